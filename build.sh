@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config lld ccache
+  build-essential cmake ninja-build pkg-config lld ccache clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libunwind-dev libsqlite3-dev
   qt6-base-dev dbus python3-dbus fonts-liberation fonts-lmodern fonts-stix adwaita-icon-theme

@@ -30,18 +30,14 @@ int ShowAlert(int type, unsigned stringId, ...)
         text = FormatTextV(format.c_str(), args);
         va_end(args);
     }
-    if (gSink)
-        return gSink->ShowAlert(type, stringId, text);
-    if (text.IsEmpty())
-        std::fprintf(stderr, "alert %u\n", stringId);
-    else
-        std::fprintf(stderr, "%s\n", text.c_str());
+    if (gSink) return gSink->ShowAlert(type, stringId, text);
+    if (text.IsEmpty()) std::fprintf(stderr, "alert %u\n", stringId);
+    else std::fprintf(stderr, "%s\n", text.c_str());
     return AlertAnswer::kCancel;
 }
 
 void PostAlertString(int type, unsigned stringId)
 {
-    if (!gSink)
-        return;
+    if (!gSink) return;
     gSink->PostAlertString(type, stringId, GetResText(stringId));
 }

@@ -13,17 +13,19 @@ constexpr char kDefaultLanguage[] = "ENU";
 struct AppModule {
     std::unique_ptr<lwp::ResModule> owned;  // the module loaded here, if any
     lwp::ModuleHandle current = nullptr;
-    bool tried = false;                     // a first-use load was attempted
+    bool tried = false;  // a first-use load was attempted
 };
 
-AppModule& State() {
+AppModule& State()
+{
     static AppModule state;
     return state;
 }
 
 }  // namespace
 
-lwp::ModuleHandle LoadAppResources(const char* languageId) {
+lwp::ModuleHandle LoadAppResources(const char* languageId)
+{
     std::unique_ptr<lwp::ResModule> module;
     if (languageId && *languageId) module = lwp::LoadResourceModule(std::string(kModulePrefix) + languageId);
     if (!module) module = lwp::LoadResourceModule(std::string(kModulePrefix) + kFallbackLanguage);
@@ -35,7 +37,8 @@ lwp::ModuleHandle LoadAppResources(const char* languageId) {
     return state.current;
 }
 
-lwp::ModuleHandle GetAppResourceHandle() {
+lwp::ModuleHandle GetAppResourceHandle()
+{
     AppModule& state = State();
     if (!state.current && !state.tried) {
         state.tried = true;
@@ -44,13 +47,12 @@ lwp::ModuleHandle GetAppResourceHandle() {
     return state.current;
 }
 
-void SetAppResourceHandle(lwp::ModuleHandle module) {
+void SetAppResourceHandle(lwp::ModuleHandle module)
+{
     AppModule& state = State();
     state.current = module;
     state.tried = module != nullptr;
     if (state.owned && state.owned.get() != module) state.owned.reset();
 }
 
-int LoadResString(lwp::ModuleHandle module, unsigned id, char* buffer, int size) {
-    return lwp::LoadString(module, id, buffer, size);
-}
+int LoadResString(lwp::ModuleHandle module, unsigned id, char* buffer, int size) { return lwp::LoadString(module, id, buffer, size); }

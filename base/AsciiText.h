@@ -16,51 +16,42 @@ inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
 // For any character type (char, unsigned char, char16_t, or an int that
 // may hold EOF).
-template <class C>
-constexpr bool IsLetter(C c) {
-    return (c >= C('a') && c <= C('z')) || (c >= C('A') && c <= C('Z'));
-}
-template <class C>
-constexpr bool IsDigit(C c) {
-    return c >= C('0') && c <= C('9');
-}
+template <class C> constexpr bool IsLetter(C c) { return (c >= C('a') && c <= C('z')) || (c >= C('A') && c <= C('Z')); }
+template <class C> constexpr bool IsDigit(C c) { return c >= C('0') && c <= C('9'); }
 // A blank or a line end: space, tab, carriage return, line feed.
-template <class C>
-constexpr bool IsBlank(C c) {
-    return c == C(' ') || c == C('\t') || c == C('\r') || c == C('\n');
-}
+template <class C> constexpr bool IsBlank(C c) { return c == C(' ') || c == C('\t') || c == C('\r') || c == C('\n'); }
 
 constexpr char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-inline std::string Lowered(std::string text) {
+inline std::string Lowered(std::string text)
+{
     for (char& c : text) c = ToLower(c);
     return text;
 }
-inline std::string Uppered(std::string text) {
+inline std::string Uppered(std::string text)
+{
     for (char& c : text) c = ToUpper(c);
     return text;
 }
 
-inline bool EqualNoCase(std::string_view a, std::string_view b) {
+inline bool EqualNoCase(std::string_view a, std::string_view b)
+{
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (ToLower(a[i]) != ToLower(b[i])) return false;
     return true;
 }
 
-inline bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+inline bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The text without the given characters at either end.
-inline std::string_view TrimView(std::string_view text, std::string_view blanks = kBlanks) {
+inline std::string_view TrimView(std::string_view text, std::string_view blanks = kBlanks)
+{
     const std::size_t first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
-inline std::string Trimmed(std::string_view text, std::string_view blanks = kBlanks) {
-    return std::string(TrimView(text, blanks));
-}
+inline std::string Trimmed(std::string_view text, std::string_view blanks = kBlanks) { return std::string(TrimView(text, blanks)); }
 
 }  // namespace asciitext

@@ -27,9 +27,9 @@ public:
     static constexpr int kPutDouble = 2;
 
     ByteBuffer();
-    explicit ByteBuffer(int initialCapacity);   // 0 or less: empty; else exactly that capacity
-    ByteBuffer(const ByteBuffer& other);        // empty when the other is write-locked
-    explicit ByteBuffer(const char* text);      // bytes without the zero; null: empty
+    explicit ByteBuffer(int initialCapacity);  // 0 or less: empty; else exactly that capacity
+    ByteBuffer(const ByteBuffer& other);  // empty when the other is write-locked
+    explicit ByteBuffer(const char* text);  // bytes without the zero; null: empty
     ByteBuffer(ByteBuffer&& other) noexcept;
     ~ByteBuffer();
 
@@ -48,23 +48,22 @@ public:
     char* LockWrite();
     const char* LockRead() const;
     void UnlockWrite();
-    int UnlockRead() const;           // the new reader count, never below 0
-    char* GetData() const { return data_; }   // no lock taken
+    int UnlockRead() const;  // the new reader count, never below 0
+    char* GetData() const { return data_; }  // no lock taken
 
     // Writing. Put modes: bit 1 replace, bit 2 grow by doubling.
     void Put(const void* source, std::uint32_t count, int mode);
     void Append(const void* source, std::uint32_t count);
     void AppendBuffer(const ByteBuffer& other);
-    void AppendText(const char* text);       // without the zero
-    void AppendTextZ(const char* text);      // with the zero
+    void AppendText(const char* text);  // without the zero
+    void AppendTextZ(const char* text);  // with the zero
     void AppendByte(std::uint8_t byte);
-    void AssignText(const char* text);       // without the zero
+    void AssignText(const char* text);  // without the zero
     void Assign(const ByteBuffer& other);
-    bool Reserve(std::uint32_t n);           // exact; false when locked or out of memory
-    bool SetLength(std::uint32_t n);         // min(n, capacity); true when n fitted
-    bool Splice(std::uint32_t position, std::uint32_t count,
-                const void* source, std::uint32_t sourceCount);
-    bool SwapBytes16(std::uint32_t words);   // at most length / 2 words; false when locked
+    bool Reserve(std::uint32_t n);  // exact; false when locked or out of memory
+    bool SetLength(std::uint32_t n);  // min(n, capacity); true when n fitted
+    bool Splice(std::uint32_t position, std::uint32_t count, const void* source, std::uint32_t sourceCount);
+    bool SwapBytes16(std::uint32_t words);  // at most length / 2 words; false when locked
 
     // Reading.
     bool Equals(const ByteBuffer& other) const;
@@ -89,8 +88,7 @@ bool ReadBufferText(const ByteBuffer& buffer, int& position, TextString& target)
 // separator flag is set (never cleared) when a separator was skipped at the
 // position; with keepSeparator the record then keeps those three bytes in
 // front. True when the target is not empty.
-bool ReadBufferRecord(const ByteBuffer& buffer, int& position, ByteBuffer& target,
-                      bool& separatorFlag, bool keepSeparator);
+bool ReadBufferRecord(const ByteBuffer& buffer, int& position, ByteBuffer& target, bool& separatorFlag, bool keepSeparator);
 
 // True when one of the zero-terminated strings of the buffer begins with text.
 bool BufferFindsPrefix(const ByteBuffer& buffer, const char* text);

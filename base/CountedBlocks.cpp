@@ -6,12 +6,13 @@
 
 namespace {
 
-using asciitext::IsLetter;
 using asciitext::IsBlank;
+using asciitext::IsLetter;
 
 }  // namespace
 
-int CountedBlockEnd(const char* text, int length, int at) {
+int CountedBlockEnd(const char* text, int length, int at)
+{
     if (!text || at < 0 || at + 1 >= length || text[at] != '\\') return -1;
     int p = at + 1;
     while (p < length && IsLetter(text[p])) ++p;

@@ -76,5 +76,4 @@ std::int32_t Log10Fixed(std::int32_t x);
 // 0 below -5.0.
 std::int32_t Pow10Fixed(std::int32_t x);
 // The value at x of the polynomial through the n points (xs[i], ys[i]).
-std::int32_t LagrangeInterpolate(std::int32_t x, int n, const std::int32_t* xs,
-                                 const std::int32_t* ys);
+std::int32_t LagrangeInterpolate(std::int32_t x, int n, const std::int32_t* xs, const std::int32_t* ys);

@@ -11,16 +11,14 @@ bool DirScan::FindFirst(const TextString& pattern, TextString& name)
     // Starting over must not leak the search that is still open.
     Close();
     handle_ = lwp::FindFirstFile(pattern.str(), record_.get());
-    if (handle_ == nullptr)
-        return false;
+    if (handle_ == nullptr) return false;
     name = record_->cFileName;
     return true;
 }
 
 bool DirScan::FindNext(TextString& name)
 {
-    if (handle_ == nullptr || !lwp::FindNextFile(handle_, record_.get()))
-        return false;
+    if (handle_ == nullptr || !lwp::FindNextFile(handle_, record_.get())) return false;
     name = record_->cFileName;
     return true;
 }
@@ -36,8 +34,7 @@ void DirScan::Close()
 std::int32_t DirScan::GetModTime(const TextString& path)
 {
     TextString name;
-    if (!FindFirst(path, name))
-        return -1;
+    if (!FindFirst(path, name)) return -1;
     const std::int32_t value = DateStamp::FromFileTime(record_->ftLastWriteTime).GetValue();
     Close();
     return value;

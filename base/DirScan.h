@@ -34,12 +34,9 @@ public:
 
     // The find record of the name last handed out.
     const lwp::WIN32_FIND_DATA& GetRecord() const { return *record_; }
-    bool IsDirectoryEntry() const
-    {
-        return (record_->dwFileAttributes & lwp::FILE_ATTRIBUTE_DIRECTORY) != 0;
-    }
+    bool IsDirectoryEntry() const { return (record_->dwFileAttributes & lwp::FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
 private:
     std::unique_ptr<lwp::WIN32_FIND_DATA> record_;
-    lwp::FindHandle handle_ = nullptr;   // null: no search open
+    lwp::FindHandle handle_ = nullptr;  // null: no search open
 };

@@ -12,15 +12,18 @@
 namespace {
 
 // The URL markers, built on first use and destroyed at exit.
-const TextString& UrlMarker() {
+const TextString& UrlMarker()
+{
     static const TextString marker("://");
     return marker;
 }
-const TextString& MailtoMarker() {
+const TextString& MailtoMarker()
+{
     static const TextString marker("mailto:");
     return marker;
 }
-const TextString& NewsMarker() {
+const TextString& NewsMarker()
+{
     static const TextString marker("news:");
     return marker;
 }
@@ -33,13 +36,15 @@ bool IsSeparatorChar(char c) { return c == '/' || c == '\\'; }
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Length of the text up to its first zero byte.
-int ScanLength(const TextString& text) {
+int ScanLength(const TextString& text)
+{
     const void* zero = std::memchr(text.c_str(), 0, static_cast<size_t>(text.GetLength()));
     return zero ? static_cast<int>(static_cast<const char*>(zero) - text.c_str()) : text.GetLength();
 }
 
 // Start and end of a component inside the text, clamped to the text.
-void ComponentRange(const TextString& text, const PathComponent* c, int& start, int& end) {
+void ComponentRange(const TextString& text, const PathComponent* c, int& start, int& end)
+{
     const int length = text.GetLength();
     start = c->start < 0 ? 0 : (c->start > length ? length : c->start);
     end = c->next ? c->next->start : length;
@@ -47,13 +52,15 @@ void ComponentRange(const TextString& text, const PathComponent* c, int& start, 
     if (end > length) end = length;
 }
 
-std::string ComponentText(const TextString& text, const PathComponent* c) {
+std::string ComponentText(const TextString& text, const PathComponent* c)
+{
     int start = 0, end = 0;
     ComponentRange(text, c, start, end);
     return std::string(text.c_str() + start, static_cast<size_t>(end - start));
 }
 
-int ComponentLength(const TextString& text, const PathComponent* c) {
+int ComponentLength(const TextString& text, const PathComponent* c)
+{
     int start = 0, end = 0;
     ComponentRange(text, c, start, end);
     return end - start;
@@ -61,7 +68,8 @@ int ComponentLength(const TextString& text, const PathComponent* c) {
 
 TextString ToText(const std::string& s) { return TextString(s.data(), static_cast<int>(s.size())); }
 
-std::vector<const PathComponent*> ToVector(const PathComponent* list) {
+std::vector<const PathComponent*> ToVector(const PathComponent* list)
+{
     std::vector<const PathComponent*> v;
     for (const PathComponent* c = list; c; c = c->next) v.push_back(c);
     return v;
@@ -69,7 +77,8 @@ std::vector<const PathComponent*> ToVector(const PathComponent* list) {
 
 // The last component before the end that is not a drive colon; null when
 // there is none.
-const PathComponent* LastSignificant(const PathComponent* list) {
+const PathComponent* LastSignificant(const PathComponent* list)
+{
     const PathComponent* last = nullptr;
     for (const PathComponent* c = list; c && c->kind != PathComponent::kEnd; c = c->next) {
         if (c->kind != PathComponent::kColon) last = c;
@@ -78,7 +87,8 @@ const PathComponent* LastSignificant(const PathComponent* list) {
 }
 
 // The same, looking past a URL query.
-const PathComponent* LastSignificantBeforeQuery(const PathComponent* list) {
+const PathComponent* LastSignificantBeforeQuery(const PathComponent* list)
+{
     const PathComponent* last = nullptr;
     for (const PathComponent* c = list; c && c->kind != PathComponent::kEnd; c = c->next) {
         if (c->kind != PathComponent::kColon && c->kind != PathComponent::kQuery) last = c;
@@ -86,7 +96,8 @@ const PathComponent* LastSignificantBeforeQuery(const PathComponent* list) {
     return last;
 }
 
-const PathComponent* LastOfKind(const PathComponent* list, int kind) {
+const PathComponent* LastOfKind(const PathComponent* list, int kind)
+{
     const PathComponent* last = nullptr;
     for (const PathComponent* c = list; c; c = c->next) {
         if (c->kind == kind) last = c;
@@ -94,7 +105,8 @@ const PathComponent* LastOfKind(const PathComponent* list, int kind) {
     return last;
 }
 
-int CountKind(const PathComponent* list, int kind) {
+int CountKind(const PathComponent* list, int kind)
+{
     int n = 0;
     for (const PathComponent* c = list; c; c = c->next) {
         if (c->kind == kind) ++n;
@@ -102,26 +114,28 @@ int CountKind(const PathComponent* list, int kind) {
     return n;
 }
 
-bool IsRootedKind(int kind) {
-    return kind == PathComponent::kRootSeparator || kind == PathComponent::kRoot ||
-           kind == PathComponent::kUrlPrefix;
+bool IsRootedKind(int kind)
+{
+    return kind == PathComponent::kRootSeparator || kind == PathComponent::kRoot || kind == PathComponent::kUrlPrefix;
 }
 
 // The component after the last separator (root separator, drive colon,
 // separator and, where asked, "."); the first component when there is none.
-const PathComponent* ComponentAfterLastSeparator(const PathComponent* list, bool currentCounts) {
+const PathComponent* ComponentAfterLastSeparator(const PathComponent* list, bool currentCounts)
+{
     const PathComponent* after = list;
     for (const PathComponent* c = list; c && c->next; c = c->next) {
         const int k = c->kind;
-        if (k == PathComponent::kColon || k == PathComponent::kRootSeparator ||
-            k == PathComponent::kSeparator || (currentCounts && k == PathComponent::kCurrent)) {
+        if (k == PathComponent::kColon || k == PathComponent::kRootSeparator || k == PathComponent::kSeparator ||
+            (currentCounts && k == PathComponent::kCurrent)) {
             after = c->next;
         }
     }
     return after;
 }
 
-int CaseBlindCompare(const std::string& a, const std::string& b) {
+int CaseBlindCompare(const std::string& a, const std::string& b)
+{
     const int r = strcasecmp(a.c_str(), b.c_str());
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
@@ -129,8 +143,8 @@ int CaseBlindCompare(const std::string& a, const std::string& b) {
 // Renders a component list in one of the path styles. With updateStarts
 // every component's start is moved to where its rendering begins, so the
 // starts keep describing the rendered text.
-std::string RenderComponents(const TextString& text, PathComponent* list, int style, int count,
-                             bool subPathMacRule, bool updateStarts) {
+std::string RenderComponents(const TextString& text, PathComponent* list, int style, int count, bool subPathMacRule, bool updateStarts)
+{
     std::string out;
     if (!list) return out;
     if (style == kPathStyleDefault) style = kPathStyleWindows;
@@ -141,15 +155,13 @@ std::string RenderComponents(const TextString& text, PathComponent* list, int st
     PathComponent* prev = nullptr;
     int index = 0;
     PathComponent* c = list;
-    for (; c && c->kind != PathComponent::kEnd && (count <= 0 || index < count);
-         prev = c, c = c->next, ++index) {
+    for (; c && c->kind != PathComponent::kEnd && (count <= 0 || index < count); prev = c, c = c->next, ++index) {
         const std::string own = ComponentText(text, c);
         if (updateStarts) c->start = static_cast<int32_t>(out.size());
         switch (c->kind) {
         case PathComponent::kColon:
             // The colon of a drive letter is written by the styles that keep drives.
-            if (prev && prev->kind == PathComponent::kRoot && ComponentLength(text, prev) == 1 &&
-                (windows || style == kPathStyleSlashes))
+            if (prev && prev->kind == PathComponent::kRoot && ComponentLength(text, prev) == 1 && (windows || style == kPathStyleSlashes))
                 out += ':';
             break;
         case PathComponent::kRootSeparator:
@@ -164,23 +176,15 @@ std::string RenderComponents(const TextString& text, PathComponent* list, int st
             break;
         case PathComponent::kParent:
             if (mac) {
-                if (subPathMacRule)
-                    out += (prev && prev->kind == PathComponent::kParent) ? ":" : "::";
-                else
-                    out += (prev && prev->kind != PathComponent::kParent) ? "::" : ":";
+                if (subPathMacRule) out += (prev && prev->kind == PathComponent::kParent) ? ":" : "::";
+                else out += (prev && prev->kind != PathComponent::kParent) ? "::" : ":";
             } else {
                 out += windows ? "..\\" : "../";
             }
             break;
-        case PathComponent::kSeparator:
-            out += mac ? ":" : (windows ? "\\" : "/");
-            break;
-        case PathComponent::kCurrent:
-            out += mac ? ":" : (windows ? ".\\" : "./");
-            break;
-        case PathComponent::kDotNameDot:
-            out += '.';
-            break;
+        case PathComponent::kSeparator: out += mac ? ":" : (windows ? "\\" : "/"); break;
+        case PathComponent::kCurrent: out += mac ? ":" : (windows ? ".\\" : "./"); break;
+        case PathComponent::kDotNameDot: out += '.'; break;
         default:  // URL prefix, name, rest of a dot-name, query
             out += own;
             break;
@@ -197,25 +201,37 @@ std::string RenderComponents(const TextString& text, PathComponent* list, int st
 // ---------------------------------------------------------------------------
 // Components and characters
 
-PathComponent* PathComponent::SetAndAppend(int32_t newKind, int32_t newStart) {
+PathComponent* PathComponent::SetAndAppend(int32_t newKind, int32_t newStart)
+{
     kind = newKind;
     start = newStart;
     next = new PathComponent;
     return next;
 }
 
-bool IsFileNameChar(int set, char ch) {
+bool IsFileNameChar(int set, char ch)
+{
     switch (ch) {
-    case '|': case '"': case '<': case '>': case ':': case '*': case '?':
-        return false;
-    case ' ': case '+': case '[': case ']': case '=': case ';': case ',':
-        return set != kShortFileNameChars;
-    default:
-        return true;
+    case '|':
+    case '"':
+    case '<':
+    case '>':
+    case ':':
+    case '*':
+    case '?': return false;
+    case ' ':
+    case '+':
+    case '[':
+    case ']':
+    case '=':
+    case ';':
+    case ',': return set != kShortFileNameChars;
+    default: return true;
     }
 }
 
-PathComponent* ParseFileSpec(TextString& text) {
+PathComponent* ParseFileSpec(TextString& text)
+{
     const int L = ScanLength(text);
     if (L == 0) return nullptr;
 
@@ -353,18 +369,19 @@ PathComponent* ParseFileSpec(TextString& text) {
 
 FileSpec::FileSpec() = default;
 
-FileSpec::FileSpec(const TextString& text) : text_(text) {
+FileSpec::FileSpec(const TextString& text) : text_(text)
+{
     Reparse();
     Canonicalize();
 }
 
 FileSpec::FileSpec(const FileSpec& other)
-    : components_(CopyComponents(other.components_)),
-      text_(other.text_),
-      baseComponents_(CopyComponents(other.baseComponents_)),
-      baseText_(other.baseText_) {}
+    : components_(CopyComponents(other.components_)), text_(other.text_), baseComponents_(CopyComponents(other.baseComponents_)),
+      baseText_(other.baseText_)
+{}
 
-FileSpec::FileSpec(const FileSpec& directory, const TextString& name) {
+FileSpec::FileSpec(const FileSpec& directory, const TextString& name)
+{
     FileSpec dir(directory);
     if (dir.IsRelative()) dir = directory.GetFullPath();
     dir.AddTrailingSeparator();
@@ -372,12 +389,14 @@ FileSpec::FileSpec(const FileSpec& directory, const TextString& name) {
     *this = dir;
 }
 
-FileSpec::~FileSpec() {
+FileSpec::~FileSpec()
+{
     FreeComponents(components_);
     FreeComponents(baseComponents_);
 }
 
-FileSpec& FileSpec::operator=(const FileSpec& other) {
+FileSpec& FileSpec::operator=(const FileSpec& other)
+{
     if (this == &other) return *this;
     FreeComponents(components_);
     FreeComponents(baseComponents_);
@@ -388,18 +407,21 @@ FileSpec& FileSpec::operator=(const FileSpec& other) {
     return *this;
 }
 
-void FileSpec::AssignText(const TextString& text) {
+void FileSpec::AssignText(const TextString& text)
+{
     text_ = text;
     Reparse();
     Canonicalize();
 }
 
-void FileSpec::Clear() {
+void FileSpec::Clear()
+{
     text_.Empty();
     FreeComponents(components_);
 }
 
-PathComponent* FileSpec::CopyComponents(const PathComponent* list) {
+PathComponent* FileSpec::CopyComponents(const PathComponent* list)
+{
     PathComponent* head = nullptr;
     PathComponent** tail = &head;
     for (const PathComponent* c = list; c; c = c->next) {
@@ -409,7 +431,8 @@ PathComponent* FileSpec::CopyComponents(const PathComponent* list) {
     return head;
 }
 
-void FileSpec::FreeComponents(PathComponent*& list) {
+void FileSpec::FreeComponents(PathComponent*& list)
+{
     while (list) {
         PathComponent* next = list->next;
         delete list;
@@ -417,12 +440,14 @@ void FileSpec::FreeComponents(PathComponent*& list) {
     }
 }
 
-void FileSpec::Reparse() {
+void FileSpec::Reparse()
+{
     FreeComponents(components_);
     components_ = ParseFileSpec(text_);
 }
 
-void FileSpec::Canonicalize() {
+void FileSpec::Canonicalize()
+{
     if (!components_) {
         text_.Empty();
         return;
@@ -430,25 +455,23 @@ void FileSpec::Canonicalize() {
     text_ = ToText(RenderComponents(text_, components_, kPathStyleWindows, 0, false, true));
 }
 
-bool FileSpec::ComponentsMatch(const TextString& textA, const PathComponent* a,
-                               const TextString& textB, const PathComponent* b) {
+bool FileSpec::ComponentsMatch(const TextString& textA, const PathComponent* a, const TextString& textB, const PathComponent* b)
+{
     if (a->kind != b->kind) return false;
     switch (a->kind) {
     case PathComponent::kRoot:
     case PathComponent::kName:
-    case PathComponent::kUrlPrefix:
-        return CaseBlindCompare(ComponentText(textA, a), ComponentText(textB, b)) == 0;
-    default:
-        return true;
+    case PathComponent::kUrlPrefix: return CaseBlindCompare(ComponentText(textA, a), ComponentText(textB, b)) == 0;
+    default: return true;
     }
 }
 
-void FileSpec::MatchWithBase(const PathComponent*& pathAt, const PathComponent*& baseAt,
-                             const TextString& pathText, const PathComponent* pathList) const {
+void FileSpec::MatchWithBase(const PathComponent*& pathAt, const PathComponent*& baseAt, const TextString& pathText,
+                             const PathComponent* pathList) const
+{
     pathAt = pathList;
     baseAt = baseComponents_;
-    while (pathAt && baseAt && pathAt->kind != PathComponent::kEnd &&
-           baseAt->kind != PathComponent::kEnd &&
+    while (pathAt && baseAt && pathAt->kind != PathComponent::kEnd && baseAt->kind != PathComponent::kEnd &&
            ComponentsMatch(pathText, pathAt, baseText_, baseAt)) {
         pathAt = pathAt->next;
         baseAt = baseAt->next;
@@ -458,24 +481,24 @@ void FileSpec::MatchWithBase(const PathComponent*& pathAt, const PathComponent*&
 // ---------------------------------------------------------------------------
 // Queries
 
-bool FileSpec::IsRelative() const {
+bool FileSpec::IsRelative() const
+{
     if (!components_) return false;
     const int k = components_->kind;
-    if (k == PathComponent::kParent || k == PathComponent::kCurrent || k == PathComponent::kName)
-        return true;
+    if (k == PathComponent::kParent || k == PathComponent::kCurrent || k == PathComponent::kName) return true;
     return CountKind(components_, PathComponent::kParent) > 0;
 }
 
-bool FileSpec::IsAbsolute() const {
+bool FileSpec::IsAbsolute() const
+{
     if (!components_) return true;
     return IsRootedKind(components_->kind) && CountKind(components_, PathComponent::kParent) == 0;
 }
 
-bool FileSpec::IsUrl() const {
-    return components_ && components_->kind == PathComponent::kUrlPrefix;
-}
+bool FileSpec::IsUrl() const { return components_ && components_->kind == PathComponent::kUrlPrefix; }
 
-bool FileSpec::IsUnc() const {
+bool FileSpec::IsUnc() const
+{
     const PathComponent* root = nullptr;
     for (const PathComponent* c = components_; c && !root; c = c->next) {
         if (c->kind == PathComponent::kRoot) root = c;
@@ -485,18 +508,20 @@ bool FileSpec::IsUnc() const {
     return t.size() >= 2 && ((t[0] == '\\' && t[1] == '\\') || (t[0] == '/' && t[1] == '/'));
 }
 
-bool FileSpec::IsDirectoryForm() const {
+bool FileSpec::IsDirectoryForm() const
+{
     const PathComponent* last = LastSignificant(components_);
     return last && last->kind != PathComponent::kName;
 }
 
-bool FileSpec::GetDepth(int& count) const {
-    count = CountKind(components_, PathComponent::kSeparator) -
-            CountKind(components_, PathComponent::kParent) - 1;
+bool FileSpec::GetDepth(int& count) const
+{
+    count = CountKind(components_, PathComponent::kSeparator) - CountKind(components_, PathComponent::kParent) - 1;
     return count >= 0;
 }
 
-int FileSpec::Compare(const FileSpec& other) const {
+int FileSpec::Compare(const FileSpec& other) const
+{
     static const PathComponent kEmptyList{};
     const PathComponent* a = components_ ? components_ : &kEmptyList;
     const PathComponent* b = other.components_ ? other.components_ : &kEmptyList;
@@ -506,8 +531,7 @@ int FileSpec::Compare(const FileSpec& other) const {
     while (a && b) {
         if (a->kind == b->kind) {
             switch (a->kind) {
-            case PathComponent::kEnd:
-                return 0;
+            case PathComponent::kEnd: return 0;
             case PathComponent::kRoot:
             case PathComponent::kName:
             case PathComponent::kDotNameRest:
@@ -517,8 +541,7 @@ int FileSpec::Compare(const FileSpec& other) const {
                 if (r != 0) return r;
                 break;
             }
-            default:
-                break;
+            default: break;
             }
             a = a->next;
             b = b->next;
@@ -531,7 +554,8 @@ int FileSpec::Compare(const FileSpec& other) const {
     return 0;
 }
 
-bool FileSpec::IsUnderBase() const {
+bool FileSpec::IsUnderBase() const
+{
     if (!baseComponents_ || !components_) return false;
     FileSpec path(*this);
     if (IsRelative()) {
@@ -546,11 +570,12 @@ bool FileSpec::IsUnderBase() const {
     const PathComponent* b = nullptr;
     MatchWithBase(p, b, path.text_, path.components_);
     if (!b || b->kind == PathComponent::kEnd) return true;
-    return (!p || p->kind == PathComponent::kEnd) && b->kind == PathComponent::kSeparator &&
-           b->next && b->next->kind == PathComponent::kEnd;
+    return (!p || p->kind == PathComponent::kEnd) && b->kind == PathComponent::kSeparator && b->next &&
+           b->next->kind == PathComponent::kEnd;
 }
 
-bool FileSpec::Abbreviate(TextString& target, int limit, bool keepName) const {
+bool FileSpec::Abbreviate(TextString& target, int limit, bool keepName) const
+{
     target.Empty();
     if (text_.GetLength() < limit) {
         target = text_;
@@ -577,32 +602,26 @@ bool FileSpec::Abbreviate(TextString& target, int limit, bool keepName) const {
             std::string root = ComponentText(text_, comp);
             const int rootLength = static_cast<int>(root.size());
             if (comp->kind == PathComponent::kRoot && rootLength == 1) root += ':';
-            if (limit >= rootLength + c + 5)
-                out += root + "\\";
-            else if (limit >= c + 4)
-                out += "...\\";
+            if (limit >= rootLength + c + 5) out += root + "\\";
+            else if (limit >= c + 4) out += "...\\";
             break;
         }
         case PathComponent::kName:
         case PathComponent::kParent:
         case PathComponent::kCurrent: {
-            std::string dir = comp->kind == PathComponent::kName ? ComponentText(text_, comp)
-                              : comp->kind == PathComponent::kParent ? ".." : ".";
+            std::string dir = comp->kind == PathComponent::kName     ? ComponentText(text_, comp)
+                              : comp->kind == PathComponent::kParent ? ".."
+                                                                     : ".";
             const int dirLength = static_cast<int>(dir.size());
-            if (limit >= size() + dirLength + c + 6)
-                out += dir + "\\";
-            else if (limit >= size() + c + 4)
-                out += "...\\";
+            if (limit >= size() + dirLength + c + 6) out += dir + "\\";
+            else if (limit >= size() + c + 4) out += "...\\";
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
-    if (size() + c < limit)
-        out += name;
-    else
-        out = name;
+    if (size() + c < limit) out += name;
+    else out = name;
     target = ToText(out);
     return true;
 }
@@ -610,18 +629,20 @@ bool FileSpec::Abbreviate(TextString& target, int limit, bool keepName) const {
 // ---------------------------------------------------------------------------
 // Parts of a path
 
-FileSpec FileSpec::GetDirectory() const {
+FileSpec FileSpec::GetDirectory() const
+{
     int index = -1, i = 0;
     for (const PathComponent* c = components_; c; c = c->next, ++i) {
-        if (c->kind == PathComponent::kColon || c->kind == PathComponent::kParent ||
-            c->kind == PathComponent::kSeparator || c->kind == PathComponent::kCurrent)
+        if (c->kind == PathComponent::kColon || c->kind == PathComponent::kParent || c->kind == PathComponent::kSeparator ||
+            c->kind == PathComponent::kCurrent)
             index = i;
     }
     if (index < 0) return FileSpec();
     return SubPath(kPathStyleDefault, index + 1);
 }
 
-FileSpec FileSpec::GetAncestor(int n) const {
+FileSpec FileSpec::GetAncestor(int n) const
+{
     int depth = 0;
     if (!GetDepth(depth)) return FileSpec();
     const int wanted = depth - n + 1;
@@ -637,7 +658,8 @@ FileSpec FileSpec::GetAncestor(int n) const {
     return FileSpec();
 }
 
-FileSpec FileSpec::GetFileName(bool withoutExtension) const {
+FileSpec FileSpec::GetFileName(bool withoutExtension) const
+{
     int nameStart, nameLength, extStart, extLength;
     SplitName(nameStart, nameLength, extStart, extLength);
     if (nameStart < 0) return FileSpec();
@@ -647,7 +669,8 @@ FileSpec FileSpec::GetFileName(bool withoutExtension) const {
     return FileSpec(text_.MidCount(nameStart, length));
 }
 
-FileSpec FileSpec::GetExtension() const {
+FileSpec FileSpec::GetExtension() const
+{
     const PathComponent* c = ComponentAfterLastSeparator(components_, false);
     if (!c) return FileSpec();
     if (c->kind == PathComponent::kDotNameDot) {
@@ -664,7 +687,8 @@ FileSpec FileSpec::GetExtension() const {
     return FileSpec(ToText(name.substr(dot)));
 }
 
-FileSpec FileSpec::GetRoot() const {
+FileSpec FileSpec::GetRoot() const
+{
     if (!components_ || components_->kind != PathComponent::kRoot) return FileSpec();
     std::string root = ComponentText(text_, components_);
     if (components_->next && components_->next->kind == PathComponent::kColon) root += ':';
@@ -672,7 +696,8 @@ FileSpec FileSpec::GetRoot() const {
     return FileSpec(ToText(root));
 }
 
-void FileSpec::SplitName(int& nameStart, int& nameLength, int& extStart, int& extLength) const {
+void FileSpec::SplitName(int& nameStart, int& nameLength, int& extStart, int& extLength) const
+{
     nameStart = extStart = -1;
     nameLength = extLength = 0;
     const PathComponent* name = LastOfKind(components_, PathComponent::kName);
@@ -704,11 +729,10 @@ void FileSpec::SplitName(int& nameStart, int& nameLength, int& extStart, int& ex
     }
 }
 
-TextString FileSpec::FormatPath(int style) const {
-    return ToText(RenderComponents(text_, components_, style, 0, false, false));
-}
+TextString FileSpec::FormatPath(int style) const { return ToText(RenderComponents(text_, components_, style, 0, false, false)); }
 
-TextString FileSpec::DisplayText() const {
+TextString FileSpec::DisplayText() const
+{
     if (text_.IsEmpty() || IsUrl()) return text_;
     if (components_ && components_->kind == PathComponent::kRoot) {
         if (const auto native = lwp::ToNativePath(text_.str())) return ToText(*native);
@@ -716,25 +740,28 @@ TextString FileSpec::DisplayText() const {
     return FormatPath(kPathStyleUnix);
 }
 
-FileSpec FileSpec::SubPath(int style, int count) const {
+FileSpec FileSpec::SubPath(int style, int count) const
+{
     if (count < 0) return FileSpec();
     return FileSpec(ToText(RenderComponents(text_, components_, style, count, true, false)));
 }
 
-FileSpec FileSpec::GetFullPath() const {
+FileSpec FileSpec::GetFullPath() const
+{
     const std::string full = lwp::GetFullPathName(text_.str());
     if (full.empty() || static_cast<int>(full.size()) >= kMaxSystemPath) return FileSpec(text_);
     return FileSpec(ToText(full));
 }
 
-FileSpec FileSpec::GetShortPath() const {
+FileSpec FileSpec::GetShortPath() const
+{
     const std::string shortPath = lwp::GetShortPathName(text_.str());
-    if (shortPath.empty() || static_cast<int>(shortPath.size()) >= kMaxSystemPath)
-        return FileSpec(text_);
+    if (shortPath.empty() || static_cast<int>(shortPath.size()) >= kMaxSystemPath) return FileSpec(text_);
     return FileSpec(ToText(shortPath));
 }
 
-FileSpec FileSpec::GetLongPath() const {
+FileSpec FileSpec::GetLongPath() const
+{
     const PathComponent* firstName = nullptr;
     for (const PathComponent* c = components_; c && !firstName; c = c->next) {
         if (c->kind == PathComponent::kName) firstName = c;
@@ -765,10 +792,10 @@ FileSpec FileSpec::GetLongPath() const {
 // ---------------------------------------------------------------------------
 // Changes
 
-void FileSpec::AppendPath(const FileSpec& other) {
+void FileSpec::AppendPath(const FileSpec& other)
+{
     if (!other.components_) return;
-    if (!components_ || other.components_->kind == PathComponent::kRootSeparator ||
-        other.components_->kind == PathComponent::kRoot) {
+    if (!components_ || other.components_->kind == PathComponent::kRootSeparator || other.components_->kind == PathComponent::kRoot) {
         text_ = other.text_;
         FreeComponents(components_);
         components_ = CopyComponents(other.components_);
@@ -816,9 +843,8 @@ void FileSpec::AppendPath(const FileSpec& other) {
         // ".." above the root stays at the root instead of losing it.
         int cut = 0;
         for (const PathComponent* c = components_; c && c->kind != PathComponent::kEnd; c = c->next) {
-            if (c->kind != PathComponent::kRoot && c->kind != PathComponent::kColon &&
-                c->kind != PathComponent::kRootSeparator && c->kind != PathComponent::kUrlPrefix &&
-                c->kind != PathComponent::kSeparator)
+            if (c->kind != PathComponent::kRoot && c->kind != PathComponent::kColon && c->kind != PathComponent::kRootSeparator &&
+                c->kind != PathComponent::kUrlPrefix && c->kind != PathComponent::kSeparator)
                 break;
             int s = 0;
             ComponentRange(text_, c, s, cut);
@@ -833,7 +859,8 @@ void FileSpec::AppendPath(const FileSpec& other) {
     Canonicalize();
 }
 
-bool FileSpec::SetBasePath(const FileSpec& other) {
+bool FileSpec::SetBasePath(const FileSpec& other)
+{
     if (!other.components_ || !other.IsAbsolute()) return false;
     if (&other == this) {
         FileSpec copy(other);
@@ -845,7 +872,8 @@ bool FileSpec::SetBasePath(const FileSpec& other) {
     return true;
 }
 
-bool FileSpec::Normalize() {
+bool FileSpec::Normalize()
+{
     if (!components_) return false;
     if (!IsRelative()) return true;
 
@@ -882,7 +910,8 @@ bool FileSpec::Normalize() {
     return false;
 }
 
-bool FileSpec::MakeRelativeToBase() {
+bool FileSpec::MakeRelativeToBase()
+{
     if (!baseComponents_ || !components_) return false;
     const PathComponent* p = nullptr;
     const PathComponent* b = nullptr;
@@ -891,9 +920,7 @@ bool FileSpec::MakeRelativeToBase() {
 
     const bool pathEnded = !p || p->kind == PathComponent::kEnd;
     int ups = CountKind(b, PathComponent::kSeparator);
-    if (pathEnded && b && b->kind == PathComponent::kSeparator && b->next &&
-        b->next->kind == PathComponent::kEnd)
-        --ups;
+    if (pathEnded && b && b->kind == PathComponent::kSeparator && b->next && b->next->kind == PathComponent::kEnd) --ups;
 
     std::string result;
     for (int i = 0; i < ups; ++i) result += "..\\";
@@ -907,11 +934,11 @@ bool FileSpec::MakeRelativeToBase() {
     return true;
 }
 
-bool FileSpec::AddTrailingSeparator() {
+bool FileSpec::AddTrailingSeparator()
+{
     if (!components_) return false;
     const PathComponent* last = LastSignificantBeforeQuery(components_);
-    if (last && last == components_ &&
-        (last->kind == PathComponent::kRoot || last->kind == PathComponent::kUrlPrefix)) {
+    if (last && last == components_ && (last->kind == PathComponent::kRoot || last->kind == PathComponent::kUrlPrefix)) {
         text_ += last->kind == PathComponent::kUrlPrefix ? "/" : "\\";
         Reparse();
         Canonicalize();
@@ -930,7 +957,8 @@ bool FileSpec::AddTrailingSeparator() {
     return true;
 }
 
-bool FileSpec::RemoveTrailingSeparator() {
+bool FileSpec::RemoveTrailingSeparator()
+{
     const PathComponent* last = LastSignificantBeforeQuery(components_);
     if (last && last->kind == PathComponent::kName) return true;
     // Only a separator at the end goes; removing an inner one would join
@@ -944,11 +972,10 @@ bool FileSpec::RemoveTrailingSeparator() {
     return true;
 }
 
-void FileSpec::SetExtension(const char* extension) {
-    SetExtensionText(TextString(extension));
-}
+void FileSpec::SetExtension(const char* extension) { SetExtensionText(TextString(extension)); }
 
-void FileSpec::SetExtensionText(const TextString& extension) {
+void FileSpec::SetExtensionText(const TextString& extension)
+{
     if (!components_) {
         text_ = extension;
         Reparse();
@@ -969,7 +996,8 @@ void FileSpec::SetExtensionText(const TextString& extension) {
     Reparse();
 }
 
-bool FileSpec::ReplaceRoot(const FileSpec& other) {
+bool FileSpec::ReplaceRoot(const FileSpec& other)
+{
     // The other's root part: from its root up to its first separator.
     const PathComponent* otherRoot = nullptr;
     for (const PathComponent* c = other.components_; c && !otherRoot; c = c->next) {
@@ -1001,8 +1029,7 @@ bool FileSpec::ReplaceRoot(const FileSpec& other) {
         int rootStart = 0, separatorStart = 0;
         ComponentRange(text_, root, rootStart, s);
         ComponentRange(text_, separator, separatorStart, s);
-        replaced = text_.Left(rootStart) + other.text_.MidCount(otherStart, otherEnd - otherStart) +
-                   text_.Mid(separatorStart);
+        replaced = text_.Left(rootStart) + other.text_.MidCount(otherStart, otherEnd - otherStart) + text_.Mid(separatorStart);
     } else {
         const PathComponent* firstName = nullptr;
         for (const PathComponent* c = components_; c && !firstName; c = c->next) {
@@ -1032,16 +1059,17 @@ bool FileSpec::ReplaceRoot(const FileSpec& other) {
 
 namespace {
 
-bool NamesDirectory(const FileSpec& spec) {
+bool NamesDirectory(const FileSpec& spec)
+{
     if (spec.IsEmpty() || spec.IsUrl()) return false;
     const std::uint32_t attributes = lwp::GetFileAttributes(spec.GetText().str());
-    return attributes != lwp::INVALID_FILE_ATTRIBUTES &&
-           (attributes & lwp::FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return attributes != lwp::INVALID_FILE_ATTRIBUTES && (attributes & lwp::FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace
 
-TextString MakeFileUrl(const FileSpec& target, const FileSpec& base) {
+TextString MakeFileUrl(const FileSpec& target, const FileSpec& base)
+{
     if (target.IsUrl()) return target.FormatPath(kPathStyleUrl);
     FileSpec file(target);
     if (NamesDirectory(file)) file.AddTrailingSeparator();

@@ -16,17 +16,17 @@
 // whose start is the end of the text.
 struct PathComponent {
     enum Kind : int32_t {
-        kColon = 0,          // colon after a drive or volume; separator after a leading "." / ".."
+        kColon = 0,  // colon after a drive or volume; separator after a leading "." / ".."
         kRootSeparator = 1,  // separator at the start of the path
-        kRoot = 2,           // drive letter, volume name or UNC root ("\\server\share")
-        kUrlPrefix = 3,      // "scheme://host", "mailto:", "news:"
-        kParent = 4,         // ".."
+        kRoot = 2,  // drive letter, volume name or UNC root ("\\server\share")
+        kUrlPrefix = 3,  // "scheme://host", "mailto:", "news:"
+        kParent = 4,  // ".."
         kSeparator = 5,
-        kCurrent = 6,        // "."
+        kCurrent = 6,  // "."
         kName = 7,
-        kDotNameDot = 8,     // the dot of a path that begins with a dot-name (".profile")
-        kDotNameRest = 9,    // the rest of such a dot-name
-        kQuery = 10,         // "?" and everything behind it
+        kDotNameDot = 8,  // the dot of a path that begins with a dot-name (".profile")
+        kDotNameRest = 9,  // the rest of such a dot-name
+        kQuery = 10,  // "?" and everything behind it
         kEnd = 11,
     };
 
@@ -53,7 +53,7 @@ enum PathStyle : int {
     kPathStyleDefault = 0,  // same as Windows
     kPathStyleWindows = 1,
     kPathStyleUnix = 2,
-    kPathStyleMac = 3,      // classic Macintosh, ":" separated
+    kPathStyleMac = 3,  // classic Macintosh, ":" separated
     kPathStyleSlashes = 4,  // Windows with forward slashes
     kPathStyleUrl = 5,
 };
@@ -128,11 +128,10 @@ private:
     void Reparse();
     static PathComponent* CopyComponents(const PathComponent* list);
     static void FreeComponents(PathComponent*& list);
-    static bool ComponentsMatch(const TextString& textA, const PathComponent* a,
-                                const TextString& textB, const PathComponent* b);
+    static bool ComponentsMatch(const TextString& textA, const PathComponent* a, const TextString& textB, const PathComponent* b);
     // Walks base and path together; returns the first differing components.
-    void MatchWithBase(const PathComponent*& pathAt, const PathComponent*& baseAt,
-                       const TextString& pathText, const PathComponent* pathList) const;
+    void MatchWithBase(const PathComponent*& pathAt, const PathComponent*& baseAt, const TextString& pathText,
+                       const PathComponent* pathList) const;
 
     PathComponent* components_ = nullptr;
     TextString text_;

@@ -20,12 +20,12 @@ class ByteBuffer;
 
 // Path error codes (LastPathError, CheckFileAccess).
 enum PathError : int {
-    kPathOk = 0,              // there (and writable when that was asked)
-    kPathNotFound = 1,        // the file was not found
-    kPathFolderMissing = 2,   // the folder of the file is missing
-    kPathDriveMissing = 3,    // the drive is missing
-    kPathAccessDenied = 4,    // access denied, or read-only when writing
-    kPathBadNetPath = 6,      // the network path is bad
+    kPathOk = 0,  // there (and writable when that was asked)
+    kPathNotFound = 1,  // the file was not found
+    kPathFolderMissing = 2,  // the folder of the file is missing
+    kPathDriveMissing = 3,  // the drive is missing
+    kPathAccessDenied = 4,  // access denied, or read-only when writing
+    kPathBadNetPath = 6,  // the network path is bad
 };
 
 // CheckFileAccess and SetFileWritable flags.
@@ -112,8 +112,7 @@ bool ToUniversalPath(FileSpec& spec);
 bool FindOnServerShares(FileSpec& spec);
 // Appends folder + name for the entries of the folder that match the
 // pattern; with recurse, the same for every subfolder, depth first.
-void CollectFiles(std::vector<FileSpec>& list, const FileSpec& folder, const TextString& pattern,
-                  bool recurse, bool foldersToo);
+void CollectFiles(std::vector<FileSpec>& list, const FileSpec& folder, const TextString& pattern, bool recurse, bool foldersToo);
 
 // ---- Names -------------------------------------------------------------
 
@@ -126,18 +125,16 @@ using FreeNameFilter = bool (*)(const FileSpec& candidate, void* userData);
 // The first folder + prefix + "0000".."9999" + extension that does not
 // exist and that the filter (when given) accepts; out is empty (and the
 // result false) when all are taken.
-bool FindFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& prefix,
-                      const TextString& extension, FreeNameFilter accept, void* userData);
+bool FindFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& prefix, const TextString& extension, FreeNameFilter accept,
+                      void* userData);
 // FindFreeFileName whose name is made as an empty file in the same step
 // (ReserveNewFile): for working files that two programs may look for at
 // once.
-bool ReserveFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& prefix,
-                         const TextString& extension);
+bool ReserveFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& prefix, const TextString& extension);
 // FindFreeFileName with at most 4 characters of the prefix; with
 // wholeFamily a name is refused when a file of that name with any
 // extension exists.
-bool MakeTempFileSpec(FileSpec& out, const FileSpec& folder, const TextString& prefix,
-                      const TextString& extension, bool wholeFamily);
+bool MakeTempFileSpec(FileSpec& out, const FileSpec& folder, const TextString& prefix, const TextString& extension, bool wholeFamily);
 // True when no file has the candidate's name with any extension.
 bool NoFileWithBaseName(const FileSpec& candidate);
 // Deletes the typesetting by-products of a document in a folder.

@@ -4,10 +4,7 @@
 #include <new>
 #include <strings.h>
 
-HandleTable::HandleTable()
-    : currentItem_(nullptr), inline_{}, firstBlock_(nullptr), highest_(0), count_(0)
-{
-}
+HandleTable::HandleTable() : currentItem_(nullptr), inline_{}, firstBlock_(nullptr), highest_(0), count_(0) {}
 
 HandleTable::~HandleTable()
 {
@@ -27,16 +24,12 @@ void HandleTable::DeleteItem(void*) {}
 
 void** HandleTable::Slot(int handle) const
 {
-    if (handle <= 0)
-        return nullptr;
-    if (handle <= kInlineSlots)
-        return const_cast<void**>(&inline_[handle]);
+    if (handle <= 0) return nullptr;
+    if (handle <= kInlineSlots) return const_cast<void**>(&inline_[handle]);
     int blockIndex = (handle - kInlineSlots - 1) / kBlockSlots;
     Block* block = firstBlock_;
-    for (; block != nullptr && blockIndex > 0; --blockIndex)
-        block = block->next;
-    if (block == nullptr)
-        return nullptr;
+    for (; block != nullptr && blockIndex > 0; --blockIndex) block = block->next;
+    if (block == nullptr) return nullptr;
     return &block->slots[(handle - kInlineSlots - 1) % kBlockSlots];
 }
 
@@ -46,13 +39,10 @@ int HandleTable::Add(int handle)
     // cannot store a stale pointer twice.
     currentItem_ = nullptr;
     void* source = Get(handle);
-    if (source != nullptr)
-        CloneItem(source);
-    else
-        CreateItem();
+    if (source != nullptr) CloneItem(source);
+    else CreateItem();
     void* item = currentItem_;
-    if (item == nullptr)
-        return 0;
+    if (item == nullptr) return 0;
     ++count_;
 
     int found = 0;
@@ -83,22 +73,18 @@ int HandleTable::Add(int handle)
             return 0;
         }
         block->slots[0] = item;
-        if (last == nullptr)
-            firstBlock_ = block;
-        else
-            last->next = block;
+        if (last == nullptr) firstBlock_ = block;
+        else last->next = block;
         found = base;
     }
-    if (found > highest_)
-        highest_ = found;
+    if (found > highest_) highest_ = found;
     return found;
 }
 
 int HandleTable::Remove(int handle)
 {
     void** slot = Slot(handle);
-    if (slot == nullptr || *slot == nullptr)
-        return 0;
+    if (slot == nullptr || *slot == nullptr) return 0;
     void* item = *slot;
     *slot = nullptr;
     --count_;
@@ -116,31 +102,23 @@ int HandleTable::NextHandle(int handle) const
 {
     int h = handle < 0 ? 1 : handle + 1;
     for (; h <= kInlineSlots; ++h) {
-        if (inline_[h] != nullptr)
-            return h;
+        if (inline_[h] != nullptr) return h;
     }
     int base = kInlineSlots + 1;
     for (Block* block = firstBlock_; block != nullptr; block = block->next) {
         for (int i = h - base < 0 ? 0 : h - base; i < kBlockSlots; ++i) {
-            if (block->slots[i] != nullptr)
-                return base + i;
+            if (block->slots[i] != nullptr) return base + i;
         }
         base += kBlockSlots;
     }
     return 0;
 }
 
-void* ChunkedListGetAt(const HandleTable& table, int handle)
-{
-    return table.Get(handle);
-}
+void* ChunkedListGetAt(const HandleTable& table, int handle) { return table.Get(handle); }
 
 PtrArray::PtrArray() : data_(nullptr), size_(0), spare_(nullptr) {}
 
-PtrArray::~PtrArray()
-{
-    delete[] data_;
-}
+PtrArray::~PtrArray() { delete[] data_; }
 
 void*& PtrArray::At(std::uint32_t n)
 {
@@ -151,21 +129,15 @@ void*& PtrArray::At(std::uint32_t n)
     return data_[n];
 }
 
-void* PtrArray::GetAt(std::uint32_t n) const
-{
-    return n < size_ ? data_[n] : nullptr;
-}
+void* PtrArray::GetAt(std::uint32_t n) const { return n < size_ ? data_[n] : nullptr; }
 
 bool PtrArray::Grow(std::uint32_t n)
 {
-    if (n > UINT32_MAX - 5)
-        return false;
+    if (n > UINT32_MAX - 5) return false;
     const std::uint32_t size = n + 5;
     void** data = new (std::nothrow) void*[size]();
-    if (data == nullptr)
-        return false;
-    if (data_ != nullptr)
-        std::memcpy(data, data_, sizeof(void*) * (size_ < size ? size_ : size));
+    if (data == nullptr) return false;
+    if (data_ != nullptr) std::memcpy(data, data_, sizeof(void*) * (size_ < size ? size_ : size));
     delete[] data_;
     data_ = data;
     size_ = size;
@@ -177,15 +149,11 @@ namespace {
 int TextHash(const TextString& text)
 {
     std::uint8_t sum = 0;
-    for (int i = 0; i < text.GetLength() && text[i] != '\0'; ++i)
-        sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(text[i]));
+    for (int i = 0; i < text.GetLength() && text[i] != '\0'; ++i) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(text[i]));
     return sum % 8;
 }
 
-int Compare(const char* a, const char* b)
-{
-    return strcasecmp(a, b);
-}
+int Compare(const char* a, const char* b) { return strcasecmp(a, b); }
 
 }  // namespace
 
@@ -208,18 +176,15 @@ bool StringMap::Insert(const TextString& key, const TextString& value)
     StringMapEntry** keyLink = &heads_[kChains + TextHash(key)];
     while (*keyLink != nullptr) {
         int order = Compare(key, (*keyLink)->key);
-        if (order == 0)
-            return false;
-        if (order < 0)
-            break;
+        if (order == 0) return false;
+        if (order < 0) break;
         keyLink = &(*keyLink)->nextByKey;
     }
     StringMapEntry* entry = new StringMapEntry{key, value, nullptr, *keyLink};
     *keyLink = entry;
 
     StringMapEntry** valueLink = &heads_[TextHash(value)];
-    while (*valueLink != nullptr && Compare((*valueLink)->value, value) < 0)
-        valueLink = &(*valueLink)->nextByValue;
+    while (*valueLink != nullptr && Compare((*valueLink)->value, value) < 0) valueLink = &(*valueLink)->nextByValue;
     entry->nextByValue = *valueLink;
     *valueLink = entry;
     return true;
@@ -227,17 +192,14 @@ bool StringMap::Insert(const TextString& key, const TextString& value)
 
 const TextString* StringMap::Lookup(const char* text) const
 {
-    if (text == nullptr)
-        return nullptr;
+    if (text == nullptr) return nullptr;
     TextString sought(text);
     const int hash = TextHash(sought);
     for (const StringMapEntry* e = heads_[kChains + hash]; e != nullptr; e = e->nextByKey) {
-        if (Compare(e->key, text) == 0)
-            return &e->value;
+        if (Compare(e->key, text) == 0) return &e->value;
     }
     for (const StringMapEntry* e = heads_[hash]; e != nullptr; e = e->nextByValue) {
-        if (Compare(e->value, text) == 0)
-            return &e->value;
+        if (Compare(e->value, text) == 0) return &e->value;
     }
     return nullptr;
 }
@@ -245,8 +207,7 @@ const TextString* StringMap::Lookup(const char* text) const
 bool StringMap::IsEmpty() const
 {
     for (int i = kChains; i < 2 * kChains; ++i) {
-        if (heads_[i] != nullptr)
-            return false;
+        if (heads_[i] != nullptr) return false;
     }
     return true;
 }

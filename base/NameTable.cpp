@@ -10,10 +10,7 @@
 
 namespace {
 
-bool IsWideMode(int mode)
-{
-    return mode == NameTable::kWideExact || mode == NameTable::kWideNoCase;
-}
+bool IsWideMode(int mode) { return mode == NameTable::kWideExact || mode == NameTable::kWideNoCase; }
 
 std::uint16_t UnitAt(const char* bytes, std::uint32_t index)
 {
@@ -22,22 +19,13 @@ std::uint16_t UnitAt(const char* bytes, std::uint32_t index)
     return unit;
 }
 
-std::uint16_t UpperUnit(std::uint16_t unit)
-{
-    return static_cast<std::uint16_t>(std::towupper(static_cast<wint_t>(unit)));
-}
+std::uint16_t UpperUnit(std::uint16_t unit) { return static_cast<std::uint16_t>(std::towupper(static_cast<wint_t>(unit))); }
 
 }  // namespace
 
 NameTable::NameTable(std::uint32_t bucketCount, bool ownsValues, ValueDeleter deleter)
-    : buckets_(nullptr),
-      bucketCount_(bucketCount == 0 ? 1 : bucketCount),
-      ownsValues_(ownsValues),
-      first_(nullptr),
-      last_(nullptr),
-      keyMode_(kBytesExact),
-      modified_(false),
-      deleter_(deleter)
+    : buckets_(nullptr), bucketCount_(bucketCount == 0 ? 1 : bucketCount), ownsValues_(ownsValues), first_(nullptr), last_(nullptr),
+      keyMode_(kBytesExact), modified_(false), deleter_(deleter)
 {
     buckets_ = new NameTableEntry*[bucketCount_]();
 }
@@ -58,12 +46,9 @@ NameTable::~NameTable()
 
 void NameTable::DropValue(void* value) const
 {
-    if (!ownsValues_ || value == nullptr)
-        return;
-    if (deleter_ != nullptr)
-        deleter_(value);
-    else
-        std::free(value);
+    if (!ownsValues_ || value == nullptr) return;
+    if (deleter_ != nullptr) deleter_(value);
+    else std::free(value);
 }
 
 std::uint32_t NameTable::Hash(const void* name, std::uint32_t length) const
@@ -75,14 +60,12 @@ std::uint32_t NameTable::Hash(const void* name, std::uint32_t length) const
     switch (keyMode_) {
     case kBytesNoCase:
         for (std::uint32_t i = 0; i < length && bytes[i] != '\0'; ++i)
-            hash = hash * 65599u +
-                   static_cast<std::uint32_t>(std::toupper(static_cast<unsigned char>(bytes[i])));
+            hash = hash * 65599u + static_cast<std::uint32_t>(std::toupper(static_cast<unsigned char>(bytes[i])));
         break;
     case kWideExact:
         for (std::uint32_t i = 0; i < length / 2; ++i) {
             std::uint16_t unit = UnitAt(bytes, i);
-            if (unit == 0)
-                break;
+            if (unit == 0) break;
             hash = hash * 65599u + unit;
         }
         break;
@@ -90,14 +73,12 @@ std::uint32_t NameTable::Hash(const void* name, std::uint32_t length) const
         // Only the units that lie in the first half of the name's bytes.
         for (std::uint32_t i = 0; 2 * i < length / 2; ++i) {
             std::uint16_t unit = UnitAt(bytes, i);
-            if (unit == 0)
-                break;
+            if (unit == 0) break;
             hash = hash * 65599u + UpperUnit(unit);
         }
         break;
     default:
-        for (std::uint32_t i = 0; i < length && bytes[i] != '\0'; ++i)
-            hash = hash * 65599u + static_cast<unsigned char>(bytes[i]);
+        for (std::uint32_t i = 0; i < length && bytes[i] != '\0'; ++i) hash = hash * 65599u + static_cast<unsigned char>(bytes[i]);
         break;
     }
     return hash % bucketCount_;
@@ -106,8 +87,7 @@ std::uint32_t NameTable::Hash(const void* name, std::uint32_t length) const
 bool NameTable::NamesEqual(const char* a, const char* b, std::uint32_t length) const
 {
     switch (keyMode_) {
-    case kBytesNoCase:
-        return strncasecmp(a, b, length) == 0;
+    case kBytesNoCase: return strncasecmp(a, b, length) == 0;
     case kWideExact:
     case kWideNoCase:
         for (std::uint32_t i = 0; i < length / 2; ++i) {
@@ -117,40 +97,29 @@ bool NameTable::NamesEqual(const char* a, const char* b, std::uint32_t length) c
                 ua = UpperUnit(ua);
                 ub = UpperUnit(ub);
             }
-            if (ua != ub)
-                return false;
-            if (ua == 0)
-                return true;
+            if (ua != ub) return false;
+            if (ua == 0) return true;
         }
         return true;
-    default:
-        return std::strncmp(a, b, length) == 0;
+    default: return std::strncmp(a, b, length) == 0;
     }
 }
 
-NameTableEntry* NameTable::FindNode(const void* name, std::uint32_t length,
-                                    std::int32_t tag) const
+NameTableEntry* NameTable::FindNode(const void* name, std::uint32_t length, std::int32_t tag) const
 {
-    if (name == nullptr && length > 0)
-        return nullptr;
+    if (name == nullptr && length > 0) return nullptr;
     const char* bytes = static_cast<const char*>(name);
-    for (NameTableEntry* entry = buckets_[Hash(name, length)]; entry != nullptr;
-         entry = entry->nextInChain) {
-        if (entry->length == length && (entry->tag == tag || tag == kAnyTag) &&
-            NamesEqual(entry->Name(), bytes, length))
-            return entry;
+    for (NameTableEntry* entry = buckets_[Hash(name, length)]; entry != nullptr; entry = entry->nextInChain) {
+        if (entry->length == length && (entry->tag == tag || tag == kAnyTag) && NamesEqual(entry->Name(), bytes, length)) return entry;
     }
     return nullptr;
 }
 
-NameTableEntry* NameTable::Insert(const void* name, std::uint32_t length, std::int32_t tag,
-                                  void* value, bool skipOrder)
+NameTableEntry* NameTable::Insert(const void* name, std::uint32_t length, std::int32_t tag, void* value, bool skipOrder)
 {
-    if (name == nullptr && length > 0)
-        return nullptr;
+    if (name == nullptr && length > 0) return nullptr;
     void* memory = std::calloc(1, sizeof(NameTableEntry) + length);
-    if (memory == nullptr)
-        return nullptr;
+    if (memory == nullptr) return nullptr;
     NameTableEntry* entry = new (memory) NameTableEntry{nullptr, nullptr, tag, value, length};
     const char* bytes = static_cast<const char*>(name);
     // The bytes behind a terminating zero stay zero (calloc).
@@ -158,12 +127,10 @@ NameTableEntry* NameTable::Insert(const void* name, std::uint32_t length, std::i
         for (std::uint32_t i = 0; i < length / 2; ++i) {
             std::uint16_t unit = UnitAt(bytes, i);
             std::memcpy(entry->Name() + 2 * i, &unit, 2);
-            if (unit == 0)
-                break;
+            if (unit == 0) break;
         }
     } else {
-        for (std::uint32_t i = 0; i < length && bytes[i] != '\0'; ++i)
-            entry->Name()[i] = bytes[i];
+        for (std::uint32_t i = 0; i < length && bytes[i] != '\0'; ++i) entry->Name()[i] = bytes[i];
     }
 
     std::uint32_t bucket = Hash(name, length);
@@ -171,10 +138,8 @@ NameTableEntry* NameTable::Insert(const void* name, std::uint32_t length, std::i
     buckets_[bucket] = entry;
     modified_ = true;
     if (!skipOrder) {
-        if (last_ == nullptr)
-            first_ = entry;
-        else
-            last_->nextInOrder = entry;
+        if (last_ == nullptr) first_ = entry;
+        else last_->nextInOrder = entry;
         last_ = entry;
     }
     return entry;
@@ -183,23 +148,19 @@ NameTableEntry* NameTable::Insert(const void* name, std::uint32_t length, std::i
 void NameTable::RemoveNode(const void* name, std::uint32_t length, NameTableEntry* entry)
 {
     NameTableEntry** link = &buckets_[Hash(name, length)];
-    while (*link != nullptr && *link != entry)
-        link = &(*link)->nextInChain;
-    if (*link == nullptr)
-        return;
+    while (*link != nullptr && *link != entry) link = &(*link)->nextInChain;
+    if (*link == nullptr) return;
     *link = entry->nextInChain;
     DropValue(entry->value);
 
     if (entry == first_) {
         first_ = entry->nextInOrder;
-        if (first_ == nullptr)
-            last_ = nullptr;
+        if (first_ == nullptr) last_ = nullptr;
     } else {
         for (NameTableEntry* before = first_; before != nullptr; before = before->nextInOrder) {
             if (before->nextInOrder == entry) {
                 before->nextInOrder = entry->nextInOrder;
-                if (last_ == entry)
-                    last_ = before;
+                if (last_ == entry) last_ = before;
                 break;
             }
         }
@@ -208,8 +169,7 @@ void NameTable::RemoveNode(const void* name, std::uint32_t length, NameTableEntr
     modified_ = true;
 }
 
-bool NameTable::Lookup(const void* name, std::uint32_t length, std::int32_t tag,
-                       void*& value) const
+bool NameTable::Lookup(const void* name, std::uint32_t length, std::int32_t tag, void*& value) const
 {
     NameTableEntry* entry = FindNode(name, length, tag);
     value = entry != nullptr ? entry->value : nullptr;
@@ -221,27 +181,22 @@ bool NameTable::Lookup(const TextString& name, std::int32_t tag, void*& value) c
     return Lookup(name.c_str(), static_cast<std::uint32_t>(name.GetLength()), tag, value);
 }
 
-bool NameTable::AddIfAbsent(const void* name, std::uint32_t length, std::int32_t tag,
-                            void* value, bool skipOrder)
+bool NameTable::AddIfAbsent(const void* name, std::uint32_t length, std::int32_t tag, void* value, bool skipOrder)
 {
-    if (FindNode(name, length, tag) != nullptr)
-        return false;
+    if (FindNode(name, length, tag) != nullptr) return false;
     return Insert(name, length, tag, value, skipOrder) != nullptr;
 }
 
-bool NameTable::AddIfAbsent(const TextString& name, std::int32_t tag, void* value,
-                            bool skipOrder)
+bool NameTable::AddIfAbsent(const TextString& name, std::int32_t tag, void* value, bool skipOrder)
 {
-    return AddIfAbsent(name.c_str(), static_cast<std::uint32_t>(name.GetLength()), tag, value,
-                       skipOrder);
+    return AddIfAbsent(name.c_str(), static_cast<std::uint32_t>(name.GetLength()), tag, value, skipOrder);
 }
 
 bool NameTable::Set(const void* name, std::uint32_t length, std::int32_t tag, void* value)
 {
     NameTableEntry* entry = FindNode(name, length, tag);
     if (entry != nullptr) {
-        if (entry->value != value)
-            DropValue(entry->value);
+        if (entry->value != value) DropValue(entry->value);
         entry->value = value;
         modified_ = true;
     } else {
@@ -255,8 +210,7 @@ bool NameTable::Set(const TextString& name, std::int32_t tag, void* value)
     return Set(name.c_str(), static_cast<std::uint32_t>(name.GetLength()), tag, value);
 }
 
-NameTableEntry* NameTable::SetTag(const void* name, std::uint32_t length, std::int32_t tag,
-                                  std::int32_t newTag)
+NameTableEntry* NameTable::SetTag(const void* name, std::uint32_t length, std::int32_t tag, std::int32_t newTag)
 {
     NameTableEntry* entry = FindNode(name, length, tag);
     if (entry != nullptr) {
@@ -274,8 +228,7 @@ NameTableEntry* NameTable::SetTag(const TextString& name, std::int32_t tag, std:
 bool NameTable::Remove(const void* name, std::uint32_t length, std::int32_t tag)
 {
     NameTableEntry* entry = FindNode(name, length, tag);
-    if (entry == nullptr)
-        return false;
+    if (entry == nullptr) return false;
     RemoveNode(name, length, entry);
     return true;
 }
@@ -285,8 +238,7 @@ bool NameTable::Remove(const TextString& name, std::int32_t tag)
     return Remove(name.c_str(), static_cast<std::uint32_t>(name.GetLength()), tag);
 }
 
-const NameTableEntry* NameTable::NextInOrder(const NameTableEntry* entry, TextString& name,
-                                             std::int32_t& tag, void*& value) const
+const NameTableEntry* NameTable::NextInOrder(const NameTableEntry* entry, TextString& name, std::int32_t& tag, void*& value) const
 {
     const NameTableEntry* next = entry == nullptr ? first_ : entry->nextInOrder;
     if (next == nullptr) {
@@ -301,21 +253,16 @@ const NameTableEntry* NameTable::NextInOrder(const NameTableEntry* entry, TextSt
     return next;
 }
 
-std::uint32_t NameTable::CopyName(const NameTableEntry* entry, void* buffer,
-                                  std::uint32_t size) const
+std::uint32_t NameTable::CopyName(const NameTableEntry* entry, void* buffer, std::uint32_t size) const
 {
     std::uint32_t count = IsWideMode(keyMode_) ? entry->length / 2 * 2 : entry->length;
-    if (count > size)
-        count = size;
-    if (buffer != nullptr && count > 0)
-        std::memcpy(buffer, entry->Name(), count);
+    if (count > size) count = size;
+    if (buffer != nullptr && count > 0) std::memcpy(buffer, entry->Name(), count);
     return entry->length;
 }
 
-const NameTableEntry* NameTable::NextInOrderBytes(const NameTableEntry* entry, void* nameBuffer,
-                                                  std::uint32_t bufferSize,
-                                                  std::uint32_t& length, std::int32_t& tag,
-                                                  void*& value) const
+const NameTableEntry* NameTable::NextInOrderBytes(const NameTableEntry* entry, void* nameBuffer, std::uint32_t bufferSize,
+                                                  std::uint32_t& length, std::int32_t& tag, void*& value) const
 {
     const NameTableEntry* next = entry == nullptr ? first_ : entry->nextInOrder;
     if (next == nullptr) {
@@ -330,14 +277,12 @@ const NameTableEntry* NameTable::NextInOrderBytes(const NameTableEntry* entry, v
     return next;
 }
 
-int NameTable::NextWithTag(int ordinal, std::int32_t tag, void* nameBuffer,
-                           std::uint32_t bufferSize, std::uint32_t& length,
+int NameTable::NextWithTag(int ordinal, std::int32_t tag, void* nameBuffer, std::uint32_t bufferSize, std::uint32_t& length,
                            std::int32_t& tagOut, void*& value) const
 {
     int number = 0;
     for (std::uint32_t i = 0; i < bucketCount_; ++i) {
-        for (const NameTableEntry* entry = buckets_[i]; entry != nullptr;
-             entry = entry->nextInChain) {
+        for (const NameTableEntry* entry = buckets_[i]; entry != nullptr; entry = entry->nextInChain) {
             ++number;
             if (number > ordinal && (tag == 0 || entry->tag == tag)) {
                 length = CopyName(entry, nameBuffer, bufferSize);

@@ -40,8 +40,7 @@ public:
     using ValueDeleter = void (*)(void* value);
 
     // Deleter for values made with new T.
-    template <class T>
-    static void DeleteValue(void* value) { delete static_cast<T*>(value); }
+    template <class T> static void DeleteValue(void* value) { delete static_cast<T*>(value); }
 
     // When ownsValues is set the table deletes a value whenever its entry is
     // removed, its value replaced or the table destroyed, through deleter
@@ -62,8 +61,7 @@ public:
     bool Lookup(const TextString& name, std::int32_t tag, void*& value) const;
 
     // False (and nothing stored or deleted) when the name and tag exist.
-    bool AddIfAbsent(const void* name, std::uint32_t length, std::int32_t tag, void* value,
-                     bool skipOrder = false);
+    bool AddIfAbsent(const void* name, std::uint32_t length, std::int32_t tag, void* value, bool skipOrder = false);
     bool AddIfAbsent(const TextString& name, std::int32_t tag, void* value, bool skipOrder = false);
 
     // Replaces the value of a matching entry, else inserts an entry that is
@@ -71,8 +69,7 @@ public:
     bool Set(const void* name, std::uint32_t length, std::int32_t tag, void* value);
     bool Set(const TextString& name, std::int32_t tag, void* value);
 
-    NameTableEntry* SetTag(const void* name, std::uint32_t length, std::int32_t tag,
-                           std::int32_t newTag);
+    NameTableEntry* SetTag(const void* name, std::uint32_t length, std::int32_t tag, std::int32_t newTag);
     NameTableEntry* SetTag(const TextString& name, std::int32_t tag, std::int32_t newTag);
 
     bool Remove(const void* name, std::uint32_t length, std::int32_t tag);
@@ -80,28 +77,25 @@ public:
 
     // The entry after the given one in insertion order (the first for null),
     // null at the end. The name receives the entry's name bytes.
-    const NameTableEntry* NextInOrder(const NameTableEntry* entry, TextString& name,
-                                      std::int32_t& tag, void*& value) const;
+    const NameTableEntry* NextInOrder(const NameTableEntry* entry, TextString& name, std::int32_t& tag, void*& value) const;
     // The same, copying the name into the caller's buffer of bufferSize bytes
     // without a terminator: at most the entry's length bytes (8-bit modes) or
     // length / 2 characters (UTF-16 modes), cut to the buffer. length receives
     // the entry's full length in bytes.
-    const NameTableEntry* NextInOrderBytes(const NameTableEntry* entry, void* nameBuffer,
-                                           std::uint32_t bufferSize, std::uint32_t& length,
+    const NameTableEntry* NextInOrderBytes(const NameTableEntry* entry, void* nameBuffer, std::uint32_t bufferSize, std::uint32_t& length,
                                            std::int32_t& tag, void*& value) const;
     // Walks all entries in chain order numbering them 1, 2, 3 ...; returns the
     // number of the first entry above ordinal whose tag equals tag (any tag
     // for 0), copying its name as NextInOrderBytes does; 0 when none.
-    int NextWithTag(int ordinal, std::int32_t tag, void* nameBuffer, std::uint32_t bufferSize,
-                    std::uint32_t& length, std::int32_t& tagOut, void*& value) const;
+    int NextWithTag(int ordinal, std::int32_t tag, void* nameBuffer, std::uint32_t bufferSize, std::uint32_t& length, std::int32_t& tagOut,
+                    void*& value) const;
 
     // The steps the operations above share, for owners that need them
     // directly. Insert adds without looking for an existing entry; the one
     // added last is found first.
     std::uint32_t Hash(const void* name, std::uint32_t length) const;
     NameTableEntry* FindNode(const void* name, std::uint32_t length, std::int32_t tag) const;
-    NameTableEntry* Insert(const void* name, std::uint32_t length, std::int32_t tag, void* value,
-                           bool skipOrder);
+    NameTableEntry* Insert(const void* name, std::uint32_t length, std::int32_t tag, void* value, bool skipOrder);
     void RemoveNode(const void* name, std::uint32_t length, NameTableEntry* entry);
 
 private:

@@ -75,12 +75,10 @@ public:
 
     // Reading. Every reader opens the file for reading itself when it is
     // not open, and closes it again.
-    bool GetStringById(int sectionId, int sectionNumber, int keyId, int keyNumber, int field,
-                       TextString& out);
+    bool GetStringById(int sectionId, int sectionNumber, int keyId, int keyNumber, int field, TextString& out);
     // The whole value, trimmed at the right, as at most capacity - 1
     // characters and a zero; length = characters copied (0 when not found).
-    bool GetString(const char* section, const char* key, char* characters, int capacity,
-                   int& length);
+    bool GetString(const char* section, const char* key, char* characters, int capacity, int& length);
     // The lines of the section as zero-terminated strings closed by an
     // empty string (comments and blank lines left out).
     bool GetSectionLines(int sectionId, int sectionNumber, ByteBuffer& out);
@@ -92,8 +90,7 @@ public:
     // open and closes it again; writers refuse while the file is open for
     // reading only. Names and values that hold a line break are refused, and
     // so are section names that hold "]".
-    bool PutStringById(int sectionId, int sectionNumber, int keyId, int keyNumber, int field,
-                       const TextString& value);
+    bool PutStringById(int sectionId, int sectionNumber, int keyId, int keyNumber, int field, const TextString& value);
     // With a null key: RemoveSection(section). A null or empty value
     // removes the key's line.
     bool WriteString(const char* section, const char* key, const char* value);
@@ -104,21 +101,18 @@ public:
     // Used by the output filters, the document manager and the style editor.
     bool GetValue(const char* section, const char* key, TextString& out);
     bool NextSectionAt(int& iterator, TextString& name, std::int32_t& offset);
-    bool NextKeyValue(const TextString& section, std::int32_t& offset, TextString& key,
-                      TextString& value);
-    bool GetIntById(int sectionId, int sectionNumber, int keyId, int keyNumber, int field,
-                    int& out);
-    bool PutIntById(int sectionId, int sectionNumber, int keyId, int keyNumber, int field,
-                    int value);
+    bool NextKeyValue(const TextString& section, std::int32_t& offset, TextString& key, TextString& value);
+    bool GetIntById(int sectionId, int sectionNumber, int keyId, int keyNumber, int field, int& out);
+    bool PutIntById(int sectionId, int sectionNumber, int keyId, int keyNumber, int field, int value);
     bool ReplaceFilterSection(const TextString& text);
 
 private:
     // Where the current key stands in the current section.
     struct KeySearch {
-        std::int32_t section = -1;     // offset of the header; -1 missing
-        std::int32_t line = -1;        // offset of the key line; -1 missing
-        std::int32_t lineLength = 0;   // the whole line, ending included
-        std::int32_t insert = -1;      // where a new key goes; -1 end of file
+        std::int32_t section = -1;  // offset of the header; -1 missing
+        std::int32_t line = -1;  // offset of the key line; -1 missing
+        std::int32_t lineLength = 0;  // the whole line, ending included
+        std::int32_t insert = -1;  // where a new key goes; -1 end of file
         std::int32_t valueStart = -1;  // behind the first "="; -1 when none
     };
 

@@ -17,7 +17,8 @@ constexpr uint32_t kHeaderSize = 6;
 class WriteLockGuard {
 public:
     explicit WriteLockGuard(ByteBuffer& buffer) : buffer_(buffer), data_(buffer.LockWrite()) {}
-    ~WriteLockGuard() {
+    ~WriteLockGuard()
+    {
         if (data_) buffer_.UnlockWrite();
     }
     const char* data() const { return data_; }
@@ -27,7 +28,8 @@ private:
     char* data_;
 };
 
-uint16_t SlotWord(const char* array, unsigned slot, int word) {
+uint16_t SlotWord(const char* array, unsigned slot, int word)
+{
     uint16_t v;
     std::memcpy(&v, array + 4 * static_cast<size_t>(slot) + 2 * word, 2);
     return v;
@@ -35,7 +37,8 @@ uint16_t SlotWord(const char* array, unsigned slot, int word) {
 
 // Reads count bytes of big-endian 16-bit words from source into buffer and
 // turns them to host order; false (and an empty buffer) on failure.
-bool ReadArray(ResIdSource& source, uint32_t offset, uint32_t count, ByteBuffer& buffer) {
+bool ReadArray(ResIdSource& source, uint32_t offset, uint32_t count, ByteBuffer& buffer)
+{
     if (!buffer.Reserve(count) || !buffer.SetLength(count)) return false;
     char* data = buffer.LockWrite();
     if (!data) return false;
@@ -53,7 +56,8 @@ bool ReadArray(ResIdSource& source, uint32_t offset, uint32_t count, ByteBuffer&
 
 // ---- ResIdSource --------------------------------------------------------------
 
-ResIdSource::ResIdSource(unsigned nameId, lwp::ModuleHandle module, unsigned typeId) : mode_(kModeResource) {
+ResIdSource::ResIdSource(unsigned nameId, lwp::ModuleHandle module, unsigned typeId) : mode_(kModeResource)
+{
     lwp::ResourceHandle found = lwp::FindResource(module, nameId, typeId);
     lwp::ResourceData loaded = lwp::LoadResource(module, found);
     data_ = lwp::LockResource(loaded);
@@ -64,15 +68,14 @@ ResIdSource::ResIdSource(std::unique_ptr<TextFile> reader) : mode_(kModeFile), r
 
 ResIdSource::~ResIdSource() = default;
 
-bool ResIdSource::Read(uint32_t offset, uint32_t count, bool stopAtZero, void* buffer) {
+bool ResIdSource::Read(uint32_t offset, uint32_t count, bool stopAtZero, void* buffer)
+{
     if (!buffer && count > 0) return false;
     unsigned char* out = static_cast<unsigned char*>(buffer);
     if (count > 0) std::memset(out, 0, count);
     if (mode_ == kModeFile) {
         if (!reader_ || !reader_->IsOpen()) return false;
-        if (offset > static_cast<uint32_t>(INT32_MAX) || reader_->Seek(static_cast<int32_t>(offset)) != TextFile::kOk) {
-            return false;
-        }
+        if (offset > static_cast<uint32_t>(INT32_MAX) || reader_->Seek(static_cast<int32_t>(offset)) != TextFile::kOk) { return false; }
         if (count == 0) return true;
         int got = 0;
         reader_->Read(out, static_cast<int>(std::min<uint32_t>(count, INT32_MAX)), got);
@@ -99,7 +102,8 @@ bool ResIdSource::Read(uint32_t offset, uint32_t count, bool stopAtZero, void* b
 
 // ---- NameHash -----------------------------------------------------------------
 
-unsigned NameHash(const char* bytes, int length, unsigned modulus) {
+unsigned NameHash(const char* bytes, int length, unsigned modulus)
+{
     if (!bytes || length <= 0 || modulus == 0) return 0;
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
     const unsigned n = static_cast<unsigned>(length);
@@ -111,7 +115,8 @@ unsigned NameHash(const char* bytes, int length, unsigned modulus) {
 
 // ---- ResIdTable ---------------------------------------------------------------
 
-ResIdTable::ResIdTable(ResIdSource& source) : source_(&source) {
+ResIdTable::ResIdTable(ResIdSource& source) : source_(&source)
+{
     unsigned char header[kHeaderSize];
     if (!source.Read(0, kHeaderSize, false, header)) return;
     const unsigned idSlots = (header[0] << 8) | header[1];
@@ -131,7 +136,8 @@ ResIdTable::ResIdTable(ResIdSource& source) : source_(&source) {
 
 ResIdTable::~ResIdTable() = default;
 
-bool ResIdTable::FindRecord(unsigned id, uint32_t& offset) {
+bool ResIdTable::FindRecord(unsigned id, uint32_t& offset)
+{
     // 0xFFFF marks empty slots: matching it would read a record that is not there.
     if (!IsLoaded() || id >= kEmptySlot) return false;
     WriteLockGuard lock(idArray_);
@@ -150,7 +156,8 @@ bool ResIdTable::FindRecord(unsigned id, uint32_t& offset) {
     return false;
 }
 
-bool ResIdTable::ReadRecord(uint32_t offset, int& value, char* text, int& length) {
+bool ResIdTable::ReadRecord(uint32_t offset, int& value, char* text, int& length)
+{
     unsigned char record[kRecordSize + 1] = {};
     if (!source_->Read(offset, kRecordSize, true, record)) return false;
     value = valueWidth_ == 2 ? (record[0] << 8) | record[1] : record[0];
@@ -162,7 +169,8 @@ bool ResIdTable::ReadRecord(uint32_t offset, int& value, char* text, int& length
     return true;
 }
 
-bool ResIdTable::GetText(unsigned id, TextString& target, int* value) {
+bool ResIdTable::GetText(unsigned id, TextString& target, int* value)
+{
     target.Empty();
     uint32_t offset = 0;
     if (!FindRecord(id, offset)) return false;
@@ -174,7 +182,8 @@ bool ResIdTable::GetText(unsigned id, TextString& target, int* value) {
     return true;
 }
 
-int ResIdTable::GetTextInto(unsigned id, char* buffer, int size, int* value) {
+int ResIdTable::GetTextInto(unsigned id, char* buffer, int size, int* value)
+{
     if (!buffer || size <= 0) return 0;
     buffer[0] = '\0';
     uint32_t offset = 0;
@@ -189,7 +198,8 @@ int ResIdTable::GetTextInto(unsigned id, char* buffer, int size, int* value) {
     return count;
 }
 
-int ResIdTable::GetValue(unsigned id) {
+int ResIdTable::GetValue(unsigned id)
+{
     uint32_t offset = 0;
     if (!FindRecord(id, offset)) return 0;
     char text[kRecordSize];
@@ -197,7 +207,8 @@ int ResIdTable::GetValue(unsigned id) {
     return ReadRecord(offset, v, text, length) ? v : 0;
 }
 
-unsigned ResIdTable::FindName(const char* name, int length, int* value) {
+unsigned ResIdTable::FindName(const char* name, int length, int* value)
+{
     if (!IsLoaded() || !name || length < 0) return 0;
     WriteLockGuard lock(nameArray_);
     if (!lock.data()) return 0;
@@ -218,9 +229,7 @@ unsigned ResIdTable::FindName(const char* name, int length, int* value) {
     return 0;
 }
 
-unsigned ResIdTable::FindName(const TextString& name, int* value) {
-    return FindName(name.c_str(), name.GetLength(), value);
-}
+unsigned ResIdTable::FindName(const TextString& name, int* value) { return FindName(name.c_str(), name.GetLength(), value); }
 
 // ---- RCDATA string tables ---------------------------------------------------
 
@@ -229,8 +238,8 @@ namespace {
 // Calls visit(text, length, id) for each entry of RCDATA table tableId of the
 // application's module until it returns true. Entries that would run past
 // the end of the resource end the walk.
-template <typename Visit>
-bool WalkRcData(unsigned tableId, Visit visit) {
+template <typename Visit> bool WalkRcData(unsigned tableId, Visit visit)
+{
     lwp::ModuleHandle module = GetAppResourceHandle();
     lwp::ResourceHandle found = lwp::FindResource(module, tableId, lwp::kResTypeRcData);
     lwp::ResourceData loaded = lwp::LoadResource(module, found);
@@ -253,7 +262,8 @@ bool WalkRcData(unsigned tableId, Visit visit) {
 
 }  // namespace
 
-bool LoadRcDataText(unsigned tableId, unsigned id, TextString& target) {
+bool LoadRcDataText(unsigned tableId, unsigned id, TextString& target)
+{
     return WalkRcData(tableId, [&](const char* text, int length, unsigned entryId) {
         if (entryId != (id & 0xFFFF)) return false;
         target.AssignBytes(length, text);
@@ -261,7 +271,8 @@ bool LoadRcDataText(unsigned tableId, unsigned id, TextString& target) {
     });
 }
 
-unsigned FindRcDataId(unsigned tableId, const char* text) {
+unsigned FindRcDataId(unsigned tableId, const char* text)
+{
     if (!text) return 0;
     const size_t wanted = std::strlen(text);
     unsigned result = 0;

@@ -43,9 +43,9 @@ public:
 
 private:
     int mode_;
-    const unsigned char* data_ = nullptr;   // mode 0: the locked resource
+    const unsigned char* data_ = nullptr;  // mode 0: the locked resource
     uint32_t size_ = 0;
-    std::unique_ptr<TextFile> reader_;      // mode 1
+    std::unique_ptr<TextFile> reader_;  // mode 1
 };
 
 // The name hash of the name array: a 16-bit value mod modulus (0 for an

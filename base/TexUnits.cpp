@@ -15,16 +15,17 @@ struct UnitEntry {
 
 // By code.
 constexpr UnitEntry kUnits[] = {
-    {"in", {7227, 100}},   {"cm", {7227, 254}},    {"mm", {7227, 2540}}, {"pc", {12, 1}},  {"pt", {1, 1}},
-    {"bp", {7227, 7200}},  {"sp", {1, 65536}},     {"cc", {14856, 1157}}, {"dd", {1238, 1157}},
-    {"em", {0, 1}},        {"ex", {0, 1}},         {"fil", {0, 1}},      {"fill", {0, 1}}, {"filll", {0, 1}},
+    {"in", {7227, 100}},  {"cm", {7227, 254}}, {"mm", {7227, 2540}},  {"pc", {12, 1}},      {"pt", {1, 1}},
+    {"bp", {7227, 7200}}, {"sp", {1, 65536}},  {"cc", {14856, 1157}}, {"dd", {1238, 1157}}, {"em", {0, 1}},
+    {"ex", {0, 1}},       {"fil", {0, 1}},     {"fill", {0, 1}},      {"filll", {0, 1}},
 };
 constexpr int kCount = static_cast<int>(sizeof kUnits / sizeof kUnits[0]);
 
 // The order in which names are tried: a longer name before its prefix.
 constexpr Unit kTryOrder[] = {kFilll, kFill, kFil, kIn, kCm, kMm, kPc, kPt, kBp, kSp, kCc, kDd, kEm, kEx};
 
-bool BeginsWithNoCase(std::string_view text, const char* name) {
+bool BeginsWithNoCase(std::string_view text, const char* name)
+{
     std::size_t i = 0;
     for (; name[i]; ++i)
         if (i >= text.size() || asciitext::ToLower(text[i]) != name[i]) return false;
@@ -39,7 +40,8 @@ using asciitext::IsDigit;
 
 Ratio PointRatio(Unit unit) { return unit >= 0 && unit < kCount ? kUnits[unit].ratio : Ratio{0, 1}; }
 
-double Points(Unit unit) {
+double Points(Unit unit)
+{
     const Ratio r = PointRatio(unit);
     return static_cast<double>(r.num) / r.den;
 }
@@ -48,7 +50,8 @@ const char* Name(std::int32_t unit) { return unit >= 0 && unit < kCount ? kUnits
 
 bool IsAbsolute(Unit unit) { return unit >= kIn && unit <= kDd; }
 
-bool UnitAt(std::string_view text, Unit& unit, std::size_t& length) {
+bool UnitAt(std::string_view text, Unit& unit, std::size_t& length)
+{
     for (const Unit u : kTryOrder) {
         if (BeginsWithNoCase(text, kUnits[u].name)) {
             unit = u;
@@ -59,7 +62,8 @@ bool UnitAt(std::string_view text, Unit& unit, std::size_t& length) {
     return false;
 }
 
-bool ReadLength(std::string_view text, Length& out) {
+bool ReadLength(std::string_view text, Length& out)
+{
     std::size_t i = 0;
     while (i < text.size() && IsBlank(text[i])) ++i;
     bool negative = false;

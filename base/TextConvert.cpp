@@ -20,7 +20,8 @@ TextString IntToText(int value) { return FormatText("%d", value); }
 
 TextString UIntToText(unsigned value) { return FormatText("%u", value); }
 
-TextString HexToText(unsigned value, int digits, bool withPrefix) {
+TextString HexToText(unsigned value, int digits, bool withPrefix)
+{
     // Widths beyond any use are cut so the width arithmetic cannot overflow.
     if (digits > 4096) digits = 4096;
     if (digits < -4096) digits = -4096;
@@ -32,7 +33,8 @@ TextString DoubleToText(double value) { return FormatText("%g", value); }
 
 TextString CharToText(char character) { return TextString(character, 1); }
 
-TextString IntToDigits(int value, int base, const char* alphabet, int width, bool pad) {
+TextString IntToDigits(int value, int base, const char* alphabet, int width, bool pad)
+{
     static const char kDefaultAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     if (base > 62) base = 62;
     if (!alphabet) alphabet = kDefaultAlphabet;
@@ -57,7 +59,8 @@ TextString IntToDigits(int value, int base, const char* alphabet, int width, boo
     return TextString(out.data(), static_cast<int>(out.size()));
 }
 
-TextString IntToRoman(int value, bool upperCase) {
+TextString IntToRoman(int value, bool upperCase)
+{
     // The numeral is built in 64 characters; longer ones (magnitudes from
     // about 60,000) are outside the range and give the empty string.
     constexpr size_t kRoom = 63;
@@ -66,11 +69,14 @@ TextString IntToRoman(int value, bool upperCase) {
     std::string out = value < 0 ? "-" : "";
     out.append(m / 1000, 'M');
     m %= 1000;
-    struct Step { unsigned amount; const char* text; bool repeat; };
+    struct Step {
+        unsigned amount;
+        const char* text;
+        bool repeat;
+    };
     static const Step kSteps[] = {
-        {900, "CM", false}, {500, "D", false}, {400, "CD", false}, {100, "C", true},
-        {90, "XC", false},  {50, "L", false},  {40, "XL", false},  {10, "X", true},
-        {9, "IX", false},   {5, "V", false},   {4, "IV", false},   {1, "I", true},
+        {900, "CM", false}, {500, "D", false}, {400, "CD", false}, {100, "C", true}, {90, "XC", false}, {50, "L", false},
+        {40, "XL", false},  {10, "X", true},   {9, "IX", false},   {5, "V", false},  {4, "IV", false},  {1, "I", true},
     };
     for (const Step& step : kSteps) {
         while (m >= step.amount) {
@@ -86,7 +92,8 @@ TextString IntToRoman(int value, bool upperCase) {
     return TextString(out.data(), static_cast<int>(out.size()));
 }
 
-TextString IntToLetters(int value, bool upperCase) {
+TextString IntToLetters(int value, bool upperCase)
+{
     if (value == 0) return TextString();
     const unsigned m = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     const unsigned k = m - 1;
@@ -100,7 +107,8 @@ TextString IntToLetters(int value, bool upperCase) {
 
 // ---- Text to numbers ----------------------------------------------------------
 
-int TextToInt(const char* text) {
+int TextToInt(const char* text)
+{
     if (!text) return 0;
     const char* start = std::strpbrk(text, "-+0123456789");
     if (!start) return 0;
@@ -110,7 +118,8 @@ int TextToInt(const char* text) {
     return static_cast<int>(v);
 }
 
-int HexTextToInt(const char* text) {
+int HexTextToInt(const char* text)
+{
     if (!text) return 0;
     const char* start = std::strstr(text, "0x");
     if (start) start += 2;
@@ -127,12 +136,14 @@ int HexTextToInt(const char* text) {
     return static_cast<int>(sum);
 }
 
-int TextToIntAuto(const char* text) {
+int TextToIntAuto(const char* text)
+{
     if (!text) return 0;
     return std::strstr(text, "0x") ? HexTextToInt(text) : TextToInt(text);
 }
 
-double TextToDouble(const char* text) {
+double TextToDouble(const char* text)
+{
     if (!text) return 0.0;
     const char* start = std::strpbrk(text, "0123456789.+-");
     return start ? std::strtod(start, nullptr) : 0.0;
@@ -141,23 +152,27 @@ double TextToDouble(const char* text) {
 // ---- Hexadecimal byte text ------------------------------------------------------
 
 namespace {
-unsigned HexDigitValue(char c) {
+unsigned HexDigitValue(char c)
+{
     if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
     return static_cast<unsigned>(std::toupper(static_cast<unsigned char>(c)) - 'A' + 10) & 0x0F;
 }
 }  // namespace
 
-unsigned char HexPairToByte(char high, char low) {
+unsigned char HexPairToByte(char high, char low)
+{
     return static_cast<unsigned char>(((HexDigitValue(high) << 4) | HexDigitValue(low)) & 0xFF);
 }
 
-TextString ByteToHex(unsigned char byte) {
+TextString ByteToHex(unsigned char byte)
+{
     static const char kDigits[] = "0123456789ABCDEF";
     const char text[2] = {kDigits[byte >> 4], kDigits[byte & 0x0F]};
     return TextString(text, 2);
 }
 
-TextString TextToHex(const TextString& text) {
+TextString TextToHex(const TextString& text)
+{
     static const char kDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(static_cast<size_t>(text.GetLength()) * 2);
@@ -169,11 +184,10 @@ TextString TextToHex(const TextString& text) {
     return TextString(out.data(), static_cast<int>(out.size()));
 }
 
-TextString HexToTextBytes(const TextString& hexText) {
+TextString HexToTextBytes(const TextString& hexText)
+{
     std::string out;
-    for (int i = 0; i + 1 < hexText.GetLength(); i += 2) {
-        out += static_cast<char>(HexPairToByte(hexText[i], hexText[i + 1]));
-    }
+    for (int i = 0; i + 1 < hexText.GetLength(); i += 2) { out += static_cast<char>(HexPairToByte(hexText[i], hexText[i + 1])); }
     return TextString(out.data(), static_cast<int>(out.size()));
 }
 
@@ -184,7 +198,8 @@ namespace {
 constexpr int kMaxResTextBuffer = 1 << 17;
 }  // namespace
 
-bool LoadResText(TextString& target, unsigned id) {
+bool LoadResText(TextString& target, unsigned id)
+{
     lwp::ModuleHandle module = GetAppResourceHandle();
     int size = 256;
     int n = 0;
@@ -198,7 +213,8 @@ bool LoadResText(TextString& target, unsigned id) {
     return n > 0;
 }
 
-bool LoadResTextFrom(TextString& target, unsigned id, lwp::ResModule* module) {
+bool LoadResTextFrom(TextString& target, unsigned id, lwp::ResModule* module)
+{
     for (int size = 256; size <= 16384; size *= 2) {
         char* buffer = target.GetBuffer(size);
         const int n = LoadResString(module, id, buffer, size);
@@ -209,13 +225,15 @@ bool LoadResTextFrom(TextString& target, unsigned id, lwp::ResModule* module) {
     return false;
 }
 
-TextString GetResText(unsigned id) {
+TextString GetResText(unsigned id)
+{
     TextString text;
     LoadResText(text, id);
     return text;
 }
 
-TextString FormatResText(unsigned id, ...) {
+TextString FormatResText(unsigned id, ...)
+{
     char format[256];
     if (LoadResString(GetAppResourceHandle(), id, format, sizeof format) <= 0) return TextString();
     va_list args;
@@ -227,7 +245,8 @@ TextString FormatResText(unsigned id, ...) {
 
 // ---- Formatting -------------------------------------------------------------------
 
-TextString FormatText(const char* format, ...) {
+TextString FormatText(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     TextString text = FormatTextV(format, args);
@@ -235,7 +254,8 @@ TextString FormatText(const char* format, ...) {
     return text;
 }
 
-TextString FormatTextV(const char* format, va_list args) {
+TextString FormatTextV(const char* format, va_list args)
+{
     TextString text;
     if (!format) return text;
     va_list copy;
@@ -269,7 +289,8 @@ bool IsConversionLetter(char c) { return c && std::strchr("cCdiouxXeEfFgGaAnpsS"
 
 }  // namespace
 
-int FormatLengthEstimate(const char* format, va_list args) {
+int FormatLengthEstimate(const char* format, va_list args)
+{
     if (!format) return 0;
     va_list ap;
     va_copy(ap, args);
@@ -325,12 +346,34 @@ int FormatLengthEstimate(const char* format, va_list args) {
         bool sized = false;  // j, z, t: 64-bit here
         for (;;) {
             const char c = *p;
-            if ((c == 'F' || c == 'N') && IsConversionLetter(p[1])) { ++p; continue; }
-            if (c == 'h') { ++p; continue; }
-            if (c == 'l') { ++longs; ++p; continue; }
-            if (c == 'q') { longs = 2; ++p; continue; }
-            if (c == 'L') { longDouble = true; ++p; continue; }
-            if (c == 'j' || c == 'z' || c == 't') { sized = true; ++p; continue; }
+            if ((c == 'F' || c == 'N') && IsConversionLetter(p[1])) {
+                ++p;
+                continue;
+            }
+            if (c == 'h') {
+                ++p;
+                continue;
+            }
+            if (c == 'l') {
+                ++longs;
+                ++p;
+                continue;
+            }
+            if (c == 'q') {
+                longs = 2;
+                ++p;
+                continue;
+            }
+            if (c == 'L') {
+                longDouble = true;
+                ++p;
+                continue;
+            }
+            if (c == 'j' || c == 'z' || c == 't') {
+                sized = true;
+                ++p;
+                continue;
+            }
             break;
         }
         const char conv = *p;
@@ -338,37 +381,49 @@ int FormatLengthEstimate(const char* format, va_list args) {
         ++p;
         long long count = 0;
         switch (conv) {
-            case 'c': case 'C':
-                (void)va_arg(ap, int);
-                count = 2;
-                break;
-            case 's': case 'S':
-                if (conv == 'S' || longs > 0) {
-                    const wchar_t* ws = va_arg(ap, const wchar_t*);
-                    count = ws ? static_cast<long long>(std::wcslen(ws)) : 6;
-                } else {
-                    const char* s = va_arg(ap, const char*);
-                    count = s ? static_cast<long long>(std::strlen(s)) : 6;  // "(null)"
-                }
-                if (count < 1) count = 1;
-                break;
-            case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'p':
-                if (conv == 'p') (void)va_arg(ap, void*);
-                else if (longs >= 2 || sized) (void)va_arg(ap, long long);
-                else if (longs == 1) (void)va_arg(ap, long);
-                else (void)va_arg(ap, int);
-                count = std::max<long long>(32, static_cast<long long>(width) + (precision > 0 ? precision : 0));
-                break;
-            case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
-                if (longDouble) (void)va_arg(ap, long double);
-                else (void)va_arg(ap, double);
-                count = std::max<long long>(32, static_cast<long long>(width) + (precision > 0 ? precision : 0));
-                break;
-            case 'n':
-                (void)va_arg(ap, void*);
-                continue;
-            default:
-                continue;  // not a conversion: nothing counted, nothing taken
+        case 'c':
+        case 'C':
+            (void)va_arg(ap, int);
+            count = 2;
+            break;
+        case 's':
+        case 'S':
+            if (conv == 'S' || longs > 0) {
+                const wchar_t* ws = va_arg(ap, const wchar_t*);
+                count = ws ? static_cast<long long>(std::wcslen(ws)) : 6;
+            } else {
+                const char* s = va_arg(ap, const char*);
+                count = s ? static_cast<long long>(std::strlen(s)) : 6;  // "(null)"
+            }
+            if (count < 1) count = 1;
+            break;
+        case 'd':
+        case 'i':
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'p':
+            if (conv == 'p') (void)va_arg(ap, void*);
+            else if (longs >= 2 || sized) (void)va_arg(ap, long long);
+            else if (longs == 1) (void)va_arg(ap, long);
+            else (void)va_arg(ap, int);
+            count = std::max<long long>(32, static_cast<long long>(width) + (precision > 0 ? precision : 0));
+            break;
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+            if (longDouble) (void)va_arg(ap, long double);
+            else (void)va_arg(ap, double);
+            count = std::max<long long>(32, static_cast<long long>(width) + (precision > 0 ? precision : 0));
+            break;
+        case 'n': (void)va_arg(ap, void*); continue;
+        default: continue;  // not a conversion: nothing counted, nothing taken
         }
         if (conv == 'c' || conv == 'C' || conv == 's' || conv == 'S') {
             if (count < width) count = width;
@@ -389,13 +444,14 @@ enum class ArgKind { None, Char, WideChar, String, Int, Unsigned, Double, Pointe
 // One conversion of FormatTextArgs, read with the grammar of the estimate.
 struct Conversion {
     bool valid = false;
-    int end = 0;           // index behind the conversion letter
-    int stars = 0;         // 0 to 2
-    std::string spec;      // the conversion as the C library is to see it
+    int end = 0;  // index behind the conversion letter
+    int stars = 0;  // 0 to 2
+    std::string spec;  // the conversion as the C library is to see it
     ArgKind kind = ArgKind::None;
 };
 
-Conversion ReadConversion(const char* f, int at) {
+Conversion ReadConversion(const char* f, int at)
+{
     Conversion c;
     int i = at + 1;
     std::string flags;
@@ -427,37 +483,45 @@ Conversion ReadConversion(const char* f, int at) {
     c.end = i + 1;
     char out = letter;
     switch (letter) {
-        case 'c': case 'C':
-            c.kind = size == 'l' ? ArgKind::WideChar : ArgKind::Char;
-            out = size == 'l' ? 's' : 'c';  // a wide character is written as converted text
-            break;
-        case 's': case 'S':
-            if (size == 'l') return c;
-            c.kind = ArgKind::String;
-            out = 's';
-            break;
-        case 'd': case 'i': case 'o':
-            if (size) return c;
-            c.kind = ArgKind::Int;
-            break;
-        case 'u': case 'x': case 'X':
-            if (size) return c;
-            c.kind = ArgKind::Unsigned;
-            break;
-        case 'e': case 'f': case 'g': case 'G':
-            if (size) return c;
-            c.kind = ArgKind::Double;
-            break;
-        case 'p':
-            if (size) return c;
-            c.kind = ArgKind::Pointer;
-            break;
-        case 'n':
-            if (size) return c;
-            c.kind = ArgKind::Count;
-            break;
-        default:
-            return c;
+    case 'c':
+    case 'C':
+        c.kind = size == 'l' ? ArgKind::WideChar : ArgKind::Char;
+        out = size == 'l' ? 's' : 'c';  // a wide character is written as converted text
+        break;
+    case 's':
+    case 'S':
+        if (size == 'l') return c;
+        c.kind = ArgKind::String;
+        out = 's';
+        break;
+    case 'd':
+    case 'i':
+    case 'o':
+        if (size) return c;
+        c.kind = ArgKind::Int;
+        break;
+    case 'u':
+    case 'x':
+    case 'X':
+        if (size) return c;
+        c.kind = ArgKind::Unsigned;
+        break;
+    case 'e':
+    case 'f':
+    case 'g':
+    case 'G':
+        if (size) return c;
+        c.kind = ArgKind::Double;
+        break;
+    case 'p':
+        if (size) return c;
+        c.kind = ArgKind::Pointer;
+        break;
+    case 'n':
+        if (size) return c;
+        c.kind = ArgKind::Count;
+        break;
+    default: return c;
     }
     c.valid = true;
     c.spec = "%" + flags + width + precision + out;
@@ -466,7 +530,8 @@ Conversion ReadConversion(const char* f, int at) {
 
 // Doubles every "%" of text that does not start a conversion of
 // FormatTextArgs, so that the C library formats the text as it stands.
-std::string EscapeLiteral(const std::string& text) {
+std::string EscapeLiteral(const std::string& text)
+{
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
@@ -482,7 +547,8 @@ std::string EscapeLiteral(const std::string& text) {
 }
 
 // What the C library makes of escaped literal text: every "%%" one "%".
-TextString RenderLiteral(const std::string& escaped) {
+TextString RenderLiteral(const std::string& escaped)
+{
     std::string out;
     for (size_t i = 0; i < escaped.size(); ++i) {
         out += escaped[i];
@@ -491,12 +557,12 @@ TextString RenderLiteral(const std::string& escaped) {
     return TextString(out.data(), static_cast<int>(out.size()));
 }
 
-template <typename T>
-TextString FormatWithStars(const std::string& format, int stars, const int* values, T value) {
+template <typename T> TextString FormatWithStars(const std::string& format, int stars, const int* values, T value)
+{
     switch (stars) {
-        case 0: return FormatText(format.c_str(), value);
-        case 1: return FormatText(format.c_str(), values[0], value);
-        default: return FormatText(format.c_str(), values[0], values[1], value);
+    case 0: return FormatText(format.c_str(), value);
+    case 1: return FormatText(format.c_str(), values[0], value);
+    default: return FormatText(format.c_str(), values[0], values[1], value);
     }
 }
 
@@ -505,8 +571,8 @@ TextString FormatWithStars(const std::string& format, int stars, const int* valu
 struct Extras {
     int left;
     va_list* args;
-    template <typename T>
-    T Take() {
+    template <typename T> T Take()
+    {
         if (left <= 0) return T();
         --left;
         return va_arg(*args, T);
@@ -515,8 +581,8 @@ struct Extras {
 
 }  // namespace
 
-void FormatTextArgs(const FormatArgConverters& converters, TextString& target, const TextString& argumentText,
-                    int extraCount, ...) {
+void FormatTextArgs(const FormatArgConverters& converters, TextString& target, const TextString& argumentText, int extraCount, ...)
+{
     va_list args;
     va_start(args, extraCount);
     Extras extras{extraCount, &args};
@@ -534,10 +600,19 @@ void FormatTextArgs(const FormatArgConverters& converters, TextString& target, c
     int pieceStart = 0;
     int i = 0;
     while (i < length) {
-        if (f[i] != '%') { ++i; continue; }
-        if (f[i + 1] == '%') { i += 2; continue; }
+        if (f[i] != '%') {
+            ++i;
+            continue;
+        }
+        if (f[i + 1] == '%') {
+            i += 2;
+            continue;
+        }
         Conversion conv = ReadConversion(f, i);
-        if (!conv.valid) { ++i; continue; }  // stays in the text, as text
+        if (!conv.valid) {
+            ++i;
+            continue;
+        }  // stays in the text, as text
 
         int starValues[2] = {0, 0};
         bool exhausted = false;
@@ -565,70 +640,69 @@ void FormatTextArgs(const FormatArgConverters& converters, TextString& target, c
         const std::string format = before + conv.spec;
         TextString piece;
         switch (conv.kind) {
-            case ArgKind::Char: {
-                char v = 0;
-                if (fromField && converters.charConverter) converters.charConverter(&v, field, user);
-                else if (!fromField) v = static_cast<char>(extras.Take<int>());
-                piece = FormatWithStars(format, conv.stars, starValues, static_cast<int>(static_cast<unsigned char>(v)));
-                break;
+        case ArgKind::Char: {
+            char v = 0;
+            if (fromField && converters.charConverter) converters.charConverter(&v, field, user);
+            else if (!fromField) v = static_cast<char>(extras.Take<int>());
+            piece = FormatWithStars(format, conv.stars, starValues, static_cast<int>(static_cast<unsigned char>(v)));
+            break;
+        }
+        case ArgKind::WideChar: {
+            char16_t v = 0;
+            if (fromField && converters.wideCharConverter) converters.wideCharConverter(&v, field, user);
+            else if (!fromField) v = static_cast<char16_t>(extras.Take<int>());
+            char bytes[8] = {};
+            if (v != 0) lwp::WideToMultiByte(lwp::kCodePageAnsi, &v, 1, bytes, sizeof bytes - 1);
+            piece = FormatWithStars(format, conv.stars, starValues, static_cast<const char*>(bytes));
+            break;
+        }
+        case ArgKind::String: {
+            TextString text;
+            const char* v = "";
+            if (fromField && converters.stringConverter) {
+                FillSizedText(converters.stringConverter, text, field, user);
+                v = text.c_str();
+            } else if (!fromField) {
+                const char* extra = extras.Take<const char*>();
+                v = extra ? extra : "";
             }
-            case ArgKind::WideChar: {
-                char16_t v = 0;
-                if (fromField && converters.wideCharConverter) converters.wideCharConverter(&v, field, user);
-                else if (!fromField) v = static_cast<char16_t>(extras.Take<int>());
-                char bytes[8] = {};
-                if (v != 0) lwp::WideToMultiByte(lwp::kCodePageAnsi, &v, 1, bytes, sizeof bytes - 1);
-                piece = FormatWithStars(format, conv.stars, starValues, static_cast<const char*>(bytes));
-                break;
-            }
-            case ArgKind::String: {
-                TextString text;
-                const char* v = "";
-                if (fromField && converters.stringConverter) {
-                    FillSizedText(converters.stringConverter, text, field, user);
-                    v = text.c_str();
-                } else if (!fromField) {
-                    const char* extra = extras.Take<const char*>();
-                    v = extra ? extra : "";
-                }
-                piece = FormatWithStars(format, conv.stars, starValues, v);
-                break;
-            }
-            case ArgKind::Int: {
-                int32_t v = 0;
-                if (fromField && converters.intConverter) converters.intConverter(&v, field, user);
-                else if (!fromField) v = extras.Take<int>();
-                piece = FormatWithStars(format, conv.stars, starValues, v);
-                break;
-            }
-            case ArgKind::Unsigned: {
-                uint32_t v = 0;
-                if (fromField && converters.unsignedConverter) converters.unsignedConverter(&v, field, user);
-                else if (!fromField) v = extras.Take<unsigned>();
-                piece = FormatWithStars(format, conv.stars, starValues, v);
-                break;
-            }
-            case ArgKind::Double: {
-                double v = 0.0;
-                if (fromField && converters.doubleConverter) converters.doubleConverter(&v, field, user);
-                else if (!fromField) v = extras.Take<double>();
-                piece = FormatWithStars(format, conv.stars, starValues, v);
-                break;
-            }
-            case ArgKind::Pointer: {
-                void* v = nullptr;
-                if (fromField && converters.pointerConverter) converters.pointerConverter(&v, field, user);
-                else if (!fromField) v = extras.Take<void*>();
-                piece = FormatWithStars(format, conv.stars, starValues, v);
-                break;
-            }
-            case ArgKind::Count:
-                // Nothing is written for the count; the text in front stays.
-                if (!fromField) extras.Take<void*>();
-                piece = RenderLiteral(before);
-                break;
-            case ArgKind::None:
-                break;
+            piece = FormatWithStars(format, conv.stars, starValues, v);
+            break;
+        }
+        case ArgKind::Int: {
+            int32_t v = 0;
+            if (fromField && converters.intConverter) converters.intConverter(&v, field, user);
+            else if (!fromField) v = extras.Take<int>();
+            piece = FormatWithStars(format, conv.stars, starValues, v);
+            break;
+        }
+        case ArgKind::Unsigned: {
+            uint32_t v = 0;
+            if (fromField && converters.unsignedConverter) converters.unsignedConverter(&v, field, user);
+            else if (!fromField) v = extras.Take<unsigned>();
+            piece = FormatWithStars(format, conv.stars, starValues, v);
+            break;
+        }
+        case ArgKind::Double: {
+            double v = 0.0;
+            if (fromField && converters.doubleConverter) converters.doubleConverter(&v, field, user);
+            else if (!fromField) v = extras.Take<double>();
+            piece = FormatWithStars(format, conv.stars, starValues, v);
+            break;
+        }
+        case ArgKind::Pointer: {
+            void* v = nullptr;
+            if (fromField && converters.pointerConverter) converters.pointerConverter(&v, field, user);
+            else if (!fromField) v = extras.Take<void*>();
+            piece = FormatWithStars(format, conv.stars, starValues, v);
+            break;
+        }
+        case ArgKind::Count:
+            // Nothing is written for the count; the text in front stays.
+            if (!fromField) extras.Take<void*>();
+            piece = RenderLiteral(before);
+            break;
+        case ArgKind::None: break;
         }
         target += piece;
         pieceStart = conv.end;
@@ -642,19 +716,20 @@ void FormatTextArgs(const FormatArgConverters& converters, TextString& target, c
 // ---- Splitting and small text functions ------------------------------------------
 
 TextTokenizer::TextTokenizer(const TextString& source, char delimiter)
-    : position_(0), delimiter_(static_cast<unsigned char>(delimiter)), source_(&source) {
+    : position_(0), delimiter_(static_cast<unsigned char>(delimiter)), source_(&source)
+{
     if (!source.IsEmpty() && source[0] == delimiter) position_ = 1;
 }
 
-bool TextTokenizer::Next(TextString& target) {
+bool TextTokenizer::Next(TextString& target)
+{
     const int length = source_ ? source_->GetLength() : 0;
     if (position_ >= length) {
         target.Empty();
         return false;
     }
     const char* text = source_->c_str();
-    const void* hit = std::memchr(text + position_, static_cast<unsigned char>(delimiter_),
-                                  static_cast<size_t>(length - position_));
+    const void* hit = std::memchr(text + position_, static_cast<unsigned char>(delimiter_), static_cast<size_t>(length - position_));
     const int end = hit ? static_cast<int>(static_cast<const char*>(hit) - text) : length;
     target.AssignBytes(end - position_, text + position_);
     target.Trim();
@@ -662,7 +737,8 @@ bool TextTokenizer::Next(TextString& target) {
     return true;
 }
 
-TextString GetDelimitedField(const TextString& source, int index, char delimiter) {
+TextString GetDelimitedField(const TextString& source, int index, char delimiter)
+{
     TextString field;
     if (index < 0) return field;
     TextTokenizer tokenizer(source, delimiter);
@@ -672,13 +748,15 @@ TextString GetDelimitedField(const TextString& source, int index, char delimiter
     return field;
 }
 
-void StripAngleBrackets(TextString& text) {
+void StripAngleBrackets(TextString& text)
+{
     text.Trim();
     const int n = text.GetLength();
     if (n >= 2 && text[0] == '<' && text[n - 1] == '>') text = text.MidCount(1, n - 2);
 }
 
-void CopyTextToBuffer(const TextString& text, char*& buffer, int size) {
+void CopyTextToBuffer(const TextString& text, char*& buffer, int size)
+{
     const int length = text.GetLength();
     // The text needs length + 1 characters with its zero.
     if (!buffer || size < length + 1) {
@@ -690,7 +768,8 @@ void CopyTextToBuffer(const TextString& text, char*& buffer, int size) {
 
 const char* TextOf(const TextString* string) { return string ? string->c_str() : nullptr; }
 
-void FillSizedText(FormatStringConverter converter, TextString& target, const TextString& field, uintptr_t userData) {
+void FillSizedText(FormatStringConverter converter, TextString& target, const TextString& field, uintptr_t userData)
+{
     if (!converter) {
         target.Empty();
         return;
@@ -709,7 +788,8 @@ void FillSizedText(FormatStringConverter converter, TextString& target, const Te
 
 // ---- Wide characters and code pages -------------------------------------------------
 
-int WideCompare(const char16_t* a, const char16_t* b, int count) {
+int WideCompare(const char16_t* a, const char16_t* b, int count)
+{
     static const char16_t kEmpty[1] = {0};
     if (!a) a = kEmpty;
     if (!b) b = kEmpty;
@@ -720,7 +800,8 @@ int WideCompare(const char16_t* a, const char16_t* b, int count) {
     return 0;
 }
 
-int WideCompareNoCase(const char16_t* a, const char16_t* b, int count) {
+int WideCompareNoCase(const char16_t* a, const char16_t* b, int count)
+{
     static const char16_t kEmpty[1] = {0};
     if (!a) a = kEmpty;
     if (!b) b = kEmpty;
@@ -733,7 +814,8 @@ int WideCompareNoCase(const char16_t* a, const char16_t* b, int count) {
     return 0;
 }
 
-char16_t FoldWideUpper(char16_t unit) {
+char16_t FoldWideUpper(char16_t unit)
+{
     if (unit <= 127) return static_cast<char16_t>(std::toupper(unit));
     if (unit >= 224 && unit <= 254 && unit != 247) return static_cast<char16_t>(unit - 32);
     if (unit == 255) return 376;
@@ -745,7 +827,8 @@ char16_t FoldWideUpper(char16_t unit) {
     return unit;
 }
 
-int MultiByteToWide(const char* text, int byteCount, char16_t* output, int outputCount, unsigned codePage) {
+int MultiByteToWide(const char* text, int byteCount, char16_t* output, int outputCount, unsigned codePage)
+{
     return lwp::MultiByteToWide(codePage, text, byteCount, output, outputCount);
 }
 
@@ -755,7 +838,8 @@ bool IsValidCodePageId(unsigned codePage) { return lwp::IsValidCodePage(codePage
 
 bool IsLeadByte(unsigned char byte, unsigned codePage) { return lwp::IsDbcsLeadByte(byte, codePage); }
 
-TextString SystemErrorText(unsigned code) {
+TextString SystemErrorText(unsigned code)
+{
     if (code == 0) code = lwp::GetLastError();
     if (code == 0) return EmptyTextString;
     const std::string text = lwp::SystemMessageText(code);

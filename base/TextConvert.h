@@ -18,17 +18,16 @@ class ResModule;
 
 // ---- Numbers to text ------------------------------------------------------
 
-TextString IntToText(int value);                    // "%d"
-TextString UIntToText(unsigned value);              // "%u"
+TextString IntToText(int value);  // "%d"
+TextString UIntToText(unsigned value);  // "%u"
 // digits lower-case hex digits, zero-padded (more when the value needs
 // more); with the prefix a leading "0x" (none for 0, as "%#x" does).
 TextString HexToText(unsigned value, int digits, bool withPrefix = false);
-TextString DoubleToText(double value);              // "%g"
+TextString DoubleToText(double value);  // "%g"
 TextString CharToText(char character);
 // Digits in any base up to 62; alphabet null = 0-9, A-Z, a-z. width <= 0
 // means a field of 32; pad fills the whole field with leading zero digits.
-TextString IntToDigits(int value, int base, const char* alphabet = nullptr, int width = 0,
-                       bool pad = false);
+TextString IntToDigits(int value, int base, const char* alphabet = nullptr, int width = 0, bool pad = false);
 TextString IntToRoman(int value, bool upperCase = false);
 TextString IntToLetters(int value, bool upperCase = false);
 
@@ -42,8 +41,8 @@ double TextToDouble(const char* text);
 // ---- Hexadecimal byte text --------------------------------------------------
 
 unsigned char HexPairToByte(char high, char low);
-TextString ByteToHex(unsigned char byte);           // two upper-case digits
-TextString TextToHex(const TextString& text);       // every byte, zeros included
+TextString ByteToHex(unsigned char byte);  // two upper-case digits
+TextString TextToHex(const TextString& text);  // every byte, zeros included
 TextString HexToTextBytes(const TextString& hexText);
 
 // ---- String resources -------------------------------------------------------
@@ -89,8 +88,7 @@ using FormatStringConverter = void (*)(char*, int*, const TextString&, uintptr_t
 // conversion without a field (or with an empty one) takes its value from
 // the extra arguments, of which there are extraCount (in the order of a
 // printf argument list); when they run out, the value is 0 or empty.
-void FormatTextArgs(const FormatArgConverters& converters, TextString& target,
-                    const TextString& argumentText, int extraCount = 0, ...);
+void FormatTextArgs(const FormatArgConverters& converters, TextString& target, const TextString& argumentText, int extraCount = 0, ...);
 
 // ---- Splitting and small text functions -------------------------------------
 
@@ -113,8 +111,7 @@ void StripAngleBrackets(TextString& text);
 // a buffer too small is deleted and replaced by one of length + 1.
 void CopyTextToBuffer(const TextString& text, char*& buffer, int size);
 const char* TextOf(const TextString* string);
-void FillSizedText(FormatStringConverter converter, TextString& target, const TextString& field,
-                   uintptr_t userData);
+void FillSizedText(FormatStringConverter converter, TextString& target, const TextString& field, uintptr_t userData);
 
 // ---- Wide characters and code pages -----------------------------------------
 
@@ -123,8 +120,7 @@ int WideCompareNoCase(const char16_t* a, const char16_t* b, int count);
 char16_t FoldWideUpper(char16_t unit);
 // byteCount -1: up to and including the zero. outputCount 0: only measure.
 // Code page 0 is the ANSI code page. Returns the UTF-16 units, 0 on failure.
-int MultiByteToWide(const char* text, int byteCount, char16_t* output, int outputCount,
-                    unsigned codePage);
+int MultiByteToWide(const char* text, int byteCount, char16_t* output, int outputCount, unsigned codePage);
 bool IsDbcsCodePage(unsigned codePage);
 bool IsValidCodePageId(unsigned codePage);
 bool IsLeadByte(unsigned char byte, unsigned codePage);

@@ -22,7 +22,8 @@ UrlFileHandler::FetchCallback gFetch = nullptr;
 UrlFileHandler::ReleaseCallback gRelease = nullptr;
 
 // The first "\n" or "\r" in [p, end), or null.
-const char* FindLineBreak(const char* p, const char* end) {
+const char* FindLineBreak(const char* p, const char* end)
+{
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
@@ -31,8 +32,7 @@ const char* FindLineBreak(const char* p, const char* end) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
         const __m128i hitsA = _mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(a, cr));
         const __m128i hitsB = _mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hitsA)) |
-                              (static_cast<unsigned>(_mm_movemask_epi8(hitsB)) << 16);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hitsA)) | (static_cast<unsigned>(_mm_movemask_epi8(hitsB)) << 16);
         if (mask) return p + __builtin_ctz(mask);
         p += 32;
     }
@@ -52,7 +52,8 @@ const char* FindLineBreak(const char* p, const char* end) {
 // Appends bytes to a string whose real length is tracked by the caller,
 // growing the capacity by doubling so that a line spread over many buffer
 // windows is not copied again for every window.
-void AppendPiece(TextString& target, const char* bytes, int count) {
+void AppendPiece(TextString& target, const char* bytes, int count)
+{
     if (count <= 0) return;
     const int length = target.GetLength();
     const long long needed = static_cast<long long>(length) + count;
@@ -66,14 +67,16 @@ void AppendPiece(TextString& target, const char* bytes, int count) {
 
 }  // namespace
 
-void UrlFileHandler::SetCallbacks(FetchCallback fetch, ReleaseCallback release) {
+void UrlFileHandler::SetCallbacks(FetchCallback fetch, ReleaseCallback release)
+{
     gFetch = fetch;
     gRelease = release;
 }
 
 bool UrlFileHandler::IsInstalled() { return gFetch != nullptr; }
 
-bool UrlFileHandler::Fetch(const FileSpec& url, char* path) {
+bool UrlFileHandler::Fetch(const FileSpec& url, char* path)
+{
     if (!gFetch || !path) return false;
     path[0] = 0;
     const bool ok = gFetch(url, path);
@@ -81,14 +84,16 @@ bool UrlFileHandler::Fetch(const FileSpec& url, char* path) {
     return ok;
 }
 
-void UrlFileHandler::Release(const FileSpec& url) {
+void UrlFileHandler::Release(const FileSpec& url)
+{
     if (gRelease) gRelease(url);
 }
 
 // ---------------------------------------------------------------------------
 // Opening and closing
 
-TextFile::TextFile(const FileSpec& spec, std::uint32_t mode, int bufferSize) {
+TextFile::TextFile(const FileSpec& spec, std::uint32_t mode, int bufferSize)
+{
     isUrl_ = spec.IsUrl();
     std::string path;
     if (isUrl_) {
@@ -106,13 +111,10 @@ TextFile::TextFile(const FileSpec& spec, std::uint32_t mode, int bufferSize) {
     // creating it a side effect nobody asked for).
     if (access == 0) return;
     std::uint32_t disposition = lwp::OPEN_EXISTING;
-    if (mode & kModeCreate)
-        disposition = lwp::CREATE_ALWAYS;
-    else if (mode & kModeAppend)
-        disposition = lwp::OPEN_ALWAYS;
+    if (mode & kModeCreate) disposition = lwp::CREATE_ALWAYS;
+    else if (mode & kModeAppend) disposition = lwp::OPEN_ALWAYS;
 
-    lwp::FileHandle handle =
-        lwp::CreateFile(path, access, lwp::FILE_SHARE_READ, disposition, lwp::FILE_ATTRIBUTE_NORMAL);
+    lwp::FileHandle handle = lwp::CreateFile(path, access, lwp::FILE_SHARE_READ, disposition, lwp::FILE_ATTRIBUTE_NORMAL);
     if (!handle) return;
     const std::int64_t size = lwp::GetFileSize(handle);
     if (size < 0 || size > INT32_MAX) {
@@ -134,19 +136,22 @@ TextFile::TextFile(const FileSpec& spec, std::uint32_t mode, int bufferSize) {
     }
 }
 
-TextFile::~TextFile() {
+TextFile::~TextFile()
+{
     if (IsWritable() && buffer_ && dirty_) Flush(false);
     buffer_.reset();
     CloseHandle();
     if (isUrl_ && spec_ && UrlFileHandler::IsInstalled()) UrlFileHandler::Release(*spec_);
 }
 
-void TextFile::CloseHandle() {
+void TextFile::CloseHandle()
+{
     if (handle_) lwp::CloseHandle(handle_);
     handle_ = nullptr;
 }
 
-bool TextFile::CloseAndDelete() {
+bool TextFile::CloseAndDelete()
+{
     if (!handle_) return false;
     CloseHandle();
     buffer_.reset();
@@ -169,7 +174,8 @@ std::int32_t TextFile::Tell() const { return handle_ ? windowStart_ + bufferPosi
 
 bool TextFile::IsAtEnd() const { return IsOpen() && windowStart_ + bufferPosition_ == length_; }
 
-std::int32_t TextFile::GetTime() const {
+std::int32_t TextFile::GetTime() const
+{
     if (!handle_) return -1;
     lwp::FILETIME lastWrite;
     if (!lwp::GetFileTime(handle_, nullptr, nullptr, &lastWrite)) return -1;
@@ -179,7 +185,8 @@ std::int32_t TextFile::GetTime() const {
 // ---------------------------------------------------------------------------
 // Buffer
 
-bool TextFile::SeekHandle(std::int64_t offset) {
+bool TextFile::SeekHandle(std::int64_t offset)
+{
     if (!handle_ || offset < 0 || offset > INT32_MAX) return false;
     if (offset == handlePosition_) return true;
     const std::int64_t at = lwp::SetFilePointer(handle_, offset, lwp::FILE_BEGIN);
@@ -187,21 +194,24 @@ bool TextFile::SeekHandle(std::int64_t offset) {
     return at >= 0 && at == offset;
 }
 
-bool TextFile::ReadHandle(void* destination, std::uint32_t n, std::uint32_t& got) {
+bool TextFile::ReadHandle(void* destination, std::uint32_t n, std::uint32_t& got)
+{
     got = 0;
     const bool ok = lwp::ReadFile(handle_, destination, n, &got);
     handlePosition_ = (ok && handlePosition_ >= 0) ? handlePosition_ + got : -1;
     return ok;
 }
 
-bool TextFile::WriteHandle(const void* bytes, std::uint32_t n, std::uint32_t& written) {
+bool TextFile::WriteHandle(const void* bytes, std::uint32_t n, std::uint32_t& written)
+{
     written = 0;
     const bool ok = lwp::WriteFile(handle_, bytes, n, &written);
     handlePosition_ = (ok && handlePosition_ >= 0) ? handlePosition_ + written : -1;
     return ok;
 }
 
-void TextFile::Fill() {
+void TextFile::Fill()
+{
     if (IsWritable() && dirty_) Flush(true);
     dirty_ = false;  // what a failed flush could not write is lost either way
     // The window moves to the current position whatever happens, so a
@@ -215,15 +225,15 @@ void TextFile::Fill() {
     bufferFill_ = static_cast<std::int32_t>(std::min<std::uint32_t>(got, static_cast<std::uint32_t>(bufferSize_)));
 }
 
-int TextFile::Flush(bool partial) {
+int TextFile::Flush(bool partial)
+{
     if (!buffer_ || bufferFill_ == 0) return kOk;
     if (partial ? bufferPosition_ == 0 : !dirty_) return kOk;
     const std::int32_t n = partial ? bufferPosition_ : bufferFill_;
     if (dirty_) {
         if (!SeekHandle(windowStart_)) return kSeekFailed;
         std::uint32_t written = 0;
-        if (!WriteHandle(buffer_.get(), static_cast<std::uint32_t>(n), written))
-            return kWriteFailed;
+        if (!WriteHandle(buffer_.get(), static_cast<std::uint32_t>(n), written)) return kWriteFailed;
         if (written < static_cast<std::uint32_t>(n)) return kShortWrite;
     }
     windowStart_ += n;
@@ -233,11 +243,11 @@ int TextFile::Flush(bool partial) {
     return kOk;
 }
 
-int TextFile::WriteBuffered(const char* bytes, int length) {
+int TextFile::WriteBuffered(const char* bytes, int length)
+{
     if (!IsWritable()) return kWriteFailed;
     if (length <= 0) return kOk;
-    if (static_cast<std::int64_t>(windowStart_) + bufferPosition_ + length > INT32_MAX)
-        return kWriteFailed;
+    if (static_cast<std::int64_t>(windowStart_) + bufferPosition_ + length > INT32_MAX) return kWriteFailed;
     if (bufferPosition_ + length > bufferSize_) {
         const int code = Flush(true);
         if (code != kOk) return code;
@@ -268,7 +278,8 @@ int TextFile::WriteBuffered(const char* bytes, int length) {
 // ---------------------------------------------------------------------------
 // Reading
 
-int TextFile::Read(void* destination, int n, int& count) {
+int TextFile::Read(void* destination, int n, int& count)
+{
     count = 0;
     if (!IsOpen()) return kNotOpenForRead;
     char* out = static_cast<char*>(destination);
@@ -285,7 +296,8 @@ int TextFile::Read(void* destination, int n, int& count) {
     return count > 0 ? kOk : kEndOfFile;
 }
 
-int TextFile::ReadAppend(TextString& target, int n, int& count) {
+int TextFile::ReadAppend(TextString& target, int n, int& count)
+{
     count = 0;
     target.Empty();
     if (!IsOpen()) return kNotOpenForRead;
@@ -302,7 +314,8 @@ int TextFile::ReadAppend(TextString& target, int n, int& count) {
     return count > 0 ? kOk : kEndOfFile;
 }
 
-int TextFile::ReadLine(TextString& line) {
+int TextFile::ReadLine(TextString& line)
+{
     line.ReleaseBuffer(0);
     if (!IsOpen()) return kNotOpenForRead;
     for (;;) {
@@ -333,7 +346,8 @@ int TextFile::ReadLine(TextString& line) {
     }
 }
 
-int TextFile::ReadLineInto(char* characters, int capacity) {
+int TextFile::ReadLineInto(char* characters, int capacity)
+{
     TextString line;
     const int code = ReadLine(line);
     if (characters && capacity > 0) {
@@ -344,7 +358,8 @@ int TextFile::ReadLineInto(char* characters, int capacity) {
     return code;
 }
 
-int TextFile::ReadAt(std::int32_t offset, void* destination, int n, int& count) {
+int TextFile::ReadAt(std::int32_t offset, void* destination, int n, int& count)
+{
     count = 0;
     if (!handle_ || !SeekHandle(offset)) return kNotOpenForRead;
     if (n <= 0) return kOk;
@@ -357,7 +372,8 @@ int TextFile::ReadAt(std::int32_t offset, void* destination, int n, int& count) 
 // ---------------------------------------------------------------------------
 // Writing
 
-int TextFile::WriteText(const TextString& text) {
+int TextFile::WriteText(const TextString& text)
+{
     if (!IsWritable()) return kWriteFailed;
     const char* p = text.c_str();
     const char* const end = p + text.GetLength();
@@ -373,7 +389,8 @@ int TextFile::WriteText(const TextString& text) {
     return kOk;
 }
 
-int TextFile::WriteString(const TextString& text, int& count) {
+int TextFile::WriteString(const TextString& text, int& count)
+{
     count = 0;
     if (!IsWritable()) return kWriteFailed;
     const int code = WriteBuffered(text.c_str(), text.GetLength());
@@ -381,7 +398,8 @@ int TextFile::WriteString(const TextString& text, int& count) {
     return code;
 }
 
-int TextFile::WriteLeft(const TextString& text, int n, int& count) {
+int TextFile::WriteLeft(const TextString& text, int n, int& count)
+{
     count = 0;
     if (!IsWritable() || n < 0 || n > text.GetLength()) return kWriteFailed;
     const int code = WriteBuffered(text.c_str(), n);
@@ -389,7 +407,8 @@ int TextFile::WriteLeft(const TextString& text, int n, int& count) {
     return code;
 }
 
-int TextFile::WriteBytes(const ByteBuffer& bytes, int offset, int n, int& count) {
+int TextFile::WriteBytes(const ByteBuffer& bytes, int offset, int n, int& count)
+{
     count = 0;
     if (!IsWritable()) return kWriteFailed;
     // A buffer that is being written refuses readers.
@@ -405,7 +424,8 @@ int TextFile::WriteBytes(const ByteBuffer& bytes, int offset, int n, int& count)
     return code;
 }
 
-int TextFile::WriteAt(std::int32_t offset, const void* bytes, int n, int& count) {
+int TextFile::WriteAt(std::int32_t offset, const void* bytes, int n, int& count)
+{
     count = 0;
     if (!handle_) return kWriteFailed;
     if (!SeekHandle(offset)) return kSeekFailed;
@@ -421,7 +441,8 @@ int TextFile::WriteAt(std::int32_t offset, const void* bytes, int n, int& count)
 // ---------------------------------------------------------------------------
 // Positioning
 
-int TextFile::Seek(std::int32_t offset) {
+int TextFile::Seek(std::int32_t offset)
+{
     if (!IsOpen() || offset < 0) return kSeekFailed;
     if (offset >= windowStart_ && offset < windowStart_ + bufferFill_) {
         bufferPosition_ = offset - windowStart_;
@@ -438,7 +459,8 @@ int TextFile::Seek(std::int32_t offset) {
     return kOk;
 }
 
-bool TextFile::SetLength(std::int32_t n) {
+bool TextFile::SetLength(std::int32_t n)
+{
     if (!handle_ || n < 0) return false;
     const bool ok = SeekHandle(n) && lwp::SetEndOfFile(handle_);
     if (ok && IsOpen()) {

@@ -46,15 +46,15 @@ class TextFile {
 public:
     // Mode bits.
     static constexpr std::uint32_t kModeRead = 1;
-    static constexpr std::uint32_t kModeWrite = 2;    // read and write access
-    static constexpr std::uint32_t kModeCreate = 4;   // create, replacing an existing file
-    static constexpr std::uint32_t kModeText = 8;     // accepted, changes nothing
+    static constexpr std::uint32_t kModeWrite = 2;  // read and write access
+    static constexpr std::uint32_t kModeCreate = 4;  // create, replacing an existing file
+    static constexpr std::uint32_t kModeText = 8;  // accepted, changes nothing
     static constexpr std::uint32_t kModeAppend = 0x20;  // open or create, position at the end
 
     // Result codes.
     static constexpr int kOk = 0;
     static constexpr int kNotOpenForRead = 1;
-    static constexpr int kWriteFailed = 2;    // also: not open for writing
+    static constexpr int kWriteFailed = 2;  // also: not open for writing
     static constexpr int kShortWrite = 3;
     static constexpr int kSeekFailed = 4;
     static constexpr int kEndOfFile = 7;
@@ -104,12 +104,12 @@ private:
     bool WriteHandle(const void* bytes, std::uint32_t n, std::uint32_t& written);
     void CloseHandle();
 
-    lwp::FileObject* handle_ = nullptr;   // platform file handle; null when closed
+    lwp::FileObject* handle_ = nullptr;  // platform file handle; null when closed
     std::uint32_t mode_ = 0;
     std::int32_t length_ = 0;
-    std::unique_ptr<FileSpec> spec_;      // made only when the open succeeds
+    std::unique_ptr<FileSpec> spec_;  // made only when the open succeeds
     std::int32_t windowStart_ = 0;
-    std::unique_ptr<char[]> buffer_;      // present only while open
+    std::unique_ptr<char[]> buffer_;  // present only while open
     bool dirty_ = false;
     std::int32_t bufferSize_ = kDefaultBufferSize;
     std::int32_t bufferPosition_ = 0;

@@ -11,21 +11,19 @@ namespace {
 // string writes a zero over the zero), so it stays a valid empty C string.
 char gSharedEmpty[1] = {0};
 
-char* NewBuffer(int n) {
-    return static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
-}
+char* NewBuffer(int n) { return static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1)); }
 
-int BoundedLength(const char* text) {
-    return text ? static_cast<int>(std::strlen(text)) : 0;
-}
+int BoundedLength(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 
 // Length of the text as the search family sees it: up to the first zero.
-int SearchLength(const char* text, int length) {
+int SearchLength(const char* text, int length)
+{
     const void* z = std::memchr(text, 0, static_cast<size_t>(length));
     return z ? static_cast<int>(static_cast<const char*>(z) - text) : length;
 }
 
-char OtherCase(char c) {
+char OtherCase(char c)
+{
     unsigned char u = static_cast<unsigned char>(c);
     if (std::islower(u)) return static_cast<char>(std::toupper(u));
     if (std::isupper(u)) return static_cast<char>(std::tolower(u));
@@ -39,19 +37,22 @@ const char* SharedEmptyText() { return gSharedEmpty; }
 
 int TextLength(const char* text) { return BoundedLength(text); }
 
-char* UpperCaseText(char* text) {
+char* UpperCaseText(char* text)
+{
     if (!text) return text;
     for (char* p = text; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     return text;
 }
 
-char* LowerCaseText(char* text) {
+char* LowerCaseText(char* text)
+{
     if (!text) return text;
     for (char* p = text; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
     return text;
 }
 
-void FreeTextBuffer(char* buffer) {
+void FreeTextBuffer(char* buffer)
+{
     if (buffer && buffer != gSharedEmpty) std::free(buffer);
 }
 
@@ -62,19 +63,21 @@ bool IsTrimSpace(unsigned char c) { return c == 32 || (c >= 9 && c <= 13); }
 
 TextString::TextString() : length_(0), capacity_(0), text_(gSharedEmpty) {}
 
-TextString::TextString(const TextString& other) : TextString() {
+TextString::TextString(const TextString& other) : TextString()
+{
     if (other.length_ > 0) {
         AllocText(other.length_);
         std::memcpy(text_, other.text_, static_cast<size_t>(other.length_));
     }
 }
 
-TextString::TextString(TextString&& other) noexcept
-    : length_(other.length_), capacity_(other.capacity_), text_(other.text_) {
+TextString::TextString(TextString&& other) noexcept : length_(other.length_), capacity_(other.capacity_), text_(other.text_)
+{
     other.SetEmpty();
 }
 
-TextString::TextString(const char* text) : TextString() {
+TextString::TextString(const char* text) : TextString()
+{
     int n = BoundedLength(text);
     if (n > 0) {
         AllocText(n);
@@ -82,21 +85,24 @@ TextString::TextString(const char* text) : TextString() {
     }
 }
 
-TextString::TextString(const char* bytes, int count) : TextString() {
+TextString::TextString(const char* bytes, int count) : TextString()
+{
     if (count > 0 && bytes) {
         AllocText(count);
         std::memcpy(text_, bytes, static_cast<size_t>(count));
     }
 }
 
-TextString::TextString(char ch, int count) : TextString() {
+TextString::TextString(char ch, int count) : TextString()
+{
     if (count > 0) {
         AllocText(count);
         std::memset(text_, ch, static_cast<size_t>(count));
     }
 }
 
-TextString TextString::CutText(const char* text, int n) {
+TextString TextString::CutText(const char* text, int n)
+{
     TextString s;
     int have = BoundedLength(text);
     if (n <= 0 || have == 0) return s;
@@ -110,12 +116,14 @@ TextString TextString::CutText(const char* text, int n) {
 
 TextString::~TextString() { FreeTextBuffer(text_); }
 
-TextString& TextString::operator=(const TextString& other) {
+TextString& TextString::operator=(const TextString& other)
+{
     if (this != &other) Assign(other);
     return *this;
 }
 
-TextString& TextString::operator=(TextString&& other) noexcept {
+TextString& TextString::operator=(TextString&& other) noexcept
+{
     if (this != &other) {
         FreeTextBuffer(text_);
         length_ = other.length_;
@@ -126,7 +134,8 @@ TextString& TextString::operator=(TextString&& other) noexcept {
     return *this;
 }
 
-TextString& TextString::operator=(const char* text) {
+TextString& TextString::operator=(const char* text)
+{
     AssignText(text);
     return *this;
 }
@@ -136,7 +145,8 @@ bool TextString::UsesSharedEmpty() const { return text_ == gSharedEmpty; }
 // ---------------------------------------------------------------------------
 // Buffer management
 
-void TextString::AllocText(int n) {
+void TextString::AllocText(int n)
+{
     if (n <= 0) {
         SetEmpty();
         return;
@@ -147,18 +157,21 @@ void TextString::AllocText(int n) {
     capacity_ = n;
 }
 
-void TextString::SetEmpty() {
+void TextString::SetEmpty()
+{
     text_ = gSharedEmpty;
     length_ = 0;
     capacity_ = 0;
 }
 
-void TextString::Empty() {
+void TextString::Empty()
+{
     FreeTextBuffer(text_);
     SetEmpty();
 }
 
-char* TextString::GetBuffer(int n) {
+char* TextString::GetBuffer(int n)
+{
     if (capacity_ >= n) return text_;
     char* old = text_;
     int len = length_;
@@ -171,7 +184,8 @@ char* TextString::GetBuffer(int n) {
     return text_;
 }
 
-void TextString::ReleaseBuffer(int n) {
+void TextString::ReleaseBuffer(int n)
+{
     if (n == -1) n = BoundedLength(text_);
     if (text_ == gSharedEmpty) {
         // Nothing can have been written into the shared text; keep it empty.
@@ -182,7 +196,8 @@ void TextString::ReleaseBuffer(int n) {
     text_[n] = 0;
 }
 
-char* TextString::GetBufferSetLength(int n) {
+char* TextString::GetBufferSetLength(int n)
+{
     GetBuffer(n);
     if (text_ != gSharedEmpty) {
         length_ = n;
@@ -194,7 +209,8 @@ char* TextString::GetBufferSetLength(int n) {
 // ---------------------------------------------------------------------------
 // Assignment and concatenation
 
-void TextString::AssignBytes(int count, const char* bytes) {
+void TextString::AssignBytes(int count, const char* bytes)
+{
     if (count <= 0) {
         // Keep an owned buffer (spare capacity stays) but hold no characters.
         length_ = 0;
@@ -215,14 +231,16 @@ void TextString::AssignBytes(int count, const char* bytes) {
     text_[count] = 0;
 }
 
-void TextString::Assign(const TextString& other) {
+void TextString::Assign(const TextString& other)
+{
     if (this == &other) return;
     AssignBytes(other.length_, other.text_);
 }
 
 void TextString::AssignText(const char* text) { AssignBytes(BoundedLength(text), text); }
 
-void TextString::ConcatInto(int count1, const char* text1, int count2, const char* text2) {
+void TextString::ConcatInto(int count1, const char* text1, int count2, const char* text2)
+{
     int total = count1 + count2;
     if (total <= 0) {
         SetEmpty();
@@ -233,37 +251,43 @@ void TextString::ConcatInto(int count1, const char* text1, int count2, const cha
     if (count2 > 0) std::memcpy(text_ + count1, text2, static_cast<size_t>(count2));
 }
 
-TextString TextString::Concat(const TextString& a, const TextString& b) {
+TextString TextString::Concat(const TextString& a, const TextString& b)
+{
     TextString s;
     s.ConcatInto(a.length_, a.text_, b.length_, b.text_);
     return s;
 }
 
-TextString TextString::ConcatText(const TextString& a, const char* b) {
+TextString TextString::ConcatText(const TextString& a, const char* b)
+{
     TextString s;
     s.ConcatInto(a.length_, a.text_, BoundedLength(b), b);
     return s;
 }
 
-TextString TextString::TextConcat(const char* a, const TextString& b) {
+TextString TextString::TextConcat(const char* a, const TextString& b)
+{
     TextString s;
     s.ConcatInto(BoundedLength(a), a, b.length_, b.text_);
     return s;
 }
 
-TextString TextString::CharConcat(char a, const TextString& b) {
+TextString TextString::CharConcat(char a, const TextString& b)
+{
     TextString s;
     s.ConcatInto(1, &a, b.length_, b.text_);
     return s;
 }
 
-TextString TextString::ConcatChar(const TextString& a, char b) {
+TextString TextString::ConcatChar(const TextString& a, char b)
+{
     TextString s;
     s.ConcatInto(a.length_, a.text_, 1, &b);
     return s;
 }
 
-int TextString::AppendBytes(int count, const char* bytes) {
+int TextString::AppendBytes(int count, const char* bytes)
+{
     if (count <= 0 || !bytes) return length_;
     if (length_ + count > capacity_) {
         char* old = text_;
@@ -279,7 +303,8 @@ int TextString::AppendBytes(int count, const char* bytes) {
 
 int TextString::AppendText(const char* text) { return AppendBytes(BoundedLength(text), text); }
 
-int TextString::Append(const TextString& other) {
+int TextString::Append(const TextString& other)
+{
     if (this == &other) {
         TextString copy(other);
         return AppendBytes(copy.length_, copy.text_);
@@ -298,7 +323,8 @@ TextString operator+(char a, const TextString& b) { return TextString::CharConca
 // ---------------------------------------------------------------------------
 // Substrings
 
-void TextString::CopyRange(TextString& target, int count, int position) const {
+void TextString::CopyRange(TextString& target, int count, int position) const
+{
     if (count <= 0) {
         target.Empty();
         return;
@@ -308,7 +334,8 @@ void TextString::CopyRange(TextString& target, int count, int position) const {
     std::memcpy(target.text_, text_ + position, static_cast<size_t>(count));
 }
 
-TextString TextString::MidCount(int position, int count) const {
+TextString TextString::MidCount(int position, int count) const
+{
     if (position < 0) position = 0;
     if (count < 0) count = 0;
     TextString s;
@@ -320,7 +347,8 @@ TextString TextString::MidCount(int position, int count) const {
 
 TextString TextString::Mid(int position) const { return MidCount(position, length_ - position); }
 
-TextString TextString::Left(int n) const {
+TextString TextString::Left(int n) const
+{
     if (n < 0) n = 0;
     if (n > length_) n = length_;
     TextString s;
@@ -328,7 +356,8 @@ TextString TextString::Left(int n) const {
     return s;
 }
 
-TextString TextString::Right(int n) const {
+TextString TextString::Right(int n) const
+{
     if (n < 0) n = 0;
     if (n > length_) n = length_;
     TextString s;
@@ -336,7 +365,8 @@ TextString TextString::Right(int n) const {
     return s;
 }
 
-TextString TextString::SpanIncluding(const char* set) const {
+TextString TextString::SpanIncluding(const char* set) const
+{
     int n = set ? static_cast<int>(std::strspn(text_, set)) : 0;
     return Left(n);
 }
@@ -344,11 +374,10 @@ TextString TextString::SpanIncluding(const char* set) const {
 // ---------------------------------------------------------------------------
 // Search
 
-bool TextString::StartValid(int start) const {
-    return start == 0 || (start > 0 && start < length_);
-}
+bool TextString::StartValid(int start) const { return start == 0 || (start > 0 && start < length_); }
 
-int TextString::Find(char ch, int start) const {
+int TextString::Find(char ch, int start) const
+{
     if (!StartValid(start)) return -1;
     int n = SearchLength(text_, length_);
     if (ch == 0) return n;
@@ -357,7 +386,8 @@ int TextString::Find(char ch, int start) const {
     return p ? static_cast<int>(static_cast<const char*>(p) - text_) : -1;
 }
 
-int TextString::FindCharNoCase(char ch, int start) const {
+int TextString::FindCharNoCase(char ch, int start) const
+{
     int a = Find(ch, start);
     char other = OtherCase(ch);
     if (other == ch) return a;
@@ -367,12 +397,14 @@ int TextString::FindCharNoCase(char ch, int start) const {
     return a < b ? a : b;
 }
 
-int TextString::ReverseFind(char ch) const {
+int TextString::ReverseFind(char ch) const
+{
     const char* p = std::strrchr(text_, ch);
     return p ? static_cast<int>(p - text_) : -1;
 }
 
-int TextString::FindText(const char* sub, int start) const {
+int TextString::FindText(const char* sub, int start) const
+{
     if (!StartValid(start) || !sub) return -1;
     int n = SearchLength(text_, length_);
     if (start > n) return -1;
@@ -380,7 +412,8 @@ int TextString::FindText(const char* sub, int start) const {
     return p ? static_cast<int>(p - text_) : -1;
 }
 
-int TextString::FindTextNoCase(const char* sub, int start) const {
+int TextString::FindTextNoCase(const char* sub, int start) const
+{
     if (!sub) return -1;
     int subLen = BoundedLength(sub);
     if (start != 0 && (start < 0 || start + subLen > length_)) return -1;
@@ -396,7 +429,8 @@ int TextString::FindTextNoCase(const char* sub, int start) const {
     }
 }
 
-int TextString::FindOneOf(const char* set, int start) const {
+int TextString::FindOneOf(const char* set, int start) const
+{
     if (!StartValid(start) || !set) return -1;
     int n = SearchLength(text_, length_);
     if (start >= n) return -1;
@@ -405,7 +439,8 @@ int TextString::FindOneOf(const char* set, int start) const {
     return pos < n ? pos : -1;
 }
 
-int TextString::FindNotOf(const char* set, int start) const {
+int TextString::FindNotOf(const char* set, int start) const
+{
     if (!StartValid(start) || !set) return -1;
     int n = SearchLength(text_, length_);
     if (start >= n) return -1;
@@ -414,21 +449,21 @@ int TextString::FindNotOf(const char* set, int start) const {
     return pos < n ? pos : -1;
 }
 
-bool TextString::SpansText(const char* other) const {
+bool TextString::SpansText(const char* other) const
+{
     if (!other) return true;
     for (const char* p = other; *p; ++p)
         if (!std::strchr(text_, *p)) return false;
     return true;
 }
 
-int TextString::CompareNoCase(const char* other) const {
-    return strcasecmp(text_, other ? other : "");
-}
+int TextString::CompareNoCase(const char* other) const { return strcasecmp(text_, other ? other : ""); }
 
 // ---------------------------------------------------------------------------
 // Editing in place
 
-int TextString::Replace(const char* oldText, const char* newText, int start) {
+int TextString::Replace(const char* oldText, const char* newText, int start)
+{
     int oldLen = BoundedLength(oldText);
     int newLen = BoundedLength(newText);
     if (oldLen == 0 || !StartValid(start)) return 0;
@@ -483,7 +518,8 @@ int TextString::Replace(const char* oldText, const char* newText, int start) {
     return count;
 }
 
-void TextString::TrimRight() {
+void TextString::TrimRight()
+{
     int runStart = -1;
     for (int i = 0; i < length_; ++i) {
         if (IsTrimSpace(static_cast<unsigned char>(text_[i]))) {
@@ -498,7 +534,8 @@ void TextString::TrimRight() {
     }
 }
 
-void TextString::TrimLeft() {
+void TextString::TrimLeft()
+{
     int i = 0;
     while (i < length_ && IsTrimSpace(static_cast<unsigned char>(text_[i]))) ++i;
     if (i == 0) return;

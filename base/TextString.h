@@ -15,9 +15,9 @@ public:
     TextString();
     TextString(const TextString& other);
     TextString(TextString&& other) noexcept;
-    TextString(const char* text);                  // null or "" gives the empty string
-    TextString(const char* bytes, int count);      // exactly count bytes (zeros included)
-    TextString(char ch, int count);                // count copies of ch
+    TextString(const char* text);  // null or "" gives the empty string
+    TextString(const char* bytes, int count);  // exactly count bytes (zeros included)
+    TextString(char ch, int count);  // count copies of ch
     static TextString CutText(const char* text, int n);  // capacity n, first min(n, strlen) chars
     ~TextString();
 
@@ -39,9 +39,9 @@ public:
     std::string str() const { return std::string(text_, static_cast<size_t>(length_)); }
 
     // Buffer management.
-    void AllocText(int n);          // does not free the previous buffer
-    void SetEmpty();                // does not free
-    void Empty();                   // frees and empties
+    void AllocText(int n);  // does not free the previous buffer
+    void SetEmpty();  // does not free
+    void Empty();  // frees and empties
     char* GetBuffer(int n);
     void ReleaseBuffer(int n = -1);
     char* GetBufferSetLength(int n);
@@ -60,9 +60,21 @@ public:
     int AppendText(const char* text);
     int Append(const TextString& other);
     int AppendChar(char ch);
-    TextString& operator+=(const TextString& other) { Append(other); return *this; }
-    TextString& operator+=(const char* text) { AppendText(text); return *this; }
-    TextString& operator+=(char ch) { AppendChar(ch); return *this; }
+    TextString& operator+=(const TextString& other)
+    {
+        Append(other);
+        return *this;
+    }
+    TextString& operator+=(const char* text)
+    {
+        AppendText(text);
+        return *this;
+    }
+    TextString& operator+=(char ch)
+    {
+        AppendChar(ch);
+        return *this;
+    }
 
     // Substrings.
     TextString MidCount(int position, int count) const;
@@ -85,7 +97,11 @@ public:
     int Replace(const char* oldText, const char* newText, int start = 0);
     void TrimRight();
     void TrimLeft();
-    void Trim() { TrimRight(); TrimLeft(); }
+    void Trim()
+    {
+        TrimRight();
+        TrimLeft();
+    }
 
     // Comparisons (bytewise over the whole length).
     bool operator==(const TextString& o) const { return view() == o.view(); }
@@ -112,9 +128,9 @@ TextString operator+(char a, const TextString& b);
 extern const TextString EmptyTextString;
 
 // C-string helpers used beside the class.
-int TextLength(const char* text);          // 0 for null
-char* UpperCaseText(char* text);           // in place, C library classes
+int TextLength(const char* text);  // 0 for null
+char* UpperCaseText(char* text);  // in place, C library classes
 char* LowerCaseText(char* text);
-void FreeTextBuffer(char* buffer);         // never frees the shared empty text
+void FreeTextBuffer(char* buffer);  // never frees the shared empty text
 const char* SharedEmptyText();
-bool IsTrimSpace(unsigned char c);         // bytes 9..13 and 32 only
+bool IsTrimSpace(unsigned char c);  // bytes 9..13 and 32 only

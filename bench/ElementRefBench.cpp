@@ -31,32 +31,28 @@ struct Document {
     KeyedTableStore store{pages};
     PartTable parts{&store};
     TableCursor* main = nullptr;
-    std::vector<std::pair<std::string, std::uint32_t>> records;   // key, number
+    std::vector<std::pair<std::string, std::uint32_t>> records;  // key, number
 
     Document()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "lwrefbenchXXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         dir = pattern;
         store.Open((dir + "/doc.wrk").c_str(), 1, 2, true);
         main = parts.Part(parts.NewPart());
         main->Open("TABLE=MAIN FIELD=T,V,0", 1, 1);
-        const std::string paragraph =
-            "084<p type=\"texpara\" tag=\"Body Text\" >A paragraph of ordinary length, with some words.";
+        const std::string paragraph = "084<p type=\"texpara\" tag=\"Body Text\" >A paragraph of ordinary length, with some words.";
         records.reserve(kRecords);
         ElementRef ref;
         ref.Attach(main, 0, nullptr);
         for (int i = 0; i < kRecords; ++i) {
             TextString key;
-            if (!main->AppendRecord(ByteBuffer(paragraph.c_str()), key))
-                std::abort();
+            if (!main->AppendRecord(ByteBuffer(paragraph.c_str()), key)) std::abort();
             records.emplace_back(key.str(), 0);
         }
         // The numbers as the store gave them.
         std::size_t i = 0;
-        for (bool more = ref.MoveFirst(); more; more = ref.MoveNext())
-            records[i++].second = ref.RecordNumber();
+        for (bool more = ref.MoveFirst(); more; more = ref.MoveNext()) records[i++].second = ref.RecordNumber();
     }
     ~Document()
     {
@@ -76,8 +72,7 @@ std::vector<int> RandomPicks(int count, int limit)
 {
     std::mt19937 random(12345);
     std::vector<int> picks(static_cast<std::size_t>(count));
-    for (int& pick : picks)
-        pick = static_cast<int>(random() % static_cast<unsigned>(limit));
+    for (int& pick : picks) pick = static_cast<int>(random() % static_cast<unsigned>(limit));
     return picks;
 }
 
@@ -122,8 +117,7 @@ void BM_ElementRefUncachedLookup(benchmark::State& state)
     for (auto _ : state) {
         const auto& record = document.records[static_cast<std::size_t>(picks[n++ & 4095])];
         ref.SetSlot(record.second, record.first.c_str(), -1);
-        if (!cache.Contains(ref))
-            benchmark::DoNotOptimize(ref.ReadInto(buffer));
+        if (!cache.Contains(ref)) benchmark::DoNotOptimize(ref.ReadInto(buffer));
     }
     state.SetItemsProcessed(state.iterations());
 }

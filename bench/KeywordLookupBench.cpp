@@ -10,17 +10,17 @@
 
 namespace {
 
-std::vector<std::string> Names() {
+std::vector<std::string> Names()
+{
     std::vector<std::string> names;
     for (const KeywordEntry& entry : AllKeywordEntries()) names.emplace_back(entry.name);
     // Unknown names as user macros bring them.
-    for (const char* name : {"\\myMacro", "\\R", "\\norm", "\\abs", "\\veryLongUserCommandName"}) {
-        names.emplace_back(name);
-    }
+    for (const char* name : {"\\myMacro", "\\R", "\\norm", "\\abs", "\\veryLongUserCommandName"}) { names.emplace_back(name); }
     return names;
 }
 
-void BM_LookupCommandCode(benchmark::State& state) {
+void BM_LookupCommandCode(benchmark::State& state)
+{
     const std::vector<std::string> names = Names();
     std::size_t i = 0;
     for (auto _ : state) {
@@ -33,7 +33,8 @@ void BM_LookupCommandCode(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupCommandCode);
 
-void BM_CommandArgPattern(benchmark::State& state) {
+void BM_CommandArgPattern(benchmark::State& state)
+{
     int code = 1000;
     for (auto _ : state) {
         benchmark::DoNotOptimize(CommandArgPattern(code));

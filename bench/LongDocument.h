@@ -20,14 +20,16 @@ namespace bench_document {
 constexpr int kPages = 300;
 constexpr std::size_t kCharactersPerPage = 3200;
 
-inline std::string ReadAll(const std::string& path) {
+inline std::string ReadAll(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-inline std::string Body(const std::string& document) {
+inline std::string Body(const std::string& document)
+{
     const std::size_t begin = document.find("\\begin{document}");
     const std::size_t end = document.find("\\end{document}");
     if (begin == std::string::npos || end == std::string::npos) return std::string();
@@ -36,7 +38,8 @@ inline std::string Body(const std::string& document) {
 }
 
 // A scratch folder with config, run, tmp and docs; empty when none.
-inline std::string MakeFolder() {
+inline std::string MakeFolder()
+{
     char pattern[] = "/tmp/lw-docbench-XXXXXX";
     if (!mkdtemp(pattern)) return std::string();
     const std::string root = pattern;
@@ -45,7 +48,8 @@ inline std::string MakeFolder() {
 }
 
 // The long document in the folder; its path.
-inline std::string WriteLongDocument(const std::string& root) {
+inline std::string WriteLongDocument(const std::string& root)
+{
     const std::string data = std::string(LW_TESTDATA_DIR) + "/latex/golden/";
     const std::string piece = Body(ReadAll(data + "structure.tex")) + Body(ReadAll(data + "math.tex"));
     std::string text = "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n";
@@ -61,7 +65,8 @@ inline std::string WriteLongDocument(const std::string& root) {
 // program started in the benchmark's process; all gone at the end.
 class ProgramFolder {
 public:
-    ProgramFolder() : root(MakeFolder()), document(WriteLongDocument(root)) {
+    ProgramFolder() : root(MakeFolder()), document(WriteLongDocument(root))
+    {
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
@@ -69,7 +74,8 @@ public:
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (root + "/config/lumenwrite/user.reg").c_str());
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root + "/machine.reg").c_str());
     }
-    ~ProgramFolder() {
+    ~ProgramFolder()
+    {
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), "");
         (void)!std::system(("rm -rf '" + root + "'").c_str());

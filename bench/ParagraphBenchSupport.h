@@ -21,7 +21,8 @@ constexpr std::int32_t kLineWidth = 600;
 // the same paragraph.
 class WordSource {
 public:
-    std::string Next() {
+    std::string Next()
+    {
         seed_ = seed_ * 1103515245u + 12345u;
         const int length = 3 + static_cast<int>((seed_ >> 16) % 8);
         std::string text;
@@ -34,7 +35,8 @@ private:
 };
 
 // Breaks the whole paragraph; the number of lines.
-inline int BreakAll(ListNode& para, FixedMetricsDevice& device) {
+inline int BreakAll(ListNode& para, FixedMetricsDevice& device)
+{
     std::unique_ptr<AttrChain> start;
     std::int16_t after = 0;
     int lines = 0;
@@ -44,8 +46,7 @@ inline int BreakAll(ListNode& para, FixedMetricsDevice& device) {
         line.lineBase = kLineWidth;
         AttrChain* end = nullptr;
         std::int16_t before = 0;
-        const bool inside =
-            para.FindLineEnd(device.Key(), &device.state, 1, &line, start.get(), &end, &before, &after, nullptr);
+        const bool inside = para.FindLineEnd(device.Key(), &device.state, 1, &line, start.get(), &end, &before, &after, nullptr);
         ++lines;
         std::unique_ptr<AttrChain> owned(end);
         if (!inside || !owned || owned->Index() >= para.ChildCount()) break;

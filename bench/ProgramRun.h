@@ -13,7 +13,8 @@ extern char** environ;
 
 namespace bench_program {
 
-inline bool RunOnce(const std::string& program, const std::string& root, std::vector<std::string> args = {}) {
+inline bool RunOnce(const std::string& program, const std::string& root, std::vector<std::string> args = {})
+{
     std::vector<std::string> vars;
     for (char** e = environ; *e; ++e) vars.emplace_back(*e);
     vars.push_back("QT_QPA_PLATFORM=offscreen");

@@ -11,7 +11,8 @@
 
 namespace bench_qt {
 
-inline int Main(int argc, char** argv, const std::function<void()>& beforeQuit = {}) {
+inline int Main(int argc, char** argv, const std::function<void()>& beforeQuit = {})
+{
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qt(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -33,8 +33,7 @@ void BM_EvaluateSmallFormulaIntoTheDocument(benchmark::State& state)
         EngineRequest request(128, nullptr);
         request.SetInteger(4, 20001);
         state.ResumeTiming();
-        if (!view.Run(request))
-            state.SkipWithError("the computation failed");
+        if (!view.Run(request)) state.SkipWithError("the computation failed");
         benchmark::DoNotOptimize(view.file.PartCount());
     }
     host_test::StopEngine(kind);
@@ -46,8 +45,7 @@ void BM_EngineStart(benchmark::State& state)
     host_test::FolderSettings settings;
     const int kind = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        if (!host_test::StartEngine(settings, kind))
-            state.SkipWithError("the engine does not start");
+        if (!host_test::StartEngine(settings, kind)) state.SkipWithError("the engine does not start");
         // The first computation reads the engine-side procedures.
         ByteBuffer command("1+1");
         EngineRequest request(126, nullptr);

@@ -37,10 +37,8 @@ void BM_TableRequestToAnswer(benchmark::State& state)
             context.SetText(TextString(c.tex));
             const bool answered = EngineManager::Instance().Evaluate(context);
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            if (answered)
-                ++answers;
-            else
-                EngineManager::Instance().ResetError();
+            if (answered) ++answers;
+            else EngineManager::Instance().ResetError();
             benchmark::DoNotOptimize(answered);
         }
     }

@@ -53,11 +53,9 @@ std::string Body(const std::string& source)
 {
     std::size_t begin = source.find("\\begin{document}");
     std::size_t end = source.find("\\end{document}");
-    if (begin == std::string::npos)
-        return {};
+    if (begin == std::string::npos) return {};
     begin += 16;
-    if (end == std::string::npos || end < begin)
-        end = source.size();
+    if (end == std::string::npos || end < begin) end = source.size();
     return source.substr(begin, end - begin);
 }
 
@@ -70,11 +68,9 @@ fs::path MakeDocument(std::size_t size, const std::string& name)
 {
     std::string bodies;
     for (const auto& entry : fs::directory_iterator(kTestData / "latex" / "real"))
-        if (entry.path().extension() == ".tex")
-            bodies += Body(ReadAll(entry.path())) + "\n\n";
+        if (entry.path().extension() == ".tex") bodies += Body(ReadAll(entry.path())) + "\n\n";
     std::string document = "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n";
-    while (document.size() < size)
-        document += "\\section{Part " + std::to_string(document.size()) + "}\n" + bodies;
+    while (document.size() < size) document += "\\section{Part " + std::to_string(document.size()) + "}\n" + bodies;
     document += "\\end{document}\n";
     const fs::path path = Scratch(name);
     std::ofstream(path, std::ios::binary) << document;
@@ -111,16 +107,14 @@ void Import(benchmark::State& state, std::size_t size, const char* name)
     for (auto _ : state) {
         TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
         DocumentFileObject file(env.pages, nullptr, false, nullptr);
-        if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) ||
-            !file.OpenPart(&identity, &tags, 0)) {
+        if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0)) {
             state.SkipWithError("the document does not open");
             break;
         }
         paragraphs = file.FindPart("MAIN")->RecordCount(0);
     }
     state.counters["paragraphs"] = paragraphs;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(document)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(document)));
     fs::remove(document);
 }
 
@@ -139,8 +133,7 @@ void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
     TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
     DocumentFileObject file(env.pages, nullptr, false, nullptr);
     const int identity = 0;
-    if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) ||
-        !file.OpenPart(&identity, &tags, 0)) {
+    if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0)) {
         state.SkipWithError("the document does not open");
         return;
     }
@@ -156,13 +149,11 @@ void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
             }
         } else {
             state.PauseTiming();
-            if (!fs::exists(companion))
-                file.CopyStoreTo(3, &identity, &tags, Spec(companion), false);
+            if (!fs::exists(companion)) file.CopyStoreTo(3, &identity, &tags, Spec(companion), false);
             state.ResumeTiming();
             TagPropertyStore tags2(TagStoreServices{&env.settings, nullptr});
             DocumentFileObject again(env.pages, nullptr, false, nullptr);
-            if (again.OpenFromCompanion(FileSpec(), Spec(companion), Spec(reopened), &tags2) !=
-                DocumentFileObject::kOpenedFromStore) {
+            if (again.OpenFromCompanion(FileSpec(), Spec(companion), Spec(reopened), &tags2) != DocumentFileObject::kOpenedFromStore) {
                 state.SkipWithError("the database does not open");
                 break;
             }
@@ -190,22 +181,19 @@ void BM_Save5MB(benchmark::State& state)
     TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
     DocumentFileObject file(env.pages, nullptr, false, nullptr);
     const int identity = 0;
-    if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) ||
-        !file.OpenPart(&identity, &tags, 0)) {
+    if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0)) {
         state.SkipWithError("the document does not open");
         return;
     }
     int value = 0;
     for (auto _ : state) {
-        if (!file.Save(Spec(target), FileSpec(), FileSpec(), LatexPath(), 0, DocumentFileObject::kSaveAlways, &value,
-                       TextString())) {
+        if (!file.Save(Spec(target), FileSpec(), FileSpec(), LatexPath(), 0, DocumentFileObject::kSaveAlways, &value, TextString())) {
             state.SkipWithError("the save failed");
             break;
         }
     }
     if (fs::exists(target))
-        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                                static_cast<std::int64_t>(fs::file_size(target)));
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(target)));
     fs::remove(document);
     fs::remove(target);
 }
@@ -223,10 +211,8 @@ void BM_OpenAndSave200KB(benchmark::State& state)
     for (auto _ : state) {
         TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
         DocumentFileObject file(env.pages, nullptr, false, nullptr);
-        if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) ||
-            !file.OpenPart(&identity, &tags, 0) ||
-            !file.Save(Spec(target), FileSpec(), FileSpec(), LatexPath(), 0, DocumentFileObject::kSaveAlways, &value,
-                       TextString())) {
+        if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) || !file.OpenPart(&identity, &tags, 0) ||
+            !file.Save(Spec(target), FileSpec(), FileSpec(), LatexPath(), 0, DocumentFileObject::kSaveAlways, &value, TextString())) {
             state.SkipWithError("the round trip failed");
             break;
         }

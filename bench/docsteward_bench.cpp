@@ -29,7 +29,8 @@ FileSpec Spec(const fs::path& path) { return FileSpec(TextString(path.string().c
 
 struct Workspace {
     fs::path root;
-    Workspace() {
+    Workspace()
+    {
         root = fs::temp_directory_path() / ("docsteward_bench_" + std::to_string(getpid()));
         fs::remove_all(root);
         const fs::path paper = root / "paper";
@@ -60,19 +61,22 @@ struct Workspace {
     ~Workspace() { fs::remove_all(root); }
 };
 
-Workspace& Files() {
+Workspace& Files()
+{
     static Workspace workspace;
     return workspace;
 }
 
-bool Wrap(const fs::path& root) {
+bool Wrap(const fs::path& root)
+{
     WrapOperation wrap;
     if (!wrap.Collect(Spec(root / "paper" / "main.tex"))) return false;
     wrap.output = Spec(root / "paper.rap");
     return wrap.Run();
 }
 
-bool Unwrap(const fs::path& root) {
+bool Unwrap(const fs::path& root)
+{
     UnwrapOperation unwrap;
     unwrap.archive = Spec(root / "paper.rap");
     unwrap.documentFolder = Spec(root.string() + "/out/");
@@ -81,7 +85,8 @@ bool Unwrap(const fs::path& root) {
     return unwrap.Run();
 }
 
-bool Tar(std::vector<std::string> args) {
+bool Tar(std::vector<std::string> args)
+{
     args.insert(args.begin(), "tar");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -93,14 +98,16 @@ bool Tar(std::vector<std::string> args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_WrapDocument(benchmark::State& state) {
+void BM_WrapDocument(benchmark::State& state)
+{
     const fs::path root = Files().root;
     for (auto _ : state)
         if (!Wrap(root)) state.SkipWithError("wrap failed");
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kPictures * kPictureBytes));
 }
 
-void BM_UnwrapDocument(benchmark::State& state) {
+void BM_UnwrapDocument(benchmark::State& state)
+{
     const fs::path root = Files().root;
     if (!fs::exists(root / "paper.rap") && !Wrap(root)) state.SkipWithError("wrap failed");
     for (auto _ : state) {
@@ -112,15 +119,16 @@ void BM_UnwrapDocument(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kPictures * kPictureBytes));
 }
 
-void BM_TarCreate(benchmark::State& state) {
+void BM_TarCreate(benchmark::State& state)
+{
     const fs::path root = Files().root;
     for (auto _ : state)
-        if (!Tar({"cf", (root / "paper.tar").string(), "-C", root.string(), "paper"}))
-            state.SkipWithError("tar cf failed");
+        if (!Tar({"cf", (root / "paper.tar").string(), "-C", root.string(), "paper"})) state.SkipWithError("tar cf failed");
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kPictures * kPictureBytes));
 }
 
-void BM_TarExtract(benchmark::State& state) {
+void BM_TarExtract(benchmark::State& state)
+{
     const fs::path root = Files().root;
     if (!fs::exists(root / "paper.tar")) Tar({"cf", (root / "paper.tar").string(), "-C", root.string(), "paper"});
     for (auto _ : state) {
@@ -128,8 +136,7 @@ void BM_TarExtract(benchmark::State& state) {
         fs::remove_all(root / "tarout");
         fs::create_directories(root / "tarout");
         state.ResumeTiming();
-        if (!Tar({"xf", (root / "paper.tar").string(), "-C", (root / "tarout").string()}))
-            state.SkipWithError("tar xf failed");
+        if (!Tar({"xf", (root / "paper.tar").string(), "-C", (root / "tarout").string()})) state.SkipWithError("tar xf failed");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kPictures * kPictureBytes));
 }

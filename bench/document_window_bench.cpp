@@ -40,11 +40,10 @@ using bench_document::MakeFolder;
 using bench_document::ReadAll;
 using bench_document::WriteLongDocument;
 
-bool RunOnce(const std::string& root, const std::string& document) {
-    return bench_program::RunOnce(kProgram, root, {"/Q", document});
-}
+bool RunOnce(const std::string& root, const std::string& document) { return bench_program::RunOnce(kProgram, root, {"/Q", document}); }
 
-void BM_StartWithLongDocumentShowAndExit(benchmark::State& state) {
+void BM_StartWithLongDocumentShowAndExit(benchmark::State& state)
+{
     const std::string root = MakeFolder();
     const std::string document = WriteLongDocument(root);
     RunOnce(root, document);  // the first run writes the settings
@@ -56,7 +55,8 @@ void BM_StartWithLongDocumentShowAndExit(benchmark::State& state) {
 }
 BENCHMARK(BM_StartWithLongDocumentShowAndExit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 
-void BM_FileOpenLongDocument(benchmark::State& state) {
+void BM_FileOpenLongDocument(benchmark::State& state)
+{
     const bench_document::ProgramFolder folder;
     const std::string& document = folder.document;
     {
@@ -86,7 +86,8 @@ BENCHMARK(BM_FileOpenLongDocument)->Unit(benchmark::kMillisecond)->UseRealTime()
 // The open long document printed to a PDF through the view's print steps
 // (every page laid out for the page and drawn); the file removed between
 // runs, untimed.
-void BM_PrintLongDocumentToPdf(benchmark::State& state) {
+void BM_PrintLongDocumentToPdf(benchmark::State& state)
+{
     const bench_document::ProgramFolder folder;
     const std::string& document = folder.document;
     const std::string& root = folder.root;

@@ -22,12 +22,10 @@ std::vector<std::string> Paragraphs(bool longOne)
     std::vector<std::string> paragraphs;
     paragraphs.reserve(6000);
     for (int i = 0; i < 6000; ++i)
-        paragraphs.push_back("Paragraph " + std::to_string(i) +
-                             " holds a line of ordinary prose about fields and forms to be typed into.");
+        paragraphs.push_back("Paragraph " + std::to_string(i) + " holds a line of ordinary prose about fields and forms to be typed into.");
     if (longOne) {
         std::string text;
-        for (int i = 0; i < 85; ++i)
-            text += "A long paragraph of prose goes on and on. ";
+        for (int i = 0; i < 85; ++i) text += "A long paragraph of prose goes on and on. ";
         paragraphs[3000] = text;
     }
     return paragraphs;
@@ -35,14 +33,14 @@ std::vector<std::string> Paragraphs(bool longOne)
 
 struct LongDocument {
     // stops: caret moves from the paragraph's start.
-    explicit LongDocument(bool longOne = false, int stops = 2) : view(Paragraphs(longOne), false) {
+    explicit LongDocument(bool longOne = false, int stops = 2) : view(Paragraphs(longOne), false)
+    {
         EngineRequest go(52, nullptr);
         go.SetInteger(0, 0);
         go.SetWord(1, 3001);
         view.Run(go);
         view.controller->Attach(&view.device.facade, ViewExtent{800, 0, 600});
-        for (int i = 0; i < stops; ++i)
-            view.Run(31);
+        for (int i = 0; i < stops; ++i) view.Run(31);
     }
     View view;
 };
@@ -95,8 +93,7 @@ void BM_RelayCaretLine(benchmark::State& state)
     RegisterTextNodeMakers();
     LongDocument document(true, 850);
     const EditPosition caret(document.view.controller->Caret());
-    for (auto _ : state)
-        document.view.display->RefreshRange(&caret, &caret, RefreshFlags{0x4003, 0}, nullptr);
+    for (auto _ : state) document.view.display->RefreshRange(&caret, &caret, RefreshFlags{0x4003, 0}, nullptr);
     state.counters["lines_broken"] = document.view.display->Layout()->LinesLaidOut();
 }
 BENCHMARK(BM_RelayCaretLine)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -140,8 +137,7 @@ void BM_IdleStep(benchmark::State& state)
     View& view = document.view;
     const ViewLayout& layout = *view.display->Layout();
     auto invalidate = [&] {
-        for (int i = 0; i < layout.LineCount(); ++i)
-            layout.Line(i)->Paragraph()->Context()->InvalidateLayout(FixedMetricsDevice::kKey);
+        for (int i = 0; i < layout.LineCount(); ++i) layout.Line(i)->Paragraph()->Context()->InvalidateLayout(FixedMetricsDevice::kKey);
     };
     int lines = 0;
     for (auto _ : state) {

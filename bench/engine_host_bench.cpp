@@ -16,7 +16,8 @@ struct Library {
     MapleEvaluateFn eval = reinterpret_cast<MapleEvaluateFn>(lwp::GetProcByName(handle, "MapleEvaluate"));
     MapleQuitFn quit = reinterpret_cast<MapleQuitFn>(lwp::GetProcByName(handle, "MapleQuit"));
 
-    long Start() {
+    long Start()
+    {
         char maple[] = "maple", b[] = "-b";
         std::string folder = LW_MAPLE_DIR;
         char* argv[] = {maple, b, folder.data(), nullptr};
@@ -25,7 +26,8 @@ struct Library {
     }
 };
 
-Library& Lib() {
+Library& Lib()
+{
     static Library lib;
     return lib;
 }
@@ -35,7 +37,8 @@ void OnError(void* data, long, const char* text) { *static_cast<std::string*>(da
 int OnInterrupt(void*) { return 0; }
 const MapleCallbacks kCallbacks = {OnText, OnError, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, OnInterrupt};
 
-void BM_EvaluateSmallExpression(benchmark::State& state, const char* command) {
+void BM_EvaluateSmallExpression(benchmark::State& state, const char* command)
+{
     Library& lib = Lib();
     const long kernel = lib.Start();
     if (kernel <= 0) {
@@ -53,7 +56,8 @@ BENCHMARK_CAPTURE(BM_EvaluateSmallExpression, sum, "1+1;")->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_EvaluateSmallExpression, integral, "int(x^2,x=0..1);")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EvaluateSmallExpression, solve, "solve(x^2-1=0,x);")->Unit(benchmark::kMillisecond);
 
-void BM_HostStart(benchmark::State& state) {
+void BM_HostStart(benchmark::State& state)
+{
     Library& lib = Lib();
     for (auto _ : state) {
         const long kernel = lib.Start();

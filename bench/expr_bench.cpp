@@ -20,8 +20,7 @@ std::size_t CountNodes(const EngineExprNode& node)
 {
     std::size_t count = 1;
     for (unsigned i = 1; i <= node.ChildCount() + 1; ++i)
-        if (const EngineExprNode* child = node.ChildAt(i))
-            count += CountNodes(*child);
+        if (const EngineExprNode* child = node.ChildAt(i)) count += CountNodes(*child);
     return count;
 }
 
@@ -29,8 +28,7 @@ std::size_t CountNodes(const EngineExprNode& node)
 std::string LongSelection()
 {
     std::string tex;
-    for (int k = 0; k < 250; ++k)
-        tex += std::string(k ? "+" : "") + static_cast<char>('a' + k % 26) + "\\cdot " + std::to_string(k + 2);
+    for (int k = 0; k < 250; ++k) tex += std::string(k ? "+" : "") + static_cast<char>('a' + k % 26) + "\\cdot " + std::to_string(k + 2);
     return tex;
 }
 
@@ -53,8 +51,7 @@ std::string StructuredSelection()
 std::string StructuredReply()
 {
     std::string reply;
-    for (int k = 0; k < 40; ++k)
-        reply += std::string(k ? "+" : "") + "x[1]^2/root(y,3)+abs(z)+sum(k,k=1..n)+diff(y,x)+binomial(n,2)";
+    for (int k = 0; k < 40; ++k) reply += std::string(k ? "+" : "") + "x[1]^2/root(y,3)+abs(z)+sum(k,k=1..n)+diff(y,x)+binomial(n,2)";
     return reply;
 }
 
@@ -73,8 +70,7 @@ std::string FunctionReply()
 {
     std::string reply;
     for (int k = 0; k < 40; ++k)
-        reply += std::string(k ? "+" : "") +
-                 "sin(x)^2+exp(x)+fQVF(x,y)+BesselJ(0,x)+matrix([[1, x], [cos(x), 4]])+piecewise(x<0,-x,x)";
+        reply += std::string(k ? "+" : "") + "sin(x)^2+exp(x)+fQVF(x,y)+BesselJ(0,x)+matrix([[1, x], [cos(x), 4]])+piecewise(x<0,-x,x)";
     return reply;
 }
 
@@ -83,8 +79,7 @@ std::string BracketReply()
 {
     std::string reply;
     for (int k = 0; k < 40; ++k)
-        reply += std::string(k ? "+" : "") +
-                 "Sin[x]^2+Exp[x]+BesselJ[0,x]+{{1,x},{Cos[x],4}}+Integrate[x^2,{x,0,1}]+Derivative[2][f][x]";
+        reply += std::string(k ? "+" : "") + "Sin[x]^2+Exp[x]+BesselJ[0,x]+{{1,x},{Cos[x],4}}+Integrate[x^2,{x,0,1}]+Derivative[2][f][x]";
     return reply;
 }
 
@@ -110,10 +105,8 @@ void ReplyToDocumentTeX(benchmark::State& state, const std::string& reply, bool 
         MathTranslator translator;
         EngineExprList list(engine_expr::kTopLevel);
         std::size_t position = 0;
-        if (bracket)
-            ParseBracketReply(list, nullptr, text.data(), position, text.size(), translator, engine_expr::kStopWhole);
-        else
-            ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, engine_expr::kStopWhole);
+        if (bracket) ParseBracketReply(list, nullptr, text.data(), position, text.size(), translator, engine_expr::kStopWhole);
+        else ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, engine_expr::kStopWhole);
         const std::string tex = WriteExpr(list, translator, engine_expr::kDialectTeX);
         nodes = CountNodes(list);
         benchmark::DoNotOptimize(tex.data());
@@ -123,10 +116,7 @@ void ReplyToDocumentTeX(benchmark::State& state, const std::string& reply, bool 
 
 void BM_SelectionToMapleInput(benchmark::State& state) { SelectionToMapleInput(state, LongSelection()); }
 void BM_ReplyToDocumentTeX(benchmark::State& state) { ReplyToDocumentTeX(state, LongReply()); }
-void BM_StructuredSelectionToMapleInput(benchmark::State& state)
-{
-    SelectionToMapleInput(state, StructuredSelection());
-}
+void BM_StructuredSelectionToMapleInput(benchmark::State& state) { SelectionToMapleInput(state, StructuredSelection()); }
 void BM_StructuredReplyToDocumentTeX(benchmark::State& state) { ReplyToDocumentTeX(state, StructuredReply()); }
 void BM_FunctionSelectionToMapleInput(benchmark::State& state) { SelectionToMapleInput(state, FunctionSelection()); }
 void BM_FunctionReplyToDocumentTeX(benchmark::State& state) { ReplyToDocumentTeX(state, FunctionReply()); }

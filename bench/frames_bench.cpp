@@ -54,7 +54,9 @@ struct Corpus {
                 text += "\\FRAME{itbpF}{3in}{2.25in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type "
                         "\"GRAPHIC\";display \"PICT\";valid_file \"F\";width 3in;height 2.25in;depth 0pt;"
                         "original-width 6.6667in;original-height 5in;cropleft \"0\";croptop \"1\";cropright "
-                        "\"1\";cropbottom \"0\";filename 'pics/p" + std::to_string(n) + ".png';file-properties "
+                        "\"1\";cropbottom \"0\";filename 'pics/p" +
+                        std::to_string(n) +
+                        ".png';file-properties "
                         "\"XNPEU\";}}";
             }
 

@@ -16,7 +16,8 @@ namespace {
 constexpr int kRows = 200;
 constexpr int kColumns = 20;
 
-std::string TableText() {
+std::string TableText()
+{
     std::string text = "\\TABLE{" + std::to_string(kColumns) + "," + std::to_string(kRows) + "}{c}\\VR";
     for (int c = 0; c < kColumns; ++c) text += "{1,,l,,,}";
     text += "{1,,,,,}\\HR{";
@@ -33,21 +34,24 @@ struct Setup {
     std::string text = TableText();
 };
 
-Setup& TheSetup() {
+Setup& TheSetup()
+{
     static Setup setup;
     return setup;
 }
 
 GridNode* TableOf(ListNode& para) { return dynamic_cast<GridNode*>(para.ChildAt(1)); }
 
-void LayOut(GridNode& grid, FixedMetricsDevice& device) {
+void LayOut(GridNode& grid, FixedMetricsDevice& device)
+{
     ExtentRecord extent;
     LineState line;
     line.Init();
     grid.PlaceOnLine(device.Key(), &device.state, grid.Argument(), &extent, &line, nullptr);
 }
 
-void BM_GridRead(benchmark::State& state) {
+void BM_GridRead(benchmark::State& state)
+{
     Setup& setup = TheSetup();
     for (auto _ : state) {
         auto para = ReadPara(setup.text);
@@ -57,7 +61,8 @@ void BM_GridRead(benchmark::State& state) {
 }
 BENCHMARK(BM_GridRead)->Unit(benchmark::kMillisecond);
 
-void BM_GridWrite(benchmark::State& state) {
+void BM_GridWrite(benchmark::State& state)
+{
     Setup& setup = TheSetup();
     auto para = ReadPara(setup.text);
     for (auto _ : state) benchmark::DoNotOptimize(Write(*para));
@@ -65,7 +70,8 @@ void BM_GridWrite(benchmark::State& state) {
 BENCHMARK(BM_GridWrite)->Unit(benchmark::kMillisecond);
 
 // A full measuring pass: every cell laid out again.
-void BM_GridLayout(benchmark::State& state) {
+void BM_GridLayout(benchmark::State& state)
+{
     Setup& setup = TheSetup();
     auto para = ReadPara(setup.text);
     GridNode* grid = TableOf(*para);
@@ -79,7 +85,8 @@ BENCHMARK(BM_GridLayout)->Unit(benchmark::kMillisecond);
 // Inserting one row in the middle, then laying the grid out again (the
 // edit marks the grid to be measured again); the row is deleted again
 // outside the timing.
-void BM_GridInsertRow(benchmark::State& state) {
+void BM_GridInsertRow(benchmark::State& state)
+{
     Setup& setup = TheSetup();
     auto para = ReadPara(setup.text);
     GridNode* grid = TableOf(*para);
@@ -93,7 +100,8 @@ void BM_GridInsertRow(benchmark::State& state) {
 }
 BENCHMARK(BM_GridInsertRow)->Unit(benchmark::kMicrosecond);
 
-void BM_GridInsertRowAndLayout(benchmark::State& state) {
+void BM_GridInsertRowAndLayout(benchmark::State& state)
+{
     Setup& setup = TheSetup();
     auto para = ReadPara(setup.text);
     GridNode* grid = TableOf(*para);

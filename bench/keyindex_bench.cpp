@@ -50,10 +50,9 @@ public:
         // Both files in memory where the machine has it, so that the disk
         // of a busy machine does not decide the figures.
         const std::filesystem::path base = ::access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm")
-                                                                          : std::filesystem::temp_directory_path();
+                                                                           : std::filesystem::temp_directory_path();
         std::string pattern = (base / "kibenchXXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data()))
-            path_ = made;
+        if (char* made = ::mkdtemp(pattern.data())) path_ = made;
     }
     ~TempFolder()
     {
@@ -77,21 +76,18 @@ int InsertKey(int client, std::uint64_t i)
     std::string key = KeyOf(i);
     int position = static_cast<int>(i);
     unsigned length = sizeof kData;
-    return KeyIndexFunc(KI_INSERT, client, 1, reinterpret_cast<unsigned char*>(key.data()), &position,
-                        const_cast<unsigned char*>(kData), &length);
+    return KeyIndexFunc(KI_INSERT, client, 1, reinterpret_cast<unsigned char*>(key.data()), &position, const_cast<unsigned char*>(kData),
+                        &length);
 }
 
 // The keyindex file with kRecords records, made once.
 int KeyIndexTable()
 {
     static int client = [] {
-        const int h = libNewClient(Folder().File("bench.kix").c_str(), KI_KEY_MODE_STRING, KI_SHARE_EXCLUSIVE,
-                                   KI_ACCESS_READ_WRITE);
+        const int h = libNewClient(Folder().File("bench.kix").c_str(), KI_KEY_MODE_STRING, KI_SHARE_EXCLUSIVE, KI_ACCESS_READ_WRITE);
         for (int i = 0; h && i < kRecords; ++i)
-            if (InsertKey(h, static_cast<std::uint64_t>(i)) != 1)
-                std::abort();
-        if (!h || libFlush(h) != 1)
-            std::abort();
+            if (InsertKey(h, static_cast<std::uint64_t>(i)) != 1) std::abort();
+        if (!h || libFlush(h) != 1) std::abort();
         return h;
     }();
     return client;
@@ -105,8 +101,7 @@ struct SqliteTable {
 
 void Exec(sqlite3* db, const char* sql)
 {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        std::abort();
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
 }
 
 int SqliteInsert(SqliteTable& t, std::uint64_t i)
@@ -124,16 +119,14 @@ SqliteTable& Sqlite()
 {
     static SqliteTable table = [] {
         SqliteTable t;
-        if (sqlite3_open(Folder().File("bench.sqlite").c_str(), &t.db) != SQLITE_OK)
-            std::abort();
+        if (sqlite3_open(Folder().File("bench.sqlite").c_str(), &t.db) != SQLITE_OK) std::abort();
         Exec(t.db, "CREATE TABLE records(k TEXT PRIMARY KEY, pos INTEGER, data BLOB) WITHOUT ROWID");
         if (sqlite3_prepare_v2(t.db, "INSERT INTO records VALUES(?1, ?2, ?3)", -1, &t.insert, nullptr) != SQLITE_OK ||
             sqlite3_prepare_v2(t.db, "SELECT pos, data FROM records WHERE k = ?1", -1, &t.find, nullptr) != SQLITE_OK)
             std::abort();
         Exec(t.db, "BEGIN");
         for (int i = 0; i < kRecords; ++i)
-            if (SqliteInsert(t, static_cast<std::uint64_t>(i)) != 1)
-                std::abort();
+            if (SqliteInsert(t, static_cast<std::uint64_t>(i)) != 1) std::abort();
         Exec(t.db, "COMMIT");
         return t;
     }();
@@ -151,11 +144,9 @@ void BM_KeyIndexLookup(benchmark::State& state)
         std::string key = KeyOf(i);
         int position = static_cast<int>(i);
         unsigned length = sizeof record;
-        found += KeyIndexFunc(KI_FIND_COPY, h, 1, reinterpret_cast<unsigned char*>(key.data()), &position, record,
-                              &length);
+        found += KeyIndexFunc(KI_FIND_COPY, h, 1, reinterpret_cast<unsigned char*>(key.data()), &position, record, &length);
     }
-    if (found != static_cast<std::int64_t>(state.iterations()))
-        state.SkipWithError("a key was not found");
+    if (found != static_cast<std::int64_t>(state.iterations())) state.SkipWithError("a key was not found");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_KeyIndexLookup);
@@ -176,8 +167,7 @@ void BM_SqliteLookup(benchmark::State& state)
         }
         sqlite3_reset(t.find);
     }
-    if (found != static_cast<std::int64_t>(state.iterations()))
-        state.SkipWithError("a key was not found");
+    if (found != static_cast<std::int64_t>(state.iterations())) state.SkipWithError("a key was not found");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SqliteLookup);
@@ -191,10 +181,8 @@ void BM_KeyIndexInsert(benchmark::State& state)
     const int h = KeyIndexTable();
     for (auto _ : state) {
         for (int n = 0; n < kInsertBatch; ++n)
-            if (InsertKey(h, gNextKeyIndex++) != 1)
-                state.SkipWithError("an insert failed");
-        if (libFlush(h) != 1)
-            state.SkipWithError("the flush failed");
+            if (InsertKey(h, gNextKeyIndex++) != 1) state.SkipWithError("an insert failed");
+        if (libFlush(h) != 1) state.SkipWithError("the flush failed");
     }
     state.SetItemsProcessed(state.iterations() * kInsertBatch);
 }
@@ -206,8 +194,7 @@ void BM_SqliteInsert(benchmark::State& state)
     for (auto _ : state) {
         Exec(t.db, "BEGIN");
         for (int n = 0; n < kInsertBatch; ++n)
-            if (SqliteInsert(t, gNextSqliteIndex++) != 1)
-                state.SkipWithError("an insert failed");
+            if (SqliteInsert(t, gNextSqliteIndex++) != 1) state.SkipWithError("an insert failed");
         Exec(t.db, "COMMIT");
     }
     state.SetItemsProcessed(state.iterations() * kInsertBatch);

@@ -38,7 +38,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv, int keepFd = -1) {
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv, int keepFd = -1)
+{
     std::vector<std::string> vars;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -63,7 +64,8 @@ pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extra
     return pid;
 }
 
-void Stop(pid_t pid) {
+void Stop(pid_t pid)
+{
     if (pid <= 0) return;
     kill(pid, SIGTERM);
     for (int i = 0; i < 100; ++i) {
@@ -80,7 +82,8 @@ struct Pixels {
     std::vector<unsigned long> values;
 };
 
-Pixels Grab(Display* display, Window window, int x, int y, int width, int height) {
+Pixels Grab(Display* display, Window window, int x, int y, int width, int height)
+{
     Pixels pixels;
     XImage* image = XGetImage(display, window, x, y, width, height, AllPlanes, ZPixmap);
     if (!image) return pixels;
@@ -104,7 +107,8 @@ Pixels Grab(Display* display, Window window, int x, int y, int width, int height
 }
 
 // The first and last rows where two grabs differ; false when they agree.
-bool ChangedRows(const Pixels& a, const Pixels& b, int& first, int& last) {
+bool ChangedRows(const Pixels& a, const Pixels& b, int& first, int& last)
+{
     first = last = -1;
     if (a.values.size() != b.values.size()) return false;
     for (int row = 0; row < a.height; ++row)
@@ -120,7 +124,8 @@ bool ChangedRows(const Pixels& a, const Pixels& b, int& first, int& last) {
 
 // The columns where two grabs differ span more than a caret's width (a
 // blinking caret alone is no painted character).
-bool ChangedBeyondCaret(const Pixels& a, const Pixels& b) {
+bool ChangedBeyondCaret(const Pixels& a, const Pixels& b)
+{
     if (a.values.size() != b.values.size() || a.values.empty()) return false;
     int first = -1, last = -1;
     for (int row = 0; row < a.height; ++row)
@@ -134,7 +139,8 @@ bool ChangedBeyondCaret(const Pixels& a, const Pixels& b) {
 }
 
 // The program's largest shown top-level window.
-Window FindFrame(Display* display, pid_t pid) {
+Window FindFrame(Display* display, pid_t pid)
+{
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
     if (pidAtom == None) return 0;
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
@@ -147,15 +153,13 @@ Window FindFrame(Display* display, pid_t pid) {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) != Success || !data)
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) != Success ||
+            !data)
             continue;
         const long owner = items ? *reinterpret_cast<long*>(data) : -1;
         XFree(data);
         XWindowAttributes attributes;
-        if (owner != pid || !XGetWindowAttributes(display, children[i], &attributes) ||
-            attributes.map_state != IsViewable)
-            continue;
+        if (owner != pid || !XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
         const long area = static_cast<long>(attributes.width) * attributes.height;
         if (area > bestArea) bestArea = area, best = children[i];
     }
@@ -165,12 +169,12 @@ Window FindFrame(Display* display, pid_t pid) {
 
 class Session {
 public:
-    Session() {
+    Session()
+    {
         int fds[2];
         if (pipe(fds) != 0) return;
-        server_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x960x24",
-                         "-nolisten", "tcp"},
-                        {}, fds[1]);
+        server_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x960x24", "-nolisten", "tcp"}, {},
+                        fds[1]);
         close(fds[1]);
         std::string number;
         char c = 0;
@@ -186,8 +190,7 @@ public:
         const std::string& root = folder_.root;
         program_ = Spawn({std::string(LW_RUNTIME_DIR) + "/lumenwrite", "/Q", folder_.document},
                          {"DISPLAY=" + displayName_, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + root + "/config",
-                          "XDG_RUNTIME_DIR=" + root + "/run", "XDG_DATA_HOME=" + root + "/data",
-                          "TMPDIR=" + root + "/tmp"});
+                          "XDG_RUNTIME_DIR=" + root + "/run", "XDG_DATA_HOME=" + root + "/data", "TMPDIR=" + root + "/tmp"});
         const auto end = Clock::now() + std::chrono::seconds(120);
         while (!frame_ && Clock::now() < end) {
             frame_ = FindFrame(display_, program_);
@@ -228,14 +231,16 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ready_ = true;
     }
-    ~Session() {
+    ~Session()
+    {
         Stop(program_);
         if (display_) XCloseDisplay(display_);
         Stop(server_);
     }
     bool Ready() const { return ready_; }
 
-    void Key(KeySym symbol, KeySym modifier = 0) {
+    void Key(KeySym symbol, KeySym modifier = 0)
+    {
         const KeyCode modifierCode = modifier ? XKeysymToKeycode(display_, modifier) : 0;
         const KeyCode code = XKeysymToKeycode(display_, symbol);
         if (modifierCode) XTestFakeKeyEvent(display_, modifierCode, True, CurrentTime);
@@ -248,7 +253,8 @@ public:
 
     // One key until its character is painted; the seconds, or a negative
     // number when nothing was painted within two seconds.
-    double Stroke(KeySym symbol) {
+    double Stroke(KeySym symbol)
+    {
         const Pixels before = Page();
         const auto start = Clock::now();
         Key(symbol);
@@ -267,7 +273,8 @@ private:
     bool ready_ = false;
 };
 
-void BM_KeystrokeToPaintedPixels(benchmark::State& state) {
+void BM_KeystrokeToPaintedPixels(benchmark::State& state)
+{
     Session session;
     if (!session.Ready()) {
         state.SkipWithError("the program's window did not open on the virtual display");

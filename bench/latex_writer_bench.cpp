@@ -30,11 +30,10 @@ fs::path Scratch()
 
 std::string Paragraph(int n)
 {
-    return "Paragraph " + std::to_string(n) +
-           " has \\QTR{em}{emphasis}, a formula $a_{" + std::to_string(n) +
+    return "Paragraph " + std::to_string(n) + " has \\QTR{em}{emphasis}, a formula $a_{" + std::to_string(n) +
            "}+b^2=\\frac{1}{2}$ and ordinary words that fill the line up to the width of the page, "
-           "so that the line filling has work to do, with a \\QTSN{ref}{eq" + std::to_string(n) +
-           "} reference and \\QTv{5}{x y z} verbatim.";
+           "so that the line filling has work to do, with a \\QTSN{ref}{eq" +
+           std::to_string(n) + "} reference and \\QTv{5}{x y z} verbatim.";
 }
 
 // Tokens of a document of about `bytes` bytes of token text.
@@ -46,14 +45,12 @@ roundtrip::Document MakeDocument(std::size_t bytes, std::size_t& total)
     doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
     total = 0;
     for (int n = 0; total < bytes; ++n) {
-        std::string header = n % 20 == 0 ? "<p type=\"texpara\" tag=\"section\" >"
+        std::string header = n % 20 == 0  ? "<p type=\"texpara\" tag=\"section\" >"
                              : n % 7 == 0 ? "<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >"
                                           : "<p type=\"texpara\" tag=\"Body Text\" >";
         char digits[4];
         std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(header.size() + 3));
-        std::string body = n % 20 == 0 ? "Section " + std::to_string(n)
-                           : n % 7 == 0 ? "\\QIT{\\QLI{}}" + Paragraph(n)
-                                        : Paragraph(n);
+        std::string body = n % 20 == 0 ? "Section " + std::to_string(n) : n % 7 == 0 ? "\\QIT{\\QLI{}}" + Paragraph(n) : Paragraph(n);
         doc.main.push_back(digits + header + body);
         total += doc.main.back().size();
     }
@@ -101,8 +98,7 @@ void BM_ReadAndWrite200KB(benchmark::State& state)
         if (!roundtrip::Read(filter, source, kSettings, doc)) state.SkipWithError("read failed");
         if (!roundtrip::Write(filter, out, kSettings, doc).ok) state.SkipWithError("write failed");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(source)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(source)));
     lwp::FreeLibrary(filter.library);
 }
 BENCHMARK(BM_ReadAndWrite200KB)->Unit(benchmark::kMillisecond);

@@ -19,19 +19,20 @@ using namespace paragraph_bench;
 
 namespace {
 
-std::unique_ptr<ListNode> MakeParagraph(int words) {
+std::unique_ptr<ListNode> MakeParagraph(int words)
+{
     auto para = std::make_unique<ListNode>(kKindPara, 1);
     WordSource source;
     for (int i = 0; i < words; ++i) {
-        para->InsertChild(new WordNode(std::make_unique<WordText>(TextString(source.Next().c_str())), 1),
-                          para->ChildCount() + 1, nullptr);
+        para->InsertChild(new WordNode(std::make_unique<WordText>(TextString(source.Next().c_str())), 1), para->ChildCount() + 1, nullptr);
         para->InsertChild(new SpaceNode(0, 1), para->ChildCount() + 1, nullptr);
     }
     para->InsertChild(new SpaceNode(10, 1), para->ChildCount() + 1, nullptr);
     return para;
 }
 
-void BM_Rebreak(benchmark::State& state) {
+void BM_Rebreak(benchmark::State& state)
+{
     FixedMetricsDevice device;
     auto para = MakeParagraph(static_cast<int>(state.range(0)));
     BreakAll(*para, device);
@@ -45,7 +46,8 @@ void BM_Rebreak(benchmark::State& state) {
 }
 BENCHMARK(BM_Rebreak)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-void BM_BreakFresh(benchmark::State& state) {
+void BM_BreakFresh(benchmark::State& state)
+{
     FixedMetricsDevice device;
     auto para = MakeParagraph(static_cast<int>(state.range(0)));
     for (auto _ : state) {

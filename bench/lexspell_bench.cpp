@@ -23,14 +23,15 @@ const char* kAff = "/usr/share/hunspell/en_US.aff";
 const char* kDic = "/usr/share/hunspell/en_US.dic";
 
 struct Fixture {
-    std::vector<std::string> words;                              // the list, in the library's set
-    std::vector<std::string> utf8;                               // the same, as Hunspell takes them
+    std::vector<std::string> words;  // the list, in the library's set
+    std::vector<std::string> utf8;  // the same, as Hunspell takes them
     std::vector<std::pair<std::string, std::string>> misspelt;  // (typo, intended), ASCII
     std::unique_ptr<lexspell::LanguageSet> english;
     Hunhandle* hun = nullptr;
     bool ok = false;
 
-    Fixture() {
+    Fixture()
+    {
         english = lexspell::LanguageSet::Open(std::string(LW_LEXSPELL_DIR) + "/en", 1, nullptr);
         std::ifstream in(kWordList);
         for (std::string w; std::getline(in, w);) {
@@ -44,30 +45,32 @@ struct Fixture {
         misspelt = lexspell::SingleEditMisspellings(utf8, 2000, 12345);
         ok = hun != nullptr;
     }
-    ~Fixture() {
+    ~Fixture()
+    {
         if (hun) Hunspell_destroy(hun);
     }
 };
 
-Fixture& Get() {
+Fixture& Get()
+{
     static Fixture f;
     return f;
 }
 
-void BM_LexspellLookup(benchmark::State& state) {
+void BM_LexspellLookup(benchmark::State& state)
+{
     Fixture& f = Get();
     if (!f.ok) return state.SkipWithError("word list, built English files or Hunspell dictionary missing");
     size_t i = 0, valid = 0;
-    for (auto _ : state) {
-        valid += f.english->verify.IsWord(f.words[i++ % f.words.size()], nullptr);
-    }
+    for (auto _ : state) { valid += f.english->verify.IsWord(f.words[i++ % f.words.size()], nullptr); }
     state.counters["words"] = static_cast<double>(f.words.size());
     state.counters["valid_share"] = static_cast<double>(valid) / static_cast<double>(i);
     state.SetItemsProcessed(static_cast<int64_t>(i));
 }
 BENCHMARK(BM_LexspellLookup);
 
-void BM_HunspellLookup(benchmark::State& state) {
+void BM_HunspellLookup(benchmark::State& state)
+{
     Fixture& f = Get();
     if (!f.ok) return state.SkipWithError("word list, built English files or Hunspell dictionary missing");
     size_t i = 0, valid = 0;
@@ -77,7 +80,8 @@ void BM_HunspellLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_HunspellLookup);
 
-void BM_LexspellSuggest(benchmark::State& state) {
+void BM_LexspellSuggest(benchmark::State& state)
+{
     Fixture& f = Get();
     if (!f.ok) return state.SkipWithError("word list, built English files or Hunspell dictionary missing");
     size_t i = 0;
@@ -86,7 +90,8 @@ void BM_LexspellSuggest(benchmark::State& state) {
 }
 BENCHMARK(BM_LexspellSuggest)->Unit(benchmark::kMicrosecond);
 
-void BM_HunspellSuggest(benchmark::State& state) {
+void BM_HunspellSuggest(benchmark::State& state)
+{
     Fixture& f = Get();
     if (!f.ok) return state.SkipWithError("word list, built English files or Hunspell dictionary missing");
     size_t i = 0;
@@ -100,7 +105,8 @@ void BM_HunspellSuggest(benchmark::State& state) {
 BENCHMARK(BM_HunspellSuggest)->Unit(benchmark::kMillisecond);
 
 // The quality of both on the same 2,000 misspellings, as counters.
-void BM_TopFiveShare(benchmark::State& state) {
+void BM_TopFiveShare(benchmark::State& state)
+{
     Fixture& f = Get();
     if (!f.ok) return state.SkipWithError("word list, built English files or Hunspell dictionary missing");
     size_t ours = 0, theirs = 0;

@@ -23,10 +23,9 @@ namespace {
 
 std::vector<std::string> Paragraphs(std::size_t totalBytes)
 {
-    const std::string body =
-        "The quick brown fox jumps over the lazy dog while \\QTR{em}{emphasised words} "
-        "and a formula $x^{2}+y_{i}=\\frac{a}{b}$ go by, with an entry\\index{fox} and "
-        "a reference \\ref{eq:one} in the same line of text, long enough to be broken. ";
+    const std::string body = "The quick brown fox jumps over the lazy dog while \\QTR{em}{emphasised words} "
+                             "and a formula $x^{2}+y_{i}=\\frac{a}{b}$ go by, with an entry\\index{fox} and "
+                             "a reference \\ref{eq:one} in the same line of text, long enough to be broken. ";
     std::vector<std::string> tokens;
     std::size_t size = 0;
     while (size < totalBytes) {
@@ -73,8 +72,7 @@ void BM_PortableExport(benchmark::State& state)
     for (auto _ : state) {
         FilterOptions options;
         ByteBuffer tokenBuffer;
-        if (open(path, settings, kFilterWrite, TextString(LW_RUNTIME_DIR), TextString(), &options, &tokenBuffer,
-                 TextString()) != 1) {
+        if (open(path, settings, kFilterWrite, TextString(LW_RUNTIME_DIR), TextString(), &options, &tokenBuffer, TextString()) != 1) {
             state.SkipWithError("the target cannot be written");
             break;
         }

@@ -17,7 +17,8 @@ namespace {
 
 constexpr std::size_t kFormulas = 1000;
 
-std::vector<std::string> Formulas() {
+std::vector<std::string> Formulas()
+{
     std::vector<std::string> all = structure_test::Formulas("formulas.txt");
     std::vector<std::string> out;
     for (std::size_t i = 0; !all.empty() && out.size() < kFormulas; ++i) out.push_back(all[i % all.size()]);
@@ -30,11 +31,13 @@ struct World {
     std::vector<std::string> texts = Formulas();
     std::vector<std::unique_ptr<ListNode>> paras;
 
-    void ReadAll() {
+    void ReadAll()
+    {
         paras.clear();
         for (const std::string& text : texts) paras.push_back(math_test::ReadPara(text));
     }
-    void LayOutAll() {
+    void LayOutAll()
+    {
         for (auto& para : paras) {
             para->SetRecordValueTree(0, 0, true);
             structure_test::LayOutZone(*structure_test::Zone(*para), device.state);
@@ -42,13 +45,14 @@ struct World {
     }
 };
 
-void PerFormula(benchmark::State& state, std::size_t count) {
+void PerFormula(benchmark::State& state, std::size_t count)
+{
     state.counters["per_formula"] = benchmark::Counter(static_cast<double>(count),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_ReadFormulas(benchmark::State& state) {
+void BM_ReadFormulas(benchmark::State& state)
+{
     World world;
     for (auto _ : state) {
         world.ReadAll();
@@ -58,7 +62,8 @@ void BM_ReadFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFormulas)->Unit(benchmark::kMillisecond);
 
-void BM_LayOutFormulas(benchmark::State& state) {
+void BM_LayOutFormulas(benchmark::State& state)
+{
     World world;
     world.ReadAll();
     for (auto _ : state) world.LayOutAll();
@@ -66,7 +71,8 @@ void BM_LayOutFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_LayOutFormulas)->Unit(benchmark::kMillisecond);
 
-void BM_DrawFormulas(benchmark::State& state) {
+void BM_DrawFormulas(benchmark::State& state)
+{
     World world;
     world.ReadAll();
     world.LayOutAll();
@@ -78,7 +84,8 @@ void BM_DrawFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFormulas)->Unit(benchmark::kMillisecond);
 
-void BM_WriteFormulas(benchmark::State& state) {
+void BM_WriteFormulas(benchmark::State& state)
+{
     World world;
     world.ReadAll();
     for (auto _ : state) {
@@ -98,7 +105,8 @@ struct RasterWorld {
     std::unique_ptr<TextDrawState> state;
     std::vector<std::unique_ptr<ListNode>> paras;
 
-    RasterWorld() {
+    RasterWorld()
+    {
         lwp::EnsureGuiApplication();
         dc = lwp::DeviceContext::CreateRaster(800, 200, 96);
         facade = std::make_unique<RasterMathFacade>(*dc, "Latin Modern Math");
@@ -106,7 +114,8 @@ struct RasterWorld {
         state = std::make_unique<TextDrawState>(&tags, facade.get(), 1);
         for (const std::string& text : Formulas()) paras.push_back(math_test::ReadPara(text));
     }
-    void LayOutAll() {
+    void LayOutAll()
+    {
         for (auto& para : paras) {
             para->SetRecordValueTree(0, 0, true);
             structure_test::LayOutZone(*structure_test::Zone(*para), *state);
@@ -114,19 +123,20 @@ struct RasterWorld {
     }
 };
 
-void BM_LayOutFormulasRaster(benchmark::State& state) {
+void BM_LayOutFormulasRaster(benchmark::State& state)
+{
     RasterWorld world;
     for (auto _ : state) world.LayOutAll();
     PerFormula(state, world.paras.size());
 }
 BENCHMARK(BM_LayOutFormulasRaster)->Unit(benchmark::kMillisecond);
 
-void BM_DrawFormulasRaster(benchmark::State& state) {
+void BM_DrawFormulasRaster(benchmark::State& state)
+{
     RasterWorld world;
     world.LayOutAll();
     for (auto _ : state) {
-        for (auto& para : world.paras)
-            structure_test::DrawZone(*structure_test::Zone(*para), *world.state, {100, 1500});
+        for (auto& para : world.paras) structure_test::DrawZone(*structure_test::Zone(*para), *world.state, {100, 1500});
         world.facade->calls.clear();
     }
     PerFormula(state, world.paras.size());

@@ -23,21 +23,24 @@ namespace {
 
 const fs::path kSource = LW_SOURCE_DIR;
 
-std::string ReadFile(const fs::path& p) {
+std::string ReadFile(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-std::string Format(const std::string& route) {
-    return ReadFile(kSource / "mathprep" / "format" / "zkslatex.tex") + "\\catcode`\\@=11 \\zks@inline@proc={" +
-           route + "}\\catcode`\\@=12\n";
+std::string Format(const std::string& route)
+{
+    return ReadFile(kSource / "mathprep" / "format" / "zkslatex.tex") + "\\catcode`\\@=11 \\zks@inline@proc={" + route +
+           "}\\catcode`\\@=12\n";
 }
 
 // The amsmath test document repeated to a little over 1 MB: text, macros,
 // groups and about 8,000 formulas, kept as TeX.
-void BM_EngineOneMegabyte(benchmark::State& state) {
+void BM_EngineOneMegabyte(benchmark::State& state)
+{
     std::string one = ReadFile(kSource / "testdata" / "mathprep" / "testmath.tex");
     // Its last line, \endinput, would end the run after the first copy.
     if (size_t end = one.rfind("\\endinput"); end != std::string::npos) one.erase(end);
@@ -56,13 +59,12 @@ void BM_EngineOneMegabyte(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineOneMegabyte)->Unit(benchmark::kMillisecond);
 
-std::string ThousandFormula(int i) {
-    return "x_{" + std::to_string(i) + "}^2 + \\frac{a}{b} = \\sqrt{y}";
-}
+std::string ThousandFormula(int i) { return "x_{" + std::to_string(i) + "}^2 + \\frac{a}{b} = \\sqrt{y}"; }
 
 // A document of 1,000 formulas in text, every one converted to MathML by the
 // converter process (started once, on the first formula).
-void BM_WholeRunThousandFormulas(benchmark::State& state) {
+void BM_WholeRunThousandFormulas(benchmark::State& state)
+{
     std::string doc = "\\documentclass{article}\n\\begin{document}\n";
     for (int i = 0; i < 1000; ++i) {
         doc += "Step " + std::to_string(i) + " gives $" + ThousandFormula(i) + "$ and then ";
@@ -88,9 +90,8 @@ void BM_WholeRunThousandFormulas(benchmark::State& state) {
     mathprep::SetMessageCapture(nullptr);
     // Seconds per formula: the run's wall time over its 1,000 formulas (the
     // converter works in its own process, so CPU time would miss it).
-    state.counters["s_per_formula"] = benchmark::Counter(
-        1000.0 * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_formula"] = benchmark::Counter(1000.0 * static_cast<double>(state.iterations()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WholeRunThousandFormulas)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -100,15 +101,16 @@ BENCHMARK(BM_WholeRunThousandFormulas)->Unit(benchmark::kMillisecond)->Iteration
 // MathJax alone over the formulas (one a line), warm, in one Node process
 // (bench/mathjax_alone.js), once per iteration: milliseconds per formula,
 // or a negative number when node could not run it.
-double MathJaxAloneMsPerFormula(benchmark::State& state, const std::vector<std::string>& formulas) {
+double MathJaxAloneMsPerFormula(benchmark::State& state, const std::vector<std::string>& formulas)
+{
     const fs::path script = fs::path(LW_RUNTIME_DIR) / "mlbridge-js" / "mlbridge.js";
     const fs::path list = fs::temp_directory_path() / "mathprep-bench-formulas.txt";
     {
         std::ofstream out(list, std::ios::binary);
         for (const std::string& f : formulas) out << f << "\n";
     }
-    const std::string command = "node '" + (kSource / "bench" / "mathjax_alone.js").string() + "' '" +
-                                script.string() + "' '" + list.string() + "' 3";
+    const std::string command = "node '" + (kSource / "bench" / "mathjax_alone.js").string() + "' '" + script.string() + "' '" +
+                                list.string() + "' 3";
     double msPerFormula = 0;
     for (auto _ : state) {
         std::FILE* p = ::popen(command.c_str(), "r");
@@ -124,7 +126,8 @@ double MathJaxAloneMsPerFormula(benchmark::State& state, const std::vector<std::
     return msPerFormula;
 }
 
-void BM_MathJaxAloneThousandFormulas(benchmark::State& state) {
+void BM_MathJaxAloneThousandFormulas(benchmark::State& state)
+{
     if (!fs::exists(fs::path(LW_RUNTIME_DIR) / "mlbridge-js" / "node_modules" / "mathjax-full")) {
         state.SkipWithError("MathJax is not installed beside the converter (run build.sh)");
         return;
@@ -143,7 +146,8 @@ BENCHMARK(BM_MathJaxAloneThousandFormulas)->Unit(benchmark::kMillisecond)->Itera
 // outside comments.
 // LW_MATHPREP_BENCH_DOCS names another folder: every .tex file in it (a
 // corpus of real papers) is measured instead.
-std::vector<fs::path> Documents() {
+std::vector<fs::path> Documents()
+{
     std::vector<fs::path> found;
     if (const char* folder = std::getenv("LW_MATHPREP_BENCH_DOCS"); folder && *folder) {
         std::error_code ec;
@@ -157,10 +161,11 @@ std::vector<fs::path> Documents() {
     return found;
 }
 
-std::vector<std::string> SourceFormulas(const std::string& text) {
-    static const char* const kDisplays[] = {"equation", "equation*", "align", "align*", "gather", "gather*",
-                                            "multline", "multline*", "flalign", "flalign*", "alignat",
-                                            "alignat*", "displaymath", "eqnarray", "eqnarray*"};
+std::vector<std::string> SourceFormulas(const std::string& text)
+{
+    static const char* const kDisplays[] = {"equation", "equation*", "align",       "align*",   "gather",
+                                            "gather*",  "multline",  "multline*",   "flalign",  "flalign*",
+                                            "alignat",  "alignat*",  "displaymath", "eqnarray", "eqnarray*"};
     std::vector<std::string> out;
     auto lineEnd = [&](size_t i) { return text.find('\n', i); };
     for (size_t i = 0; i < text.size();) {
@@ -202,7 +207,8 @@ std::vector<std::string> SourceFormulas(const std::string& text) {
     return out;
 }
 
-void BM_WholeProcessDocuments(benchmark::State& state) {
+void BM_WholeProcessDocuments(benchmark::State& state)
+{
     const fs::path runtime = LW_RUNTIME_DIR;
     if (!fs::exists(runtime / "mathprep") || !fs::exists(runtime / "mlbridge-js" / "node_modules" / "mathjax-full")) {
         state.SkipWithError("mathprep or the converter's MathJax is missing (run build.sh)");
@@ -218,8 +224,8 @@ void BM_WholeProcessDocuments(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         for (const fs::path& d : documents) {
             const std::string name = d.filename().string();
-            const std::string command = "cd '" + work.string() + "' && '" + (runtime / "mathprep").string() + "' '-i" +
-                                        runtime.string() + "/' '" + name + "' out.html >/dev/null 2>&1";
+            const std::string command = "cd '" + work.string() + "' && '" + (runtime / "mathprep").string() + "' '-i" + runtime.string() +
+                                        "/' '" + name + "' out.html >/dev/null 2>&1";
             if (std::system(command.c_str()) != 0) {
                 state.SkipWithError(("mathprep failed on " + name).c_str());
                 return -1;
@@ -247,7 +253,8 @@ BENCHMARK(BM_WholeProcessDocuments)->Unit(benchmark::kMillisecond)->Iterations(3
 // The same documents' formulas through MathJax alone, warm, and the
 // number of formulas the converter library sends its processes for them
 // (a formula that changes the converter's state goes to every process).
-void BM_MathJaxAloneDocuments(benchmark::State& state) {
+void BM_MathJaxAloneDocuments(benchmark::State& state)
+{
     const fs::path runtime = LW_RUNTIME_DIR;
     if (!fs::exists(runtime / "mlbridge-js" / "node_modules" / "mathjax-full")) {
         state.SkipWithError("MathJax is not installed beside the converter (run build.sh)");

@@ -20,17 +20,20 @@ constexpr std::size_t kTargetSize = 16 * 1024 * 1024;
 
 class Folder {
 public:
-    static const Folder& Get() {
+    static const Folder& Get()
+    {
         static const Folder folder;
         return folder;
     }
     const std::string& Path() const { return path_; }
-    ~Folder() {
+    ~Folder()
+    {
         if (!path_.empty()) std::filesystem::remove_all(path_);
     }
 
 private:
-    Folder() {
+    Folder()
+    {
         char pattern[] = "/tmp/lw_mbconvert_bench_XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         path_ = pattern;
@@ -42,7 +45,8 @@ private:
 // words written as escapes of the given characters, with commands,
 // comments and mathematics between them; escapeShare of the words are
 // escaped.
-std::string MakeDocument(const std::vector<unsigned>& characters, double escapeShare) {
+std::string MakeDocument(const std::vector<unsigned>& characters, double escapeShare)
+{
     std::mt19937 random(7);
     std::uniform_real_distribution<double> share(0.0, 1.0);
     std::uniform_int_distribution<std::size_t> pick(0, characters.size() - 1);
@@ -68,7 +72,8 @@ std::string MakeDocument(const std::vector<unsigned>& characters, double escapeS
     return text;
 }
 
-void BM_Convert(benchmark::State& state, const char* codePage, std::vector<unsigned> characters, double share) {
+void BM_Convert(benchmark::State& state, const char* codePage, std::vector<unsigned> characters, double share)
+{
     const std::string folder = Folder::Get().Path();
     const std::string input = folder + "/in" + codePage + ".tex";
     const std::string output = folder + "/out" + codePage + ".tex";
@@ -81,8 +86,7 @@ void BM_Convert(benchmark::State& state, const char* codePage, std::vector<unsig
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(document.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(document.size()));
 }
 
 const std::vector<unsigned> kGreek = {0x3b1, 0x3b2, 0x3b3, 0x3b4, 0x3b5, 0x3c9, 0x391, 0x3a9};

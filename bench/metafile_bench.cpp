@@ -20,12 +20,9 @@ lwp::Metafile Drawing(lwp::MetafileKind kind)
     for (int i = 0; i < 3000; ++i) {
         p.setPen(QColor::fromHsv(i % 360, 200, 200));
         p.setBrush(QColor::fromHsv((i * 7) % 360, 120, 240));
-        if (i % 3 == 0)
-            p.drawRect((i * 37) % 950, (i * 53) % 700, 40, 30);
-        else if (i % 3 == 1)
-            p.drawEllipse((i * 41) % 950, (i * 29) % 700, 35, 35);
-        else
-            p.drawLine((i * 13) % 1000, (i * 17) % 750, (i * 19) % 1000, (i * 23) % 750);
+        if (i % 3 == 0) p.drawRect((i * 37) % 950, (i * 53) % 700, 40, 30);
+        else if (i % 3 == 1) p.drawEllipse((i * 41) % 950, (i * 29) % 700, 35, 35);
+        else p.drawLine((i * 13) % 1000, (i * 17) % 750, (i * 19) % 1000, (i * 23) % 750);
     }
     QImage photo(320, 240, QImage::Format_RGB32);
     photo.fill(Qt::darkCyan);

@@ -21,7 +21,8 @@ constexpr int kWords = 100000;
 
 // Words of 3 to 10 letters and digits, some with private-range characters,
 // separated by blanks.
-const std::string& ParagraphText() {
+const std::string& ParagraphText()
+{
     static const std::string text = [] {
         RegisterSpaceNodeMaker();  // blanks between words read as space nodes
         std::string out;
@@ -39,14 +40,16 @@ const std::string& ParagraphText() {
     return text;
 }
 
-std::unique_ptr<Element> ReadParagraph(const std::string& text) {
+std::unique_ptr<Element> ReadParagraph(const std::string& text)
+{
     std::unique_ptr<Element> para = MakeListOfKind(kKindPara, 1, nullptr, nullptr);
     TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
     para->ReadContent(nullptr, 1, &scanner);
     return para;
 }
 
-std::vector<std::unique_ptr<Element>> ReadNodes(const std::string& text) {
+std::vector<std::unique_ptr<Element>> ReadNodes(const std::string& text)
+{
     std::vector<std::unique_ptr<Element>> nodes;
     nodes.reserve(kWords + kWords / 50);
     TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
@@ -62,7 +65,8 @@ std::vector<std::unique_ptr<Element>> ReadNodes(const std::string& text) {
     return nodes;
 }
 
-void BM_ReadNodes(benchmark::State& state) {
+void BM_ReadNodes(benchmark::State& state)
+{
     const std::string& text = ParagraphText();
     for (auto _ : state) {
         std::vector<std::unique_ptr<Element>> nodes = ReadNodes(text);
@@ -72,7 +76,8 @@ void BM_ReadNodes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
-void BM_WriteNodes(benchmark::State& state) {
+void BM_WriteNodes(benchmark::State& state)
+{
     std::vector<std::unique_ptr<Element>> nodes = ReadNodes(ParagraphText());
     std::uint32_t written = 0;
     for (auto _ : state) {
@@ -85,7 +90,8 @@ void BM_WriteNodes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * written);
 }
 
-void BM_ReadParagraph(benchmark::State& state) {
+void BM_ReadParagraph(benchmark::State& state)
+{
     const std::string& text = ParagraphText();
     for (auto _ : state) {
         std::unique_ptr<Element> para = ReadParagraph(text);
@@ -97,7 +103,8 @@ void BM_ReadParagraph(benchmark::State& state) {
 
 // The paragraph written back through its container, as the document does
 // when it saves.
-void BM_WriteParagraph(benchmark::State& state) {
+void BM_WriteParagraph(benchmark::State& state)
+{
     std::unique_ptr<Element> para = ReadParagraph(ParagraphText());
     std::uint32_t written = 0;
     for (auto _ : state) {
@@ -114,7 +121,8 @@ void BM_WriteParagraph(benchmark::State& state) {
 }
 
 // Loading and saving a paragraph: the figure counts the bytes read.
-void BM_ReadAndWriteParagraph(benchmark::State& state) {
+void BM_ReadAndWriteParagraph(benchmark::State& state)
+{
     const std::string& text = ParagraphText();
     for (auto _ : state) {
         std::unique_ptr<Element> para = ReadParagraph(text);

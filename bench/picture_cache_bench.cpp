@@ -14,7 +14,8 @@
 namespace {
 
 // Resources 11800 to 11999, each a small picture.
-std::unique_ptr<lwp::ResModule> Pictures() {
+std::unique_ptr<lwp::ResModule> Pictures()
+{
     std::vector<lwp::BundleItem> items;
     QImage image(16, 15, QImage::Format_ARGB32);
     image.fill(qRgb(40, 80, 160));
@@ -28,7 +29,8 @@ std::unique_ptr<lwp::ResModule> Pictures() {
 }
 
 // Two hundred pictures held, each acquired again and released.
-void BM_AcquireHeldPictures(benchmark::State& state) {
+void BM_AcquireHeldPictures(benchmark::State& state)
+{
     auto module = Pictures();
     SetAppResourceHandle(module.get());
     PictureCache cache;
@@ -45,7 +47,8 @@ void BM_AcquireHeldPictures(benchmark::State& state) {
 BENCHMARK(BM_AcquireHeldPictures);
 
 // A made picture drawn on a screen image again and again.
-void BM_DrawCachedPicture(benchmark::State& state) {
+void BM_DrawCachedPicture(benchmark::State& state)
+{
     auto module = Pictures();
     SetAppResourceHandle(module.get());
     PictureCache cache;
@@ -56,7 +59,8 @@ void BM_DrawCachedPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawCachedPicture);
 
-void BM_SymbolCommandToChar(benchmark::State& state) {
+void BM_SymbolCommandToChar(benchmark::State& state)
+{
     for (auto _ : state)
         for (unsigned command = kFirstSymbolCommand; command <= kLastSymbolCommand; ++command)
             benchmark::DoNotOptimize(SymbolCommandToChar(command));

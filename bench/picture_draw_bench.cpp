@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 // 4000 x 3000 pixels with gradients and noise, so that the JPEG is of a
 // photograph's size rather than a flat field's.
-const std::string& PhotoPath() {
+const std::string& PhotoPath()
+{
     static const std::string path = [] {
         const fs::path file = fs::temp_directory_path() / ("lw-photo-" + std::to_string(::getpid()) + ".jpg");
         QImage image(4000, 3000, QImage::Format_RGB32);
@@ -45,8 +46,7 @@ const std::string& PhotoPath() {
                 seed = seed * 1664525u + 1013904223u;
                 const int n = static_cast<int>(seed >> 28) - 8;
                 const QRgb p = row[x];
-                row[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
-                              std::clamp(qBlue(p) + n, 0, 255));
+                row[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255), std::clamp(qBlue(p) + n, 0, 255));
             }
         }
         image.save(QString::fromStdString(file.string()), "JPEG", 90);
@@ -63,7 +63,8 @@ constexpr lwp::LRect kPicture{240, 0, 240 + 1440, 1080};
 // The settings database as the program makes it on a first start (its
 // schema's defaults, among them the picture types), in a scratch folder.
 struct ProgramSettings {
-    ProgramSettings() {
+    ProgramSettings()
+    {
         folder = fs::temp_directory_path() / ("lw-draw-bench-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (folder / "user.reg").c_str());
@@ -71,12 +72,12 @@ struct ProgramSettings {
         module = lwp::LoadResourceModuleFile(std::string(LW_RUNTIME_DIR) + "/" + lwp::BundleFileName("lwz550ENU"));
         SetAppResourceHandle(module.get());
         LoadSettingsSchema(schema);
-        database = std::make_unique<IniDbase>(schema.GetLength() ? &schema : nullptr, FileSpec(), FileSpec(),
-                                              FileSpec(), TextString("Software\\Lumenwrite Bench"),
-                                              TextString("1.0"));
+        database = std::make_unique<IniDbase>(schema.GetLength() ? &schema : nullptr, FileSpec(), FileSpec(), FileSpec(),
+                                              TextString("Software\\Lumenwrite Bench"), TextString("1.0"));
         RegisterImageConverters(LW_RUNTIME_DIR, "", database.get());
     }
-    ~ProgramSettings() {
+    ~ProgramSettings()
+    {
         database.reset();
         SetAppResourceHandle(nullptr);
         std::error_code e;
@@ -88,7 +89,8 @@ struct ProgramSettings {
     std::unique_ptr<IniDbase> database;
 };
 
-IniDbase* Shipped() {
+IniDbase* Shipped()
+{
     static ProgramSettings settings;
     return settings.database.get();
 }
@@ -96,7 +98,8 @@ IniDbase* Shipped() {
 // state.range(0): 1 the shipped picture types, 0 none (the own decoder).
 IniDbase* SettingsOf(const benchmark::State& state) { return state.range(0) ? Shipped() : nullptr; }
 
-void BM_DrawPhotoCold(benchmark::State& state) {
+void BM_DrawPhotoCold(benchmark::State& state)
+{
     auto dc = lwp::DeviceContext::CreateRaster(kViewWidth, kViewHeight, lwp::kLogicalPerInch);
     const FileSpec file(TextString(PhotoPath().c_str()));
     GraphicsService service(SettingsOf(state), LW_RUNTIME_DIR, "");
@@ -109,7 +112,8 @@ void BM_DrawPhotoCold(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawPhotoCold)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-void BM_DrawPhotoCached(benchmark::State& state) {
+void BM_DrawPhotoCached(benchmark::State& state)
+{
     auto dc = lwp::DeviceContext::CreateRaster(kViewWidth, kViewHeight, lwp::kLogicalPerInch);
     GraphicsService service(SettingsOf(state), LW_RUNTIME_DIR, "");
     const std::int32_t id = service.AcquireGraphic(FileSpec(), 0, FileSpec(TextString(PhotoPath().c_str())), kFileKeep4, 1);
@@ -121,6 +125,7 @@ BENCHMARK(BM_DrawPhotoCached)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     return bench_qt::Main(argc, argv, [] { fs::remove(PhotoPath()); });
 }

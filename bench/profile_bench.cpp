@@ -23,14 +23,12 @@ public:
     ProfileFixture()
     {
         char pattern[] = "/tmp/lw-profile-bench-XXXXXX";
-        if (mkdtemp(pattern) != nullptr)
-            dir_ = pattern;
+        if (mkdtemp(pattern) != nullptr) dir_ = pattern;
         path_ = dir_ + "/bench.ini";
         std::ofstream out(path_, std::ios::binary);
         for (int s = 0; s < kSections; ++s) {
             out << "; section " << s << "\r\n[Section" << s << "]\r\n";
-            for (int k = 0; k < kKeys; ++k)
-                out << "Key" << k << "=value " << s << "," << k << "\r\n";
+            for (int k = 0; k < kKeys; ++k) out << "Key" << k << "=value " << s << "," << k << "\r\n";
             out << "\r\n";
         }
     }

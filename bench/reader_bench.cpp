@@ -27,14 +27,16 @@ namespace fs = std::filesystem;
 // testdata/ of the source tree this file belongs to.
 const fs::path kTestData = fs::path(__FILE__).parent_path().parent_path() / "testdata";
 
-std::string ReadAll(const fs::path& path) {
+std::string ReadAll(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-std::string Body(const std::string& source) {
+std::string Body(const std::string& source)
+{
     std::size_t begin = source.find("\\begin{document}");
     std::size_t end = source.find("\\end{document}");
     if (begin == std::string::npos) return {};
@@ -44,7 +46,8 @@ std::string Body(const std::string& source) {
 }
 
 // A document of at least `size` bytes.
-fs::path MakeLargeDocument(std::size_t size) {
+fs::path MakeLargeDocument(std::size_t size)
+{
     const fs::path folder = kTestData / "latex" / "real";
     std::string bodies;
     if (fs::is_directory(folder)) {
@@ -65,14 +68,14 @@ fs::path MakeLargeDocument(std::size_t size) {
 }
 
 // Reads the whole document; answers the number of tokens.
-int ReadDocument(const fs::path& path) {
+int ReadDocument(const fs::path& path)
+{
     const FileSpec document(TextString(path.string().c_str()));
     const FileSpec settings(TextString((path.parent_path() / "latex.dat").string().c_str()));
     FilterOptions options;
     ByteBuffer hostBuffer;
     int tokens = 0;
-    if (OpenFilterFile(document, settings, kFilterRead, TextString(), TextString(), &options,
-                       &hostBuffer, TextString()) > 0) {
+    if (OpenFilterFile(document, settings, kFilterRead, TextString(), TextString(), &options, &hostBuffer, TextString()) > 0) {
         for (;;) {
             TokenRecord* token = NextReaderToken();
             if (token == nullptr || token->code == kTokenEnd || token->code >= kTokenUnreadable) break;
@@ -87,7 +90,8 @@ int ReadDocument(const fs::path& path) {
     return tokens;
 }
 
-void BM_ReadFiveMegabytes(benchmark::State& state) {
+void BM_ReadFiveMegabytes(benchmark::State& state)
+{
     static const fs::path path = MakeLargeDocument(5u << 20);
     const auto bytes = static_cast<std::int64_t>(fs::file_size(path));
     int tokens = 0;
@@ -97,7 +101,8 @@ void BM_ReadFiveMegabytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFiveMegabytes)->Unit(benchmark::kMillisecond);
 
-void BM_ReadGivenFile(benchmark::State& state) {
+void BM_ReadGivenFile(benchmark::State& state)
+{
     const char* given = std::getenv("LW_READER_BENCH_FILE");
     if (given == nullptr || !fs::exists(given)) {
         state.SkipWithError("LW_READER_BENCH_FILE not set");

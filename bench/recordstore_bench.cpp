@@ -25,8 +25,7 @@ public:
     TempFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "lwbenchXXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data()))
-            path_ = made;
+        if (char* made = ::mkdtemp(pattern.data())) path_ = made;
     }
     ~TempFolder()
     {
@@ -51,16 +50,12 @@ struct FilledTable {
     bool Fill(bool keepKeys)
     {
         pages.SetCacheLimit(10);
-        if (!store.Open(folder.File("bench.wrk").c_str(), 1, 2, true) ||
-            !cursor.Open("TABLE=MAIN FIELD=T,V,0", 1, 1))
-            return false;
+        if (!store.Open(folder.File("bench.wrk").c_str(), 1, 2, true) || !cursor.Open("TABLE=MAIN FIELD=T,V,0", 1, 1)) return false;
         const int slot = cursor.NewSlot();
         for (int i = 0; i < kRecords; ++i) {
             // After the slot's record (none at first: the end of the table).
-            if (!cursor.InsertNear(slot, true, true))
-                return false;
-            if (keepKeys)
-                keys.push_back(cursor.SlotKey(slot).str());
+            if (!cursor.InsertNear(slot, true, true)) return false;
+            if (keepKeys) keys.push_back(cursor.SlotKey(slot).str());
         }
         return true;
     }
@@ -90,8 +85,7 @@ void LookUp(benchmark::State& state, FilledTable& table, const std::vector<std::
             found += table.cursor.Seek(slot);
         }
     }
-    if (found != state.iterations() * static_cast<std::int64_t>(order.size()))
-        state.SkipWithError("a record was not found");
+    if (found != state.iterations() * static_cast<std::int64_t>(order.size())) state.SkipWithError("a record was not found");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(order.size()));
 }
 
@@ -103,8 +97,7 @@ void BM_LookupInKeyOrder(benchmark::State& state)
         return;
     }
     std::vector<std::size_t> order(kRecords);
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     LookUp(state, table, order);
 }
 BENCHMARK(BM_LookupInKeyOrder)->Unit(benchmark::kMillisecond);
@@ -119,8 +112,7 @@ void BM_LookupRandom(benchmark::State& state)
     }
     std::mt19937 random(7);
     std::vector<std::size_t> order(static_cast<std::size_t>(state.range(0)));
-    for (std::size_t& index : order)
-        index = random() % kRecords;
+    for (std::size_t& index : order) index = random() % kRecords;
     LookUp(state, table, order);
 }
 BENCHMARK(BM_LookupRandom)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -33,9 +33,8 @@ struct Document {
 
 Document MathDocument(std::size_t totalBytes)
 {
-    const std::string body =
-        "Let $f(x)=\\frac{x^{2}+1}{\\sqrt{x}}$ and $\\int_{0}^{1}f(x)\\,dx=\\alpha_{i}$ be given, so that "
-        "\\QTR{em}{clearly} $\\sum_{k=1}^{n}k=\\frac{n(n+1)}{2}$ holds for every $n\\in\\mathbb{N}$. ";
+    const std::string body = "Let $f(x)=\\frac{x^{2}+1}{\\sqrt{x}}$ and $\\int_{0}^{1}f(x)\\,dx=\\alpha_{i}$ be given, so that "
+                             "\\QTR{em}{clearly} $\\sum_{k=1}^{n}k=\\frac{n(n+1)}{2}$ holds for every $n\\in\\mathbb{N}$. ";
     const std::string display = "\\EQN{6}{1}{}{0}{\\RD{\\CELL{ E = mc^{2}+\\frac{a}{b} }}{1}{}{}{}}";
     Document d;
     std::size_t size = 0;
@@ -87,8 +86,7 @@ void BM_RtfExportMathDocument(benchmark::State& state)
     const std::string target =
         (std::filesystem::temp_directory_path() / ("lw_rtfemit_bench_" + std::to_string(::getpid()) + ".rtf")).string();
     for (auto _ : state) {
-        rtfemit::RtfOpenOutput(FileSpec(TextString(target.c_str())), FileSpec(), TextString(), TextString(),
-                               TextString());
+        rtfemit::RtfOpenOutput(FileSpec(TextString(target.c_str())), FileSpec(), TextString(), TextString(), TextString());
         FilterInfo info;
         rtfemit::RtfPutDocInfo(&info);
         for (const std::string& t : d.tokens) {
@@ -111,8 +109,8 @@ void BM_RtfExportMathDocument(benchmark::State& state)
     std::filesystem::remove(graphics.FullPath());
     rtfemit::RtfSetFilterOptions(nullptr);
     state.counters["formulas"] = d.formulas;
-    state.counters["per_formula"] = benchmark::Counter(
-        static_cast<double>(d.formulas), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_formula"] = benchmark::Counter(static_cast<double>(d.formulas),
+                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RtfExportMathDocument)->Unit(benchmark::kMillisecond);
 

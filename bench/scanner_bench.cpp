@@ -16,29 +16,28 @@ constexpr std::size_t kDocumentSize = 5u << 20;
 
 // Sections, paragraphs, inline and display mathematics, lists, comments
 // and the document's own macros, repeated up to the size.
-const std::string& Document() {
+const std::string& Document()
+{
     static const std::string document = [] {
-        std::string text =
-            "\\documentclass{article}\n"
-            "\\newcommand{\\vect}[1]{\\mathbf{#1}}\n"
-            "\\newcommand{\\pair}[2][0]{(#1,#2)}\n"
-            "\\def\\norm#1{\\left\\| #1 \\right\\|}\n"
-            "\\begin{document}\n";
-        const char* chunk =
-            "\\section{Results for $n \\geq 2$}\\label{sec:results}\n"
-            "We now show that the sequence $\\{a_n\\}$ converges. Let $\\vect{x} \\in "
-            "\\mathbb{R}^n$ and write \\pair{a} for the pair and \\pair[b]{c} for the other; "
-            "the norm \\norm{\\vect{x}} is \\emph{finite} by Lemma~\\ref{lem:bound}.\n"
-            "% a remark on the proof\n"
-            "\\begin{equation}\n"
-            "  \\int_0^1 \\frac{f(x)}{1+x^2}\\,dx = \\sum_{k=1}^{\\infty} \\frac{(-1)^k}{k^2}\n"
-            "\\end{equation}\n"
-            "\\begin{itemize}\n"
-            "\\item[a)] first case, see \\cite{knuth84};\n"
-            "\\item second case \\\\[2pt] with a break.\n"
-            "\\end{itemize}\n"
-            "$$ \\sqrt[3]{\\alpha + \\beta} = {1 \\over 2} $$\n"
-            "\n";
+        std::string text = "\\documentclass{article}\n"
+                           "\\newcommand{\\vect}[1]{\\mathbf{#1}}\n"
+                           "\\newcommand{\\pair}[2][0]{(#1,#2)}\n"
+                           "\\def\\norm#1{\\left\\| #1 \\right\\|}\n"
+                           "\\begin{document}\n";
+        const char* chunk = "\\section{Results for $n \\geq 2$}\\label{sec:results}\n"
+                            "We now show that the sequence $\\{a_n\\}$ converges. Let $\\vect{x} \\in "
+                            "\\mathbb{R}^n$ and write \\pair{a} for the pair and \\pair[b]{c} for the other; "
+                            "the norm \\norm{\\vect{x}} is \\emph{finite} by Lemma~\\ref{lem:bound}.\n"
+                            "% a remark on the proof\n"
+                            "\\begin{equation}\n"
+                            "  \\int_0^1 \\frac{f(x)}{1+x^2}\\,dx = \\sum_{k=1}^{\\infty} \\frac{(-1)^k}{k^2}\n"
+                            "\\end{equation}\n"
+                            "\\begin{itemize}\n"
+                            "\\item[a)] first case, see \\cite{knuth84};\n"
+                            "\\item second case \\\\[2pt] with a break.\n"
+                            "\\end{itemize}\n"
+                            "$$ \\sqrt[3]{\\alpha + \\beta} = {1 \\over 2} $$\n"
+                            "\n";
         while (text.size() < kDocumentSize) text += chunk;
         text += "\\end{document}\n";
         return text;
@@ -48,7 +47,8 @@ const std::string& Document() {
 
 // The document is fed line by line as the reader feeds it: the input buffer
 // holds the lines not yet consumed, and is emptied when they are.
-void BM_ScanDocument(benchmark::State& state) {
+void BM_ScanDocument(benchmark::State& state)
+{
     const std::string& document = Document();
     CommandScanner scanner(0x10000);
     ArgumentExtent arguments[CommandScanner::kMaxArguments + 1];
@@ -65,8 +65,7 @@ void BM_ScanDocument(benchmark::State& state) {
             int bufferEnd = scanner.Length();
             int start = 0;
             int end = 0;
-            const int code =
-                scanner.NextCommand(text, position, false, start, end, arguments, bufferEnd, 0);
+            const int code = scanner.NextCommand(text, position, false, start, end, arguments, bufferEnd, 0);
             if (code == ScanCode::kEndOfText) {
                 scanner.Reset(scanner.FilePosition(scanner.Length()));
                 position = 0;
@@ -95,8 +94,7 @@ void BM_ScanDocument(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(commands);
     state.counters["commands"] = static_cast<double>(commands) / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(document.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(document.size()));
 }
 BENCHMARK(BM_ScanDocument)->Unit(benchmark::kMillisecond);
 

@@ -27,8 +27,7 @@ struct Settings {
         const std::pair<int, std::string> strings[] = {
             {608, "Program"}, {611, "Version"}, {100, "General"}, {101, "Count"}, {102, "Folder"}};
         for (const auto& [id, text] : strings)
-            items.push_back({lwp::kResTypeString, static_cast<std::uint32_t>(id),
-                             std::vector<unsigned char>(text.begin(), text.end())});
+            items.push_back({lwp::kResTypeString, static_cast<std::uint32_t>(id), std::vector<unsigned char>(text.begin(), text.end())});
         module = lwp::LoadResourceModuleBytes(lwp::BuildBundle(items));
         SetAppResourceHandle(module.get());
         const int words[] = {2, 100, 0, 0, 9999, 4, 101, 0, 1, 9999, 5, 1, 10, 6, 102, 0, 0, 9999, 0, 0};
@@ -36,8 +35,8 @@ struct Settings {
             schema.AppendByte(static_cast<std::uint8_t>(w & 0xFF));
             schema.AppendByte(static_cast<std::uint8_t>((w >> 8) & 0xFF));
         }
-        db = std::make_unique<IniDbase>(&schema, FileSpec(), FileSpec(), FileSpec(),
-                                        TextString("Software\\Lumenwrite Bench"), TextString("1.0"));
+        db = std::make_unique<IniDbase>(&schema, FileSpec(), FileSpec(), FileSpec(), TextString("Software\\Lumenwrite Bench"),
+                                        TextString("1.0"));
         db->WriteInt(100, 101, 7, RegistryStore::kHiveUser);
         db->WriteString(100, 102, "/home/user/fragments", RegistryStore::kHiveUser);
     }

@@ -19,7 +19,8 @@ namespace {
 
 const std::string kProgram = std::string(LW_RUNTIME_DIR) + "/lumenwrite";
 
-std::string MakeFolder() {
+std::string MakeFolder()
+{
     char pattern[] = "/tmp/lw-startbench-XXXXXX";
     if (!mkdtemp(pattern)) return std::string();
     const std::string root = pattern;
@@ -30,7 +31,8 @@ std::string MakeFolder() {
 // Runs the program once; false when it did not end with 0.
 bool RunOnce(const std::string& root) { return bench_program::RunOnce(kProgram, root); }
 
-void BM_StartShowAndExit_FirstRun(benchmark::State& state) {
+void BM_StartShowAndExit_FirstRun(benchmark::State& state)
+{
     for (auto _ : state) {
         state.PauseTiming();
         const std::string root = MakeFolder();
@@ -43,7 +45,8 @@ void BM_StartShowAndExit_FirstRun(benchmark::State& state) {
 }
 BENCHMARK(BM_StartShowAndExit_FirstRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 
-void BM_StartShowAndExit(benchmark::State& state) {
+void BM_StartShowAndExit(benchmark::State& state)
+{
     const std::string root = MakeFolder();
     RunOnce(root);  // the first run writes the settings
     for (auto _ : state) {

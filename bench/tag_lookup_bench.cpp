@@ -10,7 +10,8 @@
 namespace {
 
 struct Fixture {
-    Fixture() {
+    Fixture()
+    {
         for (int i = 0; i < 200; ++i) {
             const int tag = store.FindOrCreateTag(("tag " + std::to_string(i)).c_str());
             store.SetTagProperty(tag, TagProp::kSize, TypedValue::Number(10 + i % 5));
@@ -36,12 +37,14 @@ struct Fixture {
     int context = 0;
 };
 
-Fixture& Shared() {
+Fixture& Shared()
+{
     static Fixture fixture;
     return fixture;
 }
 
-void Lookup(benchmark::State& state, int property) {
+void Lookup(benchmark::State& state, int property)
+{
     Fixture& f = Shared();
     std::int32_t value = 0;
     for (auto _ : state) {
@@ -53,12 +56,11 @@ void Lookup(benchmark::State& state, int property) {
 // Set by the innermost tag.
 void BM_ContextSizeInnermost(benchmark::State& state) { Lookup(state, TagProp::kSize); }
 // Set only by the outermost tag (a pool text, converted to text).
-void BM_ContextFaceOutermost(benchmark::State& state) {
+void BM_ContextFaceOutermost(benchmark::State& state)
+{
     Fixture& f = Shared();
     TextString face;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(f.store.GetTextForContext(f.context, TagProp::kFace, face));
-    }
+    for (auto _ : state) { benchmark::DoNotOptimize(f.store.GetTextForContext(f.context, TagProp::kFace, face)); }
 }
 // Unset on a tag: answered by its fallback, the size.
 void BM_ContextFallback(benchmark::State& state) { Lookup(state, TagProp::kSecondSize); }

@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kTestData = fs::path(__FILE__).parent_path().parent_path() / "testdata";
 
-const std::vector<std::string>& Paragraphs() {
+const std::vector<std::string>& Paragraphs()
+{
     static const std::vector<std::string> paragraphs = [] {
         std::vector<std::string> out;
         std::ifstream in(kTestData / "model" / "paragraphs-400k.txt", std::ios::binary);
@@ -32,13 +33,15 @@ const std::vector<std::string>& Paragraphs() {
     return paragraphs;
 }
 
-std::int64_t TotalBytes() {
+std::int64_t TotalBytes()
+{
     std::int64_t total = 0;
     for (const std::string& p : Paragraphs()) total += static_cast<std::int64_t>(p.size());
     return total;
 }
 
-void BM_ReadParagraphs(benchmark::State& state) {
+void BM_ReadParagraphs(benchmark::State& state)
+{
     text_test::TextNames names;
     const auto& paragraphs = Paragraphs();
     for (auto _ : state) {
@@ -52,7 +55,8 @@ void BM_ReadParagraphs(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadParagraphs)->Unit(benchmark::kMillisecond);
 
-void BM_WriteParagraphs(benchmark::State& state) {
+void BM_WriteParagraphs(benchmark::State& state)
+{
     text_test::TextNames names;
     std::vector<std::unique_ptr<ListNode>> trees;
     std::int64_t written = 0;

@@ -18,7 +18,8 @@ namespace {
 // removed at exit.
 class SampleFile {
 public:
-    static const SampleFile& Get() {
+    static const SampleFile& Get()
+    {
         static const SampleFile file;
         return file;
     }
@@ -26,12 +27,14 @@ public:
     std::int64_t Size() const { return size_; }
     std::int64_t Lines() const { return lines_; }
 
-    ~SampleFile() {
+    ~SampleFile()
+    {
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
 
 private:
-    SampleFile() {
+    SampleFile()
+    {
         char pattern[] = "/tmp/lw_textfile_bench_XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         dir_ = pattern;
@@ -58,7 +61,8 @@ private:
     std::int64_t lines_ = 0;
 };
 
-void BM_TextFileReadLine(benchmark::State& state) {
+void BM_TextFileReadLine(benchmark::State& state)
+{
     const SampleFile& sample = SampleFile::Get();
     const FileSpec spec{TextString(sample.Path().c_str())};
     for (auto _ : state) {
@@ -75,7 +79,8 @@ void BM_TextFileReadLine(benchmark::State& state) {
 }
 BENCHMARK(BM_TextFileReadLine)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 
-void BM_StdGetline(benchmark::State& state) {
+void BM_StdGetline(benchmark::State& state)
+{
     const SampleFile& sample = SampleFile::Get();
     for (auto _ : state) {
         std::ifstream in(sample.Path(), std::ios::binary);

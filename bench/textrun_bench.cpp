@@ -16,17 +16,16 @@ namespace {
 
 class BenchNames : public MarkupServices {
 public:
-    std::uint16_t NameToChar(const char* name, int length, int& font) const override {
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override
+    {
         static const struct {
             const char* name;
             std::uint16_t code;
             int font;
-        } kEntries[] = {{"alpha", 0x03B1, 3}, {"beta", 0x03B2, 3}, {"sum", 0x2211, 4},
-                        {"frac", 63000, 7},   {"quad", 63093, 0},  {"sin", 63200, 1},
-                        {"ldots", 0x2026, 2}};
+        } kEntries[] = {{"alpha", 0x03B1, 3}, {"beta", 0x03B2, 3}, {"sum", 0x2211, 4},  {"frac", 63000, 7},
+                        {"quad", 63093, 0},   {"sin", 63200, 1},   {"ldots", 0x2026, 2}};
         for (const auto& e : kEntries) {
-            if (static_cast<int>(std::strlen(e.name)) == length &&
-                std::memcmp(e.name, name, static_cast<size_t>(length)) == 0) {
+            if (static_cast<int>(std::strlen(e.name)) == length && std::memcmp(e.name, name, static_cast<size_t>(length)) == 0) {
                 font = e.font;
                 return e.code;
             }
@@ -36,18 +35,42 @@ public:
     }
 };
 
-std::string MakeNativeText(size_t bytes) {
-    static const char* const kWords[] = {
-        "the",    "function", "converges", "uniformly", "on",    "every", "compact",
-        "subset", "Theorem",  "proof",     "Let",       "we",    "have",  "bounded",
-        "x",      "n",        "2024",      "integral",  "since", "and",   "of"};
+std::string MakeNativeText(size_t bytes)
+{
+    static const char* const kWords[] = {"the",    "function", "converges", "uniformly", "on",    "every", "compact",
+                                         "subset", "Theorem",  "proof",     "Let",       "we",    "have",  "bounded",
+                                         "x",      "n",        "2024",      "integral",  "since", "and",   "of"};
     static const char* const kPieces[] = {
-        "\\U{f6a4}",       "\\U{f6ac}{",     "}\\U{f6ad}",    "\\U{3b1}",     "\\U{2211}",
-        "$x^{2}_{i}$",     "$$\\frac{a}{b}$$", "\\'e",        "\\\"{o}",      "--",
-        "---",             "``",             "''",            "~",            "\\\\",
-        "\\alpha",         "\\quad ",        "\\sin x",       "\\ldots",      "{\\em ",
-        "}",               "\\QTR{b}{",      "\\unknown*",    "%comment text\r\n", "\\U{e042}",
-        "\\,",             "\\{",            "&",             "\\U{f6c1}",    ". ",
+        "\\U{f6a4}",
+        "\\U{f6ac}{",
+        "}\\U{f6ad}",
+        "\\U{3b1}",
+        "\\U{2211}",
+        "$x^{2}_{i}$",
+        "$$\\frac{a}{b}$$",
+        "\\'e",
+        "\\\"{o}",
+        "--",
+        "---",
+        "``",
+        "''",
+        "~",
+        "\\\\",
+        "\\alpha",
+        "\\quad ",
+        "\\sin x",
+        "\\ldots",
+        "{\\em ",
+        "}",
+        "\\QTR{b}{",
+        "\\unknown*",
+        "%comment text\r\n",
+        "\\U{e042}",
+        "\\,",
+        "\\{",
+        "&",
+        "\\U{f6c1}",
+        ". ",
     };
     std::mt19937 random(12345);
     std::string text;
@@ -67,7 +90,8 @@ std::string MakeNativeText(size_t bytes) {
     return text;
 }
 
-void BM_TextRunScan(benchmark::State& state) {
+void BM_TextRunScan(benchmark::State& state)
+{
     static BenchNames names;
     SetMarkupServices(&names);
     const std::string text = MakeNativeText(10u * 1024u * 1024u);
@@ -80,10 +104,8 @@ void BM_TextRunScan(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(tokens);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(text.size()));
-    state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens) /
-                                                  static_cast<double>(state.iterations()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens) / static_cast<double>(state.iterations()));
     SetMarkupServices(nullptr);
 }
 BENCHMARK(BM_TextRunScan)->Unit(benchmark::kMillisecond);

@@ -44,10 +44,10 @@ fs::path MakeDocument(const fs::path& folder)
     while (text.tellp() < 200 * 1024) {
         ++n;
         text << "\\section{Part " << n << "}\n"
-             << "The \\QTR{em}{first} paragraph of part " << n
-             << " holds text, a formula $a_{" << n << "}^{2}+b^{2}=c^{2}$ and a character \\U{3b1}.\n"
-             << "A displayed equation follows:\n\\begin{equation}\n\\int_{0}^{1}x^{" << n
-             << "}\\,dx=\\frac{1}{" << n + 1 << "}\n\\end{equation}\n"
+             << "The \\QTR{em}{first} paragraph of part " << n << " holds text, a formula $a_{" << n
+             << "}^{2}+b^{2}=c^{2}$ and a character \\U{3b1}.\n"
+             << "A displayed equation follows:\n\\begin{equation}\n\\int_{0}^{1}x^{" << n << "}\\,dx=\\frac{1}{" << n + 1
+             << "}\n\\end{equation}\n"
              << "More words to fill the line with ordinary prose, as a paper would have; "
                 "the typesetting pass reads them all and breaks them into lines and pages.\n\n";
     }

@@ -25,7 +25,8 @@ constexpr std::int32_t kTyping = 11;
 constexpr int kKeystrokes = 10000;
 
 // The stored text of a paragraph of words of 3 to 10 letters.
-std::string ParagraphText(int words) {
+std::string ParagraphText(int words)
+{
     std::string text;
     WordSource source;
     for (int i = 0; i < words; ++i) {
@@ -35,7 +36,8 @@ std::string ParagraphText(int words) {
     return text;
 }
 
-void BM_TypeAndRebreak(benchmark::State& state) {
+void BM_TypeAndRebreak(benchmark::State& state)
+{
     const NodeMaker oldSpaceMaker = GetNodeMaker(NodeClass::Space);
     RegisterSpaceNodeMaker();
     FixedMetricsDevice device;
@@ -70,8 +72,7 @@ void BM_TypeAndRebreak(benchmark::State& state) {
     state.counters["lines"] = lines;
     // Bytes the paragraph grew by per keystroke: 1 when every keystroke
     // landed in the text.
-    state.counters["bytes_per_key"] =
-        typed ? static_cast<double>(context.ContentLength() - lengthBefore) / typed : 0.0;
+    state.counters["bytes_per_key"] = typed ? static_cast<double>(context.ContentLength() - lengthBefore) / typed : 0.0;
     state.SetItemsProcessed(state.iterations());
     SetNodeMaker(NodeClass::Space, oldSpaceMaker);
 }

@@ -27,7 +27,8 @@ namespace {
 // shown window.
 class OpenProgram {
 public:
-    OpenProgram() {
+    OpenProgram()
+    {
         root_ = bench_document::MakeFolder();
         const std::string document = bench_document::WriteLongDocument(root_);
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
@@ -49,7 +50,8 @@ public:
         view_->setFocus();
         QApplication::processEvents();
     }
-    ~OpenProgram() {
+    ~OpenProgram()
+    {
         if (app_ && view_) view_->GetDocument().SetModifiedFlag(false);
         app_.reset();
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
@@ -67,12 +69,14 @@ private:
 // Made on first use, ended before the Qt application goes.
 std::unique_ptr<OpenProgram> g_program;
 
-OpenProgram& Program() {
+OpenProgram& Program()
+{
     if (!g_program) g_program = std::make_unique<OpenProgram>();
     return *g_program;
 }
 
-void BM_TypeOneCharacter(benchmark::State& state) {
+void BM_TypeOneCharacter(benchmark::State& state)
+{
     LumenwriteView* view = Program().View();
     if (!view) {
         state.SkipWithError("the document did not open");
@@ -103,7 +107,8 @@ void BM_TypeOneCharacter(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeOneCharacter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(400)->Repetitions(5);
 
-void BM_PageDown(benchmark::State& state) {
+void BM_PageDown(benchmark::State& state)
+{
     LumenwriteView* view = Program().View();
     if (!view) {
         state.SkipWithError("the document did not open");
@@ -120,6 +125,7 @@ BENCHMARK(BM_PageDown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     return bench_qt::Main(argc, argv, [] { g_program.reset(); });
 }

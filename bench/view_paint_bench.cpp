@@ -15,7 +15,8 @@
 
 namespace {
 
-void BM_WholeWindowRepaint(benchmark::State& state) {
+void BM_WholeWindowRepaint(benchmark::State& state)
+{
     const bench_document::ProgramFolder folder;
     LumenwriteApp app;
     app.m_lpCmdLine = "/Q \"" + folder.document + "\"";

@@ -29,13 +29,14 @@ namespace {
 // repeat about a third of their formulas).
 std::vector<std::string> Paragraphs(std::size_t totalBytes, int& formulas, bool repeats = false)
 {
-    static const char* const kInline[] = {
-        "$x^{2}+y_{i}=\\frac{a}{b}$", "$\\sum_{k=1}^{n}k^{2}=\\frac{n(n+1)(2n+1)}{6}$",
-        "$\\int_{0}^{\\infty}e^{-x^{2}}\\,dx=\\frac{\\sqrt{\\pi}}{2}$", "$\\alpha\\beta\\gamma$",
-        "$\\left(\\begin{array}{cc}a & b\\\\c & d\\end{array}\\right)$", "$f(x)\\leq g(x)$"};
-    const std::string display =
-        "\\EQN{2}{1}{}{}{\\RD{\\CELL{a^{2}+b^{2}}\\CELL{=c^{2}}}{1}{}{eq:p}{}\\RD{\\CELL{e^{i\\pi}}"
-        "\\CELL{=-1}}{1}{}{}{}}";
+    static const char* const kInline[] = {"$x^{2}+y_{i}=\\frac{a}{b}$",
+                                          "$\\sum_{k=1}^{n}k^{2}=\\frac{n(n+1)(2n+1)}{6}$",
+                                          "$\\int_{0}^{\\infty}e^{-x^{2}}\\,dx=\\frac{\\sqrt{\\pi}}{2}$",
+                                          "$\\alpha\\beta\\gamma$",
+                                          "$\\left(\\begin{array}{cc}a & b\\\\c & d\\end{array}\\right)$",
+                                          "$f(x)\\leq g(x)$"};
+    const std::string display = "\\EQN{2}{1}{}{}{\\RD{\\CELL{a^{2}+b^{2}}\\CELL{=c^{2}}}{1}{}{eq:p}{}\\RD{\\CELL{e^{i\\pi}}"
+                                "\\CELL{=-1}}{1}{}{}{}}";
     std::vector<std::string> tokens, made;
     std::size_t size = 0;
     formulas = 0;
@@ -92,8 +93,8 @@ lwp::LibraryHandle StartConverter()
 
 void PerFormula(benchmark::State& state, int formulas)
 {
-    state.counters["ms_per_formula"] = benchmark::Counter(
-        formulas / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_formula"] = benchmark::Counter(formulas / 1000.0,
+                                                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["formulas"] = formulas;
 }
 
@@ -152,16 +153,15 @@ void BM_WebemitExport(benchmark::State& state)
     auto info = reinterpret_cast<FFilterPutDocInfoProc>(lwp::GetProcByOrdinal(library, 9));
     int formulas = 0;
     const auto tokens = Paragraphs(200u << 10, formulas, state.range(1) != 0);
-    const std::string target = (std::filesystem::temp_directory_path() /
-                                ("lw_webemit_bench_" + std::to_string(getpid()) + ".htm"))
-                                   .string();
+    const std::string target =
+        (std::filesystem::temp_directory_path() / ("lw_webemit_bench_" + std::to_string(getpid()) + ".htm")).string();
     const FileSpec path(TextString(target.c_str()));
     for (auto _ : state) {
         FilterOptions options;
         options.exportFlags2 = static_cast<std::uint32_t>(state.range(0));
         ByteBuffer tokenBuffer;
-        if (open(path, FileSpec(), kFilterWrite, TextString(LW_RUNTIME_DIR), TextString(), &options,
-                 &tokenBuffer, TextString("HTML")) != 1) {
+        if (open(path, FileSpec(), kFilterWrite, TextString(LW_RUNTIME_DIR), TextString(), &options, &tokenBuffer, TextString("HTML")) !=
+            1) {
             state.SkipWithError("the export does not open (MathJax installed by build.sh?)");
             break;
         }

@@ -7,7 +7,8 @@
 
 #include "DibImage.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     DibImage dib;
     if (!dib.Attach(data, size)) return 0;
     QImage image;

@@ -14,7 +14,8 @@
 
 using namespace lw::enginehost;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     std::string buffer = input;

@@ -55,7 +55,7 @@ private:
         bool ok = false;
         switch (tag & 15) {
         case 1: ok = (tag & 0xF0) == 0x10 || List(); break;  // a line, or a null line
-        case 2: {                                           // a character with its embellishments
+        case 2: {  // a character with its embellishments
             p_ += 3;
             ok = p_ <= d_.size();
             if (ok && (tag & 0x20)) {
@@ -64,9 +64,15 @@ private:
             }
             break;
         }
-        case 3: p_ += 3; ok = p_ <= d_.size() && List(); break;  // a template and its slots
-        case 4: p_ += 2; ok = p_ <= d_.size() && List(); break;  // a pile of lines
-        case 5: {                                                // a matrix
+        case 3:
+            p_ += 3;
+            ok = p_ <= d_.size() && List();
+            break;  // a template and its slots
+        case 4:
+            p_ += 2;
+            ok = p_ <= d_.size() && List();
+            break;  // a pile of lines
+        case 5: {  // a matrix
             p_ += 3;
             const int rows = Byte(), cols = Byte();
             if (rows <= 0 || cols <= 0) break;

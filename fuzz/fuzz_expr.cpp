@@ -12,19 +12,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     MathTranslator translator;
-    std::unique_ptr<EngineExprList> tree =
-        data[0] & 1 ? ReadMapleReply(text, translator) : ReadDocumentMath(text);
-    if (!tree)
-        return 0;
+    std::unique_ptr<EngineExprList> tree = data[0] & 1 ? ReadMapleReply(text, translator) : ReadDocumentMath(text);
+    if (!tree) return 0;
     const std::string maple = WriteExpr(*tree, translator, engine_expr::kDialectMaple);
     const std::string tex = WriteExpr(*tree, translator, engine_expr::kDialectTeX);
     std::unique_ptr<EngineExprList> again = ReadDocumentMath(tex);
     std::unique_ptr<EngineExprNode> copy = tree->Clone();
-    if (!copy->IsEqual(*tree))
-        std::abort();
+    if (!copy->IsEqual(*tree)) std::abort();
     return static_cast<int>((maple.size() + (again ? 1 : 0)) & 0);
 }

@@ -25,7 +25,8 @@ struct World {
     FixedMetricsDevice device;
 };
 
-void WriteSeeds() {
+void WriteSeeds()
+{
     const char* folder = std::getenv("LW_FUZZ_FORMULA_SEEDS");
     if (!folder) return;
     int n = 0;
@@ -37,14 +38,14 @@ void WriteSeeds() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static World* world = [] {
         WriteSeeds();
         return new World;
     }();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string fault =
-        structure_test::CheckFormula(text, world->device, std::getenv("LW_FUZZ_FORMULA_STRICT") != nullptr);
+    const std::string fault = structure_test::CheckFormula(text, world->device, std::getenv("LW_FUZZ_FORMULA_STRICT") != nullptr);
     if (!fault.empty()) {
         std::fprintf(stderr, "fuzz_formula: %s\n", fault.c_str());
         std::abort();

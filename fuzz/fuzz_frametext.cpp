@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const char* command = nullptr;
                 int length = 0;
                 if (scanner.FindFileName(name, length, command))
-                    Check(name >= begin && name + length <= end && command >= begin && command < end,
-                          "a file name outside the text");
+                    Check(name >= begin && name + length <= end && command >= begin && command < end, "a file name outside the text");
             }
             Check(scanner.position >= before && scanner.position <= end, "the scanner went back");
         }

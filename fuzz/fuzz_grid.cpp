@@ -32,7 +32,8 @@ using namespace grid_test;
 
 namespace {
 
-void Check(const GridNode& grid, const char* step, const std::string& input) {
+void Check(const GridNode& grid, const char* step, const std::string& input)
+{
     const std::string fault = grid.CheckInvariants();
     if (fault.empty()) return;
     std::fprintf(stderr, "fuzz_grid: %s after %s\n%s\n", fault.c_str(), step, input.c_str());
@@ -44,12 +45,14 @@ struct World {
     FixedMetricsDevice device;
 };
 
-World& TheWorld() {
+World& TheWorld()
+{
     static World world;
     return world;
 }
 
-void LayOut(GridNode& grid, World& world) {
+void LayOut(GridNode& grid, World& world)
+{
     // On no line, then on a line wide enough to centre a display on (which
     // lays a display out again).
     for (const std::int32_t width : {0, 240}) {
@@ -70,13 +73,15 @@ void LayOut(GridNode& grid, World& world) {
     (void)grid.RangePartValue(nullptr, nullptr);
 }
 
-AttrChain* InCell(GridNode& grid, int index, int where) {
+AttrChain* InCell(GridNode& grid, int index, int where)
+{
     auto* position = new AttrChain(&grid, index);
     if (Element* content = grid.PeekChild(index)) position->SetNext(content->CreatePosition(where, 0, 0));
     return position;
 }
 
-void Edit(GridNode& grid, const std::string& input, std::uint8_t seed) {
+void Edit(GridNode& grid, const std::string& input, std::uint8_t seed)
+{
     const int cells = grid.ChildCount();
     if (cells == 0) return;
     const int a = 1 + seed % cells;
@@ -88,8 +93,8 @@ void Edit(GridNode& grid, const std::string& input, std::uint8_t seed) {
         request.SetInteger(8, operation == 2 ? (3 << 16) | 1 : 1 + seed % 3);
         request.SetInteger(9, 1);
         if (operation == 2 || operation == 3 || operation == 6)
-            request.SetPointer(2, new CellRange{0, 0, static_cast<std::uint16_t>(grid.ColumnCount()),
-                                                static_cast<std::uint16_t>(grid.RowCount())});
+            request.SetPointer(
+                2, new CellRange{0, 0, static_cast<std::uint16_t>(grid.ColumnCount()), static_cast<std::uint16_t>(grid.RowCount())});
         if (operation == 3) request.SetPointer(8, new RuleCounts{1, 2, 1, 255});
         if (operation == 6) request.SetTextString(8, TextString("m{1cm}"));
         std::unique_ptr<AttrChain> start(InCell(grid, std::min(a, grid.ChildCount()), 1));
@@ -109,7 +114,8 @@ void Edit(GridNode& grid, const std::string& input, std::uint8_t seed) {
     delete place;
 }
 
-void WriteSeeds() {
+void WriteSeeds()
+{
     const char* folder = std::getenv("LW_FUZZ_GRID_SEEDS");
     if (!folder) return;
     std::ifstream in(LW_FUZZ_GRIDS, std::ios::binary);
@@ -127,13 +133,15 @@ void WriteSeeds() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     WriteSeeds();
     TheWorld();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     World& world = TheWorld();
     const std::string input(reinterpret_cast<const char*>(data), size);
     auto para = ReadPara(input);

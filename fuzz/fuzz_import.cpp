@@ -48,17 +48,13 @@ public:
     bool WriteSectionValue(int, const TextString&, const TextString&) override { return true; }
 };
 
-std::string Scratch(const char* suffix)
-{
-    return "/tmp/lw_fuzz_import_" + std::to_string(getpid()) + suffix;
-}
+std::string Scratch(const char* suffix) { return "/tmp/lw_fuzz_import_" + std::to_string(getpid()) + suffix; }
 
 int CountRecords(DocumentFileObject& file)
 {
     int count = 0;
     for (const char* name : {"MAIN", "Abstract"}) {
-        if (TableCursor* part = file.FindPart(name))
-            count += part->RecordCount(0);
+        if (TableCursor* part = file.FindPart(name)) count += part->RecordCount(0);
     }
     return count;
 }
@@ -74,16 +70,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > 65536)
-        return 0;
+    if (size > 65536) return 0;
     const bool tokens = size > 0 && data[0] == 0x01;
     const std::string input = Scratch(tokens ? ".tok" : ".tex");
     {
         std::FILE* file = std::fopen(input.c_str(), "wb");
-        if (!file)
-            return 0;
-        if (size > (tokens ? 1u : 0u))
-            std::fwrite(data + (tokens ? 1 : 0), 1, size - (tokens ? 1 : 0), file);
+        if (!file) return 0;
+        if (size > (tokens ? 1u : 0u)) std::fwrite(data + (tokens ? 1 : 0), 1, size - (tokens ? 1 : 0), file);
         std::fclose(file);
     }
     static PagedStore pages;
@@ -99,8 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int records = 0;
     {
         DocumentFileObject file(pages, nullptr, false, nullptr);
-        if (!file.Load(store, FileSpec(), FileSpec(), FileSpec(TextString(input.c_str())),
-                       tokens ? &tokenFilter : &latex, &tags) ||
+        if (!file.Load(store, FileSpec(), FileSpec(), FileSpec(TextString(input.c_str())), tokens ? &tokenFilter : &latex, &tags) ||
             !file.OpenPart(&identity, &tags, 0))
             return 0;
         // Every paragraph reads back; the first ones open as edit contexts
@@ -128,8 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ByteBuffer outline;
         file.ListOutline(outline, &tags);
         records = CountRecords(file);
-        if (!file.CopyStoreTo(3, &identity, &tags, copy, false))
-            return 0;
+        if (!file.CopyStoreTo(3, &identity, &tags, copy, false)) return 0;
     }
     // The saved database opens again with the same paragraphs.
     DocumentFileObject again(pages, nullptr, false, nullptr);

@@ -21,10 +21,7 @@
 
 namespace {
 
-std::string TempPath(const char* name)
-{
-    return "/tmp/lw_fuzz_input_" + std::to_string(::getpid()) + "_" + name;
-}
+std::string TempPath(const char* name) { return "/tmp/lw_fuzz_input_" + std::to_string(::getpid()) + "_" + name; }
 
 void WriteFile(const std::string& path, const char* bytes, std::size_t size)
 {
@@ -36,28 +33,23 @@ void WriteFile(const std::string& path, const char* bytes, std::size_t size)
 
 void CheckToken(const TokenRecord* record)
 {
-    if (record->code == kTokenEnd)
-        return;
+    if (record->code == kTokenEnd) return;
     const ByteBuffer& text = *record->text;
-    if (text.GetLength() > kTokenBufferSize ||
-        std::memcmp(text.GetData(), lwinput::kParagraphHeader, lwinput::kHeaderLength) != 0)
+    if (text.GetLength() > kTokenBufferSize || std::memcmp(text.GetData(), lwinput::kParagraphHeader, lwinput::kHeaderLength) != 0)
         std::abort();
 }
 
-template <typename Reader, typename OpenFn>
-void Drain(OpenFn open)
+template <typename Reader, typename OpenFn> void Drain(OpenFn open)
 {
     Reader reader;
-    if (!open(reader))
-        return;
+    if (!open(reader)) return;
     lwinput::TokenFrame frame;
     for (int guard = 0; guard < 1000000; ++guard) {
         TokenRecord* record = frame.Next(&reader);
         CheckToken(record);
-        if (record->code == kTokenEnd)
-            return;
+        if (record->code == kTokenEnd) return;
     }
-    std::abort();   // a reader that never reaches the end
+    std::abort();  // a reader that never reaches the end
 }
 
 }  // namespace
@@ -88,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reader.Open(path)) {
         lwinput::TokenFrame frame;
         CheckToken(reader.ReadAll(frame));
-        if (reader.ReadAll(frame)->code != kTokenEnd)
-            std::abort();
+        if (reader.ReadAll(frame)->code != kTokenEnd) std::abort();
     }
 #elif LW_FUZZ_READER == 3
     Drain<lwinput::RpnReader>([&](lwinput::RpnReader& r) { return r.Open(path); });
@@ -106,10 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int guard = 0;; ++guard) {
             TokenRecord* record = reader.NextToken(frame);
             CheckToken(record);
-            if (record->code == kTokenEnd)
-                break;
-            if (guard > 1000000)
-                std::abort();
+            if (record->code == kTokenEnd) break;
+            if (guard > 1000000) std::abort();
         }
     }
 #endif

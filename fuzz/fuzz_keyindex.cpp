@@ -30,8 +30,7 @@ void Check(bool condition, const char* what)
 void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return;
+    if (file == nullptr) return;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
 }
@@ -74,10 +73,8 @@ void Walk(int h, int table, bool counted)
 void Exercise(const std::string& path, int access, bool counted)
 {
     const int h = libNewClient(path.c_str(), counted ? 7 : 0, 1, access);
-    if (h == 0)
-        return;
-    for (int table = 1; table <= 20; ++table)
-        Walk(h, table, counted);
+    if (h == 0) return;
+    for (int table = 1; table <= 20; ++table) Walk(h, table, counted);
     static unsigned char record[30000];
     const char* keys[] = {"a", "k1", "zz", "mmmmmmmm"};
     for (const char* k : keys) {
@@ -126,16 +123,14 @@ void WriteSeeds(const char* folder)
         unlink(path.c_str());
         const bool counted = kind == 2;
         const int h = libNewClient(path.c_str(), counted ? 7 : 0, 1, 2);
-        if (h == 0)
-            continue;
+        if (h == 0) continue;
         static char data[2000];
         std::memset(data, 'x', sizeof data);
         const int records = kind == 0 ? 5 : 300;
         for (int i = 0; i < records; ++i) {
             char key[32];
             std::snprintf(key, sizeof key, "k%d", (i * 7919) % records);
-            InsertText(h, 1 + i % 2, key, i, data, static_cast<unsigned>(kind == 1 && i % 50 == 0 ? 1500 : i % 40),
-                       counted);
+            InsertText(h, 1 + i % 2, key, i, data, static_cast<unsigned>(kind == 1 && i % 50 == 0 ? 1500 : i % 40), counted);
         }
         libFreeClient(h);
     }
@@ -145,17 +140,16 @@ void WriteSeeds(const char* folder)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (const char* folder = std::getenv("KEYINDEX_FUZZ_SEEDS"))
-        WriteSeeds(folder);
+    if (const char* folder = std::getenv("KEYINDEX_FUZZ_SEEDS")) WriteSeeds(folder);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > 400000)
-        return 0;
+    if (size > 400000) return 0;
     // In memory where possible: the writing client flushes.
-    static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/lw_fuzz_keyindex_" + std::to_string(getpid()) + ".kix";
+    static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/lw_fuzz_keyindex_" +
+                                    std::to_string(getpid()) + ".kix";
     const bool counted = size > 173 && data[173] == 2;
     WriteFile(path, data, size);
     Exercise(path, 1, counted);

@@ -17,13 +17,15 @@
 namespace {
 const char* const kWords[] = {"the", "a", "Zebra", "don't", "WELL-KNOWN", "abcdefghijklmno", "McDonald", "U.S."};
 
-std::string TempPath() {
+std::string TempPath()
+{
     static std::string path = "/tmp/fuzz-lexfile-" + std::to_string(::getpid());
     return path;
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     std::string bytes(reinterpret_cast<const char*>(data), size);
     int error = 0;
     if (auto core = lexspell::CoreLexicon::FromBytes(bytes, &error)) {
@@ -52,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto list = lexspell::WordList::Open(TempPath(), 0, pool.get(), phon.get(), &error)) {
         for (const char* w : kWords) list->Lookup(w);
         std::string w;
-        for (int i = 0; i < 200 && list->Next(&w); ++i) {
-        }
+        for (int i = 0; i < 200 && list->Next(&w); ++i) {}
         list->Add("newword");
         list->Delete("the");
         // Two-part words walk the entries of their first half first.

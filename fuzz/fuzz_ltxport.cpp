@@ -56,17 +56,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Folder() = pattern;
     std::atexit(RemoveFolder);
     const std::string target = Folder() + "/export.tex";
-    Check(ltxport::OpenWriter(FileSpec(TextString(target.c_str())), FileSpec(TextString(LW_LTXPORT_TABLE)),
-                              TextString(), TextString(), TextString()) == 1);
+    Check(ltxport::OpenWriter(FileSpec(TextString(target.c_str())), FileSpec(TextString(LW_LTXPORT_TABLE)), TextString(), TextString(),
+                              TextString()) == 1);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1 || size > 65536) return 0;
-    static const char* const kTags[] = {"Body Text", "Section", "Subsection", "Bullet List Item",
-                                        "Numbered List Item", "Description List Item", "Quotation",
-                                        "Verbatim", "Centered", "Abstract", "Title", "Author"};
+    static const char* const kTags[] = {"Body Text",
+                                        "Section",
+                                        "Subsection",
+                                        "Bullet List Item",
+                                        "Numbered List Item",
+                                        "Description List Item",
+                                        "Quotation",
+                                        "Verbatim",
+                                        "Centered",
+                                        "Abstract",
+                                        "Title",
+                                        "Author"};
     const char* tag = kTags[data[0] % (sizeof kTags / sizeof kTags[0])];
     const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
 

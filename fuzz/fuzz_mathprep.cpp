@@ -13,19 +13,20 @@
 #include "mathprep/io/ByteFiles.h"
 
 namespace {
-std::string LatexFormat() {
+std::string LatexFormat()
+{
     std::ifstream in(LW_MATHPREP_FORMAT, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str() + "\\catcode`\\@=11 \\zks@inline@proc={pass}\\catcode`\\@=12\n";
 }
-const char kPlainFormat[] =
-    "\\catcode`\\@=11 \\zks@dobraces=1 \\zks@dollar=36 \\zks@inline@proc={pass}\n"
-    "\\zks@everycellstart={\\zkstag{<td>}}\\zks@everycellend={\\zkstag{</td>}}\n"
-    "\\def\\begin#1{\\zkstag{\\begin{#1}}}\\def\\[{$$}\\def\\]{$$}\n";
+const char kPlainFormat[] = "\\catcode`\\@=11 \\zks@dobraces=1 \\zks@dollar=36 \\zks@inline@proc={pass}\n"
+                            "\\zks@everycellstart={\\zkstag{<td>}}\\zks@everycellend={\\zkstag{</td>}}\n"
+                            "\\def\\begin#1{\\zkstag{\\begin{#1}}}\\def\\[{$$}\\def\\]{$$}\n";
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static std::string messages;
     messages.clear();
     mathprep::SetMessageCapture(&messages);

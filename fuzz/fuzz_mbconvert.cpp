@@ -19,7 +19,8 @@
 
 namespace {
 
-void Check(bool condition, const char* what) {
+void Check(bool condition, const char* what)
+{
     if (!condition) {
         std::fprintf(stderr, "fuzz_mbconvert: %s\n", what);
         std::abort();
@@ -28,11 +29,11 @@ void Check(bool condition, const char* what) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size == 0 || size > 100000) return 0;
-    static const std::string base =
-        std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/lw_fuzz_mbconvert_" +
-        std::to_string(getpid());
+    static const std::string base = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/lw_fuzz_mbconvert_" +
+                                    std::to_string(getpid());
     static const std::string input = base + ".tex";
     static const std::string output = base + "-out.tex";
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -59,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
             return t;
         };
-        Check(withoutBlanks(written.substr(header.size())) == withoutBlanks(text),
-              "the invalid code page changed the text");
+        Check(withoutBlanks(written.substr(header.size())) == withoutBlanks(text), "the invalid code page changed the text");
     }
     return 0;
 }

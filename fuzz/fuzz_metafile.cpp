@@ -23,8 +23,7 @@ using namespace lwp;
 
 void Save(const std::string& path, const Metafile& m)
 {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(m.bytes.data()), static_cast<std::streamsize>(m.bytes.size()));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(m.bytes.data()), static_cast<std::streamsize>(m.bytes.size()));
 }
 
 void WriteSeeds(const char* folder)
@@ -70,8 +69,7 @@ bool Play(const Metafile& m, QPainter& painter, int mode)
 {
     MetafilePlayer player(&painter, {8, {0, 0}, {1000, 1000}, {0, 0}, {64, 48}});
     if (mode == 3) player.SetOffsetMode({100, 50}, {1000, 1000});
-    return m.kind == MetafileKind::Enhanced ? PlayEnhancedMetafile(m, player, {0, 0, 64, 48})
-                                            : PlayMetafile(m, player);
+    return m.kind == MetafileKind::Enhanced ? PlayEnhancedMetafile(m, player, {0, 0, 64, 48}) : PlayMetafile(m, player);
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ using namespace paragraph_test;
 
 namespace {
 
-void Check(bool condition, const char* what, const std::string& detail) {
+void Check(bool condition, const char* what, const std::string& detail)
+{
     if (!condition) {
         std::fprintf(stderr, "fuzz_paragraph: %s\n%s\n", what, detail.c_str());
         std::abort();
@@ -59,7 +60,8 @@ struct World {
     NamedDocument document;
     FixedMetricsDevice device;
 
-    std::unique_ptr<DocumentContext> Load(const std::string& text) {
+    std::unique_ptr<DocumentContext> Load(const std::string& text)
+    {
         auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
         ByteBuffer buffer;
         buffer.Append(text.data(), static_cast<std::uint32_t>(text.size()));
@@ -67,7 +69,8 @@ struct World {
         return context;
     }
 
-    static std::string Write(DocumentContext& context) {
+    static std::string Write(DocumentContext& context)
+    {
         ByteBuffer buffer;
         std::int32_t handled = 0;
         std::uint32_t length = 0;
@@ -77,7 +80,8 @@ struct World {
 
     // A text that does not read back to itself is reported (the first few)
     // and counted; with LW_FUZZ_PARAGRAPH_STRICT set it stops the run.
-    void CheckReadsBack(DocumentContext& context, const std::string& what) {
+    void CheckReadsBack(DocumentContext& context, const std::string& what)
+    {
         const std::string written = Write(context);
         auto fresh = Load(written);
         const std::string again = Write(*fresh);
@@ -86,47 +90,51 @@ struct World {
         static int reported = 0;
         if (strict || reported < 20) {
             ++reported;
-            std::fprintf(stderr, "fuzz_paragraph: not read back the same\n%s\nwritten: %s\nagain:   %s\n",
-                         what.c_str(), written.c_str(), again.c_str());
+            std::fprintf(stderr, "fuzz_paragraph: not read back the same\n%s\nwritten: %s\nagain:   %s\n", what.c_str(), written.c_str(),
+                         again.c_str());
         }
         Check(!strict, "the written paragraph does not read back the same", what);
     }
 };
 
-World& TheWorld() {
+World& TheWorld()
+{
     static World* world = new World();
     return *world;
 }
 
-void WriteSeeds(const std::string& folder) {
+void WriteSeeds(const std::string& folder)
+{
     int number = 0;
     for (const char* file : {LW_FUZZ_PARAGRAPHS, LW_FUZZ_OBJECT_PARAGRAPHS, LW_FUZZ_FORMULAS}) {
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        // Lines of the object file begin with their document's name and a tab.
-        const size_t tab = line.find('\t');
-        if (tab != std::string::npos) line.erase(0, tab + 1);
-        const std::string text = text_test::Unescape(line);
-        const std::string path = folder + "/seed-" + std::to_string(number++);
-        if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            // Lines of the object file begin with their document's name and a tab.
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos) line.erase(0, tab + 1);
+            const std::string text = text_test::Unescape(line);
+            const std::string path = folder + "/seed-" + std::to_string(number++);
+            if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(text.data(), 1, text.size(), file);
+                std::fclose(file);
+            }
         }
-    }
     }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     TheWorld();
     if (const char* folder = std::getenv("LW_FUZZ_PARAGRAPH_SEEDS")) WriteSeeds(folder);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size == 0 || size > 2048) return 0;
     World& w = TheWorld();
     // The document's change reports of the last input are not kept.

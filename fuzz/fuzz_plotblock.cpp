@@ -79,8 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             else open += t[i] == '{' ? 1 : t[i] == '}' ? -1 : 0;
         return open != 0;
     };
-    for (const PlotItem& item : plot.items)
-        unescaped = unescaped || unbalanced(item.function) || unbalanced(item.radius);
+    for (const PlotItem& item : plot.items) unescaped = unescaped || unbalanced(item.function) || unbalanced(item.radius);
     for (int i = 0; i < 4; ++i)
         unescaped = unescaped || unbalanced(plot.axisNames[static_cast<std::size_t>(i)]) ||
                     unbalanced(plot.varNames[static_cast<std::size_t>(i)]);

@@ -13,13 +13,15 @@
 
 namespace {
 
-void Check(bool ok) {
+void Check(bool ok)
+{
     if (!ok) __builtin_trap();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     std::int32_t clock = 1000;
     GraphicFileTable table([&clock] { return clock; });
     PathProbeList& probes = table.Probes();
@@ -32,30 +34,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const FileSpec path{TextString(text.c_str())};
         clock += op >> 4 << 5;  // up to 480 seconds a step: probes go stale
         switch (op & 0x7) {
-            case 0: probes.CheckPath(path); break;
-            case 1: probes.SafeModTime(path); break;
-            case 2: probes.IsReachable(path); break;
-            case 3: probes.AddProbe(path, (op >> 3) & 0x7); break;
-            case 4: probes.ForgetProbes(path); break;
-            case 5: {
-                // Never the existing mark: a record so marked deletes its
-                // file when it goes.
-                const std::uint32_t flags = (op & 0x8) ? kFileKeep2 : 0;
-                GraphicFile* file = table.AcquireFile(path, flags, (op >> 4) % 8, (op & 0x40) != 0);
-                if (path.IsEmpty()) break;
-                Check(file != nullptr);
-                Check(table.FindFile(path) == file);
-                break;
-            }
-            case 6: {
-                if (GraphicFile* file = table.FindFile(path)) table.HasChanged(*file);
-                break;
-            }
-            default: {
-                const int bucket = GraphicFileTable::BucketOf(path);
-                Check(bucket >= 0 && bucket < GraphicFileTable::kBuckets);
-                break;
-            }
+        case 0: probes.CheckPath(path); break;
+        case 1: probes.SafeModTime(path); break;
+        case 2: probes.IsReachable(path); break;
+        case 3: probes.AddProbe(path, (op >> 3) & 0x7); break;
+        case 4: probes.ForgetProbes(path); break;
+        case 5: {
+            // Never the existing mark: a record so marked deletes its
+            // file when it goes.
+            const std::uint32_t flags = (op & 0x8) ? kFileKeep2 : 0;
+            GraphicFile* file = table.AcquireFile(path, flags, (op >> 4) % 8, (op & 0x40) != 0);
+            if (path.IsEmpty()) break;
+            Check(file != nullptr);
+            Check(table.FindFile(path) == file);
+            break;
+        }
+        case 6: {
+            if (GraphicFile* file = table.FindFile(path)) table.HasChanged(*file);
+            break;
+        }
+        default: {
+            const int bucket = GraphicFileTable::BucketOf(path);
+            Check(bucket >= 0 && bucket < GraphicFileTable::kBuckets);
+            break;
+        }
         }
     }
     std::size_t counted = 0;

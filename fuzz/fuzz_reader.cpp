@@ -24,21 +24,24 @@
 
 namespace {
 
-void Check(bool condition, const char* what) {
+void Check(bool condition, const char* what)
+{
     if (!condition) {
         std::fprintf(stderr, "fuzz_reader: %s\n", what);
         std::abort();
     }
 }
 
-const std::string& InputPath() {
+const std::string& InputPath()
+{
     static const std::string path = "/tmp/lw_fuzz_reader_" + std::to_string(getpid()) + ".tex";
     return path;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size > 200000) return 0;
     {
         std::FILE* file = std::fopen(InputPath().c_str(), "wb");
@@ -50,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FileSpec settings(TextString("/tmp/latex.dat"));
     FilterOptions options;
     ByteBuffer hostBuffer;
-    if (OpenFilterFile(document, settings, kFilterRead, TextString(), TextString(), &options,
-                       &hostBuffer, TextString()) > 0) {
+    if (OpenFilterFile(document, settings, kFilterRead, TextString(), TextString(), &options, &hostBuffer, TextString()) > 0) {
         // A reader that never ends would hand out far more tokens than the
         // input has bytes.
         const std::size_t limit = size + 16;
@@ -69,15 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FilterInfo* info = nullptr;
         HandOutDocInfo(&info);
-        for (TextNode* node = HandOutFrontMatter(); node != nullptr; node = node->next) {
-            Check(node->code >= 100, "front-matter code");
-        }
+        for (TextNode* node = HandOutFrontMatter(); node != nullptr; node = node->next) { Check(node->code >= 100, "front-matter code"); }
         char name[1000];
         char text[1000];
         int kind = 0;
         std::intptr_t cursor = 0;
-        for (int n = 0; n < 100000 && (cursor = NextEnvironmentDefinition(cursor, name, text, 1000, &kind)) != 0; ++n) {
-        }
+        for (int n = 0; n < 100000 && (cursor = NextEnvironmentDefinition(cursor, name, text, 1000, &kind)) != 0; ++n) {}
     }
     int value = 0;
     CloseFilterFile(kFilterRead, &value);

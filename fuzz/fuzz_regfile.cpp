@@ -17,7 +17,8 @@
 
 namespace {
 
-const std::string& Folder() {
+const std::string& Folder()
+{
     static const std::string folder = [] {
         const char* shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         return std::string(shm) + "/lw_fuzz_regfile_" + std::to_string(getpid());
@@ -25,7 +26,8 @@ const std::string& Folder() {
     return folder;
 }
 
-void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) std::abort();
     std::fwrite(data, 1, size, file);
@@ -33,7 +35,8 @@ void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
 }
 
 // Reads every key and value below key, as far as depth allows.
-void Walk(lwp::HKEY key, int depth) {
+void Walk(lwp::HKEY key, int depth)
+{
     char name[512];
     std::vector<std::uint8_t> data(4096);
     for (std::uint32_t i = 0;; ++i) {
@@ -58,7 +61,8 @@ void Walk(lwp::HKEY key, int depth) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size > 100000) return 0;
     static const bool made = [] {
         std::system(("mkdir -p " + Folder()).c_str());

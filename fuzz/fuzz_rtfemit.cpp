@@ -37,8 +37,7 @@
 #include "TextString.h"
 
 extern "C" {
-int Initialize(const char* folder, const char* prefix, int reserved, const char* text, int kind,
-               const EqBridgeArguments* arguments);
+int Initialize(const char* folder, const char* prefix, int reserved, const char* text, int kind, const EqBridgeArguments* arguments);
 int ConvertInline(char* tex, EqBridgeOutput output, const EqBridgeArguments* arguments);
 int ConvertDisplay(char* tex, EqBridgeOutput output, const EqBridgeArguments* arguments);
 }
@@ -52,8 +51,7 @@ void Check(bool condition)
 
 // The filter passes its argument block as four 32-bit words, the layout of
 // the equation library's own record.
-int InitializeEquations(const char* folder, const char* prefix, int reserved, const char* text, int kind,
-                        const EqBridgeArguments* block)
+int InitializeEquations(const char* folder, const char* prefix, int reserved, const char* text, int kind, const EqBridgeArguments* block)
 {
     return Initialize(folder, prefix, reserved, text, kind, block);
 }
@@ -106,9 +104,8 @@ std::vector<std::string> Paragraphs(std::string_view text)
 
 bool IsWholeToken(const std::string& p)
 {
-    return p.size() > 5 && std::isdigit(static_cast<unsigned char>(p[0])) &&
-           std::isdigit(static_cast<unsigned char>(p[1])) && std::isdigit(static_cast<unsigned char>(p[2])) &&
-           p.compare(3, 2, "<p") == 0;
+    return p.size() > 5 && std::isdigit(static_cast<unsigned char>(p[0])) && std::isdigit(static_cast<unsigned char>(p[1])) &&
+           std::isdigit(static_cast<unsigned char>(p[2])) && p.compare(3, 2, "<p") == 0;
 }
 
 }  // namespace
@@ -133,20 +130,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1 || size > 65536) return 0;
-    static const char* const kTags[] = {"Body Text", "section", "subsection", "quote", "verbatim", "nostyle",
-                                        "Body Text*", "title"};
-    static const char* const kEnvironments[] = {"", "", " et=\"itemize\"", " et=\"enumerate\" et=\"itemize\"",
-                                                " et=\"description\"", " et=\"f_0\"", " et=\"f_1\"",
-                                                " et=\"abstract\"", " et=\"thebibliography\"", " et=\"f_11\""};
+    static const char* const kTags[] = {"Body Text", "section", "subsection", "quote", "verbatim", "nostyle", "Body Text*", "title"};
+    static const char* const kEnvironments[] = {"",
+                                                "",
+                                                " et=\"itemize\"",
+                                                " et=\"enumerate\" et=\"itemize\"",
+                                                " et=\"description\"",
+                                                " et=\"f_0\"",
+                                                " et=\"f_1\"",
+                                                " et=\"abstract\"",
+                                                " et=\"thebibliography\"",
+                                                " et=\"f_11\""};
     const unsigned choice = data[0];
     const char* styleFile = (choice & 1) ? "worked.cst" : "documents.cst";
     gRenders = (choice & 2) != 0;
     Host& h = TheHost();
     h.services.equationKind = (choice >> 2) & 3;
-    if (choice & 0x10)
-        Check(rtfemit::RtfUseEquationEntryPoints({&InitializeEquations, &ConvertInlineEquation, &ConvertDisplayEquation}));
-    else
-        rtfemit::RtfUseEquationEntryPoints({});
+    if (choice & 0x10) Check(rtfemit::RtfUseEquationEntryPoints({&InitializeEquations, &ConvertInlineEquation, &ConvertDisplayEquation}));
+    else rtfemit::RtfUseEquationEntryPoints({});
 
     // The driver leaves NUL bytes out of a token.
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -157,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rtfemit::RtfTables() = rtfemit::RtfTableState();
     rtfemit::RtfSetFilterOptions(&h.options);
     const std::string target = h.folder + "/doc.rtf";
-    Check(rtfemit::RtfOpenOutput(FileSpec(TextString(target.c_str())), FileSpec(),
-                                 TextString(LW_FUZZ_STYLE_FOLDER), TextString(), TextString()) == 1);
+    Check(rtfemit::RtfOpenOutput(FileSpec(TextString(target.c_str())), FileSpec(), TextString(LW_FUZZ_STYLE_FOLDER), TextString(),
+                                 TextString()) == 1);
     FilterInfo info;
     info.SetText(26, styleFile, static_cast<int>(std::strlen(styleFile)));
     // A first paragraph that starts with "\documentclass" is the preamble.
@@ -186,7 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(rtfemit::RtfCloseOutput(&count) == 1);
     rtfemit::RtfSetFilterOptions(nullptr);
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(h.folder, ignored))
-        std::filesystem::remove_all(entry.path(), ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(h.folder, ignored)) std::filesystem::remove_all(entry.path(), ignored);
     return 0;
 }

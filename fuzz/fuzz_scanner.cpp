@@ -19,22 +19,25 @@
 
 namespace {
 
-void Check(bool condition) {
+void Check(bool condition)
+{
     if (!condition) std::abort();
 }
 
-void CheckExtents(const ArgumentExtent* arguments, int bufferEnd) {
+void CheckExtents(const ArgumentExtent* arguments, int bufferEnd)
+{
     for (int i = 0; i <= CommandScanner::kMaxArguments; ++i) {
         if (arguments[i].kind == ArgumentKind::kEnd) return;
         if (arguments[i].start < 0) continue;
         Check(arguments[i].start <= bufferEnd && arguments[i].end <= bufferEnd);
     }
-    Check(false);   // an extent array without its closing entry
+    Check(false);  // an extent array without its closing entry
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size < 1) return 0;
     const std::uint8_t modes = data[0];
     const std::string_view document(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -62,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int bufferEnd = scanner.Length();
         int start = 0;
         int end = 0;
-        const int code = scanner.NextCommand(text, position, false, start, end, arguments, bufferEnd,
-                                             lineMode == 3 ? 0 : lineMode);
+        const int code = scanner.NextCommand(text, position, false, start, end, arguments, bufferEnd, lineMode == 3 ? 0 : lineMode);
         Check(bufferEnd == scanner.Length());
         Check(text[scanner.Length()] == '\0');
         if (code == ScanCode::kEndOfText) {
@@ -80,48 +82,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (tokenLength > 0x10000) tokenLength = 0;
         position = last + 1;
         switch (code) {
-            case 1172:   // \newcommand
-            case 1509:   // \def
-            case 1549:   // \EXPAND
-                macros.DefineMacro(0, text, start, arguments);
-                break;
-            case 514:    // \qnewcommand
-            case 1550:   // \NOEXPAND
-                macros.DefineMacro(1, text, start, arguments);
-                break;
-            case 1174:   // \newenvironment
-                macros.DefineEnvironment(3, text, arguments);
-                break;
-            case 1180:   // \newtheorem
-                macros.DefineEnvironment(1, text, arguments);
-                break;
-            case 1562:   // \QTagDef
-                macros.DefineTag(text, arguments);
-                break;
-            case ScanCode::kUserMacro: {
-                const auto* record = static_cast<const MacroRecord*>(scanner.LastRecord());
-                if (record != nullptr && record->keep == 0 && !record->body.IsEmpty() && last < bufferEnd) {
-                    macros.ExpandMacro(text, start, last, arguments, *record, bufferEnd);
-                    Check(bufferEnd == scanner.Length());
-                    position = start;
-                }
-                break;
-            }
-            case ScanCode::kComment:
-            case ScanCode::kBeginExpansion:
-                if (scanner.ReadMacroLine(text, start, bufferEnd, 1 + (steps & 1), (modes & 0x04) != 0) == 0) {
-                    position = start;
-                }
+        case 1172:  // \newcommand
+        case 1509:  // \def
+        case 1549:  // \EXPAND
+            macros.DefineMacro(0, text, start, arguments);
+            break;
+        case 514:  // \qnewcommand
+        case 1550:  // \NOEXPAND
+            macros.DefineMacro(1, text, start, arguments);
+            break;
+        case 1174:  // \newenvironment
+            macros.DefineEnvironment(3, text, arguments);
+            break;
+        case 1180:  // \newtheorem
+            macros.DefineEnvironment(1, text, arguments);
+            break;
+        case 1562:  // \QTagDef
+            macros.DefineTag(text, arguments);
+            break;
+        case ScanCode::kUserMacro: {
+            const auto* record = static_cast<const MacroRecord*>(scanner.LastRecord());
+            if (record != nullptr && record->keep == 0 && !record->body.IsEmpty() && last < bufferEnd) {
+                macros.ExpandMacro(text, start, last, arguments, *record, bufferEnd);
                 Check(bufferEnd == scanner.Length());
-                break;
-            default:
-                if (steps % 7 == 0) {
-                    ArgumentExtent single;
-                    single.kind = (steps & 8) ? ArgumentKind::kParenthesised : ArgumentKind::kBraced;
-                    scanner.ScanToken(text, end + 1, single, bufferEnd);
-                    Check(single.end <= bufferEnd);
-                }
-                break;
+                position = start;
+            }
+            break;
+        }
+        case ScanCode::kComment:
+        case ScanCode::kBeginExpansion:
+            if (scanner.ReadMacroLine(text, start, bufferEnd, 1 + (steps & 1), (modes & 0x04) != 0) == 0) { position = start; }
+            Check(bufferEnd == scanner.Length());
+            break;
+        default:
+            if (steps % 7 == 0) {
+                ArgumentExtent single;
+                single.kind = (steps & 8) ? ArgumentKind::kParenthesised : ArgumentKind::kBraced;
+                scanner.ScanToken(text, end + 1, single, bufferEnd);
+                Check(single.end <= bufferEnd);
+            }
+            break;
         }
         if (position > scanner.Length()) position = scanner.Length();
     }

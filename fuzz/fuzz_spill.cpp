@@ -16,7 +16,8 @@
 
 namespace {
 
-void Check(bool condition, const char* what) {
+void Check(bool condition, const char* what)
+{
     if (!condition) {
         std::fprintf(stderr, "fuzz_spill: %s\n", what);
         std::abort();
@@ -25,7 +26,8 @@ void Check(bool condition, const char* what) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size > 200000) return 0;
     static const std::string path = "/tmp/lw_fuzz_spill_" + std::to_string(getpid()) + ".db";
     {

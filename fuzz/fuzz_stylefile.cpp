@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ReadStyleFile(again, first);
     } catch (const LogicError&) {
-        std::abort();   // what the writer wrote does not read
+        std::abort();  // what the writer wrote does not read
     }
     if (WriteStyleText(again) != first) std::abort();
     SetCurrentStyle(nullptr);

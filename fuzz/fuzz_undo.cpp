@@ -51,15 +51,14 @@ struct Paragraph {
 };
 
 const Paragraph kParagraphs[] = {
-    {"Quote", {}, "xy zw", {{1, 1}, {3, -1}, {2, -1}}},
-    {"Body", {"Item", "Note"}, "ab cd ef", {{1, 1}, {3, -1}, {5, 1}}},
-    {"Body", {}, "ab {cd ef} gh", {{1, -1}, {3, -1}, {5, 1}}},
-    {"Heading", {}, "abc $x$ def", {{1, 2}, {5, 1}, {3, -1}}},
+    {"Quote", {}, "xy zw", {{1, 1}, {3, -1}, {2, -1}}},         {"Body", {"Item", "Note"}, "ab cd ef", {{1, 1}, {3, -1}, {5, 1}}},
+    {"Body", {}, "ab {cd ef} gh", {{1, -1}, {3, -1}, {5, 1}}},  {"Heading", {}, "abc $x$ def", {{1, 2}, {5, 1}, {3, -1}}},
     {"Body", {"Note"}, "a b, c.", {{0, -1}, {2, -1}, {3, -1}}},
 };
 constexpr int kParagraphCount = static_cast<int>(sizeof kParagraphs / sizeof kParagraphs[0]);
 
-void Check(bool condition, const char* what, const std::string& detail = std::string()) {
+void Check(bool condition, const char* what, const std::string& detail = std::string())
+{
     if (!condition) {
         std::fprintf(stderr, "fuzz_undo: %s\n%s\n", what, detail.c_str());
         std::abort();
@@ -72,13 +71,11 @@ std::string Text(const TextString& text) { return std::string(text.c_str(), stat
 struct Snapshot {
     std::string written;
     std::string carets[3];
-    bool operator==(const Snapshot& other) const {
-        return written == other.written && carets[0] == other.carets[0] && carets[1] == other.carets[1] &&
-               carets[2] == other.carets[2];
+    bool operator==(const Snapshot& other) const
+    {
+        return written == other.written && carets[0] == other.carets[0] && carets[1] == other.carets[1] && carets[2] == other.carets[2];
     }
-    std::string Describe() const {
-        return written + " | " + carets[0] + " | " + carets[1] + " | " + carets[2];
-    }
+    std::string Describe() const { return written + " | " + carets[0] + " | " + carets[1] + " | " + carets[2]; }
 };
 
 // The shared state of every run: the makers installed once, the document
@@ -92,7 +89,8 @@ struct World {
     NamedDocument document;
     FixedMetricsDevice device;
 
-    std::unique_ptr<DocumentContext> Load(const Paragraph& p, int handles[3]) {
+    std::unique_ptr<DocumentContext> Load(const Paragraph& p, int handles[3])
+    {
         auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
         std::vector<const char*> tags = p.textTags;
         ByteBuffer buffer;
@@ -110,7 +108,8 @@ struct World {
         return context;
     }
 
-    Snapshot Take(DocumentContext& context, const int handles[3]) {
+    Snapshot Take(DocumentContext& context, const int handles[3])
+    {
         Snapshot s;
         s.written = WriteToken(context, document.named);
         for (int i = 0; i < 3; ++i) {
@@ -121,7 +120,8 @@ struct World {
     }
 
     // The written text reads into a fresh context and writes again the same.
-    void CheckRoundTrip(DocumentContext& context, const std::string& what) {
+    void CheckRoundTrip(DocumentContext& context, const std::string& what)
+    {
         const std::string written = WriteToken(context, document.named);
         DocumentContext fresh(DocumentContext::kParagraphContextKind, nullptr, &document);
         Check(LoadToken(fresh, document.named, written), "the written paragraph does not load", what + "\n" + written);
@@ -131,14 +131,16 @@ struct World {
     }
 };
 
-World& TheWorld() {
+World& TheWorld()
+{
     static World* world = new World();
     return *world;
 }
 
 // ---- Seeds -------------------------------------------------------------------------------------
 
-void WriteSeed(const std::string& folder, int paragraph, int kind, const UndoStep& step, int number) {
+void WriteSeed(const std::string& folder, int paragraph, int kind, const UndoStep& step, int number)
+{
     std::string bytes(1, static_cast<char>(paragraph + kParagraphCount * kind));
     bytes += Text(step.clipText);
     bytes += '\0';
@@ -151,7 +153,8 @@ void WriteSeed(const std::string& folder, int paragraph, int kind, const UndoSte
 }
 
 // The steps of a few real edits of every paragraph.
-void WriteSeeds(const std::string& folder) {
+void WriteSeeds(const std::string& folder)
+{
     World& w = TheWorld();
     struct Edit {
         std::int32_t code;
@@ -160,9 +163,9 @@ void WriteSeeds(const std::string& folder) {
         bool recordTags;
     };
     const Edit edits[] = {
-        {6, 1, false, true},   // delete forward at caret a
-        {8, 2, false, true},   // backspace at caret a
-        {8, 2, true, false},   // delete the range a..b
+        {6, 1, false, true},  // delete forward at caret a
+        {8, 2, false, true},  // backspace at caret a
+        {8, 2, true, false},  // delete the range a..b
         {11, 3, true, false},  // type over the range a..b
         {29, 5, false, true},  // change the paragraph tag
     };
@@ -190,7 +193,8 @@ void WriteSeeds(const std::string& folder) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     World& w = TheWorld();
     // The fixed paragraphs themselves must read back the same, or every
     // accepted step would seem to break them.
@@ -203,7 +207,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size == 0 || size > 4096) return 0;
     World& w = TheWorld();
     const int p = data[0] % kParagraphCount;
@@ -223,8 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Snapshot before = w.Take(*context, handles);
     std::int32_t redraw = -1;
     const bool accepted = context->ApplyUndoStep(handles[0], handles[1], kind, &step, &w.device.state, redraw);
-    const std::string what = "paragraph " + std::to_string(p) + ", kind " + std::to_string(kind) + "\nclip: " +
-                             Text(step.clipText) + "\ntag state: " + Text(step.tagStateText);
+    const std::string what = "paragraph " + std::to_string(p) + ", kind " + std::to_string(kind) + "\nclip: " + Text(step.clipText) +
+                             "\ntag state: " + Text(step.tagStateText);
     if (!accepted) {
         const Snapshot after = w.Take(*context, handles);
         Check(after == before, "a refused step changed the paragraph",

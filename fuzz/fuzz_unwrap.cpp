@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Check(bool condition, const char* what, const std::string& path = "") {
+void Check(bool condition, const char* what, const std::string& path = "")
+{
     if (!condition) {
         std::fprintf(stderr, "fuzz_unwrap: %s %s\n", what, path.c_str());
         std::abort();
@@ -29,7 +30,8 @@ void Check(bool condition, const char* what, const std::string& path = "") {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size > 200000) return 0;
     static const fs::path root = fs::path(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") /
                                  ("lw_fuzz_unwrap_" + std::to_string(getpid()));
@@ -37,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     steward::Options().quiet = true;
     fs::remove_all(root);
     fs::create_directories(root);
-    std::ofstream(root / "in.rap", std::ios::binary)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(root / "in.rap", std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     UnwrapOperation unwrap;
     unwrap.archive = FileSpec(TextString((root / "in.rap").string().c_str()));
     unwrap.documentFolder = FileSpec(TextString((root / "out/").string().c_str()));
@@ -51,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CloseWrapArchive();
     for (const auto& entry : fs::directory_iterator(root)) {
         const std::string name = entry.path().filename().string();
-        Check(name == "in.rap" || name == "out" || name == "macros" || name == "styles", "written outside:",
-              entry.path().string());
+        Check(name == "in.rap" || name == "out" || name == "macros" || name == "styles", "written outside:", entry.path().string());
     }
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const std::string name = entry.path().filename().string();

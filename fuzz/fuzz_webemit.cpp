@@ -62,9 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1 || size > 65536) return 0;
     static const char* const kTags[] = {"Body Text", "verbatim", "em", "unknown tag"};
-    static const char* const kEnvironments[] = {"", " et=\"itemize\"", " et=\"enumerate\" et=\"itemize\"",
-                                                " et=\"thebibliography\"", " et=\"f_0\"", " et=\"f_1\"",
-                                                " et=\"abstract\"", " et=\"f_105\""};
+    static const char* const kEnvironments[] = {"",
+                                                " et=\"itemize\"",
+                                                " et=\"enumerate\" et=\"itemize\"",
+                                                " et=\"thebibliography\"",
+                                                " et=\"f_0\"",
+                                                " et=\"f_1\"",
+                                                " et=\"abstract\"",
+                                                " et=\"f_105\""};
     const char* tag = kTags[data[0] % 4];
     const char* environments = kEnvironments[(data[0] >> 2) % 8];
     // The driver leaves NUL bytes out of a token.

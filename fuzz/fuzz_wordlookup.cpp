@@ -26,17 +26,19 @@ struct Lexicon {
     std::unique_ptr<lexspell::MemPool> pool;
     std::unique_ptr<lexspell::Lexicon> paged;
     std::unique_ptr<lexspell::Dictionary> pagedDict;
-    explicit Lexicon(int language) {
-        core = lexspell::CoreLexicon::FromBytes(
-            lexspell::WriteCoreLexicon({"the", "there", "house", "well", "known", "stra\xE1" "e", "zigzag"}, language,
-                                       nullptr),
-            nullptr);
+    explicit Lexicon(int language)
+    {
+        core = lexspell::CoreLexicon::FromBytes(lexspell::WriteCoreLexicon({"the", "there", "house", "well", "known",
+                                                                            "stra\xE1"
+                                                                            "e",
+                                                                            "zigzag"},
+                                                                           language, nullptr),
+                                                nullptr);
         dict = lexspell::CoreDictionary(core.get());
         path = lexspell::SearchPath::Alloc(2);
         path->Add(dict.get(), 0, 31);
         phon = lexspell::PhoneticModule::FromBytes(
-            lexspell::WritePhoneticFile(lexspell::InventedData(language, lexspell::ProxFromUtf8("áéíóúàèìòùãõ", language))),
-            nullptr);
+            lexspell::WritePhoneticFile(lexspell::InventedData(language, lexspell::ProxFromUtf8("áéíóúàèìòùãõ", language))), nullptr);
         if (!phon) return;
         lexspell::SuffixTables t;
         t.rows = 4;
@@ -65,7 +67,8 @@ struct Lexicon {
 };
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size < 1) return 0;
     int language = data[0] % 30;
     std::string word(reinterpret_cast<const char*>(data + 1), size - 1);

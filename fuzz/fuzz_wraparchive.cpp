@@ -15,7 +15,8 @@
 
 namespace {
 
-void Check(bool condition, const char* what) {
+void Check(bool condition, const char* what)
+{
     if (!condition) {
         std::fprintf(stderr, "fuzz_wraparchive: %s\n", what);
         std::abort();
@@ -24,13 +25,12 @@ void Check(bool condition, const char* what) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size > 200000) return 0;
-    static const std::string path =
-        std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/lw_fuzz_wrap_" +
-        std::to_string(getpid()) + ".rap";
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                  static_cast<std::streamsize>(size));
+    static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/lw_fuzz_wrap_" +
+                                    std::to_string(getpid()) + ".rap";
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     const FileSpec spec{TextString(path.c_str())};
     if (!OpenWrappedDocument(spec)) {
         Check(OpenArchive() == nullptr, "a refused archive stays open");

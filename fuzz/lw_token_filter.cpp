@@ -35,29 +35,25 @@ std::vector<std::string> Split(const std::string& text, char separator)
     for (;;) {
         const std::size_t at = text.find(separator, start);
         pieces.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            return pieces;
+        if (at == std::string::npos) return pieces;
         start = at + 1;
     }
 }
 
-int Open(const FileSpec& path, const FileSpec&, std::uint8_t, const TextString&, const TextString&, FilterOptions*,
-         ByteBuffer* tokenBuffer, const TextString&)
+int Open(const FileSpec& path, const FileSpec&, std::uint8_t, const TextString&, const TextString&, FilterOptions*, ByteBuffer* tokenBuffer,
+         const TextString&)
 {
     gTokens.clear();
     gNext = 0;
     gBuffer = tokenBuffer;
     const std::optional<std::string> native = lwp::ToNativePath(path.GetText().str());
     std::FILE* file = native ? std::fopen(native->c_str(), "rb") : nullptr;
-    if (!file)
-        return -1;
+    if (!file) return -1;
     std::string bytes;
     char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.append(chunk, n);
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
     std::fclose(file);
-    if (bytes.empty())
-        return 0;
+    if (bytes.empty()) return 0;
     gTokens = Split(bytes, '\x1E');
     return 1;
 }
@@ -81,15 +77,12 @@ TokenRecord* GetToken()
     const std::string& text = fields[0];
     const std::size_t length = text.size() < kTokenBufferSize ? text.size() : kTokenBufferSize - 1;
     gBuffer->Append(text.data(), static_cast<std::uint32_t>(length));
-    if (fields.size() > 1)
-        gRecord.part = TextString(fields[1].data(), static_cast<int>(fields[1].size()));
+    if (fields.size() > 1) gRecord.part = TextString(fields[1].data(), static_cast<int>(fields[1].size()));
     for (std::size_t i = 2; i < fields.size(); ++i) {
         const std::string& item = fields[i];
         if (item.size() >= 2 && item[0] == 'L')
-            gRecord.marks.push_back(
-                {TextString(item.data() + 2, static_cast<int>(item.size() - 2)), static_cast<unsigned char>(item[1])});
-        else if (!item.empty() && item[0] == 'F')
-            gRecord.formFields.emplace_back(item.data() + 1, static_cast<int>(item.size() - 1));
+            gRecord.marks.push_back({TextString(item.data() + 2, static_cast<int>(item.size() - 2)), static_cast<unsigned char>(item[1])});
+        else if (!item.empty() && item[0] == 'F') gRecord.formFields.emplace_back(item.data() + 1, static_cast<int>(item.size() - 1));
     }
     return &gRecord;
 }
@@ -98,8 +91,7 @@ int PutToken(ByteBuffer*, int, int) { return 0; }
 
 int Close(std::uint8_t, int* value)
 {
-    if (value)
-        *value = 1;
+    if (value) *value = 1;
     gTokens.clear();
     return 0;
 }
@@ -110,15 +102,13 @@ std::intptr_t NextEnvTag(std::intptr_t, char* name, char* text, int, int* kind)
 {
     name[0] = '\0';
     text[0] = '\0';
-    if (kind)
-        *kind = 0;
+    if (kind) *kind = 0;
     return 0;
 }
 
 std::uint8_t GetDocInfo(FilterInfo** info)
 {
-    if (info)
-        *info = nullptr;
+    if (info) *info = nullptr;
     return 0;
 }
 
@@ -128,22 +118,14 @@ std::uint8_t ChangeBin(int, int) { return 0; }
 int IsValid(const FileSpec&, int, FilterOptions*) { return 1; }
 int GetType() { return kFilterTypeLatex; }
 
-template <typename F>
-void (*AsProc(F function))(void)
-{
-    return reinterpret_cast<void (*)(void)>(function);
-}
+template <typename F> void (*AsProc(F function))(void) { return reinterpret_cast<void (*)(void)>(function); }
 
 void (*const kProcs[kFilterOrdinalCount])(void) = {
-    AsProc(&Open),       AsProc(&GetToken),   AsProc(&PutToken),   AsProc(&Close),
-    AsProc(&Data),       AsProc(&NextEnvTag), AsProc(&GetDocInfo), AsProc(&FrontMatter),
-    AsProc(&PutDocInfo), AsProc(&ChangeBin),  AsProc(&IsValid),    AsProc(&GetType),
+    AsProc(&Open),       AsProc(&GetToken),    AsProc(&PutToken),   AsProc(&Close),     AsProc(&Data),    AsProc(&NextEnvTag),
+    AsProc(&GetDocInfo), AsProc(&FrontMatter), AsProc(&PutDocInfo), AsProc(&ChangeBin), AsProc(&IsValid), AsProc(&GetType),
 };
 const LwOrdinalTable kTable = {kFilterOrdinalCount, kProcs};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const LwOrdinalTable* lw_ordinals(void)
-{
-    return &kTable;
-}
+extern "C" __attribute__((visibility("default"))) const LwOrdinalTable* lw_ordinals(void) { return &kTable; }

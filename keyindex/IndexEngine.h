@@ -70,12 +70,12 @@ struct KeyDescriptor {
 };
 
 struct IndexCursor {
-    std::uint8_t key[kMaxKeyBuffer] = {};   // this machine's byte order
+    std::uint8_t key[kMaxKeyBuffer] = {};  // this machine's byte order
     std::int32_t position = 0;
     std::uint8_t segmentByte = 0;
-    int entry = 0;             // index within its leaf; -1 before the first
+    int entry = 0;  // index within its leaf; -1 before the first
     std::int32_t leaf = -1;
-    int entryTable = -1;       // t + 1 past the end of t, t - 1 before its start
+    int entryTable = -1;  // t + 1 past the end of t, t - 1 before its start
     bool deleted = false;
     bool stale = true;
 };
@@ -83,14 +83,14 @@ struct IndexCursor {
 // What the last positioned read or search found.
 struct OperationBlock {
     int table = 0;
-    const std::uint8_t* key = nullptr;   // target key, this machine's order
+    const std::uint8_t* key = nullptr;  // target key, this machine's order
     std::int32_t position = 0;
-    int bias = 0;                        // -1 before every entry of the table, +1 after
+    int bias = 0;  // -1 before every entry of the table, +1 after
     std::uint8_t segment = 0;
-    std::int32_t totalLength = 0;        // whole record
-    std::int32_t returnedLength = 0;     // what fitted in the caller's buffer
+    std::int32_t totalLength = 0;  // whole record
+    std::int32_t returnedLength = 0;  // what fitted in the caller's buffer
     int status = kNotFound;
-    int keyResult = 0;                   // last comparisons of the descent
+    int keyResult = 0;  // last comparisons of the descent
     int fullResult = 0;
     std::int32_t path[kMaxLevels] = {};  // page seen at each level of the last descent
 };
@@ -121,14 +121,14 @@ public:
     bool fileGrown = false;
     std::int32_t changeCopy = 0;
     int userSlot = -1;
-    int access = 2;            // 1 read-only, 2 read/write
+    int access = 2;  // 1 read-only, 2 read/write
     char updateLock = 'U';
     char shareMode = 'E';
-    int rwLock = 1;            // 1 none, 2 read byte, 3 write lock
+    int rwLock = 1;  // 1 none, 2 read byte, 3 write lock
     bool readAhead = false;
     int readAheadCount = 0;
     int readAheadSteps = 0;
-    bool cacheOnly = false;    // read-ahead pass: pages from the cache only
+    bool cacheOnly = false;  // read-ahead pass: pages from the cache only
     int readNest = 0;
     int updateDepth = 0;
     bool markerWritten = false;
@@ -148,7 +148,7 @@ public:
 
     bool Shared() const { return shareMode == 'S'; }
     int KeyType(int table) const { return header.keyTypes[table] & 31; }
-    IndexCursor* Cursor(int table);   // null when out of memory
+    IndexCursor* Cursor(int table);  // null when out of memory
 };
 
 // ------------------------------------------------------------ file access
@@ -170,8 +170,7 @@ int WriteHeader(IndexContext& cx);
 // Writes every dirty cached page of the context in the order they changed.
 int WriteDirtyPages(IndexContext& cx);
 // A page from the cache with its entry offsets (checked).
-int ReadPageEntries(IndexContext& cx, std::int32_t n, const std::uint8_t** page, const std::uint16_t** offsets,
-                    int* count);
+int ReadPageEntries(IndexContext& cx, std::int32_t n, const std::uint8_t** page, const std::uint16_t** offsets, int* count);
 // Releases the process's page cache when no context uses it.
 void ReleasePageCacheIfUnused();
 // Forgets every cached page of a context without writing it.
@@ -193,9 +192,9 @@ int FindPrevious(IndexContext& cx, int t, std::uint8_t* data, int length);
 // Internals shared by search and store.
 struct Landing {
     std::int32_t leaf = -1;
-    int entry = -1;           // index in the leaf; count of the leaf when nothing was found
+    int entry = -1;  // index in the leaf; count of the leaf when nothing was found
     int result = kNoEntry;
-    std::int32_t insertLeaf = -1;   // where an entry for the target belongs
+    std::int32_t insertLeaf = -1;  // where an entry for the target belongs
     int insertEntry = 0;
 };
 // The target of a descent: table, key (this machine's order), position,

@@ -11,24 +11,16 @@
 
 namespace keyindex {
 
-IndexContext::IndexContext()
-{
-    std::memset(recordLock, 'U', sizeof recordLock);
-}
+IndexContext::IndexContext() { std::memset(recordLock, 'U', sizeof recordLock); }
 
 IndexContext::~IndexContext() = default;
 
-bool IndexContext::IsOpen() const
-{
-    return guard1 == 'V' && guard2 == 'E' && state == 'O' && file != nullptr;
-}
+bool IndexContext::IsOpen() const { return guard1 == 'V' && guard2 == 'E' && state == 'O' && file != nullptr; }
 
 IndexCursor* IndexContext::Cursor(int table)
 {
-    if (table < 0 || table >= kCursorSlots)
-        return nullptr;
-    if (!cursors[table])
-        cursors[table].reset(new (std::nothrow) IndexCursor);
+    if (table < 0 || table >= kCursorSlots) return nullptr;
+    if (!cursors[table]) cursors[table].reset(new (std::nothrow) IndexCursor);
     return cursors[table].get();
 }
 
@@ -43,8 +35,8 @@ struct CacheBuffer {
     lwp::FileHandle file = nullptr;
     std::int32_t page = -1;
     bool dirty = false;
-    std::uint64_t sequence = 0;    // order in which the buffer became dirty
-    int offsetCount = -1;          // -1: entry offsets not worked out yet
+    std::uint64_t sequence = 0;  // order in which the buffer became dirty
+    int offsetCount = -1;  // -1: entry offsets not worked out yet
     CacheBuffer* newer = nullptr;
     CacheBuffer* older = nullptr;
     std::uint16_t offsets[kMaxPageEntries + 2] = {};
@@ -57,10 +49,7 @@ struct CacheKey {
     bool operator==(const CacheKey& o) const { return owner == o.owner && page == o.page; }
 };
 struct CacheKeyHash {
-    std::size_t operator()(const CacheKey& k) const
-    {
-        return std::hash<const void*>()(k.owner) * 31u + static_cast<std::uint32_t>(k.page);
-    }
+    std::size_t operator()(const CacheKey& k) const { return std::hash<const void*>()(k.owner) * 31u + static_cast<std::uint32_t>(k.page); }
 };
 
 struct PageCache {
@@ -71,37 +60,29 @@ struct PageCache {
 
     void Unlink(CacheBuffer* b)
     {
-        if (b->newer)
-            b->newer->older = b->older;
-        else
-            newest = b->older;
-        if (b->older)
-            b->older->newer = b->newer;
-        else
-            oldest = b->newer;
+        if (b->newer) b->newer->older = b->older;
+        else newest = b->older;
+        if (b->older) b->older->newer = b->newer;
+        else oldest = b->newer;
         b->newer = b->older = nullptr;
     }
     void PushFront(CacheBuffer* b)
     {
         b->older = newest;
         b->newer = nullptr;
-        if (newest)
-            newest->newer = b;
+        if (newest) newest->newer = b;
         newest = b;
-        if (!oldest)
-            oldest = b;
+        if (!oldest) oldest = b;
     }
     void Touch(CacheBuffer* b)
     {
-        if (newest == b)
-            return;
+        if (newest == b) return;
         Unlink(b);
         PushFront(b);
     }
     void Forget(CacheBuffer* b)
     {
-        if (b->owner)
-            index.erase(CacheKey{b->owner, b->page});
+        if (b->owner) index.erase(CacheKey{b->owner, b->page});
         b->owner = nullptr;
         b->file = nullptr;
         b->page = -1;
@@ -111,11 +92,9 @@ struct PageCache {
         Unlink(b);
         b->older = nullptr;
         b->newer = oldest;
-        if (oldest)
-            oldest->older = b;
+        if (oldest) oldest->older = b;
         oldest = b;
-        if (!newest)
-            newest = b;
+        if (!newest) newest = b;
     }
 };
 
@@ -123,11 +102,9 @@ PageCache* gCache = nullptr;
 
 int EnsureCache()
 {
-    if (gCache)
-        return kOk;
+    if (gCache) return kOk;
     auto* cache = new (std::nothrow) PageCache;
-    if (!cache)
-        return kNoMemory;
+    if (!cache) return kNoMemory;
     try {
         cache->buffers.resize(kCacheBuffers);
         cache->index.reserve(kCacheBuffers * 2);
@@ -135,8 +112,7 @@ int EnsureCache()
         delete cache;
         return kNoMemory;
     }
-    for (CacheBuffer& b : cache->buffers)
-        cache->PushFront(&b);
+    for (CacheBuffer& b : cache->buffers) cache->PushFront(&b);
     gCache = cache;
     return kOk;
 }
@@ -147,10 +123,8 @@ int ReadMarker(IndexContext& cx, bool* set)
 {
     std::uint8_t raw[2];
     std::uint32_t got = 0;
-    if (!lwp::ReadFileAt(cx.file, kMarkerOffset, raw, 2, &got))
-        return kSeekFailed;
-    if (got != 2)
-        return kShortRead;
+    if (!lwp::ReadFileAt(cx.file, kMarkerOffset, raw, 2, &got)) return kSeekFailed;
+    if (got != 2) return kShortRead;
     *set = (raw[0] == 0xBD && raw[1] == 0x33) || (raw[0] == 0x33 && raw[1] == 0xBD);
     return kOk;
 }
@@ -158,13 +132,10 @@ int ReadMarker(IndexContext& cx, bool* set)
 int WriteMarker(IndexContext& cx, bool set)
 {
     std::uint8_t raw[2] = {0, 0};
-    if (set)
-        Store16(raw, kUpdateMarker, false);   // always written little-endian
+    if (set) Store16(raw, kUpdateMarker, false);  // always written little-endian
     std::uint32_t done = 0;
-    if (!lwp::WriteFileAt(cx.file, kMarkerOffset, raw, 2, &done) || done != 2)
-        return kSeekFailed;
-    if (!lwp::FlushFileBuffers(cx.file))
-        return kWriteFailed;
+    if (!lwp::WriteFileAt(cx.file, kMarkerOffset, raw, 2, &done) || done != 2) return kSeekFailed;
+    if (!lwp::FlushFileBuffers(cx.file)) return kWriteFailed;
     return kOk;
 }
 
@@ -172,16 +143,13 @@ int WriteMarker(IndexContext& cx, bool set)
 // the marker.
 int BeforeWrite(IndexContext& cx)
 {
-    if (cx.writeLevel != 4 || cx.markerWritten || cx.updateDepth == 0)
-        return kOk;
+    if (cx.writeLevel != 4 || cx.markerWritten || cx.updateDepth == 0) return kOk;
     if (cx.Shared() && cx.rwLock != 3) {
         const int status = TakeWriteLock(cx);
-        if (status != kOk)
-            return status;
+        if (status != kOk) return status;
     }
     const int status = WriteMarker(cx, true);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     cx.markerWritten = true;
     return kOk;
 }
@@ -189,11 +157,9 @@ int BeforeWrite(IndexContext& cx)
 int WriteOut(IndexContext& cx, CacheBuffer* b)
 {
     int status = BeforeWrite(cx);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     std::uint32_t done = 0;
-    if (!lwp::WriteFileAt(b->file, static_cast<std::uint64_t>(PageOffset(b->page)), b->data, kPageSize, &done) ||
-        done != kPageSize)
+    if (!lwp::WriteFileAt(b->file, static_cast<std::uint64_t>(PageOffset(b->page)), b->data, kPageSize, &done) || done != kPageSize)
         return kWriteFailed;
     b->dirty = false;
     return kOk;
@@ -206,11 +172,9 @@ int TakeBuffer(IndexContext& cx, CacheBuffer** out)
     if (b->dirty && b->owner) {
         const int status = WriteOut(*b->owner, b);
         (void)cx;
-        if (status != kOk)
-            return status;
+        if (status != kOk) return status;
     }
-    if (b->owner)
-        gCache->index.erase(CacheKey{b->owner, b->page});
+    if (b->owner) gCache->index.erase(CacheKey{b->owner, b->page});
     b->owner = nullptr;
     b->page = -1;
     b->offsetCount = -1;
@@ -222,8 +186,7 @@ int TakeBuffer(IndexContext& cx, CacheBuffer** out)
 CacheBuffer* Lookup(IndexContext& cx, std::int32_t n)
 {
     auto it = gCache->index.find(CacheKey{&cx, n});
-    if (it == gCache->index.end() || it->second->file != cx.file)
-        return nullptr;
+    if (it == gCache->index.end() || it->second->file != cx.file) return nullptr;
     return it->second;
 }
 
@@ -234,12 +197,10 @@ int LoadIntoCache(IndexContext& cx, std::int32_t n, CacheBuffer** out)
         *out = hit;
         return kOk;
     }
-    if (cx.cacheOnly)
-        return kNotCached;
+    if (cx.cacheOnly) return kNotCached;
     CacheBuffer* b = nullptr;
     int status = TakeBuffer(cx, &b);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     std::uint32_t got = 0;
     if (!lwp::ReadFileAt(cx.file, static_cast<std::uint64_t>(PageOffset(n)), b->data, kPageSize, &got)) {
         cx.ioStatus = kNotFound;
@@ -264,25 +225,19 @@ int LoadIntoCache(IndexContext& cx, std::int32_t n, CacheBuffer** out)
 int PrepareCachedAccess(IndexContext& cx)
 {
     int status = EnsureCache();
-    if (status != kOk)
-        return status;
-    if (cx.Shared() && cx.readNest == 0 && cx.updateDepth == 0)
-        status = CheckForChange(cx);
+    if (status != kOk) return status;
+    if (cx.Shared() && cx.readNest == 0 && cx.updateDepth == 0) status = CheckForChange(cx);
     return status;
 }
 
 int FetchPage(IndexContext& cx, std::int32_t n, CacheBuffer** out)
 {
-    if (n < 0)
-        return kNegativePage;
-    if (n >= cx.header.pagesUsed)
-        return kPageNotUsed;
+    if (n < 0) return kNegativePage;
+    if (n >= cx.header.pagesUsed) return kPageNotUsed;
     int status = PrepareCachedAccess(cx);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     status = LoadIntoCache(cx, n, out);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     // Read-ahead while scanning: bring the next leaves in the direction of
     // the scan into the cache.
     const std::uint8_t* p = (*out)->data;
@@ -294,18 +249,14 @@ int FetchPage(IndexContext& cx, std::int32_t n, CacheBuffer** out)
         CacheBuffer* cur = nullptr;
         if (!fp) {
             cur = Lookup(cx, from);
-            if (!cur)
-                break;
+            if (!cur) break;
             fp = cur->data;
         }
-        if (PageFields::Level(fp, cx.be) != 0)
-            break;
+        if (PageFields::Level(fp, cx.be) != 0) break;
         const std::int32_t next = cx.readAheadSteps > 0 ? PageFields::Right(fp, cx.be) : PageFields::Left(fp, cx.be);
-        if (next < 0 || next >= cx.header.pagesUsed)
-            break;
+        if (next < 0 || next >= cx.header.pagesUsed) break;
         CacheBuffer* nb = nullptr;
-        if (LoadIntoCache(cx, next, &nb) != kOk)
-            break;
+        if (LoadIntoCache(cx, next, &nb) != kOk) break;
         cx.readAheadSteps += cx.readAheadSteps > 0 ? -1 : 1;
         from = next;
     }
@@ -316,32 +267,26 @@ int FetchPage(IndexContext& cx, std::int32_t n, CacheBuffer** out)
 
 int BufferOffsets(IndexContext& cx, CacheBuffer* b)
 {
-    if (b->offsetCount >= 0)
-        return kOk;
+    if (b->offsetCount >= 0) return kOk;
     int count = 0;
     const int status = PageOffsets(cx, b->data, b->offsets, &count);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     b->offsetCount = count;
     return kOk;
 }
 
 int WriteDirtyPagesInOrder(IndexContext& cx, bool onlyNew = false)
 {
-    if (!gCache)
-        return kOk;
+    if (!gCache) return kOk;
     std::vector<CacheBuffer*> dirty;
     for (CacheBuffer& b : gCache->buffers)
-        if (b.owner == &cx && b.dirty && (!onlyNew || b.page >= cx.diskPagesUsed))
-            dirty.push_back(&b);
+        if (b.owner == &cx && b.dirty && (!onlyNew || b.page >= cx.diskPagesUsed)) dirty.push_back(&b);
     // The order in which they were changed: a split writes its new page
     // before the page that points to it, and leaves before their parents.
-    std::sort(dirty.begin(), dirty.end(),
-              [](const CacheBuffer* a, const CacheBuffer* b) { return a->sequence < b->sequence; });
+    std::sort(dirty.begin(), dirty.end(), [](const CacheBuffer* a, const CacheBuffer* b) { return a->sequence < b->sequence; });
     for (CacheBuffer* b : dirty) {
         const int status = WriteOut(cx, b);
-        if (status != kOk)
-            return status;
+        if (status != kOk) return status;
     }
     return kOk;
 }
@@ -354,10 +299,8 @@ int WriteDirtyPagesInOrder(IndexContext& cx, bool onlyNew = false)
 int WriteUpdate(IndexContext& cx)
 {
     int status = WriteDirtyPagesInOrder(cx, true);
-    if (status == kOk && cx.headerChanged)
-        status = WriteHeader(cx);
-    if (status == kOk)
-        status = WriteDirtyPagesInOrder(cx);
+    if (status == kOk && cx.headerChanged) status = WriteHeader(cx);
+    if (status == kOk) status = WriteDirtyPagesInOrder(cx);
     return status;
 }
 
@@ -375,14 +318,11 @@ int ReadHeader(IndexContext& cx)
 {
     std::uint8_t raw[kHeaderRecordSize];
     std::uint32_t got = 0;
-    if (!lwp::ReadFileAt(cx.file, 0, raw, kHeaderRecordSize, &got))
-        return kSeekFailed;
-    if (got != kHeaderRecordSize)
-        return kShortRead;
+    if (!lwp::ReadFileAt(cx.file, 0, raw, kHeaderRecordSize, &got)) return kSeekFailed;
+    if (got != kHeaderRecordSize) return kShortRead;
     IndexHeader fresh;
     const int status = ParseHeader(raw, &fresh);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     ReadHeaderKeepingUserArea(cx, fresh);
     cx.headerChanged = false;
     cx.diskPagesUsed = cx.header.pagesUsed;
@@ -407,20 +347,16 @@ void DropCachedPages(IndexContext& cx)
 {
     ForgetCurrentLeaf(&cx);
     cx.lastLeaf = -1;
-    if (!gCache)
-        return;
+    if (!gCache) return;
     for (CacheBuffer& b : gCache->buffers)
-        if (b.owner == &cx)
-            gCache->Forget(&b);
+        if (b.owner == &cx) gCache->Forget(&b);
 }
 
 void ReleasePageCacheIfUnused()
 {
-    if (!gCache)
-        return;
+    if (!gCache) return;
     for (const CacheBuffer& b : gCache->buffers)
-        if (b.owner)
-            return;
+        if (b.owner) return;
     delete gCache;
     gCache = nullptr;
 }
@@ -429,25 +365,19 @@ int ReadPage(IndexContext& cx, std::int32_t n, const std::uint8_t** page, std::u
 {
     CacheBuffer* b = nullptr;
     const int status = FetchPage(cx, n, &b);
-    if (status != kOk)
-        return status;
-    if (copy)
-        std::memcpy(copy, b->data, kPageSize);
-    if (page)
-        *page = b->data;
+    if (status != kOk) return status;
+    if (copy) std::memcpy(copy, b->data, kPageSize);
+    if (page) *page = b->data;
     return kOk;
 }
 
-int ReadPageEntries(IndexContext& cx, std::int32_t n, const std::uint8_t** page, const std::uint16_t** offsets,
-                    int* count)
+int ReadPageEntries(IndexContext& cx, std::int32_t n, const std::uint8_t** page, const std::uint16_t** offsets, int* count)
 {
     CacheBuffer* b = nullptr;
     int status = FetchPage(cx, n, &b);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     status = BufferOffsets(cx, b);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     *page = b->data;
     *offsets = b->offsets;
     *count = b->offsetCount;
@@ -456,17 +386,13 @@ int ReadPageEntries(IndexContext& cx, std::int32_t n, const std::uint8_t** page,
 
 int LoadLeaf(IndexContext& cx, std::int32_t n)
 {
-    if (gLeaf.owner == &cx && gLeaf.file == cx.file && gLeaf.page == n)
-        return kOk;
+    if (gLeaf.owner == &cx && gLeaf.file == cx.file && gLeaf.page == n) return kOk;
     CacheBuffer* b = nullptr;
     int status = FetchPage(cx, n, &b);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     status = BufferOffsets(cx, b);
-    if (status != kOk)
-        return status;
-    if (PageFields::Level(b->data, cx.be) != 0)
-        return kInconsistent;
+    if (status != kOk) return status;
+    if (PageFields::Level(b->data, cx.be) != 0) return kInconsistent;
     std::memcpy(gLeaf.data, b->data, kPageSize);
     std::memcpy(gLeaf.offsets, b->offsets, sizeof gLeaf.offsets);
     gLeaf.count = b->offsetCount;
@@ -478,65 +404,53 @@ int LoadLeaf(IndexContext& cx, std::int32_t n)
 
 int LoadLeafStep(IndexContext& cx, std::int32_t page, int* steps)
 {
-    if (++*steps > cx.header.pagesUsed)
-        return kInconsistent;
+    if (++*steps > cx.header.pagesUsed) return kInconsistent;
     return LoadLeaf(cx, page);
 }
 
 int WritePage(IndexContext& cx, const std::uint8_t* page, std::int32_t n)
 {
-    if (PageFields::Free(page, cx.be) < 0 || PageFields::Count(page, cx.be) < 0)
-        return kInconsistent;
-    if (n < 0)
-        return kNegativePage;
+    if (PageFields::Free(page, cx.be) < 0 || PageFields::Count(page, cx.be) < 0) return kInconsistent;
+    if (n < 0) return kNegativePage;
     int status = PrepareCachedAccess(cx);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     CacheBuffer* b = Lookup(cx, n);
     if (b) {
         gCache->Touch(b);
     } else {
         status = TakeBuffer(cx, &b);
-        if (status != kOk)
-            return status;
+        if (status != kOk) return status;
         b->owner = &cx;
         b->file = cx.file;
         b->page = n;
         b->dirty = false;
         gCache->index[CacheKey{&cx, n}] = b;
     }
-    if (page != b->data)
-        std::memcpy(b->data, page, kPageSize);
+    if (page != b->data) std::memcpy(b->data, page, kPageSize);
     b->offsetCount = -1;
-    if (gLeaf.owner == &cx && gLeaf.page == n && page != gLeaf.data)
-        ForgetCurrentLeaf(&cx);
+    if (gLeaf.owner == &cx && gLeaf.page == n && page != gLeaf.data) ForgetCurrentLeaf(&cx);
     const bool leaf = PageFields::Level(page, cx.be) == 0;
     const bool through = !cx.Shared() && (cx.writeLevel == 3 || (cx.writeLevel == 2 && leaf));
     if (through) {
         status = WriteOut(cx, b);
-        if (status != kOk)
-            return status;
+        if (status != kOk) return status;
     } else if (!b->dirty) {
         b->dirty = true;
         b->sequence = ++cx.dirtySequence;
     }
-    if (n >= cx.header.pagesInFile)
-        return kInconsistent;
+    if (n >= cx.header.pagesInFile) return kInconsistent;
     return kOk;
 }
 
 int WriteHeader(IndexContext& cx)
 {
     int status = BeforeWrite(cx);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     std::uint8_t raw[kHeaderRecordSize];
     FormatHeader(cx.header, raw);
     std::uint32_t done = 0;
-    if (!lwp::WriteFileAt(cx.file, 0, raw, kHeaderRecordSize, &done))
-        return kSeekFailed;
-    if (done != kHeaderRecordSize)
-        return kWriteFailed;
+    if (!lwp::WriteFileAt(cx.file, 0, raw, kHeaderRecordSize, &done)) return kSeekFailed;
+    if (done != kHeaderRecordSize) return kWriteFailed;
     cx.headerChanged = false;
     cx.diskPagesUsed = cx.header.pagesUsed;
     return kOk;
@@ -545,8 +459,7 @@ int WriteHeader(IndexContext& cx)
 int HeaderChangedNow(IndexContext& cx)
 {
     cx.headerChanged = true;
-    if (cx.writeLevel >= 1 && cx.writeLevel <= 3)
-        return WriteHeader(cx) == kOk ? kOk : kNotFound;
+    if (cx.writeLevel >= 1 && cx.writeLevel <= 3) return WriteHeader(cx) == kOk ? kOk : kNotFound;
     return kOk;
 }
 
@@ -556,18 +469,14 @@ int CheckForChange(IndexContext& cx)
 {
     std::uint8_t raw[4];
     std::uint32_t got = 0;
-    if (!lwp::ReadFileAt(cx.file, 0, raw, 4, &got) || got != 4)
-        return kSeekFailed;
-    if (LoadI32(raw, cx.be) == cx.header.changeCounter)
-        return kOk;
+    if (!lwp::ReadFileAt(cx.file, 0, raw, 4, &got) || got != 4) return kSeekFailed;
+    if (LoadI32(raw, cx.be) == cx.header.changeCounter) return kOk;
     DropCachedPages(cx);
     const int status = ReadHeader(cx);
-    if (status != kOk)
-        return kSeekFailed;
+    if (status != kOk) return kSeekFailed;
     cx.changeCopy = cx.header.changeCounter;
     for (auto& c : cx.cursors)
-        if (c)
-            c->stale = true;
+        if (c) c->stale = true;
     return kOk;
 }
 
@@ -577,12 +486,10 @@ int BeginRead(IndexContext& cx)
 {
     if (cx.readNest == 0 && cx.updateDepth == 0) {
         int status = EnsureCache();
-        if (status != kOk)
-            return status;
+        if (status != kOk) return status;
         if (cx.Shared() && cx.rwLock == 1) {
             status = LockReadByte(cx);
-            if (status != kOk)
-                return kLockFailed;
+            if (status != kOk) return kLockFailed;
             if (CheckForChange(cx) != kOk) {
                 UnlockReadByte(cx);
                 return kLockFailed;
@@ -595,12 +502,10 @@ int BeginRead(IndexContext& cx)
 
 int EndRead(IndexContext& cx, int status)
 {
-    if (cx.readNest > 0)
-        --cx.readNest;
+    if (cx.readNest > 0) --cx.readNest;
     if (cx.readNest == 0 && cx.updateDepth == 0 && cx.Shared() && cx.rwLock == 2) {
         const int unlock = UnlockReadByte(cx);
-        if (status == kOk && unlock != kOk)
-            status = kLockFailed;
+        if (status == kOk && unlock != kOk) status = kLockFailed;
     }
     return status;
 }
@@ -612,43 +517,35 @@ int BeginUpdate(IndexContext& cx)
         return kOk;
     }
     int status = EnsureCache();
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     cx.deferredStatus = 0;
     cx.markerWritten = false;
     if (cx.Shared()) {
-        if (cx.rwLock == 2 && UnlockReadByte(cx) != kOk)
-            return kLockFailed;
-        if (cx.rwLock == 3 && ReleaseWriteLock(cx) != kOk)
-            return kLockFailed;
-        if (TakeUpdateLock(cx) != kOk)
-            return kLockFailed;
+        if (cx.rwLock == 2 && UnlockReadByte(cx) != kOk) return kLockFailed;
+        if (cx.rwLock == 3 && ReleaseWriteLock(cx) != kOk) return kLockFailed;
+        if (TakeUpdateLock(cx) != kOk) return kLockFailed;
         status = CheckForChange(cx);
         if (status != kOk) {
             ReleaseUpdateLock(cx);
-            if (cx.readNest > 0)
-                LockReadByte(cx);
+            if (cx.readNest > 0) LockReadByte(cx);
             return status;
         }
     }
     if (cx.writeLevel == 4) {
         bool set = false;
         status = ReadMarker(cx, &set);
-        if (status == kOk && set)
-            status = kMarkerSet;
+        if (status == kOk && set) status = kMarkerSet;
         if (status != kOk) {
             if (cx.Shared()) {
                 ReleaseUpdateLock(cx);
-                if (cx.readNest > 0)
-                    LockReadByte(cx);
+                if (cx.readNest > 0) LockReadByte(cx);
             }
             return status;
         }
     } else if (cx.Shared()) {
         if (TakeWriteLock(cx) != kOk) {
             ReleaseUpdateLock(cx);
-            if (cx.readNest > 0)
-                LockReadByte(cx);
+            if (cx.readNest > 0) LockReadByte(cx);
             return kLockFailed;
         }
     }
@@ -660,45 +557,37 @@ int BeginUpdate(IndexContext& cx)
 
 int EndUpdate(IndexContext& cx, int status)
 {
-    if (cx.updateDepth == 0)
-        return status;
+    if (cx.updateDepth == 0) return status;
     if (cx.updateDepth > 1) {
         --cx.updateDepth;
         return status;
     }
     int first = kOk;
     auto keep = [&first](int s) {
-        if (first == kOk && s != kOk)
-            first = s;
+        if (first == kOk && s != kOk) first = s;
     };
     const bool writeAll = cx.Shared() || cx.writeLevel == 4;
     if (writeAll) {
         keep(WriteUpdate(cx));
-        if (first == kOk && (cx.markerWritten || cx.Shared()) && !lwp::FlushFileBuffers(cx.file))
-            keep(kWriteFailed);
+        if (first == kOk && (cx.markerWritten || cx.Shared()) && !lwp::FlushFileBuffers(cx.file)) keep(kWriteFailed);
         if (first == kOk && cx.markerWritten) {
             keep(WriteMarker(cx, false));
             cx.markerWritten = false;
         }
     } else if (cx.writeLevel >= 1) {
-        if (!lwp::FlushFileBuffers(cx.file))
-            keep(kWriteFailed);
+        if (!lwp::FlushFileBuffers(cx.file)) keep(kWriteFailed);
     }
     if (cx.fileGrown && cx.writeLevel != 0) {
-        if (!lwp::FlushFileBuffers(cx.file))
-            keep(kWriteFailed);
+        if (!lwp::FlushFileBuffers(cx.file)) keep(kWriteFailed);
         cx.fileGrown = false;
     }
     cx.updateDepth = 0;
     if (cx.Shared()) {
-        if (cx.rwLock == 3)
-            keep(ReleaseWriteLock(cx));
-        if (cx.readNest > 0)
-            keep(LockReadByte(cx));
+        if (cx.rwLock == 3) keep(ReleaseWriteLock(cx));
+        if (cx.readNest > 0) keep(LockReadByte(cx));
         keep(ReleaseUpdateLock(cx));
     }
-    if (cx.deferredStatus != kOk)
-        keep(cx.deferredStatus);
+    if (cx.deferredStatus != kOk) keep(cx.deferredStatus);
     cx.deferredStatus = 0;
     return status != kOk ? status : first;
 }
@@ -710,10 +599,8 @@ namespace {
 void ResetOpenState(IndexContext& cx)
 {
     std::memset(cx.recordLock, 'U', sizeof cx.recordLock);
-    for (auto& c : cx.cursors)
-        c.reset();
-    for (auto& s : cx.segmentLists)
-        s = nullptr;
+    for (auto& c : cx.cursors) c.reset();
+    for (auto& s : cx.segmentLists) s = nullptr;
     cx.changeCopy = 0;
     cx.userSlot = -1;
     cx.rwLock = 1;
@@ -730,10 +617,8 @@ void ResetOpenState(IndexContext& cx)
 lwp::FileHandle OpenHandleOnly(const char* name, int access, bool share)
 {
     std::uint32_t rights = lwp::GENERIC_READ;
-    if (access != 1)
-        rights |= lwp::GENERIC_WRITE;
-    return lwp::CreateFile(name, rights, share ? (lwp::FILE_SHARE_READ | lwp::FILE_SHARE_WRITE) : 0,
-                           lwp::OPEN_EXISTING);
+    if (access != 1) rights |= lwp::GENERIC_WRITE;
+    return lwp::CreateFile(name, rights, share ? (lwp::FILE_SHARE_READ | lwp::FILE_SHARE_WRITE) : 0, lwp::OPEN_EXISTING);
 }
 
 void CloseHandleOnly(IndexContext& cx)
@@ -790,10 +675,9 @@ int OpenHandle(IndexContext& cx, const char* name, char share, int access)
     cx.state = 'O';
     ResetOpenState(cx);
     int status = ReadHeader(cx);
-    if (status == kOk)
-        status = ClaimUserSlot(cx);
+    if (status == kOk) status = ClaimUserSlot(cx);
     if (status == kOk) {
-        cx.header.changeCounter = cx.header.changeCounter - 1;   // force the change check to reread
+        cx.header.changeCounter = cx.header.changeCounter - 1;  // force the change check to reread
         status = BeginRead(cx);
     }
     if (status != kOk) {
@@ -814,24 +698,19 @@ int CheckDescriptors(IndexContext& cx, const KeyDescriptor* d)
 {
     if (!d) {
         for (int t = 0; t <= 14; ++t)
-            if (cx.KeyType(t) != 0)
-                return kDescriptorType;
+            if (cx.KeyType(t) != 0) return kDescriptorType;
         return kOk;
     }
     for (int i = 0; i < 20 && d[i].table != 0; ++i) {
-        if (d[i].table >= 16)
-            return kDescriptorTable;
-        if (d[i].keyType > 20 || (cx.header.keyTypes[d[i].table] & 31) != d[i].keyType)
-            return kDescriptorType;
+        if (d[i].table >= 16) return kDescriptorTable;
+        if (d[i].keyType > 20 || (cx.header.keyTypes[d[i].table] & 31) != d[i].keyType) return kDescriptorType;
         if (d[i].segments) {
             int parts = 0;
             while (parts <= kMaxKeyParts && d[i].segments[parts].bytes[0] != kSegmentListEnd) {
-                if (d[i].segments[parts].bytes[0] > 20)
-                    return kBadPartList;
+                if (d[i].segments[parts].bytes[0] > 20) return kBadPartList;
                 ++parts;
             }
-            if (parts == 0 || parts > kMaxKeyParts)
-                return kBadPartList;
+            if (parts == 0 || parts > kMaxKeyParts) return kBadPartList;
             cx.segmentLists[d[i].table] = d[i].segments;
         }
     }
@@ -842,29 +721,21 @@ int CheckDescriptors(IndexContext& cx, const KeyDescriptor* d)
 
 int OpenIndexFile(IndexContext& cx, const char* name, char share, int access, const KeyDescriptor* descriptors)
 {
-    if (!name)
-        return kNotFound;
-    if (cx.state == 'O')
-        return kNotOpen;
+    if (!name) return kNotFound;
+    if (cx.state == 'O') return kNotOpen;
     int status = OpenHandle(cx, name, share, access);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     cx.extendStep = 10;
     cx.op.bias = 0;
     bool marker = false;
     status = ReadMarker(cx, &marker);
-    if (status == kOk && marker)
-        status = kMarkerSet;
-    if (status == kOk)
-        status = CheckDescriptors(cx, descriptors);
-    if (status == kOk && cx.Shared() && cx.access == 2)
-        status = PurgeStaleLocks(cx);
+    if (status == kOk && marker) status = kMarkerSet;
+    if (status == kOk) status = CheckDescriptors(cx, descriptors);
+    if (status == kOk && cx.Shared() && cx.access == 2) status = PurgeStaleLocks(cx);
     if (status == kOk) {
         if (cx.Shared()) {
-            if (WriteUpdate(cx) != kOk)
-                status = kWriteFailed;
-            if (cx.access == 2)
-                lwp::FlushFileBuffers(cx.file);
+            if (WriteUpdate(cx) != kOk) status = kWriteFailed;
+            if (cx.access == 2) lwp::FlushFileBuffers(cx.file);
             status = EndRead(cx, status);
         } else if (cx.access == 2) {
             lwp::FlushFileBuffers(cx.file);
@@ -872,26 +743,21 @@ int OpenIndexFile(IndexContext& cx, const char* name, char share, int access, co
     }
     if (status != kOk) {
         if (cx.Shared()) {
-            while (cx.readNest > 0)
-                EndRead(cx, kOk);
+            while (cx.readNest > 0) EndRead(cx, kOk);
             ReleaseUserSlot(cx);
         }
         CloseHandleOnly(cx);
-        for (auto& c : cx.cursors)
-            c.reset();
+        for (auto& c : cx.cursors) c.reset();
     }
     return status;
 }
 
 int CreateIndexFile(IndexContext& cx, const char* name, char share, int byteOrder, const KeyDescriptor* descriptors)
 {
-    if (!name)
-        return kNotFound;
-    if (byteOrder != 1 && byteOrder != 2 && byteOrder != 3)
-        return kBadByteOrder;
+    if (!name) return kNotFound;
+    if (byteOrder != 1 && byteOrder != 2 && byteOrder != 3) return kBadByteOrder;
     if (lwp::FileHandle existing = lwp::CreateFile(name, lwp::GENERIC_READ | lwp::GENERIC_WRITE,
-                                                   lwp::FILE_SHARE_READ | lwp::FILE_SHARE_WRITE,
-                                                   lwp::OPEN_EXISTING)) {
+                                                   lwp::FILE_SHARE_READ | lwp::FILE_SHARE_WRITE, lwp::OPEN_EXISTING)) {
         lwp::CloseHandle(existing);
         return kFileExists;
     }
@@ -912,19 +778,15 @@ int CreateIndexFile(IndexContext& cx, const char* name, char share, int byteOrde
     int status = kOk;
     if (descriptors) {
         for (int i = 0; i < 20 && descriptors[i].table != 0 && status == kOk; ++i) {
-            if (descriptors[i].table > 15)
-                status = kDescriptorTable;
-            else if (descriptors[i].keyType > 20)
-                status = kDescriptorType;
-            else
-                h.keyTypes[descriptors[i].table] = descriptors[i].keyType;
+            if (descriptors[i].table > 15) status = kDescriptorTable;
+            else if (descriptors[i].keyType > 20) status = kDescriptorType;
+            else h.keyTypes[descriptors[i].table] = descriptors[i].keyType;
         }
     }
     std::uint8_t block[kHeaderBlockSize] = {};
     if (status == kOk) {
         std::uint32_t done = 0;
-        if (!lwp::WriteFileAt(cx.file, 0, block, kHeaderBlockSize, &done) || done != kHeaderBlockSize)
-            status = kWriteFailed;
+        if (!lwp::WriteFileAt(cx.file, 0, block, kHeaderBlockSize, &done) || done != kHeaderBlockSize) status = kWriteFailed;
     }
     if (status == kOk) {
         cx.header = h;
@@ -939,8 +801,7 @@ int CreateIndexFile(IndexContext& cx, const char* name, char share, int byteOrde
         std::uint8_t page[kPageSize];
         InitEmptyPage(page, 0, cx.be);
         std::uint32_t done = 0;
-        if (!lwp::WriteFileAt(cx.file, static_cast<std::uint64_t>(PageOffset(0)), page, kPageSize, &done) ||
-            done != kPageSize)
+        if (!lwp::WriteFileAt(cx.file, static_cast<std::uint64_t>(PageOffset(0)), page, kPageSize, &done) || done != kPageSize)
             status = kWriteFailed;
     }
     if (status != kOk) {
@@ -956,15 +817,13 @@ int CreateIndexFile(IndexContext& cx, const char* name, char share, int byteOrde
         return status;
     }
     status = OpenIndexFile(cx, name, share, 2, descriptors);
-    if (status != kOk)
-        lwp::DeleteFile(name);
+    if (status != kOk) lwp::DeleteFile(name);
     return status;
 }
 
 int CloseIndexFile(IndexContext& cx)
 {
-    if (!cx.IsOpen())
-        return kNotOpen;
+    if (!cx.IsOpen()) return kNotOpen;
     const bool writer = cx.access == 2;
     int status = writer ? BeginUpdate(cx) : BeginRead(cx);
     if (status != kOk && writer && status == kMarkerSet) {
@@ -976,11 +835,9 @@ int CloseIndexFile(IndexContext& cx)
     int failure = kOk;
     if (writer && cx.updateDepth > 0) {
         for (int t = 1; t < kCursorSlots; ++t)
-            if (cx.cursors[t] && cx.recordLock[t] == 'L')
-                UnlockRecord(cx, t);
+            if (cx.cursors[t] && cx.recordLock[t] == 'L') UnlockRecord(cx, t);
         failure = WriteUpdate(cx);
-        if (failure == kOk && !lwp::FlushFileBuffers(cx.file))
-            failure = kWriteFailed;
+        if (failure == kOk && !lwp::FlushFileBuffers(cx.file)) failure = kWriteFailed;
     }
     if (failure != kOk) {
         EndUpdate(cx, failure);
@@ -992,31 +849,25 @@ int CloseIndexFile(IndexContext& cx)
         cx.ioStatus = status;
         return kSeekFailed;
     }
-    if (cx.Shared())
-        ReleaseUserSlot(cx);
+    if (cx.Shared()) ReleaseUserSlot(cx);
     DropCachedPages(cx);
     const bool closed = lwp::CloseHandle(cx.file);
     cx.file = nullptr;
     cx.state = 'C';
-    for (auto& c : cx.cursors)
-        c.reset();
+    for (auto& c : cx.cursors) c.reset();
     cx.readNest = 0;
     return closed ? kOk : kNotFound;
 }
 
 int FlushIndexFile(IndexContext& cx)
 {
-    if (!cx.IsOpen())
-        return kNotOpen;
+    if (!cx.IsOpen()) return kNotOpen;
     int status = BeginUpdate(cx);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     status = WriteUpdate(cx);
-    if (status == kOk && !lwp::FlushFileBuffers(cx.file))
-        status = kWriteFailed;
+    if (status == kOk && !lwp::FlushFileBuffers(cx.file)) status = kWriteFailed;
     if (status == kOk && cx.fileGrown) {
-        if (!lwp::FlushFileBuffers(cx.file))
-            status = kWriteFailed;
+        if (!lwp::FlushFileBuffers(cx.file)) status = kWriteFailed;
         cx.fileGrown = false;
     }
     return EndUpdate(cx, status);
@@ -1024,12 +875,9 @@ int FlushIndexFile(IndexContext& cx)
 
 int SetWriteLevel(IndexContext& cx, int level)
 {
-    if (!cx.IsOpen())
-        return kNotOpen;
-    if (cx.Shared() && (level == 2 || level == 3))
-        level = 1;
-    if (level < 0 || level > 4)
-        return kNotFound;
+    if (!cx.IsOpen()) return kNotOpen;
+    if (cx.Shared() && (level == 2 || level == 3)) level = 1;
+    if (level < 0 || level > 4) return kNotFound;
     cx.writeLevel = level;
     return kOk;
 }

@@ -16,11 +16,11 @@ inline constexpr int kPageSize = 1024;
 inline constexpr int kHeaderBlockSize = 1024;
 inline constexpr int kHeaderRecordSize = 328;
 inline constexpr int kPageHeaderSize = 18;
-inline constexpr int kPageRoom = 1006;           // bytes for entries in one page
+inline constexpr int kPageRoom = 1006;  // bytes for entries in one page
 inline constexpr int kMaxPageEntries = 143;
-inline constexpr int kMaxEntrySize = 251;        // L + 1 with L at most 250
+inline constexpr int kMaxEntrySize = 251;  // L + 1 with L at most 250
 inline constexpr int kMaxKeyLength = 242;
-inline constexpr int kSegmentRoom = 244;         // data bytes of a segment: 244 - k
+inline constexpr int kSegmentRoom = 244;  // data bytes of a segment: 244 - k
 inline constexpr int kMaxSegments = 128;
 inline constexpr int kMaxTable = 20;
 inline constexpr int kLockTable = 20;
@@ -28,32 +28,26 @@ inline constexpr int kUserAreaSize = 80;
 
 // Lock bytes and the marker inside the header block.
 inline constexpr int kUserSlots = 217;
-inline constexpr int kUserSlotBase = 329;        // slot n at 329 + n
-inline constexpr int kReadByteBase = 546;        // read byte of slot n at 546 + n
+inline constexpr int kUserSlotBase = 329;  // slot n at 329 + n
+inline constexpr int kReadByteBase = 546;  // read byte of slot n at 546 + n
 inline constexpr int kUpdateLockByte = 763;
 inline constexpr int kMarkerOffset = 1010;
 inline constexpr std::uint16_t kUpdateMarker = 0x33BD;
 
 // Page n lies at this file offset.
-inline constexpr std::int64_t PageOffset(std::int32_t page)
-{
-    return kHeaderBlockSize + static_cast<std::int64_t>(page) * kPageSize;
-}
+inline constexpr std::int64_t PageOffset(std::int32_t page) { return kHeaderBlockSize + static_cast<std::int64_t>(page) * kPageSize; }
 
 // ------------------------------------------------------------ byte order
 
 inline std::uint16_t Load16(const std::uint8_t* p, bool be)
 {
-    return be ? static_cast<std::uint16_t>((p[0] << 8) | p[1])
-              : static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    return be ? static_cast<std::uint16_t>((p[0] << 8) | p[1]) : static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 inline std::uint32_t Load32(const std::uint8_t* p, bool be)
 {
-    if (be)
-        return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
-               (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+    if (be) return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
     std::uint32_t v;
-    std::memcpy(&v, p, 4);   // the machines we build for are little-endian
+    std::memcpy(&v, p, 4);  // the machines we build for are little-endian
     return v;
 }
 inline void Store16(std::uint8_t* p, std::uint16_t v, bool be)
@@ -85,8 +79,8 @@ inline std::int16_t LoadI16(const std::uint8_t* p, bool be) { return static_cast
 struct IndexHeader {
     std::int32_t changeCounter = 1;
     bool bigEndian = false;
-    std::int32_t root = 0;            // tree 0
-    std::int32_t height = 1;          // tree 0
+    std::int32_t root = 0;  // tree 0
+    std::int32_t height = 1;  // tree 0
     std::int32_t pagesUsed = 1;
     std::int32_t nextNumber = 1;
     std::int32_t pagesInFile = 10;
@@ -95,11 +89,11 @@ struct IndexHeader {
     std::int32_t reserved68 = 0;
     std::int32_t userAreaLength = 0;
     std::uint8_t userArea[kUserAreaSize] = {};
-    std::uint8_t keyTypes[21] = {};   // table t at [t]
-    std::uint8_t treeOf[21] = {};     // table t (1..20) at [t]
-    std::uint8_t heights[21] = {};    // tree a (1..20) at [a]
-    std::int32_t roots[21] = {};      // tree a (1..20) at [a]
-    std::uint8_t reserved320[4] = {0xFF, 0xFF, 0xFF, 0xFF};   // raw, never swapped
+    std::uint8_t keyTypes[21] = {};  // table t at [t]
+    std::uint8_t treeOf[21] = {};  // table t (1..20) at [t]
+    std::uint8_t heights[21] = {};  // tree a (1..20) at [a]
+    std::int32_t roots[21] = {};  // tree a (1..20) at [a]
+    std::uint8_t reserved320[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // raw, never swapped
     std::uint8_t reserved324[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
     IndexHeader() { keyTypes[kLockTable] = 2; }
@@ -157,8 +151,8 @@ int KeyLength(int type, const std::uint8_t* key, int limit);
 // Compares a stored key (in the file's byte order) with a target key (in
 // this machine's order). Negative, zero or positive; an invalid type
 // compares equal and sets *invalid.
-int CompareKeys(int type, const std::uint8_t* stored, const std::uint8_t* target, bool be,
-                const KeySegmentDescriptor* parts, bool* invalid);
+int CompareKeys(int type, const std::uint8_t* stored, const std::uint8_t* target, bool be, const KeySegmentDescriptor* parts,
+                bool* invalid);
 
 // Converts a key between this machine's order and the file's (numeric
 // types and the numeric parts of compound keys; other types unchanged).

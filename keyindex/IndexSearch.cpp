@@ -33,27 +33,22 @@ Compared CompareEntry(const IndexContext& cx, const std::uint8_t* e, const Targe
         r.full = r.key;
         return r;
     }
-    const std::int32_t diff =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(EntryPosition(e, cx.be)) - static_cast<std::uint32_t>(tg.position));
-    if (diff != 0)
-        r.full = diff < 0 ? -1 : 1;
-    else
-        r.full = SignOf((EntrySegment(e) & 127) - (tg.segment & 127));
+    const std::int32_t diff = static_cast<std::int32_t>(static_cast<std::uint32_t>(EntryPosition(e, cx.be)) -
+                                                        static_cast<std::uint32_t>(tg.position));
+    if (diff != 0) r.full = diff < 0 ? -1 : 1;
+    else r.full = SignOf((EntrySegment(e) & 127) - (tg.segment & 127));
     return r;
 }
 
 // First entry index whose full comparison is not below the target.
-int LowerBound(const IndexContext& cx, const std::uint8_t* page, const std::uint16_t* offsets, int count,
-               const Target& tg, bool* invalid)
+int LowerBound(const IndexContext& cx, const std::uint8_t* page, const std::uint16_t* offsets, int count, const Target& tg, bool* invalid)
 {
     int lo = 0;
     int hi = count;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (CompareEntry(cx, page + offsets[mid], tg, invalid).full < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
+        if (CompareEntry(cx, page + offsets[mid], tg, invalid).full < 0) lo = mid + 1;
+        else hi = mid;
     }
     return lo;
 }
@@ -66,37 +61,27 @@ int PageOffsets(const IndexContext& cx, const std::uint8_t* page, std::uint16_t*
 {
     const int level = PageFields::Level(page, cx.be);
     const int n = PageFields::Count(page, cx.be);
-    if (level < 0 || level >= kMaxLevels || n < 0 || n > kMaxPageEntries)
-        return kInconsistent;
+    if (level < 0 || level >= kMaxLevels || n < 0 || n > kMaxPageEntries) return kInconsistent;
     int off = kPageHeaderSize;
     for (int i = 0; i < n; ++i) {
-        if (off >= kPageSize)
-            return kInconsistent;
+        if (off >= kPageSize) return kInconsistent;
         const int L = page[off];
-        if (L < 6 || off + L + 1 > kPageSize)
-            return kInconsistent;
+        if (L < 6 || off + L + 1 > kPageSize) return kInconsistent;
         const int t = page[off + 1];
-        if (t < 1 || t > kMaxTable)
-            return kInconsistent;
+        if (t < 1 || t > kMaxTable) return kInconsistent;
         const int room = level == 0 ? L - 6 : L - 10;
-        if (room < 0)
-            return kInconsistent;
+        if (room < 0) return kInconsistent;
         const int k = KeyLength(cx.KeyType(t), page + off + 7, room);
-        if (k > room || (level > 0 && k != room))
-            return kInconsistent;
+        if (k > room || (level > 0 && k != room)) return kInconsistent;
         offsets[i] = static_cast<std::uint16_t>(off);
         off += L + 1;
     }
-    if (PageFields::Free(page, cx.be) != kPageRoom - (off - kPageHeaderSize))
-        return kInconsistent;
+    if (PageFields::Free(page, cx.be) != kPageRoom - (off - kPageHeaderSize)) return kInconsistent;
     *count = n;
     return kOk;
 }
 
-int EntryKeyLength(const IndexContext& cx, const std::uint8_t* e)
-{
-    return KeyLength(cx.KeyType(EntryTable(e)), e + 7, e[0] - 6);
-}
+int EntryKeyLength(const IndexContext& cx, const std::uint8_t* e) { return KeyLength(cx.KeyType(EntryTable(e)), e + 7, e[0] - 6); }
 
 void TakeKey(const IndexContext& cx, const std::uint8_t* e, std::uint8_t* out)
 {
@@ -106,8 +91,7 @@ void TakeKey(const IndexContext& cx, const std::uint8_t* e, std::uint8_t* out)
         return;
     }
     std::memcpy(out, e + 7, static_cast<std::size_t>(k));
-    if (k < kMaxKeyBuffer)
-        std::memset(out + k, 0, static_cast<std::size_t>(kMaxKeyBuffer - k));
+    if (k < kMaxKeyBuffer) std::memset(out + k, 0, static_cast<std::size_t>(kMaxKeyBuffer - k));
     const int t = EntryTable(e);
     SwapKey(cx.KeyType(t), out, cx.be, cx.segmentLists[t]);
 }
@@ -137,13 +121,10 @@ int Descend(IndexContext& cx, const Target& tg, Landing* out)
 {
     std::int32_t root = 0;
     std::int32_t height = 0;
-    if (tg.table < 1 || tg.table > kMaxTable || !cx.header.TreeOf(tg.table, &root, &height))
-        return kInconsistent;
-    if (height < 1 || height > kMaxLevels)
-        return kInconsistent;
+    if (tg.table < 1 || tg.table > kMaxTable || !cx.header.TreeOf(tg.table, &root, &height)) return kInconsistent;
+    if (height < 1 || height > kMaxLevels) return kInconsistent;
     IndexCursor* c = cx.Cursor(tg.table);
-    if (!c)
-        return kNoMemory;
+    if (!c) return kNoMemory;
     bool invalid = false;
     LeafBuffer& L = CurrentLeaf();
     int idx = 0;
@@ -166,17 +147,14 @@ int Descend(IndexContext& cx, const Target& tg, Landing* out)
                 const std::uint16_t* offsets = nullptr;
                 int count = 0;
                 const int status = ReadPageEntries(cx, page, &p, &offsets, &count);
-                if (status != kOk)
-                    return PageFailure(status);
-                if (PageFields::Level(p, cx.be) != level)
-                    return kInconsistent;
+                if (status != kOk) return PageFailure(status);
+                if (PageFields::Level(p, cx.be) != level) return kInconsistent;
                 cx.op.path[level] = page;
                 const int lo = LowerBound(cx, p, offsets, count, tg, &invalid);
                 const std::int32_t right = PageFields::Right(p, cx.be);
                 if (lo == count && count > 0 && right != -1) {
                     // Beyond every separator: the entries went to the right neighbour.
-                    if (++steps > maxSteps)
-                        return kInconsistent;
+                    if (++steps > maxSteps) return kInconsistent;
                     page = right;
                     continue;
                 }
@@ -191,8 +169,7 @@ int Descend(IndexContext& cx, const Target& tg, Landing* out)
             page = child;
         }
         const int status = LoadLeaf(cx, page);
-        if (status != kOk)
-            return PageFailure(status);
+        if (status != kOk) return PageFailure(status);
         cx.op.path[0] = page;
         cx.lastLeaf = page;
         cx.lastTable = tg.table;
@@ -205,11 +182,9 @@ int Descend(IndexContext& cx, const Target& tg, Landing* out)
     int steps = 0;
     while (idx >= L.count) {
         const std::int32_t right = PageFields::Right(L.data, cx.be);
-        if (right < 0)
-            break;
+        if (right < 0) break;
         const int status = LoadLeafStep(cx, right, &steps);
-        if (status != kOk)
-            return PageFailure(status);
+        if (status != kOk) return PageFailure(status);
         idx = LowerBound(cx, L.data, L.offsets, L.count, tg, &invalid);
         if (idx > 0) {
             // Only a split cut short (its parent never learned of this leaf)
@@ -220,8 +195,7 @@ int Descend(IndexContext& cx, const Target& tg, Landing* out)
             out->insertEntry = idx;
         }
     }
-    if (invalid)
-        return kNotFound;
+    if (invalid) return kNotFound;
     out->leaf = L.page;
     out->entry = idx;
     if (idx >= L.count) {
@@ -249,12 +223,10 @@ int Descend(IndexContext& cx, const Target& tg, Landing* out)
 int StepForward(IndexContext& cx, IndexCursor& c, int t, const std::uint8_t** entryOut)
 {
     int status = LoadLeaf(cx, c.leaf);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     LeafBuffer& L = CurrentLeaf();
     int idx = c.entry + 1;
-    if (idx < 0)
-        idx = 0;
+    if (idx < 0) idx = 0;
     int steps = 0;
     while (idx >= L.count) {
         const std::int32_t right = PageFields::Right(L.data, cx.be);
@@ -266,8 +238,7 @@ int StepForward(IndexContext& cx, IndexCursor& c, int t, const std::uint8_t** en
             return kNotFound;
         }
         status = LoadLeafStep(cx, right, &steps);
-        if (status != kOk)
-            return status;
+        if (status != kOk) return status;
         idx = 0;
     }
     const std::uint8_t* e = L.data + L.offsets[idx];
@@ -279,8 +250,7 @@ int StepForward(IndexContext& cx, IndexCursor& c, int t, const std::uint8_t** en
 int StepBackward(IndexContext& cx, IndexCursor& c, int t, const std::uint8_t** entryOut)
 {
     int status = LoadLeaf(cx, c.leaf);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     LeafBuffer& L = CurrentLeaf();
     int idx = (c.entry > L.count ? L.count : c.entry) - 1;
     int steps = 0;
@@ -298,21 +268,18 @@ int StepBackward(IndexContext& cx, IndexCursor& c, int t, const std::uint8_t** e
         // The left link must be answered by a right link; when a split was
         // cut short the page between is found by walking right from it.
         status = LoadLeafStep(cx, left, &steps);
-        if (status != kOk)
-            return status;
+        if (status != kOk) return status;
         for (int hop = 0; hop < 8 && PageFields::Right(L.data, cx.be) != here; ++hop) {
             const std::int32_t right = PageFields::Right(L.data, cx.be);
             if (right < 0 || LoadLeaf(cx, right) != kOk) {
                 status = LoadLeaf(cx, left);
-                if (status != kOk)
-                    return status;
+                if (status != kOk) return status;
                 break;
             }
         }
         if (PageFields::Right(L.data, cx.be) != here) {
             status = LoadLeaf(cx, left);
-            if (status != kOk)
-                return status;
+            if (status != kOk) return status;
         }
         idx = L.count - 1;
     }
@@ -325,14 +292,11 @@ int StepBackward(IndexContext& cx, IndexCursor& c, int t, const std::uint8_t** e
 int ReadRecordData(IndexContext& cx, int t, std::uint8_t* data, int n)
 {
     IndexCursor* c = cx.Cursor(t);
-    if (!c)
-        return kNoMemory;
+    if (!c) return kNoMemory;
     int status = LoadLeaf(cx, c->leaf);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     LeafBuffer& L = CurrentLeaf();
-    if (c->entry < 0 || c->entry >= L.count)
-        return kNoCurrent;
+    if (c->entry < 0 || c->entry >= L.count) return kNoCurrent;
     const std::uint8_t* e = L.data + L.offsets[c->entry];
     int k = EntryKeyLength(cx, e);
     int len = e[0] - 6 - k;
@@ -387,15 +351,11 @@ namespace {
 // The opening checks of every positioned read.
 int BeginPositioned(IndexContext& cx, int t, bool bracket)
 {
-    if (!cx.IsOpen())
-        return kNotOpen;
-    if (t < 1 || t > kMaxTable)
-        return kBadArgument;
-    if (bracket && BeginRead(cx) != kOk)
-        return kLockFailed;
+    if (!cx.IsOpen()) return kNotOpen;
+    if (t < 1 || t > kMaxTable) return kBadArgument;
+    if (bracket && BeginRead(cx) != kOk) return kLockFailed;
     if (ReleaseRecordLockBefore(cx, t) != kOk) {
-        if (bracket)
-            EndRead(cx, kOk);
+        if (bracket) EndRead(cx, kOk);
         return kUnlockBefore;
     }
     return kOk;
@@ -411,8 +371,7 @@ int ReadLanding(IndexContext& cx, int t, const Landing& l, std::uint8_t* data, i
     return status != kOk ? status : l.result;
 }
 
-int FindKeyBody(IndexContext& cx, int t, const std::uint8_t* key, std::int32_t position, std::uint8_t* data,
-                int length)
+int FindKeyBody(IndexContext& cx, int t, const std::uint8_t* key, std::int32_t position, std::uint8_t* data, int length)
 {
     Target tg;
     tg.table = t;
@@ -421,8 +380,7 @@ int FindKeyBody(IndexContext& cx, int t, const std::uint8_t* key, std::int32_t p
     Landing l;
     const int status = Descend(cx, tg, &l);
     if (status != kOk) {
-        if (status != kNotCached)
-            ClearOperation(cx);
+        if (status != kNotCached) ClearOperation(cx);
         return status;
     }
     return ReadLanding(cx, t, l, data, length);
@@ -430,8 +388,7 @@ int FindKeyBody(IndexContext& cx, int t, const std::uint8_t* key, std::int32_t p
 
 // Adds one to a fixed-width key value stored unaligned at `key`; the
 // narrow integer kinds wrap as their type does.
-template <typename T>
-void AddOneInPlace(std::uint8_t* key)
+template <typename T> void AddOneInPlace(std::uint8_t* key)
 {
     T v;
     std::memcpy(&v, key, sizeof v);
@@ -468,33 +425,22 @@ void SuccessorKey(const IndexContext& cx, int t, std::uint8_t* key, std::int32_t
     case 5: {
         std::int32_t v;
         std::memcpy(&v, key, 4);
-        if (v != INT32_MAX)
-            ++v;
+        if (v != INT32_MAX) ++v;
         std::memcpy(key, &v, 4);
         break;
     }
-    case 4:
-        AddOneInPlace<std::int16_t>(key);
-        break;
-    case 10:
-        AddOneInPlace<std::uint16_t>(key);
-        break;
-    case 6:
-        AddOneInPlace<float>(key);
-        break;
-    case 7:
-        AddOneInPlace<double>(key);
-        break;
-    default:
-        break;   // 9 stays; a compound key's last part is not worked out here
+    case 4: AddOneInPlace<std::int16_t>(key); break;
+    case 10: AddOneInPlace<std::uint16_t>(key); break;
+    case 6: AddOneInPlace<float>(key); break;
+    case 7: AddOneInPlace<double>(key); break;
+    default: break;  // 9 stays; a compound key's last part is not worked out here
     }
 }
 
 int NextBody(IndexContext& cx, int t, std::uint8_t* data, int length)
 {
     IndexCursor* c = cx.Cursor(t);
-    if (!c)
-        return kNoMemory;
+    if (!c) return kNoMemory;
     if (cx.Shared() && c->stale && c->leaf >= 0) {
         std::uint8_t key[kMaxKeyBuffer];
         std::memcpy(key, c->key, sizeof key);
@@ -502,16 +448,12 @@ int NextBody(IndexContext& cx, int t, std::uint8_t* data, int length)
         Target tg;
         tg.table = t;
         tg.key = key;
-        if (c->position == INT32_MAX)
-            SuccessorKey(cx, t, key, &tg.position);
-        else
-            tg.position = c->position + 1;
+        if (c->position == INT32_MAX) SuccessorKey(cx, t, key, &tg.position);
+        else tg.position = c->position + 1;
         Landing l;
         int status = Descend(cx, tg, &l);
-        if (status == kOk)
-            status = ReadLanding(cx, t, l, data, length);
-        if (status >= 0 && status <= kGreaterKey)
-            status = kOk;
+        if (status == kOk) status = ReadLanding(cx, t, l, data, length);
+        if (status >= 0 && status <= kGreaterKey) status = kOk;
         if (status != kOk && status != kNotCached) {
             std::memcpy(c->key, key, sizeof key);
             c->position = oldPosition;
@@ -527,8 +469,7 @@ int NextBody(IndexContext& cx, int t, std::uint8_t* data, int length)
         tg.bias = -1;
         Landing l;
         const int status = Descend(cx, tg, &l);
-        if (status != kOk)
-            return status;
+        if (status != kOk) return status;
         const int read = ReadLanding(cx, t, l, data, length);
         return read > 0 ? kOk : read;
     }
@@ -540,11 +481,9 @@ int NextBody(IndexContext& cx, int t, std::uint8_t* data, int length)
     int previous = -1;
     if (!c->deleted && c->entry >= 0) {
         const int status = LoadLeaf(cx, c->leaf);
-        if (status != kOk)
-            return status;
+        if (status != kOk) return status;
         const LeafBuffer& L = CurrentLeaf();
-        if (c->entry < L.count)
-            previous = EntrySegment(L.data + L.offsets[c->entry]);
+        if (c->entry < L.count) previous = EntrySegment(L.data + L.offsets[c->entry]);
     }
     const std::uint8_t* e = nullptr;
     for (int guard = 0;; ++guard) {
@@ -574,8 +513,7 @@ int PreviousSteps(IndexContext& cx, IndexCursor& c, int t, std::uint8_t* data, i
     bool have = false;
     if (c.deleted && c.entry >= 0) {
         const int status = LoadLeaf(cx, c.leaf);
-        if (status != kOk)
-            return status;
+        if (status != kOk) return status;
         const LeafBuffer& L = CurrentLeaf();
         if (c.entry < L.count) {
             e = L.data + L.offsets[c.entry];
@@ -599,8 +537,7 @@ int PreviousSteps(IndexContext& cx, IndexCursor& c, int t, std::uint8_t* data, i
             ClearOperation(cx);
             return kNotFound;
         }
-        if ((EntrySegment(e) & 127) == 0)
-            return ReadRecordData(cx, t, data, length);
+        if ((EntrySegment(e) & 127) == 0) return ReadRecordData(cx, t, data, length);
     }
     ClearOperation(cx);
     return kIncomplete;
@@ -609,16 +546,14 @@ int PreviousSteps(IndexContext& cx, IndexCursor& c, int t, std::uint8_t* data, i
 int LastBody(IndexContext& cx, int t, std::uint8_t* data, int length)
 {
     IndexCursor* c = cx.Cursor(t);
-    if (!c)
-        return kNoMemory;
+    if (!c) return kNoMemory;
     Target tg;
     tg.table = t;
     tg.key = c->key;
     tg.bias = 1;
     Landing l;
     const int status = Descend(cx, tg, &l);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     c->deleted = false;
     return PreviousSteps(cx, *c, t, data, length);
 }
@@ -626,8 +561,7 @@ int LastBody(IndexContext& cx, int t, std::uint8_t* data, int length)
 int PreviousBody(IndexContext& cx, int t, std::uint8_t* data, int length)
 {
     IndexCursor* c = cx.Cursor(t);
-    if (!c)
-        return kNoMemory;
+    if (!c) return kNoMemory;
     if (cx.Shared() && c->stale && c->leaf >= 0) {
         std::uint8_t key[kMaxKeyBuffer];
         std::memcpy(key, c->key, sizeof key);
@@ -637,8 +571,7 @@ int PreviousBody(IndexContext& cx, int t, std::uint8_t* data, int length)
         tg.position = c->position;
         Landing l;
         const int status = Descend(cx, tg, &l);
-        if (status != kOk)
-            return status;
+        if (status != kOk) return status;
         c->deleted = false;
         c->stale = false;
     } else if (c->leaf < 0 && c->entryTable == -1) {
@@ -655,26 +588,21 @@ int PreviousBody(IndexContext& cx, int t, std::uint8_t* data, int length)
 // Runs a read; a read-only client with read-ahead first tries the pages
 // it has cached, then reads the normal way, prefetching in the direction
 // of the scan.
-template <typename Body>
-int RunRead(IndexContext& cx, int t, int direction, Body body)
+template <typename Body> int RunRead(IndexContext& cx, int t, int direction, Body body)
 {
     int status = BeginPositioned(cx, t, false);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     if (cx.readAhead && cx.recordLock[t] == 'U' && cx.readNest == 0 && cx.updateDepth == 0) {
         IndexCursor* c = cx.Cursor(t);
-        if (!c)
-            return kNoMemory;
+        if (!c) return kNoMemory;
         // Another client's change must be noticed before the cached pages
         // (and the current leaf) are trusted.
-        if (cx.Shared() && CheckForChange(cx) != kOk)
-            return kLockFailed;
+        if (cx.Shared() && CheckForChange(cx) != kOk) return kLockFailed;
         const IndexCursor saved = *c;
         cx.cacheOnly = true;
         status = body();
         cx.cacheOnly = false;
-        if (status != kNotCached)
-            return status;
+        if (status != kNotCached) return status;
         *c = saved;
         cx.readAheadSteps = direction * cx.readAheadCount;
     }
@@ -691,19 +619,16 @@ int RunRead(IndexContext& cx, int t, int direction, Body body)
 
 int FindKey(IndexContext& cx, int t, const std::uint8_t* key, std::int32_t position, std::uint8_t* data, int length)
 {
-    if (!key)
-        return kBadArgument;
+    if (!key) return kBadArgument;
     return RunRead(cx, t, 0, [&] { return FindKeyBody(cx, t, key, position, data, length); });
 }
 
 int FindFirst(IndexContext& cx, int t, std::uint8_t* data, int length)
 {
     int status = BeginPositioned(cx, t, true);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     IndexCursor* c = cx.Cursor(t);
-    if (!c)
-        return EndRead(cx, kNoMemory);
+    if (!c) return EndRead(cx, kNoMemory);
     Target tg;
     tg.table = t;
     tg.key = c->key;
@@ -712,8 +637,7 @@ int FindFirst(IndexContext& cx, int t, std::uint8_t* data, int length)
     status = Descend(cx, tg, &l);
     if (status == kOk) {
         status = ReadLanding(cx, t, l, data, length);
-        if (status > 0)
-            status = kOk;
+        if (status > 0) status = kOk;
     } else {
         ClearOperation(cx);
     }
@@ -723,8 +647,7 @@ int FindFirst(IndexContext& cx, int t, std::uint8_t* data, int length)
 int FindLast(IndexContext& cx, int t, std::uint8_t* data, int length)
 {
     int status = BeginPositioned(cx, t, true);
-    if (status != kOk)
-        return status;
+    if (status != kOk) return status;
     status = LastBody(cx, t, data, length);
     return EndRead(cx, status);
 }

@@ -24,19 +24,19 @@ extern "C" {
 
 /* Operations of KeyIndexFunc. */
 enum {
-    KI_INSERT = 1,          /* table, key, *position, record, *length */
-    KI_REPLACE = 2,         /* table, key, *position, record, *length */
-    KI_FIRST = 3,           /* table, *length -> key, *position, record */
-    KI_PREVIOUS = 4,        /* table (key and *position re-synchronise in key mode 0) */
+    KI_INSERT = 1, /* table, key, *position, record, *length */
+    KI_REPLACE = 2, /* table, key, *position, record, *length */
+    KI_FIRST = 3, /* table, *length -> key, *position, record */
+    KI_PREVIOUS = 4, /* table (key and *position re-synchronise in key mode 0) */
     KI_NEXT = 5,
     KI_LAST = 6,
-    KI_FIND = 7,            /* the caller's key searched in place */
-    KI_FIND_COPY = 8,       /* the key checked and copied first */
-    KI_DELETE = 9,          /* table, key, *position */
-    KI_NEXT_NUMBER = 10,    /* -> *position */
-    KI_TABLE_COUNT = 11,    /* table -> *position */
-    KI_READ_HEADER = 12,    /* record (100 bytes), *length >= 80 */
-    KI_WRITE_HEADER = 13    /* record, *length >= 80 (>= 100 with the table map) */
+    KI_FIND = 7, /* the caller's key searched in place */
+    KI_FIND_COPY = 8, /* the key checked and copied first */
+    KI_DELETE = 9, /* table, key, *position */
+    KI_NEXT_NUMBER = 10, /* -> *position */
+    KI_TABLE_COUNT = 11, /* table -> *position */
+    KI_READ_HEADER = 12, /* record (100 bytes), *length >= 80 */
+    KI_WRITE_HEADER = 13 /* record, *length >= 80 (>= 100 with the table map) */
 };
 
 /* Record length modes of the reading operations: KI_NO_DATA reads nothing,
@@ -52,8 +52,8 @@ enum { KI_KEY_MODE_STRING = 0, KI_KEY_MODE_COUNTED = 7 };
 enum { KI_SHARE_EXCLUSIVE = 1, KI_SHARE_SHARED = 2 };
 enum { KI_ACCESS_READ = 1, KI_ACCESS_READ_WRITE = 2 };
 
-KEYINDEX_API int KeyIndexFunc(int op, int client, int table, unsigned char* key, int* position,
-                              unsigned char* record, unsigned int* recordLength);
+KEYINDEX_API int KeyIndexFunc(int op, int client, int table, unsigned char* key, int* position, unsigned char* record,
+                              unsigned int* recordLength);
 KEYINDEX_API int libRecSize(void);
 KEYINDEX_API int libNewClient(const char* fileName, int keyMode, int shareType, int access);
 KEYINDEX_API int libClearIndex(int client, int table);

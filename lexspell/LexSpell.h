@@ -26,35 +26,34 @@
 extern "C" {
 #endif
 
-LEXSPELL_API void* MemAlloc(int buffers, int slots);                                          /* 1 */
-LEXSPELL_API int MemFree(void* pool);                                                         /* 2 */
-LEXSPELL_API void* PhonAlloc(const char* path, long offset, int* error);                      /* 3 */
-LEXSPELL_API void PhonFree(void* phon);                                                       /* 4 */
-LEXSPELL_API void* CoreLexAlloc(const char* path, long offset, int* error);                   /* 5 */
-LEXSPELL_API void CoreLexFree(void* core);                                                    /* 6 */
+LEXSPELL_API void* MemAlloc(int buffers, int slots); /* 1 */
+LEXSPELL_API int MemFree(void* pool); /* 2 */
+LEXSPELL_API void* PhonAlloc(const char* path, long offset, int* error); /* 3 */
+LEXSPELL_API void PhonFree(void* phon); /* 4 */
+LEXSPELL_API void* CoreLexAlloc(const char* path, long offset, int* error); /* 5 */
+LEXSPELL_API void CoreLexFree(void* core); /* 6 */
 LEXSPELL_API void* LexOpen(const char* path, long offset, void* pool, void* phon, int* error); /* 7 */
-LEXSPELL_API void LexFree(void* lex);                                                         /* 8 */
-LEXSPELL_API void* CacheAlloc(int size, int wordOffset, int language);                        /* 9 */
-LEXSPELL_API void CacheFree(void* cache);                                                     /* 10 */
+LEXSPELL_API void LexFree(void* lex); /* 8 */
+LEXSPELL_API void* CacheAlloc(int size, int wordOffset, int language); /* 9 */
+LEXSPELL_API void CacheFree(void* cache); /* 10 */
 LEXSPELL_API void* ClamOpen(const char* path, int flags, void* pool, void* phon, int* error); /* 11 */
-LEXSPELL_API int ClamFree(void* clam);                                                        /* 12 */
-LEXSPELL_API void* SearchPathAlloc(int capacity);                                             /* 13 */
-LEXSPELL_API void SearchPathFree(void* path);                                                 /* 14 */
-LEXSPELL_API int ClamAdd(const char* word, void* clam);                                       /* 15 */
-LEXSPELL_API int ClamDelete(const char* word, void* clam);                                    /* 16 */
-LEXSPELL_API int ClamNext(char* buffer68, void* clam);                                        /* 17 */
-LEXSPELL_API void* ClamRewind(void* clam);                                                    /* 18 */
-LEXSPELL_API int SearchPathAdd(void* dictionary, int position, int flags, void* path);        /* 19 */
-LEXSPELL_API int IsWordInit(void* path, int flags, int language, void* context);             /* 20 */
-LEXSPELL_API int IsWord(const char* word, void* context, int* abbreviation);                  /* 21 */
-LEXSPELL_API int IsWordAlert(void* context);                                                  /* 22 */
-LEXSPELL_API int IsWordDisk(void* context);                                                   /* 23 */
-LEXSPELL_API int CorrectInit(void* path, int flags, int language, void* context);            /* 24 */
-LEXSPELL_API char** Correct(const char* word, void* context, int capital);                    /* 25 */
-LEXSPELL_API int FromUnicodeToProx(unsigned char* out, const uint16_t* in, int language,
-                                   unsigned char* marks);                                     /* 26 */
-LEXSPELL_API int FromProxToUnicode(uint16_t* out, const unsigned char* in, int language);     /* 27 */
-LEXSPELL_API int LexCopyright(const char* path, long offset, char* buffer256, int* error);   /* 28 */
+LEXSPELL_API int ClamFree(void* clam); /* 12 */
+LEXSPELL_API void* SearchPathAlloc(int capacity); /* 13 */
+LEXSPELL_API void SearchPathFree(void* path); /* 14 */
+LEXSPELL_API int ClamAdd(const char* word, void* clam); /* 15 */
+LEXSPELL_API int ClamDelete(const char* word, void* clam); /* 16 */
+LEXSPELL_API int ClamNext(char* buffer68, void* clam); /* 17 */
+LEXSPELL_API void* ClamRewind(void* clam); /* 18 */
+LEXSPELL_API int SearchPathAdd(void* dictionary, int position, int flags, void* path); /* 19 */
+LEXSPELL_API int IsWordInit(void* path, int flags, int language, void* context); /* 20 */
+LEXSPELL_API int IsWord(const char* word, void* context, int* abbreviation); /* 21 */
+LEXSPELL_API int IsWordAlert(void* context); /* 22 */
+LEXSPELL_API int IsWordDisk(void* context); /* 23 */
+LEXSPELL_API int CorrectInit(void* path, int flags, int language, void* context); /* 24 */
+LEXSPELL_API char** Correct(const char* word, void* context, int capital); /* 25 */
+LEXSPELL_API int FromUnicodeToProx(unsigned char* out, const uint16_t* in, int language, unsigned char* marks); /* 26 */
+LEXSPELL_API int FromProxToUnicode(uint16_t* out, const unsigned char* in, int language); /* 27 */
+LEXSPELL_API int LexCopyright(const char* path, long offset, char* buffer256, int* error); /* 28 */
 
 LEXSPELL_API const LwOrdinalTable* lw_ordinals(void);
 

@@ -77,22 +77,22 @@ struct PathRec {
     std::vector<std::unique_ptr<CorrectState>> corrects;
 };
 
-template <typename T>
-T* New() {
-    return new (std::nothrow) T();
-}
+template <typename T> T* New() { return new (std::nothrow) T(); }
 
-void SetError(int* error, int code) {
+void SetError(int* error, int code)
+{
     if (error) *error = code;
 }
 
-DictRec* Dict(void* h, int kind) {
+DictRec* Dict(void* h, int kind)
+{
     auto* d = static_cast<DictRec*>(h);
     return d && d->head.kind == kind ? d : nullptr;
 }
 
 // The caller's area need not be aligned for pointers: copied in and out.
-Area Load(const void* context) {
+Area Load(const void* context)
+{
     Area a{};
     std::memcpy(&a, context, sizeof a);
     return a;
@@ -102,14 +102,15 @@ void Store(void* context, const Area& a) { std::memcpy(context, &a, sizeof a); }
 // The state a work area names, when it is one of this search path's: an
 // area filled for a path since freed may name a new path at the same
 // address, and its state is gone with the old one.
-template <typename T>
-T* OwnState(const std::vector<std::unique_ptr<T>>& states, const void* state) {
+template <typename T> T* OwnState(const std::vector<std::unique_ptr<T>>& states, const void* state)
+{
     for (const auto& own : states)
         if (own.get() == state) return own.get();
     return nullptr;
 }
 
-VerifyContext* VerifyOf(const void* context) {
+VerifyContext* VerifyOf(const void* context)
+{
     if (!context) return nullptr;
     Area a = Load(context);
     return a.mark == kVerifyMark ? static_cast<VerifyContext*>(a.state) : nullptr;
@@ -121,7 +122,8 @@ extern "C" {
 
 void* MemAlloc(int buffers, int slots) { return MemPool::Alloc(buffers, slots).release(); }
 
-int MemFree(void* pool) {
+int MemFree(void* pool)
+{
     if (!pool) return 1;
     auto* p = static_cast<MemPool*>(pool);
     int ok = p->WriteBackAll() ? 1 : 0;
@@ -129,7 +131,8 @@ int MemFree(void* pool) {
     return ok;
 }
 
-void* PhonAlloc(const char* path, long offset, int* error) {
+void* PhonAlloc(const char* path, long offset, int* error)
+{
     SetError(error, kErrNone);
     auto phon = PhoneticModule::Open(path ? path : "", offset, error);
     if (!phon) return nullptr;
@@ -145,7 +148,8 @@ void* PhonAlloc(const char* path, long offset, int* error) {
 
 void PhonFree(void* phon) { delete static_cast<PhonRec*>(phon); }
 
-void* CoreLexAlloc(const char* path, long offset, int* error) {
+void* CoreLexAlloc(const char* path, long offset, int* error)
+{
     SetError(error, kErrNone);
     auto core = CoreLexicon::Open(path ? path : "", offset, error);
     if (!core) return nullptr;
@@ -162,7 +166,8 @@ void* CoreLexAlloc(const char* path, long offset, int* error) {
 
 void CoreLexFree(void* core) { delete Dict(core, 2); }
 
-void* LexOpen(const char* path, long offset, void* pool, void* phon, int* error) {
+void* LexOpen(const char* path, long offset, void* pool, void* phon, int* error)
+{
     SetError(error, kErrNone);
     auto* p = static_cast<PhonRec*>(phon);
     auto lex = Lexicon::Open(path ? path : "", offset, static_cast<MemPool*>(pool), p ? p->phon.get() : nullptr, error);
@@ -180,9 +185,9 @@ void* LexOpen(const char* path, long offset, void* pool, void* phon, int* error)
 
 void LexFree(void* lex) { delete Dict(lex, 3); }
 
-void* CacheAlloc(int size, int wordOffset, int language) {
-    auto cache = WordCache::Alloc(size > 0 ? static_cast<size_t>(size) : 0, wordOffset > 0 ? static_cast<size_t>(wordOffset) : 0,
-                                  language);
+void* CacheAlloc(int size, int wordOffset, int language)
+{
+    auto cache = WordCache::Alloc(size > 0 ? static_cast<size_t>(size) : 0, wordOffset > 0 ? static_cast<size_t>(wordOffset) : 0, language);
     if (!cache) return nullptr;
     auto* r = New<DictRec>();
     if (!r) return nullptr;
@@ -194,7 +199,8 @@ void* CacheAlloc(int size, int wordOffset, int language) {
 
 void CacheFree(void* cache) { delete Dict(cache, 1); }
 
-void* ClamOpen(const char* path, int flags, void* pool, void* phon, int* error) {
+void* ClamOpen(const char* path, int flags, void* pool, void* phon, int* error)
+{
     SetError(error, kErrNone);
     auto* p = static_cast<PhonRec*>(phon);
     auto list = WordList::Open(path ? path : "", flags, static_cast<MemPool*>(pool), p ? p->phon.get() : nullptr, error);
@@ -210,7 +216,8 @@ void* ClamOpen(const char* path, int flags, void* pool, void* phon, int* error) 
     return r;
 }
 
-int ClamFree(void* clam) {
+int ClamFree(void* clam)
+{
     DictRec* r = Dict(clam, 4);
     if (!r) return 1;
     int ok = r->list->Close() ? 1 : 0;
@@ -218,7 +225,8 @@ int ClamFree(void* clam) {
     return ok;
 }
 
-void* SearchPathAlloc(int capacity) {
+void* SearchPathAlloc(int capacity)
+{
     auto* r = New<PathRec>();
     if (!r) return nullptr;
     r->path = SearchPath::Alloc(capacity);
@@ -231,17 +239,20 @@ void* SearchPathAlloc(int capacity) {
 
 void SearchPathFree(void* path) { delete static_cast<PathRec*>(path); }
 
-int ClamAdd(const char* word, void* clam) {
+int ClamAdd(const char* word, void* clam)
+{
     DictRec* r = Dict(clam, 4);
     return r && word && r->list->Add(word) ? 1 : 0;
 }
 
-int ClamDelete(const char* word, void* clam) {
+int ClamDelete(const char* word, void* clam)
+{
     DictRec* r = Dict(clam, 4);
     return r && word && r->list->Delete(word) ? 1 : 0;
 }
 
-int ClamNext(char* buffer, void* clam) {
+int ClamNext(char* buffer, void* clam)
+{
     DictRec* r = Dict(clam, 4);
     std::string w;
     if (!r || !buffer || !r->list->Next(&w)) return 0;
@@ -251,19 +262,22 @@ int ClamNext(char* buffer, void* clam) {
     return 1;
 }
 
-void* ClamRewind(void* clam) {
+void* ClamRewind(void* clam)
+{
     if (DictRec* r = Dict(clam, 4)) r->list->Rewind();
     return clam;
 }
 
-int SearchPathAdd(void* dictionary, int position, int flags, void* path) {
+int SearchPathAdd(void* dictionary, int position, int flags, void* path)
+{
     auto* p = static_cast<PathRec*>(path);
     auto* d = static_cast<DictRec*>(dictionary);
     if (!p || !d || d->head.kind < 1 || d->head.kind > 4) return 0;
     return p->path->Add(d->dict.get(), position, flags) ? 1 : 0;
 }
 
-int IsWordInit(void* path, int flags, int language, void* context) {
+int IsWordInit(void* path, int flags, int language, void* context)
+{
     auto* p = static_cast<PathRec*>(path);
     if (!p || !context) return 0;
     Area a = Load(context);
@@ -278,23 +292,27 @@ int IsWordInit(void* path, int flags, int language, void* context) {
     return 0;
 }
 
-int IsWord(const char* word, void* context, int* abbreviation) {
+int IsWord(const char* word, void* context, int* abbreviation)
+{
     if (abbreviation) *abbreviation = 0;
     VerifyContext* v = VerifyOf(context);
     return v && word && v->IsWord(word, abbreviation) ? 1 : 0;
 }
 
-int IsWordAlert(void* context) {
+int IsWordAlert(void* context)
+{
     VerifyContext* v = VerifyOf(context);
     return v ? v->Alert() : 0;
 }
 
-int IsWordDisk(void* context) {
+int IsWordDisk(void* context)
+{
     VerifyContext* v = VerifyOf(context);
     return v ? v->Disk() : 0;
 }
 
-int CorrectInit(void* path, int flags, int language, void* context) {
+int CorrectInit(void* path, int flags, int language, void* context)
+{
     auto* p = static_cast<PathRec*>(path);
     if (!p || !context) return 0;
     Area a = Load(context);
@@ -308,7 +326,8 @@ int CorrectInit(void* path, int flags, int language, void* context) {
     return c->context.Init(p->path.get(), flags, language) ? 1 : 0;
 }
 
-char** Correct(const char* word, void* context, int capital) {
+char** Correct(const char* word, void* context, int capital)
+{
     static char* empty[1] = {nullptr};
     if (!context || !word) return empty;
     Area a = Load(context);
@@ -321,15 +340,15 @@ char** Correct(const char* word, void* context, int capital) {
     return c->result.data();
 }
 
-int FromUnicodeToProx(unsigned char* out, const uint16_t* in, int language, unsigned char* marks) {
+int FromUnicodeToProx(unsigned char* out, const uint16_t* in, int language, unsigned char* marks)
+{
     return lexspell::FromUnicodeToProx(out, in, language, marks);
 }
 
-int FromProxToUnicode(uint16_t* out, const unsigned char* in, int language) {
-    return lexspell::FromProxToUnicode(out, in, language);
-}
+int FromProxToUnicode(uint16_t* out, const unsigned char* in, int language) { return lexspell::FromProxToUnicode(out, in, language); }
 
-int LexCopyright(const char* path, long offset, char* buffer, int* error) {
+int LexCopyright(const char* path, long offset, char* buffer, int* error)
+{
     if (!buffer) {
         SetError(error, kErrOpen);
         return 0;
@@ -337,23 +356,20 @@ int LexCopyright(const char* path, long offset, char* buffer, int* error) {
     return lexspell::LexCopyright(path ? path : "", offset, buffer, error);
 }
 
-const LwOrdinalTable* lw_ordinals(void) {
+const LwOrdinalTable* lw_ordinals(void)
+{
     using Proc = void (*)(void);
     static Proc const procs[] = {
-        reinterpret_cast<Proc>(&MemAlloc),       reinterpret_cast<Proc>(&MemFree),
-        reinterpret_cast<Proc>(&PhonAlloc),      reinterpret_cast<Proc>(&PhonFree),
-        reinterpret_cast<Proc>(&CoreLexAlloc),   reinterpret_cast<Proc>(&CoreLexFree),
-        reinterpret_cast<Proc>(&LexOpen),        reinterpret_cast<Proc>(&LexFree),
-        reinterpret_cast<Proc>(&CacheAlloc),     reinterpret_cast<Proc>(&CacheFree),
-        reinterpret_cast<Proc>(&ClamOpen),       reinterpret_cast<Proc>(&ClamFree),
-        reinterpret_cast<Proc>(&SearchPathAlloc), reinterpret_cast<Proc>(&SearchPathFree),
-        reinterpret_cast<Proc>(&ClamAdd),        reinterpret_cast<Proc>(&ClamDelete),
-        reinterpret_cast<Proc>(&ClamNext),       reinterpret_cast<Proc>(&ClamRewind),
-        reinterpret_cast<Proc>(&SearchPathAdd),  reinterpret_cast<Proc>(&IsWordInit),
-        reinterpret_cast<Proc>(&IsWord),         reinterpret_cast<Proc>(&IsWordAlert),
-        reinterpret_cast<Proc>(&IsWordDisk),     reinterpret_cast<Proc>(&CorrectInit),
-        reinterpret_cast<Proc>(&Correct),        reinterpret_cast<Proc>(&FromUnicodeToProx),
-        reinterpret_cast<Proc>(&FromProxToUnicode), reinterpret_cast<Proc>(&LexCopyright),
+        reinterpret_cast<Proc>(&MemAlloc),        reinterpret_cast<Proc>(&MemFree),           reinterpret_cast<Proc>(&PhonAlloc),
+        reinterpret_cast<Proc>(&PhonFree),        reinterpret_cast<Proc>(&CoreLexAlloc),      reinterpret_cast<Proc>(&CoreLexFree),
+        reinterpret_cast<Proc>(&LexOpen),         reinterpret_cast<Proc>(&LexFree),           reinterpret_cast<Proc>(&CacheAlloc),
+        reinterpret_cast<Proc>(&CacheFree),       reinterpret_cast<Proc>(&ClamOpen),          reinterpret_cast<Proc>(&ClamFree),
+        reinterpret_cast<Proc>(&SearchPathAlloc), reinterpret_cast<Proc>(&SearchPathFree),    reinterpret_cast<Proc>(&ClamAdd),
+        reinterpret_cast<Proc>(&ClamDelete),      reinterpret_cast<Proc>(&ClamNext),          reinterpret_cast<Proc>(&ClamRewind),
+        reinterpret_cast<Proc>(&SearchPathAdd),   reinterpret_cast<Proc>(&IsWordInit),        reinterpret_cast<Proc>(&IsWord),
+        reinterpret_cast<Proc>(&IsWordAlert),     reinterpret_cast<Proc>(&IsWordDisk),        reinterpret_cast<Proc>(&CorrectInit),
+        reinterpret_cast<Proc>(&Correct),         reinterpret_cast<Proc>(&FromUnicodeToProx), reinterpret_cast<Proc>(&FromProxToUnicode),
+        reinterpret_cast<Proc>(&LexCopyright),
     };
     static const LwOrdinalTable table = {static_cast<uint32_t>(sizeof procs / sizeof procs[0]), procs};
     return &table;

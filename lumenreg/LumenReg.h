@@ -124,29 +124,24 @@ LWX_API int LWXGetRegistryPath(char* buffer, uint32_t* length, int withRoot, int
 LWX_API int LWXFormatVersionNumber(char* buffer, uint32_t* length, int form);
 /* 4: the registry-file line of an entry: a key line for LWX_KIND_KEY, else a
  * value line. */
-LWX_API int LWXMakeRegistryFileLine(char* buffer, uint32_t* length, const char* keyPath,
-                                    const char* valueName, const void* data, uint32_t dataLength,
-                                    int kind, int underProduct, int rootIndex, int unescape);
+LWX_API int LWXMakeRegistryFileLine(char* buffer, uint32_t* length, const char* keyPath, const char* valueName, const void* data,
+                                    uint32_t dataLength, int kind, int underProduct, int rootIndex, int unescape);
 /* 5: the value line of an entry without key path. */
-LWX_API int LWXMakeRegistryFileValueLine(char* buffer, uint32_t* length, const char* valueName,
-                                         const void* data, uint32_t dataLength, int kind,
-                                         int unescape);
+LWX_API int LWXMakeRegistryFileValueLine(char* buffer, uint32_t* length, const char* valueName, const void* data, uint32_t dataLength,
+                                         int kind, int unescape);
 /* 6: "\n[<key path>]\n"; with underProduct the product path (root name
  * first), a backslash and the key path. */
-LWX_API int LWXMakeRegFileSectionLine(char* buffer, uint32_t* length, const char* keyPath,
-                                      int underProduct, int rootIndex);
+LWX_API int LWXMakeRegFileSectionLine(char* buffer, uint32_t* length, const char* keyPath, int underProduct, int rootIndex);
 /* 7: writes a registry file of the key's branch. */
-LWX_API int LWXWriteRegFile(const char* fileName, const char* keyPath, int underProduct,
-                            int rootIndex);
+LWX_API int LWXWriteRegFile(const char* fileName, const char* keyPath, int underProduct, int rootIndex);
 /* 8: reads a registry file and writes its entries into the registry. */
 LWX_API int LWXLoadRegFile(const char* fileName);
 /* 9: compares a registry file's first key with the product: 0, or
  * LWX_ERR_OLDER_VERSION, LWX_ERR_NEWER_VERSION, LWX_ERR_OTHER_PRODUCT... */
 LWX_API int LWXCheckRegFile(const char* fileName);
 /* 10: builds the entry and writes it into the registry. */
-LWX_API int LWXPutToRegistry(const char* keyPath, const char* valueName, const void* data,
-                             uint32_t dataLength, int kind, int underProduct, int rootIndex,
-                             int unescape);
+LWX_API int LWXPutToRegistry(const char* keyPath, const char* valueName, const void* data, uint32_t dataLength, int kind, int underProduct,
+                             int rootIndex, int unescape);
 /* 11: the text of a result code; non-zero when it was copied. */
 LWX_API int LWXRegErrorString(int code, char* buffer, uint32_t* length);
 /* 12: installs a copy of the filter (none: no filter); returns the installed

@@ -37,13 +37,11 @@ const char* ResultText(int code)
 
 // One value's line of a registry file: the entry made from the arguments,
 // in the file's text form, copied to the caller's buffer.
-int EntryFileLine(char* buffer, uint32_t* length, const char* keyPath, bool underProduct, int rootIndex,
-                  const char* valueName, const void* data, uint32_t dataLength, int kind, bool unescape)
+int EntryFileLine(char* buffer, uint32_t* length, const char* keyPath, bool underProduct, int rootIndex, const char* valueName,
+                  const void* data, uint32_t dataLength, int kind, bool unescape)
 {
     RegistryEntry entry;
-    if (const int rc =
-            BuildEntry(entry, keyPath, underProduct, rootIndex, valueName, data, dataLength, kind, unescape);
-        rc != LWX_OK)
+    if (const int rc = BuildEntry(entry, keyPath, underProduct, rootIndex, valueName, data, dataLength, kind, unescape); rc != LWX_OK)
         return rc;
     std::string text;
     if (const int rc = FormatFileText(entry, text); rc != LWX_OK) return rc;
@@ -68,23 +66,19 @@ int LWXFormatVersionNumber(char* buffer, uint32_t* length, int form)
     return CopyToCallerBuffer(ProductVersionText(form == LWX_VERSION_LONG), buffer, length);
 }
 
-int LWXMakeRegistryFileLine(char* buffer, uint32_t* length, const char* keyPath, const char* valueName,
-                            const void* data, uint32_t dataLength, int kind, int underProduct, int rootIndex,
-                            int unescape)
+int LWXMakeRegistryFileLine(char* buffer, uint32_t* length, const char* keyPath, const char* valueName, const void* data,
+                            uint32_t dataLength, int kind, int underProduct, int rootIndex, int unescape)
 {
-    return EntryFileLine(buffer, length, keyPath, underProduct != 0, rootIndex, valueName, data, dataLength, kind,
-                         unescape != 0);
+    return EntryFileLine(buffer, length, keyPath, underProduct != 0, rootIndex, valueName, data, dataLength, kind, unescape != 0);
 }
 
-int LWXMakeRegistryFileValueLine(char* buffer, uint32_t* length, const char* valueName, const void* data,
-                                 uint32_t dataLength, int kind, int unescape)
+int LWXMakeRegistryFileValueLine(char* buffer, uint32_t* length, const char* valueName, const void* data, uint32_t dataLength, int kind,
+                                 int unescape)
 {
-    return EntryFileLine(buffer, length, nullptr, false, LWX_ROOT_LOCAL_MACHINE, valueName, data, dataLength, kind,
-                         unescape != 0);
+    return EntryFileLine(buffer, length, nullptr, false, LWX_ROOT_LOCAL_MACHINE, valueName, data, dataLength, kind, unescape != 0);
 }
 
-int LWXMakeRegFileSectionLine(char* buffer, uint32_t* length, const char* keyPath, int underProduct,
-                              int rootIndex)
+int LWXMakeRegFileSectionLine(char* buffer, uint32_t* length, const char* keyPath, int underProduct, int rootIndex)
 {
     const bool hasPath = keyPath && *keyPath;
     std::string path;
@@ -107,12 +101,11 @@ int LWXLoadRegFile(const char* fileName) { return LoadRegFile(fileName); }
 
 int LWXCheckRegFile(const char* fileName) { return CheckRegFile(fileName); }
 
-int LWXPutToRegistry(const char* keyPath, const char* valueName, const void* data, uint32_t dataLength, int kind,
-                     int underProduct, int rootIndex, int unescape)
+int LWXPutToRegistry(const char* keyPath, const char* valueName, const void* data, uint32_t dataLength, int kind, int underProduct,
+                     int rootIndex, int unescape)
 {
     RegistryEntry entry;
-    if (const int rc = BuildEntry(entry, keyPath, underProduct != 0, rootIndex, valueName, data, dataLength, kind,
-                                  unescape != 0);
+    if (const int rc = BuildEntry(entry, keyPath, underProduct != 0, rootIndex, valueName, data, dataLength, kind, unescape != 0);
         rc != LWX_OK)
         return rc;
     return WriteToRegistry(entry);
@@ -136,10 +129,7 @@ RegistryFilter* LWXSetRegistryFilter(const RegistryFilter* filter)
     return InstallRegistryFilter(std::unique_ptr<RegistryFilter>(filter ? filter->Clone() : nullptr));
 }
 
-RegistryFilter* LWXSetDefaultRegistryFilter(void)
-{
-    return InstallRegistryFilter(std::make_unique<DefaultRegistryFilter>());
-}
+RegistryFilter* LWXSetDefaultRegistryFilter(void) { return InstallRegistryFilter(std::make_unique<DefaultRegistryFilter>()); }
 
 int LWXGetRegistryBaseProductPath(char* buffer, uint32_t* length)
 {

@@ -50,8 +50,7 @@ bool ReadLine(std::FILE* stream, std::string& line)
 
 // Enumerates the names of a key's values or subkeys, asking again with the
 // size needed for names longer than the first buffer.
-template <typename Enum>
-lwp::ErrorCode EnumName(Enum enumerate, std::uint32_t index, std::string& name)
+template <typename Enum> lwp::ErrorCode EnumName(Enum enumerate, std::uint32_t index, std::string& name)
 {
     std::vector<char> buffer(257);
     std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
@@ -83,18 +82,15 @@ int WriteKeyBranch(RegFileOutput& out, const RegistryEntry& key)
         std::string name;
         std::uint32_t type = 0;
         std::uint32_t size = 0;
-        error = EnumName(
-            [&](std::uint32_t i, char* buffer, std::uint32_t* length) {
-                return lwp::RegEnumValue(handle, i, buffer, length, &type, nullptr, &size);
-            },
-            index, name);
+        error = EnumName([&](std::uint32_t i, char* buffer,
+                             std::uint32_t* length) { return lwp::RegEnumValue(handle, i, buffer, length, &type, nullptr, &size); },
+                         index, name);
         if (error == lwp::ERROR_NO_MORE_ITEMS) break;
         RegistryEntry value = key;
         value.valueName = name;
         if (error == lwp::ERROR_SUCCESS) {
             value.data.resize(size);
-            error = lwp::RegQueryValueEx(handle, name.c_str(), &type, value.data.empty() ? nullptr : value.data.data(),
-                                         &size);
+            error = lwp::RegQueryValueEx(handle, name.c_str(), &type, value.data.empty() ? nullptr : value.data.data(), &size);
             if (error == lwp::ERROR_MORE_DATA) {
                 value.data.resize(size);
                 error = lwp::RegQueryValueEx(handle, name.c_str(), &type, value.data.data(), &size);
@@ -113,11 +109,8 @@ int WriteKeyBranch(RegFileOutput& out, const RegistryEntry& key)
     }
     for (std::uint32_t index = 0; rc == LWX_OK; ++index) {
         std::string name;
-        error = EnumName(
-            [&](std::uint32_t i, char* buffer, std::uint32_t* length) {
-                return lwp::RegEnumKeyEx(handle, i, buffer, length);
-            },
-            index, name);
+        error = EnumName([&](std::uint32_t i, char* buffer, std::uint32_t* length) { return lwp::RegEnumKeyEx(handle, i, buffer, length); },
+                         index, name);
         if (error == lwp::ERROR_NO_MORE_ITEMS) break;
         if (error != lwp::ERROR_SUCCESS) {
             rc = MapRegistryError(error, false);

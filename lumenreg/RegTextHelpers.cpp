@@ -4,8 +4,7 @@
 
 namespace {
 
-template <typename Fold>
-int CompareUnits(const lwp::WideChar* a, const lwp::WideChar* b, std::size_t n, Fold fold)
+template <typename Fold> int CompareUnits(const lwp::WideChar* a, const lwp::WideChar* b, std::size_t n, Fold fold)
 {
     static const lwp::WideChar kEmpty[1] = {0};
     if (!a) a = kEmpty;
@@ -25,20 +24,11 @@ lwp::WideChar Same(lwp::WideChar unit) { return unit; }
 
 int WideTextCompare(const lwp::WideChar* a, const lwp::WideChar* b) { return CompareUnits(a, b, SIZE_MAX, Same); }
 
-int WideTextCompareN(const lwp::WideChar* a, const lwp::WideChar* b, std::size_t n)
-{
-    return CompareUnits(a, b, n, Same);
-}
+int WideTextCompareN(const lwp::WideChar* a, const lwp::WideChar* b, std::size_t n) { return CompareUnits(a, b, n, Same); }
 
-int WideTextCompareNoCase(const lwp::WideChar* a, const lwp::WideChar* b)
-{
-    return CompareUnits(a, b, SIZE_MAX, WideToUpper);
-}
+int WideTextCompareNoCase(const lwp::WideChar* a, const lwp::WideChar* b) { return CompareUnits(a, b, SIZE_MAX, WideToUpper); }
 
-int WideTextCompareNoCaseN(const lwp::WideChar* a, const lwp::WideChar* b, std::size_t n)
-{
-    return CompareUnits(a, b, n, WideToUpper);
-}
+int WideTextCompareNoCaseN(const lwp::WideChar* a, const lwp::WideChar* b, std::size_t n) { return CompareUnits(a, b, n, WideToUpper); }
 
 lwp::WideChar WideToUpper(lwp::WideChar unit)
 {
@@ -63,14 +53,12 @@ std::size_t WidenText(lwp::WideChar* target, std::size_t targetSize, const char*
     if (!target || targetSize == 0) return 0;
     std::size_t count = 0;
     if (source)
-        for (; count + 1 < targetSize && source[count]; ++count)
-            target[count] = static_cast<unsigned char>(source[count]);
+        for (; count + 1 < targetSize && source[count]; ++count) target[count] = static_cast<unsigned char>(source[count]);
     target[count] = 0;
     return count;
 }
 
-bool LoadStringList(lwp::ModuleHandle module, std::uint32_t id, std::size_t maxCount,
-                    std::vector<std::string>& strings)
+bool LoadStringList(lwp::ModuleHandle module, std::uint32_t id, std::size_t maxCount, std::vector<std::string>& strings)
 {
     strings.clear();
     if (!module) return false;

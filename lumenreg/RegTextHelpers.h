@@ -29,5 +29,4 @@ std::size_t WidenText(lwp::WideChar* target, std::size_t targetSize, const char*
 // The zero-separated strings (at most maxCount, up to the first empty one)
 // of the data resource id of a module; false when there is no such
 // resource.
-bool LoadStringList(lwp::ModuleHandle module, std::uint32_t id, std::size_t maxCount,
-                    std::vector<std::string>& strings);
+bool LoadStringList(lwp::ModuleHandle module, std::uint32_t id, std::size_t maxCount, std::vector<std::string>& strings);

@@ -70,10 +70,8 @@ std::string EntryLookupKey(const RegistryEntry& entry)
 void RegistryEntryNode::Add(const RegistryEntry& entry)
 {
     if (Take(entry)) return;
-    if (next_)
-        next_->Add(entry);
-    else
-        next_ = MakeEntryNode(entry);
+    if (next_) next_->Add(entry);
+    else next_ = MakeEntryNode(entry);
 }
 
 int RegistryEntryNode::WriteTo(RegistryEntrySink& sink) const
@@ -112,10 +110,8 @@ std::unique_ptr<RegistryEntryNode> RegistryEntryList::BuildNodes() const
 {
     std::unique_ptr<RegistryEntryNode> head;
     for (const RegistryEntry& entry : entries_) {
-        if (head)
-            head->Add(entry);
-        else
-            head = MakeEntryNode(entry);
+        if (head) head->Add(entry);
+        else head = MakeEntryNode(entry);
     }
     return head;
 }

@@ -104,18 +104,12 @@ int CompareNumbers(long long file, long long product)
 std::string ProductVersionText(bool longForm)
 {
     char text[64];
-    if (longForm)
-        std::snprintf(text, sizeof text, "%d.%02d Build %d", kProductVersionMajor, kProductVersionMinor,
-                      kProductVersionBuild);
-    else
-        std::snprintf(text, sizeof text, "%d.%02d", kProductVersionMajor, kProductVersionMinor);
+    if (longForm) std::snprintf(text, sizeof text, "%d.%02d Build %d", kProductVersionMajor, kProductVersionMinor, kProductVersionBuild);
+    else std::snprintf(text, sizeof text, "%d.%02d", kProductVersionMajor, kProductVersionMinor);
     return text;
 }
 
-std::string ProductPath()
-{
-    return std::string(kProductCompanyPath) + "\\" + kProductName + "\\" + ProductVersionText();
-}
+std::string ProductPath() { return std::string(kProductCompanyPath) + "\\" + kProductName + "\\" + ProductVersionText(); }
 
 const RegistryEntry& ProductEntry()
 {
@@ -163,9 +157,9 @@ int CopyToCallerBuffer(std::string_view text, char* buffer, std::uint32_t* lengt
 
 std::uint32_t KindToRegType(int kind)
 {
-    static const std::uint32_t kTypes[] = {lwp::REG_NONE,   lwp::REG_NONE,      lwp::REG_SZ,    lwp::REG_SZ,
-                                           lwp::REG_NONE,   lwp::REG_BINARY,    lwp::REG_DWORD, lwp::REG_EXPAND_SZ,
-                                           lwp::REG_MULTI_SZ, lwp::REG_LINK, lwp::REG_RESOURCE_LIST};
+    static const std::uint32_t kTypes[] = {lwp::REG_NONE,     lwp::REG_NONE,   lwp::REG_SZ,           lwp::REG_SZ,
+                                           lwp::REG_NONE,     lwp::REG_BINARY, lwp::REG_DWORD,        lwp::REG_EXPAND_SZ,
+                                           lwp::REG_MULTI_SZ, lwp::REG_LINK,   lwp::REG_RESOURCE_LIST};
     if (kind >= 0 && kind <= LWX_KIND_RESOURCE_LIST) return kTypes[kind];
     return static_cast<std::uint32_t>(kind);
 }
@@ -244,8 +238,7 @@ int SetEntryData(RegistryEntry& entry, int kind, const void* data, std::uint32_t
     entry.data.clear();
     const char* text = static_cast<const char*>(data);
     switch (kind) {
-    case LWX_KIND_KEY:
-        return LWX_OK;
+    case LWX_KIND_KEY: return LWX_OK;
     case LWX_KIND_DECIMAL: {
         if (!data || length < sizeof(std::int32_t)) return LWX_ERR_DATA_NOT_SUPPLIED;
         std::int32_t value;
@@ -296,8 +289,8 @@ int SetEntryData(RegistryEntry& entry, int kind, const void* data, std::uint32_t
     }
 }
 
-int BuildEntry(RegistryEntry& entry, const char* keyPath, bool underProduct, int rootIndex, const char* valueName,
-               const void* data, std::uint32_t length, int kind, bool unescape)
+int BuildEntry(RegistryEntry& entry, const char* keyPath, bool underProduct, int rootIndex, const char* valueName, const void* data,
+               std::uint32_t length, int kind, bool unescape)
 {
     ParseKeyPath(entry, keyPath, underProduct, rootIndex);
     entry.valueName = valueName ? valueName : "";
@@ -370,22 +363,19 @@ int WriteToRegistry(const RegistryEntry& entry)
     lwp::ErrorCode error = lwp::RegOpenKeyEx(root, path.c_str(), 0, lwp::KEY_ALL_ACCESS, &key);
     if (error != lwp::ERROR_SUCCESS) {
         std::uint32_t disposition = 0;
-        error = lwp::RegCreateKeyEx(root, path.c_str(), lwp::REG_OPTION_NON_VOLATILE, lwp::KEY_ALL_ACCESS, &key,
-                                    &disposition);
+        error = lwp::RegCreateKeyEx(root, path.c_str(), lwp::REG_OPTION_NON_VOLATILE, lwp::KEY_ALL_ACCESS, &key, &disposition);
     }
     if (error != lwp::ERROR_SUCCESS) return MapRegistryError(error, isValue);
     if (isValue)
         error = lwp::RegSetValueEx(key, entry.valueName.c_str(), KindToRegType(entry.kind),
-                                   entry.data.empty() ? nullptr : entry.data.data(),
-                                   static_cast<std::uint32_t>(entry.data.size()));
+                                   entry.data.empty() ? nullptr : entry.data.data(), static_cast<std::uint32_t>(entry.data.size()));
     lwp::RegCloseKey(key);
     return MapRegistryError(error, isValue);
 }
 
 int CompareWithProduct(const RegistryEntry& entry, const RegistryEntry& product)
 {
-    if (entry.rootIndex == LWX_ROOT_NONE || entry.companyPath.empty() || entry.product.empty() ||
-        entry.version.empty())
+    if (entry.rootIndex == LWX_ROOT_NONE || entry.companyPath.empty() || entry.product.empty() || entry.version.empty())
         return LWX_ERR_KEY_NOT_FOUND;
     if (entry.companyPath != product.companyPath) return LWX_ERR_KEY_NOT_FOUND;
     if (entry.product != product.product) return LWX_ERR_OTHER_PRODUCT;

@@ -44,12 +44,10 @@ int MapRegistryError(lwp::ErrorCode error, bool valueOperation);
 // underProduct is set, else read as a full path (see the .cpp).
 void ParseKeyPath(RegistryEntry& entry, const char* path, bool underProduct, int rootIndex);
 // Stores data by kind; the unescape flag reads text data with escapes.
-int SetEntryData(RegistryEntry& entry, int kind, const void* data, std::uint32_t length,
-                 bool unescape);
+int SetEntryData(RegistryEntry& entry, int kind, const void* data, std::uint32_t length, bool unescape);
 // Builds an entry from the arguments of the exports.
-int BuildEntry(RegistryEntry& entry, const char* keyPath, bool underProduct, int rootIndex,
-               const char* valueName, const void* data, std::uint32_t length, int kind,
-               bool unescape);
+int BuildEntry(RegistryEntry& entry, const char* keyPath, bool underProduct, int rootIndex, const char* valueName, const void* data,
+               std::uint32_t length, int kind, bool unescape);
 
 // The registry-file text of an entry without line end: the key line for a
 // key, else the value line (empty for a kind that writes no line). A key

@@ -18,10 +18,7 @@ bool AcceptAllRegistryFilter::Accepts(const RegistryEntry&) const { return true;
 
 RegistryFilter* DefaultRegistryFilter::Clone() const { return new DefaultRegistryFilter; }
 
-bool DefaultRegistryFilter::Accepts(const RegistryEntry& entry) const
-{
-    return !LiesUnder(entry, Reference(), true);
-}
+bool DefaultRegistryFilter::Accepts(const RegistryEntry& entry) const { return !LiesUnder(entry, Reference(), true); }
 
 const RegistryEntry& DefaultRegistryFilter::Reference()
 {

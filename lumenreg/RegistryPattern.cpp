@@ -21,8 +21,8 @@ int ToLibraryStatus(int status)
 // good.
 bool IsLastingCompileError(int status)
 {
-    return status != 0 && status != kPatternStatusNoMatch && status != kPatternStatusNoMemory &&
-           status != kPatternStatusInvalidArgument && status != kPatternStatusOther;
+    return status != 0 && status != kPatternStatusNoMatch && status != kPatternStatusNoMemory && status != kPatternStatusInvalidArgument &&
+           status != kPatternStatusOther;
 }
 
 }  // namespace
@@ -70,9 +70,7 @@ bool RegistryMatch::ReplaceGroups(const std::vector<std::pair<std::size_t, std::
 {
     std::vector<const std::pair<std::size_t, std::string>*> order;
     for (const auto& r : replacements) order.push_back(&r);
-    const auto span = [this](std::size_t i) {
-        return i < groups.size() ? groups[i] : std::pair<int, int>(-1, -1);
-    };
+    const auto span = [this](std::size_t i) { return i < groups.size() ? groups[i] : std::pair<int, int>(-1, -1); };
     std::stable_sort(order.begin(), order.end(), [&](const auto* x, const auto* y) {
         const auto a = span(x->first);
         const auto b = span(y->first);
@@ -86,10 +84,7 @@ bool RegistryMatch::ReplaceGroups(const std::vector<std::pair<std::size_t, std::
 
 RegistryPattern::RegistryPattern(std::string text, int flags) : text_(std::move(text)), hasText_(true), flags_(flags) {}
 
-RegistryPattern::RegistryPattern(const RegistryPattern& other)
-    : text_(other.text_), hasText_(other.hasText_), flags_(other.flags_)
-{
-}
+RegistryPattern::RegistryPattern(const RegistryPattern& other) : text_(other.text_), hasText_(other.hasText_), flags_(other.flags_) {}
 
 RegistryPattern& RegistryPattern::operator=(const RegistryPattern& other)
 {
@@ -150,10 +145,8 @@ bool RegistryPattern::Match(std::string_view subject, int matchFlags, RegistryMa
         result->text = text.substr(static_cast<std::size_t>(base), static_cast<std::size_t>(end - base));
         result->groups.clear();
         for (const regmatch_t& m : offsets) {
-            if (m.rm_so < 0)
-                result->groups.emplace_back(-1, -1);
-            else
-                result->groups.emplace_back(static_cast<int>(m.rm_so - base), static_cast<int>(m.rm_eo - base));
+            if (m.rm_so < 0) result->groups.emplace_back(-1, -1);
+            else result->groups.emplace_back(static_cast<int>(m.rm_so - base), static_cast<int>(m.rm_eo - base));
         }
         if (offsets[0].rm_so < 0) result->groups[0] = {0, static_cast<int>(result->text.size())};
     }

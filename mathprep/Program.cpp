@@ -12,17 +12,17 @@ namespace mathprep {
 
 namespace {
 
-const char kUsage[] =
-    "usage: mathprep [-i<dir>] [-f<format file>] [-h] [-c<inputfilter>] <input file> <output file>\n"
-    "   -h        Print this text.\n"
-    "   -i<dir>   The directory where the mathprep formats and style files are.\n"
-    "   -f<file>  The format file to use.\n"
-    "   -c<multibyte codepage> e.g. -cp932.\n"
-    "             -cutf8: the document is UTF-8 (also said by its inputenc).\n";
+const char kUsage[] = "usage: mathprep [-i<dir>] [-f<format file>] [-h] [-c<inputfilter>] <input file> <output file>\n"
+                      "   -h        Print this text.\n"
+                      "   -i<dir>   The directory where the mathprep formats and style files are.\n"
+                      "   -f<file>  The format file to use.\n"
+                      "   -c<multibyte codepage> e.g. -cp932.\n"
+                      "             -cutf8: the document is UTF-8 (also said by its inputenc).\n";
 
 // Text files get CR LF line ends, and are written through a temporary file
 // and a rename, so that a failed write leaves no half file behind.
-bool WriteTextFile(const std::string& path, const std::string& text) {
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
     std::string bytes;
     bytes.reserve(text.size() + text.size() / 40);
     for (char c : text) {
@@ -42,18 +42,21 @@ bool WriteTextFile(const std::string& path, const std::string& text) {
     return true;
 }
 
-bool IsUtf8Filter(const std::string& filter) {
+bool IsUtf8Filter(const std::string& filter)
+{
     return filter == "utf8" || filter == "utf-8" || filter == "UTF-8" || filter == "UTF8" || filter == "p65001";
 }
 
-std::string NativeName(const std::string& packed) {
+std::string NativeName(const std::string& packed)
+{
     std::string out = packed;
     for (char& c : out)
         if (c == '\\') c = '/';
     return out;
 }
 
-void RunOver(InputFileChain& chain, const std::string& filter, const std::string& name) {
+void RunOver(InputFileChain& chain, const std::string& filter, const std::string& name)
+{
     chain.decoder = MakeDecoder(filter, &chain.file);
     chain.reader = std::make_unique<LineReader>(chain.decoder.get());
     g_input.PushTokenSource(std::make_unique<Tokenizer>(chain.reader.get(), name));
@@ -62,13 +65,13 @@ void RunOver(InputFileChain& chain, const std::string& filter, const std::string
 
 // What is left open at the end of a run is reported; the lists are written
 // as they stand.
-void ReportOpenGroups() {
-    if (GroupDepth() > 0)
-        Message("\n! (\\end occurred inside a group at level " + std::to_string(GroupDepth()) + ")" +
-                Location());
+void ReportOpenGroups()
+{
+    if (GroupDepth() > 0) Message("\n! (\\end occurred inside a group at level " + std::to_string(GroupDepth()) + ")" + Location());
 }
 
-void RunGuarded(InputFileChain& chain, const std::string& filter, const std::string& name) {
+void RunGuarded(InputFileChain& chain, const std::string& filter, const std::string& name)
+{
     try {
         RunOver(chain, filter, name);
         EndOpenFormulas();
@@ -84,7 +87,8 @@ void RunGuarded(InputFileChain& chain, const std::string& filter, const std::str
 
 }  // namespace
 
-int RunMathprep(const std::vector<std::string>& args) {
+int RunMathprep(const std::vector<std::string>& args)
+{
     for (const std::string& a : args) {
         if (a.size() >= 2 && (a[0] == '-' || a[0] == '/') && a[1] == 'h') {
             Message(kUsage);
@@ -164,8 +168,8 @@ int RunMathprep(const std::vector<std::string>& args) {
     return 0;
 }
 
-std::string RunOnTexts(const std::string& format, const std::string& document,
-                       std::string* definitions, const std::string& inputName) {
+std::string RunOnTexts(const std::string& format, const std::string& document, std::string* definitions, const std::string& inputName)
+{
     ResetEngine();
     auto formatChain = std::make_unique<InputFileChain>();
     formatChain->file.OpenMemory("format.tex", format);

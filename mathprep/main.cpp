@@ -5,7 +5,8 @@
 
 #include "mathprep/Program.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::vector<std::string> args(argv + 1, argv + argc);
     const int status = mathprep::RunMathprep(args);
     // Everything is written and closed by now: the engine's tables and the

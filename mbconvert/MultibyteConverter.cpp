@@ -30,7 +30,8 @@ constexpr std::size_t kWriteChunk = 64 * 1024;
 using asciitext::IsLetter;
 bool IsBlank(unsigned char c) { return c <= 32; }
 
-std::string_view Trim(std::string_view text) {
+std::string_view Trim(std::string_view text)
+{
     while (!text.empty() && IsBlank(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && IsBlank(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     return text;
@@ -38,7 +39,8 @@ std::string_view Trim(std::string_view text) {
 
 // An argument's text without its comments: a "%" that no backslash escapes
 // runs to and including its line feed.
-std::string WithoutComments(std::string_view text) {
+std::string WithoutComments(std::string_view text)
+{
     std::string result;
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -57,27 +59,27 @@ std::string WithoutComments(std::string_view text) {
     return result;
 }
 
-int ToInt(const std::string& text) {
+int ToInt(const std::string& text)
+{
     const long value = std::strtol(text.c_str(), nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-bool IsLeadByte(unsigned char byte, int codePage) {
-    return codePage > 0 && lwp::IsDbcsLeadByte(byte, static_cast<unsigned>(codePage));
-}
+bool IsLeadByte(unsigned char byte, int codePage) { return codePage > 0 && lwp::IsDbcsLeadByte(byte, static_cast<unsigned>(codePage)); }
 
 // The native path of a name from the command line or a document.
-std::optional<std::string> NativePath(const std::string& path) {
+std::optional<std::string> NativePath(const std::string& path)
+{
     if (path.empty()) return std::nullopt;
     return lwp::ToNativePath(path);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+bool SameFile(const std::string& a, const std::string& b)
+{
     struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // The output of one conversion: a temporary file beside the target that
@@ -86,7 +88,8 @@ class OutputFile {
 public:
     ~OutputFile() { Discard(); }
 
-    bool Open(const std::string& target, bool unbuffered) {
+    bool Open(const std::string& target, bool unbuffered)
+    {
         target_ = target;
         // Replace the file a symbolic link points to, not the link.
         if (char* resolved = ::realpath(target.c_str(), nullptr)) {
@@ -119,7 +122,8 @@ public:
         return true;
     }
 
-    bool Write(const char* data, std::size_t length) {
+    bool Write(const char* data, std::size_t length)
+    {
         if (!file_) return false;
         if (std::fwrite(data, 1, length, file_) == length) return true;
         error_ = errno;
@@ -127,10 +131,10 @@ public:
     }
 
     // Flushes, closes and renames over the target.
-    bool Commit() {
+    bool Commit()
+    {
         if (!file_) return false;
-        bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0 &&
-                  ::fchmod(::fileno(file_), mode_) == 0;
+        bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0 && ::fchmod(::fileno(file_), mode_) == 0;
         if (!ok) error_ = errno;
         ok = std::fclose(file_) == 0 && ok;
         file_ = nullptr;
@@ -143,7 +147,8 @@ public:
         return ok;
     }
 
-    void Discard() {
+    void Discard()
+    {
         if (file_) std::fclose(file_);
         file_ = nullptr;
         if (!temp_.empty()) ::unlink(temp_.c_str());
@@ -164,19 +169,20 @@ private:
 struct RunContext {
     Reporter& reporter;
     int codePage;
-    unsigned flags;             // the settings' flags
+    unsigned flags;  // the settings' flags
     std::optional<std::string> unconverted;
     std::string modifier;
     std::optional<std::string> driver;
     std::string inputFolder;
     std::string outputFolder;
-    std::vector<std::string> openInputs;        // native paths being converted
+    std::vector<std::string> openInputs;  // native paths being converted
     // Conversions already made: one unit, or a surrogate pair as
     // high << 16 | low; an empty text marks a character that does not convert.
     std::unordered_map<std::uint32_t, std::string> converted;
-    std::array<unsigned char, 256> classes{};   // 1 "\" and "%", 2 lead bytes
+    std::array<unsigned char, 256> classes{};  // 1 "\" and "%", 2 lead bytes
 
-    RunContext(Reporter& r, int cp) : reporter(r), codePage(cp) {
+    RunContext(Reporter& r, int cp) : reporter(r), codePage(cp)
+    {
         classes['\\'] = 1;
         classes['%'] = 1;
         for (int b = 0x80; b < 256; ++b) {
@@ -190,19 +196,20 @@ int ConvertOne(RunContext& context, const std::string& input, const std::string&
 enum class Argument { kFound, kAbsent, kOpen };
 
 struct Extent {
-    std::size_t begin = 0;   // the opening bracket
-    std::size_t end = 0;     // after the closing bracket
+    std::size_t begin = 0;  // the opening bracket
+    std::size_t end = 0;  // after the closing bracket
 };
 
 // Converts one opened file: the held text is scanned piece by piece and
 // written through the output file.
 class FileConverter {
 public:
-    FileConverter(RunContext& context, std::FILE* input, OutputFile& output, unsigned flags,
-                  const std::string& inputName)
-        : context_(context), input_(input), output_(output), flags_(flags), inputName_(inputName) {}
+    FileConverter(RunContext& context, std::FILE* input, OutputFile& output, unsigned flags, const std::string& inputName)
+        : context_(context), input_(input), output_(output), flags_(flags), inputName_(inputName)
+    {}
 
-    int Convert() {
+    int Convert()
+    {
         const std::string header = HeaderLine(context_.codePage);
         if (!Write(header.data(), header.size()) || !Flush()) return 0;
         bool firstLine = true;
@@ -232,7 +239,8 @@ public:
     }
 
 private:
-    bool ReadMore() {
+    bool ReadMore()
+    {
         const std::size_t had = held_.size();
         // While an argument stays open the held text grows; reading as much
         // again as is held keeps the rescans of it linear in all.
@@ -252,7 +260,8 @@ private:
 
     // A file converted before begins with the header of this run: it is
     // not copied a second time (a header ending in CR LF counts too).
-    void SkipOwnHeader(const std::string& header) {
+    void SkipOwnHeader(const std::string& header)
+    {
         if (held_.compare(0, header.size(), header) == 0) {
             pos_ = header.size();
             return;
@@ -261,7 +270,8 @@ private:
         if (held_.compare(0, crlf.size(), crlf) == 0) pos_ = crlf.size();
     }
 
-    bool Write(const char* data, std::size_t length) {
+    bool Write(const char* data, std::size_t length)
+    {
         if (!writeOk_) return false;
         buffer_.append(data, length);
         if (buffer_.size() >= kWriteChunk || (context_.flags & kNoBuffering)) return Flush();
@@ -270,23 +280,25 @@ private:
     bool Write(std::string_view text) { return Write(text.data(), text.size()); }
     bool Copy(std::size_t from, std::size_t to) { return Write(held_.data() + from, to - from); }
 
-    bool Flush() {
+    bool Flush()
+    {
         if (!writeOk_) return false;
         if (!buffer_.empty() && !output_.Write(buffer_.data(), buffer_.size())) {
             writeOk_ = false;
-            context_.reporter.Error("cannot write the output of \"%s\": %s", inputName_.c_str(),
-                                    ErrorText(output_.Error()).c_str());
+            context_.reporter.Error("cannot write the output of \"%s\": %s", inputName_.c_str(), ErrorText(output_.Error()).c_str());
         }
         buffer_.clear();
         return writeOk_;
     }
 
-    int LineOf(std::size_t position) const {
+    int LineOf(std::size_t position) const
+    {
         return linesDone_ + 1 + static_cast<int>(std::count(held_.begin(), held_.begin() + position, '\n'));
     }
 
     // The next "\" or "%" from the scan position, trail bytes skipped.
-    std::size_t FindEscape(std::size_t from) const {
+    std::size_t FindEscape(std::size_t from) const
+    {
         const auto& classes = context_.classes;
         const char* text = held_.data();
         std::size_t i = from;
@@ -303,7 +315,8 @@ private:
         return limit_;
     }
 
-    void Scan() {
+    void Scan()
+    {
         while (pos_ < limit_ && writeOk_) {
             const std::size_t at = FindEscape(pos_);
             if (at > pos_) {
@@ -314,19 +327,18 @@ private:
             if (pos_ >= limit_) break;
             if (held_[pos_] == '%') {
                 const void* newline = std::memchr(held_.data() + pos_, '\n', limit_ - pos_);
-                const std::size_t end =
-                    newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - held_.data()) + 1
-                            : limit_;
+                const std::size_t end = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - held_.data()) + 1 : limit_;
                 Copy(pos_, end);
                 pos_ = end;
                 continue;
             }
-            if (!ControlSequence()) break;   // an argument is still open
+            if (!ControlSequence()) break;  // an argument is still open
         }
     }
 
     // The end of the control sequence whose backslash is at "at".
-    std::size_t NameEnd(std::size_t at) const {
+    std::size_t NameEnd(std::size_t at) const
+    {
         std::size_t i = at + 1;
         if (i >= limit_) return i;
         const unsigned char first = static_cast<unsigned char>(held_[i]);
@@ -346,20 +358,23 @@ private:
         return i + 1;
     }
 
-    bool IsEscapeAt(std::size_t at) const {
+    bool IsEscapeAt(std::size_t at) const
+    {
         if (at + 1 >= limit_ || held_[at] != '\\' || held_[at + 1] != 'U') return false;
         const std::size_t end = NameEnd(at);
         const std::string_view name(held_.data() + at + 1, end - at - 1);
         return name == "U" || name == "UNICODE";
     }
 
-    Argument AtEnd(bool inside) {
+    Argument AtEnd(bool inside)
+    {
         if (!(flags_ & kInputEnded)) return Argument::kOpen;
         if (inside) truncated_ = true;
         return Argument::kAbsent;
     }
 
-    Argument FindArgument(std::size_t from, char open, char close, Extent& extent) {
+    Argument FindArgument(std::size_t from, char open, char close, Extent& extent)
+    {
         truncated_ = false;
         std::size_t i = from;
         for (;;) {
@@ -399,13 +414,15 @@ private:
         return AtEnd(true);
     }
 
-    std::string_view Inside(const Extent& extent) const {
+    std::string_view Inside(const Extent& extent) const
+    {
         return std::string_view(held_.data() + extent.begin + 1, extent.end - extent.begin - 2);
     }
 
     // Handles the control sequence at the scan position; false when its
     // argument is still open and more input is needed.
-    bool ControlSequence() {
+    bool ControlSequence()
+    {
         const std::size_t at = pos_;
         const std::size_t end = NameEnd(at);
         const std::string_view name(held_.data() + at + 1, end - at - 1);
@@ -425,7 +442,8 @@ private:
 
     // The 16-bit value of the hexadecimal digits that end the argument; 0
     // when there are none or they do not fit in 16 bits.
-    static std::uint32_t EscapeValue(std::string_view argument) {
+    static std::uint32_t EscapeValue(std::string_view argument)
+    {
         std::string text;
         if (argument.find('%') != std::string_view::npos) {
             text = WithoutComments(argument);
@@ -444,7 +462,8 @@ private:
         return value;
     }
 
-    bool Escape(std::size_t at, std::size_t nameEnd, bool unicodeForm) {
+    bool Escape(std::size_t at, std::size_t nameEnd, bool unicodeForm)
+    {
         std::size_t end = nameEnd;
         Extent extent;
         if (unicodeForm) {
@@ -460,8 +479,7 @@ private:
         if (argument == Argument::kFound) end = extent.end;
         pos_ = end;
 
-        const std::uint32_t value =
-            argument == Argument::kFound && context_.codePage != kInvalidCodePage ? EscapeValue(Inside(extent)) : 0;
+        const std::uint32_t value = argument == Argument::kFound && context_.codePage != kInvalidCodePage ? EscapeValue(Inside(extent)) : 0;
         if (value == 0) {
             FlushPendingSurrogate();
             Unconverted(at, end);
@@ -495,14 +513,16 @@ private:
         return true;
     }
 
-    void ReportTruncated(std::size_t at) {
+    void ReportTruncated(std::size_t at)
+    {
         truncated_ = false;
         context_.reporter.Error("%s:%d: the escape's argument is not closed before the end of the file; copied as "
                                 "it stands",
                                 inputName_.c_str(), LineOf(at));
     }
 
-    void Unconverted(std::size_t at, std::size_t end) {
+    void Unconverted(std::size_t at, std::size_t end)
+    {
         if (context_.unconverted) {
             Write(*context_.unconverted);
         } else {
@@ -510,7 +530,8 @@ private:
         }
     }
 
-    void WriteLoneSurrogate(std::uint32_t value) {
+    void WriteLoneSurrogate(std::uint32_t value)
+    {
         if (context_.unconverted) {
             Write(*context_.unconverted);
             return;
@@ -520,7 +541,8 @@ private:
         Write(text, static_cast<std::size_t>(n));
     }
 
-    void FlushPendingSurrogate() {
+    void FlushPendingSurrogate()
+    {
         if (pendingHigh_ == 0) return;
         const std::uint32_t value = pendingHigh_;
         pendingHigh_ = 0;
@@ -529,17 +551,17 @@ private:
 
     // Writes the bytes of one unit or of a surrogate pair (high << 16 |
     // low); false when the code page has no acceptable bytes for it.
-    bool WriteConverted(std::uint32_t key) {
+    bool WriteConverted(std::uint32_t key)
+    {
         auto found = context_.converted.find(key);
-        if (found == context_.converted.end()) {
-            found = context_.converted.emplace(key, ConvertUnits(key)).first;
-        }
+        if (found == context_.converted.end()) { found = context_.converted.emplace(key, ConvertUnits(key)).first; }
         if (found->second.empty()) return false;
         Write(found->second);
         return true;
     }
 
-    std::string ConvertUnits(std::uint32_t key) const {
+    std::string ConvertUnits(std::uint32_t key) const
+    {
         char16_t units[2];
         int count = 0;
         if (key > 0xFFFF) units[count++] = static_cast<char16_t>(key >> 16);
@@ -548,8 +570,7 @@ private:
         const bool askDefault = codePage != 65000 && codePage != lwp::kCodePageUtf8;
         char bytes[10];
         bool usedDefault = false;
-        const int n =
-            lwp::WideToMultiByteBestFit(codePage, units, count, bytes, 10, askDefault ? &usedDefault : nullptr);
+        const int n = lwp::WideToMultiByteBestFit(codePage, units, count, bytes, 10, askDefault ? &usedDefault : nullptr);
         if (n <= 0 || usedDefault) return {};
         if (!(context_.flags & kBestFit)) {
             char16_t back[2] = {};
@@ -561,20 +582,20 @@ private:
         return std::string(bytes, static_cast<std::size_t>(n));
     }
 
-    bool Begin(std::size_t at, std::size_t nameEnd) {
+    bool Begin(std::size_t at, std::size_t nameEnd)
+    {
         Extent extent;
         const Argument argument = FindArgument(nameEnd, '{', '}', extent);
         if (argument == Argument::kOpen) return false;
         const std::size_t end = argument == Argument::kFound ? extent.end : nameEnd;
-        if (argument == Argument::kFound && Inside(extent).find("document") != std::string_view::npos) {
-            flags_ |= kInBody;
-        }
+        if (argument == Argument::kFound && Inside(extent).find("document") != std::string_view::npos) { flags_ |= kInBody; }
         Copy(at, end);
         pos_ = end;
         return true;
     }
 
-    bool Input(std::size_t at, std::size_t nameEnd) {
+    bool Input(std::size_t at, std::size_t nameEnd)
+    {
         Extent extent;
         const Argument argument = FindArgument(nameEnd, '{', '}', extent);
         if (argument == Argument::kOpen) return false;
@@ -603,8 +624,8 @@ private:
         reporter.log.Message("Main: Convert returned: %d\n", result);
         if (result != 1) {
             reporter.log.Message("Convert: ProcessInputFile failed!!!!\n");
-            reporter.Error("%s:%d: the sub-document \"%s\" was not converted; its \\input is kept",
-                           inputName_.c_str(), LineOf(at), name.c_str());
+            reporter.Error("%s:%d: the sub-document \"%s\" was not converted; its \\input is kept", inputName_.c_str(), LineOf(at),
+                           name.c_str());
             Copy(at, end);
             return true;
         }
@@ -615,16 +636,17 @@ private:
         return true;
     }
 
-    static bool IsDriverName(std::string_view option) {
+    static bool IsDriverName(std::string_view option)
+    {
         static constexpr std::string_view kDrivers[] = {
-            "vtex",    "xdvi",    "dvips",   "emtex",   "oztex",    "wyrdvi",   "dvipdf",
-            "dviwin",  "pdftex",  "truetex", "dvipdfm", "pctex32",  "pctexhp",  "pctexps",
-            "dvipsnam", "dvipsone", "dviwindo", "pctexwin", "textures",
+            "vtex",    "xdvi",    "dvips",   "emtex",   "oztex",    "wyrdvi",   "dvipdf",   "dviwin",   "pdftex",   "truetex",
+            "dvipdfm", "pctex32", "pctexhp", "pctexps", "dvipsnam", "dvipsone", "dviwindo", "pctexwin", "textures",
         };
         return std::find(std::begin(kDrivers), std::end(kDrivers), option) != std::end(kDrivers);
     }
 
-    bool UsePackage(std::size_t at, std::size_t nameEnd) {
+    bool UsePackage(std::size_t at, std::size_t nameEnd)
+    {
         std::size_t end = nameEnd;
         Extent options;
         const Argument optional = FindArgument(end, '[', ']', options);
@@ -677,7 +699,8 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-int ConvertOne(RunContext& context, const std::string& input, const std::string& output, unsigned flags) {
+int ConvertOne(RunContext& context, const std::string& input, const std::string& output, unsigned flags)
+{
     Reporter& reporter = context.reporter;
     const std::optional<std::string> inputPath = NativePath(input);
     std::unique_ptr<std::FILE, FileCloser> in(inputPath ? std::fopen(inputPath->c_str(), "rb") : nullptr);
@@ -689,8 +712,7 @@ int ConvertOne(RunContext& context, const std::string& input, const std::string&
     if (!in) {
         const int error = errno;
         reporter.log.Message("OpenStreams: FAILED to open Input File: %s\n", input.c_str());
-        reporter.Error("cannot open the input file \"%s\": %s", input.c_str(),
-                       inputPath ? ErrorText(error).c_str() : "no such path");
+        reporter.Error("cannot open the input file \"%s\": %s", input.c_str(), inputPath ? ErrorText(error).c_str() : "no such path");
         return 0;
     }
     char* resolved = ::realpath(inputPath->c_str(), nullptr);
@@ -770,7 +792,8 @@ constexpr const char* kUsage[] = {
 
 }  // namespace
 
-void Log::Message(const char* format, ...) {
+void Log::Message(const char* format, ...)
+{
     if (path_.empty()) return;
     const std::optional<std::string> native = NativePath(path_);
     std::FILE* file = native ? std::fopen(native->c_str(), "ab") : nullptr;
@@ -785,7 +808,8 @@ void Log::Message(const char* format, ...) {
     std::fclose(file);
 }
 
-void Reporter::Error(const char* format, ...) {
+void Reporter::Error(const char* format, ...)
+{
     if (!errors) return;
     std::fputs("mbconvert: ", errors);
     std::va_list args;
@@ -795,11 +819,13 @@ void Reporter::Error(const char* format, ...) {
     std::fputc('\n', errors);
 }
 
-void PrintUsage(std::FILE* out) {
+void PrintUsage(std::FILE* out)
+{
     for (const char* line : kUsage) std::fputs(line, out);
 }
 
-bool ProcessCommandLine(const std::vector<std::string>& arguments, Settings& settings, Log& log) {
+bool ProcessCommandLine(const std::vector<std::string>& arguments, Settings& settings, Log& log)
+{
     auto is = [](const std::string& argument, const char* name) {
         return argument.size() > 1 && (argument[0] == '-' || argument[0] == '/') && argument.compare(1, std::string::npos, name) == 0;
     };
@@ -818,9 +844,8 @@ bool ProcessCommandLine(const std::vector<std::string>& arguments, Settings& set
             settings.flags |= kSubDocuments;
             continue;
         }
-        const bool takesValue = is(argument, "cp") || is(argument, "upl") || is(argument, "ivcpb") ||
-                                is(argument, "i") || is(argument, "o") || is(argument, "gfxd") ||
-                                is(argument, "m") || is(argument, "log");
+        const bool takesValue = is(argument, "cp") || is(argument, "upl") || is(argument, "ivcpb") || is(argument, "i") ||
+                                is(argument, "o") || is(argument, "gfxd") || is(argument, "m") || is(argument, "log");
         if (!takesValue || i + 1 >= arguments.size()) continue;
         const std::string& value = arguments[++i];
         if (is(argument, "cp")) {
@@ -845,33 +870,32 @@ bool ProcessCommandLine(const std::vector<std::string>& arguments, Settings& set
     return false;
 }
 
-void CheckCodePage(Settings& settings, Reporter& reporter) {
+void CheckCodePage(Settings& settings, Reporter& reporter)
+{
     const int given = settings.codePage;
     if (given > 0 && lwp::IsValidCodePage(static_cast<unsigned>(given))) return;
     if (settings.invalidCodePagePolicy == 0) {
         reporter.log.Message("IsValidCodePage returned false for %i, using ACP\n", given);
         settings.codePage = static_cast<int>(lwp::GetAnsiCodePage());
-        if (given != 0) {
-            reporter.Error("code page %d is not installed; the ANSI code page %d is used", given,
-                           settings.codePage);
-        }
+        if (given != 0) { reporter.Error("code page %d is not installed; the ANSI code page %d is used", given, settings.codePage); }
     } else {
         reporter.log.Message("IsValidCodePage returned false for %i, setting codepage to 0xFFFFFFFF\n", given);
         settings.codePage = kInvalidCodePage;
-        reporter.Error(settings.invalidCodePagePolicy == 1
-                           ? "code page %d is not installed; escapes are left as they stand"
-                           : "code page %d is not installed; the input is copied unchanged",
+        reporter.Error(settings.invalidCodePagePolicy == 1 ? "code page %d is not installed; escapes are left as they stand"
+                                                           : "code page %d is not installed; the input is copied unchanged",
                        given);
     }
 }
 
-std::string HeaderLine(int codePage) {
+std::string HeaderLine(int codePage)
+{
     char line[256];
     std::snprintf(line, sizeof line, "%%mbconvert Version: %s CodePage: %d\n", kVersion, codePage);
     return line;
 }
 
-std::string BuildName(const std::string& folder, const std::string& file, const std::string& insert) {
+std::string BuildName(const std::string& folder, const std::string& file, const std::string& insert)
+{
     if (file.empty()) return {};
     std::string result;
     std::string_view name = file;
@@ -882,16 +906,15 @@ std::string BuildName(const std::string& folder, const std::string& file, const 
     }
     const std::size_t separator = name.find_last_of("/\\");
     std::size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && separator != std::string_view::npos && dot < separator) {
-        dot = std::string_view::npos;
-    }
+    if (dot != std::string_view::npos && separator != std::string_view::npos && dot < separator) { dot = std::string_view::npos; }
     result += name.substr(0, dot);
     result += insert;
     if (dot != std::string_view::npos) result += name.substr(dot);
     return result;
 }
 
-std::string SlashPath(const std::string& path, int codePage) {
+std::string SlashPath(const std::string& path, int codePage)
+{
     std::string result = path;
     for (std::size_t i = 0; i < result.size(); ++i) {
         if (IsLeadByte(static_cast<unsigned char>(result[i]), codePage)) {
@@ -903,42 +926,42 @@ std::string SlashPath(const std::string& path, int codePage) {
     return result;
 }
 
-std::string GetPath(const std::string& path, int codePage) {
+std::string GetPath(const std::string& path, int codePage)
+{
     const std::string slashed = SlashPath(path, codePage);
     const std::size_t last = slashed.rfind('/');
     return last == std::string::npos ? std::string() : slashed.substr(0, last + 1);
 }
 
-bool IsAbsoluteName(const std::string& name) {
+bool IsAbsoluteName(const std::string& name)
+{
     if (!name.empty() && name[0] == '/') return true;
-    if (name.size() >= 3 && IsLetter(static_cast<unsigned char>(name[0])) && name[1] == ':' && name[2] == '/') {
-        return true;
-    }
+    if (name.size() >= 3 && IsLetter(static_cast<unsigned char>(name[0])) && name[1] == ':' && name[2] == '/') { return true; }
     return name.find("://") != std::string::npos;
 }
 
-std::optional<std::string> UnconvertedText(unsigned policy) {
+std::optional<std::string> UnconvertedText(unsigned policy)
+{
     switch (policy) {
-        case 2: return std::string("\\protect\\rule{.1in}{.1in}");
-        case 3: return std::string("?");
-        case 4: return std::string();
-        default: return std::nullopt;
+    case 2: return std::string("\\protect\\rule{.1in}{.1in}");
+    case 3: return std::string("?");
+    case 4: return std::string();
+    default: return std::nullopt;
     }
 }
 
-int ConvertFile(const std::string& input, const std::string& output, const Settings& settings,
-                const std::string& modifier, Reporter& reporter) {
+int ConvertFile(const std::string& input, const std::string& output, const Settings& settings, const std::string& modifier,
+                Reporter& reporter)
+{
     RunContext context(reporter, settings.codePage);
     context.flags = settings.flags;
     context.unconverted = UnconvertedText(settings.unconvertedPolicy);
     context.modifier = modifier;
     context.driver = settings.driver;
     context.inputFolder = GetPath(input, settings.codePage);
-    reporter.log.Message("GetPath: return path; %s  incoming file: %s\n", context.inputFolder.c_str(),
-                         input.c_str());
+    reporter.log.Message("GetPath: return path; %s  incoming file: %s\n", context.inputFolder.c_str(), input.c_str());
     context.outputFolder = GetPath(output, settings.codePage);
-    reporter.log.Message("GetPath: return path; %s  incoming file: %s\n", context.outputFolder.c_str(),
-                         output.c_str());
+    reporter.log.Message("GetPath: return path; %s  incoming file: %s\n", context.outputFolder.c_str(), output.c_str());
     try {
         return ConvertOne(context, input, output, settings.flags);
     } catch (const std::bad_alloc&) {
@@ -948,7 +971,8 @@ int ConvertFile(const std::string& input, const std::string& output, const Setti
     }
 }
 
-int Run(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* errors) {
+int Run(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* errors)
+{
     Settings settings;
     Reporter reporter;
     reporter.errors = errors;

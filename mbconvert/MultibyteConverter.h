@@ -35,8 +35,8 @@ struct Settings {
     std::optional<std::string> output;
     std::optional<std::string> modifier;
     std::optional<std::string> driver;
-    unsigned unconvertedPolicy = 0;     // -upl, 0 to 4
-    unsigned invalidCodePagePolicy = 0; // -ivcpb, 0 to 2
+    unsigned unconvertedPolicy = 0;  // -upl, 0 to 4
+    unsigned invalidCodePagePolicy = 0;  // -ivcpb, 0 to 2
     unsigned flags = 0;
 };
 
@@ -91,8 +91,8 @@ std::optional<std::string> UnconvertedText(unsigned policy);
 
 // Converts one file into another (the output through a temporary file).
 // Returns 1 when the header and every later write succeeded, else 0.
-int ConvertFile(const std::string& input, const std::string& output, const Settings& settings,
-                const std::string& modifier, Reporter& reporter);
+int ConvertFile(const std::string& input, const std::string& output, const Settings& settings, const std::string& modifier,
+                Reporter& reporter);
 
 // The whole run of the program: command line, code page, names and
 // conversion; returns the exit code (1 after a successful conversion, 0

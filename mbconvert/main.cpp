@@ -7,7 +7,8 @@
 
 #include "MultibyteConverter.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     return mbconvert::Run(arguments, stdout, stderr);

@@ -20,8 +20,7 @@ std::unique_ptr<FormState>& TheForm()
 std::string LibraryFolder()
 {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) == 0 || info.dli_fname == nullptr)
-        return {};
+    if (::dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) == 0 || info.dli_fname == nullptr) return {};
     char resolved[PATH_MAX];
     std::string path = ::realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
     const std::size_t slash = path.rfind('/');
@@ -30,16 +29,12 @@ std::string LibraryFolder()
 
 bool IsLocalRelativeName(std::string_view text)
 {
-    if (text.empty())
-        return true;
+    if (text.empty()) return true;
     std::string slashed(text);
     for (char& c : slashed)
-        if (c == '\\')
-            c = '/';
-    if (slashed.find("://") != std::string::npos)
-        return false;
-    return slashed.find("..") != std::string::npos || slashed.find("./") != std::string::npos ||
-           slashed.find('/') == std::string::npos;
+        if (c == '\\') c = '/';
+    if (slashed.find("://") != std::string::npos) return false;
+    return slashed.find("..") != std::string::npos || slashed.find("./") != std::string::npos || slashed.find('/') == std::string::npos;
 }
 
 std::string EscapeValue(std::string_view value)
@@ -60,45 +55,30 @@ std::string EscapeValue(std::string_view value)
 
 namespace {
 
-std::string_view Text(const char* text)
-{
-    return text != nullptr ? std::string_view(text) : std::string_view();
-}
+std::string_view Text(const char* text) { return text != nullptr ? std::string_view(text) : std::string_view(); }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         const char x = (a[i] >= 'a' && a[i] <= 'z') ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
         const char y = (b[i] >= 'a' && b[i] <= 'z') ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-        if (x != y)
-            return false;
+        if (x != y) return false;
     }
     return true;
 }
 
 void SetError(int code, std::optional<std::string> text = std::nullopt)
 {
-    if (FormState* form = TheForm().get())
-        form->SetError(code, std::move(text));
+    if (FormState* form = TheForm().get()) form->SetError(code, std::move(text));
 }
 
-bool IsFormKind(int kind)
-{
-    return kind == CGI_FORM_LOCAL || kind == CGI_FORM_FALLBACK;
-}
+bool IsFormKind(int kind) { return kind == CGI_FORM_LOCAL || kind == CGI_FORM_FALLBACK; }
 
 // The form state lives as long as the library is loaded.
-__attribute__((constructor)) void CreateForm()
-{
-    TheForm() = std::make_unique<FormState>();
-}
+__attribute__((constructor)) void CreateForm() { TheForm() = std::make_unique<FormState>(); }
 
-__attribute__((destructor)) void FreeForm()
-{
-    TheForm().reset();
-}
+__attribute__((destructor)) void FreeForm() { TheForm().reset(); }
 
 }  // namespace
 
@@ -127,8 +107,7 @@ int CGIStartForm(const char* method, const char* action, const char* fallback)
     }
     if (IsLocalRelativeName(program)) {
         std::string_view name = program;
-        if (name.substr(0, 2) == "./" || name.substr(0, 2) == ".\\")
-            name.remove_prefix(2);
+        if (name.substr(0, 2) == "./" || name.substr(0, 2) == ".\\") name.remove_prefix(2);
         program = LibraryFolder() + std::string(name);
     }
     FormState* form = TheForm().get();
@@ -141,10 +120,8 @@ int CGIStartForm(const char* method, const char* action, const char* fallback)
     }
     if (form) {
         form->program = program;
-        if (isUrl)
-            form->action = std::string(actionText);
-        else
-            form->action.reset();
+        if (isUrl) form->action = std::string(actionText);
+        else form->action.reset();
         form->SetError(CGI_OK);
     }
     return isUrl ? CGI_FORM_FALLBACK : CGI_FORM_LOCAL;
@@ -152,22 +129,17 @@ int CGIStartForm(const char* method, const char* action, const char* fallback)
 
 int CGIPutNameValuePair(int kind, const char* name, const char* value)
 {
-    if (!IsFormKind(kind))
-        return kind;
+    if (!IsFormKind(kind)) return kind;
     FormState* form = TheForm().get();
-    if (!form)
-        return 0;
+    if (!form) return 0;
     const std::string escaped = EscapeValue(Text(value));
     const std::string_view nameText = Text(name);
     std::string& body = form->body;
     // The buffer grows in steps of a kilobyte beyond what is needed.
     const std::size_t needed = body.size() + nameText.size() + escaped.size() + 2;
-    if (body.capacity() < 1024)
-        body.reserve(1024);
-    if (needed >= body.capacity())
-        body.reserve(needed + 1024);
-    if (!body.empty())
-        body += '&';
+    if (body.capacity() < 1024) body.reserve(1024);
+    if (needed >= body.capacity()) body.reserve(needed + 1024);
+    if (!body.empty()) body += '&';
     body.append(nameText);
     body += '=';
     body += escaped;
@@ -177,10 +149,8 @@ int CGIPutNameValuePair(int kind, const char* name, const char* value)
 const char* CGIProcessForm(int kind)
 {
     FormState* form = TheForm().get();
-    if (!IsFormKind(kind) || !form)
-        return "";
-    if (!RunProgram(*form))
-        return nullptr;
+    if (!IsFormKind(kind) || !form) return "";
+    if (!RunProgram(*form)) return nullptr;
     return form->answer.empty() ? nullptr : form->answer.c_str();
 }
 
@@ -193,25 +163,17 @@ int CGIGetError(int)
 const char* CGIGetErrorStr(int)
 {
     const FormState* form = TheForm().get();
-    if (!form)
-        return "Error?";
+    if (!form) return "Error?";
     return form->errorText ? form->errorText->c_str() : nullptr;
 }
 
-void CGIEndForm(int)
-{
-    TheForm().reset();
-}
+void CGIEndForm(int) { TheForm().reset(); }
 
 }  // extern "C"
 
 namespace {
 
-template <typename F>
-void (*AsProc(F function))(void)
-{
-    return reinterpret_cast<void (*)(void)>(function);
-}
+template <typename F> void (*AsProc(F function))(void) { return reinterpret_cast<void (*)(void)>(function); }
 
 constexpr CGIStartFormProc kStart = &CGIStartForm;
 constexpr CGIPutNameValuePairProc kPut = &CGIPutNameValuePair;
@@ -228,7 +190,4 @@ const LwOrdinalTable kOrdinals = {CGI_ORDINAL_COUNT, kProcs};
 
 }  // namespace
 
-extern "C" const LwOrdinalTable* lw_ordinals(void)
-{
-    return &kOrdinals;
-}
+extern "C" const LwOrdinalTable* lw_ordinals(void) { return &kOrdinals; }

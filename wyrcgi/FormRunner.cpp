@@ -50,8 +50,7 @@ public:
     // False when close reported a failure (the descriptor is gone anyway).
     bool Close()
     {
-        if (fd_ < 0)
-            return true;
+        if (fd_ < 0) return true;
         const int fd = fd_;
         fd_ = -1;
         return ::close(fd) == 0 || errno == EINTR;
@@ -67,16 +66,13 @@ private:
 bool MakePipe(Fd& readEnd, Fd& writeEnd)
 {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return false;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     readEnd.Reset(fds[0]);
     writeEnd.Reset(fds[1]);
     for (Fd* end : {&readEnd, &writeEnd}) {
-        if (end->get() >= 3)
-            continue;
+        if (end->get() >= 3) continue;
         const int moved = ::fcntl(end->get(), F_DUPFD_CLOEXEC, 3);
-        if (moved < 0)
-            return false;
+        if (moved < 0) return false;
         end->Reset(moved);
     }
     return true;
@@ -87,8 +83,7 @@ constexpr const char* kCgiNames[] = {"REQUEST_METHOD", "CONTENT_LENGTH", "CONTEN
 bool IsCgiEntry(std::string_view entry)
 {
     for (std::string_view name : kCgiNames)
-        if (entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=')
-            return true;
+        if (entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=') return true;
     return false;
 }
 
@@ -98,8 +93,7 @@ std::vector<std::string> ProgramEnvironment(std::size_t bodyLength)
 {
     std::vector<std::string> env;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-        if (!IsCgiEntry(*entry))
-            env.emplace_back(*entry);
+        if (!IsCgiEntry(*entry)) env.emplace_back(*entry);
     env.emplace_back("REQUEST_METHOD=POST");
     env.emplace_back("CONTENT_LENGTH=" + std::to_string(bodyLength));
     env.emplace_back("CONTENT_TYPE=application/x-www-form-urlencoded");
@@ -111,8 +105,7 @@ std::vector<char*> PointerList(std::vector<std::string>& texts)
 {
     std::vector<char*> list;
     list.reserve(texts.size() + 1);
-    for (std::string& text : texts)
-        list.push_back(text.data());
+    for (std::string& text : texts) list.push_back(text.data());
     list.push_back(nullptr);
     return list;
 }
@@ -129,8 +122,7 @@ void ReportAndExit(int errorPipe, int code)
 int StartDetached(const char* path, char* const argv[], char* const envp[], int input, int output)
 {
     Fd errorRead, errorWrite;
-    if (!MakePipe(errorRead, errorWrite))
-        return errno != 0 ? errno : EMFILE;
+    if (!MakePipe(errorRead, errorWrite)) return errno != 0 ? errno : EMFILE;
     // Everything the child needs is made before the fork: between fork and
     // exec only async-signal-safe calls are made.
     const int errorFd = errorWrite.get();
@@ -140,38 +132,29 @@ int StartDetached(const char* path, char* const argv[], char* const envp[], int 
     defaultAction.sa_handler = SIG_DFL;
 
     const pid_t middle = ::fork();
-    if (middle < 0)
-        return errno;
+    if (middle < 0) return errno;
     if (middle == 0) {
         const pid_t program = ::fork();
-        if (program < 0)
-            ReportAndExit(errorFd, errno);
-        if (program > 0)
-            ::_exit(0);
+        if (program < 0) ReportAndExit(errorFd, errno);
+        if (program > 0) ::_exit(0);
         ::setsid();
         ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
         ::sigaction(SIGPIPE, &defaultAction, nullptr);
-        if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0)
-            ReportAndExit(errorFd, errno);
+        if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) ReportAndExit(errorFd, errno);
         // Nothing else of the caller's reaches the program.
-        if (errorFd > 3)
-            ::close_range(3, static_cast<unsigned>(errorFd - 1), 0);
+        if (errorFd > 3) ::close_range(3, static_cast<unsigned>(errorFd - 1), 0);
         ::close_range(static_cast<unsigned>(errorFd + 1), ~0U, 0);
         ::execve(path, argv, envp);
         ReportAndExit(errorFd, errno);
     }
     errorWrite.Close();
     int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {}
     int failure = 0;
     ssize_t got;
-    while ((got = ::read(errorRead.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
-    }
-    if (got == static_cast<ssize_t>(sizeof failure))
-        return failure;
-    if (got != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return ECHILD;
+    while ((got = ::read(errorRead.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {}
+    if (got == static_cast<ssize_t>(sizeof failure)) return failure;
+    if (got != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return ECHILD;
     return 0;
 }
 
@@ -198,8 +181,7 @@ public:
             ::sigpending(&pending);
             if (sigismember(&pending, SIGPIPE) == 1) {
                 const timespec now{};
-                while (::sigtimedwait(&pipeSet_, nullptr, &now) < 0 && errno == EINTR) {
-                }
+                while (::sigtimedwait(&pipeSet_, nullptr, &now) < 0 && errno == EINTR) {}
             }
         }
         ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
@@ -222,13 +204,10 @@ std::string Exchange(FormState& form, Fd& input, Fd& output)
     const std::string& body = form.body;
     std::size_t written = 0;
     auto closeInput = [&] {
-        if (!input.Close())
-            form.SetError(1);
+        if (!input.Close()) form.SetError(1);
     };
-    if (body.empty())
-        closeInput();
-    else
-        ::fcntl(input.get(), F_SETFL, ::fcntl(input.get(), F_GETFL) | O_NONBLOCK);
+    if (body.empty()) closeInput();
+    else ::fcntl(input.get(), F_SETFL, ::fcntl(input.get(), F_GETFL) | O_NONBLOCK);
 
     std::string received;
     char block[kReadBlock];
@@ -236,8 +215,7 @@ std::string Exchange(FormState& form, Fd& input, Fd& output)
         pollfd fds[2] = {{output.get(), POLLIN, 0}, {input.get(), POLLOUT, 0}};
         const nfds_t count = input.IsOpen() ? 2 : 1;
         if (::poll(fds, count, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             break;
         }
         if (count == 2 && fds[1].revents != 0) {
@@ -245,8 +223,7 @@ std::string Exchange(FormState& form, Fd& input, Fd& output)
             const ssize_t put = ::write(input.get(), body.data() + written, chunk);
             if (put > 0) {
                 written += static_cast<std::size_t>(put);
-                if (written == body.size())
-                    closeInput();
+                if (written == body.size()) closeInput();
             } else if (put < 0 && (errno == EAGAIN || errno == EINTR)) {
                 // Not ready after all; poll again.
             } else {
@@ -255,34 +232,25 @@ std::string Exchange(FormState& form, Fd& input, Fd& output)
         }
         if (fds[0].revents != 0) {
             const ssize_t got = ::read(output.get(), block, sizeof block);
-            if (got > 0)
-                received.append(block, static_cast<std::size_t>(got));
-            else if (got == 0 || (errno != EINTR && errno != EAGAIN))
-                break;
+            if (got > 0) received.append(block, static_cast<std::size_t>(got));
+            else if (got == 0 || (errno != EINTR && errno != EAGAIN)) break;
         }
     }
-    if (input.IsOpen())
-        closeInput();
+    if (input.IsOpen()) closeInput();
     return received;
 }
 
 }  // namespace
 
-std::optional<std::string> NativeProgramPath(const std::string& program)
-{
-    return lwp::ToNativePath(program);
-}
+std::optional<std::string> NativeProgramPath(const std::string& program) { return lwp::ToNativePath(program); }
 
 bool ProgramExists(const std::string& program)
 {
-    if (program.find("://") != std::string::npos)
-        return true;
+    if (program.find("://") != std::string::npos) return true;
     const std::optional<std::string> native = NativeProgramPath(program);
-    if (!native)
-        return false;
+    if (!native) return false;
     const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     ::close(fd);
     return true;
 }
@@ -309,8 +277,7 @@ bool RunProgram(FormState& form)
     // it then fails.
     const std::optional<std::string> native = NativeProgramPath(*form.program);
     std::vector<std::string> args{native ? *native : *form.program};
-    if (form.action)
-        args.push_back("ACTION=" + *form.action);
+    if (form.action) args.push_back("ACTION=" + *form.action);
     std::vector<char*> argv = PointerList(args);
     std::vector<char*> envp = PointerList(env);
 
@@ -324,13 +291,11 @@ bool RunProgram(FormState& form)
     if (!outputWrite.Close()) {
         // Our copy of the write end would keep the output open for ever.
         form.SetError(2);
-        if (!inputWrite.Close())
-            form.SetError(1);
+        if (!inputWrite.Close()) form.SetError(1);
         return true;
     }
     std::string received = Exchange(form, inputWrite, outputRead);
-    if (!outputRead.Close())
-        form.SetError(1);
+    if (!outputRead.Close()) form.SetError(1);
     // A header line of a web answer becomes a LaTeX comment.
     if (firstAnswer && std::string_view(received).substr(0, kContentHeader.size()) == kContentHeader)
         received.insert(received.begin(), '%');

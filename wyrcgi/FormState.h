@@ -11,10 +11,10 @@ namespace wyrcgi {
 
 struct FormState {
     std::optional<std::string> program;  // path of the program to run (document form)
-    std::optional<std::string> action;   // the URL the fallback program was run for
-    std::string body;                     // URL-encoded pairs
-    std::string answer;                   // the program's output so far
-    std::optional<std::string> errorText; // only "no program" has one
+    std::optional<std::string> action;  // the URL the fallback program was run for
+    std::string body;  // URL-encoded pairs
+    std::string answer;  // the program's output so far
+    std::optional<std::string> errorText;  // only "no program" has one
     int errorCode = 0;
 
     void SetError(int code, std::optional<std::string> text = std::nullopt)

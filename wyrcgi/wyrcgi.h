@@ -24,26 +24,26 @@ extern "C" {
 
 /* Form kinds answered by CGIStartForm. */
 enum {
-    CGI_FORM_NONE = 0,      /* the form could not be started */
-    CGI_FORM_LOCAL = 1,     /* the action names a local program */
-    CGI_FORM_FALLBACK = 2   /* the action is a URL; the fallback program runs */
+    CGI_FORM_NONE = 0, /* the form could not be started */
+    CGI_FORM_LOCAL = 1, /* the action names a local program */
+    CGI_FORM_FALLBACK = 2 /* the action is a URL; the fallback program runs */
 };
 
 /* Error codes of CGIGetError. */
 enum {
     CGI_OK = 0,
-    CGI_ERR_CLOSE_PIPE = 1,       /* a pipe end could not be closed after the exchange */
-    CGI_ERR_CLOSE_OUTPUT = 2,     /* our copy of the output's write end stayed open; nothing read */
-    CGI_ERR_OUTPUT_PIPE = 3,      /* the output pipe could not be made */
-    CGI_ERR_REDIRECT_OUTPUT = 4,  /* standard output could not be given to the program */
-    CGI_ERR_INPUT_PIPE = 5,       /* the input pipe could not be made */
-    CGI_ERR_REDIRECT_INPUT = 6,   /* standard input could not be given to the program */
-    CGI_ERR_DUPLICATE_INPUT = 7,  /* the input's write end could not be kept private */
-    CGI_ERR_START = 8,            /* the program could not be started */
-    CGI_ERR_NO_PROGRAM = 9,       /* no program, or it does not exist (text: its path) */
+    CGI_ERR_CLOSE_PIPE = 1, /* a pipe end could not be closed after the exchange */
+    CGI_ERR_CLOSE_OUTPUT = 2, /* our copy of the output's write end stayed open; nothing read */
+    CGI_ERR_OUTPUT_PIPE = 3, /* the output pipe could not be made */
+    CGI_ERR_REDIRECT_OUTPUT = 4, /* standard output could not be given to the program */
+    CGI_ERR_INPUT_PIPE = 5, /* the input pipe could not be made */
+    CGI_ERR_REDIRECT_INPUT = 6, /* standard input could not be given to the program */
+    CGI_ERR_DUPLICATE_INPUT = 7, /* the input's write end could not be kept private */
+    CGI_ERR_START = 8, /* the program could not be started */
+    CGI_ERR_NO_PROGRAM = 9, /* no program, or it does not exist (text: its path) */
     CGI_ERR_EMPTY_ACTION = 10,
-    CGI_ERR_NO_FALLBACK = 11,     /* the action is a URL and no fallback program is given */
-    CGI_ERR_METHOD = 12           /* the method is not POST */
+    CGI_ERR_NO_FALLBACK = 11, /* the action is a URL and no fallback program is given */
+    CGI_ERR_METHOD = 12 /* the method is not POST */
 };
 
 /* Ordinal 1: 1 or 2 (the form kinds above), 0 on error. */

@@ -22,10 +22,7 @@ public:
         seen.push_back({type, id, text.str(), false});
         return answer_;
     }
-    void PostAlertString(int type, unsigned id, const TextString& text) override
-    {
-        seen.push_back({type, id, text.str(), true});
-    }
+    void PostAlertString(int type, unsigned id, const TextString& text) override { seen.push_back({type, id, text.str(), true}); }
     std::vector<Seen> seen;
 
 private:
@@ -67,7 +64,7 @@ TEST_F(AppAlertsTest, WithoutASinkTheTextGoesToStandardErrorAndTheAnswerIsZero)
     } cases[] = {
         {0, 5199, "A record is too large"},
         {9, 5199, "A record is too large"},  // a question nobody can answer
-        {1, 99999, "alert 99999"},           // no such string
+        {1, 99999, "alert 99999"},  // no such string
     };
     for (const Case& c : cases) {
         ::testing::internal::CaptureStderr();

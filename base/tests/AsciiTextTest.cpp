@@ -5,7 +5,8 @@
 
 namespace {
 
-TEST(AsciiText, CharacterClassesOverEveryByte) {
+TEST(AsciiText, CharacterClassesOverEveryByte)
+{
     for (int b = -1; b < 256; ++b) {
         const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
         const bool digit = b >= '0' && b <= '9';
@@ -30,14 +31,14 @@ TEST(AsciiText, CharacterClassesOverEveryByte) {
     EXPECT_TRUE(asciitext::IsDigit(u'7'));
 }
 
-TEST(AsciiText, CaseAndPrefixes) {
+TEST(AsciiText, CaseAndPrefixes)
+{
     EXPECT_EQ(asciitext::Lowered("Ab.PNG\xC3\x89"), "ab.png\xC3\x89");
     EXPECT_EQ(asciitext::Uppered("ab.png\xC3\xA9"), "AB.PNG\xC3\xA9");
     const struct {
         const char *a, *b;
         bool equal;
-    } cases[] = {{"Tex", "tEX", true}, {"", "", true}, {"tex", "text", false}, {"\xC3\x89", "\xC3\xA9", false},
-                 {"a[", "A{", false}};
+    } cases[] = {{"Tex", "tEX", true}, {"", "", true}, {"tex", "text", false}, {"\xC3\x89", "\xC3\xA9", false}, {"a[", "A{", false}};
     for (const auto& c : cases) EXPECT_EQ(asciitext::EqualNoCase(c.a, c.b), c.equal) << c.a << " " << c.b;
     EXPECT_TRUE(asciitext::StartsWith("\\begin", "\\beg"));
     EXPECT_TRUE(asciitext::StartsWith("x", ""));
@@ -45,14 +46,19 @@ TEST(AsciiText, CaseAndPrefixes) {
     EXPECT_FALSE(asciitext::StartsWith("\\Begin", "\\begin"));
 }
 
-TEST(AsciiText, Trimming) {
+TEST(AsciiText, Trimming)
+{
     const struct {
         const char* text;
         const char* blanks;
         const char* trimmed;
     } cases[] = {
-        {" \t a b \r\n", " \t\r\n", "a b"}, {"\f x \v", " \t\r\n", "\f x \v"}, {"\f x \v", " \t\n\v\f\r", "x"},
-        {" \t ", " \t\r\n", ""},            {"", " ", ""},                      {"\tx ", " ", "\tx"},
+        {" \t a b \r\n", " \t\r\n", "a b"},
+        {"\f x \v", " \t\r\n", "\f x \v"},
+        {"\f x \v", " \t\n\v\f\r", "x"},
+        {" \t ", " \t\r\n", ""},
+        {"", " ", ""},
+        {"\tx ", " ", "\tx"},
     };
     for (const auto& c : cases) EXPECT_EQ(asciitext::Trimmed(c.text, c.blanks), c.trimmed) << c.text;
     EXPECT_EQ(asciitext::TrimView("  k  "), "k");

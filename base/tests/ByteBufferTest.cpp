@@ -9,10 +9,7 @@
 
 namespace {
 
-std::string Bytes(const ByteBuffer& b)
-{
-    return b.GetLength() ? std::string(b.GetData(), b.GetLength()) : std::string();
-}
+std::string Bytes(const ByteBuffer& b) { return b.GetLength() ? std::string(b.GetData(), b.GetLength()) : std::string(); }
 
 ByteBuffer FromBytes(const std::string& s)
 {
@@ -152,18 +149,13 @@ TEST(ByteBufferTest, Splice)
         bool ok;
         const char* result;
     } cases[] = {
-        {"abc", 1, 1, "XYZ", true, "aXYZc"},
-        {"abcdef", 1, 3, "X", true, "aXef"},
-        {"abc", 3, 0, "de", true, "abcde"},     // at the end
-        {"abc", 1, 99, "Q", true, "aQ"},        // count cut to the rest
-        {"abc", 0, 3, "", true, ""},
-        {"abc", 4, 0, "x", false, "abc"},       // beyond the length
+        {"abc", 1, 1, "XYZ", true, "aXYZc"}, {"abcdef", 1, 3, "X", true, "aXef"}, {"abc", 3, 0, "de", true, "abcde"},  // at the end
+        {"abc", 1, 99, "Q", true, "aQ"},  // count cut to the rest
+        {"abc", 0, 3, "", true, ""},         {"abc", 4, 0, "x", false, "abc"},  // beyond the length
     };
     for (const Case& c : cases) {
         ByteBuffer b(c.start);
-        EXPECT_EQ(b.Splice(c.position, c.count, c.source,
-                           static_cast<std::uint32_t>(std::string(c.source).size())),
-                  c.ok)
+        EXPECT_EQ(b.Splice(c.position, c.count, c.source, static_cast<std::uint32_t>(std::string(c.source).size())), c.ok)
             << c.start << " " << c.position;
         EXPECT_EQ(Bytes(b), c.result) << c.start << " " << c.position;
     }
@@ -250,17 +242,10 @@ TEST(ByteBufferTest, TextSearches)
         int find;
         bool startsWith, equals;
     } cases[] = {
-        {&abc, "bc", 1, false, false},
-        {&abc, "abc", 0, true, true},
-        {&abc, "ab", 0, true, false},
-        {&abc, "abcd", -1, false, false},
-        {&abc, "x", -1, false, false},
-        {&abc, "", 0, true, false},
-        {&abc, nullptr, 0, true, false},
-        {&empty, nullptr, 0, true, true},
-        {&empty, "", 0, true, true},
-        {&empty, "a", -1, false, false},
-        {&zeroed, "abc", -1, false, false},  // a zero in the buffer is a mismatch
+        {&abc, "bc", 1, false, false},    {&abc, "abc", 0, true, true},       {&abc, "ab", 0, true, false},
+        {&abc, "abcd", -1, false, false}, {&abc, "x", -1, false, false},      {&abc, "", 0, true, false},
+        {&abc, nullptr, 0, true, false},  {&empty, nullptr, 0, true, true},   {&empty, "", 0, true, true},
+        {&empty, "a", -1, false, false},  {&zeroed, "abc", -1, false, false},  // a zero in the buffer is a mismatch
         {&zeroed, "d", 3, false, false},
     };
     for (const Case& c : cases) {
@@ -293,7 +278,7 @@ TEST(ByteBufferTest, LittleEndianFieldsWriteLowByteFirstAndReadBack)
     ByteBuffer buffer;
     AppendLittle16(buffer, 0x1234);
     AppendLittle32(buffer, 0xDEADBEEFu);
-    AppendLittle16(buffer, 0x12345678u); // only the low 16 bits are a 16-bit field
+    AppendLittle16(buffer, 0x12345678u);  // only the low 16 bits are a 16-bit field
     ASSERT_EQ(buffer.GetLength(), 8u);
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.GetData());
     const unsigned char expected[8] = {0x34, 0x12, 0xEF, 0xBE, 0xAD, 0xDE, 0x78, 0x56};

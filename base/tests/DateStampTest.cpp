@@ -52,8 +52,7 @@ TEST(DateStampTest, UtcConversions)
 
     lwp::FILETIME ft;
     ASSERT_TRUE(d.ToFileTime(ft));
-    EXPECT_EQ(lwp::FileTimeToTicks(ft),
-              lwp::kFileTimeUnixEpoch + 1000000000ull * lwp::kFileTimeTicksPerSecond);
+    EXPECT_EQ(lwp::FileTimeToTicks(ft), lwp::kFileTimeUnixEpoch + 1000000000ull * lwp::kFileTimeTicksPerSecond);
     // A file time goes through local time and back to the same instant.
     EXPECT_EQ(DateStamp::FromFileTime(ft), d);
 
@@ -88,17 +87,16 @@ TEST(ScaledArithmeticTest, MulDivRound)
         {2, 1, 3, 1},
         {-2, 1, 3, -1},
         {1440, 96, 72, 1920},
-        {100000, 300000, 200000, 150000},               // general path, 64-bit product
+        {100000, 300000, 200000, 150000},  // general path, 64-bit product
         {-100000, 300000, -200000, 150000},
-        {1 << 30, 1, 1, 0},                             // fast path: quotient reaches 2^30
+        {1 << 30, 1, 1, 0},  // fast path: quotient reaches 2^30
         {(1 << 30) - 1, 1, 1, (1 << 30) - 1},
         {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
-        {0x7FFFFFFF, 0x7FFFFFFF, 1, 0},                 // quotient beyond 32 bits
-        {70000, 70000, 2, 0},                           // fits 32 unsigned bits, not the result
+        {0x7FFFFFFF, 0x7FFFFFFF, 1, 0},  // quotient beyond 32 bits
+        {70000, 70000, 2, 0},  // fits 32 unsigned bits, not the result
         {-70000, 70000, 3, -1633333333},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MulDivRound(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+    for (const Case& c : cases) EXPECT_EQ(MulDivRound(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
 }
 
 TEST(ScaledArithmeticTest, Quantize)
@@ -106,8 +104,7 @@ TEST(ScaledArithmeticTest, Quantize)
     struct Case {
         std::int32_t a, expected;
     } nearest[] = {{0, 0}, {9, 0}, {10, 20}, {29, 20}, {31, 40}, {-10, -20}, {-9, 0}};
-    for (const Case& c : nearest)
-        EXPECT_EQ(QuantizeScaled(c.a, 20, 1), c.expected) << c.a;
+    for (const Case& c : nearest) EXPECT_EQ(QuantizeScaled(c.a, 20, 1), c.expected) << c.a;
     EXPECT_EQ(QuantizeScaled(17, 0, 3), 17);
     EXPECT_EQ(QuantizeScaled(17, 3, 0), 17);
 
@@ -115,8 +112,7 @@ TEST(ScaledArithmeticTest, Quantize)
     struct Outward {
         std::int32_t a, expected;
     } outward[] = {{3, 10}, {-3, 0}, {-13, -20}, {13, 20}, {20, 20}};
-    for (const Outward& c : outward)
-        EXPECT_EQ(QuantizeScaledOutward(c.a, 10, 1), c.expected) << c.a;
+    for (const Outward& c : outward) EXPECT_EQ(QuantizeScaledOutward(c.a, 10, 1), c.expected) << c.a;
     EXPECT_EQ(QuantizeScaledOutward(5, 0, 1), 5);
 }
 
@@ -134,12 +130,9 @@ TEST(ScaledArithmeticTest, WideProductAndRoot)
     struct Case {
         std::uint32_t high, low, root;
     } cases[] = {
-        {0, 0, 0},   {0, 1, 1},          {0, 3, 1},          {0, 4, 2},
-        {1, 0, 65536}, {0, 99, 9},       {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
-        {0, 0xFFFFFFFF, 65535},
+        {0, 0, 0}, {0, 1, 1}, {0, 3, 1}, {0, 4, 2}, {1, 0, 65536}, {0, 99, 9}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, {0, 0xFFFFFFFF, 65535},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SqrtWide(c.high, c.low), c.root) << c.high << ":" << c.low;
+    for (const Case& c : cases) EXPECT_EQ(SqrtWide(c.high, c.low), c.root) << c.high << ":" << c.low;
 }
 
 TEST(ScaledArithmeticTest, SineAndCosine)
@@ -149,12 +142,10 @@ TEST(ScaledArithmeticTest, SineAndCosine)
         std::uint16_t minutes;
         std::int32_t sine;
     } cases[] = {
-        {30, 0, 32768}, {-30, 0, -32768}, {210, 0, -32768}, {90, 0, 65536},
-        {0, 0, 0},      {180, 0, 0},      {150, 0, 32768},  {390, 0, 32768},
-        {-90, 0, -65536}, {45, 0, 46341},
+        {30, 0, 32768}, {-30, 0, -32768}, {210, 0, -32768}, {90, 0, 65536},   {0, 0, 0},
+        {180, 0, 0},    {150, 0, 32768},  {390, 0, 32768},  {-90, 0, -65536}, {45, 0, 46341},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SinFixed(c.degrees, c.minutes), c.sine) << c.degrees << "d" << c.minutes;
+    for (const Case& c : cases) EXPECT_EQ(SinFixed(c.degrees, c.minutes), c.sine) << c.degrees << "d" << c.minutes;
     EXPECT_EQ(CosFixed(0, 0), 65536);
     EXPECT_EQ(CosFixed(60, 0), 32768);
     EXPECT_EQ(CosFixed(59, 30), SinFixed(30, 30));
@@ -163,10 +154,7 @@ TEST(ScaledArithmeticTest, SineAndCosine)
     // near 90 degrees included, where the window meets the end of the table.
     for (int t = 0; t <= 5400; t += 7) {
         const double exact = std::sin(t / 60.0 * M_PI / 180.0) * 65536.0;
-        EXPECT_NEAR(SinFixed(static_cast<std::int16_t>(t / 60),
-                             static_cast<std::uint16_t>(t % 60)),
-                    exact, 20.0)
-            << t << " minutes";
+        EXPECT_NEAR(SinFixed(static_cast<std::int16_t>(t / 60), static_cast<std::uint16_t>(t % 60)), exact, 20.0) << t << " minutes";
     }
 }
 

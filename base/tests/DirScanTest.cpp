@@ -75,9 +75,11 @@ TEST_F(DirScanTest, NoMatchLeavesNoSearchOpen)
 
 TEST_F(DirScanTest, GetModTime)
 {
-    const time_t folderTime = 1000000000;   // 2001-09-09
-    const time_t fileTime = 1200000000;     // 2008-01-10
-    struct utimbuf times {folderTime, folderTime};
+    const time_t folderTime = 1000000000;  // 2001-09-09
+    const time_t fileTime = 1200000000;  // 2008-01-10
+    struct utimbuf times {
+        folderTime, folderTime
+    };
     ASSERT_EQ(utime((dir_ + "/Folder").c_str(), &times), 0);
     times = {fileTime, fileTime};
     ASSERT_EQ(utime((dir_ + "/a.tex").c_str(), &times), 0);

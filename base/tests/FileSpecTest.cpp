@@ -11,7 +11,8 @@ namespace {
 
 // The component list as "kind[text] ..." so that kinds and starts are
 // checked together.
-std::string Describe(const FileSpec& spec) {
+std::string Describe(const FileSpec& spec)
+{
     std::string out;
     const std::string text = spec.GetText().str();
     for (const PathComponent* c = spec.GetComponents(); c; c = c->next) {
@@ -24,13 +25,15 @@ std::string Describe(const FileSpec& spec) {
 
 std::string Text(const FileSpec& spec) { return spec.GetText().str(); }
 
-FileSpec WithBase(const char* path, const char* base) {
+FileSpec WithBase(const char* path, const char* base)
+{
     FileSpec spec{TextString(path)};
     EXPECT_TRUE(spec.SetBasePath(FileSpec(TextString(base))));
     return spec;
 }
 
-TEST(FileSpecTest, ParsesAndCanonicalises) {
+TEST(FileSpecTest, ParsesAndCanonicalises)
+{
     struct Case {
         const char* input;
         const char* canonical;
@@ -39,8 +42,7 @@ TEST(FileSpecTest, ParsesAndCanonicalises) {
     const Case cases[] = {
         {"c:/dir/f.txt", "c:\\dir\\f.txt", "2[c] 0[:] 5[\\] 7[dir] 5[\\] 7[f.txt] 11[]"},
         {"//srv/share/x/y", "\\\\srv\\share\\x\\y", "2[\\\\srv\\share] 5[\\] 7[x] 5[\\] 7[y] 11[]"},
-        {"http://host.org/a/b.htm?x=1", "http://host.org/a/b.htm?x=1",
-         "3[http://host.org] 5[/] 7[a] 5[/] 7[b.htm] 10[?x=1] 11[]"},
+        {"http://host.org/a/b.htm?x=1", "http://host.org/a/b.htm?x=1", "3[http://host.org] 5[/] 7[a] 5[/] 7[b.htm] 10[?x=1] 11[]"},
         {"mailto:a@b.org", "mailto:a@b.org", "3[mailto:] 7[a@b.org] 11[]"},
         {"news:comp.lang", "news:comp.lang", "3[news:] 7[comp.lang] 11[]"},
         {".profile", ".profile", "8[.] 9[profile] 11[]"},
@@ -68,14 +70,16 @@ TEST(FileSpecTest, ParsesAndCanonicalises) {
     }
 }
 
-TEST(FileSpecTest, TextWithZeroByteStopsThere) {
+TEST(FileSpecTest, TextWithZeroByteStopsThere)
+{
     const FileSpec spec{TextString("ab\0cd", 5)};
     EXPECT_EQ(Text(spec), "ab");
     EXPECT_EQ(Describe(spec), "7[ab] 11[]");
     EXPECT_EQ(Text(FileSpec(TextString("\0x", 2))), "");
 }
 
-TEST(FileSpecTest, CopiesKeepTextComponentsAndBase) {
+TEST(FileSpecTest, CopiesKeepTextComponentsAndBase)
+{
     FileSpec a = WithBase("c:\\a\\x\\f", "c:\\a\\");
     FileSpec b(a);
     FileSpec c;
@@ -94,17 +98,17 @@ TEST(FileSpecTest, CopiesKeepTextComponentsAndBase) {
     EXPECT_EQ(a.GetComponents(), nullptr);
 }
 
-TEST(FileSpecTest, FileNameCharacters) {
+TEST(FileSpecTest, FileNameCharacters)
+{
     struct Case {
         char ch;
         bool longName;
         bool shortName;
     };
     const Case cases[] = {
-        {'a', true, true},  {'\\', true, true}, {'.', true, true},   {'?', false, false},
-        {'*', false, false}, {':', false, false}, {'|', false, false}, {'"', false, false},
-        {'<', false, false}, {' ', true, false}, {'+', true, false},  {'[', true, false},
-        {'=', true, false},  {';', true, false}, {',', true, false},
+        {'a', true, true},   {'\\', true, true},  {'.', true, true},   {'?', false, false}, {'*', false, false},
+        {':', false, false}, {'|', false, false}, {'"', false, false}, {'<', false, false}, {' ', true, false},
+        {'+', true, false},  {'[', true, false},  {'=', true, false},  {';', true, false},  {',', true, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsFileNameChar(kLongFileNameChars, c.ch), c.longName) << c.ch;
@@ -112,7 +116,8 @@ TEST(FileSpecTest, FileNameCharacters) {
     }
 }
 
-TEST(FileSpecTest, Queries) {
+TEST(FileSpecTest, Queries)
+{
     struct Case {
         const char* path;
         bool relative, absolute, url, unc, directoryForm;
@@ -120,16 +125,11 @@ TEST(FileSpecTest, Queries) {
         bool depthOk;
     };
     const Case cases[] = {
-        {"c:\\a\\f", false, true, false, false, false, 1, true},
-        {"c:\\a\\", false, true, false, false, true, 1, true},
-        {"c:\\a\\..\\f", true, false, false, false, false, 0, true},
-        {"a\\b", true, false, false, false, false, 0, true},
-        {"x", true, false, false, false, false, -1, false},
-        {"", false, true, false, false, false, -1, false},
-        {"c:", false, true, false, false, true, -1, false},
-        {"//srv/share/x", false, true, false, true, false, 0, true},
-        {"http://h/a/", false, true, true, false, true, 1, true},
-        {".profile", false, false, false, false, true, -1, false},
+        {"c:\\a\\f", false, true, false, false, false, 1, true},     {"c:\\a\\", false, true, false, false, true, 1, true},
+        {"c:\\a\\..\\f", true, false, false, false, false, 0, true}, {"a\\b", true, false, false, false, false, 0, true},
+        {"x", true, false, false, false, false, -1, false},          {"", false, true, false, false, false, -1, false},
+        {"c:", false, true, false, false, true, -1, false},          {"//srv/share/x", false, true, false, true, false, 0, true},
+        {"http://h/a/", false, true, true, false, true, 1, true},    {".profile", false, false, false, false, true, -1, false},
     };
     for (const Case& c : cases) {
         const FileSpec spec{TextString(c.path)};
@@ -144,7 +144,8 @@ TEST(FileSpecTest, Queries) {
     }
 }
 
-TEST(FileSpecTest, PartsOfAPath) {
+TEST(FileSpecTest, PartsOfAPath)
+{
     struct Case {
         const char* path;
         const char* directory;
@@ -174,7 +175,8 @@ TEST(FileSpecTest, PartsOfAPath) {
     }
 }
 
-TEST(FileSpecTest, SplitNamePositions) {
+TEST(FileSpecTest, SplitNamePositions)
+{
     struct Case {
         const char* path;
         int nameStart, nameLength, extStart, extLength;
@@ -195,7 +197,8 @@ TEST(FileSpecTest, SplitNamePositions) {
     }
 }
 
-TEST(FileSpecTest, Ancestors) {
+TEST(FileSpecTest, Ancestors)
+{
     const FileSpec spec{TextString("c:\\a\\b\\f.txt")};
     EXPECT_EQ(Text(spec.GetAncestor(0)), "c:\\a\\b\\");
     EXPECT_EQ(Text(spec.GetAncestor(1)), "c:\\a\\");
@@ -204,7 +207,8 @@ TEST(FileSpecTest, Ancestors) {
     EXPECT_EQ(Text(FileSpec(TextString("f.txt")).GetAncestor(0)), "");
 }
 
-TEST(FileSpecTest, PathStyles) {
+TEST(FileSpecTest, PathStyles)
+{
     struct Case {
         const char* path;
         int style;
@@ -230,14 +234,14 @@ TEST(FileSpecTest, PathStyles) {
         {"http://h/a/b.htm?q", 3, "http://h/a/b.htm?q"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FileSpec(TextString(c.path)).FormatPath(c.style).str(), c.expected)
-            << c.path << " style " << c.style;
+        EXPECT_EQ(FileSpec(TextString(c.path)).FormatPath(c.style).str(), c.expected) << c.path << " style " << c.style;
     }
 }
 
 // Messages show paths as this system writes them, never with the
 // canonical "\\" separators (which read as part of one name here).
-TEST(FileSpecTest, DisplayTextIsTheNativeForm) {
+TEST(FileSpecTest, DisplayTextIsTheNativeForm)
+{
     struct Case {
         const char* path;
         const char* expected;
@@ -251,11 +255,11 @@ TEST(FileSpecTest, DisplayTextIsTheNativeForm) {
         {"http://h/a/b.htm", "http://h/a/b.htm"},
         {"", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FileSpec(TextString(c.path)).DisplayText().str(), c.expected) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(FileSpec(TextString(c.path)).DisplayText().str(), c.expected) << c.path;
 }
 
-TEST(FileSpecTest, SubPathCountsComponents) {
+TEST(FileSpecTest, SubPathCountsComponents)
+{
     const FileSpec spec{TextString("c:\\a\\b\\f")};
     EXPECT_EQ(Text(spec.SubPath(0, 3)), "c:\\");
     EXPECT_EQ(Text(spec.SubPath(0, 4)), "c:\\a");
@@ -266,7 +270,8 @@ TEST(FileSpecTest, SubPathCountsComponents) {
     EXPECT_EQ(Text(FileSpec(TextString("..\\x")).SubPath(3, 0)), "..\\x");
 }
 
-TEST(FileSpecTest, Compare) {
+TEST(FileSpecTest, Compare)
+{
     struct Case {
         const char* a;
         const char* b;
@@ -286,12 +291,12 @@ TEST(FileSpecTest, Compare) {
         {"", "x", -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FileSpec(TextString(c.a)).Compare(FileSpec(TextString(c.b))), c.expected)
-            << c.a << " vs " << c.b;
+        EXPECT_EQ(FileSpec(TextString(c.a)).Compare(FileSpec(TextString(c.b))), c.expected) << c.a << " vs " << c.b;
     }
 }
 
-TEST(FileSpecTest, AppendPath) {
+TEST(FileSpecTest, AppendPath)
+{
     struct Case {
         const char* path;
         const char* other;
@@ -323,7 +328,8 @@ TEST(FileSpecTest, AppendPath) {
     }
 }
 
-TEST(FileSpecTest, JoinConstructor) {
+TEST(FileSpecTest, JoinConstructor)
+{
     EXPECT_EQ(Text(FileSpec(FileSpec(TextString("c:\\a")), TextString("f.txt"))), "c:\\a\\f.txt");
     EXPECT_EQ(Text(FileSpec(FileSpec(TextString("c:\\a\\")), TextString("..\\f"))), "c:\\f");
     // A relative directory is made absolute against the current directory.
@@ -332,7 +338,8 @@ TEST(FileSpecTest, JoinConstructor) {
     EXPECT_EQ(joined.Compare(expected), 0) << Text(joined);
 }
 
-TEST(FileSpecTest, Normalize) {
+TEST(FileSpecTest, Normalize)
+{
     struct Case {
         const char* path;
         const char* base;  // null: none
@@ -356,15 +363,14 @@ TEST(FileSpecTest, Normalize) {
     };
     for (const Case& c : cases) {
         FileSpec spec{TextString(c.path)};
-        if (c.base) {
-            ASSERT_TRUE(spec.SetBasePath(FileSpec(TextString(c.base))));
-        }
+        if (c.base) { ASSERT_TRUE(spec.SetBasePath(FileSpec(TextString(c.base)))); }
         EXPECT_EQ(spec.Normalize(), c.result) << c.path;
         EXPECT_EQ(Text(spec), c.expected) << c.path;
     }
 }
 
-TEST(FileSpecTest, SetBasePathNeedsAnAbsolutePath) {
+TEST(FileSpecTest, SetBasePathNeedsAnAbsolutePath)
+{
     FileSpec spec{TextString("x")};
     EXPECT_FALSE(spec.SetBasePath(FileSpec(TextString("a\\b\\"))));
     EXPECT_FALSE(spec.SetBasePath(FileSpec()));
@@ -373,7 +379,8 @@ TEST(FileSpecTest, SetBasePathNeedsAnAbsolutePath) {
     EXPECT_TRUE(spec.SetBasePath(FileSpec(TextString("c:\\a\\"))));
 }
 
-TEST(FileSpecTest, MakeRelativeToBase) {
+TEST(FileSpecTest, MakeRelativeToBase)
+{
     struct Case {
         const char* path;
         const char* base;
@@ -398,26 +405,31 @@ TEST(FileSpecTest, MakeRelativeToBase) {
     EXPECT_FALSE(noBase.MakeRelativeToBase());
 }
 
-TEST(FileSpecTest, IsUnderBase) {
+TEST(FileSpecTest, IsUnderBase)
+{
     struct Case {
         const char* path;
         bool expected;
     };
     const Case cases[] = {
-        {"c:\\a\\x\\f", true}, {"C:\\A\\x", true},   {"c:\\b\\f", false},
-        {"c:\\a", true},       {"x\\y", true},       {"..\\b", false},
-        {"c:\\ab\\f", false},  {"d:\\a\\f", false},
+        {"c:\\a\\x\\f", true},
+        {"C:\\A\\x", true},
+        {"c:\\b\\f", false},
+        {"c:\\a", true},
+        {"x\\y", true},
+        {"..\\b", false},
+        {"c:\\ab\\f", false},
+        {"d:\\a\\f", false},
         // ".." is resolved before the comparison.
         {"c:\\a\\..\\b", false},
         {"c:\\a\\x\\..\\y", true},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(WithBase(c.path, "c:\\a\\").IsUnderBase(), c.expected) << c.path;
-    }
+    for (const Case& c : cases) { EXPECT_EQ(WithBase(c.path, "c:\\a\\").IsUnderBase(), c.expected) << c.path; }
     EXPECT_FALSE(FileSpec(TextString("c:\\a\\x")).IsUnderBase());
 }
 
-TEST(FileSpecTest, TrailingSeparators) {
+TEST(FileSpecTest, TrailingSeparators)
+{
     struct Case {
         const char* path;
         bool addResult;
@@ -448,7 +460,8 @@ TEST(FileSpecTest, TrailingSeparators) {
     }
 }
 
-TEST(FileSpecTest, SetExtension) {
+TEST(FileSpecTest, SetExtension)
+{
     struct Case {
         const char* path;
         const char* extension;
@@ -473,7 +486,8 @@ TEST(FileSpecTest, SetExtension) {
     }
 }
 
-TEST(FileSpecTest, ReplaceRoot) {
+TEST(FileSpecTest, ReplaceRoot)
+{
     struct Case {
         const char* path;
         const char* other;
@@ -495,7 +509,8 @@ TEST(FileSpecTest, ReplaceRoot) {
     }
 }
 
-TEST(FileSpecTest, Abbreviate) {
+TEST(FileSpecTest, Abbreviate)
+{
     struct Case {
         const char* path;
         int limit;
@@ -515,8 +530,7 @@ TEST(FileSpecTest, Abbreviate) {
     };
     for (const Case& c : cases) {
         TextString target("junk");
-        EXPECT_EQ(FileSpec(TextString(c.path)).Abbreviate(target, c.limit, c.keepName), c.result)
-            << c.path << " limit " << c.limit;
+        EXPECT_EQ(FileSpec(TextString(c.path)).Abbreviate(target, c.limit, c.keepName), c.result) << c.path << " limit " << c.limit;
         EXPECT_EQ(target.str(), c.expected) << c.path << " limit " << c.limit;
     }
     TextString target;
@@ -527,7 +541,8 @@ TEST(FileSpecTest, Abbreviate) {
 // File-system tests run in a temporary folder of their own.
 class FileSpecDiskTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/lw_filespec_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -539,7 +554,8 @@ protected:
     std::string dir_;
 };
 
-TEST_F(FileSpecDiskTest, MakeFileUrl) {
+TEST_F(FileSpecDiskTest, MakeFileUrl)
+{
     std::filesystem::create_directory(dir_ + "/sub");
     Touch("sub/f.htm");
     const FileSpec base = Spec("/index.htm");
@@ -549,13 +565,13 @@ TEST_F(FileSpecDiskTest, MakeFileUrl) {
     EXPECT_EQ(MakeFileUrl(Spec("/sub/f.htm"), Spec("/sub")).str(), "f.htm");
     // Another root cannot be reached relatively.
     EXPECT_EQ(MakeFileUrl(FileSpec(TextString("d:\\x\\f.htm")), base).str(), "file:///d:/x/f.htm");
-    EXPECT_EQ(MakeFileUrl(FileSpec(TextString("\\\\srv\\share\\f.htm")), base).str(),
-              "file://srv/share/f.htm");
+    EXPECT_EQ(MakeFileUrl(FileSpec(TextString("\\\\srv\\share\\f.htm")), base).str(), "file://srv/share/f.htm");
     EXPECT_EQ(MakeFileUrl(FileSpec(TextString("http://h/a.htm?q=1")), base).str(), "http://h/a.htm?q=1");
     EXPECT_EQ(MakeFileUrl(FileSpec(TextString("rel\\f.htm")), base).str(), "rel/f.htm");
 }
 
-TEST_F(FileSpecDiskTest, LongPathTakesTheStoredCase) {
+TEST_F(FileSpecDiskTest, LongPathTakesTheStoredCase)
+{
     std::filesystem::create_directory(dir_ + "/Folder");
     Touch("Folder/MixedCase.txt");
     const FileSpec found = Spec("/folder/mixedcase.TXT").GetLongPath();
@@ -567,7 +583,8 @@ TEST_F(FileSpecDiskTest, LongPathTakesTheStoredCase) {
     EXPECT_EQ(Text(partial).find("missing"), std::string::npos) << Text(partial);
 }
 
-TEST_F(FileSpecDiskTest, FullAndShortPaths) {
+TEST_F(FileSpecDiskTest, FullAndShortPaths)
+{
     Touch("f.txt");
     const FileSpec full = Spec("/a/../f.txt").GetFullPath();
     EXPECT_EQ(full.Compare(Spec("/f.txt")), 0) << Text(full);

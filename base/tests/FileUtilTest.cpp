@@ -63,10 +63,7 @@ protected:
         std::replace(text.begin(), text.end(), '/', '\\');
         return FileSpec(TextString(text.c_str()));
     }
-    void Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(Native(name), std::ios::binary) << text;
-    }
+    void Write(const std::string& name, const std::string& text) const { std::ofstream(Native(name), std::ios::binary) << text; }
     std::string Read(const std::string& name) const
     {
         std::ifstream in(Native(name), std::ios::binary);
@@ -76,7 +73,9 @@ protected:
     }
     void SetTime(const std::string& name, time_t when) const
     {
-        struct utimbuf times {when, when};
+        struct utimbuf times {
+            when, when
+        };
         ASSERT_EQ(utime(Native(name).c_str(), &times), 0) << name;
     }
     void MakeReadOnly(const std::string& name) const { chmod(Native(name).c_str(), 0444); }
@@ -113,8 +112,7 @@ TEST_F(FileUtilTest, CheckFileAccessCodes)
         {Text("\\\\nosuchserver\\share\\f.txt"), 0, kPathBadNetPath},
     };
     unsetenv("LW_DRIVE_Q");
-    for (const Case& c : cases)
-        EXPECT_EQ(CheckFileAccess(c.spec, c.flags), c.code) << c.spec.GetText().c_str();
+    for (const Case& c : cases) EXPECT_EQ(CheckFileAccess(c.spec, c.flags), c.code) << c.spec.GetText().c_str();
 }
 
 TEST_F(FileUtilTest, LastPathErrorMapsSystemErrors)
@@ -124,12 +122,9 @@ TEST_F(FileUtilTest, LastPathErrorMapsSystemErrors)
         int code;
     };
     const Case cases[] = {
-        {lwp::ERROR_FILE_NOT_FOUND, kPathNotFound},
-        {lwp::ERROR_GEN_FAILURE, kPathNotFound},
-        {lwp::ERROR_ACCESS_DENIED, kPathAccessDenied},
-        {lwp::ERROR_SHARING_VIOLATION, kPathAccessDenied},
-        {lwp::ERROR_LOCK_VIOLATION, kPathAccessDenied},
-        {lwp::ERROR_INVALID_DRIVE, kPathDriveMissing},
+        {lwp::ERROR_FILE_NOT_FOUND, kPathNotFound},     {lwp::ERROR_GEN_FAILURE, kPathNotFound},
+        {lwp::ERROR_ACCESS_DENIED, kPathAccessDenied},  {lwp::ERROR_SHARING_VIOLATION, kPathAccessDenied},
+        {lwp::ERROR_LOCK_VIOLATION, kPathAccessDenied}, {lwp::ERROR_INVALID_DRIVE, kPathDriveMissing},
         {lwp::ERROR_BAD_NETPATH, kPathBadNetPath},
     };
     for (const Case& c : cases) {
@@ -141,14 +136,13 @@ TEST_F(FileUtilTest, LastPathErrorMapsSystemErrors)
     EXPECT_EQ(LastPathError(WinSpec("a\\b")), kPathFolderMissing);
     lwp::SetLastError(lwp::ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(LastPathError(Text("Q:\\a\\b")), kPathDriveMissing);
-    EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_PATH_NOT_FOUND);   // left as it was
+    EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_PATH_NOT_FOUND);  // left as it was
     lwp::SetLastError(lwp::ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(LastPathError(Text("\\\\nosrv\\share\\b")), kPathBadNetPath);
 
     // A file locked against sharing is "access denied" for an opener.
     Write("locked.txt", "x");
-    lwp::FileHandle holder = lwp::CreateFile(Native("locked.txt"), lwp::GENERIC_READ, 0,
-                                             lwp::OPEN_EXISTING);
+    lwp::FileHandle holder = lwp::CreateFile(Native("locked.txt"), lwp::GENERIC_READ, 0, lwp::OPEN_EXISTING);
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(QueryFileInfo(Spec("locked.txt"), kInfoSize), -1);
     EXPECT_EQ(LastPathError(Spec("locked.txt")), kPathAccessDenied);
@@ -161,10 +155,10 @@ TEST_F(FileUtilTest, ExistenceAndKinds)
     fs::create_directory(Native("dir"));
 
     EXPECT_TRUE(FileExists(Spec("file.txt")));
-    EXPECT_TRUE(FileExists(WinSpec("DIR\\")));       // the last separator is cut
+    EXPECT_TRUE(FileExists(WinSpec("DIR\\")));  // the last separator is cut
     EXPECT_FALSE(FileExists(Spec("missing")));
     EXPECT_FALSE(FileExists(FileSpec()));
-    EXPECT_FALSE(FileExists(Text("http://example.invalid/x.txt")));   // no URL handler
+    EXPECT_FALSE(FileExists(Text("http://example.invalid/x.txt")));  // no URL handler
 
     EXPECT_TRUE(IsDirectory(Spec("dir")));
     EXPECT_FALSE(IsDirectory(Spec("file.txt")));
@@ -174,7 +168,7 @@ TEST_F(FileUtilTest, ExistenceAndKinds)
     int error = -1;
     EXPECT_TRUE(IsPlainFile(Spec("file.txt"), &error));
     EXPECT_FALSE(IsPlainFile(Spec("dir"), &error));
-    EXPECT_EQ(error, -1);                           // untouched when attributes were read
+    EXPECT_EQ(error, -1);  // untouched when attributes were read
     EXPECT_FALSE(IsPlainFile(Spec("missing"), &error));
     EXPECT_EQ(error, kPathNotFound);
     EXPECT_FALSE(IsPlainFile(Spec("nodir/missing"), &error));
@@ -195,7 +189,7 @@ TEST_F(FileUtilTest, SizesAndTimes)
     EXPECT_EQ(QueryFileInfo(Spec("a.txt"), 3), -1);
     EXPECT_EQ(GetFileSizeOf(Spec("missing")), -1);
     EXPECT_EQ(GetFileModTime(WinSpec("A.TXT")), 1200000000);
-    EXPECT_EQ(GetFileModTime(Spec("dir")), 1000000000);   // through the directory search
+    EXPECT_EQ(GetFileModTime(Spec("dir")), 1000000000);  // through the directory search
     EXPECT_EQ(GetFileModTime(Spec("missing")), -1);
 
     EXPECT_EQ(CompareFileModTimes(Spec("a.txt"), Spec("b.txt")), 100000000);
@@ -214,18 +208,12 @@ TEST_F(FileUtilTest, TestFileAttributes)
         bool result;
     };
     const Case cases[] = {
-        {Spec("plain.txt"), 1, true},     // the "normal" attribute
-        {Spec("plain.txt"), 0, true},     // not read-only
-        {Spec("ro.txt"), 1, false},
-        {Spec("ro.txt"), 0, false},
-        {Spec("missing"), 1, true},       // unreadable: all bits set
-        {Spec("missing"), 0, false},
-        {FileSpec(), 0, false},
-        {Text("http://example.invalid/x"), 1, false},
+        {Spec("plain.txt"), 1, true},  // the "normal" attribute
+        {Spec("plain.txt"), 0, true},  // not read-only
+        {Spec("ro.txt"), 1, false},   {Spec("ro.txt"), 0, false}, {Spec("missing"), 1, true},  // unreadable: all bits set
+        {Spec("missing"), 0, false},  {FileSpec(), 0, false},     {Text("http://example.invalid/x"), 1, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TestFileAttributes(c.spec, c.what), c.result)
-            << c.spec.GetText().c_str() << " what " << c.what;
+    for (const Case& c : cases) EXPECT_EQ(TestFileAttributes(c.spec, c.what), c.result) << c.spec.GetText().c_str() << " what " << c.what;
 }
 
 TEST_F(FileUtilTest, DrivesAndFreeSpace)
@@ -236,7 +224,7 @@ TEST_F(FileUtilTest, DrivesAndFreeSpace)
     EXPECT_FALSE(IsOnRemovableDrive(Spec("x")));
     EXPECT_EQ(DriveTypeOf(WinSpec("x")), type);
     EXPECT_EQ(DriveTypeOf(Text("relative\\x")), -1);
-    EXPECT_EQ(DriveTypeOf(Text("Q:\\x")), 1);   // no such root
+    EXPECT_EQ(DriveTypeOf(Text("Q:\\x")), 1);  // no such root
 
     EXPECT_TRUE(IsRemotePath(Text("\\\\srv\\share\\x")));
     EXPECT_TRUE(IsRemotePath(Text("http://example.invalid/x")));
@@ -253,13 +241,12 @@ TEST_F(FileUtilTest, DrivesAndFreeSpace)
 
 TEST_F(FileUtilTest, IsFolderWritableProbesAndCleansUp)
 {
-    Write("a", "keep");   // the first probe name is taken
+    Write("a", "keep");  // the first probe name is taken
     EXPECT_TRUE(IsFolderWritable(Spec("doc.tex"), false));
     EXPECT_EQ(Read("a"), "keep");
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"a"});   // the probe is gone
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"a"});  // the probe is gone
 
     EXPECT_FALSE(IsFolderWritable(Text("http://example.invalid/x"), true));
     EXPECT_FALSE(IsFolderWritable(Text("Q:\\x"), true));
@@ -298,8 +285,7 @@ TEST_F(FileUtilTest, NetworkNames)
     EXPECT_FALSE(FindOnServerShares(local));
 
     // Missing folder on a share whose root is there.
-    EXPECT_EQ(CheckFileAccess(FileSpec(TextString::ConcatText(uncA, "\\nodir\\f")), 0),
-              kPathFolderMissing);
+    EXPECT_EQ(CheckFileAccess(FileSpec(TextString::ConcatText(uncA, "\\nodir\\f")), 0), kPathFolderMissing);
 
     ByteBuffer info;
     EXPECT_EQ(GetRemoteNameInfo(FileSpec(TextString::ConcatText(uncA, "\\x\\y")), info), 0u);
@@ -317,7 +303,7 @@ TEST_F(FileUtilTest, NetworkNames)
     EXPECT_TRUE(ToUniversalPath(unc));
     EXPECT_EQ(unc.GetText(), uncA);
     FileSpec plain = Spec("x");
-    EXPECT_FALSE(ToUniversalPath(plain));   // no network drives: unchanged
+    EXPECT_FALSE(ToUniversalPath(plain));  // no network drives: unchanged
     EXPECT_EQ(plain.GetText(), Spec("x").GetText());
     FileSpec url = Text("http://example.invalid/x");
     EXPECT_FALSE(ToUniversalPath(url));
@@ -356,17 +342,15 @@ TEST_F(FileUtilTest, DeleteFileFamily)
 
     EXPECT_TRUE(DeleteFileFamily(Spec("my.dir/doc.tex")));
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(Native("my.dir")))
-        left.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(Native("my.dir"))) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"docs.tex", "my.x", "other.tex"}));
-    EXPECT_EQ(Read("my.txt"), "outside");   // the dot of the folder does not count
+    EXPECT_EQ(Read("my.txt"), "outside");  // the dot of the folder does not count
 
-    EXPECT_FALSE(DeleteFileFamily(Spec("my.dir/none.tex")));   // nothing matched
+    EXPECT_FALSE(DeleteFileFamily(Spec("my.dir/none.tex")));  // nothing matched
 
     // After the first failure nothing more is deleted.
-    for (const char* name : {"fam.aux", "fam.log", "fam.tex"})
-        Write(name, "x");
+    for (const char* name : {"fam.aux", "fam.log", "fam.tex"}) Write(name, "x");
     MakeReadOnly("fam.aux");
     EXPECT_FALSE(DeleteFileFamily(Spec("fam.tex")));
     EXPECT_TRUE(fs::exists(Native("fam.log")));
@@ -380,8 +364,7 @@ bool FetchFromFolder(const FileSpec& url, char* path)
     const std::string text = url.GetText().str();
     const std::size_t slash = text.rfind('/');
     const std::string local = g_urlFolder + "/" + text.substr(slash + 1);
-    if (local.size() >= static_cast<std::size_t>(UrlFileHandler::kPathCapacity))
-        return false;
+    if (local.size() >= static_cast<std::size_t>(UrlFileHandler::kPathCapacity)) return false;
     std::strcpy(path, local.c_str());
     return true;
 }
@@ -398,12 +381,11 @@ TEST_F(FileUtilTest, CopyFileTo)
     EXPECT_EQ(Read("src.txt"), "source");
     EXPECT_FALSE(CopyFileTo(Spec("missing"), Spec("x.txt")));
     EXPECT_FALSE(CopyFileTo(Spec("src.txt"), Spec("nodir/x.txt")));
-    EXPECT_FALSE(CopyFileTo(Text("http://test.invalid/big.bin"), Spec("x.txt")));   // no handler
+    EXPECT_FALSE(CopyFileTo(Text("http://test.invalid/big.bin"), Spec("x.txt")));  // no handler
 
     // A URL source is streamed in chunks through TextFile.
     std::string big;
-    for (int i = 0; i < 10000; ++i)
-        big += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 10000; ++i) big += static_cast<char>('a' + i % 26);
     Write("big.bin", big);
     g_urlFolder = dir_;
     UrlFileHandler::SetCallbacks(FetchFromFolder, ReleaseNothing);
@@ -441,7 +423,7 @@ TEST_F(FileUtilTest, WritableFlagAndTimes)
     const std::time_t before = std::time(nullptr);
     EXPECT_TRUE(TouchFile(Spec("f.txt"), true));
     EXPECT_GE(GetFileModTime(Spec("f.txt")), before);
-    EXPECT_EQ(CheckFileAccess(Spec("f.txt"), kAccessWrite), kPathAccessDenied);   // read-only again
+    EXPECT_EQ(CheckFileAccess(Spec("f.txt"), kAccessWrite), kPathAccessDenied);  // read-only again
 
     ASSERT_TRUE(SetFileWritable(Spec("f.txt"), kAccessWrite));
     EXPECT_EQ(CheckFileAccess(Spec("f.txt"), kAccessWrite), kPathOk);
@@ -453,7 +435,7 @@ TEST_F(FileUtilTest, WritableFlagAndTimes)
     EXPECT_TRUE(CopyFileModTime(Spec("g.txt"), Spec("f.txt"), false));
     EXPECT_EQ(GetFileModTime(Spec("g.txt")), 1100000000);
     const std::time_t now = std::time(nullptr);
-    EXPECT_TRUE(CopyFileModTime(Spec("g.txt"), Spec("missing"), false));   // now instead
+    EXPECT_TRUE(CopyFileModTime(Spec("g.txt"), Spec("missing"), false));  // now instead
     EXPECT_GE(GetFileModTime(Spec("g.txt")), now);
 
     const FileSpec url = Text("http://example.invalid/x");
@@ -466,8 +448,8 @@ TEST_F(FileUtilTest, CreateDirectoryChain)
 {
     EXPECT_TRUE(CreateDirectoryChain(WinSpec("a\\b\\c")));
     EXPECT_TRUE(fs::is_directory(Native("a/b/c")));
-    EXPECT_TRUE(CreateDirectoryChain(Spec("a/b/c/")));   // already there
-    EXPECT_TRUE(CreateDirectoryChain(Spec("A/B/d")));    // existing parts in another case
+    EXPECT_TRUE(CreateDirectoryChain(Spec("a/b/c/")));  // already there
+    EXPECT_TRUE(CreateDirectoryChain(Spec("A/B/d")));  // existing parts in another case
     EXPECT_TRUE(fs::is_directory(Native("a/b/d")));
     Write("file", "x");
     EXPECT_FALSE(CreateDirectoryChain(Spec("file/sub")));
@@ -486,14 +468,12 @@ TEST_F(FileUtilTest, CollectFiles)
 
     auto texts = [](const std::vector<FileSpec>& list) {
         std::vector<std::string> out;
-        for (const FileSpec& spec : list)
-            out.push_back(spec.GetText().str());
+        for (const FileSpec& spec : list) out.push_back(spec.GetText().str());
         return out;
     };
     auto expect = [this](std::initializer_list<const char*> names) {
         std::vector<std::string> out;
-        for (const char* name : names)
-            out.push_back(Spec(std::string("root/") + name).GetText().str());
+        for (const char* name : names) out.push_back(Spec(std::string("root/") + name).GetText().str());
         return out;
     };
 
@@ -530,8 +510,7 @@ TEST_F(FileUtilTest, MakeUniqueName)
         const std::time_t after = std::time(nullptr);
         ASSERT_EQ(name.GetLength(), 8) << c.n;
         EXPECT_EQ(name.Right(2), c.tail) << c.n;
-        for (int i = 0; i < 8; ++i)
-            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(name[i])) || (name[i] >= 'A' && name[i] <= 'Z'));
+        for (int i = 0; i < 8; ++i) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(name[i])) || (name[i] >= 'A' && name[i] <= 'Z'));
         const long stamp = std::strtol(name.Left(6).c_str(), nullptr, 36);
         EXPECT_GE(stamp, static_cast<long>(before % 2176782336L));
         EXPECT_LE(stamp, static_cast<long>(after % 2176782336L));
@@ -558,7 +537,7 @@ TEST_F(FileUtilTest, FreeAndTemporaryNames)
     g_filterCalls = 0;
     ASSERT_TRUE(FindFreeFileName(out, Spec(""), TextString("tmp"), TextString(".tex"), RejectFirstTwo, &seen));
     EXPECT_EQ(out.GetText(), Spec("tmp0003.tex").GetText());
-    EXPECT_EQ(g_filterCalls, 3);   // never asked about the name that exists
+    EXPECT_EQ(g_filterCalls, 3);  // never asked about the name that exists
 
     ASSERT_TRUE(MakeTempFileSpec(out, Spec(""), TextString("document"), TextString(".tex"), false));
     EXPECT_EQ(out.GetText(), Spec("docu0000.tex").GetText());
@@ -588,25 +567,19 @@ TEST_F(FileUtilTest, FreeAndTemporaryNames)
 
     EXPECT_FALSE(NoFileWithBaseName(Spec("docu0000.tex")));
     EXPECT_TRUE(NoFileWithBaseName(Spec("docu0001.tex")));
-
 }
 
 TEST_F(FileUtilTest, DeleteTeXByProducts)
 {
-    const char* doomed[] = {"report.AUX", "report.tex", "report.log", "report.aab",
-                            "report.TOC", "repo.bbl", "reportX.idx"};
+    const char* doomed[] = {"report.AUX", "report.tex", "report.log", "report.aab", "report.TOC", "repo.bbl", "reportX.idx"};
     const char* kept[] = {"report.pdf", "report.bak", "report.baa", "report", "other.aux"};
-    for (const char* name : doomed)
-        Write(name, "x");
-    for (const char* name : kept)
-        Write(name, "x");
-    fs::create_directory(Native("report.out"));   // folders are left alone
+    for (const char* name : doomed) Write(name, "x");
+    for (const char* name : kept) Write(name, "x");
+    fs::create_directory(Native("report.out"));  // folders are left alone
 
     DeleteTeXByProducts(Spec(""), TextString("report.wyr"));
-    for (const char* name : doomed)
-        EXPECT_FALSE(fs::exists(Native(name))) << name;
-    for (const char* name : kept)
-        EXPECT_TRUE(fs::exists(Native(name))) << name;
+    for (const char* name : doomed) EXPECT_FALSE(fs::exists(Native(name))) << name;
+    for (const char* name : kept) EXPECT_TRUE(fs::exists(Native(name))) << name;
     EXPECT_TRUE(fs::is_directory(Native("report.out")));
 }
 

@@ -11,8 +11,7 @@ class IntTable : public HandleTable {
 public:
     ~IntTable() override
     {
-        for (int h = NextHandle(0); h != 0; h = NextHandle(h))
-            delete static_cast<int*>(Get(h));
+        for (int h = NextHandle(0); h != 0; h = NextHandle(h)) delete static_cast<int*>(Get(h));
     }
     void CreateItem() override { currentItem_ = new int(0); }
     void CloneItem(void* item) override { currentItem_ = new int(*static_cast<int*>(item)); }
@@ -28,8 +27,7 @@ public:
 std::vector<int> Handles(const HandleTable& t)
 {
     std::vector<int> handles;
-    for (int h = t.NextHandle(0); h != 0; h = t.NextHandle(h))
-        handles.push_back(h);
+    for (int h = t.NextHandle(0); h != 0; h = t.NextHandle(h)) handles.push_back(h);
     return handles;
 }
 
@@ -45,8 +43,7 @@ TEST(HandleTableTest, HandlesFillInlineSlotsThenBlocks)
     EXPECT_EQ(t.GetCount(), 95);
     EXPECT_EQ(t.GetHighest(), 95);
     // Items in the inline slots, the first block and the third block.
-    for (int h : {1, 10, 11, 50, 51, 90, 91, 95})
-        EXPECT_EQ(*static_cast<int*>(ChunkedListGetAt(t, h)), h * 10) << h;
+    for (int h : {1, 10, 11, 50, 51, 90, 91, 95}) EXPECT_EQ(*static_cast<int*>(ChunkedListGetAt(t, h)), h * 10) << h;
     EXPECT_EQ(t.Get(0), nullptr);
     EXPECT_EQ(t.Get(-3), nullptr);
     EXPECT_EQ(t.Get(96), nullptr);
@@ -65,8 +62,7 @@ TEST(HandleTableTest, HandlesFillInlineSlotsThenBlocks)
 TEST(HandleTableTest, AddCloneRemove)
 {
     IntTable t;
-    for (int i = 0; i < 5; ++i)
-        t.Add(0);
+    for (int i = 0; i < 5; ++i) t.Add(0);
     *t.At(2) = 42;
     EXPECT_EQ(t.Remove(3), 4);
     EXPECT_EQ(t.deleted, 1);
@@ -84,8 +80,7 @@ TEST(HandleTableTest, AddCloneRemove)
     EXPECT_EQ(t.Add(4), 4);
     EXPECT_EQ(*t.At(4), 0);
 
-    for (int h : {1, 2, 3, 4})
-        t.Remove(h);
+    for (int h : {1, 2, 3, 4}) t.Remove(h);
     EXPECT_EQ(t.Remove(5), 0);  // the new count
     EXPECT_EQ(t.GetCount(), 0);
     EXPECT_EQ(t.GetHighest(), 5);
@@ -95,11 +90,9 @@ TEST(HandleTableTest, NextHandle)
 {
     IntTable t;
     EXPECT_EQ(t.NextHandle(0), 0);
-    for (int i = 0; i < 12; ++i)
-        t.Add(0);
+    for (int i = 0; i < 12; ++i) t.Add(0);
     for (int h = 1; h <= 11; ++h) {
-        if (h != 2)
-            t.Remove(h);
+        if (h != 2) t.Remove(h);
     }
     EXPECT_EQ(Handles(t), (std::vector<int>{2, 12}));
     EXPECT_EQ(t.NextHandle(12), 0);
@@ -126,9 +119,7 @@ TEST(PtrArrayTest, GrowsWhenWrittenPastTheEnd)
     EXPECT_EQ(a.GetSize(), 12u);
     EXPECT_EQ(a.GetAt(0), &x);
     for (std::uint32_t i = 5; i < 12; ++i) {
-        if (i != 7) {
-            EXPECT_EQ(a.GetAt(i), nullptr) << i;
-        }
+        if (i != 7) { EXPECT_EQ(a.GetAt(i), nullptr) << i; }
     }
     EXPECT_EQ(a.GetAt(7), &y);
     EXPECT_EQ(a.GetAt(12), nullptr);
@@ -150,10 +141,8 @@ TEST(StringMapTest, LooksUpByKeyThenByValue)
     struct Pair {
         const char* key;
         const char* value;
-    } pairs[] = {{"alpha", "one"}, {"Beta", "two"}, {"gamma", "three"}, {"ah", "one"},
-                 {"ha", "four"},   {"delta", "TWO"}};
-    for (const Pair& p : pairs)
-        EXPECT_TRUE(m.Insert(p.key, p.value)) << p.key;
+    } pairs[] = {{"alpha", "one"}, {"Beta", "two"}, {"gamma", "three"}, {"ah", "one"}, {"ha", "four"}, {"delta", "TWO"}};
+    for (const Pair& p : pairs) EXPECT_TRUE(m.Insert(p.key, p.value)) << p.key;
     EXPECT_FALSE(m.IsEmpty());
     EXPECT_FALSE(m.Insert("ALPHA", "other"));  // differs only in case
 
@@ -161,7 +150,7 @@ TEST(StringMapTest, LooksUpByKeyThenByValue)
         const char* text;
         const char* found;  // null: none
     } cases[] = {
-        {"ALPHA", "one"}, {"beta", "two"}, {"Ha", "four"}, {"AH", "one"},
+        {"ALPHA", "one"},   {"beta", "two"},  {"Ha", "four"}, {"AH", "one"},
         {"three", "three"}, {"Four", "four"}, {"one", "one"}, {"nothing", nullptr},
     };
     for (const Case& c : cases) {

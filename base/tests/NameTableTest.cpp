@@ -11,20 +11,14 @@
 
 namespace {
 
-void* Val(int n)
-{
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(n));
-}
+void* Val(int n) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(n)); }
 
 bool Find(const NameTable& t, const char* name, std::int32_t tag, void** out = nullptr)
 {
     void* value = Val(-1);
     bool found = t.Lookup(name, static_cast<std::uint32_t>(std::strlen(name)), tag, value);
-    if (!found) {
-        EXPECT_EQ(value, nullptr);
-    }
-    if (out)
-        *out = value;
+    if (!found) { EXPECT_EQ(value, nullptr); }
+    if (out) *out = value;
     return found;
 }
 
@@ -39,8 +33,7 @@ std::vector<std::string> InOrder(const NameTable& t)
     TextString name;
     std::int32_t tag;
     void* value;
-    for (const NameTableEntry* e = t.NextInOrder(nullptr, name, tag, value); e;
-         e = t.NextInOrder(e, name, tag, value))
+    for (const NameTableEntry* e = t.NextInOrder(nullptr, name, tag, value); e; e = t.NextInOrder(e, name, tag, value))
         names.push_back(name.str());
     return names;
 }
@@ -93,10 +86,8 @@ TEST(NameTableTest, KeyModes)
         const char* sought;
         bool found;
     } cases[] = {
-        {NameTable::kBytesExact, "abc", "abc", true},
-        {NameTable::kBytesExact, "abc", "ABC", false},
-        {NameTable::kBytesNoCase, "abc", "ABC", true},
-        {NameTable::kBytesNoCase, "abcd", "ABC", false},  // length differs
+        {NameTable::kBytesExact, "abc", "abc", true},   {NameTable::kBytesExact, "abc", "ABC", false},
+        {NameTable::kBytesNoCase, "abc", "ABC", true},  {NameTable::kBytesNoCase, "abcd", "ABC", false},  // length differs
         {NameTable::kBytesExact, "abc", "abcd", false},
     };
     for (const Case& c : cases) {
@@ -175,12 +166,9 @@ TEST(NameTableTest, NextWithTagVisitsEveryEntryOnce)
     for (int i = 0; i < 40; ++i) {
         std::string name = "k" + std::to_string(i);
         std::int32_t tag = i % 3 == 0 ? 5 : 6;
-        if (i % 2)
-            Add(t, name.c_str(), tag, Val(i));
-        else
-            t.Set(name.c_str(), static_cast<std::uint32_t>(name.size()), tag, Val(i));
-        if (tag == 5)
-            tagged.insert(name);
+        if (i % 2) Add(t, name.c_str(), tag, Val(i));
+        else t.Set(name.c_str(), static_cast<std::uint32_t>(name.size()), tag, Val(i));
+        if (tag == 5) tagged.insert(name);
     }
     char buffer[8];
     std::uint32_t length;
@@ -198,9 +186,7 @@ TEST(NameTableTest, NextWithTagVisitsEveryEntryOnce)
     EXPECT_EQ(visits, static_cast<int>(tagged.size()));
 
     int all = 0;
-    for (int n = t.NextWithTag(0, 0, nullptr, 0, length, tag, v); n != 0;
-         n = t.NextWithTag(n, 0, nullptr, 0, length, tag, v))
-        ++all;
+    for (int n = t.NextWithTag(0, 0, nullptr, 0, length, tag, v); n != 0; n = t.NextWithTag(n, 0, nullptr, 0, length, tag, v)) ++all;
     EXPECT_EQ(all, 40);
 }
 

@@ -41,8 +41,7 @@ protected:
 
         std::vector<lwp::BundleItem> items;
         auto add = [&](int id, const std::string& text) {
-            items.push_back({lwp::kResTypeString, static_cast<std::uint32_t>(id),
-                             std::vector<unsigned char>(text.begin(), text.end())});
+            items.push_back({lwp::kResTypeString, static_cast<std::uint32_t>(id), std::vector<unsigned char>(text.begin(), text.end())});
         };
         add(kSecFields, "f");
         add(kKeyAb, "ab");
@@ -55,16 +54,12 @@ protected:
     }
     void TearDown() override
     {
-        for (const std::string& name : Entries())
-            std::remove((dir_ + "/" + name).c_str());
+        for (const std::string& name : Entries()) std::remove((dir_ + "/" + name).c_str());
         rmdir(dir_.c_str());
         SetAppResourceHandle(nullptr);
     }
 
-    void Write(const std::string& text)
-    {
-        std::ofstream(path_, std::ios::binary) << text;
-    }
+    void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
     std::string Read() const
     {
         std::ifstream in(path_, std::ios::binary);
@@ -78,8 +73,7 @@ protected:
         if (DIR* d = opendir(dir_.c_str())) {
             while (dirent* e = readdir(d)) {
                 std::string n = e->d_name;
-                if (n != "." && n != "..")
-                    names.push_back(n);
+                if (n != "." && n != "..") names.push_back(n);
             }
             closedir(d);
         }
@@ -96,11 +90,8 @@ protected:
     {
         TextString value("stale");
         bool ok = p.GetValue(section, key, value);
-        if (found)
-            *found = ok;
-        if (!ok) {
-            EXPECT_TRUE(value.IsEmpty());
-        }
+        if (found) *found = ok;
+        if (!ok) { EXPECT_TRUE(value.IsEmpty()); }
         return value.str();
     }
     // True when every line of before stands in after, in the same order.
@@ -112,17 +103,13 @@ protected:
             std::size_t end = before.find('\n', start);
             end = end == std::string::npos ? before.size() : end;
             std::size_t at = after.find(before.substr(start, end - start), from);
-            if (at == std::string::npos)
-                return false;
+            if (at == std::string::npos) return false;
             from = at + (end - start);
             start = end + 1;
         }
         return true;
     }
-    static std::string Lines(const ByteBuffer& b)
-    {
-        return b.GetLength() ? std::string(b.GetData(), b.GetLength()) : std::string();
-    }
+    static std::string Lines(const ByteBuffer& b) { return b.GetLength() ? std::string(b.GetData(), b.GetLength()) : std::string(); }
 
     std::string dir_;
     std::string path_;
@@ -217,8 +204,7 @@ TEST_F(ProfileFileTest, NewKeyGoesBeforeTheClosingBlankLinesAndTheIndexFollows)
     TextString name;
     std::int32_t offset = -1;
     std::vector<std::int32_t> offsets;
-    while (p.NextSectionAt(it, name, offset))
-        offsets.push_back(offset);
+    while (p.NextSectionAt(it, name, offset)) offsets.push_back(offset);
     EXPECT_EQ(offsets, (std::vector<std::int32_t>{0, 17, 32}));
     EXPECT_EQ(Get(p, "two", "b"), "2");
     EXPECT_EQ(Get(p, "three", "c"), "3");
@@ -261,12 +247,8 @@ TEST_F(ProfileFileTest, FieldsById)
         bool found;
         const char* value;
     } reads[] = {
-        {kKeyAb, 2, true, "b"},
-        {kKeyAb, 3, true, ""},
-        {kKeyAb, 1, true, "a"},
-        {kKeyAb, 0, true, ""},
-        {kKeyAb, -1, true, "a,b"},
-        {kKeyOne, 1, true, "a"},
+        {kKeyAb, 2, true, "b"}, {kKeyAb, 3, true, ""},     {kKeyAb, 1, true, "a"},
+        {kKeyAb, 0, true, ""},  {kKeyAb, -1, true, "a,b"}, {kKeyOne, 1, true, "a"},
     };
     for (const FieldRead& r : reads) {
         TextString value("stale");
@@ -297,8 +279,8 @@ TEST_F(ProfileFileTest, FieldsById)
     EXPECT_EQ(number, -42);
 
     EXPECT_TRUE(p.DeleteKeyById(kSecFields, -1, kKeyOne, -1));
-    EXPECT_TRUE(p.DeleteKeyById(kSecFields, -1, kKeyOne, -1));      // already gone
-    EXPECT_TRUE(p.DeleteKeyById(kSecEmpty, -1, kKeyAb, -1));        // no such section
+    EXPECT_TRUE(p.DeleteKeyById(kSecFields, -1, kKeyOne, -1));  // already gone
+    EXPECT_TRUE(p.DeleteKeyById(kSecEmpty, -1, kKeyAb, -1));  // no such section
     EXPECT_EQ(Read(), "[f]\nab=a,Y,\nItem3=-42\nItem7=,,Z\n");
 }
 
@@ -371,10 +353,8 @@ TEST_F(ProfileFileTest, NextSectionGivesEachHeaderItsOwnLines)
     int it = 0;
     TextString name;
     ByteBuffer lines;
-    while (p.NextSection(it, name, lines))
-        all.push_back(name.str() + ":" + Lines(lines));
-    EXPECT_EQ(all, (std::vector<std::string>{std::string("s:a=1\0\0", 7), std::string("t:b=2\0\0", 7),
-                                             std::string("s:c=3\0\0", 7)}));
+    while (p.NextSection(it, name, lines)) all.push_back(name.str() + ":" + Lines(lines));
+    EXPECT_EQ(all, (std::vector<std::string>{std::string("s:a=1\0\0", 7), std::string("t:b=2\0\0", 7), std::string("s:c=3\0\0", 7)}));
 }
 
 TEST_F(ProfileFileTest, WellFormedFiles)
@@ -385,14 +365,14 @@ TEST_F(ProfileFileTest, WellFormedFiles)
     } cases[] = {
         {"; comment\n\n[a]\nx=1\n  \n[b]\n", true},
         {"", true},
-        {"x=1\n[a]\n", false},                      // a key before any section
-        {"[a]\nx=1\n[b", false},                     // cut in a header
-        {std::string("[a]\nx=\0\n", 8), false},     // a zero byte
+        {"x=1\n[a]\n", false},  // a key before any section
+        {"[a]\nx=1\n[b", false},  // cut in a header
+        {std::string("[a]\nx=\0\n", 8), false},  // a zero byte
     };
     for (const Case& c : cases) {
         Write(c.text);
         ProfileFile p(Spec());
-        EXPECT_FALSE(p.IsWellFormed());   // not open
+        EXPECT_FALSE(p.IsWellFormed());  // not open
         ASSERT_TRUE(p.Open(ProfileFile::kOpenRead));
         EXPECT_EQ(p.IsWellFormed(), c.wellFormed) << c.text;
         p.Close();
@@ -448,8 +428,7 @@ TEST_F(ProfileFileTest, NextKeyValueWalksASection)
     EXPECT_EQ(offset, 0);
     std::vector<std::string> pairs;
     TextString key, value;
-    while (p.NextKeyValue("HTML", offset, key, value))
-        pairs.push_back(key.str() + "|" + value.str());
+    while (p.NextKeyValue("HTML", offset, key, value)) pairs.push_back(key.str() + "|" + value.str());
     // A header of the same name (once trimmed) does not end the walk.
     EXPECT_EQ(pairs, (std::vector<std::string>{"title|= = My page", "size|12", "more|1"}));
     EXPECT_EQ(p.GetOpenCount(), 0);
@@ -469,14 +448,12 @@ TEST_F(ProfileFileTest, ReplaceFilterSection)
         const char* text;
         const char* after;
     } cases[] = {
-        {"[a]\nx=1\n[FILTER]\nold=1\n\n[b]\ny=2\n", "[FILTER]\nnew=2\n",
-         "[a]\nx=1\n[FILTER]\nnew=2\n[b]\ny=2\n"},
+        {"[a]\nx=1\n[FILTER]\nold=1\n\n[b]\ny=2\n", "[FILTER]\nnew=2\n", "[a]\nx=1\n[FILTER]\nnew=2\n[b]\ny=2\n"},
         // The last section runs to the end of the file.
         {"[a]\nx=1\n[FILTER]\nold=1\n", "[FILTER]\nnew=2\n", "[a]\nx=1\n[FILTER]\nnew=2\n"},
         // Only the exact name counts; a text without a final break is not
         // glued to the next header.
-        {"[filter]\nk=1\n[FILTER]\nold=1\n[b]\n", "[FILTER]\nnew=2",
-         "[filter]\nk=1\n[FILTER]\nnew=2\n[b]\n"},
+        {"[filter]\nk=1\n[FILTER]\nold=1\n[b]\n", "[FILTER]\nnew=2", "[filter]\nk=1\n[FILTER]\nnew=2\n[b]\n"},
         {"[a]\nx=1\n", "[FILTER]\nnew=2\n", "[a]\nx=1\n"},
     };
     for (const Case& c : cases) {
@@ -497,11 +474,11 @@ TEST_F(ProfileFileTest, MalformedFilesLoseNothing)
         const char* section;
         const char* key;
     } cases[] = {
-        {"[open\nk=1\n", "open", "k"},                     // missing "]"
-        {junk, "bin", "zz"},                               // binary bytes
-        {"[w]\n" + longLine + "=1\n", "w", "L"},           // very long line
-        {"[w]\nk " + longLine + "\n", "w", "k"},           // key line without "="
-        {"[x]\nk=1", "y", "k"},                            // no final break, other section
+        {"[open\nk=1\n", "open", "k"},  // missing "]"
+        {junk, "bin", "zz"},  // binary bytes
+        {"[w]\n" + longLine + "=1\n", "w", "L"},  // very long line
+        {"[w]\nk " + longLine + "\n", "w", "k"},  // key line without "="
+        {"[x]\nk=1", "y", "k"},  // no final break, other section
         {"no header at all\n", "x", "k"},
         {"", "x", "k"},
     };
@@ -547,8 +524,8 @@ TEST_F(ProfileFileTest, SavesThroughATemporaryFile)
     }
     struct stat after;
     ASSERT_EQ(stat(path_.c_str(), &after), 0);
-    EXPECT_NE(before.st_ino, after.st_ino);   // replaced, not rewritten in place
-    EXPECT_EQ(after.st_mode & 0777, 0640u);    // with the old permissions
+    EXPECT_NE(before.st_ino, after.st_ino);  // replaced, not rewritten in place
+    EXPECT_EQ(after.st_mode & 0777, 0640u);  // with the old permissions
     EXPECT_EQ(Entries(), (std::vector<std::string>{"test.ini"}));
     EXPECT_EQ(Read(), "[a]\nx=2\n");
 

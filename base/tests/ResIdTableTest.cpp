@@ -21,19 +21,24 @@ using Bytes = std::vector<unsigned char>;
 // The table of the resource compiler's byte-exact test: I = 5, N = 7, ids
 // 3, 8 and 13 all start at slot 3; "ab" and "abc" share name slot 5.
 const Bytes kProbeTable = {
-    0, 5, 0, 7, 0, 0,
-    0xFF, 0xFF, 0, 0,   0, 13, 0, 63,   0, 8, 0, 58,   0, 3, 0, 54,   0xFF, 0xFF, 0, 0,
-    0, 8, 0, 58,   0, 13, 0, 63,   0xFF, 0xFF, 0, 0,   0xFF, 0xFF, 0, 0,
-    0xFF, 0xFF, 0, 0,   0, 3, 0, 54,   0xFF, 0xFF, 0, 0,
-    1, 'a', 'b', 0,   2, 'a', 'b', 'c', 0,   200, 'x', 0,
+    0,    5,    0, 7, 0, 0,  0xFF, 0xFF, 0, 0,  0, 13,  0,    63,   0, 8,   0,    58,   0, 3,   0,    54,
+    0xFF, 0xFF, 0, 0, 0, 8,  0,    58,   0, 13, 0, 63,  0xFF, 0xFF, 0, 0,   0xFF, 0xFF, 0, 0,   0xFF, 0xFF,
+    0,    0,    0, 3, 0, 54, 0xFF, 0xFF, 0, 0,  1, 'a', 'b',  0,    2, 'a', 'b',  'c',  0, 200, 'x',  0,
 };
 
-struct Slot { uint16_t id, offset; };
+struct Slot {
+    uint16_t id, offset;
+};
 
 // A table from slots given in full, records appended as given.
-Bytes MakeTable(const std::vector<Slot>& ids, const std::vector<Slot>& names, const Bytes& records) {
-    Bytes t = {static_cast<unsigned char>(ids.size() >> 8), static_cast<unsigned char>(ids.size()),
-               static_cast<unsigned char>(names.size() >> 8), static_cast<unsigned char>(names.size()), 0, 0};
+Bytes MakeTable(const std::vector<Slot>& ids, const std::vector<Slot>& names, const Bytes& records)
+{
+    Bytes t = {static_cast<unsigned char>(ids.size() >> 8),
+               static_cast<unsigned char>(ids.size()),
+               static_cast<unsigned char>(names.size() >> 8),
+               static_cast<unsigned char>(names.size()),
+               0,
+               0};
     for (const auto* array : {&ids, &names}) {
         for (const Slot& s : *array) {
             t.push_back(static_cast<unsigned char>(s.id >> 8));
@@ -46,12 +51,18 @@ Bytes MakeTable(const std::vector<Slot>& ids, const std::vector<Slot>& names, co
     return t;
 }
 
-std::unique_ptr<lwp::ResModule> ModuleWith(const std::vector<lwp::BundleItem>& items) {
+std::unique_ptr<lwp::ResModule> ModuleWith(const std::vector<lwp::BundleItem>& items)
+{
     return lwp::LoadResourceModuleBytes(lwp::BuildBundle(items));
 }
 
-TEST(NameHash, Values) {
-    struct Case { std::string name; unsigned modulus; unsigned hash; };
+TEST(NameHash, Values)
+{
+    struct Case {
+        std::string name;
+        unsigned modulus;
+        unsigned hash;
+    };
     const Case cases[] = {
         {"", 7, 0},
         {"x", 1000, 120},
@@ -61,12 +72,11 @@ TEST(NameHash, Values) {
         {"\xff\xff", 65536, 0x807F},
         {"abc", 0, 0},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(NameHash(c.name.data(), static_cast<int>(c.name.size()), c.modulus), c.hash) << c.name;
-    }
+    for (const Case& c : cases) { EXPECT_EQ(NameHash(c.name.data(), static_cast<int>(c.name.size()), c.modulus), c.hash) << c.name; }
 }
 
-TEST(ResIdTable, LookupsFollowTheProbeChain) {
+TEST(ResIdTable, LookupsFollowTheProbeChain)
+{
     auto module = ModuleWith({{lwp::kResTypeIdTable, 1, kProbeTable}});
     ResIdSource source(1, module.get(), lwp::kResTypeIdTable);
     ResIdTable table(source);
@@ -74,11 +84,14 @@ TEST(ResIdTable, LookupsFollowTheProbeChain) {
     EXPECT_EQ(table.GetIdSlots(), 5u);
     EXPECT_EQ(table.GetNameSlots(), 7u);
 
-    struct Case { unsigned id; const char* text; int value; };
+    struct Case {
+        unsigned id;
+        const char* text;
+        int value;
+    };
     const Case cases[] = {
-        {3, "ab", 1}, {8, "abc", 2}, {13, "x", 200},
-        {4, "", 0},    // home slot empty: absent after one probe
-        {18, "", 0},   // walks 3, 2, 1 and stops at the empty slot 0
+        {3, "ab", 1},    {8, "abc", 2}, {13, "x", 200}, {4, "", 0},  // home slot empty: absent after one probe
+        {18, "", 0},  // walks 3, 2, 1 and stops at the empty slot 0
         {0xFFFF, "", 0},  // the mark of empty slots is never an id
     };
     for (const Case& c : cases) {
@@ -86,33 +99,36 @@ TEST(ResIdTable, LookupsFollowTheProbeChain) {
         int value = -1;
         EXPECT_EQ(table.GetText(c.id, text, &value), c.value != 0) << c.id;
         EXPECT_EQ(text, c.text) << c.id;
-        if (c.value) {
-            EXPECT_EQ(value, c.value);
-        }
+        if (c.value) { EXPECT_EQ(value, c.value); }
         EXPECT_EQ(table.GetValue(c.id), c.value) << c.id;
     }
 
-    struct NameCase { std::string name; unsigned id; int value; };
+    struct NameCase {
+        std::string name;
+        unsigned id;
+        int value;
+    };
     const NameCase names[] = {
-        {"ab", 3, 1}, {"abc", 8, 2}, {"x", 13, 200},
-        {"a", 0, 0},                      // a prefix of stored texts
-        {"abcd", 0, 0},                   // longer than the stored text
-        {std::string("ab\0", 3), 0, 0},   // same bytes, different length
+        {"ab", 3, 1},
+        {"abc", 8, 2},
+        {"x", 13, 200},
+        {"a", 0, 0},  // a prefix of stored texts
+        {"abcd", 0, 0},  // longer than the stored text
+        {std::string("ab\0", 3), 0, 0},  // same bytes, different length
         {"", 0, 0},
     };
     for (const NameCase& c : names) {
         int value = -1;
         EXPECT_EQ(table.FindName(c.name.data(), static_cast<int>(c.name.size()), &value), c.id) << c.name;
-        if (c.id) {
-            EXPECT_EQ(value, c.value);
-        }
+        if (c.id) { EXPECT_EQ(value, c.value); }
     }
     EXPECT_EQ(table.FindName(TextString("abc")), 8u);
     // Every lookup released its lock: the arrays can be used again.
     EXPECT_EQ(table.GetValue(13), 200);
 }
 
-TEST(ResIdTable, FullArraysEndTheSearch) {
+TEST(ResIdTable, FullArraysEndTheSearch)
+{
     // I = 2: the walk visits both slots and gives up back at the start.
     // Records begin at 6 + 8 + 8 = 22.
     Bytes records = {7, 'p', 0, 9, 'q', 0};
@@ -139,13 +155,19 @@ TEST(ResIdTable, FullArraysEndTheSearch) {
     EXPECT_EQ(table.GetValue(300), 0);
 }
 
-TEST(ResIdTable, GetTextIntoLimits) {
+TEST(ResIdTable, GetTextIntoLimits)
+{
     // The record begins at 6 + 8 + 4 = 18.
     const Bytes t = MakeTable({{0xFFFF, 0}, {1, 18}}, {{0xFFFF, 0}}, {4, 'a', 'b', 'c', 'd', 'e', 'f', 0});
     auto module = ModuleWith({{lwp::kResTypeIdTable, 1, t}});
     ResIdSource source(1, module.get(), lwp::kResTypeIdTable);
     ResIdTable table(source);
-    struct Case { unsigned id; int size; int count; const char* text; };
+    struct Case {
+        unsigned id;
+        int size;
+        int count;
+        const char* text;
+    };
     const Case cases[] = {
         {1, 4, 3, "abc"}, {1, 7, 6, "abcdef"}, {1, 64, 6, "abcdef"}, {1, 1, 0, ""}, {2, 16, 0, ""},
     };
@@ -156,13 +178,12 @@ TEST(ResIdTable, GetTextIntoLimits) {
         EXPECT_EQ(table.GetTextInto(c.id, buffer, c.size, &value), c.count);
         EXPECT_STREQ(buffer, c.text);
         EXPECT_EQ(buffer[c.size], '#');
-        if (c.count) {
-            EXPECT_EQ(value, 4);
-        }
+        if (c.count) { EXPECT_EQ(value, 4); }
     }
 }
 
-TEST(ResIdTable, DamagedOrMissingTablesFindNothing) {
+TEST(ResIdTable, DamagedOrMissingTablesFindNothing)
+{
     // A record without a zero that runs to the end of the resource, a
     // record offset beyond it, and a table that claims more slots than it has.
     Bytes unterminated = MakeTable({{2, 0xFFF0}, {1, 18}}, {{1, 18}}, {3});
@@ -197,7 +218,8 @@ TEST(ResIdTable, DamagedOrMissingTablesFindNothing) {
     EXPECT_FALSE(none.Read(0, 1, false, &byte));
 }
 
-TEST(ResIdSource, ResourceReadsStopAfterTheZero) {
+TEST(ResIdSource, ResourceReadsStopAfterTheZero)
+{
     auto module = ModuleWith({{10, 1, Bytes{0, 'a', 'b', 0, 'c', 'd'}}});
     ResIdSource source(1, module.get(), 10);
     EXPECT_EQ(source.GetMode(), ResIdSource::kModeResource);
@@ -209,30 +231,32 @@ TEST(ResIdSource, ResourceReadsStopAfterTheZero) {
     ASSERT_TRUE(source.Read(0, 6, false, buffer));
     EXPECT_EQ(std::memcmp(buffer, "\0ab\0cd", 6), 0);
     EXPECT_TRUE(source.Read(3, 0, false, buffer));
-    EXPECT_FALSE(source.Read(4, 3, false, buffer));   // would pass the end
-    EXPECT_TRUE(source.Read(4, 8, true, buffer));      // bounded by the end
+    EXPECT_FALSE(source.Read(4, 3, false, buffer));  // would pass the end
+    EXPECT_TRUE(source.Read(4, 8, true, buffer));  // bounded by the end
     EXPECT_EQ(std::memcmp(buffer, "cd\0\0\0\0\0\0", 8), 0);
     EXPECT_FALSE(source.Read(7, 1, true, buffer));
 }
 
 class ResIdFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "residtable-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Write(const std::string& name, const Bytes& bytes) {
+    std::string Write(const std::string& name, const Bytes& bytes)
+    {
         const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     std::string dir_;
 };
 
-TEST_F(ResIdFileTest, TablesReadFromFiles) {
+TEST_F(ResIdFileTest, TablesReadFromFiles)
+{
     const std::string path = Write("t.bin", kProbeTable);
     auto reader = std::make_unique<TextFile>(FileSpec(TextString(path.c_str())), TextFile::kModeRead);
     ASSERT_TRUE(reader->IsOpen());
@@ -261,9 +285,14 @@ protected:
     void TearDown() override { SetAppResourceHandle(nullptr); }
 };
 
-TEST_F(RcDataTest, WalksEntriesInOrder) {
-    const std::string table("one\0\x01\x00two\0\x02\x01" "again\0\x01\x00\0", 22);
-    const std::string truncated("good\0\x05\x00" "cut\0\x07", 12);
+TEST_F(RcDataTest, WalksEntriesInOrder)
+{
+    const std::string table("one\0\x01\x00two\0\x02\x01"
+                            "again\0\x01\x00\0",
+                            22);
+    const std::string truncated("good\0\x05\x00"
+                                "cut\0\x07",
+                                12);
     const std::string noEnd("solo\0\x09\x00tail", 11);
     auto module = ModuleWith({
         {lwp::kResTypeRcData, 100, Bytes(table.begin(), table.end())},
@@ -298,7 +327,8 @@ TEST_F(RcDataTest, WalksEntriesInOrder) {
 }
 
 // The bundle built from resources/ and found through LW_RESOURCE_DIR.
-TEST_F(RcDataTest, BuiltResourceModule) {
+TEST_F(RcDataTest, BuiltResourceModule)
+{
     SetAppResourceHandle(nullptr);
     lwp::ModuleHandle module = GetAppResourceHandle();
     ASSERT_NE(module, nullptr) << "no lwz550ENU/lwz550nores bundle: build the resources target";

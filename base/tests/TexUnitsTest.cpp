@@ -5,19 +5,27 @@
 
 namespace {
 
-TEST(TexUnits, NamesAndSizesInPoints) {
+TEST(TexUnits, NamesAndSizesInPoints)
+{
     const struct {
         texunits::Unit unit;
         const char* name;
         double points;
     } cases[] = {
-        {texunits::kIn, "in", 72.27},         {texunits::kCm, "cm", 72.27 / 2.54},
-        {texunits::kMm, "mm", 72.27 / 25.4},  {texunits::kPc, "pc", 12},
-        {texunits::kPt, "pt", 1},             {texunits::kBp, "bp", 72.27 / 72},
-        {texunits::kSp, "sp", 1 / 65536.0},   {texunits::kCc, "cc", 12 * 1238.0 / 1157},
-        {texunits::kDd, "dd", 1238.0 / 1157}, {texunits::kEm, "em", 0},
-        {texunits::kEx, "ex", 0},             {texunits::kFil, "fil", 0},
-        {texunits::kFill, "fill", 0},         {texunits::kFilll, "filll", 0},
+        {texunits::kIn, "in", 72.27},
+        {texunits::kCm, "cm", 72.27 / 2.54},
+        {texunits::kMm, "mm", 72.27 / 25.4},
+        {texunits::kPc, "pc", 12},
+        {texunits::kPt, "pt", 1},
+        {texunits::kBp, "bp", 72.27 / 72},
+        {texunits::kSp, "sp", 1 / 65536.0},
+        {texunits::kCc, "cc", 12 * 1238.0 / 1157},
+        {texunits::kDd, "dd", 1238.0 / 1157},
+        {texunits::kEm, "em", 0},
+        {texunits::kEx, "ex", 0},
+        {texunits::kFil, "fil", 0},
+        {texunits::kFill, "fill", 0},
+        {texunits::kFilll, "filll", 0},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(texunits::Name(c.unit), c.name);
@@ -28,19 +36,18 @@ TEST(TexUnits, NamesAndSizesInPoints) {
     EXPECT_STREQ(texunits::Name(14), "");
 }
 
-TEST(TexUnits, UnitAtTheStartOfAText) {
+TEST(TexUnits, UnitAtTheStartOfAText)
+{
     const struct {
         const char* text;
         bool found;
         texunits::Unit unit;
         std::size_t length;
     } cases[] = {
-        {"pt", true, texunits::kPt, 2},      {"PT and more", true, texunits::kPt, 2},
-        {"pc", true, texunits::kPc, 2},      {"Fil", true, texunits::kFil, 3},
-        {"fill", true, texunits::kFill, 4},  {"fillll", true, texunits::kFilll, 5},
-        {"exact", true, texunits::kEx, 2},   {"p", false, texunits::kPt, 0},
-        {"px", false, texunits::kPt, 0},     {" pt", false, texunits::kPt, 0},
-        {"", false, texunits::kPt, 0},       {"true pt", false, texunits::kPt, 0},
+        {"pt", true, texunits::kPt, 2},    {"PT and more", true, texunits::kPt, 2}, {"pc", true, texunits::kPc, 2},
+        {"Fil", true, texunits::kFil, 3},  {"fill", true, texunits::kFill, 4},      {"fillll", true, texunits::kFilll, 5},
+        {"exact", true, texunits::kEx, 2}, {"p", false, texunits::kPt, 0},          {"px", false, texunits::kPt, 0},
+        {" pt", false, texunits::kPt, 0},  {"", false, texunits::kPt, 0},           {"true pt", false, texunits::kPt, 0},
     };
     for (const auto& c : cases) {
         texunits::Unit unit = texunits::kPt;
@@ -51,19 +58,16 @@ TEST(TexUnits, UnitAtTheStartOfAText) {
     }
 }
 
-TEST(TexUnits, PlainLengths) {
+TEST(TexUnits, PlainLengths)
+{
     const struct {
         const char* text;
         double value;
         texunits::Unit unit;
         std::size_t end;
     } good[] = {
-        {"2.54cm", 2.54, texunits::kCm, 6},
-        {"  -3 PT\"", -3, texunits::kPt, 7},
-        {"+.5in", 0.5, texunits::kIn, 5},
-        {"7.bp", 7, texunits::kBp, 4},
-        {"1\tem", 1, texunits::kEm, 4},
-        {"0.125filll", 0.125, texunits::kFilll, 10},
+        {"2.54cm", 2.54, texunits::kCm, 6}, {"  -3 PT\"", -3, texunits::kPt, 7}, {"+.5in", 0.5, texunits::kIn, 5},
+        {"7.bp", 7, texunits::kBp, 4},      {"1\tem", 1, texunits::kEm, 4},      {"0.125filll", 0.125, texunits::kFilll, 10},
     };
     for (const auto& c : good) {
         texunits::Length length;

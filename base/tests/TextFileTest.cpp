@@ -17,7 +17,8 @@
 namespace {
 
 // The lines of a text by the three ending conventions, each with its ending.
-std::vector<std::string> SplitLines(const std::string& s) {
+std::vector<std::string> SplitLines(const std::string& s)
+{
     std::vector<std::string> out;
     size_t i = 0;
     while (i < s.size()) {
@@ -32,12 +33,14 @@ std::vector<std::string> SplitLines(const std::string& s) {
 
 class TextFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/lw_textfile_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
         std::filesystem::remove_all(dir_);
     }
@@ -45,10 +48,9 @@ protected:
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     FileSpec Spec(const std::string& name) const { return FileSpec(TextString(Path(name).c_str())); }
 
-    void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-    }
-    std::string Get(const std::string& name) const {
+    void Put(const std::string& name, const std::string& bytes) const { std::ofstream(Path(name), std::ios::binary) << bytes; }
+    std::string Get(const std::string& name) const
+    {
         std::ifstream in(Path(name), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
@@ -57,7 +59,8 @@ protected:
 
     // Reads every line; each read before the end must answer 0, and the
     // read at the end 7 with an empty line.
-    static std::vector<std::string> ReadAllLines(TextFile& file) {
+    static std::vector<std::string> ReadAllLines(TextFile& file)
+    {
         std::vector<std::string> lines;
         TextString line("stale");
         for (;;) {
@@ -76,7 +79,8 @@ protected:
     std::string dir_;
 };
 
-TEST_F(TextFileTest, LineEndingsKeptAcrossBufferWindows) {
+TEST_F(TextFileTest, LineEndingsKeptAcrossBufferWindows)
+{
     struct Case {
         const char* label;
         std::string content;
@@ -108,7 +112,8 @@ TEST_F(TextFileTest, LineEndingsKeptAcrossBufferWindows) {
     }
 }
 
-TEST_F(TextFileTest, SpecExampleGivesThreeLinesThenEnd) {
+TEST_F(TextFileTest, SpecExampleGivesThreeLinesThenEnd)
+{
     Put("f.txt", "a\r\nb\rc\n");
     TextFile file(Spec("f.txt"), TextFile::kModeRead);
     TextString line;
@@ -120,7 +125,8 @@ TEST_F(TextFileTest, SpecExampleGivesThreeLinesThenEnd) {
     EXPECT_EQ(file.ReadLine(line), TextFile::kEndOfFile);
 }
 
-TEST_F(TextFileTest, MixedContentMatchesReferenceSplit) {
+TEST_F(TextFileTest, MixedContentMatchesReferenceSplit)
+{
     // Lines of random lengths and endings, NUL bytes included, so that
     // endings fall on every kind of window boundary.
     std::mt19937 random(12345);
@@ -142,7 +148,8 @@ TEST_F(TextFileTest, MixedContentMatchesReferenceSplit) {
     }
 }
 
-TEST_F(TextFileTest, TenMegabyteLine) {
+TEST_F(TextFileTest, TenMegabyteLine)
+{
     const std::string big(10 * 1024 * 1024, 'q');
     Put("big.txt", big + "\ntail");
     TextFile file(Spec("big.txt"), TextFile::kModeRead);
@@ -156,7 +163,8 @@ TEST_F(TextFileTest, TenMegabyteLine) {
     EXPECT_EQ(file.ReadLine(line), TextFile::kEndOfFile);
 }
 
-TEST_F(TextFileTest, WriteTextTurnsEveryBreakIntoCrLf) {
+TEST_F(TextFileTest, WriteTextTurnsEveryBreakIntoCrLf)
+{
     struct Case {
         std::string text;
         std::string written;
@@ -169,8 +177,7 @@ TEST_F(TextFileTest, WriteTextTurnsEveryBreakIntoCrLf) {
         {"no break", "no break"},
         {"", ""},
         {std::string("a\0b\nc", 5), std::string("a\0b\r\nc", 6)},
-        {std::string(5000, 'w') + "\n" + std::string(3000, 'v'),
-         std::string(5000, 'w') + "\r\n" + std::string(3000, 'v')},
+        {std::string(5000, 'w') + "\n" + std::string(3000, 'v'), std::string(5000, 'w') + "\r\n" + std::string(3000, 'v')},
     };
     for (const Case& c : cases) {
         {
@@ -183,7 +190,8 @@ TEST_F(TextFileTest, WriteTextTurnsEveryBreakIntoCrLf) {
     }
 }
 
-TEST_F(TextFileTest, SeekInsideWindowKeepsBufferOutsideFlushesFirst) {
+TEST_F(TextFileTest, SeekInsideWindowKeepsBufferOutsideFlushesFirst)
+{
     TextFile file(Spec("s.txt"), 6);
     int count = 0;
     ASSERT_EQ(file.WriteString(TextString("hello world"), count), TextFile::kOk);
@@ -200,7 +208,8 @@ TEST_F(TextFileTest, SeekInsideWindowKeepsBufferOutsideFlushesFirst) {
     EXPECT_EQ(file.GetLength(), 21);
 }
 
-TEST_F(TextFileTest, BufferedWritesSurviveSeekBackToWindowStart) {
+TEST_F(TextFileTest, BufferedWritesSurviveSeekBackToWindowStart)
+{
     {
         TextFile file(Spec("a.txt"), 6);
         int count = 0;
@@ -218,7 +227,8 @@ TEST_F(TextFileTest, BufferedWritesSurviveSeekBackToWindowStart) {
     }
 }
 
-TEST_F(TextFileTest, UpdateInPlaceAfterReading) {
+TEST_F(TextFileTest, UpdateInPlaceAfterReading)
+{
     std::string content(10000, '.');
     content[0] = 'L';
     content[1] = '\n';
@@ -242,7 +252,8 @@ TEST_F(TextFileTest, UpdateInPlaceAfterReading) {
     EXPECT_EQ(Get("u.txt"), content);
 }
 
-TEST_F(TextFileTest, WriteLargerThanBufferGoesStraightToTheFile) {
+TEST_F(TextFileTest, WriteLargerThanBufferGoesStraightToTheFile)
+{
     TextFile file(Spec("w.txt"), 6);
     int count = 0;
     ASSERT_EQ(file.WriteString(TextString("ab"), count), TextFile::kOk);
@@ -254,7 +265,8 @@ TEST_F(TextFileTest, WriteLargerThanBufferGoesStraightToTheFile) {
     EXPECT_EQ(file.Tell(), 10002);
 }
 
-TEST_F(TextFileTest, AppendMode) {
+TEST_F(TextFileTest, AppendMode)
+{
     Put("log.txt", "abc");
     {
         TextFile file(Spec("log.txt"), TextFile::kModeWrite | TextFile::kModeAppend);
@@ -279,7 +291,8 @@ TEST_F(TextFileTest, AppendMode) {
     EXPECT_EQ(Get("log.txt"), "y");
 }
 
-TEST_F(TextFileTest, BufferSizeIsAtLeast4096) {
+TEST_F(TextFileTest, BufferSizeIsAtLeast4096)
+{
     Put("f.txt", "x");
     const int asked[][2] = {{1024, 4096}, {8192, 8192}, {0, 4096}, {-5, 4096}};
     for (const auto& a : asked) {
@@ -288,7 +301,8 @@ TEST_F(TextFileTest, BufferSizeIsAtLeast4096) {
     }
 }
 
-TEST_F(TextFileTest, ClosedFileAnswersNotOpenEverywhere) {
+TEST_F(TextFileTest, ClosedFileAnswersNotOpenEverywhere)
+{
     Put("ro.txt", "data\n");
     TextFile missing(Spec("missing.txt"), TextFile::kModeRead);
     TextFile notWritable(Spec("ro.txt"), TextFile::kModeRead);
@@ -325,7 +339,8 @@ TEST_F(TextFileTest, ClosedFileAnswersNotOpenEverywhere) {
     EXPECT_EQ(Get("ro.txt"), "data\n");
 }
 
-TEST_F(TextFileTest, UnreadableFileDoesNotOpen) {
+TEST_F(TextFileTest, UnreadableFileDoesNotOpen)
+{
     if (geteuid() == 0) GTEST_SKIP() << "permission checks do not apply to root";
     Put("secret.txt", "x");
     chmod(Path("secret.txt").c_str(), 0);
@@ -343,12 +358,14 @@ struct UrlLog {
     static inline std::string released;
     static inline bool answer = true;
 
-    static bool Fetch(const FileSpec&, char* path) {
+    static bool Fetch(const FileSpec&, char* path)
+    {
         ++fetches;
         std::snprintf(path, UrlFileHandler::kPathCapacity, "%s", localPath.c_str());
         return answer;
     }
-    static void Release(const FileSpec& url) {
+    static void Release(const FileSpec& url)
+    {
         ++releases;
         released = url.GetText().str();
     }
@@ -356,7 +373,8 @@ struct UrlLog {
 
 class TextFileUrlTest : public TextFileTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TextFileTest::SetUp();
         UrlLog::fetches = UrlLog::releases = 0;
         UrlLog::released.clear();
@@ -364,14 +382,16 @@ protected:
         UrlLog::answer = true;
         Put("local.htm", "<p>\r\n");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         UrlFileHandler::SetCallbacks(nullptr, nullptr);
         TextFileTest::TearDown();
     }
     const FileSpec url_{TextString("http://example.org/doc/page.htm")};
 };
 
-TEST_F(TextFileUrlTest, WithoutHandlerNeverOpens) {
+TEST_F(TextFileUrlTest, WithoutHandlerNeverOpens)
+{
     UrlFileHandler::SetCallbacks(nullptr, nullptr);
     {
         TextFile file(url_, TextFile::kModeRead);
@@ -381,7 +401,8 @@ TEST_F(TextFileUrlTest, WithoutHandlerNeverOpens) {
     EXPECT_EQ(UrlLog::releases, 0);
 }
 
-TEST_F(TextFileUrlTest, FailedFetchNeverOpensNorReleases) {
+TEST_F(TextFileUrlTest, FailedFetchNeverOpensNorReleases)
+{
     UrlFileHandler::SetCallbacks(&UrlLog::Fetch, &UrlLog::Release);
     UrlLog::answer = false;
     {
@@ -392,7 +413,8 @@ TEST_F(TextFileUrlTest, FailedFetchNeverOpensNorReleases) {
     EXPECT_EQ(UrlLog::releases, 0);
 }
 
-TEST_F(TextFileUrlTest, FetchedFileIsReadAndReleasedAfterClose) {
+TEST_F(TextFileUrlTest, FetchedFileIsReadAndReleasedAfterClose)
+{
     UrlFileHandler::SetCallbacks(&UrlLog::Fetch, &UrlLog::Release);
     {
         TextFile file(url_, TextFile::kModeRead);
@@ -407,7 +429,8 @@ TEST_F(TextFileUrlTest, FetchedFileIsReadAndReleasedAfterClose) {
     EXPECT_EQ(UrlLog::released, "http://example.org/doc/page.htm");
 }
 
-TEST_F(TextFileTest, ReadCountsAndChunks) {
+TEST_F(TextFileTest, ReadCountsAndChunks)
+{
     std::string content;
     for (int i = 0; i < 10000; ++i) content += static_cast<char>('a' + i % 26);
     Put("r.txt", content);
@@ -434,7 +457,8 @@ TEST_F(TextFileTest, ReadCountsAndChunks) {
     EXPECT_TRUE(text.IsEmpty());
 }
 
-TEST_F(TextFileTest, ReadLineIntoCutsToCapacity) {
+TEST_F(TextFileTest, ReadLineIntoCutsToCapacity)
+{
     Put("f.txt", "abcdef\nxy");
     TextFile file(Spec("f.txt"), TextFile::kModeRead);
     char small[4] = {'!', '!', '!', '!'};
@@ -447,7 +471,8 @@ TEST_F(TextFileTest, ReadLineIntoCutsToCapacity) {
     EXPECT_STREQ(big, "");
 }
 
-TEST_F(TextFileTest, WriteLeftAndWriteBytes) {
+TEST_F(TextFileTest, WriteLeftAndWriteBytes)
+{
     {
         TextFile file(Spec("b.txt"), 6);
         int count = 7;
@@ -476,7 +501,8 @@ TEST_F(TextFileTest, WriteLeftAndWriteBytes) {
     EXPECT_EQ(Get("b.txt"), "ab2345");
 }
 
-TEST_F(TextFileTest, UnbufferedReadAtAndWriteAt) {
+TEST_F(TextFileTest, UnbufferedReadAtAndWriteAt)
+{
     Put("f.txt", "0123456789");
     TextFile file(Spec("f.txt"), TextFile::kModeWrite);
     char buffer[8] = {};
@@ -495,7 +521,8 @@ TEST_F(TextFileTest, UnbufferedReadAtAndWriteAt) {
     EXPECT_EQ(readOnly.WriteAt(0, "x", 1, count), TextFile::kWriteFailed);
 }
 
-TEST_F(TextFileTest, SetLengthCutsTheWindow) {
+TEST_F(TextFileTest, SetLengthCutsTheWindow)
+{
     Put("f.txt", "0123456789");
     TextFile file(Spec("f.txt"), TextFile::kModeWrite);
     TextString line;
@@ -515,7 +542,8 @@ TEST_F(TextFileTest, SetLengthCutsTheWindow) {
     EXPECT_FALSE(file.SetLength(-1));
 }
 
-TEST_F(TextFileTest, CloseAndDeleteRemovesTheFile) {
+TEST_F(TextFileTest, CloseAndDeleteRemovesTheFile)
+{
     Put("gone.txt", "x");
     TextFile file(Spec("gone.txt"), TextFile::kModeWrite);
     ASSERT_TRUE(file.IsOpen());
@@ -527,7 +555,8 @@ TEST_F(TextFileTest, CloseAndDeleteRemovesTheFile) {
     EXPECT_FALSE(file.CloseAndDelete());
 }
 
-TEST_F(TextFileTest, CreateReplacesAndTimeIsTheLastWrite) {
+TEST_F(TextFileTest, CreateReplacesAndTimeIsTheLastWrite)
+{
     Put("f.txt", "old content");
     {
         TextFile file(Spec("f.txt"), 6);

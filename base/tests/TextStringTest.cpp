@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-TEST(TextString, EmptyStringsShareOneTextAndAllocateNothing) {
+TEST(TextString, EmptyStringsShareOneTextAndAllocateNothing)
+{
     TextString a;
     TextString b(static_cast<const char*>(nullptr));
     TextString c('x', 0);
@@ -25,7 +26,8 @@ TEST(TextString, EmptyStringsShareOneTextAndAllocateNothing) {
     EXPECT_STREQ(EmptyTextString.c_str(), "");
 }
 
-TEST(TextString, ConstructionForms) {
+TEST(TextString, ConstructionForms)
+{
     TextString n('-', 3);
     EXPECT_EQ(n, "---");
     TextString cut = TextString::CutText("abcdef", 4);
@@ -40,27 +42,35 @@ TEST(TextString, ConstructionForms) {
     TextString withZero(bytes, 3);
     EXPECT_EQ(withZero.GetLength(), 3);
     EXPECT_EQ(withZero.Find('b', 0), -1);  // searches stop at the zero byte
-    TextString copy(withZero);              // copies keep the full length
+    TextString copy(withZero);  // copies keep the full length
     EXPECT_EQ(copy.GetLength(), 3);
     EXPECT_EQ(copy[2], 'b');
 }
 
-TEST(TextString, Substrings) {
+TEST(TextString, Substrings)
+{
     const TextString s("abcdef");
-    struct Case { TextString got; const char* want; } cases[] = {
-        {s.MidCount(-3, 2), "ab"}, {s.MidCount(4, 10), "ef"}, {s.MidCount(7, 1), ""},
-        {s.MidCount(2, -1), ""},   {s.Mid(3), "def"},         {s.Left(-1), ""},
-        {s.Left(2), "ab"},         {s.Left(99), "abcdef"},    {s.Right(-1), ""},
-        {s.Right(2), "ef"},        {s.Right(99), "abcdef"},   {s.SpanIncluding("bac"), "abc"},
+    struct Case {
+        TextString got;
+        const char* want;
+    } cases[] = {
+        {s.MidCount(-3, 2), "ab"},  {s.MidCount(4, 10), "ef"}, {s.MidCount(7, 1), ""},  {s.MidCount(2, -1), ""},
+        {s.Mid(3), "def"},          {s.Left(-1), ""},          {s.Left(2), "ab"},       {s.Left(99), "abcdef"},
+        {s.Right(-1), ""},          {s.Right(2), "ef"},        {s.Right(99), "abcdef"}, {s.SpanIncluding("bac"), "abc"},
         {s.SpanIncluding("x"), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
-TEST(TextString, Search) {
+TEST(TextString, Search)
+{
     const TextString s("abcdef");
     const TextString empty;
-    struct Case { int got; int want; const char* what; } cases[] = {
+    struct Case {
+        int got;
+        int want;
+        const char* what;
+    } cases[] = {
         {empty.Find('c', 0), -1, "find on empty"},
         {s.Find('a', 6), -1, "start at length"},
         {s.Find('a', -1), -1, "negative start"},
@@ -89,16 +99,19 @@ TEST(TextString, Search) {
     EXPECT_FALSE(s.SpansText("ax"));
 }
 
-TEST(TextString, ReplaceSameAndDifferentLengths) {
-    struct Case { const char* text; const char* from; const char* to; int start; int count; const char* want; } cases[] = {
-        {"abab", "ab", "x", 0, 2, "xx"},
-        {"aaa", "a", "", 0, 3, ""},
-        {"abc", "", "x", 0, 0, "abc"},
-        {"abab", "ab", "cd", 0, 2, "cdcd"},
-        {"abab", "ab", "cd", 1, 1, "abcd"},
-        {"aaaa", "aa", "b", 0, 2, "bb"},       // non-overlapping
-        {"abc", "x", "yy", 0, 0, "abc"},
-        {"abc", "b", "XYZ", 9, 0, "abc"},      // bad start
+TEST(TextString, ReplaceSameAndDifferentLengths)
+{
+    struct Case {
+        const char* text;
+        const char* from;
+        const char* to;
+        int start;
+        int count;
+        const char* want;
+    } cases[] = {
+        {"abab", "ab", "x", 0, 2, "xx"},       {"aaa", "a", "", 0, 3, ""},         {"abc", "", "x", 0, 0, "abc"},
+        {"abab", "ab", "cd", 0, 2, "cdcd"},    {"abab", "ab", "cd", 1, 1, "abcd"}, {"aaaa", "aa", "b", 0, 2, "bb"},  // non-overlapping
+        {"abc", "x", "yy", 0, 0, "abc"},       {"abc", "b", "XYZ", 9, 0, "abc"},  // bad start
         {"a.b.c", ".", "::", 0, 2, "a::b::c"},
     };
     for (const auto& c : cases) {
@@ -112,7 +125,8 @@ TEST(TextString, ReplaceSameAndDifferentLengths) {
     EXPECT_TRUE(gone.UsesSharedEmpty());
 }
 
-TEST(TextString, Trimming) {
+TEST(TextString, Trimming)
+{
     TextString r("a \t\r\n");
     r.TrimRight();
     EXPECT_EQ(r, "a");
@@ -134,7 +148,8 @@ TEST(TextString, Trimming) {
     EXPECT_EQ(high.GetLength(), 3);
 }
 
-TEST(TextString, BufferManagement) {
+TEST(TextString, BufferManagement)
+{
     TextString s;
     char* p = s.GetBuffer(10);
     std::memcpy(p, "xyz", 4);
@@ -152,7 +167,8 @@ TEST(TextString, BufferManagement) {
     EXPECT_EQ(s.GetCapacity(), 20);
 }
 
-TEST(TextString, AssignKeepsSpareCapacityAppendGrowsExactly) {
+TEST(TextString, AssignKeepsSpareCapacityAppendGrowsExactly)
+{
     TextString s;
     s.GetBuffer(100);
     s.AssignText("abc");
@@ -176,7 +192,8 @@ TEST(TextString, AssignKeepsSpareCapacityAppendGrowsExactly) {
     EXPECT_EQ(self, "el");
 }
 
-TEST(TextString, Concatenation) {
+TEST(TextString, Concatenation)
+{
     TextString a("ab"), b("cd");
     EXPECT_EQ(TextString::Concat(a, b), "abcd");
     EXPECT_EQ(TextString::ConcatText(a, "x"), "abx");
@@ -187,7 +204,8 @@ TEST(TextString, Concatenation) {
     EXPECT_TRUE(TextString::Concat(TextString(), TextString()).UsesSharedEmpty());
 }
 
-TEST(TextString, CStringHelpers) {
+TEST(TextString, CStringHelpers)
+{
     char buf[] = "aBc1\xE9";
     EXPECT_STREQ(UpperCaseText(buf), "ABC1\xE9");
     EXPECT_STREQ(LowerCaseText(buf), "abc1\xE9");

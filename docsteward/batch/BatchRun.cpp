@@ -26,50 +26,53 @@ bool IsSwitch(const TextString& token, const char* name) { return token.CompareN
 const char* const kArgumentSwitches[] = {"/u", "/w", "/o", "/opsl", "/vm", "/dd", "/md", "/sd"};
 const char* const kPlainSwitches[] = {"/q", "/f", "+g", "-g", "+s", "-s", "/r", "/ro", "/ow", "/ops"};
 
-bool TakesArgument(const TextString& token) {
+bool TakesArgument(const TextString& token)
+{
     for (const char* name : kArgumentSwitches)
         if (IsSwitch(token, name)) return true;
     return false;
 }
 
-bool IsKnownSwitch(const TextString& token) {
+bool IsKnownSwitch(const TextString& token)
+{
     if (token.GetLength() >= 2 && token[0] == '/' && (token[1] == 'i' || token[1] == 'I')) return true;
     for (const char* name : kPlainSwitches)
         if (IsSwitch(token, name)) return true;
     return TakesArgument(token);
 }
 
-FileSpec Absolute(const TextString& text, bool folder) {
+FileSpec Absolute(const TextString& text, bool folder)
+{
     FileSpec path(text);
     if (folder) path.AddTrailingSeparator();
     MakeAbsoluteToCurrentFolder(path);
     return path;
 }
 
-TextString WrappedExtension() {
+TextString WrappedExtension()
+{
     TextString extension = LoadString(kWrappedExtension);
     return extension.IsEmpty() ? TextString(".rap") : extension;
 }
 
 // A folder from the command line, else from the settings file.
-void GivenOrSettingsFolder(const FileSpec& given, int key, FileSpec& out) {
-    if (given.IsEmpty())
-        ReadSettingsFolder(key, out);
-    else
-        out = given;
+void GivenOrSettingsFolder(const FileSpec& given, int key, FileSpec& out)
+{
+    if (given.IsEmpty()) ReadSettingsFolder(key, out);
+    else out = given;
 }
 
-bool Finish(bool ok) {
-    if (ok)
-        ShowMessage(kInformation, kStatusFinished);
-    else
-        ShowMessage(kError, kOperationFailed);
+bool Finish(bool ok)
+{
+    if (ok) ShowMessage(kInformation, kStatusFinished);
+    else ShowMessage(kError, kOperationFailed);
     return ok;
 }
 
 }  // namespace
 
-bool NextCommandLineToken(TextString& token, TextString& rest) {
+bool NextCommandLineToken(TextString& token, TextString& rest)
+{
     rest.TrimLeft();
     token.Empty();
     if (rest.IsEmpty()) return false;
@@ -85,7 +88,8 @@ bool NextCommandLineToken(TextString& token, TextString& rest) {
     return !token.IsEmpty();
 }
 
-void ParseCommandLine(const TextString& line, BatchOptions& options, FileSpec& settingsFile) {
+void ParseCommandLine(const TextString& line, BatchOptions& options, FileSpec& settingsFile)
+{
     TextString rest = line, token, argument;
     while (NextCommandLineToken(token, rest)) {
         if (token.GetLength() >= 2 && token[0] == '/' && (token[1] == 'i' || token[1] == 'I')) {
@@ -136,7 +140,8 @@ void ParseCommandLine(const TextString& line, BatchOptions& options, FileSpec& s
     }
 }
 
-bool HasPlainArgument(const TextString& line) {
+bool HasPlainArgument(const TextString& line)
+{
     TextString rest = line, token;
     bool argumentDue = false;
     while (NextCommandLineToken(token, rest)) {
@@ -155,7 +160,8 @@ bool HasPlainArgument(const TextString& line) {
     return false;
 }
 
-bool RunBatchUnwrap() {
+bool RunBatchUnwrap()
+{
     BatchOptions& options = Options();
     FileSpec document = options.document;
     if (!FileExists(document)) {
@@ -177,10 +183,8 @@ bool RunBatchUnwrap() {
         if (!options.flat) unwrap.PlanTargets();
         for (FileEntry& entry : unwrap.set.Entries()) {
             if (entry.Is(FC_OPENFAILED)) continue;
-            if (options.flat)
-                entry.target = FileSpec(unwrap.documentFolder, entry.name.GetFileName(false).GetText());
-            if ((options.omitPictures && entry.Is(FC_PICTURES)) ||
-                (options.omitMacrosAndStyles && entry.Is(FC_MACRO | FC_STYLE)))
+            if (options.flat) entry.target = FileSpec(unwrap.documentFolder, entry.name.GetFileName(false).GetText());
+            if ((options.omitPictures && entry.Is(FC_PICTURES)) || (options.omitMacrosAndStyles && entry.Is(FC_MACRO | FC_STYLE)))
                 entry.SetExcluded(true);
         }
         ok = options.listOnly ? WriteFileList(unwrap, options.listFile) : unwrap.Run();
@@ -189,7 +193,8 @@ bool RunBatchUnwrap() {
     return Finish(ok);
 }
 
-bool RunBatchWrap() {
+bool RunBatchWrap()
+{
     BatchOptions& options = Options();
     FileSpec document = options.document;
     if (!FileExists(document)) {
@@ -219,8 +224,7 @@ bool RunBatchWrap() {
     if (ok) {
         for (FileEntry& entry : wrap.files.Set().Entries()) {
             if (entry.Is(FC_OPENFAILED)) continue;
-            if ((options.plotPicturesOnly && !entry.Is(FC_PLOT_PICTURE)) ||
-                (options.omitPictures && entry.Is(FC_PICTURES)) ||
+            if ((options.plotPicturesOnly && !entry.Is(FC_PLOT_PICTURE)) || (options.omitPictures && entry.Is(FC_PICTURES)) ||
                 (options.omitMacrosAndStyles && entry.Is(FC_MACRO | FC_STYLE)))
                 entry.SetExcluded(true);
         }
@@ -234,14 +238,16 @@ DocstewardApp::DocstewardApp() = default;
 
 DocstewardApp::~DocstewardApp() { ExitInstance(); }
 
-int DocstewardApp::Run(const TextString& commandLine, const WindowStart& window) {
+int DocstewardApp::Run(const TextString& commandLine, const WindowStart& window)
+{
     int exitCode = 0;
     InitInstance(commandLine, window, exitCode);
     ExitInstance();
     return exitCode;
 }
 
-bool DocstewardApp::InitInstance(const TextString& commandLine, const WindowStart& window, int& exitCode) {
+bool DocstewardApp::InitInstance(const TextString& commandLine, const WindowStart& window, int& exitCode)
+{
     BatchOptions& options = Options();
     FileSpec settings;
     ParseCommandLine(commandLine, options, settings);
@@ -281,7 +287,8 @@ bool DocstewardApp::InitInstance(const TextString& commandLine, const WindowStar
     return false;
 }
 
-void DocstewardApp::ExitInstance() {
+void DocstewardApp::ExitInstance()
+{
     SetStringSource(nullptr);
     SetSettingsFile(FileSpec());
     resources_.reset();

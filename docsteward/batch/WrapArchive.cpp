@@ -10,8 +10,7 @@
 
 namespace {
 
-const char* const kKindNames[] = {"Document", "DocAssoc", "ImportPict", "PastePict",
-                                  "PlotPict", "Macro",    "Style",      "Other"};
+const char* const kKindNames[] = {"Document", "DocAssoc", "ImportPict", "PastePict", "PlotPict", "Macro", "Style", "Other"};
 
 constexpr int kStatusCurrentLayout = 1239;
 constexpr int kStatusOlderLayout = 1240;
@@ -23,7 +22,8 @@ std::unique_ptr<WrapArchive> gOpen;
 
 bool Contains(const TextString& text, const char* part) { return std::strstr(text.c_str(), part) != nullptr; }
 
-bool IsBlankLine(const TextString& line) {
+bool IsBlankLine(const TextString& line)
+{
     for (int i = 0; i < line.GetLength(); ++i)
         if (line[i] != ' ' && line[i] != '\t' && line[i] != '\n' && line[i] != '\r') return false;
     return true;
@@ -31,7 +31,8 @@ bool IsBlankLine(const TextString& line) {
 
 // The resource texts of the title lines; the version line must hold the
 // version a reader looks for, also when the resources give nothing.
-TextString TitleText(int id, const char* fallback) {
+TextString TitleText(int id, const char* fallback)
+{
     TextString text = steward::LoadString(id);
     if (id == kVersionLine && !Contains(text, "Version 3.0")) text = fallback;
     return text;
@@ -43,18 +44,19 @@ class ReadingArchive : public WrapArchive {
 public:
     ~ReadingArchive() override { CloseEntry(); }
 
-    bool RewindList() override {
+    bool RewindList() override
+    {
         cursor_ = 0;
         return true;
     }
-    bool NextListedFile(FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date,
-                        TextString& note) override {
+    bool NextListedFile(FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date, TextString& note) override
+    {
         if (cursor_ >= entries_.size()) return false;
         Give(entries_[cursor_++], name, kind, size, date, note);
         return true;
     }
-    bool FindListedFile(const FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date,
-                        TextString& note) override {
+    bool FindListedFile(const FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date, TextString& note) override
+    {
         WrapEntry* entry = Find(name);
         if (!entry) return false;
         FileSpec ignored;
@@ -62,7 +64,8 @@ public:
         return true;
     }
 
-    bool FindNextEntry(FileSpec& name) override {
+    bool FindNextEntry(FileSpec& name) override
+    {
         if (!reader_.IsOpen()) return false;
         // An entry read up to its end marker is not scanned a second time:
         // the scan goes on at that marker.
@@ -90,8 +93,7 @@ public:
             std::int32_t position = 0, count = 0;
             reader_.GetPosition(position, count);
             TextString next;
-            if (reader_.ReadLine(next) > 0 && IsBlankLine(next) && next.GetLength() > 0 &&
-                next[next.GetLength() - 1] == '\n') {
+            if (reader_.ReadLine(next) > 0 && IsBlankLine(next) && next.GetLength() > 0 && next[next.GetLength() - 1] == '\n') {
                 reader_.GetPosition(position, count);
             } else {
                 reader_.Seek(position, count);
@@ -111,14 +113,14 @@ public:
         }
     }
 
-    bool OpenEntry(const FileSpec& name) override {
+    bool OpenEntry(const FileSpec& name) override
+    {
         if (!current_ || name.Compare(currentName_) != 0) {
             current_ = Find(name);
             if (!current_) return false;
             currentName_ = name;
         }
-        endMarker_ = TextString::Concat(TextString::TextConcat("%%%% End ", current_->marker),
-                                        TextString(" %%%%"));
+        endMarker_ = TextString::Concat(TextString::TextConcat("%%%% End ", current_->marker), TextString(" %%%%"));
         entryComplete_ = false;
         content_ = std::make_unique<TextFile>(path_, TextFile::kModeRead, 4096);
         if (!content_->IsOpen()) {
@@ -128,7 +130,8 @@ public:
         return true;
     }
 
-    void ReadEntryBlock(LineEndKind& kind, std::int32_t position, char* buffer, int length, int& count) override {
+    void ReadEntryBlock(LineEndKind& kind, std::int32_t position, char* buffer, int length, int& count) override
+    {
         count = 0;
         if (!content_ || !current_ || length <= 0) return;
         ReadCutBlock(*content_, kind, current_->contentStart + position, buffer, length, count);
@@ -161,14 +164,15 @@ protected:
     virtual const FileSpec& EntryPath(const WrapEntry& entry) const = 0;
     virtual WrapEntry* FindByMarkerName(const FileSpec& name) = 0;
 
-    WrapEntry* Find(const FileSpec& name) {
+    WrapEntry* Find(const FileSpec& name)
+    {
         for (WrapEntry& entry : entries_)
             if (EntryPath(entry).Compare(name) == 0) return &entry;
         return nullptr;
     }
 
-    void Give(const WrapEntry& entry, FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date,
-              TextString& note) const {
+    void Give(const WrapEntry& entry, FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date, TextString& note) const
+    {
         name = EntryPath(entry);
         kind = entry.kind;
         size = entry.size;
@@ -178,7 +182,8 @@ protected:
 
     // Opens the reader and reads at most limit lines looking for the
     // layout's sign; the reader then stands behind that line.
-    bool OpenAndRecognise(const FileSpec& path, int limit, const char* sign1, const char* sign2) {
+    bool OpenAndRecognise(const FileSpec& path, int limit, const char* sign1, const char* sign2)
+    {
         path_ = path;
         entries_.clear();
         cursor_ = 0;
@@ -196,8 +201,8 @@ protected:
     }
 
     // The header's lines that begin with "%": each may be an entry line.
-    template <typename ParseLine>
-    void ParseEntryLines(MarkupTokenizer& tokenizer, ParseLine parseLine) {
+    template <typename ParseLine> void ParseEntryLines(MarkupTokenizer& tokenizer, ParseLine parseLine)
+    {
         tokenizer.NextToken(5, "%");
         tokenizer.Commit();
         while (tokenizer.type == MarkupTokenizer::kTypeDelimiter && tokenizer.text.str() == "%") {
@@ -229,19 +234,22 @@ protected:
     std::int32_t skipTo_ = 0;
 };
 
-bool Expect(MarkupTokenizer& t, const char* delimiters, char want) {
+bool Expect(MarkupTokenizer& t, const char* delimiters, char want)
+{
     t.NextToken(5, delimiters);
     return t.type == MarkupTokenizer::kTypeDelimiter && t.text[0] == want;
 }
 
-bool Word(MarkupTokenizer& t, const char* delimiters, TextString& word) {
+bool Word(MarkupTokenizer& t, const char* delimiters, TextString& word)
+{
     t.NextToken(5, delimiters);
     if (t.type != MarkupTokenizer::kTypeWord) return false;
     word = t.text;
     return true;
 }
 
-bool Number(MarkupTokenizer& t, const char* delimiters, long& value) {
+bool Number(MarkupTokenizer& t, const char* delimiters, long& value)
+{
     TextString word;
     if (!Word(t, delimiters, word)) return false;
     value = std::strtol(word.c_str(), nullptr, 10);
@@ -250,12 +258,14 @@ bool Number(MarkupTokenizer& t, const char* delimiters, long& value) {
 
 class CurrentWrapArchive : public ReadingArchive {
 public:
-    ~CurrentWrapArchive() override {
+    ~CurrentWrapArchive() override
+    {
         CloseEntry();
         if (writer_) writer_->Close();
     }
 
-    bool OpenForWriting(const FileSpec& path) override {
+    bool OpenForWriting(const FileSpec& path) override
+    {
         path_ = path;
         entries_.clear();
         writer_ = std::make_unique<BufferedTextWriter>();
@@ -266,8 +276,8 @@ public:
         return true;
     }
 
-    void AddFile(const FileSpec& name, int kind, std::int32_t size, const lwp::SYSTEMTIME& date,
-                 const TextString& note) override {
+    void AddFile(const FileSpec& name, int kind, std::int32_t size, const lwp::SYSTEMTIME& date, const TextString& note) override
+    {
         WrapEntry entry;
         entry.name = name;
         entry.kind = kind;
@@ -277,11 +287,10 @@ public:
         entries_.push_back(entry);
     }
 
-    void WriteFilesIncluded() override {
+    void WriteFilesIncluded() override
+    {
         if (!writer_) return;
-        auto line = [this](const TextString& text, bool centred, char fill) {
-            writer_->WriteText(FrameHeaderLine(text, centred, fill));
-        };
+        auto line = [this](const TextString& text, bool centred, char fill) { writer_->WriteText(FrameHeaderLine(text, centred, fill)); };
         const TextString none;
         line(none, false, '%');
         line(none, false, ' ');
@@ -295,8 +304,7 @@ public:
             TextString text;
             while (header.ReadLine(text) > 0) {
                 std::string s = text.str();
-                while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-                    s.pop_back();
+                while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
                 line(TextString((" " + s).c_str()), false, ' ');
             }
         }
@@ -309,9 +317,8 @@ public:
             TextString name;
             NameToText(entry.name, name);
             char fields[200];
-            std::snprintf(fields, sizeof fields, "%s, %d, %d/%d/%d, %d:%02d:%02d, ", WrapKindName(entry.kind),
-                          entry.size, entry.date.wMonth, entry.date.wDay, entry.date.wYear, entry.date.wHour,
-                          entry.date.wMinute, entry.date.wSecond);
+            std::snprintf(fields, sizeof fields, "%s, %d, %d/%d/%d, %d:%02d:%02d, ", WrapKindName(entry.kind), entry.size,
+                          entry.date.wMonth, entry.date.wDay, entry.date.wYear, entry.date.wHour, entry.date.wMinute, entry.date.wSecond);
             std::string text = " \"" + name.str() + "\", " + fields + "\"" + entry.note.str() + "\"";
             line(TextString(text.c_str()), false, ' ');
         }
@@ -319,7 +326,8 @@ public:
         line(none, false, '%');
     }
 
-    bool OpenForReading(const FileSpec& path) override {
+    bool OpenForReading(const FileSpec& path) override
+    {
         if (!OpenAndRecognise(path, 500, "Version 2.5", "Version 3.0")) return false;
         MarkupTokenizer tokenizer;
         if (tokenizer.Open(path) && tokenizer.SeekHeaderStart()) {
@@ -328,7 +336,8 @@ public:
         return true;
     }
 
-    bool WriteStartMarker(const FileSpec& name) override {
+    bool WriteStartMarker(const FileSpec& name) override
+    {
         if (!writer_) return false;
         currentName_ = name;
         writer_->WriteText("\n");
@@ -337,14 +346,16 @@ public:
         return true;
     }
 
-    bool WriteEntryBlock(const char* bytes, int count) override {
+    bool WriteEntryBlock(const char* bytes, int count) override
+    {
         if (!writer_) return false;
         int written = 0;
         writer_->WriteBlock(bytes, count, written);
         return written == count;
     }
 
-    void CloseEntry() override {
+    void CloseEntry() override
+    {
         if (writer_ && !currentName_.IsEmpty()) {
             writer_->WriteText("\n");
             writer_->WriteText(FrameHeaderLine(MarkerText("End", currentName_), true, '%'));
@@ -353,14 +364,16 @@ public:
         ReadingArchive::CloseEntry();
     }
 
-    void NameToText(const FileSpec& name, TextString& text) override {
+    void NameToText(const FileSpec& name, TextString& text) override
+    {
         std::string s = name.GetText().str();
         for (char& c : s)
             if (c == '\\') c = '/';
         text = s.c_str();
     }
 
-    bool Finish() override {
+    bool Finish() override
+    {
         CloseEntry();
         if (!writer_) return true;
         const bool ok = writer_->Close();
@@ -368,7 +381,8 @@ public:
         return ok;
     }
 
-    void Discard() override {
+    void Discard() override
+    {
         currentName_ = FileSpec();
         if (writer_) writer_->Abandon();
         writer_.reset();
@@ -380,13 +394,15 @@ protected:
     WrapEntry* FindByMarkerName(const FileSpec& name) override { return Find(name); }
 
 private:
-    TextString MarkerText(const char* which, const FileSpec& name) {
+    TextString MarkerText(const char* which, const FileSpec& name)
+    {
         TextString text;
         NameToText(name, text);
         return TextString((std::string("%%%%%%%% ") + which + " " + text.str() + " %%%%%%%%").c_str());
     }
 
-    bool ParseLine(MarkupTokenizer& t, WrapEntry& entry) {
+    bool ParseLine(MarkupTokenizer& t, WrapEntry& entry)
+    {
         if (!Expect(t, "\"", '"')) return false;
         t.NextToken(4, "\"");
         if (t.type != MarkupTokenizer::kTypeWord) return false;
@@ -401,13 +417,13 @@ private:
             t.NextToken(5, dateDelims);
             return t.type == MarkupTokenizer::kTypeDelimiter;
         };
-        if (!Number(t, dateDelims, month) || !separator() || !Number(t, dateDelims, day) || !separator() ||
-            !Number(t, dateDelims, year) || !Expect(t, ",", ','))
+        if (!Number(t, dateDelims, month) || !separator() || !Number(t, dateDelims, day) || !separator() || !Number(t, dateDelims, year) ||
+            !Expect(t, ",", ','))
             return false;
         if (!Number(t, dateDelims, hour) || !separator() || !Number(t, dateDelims, minute) || !separator() ||
             !Number(t, dateDelims, second) || !Expect(t, ",", ','))
             return false;
-        t.NextToken(5, "\"");   // the opening quotation mark, not checked
+        t.NextToken(5, "\"");  // the opening quotation mark, not checked
         t.NextToken(4, "\"");
         if (t.type == MarkupTokenizer::kTypeWord) {
             entry.note = t.text;
@@ -441,7 +457,8 @@ public:
     bool WriteEntryBlock(const char*, int) override { return false; }
     void NameToText(const FileSpec&, TextString&) override {}
 
-    bool OpenForReading(const FileSpec& path) override {
+    bool OpenForReading(const FileSpec& path) override
+    {
         if (!OpenAndRecognise(path, 8, "(macdir)", nullptr)) return false;
         MarkupTokenizer tokenizer;
         if (!tokenizer.Open(path)) return true;
@@ -458,14 +475,16 @@ public:
 protected:
     const char* MarkerEnd(const char* start) const override { return std::strchr(start, ' '); }
     const FileSpec& EntryPath(const WrapEntry& entry) const override { return entry.path; }
-    WrapEntry* FindByMarkerName(const FileSpec& name) override {
+    WrapEntry* FindByMarkerName(const FileSpec& name) override
+    {
         for (WrapEntry& entry : entries_)
             if (entry.name.Compare(name) == 0) return &entry;
         return nullptr;
     }
 
 private:
-    bool ParseLine(MarkupTokenizer& t, WrapEntry& entry) {
+    bool ParseLine(MarkupTokenizer& t, WrapEntry& entry)
+    {
         TextString name, folder, size;
         if (!Word(t, "", name) || !Word(t, "", folder) || !Word(t, "", size)) return false;
         const char* base = nullptr;
@@ -495,7 +514,8 @@ private:
 
 const char* WrapKindName(int kind) { return kKindNames[kind >= 0 && kind <= 7 ? kind : 7]; }
 
-int WrapKindFromName(const TextString& word) {
+int WrapKindFromName(const TextString& word)
+{
     for (int kind = 0; kind < 8; ++kind)
         if (word.str() == kKindNames[kind]) return kind;
     return kWrapOther;
@@ -503,7 +523,8 @@ int WrapKindFromName(const TextString& word) {
 
 bool WrapKindIsBinary(int kind) { return kind >= kWrapImportPict && kind <= kWrapPlotPict; }
 
-TextString FrameHeaderLine(const TextString& text, bool centred, char fill) {
+TextString FrameHeaderLine(const TextString& text, bool centred, char fill)
+{
     std::string line = "%";
     const int length = text.GetLength();
     if (centred && length < kLineWidth) line.append(static_cast<size_t>((kLineWidth - length) / 2), fill);
@@ -513,7 +534,8 @@ TextString FrameHeaderLine(const TextString& text, bool centred, char fill) {
     return TextString(line.c_str(), static_cast<int>(line.size()));
 }
 
-bool IsSafeEntryName(const TextString& text) {
+bool IsSafeEntryName(const TextString& text)
+{
     const std::string s = text.str();
     if (s.empty() || s.find(':') != std::string::npos) return false;
     // Either separator; a leading one names the archive root.
@@ -538,13 +560,15 @@ void WrapArchive::TextToName(const TextString& text, FileSpec& name) { name.Assi
 WrapArchive* OpenArchive() { return gOpen.get(); }
 
 namespace {
-void MakeOpen(std::unique_ptr<WrapArchive> archive) {
+void MakeOpen(std::unique_ptr<WrapArchive> archive)
+{
     gOpen = std::move(archive);
     EntryStreamHost::SetCurrent(gOpen.get());
 }
 }  // namespace
 
-bool OpenWrappedDocument(const FileSpec& path) {
+bool OpenWrappedDocument(const FileSpec& path)
+{
     CloseWrapArchive();
     MakeOpen(std::make_unique<CurrentWrapArchive>());
     if (gOpen->OpenForReading(path)) {
@@ -560,7 +584,8 @@ bool OpenWrappedDocument(const FileSpec& path) {
     return false;
 }
 
-bool CreateWrapOutput(const FileSpec& path) {
+bool CreateWrapOutput(const FileSpec& path)
+{
     CloseWrapArchive();
     MakeOpen(std::make_unique<CurrentWrapArchive>());
     if (gOpen->OpenForWriting(path)) return true;
@@ -568,18 +593,21 @@ bool CreateWrapOutput(const FileSpec& path) {
     return false;
 }
 
-bool CloseWrapArchive() {
+bool CloseWrapArchive()
+{
     const bool ok = !gOpen || gOpen->Finish();
     MakeOpen(nullptr);
     return ok;
 }
 
-void DiscardWrapArchive() {
+void DiscardWrapArchive()
+{
     if (gOpen) gOpen->Discard();
     MakeOpen(nullptr);
 }
 
-std::string EncodeSixBit(const unsigned char* bytes, std::size_t count) {
+std::string EncodeSixBit(const unsigned char* bytes, std::size_t count)
+{
     std::string out;
     out.reserve(count * 4 / 3 + count / 56 + 4);
     SixBitEncoder encoder;
@@ -593,28 +621,29 @@ namespace {
 // The character of each six-bit value.
 struct SixBitTable {
     char c[64];
-    constexpr SixBitTable() : c() {
+    constexpr SixBitTable() : c()
+    {
         for (int v = 0; v < 64; ++v) c[v] = static_cast<char>(64 + v);
     }
 };
 constexpr SixBitTable kSixBit;
 
 // Four characters of three bytes, least significant bits first.
-inline void PutGroup(char* p, unsigned x) {
+inline void PutGroup(char* p, unsigned x)
+{
     p[0] = kSixBit.c[x & 63];
     p[1] = kSixBit.c[(x >> 6) & 63];
     p[2] = kSixBit.c[(x >> 12) & 63];
     p[3] = kSixBit.c[(x >> 18) & 63];
 }
 
-inline unsigned Group(const unsigned char* b) {
-    return b[0] | (static_cast<unsigned>(b[1]) << 8) | (static_cast<unsigned>(b[2]) << 16);
-}
+inline unsigned Group(const unsigned char* b) { return b[0] | (static_cast<unsigned>(b[1]) << 8) | (static_cast<unsigned>(b[2]) << 16); }
 
 // Eight characters of six bytes (reading eight: two more must be there).
 // On a little-endian machine the bits are spread in one word: 24-bit halves
 // into 32-bit lanes, 12-bit halves into 16-bit lanes, six bits to a byte.
-inline void EncodeSixBytes(const unsigned char* b, char* out) {
+inline void EncodeSixBytes(const unsigned char* b, char* out)
+{
     if constexpr (std::endian::native == std::endian::little) {
         std::uint64_t x;
         std::memcpy(&x, b, 8);
@@ -631,7 +660,8 @@ inline void EncodeSixBytes(const unsigned char* b, char* out) {
 
 // Six bytes of eight characters (six bits of each); the reverse of
 // EncodeSixBytes (writing eight bytes: two more must be room).
-inline void DecodeEightChars(const unsigned char* c, char* out) {
+inline void DecodeEightChars(const unsigned char* c, char* out)
+{
     if constexpr (std::endian::native == std::endian::little) {
         std::uint64_t x;
         std::memcpy(&x, c, 8);
@@ -652,7 +682,8 @@ inline void DecodeEightChars(const unsigned char* c, char* out) {
 
 }  // namespace
 
-void SixBitEncoder::Add(const unsigned char* bytes, std::size_t count, std::string& out) {
+void SixBitEncoder::Add(const unsigned char* bytes, std::size_t count, std::string& out)
+{
     // Written straight into room made at the end of out: at most 4 characters
     // per 3 bytes (plus the bits held over), and a line end per 75 of them.
     const std::size_t start = out.size();
@@ -710,7 +741,8 @@ void SixBitEncoder::Add(const unsigned char* bytes, std::size_t count, std::stri
     out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
-void SixBitEncoder::Finish(std::string& out) {
+void SixBitEncoder::Finish(std::string& out)
+{
     if (nbits_ > 0) {
         // The last character ends its line whether or not the line is full.
         out += static_cast<char>(64 + (bits_ & 63));
@@ -726,14 +758,16 @@ namespace {
 
 // Of eight characters, the bit 7 of each byte that is below 64 (neither
 // bit 6 nor bit 7 set).
-inline std::uint64_t BelowSixtyFour(std::uint64_t x) {
+inline std::uint64_t BelowSixtyFour(std::uint64_t x)
+{
     const std::uint64_t high = x & 0xC0C0C0C0C0C0C0C0ull;
     return ~(high | (high << 1)) & 0x8080808080808080ull;
 }
 
 }  // namespace
 
-void SixBitDecoder::Add(const char* text, std::size_t count, std::string& out) {
+void SixBitDecoder::Add(const char* text, std::size_t count, std::string& out)
+{
     // The characters below 64 (line ends) are dropped first, runs of eight
     // at a time; what stays is decoded eight characters to six bytes.
     chars_.resize(count + 8);

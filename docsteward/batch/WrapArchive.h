@@ -43,7 +43,7 @@ bool IsSafeEntryName(const TextString& text);
 
 struct WrapEntry {
     FileSpec name;
-    FileSpec path;   // older layout: the name mapped into a folder
+    FileSpec path;  // older layout: the name mapped into a folder
     int kind = kWrapOther;
     std::int32_t size = 0;
     lwp::SYSTEMTIME date{};
@@ -58,15 +58,12 @@ public:
     ~WrapArchive() override = default;
 
     virtual bool OpenForWriting(const FileSpec& path) = 0;
-    virtual void AddFile(const FileSpec& name, int kind, std::int32_t size, const lwp::SYSTEMTIME& date,
-                         const TextString& note) = 0;
+    virtual void AddFile(const FileSpec& name, int kind, std::int32_t size, const lwp::SYSTEMTIME& date, const TextString& note) = 0;
     virtual void WriteFilesIncluded() = 0;
     virtual bool OpenForReading(const FileSpec& path) = 0;
     virtual bool RewindList() = 0;
-    virtual bool NextListedFile(FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date,
-                                TextString& note) = 0;
-    virtual bool FindListedFile(const FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date,
-                                TextString& note) = 0;
+    virtual bool NextListedFile(FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date, TextString& note) = 0;
+    virtual bool FindListedFile(const FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date, TextString& note) = 0;
     virtual bool FindNextEntry(FileSpec& name) = 0;
     virtual bool IsReady() { return true; }
     virtual void NameToText(const FileSpec& name, TextString& text) = 0;
@@ -117,5 +114,5 @@ public:
 private:
     unsigned bits_ = 0;
     int nbits_ = 0;
-    std::vector<unsigned char> chars_;   // the characters kept, reused
+    std::vector<unsigned char> chars_;  // the characters kept, reused
 };

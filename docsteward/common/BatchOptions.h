@@ -27,7 +27,8 @@ struct BatchOptions {
 };
 
 // The process's record (defaults until the command line is read).
-inline BatchOptions& Options() {
+inline BatchOptions& Options()
+{
     static BatchOptions options;
     return options;
 }

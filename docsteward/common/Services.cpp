@@ -26,15 +26,17 @@ FileChooser gChooser;
 struct OpenFile {
     lwp::FileHandle handle;
     OpenFile(const FileSpec& file, std::uint32_t access)
-        : handle(lwp::CreateFile(file.GetText().str(), access, lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING,
-                                 lwp::FILE_ATTRIBUTE_NORMAL)) {}
-    ~OpenFile() {
+        : handle(lwp::CreateFile(file.GetText().str(), access, lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING, lwp::FILE_ATTRIBUTE_NORMAL))
+    {}
+    ~OpenFile()
+    {
         if (handle) lwp::CloseHandle(handle);
     }
     explicit operator bool() const { return handle != nullptr; }
 };
 
-TextString FormatOne(int id, const TextString& text) {
+TextString FormatOne(int id, const TextString& text)
+{
     const TextString format = LoadString(id);
     // The string's one "%s" stands for the text.
     const std::string f = format.str();
@@ -56,7 +58,8 @@ void SetProgramPath(const FileSpec& path) { gProgramPath = path; }
 
 TextString LoadString(int id) { return gStrings ? gStrings(id) : TextString(); }
 
-int ShowMessage(int kind, int id, ...) {
+int ShowMessage(int kind, int id, ...)
+{
     if (gQuiet) return kind == kYesNoCancel ? kIdYes : kIdOk;
     const TextString format = LoadString(id);
     char buffer[1024];
@@ -64,8 +67,7 @@ int ShowMessage(int kind, int id, ...) {
     va_start(arguments, id);
     std::vsnprintf(buffer, sizeof buffer, format.c_str(), arguments);
     va_end(arguments);
-    const MessageKind boxKind =
-        kind >= kError && kind <= kOkCancel ? static_cast<MessageKind>(kind) : kInformation;
+    const MessageKind boxKind = kind >= kError && kind <= kOkCancel ? static_cast<MessageKind>(kind) : kInformation;
     if (gHost) return gHost->MessageBox(boxKind, TextString(buffer));
     // Without a window to show it in, the text goes to standard error and
     // the first button is the answer.
@@ -73,7 +75,8 @@ int ShowMessage(int kind, int id, ...) {
     return kind == kYesNoCancel ? kIdYes : kIdOk;
 }
 
-int AskConfirm(int question, const FileSpec& file, bool offerToAll) {
+int AskConfirm(int question, const FileSpec& file, bool offerToAll)
+{
     if (gQuiet) return kYesToAll;
     TextString shortPath;
     if (!file.Abbreviate(shortPath, 45, true)) shortPath = file.GetText();
@@ -86,7 +89,8 @@ int AskConfirm(int question, const FileSpec& file, bool offerToAll) {
     return gHost->Confirm(text, offerToAll);
 }
 
-void AppendLog(const FileSpec& log, const TextString& text, bool addLineEnd) {
+void AppendLog(const FileSpec& log, const TextString& text, bool addLineEnd)
+{
     if (log.IsEmpty() || text.IsEmpty()) return;
     TextFile file(log, TextFile::kModeWrite | TextFile::kModeAppend);
     if (!file.IsOpen()) return;
@@ -95,22 +99,26 @@ void AppendLog(const FileSpec& log, const TextString& text, bool addLineEnd) {
     if (addLineEnd) file.WriteText(TextString("\n"));
 }
 
-void ShowStatus(int id) {
+void ShowStatus(int id)
+{
     if (gBatch || !gHost) return;
     gHost->ShowStatusById(id);
 }
 
-void ShowStatusText(int id, const TextString& text) {
+void ShowStatusText(int id, const TextString& text)
+{
     if (gBatch || !gHost) return;
     gHost->SetStatusText(FormatOne(id, text));
 }
 
-void StepStatus() {
+void StepStatus()
+{
     if (gBatch || !gHost) return;
     gHost->StepProgress();
 }
 
-void ProgramFileSpec(FileSpec& out, const char* extension) {
+void ProgramFileSpec(FileSpec& out, const char* extension)
+{
     if (!gProgramPath.IsEmpty()) {
         out = gProgramPath;
     } else {
@@ -125,14 +133,14 @@ void HeaderFileSpec(FileSpec& out) { ProgramFileSpec(out, ".hdr"); }
 
 void SetSettingsFile(const FileSpec& file) { gSettingsFile = file; }
 
-void SettingsFileSpec(FileSpec& out) {
-    if (gSettingsFile.IsEmpty())
-        ProgramFileSpec(out, ".ini");
-    else
-        out = gSettingsFile;
+void SettingsFileSpec(FileSpec& out)
+{
+    if (gSettingsFile.IsEmpty()) ProgramFileSpec(out, ".ini");
+    else out = gSettingsFile;
 }
 
-TextString ReadSetting(int section, int key) {
+TextString ReadSetting(int section, int key)
+{
     FileSpec settings;
     SettingsFileSpec(settings);
     ProfileFile profile(settings);
@@ -146,7 +154,8 @@ void SetFileChooser(FileChooser chooser) { gChooser = std::move(chooser); }
 
 bool ChooseExistingFile(FileSpec& file, const TextString& filter) { return gChooser && gChooser(file, filter); }
 
-void ReadSettingsFolder(int key, FileSpec& out) {
+void ReadSettingsFolder(int key, FileSpec& out)
+{
     FileSpec settings;
     SettingsFileSpec(settings);
     ProfileFile profile(settings);
@@ -161,7 +170,8 @@ void ReadSettingsFolder(int key, FileSpec& out) {
     }
 }
 
-bool CopyLastWriteTime(const FileSpec& source, const FileSpec& destination) {
+bool CopyLastWriteTime(const FileSpec& source, const FileSpec& destination)
+{
     OpenFile from(source, lwp::GENERIC_READ);
     if (!from) return false;
     OpenFile to(destination, lwp::GENERIC_READ | lwp::GENERIC_WRITE);
@@ -171,14 +181,16 @@ bool CopyLastWriteTime(const FileSpec& source, const FileSpec& destination) {
     return lwp::SetFileTime(to.handle, nullptr, nullptr, &time);
 }
 
-bool GetLastWriteTime(const FileSpec& file, lwp::SYSTEMTIME& out) {
+bool GetLastWriteTime(const FileSpec& file, lwp::SYSTEMTIME& out)
+{
     OpenFile in(file, lwp::GENERIC_READ);
     if (!in) return false;
     lwp::FILETIME time;
     return lwp::GetFileTime(in.handle, nullptr, nullptr, &time) && lwp::FileTimeToSystemTime(&time, &out);
 }
 
-bool SetLastWriteTime(const FileSpec& file, const lwp::SYSTEMTIME& time) {
+bool SetLastWriteTime(const FileSpec& file, const lwp::SYSTEMTIME& time)
+{
     if (time.wYear == 0) return true;
     OpenFile out(file, lwp::GENERIC_READ | lwp::GENERIC_WRITE);
     if (!out) return false;
@@ -187,7 +199,8 @@ bool SetLastWriteTime(const FileSpec& file, const lwp::SYSTEMTIME& time) {
     return lwp::SetFileTime(out.handle, nullptr, nullptr, &fileTime);
 }
 
-bool MakeAbsoluteToCurrentFolder(FileSpec& path) {
+bool MakeAbsoluteToCurrentFolder(FileSpec& path)
+{
     if (!path.IsRelative()) return false;
     std::error_code error;
     const std::string current = std::filesystem::current_path(error).string();
@@ -197,11 +210,13 @@ bool MakeAbsoluteToCurrentFolder(FileSpec& path) {
     return path.Normalize();
 }
 
-void AddDefaultExtension(FileSpec& path, const char* extension) {
+void AddDefaultExtension(FileSpec& path, const char* extension)
+{
     if (path.GetExtension().IsEmpty()) path.SetExtension(extension);
 }
 
-bool SplitNextItem(TextString& list, TextString& item) {
+bool SplitNextItem(TextString& list, TextString& item)
+{
     if (list.IsEmpty()) {
         item.Empty();
         return false;
@@ -218,10 +233,10 @@ bool SplitNextItem(TextString& list, TextString& item) {
     return true;
 }
 
-const FileTypeFilter kFileTypeFilters[] = {{0x02, 1201}, {0x20, 1202}, {0x04, 1203}, {0x08, 1205},
-                                           {0x01, 1200}, {0x10, 1204}, {0, 0}};
+const FileTypeFilter kFileTypeFilters[] = {{0x02, 1201}, {0x20, 1202}, {0x04, 1203}, {0x08, 1205}, {0x01, 1200}, {0x10, 1204}, {0, 0}};
 
-void BuildFileFilter(unsigned firstMask, unsigned furtherMask, TextString& filter, TextString& defaultExtension) {
+void BuildFileFilter(unsigned firstMask, unsigned furtherMask, TextString& filter, TextString& defaultExtension)
+{
     filter.Empty();
     defaultExtension.Empty();
     for (const FileTypeFilter* f = kFileTypeFilters; f->mask; ++f) {

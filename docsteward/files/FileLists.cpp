@@ -10,24 +10,23 @@
 
 namespace {
 
-TextString Format(const char* format, const char* a, const char* b, const char* c, const char* d) {
+TextString Format(const char* format, const char* a, const char* b, const char* c, const char* d)
+{
     char buffer[1024];
     std::snprintf(buffer, sizeof buffer, format, a, b, c, d);
     return TextString(buffer);
 }
 
-TextString RowOf(const TextString& name, std::int32_t size, const lwp::SYSTEMTIME* date) {
+TextString RowOf(const TextString& name, std::int32_t size, const lwp::SYSTEMTIME* date)
+{
     char sizeText[32], dateText[32] = "", timeText[32] = "";
-    if (size < 1024)
-        std::snprintf(sizeText, sizeof sizeText, "%d", size);
-    else
-        std::snprintf(sizeText, sizeof sizeText, "%d%s", size / 1024, steward::LoadString(kStringKilobytes).c_str());
+    if (size < 1024) std::snprintf(sizeText, sizeof sizeText, "%d", size);
+    else std::snprintf(sizeText, sizeof sizeText, "%d%s", size / 1024, steward::LoadString(kStringKilobytes).c_str());
     if (date && date->wYear != 0) {
         std::snprintf(dateText, sizeof dateText, "%d/%d/%d", date->wMonth, date->wDay, date->wYear % 100);
         const int hour = date->wHour % 12 == 0 ? 12 : date->wHour % 12;
         const TextString half = steward::LoadString(date->wHour > 12 ? kStringAfternoon : kStringMorning);
-        std::snprintf(timeText, sizeof timeText, "%d:%2.2d:%2.2d %2s", hour, date->wMinute, date->wSecond,
-                      half.c_str());
+        std::snprintf(timeText, sizeof timeText, "%d:%2.2d:%2.2d %2s", hour, date->wMinute, date->wSecond, half.c_str());
     }
     return Format("\t%s\t%8s\t%8s\t%11s", name.c_str(), sizeText, dateText, timeText);
 }
@@ -36,7 +35,8 @@ TextString LowerName(const FileSpec& file) { return TextString(LowerText(file.Ge
 
 }  // namespace
 
-TextString FormatFileListRow(const FileSpec& file) {
+TextString FormatFileListRow(const FileSpec& file)
+{
     const TextString name = LowerName(file);
     const std::int32_t size = GetFileSizeOf(file);
     if (size < 0) return Format("\t%s\t \t \t ", name.c_str(), "", "", "");
@@ -45,11 +45,13 @@ TextString FormatFileListRow(const FileSpec& file) {
     return RowOf(name, size, &date);
 }
 
-TextString FormatArchivedFileRow(const FileSpec& name, std::int32_t size, const lwp::SYSTEMTIME& date) {
+TextString FormatArchivedFileRow(const FileSpec& name, std::int32_t size, const lwp::SYSTEMTIME& date)
+{
     return RowOf(LowerName(name), size, &date);
 }
 
-bool WriteFileList(UnwrapOperation& unwrap, const FileSpec& listFile) {
+bool WriteFileList(UnwrapOperation& unwrap, const FileSpec& listFile)
+{
     if (listFile.IsEmpty()) return false;
     BufferedTextWriter out;
     if (!out.Open(listFile)) {
@@ -62,10 +64,10 @@ bool WriteFileList(UnwrapOperation& unwrap, const FileSpec& listFile) {
         const FileEntry* entry = unwrap.set.Find(name, true);
         if (!entry) continue;
         const FileClass c = entry->classWord;
-        TextString line = (c & FC_PICTURES) ? "GRAPHIC"
-                          : (c & FC_DOCUMENT) ? "DOCUMENT"
-                          : (c & FC_STYLE)    ? "STYLE"
-                          : (c & FC_MACRO)    ? "MACRO"
+        TextString line = (c & FC_PICTURES)    ? "GRAPHIC"
+                          : (c & FC_DOCUMENT)  ? "DOCUMENT"
+                          : (c & FC_STYLE)     ? "STYLE"
+                          : (c & FC_MACRO)     ? "MACRO"
                           : (c & FC_ASSOCIATE) ? "ASSOCIATE"
                                                : "UNKNOWN";
         if (c & FC_OPENFAILED) line += "_OPENFAILED";
@@ -86,7 +88,8 @@ bool WriteFileList(UnwrapOperation& unwrap, const FileSpec& listFile) {
     return ok;
 }
 
-int PressedCheckBox(const std::vector<CheckRow>& rows, int topIndex, int x, int y) {
+int PressedCheckBox(const std::vector<CheckRow>& rows, int topIndex, int x, int y)
+{
     if (x < 0 || y < 0) return -1;
     const int row = y / kCheckRowHeight + topIndex;
     if (row < 0 || row >= static_cast<int>(rows.size())) return -1;
@@ -98,11 +101,13 @@ int PressedCheckBox(const std::vector<CheckRow>& rows, int topIndex, int x, int 
 
 // ---- FileTreeList ----
 
-void FileTreeList::AddFile(const FileSpec& target, const TextString& row, bool included, FileEntry* entry) {
+void FileTreeList::AddFile(const FileSpec& target, const TextString& row, bool included, FileEntry* entry)
+{
     files_.push_back(File{target, row, included, entry});
 }
 
-void FileTreeList::Show() {
+void FileTreeList::Show()
+{
     focus_ = 0;
     Build();
     current_ = folders_.empty() ? -1 : 0;
@@ -110,7 +115,8 @@ void FileTreeList::Show() {
     FillFileRows();
 }
 
-void FileTreeList::Build() {
+void FileTreeList::Build()
+{
     root_ = std::make_unique<Node>();
     root_->name.assign(1, '\\');
     for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -143,7 +149,8 @@ void FileTreeList::Build() {
     StateOf(*root_);
 }
 
-int FileTreeList::OwnState(const Node& node) const {
+int FileTreeList::OwnState(const Node& node) const
+{
     if (node.files.empty()) return 0;
     bool any = false, all = true;
     for (std::size_t i : node.files) {
@@ -153,7 +160,8 @@ int FileTreeList::OwnState(const Node& node) const {
     return all ? 1 : any ? 3 : 2;
 }
 
-int FileTreeList::StateOf(Node& node) {
+int FileTreeList::StateOf(Node& node)
+{
     const int own = OwnState(node);
     int running = own;
     for (auto& [name, child] : node.children) {
@@ -165,26 +173,28 @@ int FileTreeList::StateOf(Node& node) {
     return node.state;
 }
 
-void FileTreeList::FillFolderRows() {
+void FileTreeList::FillFolderRows()
+{
     folderRows_.clear();
-    for (const Node* node : folders_)
-        folderRows_.push_back(CheckRow{node->state, node->level, TextString(node->name.c_str())});
+    for (const Node* node : folders_) folderRows_.push_back(CheckRow{node->state, node->level, TextString(node->name.c_str())});
 }
 
-void FileTreeList::FillFileRows() {
+void FileTreeList::FillFileRows()
+{
     fileRows_.clear();
     if (current_ < 0 || current_ >= static_cast<int>(folders_.size())) return;
-    for (std::size_t i : folders_[current_]->files)
-        fileRows_.push_back(CheckRow{files_[i].included ? 1 : 2, 0, files_[i].row});
+    for (std::size_t i : folders_[current_]->files) fileRows_.push_back(CheckRow{files_[i].included ? 1 : 2, 0, files_[i].row});
 }
 
-void FileTreeList::SelectFolder(int index) {
+void FileTreeList::SelectFolder(int index)
+{
     if (index < 0 || index >= static_cast<int>(folders_.size())) return;
     current_ = index;
     FillFileRows();
 }
 
-void FileTreeList::ClickFolderBox(int index) {
+void FileTreeList::ClickFolderBox(int index)
+{
     focus_ = 0;
     if (index < 0 || index >= static_cast<int>(folders_.size())) return;
     Node& node = *folders_[index];
@@ -195,7 +205,8 @@ void FileTreeList::ClickFolderBox(int index) {
     FillFileRows();
 }
 
-void FileTreeList::ClickFileBox(int row) {
+void FileTreeList::ClickFileBox(int row)
+{
     focus_ = 1;
     if (current_ < 0 || row < 0 || row >= static_cast<int>(folders_[current_]->files.size())) return;
     File& file = files_[folders_[current_]->files[row]];
@@ -205,7 +216,8 @@ void FileTreeList::ClickFileBox(int row) {
     FillFileRows();
 }
 
-std::vector<std::size_t> FileTreeList::SelectedFiles(const std::vector<int>& rows) const {
+std::vector<std::size_t> FileTreeList::SelectedFiles(const std::vector<int>& rows) const
+{
     std::vector<std::size_t> out;
     if (current_ < 0) return out;
     const std::vector<std::size_t>& files = folders_[current_]->files;
@@ -215,7 +227,8 @@ std::vector<std::size_t> FileTreeList::SelectedFiles(const std::vector<int>& row
     return out;
 }
 
-void FileTreeList::SetIncluded(const std::vector<int>& selectedRows, bool included) {
+void FileTreeList::SetIncluded(const std::vector<int>& selectedRows, bool included)
+{
     for (std::size_t i : SelectedFiles(selectedRows)) files_[i].included = included;
     if (!root_) return;
     StateOf(*root_);
@@ -223,14 +236,15 @@ void FileTreeList::SetIncluded(const std::vector<int>& selectedRows, bool includ
     FillFileRows();
 }
 
-TextString FileTreeList::FolderPath(const Node& node) const {
+TextString FileTreeList::FolderPath(const Node& node) const
+{
     TextString path;
-    for (const Node* at = &node; at && at != root_.get(); at = at->parent)
-        path = TextString(at->name.c_str()) + "\\" + path;
+    for (const Node* at = &node; at && at != root_.get(); at = at->parent) path = TextString(at->name.c_str()) + "\\" + path;
     return path;
 }
 
-void FileTreeList::MoveSelectedFiles(const std::vector<int>& selectedRows, const FolderChooser& choose) {
+void FileTreeList::MoveSelectedFiles(const std::vector<int>& selectedRows, const FolderChooser& choose)
+{
     if (current_ < 0) return;
     std::vector<std::size_t> chosenFiles;
     const std::vector<std::size_t>& files = folders_[current_]->files;
@@ -241,8 +255,7 @@ void FileTreeList::MoveSelectedFiles(const std::vector<int>& selectedRows, const
     FileSpec to = from;
     if (!choose(to, kStringMoveFilesTitle) || to.Compare(from) == 0) return;
     to.AddTrailingSeparator();
-    for (std::size_t i : chosenFiles)
-        files_[i].target = FileSpec(to, files_[i].target.GetFileName(false).GetText());
+    for (std::size_t i : chosenFiles) files_[i].target = FileSpec(to, files_[i].target.GetFileName(false).GetText());
     const int keep = current_;
     Build();
     current_ = std::min(keep, static_cast<int>(folders_.size()) - 1);
@@ -250,7 +263,8 @@ void FileTreeList::MoveSelectedFiles(const std::vector<int>& selectedRows, const
     FillFileRows();
 }
 
-void FileTreeList::MoveFolder(const FolderChooser& choose) {
+void FileTreeList::MoveFolder(const FolderChooser& choose)
+{
     if (current_ < 0) return;
     FileSpec from(FolderPath(*folders_[current_]));
     FileSpec to = from;
@@ -271,7 +285,8 @@ void FileTreeList::MoveFolder(const FolderChooser& choose) {
     FillFileRows();
 }
 
-void FileTreeList::RenameSelectedFile(int caretRow, const RenameDialog& ask) {
+void FileTreeList::RenameSelectedFile(int caretRow, const RenameDialog& ask)
+{
     if (current_ < 0) return;
     const std::vector<std::size_t>& files = folders_[current_]->files;
     if (caretRow < 0 || caretRow >= static_cast<int>(files.size())) return;
@@ -301,7 +316,8 @@ void FileTreeList::RenameSelectedFile(int caretRow, const RenameDialog& ask) {
     FillFileRows();
 }
 
-bool FileTreeList::NextFile(FileSpec& target, bool& included, FileEntry*& entry) {
+bool FileTreeList::NextFile(FileSpec& target, bool& included, FileEntry*& entry)
+{
     if (readPosition_ >= files_.size()) return false;
     const File& file = files_[readPosition_++];
     target = file.target;

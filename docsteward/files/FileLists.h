@@ -91,8 +91,8 @@ private:
         std::string name;
         int level = -1;
         Node* parent = nullptr;
-        std::map<std::string, std::unique_ptr<Node>> children;   // byte order
-        std::vector<std::size_t> files;                          // indices into files_
+        std::map<std::string, std::unique_ptr<Node>> children;  // byte order
+        std::vector<std::size_t> files;  // indices into files_
         int state = 0;
     };
 

@@ -17,11 +17,10 @@ constexpr int kNotAMaster = 1277;
 
 }  // namespace
 
-FileSpec AncestorFolder(const FileSpec& file, int levels) {
-    return levels <= 0 ? file.GetDirectory() : file.GetAncestor(levels);
-}
+FileSpec AncestorFolder(const FileSpec& file, int levels) { return levels <= 0 ? file.GetDirectory() : file.GetAncestor(levels); }
 
-bool ParseParentDatum(const TextString& text, ParentDatum& out) {
+bool ParseParentDatum(const TextString& text, ParentDatum& out)
+{
     const std::string datum = text.str();
     const size_t comma1 = datum.find(',');
     const size_t comma2 = comma1 == std::string::npos ? comma1 : datum.find(',', comma1 + 1);
@@ -32,7 +31,8 @@ bool ParseParentDatum(const TextString& text, ParentDatum& out) {
     return true;
 }
 
-FileSpec ParentDocumentPath(const ScanItem& item) {
+FileSpec ParentDocumentPath(const ScanItem& item)
+{
     FileSpec path(item.name);
     if (item.kind & 0x600) {
         path.AddTrailingSeparator();
@@ -42,14 +42,15 @@ FileSpec ParentDocumentPath(const ScanItem& item) {
     return path;
 }
 
-void AddParentReferences(FileEntry& entry, const ScanItem& item, FileEntry* named) {
+void AddParentReferences(FileEntry& entry, const ScanItem& item, FileEntry* named)
+{
     if (item.kind & 0x100) entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormWholePath, named);
     if (item.kind & 0x200) entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormFolderPart, named);
-    if (item.kind & 0x600)
-        entry.AddReference(item.secondPosition, item.second.GetLength(), item.kind, kFormFileName, named);
+    if (item.kind & 0x600) entry.AddReference(item.secondPosition, item.second.GetLength(), item.kind, kFormFileName, named);
 }
 
-int ArchiveKindOf(FileClass classWord) {
+int ArchiveKindOf(FileClass classWord)
+{
     for (int kind = 0; kind < 8; ++kind)
         if (classWord & (FC_DOCUMENT << kind)) return kind;
     return 7;
@@ -57,13 +58,15 @@ int ArchiveKindOf(FileClass classWord) {
 
 FileClass ClassOfArchiveKind(int kind) { return kind >= 0 && kind < 8 ? FC_DOCUMENT << kind : FC_OTHER; }
 
-std::string LowerText(const TextString& text) {
+std::string LowerText(const TextString& text)
+{
     std::string out = text.str();
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-std::vector<TextString> ExpandExtensionList(const TextString& value) {
+std::vector<TextString> ExpandExtensionList(const TextString& value)
+{
     std::vector<TextString> out;
     TextString list = value, item;
     while (steward::SplitNextItem(list, item)) {
@@ -75,36 +78,36 @@ std::vector<TextString> ExpandExtensionList(const TextString& value) {
             out.push_back(item);
             continue;
         }
-        for (char letter = 'a'; letter <= 'z'; ++letter)
-            out.push_back(item.Left(star) + letter + item.Mid(star + 1));
+        for (char letter = 'a'; letter <= 'z'; ++letter) out.push_back(item.Left(star) + letter + item.Mid(star + 1));
     }
     return out;
 }
 
-void FileEntry::AddReference(std::int32_t position, std::int32_t length, std::uint32_t itemKind, std::uint32_t form,
-                             FileEntry* named) {
+void FileEntry::AddReference(std::int32_t position, std::int32_t length, std::uint32_t itemKind, std::uint32_t form, FileEntry* named)
+{
     references.push_back(FileReference{position, length, itemKind, form, named});
 }
 
-void FileEntry::SetExcluded(bool excluded) {
-    if (excluded)
-        classWord |= FC_EXCLUDED;
-    else
-        classWord &= ~FC_EXCLUDED;
+void FileEntry::SetExcluded(bool excluded)
+{
+    if (excluded) classWord |= FC_EXCLUDED;
+    else classWord &= ~FC_EXCLUDED;
 }
 
-void FileEntry::SetTarget(const FileSpec& newTarget) {
+void FileEntry::SetTarget(const FileSpec& newTarget)
+{
     target = newTarget;
     classWord &= ~FC_CONFIRMED;
 }
 
-FileEntrySet::FileEntrySet() {
-    for (const TextString& extension :
-         ExpandExtensionList(steward::ReadSetting(kSectionFileSets, kKeyExcludedExtensions)))
+FileEntrySet::FileEntrySet()
+{
+    for (const TextString& extension : ExpandExtensionList(steward::ReadSetting(kSectionFileSets, kKeyExcludedExtensions)))
         excludedExtensions_.insert(extension.str());
 }
 
-FileEntry& FileEntrySet::Add(const FileSpec& name, FileClass classWord, std::int32_t size) {
+FileEntry& FileEntrySet::Add(const FileSpec& name, FileClass classWord, std::int32_t size)
+{
     TextString text = name.GetText();
     // A name broken over lines in the source counts as one name.
     text.Replace("\r\n", " ");
@@ -124,14 +127,16 @@ FileEntry& FileEntrySet::Add(const FileSpec& name, FileClass classWord, std::int
     return added;
 }
 
-FileEntry* FileEntrySet::Find(const FileSpec& name, bool byFileName) {
+FileEntry* FileEntrySet::Find(const FileSpec& name, bool byFileName)
+{
     if (auto at = byPath_.find(LowerText(name.GetText())); at != byPath_.end()) return at->second;
     if (!byFileName) return nullptr;
     auto at = byFileName_.find(LowerText(name.GetFileName(false).GetText()));
     return at == byFileName_.end() ? nullptr : at->second;
 }
 
-void FileEntrySet::RemoveClass(FileClass bits) {
+void FileEntrySet::RemoveClass(FileClass bits)
+{
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (!(it->classWord & bits)) {
             ++it;
@@ -143,18 +148,21 @@ void FileEntrySet::RemoveClass(FileClass bits) {
     }
 }
 
-DocumentFiles::DocumentFiles() {
+DocumentFiles::DocumentFiles()
+{
     FileSpec macros;
     steward::ReadSettingsFolder(steward::kKeyWrapMacroFolder, macros);
     SetMacroFolder(macros);
 }
 
-void DocumentFiles::SetMacroFolder(const FileSpec& folder) {
+void DocumentFiles::SetMacroFolder(const FileSpec& folder)
+{
     // Without a macro folder there is no tree to search (never the whole disk).
     folderSearch_ = folder.IsEmpty() ? nullptr : std::make_unique<FolderSearch>(folder);
 }
 
-bool DocumentFiles::SetDocument(const FileSpec& document) {
+bool DocumentFiles::SetDocument(const FileSpec& document)
+{
     if (!FileExists(document)) {
         steward::ShowMessage(steward::kError, kFileNotFound, document.GetText().c_str());
         return false;
@@ -163,7 +171,8 @@ bool DocumentFiles::SetDocument(const FileSpec& document) {
     return true;
 }
 
-bool DocumentFiles::Collect(std::uint32_t kindMask) {
+bool DocumentFiles::Collect(std::uint32_t kindMask)
+{
     mask_ = kindMask;
     set_.Add(selected_, FC_DOCUMENT | FC_SCAN, 0);
     const steward::BatchOptions& options = steward::Options();
@@ -180,24 +189,19 @@ bool DocumentFiles::Collect(std::uint32_t kindMask) {
         FileSpec found;
         const LocateResult result = locator_.Locate(entry.name, found, &base, entry.classWord);
         if (result == kLocateCancelled) return false;
-        if (result == kLocateSkipped)
-            entry.classWord |= FC_OPENFAILED;
-        else
-            entry.found = found;
+        if (result == kLocateSkipped) entry.classWord |= FC_OPENFAILED;
+        else entry.found = found;
         if (result != kLocateSkipped && entry.Is(FC_SCAN)) {
             steward::ShowStatusText(kStatusScanning, entry.found.GetFileName(false).GetText());
             PreambleScanner scanner;
-            if (!scanner.Open(entry.found) || scanner.Scan() != 0)
-                entry.classWord |= FC_OPENFAILED;
-            else
-                AddNamedFiles(entry, scanner);
+            if (!scanner.Open(entry.found) || scanner.Scan() != 0) entry.classWord |= FC_OPENFAILED;
+            else AddNamedFiles(entry, scanner);
         }
         if (first) {
             first = false;
             if (!entry.Is(FC_MASTER)) {
                 auto second = std::next(set_.Entries().begin());
-                const TextString named =
-                    second == set_.Entries().end() ? TextString("unknown") : second->name.GetText();
+                const TextString named = second == set_.Entries().end() ? TextString("unknown") : second->name.GetText();
                 steward::ShowMessage(steward::kError, kNotAMaster, named.c_str());
                 return false;
             }
@@ -206,7 +210,8 @@ bool DocumentFiles::Collect(std::uint32_t kindMask) {
     return true;
 }
 
-void DocumentFiles::AddNamedFiles(FileEntry& entry, const PreambleScanner& scanner) {
+void DocumentFiles::AddNamedFiles(FileEntry& entry, const PreambleScanner& scanner)
+{
     current_ = entry.found.IsEmpty() ? entry.name : entry.found;
     if (entry.Is(FC_DOCUMENT) && scanner.hasBeginDocument) {
         entry.classWord |= FC_MASTER;
@@ -216,26 +221,19 @@ void DocumentFiles::AddNamedFiles(FileEntry& entry, const PreambleScanner& scann
     for (const ScanItem& item : scanner.items) {
         const std::uint32_t kind = item.kind & mask_;
         if (kind & 0x800) AddSubDocument(entry, item);
-        if (kind & 0x40)
-            AddBodyInput(entry, item);
-        else if (kind & 0x23000)
-            AddPicture(entry, item);
-        else if (kind & 0x8000)
-            AddParentFromData(entry, item);
-        else if (kind & 0x700)
-            AddParentDocument(entry, item);
-        else if (kind & 0x20)
-            AddMacroFile(item.name);
-        else if (kind & 0x4)
-            AddPackages(item);
-        else if (kind & 0x3)
-            AddClassFiles(item, kind);
-        else if (kind & 0x8)
-            AddScreenTagFile(item);
+        if (kind & 0x40) AddBodyInput(entry, item);
+        else if (kind & 0x23000) AddPicture(entry, item);
+        else if (kind & 0x8000) AddParentFromData(entry, item);
+        else if (kind & 0x700) AddParentDocument(entry, item);
+        else if (kind & 0x20) AddMacroFile(item.name);
+        else if (kind & 0x4) AddPackages(item);
+        else if (kind & 0x3) AddClassFiles(item, kind);
+        else if (kind & 0x8) AddScreenTagFile(item);
     }
 }
 
-FileSpec DocumentFiles::Resolve(const TextString& text) const {
+FileSpec DocumentFiles::Resolve(const TextString& text) const
+{
     FileSpec path(text);
     if (path.IsRelative()) {
         path.SetBasePath(masterFolder_.IsEmpty() ? current_.GetDirectory() : masterFolder_);
@@ -244,25 +242,26 @@ FileSpec DocumentFiles::Resolve(const TextString& text) const {
     return path;
 }
 
-void DocumentFiles::AddSubDocument(FileEntry& entry, const ScanItem& item) {
+void DocumentFiles::AddSubDocument(FileEntry& entry, const ScanItem& item)
+{
     FileSpec path(item.second);
     steward::AddDefaultExtension(path, ".tex");
     FileEntry& named = set_.Add(Resolve(path.GetText()), FC_DOCUMENT | FC_SCAN, 0);
-    if (!item.name.IsEmpty())
-        entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormNoExtension | kFormFileName, &named);
+    if (!item.name.IsEmpty()) entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormNoExtension | kFormFileName, &named);
     entry.AddReference(item.secondPosition, item.second.GetLength(), item.kind, kFormRelative, &named);
 }
 
-void DocumentFiles::AddBodyInput(FileEntry& entry, const ScanItem& item) {
+void DocumentFiles::AddBodyInput(FileEntry& entry, const ScanItem& item)
+{
     FileSpec path(item.name);
     steward::AddDefaultExtension(path, ".tex");
     const bool relative = path.IsRelative();
     FileEntry& named = set_.Add(Resolve(path.GetText()), FC_DOCUMENT | FC_SCAN, 0);
-    entry.AddReference(item.position, item.name.GetLength(), item.kind, relative ? kFormRelative : kFormWholePath,
-                       &named);
+    entry.AddReference(item.position, item.name.GetLength(), item.kind, relative ? kFormRelative : kFormWholePath, &named);
 }
 
-void DocumentFiles::AddPicture(FileEntry& entry, const ScanItem& item) {
+void DocumentFiles::AddPicture(FileEntry& entry, const ScanItem& item)
+{
     const FileClass classWord = (item.kind & ScanItem::kFramePlain)   ? FC_IMPORTED_PICTURE
                                 : (item.kind & ScanItem::kFrameOther) ? FC_PASTED_PICTURE
                                 : (item.kind & ScanItem::kFramePlot)  ? FC_PLOT_PICTURE
@@ -283,11 +282,11 @@ void DocumentFiles::AddPicture(FileEntry& entry, const ScanItem& item) {
         }
     }
     FileEntry& named = set_.Add(path, classWord, 0);
-    entry.AddReference(item.position, item.name.GetLength(), item.kind, relative ? kFormRelative : kFormWholePath,
-                       &named);
+    entry.AddReference(item.position, item.name.GetLength(), item.kind, relative ? kFormRelative : kFormWholePath, &named);
 }
 
-void DocumentFiles::AddParentFromData(FileEntry& entry, const ScanItem& item) {
+void DocumentFiles::AddParentFromData(FileEntry& entry, const ScanItem& item)
+{
     ParentDatum datum;
     if (!ParseParentDatum(item.name, datum)) return;
     if (masterFolder_.IsEmpty()) masterFolder_ = AncestorFolder(current_, datum.toMaster);
@@ -296,12 +295,14 @@ void DocumentFiles::AddParentFromData(FileEntry& entry, const ScanItem& item) {
     entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormParentDatum, &named);
 }
 
-void DocumentFiles::AddParentDocument(FileEntry& entry, const ScanItem& item) {
+void DocumentFiles::AddParentDocument(FileEntry& entry, const ScanItem& item)
+{
     FileEntry& named = set_.Add(ParentDocumentPath(item), FC_DOCUMENT | FC_SCAN, 0);
     AddParentReferences(entry, item, &named);
 }
 
-void DocumentFiles::AddMacroFile(const TextString& text) {
+void DocumentFiles::AddMacroFile(const TextString& text)
+{
     FileSpec path(text);
     steward::AddDefaultExtension(path, ".tex");
     if (path.GetDirectory().IsEmpty()) {
@@ -311,7 +312,8 @@ void DocumentFiles::AddMacroFile(const TextString& text) {
     set_.Add(path, FC_MACRO | FC_SCAN, 0);
 }
 
-bool DocumentFiles::FindMacroFile(const TextString& name, const char* extension, FileSpec& out) {
+bool DocumentFiles::FindMacroFile(const TextString& name, const char* extension, FileSpec& out)
+{
     FileSpec file(name);
     if (extension) file.SetExtension(extension);
     out = FileSpec(current_.GetDirectory(), file.GetText());
@@ -320,14 +322,16 @@ bool DocumentFiles::FindMacroFile(const TextString& name, const char* extension,
     return folderSearch_ && folderSearch_->FindFile(out);
 }
 
-void DocumentFiles::AddOptionFiles(const std::vector<TextString>& options, const char* extension) {
+void DocumentFiles::AddOptionFiles(const std::vector<TextString>& options, const char* extension)
+{
     for (const TextString& option : options) {
         FileSpec found;
         if (FindMacroFile(option, extension, found)) set_.Add(found, FC_MACRO | FC_SCAN, 0);
     }
 }
 
-void DocumentFiles::AddClassFiles(const ScanItem& item, std::uint32_t kind) {
+void DocumentFiles::AddClassFiles(const ScanItem& item, std::uint32_t kind)
+{
     const bool style = (kind & 0x1) != 0;
     AddOptionFiles(item.options, style ? ".sty" : ".clo");
     FileSpec found;
@@ -335,7 +339,8 @@ void DocumentFiles::AddClassFiles(const ScanItem& item, std::uint32_t kind) {
     set_.Add(found, FC_MACRO | FC_SCAN, 0);
 }
 
-void DocumentFiles::AddPackages(const ScanItem& item) {
+void DocumentFiles::AddPackages(const ScanItem& item)
+{
     AddOptionFiles(item.options, ".sty");
     for (const TextString& package : item.names) {
         FileSpec found;
@@ -344,12 +349,14 @@ void DocumentFiles::AddPackages(const ScanItem& item) {
     }
 }
 
-void DocumentFiles::AddScreenTagFile(const ScanItem& item) {
+void DocumentFiles::AddScreenTagFile(const ScanItem& item)
+{
     const FileSpec path(current_.GetDirectory(), item.name);
     if (FileExists(path)) set_.Add(path, FC_DOCUMENT, 0);
 }
 
-void DocumentFiles::CollectAssociates(int section, int key) {
+void DocumentFiles::CollectAssociates(int section, int key)
+{
     set_.RemoveClass(FC_ASSOCIATE);
     for (const TextString& extension : ExpandExtensionList(steward::ReadSetting(section, key))) {
         FileSpec file = selected_;

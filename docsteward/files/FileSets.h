@@ -82,8 +82,7 @@ struct FileEntry {
     FileClass classWord = 0;
     std::vector<FileReference> references;
 
-    void AddReference(std::int32_t position, std::int32_t length, std::uint32_t itemKind, std::uint32_t form,
-                      FileEntry* entry);
+    void AddReference(std::int32_t position, std::int32_t length, std::uint32_t itemKind, std::uint32_t form, FileEntry* entry);
     void SetExcluded(bool excluded);
     void SetTarget(const FileSpec& newTarget);
     bool Is(FileClass bits) const { return (classWord & bits) != 0; }
@@ -91,7 +90,7 @@ struct FileEntry {
 
 class FileEntrySet {
 public:
-    FileEntrySet();   // reads the excluded-extension list
+    FileEntrySet();  // reads the excluded-extension list
 
     FileEntry& Add(const FileSpec& name, FileClass classWord, std::int32_t size);
     FileEntry* Find(const FileSpec& name, bool byFileName);
@@ -102,7 +101,7 @@ public:
     bool IsEmpty() const { return entries_.empty(); }
 
 private:
-    std::list<FileEntry> entries_;   // stable addresses; the collector appends while it walks
+    std::list<FileEntry> entries_;  // stable addresses; the collector appends while it walks
     std::map<std::string, FileEntry*> byPath_;
     std::map<std::string, FileEntry*> byFileName_;
     std::set<std::string> excludedExtensions_;

@@ -17,13 +17,15 @@ TextString FolderText(const FileSpec& path) { return path.GetDirectory().GetText
 
 }  // namespace
 
-FolderSearch::FolderSearch(const FileSpec& root) {
+FolderSearch::FolderSearch(const FileSpec& root)
+{
     FileSpec folder = root;
     folder.AddTrailingSeparator();
     levels_.push_back({folder.GetText()});
 }
 
-bool FolderSearch::FindFile(FileSpec& path) {
+bool FolderSearch::FindFile(FileSpec& path)
+{
     const TextString name = path.GetFileName(false).GetText();
     if (name.IsEmpty()) return false;
     for (std::size_t index = 0;; ++index) {
@@ -39,7 +41,8 @@ bool FolderSearch::FindFile(FileSpec& path) {
     }
 }
 
-const FolderSearch::Level* FolderSearch::NextLevel(std::size_t index) {
+const FolderSearch::Level* FolderSearch::NextLevel(std::size_t index)
+{
     if (index + 1 < levels_.size()) return &levels_[index + 1];
     if (!moreLevels_) return nullptr;
     Level next;
@@ -49,7 +52,8 @@ const FolderSearch::Level* FolderSearch::NextLevel(std::size_t index) {
     return &levels_.back();
 }
 
-void FolderSearch::AddSubfolders(Level& level, const TextString& folder) {
+void FolderSearch::AddSubfolders(Level& level, const TextString& folder)
+{
     DirScan scan;
     TextString name;
     for (bool more = scan.FindFirst(folder + "*", name); more; more = scan.FindNext(name)) {
@@ -58,18 +62,21 @@ void FolderSearch::AddSubfolders(Level& level, const TextString& folder) {
     }
 }
 
-FileLocator::FileLocator() {
+FileLocator::FileLocator()
+{
     TextString value = steward::ReadSetting(kSectionFileSets, kKeyAskForExcluded);
     LowerCaseText(value.GetBuffer(value.GetLength()));
     value.ReleaseBuffer();
     askForExcluded_ = value == "true";
 }
 
-void FileLocator::AddSubstitution(const TextString& oldFolder, const TextString& newFolder) {
+void FileLocator::AddSubstitution(const TextString& oldFolder, const TextString& newFolder)
+{
     pairs_.insert(pairs_.begin(), Substitution{oldFolder, newFolder});
 }
 
-bool FileLocator::NextSubstitution(const TextString& folder, TextString& newFolder) {
+bool FileLocator::NextSubstitution(const TextString& folder, TextString& newFolder)
+{
     for (; cursor_ < pairs_.size(); ++cursor_) {
         if (pairs_[cursor_].oldFolder == folder) {
             newFolder = pairs_[cursor_].newFolder;
@@ -81,14 +88,15 @@ bool FileLocator::NextSubstitution(const TextString& folder, TextString& newFold
     return false;
 }
 
-void LogMissingPlotFile(const FileSpec& name, std::uint32_t classWord) {
+void LogMissingPlotFile(const FileSpec& name, std::uint32_t classWord)
+{
     const steward::BatchOptions& options = steward::Options();
     if ((classWord & FC_EXCLUDED) || !options.plotPicturesOnly || options.listFile.IsEmpty()) return;
     steward::AppendLog(options.listFile, name.GetText(), true);
 }
 
-LocateResult FileLocator::Locate(const FileSpec& name, FileSpec& found, const FileSpec* referring,
-                                 std::uint32_t classWord) {
+LocateResult FileLocator::Locate(const FileSpec& name, FileSpec& found, const FileSpec* referring, std::uint32_t classWord)
+{
     found = name;
     if (FileExists(found)) return kLocatedInPlace;
     if (referring && !referring->IsEmpty()) {
@@ -116,8 +124,7 @@ LocateResult FileLocator::Locate(const FileSpec& name, FileSpec& found, const Fi
     if (!(classWord & FC_EXCLUDED) || askForExcluded_) {
         answer = steward::ShowMessage(steward::kYesNoCancel, kAskLocate, name.GetText().c_str());
         // The list names every missing file, whatever the user answered.
-        if (options.plotPicturesOnly && !options.listFile.IsEmpty())
-            steward::AppendLog(options.listFile, name.GetText(), true);
+        if (options.plotPicturesOnly && !options.listFile.IsEmpty()) steward::AppendLog(options.listFile, name.GetText(), true);
     }
     if (answer == steward::kIdCancel) return kLocateCancelled;
     if (answer != steward::kIdYes) return kLocateSkipped;

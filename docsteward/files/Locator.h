@@ -24,7 +24,7 @@ private:
     const Level* NextLevel(std::size_t index);
     static void AddSubfolders(Level& level, const TextString& folder);
 
-    std::vector<Level> levels_;   // levels_[0] holds the root; deeper levels built on demand
+    std::vector<Level> levels_;  // levels_[0] holds the root; deeper levels built on demand
     bool moreLevels_ = true;
 };
 
@@ -47,7 +47,7 @@ private:
         TextString oldFolder;
         TextString newFolder;
     };
-    std::vector<Substitution> pairs_;   // newest first
+    std::vector<Substitution> pairs_;  // newest first
     std::size_t cursor_ = 0;
     bool askForExcluded_ = false;
 };

@@ -29,21 +29,24 @@ constexpr char kMacrosFolder[] = "\\macros\\";
 constexpr char kStylesFolder[] = "\\styles\\";
 constexpr char kTemporaryName[] = "~~~dmtmp.tex";
 
-bool IsUnder(const FileSpec& path, const FileSpec& folder) {
+bool IsUnder(const FileSpec& path, const FileSpec& folder)
+{
     if (folder.IsEmpty() || path.IsEmpty()) return false;
     FileSpec probe = path;
     return probe.SetBasePath(folder) && probe.IsUnderBase();
 }
 
 // The path relative to folder (path must lie under it).
-FileSpec RelativeTo(const FileSpec& path, const FileSpec& folder) {
+FileSpec RelativeTo(const FileSpec& path, const FileSpec& folder)
+{
     FileSpec relative = path;
     relative.SetBasePath(folder);
     relative.MakeRelativeToBase();
     return relative;
 }
 
-FileSpec Under(const FileSpec& folder, const FileSpec& relative) {
+FileSpec Under(const FileSpec& folder, const FileSpec& relative)
+{
     FileSpec out = folder;
     out.AddTrailingSeparator();
     out.AppendPath(relative);
@@ -51,7 +54,8 @@ FileSpec Under(const FileSpec& folder, const FileSpec& relative) {
     return out;
 }
 
-int Depth(const FileSpec& path) {
+int Depth(const FileSpec& path)
+{
     int depth = 0;
     path.GetDepth(depth);
     return depth;
@@ -60,22 +64,24 @@ int Depth(const FileSpec& path) {
 TextString FileNameOf(const FileSpec& path) { return path.GetFileName(false).GetText(); }
 
 // OK/Cancel about one file: true to go on.
-bool GoOn(int id, const FileSpec& path) {
+bool GoOn(int id, const FileSpec& path)
+{
     return steward::ShowMessage(steward::kOkCancel, id, path.GetText().c_str()) != steward::kIdCancel;
 }
 
-bool MakeWritableIfThere(const FileSpec& path) {
+bool MakeWritableIfThere(const FileSpec& path)
+{
     if (FileExists(path)) return SetFileWritable(path, 3);
     return true;
 }
 
 // Copies a file through a temporary file beside the target, so that a
 // failed copy never leaves a cut target.
-bool CopyWhole(const FileSpec& source, const FileSpec& target) {
+bool CopyWhole(const FileSpec& source, const FileSpec& target)
+{
     const FileSpec temporary(target.GetText() + ".dsc~");
     const std::string temp = temporary.GetText().str();
-    if (!lwp::CopyFile(source.GetText().str(), temp, false) ||
-        !lwp::ReplaceFile(temp, target.GetText().str())) {
+    if (!lwp::CopyFile(source.GetText().str(), temp, false) || !lwp::ReplaceFile(temp, target.GetText().str())) {
         lwp::DeleteFile(temp);
         return false;
     }
@@ -83,15 +89,16 @@ bool CopyWhole(const FileSpec& source, const FileSpec& target) {
     return true;
 }
 
-bool EnsureFolder(const FileSpec& file) {
+bool EnsureFolder(const FileSpec& file)
+{
     const FileSpec folder = file.GetDirectory();
     return folder.IsEmpty() || IsDirectory(folder) || CreateDirectoryChain(folder);
 }
 
 // Copies a LaTeX file with its references rewritten; the output replaces
 // its target only when it was written whole.
-bool CopyDocumentText(const FileEntry& entry, const FileSpec& output, const FileSpec& base,
-                      const FileSpec& finalPath) {
+bool CopyDocumentText(const FileEntry& entry, const FileSpec& output, const FileSpec& base, const FileSpec& finalPath)
+{
     BufferedLineReader in;
     if (!in.Open(entry.found)) return false;
     BufferedTextWriter out;
@@ -103,8 +110,8 @@ bool CopyDocumentText(const FileEntry& entry, const FileSpec& output, const File
 
 }  // namespace
 
-TextString ReferenceText(const FileReference& reference, const FileSpec& base, const FileSpec& output,
-                         WrapArchive* archive) {
+TextString ReferenceText(const FileReference& reference, const FileSpec& base, const FileSpec& output, WrapArchive* archive)
+{
     const FileEntry& named = *reference.entry;
     FileSpec path = !named.target.IsEmpty() ? named.target : !named.found.IsEmpty() ? named.found : named.name;
     const std::uint32_t form = reference.form;
@@ -130,8 +137,9 @@ TextString ReferenceText(const FileReference& reference, const FileSpec& base, c
     return text;
 }
 
-bool RewriteReferences(BufferedLineReader& in, BufferedTextWriter& out, const FileEntry& entry,
-                       const FileSpec& base, const FileSpec& output, WrapArchive* archive) {
+bool RewriteReferences(BufferedLineReader& in, BufferedTextWriter& out, const FileEntry& entry, const FileSpec& base,
+                       const FileSpec& output, WrapArchive* archive)
+{
     std::vector<FileReference> references = entry.references;
     std::stable_sort(references.begin(), references.end(),
                      [](const FileReference& a, const FileReference& b) { return a.position < b.position; });
@@ -150,7 +158,8 @@ bool RewriteReferences(BufferedLineReader& in, BufferedTextWriter& out, const Fi
     return true;
 }
 
-std::vector<FileSpec> RootFolders(const FileEntrySet& set) {
+std::vector<FileSpec> RootFolders(const FileEntrySet& set)
+{
     std::vector<FileSpec> roots;
     for (const FileEntry& entry : set.Entries()) {
         if (entry.found.IsEmpty()) continue;
@@ -172,7 +181,8 @@ std::vector<FileSpec> RootFolders(const FileEntrySet& set) {
     return roots;
 }
 
-bool ConfirmExistingTargets(std::list<FileEntry>& entries, FileClass mask, int& toAll, int flags, int warning) {
+bool ConfirmExistingTargets(std::list<FileEntry>& entries, FileClass mask, int& toAll, int flags, int warning)
+{
     bool warned = false;
     for (FileEntry& entry : entries) {
         if (!(entry.classWord & mask) || (entry.classWord & (FC_SKIPPED | FC_CONFIRMED))) continue;
@@ -205,13 +215,15 @@ bool ConfirmExistingTargets(std::list<FileEntry>& entries, FileClass mask, int& 
 
 // ---- Copy and rename ----
 
-bool CopyOperation::Collect(const FileSpec& document) {
+bool CopyOperation::Collect(const FileSpec& document)
+{
     if (!files.SetDocument(document) || !files.Collect(kCollectForCopy)) return false;
     files.CollectAssociates(kSectionFileSets, kKeyCopyAssociates);
     return true;
 }
 
-void CopyOperation::PlanTargets() {
+void CopyOperation::PlanTargets()
+{
     const FileSpec source = files.SelectedDocument().GetDirectory();
     const FileSpec destination = target.GetDirectory();
     const std::vector<FileSpec> roots = RootFolders(files.Set());
@@ -233,13 +245,13 @@ void CopyOperation::PlanTargets() {
     }
 }
 
-void CopyOperation::KeepPicturesWithDocuments() {
+void CopyOperation::KeepPicturesWithDocuments()
+{
     std::map<std::string, const FileEntry*> referrer;
     for (const FileEntry& entry : files.Set().Entries()) {
         if (!entry.Is(FC_DOCUMENT) || entry.Is(FC_SKIPPED)) continue;
         for (const FileReference& reference : entry.references)
-            if (reference.entry->Is(FC_PASTED_PICTURE | FC_PLOT_PICTURE))
-                referrer[LowerText(reference.entry->found.GetText())] = &entry;
+            if (reference.entry->Is(FC_PASTED_PICTURE | FC_PLOT_PICTURE)) referrer[LowerText(reference.entry->found.GetText())] = &entry;
     }
     for (FileEntry& entry : files.Set().Entries()) {
         if (!entry.Is(FC_PASTED_PICTURE | FC_PLOT_PICTURE) || entry.Is(FC_SKIPPED)) continue;
@@ -249,14 +261,16 @@ void CopyOperation::KeepPicturesWithDocuments() {
     }
 }
 
-void CopyOperation::PrepareRename() {
+void CopyOperation::PrepareRename()
+{
     for (FileEntry& entry : files.Set().Entries()) entry.target = entry.found;
 }
 
 bool CopyOperation::Run() { return Transfer(false); }
 bool CopyOperation::RunRename() { return Transfer(true); }
 
-bool CopyOperation::Transfer(bool move) {
+bool CopyOperation::Transfer(bool move)
+{
     if (files.Set().IsEmpty()) return true;
     const FileSpec base = target.GetDirectory();
     const int failure = move ? kMsgRenameFailed : kMsgCopyFailed;
@@ -295,7 +309,8 @@ bool CopyOperation::Transfer(bool move) {
 
 // ---- Delete and clean-up ----
 
-bool DeleteOperation::Collect(const FileSpec& document, bool cleanUp) {
+bool DeleteOperation::Collect(const FileSpec& document, bool cleanUp)
+{
     if (!files.SetDocument(document)) return false;
     if (cleanUp) {
         files.CollectAssociates(kSectionFileSets, kKeyCleanUpExtensions);
@@ -306,7 +321,8 @@ bool DeleteOperation::Collect(const FileSpec& document, bool cleanUp) {
     return true;
 }
 
-bool DeleteOperation::Run() {
+bool DeleteOperation::Run()
+{
     for (FileEntry& entry : files.Set().Entries()) {
         if (entry.Is(FC_SKIPPED)) continue;
         const FileSpec& path = entry.found.IsEmpty() ? entry.name : entry.found;
@@ -320,13 +336,15 @@ bool DeleteOperation::Run() {
 
 // ---- Wrap ----
 
-bool WrapOperation::Collect(const FileSpec& document) {
+bool WrapOperation::Collect(const FileSpec& document)
+{
     if (!files.SetDocument(document) || !files.Collect(kCollectForWrap)) return false;
     files.CollectAssociates(kSectionFileSets, kKeyWrapAssociates);
     return true;
 }
 
-void WrapOperation::BuildTargetLayout() {
+void WrapOperation::BuildTargetLayout()
+{
     macroFolder.AddTrailingSeparator();
     styleFolder.AddTrailingSeparator();
     const std::vector<FileSpec> roots = RootFolders(files.Set());
@@ -338,8 +356,7 @@ void WrapOperation::BuildTargetLayout() {
         if (entry.found.IsEmpty()) continue;
         if (IsUnder(entry.found, documentFolder)) {
             entry.target = inFolder(kDocumentFolder, RelativeTo(entry.found, documentFolder));
-            if (entry.Is(FC_PICTURES) && entry.target.GetDirectory().Compare(FileSpec(kGraphicsFolder)) == 0)
-                taken.push_back(entry.target);
+            if (entry.Is(FC_PICTURES) && entry.target.GetDirectory().Compare(FileSpec(kGraphicsFolder)) == 0) taken.push_back(entry.target);
         } else if (IsUnder(entry.found, macroFolder)) {
             entry.target = inFolder(kMacrosFolder, RelativeTo(entry.found, macroFolder));
         } else if (IsUnder(entry.found, styleFolder)) {
@@ -387,7 +404,8 @@ namespace {
 // 225 bytes (four whole lines) keeps every piece on the encoder's fast path.
 constexpr int kPictureBlock = 225 * 1024;
 
-bool WrapBinaryEntry(const FileEntry& entry, const FileSpec& archivePath) {
+bool WrapBinaryEntry(const FileEntry& entry, const FileSpec& archivePath)
+{
     TextFile in(entry.found, TextFile::kModeRead, kBlock);
     if (!in.IsOpen()) return false;
     BufferedTextWriter out;
@@ -419,13 +437,15 @@ bool WrapBinaryEntry(const FileEntry& entry, const FileSpec& archivePath) {
     return out.Close();
 }
 
-bool CopyTextLines(BufferedLineReader& in, BufferedTextWriter& out) {
+bool CopyTextLines(BufferedLineReader& in, BufferedTextWriter& out)
+{
     TextString line;
     while (in.ReadLine(line) > 0) out.WriteText(line);
     return true;
 }
 
-bool WrapTextEntry(const FileEntry& entry, const FileSpec& archivePath) {
+bool WrapTextEntry(const FileEntry& entry, const FileSpec& archivePath)
+{
     BufferedLineReader in;
     if (!in.Open(entry.found)) return false;
     BufferedTextWriter out;
@@ -434,7 +454,8 @@ bool WrapTextEntry(const FileEntry& entry, const FileSpec& archivePath) {
     return out.Close();
 }
 
-bool WrapDocumentEntry(const FileEntry& entry, const FileSpec& archivePath) {
+bool WrapDocumentEntry(const FileEntry& entry, const FileSpec& archivePath)
+{
     BufferedLineReader in;
     if (!in.Open(entry.found)) return false;
     BufferedTextWriter out;
@@ -445,10 +466,10 @@ bool WrapDocumentEntry(const FileEntry& entry, const FileSpec& archivePath) {
 
 }  // namespace
 
-bool WrapOperation::Run() {
+bool WrapOperation::Run()
+{
     auto& entries = files.Set().Entries();
-    if (std::all_of(entries.begin(), entries.end(), [](const FileEntry& e) { return e.Is(FC_SKIPPED); }))
-        return true;
+    if (std::all_of(entries.begin(), entries.end(), [](const FileEntry& e) { return e.Is(FC_SKIPPED); })) return true;
     BuildTargetLayout();
     if (!CreateWrapOutput(output)) {
         steward::ShowMessage(steward::kError, kMsgWrapOutputFailed, output.GetText().c_str());
@@ -465,12 +486,9 @@ bool WrapOperation::Run() {
         if (entry.Is(FC_SKIPPED)) continue;
         steward::ShowStatusText(kStatusWrapping, FileNameOf(entry.found));
         bool ok = true;
-        if (entry.Is(FC_DOCUMENT))
-            ok = WrapDocumentEntry(entry, output);
-        else if (entry.Is(FC_PICTURES))
-            ok = WrapBinaryEntry(entry, output);
-        else if (entry.Is(FC_ASSOCIATE | FC_MACRO | FC_STYLE))
-            ok = WrapTextEntry(entry, output);
+        if (entry.Is(FC_DOCUMENT)) ok = WrapDocumentEntry(entry, output);
+        else if (entry.Is(FC_PICTURES)) ok = WrapBinaryEntry(entry, output);
+        else if (entry.Is(FC_ASSOCIATE | FC_MACRO | FC_STYLE)) ok = WrapTextEntry(entry, output);
         if (!ok && !GoOn(kMsgWrapEntryFailed, entry.found)) {
             DiscardWrapArchive();
             return false;
@@ -486,7 +504,8 @@ bool WrapOperation::Run() {
 
 // ---- Unwrap ----
 
-bool UnwrapOperation::ReadFileList() {
+bool UnwrapOperation::ReadFileList()
+{
     if (!OpenWrappedDocument(archive)) return false;
     WrapArchive* open = OpenArchive();
     open->RewindList();
@@ -502,7 +521,8 @@ bool UnwrapOperation::ReadFileList() {
     return true;
 }
 
-void UnwrapOperation::PlanTargets() {
+void UnwrapOperation::PlanTargets()
+{
     macroFolder.AddTrailingSeparator();
     styleFolder.AddTrailingSeparator();
     const FileSpec documents(kDocumentFolder), styles(kStylesFolder), macros(kMacrosFolder);
@@ -523,7 +543,8 @@ void UnwrapOperation::PlanTargets() {
 namespace {
 
 // Whether a native path component at or below the root is a symbolic link.
-bool PassesThroughLink(const FileSpec& root, const FileSpec& path) {
+bool PassesThroughLink(const FileSpec& root, const FileSpec& path)
+{
     const auto nativeRoot = lwp::ToNativePath(root.GetText().str());
     const auto native = lwp::ToNativePath(path.GetText().str());
     if (!nativeRoot || !native) return true;
@@ -542,7 +563,8 @@ bool PassesThroughLink(const FileSpec& root, const FileSpec& path) {
 
 }  // namespace
 
-bool UnwrapOperation::IsSafeTarget(const FileSpec& target) const {
+bool UnwrapOperation::IsSafeTarget(const FileSpec& target) const
+{
     FileSpec path = target;
     FileSpec current;
     if (path.IsRelative()) {
@@ -559,7 +581,8 @@ bool UnwrapOperation::IsSafeTarget(const FileSpec& target) const {
     return false;
 }
 
-void UnwrapOperation::ScanWrappedDocument(FileEntry& entry) {
+void UnwrapOperation::ScanWrappedDocument(FileEntry& entry)
+{
     PreambleScanner scanner;
     if (!scanner.Open(entry.name, &archive) || scanner.Scan() != 0) return;
     if (scanner.hasBeginDocument) entry.classWord |= FC_MASTER;
@@ -581,8 +604,7 @@ void UnwrapOperation::ScanWrappedDocument(FileEntry& entry) {
         if (item.kind & 0x800) {
             if (FileEntry* named = lookUp(item.second, true, relative)) {
                 if (!item.name.IsEmpty())
-                    entry.AddReference(item.position, item.name.GetLength(), item.kind,
-                                       kFormNoExtension | kFormFileName, named);
+                    entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormNoExtension | kFormFileName, named);
                 entry.AddReference(item.secondPosition, item.second.GetLength(), item.kind, kFormRelative, named);
             }
         }
@@ -605,7 +627,8 @@ void UnwrapOperation::ScanWrappedDocument(FileEntry& entry) {
     }
 }
 
-bool UnwrapOperation::WriteEntry(FileEntry& entry) {
+bool UnwrapOperation::WriteEntry(FileEntry& entry)
+{
     WrapArchive* open = OpenArchive();
     if (entry.Is(FC_PICTURES)) {
         MakeWritableIfThere(entry.target);
@@ -662,7 +685,8 @@ bool UnwrapOperation::WriteEntry(FileEntry& entry) {
     return false;
 }
 
-bool UnwrapOperation::Run() {
+bool UnwrapOperation::Run()
+{
     if (set.IsEmpty()) return true;
     WrapArchive* open = OpenArchive();
     if (!open) return false;
@@ -686,8 +710,7 @@ bool UnwrapOperation::Run() {
             std::int32_t size = 0;
             lwp::SYSTEMTIME date{};
             TextString note;
-            if (open->FindListedFile(entry->name, kind, size, date, note))
-                steward::SetLastWriteTime(entry->target, date);
+            if (open->FindListedFile(entry->name, kind, size, date, note)) steward::SetLastWriteTime(entry->target, date);
         } else {
             stopped = !GoOn(kMsgUnwrapEntryFailed, entry->name);
         }

@@ -31,12 +31,11 @@ constexpr int kStatusFinished = 1264;
 // replaced by the referenced file's new name. base is the folder relative
 // names are written against; output is where this text ends up (for the
 // parent datum); archive is the wrapped document written into, or null.
-bool RewriteReferences(BufferedLineReader& in, BufferedTextWriter& out, const FileEntry& entry,
-                       const FileSpec& base, const FileSpec& output, WrapArchive* archive);
+bool RewriteReferences(BufferedLineReader& in, BufferedTextWriter& out, const FileEntry& entry, const FileSpec& base,
+                       const FileSpec& output, WrapArchive* archive);
 
 // The text that replaces one reference.
-TextString ReferenceText(const FileReference& reference, const FileSpec& base, const FileSpec& output,
-                         WrapArchive* archive);
+TextString ReferenceText(const FileReference& reference, const FileSpec& base, const FileSpec& output, WrapArchive* archive);
 
 // Root folders of a set: the widest folders that hold the entries' found paths.
 std::vector<FileSpec> RootFolders(const FileEntrySet& set);
@@ -58,7 +57,7 @@ public:
     bool RunRename();
 
     DocumentFiles files;
-    FileSpec target;   // its folder part is the destination (Copy) or the document's folder (Rename)
+    FileSpec target;  // its folder part is the destination (Copy) or the document's folder (Rename)
 
 private:
     bool Transfer(bool move);

@@ -15,7 +15,8 @@ bool IsLineByte(char c) { return c == '\r' || c == '\n'; }
 // Starts a stream on an entry of the open archive: keeps the archive mark
 // while the archive accepts the entry (open is OpenEntry or WriteStartMarker).
 bool AttachToArchive(std::unique_ptr<FileSpec>& mark, const FileSpec& archivePath, const FileSpec& name,
-                     bool (EntryStreamHost::*open)(const FileSpec&)) {
+                     bool (EntryStreamHost::*open)(const FileSpec&))
+{
     EntryStreamHost* host = EntryStreamHost::Current();
     if (!host) return false;
     mark = std::make_unique<FileSpec>(archivePath);
@@ -26,7 +27,8 @@ bool AttachToArchive(std::unique_ptr<FileSpec>& mark, const FileSpec& archivePat
     return true;
 }
 
-void DetachFromArchive(std::unique_ptr<FileSpec>& mark) {
+void DetachFromArchive(std::unique_ptr<FileSpec>& mark)
+{
     if (!mark) return;
     if (EntryStreamHost* host = EntryStreamHost::Current()) host->CloseEntry();
     mark.reset();
@@ -37,7 +39,8 @@ void DetachFromArchive(std::unique_ptr<FileSpec>& mark) {
 EntryStreamHost* EntryStreamHost::Current() { return gEntryHost; }
 void EntryStreamHost::SetCurrent(EntryStreamHost* host) { gEntryHost = host; }
 
-int LineEndLength(LineEndKind kind) {
+int LineEndLength(LineEndKind kind)
+{
     switch (kind) {
     case 1: return 2;
     case 4: return 3;
@@ -45,7 +48,8 @@ int LineEndLength(LineEndKind kind) {
     }
 }
 
-LineEndKind DetectLineEnd(const char* text, int length) {
+LineEndKind DetectLineEnd(const char* text, int length)
+{
     const void* cr = std::memchr(text, '\r', static_cast<size_t>(length));
     if (cr) {
         const char* p = static_cast<const char*>(cr);
@@ -57,7 +61,8 @@ LineEndKind DetectLineEnd(const char* text, int length) {
     return std::memchr(text, '\n', static_cast<size_t>(length)) ? 3 : 0;
 }
 
-void CutBlock(LineEndKind& kind, char* buffer, int length, int got, int& count) {
+void CutBlock(LineEndKind& kind, char* buffer, int length, int got, int& count)
+{
     buffer[got] = 0;
     if (kind == 0) kind = DetectLineEnd(buffer, got);
     count = got;
@@ -85,8 +90,8 @@ void CutBlock(LineEndKind& kind, char* buffer, int length, int got, int& count) 
     count = cut;
 }
 
-void ReadCutBlock(TextFile& file, LineEndKind& kind, std::int32_t position, char* buffer, int length,
-                  int& count) {
+void ReadCutBlock(TextFile& file, LineEndKind& kind, std::int32_t position, char* buffer, int length, int& count)
+{
     count = 0;
     if (length <= 0) return;
     int got = 0;
@@ -97,16 +102,17 @@ void ReadCutBlock(TextFile& file, LineEndKind& kind, std::int32_t position, char
 // ---------------------------------------------------------------- reader
 
 BufferedLineReader::BufferedLineReader(int blockLength)
-    : buffer_(new char[static_cast<std::size_t>(blockLength < kBlockLength ? kBufferSize
-                                                                            : blockLength + kBufferSize - kBlockLength)]),
-      blockLength_(blockLength < kBlockLength ? kBlockLength : blockLength) {
+    : buffer_(new char[static_cast<std::size_t>(blockLength < kBlockLength ? kBufferSize : blockLength + kBufferSize - kBlockLength)]),
+      blockLength_(blockLength < kBlockLength ? kBlockLength : blockLength)
+{
     buffer_[0] = 0;
     cur_ = buffer_.get();
 }
 
 BufferedLineReader::~BufferedLineReader() { Close(); }
 
-bool BufferedLineReader::Open(const FileSpec& name, const FileSpec* archivePath) {
+bool BufferedLineReader::Open(const FileSpec& name, const FileSpec* archivePath)
+{
     Close();
     path_ = name;
     if (archivePath) {
@@ -127,12 +133,14 @@ bool BufferedLineReader::Open(const FileSpec& name, const FileSpec* archivePath)
     return true;
 }
 
-void BufferedLineReader::Close() {
+void BufferedLineReader::Close()
+{
     file_.reset();
     DetachFromArchive(archiveMark_);
 }
 
-bool BufferedLineReader::Fill() {
+bool BufferedLineReader::Fill()
+{
     int got = 0;
     if (file_) {
         ReadCutBlock(*file_, kind_, blockEnd_, buffer_.get(), blockLength_, got);
@@ -150,22 +158,22 @@ bool BufferedLineReader::Fill() {
     return true;
 }
 
-int BufferedLineReader::LineEndAt(const char* at) const {
+int BufferedLineReader::LineEndAt(const char* at) const
+{
     // The detected sequence when it stands here; a text whose line ends are
     // mixed still never loses the character after a shorter one.
     const char* sequence = kSequences[kind_ >= 0 && kind_ <= 4 ? kind_ : 0];
     const int length = extra_ + 1;
-    if (std::strncmp(at, sequence, static_cast<size_t>(length)) == 0 &&
-        static_cast<int>(std::strlen(sequence)) == length)
-        return length;
+    if (std::strncmp(at, sequence, static_cast<size_t>(length)) == 0 && static_cast<int>(std::strlen(sequence)) == length) return length;
     if (at[0] == '\r' && at[1] == '\n') return 2;
     return 1;
 }
 
-char BufferedLineReader::ReadChar() {
+char BufferedLineReader::ReadChar()
+{
     if (*cur_ == 0 && !Fill()) return 0;
     char c = *cur_;
-    if (c == 0) return 0;   // a zero byte in the text ends it
+    if (c == 0) return 0;  // a zero byte in the text ends it
     if (IsLineByte(c)) {
         lastLineEnd_ = LineEndAt(cur_);
         cur_ += lastLineEnd_;
@@ -177,7 +185,8 @@ char BufferedLineReader::ReadChar() {
     return c;
 }
 
-int BufferedLineReader::ReadRawBlock(const char*& text) {
+int BufferedLineReader::ReadRawBlock(const char*& text)
+{
     if (*cur_ == 0 && !Fill()) return 0;
     text = cur_;
     const int n = static_cast<int>(std::strlen(cur_));
@@ -186,7 +195,8 @@ int BufferedLineReader::ReadRawBlock(const char*& text) {
     return n;
 }
 
-int BufferedLineReader::SkipLine() {
+int BufferedLineReader::SkipLine()
+{
     int skipped = 0;
     for (;;) {
         if (*cur_ == 0 && !Fill()) return skipped;
@@ -203,7 +213,8 @@ int BufferedLineReader::SkipLine() {
     }
 }
 
-int BufferedLineReader::ReadLine(TextString& line) {
+int BufferedLineReader::ReadLine(TextString& line)
+{
     line.Empty();
     if (*cur_ == 0 && !Fill()) return 0;
     const char* start = cur_;
@@ -220,7 +231,8 @@ int BufferedLineReader::ReadLine(TextString& line) {
     return handed;
 }
 
-void BufferedLineReader::UnreadChar(char c) {
+void BufferedLineReader::UnreadChar(char c)
+{
     if (c == 0) return;
     --count_;
     const int back = c == '\n' ? lastLineEnd_ : 1;
@@ -231,22 +243,23 @@ void BufferedLineReader::UnreadChar(char c) {
     }
 }
 
-void BufferedLineReader::EmptyBuffer(std::int32_t position) {
+void BufferedLineReader::EmptyBuffer(std::int32_t position)
+{
     buffer_[0] = 0;
     cur_ = buffer_.get();
     blockStart_ = blockEnd_ = position;
 }
 
-void BufferedLineReader::GetPosition(std::int32_t& position, std::int32_t& count) const {
+void BufferedLineReader::GetPosition(std::int32_t& position, std::int32_t& count) const
+{
     position = Tell();
     count = count_;
 }
 
-std::int32_t BufferedLineReader::Tell() const {
-    return blockStart_ + static_cast<std::int32_t>(cur_ - buffer_.get());
-}
+std::int32_t BufferedLineReader::Tell() const { return blockStart_ + static_cast<std::int32_t>(cur_ - buffer_.get()); }
 
-void BufferedLineReader::Seek(std::int32_t position, std::int32_t count) {
+void BufferedLineReader::Seek(std::int32_t position, std::int32_t count)
+{
     count_ = count;
     if (position >= blockStart_ && position < blockEnd_) {
         cur_ = buffer_.get() + (position - blockStart_);
@@ -261,7 +274,8 @@ BufferedTextWriter::BufferedTextWriter() : buffer_(new char[kBufferSize]) { cur_
 
 BufferedTextWriter::~BufferedTextWriter() { Close(); }
 
-bool BufferedTextWriter::Open(const FileSpec& name, const FileSpec* archivePath) {
+bool BufferedTextWriter::Open(const FileSpec& name, const FileSpec* archivePath)
+{
     Close();
     path_ = name;
     if (archivePath) {
@@ -282,7 +296,8 @@ bool BufferedTextWriter::Open(const FileSpec& name, const FileSpec* archivePath)
     return true;
 }
 
-void BufferedTextWriter::PutChar(char c) {
+void BufferedTextWriter::PutChar(char c)
+{
     if (c == '\n') {
         *cur_++ = '\r';
         *cur_++ = '\n';
@@ -294,7 +309,8 @@ void BufferedTextWriter::PutChar(char c) {
 
 void BufferedTextWriter::WriteText(const TextString& text) { WriteText(text.c_str(), text.GetLength()); }
 
-void BufferedTextWriter::WriteText(const char* text, int length) {
+void BufferedTextWriter::WriteText(const char* text, int length)
+{
     // Runs without a line end are copied whole.
     while (length > 0) {
         const char* lineEnd = static_cast<const char*>(std::memchr(text, '\n', static_cast<size_t>(length)));
@@ -317,11 +333,13 @@ void BufferedTextWriter::WriteText(const char* text, int length) {
     }
 }
 
-void BufferedTextWriter::WriteText(const char* text) {
+void BufferedTextWriter::WriteText(const char* text)
+{
     while (*text) PutChar(*text++);
 }
 
-bool BufferedTextWriter::Flush() {
+bool BufferedTextWriter::Flush()
+{
     const int n = static_cast<int>(cur_ - buffer_.get());
     cur_ = buffer_.get();
     if (n == 0) return !failed_;
@@ -337,21 +355,21 @@ bool BufferedTextWriter::Flush() {
     return !failed_;
 }
 
-void BufferedTextWriter::WriteBlock(const char* bytes, int count, int& written) {
+void BufferedTextWriter::WriteBlock(const char* bytes, int count, int& written)
+{
     written = 0;
     if (!Flush()) return;
     if (file_) {
         if (file_->WriteAt(written_, bytes, count, written) != TextFile::kOk || written != count) failed_ = true;
         written_ += written;
     } else if (archiveMark_ && EntryStreamHost::Current()) {
-        if (EntryStreamHost::Current()->WriteEntryBlock(bytes, count))
-            written = count;
-        else
-            failed_ = true;
+        if (EntryStreamHost::Current()->WriteEntryBlock(bytes, count)) written = count;
+        else failed_ = true;
     }
 }
 
-bool BufferedTextWriter::Close() {
+bool BufferedTextWriter::Close()
+{
     if (!IsOpen()) return true;
     Flush();
     bool ok = !failed_;
@@ -367,7 +385,8 @@ bool BufferedTextWriter::Close() {
     return ok;
 }
 
-void BufferedTextWriter::Abandon() {
+void BufferedTextWriter::Abandon()
+{
     cur_ = buffer_.get();
     if (file_) {
         file_.reset();

@@ -22,8 +22,7 @@ LineEndKind DetectLineEnd(const char* text, int length);
 // Reads at most length - 1 bytes at position, terminates them with a zero
 // byte, detects the kind while it is 0 and cuts a full block so that it never
 // ends inside a line-end sequence. count is the usable length (0: the end).
-void ReadCutBlock(TextFile& file, LineEndKind& kind, std::int32_t position, char* buffer, int length,
-                  int& count);
+void ReadCutBlock(TextFile& file, LineEndKind& kind, std::int32_t position, char* buffer, int length, int& count);
 // The cutting step alone, for blocks that come from elsewhere (archive
 // entries): got bytes were read into a buffer of length bytes.
 void CutBlock(LineEndKind& kind, char* buffer, int length, int got, int& count);
@@ -37,8 +36,7 @@ public:
     virtual bool OpenEntry(const FileSpec& name) = 0;
     virtual void CloseEntry() = 0;
     // Position is relative to the entry's content; count 0 is the end.
-    virtual void ReadEntryBlock(LineEndKind& kind, std::int32_t position, char* buffer, int length,
-                                int& count) = 0;
+    virtual void ReadEntryBlock(LineEndKind& kind, std::int32_t position, char* buffer, int length, int& count) = 0;
     virtual bool WriteStartMarker(const FileSpec& name) = 0;
     virtual bool WriteEntryBlock(const char* bytes, int count) = 0;
 
@@ -100,7 +98,7 @@ private:
     char* cur_ = nullptr;
     std::int32_t blockStart_ = 0;
     std::int32_t blockEnd_ = 0;
-    int lastLineEnd_ = 1;   // bytes the last "\n" handed out stood for
+    int lastLineEnd_ = 1;  // bytes the last "\n" handed out stood for
     int blockLength_ = kBlockLength;
 };
 

@@ -8,12 +8,12 @@ namespace {
 // one NextToken call only.
 std::uint8_t gClasses[256];
 
-void ResetClasses() {
+void ResetClasses()
+{
     std::memset(gClasses, 0, sizeof gClasses);
     gClasses[0] = MarkupTokenizer::kEnd;
     for (char c : {' ', '\r', '\n', '\t'}) gClasses[static_cast<unsigned char>(c)] |= MarkupTokenizer::kWhite;
-    for (const char* p = "#$%&~_^{}\\[]"; *p; ++p)
-        gClasses[static_cast<unsigned char>(*p)] |= MarkupTokenizer::kSpecial;
+    for (const char* p = "#$%&~_^{}\\[]"; *p; ++p) gClasses[static_cast<unsigned char>(*p)] |= MarkupTokenizer::kSpecial;
     gClasses[static_cast<unsigned char>('%')] |= MarkupTokenizer::kComment;
     gClasses[static_cast<unsigned char>('\n')] |= MarkupTokenizer::kLine;
     gClasses[static_cast<unsigned char>('{')] |= MarkupTokenizer::kBrace;
@@ -24,7 +24,8 @@ void ResetClasses() {
 
 std::uint8_t MarkupTokenizer::ClassOf(char c) { return gClasses[static_cast<unsigned char>(c)]; }
 
-MarkupTokenizer::MarkupTokenizer() {
+MarkupTokenizer::MarkupTokenizer()
+{
     text.GetBuffer(1024);
     text.ReleaseBuffer(0);
     ResetClasses();
@@ -32,14 +33,16 @@ MarkupTokenizer::MarkupTokenizer() {
 
 MarkupTokenizer::~MarkupTokenizer() { Close(); }
 
-bool MarkupTokenizer::Open(const FileSpec& path, const FileSpec* archivePath) {
+bool MarkupTokenizer::Open(const FileSpec& path, const FileSpec* archivePath)
+{
     marks_.clear();
     return reader_.Open(path, archivePath);
 }
 
 void MarkupTokenizer::Close() { reader_.Close(); }
 
-void MarkupTokenizer::SetDelimiters(const char* delimiters, bool on) {
+void MarkupTokenizer::SetDelimiters(const char* delimiters, bool on)
+{
     if (!delimiters) return;
     for (const char* p = delimiters; *p; ++p) {
         std::uint8_t& cls = gClasses[static_cast<unsigned char>(*p)];
@@ -47,7 +50,8 @@ void MarkupTokenizer::SetDelimiters(const char* delimiters, bool on) {
     }
 }
 
-bool MarkupTokenizer::SkipCommentedLineEnd(char& next) {
+bool MarkupTokenizer::SkipCommentedLineEnd(char& next)
+{
     std::int32_t position = 0, count = 0;
     reader_.GetPosition(position, count);
     char c = reader_.ReadChar();
@@ -60,7 +64,8 @@ bool MarkupTokenizer::SkipCommentedLineEnd(char& next) {
     return false;
 }
 
-void MarkupTokenizer::NextToken(int mode, const char* delimiters) {
+void MarkupTokenizer::NextToken(int mode, const char* delimiters)
+{
     text.Empty();
     leadingWhite.Empty();
     Mark mark{};
@@ -80,10 +85,8 @@ void MarkupTokenizer::NextToken(int mode, const char* delimiters) {
     }
     if ((mode & kDropPercent) && c == '%') {
         const char next = reader_.ReadChar();
-        if (next == '%')
-            reader_.UnreadChar(next);
-        else
-            c = next;
+        if (next == '%') reader_.UnreadChar(next);
+        else c = next;
     }
     startCount = reader_.GetCount();
     if (c == 0) {
@@ -132,7 +135,7 @@ void MarkupTokenizer::NextToken(int mode, const char* delimiters) {
                 if (mode & kDropPercent) {
                     const char next = reader_.ReadChar();
                     reader_.UnreadChar(next);
-                    if (next != '%') continue;   // the "%" is dropped
+                    if (next != '%') continue;  // the "%" is dropped
                 }
             }
             if (d == 0 || (cls & stop)) {
@@ -147,19 +150,22 @@ void MarkupTokenizer::NextToken(int mode, const char* delimiters) {
 
 void MarkupTokenizer::Commit() { marks_.clear(); }
 
-void MarkupTokenizer::BackUp() {
+void MarkupTokenizer::BackUp()
+{
     if (marks_.empty()) return;
     reader_.Seek(marks_.front().position, marks_.front().count);
     marks_.clear();
 }
 
-void MarkupTokenizer::UnreadToken() {
+void MarkupTokenizer::UnreadToken()
+{
     if (marks_.empty()) return;
     reader_.Seek(marks_.back().position, marks_.back().count);
     marks_.pop_back();
 }
 
-bool MarkupTokenizer::SeekHeaderStart() {
+bool MarkupTokenizer::SeekHeaderStart()
+{
     TextString line;
     for (;;) {
         std::int32_t position = 0, count = 0;

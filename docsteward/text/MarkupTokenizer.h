@@ -11,14 +11,13 @@
 class MarkupTokenizer {
 public:
     // Character classes.
-    static constexpr std::uint8_t kEnd = 1, kWhite = 2, kSpecial = 4, kDelim = 8, kComment = 16, kLine = 32,
-                                  kBrace = 64;
+    static constexpr std::uint8_t kEnd = 1, kWhite = 2, kSpecial = 4, kDelim = 8, kComment = 16, kLine = 32, kBrace = 64;
     // Mode bits of NextToken.
-    static constexpr int kSkipWhite = 1;        // skip white space before; white space ends a word
-    static constexpr int kSpecials = 2;         // a special character is a token of its own
-    static constexpr int kDelimiters = 4;       // the given delimiters are tokens of their own
-    static constexpr int kJoinLines = 8;        // "%", blanks, line end are removed
-    static constexpr int kDropPercent = 16;     // a single "%" is dropped
+    static constexpr int kSkipWhite = 1;  // skip white space before; white space ends a word
+    static constexpr int kSpecials = 2;  // a special character is a token of its own
+    static constexpr int kDelimiters = 4;  // the given delimiters are tokens of their own
+    static constexpr int kJoinLines = 8;  // "%", blanks, line end are removed
+    static constexpr int kDropPercent = 16;  // a single "%" is dropped
     // Token types.
     static constexpr int kTypeEnd = 0, kTypeWord = 1, kTypeSpecial = 2, kTypeDelimiter = 3;
 

@@ -3,24 +3,29 @@
 #include <cctype>
 #include <cstring>
 
-bool PreambleScanner::Open(const FileSpec& path, const FileSpec* archivePath) {
+bool PreambleScanner::Open(const FileSpec& path, const FileSpec* archivePath)
+{
     path_ = path;
     return MarkupTokenizer::Open(path, archivePath);
 }
 
-bool PreambleScanner::Is(int tokenType, const char* tokenText) const {
+bool PreambleScanner::Is(int tokenType, const char* tokenText) const
+{
     return type == tokenType && std::strcmp(text.c_str(), tokenText) == 0;
 }
 
-void PreambleScanner::Expect(int tokenType, const char* tokenText) {
+void PreambleScanner::Expect(int tokenType, const char* tokenText)
+{
     if (!Is(tokenType, tokenText)) throw ParseFailure();
 }
 
-void PreambleScanner::ExpectType(int tokenType) {
+void PreambleScanner::ExpectType(int tokenType)
+{
     if (type != tokenType) throw ParseFailure();
 }
 
-ScanItem& PreambleScanner::Add(std::uint32_t kind, const TextString& name, std::int32_t position) {
+ScanItem& PreambleScanner::Add(std::uint32_t kind, const TextString& name, std::int32_t position)
+{
     ScanItem item;
     item.kind = kind;
     item.name = name;
@@ -29,7 +34,8 @@ ScanItem& PreambleScanner::Add(std::uint32_t kind, const TextString& name, std::
     return items.back();
 }
 
-int PreambleScanner::Scan() {
+int PreambleScanner::Scan()
+{
     hasBeginDocument = false;
     namesParent = false;
     items.clear();
@@ -39,10 +45,8 @@ int PreambleScanner::Scan() {
         if (type == kTypeEnd) break;
         if (type != kTypeDelimiter) continue;
         try {
-            if (text[0] == '\\')
-                AtBackslash();
-            else
-                AtPercent();
+            if (text[0] == '\\') AtBackslash();
+            else AtPercent();
         } catch (const ParseFailure&) {
             // What the construct read is scanned again as ordinary text.
             BackUp();
@@ -53,7 +57,8 @@ int PreambleScanner::Scan() {
     return 0;
 }
 
-void PreambleScanner::AtBackslash() {
+void PreambleScanner::AtBackslash()
+{
     Read();
     if (!leadingWhite.IsEmpty() || type != kTypeWord) return;
     const std::string word = text.str();
@@ -71,7 +76,8 @@ void PreambleScanner::AtBackslash() {
     Commit();
 }
 
-void PreambleScanner::AtPercent() {
+void PreambleScanner::AtPercent()
+{
     Read();
     if (Is(kTypeWord, "WYRDATA")) {
         Markup();
@@ -83,7 +89,8 @@ void PreambleScanner::AtPercent() {
     Commit();
 }
 
-void PreambleScanner::Begin() {
+void PreambleScanner::Begin()
+{
     Read();
     Expect(kTypeSpecial, "{");
     Read();
@@ -97,7 +104,8 @@ void PreambleScanner::Begin() {
     hasBeginDocument = true;
 }
 
-void PreambleScanner::Options(ScanItem& item) {
+void PreambleScanner::Options(ScanItem& item)
+{
     if (!Is(kTypeSpecial, "[")) return;
     for (;;) {
         NextToken(29, ",]");
@@ -109,7 +117,8 @@ void PreambleScanner::Options(ScanItem& item) {
     Read();
 }
 
-void PreambleScanner::Class(std::uint32_t kind) {
+void PreambleScanner::Class(std::uint32_t kind)
+{
     ScanItem item;
     Read();
     Options(item);
@@ -123,7 +132,8 @@ void PreambleScanner::Class(std::uint32_t kind) {
     items.push_back(item);
 }
 
-void PreambleScanner::Packages() {
+void PreambleScanner::Packages()
+{
     ScanItem item;
     Read();
     Options(item);
@@ -139,7 +149,8 @@ void PreambleScanner::Packages() {
     items.push_back(item);
 }
 
-void PreambleScanner::SubDocument() {
+void PreambleScanner::SubDocument()
+{
     Read();
     Expect(kTypeSpecial, "{");
     TextString name;
@@ -170,12 +181,13 @@ void PreambleScanner::SubDocument() {
     if (!Is(kTypeDelimiter, "}")) UnreadToken();
 }
 
-void PreambleScanner::Input() {
+void PreambleScanner::Input()
+{
     const char* delimiters = "{}\\";
     NextToken(29, delimiters);
     if (Is(kTypeDelimiter, "{")) NextToken(29, delimiters);
     ExpectType(kTypeWord);
-    if (text.str() == "#1") return;   // a macro definition
+    if (text.str() == "#1") return;  // a macro definition
     const TextString name = text;
     const std::int32_t position = startCount;
     NextToken(29, delimiters);
@@ -184,10 +196,8 @@ void PreambleScanner::Input() {
         if ((Is(kTypeWord, "@ptsize") || Is(kTypeWord, "thePointSize")) && leadingWhite.IsEmpty()) {
             Read();
             TextString second;
-            if (type == kTypeWord)
-                second = text;
-            else
-                UnreadToken();
+            if (type == kTypeWord) second = text;
+            else UnreadToken();
             Add(ScanItem::kPointSizeInput, name, 0).second = second;
             return;
         }
@@ -200,7 +210,8 @@ void PreambleScanner::Input() {
     Add(ScanItem::kInput, name, position);
 }
 
-void PreambleScanner::Parent() {
+void PreambleScanner::Parent()
+{
     Read();
     if (Is(kTypeSpecial, "#")) {
         Read();
@@ -243,7 +254,8 @@ void PreambleScanner::Parent() {
     namesParent = true;
 }
 
-void PreambleScanner::FileName() {
+void PreambleScanner::FileName()
+{
     Read();
     Expect(kTypeSpecial, "{");
     NextToken(29, "}");
@@ -255,7 +267,8 @@ void PreambleScanner::FileName() {
     Add(ScanItem::kFileName, name, position);
 }
 
-void PreambleScanner::IncludeGraphics() {
+void PreambleScanner::IncludeGraphics()
+{
     const char* delimiters = "[]{}";
     NextToken(29, delimiters);
     if (Is(kTypeDelimiter, "[")) {
@@ -273,7 +286,8 @@ void PreambleScanner::IncludeGraphics() {
     Add(ScanItem::kIncludeGraphics, name, position);
 }
 
-void PreambleScanner::Verbatim() {
+void PreambleScanner::Verbatim()
+{
     std::string combined = text.str();
     Read();
     combined += leadingWhite.str() + text.str();
@@ -281,8 +295,7 @@ void PreambleScanner::Verbatim() {
     if (combined.size() > at && combined[at] == '*') ++at;
     if (combined.size() <= at) throw ParseFailure();
     const char delimiter = combined[at];
-    if (delimiter == '*' || std::isspace(static_cast<unsigned char>(delimiter)) ||
-        std::isalpha(static_cast<unsigned char>(delimiter)))
+    if (delimiter == '*' || std::isspace(static_cast<unsigned char>(delimiter)) || std::isalpha(static_cast<unsigned char>(delimiter)))
         throw ParseFailure();
     UnreadToken();
     UnreadToken();
@@ -297,7 +310,8 @@ void PreambleScanner::Verbatim() {
     ExpectType(kTypeDelimiter);
 }
 
-void PreambleScanner::Markup() {
+void PreambleScanner::Markup()
+{
     Read();
     Expect(kTypeSpecial, "{");
     NextToken(29, "=,}");
@@ -317,7 +331,8 @@ void PreambleScanner::Markup() {
     if (parent) namesParent = true;
 }
 
-void PreambleScanner::SkipBraceGroup() {
+void PreambleScanner::SkipBraceGroup()
+{
     int depth = 1;
     while (depth > 0) {
         NextToken(29, "{}");
@@ -327,7 +342,8 @@ void PreambleScanner::SkipBraceGroup() {
     }
 }
 
-void PreambleScanner::GraphicFrame() {
+void PreambleScanner::GraphicFrame()
+{
     Read();
     Expect(kTypeSpecial, "{");
     const char* valueDelimiters = ";{}";
@@ -344,8 +360,7 @@ void PreambleScanner::GraphicFrame() {
             NextToken(29, quoteDelimiters);
             if (Is(kTypeDelimiter, "'") || Is(kTypeDelimiter, "\"")) NextToken(28, quoteDelimiters);
             TextString& value = key == "filename" ? file : key == "tempfilename" ? snapshot : viewer;
-            std::int32_t& position =
-                key == "filename" ? filePosition : key == "tempfilename" ? snapshotPosition : viewerPosition;
+            std::int32_t& position = key == "filename" ? filePosition : key == "tempfilename" ? snapshotPosition : viewerPosition;
             if (type == kTypeWord) {
                 value = text;
                 position = startCount;
@@ -358,8 +373,7 @@ void PreambleScanner::GraphicFrame() {
             if (std::strncmp(text.c_str(), "\"MAPLEPLOT", 10) == 0) frameKind = ScanItem::kFramePlot;
         } else if (key == "file-properties" || key == "tempfile-properties") {
             NextToken(29, valueDelimiters);
-            if (frameKind != ScanItem::kFramePlot && (text.Find('N') >= 0 || text.Find('E') >= 0))
-                frameKind = ScanItem::kFramePlain;
+            if (frameKind != ScanItem::kFramePlot && (text.Find('N') >= 0 || text.Find('E') >= 0)) frameKind = ScanItem::kFramePlain;
         }
         // The rest of the property, brace groups included.
         if (!Is(kTypeDelimiter, ";") && !Is(kTypeDelimiter, "}")) {
@@ -382,21 +396,18 @@ void PreambleScanner::GraphicFrame() {
         item.second = path_.GetText();
     };
     if (!viewer.IsEmpty()) add(viewer, viewerPosition);
-    if (valid && !snapshot.IsEmpty())
-        add(snapshot, snapshotPosition);
-    else if (!valid && !file.IsEmpty())
-        add(file, filePosition);
-    else
-        throw ParseFailure();
+    if (valid && !snapshot.IsEmpty()) add(snapshot, snapshotPosition);
+    else if (!valid && !file.IsEmpty()) add(file, filePosition);
+    else throw ParseFailure();
 }
 
-void PreambleScanner::AddRegions() {
+void PreambleScanner::AddRegions()
+{
     bool inPreamble = !namesParent;
     for (ScanItem& item : items) {
         if (item.kind & 0x8F) inPreamble = true;
         if (item.kind & 0x27800) inPreamble = false;
         item.kind |= inPreamble ? ScanItem::kInPreamble : ScanItem::kInBody;
-        if (item.kind & ScanItem::kInput)
-            item.kind |= inPreamble ? ScanItem::kInputInPreamble : ScanItem::kInputInBody;
+        if (item.kind & ScanItem::kInput) item.kind |= inPreamble ? ScanItem::kInputInPreamble : ScanItem::kInputInBody;
     }
 }

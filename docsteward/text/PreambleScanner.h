@@ -11,15 +11,13 @@
 
 struct ScanItem {
     // Kind bits.
-    static constexpr std::uint32_t kDocumentStyle = 0x1, kDocumentClass = 0x2, kPackages = 0x4,
-                                   kScreenTagFile = 0x8, kInput = 0x10, kPointSizeInput = 0x80,
-                                   kParent = 0x100, kParentWithSecond = 0x200, kParentMore = 0x400,
-                                   kSubDocument = 0x800, kFrameGraphic = 0x1000, kFileName = 0x102000,
-                                   kBeginDocument = 0x4000, kMarkupParent = 0x8000, kIncludeGraphics = 0x120000,
-                                   kFramePlain = 0x100000, kFrameOther = 0x200000, kFramePlot = 0x400000;
+    static constexpr std::uint32_t kDocumentStyle = 0x1, kDocumentClass = 0x2, kPackages = 0x4, kScreenTagFile = 0x8, kInput = 0x10,
+                                   kPointSizeInput = 0x80, kParent = 0x100, kParentWithSecond = 0x200, kParentMore = 0x400,
+                                   kSubDocument = 0x800, kFrameGraphic = 0x1000, kFileName = 0x102000, kBeginDocument = 0x4000,
+                                   kMarkupParent = 0x8000, kIncludeGraphics = 0x120000, kFramePlain = 0x100000, kFrameOther = 0x200000,
+                                   kFramePlot = 0x400000;
     // Region bits.
-    static constexpr std::uint32_t kInPreamble = 0x40000, kInBody = 0x80000, kInputInPreamble = 0x20,
-                                   kInputInBody = 0x40;
+    static constexpr std::uint32_t kInPreamble = 0x40000, kInBody = 0x80000, kInputInPreamble = 0x20, kInputInBody = 0x40;
 
     TextString name;
     TextString second;

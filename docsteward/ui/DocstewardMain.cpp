@@ -7,13 +7,13 @@
 #include "MainWindow.h"
 #include "Services.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string line;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (!line.empty()) line += ' ';
-        line += argument.find_first_of(" \t") == std::string::npos && !argument.empty() ? argument
-                                                                                         : "\"" + argument + "\"";
+        line += argument.find_first_of(" \t") == std::string::npos && !argument.empty() ? argument : "\"" + argument + "\"";
     }
     steward::DocstewardApp app;
     return app.Run(TextString(line.c_str()), [] { return RunDocstewardWindow(); });

@@ -45,25 +45,29 @@ constexpr int kMsgFailed = 1268;
 constexpr int kMsgNothingToClean = 1276;
 
 
-TextString StringOr(int id, const char* fallback) {
+TextString StringOr(int id, const char* fallback)
+{
     const TextString text = steward::LoadString(id);
     return text.IsEmpty() ? TextString(fallback) : text;
 }
 
-QPushButton* Button(const char* id, const char* label, QWidget* parent) {
+QPushButton* Button(const char* id, const char* label, QWidget* parent)
+{
     auto* button = new QPushButton(QString::fromUtf8(label), parent);
     button->setObjectName(QString::fromUtf8(id));
     return button;
 }
 
-bool WriteWindowSetting(int section, int key, const std::string& value) {
+bool WriteWindowSetting(int section, int key, const std::string& value)
+{
     FileSpec settings;
     steward::SettingsFileSpec(settings);
     ProfileFile profile(settings);
     return profile.WriteString(steward::LoadString(section).c_str(), steward::LoadString(key).c_str(), value.c_str());
 }
 
-bool ReadWindowInt(int key, int& out) {
+bool ReadWindowInt(int key, int& out)
+{
     const TextString text = steward::ReadSetting(kStringWindowSection, key);
     if (text.IsEmpty()) return false;
     try {
@@ -75,7 +79,8 @@ bool ReadWindowInt(int key, int& out) {
 }
 
 // The folder title of Copy and Unwrap: first text, file name, " To...".
-TextString FolderTitle(int firstId, const char* fallback, const FileSpec& document) {
+TextString FolderTitle(int firstId, const char* fallback, const FileSpec& document)
+{
     return StringOr(firstId, fallback) + document.GetFileName(false).GetText() + StringOr(1226, " To...");
 }
 
@@ -88,7 +93,8 @@ public:
 
 }  // namespace
 
-int DocumentNameKind(const TextString& name) {
+int DocumentNameKind(const TextString& name)
+{
     if (name.IsEmpty()) return 0;
     const std::string text = name.str();
     const std::size_t dot = text.rfind('.');
@@ -101,7 +107,8 @@ int DocumentNameKind(const TextString& name) {
     return 1;
 }
 
-TextString PreviewText(const FileSpec& file) {
+TextString PreviewText(const FileSpec& file)
+{
     std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.FormatPath(kPathStyleUnix).c_str(), "r"), &std::fclose);
     if (!in) return TextString();
     std::string text;
@@ -115,13 +122,15 @@ TextString PreviewText(const FileSpec& file) {
     return TextString(shown.data(), static_cast<int>(shown.size()));
 }
 
-void StatusDots::SetText(const TextString& text) {
+void StatusDots::SetText(const TextString& text)
+{
     shown_ = text;
     baseLength_ = text.GetLength();
     dots_ = 0;
 }
 
-void StatusDots::Step() {
+void StatusDots::Step()
+{
     if (dots_ == 16) {
         dots_ = 0;
         shown_ = shown_.Left(baseLength_);
@@ -131,7 +140,8 @@ void StatusDots::Step() {
     }
 }
 
-TextString SheetTitle(int textId, const char* fallback, const FileSpec& document) {
+TextString SheetTitle(int textId, const char* fallback, const FileSpec& document)
+{
     TextString shortPath;
     if (!document.Abbreviate(shortPath, 40, true)) shortPath = document.GetText();
     std::string lower = shortPath.str();
@@ -141,10 +151,11 @@ TextString SheetTitle(int textId, const char* fallback, const FileSpec& document
 
 // ---------------------------------------------------------------- window
 
-DocstewardWindow::DocstewardWindow(QWidget* parent) : QWidget(parent) {
+DocstewardWindow::DocstewardWindow(QWidget* parent) : QWidget(parent)
+{
     // A fixed frame: caption, system menu and minimise box only.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("docsteward"));
     auto* layout = new QVBoxLayout(this);
     auto* nameRow = new QHBoxLayout;
@@ -215,27 +226,31 @@ void DocstewardWindow::SetDocumentName(const TextString& name) { name_->setText(
 TextString DocstewardWindow::DocumentName() const { return T(name_->text()); }
 QString DocstewardWindow::StatusText() const { return status_->text(); }
 
-void DocstewardWindow::UpdateCommandButtons() {
+void DocstewardWindow::UpdateCommandButtons()
+{
     const int kind = DocumentNameKind(DocumentName());
     preview_->setEnabled(kind > 0);
     for (QPushButton* button : {copy_, del_, wrap_, cleanup_, rename_}) button->setEnabled(kind == 2);
     unwrap_->setEnabled(kind == 3);
 }
 
-void DocstewardWindow::SaveCurrentFolder() {
+void DocstewardWindow::SaveCurrentFolder()
+{
     char folder[PATH_MAX];
     if (!::getcwd(folder, sizeof folder)) return;
     WriteWindowSetting(steward::kSettingsSection, steward::kKeyCurrentFolder, folder);
 }
 
-void DocstewardWindow::RestoreCurrentFolder() {
+void DocstewardWindow::RestoreCurrentFolder()
+{
     const TextString folder = steward::ReadSetting(steward::kSettingsSection, steward::kKeyCurrentFolder);
     if (!folder.IsEmpty() && ::chdir(FileSpec(folder).FormatPath(kPathStyleUnix).c_str()) != 0) {
         // A folder that is gone leaves the current folder as it was.
     }
 }
 
-void DocstewardWindow::RestorePosition() {
+void DocstewardWindow::RestorePosition()
+{
     int left = 0, top = 0;
     if (ReadWindowInt(kStringWindowLeft, left) && ReadWindowInt(kStringWindowTop, top)) {
         move(left, top);
@@ -245,14 +260,16 @@ void DocstewardWindow::RestorePosition() {
     }
 }
 
-void DocstewardWindow::OnExit() {
+void DocstewardWindow::OnExit()
+{
     const QRect frame = frameGeometry();
     WriteWindowSetting(kStringWindowSection, kStringWindowLeft, std::to_string(frame.left()));
     WriteWindowSetting(kStringWindowSection, kStringWindowTop, std::to_string(frame.top()));
     close();
 }
 
-void DocstewardWindow::OnBrowse() {
+void DocstewardWindow::OnBrowse()
+{
     TextString filter, extension;
     steward::BuildFileFilter(0x10, 0x27, filter, extension);
     // The filter text is "text|pattern|..."; Qt takes "text (pattern);;...".
@@ -268,7 +285,8 @@ void DocstewardWindow::OnBrowse() {
     SaveCurrentFolder();
 }
 
-void DocstewardWindow::OnPreview() {
+void DocstewardWindow::OnPreview()
+{
     const FileSpec name(DocumentName());
     if (!FileExists(name)) {
         steward::ShowMessage(steward::kError, kMsgPreviewNotFound, name.FormatPath(kPathStyleUnix).c_str());
@@ -293,7 +311,8 @@ void DocstewardWindow::OnPreview() {
 
 // ---------------------------------------------------------------- commands
 
-bool DocstewardWindow::NamedFileExists(FileSpec& name, bool rename) {
+bool DocstewardWindow::NamedFileExists(FileSpec& name, bool rename)
+{
     name = FileSpec(DocumentName());
     if (FileExists(name)) return true;
     if (!rename) ShowStatusById(kMsgFailed);
@@ -301,14 +320,16 @@ bool DocstewardWindow::NamedFileExists(FileSpec& name, bool rename) {
     return false;
 }
 
-bool DocstewardWindow::Collected(bool ok, bool rename) {
+bool DocstewardWindow::Collected(bool ok, bool rename)
+{
     if (ok) return true;
     ShowStatusById(kMsgFailed);
     if (!rename) steward::ShowMessage(steward::kError, kMsgFailed);
     return false;
 }
 
-void DocstewardWindow::Finish(bool accepted, bool ran, bool rename) {
+void DocstewardWindow::Finish(bool accepted, bool ran, bool rename)
+{
     if (!accepted) {
         ShowStatusById(kMsgCancelled);
         if (!rename) steward::ShowMessage(steward::kWarning, kMsgCancelled);
@@ -320,7 +341,8 @@ void DocstewardWindow::Finish(bool accepted, bool ran, bool rename) {
     }
 }
 
-bool DocstewardWindow::Begin(FileSpec& name, bool rename, const std::function<bool(const FileSpec&)>& collect) {
+bool DocstewardWindow::Begin(FileSpec& name, bool rename, const std::function<bool(const FileSpec&)>& collect)
+{
     if (!NamedFileExists(name, rename)) return false;
     bool ok;
     {
@@ -330,7 +352,8 @@ bool DocstewardWindow::Begin(FileSpec& name, bool rename, const std::function<bo
     return Collected(ok, rename);
 }
 
-void DocstewardWindow::ReviewAndRun(QDialog& dialog, const std::function<bool()>& run, bool rename) {
+void DocstewardWindow::ReviewAndRun(QDialog& dialog, const std::function<bool()>& run, bool rename)
+{
     const bool accepted = dialog.exec() == QDialog::Accepted;
     bool ran = false;
     if (accepted) {
@@ -340,7 +363,8 @@ void DocstewardWindow::ReviewAndRun(QDialog& dialog, const std::function<bool()>
     Finish(accepted, ran, rename);
 }
 
-void DocstewardWindow::OnCopyDocument() {
+void DocstewardWindow::OnCopyDocument()
+{
     FileSpec name;
     CopyOperation copy;
     if (!Begin(name, false, [&](const FileSpec& document) { return copy.Collect(document); })) return;
@@ -356,10 +380,12 @@ void DocstewardWindow::OnCopyDocument() {
         copy.PlanTargets();
     }
     OperationSheet sheet(SheetTitle(1227, "Copy - ", name), copy, false, sheetDialogs_);
-    ReviewAndRun(sheet, [&] { return copy.Run(); }, false);
+    ReviewAndRun(
+        sheet, [&] { return copy.Run(); }, false);
 }
 
-void DocstewardWindow::OnRenameDocument() {
+void DocstewardWindow::OnRenameDocument()
+{
     FileSpec name;
     CopyOperation rename;
     const bool collected = Begin(name, true, [&](const FileSpec& document) {
@@ -370,18 +396,22 @@ void DocstewardWindow::OnRenameDocument() {
     });
     if (!collected) return;
     OperationSheet sheet(SheetTitle(1233, "Rename - ", name), rename, true, sheetDialogs_);
-    ReviewAndRun(sheet, [&] { return rename.RunRename(); }, true);
+    ReviewAndRun(
+        sheet, [&] { return rename.RunRename(); }, true);
 }
 
-void DocstewardWindow::OnDeleteDocument() {
+void DocstewardWindow::OnDeleteDocument()
+{
     FileSpec name;
     DeleteOperation del;
     if (!Begin(name, false, [&](const FileSpec& document) { return del.Collect(document, false); })) return;
     OperationSheet sheet(SheetTitle(1228, "Delete - ", name), del, sheetDialogs_);
-    ReviewAndRun(sheet, [&] { return del.Run(); }, false);
+    ReviewAndRun(
+        sheet, [&] { return del.Run(); }, false);
 }
 
-void DocstewardWindow::OnCleanupDocument() {
+void DocstewardWindow::OnCleanupDocument()
+{
     FileSpec name;
     DeleteOperation del;
     if (!Begin(name, false, [&](const FileSpec& document) { return del.Collect(document, true); })) return;
@@ -391,10 +421,12 @@ void DocstewardWindow::OnCleanupDocument() {
         return;
     }
     CleanupDialog dialog(SheetTitle(1232, "Cleanup - ", name), del);
-    ReviewAndRun(dialog, [&] { return del.Run(); }, false);
+    ReviewAndRun(
+        dialog, [&] { return del.Run(); }, false);
 }
 
-void DocstewardWindow::OnWrapDocument() {
+void DocstewardWindow::OnWrapDocument()
+{
     FileSpec name;
     WrapOperation wrap;
     steward::ReadSettingsFolder(steward::kKeyWrapMacroFolder, wrap.macroFolder);
@@ -406,13 +438,15 @@ void DocstewardWindow::OnWrapDocument() {
     if (!collected) return;
     {
         OperationSheet sheet(SheetTitle(1229, "Wrap - ", name), wrap, sheetDialogs_);
-        ReviewAndRun(sheet, [&] { return wrap.Run(); }, false);
+        ReviewAndRun(
+            sheet, [&] { return wrap.Run(); }, false);
     }
     // Whatever the outcome, the output is released.
     CloseWrapArchive();
 }
 
-void DocstewardWindow::OnUnwrapDocument() {
+void DocstewardWindow::OnUnwrapDocument()
+{
     FileSpec name;
     UnwrapOperation unwrap;
     const bool collected = Begin(name, false, [&](const FileSpec& document) {
@@ -432,7 +466,8 @@ void DocstewardWindow::OnUnwrapDocument() {
             unwrap.PlanTargets();
         }
         OperationSheet sheet(SheetTitle(1231, "Unwrap - ", name), unwrap, sheetDialogs_);
-        ReviewAndRun(sheet, [&] { return unwrap.Run(); }, false);
+        ReviewAndRun(
+            sheet, [&] { return unwrap.Run(); }, false);
     }
     // The wrapped document opened by the listing is released on every path.
     CloseWrapArchive();
@@ -440,7 +475,8 @@ void DocstewardWindow::OnUnwrapDocument() {
 
 // ---------------------------------------------------------------- report host
 
-int DocstewardWindow::MessageBox(steward::MessageKind kind, const TextString& text) {
+int DocstewardWindow::MessageBox(steward::MessageKind kind, const TextString& text)
+{
     QMessageBox box(this);
     box.setText(Q(text));
     box.setWindowTitle(QStringLiteral("docsteward"));
@@ -465,7 +501,8 @@ int DocstewardWindow::MessageBox(steward::MessageKind kind, const TextString& te
     }
 }
 
-int DocstewardWindow::Confirm(const TextString& text, bool offerToAll) {
+int DocstewardWindow::Confirm(const TextString& text, bool offerToAll)
+{
     QMessageBox box(QMessageBox::Question, QStringLiteral("docsteward"), Q(text), QMessageBox::NoButton, this);
     QPushButton* yes = box.addButton(QMessageBox::Yes);
     QPushButton* yesToAll = offerToAll ? box.addButton(QStringLiteral("Yes to all"), QMessageBox::YesRole) : nullptr;
@@ -480,28 +517,30 @@ int DocstewardWindow::Confirm(const TextString& text, bool offerToAll) {
 
 void DocstewardWindow::ShowStatusById(int id) { SetStatusText(steward::LoadString(id)); }
 
-void DocstewardWindow::SetStatusText(const TextString& text) {
+void DocstewardWindow::SetStatusText(const TextString& text)
+{
     dots_.SetText(text);
     status_->setText(Q(dots_.Shown()));
     status_->repaint();
 }
 
-void DocstewardWindow::StepProgress() {
+void DocstewardWindow::StepProgress()
+{
     dots_.Step();
     status_->setText(Q(dots_.Shown()));
     status_->repaint();
 }
 
-int RunDocstewardWindow() {
+int RunDocstewardWindow()
+{
     // Without a display Qt would abort: say what is missing instead.
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
     };
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr,
-                     "docsteward: no display to show the window on; give a document with /u or /w to work "
-                     "without one.\n");
+        std::fprintf(stderr, "docsteward: no display to show the window on; give a document with /u or /w to work "
+                             "without one.\n");
         return 2;
     }
     static int argc = 1;
@@ -514,8 +553,7 @@ int RunDocstewardWindow() {
         QStringList filters;
         const QStringList parts = Q(filter).split(QLatin1Char('|'), Qt::SkipEmptyParts);
         for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
-        const QString chosen =
-            QFileDialog::getOpenFileName(&window, QString(), ShownPath(file), filters.join(QStringLiteral(";;")));
+        const QString chosen = QFileDialog::getOpenFileName(&window, QString(), ShownPath(file), filters.join(QStringLiteral(";;")));
         if (chosen.isEmpty()) return false;
         file = FileSpec(T(chosen));
         return true;

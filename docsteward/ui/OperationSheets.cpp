@@ -30,17 +30,17 @@ constexpr int kStringOutputExtension = 1206;
 
 std::string PathOf(const FileSpec& file) { return file.FormatPath(kPathStyleUnix).str(); }
 
-Qt::CheckState CheckOf(int state) {
-    return state == 1 ? Qt::Checked : state == 3 ? Qt::PartiallyChecked : Qt::Unchecked;
-}
+Qt::CheckState CheckOf(int state) { return state == 1 ? Qt::Checked : state == 3 ? Qt::PartiallyChecked : Qt::Unchecked; }
 
-QPushButton* Button(const char* id, const char* label, QWidget* parent) {
+QPushButton* Button(const char* id, const char* label, QWidget* parent)
+{
     auto* button = new QPushButton(QString::fromUtf8(label), parent);
     button->setObjectName(QString::fromUtf8(id));
     return button;
 }
 
-QCheckBox* CheckBox(const char* id, const char* label, QWidget* parent) {
+QCheckBox* CheckBox(const char* id, const char* label, QWidget* parent)
+{
     auto* box = new QCheckBox(QString::fromUtf8(label), parent);
     box->setObjectName(QString::fromUtf8(id));
     return box;
@@ -48,11 +48,12 @@ QCheckBox* CheckBox(const char* id, const char* label, QWidget* parent) {
 
 }  // namespace
 
-SheetDialogs DefaultSheetDialogs() {
+SheetDialogs DefaultSheetDialogs()
+{
     SheetDialogs dialogs;
     dialogs.chooseFolder = [](FileSpec& folder, int titleId) {
-        const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(),
-                                                                 Q(steward::LoadString(titleId)), ShownPath(folder));
+        const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(steward::LoadString(titleId)),
+                                                                 ShownPath(folder));
         if (chosen.isEmpty()) return false;
         folder = FileSpec(T(chosen));
         return true;
@@ -69,7 +70,8 @@ SheetDialogs DefaultSheetDialogs() {
 // ---------------------------------------------------------------- pages
 
 FileListPage::FileListPage(PageKind kind, PageSource source, SheetDialogs dialogs, QWidget* parent)
-    : QWidget(parent), kind_(kind), source_(source), dialogs_(std::move(dialogs)) {
+    : QWidget(parent), kind_(kind), source_(source), dialogs_(std::move(dialogs))
+{
     auto* layout = new QVBoxLayout(this);
     if (kind_ == PageKind::WrapDocuments) {
         auto* row = new QHBoxLayout;
@@ -114,9 +116,8 @@ FileListPage::FileListPage(PageKind kind, PageSource source, SheetDialogs dialog
     others_.push_back(folders_);
     others_.push_back(files_);
 
-    const bool targets = kind_ == PageKind::CopyDocuments || kind_ == PageKind::CopyGraphics ||
-                         kind_ == PageKind::UnwrapDocuments || kind_ == PageKind::UnwrapGraphics ||
-                         kind_ == PageKind::UnwrapMacros;
+    const bool targets = kind_ == PageKind::CopyDocuments || kind_ == PageKind::CopyGraphics || kind_ == PageKind::UnwrapDocuments ||
+                         kind_ == PageKind::UnwrapGraphics || kind_ == PageKind::UnwrapMacros;
     const bool rename = kind_ == PageKind::RenameDocuments || kind_ == PageKind::RenameGraphics;
     auto* buttons = new QHBoxLayout;
     auto add = [&](QWidget* widget) {
@@ -128,20 +129,27 @@ FileListPage::FileListPage(PageKind kind, PageSource source, SheetDialogs dialog
         QPushButton* exclude = Button("1045", "Exclude", this);
         add(include);
         add(exclude);
-        connect(include, &QPushButton::clicked, this, [this] { list_.SetIncluded(SelectedFileRows(), true); Redraw(); });
-        connect(exclude, &QPushButton::clicked, this, [this] { list_.SetIncluded(SelectedFileRows(), false); Redraw(); });
+        connect(include, &QPushButton::clicked, this, [this] {
+            list_.SetIncluded(SelectedFileRows(), true);
+            Redraw();
+        });
+        connect(exclude, &QPushButton::clicked, this, [this] {
+            list_.SetIncluded(SelectedFileRows(), false);
+            Redraw();
+        });
     }
     if (targets) {
         QPushButton* move = Button("1009", "Move...", this);
         add(move);
         connect(move, &QPushButton::clicked, this, [this] {
-            if (filesUsedLast_)
-                list_.MoveSelectedFiles(SelectedFileRows(), dialogs_.chooseFolder);
-            else
-                list_.MoveFolder(dialogs_.chooseFolder);
+            if (filesUsedLast_) list_.MoveSelectedFiles(SelectedFileRows(), dialogs_.chooseFolder);
+            else list_.MoveFolder(dialogs_.chooseFolder);
             Redraw();
         });
-        connect(folders_, &QListWidget::itemDoubleClicked, this, [this] { list_.MoveFolder(dialogs_.chooseFolder); Redraw(); });
+        connect(folders_, &QListWidget::itemDoubleClicked, this, [this] {
+            list_.MoveFolder(dialogs_.chooseFolder);
+            Redraw();
+        });
         connect(files_, &QTreeWidget::itemDoubleClicked, this, [this] {
             list_.MoveSelectedFiles(SelectedFileRows(), dialogs_.chooseFolder);
             Redraw();
@@ -204,28 +212,27 @@ FileListPage::FileListPage(PageKind kind, PageSource source, SheetDialogs dialog
     Fill();
 }
 
-bool FileListPage::HasChecks() const {
-    return kind_ != PageKind::RenameDocuments && kind_ != PageKind::RenameGraphics;
-}
-bool FileListPage::IsGraphics() const {
+bool FileListPage::HasChecks() const { return kind_ != PageKind::RenameDocuments && kind_ != PageKind::RenameGraphics; }
+bool FileListPage::IsGraphics() const
+{
     return kind_ == PageKind::CopyGraphics || kind_ == PageKind::DelGraphics || kind_ == PageKind::UnwrapGraphics ||
            kind_ == PageKind::WrapGraphics;
 }
 bool FileListPage::IsMacros() const { return kind_ == PageKind::UnwrapMacros || kind_ == PageKind::WrapMacros; }
 
-FileClass FileListPage::RowClasses() const {
+FileClass FileListPage::RowClasses() const
+{
     if (kind_ == PageKind::Cleanup) return ~FileClass(0);
     if (IsGraphics() || kind_ == PageKind::RenameGraphics) return FC_IMPORTED_PICTURE;
     if (IsMacros()) return FC_MACRO | FC_STYLE;
     return FC_DOCUMENT | FC_ASSOCIATE;
 }
 
-void FileListPage::Fill() {
-    const bool fromArchive = kind_ == PageKind::UnwrapDocuments || kind_ == PageKind::UnwrapGraphics ||
-                             kind_ == PageKind::UnwrapMacros;
-    const bool atFound = kind_ == PageKind::DelDocuments || kind_ == PageKind::DelGraphics ||
-                         kind_ == PageKind::WrapDocuments || kind_ == PageKind::WrapGraphics ||
-                         kind_ == PageKind::WrapMacros || kind_ == PageKind::Cleanup;
+void FileListPage::Fill()
+{
+    const bool fromArchive = kind_ == PageKind::UnwrapDocuments || kind_ == PageKind::UnwrapGraphics || kind_ == PageKind::UnwrapMacros;
+    const bool atFound = kind_ == PageKind::DelDocuments || kind_ == PageKind::DelGraphics || kind_ == PageKind::WrapDocuments ||
+                         kind_ == PageKind::WrapGraphics || kind_ == PageKind::WrapMacros || kind_ == PageKind::Cleanup;
     WrapArchive* archive = fromArchive ? OpenArchive() : nullptr;
     for (FileEntry& entry : *source_.entries) {
         if (entry.Is(FC_OPENFAILED)) continue;
@@ -258,7 +265,8 @@ void FileListPage::Fill() {
     if (kind_ == PageKind::UnwrapMacros) leaveOut_->setChecked(true);
 }
 
-void FileListPage::Redraw() {
+void FileListPage::Redraw()
+{
     redrawing_ = true;
     const Qt::ItemFlags checkable = HasChecks() ? Qt::ItemIsUserCheckable : Qt::NoItemFlags;
     folders_->clear();
@@ -281,14 +289,16 @@ void FileListPage::Redraw() {
     redrawing_ = false;
 }
 
-std::vector<int> FileListPage::SelectedFileRows() const {
+std::vector<int> FileListPage::SelectedFileRows() const
+{
     std::vector<int> rows;
     for (QTreeWidgetItem* item : files_->selectedItems()) rows.push_back(files_->indexOfTopLevelItem(item));
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
-void FileListPage::LeaveOutAll(bool on) {
+void FileListPage::LeaveOutAll(bool on)
+{
     for (QWidget* widget : others_) widget->setEnabled(!on);
     if (!on && IsGraphics()) {
         pasted_->setEnabled(hasPasted_);
@@ -296,7 +306,8 @@ void FileListPage::LeaveOutAll(bool on) {
     }
 }
 
-bool FileListPage::WrapOutputChecks() {
+bool FileListPage::WrapOutputChecks()
+{
     if (output_->text().trimmed().isEmpty()) {
         steward::ShowMessage(steward::kWarning, kMsgNoOutputName);
         return false;
@@ -313,7 +324,8 @@ bool FileListPage::WrapOutputChecks() {
     return true;
 }
 
-void FileListPage::ApplyPictureGroups() {
+void FileListPage::ApplyPictureGroups()
+{
     if (!hasPasted_ && !hasPlots_) return;
     for (FileEntry& entry : *source_.entries) {
         if (entry.Is(FC_OPENFAILED)) continue;
@@ -322,13 +334,13 @@ void FileListPage::ApplyPictureGroups() {
     }
 }
 
-bool FileListPage::KillActive() {
+bool FileListPage::KillActive()
+{
     if (!shown_) return true;
     if (kind_ == PageKind::WrapDocuments && !WrapOutputChecks()) return false;
     const bool rename = !HasChecks();
     const bool setTargets = rename || kind_ == PageKind::CopyDocuments || kind_ == PageKind::CopyGraphics ||
-                            kind_ == PageKind::UnwrapDocuments || kind_ == PageKind::UnwrapGraphics ||
-                            kind_ == PageKind::UnwrapMacros;
+                            kind_ == PageKind::UnwrapDocuments || kind_ == PageKind::UnwrapGraphics || kind_ == PageKind::UnwrapMacros;
     if (leaveOut_ && leaveOut_->isChecked()) {
         const FileClass all = IsGraphics() ? FC_PICTURES : FileClass(FC_MACRO | FC_STYLE);
         for (FileEntry& entry : *source_.entries)
@@ -357,17 +369,16 @@ struct SheetCheck {
     int warning;
     int message;
     int page;
-    bool keepPicturesFirst;   // copy: pictures follow their documents before this check
+    bool keepPicturesFirst;  // copy: pictures follow their documents before this check
 };
 
-const std::vector<SheetCheck>& ChecksOf(SheetKind kind) {
-    static const std::vector<SheetCheck> copy = {
-        {0x6, 1, 0, 1266, 0, false}, {0x8, 1, 0, 1270, 1, false}, {0x30, 1, 0, 1269, 1, true}};
+const std::vector<SheetCheck>& ChecksOf(SheetKind kind)
+{
+    static const std::vector<SheetCheck> copy = {{0x6, 1, 0, 1266, 0, false}, {0x8, 1, 0, 1270, 1, false}, {0x30, 1, 0, 1269, 1, true}};
     static const std::vector<SheetCheck> del = {
         {0x6, 2, 0, 1272, 0, false}, {0x8, 2 | 4, 1275, 1273, 1, false}, {0x38, 2, 0, 1274, 1, false}};
     static const std::vector<SheetCheck> unwrap = {
-        {0x6, 1, 0, 1266, 0, false}, {0x8, 1, 0, 1270, 1, false}, {0x30, 1, 0, 1269, 1, false},
-        {0xC0, 1, 0, 1271, 2, false}};
+        {0x6, 1, 0, 1266, 0, false}, {0x8, 1, 0, 1270, 1, false}, {0x30, 1, 0, 1269, 1, false}, {0xC0, 1, 0, 1271, 2, false}};
     static const std::vector<SheetCheck> none;
     switch (kind) {
     case SheetKind::Copy: return copy;
@@ -380,7 +391,8 @@ const std::vector<SheetCheck>& ChecksOf(SheetKind kind) {
 }  // namespace
 
 OperationSheet::OperationSheet(const TextString& title, CopyOperation& copy, bool rename, SheetDialogs dialogs)
-    : kind_(rename ? SheetKind::Rename : SheetKind::Copy), copy_(&copy) {
+    : kind_(rename ? SheetKind::Rename : SheetKind::Copy), copy_(&copy)
+{
     PageSource source{&copy.files.Set().Entries()};
     Build(title, source,
           rename ? std::vector<PageKind>{PageKind::RenameDocuments, PageKind::RenameGraphics}
@@ -388,27 +400,25 @@ OperationSheet::OperationSheet(const TextString& title, CopyOperation& copy, boo
           std::move(dialogs));
 }
 
-OperationSheet::OperationSheet(const TextString& title, DeleteOperation& del, SheetDialogs dialogs)
-    : kind_(SheetKind::Delete) {
-    Build(title, PageSource{&del.files.Set().Entries()}, {PageKind::DelDocuments, PageKind::DelGraphics},
-          std::move(dialogs));
+OperationSheet::OperationSheet(const TextString& title, DeleteOperation& del, SheetDialogs dialogs) : kind_(SheetKind::Delete)
+{
+    Build(title, PageSource{&del.files.Set().Entries()}, {PageKind::DelDocuments, PageKind::DelGraphics}, std::move(dialogs));
 }
 
-OperationSheet::OperationSheet(const TextString& title, WrapOperation& wrap, SheetDialogs dialogs)
-    : kind_(SheetKind::Wrap) {
+OperationSheet::OperationSheet(const TextString& title, WrapOperation& wrap, SheetDialogs dialogs) : kind_(SheetKind::Wrap)
+{
     PageSource source{&wrap.files.Set().Entries(), nullptr, &wrap};
     Build(title, source, {PageKind::WrapDocuments, PageKind::WrapGraphics, PageKind::WrapMacros}, std::move(dialogs));
 }
 
-OperationSheet::OperationSheet(const TextString& title, UnwrapOperation& unwrap, SheetDialogs dialogs)
-    : kind_(SheetKind::Unwrap) {
+OperationSheet::OperationSheet(const TextString& title, UnwrapOperation& unwrap, SheetDialogs dialogs) : kind_(SheetKind::Unwrap)
+{
     PageSource source{&unwrap.set.Entries(), &unwrap, nullptr};
-    Build(title, source, {PageKind::UnwrapDocuments, PageKind::UnwrapGraphics, PageKind::UnwrapMacros},
-          std::move(dialogs));
+    Build(title, source, {PageKind::UnwrapDocuments, PageKind::UnwrapGraphics, PageKind::UnwrapMacros}, std::move(dialogs));
 }
 
-void OperationSheet::Build(const TextString& title, PageSource source, std::vector<PageKind> kinds,
-                           SheetDialogs dialogs) {
+void OperationSheet::Build(const TextString& title, PageSource source, std::vector<PageKind> kinds, SheetDialogs dialogs)
+{
     static const char* const kTabNames[] = {"Documents", "Pictures", "Macro files"};
     entries_ = source.entries;
     setWindowTitle(Q(title));
@@ -441,7 +451,8 @@ void OperationSheet::Build(const TextString& title, PageSource source, std::vect
 
 void OperationSheet::ShowPage(int index) { tabs_->setCurrentIndex(index); }
 
-void OperationSheet::PressOk() {
+void OperationSheet::PressOk()
+{
     if (!pages_[static_cast<std::size_t>(current_)]->KillActive()) return;
     int toAll = 0;
     for (const SheetCheck& check : ChecksOf(kind_)) {
@@ -461,7 +472,8 @@ void OperationSheet::PressOk() {
 
 // ---------------------------------------------------------------- dialogs
 
-CleanupDialog::CleanupDialog(const TextString& title, DeleteOperation& del) {
+CleanupDialog::CleanupDialog(const TextString& title, DeleteOperation& del)
+{
     setWindowTitle(Q(title));
     auto* layout = new QVBoxLayout(this);
     page_ = new FileListPage(PageKind::Cleanup, PageSource{&del.files.Set().Entries()}, SheetDialogs(), this);
@@ -473,13 +485,14 @@ CleanupDialog::CleanupDialog(const TextString& title, DeleteOperation& del) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void CleanupDialog::PressOk() {
+void CleanupDialog::PressOk()
+{
     page_->KillActive();
     accept();
 }
 
-RenameFileDialog::RenameFileDialog(const TextString& prompt, const TextString& name, QWidget* parent)
-    : QDialog(parent) {
+RenameFileDialog::RenameFileDialog(const TextString& prompt, const TextString& name, QWidget* parent) : QDialog(parent)
+{
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(Q(prompt), this);
     label->setObjectName(QStringLiteral("1052"));

@@ -24,11 +24,18 @@ class QTabWidget;
 class QTreeWidget;
 
 enum class PageKind {
-    CopyDocuments, CopyGraphics,
-    DelDocuments, DelGraphics,
-    RenameDocuments, RenameGraphics,
-    UnwrapDocuments, UnwrapGraphics, UnwrapMacros,
-    WrapDocuments, WrapGraphics, WrapMacros,
+    CopyDocuments,
+    CopyGraphics,
+    DelDocuments,
+    DelGraphics,
+    RenameDocuments,
+    RenameGraphics,
+    UnwrapDocuments,
+    UnwrapGraphics,
+    UnwrapMacros,
+    WrapDocuments,
+    WrapGraphics,
+    WrapMacros,
     Cleanup,
 };
 
@@ -79,16 +86,16 @@ private:
     FileTreeList list_;
     QListWidget* folders_ = nullptr;
     QTreeWidget* files_ = nullptr;
-    QCheckBox* leaveOut_ = nullptr;   // 1035
-    QCheckBox* plots_ = nullptr;      // 1021
-    QCheckBox* pasted_ = nullptr;     // 1022
-    QLineEdit* output_ = nullptr;     // 1048
-    std::vector<QWidget*> others_;    // every control 1035 disables
+    QCheckBox* leaveOut_ = nullptr;  // 1035
+    QCheckBox* plots_ = nullptr;  // 1021
+    QCheckBox* pasted_ = nullptr;  // 1022
+    QLineEdit* output_ = nullptr;  // 1048
+    std::vector<QWidget*> others_;  // every control 1035 disables
     bool hasPasted_ = false;
     bool hasPlots_ = false;
     bool outputConfirmed_ = false;
     bool shown_ = false;
-    bool filesUsedLast_ = false;   // which list the include, exclude and move commands act on
+    bool filesUsedLast_ = false;  // which list the include, exclude and move commands act on
     bool redrawing_ = false;
 };
 

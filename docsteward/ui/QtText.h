@@ -8,7 +8,8 @@
 #include "TextString.h"
 
 inline QString Q(const TextString& text) { return QString::fromUtf8(text.c_str(), text.GetLength()); }
-inline TextString T(const QString& text) {
+inline TextString T(const QString& text)
+{
     const QByteArray bytes = text.toUtf8();
     return TextString(bytes.constData(), static_cast<int>(bytes.size()));
 }

@@ -17,28 +17,32 @@ ShellAlertSink* gSink = nullptr;
 // Until the sink exists alerts are shown directly.
 class DirectAlerts : public AppAlertSink {
 public:
-    int ShowAlert(int type, unsigned, const TextString& text) override {
+    int ShowAlert(int type, unsigned, const TextString& text) override
+    {
         return AlertMessageBox(nullptr, static_cast<unsigned>(type), text);
     }
     void PostAlertString(int, unsigned, const TextString&) override {}
 };
 
-DirectAlerts& Direct() {
+DirectAlerts& Direct()
+{
     static DirectAlerts direct;
     return direct;
 }
 
-AlertAnswerCode AnswerOf(int button) {
+AlertAnswerCode AnswerOf(int button)
+{
     switch (button) {
-        case afx::IDOK: return 1;
-        case afx::IDYES: return 2;
-        case afx::IDNO: return 3;
-        case afx::IDRETRY: return 4;
-        default: return 0;
+    case afx::IDOK: return 1;
+    case afx::IDYES: return 2;
+    case afx::IDNO: return 3;
+    case afx::IDRETRY: return 4;
+    default: return 0;
     }
 }
 
-TextString FormatAlert(unsigned stringId, va_list args) {
+TextString FormatAlert(unsigned stringId, va_list args)
+{
     TextString format;
     if (!LoadResText(format, stringId)) return TextString();
     return FormatTextV(format.c_str(), args);
@@ -46,26 +50,28 @@ TextString FormatAlert(unsigned stringId, va_list args) {
 
 }  // namespace
 
-AlertStyle AlertStyleOf(unsigned type) {
+AlertStyle AlertStyleOf(unsigned type)
+{
     using namespace afx;
     switch (type) {
-        case AlertError: return {MB_ICONERROR | MB_OK, 4149, false};
-        case AlertWarning: return {MB_ICONWARNING | MB_OK, 4150, false};
-        case AlertWarnYesNo: return {MB_ICONWARNING | MB_YESNO, 4150, true};
-        case AlertWarnYesNoDefNo: return {MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2, 4150, true};
-        case AlertOkCancel: return {MB_ICONQUESTION | MB_OKCANCEL, 4150, true};
-        case AlertOkCancelDefCancel: return {MB_ICONQUESTION | MB_OKCANCEL | MB_DEFBUTTON2, 4150, true};
-        case AlertAskYesNo: return {MB_ICONQUESTION | MB_YESNO, 4151, true};
-        case AlertAskYesNoDefNo: return {MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2, 4151, true};
-        case AlertYesNoCancel: return {MB_ICONQUESTION | MB_YESNOCANCEL, 4150, true};
-        case AlertYesNoCancelDefNo: return {MB_ICONQUESTION | MB_YESNOCANCEL | MB_DEFBUTTON2, 4150, true};
-        case AlertYesNoCancelDefCancel: return {MB_ICONQUESTION | MB_YESNOCANCEL | MB_DEFBUTTON3, 4150, true};
-        case AlertRetryCancel: return {MB_ICONQUESTION | MB_RETRYCANCEL, 4150, true};
-        default: return {MB_ICONINFORMATION | MB_OK, 4151, false};
+    case AlertError: return {MB_ICONERROR | MB_OK, 4149, false};
+    case AlertWarning: return {MB_ICONWARNING | MB_OK, 4150, false};
+    case AlertWarnYesNo: return {MB_ICONWARNING | MB_YESNO, 4150, true};
+    case AlertWarnYesNoDefNo: return {MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2, 4150, true};
+    case AlertOkCancel: return {MB_ICONQUESTION | MB_OKCANCEL, 4150, true};
+    case AlertOkCancelDefCancel: return {MB_ICONQUESTION | MB_OKCANCEL | MB_DEFBUTTON2, 4150, true};
+    case AlertAskYesNo: return {MB_ICONQUESTION | MB_YESNO, 4151, true};
+    case AlertAskYesNoDefNo: return {MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2, 4151, true};
+    case AlertYesNoCancel: return {MB_ICONQUESTION | MB_YESNOCANCEL, 4150, true};
+    case AlertYesNoCancelDefNo: return {MB_ICONQUESTION | MB_YESNOCANCEL | MB_DEFBUTTON2, 4150, true};
+    case AlertYesNoCancelDefCancel: return {MB_ICONQUESTION | MB_YESNOCANCEL | MB_DEFBUTTON3, 4150, true};
+    case AlertRetryCancel: return {MB_ICONQUESTION | MB_RETRYCANCEL, 4150, true};
+    default: return {MB_ICONINFORMATION | MB_OK, 4151, false};
     }
 }
 
-AlertAnswerCode AlertMessageBox(QWidget* owner, unsigned type, const TextString& text) {
+AlertAnswerCode AlertMessageBox(QWidget* owner, unsigned type, const TextString& text)
+{
     const AlertStyle style = AlertStyleOf(type);
     const unsigned flags = style.style | afx::MB_TASKMODAL;
     int button = 0;
@@ -83,7 +89,8 @@ AlertAnswerCode AlertMessageBox(QWidget* owner, unsigned type, const TextString&
 ShellAlertSink::ShellAlertSink() = default;
 ShellAlertSink::~ShellAlertSink() = default;
 
-AlertAnswerCode ShellAlertSink::ShowOrQueue(QWidget* owner, unsigned type, const TextString& text) {
+AlertAnswerCode ShellAlertSink::ShowOrQueue(QWidget* owner, unsigned type, const TextString& text)
+{
     if (text.IsEmpty()) return 0;
     AlertAnswerCode answer = 0;
     const bool urgent = type == AlertError || type == AlertOkCancel || type == AlertAskYesNo || type == AlertYesNoCancel;
@@ -100,7 +107,8 @@ AlertAnswerCode ShellAlertSink::ShowOrQueue(QWidget* owner, unsigned type, const
 
 void ShellAlertSink::QueueAlert(unsigned type, const TextString& text) { alerts_.push_back({type, text}); }
 
-void ShellAlertSink::FlushAlerts() {
+void ShellAlertSink::FlushAlerts()
+{
     // The hold count is tested after every alert: an alert whose message
     // loop starts new work stops the flush.
     while (holdAlerts_ <= 0 && showing_ <= 0 && !alerts_.empty()) {
@@ -112,12 +120,14 @@ void ShellAlertSink::FlushAlerts() {
     }
 }
 
-bool ShellAlertSink::QueueRequest(ViewRequestEntry* view, const EngineRequest& request, int mode) {
+bool ShellAlertSink::QueueRequest(ViewRequestEntry* view, const EngineRequest& request, int mode)
+{
     requests_.push_back({view, std::make_unique<EngineRequest>(request), mode});
     return true;
 }
 
-void ShellAlertSink::FlushRequests(int level) {
+void ShellAlertSink::FlushRequests(int level)
+{
     if (holdRequests_ <= 0) {
         // The entries that go, in the order they were queued.
         std::deque<QueuedRequest> going;
@@ -149,17 +159,20 @@ void ShellAlertSink::FlushRequests(int level) {
     if (level >= 2) FlushAlerts();
 }
 
-void ShellAlertSink::Clear() {
+void ShellAlertSink::Clear()
+{
     requests_.clear();
     alerts_.clear();
 }
 
-void ShellAlertSink::EnterMode(int bits) {
+void ShellAlertSink::EnterMode(int bits)
+{
     if (bits & 1) ++holdAlerts_;
     if (bits & 2) ++holdRequests_;
 }
 
-void ShellAlertSink::LeaveMode(int bits) {
+void ShellAlertSink::LeaveMode(int bits)
+{
     if (bits & 1) --holdAlerts_;
     if (bits & 2) --holdRequests_;
     if (holdRequests_ <= 0) {
@@ -168,11 +181,13 @@ void ShellAlertSink::LeaveMode(int bits) {
     }
 }
 
-int ShellAlertSink::ShowAlert(int type, unsigned, const TextString& text) {
+int ShellAlertSink::ShowAlert(int type, unsigned, const TextString& text)
+{
     return ShowOrQueue(nullptr, static_cast<unsigned>(type), text);
 }
 
-void ShellAlertSink::PostAlertString(int type, unsigned, const TextString& text) {
+void ShellAlertSink::PostAlertString(int type, unsigned, const TextString& text)
+{
     if (!text.IsEmpty()) QueueAlert(static_cast<unsigned>(type), text);
 }
 
@@ -180,7 +195,8 @@ void ShellAlertSink::PostAlertString(int type, unsigned, const TextString& text)
 
 ShellAlertSink* GetShellAlertSink() { return gSink; }
 
-ShellAlertSink* CreateShellAlertSink() {
+ShellAlertSink* CreateShellAlertSink()
+{
     if (!gSink) {
         gSink = new ShellAlertSink;
         SetAppAlertSink(gSink);
@@ -188,7 +204,8 @@ ShellAlertSink* CreateShellAlertSink() {
     return gSink;
 }
 
-void DestroyShellAlertSink() {
+void DestroyShellAlertSink()
+{
     if (!gSink) return;
     gSink->Clear();
     SetAppAlertSink(&Direct());
@@ -196,11 +213,13 @@ void DestroyShellAlertSink() {
     gSink = nullptr;
 }
 
-void InstallDirectAlerts() {
+void InstallDirectAlerts()
+{
     if (!gSink) SetAppAlertSink(&Direct());
 }
 
-AlertAnswerCode ShowAlertForWindow(QWidget* owner, unsigned type, unsigned stringId, ...) {
+AlertAnswerCode ShowAlertForWindow(QWidget* owner, unsigned type, unsigned stringId, ...)
+{
     va_list args;
     va_start(args, stringId);
     const TextString text = FormatAlert(stringId, args);
@@ -208,7 +227,8 @@ AlertAnswerCode ShowAlertForWindow(QWidget* owner, unsigned type, unsigned strin
     return AlertMessageBox(owner, type, text);
 }
 
-void PostAlert(unsigned type, unsigned stringId, ...) {
+void PostAlert(unsigned type, unsigned stringId, ...)
+{
     if (!gSink) return;
     va_list args;
     va_start(args, stringId);

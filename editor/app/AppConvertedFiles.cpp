@@ -34,7 +34,8 @@ constexpr unsigned kFolderNotWritable = 5229;
 
 }  // namespace
 
-bool LumenwriteApp::IsFileOfKind(const std::string& path, std::initializer_list<const char*> extensions) const {
+bool LumenwriteApp::IsFileOfKind(const std::string& path, std::initializer_list<const char*> extensions) const
+{
     // A kind extension given with " as " stands for the file's own.
     const TextString extension = (pendingFormat_.flags & DocumentFormat::kKindExtension)
                                      ? pendingFormat_.third
@@ -46,7 +47,8 @@ bool LumenwriteApp::IsFileOfKind(const std::string& path, std::initializer_list<
 
 bool LumenwriteApp::IsRtfFile(const std::string& path) const { return IsFileOfKind(path, {".rtf"}); }
 
-bool LumenwriteApp::CheckFolderWritable(const std::string& path) const {
+bool LumenwriteApp::CheckFolderWritable(const std::string& path) const
+{
     if (IsFolderWritable(FileSpec(TextString(path.c_str())), true)) return true;
     ShowAlert(AlertInfo, kFolderNotWritable, path.c_str());
     return false;
@@ -54,7 +56,8 @@ bool LumenwriteApp::CheckFolderWritable(const std::string& path) const {
 
 bool LumenwriteApp::IsQuizFile(const std::string& path) const { return IsFileOfKind(path, {".qiz"}); }
 
-bool LumenwriteApp::ConvertQuizFile(const std::string& path) {
+bool LumenwriteApp::ConvertQuizFile(const std::string& path)
+{
     NestWaitCursor(true);
     SetStatusText(6, GetResText(kConvertingQuiz).c_str(), false);
     const auto setting = [this](int section, int key) {
@@ -85,11 +88,10 @@ bool LumenwriteApp::ConvertQuizFile(const std::string& path) {
     return false;
 }
 
-void LumenwriteApp::WriteConvertedText(const TextString& text) {
+void LumenwriteApp::WriteConvertedText(const TextString& text)
+{
     FileSpec file;
-    if (!FindFreeFileName(file, FileSpec(TextString(tempFolder_.c_str())), TextString("tmp"), TextString(".tex"), nullptr,
-                          nullptr))
-        return;
+    if (!FindFreeFileName(file, FileSpec(TextString(tempFolder_.c_str())), TextString("tmp"), TextString(".tex"), nullptr, nullptr)) return;
     {
         std::ofstream out(NativePath(file).c_str(), std::ios::binary);
         out.write(text.c_str(), text.GetLength());
@@ -97,15 +99,19 @@ void LumenwriteApp::WriteConvertedText(const TextString& text) {
     }
     handOverFile_ = NativePath(file).c_str();
     // Opened when the main loop is free, as a temporary file.
-    QMetaObject::invokeMethod(frame_, [this] { OpenHandedOverFile(false, 0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        frame_, [this] { OpenHandedOverFile(false, 0); }, Qt::QueuedConnection);
 }
 
-void LumenwriteApp::HandOverFile(const std::string& path) {
+void LumenwriteApp::HandOverFile(const std::string& path)
+{
     handOverFile_ = path;
-    QMetaObject::invokeMethod(frame_, [this] { OpenHandedOverFile(true, 0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        frame_, [this] { OpenHandedOverFile(true, 0); }, Qt::QueuedConnection);
 }
 
-int LumenwriteApp::OpenHandedOverFile(bool permanent, int folderId) {
+int LumenwriteApp::OpenHandedOverFile(bool permanent, int folderId)
+{
     FileSpec file(TextString(handOverFile_.c_str()));
     if (!FileExists(file) && folderId != 0) {
         FileSpec inFolder(GetFolderPath(folderId));

@@ -90,7 +90,8 @@ constexpr unsigned kUntitledName = 4163;
 
 FileDialogHook gFileDialogHook;
 
-std::string Extension(const std::string& path) {
+std::string Extension(const std::string& path)
+{
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
@@ -100,7 +101,8 @@ std::string Extension(const std::string& path) {
 }
 
 // " as .tex" and the other kind extensions at the end of a requested name.
-bool SplitKindExtension(const std::string& name, std::string& base, std::string& extension) {
+bool SplitKindExtension(const std::string& name, std::string& base, std::string& extension)
+{
     static const char* const kKinds[] = {".tex", ".shl", ".qiz", ".rap", ".msg"};
     for (const char* kind : kKinds) {
         const std::string suffix = std::string(" as ") + kind;
@@ -120,12 +122,13 @@ bool SplitKindExtension(const std::string& name, std::string& base, std::string&
 
 void SetFileDialogHook(FileDialogHook hook) { gFileDialogHook = std::move(hook); }
 
-std::string AskPrintFilePath(const std::string& folder, const std::string& title, const std::string& filter) {
+std::string AskPrintFilePath(const std::string& folder, const std::string& title, const std::string& filter)
+{
     return AskSaveFilePath(folder, title, filter, "prn");
 }
 
-std::string AskSaveFilePath(const std::string& proposed, const std::string& title, const std::string& filter,
-                            const std::string& suffix) {
+std::string AskSaveFilePath(const std::string& proposed, const std::string& title, const std::string& filter, const std::string& suffix)
+{
     std::string chosen;
     if (gFileDialogHook) return gFileDialogHook(true, proposed, chosen) ? chosen : std::string();
     QStringList filters;
@@ -139,7 +142,8 @@ std::string AskSaveFilePath(const std::string& proposed, const std::string& titl
     return dialog.selectedFiles().front().toStdString();
 }
 
-std::string AskOpenFilePath(const std::string& folder, const std::string& title, const std::string& filter) {
+std::string AskOpenFilePath(const std::string& folder, const std::string& title, const std::string& filter)
+{
     std::string chosen;
     if (gFileDialogHook) return gFileDialogHook(false, folder, chosen) ? chosen : std::string();
     QStringList filters;
@@ -153,8 +157,9 @@ std::string AskOpenFilePath(const std::string& folder, const std::string& title,
     return dialog.selectedFiles().front().toStdString();
 }
 
-std::vector<std::string> AskOpenFileNames(QWidget* parent, const std::string& folder, const std::string& title,
-                                          const std::string& filter, const std::string& defaultSuffix) {
+std::vector<std::string> AskOpenFileNames(QWidget* parent, const std::string& folder, const std::string& title, const std::string& filter,
+                                          const std::string& defaultSuffix)
+{
     std::vector<std::string> files;
     std::string chosen;
     if (gFileDialogHook) {
@@ -182,7 +187,8 @@ std::vector<std::string> AskOpenFileNames(QWidget* parent, const std::string& fo
 
 // ---- Templates and the documents of the start ------------------------------------------------
 
-void LumenwriteApp::CreateDocumentTemplates() {
+void LumenwriteApp::CreateDocumentTemplates()
+{
     TextString untitled = GetResText(kUntitledName);
     if (untitled.IsEmpty()) untitled = TextString("Untitled");
     // The main template shows its documents in the frame's client area; the
@@ -211,7 +217,8 @@ void LumenwriteApp::CreateDocumentTemplates() {
     };
 }
 
-void LumenwriteApp::ConnectDocumentWindows() {
+void LumenwriteApp::ConnectDocumentWindows()
+{
     for (unsigned id : {kCommandClose, kCommandSave, kCommandSaveAs, kCommandExport})
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
     for (unsigned id = kFirstLinkCommand; id <= kLastLinkCommand; ++id)
@@ -250,8 +257,7 @@ void LumenwriteApp::ConnectDocumentWindows() {
             LumenwriteDoc* before = ActiveDocument();
             LumenwriteDoc* opened = OpenWithPreparation(path, FileTypes(kOpenTypes), 0, -1, true, false);
             // The document in front already: the user is told it is this one.
-            if (opened && opened == before && ActiveDocument() == opened)
-                frame_->SetBarText(6, path + " is already open in this window.");
+            if (opened && opened == before && ActiveDocument() == opened) frame_->SetBarText(6, path + " is already open in this window.");
         });
     }
     // The active window's view and document are the targets of requests.
@@ -267,7 +273,8 @@ void LumenwriteApp::ConnectDocumentWindows() {
     });
 }
 
-void LumenwriteApp::OpenStartDocuments() {
+void LumenwriteApp::OpenStartDocuments()
+{
     // A first run opens the documents the installation names.
     int firstRun = 0;
     if (settings_->GetInt(608, 612, firstRun, kRead) && firstRun) {
@@ -298,26 +305,30 @@ void LumenwriteApp::OpenStartDocuments() {
     }
 }
 
-std::vector<LumenwriteDoc*> LumenwriteApp::Documents() const {
+std::vector<LumenwriteDoc*> LumenwriteApp::Documents() const
+{
     std::vector<LumenwriteDoc*> all;
     if (templates_[0])
         for (const auto& document : templates_[0]->Documents()) all.push_back(document.get());
     return all;
 }
 
-LumenwriteDoc* LumenwriteApp::ActiveDocument() const {
+LumenwriteDoc* LumenwriteApp::ActiveDocument() const
+{
     if (!frame_) return nullptr;
     auto* frame = dynamic_cast<WYRMDIChildWnd*>(frame_->MDIClient()->activeSubWindow());
     return frame ? frame->Document() : nullptr;
 }
 
-LumenwriteView* LumenwriteApp::ActiveView() {
+LumenwriteView* LumenwriteApp::ActiveView()
+{
     if (!frame_) return nullptr;
     auto* frame = dynamic_cast<WYRMDIChildWnd*>(frame_->MDIClient()->activeSubWindow());
     return frame ? dynamic_cast<LumenwriteView*>(frame->widget()) : nullptr;
 }
 
-void LumenwriteApp::EditViewActivated(LumenwriteView* view) {
+void LumenwriteApp::EditViewActivated(LumenwriteView* view)
+{
     // Only the targets of requests change: the menus stay those of the
     // active document window.
     if (!view) view = ActiveView();
@@ -325,7 +336,8 @@ void LumenwriteApp::EditViewActivated(LumenwriteView* view) {
     activeDocument_ = view ? &view->GetDocument() : ActiveDocument();
 }
 
-void LumenwriteApp::SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) {
+void LumenwriteApp::SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom)
+{
     if (frame_) frame_->SetViewState(readOnly, maximumZoom, minimumZoom);
 }
 
@@ -333,7 +345,8 @@ bool LumenwriteApp::SetPaintIdle(bool idle) { return frame_ ? frame_->SetPaintId
 
 bool LumenwriteApp::PaintInProgress() { return frame_ && (frame_->StateFlags() & CMainFrame::kPainting) != 0; }
 
-QRect LumenwriteApp::NextDocumentPosition(bool firstWindowOfDocument) {
+QRect LumenwriteApp::NextDocumentPosition(bool firstWindowOfDocument)
+{
     return frame_ ? frame_->NextDocumentPosition(firstWindowOfDocument) : QRect();
 }
 
@@ -341,7 +354,8 @@ FileTypeList* LumenwriteApp::PictureTypes() { return graphics_ ? graphics_->Impo
 
 bool LumenwriteApp::ComputationAvailable() { return CanCompute(); }
 
-void LumenwriteApp::DocumentClosing(LumenwriteDoc* document) {
+void LumenwriteApp::DocumentClosing(LumenwriteDoc* document)
+{
     // Its dialogs close first (they hand the typing back to its view, which
     // stops being a target just below).
     CDlgView::DocumentClosing(document);
@@ -357,12 +371,14 @@ void LumenwriteApp::DocumentClosing(LumenwriteDoc* document) {
     }
 }
 
-void LumenwriteApp::RefreshAllViews() {
+void LumenwriteApp::RefreshAllViews()
+{
     for (LumenwriteDoc* document : Documents())
         for (LumenwriteView* view : document->Views()) view->RefreshLayout();
 }
 
-void LumenwriteApp::CloseLeastRecentDocuments() {
+void LumenwriteApp::CloseLeastRecentDocuments()
+{
     int limit = 10;
     if (!settings_->GetInt(629, 635, limit, kRead)) limit = 10;
     if (limit < 1) return;
@@ -382,7 +398,8 @@ void LumenwriteApp::CloseLeastRecentDocuments() {
     }
 }
 
-int LumenwriteApp::FreeDocumentNumber(const LumenwriteDoc* asking) {
+int LumenwriteApp::FreeDocumentNumber(const LumenwriteDoc* asking)
+{
     for (int number = 1;; ++number) {
         bool used = false;
         for (LumenwriteDoc* document : Documents())
@@ -393,7 +410,8 @@ int LumenwriteApp::FreeDocumentNumber(const LumenwriteDoc* asking) {
 
 // ---- Opening files by kind --------------------------------------------------------------------
 
-bool LumenwriteApp::PrepareOpen(const std::string& path, FileTypeList* types, int filterIndex, int typeId) {
+bool LumenwriteApp::PrepareOpen(const std::string& path, FileTypeList* types, int filterIndex, int typeId)
+{
     pendingFormat_.Clear();
     std::string name = path;
     std::string kindExtension;
@@ -448,7 +466,8 @@ bool LumenwriteApp::PrepareOpen(const std::string& path, FileTypeList* types, in
     return true;
 }
 
-bool LumenwriteApp::IsForeignFile(const std::string& path) const {
+bool LumenwriteApp::IsForeignFile(const std::string& path) const
+{
     if (pendingFormat_.flags & DocumentFormat::kKindExtension) return false;
     static const char* const kEditorFiles[] = {".tex", ".shl", ".qiz", ".rap", ".msg", ".rtf"};
     const std::string extension = Extension(path);
@@ -457,7 +476,8 @@ bool LumenwriteApp::IsForeignFile(const std::string& path) const {
     return true;
 }
 
-bool LumenwriteApp::OpenWithShell(const std::string& path) {
+bool LumenwriteApp::OpenWithShell(const std::string& path)
+{
     // The desktop's opener, as an argument vector: the name never reaches a
     // shell.
     std::string program = "xdg-open";
@@ -471,20 +491,23 @@ bool LumenwriteApp::OpenWithShell(const std::string& path) {
     return true;
 }
 
-LumenwriteDoc* LumenwriteApp::FindOpenDocument(const std::string& path) const {
+LumenwriteDoc* LumenwriteApp::FindOpenDocument(const std::string& path) const
+{
     if (!templates_[0]) return nullptr;
     if (LumenwriteDoc* found = templates_[0]->FindDocument(FileSpec(TextString(path.c_str())))) return found;
     // A wrapped document is open when its main document is.
     if (!IsWrappedFile(path)) return nullptr;
-    const std::string main =
-        pendingFormat_.externalPath.IsEmpty() ? ReadWrappedMainDocument(path) : NativePath(pendingFormat_.externalPath).c_str();
+    const std::string main = pendingFormat_.externalPath.IsEmpty() ? ReadWrappedMainDocument(path)
+                                                                   : NativePath(pendingFormat_.externalPath).c_str();
     return main.empty() ? nullptr : templates_[0]->FindDocument(FileSpec(TextString(main.c_str())));
 }
 
-bool LumenwriteApp::ReconcileOpenedDocument(LumenwriteDoc*& document, const std::string& requested) {
+bool LumenwriteApp::ReconcileOpenedDocument(LumenwriteDoc*& document, const std::string& requested)
+{
     if (!document) return false;
     const auto same = [](const std::string& a, const std::string& b) {
-        return !a.empty() && FileSpec(TextString(a.c_str())).GetText().CompareNoCase(FileSpec(TextString(b.c_str())).GetText().c_str()) == 0;
+        return !a.empty() &&
+               FileSpec(TextString(a.c_str())).GetText().CompareNoCase(FileSpec(TextString(b.c_str())).GetText().c_str()) == 0;
     };
     const std::string file = document->GetPathName().c_str();
     const std::string external = NativePath(document->Format().externalPath).c_str();
@@ -493,8 +516,7 @@ bool LumenwriteApp::ReconcileOpenedDocument(LumenwriteDoc*& document, const std:
         if (!document->IsModified()) return false;
         question = ShowAlert(AlertAskYesNo, kAlertReopenModified, requested.c_str());
     } else if (same(requested, external)) {
-        question = ShowAlert(AlertAskYesNo, kAlertReopenWrappedCopy, requested.c_str(), file.c_str(), requested.c_str(),
-                             file.c_str());
+        question = ShowAlert(AlertAskYesNo, kAlertReopenWrappedCopy, requested.c_str(), file.c_str(), requested.c_str(), file.c_str());
     } else {
         // A wrapped document whose main document is the open one.
         std::string main;
@@ -511,8 +533,9 @@ bool LumenwriteApp::ReconcileOpenedDocument(LumenwriteDoc*& document, const std:
     return true;
 }
 
-LumenwriteDoc* LumenwriteApp::OpenWithPreparation(const std::string& path, FileTypeList* types, int filterIndex,
-                                                  int typeId, bool rememberFolder, bool noReconciliation) {
+LumenwriteDoc* LumenwriteApp::OpenWithPreparation(const std::string& path, FileTypeList* types, int filterIndex, int typeId,
+                                                  bool rememberFolder, bool noReconciliation)
+{
     if (!PrepareOpen(path, types, filterIndex, typeId)) return nullptr;
     const bool alreadyOpen = FindOpenDocument(NativePath(pendingFormat_.path).c_str()) != nullptr;
     LumenwriteDoc* document = OpenDocumentFile(path);
@@ -523,7 +546,8 @@ LumenwriteDoc* LumenwriteApp::OpenWithPreparation(const std::string& path, FileT
     return document;
 }
 
-LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
+LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested)
+{
     lastOpenToEditor_ = true;
     const bool conversionMark = (pendingFormat_.flags & DocumentFormat::kOpenMark) != 0;
     const bool preparedHere = !(pendingFormat_.flags & DocumentFormat::kChosenInSaveAs);
@@ -620,7 +644,8 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
     return document;
 }
 
-bool LumenwriteApp::ShouldRecordFile(const TextString& path) {
+bool LumenwriteApp::ShouldRecordFile(const TextString& path)
+{
     const FileSpec file(path);
     if (file.IsUrl()) return false;
     if (file.GetExtension().GetText().CompareNoCase(".dmp") == 0) return false;
@@ -631,7 +656,8 @@ void LumenwriteApp::AddToRecentFiles(const TextString& path) { AddToRecentFileLi
 
 // ---- Commands ----------------------------------------------------------------------------------
 
-void LumenwriteApp::OnFileOpen() {
+void LumenwriteApp::OnFileOpen()
+{
     TextString folder;
     settings_->GetString(737, 738, folder, kRead);
     std::string chosen;
@@ -670,8 +696,9 @@ void LumenwriteApp::OnFileOpen() {
     for (const std::string& file : files) OpenWithPreparation(file, FileTypes(kOpenTypes), filterIndex, -1, true, false);
 }
 
-bool LumenwriteApp::AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types,
-                                  int& typeIndex, TextString& chosen, bool& readOnly, int codePageMode) {
+bool LumenwriteApp::AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex,
+                                  TextString& chosen, bool& readOnly, int codePageMode)
+{
     readOnly = false;
     std::string answer;
     if (gFileDialogHook) {
@@ -699,30 +726,35 @@ bool LumenwriteApp::AskSaveAsPath(LumenwriteDoc& document, const TextString& pro
     return true;
 }
 
-bool LumenwriteApp::OnDocumentCommand(unsigned id) {
+bool LumenwriteApp::OnDocumentCommand(unsigned id)
+{
     LumenwriteDoc* document = ActiveDocument();
     return document && document->OnCommand(id);
 }
 
-void LumenwriteApp::OnFileSaveAll() {
+void LumenwriteApp::OnFileSaveAll()
+{
     const int before = savingAllMode_;
     savingAllMode_ = 1;
     for (LumenwriteDoc* document : Documents()) document->SaveModified();
     savingAllMode_ = before;
 }
 
-bool LumenwriteApp::SaveAllModified() {
+bool LumenwriteApp::SaveAllModified()
+{
     for (LumenwriteDoc* document : Documents())
         if (!document->SaveModified()) return false;
     return true;
 }
 
-void LumenwriteApp::CloseAllDocuments() {
+void LumenwriteApp::CloseAllDocuments()
+{
     for (auto& documentTemplate : templates_)
         if (documentTemplate) documentTemplate->CloseAllDocuments();
 }
 
-bool LumenwriteApp::ReadParentSpec(const FileSpec& file, FileSpec& parent) {
+bool LumenwriteApp::ReadParentSpec(const FileSpec& file, FileSpec& parent)
+{
     FileSpec top = file;
     if (WalkLatexParents(top).IsEmpty()) return false;
     parent = top;
@@ -731,8 +763,8 @@ bool LumenwriteApp::ReadParentSpec(const FileSpec& file, FileSpec& parent) {
 
 // ---- Link targets -----------------------------------------------------------------------------------
 
-LumenwriteDoc* LumenwriteApp::ResolveLinkTarget(const std::string& linkName, const std::string& target,
-                                                const std::string& referring) {
+LumenwriteDoc* LumenwriteApp::ResolveLinkTarget(const std::string& linkName, const std::string& target, const std::string& referring)
+{
     std::string name = linkName;
     std::string base, kindExtension;
     if (SplitKindExtension(name, base, kindExtension)) name = base;
@@ -757,18 +789,16 @@ LumenwriteDoc* LumenwriteApp::ResolveLinkTarget(const std::string& linkName, con
         else editor = report = true;
         resolved = name;
     } else {
-        const FileSpec referringFolder =
-            referring.empty() ? FileSpec() : FileSpec(TextString(referring.c_str())).GetDirectory();
-        for (const FileSpec& folder : {referringFolder, FileSpec(GetFolderPath(kFolderData)),
-                                       FileSpec(GetFolderPath(kFolderProgram)), FileSpec(GetFolderPath(kFolderInstallation))}) {
+        const FileSpec referringFolder = referring.empty() ? FileSpec() : FileSpec(TextString(referring.c_str())).GetDirectory();
+        for (const FileSpec& folder : {referringFolder, FileSpec(GetFolderPath(kFolderData)), FileSpec(GetFolderPath(kFolderProgram)),
+                                       FileSpec(GetFolderPath(kFolderInstallation))}) {
             resolved = existing(folder, name);
             if (!resolved.empty()) break;
         }
         // A help page's links are also looked up in the help folders.
         if (resolved.empty() && !referring.empty() && IsInHelpFolder(referring))
             if (LumenwriteDoc* help = OpenInHelpFolder(name, FileTypes(kOpenTypes))) return help;
-        if (resolved.empty() && !referring.empty())
-            resolved = existing(referringFolder, spec.GetFileName(false).GetText().c_str());
+        if (resolved.empty() && !referring.empty()) resolved = existing(referringFolder, spec.GetFileName(false).GetText().c_str());
         if (!resolved.empty()) {
             foundRelative = true;
         } else {
@@ -786,14 +816,14 @@ LumenwriteDoc* LumenwriteApp::ResolveLinkTarget(const std::string& linkName, con
         lastOpenToEditor_ = false;
         OpenWithShell(target.empty() ? resolved : resolved + "#" + target);
     } else if (editor) {
-        document = OpenWithPreparation(kind ? resolved + " as " + kindExtension : resolved, FileTypes(kOpenTypes), 0, -1,
-                                       false, true);
+        document = OpenWithPreparation(kind ? resolved + " as " + kindExtension : resolved, FileTypes(kOpenTypes), 0, -1, false, true);
     }
     if (report && !document) ShowAlert(AlertInfo, kAlertLinkNotFound, name.c_str());
     return document;
 }
 
-LumenwriteDoc* LumenwriteApp::OpenLinkTarget(LumenwriteView* view, const std::string& text, int mode) {
+LumenwriteDoc* LumenwriteApp::OpenLinkTarget(LumenwriteView* view, const std::string& text, int mode)
+{
     const size_t hash = text.rfind('#');
     const std::string name = hash == std::string::npos ? text : text.substr(0, hash);
     const std::string target = hash == std::string::npos ? std::string() : text.substr(hash + 1);
@@ -829,14 +859,16 @@ LumenwriteDoc* LumenwriteApp::OpenLinkTarget(LumenwriteView* view, const std::st
 namespace {
 
 // The caret's place in a view as the history keeps it.
-TextString ViewLocation(LumenwriteView& view) {
+TextString ViewLocation(LumenwriteView& view)
+{
     EditController* controller = view.Controller();
     return controller ? controller->Caret().WriteLocation() : TextString();
 }
 
 }  // namespace
 
-void LumenwriteApp::AddHistoryEntry(LumenwriteDoc& document, const TextString& location) {
+void LumenwriteApp::AddHistoryEntry(LumenwriteDoc& document, const TextString& location)
+{
     if (!linkHistory_ || location.IsEmpty()) return;
     LinkTarget to;
     to.kind = kPlaceReachedByLink;
@@ -846,7 +878,8 @@ void LumenwriteApp::AddHistoryEntry(LumenwriteDoc& document, const TextString& l
     linkHistory_->Record(LinkTarget(), to, false);
 }
 
-void LumenwriteApp::RecordFocusChange(LumenwriteView* view) {
+void LumenwriteApp::RecordFocusChange(LumenwriteView* view)
+{
     if (navigating_ || !view || &view->GetDocument() == activeDocument_) return;
     auto* before = dynamic_cast<LumenwriteDoc*>(activeDocument_);
     auto* previous = dynamic_cast<LumenwriteView*>(activeView_);
@@ -854,7 +887,8 @@ void LumenwriteApp::RecordFocusChange(LumenwriteView* view) {
     AddHistoryEntry(view->GetDocument(), ViewLocation(*view));
 }
 
-void LumenwriteApp::VisitHistoryEntry(const JumpEntry* entry) {
+void LumenwriteApp::VisitHistoryEntry(const JumpEntry* entry)
+{
     if (!entry || !templates_[0]) return;
     LumenwriteDoc* document = nullptr;
     const TextString& untitled = templates_[0]->DocName();
@@ -880,14 +914,16 @@ void LumenwriteApp::VisitHistoryEntry(const JumpEntry* entry) {
     document->FocusView(0);
 }
 
-void LumenwriteApp::OnHistoryBack() {
+void LumenwriteApp::OnHistoryBack()
+{
     if (!linkHistory_) return;
     navigating_ = true;
     VisitHistoryEntry(linkHistory_->Back());
     navigating_ = false;
 }
 
-void LumenwriteApp::OnHistoryForward() {
+void LumenwriteApp::OnHistoryForward()
+{
     if (!linkHistory_) return;
     navigating_ = true;
     VisitHistoryEntry(linkHistory_->Forward());
@@ -896,7 +932,8 @@ void LumenwriteApp::OnHistoryForward() {
 
 // ---- The last session --------------------------------------------------------------------------
 
-void LumenwriteApp::RecordSession() {
+void LumenwriteApp::RecordSession()
+{
     if (!settings_) return;
     const int flags = GetSessionFlags();
     settings_->DeleteKey(IniKey(kSessionSection, 0));
@@ -917,7 +954,8 @@ void LumenwriteApp::RecordSession() {
     settings_->WriteInt(kSessionSection, kSessionActive, static_cast<std::int16_t>(active), kWrite);
 }
 
-bool LumenwriteApp::RestoreSession() {
+bool LumenwriteApp::RestoreSession()
+{
     int active = -1;
     const bool recorded = settings_->GetInt(kSessionSection, kSessionActive, active, kRead);
     if (recorded ? active < 0 : !(GetSessionFlags() & 1)) return false;
@@ -935,8 +973,7 @@ bool LumenwriteApp::RestoreSession() {
         if (document && index == active) {
             remembered = document;
             int fields[3] = {0, 0, 0};
-            std::sscanf(comma == std::string::npos ? "" : text.c_str() + comma + 1, "%d,%d,%d", &fields[0], &fields[1],
-                        &fields[2]);
+            std::sscanf(comma == std::string::npos ? "" : text.c_str() + comma + 1, "%d,%d,%d", &fields[0], &fields[1], &fields[2]);
             activeView = fields[0] - fields[1];
         }
     }
@@ -944,19 +981,16 @@ bool LumenwriteApp::RestoreSession() {
     return true;
 }
 
-void LumenwriteApp::RestoreFurtherWindows(LumenwriteDoc& document, const std::string& entry) {
+void LumenwriteApp::RestoreFurtherWindows(LumenwriteDoc& document, const std::string& entry)
+{
     // "path,active view,first view,last view": one window per view number.
     const size_t comma = entry.find(',');
     int fields[3] = {0, 0, 0};
-    if (comma == std::string::npos ||
-        std::sscanf(entry.c_str() + comma + 1, "%d,%d,%d", &fields[0], &fields[1], &fields[2]) != 3)
-        return;
+    if (comma == std::string::npos || std::sscanf(entry.c_str() + comma + 1, "%d,%d,%d", &fields[0], &fields[1], &fields[2]) != 3) return;
     int maximized = 0;
     settings_->GetInt(680, 691, maximized, kRead);
     for (int view = fields[1] + 1; view <= fields[2]; ++view)
-        if (static_cast<int>(document.Views().size()) > view - fields[1] ||
-            !templates_[0]->CreateNewFrame(document, maximized != 0))
-            break;
+        if (static_cast<int>(document.Views().size()) > view - fields[1] || !templates_[0]->CreateNewFrame(document, maximized != 0)) break;
     // Each window where it stood.
     for (size_t k = 0; k < document.Views().size() && fields[1] + static_cast<int>(k) <= fields[2]; ++k)
         document.Views()[k]->RestoreViewFromSession(fields[1] + static_cast<int>(k), *settings_);
@@ -964,7 +998,8 @@ void LumenwriteApp::RestoreFurtherWindows(LumenwriteDoc& document, const std::st
 
 // ---- The check of open files against the disk -------------------------------------------------
 
-void LumenwriteApp::CheckOpenFiles() {
+void LumenwriteApp::CheckOpenFiles()
+{
     if (!frame_ || checkingFiles_) return;
     checkingFiles_ = true;
     frame_->SetFileCheckEnabled(0);
@@ -991,8 +1026,7 @@ void LumenwriteApp::CheckOpenFiles() {
                 document->OnCloseDocument();
                 int typeId = -1;
                 FileTypes(kOpenTypes)->Find(format.readFilter, 2, typeId, -1);
-                LumenwriteDoc* reopened =
-                    OpenWithPreparation(path.c_str(), FileTypes(kOpenTypes), 0, typeId, false, false);
+                LumenwriteDoc* reopened = OpenWithPreparation(path.c_str(), FileTypes(kOpenTypes), 0, typeId, false, false);
                 if (reopened) {
                     reopened->fileTime = time;
                     reopened->lastChangeQuestion = now;

@@ -30,20 +30,21 @@ constexpr int kSlotLatexParent = 15;
 
 FileSpec LumenwriteApp::ShellsFolder() { return ::ShellsFolder(*this); }
 
-FileSpec LumenwriteApp::GetShellDocumentPath() {
+FileSpec LumenwriteApp::GetShellDocumentPath()
+{
     TextString name;
     if (settings_) settings_->GetString(kShellSection, kDefaultShell, name, kRead);
     if (name.IsEmpty()) return FileSpec();
     const std::string text = name.c_str();
-    if (text.size() < 4 || text.find(".shl", text.size() < 5 ? 0 : text.size() - 5) == std::string::npos)
-        name.AppendText(".shl");
+    if (text.size() < 4 || text.find(".shl", text.size() < 5 ? 0 : text.size() - 5) == std::string::npos) name.AppendText(".shl");
     FileSpec shell = ShellsFolder();
     shell.AddTrailingSeparator();
     shell.AppendPath(FileSpec(name));
     return shell;
 }
 
-void LumenwriteApp::NewDocumentCommand() {
+void LumenwriteApp::NewDocumentCommand()
+{
     if (startupFinished_) {
         NewFromShellDialog dialog(frame_, *settings_, ShellsFolder());
         FileSpec chosen;
@@ -53,7 +54,8 @@ void LumenwriteApp::NewDocumentCommand() {
     NewDocument();
 }
 
-LumenwriteDoc* LumenwriteApp::NewDocument() {
+LumenwriteDoc* LumenwriteApp::NewDocument()
+{
     if (!templates_[0]) {
         afx::AfxMessageBox(GetResText(kCannotMakeDocument).c_str(), afx::MB_OK);
         return nullptr;
@@ -72,7 +74,8 @@ LumenwriteDoc* LumenwriteApp::NewDocument() {
     return document;
 }
 
-bool LumenwriteApp::CloseStartupDocument() {
+bool LumenwriteApp::CloseStartupDocument()
+{
     if (startupSettled_) return true;
     startupSettled_ = true;
     for (const auto& documentTemplate : templates_) {
@@ -88,7 +91,8 @@ bool LumenwriteApp::CloseStartupDocument() {
     return false;
 }
 
-bool LumenwriteApp::IsStartupDocumentModified() const {
+bool LumenwriteApp::IsStartupDocumentModified() const
+{
     if (startupSettled_) return true;
     for (const auto& documentTemplate : templates_) {
         if (!documentTemplate) continue;
@@ -100,8 +104,8 @@ bool LumenwriteApp::IsStartupDocumentModified() const {
     return true;
 }
 
-LumenwriteDoc* LumenwriteApp::CreateSubDocument(LumenwriteDoc* parent, std::int32_t kind, const char* text,
-                                                std::uint32_t length) {
+LumenwriteDoc* LumenwriteApp::CreateSubDocument(LumenwriteDoc* parent, std::int32_t kind, const char* text, std::uint32_t length)
+{
     if (!templates_[1]) {
         afx::AfxMessageBox(GetResText(kCannotMakeDocument).c_str(), afx::MB_OK);
         return nullptr;
@@ -116,7 +120,8 @@ LumenwriteDoc* LumenwriteApp::CreateSubDocument(LumenwriteDoc* parent, std::int3
     return document;
 }
 
-bool LumenwriteApp::TellLatexParent(const EngineRequest& request) {
+bool LumenwriteApp::TellLatexParent(const EngineRequest& request)
+{
     // Argument 2: the document's path; 3: its parent as the data line
     // names it ("x,levels,path").
     TextString path;

@@ -73,7 +73,8 @@ constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr std::pair<unsigned, int> kHelpDocuments[] = {{0xE142, 653}, {0x19E8, 652}, {0x19ED, 654}, {0x19EF, 656}};
 constexpr int kSearchTextLimit = 200;
 
-QString Filter() {
+QString Filter()
+{
     QStringList filters = NameFiltersFromText(GetResText(kSettingsFilter).c_str());
     filters << QStringLiteral("All files (*)");
     return filters.join(QStringLiteral(";;"));
@@ -81,7 +82,8 @@ QString Filter() {
 
 }  // namespace
 
-SettingsFileHook& SettingsFileDialogHook() {
+SettingsFileHook& SettingsFileDialogHook()
+{
     static SettingsFileHook hook;
     return hook;
 }
@@ -89,7 +91,8 @@ SettingsFileHook& SettingsFileDialogHook() {
 // The file a settings command works on: the hook's answer in tests, else
 // the program's file dialog; empty when cancelled. A chosen file to load is
 // checked first (CheckSettingsFile); a refused one keeps the dialog open.
-static std::string AskSettingsFile(LumenwriteApp& app, bool save, const std::string& folder) {
+static std::string AskSettingsFile(LumenwriteApp& app, bool save, const std::string& folder)
+{
     if (SettingsFileDialogHook()) {
         const std::string chosen = SettingsFileDialogHook()(save);
         return chosen.empty() || save || app.CheckSettingsFile(chosen) ? chosen : std::string();
@@ -107,7 +110,8 @@ static std::string AskSettingsFile(LumenwriteApp& app, bool save, const std::str
     }
 }
 
-bool LumenwriteApp::CheckSettingsFile(const std::string& path) {
+bool LumenwriteApp::CheckSettingsFile(const std::string& path)
+{
     const FileSpec file{TextString(path.c_str())};
     const int code = settings_->CheckRegistryFile(&file);
     if (code == 0) return true;
@@ -122,7 +126,8 @@ bool LumenwriteApp::CheckSettingsFile(const std::string& path) {
     return false;
 }
 
-void LumenwriteApp::OnSaveSettingsFile() {
+void LumenwriteApp::OnSaveSettingsFile()
+{
     const std::string chosen = AskSettingsFile(*this, true, programFolder_);
     if (chosen.empty()) return;
     // The bars' places are settings too.
@@ -136,7 +141,8 @@ void LumenwriteApp::OnSaveSettingsFile() {
     }
 }
 
-void LumenwriteApp::OnLoadSettingsFile() {
+void LumenwriteApp::OnLoadSettingsFile()
+{
     // Loading ends the program: nothing unsaved may be lost. (An untouched
     // untitled document loses nothing, so it does not stand in the way.)
     for (LumenwriteDoc* document : Documents()) {
@@ -160,7 +166,8 @@ void LumenwriteApp::OnLoadSettingsFile() {
     if (frame_) frame_->close();
 }
 
-void LumenwriteApp::OnDocumentManager() {
+void LumenwriteApp::OnDocumentManager()
+{
     // The manager is a program of its own: it is started and left to run
     // (a failure to start is said by the launcher).
     std::vector<std::string> command = outside::CommandOf(kManager, {});
@@ -174,7 +181,8 @@ void LumenwriteApp::OnDocumentManager() {
     if (LaunchExternalProgram(program, command)) SetStatusText(6, GetResText(kManagerStarted).c_str(), false);
 }
 
-void LumenwriteApp::RunOutsideProgram(int section) {
+void LumenwriteApp::RunOutsideProgram(int section)
+{
     // Started and left to run: its window is its own.
     std::vector<std::string> command = outside::CommandOf({section, section + 1, section + 2}, {});
     if (command.empty()) {
@@ -186,14 +194,16 @@ void LumenwriteApp::RunOutsideProgram(int section) {
     LaunchExternalProgram(program, command);
 }
 
-void LumenwriteApp::OnOpenLocation() {
+void LumenwriteApp::OnOpenLocation()
+{
     pendingFormat_.Clear();
     COpenLocationDlg dialog(nullptr, settings_.get());
     if (RunViewModal(dialog) != QDialog::Accepted || dialog.Location().empty()) return;
     OpenWithPreparation(dialog.Location(), FileTypes(kOpenTypes), 0, -1, false, false);
 }
 
-void LumenwriteApp::OnImportLatex() {
+void LumenwriteApp::OnImportLatex()
+{
     TextString folder;
     settings_->GetString(737, 738, folder, kRead);
     const std::vector<std::string> files = AskOpenFileNames(frame_, folder.c_str(), GetResText(kImportTitle).c_str(),
@@ -214,8 +224,7 @@ void LumenwriteApp::OnImportLatex() {
         // Each argument one word: no shell reads the file names.
         std::vector<std::string> arguments;
         TextString option;
-        if (settings_->GetString(1329, 1332, option, kRead) && !option.IsEmpty())
-            arguments.push_back(std::string("-i") + option.c_str());
+        if (settings_->GetString(1329, 1332, option, kRead) && !option.IsEmpty()) arguments.push_back(std::string("-i") + option.c_str());
         arguments.insert(arguments.end(), {"-fltxportlwx.tex", file, target});
         const outside::RunResult result = outside::Run(kConverter, arguments, false);
         if (result == outside::RunResult::kNotSetUp) {
@@ -234,21 +243,24 @@ void LumenwriteApp::OnImportLatex() {
 
 // The index of the help documents: "index.dat" in the help folder the
 // settings name, else beside the program.
-static std::filesystem::path HelpIndexFile(IniDbase& settings, const std::string& programFolder) {
+static std::filesystem::path HelpIndexFile(IniDbase& settings, const std::string& programFolder)
+{
     TextString folder;
     if (!settings.GetString(kHelpSection, 651, folder, kRead) || folder.IsEmpty()) folder = programFolder.c_str();
     settings.ExpandVariables(folder, kHelpSection, "%INS_");
     return std::filesystem::path(folder.c_str()) / "index.dat";
 }
 
-std::string LumenwriteApp::HelpIndexPath() const {
+std::string LumenwriteApp::HelpIndexPath() const
+{
     if (!settings_) return std::string();
     const std::filesystem::path index = HelpIndexFile(*settings_, programFolder_);
     std::error_code error;
     return std::filesystem::is_regular_file(index, error) ? index.string() : std::string();
 }
 
-void LumenwriteApp::OnHelpSearch() {
+void LumenwriteApp::OnHelpSearch()
+{
     const std::filesystem::path indexPath = HelpIndexFile(*settings_, programFolder_);
     // The selection of the active document is the first word looked for.
     std::string search;
@@ -277,14 +289,16 @@ void LumenwriteApp::OnHelpSearch() {
     OpenLinkTarget(view, target.c_str(), 61);
 }
 
-void LumenwriteApp::OpenHelpDocument(int key) {
+void LumenwriteApp::OpenHelpDocument(int key)
+{
     TextString path;
     if (!settings_->GetString(kHelpSection, key, path, kRead) || path.IsEmpty()) return;
     settings_->ExpandVariables(path, kHelpSection, "%INS_");
     OpenWithPreparation(path.c_str(), FileTypes(kOpenTypes), 0, -1, false, true);
 }
 
-void ConnectToolCommands(LumenwriteApp& app) {
+void ConnectToolCommands(LumenwriteApp& app)
+{
     CMainFrame* frame = app.MainFrame();
     frame->SetCommandHandler(kCommandSaveSettings, [&app] { app.OnSaveSettingsFile(); });
     frame->SetCommandHandler(kCommandLoadSettings, [&app] { app.OnLoadSettingsFile(); });
@@ -305,8 +319,7 @@ void ConnectToolCommands(LumenwriteApp& app) {
     frame->SetCommandHandler(kCommandOpenLocation, [&app] { app.OnOpenLocation(); });
     frame->SetCommandHandler(kCommandImportLatex, [&app] { app.OnImportLatex(); });
     frame->SetCommandHandler(kCommandHelpSearch, [&app] { app.OnHelpSearch(); });
-    for (const auto& [command, key] : kHelpDocuments)
-        frame->SetCommandHandler(command, [&app, key = key] { app.OpenHelpDocument(key); });
+    for (const auto& [command, key] : kHelpDocuments) frame->SetCommandHandler(command, [&app, key = key] { app.OpenHelpDocument(key); });
     frame->SetCommandHandler(kCommandOutsideDocument, [&app] {
         TextString path;
         if (!app.Settings()->GetString(1298, 1300, path, kRead) || path.IsEmpty()) {

@@ -34,12 +34,14 @@ constexpr unsigned kAskUnwrapOverFiles = 5250;
 using asciitext::Lowered;
 using asciitext::Trimmed;
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string WithoutSwitches(std::string options) {
+std::string WithoutSwitches(std::string options)
+{
     for (const char* unwanted : {"/o", "/w", "/u"}) {
         std::string lowered = Lowered(options);
         for (std::size_t at = lowered.find(unwanted); at != std::string::npos; at = lowered.find(unwanted, at)) {
@@ -61,7 +63,8 @@ std::string WithoutSwitches(std::string options) {
 
 bool LumenwriteApp::IsWrappedFile(const std::string& path) const { return IsFileOfKind(path, {".rap", ".msg"}); }
 
-std::string LumenwriteApp::ReadWrappedMainDocument(const std::string& wrapped) {
+std::string LumenwriteApp::ReadWrappedMainDocument(const std::string& wrapped)
+{
     if (FileSpec(TextString(wrapped.c_str())).IsUrl()) return {};
     std::ifstream in(wrapped, std::ios::binary);
     std::string line;
@@ -83,7 +86,8 @@ std::string LumenwriteApp::ReadWrappedMainDocument(const std::string& wrapped) {
     return {};
 }
 
-std::uint32_t LumenwriteApp::ParseWrapStatus(const std::string& text) {
+std::uint32_t LumenwriteApp::ParseWrapStatus(const std::string& text)
+{
     const std::string status = Lowered(Trimmed(text));
     if (status.empty()) return 0;
     struct Category {
@@ -111,7 +115,8 @@ std::uint32_t LumenwriteApp::ParseWrapStatus(const std::string& text) {
     return 0;
 }
 
-bool LumenwriteApp::CheckWrappedConflicts(const std::string& path) {
+bool LumenwriteApp::CheckWrappedConflicts(const std::string& path)
+{
     TextString setting;
     settings_->GetString(kManager.section, kConflictConditions, setting, kRead);
     std::vector<std::uint32_t> conditions;
@@ -120,8 +125,7 @@ bool LumenwriteApp::CheckWrappedConflicts(const std::string& path) {
         if (const std::uint32_t bits = ParseWrapStatus(condition)) conditions.push_back(bits);
     if (conditions.empty()) return true;
     FileSpec log;
-    if (!ReserveFreeFileName(log, FileSpec(GetFolderPath(kFolderTemporary)), TextString("_zks"), TextString(".log")))
-        return true;
+    if (!ReserveFreeFileName(log, FileSpec(GetFolderPath(kFolderTemporary)), TextString("_zks"), TextString(".log"))) return true;
     const std::string logPath = NativePath(log).c_str();
     outside::Run(kManager, {"/q", "/vm", logPath, "/u", path}, false);
     std::string affected;
@@ -143,8 +147,8 @@ bool LumenwriteApp::CheckWrappedConflicts(const std::string& path) {
     return affected.empty() || ShowAlert(AlertAskYesNo, kAskUnwrapOverFiles, path.c_str(), affected.c_str()) == AlertAnswer::kYes;
 }
 
-bool LumenwriteApp::UnwrapDocument(const std::string& options, const std::string& path, std::string& mainDocument,
-                                   bool findMainDocument) {
+bool LumenwriteApp::UnwrapDocument(const std::string& options, const std::string& path, std::string& mainDocument, bool findMainDocument)
+{
     mainDocument.clear();
     if (!CheckWrappedConflicts(path)) return false;
     std::vector<std::string> arguments = lw::proc::SplitArguments(options);
@@ -158,12 +162,12 @@ bool LumenwriteApp::UnwrapDocument(const std::string& options, const std::string
     return true;
 }
 
-std::string LumenwriteApp::UnwrapOptions(const std::string& path) const {
+std::string LumenwriteApp::UnwrapOptions(const std::string& path) const
+{
     TextString setting;
     settings_->GetString(kManager.section, kUnwrapOptions, setting, kRead);
     std::string options = WithoutSwitches(setting.c_str());
     const FileSpec file(TextString(path.c_str()));
-    if (file.IsUrl() || (FileExists(file) && !TestFileAttributes(file, 2) && IsFolderWritable(file, true)))
-        options += " /ro";
+    if (file.IsUrl() || (FileExists(file) && !TestFileAttributes(file, 2) && IsFolderWritable(file, true))) options += " /ro";
     return options + " /u ";
 }

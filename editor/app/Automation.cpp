@@ -42,23 +42,22 @@ std::string g_author, g_comments, g_keywords;
 std::string g_defaultFilePath = "c:\\This\\is\\the\\default\\path";
 bool g_userControl = false;
 
-Variant Text(const std::string& narrow) {
+Variant Text(const std::string& narrow)
+{
     std::u16string wide;
     lwp::automation::TextToWide(narrow, wide);
     return Variant::Bstr(std::move(wide));
 }
 Variant Text(const TextString& narrow) { return Text(std::string(narrow.c_str())); }
-Variant Text(const QString& text) {
-    return Variant::Bstr(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
-}
+Variant Text(const QString& text) { return Variant::Bstr(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), text.size())); }
 std::string Narrow(const Variant& v) { return lwp::automation::WideToText(v.text); }
 QString QText(const Variant& v) { return QString::fromUtf16(v.text.data(), static_cast<qsizetype>(v.text.size())); }
 Variant Null() { return Variant::Dispatch(nullptr); }
 void Store(std::string& into, const Variant& v, std::size_t limit) { into = Narrow(v).substr(0, limit); }
 
 // Member builders: getters and setters as plain functions of the object.
-template <class T>
-Member Prop(const char* name, Kind kind, VarType type, Variant (*get)(T&), void (*set)(T&, const Variant&) = nullptr) {
+template <class T> Member Prop(const char* name, Kind kind, VarType type, Variant (*get)(T&), void (*set)(T&, const Variant&) = nullptr)
+{
     Member::Setter setter;
     if (set)
         setter = [set](DispatchObject& self, const Args&, const Variant& value) {
@@ -73,7 +72,8 @@ Member Prop(const char* name, Kind kind, VarType type, Variant (*get)(T&), void 
         },
         setter);
 }
-Member Fixed(const char* name, Kind kind, VarType type, Variant value, std::vector<VarType> params = {}) {
+Member Fixed(const char* name, Kind kind, VarType type, Variant value, std::vector<VarType> params = {})
+{
     return Member::PropertyOf(
         name, kind, type,
         [value](DispatchObject&, const Args&, Variant& result) {
@@ -82,14 +82,14 @@ Member Fixed(const char* name, Kind kind, VarType type, Variant value, std::vect
         },
         {}, std::move(params));
 }
-template <class T>
-Member Method(const char* name, std::vector<VarType> params, VarType result, HResult (*run)(T&, const Args&, Variant&)) {
-    return Member::MethodOf(name, std::move(params), result, [run](DispatchObject& self, const Args& args, Variant& out) {
-        return run(static_cast<T&>(self), args, out);
-    });
+template <class T> Member Method(const char* name, std::vector<VarType> params, VarType result, HResult (*run)(T&, const Args&, Variant&))
+{
+    return Member::MethodOf(name, std::move(params), result,
+                            [run](DispatchObject& self, const Args& args, Variant& out) { return run(static_cast<T&>(self), args, out); });
 }
 // Members that the editor answers without doing anything.
-Member Nothing(const char* name, std::vector<VarType> params = {}, VarType result = VarType::Empty) {
+Member Nothing(const char* name, std::vector<VarType> params = {}, VarType result = VarType::Empty)
+{
     return Member::MethodOf(name, std::move(params), result, [result](DispatchObject&, const Args&, Variant& out) {
         out = result == VarType::Dispatch ? Null() : Variant::Empty();
         return hr::kOk;
@@ -113,8 +113,7 @@ public:
 };
 
 // A collection holds the object it belongs to for as long as it lives.
-template <class Parent>
-class Collection : public DispatchObject {
+template <class Parent> class Collection : public DispatchObject {
 public:
     explicit Collection(std::shared_ptr<Parent> parent) : parent(std::move(parent)) {}
     std::shared_ptr<Parent> parent;
@@ -146,7 +145,8 @@ public:
 class DispView : public DispatchObject {
 public:
     DispView(AutomationServer& server, LumenwriteView* view, std::shared_ptr<DispDoc> documentObject)
-        : server(server), view(view), documentObject(std::move(documentObject)) {}
+        : server(server), view(view), documentObject(std::move(documentObject))
+    {}
     const DispatchTable& Table() const override;
     LumenwriteView* View() const { return view && server.IsOpen(view.data()) ? view.data() : nullptr; }
     WYRMDIChildWnd* Frame() const { return View() ? View()->Frame() : nullptr; }
@@ -161,7 +161,8 @@ namespace {
 
 Variant NewApp(AutomationServer& server) { return Variant::Dispatch(std::make_shared<DispApp>(server)); }
 
-double Geometry(QWidget* w, int which) {
+double Geometry(QWidget* w, int which)
+{
     if (!w) return 0;
     const QRect r = w->frameGeometry();
     switch (which) {
@@ -171,7 +172,8 @@ double Geometry(QWidget* w, int which) {
     default: return r.height();
     }
 }
-void SetGeometry(QWidget* w, int which, const Variant& v) {
+void SetGeometry(QWidget* w, int which, const Variant& v)
+{
     if (!w) return;
     const int value = static_cast<int>(v.real);  // truncated
     QRect r = w->frameGeometry();
@@ -185,7 +187,8 @@ void SetGeometry(QWidget* w, int which, const Variant& v) {
 
 }  // namespace
 
-const DispatchTable& DispApp::Table() const {
+const DispatchTable& DispApp::Table() const
+{
     using A = DispApp;
     static const DispatchTable table({
         Prop<A>("Application", Kind::ReadOnly, VarType::Dispatch, [](A& a) { return Variant::Dispatch(a.shared_from_this()); }),
@@ -195,42 +198,53 @@ const DispatchTable& DispApp::Table() const {
                     LumenwriteDoc* d = a.server.App().ActiveDocument();
                     return d ? Variant::Dispatch(a.server.DocumentObject(d)) : Variant::Empty();
                 }),
-        Prop<A>("Caption", Kind::Property, VarType::Bstr, [](A& a) { return a.Frame() ? Text(a.Frame()->windowTitle()) : kEmptyText; },
-                [](A& a, const Variant& v) {
-                    if (a.Frame()) a.Frame()->setWindowTitle(QText(v));
-                }),
-        Prop<A>("DefaultFilePath", Kind::Property, VarType::Bstr, [](A&) { return Text(g_defaultFilePath); },
-                [](A&, const Variant& v) { Store(g_defaultFilePath, v, 255); }),
+        Prop<A>(
+            "Caption", Kind::Property, VarType::Bstr, [](A& a) { return a.Frame() ? Text(a.Frame()->windowTitle()) : kEmptyText; },
+            [](A& a, const Variant& v) {
+                if (a.Frame()) a.Frame()->setWindowTitle(QText(v));
+            }),
+        Prop<A>(
+            "DefaultFilePath", Kind::Property, VarType::Bstr, [](A&) { return Text(g_defaultFilePath); },
+            [](A&, const Variant& v) { Store(g_defaultFilePath, v, 255); }),
         Prop<A>("Documents", Kind::ReadOnly, VarType::Dispatch,
-                [](A& a) { return Variant::Dispatch(std::make_shared<DispDocuments>(std::static_pointer_cast<DispApp>(a.shared_from_this()))); }),
-        Fixed("FullName", Kind::ReadOnly, VarType::Bstr, Variant::Bstr(u"lumenwrite")),
-        Prop<A>("Height", Kind::Property, VarType::R8, [](A& a) { return Variant::R8(Geometry(a.Frame(), 3)); },
-                [](A& a, const Variant& v) { SetGeometry(a.Frame(), 3, v); }),
-        Prop<A>("Interactive", Kind::Property, VarType::Bool, [](A& a) { return Variant::Bool(a.Frame() && a.Frame()->isEnabled()); },
-                [](A& a, const Variant& v) {
-                    if (a.Frame()) a.Frame()->setEnabled(v.integer != 0);
+                [](A& a) {
+                    return Variant::Dispatch(std::make_shared<DispDocuments>(std::static_pointer_cast<DispApp>(a.shared_from_this())));
                 }),
-        Prop<A>("Left", Kind::Property, VarType::R8, [](A& a) { return Variant::R8(Geometry(a.Frame(), 0)); },
-                [](A& a, const Variant& v) { SetGeometry(a.Frame(), 0, v); }),
+        Fixed("FullName", Kind::ReadOnly, VarType::Bstr, Variant::Bstr(u"lumenwrite")),
+        Prop<A>(
+            "Height", Kind::Property, VarType::R8, [](A& a) { return Variant::R8(Geometry(a.Frame(), 3)); },
+            [](A& a, const Variant& v) { SetGeometry(a.Frame(), 3, v); }),
+        Prop<A>(
+            "Interactive", Kind::Property, VarType::Bool, [](A& a) { return Variant::Bool(a.Frame() && a.Frame()->isEnabled()); },
+            [](A& a, const Variant& v) {
+                if (a.Frame()) a.Frame()->setEnabled(v.integer != 0);
+            }),
+        Prop<A>(
+            "Left", Kind::Property, VarType::R8, [](A& a) { return Variant::R8(Geometry(a.Frame(), 0)); },
+            [](A& a, const Variant& v) { SetGeometry(a.Frame(), 0, v); }),
         Fixed("Name", Kind::ReadOnly, VarType::Bstr, Variant::Bstr(u"Lumenplex")),
         Fixed("Path", Kind::ReadOnly, VarType::Bstr, kEmptyText),
-        Prop<A>("State", Kind::Property, VarType::I2,
-                [](A& a) {
-                    CMainFrame* f = a.Frame();
-                    return Variant::I2(!f ? 0 : f->isMinimized() ? 2 : f->isMaximized() ? 1 : 0);
-                },
-                [](A& a, const Variant&) {
-                    if (a.Frame()) a.Frame()->showNormal();
-                }),
+        Prop<A>(
+            "State", Kind::Property, VarType::I2,
+            [](A& a) {
+                CMainFrame* f = a.Frame();
+                return Variant::I2(!f ? 0 : f->isMinimized() ? 2 : f->isMaximized() ? 1 : 0);
+            },
+            [](A& a, const Variant&) {
+                if (a.Frame()) a.Frame()->showNormal();
+            }),
         Fixed("StatusBar", Kind::WritesIgnored, VarType::Bstr, kEmptyText),
-        Prop<A>("Top", Kind::Property, VarType::R8, [](A& a) { return Variant::R8(Geometry(a.Frame(), 1)); },
-                [](A& a, const Variant& v) { SetGeometry(a.Frame(), 1, v); }),
-        Prop<A>("Visible", Kind::Property, VarType::Bool, [](A& a) { return Variant::Bool(a.Frame() && a.Frame()->isVisible()); },
-                [](A& a, const Variant& v) {
-                    if (a.Frame()) a.Frame()->setVisible(v.integer != 0);
-                }),
-        Prop<A>("Width", Kind::Property, VarType::R8, [](A& a) { return Variant::R8(Geometry(a.Frame(), 2)); },
-                [](A& a, const Variant& v) { SetGeometry(a.Frame(), 2, v); }),
+        Prop<A>(
+            "Top", Kind::Property, VarType::R8, [](A& a) { return Variant::R8(Geometry(a.Frame(), 1)); },
+            [](A& a, const Variant& v) { SetGeometry(a.Frame(), 1, v); }),
+        Prop<A>(
+            "Visible", Kind::Property, VarType::Bool, [](A& a) { return Variant::Bool(a.Frame() && a.Frame()->isVisible()); },
+            [](A& a, const Variant& v) {
+                if (a.Frame()) a.Frame()->setVisible(v.integer != 0);
+            }),
+        Prop<A>(
+            "Width", Kind::Property, VarType::R8, [](A& a) { return Variant::R8(Geometry(a.Frame(), 2)); },
+            [](A& a, const Variant& v) { SetGeometry(a.Frame(), 2, v); }),
         Fixed("DefaultFragmentPath", Kind::WritesIgnored, VarType::Bstr, kEmptyText),
         Fixed("DefaultGraphicsPath", Kind::WritesIgnored, VarType::Bstr, kEmptyText),
         Fixed("DefaultContentsPath", Kind::WritesIgnored, VarType::Bstr, kEmptyText),
@@ -249,8 +263,9 @@ const DispatchTable& DispApp::Table() const {
                     LumenwriteView* v = a.server.App().ActiveView();
                     return v ? Variant::Dispatch(a.server.ViewObject(v)) : Null();
                 }),
-        Prop<A>("UserControl", Kind::Property, VarType::Bool, [](A&) { return Variant::Bool(g_userControl); },
-                [](A&, const Variant& v) { g_userControl = v.integer != 0; }),
+        Prop<A>(
+            "UserControl", Kind::Property, VarType::Bool, [](A&) { return Variant::Bool(g_userControl); },
+            [](A&, const Variant& v) { g_userControl = v.integer != 0; }),
         Method<A>("ZoomState", {}, VarType::Empty,
                   [](A& a, const Args&, Variant&) {
                       int zoomed = 0;
@@ -307,7 +322,8 @@ namespace {
 
 std::vector<LumenwriteDoc*> MainDocuments(AutomationServer& server) { return server.App().Documents(); }
 
-Variant DocumentItem(AutomationServer& server, const Variant& index) {
+Variant DocumentItem(AutomationServer& server, const Variant& index)
+{
     const std::vector<LumenwriteDoc*> documents = MainDocuments(server);
     if (index.type == VarType::I2 || index.type == VarType::I4) {
         if (index.integer < 1 || index.integer > static_cast<std::int64_t>(documents.size())) return Null();
@@ -323,7 +339,8 @@ Variant DocumentItem(AutomationServer& server, const Variant& index) {
 
 }  // namespace
 
-const DispatchTable& DispDocuments::Table() const {
+const DispatchTable& DispDocuments::Table() const
+{
     using C = DispDocuments;
     static const DispatchTable table({
         Prop<C>("Application", Kind::ReadOnly, VarType::Dispatch, [](C& c) { return Variant::Dispatch(c.parent); }),
@@ -369,7 +386,8 @@ const DispatchTable& DispDocuments::Table() const {
     return table;
 }
 
-bool DispDoc::AnyViewVisible() const {
+bool DispDoc::AnyViewVisible() const
+{
     LumenwriteDoc* d = Document();
     if (!d) return false;
     for (LumenwriteView* v : d->Views())
@@ -385,18 +403,22 @@ HResult Gone() { return hr::kObjectNotConnected; }
 
 }  // namespace
 
-const DispatchTable& DispDoc::Table() const {
+const DispatchTable& DispDoc::Table() const
+{
     using D = DispDoc;
     static const DispatchTable table({
         Prop<D>("Application", Kind::ReadOnly, VarType::Dispatch, [](D& d) { return NewApp(d.server); }),
         Prop<D>("Parent", Kind::ReadOnly, VarType::Dispatch, [](D& d) { return NewApp(d.server); }),
-        Prop<D>("Author", Kind::Property, VarType::Bstr, [](D&) { return Text(g_author); },
-                [](D&, const Variant& v) { Store(g_author, v, 79); }),
-        Prop<D>("Comments", Kind::Property, VarType::Bstr, [](D&) { return Text(g_comments); },
-                [](D&, const Variant& v) { Store(g_comments, v, 255); }),
+        Prop<D>(
+            "Author", Kind::Property, VarType::Bstr, [](D&) { return Text(g_author); },
+            [](D&, const Variant& v) { Store(g_author, v, 79); }),
+        Prop<D>(
+            "Comments", Kind::Property, VarType::Bstr, [](D&) { return Text(g_comments); },
+            [](D&, const Variant& v) { Store(g_comments, v, 255); }),
         Fixed("FullName", Kind::ReadOnly, VarType::Bstr, Variant::Bstr(u"full name!")),
-        Prop<D>("Keywords", Kind::Property, VarType::Bstr, [](D&) { return Text(g_keywords); },
-                [](D&, const Variant& v) { Store(g_keywords, v, 999); }),
+        Prop<D>(
+            "Keywords", Kind::Property, VarType::Bstr, [](D&) { return Text(g_keywords); },
+            [](D&, const Variant& v) { Store(g_keywords, v, 999); }),
         Prop<D>("Name", Kind::ReadOnly, VarType::Bstr,
                 [](D& d) {
                     if (!d.Document()) return Variant::Bstr(u"__Document Deleted");
@@ -404,15 +426,15 @@ const DispatchTable& DispDoc::Table() const {
                     const std::size_t slash = path.find_last_of("\\/");
                     return Text(slash == std::string::npos ? path : path.substr(slash + 1));
                 }),
-        Prop<D>("Path", Kind::ReadOnly, VarType::Bstr,
-                [](D& d) { return d.Document() ? Text(d.Document()->GetPathName()) : kEmptyText; }),
+        Prop<D>("Path", Kind::ReadOnly, VarType::Bstr, [](D& d) { return d.Document() ? Text(d.Document()->GetPathName()) : kEmptyText; }),
         Fixed("ReadOnly", Kind::ReadOnly, VarType::Bool, kTrue),
         Prop<D>("Saved", Kind::ReadOnly, VarType::Bool, [](D& d) { return Variant::Bool(!d.Document() || !d.Document()->IsModified()); }),
         Fixed("Subject", Kind::WritesIgnored, VarType::Bstr, kEmptyText),
-        Prop<D>("Title", Kind::Property, VarType::Bstr, [](D& d) { return d.Document() ? Text(d.Document()->Title()) : kEmptyText; },
-                [](D& d, const Variant& v) {
-                    if (d.Document()) d.Document()->SetTitle(TextString(Narrow(v).c_str()));
-                }),
+        Prop<D>(
+            "Title", Kind::Property, VarType::Bstr, [](D& d) { return d.Document() ? Text(d.Document()->Title()) : kEmptyText; },
+            [](D& d, const Variant& v) {
+                if (d.Document()) d.Document()->SetTitle(TextString(Narrow(v).c_str()));
+            }),
         Fixed("StyleName", Kind::WritesIgnored, VarType::Bstr, kEmptyText),
         Fixed("SyleOptions", Kind::ReadOnly, VarType::Dispatch, Null()),
         Fixed("Latex2e", Kind::WritesIgnored, VarType::Bool, kTrue),
@@ -420,8 +442,9 @@ const DispatchTable& DispDoc::Table() const {
         Fixed("FrontMatter", Kind::ReadOnly, VarType::Dispatch, Null()),
         Prop<D>("Views", Kind::ReadOnly, VarType::Dispatch,
                 [](D& d) {
-                    return d.Document() ? Variant::Dispatch(std::make_shared<DispViews>(std::static_pointer_cast<DispDoc>(d.shared_from_this())))
-                                        : Null();
+                    return d.Document()
+                               ? Variant::Dispatch(std::make_shared<DispViews>(std::static_pointer_cast<DispDoc>(d.shared_from_this())))
+                               : Null();
                 }),
         Fixed("StartOfDocument", Kind::ReadOnly, VarType::Dispatch, Null()),
         Fixed("EndOfDocument", Kind::ReadOnly, VarType::Dispatch, Null()),
@@ -471,19 +494,22 @@ const DispatchTable& DispDoc::Table() const {
 
 namespace {
 
-std::vector<LumenwriteView*> ViewsOf(const DispDoc& d) {
+std::vector<LumenwriteView*> ViewsOf(const DispDoc& d)
+{
     LumenwriteDoc* doc = d.Document();
     return doc ? doc->Views() : std::vector<LumenwriteView*>{};
 }
 
 }  // namespace
 
-const DispatchTable& DispViews::Table() const {
+const DispatchTable& DispViews::Table() const
+{
     using C = DispViews;
     static const DispatchTable table({
         Prop<C>("Application", Kind::ReadOnly, VarType::Dispatch, [](C& c) { return NewApp(c.parent->server); }),
         Prop<C>("Parent", Kind::ReadOnly, VarType::Dispatch, [](C& c) { return Variant::Dispatch(c.parent); }),
-        Prop<C>("Count", Kind::ReadOnly, VarType::I4, [](C& c) { return Variant::I4(static_cast<std::int32_t>(ViewsOf(*c.parent).size())); }),
+        Prop<C>("Count", Kind::ReadOnly, VarType::I4,
+                [](C& c) { return Variant::I4(static_cast<std::int32_t>(ViewsOf(*c.parent).size())); }),
         Prop<C>("Document", Kind::ReadOnly, VarType::Dispatch, [](C& c) { return Variant::Dispatch(c.parent); }),
         Prop<C>("_NewEnum", Kind::ReadOnly, VarType::Unknown,
                 [](C& c) {
@@ -549,7 +575,8 @@ const CommandMember kCommandMembers[] = {
 std::string VariantText(const Variant& v) { return v.type == VarType::Bstr ? Narrow(v) : std::string(); }
 
 // The dollar-delimited pieces of the engine's list of definitions.
-std::string DefinitionPieces(const std::string& text) {
+std::string DefinitionPieces(const std::string& text)
+{
     std::string result;
     std::size_t at = 0;
     for (;;) {
@@ -563,7 +590,8 @@ std::string DefinitionPieces(const std::string& text) {
     return result;
 }
 
-EncodedCommand Encode(const CommandMember& c, const Args& args) {
+EncodedCommand Encode(const CommandMember& c, const Args& args)
+{
     using Form = EncodedCommand::Form;
     EncodedCommand e;
     e.kind = c.kind;
@@ -601,7 +629,8 @@ EncodedCommand Encode(const CommandMember& c, const Args& args) {
     return e;
 }
 
-HResult RunCommand(const CommandMember& c, DispView& view, const Args& args, Variant& out) {
+HResult RunCommand(const CommandMember& c, DispView& view, const Args& args, Variant& out)
+{
     if (c.boolResult) out = Variant::Bool(false);
     if (c.encoding == Encoding::Definitions) {
         ByteBuffer buffer;
@@ -630,14 +659,16 @@ HResult RunCommand(const CommandMember& c, DispView& view, const Args& args, Var
     return hr::kOk;
 }
 
-std::vector<VarType> CommandParams(const CommandMember& c) {
+std::vector<VarType> CommandParams(const CommandMember& c)
+{
     std::vector<VarType> params;
     for (const char* p = c.params; *p; ++p)
         params.push_back(*p == 'S' ? VarType::I2 : *p == 'B' ? VarType::Bstr : *p == 'L' ? VarType::Bool : VarType::Variant);
     return params;
 }
 
-Member CommandMemberOf(const CommandMember& c) {
+Member CommandMemberOf(const CommandMember& c)
+{
     const VarType result = c.encoding == Encoding::Definitions ? VarType::Bstr : c.boolResult ? VarType::Bool : VarType::Empty;
     Member m = Member::MethodOf(c.name, CommandParams(c), result, [&c](DispatchObject& self, const Args& args, Variant& out) {
         return RunCommand(c, static_cast<DispView&>(self), args, out);
@@ -647,7 +678,8 @@ Member CommandMemberOf(const CommandMember& c) {
 }
 
 // The computation settings 1 to 5 through a command of kind 90.
-Member SettingMember(const char* name, int index) {
+Member SettingMember(const char* name, int index)
+{
     return Member::PropertyOf(
         name, Kind::Property, VarType::I2,
         [index](DispatchObject& self, const Args&, Variant& out) {
@@ -672,20 +704,24 @@ Member SettingMember(const char* name, int index) {
 }
 
 Variant FrameTitle(DispView& v) { return v.Frame() ? Text(v.Frame()->windowTitle()) : kEmptyText; }
-void SetFrameTitle(DispView& v, const Variant& value) {
+void SetFrameTitle(DispView& v, const Variant& value)
+{
     if (v.Frame()) v.Frame()->setWindowTitle(QText(value));
 }
 Variant DocOf(DispView& v) { return Variant::Dispatch(v.documentObject); }
-Variant ViaDocument(DispView& v, int id) {
+Variant ViaDocument(DispView& v, int id)
+{
     Variant out;
     if (v.documentObject) v.documentObject->Invoke(id, lwp::automation::kCallGet, {}, out);
     return out;
 }
-Variant ClientSize(DispView& v, bool width) {
+Variant ClientSize(DispView& v, bool width)
+{
     LumenwriteView* view = v.View();
     return Variant::R8(view ? (width ? view->width() : view->height()) : 0);
 }
-void SetClientSize(DispView& v, bool width, const Variant& value) {
+void SetClientSize(DispView& v, bool width, const Variant& value)
+{
     LumenwriteView* view = v.View();
     WYRMDIChildWnd* frame = v.Frame();
     if (!view || !frame) return;
@@ -695,7 +731,8 @@ void SetClientSize(DispView& v, bool width, const Variant& value) {
     else size.setHeight(size.height() + target - view->height());
     frame->resize(size);
 }
-void ActivateNeighbour(DispView& v, int step) {
+void ActivateNeighbour(DispView& v, int step)
+{
     LumenwriteView* view = v.View();
     if (!view || !v.Target()) return;
     const std::vector<LumenwriteView*> views = v.Target()->Views();
@@ -706,7 +743,8 @@ void ActivateNeighbour(DispView& v, int step) {
     views[at]->Frame()->show();
     views[at]->Frame()->setFocus();
 }
-void HideView(DispView& v) {
+void HideView(DispView& v)
+{
     if (v.Frame()) v.Frame()->hide();
     if (g_userControl) return;
     for (LumenwriteDoc* d : v.server.App().Documents())
@@ -714,7 +752,8 @@ void HideView(DispView& v) {
     if (CMainFrame* main = v.server.App().MainFrame()) main->hide();
 }
 
-std::vector<Member> ViewMembers() {
+std::vector<Member> ViewMembers()
+{
     using V = DispView;
     const std::vector<VarType> printParams{VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::Bool};
     std::vector<Member> m{
@@ -723,10 +762,12 @@ std::vector<Member> ViewMembers() {
         Prop<V>("Document", Kind::ReadOnly, VarType::Dispatch, DocOf),
         Prop<V>("Caption", Kind::Property, VarType::Bstr, FrameTitle, SetFrameTitle),
         Fixed("Window", Kind::ReadOnly, VarType::Dispatch, Null()),
-        Prop<V>("Height", Kind::Property, VarType::R8, [](V& v) { return ClientSize(v, false); },
-                [](V& v, const Variant& value) { SetClientSize(v, false, value); }),
-        Prop<V>("Left", Kind::Property, VarType::R8, [](V& v) { return Variant::R8(Geometry(v.Frame(), 0)); },
-                [](V& v, const Variant& value) { SetGeometry(v.Frame(), 0, value); }),
+        Prop<V>(
+            "Height", Kind::Property, VarType::R8, [](V& v) { return ClientSize(v, false); },
+            [](V& v, const Variant& value) { SetClientSize(v, false, value); }),
+        Prop<V>(
+            "Left", Kind::Property, VarType::R8, [](V& v) { return Variant::R8(Geometry(v.Frame(), 0)); },
+            [](V& v, const Variant& value) { SetGeometry(v.Frame(), 0, value); }),
         Prop<V>("Index", Kind::ReadOnly, VarType::I2,
                 [](V& v) {
                     if (!v.View() || !v.Target()) return Variant::I2(-1);
@@ -742,19 +783,23 @@ std::vector<Member> ViewMembers() {
         Fixed("ShowObjectAndTools", Kind::WritesIgnored, VarType::Bool, kTrue),
         Fixed("ShowSymbols", Kind::WritesIgnored, VarType::Bool, kTrue),
         Fixed("ShowStatus", Kind::WritesIgnored, VarType::Bool, kTrue),
-        Prop<V>("WorkingMagnification", Kind::Property, VarType::I2,
-                [](V& v) { return Variant::I2(v.View() ? static_cast<std::int16_t>(v.View()->GetZoom()) : 0); },
-                [](V& v, const Variant& value) {
-                    if (v.View() && value.integer >= 50 && value.integer <= 400 && value.integer != v.View()->GetZoom())
-                        v.View()->SetZoom(static_cast<int>(value.integer));
-                }),
-        Prop<V>("Author", Kind::Property, VarType::Bstr, [](V&) { return Text(g_author); },
-                [](V&, const Variant& value) { Store(g_author, value, 79); }),
-        Prop<V>("Comments", Kind::Property, VarType::Bstr, [](V&) { return Text(g_comments); },
-                [](V&, const Variant& value) { Store(g_comments, value, 255); }),
+        Prop<V>(
+            "WorkingMagnification", Kind::Property, VarType::I2,
+            [](V& v) { return Variant::I2(v.View() ? static_cast<std::int16_t>(v.View()->GetZoom()) : 0); },
+            [](V& v, const Variant& value) {
+                if (v.View() && value.integer >= 50 && value.integer <= 400 && value.integer != v.View()->GetZoom())
+                    v.View()->SetZoom(static_cast<int>(value.integer));
+            }),
+        Prop<V>(
+            "Author", Kind::Property, VarType::Bstr, [](V&) { return Text(g_author); },
+            [](V&, const Variant& value) { Store(g_author, value, 79); }),
+        Prop<V>(
+            "Comments", Kind::Property, VarType::Bstr, [](V&) { return Text(g_comments); },
+            [](V&, const Variant& value) { Store(g_comments, value, 255); }),
         Fixed("FullName", Kind::ReadOnly, VarType::Bstr, Variant::Bstr(u"full name!")),
-        Prop<V>("Keywords", Kind::Property, VarType::Bstr, [](V&) { return Text(g_keywords); },
-                [](V&, const Variant& value) { Store(g_keywords, value, 999); }),
+        Prop<V>(
+            "Keywords", Kind::Property, VarType::Bstr, [](V&) { return Text(g_keywords); },
+            [](V&, const Variant& value) { Store(g_keywords, value, 999); }),
         Prop<V>("Name", Kind::ReadOnly, VarType::Bstr, FrameTitle),
         Prop<V>("Path", Kind::ReadOnly, VarType::Bstr, [](V& v) { return v.documentObject ? ViaDocument(v, 8) : kEmptyText; }),
         Prop<V>("ReadOnly", Kind::ReadOnly, VarType::Bool, [](V& v) { return Variant::Bool(v.View() != nullptr); }),
@@ -771,10 +816,12 @@ std::vector<Member> ViewMembers() {
         Fixed("EndOfDocument", Kind::ReadOnly, VarType::Dispatch, Null()),
         Fixed("AllOfDocument", Kind::ReadOnly, VarType::Dispatch, Null()),
         Prop<V>("Visible", Kind::ReadOnly, VarType::Bool, [](V& v) { return Variant::Bool(v.View() && v.View()->isVisible()); }),
-        Prop<V>("Width", Kind::Property, VarType::R8, [](V& v) { return ClientSize(v, true); },
-                [](V& v, const Variant& value) { SetClientSize(v, true, value); }),
-        Prop<V>("Top", Kind::Property, VarType::R8, [](V& v) { return Variant::R8(Geometry(v.Frame(), 1)); },
-                [](V& v, const Variant& value) { SetGeometry(v.Frame(), 1, value); }),
+        Prop<V>(
+            "Width", Kind::Property, VarType::R8, [](V& v) { return ClientSize(v, true); },
+            [](V& v, const Variant& value) { SetClientSize(v, true, value); }),
+        Prop<V>(
+            "Top", Kind::Property, VarType::R8, [](V& v) { return Variant::R8(Geometry(v.Frame(), 1)); },
+            [](V& v, const Variant& value) { SetGeometry(v.Frame(), 1, value); }),
         Member::PropertyOf(
             "MathMode", Kind::Property, VarType::Bool,
             [](DispatchObject& self, const Args&, Variant& out) {
@@ -804,14 +851,16 @@ std::vector<Member> ViewMembers() {
                       if (v.Frame()) v.Frame()->show(), v.Frame()->setFocus();
                       return hr::kOk;
                   }),
-        Method<V>("ActivateNext", {}, VarType::Empty, [](V& v, const Args&, Variant&) {
-            ActivateNeighbour(v, 1);
-            return hr::kOk;
-        }),
-        Method<V>("ActivatePrevious", {}, VarType::Empty, [](V& v, const Args&, Variant&) {
-            ActivateNeighbour(v, -1);
-            return hr::kOk;
-        }),
+        Method<V>("ActivateNext", {}, VarType::Empty,
+                  [](V& v, const Args&, Variant&) {
+                      ActivateNeighbour(v, 1);
+                      return hr::kOk;
+                  }),
+        Method<V>("ActivatePrevious", {}, VarType::Empty,
+                  [](V& v, const Args&, Variant&) {
+                      ActivateNeighbour(v, -1);
+                      return hr::kOk;
+                  }),
         Nothing("Print", printParams),
         Nothing("PrintOut", printParams),
         Nothing("PrintPreview"),
@@ -828,10 +877,11 @@ std::vector<Member> ViewMembers() {
                       if (v.Frame()) v.Frame()->show();
                       return hr::kOk;
                   }),
-        Method<V>("Hide", {}, VarType::Empty, [](V& v, const Args&, Variant&) {
-            HideView(v);
-            return hr::kOk;
-        }),
+        Method<V>("Hide", {}, VarType::Empty,
+                  [](V& v, const Args&, Variant&) {
+                      HideView(v);
+                      return hr::kOk;
+                  }),
         Method<V>("Close", {VarType::Bool, VarType::Bstr}, VarType::Empty,
                   [](V& v, const Args&, Variant&) {
                       HideView(v);
@@ -842,19 +892,22 @@ std::vector<Member> ViewMembers() {
         Nothing("Compile", {VarType::I2, VarType::Bstr, VarType::Bool, VarType::Bool}),
     };
     for (const CommandMember& c : kCommandMembers) m.push_back(CommandMemberOf(c));
-    m.push_back(Fixed("Selection", Kind::WritesIgnored, VarType::Dispatch, Null(), {VarType::Variant, VarType::Dispatch, VarType::Dispatch}));
+    m.push_back(
+        Fixed("Selection", Kind::WritesIgnored, VarType::Dispatch, Null(), {VarType::Variant, VarType::Dispatch, VarType::Dispatch}));
     m.push_back(Member::DefaultOf("Name"));
     return m;
 }
 
 }  // namespace
 
-const DispatchTable& DispView::Table() const {
+const DispatchTable& DispView::Table() const
+{
     static const DispatchTable table(ViewMembers());
     return table;
 }
 
-bool EncodeViewCommand(const std::string& member, const Args& args, EncodedCommand& out) {
+bool EncodeViewCommand(const std::string& member, const Args& args, EncodedCommand& out)
+{
     for (const CommandMember& c : kCommandMembers) {
         if (strcasecmp(c.name, member.c_str()) != 0) continue;
         Args converted;
@@ -869,11 +922,13 @@ bool EncodeViewCommand(const std::string& member, const Args& args, EncodedComma
 
 AutomationServer::AutomationServer(LumenwriteApp& app) : app_(app) {}
 
-AutomationServer::~AutomationServer() {
+AutomationServer::~AutomationServer()
+{
     if (g_server == this) g_server = nullptr;
 }
 
-bool AutomationServer::Start(QDBusConnection connection) {
+bool AutomationServer::Start(QDBusConnection connection)
+{
     if (!connection.isConnected()) return false;
     lwp::automation::SetConversionCodePage(app_.GetKeyboardCodePage());
     bus_ = std::make_unique<lwp::automation::AutomationBus>(connection);
@@ -886,19 +941,22 @@ bool AutomationServer::Start(QDBusConnection connection) {
     return true;
 }
 
-void AutomationServer::DocumentClosing(LumenwriteDoc* document) {
+void AutomationServer::DocumentClosing(LumenwriteDoc* document)
+{
     const auto it = documents_.find(document);
     if (it == documents_.end()) return;
     if (auto object = it->second.lock()) object->document = nullptr;
     documents_.erase(it);
 }
 
-bool AutomationServer::IsOpen(const LumenwriteDoc* document) const {
+bool AutomationServer::IsOpen(const LumenwriteDoc* document) const
+{
     const std::vector<LumenwriteDoc*> open = app_.Documents();
     return document && std::find(open.begin(), open.end(), document) != open.end();
 }
 
-bool AutomationServer::IsOpen(const LumenwriteView* view) const {
+bool AutomationServer::IsOpen(const LumenwriteView* view) const
+{
     if (!view) return false;
     for (LumenwriteDoc* d : app_.Documents())
         for (LumenwriteView* v : d->Views())
@@ -906,7 +964,8 @@ bool AutomationServer::IsOpen(const LumenwriteView* view) const {
     return false;
 }
 
-std::shared_ptr<DispDoc> AutomationServer::DocumentObject(LumenwriteDoc* document) {
+std::shared_ptr<DispDoc> AutomationServer::DocumentObject(LumenwriteDoc* document)
+{
     std::weak_ptr<DispDoc>& slot = documents_[document];
     std::shared_ptr<DispDoc> object = slot.lock();
     if (!object) slot = object = std::make_shared<DispDoc>(*this, document);
@@ -917,7 +976,8 @@ std::shared_ptr<DispatchObject> AutomationServer::ApplicationDispatch() { return
 
 std::shared_ptr<DispatchObject> AutomationServer::ViewDispatch(LumenwriteView* view) { return ViewObject(view); }
 
-std::shared_ptr<DispView> AutomationServer::ViewObject(LumenwriteView* view) {
+std::shared_ptr<DispView> AutomationServer::ViewObject(LumenwriteView* view)
+{
     std::weak_ptr<DispView>& slot = views_[view];
     std::shared_ptr<DispView> object = slot.lock();
     if (!object || !object->View()) slot = object = std::make_shared<DispView>(*this, view, DocumentObject(&view->GetDocument()));

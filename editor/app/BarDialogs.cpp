@@ -13,7 +13,8 @@
 #include "SymbolPalettes.h"
 #include "TextConvert.h"
 
-bool LoadProgramDialogTemplate(unsigned templateId, afx::DialogTemplate& out) {
+bool LoadProgramDialogTemplate(unsigned templateId, afx::DialogTemplate& out)
+{
     LumenwriteApp* app = GetShellApp();
     return (app && app->SecondaryResources() && afx::LoadDialogTemplate(app->SecondaryResources(), templateId, out)) ||
            afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, out);
@@ -21,7 +22,8 @@ bool LoadProgramDialogTemplate(unsigned templateId, afx::DialogTemplate& out) {
 
 // ---- The tool bar dialog ------------------------------------------------------------------
 
-ToolBarDialog::ToolBarDialog(CMainFrame& frame) : QDialog(&frame), frame_(frame) {
+ToolBarDialog::ToolBarDialog(CMainFrame& frame) : QDialog(&frame), frame_(frame)
+{
     afx::DialogTemplate dialog;
     if (!LoadProgramDialogTemplate(kTemplate, dialog)) return;
     setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
@@ -39,8 +41,7 @@ ToolBarDialog::ToolBarDialog(CMainFrame& frame) : QDialog(&frame), frame_(frame)
     connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (reading_) return;
         const auto index = static_cast<std::size_t>(list_->row(item));
-        if (index < frame_.Bars().size())
-            frame_.ShowBar(frame_.Bars()[index]->bar, item->checkState() == Qt::Checked);
+        if (index < frame_.Bars().size()) frame_.ShowBar(frame_.Bars()[index]->bar, item->checkState() == Qt::Checked);
     });
     if (large_) {
         large_->setChecked(frame_.LargeButtons());
@@ -56,7 +57,8 @@ ToolBarDialog::ToolBarDialog(CMainFrame& frame) : QDialog(&frame), frame_(frame)
         connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void ToolBarDialog::ReadBars() {
+void ToolBarDialog::ReadBars()
+{
     reading_ = true;
     for (int row = 0; row < list_->count() && row < static_cast<int>(frame_.Bars().size()); ++row) {
         const afx::CControlBar* bar = frame_.Bars()[static_cast<std::size_t>(row)]->bar;
@@ -65,14 +67,16 @@ void ToolBarDialog::ReadBars() {
     reading_ = false;
 }
 
-void ToolBarDialog::Reset() {
+void ToolBarDialog::Reset()
+{
     frame_.ResetBarLayout(false);
     frame_.UndockHiddenBars();
     frame_.RecalcLayout();
     if (list_) ReadBars();
 }
 
-void CMainFrame::OnToolbarsDialog() {
+void CMainFrame::OnToolbarsDialog()
+{
     ToolBarDialog dialog(*this);
     if (dialog.IsBuilt()) dialog.exec();
 }
@@ -80,7 +84,8 @@ void CMainFrame::OnToolbarsDialog() {
 // ---- Customising a palette -------------------------------------------------------------------
 
 PaletteCustomiseDialog::PaletteCustomiseDialog(CMainFrame& frame, SymbolPalette& palette)
-    : QDialog(&frame), frame_(frame), palette_(palette) {
+    : QDialog(&frame), frame_(frame), palette_(palette)
+{
     setWindowTitle(palette.windowTitle());
     offered_ = new QListWidget(this);
     buttons_ = new QListWidget(this);
@@ -92,8 +97,7 @@ PaletteCustomiseDialog::PaletteCustomiseDialog(CMainFrame& frame, SymbolPalette&
         int answered = 0;
         SymbolPalette::Notify(frame_, ask, answered);
         if (!answered) break;
-        auto* item = new QListWidgetItem(SymbolIcon(ask.info.command, false), QString::fromUtf8(ask.info.text.c_str()),
-                                         offered_);
+        auto* item = new QListWidgetItem(SymbolIcon(ask.info.command, false), QString::fromUtf8(ask.info.text.c_str()), offered_);
         item->setData(Qt::UserRole, ask.info.command);
     }
     auto* add = new QPushButton(QStringLiteral("&Add ->"), this);
@@ -132,7 +136,8 @@ PaletteCustomiseDialog::PaletteCustomiseDialog(CMainFrame& frame, SymbolPalette&
 
 PaletteCustomiseDialog::~PaletteCustomiseDialog() { Ask(PaletteEvent::EndAdjust, 0); }
 
-int PaletteCustomiseDialog::Ask(PaletteEvent event, unsigned command) {
+int PaletteCustomiseDialog::Ask(PaletteEvent event, unsigned command)
+{
     PaletteNotify notify;
     notify.barId = palette_.BarId();
     notify.event = event;
@@ -142,7 +147,8 @@ int PaletteCustomiseDialog::Ask(PaletteEvent event, unsigned command) {
     return result;
 }
 
-void PaletteCustomiseDialog::ReadButtons() {
+void PaletteCustomiseDialog::ReadButtons()
+{
     buttons_->clear();
     for (const std::uint16_t command : palette_.Commands()) {
         SymbolButtonInfo info;
@@ -152,13 +158,15 @@ void PaletteCustomiseDialog::ReadButtons() {
     }
 }
 
-void PaletteCustomiseDialog::Apply(std::vector<std::uint16_t> commands) {
+void PaletteCustomiseDialog::Apply(std::vector<std::uint16_t> commands)
+{
     palette_.SetCommands(std::move(commands));
     Ask(PaletteEvent::ToolbarChange, 0);
     ReadButtons();
 }
 
-bool PaletteCustomiseDialog::InsertSymbol(int symbol, int at) {
+bool PaletteCustomiseDialog::InsertSymbol(int symbol, int at)
+{
     if (symbol < 0 || symbol >= offered_->count()) return false;
     const auto command = static_cast<std::uint16_t>(offered_->item(symbol)->data(Qt::UserRole).toUInt());
     std::vector<std::uint16_t> commands = palette_.Commands();
@@ -169,7 +177,8 @@ bool PaletteCustomiseDialog::InsertSymbol(int symbol, int at) {
     return true;
 }
 
-bool PaletteCustomiseDialog::RemoveButton(int at) {
+bool PaletteCustomiseDialog::RemoveButton(int at)
+{
     std::vector<std::uint16_t> commands = palette_.Commands();
     // A palette keeps one button at least.
     if (at < 0 || at >= static_cast<int>(commands.size()) || commands.size() < 2) return false;
@@ -179,7 +188,8 @@ bool PaletteCustomiseDialog::RemoveButton(int at) {
     return true;
 }
 
-bool PaletteCustomiseDialog::MoveButton(int from, int to) {
+bool PaletteCustomiseDialog::MoveButton(int from, int to)
+{
     std::vector<std::uint16_t> commands = palette_.Commands();
     const int count = static_cast<int>(commands.size());
     if (from < 0 || from >= count || to < 0 || to >= count || from == to) return false;
@@ -190,7 +200,8 @@ bool PaletteCustomiseDialog::MoveButton(int from, int to) {
     return true;
 }
 
-void PaletteCustomiseDialog::Reset() {
+void PaletteCustomiseDialog::Reset()
+{
     Ask(PaletteEvent::Reset, 0);
     ReadButtons();
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-const std::map<unsigned, const char*>& ThemeNames() {
+const std::map<unsigned, const char*>& ThemeNames()
+{
     static const std::map<unsigned, const char*> kNames = {
         {57600, "document-new"},
         {57601, "document-open"},
@@ -37,11 +38,11 @@ const std::map<unsigned, const char*>& ThemeNames() {
 
 }  // namespace
 
-void CMainFrame::ApplyThemePictures() {
+void CMainFrame::ApplyThemePictures()
+{
     // A session without a desktop (a bare X server, off screen) names no
     // theme: the freedesktop default theme stands in where it is installed.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
     for (const auto& entry : bars_) {
         auto* bar = dynamic_cast<afx::CToolBar*>(entry->bar);
         if (!bar) continue;

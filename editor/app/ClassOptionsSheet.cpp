@@ -33,13 +33,13 @@ constexpr int kPackageFolderKey = 729;
 constexpr int kHiveUserThenMachine = 6;
 
 // Past the \verb argument or comment starting at i; i itself otherwise.
-std::size_t SkipVerbatim(const std::string& text, std::size_t i) {
+std::size_t SkipVerbatim(const std::string& text, std::size_t i)
+{
     if (text[i] == '%') {
         const std::size_t end = text.find('\n', i);
         return end == std::string::npos ? text.size() : end + 1;
     }
-    if (text.compare(i, 5, "\\verb") == 0 && i + 5 < text.size() &&
-        !std::isalpha(static_cast<unsigned char>(text[i + 5]))) {
+    if (text.compare(i, 5, "\\verb") == 0 && i + 5 < text.size() && !std::isalpha(static_cast<unsigned char>(text[i + 5]))) {
         std::size_t at = i + 5;
         if (text[at] == '*' && at + 1 < text.size()) ++at;
         const std::size_t end = text.find(text[at], at + 1);
@@ -50,7 +50,8 @@ std::size_t SkipVerbatim(const std::string& text, std::size_t i) {
 
 // The balanced group opening at text[start] ("[" or "{"): its content and
 // the position after its closing bracket; npos when it never closes.
-std::size_t ReadGroup(const std::string& text, std::size_t start, std::string& content) {
+std::size_t ReadGroup(const std::string& text, std::size_t start, std::string& content)
+{
     const bool options = text[start] == '[';
     int braces = 0;
     int brackets = 0;
@@ -87,14 +88,16 @@ std::size_t ReadGroup(const std::string& text, std::size_t start, std::string& c
     return std::string::npos;
 }
 
-std::string Lower(std::string text) {
+std::string Lower(std::string text)
+{
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
 }  // namespace
 
-std::vector<PackageItem> ReadPackageItems(const std::string& text) {
+std::vector<PackageItem> ReadPackageItems(const std::string& text)
+{
     std::vector<PackageItem> items;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -125,7 +128,8 @@ std::vector<PackageItem> ReadPackageItems(const std::string& text) {
     return items;
 }
 
-std::string WritePackageItems(const std::vector<PackageItem>& items, const std::string& separator) {
+std::string WritePackageItems(const std::vector<PackageItem>& items, const std::string& separator)
+{
     std::string out;
     for (const PackageItem& item : items) {
         if (!out.empty()) out += separator;
@@ -135,11 +139,10 @@ std::string WritePackageItems(const std::vector<PackageItem>& items, const std::
     return out;
 }
 
-std::vector<PackageItem> PackagesOf(const DocumentClassSpec& spec) {
-    return ReadPackageItems(spec.Text(5).c_str());
-}
+std::vector<PackageItem> PackagesOf(const DocumentClassSpec& spec) { return ReadPackageItems(spec.Text(5).c_str()); }
 
-int UnbalancedAt(const std::string& text) {
+int UnbalancedAt(const std::string& text)
+{
     std::vector<std::size_t> open;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -163,7 +166,8 @@ int UnbalancedAt(const std::string& text) {
     return open.empty() ? -1 : static_cast<int>(open.front());
 }
 
-std::vector<std::string> ReadPackageListFile(const std::string& path, const std::string& className) {
+std::vector<std::string> ReadPackageListFile(const std::string& path, const std::string& className)
+{
     std::vector<std::string> offered;
     std::ifstream in(path, std::ios::binary);
     if (!in) return offered;
@@ -185,11 +189,11 @@ std::vector<std::string> ReadPackageListFile(const std::string& path, const std:
     return offered;
 }
 
-std::string PackageListPath(IniDbase* settings) {
+std::string PackageListPath(IniDbase* settings)
+{
     TextString folder, name;
     if (!settings || !settings->GetString(kStyleSection, kPackageFolderKey, folder, kHiveUserThenMachine) ||
-        !settings->GetString(kFolderSection, kListKey, name, kHiveUserThenMachine) || folder.IsEmpty() ||
-        name.IsEmpty())
+        !settings->GetString(kFolderSection, kListKey, name, kHiveUserThenMachine) || folder.IsEmpty() || name.IsEmpty())
         return {};
     std::string path = folder.c_str();
     if (path.back() != '/') path += '/';
@@ -206,16 +210,14 @@ constexpr int kAlertWarning = 1;
 constexpr unsigned kUnbalanced = 5990;
 constexpr std::uint32_t kFlagClassLine = DocumentProperties::kFlagClassLine;
 
-template <typename T>
-T* Item(QWidget* parent, unsigned id) {
-    return qobject_cast<T*>(afx::GetDlgItem(parent, id));
-}
+template <typename T> T* Item(QWidget* parent, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(parent, id)); }
 
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 QString Shown(const std::string& text) { return QString::fromUtf8(text.c_str()); }
 
 // The hidden label's text used as a printf format with the name.
-std::string FormatWithName(QWidget* parent, unsigned id, const std::string& name) {
+std::string FormatWithName(QWidget* parent, unsigned id, const std::string& name)
+{
     auto* label = Item<QLabel>(parent, id);
     if (!label) return name;
     char buffer[512];
@@ -224,24 +226,26 @@ std::string FormatWithName(QWidget* parent, unsigned id, const std::string& name
 }
 
 // Builds a dialog from its template with OK and Cancel wired.
-void BuildFromTemplate(QDialog& dialog, unsigned templateId) {
+void BuildFromTemplate(QDialog& dialog, unsigned templateId)
+{
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, layout)) {
         dialog.setWindowTitle(Shown(layout.caption));
         dialog.resize(afx::BuildDialogControls(layout, &dialog));
     }
     if (auto* ok = Item<QPushButton>(&dialog, 1)) QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    if (auto* cancel = Item<QPushButton>(&dialog, 2))
-        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (auto* cancel = Item<QPushButton>(&dialog, 2)) QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 }
 
-void HideAll(QWidget* parent, std::initializer_list<unsigned> ids) {
+void HideAll(QWidget* parent, std::initializer_list<unsigned> ids)
+{
     for (unsigned id : ids)
         if (QWidget* w = afx::GetDlgItem(parent, id)) w->hide();
 }
 
 // Tells that the brackets of text do not pair, naming the line of the fault.
-void ReportUnbalanced(const std::string& text) {
+void ReportUnbalanced(const std::string& text)
+{
     const int at = classsheet::UnbalancedAt(text);
     const std::size_t begin = text.rfind('\n', static_cast<std::size_t>(at < 0 ? 0 : at));
     const std::size_t from = at <= 0 || begin == std::string::npos ? 0 : begin + 1;
@@ -252,7 +256,8 @@ void ReportUnbalanced(const std::string& text) {
 
 // The option description files of classes and of packages lie beside the
 // package list file.
-std::string DescriptionFile(int mode) {
+std::string DescriptionFile(int mode)
+{
     const std::string list = classsheet::PackageListPath(CLWZPropertySheet::Settings());
     if (list.empty()) return {};
     const std::size_t slash = list.rfind('/');
@@ -262,7 +267,8 @@ std::string DescriptionFile(int mode) {
 // The options dialog over name and options; true with the edited options
 // on OK. Options whose brackets do not pair are refused with the message
 // and the dialog opens again on them, so nothing typed is lost.
-bool EditOptionText(QWidget* parent, const std::string& name, int mode, std::string& options) {
+bool EditOptionText(QWidget* parent, const std::string& name, int mode, std::string& options)
+{
     std::string text = options;
     for (;;) {
         CClassOptionPickerDlg picker(parent, GetAppResourceHandle(), name, mode, text, DescriptionFile(mode));
@@ -280,13 +286,15 @@ bool EditOptionText(QWidget* parent, const std::string& name, int mode, std::str
 
 // ---- Class options page ------------------------------------------------------------
 
-CClassOpts::CClassOpts(DocumentProperties* properties) : CLWZPropertyPage(kTemplate, 0), properties_(properties) {
+CClassOpts::CClassOpts(DocumentProperties* properties) : CLWZPropertyPage(kTemplate, 0), properties_(properties)
+{
     options_ = Item<QLineEdit>(this, 6038);
     HideAll(this, {6178, 6179});
     if (auto* modify = Item<QPushButton>(this, 6068)) connect(modify, &QPushButton::clicked, this, [this] { OnModify(); });
 }
 
-void CClassOpts::OnInitDialog() {
+void CClassOpts::OnInitDialog()
+{
     if (!spec_) return;
     className_ = spec_->Text(2).c_str();
     if (className_.size() > 499) className_.resize(499);
@@ -297,7 +305,8 @@ void CClassOpts::OnInitDialog() {
     if (options_) options_->setText(Shown(spec_->Text(3).c_str()));
 }
 
-bool CClassOpts::OnKillActive() {
+bool CClassOpts::OnKillActive()
+{
     if (!spec_ || !options_) return true;
     const std::string typed = Utf8(options_->text());
     if (classsheet::UnbalancedAt(typed) >= 0) {
@@ -309,7 +318,8 @@ bool CClassOpts::OnKillActive() {
     return true;
 }
 
-void CClassOpts::OnModify() {
+void CClassOpts::OnModify()
+{
     if (!spec_ || !options_) return;
     std::string options = Utf8(options_->text());
     if (!EditOptionText(this, className_, 1, options)) return;
@@ -319,7 +329,8 @@ void CClassOpts::OnModify() {
 
 // ---- Packages page -----------------------------------------------------------------
 
-CPkgOpts::CPkgOpts() : CLWZPropertyPage(kTemplate, 0) {
+CPkgOpts::CPkgOpts() : CLWZPropertyPage(kTemplate, 0)
+{
     list_ = Item<QListWidget>(this, 6064);
     options_ = Item<QLineEdit>(this, 6038);
     if (!list_) list_ = new QListWidget(this);
@@ -331,32 +342,36 @@ CPkgOpts::CPkgOpts() : CLWZPropertyPage(kTemplate, 0) {
         UpdateButtons();
     });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { EditOptions(); });
-    const std::pair<unsigned, void (CPkgOpts::*)()> buttons[] = {
-        {6068, &CPkgOpts::MoveUp},      {6069, &CPkgOpts::MoveDown},   {6070, &CPkgOpts::AddPackage},
-        {6071, &CPkgOpts::RemovePackage}, {6072, &CPkgOpts::EditAsText}, {6073, &CPkgOpts::EditOptions}};
+    const std::pair<unsigned, void (CPkgOpts::*)()> buttons[] = {{6068, &CPkgOpts::MoveUp},     {6069, &CPkgOpts::MoveDown},
+                                                                 {6070, &CPkgOpts::AddPackage}, {6071, &CPkgOpts::RemovePackage},
+                                                                 {6072, &CPkgOpts::EditAsText}, {6073, &CPkgOpts::EditOptions}};
     for (const auto& [id, action] : buttons)
         if (auto* button = Item<QPushButton>(this, id))
             connect(button, &QPushButton::clicked, this, [this, action = action] { (this->*action)(); });
 }
 
-void CPkgOpts::OnInitDialog() {
+void CPkgOpts::OnInitDialog()
+{
     FillList();
     packagesFlag_ = properties_ && (properties_->Flags() & kFlagPackages) != 0;
 }
 
-void CPkgOpts::OnOK() {
+void CPkgOpts::OnOK()
+{
     if (!properties_) return;
     const std::uint32_t flags = properties_->Flags();
     properties_->SetFlags(packagesFlag_ ? flags | kFlagPackages : flags & ~kFlagPackages);
 }
 
-void CPkgOpts::SetPackages(const std::vector<PackageItem>& items) {
+void CPkgOpts::SetPackages(const std::vector<PackageItem>& items)
+{
     if (!spec_) return;
     const std::string list = classsheet::WritePackageItems(items, ";");
     spec_->ParsePackages(list.c_str(), static_cast<int>(list.size()));
 }
 
-void CPkgOpts::FillList() {
+void CPkgOpts::FillList()
+{
     const QSignalBlocker quiet(list_);
     list_->clear();
     if (spec_)
@@ -369,7 +384,8 @@ void CPkgOpts::FillList() {
     UpdateButtons();
 }
 
-void CPkgOpts::ShowSelected() {
+void CPkgOpts::ShowSelected()
+{
     options_->clear();
     std::string name;
     if (QListWidgetItem* item = list_->currentItem()) {
@@ -381,11 +397,11 @@ void CPkgOpts::ShowSelected() {
                     break;
                 }
     }
-    if (auto* caption = Item<QLabel>(this, 6014))
-        caption->setText(name.empty() ? QString() : Shown(FormatWithName(this, 6178, name)));
+    if (auto* caption = Item<QLabel>(this, 6014)) caption->setText(name.empty() ? QString() : Shown(FormatWithName(this, 6178, name)));
 }
 
-void CPkgOpts::UpdateButtons() {
+void CPkgOpts::UpdateButtons()
+{
     const int n = list_->count();
     const int s = list_->currentRow();
     const auto enable = [this](unsigned id, bool on) {
@@ -397,7 +413,8 @@ void CPkgOpts::UpdateButtons() {
     enable(6069, n > 0 && n != s + 1);
 }
 
-void CPkgOpts::Reorder(int selected, bool up) {
+void CPkgOpts::Reorder(int selected, bool up)
+{
     std::vector<PackageItem> items = spec_ ? classsheet::PackagesOf(*spec_) : std::vector<PackageItem>();
     const int d = up ? selected : selected + 1;
     if (items.empty() || d - 1 < 0 || d >= static_cast<int>(items.size())) return;
@@ -405,7 +422,8 @@ void CPkgOpts::Reorder(int selected, bool up) {
     SetPackages(items);
 }
 
-void CPkgOpts::MoveUp() {
+void CPkgOpts::MoveUp()
+{
     const int s = list_->currentRow();
     if (s < 1) return;
     {
@@ -418,7 +436,8 @@ void CPkgOpts::MoveUp() {
     Reorder(s, true);
 }
 
-void CPkgOpts::MoveDown() {
+void CPkgOpts::MoveDown()
+{
     const int s = list_->currentRow();
     if (s < 0 || s >= list_->count() - 1) return;
     {
@@ -431,7 +450,8 @@ void CPkgOpts::MoveDown() {
     Reorder(s, false);
 }
 
-void CPkgOpts::AddPackage() {
+void CPkgOpts::AddPackage()
+{
     std::string className = spec_ ? spec_->Text(2).c_str() : "";
     if (className.size() > 127) className.resize(127);
     CPackageChooserDlg chooser(className, classsheet::PackageListPath(CLWZPropertySheet::Settings()));
@@ -456,7 +476,8 @@ void CPkgOpts::AddPackage() {
     UpdateButtons();
 }
 
-void CPkgOpts::RemovePackage() {
+void CPkgOpts::RemovePackage()
+{
     const int s = list_->currentRow();
     if (s < 0 || !spec_) return;
     const std::string name = Utf8(list_->item(s)->text());
@@ -474,7 +495,8 @@ void CPkgOpts::RemovePackage() {
     UpdateButtons();
 }
 
-void CPkgOpts::EditOptions() {
+void CPkgOpts::EditOptions()
+{
     QListWidgetItem* selected = list_->currentItem();
     if (!selected || !spec_) return;
     const std::string name = Utf8(selected->text());
@@ -487,7 +509,8 @@ void CPkgOpts::EditOptions() {
     SetPackages(items);
 }
 
-void CPkgOpts::EditAsText() {
+void CPkgOpts::EditAsText()
+{
     if (!spec_) return;
     CPackageTextDlg dialog(classsheet::WritePackageItems(classsheet::PackagesOf(*spec_), "\r\n"), packagesFlag_, this);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
@@ -499,11 +522,10 @@ void CPkgOpts::EditAsText() {
 
 // ---- The sheet -----------------------------------------------------------------------
 
-CLaTeXClassDialog::CLaTeXClassDialog(QWidget* parent) : CLWZPropertySheet(kCaption, parent) {
-    SetPageMemory(kPageSection, kPageKey);
-}
+CLaTeXClassDialog::CLaTeXClassDialog(QWidget* parent) : CLWZPropertySheet(kCaption, parent) { SetPageMemory(kPageSection, kPageKey); }
 
-void CLaTeXClassDialog::SetClassSpec(DocumentClassSpec* spec) {
+void CLaTeXClassDialog::SetClassSpec(DocumentClassSpec* spec)
+{
     if (!classPage_) {
         classPage_ = new CClassOpts(properties_);
         AddPage(classPage_);
@@ -518,13 +540,15 @@ void CLaTeXClassDialog::SetClassSpec(DocumentClassSpec* spec) {
     if (packagePage_) packagePage_->SetSpec(spec);
 }
 
-void CLaTeXClassDialog::SetDocumentProperties(DocumentProperties* properties) {
+void CLaTeXClassDialog::SetDocumentProperties(DocumentProperties* properties)
+{
     properties_ = properties;
     if (classPage_) classPage_->SetProperties(properties);
     if (packagePage_) packagePage_->SetProperties(properties);
 }
 
-int RunClassOptionsSheet(QWidget* parent, DocumentClassSpec* spec, DocumentProperties* properties) {
+int RunClassOptionsSheet(QWidget* parent, DocumentClassSpec* spec, DocumentProperties* properties)
+{
     if (!spec) return 0;
     CLaTeXClassDialog sheet(parent);
     sheet.SetClassSpec(spec);
@@ -536,8 +560,8 @@ int RunClassOptionsSheet(QWidget* parent, DocumentClassSpec* spec, DocumentPrope
 
 // ---- Package list as text --------------------------------------------------------------
 
-CPackageTextDlg::CPackageTextDlg(const std::string& text, bool flag, QWidget* parent)
-    : QDialog(parent), text_(text), flag_(flag) {
+CPackageTextDlg::CPackageTextDlg(const std::string& text, bool flag, QWidget* parent) : QDialog(parent), text_(text), flag_(flag)
+{
     BuildFromTemplate(*this, kTemplate);
     // The template's edit field becomes a many-line editor in its place.
     editor_ = new QPlainTextEdit(this);
@@ -552,7 +576,8 @@ CPackageTextDlg::CPackageTextDlg(const std::string& text, bool flag, QWidget* pa
     editor_->setFocus();
 }
 
-void CPackageTextDlg::accept() {
+void CPackageTextDlg::accept()
+{
     std::string typed = Utf8(editor_->toPlainText());
     // A list with a bracket or brace without its partner would lose the
     // packages after it: refused, the text stays for correcting.
@@ -567,8 +592,8 @@ void CPackageTextDlg::accept() {
 
 // ---- Package chooser ------------------------------------------------------------------
 
-CPackageChooserDlg::CPackageChooserDlg(const std::string& className, const std::string& listFile, QWidget* parent)
-    : QDialog(parent) {
+CPackageChooserDlg::CPackageChooserDlg(const std::string& className, const std::string& listFile, QWidget* parent) : QDialog(parent)
+{
     BuildFromTemplate(*this, kTemplate);
     if (auto* label = Item<QLabel>(this, 6012)) label->setText(Shown(className));
     list_ = Item<QListWidget>(this, 6064);
@@ -580,7 +605,8 @@ CPackageChooserDlg::CPackageChooserDlg(const std::string& className, const std::
     list_->setFocus();
 }
 
-void CPackageChooserDlg::accept() {
+void CPackageChooserDlg::accept()
+{
     QListWidgetItem* item = list_->currentItem();
     if (!item) return;
     result_ = Utf8(item->text());

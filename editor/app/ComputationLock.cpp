@@ -14,17 +14,20 @@
 #include "MainFrame.h"
 #include "settings/IniDbase.h"
 
-bool ComputationBlockedBy(const std::vector<std::uint32_t>& otherDocumentFlags) {
+bool ComputationBlockedBy(const std::vector<std::uint32_t>& otherDocumentFlags)
+{
     for (std::uint32_t flags : otherDocumentFlags)
         if (flags & kNoComputationFlag) return true;
     return false;
 }
 
-void LumenwriteApp::NoteDocumentOpened(LumenwriteDoc& document) {
+void LumenwriteApp::NoteDocumentOpened(LumenwriteDoc& document)
+{
     if (!computationBlocked_) computationBlocked_ = (document.GetDocumentFlags() & kNoComputationFlag) != 0;
 }
 
-void LumenwriteApp::NoteDocumentClosing(LumenwriteDoc& document) {
+void LumenwriteApp::NoteDocumentClosing(LumenwriteDoc& document)
+{
     // The idle file check waits while the documents are walked.
     if (frame_) frame_->SetFileCheckEnabled(0);
     std::vector<std::uint32_t> others;
@@ -44,7 +47,8 @@ namespace {
 class ComputingInputFilter : public QObject {
 public:
     explicit ComputingInputFilter(LumenwriteApp& app) : app_(app) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         switch (event->type()) {
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
@@ -70,8 +74,7 @@ public:
         case QEvent::InputMethod:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return true;
+        case QEvent::TouchEnd: return true;
         case QEvent::Close:
             // The program is not closed under a running computation: the
             // computation is stopped and the close is asked again once it
@@ -81,8 +84,7 @@ public:
             app_.RequestComputationStop();
             closeHeld_ = true;
             return true;
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -94,7 +96,8 @@ private:
 
 }  // namespace
 
-bool LumenwriteApp::PollDuringComputation() {
+bool LumenwriteApp::PollDuringComputation()
+{
     if (computing_) return false;  // a poll inside a poll answers nothing new
     // A computation a picture asks for while it is painted (a plot drawn
     // again) runs without the pump: nothing may paint inside a paint.
@@ -121,15 +124,18 @@ bool LumenwriteApp::PollDuringComputation() {
     return stop;
 }
 
-void LumenwriteApp::RequestComputationStop() {
+void LumenwriteApp::RequestComputationStop()
+{
     if (computing_) stopRequested_ = true;
 }
 
-bool LumenwriteApp::ReadFileSwitch(int key) const {
+bool LumenwriteApp::ReadFileSwitch(int key) const
+{
     int value = 0;
     return settings_ && settings_->GetInt(629, key, value, RegistryStore::kHiveUserThenMachine) && value != 0;
 }
 
-void LumenwriteApp::WriteFileSwitch(int key, bool on) {
+void LumenwriteApp::WriteFileSwitch(int key, bool on)
+{
     if (settings_) settings_->WriteInt(629, key, on ? 1 : 0, RegistryStore::kHiveUser);
 }

@@ -64,7 +64,8 @@ HistoryDialogHook gHistoryHook;
 
 // The document's preamble text in its dialog; OK stores it and the
 // document is modified, Cancel changes nothing.
-bool OpenPreambleDialog(LumenwriteView& view) {
+bool OpenPreambleDialog(LumenwriteView& view)
+{
     LumenwriteDoc& document = view.GetDocument();
     DocumentProperties* properties = document.GetDocumentProperties();
     if (!properties) return false;
@@ -79,7 +80,8 @@ bool OpenPreambleDialog(LumenwriteView& view) {
 
 // The document information sheet over the document's properties and the
 // active view; 1 when it closed with OK.
-int RunDocumentInfo(LumenwriteApp& app, LumenwriteDoc& document, DocumentProperties* properties) {
+int RunDocumentInfo(LumenwriteApp& app, LumenwriteDoc& document, DocumentProperties* properties)
+{
     DocInfoContext context;
     context.properties = properties;
     if (!document.IsUntitled()) context.path = document.PathName().c_str();
@@ -95,7 +97,8 @@ int RunDocumentInfo(LumenwriteApp& app, LumenwriteDoc& document, DocumentPropert
     return sheet.result() == QDialog::Accepted ? 1 : 0;
 }
 
-int AskHistoryEntry(QWidget* parent, const std::vector<std::string>& rows) {
+int AskHistoryEntry(QWidget* parent, const std::vector<std::string>& rows)
+{
     if (gHistoryHook) return gHistoryHook(rows);
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Link History"));
@@ -114,7 +117,8 @@ int AskHistoryEntry(QWidget* parent, const std::vector<std::string>& rows) {
 
 // The desktop's mail composer with the file attached, started from an
 // argument vector: the file name never reaches a shell.
-bool ComposeMail(const TextString& path) {
+bool ComposeMail(const TextString& path)
+{
     const int error = lw::proc::Launch({"xdg-email", "--attach", path.c_str()});
     if (error != 0) ShowAlert(AlertInfo, kCannotStart, "xdg-email", std::strerror(error));
     return error == 0;
@@ -122,7 +126,8 @@ bool ComposeMail(const TextString& path) {
 
 }  // namespace
 
-void ConnectDocumentCommands(LumenwriteApp& app) {
+void ConnectDocumentCommands(LumenwriteApp& app)
+{
     LumenwriteDoc::SetMailSender(ComposeMail);
     for (unsigned id : kDocumentCommandIds) app.MainFrame()->SetCommandHandler(id, [&app, id] { app.OnDocumentCommand(id); });
     ConnectToolCommands(app);
@@ -135,8 +140,7 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
     CLWZPropertySheet::SetSettings(app.Settings());
     LumenwriteDoc::SetDialogRunner(
         [&app](LumenwriteDoc& document, LumenwriteDoc::DialogRequest& request) {
-            if (request.command == kCommandClassOptions)
-                return RunClassOptionsSheet(app.MainFrame(), request.spec, request.properties);
+            if (request.command == kCommandClassOptions) return RunClassOptionsSheet(app.MainFrame(), request.spec, request.properties);
             if (request.command == kCommandDocumentStyle) {
                 LumenwriteView* view = app.ActiveView();
                 return view ? RunScreenTagFileDialog(view, request.properties, document.Tags()) : 0;
@@ -149,8 +153,7 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
     // The dialogs that hold editing views: their documents are made on the
     // owner's file, and they open from the view's commands.
     CDlgView::SetDocumentFactory([&app](LumenwriteDoc& owner, std::int32_t kind, const ByteBuffer* content) {
-        return app.CreateSubDocument(&owner, kind, content ? content->GetData() : nullptr,
-                                     content ? content->GetLength() : 0);
+        return app.CreateSubDocument(&owner, kind, content ? content->GetData() : nullptr, content ? content->GetLength() : 0);
     });
     SetViewDialogOpener([&app](LumenwriteView& view, unsigned command, const EngineRequest* request) {
         ViewDialogServices services;
@@ -171,8 +174,7 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
     });
     // The computation settings: the user's defaults and the engine to run,
     // and the running engine's own setup.
-    compsettings::SetServices({[&app](int kind) { app.StartEngineAtStartup(kind); },
-                               [&app] { app.MainFrame()->InsertEngineMenu(); }});
+    compsettings::SetServices({[&app](int kind) { app.StartEngineAtStartup(kind); }, [&app] { app.MainFrame()->InsertEngineMenu(); }});
     EngineManager::Instance().SetDocumentOptions([&app](std::uint16_t number, int index) {
         EngineManager& manager = EngineManager::Instance();
         for (LumenwriteDoc* document : app.Documents()) {
@@ -191,8 +193,7 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
     app.MainFrame()->SetCommandHandler(kCommandEngineSetup, [&app] {
         const int kind = EngineManager::Instance().EngineKind();
         if (kind != 1 && kind != 4) return;
-        CMapleSetDlg sheet(kind == 1 ? CMapleSetDlg::kFirstEngineCaption : CMapleSetDlg::kSecondEngineCaption,
-                           app.MainFrame(), kind);
+        CMapleSetDlg sheet(kind == 1 ? CMapleSetDlg::kFirstEngineCaption : CMapleSetDlg::kSecondEngineCaption, app.MainFrame(), kind);
         sheet.ChooseStartPage();
         RunViewModal(sheet);
     });
@@ -204,7 +205,8 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
 
 void SetHistoryDialogHook(HistoryDialogHook hook) { gHistoryHook = std::move(hook); }
 
-void LumenwriteApp::OnLinkHistory() {
+void LumenwriteApp::OnLinkHistory()
+{
     if (!linkHistory_ || linkHistory_->Count() == 0) return;
     std::vector<std::string> rows;
     for (int i = 0; i < linkHistory_->Count(); ++i) {
@@ -218,7 +220,8 @@ void LumenwriteApp::OnLinkHistory() {
     navigating_ = false;
 }
 
-void DisconnectDocumentCommands() {
+void DisconnectDocumentCommands()
+{
     compsettings::SetServices({});
     EngineManager::Instance().SetDocumentOptions(nullptr);
     LumenwriteDoc::SetMailSender(nullptr);
@@ -228,15 +231,16 @@ void DisconnectDocumentCommands() {
     CDlgView::SetDocumentFactory(nullptr);
 }
 
-int LumenwriteApp::FindRelatedOpenDocument(const std::string& path, std::string& documentPath,
-                                           std::string& sourcePath) const {
+int LumenwriteApp::FindRelatedOpenDocument(const std::string& path, std::string& documentPath, std::string& sourcePath) const
+{
     documentPath.clear();
     sourcePath.clear();
     if (!templates_[0]) return 1;
     // A path split into its part before the extension and the extension.
     struct Split {
         TextString stem, extension;
-        explicit Split(const TextString& text) {
+        explicit Split(const TextString& text)
+        {
             const FileSpec spec(text);
             extension = spec.GetExtension().GetText();
             stem = text.Left(text.GetLength() - extension.GetLength());
@@ -271,12 +275,12 @@ constexpr int kHelpFolderKeys[] = {651, 655};
 
 }  // namespace
 
-bool LumenwriteApp::IsInHelpFolder(const std::string& path) const {
+bool LumenwriteApp::IsInHelpFolder(const std::string& path) const
+{
     const FileSpec spec(TextString(path.c_str()));
     for (const int key : kHelpFolderKeys) {
         TextString folder;
-        if (!settings_ || !settings_->GetString(kHelpSection, key, folder, RegistryStore::kHiveUserThenMachine) ||
-            folder.IsEmpty())
+        if (!settings_ || !settings_->GetString(kHelpSection, key, folder, RegistryStore::kHiveUserThenMachine) || folder.IsEmpty())
             continue;
         // -1: the folder is a prefix of the path.
         if (FileSpec(folder).Compare(spec) == -1) return true;
@@ -284,11 +288,11 @@ bool LumenwriteApp::IsInHelpFolder(const std::string& path) const {
     return false;
 }
 
-LumenwriteDoc* LumenwriteApp::OpenInHelpFolder(const std::string& name, FileTypeList* types) {
+LumenwriteDoc* LumenwriteApp::OpenInHelpFolder(const std::string& name, FileTypeList* types)
+{
     for (const int key : kHelpFolderKeys) {
         TextString folder;
-        if (!settings_ || !settings_->GetString(kHelpSection, key, folder, RegistryStore::kHiveUserThenMachine) ||
-            folder.IsEmpty())
+        if (!settings_ || !settings_->GetString(kHelpSection, key, folder, RegistryStore::kHiveUserThenMachine) || folder.IsEmpty())
             continue;
         FileSpec candidate(folder);
         candidate.AppendPath(FileSpec(TextString(name.c_str())));
@@ -299,7 +303,8 @@ LumenwriteDoc* LumenwriteApp::OpenInHelpFolder(const std::string& name, FileType
     return nullptr;
 }
 
-int AddConfiguredExportTypes(FileTypeList& list, const std::string& folder) {
+int AddConfiguredExportTypes(FileTypeList& list, const std::string& folder)
+{
     std::ifstream in(folder + (folder.empty() || folder.back() == '/' ? "" : "/") + "webemit.cfg");
     int added = 0;
     bool inSection = false;

@@ -35,7 +35,8 @@ constexpr int kSlotFeatureFlags = 29;
 constexpr int kSlotCodepage = 80;
 constexpr int kSlotSaveForMode = 81;
 
-TextString Slot(LumenwriteDoc& document, int slot) {
+TextString Slot(LumenwriteDoc& document, int slot)
+{
     TextString text;
     if (DocumentProperties* properties = document.GetDocumentProperties()) properties->GetSlotString(slot, text);
     return text;
@@ -52,11 +53,13 @@ public:
     bool HasChanges() const override { return document_.IsModified(); }
     unsigned FlagsWord() const override { return document_.GetDocumentFlags(); }
     std::string TypesettingName() const override { return document_.Format().fourth.c_str(); }
-    int StoredPassCount() const override {
+    int StoredPassCount() const override
+    {
         DocumentProperties* properties = document_.GetDocumentProperties();
         return properties ? static_cast<int>(properties->SecondWord()) : 0;
     }
-    void SetStoredPassCount(int count) override {
+    void SetStoredPassCount(int count) override
+    {
         if (DocumentProperties* properties = document_.GetDocumentProperties())
             properties->SetSecondWord(static_cast<std::uint32_t>(count));
     }
@@ -67,13 +70,13 @@ public:
     void SetTypesetFile(const std::string& path) override { typesetFile_ = path; }
     int LastDialogResult() const override { return 0; }
 
-    bool WriteTypesetFile(const std::string& path, bool, const std::string&, unsigned, int& featureFlags) override {
+    bool WriteTypesetFile(const std::string& path, bool, const std::string&, unsigned, int& featureFlags) override
+    {
         // Written beside its target and renamed over it whole; the document
         // keeps its own state of changes.
         const bool modified = document_.IsModified();
         const std::string temp = path + ".part.tex";
-        const bool saved = document_.SaveDocumentTo(FileSpec(TextString(temp.c_str())), false,
-                                                    LumenwriteDoc::kSaveNoLatexMark);
+        const bool saved = document_.SaveDocumentTo(FileSpec(TextString(temp.c_str())), false, LumenwriteDoc::kSaveNoLatexMark);
         document_.SetModifiedFlag(modified);
         std::error_code e;
         if (saved) std::filesystem::rename(temp, path, e);
@@ -85,9 +88,7 @@ public:
         return true;
     }
     std::vector<std::string> TakeWrittenFiles() override { return {}; }
-    bool ConfirmNotice(unsigned messageId, unsigned, int, int) override {
-        return ShowAlert(kAlertOkCancel, messageId) == AlertAnswer::kOk;
-    }
+    bool ConfirmNotice(unsigned messageId, unsigned, int, int) override { return ShowAlert(kAlertOkCancel, messageId) == AlertAnswer::kOk; }
     bool AskLatexParent() override { return true; }
 
 private:
@@ -101,8 +102,8 @@ class EditorPrintDialogs : public lw::typeset::PrintDialogs {
 public:
     explicit EditorPrintDialogs(lwp::ModuleHandle templates) : templates_(templates) {}
 
-    bool Choose(const std::string& typesettingName, const std::string& rememberedDevice,
-                lw::typeset::PassRequest& request) override {
+    bool Choose(const std::string& typesettingName, const std::string& rememberedDevice, lw::typeset::PassRequest& request) override
+    {
         dialog_ = std::make_unique<CTypesetPrintDlg>(nullptr, templates_, store_, lwp::gdi::InstalledPrinters());
         dialog_->SetCaptionArgument(typesettingName);
         dialog_->SetRequest(&request);
@@ -110,10 +111,12 @@ public:
         dialog_->SelectPrinter(rememberedDevice);
         return dialog_->DoModal() == 1;
     }
-    std::string AskPrintFile(const std::string& folder) override {
+    std::string AskPrintFile(const std::string& folder) override
+    {
         return AskPrintFilePath(folder, lw::typeset::UiText(4366), lw::typeset::UiText(4346) + "|");
     }
-    void RestorePrinter() override {
+    void RestorePrinter() override
+    {
         if (dialog_) dialog_->RestorePrinter();
     }
 
@@ -135,16 +138,17 @@ struct Command {
 // PDF in two sets; 0x19E0-0x19E3 BibTeX and MakeIndex alone; 0x19E4/0x19E5
 // the options sheet of each set; 0x19D1 the general settings of typesetting
 // and portable LaTeX.
-Command Decode(unsigned id) {
+Command Decode(unsigned id)
+{
     Command command;
     if (id >= 0x19D3 && id <= 0x19DE) {
         const unsigned n = id - 0x19D3;
         command.set = static_cast<int>(n / 6);
         command.pdf = (n % 6) >= 3;
         switch (n % 3) {
-            case 0: command.action = Action::kPreview; break;
-            case 1: command.action = Action::kPrint; break;
-            case 2: command.action = Action::kCompile; break;
+        case 0: command.action = Action::kPreview; break;
+        case 1: command.action = Action::kPrint; break;
+        case 2: command.action = Action::kCompile; break;
         }
     } else if (id >= 0x19E0 && id <= 0x19E3) {
         command.set = static_cast<int>((id - 0x19E0) / 2);
@@ -159,25 +163,28 @@ Command Decode(unsigned id) {
 }
 
 // The command's name as the status line says it.
-std::string CommandName(const Command& command) {
+std::string CommandName(const Command& command)
+{
     switch (command.action) {
-        case Action::kCompile: return command.pdf ? "Compile PDF" : "Compile";
-        case Action::kPreview: return command.pdf ? "Preview PDF" : "Preview";
-        case Action::kPrint: return command.pdf ? "Print PDF" : "Print";
-        case Action::kBibTeX: return "BibTeX";
-        case Action::kMakeIndex: return "MakeIndex";
-        default: return "Typesetting";
+    case Action::kCompile: return command.pdf ? "Compile PDF" : "Compile";
+    case Action::kPreview: return command.pdf ? "Preview PDF" : "Preview";
+    case Action::kPrint: return command.pdf ? "Print PDF" : "Print";
+    case Action::kBibTeX: return "BibTeX";
+    case Action::kMakeIndex: return "MakeIndex";
+    default: return "Typesetting";
     }
 }
 
 // A message in the status line, painted at once: the runs that follow keep
 // the program from painting until they end.
-CMainFrame* ShellFrame() {
+CMainFrame* ShellFrame()
+{
     LumenwriteApp* app = GetShellApp();
     return app ? app->MainFrame() : nullptr;
 }
 
-void SayInStatusLine(CMainFrame* frame, const std::string& text) {
+void SayInStatusLine(CMainFrame* frame, const std::string& text)
+{
     if (!frame) return;
     frame->SetBarText(6, text);
     if (QStatusBar* bar = frame->StatusBar().Bar(); bar && bar->isVisible()) bar->repaint();
@@ -190,24 +197,26 @@ class ViewerWatch : public QObject {
 public:
     // Owned by the frame whose status line it speaks in.
     ViewerWatch(CMainFrame* frame, std::unique_ptr<lw::proc::Process> process, std::string file)
-        : QObject(frame), frame_(frame), process_(std::move(process)), file_(std::move(file)) {
+        : QObject(frame), frame_(frame), process_(std::move(process)), file_(std::move(file))
+    {
         timer_.setInterval(100);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { Check(); });
         timer_.start();
     }
-    ~ViewerWatch() override {
+    ~ViewerWatch() override
+    {
         if (process_ && !process_->Poll()) process_->Detach();
     }
 
 private:
-    void Check() {
+    void Check()
+    {
         if (process_->Poll()) {
             const lw::proc::ExitStatus& status = process_->Status();
             if (!status.exited || status.code != 0)
-                SayInStatusLine(frame_, "No viewer could show " + file_ + " (the viewer ended with " +
-                                (status.exited ? "code " + std::to_string(status.code)
-                                               : "signal " + std::to_string(status.signal)) +
-                                ").");
+                SayInStatusLine(
+                    frame_, "No viewer could show " + file_ + " (the viewer ended with " +
+                                (status.exited ? "code " + std::to_string(status.code) : "signal " + std::to_string(status.signal)) + ").");
             timer_.stop();
             deleteLater();
             return;
@@ -226,23 +235,22 @@ private:
     int ticks_ = 0;
 };
 
-int LaunchViewer(const std::vector<std::string>& argv, const std::string& folder) {
+int LaunchViewer(const std::vector<std::string>& argv, const std::string& folder)
+{
     lw::proc::StartOptions options;
     options.argv = argv;
     options.workingDir = folder;
     int error = 0;
     std::unique_ptr<lw::proc::Process> process = lw::proc::Process::Start(options, &error);
     if (!process) return error ? error : ENOENT;
-    if (CMainFrame* frame = ShellFrame())
-        new ViewerWatch(frame, std::move(process), argv.empty() ? std::string() : argv.back());
-    else
-        process->Detach();
+    if (CMainFrame* frame = ShellFrame()) new ViewerWatch(frame, std::move(process), argv.empty() ? std::string() : argv.back());
+    else process->Detach();
     return 0;
 }
 
 // What the user is told once a run has ended.
-std::string Outcome(const Command& command, const lw::typeset::TypesetCommands& commands, LumenwriteDoc& document,
-                    bool done) {
+std::string Outcome(const Command& command, const lw::typeset::TypesetCommands& commands, LumenwriteDoc& document, bool done)
+{
     const std::string name = CommandName(command);
     const bool helper = command.action == Action::kBibTeX || command.action == Action::kMakeIndex;
     if (!done) {
@@ -260,7 +268,8 @@ std::string Outcome(const Command& command, const lw::typeset::TypesetCommands& 
     return name + " finished: " + output + ".";
 }
 
-bool RunCommand(const DocumentTypesettingContext& context, LumenwriteDoc& document, const Command& command) {
+bool RunCommand(const DocumentTypesettingContext& context, LumenwriteDoc& document, const Command& command)
+{
     lw::typeset::IniPassSettings store(*context.settings);
     lw::typeset::FactoryPassSettings settings(&store);
     if (command.action == Action::kOptions) {
@@ -285,8 +294,7 @@ bool RunCommand(const DocumentTypesettingContext& context, LumenwriteDoc& docume
     host.progress = [&runner, &running](lw::typeset::PassRunner& passes) {
         const bool goOn = runner.Poll(passes);
         CMainFrame* frame = ShellFrame();
-        if (frame && frame->StatusBar().Bar() && frame->StatusBar().PaneText(0) != running)
-            SayInStatusLine(frame, running);
+        if (frame && frame->StatusBar().Bar() && frame->StatusBar().PaneText(0) != running) SayInStatusLine(frame, running);
         return goOn;
     };
     EditorPrintDialogs print(context.templates);
@@ -299,12 +307,12 @@ bool RunCommand(const DocumentTypesettingContext& context, LumenwriteDoc& docume
     SayInStatusLine(ShellFrame(), running);
     bool done = false;
     switch (command.action) {
-        case Action::kCompile: done = commands.Compile(command.pdf, command.set, {}); break;
-        case Action::kPreview: done = commands.Preview(command.pdf, command.set); break;
-        case Action::kPrint: done = commands.Print(command.pdf, command.set); break;
-        case Action::kBibTeX: done = commands.BibTeXAlone(command.set); break;
-        case Action::kMakeIndex: done = commands.MakeIndexAlone(command.set); break;
-        default: break;
+    case Action::kCompile: done = commands.Compile(command.pdf, command.set, {}); break;
+    case Action::kPreview: done = commands.Preview(command.pdf, command.set); break;
+    case Action::kPrint: done = commands.Print(command.pdf, command.set); break;
+    case Action::kBibTeX: done = commands.BibTeXAlone(command.set); break;
+    case Action::kMakeIndex: done = commands.MakeIndexAlone(command.set); break;
+    default: break;
     }
     SayInStatusLine(ShellFrame(), Outcome(command, commands, document, done));
     return done;
@@ -312,7 +320,8 @@ bool RunCommand(const DocumentTypesettingContext& context, LumenwriteDoc& docume
 
 }  // namespace
 
-void InstallDocumentTypesetting(DocumentTypesettingContext context) {
+void InstallDocumentTypesetting(DocumentTypesettingContext context)
+{
     LumenwriteDoc::SetTypesetHook([context](LumenwriteDoc& document, unsigned id, bool run) {
         const Command command = Decode(id);
         if (command.action == Action::kNone || !context.settings) return false;

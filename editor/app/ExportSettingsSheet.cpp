@@ -23,12 +23,12 @@ using viewfiles::ReadText;
 
 // A stored number, or fallback when none is stored: the export reads its
 // settings so, and the pages show what the export will do.
-int ReadInt(int section, int key, int fallback) {
+int ReadInt(int section, int key, int fallback)
+{
     LumenwriteApp* app = GetShellApp();
     IniDbase* settings = app ? app->Settings() : nullptr;
     TextString stored;
-    if (!settings || !settings->ReadValue(IniKey(section, key), stored, RegistryStore::kHiveUserThenMachine))
-        return fallback;
+    if (!settings || !settings->ReadValue(IniKey(section, key), stored, RegistryStore::kHiveUserThenMachine)) return fallback;
     int value = fallback;
     return settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine) ? value : fallback;
 }
@@ -40,8 +40,7 @@ using dlgitem::Checked;
 using dlgitem::Item;
 
 // HTML.
-constexpr int kHtml = 769, kStyleSheetKey = 770, kMathMLKey = 771, kPicturesKey = 772, kLinksKey = 777,
-              kNotesKey = 778;
+constexpr int kHtml = 769, kStyleSheetKey = 770, kMathMLKey = 771, kPicturesKey = 772, kLinksKey = 777, kNotesKey = 778;
 // The pictures of content, and the defaults of new views.
 constexpr int kPictures = 1013, kFlagsKey = 1018, kZoomKey = 1019, kViews = 680, kViewZoomKey = 682;
 constexpr std::uint32_t kViewOptions = 0x20, kOwnOptions = 0x40, kViewZoom = 0x2000;
@@ -56,7 +55,8 @@ constexpr unsigned kTranslatorFilter = 4348, kTranslatorTitle = 4368;
 
 CExportOptionsPage::CExportOptionsPage() : CLWZPropertyPage(kTemplate, 0) {}
 
-void CExportOptionsPage::OnInitDialog() {
+void CExportOptionsPage::OnInitDialog()
+{
     // A setting the store does not hold shows what the export does without
     // it.
     Check(this, 6106, ReadInt(kHtml, kStyleSheetKey, 0) != 0);
@@ -66,7 +66,8 @@ void CExportOptionsPage::OnInitDialog() {
     Check(this, ReadInt(kHtml, kPicturesKey, 1) != 0 ? 6090 : 6079, true);
 }
 
-void CExportOptionsPage::OnOK() {
+void CExportOptionsPage::OnOK()
+{
     const bool pictures = Checked(this, 6090);
     WriteInt(kHtml, kStyleSheetKey, Checked(this, 6106) ? 1 : 0);
     WriteInt(kHtml, kMathMLKey, pictures ? 0 : 1);
@@ -79,26 +80,25 @@ void CExportOptionsPage::OnOK() {
 
 CExportPictureOptionsPage::CExportPictureOptionsPage() : CLWZPropertyPage(kTemplate, 0) {}
 
-std::uint32_t CExportPictureOptionsPage::BuildFlags(std::uint32_t stored, bool viewOptions, bool viewZoom) {
+std::uint32_t CExportPictureOptionsPage::BuildFlags(std::uint32_t stored, bool viewOptions, bool viewZoom)
+{
     std::uint32_t flags = stored & ~(kViewOptions | kOwnOptions | kViewZoom);
-    if (viewOptions)
-        flags = (flags & ~0x1Fu) | kViewOptions;
-    else
-        flags |= kOwnOptions;
+    if (viewOptions) flags = (flags & ~0x1Fu) | kViewOptions;
+    else flags |= kOwnOptions;
     if (viewZoom) flags |= kViewZoom;
     return flags;
 }
 
-int CExportPictureOptionsPage::ViewZoom() const {
-    return view_ ? view_->GetZoom() : ReadInt(kViews, kViewZoomKey, 100);
-}
+int CExportPictureOptionsPage::ViewZoom() const { return view_ ? view_->GetZoom() : ReadInt(kViews, kViewZoomKey, 100); }
 
-void CExportPictureOptionsPage::EnableZoom() {
+void CExportPictureOptionsPage::EnableZoom()
+{
     if (zoom_) zoom_->setEnabled(!Checked(this, 6116));
     if (auto* label = Item<QWidget>(this, 6010)) label->setEnabled(!Checked(this, 6116));
 }
 
-void CExportPictureOptionsPage::OnInitDialog() {
+void CExportPictureOptionsPage::OnInitDialog()
+{
     stored_ = static_cast<std::uint32_t>(ReadInt(kPictures, kFlagsKey, 0));
     if (IniDbase* settings = GetShellApp() ? GetShellApp()->Settings() : nullptr)
         if (!settings->GetIntRange(kPictures, kZoomKey, minimum_, maximum_)) minimum_ = 50, maximum_ = 400;
@@ -108,8 +108,7 @@ void CExportPictureOptionsPage::OnInitDialog() {
     if (zoom_) {
         zoom_->setEditable(true);
         zoom_->lineEdit()->setMaxLength(4);
-        for (const QString& entry : QString::fromUtf8(GetResText(kZoomList).c_str()).split('|', Qt::SkipEmptyParts))
-            zoom_->addItem(entry);
+        for (const QString& entry : QString::fromUtf8(GetResText(kZoomList).c_str()).split('|', Qt::SkipEmptyParts)) zoom_->addItem(entry);
         const int zoom = (stored_ & kViewZoom) ? ViewZoom() : ReadInt(kPictures, kZoomKey, 100);
         zoom_->setEditText(QString::number(zoom));
     }
@@ -121,7 +120,8 @@ void CExportPictureOptionsPage::OnInitDialog() {
         });
 }
 
-void CExportPictureOptionsPage::OnOK() {
+void CExportPictureOptionsPage::OnOK()
+{
     const std::uint32_t flags = BuildFlags(stored_, Checked(this, 6115), Checked(this, 6116));
     // An empty or zero magnification is the default; others are kept in
     // the range.
@@ -135,18 +135,21 @@ void CExportPictureOptionsPage::OnOK() {
 
 CExportRTFPage::CExportRTFPage() : CLWZPropertyPage(kTemplate, 0) {}
 
-int CExportRTFPage::Mode() const {
+int CExportRTFPage::Mode() const
+{
     auto* self = const_cast<CExportRTFPage*>(this);
     return Checked(self, 6081) ? 2 : Checked(self, 6080) ? 1 : 0;
 }
 
-void CExportRTFPage::EnableFile() {
+void CExportRTFPage::EnableFile()
+{
     const bool on = Mode() == 2;
     for (unsigned id : {6148u, 6104u, 6011u, 6038u, 6068u})
         if (auto* control = Item<QWidget>(this, id)) control->setEnabled(on);
 }
 
-void CExportRTFPage::OnInitDialog() {
+void CExportRTFPage::OnInitDialog()
+{
     compsettings::GroupRadios(this, {6079, 6080, 6081});
     const int mode = std::clamp(ReadInt(kRtf, kKindKey, 1), 0, 2);
     Check(this, 6079 + static_cast<unsigned>(mode), true);
@@ -158,21 +161,20 @@ void CExportRTFPage::OnInitDialog() {
     }
     EnableFile();
     for (unsigned id : {6079u, 6080u, 6081u})
-        if (auto* radio = Item<QAbstractButton>(this, id))
-            connect(radio, &QAbstractButton::clicked, this, [this] { EnableFile(); });
-    if (auto* browse = Item<QPushButton>(this, 6068))
-        connect(browse, &QPushButton::clicked, this, [this] { ChooseFile(); });
+        if (auto* radio = Item<QAbstractButton>(this, id)) connect(radio, &QAbstractButton::clicked, this, [this] { EnableFile(); });
+    if (auto* browse = Item<QPushButton>(this, 6068)) connect(browse, &QPushButton::clicked, this, [this] { ChooseFile(); });
 }
 
-void CExportRTFPage::ChooseFile() {
-    const std::string chosen =
-        AskOpenFilePath(path_, GetResText(kTranslatorTitle).c_str(), GetResText(kTranslatorFilter).c_str());
+void CExportRTFPage::ChooseFile()
+{
+    const std::string chosen = AskOpenFilePath(path_, GetResText(kTranslatorTitle).c_str(), GetResText(kTranslatorFilter).c_str());
     if (chosen.empty()) return;
     path_ = chosen;
     if (auto* field = Item<QLineEdit>(this, 6038)) field->setText(QString::fromStdString(path_));
 }
 
-void CExportRTFPage::OnOK() {
+void CExportRTFPage::OnOK()
+{
     const int mode = Mode();
     WriteInt(kRtf, kKindKey, mode);
     // The translator's settings belong to the extended editor only.
@@ -183,7 +185,8 @@ void CExportRTFPage::OnOK() {
 
 // ---- Sheet ---------------------------------------------------------------------------------------
 
-CExportSettingsDlg::CExportSettingsDlg(QWidget* parent) : CLWZPropertySheet(kCaption, parent) {
+CExportSettingsDlg::CExportSettingsDlg(QWidget* parent) : CLWZPropertySheet(kCaption, parent)
+{
     AddPage(&options_);
     AddPage(&pictures_);
     AddPage(&rtf_);

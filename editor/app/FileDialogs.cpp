@@ -56,22 +56,20 @@ constexpr unsigned kExportTwinOpen = 5352;
 
 QString Text(unsigned id) { return QString::fromUtf8(GetResText(id).c_str()); }
 
-QString WithoutDot(const std::string& extension) {
-    return QString::fromUtf8(extension.c_str() + (extension.starts_with('.') ? 1 : 0));
-}
+QString WithoutDot(const std::string& extension) { return QString::fromUtf8(extension.c_str() + (extension.starts_with('.') ? 1 : 0)); }
 
 // The path without its extension, and the extension ("" when none).
-void SplitExtension(const std::string& path, std::string& stem, std::string& extension) {
+void SplitExtension(const std::string& path, std::string& stem, std::string& extension)
+{
     const FileSpec spec{TextString(path.c_str())};
     extension = spec.GetExtension().GetText().c_str();
     stem = path.substr(0, path.size() - extension.size());
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-    return TextString(a.c_str()).CompareNoCase(b.c_str()) == 0;
-}
+bool SameText(const std::string& a, const std::string& b) { return TextString(a.c_str()).CompareNoCase(b.c_str()) == 0; }
 
-int SlotNumber(LumenwriteDoc* document, bool& present) {
+int SlotNumber(LumenwriteDoc* document, bool& present)
+{
     present = false;
     DocumentProperties* properties = document ? document->GetDocumentProperties() : nullptr;
     TextString text;
@@ -82,8 +80,8 @@ int SlotNumber(LumenwriteDoc* document, bool& present) {
 
 }  // namespace
 
-ProgramFileDialog::ProgramFileDialog(QWidget* parent, const std::string& proposed, FileTypeList& types, int typeId)
-    : QFileDialog(parent) {
+ProgramFileDialog::ProgramFileDialog(QWidget* parent, const std::string& proposed, FileTypeList& types, int typeId) : QFileDialog(parent)
+{
     // The program's own dialog: the controls the program adds live in it,
     // which a desktop's dialog cannot hold.
     setOption(QFileDialog::DontUseNativeDialog, true);
@@ -113,39 +111,42 @@ ProgramFileDialog::ProgramFileDialog(QWidget* parent, const std::string& propose
     connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) { TypeChanged(filter); });
 }
 
-QString ProgramFileDialog::TypedName() const {
+QString ProgramFileDialog::TypedName() const
+{
     const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     return edit ? edit->text() : QString();
 }
 
-void ProgramFileDialog::SetTypedName(const QString& name) {
+void ProgramFileDialog::SetTypedName(const QString& name)
+{
     if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(name);
 }
 
-void ProgramFileDialog::TypeChanged(const QString& filter) {
+void ProgramFileDialog::TypeChanged(const QString& filter)
+{
     const qsizetype index = filters_.indexOf(filter);
     if (index >= 0) setDefaultSuffix(WithoutDot(extensions_[static_cast<size_t>(index)]));
 }
 
-std::string ProgramFileDialog::ChosenPath() const {
+std::string ProgramFileDialog::ChosenPath() const
+{
     const QStringList files = selectedFiles();
     return files.isEmpty() ? std::string() : files.front().toStdString();
 }
 
-int ProgramFileDialog::ChosenTypeId() const {
+int ProgramFileDialog::ChosenTypeId() const
+{
     const qsizetype index = filters_.indexOf(selectedNameFilter());
     return index < 0 ? -1 : typeIds_[static_cast<size_t>(index)];
 }
 
 // ---- Save As ------------------------------------------------------------------------------------
 
-SaveAsDialog::SaveAsDialog(QWidget* parent, LumenwriteDoc* document, IniDbase* settings, const std::string& proposed,
-                           FileTypeList& types, int typeId, int options, RelatedDocumentFinder finder)
-    : ProgramFileDialog(parent, proposed, types, typeId),
-      document_(document),
-      settings_(settings),
-      options_(options),
-      finder_(std::move(finder)) {
+SaveAsDialog::SaveAsDialog(QWidget* parent, LumenwriteDoc* document, IniDbase* settings, const std::string& proposed, FileTypeList& types,
+                           int typeId, int options, RelatedDocumentFinder finder)
+    : ProgramFileDialog(parent, proposed, types, typeId), document_(document), settings_(settings), options_(options),
+      finder_(std::move(finder))
+{
     const QString title = Text(kTitle);
     if (!title.isEmpty()) setWindowTitle(title);
     const DialogTexts texts(kTemplate);
@@ -166,7 +167,8 @@ SaveAsDialog::SaveAsDialog(QWidget* parent, LumenwriteDoc* document, IniDbase* s
     codePages_->setEnabled(!(options_ & kCodePageDisabled));
 }
 
-void SaveAsDialog::FillCodePages() {
+void SaveAsDialog::FillCodePages()
+{
     codePages_->clear();
     const bool noCodePage = (options_ & kNoCodePage) != 0;
     int preferred = 0;
@@ -199,8 +201,7 @@ void SaveAsDialog::FillCodePages() {
         codePages_->addItem(name, number);
         if (number == documentPage && documentPage > 0) carried = true;
         if (listedAlready) continue;
-        if ((noCodePage && number == 0) || (!noCodePage && number == preferred))
-            codePages_->setCurrentIndex(codePages_->count() - 1);
+        if ((noCodePage && number == 0) || (!noCodePage && number == preferred)) codePages_->setCurrentIndex(codePages_->count() - 1);
     }
     if (documentPage > 0 && !carried) {
         codePages_->addItem(QString::number(documentPage), documentPage);
@@ -208,7 +209,8 @@ void SaveAsDialog::FillCodePages() {
     }
 }
 
-void SaveAsDialog::TypeChanged(const QString& filter) {
+void SaveAsDialog::TypeChanged(const QString& filter)
+{
     ProgramFileDialog::TypeChanged(filter);
     const qsizetype index = nameFilters().indexOf(filter);
     const QString typed = TypedName();
@@ -220,12 +222,12 @@ void SaveAsDialog::TypeChanged(const QString& filter) {
 
 bool SaveAsDialog::ReadOnlyChecked() const { return readOnly_->isChecked(); }
 
-bool SaveAsDialog::NameAccepted(const std::string& path) const {
+bool SaveAsDialog::NameAccepted(const std::string& path) const
+{
     if (!document_) return true;
     std::string chosenStem, chosenExtension, ownStem, ownExtension;
     SplitExtension(path, chosenStem, chosenExtension);
-    const std::string own = document_->GetPathName().IsEmpty() ? std::string()
-                                                               : NativePath(FileSpec(document_->GetPathName())).c_str();
+    const std::string own = document_->GetPathName().IsEmpty() ? std::string() : NativePath(FileSpec(document_->GetPathName())).c_str();
     if (!own.empty()) {
         SplitExtension(own, ownStem, ownExtension);
         if (SameText(chosenStem, ownStem)) {
@@ -243,16 +245,17 @@ bool SaveAsDialog::NameAccepted(const std::string& path) const {
     if (!finder_) return true;
     std::string first, second;
     switch (finder_(path, first, second)) {
-        case 1: return true;
-        case 2: ShowAlert(AlertInfo, kAlertOpenDocument, path.c_str()); return false;
-        case 3:
-        case 4: ShowAlert(AlertInfo, kAlertTwinOpen, path.c_str(), first.c_str()); return false;
-        case 5: ShowAlert(AlertInfo, kAlertSourceTwinOpen, path.c_str(), second.c_str(), first.c_str()); return false;
-        default: return false;
+    case 1: return true;
+    case 2: ShowAlert(AlertInfo, kAlertOpenDocument, path.c_str()); return false;
+    case 3:
+    case 4: ShowAlert(AlertInfo, kAlertTwinOpen, path.c_str(), first.c_str()); return false;
+    case 5: ShowAlert(AlertInfo, kAlertSourceTwinOpen, path.c_str(), second.c_str(), first.c_str()); return false;
+    default: return false;
     }
 }
 
-void SaveAsDialog::StoreCodePage() {
+void SaveAsDialog::StoreCodePage()
+{
     DocumentProperties* properties = document_ ? document_->GetDocumentProperties() : nullptr;
     if (!properties) return;
     bool present = false;
@@ -267,7 +270,8 @@ void SaveAsDialog::StoreCodePage() {
         settings_->WriteInt(kSettingsSection, kPreferredCodePage, chosen, kWrite);
 }
 
-void SaveAsDialog::accept() {
+void SaveAsDialog::accept()
+{
     const std::string path = ChosenPath();
     if (path.empty()) return QFileDialog::accept();
     const bool accepted = NameAccepted(path);
@@ -279,9 +283,10 @@ void SaveAsDialog::accept() {
 
 // ---- Export -------------------------------------------------------------------------------------
 
-ExportFileDialog::ExportFileDialog(QWidget* parent, LumenwriteDoc* document, const std::string& proposed,
-                                   FileTypeList& types, int typeId, RelatedDocumentFinder finder)
-    : ProgramFileDialog(parent, proposed, types, typeId), document_(document), types_(types), finder_(std::move(finder)) {
+ExportFileDialog::ExportFileDialog(QWidget* parent, LumenwriteDoc* document, const std::string& proposed, FileTypeList& types, int typeId,
+                                   RelatedDocumentFinder finder)
+    : ProgramFileDialog(parent, proposed, types, typeId), document_(document), types_(types), finder_(std::move(finder))
+{
     // The questions before a file is written over are this dialog's own.
     setOption(QFileDialog::DontConfirmOverwrite, true);
     const QString title = Text(kExportTitle);
@@ -304,7 +309,8 @@ ExportFileDialog::ExportFileDialog(QWidget* parent, LumenwriteDoc* document, con
     });
 }
 
-int ExportFileDialog::SelectedExportType() const {
+int ExportFileDialog::SelectedExportType() const
+{
     std::string stem, extension;
     SplitExtension(ChosenPath(), stem, extension);
     if (SameText(extension, ".html")) extension = ".htm";
@@ -317,14 +323,13 @@ int ExportFileDialog::SelectedExportType() const {
     return chosen;
 }
 
-bool ExportFileDialog::NameAccepted(const std::string& path) const {
+bool ExportFileDialog::NameAccepted(const std::string& path) const
+{
     std::string chosenStem, chosenExtension;
     SplitExtension(path, chosenStem, chosenExtension);
     if (SameText(chosenExtension, ".rap") && document_) {
         std::string ownStem, ownExtension;
-        const std::string own = document_->GetPathName().IsEmpty()
-                                    ? std::string()
-                                    : NativePath(FileSpec(document_->GetPathName())).c_str();
+        const std::string own = document_->GetPathName().IsEmpty() ? std::string() : NativePath(FileSpec(document_->GetPathName())).c_str();
         SplitExtension(own, ownStem, ownExtension);
         if (own.empty() || !SameText(chosenStem, ownStem)) {
             std::string first, second;
@@ -347,8 +352,7 @@ bool ExportFileDialog::NameAccepted(const std::string& path) const {
             return true;
         } else {
             // The export writes the document's own .tex before it wraps it.
-            if (ShowAlert(AlertWarnYesNo, kAskReplaceOwnFile, path.c_str(), own.c_str()) != AlertAnswer::kYes)
-                return false;
+            if (ShowAlert(AlertWarnYesNo, kAskReplaceOwnFile, path.c_str(), own.c_str()) != AlertAnswer::kYes) return false;
             const FileSpec ownFile{TextString(own.c_str())};
             if (FileExists(ownFile) && !TestFileAttributes(ownFile, 0)) SetFileWritable(ownFile, kAccessWrite);
             return true;
@@ -357,13 +361,13 @@ bool ExportFileDialog::NameAccepted(const std::string& path) const {
     const FileSpec target{TextString(path.c_str())};
     if (!FileExists(target)) return true;
     const bool readOnly = !TestFileAttributes(target, 0);
-    if (ShowAlert(AlertWarnYesNo, readOnly ? kAskReplaceReadOnly : kAskReplace, path.c_str()) != AlertAnswer::kYes)
-        return false;
+    if (ShowAlert(AlertWarnYesNo, readOnly ? kAskReplaceReadOnly : kAskReplace, path.c_str()) != AlertAnswer::kYes) return false;
     if (readOnly) SetFileWritable(target, kAccessWrite);
     return true;
 }
 
-void ExportFileDialog::accept() {
+void ExportFileDialog::accept()
+{
     const std::string path = ChosenPath();
     if (path.empty() || NameAccepted(path)) QFileDialog::accept();
 }

@@ -54,12 +54,12 @@ class SaveAsDialog : public ProgramFileDialog {
 public:
     // Bits of the options word.
     static constexpr int kCodePageDisabled = 1;  // the list is shown greyed
-    static constexpr int kNoCodePage = 2;        // the format has none: only "none" entries, nothing remembered
+    static constexpr int kNoCodePage = 2;  // the format has none: only "none" entries, nothing remembered
 
     // document may be null (nothing is checked against it and no code page
     // kept).
-    SaveAsDialog(QWidget* parent, LumenwriteDoc* document, IniDbase* settings, const std::string& proposed,
-                 FileTypeList& types, int typeId, int options, RelatedDocumentFinder finder);
+    SaveAsDialog(QWidget* parent, LumenwriteDoc* document, IniDbase* settings, const std::string& proposed, FileTypeList& types, int typeId,
+                 int options, RelatedDocumentFinder finder);
 
     bool ReadOnlyChecked() const;
     QComboBox* CodePages() const { return codePages_; }
@@ -86,8 +86,8 @@ private:
 
 class ExportFileDialog : public ProgramFileDialog {
 public:
-    ExportFileDialog(QWidget* parent, LumenwriteDoc* document, const std::string& proposed, FileTypeList& types,
-                     int typeId, RelatedDocumentFinder finder);
+    ExportFileDialog(QWidget* parent, LumenwriteDoc* document, const std::string& proposed, FileTypeList& types, int typeId,
+                     RelatedDocumentFinder finder);
 
     // The type to export with: the chosen filter's type when the chosen
     // name has its extension (".html" counts as ".htm"), else the first type

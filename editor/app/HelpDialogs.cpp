@@ -26,7 +26,8 @@ constexpr int kTextLimit = 80;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.c_str()); }
 
-QDialogButtonBox* OkCancel(QDialog* dialog, QPushButton*& ok) {
+QDialogButtonBox* OkCancel(QDialog* dialog, QPushButton*& ok)
+{
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     ok = buttons->button(QDialogButtonBox::Ok);
     ok->setObjectName("1");
@@ -37,10 +38,10 @@ QDialogButtonBox* OkCancel(QDialog* dialog, QPushButton*& ok) {
 }
 
 // The stored locations in instance order (empty ones included).
-std::vector<std::string> StoredLocations(IniDbase& settings) {
+std::vector<std::string> StoredLocations(IniDbase& settings)
+{
     std::vector<std::string> stored;
-    std::unique_ptr<InstanceSet> set =
-        settings.CollectInstances(IniKey(kHistorySection, 0), IniKey(kHistorySection, kHistoryKey));
+    std::unique_ptr<InstanceSet> set = settings.CollectInstances(IniKey(kHistorySection, 0), IniKey(kHistorySection, kHistoryKey));
     if (!set) return stored;
     do {
         TextString text;
@@ -50,7 +51,8 @@ std::vector<std::string> StoredLocations(IniDbase& settings) {
     return stored;
 }
 
-std::string Trimmed(const std::string& text) {
+std::string Trimmed(const std::string& text)
+{
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return std::string();
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
@@ -58,7 +60,8 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-COpenLocationDlg::COpenLocationDlg(QWidget* parent, IniDbase* settings) : QDialog(parent), settings_(settings) {
+COpenLocationDlg::COpenLocationDlg(QWidget* parent, IniDbase* settings) : QDialog(parent), settings_(settings)
+{
     const DialogTexts texts(kTemplate);
     setWindowTitle(Q(texts.Caption()));
     auto* column = new QVBoxLayout(this);
@@ -95,7 +98,8 @@ COpenLocationDlg::COpenLocationDlg(QWidget* parent, IniDbase* settings) : QDialo
 
 void COpenLocationDlg::UpdateOk() { ok_->setEnabled(!combo_->currentText().isEmpty()); }
 
-void COpenLocationDlg::accept() {
+void COpenLocationDlg::accept()
+{
     const std::string typed = combo_->currentText().toStdString();
     if (typed.empty()) return;
     location_ = Trimmed(typed);
@@ -117,7 +121,8 @@ void COpenLocationDlg::accept() {
     QDialog::accept();
 }
 
-bool LoadHelpIndex(const std::string& path, const HelpTextConverter& convert, HelpIndex& index) {
+bool LoadHelpIndex(const std::string& path, const HelpTextConverter& convert, HelpIndex& index)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string line;
@@ -138,7 +143,8 @@ bool LoadHelpIndex(const std::string& path, const HelpTextConverter& convert, He
 }
 
 CHelpIndexDlg::CHelpIndexDlg(QWidget* parent, IniDbase* settings, HelpIndex index, const std::string& searchText)
-    : QDialog(parent), settings_(settings), index_(std::move(index)) {
+    : QDialog(parent), settings_(settings), index_(std::move(index))
+{
     const DialogTexts texts(kTemplate);
     setWindowTitle(Q(texts.Caption()));
     auto* column = new QVBoxLayout(this);
@@ -175,7 +181,8 @@ CHelpIndexDlg::CHelpIndexDlg(QWidget* parent, IniDbase* settings, HelpIndex inde
     search_->setFocus();
 }
 
-void CHelpIndexDlg::SearchChanged(const QString& text) {
+void CHelpIndexDlg::SearchChanged(const QString& text)
+{
     if (text.isEmpty()) return;
     for (int row = 0; row < keywords_->count(); ++row) {
         if (keywords_->item(row)->text().startsWith(text, Qt::CaseInsensitive)) {
@@ -186,7 +193,8 @@ void CHelpIndexDlg::SearchChanged(const QString& text) {
     }
 }
 
-void CHelpIndexDlg::KeywordChanged() {
+void CHelpIndexDlg::KeywordChanged()
+{
     topics_->clear();
     ok_->setEnabled(false);
     QListWidgetItem* item = keywords_->currentItem();
@@ -196,12 +204,12 @@ void CHelpIndexDlg::KeywordChanged() {
     for (const auto& topic : found->second) topics_->addItem(Q(topic.first));
 }
 
-void CHelpIndexDlg::accept() {
+void CHelpIndexDlg::accept()
+{
     QListWidgetItem* keyword = keywords_->currentItem();
     QListWidgetItem* topic = topics_->currentItem();
     target_.clear();
-    if (keyword && settings_)
-        settings_->WriteString(kIndexSection, kLastKeyword, TextString(keyword->text().toUtf8().constData()), kWrite);
+    if (keyword && settings_) settings_->WriteString(kIndexSection, kLastKeyword, TextString(keyword->text().toUtf8().constData()), kWrite);
     if (keyword && topic) {
         const auto found = index_.find(keyword->text().toStdString());
         if (found != index_.end())

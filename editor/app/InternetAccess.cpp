@@ -25,7 +25,8 @@ std::function<QWidget*()> gCancelFrame;
 
 // The widget a mouse event is for: its receiver, or for an event that still
 // goes to a window, the widget under the pointer in that window.
-QWidget* WidgetOf(QObject* receiver, const QMouseEvent& event) {
+QWidget* WidgetOf(QObject* receiver, const QMouseEvent& event)
+{
     if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget;
     auto* window = qobject_cast<QWindow*>(receiver);
     if (!window) return nullptr;
@@ -39,7 +40,8 @@ QWidget* WidgetOf(QObject* receiver, const QMouseEvent& event) {
 
 }  // namespace
 
-bool FetchUrlToCache(const FileSpec& url, char* path) {
+bool FetchUrlToCache(const FileSpec& url, char* path)
+{
     path[0] = '\0';
     lw::net::FetchOptions options;
     options.progress = [](const std::string& name, long long bytes) {
@@ -66,7 +68,8 @@ bool FetchUrlToCache(const FileSpec& url, char* path) {
 
 void ReleaseCachedUrl(const FileSpec& url) { lw::net::Release(url.GetText().c_str()); }
 
-void InstallUrlHooks(std::function<void(const std::string&)> status, std::function<QWidget*()> cancelFrame) {
+void InstallUrlHooks(std::function<void(const std::string&)> status, std::function<QWidget*()> cancelFrame)
+{
     gStatus = std::move(status);
     gCancelFrame = std::move(cancelFrame);
     UrlFileHandler::SetCallbacks(FetchUrlToCache, ReleaseCachedUrl);
@@ -74,7 +77,8 @@ void InstallUrlHooks(std::function<void(const std::string&)> status, std::functi
     FilterLibrary::SetUrlHooks({FetchUrlToCache, ReleaseCachedUrl});
 }
 
-void RemoveUrlHooks() {
+void RemoveUrlHooks()
+{
     UrlFileHandler::SetCallbacks(nullptr, nullptr);
     FilterLibrary::SetUrlHooks({});
     gStatus = nullptr;
@@ -83,20 +87,23 @@ void RemoveUrlHooks() {
 
 TransferCancelWatch::TransferCancelWatch(QWidget* frame) : frame_(frame) { qApp->installEventFilter(this); }
 
-TransferCancelWatch::~TransferCancelWatch() {
+TransferCancelWatch::~TransferCancelWatch()
+{
     qApp->removeEventFilter(this);
     for (auto& [receiver, event] : held_)
         if (receiver) QCoreApplication::postEvent(receiver, event.release());
 }
 
-bool TransferCancelWatch::Cancelled() {
+bool TransferCancelWatch::Cancelled()
+{
     taking_ = true;
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     taking_ = false;
     return cancelled_;
 }
 
-bool TransferCancelWatch::AsksToStop(QObject* receiver, QEvent* event) const {
+bool TransferCancelWatch::AsksToStop(QObject* receiver, QEvent* event) const
+{
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         return key->key() == Qt::Key_Cancel || (key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier));
@@ -112,7 +119,8 @@ bool TransferCancelWatch::AsksToStop(QObject* receiver, QEvent* event) const {
     return false;
 }
 
-bool TransferCancelWatch::eventFilter(QObject* receiver, QEvent* event) {
+bool TransferCancelWatch::eventFilter(QObject* receiver, QEvent* event)
+{
     if (!taking_) return false;
     if (event->type() == QEvent::Timer) return true;
     if (!event->isInputEvent()) return false;

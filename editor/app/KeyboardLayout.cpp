@@ -21,11 +21,10 @@ struct LanguagePage {
 // The default ANSI code page of each language that has one other than the
 // Western European page.
 const LanguagePage kPages[] = {
-    {"cs", 1250}, {"pl", 1250}, {"hu", 1250}, {"sk", 1250}, {"sl", 1250}, {"hr", 1250}, {"ro", 1250},
-    {"sq", 1250}, {"bs", 1250}, {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"sr", 1251},
-    {"mk", 1251}, {"kk", 1251}, {"ky", 1251}, {"mn", 1251}, {"tt", 1251}, {"el", 1253}, {"tr", 1254},
-    {"az", 1254}, {"uz", 1254}, {"he", 1255}, {"yi", 1255}, {"ar", 1256}, {"fa", 1256}, {"ur", 1256},
-    {"et", 1257}, {"lv", 1257}, {"lt", 1257}, {"vi", 1258}, {"th", 874},  {"ja", 932},  {"ko", 949},
+    {"cs", 1250}, {"pl", 1250}, {"hu", 1250}, {"sk", 1250}, {"sl", 1250}, {"hr", 1250}, {"ro", 1250}, {"sq", 1250}, {"bs", 1250},
+    {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"sr", 1251}, {"mk", 1251}, {"kk", 1251}, {"ky", 1251}, {"mn", 1251},
+    {"tt", 1251}, {"el", 1253}, {"tr", 1254}, {"az", 1254}, {"uz", 1254}, {"he", 1255}, {"yi", 1255}, {"ar", 1256}, {"fa", 1256},
+    {"ur", 1256}, {"et", 1257}, {"lv", 1257}, {"lt", 1257}, {"vi", 1258}, {"th", 874},  {"ja", 932},  {"ko", 949},
 };
 
 struct PageSet {
@@ -35,13 +34,13 @@ struct PageSet {
 };
 
 const PageSet kSets[] = {
-    {1252, 0, 0x1},     {1250, 238, 0x2},    {1251, 204, 0x4},    {1253, 161, 0x8},
-    {1254, 162, 0x10},  {1255, 177, 0x20},   {1256, 178, 0x40},   {1257, 186, 0x80},
-    {1258, 163, 0x100}, {874, 222, 0x10000}, {932, 128, 0x20000}, {936, 134, 0x40000},
-    {949, 129, 0x80000}, {950, 136, 0x100000},
+    {1252, 0, 0x1},      {1250, 238, 0x2},    {1251, 204, 0x4},    {1253, 161, 0x8},     {1254, 162, 0x10},
+    {1255, 177, 0x20},   {1256, 178, 0x40},   {1257, 186, 0x80},   {1258, 163, 0x100},   {874, 222, 0x10000},
+    {932, 128, 0x20000}, {936, 134, 0x40000}, {949, 129, 0x80000}, {950, 136, 0x100000},
 };
 
-std::string LanguageOf(const std::string& locale) {
+std::string LanguageOf(const std::string& locale)
+{
     const size_t end = locale.find_first_of("_-.@");
     std::string language = locale.substr(0, end);
     for (char& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -50,7 +49,8 @@ std::string LanguageOf(const std::string& locale) {
 
 }  // namespace
 
-unsigned LocaleAnsiCodePage(const std::string& locale) {
+unsigned LocaleAnsiCodePage(const std::string& locale)
+{
     const std::string language = LanguageOf(locale);
     if (language.empty()) return 0;
     if (language == "zh") {
@@ -66,38 +66,40 @@ unsigned LocaleAnsiCodePage(const std::string& locale) {
     return 1252;
 }
 
-int CodePageCharset(unsigned codePage) {
+int CodePageCharset(unsigned codePage)
+{
     for (const PageSet& set : kSets)
         if (set.codePage == codePage) return set.charset;
     return 1;
 }
 
-std::uint32_t CodePageBits(unsigned codePage) {
+std::uint32_t CodePageBits(unsigned codePage)
+{
     for (const PageSet& set : kSets)
         if (set.codePage == codePage) return set.bits;
     return 0;
 }
 
-bool IsCompositionLanguage(const std::string& locale) {
+bool IsCompositionLanguage(const std::string& locale)
+{
     const std::string language = LanguageOf(locale);
     return language == "zh" || language == "ja" || language == "ko";
 }
 
-std::string CurrentInputLayout() {
-    if (QGuiApplication::instance() && QGuiApplication::inputMethod())
-        return QGuiApplication::inputMethod()->locale().name().toStdString();
+std::string CurrentInputLayout()
+{
+    if (QGuiApplication::instance() && QGuiApplication::inputMethod()) return QGuiApplication::inputMethod()->locale().name().toStdString();
     return QLocale::system().name().toStdString();
 }
 
 KeyboardLayoutManager::KeyboardLayoutManager(unsigned systemCodePage)
-    : layoutCharset_(CodePageCharset(systemCodePage)),
-      layoutCodePage_(systemCodePage),
-      systemCharset_(CodePageCharset(systemCodePage)),
-      systemCodePage_(systemCodePage),
-      systemBits_(CodePageBits(systemCodePage)),
-      doubleByte_(systemCodePage == 932 || systemCodePage == 936 || systemCodePage == 949 || systemCodePage == 950) {}
+    : layoutCharset_(CodePageCharset(systemCodePage)), layoutCodePage_(systemCodePage), systemCharset_(CodePageCharset(systemCodePage)),
+      systemCodePage_(systemCodePage), systemBits_(CodePageBits(systemCodePage)),
+      doubleByte_(systemCodePage == 932 || systemCodePage == 936 || systemCodePage == 949 || systemCodePage == 950)
+{}
 
-void KeyboardLayoutManager::SetKeyboardLayout(const std::string& layout) {
+void KeyboardLayoutManager::SetKeyboardLayout(const std::string& layout)
+{
     if (layout == current_) return;
     current_ = layout;
     unsigned codePage = LocaleAnsiCodePage(layout);
@@ -107,17 +109,20 @@ void KeyboardLayoutManager::SetKeyboardLayout(const std::string& layout) {
     layoutCharset_ = CodePageCharset(codePage);
 }
 
-void KeyboardLayoutManager::GetLayoutCharsetAndCodePage(int& charset, unsigned& codePage) const {
+void KeyboardLayoutManager::GetLayoutCharsetAndCodePage(int& charset, unsigned& codePage) const
+{
     charset = layoutCharset_;
     codePage = layoutCodePage_;
 }
 
-void KeyboardLayoutManager::GetCharsets(int& systemCharset, int& layoutCharset) const {
+void KeyboardLayoutManager::GetCharsets(int& systemCharset, int& layoutCharset) const
+{
     systemCharset = systemCharset_;
     layoutCharset = layoutCharset_;
 }
 
-bool KeyboardLayoutManager::AttachSharedContext(QWidget* window) {
+bool KeyboardLayoutManager::AttachSharedContext(QWidget* window)
+{
     if (!window) return false;
     if (saved_.count(window)) return true;
     saved_[window] = window->testAttribute(Qt::WA_InputMethodEnabled);
@@ -125,7 +130,8 @@ bool KeyboardLayoutManager::AttachSharedContext(QWidget* window) {
     return true;
 }
 
-bool KeyboardLayoutManager::RestoreOwnContext(QWidget* window) {
+bool KeyboardLayoutManager::RestoreOwnContext(QWidget* window)
+{
     const auto found = saved_.find(window);
     if (found == saved_.end()) return false;
     if (!window) return false;
@@ -133,7 +139,8 @@ bool KeyboardLayoutManager::RestoreOwnContext(QWidget* window) {
     return true;
 }
 
-bool KeyboardLayoutManager::PlaceComposition(QWidget* window, int height, int x, int y) {
+bool KeyboardLayoutManager::PlaceComposition(QWidget* window, int height, int x, int y)
+{
     if (!window || !window->testAttribute(Qt::WA_InputMethodEnabled)) return false;
     // The view answers the input method's questions about the cursor
     // rectangle and font from these.
@@ -148,11 +155,10 @@ bool KeyboardLayoutManager::PlaceComposition(QWidget* window, int height, int x,
     return false;
 }
 
-bool KeyboardLayoutManager::IsImeOpen(QWidget* window) const {
-    return window && window->testAttribute(Qt::WA_InputMethodEnabled);
-}
+bool KeyboardLayoutManager::IsImeOpen(QWidget* window) const { return window && window->testAttribute(Qt::WA_InputMethodEnabled); }
 
-bool KeyboardLayoutManager::SetImeOpen(QWidget* window, bool open) {
+bool KeyboardLayoutManager::SetImeOpen(QWidget* window, bool open)
+{
     if (!window) return false;
     if (window->testAttribute(Qt::WA_InputMethodEnabled) == open) return true;
     window->setAttribute(Qt::WA_InputMethodEnabled, open);

@@ -23,7 +23,8 @@ namespace {
 constexpr unsigned kAlertCannotStart = 5151;
 
 // The launch window: two lines, no buttons; it goes when the launch ends.
-std::unique_ptr<CLaunchMessageDlg> ShowLaunchMessage(const std::string& line1, const std::string& line2) {
+std::unique_ptr<CLaunchMessageDlg> ShowLaunchMessage(const std::string& line1, const std::string& line2)
+{
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
     auto dialog = std::make_unique<CLaunchMessageDlg>(QApplication::activeWindow());
     if (!dialog->Create()) return nullptr;
@@ -37,12 +38,12 @@ std::unique_ptr<CLaunchMessageDlg> ShowLaunchMessage(const std::string& line1, c
 // The started program's window is waited for and brought to the front,
 // the wait cursor shown meanwhile; as many attempts of about a second as
 // setting 629/637 says. A program that ends first ends the wait.
-void WaitForLaunchedWindow(pid_t pid) {
+void WaitForLaunchedWindow(pid_t pid)
+{
     if (pid <= 0 || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     int attempts = 30;
     LumenwriteApp* app = GetShellApp();
-    if (!app || !app->Settings() || !app->Settings()->GetInt(629, 637, attempts, RegistryStore::kHiveUserThenMachine))
-        attempts = 30;
+    if (!app || !app->Settings() || !app->Settings()->GetInt(629, 637, attempts, RegistryStore::kHiveUserThenMachine)) attempts = 30;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     lw::desktop::BringProcessWindowToFront(pid, attempts, [](int milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -53,7 +54,8 @@ void WaitForLaunchedWindow(pid_t pid) {
 
 }  // namespace
 
-bool ReadLaunchFile(const std::string& program, std::string& line1, std::string& line2) {
+bool ReadLaunchFile(const std::string& program, std::string& line1, std::string& line2)
+{
     line1.clear();
     line2.clear();
     const std::filesystem::path launchFile = std::filesystem::path(program).replace_extension(".lnc");
@@ -71,13 +73,15 @@ bool ReadLaunchFile(const std::string& program, std::string& line1, std::string&
     return true;
 }
 
-std::string LaunchCommandLine(const std::string& program, const std::vector<std::string>& arguments) {
+std::string LaunchCommandLine(const std::string& program, const std::vector<std::string>& arguments)
+{
     std::string line = !program.empty() && program.front() == '"' ? program : "\"" + program + "\"";
     for (const std::string& argument : arguments) line += " " + argument;
     return line;
 }
 
-bool LaunchExternalProgram(const std::string& program, const std::vector<std::string>& arguments) {
+bool LaunchExternalProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
     // name/.. pairs out of the path.
     const std::string path = std::filesystem::path(program).lexically_normal().string();
     std::string line1, line2;

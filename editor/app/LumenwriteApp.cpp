@@ -103,7 +103,8 @@ constexpr unsigned kAlertActivationNotRegistered = 5340;
 // crash handler only copies it; "\x01" stands for the report's path.
 char gCrashMessage[2048];
 
-void WriteRaw(const char* text, size_t n) {
+void WriteRaw(const char* text, size_t n)
+{
     while (n) {
         const ssize_t w = write(2, text, n);
         if (w <= 0) return;
@@ -114,7 +115,8 @@ void WriteRaw(const char* text, size_t n) {
 
 // Runs in the fatal-signal handler after the report is written: what of
 // the emergency exit can run there. The user is told on standard error.
-void OnCrashReported(const char* reportFile) {
+void OnCrashReported(const char* reportFile)
+{
     if (gApp && gApp->saveAllModified) gApp->saveAllModified();
     const char* p = gCrashMessage;
     while (*p) {
@@ -130,24 +132,28 @@ void OnCrashReported(const char* reportFile) {
     WriteRaw("\n", 1);
 }
 
-std::string ProgramFilePath(const std::string& fallback) {
+std::string ProgramFilePath(const std::string& fallback)
+{
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n > 0) return std::string(buffer, static_cast<size_t>(n));
     return fallback;
 }
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-std::string WithSeparator(std::string folder) {
+std::string WithSeparator(std::string folder)
+{
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }
 
-IniKey ProfileKey(const char* section, const char* entry) {
+IniKey ProfileKey(const char* section, const char* entry)
+{
     IniKey key(0, 0);
     key.SetPart(IniKey::kSection, section, -1);
     key.SetPart(IniKey::kKey, entry, -1);
@@ -158,7 +164,8 @@ IniKey ProfileKey(const char* section, const char* entry) {
 
 // ---- Command line ------------------------------------------------------------------
 
-bool ParseCommandLineToken(std::string& token, const std::string& line, size_t& position) {
+bool ParseCommandLineToken(std::string& token, const std::string& line, size_t& position)
+{
     token.clear();
     while (position < line.size() && (line[position] == ' ' || line[position] == '\t')) ++position;
     if (position >= line.size()) return false;
@@ -179,7 +186,8 @@ bool ParseCommandLineToken(std::string& token, const std::string& line, size_t& 
     return true;
 }
 
-int ClassifyCommandLineToken(const std::string& token) {
+int ClassifyCommandLineToken(const std::string& token)
+{
     if (token.size() < 2 || (token[0] != '/' && token[0] != '-')) return 0;
     // An absolute path begins with "/" too: a second "/" makes the token a
     // file name, as no switch holds one but the installation path right
@@ -190,7 +198,8 @@ int ClassifyCommandLineToken(const std::string& token) {
     return letter == 'I' || letter == 'N' || letter == 'Q' || letter == 'R' ? 1 : -1;
 }
 
-CommandLineFlags ReadCommandLine(const std::string& line, const std::function<bool(const std::string&)>& exists) {
+CommandLineFlags ReadCommandLine(const std::string& line, const std::function<bool(const std::string&)>& exists)
+{
     CommandLineFlags flags;
     size_t position = 0;
     std::string token;
@@ -229,22 +238,22 @@ CommandLineFlags ReadCommandLine(const std::string& line, const std::function<bo
     return flags;
 }
 
-std::string ResourceModuleName(const std::string& language) {
-    return std::string("lwz") + kVersion + language.substr(0, 4);
-}
+std::string ResourceModuleName(const std::string& language) { return std::string("lwz") + kVersion + language.substr(0, 4); }
 
 // ---- The application object --------------------------------------------------------------
 
 LumenwriteApp* GetShellApp() { return gApp; }
 
-LumenwriteApp::LumenwriteApp() {
+LumenwriteApp::LumenwriteApp()
+{
     gApp = this;
     m_pszAppName = kTitle;
     SetLumenwriteApp(this);
     InstallDirectAlerts();
 }
 
-LumenwriteApp::~LumenwriteApp() {
+LumenwriteApp::~LumenwriteApp()
+{
     TerminateHelperProcesses();
     // The hooks' status text goes to this application.
     RemoveUrlHooks();
@@ -276,7 +285,8 @@ LumenwriteApp::~LumenwriteApp() {
     if (gApp == this) gApp = nullptr;
 }
 
-bool LumenwriteApp::InitInstance() {
+bool LumenwriteApp::InitInstance()
+{
     // 1. The instance name names the lock, the socket and the window class.
     instanceName_ = TextString(kTitle);
     instanceName_.AppendText(kVersion);
@@ -307,9 +317,8 @@ bool LumenwriteApp::InitInstance() {
     Step(StartStep::kCaptions);
 
     // 8. The command line.
-    commandLine_ = ReadCommandLine(m_lpCmdLine, [](const std::string& path) {
-        return CheckFileAccess(FileSpec(TextString(path.c_str())), 2) == 0;
-    });
+    commandLine_ = ReadCommandLine(m_lpCmdLine,
+                                   [](const std::string& path) { return CheckFileAccess(FileSpec(TextString(path.c_str())), 2) == 0; });
     Step(StartStep::kCommandLine);
 
     // 9, 10. The emergency exit and the crash reporter.
@@ -350,8 +359,7 @@ bool LumenwriteApp::InitInstance() {
     LoadSettingsSchema(schema_);
     settings_ = CreateSettingsDatabase(FileSpec(TextString(programPath_.c_str())),
                                        FileSpec(TextString(commandLine_.installationPath.c_str())),
-                                       schema_.GetLength() ? &schema_ : nullptr,
-                                       TextString(GetProgramVersionText().c_str()));
+                                       schema_.GetLength() ? &schema_ : nullptr, TextString(GetProgramVersionText().c_str()));
     Step(StartStep::kSettings);
 
     // 17. The page cache.
@@ -370,8 +378,8 @@ bool LumenwriteApp::InitInstance() {
     Step(StartStep::kLinkHistory);
 
     // 20. The main frame.
-    const bool minimized = m_nCmdShow == afx::SW_SHOWMINIMIZED || m_nCmdShow == afx::SW_MINIMIZE ||
-                           m_nCmdShow == afx::SW_SHOWMINNOACTIVE || m_nCmdShow == afx::SW_SHOWNA;
+    const bool minimized = m_nCmdShow == afx::SW_SHOWMINIMIZED || m_nCmdShow == afx::SW_MINIMIZE || m_nCmdShow == afx::SW_SHOWMINNOACTIVE ||
+                           m_nCmdShow == afx::SW_SHOWNA;
     frame_ = new CMainFrame;
     frame_->setWindowTitle(QString::fromUtf8(kTitle));
     m_pMainWnd = frame_;
@@ -401,8 +409,7 @@ bool LumenwriteApp::InitInstance() {
 
     // 23, 24. The temporary folder, cleared of earlier runs' files.
     ChooseTempFolder();
-    for (const char* prefix : {"lwzt", "lwx", "lwzdb"})
-        DeleteTeXByProducts(FileSpec(TextString(tempFolder_.c_str())), TextString(prefix));
+    for (const char* prefix : {"lwzt", "lwx", "lwzdb"}) DeleteTeXByProducts(FileSpec(TextString(tempFolder_.c_str())), TextString(prefix));
     // The folders typesetting made ("lwx" and four digits) hold a document
     // under its own name: they go whole.
     {
@@ -421,8 +428,7 @@ bool LumenwriteApp::InitInstance() {
     contentStore_ = std::make_unique<KeyedTableStore>(*pages_);
     {
         FileSpec file;
-        if (MakeTempFileSpec(file, FileSpec(TextString(tempFolder_.c_str())), TextString("lwzdb"),
-                             TextString(".tmp"), false)) {
+        if (MakeTempFileSpec(file, FileSpec(TextString(tempFolder_.c_str())), TextString("lwzdb"), TextString(".tmp"), false)) {
             contentStore_->Open(file.GetText(), 1, 2, false);
         }
     }
@@ -464,21 +470,18 @@ bool LumenwriteApp::InitInstance() {
     MupadEngine::SetInterruptTest([this] { return PollDuringComputation(); });
     // Plot 2D and Plot 3D put their plot frame into the document the
     // request came from, the snapshot beside its file.
-    EngineManager::Instance().SetPlotFrameMaker(
-        [this](std::int32_t command, const std::string& tex, DocumentCommandTarget* target) {
-            std::string path;
-            DocumentGraphics* graphics = nullptr;
-            std::unique_ptr<PropertySlots> properties;
-            for (LumenwriteDoc* document : Documents())
-                if (target && document->CommandTarget() == target) {
-                    path = document->GetPathName().str();
-                    if (document->File())
-                        graphics = dynamic_cast<DocumentGraphics*>(document->File()->GraphicsTable(true));
-                    if (DocumentProperties* found = document->GetDocumentProperties())
-                        properties = std::make_unique<PropertySlots>(*found);
-                }
-            return MakeSelectionPlotFrame(command, tex, path, DocumentNumberOf(target), graphics, properties.get());
-        });
+    EngineManager::Instance().SetPlotFrameMaker([this](std::int32_t command, const std::string& tex, DocumentCommandTarget* target) {
+        std::string path;
+        DocumentGraphics* graphics = nullptr;
+        std::unique_ptr<PropertySlots> properties;
+        for (LumenwriteDoc* document : Documents())
+            if (target && document->CommandTarget() == target) {
+                path = document->GetPathName().str();
+                if (document->File()) graphics = dynamic_cast<DocumentGraphics*>(document->File()->GraphicsTable(true));
+                if (DocumentProperties* found = document->GetDocumentProperties()) properties = std::make_unique<PropertySlots>(*found);
+            }
+        return MakeSelectionPlotFrame(command, tex, path, DocumentNumberOf(target), graphics, properties.get());
+    });
 
     // 31, 32. The cursor and the secondary resources.
     LoadSecondaryResources();
@@ -564,7 +567,8 @@ namespace {
 
 // The parent of a running process (its stat line: pid, (name), state,
 // parent), or -1.
-pid_t ParentProcessOf(pid_t pid) {
+pid_t ParentProcessOf(pid_t pid)
+{
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(in, line);
@@ -579,7 +583,8 @@ pid_t ParentProcessOf(pid_t pid) {
 
 }  // namespace
 
-void LumenwriteApp::TerminateHelperProcesses() {
+void LumenwriteApp::TerminateHelperProcesses()
+{
     // Only a viewer this program started goes: one of another instance or
     // another user's session is not ours to stop.
     const pid_t self = ::getpid();
@@ -590,7 +595,8 @@ void LumenwriteApp::TerminateHelperProcesses() {
     });
 }
 
-void LumenwriteApp::RegisterShellNew(const std::string& altSettings) {
+void LumenwriteApp::RegisterShellNew(const std::string& altSettings)
+{
     // The templates' type strings live in no resource of ours: one type for
     // the editor's documents serves both templates.
     lw::desktop::Registration registration;
@@ -600,15 +606,15 @@ void LumenwriteApp::RegisterShellNew(const std::string& altSettings) {
         if (!documentTemplate) continue;
         // The templates are multiple-document ones: files go to the running
         // instance ("/dde").
-        registration.types.push_back(
-            {"Lumenwrite.Document", "Lumenwrite document", documentTemplate->FilterExtension().c_str(), false});
+        registration.types.push_back({"Lumenwrite.Document", "Lumenwrite document", documentTemplate->FilterExtension().c_str(), false});
     }
     registration.furtherExtensions = {".shl", ".qiz", ".rap", ".msg"};
     // Failures are silent: the registration of the last start stays.
     lw::desktop::Register(registration, lw::desktop::XdgFolders::FromEnvironment());
 }
 
-bool LumenwriteApp::FailResources(bool valueRead, const std::string& fallbackName) {
+bool LumenwriteApp::FailResources(bool valueRead, const std::string& fallbackName)
+{
     std::unique_ptr<lwp::ResModule> fallback = lwp::LoadResourceModule(fallbackName);
     char text[1024] = {0};
     if (!fallback || lwp::LoadString(fallback.get(), valueRead ? 4000 : 4001, text, sizeof text) <= 0)
@@ -618,7 +624,8 @@ bool LumenwriteApp::FailResources(bool valueRead, const std::string& fallbackNam
     return false;
 }
 
-bool LumenwriteApp::ActivatePreviousInstance() {
+bool LumenwriteApp::ActivatePreviousInstance()
+{
     instance_ = std::make_unique<lwp::SingleInstance>(instanceName_.c_str());
     const lwp::SingleInstance::Role role = instance_->Claim();
     if (role == lwp::SingleInstance::Role::kFirst) {
@@ -639,21 +646,24 @@ bool LumenwriteApp::ActivatePreviousInstance() {
     return !other;
 }
 
-void LumenwriteApp::OnActivatedByLaterStart() {
+void LumenwriteApp::OnActivatedByLaterStart()
+{
     if (!frame_) return;
     if (frame_->isMinimized()) frame_->showNormal();
     frame_->raise();
     frame_->activateWindow();
 }
 
-void LumenwriteApp::OnHandedFile(const std::string& file) {
+void LumenwriteApp::OnHandedFile(const std::string& file)
+{
     // A later start's files open here, in the order they came.
     handedOver_.push_back(file);
     if (!templates_[0] || !startupFinished_ || !frame_) return;
     frame_->OnOpenFileAtom(file);
 }
 
-bool LumenwriteApp::LoadResourceLibrary(std::string& moduleName, std::string& fallbackName, std::string& language) {
+bool LumenwriteApp::LoadResourceLibrary(std::string& moduleName, std::string& fallbackName, std::string& language)
+{
     fallbackName = std::string("lwz") + kVersion + kFallbackLanguage;
     language.clear();
     std::vector<char> path(256);
@@ -693,11 +703,10 @@ bool LumenwriteApp::LoadResourceLibrary(std::string& moduleName, std::string& fa
         // default language, written where a later run reads it. A hive that
         // cannot be written (damaged) leaves the value unread.
         lwp::HKEY key = nullptr;
-        if (lwp::RegCreateKeyEx(lwp::RegRootCurrentUser(), keyPath.c_str(), 0, lwp::KEY_WRITE, &key, nullptr) ==
-            lwp::ERROR_SUCCESS) {
-            const lwp::ErrorCode error =
-                lwp::RegSetValueEx(key, "UILanguageID", lwp::REG_SZ, reinterpret_cast<const std::uint8_t*>(kDefaultLanguage),
-                                   static_cast<std::uint32_t>(std::strlen(kDefaultLanguage) + 1));
+        if (lwp::RegCreateKeyEx(lwp::RegRootCurrentUser(), keyPath.c_str(), 0, lwp::KEY_WRITE, &key, nullptr) == lwp::ERROR_SUCCESS) {
+            const lwp::ErrorCode error = lwp::RegSetValueEx(key, "UILanguageID", lwp::REG_SZ,
+                                                            reinterpret_cast<const std::uint8_t*>(kDefaultLanguage),
+                                                            static_cast<std::uint32_t>(std::strlen(kDefaultLanguage) + 1));
             lwp::RegCloseKey(key);
             if (error == lwp::ERROR_SUCCESS) {
                 language = kDefaultLanguage;
@@ -709,7 +718,8 @@ bool LumenwriteApp::LoadResourceLibrary(std::string& moduleName, std::string& fa
     return read;
 }
 
-void LumenwriteApp::BuildMessageCaptions() {
+void LumenwriteApp::BuildMessageCaptions()
+{
     const unsigned ids[3] = {4150, 4149, 4151};
     for (int i = 0; i < 3; ++i) {
         captions_[i] = TextString(kTitle);
@@ -718,30 +728,33 @@ void LumenwriteApp::BuildMessageCaptions() {
     }
 }
 
-void LumenwriteApp::RegisterAutomationActivation() {
+void LumenwriteApp::RegisterAutomationActivation()
+{
     std::vector<std::string> command = {programPath_, "/Automation"};
     if (!installationFolder_.empty()) command.push_back("/I" + installationFolder_);
     std::string reason;
-    if (!lwp::automation::RegisterActivation(automation::AutomationServer::kServiceName, command,
-                                             GetProgramVersionText(), reason))
+    if (!lwp::automation::RegisterActivation(automation::AutomationServer::kServiceName, command, GetProgramVersionText(), reason))
         ShowAlert(AlertWarning, kAlertActivationNotRegistered, reason.c_str());
 }
 
-std::string LumenwriteApp::GetProgramVersionText() const {
+std::string LumenwriteApp::GetProgramVersionText() const
+{
     char buffer[64];
     std::uint32_t length = sizeof buffer;
     if (LWXFormatVersionNumber(buffer, &length, LWX_VERSION_LONG) != 0) return std::string();
     return buffer;
 }
 
-bool LumenwriteApp::InitFolders(const std::string& installationPath) {
+bool LumenwriteApp::InitFolders(const std::string& installationPath)
+{
     programFolder_ = FolderOf(programPath_);
     if (!installationPath.empty()) installationFolder_ = FolderOf(installationPath);
     else installationFolder_ = programFolder_;
     return true;
 }
 
-void LumenwriteApp::LoadCharacterTables() {
+void LumenwriteApp::LoadCharacterTables()
+{
     const lwp::ModuleHandle module = resources_.get();
     const unsigned ids[5] = {10001, 10002, 10004, 10005, 10006};
     for (int i = 0; i < 5; ++i) {
@@ -762,7 +775,8 @@ void LumenwriteApp::LoadCharacterTables() {
     }
 }
 
-void LumenwriteApp::SeedDefaultSettings() {
+void LumenwriteApp::SeedDefaultSettings()
+{
     TextString value;
     if (!settings_->GetString(992, 995, value, kRead) || value.IsEmpty()) {
         if (settings_->GetString(992, 994, value, kRead) && !value.IsEmpty()) settings_->WriteString(992, 995, value, kWrite);
@@ -772,11 +786,11 @@ void LumenwriteApp::SeedDefaultSettings() {
     }
 }
 
-bool LumenwriteApp::IsUsableTempFolder(const std::string& folder) const {
+bool LumenwriteApp::IsUsableTempFolder(const std::string& folder) const
+{
     if (folder.empty()) return false;
     const FileSpec spec(TextString(WithSeparator(folder).c_str()));
-    if (!IsDirectory(spec) || !IsFolderWritable(FileSpec(TextString((WithSeparator(folder) + "x").c_str())), true))
-        return false;
+    if (!IsDirectory(spec) || !IsFolderWritable(FileSpec(TextString((WithSeparator(folder) + "x").c_str())), true)) return false;
     // The TeX programs must be able to use the path of a document there.
     const std::string test = WithSeparator(folder) + "test.tex";
     if (test.find("..") != std::string::npos) return false;
@@ -786,7 +800,8 @@ bool LumenwriteApp::IsUsableTempFolder(const std::string& folder) const {
     return true;
 }
 
-void LumenwriteApp::ChooseTempFolder() {
+void LumenwriteApp::ChooseTempFolder()
+{
     TextString stored;
     settings_->GetString(641, 644, stored, kRead);
     std::vector<std::string> candidates = {stored.c_str()};
@@ -836,7 +851,8 @@ void LumenwriteApp::ChooseTempFolder() {
     if (!firstFailed.empty()) ShowAlert(AlertWarning, 5158, firstFailed.c_str(), accepted.c_str());
 }
 
-void LumenwriteApp::CreateServices() {
+void LumenwriteApp::CreateServices()
+{
     keyboard_ = std::make_unique<KeyboardLayoutManager>(lwp::GetAnsiCodePage());
     keyboard_->SetKeyboardLayout(CurrentInputLayout());
     {
@@ -882,13 +898,14 @@ void LumenwriteApp::CreateServices() {
     InstallDocumentFactories();
     InstallDocumentTypesetting({settings_.get(), programFolder_, [this] { return tempFolder_; }, resources_.get()});
     parserTables_ = std::make_unique<ParserTableCache>([this](int type, int id) -> const void* {
-        const lwp::ResourceHandle found =
-            lwp::FindResource(resources_.get(), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(type));
+        const lwp::ResourceHandle found = lwp::FindResource(resources_.get(), static_cast<std::uint32_t>(id),
+                                                            static_cast<std::uint32_t>(type));
         return found ? lwp::LockResource(lwp::LoadResource(resources_.get(), found)) : nullptr;
     });
 }
 
-void LumenwriteApp::LoadFileTypeLists() {
+void LumenwriteApp::LoadFileTypeLists()
+{
     // Document types ("T") whose filter library is in the program folder.
     static const char* const kCodes[3] = {"IR", "OSR", "IXR"};
     const FileSpec folder(TextString(programFolder_.c_str()));
@@ -898,7 +915,8 @@ void LumenwriteApp::LoadFileTypeLists() {
     }
 }
 
-FileTypeList* LumenwriteApp::ExportTypes(std::uint32_t documentFlags) {
+FileTypeList* LumenwriteApp::ExportTypes(std::uint32_t documentFlags)
+{
     // The export types have a section of their own; a child of a LaTeX
     // parent is not offered the types marked "R" only.
     const bool child = (documentFlags & LumenwriteDoc::kFlagLatexParent) != 0;
@@ -913,7 +931,8 @@ FileTypeList* LumenwriteApp::ExportTypes(std::uint32_t documentFlags) {
     return exportTypes_.get();
 }
 
-void LumenwriteApp::CreateRecentFileList() {
+void LumenwriteApp::CreateRecentFileList()
+{
     int count = 4;
     settings_->GetInt(617, 618, count, kRead);
     recentFiles_ = std::make_unique<RecentFileList>(0, 617, 619, count, 48, settings_.get());
@@ -921,11 +940,13 @@ void LumenwriteApp::CreateRecentFileList() {
     recentFiles_->ReadList();
 }
 
-void LumenwriteApp::AddToRecentFileList(const std::string& path) {
+void LumenwriteApp::AddToRecentFileList(const std::string& path)
+{
     if (recentFiles_) recentFiles_->Add(TextString(path.c_str()));
 }
 
-void LumenwriteApp::InstallMarkupServices() {
+void LumenwriteApp::InstallMarkupServices()
+{
     // The model names characters, writes them as TeX and reads TeX names
     // through these services.
     InstallCharacterNameTable(NameTable(13000));
@@ -935,20 +956,23 @@ void LumenwriteApp::InstallMarkupServices() {
     SetMarkupServices(markup_.get());
 }
 
-void LumenwriteApp::RemoveMarkupServices() {
+void LumenwriteApp::RemoveMarkupServices()
+{
     if (markup_ && &GetMarkupServices() == markup_.get()) SetMarkupServices(nullptr);
     markup_.reset();
     if (CharacterNameTable() == NameTable(13000)) InstallCharacterNameTable(nullptr);
     InstallUnitNameTable(nullptr);
 }
 
-ResIdTable* LumenwriteApp::NameTable(unsigned id) const {
+ResIdTable* LumenwriteApp::NameTable(unsigned id) const
+{
     for (const NameTableEntry& entry : nameTables_)
         if (entry.id == id) return entry.table.get();
     return nullptr;
 }
 
-void LumenwriteApp::ReadEditingOptions() {
+void LumenwriteApp::ReadEditingOptions()
+{
     struct Option {
         int section, key, fallback;
     };
@@ -965,7 +989,8 @@ void LumenwriteApp::ReadEditingOptions() {
     editingOptions_[2] = editingOptions_[2] == 0;
 }
 
-void LumenwriteApp::LoadSecondaryResources() {
+void LumenwriteApp::LoadSecondaryResources()
+{
     secondary_.reset();
     const TextString name = GetResText(4160);
     secondary_ = lwp::LoadResourceModule(name.c_str());
@@ -977,7 +1002,8 @@ void LumenwriteApp::LoadSecondaryResources() {
 
 // ---- Loop and shut-down ----------------------------------------------------------------
 
-int LumenwriteApp::Run() {
+int LumenwriteApp::Run()
+{
     // An exception that escapes a handler ends the loop: it is reported as
     // a crash, what can be saved is saved, and the program exits in order.
     try {
@@ -992,7 +1018,8 @@ int LumenwriteApp::Run() {
     }
 }
 
-bool LumenwriteApp::OnIdle(long count) {
+bool LumenwriteApp::OnIdle(long count)
+{
     const bool more = CWinApp::OnIdle(count);
     // The frame's bars follow the active document at the start of idle time.
     if (count == 0 && frame_) frame_->UpdateStatusPanes();
@@ -1027,7 +1054,8 @@ bool LumenwriteApp::OnIdle(long count) {
     return more;
 }
 
-int LumenwriteApp::GetSessionFlags() {
+int LumenwriteApp::GetSessionFlags()
+{
     if (!settings_) return 0;
     int on = 0, all = 0, more = 0;
     settings_->GetInt(1270, 1271, on, kRead);
@@ -1037,7 +1065,8 @@ int LumenwriteApp::GetSessionFlags() {
     return 1 | (all ? 2 : 0) | (more ? 4 : 0);
 }
 
-void LumenwriteApp::EmergencySave() {
+void LumenwriteApp::EmergencySave()
+{
     crashed_ = true;
     if (frame_) {
         frame_->SetStateFlags(frame_->StateFlags() | CMainFrame::kPainting);
@@ -1051,7 +1080,8 @@ void LumenwriteApp::EmergencySave() {
     ShowAlert(AlertWarning, 5041, argument.c_str());
 }
 
-int LumenwriteApp::ExitInstance() {
+int LumenwriteApp::ExitInstance()
+{
     const int code = CWinApp::ExitInstance();
     CloseAllDocuments();
     if (recentFiles_) recentFiles_->WriteList();
@@ -1082,11 +1112,12 @@ int LumenwriteApp::ExitInstance() {
     return code;
 }
 
-int LumenwriteApp::DoMessageBox(const std::string& text, unsigned type, unsigned) {
+int LumenwriteApp::DoMessageBox(const std::string& text, unsigned type, unsigned)
+{
     const unsigned icon = type & afx::MB_ICONMASK;
-    const TextString& caption = icon == afx::MB_ICONERROR ? captions_[1]
+    const TextString& caption = icon == afx::MB_ICONERROR                                     ? captions_[1]
                                 : icon == afx::MB_ICONWARNING || icon == afx::MB_ICONQUESTION ? captions_[0]
-                                                                                                : captions_[2];
+                                                                                              : captions_[2];
     QWidget* owner = frame_ && frame_->isVisible() ? frame_ : nullptr;
     return afx::MessageBoxWithCaption(owner, text, caption.IsEmpty() ? std::string(kTitle) : caption.c_str(), type);
 }
@@ -1097,8 +1128,7 @@ bool AppEngineSettings::GetInt(int section, int key, std::int32_t& out)
 {
     IniDbase* settings = app_.Settings();
     int value = 0;
-    if (!settings || !settings->GetInt(section, key, value, kRead))
-        return false;
+    if (!settings || !settings->GetInt(section, key, value, kRead)) return false;
     out = value;
     return true;
 }
@@ -1112,18 +1142,20 @@ bool AppEngineSettings::GetText(int section, int key, TextString& out)
 TextString AppEngineSettings::ProgramFolder() { return app_.GetFolderPath(kFolderProgram); }
 TextString AppEngineSettings::TranscriptFolder() { return app_.GetFolderPath(kFolderInstallation); }
 
-TextString LumenwriteApp::GetFolderPath(int id) {
+TextString LumenwriteApp::GetFolderPath(int id)
+{
     switch (id) {
-        case kFolderProgram:
-        case kFolderFilters: return TextString(programFolder_.c_str());
-        case kFolderInstallation: return TextString(installationFolder_.c_str());
-        case kFolderTemporary: return TextString(tempFolder_.c_str());
-        case kFolderData: return TextString(dataFolder_.c_str());
-        default: return TextString();
+    case kFolderProgram:
+    case kFolderFilters: return TextString(programFolder_.c_str());
+    case kFolderInstallation: return TextString(installationFolder_.c_str());
+    case kFolderTemporary: return TextString(tempFolder_.c_str());
+    case kFolderData: return TextString(dataFolder_.c_str());
+    default: return TextString();
     }
 }
 
-int LumenwriteApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
+int LumenwriteApp::GetProfileInt(const char* section, const char* entry, int defaultValue)
+{
     if (!settings_ || !section || !entry) return defaultValue;
     TextString text;
     if (!settings_->ReadValue(ProfileKey(section, entry), text, 6)) return defaultValue;
@@ -1131,18 +1163,21 @@ int LumenwriteApp::GetProfileInt(const char* section, const char* entry, int def
     return value >= 0 ? value : defaultValue;
 }
 
-TextString LumenwriteApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) {
+TextString LumenwriteApp::GetProfileString(const char* section, const char* entry, const char* defaultValue)
+{
     TextString text;
     if (settings_ && section && entry && settings_->ReadValue(ProfileKey(section, entry), text, 6)) return text;
     return TextString(defaultValue);
 }
 
-bool LumenwriteApp::WriteProfileInt(const char* section, const char* entry, int value) {
+bool LumenwriteApp::WriteProfileInt(const char* section, const char* entry, int value)
+{
     if (!settings_ || !section || !entry) return false;
     return settings_->WriteKey(ProfileKey(section, entry), IntToText(value), 2);
 }
 
-bool LumenwriteApp::WriteProfileString(const char* section, const char* entry, const char* value) {
+bool LumenwriteApp::WriteProfileString(const char* section, const char* entry, const char* value)
+{
     if (!settings_ || !section) return false;
     if (!entry) {
         IniKey key(0, 0);
@@ -1153,7 +1188,8 @@ bool LumenwriteApp::WriteProfileString(const char* section, const char* entry, c
     return settings_->WriteKey(ProfileKey(section, entry), TextString(value), 2);
 }
 
-void LumenwriteApp::NestWaitCursor(bool enter) {
+void LumenwriteApp::NestWaitCursor(bool enter)
+{
     if (enter) {
         if (waitLevel_++ == 0) SetBusyCursor(true, false);
     } else if (waitLevel_ > 0 && --waitLevel_ == 0) {
@@ -1161,7 +1197,8 @@ void LumenwriteApp::NestWaitCursor(bool enter) {
     }
 }
 
-void LumenwriteApp::NestEngineCursor(bool enter) {
+void LumenwriteApp::NestEngineCursor(bool enter)
+{
     if (enter) {
         if (engineLevel_++ == 0) SetBusyCursor(true, true);
     } else if (engineLevel_ > 0 && --engineLevel_ == 0) {
@@ -1169,7 +1206,8 @@ void LumenwriteApp::NestEngineCursor(bool enter) {
     }
 }
 
-void LumenwriteApp::SetBusyCursor(bool on, bool engine) {
+void LumenwriteApp::SetBusyCursor(bool on, bool engine)
+{
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     if (!on) {
         if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
@@ -1192,7 +1230,8 @@ void LumenwriteApp::SetBusyCursor(bool on, bool engine) {
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
 
-void LumenwriteApp::SetRequestTargets(ViewRequestEntry* view, CLumenwriteDoc* document) {
+void LumenwriteApp::SetRequestTargets(ViewRequestEntry* view, CLumenwriteDoc* document)
+{
     const bool activated = view && view != activeView_;
     activeView_ = view;
     activeDocument_ = document;
@@ -1204,41 +1243,48 @@ void LumenwriteApp::SetRequestTargets(ViewRequestEntry* view, CLumenwriteDoc* do
     }
 }
 
-bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request) {
+bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request)
+{
     // A queued request goes to the active edit view, which hands the
     // application's own back here to be executed.
     if (mode == 2) return activeView_ && activeView_->ExecuteRequest(request);
     if (mode == 4) return TellLatexParent(request);
     if (mode != 1) return false;
     switch (request.Code()) {
-        case 168: NewDocumentCommand(); return true;
-        case 169: OnFileOpen(); return true;
-        case 122: {
-            // A program to launch (argument 0) with its argument text (1).
-            TextString program, arguments;
-            if (!request.GetTextString(0, program) || program.IsEmpty()) return false;
-            request.GetTextString(1, arguments);
-            return LaunchExternalProgram(program.c_str(), lw::proc::SplitArguments(arguments.c_str()));
-        }
-        case 173:
-            // As File > Exit, once the request's caller has returned.
-            if (!frame_) return false;
-            QMetaObject::invokeMethod(frame_, [this] { if (frame_) frame_->close(); }, Qt::QueuedConnection);
-            return true;
-        case 151:
-            if (frame_) frame_->InsertEngineMenu();
-            return true;
-        case 152: {
-            // The engine asks to be started again (its kernel failed).
-            std::int32_t engine = 2001;
-            request.GetInteger(0, engine);
-            return StartEngineAtStartup(engine);
-        }
-        default: return false;
+    case 168: NewDocumentCommand(); return true;
+    case 169: OnFileOpen(); return true;
+    case 122: {
+        // A program to launch (argument 0) with its argument text (1).
+        TextString program, arguments;
+        if (!request.GetTextString(0, program) || program.IsEmpty()) return false;
+        request.GetTextString(1, arguments);
+        return LaunchExternalProgram(program.c_str(), lw::proc::SplitArguments(arguments.c_str()));
+    }
+    case 173:
+        // As File > Exit, once the request's caller has returned.
+        if (!frame_) return false;
+        QMetaObject::invokeMethod(
+            frame_,
+            [this] {
+                if (frame_) frame_->close();
+            },
+            Qt::QueuedConnection);
+        return true;
+    case 151:
+        if (frame_) frame_->InsertEngineMenu();
+        return true;
+    case 152: {
+        // The engine asks to be started again (its kernel failed).
+        std::int32_t engine = 2001;
+        request.GetInteger(0, engine);
+        return StartEngineAtStartup(engine);
+    }
+    default: return false;
     }
 }
 
-bool LumenwriteApp::StartEngineAtStartup(int engine) {
+bool LumenwriteApp::StartEngineAtStartup(int engine)
+{
     EngineManager& manager = EngineManager::Instance();
     if (manager.IsRunning()) manager.Stop();
     if (engine == 0) return true;
@@ -1253,8 +1299,7 @@ bool LumenwriteApp::StartEngineAtStartup(int engine) {
     for (LumenwriteDoc* document : Documents()) {
         if (DocumentProperties* properties = document->GetDocumentProperties()) {
             PropertySlots slots(*properties);
-            manager.RestoreAfterEngineSwitch(static_cast<std::uint16_t>(document->DocumentNumber()),
-                                             document->Title(), slots);
+            manager.RestoreAfterEngineSwitch(static_cast<std::uint16_t>(document->DocumentNumber()), document->Title(), slots);
         }
         std::uint32_t changes = 0;
         document->ApplyPartRequest(8, changes);
@@ -1265,13 +1310,15 @@ bool LumenwriteApp::StartEngineAtStartup(int engine) {
     return true;
 }
 
-void LumenwriteApp::SetStatusText(int pane, const char* text, bool clear) {
+void LumenwriteApp::SetStatusText(int pane, const char* text, bool clear)
+{
     const std::string shown = clear || !text ? std::string() : text;
     if (frame_) frame_->SetBarText(pane, shown);
     if (pane == 6) optionSlots_.SetMessage(TextString(shown.c_str()));
 }
 
-void LumenwriteApp::CaretContextDisplay(const OptionSlots& context, bool withMessage) {
+void LumenwriteApp::CaretContextDisplay(const OptionSlots& context, bool withMessage)
+{
     const bool wasMath = optionSlots_.Value(0) != 0;
     if (optionSlots_.Differs(context)) optionSlots_.Assign(context);
     if (wasMath != (context.Value(0) != 0)) UpdateImeForMath(nullptr, true, context.Value(0) != 0);
@@ -1287,7 +1334,8 @@ void LumenwriteApp::CaretContextDisplay(const OptionSlots& context, bool withMes
     }
 }
 
-void LumenwriteApp::ShowCaretTags() {
+void LumenwriteApp::ShowCaretTags()
+{
     // The names come from the caret's paragraph itself (the editing code's
     // tag-name query): the text tag into the first box, the paragraph's tag
     // into the second. The option record the editing code hands over does
@@ -1312,7 +1360,8 @@ void LumenwriteApp::ShowCaretTags() {
 
 AlertSink* LumenwriteApp::GetAlertSink() { return GetShellAlertSink(); }
 
-int LumenwriteApp::GetLoginName(char* buffer, std::uint32_t& size) {
+int LumenwriteApp::GetLoginName(char* buffer, std::uint32_t& size)
+{
     const passwd* entry = getpwuid(geteuid());
     const char* name = entry && entry->pw_name ? entry->pw_name : std::getenv("USER");
     if (!name || !*name) return 2;
@@ -1325,31 +1374,34 @@ int LumenwriteApp::GetLoginName(char* buffer, std::uint32_t& size) {
     return 0;
 }
 
-bool LumenwriteApp::ResolveFragmentFile(const TextString& path, TextString& resolved) {
+bool LumenwriteApp::ResolveFragmentFile(const TextString& path, TextString& resolved)
+{
     resolved = path;
     return FileExists(FileSpec(path));
 }
 
 // ---- Keyboard layouts -------------------------------------------------------------------
 
-void LumenwriteApp::SetKeyboardLayout(const std::string& layout) {
+void LumenwriteApp::SetKeyboardLayout(const std::string& layout)
+{
     if (keyboard_) keyboard_->SetKeyboardLayout(layout);
 }
 
-void LumenwriteApp::UpdateKeyboardLayout() {
+void LumenwriteApp::UpdateKeyboardLayout()
+{
     if (keyboard_) keyboard_->SetKeyboardLayout(CurrentInputLayout());
 }
 
 unsigned LumenwriteApp::GetKeyboardCodePage() { return keyboard_ ? keyboard_->LayoutCodePage() : lwp::GetAnsiCodePage(); }
 unsigned LumenwriteApp::GetSystemCodePage() { return keyboard_ ? keyboard_->SystemCodePage() : lwp::GetAnsiCodePage(); }
-int LumenwriteApp::GetSystemCharset() {
-    return keyboard_ ? keyboard_->SystemCharset() : CodePageCharset(lwp::GetAnsiCodePage());
-}
-std::uint32_t LumenwriteApp::GetSystemCodePageBits() {
+int LumenwriteApp::GetSystemCharset() { return keyboard_ ? keyboard_->SystemCharset() : CodePageCharset(lwp::GetAnsiCodePage()); }
+std::uint32_t LumenwriteApp::GetSystemCodePageBits()
+{
     return keyboard_ ? keyboard_->SystemCodePageBits() : CodePageBits(lwp::GetAnsiCodePage());
 }
 
-void LumenwriteApp::GetCharsets(int& system, int& layout) {
+void LumenwriteApp::GetCharsets(int& system, int& layout)
+{
     if (keyboard_) {
         keyboard_->GetCharsets(system, layout);
     } else {
@@ -1360,7 +1412,8 @@ void LumenwriteApp::GetCharsets(int& system, int& layout) {
 
 bool LumenwriteApp::IsDoubleByteSystem() { return keyboard_ && keyboard_->IsDoubleByteSystem(); }
 
-int LumenwriteApp::WideCharToKeyboardBytes(char16_t ch, char* out, int size, bool verify, bool tryKeyboard) {
+int LumenwriteApp::WideCharToKeyboardBytes(char16_t ch, char* out, int size, bool verify, bool tryKeyboard)
+{
     const auto convert = [&](unsigned codePage, int& count) {
         count = lwp::WideToMultiByte(codePage, &ch, 1, out, size);
         return count;
@@ -1387,18 +1440,21 @@ int LumenwriteApp::WideCharToKeyboardBytes(char16_t ch, char* out, int size, boo
     return count;
 }
 
-int LumenwriteApp::WideCharToKeyboardBytes(char16_t ch, char* buffer, int size, std::uint32_t flags) {
+int LumenwriteApp::WideCharToKeyboardBytes(char16_t ch, char* buffer, int size, std::uint32_t flags)
+{
     return WideCharToKeyboardBytes(ch, buffer, size, (flags & 1) != 0, (flags & 2) != 0);
 }
 
 bool LumenwriteApp::AttachSharedInputContext(QWidget* window) { return keyboard_ && keyboard_->AttachSharedContext(window); }
 bool LumenwriteApp::RestoreInputContext(QWidget* window) { return keyboard_ && keyboard_->RestoreOwnContext(window); }
-bool LumenwriteApp::PlaceComposition(QWidget* window, int height, int x, int y) {
+bool LumenwriteApp::PlaceComposition(QWidget* window, int height, int x, int y)
+{
     return keyboard_ && keyboard_->PlaceComposition(window, height, x, y);
 }
 bool LumenwriteApp::IsImeOpen(QWidget* window) { return keyboard_ && keyboard_->IsImeOpen(window); }
 
-void LumenwriteApp::UpdateImeForMath(QWidget* window, bool changed, bool inMathematics) {
+void LumenwriteApp::UpdateImeForMath(QWidget* window, bool changed, bool inMathematics)
+{
     if (!keyboard_) return;
     if (!IsCompositionLanguage(keyboard_->CurrentLayout())) {
         imeClosedForMath_ = false;
@@ -1421,7 +1477,8 @@ void LumenwriteApp::UpdateImeForMath(QWidget* window, bool changed, bool inMathe
 
 std::int32_t LumenwriteApp::GetKeyboardLayoutFlag() { return keyboard_ && keyboard_->IsDoubleByteSystem() ? 1 : 0; }
 
-bool LumenwriteApp::GetKeyboardLayoutInfo(std::int32_t& first, std::int32_t& second) {
+bool LumenwriteApp::GetKeyboardLayoutInfo(std::int32_t& first, std::int32_t& second)
+{
     if (!keyboard_) return false;
     int system = 0, layout = 0;
     keyboard_->GetCharsets(system, layout);
@@ -1432,15 +1489,15 @@ bool LumenwriteApp::GetKeyboardLayoutInfo(std::int32_t& first, std::int32_t& sec
 
 // ---- The program ---------------------------------------------------------------------------
 
-int LumenwriteMain(int argc, char** argv) {
+int LumenwriteMain(int argc, char** argv)
+{
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
     };
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr,
-                     "lumenwrite: no display to show the editor on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
-                     "Start it in a graphical session, or set QT_QPA_PLATFORM (for example QT_QPA_PLATFORM=offscreen).\n");
+        std::fprintf(stderr, "lumenwrite: no display to show the editor on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                             "Start it in a graphical session, or set QT_QPA_PLATFORM (for example QT_QPA_PLATFORM=offscreen).\n");
         return 2;
     }
     QApplication qtApp(argc, argv);

@@ -51,7 +51,7 @@ class ResIdTable;
 namespace lwp {
 class SingleInstance;
 class ResModule;
-}
+}  // namespace lwp
 
 // Folder ids of GetFolderPath.
 inline constexpr int kFolderProgram = 10002;
@@ -148,16 +148,15 @@ void SetFileDialogHook(FileDialogHook hook);
 std::string AskPrintFilePath(const std::string& folder, const std::string& title, const std::string& filter);
 // A Save As for a file of the default extension suffix, proposing the path
 // proposed, the filter as above ("" when refused).
-std::string AskSaveFilePath(const std::string& proposed, const std::string& title, const std::string& filter,
-                            const std::string& suffix);
+std::string AskSaveFilePath(const std::string& proposed, const std::string& title, const std::string& filter, const std::string& suffix);
 // An Open dialog for one existing file, started in folder, the filter as
 // above ("" when refused).
 std::string AskOpenFilePath(const std::string& folder, const std::string& title, const std::string& filter);
 // Files to open, chosen in the file dialog with the filters of a
 // "description|pattern|" text (or answered by the file dialog hook, one
 // file a line); empty when cancelled.
-std::vector<std::string> AskOpenFileNames(QWidget* parent, const std::string& folder, const std::string& title,
-                                          const std::string& filter, const std::string& defaultSuffix);
+std::vector<std::string> AskOpenFileNames(QWidget* parent, const std::string& folder, const std::string& title, const std::string& filter,
+                                          const std::string& defaultSuffix);
 
 class LumenwriteApp : public afx::CWinApp, public CLumenwriteApp, public DocumentHost {
 public:
@@ -198,10 +197,12 @@ public:
     // The frame's timer passes: every document saves itself when it can, and
     // checks the free space of its working store. The document layer sets
     // what each does for its documents.
-    void AutosavePass() {
+    void AutosavePass()
+    {
         if (saveDocumentsIfPossible) saveDocumentsIfPossible();
     }
-    void DiskSpacePass() {
+    void DiskSpacePass()
+    {
         if (checkWorkingDiskSpace) checkWorkingDiskSpace();
     }
     std::function<void()> saveDocumentsIfPossible;
@@ -211,8 +212,8 @@ public:
     // The open of every request: the kind of file decides, the pending
     // format carries it to the document; the document or null.
     LumenwriteDoc* OpenDocumentFile(const std::string& path);
-    LumenwriteDoc* OpenWithPreparation(const std::string& path, FileTypeList* types, int filterIndex, int typeId,
-                                       bool rememberFolder, bool noReconciliation);
+    LumenwriteDoc* OpenWithPreparation(const std::string& path, FileTypeList* types, int filterIndex, int typeId, bool rememberFolder,
+                                       bool noReconciliation);
     bool PrepareOpen(const std::string& path, FileTypeList* types, int filterIndex, int typeId);
     // After an open found a document that was already open: a modified one
     // is offered for reopening; true when it was reopened.
@@ -335,8 +336,7 @@ public:
     // Runs the manager on the wrapped file and finds its main document
     // (empty, and said, when there is none); false only when the user
     // declined.
-    bool UnwrapDocument(const std::string& options, const std::string& path, std::string& mainDocument,
-                        bool findMainDocument);
+    bool UnwrapDocument(const std::string& options, const std::string& path, std::string& mainDocument, bool findMainDocument);
     // The manager's options for unwrapping path (the setting without its
     // own output and mode switches, read-only where the file is, then "/u").
     std::string UnwrapOptions(const std::string& path) const;
@@ -368,8 +368,8 @@ public:
     bool ShouldRecordFile(const TextString& path) override;
     void AddToRecentFiles(const TextString& path) override;
     int FreeDocumentNumber(const LumenwriteDoc* asking) override;
-    bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex,
-                       TextString& chosen, bool& readOnly, int codePageMode) override;
+    bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex, TextString& chosen,
+                       bool& readOnly, int codePageMode) override;
     LumenwriteView* ActiveView() override;
     void EditViewActivated(LumenwriteView* view) override;
     void SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) override;
@@ -379,9 +379,7 @@ public:
     FileTypeList* InsertTypes() override { return fileTypes_[2].get(); }
     FileTypeList* PictureTypes() override;
     bool ComputationAvailable() override;
-    void FollowLink(LumenwriteView* from, const TextString& link, int mode) override {
-        OpenLinkTarget(from, link.c_str(), mode);
-    }
+    void FollowLink(LumenwriteView* from, const TextString& link, int mode) override { OpenLinkTarget(from, link.c_str(), mode); }
     void DocumentClosing(LumenwriteDoc* document) override;
     void CloseLeastRecentDocuments() override;
     void SetStatusText(const TextString& text) override { SetStatusText(6, text.c_str(), text.IsEmpty()); }
@@ -449,12 +447,12 @@ public:
     // parentheses in their comments).
     void SetKeyboardLayout(const std::string& layout);
     void UpdateKeyboardLayout() override;
-    unsigned GetKeyboardCodePage();          // (the ANSI code page)
-    unsigned GetSystemCodePage();            // (the ANSI code page)
+    unsigned GetKeyboardCodePage();  // (the ANSI code page)
+    unsigned GetSystemCodePage();  // (the ANSI code page)
     int GetSystemCharset();
     std::uint32_t GetSystemCodePageBits();
     void GetCharsets(int& system, int& layout);  // (1, 1)
-    bool IsDoubleByteSystem();                   // (false)
+    bool IsDoubleByteSystem();  // (false)
     int WideCharToKeyboardBytes(char16_t ch, char* out, int size, bool verify, bool tryKeyboard);
     bool AttachSharedInputContext(QWidget* window);
     bool RestoreInputContext(QWidget* window);
@@ -521,8 +519,8 @@ private:
     bool ReadFileSwitch(int key) const;
     void WriteFileSwitch(int key, bool on);
     bool computationBlocked_ = false;
-    bool computing_ = false;       // inside PollDuringComputation
-    bool stopRequested_ = false;   // a stop asked during the computation
+    bool computing_ = false;  // inside PollDuringComputation
+    bool stopRequested_ = false;  // a stop asked during the computation
     void Step(StartStep step) { steps_.push_back(step); }
     bool FailResources(bool valueRead, const std::string& fallbackName);
     void LoadCharacterTables();

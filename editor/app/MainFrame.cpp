@@ -45,9 +45,11 @@ struct BarSpec {
 };
 
 // The bars in order of creation.
-const std::vector<BarSpec>& BarTable() {
+const std::vector<BarSpec>& BarTable()
+{
     static const std::vector<BarSpec> kBars = {
-        {8001, 4106, 25, 55, 0, {57600, 57601, 57603, 6505, 0, 57607, 57609, 6583, 0, 57635, 57634, 57637, 0, 57643, 6517, 6562, 6526, 0, 6538, 0}},
+        {8001, 4106, 25, 55, 0, {57600, 57601, 57603, 6505,  0,    57607, 57609, 6583, 0,    57635,
+                                 57634, 57637, 0,     57643, 6517, 6562,  6526,  0,    6538, 0}},
         {8023, 4121, 39, 68, 0, {6516}},
         {8000, 4107, 26, 56, 0, {6530, 6531, 0, 6532, 6533, 0, 6676, 6677, 0, 6678, 6679, 0, 6540}},
         {8002, 4112, 30, 60, 0, {6791, 6792, 6815, 0, 6793, 6795, 0, 6878, 6885, 0, 6836, 6778}},
@@ -69,17 +71,17 @@ const std::vector<BarSpec>& BarTable() {
     return kBars;
 }
 
-IniDbase* Settings() {
+IniDbase* Settings()
+{
     LumenwriteApp* app = GetShellApp();
     return app ? app->Settings() : nullptr;
 }
 
-bool ReadInt(IniDbase* settings, int section, int key, int& out) {
-    return settings && settings->GetInt(section, key, out, kRead);
-}
+bool ReadInt(IniDbase* settings, int section, int key, int& out) { return settings && settings->GetInt(section, key, out, kRead); }
 
 // A stored value only: a key the user never had counts as missing.
-bool ReadStored(IniDbase* settings, int section, int key, int& out) {
+bool ReadStored(IniDbase* settings, int section, int key, int& out)
+{
     TextString text;
     if (!settings || !settings->ReadValue(IniKey(section, key), text, kRead) || text.IsEmpty()) return false;
     out = TextToInt(text.c_str());
@@ -88,7 +90,8 @@ bool ReadStored(IniDbase* settings, int section, int key, int& out) {
 
 // Builds a hidden modeless dialog from a template of the secondary
 // resources (else the main ones).
-QDialog* CreateModelessDialog(QWidget* parent, unsigned templateId) {
+QDialog* CreateModelessDialog(QWidget* parent, unsigned templateId)
+{
     afx::DialogTemplate dialog;
     if (!LoadProgramDialogTemplate(templateId, dialog)) return nullptr;
     auto* window = new QDialog(parent);
@@ -102,7 +105,8 @@ QDialog* CreateModelessDialog(QWidget* parent, unsigned templateId) {
 
 }  // namespace
 
-ScreenMetrics CurrentScreenMetrics() {
+ScreenMetrics CurrentScreenMetrics()
+{
     ScreenMetrics m;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         m.cx = screen->size().width();
@@ -114,7 +118,8 @@ ScreenMetrics CurrentScreenMetrics() {
     return m;
 }
 
-QRect LoadWindowPlacement(IniDbase* settings, const ScreenMetrics& s) {
+QRect LoadWindowPlacement(IniDbase* settings, const ScreenMetrics& s)
+{
     const QRect fallback(QPoint(10, 10), QPoint(s.cx - 20 - 1, s.cy - 20 - 1));
     int maximized = 0;
     if (ReadStored(settings, 680, 690, maximized) && maximized) return fallback;
@@ -123,8 +128,8 @@ QRect LoadWindowPlacement(IniDbase* settings, const ScreenMetrics& s) {
     const long w = reference == 1 ? s.cx : s.cxMax;
     const long h = reference == 1 ? s.cy : s.cyMax;
     int edge[4];  // left, top, right, bottom
-    if (!ReadStored(settings, 680, 688, edge[2]) || !ReadStored(settings, 680, 686, edge[0]) ||
-        !ReadStored(settings, 680, 687, edge[1]) || !ReadStored(settings, 680, 689, edge[3]) || w <= 0 || h <= 0) {
+    if (!ReadStored(settings, 680, 688, edge[2]) || !ReadStored(settings, 680, 686, edge[0]) || !ReadStored(settings, 680, 687, edge[1]) ||
+        !ReadStored(settings, 680, 689, edge[3]) || w <= 0 || h <= 0) {
         return fallback;
     }
     const long left = (w * edge[0] + 5000) / 10000;
@@ -135,12 +140,11 @@ QRect LoadWindowPlacement(IniDbase* settings, const ScreenMetrics& s) {
     if (reference == 1) reject = reject || right < 0 || bottom < 0;
     else reject = reject || (s.cxMax - s.cx < 50 && s.cyMax - s.cy < 50);
     if (reject) return fallback;
-    return QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
-                 QPoint(static_cast<int>(right) - 1, static_cast<int>(bottom) - 1));
+    return QRect(QPoint(static_cast<int>(left), static_cast<int>(top)), QPoint(static_cast<int>(right) - 1, static_cast<int>(bottom) - 1));
 }
 
-void SaveWindowPlacement(IniDbase* settings, const ScreenMetrics& s, const QRect& frame, bool minimized,
-                         bool maximized) {
+void SaveWindowPlacement(IniDbase* settings, const ScreenMetrics& s, const QRect& frame, bool minimized, bool maximized)
+{
     if (!settings) return;
     if (!minimized && !maximized) {
         const int left = frame.left(), top = frame.top(), right = frame.right() + 1, bottom = frame.bottom() + 1;
@@ -168,20 +172,23 @@ void SaveWindowPlacement(IniDbase* settings, const ScreenMetrics& s, const QRect
 
 CMainFrame::CMainFrame() { setObjectName(QStringLiteral("MainFrame")); }
 
-CMainFrame::~CMainFrame() {
+CMainFrame::~CMainFrame()
+{
     bars_.clear();
     delete dialog6341_;
     delete dialog6462_;
 }
 
-std::uint32_t CMainFrame::ToolBarStyle(bool flyOnly) const {
+std::uint32_t CMainFrame::ToolBarStyle(bool flyOnly) const
+{
     std::uint32_t style = afx::CBRS_FLYBY;
     if (!flyOnly) style |= afx::CBRS_SIZE_DYNAMIC;
     if (toolTips_) style |= afx::CBRS_TOOLTIPS;
     return style;
 }
 
-bool CMainFrame::Create(bool minimized) {
+bool CMainFrame::Create(bool minimized)
+{
     LumenwriteApp* app = GetShellApp();
     if (app) app->NestWaitCursor(true);
     const lwp::ModuleHandle module = GetAppResourceHandle();
@@ -218,7 +225,8 @@ bool CMainFrame::Create(bool minimized) {
     return true;
 }
 
-bool CMainFrame::CreateBars() {
+bool CMainFrame::CreateBars()
+{
     const TextString engine2 = GetResText(4600);
     for (const BarSpec& spec : BarTable()) {
         if (spec.id == 8027 && engine2.IsEmpty()) continue;
@@ -236,8 +244,7 @@ bool CMainFrame::CreateBars() {
             bar = dialogBar;
         } else {
             auto* toolBar = new afx::CToolBar(this, spec.id);
-            if (!toolBar->Create(ToolBarStyle(spec.id == 8023), spec.buttons, spec.smallBitmap, spec.largeBitmap,
-                                 largeButtons_)) {
+            if (!toolBar->Create(ToolBarStyle(spec.id == 8023), spec.buttons, spec.smallBitmap, spec.largeBitmap, largeButtons_)) {
                 delete toolBar;
                 return false;
             }
@@ -277,25 +284,29 @@ bool CMainFrame::CreateBars() {
     return true;
 }
 
-afx::CControlBar* CMainFrame::FindBar(unsigned id) const {
+afx::CControlBar* CMainFrame::FindBar(unsigned id) const
+{
     for (const auto& entry : bars_)
         if (entry->id == id) return entry->bar;
     return nullptr;
 }
 
-void CMainFrame::StartAutosaveTimer(int interval) {
+void CMainFrame::StartAutosaveTimer(int interval)
+{
     SetTimer(kAutosaveTimer, 60000);
     autosaveInterval_ = interval;
     minuteCount_ = 0;
     fiveMinuteCount_ = 0;
 }
 
-void CMainFrame::SetAutosaveInterval(int minutes) {
+void CMainFrame::SetAutosaveInterval(int minutes)
+{
     autosaveInterval_ = minutes;
     minuteCount_ = 0;
 }
 
-void CMainFrame::SetViewState(bool readOnly, int maximumZoom, int minimumZoom) {
+void CMainFrame::SetViewState(bool readOnly, int maximumZoom, int minimumZoom)
+{
     maximumZoom_ = maximumZoom;
     minimumZoom_ = minimumZoom;
     // The magnification box shows the view that became active.
@@ -304,7 +315,8 @@ void CMainFrame::SetViewState(bool readOnly, int maximumZoom, int minimumZoom) {
     SetViewMode(readOnly ? 2 : 0);
 }
 
-void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
+void CMainFrame::OnUpdateCommand(unsigned id, QAction* action)
+{
     constexpr unsigned kFirstRecentFile = 0xE110;
     if (RouteHostedUpdate(id, action)) return;
     if (OnUpdatePaletteCommand(id, action)) return;
@@ -370,7 +382,8 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
     afx::CMDIFrameWnd::OnUpdateCommand(id, action);
 }
 
-bool CMainFrame::OnCommand(unsigned id) {
+bool CMainFrame::OnCommand(unsigned id)
+{
     if (RouteHostedCommand(id)) return true;
     if (OnPaletteCommand(id)) return true;
     LumenwriteApp* app = GetShellApp();
@@ -379,13 +392,13 @@ bool CMainFrame::OnCommand(unsigned id) {
     return afx::CMDIFrameWnd::OnCommand(id);
 }
 
-void CMainFrame::OnTimer(unsigned id) {
+void CMainFrame::OnTimer(unsigned id)
+{
     if (id != kAutosaveTimer) return;
     LumenwriteApp* app = GetShellApp();
     // Every n minutes the documents save themselves; every five minutes
     // they check the space left for their working stores.
-    if (autosaveInterval_ != 0 &&
-        static_cast<unsigned>(++minuteCount_) >= static_cast<unsigned>(autosaveInterval_)) {
+    if (autosaveInterval_ != 0 && static_cast<unsigned>(++minuteCount_) >= static_cast<unsigned>(autosaveInterval_)) {
         minuteCount_ = 0;
         if (app) app->AutosavePass();
     }
@@ -397,16 +410,17 @@ void CMainFrame::OnTimer(unsigned id) {
 
 // Every bar docked on its own side of the frame, in the order the
 // default layout rows them.
-void CMainFrame::DockBarsAtHome() {
-    for (unsigned id : {8001u, 8000u, 8024u, 8025u, 8029u, 8019u, 8021u, 8004u})
-        DockControlBar(FindBar(id), afx::CBRS_ALIGN_TOP);
+void CMainFrame::DockBarsAtHome()
+{
+    for (unsigned id : {8001u, 8000u, 8024u, 8025u, 8029u, 8019u, 8021u, 8004u}) DockControlBar(FindBar(id), afx::CBRS_ALIGN_TOP);
     DockControlBar(FindBar(8017), afx::CBRS_ALIGN_RIGHT);
     DockControlBar(FindBar(8003), afx::CBRS_ALIGN_BOTTOM);
     DockControlBar(FindBar(8028), afx::CBRS_ALIGN_TOP);
     DockControlBar(FindBar(8030), afx::CBRS_ALIGN_TOP);
 }
 
-void CMainFrame::RestoreBarLayout() {
+void CMainFrame::RestoreBarLayout()
+{
     barsPlaced_ = true;
     DockBarsAtHome();
     DockControlBarRightOf(FindBar(8023), FindBar(8001));
@@ -432,14 +446,14 @@ void CMainFrame::RestoreBarLayout() {
     RecalcLayout();
 }
 
-void CMainFrame::ResetBarLayout(bool noRecalc) {
+void CMainFrame::ResetBarLayout(bool noRecalc)
+{
     HidePalettesAtReset();
     for (const auto& entry : bars_) FloatControlBar(entry->bar, QPoint(-10000, -10000));
     DockBarsAtHome();
     ShowControlBar(FindBar(8001), true);
     ShowControlBar(FindBar(8003), true);
-    for (unsigned id : {8000u, 8024u, 8025u, 8029u, 8019u, 8021u, 8004u, 8017u, 8030u})
-        ShowControlBar(FindBar(id), false);
+    for (unsigned id : {8000u, 8024u, 8025u, 8029u, 8019u, 8021u, 8004u, 8017u, 8030u}) ShowControlBar(FindBar(id), false);
     DockControlBarRightOf(FindBar(8016), FindBar(8024));
     ShowControlBar(FindBar(8016), false);
     DockControlBarRightOf(FindBar(8018), FindBar(8003));
@@ -458,26 +472,25 @@ void CMainFrame::ResetBarLayout(bool noRecalc) {
     if (!noRecalc) RecalcLayout();
 }
 
-void CMainFrame::DockControlBarRightOf(afx::CControlBar* bar, afx::CControlBar* leftBar) {
-    DockControlBarAfter(bar, leftBar);
-}
+void CMainFrame::DockControlBarRightOf(afx::CControlBar* bar, afx::CControlBar* leftBar) { DockControlBarAfter(bar, leftBar); }
 
-void CMainFrame::ShowBar(afx::CControlBar* bar, bool show) {
+void CMainFrame::ShowBar(afx::CControlBar* bar, bool show)
+{
     if (!bar) return;
     if (show && !bar->isWindow()) {
         const unsigned id = bar->BarId();
-        DockControlBar(bar, id == 8003 || id == 8018 ? afx::CBRS_ALIGN_BOTTOM
-                            : id == 8017             ? afx::CBRS_ALIGN_RIGHT
-                                                     : afx::CBRS_ALIGN_TOP);
+        DockControlBar(bar, id == 8003 || id == 8018 ? afx::CBRS_ALIGN_BOTTOM : id == 8017 ? afx::CBRS_ALIGN_RIGHT : afx::CBRS_ALIGN_TOP);
     }
     ShowControlBar(bar, show);
 }
 
-void CMainFrame::UndockHiddenBars() {
+void CMainFrame::UndockHiddenBars()
+{
     // A hidden docked bar takes no room in its row here: nothing to undo.
 }
 
-void CMainFrame::KeepFloatingBarsOnScreen() {
+void CMainFrame::KeepFloatingBarsOnScreen()
+{
     const ScreenMetrics s = CurrentScreenMetrics();
     std::vector<afx::CControlBar*> floating;
     for (const auto* list : {&bars_, &palettes_})
@@ -494,7 +507,8 @@ void CMainFrame::KeepFloatingBarsOnScreen() {
     }
 }
 
-void CMainFrame::SetLargeButtons(bool on) {
+void CMainFrame::SetLargeButtons(bool on)
+{
     if (on == largeButtons_) return;
     largeButtons_ = on;
     for (const auto& entry : bars_) {
@@ -511,14 +525,16 @@ void CMainFrame::SetLargeButtons(bool on) {
     ApplyThemePictures();
 }
 
-void CMainFrame::SetToolTips(bool on) {
+void CMainFrame::SetToolTips(bool on)
+{
     if (on == toolTips_) return;
     toolTips_ = on;
     if (IniDbase* settings = Settings()) settings->WriteInt(703, 705, on ? 1 : 0, kWrite);
     for (const auto& entry : bars_) entry->bar->SetBarStyle(entry->bar->BarStyle() ^ afx::CBRS_TOOLTIPS);
 }
 
-void CMainFrame::InsertEngineMenu() {
+void CMainFrame::InsertEngineMenu()
+{
     RemoveEngineMenu();
     engineMenuInserted_ = true;
     CLumenwriteApp* app = GetLumenwriteApp();
@@ -539,13 +555,15 @@ void CMainFrame::InsertEngineMenu() {
     InsertMenuPopup(GetAppResourceHandle(), id, position, GetResText(kEngineMenuTitle).str());
 }
 
-void CMainFrame::RemoveEngineMenu() {
+void CMainFrame::RemoveEngineMenu()
+{
     if (!engineMenuInserted_) return;
     RemoveMenuPopup(3, GetResText(kEngineMenuTitle).str());
     engineMenuInserted_ = false;
 }
 
-void CMainFrame::SaveBarSettings() {
+void CMainFrame::SaveBarSettings()
+{
     IniDbase* settings = Settings();
     if (settings) settings->WriteInt(703, 704, largeButtons_ ? 1 : 0, kWrite);
     SavePaletteSettings();
@@ -557,11 +575,13 @@ void CMainFrame::SaveBarSettings() {
     SaveWindowPlacement(settings, CurrentScreenMetrics(), frameGeometry(), isMinimized(), isMaximized());
 }
 
-void CMainFrame::ShowDialog6341() {
+void CMainFrame::ShowDialog6341()
+{
     if (dialog6341_ && dialog6341_->isHidden()) dialog6341_->show();
 }
 
-void CMainFrame::OnClose() {
+void CMainFrame::OnClose()
+{
     LumenwriteApp* app = GetShellApp();
     // Every modified document is asked first; a cancel keeps the program.
     if (app && !app->SaveAllModified()) return;

@@ -28,14 +28,14 @@ struct BarEntry {
     unsigned id = 0;
     unsigned smallBitmap = 0;  // 0 for dialog bars
     unsigned largeBitmap = 0;
-    unsigned title = 0;        // string id
+    unsigned title = 0;  // string id
     std::uint8_t shownAtReset = 0;
-    int kind = 0;              // 0 tool bar, 1 dialog bar
+    int kind = 0;  // 0 tool bar, 1 dialog bar
 };
 
 // Screen metrics the window placement depends on.
 struct ScreenMetrics {
-    int cx = 0, cy = 0;        // the primary screen
+    int cx = 0, cy = 0;  // the primary screen
     int cxMax = 0, cyMax = 0;  // the largest size a window may take
 };
 ScreenMetrics CurrentScreenMetrics();
@@ -45,8 +45,7 @@ ScreenMetrics CurrentScreenMetrics();
 class IniDbase;
 QRect LoadWindowPlacement(IniDbase* settings, const ScreenMetrics& screen);
 // Writes the placement of a frame rectangle to the settings.
-void SaveWindowPlacement(IniDbase* settings, const ScreenMetrics& screen, const QRect& frame, bool minimized,
-                         bool maximized);
+void SaveWindowPlacement(IniDbase* settings, const ScreenMetrics& screen, const QRect& frame, bool minimized, bool maximized);
 
 class CMainFrame : public afx::CMDIFrameWnd {
 public:
@@ -159,11 +158,13 @@ public:
         virtual void ActivateHostedFrame() = 0;
         // The update of a command (system commands too) and the help of a
         // command reach the dialog frame first; true when it took them.
-        virtual bool OnHostedUpdate(unsigned id, QAction* action) {
+        virtual bool OnHostedUpdate(unsigned id, QAction* action)
+        {
             (void)id, (void)action;
             return false;
         }
-        virtual bool OnHostedHelp(unsigned id) {
+        virtual bool OnHostedHelp(unsigned id)
+        {
             (void)id;
             return false;
         }

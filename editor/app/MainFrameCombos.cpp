@@ -48,7 +48,8 @@ constexpr unsigned kItemBox = 6706;
 constexpr unsigned kZoomBox = 6037;
 constexpr unsigned kMessagePaneId = 93;
 
-unsigned BarOfBox(unsigned box) {
+unsigned BarOfBox(unsigned box)
+{
     switch (box) {
     case kTextTagBox:
     case kParagraphTagBox:
@@ -61,7 +62,8 @@ unsigned BarOfBox(unsigned box) {
 
 // Selects an exact (case-sensitive) match, adding a missing text; an empty
 // text adds nothing.
-void SelectText(QComboBox* box, const QString& text) {
+void SelectText(QComboBox* box, const QString& text)
+{
     // The caret's context is shown again after every request: a box that
     // already shows the text is left alone, since each change repaints it
     // and a repaint brings another idle turn.
@@ -76,7 +78,8 @@ void SelectText(QComboBox* box, const QString& text) {
 
 // The width and height of a frame edge plus the caption: the step of a
 // cascade.
-int CascadeStep(const QWidget* client) {
+int CascadeStep(const QWidget* client)
+{
     const QStyle* style = client->style();
     const int step = style->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth) - 3;
     return std::max(step, 2);
@@ -86,7 +89,8 @@ int CascadeStep(const QWidget* client) {
 
 namespace framecombos {
 
-std::vector<int> TagKindsOfBox(unsigned box) {
+std::vector<int> TagKindsOfBox(unsigned box)
+{
     switch (box) {
     case kTextTagBox: return {1};
     case kParagraphTagBox: return {2, 3, 4};
@@ -95,7 +99,8 @@ std::vector<int> TagKindsOfBox(unsigned box) {
     }
 }
 
-std::vector<std::string> TagNamesOfBox(const TagPropertyStore& tags, unsigned box) {
+std::vector<std::string> TagNamesOfBox(const TagPropertyStore& tags, unsigned box)
+{
     std::vector<int> kinds = TagKindsOfBox(box);
     std::vector<std::string> out;
     if (kinds.empty()) return out;
@@ -111,7 +116,8 @@ std::vector<std::string> TagNamesOfBox(const TagPropertyStore& tags, unsigned bo
     return out;
 }
 
-std::vector<std::string> CollectFragmentFiles(const std::string& folder) {
+std::vector<std::string> CollectFragmentFiles(const std::string& folder)
+{
     std::vector<std::string> out;
     std::error_code error;
     std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, error);
@@ -123,7 +129,8 @@ std::vector<std::string> CollectFragmentFiles(const std::string& folder) {
     return out;
 }
 
-CascadeLayout Cascade(int width, int height, int dy, int windows) {
+CascadeLayout Cascade(int width, int height, int dy, int windows)
+{
     CascadeLayout layout;
     layout.dy = dy;
     layout.dx = dy / 2;
@@ -143,7 +150,8 @@ CascadeLayout Cascade(int width, int height, int dy, int windows) {
     return layout;
 }
 
-QPoint FreeDocumentSlot(int width, int height, int dy, const std::vector<QPoint>& taken) {
+QPoint FreeDocumentSlot(int width, int height, int dy, const std::vector<QPoint>& taken)
+{
     const int dx = dy / 2;
     int k = 0;
     QPoint slot(0, 0);
@@ -162,13 +170,15 @@ QPoint FreeDocumentSlot(int width, int height, int dy, const std::vector<QPoint>
 
 // ---- Texts of the bars ---------------------------------------------------------------
 
-QComboBox* CMainFrame::BarComboBox(unsigned box) const {
+QComboBox* CMainFrame::BarComboBox(unsigned box) const
+{
     if (box == kZoomBox) return zoomBox_;
     auto* bar = dynamic_cast<afx::CDialogBar*>(FindBar(BarOfBox(box)));
     return bar ? qobject_cast<QComboBox*>(bar->GetDlgItem(box)) : nullptr;
 }
 
-std::string CMainFrame::CaretTagName() const {
+std::string CMainFrame::CaretTagName() const
+{
     for (unsigned id : {kEnvironmentTagBox, kTextTagBox, kParagraphTagBox}) {
         const QComboBox* box = BarComboBox(id);
         if (box && !box->currentText().isEmpty()) return box->currentText().toUtf8().toStdString();
@@ -176,7 +186,8 @@ std::string CMainFrame::CaretTagName() const {
     return {};
 }
 
-std::uint16_t CMainFrame::SetBarText(int kind, const std::string& text) {
+std::uint16_t CMainFrame::SetBarText(int kind, const std::string& text)
+{
     const QString shown = QString::fromUtf8(text.c_str());
     if (kind >= 1 && kind <= 3) {
         static constexpr unsigned kBoxes[] = {kEnvironmentTagBox, kParagraphTagBox, kTextTagBox};
@@ -193,7 +204,8 @@ std::uint16_t CMainFrame::SetBarText(int kind, const std::string& text) {
     return static_cast<std::uint16_t>(kind);
 }
 
-void CMainFrame::ShowItemText(const std::string& text) {
+void CMainFrame::ShowItemText(const std::string& text)
+{
     QComboBox* box = BarComboBox(kItemBox);
     if (!box) return;
     SelectText(box, QString::fromUtf8(text.substr(0, 1000).c_str()));
@@ -201,7 +213,8 @@ void CMainFrame::ShowItemText(const std::string& text) {
 
 // ---- The mode button ------------------------------------------------------------------
 
-void CMainFrame::SetModeButton(unsigned command, int image) {
+void CMainFrame::SetModeButton(unsigned command, int image)
+{
     auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(8001));
     if (!bar) return;
     bar->SetButton(16, command, image);
@@ -213,7 +226,8 @@ void CMainFrame::SetModeButtonText() { SetModeButton(6526, 13); }
 
 // ---- View mode --------------------------------------------------------------------------
 
-void CMainFrame::SetViewMode(int mode) {
+void CMainFrame::SetViewMode(int mode)
+{
     viewMode_ = mode;
     for (unsigned id : {kTagBar, kFragmentBar})
         if (auto* bar = dynamic_cast<afx::CDialogBar*>(FindBar(id))) bar->EnableControls(mode == 0);
@@ -221,7 +235,8 @@ void CMainFrame::SetViewMode(int mode) {
     if (QComboBox* items = BarComboBox(kItemBox)) items->setEnabled(mode != 1);
 }
 
-void CMainFrame::OnCommand6741() {
+void CMainFrame::OnCommand6741()
+{
     LumenwriteApp* app = GetShellApp();
     LumenwriteView* view = app ? app->ActiveView() : nullptr;
     if (!view) return;
@@ -231,14 +246,16 @@ void CMainFrame::OnCommand6741() {
 
 // ---- Choosing in a box -----------------------------------------------------------------
 
-void CMainFrame::RefillComboBox(unsigned box) {
+void CMainFrame::RefillComboBox(unsigned box)
+{
     QComboBox* combo = BarComboBox(box);
     LumenwriteApp* app = GetShellApp();
     if (!combo || !app) return;
     std::vector<std::string> entries;
     if (box == kFragmentBox) {
         TextString folder;
-        if (!app->Settings() || !app->Settings()->GetString(629, 630, folder, RegistryStore::kHiveUserThenMachine) || folder.IsEmpty()) folder = ".";
+        if (!app->Settings() || !app->Settings()->GetString(629, 630, folder, RegistryStore::kHiveUserThenMachine) || folder.IsEmpty())
+            folder = ".";
         entries = framecombos::CollectFragmentFiles(folder.c_str());
     } else {
         LumenwriteDoc* document = app->ActiveDocument();
@@ -252,7 +269,8 @@ void CMainFrame::RefillComboBox(unsigned box) {
     combo->setCurrentIndex(combo->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
-void CMainFrame::OnComboChosen(unsigned box, int index) {
+void CMainFrame::OnComboChosen(unsigned box, int index)
+{
     LumenwriteApp* app = GetShellApp();
     LumenwriteView* view = app ? app->ActiveView() : nullptr;
     QComboBox* combo = BarComboBox(box);
@@ -278,7 +296,8 @@ void CMainFrame::OnComboChosen(unsigned box, int index) {
         }
         case kFragmentBox: {
             TextString folder;
-            if (!app->Settings() || !app->Settings()->GetString(629, 630, folder, RegistryStore::kHiveUserThenMachine) || folder.IsEmpty()) folder = ".";
+            if (!app->Settings() || !app->Settings()->GetString(629, 630, folder, RegistryStore::kHiveUserThenMachine) || folder.IsEmpty())
+                folder = ".";
             const std::filesystem::path file = std::filesystem::path(folder.c_str()) / text.c_str();
             TextString resolved;
             if (!app->ResolveFragmentFile(TextString(file.string().c_str()), resolved)) break;
@@ -299,14 +318,16 @@ void CMainFrame::OnComboChosen(unsigned box, int index) {
     if (box != kItemBox) view->setFocus();
 }
 
-void CMainFrame::OnDropComboBox(unsigned box) {
+void CMainFrame::OnDropComboBox(unsigned box)
+{
     QComboBox* combo = BarComboBox(box);
     if (!combo) return;
     combo->setFocus();
     combo->showPopup();
 }
 
-void CMainFrame::ConnectComboBoxes() {
+void CMainFrame::ConnectComboBoxes()
+{
     // The fragment box selects its files by their first letter.
     if (QComboBox* placeholder = BarComboBox(kFragmentBox); placeholder && !dynamic_cast<CFirstLetterCombo*>(placeholder)) {
         auto* fragments = new CFirstLetterCombo(placeholder->parentWidget());
@@ -326,11 +347,8 @@ void CMainFrame::ConnectComboBoxes() {
         QObject::connect(combo, &QComboBox::activated, this, [this, box](int index) { OnComboChosen(box, index); });
         if (box != kItemBox) combo->installEventFilter(this);
     }
-    constexpr std::pair<unsigned, unsigned> kDrops[] = {{9660, kFragmentBox},
-                                                       {9661, kTextTagBox},
-                                                       {9662, kParagraphTagBox},
-                                                       {9663, kEnvironmentTagBox},
-                                                       {9664, kItemBox}};
+    constexpr std::pair<unsigned, unsigned> kDrops[] = {
+        {9660, kFragmentBox}, {9661, kTextTagBox}, {9662, kParagraphTagBox}, {9663, kEnvironmentTagBox}, {9664, kItemBox}};
     for (const auto& [command, box] : kDrops) SetCommandHandler(command, [this, box = box] { OnDropComboBox(box); });
     SetCommandHandler(57650, [this] { OnWindowCascade(); });
     SetCommandHandler(57651, [this] { OnWindowTile(); });
@@ -340,7 +358,8 @@ void CMainFrame::ConnectComboBoxes() {
     SetCommandHandler(0x1A55, [this] { OnCommand6741(); });
 }
 
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::FocusIn) {
         const QVariant box = watched->property("lwBox");
         if (box.isValid()) RefillComboBox(box.toUInt());
@@ -350,27 +369,29 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Tool bar 8023 ------------------------------------------------------------------------
 
-bool CMainFrame::IsOnBar8023Button(QPoint at) const {
+bool CMainFrame::IsOnBar8023Button(QPoint at) const
+{
     auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(8023));
     QAction* first = bar ? bar->ButtonAction(0) : nullptr;
     QWidget* button = first ? bar->widgetForAction(first) : nullptr;
     return button && button->geometry().contains(at);
 }
 
-bool CMainFrame::IsOnStopButton(QPoint global) const {
+bool CMainFrame::IsOnStopButton(QPoint global) const
+{
     auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(8023));
     return bar && bar->isVisible() && IsOnBar8023Button(bar->mapFromGlobal(global));
 }
 
 // ---- Quiz ------------------------------------------------------------------------------
 
-void CMainFrame::OnOpenAsQuiz() {
+void CMainFrame::OnOpenAsQuiz()
+{
     LumenwriteApp* app = GetShellApp();
     LumenwriteDoc* document = app ? app->ActiveDocument() : nullptr;
     if (!document) return;
-    std::filesystem::path quiz = document->IsUntitled()
-                                     ? std::filesystem::path(app->GetFolderPath(kFolderTemporary).c_str()) / "tempquiz"
-                                     : std::filesystem::path(document->GetPathName().c_str());
+    std::filesystem::path quiz = document->IsUntitled() ? std::filesystem::path(app->GetFolderPath(kFolderTemporary).c_str()) / "tempquiz"
+                                                        : std::filesystem::path(document->GetPathName().c_str());
     quiz.replace_extension(".qiz");
     std::error_code error;
     if (std::filesystem::exists(quiz, error) && access(quiz.c_str(), W_OK) != 0) {
@@ -380,7 +401,8 @@ void CMainFrame::OnOpenAsQuiz() {
     if (document->SaveCopyTo(FileSpec(TextString(quiz.string().c_str())))) app->OpenDocumentFile(quiz.string());
 }
 
-void CMainFrame::OnPrintQuiz() {
+void CMainFrame::OnPrintQuiz()
+{
     // The quiz printer beside the program, started and not waited for.
     LumenwriteApp* app = GetShellApp();
     const std::filesystem::path folder = app ? app->GetFolderPath(kFolderProgram).c_str() : "";
@@ -389,7 +411,8 @@ void CMainFrame::OnPrintQuiz() {
 
 // ---- Window arrangement ------------------------------------------------------------------
 
-QMdiSubWindow* CMainFrame::NextCascadeWindow(QMdiSubWindow* after) const {
+QMdiSubWindow* CMainFrame::NextCascadeWindow(QMdiSubWindow* after) const
+{
     if (!MDIClient()) return nullptr;
     // The stacking order lists the bottom window first.
     const QList<QMdiSubWindow*> windows = MDIClient()->subWindowList(QMdiArea::StackingOrder);
@@ -404,7 +427,8 @@ QMdiSubWindow* CMainFrame::NextCascadeWindow(QMdiSubWindow* after) const {
 
 // One window that already fills the area leaves nothing to arrange; the
 // user is told so rather than left wondering whether the command ran.
-bool CMainFrame::NothingToArrange() {
+bool CMainFrame::NothingToArrange()
+{
     QMdiArea* client = MDIClient();
     if (!client) return true;
     int shown = 0;
@@ -417,7 +441,8 @@ bool CMainFrame::NothingToArrange() {
     return true;
 }
 
-void CMainFrame::OnWindowCascade() {
+void CMainFrame::OnWindowCascade()
+{
     QMdiArea* client = MDIClient();
     if (!client || NothingToArrange()) return;
     const QSize area = client->viewport()->size();
@@ -427,16 +452,18 @@ void CMainFrame::OnWindowCascade() {
         if (window->isMaximized()) window->showNormal();
     std::vector<QMdiSubWindow*> windows;
     for (QMdiSubWindow* w = NextCascadeWindow(nullptr); w; w = NextCascadeWindow(w)) windows.push_back(w);
-    const framecombos::CascadeLayout layout =
-        framecombos::Cascade(area.width(), area.height(), CascadeStep(client), static_cast<int>(windows.size()));
+    const framecombos::CascadeLayout layout = framecombos::Cascade(area.width(), area.height(), CascadeStep(client),
+                                                                   static_cast<int>(windows.size()));
     for (size_t i = 0; i < windows.size(); ++i) windows[i]->setGeometry(QRect(layout.positions[i], layout.size));
 }
 
-void CMainFrame::OnWindowTile() {
+void CMainFrame::OnWindowTile()
+{
     if (MDIClient() && !NothingToArrange()) MDIClient()->tileSubWindows();
 }
 
-void CMainFrame::OnWindowArrangeIcons() {
+void CMainFrame::OnWindowArrangeIcons()
+{
     QMdiArea* client = MDIClient();
     if (!client) return;
     // The minimised windows in a row along the bottom, left to right.
@@ -449,7 +476,8 @@ void CMainFrame::OnWindowArrangeIcons() {
     }
 }
 
-QRect CMainFrame::NextDocumentPosition(bool firstWindowOfDocument) const {
+QRect CMainFrame::NextDocumentPosition(bool firstWindowOfDocument) const
+{
     QMdiArea* client = MDIClient();
     if (!client) return QRect();
     const QSize area = client->viewport()->size();

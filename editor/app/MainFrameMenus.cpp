@@ -46,13 +46,15 @@ QString ResText(unsigned id) { return QString::fromUtf8(GetResText(id).c_str());
 
 TextString ReadSettingText(int section, int key) { return TextString(viewfiles::ReadText(section, key).c_str()); }
 
-bool FileExists(const TextString& path) {
+bool FileExists(const TextString& path)
+{
     std::error_code error;
     return !path.IsEmpty() && std::filesystem::is_regular_file(path.c_str(), error);
 }
 
 // The command ids of an item (0 for separators, pop-ups and foreign items).
-unsigned CommandOf(const QAction* action) {
+unsigned CommandOf(const QAction* action)
+{
     if (action->isSeparator() || action->menu()) return 0;
     bool ok = false;
     const unsigned id = action->data().toUInt(&ok);
@@ -60,7 +62,8 @@ unsigned CommandOf(const QAction* action) {
 }
 
 // Takes the command out of every menu of the bar, cascading ones too.
-void RemoveCommandFrom(QMenu* menu, QAction* command) {
+void RemoveCommandFrom(QMenu* menu, QAction* command)
+{
     menu->removeAction(command);
     for (QAction* item : menu->actions())
         if (item->menu()) RemoveCommandFrom(item->menu(), command);
@@ -70,7 +73,8 @@ bool InRange(unsigned id, unsigned first, unsigned last) { return id >= first &&
 
 // The help document of a command: where its setting points, after the
 // installation's variables are put in; 0 for other commands.
-int HelpDocumentKey(unsigned id) {
+int HelpDocumentKey(unsigned id)
+{
     switch (id) {
     case 0x19E8: return 652;
     case 0x19ED: return 654;
@@ -88,18 +92,21 @@ bool CMainFrame::MenuBarShifted() const { return false; }
 
 // A dialog frame that holds the program modal runs over the frame: one
 // hosted through BeginHostedFrame, or any modal dialog Qt runs.
-bool CMainFrame::ModalHosted() const {
+bool CMainFrame::ModalHosted() const
+{
     return (!HasNoHostedFrame() && HostedFrameCount() > 0) || QApplication::activeModalWidget() != nullptr;
 }
 
-void CMainFrame::InsertMenu23() {
+void CMainFrame::InsertMenu23()
+{
     if (menu23Inserted_) return;
     const int position = MenuBarShifted() ? 7 : 6;
     if (!InsertMenuPopup(GetAppResourceHandle(), 23, position, GetResText(kTypesetMenuTitle).str())) return;
     menu23Inserted_ = true;
 }
 
-void CMainFrame::InsertMenu24() {
+void CMainFrame::InsertMenu24()
+{
     if (menu24Inserted_) return;
     const QList<QAction*> items = menuBar()->actions();
     const int position = MenuBarShifted() ? 3 : 2;
@@ -108,7 +115,8 @@ void CMainFrame::InsertMenu24() {
     menu24Inserted_ = true;
 }
 
-void CMainFrame::OnInitMenu(QMenuBar* bar) {
+void CMainFrame::OnInitMenu(QMenuBar* bar)
+{
     if (!menuTestsDone_) {
         menuTestsDone_ = true;
         fileAPresent_ = FileExists(ReadSettingText(1333, 1334));
@@ -129,7 +137,8 @@ void CMainFrame::OnInitMenu(QMenuBar* bar) {
     }
 }
 
-void CMainFrame::OnInitMenuPopup(QMenu* popup, int index, bool systemMenu) {
+void CMainFrame::OnInitMenuPopup(QMenu* popup, int index, bool systemMenu)
+{
     if (systemMenu) {
         if (ModalHosted()) {
             ErrorBeep();
@@ -195,7 +204,8 @@ void CMainFrame::OnInitMenuPopup(QMenu* popup, int index, bool systemMenu) {
     afx::CMDIFrameWnd::OnInitMenuPopup(popup, index, systemMenu);
 }
 
-void CMainFrame::FillToolEntries(QMenu* popup) {
+void CMainFrame::FillToolEntries(QMenu* popup)
+{
     for (QAction* item : popup->actions())
         if (InRange(CommandOf(item), viewcmd::kFirstUserTool, viewcmd::kLastUserTool)) popup->removeAction(item);
     if (!popup->actions().isEmpty() && popup->actions().last()->isSeparator()) {
@@ -212,14 +222,16 @@ void CMainFrame::FillToolEntries(QMenu* popup) {
     }
 }
 
-void CMainFrame::InstallMenuCommands() {
+void CMainFrame::InstallMenuCommands()
+{
     SetCommandHandler(kStatusBarCommand, [this] {
         if (QStatusBar* bar = status_.Bar()) bar->setHidden(!bar->isHidden());
     });
     SetCommandHandler(kToolbarsDialogCommand, [this] { OnToolbarsDialog(); });
 }
 
-bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action) {
+bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action)
+{
     LumenwriteApp* app = GetShellApp();
     // The status bar's item shows whether the bar is there.
     if (id == kStatusBarCommand) {
@@ -230,8 +242,8 @@ bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action) {
     }
     const bool modal = ModalHosted();
     const bool windowActive = MDIClient() && MDIClient()->activeSubWindow();
-    if (id == 0x19B3 || id == 0x19B4 || id == 0x19B6 || id == 0x19BF || InRange(id, 0x19C2, 0x19CB) ||
-        id == 0x19E6 || InRange(id, 0xE130, 0xE134) || InRange(id, 0xFF00, 0xFF0A)) {
+    if (id == 0x19B3 || id == 0x19B4 || id == 0x19B6 || id == 0x19BF || InRange(id, 0x19C2, 0x19CB) || id == 0x19E6 ||
+        InRange(id, 0xE130, 0xE134) || InRange(id, 0xFF00, 0xFF0A)) {
         action->setEnabled(!modal && windowActive);
         return true;
     }
@@ -239,16 +251,15 @@ bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action) {
         int on = 0;
         IniDbase* settings = app ? app->Settings() : nullptr;
         LumenwriteView* view = app ? app->ActiveView() : nullptr;
-        action->setEnabled(settings && settings->GetInt(920, 921, on, kRead) && on != 0 && view &&
-                           !view->GetDocument().IsReadOnly());
+        action->setEnabled(settings && settings->GetInt(920, 921, on, kRead) && on != 0 && view && !view->GetDocument().IsReadOnly());
         return true;
     }
     if (InRange(id, 0x1A73, 0x1B26)) {
         action->setEnabled(false);
         return true;
     }
-    if (id == 0x19EE || InRange(id, 0xE135, 0xE13F) || id == 0xE141 || InRange(id, 0xE150, 0xE151) ||
-        id == 0xE803 || InRange(id, 0xE900, 0xEA21)) {
+    if (id == 0x19EE || InRange(id, 0xE135, 0xE13F) || id == 0xE141 || InRange(id, 0xE150, 0xE151) || id == 0xE803 ||
+        InRange(id, 0xE900, 0xEA21)) {
         action->setEnabled(!modal);
         return true;
     }
@@ -272,7 +283,8 @@ bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action) {
     return id == 0x19E7 || InRange(id, 0x19E9, 0x19EB) || InRange(id, 0x1A18, 0x1A22);
 }
 
-void CMainFrame::UpdateStatusPanes() {
+void CMainFrame::UpdateStatusPanes()
+{
     if (!status_.Bar()) return;
     LumenwriteApp* app = GetShellApp();
     LumenwriteView* view = app ? app->ActiveView() : nullptr;

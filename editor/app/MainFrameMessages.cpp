@@ -32,7 +32,8 @@ namespace {
 
 // The system commands (size, move, minimise, close ...): refused while a
 // dialog frame holds the frame.
-bool IsSystemCommand(unsigned id) {
+bool IsSystemCommand(unsigned id)
+{
     if (id == 0xF000 || id == 0xF00F) return true;
     return id >= 0xF010 && id <= 0xF180 && id % 0x10 == 0;
 }
@@ -46,16 +47,17 @@ public:
     explicit FrameKeyFilter(CMainFrame* frame) : QObject(frame), frame_(frame) {}
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && frame_->PreTranslateKey(watched, static_cast<QKeyEvent*>(event)))
-            return true;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && frame_->PreTranslateKey(watched, static_cast<QKeyEvent*>(event))) return true;
         // A menu closed (Escape leaves the menu bar holding the keys) or
         // the frame active again (a dialog gives the focus back to where
         // it was taken, which may be the menu bar): checked once the
         // closing is over.
         if ((event->type() == QEvent::Hide && qobject_cast<QMenu*>(watched)) ||
             (event->type() == QEvent::WindowActivate && watched == frame_))
-            QMetaObject::invokeMethod(frame_, [frame = frame_] { frame->ReturnKeysToView(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                frame_, [frame = frame_] { frame->ReturnKeysToView(); }, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
 
@@ -67,33 +69,36 @@ private:
 
 // ---- Hosted dialog frames ------------------------------------------------------------
 
-void CMainFrame::BeginHostedFrame(HostedFrame* frame, bool modal) {
+void CMainFrame::BeginHostedFrame(HostedFrame* frame, bool modal)
+{
     if (modal && frame != hostedFrame_) ++hostedFrameCount_;
     hostedFrame_ = frame;
 }
 
-void CMainFrame::EndHostedFrame(HostedFrame* frame, bool modal) {
+void CMainFrame::EndHostedFrame(HostedFrame* frame, bool modal)
+{
     if (frame == hostedFrame_ && modal && hostedFrameCount_ > 0) --hostedFrameCount_;
     hostedFrame_ = nullptr;
 }
 
-bool CMainFrame::RouteHostedUpdate(unsigned id, QAction* action) {
-    return hostedFrame_ && hostedFrame_->OnHostedUpdate(id, action);
-}
+bool CMainFrame::RouteHostedUpdate(unsigned id, QAction* action) { return hostedFrame_ && hostedFrame_->OnHostedUpdate(id, action); }
 
-bool CMainFrame::OnCommandHelp(unsigned id) {
+bool CMainFrame::OnCommandHelp(unsigned id)
+{
     // No help engine stands behind the frame here: what the dialog frame
     // does not answer stays unanswered.
     return hostedFrame_ && hostedFrame_->OnHostedHelp(id);
 }
 
-void CMainFrame::OnUpdateFrameMenu() {
+void CMainFrame::OnUpdateFrameMenu()
+{
     // The document windows carry no menus of their own: only a dialog
     // frame sets the menu bar.
     if (hostedFrame_) hostedFrame_->UpdateHostedFrameMenu();
 }
 
-bool CMainFrame::RouteHostedCommand(unsigned id) {
+bool CMainFrame::RouteHostedCommand(unsigned id)
+{
     if (!hostedFrame_) return false;
     if (IsSystemCommand(id)) {
         ErrorBeep();
@@ -102,13 +107,12 @@ bool CMainFrame::RouteHostedCommand(unsigned id) {
     return hostedFrame_->OnHostedCommand(id);
 }
 
-QMdiSubWindow* CMainFrame::GetActiveFrame() const {
-    return MDIClient() ? MDIClient()->activeSubWindow() : nullptr;
-}
+QMdiSubWindow* CMainFrame::GetActiveFrame() const { return MDIClient() ? MDIClient()->activeSubWindow() : nullptr; }
 
 // ---- Activation and keys -------------------------------------------------------------
 
-void CMainFrame::WatchActivation() {
+void CMainFrame::WatchActivation()
+{
     // The program comes back from another one: the documents are compared
     // with their files once the activation is over (the questions are
     // dialogs of their own).
@@ -116,13 +120,17 @@ void CMainFrame::WatchActivation() {
         if (state != Qt::ApplicationActive && state != Qt::ApplicationInactive) return;
         const bool active = state == Qt::ApplicationActive;
         QMetaObject::invokeMethod(
-            this, [this, active] { if (!IsDestroyed()) OnActivate(active, true, isMinimized()); },
+            this,
+            [this, active] {
+                if (!IsDestroyed()) OnActivate(active, true, isMinimized());
+            },
             Qt::QueuedConnection);
     });
     qApp->installEventFilter(new FrameKeyFilter(this));
 }
 
-void CMainFrame::OnActivate(bool active, bool fromOutside, bool minimised) {
+void CMainFrame::OnActivate(bool active, bool fromOutside, bool minimised)
+{
     // A disabled frame (a dialog of the program runs over it) does nothing
     // on activation.
     if (active && !isEnabled()) return;
@@ -144,7 +152,8 @@ void CMainFrame::OnActivate(bool active, bool fromOutside, bool minimised) {
     if (active) inActivation_ = false;
 }
 
-bool CMainFrame::PreTranslateKey(QObject* receiver, QKeyEvent* key) {
+bool CMainFrame::PreTranslateKey(QObject* receiver, QKeyEvent* key)
+{
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     auto* widget = qobject_cast<QWidget*>(receiver);
     if (!widget || widget->window() != this) return false;
@@ -158,18 +167,19 @@ bool CMainFrame::PreTranslateKey(QObject* receiver, QKeyEvent* key) {
 
 // ---- Focus ------------------------------------------------------------------------------
 
-bool CMainFrame::IsComboBoxInUse(QWidget* window) const {
+bool CMainFrame::IsComboBoxInUse(QWidget* window) const
+{
     QWidget* focus = window ? window : QApplication::focusWidget();
     if (!focus) return false;
     // An open list lives in a window of its own, outside the frame.
     if (focus != this && !isAncestorOf(focus)) return true;
-    if (auto* combo = qobject_cast<QComboBox*>(focus))
-        return !combo->isEditable() && combo->view() && combo->view()->isVisible();
+    if (auto* combo = qobject_cast<QComboBox*>(focus)) return !combo->isEditable() && combo->view() && combo->view()->isVisible();
     auto* parent = qobject_cast<QComboBox*>(focus->parentWidget());
     return parent && parent->isEditable() && qobject_cast<QLineEdit*>(focus);
 }
 
-bool CMainFrame::RestoreFocusToView() {
+bool CMainFrame::RestoreFocusToView()
+{
     if (IsDestroyed() || IsComboBoxInUse()) return true;
     LumenwriteApp* app = GetShellApp();
     LumenwriteView* view = app ? app->ActiveView() : nullptr;
@@ -178,9 +188,9 @@ bool CMainFrame::RestoreFocusToView() {
     return true;
 }
 
-void CMainFrame::ReturnKeysToView() {
-    if (IsDestroyed() || !isActiveWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
-        return;
+void CMainFrame::ReturnKeysToView()
+{
+    if (IsDestroyed() || !isActiveWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus != menuBar() && focus != this) return;
     RestoreFocusToView();
@@ -188,7 +198,8 @@ void CMainFrame::ReturnKeysToView() {
 
 // ---- Painting -------------------------------------------------------------------------
 
-bool CMainFrame::SetPaintIdle(bool idle) {
+bool CMainFrame::SetPaintIdle(bool idle)
+{
     const bool wasIdle = (stateFlags_ & kPainting) == 0;
     if (!idle) {
         stateFlags_ |= kPainting;
@@ -209,7 +220,8 @@ bool CMainFrame::SetPaintIdle(bool idle) {
 
 // ---- Messages of other programs ------------------------------------------------------
 
-int CMainFrame::OnOpenFileAtom(const std::string& name) {
+int CMainFrame::OnOpenFileAtom(const std::string& name)
+{
     LumenwriteApp* app = GetShellApp();
     // A name that cannot be read (empty or too long for the exchange).
     if (!app || name.empty() || name.size() >= 256) return 0;
@@ -220,16 +232,17 @@ int CMainFrame::OnOpenFileAtom(const std::string& name) {
     return app->OpenDocumentFile(name) ? 1 : 0;
 }
 
-int CMainFrame::OnHandOverFile(bool permanent, int folderId) {
+int CMainFrame::OnHandOverFile(bool permanent, int folderId)
+{
     LumenwriteApp* app = GetShellApp();
     return app ? app->OpenHandedOverFile(permanent, folderId) : 0;
 }
 
-long CMainFrame::OnTestQuery(unsigned query, long offset) {
+long CMainFrame::OnTestQuery(unsigned query, long offset)
+{
     if (query == 1) {
         const QPoint at = QCursor::pos();
-        return static_cast<long>((static_cast<std::uint32_t>(at.y()) << 16) |
-                                 (static_cast<std::uint32_t>(at.x()) & 0xFFFF));
+        return static_cast<long>((static_cast<std::uint32_t>(at.y()) << 16) | (static_cast<std::uint32_t>(at.x()) & 0xFFFF));
     }
     if (query != 2 || offset < 0) return 0;
     LumenwriteApp* app = GetShellApp();

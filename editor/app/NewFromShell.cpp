@@ -27,7 +27,8 @@ QString ShellLabel(const FileSpec& shell) { return QString::fromUtf8(shell.GetFi
 
 }  // namespace
 
-std::vector<ShellCategory> BuildShellMap(const FileSpec& root) {
+std::vector<ShellCategory> BuildShellMap(const FileSpec& root)
+{
     std::vector<ShellCategory> map;
     std::vector<FileSpec> entries;
     CollectFiles(entries, root, TextString("*"), false, true);
@@ -42,7 +43,8 @@ std::vector<ShellCategory> BuildShellMap(const FileSpec& root) {
 }
 
 NewFromShellDialog::NewFromShellDialog(QWidget* parent, IniDbase& settings, const FileSpec& root)
-    : QDialog(parent), settings_(settings), root_(root), categories_(new QListWidget), shells_(new QListWidget) {
+    : QDialog(parent), settings_(settings), root_(root), categories_(new QListWidget), shells_(new QListWidget)
+{
     const DialogTexts texts(kTemplate);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     categories_->setObjectName("6064");
@@ -66,7 +68,8 @@ NewFromShellDialog::NewFromShellDialog(QWidget* parent, IniDbase& settings, cons
     connect(shells_, &QListWidget::itemDoubleClicked, this, [this] { Accept(); });
 }
 
-bool NewFromShellDialog::Choose(FileSpec& chosen) {
+bool NewFromShellDialog::Choose(FileSpec& chosen)
+{
     if (root_.IsEmpty()) {
         ShowAlert(AlertWarning, kAlertNoShellFolder);
         return false;
@@ -98,14 +101,16 @@ bool NewFromShellDialog::Choose(FileSpec& chosen) {
     return true;
 }
 
-void NewFromShellDialog::FillShellList(int category) {
+void NewFromShellDialog::FillShellList(int category)
+{
     shells_->clear();
     if (category < 0 || category >= static_cast<int>(map_.size())) return;
     for (const FileSpec& shell : map_[static_cast<size_t>(category)].shells) shells_->addItem(ShellLabel(shell));
     shells_->setCurrentRow(0);
 }
 
-void NewFromShellDialog::Accept() {
+void NewFromShellDialog::Accept()
+{
     chosen_.Clear();
     const int category = categories_->currentRow();
     const int shell = shells_->currentRow();

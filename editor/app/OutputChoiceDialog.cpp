@@ -19,7 +19,8 @@ constexpr int kReadType = 6, kWriteType = 2;
 
 }  // namespace
 
-unsigned COutputChoiceDlg::ButtonOf(int value) {
+unsigned COutputChoiceDlg::ButtonOf(int value)
+{
     switch (value & 3) {
     case 2: return kFirstButton + 1;
     case 3: return kFirstButton + 2;
@@ -28,16 +29,15 @@ unsigned COutputChoiceDlg::ButtonOf(int value) {
 }
 
 COutputChoiceDlg::COutputChoiceDlg(DocumentProperties& properties, IniDbase* settings, QWidget* mainWindow)
-    : QDialog(mainWindow), properties_(properties), settings_(settings), mainWindow_(mainWindow) {
+    : QDialog(mainWindow), properties_(properties), settings_(settings), mainWindow_(mainWindow)
+{
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         resize(afx::BuildDialogControls(layout, this));
     }
-    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1)))
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2)))
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1))) connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2))) connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // A missing slot counts as the first choice.
     const void* data = nullptr;
     int value = 1, kind = 0;
@@ -57,11 +57,13 @@ COutputChoiceDlg::COutputChoiceDlg(DocumentProperties& properties, IniDbase* set
     }
 }
 
-QRadioButton* COutputChoiceDlg::Button(unsigned id) const {
+QRadioButton* COutputChoiceDlg::Button(unsigned id) const
+{
     return qobject_cast<QRadioButton*>(afx::GetDlgItem(const_cast<COutputChoiceDlg*>(this), id));
 }
 
-void COutputChoiceDlg::accept() {
+void COutputChoiceDlg::accept()
+{
     int value = 1;
     for (int choice = 1; choice <= 3; ++choice) {
         QRadioButton* button = Button(kFirstButton + static_cast<unsigned>(choice - 1));

@@ -28,14 +28,16 @@ struct PictureCache::Item {
 
 // ---- Keys ----------------------------------------------------------------------------------
 
-void PictureKey::Assign(const PictureKey& other) {
+void PictureKey::Assign(const PictureKey& other)
+{
     kind = other.kind >= 1 && other.kind <= 3 ? other.kind : 0;
     id = kind == 1 ? other.id : 0;
     path = kind == 2 ? other.path : std::string();
     number = kind == 3 ? other.number : 0;
 }
 
-bool PictureKey::Less(const PictureKey& other) const {
+bool PictureKey::Less(const PictureKey& other) const
+{
     if (kind != other.kind) return kind < other.kind;
     switch (kind) {
     case 1: return id < other.id;
@@ -51,13 +53,15 @@ bool PictureKey::Equals(const PictureKey& other) const { return !Less(other) && 
 
 PictureCache::PictureCache() = default;
 
-PictureCache::~PictureCache() {
+PictureCache::~PictureCache()
+{
     for (int handle = NextHandle(0); handle != 0; handle = NextHandle(handle)) DeleteItem(Get(handle));
 }
 
 void PictureCache::CreateItem() { currentItem_ = new Item; }
 
-void PictureCache::CloneItem(void* item) {
+void PictureCache::CloneItem(void* item)
+{
     auto* copy = new Item;
     copy->key.Assign(static_cast<Item*>(item)->key);
     currentItem_ = copy;
@@ -65,7 +69,8 @@ void PictureCache::CloneItem(void* item) {
 
 void PictureCache::DeleteItem(void* item) { delete static_cast<Item*>(item); }
 
-int PictureCache::BucketOf(const PictureKey& key) {
+int PictureCache::BucketOf(const PictureKey& key)
+{
     if (key.kind == 2) {
         int sum = 0;
         for (char c : key.path) sum += static_cast<signed char>(c);
@@ -75,24 +80,25 @@ int PictureCache::BucketOf(const PictureKey& key) {
     return static_cast<int>((value & 0xFFFF) % kBuckets);
 }
 
-PictureCache::Item* PictureCache::ItemOf(int handle) const {
-    return handle > 0 ? static_cast<Item*>(Get(handle)) : nullptr;
-}
+PictureCache::Item* PictureCache::ItemOf(int handle) const { return handle > 0 ? static_cast<Item*>(Get(handle)) : nullptr; }
 
-PictureCache::Item* PictureCache::Find(const PictureKey& key) const {
+PictureCache::Item* PictureCache::Find(const PictureKey& key) const
+{
     Item* item = buckets_[BucketOf(key)];
     while (item && item->key.Less(key)) item = item->chainNext;
     return item && item->key.Equals(key) ? item : nullptr;
 }
 
-void PictureCache::Link(Item* item) {
+void PictureCache::Link(Item* item)
+{
     Item** at = &buckets_[BucketOf(item->key)];
     while (*at && (*at)->key.Less(item->key)) at = &(*at)->chainNext;
     item->chainNext = *at;
     *at = item;
 }
 
-void PictureCache::Unlink(Item* item) {
+void PictureCache::Unlink(Item* item)
+{
     for (Item** at = &buckets_[BucketOf(item->key)]; *at; at = &(*at)->chainNext) {
         if (*at == item) {
             *at = item->chainNext;
@@ -101,7 +107,8 @@ void PictureCache::Unlink(Item* item) {
     }
 }
 
-void PictureCache::ToFront(Item& item) {
+void PictureCache::ToFront(Item& item)
+{
     if (!item.picture || recent_ == &item) return;
     DropFromRecent(item);
     item.recentNext = recent_;
@@ -109,16 +116,16 @@ void PictureCache::ToFront(Item& item) {
     recent_ = &item;
 }
 
-void PictureCache::DropFromRecent(Item& item) {
-    if (item.recentPrev)
-        item.recentPrev->recentNext = item.recentNext;
-    else if (recent_ == &item)
-        recent_ = item.recentNext;
+void PictureCache::DropFromRecent(Item& item)
+{
+    if (item.recentPrev) item.recentPrev->recentNext = item.recentNext;
+    else if (recent_ == &item) recent_ = item.recentNext;
     if (item.recentNext) item.recentNext->recentPrev = item.recentPrev;
     item.recentPrev = item.recentNext = nullptr;
 }
 
-int PictureCache::Acquire(lwp::DeviceContext* dc, const PictureKey& key, const lwp::LRect* rect) {
+int PictureCache::Acquire(lwp::DeviceContext* dc, const PictureKey& key, const lwp::LRect* rect)
+{
     if (key.kind < 1 || key.kind > 3) return 0;
     PictureKey wanted;
     wanted.Assign(key);
@@ -137,11 +144,10 @@ int PictureCache::Acquire(lwp::DeviceContext* dc, const PictureKey& key, const l
     return item->handle;
 }
 
-int PictureCache::AcquireSnapshot(lwp::DeviceContext& dc, const lwp::LRect& rect) {
-    return Acquire(&dc, PictureKey::Snapshot(0), &rect);
-}
+int PictureCache::AcquireSnapshot(lwp::DeviceContext& dc, const lwp::LRect& rect) { return Acquire(&dc, PictureKey::Snapshot(0), &rect); }
 
-bool PictureCache::AddRef(int handle) {
+bool PictureCache::AddRef(int handle)
+{
     Item* item = ItemOf(handle);
     if (!item) return false;
     ++item->refs;
@@ -149,7 +155,8 @@ bool PictureCache::AddRef(int handle) {
     return true;
 }
 
-void PictureCache::Release(int handle) {
+void PictureCache::Release(int handle)
+{
     Item* item = ItemOf(handle);
     if (!item || --item->refs > 0) return;
     if (item->picture) {
@@ -160,7 +167,8 @@ void PictureCache::Release(int handle) {
     Remove(handle);
 }
 
-void PictureCache::Realise(Item& item, lwp::DeviceContext* dc, const lwp::LRect* rect) {
+void PictureCache::Realise(Item& item, lwp::DeviceContext* dc, const lwp::LRect* rect)
+{
     if (item.picture || !dc) return;
     auto holder = std::make_unique<BitmapHolder>();
     switch (item.key.kind) {
@@ -170,8 +178,8 @@ void PictureCache::Realise(Item& item, lwp::DeviceContext* dc, const lwp::LRect*
         // Paths as documents write them; the file is read natively.
         if (!lwp::DecodePictureFile(lwp::ToNativePath(item.key.path).value_or(item.key.path), decoded)) return;
         const lwp::RasterImage& pixels = decoded.image;
-        holder->SetBitmap(QImage(reinterpret_cast<const uchar*>(pixels.pixels.data()), pixels.width, pixels.height,
-                                 pixels.width * 4, QImage::Format_ARGB32)
+        holder->SetBitmap(QImage(reinterpret_cast<const uchar*>(pixels.pixels.data()), pixels.width, pixels.height, pixels.width * 4,
+                                 QImage::Format_ARGB32)
                               .copy());
         break;
     }
@@ -186,7 +194,8 @@ void PictureCache::Realise(Item& item, lwp::DeviceContext* dc, const lwp::LRect*
     ToFront(item);
 }
 
-BitmapHolder* PictureCache::Holder(int handle, lwp::DeviceContext* dc) {
+BitmapHolder* PictureCache::Holder(int handle, lwp::DeviceContext* dc)
+{
     Item* item = ItemOf(handle);
     if (!item) return nullptr;
     Realise(*item, dc, nullptr);
@@ -195,12 +204,14 @@ BitmapHolder* PictureCache::Holder(int handle, lwp::DeviceContext* dc) {
     return item->picture.get();
 }
 
-bool PictureCache::Draw(int handle, lwp::DeviceContext& dc, const lwp::LRect& placement, unsigned) {
+bool PictureCache::Draw(int handle, lwp::DeviceContext& dc, const lwp::LRect& placement, unsigned)
+{
     BitmapHolder* holder = Holder(handle, &dc);
     return holder && holder->Draw(dc, placement, BitmapHolder::kCopy);
 }
 
-bool PictureCache::GetSize(int handle, lwp::DeviceContext& dc, lwp::LPoint& size, unsigned) {
+bool PictureCache::GetSize(int handle, lwp::DeviceContext& dc, lwp::LPoint& size, unsigned)
+{
     const BitmapHolder* holder = Holder(handle, &dc);
     if (!holder) return false;
     // Without a device the holder answers its pixel size.
@@ -208,7 +219,8 @@ bool PictureCache::GetSize(int handle, lwp::DeviceContext& dc, lwp::LPoint& size
     return true;
 }
 
-bool PictureCache::GetExtent(int handle, lwp::DeviceContext& dc, lwp::LPoint& size, unsigned flags) {
+bool PictureCache::GetExtent(int handle, lwp::DeviceContext& dc, lwp::LPoint& size, unsigned flags)
+{
     lwp::LPoint pixels;
     if (!GetSize(handle, dc, pixels, flags) || dc.Dpi() <= 0) return false;
     size = {static_cast<std::int32_t>(lwp::units_detail::MulDiv(pixels.x, lwp::kLogicalPerInch, dc.Dpi())),
@@ -216,12 +228,14 @@ bool PictureCache::GetExtent(int handle, lwp::DeviceContext& dc, lwp::LPoint& si
     return true;
 }
 
-int PictureCache::FindHandle(const PictureKey& key) const {
+int PictureCache::FindHandle(const PictureKey& key) const
+{
     const Item* item = Find(key);
     return item ? item->handle : 0;
 }
 
-int PictureCache::AppendName(int handle, std::string& out) const {
+int PictureCache::AppendName(int handle, std::string& out) const
+{
     const Item* item = ItemOf(handle);
     if (!item) return 0;
     const std::string name = item->key.kind == 1   ? std::to_string(item->key.id)
@@ -231,48 +245,53 @@ int PictureCache::AppendName(int handle, std::string& out) const {
     return static_cast<int>(name.size());
 }
 
-unsigned PictureCache::GetResourceId(int handle) const {
+unsigned PictureCache::GetResourceId(int handle) const
+{
     const Item* item = ItemOf(handle);
     if (!item) return 0;
     return item->key.kind == 1 ? item->key.id : item->key.kind == 2 ? kFilePictureId : 0;
 }
 
-bool PictureCache::IsFilePicture(int handle) const {
+bool PictureCache::IsFilePicture(int handle) const
+{
     const Item* item = ItemOf(handle);
     return item && item->key.kind == 2;
 }
 
-bool PictureCache::IsRealised(int handle) const {
+bool PictureCache::IsRealised(int handle) const
+{
     const Item* item = ItemOf(handle);
     return item && item->picture;
 }
 
 int PictureCache::MostRecent() const { return recent_ ? recent_->handle : 0; }
 
-int PictureCache::RefCount(int handle) const {
+int PictureCache::RefCount(int handle) const
+{
     const Item* item = ItemOf(handle);
     return item ? item->refs : 0;
 }
 
-PictureCache& GetPictureCache() {
+PictureCache& GetPictureCache()
+{
     static PictureCache cache;
     return cache;
 }
 
 // ---- The built-in named pictures -----------------------------------------------------------
 
-int BuildNamedPictures(std::vector<NamedPictures>& out, const char* filter) {
+int BuildNamedPictures(std::vector<NamedPictures>& out, const char* filter)
+{
     struct Named {
         unsigned name;
         std::vector<std::uint16_t> pictures;
     };
     static const std::vector<Named> kNamed = [] {
         std::vector<Named> table = {
-            {4007, {11800, 11801}}, {4008, {11802, 11803}}, {4009, {11804}}, {4010, {11805}}, {4011, {11806}},
-            {4012, {11807}},        {4013, {11808}},        {4014, {11809}}, {4015, {11810}}, {4016, {11811}},
-            {4017, {11812}},        {4018, {11813}},        {4019, {11814}}, {4020, {11815}}, {4021, {11816}},
-            {4022, {11817}},        {4023, {11818}},        {4025, {11821}}, {4026, {11820}}, {4141, {11822, 11823}},
-            {4145, {11824, 11825}},
+            {4007, {11800, 11801}}, {4008, {11802, 11803}}, {4009, {11804}},        {4010, {11805}}, {4011, {11806}}, {4012, {11807}},
+            {4013, {11808}},        {4014, {11809}},        {4015, {11810}},        {4016, {11811}}, {4017, {11812}}, {4018, {11813}},
+            {4019, {11814}},        {4020, {11815}},        {4021, {11816}},        {4022, {11817}}, {4023, {11818}}, {4025, {11821}},
+            {4026, {11820}},        {4141, {11822, 11823}}, {4145, {11824, 11825}},
         };
         for (unsigned i = 0; i < 10; ++i) table.push_back({4027 + i, {static_cast<std::uint16_t>(11826 + i)}});
         return table;

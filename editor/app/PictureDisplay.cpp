@@ -14,7 +14,8 @@ namespace {
 constexpr int kPixelDpi = 1152;
 constexpr int kScreenDpi = 96;
 
-int MulDivRound(int value, int multiplier, int divisor) {
+int MulDivRound(int value, int multiplier, int divisor)
+{
     if (divisor == 0) return 0;
     const long long product = static_cast<long long>(value) * multiplier;
     const long long half = (divisor > 0 ? divisor : -divisor) / 2;
@@ -26,7 +27,8 @@ int TwipsToPixels(int twips) { return MulDivRound(MulDivRound(twips, 2540, 1440)
 
 }  // namespace
 
-CPictureDisplay::CPictureDisplay(QWidget* parent) : QAbstractScrollArea(parent) {
+CPictureDisplay::CPictureDisplay(QWidget* parent) : QAbstractScrollArea(parent)
+{
     setFocusPolicy(Qt::TabFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(true);
@@ -34,14 +36,14 @@ CPictureDisplay::CPictureDisplay(QWidget* parent) : QAbstractScrollArea(parent) 
     for (bool horizontal : {true, false}) {
         QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
         bar->setRange(0, 100);
-        connect(bar, &QScrollBar::actionTriggered, this,
-                [this, horizontal](int action) { OnBarAction(horizontal, action); });
+        connect(bar, &QScrollBar::actionTriggered, this, [this, horizontal](int action) { OnBarAction(horizontal, action); });
     }
 }
 
 CPictureDisplay::~CPictureDisplay() = default;
 
-CPictureDisplay* CPictureDisplay::Attach(QWidget* parent, unsigned id, const Shown& shown) {
+CPictureDisplay* CPictureDisplay::Attach(QWidget* parent, unsigned id, const Shown& shown)
+{
     QWidget* placeholder = parent ? parent->findChild<QWidget*>(QString::number(id)) : nullptr;
     if (!placeholder) return nullptr;
     auto* control = new CPictureDisplay(placeholder->parentWidget());
@@ -55,7 +57,8 @@ CPictureDisplay* CPictureDisplay::Attach(QWidget* parent, unsigned id, const Sho
     return control;
 }
 
-void CPictureDisplay::SetObject(const Shown& shown) {
+void CPictureDisplay::SetObject(const Shown& shown)
+{
     pictures_.reset();
     width_ = height_ = 0;
     if (shown.pictures) {
@@ -67,12 +70,14 @@ void CPictureDisplay::SetObject(const Shown& shown) {
     viewport()->update();
 }
 
-void CPictureDisplay::resizeEvent(QResizeEvent* event) {
+void CPictureDisplay::resizeEvent(QResizeEvent* event)
+{
     QAbstractScrollArea::resizeEvent(event);
     UpdateBars();
 }
 
-void CPictureDisplay::UpdateBars() {
+void CPictureDisplay::UpdateBars()
+{
     // The client is the control without its bars: showing a bar must not
     // change the steps it is shown for.
     clientWidth_ = contentsRect().width();
@@ -88,7 +93,8 @@ void CPictureDisplay::UpdateBars() {
     verticalScrollBar()->setValue(stepY_ ? MulDivRound(y_, 100, excessY) : 0);
 }
 
-void CPictureDisplay::Scroll(bool horizontal, Code code, int thumb) {
+void CPictureDisplay::Scroll(bool horizontal, Code code, int thumb)
+{
     const int excess = horizontal ? width_ - clientWidth_ : height_ - clientHeight_;
     // Nothing to scroll while the picture fits.
     if (excess <= 0) return;
@@ -96,13 +102,13 @@ void CPictureDisplay::Scroll(bool horizontal, Code code, int thumb) {
     int& position = horizontal ? x_ : y_;
     int next = position;
     switch (code) {
-        case kLineBack: next -= step; break;
-        case kLineOn: next += step; break;
-        case kPageBack: next -= 4 * step; break;
-        case kPageOn: next += 4 * step; break;
-        case kToStart: next = 0; break;
-        case kToEnd: next = excess; break;
-        case kThumb: next = MulDivRound(excess, thumb, 100); break;
+    case kLineBack: next -= step; break;
+    case kLineOn: next += step; break;
+    case kPageBack: next -= 4 * step; break;
+    case kPageOn: next += 4 * step; break;
+    case kToStart: next = 0; break;
+    case kToEnd: next = excess; break;
+    case kThumb: next = MulDivRound(excess, thumb, 100); break;
     }
     next = std::clamp(next, 0, excess);
     if (next == position) {
@@ -114,24 +120,26 @@ void CPictureDisplay::Scroll(bool horizontal, Code code, int thumb) {
     viewport()->repaint();
 }
 
-void CPictureDisplay::OnBarAction(bool horizontal, int action) {
+void CPictureDisplay::OnBarAction(bool horizontal, int action)
+{
     QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
     switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: Scroll(horizontal, kLineBack); break;
-        case QAbstractSlider::SliderSingleStepAdd: Scroll(horizontal, kLineOn); break;
-        case QAbstractSlider::SliderPageStepSub: Scroll(horizontal, kPageBack); break;
-        case QAbstractSlider::SliderPageStepAdd: Scroll(horizontal, kPageOn); break;
-        case QAbstractSlider::SliderToMinimum: Scroll(horizontal, kToStart); break;
-        case QAbstractSlider::SliderToMaximum: Scroll(horizontal, kToEnd); break;
-        case QAbstractSlider::SliderMove: Scroll(horizontal, kThumb, bar->sliderPosition()); return;
-        default: return;
+    case QAbstractSlider::SliderSingleStepSub: Scroll(horizontal, kLineBack); break;
+    case QAbstractSlider::SliderSingleStepAdd: Scroll(horizontal, kLineOn); break;
+    case QAbstractSlider::SliderPageStepSub: Scroll(horizontal, kPageBack); break;
+    case QAbstractSlider::SliderPageStepAdd: Scroll(horizontal, kPageOn); break;
+    case QAbstractSlider::SliderToMinimum: Scroll(horizontal, kToStart); break;
+    case QAbstractSlider::SliderToMaximum: Scroll(horizontal, kToEnd); break;
+    case QAbstractSlider::SliderMove: Scroll(horizontal, kThumb, bar->sliderPosition()); return;
+    default: return;
     }
     // The bar shows the control's position, not its own step.
     const int excess = horizontal ? width_ - clientWidth_ : height_ - clientHeight_;
     bar->setSliderPosition(excess > 0 ? MulDivRound(Position(horizontal), 100, excess) : 0);
 }
 
-void CPictureDisplay::paintEvent(QPaintEvent*) {
+void CPictureDisplay::paintEvent(QPaintEvent*)
+{
     if (!pictures_ || width_ <= 0 || height_ <= 0) return;
     const QSize size = viewport()->size();
     auto dc = lwp::DeviceContext::CreateRaster(std::max(1, size.width()), std::max(1, size.height()), kPixelDpi);

@@ -11,24 +11,25 @@ namespace {
 // Twips per pixel of the screen the document objects are measured for.
 constexpr int kScreenDpi = 96;
 
-lwp::LPoint Zoomed(lwp::LPoint size, int zoomPercent, bool inTwips) {
+lwp::LPoint Zoomed(lwp::LPoint size, int zoomPercent, bool inTwips)
+{
     if (inTwips || zoomPercent == 0 || zoomPercent == 100) return size;
     return {MulDivRound(size.x, zoomPercent, 100), MulDivRound(size.y, zoomPercent, 100)};
 }
 
 }  // namespace
 
-PictureSet::PictureSet(PictureCache& cache, lwp::DeviceContext* dc, const PictureKey& source) : cache_(&cache) {
-    Acquire(dc, {source});
-}
+PictureSet::PictureSet(PictureCache& cache, lwp::DeviceContext* dc, const PictureKey& source) : cache_(&cache) { Acquire(dc, {source}); }
 
 PictureSet::PictureSet(PictureCache& cache, lwp::DeviceContext* dc, const NamedPictures& list, std::uint16_t current)
-    : cache_(&cache), current_(current), name_(list.name) {
+    : cache_(&cache), current_(current), name_(list.name)
+{
     Acquire(dc, list.keys);
 }
 
 PictureSet::PictureSet(PictureCache& cache, lwp::DeviceContext* dc, const char* listName, std::uint16_t current)
-    : cache_(&cache), current_(current) {
+    : cache_(&cache), current_(current)
+{
     std::vector<NamedPictures> lists;
     if (listName && BuildNamedPictures(lists, listName) > 0) {
         name_ = lists.back().name;
@@ -37,11 +38,13 @@ PictureSet::PictureSet(PictureCache& cache, lwp::DeviceContext* dc, const char* 
 }
 
 PictureSet::PictureSet(const PictureSet& other)
-    : FontHandleSet(), cache_(other.cache_), handles_(other.handles_), current_(other.current_), name_(other.name_) {
+    : FontHandleSet(), cache_(other.cache_), handles_(other.handles_), current_(other.current_), name_(other.name_)
+{
     TakeReferences();
 }
 
-PictureSet& PictureSet::operator=(const PictureSet& other) {
+PictureSet& PictureSet::operator=(const PictureSet& other)
+{
     if (this == &other) return *this;
     Release();
     cache_ = other.cache_;
@@ -54,16 +57,19 @@ PictureSet& PictureSet::operator=(const PictureSet& other) {
 
 PictureSet::~PictureSet() { Release(); }
 
-void PictureSet::Acquire(lwp::DeviceContext* dc, const std::vector<PictureKey>& keys) {
+void PictureSet::Acquire(lwp::DeviceContext* dc, const std::vector<PictureKey>& keys)
+{
     for (const PictureKey& key : keys) handles_.push_back(cache_->Acquire(dc, key));
 }
 
-void PictureSet::TakeReferences() {
+void PictureSet::TakeReferences()
+{
     for (int handle : handles_)
         if (handle) cache_->AddRef(handle);
 }
 
-void PictureSet::Release() {
+void PictureSet::Release()
+{
     for (int handle : handles_)
         if (handle) cache_->Release(handle);
     handles_.clear();
@@ -71,24 +77,28 @@ void PictureSet::Release() {
     background_ = 0;
 }
 
-int PictureSet::CurrentHandle() const {
+int PictureSet::CurrentHandle() const
+{
     if (handles_.empty()) return 0;
     return current_ < handles_.size() ? handles_[current_] : handles_.front();
 }
 
-bool PictureSet::GetSize(lwp::DeviceContext& dc, lwp::LPoint& size, bool inTwips) {
+bool PictureSet::GetSize(lwp::DeviceContext& dc, lwp::LPoint& size, bool inTwips)
+{
     size = {0, 0};
     BitmapHolder* holder = cache_->Holder(CurrentHandle(), &dc);
     return holder && holder->GetSize(&dc, size, inTwips);
 }
 
-bool PictureSet::MeasureSize(lwp::DeviceContext& dc, int zoomPercent, lwp::LPoint& size, bool inTwips) {
+bool PictureSet::MeasureSize(lwp::DeviceContext& dc, int zoomPercent, lwp::LPoint& size, bool inTwips)
+{
     if (!GetSize(dc, size, inTwips)) return false;
     size = Zoomed(size, zoomPercent, inTwips);
     return true;
 }
 
-bool PictureSet::MeasureSourceSize(lwp::DeviceContext& dc, int zoomPercent, lwp::LPoint& size, bool inTwips) {
+bool PictureSet::MeasureSourceSize(lwp::DeviceContext& dc, int zoomPercent, lwp::LPoint& size, bool inTwips)
+{
     size = {0, 0};
     const BitmapHolder* holder = cache_->Holder(CurrentHandle(), &dc);
     if (!holder) return false;
@@ -97,8 +107,8 @@ bool PictureSet::MeasureSourceSize(lwp::DeviceContext& dc, int zoomPercent, lwp:
     return true;
 }
 
-bool PictureSet::Draw(lwp::DeviceContext& dc, lwp::LPoint origin, const lwp::LPoint* size, int rasterOp,
-                      bool saveBackground) {
+bool PictureSet::Draw(lwp::DeviceContext& dc, lwp::LPoint origin, const lwp::LPoint* size, int rasterOp, bool saveBackground)
+{
     lwp::LPoint extent;
     if (size) extent = *size;
     else GetSize(dc, extent, false);
@@ -112,7 +122,8 @@ bool PictureSet::Draw(lwp::DeviceContext& dc, lwp::LPoint origin, const lwp::LPo
     return holder && holder->Draw(dc, target, rasterOp);
 }
 
-bool PictureSet::RestoreBackground(lwp::DeviceContext& dc, lwp::LPoint origin, const lwp::LPoint* size) {
+bool PictureSet::RestoreBackground(lwp::DeviceContext& dc, lwp::LPoint origin, const lwp::LPoint* size)
+{
     BitmapHolder* holder = background_ ? cache_->Holder(background_, &dc) : nullptr;
     if (!holder) return false;
     lwp::LPoint extent;
@@ -121,7 +132,8 @@ bool PictureSet::RestoreBackground(lwp::DeviceContext& dc, lwp::LPoint origin, c
     return holder->Draw(dc, {origin.x, origin.y, origin.x + extent.x, origin.y + extent.y}, kCopy);
 }
 
-std::uint16_t PictureSet::IndexOf(const PictureKey& source) const {
+std::uint16_t PictureSet::IndexOf(const PictureKey& source) const
+{
     const int handle = cache_->FindHandle(source);
     if (!handle) return kNone;
     for (std::size_t i = 0; i < handles_.size(); ++i)
@@ -129,7 +141,8 @@ std::uint16_t PictureSet::IndexOf(const PictureKey& source) const {
     return kNone;
 }
 
-bool PictureSet::SelectSource(const PictureKey& source) {
+bool PictureSet::SelectSource(const PictureKey& source)
+{
     const int handle = cache_->FindHandle(source);
     if (!handle) return false;
     for (std::size_t i = handles_.size(); i-- > 0;) {
@@ -142,14 +155,16 @@ bool PictureSet::SelectSource(const PictureKey& source) {
 
 unsigned PictureSet::CurrentNameId() const { return cache_->GetResourceId(CurrentHandle()); }
 
-int PictureSet::FilePictureCount() const {
+int PictureSet::FilePictureCount() const
+{
     int count = 0;
     for (int handle : handles_)
         if (cache_->IsFilePicture(handle)) ++count;
     return count;
 }
 
-int PictureSet::AppendNames(std::string& out) const {
+int PictureSet::AppendNames(std::string& out) const
+{
     const std::size_t before = out.size();
     if (!name_.IsEmpty()) {
         out += GetResText(4006).str();
@@ -165,16 +180,19 @@ int PictureSet::AppendNames(std::string& out) const {
 
 std::unique_ptr<FontHandleSet> PictureSet::Clone() const { return std::make_unique<PictureSet>(*this); }
 
-void PictureSet::CopyFrom(const FontHandleSet& other) {
+void PictureSet::CopyFrom(const FontHandleSet& other)
+{
     if (const auto* set = dynamic_cast<const PictureSet*>(&other)) *this = *set;
 }
 
-bool PictureSet::Equals(const FontHandleSet& other) const {
+bool PictureSet::Equals(const FontHandleSet& other) const
+{
     const auto* set = dynamic_cast<const PictureSet*>(&other);
     return set && set->handles_ == handles_;
 }
 
-bool PictureSet::MeasureText(const DimenDeviceContext*, Extent& out, int, int) const {
+bool PictureSet::MeasureText(const DimenDeviceContext*, Extent& out, int, int) const
+{
     out = Extent{};
     // The size is the picture's own, whatever device the box is for: made
     // on a small image device when the cache has no pixels yet.
@@ -194,22 +212,21 @@ bool PictureSet::MeasureText(const DimenDeviceContext*, Extent& out, int, int) c
     return out.width > 0 && out.height > 0;
 }
 
-bool PictureSet::GetMetrics(const DimenDeviceContext* device, Extent& out, int) const {
-    return MeasureText(device, out, 0, -1);
-}
+bool PictureSet::GetMetrics(const DimenDeviceContext* device, Extent& out, int) const { return MeasureText(device, out, 0, -1); }
 
-bool PictureSet::DrawInto(TextDrawState& state, DrawPoint at, const Extent& box) const {
+bool PictureSet::DrawInto(TextDrawState& state, DrawPoint at, const Extent& box) const
+{
     DrawFacade* facade = state.Facade();
     lwp::DeviceContext* dc = facade ? facade->DeviceOf(state.Key()) : nullptr;
     BitmapHolder* holder = dc ? cache_->Holder(CurrentHandle(), dc) : nullptr;
     return holder && holder->Draw(*dc, {at.x, at.y - box.height, at.x + box.width, at.y + box.depth}, kCopy);
 }
 
-std::unique_ptr<FontHandleSet> MakeProgramPictureSet(const TextString& name, bool fromFile) {
+std::unique_ptr<FontHandleSet> MakeProgramPictureSet(const TextString& name, bool fromFile)
+{
     PictureCache& cache = GetPictureCache();
-    std::unique_ptr<PictureSet> set =
-        fromFile ? std::make_unique<PictureSet>(cache, nullptr, PictureKey::File(name.str()))
-                 : std::make_unique<PictureSet>(cache, nullptr, name.c_str(), 0);
+    std::unique_ptr<PictureSet> set = fromFile ? std::make_unique<PictureSet>(cache, nullptr, PictureKey::File(name.str()))
+                                               : std::make_unique<PictureSet>(cache, nullptr, name.c_str(), 0);
     if (set->Count() == 0 || set->Handles().front() == 0) return nullptr;
     return set;
 }

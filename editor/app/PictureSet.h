@@ -45,8 +45,7 @@ public:
     // The current picture at origin with the size (its own when null). With
     // saveBackground the screen under it is copied first (the previous copy
     // released); when that fails nothing is drawn.
-    bool Draw(lwp::DeviceContext& dc, lwp::LPoint origin, const lwp::LPoint* size, int rasterOp,
-              bool saveBackground);
+    bool Draw(lwp::DeviceContext& dc, lwp::LPoint origin, const lwp::LPoint* size, int rasterOp, bool saveBackground);
     // Draws the background copy back (at its own size when none is given).
     bool RestoreBackground(lwp::DeviceContext& dc, lwp::LPoint origin, const lwp::LPoint* size);
 

@@ -23,8 +23,7 @@ public:
                      const std::vector<TextString>& lexicons, const TextString& userList) override
     {
         std::vector<std::string> files;
-        for (const TextString& file : lexicons)
-            files.emplace_back(file.c_str());
+        for (const TextString& file : lexicons) files.emplace_back(file.c_str());
         codePage_ = static_cast<unsigned>(LexiconCodePage(language));
         return client_.OpenLanguage(language, folder.c_str(), phonetic.c_str(), core.c_str(), files, userList.c_str());
     }
@@ -39,8 +38,7 @@ public:
         out.clear();
         std::vector<std::u16string> proposals;
         client_.Suggest(Wide(word), proposals);
-        for (const std::u16string& proposal : proposals)
-            out.push_back(Narrow(proposal));
+        for (const std::u16string& proposal : proposals) out.push_back(Narrow(proposal));
         return static_cast<int>(out.size());
     }
 
@@ -50,8 +48,7 @@ public:
     bool ClamNext(std::string& word) override
     {
         std::u16string wide;
-        if (!client_.NextUserWord(wide))
-            return false;
+        if (!client_.NextUserWord(wide)) return false;
         word = Narrow(wide);
         return true;
     }
@@ -60,8 +57,7 @@ private:
     std::u16string Wide(const std::string& text) const
     {
         std::u16string out(text.size() + 1, u'\0');
-        const int n = lwp::MultiByteToWide(codePage_, text.data(), static_cast<int>(text.size()), out.data(),
-                                           static_cast<int>(out.size()));
+        const int n = lwp::MultiByteToWide(codePage_, text.data(), static_cast<int>(text.size()), out.data(), static_cast<int>(out.size()));
         out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         return out;
     }
@@ -82,8 +78,7 @@ private:
 std::unique_ptr<LexiconLibrary> LoadProgramLexicon(const TextString& path)
 {
     auto lexicon = std::make_unique<ProgramLexicon>();
-    if (!lexicon->Load(path))
-        return nullptr;
+    if (!lexicon->Load(path)) return nullptr;
     return lexicon;
 }
 

@@ -36,14 +36,14 @@ struct UnnamedClass {
     std::uint8_t charClass;
 };
 constexpr UnnamedClass kUnnamedClasses[] = {
-    {u'!', 13},  {u'"', 13},  {u'(', 4},   {u')', 5},   {u'*', 2},   {u'+', 2},   {u',', 6},
-    {u'-', 2},   {u'.', 6},   {u'/', 13},  {u':', 6},   {u';', 6},   {u'<', 3},   {u'=', 3},
-    {u'>', 3},   {u'?', 13},  {u'@', 13},  {u']', 5},   {0x00A1, 13}, {0x00BF, 13}, {0x2013, 13},
-    {0x2014, 13}, {0x2018, 6}, {0x2019, 6}, {0x201C, 6}, {0x201D, 6}, {0x20AC, 13}, {0x2212, 2},
-    {0xE0A2, 4}, {0xE0A3, 5}, {0xE0A4, 4}, {0xE0A5, 5}, {0x4E2D, 13},
+    {u'!', 13},   {u'"', 13},   {u'(', 4},    {u')', 5},    {u'*', 2},   {u'+', 2},    {u',', 6},   {u'-', 2},   {u'.', 6},
+    {u'/', 13},   {u':', 6},    {u';', 6},    {u'<', 3},    {u'=', 3},   {u'>', 3},    {u'?', 13},  {u'@', 13},  {u']', 5},
+    {0x00A1, 13}, {0x00BF, 13}, {0x2013, 13}, {0x2014, 13}, {0x2018, 6}, {0x2019, 6},  {0x201C, 6}, {0x201D, 6}, {0x20AC, 13},
+    {0x2212, 2},  {0xE0A2, 4},  {0xE0A3, 5},  {0xE0A4, 4},  {0xE0A5, 5}, {0x4E2D, 13},
 };
 
-int UnnamedClassOf(char16_t code) {
+int UnnamedClassOf(char16_t code)
+{
     for (const UnnamedClass& entry : kUnnamedClasses)
         if (entry.code == code) return entry.charClass;
     return 0;
@@ -53,12 +53,14 @@ int UnnamedClassOf(char16_t code) {
 
 ProgramMarkup::ProgramMarkup(IniDbase* settings) : settings_(settings) {}
 
-std::uint16_t ProgramMarkup::NameToChar(const char* name, int length, int& font) const {
+std::uint16_t ProgramMarkup::NameToChar(const char* name, int length, int& font) const
+{
     if (!name || length <= 0) return 0;
     return static_cast<std::uint16_t>(::NameToChar(name, length, font));
 }
 
-bool ProgramMarkup::CharToEntry(std::uint16_t code, TextString* name, int& font) const {
+bool ProgramMarkup::CharToEntry(std::uint16_t code, TextString* name, int& font) const
+{
     TextString found;
     CharToName(code, found);
     int kind = 0;
@@ -69,13 +71,14 @@ bool ProgramMarkup::CharToEntry(std::uint16_t code, TextString* name, int& font)
     return true;
 }
 
-int ProgramMarkup::AppendTextAsTeX(ByteBuffer& buffer, char16_t ch, int option) const {
+int ProgramMarkup::AppendTextAsTeX(ByteBuffer& buffer, char16_t ch, int option) const
+{
     TexRunState state;
     return ::AppendTextAsTeX(buffer, ch, option != 0, state);
 }
 
-int ProgramMarkup::AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accents, int count, int option,
-                                       bool math) const {
+int ProgramMarkup::AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accents, int count, int option, bool math) const
+{
     // The document layer's writer opens a group after each command for the
     // base character; the model writes the base (or its own group) right
     // after the command, so the command stands alone: a control word gets
@@ -101,37 +104,42 @@ int ProgramMarkup::AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accen
     return written;
 }
 
-int ProgramMarkup::WideToKeyboardBytes(char16_t ch, char* buffer, int size) const {
+int ProgramMarkup::WideToKeyboardBytes(char16_t ch, char* buffer, int size) const
+{
     return ::WideToKeyboardBytes(ch, buffer, size, kKeyboardFlags);
 }
 
-bool ProgramMarkup::AccentDecomposition() const {
+bool ProgramMarkup::AccentDecomposition() const
+{
     // The program keeps accented letters precomposed; no setting asks for
     // their decomposition.
     return false;
 }
 
-bool ProgramMarkup::AccentReplacesBase() const {
+bool ProgramMarkup::AccentReplacesBase() const
+{
     // As the special characters read the setting: on unless it says 0.
     int value = 1;
-    if (settings_ && !settings_->GetInt(kAccentSection, kAccentKey, value, RegistryStore::kHiveUserThenMachine))
-        value = 1;
+    if (settings_ && !settings_->GetInt(kAccentSection, kAccentKey, value, RegistryStore::kHiveUserThenMachine)) value = 1;
     return value != 0;
 }
 
-char16_t ProgramMarkup::CompatibilityChar(char16_t code) const {
+char16_t ProgramMarkup::CompatibilityChar(char16_t code) const
+{
     if (!((code >= 0xF900 && code <= 0xFA2D) || (code >= 0xFE30 && code <= 0xFE6F))) return 0;
     const QString parts = QChar(code).decomposition();
     return parts.size() == 1 ? static_cast<char16_t>(parts.at(0).unicode()) : 0;
 }
 
-std::int32_t ProgramMarkup::OperatorNumber(std::uint16_t code) const {
+std::int32_t ProgramMarkup::OperatorNumber(std::uint16_t code) const
+{
     // The character of a big operator's code; the node is made from it.
     const char16_t ch = BigOperatorCharacter(code);
     return ch == code ? 0 : static_cast<std::int32_t>(ch);
 }
 
-SpaceSpec* ProgramMarkup::MakeSpaceSpec(int kind) const {
+SpaceSpec* ProgramMarkup::MakeSpaceSpec(int kind) const
+{
     auto* spec = new SpaceSpec();
     spec->SetType(kind);
     return spec;

@@ -18,8 +18,7 @@ public:
     std::uint16_t NameToChar(const char* name, int length, int& font) const override;
     bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override;
     int AppendTextAsTeX(ByteBuffer& buffer, char16_t ch, int option) const override;
-    int AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accents, int count, int option,
-                            bool math) const override;
+    int AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accents, int count, int option, bool math) const override;
     int WideToKeyboardBytes(char16_t ch, char* buffer, int size) const override;
     bool AccentDecomposition() const override;
     bool AccentReplacesBase() const override;

@@ -26,22 +26,22 @@
 
 namespace {
 
-std::unique_ptr<PartContext> MakeParagraphPart(DocumentContext& context) {
-    return std::make_unique<ParagraphPart>(context);
-}
+std::unique_ptr<PartContext> MakeParagraphPart(DocumentContext& context) { return std::make_unique<ParagraphPart>(context); }
 
 // The program's settings as the graphics export reads them: the user's
 // values over the machine's, as the typesetting passes read theirs.
 class ProgramExportSettings : public ExportSettingsSource {
 public:
     explicit ProgramExportSettings(IniDbase& settings) : store_(settings) {}
-    bool GetString(int section, int key, TextString& out) override {
+    bool GetString(int section, int key, TextString& out) override
+    {
         std::string text;
         if (!store_.Read(section, key, 0, text)) return false;
         out = TextString(text.c_str(), static_cast<int>(text.size()));
         return true;
     }
-    std::vector<TextString> Instances(int section, int key) override {
+    std::vector<TextString> Instances(int section, int key) override
+    {
         std::vector<TextString> values;
         for (const auto& [instance, text] : store_.Instances(section, key))
             values.emplace_back(text.c_str(), static_cast<int>(text.size()));
@@ -57,7 +57,8 @@ std::unique_ptr<ProgramExportSettings> gExportSettings;
 // Plot colours named by the user: the first name equal in any case, in
 // the table's order; the table keeps red in the low byte, plot colours in
 // the high one.
-bool LookUpColourName(const char* name, std::uint32_t& rgb) {
+bool LookUpColourName(const char* name, std::uint32_t& rgb)
+{
     for (const auto& [colour, entry] : GetColourNameTable()) {
         if (strcasecmp(entry.c_str(), name) != 0) continue;
         rgb = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
@@ -74,7 +75,8 @@ class ProgramColourNames : public ColourNameStore {
 public:
     explicit ProgramColourNames(IniDbase& settings) : settings_(settings) {}
     std::map<std::uint32_t, std::string> Names() override { return GetColourNameTable(); }
-    void Replace(const std::map<std::uint32_t, std::string>& names) override {
+    void Replace(const std::map<std::uint32_t, std::string>& names) override
+    {
         GetColourNameTable() = names;
         SaveColourNames(settings_);
     }
@@ -86,7 +88,8 @@ std::unique_ptr<ProgramColourNames> gColourNames;
 
 }  // namespace
 
-void InstallPlotSettings(IniDbase* settings) {
+void InstallPlotSettings(IniDbase* settings)
+{
     if (!settings) {
         SetPlotColourNameLookup(nullptr);
         SetColourNameStore(nullptr);
@@ -107,14 +110,16 @@ void InstallPlotSettings(IniDbase* settings) {
     AddUserLightingSchemes(schemes);
 }
 
-void InstallExportSettings(IniDbase* settings) {
+void InstallExportSettings(IniDbase* settings)
+{
     std::unique_ptr<ProgramExportSettings> next;
     if (settings) next = std::make_unique<ProgramExportSettings>(*settings);
     SetExportSettingsSource(next.get());
     gExportSettings = std::move(next);
 }
 
-void RegisterStartupNodeMakers() {
+void RegisterStartupNodeMakers()
+{
     RegisterTextNodeMakers();
     RegisterMathNodeMakers();
     RegisterGridNodeMakers();
@@ -126,13 +131,15 @@ void RegisterStartupNodeMakers() {
     InstallFrameDefaultsLoader();
 }
 
-void InstallDocumentFactories() {
+void InstallDocumentFactories()
+{
     SetDocumentPartFactory(&MakeParagraphPart);
     InstallDocumentForms();
     InstallLexiconLoader();
 }
 
-void RemoveDocumentFactories() {
+void RemoveDocumentFactories()
+{
     SetDocumentPartFactory(nullptr);
     SetDocumentFormFieldsFactory(nullptr);
     SetLexiconLoader(nullptr);

@@ -19,31 +19,25 @@ namespace {
 // one + 15.
 constexpr unsigned kMaxCommands = 16;
 
-bool SamePath(const TextString& a, const TextString& b) {
-    return FileSpec(a).Compare(FileSpec(b)) == 0;
-}
+bool SamePath(const TextString& a, const TextString& b) { return FileSpec(a).Compare(FileSpec(b)) == 0; }
 
 }  // namespace
 
-RecentFileList::RecentFileList(int numberingStart, int section, int key, int size, int maxDisplayLength,
-                               IniDbase* settings)
-    : numberingStart_(numberingStart),
-      section_(section),
-      key_(key),
-      size_(size > 0 ? size : 0),
-      maxDisplayLength_(maxDisplayLength),
-      settings_(settings),
-      paths_(static_cast<size_t>(size_ )),
-      types_(static_cast<size_t>(size_)) {}
+RecentFileList::RecentFileList(int numberingStart, int section, int key, int size, int maxDisplayLength, IniDbase* settings)
+    : numberingStart_(numberingStart), section_(section), key_(key), size_(size > 0 ? size : 0), maxDisplayLength_(maxDisplayLength),
+      settings_(settings), paths_(static_cast<size_t>(size_)), types_(static_cast<size_t>(size_))
+{}
 
 RecentFileList::~RecentFileList() = default;
 
-void RecentFileList::SetOpenContext(std::function<bool()> mayAdd, std::function<TextString()> openType) {
+void RecentFileList::SetOpenContext(std::function<bool()> mayAdd, std::function<TextString()> openType)
+{
     mayAdd_ = std::move(mayAdd);
     openType_ = std::move(openType);
 }
 
-void RecentFileList::Add(const TextString& path) {
+void RecentFileList::Add(const TextString& path)
+{
     if (size_ <= 0 || (mayAdd_ && !mayAdd_())) return;
     int found = -1;
     int firstEmpty = -1;
@@ -69,8 +63,8 @@ void RecentFileList::Add(const TextString& path) {
     types_[0] = found >= 0 ? type : openType_ ? openType_() : TextString();
 }
 
-bool RecentFileList::GetDisplayName(TextString& out, int index, const TextString& currentFolder,
-                                    bool atLeastName) const {
+bool RecentFileList::GetDisplayName(TextString& out, int index, const TextString& currentFolder, bool atLeastName) const
+{
     out.Empty();
     if (index < 0 || index >= size_ || paths_[static_cast<size_t>(index)].IsEmpty()) return false;
     const FileSpec file(paths_[static_cast<size_t>(index)]);
@@ -81,8 +75,7 @@ bool RecentFileList::GetDisplayName(TextString& out, int index, const TextString
         return true;
     }
     const TextString& path = paths_[static_cast<size_t>(index)];
-    if (path.GetLength() <= maxDisplayLength_ || !file.Abbreviate(out, maxDisplayLength_, atLeastName) ||
-        out.IsEmpty()) {
+    if (path.GetLength() <= maxDisplayLength_ || !file.Abbreviate(out, maxDisplayLength_, atLeastName) || out.IsEmpty()) {
         out = path;
         return true;
     }
@@ -92,8 +85,8 @@ bool RecentFileList::GetDisplayName(TextString& out, int index, const TextString
     return true;
 }
 
-bool RecentFileList::UpdateMenu(QMenu* menu, unsigned firstCommand,
-                                const std::function<QAction*(unsigned)>& actionFor) {
+bool RecentFileList::UpdateMenu(QMenu* menu, unsigned firstCommand, const std::function<QAction*(unsigned)>& actionFor)
+{
     if (!menu) return false;
     // The place of the list: the first command's item, or the item of any
     // entry left from the last time.
@@ -135,7 +128,8 @@ bool RecentFileList::UpdateMenu(QMenu* menu, unsigned firstCommand,
     return true;
 }
 
-void RecentFileList::ReadList() {
+void RecentFileList::ReadList()
+{
     if (size_ <= 0 || !settings_) return;
     int kept = 0;
     TextString value, path, type;
@@ -158,7 +152,8 @@ void RecentFileList::ReadList() {
     }
 }
 
-void RecentFileList::WriteList() {
+void RecentFileList::WriteList()
+{
     if (size_ <= 0 || !settings_) return;
     for (int n = 1; n <= size_; ++n) {
         IniKey key(section_, key_);

@@ -67,11 +67,10 @@ namespace fs = std::filesystem;
 class RoundTripHost : public DocumentHost {
 public:
     RoundTripHost(IniDbase* settings, const std::string& programFolder, const std::string& scratch)
-        : settings_(settings), programFolder_(programFolder), scratch_(scratch) {}
+        : settings_(settings), programFolder_(programFolder), scratch_(scratch)
+    {}
 
-    TextString FolderPath(int id) override {
-        return TextString((id == 10007 ? scratch_ : programFolder_).c_str());
-    }
+    TextString FolderPath(int id) override { return TextString((id == 10007 ? scratch_ : programFolder_).c_str()); }
     IniDbase* Settings() override { return settings_; }
     PagedStore& Pages() override { return pages_; }
     KeyedTableStore* SharedStore() override { return nullptr; }
@@ -80,7 +79,8 @@ public:
     FileTypeList* SaveTypes() override { return nullptr; }
     // The export types as the program offers them: the settings' entries
     // whose filter library is beside the program.
-    FileTypeList* ExportTypes(std::uint32_t) override {
+    FileTypeList* ExportTypes(std::uint32_t) override
+    {
         exportTypes_ = std::make_unique<FileTypeList>(settings_, 746);
         exportTypes_->Load("T", "OR", FileSpec(TextString(programFolder_.c_str())));
         AddConfiguredExportTypes(*exportTypes_, programFolder_);
@@ -93,8 +93,8 @@ public:
     int FreeDocumentNumber(const LumenwriteDoc*) override { return 1; }
     // The Export command's dialog answered: the type of the chosen filter
     // library and the target.
-    bool AskSaveAsPath(LumenwriteDoc&, const TextString&, FileTypeList& types, int& typeIndex, TextString& chosen,
-                       bool&, int) override {
+    bool AskSaveAsPath(LumenwriteDoc&, const TextString&, FileTypeList& types, int& typeIndex, TextString& chosen, bool&, int) override
+    {
         const FileType* entry = types.FindEntry(TextString((exportFilter_ + ".so").c_str()), 2, -1);
         if (!entry || exportTarget_.empty()) return false;
         typeIndex = entry->Id();
@@ -121,7 +121,8 @@ private:
 };
 
 // The document opened on the program's road; null when it did not open.
-LumenwriteDoc* OpenDocument(DocumentTemplate& documents, RoundTripHost& host, const fs::path& path) {
+LumenwriteDoc* OpenDocument(DocumentTemplate& documents, RoundTripHost& host, const fs::path& path)
+{
     host.format_.Clear();
     host.format_.readFilter = GetResText(4156);
     host.format_.path = FileSpec(TextString(path.string().c_str()));
@@ -133,7 +134,8 @@ LumenwriteDoc* OpenDocument(DocumentTemplate& documents, RoundTripHost& host, co
 // Every paragraph of the front matter and the body opened into its editing
 // model and marked as changed, as typing in it would: the save then writes
 // it from the model.
-void TouchEveryParagraph(LumenwriteDoc& document) {
+void TouchEveryParagraph(LumenwriteDoc& document)
+{
     DocumentFileObject& file = *document.File();
     for (const char* name : {"Abstract", "MAIN"}) {
         TableCursor* part = file.FindPart(name);
@@ -150,12 +152,13 @@ void TouchEveryParagraph(LumenwriteDoc& document) {
     }
 }
 
-bool Save(LumenwriteDoc& document, const fs::path& target) {
+bool Save(LumenwriteDoc& document, const fs::path& target)
+{
     return document.SaveDocumentTo(FileSpec(TextString(target.string().c_str())), false, LumenwriteDoc::kSaveNewName);
 }
 
-roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const fs::path& source, const fs::path& folder,
-                       bool edited) {
+roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const fs::path& source, const fs::path& folder, bool edited)
+{
     roundtrip::Outcome outcome;
     const std::string stem = source.stem().string();
     const fs::path saved = folder / (stem + ".saved.tex");
@@ -202,7 +205,8 @@ roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const f
 }
 
 // The document exported through the Export command's road.
-std::string Export(DocumentTemplate& documents, RoundTripHost& host, const fs::path& source, const fs::path& folder) {
+std::string Export(DocumentTemplate& documents, RoundTripHost& host, const fs::path& source, const fs::path& folder)
+{
     LumenwriteDoc* document = OpenDocument(documents, host, source);
     if (!document) return "does not open";
     host.exportTarget_ = (folder / (source.stem().string() + "." + host.exportFilter_ + ".tex")).string();
@@ -214,7 +218,8 @@ std::string Export(DocumentTemplate& documents, RoundTripHost& host, const fs::p
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::vector<fs::path> sources;
     fs::path keep;
     std::string exportFilter;
@@ -231,9 +236,8 @@ int main(int argc, char** argv) {
         else sources.emplace_back(arg);
     }
     if (sources.empty()) {
-        std::fprintf(stderr,
-                     "usage: docroundtrip [--export FILTER [--mathml] | --edited] [--styles FOLDER] [--keep FOLDER] "
-                     "DOCUMENT.tex ...\n");
+        std::fprintf(stderr, "usage: docroundtrip [--export FILTER [--mathml] | --edited] [--styles FOLDER] [--keep FOLDER] "
+                             "DOCUMENT.tex ...\n");
         return 2;
     }
     const fs::path program = fs::canonical("/proc/self/exe");
@@ -261,9 +265,8 @@ int main(int argc, char** argv) {
     SetAppResourceHandle(resources.get());
     ByteBuffer schema;
     LoadSettingsSchema(schema);
-    std::unique_ptr<IniDbase> settings =
-        CreateSettingsDatabase(FileSpec(TextString(program.string().c_str())), FileSpec(),
-                               schema.GetLength() ? &schema : nullptr, TextString("5.50"));
+    std::unique_ptr<IniDbase> settings = CreateSettingsDatabase(FileSpec(TextString(program.string().c_str())), FileSpec(),
+                                                                schema.GetLength() ? &schema : nullptr, TextString("5.50"));
     ResIdSource nameSource(13000, resources.get(), lwp::kResTypeIdTable);
     ResIdTable names(nameSource);
     InstallCharacterNameTable(&names);
@@ -283,8 +286,8 @@ int main(int argc, char** argv) {
     if (mathml) settings->WriteInt(769, 771, 1, RegistryStore::kHiveUser);
     if (!styles.empty()) {
         if (styles.back() != '/') styles += '/';
-        settings->WriteString(TagStoreSettings::kStyleFolderSection, TagStoreSettings::kStyleFolderKey,
-                              TextString(styles.c_str()), RegistryStore::kHiveUser);
+        settings->WriteString(TagStoreSettings::kStyleFolderSection, TagStoreSettings::kStyleFolderKey, TextString(styles.c_str()),
+                              RegistryStore::kHiveUser);
     }
     {
         DocumentTemplate documents(14, TextString("Untitled"), nullptr);
@@ -300,10 +303,9 @@ int main(int argc, char** argv) {
             const roundtrip::Outcome o = Run(documents, host, source, folder, edited);
             const bool held = o.AllHeld();
             if (!held) ++failures;
-            std::printf("%s %s: read=%s words=%s paragraphs=%s stable=%s%s%s\n", held ? "OK  " : "FAIL",
-                        source.filename().string().c_str(), o.read ? "yes" : "no", o.wordsKept ? "yes" : "no",
-                        o.sameParagraphs ? "yes" : "no", o.stable ? "yes" : "no", o.detail.empty() ? "" : " - ",
-                        o.detail.c_str());
+            std::printf("%s %s: read=%s words=%s paragraphs=%s stable=%s%s%s\n", held ? "OK  " : "FAIL", source.filename().string().c_str(),
+                        o.read ? "yes" : "no", o.wordsKept ? "yes" : "no", o.sameParagraphs ? "yes" : "no", o.stable ? "yes" : "no",
+                        o.detail.empty() ? "" : " - ", o.detail.c_str());
             std::fflush(stdout);
         }
     }

@@ -32,39 +32,39 @@ constexpr unsigned kAskNewFile = 5124, kAskNewFileOwnTags = 5179;
 constexpr unsigned kFileFilter = 4347;
 constexpr const char* kNoListClass = "stylesmithbase";
 
-template <typename T>
-T* Item(QWidget* parent, unsigned id) {
-    return qobject_cast<T*>(afx::GetDlgItem(parent, id));
-}
+template <typename T> T* Item(QWidget* parent, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(parent, id)); }
 
 QString Shown(const TextString& text) { return QString::fromUtf8(text.c_str()); }
 
-void BuildFromTemplate(QDialog& dialog, unsigned templateId) {
+void BuildFromTemplate(QDialog& dialog, unsigned templateId)
+{
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, layout)) {
         dialog.setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         dialog.resize(afx::BuildDialogControls(layout, &dialog));
     }
     if (auto* ok = Item<QPushButton>(&dialog, 1)) QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    if (auto* cancel = Item<QPushButton>(&dialog, 2))
-        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (auto* cancel = Item<QPushButton>(&dialog, 2)) QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 }
 
 // Every character of part occurs somewhere in whole.
-bool CharactersOccur(const std::string& part, const std::string& whole) {
+bool CharactersOccur(const std::string& part, const std::string& whole)
+{
     for (char c : part)
         if (whole.find(c) == std::string::npos) return false;
     return true;
 }
 
-std::string WithSlash(std::string folder) {
+std::string WithSlash(std::string folder)
+{
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }
 
 }  // namespace
 
-void SetDocumentStyleFile(DocumentProperties& properties, const TextString& name, const std::string& styleFolder) {
+void SetDocumentStyleFile(DocumentProperties& properties, const TextString& name, const std::string& styleFolder)
+{
     properties.SetSlotData(kSlotStyleFile, name.c_str(), name.GetLength());
     // The saved document names the file for the reader, which finds a bare
     // file name only in the class's folder or in the special folder: a file
@@ -83,14 +83,16 @@ void SetDocumentStyleFile(DocumentProperties& properties, const TextString& name
     properties.SetSlotData(kSlotTagFileName, named.constData(), static_cast<int>(named.size()));
 }
 
-TextString StyleFileName(const std::string& path, const std::string& styleFolder) {
+TextString StyleFileName(const std::string& path, const std::string& styleFolder)
+{
     const std::string styles = WithSlash(styleFolder);
     const bool inStyles = styles.size() > 1 && path.compare(0, styles.size(), styles) == 0;
     return (inStyles ? path.substr(styles.size()) : path).c_str();
 }
 
 CScreenTagFileDlg::CScreenTagFileDlg(DocumentProperties& properties, const TagPropertyStore& store, QWidget* parent)
-    : QDialog(parent), properties_(properties), store_(store) {
+    : QDialog(parent), properties_(properties), store_(store)
+{
     BuildFromTemplate(*this, kTemplate);
     list_ = Item<QListWidget>(this, 6065);
     if (!list_) return;
@@ -135,7 +137,8 @@ CScreenTagFileDlg::CScreenTagFileDlg(DocumentProperties& properties, const TagPr
 
 QPushButton* CScreenTagFileDlg::OkButton() const { return Item<QPushButton>(const_cast<CScreenTagFileDlg*>(this), 1); }
 
-bool CScreenTagFileDlg::ChooseName(const TextString& name) {
+bool CScreenTagFileDlg::ChooseName(const TextString& name)
+{
     SetDocumentStyleFile(properties_, name, store_.StyleFolder().c_str());
     const bool ownTags = (properties_.Flags() & kFlagOwnTags) != 0;
     if (ShowAlert(AlertOkCancel, ownTags ? kAskNewFileOwnTags : kAskNewFile, name.c_str()) != AlertAnswer::kOk) {
@@ -149,7 +152,8 @@ bool CScreenTagFileDlg::ChooseName(const TextString& name) {
     return true;
 }
 
-void CScreenTagFileDlg::accept() {
+void CScreenTagFileDlg::accept()
+{
     if (!list_ || !list_->currentItem()) return;
     const std::string chosen = std::string(classFolder_.c_str()) + list_->currentItem()->text().toStdString() + ".cst";
     if (QFileInfo(QString::fromUtf8(chosen.c_str())) == QFileInfo(Shown(store_.FileName().DisplayText()))) {
@@ -161,18 +165,19 @@ void CScreenTagFileDlg::accept() {
     ChooseName((std::string(className_.c_str()) + "/" + list_->currentItem()->text().toStdString() + ".cst").c_str());
 }
 
-bool CScreenTagFileDlg::OnBrowse() {
-    CScreenTagNameDlg names(store_.FileName().GetFileName(false).GetText(), classFolder_,
-                            WithSlash(store_.StyleFolder().c_str()).c_str(), this);
+bool CScreenTagFileDlg::OnBrowse()
+{
+    CScreenTagNameDlg names(store_.FileName().GetFileName(false).GetText(), classFolder_, WithSlash(store_.StyleFolder().c_str()).c_str(),
+                            this);
     if (RunViewModal(names) != QDialog::Accepted) return false;
     const TextString name = names.Name();
     if (name.IsEmpty()) return false;
     return ChooseName(name);
 }
 
-CScreenTagNameDlg::CScreenTagNameDlg(const TextString& name, const TextString& folder, const TextString& styleFolder,
-                                     QWidget* parent)
-    : QDialog(parent), folder_(folder) {
+CScreenTagNameDlg::CScreenTagNameDlg(const TextString& name, const TextString& folder, const TextString& styleFolder, QWidget* parent)
+    : QDialog(parent), folder_(folder)
+{
     BuildFromTemplate(*this, kTemplate);
     edit_ = Item<QLineEdit>(this, 6038);
     if (!edit_) edit_ = new QLineEdit(this);
@@ -180,22 +185,18 @@ CScreenTagNameDlg::CScreenTagNameDlg(const TextString& name, const TextString& f
     if (auto* browse = Item<QPushButton>(this, 6068)) {
         const std::string styles = styleFolder.c_str();
         connect(browse, &QPushButton::clicked, this, [this, styles] {
-            const std::string chosen = AskOpenFilePath(folder_.c_str(), windowTitle().toStdString(),
-                                                       GetResText(kFileFilter).c_str());
+            const std::string chosen = AskOpenFilePath(folder_.c_str(), windowTitle().toStdString(), GetResText(kFileFilter).c_str());
             if (!chosen.empty()) edit_->setText(Shown(StyleFileName(chosen, styles)));
         });
     }
 }
 
-QPushButton* CScreenTagNameDlg::BrowseButton() const {
-    return Item<QPushButton>(const_cast<CScreenTagNameDlg*>(this), 6068);
-}
+QPushButton* CScreenTagNameDlg::BrowseButton() const { return Item<QPushButton>(const_cast<CScreenTagNameDlg*>(this), 6068); }
 
-TextString CScreenTagNameDlg::Name() const {
-    return TextString(edit_->text().trimmed().toUtf8().constData());
-}
+TextString CScreenTagNameDlg::Name() const { return TextString(edit_->text().trimmed().toUtf8().constData()); }
 
-int RunScreenTagFileDialog(QWidget* parent, DocumentProperties* properties, const TagPropertyStore* store) {
+int RunScreenTagFileDialog(QWidget* parent, DocumentProperties* properties, const TagPropertyStore* store)
+{
     if (!properties || !store) return 0;
     CScreenTagFileDlg dialog(*properties, *store, parent);
     RunViewModal(dialog);

@@ -58,8 +58,7 @@ public:
     static constexpr unsigned kTemplate = 6484;
     // folder: where browsing starts; styleFolder: what a browsed name is
     // taken relative to.
-    CScreenTagNameDlg(const TextString& name, const TextString& folder, const TextString& styleFolder,
-                      QWidget* parent = nullptr);
+    CScreenTagNameDlg(const TextString& name, const TextString& folder, const TextString& styleFolder, QWidget* parent = nullptr);
     QPushButton* BrowseButton() const;
     TextString Name() const;
     QLineEdit* Edit() const { return edit_; }

@@ -24,8 +24,8 @@ struct PaletteSpec {
     unsigned id;
     unsigned title;  // string id of its window title
     unsigned first, last;
-    int perRow;       // default buttons per row
-    int settingKey;   // (936, settingKey): its buttons per row
+    int perRow;  // default buttons per row
+    int settingKey;  // (936, settingKey): its buttons per row
     unsigned toggle;  // its button's command in the bar 8004
 };
 inline constexpr int kPaletteCount = 11;

@@ -39,17 +39,18 @@ QSize ImageSize(bool large) { return large ? QSize(24, 23) : QSize(16, 15); }
 QSize ButtonSize(bool large) { return large ? QSize(32, 30) : QSize(24, 22); }
 
 // The strip once it could be read (none is kept before the resources are).
-const QImage& Strip(bool large) {
+const QImage& Strip(bool large)
+{
     static std::map<bool, QImage> strips;
     QImage& strip = strips[large];
-    if (strip.isNull())
-        strip = afx::LoadBitmapResource(GetAppResourceHandle(), large ? kSymbolStripLarge : kSymbolStripSmall);
+    if (strip.isNull()) strip = afx::LoadBitmapResource(GetAppResourceHandle(), large ? kSymbolStripLarge : kSymbolStripSmall);
     return strip;
 }
 
 }  // namespace
 
-bool GetSymbolButtonInfo(int index, SymbolButtonInfo& out) {
+bool GetSymbolButtonInfo(int index, SymbolButtonInfo& out)
+{
     if (index < 0 || index >= static_cast<int>(kSymbolCount)) return false;
     out.command = kFirstSymbolCommand + static_cast<unsigned>(index);
     out.image = index;
@@ -59,7 +60,8 @@ bool GetSymbolButtonInfo(int index, SymbolButtonInfo& out) {
     return true;
 }
 
-QIcon SymbolIcon(unsigned command, bool large) {
+QIcon SymbolIcon(unsigned command, bool large)
+{
     const QSize size = ImageSize(large);
     const int index = static_cast<int>(command) - static_cast<int>(kFirstSymbolCommand);
     const QImage& strip = Strip(large);
@@ -70,24 +72,24 @@ QIcon SymbolIcon(unsigned command, bool large) {
 
 SymbolPalette::SymbolPalette(afx::CFrameWnd* frame, unsigned id) : afx::CControlBar(frame, id) { setAcceptDrops(true); }
 
-bool SymbolPalette::Create(std::uint32_t style, const std::string& name, unsigned first, unsigned last, int perRow,
-                           int savedPerRow, bool large) {
+bool SymbolPalette::Create(std::uint32_t style, const std::string& name, unsigned first, unsigned last, int perRow, int savedPerRow,
+                           bool large)
+{
     if (first < kFirstSymbolCommand || last > kLastSymbolCommand || first > last) return false;
     name_ = name.substr(0, 31);
     large_ = large;
     defaultPerRow_ = std::max(1, savedPerRow > 0 ? savedPerRow : perRow);
     firstPerRow_ = std::max(1, perRow);
     firstCommands_.clear();
-    for (unsigned command = first; command <= last; ++command)
-        firstCommands_.push_back(static_cast<std::uint16_t>(command));
+    for (unsigned command = first; command <= last; ++command) firstCommands_.push_back(static_cast<std::uint16_t>(command));
     if (!RestoreState()) commands_ = firstCommands_;
     SetBarStyle(style);
     Build();
     return true;
 }
 
-bool SymbolPalette::Create(std::uint32_t style, const std::string& name, const std::vector<std::uint16_t>& commands,
-                           bool large) {
+bool SymbolPalette::Create(std::uint32_t style, const std::string& name, const std::vector<std::uint16_t>& commands, bool large)
+{
     name_ = name.substr(0, 31);
     large_ = large;
     oneRow_ = true;
@@ -98,14 +100,16 @@ bool SymbolPalette::Create(std::uint32_t style, const std::string& name, const s
     return true;
 }
 
-int SymbolPalette::ButtonsPerRow() const {
+int SymbolPalette::ButtonsPerRow() const
+{
     if (oneRow_) return std::max<int>(1, static_cast<int>(commands_.size()));
     if (rows_ <= 0) return defaultPerRow_;
     const int count = static_cast<int>(commands_.size());
     return std::max(1, (count + rows_ - 1) / rows_);
 }
 
-void SymbolPalette::Build() {
+void SymbolPalette::Build()
+{
     const int perRow = ButtonsPerRow();
     // The old grid goes with the bar's action that holds it, later: this
     // may run under one of its buttons (a symbol dropped on its own bar).
@@ -141,20 +145,23 @@ void SymbolPalette::Build() {
     adjustSize();
 }
 
-void SymbolPalette::Relayout() {
+void SymbolPalette::Relayout()
+{
     Build();
     update();
     if (frame_) frame_->RecalcLayout();
 }
 
-void SymbolPalette::SetLargeButtons(bool on) {
+void SymbolPalette::SetLargeButtons(bool on)
+{
     if (on == large_) return;
     SaveState();
     large_ = on;
     Relayout();
 }
 
-void SymbolPalette::SaveState() const {
+void SymbolPalette::SaveState() const
+{
     LumenwriteApp* app = GetShellApp();
     if (!app || name_.empty()) return;
     std::ostringstream out;
@@ -162,7 +169,8 @@ void SymbolPalette::SaveState() const {
     app->WriteProfileString(kButtonSetSection, name_.c_str(), out.str().c_str());
 }
 
-bool SymbolPalette::RestoreState() {
+bool SymbolPalette::RestoreState()
+{
     LumenwriteApp* app = GetShellApp();
     if (!app || name_.empty()) return false;
     const std::string text = app->GetProfileString(kButtonSetSection, name_.c_str(), "").str();
@@ -170,8 +178,7 @@ bool SymbolPalette::RestoreState() {
     std::vector<std::uint16_t> commands;
     long command = 0;
     while (in >> command) {
-        if (command < static_cast<long>(kFirstSymbolCommand) || command > static_cast<long>(kLastSymbolCommand))
-            return false;
+        if (command < static_cast<long>(kFirstSymbolCommand) || command > static_cast<long>(kLastSymbolCommand)) return false;
         commands.push_back(static_cast<std::uint16_t>(command));
     }
     // A damaged set is dropped; an empty one counts as none.
@@ -180,13 +187,15 @@ bool SymbolPalette::RestoreState() {
     return true;
 }
 
-QToolButton* SymbolPalette::ButtonOf(unsigned command) const {
+QToolButton* SymbolPalette::ButtonOf(unsigned command) const
+{
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         if (commands_[i] == command) return buttons_[i];
     return nullptr;
 }
 
-void SymbolPalette::AddDroppedSymbol(QPoint screenPoint, unsigned command) {
+void SymbolPalette::AddDroppedSymbol(QPoint screenPoint, unsigned command)
+{
     if (command < kFirstSymbolCommand || command > kLastSymbolCommand) return;
     const QPoint local = mapFromGlobal(screenPoint);
     std::size_t at = local.x() < 0 ? 0 : commands_.size();
@@ -200,7 +209,8 @@ void SymbolPalette::AddDroppedSymbol(QPoint screenPoint, unsigned command) {
     Relayout();
 }
 
-bool SymbolPalette::eventFilter(QObject* watched, QEvent* event) {
+bool SymbolPalette::eventFilter(QObject* watched, QEvent* event)
+{
     auto* button = qobject_cast<QToolButton*>(watched);
     if (!button) return afx::CControlBar::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
@@ -237,16 +247,19 @@ bool SymbolPalette::eventFilter(QObject* watched, QEvent* event) {
     return afx::CControlBar::eventFilter(watched, event);
 }
 
-void SymbolPalette::dragEnterEvent(QDragEnterEvent* event) {
+void SymbolPalette::dragEnterEvent(QDragEnterEvent* event)
+{
     if (BarId() == kCachePaletteId && event->mimeData()->hasFormat(kSymbolMime)) event->acceptProposedAction();
 }
 
-void SymbolPalette::dropEvent(QDropEvent* event) {
+void SymbolPalette::dropEvent(QDropEvent* event)
+{
     // The end of the drag adds the symbol (CMainFrame::OnPaletteNotify).
     if (BarId() == kCachePaletteId && event->mimeData()->hasFormat(kSymbolMime)) event->acceptProposedAction();
 }
 
-void SymbolPalette::mouseDoubleClickEvent(QMouseEvent* event) {
+void SymbolPalette::mouseDoubleClickEvent(QMouseEvent* event)
+{
     if (auto* frame = dynamic_cast<CMainFrame*>(frame_)) {
         PaletteCustomiseDialog dialog(*frame, *this);
         dialog.exec();
@@ -254,14 +267,16 @@ void SymbolPalette::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void SymbolPalette::ResetButtons() {
+void SymbolPalette::ResetButtons()
+{
     commands_ = firstCommands_;
     defaultPerRow_ = firstPerRow_;
     rows_ = 0;
     Relayout();
 }
 
-std::unique_ptr<QMenu> SymbolPalette::MakeContextMenu() {
+std::unique_ptr<QMenu> SymbolPalette::MakeContextMenu()
+{
     auto menu = std::make_unique<QMenu>(this);
     QAction* reset = menu->addAction(QString::fromUtf8(GetResText(kResetCommand).c_str()));
     reset->setData(kResetCommand);
@@ -279,23 +294,24 @@ std::unique_ptr<QMenu> SymbolPalette::MakeContextMenu() {
     return menu;
 }
 
-void SymbolPalette::contextMenuEvent(QContextMenuEvent* event) {
+void SymbolPalette::contextMenuEvent(QContextMenuEvent* event)
+{
     // The palette's own menu, not the frame's list of bars.
     std::unique_ptr<QMenu> menu = MakeContextMenu();
     menu->exec(event->globalPos());
     event->accept();
 }
 
-void SymbolPalette::Notify(CMainFrame& frame, PaletteNotify& notify, int& result) {
-    if (notify.barId == kCachePaletteId)
-        frame.OnCachePaletteNotify(notify, result);
-    else
-        frame.OnPaletteNotify(notify, result);
+void SymbolPalette::Notify(CMainFrame& frame, PaletteNotify& notify, int& result)
+{
+    if (notify.barId == kCachePaletteId) frame.OnCachePaletteNotify(notify, result);
+    else frame.OnPaletteNotify(notify, result);
 }
 
 // ---- The frame's palettes ------------------------------------------------------------------
 
-SymbolPalette* CMainFrame::CreateCachePalette() {
+SymbolPalette* CMainFrame::CreateCachePalette()
+{
     auto* palette = new SymbolPalette(this, kCachePaletteId);
     const auto& symbols = CachePaletteSymbols();
     if (!palette->Create(ToolBarStyle(false), kCachePaletteName, {symbols.begin(), symbols.end()}, largeButtons_)) {
@@ -307,7 +323,8 @@ SymbolPalette* CMainFrame::CreateCachePalette() {
     return palette;
 }
 
-bool CMainFrame::CreatePalettes() {
+bool CMainFrame::CreatePalettes()
+{
     LumenwriteApp* app = GetShellApp();
     IniDbase* settings = app ? app->Settings() : nullptr;
     std::uint32_t style = afx::CBRS_SIZE_DYNAMIC;
@@ -337,17 +354,19 @@ bool CMainFrame::CreatePalettes() {
     return true;
 }
 
-SymbolPalette* CMainFrame::Palette(int index) const {
+SymbolPalette* CMainFrame::Palette(int index) const
+{
     if (index < 0 || index >= static_cast<int>(palettes_.size())) return nullptr;
     return static_cast<SymbolPalette*>(palettes_[static_cast<std::size_t>(index)]->bar);
 }
 
-bool CMainFrame::PaletteButtonDown(int index) const {
-    return index >= 0 && index < static_cast<int>(paletteButtonDown_.size()) &&
-           paletteButtonDown_[static_cast<std::size_t>(index)];
+bool CMainFrame::PaletteButtonDown(int index) const
+{
+    return index >= 0 && index < static_cast<int>(paletteButtonDown_.size()) && paletteButtonDown_[static_cast<std::size_t>(index)];
 }
 
-void CMainFrame::SetPaletteButton(int index, bool down) {
+void CMainFrame::SetPaletteButton(int index, bool down)
+{
     if (index < 0 || index >= static_cast<int>(paletteButtonDown_.size())) return;
     paletteButtonDown_[static_cast<std::size_t>(index)] = down;
     auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(kPaletteBar));
@@ -358,7 +377,8 @@ void CMainFrame::SetPaletteButton(int index, bool down) {
 }
 
 // The button's rectangle on the screen; empty when the bar has no such button.
-QRect CMainFrame::PaletteButtonRect(int index) const {
+QRect CMainFrame::PaletteButtonRect(int index) const
+{
     auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(kPaletteBar));
     QAction* action = bar ? bar->ButtonAction(index) : nullptr;
     QWidget* button = action ? bar->widgetForAction(action) : nullptr;
@@ -366,7 +386,8 @@ QRect CMainFrame::PaletteButtonRect(int index) const {
     return QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
 }
 
-void CMainFrame::InsertSymbolChar(int code) {
+void CMainFrame::InsertSymbolChar(int code)
+{
     LumenwriteApp* app = GetShellApp();
     CLumenwriteDoc* document = app ? app->GetRequestTarget() : nullptr;
     if (code <= 0 || !document) return;
@@ -376,7 +397,8 @@ void CMainFrame::InsertSymbolChar(int code) {
     command.Release();
 }
 
-void CMainFrame::TogglePalette(unsigned toggleCommand) {
+void CMainFrame::TogglePalette(unsigned toggleCommand)
+{
     const int index = PaletteOfToggle(toggleCommand);
     SymbolPalette* palette = Palette(index);
     if (!FindBar(kPaletteBar) || !palette) return;
@@ -395,7 +417,8 @@ void CMainFrame::TogglePalette(unsigned toggleCommand) {
     palette->setFocus();
 }
 
-void CMainFrame::ClosePaletteAfterUse(unsigned, unsigned toggleCommand) {
+void CMainFrame::ClosePaletteAfterUse(unsigned, unsigned toggleCommand)
+{
     const int index = PaletteOfToggle(toggleCommand);
     SymbolPalette* palette = Palette(index);
     afx::CControlBar* bar = FindBar(kPaletteBar);
@@ -407,32 +430,32 @@ void CMainFrame::ClosePaletteAfterUse(unsigned, unsigned toggleCommand) {
     SetPaletteButton(index, false);
 }
 
-void CMainFrame::SyncPaletteButton(SymbolPalette* palette, int buttonIndex) {
+void CMainFrame::SyncPaletteButton(SymbolPalette* palette, int buttonIndex)
+{
     if (!palette) return;
     const bool down = PaletteButtonDown(buttonIndex);
-    if (down && !palette->isVisible())
-        SetPaletteButton(buttonIndex, false);
-    else if (!down && palette->isVisible())
-        SetPaletteButton(buttonIndex, true);
-    else
-        SetPaletteButton(buttonIndex, down);
+    if (down && !palette->isVisible()) SetPaletteButton(buttonIndex, false);
+    else if (!down && palette->isVisible()) SetPaletteButton(buttonIndex, true);
+    else SetPaletteButton(buttonIndex, down);
 }
 
-void CMainFrame::ReleaseHiddenPaletteButtons() {
+void CMainFrame::ReleaseHiddenPaletteButtons()
+{
     for (int i = 0; i < static_cast<int>(palettes_.size()); ++i) {
         SymbolPalette* palette = Palette(i);
         const auto& table = PaletteTable();
-        const auto spec = std::find_if(table.begin(), table.end(),
-                                       [palette](const PaletteSpec& s) { return s.id == palette->BarId(); });
+        const auto spec = std::find_if(table.begin(), table.end(), [palette](const PaletteSpec& s) { return s.id == palette->BarId(); });
         if (spec != table.end() && !palette->isVisible()) SetPaletteButton(PaletteOfToggle(spec->toggle), false);
     }
 }
 
-void CMainFrame::SetPaletteLargeButtons(int index, bool on) {
+void CMainFrame::SetPaletteLargeButtons(int index, bool on)
+{
     if (SymbolPalette* palette = Palette(index)) palette->SetLargeButtons(on);
 }
 
-void CMainFrame::SavePaletteSettings() {
+void CMainFrame::SavePaletteSettings()
+{
     if (cachePalette_) cachePalette_->SaveState();
     LumenwriteApp* app = GetShellApp();
     IniDbase* settings = app ? app->Settings() : nullptr;
@@ -445,7 +468,8 @@ void CMainFrame::SavePaletteSettings() {
     }
 }
 
-void CMainFrame::HidePalettesAtReset() {
+void CMainFrame::HidePalettesAtReset()
+{
     for (int i = 0; i < static_cast<int>(palettes_.size()); ++i) {
         BarEntry& entry = *palettes_[static_cast<std::size_t>(i)];
         if (!entry.bar->isVisible()) continue;
@@ -460,7 +484,8 @@ namespace {
 bool dragCursorSet = false;
 }  // namespace
 
-void CMainFrame::OnPaletteNotify(PaletteNotify& header, int& result) {
+void CMainFrame::OnPaletteNotify(PaletteNotify& header, int& result)
+{
     const bool symbol = PaletteOfSymbol(header.command) >= 0;
     switch (header.event) {
     case PaletteEvent::ToolbarChange:
@@ -487,10 +512,8 @@ void CMainFrame::OnPaletteNotify(PaletteNotify& header, int& result) {
         break;
     case PaletteEvent::GetButtonInfo: result = GetSymbolButtonInfo(header.index, header.info) ? 1 : 0; break;
     case PaletteEvent::Click:
-        if (symbol)
-            InsertSymbolChar(SymbolCommandToChar(header.command));
-        else
-            result = 1;
+        if (symbol) InsertSymbolChar(SymbolCommandToChar(header.command));
+        else result = 1;
         break;
     case PaletteEvent::QueryInsert:
     case PaletteEvent::QueryDelete: result = 1; break;
@@ -498,7 +521,8 @@ void CMainFrame::OnPaletteNotify(PaletteNotify& header, int& result) {
     }
 }
 
-void CMainFrame::OnCachePaletteNotify(PaletteNotify& header, int& result) {
+void CMainFrame::OnCachePaletteNotify(PaletteNotify& header, int& result)
+{
     if (!cachePalette_) return;
     switch (header.event) {
     case PaletteEvent::CustomHelp: ShowAlert(AlertInfo, kCachePaletteHelp); break;
@@ -522,7 +546,8 @@ void CMainFrame::OnCachePaletteNotify(PaletteNotify& header, int& result) {
     }
 }
 
-bool CMainFrame::OnPaletteCommand(unsigned id) {
+bool CMainFrame::OnPaletteCommand(unsigned id)
+{
     LumenwriteApp* app = GetShellApp();
     const bool view = app && app->ActiveView();
     if (PaletteOfToggle(id) >= 0) {
@@ -551,7 +576,8 @@ bool CMainFrame::OnPaletteCommand(unsigned id) {
     return true;
 }
 
-bool CMainFrame::OnUpdatePaletteCommand(unsigned id, QAction* action) {
+bool CMainFrame::OnUpdatePaletteCommand(unsigned id, QAction* action)
+{
     if (PaletteOfSymbol(id) >= 0) {
         // A symbol's item (Insert > Greek Letter) goes into a document that
         // may change, as the other Insert items do.

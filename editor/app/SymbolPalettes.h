@@ -34,23 +34,23 @@ bool GetSymbolButtonInfo(int index, SymbolButtonInfo& out);
 // What a palette's bar tells the frame (the frame's answer in its result).
 enum class PaletteEvent {
     ToolbarChange,  // its buttons changed: lay it out again
-    BeginDrag,      // a symbol is being dragged off a button
-    EndDrag,        // the drag ended at screenPoint
+    BeginDrag,  // a symbol is being dragged off a button
+    EndDrag,  // the drag ended at screenPoint
     GetButtonInfo,  // a customisation list asks for button index
-    Click,          // a button was clicked
+    Click,  // a button was clicked
     QueryInsert,
     QueryDelete,
     CustomHelp,  // help asked for while customising
-    Reset,       // customising: back to the set saved when it began
+    Reset,  // customising: back to the set saved when it began
     BeginAdjust,
     EndAdjust,
 };
 struct PaletteNotify {
     unsigned barId = 0;
     PaletteEvent event = PaletteEvent::Click;
-    unsigned command = 0;   // the item's command (click, drag)
-    int index = 0;          // the button asked for (GetButtonInfo)
-    QPoint screenPoint;     // where the mouse is (EndDrag)
+    unsigned command = 0;  // the item's command (click, drag)
+    int index = 0;  // the button asked for (GetButtonInfo)
+    QPoint screenPoint;  // where the mouse is (EndDrag)
     SymbolButtonInfo info;  // the answer to GetButtonInfo
 };
 inline constexpr unsigned kCachePaletteHelp = 5967;
@@ -73,8 +73,7 @@ public:
     // A palette of the range first..last, perRow buttons a row unless the
     // saved value (savedPerRow > 0) says otherwise; the saved button set
     // under its name replaces the range when there is one.
-    bool Create(std::uint32_t style, const std::string& name, unsigned first, unsigned last, int perRow,
-                int savedPerRow, bool large);
+    bool Create(std::uint32_t style, const std::string& name, unsigned first, unsigned last, int perRow, int savedPerRow, bool large);
     // A palette of a fixed set of commands, all on one row.
     bool Create(std::uint32_t style, const std::string& name, const std::vector<std::uint16_t>& commands, bool large);
 

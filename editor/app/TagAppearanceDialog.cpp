@@ -35,75 +35,76 @@ constexpr unsigned kPlainText = 4276;  // "%s": a question built from a hidden l
 constexpr unsigned kDefaultsName = 4277;
 constexpr unsigned kCloseText = 4234;
 constexpr unsigned kFileFilter = 4347;
-constexpr unsigned kFileMissing = 5064, kReadOnlyFolder = 5238, kReadOnlyAsk = 5078, kWriteFailed = 5991,
-                   kNotANumber = 5992, kNameTaken = 5993;
+constexpr unsigned kFileMissing = 5064, kReadOnlyFolder = 5238, kReadOnlyAsk = 5078, kWriteFailed = 5991, kNotANumber = 5992,
+                   kNameTaken = 5993;
 constexpr int kAllKinds = 0x17FF;
 
 // Kind filter: mask and label, all kinds first.
-constexpr std::pair<int, unsigned> kKindLabels[] = {{kAllKinds, 4262}, {0x2, 4263},   {0x8, 4264},   {0x10, 4265},
-                                                    {0x20, 4266},      {0x40, 4267},  {0x80, 4268},  {0x200, 4269},
-                                                    {0x100, 4270},     {0x1000, 4271}};
+constexpr std::pair<int, unsigned> kKindLabels[] = {{kAllKinds, 4262}, {0x2, 4263},  {0x8, 4264},   {0x10, 4265},  {0x20, 4266},
+                                                    {0x40, 4267},      {0x80, 4268}, {0x200, 4269}, {0x100, 4270}, {0x1000, 4271}};
 // The property codes the dialog edits and their names.
-constexpr std::pair<int, unsigned> kPropertyNames[] = {
-    {kPropertyFont, 4278}, {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279}, {kPropertyOwner, 4281},
-    {kPropertyMath, 4280}, {kPropertyComponents, 4308}};
+constexpr std::pair<int, unsigned> kPropertyNames[] = {{kPropertyFont, 4278},  {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279},
+                                                       {kPropertyOwner, 4281}, {kPropertyMath, 4280},      {kPropertyComponents, 4308}};
 // The components it edits: the list labels, the spacings and the elements.
-constexpr std::pair<int, unsigned> kComponentNames[] = {{1, 4282}, {4, 4293},  {5, 4294},  {6, 4295}, {7, 4287},
+constexpr std::pair<int, unsigned> kComponentNames[] = {{1, 4282}, {4, 4293}, {5, 4294},  {6, 4295},  {7, 4287},
                                                         {8, 4288}, {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
 
-unsigned ComponentName(int component) {
+unsigned ComponentName(int component)
+{
     for (const auto& [code, text] : kComponentNames)
         if (code == component) return text;
     return 0;
 }
 
-template <typename T>
-T* Item(QWidget* parent, unsigned id) {
-    return qobject_cast<T*>(afx::GetDlgItem(parent, id));
-}
+template <typename T> T* Item(QWidget* parent, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(parent, id)); }
 
 QString Shown(const TextString& text) { return QString::fromUtf8(text.c_str()); }
 TextString Typed(const QString& text) { return TextString(text.toUtf8().constData()); }
 QString ResText(unsigned id) { return Shown(GetResText(id)); }
 
-void BuildFromTemplate(QDialog& dialog, unsigned templateId) {
+void BuildFromTemplate(QDialog& dialog, unsigned templateId)
+{
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, layout)) {
         dialog.setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
         dialog.resize(afx::BuildDialogControls(layout, &dialog));
     }
     if (auto* ok = Item<QPushButton>(&dialog, 1)) QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    if (auto* cancel = Item<QPushButton>(&dialog, 2))
-        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (auto* cancel = Item<QPushButton>(&dialog, 2)) QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 }
 
-QString HiddenText(QWidget* parent, unsigned id) {
+QString HiddenText(QWidget* parent, unsigned id)
+{
     auto* label = Item<QLabel>(parent, id);
     if (!label) return {};
     label->hide();
     return label->text();
 }
 
-QString KindLabel(int kind) {
+QString KindLabel(int kind)
+{
     for (const auto& [mask, text] : kKindLabels)
         if (mask != kAllKinds && mask == (1 << (kind % 32))) return ResText(text);
     return {};
 }
 
-QString FormatPoints(std::int32_t twips) {
+QString FormatPoints(std::int32_t twips)
+{
     const double points = twips / 20.0;
     return QString::number(points, 'g', 6);
 }
 
 // Edits a font value in the tag font dialog; true with the edited value on OK.
-bool EditFont(QWidget* parent, FontValue& font, const TextString& caption) {
+bool EditFont(QWidget* parent, FontValue& font, const TextString& caption)
+{
     CTagFontDlg dialog(font, caption, parent);
     if (RunViewModal(dialog) != QDialog::Accepted) return false;
     font = dialog.Font();
     return true;
 }
 
-TextString Caption(const TagAppearanceEntry& entry, unsigned what) {
+TextString Caption(const TagAppearanceEntry& entry, unsigned what)
+{
     TextString text = entry.DisplayName();
     text += ": ";
     text += GetResText(what);
@@ -115,7 +116,8 @@ TextString Caption(const TagAppearanceEntry& entry, unsigned what) {
 // ---- Tag appearance dialog ------------------------------------------------------------
 
 CTagAppearanceDlg::CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent)
-    : QDialog(parent), store_(store), table_(std::make_unique<TagAppearanceTable>(store)) {
+    : QDialog(parent), store_(store), table_(std::make_unique<TagAppearanceTable>(store))
+{
     BuildFromTemplate(*this, kTemplate);
     // Changes applied to the document before count until they are saved.
     table_->ReadStyleFile();
@@ -165,11 +167,10 @@ CTagAppearanceDlg::CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent)
 
 CTagAppearanceDlg::~CTagAppearanceDlg() = default;
 
-QPushButton* CTagAppearanceDlg::Button(unsigned id) const {
-    return Item<QPushButton>(const_cast<CTagAppearanceDlg*>(this), id);
-}
+QPushButton* CTagAppearanceDlg::Button(unsigned id) const { return Item<QPushButton>(const_cast<CTagAppearanceDlg*>(this), id); }
 
-void CTagAppearanceDlg::FillKinds() {
+void CTagAppearanceDlg::FillKinds()
+{
     for (const auto& [mask, text] : kKindLabels) {
         char buffer[256];
         std::snprintf(buffer, sizeof buffer, GetResText(kPlainText).c_str(), GetResText(text).c_str());
@@ -178,37 +179,38 @@ void CTagAppearanceDlg::FillKinds() {
     kinds_->setCurrentIndex(0);
 }
 
-void CTagAppearanceDlg::FillTags() {
+void CTagAppearanceDlg::FillTags()
+{
     const int mask = kinds_->currentData().toInt();
     const QString previous = tags_->currentItem() ? tags_->currentItem()->text() : QString();
     {
         const QSignalBlocker quiet(tags_);
         tags_->clear();
         for (TagAppearanceEntry& entry : table_->Entries())
-            if (!entry.IsDefaults() && (mask & (1 << (entry.Identity().kind % 32))))
-                tags_->addItem(Shown(entry.DisplayName()));
+            if (!entry.IsDefaults() && (mask & (1 << (entry.Identity().kind % 32)))) tags_->addItem(Shown(entry.DisplayName()));
     }
     if (scope_ != 0) return;
     const QList<QListWidgetItem*> same = tags_->findItems(previous, Qt::MatchExactly);
-    if (!same.isEmpty())
-        tags_->setCurrentItem(same.front());
-    else if (tags_->count() > 0)
-        tags_->setCurrentRow(0);
+    if (!same.isEmpty()) tags_->setCurrentItem(same.front());
+    else if (tags_->count() > 0) tags_->setCurrentRow(0);
 }
 
-void CTagAppearanceDlg::SetStyleBase(const TextString& styleBase) {
+void CTagAppearanceDlg::SetStyleBase(const TextString& styleBase)
+{
     const TextString base = styleBase.GetLength() > 127 ? styleBase.Left(127) : styleBase;
     maySave_ = store_.FileName().GetText().SpansText(base.c_str()) && base != "stylesmithbase";
     UpdateEnabled();
 }
 
-void CTagAppearanceDlg::SetListSelection(const TextString& name) {
+void CTagAppearanceDlg::SetListSelection(const TextString& name)
+{
     listSelection_ = name;
     const QList<QListWidgetItem*> found = tags_ ? tags_->findItems(Shown(name), Qt::MatchExactly) : QList<QListWidgetItem*>();
     if (!found.isEmpty()) tags_->setCurrentItem(found.front());
 }
 
-bool CTagAppearanceDlg::SelectEntry(const TextString& name) {
+bool CTagAppearanceDlg::SelectEntry(const TextString& name)
+{
     TagAppearanceEntry* entry = table_->Find(name);
     if (!entry) return false;
     if (entry->IsDefaults() != (scope_ == 1)) {
@@ -233,7 +235,8 @@ bool CTagAppearanceDlg::SelectEntry(const TextString& name) {
     return true;
 }
 
-void CTagAppearanceDlg::OnScope(int scope) {
+void CTagAppearanceDlg::OnScope(int scope)
+{
     scope_ = scope;
     if (scope == 1) {
         SelectEntry(GetResText(kDefaultsName));
@@ -245,7 +248,8 @@ void CTagAppearanceDlg::OnScope(int scope) {
     UpdateEnabled();
 }
 
-void CTagAppearanceDlg::FillProperties() {
+void CTagAppearanceDlg::FillProperties()
+{
     const int previous = properties_->currentItem() ? properties_->currentItem()->data(Qt::UserRole).toInt() : 0;
     const QSignalBlocker quiet(properties_);
     properties_->clear();
@@ -253,8 +257,7 @@ void CTagAppearanceDlg::FillProperties() {
     if (!current_) return;
     TagAppearance* appearance = current_->Appearance();
     for (const auto& [code, text] : kPropertyNames) {
-        const bool offered = code == kPropertyComponents ? appearance->SupportsProperty(code)
-                                                          : current_->CanEditProperty(code);
+        const bool offered = code == kPropertyComponents ? appearance->SupportsProperty(code) : current_->CanEditProperty(code);
         if (!offered) continue;
         auto* item = new QListWidgetItem(ResText(text), properties_);
         item->setData(Qt::UserRole, code);
@@ -265,7 +268,8 @@ void CTagAppearanceDlg::FillProperties() {
     if (!properties_->currentItem() && properties_->count() > 0) properties_->setCurrentRow(0);
 }
 
-bool CTagAppearanceDlg::ChooseProperty(int code, int component) {
+bool CTagAppearanceDlg::ChooseProperty(int code, int component)
+{
     for (int row = 0; row < properties_->count(); ++row) {
         if (properties_->item(row)->data(Qt::UserRole).toInt() != code) continue;
         properties_->setCurrentRow(row);
@@ -279,7 +283,8 @@ bool CTagAppearanceDlg::ChooseProperty(int code, int component) {
     return false;
 }
 
-void CTagAppearanceDlg::OnEdit() {
+void CTagAppearanceDlg::OnEdit()
+{
     if (!current_ || !properties_->currentItem()) return;
     TagAppearance* appearance = current_->Appearance();
     const int code = properties_->currentItem()->data(Qt::UserRole).toInt();
@@ -317,8 +322,7 @@ void CTagAppearanceDlg::OnEdit() {
             OwnerValue ownerCopy = *owner;
             if (ListTextsValue* texts = appearance->ListTexts()) {
                 ListTextsValue textsCopy = *texts;
-                CTagListTextsDlg dialog(ownerCopy, textsCopy, *table_->Defaults().Texts(texts->property), *current_,
-                                        *table_, store_, this);
+                CTagListTextsDlg dialog(ownerCopy, textsCopy, *table_->Defaults().Texts(texts->property), *current_, *table_, store_, this);
                 changed = RunViewModal(dialog) == QDialog::Accepted;
                 if (changed) *texts = textsCopy;
             } else {
@@ -354,22 +358,22 @@ void CTagAppearanceDlg::OnEdit() {
     default: break;
     }
     if (!changed) return;
-    if (current_->IsDefaults())
-        table_->DefaultsEdited();
-    else
-        appearance->ResolveInherited(table_->Defaults());
+    if (current_->IsDefaults()) table_->DefaultsEdited();
+    else appearance->ResolveInherited(table_->Defaults());
     UpdateChanged();
     UpdateEnabled();
 }
 
-void CTagAppearanceDlg::OnRestore() {
+void CTagAppearanceDlg::OnRestore()
+{
     if (!current_ || !current_->RevertToStart()) return;
     if (current_->IsDefaults()) table_->DefaultsEdited();
     UpdateChanged();
     UpdateEnabled();
 }
 
-void CTagAppearanceDlg::OnRename() {
+void CTagAppearanceDlg::OnRename()
+{
     if (!current_ || current_->IsDefaults()) return;
     CTagNameDlg names(*current_, *table_, this);
     if (RunViewModal(names) != QDialog::Accepted) return;
@@ -382,7 +386,8 @@ void CTagAppearanceDlg::OnRename() {
     UpdateEnabled();
 }
 
-void CTagAppearanceDlg::OnNewTag() {
+void CTagAppearanceDlg::OnNewTag()
+{
     if (!current_ || !current_->IsTextKind()) return;
     CTagNameDlg names(*current_, *table_, this);
     names.AskForNewTag();
@@ -407,13 +412,15 @@ void CTagAppearanceDlg::OnNewTag() {
     UpdateEnabled();
 }
 
-void CTagAppearanceDlg::UpdateChanged() {
+void CTagAppearanceDlg::UpdateChanged()
+{
     changed_->clear();
     for (const TagAppearanceEntry& entry : table_->Entries())
         if (entry.IsModified()) changed_->addItem(Shown(entry.DisplayName()));
 }
 
-void CTagAppearanceDlg::UpdateEnabled() {
+void CTagAppearanceDlg::UpdateEnabled()
+{
     const bool differs = table_->AnyDiffers();
     const auto enable = [this](unsigned id, bool on) {
         if (QPushButton* button = Button(id)) button->setEnabled(on);
@@ -430,13 +437,15 @@ void CTagAppearanceDlg::UpdateEnabled() {
     tags_->setEnabled(scope_ == 0);
 }
 
-bool CTagAppearanceDlg::Ask(unsigned hiddenText) {
+bool CTagAppearanceDlg::Ask(unsigned hiddenText)
+{
     auto* label = Item<QLabel>(this, hiddenText);
     const TextString text = label ? Typed(label->text()) : TextString();
     return ShowAlert(AlertOkCancel, kPlainText, text.c_str()) == AlertAnswer::kOk;
 }
 
-bool CTagAppearanceDlg::ApplyToStore(bool write) {
+bool CTagAppearanceDlg::ApplyToStore(bool write)
+{
     std::vector<int> changed;
     bool defaultsChanged = false;
     table_->SaveAll(changed, defaultsChanged);
@@ -447,7 +456,8 @@ bool CTagAppearanceDlg::ApplyToStore(bool write) {
     return written;
 }
 
-bool CTagAppearanceDlg::OnSave() {
+bool CTagAppearanceDlg::OnSave()
+{
     if (!maySave_ || !table_->AnyDiffers() || !Ask(6179)) return false;
     const FileSpec& file = store_.FileName();
     bool saved = false;
@@ -457,8 +467,7 @@ bool CTagAppearanceDlg::OnSave() {
         ShowAlert(AlertInfo, kFileMissing, file.DisplayText().c_str());
         return false;
     } else if (!IsFolderWritable(file, true)) {
-        ShowAlert(AlertInfo, kReadOnlyFolder, file.GetFileName(false).GetText().c_str(),
-                  file.GetDirectory().DisplayText().c_str());
+        ShowAlert(AlertInfo, kReadOnlyFolder, file.GetFileName(false).GetText().c_str(), file.GetDirectory().DisplayText().c_str());
         return false;
     } else {
         if (ShowAlert(AlertOkCancel, kReadOnlyAsk, file.DisplayText().c_str()) != AlertAnswer::kOk) return false;
@@ -477,7 +486,8 @@ bool CTagAppearanceDlg::OnSave() {
     return true;
 }
 
-void CTagAppearanceDlg::Saved() {
+void CTagAppearanceDlg::Saved()
+{
     table_->ForgetChanges();
     applied_ = true;
     if (QPushButton* cancel = Button(2)) cancel->setText(ResText(kCloseText));
@@ -486,16 +496,16 @@ void CTagAppearanceDlg::Saved() {
     UpdateEnabled();
 }
 
-bool CTagAppearanceDlg::OnSaveAs() {
+bool CTagAppearanceDlg::OnSaveAs()
+{
     const FileSpec current = store_.FileName();
     if (current.IsEmpty()) return false;
-    const std::string chosen = AskSaveFilePath(current.DisplayText().c_str(), windowTitle().toStdString(),
-                                               GetResText(kFileFilter).c_str(), "cst");
+    const std::string chosen = AskSaveFilePath(current.DisplayText().c_str(), windowTitle().toStdString(), GetResText(kFileFilter).c_str(),
+                                               "cst");
     if (chosen.empty()) return false;
     const FileSpec target{TextString(chosen.c_str())};
     const TextString shown = target.DisplayText();
-    if (QFileInfo(QString::fromUtf8(chosen.c_str())) == QFileInfo(Shown(current.DisplayText())))
-        return OnSave();
+    if (QFileInfo(QString::fromUtf8(chosen.c_str())) == QFileInfo(Shown(current.DisplayText()))) return OnSave();
     bool readOnlyAgain = false;
     if (CheckFileAccess(target, kAccessWrite) != kPathOk) {
         const int reading = CheckFileAccess(target, 0);
@@ -532,14 +542,16 @@ bool CTagAppearanceDlg::OnSaveAs() {
     return true;
 }
 
-void CTagAppearanceDlg::OnRevertAll() {
+void CTagAppearanceDlg::OnRevertAll()
+{
     if (!table_->AnyDiffers() || !Ask(6180)) return;
     table_->RevertAll();
     UpdateChanged();
     UpdateEnabled();
 }
 
-void CTagAppearanceDlg::accept() {
+void CTagAppearanceDlg::accept()
+{
     if (table_->AnyDiffers()) {
         if (!Ask(6178)) return;
         ApplyToStore(false);
@@ -550,7 +562,8 @@ void CTagAppearanceDlg::accept() {
 // ---- Tag name dialog ------------------------------------------------------------------------
 
 CTagNameDlg::CTagNameDlg(const TagAppearanceEntry& entry, TagAppearanceTable& table, QWidget* parent)
-    : QDialog(parent), entry_(entry), table_(table) {
+    : QDialog(parent), entry_(entry), table_(table)
+{
     BuildFromTemplate(*this, kTemplate);
     HiddenText(this, 6178);
     HiddenText(this, 6179);
@@ -566,7 +579,8 @@ CTagNameDlg::CTagNameDlg(const TagAppearanceEntry& entry, TagAppearanceTable& ta
 
 TextString CTagNameDlg::Name() const { return Typed(edit_->text()); }
 
-void CTagNameDlg::accept() {
+void CTagNameDlg::accept()
+{
     const TextString name = Name();
     if (name.IsEmpty()) return;
     const auto refuse = [this](unsigned text) {
@@ -586,8 +600,7 @@ void CTagNameDlg::accept() {
     if (name != own.alias && name != own.name) {
         for (TagAppearanceEntry& other : table_.Entries()) {
             if (&other == &entry_ || other.IsDefaults()) continue;
-            if (other.Identity().alias == name || other.Identity().name == name ||
-                (forNewTag_ && other.Identity().name == internal)) {
+            if (other.Identity().alias == name || other.Identity().name == name || (forNewTag_ && other.Identity().name == internal)) {
                 refuse(6178);
                 edit_->selectAll();
                 return;
@@ -599,19 +612,21 @@ void CTagNameDlg::accept() {
 
 // ---- Tag font dialog -----------------------------------------------------------------------
 
-int CTagFontDlg::StyleIndex(int weight, int slant) {
+int CTagFontDlg::StyleIndex(int weight, int slant)
+{
     const int v = weight | slant;
     return (v & 2) | ((v >> 2) & 1);
 }
 
-void CTagFontDlg::StyleFromIndex(int index, std::int32_t& weight, std::int32_t& slant) {
+void CTagFontDlg::StyleFromIndex(int index, std::int32_t& weight, std::int32_t& slant)
+{
     const int f = (index & 1) * 4 | (index & 2);
     weight = (f & 2) ? kWeightBold : kWeightNormal;
     slant = (f & 4) ? kSlantItalic : kSlantUpright;
 }
 
-CTagFontDlg::CTagFontDlg(const FontValue& font, const TextString& caption, QWidget* parent)
-    : QDialog(parent), font_(font) {
+CTagFontDlg::CTagFontDlg(const FontValue& font, const TextString& caption, QWidget* parent) : QDialog(parent), font_(font)
+{
     BuildFromTemplate(*this, kTemplate);
     if (auto* label = Item<QLabel>(this, 6011)) label->setText(Shown(caption));
     face_ = Item<QComboBox>(this, 1136);
@@ -620,8 +635,7 @@ CTagFontDlg::CTagFontDlg(const FontValue& font, const TextString& caption, QWidg
     if (!face_ || !style_ || !size_) return;
     face_->addItems(QFontDatabase::families());
     const int at = face_->findText(Shown(font.face), Qt::MatchFixedString);
-    if (at >= 0)
-        face_->setCurrentIndex(at);
+    if (at >= 0) face_->setCurrentIndex(at);
     else {
         face_->insertItem(0, Shown(font.face));
         face_->setCurrentIndex(0);
@@ -631,7 +645,8 @@ CTagFontDlg::CTagFontDlg(const FontValue& font, const TextString& caption, QWidg
     size_->setText(QString::number(font.size));
 }
 
-void CTagFontDlg::accept() {
+void CTagFontDlg::accept()
+{
     bool ok = false;
     const int size = size_ ? size_->text().trimmed().toInt(&ok) : 0;
     if (!ok || size <= 0 || size > 999) {
@@ -670,10 +685,11 @@ void CTagFontDlg::accept() {
 // ---- Numbers dialog ------------------------------------------------------------------------------
 
 CTagNumbersDlg::CTagNumbersDlg(unsigned names, std::vector<Field> fields, const TextString& caption, QWidget* parent)
-    : QDialog(parent), fields_(std::move(fields)) {
+    : QDialog(parent), fields_(std::move(fields))
+{
     BuildFromTemplate(*this, kTemplate);
     if (auto* label = Item<QLabel>(this, 6010)) label->setText(Shown(caption));
-    const QStringList labels = HiddenText(this, 6178).split('|') ;
+    const QStringList labels = HiddenText(this, 6178).split('|');
     const QStringList factorLabels = HiddenText(this, 6179).split('|');
     const QStringList listLabels = HiddenText(this, 6180).split('|');
     const QStringList& shown = names == 6179 ? factorLabels : names == 6180 ? listLabels : labels;
@@ -693,11 +709,13 @@ CTagNumbersDlg::CTagNumbersDlg(unsigned names, std::vector<Field> fields, const 
     }
 }
 
-QLineEdit* CTagNumbersDlg::Edit(int i) const {
+QLineEdit* CTagNumbersDlg::Edit(int i) const
+{
     return i >= 0 && i < static_cast<int>(edits_.size()) ? edits_[static_cast<std::size_t>(i)] : nullptr;
 }
 
-void CTagNumbersDlg::accept() {
+void CTagNumbersDlg::accept()
+{
     std::vector<std::int32_t> values;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         bool ok = false;
@@ -724,11 +742,13 @@ void CTagNumbersDlg::accept() {
 
 // ---- The document command ---------------------------------------------------------------------
 
-void RedrawWithTags(LumenwriteDoc& document) {
+void RedrawWithTags(LumenwriteDoc& document)
+{
     for (LumenwriteView* view : document.Views()) view->RelayoutForNewLook();
 }
 
-bool RunTagAppearance(LumenwriteView& view, const TextString& caretTag) {
+bool RunTagAppearance(LumenwriteView& view, const TextString& caretTag)
+{
     LumenwriteDoc& document = view.GetDocument();
     TagPropertyStore* store = document.Tags();
     if (!store) return false;

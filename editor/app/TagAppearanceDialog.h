@@ -103,8 +103,7 @@ private:
 class CTagNameDlg : public QDialog {
 public:
     static constexpr unsigned kTemplate = 6447;
-    CTagNameDlg(const tagappearance::TagAppearanceEntry& entry, tagappearance::TagAppearanceTable& table,
-                QWidget* parent = nullptr);
+    CTagNameDlg(const tagappearance::TagAppearanceEntry& entry, tagappearance::TagAppearanceTable& table, QWidget* parent = nullptr);
     // For New: the name must be another tag's neither; the starting tag's
     // own name is kept (nothing is made).
     void AskForNewTag() { forNewTag_ = true; }
@@ -150,9 +149,9 @@ class CTagNumbersDlg : public QDialog {
 public:
     static constexpr unsigned kTemplate = 6438;
     struct Field {
-        std::int32_t* value;   // held value: twips, or hundredths for a factor
-        bool factor;           // shown as a factor instead of points
-        int* mask;             // inherit mask to clear when changed; may be null
+        std::int32_t* value;  // held value: twips, or hundredths for a factor
+        bool factor;  // shown as a factor instead of points
+        int* mask;  // inherit mask to clear when changed; may be null
         int bit;
     };
     // names: the hidden text (6178 or 6179) with the names of the fields.

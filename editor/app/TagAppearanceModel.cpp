@@ -14,21 +14,21 @@ namespace {
 
 constexpr unsigned kDefaultsNameText = 4277;
 
-template <class T>
-const T* SameClass(const TagAppearance* self, const TagAppearance* other) {
+template <class T> const T* SameClass(const TagAppearance* self, const TagAppearance* other)
+{
     if (!other || typeid(*self) != typeid(*other)) return nullptr;
     return static_cast<const T*>(other);
 }
 
 // Writes a value unless the reference holds an equal one.
-template <class V>
-bool SaveChanged(const V& value, const V* reference, TagPropertyStore& store, int tag) {
+template <class V> bool SaveChanged(const V& value, const V* reference, TagPropertyStore& store, int tag)
+{
     if (reference && value.IsEqual(*reference)) return true;
     return value.SaveForTag(store, tag);
 }
 
-template <class V>
-bool SaveChangedDefaults(const V& value, const V* reference, TagPropertyStore& store) {
+template <class V> bool SaveChangedDefaults(const V& value, const V* reference, TagPropertyStore& store)
+{
     if (reference && value.IsEqual(*reference)) return true;
     return value.SaveDefaults(store);
 }
@@ -39,26 +39,30 @@ bool SaveChangedDefaults(const V& value, const V* reference, TagPropertyStore& s
 
 BasicTagAppearance::BasicTagAppearance() = default;
 
-bool BasicTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
+bool BasicTagAppearance::LoadForTag(const TagPropertyStore& store, int tag)
+{
     bool all = font.LoadForTag(store, tag);
     for (ElementValue& element : elements) all = element.LoadForTag(store, tag) && all;
     return owner.LoadForTag(store, tag) && all;
 }
 
-bool BasicTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+bool BasicTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const
+{
     const auto* ref = SameClass<BasicTagAppearance>(this, reference);
     bool all = SaveChanged(font, ref ? &ref->font : nullptr, store, tag);
     for (int i = 0; i < 6; ++i) all = SaveChanged(elements[i], ref ? &ref->elements[i] : nullptr, store, tag) && all;
     return SaveChanged(owner, ref ? &ref->owner : nullptr, store, tag) && all;
 }
 
-void BasicTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
+void BasicTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity)
+{
     font.InitFrom(base.font);
     for (int i = 0; i < 6; ++i) elements[i].InitFrom(base.elements[i]);
     owner.InitFrom(identity.name, identity.kind);
 }
 
-void BasicTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
+void BasicTagAppearance::ResolveInherited(const DefaultsTagAppearance& base)
+{
     font.InheritFrom(base.font);
     // Unset element attributes follow this tag's own font and mathematics
     // (the defaults' mathematics for a tag that has none of its own).
@@ -70,7 +74,8 @@ void BasicTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
     }
 }
 
-bool BasicTagAppearance::IsEqual(const TagAppearance* other) const {
+bool BasicTagAppearance::IsEqual(const TagAppearance* other) const
+{
     const auto* same = SameClass<BasicTagAppearance>(this, other);
     if (!same || !font.IsEqual(same->font) || !owner.IsEqual(same->owner)) return false;
     for (int i = 0; i < 6; ++i)
@@ -78,57 +83,64 @@ bool BasicTagAppearance::IsEqual(const TagAppearance* other) const {
     return true;
 }
 
-bool BasicTagAppearance::Assign(const TagAppearance* other) {
+bool BasicTagAppearance::Assign(const TagAppearance* other)
+{
     const auto* same = SameClass<BasicTagAppearance>(this, other);
     if (!same) return false;
     *this = *same;
     return true;
 }
 
-bool BasicTagAppearance::SupportsProperty(int code) const {
+bool BasicTagAppearance::SupportsProperty(int code) const
+{
     return code == kPropertyFont || code == kPropertyOwner || code == kPropertyComponents;
 }
 
-ElementValue* BasicTagAppearance::Element(int component) {
-    return component >= 7 && component <= 12 ? &elements[component - 7] : nullptr;
-}
+ElementValue* BasicTagAppearance::Element(int component) { return component >= 7 && component <= 12 ? &elements[component - 7] : nullptr; }
 
 // ---- Text ----------------------------------------------------------------------
 
-bool TextTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
+bool TextTagAppearance::LoadForTag(const TagPropertyStore& store, int tag)
+{
     const bool basic = BasicTagAppearance::LoadForTag(store, tag);
     return mathStyle.LoadForTag(store, tag) && basic;
 }
 
-bool TextTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+bool TextTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const
+{
     const auto* ref = SameClass<TextTagAppearance>(this, reference);
     const bool basic = BasicTagAppearance::SaveForTag(store, tag, ref);
     return SaveChanged(mathStyle, ref ? &ref->mathStyle : nullptr, store, tag) && basic;
 }
 
-void TextTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
+void TextTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity)
+{
     BasicTagAppearance::InitFrom(base, identity);
     mathStyle.InitFrom(base.mathStyle);
 }
 
-void TextTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
+void TextTagAppearance::ResolveInherited(const DefaultsTagAppearance& base)
+{
     mathStyle.InheritFrom(base.mathStyle);
     BasicTagAppearance::ResolveInherited(base);
 }
 
-bool TextTagAppearance::IsEqual(const TagAppearance* other) const {
+bool TextTagAppearance::IsEqual(const TagAppearance* other) const
+{
     const auto* same = SameClass<TextTagAppearance>(this, other);
     return same && BasicTagAppearance::IsEqual(other) && mathStyle.IsEqual(same->mathStyle);
 }
 
-bool TextTagAppearance::Assign(const TagAppearance* other) {
+bool TextTagAppearance::Assign(const TagAppearance* other)
+{
     const auto* same = SameClass<TextTagAppearance>(this, other);
     if (!same) return false;
     *this = *same;
     return true;
 }
 
-bool TextTagAppearance::SupportsProperty(int code) const {
+bool TextTagAppearance::SupportsProperty(int code) const
+{
     return code == kPropertyMathStyle || BasicTagAppearance::SupportsProperty(code);
 }
 
@@ -136,7 +148,8 @@ bool TextTagAppearance::SupportsProperty(int code) const {
 
 ParagraphTagAppearance::ParagraphTagAppearance() = default;
 
-bool ParagraphTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
+bool ParagraphTagAppearance::LoadForTag(const TagPropertyStore& store, int tag)
+{
     bool all = BasicTagAppearance::LoadForTag(store, tag);
     all = paragraph.LoadForTag(store, tag) && all;
     all = math.LoadForTag(store, tag) && all;
@@ -144,7 +157,8 @@ bool ParagraphTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) 
     return all;
 }
 
-bool ParagraphTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+bool ParagraphTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const
+{
     const auto* ref = SameClass<ParagraphTagAppearance>(this, reference);
     bool all = BasicTagAppearance::SaveForTag(store, tag, ref);
     all = SaveChanged(paragraph, ref ? &ref->paragraph : nullptr, store, tag) && all;
@@ -153,107 +167,124 @@ bool ParagraphTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const 
     return all;
 }
 
-void ParagraphTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
+void ParagraphTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity)
+{
     BasicTagAppearance::InitFrom(base, identity);
     paragraph.InitFrom(base.paragraph);
     math.InitFrom(base.math);
     for (int i = 0; i < 3; ++i) spacing[i].InitFrom(base.spacing[i]);
 }
 
-void ParagraphTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
+void ParagraphTagAppearance::ResolveInherited(const DefaultsTagAppearance& base)
+{
     paragraph.InheritFrom(base.paragraph);
     math.InheritFrom(base.math);
     for (int i = 0; i < 3; ++i) spacing[i].InheritFrom(base.spacing[i]);
     BasicTagAppearance::ResolveInherited(base);
 }
 
-bool ParagraphTagAppearance::IsEqual(const TagAppearance* other) const {
+bool ParagraphTagAppearance::IsEqual(const TagAppearance* other) const
+{
     const auto* same = SameClass<ParagraphTagAppearance>(this, other);
-    if (!same || !BasicTagAppearance::IsEqual(other) || !paragraph.IsEqual(same->paragraph) || !math.IsEqual(same->math))
-        return false;
+    if (!same || !BasicTagAppearance::IsEqual(other) || !paragraph.IsEqual(same->paragraph) || !math.IsEqual(same->math)) return false;
     for (int i = 0; i < 3; ++i)
         if (!spacing[i].IsEqual(same->spacing[i])) return false;
     return true;
 }
 
-bool ParagraphTagAppearance::Assign(const TagAppearance* other) {
+bool ParagraphTagAppearance::Assign(const TagAppearance* other)
+{
     const auto* same = SameClass<ParagraphTagAppearance>(this, other);
     if (!same) return false;
     *this = *same;
     return true;
 }
 
-bool ParagraphTagAppearance::SupportsProperty(int code) const {
+bool ParagraphTagAppearance::SupportsProperty(int code) const
+{
     return code == kPropertyParagraph || code == kPropertyMath || BasicTagAppearance::SupportsProperty(code);
 }
 
-SpacingValue* ParagraphTagAppearance::Spacing(int component) {
+SpacingValue* ParagraphTagAppearance::Spacing(int component)
+{
     return component >= 4 && component <= 6 ? &spacing[component - 4] : nullptr;
 }
 
 // ---- Lists ------------------------------------------------------------------------
 
-bool ListTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
+bool ListTagAppearance::LoadForTag(const TagPropertyStore& store, int tag)
+{
     const bool paragraph = ParagraphTagAppearance::LoadForTag(store, tag);
     return list.LoadForTag(store, tag) && paragraph;
 }
 
-bool ListTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+bool ListTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const
+{
     const auto* ref = SameClass<ListTagAppearance>(this, reference);
     const bool paragraph = ParagraphTagAppearance::SaveForTag(store, tag, ref);
     return SaveChanged(list, ref ? &ref->list : nullptr, store, tag) && paragraph;
 }
 
-void ListTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
+void ListTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity)
+{
     ParagraphTagAppearance::InitFrom(base, identity);
     list.InitFrom(base.list);
 }
 
-void ListTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
+void ListTagAppearance::ResolveInherited(const DefaultsTagAppearance& base)
+{
     ParagraphTagAppearance::ResolveInherited(base);
     list.InheritFrom(base.list);
     list.FillUnset(font, math.mathStyle);
 }
 
-bool ListTagAppearance::IsEqual(const TagAppearance* other) const {
+bool ListTagAppearance::IsEqual(const TagAppearance* other) const
+{
     const auto* same = SameClass<ListTagAppearance>(this, other);
     return same && ParagraphTagAppearance::IsEqual(other) && list.IsEqual(same->list);
 }
 
-bool ListTagAppearance::Assign(const TagAppearance* other) {
+bool ListTagAppearance::Assign(const TagAppearance* other)
+{
     const auto* same = SameClass<ListTagAppearance>(this, other);
     if (!same) return false;
     *this = *same;
     return true;
 }
 
-bool ListTextsTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
+bool ListTextsTagAppearance::LoadForTag(const TagPropertyStore& store, int tag)
+{
     const bool listed = ListTagAppearance::LoadForTag(store, tag);
     return texts.LoadForTag(store, tag) && listed;
 }
 
-bool ListTextsTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+bool ListTextsTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const
+{
     const auto* ref = SameClass<ListTextsTagAppearance>(this, reference);
     const bool listed = ListTagAppearance::SaveForTag(store, tag, ref);
     return SaveChanged(texts, ref ? &ref->texts : nullptr, store, tag) && listed;
 }
 
-void ListTextsTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
+void ListTextsTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity)
+{
     ListTagAppearance::InitFrom(base, identity);
     texts.InitFrom(*base.Texts(texts.property));
 }
 
-void ListTextsTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
+void ListTextsTagAppearance::ResolveInherited(const DefaultsTagAppearance& base)
+{
     ListTagAppearance::ResolveInherited(base);
     texts.InheritFrom(*base.Texts(texts.property));
 }
 
-bool ListTextsTagAppearance::IsEqual(const TagAppearance* other) const {
+bool ListTextsTagAppearance::IsEqual(const TagAppearance* other) const
+{
     const auto* same = SameClass<ListTextsTagAppearance>(this, other);
     return same && ListTagAppearance::IsEqual(other) && texts.IsEqual(same->texts);
 }
 
-bool ListTextsTagAppearance::Assign(const TagAppearance* other) {
+bool ListTextsTagAppearance::Assign(const TagAppearance* other)
+{
     const auto* same = SameClass<ListTextsTagAppearance>(this, other);
     if (!same || same->texts.property != texts.property) return false;
     *this = *same;
@@ -264,7 +295,8 @@ bool ListTextsTagAppearance::Assign(const TagAppearance* other) {
 
 DefaultsTagAppearance::DefaultsTagAppearance() = default;
 
-bool DefaultsTagAppearance::LoadDefaults(const TagPropertyStore& store) {
+bool DefaultsTagAppearance::LoadDefaults(const TagPropertyStore& store)
+{
     bool all = font.LoadDefaults(store);
     for (ElementValue& element : elements) all = element.LoadDefaults(store) && all;
     all = mathStyle.LoadDefaults(store) && all;
@@ -276,7 +308,8 @@ bool DefaultsTagAppearance::LoadDefaults(const TagPropertyStore& store) {
     return bullets.LoadDefaults(store) && all;
 }
 
-bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store, const TagAppearance* reference) const {
+bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store, const TagAppearance* reference) const
+{
     const auto* ref = SameClass<DefaultsTagAppearance>(this, reference);
     bool all = SaveChangedDefaults(font, ref ? &ref->font : nullptr, store);
     for (int i = 0; i < 6; ++i) all = SaveChangedDefaults(elements[i], ref ? &ref->elements[i] : nullptr, store) && all;
@@ -290,26 +323,30 @@ bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store, const TagAppea
 }
 
 bool DefaultsTagAppearance::LoadForTag(const TagPropertyStore& store, int) { return LoadDefaults(store); }
-bool DefaultsTagAppearance::SaveForTag(TagPropertyStore& store, int, const TagAppearance* reference) const {
+bool DefaultsTagAppearance::SaveForTag(TagPropertyStore& store, int, const TagAppearance* reference) const
+{
     return SaveDefaults(store, reference);
 }
 
 void DefaultsTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity&) { *this = base; }
 
-bool DefaultsTagAppearance::IsEqual(const TagAppearance* other) const {
+bool DefaultsTagAppearance::IsEqual(const TagAppearance* other) const
+{
     const auto* same = SameClass<DefaultsTagAppearance>(this, other);
-    return same && ParagraphTagAppearance::IsEqual(other) && mathStyle.IsEqual(same->mathStyle) &&
-           list.IsEqual(same->list) && numbering.IsEqual(same->numbering) && bullets.IsEqual(same->bullets);
+    return same && ParagraphTagAppearance::IsEqual(other) && mathStyle.IsEqual(same->mathStyle) && list.IsEqual(same->list) &&
+           numbering.IsEqual(same->numbering) && bullets.IsEqual(same->bullets);
 }
 
-bool DefaultsTagAppearance::Assign(const TagAppearance* other) {
+bool DefaultsTagAppearance::Assign(const TagAppearance* other)
+{
     const auto* same = SameClass<DefaultsTagAppearance>(this, other);
     if (!same) return false;
     *this = *same;
     return true;
 }
 
-bool DefaultsTagAppearance::SupportsProperty(int code) const {
+bool DefaultsTagAppearance::SupportsProperty(int code) const
+{
     // The defaults belong to no tag: nothing owns them.
     if (code == kPropertyOwner) return false;
     return code == kPropertyMathStyle || ParagraphTagAppearance::SupportsProperty(code);
@@ -317,21 +354,29 @@ bool DefaultsTagAppearance::SupportsProperty(int code) const {
 
 // ---- Factory and identity ------------------------------------------------------------
 
-std::unique_ptr<TagAppearance> CreateTagAppearance(const TagIdentity& identity) {
+std::unique_ptr<TagAppearance> CreateTagAppearance(const TagIdentity& identity)
+{
     switch (identity.kind) {
-    case 1: case 2: return std::make_unique<TextTagAppearance>();
-    case 3: case 4: return std::make_unique<ParagraphTagAppearance>();
+    case 1:
+    case 2: return std::make_unique<TextTagAppearance>();
+    case 3:
+    case 4: return std::make_unique<ParagraphTagAppearance>();
     case 9:
         if (identity.tagFlags & kNumberedListFlag) return std::make_unique<ListTextsTagAppearance>(kNumberingProperty);
         if (identity.tagFlags & kBulletListFlag) return std::make_unique<ListTextsTagAppearance>(kBulletProperty);
         return std::make_unique<ListTagAppearance>();
-    case 5: case 6: case 7: case 8: case 10: return std::make_unique<ListTagAppearance>();
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 10: return std::make_unique<ListTagAppearance>();
     case 12: return std::make_unique<BasicTagAppearance>();
     default: return nullptr;
     }
 }
 
-bool LoadIdentity(const TagPropertyStore& store, int tag, TagIdentity& identity) {
+bool LoadIdentity(const TagPropertyStore& store, int tag, TagIdentity& identity)
+{
     if (tag <= 0 || !store.Record(tag)) return false;
     store.GetTagName(tag, identity.name, false);
     store.GetTagName(tag, identity.alias, true);
@@ -341,15 +386,14 @@ bool LoadIdentity(const TagPropertyStore& store, int tag, TagIdentity& identity)
     if (store.GetTagInt(tag, kTagFlagsProperty, flags)) identity.tagFlags = flags;
     if (identity.kind == TagPropertyStore::kKindList) {
         std::int32_t unused = 0;
-        if (store.GetTagInt(tag, kNumberingProperty, unused) || identity.name == "enumerate")
-            identity.tagFlags |= kNumberedListFlag;
-        if (store.GetTagInt(tag, kBulletProperty, unused) || identity.name == "itemize")
-            identity.tagFlags |= kBulletListFlag;
+        if (store.GetTagInt(tag, kNumberingProperty, unused) || identity.name == "enumerate") identity.tagFlags |= kNumberedListFlag;
+        if (store.GetTagInt(tag, kBulletProperty, unused) || identity.name == "itemize") identity.tagFlags |= kBulletListFlag;
     }
     return true;
 }
 
-TextString MakeInternalName(const TextString& name) {
+TextString MakeInternalName(const TextString& name)
+{
     std::string made = "QQQ";
     for (const char c : name.view()) {
         if (c == '_') made += '-';
@@ -362,7 +406,8 @@ TextString MakeInternalName(const TextString& name) {
 
 // ---- Entry -------------------------------------------------------------------------------
 
-TagAppearanceEntry::TagAppearanceEntry(int tagId, const TagIdentity& identity) : tagId_(tagId), identity_(identity) {
+TagAppearanceEntry::TagAppearanceEntry(int tagId, const TagIdentity& identity) : tagId_(tagId), identity_(identity)
+{
     if (IsDefaults()) {
         tagId_ = 0;
         identity_ = TagIdentity{};
@@ -371,12 +416,13 @@ TagAppearanceEntry::TagAppearanceEntry(int tagId, const TagIdentity& identity) :
     }
 }
 
-TagAppearanceEntry::TagAppearanceEntry(const TagAppearanceEntry& other)
-    : tagId_(other.tagId_), identity_(other.identity_) {
+TagAppearanceEntry::TagAppearanceEntry(const TagAppearanceEntry& other) : tagId_(other.tagId_), identity_(other.identity_)
+{
     *this = other;
 }
 
-TagAppearanceEntry& TagAppearanceEntry::operator=(const TagAppearanceEntry& other) {
+TagAppearanceEntry& TagAppearanceEntry::operator=(const TagAppearanceEntry& other)
+{
     if (this == &other) return *this;
     tagId_ = other.tagId_;
     identity_ = other.identity_;
@@ -389,8 +435,9 @@ TagAppearanceEntry& TagAppearanceEntry::operator=(const TagAppearanceEntry& othe
 
 TextString TagAppearanceEntry::DisplayName() const { return identity_.DisplayName(); }
 
-void TagAppearanceEntry::EnsureAppearance(const TagPropertyStore& store, const DefaultsTagAppearance& base,
-                                          const TagPropertyStore* style, const DefaultsTagAppearance* styleBase) {
+void TagAppearanceEntry::EnsureAppearance(const TagPropertyStore& store, const DefaultsTagAppearance& base, const TagPropertyStore* style,
+                                          const DefaultsTagAppearance* styleBase)
+{
     if (IsDefaults()) {
         if (!appearance_) appearance_ = base.Clone();
     } else if (!appearance_) {
@@ -414,7 +461,8 @@ void TagAppearanceEntry::EnsureAppearance(const TagPropertyStore& store, const D
     if (!IsDefaults() && !startIdentity_) startIdentity_ = std::make_unique<TagIdentity>(identity_);
 }
 
-void TagAppearanceEntry::Resolve(const DefaultsTagAppearance& base) {
+void TagAppearanceEntry::Resolve(const DefaultsTagAppearance& base)
+{
     if (!appearance_ || IsDefaults()) return;
     appearance_->ResolveInherited(base);
     // The start copy follows the defaults too: a change of the defaults is
@@ -422,13 +470,15 @@ void TagAppearanceEntry::Resolve(const DefaultsTagAppearance& base) {
     if (startAppearance_) startAppearance_->ResolveInherited(base);
 }
 
-bool TagAppearanceEntry::IsModified() const {
+bool TagAppearanceEntry::IsModified() const
+{
     if (created_) return true;
     if (appearance_ && startAppearance_ && !appearance_->IsEqual(startAppearance_.get())) return true;
     return !IsDefaults() && startIdentity_ && *startIdentity_ != identity_;
 }
 
-bool TagAppearanceEntry::RevertToStart() {
+bool TagAppearanceEntry::RevertToStart()
+{
     // A made tag has no start to go back to.
     if (created_) return false;
     bool any = false;
@@ -443,15 +493,16 @@ bool TagAppearanceEntry::RevertToStart() {
     return any;
 }
 
-bool TagAppearanceEntry::SaveChanges(TagPropertyStore& store) const {
+bool TagAppearanceEntry::SaveChanges(TagPropertyStore& store) const
+{
     bool all = true;
-    if (!IsDefaults() && startIdentity_ && startIdentity_->alias != identity_.alias)
-        all = store.SetAlias(tagId_, identity_.alias);
+    if (!IsDefaults() && startIdentity_ && startIdentity_->alias != identity_.alias) all = store.SetAlias(tagId_, identity_.alias);
     if (appearance_) all = appearance_->SaveForTag(store, tagId_, startAppearance_.get()) && all;
     return all;
 }
 
-int TagAppearanceEntry::SaveAsNew(TagPropertyStore& store) {
+int TagAppearanceEntry::SaveAsNew(TagPropertyStore& store)
+{
     if (!created_ || identity_.name.IsEmpty()) return 0;
     const int tag = store.FindOrCreateTag(identity_.name);
     if (tag == 0) return 0;
@@ -463,13 +514,15 @@ int TagAppearanceEntry::SaveAsNew(TagPropertyStore& store) {
     return tag;
 }
 
-void TagAppearanceEntry::ForgetChanges() {
+void TagAppearanceEntry::ForgetChanges()
+{
     created_ = false;
     if (appearance_) startAppearance_ = appearance_->Clone();
     if (startIdentity_) *startIdentity_ = identity_;
 }
 
-bool TagAppearanceEntry::Rename(const TextString& alias) {
+bool TagAppearanceEntry::Rename(const TextString& alias)
+{
     if (IsDefaults() || alias == identity_.alias) return false;
     if (!startIdentity_) startIdentity_ = std::make_unique<TagIdentity>(identity_);
     identity_.alias = alias;
@@ -478,7 +531,8 @@ bool TagAppearanceEntry::Rename(const TextString& alias) {
 
 // ---- Table -------------------------------------------------------------------------------
 
-TagAppearanceTable::TagAppearanceTable(TagPropertyStore& store) : store_(store) {
+TagAppearanceTable::TagAppearanceTable(TagPropertyStore& store) : store_(store)
+{
     defaults_.LoadDefaults(store);
     TagIdentity defaults;
     defaults.kind = kDefaultsKind;
@@ -508,7 +562,8 @@ private:
 
 }  // namespace
 
-bool TagAppearanceTable::ReadStyleFile() {
+bool TagAppearanceTable::ReadStyleFile()
+{
     style_.reset();
     if (store_.FileName().IsEmpty()) return false;
     auto style = std::make_unique<TagPropertyStore>();
@@ -523,17 +578,20 @@ bool TagAppearanceTable::ReadStyleFile() {
     return true;
 }
 
-void TagAppearanceTable::Prepare(TagAppearanceEntry& entry) {
+void TagAppearanceTable::Prepare(TagAppearanceEntry& entry)
+{
     entry.EnsureAppearance(store_, defaults_, style_.get(), style_ ? &styleDefaults_ : nullptr);
 }
 
-TagAppearanceEntry* TagAppearanceTable::Find(const TextString& displayName) {
+TagAppearanceEntry* TagAppearanceTable::Find(const TextString& displayName)
+{
     for (TagAppearanceEntry& entry : entries_)
         if (entry.DisplayName() == displayName) return &entry;
     return nullptr;
 }
 
-TagAppearanceEntry* TagAppearanceTable::CopyTag(const TextString& name, const TextString& sourceName) {
+TagAppearanceEntry* TagAppearanceTable::CopyTag(const TextString& name, const TextString& sourceName)
+{
     TagAppearanceEntry* source = Find(sourceName);
     if (!source || !source->IsTextKind() || name.IsEmpty()) return nullptr;
     const TextString internal = MakeInternalName(name);
@@ -548,27 +606,29 @@ TagAppearanceEntry* TagAppearanceTable::CopyTag(const TextString& name, const Te
     copy.created_ = true;
     copy.identity_.alias = name;
     copy.identity_.name = internal;
-    if (OwnerValue* owner = copy.appearance_->Owner(); owner && owner->ownerName == source->Identity().name)
-        owner->ownerName = internal;
+    if (OwnerValue* owner = copy.appearance_->Owner(); owner && owner->ownerName == source->Identity().name) owner->ownerName = internal;
     copy.startAppearance_ = copy.appearance_->Clone();
     copy.startIdentity_ = std::make_unique<TagIdentity>(copy.identity_);
     entries_.push_back(std::move(copy));
     return &entries_.back();
 }
 
-void TagAppearanceTable::DefaultsEdited() {
+void TagAppearanceTable::DefaultsEdited()
+{
     TagAppearanceEntry& defaults = entries_.front();
     if (const TagAppearance* edited = defaults.Appearance()) defaults_.Assign(edited);
     for (TagAppearanceEntry& entry : entries_) entry.Resolve(defaults_);
 }
 
-bool TagAppearanceTable::AnyDiffers() const {
+bool TagAppearanceTable::AnyDiffers() const
+{
     for (const TagAppearanceEntry& entry : entries_)
         if (entry.IsModified()) return true;
     return false;
 }
 
-bool TagAppearanceTable::SaveAll(std::vector<int>& changedTags, bool& defaultsChanged) {
+bool TagAppearanceTable::SaveAll(std::vector<int>& changedTags, bool& defaultsChanged)
+{
     bool all = true;
     defaultsChanged = false;
     changedTags.clear();
@@ -583,19 +643,19 @@ bool TagAppearanceTable::SaveAll(std::vector<int>& changedTags, bool& defaultsCh
             continue;
         }
         all = entry.SaveChanges(store_) && all;
-        if (entry.IsDefaults())
-            defaultsChanged = true;
-        else
-            changedTags.push_back(entry.TagId());
+        if (entry.IsDefaults()) defaultsChanged = true;
+        else changedTags.push_back(entry.TagId());
     }
     return all;
 }
 
-void TagAppearanceTable::ForgetChanges() {
+void TagAppearanceTable::ForgetChanges()
+{
     for (TagAppearanceEntry& entry : entries_) entry.ForgetChanges();
 }
 
-void TagAppearanceTable::RevertAll() {
+void TagAppearanceTable::RevertAll()
+{
     // Tags made in the dialog go: nothing of them is in the screen tag file.
     std::erase_if(entries_, [](const TagAppearanceEntry& entry) { return entry.IsCreated(); });
     for (TagAppearanceEntry& entry : entries_) entry.RevertToStart();

@@ -26,8 +26,8 @@ constexpr int kAliasProperty = 5758;
 
 // Property codes of the edit dispatcher: the font, the math style, the
 // paragraph, the owner, the mathematics and the components.
-constexpr int kPropertyFont = 1, kPropertyMathStyle = 2, kPropertyParagraph = 3, kPropertyOwner = 4,
-              kPropertyMath = 5, kPropertyComponents = 6;
+constexpr int kPropertyFont = 1, kPropertyMathStyle = 2, kPropertyParagraph = 3, kPropertyOwner = 4, kPropertyMath = 5,
+              kPropertyComponents = 6;
 
 struct TagIdentity {
     int reserved = 0;
@@ -37,9 +37,9 @@ struct TagIdentity {
     int tagFlags = 0;
 
     const TextString& DisplayName() const { return alias.IsEmpty() ? name : alias; }
-    bool operator==(const TagIdentity& other) const {
-        return reserved == other.reserved && name == other.name && alias == other.alias && kind == other.kind &&
-               tagFlags == other.tagFlags;
+    bool operator==(const TagIdentity& other) const
+    {
+        return reserved == other.reserved && name == other.name && alias == other.alias && kind == other.kind && tagFlags == other.tagFlags;
     }
     bool operator!=(const TagIdentity& other) const { return !(*this == other); }
 };
@@ -78,12 +78,14 @@ public:
     virtual ParagraphValue* Paragraph() { return nullptr; }
     virtual MathValue* Math() { return nullptr; }
     // Components 4 to 6.
-    virtual SpacingValue* Spacing(int component) {
+    virtual SpacingValue* Spacing(int component)
+    {
         (void)component;
         return nullptr;
     }
     // Components 7 to 12.
-    virtual ElementValue* Element(int component) {
+    virtual ElementValue* Element(int component)
+    {
         (void)component;
         return nullptr;
     }
@@ -116,8 +118,7 @@ public:
     OwnerValue* Owner() override { return &owner; }
 
     FontValue font{0};
-    ElementValue elements[6] = {ElementValue(7), ElementValue(8), ElementValue(9),
-                                ElementValue(10), ElementValue(11), ElementValue(12)};
+    ElementValue elements[6] = {ElementValue(7), ElementValue(8), ElementValue(9), ElementValue(10), ElementValue(11), ElementValue(12)};
     OwnerValue owner;
 };
 
@@ -262,8 +263,8 @@ public:
     // base), resolves what it inherits and keeps the start copy: the tag as
     // the screen tag file has it when that is given (style, with its
     // defaults styleBase) and holds the tag, else the tag as loaded.
-    void EnsureAppearance(const TagPropertyStore& store, const DefaultsTagAppearance& base,
-                          const TagPropertyStore* style = nullptr, const DefaultsTagAppearance* styleBase = nullptr);
+    void EnsureAppearance(const TagPropertyStore& store, const DefaultsTagAppearance& base, const TagPropertyStore* style = nullptr,
+                          const DefaultsTagAppearance* styleBase = nullptr);
     // After an edit of base: inherited attributes follow it again.
     void Resolve(const DefaultsTagAppearance& base);
     bool IsModified() const;
@@ -280,12 +281,8 @@ public:
     // The start copy becomes the current state (after a save).
     void ForgetChanges();
     bool Rename(const TextString& alias);
-    bool CanEditProperty(int code) const {
-        return appearance_ && code != kPropertyComponents && appearance_->SupportsProperty(code);
-    }
-    bool CanEditComponent(int code) const {
-        return appearance_ && code != 13 && code != 14 && appearance_->SupportsComponent(code);
-    }
+    bool CanEditProperty(int code) const { return appearance_ && code != kPropertyComponents && appearance_->SupportsProperty(code); }
+    bool CanEditComponent(int code) const { return appearance_ && code != 13 && code != 14 && appearance_->SupportsComponent(code); }
 
 private:
     friend class TagAppearanceTable;

@@ -33,22 +33,25 @@ struct Slot {
 // The component argument that makes a slot's index the property id itself.
 constexpr int kDirectIds = -1;
 
-int PropertyId(int component, int index) {
+int PropertyId(int component, int index)
+{
     if (component == kDirectIds) return index;
     const std::uint16_t* ids = GetPropertyIdList(component);
     return ids ? ids[index] : 0;
 }
 
-std::int32_t ClassOf(const TagPropertyStore& store, Kind kind, std::int32_t stored) {
+std::int32_t ClassOf(const TagPropertyStore& store, Kind kind, std::int32_t stored)
+{
     if (kind == Kind::Weight) return store.IsBoldWeight(stored) ? kWeightBold : kWeightNormal;
     return store.IsSlanted(stored) ? kSlantItalic : kSlantUpright;
 }
 
-void LoadSlot(const TagPropertyStore& store, int tag, int component, const Slot& slot, int& inherit, int& unset) {
+void LoadSlot(const TagPropertyStore& store, int tag, int component, const Slot& slot, int& inherit, int& unset)
+{
     const int id = PropertyId(component, slot.index);
     TypedValue value = TypedValue::Of(slot.kind == Kind::Text ? TypedValue::kText : TypedValue::kNumber);
-    const bool present =
-        id != 0 && (tag == kDefaults ? store.GetDefaultValue(id, value, true) : store.GetTagValueById(tag, id, value, true));
+    const bool present = id != 0 &&
+                         (tag == kDefaults ? store.GetDefaultValue(id, value, true) : store.GetTagValueById(tag, id, value, true));
     if (!present) {
         inherit |= slot.bit;
         return;
@@ -68,7 +71,8 @@ void LoadSlot(const TagPropertyStore& store, int tag, int component, const Slot&
     }
 }
 
-bool SaveSlot(TagPropertyStore& store, int tag, int component, const Slot& slot, int inherit, int unset) {
+bool SaveSlot(TagPropertyStore& store, int tag, int component, const Slot& slot, int inherit, int unset)
+{
     const int id = PropertyId(component, slot.index);
     if (id == 0) return false;
     const bool isUnset = (unset & slot.bit) != 0;
@@ -79,10 +83,8 @@ bool SaveSlot(TagPropertyStore& store, int tag, int component, const Slot& slot,
         if (slot.kind == Kind::Weight) return store.SetDefaultWeight(id, *slot.number == kWeightBold, isUnset);
         if (slot.kind == Kind::Slant) return store.SetDefaultSlant(id, *slot.number == kSlantItalic, isUnset);
     } else {
-        if (slot.kind == Kind::Weight)
-            return store.SetTagWeight(tag, id, *slot.number == kWeightBold, isInherited && !isUnset, isUnset);
-        if (slot.kind == Kind::Slant)
-            return store.SetTagSlant(tag, id, *slot.number == kSlantItalic, isInherited && !isUnset, isUnset);
+        if (slot.kind == Kind::Weight) return store.SetTagWeight(tag, id, *slot.number == kWeightBold, isInherited && !isUnset, isUnset);
+        if (slot.kind == Kind::Slant) return store.SetTagSlant(tag, id, *slot.number == kSlantItalic, isInherited && !isUnset, isUnset);
     }
     TypedValue value = slot.kind == Kind::Text ? TypedValue::Text(*slot.text) : TypedValue::Number(*slot.number);
     if (isUnset) value.SetUnset(value.type);
@@ -90,23 +92,21 @@ bool SaveSlot(TagPropertyStore& store, int tag, int component, const Slot& slot,
     return tag == kDefaults ? store.SetDefaultProperty(id, value) : store.SetTagProperty(tag, id, value);
 }
 
-bool SameSlot(const Slot& a, const Slot& b) {
-    return a.kind == Kind::Text ? *a.text == *b.text : *a.number == *b.number;
-}
+bool SameSlot(const Slot& a, const Slot& b) { return a.kind == Kind::Text ? *a.text == *b.text : *a.number == *b.number; }
 
-void CopySlot(const Slot& to, const Slot& from) {
+void CopySlot(const Slot& to, const Slot& from)
+{
     if (to.kind == Kind::Text) *to.text = *from.text;
     else *to.number = *from.number;
 }
 
-bool HoldsUnset(const Slot& slot) {
-    return slot.kind == Kind::Text ? slot.text->IsEmpty() : *slot.number == kUnsetNumber;
-}
+bool HoldsUnset(const Slot& slot) { return slot.kind == Kind::Text ? slot.text->IsEmpty() : *slot.number == kUnsetNumber; }
 
 // The attributes of a font in load and write order.
 struct FontSlots {
     Slot slots[5];
-    explicit FontSlots(const FontValue& value) {
+    explicit FontSlots(const FontValue& value)
+    {
         auto& v = const_cast<FontValue&>(value);
         slots[0] = {0, FontValue::kFace, Kind::Text, &v.face, nullptr};
         slots[1] = {1, FontValue::kSize, Kind::Number, nullptr, &v.size};
@@ -118,7 +118,8 @@ struct FontSlots {
 
 struct MathSlots {
     Slot slots[8];
-    explicit MathSlots(const MathStyleValue& value) {
+    explicit MathSlots(const MathStyleValue& value)
+    {
         auto& v = const_cast<MathStyleValue&>(value);
         slots[0] = {5, MathStyleValue::kMathColour, Kind::Number, nullptr, &v.mathColour};
         slots[1] = {7, MathStyleValue::kColour2, Kind::Number, nullptr, &v.colour2};
@@ -136,14 +137,16 @@ struct MathSlots {
 constexpr int kStyleBits[] = {MathStyleValue::kFace, MathStyleValue::kSize, MathStyleValue::kSlant, MathStyleValue::kWeight};
 constexpr int kFontBits[] = {FontValue::kFace, FontValue::kSize, FontValue::kSlant, FontValue::kWeight};
 
-int FontBitsFromStyle(int styleMask) {
+int FontBitsFromStyle(int styleMask)
+{
     int mask = 0;
     for (int i = 0; i < 4; ++i)
         if (styleMask & kStyleBits[i]) mask |= kFontBits[i];
     return mask;
 }
 
-int StyleBitsFromFont(int fontMask) {
+int StyleBitsFromFont(int fontMask)
+{
     int mask = 0;
     for (int i = 0; i < 4; ++i)
         if (fontMask & kFontBits[i]) mask |= kStyleBits[i];
@@ -154,29 +157,34 @@ int StyleBitsFromFont(int fontMask) {
 
 // ---- FontValue ------------------------------------------------------------------------
 
-bool FontValue::LoadForTag(const TagPropertyStore& store, int tag) {
+bool FontValue::LoadForTag(const TagPropertyStore& store, int tag)
+{
     unsetMask = inheritMask = 0;
     for (const Slot& slot : FontSlots(*this).slots) LoadSlot(store, tag, component, slot, inheritMask, unsetMask);
     return true;
 }
 
-bool FontValue::LoadDefaults(const TagPropertyStore& store) {
+bool FontValue::LoadDefaults(const TagPropertyStore& store)
+{
     weight = slant = 0;
     return LoadForTag(store, kDefaults);
 }
 
-bool FontValue::SaveForTag(TagPropertyStore& store, int tag) const {
+bool FontValue::SaveForTag(TagPropertyStore& store, int tag) const
+{
     bool all = true;
     for (const Slot& slot : FontSlots(*this).slots) all = SaveSlot(store, tag, component, slot, inheritMask, unsetMask) && all;
     return all;
 }
 
-bool FontValue::SaveDefaults(TagPropertyStore& store) const {
+bool FontValue::SaveDefaults(TagPropertyStore& store) const
+{
     for (const Slot& slot : FontSlots(*this).slots) SaveSlot(store, kDefaults, component, slot, inheritMask, unsetMask);
     return true;
 }
 
-void FontValue::InheritFrom(const FontValue& source) {
+void FontValue::InheritFrom(const FontValue& source)
+{
     const FontSlots own(*this), theirs(source);
     for (int i = 0; i < 5; ++i) {
         const int bit = own.slots[i].bit;
@@ -186,18 +194,21 @@ void FontValue::InheritFrom(const FontValue& source) {
     }
 }
 
-void FontValue::FillUnset(const FontValue& font) {
+void FontValue::FillUnset(const FontValue& font)
+{
     const FontSlots own(*this), theirs(font);
     for (int i = 0; i < 5; ++i)
         if (unsetMask & own.slots[i].bit) CopySlot(own.slots[i], theirs.slots[i]);
 }
 
-void FontValue::MarkUnset() {
+void FontValue::MarkUnset()
+{
     for (const Slot& slot : FontSlots(*this).slots)
         if (HoldsUnset(slot)) unsetMask |= slot.bit;
 }
 
-void FontValue::InitFrom(const FontValue& source) {
+void FontValue::InitFrom(const FontValue& source)
+{
     component = source.component;
     face = source.face;
     weight = source.weight;
@@ -208,7 +219,8 @@ void FontValue::InitFrom(const FontValue& source) {
     inheritMask = kAllMask;
 }
 
-bool FontValue::IsEqual(const FontValue& other) const {
+bool FontValue::IsEqual(const FontValue& other) const
+{
     if (component != other.component || unsetMask != other.unsetMask || inheritMask != other.inheritMask) return false;
     const FontSlots own(*this), theirs(other);
     for (int i = 0; i < 5; ++i)
@@ -218,7 +230,8 @@ bool FontValue::IsEqual(const FontValue& other) const {
 
 // ---- MathStyleValue ---------------------------------------------------------------------
 
-bool MathStyleValue::LoadForTag(const TagPropertyStore& store, int tag) {
+bool MathStyleValue::LoadForTag(const TagPropertyStore& store, int tag)
+{
     inheritMask = 0;
     for (const Slot& slot : MathSlots(*this).slots) LoadSlot(store, tag, component, slot, inheritMask, unsetMask);
     return true;
@@ -226,43 +239,49 @@ bool MathStyleValue::LoadForTag(const TagPropertyStore& store, int tag) {
 
 bool MathStyleValue::LoadDefaults(const TagPropertyStore& store) { return LoadForTag(store, kDefaults); }
 
-bool MathStyleValue::SaveForTag(TagPropertyStore& store, int tag) const {
+bool MathStyleValue::SaveForTag(TagPropertyStore& store, int tag) const
+{
     bool all = true;
     for (const Slot& slot : MathSlots(*this).slots) all = SaveSlot(store, tag, component, slot, inheritMask, unsetMask) && all;
     return all;
 }
 
-bool MathStyleValue::SaveDefaults(TagPropertyStore& store) const {
+bool MathStyleValue::SaveDefaults(TagPropertyStore& store) const
+{
     bool all = true;
-    for (const Slot& slot : MathSlots(*this).slots)
-        all = SaveSlot(store, kDefaults, component, slot, inheritMask, unsetMask) && all;
+    for (const Slot& slot : MathSlots(*this).slots) all = SaveSlot(store, kDefaults, component, slot, inheritMask, unsetMask) && all;
     return all;
 }
 
-void MathStyleValue::InheritFrom(const MathStyleValue& source) {
+void MathStyleValue::InheritFrom(const MathStyleValue& source)
+{
     const MathSlots own(*this), theirs(source);
     for (int i = 0; i < 8; ++i)
         if (inheritMask & own.slots[i].bit) CopySlot(own.slots[i], theirs.slots[i]);
     unsetMask = (unsetMask & ~inheritMask) | (source.unsetMask & inheritMask);
 }
 
-void MathStyleValue::FillUnset(const MathStyleValue& style) {
+void MathStyleValue::FillUnset(const MathStyleValue& style)
+{
     const MathSlots own(*this), theirs(style);
     for (int i = 0; i < 8; ++i)
         if (unsetMask & own.slots[i].bit) CopySlot(own.slots[i], theirs.slots[i]);
 }
 
-void MathStyleValue::MarkUnset() {
+void MathStyleValue::MarkUnset()
+{
     for (const Slot& slot : MathSlots(*this).slots)
         if (HoldsUnset(slot)) unsetMask |= slot.bit;
 }
 
-void MathStyleValue::InitFrom(const MathStyleValue& source) {
+void MathStyleValue::InitFrom(const MathStyleValue& source)
+{
     *this = source;
     inheritMask = kAllMask;
 }
 
-bool MathStyleValue::IsEqual(const MathStyleValue& other) const {
+bool MathStyleValue::IsEqual(const MathStyleValue& other) const
+{
     if (component != other.component || unsetMask != other.unsetMask || inheritMask != other.inheritMask) return false;
     const MathSlots own(*this), theirs(other);
     for (int i = 0; i < 8; ++i)
@@ -270,7 +289,8 @@ bool MathStyleValue::IsEqual(const MathStyleValue& other) const {
     return true;
 }
 
-MathFontValue MathStyleValue::ToFont() const {
+MathFontValue MathStyleValue::ToFont() const
+{
     MathFontValue font(component);
     font.face = mathFace;
     font.weight = mathWeight;
@@ -282,7 +302,8 @@ MathFontValue MathStyleValue::ToFont() const {
     return font;
 }
 
-void MathStyleValue::FromFont(const FontValue& font) {
+void MathStyleValue::FromFont(const FontValue& font)
+{
     mathFace = font.face;
     mathSlant = font.slant;
     mathWeight = font.weight;
@@ -299,11 +320,12 @@ namespace {
 
 constexpr int kElementColourIndex = 13;
 
-void LoadElementColour(const TagPropertyStore& store, int tag, int component, std::int32_t& colour, int& inherit) {
+void LoadElementColour(const TagPropertyStore& store, int tag, int component, std::int32_t& colour, int& inherit)
+{
     const int id = PropertyId(component, kElementColourIndex);
     TypedValue value = TypedValue::Of(TypedValue::kNumber);
-    const bool present =
-        id != 0 && (tag == kDefaults ? store.GetDefaultValue(id, value, true) : store.GetTagValueById(tag, id, value, true));
+    const bool present = id != 0 &&
+                         (tag == kDefaults ? store.GetDefaultValue(id, value, true) : store.GetTagValueById(tag, id, value, true));
     if (!present) {
         inherit |= 1;
         return;
@@ -315,14 +337,16 @@ void LoadElementColour(const TagPropertyStore& store, int tag, int component, st
 
 }  // namespace
 
-bool ElementValue::LoadForTag(const TagPropertyStore& store, int tag) {
+bool ElementValue::LoadForTag(const TagPropertyStore& store, int tag)
+{
     const bool fontLoaded = font.LoadForTag(store, tag);
     const bool mathLoaded = mathStyle.LoadForTag(store, tag);
     LoadElementColour(store, tag, component, elementColour, inheritMask);
     return fontLoaded && mathLoaded;
 }
 
-bool ElementValue::LoadDefaults(const TagPropertyStore& store) {
+bool ElementValue::LoadDefaults(const TagPropertyStore& store)
+{
     inheritMask = 0;
     const bool fontLoaded = font.LoadDefaults(store);
     const bool mathLoaded = mathStyle.LoadDefaults(store);
@@ -330,7 +354,8 @@ bool ElementValue::LoadDefaults(const TagPropertyStore& store) {
     return fontLoaded && mathLoaded;
 }
 
-bool ElementValue::SaveForTag(TagPropertyStore& store, int tag) const {
+bool ElementValue::SaveForTag(TagPropertyStore& store, int tag) const
+{
     bool all = font.SaveForTag(store, tag);
     all = mathStyle.SaveForTag(store, tag) && all;
     std::int32_t colour = elementColour;
@@ -338,7 +363,8 @@ bool ElementValue::SaveForTag(TagPropertyStore& store, int tag) const {
     return SaveSlot(store, tag, component, slot, inheritMask, 0) && all;
 }
 
-bool ElementValue::SaveDefaults(TagPropertyStore& store) const {
+bool ElementValue::SaveDefaults(TagPropertyStore& store) const
+{
     bool all = font.SaveDefaults(store);
     all = mathStyle.SaveDefaults(store) && all;
     // The element colour reaches the defaults whatever its inherit bit.
@@ -347,36 +373,42 @@ bool ElementValue::SaveDefaults(TagPropertyStore& store) const {
     return SaveSlot(store, kDefaults, component, slot, 0, 0) && all;
 }
 
-void ElementValue::InheritFrom(const ElementValue& source) {
+void ElementValue::InheritFrom(const ElementValue& source)
+{
     font.InheritFrom(source.font);
     mathStyle.InheritFrom(source.mathStyle);
     if (inheritMask & 1) elementColour = source.elementColour;
 }
 
-void ElementValue::FillUnset(const FontValue& ownFont, const MathStyleValue& style) {
+void ElementValue::FillUnset(const FontValue& ownFont, const MathStyleValue& style)
+{
     font.FillUnset(ownFont);
     mathStyle.FillUnset(style);
 }
 
-void ElementValue::MarkUnset() {
+void ElementValue::MarkUnset()
+{
     font.MarkUnset();
     mathStyle.MarkUnset();
 }
 
-void ElementValue::InitFrom(const ElementValue& source) {
+void ElementValue::InitFrom(const ElementValue& source)
+{
     font.InitFrom(source.font);
     mathStyle.InitFrom(source.mathStyle);
     elementColour = source.elementColour;
     inheritMask = 1;
 }
 
-void ElementValue::MergeFrom(const ElementValue& source) {
+void ElementValue::MergeFrom(const ElementValue& source)
+{
     font.MergeFrom(source.font);
     mathStyle.MergeFrom(source.mathStyle);
     if (inheritMask & 1) elementColour = source.elementColour;
 }
 
-bool ElementValue::IsEqual(const ElementValue& other) const {
+bool ElementValue::IsEqual(const ElementValue& other) const
+{
     return component == other.component && font.IsEqual(other.font) && mathStyle.IsEqual(other.mathStyle) &&
            inheritMask == other.inheritMask && ((inheritMask & 1) || elementColour == other.elementColour);
 }
@@ -394,18 +426,18 @@ struct SpacingSlot {
 
 // Load and write order: the factors, then length 2 before length 1.
 constexpr SpacingSlot kSpacingSlots[] = {
-    {15, SpacingValue::kScale1, true, &SpacingValue::scale1},  {14, SpacingValue::kScale2, true, &SpacingValue::scale2},
-    {16, SpacingValue::kScale3, true, &SpacingValue::scale3},  {17, SpacingValue::kScale4, true, &SpacingValue::scale4},
+    {15, SpacingValue::kScale1, true, &SpacingValue::scale1},    {14, SpacingValue::kScale2, true, &SpacingValue::scale2},
+    {16, SpacingValue::kScale3, true, &SpacingValue::scale3},    {17, SpacingValue::kScale4, true, &SpacingValue::scale4},
     {19, SpacingValue::kLength2, false, &SpacingValue::length2}, {18, SpacingValue::kLength1, false, &SpacingValue::length1},
 };
 
 // The held value of a stored attribute; false when the store has none, it
 // is unset, or a factor is 0.0.
-bool ReadSpacing(const TagPropertyStore& store, int tag, int component, const SpacingSlot& slot, std::int32_t& out) {
+bool ReadSpacing(const TagPropertyStore& store, int tag, int component, const SpacingSlot& slot, std::int32_t& out)
+{
     const int id = PropertyId(component, slot.index);
     TypedValue value = TypedValue::Of(slot.factor ? TypedValue::kFactor : TypedValue::kNumber);
-    if (id == 0 || !(tag == kDefaults ? store.GetDefaultValue(id, value, true) : store.GetTagValueById(tag, id, value, true)))
-        return false;
+    if (id == 0 || !(tag == kDefaults ? store.GetDefaultValue(id, value, true) : store.GetTagValueById(tag, id, value, true))) return false;
     if (value.IsUnset()) return false;
     if (slot.factor) {
         if (value.type != TypedValue::kFactor || value.factor == 0.0) return false;
@@ -419,8 +451,8 @@ bool ReadSpacing(const TagPropertyStore& store, int tag, int component, const Sp
 
 // Writes one attribute (removed when inherited); true as well when the
 // component has no such attribute, which has nothing to write.
-bool WriteSpacing(TagPropertyStore& store, int tag, int component, const SpacingSlot& slot, std::int32_t held,
-                  bool inherited) {
+bool WriteSpacing(TagPropertyStore& store, int tag, int component, const SpacingSlot& slot, std::int32_t held, bool inherited)
+{
     const int id = PropertyId(component, slot.index);
     if (id == 0) return true;
     TypedValue value = slot.factor ? TypedValue::Factor(FactorFromHundredths(held)) : TypedValue::Number(PointsFromTwips(held));
@@ -430,49 +462,56 @@ bool WriteSpacing(TagPropertyStore& store, int tag, int component, const Spacing
 
 }  // namespace
 
-bool SpacingValue::LoadForTag(const TagPropertyStore& store, int tag) {
+bool SpacingValue::LoadForTag(const TagPropertyStore& store, int tag)
+{
     inheritMask = 0;
     for (const SpacingSlot& slot : kSpacingSlots)
         if (!ReadSpacing(store, tag, component, slot, this->*slot.field)) inheritMask |= slot.bit;
     return true;
 }
 
-bool SpacingValue::LoadDefaults(const TagPropertyStore& store) {
+bool SpacingValue::LoadDefaults(const TagPropertyStore& store)
+{
     for (const SpacingSlot& slot : kSpacingSlots) ReadSpacing(store, kDefaults, component, slot, this->*slot.field);
     inheritMask = 0;
     return true;
 }
 
-bool SpacingValue::SaveForTag(TagPropertyStore& store, int tag) const {
+bool SpacingValue::SaveForTag(TagPropertyStore& store, int tag) const
+{
     bool all = true;
     for (const SpacingSlot& slot : kSpacingSlots)
         all = WriteSpacing(store, tag, component, slot, this->*slot.field, (inheritMask & slot.bit) != 0) && all;
     return all;
 }
 
-bool SpacingValue::SaveDefaults(TagPropertyStore& store) const {
+bool SpacingValue::SaveDefaults(TagPropertyStore& store) const
+{
     bool all = true;
-    for (const SpacingSlot& slot : kSpacingSlots)
-        all = WriteSpacing(store, kDefaults, component, slot, this->*slot.field, false) && all;
+    for (const SpacingSlot& slot : kSpacingSlots) all = WriteSpacing(store, kDefaults, component, slot, this->*slot.field, false) && all;
     return all;
 }
 
-void SpacingValue::InheritFrom(const SpacingValue& source) {
+void SpacingValue::InheritFrom(const SpacingValue& source)
+{
     for (const SpacingSlot& slot : kSpacingSlots)
         if (inheritMask & slot.bit) this->*slot.field = source.*slot.field;
 }
 
-void SpacingValue::MarkUnset() {
+void SpacingValue::MarkUnset()
+{
     for (const SpacingSlot& slot : kSpacingSlots)
         if (this->*slot.field == kUnsetNumber) inheritMask |= slot.bit;
 }
 
-void SpacingValue::InitFrom(const SpacingValue& source) {
+void SpacingValue::InitFrom(const SpacingValue& source)
+{
     for (const SpacingSlot& slot : kSpacingSlots) this->*slot.field = source.*slot.field;
     inheritMask = source.inheritMask;
 }
 
-bool SpacingValue::IsEqual(const SpacingValue& other) const {
+bool SpacingValue::IsEqual(const SpacingValue& other) const
+{
     if (component != other.component || inheritMask != other.inheritMask) return false;
     for (const SpacingSlot& slot : kSpacingSlots)
         if (!(inheritMask & slot.bit) && this->*slot.field != other.*slot.field) return false;
@@ -481,7 +520,8 @@ bool SpacingValue::IsEqual(const SpacingValue& other) const {
 
 // ---- OwnerValue -------------------------------------------------------------------------
 
-bool OwnerValue::LoadForTag(const TagPropertyStore& store, int tag) {
+bool OwnerValue::LoadForTag(const TagPropertyStore& store, int tag)
+{
     TypedValue value = TypedValue::Of(TypedValue::kNumber);
     level = store.GetTagValueById(tag, kLevelProperty, value, false) && value.type == TypedValue::kNumber ? value.number : 0;
     TextString name;
@@ -492,20 +532,22 @@ bool OwnerValue::LoadForTag(const TagPropertyStore& store, int tag) {
     return true;
 }
 
-bool OwnerValue::SaveForTag(TagPropertyStore& store, int tag) const {
+bool OwnerValue::SaveForTag(TagPropertyStore& store, int tag) const
+{
     bool all = store.SetTagProperty(tag, kLevelProperty, TypedValue::Number(level));
     all = store.SetTagProperty(tag, kNameProperty, TypedValue::Text(ownerName)) && all;
     return store.SetTagProperty(tag, kFlagProperty, TypedValue::Number(ownerFlag == 0 ? 1 : 0)) && all;
 }
 
-void OwnerValue::InitFrom(const TextString& entryName, int entryKind) {
+void OwnerValue::InitFrom(const TextString& entryName, int entryKind)
+{
     ownerName = entryName;
     level = entryKind == 4 ? 1 : 0;
 }
 
-bool OwnerValue::IsEqual(const OwnerValue& other) const {
-    return component == other.component && ownerFlag == other.ownerFlag && level == other.level &&
-           ownerName == other.ownerName;
+bool OwnerValue::IsEqual(const OwnerValue& other) const
+{
+    return component == other.component && ownerFlag == other.ownerFlag && level == other.level && ownerName == other.ownerName;
 }
 
 // ---- ParagraphValue ---------------------------------------------------------------------
@@ -526,7 +568,8 @@ constexpr ParagraphLength kParagraphLengths[] = {
 };
 
 // An integer that holds a value (not missing, not the unset marker).
-bool ReadInt(const TagPropertyStore& store, int tag, int property, std::int32_t& out) {
+bool ReadInt(const TagPropertyStore& store, int tag, int property, std::int32_t& out)
+{
     TypedValue value = TypedValue::Of(TypedValue::kNumber);
     if (!(tag == kDefaults ? store.GetDefaultValue(property, value, true) : store.GetTagValueById(tag, property, value, true)))
         return false;
@@ -535,14 +578,16 @@ bool ReadInt(const TagPropertyStore& store, int tag, int property, std::int32_t&
     return true;
 }
 
-bool WriteInt(TagPropertyStore& store, int tag, int property, std::int32_t number, bool remove) {
+bool WriteInt(TagPropertyStore& store, int tag, int property, std::int32_t number, bool remove)
+{
     const TypedValue value = remove ? TypedValue() : TypedValue::Number(number);
     return tag == kDefaults ? store.SetDefaultProperty(property, value) : store.SetTagProperty(tag, property, value);
 }
 
 }  // namespace
 
-bool ParagraphValue::LoadForTag(const TagPropertyStore& store, int tag) {
+bool ParagraphValue::LoadForTag(const TagPropertyStore& store, int tag)
+{
     inheritMask = 0;
     if (!ReadInt(store, tag, kParaChoice, paraChoice)) inheritMask |= kChoice;
     std::int32_t points = 0;
@@ -557,7 +602,8 @@ bool ParagraphValue::LoadForTag(const TagPropertyStore& store, int tag) {
     return true;
 }
 
-bool ParagraphValue::LoadDefaults(const TagPropertyStore& store) {
+bool ParagraphValue::LoadDefaults(const TagPropertyStore& store)
+{
     inheritMask = 0;
     ReadInt(store, kDefaults, kParaChoice, paraChoice);
     lengthA = lengthB = 0;
@@ -569,7 +615,8 @@ bool ParagraphValue::LoadDefaults(const TagPropertyStore& store) {
     return true;
 }
 
-bool ParagraphValue::SaveForTag(TagPropertyStore& store, int tag) const {
+bool ParagraphValue::SaveForTag(TagPropertyStore& store, int tag) const
+{
     WriteInt(store, tag, kParaChoice, paraChoice, (inheritMask & kChoice) != 0);
     WriteInt(store, tag, kLengthA, PointsFromTwips(lengthA), false);
     WriteInt(store, tag, kLengthB, PointsFromTwips(lengthB), false);
@@ -579,7 +626,8 @@ bool ParagraphValue::SaveForTag(TagPropertyStore& store, int tag) const {
     return true;
 }
 
-bool ParagraphValue::SaveDefaults(TagPropertyStore& store) const {
+bool ParagraphValue::SaveDefaults(TagPropertyStore& store) const
+{
     WriteInt(store, kDefaults, kParaChoice, paraChoice, false);
     for (const ParagraphLength& length : kParagraphLengths)
         WriteInt(store, kDefaults, length.property, PointsFromTwips(this->*length.field), false);
@@ -587,19 +635,22 @@ bool ParagraphValue::SaveDefaults(TagPropertyStore& store) const {
     return true;
 }
 
-void ParagraphValue::InheritFrom(const ParagraphValue& source) {
+void ParagraphValue::InheritFrom(const ParagraphValue& source)
+{
     if (inheritMask & kChoice) paraChoice = source.paraChoice;
     for (const ParagraphLength& length : kParagraphLengths)
         if (inheritMask & length.bit) this->*length.field = source.*length.field;
 }
 
-void ParagraphValue::MarkUnset() {
+void ParagraphValue::MarkUnset()
+{
     if (paraChoice == kUnsetNumber) inheritMask |= kChoice;
     for (const ParagraphLength& length : kParagraphLengths)
         if (this->*length.field == kUnsetNumber) inheritMask |= length.bit;
 }
 
-void ParagraphValue::InitFrom(const ParagraphValue& source) {
+void ParagraphValue::InitFrom(const ParagraphValue& source)
+{
     inheritMask = kAllBits;
     paraChoice = source.paraChoice;
     equalLengths = source.equalLengths;
@@ -607,9 +658,10 @@ void ParagraphValue::InitFrom(const ParagraphValue& source) {
     paraColour = source.paraColour;
 }
 
-bool ParagraphValue::IsEqual(const ParagraphValue& other) const {
-    if (component != other.component || inheritMask != other.inheritMask || lengthA != other.lengthA ||
-        lengthB != other.lengthB || equalLengths != other.equalLengths || paraColour != other.paraColour)
+bool ParagraphValue::IsEqual(const ParagraphValue& other) const
+{
+    if (component != other.component || inheritMask != other.inheritMask || lengthA != other.lengthA || lengthB != other.lengthB ||
+        equalLengths != other.equalLengths || paraColour != other.paraColour)
         return false;
     if (!(inheritMask & kChoice) && paraChoice != other.paraChoice) return false;
     for (const ParagraphLength& length : kParagraphLengths)
@@ -623,7 +675,8 @@ namespace {
 
 struct MathIntSlots {
     Slot slots[4];
-    explicit MathIntSlots(const MathValue& value) {
+    explicit MathIntSlots(const MathValue& value)
+    {
         auto& v = const_cast<MathValue&>(value);
         slots[0] = {5660, MathValue::kInt1, Kind::Number, nullptr, &v.mathInt1};
         slots[1] = {5661, MathValue::kInt2, Kind::Number, nullptr, &v.mathInt2};
@@ -634,7 +687,8 @@ struct MathIntSlots {
 
 }  // namespace
 
-bool MathValue::LoadForTag(const TagPropertyStore& store, int tag) {
+bool MathValue::LoadForTag(const TagPropertyStore& store, int tag)
+{
     const bool loaded = mathStyle.LoadForTag(store, tag);
     inheritMask &= ~kAllMask;
     unsetMask &= ~kAllMask;
@@ -642,44 +696,50 @@ bool MathValue::LoadForTag(const TagPropertyStore& store, int tag) {
     return loaded;
 }
 
-bool MathValue::LoadDefaults(const TagPropertyStore& store) {
+bool MathValue::LoadDefaults(const TagPropertyStore& store)
+{
     const bool loaded = mathStyle.LoadDefaults(store);
     inheritMask = unsetMask = 0;
     for (const Slot& slot : MathIntSlots(*this).slots) LoadSlot(store, kDefaults, kDirectIds, slot, inheritMask, unsetMask);
     return loaded;
 }
 
-bool MathValue::SaveForTag(TagPropertyStore& store, int tag) const {
+bool MathValue::SaveForTag(TagPropertyStore& store, int tag) const
+{
     bool all = mathStyle.SaveForTag(store, tag);
-    for (const Slot& slot : MathIntSlots(*this).slots)
-        all = SaveSlot(store, tag, kDirectIds, slot, inheritMask, unsetMask) && all;
+    for (const Slot& slot : MathIntSlots(*this).slots) all = SaveSlot(store, tag, kDirectIds, slot, inheritMask, unsetMask) && all;
     return all;
 }
 
-bool MathValue::SaveDefaults(TagPropertyStore& store) const {
+bool MathValue::SaveDefaults(TagPropertyStore& store) const
+{
     bool all = mathStyle.SaveDefaults(store);
     for (const Slot& slot : MathIntSlots(*this).slots) all = SaveSlot(store, kDefaults, kDirectIds, slot, 0, 0) && all;
     return all;
 }
 
-void MathValue::InheritFrom(const MathValue& source) {
+void MathValue::InheritFrom(const MathValue& source)
+{
     mathStyle.MergeFrom(source.mathStyle);
     const MathIntSlots own(*this), theirs(source);
     for (int i = 0; i < 4; ++i)
         if (inheritMask & own.slots[i].bit) CopySlot(own.slots[i], theirs.slots[i]);
 }
 
-void MathValue::MarkUnset() {
+void MathValue::MarkUnset()
+{
     for (const Slot& slot : MathIntSlots(*this).slots)
         if (HoldsUnset(slot)) inheritMask |= slot.bit;
 }
 
-void MathValue::InitFrom(const MathValue& source) {
+void MathValue::InitFrom(const MathValue& source)
+{
     *this = source;
     inheritMask = kAllMask;
 }
 
-bool MathValue::IsEqual(const MathValue& other) const {
+bool MathValue::IsEqual(const MathValue& other) const
+{
     if (component != other.component || inheritMask != other.inheritMask || unsetMask != other.unsetMask ||
         !mathStyle.IsEqual(other.mathStyle))
         return false;
@@ -696,7 +756,7 @@ namespace {
 struct ListField {
     int property;
     int bit;
-    bool length;   // held in twips, stored in points
+    bool length;  // held in twips, stored in points
     std::int32_t ListValue::*field;
 };
 
@@ -708,7 +768,8 @@ constexpr ListField kListFields[] = {
 };
 
 // Missing: the bit; an unset marker: nothing changes; a number: taken.
-void ReadListField(const TagPropertyStore& store, int tag, const ListField& f, ListValue& value) {
+void ReadListField(const TagPropertyStore& store, int tag, const ListField& f, ListValue& value)
+{
     TypedValue stored = TypedValue::Of(TypedValue::kNumber);
     const bool present = tag == kDefaults ? store.GetDefaultValue(f.property, stored, true)
                                           : store.GetTagValueById(tag, f.property, stored, true);
@@ -721,7 +782,8 @@ void ReadListField(const TagPropertyStore& store, int tag, const ListField& f, L
     value.inheritMask &= ~f.bit;
 }
 
-bool WriteListField(TagPropertyStore& store, int tag, const ListField& f, const ListValue& value, bool inherited) {
+bool WriteListField(TagPropertyStore& store, int tag, const ListField& f, const ListValue& value, bool inherited)
+{
     const std::int32_t held = value.*f.field;
     const TypedValue stored = inherited ? TypedValue() : TypedValue::Number(f.length ? PointsFromTwips(held) : held);
     return tag == kDefaults ? store.SetDefaultProperty(f.property, stored) : store.SetTagProperty(tag, f.property, stored);
@@ -729,50 +791,58 @@ bool WriteListField(TagPropertyStore& store, int tag, const ListField& f, const 
 
 }  // namespace
 
-bool ListValue::LoadForTag(const TagPropertyStore& store, int tag) {
+bool ListValue::LoadForTag(const TagPropertyStore& store, int tag)
+{
     inheritMask = 0;
     for (const ListField& f : kListFields) ReadListField(store, tag, f, *this);
     return element.LoadForTag(store, tag);
 }
 
-bool ListValue::LoadDefaults(const TagPropertyStore& store) {
+bool ListValue::LoadDefaults(const TagPropertyStore& store)
+{
     inheritMask = 0;
     for (const ListField& f : kListFields) ReadListField(store, kDefaults, f, *this);
     inheritMask = 0;
     return element.LoadDefaults(store);
 }
 
-bool ListValue::SaveForTag(TagPropertyStore& store, int tag) const {
+bool ListValue::SaveForTag(TagPropertyStore& store, int tag) const
+{
     bool all = true;
     for (const ListField& f : kListFields) all = WriteListField(store, tag, f, *this, (inheritMask & f.bit) != 0) && all;
     return element.SaveForTag(store, tag) && all;
 }
 
-bool ListValue::SaveDefaults(TagPropertyStore& store) const {
+bool ListValue::SaveDefaults(TagPropertyStore& store) const
+{
     bool all = true;
     for (const ListField& f : kListFields) all = WriteListField(store, kDefaults, f, *this, false) && all;
     return element.SaveDefaults(store) && all;
 }
 
-void ListValue::InheritFrom(const ListValue& source) {
+void ListValue::InheritFrom(const ListValue& source)
+{
     for (const ListField& f : kListFields)
         if (inheritMask & f.bit) this->*f.field = source.*f.field;
     element.MergeFrom(source.element);
 }
 
-void ListValue::MarkUnset() {
+void ListValue::MarkUnset()
+{
     for (const ListField& f : kListFields)
         if (this->*f.field == kUnsetNumber) inheritMask |= f.bit;
     element.MarkUnset();
 }
 
-void ListValue::InitFrom(const ListValue& source) {
+void ListValue::InitFrom(const ListValue& source)
+{
     inheritMask = kAllMask;
     for (const ListField& f : kListFields) this->*f.field = source.*f.field;
     element.InitFrom(source.element);
 }
 
-bool ListValue::IsEqual(const ListValue& other) const {
+bool ListValue::IsEqual(const ListValue& other) const
+{
     if (component != other.component || inheritMask != other.inheritMask) return false;
     for (const ListField& f : kListFields)
         if (!(inheritMask & f.bit) && this->*f.field != other.*f.field) return false;
@@ -781,7 +851,8 @@ bool ListValue::IsEqual(const ListValue& other) const {
 
 // ---- ListTextsValue -------------------------------------------------------------------
 
-TextString ListTextsValue::Joined() const {
+TextString ListTextsValue::Joined() const
+{
     TextString joined;
     for (int level = 0; level < kLevels; ++level) {
         if (level > 0) joined += ",";
@@ -790,7 +861,8 @@ TextString ListTextsValue::Joined() const {
     return joined;
 }
 
-int ListTextsValue::Split(const TextString& text) {
+int ListTextsValue::Split(const TextString& text)
+{
     int pieces = 0;
     int from = 0;
     while (pieces < kLevels && from <= text.GetLength()) {
@@ -806,7 +878,8 @@ int ListTextsValue::Split(const TextString& text) {
     return pieces;
 }
 
-bool ListTextsValue::LoadForTag(const TagPropertyStore& store, int tag) {
+bool ListTextsValue::LoadForTag(const TagPropertyStore& store, int tag)
+{
     inherited = 0;
     TypedValue stored = TypedValue::Of(TypedValue::kNumber);
     if (!store.GetTagValueById(tag, property, stored, true) || stored.IsUnset() || stored.type != TypedValue::kNumber) {
@@ -816,7 +889,8 @@ bool ListTextsValue::LoadForTag(const TagPropertyStore& store, int tag) {
     return Split(store.FormatWords(property, stored.number)) == kLevels;
 }
 
-bool ListTextsValue::LoadDefaults(const TagPropertyStore& store) {
+bool ListTextsValue::LoadDefaults(const TagPropertyStore& store)
+{
     TypedValue stored = TypedValue::Of(TypedValue::kNumber);
     TextString text;
     if (store.GetDefaultValue(property, stored, false) && stored.type == TypedValue::kNumber && !stored.IsUnset())
@@ -826,26 +900,31 @@ bool ListTextsValue::LoadDefaults(const TagPropertyStore& store) {
     return whole;
 }
 
-bool ListTextsValue::SaveForTag(TagPropertyStore& store, int tag) const {
+bool ListTextsValue::SaveForTag(TagPropertyStore& store, int tag) const
+{
     if (inherited & kInherited) return store.SetTagProperty(tag, property, TypedValue());
     return store.SetTagProperty(tag, property, TypedValue::Number(store.ParseWords(property, Joined())));
 }
 
-bool ListTextsValue::SaveDefaults(TagPropertyStore& store) const {
+bool ListTextsValue::SaveDefaults(TagPropertyStore& store) const
+{
     return store.SetDefaultProperty(property, TypedValue::Number(store.ParseWords(property, Joined())));
 }
 
-void ListTextsValue::InheritFrom(const ListTextsValue& source) {
+void ListTextsValue::InheritFrom(const ListTextsValue& source)
+{
     if (!(inherited & kInherited)) return;
     for (int level = 0; level < kLevels; ++level) levelText[level] = source.levelText[level];
 }
 
-void ListTextsValue::InitFrom(const ListTextsValue& source) {
+void ListTextsValue::InitFrom(const ListTextsValue& source)
+{
     inherited = kInherited;
     for (int level = 0; level < kLevels; ++level) levelText[level] = source.levelText[level];
 }
 
-bool ListTextsValue::IsEqual(const ListTextsValue& other) const {
+bool ListTextsValue::IsEqual(const ListTextsValue& other) const
+{
     if (property != other.property || component != other.component || inherited != other.inherited) return false;
     for (int level = 0; level < kLevels; ++level)
         if (!(levelText[level] == other.levelText[level])) return false;

@@ -80,8 +80,8 @@ class MathFontValue;
 // The look of mathematics in a component: attributes 5 to 12.
 class MathStyleValue {
 public:
-    static constexpr int kFlag = 1, kMathColour = 2, kColour2 = 4, kColour3 = 8, kFace = 16, kSlant = 32,
-                         kWeight = 64, kSize = 128, kAllMask = 255;
+    static constexpr int kFlag = 1, kMathColour = 2, kColour2 = 4, kColour3 = 8, kFace = 16, kSlant = 32, kWeight = 64, kSize = 128,
+                         kAllMask = 255;
 
     explicit MathStyleValue(int component = 0) : component(component) {}
 
@@ -157,8 +157,7 @@ public:
 // unset marker or a factor of 0.0 counts as missing.
 class SpacingValue {
 public:
-    static constexpr int kScale1 = 1, kScale2 = 2, kScale3 = 4, kScale4 = 8, kLength1 = 16, kLength2 = 32,
-                         kAllMask = 63;
+    static constexpr int kScale1 = 1, kScale2 = 2, kScale3 = 4, kScale4 = 8, kLength1 = 16, kLength2 = 32, kAllMask = 63;
 
     explicit SpacingValue(int component = 4) : component(component) {}
 
@@ -188,8 +187,7 @@ public:
 // Lengths are held in twips.
 class ParagraphValue {
 public:
-    static constexpr int kChoice = 1, kLength1 = 2, kLength2 = 4, kLength3 = 8, kLength4 = 16, kLength5 = 32,
-                         kAllBits = 63;
+    static constexpr int kChoice = 1, kLength1 = 2, kLength2 = 4, kLength3 = 8, kLength4 = 16, kLength5 = 32, kAllBits = 63;
 
     bool LoadForTag(const TagPropertyStore& store, int tag);
     bool LoadDefaults(const TagPropertyStore& store);
@@ -263,8 +261,7 @@ public:
 class ListValue {
 public:
     static constexpr int kLength1 = 1, kLength2 = 2, kFlag = 4, kPlacement = 8, kAllMask = 15;
-    static constexpr int kLength1Property = 5648, kLength2Property = 5647, kFlagProperty = 5650,
-                         kPlacementProperty = 5649;
+    static constexpr int kLength1Property = 5648, kLength2Property = 5647, kFlagProperty = 5650, kPlacementProperty = 5649;
 
     // The element's load answers.
     bool LoadForTag(const TagPropertyStore& store, int tag);

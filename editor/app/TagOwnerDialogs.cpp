@@ -24,10 +24,7 @@ constexpr unsigned kLevelLabel = 6178;  // the name of the level field in its me
 QString Shown(const TextString& text) { return QString::fromUtf8(text.c_str()); }
 TextString Typed(const QString& text) { return TextString(text.toUtf8().constData()); }
 
-template <typename T>
-T* Item(QWidget* parent, unsigned id) {
-    return qobject_cast<T*>(afx::GetDlgItem(parent, id));
-}
+template <typename T> T* Item(QWidget* parent, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(parent, id)); }
 
 bool IsHeading(int kind) { return kind == 3 || kind == 4; }
 
@@ -35,7 +32,8 @@ bool IsHeading(int kind) { return kind == 3 || kind == 4; }
 
 // ---- Owner base ---------------------------------------------------------------------------
 
-bool CTagOwnerBaseDlg::MayOwn(const TagAppearanceEntry& candidate, const TagAppearanceEntry& entry) {
+bool CTagOwnerBaseDlg::MayOwn(const TagAppearanceEntry& candidate, const TagAppearanceEntry& entry)
+{
     if (candidate.IsDefaults()) return false;
     const int kind = entry.Identity().kind;
     if (IsHeading(kind)) return IsHeading(candidate.Identity().kind);
@@ -44,9 +42,10 @@ bool CTagOwnerBaseDlg::MayOwn(const TagAppearanceEntry& candidate, const TagAppe
     return false;
 }
 
-CTagOwnerBaseDlg::CTagOwnerBaseDlg(unsigned templateId, OwnerValue& owner, const TagAppearanceEntry& entry,
-                                   TagAppearanceTable& table, QWidget* parent)
-    : QDialog(parent), owner_(owner), entry_(entry) {
+CTagOwnerBaseDlg::CTagOwnerBaseDlg(unsigned templateId, OwnerValue& owner, const TagAppearanceEntry& entry, TagAppearanceTable& table,
+                                   QWidget* parent)
+    : QDialog(parent), owner_(owner), entry_(entry)
+{
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
@@ -65,23 +64,27 @@ CTagOwnerBaseDlg::CTagOwnerBaseDlg(unsigned templateId, OwnerValue& owner, const
         if (MayOwn(candidate, entry)) owners_->addItem(Shown(candidate.DisplayName()), Shown(candidate.Identity().name));
 }
 
-void CTagOwnerBaseDlg::LoadControls() {
+void CTagOwnerBaseDlg::LoadControls()
+{
     flag_->setChecked(owner_.ownerFlag != 0);
     owners_->setCurrentIndex(owners_->findData(Shown(owner_.ownerName)));
 }
 
-bool CTagOwnerBaseDlg::SaveControls() {
+bool CTagOwnerBaseDlg::SaveControls()
+{
     owner_.ownerFlag = flag_->isChecked() ? 1 : 0;
     owner_.ownerName = owners_->currentIndex() >= 0 ? Typed(owners_->currentData().toString()) : TextString();
     return true;
 }
 
-void CTagOwnerBaseDlg::UpdateControls() {
+void CTagOwnerBaseDlg::UpdateControls()
+{
     owners_->setEnabled(owners_->count() > 1 && IsHeading(entry_.Identity().kind));
     flag_->setEnabled(entry_.Identity().kind != 12);
 }
 
-void CTagOwnerBaseDlg::accept() {
+void CTagOwnerBaseDlg::accept()
+{
     const bool saved = SaveControls();
     // Only a heading names an owner tag.
     if (!IsHeading(entry_.Identity().kind)) owner_.ownerName.Empty();
@@ -91,18 +94,21 @@ void CTagOwnerBaseDlg::accept() {
 // ---- Owner and level ------------------------------------------------------------------------
 
 CTagOwnerDlg::CTagOwnerDlg(OwnerValue& owner, const TagAppearanceEntry& entry, TagAppearanceTable& table, QWidget* parent)
-    : CTagOwnerBaseDlg(kTemplate, owner, entry, table, parent) {
+    : CTagOwnerBaseDlg(kTemplate, owner, entry, table, parent)
+{
     level_ = compsettings::AttachSpin(this, 6038, 6211, 1, 7, owner.level, 1);
     LoadControls();
     UpdateControls();
 }
 
-void CTagOwnerDlg::UpdateControls() {
+void CTagOwnerDlg::UpdateControls()
+{
     CTagOwnerBaseDlg::UpdateControls();
     if (level_) level_->setEnabled(entry_.Identity().kind == 4);
 }
 
-bool CTagOwnerDlg::SaveControls() {
+bool CTagOwnerDlg::SaveControls()
+{
     CTagOwnerBaseDlg::SaveControls();
     if (!level_ || !level_->isEnabled()) return true;
     int level = 0;
@@ -121,11 +127,11 @@ bool CTagOwnerDlg::SaveControls() {
 // ---- Numbering formats and bullets -------------------------------------------------------------
 
 CTagListTextsDlg::CTagListTextsDlg(OwnerValue& owner, ListTextsValue& texts, const ListTextsValue& documentTexts,
-                                   const TagAppearanceEntry& entry, TagAppearanceTable& table,
-                                   const TagPropertyStore& store, QWidget* parent)
-    : CTagOwnerBaseDlg(texts.property == kNumberingProperty ? kNumberingTemplate : kBulletsTemplate, owner, entry,
-                       table, parent),
-      texts_(texts), documentTexts_(documentTexts) {
+                                   const TagAppearanceEntry& entry, TagAppearanceTable& table, const TagPropertyStore& store,
+                                   QWidget* parent)
+    : CTagOwnerBaseDlg(texts.property == kNumberingProperty ? kNumberingTemplate : kBulletsTemplate, owner, entry, table, parent),
+      texts_(texts), documentTexts_(documentTexts)
+{
     ownTexts_ = Item<QCheckBox>(this, 6105);
     levels_ = Item<QComboBox>(this, 6137);
     text_ = Item<QComboBox>(this, 6138);
@@ -133,8 +139,7 @@ CTagListTextsDlg::CTagListTextsDlg(OwnerValue& owner, ListTextsValue& texts, con
     if (!levels_) levels_ = new QComboBox(this);
     if (!text_) text_ = new QComboBox(this);
     const QStringList names = Shown(GetResText(kLevelNames)).split('|');
-    for (int level = 1; level <= ListTextsValue::kLevels && level <= names.size(); ++level)
-        levels_->addItem(names[level - 1], level);
+    for (int level = 1; level <= ListTextsValue::kLevels && level <= names.size(); ++level) levels_->addItem(names[level - 1], level);
     // A numbering format may be typed; a bullet is one of the store's.
     text_->setEditable(Numbering());
     if (const WordList* words = store.WordsOf(texts.property)) {
@@ -153,43 +158,45 @@ CTagListTextsDlg::CTagListTextsDlg(OwnerValue& owner, ListTextsValue& texts, con
     connect(ownTexts_, &QCheckBox::clicked, this, [this] { OnOwnTexts(); });
 }
 
-void CTagListTextsDlg::LoadControls() {
+void CTagListTextsDlg::LoadControls()
+{
     CTagOwnerBaseDlg::LoadControls();
     const QSignalBlocker quiet(ownTexts_);
     ownTexts_->setChecked(!(texts_.inherited & ListTextsValue::kInherited));
     levels_->setCurrentIndex(levels_->findData(currentLevel_));
     const QString text = Shown(texts_.levelText[currentLevel_ - 1]);
-    if (Numbering())
-        text_->setCurrentText(text);
-    else
-        text_->setCurrentIndex(text_->findText(text, Qt::MatchExactly));
+    if (Numbering()) text_->setCurrentText(text);
+    else text_->setCurrentIndex(text_->findText(text, Qt::MatchExactly));
 }
 
-bool CTagListTextsDlg::SaveControls() {
+bool CTagListTextsDlg::SaveControls()
+{
     CTagOwnerBaseDlg::SaveControls();
     texts_.inherited = ownTexts_->isChecked() ? 0 : ListTextsValue::kInherited;
-    texts_.levelText[currentLevel_ - 1] =
-        Numbering() ? Typed(text_->currentText()) : text_->currentIndex() >= 0 ? Typed(text_->currentText()) : TextString();
+    texts_.levelText[currentLevel_ - 1] = Numbering()                  ? Typed(text_->currentText())
+                                          : text_->currentIndex() >= 0 ? Typed(text_->currentText())
+                                                                       : TextString();
     const int level = levels_->currentIndex() >= 0 ? levels_->currentData().toInt() : 0;
     if (level < 1 || level > ListTextsValue::kLevels) return false;
     currentLevel_ = level;
     return true;
 }
 
-void CTagListTextsDlg::UpdateControls() {
+void CTagListTextsDlg::UpdateControls()
+{
     CTagOwnerBaseDlg::UpdateControls();
     const bool own = ownTexts_->isChecked();
     levels_->setEnabled(own);
     text_->setEnabled(own);
 }
 
-void CTagListTextsDlg::OnOwnTexts() {
+void CTagListTextsDlg::OnOwnTexts()
+{
     const int before = texts_.inherited;
     SaveControls();
     if (texts_.inherited != before && (texts_.inherited & ListTextsValue::kInherited)) {
         // Back to the document's texts: they are also where own texts start.
-        for (int level = 0; level < ListTextsValue::kLevels; ++level)
-            texts_.levelText[level] = documentTexts_.levelText[level];
+        for (int level = 0; level < ListTextsValue::kLevels; ++level) texts_.levelText[level] = documentTexts_.levelText[level];
     }
     UpdateControls();
     LoadControls();

@@ -43,8 +43,8 @@ protected:
 class CTagOwnerDlg : public CTagOwnerBaseDlg {
 public:
     static constexpr unsigned kTemplate = 6439;
-    CTagOwnerDlg(tagappearance::OwnerValue& owner, const tagappearance::TagAppearanceEntry& entry,
-                 tagappearance::TagAppearanceTable& table, QWidget* parent);
+    CTagOwnerDlg(tagappearance::OwnerValue& owner, const tagappearance::TagAppearanceEntry& entry, tagappearance::TagAppearanceTable& table,
+                 QWidget* parent);
     bool SaveControls() override;
     void UpdateControls() override;
     CSpinEdit* LevelEdit() const { return level_; }

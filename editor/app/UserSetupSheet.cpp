@@ -46,13 +46,15 @@ using dlgitem::Check;
 using dlgitem::Checked;
 using dlgitem::Item;
 
-void Enable(QWidget* page, std::initializer_list<unsigned> ids, bool on) {
+void Enable(QWidget* page, std::initializer_list<unsigned> ids, bool on)
+{
     for (unsigned id : ids)
         if (auto* control = Item<QWidget>(page, id)) control->setEnabled(on);
 }
 
 // A spin's value when its text is a valid number in range.
-bool SpinValue(CSpinEdit* spin, int& value) {
+bool SpinValue(CSpinEdit* spin, int& value)
+{
     if (!spin) return false;
     spin->ParseText();
     return spin->GetValue(&value);
@@ -60,7 +62,8 @@ bool SpinValue(CSpinEdit* spin, int& value) {
 
 // A spin must hold a valid number; otherwise its alert names the label and
 // the spin takes the focus.
-bool ValidSpin(QWidget* page, CSpinEdit* spin, unsigned label) {
+bool ValidSpin(QWidget* page, CSpinEdit* spin, unsigned label)
+{
     if (!spin) return true;
     int value = 0;
     if (SpinValue(spin, value)) return true;
@@ -69,7 +72,8 @@ bool ValidSpin(QWidget* page, CSpinEdit* spin, unsigned label) {
     return false;
 }
 
-std::string Lower(std::string text) {
+std::string Lower(std::string text)
+{
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
@@ -93,7 +97,8 @@ constexpr unsigned kColourCombo = 6137;
 
 CGeneralPage::CGeneralPage() : CLWZPropertyPage(kTemplate, 0) {}
 
-std::vector<std::string> CGeneralPage::InterfaceLanguages(const std::string& folder) {
+std::vector<std::string> CGeneralPage::InterfaceLanguages(const std::string& folder)
+{
     // The bundle names are the pattern with the language letters at its
     // question marks.
     const std::string pattern = FormatResText(4257, "lwz", "550").c_str();
@@ -106,9 +111,9 @@ std::vector<std::string> CGeneralPage::InterfaceLanguages(const std::string& fol
             for (std::size_t i = 0; i < name.size() && match; ++i)
                 // Language codes are capital letters; the program's other
                 // bundles (its pictures, its dialogs) have small ones.
-                match = pattern[i] == '?' ? name[i] >= 'A' && name[i] <= 'Z'
-                                          : std::tolower(static_cast<unsigned char>(pattern[i])) ==
-                                                std::tolower(static_cast<unsigned char>(name[i]));
+                match = pattern[i] == '?'
+                            ? name[i] >= 'A' && name[i] <= 'Z'
+                            : std::tolower(static_cast<unsigned char>(pattern[i])) == std::tolower(static_cast<unsigned char>(name[i]));
             if (match) names.push_back(name);
         }
         closedir(dir);
@@ -124,14 +129,16 @@ std::vector<std::string> CGeneralPage::InterfaceLanguages(const std::string& fol
     return codes;
 }
 
-std::string CGeneralPage::MarkerColourText(std::uint32_t colour) {
+std::string CGeneralPage::MarkerColourText(std::uint32_t colour)
+{
     std::string text = std::to_string(colour & 0xFF) + "r," + std::to_string((colour >> 8) & 0xFF) + "g," +
                        std::to_string((colour >> 16) & 0xFF) + "b";
     if (colour >> 24) text += "," + std::to_string(colour >> 24) + "a";
     return text;
 }
 
-void CGeneralPage::OnInitDialog() {
+void CGeneralPage::OnInitDialog()
+{
     if (auto* place = Item<QComboBox>(this, kColourCombo)) {
         const QRect box = place->geometry();
         delete place;
@@ -176,18 +183,18 @@ void CGeneralPage::OnInitDialog() {
     lists_ = compsettings::AttachSpin(this, 6042, 6215, low / 5, high / 5, ReadInt(kEditing, kListKey, 100) / 5, 4);
 }
 
-std::string CGeneralPage::ReadFolder() {
+std::string CGeneralPage::ReadFolder()
+{
     LumenwriteApp* app = GetShellApp();
     return app ? app->GetFolderPath(10002).c_str() : std::string();
 }
 
-void CGeneralPage::EnableSessionChoices() {
-    Enable(this, {6148, 6149, 6079, 6080, 6081, 6082}, Checked(this, 6107));
-}
+void CGeneralPage::EnableSessionChoices() { Enable(this, {6148, 6149, 6079, 6080, 6081, 6082}, Checked(this, 6107)); }
 
 bool CGeneralPage::OnKillActive() { return ValidSpin(this, entries_, 6180) && ValidSpin(this, lists_, 6182); }
 
-void CGeneralPage::OnOK() {
+void CGeneralPage::OnOK()
+{
     if (colour_) {
         colour_->CommitColours();
         const std::uint32_t colour = colour_->GetComboSelectionData();
@@ -230,16 +237,16 @@ struct EditCheck {
     bool inverted;
 };
 constexpr EditCheck kEditChecks[] = {
-    {6104, 948, 949, 0, true},      {6105, kTyping, 699, 1, false}, {6106, kTyping, 694, 1, false},
-    {6107, kTyping, 695, 0, false}, {6108, kTyping, 697, 0, true},  {6109, kTyping, 698, 0, false},
-    {6110, kTyping, 700, 0, false},
+    {6104, 948, 949, 0, true},     {6105, kTyping, 699, 1, false}, {6106, kTyping, 694, 1, false}, {6107, kTyping, 695, 0, false},
+    {6108, kTyping, 697, 0, true}, {6109, kTyping, 698, 0, false}, {6110, kTyping, 700, 0, false},
 };
 
 }  // namespace
 
 CEditPage::CEditPage() : CLWZPropertyPage(kTemplate, 0) {}
 
-void CEditPage::OnInitDialog() {
+void CEditPage::OnInitDialog()
+{
     for (const EditCheck& check : kEditChecks) {
         const bool stored = ReadInt(check.section, check.key, check.fallback) != 0;
         Check(this, check.control, stored != check.inverted);
@@ -250,7 +257,8 @@ void CEditPage::OnInitDialog() {
     columns_ = compsettings::AttachSpin(this, 6039, 6212, 1, 1000, ReadInt(kEditing, kColumnsKey, 10), 4);
 }
 
-bool CEditPage::OnKillActive() {
+bool CEditPage::OnKillActive()
+{
     if (!ValidSpin(this, rows_, 6178) || !ValidSpin(this, columns_, 6179)) return false;
     int rows = 0, columns = 0;
     SpinValue(rows_, rows);
@@ -264,10 +272,10 @@ bool CEditPage::OnKillActive() {
     return true;
 }
 
-void CEditPage::OnOK() {
+void CEditPage::OnOK()
+{
     WriteInt(kTyping, 696, Checked(this, 6079) ? 1 : 0);
-    for (const EditCheck& check : kEditChecks)
-        WriteInt(check.section, check.key, Checked(this, check.control) != check.inverted ? 1 : 0);
+    for (const EditCheck& check : kEditChecks) WriteInt(check.section, check.key, Checked(this, check.control) != check.inverted ? 1 : 0);
     int value = 0;
     if (SpinValue(rows_, value)) WriteInt(kEditing, kRowsKey, value);
     if (SpinValue(columns_, value)) WriteInt(kEditing, kColumnsKey, value);
@@ -280,13 +288,15 @@ constexpr int kShellSection = 733, kShellFolderKey = 734, kDefaultShellKey = 736
 constexpr unsigned kNoShellFolder = 5237, kNoShells = 5204;
 
 // A path with "/" between its folders, whatever the file object wrote.
-std::string SlashPath(const FileSpec& spec) {
+std::string SlashPath(const FileSpec& spec)
+{
     std::string path = spec.GetText().c_str();
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 }
 
-std::string WithoutExtension(const std::string& path) {
+std::string WithoutExtension(const std::string& path)
+{
     const std::size_t slash = path.rfind('/');
     const std::size_t dot = path.rfind('.');
     return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
@@ -295,7 +305,8 @@ std::string WithoutExtension(const std::string& path) {
 
 CStylePage::CStylePage() : CLWZPropertyPage(kTemplate, 0) {}
 
-void CStylePage::OnInitDialog() {
+void CStylePage::OnInitDialog()
+{
     categories_ = Item<QListWidget>(this, 6064);
     shells_ = Item<QListWidget>(this, 6065);
     std::string folder = ReadText(kShellSection, kShellFolderKey);
@@ -307,7 +318,9 @@ void CStylePage::OnInitDialog() {
     // waits for the sheet's loop.
     auto* sheet = dynamic_cast<CLWZPropertySheet*>(window());
     const auto endSheet = [sheet] {
-        if (sheet) QMetaObject::invokeMethod(sheet, [sheet] { sheet->OnCancel(); }, Qt::QueuedConnection);
+        if (sheet)
+            QMetaObject::invokeMethod(
+                sheet, [sheet] { sheet->OnCancel(); }, Qt::QueuedConnection);
     };
     if (folder.empty()) {
         ShowAlert(AlertWarning, kNoShellFolder);
@@ -338,7 +351,8 @@ void CStylePage::OnInitDialog() {
     connect(categories_, &QListWidget::currentRowChanged, this, [this](int r) { FillShells(r); });
 }
 
-void CStylePage::FillShells(int category) {
+void CStylePage::FillShells(int category)
+{
     if (!shells_) return;
     shells_->clear();
     if (category < 0 || category >= static_cast<int>(map_.size())) return;
@@ -351,7 +365,8 @@ void CStylePage::FillShells(int category) {
     if (shells_->count() > 0) shells_->setCurrentRow(0);
 }
 
-void CStylePage::OnOK() {
+void CStylePage::OnOK()
+{
     if (!shells_ || !shells_->currentItem()) return;
     const std::string path = shells_->currentItem()->data(Qt::UserRole).toString().toStdString();
     const std::string root = SlashPath(root_);
@@ -371,12 +386,12 @@ struct FolderEntry {
     unsigned label;
     int section, key;
 };
-constexpr FolderEntry kFolders[] = {{4104, 629, 630}, {4238, 980, 988}, {4239, 980, 987},
-                                    {4240, 964, 971}, {4247, 733, 734}, {4237, 726, 727},
-                                    {4248, 650, 651}, {4249, 650, 655}, {4246, 641, 644}};
+constexpr FolderEntry kFolders[] = {{4104, 629, 630}, {4238, 980, 988}, {4239, 980, 987}, {4240, 964, 971}, {4247, 733, 734},
+                                    {4237, 726, 727}, {4248, 650, 651}, {4249, 650, 655}, {4246, 641, 644}};
 
 // The description of a file-type entry: the text before its pattern.
-std::string Description(const QString& text) {
+std::string Description(const QString& text)
+{
     std::string s = text.left(255).toStdString();
     const std::size_t paren = s.find('(');
     if (paren != std::string::npos) s.resize(paren);
@@ -387,20 +402,23 @@ std::string Description(const QString& text) {
 
 CFilesPage::CFilesPage(LumenwriteApp& app) : CLWZPropertyPage(kTemplate, 0), app_(app) {}
 
-std::string CFilesPage::ShownFolder(const std::string& stored) {
+std::string CFilesPage::ShownFolder(const std::string& stored)
+{
     std::string shown = stored;
     std::replace(shown.begin(), shown.end(), '/', '\\');
     if (shown.size() > 2 && shown[1] == ':') shown[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(shown[0])));
     return shown;
 }
 
-std::string CFilesPage::StoredFolder(const std::string& shown) {
+std::string CFilesPage::StoredFolder(const std::string& shown)
+{
     std::string stored = shown;
     std::replace(stored.begin(), stored.end(), '\\', '/');
     return stored;
 }
 
-void CFilesPage::OnInitDialog() {
+void CFilesPage::OnInitDialog()
+{
     const int interval = ReadInt(kFiles, kIntervalKey, 0);
     interval_ = compsettings::AttachSpin(this, 6038, 6211, 1, 100, interval == 0 ? 20 : interval, 3);
     Check(this, 6104, interval != 0);
@@ -418,14 +436,12 @@ void CFilesPage::OnInitDialog() {
     for (const FolderEntry& entry : kFolders) {
         TextString value;
         // A folder the store does not answer has no line.
-        if (!settings || !settings->GetString(entry.section, entry.key, value, RegistryStore::kHiveUserThenMachine))
-            continue;
+        if (!settings || !settings->GetString(entry.section, entry.key, value, RegistryStore::kHiveUserThenMachine)) continue;
         folders_.push_back({entry.label, entry.section, entry.key, ShownFolder(value.c_str()), false});
     }
     if (folderList_) {
         for (const Folder& folder : folders_)
-            folderList_->addItem(QString::fromUtf8(GetResText(folder.label).c_str()) + "\t" +
-                                 QString::fromStdString(folder.shown));
+            folderList_->addItem(QString::fromUtf8(GetResText(folder.label).c_str()) + "\t" + QString::fromStdString(folder.shown));
         folderList_->setCurrentRow(0);
         connect(folderList_, &QListWidget::itemDoubleClicked, this, [this] { Modify(); });
     }
@@ -440,7 +456,8 @@ void CFilesPage::OnInitDialog() {
     FillTypes(Item<QComboBox>(this, 6138), LumenwriteApp::kOpenSaveTypes, kSaveTypeKey);
 }
 
-void CFilesPage::FillTypes(QComboBox* combo, int which, int key) {
+void CFilesPage::FillTypes(QComboBox* combo, int which, int key)
+{
     FileTypeList* types = app_.FileTypes(static_cast<LumenwriteApp::FileTypeKind>(which));
     if (!combo || !types) return;
     ByteBuffer buffer;
@@ -469,7 +486,8 @@ void CFilesPage::FillTypes(QComboBox* combo, int which, int key) {
             [combo] { combo->setProperty("chosen", QString::fromStdString(Description(combo->currentText()))); });
 }
 
-void CFilesPage::Modify() {
+void CFilesPage::Modify()
+{
     const int row = folderList_ ? folderList_->currentRow() : -1;
     if (row < 0 || row >= static_cast<int>(folders_.size())) {
         ShowAlert(AlertWarning, kUnreadableLine);
@@ -480,23 +498,23 @@ void CFilesPage::Modify() {
     if (!BrowseForFolder(this, GetResText(kChooseFolder).c_str(), chosen)) return;
     folder.shown = ShownFolder(chosen);
     folder.changed = true;
-    folderList_->item(row)->setText(QString::fromUtf8(GetResText(folder.label).c_str()) + "\t" +
-                                    QString::fromStdString(folder.shown));
+    folderList_->item(row)->setText(QString::fromUtf8(GetResText(folder.label).c_str()) + "\t" + QString::fromStdString(folder.shown));
     folderList_->setCurrentRow(row);
     folderList_->setFocus();
 }
 
-bool CFilesPage::OnKillActive() {
+bool CFilesPage::OnKillActive()
+{
     if (Checked(this, 6104) && !ValidSpin(this, interval_, 6178)) return false;
     return ValidSpin(this, recent_, 6179) && ValidSpin(this, open_, 6180) && ValidSpin(this, cache_, 6181);
 }
 
-void CFilesPage::OnOK() {
+void CFilesPage::OnOK()
+{
     int interval = 0;
     if (!Checked(this, 6104) || !SpinValue(interval_, interval)) interval = 0;
     WriteInt(kFiles, kIntervalKey, interval);
-    if (CMainFrame* frame = app_.MainFrame(); frame && frame->AutosaveInterval() != interval)
-        frame->SetAutosaveInterval(interval);
+    if (CMainFrame* frame = app_.MainFrame(); frame && frame->AutosaveInterval() != interval) frame->SetAutosaveInterval(interval);
     int value = 0;
     if (SpinValue(recent_, value)) WriteInt(kRecentSection, kRecentKey, value);
     if (SpinValue(open_, value)) {
@@ -546,7 +564,8 @@ constexpr KeyGroup kKeyGroups[4] = {
 };
 
 // The radio of a group that stands for value (none when no radio does).
-int RadioOf(const KeyGroup& group, int value) {
+int RadioOf(const KeyGroup& group, int value)
+{
     for (int i = 0; i < 3; ++i)
         if (group.values[i] == value) return i;
     return -1;
@@ -555,7 +574,8 @@ int RadioOf(const KeyGroup& group, int value) {
 
 CMathPage::CMathPage(LumenwriteApp& app) : CLWZPropertyPage(kTemplate, 0), app_(app) {}
 
-void CMathPage::OnInitDialog() {
+void CMathPage::OnInitDialog()
+{
     Check(this, 6104, ReadInt(kDisplay, kMarkersKey, 0) != 0);
     opened_ = std::clamp(ReadInt(kDisplay, kSpaceKey, 0), 0, 2880);
     unit_ = std::clamp(ReadInt(kDisplay, kUnitKey, 1), 1, 4);
@@ -575,16 +595,12 @@ void CMathPage::OnInitDialog() {
         const int radio = RadioOf(group, keys_[g]);
         if (radio >= 0) Check(this, group.radios[radio], true);
     }
-    if (auto* button = Item<QPushButton>(this, 6068))
-        connect(button, &QPushButton::clicked, this, [this] { EditFractionDefaults(); });
-    if (auto* button = Item<QPushButton>(this, 6069))
-        connect(button, &QPushButton::clicked, this, [this] { EditRadicalDefault(); });
-    if (auto* button = Item<QPushButton>(this, 6070))
-        connect(button, &QPushButton::clicked, this, [this] { EditFunctionDefaults(); });
+    if (auto* button = Item<QPushButton>(this, 6068)) connect(button, &QPushButton::clicked, this, [this] { EditFractionDefaults(); });
+    if (auto* button = Item<QPushButton>(this, 6069)) connect(button, &QPushButton::clicked, this, [this] { EditRadicalDefault(); });
+    if (auto* button = Item<QPushButton>(this, 6070)) connect(button, &QPushButton::clicked, this, [this] { EditFunctionDefaults(); });
     units_ = Item<QComboBox>(this, 6136);
     if (!units_) return;
-    for (int i = 0; i < 4; ++i)
-        units_->addItem(QString::fromUtf8(GetResText(kFirstUnitName + static_cast<unsigned>(i)).c_str()), i + 1);
+    for (int i = 0; i < 4; ++i) units_->addItem(QString::fromUtf8(GetResText(kFirstUnitName + static_cast<unsigned>(i)).c_str()), i + 1);
     units_->setCurrentIndex(unit_ - 1);
     connect(units_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0 || !space_) return;
@@ -595,7 +611,8 @@ void CMathPage::OnInitDialog() {
     });
 }
 
-bool CMathPage::OnKillActive() {
+bool CMathPage::OnKillActive()
+{
     if (!space_) return true;
     int value = 0;
     space_->ParseText();
@@ -605,7 +622,8 @@ bool CMathPage::OnKillActive() {
     return false;
 }
 
-void CMathPage::OnOK() {
+void CMathPage::OnOK()
+{
     WriteInt(kDisplay, kMarkersKey, Checked(this, 6104) ? 1 : 0);
     int twips = 0;
     if (space_) {
@@ -637,7 +655,8 @@ void CMathPage::OnOK() {
     }
 }
 
-void CMathPage::EditFractionDefaults() {
+void CMathPage::EditFractionDefaults()
+{
     CFractionDlg dialog(this, fractionBar_ >= 0 ? fractionBar_ : ReadInt(kFractionSection, kFractionBarKey, 1),
                         fractionSize_ >= 0 ? fractionSize_ : ReadInt(kFractionSection, kFractionSizeKey, 0), true);
     if (RunViewModal(dialog) != QDialog::Accepted) return;
@@ -645,7 +664,8 @@ void CMathPage::EditFractionDefaults() {
     fractionSize_ = dialog.Size();
 }
 
-void CMathPage::EditRadicalDefault() {
+void CMathPage::EditRadicalDefault()
+{
     CRadicalDlg dialog(this, 2, radical_ >= 0 ? radical_ : ReadInt(kRadicalSection, kRadicalKey, 0));
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     radical_ = dialog.Form();
@@ -654,16 +674,16 @@ void CMathPage::EditRadicalDefault() {
 namespace {
 // Names typed in the function dialog are remembered unless the setting
 // says otherwise (a missing value is not "no").
-bool RememberFunctionNames() {
+bool RememberFunctionNames()
+{
     const std::string stored = viewfiles::ReadText(kFunctionNames, kRememberNamesKey);
     return stored.empty() || TextToInt(stored.c_str()) != 0;
 }
 }  // namespace
 
-void CMathPage::EditFunctionDefaults() {
-    CFunctionDefaultsDlg dialog(this,
-                                functionPlacement_ >= 0 ? functionPlacement_
-                                                        : ReadInt(kFunctionSection, kFunctionPlacementKey, 0),
+void CMathPage::EditFunctionDefaults()
+{
+    CFunctionDefaultsDlg dialog(this, functionPlacement_ >= 0 ? functionPlacement_ : ReadInt(kFunctionSection, kFunctionPlacementKey, 0),
                                 rememberFunctions_ >= 0 ? rememberFunctions_ != 0 : RememberFunctionNames());
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     functionPlacement_ = dialog.Placement();
@@ -683,15 +703,16 @@ constexpr FontCheck kFontChecks[] = {
 
 CFontPage::CFontPage(LumenwriteApp& app) : CLWZPropertyPage(kTemplate, 0), app_(app) {}
 
-void CFontPage::OnInitDialog() {
-    for (const FontCheck& check : kFontChecks)
-        Check(this, check.control, ReadInt(check.section, check.key, check.fallback) != 0);
+void CFontPage::OnInitDialog()
+{
+    for (const FontCheck& check : kFontChecks) Check(this, check.control, ReadInt(check.section, check.key, check.fallback) != 0);
     Enable(this, {6108}, Checked(this, 6107));
     if (auto* box = Item<QAbstractButton>(this, 6107))
         connect(box, &QAbstractButton::clicked, this, [this](bool on) { Enable(this, {6108}, on); });
 }
 
-void CFontPage::OnOK() {
+void CFontPage::OnOK()
+{
     for (const FontCheck& check : kFontChecks) WriteInt(check.section, check.key, Checked(this, check.control) ? 1 : 0);
     // The character tables change what the views draw.
     if (FontTables* fonts = app_.Fonts(); fonts && fonts->ReadOptions()) app_.RefreshAllViews();
@@ -700,7 +721,8 @@ void CFontPage::OnOK() {
 // ---- Sheet ------------------------------------------------------------------------------------
 
 CUserSetupDlg::CUserSetupDlg(LumenwriteApp& app, QWidget* owner, int startPage)
-    : CLWZPropertySheet(kCaption, owner, startPage), app_(app), files_(app), math_(app), font_(app) {
+    : CLWZPropertySheet(kCaption, owner, startPage), app_(app), files_(app), math_(app), font_(app)
+{
     AddPage(&general_);
     AddPage(&edit_);
     AddPage(&style_);
@@ -710,7 +732,8 @@ CUserSetupDlg::CUserSetupDlg(LumenwriteApp& app, QWidget* owner, int startPage)
     SetPageMemory(kPageSection, kPageKey);
 }
 
-void CUserSetupDlg::OnOK() {
+void CUserSetupDlg::OnOK()
+{
     const bool fullPath = ReadInt(kEditing, kFullPathKey, 0) != 0;
     CLWZPropertySheet::OnOK();
     if (result() != QDialog::Accepted) return;

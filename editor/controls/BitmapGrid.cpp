@@ -43,10 +43,7 @@ void CBitmapGrid::Setup(int count, int rows, bool notify)
     update();
 }
 
-void CBitmapGrid::SetCell(int index, unsigned bitmapId)
-{
-    SetCellImage(index, afx::LoadBitmapResource(GetAppResourceHandle(), bitmapId));
-}
+void CBitmapGrid::SetCell(int index, unsigned bitmapId) { SetCellImage(index, afx::LoadBitmapResource(GetAppResourceHandle(), bitmapId)); }
 
 void CBitmapGrid::SetCellImage(int index, const QImage& image)
 {

@@ -26,14 +26,13 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) { return strca
 
 QColor SwatchColour(std::uint32_t value)
 {
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
-                  static_cast<int>(value >> 16 & 0xFF));
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF), static_cast<int>(value >> 16 & 0xFF));
 }
 
 // Draws one item: the swatch (none for the transparent entry at the top) and
 // the text at the text offset.
-void DrawColourItem(QPainter& painter, const QRect& r, const CColorCombo& combo, int index, int swatchWidth,
-                    int textOffset, bool enabled, const QColor& textColour)
+void DrawColourItem(QPainter& painter, const QRect& r, const CColorCombo& combo, int index, int swatchWidth, int textOffset, bool enabled,
+                    const QColor& textColour)
 {
     if (textOffset <= 2 || index < 0) return;
     const bool transparentTop = index == 0 && combo.OffersTransparent();
@@ -46,22 +45,20 @@ void DrawColourItem(QPainter& painter, const QRect& r, const CColorCombo& combo,
         textLeft = r.left() + textOffset;
     }
     painter.setPen(enabled ? textColour : QColor(0x11, 0, 0));
-    painter.drawText(QRect(textLeft, r.top() + 2, r.right() - textLeft, r.height() - 4),
-                     Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(combo.ShownText(index)));
+    painter.drawText(QRect(textLeft, r.top() + 2, r.right() - textLeft, r.height() - 4), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(combo.ShownText(index)));
 }
 
 class ColourItemDelegate : public QStyledItemDelegate {
 public:
     ColourItemDelegate(CColorCombo& combo, const int& swatchWidth, int textOffset)
         : QStyledItemDelegate(&combo), combo_(combo), swatchWidth_(swatchWidth), textOffset_(textOffset)
-    {
-    }
+    {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool selected = (option.state & QStyle::State_Selected) != 0;
         painter->fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
-        DrawColourItem(*painter, option.rect, combo_, index.row(), swatchWidth_, textOffset_,
-                       (option.state & QStyle::State_Enabled) != 0,
+        DrawColourItem(*painter, option.rect, combo_, index.row(), swatchWidth_, textOffset_, (option.state & QStyle::State_Enabled) != 0,
                        option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -362,8 +359,7 @@ void CColorCombo::paintEvent(QPaintEvent*)
     option.currentIcon = QIcon();
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    DrawColourItem(painter, field, *this, currentIndex(), swatchWidth_, textOffset_, isEnabled(),
-                   palette().color(QPalette::ButtonText));
+    DrawColourItem(painter, field, *this, currentIndex(), swatchWidth_, textOffset_, isEnabled(), palette().color(QPalette::ButtonText));
 }
 
 void NotifyOtherColourCombos(const CColorCombo* except)

@@ -102,8 +102,7 @@ bool ColourTable::IsUnnamedName(const std::string& text)
     if (text.empty()) return true;
     const std::string& base = UnnamedColourBase();
     if (text.size() < base.size() || strncasecmp(text.c_str(), base.c_str(), base.size()) != 0) return false;
-    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(base.size()), text.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(base.size()), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string GetColourNameOf(std::uint32_t value)
@@ -117,8 +116,8 @@ std::string GetColourNameOf(std::uint32_t value)
 
 std::string ColourToText(std::uint32_t value)
 {
-    std::string text = std::to_string(value & 0xFF) + "r," + std::to_string(value >> 8 & 0xFF) + "g," +
-                       std::to_string(value >> 16 & 0xFF) + "b";
+    std::string text = std::to_string(value & 0xFF) + "r," + std::to_string(value >> 8 & 0xFF) + "g," + std::to_string(value >> 16 & 0xFF) +
+                       "b";
     if (value > 0x00FFFFFFu) text += "," + std::to_string(value >> 24) + "a";
     return text;
 }

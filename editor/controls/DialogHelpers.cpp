@@ -14,8 +14,7 @@
 
 namespace {
 
-template <typename Apply>
-int ForEachItem(QWidget* dialog, const unsigned* ids, Apply apply)
+template <typename Apply> int ForEachItem(QWidget* dialog, const unsigned* ids, Apply apply)
 {
     if (!dialog || !ids) return 0;
     for (; *ids != 0; ++ids) {
@@ -84,10 +83,7 @@ void PlaceRectOverWindow(QRect& r, const QRect& owner, const QRect& desktop)
     r.moveTopLeft(QPoint(owner.left() + dx, owner.top() + dy));
 }
 
-DialogTexts::DialogTexts(unsigned templateId)
-{
-    loaded_ = afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, template_);
-}
+DialogTexts::DialogTexts(unsigned templateId) { loaded_ = afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, template_); }
 
 std::string DialogTexts::Caption(int field, int limit) const
 {
@@ -212,8 +208,7 @@ bool IsPlainLinkText(const std::string& text, bool emptyAllowed)
     return true;
 }
 
-bool IsValidText(const std::string& text, const std::string& forbidden, bool multibyte, int controlSet,
-                 unsigned codePage)
+bool IsValidText(const std::string& text, const std::string& forbidden, bool multibyte, int controlSet, unsigned codePage)
 {
     bool ok = !text.empty();
     if (forbidden.empty() && controlSet != 1 && controlSet != 2) return ok;
@@ -242,7 +237,4 @@ QLabel* DialogTexts::MakeLabel(unsigned controlId, QWidget* parent, QWidget* bud
     return label;
 }
 
-QSize PaletteSize(int columns, int rows, QSize cell)
-{
-    return {columns * (cell.width() + 4) + 4, rows * (cell.height() + 8) + 8};
-}
+QSize PaletteSize(int columns, int rows, QSize cell) { return {columns * (cell.width() + 4) + 4, rows * (cell.height() + 8) + 8}; }

@@ -22,15 +22,14 @@ class QListWidget;
 // give them): the control of a type, whether a button is checked, and
 // checking one. A missing control reads as unchecked and is left alone.
 namespace dlgitem {
-template <class W>
-W* Item(QWidget* page, unsigned id) {
-    return page->findChild<W*>(QString::number(id));
-}
-inline bool Checked(QWidget* page, unsigned id) {
+template <class W> W* Item(QWidget* page, unsigned id) { return page->findChild<W*>(QString::number(id)); }
+inline bool Checked(QWidget* page, unsigned id)
+{
     auto* box = Item<QAbstractButton>(page, id);
     return box && box->isChecked();
 }
-inline void Check(QWidget* page, unsigned id, bool on) {
+inline void Check(QWidget* page, unsigned id, bool on)
+{
     if (auto* box = Item<QAbstractButton>(page, id)) box->setChecked(on);
 }
 }  // namespace dlgitem
@@ -102,5 +101,4 @@ bool IsPlainLinkText(const std::string& text, bool emptyAllowed);
 // control bytes other than CR, or (set 2) other than TAB, LF and CR. With
 // multibyte set and a double-byte code page, a lead byte and its trail byte
 // pass unchecked.
-bool IsValidText(const std::string& text, const std::string& forbidden, bool multibyte, int controlSet,
-                 unsigned codePage = 1252);
+bool IsValidText(const std::string& text, const std::string& forbidden, bool multibyte, int controlSet, unsigned codePage = 1252);

@@ -6,7 +6,8 @@
 #include "FileUtil.h"
 #include "TextConvert.h"
 
-FileFilterText BuildFileFilterText(const FileFilterEntry* table, std::uint32_t selected, std::uint32_t included) {
+FileFilterText BuildFileFilterText(const FileFilterEntry* table, std::uint32_t selected, std::uint32_t included)
+{
     FileFilterText result;
     for (const FileFilterEntry* entry = table; entry && entry->flag; ++entry)
         if (entry->flag & selected) result.text = GetResText(entry->stringId).c_str();
@@ -27,7 +28,8 @@ FileFilterText BuildFileFilterText(const FileFilterEntry* table, std::uint32_t s
     return result;
 }
 
-QStringList NameFiltersFromText(const std::string& text) {
+QStringList NameFiltersFromText(const std::string& text)
+{
     const QStringList parts = QString::fromUtf8(text.c_str()).split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -40,8 +42,9 @@ QStringList NameFiltersFromText(const std::string& text) {
     return filters;
 }
 
-void FileNameField::Attach(const FileSpec& file, QLineEdit* box, bool openDialog, int dialogFlags,
-                           const FileFilterEntry* table, std::uint32_t selected, std::uint32_t included) {
+void FileNameField::Attach(const FileSpec& file, QLineEdit* box, bool openDialog, int dialogFlags, const FileFilterEntry* table,
+                           std::uint32_t selected, std::uint32_t included)
+{
     selection_.clear();
     box_ = box;
     openDialog_ = openDialog;
@@ -52,28 +55,29 @@ void FileNameField::Attach(const FileSpec& file, QLineEdit* box, bool openDialog
     Show(file);
 }
 
-const FileSpec& FileNameField::ReadFromWindow() {
+const FileSpec& FileNameField::ReadFromWindow()
+{
     if (box_) file_ = FileSpec(TextString(box_->text().toUtf8().constData()));
     return file_;
 }
 
-void FileNameField::Show(const FileSpec& file) {
+void FileNameField::Show(const FileSpec& file)
+{
     file_ = file;
     if (box_) box_->setText(QString::fromUtf8(file_.DisplayText().c_str()));
 }
 
-bool FileNameField::Browse(QWidget* parent) {
+bool FileNameField::Browse(QWidget* parent)
+{
     FileSpec chosen = ReadFromWindow();
-    if (!RunFileDialog(parent ? parent : box_, openDialog_, table_, selected_, included_, chosen, dialogFlags_,
-                       &selection_))
-        return false;
+    if (!RunFileDialog(parent ? parent : box_, openDialog_, table_, selected_, included_, chosen, dialogFlags_, &selection_)) return false;
     Show(chosen);
     return true;
 }
 
-bool FileNameField::RunFileDialog(QWidget* parent, bool openDialog, const FileFilterEntry* table,
-                                  std::uint32_t selected, std::uint32_t included, FileSpec& file, int dialogFlags,
-                                  std::vector<FileSpec>* selection) {
+bool FileNameField::RunFileDialog(QWidget* parent, bool openDialog, const FileFilterEntry* table, std::uint32_t selected,
+                                  std::uint32_t included, FileSpec& file, int dialogFlags, std::vector<FileSpec>* selection)
+{
     const FileFilterText filter = BuildFileFilterText(table, selected, included);
     QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -88,8 +92,7 @@ bool FileNameField::RunFileDialog(QWidget* parent, bool openDialog, const FileFi
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (multiple && selection) {
-        for (const QString& path : chosen)
-            selection->insert(selection->begin(), FileSpec(TextString(path.toUtf8().constData())));
+        for (const QString& path : chosen) selection->insert(selection->begin(), FileSpec(TextString(path.toUtf8().constData())));
         file = selection->front();
     } else {
         file = FileSpec(TextString(chosen.front().toUtf8().constData()));
@@ -97,7 +100,8 @@ bool FileNameField::RunFileDialog(QWidget* parent, bool openDialog, const FileFi
     return true;
 }
 
-bool BrowseForFolder(QWidget* parent, const std::string& title, std::string& folder) {
+bool BrowseForFolder(QWidget* parent, const std::string& title, std::string& folder)
+{
     QFileDialog dialog(parent, QString::fromUtf8(title.c_str()), QString::fromUtf8(folder.c_str()));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::Directory);

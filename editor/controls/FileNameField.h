@@ -19,7 +19,7 @@ class QWidget;
 
 struct FileFilterEntry {
     std::uint32_t flag = 0;  // 0 ends a table
-    unsigned stringId = 0;   // "description|pattern|" text
+    unsigned stringId = 0;  // "description|pattern|" text
 };
 
 // The filter text and default extension a table gives: the last entry of the
@@ -68,8 +68,7 @@ public:
     // multiple selection, every chosen path goes to the front of selection
     // in the order given, and the file is the front one).
     static bool RunFileDialog(QWidget* parent, bool openDialog, const FileFilterEntry* table, std::uint32_t selected,
-                              std::uint32_t included, FileSpec& file, int dialogFlags,
-                              std::vector<FileSpec>* selection);
+                              std::uint32_t included, FileSpec& file, int dialogFlags, std::vector<FileSpec>* selection);
 
 private:
     QLineEdit* box_ = nullptr;

@@ -18,11 +18,9 @@ struct UnitRow {
 };
 
 constexpr UnitRow kUnits[10] = {
-    {256, "1", 0, "", 0},           {368640, ".01in", 2, "in", 4152},
-    {145134, ".05cm", 2, "cm", 4153}, {61440, ".05pc", 2, "pc", 4154},
-    {5120, "1pt", 0, "pt", 4155},   {10000, "1", 4, "", 0},
-    {1000, ".1", 3, "", 0},         {100, ".01", 2, "", 0},
-    {10, ".001", 1, "", 0},         {1, ".0001", 0, "", 0},
+    {256, "1", 0, "", 0},         {368640, ".01in", 2, "in", 4152}, {145134, ".05cm", 2, "cm", 4153}, {61440, ".05pc", 2, "pc", 4154},
+    {5120, "1pt", 0, "pt", 4155}, {10000, "1", 4, "", 0},           {1000, ".1", 3, "", 0},           {100, ".01", 2, "", 0},
+    {10, ".001", 1, "", 0},       {1, ".0001", 0, "", 0},
 };
 
 constexpr std::int32_t kNumberScale = 10000;
@@ -109,10 +107,7 @@ std::int32_t MeasureValue::ToInt(int unit) const
 
 std::uint16_t MeasureValue::Parse(const std::string& text, int unit) { return Read(text, unit, false); }
 
-std::uint16_t MeasureValue::ParseWithUnits(const std::string& text, int& unit)
-{
-    return Read(text, unit, true);
-}
+std::uint16_t MeasureValue::ParseWithUnits(const std::string& text, int& unit) { return Read(text, unit, true); }
 
 std::uint16_t MeasureValue::Read(const std::string& input, int& unit, bool withUnits)
 {

@@ -10,11 +10,11 @@
 #include <string>
 
 namespace MeasureFlags {
-inline constexpr std::uint16_t kMinus = 0x01;     // a minus sign was typed
-inline constexpr std::uint16_t kPoint = 0x02;     // a decimal point was typed
+inline constexpr std::uint16_t kMinus = 0x01;  // a minus sign was typed
+inline constexpr std::uint16_t kPoint = 0x02;  // a decimal point was typed
 inline constexpr std::uint16_t kAboveMax = 0x04;  // above the maximum
 inline constexpr std::uint16_t kBelowMin = 0x08;  // below the minimum
-inline constexpr std::uint16_t kBadChar = 0x10;   // not part of a number
+inline constexpr std::uint16_t kBadChar = 0x10;  // not part of a number
 }  // namespace MeasureFlags
 
 struct MeasureValue {
@@ -32,7 +32,7 @@ struct MeasureValue {
     static std::int32_t Factor(int unit);
     static const char* DefaultStepText(int unit);
     static int DefaultDigits(int unit);
-    static const char* ShortSuffix(int unit);   // "" for units without one
+    static const char* ShortSuffix(int unit);  // "" for units without one
     static unsigned LongNameStringId(int unit);  // 0 for units without one
 
     void SetFromInt(std::int32_t n, int unit);
@@ -45,7 +45,8 @@ struct MeasureValue {
     void Format(std::string& text, int unit, int digits) const;
     void FormatWithUnit(std::string& text, int unit, int digits) const;
     void FormatWithUnitName(std::string& text, int unit, int digits) const;
-    std::string Formatted(int unit, int digits) const {
+    std::string Formatted(int unit, int digits) const
+    {
         std::string text;
         Format(text, unit, digits);
         return text;

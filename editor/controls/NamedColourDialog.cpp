@@ -28,8 +28,8 @@ QString Label(const DialogTexts& texts, unsigned id, const char* fallback)
 }  // namespace
 
 CNamedColorDlg::CNamedColorDlg(std::uint32_t colour, CColorCombo* combo, ColourTable::Names colours, QWidget* parent)
-    : QDialog(parent), defaultName_(UnnamedColourBase()), combo_(combo), colour_(colour),
-      transparency_(combo && combo->AllowsSpecial()), colours_(std::move(colours)), haveColours_(combo != nullptr)
+    : QDialog(parent), defaultName_(UnnamedColourBase()), combo_(combo), colour_(colour), transparency_(combo && combo->AllowsSpecial()),
+      colours_(std::move(colours)), haveColours_(combo != nullptr)
 {
     const DialogTexts texts(kTemplate);
     setWindowTitle(QString::fromStdString(texts.Caption()));
@@ -37,8 +37,8 @@ CNamedColorDlg::CNamedColorDlg(std::uint32_t colour, CColorCombo* combo, ColourT
     chooser_ = new QColorDialog(this);
     chooser_->setWindowFlags(Qt::Widget);
     chooser_->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
-    chooser_->setCurrentColor(QColor(static_cast<int>(colour & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
-                                     static_cast<int>(colour >> 16 & 0xFF)));
+    chooser_->setCurrentColor(
+        QColor(static_cast<int>(colour & 0xFF), static_cast<int>(colour >> 8 & 0xFF), static_cast<int>(colour >> 16 & 0xFF)));
     column->addWidget(chooser_);
     auto* form = new QFormLayout;
     name_ = new QLineEdit(this);
@@ -67,8 +67,7 @@ CNamedColorDlg::CNamedColorDlg(std::uint32_t colour, CColorCombo* combo, ColourT
         slider_->setValue(static_cast<int>(colour_ >> 24));
     }
     connect(slider_, &QSlider::valueChanged, this, [this](int value) { SetTransparency(value); });
-    connect(chooser_, &QColorDialog::currentColorChanged, this,
-            [this](const QColor& c) { SetRgb(c.red(), c.green(), c.blue()); });
+    connect(chooser_, &QColorDialog::currentColorChanged, this, [this](const QColor& c) { SetRgb(c.red(), c.green(), c.blue()); });
     UpdateName(true);
 }
 
@@ -80,8 +79,8 @@ void CNamedColorDlg::ApplyTransparentRule()
 
 void CNamedColorDlg::SetRgb(int red, int green, int blue)
 {
-    colour_ = (colour_ & 0xFF000000u) | static_cast<std::uint32_t>(red & 0xFF) |
-              static_cast<std::uint32_t>(green & 0xFF) << 8 | static_cast<std::uint32_t>(blue & 0xFF) << 16;
+    colour_ = (colour_ & 0xFF000000u) | static_cast<std::uint32_t>(red & 0xFF) | static_cast<std::uint32_t>(green & 0xFF) << 8 |
+              static_cast<std::uint32_t>(blue & 0xFF) << 16;
     ApplyTransparentRule();
     UpdateName(true);
 }
@@ -128,8 +127,7 @@ bool CNamedColorDlg::OnColorOK()
                 combo_->SelectColour(colour_);
                 return false;
             }
-            if (!ColourTable::IsUnnamedName(entry->second) &&
-                ShowAlert(7, 5235, entry->second.c_str()) != AlertAnswer::kYes)
+            if (!ColourTable::IsUnnamedName(entry->second) && ShowAlert(7, 5235, entry->second.c_str()) != AlertAnswer::kYes)
                 name = entry->second;
         }
         for (const auto& [value, entryName] : colours_) {

@@ -18,11 +18,7 @@ namespace {
 // while it is up; the dialog is not disabled for it, because disabling a Qt
 // window passes the change on to every field in it (and a field that is
 // enabled again clamps its value, which would change what the user typed).
-template <typename Show>
-void ShowFieldAlert(QWidget*, Show show)
-{
-    show();
-}
+template <typename Show> void ShowFieldAlert(QWidget*, Show show) { show(); }
 
 constexpr int kArrowWidth = 16;
 constexpr int kArrowGap = 3;
@@ -63,9 +59,7 @@ void ReportMeasureOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdi
     const unsigned nameId = UnitNameStringId(unit);
     const std::string name = nameId != 0 ? GetResText(nameId).str() : std::string();
     const std::string label = ControlText(dialog, controlId);
-    ShowFieldAlert(dialog, [&] {
-        ShowAlert(1, 5150, label.c_str(), minText.c_str(), maxText.c_str(), name.c_str());
-    });
+    ShowFieldAlert(dialog, [&] { ShowAlert(1, 5150, label.c_str(), minText.c_str(), maxText.c_str(), name.c_str()); });
 }
 
 void ReportNumberOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdit& spin)
@@ -305,8 +299,8 @@ void CSpinEdit::SetRange(int min, int max, int value, bool wrap, std::uint16_t a
     ApplyUnit(unit, -1, 0);
 }
 
-void CSpinEdit::SetRangeFromText(const std::string& minText, const std::string& maxText,
-                                 const std::string& valueText, bool wrap, std::uint16_t allowed, int unit)
+void CSpinEdit::SetRangeFromText(const std::string& minText, const std::string& maxText, const std::string& valueText, bool wrap,
+                                 std::uint16_t allowed, int unit)
 {
     int u = unit;
     min_.ParseWithUnits(minText, u);
@@ -436,8 +430,8 @@ bool CSpinEdit::IsWholeNumber()
 bool CSpinEdit::Validate()
 {
     ParseText();
-    const bool valid = !HasDisallowed() && value_.SameKind(min_) && value_.SameKind(max_) &&
-                       value_.value >= min_.value && value_.value <= max_.value;
+    const bool valid = !HasDisallowed() && value_.SameKind(min_) && value_.SameKind(max_) && value_.value >= min_.value &&
+                       value_.value <= max_.value;
     if (valid) {
         UpdateArrows();
         UpdateText();
@@ -579,8 +573,7 @@ void CSpinEdit::keyPressEvent(QKeyEvent* event)
         if (!(arrows_->Flags() & CMicroCtl::kLowerDisabled)) OnSpin(true);
         else QLineEdit::keyPressEvent(event);
         return;
-    default:
-        QLineEdit::keyPressEvent(event);
+    default: QLineEdit::keyPressEvent(event);
     }
 }
 
@@ -592,9 +585,7 @@ void CSpinEdit::keyReleaseEvent(QKeyEvent* event)
     }
     switch (event->key()) {
     case Qt::Key_Home:
-    case Qt::Key_End:
-        OnSpinRelease();
-        return;
+    case Qt::Key_End: OnSpinRelease(); return;
     case Qt::Key_Up:
         if (!(arrows_->Flags() & CMicroCtl::kUpperDisabled)) OnSpinRelease();
         else QLineEdit::keyReleaseEvent(event);
@@ -603,8 +594,7 @@ void CSpinEdit::keyReleaseEvent(QKeyEvent* event)
         if (!(arrows_->Flags() & CMicroCtl::kLowerDisabled)) OnSpinRelease();
         else QLineEdit::keyReleaseEvent(event);
         return;
-    default:
-        QLineEdit::keyReleaseEvent(event);
+    default: QLineEdit::keyReleaseEvent(event);
     }
 }
 

@@ -20,7 +20,7 @@ class SpinTarget {
 public:
     virtual ~SpinTarget() = default;
     virtual void OnSpin(bool down) = 0;  // one step; down for the lower arrow
-    virtual void OnSpinRelease() = 0;    // the press has ended
+    virtual void OnSpinRelease() = 0;  // the press has ended
 };
 
 // The pair of arrows. A press steps once at once, then after 500 ms every
@@ -28,8 +28,12 @@ public:
 class CMicroCtl : public QWidget {
 public:
     enum : std::uint16_t {
-        kUpperDisabled = 0x01, kUpperPressed = 0x04, kUpperTracked = 0x08,
-        kLowerDisabled = 0x10, kLowerPressed = 0x40, kLowerTracked = 0x80,
+        kUpperDisabled = 0x01,
+        kUpperPressed = 0x04,
+        kUpperTracked = 0x08,
+        kLowerDisabled = 0x10,
+        kLowerPressed = 0x40,
+        kLowerTracked = 0x80,
     };
     static constexpr int kFirstDelayMs = 500;
     static constexpr int kRepeatMs = 20;
@@ -60,7 +64,7 @@ private:
     std::uint16_t flags_ = 0;
     QRect upper_, lower_;
     int mid_ = 0;
-    int timer_ = 0;      // Qt's id of the running timer, 0 when none
+    int timer_ = 0;  // Qt's id of the running timer, 0 when none
     bool repeating_ = false;  // the running timer is the 20 ms one
 };
 
@@ -80,8 +84,8 @@ public:
     // Integers are twips for the length units and scaled integers for the
     // number units.
     void SetRange(int min, int max, int value, bool wrap, std::uint16_t allowed, int unit);
-    void SetRangeFromText(const std::string& minText, const std::string& maxText,
-                          const std::string& valueText, bool wrap, std::uint16_t allowed, int unit);
+    void SetRangeFromText(const std::string& minText, const std::string& maxText, const std::string& valueText, bool wrap,
+                          std::uint16_t allowed, int unit);
     void ApplyUnit(int unit, int digits, int stepInt);
     void SetUnit(int unit, const char* stepText, int digits);
     void SetValue(int n, bool redraw, int unit = 0);

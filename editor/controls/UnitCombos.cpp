@@ -14,8 +14,7 @@
 void CLabelCombo::Fill()
 {
     clear();
-    for (int unit = 1; unit <= 4; ++unit)
-        addItem(QString::fromStdString(UnitLongName(unit)), unit);
+    for (int unit = 1; unit <= 4; ++unit) addItem(QString::fromStdString(UnitLongName(unit)), unit);
 }
 
 void CLabelCombo::FillAndSelectIndex(int index)
@@ -41,10 +40,7 @@ int CLabelCombo::GetUnit() const
 // ---- CPercentCombo ----------------------------------------------------------------
 
 CPercentCombo::CPercentCombo(QWidget* parent, int defaultValue, int minimum, int maximum, unsigned listId)
-    : QComboBox(parent),
-      default_(defaultValue == 0 ? 100 : defaultValue),
-      minimum_(minimum),
-      maximum_(maximum),
+    : QComboBox(parent), default_(defaultValue == 0 ? 100 : defaultValue), minimum_(minimum), maximum_(maximum),
       listId_(listId == 0 ? kDefaultList : listId)
 {
     setEditable(true);

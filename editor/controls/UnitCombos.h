@@ -27,8 +27,7 @@ public:
 class CPercentCombo : public QComboBox {
 public:
     static constexpr unsigned kDefaultList = 4235;
-    explicit CPercentCombo(QWidget* parent = nullptr, int defaultValue = 100, int minimum = 50, int maximum = 400,
-                           unsigned listId = 0);
+    explicit CPercentCombo(QWidget* parent = nullptr, int defaultValue = 100, int minimum = 50, int maximum = 400, unsigned listId = 0);
     void Init(int value);
     void Fill();
     void SetValue(int value);

@@ -136,8 +136,7 @@ CSpaceDlg::CSpaceDlg(QWidget* parent, SpaceSpec& spec, bool edit) : QDialog(pare
         radio->setObjectName(QString::number(id));
         optionGroup->addButton(radio, static_cast<int>(id));
         optionColumn->addWidget(radio);
-        connect(radio, &QRadioButton::clicked, this,
-                [this, id] { spec_.starred = static_cast<std::uint8_t>(id == kOptionOn ? 1 : 0); });
+        connect(radio, &QRadioButton::clicked, this, [this, id] { spec_.starred = static_cast<std::uint8_t>(id == kOptionOn ? 1 : 0); });
     }
     auto* optionHint = MakeLabel(texts.QText(6012), 6012, optionGroup_);
     optionHint->setWordWrap(true);

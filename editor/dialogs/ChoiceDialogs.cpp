@@ -47,8 +47,7 @@ CAccentDlg::CAccentDlg(QWidget* parent, bool negated, int accent)
         grid->SetNotify([this](unsigned id, int) { OnPalette(id); });
     }
     for (int i = 0; i < kUpperCount; ++i) upper_->SetCell(i, kFirstAccentBitmap + static_cast<unsigned>(i));
-    for (int i = 0; i < kLowerCount; ++i)
-        lower_->SetCell(i, kFirstAccentBitmap + static_cast<unsigned>(kUpperCount + i));
+    for (int i = 0; i < kLowerCount; ++i) lower_->SetCell(i, kFirstAccentBitmap + static_cast<unsigned>(kUpperCount + i));
     column->addWidget(texts.MakeLabel(6020, this, upper_));
     column->addWidget(upper_);
     column->addWidget(texts.MakeLabel(6021, this, lower_));
@@ -113,8 +112,7 @@ void CBitmapChoiceDlg::accept()
 
 // ---- A choice between radio buttons ----------------------------------------------------
 
-CRadioChoiceDlg::CRadioChoiceDlg(QWidget* parent, unsigned templateId, unsigned firstRadio, int radios)
-    : QDialog(parent)
+CRadioChoiceDlg::CRadioChoiceDlg(QWidget* parent, unsigned templateId, unsigned firstRadio, int radios) : QDialog(parent)
 {
     const DialogTexts texts(templateId);
     setWindowTitle(QString::fromStdString(texts.Caption()));
@@ -163,8 +161,7 @@ void CRadioChoiceDlg::accept()
 
 // ---- The save prompt -------------------------------------------------------------------
 
-CSavePromptDlg::CSavePromptDlg(QWidget* parent, const std::string& documentName, bool checked)
-    : QDialog(parent), checked_(checked)
+CSavePromptDlg::CSavePromptDlg(QWidget* parent, const std::string& documentName, bool checked) : QDialog(parent), checked_(checked)
 {
     const DialogTexts texts(kTemplate);
     setWindowTitle(QString::fromStdString(texts.Caption()));

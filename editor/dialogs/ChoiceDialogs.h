@@ -84,10 +84,7 @@ public:
 class CTwoChoiceDlg : public CRadioChoiceDlg {
 public:
     static constexpr unsigned kTemplate = 6481, kFirstRadio = 6078;
-    explicit CTwoChoiceDlg(QWidget* parent) : CRadioChoiceDlg(parent, kTemplate, kFirstRadio, 2)
-    {
-        SetAnswer(-1);
-    }
+    explicit CTwoChoiceDlg(QWidget* parent) : CRadioChoiceDlg(parent, kTemplate, kFirstRadio, 2) { SetAnswer(-1); }
 };
 
 // The question before a changed document closes when its LaTeX file is

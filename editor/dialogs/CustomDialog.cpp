@@ -38,10 +38,7 @@ bool DialogPainter::GetObject(int type, std::string& out, unsigned controlId) co
     return true;
 }
 
-void DialogPainter::SetNumber(int type, std::uint32_t number, unsigned controlId)
-{
-    attributes_[{type, controlId}].number = number;
-}
+void DialogPainter::SetNumber(int type, std::uint32_t number, unsigned controlId) { attributes_[{type, controlId}].number = number; }
 
 void DialogPainter::SetObject(int type, const std::string& object, unsigned controlId)
 {

@@ -26,10 +26,7 @@ public:
     static constexpr int kViewClass = 49, kViewStyleAnd = 50, kViewStyleOr = 51;
     static constexpr unsigned kFirstViewControl = 6219, kLastViewControl = 6229;
 
-    static bool IsEmbeddedViewControl(unsigned controlId)
-    {
-        return controlId >= kFirstViewControl && controlId <= kLastViewControl;
-    }
+    static bool IsEmbeddedViewControl(unsigned controlId) { return controlId >= kFirstViewControl && controlId <= kLastViewControl; }
 
     // An exact (type, control) entry; otherwise, with allowGeneric and a
     // control other than 0, the (type, 0) entry.

@@ -57,8 +57,7 @@ void DelimiterPreview::paintEvent(QPaintEvent*)
     if (draw_) draw_(painter, size());
 }
 
-DelimiterDialogBase::DelimiterDialogBase(QWidget* parent, unsigned templateId, bool edit, int titleLimit,
-                                         QSize previewSize)
+DelimiterDialogBase::DelimiterDialogBase(QWidget* parent, unsigned templateId, bool edit, int titleLimit, QSize previewSize)
     : QDialog(parent), templateId_(templateId), edit_(edit)
 {
     const DialogTexts texts(templateId);
@@ -156,12 +155,9 @@ void CBracketsDlg::DrawPreview(QPainter& painter, QSize)
 
 // ---- Fractions ------------------------------------------------------------------------
 
-CGenFractionDlg::CGenFractionDlg(QWidget* parent, bool edit, int rule, int size, bool delimiters, int left,
-                                 int rightCell)
-    : DelimiterDialogBase(parent, kTemplate, edit, 50, QSize(160, 96)),
-      rule_(rule >= 0 && rule <= 2 ? rule : 1),
-      size_(size >= 0 && size <= 2 ? size : 0),
-      delimiters_(delimiters)
+CGenFractionDlg::CGenFractionDlg(QWidget* parent, bool edit, int rule, int size, bool delimiters, int left, int rightCell)
+    : DelimiterDialogBase(parent, kTemplate, edit, 50, QSize(160, 96)), rule_(rule >= 0 && rule <= 2 ? rule : 1),
+      size_(size >= 0 && size <= 2 ? size : 0), delimiters_(delimiters)
 {
     const DialogTexts texts(kTemplate);
     auto* column = new QVBoxLayout(this);
@@ -235,7 +231,5 @@ void CGenFractionDlg::DrawPreview(QPainter& painter, QSize area)
         painter.drawRect(QRect(QPoint(7 * a, 5 * b), QPoint(9 * a, 7 * b)));
         painter.drawRect(QRect(QPoint(7 * a, 9 * b), QPoint(9 * a, 11 * b)));
     }
-    if (rule_ != 0) {
-        painter.fillRect(QRect(6 * a, 8 * b, ((big ? 11 : 10) - 6) * a, rule_ == 2 ? 2 : 1), Qt::black);
-    }
+    if (rule_ != 0) { painter.fillRect(QRect(6 * a, 8 * b, ((big ? 11 : 10) - 6) * a, rule_ == 2 ? 2 : 1), Qt::black); }
 }

@@ -70,9 +70,7 @@ public:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
-            type != QEvent::WindowActivate)
-            return false;
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::WindowActivate) return false;
         auto* widget = qobject_cast<QWidget*>(object);
         if (!widget) return false;
         if (type == QEvent::WindowActivate) {
@@ -276,8 +274,7 @@ bool CDlgFrameWnd::CreateFrame(QWidget* parentView, bool, bool resizable)
     resizable_ = resizable;
     QWidget* top = parentView ? parentView->window() : nullptr;
     // A window of its own, above the owner's window, with a close box only.
-    setParent(top, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowCloseButtonHint);
+    setParent(top, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString());
     setWindowIcon(top ? top->windowIcon() : QIcon());
     if (resizable_) {

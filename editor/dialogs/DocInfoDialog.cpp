@@ -58,24 +58,24 @@ constexpr int kViewZoomKey = 682;
 constexpr int kNoteFlagsKey = 683;
 constexpr int kNoteZoomKey = 684;
 
-template <typename T>
-T* Item(QWidget* page, unsigned id) {
-    return qobject_cast<T*>(afx::GetDlgItem(page, id));
-}
+template <typename T> T* Item(QWidget* page, unsigned id) { return qobject_cast<T*>(afx::GetDlgItem(page, id)); }
 
-std::string SlotText(const DocumentProperties& properties, int slot) {
+std::string SlotText(const DocumentProperties& properties, int slot)
+{
     TextString text;
     if (!properties.GetSlotString(slot, text)) return {};
     return text.c_str();
 }
 
 // A text that ends with a carriage return and one more byte loses both.
-std::string WithoutLineEnd(std::string text) {
+std::string WithoutLineEnd(std::string text)
+{
     if (text.size() >= 2 && text[text.size() - 2] == '\r') text.resize(text.size() - 2);
     return text;
 }
 
-bool SlotValue(const DocumentProperties& properties, int slot, std::int32_t& value) {
+bool SlotValue(const DocumentProperties& properties, int slot, std::int32_t& value)
+{
     const void* data = nullptr;
     int length = 0;
     int kind = 0;
@@ -84,29 +84,35 @@ bool SlotValue(const DocumentProperties& properties, int slot, std::int32_t& val
     return true;
 }
 
-void SetSlotValue(DocumentProperties& properties, int slot, std::int32_t value) {
+void SetSlotValue(DocumentProperties& properties, int slot, std::int32_t value)
+{
     properties.SetSlot(slot, nullptr, value, DocumentProperties::kKindValue, false);
 }
 
-void SetSlotText(DocumentProperties& properties, int slot, const std::string& text) {
+void SetSlotText(DocumentProperties& properties, int slot, const std::string& text)
+{
     if (text.empty()) properties.SetSlot(slot, nullptr, 0, DocumentProperties::kKindEmpty, false);
     else properties.SetSlot(slot, text.data(), static_cast<int>(text.size()), DocumentProperties::kKindText, true);
 }
 
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
-void SetChecked(QWidget* page, unsigned id, bool on) {
+void SetChecked(QWidget* page, unsigned id, bool on)
+{
     if (auto* box = Item<QCheckBox>(page, id)) box->setChecked(on);
 }
-bool Checked(QWidget* page, unsigned id) {
+bool Checked(QWidget* page, unsigned id)
+{
     auto* box = Item<QCheckBox>(page, id);
     return box && box->isChecked();
 }
-void Enable(QWidget* page, unsigned id, bool on) {
+void Enable(QWidget* page, unsigned id, bool on)
+{
     if (QWidget* control = afx::GetDlgItem(page, id)) control->setEnabled(on);
 }
 
-bool SettingInt(int section, int key, int& out) {
+bool SettingInt(int section, int key, int& out)
+{
     IniDbase* settings = CLWZPropertySheet::Settings();
     return settings && settings->GetInt(section, key, out, 6);
 }
@@ -117,7 +123,8 @@ class SummaryPage : public CLWZPropertyPage {
 public:
     SummaryPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6357, 0), sheet_(sheet) {}
 
-    void OnInitDialog() override {
+    void OnInitDialog() override
+    {
         const DocInfoContext& context = sheet_.Context();
         const DocumentProperties& copy = sheet_.Copy();
         QLineEdit* title = Item<QLineEdit>(this, 6044);
@@ -148,13 +155,15 @@ public:
 
     // The title is where the user types: it takes the focus whenever the
     // page is shown and it may be edited.
-    void OnSetActive() override {
+    void OnSetActive() override
+    {
         if (QLineEdit* title = Item<QLineEdit>(this, 6044); title && title->isEnabled()) title->setFocus();
     }
 
     bool OnKillActive() override { return TitleIsPlain(); }
 
-    void OnOK() override {
+    void OnOK() override
+    {
         if (!TitleIsPlain()) return;
         QLineEdit* title = Item<QLineEdit>(this, 6044);
         const std::string text = title ? Utf8(title->text()) : std::string();
@@ -166,10 +175,12 @@ public:
     }
 
 private:
-    void SetLabel(unsigned id, const std::string& text) {
+    void SetLabel(unsigned id, const std::string& text)
+    {
         if (auto* label = Item<QLabel>(this, id)) label->setText(QString::fromUtf8(text.c_str()));
     }
-    bool TitleIsPlain() {
+    bool TitleIsPlain()
+    {
         QLineEdit* title = Item<QLineEdit>(this, 6044);
         if (!title || title->text().isEmpty() || IsPlainLinkText(Utf8(title->text()), false)) return true;
         ShowAlert(kAlertInfo, kBadLinkText);
@@ -186,14 +197,14 @@ class DescriptionPage : public CLWZPropertyPage {
 public:
     DescriptionPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6362, 0), sheet_(sheet) {}
 
-    void OnInitDialog() override {
-        if (auto* edit = Item<QLineEdit>(this, 6038))
-            edit->setText(QString::fromUtf8(SlotText(sheet_.Copy(), kSlotDescription).c_str()));
-        if (auto* edit = Item<QLineEdit>(this, 6039))
-            edit->setText(QString::fromUtf8(SlotText(sheet_.Copy(), kSlotHeadText).c_str()));
+    void OnInitDialog() override
+    {
+        if (auto* edit = Item<QLineEdit>(this, 6038)) edit->setText(QString::fromUtf8(SlotText(sheet_.Copy(), kSlotDescription).c_str()));
+        if (auto* edit = Item<QLineEdit>(this, 6039)) edit->setText(QString::fromUtf8(SlotText(sheet_.Copy(), kSlotHeadText).c_str()));
     }
 
-    bool OnKillActive() override {
+    bool OnKillActive() override
+    {
         auto* edit = Item<QLineEdit>(this, 6038);
         if (!edit) return true;
         const std::string text = Utf8(edit->text());
@@ -209,7 +220,8 @@ public:
         return false;
     }
 
-    void OnOK() override {
+    void OnOK() override
+    {
         if (auto* edit = Item<QLineEdit>(this, 6038)) SetSlotText(sheet_.Copy(), kSlotDescription, Utf8(edit->text()));
         if (auto* edit = Item<QLineEdit>(this, 6039)) SetSlotText(sheet_.Copy(), kSlotHeadText, Utf8(edit->text()));
     }
@@ -224,7 +236,8 @@ constexpr unsigned kShowChecks[5] = {6104, 6105, 6106, 6108, 6107};
 
 class PrintOptionsPage : public CLWZPropertyPage {
 public:
-    PrintOptionsPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6450, 0), sheet_(sheet) {
+    PrintOptionsPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6450, 0), sheet_(sheet)
+    {
         // The template's combo gives its place to the percentage combo.
         if (QComboBox* placeholder = Item<QComboBox>(this, 6136)) {
             combo_ = new CPercentCombo(this, 100, 50, 400);
@@ -236,19 +249,18 @@ public:
             combo_->lineEdit()->setMaxLength(4);
         }
         for (unsigned id : {6114u, 6115u})
-            if (auto* box = Item<QCheckBox>(this, id))
-                connect(box, &QCheckBox::clicked, this, [this, id] { OnCheck(id); });
-        if (auto* box = Item<QCheckBox>(this, 6116))
-            connect(box, &QCheckBox::clicked, this, [this] { OnViewZoom(); });
+            if (auto* box = Item<QCheckBox>(this, id)) connect(box, &QCheckBox::clicked, this, [this, id] { OnCheck(id); });
+        if (auto* box = Item<QCheckBox>(this, 6116)) connect(box, &QCheckBox::clicked, this, [this] { OnViewZoom(); });
         if (auto* save = Item<QPushButton>(this, 6068))
             connect(save, &QPushButton::clicked, this, [this] {
                 if (IniDbase* settings = CLWZPropertySheet::Settings())
-                    settings->WriteInt(kPrintSection, kPrintDefaultKey,
-                                       static_cast<int>(PrintOptionsFromChoices(Read(), true) & 0xFFFF), 2);
+                    settings->WriteInt(kPrintSection, kPrintDefaultKey, static_cast<int>(PrintOptionsFromChoices(Read(), true) & 0xFFFF),
+                                       2);
             });
     }
 
-    void OnInitDialog() override {
+    void OnInitDialog() override
+    {
         std::int32_t value = 0;
         const bool stored = SlotValue(sheet_.Copy(), kSlotPrintOptions, value) && value != 0;
         if (!stored) value = DefaultValue();
@@ -261,14 +273,16 @@ public:
         Show(choices);
     }
 
-    void OnOK() override {
+    void OnOK() override
+    {
         const PrintChoices choices = Read();
         const std::uint32_t value = PrintOptionsFromChoices(choices, false);
         SetSlotValue(sheet_.Copy(), kSlotPrintOptions, static_cast<std::int32_t>(value));
         if (!(value & 0x2000)) SetSlotValue(sheet_.Copy(), kSlotPrintPercent, combo_ ? combo_->GetValue() : 100);
     }
 
-    bool OnKillActive() override {
+    bool OnKillActive() override
+    {
         if (Checked(this, 6116) || !combo_) return true;
         const int percent = Percent();
         if (percent >= 50 && percent <= 400) return true;
@@ -281,7 +295,8 @@ public:
 private:
     // The typed percentage as it stands (0 when it is no number), so that
     // leaving the page can refuse one out of range.
-    int Percent() const {
+    int Percent() const
+    {
         if (!combo_) return 100;
         QString text = combo_->currentText().trimmed();
         text.remove(QLatin1Char('%'));
@@ -289,16 +304,19 @@ private:
         const int percent = text.trimmed().toInt(&ok);
         return ok ? percent : 0;
     }
-    int ViewZoom() const {
+    int ViewZoom() const
+    {
         if (sheet_.Context().hasView) return sheet_.Context().zoom & 0xFFFF;
         int zoom = 100;
         return SettingInt(kViewSection, kViewZoomKey, zoom) ? zoom : 100;
     }
-    static std::int32_t DefaultValue() {
+    static std::int32_t DefaultValue()
+    {
         int value = 0;
         return SettingInt(kPrintSection, kPrintDefaultKey, value) ? value : 0;
     }
-    PrintChoices Read() const {
+    PrintChoices Read() const
+    {
         PrintChoices choices;
         choices.useDefaults = Checked(const_cast<PrintOptionsPage*>(this), 6115);
         auto* self = const_cast<PrintOptionsPage*>(this);
@@ -308,7 +326,8 @@ private:
         choices.atViewZoom = Checked(self, 6116);
         return choices;
     }
-    void Show(const PrintChoices& choices) {
+    void Show(const PrintChoices& choices)
+    {
         SetChecked(this, 6115, choices.useDefaults);
         SetChecked(this, 6114, choices.useView);
         for (int i = 0; i < 5; ++i) SetChecked(this, kShowChecks[i], choices.show[i]);
@@ -316,14 +335,16 @@ private:
         SetChecked(this, 6116, choices.atViewZoom);
         UpdateEnabling();
     }
-    void UpdateEnabling() {
+    void UpdateEnabling()
+    {
         const bool useView = Checked(this, 6114);
         const bool useDefaults = Checked(this, 6115);
         for (unsigned id : kShowChecks) Enable(this, id, !useView && !useDefaults);
         for (unsigned id = 6109; id <= 6114; ++id) Enable(this, id, !useDefaults);
         Enable(this, 6136, !Checked(this, 6116));
     }
-    void OnCheck(unsigned id) {
+    void OnCheck(unsigned id)
+    {
         if (id == 6114 && Checked(this, 6114)) {
             PrintChoices choices = ChoicesFromPrintOptions(PrintOptionsFromChoices(Read(), true), sheet_.Context().viewFlags);
             choices.useDefaults = Checked(this, 6115);
@@ -338,7 +359,8 @@ private:
         }
         UpdateEnabling();
     }
-    void OnViewZoom() {
+    void OnViewZoom()
+    {
         if (Checked(this, 6116) && combo_) combo_->SetValue(ViewZoom());
         UpdateEnabling();
     }
@@ -354,9 +376,9 @@ struct Relation {
     std::uint32_t bit;
 };
 constexpr Relation kRelations[16] = {
-    {"end", 0x10},           {"top", 0x400},        {"next", 0x20},          {"first", 0x8},
-    {"index", 0x2},          {"author", 0x10000},   {"editor", 0x80000},     {"parent", 0x80},
-    {"contents", 0x1},       {"glossary", 0x8000},  {"previous", 0x40},      {"copyright", 0x20000},
+    {"end", 0x10},           {"top", 0x400},          {"next", 0x20},          {"first", 0x8},
+    {"index", 0x2},          {"author", 0x10000},     {"editor", 0x80000},     {"parent", 0x80},
+    {"contents", 0x1},       {"glossary", 0x8000},    {"previous", 0x40},      {"copyright", 0x20000},
     {"publisher", 0x200000}, {"trademark", 0x400000}, {"disclaimer", 0x40000}, {"bibliography", 0x1000},
 };
 // The relations' display names, in table order; a name that is missing
@@ -365,7 +387,8 @@ constexpr unsigned kFirstRelationName = 4404;
 
 class LinkPage : public CLWZPropertyPage {
 public:
-    LinkPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6449, 0), sheet_(sheet) {
+    LinkPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6449, 0), sheet_(sheet)
+    {
         list_ = Item<QListWidget>(this, 6064);
         edit_ = Item<QLineEdit>(this, 6038);
         set_ = Item<QPushButton>(this, 6069);
@@ -373,9 +396,7 @@ public:
         if (!list_ || !edit_ || !set_ || !remove_) return;
         connect(list_, &QListWidget::currentRowChanged, this, [this] { OnSelection(); });
         connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OnDoubleClick(); });
-        connect(edit_, &QLineEdit::textEdited, this, [this] {
-            set_->setEnabled(!edit_->text().isEmpty() && list_->currentRow() >= 0);
-        });
+        connect(edit_, &QLineEdit::textEdited, this, [this] { set_->setEnabled(!edit_->text().isEmpty() && list_->currentRow() >= 0); });
         connect(set_, &QPushButton::clicked, this, [this] { OnSet(); });
         connect(remove_, &QPushButton::clicked, this, [this] { OnRemove(); });
         if (auto* browse = Item<QPushButton>(this, 6068))
@@ -386,7 +407,8 @@ public:
         list_->installEventFilter(this);
     }
 
-    void OnInitDialog() override {
+    void OnInitDialog() override
+    {
         if (!list_) return;
         names_.clear();
         for (unsigned id = kFirstRelationName; id < kFirstRelationName + 16; ++id) {
@@ -405,7 +427,8 @@ public:
         OnSelection();
     }
 
-    void OnOK() override {
+    void OnOK() override
+    {
         if (!list_) return;
         std::string text;
         for (int row = 0; row < list_->count(); ++row) {
@@ -426,7 +449,8 @@ public:
     // Sets the address of a row: a new row for displayName, or the selected
     // row's address when displayName is empty. False (with the alert) when
     // the address is refused.
-    bool AddLinkRow(const std::string& address, const std::string& displayName) {
+    bool AddLinkRow(const std::string& address, const std::string& displayName)
+    {
         std::string prefix = displayName;
         if (prefix.empty()) {
             if (list_->currentRow() < 0) return false;
@@ -458,9 +482,9 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == list_ && event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == list_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
             OnRemove();
             return true;
         }
@@ -469,17 +493,20 @@ protected:
 
 private:
     static bool HasAddress(const QListWidgetItem* item) { return item && item->text().contains(QLatin1Char('\t')); }
-    std::string AddressOf(const QListWidgetItem* item) const {
+    std::string AddressOf(const QListWidgetItem* item) const
+    {
         if (!HasAddress(item)) return {};
         const QString text = item->text();
         return Utf8(text.mid(text.indexOf(QLatin1Char('\t')) + 1));
     }
-    void OnSelection() {
+    void OnSelection()
+    {
         edit_->setText(QString::fromUtf8(AddressOf(list_->currentItem()).c_str()));
         remove_->setEnabled(HasAddress(list_->currentItem()));
         set_->setEnabled(false);
     }
-    void OnSet() {
+    void OnSet()
+    {
         if (AddLinkRow(Utf8(edit_->text()), std::string())) {
             list_->setFocus();
             remove_->setEnabled(true);
@@ -488,7 +515,8 @@ private:
         }
         set_->setEnabled(false);
     }
-    void OnRemove() {
+    void OnRemove()
+    {
         QListWidgetItem* item = list_->currentItem();
         if (!HasAddress(item)) return;
         const QString text = item->text();
@@ -498,7 +526,8 @@ private:
         remove_->setEnabled(false);
         list_->setFocus();
     }
-    void OnDoubleClick() {
+    void OnDoubleClick()
+    {
         set_->setEnabled(false);
         remove_->setEnabled(false);
         const std::string path = AskLinkFile();
@@ -506,7 +535,8 @@ private:
         set_->setEnabled(false);
         remove_->setEnabled(HasAddress(list_->currentItem()));
     }
-    std::string AskLinkFile() {
+    std::string AskLinkFile()
+    {
         // String 4344: "description|patterns|..." pairs.
         const QStringList filters = NameFiltersFromText(GetResText(4344).c_str());
         QFileDialog dialog(this, QString::fromUtf8(GetResText(4345).c_str()));
@@ -534,7 +564,8 @@ constexpr std::uint32_t kShellStyleOffBit = 1u << 12;
 
 class OptionPage : public CLWZPropertyPage {
 public:
-    OptionPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6453, 0), sheet_(sheet) {
+    OptionPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6453, 0), sheet_(sheet)
+    {
         if (auto* keep = Item<QCheckBox>(this, 6104))
             connect(keep, &QCheckBox::clicked, this, [this] {
                 if (!Checked(this, 6104) && !Checked(this, 6105)) SetChecked(this, 6105, true);
@@ -542,7 +573,8 @@ public:
             });
     }
 
-    void OnInitDialog() override {
+    void OnInitDialog() override
+    {
         const DocumentProperties& copy = sheet_.Copy();
         const DocInfoContext& context = sheet_.Context();
         const std::uint32_t flags = copy.Flags();
@@ -571,7 +603,8 @@ public:
         SetChecked(this, 6110, SlotValue(copy, kSlotNoteViewPercent, value) && value != 0);
     }
 
-    void OnOK() override {
+    void OnOK() override
+    {
         DocumentProperties& copy = sheet_.Copy();
         const DocInfoContext& context = sheet_.Context();
         std::uint32_t flags = copy.Flags() & ~(kKeepStyleBit | kShellStyleOffBit);
@@ -609,7 +642,8 @@ private:
 
 }  // namespace
 
-std::uint32_t PrintOptionsFromChoices(const PrintChoices& choices, bool force) {
+std::uint32_t PrintOptionsFromChoices(const PrintChoices& choices, bool force)
+{
     std::uint32_t value = 0;
     if (force || !choices.useDefaults) {
         if (choices.useView) {
@@ -626,7 +660,8 @@ std::uint32_t PrintOptionsFromChoices(const PrintChoices& choices, bool force) {
     return value;
 }
 
-PrintChoices ChoicesFromPrintOptions(std::uint32_t value, std::uint32_t viewFlags) {
+PrintChoices ChoicesFromPrintOptions(std::uint32_t value, std::uint32_t viewFlags)
+{
     PrintChoices choices;
     choices.useView = (value & 0x20) != 0;
     if (choices.useView) value = (value & ~0x1Fu) | (viewFlags & 0x1F);
@@ -639,7 +674,8 @@ PrintChoices ChoicesFromPrintOptions(std::uint32_t value, std::uint32_t viewFlag
 // ---- Sheet ------------------------------------------------------------------------
 
 CDocInfoDlg::CDocInfoDlg(QWidget* parent, const DocInfoContext& context)
-    : CLWZPropertySheet(kCaption, parent), context_(context), copy_(std::make_unique<DocumentProperties>()) {
+    : CLWZPropertySheet(kCaption, parent), context_(context), copy_(std::make_unique<DocumentProperties>())
+{
     copy_->Clear();
     if (context_.properties) copy_->Assign(*context_.properties);
     AddPage(new SummaryPage(*this));
@@ -652,7 +688,8 @@ CDocInfoDlg::CDocInfoDlg(QWidget* parent, const DocInfoContext& context)
 
 CDocInfoDlg::~CDocInfoDlg() = default;
 
-void CDocInfoDlg::OnOK() {
+void CDocInfoDlg::OnOK()
+{
     CLWZPropertySheet::OnOK();
     // The document takes the copy when the sheet has closed with OK.
     if (result() == QDialog::Accepted && context_.properties) context_.properties->Assign(*copy_);

@@ -20,13 +20,13 @@ class QPushButton;
 // What the sheet reads from the document and from the view it was opened in.
 struct DocInfoContext {
     DocumentProperties* properties = nullptr;  // the document's own
-    std::string path;                          // empty for an untitled document
+    std::string path;  // empty for an untitled document
     bool loading = false;
     bool descriptionPage = true;  // false for a document of tag store 1
     int lastClassDialogResult = 0;
     bool hasView = false;
     std::uint32_t viewFlags = 0;  // the view's display flags
-    int zoom = 100;               // the view's magnification in per cent
+    int zoom = 100;  // the view's magnification in per cent
     // Gives the document its window title.
     std::function<void(const std::string&)> setTitle;
 };
@@ -34,10 +34,10 @@ struct DocInfoContext {
 // The print options value from the page's choices, and back.
 struct PrintChoices {
     bool useDefaults = false;  // 6115
-    bool useView = false;      // 6114
-    bool show[5] = {};         // 6104, 6105, 6106, 6108, 6107 (bits 0-4 cleared when shown)
-    bool extra[5] = {};        // 6109-6113 (bits 7-11)
-    bool atViewZoom = false;   // 6116 (bit 13)
+    bool useView = false;  // 6114
+    bool show[5] = {};  // 6104, 6105, 6106, 6108, 6107 (bits 0-4 cleared when shown)
+    bool extra[5] = {};  // 6109-6113 (bits 7-11)
+    bool atViewZoom = false;  // 6116 (bit 13)
 };
 std::uint32_t PrintOptionsFromChoices(const PrintChoices& choices, bool force);
 // viewFlags stand for bits 0-4 when the value says to use the view's settings.

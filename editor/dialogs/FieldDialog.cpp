@@ -9,34 +9,34 @@
 
 #include <limits>
 
-std::vector<QWidget*> AddFieldRows(QFormLayout& form, QWidget* parent, const std::vector<DialogField>& fields) {
+std::vector<QWidget*> AddFieldRows(QFormLayout& form, QWidget* parent, const std::vector<DialogField>& fields)
+{
     std::vector<QWidget*> editors;
     for (const DialogField& field : fields) {
         QWidget* editor = nullptr;
         switch (field.kind) {
-            case DialogField::kNumber: {
-                auto* spin = new QSpinBox(parent);
-                const bool ranged = field.low != 0 || field.high != 0;
-                spin->setRange(ranged ? field.low : std::numeric_limits<int>::min(),
-                               ranged ? field.high : std::numeric_limits<int>::max());
-                spin->setValue(field.number);
-                editor = spin;
-                break;
-            }
-            case DialogField::kText: editor = new QLineEdit(QString::fromStdString(field.text), parent); break;
-            case DialogField::kFlag: {
-                auto* box = new QCheckBox(parent);
-                box->setChecked(field.number != 0);
-                editor = box;
-                break;
-            }
-            case DialogField::kChoice: {
-                auto* combo = new QComboBox(parent);
-                for (const std::string& choice : field.choices) combo->addItem(QString::fromStdString(choice));
-                combo->setCurrentIndex(field.number);
-                editor = combo;
-                break;
-            }
+        case DialogField::kNumber: {
+            auto* spin = new QSpinBox(parent);
+            const bool ranged = field.low != 0 || field.high != 0;
+            spin->setRange(ranged ? field.low : std::numeric_limits<int>::min(), ranged ? field.high : std::numeric_limits<int>::max());
+            spin->setValue(field.number);
+            editor = spin;
+            break;
+        }
+        case DialogField::kText: editor = new QLineEdit(QString::fromStdString(field.text), parent); break;
+        case DialogField::kFlag: {
+            auto* box = new QCheckBox(parent);
+            box->setChecked(field.number != 0);
+            editor = box;
+            break;
+        }
+        case DialogField::kChoice: {
+            auto* combo = new QComboBox(parent);
+            for (const std::string& choice : field.choices) combo->addItem(QString::fromStdString(choice));
+            combo->setCurrentIndex(field.number);
+            editor = combo;
+            break;
+        }
         }
         editor->setAccessibleName(QString::fromStdString(field.label));
         form.addRow(QString::fromStdString(field.label), editor);
@@ -45,7 +45,8 @@ std::vector<QWidget*> AddFieldRows(QFormLayout& form, QWidget* parent, const std
     return editors;
 }
 
-void ReadFieldRows(const std::vector<QWidget*>& editors, std::vector<DialogField>& fields) {
+void ReadFieldRows(const std::vector<QWidget*>& editors, std::vector<DialogField>& fields)
+{
     for (std::size_t i = 0; i < fields.size() && i < editors.size(); ++i) {
         QWidget* editor = editors[i];
         if (auto* spin = qobject_cast<QSpinBox*>(editor)) fields[i].number = spin->value();
@@ -56,7 +57,8 @@ void ReadFieldRows(const std::vector<QWidget*>& editors, std::vector<DialogField
 }
 
 FieldDialog::FieldDialog(QWidget* parent, const std::string& title, const std::vector<DialogField>& fields)
-    : QDialog(parent), fields_(fields) {
+    : QDialog(parent), fields_(fields)
+{
     setWindowTitle(QString::fromStdString(title));
     auto* form = new QFormLayout(this);
     editors_ = AddFieldRows(*form, this, fields_);
@@ -66,13 +68,15 @@ FieldDialog::FieldDialog(QWidget* parent, const std::string& title, const std::v
     form->addRow(buttons);
 }
 
-std::vector<DialogField> FieldDialog::Values() const {
+std::vector<DialogField> FieldDialog::Values() const
+{
     std::vector<DialogField> out = fields_;
     ReadFieldRows(editors_, out);
     return out;
 }
 
-int RunFieldDialog(QWidget* parent, const std::string& title, std::vector<DialogField>& fields) {
+int RunFieldDialog(QWidget* parent, const std::string& title, std::vector<DialogField>& fields)
+{
     FieldDialog dialog(parent, title, fields);
     if (dialog.exec() != QDialog::Accepted) return 2;
     fields = dialog.Values();

@@ -17,7 +17,7 @@ struct DialogField {
     std::string label;
     int number = 0;  // kNumber: the value; kFlag: 0 or 1; kChoice: the index
     int low = 0, high = 0;  // kNumber's range (both 0: any)
-    std::string text;       // kText
+    std::string text;  // kText
     std::vector<std::string> choices;  // kChoice
 };
 

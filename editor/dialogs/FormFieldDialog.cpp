@@ -105,10 +105,7 @@ CFormFieldDlg::CFormFieldDlg(QWidget* parent, bool edit, const Values& values, c
     name_->setFocus();
 }
 
-void CFormFieldDlg::SaveValueText()
-{
-    (shownType_ == kPictureType ? values_.picture : values_.value) = value_->text().toStdString();
-}
+void CFormFieldDlg::SaveValueText() { (shownType_ == kPictureType ? values_.picture : values_.value) = value_->text().toStdString(); }
 
 void CFormFieldDlg::ApplyType()
 {

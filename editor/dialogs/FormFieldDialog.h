@@ -25,7 +25,7 @@ public:
 
     struct Values {
         std::string name, value, picture, folder;
-        int type = 0;   // index 0-6 (the type code less 4141)
+        int type = 0;  // index 0-6 (the type code less 4141)
         int size = 20;  // 1-999
     };
     // names: the names the document's fields have already.

@@ -14,8 +14,7 @@ bool CPSFrameWnd::CreateFrame(QWidget* parentView)
 {
     if (!parentView) return false;
     QWidget* top = parentView->window();
-    setParent(top, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowCloseButtonHint);
+    setParent(top, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowIcon(top ? top->windowIcon() : QIcon());
     setStatusBar(nullptr);
     return true;
@@ -23,8 +22,7 @@ bool CPSFrameWnd::CreateFrame(QWidget* parentView)
 
 CPSheetFramed::CPSheetFramed(unsigned captionId, QWidget* ownerView, int firstPage)
     : CLWZPropertySheet(captionId, nullptr, firstPage), owner_(ownerView)
-{
-}
+{}
 
 CPSheetFramed::~CPSheetFramed()
 {

@@ -193,8 +193,7 @@ CFunctionDlg::CFunctionDlg(QWidget* parent, Setup setup) : QDialog(parent), setu
     nameEdit_->setText(QString::fromStdString(name_));
 
     connect(nameEdit_, &QLineEdit::textChanged, this, [this] { OnNameChanged(); });
-    connect(list_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { nameEdit_->setText(item->text()); });
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { nameEdit_->setText(item->text()); });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         nameEdit_->setText(item->text());
         accept();

@@ -35,7 +35,7 @@ public:
     };
     struct Setup {
         bool edit = false;
-        std::string name;   // as the function node gives it
+        std::string name;  // as the function node gives it
         int kind = 0;
         int placement = 0;  // 0 automatic, 1 above and below, 2 beside
         std::vector<Builtin> builtins;

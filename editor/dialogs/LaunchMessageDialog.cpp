@@ -29,7 +29,7 @@ bool CLaunchMessageDlg::Create()
     }
     // Centred over the owner, or on the screen without one.
     adjustSize();
-    const QRect over = parentWidget() ? parentWidget()->window()->frameGeometry()
+    const QRect over = parentWidget()                     ? parentWidget()->window()->frameGeometry()
                        : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect();
     if (over.isValid()) move(over.center() - rect().center());

@@ -60,16 +60,16 @@ QImage MathCell(const QString& text, QSize size)
 
 // What each of the 18 large operators looks like (the editor's private
 // codes shown by their standard counterparts).
-const char16_t* const kOperatorPictures[COperatorDlg::kCount] = {
-    u"\u222B", u"\u222C", u"\u222D", u"\u2A0C", u"\u222B\u22EF\u222B", u"\u222E", u"\u2211", u"\u220F", u"\u22C2",
-    u"\u22C0", u"\u2A01", u"\u2A00", u"\u2A06", u"\u2210", u"\u22C3", u"\u22C1", u"\u2A04", u"\u2A02"};
+const char16_t* const kOperatorPictures[COperatorDlg::kCount] = {u"\u222B", u"\u222C", u"\u222D", u"\u2A0C", u"\u222B\u22EF\u222B",
+                                                                 u"\u222E", u"\u2211", u"\u220F", u"\u22C2", u"\u22C0",
+                                                                 u"\u2A01", u"\u2A00", u"\u2A06", u"\u2210", u"\u22C3",
+                                                                 u"\u22C1", u"\u2A04", u"\u2A02"};
 
 }  // namespace
 
 // ---- What they share ---------------------------------------------------------------------
 
-CObjectDlg::CObjectDlg(QWidget* parent, unsigned templateId, int captionPart)
-    : QDialog(parent), templateId_(templateId)
+CObjectDlg::CObjectDlg(QWidget* parent, unsigned templateId, int captionPart) : QDialog(parent), templateId_(templateId)
 {
     const DialogTexts texts(templateId);
     setWindowTitle(QString::fromStdString(texts.Caption(captionPart, 40)));
@@ -112,10 +112,7 @@ QPushButton* CObjectDlg::AddButtons(QVBoxLayout* column)
 // ---- Matrix alignment --------------------------------------------------------------------
 
 CAlignmentDlg::CAlignmentDlg(QWidget* parent, bool whole, int column, int baseline, int fence)
-    : CObjectDlg(parent, kTemplate, whole ? 0 : 1),
-      whole_(whole),
-      column_(Clamp(column, 0, 2, -1)),
-      baseline_(Clamp(baseline, 0, 2, -1)),
+    : CObjectDlg(parent, kTemplate, whole ? 0 : 1), whole_(whole), column_(Clamp(column, 0, 2, -1)), baseline_(Clamp(baseline, 0, 2, -1)),
       fence_(Clamp(fence, 0, 5, 0))
 {
     auto* column_layout = new QVBoxLayout(this);
@@ -200,8 +197,7 @@ CLabelDlg::CLabelDlg(QWidget* parent, bool edit, int position)
 
 // ---- Radical -----------------------------------------------------------------------------
 
-CRadicalDlg::CRadicalDlg(QWidget* parent, int mode, int form)
-    : CObjectDlg(parent, kTemplate, mode == 2 ? 1 : 0), form_(form == 1 ? 1 : 0)
+CRadicalDlg::CRadicalDlg(QWidget* parent, int mode, int form) : CObjectDlg(parent, kTemplate, mode == 2 ? 1 : 0), form_(form == 1 ? 1 : 0)
 {
     const DialogTexts texts(kTemplate);
     auto* column = new QVBoxLayout(this);
@@ -236,9 +232,7 @@ void CRadicalDlg::accept()
 // ---- Large operator ----------------------------------------------------------------------
 
 COperatorDlg::COperatorDlg(QWidget* parent, bool edit, int symbol, int limits, int size)
-    : CObjectDlg(parent, kTemplate, edit ? 1 : 0),
-      symbol_(Clamp(symbol, 0, kCount - 1, 0)),
-      limits_(Clamp(limits, 0, 2, 0)),
+    : CObjectDlg(parent, kTemplate, edit ? 1 : 0), symbol_(Clamp(symbol, 0, kCount - 1, 0)), limits_(Clamp(limits, 0, 2, 0)),
       size_(Clamp(size, 0, 2, 0))
 {
     const DialogTexts texts(kTemplate);
@@ -269,12 +263,9 @@ void COperatorDlg::accept()
 
 // ---- New matrix --------------------------------------------------------------------------
 
-CInsertMatrixDlg::CInsertMatrixDlg(QWidget* parent, int rows, int columns, int columnAlign, int vertical, int fence,
-                                   int maxRows, int maxColumns, bool table)
-    : CObjectDlg(parent, kTemplate, table ? 1 : 0),
-      maxRows_(std::max(maxRows, 1)),
-      maxColumns_(std::max(maxColumns, 1)),
-      table_(table)
+CInsertMatrixDlg::CInsertMatrixDlg(QWidget* parent, int rows, int columns, int columnAlign, int vertical, int fence, int maxRows,
+                                   int maxColumns, bool table)
+    : CObjectDlg(parent, kTemplate, table ? 1 : 0), maxRows_(std::max(maxRows, 1)), maxColumns_(std::max(maxColumns, 1)), table_(table)
 {
     rows_ = Clamp(rows, 1, maxRows_, std::min(2, maxRows_));
     columns_ = Clamp(columns, 1, maxColumns_, std::min(2, maxColumns_));
@@ -286,8 +277,7 @@ CInsertMatrixDlg::CInsertMatrixDlg(QWidget* parent, int rows, int columns, int c
     column->setSizeConstraint(QLayout::SetFixedSize);
     auto* top = new QHBoxLayout;
     auto* fields = new QGridLayout;
-    const auto makeField = [&](CSpinEdit*& edit, unsigned editId, unsigned arrowsId, unsigned labelId, int maximum,
-                               int value, int row) {
+    const auto makeField = [&](CSpinEdit*& edit, unsigned editId, unsigned arrowsId, unsigned labelId, int maximum, int value, int row) {
         edit = new CSpinEdit(this);
         edit->CreateSpinButton(editId, this, arrowsId);
         edit->SetRange(1, maximum, value, false, 0, kWholeNumbers);
@@ -340,8 +330,7 @@ void CInsertMatrixDlg::FieldEdited()
 {
     int value = 0;
     if (rowsEdit_ && rowsEdit_->ParseText() && rowsEdit_->Validate() && rowsEdit_->GetValue(&value)) rows_ = value;
-    if (columnsEdit_ && columnsEdit_->ParseText() && columnsEdit_->Validate() && columnsEdit_->GetValue(&value))
-        columns_ = value;
+    if (columnsEdit_ && columnsEdit_->ParseText() && columnsEdit_->Validate() && columnsEdit_->GetValue(&value)) columns_ = value;
     if (preview_) preview_->update();
 }
 
@@ -384,36 +373,36 @@ void CInsertMatrixDlg::DrawPreview(QPainter& painter, QSize area)
         const int out = side == 0 ? -1 : 1;
         const int edge = side == 0 ? box.left() : box.right() + 1;
         switch (fence_) {
-            case 1: {
-                const int x = edge + out * 6;
-                painter.drawLine(x, top, x, bottom);
-                painter.drawLine(x, top, edge, top);
-                painter.drawLine(x, bottom, edge, bottom);
-                break;
-            }
-            case 2: {
-                const int x = edge + out * 5;
-                painter.drawLine(edge, top, x, top + 5);
-                painter.drawLine(x, top + 5, x, middle - 5);
-                painter.drawLine(x, middle - 5, edge + out * 10, middle);
-                painter.drawLine(edge + out * 10, middle, x, middle + 5);
-                painter.drawLine(x, middle + 5, x, bottom - 5);
-                painter.drawLine(x, bottom - 5, edge, bottom);
-                break;
-            }
-            case 3: painter.drawLine(edge + out * 6, top, edge + out * 6, bottom); break;
-            case 4:
-                painter.drawLine(edge + out * 4, top, edge + out * 4, bottom);
-                painter.drawLine(edge + out * 8, top, edge + out * 8, bottom);
-                break;
-            case 5: {
-                const int x = edge + out * 8;
-                painter.drawLine(edge, top, x, top + 6);
-                painter.drawLine(x, top + 6, x, bottom - 6);
-                painter.drawLine(x, bottom - 6, edge, bottom);
-                break;
-            }
-            default: break;
+        case 1: {
+            const int x = edge + out * 6;
+            painter.drawLine(x, top, x, bottom);
+            painter.drawLine(x, top, edge, top);
+            painter.drawLine(x, bottom, edge, bottom);
+            break;
+        }
+        case 2: {
+            const int x = edge + out * 5;
+            painter.drawLine(edge, top, x, top + 5);
+            painter.drawLine(x, top + 5, x, middle - 5);
+            painter.drawLine(x, middle - 5, edge + out * 10, middle);
+            painter.drawLine(edge + out * 10, middle, x, middle + 5);
+            painter.drawLine(x, middle + 5, x, bottom - 5);
+            painter.drawLine(x, bottom - 5, edge, bottom);
+            break;
+        }
+        case 3: painter.drawLine(edge + out * 6, top, edge + out * 6, bottom); break;
+        case 4:
+            painter.drawLine(edge + out * 4, top, edge + out * 4, bottom);
+            painter.drawLine(edge + out * 8, top, edge + out * 8, bottom);
+            break;
+        case 5: {
+            const int x = edge + out * 8;
+            painter.drawLine(edge, top, x, top + 6);
+            painter.drawLine(x, top + 6, x, bottom - 6);
+            painter.drawLine(x, bottom - 6, edge, bottom);
+            break;
+        }
+        default: break;
         }
     }
 }
@@ -449,8 +438,7 @@ CFractionDlg::CFractionDlg(QWidget* parent, int bar, int size, bool defaults)
         painter.setPen(Qt::black);
         painter.drawRect(QRect(QPoint(7 * b, (big ? 4 : 5) * c), QPoint((big ? 10 : 9) * b, 7 * c)));
         painter.drawRect(QRect(QPoint(7 * b, 9 * c), QPoint((big ? 10 : 9) * b, (big ? 12 : 11) * c)));
-        if (bar_ != 0)
-            painter.fillRect(QRect(6 * b, 8 * c, ((big ? 11 : 10) - 6) * b, bar_ == 2 ? 2 : 1), Qt::black);
+        if (bar_ != 0) painter.fillRect(QRect(6 * b, 8 * c, ((big ? 11 : 10) - 6) * b, bar_ == 2 ? 2 : 1), Qt::black);
     });
     preview->setObjectName(QString::number(kPreview));
     top->addWidget(RadioGroup(6023, kFirstBar, 3, &bar_));
@@ -483,8 +471,7 @@ CInsertRowsColsDlg::CInsertRowsColsDlg(QWidget* parent, bool rows, const Grid& g
     column->setSizeConstraint(QLayout::SetFixedSize);
     auto* top = new QHBoxLayout;
     auto* fields = new QGridLayout;
-    const auto makeField = [&](CSpinEdit*& edit, unsigned editId, unsigned arrowsId, unsigned labelId, int maximum,
-                               int value, int row) {
+    const auto makeField = [&](CSpinEdit*& edit, unsigned editId, unsigned arrowsId, unsigned labelId, int maximum, int value, int row) {
         edit = new CSpinEdit(this);
         edit->CreateSpinButton(editId, this, arrowsId);
         edit->SetRange(1, maximum, value, false, 0, kWholeNumbers);
@@ -570,13 +557,11 @@ namespace {
 
 // The characters an HTML field's code keeps as references, in the order
 // they are written.
-const std::pair<const char*, const char*> kHtmlReferences[] = {
-    {"%", "&#037;"}, {"{", "&#123;"}, {"}", "&#125;"}, {"\\", "&#092;"}};
+const std::pair<const char*, const char*> kHtmlReferences[] = {{"%", "&#037;"}, {"{", "&#123;"}, {"}", "&#125;"}, {"\\", "&#092;"}};
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
 {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
     return text;
 }
 
@@ -594,14 +579,10 @@ std::string CTexButtonDlg::HtmlCodeStored(std::string shown)
     return shown;
 }
 
-CTexButtonDlg::CTexButtonDlg(QWidget* parent, bool edit, bool html, const bool showLabel, const std::string& label,
-                             const std::string& code, bool codeOptional)
-    : CObjectDlg(parent, kTemplate, edit ? 1 : 0),
-      html_(html),
-      showLabel_(showLabel || html),
-      codeOptional_(codeOptional || html),
-      label_(label),
-      code_(code)
+CTexButtonDlg::CTexButtonDlg(QWidget* parent, bool edit, bool html, const bool showLabel, const std::string& label, const std::string& code,
+                             bool codeOptional)
+    : CObjectDlg(parent, kTemplate, edit ? 1 : 0), html_(html), showLabel_(showLabel || html), codeOptional_(codeOptional || html),
+      label_(label), code_(code)
 {
     const DialogTexts texts(kTemplate);
     if (html) {
@@ -673,8 +654,7 @@ std::string Trimmed(const std::string& text)
 
 }  // namespace
 
-CTexButtonNameDlg::CTexButtonNameDlg(QWidget* parent, int mode, const std::string& name,
-                                     const std::vector<std::string>& names)
+CTexButtonNameDlg::CTexButtonNameDlg(QWidget* parent, int mode, const std::string& name, const std::vector<std::string>& names)
     : CObjectDlg(parent, kTemplate, mode), mode_(mode), name_(name), opening_(name)
 {
     const DialogTexts texts(kTemplate);
@@ -737,10 +717,7 @@ int CTexButtonRefDlg::KindPosition(bool wide, int code)
 
 CTexButtonRefDlg::CTexButtonRefDlg(QWidget* parent, bool edit, bool wide, int code, const std::string& name,
                                    const std::vector<std::string>& names)
-    : CObjectDlg(parent, wide ? kWideTemplate : kTemplate, edit ? 1 : 0),
-      wide_(wide),
-      position_(KindPosition(wide, code)),
-      name_(name)
+    : CObjectDlg(parent, wide ? kWideTemplate : kTemplate, edit ? 1 : 0), wide_(wide), position_(KindPosition(wide, code)), name_(name)
 {
     const DialogTexts texts(templateId_);
     auto* column = new QVBoxLayout(this);

@@ -94,8 +94,8 @@ public:
     static constexpr unsigned kTemplate = 6272;
     static constexpr unsigned kRowsEdit = 6038, kColumnsEdit = 6039, kRowsLabel = 6178, kColumnsLabel = 6179;
     static constexpr unsigned kFirstColumnAlign = 6079, kFirstVertical = 6083, kFirstFence = 6086;
-    CInsertMatrixDlg(QWidget* parent, int rows, int columns, int columnAlign, int vertical, int fence, int maxRows,
-                     int maxColumns, bool table = false);
+    CInsertMatrixDlg(QWidget* parent, int rows, int columns, int columnAlign, int vertical, int fence, int maxRows, int maxColumns,
+                     bool table = false);
     bool IsTable() const { return table_; }
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
@@ -215,8 +215,8 @@ private:
 class CTexButtonDlg : public CObjectDlg {
 public:
     static constexpr unsigned kTemplate = 6305, kLabelEdit = 6038, kCodeEdit = 6039, kShowLabel = 6104;
-    CTexButtonDlg(QWidget* parent, bool edit, bool html, bool showLabel, const std::string& label,
-                  const std::string& code, bool codeOptional = false);
+    CTexButtonDlg(QWidget* parent, bool edit, bool html, bool showLabel, const std::string& label, const std::string& code,
+                  bool codeOptional = false);
     bool ShowLabel() const { return showLabel_; }
     // As stored in the document (an HTML field's code with its references).
     std::string Label() const { return label_; }
@@ -272,8 +272,7 @@ private:
 class CTexButtonRefDlg : public CObjectDlg {
 public:
     static constexpr unsigned kTemplate = 6319, kWideTemplate = 6483, kNameCombo = 6136, kFirstKind = 6078;
-    CTexButtonRefDlg(QWidget* parent, bool edit, bool wide, int code, const std::string& name,
-                     const std::vector<std::string>& names);
+    CTexButtonRefDlg(QWidget* parent, bool edit, bool wide, int code, const std::string& name, const std::vector<std::string>& names);
     // The button's code for a radio position and back; codes not offered
     // count as the first position.
     static int KindCode(bool wide, int position);

@@ -2,8 +2,8 @@
 
 #include "DateStamp.h"
 
-void PictureAxis::Init(std::int32_t naturalLength, std::int32_t maximumLength, std::int32_t minimumLength,
-                       std::int32_t windowStart, std::int32_t windowEnd, std::int32_t visible)
+void PictureAxis::Init(std::int32_t naturalLength, std::int32_t maximumLength, std::int32_t minimumLength, std::int32_t windowStart,
+                       std::int32_t windowEnd, std::int32_t visible)
 {
     natural = naturalLength;
     maximum = maximumLength;

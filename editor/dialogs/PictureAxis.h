@@ -31,12 +31,12 @@ public:
     // From a frame's record: the natural, largest and smallest lengths, the
     // crop window and the visible length. An empty window shows the whole
     // at the maximum; a picture of no natural length takes the full one.
-    void Init(std::int32_t naturalLength, std::int32_t maximumLength, std::int32_t minimumLength,
-              std::int32_t windowStart, std::int32_t windowEnd, std::int32_t visible);
+    void Init(std::int32_t naturalLength, std::int32_t maximumLength, std::int32_t minimumLength, std::int32_t windowStart,
+              std::int32_t windowEnd, std::int32_t visible);
 
     std::int32_t Window() const { return cropEnd - cropStart; }
     std::int32_t Visible() const;
-    std::int32_t Ratio() const;       // 16.16
+    std::int32_t Ratio() const;  // 16.16
     std::int32_t Percentage() const;  // whole per cent
 
     // ratio and length are rewritten with what was taken when limited.

@@ -22,7 +22,8 @@ constexpr int kWriteType = 2;
 constexpr unsigned kOkText = 4232;
 constexpr unsigned kCancelText = 4233;
 
-QString ResString(unsigned id, const char* fallback) {
+QString ResString(unsigned id, const char* fallback)
+{
     const TextString text = GetResText(id);
     return text.IsEmpty() ? QString::fromUtf8(fallback) : QString::fromUtf8(text.c_str());
 }
@@ -31,8 +32,8 @@ QString ResString(unsigned id, const char* fallback) {
 
 // ---- Page ---------------------------------------------------------------------------
 
-CLWZPropertyPage::CLWZPropertyPage(unsigned templateId, unsigned captionId, lwp::ModuleHandle templates)
-    : templateId_(templateId) {
+CLWZPropertyPage::CLWZPropertyPage(unsigned templateId, unsigned captionId, lwp::ModuleHandle templates) : templateId_(templateId)
+{
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(templates ? templates : GetAppResourceHandle(), templateId, layout)) {
         // Controls are placed in dialog units: the page is never smaller
@@ -47,7 +48,8 @@ CLWZPropertyPage::CLWZPropertyPage(unsigned templateId, unsigned captionId, lwp:
 
 CLWZPropertyPage::~CLWZPropertyPage() = default;
 
-void CLWZPropertyPage::Open() {
+void CLWZPropertyPage::Open()
+{
     if (opened_) return;
     opened_ = true;
     OnInitDialog();
@@ -59,8 +61,8 @@ void CLWZPropertySheet::SetSettings(IniDbase* settings) { gSettings = settings; 
 
 IniDbase* CLWZPropertySheet::Settings() { return gSettings; }
 
-CLWZPropertySheet::CLWZPropertySheet(unsigned captionId, QWidget* parent, int firstPage)
-    : QDialog(parent), firstPage_(firstPage) {
+CLWZPropertySheet::CLWZPropertySheet(unsigned captionId, QWidget* parent, int firstPage) : QDialog(parent), firstPage_(firstPage)
+{
     setWindowTitle(QString::fromUtf8(GetResText(captionId).c_str()).remove(QLatin1Char('&')));
     tabs_ = new QTabWidget(this);
     // Every page's tab in sight: the sheet is as wide as its tabs.
@@ -84,30 +86,35 @@ CLWZPropertySheet::CLWZPropertySheet(unsigned captionId, QWidget* parent, int fi
 
 CLWZPropertySheet::~CLWZPropertySheet() = default;
 
-void CLWZPropertySheet::AddPage(CLWZPropertyPage* page) {
+void CLWZPropertySheet::AddPage(CLWZPropertyPage* page)
+{
     if (!page) return;
     pages_.push_back(page);
     QSignalBlocker block(tabs_);
     tabs_->addTab(page, page->Caption());
 }
 
-CLWZPropertyPage* CLWZPropertySheet::Page(int index) const {
+CLWZPropertyPage* CLWZPropertySheet::Page(int index) const
+{
     return index >= 0 && index < PageCount() ? pages_[static_cast<std::size_t>(index)].data() : nullptr;
 }
 
 int CLWZPropertySheet::ActiveIndex() const { return tabs_->currentIndex(); }
 
-void CLWZPropertySheet::SetPageMemory(int section, int key) {
+void CLWZPropertySheet::SetPageMemory(int section, int key)
+{
     section_ = section;
     key_ = key;
 }
 
-void CLWZPropertySheet::SaveActivePage() {
+void CLWZPropertySheet::SaveActivePage()
+{
     if (section_ < 0 || key_ < 0 || !gSettings) return;
     gSettings->WriteInt(section_, key_, ActiveIndex() < 0 ? 0 : ActiveIndex(), kWriteType);
 }
 
-void CLWZPropertySheet::ChooseStartPage() {
+void CLWZPropertySheet::ChooseStartPage()
+{
     int index = firstPage_;
     if (section_ != -1 && key_ != -1 && gSettings) {
         int remembered = 0;
@@ -123,7 +130,8 @@ void CLWZPropertySheet::ChooseStartPage() {
     OnTabChanged(index);
 }
 
-void CLWZPropertySheet::OnTabChanged(int index) {
+void CLWZPropertySheet::OnTabChanged(int index)
+{
     if (switching_) return;
     if (index == shown_) return;
     CLWZPropertyPage* leaving = Page(shown_);
@@ -141,23 +149,27 @@ void CLWZPropertySheet::OnTabChanged(int index) {
     }
 }
 
-bool CLWZPropertySheet::SetActivePage(int index) {
+bool CLWZPropertySheet::SetActivePage(int index)
+{
     if (!Page(index)) return false;
     tabs_->setCurrentIndex(index);
     return ActiveIndex() == index;
 }
 
-void CLWZPropertySheet::showEvent(QShowEvent* event) {
+void CLWZPropertySheet::showEvent(QShowEvent* event)
+{
     if (shown_ < 0) ChooseStartPage();
     QDialog::showEvent(event);
 }
 
-int CLWZPropertySheet::DoModal() {
+int CLWZPropertySheet::DoModal()
+{
     ChooseStartPage();
     return exec() == QDialog::Accepted ? kIdOk : kIdCancel;
 }
 
-void CLWZPropertySheet::OnOK() {
+void CLWZPropertySheet::OnOK()
+{
     CLWZPropertyPage* active = Page(ActiveIndex());
     if (active && !active->OnKillActive()) return;
     SaveActivePage();
@@ -166,7 +178,8 @@ void CLWZPropertySheet::OnOK() {
     QDialog::accept();
 }
 
-void CLWZPropertySheet::OnCancel() {
+void CLWZPropertySheet::OnCancel()
+{
     SaveActivePage();
     for (CLWZPropertyPage* page : pages_)
         if (page && page->IsOpened()) page->OnCancel();

@@ -63,10 +63,7 @@ bool NumberField(const std::vector<std::string>& fields, std::size_t n, int& val
     return true;
 }
 
-std::string TextField(const std::vector<std::string>& fields, std::size_t n)
-{
-    return n <= fields.size() ? fields[n - 1] : std::string();
-}
+std::string TextField(const std::vector<std::string>& fields, std::size_t n) { return n <= fields.size() ? fields[n - 1] : std::string(); }
 
 // A flag field is on for any number but 0 and -1.
 bool FlagField(const std::vector<std::string>& fields, std::size_t n)
@@ -122,8 +119,8 @@ QDialogButtonBox* AddButtons(QDialog* dialog, const DialogTexts& texts)
 }
 
 // A length field: its label, the edit with its arrows, in a row of a grid.
-CSpinEdit* AddLengthRow(QDialog* dialog, QGridLayout* grid, int row, const DialogTexts& texts, unsigned labelId,
-                        unsigned editId, unsigned arrowsId)
+CSpinEdit* AddLengthRow(QDialog* dialog, QGridLayout* grid, int row, const DialogTexts& texts, unsigned labelId, unsigned editId,
+                        unsigned arrowsId)
 {
     auto* edit = new CSpinEdit(dialog);
     edit->CreateSpinButton(editId, dialog, arrowsId);
@@ -135,10 +132,7 @@ CSpinEdit* AddLengthRow(QDialog* dialog, QGridLayout* grid, int row, const Dialo
 // "a" and "b" with the chosen space between them.
 class SpacePreview : public QWidget {
 public:
-    SpacePreview(QWidget* parent, std::function<int()> kind) : QWidget(parent), kind_(std::move(kind))
-    {
-        setMinimumSize(120, 36);
-    }
+    SpacePreview(QWidget* parent, std::function<int()> kind) : QWidget(parent), kind_(std::move(kind)) { setMinimumSize(120, 36); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -186,22 +180,21 @@ std::string StoreHSpaceSetting(const SpaceSpec& spec, const std::string& stored)
 {
     const std::vector<std::string> old = SplitFields(stored);
     return JoinFields({std::to_string(spec.type), TextField(old, 2), TextField(old, 3), spec.firstText.c_str(),
-                       std::to_string(spec.fillFactor), spec.isFill ? "1" : "0", spec.starred ? "1" : "0",
-                       std::to_string(spec.leader)});
+                       std::to_string(spec.fillFactor), spec.isFill ? "1" : "0", spec.starred ? "1" : "0", std::to_string(spec.leader)});
 }
 
 int CHSpaceDlg::PreviewGap(int kind)
 {
     if (kind < 0 || kind >= 11) return -2;
     switch (kind) {
-        case 0:
-        case 1:
-        case 2: return -1;
-        case 3: return 18;
-        case 4: return 36;
-        case 5: return 3;
-        case 6: return 5;
-        default: return 0;
+    case 0:
+    case 1:
+    case 2: return -1;
+    case 3: return 18;
+    case 4: return 36;
+    case 5: return 3;
+    case 6: return 5;
+    default: return 0;
     }
 }
 
@@ -310,11 +303,10 @@ CHSpaceDlg::CHSpaceDlg(QWidget* parent, SpaceSpec& spec, int mode) : QDialog(par
     unit_ = UnitOfText(spec_.firstText.c_str(), 1);
     unitCombo_->FillAndSelectUnit(unit_);
     connect(unitCombo_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { OnUnitChange(); });
-    dimension_->SetRangeFromText("-22in", "22in", spec_.firstText.c_str(), false,
-                                 MeasureFlags::kMinus | MeasureFlags::kPoint, 0);
+    dimension_->SetRangeFromText("-22in", "22in", spec_.firstText.c_str(), false, MeasureFlags::kMinus | MeasureFlags::kPoint, 0);
     dimension_->ApplyUnit(unit_, 3, 0);
-    stretch_->SetRange(0, 10000, static_cast<int>(static_cast<long long>(spec_.fillFactor) * 100 / SpaceSpec::kUnitFactor),
-                       false, MeasureFlags::kPoint, kPercentUnit);
+    stretch_->SetRange(0, 10000, static_cast<int>(static_cast<long long>(spec_.fillFactor) * 100 / SpaceSpec::kUnitFactor), false,
+                       MeasureFlags::kPoint, kPercentUnit);
     stretch_->ApplyUnit(kPercentUnit, 2, 0);
 
     unsigned radio = mode_ >= 2 ? kFirstFixed : kNoSpace;
@@ -458,8 +450,8 @@ void LoadSpaceKindDefault(SpaceSpec& spec, const std::string& stored, int mode)
 
 std::string StoreSpaceKindDefault(const SpaceSpec& spec)
 {
-    return JoinFields({std::to_string(spec.type), spec.thirdText.c_str(), std::to_string(spec.fillFactor),
-                       spec.isFill ? "1" : "0", spec.starred ? "1" : "0"});
+    return JoinFields({std::to_string(spec.type), spec.thirdText.c_str(), std::to_string(spec.fillFactor), spec.isFill ? "1" : "0",
+                       spec.starred ? "1" : "0"});
 }
 
 CSpaceKindDlg::CSpaceKindDlg(QWidget* parent, SpaceSpec& spec, int mode) : QDialog(parent), spec_(spec)
@@ -508,8 +500,7 @@ CSpaceKindDlg::CSpaceKindDlg(QWidget* parent, SpaceSpec& spec, int mode) : QDial
     unit_ = UnitOfText(spec_.thirdText.c_str(), 1);
     unitCombo_->FillAndSelectUnit(unit_);
     connect(unitCombo_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { OnUnitChange(); });
-    amount_->SetRangeFromText("-22in", "22in", spec_.thirdText.c_str(), false,
-                              MeasureFlags::kMinus | MeasureFlags::kPoint, 0);
+    amount_->SetRangeFromText("-22in", "22in", spec_.thirdText.c_str(), false, MeasureFlags::kMinus | MeasureFlags::kPoint, 0);
     amount_->ApplyUnit(unit_, -1, 0);
     Expand(spec_.type == 28);
 }
@@ -618,9 +609,8 @@ void CRuleObjectDlg::accept()
         TextString* text;
         unsigned label;
     };
-    const Length lengths[] = {{lift_, &spec_.thirdText, kLiftLabel},
-                              {width_, &spec_.firstText, kWidthLabel},
-                              {height_, &spec_.secondText, kHeightLabel}};
+    const Length lengths[] = {
+        {lift_, &spec_.thirdText, kLiftLabel}, {width_, &spec_.firstText, kWidthLabel}, {height_, &spec_.secondText, kHeightLabel}};
     std::string texts[3];
     for (std::size_t i = 0; i < 3; ++i) {
         if (!lengths[i].edit->FormatValueWithUnit(texts[i], 2)) {

@@ -27,8 +27,7 @@ constexpr unsigned kCloseText = 4234;
 // The scope check box keeps its state from one check to the next.
 bool g_fromCaret = false;
 
-template <class T>
-T* Control(const QWidget* parent, unsigned id)
+template <class T> T* Control(const QWidget* parent, unsigned id)
 {
     return qobject_cast<T*>(afx::GetDlgItem(const_cast<QWidget*>(parent), id));
 }
@@ -44,8 +43,7 @@ void Build(QDialog* dialog, lwp::ModuleHandle templates, unsigned id)
 
 void OnClick(const QWidget* dialog, unsigned id, const std::function<void()>& action)
 {
-    if (auto* button = Control<QPushButton>(dialog, id))
-        QObject::connect(button, &QPushButton::clicked, button, action);
+    if (auto* button = Control<QPushButton>(dialog, id)) QObject::connect(button, &QPushButton::clicked, button, action);
 }
 
 void Enable(const QWidget* dialog, unsigned id, bool on)
@@ -74,10 +72,7 @@ std::vector<std::string> LanguageNames(SpellSettings& settings)
 // top edges less those of the main window.
 constexpr int kPlaceSection = 1115, kPlaceLeft = 1116, kPlaceTop = 1117;
 
-QWidget* MainWindowOf(const QDialog* dialog)
-{
-    return dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-}
+QWidget* MainWindowOf(const QDialog* dialog) { return dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr; }
 
 bool ReadOffset(SpellSettings& settings, int key, int& out)
 {
@@ -120,8 +115,7 @@ void SavePlace(const QDialog* dialog, SpellSettings& settings)
 
 // ---- The user's words -------------------------------------------------------
 
-CUserWordsDlg::CUserWordsDlg(QWidget* parent, lwp::ModuleHandle templates, SpellChecker& checker,
-                             SpellSettings& settings, int language)
+CUserWordsDlg::CUserWordsDlg(QWidget* parent, lwp::ModuleHandle templates, SpellChecker& checker, SpellSettings& settings, int language)
     : QDialog(parent), checker_(checker)
 {
     Build(this, templates, kTemplate);
@@ -253,10 +247,8 @@ void CUserWordsDlg::Apply(bool keep)
     if (keep)
         for (const Change& c : queue_) {
             if (c.word.empty()) continue;
-            if (c.add)
-                checker_.AddUserWord(c.word);
-            else
-                checker_.RemoveUserWord(c.word);
+            if (c.add) checker_.AddUserWord(c.word);
+            else checker_.RemoveUserWord(c.word);
         }
     queue_.clear();
 }
@@ -275,8 +267,7 @@ void CUserWordsDlg::reject()
 
 // ---- The word dialog ---------------------------------------------------------
 
-CSpellWordDlg::CSpellWordDlg(QWidget* parent, lwp::ModuleHandle templates, SpellWordRecord& record,
-                             SpellChecker* checker, bool confirm)
+CSpellWordDlg::CSpellWordDlg(QWidget* parent, lwp::ModuleHandle templates, SpellWordRecord& record, SpellChecker* checker, bool confirm)
     : QDialog(parent), record_(record), checker_(checker), confirm_(confirm), noSuggestions_(record.status == SpellWordRecord::kRepeated)
 {
     Build(this, templates, kTemplate);
@@ -352,8 +343,7 @@ void CSpellWordDlg::Change(int result)
 
 // ---- The options ---------------------------------------------------------------
 
-CSpellFlagsDlg::CSpellFlagsDlg(QWidget* parent, lwp::ModuleHandle templates, std::uint16_t flags)
-    : QDialog(parent), flags_(flags)
+CSpellFlagsDlg::CSpellFlagsDlg(QWidget* parent, lwp::ModuleHandle templates, std::uint16_t flags) : QDialog(parent), flags_(flags)
 {
     Build(this, templates, kTemplate);
     for (unsigned bit = 0; bit < 3; ++bit)
@@ -430,17 +420,10 @@ std::string CSpellInfoDlg::Text() const
 
 // ---- The start dialog ----------------------------------------------------------
 
-CSpellCheckDlg::CSpellCheckDlg(QWidget* parent, lwp::ModuleHandle templates, SpellChecker& checker,
-                               SpellSettings& settings, int language, std::uint16_t flags,
-                               const std::string& documentLanguage, std::function<bool(int)> userWords)
-    : QDialog(parent),
-      templates_(templates),
-      checker_(checker),
-      settings_(settings),
-      language_(language),
-      flags_(flags),
-      documentLanguage_(documentLanguage),
-      userWords_(std::move(userWords))
+CSpellCheckDlg::CSpellCheckDlg(QWidget* parent, lwp::ModuleHandle templates, SpellChecker& checker, SpellSettings& settings, int language,
+                               std::uint16_t flags, const std::string& documentLanguage, std::function<bool(int)> userWords)
+    : QDialog(parent), templates_(templates), checker_(checker), settings_(settings), language_(language), flags_(flags),
+      documentLanguage_(documentLanguage), userWords_(std::move(userWords))
 {
     Build(this, templates, kTemplate);
     RestorePlace(this, settings_);
@@ -479,8 +462,7 @@ void CSpellCheckDlg::Languages()
     if (settings_.Read(kSpellUserSection, 921, 0, chosen)) {
         try {
             GetSpellLanguageSetting(settings_, std::stoi(chosen), 1, current);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     CSpellLanguageDlg dialog(this, templates_, LanguageNames(settings_), current, documentLanguage_);
     if (runDialog(dialog) != QDialog::Accepted) return;

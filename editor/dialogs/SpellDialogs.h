@@ -30,8 +30,7 @@ public:
     // `checker` gives the suggestions (none when null). A repeated word
     // gets no suggestions: the label says so. With `confirm`, a change is
     // confirmed by alert 5055 first.
-    CSpellWordDlg(QWidget* parent, lwp::ModuleHandle templates, SpellWordRecord& record, SpellChecker* checker,
-                  bool confirm = false);
+    CSpellWordDlg(QWidget* parent, lwp::ModuleHandle templates, SpellWordRecord& record, SpellChecker* checker, bool confirm = false);
 
     QLineEdit* Word() const { return word_; }
     QListWidget* Suggestions() const { return suggestions_; }
@@ -70,8 +69,8 @@ private:
 class CSpellLanguageDlg : public QDialog {
 public:
     static constexpr unsigned kTemplate = 6299;
-    CSpellLanguageDlg(QWidget* parent, lwp::ModuleHandle templates, const std::vector<std::string>& names,
-                      const std::string& current, const std::string& document);
+    CSpellLanguageDlg(QWidget* parent, lwp::ModuleHandle templates, const std::vector<std::string>& names, const std::string& current,
+                      const std::string& document);
     const std::string& Current() const { return current_; }
     const std::string& Document() const { return document_; }
     QListWidget* List(unsigned id) const;
@@ -101,8 +100,7 @@ public:
     // Opens the checker's list of the language (entry 1-28) and shows its
     // words; Ready() is false when the list cannot be opened (the dialog is
     // then not to be shown).
-    CUserWordsDlg(QWidget* parent, lwp::ModuleHandle templates, SpellChecker& checker, SpellSettings& settings,
-                  int language);
+    CUserWordsDlg(QWidget* parent, lwp::ModuleHandle templates, SpellChecker& checker, SpellSettings& settings, int language);
     bool Ready() const { return ready_; }
     QListWidget* List() const { return list_; }
     QLineEdit* Edit() const { return edit_; }
@@ -147,9 +145,8 @@ public:
     // `documentLanguage` gets the name chosen for the document (the caller
     // stores it in the document's properties). `userWords` runs the user's
     // word list dialog for a language (none: the button is disabled).
-    CSpellCheckDlg(QWidget* parent, lwp::ModuleHandle templates, SpellChecker& checker, SpellSettings& settings,
-                   int language, std::uint16_t flags, const std::string& documentLanguage,
-                   std::function<bool(int language)> userWords = {});
+    CSpellCheckDlg(QWidget* parent, lwp::ModuleHandle templates, SpellChecker& checker, SpellSettings& settings, int language,
+                   std::uint16_t flags, const std::string& documentLanguage, std::function<bool(int language)> userWords = {});
 
     int Language() const { return language_; }
     std::uint16_t Flags() const { return flags_; }

@@ -14,7 +14,8 @@
 CSplashDlg::CSplashDlg() = default;
 CSplashDlg::~CSplashDlg() = default;
 
-bool CSplashDlg::CreateSplash(QWidget* parent, lwp::ModuleHandle templates, const std::string& programFolder) {
+bool CSplashDlg::CreateSplash(QWidget* parent, lwp::ModuleHandle templates, const std::string& programFolder)
+{
     afx::DialogTemplate layout;
     if (!afx::LoadDialogTemplate(templates, kTemplate, layout)) return false;
     setParent(parent, Qt::Dialog | Qt::FramelessWindowHint);
@@ -26,7 +27,8 @@ bool CSplashDlg::CreateSplash(QWidget* parent, lwp::ModuleHandle templates, cons
     return true;
 }
 
-bool CSplashDlg::OnInitDialog(const std::string& programFolder) {
+bool CSplashDlg::OnInitDialog(const std::string& programFolder)
+{
     const std::string name = GetResText(4161).str();
     const std::string path = programFolder + lwp::BundleFileName(name);
     std::unique_ptr<lwp::ResModule> library = name.empty() ? nullptr : lwp::LoadResourceModuleFile(path);
@@ -47,7 +49,8 @@ bool CSplashDlg::OnInitDialog(const std::string& programFolder) {
     return true;
 }
 
-void CSplashDlg::paintEvent(QPaintEvent* event) {
+void CSplashDlg::paintEvent(QPaintEvent* event)
+{
     if (bitmap_.isNull()) {
         QDialog::paintEvent(event);
         return;

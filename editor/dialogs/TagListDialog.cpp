@@ -7,7 +7,8 @@
 #include "AppResources.h"
 #include "platform/afx/Afx.h"
 
-CTagListDlg::CTagListDlg(QWidget* parent, const std::vector<std::string>& lines) : QDialog(parent) {
+CTagListDlg::CTagListDlg(QWidget* parent, const std::vector<std::string>& lines) : QDialog(parent)
+{
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout)) {
         setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
@@ -22,11 +23,11 @@ CTagListDlg::CTagListDlg(QWidget* parent, const std::vector<std::string>& lines)
     list_->setFocus();
     connect(list_, &QListWidget::itemDoubleClicked, this, &CTagListDlg::accept);
     if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1))) connect(ok, &QPushButton::clicked, this, &CTagListDlg::accept);
-    if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2)))
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2))) connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void CTagListDlg::accept() {
+void CTagListDlg::accept()
+{
     const QListWidgetItem* item = list_->currentItem();
     chosen_ = item ? item->text().toUtf8().toStdString() : std::string();
     QDialog::accept();

@@ -15,8 +15,7 @@ constexpr int kWholeNumbers = 5;  // the spin edit's unit of plain whole numbers
 
 }  // namespace
 
-CZoomDlg::CZoomDlg(QWidget* parent, int percent, bool subDocument)
-    : QDialog(parent), percent_(percent), subDocument_(subDocument)
+CZoomDlg::CZoomDlg(QWidget* parent, int percent, bool subDocument) : QDialog(parent), percent_(percent), subDocument_(subDocument)
 {
     const DialogTexts texts(kTemplate);
     setWindowTitle(QString::fromStdString(texts.Caption()));

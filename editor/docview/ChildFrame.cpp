@@ -8,14 +8,16 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 
-WYRMDIChildWnd::WYRMDIChildWnd(LumenwriteDoc& document) : document_(&document) {
+WYRMDIChildWnd::WYRMDIChildWnd(LumenwriteDoc& document) : document_(&document)
+{
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8(document.Title().c_str()));
 }
 
 WYRMDIChildWnd::~WYRMDIChildWnd() = default;
 
-void WYRMDIChildWnd::Release() {
+void WYRMDIChildWnd::Release()
+{
     // Called from inside a close of this frame as well: the frame goes once
     // the current event is over.
     // It leaves the client area at once, so that the list of windows no
@@ -26,7 +28,8 @@ void WYRMDIChildWnd::Release() {
     deleteLater();
 }
 
-void WYRMDIChildWnd::closeEvent(QCloseEvent* event) {
+void WYRMDIChildWnd::closeEvent(QCloseEvent* event)
+{
     LumenwriteDoc* document = document_;
     if (!document) {
         event->accept();
@@ -47,7 +50,8 @@ void WYRMDIChildWnd::closeEvent(QCloseEvent* event) {
     document->OnCloseDocument();
 }
 
-void WYRMDIChildWnd::PlaceFirst(const QRect& place) {
+void WYRMDIChildWnd::PlaceFirst(const QRect& place)
+{
     if (place.isEmpty()) return;
     setGeometry(place);
     // The window's own limits may have changed what it took.
@@ -55,7 +59,8 @@ void WYRMDIChildWnd::PlaceFirst(const QRect& place) {
     if (QMdiArea* area = mdiArea()) area->viewport()->installEventFilter(this);
 }
 
-bool WYRMDIChildWnd::eventFilter(QObject* watched, QEvent* event) {
+bool WYRMDIChildWnd::eventFilter(QObject* watched, QEvent* event)
+{
     QMdiArea* area = mdiArea();
     if (event->type() == QEvent::Resize && area && watched == area->viewport() && !firstPlace_.isEmpty()) {
         if (geometry() != firstPlace_ || isMaximized() || isMinimized()) {

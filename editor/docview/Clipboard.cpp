@@ -31,19 +31,22 @@ QClipboard* SystemClipboard() { return QGuiApplication::clipboard(); }
 
 // What a reader sees: what this program put on while it holds the
 // clipboard, else the system's.
-const QMimeData* Offered() {
+const QMimeData* Offered()
+{
     if (g_pending) return g_pending.get();
     QClipboard* clipboard = SystemClipboard();
     return clipboard ? clipboard->mimeData() : nullptr;
 }
 
-void HandOver() {
+void HandOver()
+{
     if (!g_pending) return;
     if (QClipboard* clipboard = SystemClipboard()) clipboard->setMimeData(g_pending.release());
     g_pending.reset();
 }
 
-bool HasPicture(const QMimeData& data) {
+bool HasPicture(const QMimeData& data)
+{
     if (data.hasImage()) return true;
     for (const QString& format : data.formats())
         if (format.startsWith(QStringLiteral("image/"))) return true;
@@ -52,7 +55,8 @@ bool HasPicture(const QMimeData& data) {
 
 // Each character as the markup of a text run; a CR LF pair (or a lone CR
 // or LF) stays a line break.
-void AppendCharactersAsMarkup(const QString& text, ByteBuffer& out) {
+void AppendCharactersAsMarkup(const QString& text, ByteBuffer& out)
+{
     TexRunState state;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
@@ -69,7 +73,8 @@ void AppendCharactersAsMarkup(const QString& text, ByteBuffer& out) {
 }
 
 // The editor's 8-bit text in the keyboard's code page as UTF-16.
-QString FromKeyboardCodePage(const QByteArray& bytes) {
+QString FromKeyboardCodePage(const QByteArray& bytes)
+{
     const unsigned codePage = static_cast<unsigned>(LayoutCodePage());
     const int size = static_cast<int>(bytes.size());
     const int units = lwp::MultiByteToWide(codePage, bytes.constData(), size, nullptr, 0);
@@ -80,7 +85,8 @@ QString FromKeyboardCodePage(const QByteArray& bytes) {
 }
 
 // The bytes up to the first zero byte.
-QByteArray CutAtZero(const QByteArray& block) {
+QByteArray CutAtZero(const QByteArray& block)
+{
     const qsizetype zero = block.indexOf('\0');
     return zero < 0 ? block : block.left(zero);
 }
@@ -88,12 +94,12 @@ QByteArray CutAtZero(const QByteArray& block) {
 // Whether the groups of a markup block close as they open (escaped
 // braces and the bodies of counted blocks not counted). A block that fails cannot be markup the editor
 // wrote: it is pasted as its characters rather than dropped.
-bool GroupsBalance(const QByteArray& markup) {
+bool GroupsBalance(const QByteArray& markup)
+{
     int depth = 0;
     for (qsizetype i = 0; i < markup.size(); ++i) {
         const char c = markup.at(i);
-        if (const int end = CountedBlockEnd(markup.constData(), static_cast<int>(markup.size()), static_cast<int>(i));
-            end >= i)
+        if (const int end = CountedBlockEnd(markup.constData(), static_cast<int>(markup.size()), static_cast<int>(i)); end >= i)
             i = end;  // a counted block's body need not balance
         else if (c == '\\') ++i;
         else if (c == '{') ++depth;
@@ -104,36 +110,40 @@ bool GroupsBalance(const QByteArray& markup) {
 
 // The markup's plain text as other programs take it; empty when it has
 // none.
-QString PlainTextOf(const char* markup) {
+QString PlainTextOf(const char* markup)
+{
     ByteBuffer wide;
     lw::typeset::LatexTextConverter converter;
     converter.ConvertToUnicode(markup, 0, wide);
     if (wide.GetLength() < 2) return {};
-    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(wide.GetData()),
-                                      static_cast<qsizetype>(wide.GetLength() / 2));
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(wide.GetData()), static_cast<qsizetype>(wide.GetLength() / 2));
     const qsizetype zero = text.indexOf(QChar(u'\0'));
     return zero < 0 ? text : text.left(zero);
 }
 
 }  // namespace
 
-bool OpenAppClipboard() {
+bool OpenAppClipboard()
+{
     if (g_open) CloseAppClipboard();
     g_open = SystemClipboard() != nullptr;
     return g_open;
 }
 
-bool CloseAppClipboard() {
+bool CloseAppClipboard()
+{
     HandOver();
     g_open = false;
     return true;
 }
 
-void CloseClipboardIfOpen() {
+void CloseClipboardIfOpen()
+{
     if (g_open) HandOver();
 }
 
-bool EmptyAppClipboard() {
+bool EmptyAppClipboard()
+{
     if (!g_open) return false;
     g_pending = std::make_unique<QMimeData>();
     return true;
@@ -141,7 +151,8 @@ bool EmptyAppClipboard() {
 
 ClipboardGuard::~ClipboardGuard() { CloseClipboardIfOpen(); }
 
-void SetClipboardDocument(const ByteBuffer& source, std::uint32_t start, int kind, bool sourceAsText) {
+void SetClipboardDocument(const ByteBuffer& source, std::uint32_t start, int kind, bool sourceAsText)
+{
     if (!g_open) OpenAppClipboard();
     EmptyAppClipboard();
     if (!g_pending || !source.GetData() || start >= source.GetLength() || kind != kClipboardOwnForm) return;
@@ -155,7 +166,8 @@ void SetClipboardDocument(const ByteBuffer& source, std::uint32_t start, int kin
     else if (!text.isEmpty()) g_pending->setText(text);
 }
 
-bool ClipboardReader::GetClipboardDocument(ByteBuffer& out, int& kind, bool complain) {
+bool ClipboardReader::GetClipboardDocument(ByteBuffer& out, int& kind, bool complain)
+{
     if (!g_open) OpenAppClipboard();
     out.SetLength(0);
     const QMimeData* data = Offered();
@@ -194,8 +206,7 @@ bool ClipboardReader::GetClipboardDocument(ByteBuffer& out, int& kind, bool comp
             if (asText) {
                 // Other programs' text here is UTF-8; the private format
                 // holds the editor's bytes in the keyboard's code page.
-                AppendCharactersAsMarkup(kind == kClipboardText ? QString::fromUtf8(bytes) : FromKeyboardCodePage(bytes),
-                                         out);
+                AppendCharactersAsMarkup(kind == kClipboardText ? QString::fromUtf8(bytes) : FromKeyboardCodePage(bytes), out);
             } else {
                 out.Append(bytes.constData(), static_cast<std::uint32_t>(bytes.size()));
             }
@@ -209,7 +220,8 @@ bool ClipboardReader::GetClipboardDocument(ByteBuffer& out, int& kind, bool comp
     return false;
 }
 
-bool IsClipboardTypeAvailable(int kind) {
+bool IsClipboardTypeAvailable(int kind)
+{
     const QMimeData* data = Offered();
     if (!data) return false;
     switch (kind) {
@@ -220,7 +232,8 @@ bool IsClipboardTypeAvailable(int kind) {
     }
 }
 
-int BestClipboardType() {
+int BestClipboardType()
+{
     const QMimeData* data = Offered();
     if (!data) return 0;
     if (data->hasFormat(kClipboardOwnFormat)) return 4;
@@ -229,7 +242,8 @@ int BestClipboardType() {
     return HasPicture(*data) ? 1 : 0;
 }
 
-bool IsClipboardFormatInMask(unsigned mask) {
+bool IsClipboardFormatInMask(unsigned mask)
+{
     const QMimeData* data = Offered();
     if (!data) return false;
     if ((mask & 1) && data->hasFormat(kClipboardOwnFormat)) return true;

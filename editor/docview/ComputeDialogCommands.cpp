@@ -44,8 +44,7 @@ constexpr int kMatrixSection = 706, kMaxRowsKey = 711, kMaxColumnsKey = 712, kDe
 constexpr int kFillSection = 1257, kFillRowsKey = 1258, kFillColumnsKey = 1259;
 
 // The approximate area: its settings and the first of its five rules.
-constexpr int kAreaSection = 1151, kAreaNumberKey = 1152, kAreaMethodKey = 1153, kAreaLowerKey = 1154,
-              kAreaUpperKey = 1155;
+constexpr int kAreaSection = 1151, kAreaNumberKey = 1152, kAreaMethodKey = 1153, kAreaLowerKey = 1154, kAreaUpperKey = 1155;
 constexpr std::int32_t kFirstRuleOperation = 20095;
 constexpr int kRuleCount = 5;
 
@@ -53,7 +52,8 @@ constexpr bool Accepted(int result) { return result == 1; }
 
 }  // namespace
 
-void LumenwriteView::StartComputeDialog(QDialog* dialog) {
+void LumenwriteView::StartComputeDialog(QDialog* dialog)
+{
     // A minimised window, or a view that has lost its document, starts
     // nothing: the dialog goes at once.
     if (detached_ || (frame_ && frame_->isMinimized())) {
@@ -63,196 +63,193 @@ void LumenwriteView::StartComputeDialog(QDialog* dialog) {
     RunViewFrameDialog(dialog);
 }
 
-bool LumenwriteView::RunComputeDialogCommand(unsigned id) {
+bool LumenwriteView::RunComputeDialogCommand(unsigned id)
+{
     const QPointer<LumenwriteView> self(this);
-    const ComputeSender sender{[self](EngineRequest& request) { return self && self->ExecuteRequest(request); },
-                               document_.CommandTarget()};
+    const ComputeSender sender{[self](EngineRequest& request) { return self && self->ExecuteRequest(request); }, document_.CommandTarget()};
     switch (id) {
-        case kDocumentSettingsCommand: {
-            // The document's own values go into its properties, which it
-            // saves with itself.
-            DocumentProperties* properties = document_.GetDocumentProperties();
-            if (!properties) return true;
-            auto slots = [properties] {
-                TextString numbers, options;
-                properties->GetSlotString(CDefVarsPage::kSlot, numbers);
-                properties->GetSlotString(CDefOptsPage::kSlot, options);
-                return std::string(numbers.c_str()) + '\n' + options.c_str();
-            };
-            const std::string before = slots();
-            CDocCompSettingsDlg sheet(CDocCompSettingsDlg::kCaption, this, *properties);
-            sheet.ChooseStartPage();
-            if (Accepted(DoModalFromView([&] { return RunViewModal(sheet); })) && slots() != before) {
-                document_.SetModifiedFlag(true);
-                // The plots follow the new settings when the plot defaults
-                // ask for it.
-                const PropertySlots documentSlots(*properties);
-                if (GetPlotFlag(&documentSlots, 2) && document_.File()) {
-                    document_.File()->NotifyOpenParagraphs(PlotFrameNode::kNoticeRecompute, nullptr);
-                    update();
-                }
+    case kDocumentSettingsCommand: {
+        // The document's own values go into its properties, which it
+        // saves with itself.
+        DocumentProperties* properties = document_.GetDocumentProperties();
+        if (!properties) return true;
+        auto slots = [properties] {
+            TextString numbers, options;
+            properties->GetSlotString(CDefVarsPage::kSlot, numbers);
+            properties->GetSlotString(CDefOptsPage::kSlot, options);
+            return std::string(numbers.c_str()) + '\n' + options.c_str();
+        };
+        const std::string before = slots();
+        CDocCompSettingsDlg sheet(CDocCompSettingsDlg::kCaption, this, *properties);
+        sheet.ChooseStartPage();
+        if (Accepted(DoModalFromView([&] { return RunViewModal(sheet); })) && slots() != before) {
+            document_.SetModifiedFlag(true);
+            // The plots follow the new settings when the plot defaults
+            // ask for it.
+            const PropertySlots documentSlots(*properties);
+            if (GetPlotFlag(&documentSlots, 2) && document_.File()) {
+                document_.File()->NotifyOpenParagraphs(PlotFrameNode::kNoticeRecompute, nullptr);
+                update();
             }
-            return true;
         }
-        case kChangeVariableCommand:
-        case kImplicitDiffCommand:
-        case kByPartsCommand: {
-            const int mode = id == kChangeVariableCommand ? 2 : id == kImplicitDiffCommand ? 0 : 1;
-            StartComputeDialog(new ComputeArgumentDialog(this, mode, nullptr, sender));
-            return true;
+        return true;
+    }
+    case kChangeVariableCommand:
+    case kImplicitDiffCommand:
+    case kByPartsCommand: {
+        const int mode = id == kChangeVariableCommand ? 2 : id == kImplicitDiffCommand ? 0 : 1;
+        StartComputeDialog(new ComputeArgumentDialog(this, mode, nullptr, sender));
+        return true;
+    }
+    case kMatrixFillCommand: {
+        // A matrix selected in the document gives its size: the probe
+        // answers in place (argument 0 becomes 2 inside a matrix).
+        EngineRequest probe(48, document_.CommandTarget());
+        probe.SetInteger(0, 1);
+        ExecuteRequest(probe);
+        std::int32_t inMatrix = 0;
+        const bool held = probe.GetInteger(0, inMatrix) && inMatrix == 2;
+        const int maxRows = std::max(1, ReadInt(kMatrixSection, kMaxRowsKey, kDefaultMatrixSize));
+        const int maxColumns = std::max(1, ReadInt(kMatrixSection, kMaxColumnsKey, kDefaultMatrixSize));
+        StartComputeDialog(new MatrixFillDialog(this, held ? &probe : nullptr, ReadInt(kFillSection, kFillRowsKey, 2),
+                                                ReadInt(kFillSection, kFillColumnsKey, 2), maxRows, maxColumns, sender,
+                                                [](int rows, int columns) {
+                                                    WriteInt(kFillSection, kFillRowsKey, rows);
+                                                    WriteInt(kFillSection, kFillColumnsKey, columns);
+                                                }));
+        return true;
+    }
+    case kDefinitionsCommand:
+        // The list is shown by the dialogs that hold editing views,
+        // made above this library.
+        OpenViewDialogFor(*this, id);
+        return true;
+    case kIteratesCommand: StartComputeDialog(new ExprCountDialog(this, sender)); return true;
+    case kEngineNameCommand: {
+        // Only the two engines that read function libraries bind names.
+        const int kind = EngineManager::Instance().EngineKind();
+        if (kind == 1 || kind == 4) StartComputeDialog(new EngineNameDialog(this, kind, sender));
+        return true;
+    }
+    case kDimensionCommand: {
+        constexpr int kSection = 1156, kKey = 1157;
+        const int maximum = std::max(1, ReadInt(kMatrixSection, kMaxColumnsKey, kDefaultMatrixSize));
+        DimensionDialog dialog(this, std::clamp(ReadInt(kSection, kKey, 1), 1, maximum), maximum);
+        const int result = DoModalFromView([&] { return RunViewModal(dialog); });
+        // The value is kept whatever the answer.
+        WriteInt(kSection, kKey, dialog.Value());
+        if (!Accepted(result)) return true;
+        EngineRequest request(130, document_.CommandTarget());
+        request.SetInteger(4, 20047);
+        request.SetInteger(5, dialog.Value());
+        ExecuteRequest(request);
+        return true;
+    }
+    case kProbabilityCommand: {
+        constexpr int kSection = 1138, kKey = 1139;
+        ProbabilityDialog dialog(this, ReadText(kSection, kKey));
+        if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
+        EngineRequest request(112, document_.CommandTarget());
+        request.SetInteger(4, 20124);
+        if (!dialog.Value().empty()) {
+            WriteText(kSection, kKey, dialog.Value());
+            request.SetTextString(6, TextString(dialog.Value().c_str()));
         }
-        case kMatrixFillCommand: {
-            // A matrix selected in the document gives its size: the probe
-            // answers in place (argument 0 becomes 2 inside a matrix).
-            EngineRequest probe(48, document_.CommandTarget());
-            probe.SetInteger(0, 1);
-            ExecuteRequest(probe);
-            std::int32_t inMatrix = 0;
-            const bool held = probe.GetInteger(0, inMatrix) && inMatrix == 2;
-            const int maxRows = std::max(1, ReadInt(kMatrixSection, kMaxRowsKey, kDefaultMatrixSize));
-            const int maxColumns = std::max(1, ReadInt(kMatrixSection, kMaxColumnsKey, kDefaultMatrixSize));
-            StartComputeDialog(new MatrixFillDialog(
-                this, held ? &probe : nullptr, ReadInt(kFillSection, kFillRowsKey, 2),
-                ReadInt(kFillSection, kFillColumnsKey, 2), maxRows, maxColumns, sender, [](int rows, int columns) {
-                    WriteInt(kFillSection, kFillRowsKey, rows);
-                    WriteInt(kFillSection, kFillColumnsKey, columns);
-                }));
-            return true;
+        ExecuteRequest(request);
+        return true;
+    }
+    case kCountBoundCommand: {
+        constexpr int kSection = 1135, kCountKey = 1136, kBoundKey = 1137;
+        const std::string stored = ReadText(kSection, kBoundKey);
+        const std::string bound = stored.empty() ? std::string(1, 'M') : stored;
+        CountBoundDialog dialog(this, std::clamp(ReadInt(kSection, kCountKey, 1), 1, 1000), bound);
+        if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
+        WriteInt(kSection, kCountKey, dialog.Count());
+        EngineRequest request(111, document_.CommandTarget());
+        request.SetInteger(4, 20123);
+        request.SetInteger(5, dialog.Count());
+        if (!dialog.Bound().empty()) {
+            WriteText(kSection, kBoundKey, dialog.Bound());
+            request.SetTextString(6, TextString(dialog.Bound().c_str()));
         }
-        case kDefinitionsCommand:
-            // The list is shown by the dialogs that hold editing views,
-            // made above this library.
-            OpenViewDialogFor(*this, id);
-            return true;
-        case kIteratesCommand:
-            StartComputeDialog(new ExprCountDialog(this, sender));
-            return true;
-        case kEngineNameCommand: {
-            // Only the two engines that read function libraries bind names.
-            const int kind = EngineManager::Instance().EngineKind();
-            if (kind == 1 || kind == 4) StartComputeDialog(new EngineNameDialog(this, kind, sender));
-            return true;
-        }
-        case kDimensionCommand: {
-            constexpr int kSection = 1156, kKey = 1157;
-            const int maximum = std::max(1, ReadInt(kMatrixSection, kMaxColumnsKey, kDefaultMatrixSize));
-            DimensionDialog dialog(this, std::clamp(ReadInt(kSection, kKey, 1), 1, maximum), maximum);
-            const int result = DoModalFromView([&] { return RunViewModal(dialog); });
-            // The value is kept whatever the answer.
-            WriteInt(kSection, kKey, dialog.Value());
-            if (!Accepted(result)) return true;
-            EngineRequest request(130, document_.CommandTarget());
-            request.SetInteger(4, 20047);
-            request.SetInteger(5, dialog.Value());
-            ExecuteRequest(request);
-            return true;
-        }
-        case kProbabilityCommand: {
-            constexpr int kSection = 1138, kKey = 1139;
-            ProbabilityDialog dialog(this, ReadText(kSection, kKey));
-            if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
-            EngineRequest request(112, document_.CommandTarget());
-            request.SetInteger(4, 20124);
-            if (!dialog.Value().empty()) {
-                WriteText(kSection, kKey, dialog.Value());
-                request.SetTextString(6, TextString(dialog.Value().c_str()));
-            }
-            ExecuteRequest(request);
-            return true;
-        }
-        case kCountBoundCommand: {
-            constexpr int kSection = 1135, kCountKey = 1136, kBoundKey = 1137;
-            const std::string stored = ReadText(kSection, kBoundKey);
-            const std::string bound = stored.empty() ? std::string(1, 'M') : stored;
-            CountBoundDialog dialog(this, std::clamp(ReadInt(kSection, kCountKey, 1), 1, 1000), bound);
-            if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
-            WriteInt(kSection, kCountKey, dialog.Count());
-            EngineRequest request(111, document_.CommandTarget());
-            request.SetInteger(4, 20123);
-            request.SetInteger(5, dialog.Count());
-            if (!dialog.Bound().empty()) {
-                WriteText(kSection, kBoundKey, dialog.Bound());
-                request.SetTextString(6, TextString(dialog.Bound().c_str()));
-            }
-            ExecuteRequest(request);
-            return true;
-        }
-        default: return false;
+        ExecuteRequest(request);
+        return true;
+    }
+    default: return false;
     }
 }
 
-bool LumenwriteView::AnswerComputeRequest(EngineRequest& asking) {
+bool LumenwriteView::AnswerComputeRequest(EngineRequest& asking)
+{
     const std::int32_t code = asking.Code();
     switch (code) {
-        case 62: {
-            // A plot frame's pages: its properties sheet, modeless beside
-            // the document. Other frames' pages are not the computation's.
-            void* block = nullptr;
-            void* plot = nullptr;
-            if (!asking.GetPointer(1, block) || !block || !asking.GetPointer(2, plot) || !plot ||
-                static_cast<FrameProperties*>(block)->frameClass != PlotFrameNode::kPlotFrameClass)
-                return false;
-            if (detached_ || (frame_ && frame_->isMinimized())) return true;
-            // The sheet keeps the request: the block and the plot's copy are
-            // its until it hands them back.
-            auto* sheet = new CPlotPropertiesSheet(std::make_unique<EngineRequest>(asking), this);
-            if (!sheet->CreateInFrame(this)) delete sheet;
+    case 62: {
+        // A plot frame's pages: its properties sheet, modeless beside
+        // the document. Other frames' pages are not the computation's.
+        void* block = nullptr;
+        void* plot = nullptr;
+        if (!asking.GetPointer(1, block) || !block || !asking.GetPointer(2, plot) || !plot ||
+            static_cast<FrameProperties*>(block)->frameClass != PlotFrameNode::kPlotFrameClass)
+            return false;
+        if (detached_ || (frame_ && frame_->isMinimized())) return true;
+        // The sheet keeps the request: the block and the plot's copy are
+        // its until it hands them back.
+        auto* sheet = new CPlotPropertiesSheet(std::make_unique<EngineRequest>(asking), this);
+        if (!sheet->CreateInFrame(this)) delete sheet;
+        return true;
+    }
+    case 156:
+    case 157: {
+        // The area of an expression asks its bounds; an integral
+        // brings its own and asks only the rule.
+        const bool integral = code == 157;
+        AreaIntegralDialog dialog(this, integral, std::clamp(ReadInt(kAreaSection, kAreaNumberKey, 10), 1, 1000),
+                                  ReadInt(kAreaSection, kAreaMethodKey, 0),
+                                  integral ? std::string() : ReadText(kAreaSection, kAreaLowerKey),
+                                  integral ? std::string() : ReadText(kAreaSection, kAreaUpperKey));
+        if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
+        WriteInt(kAreaSection, kAreaNumberKey, dialog.Number());
+        WriteInt(kAreaSection, kAreaMethodKey, dialog.Method());
+        const int method = dialog.Method();
+        const std::int32_t operation = method >= 0 && method < kRuleCount ? kFirstRuleOperation + method : 0;
+        EngineRequest request(integral ? 132 : 131, document_.CommandTarget());
+        request.SetInteger(4, operation);
+        request.SetInteger(5, dialog.Number());
+        if (!integral) {
+            WriteText(kAreaSection, kAreaLowerKey, dialog.Lower());
+            WriteText(kAreaSection, kAreaUpperKey, dialog.Upper());
+            request.SetTextString(6, TextString(dialog.Lower().c_str()));
+            request.SetTextString(7, TextString(dialog.Upper().c_str()));
+        }
+        ExecuteRequest(request);
+        return true;
+    }
+    case 158:
+    case 159:
+    case 160:
+    case 161:
+    case 162: {
+        static constexpr int kModes[] = {3, 7, 4, 5, 6};
+        const QPointer<LumenwriteView> self(this);
+        const ComputeSender sender{[self](EngineRequest& request) { return self && self->ExecuteRequest(request); },
+                                   document_.CommandTarget()};
+        // The dialog keeps its own copy: the asking request may go at once.
+        StartComputeDialog(new ComputeArgumentDialog(this, kModes[code - 158], &asking, sender));
+        return true;
+    }
+    case 163: {
+        SubstitutionChoiceDialog dialog(this);
+        if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) {
+            EngineManager::Instance().SetPendingMode(0);
             return true;
         }
-        case 156:
-        case 157: {
-            // The area of an expression asks its bounds; an integral
-            // brings its own and asks only the rule.
-            const bool integral = code == 157;
-            AreaIntegralDialog dialog(this, integral, std::clamp(ReadInt(kAreaSection, kAreaNumberKey, 10), 1, 1000),
-                                      ReadInt(kAreaSection, kAreaMethodKey, 0),
-                                      integral ? std::string() : ReadText(kAreaSection, kAreaLowerKey),
-                                      integral ? std::string() : ReadText(kAreaSection, kAreaUpperKey));
-            if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
-            WriteInt(kAreaSection, kAreaNumberKey, dialog.Number());
-            WriteInt(kAreaSection, kAreaMethodKey, dialog.Method());
-            const int method = dialog.Method();
-            const std::int32_t operation =
-                method >= 0 && method < kRuleCount ? kFirstRuleOperation + method : 0;
-            EngineRequest request(integral ? 132 : 131, document_.CommandTarget());
-            request.SetInteger(4, operation);
-            request.SetInteger(5, dialog.Number());
-            if (!integral) {
-                WriteText(kAreaSection, kAreaLowerKey, dialog.Lower());
-                WriteText(kAreaSection, kAreaUpperKey, dialog.Upper());
-                request.SetTextString(6, TextString(dialog.Lower().c_str()));
-                request.SetTextString(7, TextString(dialog.Upper().c_str()));
-            }
-            ExecuteRequest(request);
-            return true;
-        }
-        case 158:
-        case 159:
-        case 160:
-        case 161:
-        case 162: {
-            static constexpr int kModes[] = {3, 7, 4, 5, 6};
-            const QPointer<LumenwriteView> self(this);
-            const ComputeSender sender{
-                [self](EngineRequest& request) { return self && self->ExecuteRequest(request); },
-                document_.CommandTarget()};
-            // The dialog keeps its own copy: the asking request may go at once.
-            StartComputeDialog(new ComputeArgumentDialog(this, kModes[code - 158], &asking, sender));
-            return true;
-        }
-        case 163: {
-            SubstitutionChoiceDialog dialog(this);
-            if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) {
-                EngineManager::Instance().SetPendingMode(0);
-                return true;
-            }
-            EngineRequest request(164, document_.CommandTarget());
-            request.SetInteger(4, 20082);
-            request.SetInteger(0, 1);
-            request.SetInteger(5, dialog.Choice());
-            ExecuteRequest(request);
-            return true;
-        }
-        default: return false;
+        EngineRequest request(164, document_.CommandTarget());
+        request.SetInteger(4, 20082);
+        request.SetInteger(0, 1);
+        request.SetInteger(5, dialog.Choice());
+        ExecuteRequest(request);
+        return true;
+    }
+    default: return false;
     }
 }

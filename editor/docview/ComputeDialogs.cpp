@@ -29,22 +29,21 @@
 namespace {
 
 constexpr unsigned kRefusedValue = 5343;  // "This value cannot be used: %s"
-constexpr unsigned kBadNumber = 5344;     // a whole number out of its range
+constexpr unsigned kBadNumber = 5344;  // a whole number out of its range
 constexpr int kAlertInfo = 1;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.c_str()); }
 std::string S(const QString& text) { return text.toUtf8().toStdString(); }
 
 // At most limit characters of a field, as the dialogs read them.
-std::string FieldText(const QLineEdit* edit, int limit) {
-    return edit ? S(edit->text().left(limit)) : std::string();
-}
+std::string FieldText(const QLineEdit* edit, int limit) { return edit ? S(edit->text().left(limit)) : std::string(); }
 
 bool IsNumber(const std::string& text) { return !text.empty() && IsNumberText(text.c_str()); }
 
 // The whole number a spin edit holds as typed, or false after the field's
 // own message naming it by the label labelId.
-bool ReadSpin(CSpinEdit* spin, QWidget* dialog, unsigned labelId, int& value) {
+bool ReadSpin(CSpinEdit* spin, QWidget* dialog, unsigned labelId, int& value)
+{
     spin->ParseText();
     if (spin->GetValue(&value)) return true;
     spin->ReportInvalidValue(dialog, labelId);
@@ -53,7 +52,8 @@ bool ReadSpin(CSpinEdit* spin, QWidget* dialog, unsigned labelId, int& value) {
 
 // A hidden text of the template as a hidden label: the spin edits' messages
 // name their field by it.
-void AddHiddenLabel(ComputeDialog& dialog, unsigned id) {
+void AddHiddenLabel(ComputeDialog& dialog, unsigned id)
+{
     auto* label = new QLabel(Q(dialog.TemplateText(id)), &dialog);
     label->setObjectName(QString::number(id));
     label->hide();
@@ -61,7 +61,8 @@ void AddHiddenLabel(ComputeDialog& dialog, unsigned id) {
 
 }  // namespace
 
-std::vector<std::string> LoadTextList(unsigned id) {
+std::vector<std::string> LoadTextList(unsigned id)
+{
     std::vector<std::string> list;
     lwp::ModuleHandle module = GetAppResourceHandle();
     lwp::ResourceHandle found = module ? lwp::FindResource(module, id, lwp::kResTypeRcData) : nullptr;
@@ -81,7 +82,8 @@ std::vector<std::string> LoadTextList(unsigned id) {
 
 // ---- The common frame ---------------------------------------------------------------------------
 
-ComputeDialog::ComputeDialog(QWidget* parent, unsigned templateId) : QDialog(parent), templateId_(templateId) {
+ComputeDialog::ComputeDialog(QWidget* parent, unsigned templateId) : QDialog(parent), templateId_(templateId)
+{
     if (lwp::ModuleHandle module = GetAppResourceHandle()) afx::LoadDialogTemplate(module, templateId, template_);
     setWindowTitle(Q(template_.caption));
     layout_ = new QVBoxLayout(this);
@@ -89,13 +91,15 @@ ComputeDialog::ComputeDialog(QWidget* parent, unsigned templateId) : QDialog(par
     layout_->addLayout(form_);
 }
 
-std::string ComputeDialog::TemplateText(unsigned id) const {
+std::string ComputeDialog::TemplateText(unsigned id) const
+{
     for (const afx::DialogControlTemplate& control : template_.controls)
         if (control.id == id) return control.text;
     return {};
 }
 
-QLabel* ComputeDialog::AddLabel(unsigned id) {
+QLabel* ComputeDialog::AddLabel(unsigned id)
+{
     auto* label = new QLabel(Q(TemplateText(id)), this);
     label->setObjectName(QString::number(id));
     label->setWordWrap(true);
@@ -103,7 +107,8 @@ QLabel* ComputeDialog::AddLabel(unsigned id) {
     return label;
 }
 
-QLineEdit* ComputeDialog::AddEdit(unsigned id, unsigned labelId, const std::string& text) {
+QLineEdit* ComputeDialog::AddEdit(unsigned id, unsigned labelId, const std::string& text)
+{
     auto* edit = new QLineEdit(Q(text), this);
     edit->setObjectName(QString::number(id));
     if (labelId) {
@@ -117,13 +122,15 @@ QLineEdit* ComputeDialog::AddEdit(unsigned id, unsigned labelId, const std::stri
     return edit;
 }
 
-QLineEdit* ComputeDialog::AddNumberField(unsigned id, unsigned labelId, int value) {
+QLineEdit* ComputeDialog::AddNumberField(unsigned id, unsigned labelId, int value)
+{
     QLineEdit* edit = AddEdit(id, labelId, std::to_string(value));
     edit->setMaxLength(10);
     return edit;
 }
 
-QListWidget* ComputeDialog::AddList(unsigned id, unsigned labelId) {
+QListWidget* ComputeDialog::AddList(unsigned id, unsigned labelId)
+{
     auto* list = new QListWidget(this);
     list->setObjectName(QString::number(id));
     if (labelId) {
@@ -136,14 +143,16 @@ QListWidget* ComputeDialog::AddList(unsigned id, unsigned labelId) {
     return list;
 }
 
-QRadioButton* ComputeDialog::AddRadio(unsigned id) {
+QRadioButton* ComputeDialog::AddRadio(unsigned id)
+{
     auto* radio = new QRadioButton(Q(TemplateText(id)), this);
     radio->setObjectName(QString::number(id));
     form_->addRow(radio);
     return radio;
 }
 
-void ComputeDialog::AddButtons() {
+void ComputeDialog::AddButtons()
+{
     auto* buttons = new QDialogButtonBox(this);
     ok_ = buttons->addButton(QDialogButtonBox::Ok);
     ok_->setObjectName("1");
@@ -158,7 +167,8 @@ void ComputeDialog::AddButtons() {
     connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 
-bool ComputeDialog::ReadNumber(QLineEdit* field, int low, int high, unsigned labelId, int& value) {
+bool ComputeDialog::ReadNumber(QLineEdit* field, int low, int high, unsigned labelId, int& value)
+{
     const std::string text = FieldText(field, 10);
     char* end = nullptr;
     const long number = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
@@ -175,7 +185,8 @@ bool ComputeDialog::ReadNumber(QLineEdit* field, int low, int high, unsigned lab
     return false;
 }
 
-void ComputeDialog::Refuse(QWidget* field, unsigned labelId) {
+void ComputeDialog::Refuse(QWidget* field, unsigned labelId)
+{
     ShowAlert(kAlertInfo, kRefusedValue, TemplateText(labelId).substr(0, 63).c_str());
     if (!field) return;
     field->setFocus();
@@ -190,10 +201,10 @@ constexpr unsigned kNumberLabel = 6178, kReversedLabel = 6179, kNotNumberLabel =
 constexpr unsigned kRulesList = 10013;
 }  // namespace
 
-AreaIntegralDialog::AreaIntegralDialog(QWidget* parent, bool integralForm, int number, int method,
-                                       const std::string& lower, const std::string& upper)
-    : ComputeDialog(parent, kTemplate), integral_(integralForm), number_(number), method_(method), lower_(lower),
-      upper_(upper) {
+AreaIntegralDialog::AreaIntegralDialog(QWidget* parent, bool integralForm, int number, int method, const std::string& lower,
+                                       const std::string& upper)
+    : ComputeDialog(parent, kTemplate), integral_(integralForm), number_(number), method_(method), lower_(lower), upper_(upper)
+{
     QListWidget* rules = AddList(kRuleList, 6176);
     // The rules by their place in the list: the method index is the row.
     for (const std::string& rule : LoadTextList(kRulesList)) rules->addItem(Q(rule));
@@ -217,13 +228,14 @@ AreaIntegralDialog::AreaIntegralDialog(QWidget* parent, bool integralForm, int n
     UpdateOk();
 }
 
-void AreaIntegralDialog::UpdateOk() {
+void AreaIntegralDialog::UpdateOk()
+{
     if (integral_) return;
-    OkButton()->setEnabled(!Control<QLineEdit>(kLowerEdit)->text().isEmpty() &&
-                           !Control<QLineEdit>(kUpperEdit)->text().isEmpty());
+    OkButton()->setEnabled(!Control<QLineEdit>(kLowerEdit)->text().isEmpty() && !Control<QLineEdit>(kUpperEdit)->text().isEmpty());
 }
 
-void AreaIntegralDialog::MethodChanged() {
+void AreaIntegralDialog::MethodChanged()
+{
     method_ = Control<QListWidget>(kRuleList)->currentRow();
     QLineEdit* field = Control<QLineEdit>(kNumberEdit);
     bool valid = false;
@@ -232,7 +244,8 @@ void AreaIntegralDialog::MethodChanged() {
     if (method_ == kEvenRule && number % 2 != 0) field->setText(QString::number(number + 1));
 }
 
-bool AreaIntegralDialog::Confirm() {
+bool AreaIntegralDialog::Confirm()
+{
     method_ = Control<QListWidget>(kRuleList)->currentRow();
     int number = 0;
     if (!ReadNumber(Control<QLineEdit>(kNumberEdit), 1, 1000, kNumberLabel, number)) return false;
@@ -259,8 +272,8 @@ bool AreaIntegralDialog::Confirm() {
 
 // ---- Probability, count and bound, dimension, substitution ---------------------------------------
 
-ProbabilityDialog::ProbabilityDialog(QWidget* parent, const std::string& value)
-    : ComputeDialog(parent, kTemplate), value_(value) {
+ProbabilityDialog::ProbabilityDialog(QWidget* parent, const std::string& value) : ComputeDialog(parent, kTemplate), value_(value)
+{
     QLineEdit* edit = AddEdit(6038, 6176, value_);
     AddButtons();
     auto update = [this, edit] { OkButton()->setEnabled(!edit->text().left(32).isEmpty()); };
@@ -268,7 +281,8 @@ ProbabilityDialog::ProbabilityDialog(QWidget* parent, const std::string& value)
     update();
 }
 
-bool ProbabilityDialog::Confirm() {
+bool ProbabilityDialog::Confirm()
+{
     QLineEdit* edit = Control<QLineEdit>(6038);
     const std::string text = FieldText(edit, 16);
     if (!IsNumber(text)) {
@@ -289,7 +303,8 @@ constexpr unsigned kNoBound = 6079, kWithBound = 6080, kBoundEdit = 6039;
 }
 
 CountBoundDialog::CountBoundDialog(QWidget* parent, int count, const std::string& bound)
-    : ComputeDialog(parent, kTemplate), count_(count), bound_(bound) {
+    : ComputeDialog(parent, kTemplate), count_(count), bound_(bound)
+{
     AddNumberField(6038, 6176, count_);
     QRadioButton* none = AddRadio(kNoBound);
     QRadioButton* with = AddRadio(kWithBound);
@@ -310,12 +325,14 @@ CountBoundDialog::CountBoundDialog(QWidget* parent, int count, const std::string
     UpdateOk();
 }
 
-void CountBoundDialog::UpdateOk() {
+void CountBoundDialog::UpdateOk()
+{
     const bool bounded = Control<QRadioButton>(kWithBound)->isChecked();
     OkButton()->setEnabled(!bounded || !Control<QLineEdit>(kBoundEdit)->text().left(31).isEmpty());
 }
 
-bool CountBoundDialog::Confirm() {
+bool CountBoundDialog::Confirm()
+{
     int count = 0;
     if (!ReadNumber(Control<QLineEdit>(6038), 1, 1000, 6178, count)) return false;
     std::string bound = "M";
@@ -333,20 +350,23 @@ bool CountBoundDialog::Confirm() {
 }
 
 DimensionDialog::DimensionDialog(QWidget* parent, int value, int maximum)
-    : ComputeDialog(parent, kTemplate), value_(value), maximum_(maximum) {
+    : ComputeDialog(parent, kTemplate), value_(value), maximum_(maximum)
+{
     AddNumberField(6038, 6176, value_);
     AddButtons();
 }
 
 bool DimensionDialog::Confirm() { return ReadNumber(Control<QLineEdit>(6038), 1, maximum_, 6178, value_); }
 
-SubstitutionChoiceDialog::SubstitutionChoiceDialog(QWidget* parent) : ComputeDialog(parent, kTemplate) {
+SubstitutionChoiceDialog::SubstitutionChoiceDialog(QWidget* parent) : ComputeDialog(parent, kTemplate)
+{
     AddRadio(6079)->setChecked(true);
     AddRadio(6080);
     AddButtons();
 }
 
-bool SubstitutionChoiceDialog::Confirm() {
+bool SubstitutionChoiceDialog::Confirm()
+{
     choice_ = Control<QRadioButton>(6079)->isChecked() ? 1 : 2;
     return true;
 }
@@ -359,13 +379,12 @@ struct ModeRequest {
     std::int32_t code;
     std::int32_t operation;  // 0: kept from the request that asked
 };
-constexpr ModeRequest kModeRequests[] = {{137, 20101}, {134, 20090}, {133, 20091}, {143, 0},
-                                         {145, 0},     {146, 0},     {147, 0},     {144, 0}};
+constexpr ModeRequest kModeRequests[] = {{137, 20101}, {134, 20090}, {133, 20091}, {143, 0}, {145, 0}, {146, 0}, {147, 0}, {144, 0}};
 }  // namespace
 
-ComputeArgumentDialog::ComputeArgumentDialog(QWidget* parent, int mode, const EngineRequest* request,
-                                             ComputeSender sender)
-    : ComputeDialog(parent, kTemplate), mode_(mode < 0 || mode > 7 ? 0 : mode), sender_(std::move(sender)) {
+ComputeArgumentDialog::ComputeArgumentDialog(QWidget* parent, int mode, const EngineRequest* request, ComputeSender sender)
+    : ComputeDialog(parent, kTemplate), mode_(mode < 0 || mode > 7 ? 0 : mode), sender_(std::move(sender))
+{
     request_ = request ? std::make_unique<EngineRequest>(*request)
                        : std::make_unique<EngineRequest>(0, static_cast<DocumentCommandTarget*>(sender_.context));
     // The heading and prompts of the mode, from the hidden texts.
@@ -383,14 +402,14 @@ ComputeArgumentDialog::ComputeArgumentDialog(QWidget* parent, int mode, const En
     QLineEdit* field = AddEdit(kField, 0, std::string());
     AddButtons();
     OkButton()->setEnabled(false);
-    connect(field, &QLineEdit::textChanged, this,
-            [this, field] { OkButton()->setEnabled(!field->text().trimmed().isEmpty()); });
+    connect(field, &QLineEdit::textChanged, this, [this, field] { OkButton()->setEnabled(!field->text().trimmed().isEmpty()); });
     field->setFocus();
 }
 
 ComputeArgumentDialog::~ComputeArgumentDialog() = default;
 
-bool ComputeArgumentDialog::Confirm() {
+bool ComputeArgumentDialog::Confirm()
+{
     // One request at most, however often OK is pressed.
     if (sent_) return false;
     const std::string mathematics = S(Control<QLineEdit>(kField)->text().trimmed());
@@ -412,21 +431,20 @@ constexpr unsigned kKindsList = 10016;  // the kinds' names, in the order of the
 constexpr unsigned kRowsArrows = 6211, kColumnsArrows = 6212;
 constexpr unsigned kRowsLabel = 6178, kColumnsLabel = 6179;
 constexpr unsigned kFirstKindPrompt = 6012;  // kinds 3, 4, 5: 6012, 6013, 6014
-constexpr int kPlainNumber = 5;              // the spin edit's unit: whole numbers
+constexpr int kPlainNumber = 5;  // the spin edit's unit: whole numbers
 }  // namespace
 
-MatrixFillDialog::MatrixFillDialog(QWidget* parent, const EngineRequest* probe, int rows, int columns, int maxRows,
-                                   int maxColumns, ComputeSender sender, std::function<void(int, int)> remember)
-    : ComputeDialog(parent, kTemplate), maxColumns_(std::max(2, maxColumns)), sender_(std::move(sender)),
-      remember_(std::move(remember)) {
+MatrixFillDialog::MatrixFillDialog(QWidget* parent, const EngineRequest* probe, int rows, int columns, int maxRows, int maxColumns,
+                                   ComputeSender sender, std::function<void(int, int)> remember)
+    : ComputeDialog(parent, kTemplate), maxColumns_(std::max(2, maxColumns)), sender_(std::move(sender)), remember_(std::move(remember))
+{
     if (probe) probe_ = std::make_unique<EngineRequest>(*probe);
     QListWidget* kinds = AddList(kKinds, 6176);
     for (const std::string& kind : LoadTextList(kKindsList)) kinds->addItem(Q(kind));
     kinds->setCurrentRow(0);
     // With a matrix selected its own size is shown and kept.
     std::int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    if (probe_ && probe_->GetInteger(2, r1) && probe_->GetInteger(3, c1) && probe_->GetInteger(4, r2) &&
-        probe_->GetInteger(5, c2)) {
+    if (probe_ && probe_->GetInteger(2, r1) && probe_->GetInteger(3, c1) && probe_->GetInteger(4, r2) && probe_->GetInteger(5, c2)) {
         rows = r2 - r1 + 1;
         columns = c2 - c1 + 1;
     }
@@ -467,7 +485,8 @@ MatrixFillDialog::~MatrixFillDialog() = default;
 
 int MatrixFillDialog::Kind() const { return Control<QListWidget>(kKinds)->currentRow(); }
 
-void MatrixFillDialog::KindChanged() {
+void MatrixFillDialog::KindChanged()
+{
     const int kind = Kind();
     QLineEdit* field = Control<QLineEdit>(kField);
     QLabel* prompt = Control<QLabel>(kPrompt);
@@ -486,22 +505,22 @@ void MatrixFillDialog::KindChanged() {
     } else {
         if (columnsLimited_) columns_->SetLimits(1, maxColumns_);
         columnsLimited_ = false;
-        if (filled)
-            prompt->setText(Q(TemplateText(kFirstKindPrompt + static_cast<unsigned>(kind - kFirstFilledKind)).substr(0, 95)));
-        else
-            prompt->clear();
+        if (filled) prompt->setText(Q(TemplateText(kFirstKindPrompt + static_cast<unsigned>(kind - kFirstFilledKind)).substr(0, 95)));
+        else prompt->clear();
     }
     if (filled) field->setFocus();
     adjustSize();
     UpdateOk();
 }
 
-void MatrixFillDialog::UpdateOk() {
+void MatrixFillDialog::UpdateOk()
+{
     if (sent_) return;
     OkButton()->setEnabled(Kind() < kFirstFilledKind || !Control<QLineEdit>(kField)->text().trimmed().isEmpty());
 }
 
-bool MatrixFillDialog::Confirm() {
+bool MatrixFillDialog::Confirm()
+{
     if (sent_) return false;
     const int kind = Kind();
     if (kind < 0) return false;
@@ -534,8 +553,8 @@ bool MatrixFillDialog::Confirm() {
 
 // ---- The iterates of an expression ---------------------------------------------------------------
 
-ExprCountDialog::ExprCountDialog(QWidget* parent, ComputeSender sender)
-    : ComputeDialog(parent, kTemplate), sender_(std::move(sender)) {
+ExprCountDialog::ExprCountDialog(QWidget* parent, ComputeSender sender) : ComputeDialog(parent, kTemplate), sender_(std::move(sender))
+{
     QLabel* prompt = AddLabel(6011);
     QLineEdit* field = AddEdit(kField, 0, std::string());
     prompt->setBuddy(field);
@@ -558,13 +577,14 @@ ExprCountDialog::ExprCountDialog(QWidget* parent, ComputeSender sender)
 
 ExprCountDialog::~ExprCountDialog() = default;
 
-void ExprCountDialog::UpdateOk() {
+void ExprCountDialog::UpdateOk()
+{
     if (sent_) return;
-    OkButton()->setEnabled(!Control<QLineEdit>(kField)->text().trimmed().isEmpty() &&
-                           !Control<QLineEdit>(kValue)->text().isEmpty());
+    OkButton()->setEnabled(!Control<QLineEdit>(kField)->text().trimmed().isEmpty() && !Control<QLineEdit>(kValue)->text().isEmpty());
 }
 
-bool ExprCountDialog::Confirm() {
+bool ExprCountDialog::Confirm()
+{
     if (sent_) return false;
     int count = 0;
     if (!ReadSpin(count_, this, 6178, count)) return false;
@@ -598,7 +618,8 @@ constexpr const char* kFixedLibraryCode = "32";
 constexpr int kOpenFlags = 0x804;  // no read-only box; the folder must exist
 }  // namespace
 
-bool IsValidFunctionHead(const std::string& name, bool braced) {
+bool IsValidFunctionHead(const std::string& name, bool braced)
+{
     if (name.empty()) return false;
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     if (braced) {
@@ -612,7 +633,8 @@ bool IsValidFunctionHead(const std::string& name, bool braced) {
     return true;
 }
 
-int CheckDefinitionHead(const std::string& head, const std::string& engineName, std::string* nameOut) {
+int CheckDefinitionHead(const std::string& head, const std::string& engineName, std::string* nameOut)
+{
     // The engine's argument list, between its parentheses.
     std::string engineArguments;
     if (const std::size_t open = engineName.find('('); open != std::string::npos) {
@@ -649,8 +671,8 @@ int CheckDefinitionHead(const std::string& head, const std::string& engineName, 
 }
 
 EngineNameDialog::EngineNameDialog(QWidget* parent, int kind, ComputeSender sender)
-    : ComputeDialog(parent, kind == 4 ? kSecondEngineTemplate : kFirstEngineTemplate), kind_(kind),
-      sender_(std::move(sender)) {
+    : ComputeDialog(parent, kind == 4 ? kSecondEngineTemplate : kFirstEngineTemplate), kind_(kind), sender_(std::move(sender))
+{
     // The introduction names the product.
     QLabel* introduction = AddLabel(kIntroduction);
     {
@@ -664,9 +686,8 @@ EngineNameDialog::EngineNameDialog(QWidget* parent, int kind, ComputeSender send
     QLineEdit* field = AddEdit(kField, 6010, std::string());
     QLineEdit* engineName = AddEdit(kEngineName, 6011, std::string());
     AddLabel(6012);
-    const std::vector<unsigned> sources =
-        kind_ == 4 ? std::vector<unsigned>{kNoSource, kSecondEngineFile}
-                   : std::vector<unsigned>{kNoSource, kFixedLibrary, kListedLibrary, kFirstEngineFile};
+    const std::vector<unsigned> sources = kind_ == 4 ? std::vector<unsigned>{kNoSource, kSecondEngineFile}
+                                                     : std::vector<unsigned>{kNoSource, kFixedLibrary, kListedLibrary, kFirstEngineFile};
     for (unsigned id : sources) {
         QRadioButton* radio = AddRadio(id);
         connect(radio, &QRadioButton::clicked, this, [this, id] { SourceChosen(id); });
@@ -675,8 +696,7 @@ EngineNameDialog::EngineNameDialog(QWidget* parent, int kind, ComputeSender send
             libraries->setObjectName(QString::number(kLibraries));
             for (unsigned code = 1; code < 256; ++code) {
                 TextString name;
-                if (LoadRcDataText(kLibraryList, code, name) && !name.IsEmpty())
-                    libraries->addItem(Q(name.str()), static_cast<int>(code));
+                if (LoadRcDataText(kLibraryList, code, name) && !name.IsEmpty()) libraries->addItem(Q(name.str()), static_cast<int>(code));
             }
             libraries->setCurrentIndex(0);
             Form()->addRow(libraries);
@@ -697,8 +717,7 @@ EngineNameDialog::EngineNameDialog(QWidget* parent, int kind, ComputeSender send
     const TextString folder = GetAppFolderPath(10002);
     const TextString supportName = GetResText(kind_ == 4 ? 4562 : 4541);
     file_ = std::make_unique<FileNameField>();
-    file_->Attach(FileSpec(FileSpec(folder), supportName), fileEdit, true, kOpenFlags,
-                  kind_ == 4 ? kSecondFilter : kFirstFilter, 1, 1);
+    file_->Attach(FileSpec(FileSpec(folder), supportName), fileEdit, true, kOpenFlags, kind_ == 4 ? kSecondFilter : kFirstFilter, 1, 1);
     connect(browse, &QPushButton::clicked, this, [this] { file_->Browse(this); });
     AddButtons();
     connect(field, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
@@ -713,7 +732,8 @@ EngineNameDialog::~EngineNameDialog() = default;
 
 unsigned EngineNameDialog::FileSource() const { return kind_ == 4 ? kSecondEngineFile : kFirstEngineFile; }
 
-void EngineNameDialog::SourceChosen(unsigned id) {
+void EngineNameDialog::SourceChosen(unsigned id)
+{
     source_ = id;
     if (auto* radio = Control<QRadioButton>(id)) radio->setChecked(true);
     if (auto* libraries = Control<QComboBox>(kLibraries)) libraries->setEnabled(kind_ != 4 && id == kListedLibrary);
@@ -722,13 +742,15 @@ void EngineNameDialog::SourceChosen(unsigned id) {
         if (auto* w = Control<QWidget>(control)) w->setEnabled(file);
 }
 
-void EngineNameDialog::UpdateOk() {
+void EngineNameDialog::UpdateOk()
+{
     const bool ready = !Control<QLineEdit>(kEngineName)->text().trimmed().isEmpty() &&
                        !Control<QLineEdit>(kField)->text().trimmed().isEmpty();
     OkButton()->setEnabled(ready);
 }
 
-bool EngineNameDialog::Confirm() {
+bool EngineNameDialog::Confirm()
+{
     std::string library;
     if (kind_ != 4 && source_ == kFixedLibrary) library = kFixedLibraryCode;
     if (kind_ != 4 && source_ == kListedLibrary)
@@ -755,10 +777,8 @@ bool EngineNameDialog::Confirm() {
         return false;
     }
     auto* sendContext = static_cast<DocumentCommandTarget*>(sender_.context);
-    if (!EngineManager::Instance().DefineEngineName("$" + head + "$", engineName,
-                                                    library.empty() ? nullptr : library.c_str(),
-                                                    file.empty() ? nullptr : file.c_str(),
-                                                    DocumentNumberOf(sendContext))) {
+    if (!EngineManager::Instance().DefineEngineName("$" + head + "$", engineName, library.empty() ? nullptr : library.c_str(),
+                                                    file.empty() ? nullptr : file.c_str(), DocumentNumberOf(sendContext))) {
         ShowAlert(1, kNotAName, name.c_str());
         return false;
     }

@@ -39,10 +39,7 @@ public:
     std::string TemplateText(unsigned id) const;
     QPushButton* OkButton() const { return ok_; }
     // The named control of the dialog, or null.
-    template <class W>
-    W* Control(unsigned id) const {
-        return findChild<W*>(QString::number(id));
-    }
+    template <class W> W* Control(unsigned id) const { return findChild<W*>(QString::number(id)); }
 
 protected:
     // OK was pressed: true closes the dialog with OK; false keeps it open
@@ -86,8 +83,7 @@ class AreaIntegralDialog : public ComputeDialog {
 public:
     static constexpr unsigned kTemplate = 6325;
     static constexpr int kEvenRule = 3;  // Simpson's rule takes pairs of subintervals
-    AreaIntegralDialog(QWidget* parent, bool integralForm, int number, int method, const std::string& lower,
-                       const std::string& upper);
+    AreaIntegralDialog(QWidget* parent, bool integralForm, int number, int method, const std::string& lower, const std::string& upper);
     int Number() const { return number_; }
     int Method() const { return method_; }
     const std::string& Lower() const { return lower_; }
@@ -208,8 +204,8 @@ public:
     static constexpr int kFirstFilledKind = 3;
     // probe: the request that found the selected matrix (its bounds in
     // arguments 2 to 5), or null; remember keeps the size typed.
-    MatrixFillDialog(QWidget* parent, const EngineRequest* probe, int rows, int columns, int maxRows,
-                     int maxColumns, ComputeSender sender, std::function<void(int, int)> remember);
+    MatrixFillDialog(QWidget* parent, const EngineRequest* probe, int rows, int columns, int maxRows, int maxColumns, ComputeSender sender,
+                     std::function<void(int, int)> remember);
     ~MatrixFillDialog() override;
     int Kind() const;
     CSpinEdit* RowsField() const { return rows_; }

@@ -42,7 +42,8 @@ Services gServices;
 void SetServices(Services services) { gServices = std::move(services); }
 Services& CurrentServices() { return gServices; }
 
-std::vector<int> ParseSlotNumbers(const std::string& text) {
+std::vector<int> ParseSlotNumbers(const std::string& text)
+{
     constexpr std::size_t kMost = 16;
     std::vector<int> numbers;
     long current = 0;
@@ -60,7 +61,8 @@ std::vector<int> ParseSlotNumbers(const std::string& text) {
     return numbers;
 }
 
-std::string JoinSlotNumbers(const std::vector<int>& numbers) {
+std::string JoinSlotNumbers(const std::vector<int>& numbers)
+{
     std::string text;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         if (i) text += ',';
@@ -69,8 +71,8 @@ std::string JoinSlotNumbers(const std::vector<int>& numbers) {
     return text;
 }
 
-CSpinEdit* AttachSpin(QWidget* page, unsigned editId, unsigned arrowsId, int low, int high, int value,
-                      int maxLength) {
+CSpinEdit* AttachSpin(QWidget* page, unsigned editId, unsigned arrowsId, int low, int high, int value, int maxLength)
+{
     constexpr int kPlainNumber = 5;  // the spin edit's unit of whole numbers
     auto* edit = page->findChild<QLineEdit*>(QString::number(editId));
     if (!edit) return nullptr;
@@ -88,7 +90,8 @@ CSpinEdit* AttachSpin(QWidget* page, unsigned editId, unsigned arrowsId, int low
     return spin;
 }
 
-void GroupRadios(QWidget* page, std::initializer_list<unsigned> ids) {
+void GroupRadios(QWidget* page, std::initializer_list<unsigned> ids)
+{
     // The template's radios are all children of the page: each set of
     // choices is a group of its own.
     auto* group = new QButtonGroup(page);
@@ -111,31 +114,35 @@ using dlgitem::Check;
 using dlgitem::Checked;
 using dlgitem::Item;
 
-std::string ControlText(QWidget* page, unsigned id, int limit) {
+std::string ControlText(QWidget* page, unsigned id, int limit)
+{
     auto* label = Item<QLabel>(page, id);
     return label ? label->text().left(limit).toStdString() : std::string();
 }
 
-void Enable(QWidget* page, std::initializer_list<unsigned> ids, bool on) {
+void Enable(QWidget* page, std::initializer_list<unsigned> ids, bool on)
+{
     for (unsigned id : ids)
         if (QWidget* w = afx::GetDlgItem(page, id)) w->setEnabled(on);
 }
 
-bool SlotText(DocumentProperties* document, int slot, std::string& text) {
+bool SlotText(DocumentProperties* document, int slot, std::string& text)
+{
     TextString value;
     if (!document || !document->GetSlotString(slot, value) || value.IsEmpty()) return false;
     text = value.c_str();
     return true;
 }
 
-void WriteSlotText(DocumentProperties* document, int slot, const std::string& text) {
-    if (document)
-        document->SetSlot(slot, text.c_str(), static_cast<int>(text.size()), DocumentProperties::kKindText, true);
+void WriteSlotText(DocumentProperties* document, int slot, const std::string& text)
+{
+    if (document) document->SetSlot(slot, text.c_str(), static_cast<int>(text.size()), DocumentProperties::kKindText, true);
 }
 
 // The document goes back to the defaults: the stored values stay for the
 // next time, only their flag turns to 1.
-void MarkSlotDefaults(DocumentProperties* document, int slot) {
+void MarkSlotDefaults(DocumentProperties* document, int slot)
+{
     std::string text;
     if (!SlotText(document, slot, text)) return;
     text[0] = '1';
@@ -143,7 +150,8 @@ void MarkSlotDefaults(DocumentProperties* document, int slot) {
 }
 
 // The engine's own limit on the significant digits (0: none).
-int DigitsLimit(int kind) {
+int DigitsLimit(int kind)
+{
     if (kind == 1) return Setting(980, 981);
     if (kind == 4) return Setting(964, 965);
     return 0;
@@ -161,10 +169,11 @@ constexpr unsigned kFirstLabel = 6179, kSecondLabel = 6180, kOrderText = 6184, k
 }  // namespace
 
 CDefVarsPage::CDefVarsPage(DocumentProperties* document, unsigned templateId)
-    : CLWZPropertyPage(document ? (templateId == kUserTemplate ? kDocumentTemplate : templateId) : kUserTemplate, 0),
-      document_(document) {}
+    : CLWZPropertyPage(document ? (templateId == kUserTemplate ? kDocumentTemplate : templateId) : kUserTemplate, 0), document_(document)
+{}
 
-void CDefVarsPage::OnInitDialog() {
+void CDefVarsPage::OnInitDialog()
+{
     warnOnce_ = true;
     limit_ = DigitsLimit(EngineManager::Instance().EngineKind());
     for (int i = 0; i < 6; ++i) user_[i] = Setting(kSection, kKeys[i]);
@@ -180,8 +189,7 @@ void CDefVarsPage::OnInitDialog() {
             const std::vector<int> numbers = compsettings::ParseSlotNumbers(text);
             // Missing numbers read 0.
             useDefaults_ = !numbers.empty() && numbers[0] == 1;
-            for (int i = 0; i < 6; ++i)
-                document_values_[i] = i + 1 < static_cast<int>(numbers.size()) ? numbers[i + 1] : 0;
+            for (int i = 0; i < 6; ++i) document_values_[i] = i + 1 < static_cast<int>(numbers.size()) ? numbers[i + 1] : 0;
         } else {
             document_values_ = user_;
             useDefaults_ = true;
@@ -191,8 +199,7 @@ void CDefVarsPage::OnInitDialog() {
         Check(this, kUseDefaults, useDefaults_);
         Check(this, kDocumentValues, !useDefaults_);
         EnableValues(!useDefaults_);
-        if (auto* b = Item<QRadioButton>(this, kUseDefaults))
-            connect(b, &QRadioButton::clicked, this, [this] { UseDefaultsClicked(); });
+        if (auto* b = Item<QRadioButton>(this, kUseDefaults)) connect(b, &QRadioButton::clicked, this, [this] { UseDefaultsClicked(); });
         if (auto* b = Item<QRadioButton>(this, kDocumentValues))
             connect(b, &QRadioButton::clicked, this, [this] { DocumentValuesClicked(); });
     }
@@ -202,23 +209,27 @@ void CDefVarsPage::OnInitDialog() {
     }
 }
 
-void CDefVarsPage::Show(const std::array<int, 6>& values) {
+void CDefVarsPage::Show(const std::array<int, 6>& values)
+{
     if (first_) first_->SetValue(std::clamp(values[0], 1, 9999), true);
     if (second_) second_->SetValue(std::clamp(values[1], 1, 9999), true);
     for (int i = 0; i < 4; ++i) Check(this, kSwitches[i], values[i + 2] != 0);
 }
 
-void CDefVarsPage::ReadSwitches(std::array<int, 6>& values) const {
+void CDefVarsPage::ReadSwitches(std::array<int, 6>& values) const
+{
     for (int i = 0; i < 4; ++i) values[i + 2] = Checked(const_cast<CDefVarsPage*>(this), kSwitches[i]) ? 1 : 0;
 }
 
-void CDefVarsPage::EnableValues(bool enable) {
+void CDefVarsPage::EnableValues(bool enable)
+{
     Enable(this, {6002, 6011, 6003, 6012, 6013, 6014, 6015, 6016, 6105, 6106, 6107, 6108}, enable);
     if (first_) first_->Holder()->setEnabled(enable);
     if (second_) second_->Holder()->setEnabled(enable);
 }
 
-bool CDefVarsPage::OnKillActive() {
+bool CDefVarsPage::OnKillActive()
+{
     if (!first_ || !second_) return true;
     int first = 0, second = 0;
     first_->ParseText();
@@ -250,7 +261,8 @@ bool CDefVarsPage::OnKillActive() {
     return true;
 }
 
-void CDefVarsPage::UseDefaultsClicked() {
+void CDefVarsPage::UseDefaultsClicked()
+{
     // What the fields show is kept as the document's values (each number
     // only when it reads).
     int value = 0;
@@ -262,13 +274,15 @@ void CDefVarsPage::UseDefaultsClicked() {
     EnableValues(false);
 }
 
-void CDefVarsPage::DocumentValuesClicked() {
+void CDefVarsPage::DocumentValuesClicked()
+{
     useDefaults_ = false;
     Show(document_values_);
     EnableValues(true);
 }
 
-void CDefVarsPage::OnOK() {
+void CDefVarsPage::OnOK()
+{
     if (!IsDocument()) {
         ReadSwitches(working_);
         for (int i = 0; i < 6; ++i) {
@@ -298,10 +312,11 @@ constexpr int kFirstOption = 1, kSecondOption = 0;
 }  // namespace
 
 CDefOptsPage::CDefOptsPage(DocumentProperties* document, unsigned templateId)
-    : CLWZPropertyPage(document ? (templateId == kUserTemplate ? kDocumentTemplate : templateId) : kUserTemplate, 0),
-      document_(document) {}
+    : CLWZPropertyPage(document ? (templateId == kUserTemplate ? kDocumentTemplate : templateId) : kUserTemplate, 0), document_(document)
+{}
 
-void CDefOptsPage::OnInitDialog() {
+void CDefOptsPage::OnInitDialog()
+{
     userFirst_ = Setting(kSection, kFirstKey);
     userSecond_ = Setting(kSection, kSecondKey);
     compsettings::GroupRadios(this, {kFirstRadios[0], kFirstRadios[1], kFirstRadios[2]});
@@ -349,14 +364,16 @@ void CDefOptsPage::OnInitDialog() {
         });
 }
 
-void CDefOptsPage::Show(int first, int second) {
+void CDefOptsPage::Show(int first, int second)
+{
     for (int i = 0; i < 3; ++i) {
         Check(this, kFirstRadios[i], first == i);
         Check(this, kSecondRadios[i], second == i);
     }
 }
 
-void CDefOptsPage::Read(int& first, int& second) const {
+void CDefOptsPage::Read(int& first, int& second) const
+{
     auto* self = const_cast<CDefOptsPage*>(this);
     for (int i = 0; i < 3; ++i) {
         if (Checked(self, kFirstRadios[i])) first = i;
@@ -364,11 +381,10 @@ void CDefOptsPage::Read(int& first, int& second) const {
     }
 }
 
-void CDefOptsPage::EnableValues(bool enable) {
-    Enable(this, {6079, 6080, 6081, 6082, 6083, 6084, 6100, 6101, 6102}, enable);
-}
+void CDefOptsPage::EnableValues(bool enable) { Enable(this, {6079, 6080, 6081, 6082, 6083, 6084, 6100, 6101, 6102}, enable); }
 
-void CDefOptsPage::OnOK() {
+void CDefOptsPage::OnOK()
+{
     if (!document_) {
         int first = userFirst_, second = userSecond_;
         Read(first, second);
@@ -403,7 +419,8 @@ constexpr EngineChoice kEngines[] = {{4241, 0}, {4242, 1}, {4244, 4}};
 
 CMapleEnginePage::CMapleEnginePage() : CLWZPropertyPage(kTemplate, 0) {}
 
-void CMapleEnginePage::OnInitDialog() {
+void CMapleEnginePage::OnInitDialog()
+{
     auto* list = Item<QComboBox>(this, kEngineList);
     loaded_ = Setting(kSection, kEngineKey);
     if (list) {
@@ -423,13 +440,13 @@ void CMapleEnginePage::OnInitDialog() {
         });
 }
 
-void CMapleEnginePage::OnOK() {
+void CMapleEnginePage::OnOK()
+{
     auto* list = Item<QComboBox>(this, kEngineList);
     const int index = list ? list->currentIndex() : -1;
     const int kind = index >= 0 && index < 3 ? kEngines[index].kind : 0;
     WriteInt(kSection, kEngineKey, kind);
-    if (kind != loaded_ && compsettings::CurrentServices().changeEngine)
-        compsettings::CurrentServices().changeEngine(kind);
+    if (kind != loaded_ && compsettings::CurrentServices().changeEngine) compsettings::CurrentServices().changeEngine(kind);
 }
 
 // ---- The sheets ----------------------------------------------------------------------------------------
@@ -455,27 +472,26 @@ constexpr unsigned kCurveKeywords = 10020;
 constexpr unsigned kLines = 6079, kPoints = 6080, kColour = 6137, kFindBreaks = 6106, kBreak = 6081, kMark = 6082;
 constexpr int kColourField = 4, kBreaksField = 6;
 
-const StyleCombo* Combos(int dimension, std::size_t& count) {
+const StyleCombo* Combos(int dimension, std::size_t& count)
+{
     count = dimension == 3 ? std::size(kCombos3D) : std::size(kCombos2D);
     return dimension == 3 ? kCombos3D : kCombos2D;
 }
 
-int KeywordValue(unsigned list, const std::string& word) {
-    return word.empty() ? 0 : static_cast<int>(FindRcDataId(list, word.c_str()));
-}
+int KeywordValue(unsigned list, const std::string& word) { return word.empty() ? 0 : static_cast<int>(FindRcDataId(list, word.c_str())); }
 
-std::string Keyword(unsigned list, int value) {
+std::string Keyword(unsigned list, int value)
+{
     TextString text;
     return LoadRcDataText(list, static_cast<unsigned>(value), text) ? std::string(text.c_str()) : std::string();
 }
 
 // The plot's colour (0x00RRGGBB) as the colour combo's (0x00BBGGRR).
-std::uint32_t SwapRedBlue(std::uint32_t c) {
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+std::uint32_t SwapRedBlue(std::uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 // The colour a field names; 0 when it does not read.
-std::uint32_t FieldColour(const std::string& text) {
+std::uint32_t FieldColour(const std::string& text)
+{
     PlotValueList list;
     list.ParseText(text);
     std::uint32_t rgb = 0;
@@ -488,24 +504,26 @@ std::uint32_t FieldColour(const std::string& text) {
 }  // namespace
 
 CPlotDefaultsPage::CPlotDefaultsPage(int dimension, DocumentProperties* document)
-    : CLWZPropertyPage(document ? (dimension == 3 ? kDocument3D : kDocument2D) : (dimension == 3 ? kUser3D : kUser2D),
-                       0),
-      dimension_(dimension),
-      document_(document) {}
+    : CLWZPropertyPage(document ? (dimension == 3 ? kDocument3D : kDocument2D) : (dimension == 3 ? kUser3D : kUser2D), 0),
+      dimension_(dimension), document_(document)
+{}
 
-CPlotDefaultsPage::Fields CPlotDefaultsPage::SplitFields(const std::string& list, int offset) {
+CPlotDefaultsPage::Fields CPlotDefaultsPage::SplitFields(const std::string& list, int offset)
+{
     Fields fields;
     for (int i = 0; i < 7; ++i) fields[static_cast<std::size_t>(i)] = plotrange::ListField(list, i + 1 + offset);
     return fields;
 }
 
-std::string CPlotDefaultsPage::JoinFields(const Fields& fields) {
+std::string CPlotDefaultsPage::JoinFields(const Fields& fields)
+{
     std::string list;
     for (std::size_t i = 0; i < fields.size(); ++i) list += (i ? "," : "") + fields[i];
     return list;
 }
 
-int CPlotDefaultsPage::KindOfButton(unsigned id) const {
+int CPlotDefaultsPage::KindOfButton(unsigned id) const
+{
     if (dimension_ == 3) {
         for (int i = 0; i < 6; ++i)
             if (kRangeButtons3D[i] == id) return 7 + i;
@@ -516,16 +534,16 @@ int CPlotDefaultsPage::KindOfButton(unsigned id) const {
     return -1;
 }
 
-void CPlotDefaultsPage::OnInitDialog() {
+void CPlotDefaultsPage::OnInitDialog()
+{
     for (unsigned id : {6068u, 6069u, 6070u, 6071u, 6072u, 6073u, 6076u}) {
         auto* button = Item<QPushButton>(this, id);
         if (button && KindOfButton(id) >= 0) connect(button, &QPushButton::clicked, this, [this, id] { OpenRanges(id); });
     }
     if (dimension_ != 3) {
-        const std::pair<unsigned, CPlotStyleDefaultsDlg::Member> styles[] = {
-            {6075, CPlotStyleDefaultsDlg::kApproxIntegral},
-            {6074, CPlotStyleDefaultsDlg::kConformal},
-            {6077, CPlotStyleDefaultsDlg::kInequality}};
+        const std::pair<unsigned, CPlotStyleDefaultsDlg::Member> styles[] = {{6075, CPlotStyleDefaultsDlg::kApproxIntegral},
+                                                                             {6074, CPlotStyleDefaultsDlg::kConformal},
+                                                                             {6077, CPlotStyleDefaultsDlg::kInequality}};
         for (const auto& style : styles)
             if (auto* button = Item<QPushButton>(this, style.first))
                 connect(button, &QPushButton::clicked, this, [this, member = style.second] {
@@ -565,8 +583,7 @@ void CPlotDefaultsPage::OnInitDialog() {
                     w->setEnabled(false);
                     w->hide();
                 }
-        if (auto* box = Item<QCheckBox>(this, kFindBreaks))
-            connect(box, &QCheckBox::clicked, this, [this] { DiscontinuityClicked(); });
+        if (auto* box = Item<QCheckBox>(this, kFindBreaks)) connect(box, &QCheckBox::clicked, this, [this] { DiscontinuityClicked(); });
     }
     if (!document_) {
         Show(user_);
@@ -601,7 +618,8 @@ void CPlotDefaultsPage::OnInitDialog() {
         });
 }
 
-void CPlotDefaultsPage::Show(const Fields& fields) {
+void CPlotDefaultsPage::Show(const Fields& fields)
+{
     std::size_t count = 0;
     const StyleCombo* combos = Combos(dimension_, count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -624,7 +642,8 @@ void CPlotDefaultsPage::Show(const Fields& fields) {
     }
 }
 
-CPlotDefaultsPage::Fields CPlotDefaultsPage::Read() const {
+CPlotDefaultsPage::Fields CPlotDefaultsPage::Read() const
+{
     auto* self = const_cast<CPlotDefaultsPage*>(this);
     Fields fields = useDefaults_ ? user_ : documentValues_;
     std::size_t count = 0;
@@ -642,29 +661,31 @@ CPlotDefaultsPage::Fields CPlotDefaultsPage::Read() const {
         std::snprintf(text, sizeof text, "#%06x", SwapRedBlue(colour_->GetComboSelectionData() & 0xFFFFFF));
         fields[kColourField] = text;
     }
-    fields[kBreaksField] =
-        !discontinuities_ || !Checked(self, kFindBreaks) ? "0" : Checked(self, kBreak) ? "4" : "2";
+    fields[kBreaksField] = !discontinuities_ || !Checked(self, kFindBreaks) ? "0" : Checked(self, kBreak) ? "4" : "2";
     return fields;
 }
 
-void CPlotDefaultsPage::DiscontinuityClicked() {
+void CPlotDefaultsPage::DiscontinuityClicked()
+{
     const bool on = Checked(this, kFindBreaks) && (!document_ || !useDefaults_);
     Enable(this, {kBreak, kMark}, on);
 }
 
-void CPlotDefaultsPage::EnableValues(bool enable) {
-    static const unsigned k2D[] = {6147, 6079, 6080, 6011, 6138, 6012, 6143, 6013, 6139, 6014, 6015, 6136, 6001,
-                                   6068, 6069, 6070, 6071, 6072, 6073, 6076, 6004, 6106};
-    static const unsigned k3D[] = {6011, 6136, 6017, 6142, 6018, 6143, 6012, 6137, 6013, 6138,
-                                   6014, 6139, 6016, 6141, 6002, 6068, 6069, 6070, 6071, 6072, 6073};
-    for (unsigned id : dimension_ == 3 ? std::vector<unsigned>(std::begin(k3D), std::end(k3D))
-                                       : std::vector<unsigned>(std::begin(k2D), std::end(k2D)))
+void CPlotDefaultsPage::EnableValues(bool enable)
+{
+    static const unsigned k2D[] = {6147, 6079, 6080, 6011, 6138, 6012, 6143, 6013, 6139, 6014, 6015,
+                                   6136, 6001, 6068, 6069, 6070, 6071, 6072, 6073, 6076, 6004, 6106};
+    static const unsigned k3D[] = {6011, 6136, 6017, 6142, 6018, 6143, 6012, 6137, 6013, 6138, 6014,
+                                   6139, 6016, 6141, 6002, 6068, 6069, 6070, 6071, 6072, 6073};
+    for (unsigned id :
+         dimension_ == 3 ? std::vector<unsigned>(std::begin(k3D), std::end(k3D)) : std::vector<unsigned>(std::begin(k2D), std::end(k2D)))
         if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(enable);
     if (colour_) colour_->Holder()->setEnabled(enable);
     if (dimension_ != 3) DiscontinuityClicked();
 }
 
-void CPlotDefaultsPage::OnOK() {
+void CPlotDefaultsPage::OnOK()
+{
     if (colour_) colour_->CommitColours();
     if (!document_) {
         const std::string text = JoinFields(Read());
@@ -675,10 +696,11 @@ void CPlotDefaultsPage::OnOK() {
     else MarkSlotDefaults(document_, Slot());
 }
 
-void CPlotDefaultsPage::OpenRanges(unsigned button) {
+void CPlotDefaultsPage::OpenRanges(unsigned button)
+{
     auto* clicked = Item<QPushButton>(this, button);
-    CPlotRangeDlg dialog(document_ ? 2 : 1, dimension_, KindOfButton(button),
-                         clicked ? clicked->text().toStdString() : std::string(), document_, this);
+    CPlotRangeDlg dialog(document_ ? 2 : 1, dimension_, KindOfButton(button), clicked ? clicked->text().toStdString() : std::string(),
+                         document_, this);
     RunViewModal(dialog);
 }
 
@@ -694,21 +716,25 @@ constexpr unsigned kOffsetCaption = 6016;
 constexpr std::uint16_t kWholeOrPoint = 2, kSignedOrPoint = 3;
 
 // The checked radio of a row of count, 1-based; 0 when none is.
-int CheckedChoice(QWidget* page, unsigned first, int count) {
+int CheckedChoice(QWidget* page, unsigned first, int count)
+{
     for (int i = 0; i < count; ++i)
         if (Checked(page, first + static_cast<unsigned>(i))) return i + 1;
     return 0;
 }
 
-void CheckChoice(QWidget* page, unsigned first, int count, int choice) {
+void CheckChoice(QWidget* page, unsigned first, int count, int choice)
+{
     for (int i = 0; i < count; ++i) Check(page, first + static_cast<unsigned>(i), choice == i + 1);
 }
 }  // namespace
 
 CPlotFramePage::CPlotFramePage(DocumentProperties* document)
-    : CLWZPropertyPage(document ? kDocumentTemplate : kUserTemplate, 0), document_(document) {}
+    : CLWZPropertyPage(document ? kDocumentTemplate : kUserTemplate, 0), document_(document)
+{}
 
-void CPlotFramePage::OnInitDialog() {
+void CPlotFramePage::OnInitDialog()
+{
     width_ = compsettings::AttachSpin(this, kWidthEdit, kWidthArrows, 20, 31680, 4320, 12);
     height_ = compsettings::AttachSpin(this, kHeightEdit, kHeightArrows, 20, 31680, 3240, 12);
     offset_ = compsettings::AttachSpin(this, kOffsetEdit, kOffsetArrows, -31680, 31680, 0, 12);
@@ -716,8 +742,7 @@ void CPlotFramePage::OnInitDialog() {
         units->setEditable(false);
         for (unsigned id = 1; id <= 4; ++id) {
             TextString name;
-            if (LoadRcDataText(kUnitNamesShown, id, name))
-                units->addItem(QString::fromUtf8(name.c_str()), static_cast<int>(id));
+            if (LoadRcDataText(kUnitNamesShown, id, name)) units->addItem(QString::fromUtf8(name.c_str()), static_cast<int>(id));
         }
         connect(units, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 [this, units](int) { SetUnit(units->currentData().toInt()); });
@@ -764,7 +789,8 @@ void CPlotFramePage::OnInitDialog() {
         });
 }
 
-void CPlotFramePage::SetUnit(int unit) {
+void CPlotFramePage::SetUnit(int unit)
+{
     // Points step by whole numbers, the other units by hundredths.
     const bool points = unit == 4;
     for (CSpinEdit* edit : {width_, height_, offset_})
@@ -774,7 +800,8 @@ void CPlotFramePage::SetUnit(int unit) {
         }
 }
 
-void CPlotFramePage::Show(const Values& v) {
+void CPlotFramePage::Show(const Values& v)
+{
     if (auto* units = Item<QComboBox>(this, kUnitList)) units->setCurrentIndex(units->findData(static_cast<int>(v.unit)));
     const int unit = v.unit;
     if (width_) width_->SetRange(20, 31680, v.width, false, kWholeOrPoint, unit);
@@ -790,7 +817,8 @@ void CPlotFramePage::Show(const Values& v) {
     PlacementClicked(v.floatPlacement);
 }
 
-void CPlotFramePage::PlacementClicked(int placement) {
+void CPlotFramePage::PlacementClicked(int placement)
+{
     CheckChoice(this, kPlacementFirst, 3, placement);
     const bool editable = !document_ || !useDefaults_;
     // The baseline offset belongs to frames in the line, the float
@@ -800,7 +828,8 @@ void CPlotFramePage::PlacementClicked(int placement) {
     Enable(this, {6158, 6159, 6160, 6161}, editable && placement == 3);
 }
 
-CPlotFramePage::Values CPlotFramePage::Read() const {
+CPlotFramePage::Values CPlotFramePage::Read() const
+{
     auto* self = const_cast<CPlotFramePage*>(this);
     Values v = useDefaults_ ? user_ : documentValues_;
     if (auto* units = Item<QComboBox>(self, kUnitList); units && units->currentIndex() >= 0)
@@ -819,16 +848,18 @@ CPlotFramePage::Values CPlotFramePage::Read() const {
     return v;
 }
 
-void CPlotFramePage::EnableValues(bool enable) {
-    for (unsigned id : {6003u, 6004u, 6013u, 6014u, 6015u, 6147u, 6152u, 6136u, 6148u, 6149u, 6150u, 6151u, 6079u,
-                        6080u, 6081u, 6082u, 6153u, 6154u, 6155u})
+void CPlotFramePage::EnableValues(bool enable)
+{
+    for (unsigned id : {6003u, 6004u, 6013u, 6014u, 6015u, 6147u, 6152u, 6136u, 6148u, 6149u, 6150u, 6151u, 6079u, 6080u, 6081u, 6082u,
+                        6153u, 6154u, 6155u})
         if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(enable);
     for (CSpinEdit* edit : {width_, height_})
         if (edit) edit->setEnabled(enable);
     PlacementClicked(CheckedChoice(this, kPlacementFirst, 3));
 }
 
-bool CPlotFramePage::OnKillActive() {
+bool CPlotFramePage::OnKillActive()
+{
     if (document_ && useDefaults_) return true;
     const std::pair<CSpinEdit*, unsigned> edits[] = {{width_, kWidthLabel}, {height_, kHeightLabel}, {offset_, kOffsetLabel}};
     for (const auto& [edit, label] : edits) {
@@ -841,7 +872,8 @@ bool CPlotFramePage::OnKillActive() {
     return true;
 }
 
-void CPlotFramePage::OnOK() {
+void CPlotFramePage::OnOK()
+{
     if (!document_) {
         const std::string text = FormatFrameList(Read(), false);
         if (text != FormatFrameList(user_, false)) WriteText(kSection, kKey, text);
@@ -852,23 +884,25 @@ void CPlotFramePage::OnOK() {
 }
 
 CPlotGeneralPage::CPlotGeneralPage(DocumentProperties* document)
-    : CLWZPropertyPage(document ? kDocumentTemplate : kUserTemplate, 0), document_(document) {}
+    : CLWZPropertyPage(document ? kDocumentTemplate : kUserTemplate, 0), document_(document)
+{}
 
 namespace {
 constexpr unsigned kGeneralBoxes[3] = {6108, 6105, 6104};
 
 // The numbers of the list: digits make them, commas part them, anything
 // else is skipped.
-CPlotGeneralPage::Values GeneralValues(const std::string& text, int offset, CPlotGeneralPage::Values values) {
+CPlotGeneralPage::Values GeneralValues(const std::string& text, int offset, CPlotGeneralPage::Values values)
+{
     const std::vector<int> numbers = compsettings::ParseSlotNumbers(text);
     for (std::size_t i = 0; i < values.size(); ++i)
-        if (i + static_cast<std::size_t>(offset) < numbers.size())
-            values[i] = numbers[i + static_cast<std::size_t>(offset)];
+        if (i + static_cast<std::size_t>(offset) < numbers.size()) values[i] = numbers[i + static_cast<std::size_t>(offset)];
     return values;
 }
 }  // namespace
 
-void CPlotGeneralPage::OnInitDialog() {
+void CPlotGeneralPage::OnInitDialog()
+{
     user_ = GeneralValues(ReadText(kSection, kKey), 0, {});
     if (!document_) {
         Show(user_);
@@ -902,11 +936,13 @@ void CPlotGeneralPage::OnInitDialog() {
         });
 }
 
-void CPlotGeneralPage::Show(const Values& values) {
+void CPlotGeneralPage::Show(const Values& values)
+{
     for (std::size_t i = 0; i < 3; ++i) Check(this, kGeneralBoxes[i], values[i] != 0);
 }
 
-CPlotGeneralPage::Values CPlotGeneralPage::Read() const {
+CPlotGeneralPage::Values CPlotGeneralPage::Read() const
+{
     auto* self = const_cast<CPlotGeneralPage*>(this);
     // The snapshot resolution has no control: it goes through as it is.
     Values values = useDefaults_ ? user_ : documentValues_;
@@ -914,11 +950,10 @@ CPlotGeneralPage::Values CPlotGeneralPage::Read() const {
     return values;
 }
 
-void CPlotGeneralPage::EnableValues(bool enable) {
-    Enable(this, {6108, 6105, 6104}, enable);
-}
+void CPlotGeneralPage::EnableValues(bool enable) { Enable(this, {6108, 6105, 6104}, enable); }
 
-void CPlotGeneralPage::OnOK() {
+void CPlotGeneralPage::OnOK()
+{
     const Values read = Read();
     const std::vector<int> values(read.begin(), read.end());
     if (!document_) {
@@ -930,8 +965,8 @@ void CPlotGeneralPage::OnOK() {
     else MarkSlotDefaults(document_, kSlot);
 }
 
-CUserCompSettingsDlg::CUserCompSettingsDlg(unsigned captionId, QWidget* parent)
-    : CLWZPropertySheet(captionId, parent) {
+CUserCompSettingsDlg::CUserCompSettingsDlg(unsigned captionId, QWidget* parent) : CLWZPropertySheet(captionId, parent)
+{
     AddPage(&vars_);
     AddPage(&opts_);
     AddPage(&engine_);
@@ -943,7 +978,9 @@ CUserCompSettingsDlg::CUserCompSettingsDlg(unsigned captionId, QWidget* parent)
 }
 
 CDocCompSettingsDlg::CDocCompSettingsDlg(unsigned captionId, QWidget* parent, DocumentProperties& document)
-    : CLWZPropertySheet(captionId, parent), vars_(&document), opts_(&document), frame_(&document), plot2d_(2, &document), plot3d_(3, &document), general_(&document) {
+    : CLWZPropertySheet(captionId, parent), vars_(&document), opts_(&document), frame_(&document), plot2d_(2, &document),
+      plot3d_(3, &document), general_(&document)
+{
     AddPage(&vars_);
     AddPage(&opts_);
     AddPage(&frame_);
@@ -965,7 +1002,8 @@ constexpr unsigned kMenuSwitch = 6104, kFourthSwitch = 6105, kFifthSwitch = 6106
 constexpr int kLogFolder = 10003;
 }  // namespace
 
-CEngGenPage::CEngGenPage(int engineKind) : CLWZPropertyPage(kTemplate, 0), kind_(engineKind) {
+CEngGenPage::CEngGenPage(int engineKind) : CLWZPropertyPage(kTemplate, 0), kind_(engineKind)
+{
     const int* keys = kind_ == 1 ? kFirstEngineKeys : kind_ == 4 ? kSecondEngineKeys : nullptr;
     if (!keys) return;
     section_ = kind_ == 1 ? 980 : 964;
@@ -976,7 +1014,8 @@ CEngGenPage::CEngGenPage(int engineKind) : CLWZPropertyPage(kTemplate, 0), kind_
     working_ = loaded_;
 }
 
-void CEngGenPage::OnInitDialog() {
+void CEngGenPage::OnInitDialog()
+{
     first_ = compsettings::AttachSpin(this, kGenFirst, kGenFirstArrows, 1, 9999, loaded_[0], 4);
     second_ = compsettings::AttachSpin(this, kGenSecond, kGenSecondArrows, 1, 999, loaded_[1], 3);
     third_ = compsettings::AttachSpin(this, kGenThird, kGenThirdArrows, 1, 4, loaded_[3], 1);
@@ -992,7 +1031,8 @@ void CEngGenPage::OnInitDialog() {
     Enable(this, {kFifthSwitch}, kind_ == 4);
 }
 
-bool CEngGenPage::OnKillActive() {
+bool CEngGenPage::OnKillActive()
+{
     struct Field {
         CSpinEdit* spin;
         int slot;
@@ -1015,7 +1055,8 @@ bool CEngGenPage::OnKillActive() {
     return true;
 }
 
-void CEngGenPage::OnOK() {
+void CEngGenPage::OnOK()
+{
     if (section_ == 0) return;
     EngineManager& engine = EngineManager::Instance();
     auto changed = [this](int slot) { return working_[slot] != loaded_[slot]; };
@@ -1056,21 +1097,24 @@ constexpr unsigned kFlagBoxes[4] = {6104, 6105, 6106, 6107};
 constexpr unsigned kLogStart = 6068, kLogStop = 6069, kLogClear = 6070, kErrDefaults = 6071;
 }  // namespace
 
-CErrHdlrPage::CErrHdlrPage(int engineKind) : CLWZPropertyPage(kTemplate, 0) {
+CErrHdlrPage::CErrHdlrPage(int engineKind) : CLWZPropertyPage(kTemplate, 0)
+{
     if (engineKind != 1 && engineKind != 4) return;
     section_ = engineKind == 1 ? 980 : 964;
     keys_ = engineKind == 1 ? std::array<int, 3>{983, 984, 985} : std::array<int, 3>{967, 968, 969};
     for (int i = 0; i < 3; ++i) loaded_[i] = Setting(section_, keys_[i]);
 }
 
-std::string CErrHdlrPage::LogPath() {
+std::string CErrHdlrPage::LogPath()
+{
     DocumentHost* host = GetDocumentHost();
     std::string folder = host ? host->FolderPath(kLogFolder).c_str() : std::string();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder + "engine.log";
 }
 
-void CErrHdlrPage::OnInitDialog() {
+void CErrHdlrPage::OnInitDialog()
+{
     compsettings::GroupRadios(this, {6079, 6080, 6081, 6082});
     compsettings::GroupRadios(this, {6083, 6084, 6085});
     for (int i = 0; i < 4; ++i) Check(this, kChoiceRadios + static_cast<unsigned>(i), loaded_[0] == i);
@@ -1104,14 +1148,16 @@ void CErrHdlrPage::OnInitDialog() {
     });
 }
 
-int CErrHdlrPage::ReadChoice(unsigned first, int count) const {
+int CErrHdlrPage::ReadChoice(unsigned first, int count) const
+{
     auto* self = const_cast<CErrHdlrPage*>(this);
     for (int i = 0; i < count; ++i)
         if (Checked(self, first + static_cast<unsigned>(i))) return i;
     return -1;
 }
 
-void CErrHdlrPage::OnOK() {
+void CErrHdlrPage::OnOK()
+{
     if (section_ == 0) return;
     EngineManager& engine = EngineManager::Instance();
     const int choice = ReadChoice(kChoiceRadios, 4);
@@ -1135,7 +1181,8 @@ void CErrHdlrPage::OnOK() {
 }
 
 CMapleSetDlg::CMapleSetDlg(unsigned captionId, QWidget* parent, int engineKind)
-    : CLWZPropertySheet(captionId, parent), general_(engineKind), errors_(engineKind) {
+    : CLWZPropertySheet(captionId, parent), general_(engineKind), errors_(engineKind)
+{
     AddPage(&general_);
     AddPage(&errors_);
     SetPageMemory(kPageSection, kPageKey);

@@ -41,8 +41,7 @@ Services& CurrentServices();
 
 // Turns a template's edit into a spin edit of the same place, range and
 // value; null when the page has no such edit.
-CSpinEdit* AttachSpin(QWidget* page, unsigned editId, unsigned arrowsId, int low, int high, int value,
-                      int maxLength);
+CSpinEdit* AttachSpin(QWidget* page, unsigned editId, unsigned arrowsId, int low, int high, int value, int maxLength);
 
 // Makes the page's radios of ids one group of choices.
 void GroupRadios(QWidget* page, std::initializer_list<unsigned> ids);

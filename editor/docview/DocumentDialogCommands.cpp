@@ -22,25 +22,28 @@ std::vector<unsigned> gDialogCommands;
 
 // A copy of the document's class and options (an empty one when it has
 // none), owned by the caller.
-std::unique_ptr<DocumentClassSpec> ClassSpecCopy(DocumentProperties* properties) {
+std::unique_ptr<DocumentClassSpec> ClassSpecCopy(DocumentProperties* properties)
+{
     const DocumentClassSpec* spec = properties ? properties->ClassSpec() : nullptr;
     return spec ? std::make_unique<DocumentClassSpec>(*spec) : std::make_unique<DocumentClassSpec>();
 }
 
 }  // namespace
 
-void LumenwriteDoc::SetDialogRunner(DialogRunner runner, std::vector<unsigned> commands) {
+void LumenwriteDoc::SetDialogRunner(DialogRunner runner, std::vector<unsigned> commands)
+{
     gDialogRunner = std::move(runner);
     gDialogCommands = std::move(commands);
 }
 
-bool LumenwriteDoc::HasDialogRunner(unsigned command) {
+bool LumenwriteDoc::HasDialogRunner(unsigned command)
+{
     if (!gDialogRunner) return false;
-    return gDialogCommands.empty() ||
-           std::find(gDialogCommands.begin(), gDialogCommands.end(), command) != gDialogCommands.end();
+    return gDialogCommands.empty() || std::find(gDialogCommands.begin(), gDialogCommands.end(), command) != gDialogCommands.end();
 }
 
-void LumenwriteDoc::SetClassSpec(const DocumentClassSpec& spec) {
+void LumenwriteDoc::SetClassSpec(const DocumentClassSpec& spec)
+{
     DocumentProperties* properties = GetDocumentProperties();
     if (!properties) return;
     properties->SetSlot(kSlotClassLine, &spec, 0, DocumentProperties::kKindClassSpec, true);
@@ -48,7 +51,8 @@ void LumenwriteDoc::SetClassSpec(const DocumentClassSpec& spec) {
     modified_ = true;
 }
 
-void LumenwriteDoc::OnDocumentStyle() {
+void LumenwriteDoc::OnDocumentStyle()
+{
     DocumentProperties* properties = GetDocumentProperties();
     if (!HasDialogRunner(0x1973) || !properties) return;
     std::unique_ptr<DocumentClassSpec> edited = ClassSpecCopy(properties);
@@ -84,7 +88,8 @@ void LumenwriteDoc::OnDocumentStyle() {
             QCoreApplication::instance(), [host, path] { host->FollowLink(nullptr, path, 0); }, Qt::QueuedConnection);
 }
 
-void LumenwriteDoc::OnClassOptions() {
+void LumenwriteDoc::OnClassOptions()
+{
     DocumentProperties* properties = GetDocumentProperties();
     if (!HasDialogRunner(0x19D0) || !properties) return;
     std::unique_ptr<DocumentClassSpec> edited = ClassSpecCopy(properties);
@@ -96,7 +101,8 @@ void LumenwriteDoc::OnClassOptions() {
     if (lastDialogResult == 1) SetClassSpec(*edited);
 }
 
-void LumenwriteDoc::OnDocumentProperties() {
+void LumenwriteDoc::OnDocumentProperties()
+{
     DocumentProperties* properties = GetDocumentProperties();
     if (!HasDialogRunner(0x19D2) || !properties) return;
     DialogRequest request;
@@ -106,7 +112,8 @@ void LumenwriteDoc::OnDocumentProperties() {
     if (lastDialogResult == 1) MarkPropertiesModified();
 }
 
-void LumenwriteDoc::MarkPropertiesModified() {
+void LumenwriteDoc::MarkPropertiesModified()
+{
     if (documentFile_) documentFile_->MarkModifiedElement(0);
     modified_ = true;
 }

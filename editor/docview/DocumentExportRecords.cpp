@@ -47,18 +47,20 @@ IniDbase* Settings() { return GetDocumentHost() ? GetDocumentHost()->Settings() 
 
 // Whether the setting is stored (the database answers a default for a
 // missing one); value its number.
-bool ReadInt(IniDbase* settings, int section, int key, int& value) {
+bool ReadInt(IniDbase* settings, int section, int key, int& value)
+{
     TextString stored;
-    return settings && settings->ReadValue(IniKey(section, key), stored, kRead) &&
-           settings->GetInt(section, key, value, kRead);
+    return settings && settings->ReadValue(IniKey(section, key), stored, kRead) && settings->GetInt(section, key, value, kRead);
 }
 
-bool NonZero(IniDbase* settings, int section, int key) {
+bool NonZero(IniDbase* settings, int section, int key)
+{
     int value = 0;
     return ReadInt(settings, section, key, value) && value != 0;
 }
 
-bool MissingOrNonZero(IniDbase* settings, int section, int key) {
+bool MissingOrNonZero(IniDbase* settings, int section, int key)
+{
     int value = 0;
     return !ReadInt(settings, section, key, value) || value != 0;
 }
@@ -67,7 +69,8 @@ std::string NativeText(const FileSpec& path) { return NativePath(path).c_str(); 
 
 }  // namespace
 
-GraphicsDefaultsChoice ChooseGraphicsDefaults(bool pdf, int exportType, bool pdfCondition, std::uint32_t flags3) {
+GraphicsDefaultsChoice ChooseGraphicsDefaults(bool pdf, int exportType, bool pdfCondition, std::uint32_t flags3)
+{
     static constexpr GraphicsDefaults kPdf{".pdf", "", 3, false};
     GraphicsDefaults portable{".wmf", (flags3 & 1) ? ".eps" : "", 0, (flags3 & 2) != 0};
     GraphicsDefaultsChoice choice;
@@ -82,15 +85,16 @@ GraphicsDefaultsChoice ChooseGraphicsDefaults(bool pdf, int exportType, bool pdf
         return choice;
     }
     switch (exportType) {
-        case kExportTypePortableLatex: choice.main = portable; break;
-        case kExportTypeRtf:
-        case kExportTypeHtml: choice.main = {".png", "", 3, false}; break;
-        default: choice.main = {".wmf", "", 0, false}; break;
+    case kExportTypePortableLatex: choice.main = portable; break;
+    case kExportTypeRtf:
+    case kExportTypeHtml: choice.main = {".png", "", 3, false}; break;
+    default: choice.main = {".wmf", "", 0, false}; break;
     }
     return choice;
 }
 
-void ReadExportSettings(IniDbase* settings, FilterOptions& options, TextString& text) {
+void ReadExportSettings(IniDbase* settings, FilterOptions& options, TextString& text)
+{
     if (NonZero(settings, kDviGraphics, 770)) options.saveFlags |= 0x1;
     std::uint32_t flags2 = 0;
     if (MissingOrNonZero(settings, kDviGraphics, 772)) flags2 |= 0x1;
@@ -116,7 +120,8 @@ void ReadExportSettings(IniDbase* settings, FilterOptions& options, TextString& 
 
 // ---- The options of a write ------------------------------------------------------------------
 
-void LumenwriteDoc::PrepareExportOptions(FilterLibrary& filter, const FileSpec& target) {
+void LumenwriteDoc::PrepareExportOptions(FilterLibrary& filter, const FileSpec& target)
+{
     FilterOptions& options = filter.Options();
     const bool pdf = options.savePdf != 0;
     const int exportType = options.filterType;
@@ -153,15 +158,13 @@ void LumenwriteDoc::PrepareExportOptions(FilterLibrary& filter, const FileSpec& 
     // or extended), the values and text handed to the equation library.
     if (options.pictures) {
         options.pictures->equationKind = static_cast<std::int32_t>(options.exportValues[0]);
-        for (int i = 0; i < 3; ++i)
-            options.pictures->equationValues[i] = static_cast<std::int32_t>(options.exportValues[i + 1]);
+        for (int i = 0; i < 3; ++i) options.pictures->equationValues[i] = static_cast<std::int32_t>(options.exportValues[i + 1]);
         options.pictures->equationText = filter.ExportText().c_str();
     }
 
     // The graphics files are named like the target with a running number.
     const TextString nameTemplate = target.GetFileName(true).GetText() + "__%d";
-    const GraphicsDefaultsChoice choice =
-        ChooseGraphicsDefaults(pdf, exportType, pdfCondition, options.exportFlags3);
+    const GraphicsDefaultsChoice choice = ChooseGraphicsDefaults(pdf, exportType, pdfCondition, options.exportFlags3);
     auto apply = [&](GraphicsExportNames& record, const GraphicsDefaults& defaults) {
         record.Path() = target;
         record.Text(0) = defaults.extension;
@@ -185,14 +188,16 @@ void LumenwriteDoc::PrepareExportOptions(FilterLibrary& filter, const FileSpec& 
     }
 }
 
-bool LumenwriteDoc::RegisterWrittenFile(void* document, const TextString& name) {
+bool LumenwriteDoc::RegisterWrittenFile(void* document, const TextString& name)
+{
     auto* self = static_cast<LumenwriteDoc*>(document);
     if (!self || !self->writtenFiles_) return false;
     self->writtenFiles_->names.push_back(name);
     return true;
 }
 
-bool IsWrappedName(const FileSpec& path) {
+bool IsWrappedName(const FileSpec& path)
+{
     const TextString extension = path.GetExtension().GetText();
     return extension.CompareNoCase(".rap") == 0 || extension.CompareNoCase(".msg") == 0;
 }
@@ -204,7 +209,8 @@ namespace {
 // Runs the document manager with the arguments and the file and waits for
 // it (at most setting 629/637 seconds and one more, then it is stopped).
 // True when it ended.
-bool RunDocumentManager(const std::string& arguments, const FileSpec& file) {
+bool RunDocumentManager(const std::string& arguments, const FileSpec& file)
+{
     std::vector<std::string> all = lw::proc::SplitArguments(arguments);
     if (!file.GetText().IsEmpty()) all.push_back(NativeText(file));
     return outside::Run({kManager, kManagerProgram, kManagerArguments}, all, false) == outside::RunResult::kEnded;
@@ -212,7 +218,8 @@ bool RunDocumentManager(const std::string& arguments, const FileSpec& file) {
 
 }  // namespace
 
-bool LumenwriteDoc::WrapDocument(const FileSpec& file, const FileSpec& wrappedTarget, bool readOnly) {
+bool LumenwriteDoc::WrapDocument(const FileSpec& file, const FileSpec& wrappedTarget, bool readOnly)
+{
     TextString options;
     if (IniDbase* settings = Settings()) settings->GetString(kManager, kManagerWrapOptions, options, kRead);
     std::string arguments = options.c_str();
@@ -221,7 +228,8 @@ bool LumenwriteDoc::WrapDocument(const FileSpec& file, const FileSpec& wrappedTa
     return RunDocumentManager(arguments, file);
 }
 
-bool LumenwriteDoc::SaveAndWrap(const FileSpec& wrappedTarget, const FileSpec& file) {
+bool LumenwriteDoc::SaveAndWrap(const FileSpec& wrappedTarget, const FileSpec& file)
+{
     const std::string shown = NativeText(wrappedTarget);
     if (!IsFolderWritable(wrappedTarget, true)) {
         ShowAlert(kAlertWarning, kFolderNotWritable, shown.c_str());
@@ -236,16 +244,16 @@ bool LumenwriteDoc::SaveAndWrap(const FileSpec& wrappedTarget, const FileSpec& f
         if (choice < 0) return false;
         keepReadOnly = choice == 0;
     }
-    const bool saved = !FileExists(file) || TestFileAttributes(file, 2)
-                           ? SaveDocumentTo(file, BackupPreference(), kSaveSameName)
-                           : SaveOverReadOnly(file, kSaveSameName, keepReadOnly);
+    const bool saved = !FileExists(file) || TestFileAttributes(file, 2) ? SaveDocumentTo(file, BackupPreference(), kSaveSameName)
+                                                                        : SaveOverReadOnly(file, kSaveSameName, keepReadOnly);
     if (!saved) return false;
     const bool wrapped = WrapDocument(file, wrappedTarget, keepReadOnly);
     fileTime = GetFileModTime(file);
     return wrapped;
 }
 
-bool LumenwriteDoc::SaveAsWrapped(const FileSpec& wrapped, const DocumentFormat& before) {
+bool LumenwriteDoc::SaveAsWrapped(const FileSpec& wrapped, const DocumentFormat& before)
+{
     auto same = [](const FileSpec& a, const FileSpec& b) { return a.GetText().CompareNoCase(b.GetText().c_str()) == 0; };
     // The file that is wrapped: the one the document edits when it is saved
     // under its own wrapped name, else the wrapped name with ".tex".
@@ -271,8 +279,7 @@ bool LumenwriteDoc::SaveAsWrapped(const FileSpec& wrapped, const DocumentFormat&
     const FileSpec current = before.externalPath.IsEmpty() ? before.path : before.externalPath;
     const bool texExisted = FileExists(tex);
     if (texExisted && !same(tex, current)) {
-        if (ShowAlert(kAlertAskYesNo, kReplaceTexQuestion, shown.c_str(), NativeText(tex).c_str()) != AlertAnswer::kYes)
-            return fail();
+        if (ShowAlert(kAlertAskYesNo, kReplaceTexQuestion, shown.c_str(), NativeText(tex).c_str()) != AlertAnswer::kYes) return fail();
         SetFileWritable(tex, kAccessWrite);
     }
     format_.path = tex;

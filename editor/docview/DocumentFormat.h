@@ -11,11 +11,11 @@
 
 struct DocumentFormat {
     // Flags.
-    static constexpr std::uint32_t kOpenOwnPath = 0x1;      // open `path`, not the name passed in
-    static constexpr std::uint32_t kKindExtension = 0x8;    // a kind extension (" as .tex") was given
-    static constexpr std::uint32_t kEditableCopy = 0x40;    // the document edits a copy of `externalPath`
+    static constexpr std::uint32_t kOpenOwnPath = 0x1;  // open `path`, not the name passed in
+    static constexpr std::uint32_t kKindExtension = 0x8;  // a kind extension (" as .tex") was given
+    static constexpr std::uint32_t kEditableCopy = 0x40;  // the document edits a copy of `externalPath`
     static constexpr std::uint32_t kChosenInSaveAs = 0x80;  // prepared (open) or chosen in Save As
-    static constexpr std::uint32_t kOpenMark = 0x100;       // the document comes from a conversion
+    static constexpr std::uint32_t kOpenMark = 0x100;  // the document comes from a conversion
 
     std::int16_t kind = 0;
     std::int16_t subkind = 0;
@@ -29,7 +29,5 @@ struct DocumentFormat {
 
     void Clear() { *this = DocumentFormat(); }
     // externalPath when flag 0x40 is set and it is not empty, else path.
-    const FileSpec& EffectivePath() const {
-        return (flags & kEditableCopy) && !externalPath.IsEmpty() ? externalPath : path;
-    }
+    const FileSpec& EffectivePath() const { return (flags & kEditableCopy) && !externalPath.IsEmpty() ? externalPath : path; }
 };

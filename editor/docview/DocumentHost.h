@@ -59,8 +59,8 @@ public:
     // index and read-only box. codePageMode: the options of the code-page
     // list (1 greyed, 2 the format has no code page), or -1 for the export
     // dialog (no list, no box; the type follows the chosen extension).
-    virtual bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types,
-                               int& typeIndex, TextString& chosen, bool& readOnly, int codePageMode) = 0;
+    virtual bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex, TextString& chosen,
+                               bool& readOnly, int codePageMode) = 0;
     // Follows a link "file#target" from a view with an open mode (8.106).
     virtual void FollowLink(LumenwriteView* from, const TextString& link, int mode) = 0;
     // The active editing view (null when none).
@@ -71,7 +71,8 @@ public:
     virtual void EditViewActivated(LumenwriteView* view) { (void)view; }
     // An activated view's state for the main frame: its document is
     // read-only, and the bounds of its zoom (percent).
-    virtual void SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) {
+    virtual void SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom)
+    {
         (void)readOnly, (void)maximumZoom, (void)minimumZoom;
     }
     // The current keyboard layout handed on after a view's activation.
@@ -79,14 +80,16 @@ public:
     // The paint-in-progress state every view shares: false around a paint
     // or print (nested paints wait), true again after it; the previous
     // state. Without a frame the views keep their own.
-    virtual bool SetPaintIdle(bool idle) {
+    virtual bool SetPaintIdle(bool idle)
+    {
         (void)idle;
         return true;
     }
     virtual bool PaintInProgress() { return false; }
     // Where a new document window goes and its size; an empty rectangle
     // leaves the place to the window area.
-    virtual QRect NextDocumentPosition(bool firstWindowOfDocument) {
+    virtual QRect NextDocumentPosition(bool firstWindowOfDocument)
+    {
         (void)firstWindowOfDocument;
         return QRect();
     }

@@ -27,7 +27,8 @@ constexpr int kShellFolder = 734;
 
 // The shell's copy, beside which the filter may write files of the same
 // name; the copy is writable whatever the shell is.
-FileSpec CopyShellToTemp(const FileSpec& shell, const FileSpec& tempFolder) {
+FileSpec CopyShellToTemp(const FileSpec& shell, const FileSpec& tempFolder)
+{
     FileSpec copy;
     if (!FindFreeFileName(copy, tempFolder, TextString("lwzt"), TextString(".tex"), nullptr, nullptr)) return FileSpec();
     if (!shell.IsEmpty() && FileExists(shell) && !IsDirectory(shell) && CopyFileTo(shell, copy)) {
@@ -39,7 +40,8 @@ FileSpec CopyShellToTemp(const FileSpec& shell, const FileSpec& tempFolder) {
 }
 
 // The shell's name under the shells folder, without its extension.
-TextString ShellName(const FileSpec& shell) {
+TextString ShellName(const FileSpec& shell)
+{
     FileSpec base = ShellsFolder(*GetDocumentHost());
     base.AddTrailingSeparator();
     FileSpec name = shell;
@@ -50,10 +52,10 @@ TextString ShellName(const FileSpec& shell) {
 
 }  // namespace
 
-FileSpec ShellsFolder(DocumentHost& host) {
+FileSpec ShellsFolder(DocumentHost& host)
+{
     TextString folder;
-    if (IniDbase* settings = host.Settings())
-        settings->GetString(kShellSection, kShellFolder, folder, RegistryStore::kHiveUserThenMachine);
+    if (IniDbase* settings = host.Settings()) settings->GetString(kShellSection, kShellFolder, folder, RegistryStore::kHiveUserThenMachine);
     if (folder.IsEmpty()) {
         folder = host.FolderPath(kFolderProgram);
         folder.AppendText("shells/");
@@ -61,7 +63,8 @@ FileSpec ShellsFolder(DocumentHost& host) {
     return FileSpec(folder);
 }
 
-bool LumenwriteDoc::OnNewDocument(const FileSpec& shell) {
+bool LumenwriteDoc::OnNewDocument(const FileSpec& shell)
+{
     DocumentHost& host = *GetDocumentHost();
     format_ = host.PendingFormat();
     if (format_.readFilter.IsEmpty()) return false;
@@ -72,8 +75,7 @@ bool LumenwriteDoc::OnNewDocument(const FileSpec& shell) {
     const FileSpec temp(host.FolderPath(kFolderTemporary));
     shellCopyPath_ = CopyShellToTemp(shell, temp);
     FileSpec working;
-    if (shellCopyPath_.IsEmpty() ||
-        !ReserveFreeFileName(working, temp, TextString("lwzt"), TextString(".aaa")) ||
+    if (shellCopyPath_.IsEmpty() || !ReserveFreeFileName(working, temp, TextString("lwzt"), TextString(".aaa")) ||
         !LoadContent(shellCopyPath_, working, filter)) {
         if (!working.IsEmpty()) DeletePath(working);
         DeleteContents();

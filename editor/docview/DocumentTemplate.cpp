@@ -8,18 +8,20 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 
-DocumentTemplate::DocumentTemplate(unsigned resourceId, const TextString& docName, QMdiArea* client,
-                                   DocumentMaker maker)
-    : resourceId_(resourceId), docName_(docName), client_(client), maker_(std::move(maker)), filterExt_(".tex") {}
+DocumentTemplate::DocumentTemplate(unsigned resourceId, const TextString& docName, QMdiArea* client, DocumentMaker maker)
+    : resourceId_(resourceId), docName_(docName), client_(client), maker_(std::move(maker)), filterExt_(".tex")
+{}
 
 DocumentTemplate::~DocumentTemplate() { CloseAllDocuments(); }
 
-LumenwriteDoc* DocumentTemplate::CreateDocument() {
+LumenwriteDoc* DocumentTemplate::CreateDocument()
+{
     documents_.push_back(maker_ ? maker_(this) : std::make_unique<LumenwriteDoc>(this));
     return documents_.back().get();
 }
 
-LumenwriteDoc* DocumentTemplate::NewDocument(const FileSpec& shell, bool maximized) {
+LumenwriteDoc* DocumentTemplate::NewDocument(const FileSpec& shell, bool maximized)
+{
     LumenwriteDoc* document = CreateDocument();
     if (!document->OnNewDocument(shell)) {
         RemoveDocument(document);
@@ -35,7 +37,8 @@ LumenwriteDoc* DocumentTemplate::NewDocument(const FileSpec& shell, bool maximiz
     return document;
 }
 
-int DocumentTemplate::MatchDocType(const TextString& path, const DocumentFormat& pending, LumenwriteDoc*& found) const {
+int DocumentTemplate::MatchDocType(const TextString& path, const DocumentFormat& pending, LumenwriteDoc*& found) const
+{
     found = nullptr;
     const FileSpec candidate = pending.path.IsEmpty() ? FileSpec(path) : pending.path;
     for (const FileSpec& name : {candidate, pending.externalPath}) {
@@ -46,7 +49,8 @@ int DocumentTemplate::MatchDocType(const TextString& path, const DocumentFormat&
     return 3;
 }
 
-LumenwriteDoc* DocumentTemplate::OpenDocumentFile(const TextString& path, bool maximized) {
+LumenwriteDoc* DocumentTemplate::OpenDocumentFile(const TextString& path, bool maximized)
+{
     LumenwriteDoc* document = CreateDocument();
     if (!document->OnOpenDocument(path)) {
         documents_.pop_back();
@@ -60,7 +64,8 @@ LumenwriteDoc* DocumentTemplate::OpenDocumentFile(const TextString& path, bool m
     return document;
 }
 
-WYRMDIChildWnd* DocumentTemplate::CreateNewFrame(LumenwriteDoc& document, bool maximized) {
+WYRMDIChildWnd* DocumentTemplate::CreateNewFrame(LumenwriteDoc& document, bool maximized)
+{
     if (!client_) return nullptr;
     // The first window of a document may take the whole area; later ones
     // go to the next free cascade place (the frame decides).
@@ -79,7 +84,8 @@ WYRMDIChildWnd* DocumentTemplate::CreateNewFrame(LumenwriteDoc& document, bool m
     return frame;
 }
 
-void DocumentTemplate::RemoveDocument(LumenwriteDoc* document) {
+void DocumentTemplate::RemoveDocument(LumenwriteDoc* document)
+{
     for (auto it = documents_.begin(); it != documents_.end(); ++it) {
         if (it->get() == document) {
             std::unique_ptr<LumenwriteDoc> gone = std::move(*it);
@@ -89,10 +95,10 @@ void DocumentTemplate::RemoveDocument(LumenwriteDoc* document) {
     }
 }
 
-LumenwriteDoc* DocumentTemplate::FindDocument(const FileSpec& path) const {
+LumenwriteDoc* DocumentTemplate::FindDocument(const FileSpec& path) const
+{
     for (const auto& document : documents_) {
-        if (!document->IsUntitled() &&
-            FileSpec(document->GetPathName()).GetText().CompareNoCase(path.GetText().c_str()) == 0)
+        if (!document->IsUntitled() && FileSpec(document->GetPathName()).GetText().CompareNoCase(path.GetText().c_str()) == 0)
             return document.get();
         const FileSpec& external = document->Format().externalPath;
         if (!external.IsEmpty() && external.GetText().CompareNoCase(path.GetText().c_str()) == 0) return document.get();
@@ -100,6 +106,7 @@ LumenwriteDoc* DocumentTemplate::FindDocument(const FileSpec& path) const {
     return nullptr;
 }
 
-void DocumentTemplate::CloseAllDocuments() {
+void DocumentTemplate::CloseAllDocuments()
+{
     while (!documents_.empty()) documents_.back()->OnCloseDocument();
 }

@@ -60,12 +60,11 @@ int ExportPictureHost::RenderPicture(GraphicsState* state, ByteBuffer* text, Byt
         if (!picture.Valid()) return 0;
         // Written whole or not at all: the filter reads only a finished
         // file. A Windows metafile's file carries its size and units.
-        const bool written =
-            kind == lwp::MetafileKind::Windows
-                ? WritePlaceableMetafile(path, picture, lwp::LRect{0, 0, units.width, units.height}, units.perInch)
-                : viewfiles::WriteWhole(path, path + ".part",
-                                        std::string(reinterpret_cast<const char*>(picture.bytes.data()),
-                                                    picture.bytes.size()));
+        const bool written = kind == lwp::MetafileKind::Windows
+                                 ? WritePlaceableMetafile(path, picture, lwp::LRect{0, 0, units.width, units.height}, units.perInch)
+                                 : viewfiles::WriteWhole(
+                                       path, path + ".part",
+                                       std::string(reinterpret_cast<const char*>(picture.bytes.data()), picture.bytes.size()));
         if (!written) return 0;
         state->current.resultKind = 2;
         return 1;

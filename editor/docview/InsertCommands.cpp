@@ -32,7 +32,8 @@ constexpr unsigned kAlertCannotRead = 5331;
 constexpr unsigned kAlertCannotWrite = 5332;
 constexpr unsigned kAlertUnknownPictureType = 5408;
 
-IniDbase* Settings() {
+IniDbase* Settings()
+{
     DocumentHost* host = GetDocumentHost();
     return host ? host->Settings() : nullptr;
 }
@@ -40,24 +41,28 @@ IniDbase* Settings() {
 using viewfiles::ReadText;
 using viewfiles::WriteText;
 
-IniKey NamedKey(int section, const std::string& name) {
+IniKey NamedKey(int section, const std::string& name)
+{
     IniKey key(section, 0);
     key.SetPart(IniKey::kKey, name.c_str(), -1);
     return key;
 }
 
-std::string Field(const FileType& type, int which) {
+std::string Field(const FileType& type, int which)
+{
     TextString out;
     type.GetField(which, out);
     return out.c_str();
 }
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::string ExtensionOf(const std::string& path) {
+std::string ExtensionOf(const std::string& path)
+{
     const std::size_t slash = path.rfind('/');
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
@@ -69,7 +74,8 @@ std::string ExtensionOf(const std::string& path) {
 using asciitext::Lowered;
 
 // The filters of a type list: each type's description with its extension.
-std::vector<std::pair<std::string, std::string>> TypeFilters(const FileTypeList& types) {
+std::vector<std::pair<std::string, std::string>> TypeFilters(const FileTypeList& types)
+{
     std::vector<std::pair<std::string, std::string>> filters;
     for (int i = 0; i < types.Count(); ++i) {
         int id = 0;
@@ -79,7 +85,8 @@ std::vector<std::pair<std::string, std::string>> TypeFilters(const FileTypeList&
     return filters;
 }
 
-int PositionOf(const FileTypeList& types, const FileType* wanted) {
+int PositionOf(const FileTypeList& types, const FileType* wanted)
+{
     for (int i = 0; i < types.Count(); ++i) {
         int id = 0;
         if (types.EntryAt(i + 1, id) == wanted) return i;
@@ -88,7 +95,8 @@ int PositionOf(const FileTypeList& types, const FileType* wanted) {
 }
 
 // "description|pattern|..." of a resource string, as filters.
-std::vector<std::pair<std::string, std::string>> ResourceFilters(unsigned id) {
+std::vector<std::pair<std::string, std::string>> ResourceFilters(unsigned id)
+{
     std::vector<std::pair<std::string, std::string>> filters;
     std::stringstream parts(GetResText(id).c_str());
     std::string description, pattern;
@@ -98,7 +106,8 @@ std::vector<std::pair<std::string, std::string>> ResourceFilters(unsigned id) {
 }
 
 // A file that cannot be opened for reading is told, naming it.
-bool Readable(const std::string& path) {
+bool Readable(const std::string& path)
+{
     std::error_code error;
     std::ifstream in(path, std::ios::binary);
     if (in && std::filesystem::is_regular_file(path, error)) return true;
@@ -108,7 +117,8 @@ bool Readable(const std::string& path) {
 
 }  // namespace
 
-void LumenwriteView::InsertFileCommand() {
+void LumenwriteView::InsertFileCommand()
+{
     DocumentHost* host = GetDocumentHost();
     FileTypeList* types = host ? host->InsertTypes() : nullptr;
     if (!types || types->Count() == 0) return;
@@ -149,7 +159,8 @@ void LumenwriteView::InsertFileCommand() {
     WriteText(706, 708, FolderOf(path));
 }
 
-void LumenwriteView::InsertFragmentCommand() {
+void LumenwriteView::InsertFragmentCommand()
+{
     FileDialogChoice choice;
     choice.title = 4219;
     choice.filters = ResourceFilters(4165);
@@ -172,7 +183,8 @@ void LumenwriteView::InsertFragmentCommand() {
     ExecuteRequest(request);
 }
 
-void LumenwriteView::SaveFragmentCommand() {
+void LumenwriteView::SaveFragmentCommand()
+{
     FileDialogChoice choice;
     choice.save = true;
     choice.title = 4220;
@@ -190,7 +202,8 @@ void LumenwriteView::SaveFragmentCommand() {
     WriteText(639, 640, FolderOf(choice.path));
 }
 
-void LumenwriteView::InsertPictureCommand() {
+void LumenwriteView::InsertPictureCommand()
+{
     DocumentHost* host = GetDocumentHost();
     FileTypeList* types = host ? host->PictureTypes() : nullptr;
     // Without any picture type configured the dialog still opens (on all
@@ -216,8 +229,7 @@ void LumenwriteView::InsertPictureCommand() {
     choice.filterIndex = filter;
     const std::string description = type ? Field(*type, 1) : allPictures;
     TextString folder;
-    if (IniDbase* settings = Settings())
-        settings->ReadValue(NamedKey(1008, description), folder, RegistryStore::kHiveUserThenMachine);
+    if (IniDbase* settings = Settings()) settings->ReadValue(NamedKey(1008, description), folder, RegistryStore::kHiveUserThenMachine);
     choice.folder = folder.IsEmpty() ? std::string(host->FolderPath(10008).c_str()) : std::string(folder.c_str());
     if (type) {
         const std::string extension = Field(*type, 5);

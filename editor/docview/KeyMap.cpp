@@ -19,13 +19,15 @@ namespace {
 constexpr const char kPunctuation[] = "~`!@#$%^&*()_-+=|/\\{}[]:;'\"<>.,?";
 }  // namespace
 
-std::uint32_t ForCharacter(char32_t character) {
+std::uint32_t ForCharacter(char32_t character)
+{
     if (character == 0 || character > 0x7f) return 0;
     const char* at = std::strchr(kPunctuation, static_cast<char>(character));
     return at ? kFirstPunctuation + static_cast<std::uint32_t>(at - kPunctuation) : 0;
 }
 
-char PunctuationCharacter(std::uint32_t code) {
+char PunctuationCharacter(std::uint32_t code)
+{
     return code >= kFirstPunctuation && code <= kLastPunctuation ? kPunctuation[code - kFirstPunctuation] : 0;
 }
 
@@ -33,23 +35,26 @@ char PunctuationCharacter(std::uint32_t code) {
 
 using namespace keycode;
 
-std::uint32_t KeyOfCharacter(char32_t c) {
+std::uint32_t KeyOfCharacter(char32_t c)
+{
     if (c >= 'a' && c <= 'z') return kLetterA + static_cast<std::uint32_t>(c - 'a');
     if (c >= 'A' && c <= 'Z') return kLetterA + static_cast<std::uint32_t>(c - 'A');
     if (c >= '0' && c <= '9') return kDigit0 + static_cast<std::uint32_t>(c - '0');
     return ForCharacter(c);
 }
 
-void KeyEvent::SetModifier(int which, bool on) {
+void KeyEvent::SetModifier(int which, bool on)
+{
     const std::uint8_t value = on ? 1 : 0;
     if (which == 0) alt = value;
     else if (which == 2) ctrl = value;
     else if (which == 1) shift = IsPunctuationKey() ? 0 : value;
 }
 
-bool KeyEvent::IsCharacterKey() const {
-    return key == kSpace || (key >= kDigit0 && key <= kLetterA + 25) || (key >= 109 && key <= 124) || key == 134 ||
-           key == 138 || key == 139;
+bool KeyEvent::IsCharacterKey() const
+{
+    return key == kSpace || (key >= kDigit0 && key <= kLetterA + 25) || (key >= 109 && key <= 124) || key == 134 || key == 138 ||
+           key == 139;
 }
 
 namespace {
@@ -65,7 +70,8 @@ public:
     SingleBinding(int mapId, int modifiers, Command command) : KeyBinding(mapId, modifiers), command_(std::move(command)) {}
     bool Matches(const KeyEvent& event) const override { return event.ModifierBits() == Modifiers(); }
     bool IsPrefix() const override { return false; }
-    bool Run(const KeyEvent& event, const KeyCommandRunner& run) const override {
+    bool Run(const KeyEvent& event, const KeyCommandRunner& run) const override
+    {
         command_.Run(event, run);
         return true;
     }
@@ -78,18 +84,16 @@ private:
 class PrefixBinding : public KeyBinding {
 public:
     using KeyBinding::KeyBinding;
-    void Add(std::uint32_t key, bool shifted, Command command) {
-        nodes_.insert(nodes_.begin(), Node{key, shifted, std::move(command)});
-    }
-    bool Matches(const KeyEvent& event) const override {
+    void Add(std::uint32_t key, bool shifted, Command command) { nodes_.insert(nodes_.begin(), Node{key, shifted, std::move(command)}); }
+    bool Matches(const KeyEvent& event) const override
+    {
         return event.ModifierBits() == Modifiers() && (event.secondKey == 0 || FindNode(event));
     }
     bool IsPrefix() const override { return true; }
     // The first key alone waits for the second.
-    bool Run(const KeyEvent& event, const KeyCommandRunner& run) const override {
-        return event.secondKey == 0 || RunSecondKey(event, run);
-    }
-    bool RunSecondKey(const KeyEvent& event, const KeyCommandRunner& run) const override {
+    bool Run(const KeyEvent& event, const KeyCommandRunner& run) const override { return event.secondKey == 0 || RunSecondKey(event, run); }
+    bool RunSecondKey(const KeyEvent& event, const KeyCommandRunner& run) const override
+    {
         const Node* node = FindNode(event);
         if (!node) return false;
         node->command.Run(event, run);
@@ -102,7 +106,8 @@ private:
         bool shifted;
         Command command;
     };
-    const Node* FindNode(const KeyEvent& event) const {
+    const Node* FindNode(const KeyEvent& event) const
+    {
         for (const Node& node : nodes_)
             if (node.key == event.secondKey && node.shifted == (event.secondShift != 0)) return &node;
         return nullptr;
@@ -110,11 +115,10 @@ private:
     std::vector<Node> nodes_;
 };
 
-Command MakeCommand(int kind, const char* text) {
-    return Command{kind, text ? std::optional<std::string>(text) : std::nullopt};
-}
+Command MakeCommand(int kind, const char* text) { return Command{kind, text ? std::optional<std::string>(text) : std::nullopt}; }
 
-void RunEditCommand(int kind, const std::string* text, DocumentCommandTarget* context) {
+void RunEditCommand(int kind, const std::string* text, DocumentCommandTarget* context)
+{
     EditCommand command(kind);
     if (text) command.SetArgument(TextString(text->c_str()));
     command.Execute(context);
@@ -126,7 +130,8 @@ KeyMap::KeyMap() : buckets_(kCount), runner_(RunEditCommand) { BuildDefault(); }
 
 KeyMap::~KeyMap() = default;
 
-void KeyMap::Insert(std::uint32_t key, std::unique_ptr<KeyBinding> entry) {
+void KeyMap::Insert(std::uint32_t key, std::unique_ptr<KeyBinding> entry)
+{
     auto& bucket = buckets_[key];
     // Highest map id first; a new entry goes before the older ones of its id.
     auto at = bucket.begin();
@@ -134,7 +139,8 @@ void KeyMap::Insert(std::uint32_t key, std::unique_ptr<KeyBinding> entry) {
     bucket.insert(at, std::move(entry));
 }
 
-void KeyMap::AddBinding(int mapId, std::uint32_t key, int modifiers, int kind, const char* text) {
+void KeyMap::AddBinding(int mapId, std::uint32_t key, int modifiers, int kind, const char* text)
+{
     if (key >= kCount) return;
     auto& bucket = buckets_[key];
     for (auto it = bucket.begin(); it != bucket.end(); ++it) {
@@ -146,8 +152,9 @@ void KeyMap::AddBinding(int mapId, std::uint32_t key, int modifiers, int kind, c
     Insert(key, std::make_unique<SingleBinding>(mapId, modifiers, MakeCommand(kind, text)));
 }
 
-void KeyMap::AddSequence(int mapId, std::uint32_t firstKey, int modifiers, std::uint32_t secondKey, bool secondShift,
-                         int kind, const char* text) {
+void KeyMap::AddSequence(int mapId, std::uint32_t firstKey, int modifiers, std::uint32_t secondKey, bool secondShift, int kind,
+                         const char* text)
+{
     if (firstKey >= kCount) return;
     auto& bucket = buckets_[firstKey];
     PrefixBinding* prefix = nullptr;
@@ -170,7 +177,8 @@ void KeyMap::AddSequence(int mapId, std::uint32_t firstKey, int modifiers, std::
     prefix->Add(secondKey, secondShift, MakeCommand(kind, text));
 }
 
-const KeyBinding* KeyMap::FirstMatch(const KeyEvent& event) const {
+const KeyBinding* KeyMap::FirstMatch(const KeyEvent& event) const
+{
     const std::uint32_t code = event.Code();
     if (code >= kCount) return nullptr;
     for (const auto& entry : buckets_[code])
@@ -178,25 +186,29 @@ const KeyBinding* KeyMap::FirstMatch(const KeyEvent& event) const {
     return nullptr;
 }
 
-KeyMap::Found KeyMap::Find(const KeyEvent& event) const {
+KeyMap::Found KeyMap::Find(const KeyEvent& event) const
+{
     const KeyBinding* entry = FirstMatch(event);
     if (!entry) return kNone;
     if (!entry->IsPrefix()) return kSingle;
     return event.secondKey == 0 ? kPrefixWaiting : kPrefixComplete;
 }
 
-bool KeyMap::Run(const KeyEvent& event) const {
+bool KeyMap::Run(const KeyEvent& event) const
+{
     const KeyBinding* entry = FirstMatch(event);
     return entry && entry->Run(event, runner_);
 }
 
-std::size_t KeyMap::BindingCount() const {
+std::size_t KeyMap::BindingCount() const
+{
     std::size_t count = 0;
     for (const auto& bucket : buckets_) count += bucket.size();
     return count;
 }
 
-void KeyMap::BuildDefault() {
+void KeyMap::BuildDefault()
+{
     for (auto& bucket : buckets_) bucket.clear();
     const int id = MapId("LWZDEFAULT");
     constexpr int A = kModAlt, C = kModCtrl, S = kModShift;
@@ -211,54 +223,136 @@ void KeyMap::BuildDefault() {
         const char* text;
     };
     const Single singles[] = {
-        {kEscape, 0, 2, nullptr}, {kEscape, S, 3, nullptr}, {kPadMultiply, 0, 4, nullptr}, {fkey(1), 0, 5, nullptr},
-        {letter('A'), C, 214, nullptr}, {letter('A'), C | S, 214, nullptr},
-        {letter('O'), C, 209, nullptr}, {letter('O'), C | S, 209, nullptr},
-        {letter('P'), C, 212, nullptr}, {letter('P'), C | S, 212, nullptr},
-        {letter('Q'), C, 215, nullptr}, {letter('Q'), C | S, 215, nullptr},
-        {letter('W'), C, 216, nullptr}, {letter('W'), C | S, 216, nullptr},
-        {kSpace, 0, 7, nullptr}, {kSpace, C, 12, nullptr}, {kSpace, S, 11, nullptr}, {kSpace, C | S, 9, nullptr},
-        {punct(','), C, 8, nullptr}, {kEnter, S, 15, nullptr}, {fkey(5), C, 16, nullptr}, {kEnter, 0, 17, nullptr},
-        {letter('C'), C, 18, nullptr}, {letter('C'), C | S, 18, nullptr}, {kInsert, C, 18, nullptr},
-        {letter('V'), C, 19, nullptr}, {letter('V'), C | S, 19, nullptr}, {kInsert, S, 19, nullptr},
-        {letter('X'), C, 20, nullptr}, {letter('X'), C | S, 20, nullptr}, {kDelete, S, 20, nullptr},
-        {letter('Z'), C, 21, nullptr}, {letter('Z'), C | S, 21, nullptr}, {kBackspace, A, 21, nullptr},
-        {kBackspace, 0, 23, nullptr}, {kDelete, 0, 22, nullptr}, {kDelete, C, 24, nullptr},
-        {kBackspace, C, 25, nullptr}, {kLeft, 0, 26, nullptr}, {kRight, 0, 27, nullptr}, {kUp, 0, 28, nullptr},
-        {kDown, 0, 29, nullptr}, {kLeft, C, 30, nullptr}, {kRight, C, 31, nullptr},
-        {fkey(11), C | A | S, 33, nullptr}, {fkey(12), C | A | S, 32, nullptr}, {kTab, S, 35, nullptr},
-        {kTab, 0, 36, nullptr}, {kHome, 0, 37, nullptr}, {kEnd, 0, 38, nullptr}, {kPageUp, 0, 39, nullptr},
-        {kPageDown, 0, 40, nullptr}, {kHome, C, 41, nullptr}, {kEnd, C, 42, nullptr}, {kLeft, S, 43, nullptr},
-        {kRight, S, 44, nullptr}, {kUp, S, 45, nullptr}, {kDown, S, 46, nullptr}, {kLeft, C | S, 47, nullptr},
-        {kRight, C | S, 48, nullptr}, {kHome, S, 49, nullptr}, {kEnd, S, 50, nullptr}, {kPageUp, S, 51, nullptr},
-        {kPageDown, S, 52, nullptr}, {kHome, C | S, 53, nullptr}, {kEnd, C | S, 54, nullptr},
-        {punct('\''), C, 56, nullptr}, {punct('"'), C, 57, nullptr}, {punct('^'), C, 58, nullptr},
-        {punct('`'), C, 59, nullptr}, {punct('~'), C, 60, nullptr}, {punct('-'), C, 62, nullptr},
-        {punct('_'), C, 61, nullptr}, {punct('>'), C, 62, nullptr}, {punct('.'), C, 63, nullptr},
-        {letter('N'), C, 55, nullptr}, {letter('M'), C, 68, nullptr}, {letter('M'), C | S, 68, nullptr},
-        {letter('T'), C, 69, nullptr}, {letter('T'), C | S, 69, nullptr}, {kInsert, 0, 70, nullptr},
-        {digit(7), C, 85, nullptr}, {letter('D'), C, 72, nullptr}, {letter('D'), C | S, 72, nullptr},
-        {punct('/'), C, 75, nullptr}, {digit(1), C, 75, nullptr}, {letter('F'), C, 75, nullptr},
-        {letter('F'), C | S, 75, nullptr}, {digit(2), C, 76, nullptr}, {letter('R'), C, 76, nullptr},
-        {letter('R'), C | S, 76, nullptr}, {letter('H'), C, 77, nullptr}, {letter('H'), C | S, 77, nullptr},
-        {kUp, C, 77, nullptr}, {kPad0 + 8, C, 77, nullptr}, {digit(3), C, 77, nullptr},
-        {letter('L'), C, 78, nullptr}, {letter('L'), C | S, 78, nullptr}, {kDown, C, 78, nullptr},
-        {kPad0 + 2, C, 78, nullptr}, {digit(4), C, 78, nullptr}, {digit(0), C, 79, nullptr},
-        {digit(9), C, 79, nullptr}, {punct('('), C, 79, nullptr}, {punct(')'), C, 79, nullptr},
-        {digit(6), C, 80, nullptr}, {punct('['), C, 80, nullptr}, {punct(']'), C, 80, nullptr},
-        {digit(5), C, 81, nullptr}, {punct('{'), C, 81, nullptr}, {punct('}'), C, 81, nullptr},
-        {punct('|'), C, 83, nullptr}, {punct('\\'), C, 82, nullptr}, {punct('<'), C, 84, nullptr},
-        {letter('I'), C, 87, nullptr}, {letter('I'), C | S, 87, nullptr}, {digit(8), C, 87, nullptr},
-        {kLeft, C | A, 203, nullptr}, {kRight, C | A, 204, nullptr}, {punct('?'), C, 91, nullptr},
-        {letter('E'), C, 103, nullptr}, {letter('E'), C | S, 103, "1"}, {letter('Y'), C, 92, nullptr},
+        {kEscape, 0, 2, nullptr},
+        {kEscape, S, 3, nullptr},
+        {kPadMultiply, 0, 4, nullptr},
+        {fkey(1), 0, 5, nullptr},
+        {letter('A'), C, 214, nullptr},
+        {letter('A'), C | S, 214, nullptr},
+        {letter('O'), C, 209, nullptr},
+        {letter('O'), C | S, 209, nullptr},
+        {letter('P'), C, 212, nullptr},
+        {letter('P'), C | S, 212, nullptr},
+        {letter('Q'), C, 215, nullptr},
+        {letter('Q'), C | S, 215, nullptr},
+        {letter('W'), C, 216, nullptr},
+        {letter('W'), C | S, 216, nullptr},
+        {kSpace, 0, 7, nullptr},
+        {kSpace, C, 12, nullptr},
+        {kSpace, S, 11, nullptr},
+        {kSpace, C | S, 9, nullptr},
+        {punct(','), C, 8, nullptr},
+        {kEnter, S, 15, nullptr},
+        {fkey(5), C, 16, nullptr},
+        {kEnter, 0, 17, nullptr},
+        {letter('C'), C, 18, nullptr},
+        {letter('C'), C | S, 18, nullptr},
+        {kInsert, C, 18, nullptr},
+        {letter('V'), C, 19, nullptr},
+        {letter('V'), C | S, 19, nullptr},
+        {kInsert, S, 19, nullptr},
+        {letter('X'), C, 20, nullptr},
+        {letter('X'), C | S, 20, nullptr},
+        {kDelete, S, 20, nullptr},
+        {letter('Z'), C, 21, nullptr},
+        {letter('Z'), C | S, 21, nullptr},
+        {kBackspace, A, 21, nullptr},
+        {kBackspace, 0, 23, nullptr},
+        {kDelete, 0, 22, nullptr},
+        {kDelete, C, 24, nullptr},
+        {kBackspace, C, 25, nullptr},
+        {kLeft, 0, 26, nullptr},
+        {kRight, 0, 27, nullptr},
+        {kUp, 0, 28, nullptr},
+        {kDown, 0, 29, nullptr},
+        {kLeft, C, 30, nullptr},
+        {kRight, C, 31, nullptr},
+        {fkey(11), C | A | S, 33, nullptr},
+        {fkey(12), C | A | S, 32, nullptr},
+        {kTab, S, 35, nullptr},
+        {kTab, 0, 36, nullptr},
+        {kHome, 0, 37, nullptr},
+        {kEnd, 0, 38, nullptr},
+        {kPageUp, 0, 39, nullptr},
+        {kPageDown, 0, 40, nullptr},
+        {kHome, C, 41, nullptr},
+        {kEnd, C, 42, nullptr},
+        {kLeft, S, 43, nullptr},
+        {kRight, S, 44, nullptr},
+        {kUp, S, 45, nullptr},
+        {kDown, S, 46, nullptr},
+        {kLeft, C | S, 47, nullptr},
+        {kRight, C | S, 48, nullptr},
+        {kHome, S, 49, nullptr},
+        {kEnd, S, 50, nullptr},
+        {kPageUp, S, 51, nullptr},
+        {kPageDown, S, 52, nullptr},
+        {kHome, C | S, 53, nullptr},
+        {kEnd, C | S, 54, nullptr},
+        {punct('\''), C, 56, nullptr},
+        {punct('"'), C, 57, nullptr},
+        {punct('^'), C, 58, nullptr},
+        {punct('`'), C, 59, nullptr},
+        {punct('~'), C, 60, nullptr},
+        {punct('-'), C, 62, nullptr},
+        {punct('_'), C, 61, nullptr},
+        {punct('>'), C, 62, nullptr},
+        {punct('.'), C, 63, nullptr},
+        {letter('N'), C, 55, nullptr},
+        {letter('M'), C, 68, nullptr},
+        {letter('M'), C | S, 68, nullptr},
+        {letter('T'), C, 69, nullptr},
+        {letter('T'), C | S, 69, nullptr},
+        {kInsert, 0, 70, nullptr},
+        {digit(7), C, 85, nullptr},
+        {letter('D'), C, 72, nullptr},
+        {letter('D'), C | S, 72, nullptr},
+        {punct('/'), C, 75, nullptr},
+        {digit(1), C, 75, nullptr},
+        {letter('F'), C, 75, nullptr},
+        {letter('F'), C | S, 75, nullptr},
+        {digit(2), C, 76, nullptr},
+        {letter('R'), C, 76, nullptr},
+        {letter('R'), C | S, 76, nullptr},
+        {letter('H'), C, 77, nullptr},
+        {letter('H'), C | S, 77, nullptr},
+        {kUp, C, 77, nullptr},
+        {kPad0 + 8, C, 77, nullptr},
+        {digit(3), C, 77, nullptr},
+        {letter('L'), C, 78, nullptr},
+        {letter('L'), C | S, 78, nullptr},
+        {kDown, C, 78, nullptr},
+        {kPad0 + 2, C, 78, nullptr},
+        {digit(4), C, 78, nullptr},
+        {digit(0), C, 79, nullptr},
+        {digit(9), C, 79, nullptr},
+        {punct('('), C, 79, nullptr},
+        {punct(')'), C, 79, nullptr},
+        {digit(6), C, 80, nullptr},
+        {punct('['), C, 80, nullptr},
+        {punct(']'), C, 80, nullptr},
+        {digit(5), C, 81, nullptr},
+        {punct('{'), C, 81, nullptr},
+        {punct('}'), C, 81, nullptr},
+        {punct('|'), C, 83, nullptr},
+        {punct('\\'), C, 82, nullptr},
+        {punct('<'), C, 84, nullptr},
+        {letter('I'), C, 87, nullptr},
+        {letter('I'), C | S, 87, nullptr},
+        {digit(8), C, 87, nullptr},
+        {kLeft, C | A, 203, nullptr},
+        {kRight, C | A, 204, nullptr},
+        {punct('?'), C, 91, nullptr},
+        {letter('E'), C, 103, nullptr},
+        {letter('E'), C | S, 103, "1"},
+        {letter('Y'), C, 92, nullptr},
         {punct('='), C, 93, nullptr},
     };
     for (const Single& s : singles) AddBinding(id, s.key, s.modifiers, s.kind, s.text);
 
     // Function-key tag slots: the text is modifiers x 256 + (key number - 1).
     const auto slots = [&](int modifiers, int first, int last) {
-        for (int n = first; n <= last; ++n)
-            AddBinding(id, fkey(n), modifiers, 64, std::to_string(modifiers * 256 + n - 1).c_str());
+        for (int n = first; n <= last; ++n) AddBinding(id, fkey(n), modifiers, 64, std::to_string(modifiers * 256 + n - 1).c_str());
     };
     slots(0, 2, 9);
     slots(0, 11, 12);
@@ -284,12 +378,12 @@ void KeyMap::BuildDefault() {
         const char* plain;
         const char* shifted;
     } greek[] = {
-        {'A', "alpha", nullptr}, {'B', "beta", nullptr}, {'C', "psi", "Psi"}, {'D', "delta", "Delta"},
-        {'E', "varepsilon", "epsilon"}, {'F', "phi", "Phi"}, {'G', "gamma", "Gamma"}, {'H', "eta", nullptr},
-        {'I', "iota", "digamma"}, {'J', "varphi", nullptr}, {'K', "kappa", "varkappa"}, {'L', "lambda", "Lambda"},
-        {'M', "mu", nullptr}, {'N', "nu", nullptr}, {'P', "pi", "Pi"}, {'Q', "chi", nullptr},
-        {'R', "rho", "varrho"}, {'S', "sigma", "Sigma"}, {'T', "tau", "varsigma"}, {'U', "upsilon", "Upsilon"},
-        {'V', "varpi", nullptr}, {'W', "omega", "Omega"}, {'X', "xi", "Xi"}, {'Y', "theta", "Theta"},
+        {'A', "alpha", nullptr},        {'B', "beta", nullptr},   {'C', "psi", "Psi"},        {'D', "delta", "Delta"},
+        {'E', "varepsilon", "epsilon"}, {'F', "phi", "Phi"},      {'G', "gamma", "Gamma"},    {'H', "eta", nullptr},
+        {'I', "iota", "digamma"},       {'J', "varphi", nullptr}, {'K', "kappa", "varkappa"}, {'L', "lambda", "Lambda"},
+        {'M', "mu", nullptr},           {'N', "nu", nullptr},     {'P', "pi", "Pi"},          {'Q', "chi", nullptr},
+        {'R', "rho", "varrho"},         {'S', "sigma", "Sigma"},  {'T', "tau", "varsigma"},   {'U', "upsilon", "Upsilon"},
+        {'V', "varpi", nullptr},        {'W', "omega", "Omega"},  {'X', "xi", "Xi"},          {'Y', "theta", "Theta"},
         {'Z', "zeta", "vartheta"},
     };
     for (const auto& g : greek) {
@@ -298,30 +392,28 @@ void KeyMap::BuildDefault() {
     }
     // Ctrl+S: symbols.
     const Second symbols[] = {
-        {letter('A'), false, 71, "angle"}, {letter('A'), true, 71, "forall"}, {letter('B'), false, 71, "bullet"},
-        {letter('C'), false, 71, "subset"}, {letter('C'), true, 71, "cdot"}, {letter('D'), false, 71, "partial"},
-        {letter('D'), true, 71, "diamond"}, {letter('E'), false, 71, "in"}, {letter('E'), true, 71, "notin"},
-        {letter('F'), false, 75, nullptr}, {letter('F'), true, 75, nullptr}, {letter('H'), false, 77, nullptr},
-        {letter('H'), true, 77, nullptr}, {letter('I'), false, 87, nullptr}, {letter('I'), true, 71, "infty"},
-        {letter('L'), false, 78, nullptr}, {letter('L'), true, 78, nullptr}, {letter('M'), false, 73, nullptr},
-        {letter('M'), true, 74, nullptr}, {letter('N'), false, 71, "nabla"}, {letter('N'), true, 71, "lnot"},
-        {letter('O'), false, 71, "emptyset"}, {letter('P'), false, 71, "prod"}, {letter('P'), true, 71, "wp"},
-        {letter('R'), false, 76, nullptr}, {letter('R'), true, 76, nullptr}, {letter('S'), false, 71, "sum"},
-        {letter('S'), true, 71, "bigoplus"}, {letter('T'), false, 71, "bigotimes"},
-        {letter('T'), true, 71, "bigotimes"}, {letter('V'), false, 71, "vee"}, {letter('V'), true, 71, "wedge"},
-        {letter('W'), false, 71, "approx"}, {letter('W'), true, 71, "aleph"}, {letter('X'), false, 71, "times"},
-        {letter('X'), true, 71, "div"}, {letter('Z'), false, 71, "exists"},
-        {digit(1), false, 71, "rightarrow"}, {punct('!'), false, 71, "Rightarrow"},
-        {digit(2), false, 71, "uparrow"}, {punct('@'), false, 71, "Uparrow"},
-        {digit(3), false, 71, "leftarrow"}, {punct('#'), false, 71, "Leftarrow"},
-        {digit(4), false, 71, "downarrow"}, {punct('$'), false, 71, "Downarrow"},
-        {digit(5), false, 71, "supseteq"}, {punct('%'), false, 71, "supset"}, {digit(6), false, 71, "cap"},
-        {digit(7), false, 71, "subseteq"}, {punct('&'), false, 71, "subset"}, {digit(8), false, 71, "cup"},
-        {digit(9), false, 79, nullptr}, {punct('('), false, 79, nullptr}, {digit(0), false, 79, nullptr},
-        {punct(')'), false, 79, nullptr}, {punct('-'), false, 71, "equiv"}, {punct('_'), false, 71, "cong"},
-        {punct('='), false, 71, "neq"}, {punct('+'), false, 71, "pm"}, {punct('['), false, 80, nullptr},
-        {punct(']'), false, 80, nullptr}, {punct('{'), false, 81, nullptr}, {punct('}'), false, 81, nullptr},
-        {punct('.'), false, 71, "cdot"}, {punct('<'), false, 71, "leq"}, {punct('>'), false, 71, "geq"},
+        {letter('A'), false, 71, "angle"},    {letter('A'), true, 71, "forall"},     {letter('B'), false, 71, "bullet"},
+        {letter('C'), false, 71, "subset"},   {letter('C'), true, 71, "cdot"},       {letter('D'), false, 71, "partial"},
+        {letter('D'), true, 71, "diamond"},   {letter('E'), false, 71, "in"},        {letter('E'), true, 71, "notin"},
+        {letter('F'), false, 75, nullptr},    {letter('F'), true, 75, nullptr},      {letter('H'), false, 77, nullptr},
+        {letter('H'), true, 77, nullptr},     {letter('I'), false, 87, nullptr},     {letter('I'), true, 71, "infty"},
+        {letter('L'), false, 78, nullptr},    {letter('L'), true, 78, nullptr},      {letter('M'), false, 73, nullptr},
+        {letter('M'), true, 74, nullptr},     {letter('N'), false, 71, "nabla"},     {letter('N'), true, 71, "lnot"},
+        {letter('O'), false, 71, "emptyset"}, {letter('P'), false, 71, "prod"},      {letter('P'), true, 71, "wp"},
+        {letter('R'), false, 76, nullptr},    {letter('R'), true, 76, nullptr},      {letter('S'), false, 71, "sum"},
+        {letter('S'), true, 71, "bigoplus"},  {letter('T'), false, 71, "bigotimes"}, {letter('T'), true, 71, "bigotimes"},
+        {letter('V'), false, 71, "vee"},      {letter('V'), true, 71, "wedge"},      {letter('W'), false, 71, "approx"},
+        {letter('W'), true, 71, "aleph"},     {letter('X'), false, 71, "times"},     {letter('X'), true, 71, "div"},
+        {letter('Z'), false, 71, "exists"},   {digit(1), false, 71, "rightarrow"},   {punct('!'), false, 71, "Rightarrow"},
+        {digit(2), false, 71, "uparrow"},     {punct('@'), false, 71, "Uparrow"},    {digit(3), false, 71, "leftarrow"},
+        {punct('#'), false, 71, "Leftarrow"}, {digit(4), false, 71, "downarrow"},    {punct('$'), false, 71, "Downarrow"},
+        {digit(5), false, 71, "supseteq"},    {punct('%'), false, 71, "supset"},     {digit(6), false, 71, "cap"},
+        {digit(7), false, 71, "subseteq"},    {punct('&'), false, 71, "subset"},     {digit(8), false, 71, "cup"},
+        {digit(9), false, 79, nullptr},       {punct('('), false, 79, nullptr},      {digit(0), false, 79, nullptr},
+        {punct(')'), false, 79, nullptr},     {punct('-'), false, 71, "equiv"},      {punct('_'), false, 71, "cong"},
+        {punct('='), false, 71, "neq"},       {punct('+'), false, 71, "pm"},         {punct('['), false, 80, nullptr},
+        {punct(']'), false, 80, nullptr},     {punct('{'), false, 81, nullptr},      {punct('}'), false, 81, nullptr},
+        {punct('.'), false, 71, "cdot"},      {punct('<'), false, 71, "leq"},        {punct('>'), false, 71, "geq"},
         {punct('.'), false, 71, "cdot"},
     };
     for (const Second& s : symbols) AddSequence(id, letter('S'), C, s.key, s.shifted, s.kind, s.text);
@@ -331,7 +423,8 @@ void KeyMap::BuildDefault() {
 
 namespace {
 
-std::function<bool(const std::string&, DocumentCommandTarget*)>& FragmentInserter() {
+std::function<bool(const std::string&, DocumentCommandTarget*)>& FragmentInserter()
+{
     static std::function<bool(const std::string&, DocumentCommandTarget*)> inserter;
     return inserter;
 }
@@ -340,7 +433,8 @@ constexpr int kFragmentSection = 629;
 constexpr int kFragmentFolderKey = 630;
 constexpr unsigned kTypedNamePrompt = 4045;
 
-bool InsertFragmentByName(const std::string& name, const std::string& folder, DocumentCommandTarget* context) {
+bool InsertFragmentByName(const std::string& name, const std::string& folder, DocumentCommandTarget* context)
+{
     TextString where(folder.c_str());
     if (where.IsEmpty())
         if (CommandSettings* settings = GetCommandSettings()) settings->ReadText(kFragmentSection, kFragmentFolderKey, where);
@@ -352,11 +446,13 @@ bool InsertFragmentByName(const std::string& name, const std::string& folder, Do
 
 }  // namespace
 
-void SetFragmentInserter(std::function<bool(const std::string& path, DocumentCommandTarget*)> inserter) {
+void SetFragmentInserter(std::function<bool(const std::string& path, DocumentCommandTarget*)> inserter)
+{
     FragmentInserter() = std::move(inserter);
 }
 
-KeyboardHandler::KeyboardHandler(KeyHandlerServices services) : services_(std::move(services)) {
+KeyboardHandler::KeyboardHandler(KeyHandlerServices services) : services_(std::move(services))
+{
     if (!services_.insertCharacterByName)
         services_.insertCharacterByName = [](const std::string& name, DocumentCommandTarget* context) {
             return InsertTexName(name.c_str(), context);
@@ -368,15 +464,14 @@ KeyboardHandler::KeyboardHandler(KeyHandlerServices services) : services_(std::m
             if (DocumentHost* host = GetDocumentHost()) host->SetStatusText(TextString(text.c_str()));
         };
     if (!services_.insertCharacter)
-        services_.insertCharacter = [](char16_t character, DocumentCommandTarget* context) {
-            InsertCharacter(character, context, 0);
-        };
+        services_.insertCharacter = [](char16_t character, DocumentCommandTarget* context) { InsertCharacter(character, context, 0); };
     statusPrefix_ = GetResText(kTypedNamePrompt).c_str();
 }
 
 void KeyboardHandler::ShowName() { services_.status(typedName_.empty() ? std::string() : statusPrefix_ + typedName_); }
 
-void KeyboardHandler::EndTypedName() {
+void KeyboardHandler::EndTypedName()
+{
     const std::string name = typedName_;
     typedName_.clear();
     ShowName();
@@ -398,7 +493,8 @@ void KeyboardHandler::EndTypedName() {
     }
 }
 
-bool KeyboardHandler::TypedNameStep(const KeyEvent& event, bool& used) {
+bool KeyboardHandler::TypedNameStep(const KeyEvent& event, bool& used)
+{
     used = false;
     if (event.key == kCtrl && !event.ctrl) {
         if (typedName_.empty()) return false;
@@ -440,7 +536,8 @@ bool KeyboardHandler::TypedNameStep(const KeyEvent& event, bool& used) {
     return true;
 }
 
-bool KeyboardHandler::Dispatch(const KeyEvent& event) {
+bool KeyboardHandler::Dispatch(const KeyEvent& event)
+{
     if (typedNamesOn && !event.alt) {
         bool used = false;
         if (TypedNameStep(event, used)) return used;

@@ -16,15 +16,13 @@ class DocumentCommandTarget;
 
 // The editor's own key codes.
 namespace keycode {
-inline constexpr std::uint32_t kBackspace = 2, kTab = 3, kClear = 4, kEnter = 5, kShift = 6, kCtrl = 7, kAlt = 8,
-                               kPause = 9, kCapsLock = 10, kEscape = 11, kSpace = 12, kPageUp = 13, kPageDown = 14,
-                               kEnd = 15, kHome = 16, kLeft = 17, kUp = 18, kRight = 19, kDown = 20, kInsert = 25,
-                               kDelete = 26, kHelp = 27;
-inline constexpr std::uint32_t kDigit0 = 28;   // to 37
+inline constexpr std::uint32_t kBackspace = 2, kTab = 3, kClear = 4, kEnter = 5, kShift = 6, kCtrl = 7, kAlt = 8, kPause = 9,
+                               kCapsLock = 10, kEscape = 11, kSpace = 12, kPageUp = 13, kPageDown = 14, kEnd = 15, kHome = 16, kLeft = 17,
+                               kUp = 18, kRight = 19, kDown = 20, kInsert = 25, kDelete = 26, kHelp = 27;
+inline constexpr std::uint32_t kDigit0 = 28;  // to 37
 inline constexpr std::uint32_t kLetterA = 38;  // to 63
-inline constexpr std::uint32_t kPad0 = 67;     // to 76, then * + separator - . /
-inline constexpr std::uint32_t kPadMultiply = 77, kPadAdd = 78, kPadSeparator = 79, kPadSubtract = 80,
-                               kPadPoint = 81, kPadDivide = 82;
+inline constexpr std::uint32_t kPad0 = 67;  // to 76, then * + separator - . /
+inline constexpr std::uint32_t kPadMultiply = 77, kPadAdd = 78, kPadSeparator = 79, kPadSubtract = 80, kPadPoint = 81, kPadDivide = 82;
 inline constexpr std::uint32_t kF1 = 83;  // F1 .. F24
 inline constexpr std::uint32_t kNumLock = 107, kScrollLock = 108;
 inline constexpr std::uint32_t kFirstPunctuation = 109, kLastPunctuation = 140;
@@ -57,16 +55,15 @@ struct KeyEvent {
     // 0 Alt, 1 Shift, 2 Ctrl. Shift is not kept for punctuation codes:
     // their character already says it.
     void SetModifier(int which, bool on);
-    void SetSecondKey(std::uint32_t code, bool shifted) {
+    void SetSecondKey(std::uint32_t code, bool shifted)
+    {
         secondKey = code;
         secondShift = shifted ? 1 : 0;
     }
     int ModifierBits() const { return (alt ? kModAlt : 0) | (ctrl ? kModCtrl : 0) | (shift ? kModShift : 0); }
     std::uint32_t Code() const { return key ? key : primaryKey; }
     bool IsCharacterKey() const;
-    bool IsPunctuationKey() const {
-        return Code() >= keycode::kFirstPunctuation && Code() <= keycode::kLastPunctuation;
-    }
+    bool IsPunctuationKey() const { return Code() >= keycode::kFirstPunctuation && Code() <= keycode::kLastPunctuation; }
 };
 
 // How a bound command is carried out: kind, text argument (null for none)
@@ -104,8 +101,8 @@ public:
     // Empties the map and adds the default bindings ("LWZDEFAULT").
     void BuildDefault();
     void AddBinding(int mapId, std::uint32_t key, int modifiers, int kind, const char* text = nullptr);
-    void AddSequence(int mapId, std::uint32_t firstKey, int modifiers, std::uint32_t secondKey, bool secondShift,
-                     int kind, const char* text = nullptr);
+    void AddSequence(int mapId, std::uint32_t firstKey, int modifiers, std::uint32_t secondKey, bool secondShift, int kind,
+                     const char* text = nullptr);
     Found Find(const KeyEvent& event) const;
     bool Run(const KeyEvent& event) const;
     // The entries of a key's bucket, first match first.
@@ -129,8 +126,7 @@ struct KeyHandlerServices {
     std::function<bool(const std::string& name, DocumentCommandTarget*)> insertCharacterByName;
     // Inserts the fragment file of a name (folder empty: the folder from
     // the settings); false when there is none.
-    std::function<bool(const std::string& name, const std::string& folder, DocumentCommandTarget*)>
-        insertFragmentByName;
+    std::function<bool(const std::string& name, const std::string& folder, DocumentCommandTarget*)> insertFragmentByName;
     std::function<void()> beep;
     std::function<void(const std::string&)> status;
     // Inserts one typed character at the view's caret.

@@ -12,13 +12,12 @@ constexpr char kFormA[] = "%WYRDATA{LaTeXparent=";
 constexpr char kFormB[] = "\\LaTeXparent{";
 constexpr int kLinesRead = 5;
 
-bool HasTexExtension(const std::string& name) {
-    return name.find(".tex") != std::string::npos || name.find(".TEX") != std::string::npos;
-}
+bool HasTexExtension(const std::string& name) { return name.find(".tex") != std::string::npos || name.find(".TEX") != std::string::npos; }
 
 }  // namespace
 
-bool ReadLatexParentLine(const FileSpec& file, std::string& parentText, bool& formA) {
+bool ReadLatexParentLine(const FileSpec& file, std::string& parentText, bool& formA)
+{
     std::ifstream in(NativePath(file).str(), std::ios::binary);
     if (!in) return false;
     // Lines of any ending: "\n", "\r\n" or "\r".
@@ -49,7 +48,8 @@ bool ReadLatexParentLine(const FileSpec& file, std::string& parentText, bool& fo
     return lines < kLinesRead && !line.empty() && check();
 }
 
-FileSpec LatexParentFile(const FileSpec& file, const std::string& parentText, std::string* name) {
+FileSpec LatexParentFile(const FileSpec& file, const std::string& parentText, std::string* name)
+{
     const size_t a = parentText.find(',');
     const size_t b = a == std::string::npos ? a : parentText.find(',', a + 1);
     const size_t c = b == std::string::npos ? b : parentText.find('.', b + 1);
@@ -62,7 +62,8 @@ FileSpec LatexParentFile(const FileSpec& file, const std::string& parentText, st
     return parent;
 }
 
-TextString WalkLatexParents(FileSpec& file) {
+TextString WalkLatexParents(FileSpec& file)
+{
     std::string prefix;
     std::set<std::string> seen;  // a chain that names itself again ends
     std::string parentText;

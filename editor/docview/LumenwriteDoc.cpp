@@ -119,13 +119,15 @@ DocumentHost& Host() { return *GetDocumentHost(); }
 
 IniDbase* Settings() { return GetDocumentHost() ? Host().Settings() : nullptr; }
 
-int SettingInt(int section, int key, int fallback) {
+int SettingInt(int section, int key, int fallback)
+{
     int value = fallback;
     if (IniDbase* settings = Settings(); !settings || !settings->GetInt(section, key, value, kRead)) value = fallback;
     return value;
 }
 
-TextString SettingText(int section, int key) {
+TextString SettingText(int section, int key)
+{
     TextString value;
     if (IniDbase* settings = Settings()) settings->GetString(section, key, value, kRead);
     return value;
@@ -133,9 +135,10 @@ TextString SettingText(int section, int key) {
 
 FileSpec Folder(int id) { return FileSpec(GetDocumentHost() ? Host().FolderPath(id) : TextString()); }
 
-TextString LocalTimeText() {
+TextString LocalTimeText()
+{
     const std::time_t now = gClock ? gClock() : std::time(nullptr);
-    std::tm parts {};
+    std::tm parts{};
     localtime_r(&now, &parts);
     char text[128];
     // "%#c": the full date and time of the locale.
@@ -145,15 +148,15 @@ TextString LocalTimeText() {
 
 
 // Paths compare in the file layer's form, whatever form they came in.
-bool SamePath(const TextString& a, const TextString& b) {
-    return FileSpec(a).GetText().CompareNoCase(FileSpec(b).GetText().c_str()) == 0;
-}
+bool SamePath(const TextString& a, const TextString& b) { return FileSpec(a).GetText().CompareNoCase(FileSpec(b).GetText().c_str()) == 0; }
 
-void SetSlotText(DocumentProperties* properties, int slot, const TextString& text) {
+void SetSlotText(DocumentProperties* properties, int slot, const TextString& text)
+{
     if (properties) properties->SetSlotData(slot, text.c_str(), text.GetLength());
 }
 
-TextString SlotText(DocumentProperties* properties, int slot) {
+TextString SlotText(DocumentProperties* properties, int slot)
+{
     TextString text;
     if (properties) properties->GetSlotString(slot, text);
     return text;
@@ -163,7 +166,8 @@ TextString SlotText(DocumentProperties* properties, int slot) {
 
 TextString DocumentTimeText() { return LocalTimeText(); }
 
-TextString NativePath(const FileSpec& path) {
+TextString NativePath(const FileSpec& path)
+{
     // A URL names no local file: made absolute it would lose its "//".
     if (path.IsUrl()) return path.GetText();
     const std::optional<std::string> native = lwp::ToNativePath(path.GetText().str());
@@ -174,7 +178,8 @@ TextString NativePath(const FileSpec& path) {
 class DocumentTagSettings : public IniTagSettings {
 public:
     using IniTagSettings::IniTagSettings;
-    TextString StyleFolder() override {
+    TextString StyleFolder() override
+    {
         TextString folder = IniTagSettings::StyleFolder();
         if (folder.IsEmpty() && GetDocumentHost()) {
             folder = Host().FolderPath(kFolderProgram);
@@ -205,7 +210,8 @@ void LumenwriteDoc::SetTypesetHook(TypesetHook hook) { gTypesetHook = std::move(
 
 // ---- Open ----------------------------------------------------------------------------------
 
-bool LumenwriteDoc::NextWorkingExtension(TextString& extension) {
+bool LumenwriteDoc::NextWorkingExtension(TextString& extension)
+{
     if (extension.IsEmpty()) {
         extension = TextString(".aaa");
         return true;
@@ -223,7 +229,8 @@ bool LumenwriteDoc::NextWorkingExtension(TextString& extension) {
     return false;
 }
 
-FileSpec LumenwriteDoc::MakeWorkingName(const FileSpec& file, const FileSpec& tempFolder) {
+FileSpec LumenwriteDoc::MakeWorkingName(const FileSpec& file, const FileSpec& tempFolder)
+{
     if (IsOnFixedDrive(file) && IsFolderWritable(file, false)) {
         FileSpec name = file;
         TextString extension;
@@ -242,7 +249,8 @@ FileSpec LumenwriteDoc::MakeWorkingName(const FileSpec& file, const FileSpec& te
     return name;
 }
 
-bool LumenwriteDoc::OnOpenDocument(const TextString& requested) {
+bool LumenwriteDoc::OnOpenDocument(const TextString& requested)
+{
     format_ = Host().PendingFormat();
     FileSpec filterPath = Folder(kFolderFilters);
     filterPath.AppendPath(FileSpec(format_.readFilter));
@@ -295,7 +303,8 @@ bool LumenwriteDoc::OnOpenDocument(const TextString& requested) {
     return true;
 }
 
-bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working, FilterLibrary& filter) {
+bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working, FilterLibrary& filter)
+{
     // Free space: four times the source's size is what the store takes.
     const std::uint32_t freeKb = GetFreeDiskSpaceKB(working);
     const FileSpec root = working.GetRoot();
@@ -310,8 +319,7 @@ bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working,
             if (freeKb < needed) {
                 TextString drive = root.GetText();
                 if (drive.GetLength() > 1 && drive[drive.GetLength() - 1] == '/') drive = drive.Left(drive.GetLength() - 1);
-                if (ShowAlert(kAlertWarnYesNo, kTooLittleSpace, drive.c_str(), freeKb, needed) == AlertAnswer::kNo)
-                    return false;
+                if (ShowAlert(kAlertWarnYesNo, kTooLittleSpace, drive.c_str(), freeKb, needed) == AlertAnswer::kNo) return false;
             }
         }
     }
@@ -359,7 +367,8 @@ bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working,
     return loaded;
 }
 
-void LumenwriteDoc::ChooseSaveFilter(FilterLibrary& filter) {
+void LumenwriteDoc::ChooseSaveFilter(FilterLibrary& filter)
+{
     const TextString output = SlotText(GetDocumentProperties(), kSlotOutputFilter);
     if (SettingInt(737, 742, 0) != 0 && !output.IsEmpty()) {
         FileSpec file = Folder(kFolderFilters);
@@ -382,7 +391,8 @@ void LumenwriteDoc::ChooseSaveFilter(FilterLibrary& filter) {
     format_.saveFilter.Empty();
 }
 
-bool LumenwriteDoc::IsStandardClassDocument() const {
+bool LumenwriteDoc::IsStandardClassDocument() const
+{
     if (!(GetDocumentFlags() & kFlagClassLine)) return false;
     // The class line of slot 3 names the class; the style editor's own
     // base class makes no standard document.
@@ -390,14 +400,16 @@ bool LumenwriteDoc::IsStandardClassDocument() const {
     return line.substr(0, 256).find("stylesmithbase") == std::string::npos;
 }
 
-bool LumenwriteDoc::UsesHyperlinks() const {
+bool LumenwriteDoc::UsesHyperlinks() const
+{
     if (!(GetDocumentFlags() & kFlagClassLine)) return false;
     DocumentProperties* properties = GetDocumentProperties();
     const DocumentClassSpec* spec = properties ? properties->ClassSpec() : nullptr;
     return spec && spec->HasHyperref();
 }
 
-void LumenwriteDoc::SetPathName(const TextString& path, bool addToRecentList) {
+void LumenwriteDoc::SetPathName(const TextString& path, bool addToRecentList)
+{
     pathName_ = path;
     if (!format_.path.IsEmpty() && !SamePath(format_.path.GetText(), pathName_)) pathName_ = NativePath(format_.path);
     if (addToRecentList && GetDocumentHost()) Host().AddToRecentFiles(pathName_);
@@ -429,12 +441,14 @@ void LumenwriteDoc::SetPathName(const TextString& path, bool addToRecentList) {
     }
 }
 
-void LumenwriteDoc::SetTitle(const TextString& title) {
+void LumenwriteDoc::SetTitle(const TextString& title)
+{
     title_ = title;
     for (LumenwriteView* view : views_) view->OnTitleChanged();
 }
 
-TextString LumenwriteDoc::GetDocumentPath(bool nameOnly) const {
+TextString LumenwriteDoc::GetDocumentPath(bool nameOnly) const
+{
     if (isUntitled_) return template_ ? template_->DocName() : TextString();
     if (nameOnly) return kind_ == 0 ? FileSpec(pathName_).GetFileName(false).GetText() : TextString();
     return pathName_;
@@ -442,7 +456,8 @@ TextString LumenwriteDoc::GetDocumentPath(bool nameOnly) const {
 
 int LumenwriteDoc::DocumentNumber() const { return requestAdapter_ ? requestAdapter_->DocumentNumber() : 0; }
 
-void LumenwriteDoc::OnCloseDocument() {
+void LumenwriteDoc::OnCloseDocument()
+{
     if (closing_) return;
     closing_ = true;
     if (GetDocumentHost()) Host().DocumentClosing(this);
@@ -454,7 +469,8 @@ void LumenwriteDoc::OnCloseDocument() {
     if (template_) template_->RemoveDocument(this);  // deletes this
 }
 
-void LumenwriteDoc::DeleteContents() {
+void LumenwriteDoc::DeleteContents()
+{
     if (kind_ == 0) {
         // The engine forgets the closed document's names: a document opened
         // later may be given the same number.
@@ -480,16 +496,16 @@ void LumenwriteDoc::DeleteContents() {
 
 // ---- State -----------------------------------------------------------------------------------
 
-DocumentProperties* LumenwriteDoc::GetDocumentProperties() const {
-    return documentFile_ ? documentFile_->GetProperties() : nullptr;
-}
+DocumentProperties* LumenwriteDoc::GetDocumentProperties() const { return documentFile_ ? documentFile_->GetProperties() : nullptr; }
 
-std::uint32_t LumenwriteDoc::GetDocumentFlags() const {
+std::uint32_t LumenwriteDoc::GetDocumentFlags() const
+{
     DocumentProperties* properties = GetDocumentProperties();
     return properties ? properties->Flags() : 0;
 }
 
-bool LumenwriteDoc::IsModified() {
+bool LumenwriteDoc::IsModified()
+{
     if (documentFile_ && documentFile_->IsModified(Identity())) modified_ = true;
     return modified_;
 }
@@ -498,7 +514,8 @@ bool LumenwriteDoc::IsReadOnly() { return documentFile_ && documentFile_->IsRead
 
 void LumenwriteDoc::AddView(LumenwriteView* view) { views_.push_back(view); }
 
-void LumenwriteDoc::RemoveView(LumenwriteView* view) {
+void LumenwriteDoc::RemoveView(LumenwriteView* view)
+{
     for (auto it = views_.begin(); it != views_.end(); ++it) {
         if (*it == view) {
             views_.erase(it);
@@ -509,7 +526,8 @@ void LumenwriteDoc::RemoveView(LumenwriteView* view) {
 
 DocumentCommandTarget* LumenwriteDoc::CommandTarget() { return requestAdapter_.get(); }
 
-bool LumenwriteDoc::ApplyPartRequest(int code, std::uint32_t& flags) {
+bool LumenwriteDoc::ApplyPartRequest(int code, std::uint32_t& flags)
+{
     if (!documentFile_) return false;
     std::uint32_t changes = 0;
     const bool done = documentFile_->ApplyForDocument(Identity(), code, changes);
@@ -521,16 +539,17 @@ bool LumenwriteDoc::ApplyPartRequest(int code, std::uint32_t& flags) {
 
 TagProperties* LumenwriteDoc::GetTagProperties() { return tagStore_.get(); }
 
-bool LumenwriteDoc::ExecuteRequest(int mode, EngineRequest& request) {
+bool LumenwriteDoc::ExecuteRequest(int mode, EngineRequest& request)
+{
     if (mode != kImmediate) return false;
     switch (request.Code()) {
-        case req::ReqCloseDocument: OnCloseDocument(); return true;
-        case req::ReqSaveDocument: OnCommand(kCommandSave); return true;
-        case req::ReqPrintDocument:
-            // Printing belongs to the editing view; a document that is never
-            // saved or exported is not printed either.
-            return true;
-        default: return false;
+    case req::ReqCloseDocument: OnCloseDocument(); return true;
+    case req::ReqSaveDocument: OnCommand(kCommandSave); return true;
+    case req::ReqPrintDocument:
+        // Printing belongs to the editing view; a document that is never
+        // saved or exported is not printed either.
+        return true;
+    default: return false;
     }
 }
 
@@ -538,7 +557,8 @@ bool LumenwriteDoc::ExecuteRequest(int mode, EngineRequest& request) {
 
 bool LumenwriteDoc::BackupPreference() { return SettingInt(629, 632, 1) != 0; }
 
-TextString LumenwriteDoc::SaveFilterPath() {
+TextString LumenwriteDoc::SaveFilterPath()
+{
     TextString name = format_.saveFilter;
     if (name.IsEmpty()) {
         const TextString wanted = SettingText(737, 740);
@@ -552,7 +572,8 @@ TextString LumenwriteDoc::SaveFilterPath() {
     return path.GetText();
 }
 
-bool LumenwriteDoc::SaveContent(const FileSpec& target, int saveType) {
+bool LumenwriteDoc::SaveContent(const FileSpec& target, int saveType)
+{
     if (!documentFile_) return false;
     (void)target;
     (void)saveType;
@@ -561,7 +582,8 @@ bool LumenwriteDoc::SaveContent(const FileSpec& target, int saveType) {
     return true;
 }
 
-bool LumenwriteDoc::SaveDocumentTo(const FileSpec& target, bool backup, int saveType) {
+bool LumenwriteDoc::SaveDocumentTo(const FileSpec& target, bool backup, int saveType)
+{
     if (kind_ != 0 || !documentFile_) return false;
     if (!SaveContent(target, saveType)) return false;
     DocumentProperties* properties = GetDocumentProperties();
@@ -591,7 +613,8 @@ bool LumenwriteDoc::SaveDocumentTo(const FileSpec& target, bool backup, int save
     return saved;
 }
 
-bool LumenwriteDoc::OnSaveDocument(const TextString* path) {
+bool LumenwriteDoc::OnSaveDocument(const TextString* path)
+{
     const TextString old = pathName_;
     const bool named = path != nullptr && FileSpec(*path).GetExtension().GetText().CompareNoCase(".tmp") != 0;
     const TextString target = path ? *path : pathName_;
@@ -631,19 +654,22 @@ bool LumenwriteDoc::OnSaveDocument(const TextString* path) {
     return saved;
 }
 
-QWidget* LumenwriteDoc::DialogParent() {
+QWidget* LumenwriteDoc::DialogParent()
+{
     LumenwriteView* active = GetDocumentHost() ? Host().ActiveView() : nullptr;
     if (active) return active;
     return views_.empty() ? nullptr : views_.front();
 }
 
-int LumenwriteDoc::AskReadOnlyChoice() {
+int LumenwriteDoc::AskReadOnlyChoice()
+{
     CChoiceDlg choice(DialogParent());
     if (RunViewModal(choice) != QDialog::Accepted) return -1;
     return choice.Answer() == 0 ? 0 : 1;
 }
 
-bool LumenwriteDoc::SaveAfterReadOnlyChoice(const FileSpec& target, int saveType) {
+bool LumenwriteDoc::SaveAfterReadOnlyChoice(const FileSpec& target, int saveType)
+{
     // The choice of the read-only file: keep it read-only (the first
     // choice), make it writable, or leave it (Cancel).
     const int choice = AskReadOnlyChoice();
@@ -651,13 +677,13 @@ bool LumenwriteDoc::SaveAfterReadOnlyChoice(const FileSpec& target, int saveType
     return SaveOverReadOnly(target, saveType, choice == 0);
 }
 
-bool LumenwriteDoc::SaveOverReadOnly(const FileSpec& target, int saveType, bool keepReadOnly) {
+bool LumenwriteDoc::SaveOverReadOnly(const FileSpec& target, int saveType, bool keepReadOnly)
+{
     const std::int16_t before = readOnlyMode_;
     readOnlyMode_ = keepReadOnly ? 2 : 0;
     SetFileWritable(target, kAccessWrite);
     if (!keepReadOnly) {
-        if (DocumentProperties* properties = GetDocumentProperties())
-            properties->SetFlags(properties->Flags() & ~kFlagSavedReadOnly);
+        if (DocumentProperties* properties = GetDocumentProperties()) properties->SetFlags(properties->Flags() & ~kFlagSavedReadOnly);
     }
     const bool saved = SaveDocumentTo(target, BackupPreference(), saveType);
     if (saved && keepReadOnly) SetFileWritable(target, 0);
@@ -670,7 +696,8 @@ bool LumenwriteDoc::SaveOverReadOnly(const FileSpec& target, int saveType, bool 
     return saved;
 }
 
-int LumenwriteDoc::SaveAsDialogMode() const {
+int LumenwriteDoc::SaveAsDialogMode() const
+{
     // A document typeset through its LaTeX parent is written in the
     // parent's encoding, and one that loads inputenc names its encoding
     // itself: the list is shown greyed (the second has no code page at all).
@@ -681,7 +708,8 @@ int LumenwriteDoc::SaveAsDialogMode() const {
     return 0;
 }
 
-bool LumenwriteDoc::DoSave(const TextString* path) {
+bool LumenwriteDoc::DoSave(const TextString* path)
+{
     if (GetDocumentFlags() & kFlagNeverSaved) return true;
     const DocumentFormat kept = format_;
     const FileSpec keptA = companionA_, keptB = companionB_;
@@ -769,8 +797,7 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
             companionA_ = FileSpec(target);
             companionA_.SetExtensionText(GetResText(kCompanionAExtension));
         }
-        if (!pathName_.IsEmpty() && !SamePath(pathName_, target))
-            SetSlotText(GetDocumentProperties(), kSlotTitle, TextString());
+        if (!pathName_.IsEmpty() && !SamePath(pathName_, target)) SetSlotText(GetDocumentProperties(), kSlotTitle, TextString());
     }
     const bool existed = FileExists(FileSpec(target));
     if (!OnSaveDocument(&target)) {
@@ -785,12 +812,12 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
     openMark_ = false;
     isTemporaryCopy_ = false;
     readInPart_ = false;
-    if (record && Settings())
-        Settings()->WriteString(737, 738, NativePath(format_.path.GetDirectory()), kWrite);
+    if (record && Settings()) Settings()->WriteString(737, 738, NativePath(format_.path.GetDirectory()), kWrite);
     return true;
 }
 
-bool LumenwriteDoc::SaveModified() {
+bool LumenwriteDoc::SaveModified()
+{
     // A read-only document is asked about too once it was changed: closing
     // it must not drop the edits without a word.
     if ((GetDocumentFlags() & kFlagNeverSaved) || (kind_ & kKindNoPrompt) || !documentFile_) return true;
@@ -835,7 +862,8 @@ bool LumenwriteDoc::SaveModified() {
     return DoSave(&path);
 }
 
-bool LumenwriteDoc::ExportWithFilter() {
+bool LumenwriteDoc::ExportWithFilter()
+{
     if (!documentFile_ || (GetDocumentFlags() & kFlagNeverSaved)) return false;
     FileTypeList* types = Host().ExportTypes(GetDocumentFlags());
     if (!types) return false;
@@ -905,15 +933,15 @@ bool LumenwriteDoc::ExportWithFilter() {
         }
         if (IniDbase* settings = Settings()) {
             settings->WriteString(kExportSection, kExportLastType, extension, kWrite);
-            if (!IsRemotePath(target))
-                settings->WriteString(kExportSection, kExportLastFolder, NativePath(target.GetDirectory()), kWrite);
+            if (!IsRemotePath(target)) settings->WriteString(kExportSection, kExportLastFolder, NativePath(target.GetDirectory()), kWrite);
         }
     }
     Host().NestWaitCursor(false);
     return exported;
 }
 
-void LumenwriteDoc::SaveIfPossible() {
+void LumenwriteDoc::SaveIfPossible()
+{
     // The timer never writes a read-only document: only the user decides
     // what becomes of its file.
     if (isUntitled_ || pathName_.IsEmpty() || IsReadOnly() || !CanSave()) return;
@@ -921,17 +949,18 @@ void LumenwriteDoc::SaveIfPossible() {
     if (!FileExists(file) || TestFileAttributes(file, 2)) SaveDocumentTo(file, BackupPreference(), kSaveQuiet);
 }
 
-void LumenwriteDoc::CheckWorkingDiskSpace() {
+void LumenwriteDoc::CheckWorkingDiskSpace()
+{
     if (!gLowSpaceWarning || workingPath_.IsEmpty()) return;
     const std::uint32_t freeKb = GetFreeDiskSpaceKB(workingPath_);
     if (freeKb < 100)
-        gLowSpaceWarning =
-            ShowAlert(kAlertWarnYesNo, kLowSpace, workingPath_.GetRoot().DisplayText().c_str(), freeKb) == AlertAnswer::kYes;
+        gLowSpaceWarning = ShowAlert(kAlertWarnYesNo, kLowSpace, workingPath_.GetRoot().DisplayText().c_str(), freeKb) == AlertAnswer::kYes;
 }
 
 // ---- View settings and page setup ------------------------------------------------------------
 
-bool SlotNumber(DocumentProperties* properties, int slot, std::int32_t& out) {
+bool SlotNumber(DocumentProperties* properties, int slot, std::int32_t& out)
+{
     const void* data = nullptr;
     int length = 0, kind = 0;
     if (!properties || !properties->GetSlot(slot, data, length, kind)) return false;
@@ -945,14 +974,16 @@ bool SlotNumber(DocumentProperties* properties, int slot, std::int32_t& out) {
 }
 
 
-bool LumenwriteDoc::GetSavedViewFlags(std::uint32_t& flags) const {
+bool LumenwriteDoc::GetSavedViewFlags(std::uint32_t& flags) const
+{
     std::int32_t value = 0;
     if (!SlotNumber(GetDocumentProperties(), kSlotViewSettings, value) || value == -1) return false;
     flags = static_cast<std::uint32_t>(value) & 0xFFFF;
     return true;
 }
 
-bool LumenwriteDoc::GetSavedZoom(std::int32_t& zoom) const {
+bool LumenwriteDoc::GetSavedZoom(std::int32_t& zoom) const
+{
     bool found = false;
     std::int32_t value = 0;
     if (SlotNumber(GetDocumentProperties(), kSlotViewSettings, value) && value != -1 && value >= 0x10000) {
@@ -966,19 +997,22 @@ bool LumenwriteDoc::GetSavedZoom(std::int32_t& zoom) const {
     return found;
 }
 
-std::int32_t LumenwriteDoc::GetZoom() const {
+std::int32_t LumenwriteDoc::GetZoom() const
+{
     std::int32_t zoom = 0;
     if (GetSavedZoom(zoom) && zoom != 0) return zoom;
     return SettingInt(680, 682, 100) & 0xFFFF;
 }
 
-std::uint32_t LumenwriteDoc::GetViewFlags() const {
+std::uint32_t LumenwriteDoc::GetViewFlags() const
+{
     std::uint32_t flags = 0;
     if (GetSavedViewFlags(flags)) return flags;
     return static_cast<std::uint32_t>(SettingInt(680, 681, 0));
 }
 
-std::uint32_t LumenwriteDoc::GetOutputDisplayFlags() const {
+std::uint32_t LumenwriteDoc::GetOutputDisplayFlags() const
+{
     std::uint32_t flags = static_cast<std::uint32_t>(SettingInt(1013, 1018, 0));
     if (flags & 0x20) flags = (flags & ~0x1Fu) | (GetViewFlags() & 0x1F);
     return flags;
@@ -986,7 +1020,8 @@ std::uint32_t LumenwriteDoc::GetOutputDisplayFlags() const {
 
 std::int32_t LumenwriteDoc::GetOutputOption() const { return SettingInt(1013, 1019, 0); }
 
-std::uint32_t LumenwriteDoc::GetPrintOptions() const {
+std::uint32_t LumenwriteDoc::GetPrintOptions() const
+{
     std::int32_t slot = 0;
     std::uint32_t options = SlotNumber(GetDocumentProperties(), 34, slot) && slot != 0
                                 ? static_cast<std::uint32_t>(slot)
@@ -996,14 +1031,16 @@ std::uint32_t LumenwriteDoc::GetPrintOptions() const {
     return options;
 }
 
-std::int32_t LumenwriteDoc::GetPrintZoom() const {
+std::int32_t LumenwriteDoc::GetPrintZoom() const
+{
     if (GetPrintOptions() & 0x2000) return GetZoom();
     std::int32_t zoom = 0;
     if (SlotNumber(GetDocumentProperties(), 35, zoom) && zoom != 0) return zoom;
     return 100;
 }
 
-PageSetup& LumenwriteDoc::GetPageSetup() {
+PageSetup& LumenwriteDoc::GetPageSetup()
+{
     if (!pageSetup_) {
         DocumentProperties* properties = GetDocumentProperties();
         const std::int16_t value = static_cast<std::int16_t>(SettingInt(726, 732, 0));
@@ -1012,7 +1049,8 @@ PageSetup& LumenwriteDoc::GetPageSetup() {
     return *pageSetup_;
 }
 
-bool LumenwriteDoc::SetPageSetup(const PageSetup& setup) {
+bool LumenwriteDoc::SetPageSetup(const PageSetup& setup)
+{
     DocumentProperties* properties = GetDocumentProperties();
     if (!properties) return false;
     setup.Store(*properties);
@@ -1029,7 +1067,8 @@ constexpr std::uint32_t kAllTargetKinds = 0x3F;
 
 }  // namespace
 
-int LumenwriteDoc::ClassifyReference(const TextString& reference, bool targetOnly) {
+int LumenwriteDoc::ClassifyReference(const TextString& reference, bool targetOnly)
+{
     if (reference.IsEmpty()) return 0;
     const int hash = reference.Find('#');
     const TextString filePart = hash < 0 ? TextString() : reference.Left(hash);
@@ -1054,17 +1093,20 @@ int LumenwriteDoc::ClassifyReference(const TextString& reference, bool targetOnl
     return isOwnFile(target) ? 4 : 2;
 }
 
-int LumenwriteDoc::ListTargets(ByteBuffer& list, std::uint32_t mask) {
+int LumenwriteDoc::ListTargets(ByteBuffer& list, std::uint32_t mask)
+{
     return documentFile_ ? documentFile_->ListLabels(list, mask, Identity()) : 0;
 }
 
-int LumenwriteDoc::ListKeys(ByteBuffer& list, const TextString& key) {
+int LumenwriteDoc::ListKeys(ByteBuffer& list, const TextString& key)
+{
     return documentFile_ ? documentFile_->ListKeys(list, key, Identity()) : 0;
 }
 
 // ---- The last session ----------------------------------------------------------------------------
 
-IniKey LumenwriteDoc::SessionKey(int n, int section) {
+IniKey LumenwriteDoc::SessionKey(int n, int section)
+{
     // String 616 is the prefix of the numbered entries.
     TextString name = GetResText(616);
     name.Append(IntToText(n));
@@ -1073,8 +1115,8 @@ IniKey LumenwriteDoc::SessionKey(int n, int section) {
     return key;
 }
 
-bool LumenwriteDoc::RecordSessionEntry(int flags, int n, int& viewCounter, int& positionCounter, bool isRequestTarget,
-                                       IniDbase& settings) {
+bool LumenwriteDoc::RecordSessionEntry(int flags, int n, int& viewCounter, int& positionCounter, bool isRequestTarget, IniDbase& settings)
+{
     if (isUntitled_) return false;
     if (!IsReadOnly() && !(GetDocumentFlags() & kFlagKeepCompanion)) return false;
     std::vector<LumenwriteView*> numbered;
@@ -1095,12 +1137,12 @@ bool LumenwriteDoc::RecordSessionEntry(int flags, int n, int& viewCounter, int& 
     }
     const int last = numbered.empty() ? first : viewCounter - 1;
     char text[1024];
-    std::snprintf(text, sizeof text, "%s,%d,%d,%d", NativePath(format_.EffectivePath()).c_str(), activeNumber, first,
-                  last);
+    std::snprintf(text, sizeof text, "%s,%d,%d,%d", NativePath(format_.EffectivePath()).c_str(), activeNumber, first, last);
     return settings.WriteKey(SessionKey(n), TextString(text), kWrite);
 }
 
-void LumenwriteDoc::FocusView(int n) {
+void LumenwriteDoc::FocusView(int n)
+{
     if (n < 0 || n >= static_cast<int>(views_.size())) return;
     LumenwriteView* view = views_[static_cast<size_t>(n)];
     view->setFocus();
@@ -1111,7 +1153,8 @@ void LumenwriteDoc::FocusView(int n) {
 
 // ---- Commands ----------------------------------------------------------------------------------
 
-bool LumenwriteDoc::CanSave() {
+bool LumenwriteDoc::CanSave()
+{
     // A document whose file is read-only still takes edits: once changed,
     // Save is offered and asks what to do with the read-only file (or,
     // when its folder cannot be written, points to Save As), so that no
@@ -1121,7 +1164,8 @@ bool LumenwriteDoc::CanSave() {
     return IsModified() || isUntitled_;
 }
 
-bool LumenwriteDoc::OnFileSave() {
+bool LumenwriteDoc::OnFileSave()
+{
     if (pathName_.IsEmpty() || isUntitled_ || format_.saveFilter.IsEmpty() || readInPart_) return DoSave(nullptr);
     const FileSpec file = format_.externalPath.IsEmpty() ? FileSpec(pathName_) : format_.externalPath;
     // A document unwrapped from a wrapped file is saved and wrapped again.
@@ -1138,7 +1182,8 @@ bool LumenwriteDoc::OnFileSave() {
 
 void LumenwriteDoc::SetMailSender(MailSender sender) { gMailSender = std::move(sender); }
 
-bool LumenwriteDoc::OnFileSendMail() {
+bool LumenwriteDoc::OnFileSendMail()
+{
     // The idle file check leaves the document alone while it is mailed.
     inSaveDialog_ = true;
     struct Leave {
@@ -1155,83 +1200,89 @@ bool LumenwriteDoc::OnFileSendMail() {
     return gMailSender(NativePath(FileSpec(pathName_)));
 }
 
-bool LumenwriteDoc::IsCommandEnabled(unsigned id) {
+bool LumenwriteDoc::IsCommandEnabled(unsigned id)
+{
     switch (id) {
-        case kCommandSave: return CanSave();
-        case kCommandSaveAs: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
-        case kCommandExport: return documentFile_ != nullptr;
-        case kCommandSendMail: return gMailSender && !FileSpec(pathName_).IsUrl();
-        // Served by the typesetting layer, like the typesetting commands.
-        case kCommandPortableSettings: return gTypesetHook && gTypesetHook(*this, id, false);
-        // The dialogs, while the dialogs layer serves them.
-        case kCommandDocumentStyle: return HasDialogRunner(id);
-        case kCommandClassOptions: return HasDialogRunner(id) && !IsReadOnly() && !openMark_;
-        case kCommandDocumentProperties: return HasDialogRunner(id) && !IsReadOnly();
-        case kCommandClose: return true;
-        // A sub-document's parent line names this file, in the format it
-        // is saved in.
-        case kCommandSubDocument:
-            return !isUntitled_ && !IsReadOnly() && !format_.saveFilter.IsEmpty() &&
-                   !(GetDocumentFlags() & kFlagKeepCompanion);
-        default:
-            if (id >= kTypesetFirst && id <= kTypesetLast) {
-                // Without the typesetting layer nothing serves them.
-                if (!gTypesetHook || !gTypesetHook(*this, id, false)) return false;
-                const bool url = FileSpec(pathName_).IsUrl();
-                switch (id) {
-                    case 0x19E4:
-                    case 0x19E5: return true;
-                    case 0x19D5: case 0x19D8: case 0x19DB: case 0x19DE:
-                    case 0x19E0: case 0x19E1: case 0x19E2: case 0x19E3:
-                        // The written results of a saved document.
-                        return !pathName_.IsEmpty() && !CanSave() && !openMark_ && folderWritable_ && !url &&
-                               !(GetDocumentFlags() & kFlagLatexParent);
-                    default: return !url && !openMark_;
-                }
+    case kCommandSave: return CanSave();
+    case kCommandSaveAs: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
+    case kCommandExport: return documentFile_ != nullptr;
+    case kCommandSendMail: return gMailSender && !FileSpec(pathName_).IsUrl();
+    // Served by the typesetting layer, like the typesetting commands.
+    case kCommandPortableSettings: return gTypesetHook && gTypesetHook(*this, id, false);
+    // The dialogs, while the dialogs layer serves them.
+    case kCommandDocumentStyle: return HasDialogRunner(id);
+    case kCommandClassOptions: return HasDialogRunner(id) && !IsReadOnly() && !openMark_;
+    case kCommandDocumentProperties: return HasDialogRunner(id) && !IsReadOnly();
+    case kCommandClose: return true;
+    // A sub-document's parent line names this file, in the format it
+    // is saved in.
+    case kCommandSubDocument:
+        return !isUntitled_ && !IsReadOnly() && !format_.saveFilter.IsEmpty() && !(GetDocumentFlags() & kFlagKeepCompanion);
+    default:
+        if (id >= kTypesetFirst && id <= kTypesetLast) {
+            // Without the typesetting layer nothing serves them.
+            if (!gTypesetHook || !gTypesetHook(*this, id, false)) return false;
+            const bool url = FileSpec(pathName_).IsUrl();
+            switch (id) {
+            case 0x19E4:
+            case 0x19E5: return true;
+            case 0x19D5:
+            case 0x19D8:
+            case 0x19DB:
+            case 0x19DE:
+            case 0x19E0:
+            case 0x19E1:
+            case 0x19E2:
+            case 0x19E3:
+                // The written results of a saved document.
+                return !pathName_.IsEmpty() && !CanSave() && !openMark_ && folderWritable_ && !url &&
+                       !(GetDocumentFlags() & kFlagLatexParent);
+            default: return !url && !openMark_;
             }
-            if (id >= kLinkFirst && id <= kLinkLast) {
-                DocumentProperties* properties = GetDocumentProperties();
-                return properties && (properties->LinkRelations() & (1u << (id - kLinkFirst))) != 0;
-            }
-            return false;
+        }
+        if (id >= kLinkFirst && id <= kLinkLast) {
+            DocumentProperties* properties = GetDocumentProperties();
+            return properties && (properties->LinkRelations() & (1u << (id - kLinkFirst))) != 0;
+        }
+        return false;
     }
 }
 
-bool LumenwriteDoc::OnCommand(unsigned id) {
+bool LumenwriteDoc::OnCommand(unsigned id)
+{
     switch (id) {
-        case kCommandSave: OnFileSave(); return true;
-        case kCommandSaveAs: DoSave(nullptr); return true;
-        case kCommandExport: ExportWithFilter(); return true;
-        case kCommandSendMail:
-            if (IsCommandEnabled(id)) OnFileSendMail();
+    case kCommandSave: OnFileSave(); return true;
+    case kCommandSaveAs: DoSave(nullptr); return true;
+    case kCommandExport: ExportWithFilter(); return true;
+    case kCommandSendMail:
+        if (IsCommandEnabled(id)) OnFileSendMail();
+        return true;
+    case kCommandPortableSettings:
+        if (IsCommandEnabled(id)) gTypesetHook(*this, id, true);
+        return true;
+    case kCommandDocumentStyle:
+        // The document may be closed and read again: nothing after this.
+        if (IsCommandEnabled(id)) OnDocumentStyle();
+        return true;
+    case kCommandClassOptions:
+        if (IsCommandEnabled(id)) OnClassOptions();
+        return true;
+    case kCommandDocumentProperties:
+        if (IsCommandEnabled(id)) OnDocumentProperties();
+        return true;
+    case kCommandClose:
+        if (SaveModified()) OnCloseDocument();
+        return true;
+    default:
+        if (id >= kTypesetFirst && id <= kTypesetLast && gTypesetHook && IsCommandEnabled(id)) return gTypesetHook(*this, id, true);
+        if (id >= kLinkFirst && id <= kLinkLast) {
+            // The first link of that relation is followed from the view.
+            DocumentProperties* properties = GetDocumentProperties();
+            if (!IsCommandEnabled(id) || !properties) return true;
+            const TextString href = DocumentLink::FindHref(properties->Links(), 1u << (id - kLinkFirst));
+            if (!href.IsEmpty()) Host().FollowLink(FirstEditView(), href, kLinkOpenMode);
             return true;
-        case kCommandPortableSettings:
-            if (IsCommandEnabled(id)) gTypesetHook(*this, id, true);
-            return true;
-        case kCommandDocumentStyle:
-            // The document may be closed and read again: nothing after this.
-            if (IsCommandEnabled(id)) OnDocumentStyle();
-            return true;
-        case kCommandClassOptions:
-            if (IsCommandEnabled(id)) OnClassOptions();
-            return true;
-        case kCommandDocumentProperties:
-            if (IsCommandEnabled(id)) OnDocumentProperties();
-            return true;
-        case kCommandClose:
-            if (SaveModified()) OnCloseDocument();
-            return true;
-        default:
-            if (id >= kTypesetFirst && id <= kTypesetLast && gTypesetHook && IsCommandEnabled(id))
-                return gTypesetHook(*this, id, true);
-            if (id >= kLinkFirst && id <= kLinkLast) {
-                // The first link of that relation is followed from the view.
-                DocumentProperties* properties = GetDocumentProperties();
-                if (!IsCommandEnabled(id) || !properties) return true;
-                const TextString href = DocumentLink::FindHref(properties->Links(), 1u << (id - kLinkFirst));
-                if (!href.IsEmpty()) Host().FollowLink(FirstEditView(), href, kLinkOpenMode);
-                return true;
-            }
-            return false;
+        }
+        return false;
     }
 }

@@ -214,8 +214,7 @@ public:
     // else the active one or the first), each writing its own view entry
     // (LumenwriteView::SaveViewForSession) with its saved positions numbered
     // from positionCounter on. False when nothing was written.
-    bool RecordSessionEntry(int flags, int n, int& viewCounter, int& positionCounter, bool isRequestTarget,
-                            IniDbase& settings);
+    bool RecordSessionEntry(int flags, int n, int& viewCounter, int& positionCounter, bool isRequestTarget, IniDbase& settings);
     // The n-th view (from 0) takes the focus and its window comes forward.
     void FocusView(int n);
 

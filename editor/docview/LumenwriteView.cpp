@@ -30,8 +30,8 @@ constexpr std::int32_t kScale = 16 << 16;
 
 }  // namespace
 
-LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame)
-    : document_(document), frame_(frame) {
+LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame) : document_(document), frame_(frame)
+{
     setFocusPolicy(Qt::StrongFocus);
     // The paint covers every pixel it is asked for.
     setAttribute(Qt::WA_OpaquePaintEvent, true);
@@ -39,13 +39,13 @@ LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame)
     if (DocumentHost* host = GetDocumentHost())
         if (IniDbase* settings = host->Settings()) {
             TextString text;
-            if (settings->GetString(680, 685, text, RegistryStore::kHiveUserThenMachine))
-                markerColour_ = ParseMarkerColour(text.c_str());
+            if (settings->GetString(680, 685, text, RegistryStore::kHiveUserThenMachine)) markerColour_ = ParseMarkerColour(text.c_str());
         }
     InitInput();
 }
 
-LumenwriteView::~LumenwriteView() {
+LumenwriteView::~LumenwriteView()
+{
     ClosePreview();
     controller_.reset();
     display_.reset();
@@ -56,7 +56,8 @@ LumenwriteView::~LumenwriteView() {
     if (!detached_) document_.RemoveView(this);
 }
 
-void LumenwriteView::OnInitialUpdate() {
+void LumenwriteView::OnInitialUpdate()
+{
     if (controller_ || !document_.File()) return;
     lwp::EnsureGuiApplication();
     device_ = lwp::DeviceContext::CreateRaster(kDeviceWidth, kDeviceHeight, kDpi);
@@ -83,7 +84,8 @@ void LumenwriteView::OnInitialUpdate() {
     OnTitleChanged();
 }
 
-void LumenwriteView::StartEditing(const char* caret, const char* otherEnd) {
+void LumenwriteView::StartEditing(const char* caret, const char* otherEnd)
+{
     const bool restart = controller_ != nullptr;
     controller_.reset();  // the old executor lets go of the display first
     controller_ = std::make_unique<EditController>(display_.get(), false, caret, otherEnd);
@@ -96,11 +98,13 @@ void LumenwriteView::StartEditing(const char* caret, const char* otherEnd) {
     }
 }
 
-void LumenwriteView::OnTitleChanged() {
+void LumenwriteView::OnTitleChanged()
+{
     if (frame_) frame_->setWindowTitle(QString::fromUtf8(document_.Title().c_str()));
 }
 
-void LumenwriteView::CloseFrame() {
+void LumenwriteView::CloseFrame()
+{
     ClosePreview();
     controller_.reset();
     display_.reset();
@@ -117,12 +121,12 @@ namespace {
 constexpr int kViewerPollMs = 200;
 }  // namespace
 
-bool LumenwriteView::WaitForViewer(const EngineRequest& request) {
+bool LumenwriteView::WaitForViewer(const EngineRequest& request)
+{
     void* test = nullptr;
     void* owner = nullptr;
     std::int32_t handle = 0;
-    if (!request.GetPointer(1, test) || !test || !request.GetPointer(2, owner) || !request.GetInteger(3, handle))
-        return false;
+    if (!request.GetPointer(1, test) || !test || !request.GetPointer(2, owner) || !request.GetInteger(3, handle)) return false;
     const auto* open = static_cast<const ViewerOpenTest*>(test);
     auto* poll = new QTimer(this);
     ++viewerWaits_;
@@ -137,7 +141,8 @@ bool LumenwriteView::WaitForViewer(const EngineRequest& request) {
     return true;
 }
 
-bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
+bool LumenwriteView::ExecuteRequest(EngineRequest& request)
+{
     if (detached_) return false;
     // A minimised window takes nothing.
     if (frame_ && frame_->isMinimized()) return true;
@@ -152,39 +157,38 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
     bool answer = true;
     const std::int32_t code = request.Code();
     switch (code) {
-        case req::ReqRepaint:
-            if (!pendingRect_.isEmpty()) update(pendingRect_);
-            return true;
-        case req::ReqSaveDocument:
-        case req::ReqPrintDocument:
-        case req::ReqCloseDocument: return document_.ExecuteRequest(CLumenwriteDoc::kImmediate, request);
-        case req::ReqNewDocument:
-        case req::ReqOpenDocument:
-        case req::ReqEngineEvent:
-            // The application's own: File > New and Open, and the engine
-            // started again.
-            if (CLumenwriteApp* app = GetLumenwriteApp()) return app->ExecuteRequest(1, request);
-            return false;
-        case req::ReqWaitForViewer: return WaitForViewer(request);
-        default: {
-            if (AnswerComputeRequest(request)) return true;
-            if (RunEditCode(request)) return true;
-            if (!controller_) return answer;
-            const std::uint64_t drawn = device_ ? device_->DrawCount() : 0;
-            answer = controller_->Execute(request);
-            // What the request drew into the screen image (a highlight, a
-            // line typed into) or changed in the document reaches the window
-            // by a paint of the view, which draws it all from the document
-            // again: the executor's own invalidation misses lines that moved
-            // (a line grown by a formula, an undo, an edit made by another
-            // program through automation). Only the document's area: the
-            // scroll bars over the view's edges keep their own paints (each
-            // repaints itself when its position or range changes), or every
-            // keystroke would draw both of them again.
-            if (!painting_ && (request.Code() == 120 || (device_ && device_->DrawCount() != drawn)))
-                update(ClientRect());
-            break;
-        }
+    case req::ReqRepaint:
+        if (!pendingRect_.isEmpty()) update(pendingRect_);
+        return true;
+    case req::ReqSaveDocument:
+    case req::ReqPrintDocument:
+    case req::ReqCloseDocument: return document_.ExecuteRequest(CLumenwriteDoc::kImmediate, request);
+    case req::ReqNewDocument:
+    case req::ReqOpenDocument:
+    case req::ReqEngineEvent:
+        // The application's own: File > New and Open, and the engine
+        // started again.
+        if (CLumenwriteApp* app = GetLumenwriteApp()) return app->ExecuteRequest(1, request);
+        return false;
+    case req::ReqWaitForViewer: return WaitForViewer(request);
+    default: {
+        if (AnswerComputeRequest(request)) return true;
+        if (RunEditCode(request)) return true;
+        if (!controller_) return answer;
+        const std::uint64_t drawn = device_ ? device_->DrawCount() : 0;
+        answer = controller_->Execute(request);
+        // What the request drew into the screen image (a highlight, a
+        // line typed into) or changed in the document reaches the window
+        // by a paint of the view, which draws it all from the document
+        // again: the executor's own invalidation misses lines that moved
+        // (a line grown by a formula, an undo, an edit made by another
+        // program through automation). Only the document's area: the
+        // scroll bars over the view's edges keep their own paints (each
+        // repaints itself when its position or range changes), or every
+        // keystroke would draw both of them again.
+        if (!painting_ && (request.Code() == 120 || (device_ && device_->DrawCount() != drawn))) update(ClientRect());
+        break;
+    }
     }
     if (request.Code() == 120) {
         // A change may leave the layout more to do.
@@ -197,24 +201,27 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
     return answer;
 }
 
-bool LumenwriteView::PostRequest(EngineRequest& request, int type) {
+bool LumenwriteView::PostRequest(EngineRequest& request, int type)
+{
     switch (type) {
-        case kPostNow: return ExecuteRequest(request);
-        case kPostQueued:
-            queue_.push_back(std::make_unique<EngineRequest>(request));
-            QMetaObject::invokeMethod(this, [this] { DrainRequestQueue(); }, Qt::QueuedConnection);
-            return true;
-        case 2:
-        case 4:
-        case 16:
-            if (CLumenwriteApp* app = GetLumenwriteApp())
-                if (AlertSink* sink = app->GetAlertSink()) sink->QueueRequest(this, request, type);
-            return true;
-        default: return true;
+    case kPostNow: return ExecuteRequest(request);
+    case kPostQueued:
+        queue_.push_back(std::make_unique<EngineRequest>(request));
+        QMetaObject::invokeMethod(
+            this, [this] { DrainRequestQueue(); }, Qt::QueuedConnection);
+        return true;
+    case 2:
+    case 4:
+    case 16:
+        if (CLumenwriteApp* app = GetLumenwriteApp())
+            if (AlertSink* sink = app->GetAlertSink()) sink->QueueRequest(this, request, type);
+        return true;
+    default: return true;
     }
 }
 
-void LumenwriteView::DrainRequestQueue() {
+void LumenwriteView::DrainRequestQueue()
+{
     // Newest first, while the view still has its document.
     while (!queue_.empty() && !detached_) {
         const std::unique_ptr<EngineRequest> request = std::move(queue_.back());
@@ -225,7 +232,8 @@ void LumenwriteView::DrainRequestQueue() {
 
 DeviceKey LumenwriteView::OwnControllerKey() { return reinterpret_cast<DeviceKey>(this); }
 
-bool LumenwriteView::IsAlertSinkBatching() {
+bool LumenwriteView::IsAlertSinkBatching()
+{
     CLumenwriteApp* app = GetLumenwriteApp();
     AlertSink* sink = app ? app->GetAlertSink() : nullptr;
     return sink && sink->BatchCount() > 0;
@@ -237,7 +245,8 @@ std::uint32_t LumenwriteView::DocumentKind() { return static_cast<std::uint32_t>
 
 bool LumenwriteView::IsFrameActive() { return frame_ && frame_->isActiveWindow(); }
 
-bool LumenwriteView::GetIntSetting(int section, int key, std::int32_t& out) {
+bool LumenwriteView::GetIntSetting(int section, int key, std::int32_t& out)
+{
     DocumentHost* host = GetDocumentHost();
     IniDbase* settings = host ? host->Settings() : nullptr;
     int value = 0;

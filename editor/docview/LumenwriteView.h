@@ -314,8 +314,7 @@ public:
     // cropToInk the picture holds only what the text inks, with a small
     // margin.
     lwp::Metafile RenderMarkupMetafile(const std::string& markup, lwp::MetafileKind kind, std::string& error,
-                                       std::string* warning = nullptr, bool cropToInk = false,
-                                       MetafileUnits* units = nullptr);
+                                       std::string* warning = nullptr, bool cropToInk = false, MetafileUnits* units = nullptr);
     // The rectangle of the image that is not white, with a margin of two
     // pixels; the whole image when it is blank.
     static QRect InkOf(const QImage& image);
@@ -428,8 +427,7 @@ private:
     };
     void InitInput();
     // A pointer request (40) for an event word at a widget point.
-    bool SendPointer(std::int32_t word, QPoint at, bool viaRoute, std::int32_t* answer = nullptr,
-                     void** descriptor = nullptr);
+    bool SendPointer(std::int32_t word, QPoint at, bool viaRoute, std::int32_t* answer = nullptr, void** descriptor = nullptr);
     bool ProcessKey(QKeyEvent* event);
     // The key is a menu's (and the key map is not in the middle of a
     // sequence or a typed name).
@@ -460,10 +458,10 @@ private:
         std::uint64_t serial = 0;
     };
     std::vector<DrawContext> contexts_;
-    QRect pendingRect_;            // widget pixels waiting to be painted
-    bool updatePending_ = false;   // OnUpdate until the idle refresh
-    bool painting_ = false;        // a paint is running (nested paints wait)
-    bool idleStalled_ = false;     // the last idle slice laid out nothing
+    QRect pendingRect_;  // widget pixels waiting to be painted
+    bool updatePending_ = false;  // OnUpdate until the idle refresh
+    bool painting_ = false;  // a paint is running (nested paints wait)
+    bool idleStalled_ = false;  // the last idle slice laid out nothing
     std::int32_t markerColour_ = 0;
     // The editors of page panes (they outlive the print job's layout that
     // uses them) and the document file they were made on.

@@ -27,25 +27,29 @@ constexpr unsigned kAlertStillRunning = 5171;
 constexpr unsigned kAskReplaceFile = 5065;
 constexpr unsigned kAlertWroteNothing = 5072;
 
-IniDbase* Settings() {
+IniDbase* Settings()
+{
     DocumentHost* host = GetDocumentHost();
     return host ? host->Settings() : nullptr;
 }
 
 // A program named without a folder is the editor's own when one of that
 // name stands beside it.
-std::string Resolved(const std::string& configured) {
+std::string Resolved(const std::string& configured)
+{
     if (configured.find('/') != std::string::npos) return configured;
     const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString::fromStdString(configured);
     return QFileInfo(beside).isExecutable() ? beside.toStdString() : configured;
 }
 
-std::string BaseName(const std::string& path) {
+std::string BaseName(const std::string& path)
+{
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool ModifiedSince(const std::string& path, std::time_t start) {
+bool ModifiedSince(const std::string& path, std::time_t start)
+{
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime >= start;
 }
@@ -54,7 +58,8 @@ bool ModifiedSince(const std::string& path, std::time_t start) {
 
 std::string ProgramOf(const ProgramSetting& program) { return viewfiles::ReadText(program.section, program.programKey); }
 
-std::vector<std::string> CommandOf(const ProgramSetting& program, const std::vector<std::string>& arguments) {
+std::vector<std::string> CommandOf(const ProgramSetting& program, const std::vector<std::string>& arguments)
+{
     const std::string configured = ProgramOf(program);
     if (configured.empty()) return {};
     IniDbase* settings = Settings();
@@ -70,7 +75,8 @@ std::vector<std::string> CommandOf(const ProgramSetting& program, const std::vec
     return argv;
 }
 
-RunResult Run(const ProgramSetting& program, const std::vector<std::string>& arguments, bool leaveRunning) {
+RunResult Run(const ProgramSetting& program, const std::vector<std::string>& arguments, bool leaveRunning)
+{
     lw::proc::StartOptions start;
     start.argv = CommandOf(program, arguments);
     if (start.argv.empty()) return RunResult::kNotSetUp;
@@ -97,11 +103,11 @@ RunResult Run(const ProgramSetting& program, const std::vector<std::string>& arg
     return result;
 }
 
-bool ConvertRtfToTex(std::string& path) {
+bool ConvertRtfToTex(std::string& path)
+{
     const std::size_t dot = path.rfind('.');
     const std::size_t slash = path.rfind('/');
-    const std::string tex =
-        (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot)) + ".tex";
+    const std::string tex = (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot)) + ".tex";
     const std::string configured = ProgramOf(kRtfConverter);
     if (configured.empty()) {
         ShowAlert(2, kAlertCannotStart, "The RTF converter", "no program is set up for it");

@@ -19,10 +19,10 @@ struct ProgramSetting {
 };
 
 enum class RunResult {
-    kNotSetUp,     // no program is set up (nothing said)
-    kNotStarted,   // it could not be started (said: 5151)
-    kStillRunning, // still running at the end of the wait (said: 5171)
-    kEnded,        // it ended within the wait
+    kNotSetUp,  // no program is set up (nothing said)
+    kNotStarted,  // it could not be started (said: 5151)
+    kStillRunning,  // still running at the end of the wait (said: 5171)
+    kEnded,  // it ended within the wait
 };
 
 // Runs the program with its extra arguments, then these arguments, and

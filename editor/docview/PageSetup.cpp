@@ -14,7 +14,8 @@ constexpr int kKindSlots[4] = {40, 37, 38, 39};
 constexpr int kMarginsSlot = 36;
 constexpr int kCountersSlot = 42;
 
-std::string SlotBytes(const DocumentProperties& properties, int slot) {
+std::string SlotBytes(const DocumentProperties& properties, int slot)
+{
     const void* data = nullptr;
     int length = 0, kind = 0;
     if (!properties.GetSlot(slot, data, length, kind) || kind != DocumentProperties::kKindText || !data || length <= 0)
@@ -24,7 +25,8 @@ std::string SlotBytes(const DocumentProperties& properties, int slot) {
 
 // One header or footer entry: letter, height, comma, text; without a comma
 // all after the first two characters is the height.
-void ReadEntry(const std::string& entry, std::int32_t& height, TextString& text) {
+void ReadEntry(const std::string& entry, std::int32_t& height, TextString& text)
+{
     if (entry.empty() || (entry[0] != 'H' && entry[0] != 'F')) return;
     const size_t comma = entry.find(',');
     if (comma == std::string::npos) {
@@ -37,7 +39,8 @@ void ReadEntry(const std::string& entry, std::int32_t& height, TextString& text)
 
 }  // namespace
 
-PageSetup PageSetup::Build(const DocumentProperties& properties, std::int16_t setupValue) {
+PageSetup PageSetup::Build(const DocumentProperties& properties, std::int16_t setupValue)
+{
     PageSetup setup;
     setup.setupValue = setupValue;
     const std::string margins = SlotBytes(properties, kMarginsSlot).c_str();
@@ -100,7 +103,8 @@ PageSetup PageSetup::Build(const DocumentProperties& properties, std::int16_t se
     return setup;
 }
 
-TextString* PageSetup::HeaderFooter(int which, int kind) {
+TextString* PageSetup::HeaderFooter(int which, int kind)
+{
     if ((which != 1 && which != 2) || kind < 0 || kind > 3) return nullptr;
     const bool enabled = kind == kAllPages    ? (kindFlags & kAllPagesSet) != 0
                          : kind == kFirstPage ? (kindFlags & kFirstDiffers) != 0
@@ -109,7 +113,8 @@ TextString* PageSetup::HeaderFooter(int which, int kind) {
     return which == 1 ? &headerText[kind] : &footerText[kind];
 }
 
-int PageSetup::PageKindOf(std::int32_t page) const {
+int PageSetup::PageKindOf(std::int32_t page) const
+{
     if ((kindFlags & kFirstDiffers) && page == firstPageNumber) return kFirstPage;
     if (!(kindFlags & kEvenOddDiffer)) return kAllPages;
     return page % 2 != 0 ? kOddPages : kEvenPages;
@@ -117,7 +122,8 @@ int PageSetup::PageKindOf(std::int32_t page) const {
 
 namespace {
 
-std::string HeaderFooterEntry(char letter, std::int32_t height, const TextString& text) {
+std::string HeaderFooterEntry(char letter, std::int32_t height, const TextString& text)
+{
     std::string entry(1, letter);
     entry += "=" + std::to_string(height);
     if (!text.str().empty()) entry += "," + text.str();
@@ -127,14 +133,14 @@ std::string HeaderFooterEntry(char letter, std::int32_t height, const TextString
 
 }  // namespace
 
-void PageSetup::Store(DocumentProperties& properties) const {
+void PageSetup::Store(DocumentProperties& properties) const
+{
     std::string margins;
     for (std::int32_t margin : this->margins) margins += std::to_string(margin) + ",";
     if (paperWidth != kLetterWidth || paperHeight != kLetterHeight)
         margins += std::to_string(paperWidth) + "," + std::to_string(paperHeight) + ",";
     margins += marginFlag ? "1" : "0";
-    properties.SetSlot(kMarginsSlot, margins.data(), static_cast<int>(margins.size()), DocumentProperties::kKindText,
-                       true);
+    properties.SetSlot(kMarginsSlot, margins.data(), static_cast<int>(margins.size()), DocumentProperties::kKindText, true);
     for (int kind = 0; kind < 4; ++kind) {
         const std::uint16_t bit = kind == kAllPages ? kAllPagesSet : kind == kFirstPage ? kFirstDiffers : kEvenOddDiffer;
         if (!(kindFlags & bit)) {
@@ -143,17 +149,14 @@ void PageSetup::Store(DocumentProperties& properties) const {
         }
         const std::string bytes = HeaderFooterEntry('H', headerHeight[kind], headerText[kind]) +
                                   HeaderFooterEntry('F', footerHeight[kind], footerText[kind]);
-        properties.SetSlot(kKindSlots[kind], bytes.data(), static_cast<int>(bytes.size()),
-                           DocumentProperties::kKindText, true);
+        properties.SetSlot(kKindSlots[kind], bytes.data(), static_cast<int>(bytes.size()), DocumentProperties::kKindText, true);
     }
     // The numbering slot may say more than style and first page; it is
     // rewritten only when those changed.
     const PageSetup stored = Build(properties, setupValue);
     if (stored.numberStyle != numberStyle || stored.firstPageNumber != firstPageNumber) {
         static const char* const kStyles[] = {"arabic", "alph", "Alph", "roman", "Roman"};
-        const std::string counters =
-            std::string(kStyles[numberStyle < 5 ? numberStyle : 0]) + "," + std::to_string(firstPageNumber);
-        properties.SetSlot(kCountersSlot, counters.data(), static_cast<int>(counters.size()),
-                           DocumentProperties::kKindText, true);
+        const std::string counters = std::string(kStyles[numberStyle < 5 ? numberStyle : 0]) + "," + std::to_string(firstPageNumber);
+        properties.SetSlot(kCountersSlot, counters.data(), static_cast<int>(counters.size()), DocumentProperties::kKindText, true);
     }
 }

@@ -24,12 +24,13 @@ namespace {
 // point.
 constexpr int kLargestLength = 1584;
 // The papers offered; a document's other paper is offered as it is.
-constexpr QPageSize::PageSizeId kPapers[] = {QPageSize::Letter, QPageSize::Legal, QPageSize::A4, QPageSize::A5,
+constexpr QPageSize::PageSizeId kPapers[] = {QPageSize::Letter, QPageSize::Legal, QPageSize::A4,       QPageSize::A5,
                                              QPageSize::A3,     QPageSize::B5,    QPageSize::Executive};
 const char* const kKindNames[4] = {"All pages", "Even pages", "Odd pages", "First page"};
 const char* const kStyleKeywords[5] = {"arabic", "alph", "Alph", "roman", "Roman"};
 
-QSize PortraitPoints(QPageSize::PageSizeId id) {
+QSize PortraitPoints(QPageSize::PageSizeId id)
+{
     const QSize size = QPageSize(id).sizePoints();
     return {std::min(size.width(), size.height()), std::max(size.width(), size.height())};
 }
@@ -40,7 +41,8 @@ using form::Number;
 using form::Text;
 
 // The layout page's fields, in this order.
-std::vector<DialogField> LayoutFields(const PageSetup& setup, int& otherPaper) {
+std::vector<DialogField> LayoutFields(const PageSetup& setup, int& otherPaper)
+{
     std::vector<DialogField> fields;
     const int shortSide = std::min(setup.paperWidth, setup.paperHeight);
     const int longSide = std::max(setup.paperWidth, setup.paperHeight);
@@ -73,7 +75,8 @@ std::vector<DialogField> LayoutFields(const PageSetup& setup, int& otherPaper) {
     return fields;
 }
 
-void ReadLayoutFields(const std::vector<DialogField>& fields, int otherPaper, PageSetup& setup) {
+void ReadLayoutFields(const std::vector<DialogField>& fields, int otherPaper, PageSetup& setup)
+{
     std::size_t at = 0;
     const int paper = fields[at++].number;
     const bool landscape = fields[at++].number == 1;
@@ -106,7 +109,8 @@ void ReadLayoutFields(const std::vector<DialogField>& fields, int otherPaper, Pa
 
 // ---- Layout page ----------------------------------------------------------------------------
 
-CPageLayoutPage::CPageLayoutPage(PageSetup& setup) : CLWZPropertyPage(kTemplate, 0), setup_(setup) {
+CPageLayoutPage::CPageLayoutPage(PageSetup& setup) : CLWZPropertyPage(kTemplate, 0), setup_(setup)
+{
     // Built at once, not on first showing: the sheet takes its size from
     // its pages before any is shown, and a sheet opened on another page
     // would squeeze this one.
@@ -147,20 +151,20 @@ CPageLayoutPage::CPageLayoutPage(PageSetup& setup) : CLWZPropertyPage(kTemplate,
     });
 }
 
-void CPageLayoutPage::ApplyUnit(int unit) {
+void CPageLayoutPage::ApplyUnit(int unit)
+{
     unit_ = unit;
     for (CSpinEdit* spin : lengths_) {
         if (!spin) continue;
         // What was typed counts in the unit it was typed in.
         spin->ParseText();
-        if (unit == 4)
-            spin->SetUnit(unit, "1.0", -1);
-        else
-            spin->SetUnit(unit, "0.01", 2);
+        if (unit == 4) spin->SetUnit(unit, "1.0", -1);
+        else spin->SetUnit(unit, "0.01", 2);
     }
 }
 
-bool CPageLayoutPage::OnKillActive() {
+bool CPageLayoutPage::OnKillActive()
+{
     unsigned label = kFirstLengthLabel;
     for (CSpinEdit* spin : lengths_) {
         if (!spin) continue;
@@ -175,7 +179,8 @@ bool CPageLayoutPage::OnKillActive() {
     return true;
 }
 
-void CPageLayoutPage::OnOK() {
+void CPageLayoutPage::OnOK()
+{
     ReadFieldRows(editors_, fields_);
     for (std::size_t i = 0; i < lengths_.size(); ++i) {
         int points = 0;
@@ -189,13 +194,16 @@ void CPageLayoutPage::OnOK() {
 // ---- Numbering page -------------------------------------------------------------------------
 
 CCountersPage::CCountersPage(PageSetup& setup, DocumentProperties& properties)
-    : CLWZPropertyPage(kTemplate, 0), setup_(setup), properties_(properties) {}
+    : CLWZPropertyPage(kTemplate, 0), setup_(setup), properties_(properties)
+{}
 
-std::string CCountersPage::CountersText(int style, int first) {
+std::string CCountersPage::CountersText(int style, int first)
+{
     return std::string(kStyleKeywords[style >= 0 && style < 5 ? style : 0]) + "," + std::to_string(first);
 }
 
-void CCountersPage::OnInitDialog() {
+void CCountersPage::OnInitDialog()
+{
     first_ = compsettings::AttachSpin(this, kFirstEdit, kFirstArrows, 1, 9999, setup_.firstPageNumber, 4);
     list_ = findChild<QListWidget*>(QString::number(kStyleList));
     if (!list_) return;
@@ -207,7 +215,8 @@ void CCountersPage::OnInitDialog() {
     if (style < list_->count()) list_->setCurrentRow(style);
 }
 
-bool CCountersPage::OnKillActive() {
+bool CCountersPage::OnKillActive()
+{
     if (!first_) return true;
     int value = 0;
     first_->ParseText();
@@ -216,7 +225,8 @@ bool CCountersPage::OnKillActive() {
     return false;
 }
 
-void CCountersPage::OnOK() {
+void CCountersPage::OnOK()
+{
     const int row = list_ ? list_->currentRow() : -1;
     setup_.numberStyle = static_cast<std::uint16_t>(row >= 0 && row < 5 ? row : 0);
     int value = 0;
@@ -231,13 +241,15 @@ void CCountersPage::OnOK() {
 // ---- Sheet ----------------------------------------------------------------------------------
 
 CPageSetupSheet::CPageSetupSheet(QWidget* parent, PageSetup& setup, DocumentProperties& properties)
-    : CLWZPropertySheet(kCaption, parent), layout_(setup), counters_(setup, properties) {
+    : CLWZPropertySheet(kCaption, parent), layout_(setup), counters_(setup, properties)
+{
     AddPage(&layout_);
     AddPage(&counters_);
     SetPageMemory(kPageSection, kPageKey);
 }
 
-void CPageSetupSheet::OnOK() {
+void CPageSetupSheet::OnOK()
+{
     CLWZPropertySheet::OnOK();
     if (result() == QDialog::Accepted) viewfiles::WriteInt(CPageLayoutPage::kUnitSection, CPageLayoutPage::kUnitKey, layout_.Unit());
 }

@@ -22,8 +22,7 @@ class CPageLayoutPage : public CLWZPropertyPage {
 public:
     static constexpr unsigned kTemplate = 6451;
     static constexpr int kUnitSection = 726, kUnitKey = 732;
-    static constexpr unsigned kUnitCombo = 6136, kFirstLengthLabel = 6178, kFirstLengthEdit = 6038,
-                              kFirstLengthArrows = 6211;
+    static constexpr unsigned kUnitCombo = 6136, kFirstLengthLabel = 6178, kFirstLengthEdit = 6038, kFirstLengthArrows = 6211;
 
     explicit CPageLayoutPage(PageSetup& setup);
     bool OnKillActive() override;

@@ -10,8 +10,7 @@ class PaneFilePort : public PanePort {
 public:
     PaneFilePort(std::uint32_t flags, DocumentFileObject* file, TagPropertyStore* tags, DocumentCommandTarget* context)
         : port_(flags | PartPort::kEmbeddedEditor, file, tags, nullptr), context_(context)
-    {
-    }
+    {}
     bool Attach(const char* content) override { return port_.Attach(content); }
     bool IsAttached() const override { return port_.IsAttached(); }
     CursorOwner Key() const override { return reinterpret_cast<CursorOwner>(port_.Key()); }
@@ -26,8 +25,7 @@ private:
 
 std::unique_ptr<PanePort> DocumentPaneEditors::CreatePort(std::uint32_t flags, void*)
 {
-    if (!file_)
-        return nullptr;
+    if (!file_) return nullptr;
     return std::make_unique<PaneFilePort>(flags, file_, tags_, context_);
 }
 

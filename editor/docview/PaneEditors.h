@@ -12,8 +12,7 @@ class DocumentPaneEditors : public PaneEditorFactory {
 public:
     DocumentPaneEditors(DocumentFileObject* file, TagPropertyStore* tags, DocumentCommandTarget* context)
         : file_(file), tags_(tags), context_(context)
-    {
-    }
+    {}
 
     // Every pane's port takes its content as paragraph text, whatever
     // else flags ask for.

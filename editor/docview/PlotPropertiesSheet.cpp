@@ -50,7 +50,8 @@ using dlgitem::Check;
 using dlgitem::Checked;
 using dlgitem::Item;
 
-void ShowControls(QWidget* page, std::initializer_list<unsigned> ids, bool on) {
+void ShowControls(QWidget* page, std::initializer_list<unsigned> ids, bool on)
+{
     for (unsigned id : ids)
         if (QWidget* w = afx::GetDlgItem(page, id)) {
             w->setVisible(on);
@@ -58,18 +59,21 @@ void ShowControls(QWidget* page, std::initializer_list<unsigned> ids, bool on) {
         }
 }
 
-std::string Text(QWidget* page, unsigned id) {
+std::string Text(QWidget* page, unsigned id)
+{
     QWidget* w = afx::GetDlgItem(page, id);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().trimmed().toStdString();
     if (auto* label = qobject_cast<QLabel*>(w)) return label->text().toStdString();
     return {};
 }
 
-void SetText(QWidget* page, unsigned id, const std::string& text) {
+void SetText(QWidget* page, unsigned id, const std::string& text)
+{
     if (auto* edit = Item<QLineEdit>(page, id)) edit->setText(QString::fromStdString(text));
 }
 
-void Refuse(QWidget* page, unsigned labelId, unsigned field) {
+void Refuse(QWidget* page, unsigned labelId, unsigned field)
+{
     ShowAlert(kAlertInfo, kAlertText, Text(page, labelId).c_str());
     if (auto* edit = Item<QLineEdit>(page, field)) {
         edit->selectAll();
@@ -81,21 +85,22 @@ bool IsNumber(const std::string& text) { return !text.empty() && IsNumberText(te
 
 // A combo box of a keyword list's values: the words shown are in the next
 // list, each entry carries its value.
-void FillWords(QWidget* page, unsigned id, unsigned keywords) {
+void FillWords(QWidget* page, unsigned id, unsigned keywords)
+{
     auto* combo = Item<QComboBox>(page, id);
     if (!combo) return;
     combo->setEditable(false);
     combo->clear();
     for (int value = 0; value < 32; ++value) {
         TextString shown;
-        if (LoadRcDataText(keywords + 1, static_cast<unsigned>(value), shown))
-            combo->addItem(QString::fromUtf8(shown.c_str()), value);
+        if (LoadRcDataText(keywords + 1, static_cast<unsigned>(value), shown)) combo->addItem(QString::fromUtf8(shown.c_str()), value);
     }
 }
 
 // Selects the entry whose keyword is the text (any case); none when no
 // keyword is.
-void SelectKeyword(QWidget* page, unsigned id, unsigned keywords, const std::string& text) {
+void SelectKeyword(QWidget* page, unsigned id, unsigned keywords, const std::string& text)
+{
     auto* combo = Item<QComboBox>(page, id);
     if (!combo) return;
     combo->setCurrentIndex(-1);
@@ -110,18 +115,19 @@ void SelectKeyword(QWidget* page, unsigned id, unsigned keywords, const std::str
 }
 
 // The keyword of the selected entry; empty when none is selected.
-std::string SelectedKeyword(QWidget* page, unsigned id, unsigned keywords) {
+std::string SelectedKeyword(QWidget* page, unsigned id, unsigned keywords)
+{
     auto* combo = Item<QComboBox>(page, id);
     if (!combo || combo->currentIndex() < 0) return {};
     TextString word;
-    return LoadRcDataText(keywords, static_cast<unsigned>(combo->currentData().toInt()), word) ? word.c_str()
-                                                                                              : std::string();
+    return LoadRcDataText(keywords, static_cast<unsigned>(combo->currentData().toInt()), word) ? word.c_str() : std::string();
 }
 
 // The plot's colours are 0x00RRGGBB, the colour combo's 0x00BBGGRR.
 std::uint32_t SwapRedBlue(std::uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
-CColorCombo* ReplaceWithColourCombo(QWidget* page, unsigned id, std::uint32_t value) {
+CColorCombo* ReplaceWithColourCombo(QWidget* page, unsigned id, std::uint32_t value)
+{
     auto* place = Item<QComboBox>(page, id);
     if (!place) return nullptr;
     const QRect box = place->geometry();
@@ -137,20 +143,27 @@ CColorCombo* ReplaceWithColourCombo(QWidget* page, unsigned id, std::uint32_t va
 bool EngineRuns() { return EngineManager::Instance().EngineKind() != 0; }
 
 // The words naming a kind of plot.
-unsigned PlotTypeNameId(int type) {
+unsigned PlotTypeNameId(int type)
+{
     switch (type) {
-    case 1: case 2: case 3: return 4187;
+    case 1:
+    case 2:
+    case 3: return 4187;
     case 6: return 4175;
     case 7: return 4176;
     case 8: return 4177;
     case 9: return 4178;
-    case 10: case 16: return 4179;
-    case 11: case 17: return 4180;
-    case 12: case 18: return 4181;
+    case 10:
+    case 16: return 4179;
+    case 11:
+    case 17: return 4180;
+    case 12:
+    case 18: return 4181;
     case 13: return 4184;
     case 14: return 4185;
     case 15: return 4186;
-    case 19: case 22: return 4183;
+    case 19:
+    case 22: return 4183;
     case 23: return 4189;
     case 24: return 4188;
     case 25: return 4182;
@@ -176,19 +189,20 @@ struct Letter {
     char letter;
     std::uint16_t bit;
 };
-constexpr Letter kLetters[] = {{'i', 0x1},   {'d', 0x2},   {'f', 0x4},     {'h', 0x10},    {'p', 0x20},   {'t', 0x40},
-                               {'b', 0x80},  {'X', 0x100}, {'w', 0x200},   {'T', 0x4000},  {'*', 0x8000}};
+constexpr Letter kLetters[] = {{'i', 0x1},  {'d', 0x2},   {'f', 0x4},   {'h', 0x10},   {'p', 0x20},  {'t', 0x40},
+                               {'b', 0x80}, {'X', 0x100}, {'w', 0x200}, {'T', 0x4000}, {'*', 0x8000}};
 // The letters the bits do not hold, kept as they were.
-std::string OtherLetters(const std::string& letters) {
+std::string OtherLetters(const std::string& letters)
+{
     std::string other;
     for (char c : letters)
-        if (std::none_of(std::begin(kLetters), std::end(kLetters), [c](const Letter& l) { return l.letter == c; }))
-            other += c;
+        if (std::none_of(std::begin(kLetters), std::end(kLetters), [c](const Letter& l) { return l.letter == c; })) other += c;
     return other;
 }
 }  // namespace
 
-std::uint16_t CPlotObjFramePage::ParsePlacementLetters(const std::string& letters) {
+std::uint16_t CPlotObjFramePage::ParsePlacementLetters(const std::string& letters)
+{
     std::uint16_t bits = 0;
     for (char c : letters)
         for (const Letter& l : kLetters)
@@ -198,7 +212,8 @@ std::uint16_t CPlotObjFramePage::ParsePlacementLetters(const std::string& letter
     return bits;
 }
 
-std::string CPlotObjFramePage::WritePlacementLetters(std::uint16_t bits) {
+std::string CPlotObjFramePage::WritePlacementLetters(std::uint16_t bits)
+{
     std::string out;
     if (bits & 0x4) out += 'f';
     else if (bits & 0x2) out += 'd';
@@ -214,11 +229,11 @@ std::string CPlotObjFramePage::WritePlacementLetters(std::uint16_t bits) {
 
 CPlotObjFramePage::CPlotObjFramePage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
 
-void CPlotObjFramePage::OnInitDialog() {
+void CPlotObjFramePage::OnInitDialog()
+{
     FrameProperties& frame = *record_.frame;
     width_ = compsettings::AttachSpin(this, kWidthEdit, kWidthArrows, frame.MinWidth(), frame.MaxWidth(), frame.width, 12);
-    height_ =
-        compsettings::AttachSpin(this, kHeightEdit, kHeightArrows, frame.MinHeight(), frame.MaxHeight(), frame.height, 12);
+    height_ = compsettings::AttachSpin(this, kHeightEdit, kHeightArrows, frame.MinHeight(), frame.MaxHeight(), frame.height, 12);
     const int unit = frame.unit >= 1 && frame.unit <= 4 ? frame.unit : kInches;
     if (width_) width_->SetRange(frame.MinWidth(), frame.MaxWidth(), frame.width, false, kWholeOrPoint, unit);
     if (height_) height_->SetRange(frame.MinHeight(), frame.MaxHeight(), frame.height, false, kWholeOrPoint, unit);
@@ -226,8 +241,7 @@ void CPlotObjFramePage::OnInitDialog() {
         units->setEditable(false);
         for (unsigned id = 1; id <= 4; ++id) {
             TextString name;
-            if (LoadRcDataText(kUnitNamesShown, id, name))
-                units->addItem(QString::fromUtf8(name.c_str()), static_cast<int>(id));
+            if (LoadRcDataText(kUnitNamesShown, id, name)) units->addItem(QString::fromUtf8(name.c_str()), static_cast<int>(id));
         }
         units->setCurrentIndex(units->findData(unit));
         connect(units, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -252,14 +266,16 @@ void CPlotObjFramePage::OnInitDialog() {
     shownUnit_ = unit;
 }
 
-void CPlotObjFramePage::PlacementChosen() {
+void CPlotObjFramePage::PlacementChosen()
+{
     // Where it may float matters only to a floating frame.
     const bool floating = Checked(this, kFloating);
     for (unsigned id : kFloatBoxes)
         if (QWidget* box = afx::GetDlgItem(this, id)) box->setEnabled(floating);
 }
 
-std::uint16_t CPlotObjFramePage::ShownPlacement() const {
+std::uint16_t CPlotObjFramePage::ShownPlacement() const
+{
     auto* self = const_cast<CPlotObjFramePage*>(this);
     std::uint16_t bits = placement_ & ~(kPlacementBits | kAnyFloat);
     bits |= Checked(self, kFloating) ? 0x4 : Checked(self, kDisplayed) ? 0x2 : 0x1;
@@ -268,7 +284,8 @@ std::uint16_t CPlotObjFramePage::ShownPlacement() const {
     return bits;
 }
 
-void CPlotObjFramePage::SetUnit(int unit) {
+void CPlotObjFramePage::SetUnit(int unit)
+{
     // Points step by whole numbers, the other units by hundredths.
     const bool points = unit == kPoints;
     for (CSpinEdit* edit : {width_, height_})
@@ -278,7 +295,8 @@ void CPlotObjFramePage::SetUnit(int unit) {
         }
 }
 
-bool CPlotObjFramePage::OnKillActive() {
+bool CPlotObjFramePage::OnKillActive()
+{
     int value = 0;
     if (width_ && (!width_->ParseText() || !width_->GetValue(&value))) {
         width_->ReportInvalidValue(this, kWidthLabel);
@@ -291,7 +309,8 @@ bool CPlotObjFramePage::OnKillActive() {
     return true;
 }
 
-void CPlotObjFramePage::OnOK() {
+void CPlotObjFramePage::OnOK()
+{
     FrameProperties& frame = *record_.frame;
     const std::uint16_t placement = ShownPlacement();
     if (placement != placement_) {
@@ -302,8 +321,7 @@ void CPlotObjFramePage::OnOK() {
     int width = shownWidth_, height = shownHeight_, unit = shownUnit_;
     if (width_) width_->GetValue(&width);
     if (height_) height_->GetValue(&height);
-    if (auto* units = Item<QComboBox>(this, kUnitList); units && units->currentIndex() >= 0)
-        unit = units->currentData().toInt();
+    if (auto* units = Item<QComboBox>(this, kUnitList); units && units->currentIndex() >= 0) unit = units->currentData().toInt();
     // A size left as shown stays as the frame has it (the fields round it).
     if (width == shownWidth_ && height == shownHeight_ && unit == shownUnit_) return;
     frame.width = width;
@@ -322,7 +340,8 @@ constexpr unsigned kKeyText = 6180, kNameText = 6181;
 // gives a meaning.
 constexpr const char* kForbidden = "#$%~\\{}";
 
-std::string CaptionTeX(const FrameCaption* caption, bool shortText) {
+std::string CaptionTeX(const FrameCaption* caption, bool shortText)
+{
     ListNode* list = caption ? caption->List(shortText) : nullptr;
     if (!list) return {};
     const TextString text = objtext::ListText(list);
@@ -330,7 +349,8 @@ std::string CaptionTeX(const FrameCaption* caption, bool shortText) {
 }
 
 // One caption in the captions group: "[short]{long}" after its mark.
-std::string CaptionGroup(const char* mark, const std::string& longText, const std::string& shortText) {
+std::string CaptionGroup(const char* mark, const std::string& longText, const std::string& shortText)
+{
     if (longText.empty() && shortText.empty()) return {};
     std::string group = mark;
     if (!shortText.empty()) group += "[" + shortText + "]";
@@ -339,9 +359,11 @@ std::string CaptionGroup(const char* mark, const std::string& longText, const st
 }  // namespace
 
 CFrameCaptionPage::CFrameCaptionPage(PlotSheetRecord record, std::vector<std::string> keys)
-    : CLWZPropertyPage(kTemplate, 0), record_(record), keys_(std::move(keys)) {}
+    : CLWZPropertyPage(kTemplate, 0), record_(record), keys_(std::move(keys))
+{}
 
-void CFrameCaptionPage::OnInitDialog() {
+void CFrameCaptionPage::OnInitDialog()
+{
     FrameProperties& frame = *record_.frame;
     if (auto* key = Item<QComboBox>(this, kKey)) {
         key->setEditable(true);
@@ -368,11 +390,13 @@ void CFrameCaptionPage::OnInitDialog() {
     setUp_ = true;
 }
 
-void CFrameCaptionPage::OnSetActive() {
+void CFrameCaptionPage::OnSetActive()
+{
     if (setUp_) UpdateStates();
 }
 
-void CFrameCaptionPage::UpdateStates() {
+void CFrameCaptionPage::UpdateStates()
+{
     // Only a floating frame has a caption above and a short form (for the
     // list of figures).
     const bool floating = record_.frame->IsFloating();
@@ -385,7 +409,8 @@ void CFrameCaptionPage::StoreCaption() { edited_[above_][short_] = Text(this, kC
 
 void CFrameCaptionPage::LoadCaption() { SetText(this, kCaptionText, edited_[above_][short_]); }
 
-void CFrameCaptionPage::Choose(bool above, bool shortText) {
+void CFrameCaptionPage::Choose(bool above, bool shortText)
+{
     StoreCaption();
     above_ = above;
     short_ = shortText;
@@ -394,7 +419,8 @@ void CFrameCaptionPage::Choose(bool above, bool shortText) {
     LoadCaption();
 }
 
-bool CFrameCaptionPage::OnKillActive() {
+bool CFrameCaptionPage::OnKillActive()
+{
     StoreCaption();
     FrameProperties& frame = *record_.frame;
     auto* keyCombo = Item<QComboBox>(this, kKey);
@@ -415,7 +441,8 @@ bool CFrameCaptionPage::OnKillActive() {
     return true;
 }
 
-void CFrameCaptionPage::OnOK() {
+void CFrameCaptionPage::OnOK()
+{
     FrameProperties& frame = *record_.frame;
     if (auto* keyCombo = Item<QComboBox>(this, kKey)) {
         const TextString key(keyCombo->currentText().trimmed().toStdString().c_str());
@@ -426,13 +453,11 @@ void CFrameCaptionPage::OnOK() {
     StoreCaption();
     bool changed = false;
     for (int above = 0; above < 2; ++above)
-        for (int shortText = 0; shortText < 2; ++shortText)
-            changed = changed || edited_[above][shortText] != shown_[above][shortText];
+        for (int shortText = 0; shortText < 2; ++shortText) changed = changed || edited_[above][shortText] != shown_[above][shortText];
     if (!changed) return;
     // The captions group as the frame reads it: the caption above, then
     // the one below.
-    const std::string group = CaptionGroup("\\Qct", edited_[1][0], edited_[1][1]) +
-                              CaptionGroup("\\Qcb", edited_[0][0], edited_[0][1]);
+    const std::string group = CaptionGroup("\\Qct", edited_[1][0], edited_[1][1]) + CaptionGroup("\\Qcb", edited_[0][0], edited_[0][1]);
     frame.captions = TextString(group.c_str());
     frame.changes |= FrameProperties::kCaptionsChanged;
 }
@@ -449,7 +474,8 @@ constexpr unsigned kSurfaceWords = 10024, kMeshWords = 10026, kShadingWords = 10
 
 // The item's colour for the colour combo (0x00BBGGRR): its RGB value, else
 // a colour name the combo's table knows; black otherwise.
-std::uint32_t ItemColour(const PlotObject& plot, int item) {
+std::uint32_t ItemColour(const PlotObject& plot, int item)
+{
     std::uint32_t rgb = 0;
     if (plot.GetItemFirstColor(item, rgb)) return SwapRedBlue(rgb);
     const std::string name = PlotColourText(plot.FindItemAttributeFallback(item, plotattr::kCurveColor));
@@ -459,7 +485,8 @@ std::uint32_t ItemColour(const PlotObject& plot, int item) {
 }
 
 // The item's expression as its TeX text, the form the author edits.
-std::string ExpressionText(const PlotObject& plot, int item) {
+std::string ExpressionText(const PlotObject& plot, int item)
+{
     const PlotItem* it = plot.GetItem(item);
     if (!it) return {};
     return it->function.empty() ? PlotNodeTex(it->expression.Get()) : it->function;
@@ -469,9 +496,11 @@ constexpr unsigned kAddItem = 6068, kDeleteItem = 6069, kExpressionLabel = 6182;
 }  // namespace
 
 CPlotItemsPage::CPlotItemsPage(PlotSheetRecord record, bool plane)
-    : CLWZPropertyPage(plane ? kPlaneTemplate : kSpaceTemplate, 0), record_(record), plane_(plane) {}
+    : CLWZPropertyPage(plane ? kPlaneTemplate : kSpaceTemplate, 0), record_(record), plane_(plane)
+{}
 
-void CPlotItemsPage::OnInitDialog() {
+void CPlotItemsPage::OnInitDialog()
+{
     PlotObject& plot = *record_.plot;
     const int count = std::max(1, plot.ItemCount());
     index_ = compsettings::AttachSpin(this, kIndexEdit, kIndexArrows, 1, count, 1, 2);
@@ -482,10 +511,8 @@ void CPlotItemsPage::OnInitDialog() {
             ShowItem(n);
         });
     if (auto* edit = Item<QLineEdit>(this, kTypeName)) edit->setReadOnly(true);
-    if (auto* button = Item<QPushButton>(this, kAddItem))
-        connect(button, &QPushButton::clicked, this, [this] { AddItem(); });
-    if (auto* button = Item<QPushButton>(this, kDeleteItem))
-        connect(button, &QPushButton::clicked, this, [this] { DeleteItem(); });
+    if (auto* button = Item<QPushButton>(this, kAddItem)) connect(button, &QPushButton::clicked, this, [this] { AddItem(); });
+    if (auto* button = Item<QPushButton>(this, kDeleteItem)) connect(button, &QPushButton::clicked, this, [this] { DeleteItem(); });
     TextString typeName = GetResText(PlotTypeNameId(plot.plotType));
     SetText(this, kTypeName, typeName.c_str());
     if (plane_) {
@@ -506,8 +533,7 @@ void CPlotItemsPage::OnInitDialog() {
         FillWords(this, kMesh, kMeshWords);
         FillWords(this, kShading, kShadingWords);
     }
-    if (auto* button = Item<QPushButton>(this, kRangesButton))
-        connect(button, &QPushButton::clicked, this, [this] { OpenRanges(); });
+    if (auto* button = Item<QPushButton>(this, kRangesButton)) connect(button, &QPushButton::clicked, this, [this] { OpenRanges(); });
     current_ = 1;
     LoadItem();
     ShowIndex();
@@ -519,22 +545,21 @@ void CPlotItemsPage::OnInitDialog() {
     }
 }
 
-int CPlotItemsPage::ShownCount() const {
-    return record_.plot->ItemCount() + (current_ > record_.plot->ItemCount() ? 1 : 0);
-}
+int CPlotItemsPage::ShownCount() const { return record_.plot->ItemCount() + (current_ > record_.plot->ItemCount() ? 1 : 0); }
 
-void CPlotItemsPage::ShowIndex() {
+void CPlotItemsPage::ShowIndex()
+{
     if (index_) {
         const bool was = loading_;
         loading_ = true;
         index_->SetRange(1, std::max(1, ShownCount()), current_, false, 0, 5);
         loading_ = was;
     }
-    if (QWidget* remove = afx::GetDlgItem(this, kDeleteItem))
-        remove->setEnabled(EngineRuns() && ShownCount() > 1);
+    if (QWidget* remove = afx::GetDlgItem(this, kDeleteItem)) remove->setEnabled(EngineRuns() && ShownCount() > 1);
 }
 
-void CPlotItemsPage::AddItem() {
+void CPlotItemsPage::AddItem()
+{
     // A new item is one the author has begun to type.
     if (Text(this, kExpression).empty()) return;
     if (!StoreItem()) return;
@@ -544,7 +569,8 @@ void CPlotItemsPage::AddItem() {
     if (QWidget* field = afx::GetDlgItem(this, kExpression)) field->setFocus();
 }
 
-void CPlotItemsPage::DeleteItem() {
+void CPlotItemsPage::DeleteItem()
+{
     PlotObject& plot = *record_.plot;
     if (ShownCount() < 2) return;
     // An item still being typed has nothing in the plot yet.
@@ -554,7 +580,8 @@ void CPlotItemsPage::DeleteItem() {
     ShowIndex();
 }
 
-void CPlotItemsPage::LoadItem() {
+void CPlotItemsPage::LoadItem()
+{
     const PlotObject& plot = *record_.plot;
     loading_ = true;
     SetText(this, kExpression, ExpressionText(plot, current_));
@@ -578,7 +605,8 @@ void CPlotItemsPage::LoadItem() {
     loading_ = false;
 }
 
-bool CPlotItemsPage::StoreExpression() {
+bool CPlotItemsPage::StoreExpression()
+{
     PlotObject& plot = *record_.plot;
     const std::string typed = Text(this, kExpression);
     if (current_ > plot.ItemCount()) {
@@ -607,7 +635,8 @@ bool CPlotItemsPage::StoreExpression() {
     return true;
 }
 
-bool CPlotItemsPage::StoreItem() {
+bool CPlotItemsPage::StoreItem()
+{
     if (!StoreExpression()) return false;
     PlotObject& plot = *record_.plot;
     const int n = current_;
@@ -621,12 +650,10 @@ bool CPlotItemsPage::StoreItem() {
     if (plane_) {
         const bool points = Checked(this, kPointsRadio);
         if (points != plot.IsPointCurveStyle(n)) plot.SetCurveStyleByName(n, points ? "Point" : "Line");
-        store(kLineStyle, kLineStyleWords, plot.GetLineStyleText(n),
-              [&](const std::string& w) { plot.SetLineStyleByName(n, w); });
+        store(kLineStyle, kLineStyleWords, plot.GetLineStyleText(n), [&](const std::string& w) { plot.SetLineStyleByName(n, w); });
         store(kLineWidth, kLineWidthWords, plot.GetLineWidthText(n),
               [&](const std::string& w) { plot.SetLineWidth(n, std::atoi(w.c_str())); });
-        store(kPointStyle, kPointStyleWords, plot.GetPointStyleText(n),
-              [&](const std::string& w) { plot.SetPointStyleByName(n, w); });
+        store(kPointStyle, kPointStyleWords, plot.GetPointStyleText(n), [&](const std::string& w) { plot.SetPointStyleByName(n, w); });
         // A colour the author left as shown stays as the plot has it (a
         // plot without one is drawn in the engine's own colour).
         if (colour_ && colourChosen_ && colour_->currentIndex() >= 0)
@@ -635,17 +662,15 @@ bool CPlotItemsPage::StoreItem() {
             Checked(this, kDiscont) != plot.IsDiscontHandled(n))
             plot.SetDiscontFlags(n, Checked(this, kDiscont) ? 2 : 0);
     } else {
-        store(kSurfaceStyle, kSurfaceWords, plot.GetSurfaceStyleText(n),
-              [&](const std::string& w) { plot.SetSurfaceStyleByName(n, w); });
-        store(kMesh, kMeshWords, plot.GetSurfaceMeshText(n),
-              [&](const std::string& w) { plot.SetSurfaceMeshByName(n, w); });
-        store(kShading, kShadingWords, plot.GetShadingName(n),
-              [&](const std::string& w) { plot.SetShadingByName(n, w); });
+        store(kSurfaceStyle, kSurfaceWords, plot.GetSurfaceStyleText(n), [&](const std::string& w) { plot.SetSurfaceStyleByName(n, w); });
+        store(kMesh, kMeshWords, plot.GetSurfaceMeshText(n), [&](const std::string& w) { plot.SetSurfaceMeshByName(n, w); });
+        store(kShading, kShadingWords, plot.GetShadingName(n), [&](const std::string& w) { plot.SetShadingByName(n, w); });
     }
     return true;
 }
 
-void CPlotItemsPage::ShowItem(int n) {
+void CPlotItemsPage::ShowItem(int n)
+{
     if (n < 1 || n > ShownCount() || n == current_) return;
     if (!StoreItem()) {
         ShowIndex();
@@ -656,7 +681,8 @@ void CPlotItemsPage::ShowItem(int n) {
     ShowIndex();
 }
 
-bool CPlotItemsPage::OnKillActive() {
+bool CPlotItemsPage::OnKillActive()
+{
     int n = 0;
     if (index_ && (!index_->ParseText() || !index_->GetValue(&n))) {
         index_->ReportInvalidValue(this, kIndexLabel);
@@ -665,12 +691,14 @@ bool CPlotItemsPage::OnKillActive() {
     return StoreItem();
 }
 
-void CPlotItemsPage::OnOK() {
+void CPlotItemsPage::OnOK()
+{
     if (colour_) colour_->CommitColours();
     StoreItem();
 }
 
-void CPlotItemsPage::OpenRanges() {
+void CPlotItemsPage::OpenRanges()
+{
     // The ranges go into the plot together with the styles shown; an item
     // being added has none before it has its expression.
     if (!StoreItem() || current_ > record_.plot->ItemCount()) return;
@@ -696,7 +724,8 @@ constexpr int kVerticalView = 5, kHorizontalView = 4, kHorizontalVariable = 0;
 
 CPlotAxesPage::CPlotAxesPage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
 
-void CPlotAxesPage::OnInitDialog() {
+void CPlotAxesPage::OnInitDialog()
+{
     PlotObject& plot = *record_.plot;
     const unsigned words = plot.IsPlane() ? kPlaneAxesWords : kSpaceAxesWords;
     FillWords(this, kAxesStyle, words);
@@ -719,10 +748,9 @@ void CPlotAxesPage::OnInitDialog() {
     compsettings::GroupRadios(this, {kLinearAxes, kLogVertical, kLogBoth});
     compsettings::GroupRadios(this, {kAutomaticTicks, kTickCounts});
     for (int axis = 0; axis < 3; ++axis) {
-        ticks_[static_cast<std::size_t>(axis)] =
-            compsettings::AttachSpin(this, kFirstTickCount + static_cast<unsigned>(axis),
-                                     kFirstTickArrows + static_cast<unsigned>(axis), 0, 100,
-                                     plot.numTicks[static_cast<std::size_t>(axis)], 3);
+        ticks_[static_cast<std::size_t>(axis)] = compsettings::AttachSpin(this, kFirstTickCount + static_cast<unsigned>(axis),
+                                                                          kFirstTickArrows + static_cast<unsigned>(axis), 0, 100,
+                                                                          plot.numTicks[static_cast<std::size_t>(axis)], 3);
         const auto* radios = kLabelRadios[axis];
         compsettings::GroupRadios(this, {radios[0], radios[1]});
         const bool own = labelOverrides_ & (1 << axis);
@@ -732,11 +760,9 @@ void CPlotAxesPage::OnInitDialog() {
             if (auto* radio = Item<QRadioButton>(this, radios[choice]))
                 connect(radio, &QRadioButton::clicked, this, [this, axis, choice] { LabelChosen(axis, choice == 1); });
     }
-    Check(this, plotType_ == kLogVerticalType ? kLogVertical : plotType_ == kLogBothType ? kLogBoth : kLinearAxes,
-          true);
+    Check(this, plotType_ == kLogVerticalType ? kLogVertical : plotType_ == kLogBothType ? kLogBoth : kLinearAxes, true);
     if (plotType_ == kLogVerticalType) EnableControl(kEqualScaling, false);
-    const std::pair<unsigned, int> scalings[] = {
-        {kLinearAxes, kLinearType}, {kLogVertical, kLogVerticalType}, {kLogBoth, kLogBothType}};
+    const std::pair<unsigned, int> scalings[] = {{kLinearAxes, kLinearType}, {kLogVertical, kLogVerticalType}, {kLogBoth, kLogBothType}};
     for (const auto& [id, type] : scalings)
         if (auto* radio = Item<QRadioButton>(this, id))
             connect(radio, &QRadioButton::clicked, this, [this, type = type] { ScalingChosen(type); });
@@ -764,24 +790,28 @@ void CPlotAxesPage::OnInitDialog() {
 
 bool CPlotAxesPage::ZAxis() const { return !record_.plot->IsPlane(); }
 
-void CPlotAxesPage::EnableControl(unsigned id, bool on) {
+void CPlotAxesPage::EnableControl(unsigned id, bool on)
+{
     if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(on);
 }
 
-void CPlotAxesPage::ShowLabelField(int axis) {
+void CPlotAxesPage::ShowLabelField(int axis)
+{
     const bool shown = (labelOverrides_ & (1 << axis)) && (axis < 2 || ZAxis());
     ShowControls(this, {kFirstOwnLabel + static_cast<unsigned>(axis)}, shown);
     if (axis == 2 && !ZAxis()) ShowControls(this, {6099, kLabelRadios[2][0], kLabelRadios[2][1]}, false);
 }
 
-void CPlotAxesPage::LabelChosen(int axis, bool own) {
+void CPlotAxesPage::LabelChosen(int axis, bool own)
+{
     if (own) labelOverrides_ |= 1 << axis;
     else labelOverrides_ &= ~(1 << axis);
     ShowLabelField(axis);
     EnableAxisControls();
 }
 
-void CPlotAxesPage::ShowTickCounts() {
+void CPlotAxesPage::ShowTickCounts()
+{
     for (int axis = 0; axis < 3; ++axis) {
         const bool shown = tickMode_ == 1 && (axis < 2 || ZAxis());
         ShowControls(this, {6011 + static_cast<unsigned>(axis)}, shown);
@@ -792,7 +822,8 @@ void CPlotAxesPage::ShowTickCounts() {
     }
 }
 
-void CPlotAxesPage::ScalingChosen(int type) {
+void CPlotAxesPage::ScalingChosen(int type)
+{
     PlotObject& plot = *record_.plot;
     // A logarithmic axis cannot show 0 or below: its ranges are made
     // positive at once.
@@ -806,12 +837,13 @@ void CPlotAxesPage::ScalingChosen(int type) {
     EnableControl(kEqualScaling, type != kLogVerticalType);
 }
 
-void CPlotAxesPage::EnableAxisControls() {
+void CPlotAxesPage::EnableAxisControls()
+{
     // Without axes there are no ticks and no labels to set.
     const unsigned words = record_.plot->IsPlane() ? kPlaneAxesWords : kSpaceAxesWords;
     const bool axes = strcasecmp(SelectedKeyword(this, kAxesStyle, words).c_str(), "None") != 0;
-    for (unsigned id : {6002u, kAutomaticTicks, kTickCounts, kNoTickLabels, 6011u, 6012u, 6013u, 6003u, 6004u, 6099u,
-                        kFirstOwnLabel, kFirstOwnLabel + 1, kFirstOwnLabel + 2})
+    for (unsigned id : {6002u, kAutomaticTicks, kTickCounts, kNoTickLabels, 6011u, 6012u, 6013u, 6003u, 6004u, 6099u, kFirstOwnLabel,
+                        kFirstOwnLabel + 1, kFirstOwnLabel + 2})
         EnableControl(id, axes);
     for (const auto& radios : kLabelRadios)
         for (unsigned id : radios) EnableControl(id, axes);
@@ -823,7 +855,8 @@ void CPlotAxesPage::EnableAxisControls() {
     }
 }
 
-bool CPlotAxesPage::OnKillActive() {
+bool CPlotAxesPage::OnKillActive()
+{
     if (tickMode_ != 1) return true;
     for (int axis = 0; axis < (ZAxis() ? 3 : 2); ++axis) {
         int count = 0;
@@ -836,7 +869,8 @@ bool CPlotAxesPage::OnKillActive() {
     return true;
 }
 
-void CPlotAxesPage::OnOK() {
+void CPlotAxesPage::OnOK()
+{
     PlotObject& plot = *record_.plot;
     const unsigned words = plot.IsPlane() ? kPlaneAxesWords : kSpaceAxesWords;
     const std::string style = SelectedKeyword(this, kAxesStyle, words);
@@ -865,9 +899,9 @@ void CPlotAxesPage::OnOK() {
 // ---- The view ----------------------------------------------------------------------------------------
 
 namespace {
-constexpr unsigned kAutomatic = 6105, kFirstBound = 6040, kTheta = 6038, kPhi = 6039, kThetaArrows = 6211,
-                   kPhiArrows = 6212, kLighting = 6136, kBackground = 6137, kAngleLabel = 6178, kOrderText = 6181,
-                   kNumberText = 6182, kPositiveText = 6183, kDefaultLighting = 6185;
+constexpr unsigned kAutomatic = 6105, kFirstBound = 6040, kTheta = 6038, kPhi = 6039, kThetaArrows = 6211, kPhiArrows = 6212,
+                   kLighting = 6136, kBackground = 6137, kAngleLabel = 6178, kOrderText = 6181, kNumberText = 6182, kPositiveText = 6183,
+                   kDefaultLighting = 6185;
 constexpr std::uint32_t kViewBits = 0x700;
 constexpr unsigned kAnimation = 6070;
 constexpr int kAnimatingEngine = 4;
@@ -877,7 +911,8 @@ CPlotViewPage::CPlotViewPage(PlotSheetRecord record) : CLWZPropertyPage(kTemplat
 
 bool CPlotViewPage::Space() const { return !record_.plot->IsPlane(); }
 
-void CPlotViewPage::OnInitDialog() {
+void CPlotViewPage::OnInitDialog()
+{
     const PlotObject& plot = *record_.plot;
     const bool space = Space();
     theta_ = compsettings::AttachSpin(this, kTheta, kThetaArrows, -360, 360, plot.GetTheta(), 5);
@@ -920,26 +955,28 @@ void CPlotViewPage::OnInitDialog() {
     AutomaticClicked();
     // Only the second engine animates plots: its animated plots have a timing.
     ShowControls(this, {kAnimation}, plot.animated && EngineManager::Instance().EngineKind() == kAnimatingEngine);
-    if (auto* button = Item<QPushButton>(this, kAnimation))
-        connect(button, &QPushButton::clicked, this, [this] { OpenAnimation(); });
+    if (auto* button = Item<QPushButton>(this, kAnimation)) connect(button, &QPushButton::clicked, this, [this] { OpenAnimation(); });
     if (!EngineRuns()) setEnabled(false);
 }
 
-void CPlotViewPage::AutomaticClicked() {
+void CPlotViewPage::AutomaticClicked()
+{
     const bool own = !Checked(this, kAutomatic);
     const int axes = Space() ? 3 : 2;
     for (int i = 0; i < 2 * axes; ++i)
         if (QWidget* w = afx::GetDlgItem(this, kFirstBound + static_cast<unsigned>(i))) w->setEnabled(own);
 }
 
-void CPlotViewPage::OpenAnimation() {
+void CPlotViewPage::OpenAnimation()
+{
     // The dialog stores a changed timing straight into the plot's copy;
     // the sheet's OK then finds the plot changed.
     CPlotAnimationDlg dialog(*record_.plot, this);
     RunViewModal(dialog);
 }
 
-bool CPlotViewPage::ValidateAxis(int axis) {
+bool CPlotViewPage::ValidateAxis(int axis)
+{
     const unsigned low = kFirstBound + 2 * static_cast<unsigned>(axis), high = low + 1;
     const std::string a = Text(this, low), b = Text(this, high);
     if (!IsNumber(a)) return Refuse(this, kNumberText, low), false;
@@ -951,7 +988,8 @@ bool CPlotViewPage::ValidateAxis(int axis) {
     return true;
 }
 
-bool CPlotViewPage::OnKillActive() {
+bool CPlotViewPage::OnKillActive()
+{
     if (!EngineRuns()) return true;
     if (!Checked(this, kAutomatic))
         for (int axis = 0; axis < (Space() ? 3 : 2); ++axis)
@@ -969,7 +1007,8 @@ bool CPlotViewPage::OnKillActive() {
     return true;
 }
 
-void CPlotViewPage::OnOK() {
+void CPlotViewPage::OnOK()
+{
     if (!EngineRuns()) return;
     PlotObject& plot = *record_.plot;
     const bool space = Space();
@@ -990,8 +1029,7 @@ void CPlotViewPage::OnOK() {
         if (phi_ && phi_->GetValue(&phi) && phi != plot.GetPhi()) plot.SetPhi(phi);
         if (auto* lighting = Item<QComboBox>(this, kLighting)) {
             const std::string chosen = lighting->currentText().toStdString();
-            if (!chosen.empty() && chosen != defaultLighting_ && chosen != plot.GetLightingText())
-                plot.SetLightingByName(chosen);
+            if (!chosen.empty() && chosen != defaultLighting_ && chosen != plot.GetLightingText()) plot.SetLightingByName(chosen);
         }
     }
     if (background_ && backgroundChosen_ && background_->currentIndex() >= 0) {
@@ -1022,29 +1060,35 @@ struct CPlotItemRangesDlg::Row : PlotRangeRow {
     std::string MaxText() const override { return plot->GetRangeUpperText(slot, item, 16, false); }
     void StoreMin() override {}
     void StoreMax() override {}
-    int Points() const override {
+    int Points() const override
+    {
         const std::int32_t* n = slot < 3 ? plot->GetGridSizeAt(item, slot) : nullptr;
         return n ? *n : 0;
     }
     void StorePoints() override {}
-    void PointsRange(int& low, int& high) const override {
+    void PointsRange(int& low, int& high) const override
+    {
         low = 1;
         high = 9999;
     }
     unsigned OrderLabelId() const override { return 6203; }
     unsigned NumberLabelId() const override { return 6204; }
-    void ReportInvalidPoints(QWidget* parent) override {
+    void ReportInvalidPoints(QWidget* parent) override
+    {
         if (pointsEdit_) pointsEdit_->ReportInvalidValue(parent, 6186);
     }
-    std::string RoleLabel(QWidget*) const override {
+    std::string RoleLabel(QWidget*) const override
+    {
         const std::string name = plot->GetVariableText(item, slot);
         return name.empty() ? std::string() : name + ":";
     }
-    std::string PointsLabel(QWidget* parent) const override {
+    std::string PointsLabel(QWidget* parent) const override
+    {
         auto* label = parent->findChild<QLabel*>("6186");
         return label ? label->text().toStdString() : std::string();
     }
-    int ControlState(int index) const override {
+    int ControlState(int index) const override
+    {
         if (role == 0 || ControlId(index) == 0) return 0;
         // The animation parameter and the third variable have no points here.
         if ((index == 6 || index == 7 || index == 8) && (slot == 3 || Points() == 0)) return 0;
@@ -1052,10 +1096,9 @@ struct CPlotItemRangesDlg::Row : PlotRangeRow {
     }
 };
 
-CPlotItemRangesDlg::CPlotItemRangesDlg(PlotObject& plot, int item, QWidget* parent)
-    : QDialog(parent), plot_(plot), item_(item) {
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, template_))
-        setFixedSize(afx::BuildDialogControls(template_, this));
+CPlotItemRangesDlg::CPlotItemRangesDlg(PlotObject& plot, int item, QWidget* parent) : QDialog(parent), plot_(plot), item_(item)
+{
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, template_)) setFixedSize(afx::BuildDialogControls(template_, this));
     setWindowTitle(QString::fromStdString(template_.caption));
     const std::uint32_t mask = plot.DataRangeMask();
     int r = 0;
@@ -1065,8 +1108,8 @@ CPlotItemRangesDlg::CPlotItemRangesDlg(PlotObject& plot, int item, QWidget* pare
         row->item = item;
         row->slot = slot;
         const unsigned at = static_cast<unsigned>(r);
-        const unsigned table[Row::kControls] = {0, 6011u + 3 * at, 6038u + 3 * at, 6012u + 3 * at, 6039u + 3 * at, 0,
-                                                6013u + 3 * at, 6040u + 3 * at, 6211u + at, 0};
+        const unsigned table[Row::kControls] = {0, 6011u + 3 * at, 6038u + 3 * at, 6012u + 3 * at, 6039u + 3 * at,
+                                                0, 6013u + 3 * at, 6040u + 3 * at, 6211u + at,     0};
         std::copy(std::begin(table), std::end(table), row->table);
         row->controls = row->table;
         row->role = (mask & (1u << slot)) ? (slot == 3 ? 6 : 1 + 2 * slot) : 0;
@@ -1078,20 +1121,19 @@ CPlotItemRangesDlg::CPlotItemRangesDlg(PlotObject& plot, int item, QWidget* pare
         ok->setDefault(true);
         connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     }
-    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2")))
-        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2"))) connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     // The rows nobody uses stay hidden.
     for (; r < 4; ++r) {
         const unsigned at = static_cast<unsigned>(r);
-        for (unsigned id : {6011u + 3 * at, 6038u + 3 * at, 6012u + 3 * at, 6039u + 3 * at, 6013u + 3 * at,
-                            6040u + 3 * at})
+        for (unsigned id : {6011u + 3 * at, 6038u + 3 * at, 6012u + 3 * at, 6039u + 3 * at, 6013u + 3 * at, 6040u + 3 * at})
             if (QWidget* w = afx::GetDlgItem(this, id)) w->hide();
     }
 }
 
 CPlotItemRangesDlg::~CPlotItemRangesDlg() = default;
 
-void CPlotItemRangesDlg::accept() {
+void CPlotItemRangesDlg::accept()
+{
     // Everything is read before anything is stored: a refused row leaves
     // the plot as it was.
     struct Read {
@@ -1125,13 +1167,15 @@ void CPlotItemRangesDlg::accept() {
 
 // ---- The animation's timing ---------------------------------------------------------------------------
 
-int PlotObjectAnimationGroup::ControlState(int index) const {
+int PlotObjectAnimationGroup::ControlState(int index) const
+{
     // Times and rate only: the visibility boxes and the radios are not
     // the plot's to choose here.
     return plot && plot->animated && index >= 0 && index <= 8 ? 2 : 0;
 }
 
-void PlotObjectAnimationGroup::LoadSettings() {
+void PlotObjectAnimationGroup::LoadSettings()
+{
     const PlotAnimation* record = plot ? plot->GetAnimation(0) : nullptr;
     if (!record) return;
     start = record->startTime;
@@ -1141,7 +1185,8 @@ void PlotObjectAnimationGroup::LoadSettings() {
     visibleAfterEnd = record->visibleAfterEnd;
 }
 
-void PlotObjectAnimationGroup::SaveSettings() {
+void PlotObjectAnimationGroup::SaveSettings()
+{
     if (!plot) return;
     PlotAnimation record;
     record.startTime = start;
@@ -1153,13 +1198,12 @@ void PlotObjectAnimationGroup::SaveSettings() {
 }
 
 namespace {
-constexpr unsigned kAnimationControls[PlotAnimationGroup::kControls] = {6011, 6038, 6211, 6012, 6039, 6212, 6013,
-                                                                        6040, 6213, 0,    0,    0,    0};
+constexpr unsigned kAnimationControls[PlotAnimationGroup::kControls] = {6011, 6038, 6211, 6012, 6039, 6212, 6013, 6040, 6213, 0, 0, 0, 0};
 }  // namespace
 
-CPlotAnimationDlg::CPlotAnimationDlg(PlotObject& plot, QWidget* parent) : QDialog(parent) {
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, template_))
-        setFixedSize(afx::BuildDialogControls(template_, this));
+CPlotAnimationDlg::CPlotAnimationDlg(PlotObject& plot, QWidget* parent) : QDialog(parent)
+{
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, template_)) setFixedSize(afx::BuildDialogControls(template_, this));
     setWindowTitle(QString::fromStdString(template_.caption));
     group_.SetControlTable(kAnimationControls);
     group_.plot = &plot;
@@ -1168,11 +1212,11 @@ CPlotAnimationDlg::CPlotAnimationDlg(PlotObject& plot, QWidget* parent) : QDialo
         ok->setDefault(true);
         connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     }
-    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2")))
-        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2"))) connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-void CPlotAnimationDlg::accept() {
+void CPlotAnimationDlg::accept()
+{
     bool changed = false;
     if (!group_.ReadControls(this, changed)) return;
     // A timing left as it was adds no record to the plot.
@@ -1183,7 +1227,8 @@ void CPlotAnimationDlg::accept() {
 // ---- The sheet ---------------------------------------------------------------------------------------------
 
 CPlotPropertiesSheet::CPlotPropertiesSheet(std::unique_ptr<EngineRequest> asking, LumenwriteView* view)
-    : CPSheetFramed(kCaption, view, 0), asking_(std::move(asking)), view_(view) {
+    : CPSheetFramed(kCaption, view, 0), asking_(std::move(asking)), view_(view)
+{
     void* frame = nullptr;
     void* plot = nullptr;
     asking_->GetPointer(1, frame);
@@ -1193,8 +1238,7 @@ CPlotPropertiesSheet::CPlotPropertiesSheet(std::unique_ptr<EngineRequest> asking
     record_.size = &size_;
     if (!record_.frame->converted) record_.frame->ScalePointsToTwips();
     std::int32_t width = 0, height = 0, unit = 0;
-    if (asking_->GetInteger(3, width) && asking_->GetInteger(4, height) && asking_->GetInteger(5, unit) && width > 0 &&
-        height > 0) {
+    if (asking_->GetInteger(3, width) && asking_->GetInteger(4, height) && asking_->GetInteger(5, unit) && width > 0 && height > 0) {
         // The frame's own size: the block's is rounded by the screen's units.
         record_.frame->width = width;
         record_.frame->height = height;
@@ -1224,7 +1268,8 @@ CPlotPropertiesSheet::CPlotPropertiesSheet(std::unique_ptr<EngineRequest> asking
 
 CPlotPropertiesSheet::~CPlotPropertiesSheet() = default;
 
-void CPlotPropertiesSheet::HandBack(LumenwriteView* view) {
+void CPlotPropertiesSheet::HandBack(LumenwriteView* view)
+{
     if (!view) return;
     DocumentCommandTarget* target = view->GetDocument().CommandTarget();
     EngineRequest request(14, target);
@@ -1245,7 +1290,8 @@ void CPlotPropertiesSheet::HandBack(LumenwriteView* view) {
     view->PostRequest(done, 16);
 }
 
-void CPlotPropertiesSheet::OnOkAll() {
+void CPlotPropertiesSheet::OnOkAll()
+{
     CLWZPropertyPage* active = Page(ActiveIndex());
     if (active && active->IsOpened() && !active->OnKillActive()) return;
     SaveActivePage();
@@ -1259,7 +1305,8 @@ void CPlotPropertiesSheet::OnOkAll() {
     HandBack(view_);
 }
 
-void CPlotPropertiesSheet::OnCancelAll() {
+void CPlotPropertiesSheet::OnCancelAll()
+{
     // Closed, not accepted: every change bit is dropped.
     record_.frame->changes = FrameProperties::kCancelled;
     SaveActivePage();

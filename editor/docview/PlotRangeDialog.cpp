@@ -32,10 +32,11 @@ namespace {
 constexpr int kSection = 1180;
 constexpr unsigned kAlertText = 5343;  // "This value cannot be used: %s"
 constexpr int kAlertInfo = 1;
-constexpr int kWholeNumber = 5;   // the spin edit's unit of whole numbers
+constexpr int kWholeNumber = 5;  // the spin edit's unit of whole numbers
 constexpr int kNumberTenths = 6;  // the spin edit's unit of numbers with a decimal
 
-std::string WindowText(QWidget* parent, unsigned id) {
+std::string WindowText(QWidget* parent, unsigned id)
+{
     if (!parent || id == 0) return {};
     QWidget* w = afx::GetDlgItem(parent, id);
     if (auto* label = qobject_cast<QLabel*>(w)) return label->text().toStdString();
@@ -44,7 +45,8 @@ std::string WindowText(QWidget* parent, unsigned id) {
     return {};
 }
 
-void SetWindowText(QWidget* w, const std::string& text) {
+void SetWindowText(QWidget* w, const std::string& text)
+{
     const QString q = QString::fromStdString(text);
     if (auto* label = qobject_cast<QLabel*>(w)) label->setText(q);
     else if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(q);
@@ -53,7 +55,8 @@ void SetWindowText(QWidget* w, const std::string& text) {
 
 bool IsNumber(const std::string& text) { return !text.empty() && IsNumberText(text.c_str()); }
 
-std::string Number(double value) {
+std::string Number(double value)
+{
     char text[40];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
@@ -61,29 +64,32 @@ std::string Number(double value) {
 
 bool EngineRuns() { return EngineManager::Instance().EngineKind() != 0; }
 
-std::string SlotString(DocumentProperties* properties, int slot) {
+std::string SlotString(DocumentProperties* properties, int slot)
+{
     TextString value;
     if (!properties || slot == 0 || !properties->GetSlotString(slot, value)) return {};
     return value.c_str();
 }
 
-void StoreSlotString(DocumentProperties* properties, int slot, const std::string& text) {
+void StoreSlotString(DocumentProperties* properties, int slot, const std::string& text)
+{
     if (properties && slot != 0)
         properties->SetSlot(slot, text.c_str(), static_cast<int>(text.size()), DocumentProperties::kKindText, true);
 }
 
-void Alert(QWidget* parent, unsigned labelId) {
-    ShowAlert(kAlertInfo, kAlertText, WindowText(parent, labelId).c_str());
-}
+void Alert(QWidget* parent, unsigned labelId) { ShowAlert(kAlertInfo, kAlertText, WindowText(parent, labelId).c_str()); }
 
 }  // namespace
 
 namespace plotrange {
 
-int RangeIndexOfRole(int role) {
+int RangeIndexOfRole(int role)
+{
     switch (role) {
-    case 1: case 2: return 0;
-    case 3: case 4: return 1;
+    case 1:
+    case 2: return 0;
+    case 3:
+    case 4: return 1;
     case 5: return 2;
     case 6: return 3;
     default: return 7;
@@ -92,7 +98,8 @@ int RangeIndexOfRole(int role) {
 
 std::uint32_t RangeBit(int index) { return index >= 0 && index <= 3 ? 1u << index : 0u; }
 
-std::string ListField(const std::string& list, int n) {
+std::string ListField(const std::string& list, int n)
+{
     if (n < 1) return {};
     std::size_t start = 0;
     for (int i = 1; i < n; ++i) {
@@ -104,7 +111,8 @@ std::string ListField(const std::string& list, int n) {
     return list.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-void SetListField(std::string& list, int n, const std::string& text) {
+void SetListField(std::string& list, int n, const std::string& text)
+{
     if (n < 1) return;
     std::size_t start = 0;
     for (int i = 1; i < n; ++i) {
@@ -129,29 +137,31 @@ PlotRangeRow::~PlotRangeRow() = default;
 
 CSpinEdit* PlotRangeRow::PointsEdit() const { return pointsEdit_; }
 
-unsigned PlotRangeRow::ControlId(int index) const {
-    return controls && index >= 0 && index < kControls ? controls[index] : 0;
-}
+unsigned PlotRangeRow::ControlId(int index) const { return controls && index >= 0 && index < kControls ? controls[index] : 0; }
 
-void PlotRangeRow::CopyValues(const PlotRangeRow& other) {
+void PlotRangeRow::CopyValues(const PlotRangeRow& other)
+{
     role = other.role;
     points = other.points;
     minimum = other.minimum;
     maximum = other.maximum;
 }
 
-void PlotRangeRow::Load() {
+void PlotRangeRow::Load()
+{
     minimum = MinText();
     maximum = MaxText();
     points = Points();
 }
 
-void PlotRangeRow::Setup(QWidget* parent) {
+void PlotRangeRow::Setup(QWidget* parent)
+{
     Load();
     Show(parent);
 }
 
-void PlotRangeRow::Show(QWidget* parent) {
+void PlotRangeRow::Show(QWidget* parent)
+{
     for (int i = 0; i < kControls; ++i) {
         const int s = ControlState(i);
         const unsigned id = ControlId(i);
@@ -167,7 +177,8 @@ void PlotRangeRow::Show(QWidget* parent) {
                     if (!label.empty()) SetWindowText(w, label);
                 }
                 break;
-            case 2: case 4: {
+            case 2:
+            case 4: {
                 const std::string& text = i == 2 ? minimum : maximum;
                 if (w && !text.empty()) SetWindowText(w, text);
                 break;
@@ -184,8 +195,7 @@ void PlotRangeRow::Show(QWidget* parent) {
                 if (pointsEdit_) {
                     int low = 1, high = 999;
                     PointsRange(low, high);
-                    pointsEdit_->SetRange(low, high, std::max(low, std::min(points, high)), false, 0,
-                                          kWholeNumber);
+                    pointsEdit_->SetRange(low, high, std::max(low, std::min(points, high)), false, 0, kWholeNumber);
                     pointsEdit_->Holder()->setVisible(true);
                     pointsEdit_->Holder()->setEnabled(s == 2);
                     continue;
@@ -211,7 +221,8 @@ void PlotRangeRow::Show(QWidget* parent) {
     }
 }
 
-void PlotRangeRow::Refuse(QWidget* parent, unsigned labelId, unsigned editIndex) {
+void PlotRangeRow::Refuse(QWidget* parent, unsigned labelId, unsigned editIndex)
+{
     Alert(parent, labelId);
     if (auto* edit = qobject_cast<QLineEdit*>(afx::GetDlgItem(parent, ControlId(static_cast<int>(editIndex))))) {
         edit->selectAll();
@@ -219,15 +230,14 @@ void PlotRangeRow::Refuse(QWidget* parent, unsigned labelId, unsigned editIndex)
     }
 }
 
-bool PlotRangeRow::ReadBounds(QWidget* parent, std::string& low, std::string& high) {
+bool PlotRangeRow::ReadBounds(QWidget* parent, std::string& low, std::string& high)
+{
     // A bound shown disabled cannot be mended: it is taken as it stands.
     const bool lowUsed = ControlState(2) == 2, highUsed = ControlState(4) == 2;
     if (lowUsed)
-        if (auto* edit = qobject_cast<QLineEdit*>(afx::GetDlgItem(parent, ControlId(2))))
-            low = edit->text().trimmed().toStdString();
+        if (auto* edit = qobject_cast<QLineEdit*>(afx::GetDlgItem(parent, ControlId(2)))) low = edit->text().trimmed().toStdString();
     if (highUsed)
-        if (auto* edit = qobject_cast<QLineEdit*>(afx::GetDlgItem(parent, ControlId(4))))
-            high = edit->text().trimmed().toStdString();
+        if (auto* edit = qobject_cast<QLineEdit*>(afx::GetDlgItem(parent, ControlId(4)))) high = edit->text().trimmed().toStdString();
     if (!lowUsed && !highUsed) return true;
     if (IsNumber(low) && IsNumber(high)) {
         if (std::atof(high.c_str()) < std::atof(low.c_str())) {
@@ -247,7 +257,8 @@ bool PlotRangeRow::ReadBounds(QWidget* parent, std::string& low, std::string& hi
     return false;
 }
 
-bool PlotRangeRow::Read(QWidget* parent, std::uint32_t& rangeBits, bool& changed) {
+bool PlotRangeRow::Read(QWidget* parent, std::uint32_t& rangeBits, bool& changed)
+{
     if (role < 1 || role > 9) return true;
     std::string low = minimum, high = maximum;
     if (!ReadBounds(parent, low, high)) return false;
@@ -270,7 +281,8 @@ bool PlotRangeRow::Read(QWidget* parent, std::uint32_t& rangeBits, bool& changed
     return true;
 }
 
-void PlotRangeRow::Store() {
+void PlotRangeRow::Store()
+{
     if (role < 1 || role > 9) return;
     StoreMin();
     StoreMax();
@@ -282,14 +294,16 @@ void PlotRangeRow::Store() {
 namespace {
 
 // The row slot of a role: 0-2 the variables, 3 the animation; -1 none.
-int SlotOfRole(int role) {
+int SlotOfRole(int role)
+{
     const int index = plotrange::RangeIndexOfRole(role);
     return index <= 3 ? index : -1;
 }
 
 }  // namespace
 
-void PlotRangeDefaults::Load(DocumentProperties* props, int documentSlot, const int rowKeys[4], bool inDocument) {
+void PlotRangeDefaults::Load(DocumentProperties* props, int documentSlot, const int rowKeys[4], bool inDocument)
+{
     properties = props;
     slot = documentSlot;
     documentMode = inDocument;
@@ -307,13 +321,15 @@ void PlotRangeDefaults::Load(DocumentProperties* props, int documentSlot, const 
     }
 }
 
-std::string PlotRangeDefaults::GetField(int role, int n) const {
+std::string PlotRangeDefaults::GetField(int role, int n) const
+{
     const int s = SlotOfRole(role);
     if (s < 0) return {};
     return documentMode ? plotrange::ListField(document, n + 1 + 3 * s) : plotrange::ListField(user[s], n);
 }
 
-void PlotRangeDefaults::SetField(int role, int n, const std::string& text) {
+void PlotRangeDefaults::SetField(int role, int n, const std::string& text)
+{
     const int s = SlotOfRole(role);
     if (s < 0) return;
     if (documentMode) plotrange::SetListField(document, n + 1 + 3 * s, text);
@@ -324,19 +340,22 @@ int PlotRangeDefaults::DocFlag() const { return std::atoi(plotrange::ListField(d
 
 void PlotRangeDefaults::SetDocFlag(int flag) { plotrange::SetListField(document, 1, std::to_string(flag)); }
 
-void PlotRangeDefaults::SaveUser() const {
+void PlotRangeDefaults::SaveUser() const
+{
     for (int i = 0; i < 4; ++i)
         if (keys[i]) viewfiles::WriteText(kSection, keys[i], user[i]);
 }
 
-void PlotRangeDefaults::ReloadDoc() {
+void PlotRangeDefaults::ReloadDoc()
+{
     const std::string current = SlotString(properties, slot);
     if (!current.empty()) document = current;
 }
 
 void PlotRangeDefaults::SaveDoc() const { StoreSlotString(properties, slot, document); }
 
-void PlotRangeDefaults::RevertDocToDefaults() {
+void PlotRangeDefaults::RevertDocToDefaults()
+{
     ReloadDoc();
     SetDocFlag(1);
     SaveDoc();
@@ -346,28 +365,36 @@ void PlotRangeDefaults::RevertDocToDefaults() {
 
 std::string DefaultRangeRow::MinText() const { return defaults ? defaults->GetField(role, 1) : std::string(); }
 std::string DefaultRangeRow::MaxText() const { return defaults ? defaults->GetField(role, 2) : std::string(); }
-void DefaultRangeRow::StoreMin() { if (defaults) defaults->SetField(role, 1, minimum); }
-void DefaultRangeRow::StoreMax() { if (defaults) defaults->SetField(role, 2, maximum); }
-
-int DefaultRangeRow::Points() const {
-    return defaults ? std::atoi(defaults->GetField(role, 3).c_str()) : 0;
+void DefaultRangeRow::StoreMin()
+{
+    if (defaults) defaults->SetField(role, 1, minimum);
+}
+void DefaultRangeRow::StoreMax()
+{
+    if (defaults) defaults->SetField(role, 2, maximum);
 }
 
-void DefaultRangeRow::StorePoints() {
+int DefaultRangeRow::Points() const { return defaults ? std::atoi(defaults->GetField(role, 3).c_str()) : 0; }
+
+void DefaultRangeRow::StorePoints()
+{
     // The animation parameter has no points of its own.
     if (defaults && role != 6) defaults->SetField(role, 3, std::to_string(points));
 }
 
-void DefaultRangeRow::PointsRange(int& low, int& high) const {
+void DefaultRangeRow::PointsRange(int& low, int& high) const
+{
     low = kind == 6 ? 2 : 1;
     high = kind == 3 ? 9999 : (kind == 5 || kind == 9 || kind == 11) ? 99 : 999;
 }
 
-void DefaultRangeRow::ReportInvalidPoints(QWidget* parent) {
+void DefaultRangeRow::ReportInvalidPoints(QWidget* parent)
+{
     if (pointsEdit_) pointsEdit_->ReportInvalidValue(parent, 6186);
 }
 
-std::string DefaultRangeRow::RoleLabel(QWidget* parent) const {
+std::string DefaultRangeRow::RoleLabel(QWidget* parent) const
+{
     unsigned id = role == 1 ? 6178 : role == 3 ? 6179 : role == 5 ? 6180 : role == 6 ? 6183 : 0;
     if (kind == 1 || kind == 12) {
         if (role == 1) id = 6183;
@@ -386,7 +413,8 @@ std::string DefaultRangeRow::RoleLabel(QWidget* parent) const {
 
 std::string DefaultRangeRow::PointsLabel(QWidget* parent) const { return WindowText(parent, role == 6 ? 6191 : 6186); }
 
-int DefaultRangeRow::ControlState(int index) const {
+int DefaultRangeRow::ControlState(int index) const
+{
     if (role == 0 || ControlId(index) == 0) return 0;
     if (role == 6 && (index == 5 || index == 7 || index == 8)) return 0;
     if (role != 6 && index == 5) return 0;
@@ -399,15 +427,13 @@ int DefaultRangeRow::ControlState(int index) const {
 
 namespace {
 constexpr unsigned kGroupControls[DefaultAnimationGroup::kControls] = {6023, 6050, 6215, 6024, 6051, 6216, 6025,
-                                                                        6052, 6217, 0,    0,    6079, 6080};
+                                                                       6052, 6217, 0,    0,    6079, 6080};
 constexpr unsigned kStartLabel = 6192, kEndLabel = 6193, kRateLabel = 6194, kOrderLabel = 6203;
 }  // namespace
 
 PlotAnimationGroup::~PlotAnimationGroup() = default;
 
-unsigned PlotAnimationGroup::ControlId(int index) const {
-    return controls_ && index >= 0 && index < kControls ? controls_[index] : 0;
-}
+unsigned PlotAnimationGroup::ControlId(int index) const { return controls_ && index >= 0 && index < kControls ? controls_[index] : 0; }
 
 DefaultAnimationGroup::DefaultAnimationGroup() : PlotAnimationGroup(kGroupControls) {}
 
@@ -417,14 +443,16 @@ unsigned DefaultAnimationGroup::RateLabelId() const { return kRateLabel; }
 unsigned DefaultAnimationGroup::OrderLabelId() const { return kOrderLabel; }
 bool DefaultAnimationGroup::IsUserMode() const { return !documentFlag; }
 
-int DefaultAnimationGroup::ControlState(int index) const {
+int DefaultAnimationGroup::ControlState(int index) const
+{
     if (ControlId(index) == 0) return 0;
     if (index <= 8) return documentVersion && !documentFlag ? 1 : 2;
     if (index >= 11) return documentVersion ? 2 : 0;
     return 0;
 }
 
-void DefaultAnimationGroup::LoadSettings() {
+void DefaultAnimationGroup::LoadSettings()
+{
     const std::string& text = documentFlag ? document : user;
     if (text.empty()) return;
     const int first = documentFlag ? 2 : 1;
@@ -434,7 +462,8 @@ void DefaultAnimationGroup::LoadSettings() {
     rate = std::atof(plotrange::ListField(text, first + 2).c_str());
 }
 
-void DefaultAnimationGroup::SaveSettings() {
+void DefaultAnimationGroup::SaveSettings()
+{
     std::string& text = documentFlag ? document : user;
     const int first = documentFlag ? 2 : 1;
     plotrange::SetListField(text, first, Number(start));
@@ -445,24 +474,28 @@ void DefaultAnimationGroup::SaveSettings() {
 
 void DefaultAnimationGroup::LoadUser() { user = key ? viewfiles::ReadText(kSection, key) : std::string(); }
 void DefaultAnimationGroup::LoadDocument() { document = SlotString(properties, slot); }
-void DefaultAnimationGroup::SaveUser() const {
+void DefaultAnimationGroup::SaveUser() const
+{
     if (key) viewfiles::WriteText(kSection, key, user);
 }
 void DefaultAnimationGroup::SaveDocument() const { StoreSlotString(properties, slot, document); }
 
-void DefaultAnimationGroup::RevertToDefaults() {
+void DefaultAnimationGroup::RevertToDefaults()
+{
     const std::string current = SlotString(properties, slot);
     if (!current.empty()) document = current;
     plotrange::SetListField(document, 1, "1");
     SaveDocument();
 }
 
-void PlotAnimationGroup::Initialize(QWidget* parent) {
+void PlotAnimationGroup::Initialize(QWidget* parent)
+{
     LoadSettings();
     ShowControls(parent);
 }
 
-void PlotAnimationGroup::ShowControls(QWidget* parent) {
+void PlotAnimationGroup::ShowControls(QWidget* parent)
+{
     for (int i = 0; i < kControls; ++i) {
         const int s = ControlState(i);
         QWidget* w = ControlId(i) ? afx::GetDlgItem(parent, ControlId(i)) : nullptr;
@@ -473,11 +506,9 @@ void PlotAnimationGroup::ShowControls(QWidget* parent) {
             if (edit) {
                 const double value = i == 2 ? start : i == 5 ? end : rate;
                 // Start and end take a sign and decimals; the rate decimals.
-                if (i == 8)
-                    edit->SetRangeFromText("0.1", "25", Number(value), false, MeasureFlags::kPoint, kNumberTenths);
+                if (i == 8) edit->SetRangeFromText("0.1", "25", Number(value), false, MeasureFlags::kPoint, kNumberTenths);
                 else
-                    edit->SetRangeFromText("-500", "500", Number(value), false,
-                                           MeasureFlags::kMinus | MeasureFlags::kPoint, kNumberTenths);
+                    edit->SetRangeFromText("-500", "500", Number(value), false, MeasureFlags::kMinus | MeasureFlags::kPoint, kNumberTenths);
                 edit->setText(QString::fromStdString(Number(value)));
                 edit->Holder()->setVisible(true);
                 edit->Holder()->setEnabled(s == 2);
@@ -498,7 +529,8 @@ void PlotAnimationGroup::ShowControls(QWidget* parent) {
     }
 }
 
-bool PlotAnimationGroup::ReadControls(QWidget* parent, bool& changed) {
+bool PlotAnimationGroup::ReadControls(QWidget* parent, bool& changed)
+{
     CSpinEdit* startEdit = edits_[0];
     CSpinEdit* endEdit = edits_[1];
     CSpinEdit* rateEdit = edits_[2];
@@ -549,22 +581,24 @@ struct KindRow {
     bool needsEngine;
 };
 constexpr KindRow kKindRows[CPlotRangeDlg::kKinds] = {
-    {{1186, 0, 0, 1187}, 49, 1223, 62, 66, false},     {{1188, 0, 0, 1189}, 50, 1224, 63, 66, false},
+    {{1186, 0, 0, 1187}, 49, 1223, 62, 66, false},    {{1188, 0, 0, 1189}, 50, 1224, 63, 66, false},
     {{1190, 1191, 0, 1192}, 51, 1225, 64, 74, false}, {{1193, 1194, 0, 1195}, 86, 1226, 87, 74, false},
-    {{1196, 0, 0, 1197}, 52, 1227, 65, 66, false},     {{1198, 1199, 0, 1200}, 53, 1228, 66, 74, false},
+    {{1196, 0, 0, 1197}, 52, 1227, 65, 66, false},    {{1198, 1199, 0, 1200}, 53, 1228, 66, 74, false},
     {{1201, 1202, 0, 1203}, 54, 1229, 67, 84, true},  {{1204, 1205, 0, 1206}, 55, 1230, 68, 74, false},
     {{1207, 1208, 0, 1209}, 56, 1231, 69, 74, false}, {{1210, 1211, 1212, 1213}, 57, 1232, 70, 106, true},
     {{1214, 1215, 0, 1216}, 58, 1233, 71, 74, true},  {{1217, 1218, 1219, 1220}, 59, 1234, 72, 106, true},
     {{1221, 0, 0, 1222}, 60, 1235, 73, 66, true}};
 
-bool MathEngineRuns() {
+bool MathEngineRuns()
+{
     const int kind = EngineManager::Instance().EngineKind();
     return kind == 1 || kind == 4;
 }
 
 }  // namespace
 
-bool CPlotRangeDlg::KindKeys(int kind, int rowKeys[4], int& rowsSlot, int& groupKey, int& groupSlot) {
+bool CPlotRangeDlg::KindKeys(int kind, int rowKeys[4], int& rowsSlot, int& groupKey, int& groupSlot)
+{
     for (int i = 0; i < 4; ++i) rowKeys[i] = 0;
     rowsSlot = groupKey = groupSlot = 0;
     if (kind < 0 || kind >= kKinds) return false;
@@ -581,7 +615,8 @@ bool CPlotRangeDlg::KindKeys(int kind, int rowKeys[4], int& rowsSlot, int& group
     return true;
 }
 
-void CPlotRangeDlg::KindRoles(int kind, int roles[4]) {
+void CPlotRangeDlg::KindRoles(int kind, int roles[4])
+{
     const std::uint32_t mask = kind >= 0 && kind < kKinds ? kKindRows[kind].mask : 0;
     int r = 0;
     for (int i = 0; i < 4; ++i) roles[i] = 0;
@@ -589,12 +624,12 @@ void CPlotRangeDlg::KindRoles(int kind, int roles[4]) {
         if (mask & (1u << bit)) roles[r++] = bit;
 }
 
-CPlotRangeDlg::CPlotRangeDlg(int mode, int dimension, int kind, const std::string& buttonCaption,
-                             DocumentProperties* properties, QWidget* parent)
-    : QDialog(parent), mode_(mode), dimension_(dimension), kind_(kind) {
+CPlotRangeDlg::CPlotRangeDlg(int mode, int dimension, int kind, const std::string& buttonCaption, DocumentProperties* properties,
+                             QWidget* parent)
+    : QDialog(parent), mode_(mode), dimension_(dimension), kind_(kind)
+{
     const unsigned templateId = mode == 2 ? kDocumentTemplate : kUserTemplate;
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, template_))
-        setFixedSize(afx::BuildDialogControls(template_, this));
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, template_)) setFixedSize(afx::BuildDialogControls(template_, this));
     // The caption: the dialog's own, the dimension and the opening
     // button's caption without its access key and dots.
     std::string tail;
@@ -611,16 +646,8 @@ CPlotRangeDlg::CPlotRangeDlg(int mode, int dimension, int kind, const std::strin
     int roles[4];
     KindRoles(kind, roles);
     for (int r = 0; r < 4; ++r) {
-        const unsigned table[PlotRangeRow::kControls] = {0,
-                                                         6011u + 3 * r,
-                                                         6038u + 3 * r,
-                                                         6012u + 3 * r,
-                                                         6039u + 3 * r,
-                                                         0,
-                                                         6013u + 3 * r,
-                                                         6040u + 3 * r,
-                                                         6211u + r,
-                                                         0};
+        const unsigned table[PlotRangeRow::kControls] = {0, 6011u + 3 * r, 6038u + 3 * r, 6012u + 3 * r, 6039u + 3 * r,
+                                                         0, 6013u + 3 * r, 6040u + 3 * r, 6211u + r,     0};
         std::copy(std::begin(table), std::end(table), tables_[r]);
         DefaultRangeRow& row = rows_[r];
         row.role = row.firstRole = roles[r];
@@ -647,8 +674,7 @@ CPlotRangeDlg::CPlotRangeDlg(int mode, int dimension, int kind, const std::strin
         ok->setDefault(true);
         connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     }
-    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2")))
-        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2"))) connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     if (mode == 2) {
         auto* rowsGroup = new QButtonGroup(this);
         auto* timingGroup = new QButtonGroup(this);
@@ -672,7 +698,8 @@ CPlotRangeDlg::CPlotRangeDlg(int mode, int dimension, int kind, const std::strin
 
 CPlotRangeDlg::~CPlotRangeDlg() = default;
 
-bool CPlotRangeDlg::Validate() {
+bool CPlotRangeDlg::Validate()
+{
     for (DefaultRangeRow& row : rows_) {
         std::uint32_t bits = 0;
         bool changed = false;
@@ -685,7 +712,8 @@ bool CPlotRangeDlg::Validate() {
     return true;
 }
 
-void CPlotRangeDlg::EnableRows(bool enable) {
+void CPlotRangeDlg::EnableRows(bool enable)
+{
     // The labels and edits of the rows; the fourth row (kinds with three
     // variables) follows them too.
     if (QWidget* w = afx::GetDlgItem(this, 6002)) w->setEnabled(enable);
@@ -702,7 +730,8 @@ void CPlotRangeDlg::EnableRows(bool enable) {
     }
 }
 
-void CPlotRangeDlg::RowsUseDefaults() {
+void CPlotRangeDlg::RowsUseDefaults()
+{
     // What the rows show is kept as the document's values when it reads;
     // the rows then show the user's defaults.
     Validate();
@@ -712,14 +741,16 @@ void CPlotRangeDlg::RowsUseDefaults() {
     rowsUseDefaults_ = true;
 }
 
-void CPlotRangeDlg::RowsUseDocument() {
+void CPlotRangeDlg::RowsUseDocument()
+{
     EnableRows(true);
     defaults_.documentMode = true;
     for (DefaultRangeRow& row : rows_) row.Setup(this);
     rowsUseDefaults_ = false;
 }
 
-void CPlotRangeDlg::GroupRadio(bool document) {
+void CPlotRangeDlg::GroupRadio(bool document)
+{
     setUpdatesEnabled(false);
     bool changed = false;
     group_.ReadControls(this, changed);
@@ -730,7 +761,8 @@ void CPlotRangeDlg::GroupRadio(bool document) {
     update();
 }
 
-void CPlotRangeDlg::accept() {
+void CPlotRangeDlg::accept()
+{
     if (mode_ != 2) {
         if (!Validate()) return;
         defaults_.SaveUser();
@@ -772,16 +804,12 @@ struct StyleField {
     int low, high;
     unsigned label;
 };
-constexpr StyleField kApproxFields[] = {
-    {1, 'k', 6138, 10038, 0, 0, 0}, {2, 'n', 6038, 6211, 1, 999, 6178}, {3, 'k', 6139, 10040, 0, 0, 0},
-    {4, 'c', 6136, 0, 0, 0, 0},     {5, 'c', 6137, 0, 0, 0, 0},         {6, 'k', 6140, 10042, 0, 0, 0},
-    {7, 'k', 6141, 10042, 0, 0, 0}};
-constexpr StyleField kConformalFields[] = {{1, 'c', 6136, 0, 0, 0, 0},
-                                           {2, 'c', 6137, 0, 0, 0, 0},
-                                           {3, 'n', 6038, 6211, 2, 999, 6178},
-                                           {4, 'n', 6039, 6212, 2, 999, 6179}};
-constexpr StyleField kInequalityFields[] = {
-    {1, 'c', 6136, 0, 0, 0, 0}, {2, 'c', 6137, 0, 0, 0, 0}, {3, 'k', 6138, 10042, 0, 0, 0}};
+constexpr StyleField kApproxFields[] = {{1, 'k', 6138, 10038, 0, 0, 0}, {2, 'n', 6038, 6211, 1, 999, 6178}, {3, 'k', 6139, 10040, 0, 0, 0},
+                                        {4, 'c', 6136, 0, 0, 0, 0},     {5, 'c', 6137, 0, 0, 0, 0},         {6, 'k', 6140, 10042, 0, 0, 0},
+                                        {7, 'k', 6141, 10042, 0, 0, 0}};
+constexpr StyleField kConformalFields[] = {
+    {1, 'c', 6136, 0, 0, 0, 0}, {2, 'c', 6137, 0, 0, 0, 0}, {3, 'n', 6038, 6211, 2, 999, 6178}, {4, 'n', 6039, 6212, 2, 999, 6179}};
+constexpr StyleField kInequalityFields[] = {{1, 'c', 6136, 0, 0, 0, 0}, {2, 'c', 6137, 0, 0, 0, 0}, {3, 'k', 6138, 10042, 0, 0, 0}};
 
 struct MemberRow {
     unsigned userTemplate, documentTemplate;
@@ -789,11 +817,11 @@ struct MemberRow {
     const StyleField* fields;
     int count;
 };
-const MemberRow kMembers[3] = {{6498, 6499, 1236, 84, kApproxFields, 7},
-                               {6503, 6504, 1238, 88, kConformalFields, 4},
-                               {6501, 6502, 1237, 85, kInequalityFields, 3}};
+const MemberRow kMembers[3] = {
+    {6498, 6499, 1236, 84, kApproxFields, 7}, {6503, 6504, 1238, 88, kConformalFields, 4}, {6501, 6502, 1237, 85, kInequalityFields, 3}};
 
-std::string KeywordText(unsigned list, int value) {
+std::string KeywordText(unsigned list, int value)
+{
     TextString text;
     return LoadRcDataText(list, static_cast<unsigned>(value), text) ? std::string(text.c_str()) : std::string();
 }
@@ -803,7 +831,8 @@ std::string KeywordText(unsigned list, int value) {
 // model knows reads 0.
 std::uint32_t SwapRedBlue(std::uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
-std::uint32_t FieldColour(const std::string& text) {
+std::uint32_t FieldColour(const std::string& text)
+{
     PlotValueList list;
     list.ParseText(text);
     std::uint32_t rgb = 0;
@@ -819,7 +848,8 @@ int CPlotStyleDefaultsDlg::Key(Member member) { return kMembers[member].key; }
 int CPlotStyleDefaultsDlg::Slot(Member member) { return kMembers[member].slot; }
 
 CPlotStyleDefaultsDlg::CPlotStyleDefaultsDlg(Member member, DocumentProperties* document, QWidget* parent)
-    : QDialog(parent), member_(member), properties_(document), documentVersion_(document != nullptr) {
+    : QDialog(parent), member_(member), properties_(document), documentVersion_(document != nullptr)
+{
     const MemberRow& row = kMembers[member];
     if (afx::LoadDialogTemplate(GetAppResourceHandle(), document ? row.documentTemplate : row.userTemplate, template_))
         setFixedSize(afx::BuildDialogControls(template_, this));
@@ -857,8 +887,7 @@ CPlotStyleDefaultsDlg::CPlotStyleDefaultsDlg(Member member, DocumentProperties* 
         ok->setDefault(true);
         connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     }
-    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2")))
-        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2"))) connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     if (documentVersion_) {
         auto* group = new QButtonGroup(this);
         for (unsigned id : {6079u, 6080u})
@@ -872,7 +901,8 @@ CPlotStyleDefaultsDlg::CPlotStyleDefaultsDlg(Member member, DocumentProperties* 
     Enable();
 }
 
-void CPlotStyleDefaultsDlg::ShowFields() {
+void CPlotStyleDefaultsDlg::ShowFields()
+{
     const MemberRow& row = kMembers[member_];
     // The document's own values when it keeps them, else the user's.
     const bool inDocument = documentFlag_ && !document_.empty();
@@ -886,15 +916,15 @@ void CPlotStyleDefaultsDlg::ShowFields() {
             if (auto* combo = findChild<QComboBox*>(QString::number(f.control)))
                 combo->setCurrentIndex(combo->findData(field.empty() ? 0 : static_cast<int>(FindRcDataId(f.list, field.c_str()))));
         } else if (f.kind == 'n') {
-            if (CSpinEdit* edit = numbers_[number++])
-                edit->SetValue(std::max(f.low, std::min(f.high, std::atoi(field.c_str()))), true);
+            if (CSpinEdit* edit = numbers_[number++]) edit->SetValue(std::max(f.low, std::min(f.high, std::atoi(field.c_str()))), true);
         } else if (CColorCombo* combo = colours_[colour++]) {
             combo->SelectColour(FieldColour(field));
         }
     }
 }
 
-bool CPlotStyleDefaultsDlg::ReadControls() {
+bool CPlotStyleDefaultsDlg::ReadControls()
+{
     const MemberRow& row = kMembers[member_];
     std::string& text = Selected();
     const int offset = documentFlag_ ? 1 : 0;
@@ -906,8 +936,7 @@ bool CPlotStyleDefaultsDlg::ReadControls() {
         const int at = f.field + offset;
         if (f.kind == 'k') {
             auto* combo = findChild<QComboBox*>(QString::number(f.control));
-            if (combo && combo->currentIndex() >= 0)
-                plotrange::SetListField(text, at, KeywordText(f.list, combo->currentData().toInt()));
+            if (combo && combo->currentIndex() >= 0) plotrange::SetListField(text, at, KeywordText(f.list, combo->currentData().toInt()));
         } else if (f.kind == 'n') {
             CSpinEdit* edit = numbers_[number++];
             int value = 0;
@@ -931,7 +960,8 @@ bool CPlotStyleDefaultsDlg::ReadControls() {
     return true;
 }
 
-void CPlotStyleDefaultsDlg::Enable() {
+void CPlotStyleDefaultsDlg::Enable()
+{
     const bool on = !documentVersion_ || documentFlag_;
     const MemberRow& row = kMembers[member_];
     int colour = 0, number = 0;
@@ -950,7 +980,8 @@ void CPlotStyleDefaultsDlg::Enable() {
         if (QWidget* w = afx::GetDlgItem(this, 6080)) w->setEnabled(false);
 }
 
-void CPlotStyleDefaultsDlg::Choose(bool document) {
+void CPlotStyleDefaultsDlg::Choose(bool document)
+{
     // What is shown goes into the string it came from when it reads.
     ReadControls();
     documentFlag_ = document;
@@ -958,7 +989,8 @@ void CPlotStyleDefaultsDlg::Choose(bool document) {
     Enable();
 }
 
-void CPlotStyleDefaultsDlg::accept() {
+void CPlotStyleDefaultsDlg::accept()
+{
     if (!ReadControls()) return;
     const MemberRow& row = kMembers[member_];
     for (CColorCombo* combo : colours_)

@@ -179,7 +179,7 @@ class DefaultAnimationGroup : public PlotAnimationGroup {
 public:
     DefaultAnimationGroup();
     int kind = 0;
-    bool documentFlag = false;   // the document's own values
+    bool documentFlag = false;  // the document's own values
     bool documentVersion = false;
     std::string user, document;
     int key = 0, slot = 0;
@@ -208,8 +208,8 @@ public:
 
     // mode 1: the user's defaults (template 6387); 2: the document's
     // values (6388) of properties.
-    CPlotRangeDlg(int mode, int dimension, int kind, const std::string& buttonCaption,
-                  DocumentProperties* properties, QWidget* parent = nullptr);
+    CPlotRangeDlg(int mode, int dimension, int kind, const std::string& buttonCaption, DocumentProperties* properties,
+                  QWidget* parent = nullptr);
     ~CPlotRangeDlg() override;
 
     int Kind() const { return kind_; }

@@ -27,7 +27,8 @@ constexpr const char* kPartFace = "Times New Roman";
 constexpr std::int32_t kPartPoints = 10;
 
 // Keys below any address a view or controller key can have.
-DeviceKey NextLayoutKey() {
+DeviceKey NextLayoutKey()
+{
     static std::atomic<DeviceKey> next{0x10000};
     return next.fetch_add(0x10);
 }
@@ -37,20 +38,23 @@ std::int32_t Scaled(std::int32_t value, std::int32_t scale) { return MulDivRound
 LineBox* LineAt(ViewLayout& layout, int index) { return const_cast<LineBox*>(layout.Line(index)); }
 
 // The number of lines before index that belong to the same paragraph.
-int LinesBeforeInParagraph(ViewLayout& layout, int index) {
+int LinesBeforeInParagraph(ViewLayout& layout, int index)
+{
     const ParagraphPart* part = layout.Line(index)->Paragraph();
     int first = index;
     while (first > 0 && layout.Line(first - 1)->Paragraph() == part) --first;
     return index - first;
 }
 
-std::string Replace(std::string text, const std::string& field, const std::string& value) {
+std::string Replace(std::string text, const std::string& field, const std::string& value)
+{
     for (std::size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
         text.replace(at, field.size(), value);
     return text;
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
+std::vector<std::string> Split(const std::string& text, char separator)
+{
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
@@ -63,7 +67,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 }  // namespace
 
-void FitTwoMargins(std::int32_t& a, std::int32_t& b, std::int32_t length, std::int32_t gap) {
+void FitTwoMargins(std::int32_t& a, std::int32_t& b, std::int32_t length, std::int32_t gap)
+{
     const std::int32_t over = a + b + gap - length;
     if (over <= 0) return;
     const std::int32_t half = (length - gap + 1) / 2;
@@ -77,7 +82,8 @@ void FitTwoMargins(std::int32_t& a, std::int32_t& b, std::int32_t length, std::i
     }
 }
 
-TextString PageNumberText(std::int32_t page, int style) {
+TextString PageNumberText(std::int32_t page, int style)
+{
     switch (style) {
     case 1: return IntToLetters(page, false);
     case 2: return IntToLetters(page, true);
@@ -87,7 +93,8 @@ TextString PageNumberText(std::int32_t page, int style) {
     }
 }
 
-PageExtent DefaultPageExtent(std::uint32_t modeBits) {
+PageExtent DefaultPageExtent(std::uint32_t modeBits)
+{
     PageExtent extent;
     extent.width = (modeBits & 0x100) ? 24 : (modeBits & 0x0C) ? 870 : 1080;
     extent.height = (modeBits & 0x0C) ? -870 : -1080;
@@ -98,15 +105,16 @@ PageRecord::~PageRecord() = default;
 
 // ---- PagedLayout ---------------------------------------------------------------------------------
 
-PagedLayout::PagedLayout(const LayoutSource& source, std::uint32_t options, const PageSetup& setup,
-                         std::uint32_t displayFlags)
-    : source_(source), key_(NextLayoutKey()), setup_(setup), host_(source.view), facade_(&host_),
-      options_(options), displayFlags_(displayFlags) {
+PagedLayout::PagedLayout(const LayoutSource& source, std::uint32_t options, const PageSetup& setup, std::uint32_t displayFlags)
+    : source_(source), key_(NextLayoutKey()), setup_(setup), host_(source.view), facade_(&host_), options_(options),
+      displayFlags_(displayFlags)
+{
     firstPage_ = setup_.firstPageNumber;
     currentPage_ = firstPage_ - 1;
 }
 
-PagedLayout::~PagedLayout() {
+PagedLayout::~PagedLayout()
+{
     // The page starts hold cursors of the document: they go before it may.
     pages_.clear();
     display_.reset();
@@ -114,7 +122,8 @@ PagedLayout::~PagedLayout() {
     if (source_.file) source_.file->ReleaseRecords(key_);
 }
 
-void PagedLayout::Attach(lwp::DeviceContext* device, std::int32_t scale, std::int32_t zoom) {
+void PagedLayout::Attach(lwp::DeviceContext* device, std::int32_t scale, std::int32_t zoom)
+{
     host_.record.dc = device;
     scale_ = scale > 0 ? scale : 16 << 16;
     host_.record.scale = MulDivRound(scale_, zoom > 0 ? zoom : 100, 100);
@@ -122,8 +131,8 @@ void PagedLayout::Attach(lwp::DeviceContext* device, std::int32_t scale, std::in
     // A printing device: no caret, no screen zoom.
     host_.record.SetDeviceKind(Key(), 0x2);
     if (!display_ && source_.file) {
-        display_ = std::make_unique<EditDisplay>(source_.file, source_.tags, &facade_,
-                                                 reinterpret_cast<CursorOwner>(source_.cursorOwner), Key());
+        display_ = std::make_unique<EditDisplay>(source_.file, source_.tags, &facade_, reinterpret_cast<CursorOwner>(source_.cursorOwner),
+                                                 Key());
         bodyOptions_.stopAtBreak = breaksPages_;
         bodyOptions_.hideBreakMarks = true;
         display_->SetRenderOptions(&bodyOptions_);
@@ -135,13 +144,15 @@ void PagedLayout::Attach(lwp::DeviceContext* device, std::int32_t scale, std::in
     }
 }
 
-PageRecord* PagedLayout::FindPageRecord(std::int32_t page) {
+PageRecord* PagedLayout::FindPageRecord(std::int32_t page)
+{
     const std::int64_t index = std::int64_t{page} - firstPage_;
     if (index < 0 || index >= static_cast<std::int64_t>(pages_.size())) return nullptr;
     return pages_[static_cast<std::size_t>(index)].get();
 }
 
-PageRecord* PagedLayout::GetPageRecord(std::int32_t page) {
+PageRecord* PagedLayout::GetPageRecord(std::int32_t page)
+{
     if (page < firstPage_) page = firstPage_;
     while (static_cast<std::int64_t>(pages_.size()) <= std::int64_t{page} - firstPage_) {
         auto record = std::make_unique<PageRecord>();
@@ -151,19 +162,22 @@ PageRecord* PagedLayout::GetPageRecord(std::int32_t page) {
     return FindPageRecord(page);
 }
 
-PageRect PagedLayout::PageBox(std::int32_t page) {
+PageRect PagedLayout::PageBox(std::int32_t page)
+{
     const PageRecord* record = FindPageRecord(page);
     return record ? record->body : PageRect{};
 }
 
-std::int32_t PagedLayout::LastPage() const {
+std::int32_t PagedLayout::LastPage() const
+{
     if (pages_.empty()) return firstPage_;
     const std::int32_t laidOut = firstPage_ + static_cast<std::int32_t>(pages_.size()) - 1;
     const PageRecord& last = *pages_.back();
     return last.start && !last.last && last.lines > 0 ? laidOut + 1 : laidOut;
 }
 
-bool PagedLayout::IsEmptyDocument(PrintJobInfo* info) {
+bool PagedLayout::IsEmptyDocument(PrintJobInfo* info)
+{
     if (!FindPageRecord(firstPage_) && !GoToPage(firstPage_, info, false)) return true;
     for (const auto& page : pages_)
         if (page->inked) return false;
@@ -171,14 +185,16 @@ bool PagedLayout::IsEmptyDocument(PrintJobInfo* info) {
     return !first || first->last;
 }
 
-bool PagedLayout::IsPageLaidOut(std::int32_t page) {
+bool PagedLayout::IsPageLaidOut(std::int32_t page)
+{
     return page >= firstPage_ && page - firstPage_ < static_cast<std::int64_t>(pages_.size());
 }
 
 std::int32_t PagedLayout::FirstShownPage(PrintJobInfo*) { return firstPage_; }
 
-void PagedLayout::ScaledMargins(std::int32_t& left, std::int32_t& top, std::int32_t& right, std::int32_t& bottom,
-                                std::int32_t scale, const std::int32_t* page) const {
+void PagedLayout::ScaledMargins(std::int32_t& left, std::int32_t& top, std::int32_t& right, std::int32_t& bottom, std::int32_t scale,
+                                const std::int32_t* page) const
+{
     left = Scaled(setup_.margins[0], scale);
     right = Scaled(setup_.margins[1], scale);
     top = Scaled(setup_.margins[2], scale);
@@ -186,7 +202,8 @@ void PagedLayout::ScaledMargins(std::int32_t& left, std::int32_t& top, std::int3
     if (setup_.marginFlag && page && *page % 2 == 0) std::swap(left, right);
 }
 
-PageRect PagedLayout::BodyBox(const PageRect& pageRect, std::int32_t page) const {
+PageRect PagedLayout::BodyBox(const PageRect& pageRect, std::int32_t page) const
+{
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     ScaledMargins(left, top, right, bottom, scale_, &page);
     const DrawPoint gap = MinimumGap();
@@ -195,7 +212,8 @@ PageRect PagedLayout::BodyBox(const PageRect& pageRect, std::int32_t page) const
     return {pageRect.left + left, pageRect.top + top, pageRect.right - right, pageRect.bottom - bottom};
 }
 
-PageRect PagedLayout::PageArea(PrintJobInfo*) {
+PageRect PagedLayout::PageArea(PrintJobInfo*)
+{
     PageRect area;
     if (lwp::DeviceContext* dc = Device()) {
         const lwp::LRect b = dc->LogicalBounds();
@@ -204,22 +222,22 @@ PageRect PagedLayout::PageArea(PrintJobInfo*) {
     return area;
 }
 
-bool PagedLayout::ContinueLayout(const PageRecord& record, int& first) {
+bool PagedLayout::ContinueLayout(const PageRecord& record, int& first)
+{
     // The page after the one laid out last goes on from the lines already
     // laid out: the layout scrolls on to them and lays out what follows.
     ViewLayout* layout = display_ ? display_->Layout() : nullptr;
-    if (!layout || nextLine_ < 1 || nextLine_ >= layout->LineCount() || layout->Width() != record.body.Width())
-        return false;
+    if (!layout || nextLine_ < 1 || nextLine_ >= layout->LineCount() || layout->Width() != record.body.Width()) return false;
     PartCursor cursor(source_.file, reinterpret_cast<CursorOwner>(source_.cursorOwner), source_.tags);
     TextDrawState* state = display_->DrawState();
     layout->SetDepth(record.body.Height() + 1, 0);
-    if (!layout->ScrollToLine(state, &cursor, nextLine_ - 1) || !layout->ScrollForward(state, &cursor, 1))
-        return false;
+    if (!layout->ScrollToLine(state, &cursor, nextLine_ - 1) || !layout->ScrollForward(state, &cursor, 1)) return false;
     first = layout->FirstVisible();
     return first >= 0;
 }
 
-bool PagedLayout::LayOutBody(std::int32_t page, PageRecord& record) {
+bool PagedLayout::LayOutBody(std::int32_t page, PageRecord& record)
+{
     record.lines = 0;
     record.usedHeight = 0;
     record.inked = false;
@@ -287,7 +305,8 @@ bool PagedLayout::LayOutBody(std::int32_t page, PageRecord& record) {
     return true;
 }
 
-void PagedLayout::DrawBody(const PageRecord& record) {
+void PagedLayout::DrawBody(const PageRecord& record)
+{
     ViewLayout* layout = display_ ? display_->Layout() : nullptr;
     if (!layout) return;
     TextDrawState* state = display_->DrawState();
@@ -298,14 +317,14 @@ void PagedLayout::DrawBody(const PageRecord& record) {
         const std::int32_t baseline = top + line->SpaceAbove() + line->Height();
         if (line->IsValid()) {
             DrawPoint origin{record.body.left + line->Offset(), baseline};
-            line->Paragraph()->Context()->DrawLine(state, origin, line->StartMark(), 0,
-                                                   line->Width() > 0 ? line->Width() : 0x7fffffff);
+            line->Paragraph()->Context()->DrawLine(state, origin, line->StartMark(), 0, line->Width() > 0 ? line->Width() : 0x7fffffff);
         }
         top += line->SizeAlong(false);
     }
 }
 
-bool PagedLayout::StartAtDocument(PageRecord& record) {
+bool PagedLayout::StartAtDocument(PageRecord& record)
+{
     if (!source_.file) return false;
     PartCursor cursor(source_.file, reinterpret_cast<CursorOwner>(source_.cursorOwner), source_.tags);
     cursor.ToFirst();
@@ -314,7 +333,8 @@ bool PagedLayout::StartAtDocument(PageRecord& record) {
     return true;
 }
 
-bool PagedLayout::LayoutNextPage(bool, PrintJobInfo* info) {
+bool PagedLayout::LayoutNextPage(bool, PrintJobInfo* info)
+{
     const std::int32_t n = currentPage_ + 1;
     if (n < firstPage_) {
         currentPage_ = n;
@@ -331,7 +351,8 @@ bool PagedLayout::LayoutNextPage(bool, PrintJobInfo* info) {
     return LayOutBody(n, *record);
 }
 
-bool PagedLayout::GoToPage(std::int32_t page, PrintJobInfo* info, bool force) {
+bool PagedLayout::GoToPage(std::int32_t page, PrintJobInfo* info, bool force)
+{
     if (page == currentPage_ && !force) return true;
     if (page < firstPage_) {
         currentPage_ = page;
@@ -353,7 +374,8 @@ bool PagedLayout::GoToPage(std::int32_t page, PrintJobInfo* info, bool force) {
     return currentPage_ == page;
 }
 
-bool PagedLayout::DrawPage(const PageRect& clip) {
+bool PagedLayout::DrawPage(const PageRect& clip)
+{
     if (currentPage_ < firstPage_) return true;
     const PageRecord* record = FindPageRecord(currentPage_);
     lwp::DeviceContext* dc = Device();
@@ -368,7 +390,8 @@ bool PagedLayout::DrawPage(const PageRect& clip) {
     return true;
 }
 
-bool PagedLayout::FieldText(int code, TextString& out, const std::int32_t* page) {
+bool PagedLayout::FieldText(int code, TextString& out, const std::int32_t* page)
+{
     if (!(options_ & kOptionPrinting)) return false;
     switch (code) {
     case 17: out = PageNumberText(page ? *page : currentPage_, setup_.numberStyle); return true;
@@ -389,7 +412,8 @@ bool PagedLayout::FieldText(int code, TextString& out, const std::int32_t* page)
 
 // ---- Headers and footers ------------------------------------------------------------------------------
 
-int HeaderFooterEditor::Font() {
+int HeaderFooterEditor::Font()
+{
     lwp::DeviceContext* dc = layout_.Device();
     if (!dc) return 0;
     lwp::FontSpec spec;
@@ -398,7 +422,8 @@ int HeaderFooterEditor::Font() {
     return dc->CreateFont(spec);
 }
 
-std::string HeaderFooterEditor::Expand(const TextString& source, std::int32_t page) {
+std::string HeaderFooterEditor::Expand(const TextString& source, std::int32_t page)
+{
     std::string text = source.str();
     static const struct {
         const char* field;
@@ -413,7 +438,8 @@ std::string HeaderFooterEditor::Expand(const TextString& source, std::int32_t pa
     return text;
 }
 
-std::int32_t HeaderFooterEditor::Measure(const TextString& source, std::int32_t page) {
+std::int32_t HeaderFooterEditor::Measure(const TextString& source, std::int32_t page)
+{
     lwp::DeviceContext* dc = layout_.Device();
     const int font = Font();
     if (!dc || !font || source.str().empty()) return 0;
@@ -422,7 +448,8 @@ std::int32_t HeaderFooterEditor::Measure(const TextString& source, std::int32_t 
     return static_cast<std::int32_t>(lines) * (metrics.ascent + metrics.descent + metrics.leading);
 }
 
-void HeaderFooterEditor::Draw(const TextString& source, std::int32_t page, const PageRect& box) {
+void HeaderFooterEditor::Draw(const TextString& source, std::int32_t page, const PageRect& box)
+{
     lwp::DeviceContext* dc = layout_.Device();
     const int font = Font();
     if (!dc || !font || box.Empty()) return;
@@ -437,8 +464,7 @@ void HeaderFooterEditor::Draw(const TextString& source, std::int32_t page, const
         const std::vector<std::string> parts = Split(line, '\t');
         for (std::size_t i = 0; i < parts.size() && i < 3; ++i) {
             const QString text = QString::fromUtf8(parts[i].c_str());
-            const std::u16string wide(reinterpret_cast<const char16_t*>(text.utf16()),
-                                      static_cast<std::size_t>(text.size()));
+            const std::u16string wide(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
             const std::int32_t width = dc->MeasureText(font, wide).width;
             // Left, centred and right parts of the line.
             const std::int32_t x = i == 0 ? box.left : i == 1 ? box.left + (box.Width() - width) / 2 : box.right - width;
@@ -454,7 +480,8 @@ void HeaderFooterEditor::Draw(const TextString& source, std::int32_t page, const
 bool IsPartContent(const TextString& source) { return source.str().rfind(ParagraphGroupOpening(), 0) == 0; }
 
 PrintLayout::PrintLayout(const LayoutSource& source, const PageSetup& setup, std::uint32_t displayFlags)
-    : PagedLayout(source, kOptionPrinting, setup, displayFlags), headerEditor_(*this), footerEditor_(*this) {
+    : PagedLayout(source, kOptionPrinting, setup, displayFlags), headerEditor_(*this), footerEditor_(*this)
+{
     for (int kind = 1; kind <= 2; ++kind)
         for (int variant = 0; variant < 4; ++variant) {
             const TextString* text = setup_.HeaderFooter(kind, variant);
@@ -465,13 +492,13 @@ PrintLayout::PrintLayout(const LayoutSource& source, const PageSetup& setup, std
     if (!host_.editors && source.view) host_.editors = source.view->PaneEditors();
     auto* file = dynamic_cast<DocumentFileObject*>(source.file);
     if (!host_.editors && file) {
-        ownEditors_ =
-            std::make_unique<DocumentPaneEditors>(file, dynamic_cast<TagPropertyStore*>(source.tags), nullptr);
+        ownEditors_ = std::make_unique<DocumentPaneEditors>(file, dynamic_cast<TagPropertyStore*>(source.tags), nullptr);
         host_.editors = ownEditors_.get();
     }
 }
 
-EditPane* PrintLayout::PaneOf(const HeaderFooterEntry& entry) {
+EditPane* PrintLayout::PaneOf(const HeaderFooterEntry& entry)
+{
     if (!entry.source || !IsPartContent(*entry.source) || !Device()) return nullptr;
     std::unique_ptr<EditPane>& pane = panes_[(entry.kind - 1) * 4 + entry.variant];
     if (!pane) {
@@ -481,14 +508,14 @@ EditPane* PrintLayout::PaneOf(const HeaderFooterEntry& entry) {
         host_.record.SetDeviceKind(key, 0x2);
         // Laid out first in the body's width, as tall as its lines are.
         const ViewExtent area{pageRect_.Height(), 0, pageRect_.Width()};
-        if (!made->Setup(&facade_, key, area, 0, nullptr) || !made->Show(entry.source->str().c_str(), area, &facade_))
-            return nullptr;
+        if (!made->Setup(&facade_, key, area, 0, nullptr) || !made->Show(entry.source->str().c_str(), area, &facade_)) return nullptr;
         pane = std::move(made);
     }
     return pane.get();
 }
 
-std::int32_t PrintLayout::MeasureEntry(const HeaderFooterEntry& entry, std::int32_t page, std::int32_t width) {
+std::int32_t PrintLayout::MeasureEntry(const HeaderFooterEntry& entry, std::int32_t page, std::int32_t width)
+{
     EditPane* pane = PaneOf(entry);
     if (!pane) return TextEditorOf(entry).Measure(*entry.source, page);
     pane->SetArea(ViewExtent{pageRect_.Height(), 0, width}, false);
@@ -496,7 +523,8 @@ std::int32_t PrintLayout::MeasureEntry(const HeaderFooterEntry& entry, std::int3
     return pane->LaidOutSize(widest, height) ? height : 0;
 }
 
-void PrintLayout::DrawEntry(const HeaderFooterEntry& entry, std::int32_t page) {
+void PrintLayout::DrawEntry(const HeaderFooterEntry& entry, std::int32_t page)
+{
     EditPane* pane = PaneOf(entry);
     if (!pane) {
         TextEditorOf(entry).Draw(*entry.source, page, entry.box);
@@ -511,19 +539,22 @@ void PrintLayout::DrawEntry(const HeaderFooterEntry& entry, std::int32_t page) {
     Device()->ClearClip();
 }
 
-PrintLayout::~PrintLayout() {
+PrintLayout::~PrintLayout()
+{
     for (int i = 0; i < 8; ++i) {
         panes_[i].reset();
         if (paneKeys_[i] && source_.file) source_.file->ReleaseRecords(paneKeys_[i]);
     }
 }
 
-const TextString* PrintLayout::HeaderFooterSource(int kind, int variant) const {
+const TextString* PrintLayout::HeaderFooterSource(int kind, int variant) const
+{
     if ((kind != 1 && kind != 2) || variant < 0 || variant > 3) return nullptr;
     return sources_[(kind - 1) * 4 + variant];
 }
 
-void PrintLayout::AddPartEntries(std::int32_t page, PageRecord& record) {
+void PrintLayout::AddPartEntries(std::int32_t page, PageRecord& record)
+{
     const int variant = setup_.PageKindOf(page);
     if (const TextString* header = HeaderFooterSource(1, variant)) {
         record.header = std::make_unique<HeaderFooterEntry>();
@@ -535,36 +566,43 @@ void PrintLayout::AddPartEntries(std::int32_t page, PageRecord& record) {
     }
 }
 
-void PrintLayout::SetPrinterMargins(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+void PrintLayout::SetPrinterMargins(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
+{
     printerMargins_ = {left, top, right, bottom};
 }
 
-std::int32_t PrintLayout::RoundPreviewPage(std::int32_t page, bool preview, int pagesShown) const {
+std::int32_t PrintLayout::RoundPreviewPage(std::int32_t page, bool preview, int pagesShown) const
+{
     return preview && pagesShown == 2 && previewZoom_ == 0 ? (page & ~1) : page;
 }
 
-std::int32_t PrintLayout::FirstShownPage(PrintJobInfo* info) {
+std::int32_t PrintLayout::FirstShownPage(PrintJobInfo* info)
+{
     if (info) return info->minPage;
     return RoundPreviewPage(firstPage_, false, 1);
 }
 
-bool PrintLayout::IsPageLaidOut(std::int32_t page) {
+bool PrintLayout::IsPageLaidOut(std::int32_t page)
+{
     if (PagedLayout::IsPageLaidOut(page)) return true;
     return page < firstPage_ && info_ &&
            page == RoundPreviewPage(firstPage_, info_->preview, info_->previewPages ? info_->previewPages : 1);
 }
 
-PageRect PrintLayout::PageArea(PrintJobInfo* info) {
+PageRect PrintLayout::PageArea(PrintJobInfo* info)
+{
     return info && !info->drawRect.Empty() ? info->drawRect : PagedLayout::PageArea(info);
 }
 
-bool PrintLayout::GoToPage(std::int32_t page, PrintJobInfo* info, bool force) {
+bool PrintLayout::GoToPage(std::int32_t page, PrintJobInfo* info, bool force)
+{
     if (!info) return false;
     info_ = info;
     return PagedLayout::GoToPage(page, info, force);
 }
 
-bool PrintLayout::LayoutNextPage(bool, PrintJobInfo* info) {
+bool PrintLayout::LayoutNextPage(bool, PrintJobInfo* info)
+{
     if (!info) return false;
     info_ = info;
     const std::int32_t n = currentPage_ + 1;
@@ -594,10 +632,9 @@ bool PrintLayout::LayoutNextPage(bool, PrintJobInfo* info) {
     const int variant = setup_.PageKindOf(n);
     const std::int32_t headerHeight = record->header ? MeasureEntry(*record->header, n, box.Width()) : 0;
     const std::int32_t footerHeight = record->footer ? MeasureEntry(*record->footer, n, box.Width()) : 0;
-    std::int32_t headerDistance =
-        headerHeight == 0 ? 0 : std::max(0, Scaled(setup_.headerHeight[variant], scale_) - printerMargins_.top);
-    std::int32_t footerDistance =
-        footerHeight == 0 ? 0 : std::max(0, Scaled(setup_.footerHeight[variant], scale_) - printerMargins_.bottom);
+    std::int32_t headerDistance = headerHeight == 0 ? 0 : std::max(0, Scaled(setup_.headerHeight[variant], scale_) - printerMargins_.top);
+    std::int32_t footerDistance = footerHeight == 0 ? 0
+                                                    : std::max(0, Scaled(setup_.footerHeight[variant], scale_) - printerMargins_.bottom);
     FitTwoMargins(footerDistance, headerDistance, pageRect_.Height(), gapY);
     std::int32_t headerTotal = headerDistance + headerHeight;
     std::int32_t footerTotal = footerDistance + footerHeight;
@@ -608,10 +645,8 @@ bool PrintLayout::LayoutNextPage(bool, PrintJobInfo* info) {
         if (headerOverlaps) box.top = pageRect_.top + headerTotal;
         if (footerOverlaps) box.bottom = pageRect_.bottom - footerTotal;
     }
-    if (record->header)
-        record->header->box = {box.left, pageRect_.top + headerDistance, box.right, pageRect_.top + headerTotal};
-    if (record->footer)
-        record->footer->box = {box.left, pageRect_.bottom - footerTotal, box.right, pageRect_.bottom - footerDistance};
+    if (record->header) record->header->box = {box.left, pageRect_.top + headerDistance, box.right, pageRect_.top + headerTotal};
+    if (record->footer) record->footer->box = {box.left, pageRect_.bottom - footerTotal, box.right, pageRect_.bottom - footerDistance};
     if (record->header) record->header->measured = true;
     if (record->footer) record->footer->measured = true;
 
@@ -621,7 +656,8 @@ bool PrintLayout::LayoutNextPage(bool, PrintJobInfo* info) {
     return LayOutBody(n, *record);
 }
 
-bool PrintLayout::DrawPage(const PageRect& clip) {
+bool PrintLayout::DrawPage(const PageRect& clip)
+{
     if (currentPage_ < firstPage_) return true;
     const PageRecord* record = FindPageRecord(currentPage_);
     if (!record) return false;
@@ -632,14 +668,16 @@ bool PrintLayout::DrawPage(const PageRect& clip) {
     return drawn;
 }
 
-bool PrintLayout::DrawPageOf(std::int32_t page, PrintJobInfo* info) {
+bool PrintLayout::DrawPageOf(std::int32_t page, PrintJobInfo* info)
+{
     if (!GoToPage(page, info, false)) return false;
     return DrawPage(info && !info->drawRect.Empty() ? info->drawRect : PageArea(info));
 }
 
 // ---- PictureLayout ---------------------------------------------------------------------------------------
 
-int PictureRecordingStep(std::int64_t width, std::int64_t height, bool sixteenBit) {
+int PictureRecordingStep(std::int64_t width, std::int64_t height, bool sixteenBit)
+{
     // Twelve logical units to a screen pixel of 96 to the inch.
     constexpr int kFullStep = 12, kScreenDpi = 96, kLogicalPerInch = kFullStep * kScreenDpi;
     const std::int64_t limit = sixteenBit ? 32767 : (std::int64_t{1} << 24);
@@ -647,24 +685,25 @@ int PictureRecordingStep(std::int64_t width, std::int64_t height, bool sixteenBi
         return (std::abs(units) * step * kScreenDpi + kLogicalPerInch - 1) / kLogicalPerInch;
     };
     int step = kFullStep;
-    while (step >= 1 && (recorded(width, step) > limit || recorded(height, step) > limit))
-        step -= step - 2 > 1 ? 2 : 1;
+    while (step >= 1 && (recorded(width, step) > limit || recorded(height, step) > limit)) step -= step - 2 > 1 ? 2 : 1;
     return std::max(step, 0);
 }
 
-PictureLayout::PictureLayout(const LayoutSource& source, const PageSetup& setup, std::uint32_t options,
-                             std::uint32_t displayFlags)
-    : PagedLayout(source, options, setup, displayFlags) {
+PictureLayout::PictureLayout(const LayoutSource& source, const PageSetup& setup, std::uint32_t options, std::uint32_t displayFlags)
+    : PagedLayout(source, options, setup, displayFlags)
+{
     breaksPages_ = false;
 }
 
-PageRect PictureLayout::PageArea(PrintJobInfo*) {
+PageRect PictureLayout::PageArea(PrintJobInfo*)
+{
     // One page as tall as anything a document can be: the whole content
     // goes on it.
     return {0, 0, width_, 0x3FFFFFFF};
 }
 
-std::int32_t PictureLayout::Measure(std::int32_t width) {
+std::int32_t PictureLayout::Measure(std::int32_t width)
+{
     if (width <= 0) return 0;
     width_ = width;
     pages_.clear();
@@ -677,7 +716,8 @@ std::int32_t PictureLayout::Measure(std::int32_t width) {
     return record->usedHeight;
 }
 
-bool PictureLayout::Render(std::uint32_t background) {
+bool PictureLayout::Render(std::uint32_t background)
+{
     PageRecord* record = FindPageRecord(firstPage_);
     lwp::DeviceContext* dc = Device();
     if (!record || !dc || record->lines == 0) return false;
@@ -686,14 +726,13 @@ bool PictureLayout::Render(std::uint32_t background) {
     return true;
 }
 
-void PictureLayout::InflateByMargins(PageRect& rect, bool keepOrigin) const {
+void PictureLayout::InflateByMargins(PageRect& rect, bool keepOrigin) const
+{
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     ScaledMargins(left, top, right, bottom, scale_, nullptr);
     rect.top -= top;
     rect.bottom += bottom;
     rect.right += right;
-    if (keepOrigin)
-        rect.right += left;
-    else
-        rect.left -= left;
+    if (keepOrigin) rect.right += left;
+    else rect.left -= left;
 }

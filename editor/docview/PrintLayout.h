@@ -81,14 +81,14 @@ struct HeaderFooterEntry {
 struct PageRecord {
     std::unique_ptr<HeaderFooterEntry> header;
     std::unique_ptr<HeaderFooterEntry> footer;
-    PageRect body;                        // the body box
-    std::int32_t usedHeight = 0;          // what the page's lines take
-    std::int32_t lines = 0;               // lines on the page
-    bool inked = false;                   // a line with width on it
-    bool last = false;                    // the document ends on this page
+    PageRect body;  // the body box
+    std::int32_t usedHeight = 0;  // what the page's lines take
+    std::int32_t lines = 0;  // lines on the page
+    bool inked = false;  // a line with width on it
+    bool last = false;  // the document ends on this page
     std::unique_ptr<EditPosition> start;  // where the page's content starts
-    int skip = 0;                         // lines of its paragraph on earlier pages
-    int firstLine = 0;                    // its first line in the layout while it is current
+    int skip = 0;  // lines of its paragraph on earlier pages
+    int firstLine = 0;  // its first line in the layout while it is current
     ~PageRecord();
 };
 
@@ -119,9 +119,7 @@ public:
     void FreeDrawContexts(DeviceKey) override {}
     std::int32_t DefaultColour() override { return 0; }
     std::int32_t MathParameter(int id) override { return view_ ? view_->MathParameter(id) : 0; }
-    bool GetIntSetting(int section, int key, std::int32_t& out) override {
-        return view_ && view_->GetIntSetting(section, key, out);
-    }
+    bool GetIntSetting(int section, int key, std::int32_t& out) override { return view_ && view_->GetIntSetting(section, key, out); }
     void SetCursor(int, int) override {}
     void CreateSystemCaret(std::int32_t, std::int32_t, bool) override {}
     void ShowSystemCaret(DrawPoint) override {}
@@ -201,8 +199,8 @@ public:
     bool FieldText(int code, TextString& out, const std::int32_t* page);
     // The page setup's margins at the scale; left and right exchanged on
     // even pages when the setup mirrors them (page null: never).
-    void ScaledMargins(std::int32_t& left, std::int32_t& top, std::int32_t& right, std::int32_t& bottom,
-                       std::int32_t scale, const std::int32_t* page) const;
+    void ScaledMargins(std::int32_t& left, std::int32_t& top, std::int32_t& right, std::int32_t& bottom, std::int32_t scale,
+                       const std::int32_t* page) const;
     // The body box of the current page inside pageRect.
     PageRect BodyBox(const PageRect& pageRect, std::int32_t page) const;
     std::int32_t Scale() const { return scale_; }
@@ -300,9 +298,7 @@ private:
     EditPane* PaneOf(const HeaderFooterEntry& entry);
     std::int32_t MeasureEntry(const HeaderFooterEntry& entry, std::int32_t page, std::int32_t width);
     void DrawEntry(const HeaderFooterEntry& entry, std::int32_t page);
-    HeaderFooterEditor& TextEditorOf(const HeaderFooterEntry& entry) {
-        return entry.kind == 1 ? headerEditor_ : footerEditor_;
-    }
+    HeaderFooterEditor& TextEditorOf(const HeaderFooterEntry& entry) { return entry.kind == 1 ? headerEditor_ : footerEditor_; }
 
     const TextString* sources_[8] = {};
     // The editors of the part sources: made here when the view gives none.
@@ -328,8 +324,7 @@ int PictureRecordingStep(std::int64_t width, std::int64_t height, bool sixteenBi
 // page break, on a device the caller makes for its size.
 class PictureLayout : public PagedLayout {
 public:
-    PictureLayout(const LayoutSource& source, const PageSetup& setup, std::uint32_t options,
-                  std::uint32_t displayFlags);
+    PictureLayout(const LayoutSource& source, const PageSetup& setup, std::uint32_t options, std::uint32_t displayFlags);
     // Lays the document out for width; the content's height (0 when the
     // document has nothing to show).
     std::int32_t Measure(std::int32_t width);

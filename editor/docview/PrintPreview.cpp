@@ -2,28 +2,30 @@
 
 #include <algorithm>
 
-PrintPreview::PrintPreview(PrintJobInfo& info) : info_(info), layout_(info.layout) {
+PrintPreview::PrintPreview(PrintJobInfo& info) : info_(info), layout_(info.layout)
+{
     pages_ = zoomOutPages_ = info.previewPages == 2 ? 2 : 1;
     current_ = info.currentPage;
     if (layout_) layout_->SetPreviewZoom(zoom_);
     SetPage(current_);
 }
 
-std::int32_t PrintPreview::Pair(std::int32_t n, int pages) const {
-    return layout_ ? layout_->RoundPreviewPage(n, true, pages) : n;
-}
+std::int32_t PrintPreview::Pair(std::int32_t n, int pages) const { return layout_ ? layout_->RoundPreviewPage(n, true, pages) : n; }
 
-void PrintPreview::SetPage(std::int32_t n) {
+void PrintPreview::SetPage(std::int32_t n)
+{
     // Signed: a step back past 0 lands on the first page too.
     current_ = std::clamp(n, info_.minPage, std::max(info_.minPage, info_.maxPage));
     info_.currentPage = current_;
 }
 
-void PrintPreview::SetMinimumPage(std::int32_t n) {
+void PrintPreview::SetMinimumPage(std::int32_t n)
+{
     if (info_.minPage != n) info_.minPage = n;
 }
 
-void PrintPreview::SetZoomState(int state, int pageIndex) {
+void PrintPreview::SetZoomState(int state, int pageIndex)
+{
     // Zooming in on a page of a two-page view shows that page alone.
     if (zoom_ == kZoomOut && state != kZoomOut && pageIndex > 0) current_ += pageIndex;
     zoom_ = state;
@@ -31,7 +33,8 @@ void PrintPreview::SetZoomState(int state, int pageIndex) {
     SetPage(current_);
 }
 
-void PrintPreview::TogglePages() {
+void PrintPreview::TogglePages()
+{
     pages_ = 3 - pages_;
     zoomOutPages_ = appPages_ = info_.previewPages = pages_;
     const std::int32_t n = Pair(current_);
@@ -43,7 +46,8 @@ void PrintPreview::NextPage() { SetPage(current_ + pages_); }
 
 void PrintPreview::PreviousPage() { SetPage(current_ - pages_); }
 
-void PrintPreview::ZoomIn() {
+void PrintPreview::ZoomIn()
+{
     if (layout_) layout_->SetPreviewZoom(std::max(zoom_ + 1, 2));
     if (zoom_ == kZoomOut && layout_) {
         // One page shown: the first page itself is the first to show.
@@ -54,7 +58,8 @@ void PrintPreview::ZoomIn() {
     info_.previewPages = pages_;
 }
 
-void PrintPreview::ZoomOut() {
+void PrintPreview::ZoomOut()
+{
     if (zoom_ != kZoomOut) {
         if (layout_) layout_->SetPreviewZoom(zoom_ - 1);
         if (zoom_ == kZoomMiddle && layout_) {
@@ -67,7 +72,8 @@ void PrintPreview::ZoomOut() {
     info_.previewPages = pages_;
 }
 
-void PrintPreview::Click(int pageIndex) {
+void PrintPreview::Click(int pageIndex)
+{
     if (pageIndex < 0 || pageIndex >= pages_) return;
     const int next = zoom_ == kZoomIn ? kZoomOut : zoom_ + 1;
     if (layout_) layout_->SetPreviewZoom(next);
@@ -81,12 +87,12 @@ void PrintPreview::Click(int pageIndex) {
     info_.previewPages = pages_;
 }
 
-void PrintPreview::VerticalScroll(int code, std::int32_t thumb) {
+void PrintPreview::VerticalScroll(int code, std::int32_t thumb)
+{
     // Zoomed in, the scroll bar moves over the page image, not the pages.
     if (zoom_ != kZoomOut) return;
     const std::int32_t p = pages_;
-    const std::int32_t step =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(info_.maxPage - info_.minPage + 9) / 10);
+    const std::int32_t step = static_cast<std::int32_t>(static_cast<std::uint32_t>(info_.maxPage - info_.minPage + 9) / 10);
     std::int32_t n = current_;
     switch (code) {
     case kLineUp: n = current_ - p >= info_.minPage ? current_ - p : current_; break;
@@ -107,7 +113,8 @@ void PrintPreview::VerticalScroll(int code, std::int32_t thumb) {
     SetPage(n);
 }
 
-std::string PrintPreview::StatusText(const std::string& description) const {
+std::string PrintPreview::StatusText(const std::string& description) const
+{
     // The line for the number of pages shown.
     std::string line = description;
     for (int i = 0; i < pages_ - 1; ++i) {

@@ -18,9 +18,9 @@ constexpr const char* kPageDescription = "Page %u\nPages %u-%u";
 
 }  // namespace
 
-PrintPreviewWindow::PrintPreviewWindow(LumenwriteView& view, std::int32_t pageWidth, std::int32_t pageHeight,
-                                       QWidget* parent)
-    : QWidget(parent), view_(view) {
+PrintPreviewWindow::PrintPreviewWindow(LumenwriteView& view, std::int32_t pageWidth, std::int32_t pageHeight, QWidget* parent)
+    : QWidget(parent), view_(view)
+{
     setFocusPolicy(Qt::StrongFocus);
     const int width = static_cast<int>(lwp::LogicalToPixels(pageWidth, kPreviewDpi));
     const int height = static_cast<int>(lwp::LogicalToPixels(pageHeight, kPreviewDpi));
@@ -43,7 +43,8 @@ PrintPreviewWindow::~PrintPreviewWindow() { view_.OnEndPrinting(device_.get(), i
 
 std::string PrintPreviewWindow::StatusText() const { return preview_->StatusText(kPageDescription); }
 
-QImage PrintPreviewWindow::PageImage(std::int32_t page) {
+QImage PrintPreviewWindow::PageImage(std::int32_t page)
+{
     if (!device_) return QImage();
     device_->FillRect(device_->LogicalBounds(), 0xFFFFFF);
     info_.currentPage = page;
@@ -55,15 +56,15 @@ QImage PrintPreviewWindow::PageImage(std::int32_t page) {
         for (int x = 0; x < image.width(); ++x) {
             lwp::Colour c = 0xFFFFFF;
             device_->PixelAt(x, y, c);
-            row[x] = qRgb(static_cast<int>(lwp::RedOf(c)), static_cast<int>(lwp::GreenOf(c)),
-                          static_cast<int>(lwp::BlueOf(c)));
+            row[x] = qRgb(static_cast<int>(lwp::RedOf(c)), static_cast<int>(lwp::GreenOf(c)), static_cast<int>(lwp::BlueOf(c)));
         }
     }
     info_.currentPage = preview_->CurrentPage();
     return image;
 }
 
-QRect PrintPreviewWindow::PageRect(int index) const {
+QRect PrintPreviewWindow::PageRect(int index) const
+{
     if (!device_) return QRect();
     // Zoomed out the pages fit the window; each step in shows them larger.
     const int pages = preview_->PagesShown();
@@ -76,7 +77,8 @@ QRect PrintPreviewWindow::PageRect(int index) const {
     return QRect(left + index * (w + kGap), kGap, w, h);
 }
 
-void PrintPreviewWindow::paintEvent(QPaintEvent*) {
+void PrintPreviewWindow::paintEvent(QPaintEvent*)
+{
     QPainter painter(this);
     painter.fillRect(rect(), QColor(128, 128, 128));
     for (int i = 0; i < preview_->PagesShown(); ++i) {
@@ -88,7 +90,8 @@ void PrintPreviewWindow::paintEvent(QPaintEvent*) {
     }
 }
 
-void PrintPreviewWindow::keyPressEvent(QKeyEvent* event) {
+void PrintPreviewWindow::keyPressEvent(QKeyEvent* event)
+{
     switch (event->key()) {
     case Qt::Key_PageDown:
     case Qt::Key_Down:
@@ -111,7 +114,8 @@ void PrintPreviewWindow::keyPressEvent(QKeyEvent* event) {
     update();
 }
 
-void PrintPreviewWindow::mousePressEvent(QMouseEvent* event) {
+void PrintPreviewWindow::mousePressEvent(QMouseEvent* event)
+{
     if (event->button() != Qt::LeftButton) return;
     for (int i = 0; i < preview_->PagesShown(); ++i) {
         if (PageRect(i).contains(event->position().toPoint())) {

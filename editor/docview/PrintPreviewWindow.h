@@ -21,8 +21,7 @@ class PrintPreviewWindow : public QWidget {
 public:
     // A preview of the view's document on pages of the given size (logical
     // units).
-    PrintPreviewWindow(LumenwriteView& view, std::int32_t pageWidth, std::int32_t pageHeight,
-                       QWidget* parent = nullptr);
+    PrintPreviewWindow(LumenwriteView& view, std::int32_t pageWidth, std::int32_t pageHeight, QWidget* parent = nullptr);
     ~PrintPreviewWindow() override;
 
     PrintPreview& Preview() { return *preview_; }

@@ -7,7 +7,8 @@ TextString RequestAdapter::DocumentPathText() { return document_.GetDocumentPath
 
 TextString RequestAdapter::DocumentTitle() { return document_.Title(); }
 
-void RequestAdapter::ShowStatus(const TextString& text) {
+void RequestAdapter::ShowStatus(const TextString& text)
+{
     if (DocumentHost* host = GetDocumentHost()) host->SetStatusText(text);
 }
 
@@ -15,6 +16,4 @@ std::int32_t RequestAdapter::DocumentKind() { return document_.GetKind(); }
 
 bool RequestAdapter::IsDocumentBusy() { return document_.File() && document_.File()->IsLoading(); }
 
-void RequestAdapter::PrepareFilterWrite(FilterLibrary& filter, const FileSpec& target) {
-    document_.PrepareExportOptions(filter, target);
-}
+void RequestAdapter::PrepareFilterWrite(FilterLibrary& filter, const FileSpec& target) { document_.PrepareExportOptions(filter, target); }

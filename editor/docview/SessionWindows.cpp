@@ -20,7 +20,8 @@ constexpr int kStateMinimized = 2;
 
 }  // namespace
 
-void LumenwriteView::SaveViewForSession(int viewNumber, int& positionCounter, IniDbase& settings) {
+void LumenwriteView::SaveViewForSession(int viewNumber, int& positionCounter, IniDbase& settings)
+{
     if (!frame_) return;
     // The caret (and the other end of a selection) as location texts, so
     // that the next session opens the window where the user left it; a
@@ -30,28 +31,27 @@ void LumenwriteView::SaveViewForSession(int viewNumber, int& positionCounter, In
         std::vector<TextString> places = {controller_->Caret().WriteLocation()};
         if (const EditPosition* other = controller_->OtherEnd()) places.push_back(other->WriteLocation());
         for (const TextString& place : places)
-            settings.WriteKey(LumenwriteDoc::SessionKey(positionCounter++, LumenwriteDoc::kSessionPositions),
-                              TextToHex(place), RegistryStore::kHiveUser);
+            settings.WriteKey(LumenwriteDoc::SessionKey(positionCounter++, LumenwriteDoc::kSessionPositions), TextToHex(place),
+                              RegistryStore::kHiveUser);
     }
     const int state = frame_->isMaximized() ? kStateMaximized : frame_->isMinimized() ? kStateMinimized : kStateNormal;
     // Only a window in its normal state has a rectangle of its own.
     const QRect box = state == kStateNormal ? frame_->geometry() : QRect();
     char text[160];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d,%d", state, box.isNull() ? 0 : box.left(),
-                  box.isNull() ? 0 : box.top(), box.isNull() ? 0 : box.right() + 1, box.isNull() ? 0 : box.bottom() + 1,
-                  firstPosition, positionCounter - 1, GetZoom());
-    settings.WriteKey(LumenwriteDoc::SessionKey(viewNumber, LumenwriteDoc::kSessionViews), TextString(text),
-                      RegistryStore::kHiveUser);
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d,%d", state, box.isNull() ? 0 : box.left(), box.isNull() ? 0 : box.top(),
+                  box.isNull() ? 0 : box.right() + 1, box.isNull() ? 0 : box.bottom() + 1, firstPosition, positionCounter - 1, GetZoom());
+    settings.WriteKey(LumenwriteDoc::SessionKey(viewNumber, LumenwriteDoc::kSessionViews), TextString(text), RegistryStore::kHiveUser);
 }
 
-void LumenwriteView::RestoreViewFromSession(int viewNumber, IniDbase& settings) {
+void LumenwriteView::RestoreViewFromSession(int viewNumber, IniDbase& settings)
+{
     TextString entry;
     if (!frame_ || !settings.ReadValue(LumenwriteDoc::SessionKey(viewNumber, LumenwriteDoc::kSessionViews), entry,
                                        RegistryStore::kHiveUserThenMachine))
         return;
     int fields[8] = {};
-    const int read = std::sscanf(entry.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d", &fields[0], &fields[1], &fields[2],
-                                 &fields[3], &fields[4], &fields[5], &fields[6], &fields[7]);
+    const int read = std::sscanf(entry.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d", &fields[0], &fields[1], &fields[2], &fields[3], &fields[4],
+                                 &fields[5], &fields[6], &fields[7]);
     if (read < 1) return;
     const int left = fields[1], top = fields[2], right = fields[3], bottom = fields[4];
     // A rectangle without area (a maximised or minimised window's, or a

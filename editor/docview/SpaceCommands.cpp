@@ -14,7 +14,8 @@
 
 using namespace viewcmd;
 
-void LumenwriteView::SpaceDialog(unsigned id, EngineRequest* invoking) {
+void LumenwriteView::SpaceDialog(unsigned id, EngineRequest* invoking)
+{
     // Slot 0: 1 for a space of the document; 0 (or no request) for a new one;
     // 2-9 the editing situations of automatic spaces.
     std::int32_t mode = 0;
@@ -70,7 +71,8 @@ void LumenwriteView::SpaceDialog(unsigned id, EngineRequest* invoking) {
     ExecuteRequest(request);
 }
 
-bool LumenwriteView::BreakDialog(SpaceSpec* given, bool change, int section, int key) {
+bool LumenwriteView::BreakDialog(SpaceSpec* given, bool change, int section, int key)
+{
     // The dialog edits a copy: Cancel leaves the request's record as it was.
     SpaceSpec edited;
     if (given) edited = *given;

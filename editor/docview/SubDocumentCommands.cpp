@@ -28,22 +28,26 @@ constexpr char kOldParentMarker[] = "\\LaTeXparent{";
 constexpr unsigned kAlertSubDocumentReadOnly = 5154;
 constexpr int kSlotBibliographyScheme = 8;
 
-std::string WithSlash(std::string folder) {
+std::string WithSlash(std::string folder)
+{
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
 }
 
-std::string FolderPart(const std::string& path) {
+std::string FolderPart(const std::string& path)
+{
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::string NamePart(const std::string& path) {
+std::string NamePart(const std::string& path)
+{
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int Depth(const std::string& folder) {
+int Depth(const std::string& folder)
+{
     int depth = 0;
     for (char c : WithSlash(folder))
         if (c == '/') ++depth;
@@ -51,7 +55,8 @@ int Depth(const std::string& folder) {
 }
 
 // The folder n levels above folder (n < 0: none above).
-std::string Ancestor(std::string folder, int levels) {
+std::string Ancestor(std::string folder, int levels)
+{
     folder = WithSlash(folder);
     for (int i = 0; i < levels; ++i) {
         folder.pop_back();
@@ -64,7 +69,8 @@ std::string Ancestor(std::string folder, int levels) {
 
 }  // namespace
 
-std::string SubDocumentSpec::Path() const {
+std::string SubDocumentSpec::Path() const
+{
     std::string path = WithSlash(folder) + name;
     std::string extension = GetResText(4352).c_str();
     if (extension.empty()) extension = ".tex";
@@ -73,7 +79,8 @@ std::string SubDocumentSpec::Path() const {
     return path;
 }
 
-std::string SubDocumentSpec::TopFolder() const {
+std::string SubDocumentSpec::TopFolder() const
+{
     const std::string parentFolder = WithSlash(FolderPart(parentPath));
     std::string text;
     bool formA = false;
@@ -84,7 +91,8 @@ std::string SubDocumentSpec::TopFolder() const {
     return parentFolder;
 }
 
-std::string SubDocumentSpec::InputName() const {
+std::string SubDocumentSpec::InputName() const
+{
     // The path relative to the top folder, "../" for each folder above it.
     const std::string top = TopFolder();
     const std::string path = Path();
@@ -97,15 +105,16 @@ std::string SubDocumentSpec::InputName() const {
     return relative + path.substr(common);
 }
 
-std::string SubDocumentSpec::ParentLine() const {
+std::string SubDocumentSpec::ParentLine() const
+{
     const int d1 = Depth(TopFolder());
     const int d2 = Depth(FolderPart(parentPath));
     const int d3 = Depth(FolderPart(Path()));
-    return std::string(kParentMarker) + std::to_string(d3 - d1) + "," + std::to_string(d3 - d2) + "," +
-           NamePart(parentPath) + "}";
+    return std::string(kParentMarker) + std::to_string(d3 - d1) + "," + std::to_string(d3 - d2) + "," + NamePart(parentPath) + "}";
 }
 
-bool ReplaceParentLine(const std::string& file, const std::string& line) {
+bool ReplaceParentLine(const std::string& file, const std::string& line)
+{
     std::ifstream in(file, std::ios::binary);
     if (!in) return true;
     // Read-only as the file's attribute says (the owner may not write it),
@@ -145,7 +154,8 @@ bool ReplaceParentLine(const std::string& file, const std::string& line) {
     return viewfiles::WriteWhole(file, temporary, written);
 }
 
-void LumenwriteView::EditSubDocument(EngineRequest* invoking) {
+void LumenwriteView::EditSubDocument(EngineRequest* invoking)
+{
     SubDocumentSpec spec;
     spec.parentPath = document_.GetPathName().c_str();
     spec.folder = FolderPart(spec.parentPath);
@@ -192,7 +202,8 @@ void LumenwriteView::EditSubDocument(EngineRequest* invoking) {
     ExecuteRequest(request);
 }
 
-void LumenwriteView::EditBibliography(EngineRequest* invoking) {
+void LumenwriteView::EditBibliography(EngineRequest* invoking)
+{
     std::int32_t scheme = 2;
     if (DocumentProperties* properties = document_.GetDocumentProperties()) {
         TextString stored;

@@ -9,8 +9,8 @@
 
 struct SubDocumentSpec {
     std::string caption;
-    std::string name;        // without extension
-    std::string folder;      // without a trailing separator
+    std::string name;  // without extension
+    std::string folder;  // without a trailing separator
     std::string parentPath;  // the parent document's file
     bool exclude = false;
 

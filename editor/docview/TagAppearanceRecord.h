@@ -25,8 +25,7 @@ public:
     static constexpr std::uint32_t kDisplayNameBit = 0x40;
 
     TagDescription() = default;
-    TagDescription(std::uint32_t tagId, const TextString& name, const TextString& text, std::uint32_t kind,
-                   std::uint32_t value);
+    TagDescription(std::uint32_t tagId, const TextString& name, const TextString& text, std::uint32_t kind, std::uint32_t value);
     TagDescription(const TagDescription&) = default;
     TagDescription& operator=(const TagDescription&) = default;
     virtual ~TagDescription();
@@ -80,8 +79,8 @@ public:
 
     // A record of kind 13 is the default entry and takes the default
     // texts (kind 13, value 0, tag id 0).
-    TagAppearanceRecord(std::uint32_t owner, const TextString& name, const TextString& text, std::uint32_t kind,
-                        std::uint32_t value, const AppearanceDefaultTexts& defaults);
+    TagAppearanceRecord(std::uint32_t owner, const TextString& name, const TextString& text, std::uint32_t kind, std::uint32_t value,
+                        const AppearanceDefaultTexts& defaults);
     TagAppearanceRecord(const TagAppearanceRecord&) = delete;
     TagAppearanceRecord& operator=(const TagAppearanceRecord&) = delete;
     virtual ~TagAppearanceRecord();

@@ -15,7 +15,8 @@ namespace {
 
 class SystemClipboard : public EditClipboard {
 public:
-    bool SetText(const char* bytes, std::uint32_t length, bool plain) override {
+    bool SetText(const char* bytes, std::uint32_t length, bool plain) override
+    {
         ClipboardGuard guard;
         if (!OpenAppClipboard()) return false;
         ByteBuffer source;
@@ -23,7 +24,8 @@ public:
         SetClipboardDocument(source, 0, kClipboardOwnForm, plain);
         return CloseAppClipboard();
     }
-    bool GetText(ByteBuffer& out) override {
+    bool GetText(ByteBuffer& out) override
+    {
         ClipboardGuard guard;
         if (!OpenAppClipboard()) return false;
         int kind = 0;
@@ -37,7 +39,8 @@ public:
         CloseAppClipboard();
         return read;
     }
-    bool GetTextOfKind(ByteBuffer& out, int kind, bool asText) override {
+    bool GetTextOfKind(ByteBuffer& out, int kind, bool asText) override
+    {
         ClipboardGuard guard;
         if (!OpenAppClipboard()) return false;
         const bool read = ClipboardReader(asText).GetClipboardDocument(out, kind, true);
@@ -45,7 +48,8 @@ public:
         return read;
     }
     int BestType() override { return BestClipboardType(); }
-    TextString PastePicture() override {
+    TextString PastePicture() override
+    {
         // Beside the document it is pasted into, so that the picture stays
         // with it; a document without a folder yet uses the temporary one
         // (its first save takes its pictures along).
@@ -53,8 +57,7 @@ public:
         if (CLumenwriteApp* app = GetLumenwriteApp())
             if (CLumenwriteDoc* document = app->GetRequestTarget()) {
                 const FileSpec path(document->PathName());
-                if (!path.IsEmpty() && !path.IsRelative() && IsDirectory(path.GetDirectory()))
-                    folder = path.GetDirectory();
+                if (!path.IsEmpty() && !path.IsRelative() && IsDirectory(path.GetDirectory())) folder = path.GetDirectory();
             }
         return TextString(GraphicsService::SaveClipboardPicture(folder).c_str());
     }
@@ -62,7 +65,8 @@ public:
 
 }  // namespace
 
-void LumenwriteView::InstallSystemClipboard() {
+void LumenwriteView::InstallSystemClipboard()
+{
     static SystemClipboard clipboard;
     SetEditClipboard(&clipboard);
 }

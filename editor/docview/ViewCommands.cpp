@@ -42,12 +42,14 @@
 
 namespace viewcmd {
 
-std::int32_t DelimiterCode(int index, bool right) {
+std::int32_t DelimiterCode(int index, bool right)
+{
     if (right && (index < 6 || index > 16)) index = 22 - index;
     return 0xE080 + index;
 }
 
-int DelimiterIndex(std::int32_t code, bool right) {
+int DelimiterIndex(std::int32_t code, bool right)
+{
     int index = code - 0xE080;
     if (right && (index < 6 || index > 16)) index = 22 - index;
     return index;
@@ -62,7 +64,8 @@ constexpr char16_t kAccents[18] = {0x0302, 0x030C, 0x0303, 0x0301, 0x0300, 0x030
 
 std::int32_t OperatorCode(int index) { return index >= 0 && index < 18 ? kOperators[index] : kOperators[0]; }
 
-int OperatorIndex(std::int32_t code) {
+int OperatorIndex(std::int32_t code)
+{
     for (int i = 0; i < 18; ++i)
         if (kOperators[i] == code) return i;
     return 0;
@@ -73,13 +76,15 @@ int DecorationIndex(std::int32_t code) { return code - 0xF666; }
 
 char16_t AccentCode(int index) { return kAccents[index >= 0 && index < 18 ? index : 0]; }
 
-int AccentIndex(char16_t code) {
+int AccentIndex(char16_t code)
+{
     for (int i = 0; i < 18; ++i)
         if (kAccents[i] == code) return i;
     return -1;
 }
 
-AccentedChar ReadAccentedChar(const std::u16string& chars) {
+AccentedChar ReadAccentedChar(const std::u16string& chars)
+{
     AccentedChar value;
     if (chars.empty()) return value;
     value.base = chars[0];
@@ -97,22 +102,24 @@ AccentedChar ReadAccentedChar(const std::u16string& chars) {
     return value;
 }
 
-std::u16string WriteAccentedChar(const AccentedChar& value) {
+std::u16string WriteAccentedChar(const AccentedChar& value)
+{
     std::u16string chars(1, value.base);
     if (value.negated) chars += char16_t(0x0338);
     if (value.accent >= 0) chars += AccentCode(value.accent);
     return chars;
 }
 
-bool ChangesDocument(unsigned id) {
+bool ChangesDocument(unsigned id)
+{
     const auto in = [id](unsigned first, unsigned last) { return id >= first && id <= last; };
-    return id == 0x196E || id == 0x196F || id == 0x1970 || in(0x1975, 0x1976) || in(0x197A, 0x199F) ||
-           id == kApplyTag || id == 0x19BF || in(0x19CD, 0x19CF) || in(0x19F6, 0x1A02) || in(0x1A14, 0x1A17) ||
-           in(0x1A73, 0x1B26) || id == kEditCut || id == kEditPaste || id == kEditPasteSpecial || id == 0xE129 ||
-           id == kEditUndo || id == kEditRedo;
+    return id == 0x196E || id == 0x196F || id == 0x1970 || in(0x1975, 0x1976) || in(0x197A, 0x199F) || id == kApplyTag || id == 0x19BF ||
+           in(0x19CD, 0x19CF) || in(0x19F6, 0x1A02) || in(0x1A14, 0x1A17) || in(0x1A73, 0x1B26) || id == kEditCut || id == kEditPaste ||
+           id == kEditPasteSpecial || id == 0xE129 || id == kEditUndo || id == kEditRedo;
 }
 
-unsigned UndoKindName(int kind) {
+unsigned UndoKindName(int kind)
+{
     if (kind == 1 || kind == 2) return 4134;
     if (kind == 3 || kind == 9) return 4135;
     if (kind >= 4 && kind <= 8) return 4136 + static_cast<unsigned>(kind - 4);
@@ -121,8 +128,8 @@ unsigned UndoKindName(int kind) {
     return 0;
 }
 
-std::string ReplacePlaceholder(const std::string& parameters, const std::string& placeholder,
-                               const std::string& selection) {
+std::string ReplacePlaceholder(const std::string& parameters, const std::string& placeholder, const std::string& selection)
+{
     if (placeholder.empty()) return parameters;
     std::string out;
     std::size_t from = 0;
@@ -139,14 +146,14 @@ std::string ReplacePlaceholder(const std::string& parameters, const std::string&
 
 int UserToolKey(int tool, int field) { return 1344 + 5 * (tool - 1) + field; }
 
-std::vector<UserToolEntry> ShownUserTools() {
+std::vector<UserToolEntry> ShownUserTools()
+{
     constexpr int kSection = 1342;
     std::vector<UserToolEntry> tools;
     for (int tool = 1; tool <= 10; ++tool) {
         std::string caption = viewfiles::ReadText(kSection, UserToolKey(tool, 0));
         if (caption.empty()) continue;
-        if (viewfiles::ReadText(kSection, UserToolKey(tool, 1)).empty() &&
-            viewfiles::ReadText(kSection, UserToolKey(tool, 2)).empty())
+        if (viewfiles::ReadText(kSection, UserToolKey(tool, 1)).empty() && viewfiles::ReadText(kSection, UserToolKey(tool, 2)).empty())
             continue;
         tools.push_back({kFirstUserTool + static_cast<unsigned>(tool - 1), std::move(caption)});
     }
@@ -182,7 +189,8 @@ struct PlainCommand {
     std::vector<std::pair<int, std::int32_t>> integers;
 };
 
-const std::vector<PlainCommand>& PlainCommands() {
+const std::vector<PlainCommand>& PlainCommands()
+{
     static const std::vector<PlainCommand> commands = {
         {0x1975, 45, -1, {}},
         {0x1976, 6, -1, {}},
@@ -213,7 +221,8 @@ const std::vector<PlainCommand>& PlainCommands() {
     return commands;
 }
 
-const PlainCommand* FindPlain(unsigned id) {
+const PlainCommand* FindPlain(unsigned id)
+{
     for (const PlainCommand& command : PlainCommands())
         if (command.id == id) return &command;
     return nullptr;
@@ -227,7 +236,8 @@ bool InRange(unsigned id, unsigned first, unsigned last) { return id >= first &&
 
 bool LumenwriteView::HasSelection() const { return controller_ && controller_->OtherEnd() != nullptr; }
 
-bool LumenwriteView::AllowsWhileReadOnly() const {
+bool LumenwriteView::AllowsWhileReadOnly() const
+{
     // A range the document lets one edit though it is read-only (a form's
     // field, for instance).
     if (!HasSelection()) return false;
@@ -237,7 +247,8 @@ bool LumenwriteView::AllowsWhileReadOnly() const {
 
 bool LumenwriteView::MayChange() { return !document_.IsReadOnly() || AllowsWhileReadOnly(); }
 
-int LumenwriteView::LastChangeKind() {
+int LumenwriteView::LastChangeKind()
+{
     // Only what was edited in this window is on its undo list: whatever the
     // document let the user change there may be taken back, even in a
     // document whose file is read-only.
@@ -247,12 +258,14 @@ int LumenwriteView::LastChangeKind() {
     return record ? record->kind : -1;
 }
 
-int LumenwriteView::UndoKind() {
+int LumenwriteView::UndoKind()
+{
     const int kind = LastChangeKind();
     return kind < 0 ? 0 : std::max(kind, 1);
 }
 
-int LumenwriteView::PasteState() {
+int LumenwriteView::PasteState()
+{
     if (!controller_ || !MayChange()) return 0;
     const int best = GetEditClipboard().BestType();
     if (best >= 2) return 1;
@@ -263,7 +276,8 @@ OptionSlots* LumenwriteView::CaretContext() { return AppOptionSlots(); }
 
 // ---- Command states ------------------------------------------------------------------------
 
-CommandState LumenwriteView::CommandStateOf(unsigned id) {
+CommandState LumenwriteView::CommandStateOf(unsigned id)
+{
     if (const CommandState own = SetupCommandState(id); own.handled) return own;
     CommandState state;
     state.handled = true;
@@ -282,8 +296,8 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.enabled = slot(3) != 0 || selection;
     } else if (id == kFilePrint || id == kFilePrintDirect || id == kFilePrintPreview) {
         state.enabled = (document_.GetDocumentFlags() & 0x8000) == 0;
-    } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kTarget || id == kTexLink || id == kApplyTag || id == 0x19BF ||
-               InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17)) {
+    } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kTarget || id == kTexLink || id == kApplyTag ||
+               id == 0x19BF || InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17)) {
         state.enabled = guarded;
         if (id == 0x1995) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0;
         if (id == 0x1996) state.enabled = guarded && ComputationAvailable();
@@ -352,7 +366,8 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
     return state;
 }
 
-bool LumenwriteView::ComputationAvailable() const {
+bool LumenwriteView::ComputationAvailable() const
+{
     DocumentHost* host = GetDocumentHost();
     return host && host->ComputationAvailable();
 }
@@ -361,7 +376,8 @@ bool LumenwriteView::IsInDialogFrame() const { return false; }
 
 // ---- The context menu ----------------------------------------------------------------------
 
-std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descriptor) {
+std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descriptor)
+{
     std::vector<MenuItem> items;
     bool pendingSeparator = false;
     const auto add = [&](unsigned command, const std::string& text) {
@@ -414,7 +430,8 @@ std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descri
     return items;
 }
 
-int LumenwriteView::ShowContextMenu(const OptionSlots* descriptor, QPoint client) {
+int LumenwriteView::ShowContextMenu(const OptionSlots* descriptor, QPoint client)
+{
     const std::vector<MenuItem> items = ContextMenuItems(descriptor);
     if (items.empty()) return 0;
     QMenu menu(this);
@@ -434,7 +451,8 @@ int LumenwriteView::ShowContextMenu(const OptionSlots* descriptor, QPoint client
     return static_cast<int>(command);
 }
 
-void LumenwriteView::OnContextMenuAtCaret() {
+void LumenwriteView::OnContextMenuAtCaret()
+{
     // Under the caret as the input method sees it (the window's top left
     // while there is none).
     const QRect caret = inputMethodQuery(Qt::ImCursorRectangle).toRect();
@@ -443,20 +461,22 @@ void LumenwriteView::OnContextMenuAtCaret() {
 
 // ---- Services ------------------------------------------------------------------------------
 
-int LumenwriteView::DoModalFromView(const std::function<int()>& run) {
+int LumenwriteView::DoModalFromView(const std::function<int()>& run)
+{
     if (frame_ && frame_->isMinimized()) return 2;
     const int result = run();
     update();
     return result;
 }
 
-void LumenwriteView::NotifyDocumentChanged() {
-    if (!document_.IsModified() && document_.File() && document_.File()->IsModified(document_.Identity()))
-        document_.SetModifiedFlag(true);
+void LumenwriteView::NotifyDocumentChanged()
+{
+    if (!document_.IsModified() && document_.File() && document_.File()->IsModified(document_.Identity())) document_.SetModifiedFlag(true);
     document_.UpdateAllViews(this);
 }
 
-void LumenwriteView::SaveViewDefaults() {
+void LumenwriteView::SaveViewDefaults()
+{
     // The view's settings reach the settings file in one write.
     lwp::RegWriteBatch batch(lwp::RegRootCurrentUser());
     const bool sub = dynamic_cast<LumenwriteSubDoc*>(&document_) != nullptr;
@@ -469,7 +489,8 @@ void LumenwriteView::SaveViewDefaults() {
 
 // ---- Commands ------------------------------------------------------------------------------
 
-bool LumenwriteView::RefuseReadOnly(unsigned id) {
+bool LumenwriteView::RefuseReadOnly(unsigned id)
+{
     if (!ChangesDocument(id) || MayChange()) return false;
     // Undo and Redo only replay edits the user made in this document.
     if (id == kEditUndo || id == kEditRedo) return false;
@@ -477,7 +498,8 @@ bool LumenwriteView::RefuseReadOnly(unsigned id) {
     return true;
 }
 
-bool LumenwriteView::RunPlainCommand(unsigned id) {
+bool LumenwriteView::RunPlainCommand(unsigned id)
+{
     const PlainCommand* command = FindPlain(id);
     if (!command) return false;
     EngineRequest request(command->code, document_.CommandTarget());
@@ -487,7 +509,8 @@ bool LumenwriteView::RunPlainCommand(unsigned id) {
     return true;
 }
 
-bool LumenwriteView::OnViewCommand(unsigned id) {
+bool LumenwriteView::OnViewCommand(unsigned id)
+{
     if (detached_) return false;
     if (id == kContextMenuAtCaret) {
         OnContextMenuAtCaret();
@@ -516,77 +539,77 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
     }
     if (RunSetupCommand(id)) return true;
     switch (id) {
-        case kFilePrintPreview: PrintPreviewCommand(); return true;
-        case kInsertFile: InsertFileCommand(); return true;
-        case kInsertFragment: InsertFragmentCommand(); return true;
-        case kSaveFragment: SaveFragmentCommand(); return true;
-        case kInsertPicture: InsertPictureCommand(); return true;
-        case kSubDocument: EditSubDocument(nullptr); return true;
-        case kBibliography: EditBibliography(nullptr); return true;
-        case kBrackets:
-        case kOperator:
-        case kMatrix:
-        case kTable:
-        case kFraction:
-        case kLabel:
-        case kDecoration: ObjectDialog(id, nullptr); return true;
-        case 0x197A:
-        case 0x197B:
-        case 0x197C:
-        case 0x197D: {
-            if (document_.GetKind() & 0x8) return true;
-            static const char* const kTags[] = {"(Normal)", "bf", "it", "em"};
-            EngineRequest request(30, document_.CommandTarget());
-            request.SetInteger(0, id == 0x197A ? 8 : 4);
-            request.SetTextString(1, TextString(kTags[id - 0x197A]));
-            PostRequest(request, kPostQueued);
-            setFocus();
-            return true;
-        }
-        case kNavigateBack:
-        case kNavigateForward: {
-            const int mask = id == kNavigateBack ? 1 : 2;
-            OptionSlots* slots = CaretContext();
-            if (!slots || (slots->Value(6) & mask) == 0) return true;
-            EditCommand command(id == kNavigateBack ? 207 : 206);
-            command.Execute(document_.CommandTarget());
-            return true;
-        }
-        case kEditPaste: {
-            // As the paste key: the best form the clipboard offers.
-            EditCommand command(19);
-            command.Execute(document_.CommandTarget());
-            return true;
-        }
-        case kFirstContextItem:
-        case kFirstContextItem + 1: InsertLinesDialog(id == kFirstContextItem); return true;
-        case kApplyTag: ApplyTagDialog(); return true;
-        case kAutoSubstitution:
-        case kPreamble:
-        case kDocumentInfo:
-        case kEditFind:
-        case kEditReplace:
-        case kCitation:
-        case kTarget:
-        case kTexLink:
-        case kFunctionName: OpenViewDialogFor(*this, id); return true;
-        case kTexButton:
-        case kButtonKind:
-        case kTexField:
-        case kHtmlField: ButtonDialog(id, nullptr); return true;
-        case kHorizontalSpace:
-        case kVerticalSpace:
-        case kRule:
-        case kBreak: SpaceDialog(id, nullptr); return true;
-        case kSpellCheck: SpellCheckCommand(); return true;
-        case kGoToMarker: GoToMarker(); return true;
-        case kGoToNumber: GoToNumber(); return true;
-        case kWholeObject: {
-            EngineRequest request(121, document_.CommandTarget());
-            ExecuteRequest(request);
-            return true;
-        }
-        default: break;
+    case kFilePrintPreview: PrintPreviewCommand(); return true;
+    case kInsertFile: InsertFileCommand(); return true;
+    case kInsertFragment: InsertFragmentCommand(); return true;
+    case kSaveFragment: SaveFragmentCommand(); return true;
+    case kInsertPicture: InsertPictureCommand(); return true;
+    case kSubDocument: EditSubDocument(nullptr); return true;
+    case kBibliography: EditBibliography(nullptr); return true;
+    case kBrackets:
+    case kOperator:
+    case kMatrix:
+    case kTable:
+    case kFraction:
+    case kLabel:
+    case kDecoration: ObjectDialog(id, nullptr); return true;
+    case 0x197A:
+    case 0x197B:
+    case 0x197C:
+    case 0x197D: {
+        if (document_.GetKind() & 0x8) return true;
+        static const char* const kTags[] = {"(Normal)", "bf", "it", "em"};
+        EngineRequest request(30, document_.CommandTarget());
+        request.SetInteger(0, id == 0x197A ? 8 : 4);
+        request.SetTextString(1, TextString(kTags[id - 0x197A]));
+        PostRequest(request, kPostQueued);
+        setFocus();
+        return true;
+    }
+    case kNavigateBack:
+    case kNavigateForward: {
+        const int mask = id == kNavigateBack ? 1 : 2;
+        OptionSlots* slots = CaretContext();
+        if (!slots || (slots->Value(6) & mask) == 0) return true;
+        EditCommand command(id == kNavigateBack ? 207 : 206);
+        command.Execute(document_.CommandTarget());
+        return true;
+    }
+    case kEditPaste: {
+        // As the paste key: the best form the clipboard offers.
+        EditCommand command(19);
+        command.Execute(document_.CommandTarget());
+        return true;
+    }
+    case kFirstContextItem:
+    case kFirstContextItem + 1: InsertLinesDialog(id == kFirstContextItem); return true;
+    case kApplyTag: ApplyTagDialog(); return true;
+    case kAutoSubstitution:
+    case kPreamble:
+    case kDocumentInfo:
+    case kEditFind:
+    case kEditReplace:
+    case kCitation:
+    case kTarget:
+    case kTexLink:
+    case kFunctionName: OpenViewDialogFor(*this, id); return true;
+    case kTexButton:
+    case kButtonKind:
+    case kTexField:
+    case kHtmlField: ButtonDialog(id, nullptr); return true;
+    case kHorizontalSpace:
+    case kVerticalSpace:
+    case kRule:
+    case kBreak: SpaceDialog(id, nullptr); return true;
+    case kSpellCheck: SpellCheckCommand(); return true;
+    case kGoToMarker: GoToMarker(); return true;
+    case kGoToNumber: GoToNumber(); return true;
+    case kWholeObject: {
+        EngineRequest request(121, document_.CommandTarget());
+        ExecuteRequest(request);
+        return true;
+    }
+    default: break;
     }
     if (InRange(id, kFirstUserTool, kLastUserTool)) {
         RunUserTool(static_cast<int>(id - kFirstUserTool) + 1);
@@ -597,10 +620,10 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
 
 // ---- Object dialogs ---------------------------------------------------------------------------
 
-void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
+void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking)
+{
     std::int32_t changeFlag = 0;
-    const bool change = invoking && invoking->GetInteger(0, changeFlag) && changeFlag != 0 && id != kMatrix &&
-                        id != kTable;
+    const bool change = invoking && invoking->GetInteger(0, changeFlag) && changeFlag != 0 && id != kMatrix && id != kTable;
     const auto argument = [invoking](int slot, std::int32_t fallback) {
         std::int32_t value = fallback;
         if (invoking) invoking->GetInteger(slot, value);
@@ -611,46 +634,46 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
     const char* title = "";
     int kind = 0;
     switch (id) {
-        case kBrackets:
-            templateId = 6263, title = "Brackets", kind = 4;
-            fields = {Number("Left", change ? DelimiterIndex(argument(1, 0xE080), false) : ReadInt(1073, 1074, 0), 0, 22),
-                      Number("Right", change ? DelimiterIndex(argument(2, 0xE096), true) : ReadInt(1073, 1075, 0), 0, 22)};
-            break;
-        case kOperator:
-            templateId = 6283, title = "Large Operator", kind = 6;
-            fields = {Number("Operator", change ? OperatorIndex(argument(1, 0)) : ReadInt(1069, 1070, 0), 0, 17),
-                      Number("Limits", change ? argument(2, 0) : ReadInt(1069, 1071, 0), 0, 0xFFFF),
-                      Number("Size", change ? argument(3, 0) : ReadInt(1069, 1072, 0), 0, 0xFFFF)};
-            break;
-        case kMatrix:
-            templateId = 6272, title = "Matrix", kind = 2;
-            fields = {Number("Rows", ReadInt(1076, 1077, 2)), Number("Columns", ReadInt(1076, 1078, 2)),
-                      Number("Column alignment", ReadInt(1076, 1079, 1)),
-                      Number("Vertical position", ReadInt(1076, 1080, 1)), Number("Fence", ReadInt(1076, 1081, 0))};
-            break;
-        case kTable:
-            templateId = 6272, title = "Table", kind = 18;
-            // Only the first alignment is remembered; the second starts centred.
-            fields = {Number("Rows", ReadInt(1082, 1083, 4)), Number("Columns", ReadInt(1082, 1084, 5)),
-                      Number("Column alignment", ReadInt(1082, 1085, 1)), Number("Vertical position", 1)};
-            break;
-        case kFraction:
-            templateId = 6262, title = "Fraction", kind = 3;
-            fields = {Number("Line", change ? argument(1, 1) : ReadInt(1093, 1094, 1)),
-                      Number("Size", change ? argument(2, 0) : ReadInt(1093, 1097, 0)),
-                      Flag("Delimiters", change && invoking->SlotType(3) != 0),
-                      Number("Left", change ? DelimiterIndex(argument(3, 0xE080), false) : ReadInt(1093, 1095, 0), 0, 22),
-                      Number("Right", change ? DelimiterIndex(argument(4, 0xE096), true) : ReadInt(1093, 1096, 0), 0, 22)};
-            break;
-        case kLabel:
-            templateId = 6277, title = "Label", kind = 11;
-            fields = {Number("Below", change ? argument(1, 0) : ReadInt(1107, 1108, 0), 0, 1)};
-            break;
-        case kDecoration:
-            templateId = 6284, title = "Decoration", kind = 9;
-            fields = {Number("Decoration", change ? DecorationIndex(argument(1, 0xF666)) : ReadInt(1098, 1099, 0), 0, 0xFF)};
-            break;
-        default: return;
+    case kBrackets:
+        templateId = 6263, title = "Brackets", kind = 4;
+        fields = {Number("Left", change ? DelimiterIndex(argument(1, 0xE080), false) : ReadInt(1073, 1074, 0), 0, 22),
+                  Number("Right", change ? DelimiterIndex(argument(2, 0xE096), true) : ReadInt(1073, 1075, 0), 0, 22)};
+        break;
+    case kOperator:
+        templateId = 6283, title = "Large Operator", kind = 6;
+        fields = {Number("Operator", change ? OperatorIndex(argument(1, 0)) : ReadInt(1069, 1070, 0), 0, 17),
+                  Number("Limits", change ? argument(2, 0) : ReadInt(1069, 1071, 0), 0, 0xFFFF),
+                  Number("Size", change ? argument(3, 0) : ReadInt(1069, 1072, 0), 0, 0xFFFF)};
+        break;
+    case kMatrix:
+        templateId = 6272, title = "Matrix", kind = 2;
+        fields = {Number("Rows", ReadInt(1076, 1077, 2)), Number("Columns", ReadInt(1076, 1078, 2)),
+                  Number("Column alignment", ReadInt(1076, 1079, 1)), Number("Vertical position", ReadInt(1076, 1080, 1)),
+                  Number("Fence", ReadInt(1076, 1081, 0))};
+        break;
+    case kTable:
+        templateId = 6272, title = "Table", kind = 18;
+        // Only the first alignment is remembered; the second starts centred.
+        fields = {Number("Rows", ReadInt(1082, 1083, 4)), Number("Columns", ReadInt(1082, 1084, 5)),
+                  Number("Column alignment", ReadInt(1082, 1085, 1)), Number("Vertical position", 1)};
+        break;
+    case kFraction:
+        templateId = 6262, title = "Fraction", kind = 3;
+        fields = {Number("Line", change ? argument(1, 1) : ReadInt(1093, 1094, 1)),
+                  Number("Size", change ? argument(2, 0) : ReadInt(1093, 1097, 0)),
+                  Flag("Delimiters", change && invoking->SlotType(3) != 0),
+                  Number("Left", change ? DelimiterIndex(argument(3, 0xE080), false) : ReadInt(1093, 1095, 0), 0, 22),
+                  Number("Right", change ? DelimiterIndex(argument(4, 0xE096), true) : ReadInt(1093, 1096, 0), 0, 22)};
+        break;
+    case kLabel:
+        templateId = 6277, title = "Label", kind = 11;
+        fields = {Number("Below", change ? argument(1, 0) : ReadInt(1107, 1108, 0), 0, 1)};
+        break;
+    case kDecoration:
+        templateId = 6284, title = "Decoration", kind = 9;
+        fields = {Number("Decoration", change ? DecorationIndex(argument(1, 0xF666)) : ReadInt(1098, 1099, 0), 0, 0xFF)};
+        break;
+    default: return;
     }
     const auto ask = [&]() -> int {
         // The delimiter dialogs choose from palettes; the others are forms.
@@ -662,8 +685,8 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
             return 1;
         }
         if (id == kFraction) {
-            CGenFractionDlg dialog(this, change, fields[0].number, fields[1].number, fields[2].number != 0,
-                                   fields[3].number, fields[4].number);
+            CGenFractionDlg dialog(this, change, fields[0].number, fields[1].number, fields[2].number != 0, fields[3].number,
+                                   fields[4].number);
             if (RunViewModal(dialog) != QDialog::Accepted) return 0;
             fields[0].number = dialog.Rule();
             fields[1].number = dialog.Size();
@@ -712,72 +735,75 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
     EngineRequest request(change ? 14 : 11, document_.CommandTarget());
     request.SetPair(0, IdPair(kind, 1));
     switch (id) {
-        case kBrackets:
-            WriteInt(1073, 1074, value(0));
-            WriteInt(1073, 1075, value(1));
-            request.SetInteger(1, DelimiterCode(value(0), false));
-            request.SetInteger(2, DelimiterCode(value(1), true));
-            break;
-        case kOperator:
-            WriteInt(1069, 1070, value(0));
-            WriteInt(1069, 1071, value(1));
-            WriteInt(1069, 1072, value(2));
-            request.SetInteger(1, OperatorCode(value(0)));
-            request.SetInteger(2, value(1) & 0xFFFF);
-            request.SetInteger(3, value(2) & 0xFFFF);
-            break;
-        case kMatrix:
-            for (int i = 0; i < 5; ++i) WriteInt(1076, 1077 + i, value(static_cast<std::size_t>(i)));
-            request.SetInteger(1, value(0));
-            request.SetInteger(2, value(1));
-            request.SetInteger(3, value(2) + 1);
-            request.SetInteger(4, value(3) + 1);
-            request.SetInteger(5, value(4));
-            break;
-        case kTable:
-            for (int i = 0; i < 3; ++i) WriteInt(1082, 1083 + i, value(static_cast<std::size_t>(i)));
-            request.SetInteger(1, value(0));
-            request.SetInteger(2, value(1));
-            request.SetInteger(3, value(2) + 1);
-            request.SetInteger(4, value(3) + 1);
-            break;
-        case kFraction:
-            WriteInt(1093, 1094, value(0));
-            WriteInt(1093, 1097, value(1));
-            WriteInt(1093, 1095, value(3));
-            WriteInt(1093, 1096, value(4));
-            request.SetInteger(1, value(0));
-            request.SetInteger(2, value(1));
-            if (value(2)) {
-                request.SetInteger(3, DelimiterCode(value(3), false));
-                request.SetInteger(4, DelimiterCode(value(4), true));
-            }
-            break;
-        case kLabel:
-            WriteInt(1107, 1108, value(0));
-            request.SetInteger(1, value(0) ? 1 : 0);
-            break;
-        case kDecoration:
-            WriteInt(1098, 1099, value(0));
-            request.SetInteger(1, DecorationCode(value(0)));
-            request.SetInteger(2, value(0) <= 6 ? 1 : 0);
-            break;
-        default: break;
+    case kBrackets:
+        WriteInt(1073, 1074, value(0));
+        WriteInt(1073, 1075, value(1));
+        request.SetInteger(1, DelimiterCode(value(0), false));
+        request.SetInteger(2, DelimiterCode(value(1), true));
+        break;
+    case kOperator:
+        WriteInt(1069, 1070, value(0));
+        WriteInt(1069, 1071, value(1));
+        WriteInt(1069, 1072, value(2));
+        request.SetInteger(1, OperatorCode(value(0)));
+        request.SetInteger(2, value(1) & 0xFFFF);
+        request.SetInteger(3, value(2) & 0xFFFF);
+        break;
+    case kMatrix:
+        for (int i = 0; i < 5; ++i) WriteInt(1076, 1077 + i, value(static_cast<std::size_t>(i)));
+        request.SetInteger(1, value(0));
+        request.SetInteger(2, value(1));
+        request.SetInteger(3, value(2) + 1);
+        request.SetInteger(4, value(3) + 1);
+        request.SetInteger(5, value(4));
+        break;
+    case kTable:
+        for (int i = 0; i < 3; ++i) WriteInt(1082, 1083 + i, value(static_cast<std::size_t>(i)));
+        request.SetInteger(1, value(0));
+        request.SetInteger(2, value(1));
+        request.SetInteger(3, value(2) + 1);
+        request.SetInteger(4, value(3) + 1);
+        break;
+    case kFraction:
+        WriteInt(1093, 1094, value(0));
+        WriteInt(1093, 1097, value(1));
+        WriteInt(1093, 1095, value(3));
+        WriteInt(1093, 1096, value(4));
+        request.SetInteger(1, value(0));
+        request.SetInteger(2, value(1));
+        if (value(2)) {
+            request.SetInteger(3, DelimiterCode(value(3), false));
+            request.SetInteger(4, DelimiterCode(value(4), true));
+        }
+        break;
+    case kLabel:
+        WriteInt(1107, 1108, value(0));
+        request.SetInteger(1, value(0) ? 1 : 0);
+        break;
+    case kDecoration:
+        WriteInt(1098, 1099, value(0));
+        request.SetInteger(1, DecorationCode(value(0)));
+        request.SetInteger(2, value(0) <= 6 ? 1 : 0);
+        break;
+    default: break;
     }
     ExecuteRequest(request);
 }
 
 // ---- Dialogs of edit requests -----------------------------------------------------------------
 
-bool LumenwriteView::RunEditCode(EngineRequest& request) {
+bool LumenwriteView::RunEditCode(EngineRequest& request)
+{
     const std::int32_t code = request.Code();
     std::int32_t buttonType = 0;
     request.GetInteger(1, buttonType);
     std::int32_t functionForm = 0;
     request.GetInteger(2, functionForm);
-    const bool dialog = code == 64 || (code >= 68 && code <= 69) || (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 ||
+    const bool dialog = code == 64 || (code >= 68 && code <= 69) ||
+                        (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 ||
                         code == 75 || code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
-                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 || code == 84 || code == 91;
+                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 ||
+                        code == 84 || code == 91;
     if (!dialog) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
@@ -785,44 +811,45 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
         return true;
     }
     switch (code) {
-        case 64: ObjectDialog(kFraction, &request); return true;
-        case 86: ObjectDialog(kBrackets, &request); return true;
-        case 87: ObjectDialog(kOperator, &request); return true;
-        case 88: ObjectDialog(kDecoration, &request); return true;
-        case 89: ObjectDialog(kLabel, &request); return true;
-        case 68: ButtonDialog(kTexField, &request); return true;
-        case 69: ButtonDialog(kHtmlField, &request); return true;
-        case 74:
-            // Type 6 is taken and left as it is; 2 and 16 are citations.
-            if (buttonType == 3) ButtonDialog(kTexButton, &request);
-            if (buttonType == 2 || buttonType == 16) OpenViewDialogFor(*this, kCitation, &request);
-            return true;
-        case 102: SwitchDialog(request); return true;
-        // A display's properties: the dialog holds an editing view for a row's tag.
-        case 70: OpenViewDialogFor(*this, kDisplayPropertiesDialog, &request); return true;
-        case 75: ButtonDialog(kButtonKind, &request); return true;
-        case 85: FormFieldDialog(request); return true;
-        case 98: OpenViewDialogFor(*this, kFunctionName, &request); return true;
-        case 79: ApplyTagDialog(); return true;
-        case 90: AccentDialog(request); return true;
-        case 94: SpaceDialog(kHorizontalSpace, &request); return true;
-        case 95: SpaceDialog(kVerticalSpace, &request); return true;
-        case 96: SpaceDialog(kRule, &request); return true;
-        case 97: SpaceDialog(kBreak, &request); return true;
-        case 99: FractionStyleDialog(request); return true;
-        case 91: MatrixAlignmentDialog(request); return true;
-        case 100: RadicalDialog(request); return true;
-        case 109: EditSubDocument(&request); return true;
-        case 115: EditBibliography(&request); return true;
-        // A target's name, kind and text: the dialog holds an editing view.
-        case 84: OpenViewDialogFor(*this, kTarget, &request); return true;
-        // A link's text, reference and file: the same, for links.
-        case 82: OpenViewDialogFor(*this, kTexLink, &request); return true;
-        default: return false;
+    case 64: ObjectDialog(kFraction, &request); return true;
+    case 86: ObjectDialog(kBrackets, &request); return true;
+    case 87: ObjectDialog(kOperator, &request); return true;
+    case 88: ObjectDialog(kDecoration, &request); return true;
+    case 89: ObjectDialog(kLabel, &request); return true;
+    case 68: ButtonDialog(kTexField, &request); return true;
+    case 69: ButtonDialog(kHtmlField, &request); return true;
+    case 74:
+        // Type 6 is taken and left as it is; 2 and 16 are citations.
+        if (buttonType == 3) ButtonDialog(kTexButton, &request);
+        if (buttonType == 2 || buttonType == 16) OpenViewDialogFor(*this, kCitation, &request);
+        return true;
+    case 102: SwitchDialog(request); return true;
+    // A display's properties: the dialog holds an editing view for a row's tag.
+    case 70: OpenViewDialogFor(*this, kDisplayPropertiesDialog, &request); return true;
+    case 75: ButtonDialog(kButtonKind, &request); return true;
+    case 85: FormFieldDialog(request); return true;
+    case 98: OpenViewDialogFor(*this, kFunctionName, &request); return true;
+    case 79: ApplyTagDialog(); return true;
+    case 90: AccentDialog(request); return true;
+    case 94: SpaceDialog(kHorizontalSpace, &request); return true;
+    case 95: SpaceDialog(kVerticalSpace, &request); return true;
+    case 96: SpaceDialog(kRule, &request); return true;
+    case 97: SpaceDialog(kBreak, &request); return true;
+    case 99: FractionStyleDialog(request); return true;
+    case 91: MatrixAlignmentDialog(request); return true;
+    case 100: RadicalDialog(request); return true;
+    case 109: EditSubDocument(&request); return true;
+    case 115: EditBibliography(&request); return true;
+    // A target's name, kind and text: the dialog holds an editing view.
+    case 84: OpenViewDialogFor(*this, kTarget, &request); return true;
+    // A link's text, reference and file: the same, for links.
+    case 82: OpenViewDialogFor(*this, kTexLink, &request); return true;
+    default: return false;
     }
 }
 
-void LumenwriteView::InsertLinesDialog(bool rows) {
+void LumenwriteView::InsertLinesDialog(bool rows)
+{
     // The executor tells what grid the caret is in.
     EngineRequest ask(48, document_.CommandTarget());
     ask.SetInteger(1, rows ? 0 : 1);
@@ -856,7 +883,8 @@ void LumenwriteView::InsertLinesDialog(bool rows) {
     ExecuteRequest(request);
 }
 
-void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
+void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking)
+{
     TextString initial;
     if (invoking) invoking->GetTextString(2, initial);
     std::int32_t type = 0, changeFlag = 0;
@@ -868,17 +896,17 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
     // already of one of the kinds only that choice offers.
     const bool extended = id == kButtonKind && (document_.UsesHyperlinks() || (type >= 21 && type <= 23));
     switch (id) {
-        case kTexButton:
-        case kButtonKind: break;
-        case kTexField:
-        case kHtmlField: {
-            change = invoking && changeFlag != 0;
-            TextString second;
-            if (invoking) invoking->GetTextString(3, second);
-            fields = {Text("Label", initial.c_str()), Text("Code", second.c_str())};
-            break;
-        }
-        default: return;
+    case kTexButton:
+    case kButtonKind: break;
+    case kTexField:
+    case kHtmlField: {
+        change = invoking && changeFlag != 0;
+        TextString second;
+        if (invoking) invoking->GetTextString(3, second);
+        fields = {Text("Label", initial.c_str()), Text("Code", second.c_str())};
+        break;
+    }
+    default: return;
     }
     if (id == kTexButton) {
         // The keys the document has already, for the choice and against doubles.
@@ -941,7 +969,8 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
     }
 }
 
-void LumenwriteView::FormFieldDialog(EngineRequest& invoking) {
+void LumenwriteView::FormFieldDialog(EngineRequest& invoking)
+{
     // Slot 0: the field's record.
     void* given = nullptr;
     if (!invoking.GetPointer(0, given) || !given) return;
@@ -981,7 +1010,8 @@ void LumenwriteView::FormFieldDialog(EngineRequest& invoking) {
     ExecuteRequest(request);
 }
 
-void LumenwriteView::ApplyTagDialog() {
+void LumenwriteView::ApplyTagDialog()
+{
     TagPropertyStore* tags = document_.Tags();
     if (!tags) return;
     // Every tag the document has, of the kinds the view applies.
@@ -1004,7 +1034,8 @@ void LumenwriteView::ApplyTagDialog() {
     ApplyTagByName(TextString(name.c_str()), tags->GetTagKind(tag));
 }
 
-void LumenwriteView::ApplyTagByName(const TextString& name, int kind) {
+void LumenwriteView::ApplyTagByName(const TextString& name, int kind)
+{
     EngineRequest request(0, document_.CommandTarget());
     int counted = kind;
     if (kind >= 5 && kind <= 9) {
@@ -1038,7 +1069,8 @@ void LumenwriteView::ApplyTagByName(const TextString& name, int kind) {
     ExecuteRequest(request);
 }
 
-void LumenwriteView::RadicalDialog(EngineRequest& invoking) {
+void LumenwriteView::RadicalDialog(EngineRequest& invoking)
+{
     std::int32_t value = 0, defaults = 0;
     invoking.GetInteger(1, value);
     invoking.GetInteger(2, defaults);
@@ -1055,7 +1087,8 @@ void LumenwriteView::RadicalDialog(EngineRequest& invoking) {
     ExecuteRequest(request);
 }
 
-void LumenwriteView::FractionStyleDialog(EngineRequest& invoking) {
+void LumenwriteView::FractionStyleDialog(EngineRequest& invoking)
+{
     std::int32_t first = 1, second = 0, defaults = 0;
     invoking.GetInteger(1, first);
     invoking.GetInteger(2, second);
@@ -1074,7 +1107,8 @@ void LumenwriteView::FractionStyleDialog(EngineRequest& invoking) {
     ExecuteRequest(request);
 }
 
-void LumenwriteView::MatrixAlignmentDialog(EngineRequest& request) {
+void LumenwriteView::MatrixAlignmentDialog(EngineRequest& request)
+{
     // Slot 0: which part of the matrix is selected (2 all rows, 4 all
     // columns); slot 3: the column alignment and the baseline, 1-3 each, in
     // the high and low halves; slot 10: the fence.
@@ -1085,8 +1119,8 @@ void LumenwriteView::MatrixAlignmentDialog(EngineRequest& request) {
     request.GetInteger(10, fence);
     const bool whole = (selection & 6) == 6;
     const int column = (alignments >> 16) & 0xFFFF, baseline = alignments & 0xFFFF;
-    CAlignmentDlg dialog(this, whole, column >= 1 && column <= 3 ? column - 1 : -1,
-                         baseline >= 1 && baseline <= 3 ? baseline - 1 : -1, fence);
+    CAlignmentDlg dialog(this, whole, column >= 1 && column <= 3 ? column - 1 : -1, baseline >= 1 && baseline <= 3 ? baseline - 1 : -1,
+                         fence);
     if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
     request.SetCode(14);
     request.SetInteger(1, selection);
@@ -1098,7 +1132,8 @@ void LumenwriteView::MatrixAlignmentDialog(EngineRequest& request) {
     ExecuteRequest(request);
 }
 
-void LumenwriteView::SwitchDialog(EngineRequest& invoking) {
+void LumenwriteView::SwitchDialog(EngineRequest& invoking)
+{
     std::int32_t flag = 0;
     invoking.GetInteger(1, flag);
     CTwoChoiceDlg dialog(this);
@@ -1109,7 +1144,8 @@ void LumenwriteView::SwitchDialog(EngineRequest& invoking) {
     ExecuteRequest(request);
 }
 
-void LumenwriteView::AccentDialog(EngineRequest& invoking) {
+void LumenwriteView::AccentDialog(EngineRequest& invoking)
+{
     std::int32_t length = 0;
     invoking.GetInteger(2, length);
     std::u16string chars;
@@ -1134,7 +1170,8 @@ void LumenwriteView::AccentDialog(EngineRequest& invoking) {
 
 // ---- Markers and numbers -----------------------------------------------------------------------
 
-void LumenwriteView::GoToMarker() {
+void LumenwriteView::GoToMarker()
+{
     std::string selected;
     if (HasSelection()) selected = SelectionText();
     std::vector<DialogField> fields = {Text("Marker", selected)};
@@ -1147,7 +1184,8 @@ void LumenwriteView::GoToMarker() {
     ExecuteRequest(request);
 }
 
-void LumenwriteView::GoToNumber() {
+void LumenwriteView::GoToNumber()
+{
     if (!controller_) return;
     // The executor counts the document's parts: the caret's and the last.
     int current = 0, count = 0;
@@ -1160,7 +1198,8 @@ void LumenwriteView::GoToNumber() {
     ExecuteRequest(request);
 }
 
-bool LumenwriteView::CountParts(int& current, int& count) {
+bool LumenwriteView::CountParts(int& current, int& count)
+{
     PartCursor walk(*controller_->Caret().Cursor());
     PartCursor here(walk);
     if (!walk.ToFirst()) return false;
@@ -1176,7 +1215,8 @@ bool LumenwriteView::CountParts(int& current, int& count) {
 
 // ---- The selection as text and the user tools ----------------------------------------------------
 
-std::string LumenwriteView::SelectionMarkup() {
+std::string LumenwriteView::SelectionMarkup()
+{
     if (!controller_ || !HasSelection()) return {};
     EngineRequest request(41, document_.CommandTarget());
     request.SetInteger(0, 0);
@@ -1189,7 +1229,8 @@ std::string LumenwriteView::SelectionMarkup() {
     return bytes;
 }
 
-std::string LumenwriteView::SelectionText() {
+std::string LumenwriteView::SelectionText()
+{
     const std::string markup = SelectionMarkup();
     if (markup.empty()) return {};
     // Plain text through the typesetting layer's converter; the marked-up
@@ -1199,7 +1240,8 @@ std::string LumenwriteView::SelectionText() {
     return plain.c_str();
 }
 
-void LumenwriteView::RunUserTool(int tool) {
+void LumenwriteView::RunUserTool(int tool)
+{
     if (!controller_) return;
     const std::string selection = SelectionText();
     const std::string file = ReadText(kUserToolSection, UserToolKey(tool, 1));
@@ -1223,7 +1265,8 @@ void LumenwriteView::RunUserTool(int tool) {
 // Fit a curve to the selected data: the method (a line with or without a
 // constant term, a polynomial of a chosen degree), the degree and which
 // column holds the dependent values are asked, remembered, and sent.
-bool LumenwriteView::RunComputeOptionDialog(unsigned id) {
+bool LumenwriteView::RunComputeOptionDialog(unsigned id)
+{
     constexpr unsigned kFitCurve = 0x1A82;
     constexpr int kSection = 1131, kMethodKey = 1132, kCountKey = 1133, kOptionKey = 1134;
     if (id != kFitCurve) return false;

@@ -123,8 +123,7 @@ std::u16string WriteAccentedChar(const AccentedChar& value);
 // The string naming an undo kind (0: none).
 unsigned UndoKindName(int kind);
 // Replaces every placeholder in the parameters by the selection's text.
-std::string ReplacePlaceholder(const std::string& parameters, const std::string& placeholder,
-                               const std::string& selection);
+std::string ReplacePlaceholder(const std::string& parameters, const std::string& placeholder, const std::string& selection);
 // The settings keys of user tool n (1..10): caption, file, parameters,
 // code page, run hidden.
 int UserToolKey(int tool, int field);

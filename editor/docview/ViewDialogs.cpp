@@ -21,7 +21,8 @@ void SetViewModalHook(ViewModalHook hook) { gModal = std::move(hook); }
 
 int RunViewModal(QDialog& dialog) { return gModal ? gModal(dialog) : dialog.exec(); }
 
-void RunViewFrameDialog(QDialog* dialog) {
+void RunViewFrameDialog(QDialog* dialog)
+{
     if (!dialog) return;
     if (gModal) {
         QPointer<QDialog> guard(dialog);
@@ -38,7 +39,8 @@ void RunViewFrameDialog(QDialog* dialog) {
 }
 
 namespace {
-ViewDialogOpener& Opener() {
+ViewDialogOpener& Opener()
+{
     static ViewDialogOpener opener;
     return opener;
 }
@@ -48,16 +50,19 @@ void SetViewDialogOpener(ViewDialogOpener opener) { Opener() = std::move(opener)
 
 bool HasViewDialogOpener() { return static_cast<bool>(Opener()); }
 
-bool OpenViewDialogFor(LumenwriteView& view, unsigned command, const EngineRequest* request) {
+bool OpenViewDialogFor(LumenwriteView& view, unsigned command, const EngineRequest* request)
+{
     return Opener() && Opener()(view, command, request);
 }
 
-void SetViewDialogHooks(ViewFileDialogHook files, ViewFormHook forms) {
+void SetViewDialogHooks(ViewFileDialogHook files, ViewFormHook forms)
+{
     gFiles = std::move(files);
     gForms = std::move(forms);
 }
 
-bool AskViewFile(QWidget* parent, FileDialogChoice& choice) {
+bool AskViewFile(QWidget* parent, FileDialogChoice& choice)
+{
     if (gFiles) return gFiles(choice) && !choice.path.empty();
     QStringList filters;
     for (const auto& [description, patterns] : choice.filters)
@@ -74,20 +79,23 @@ bool AskViewFile(QWidget* parent, FileDialogChoice& choice) {
     return !choice.path.empty();
 }
 
-int AskViewForm(QWidget* parent, unsigned templateId, const std::string& title, std::vector<DialogField>& fields) {
+int AskViewForm(QWidget* parent, unsigned templateId, const std::string& title, std::vector<DialogField>& fields)
+{
     if (gForms) return gForms(templateId, fields);
     return RunFieldDialog(parent, title, fields);
 }
 
 void SetViewPrintHook(ViewPrintHook hook) { gPrint = std::move(hook); }
 
-bool AskViewPrinter(QWidget* parent, QPrinter& printer) {
+bool AskViewPrinter(QWidget* parent, QPrinter& printer)
+{
     if (gPrint) return gPrint(printer);
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool DefaultViewPrinter(QPrinter& printer) {
+bool DefaultViewPrinter(QPrinter& printer)
+{
     if (gPrint) return gPrint(printer);
     const QPrinterInfo system = QPrinterInfo::defaultPrinter();
     if (system.isNull()) return false;
@@ -97,7 +105,8 @@ bool DefaultViewPrinter(QPrinter& printer) {
 
 namespace form {
 
-DialogField Number(const std::string& label, int value, int low, int high) {
+DialogField Number(const std::string& label, int value, int low, int high)
+{
     DialogField field;
     field.kind = DialogField::kNumber;
     field.label = label;
@@ -107,7 +116,8 @@ DialogField Number(const std::string& label, int value, int low, int high) {
     return field;
 }
 
-DialogField Text(const std::string& label, const std::string& text) {
+DialogField Text(const std::string& label, const std::string& text)
+{
     DialogField field;
     field.kind = DialogField::kText;
     field.label = label;
@@ -115,7 +125,8 @@ DialogField Text(const std::string& label, const std::string& text) {
     return field;
 }
 
-DialogField Flag(const std::string& label, bool on) {
+DialogField Flag(const std::string& label, bool on)
+{
     DialogField field;
     field.kind = DialogField::kFlag;
     field.label = label;
@@ -123,7 +134,8 @@ DialogField Flag(const std::string& label, bool on) {
     return field;
 }
 
-DialogField Choice(const std::string& label, std::vector<std::string> choices, int index) {
+DialogField Choice(const std::string& label, std::vector<std::string> choices, int index)
+{
     DialogField field;
     field.kind = DialogField::kChoice;
     field.label = label;

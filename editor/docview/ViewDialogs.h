@@ -23,7 +23,7 @@ struct FileDialogChoice {
     int filterIndex = 0;  // in: the filter offered first; out: the one chosen
     std::string folder;
     std::string defaultExtension;  // without its dot
-    std::string path;              // out
+    std::string path;  // out
 };
 
 // The fields of a form.

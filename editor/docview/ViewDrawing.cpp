@@ -34,7 +34,8 @@ std::uint32_t Word(std::int32_t value) { return static_cast<std::uint32_t>(value
 
 }  // namespace
 
-std::int32_t LumenwriteView::ParseMarkerColour(const char* text) {
+std::int32_t LumenwriteView::ParseMarkerColour(const char* text)
+{
     std::int32_t red = 0, green = 0, blue = 0, number = 0;
     for (const char* c = text; c && *c; ++c) {
         if (std::isdigit(static_cast<unsigned char>(*c))) {
@@ -48,7 +49,8 @@ std::int32_t LumenwriteView::ParseMarkerColour(const char* text) {
     return red | (green << 8) | (blue << 16);
 }
 
-void LumenwriteView::SetMarkerColour(std::int32_t colour) {
+void LumenwriteView::SetMarkerColour(std::int32_t colour)
+{
     if (colour == markerColour_) return;
     markerColour_ = colour;
     RefreshLayout();
@@ -56,7 +58,8 @@ void LumenwriteView::SetMarkerColour(std::int32_t colour) {
 
 // ---- Drawing contexts -------------------------------------------------------------------
 
-DeviceMetricsList* LumenwriteView::GetDrawContext(DeviceKey key) {
+DeviceMetricsList* LumenwriteView::GetDrawContext(DeviceKey key)
+{
     if (key != 0 && key != OwnControllerKey()) {
         std::uint16_t flags = 0;
         for (const DrawContext& context : contexts_)
@@ -67,7 +70,8 @@ DeviceMetricsList* LumenwriteView::GetDrawContext(DeviceKey key) {
     return device_ ? &record_ : nullptr;
 }
 
-DeviceMetricsList* LumenwriteView::PrepareDrawContext(DeviceKey key, lwp::DeviceContext* dc) {
+DeviceMetricsList* LumenwriteView::PrepareDrawContext(DeviceKey key, lwp::DeviceContext* dc)
+{
     if (!dc || key == 0) return nullptr;
     DeviceMetricsList* found = nullptr;
     for (const DrawContext& context : contexts_)
@@ -90,7 +94,8 @@ DeviceMetricsList* LumenwriteView::PrepareDrawContext(DeviceKey key, lwp::Device
     return found;
 }
 
-void LumenwriteView::FreeDrawContexts(DeviceKey key) {
+void LumenwriteView::FreeDrawContexts(DeviceKey key)
+{
     std::uint16_t flags = 0;
     for (auto it = contexts_.begin(); it != contexts_.end(); ++it) {
         if (!it->record->HasDevice(key, flags)) continue;
@@ -105,14 +110,14 @@ void LumenwriteView::FreeDrawContexts(DeviceKey key) {
     }
 }
 
-int LumenwriteView::ChooseFont(DeviceKey key, lwp::DeviceContext& dc, const lwp::FontSpec& spec) {
+int LumenwriteView::ChooseFont(DeviceKey key, lwp::DeviceContext& dc, const lwp::FontSpec& spec)
+{
     // The font of the description from the screen font cache, at the size
     // the description already gives; the device's own when the cache has
     // none to give. The font selected holds a reference, the one it
     // replaces gives its up.
     FontChoice choice;
-    choice.Update(ScreenFonts(), &dc, spec.face.c_str(), spec.height, spec.italic ? 1 : 0,
-                  static_cast<std::int16_t>(spec.weight), -1, 0);
+    choice.Update(ScreenFonts(), &dc, spec.face.c_str(), spec.height, spec.italic ? 1 : 0, static_cast<std::int16_t>(spec.weight), -1, 0);
     const int font = ScreenFonts().GetFont(&dc, choice, 1);
     if (!font) return dc.CreateFont(spec);
     // A device without a drawing context of the view holds no references.
@@ -130,7 +135,8 @@ int LumenwriteView::ChooseFont(DeviceKey key, lwp::DeviceContext& dc, const lwp:
 
 std::int32_t LumenwriteView::DefaultColour() { return markerColour_; }
 
-std::int32_t LumenwriteView::MathParameter(int id) {
+std::int32_t LumenwriteView::MathParameter(int id)
+{
     // A fraction of the font's height, in 16.16: the mathematics font
     // tables' scaled metric of one unit.
     DocumentHost* host = GetDocumentHost();
@@ -138,7 +144,8 @@ std::int32_t LumenwriteView::MathParameter(int id) {
     return tables ? tables->ScaleMetric(id, 0x10000) : 0;
 }
 
-std::uint32_t LumenwriteView::MainFrameOptions() {
+std::uint32_t LumenwriteView::MainFrameOptions()
+{
     DocumentHost* host = GetDocumentHost();
     return painting_ || (host && host->PaintInProgress()) ? 4u : 0u;
 }
@@ -151,23 +158,24 @@ namespace {
 // base glyphs in the font the node draws with.
 class ContextGlyphs : public StretchyGlyphHost {
 public:
-    ContextGlyphs(DrawFacade& facade, DeviceKey key, int font, lwp::DeviceContext& dc)
-        : facade_(facade), key_(key), font_(font), dc_(dc) {}
+    ContextGlyphs(DrawFacade& facade, DeviceKey key, int font, lwp::DeviceContext& dc) : facade_(facade), key_(key), font_(font), dc_(dc) {}
 
-    std::int32_t StrokeUnit() override {
+    std::int32_t StrokeUnit() override
+    {
         const std::int32_t t = facade_.FontMetric(key_, font_, 13);
         if (t > 0) return t;
         // Without the mathematics tables: a twentieth of the font's height,
         // at least a pixel.
         const lwp::FontMetrics m = dc_.Metrics(font_);
-        return std::max<std::int32_t>((m.ascent + m.descent) / 20,
-                                      static_cast<std::int32_t>(lwp::PixelsToLogical(1, dc_.Dpi())));
+        return std::max<std::int32_t>((m.ascent + m.descent) / 20, static_cast<std::int32_t>(lwp::PixelsToLogical(1, dc_.Dpi())));
     }
-    Box MeasureBase(char16_t code) override {
+    Box MeasureBase(char16_t code) override
+    {
         const lwp::GlyphInk ink = dc_.MeasureGlyph(font_, Drawn(code));
         return {ink.above, ink.below, ink.advance};
     }
-    void DrawBase(char16_t code, lwp::LPoint baseline) override {
+    void DrawBase(char16_t code, lwp::LPoint baseline) override
+    {
         if (!dc_.SelectFont(font_)) return;
         const char16_t drawn = Drawn(code);
         dc_.DrawText(baseline, std::u16string_view(&drawn, 1));
@@ -185,7 +193,8 @@ private:
 
 }  // namespace
 
-bool LumenwriteView::MeasureStretchyGlyph(DeviceKey key, int font, char16_t code, DrawExtent& box) {
+bool LumenwriteView::MeasureStretchyGlyph(DeviceKey key, int font, char16_t code, DrawExtent& box)
+{
     DeviceMetricsList* context = GetDrawContext(key);
     if (!facade_ || !context || !context->dc || !StretchyGlyphs::IsStretchy(code)) return false;
     ContextGlyphs glyphs(*facade_, key, font, *context->dc);
@@ -202,15 +211,15 @@ bool LumenwriteView::MeasureStretchyGlyph(DeviceKey key, int font, char16_t code
     return true;
 }
 
-bool LumenwriteView::DrawStretchyGlyph(DeviceKey key, int font, char16_t code, DrawPoint origin,
-                                       const DrawExtent& box) {
+bool LumenwriteView::DrawStretchyGlyph(DeviceKey key, int font, char16_t code, DrawPoint origin, const DrawExtent& box)
+{
     DeviceMetricsList* context = GetDrawContext(key);
     if (!facade_ || !context || !context->dc || !StretchyGlyphs::IsStretchy(code)) return false;
     ContextGlyphs glyphs(*facade_, key, font, *context->dc);
     // In the current text colour.
     const std::int32_t colour = context->textColourHolder ? *context->textColourHolder : 0;
-    StretchyGlyphs::Draw(*context->dc, glyphs, code, static_cast<lwp::Colour>(colour < 0 ? 0 : colour),
-                         {origin.x, origin.y}, {box.height, box.depth, box.width});
+    StretchyGlyphs::Draw(*context->dc, glyphs, code, static_cast<lwp::Colour>(colour < 0 ? 0 : colour), {origin.x, origin.y},
+                         {box.height, box.depth, box.width});
     return true;
 }
 
@@ -218,32 +227,36 @@ bool LumenwriteView::DrawStretchyGlyph(DeviceKey key, int font, char16_t code, D
 
 void LumenwriteView::Redraw() { update(ClientRect()); }
 
-void LumenwriteView::InvalidateRect(const DrawRect& rect) {
+void LumenwriteView::InvalidateRect(const DrawRect& rect)
+{
     if (!device_) return;
     // Logical units of the screen to window pixels.
     const lwp::LPoint a = device_->LogicalToDevice({rect.left, rect.top});
     const lwp::LPoint b = device_->LogicalToDevice({rect.right, rect.bottom});
-    const QRect area = QRect(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)), QPoint(std::max(a.x, b.x), std::max(a.y, b.y)))
-                           .adjusted(-1, -1, 1, 1) &
-                       QWidget::rect();
+    const QRect area =
+        QRect(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)), QPoint(std::max(a.x, b.x), std::max(a.y, b.y))).adjusted(-1, -1, 1, 1) &
+        QWidget::rect();
     if (!area.isEmpty()) update(area);
 }
 
-void LumenwriteView::ImageChanged(const DrawRect& rect) {
+void LumenwriteView::ImageChanged(const DrawRect& rect)
+{
     // A change made by a paint is shown with that paint; one made between
     // paints (the highlight following Shift+arrows or a drag) would
     // otherwise stay in the image, unseen, until something else repaints.
     if (!painting_) InvalidateRect(rect);
 }
 
-void LumenwriteView::UpdateWindow() {
+void LumenwriteView::UpdateWindow()
+{
     // What waits is painted at the next turn of the event loop, never
     // inside the request that asked: the editing executor is not re-entrant,
     // and a paint runs its paint request.
     if (!pendingRect_.isEmpty()) update(pendingRect_);
 }
 
-void LumenwriteView::OnIdleRefresh() {
+void LumenwriteView::OnIdleRefresh()
+{
     if (!updatePending_) return;
     updatePending_ = false;
     if (!pendingRect_.isEmpty()) update(pendingRect_);
@@ -251,7 +264,8 @@ void LumenwriteView::OnIdleRefresh() {
 
 // ---- Painting ------------------------------------------------------------------------------
 
-bool LumenwriteView::FitScreenToWindow() {
+bool LumenwriteView::FitScreenToWindow()
+{
     const int w = width();
     const int h = height();
     if (!device_ || w <= 0 || h <= 0) return false;
@@ -263,7 +277,8 @@ bool LumenwriteView::FitScreenToWindow() {
     return true;
 }
 
-void LumenwriteView::FillBackground(const QRect& area) {
+void LumenwriteView::FillBackground(const QRect& area)
+{
     const std::int32_t colour = record_.defaultBackHolder ? *record_.defaultBackHolder : kWhite;
     const lwp::LPoint a = device_->DeviceToLogical({area.left(), area.top()});
     const lwp::LPoint b = device_->DeviceToLogical({area.right() + 1, area.bottom() + 1});
@@ -271,7 +286,8 @@ void LumenwriteView::FillBackground(const QRect& area) {
     device_->FillRect({a.x, a.y, b.x, b.y}, static_cast<lwp::Colour>(colour < 0 ? kWhite : colour));
 }
 
-bool LumenwriteView::PaintScreen(const QRect& area) {
+bool LumenwriteView::PaintScreen(const QRect& area)
+{
     if (!controller_ || !device_ || area.isEmpty() || width() <= 0 || height() <= 0) return false;
     // Painting waits while batch work holds the requests, while another
     // paint runs and until the idle refresh after a document change: the
@@ -326,7 +342,8 @@ bool LumenwriteView::PaintScreen(const QRect& area) {
     return true;
 }
 
-void LumenwriteView::paintEvent(QPaintEvent* event) {
+void LumenwriteView::paintEvent(QPaintEvent* event)
+{
     QPainter painter(this);
     const QRect area = event->rect() & QWidget::rect();
     if (area.isEmpty()) return;
@@ -334,10 +351,8 @@ void LumenwriteView::paintEvent(QPaintEvent* event) {
     // What the screen image holds: the new drawing, or the last one while
     // painting waits.
     const QImage* image = device_ ? device_->Image() : nullptr;
-    if (image && image->width() >= width() && image->height() >= height())
-        painter.drawImage(area, *image, area);
-    else
-        painter.fillRect(area, Qt::white);
+    if (image && image->width() >= width() && image->height() >= height()) painter.drawImage(area, *image, area);
+    else painter.fillRect(area, Qt::white);
     // The caret where the view shows it, over the drawing (never in the
     // image, so that moving it leaves nothing behind).
     if (CaretVisible() && area.intersects(CaretRect())) {

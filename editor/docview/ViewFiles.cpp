@@ -10,35 +10,41 @@
 namespace viewfiles {
 
 namespace {
-IniDbase* Settings() {
+IniDbase* Settings()
+{
     DocumentHost* host = GetDocumentHost();
     return host ? host->Settings() : nullptr;
 }
 }  // namespace
 
-int ReadInt(int section, int key, int fallback) {
+int ReadInt(int section, int key, int fallback)
+{
     int value = fallback;
     IniDbase* settings = Settings();
     if (!settings || !settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine)) return fallback;
     return value;
 }
 
-void WriteInt(int section, int key, int value) {
+void WriteInt(int section, int key, int value)
+{
     if (IniDbase* settings = Settings()) settings->WriteInt(section, key, value, RegistryStore::kHiveUser);
 }
 
-std::string ReadText(int section, int key) {
+std::string ReadText(int section, int key)
+{
     TextString value;
     IniDbase* settings = Settings();
     if (!settings || !settings->GetString(section, key, value, RegistryStore::kHiveUserThenMachine)) return {};
     return value.c_str();
 }
 
-void WriteText(int section, int key, const std::string& text) {
+void WriteText(int section, int key, const std::string& text)
+{
     if (IniDbase* settings = Settings()) settings->WriteString(section, key, TextString(text.c_str()), RegistryStore::kHiveUser);
 }
 
-bool WriteWhole(const std::string& path, const std::string& temporary, const std::string& bytes) {
+bool WriteWhole(const std::string& path, const std::string& temporary, const std::string& bytes)
+{
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return false;

@@ -41,7 +41,8 @@ namespace viewinput {
 
 namespace {
 
-std::int32_t RoundDiv(std::int64_t a, std::int64_t b) {
+std::int32_t RoundDiv(std::int64_t a, std::int64_t b)
+{
     if (b == 0) return 0;
     const std::int64_t half = (b < 0 ? -b : b) / 2;
     return static_cast<std::int32_t>(a >= 0 ? (a + half) / b : (a - half) / b);
@@ -49,22 +50,46 @@ std::int32_t RoundDiv(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-bool IsCommandKey(int qtKey, bool keypad) {
+bool IsCommandKey(int qtKey, bool keypad)
+{
     if (keypad) return true;
     switch (qtKey) {
-    case Qt::Key_Backspace: case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Clear: case Qt::Key_Return:
-    case Qt::Key_Enter: case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Pause:
-    case Qt::Key_CapsLock: case Qt::Key_Escape: case Qt::Key_Space: case Qt::Key_PageUp: case Qt::Key_PageDown:
-    case Qt::Key_End: case Qt::Key_Home: case Qt::Key_Left: case Qt::Key_Up: case Qt::Key_Right: case Qt::Key_Down:
-    case Qt::Key_Select: case Qt::Key_Printer: case Qt::Key_Execute: case Qt::Key_Print: case Qt::Key_Insert:
-    case Qt::Key_Delete: case Qt::Key_Help: case Qt::Key_NumLock: case Qt::Key_ScrollLock:
-        return true;
-    default:
-        return qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24;
+    case Qt::Key_Backspace:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Clear:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Pause:
+    case Qt::Key_CapsLock:
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Select:
+    case Qt::Key_Printer:
+    case Qt::Key_Execute:
+    case Qt::Key_Print:
+    case Qt::Key_Insert:
+    case Qt::Key_Delete:
+    case Qt::Key_Help:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock: return true;
+    default: return qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24;
     }
 }
 
-std::uint32_t KeyNumber(int qtKey, bool keypad, bool shift, char32_t typed) {
+std::uint32_t KeyNumber(int qtKey, bool keypad, bool shift, char32_t typed)
+{
     using namespace keycode;
     if (keypad) {
         if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return kPad0 + static_cast<std::uint32_t>(qtKey - Qt::Key_0);
@@ -81,9 +106,11 @@ std::uint32_t KeyNumber(int qtKey, bool keypad, bool shift, char32_t typed) {
     }
     switch (qtKey) {
     case Qt::Key_Backspace: return kBackspace;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return kTab;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return kTab;
     case Qt::Key_Clear: return kClear;
-    case Qt::Key_Return: case Qt::Key_Enter: return kEnter;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kEnter;
     case Qt::Key_Shift: return kShift;
     case Qt::Key_Control: return kCtrl;
     case Qt::Key_Alt: return kAlt;
@@ -115,12 +142,12 @@ std::uint32_t KeyNumber(int qtKey, bool keypad, bool shift, char32_t typed) {
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9 && !shift) return kDigit0 + static_cast<std::uint32_t>(qtKey - Qt::Key_0);
     // The rest by the character the key types; Qt names the printable
     // ASCII keys by that character.
-    if (qtKey > 0x20 && qtKey < 0x7f && !(qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
-        return ForCharacter(static_cast<char32_t>(qtKey));
+    if (qtKey > 0x20 && qtKey < 0x7f && !(qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) return ForCharacter(static_cast<char32_t>(qtKey));
     return ForCharacter(typed);
 }
 
-std::int32_t PointerWord(PointerEvent event, bool left, bool right, bool shift, bool ctrl) {
+std::int32_t PointerWord(PointerEvent event, bool left, bool right, bool shift, bool ctrl)
+{
     std::int32_t word = event;
     switch (event) {
     case kPress:
@@ -135,20 +162,23 @@ std::int32_t PointerWord(PointerEvent event, bool left, bool right, bool shift, 
     return word | (shift ? 0x1000 : 0) | (ctrl ? 0x2000 : 0);
 }
 
-std::int32_t UnitsPerPixel(int dpi, int percent) {
+std::int32_t UnitsPerPixel(int dpi, int percent)
+{
     const std::int32_t pixels = dpi * percent / 100;
     return pixels > 0 ? std::max(1, RoundDiv(1152, pixels)) : 12;
 }
 
 std::int32_t ScrollStep(std::int32_t width) { return std::max(1, width / 20); }
 
-std::int32_t MinOffset(std::int32_t width) {
+std::int32_t MinOffset(std::int32_t width)
+{
     const std::int32_t step = ScrollStep(width);
     const std::int32_t room = width - kPageAreaWidth;
     return room >= 0 ? 0 : room / step * step;
 }
 
-std::int32_t HorizontalChange(std::int32_t width, std::int32_t c, int kind, std::int32_t thumb) {
+std::int32_t HorizontalChange(std::int32_t width, std::int32_t c, int kind, std::int32_t thumb)
+{
     const std::int32_t step = ScrollStep(width);
     const std::int32_t least = MinOffset(width);
     std::int32_t g = 0;
@@ -186,7 +216,8 @@ std::int32_t HorizontalChange(std::int32_t width, std::int32_t c, int kind, std:
     return g;
 }
 
-std::int32_t ThumbOf(std::int32_t width, std::int32_t offset) {
+std::int32_t ThumbOf(std::int32_t width, std::int32_t offset)
+{
     const std::int32_t least = MinOffset(width);
     return least == 0 ? 0 : RoundDiv(std::int64_t{-offset} * kScrollRange, -least);
 }
@@ -205,7 +236,8 @@ constexpr int kNarrowCaretKey = 700;
 
 }  // namespace
 
-void LumenwriteView::InitInput() {
+void LumenwriteView::InitInput()
+{
     setAttribute(Qt::WA_InputMethodEnabled, true);
     setMouseTracking(true);
     InstallSystemClipboard();
@@ -229,31 +261,32 @@ void LumenwriteView::InitInput() {
         default: return 5;
         }
     };
-    connect(input_.vBar, &QAbstractSlider::actionTriggered, this, [this, code](int action) {
-        OnVScroll(code(action), input_.vBar->sliderPosition());
-    });
+    connect(input_.vBar, &QAbstractSlider::actionTriggered, this,
+            [this, code](int action) { OnVScroll(code(action), input_.vBar->sliderPosition()); });
     connect(input_.vBar, &QAbstractSlider::sliderReleased, this, [this] { OnVScroll(4, input_.vBar->sliderPosition()); });
-    connect(input_.hBar, &QAbstractSlider::actionTriggered, this, [this, code](int action) {
-        OnHScroll(code(action), input_.hBar->sliderPosition());
-    });
+    connect(input_.hBar, &QAbstractSlider::actionTriggered, this,
+            [this, code](int action) { OnHScroll(code(action), input_.hBar->sliderPosition()); });
     connect(input_.hBar, &QAbstractSlider::sliderReleased, this, [this] { OnHScroll(4, input_.hBar->sliderPosition()); });
 }
 
 KeyboardHandler& LumenwriteView::Keys() { return *input_.keys; }
 
-QRect LumenwriteView::ClientRect() const {
+QRect LumenwriteView::ClientRect() const
+{
     const int w = width() - (input_.vBar ? input_.vBar->sizeHint().width() : 0);
     const int h = height() - (input_.hBar ? input_.hBar->sizeHint().height() : 0);
     return QRect(0, 0, std::max(0, w), std::max(0, h));
 }
 
-DrawPoint LumenwriteView::PixelToLogical(QPoint pixel) const {
+DrawPoint LumenwriteView::PixelToLogical(QPoint pixel) const
+{
     const int dpi = input_.pixelDpi;
     return DrawPoint{static_cast<std::int32_t>(lwp::PixelsToLogical(pixel.x(), dpi)) - input_.hScroll,
                      -static_cast<std::int32_t>(lwp::PixelsToLogical(pixel.y(), dpi))};
 }
 
-QPoint LumenwriteView::LogicalToPixel(DrawPoint point) const {
+QPoint LumenwriteView::LogicalToPixel(DrawPoint point) const
+{
     const int dpi = input_.pixelDpi;
     return QPoint(static_cast<int>(lwp::LogicalToPixels(std::int64_t{point.x} + input_.hScroll, dpi)),
                   static_cast<int>(lwp::LogicalToPixels(-std::int64_t{point.y}, dpi)));
@@ -263,14 +296,16 @@ QPoint LumenwriteView::LogicalToPixel(DrawPoint point) const {
 
 DrawPoint LumenwriteView::PointerPoint(DeviceKey) { return PixelToLogical(input_.lastPointer); }
 
-void LumenwriteView::FlushMouseClicks() {
+void LumenwriteView::FlushMouseClicks()
+{
     // Clicks already waiting for the view are dropped (the executor asks
     // after work that the user should not click into).
     QCoreApplication::removePostedEvents(this, QEvent::MouseButtonPress);
     QCoreApplication::removePostedEvents(this, QEvent::MouseButtonDblClick);
 }
 
-void LumenwriteView::SetScrollBar(bool vertical, std::int32_t position, std::int32_t page) {
+void LumenwriteView::SetScrollBar(bool vertical, std::int32_t position, std::int32_t page)
+{
     QScrollBar* bar = vertical ? input_.vBar : input_.hBar;
     if (!bar) return;
     const QSignalBlocker quiet(bar);
@@ -278,7 +313,8 @@ void LumenwriteView::SetScrollBar(bool vertical, std::int32_t position, std::int
     bar->setValue(position);
 }
 
-void LumenwriteView::SetCursor(int cursor, int resourceId) {
+void LumenwriteView::SetCursor(int cursor, int resourceId)
+{
     Qt::CursorShape shape = Qt::ArrowCursor;
     switch (cursor) {
     case kCursorHidden: shape = Qt::BlankCursor; break;
@@ -301,12 +337,14 @@ void LumenwriteView::SetCursor(int cursor, int resourceId) {
     setCursor(shape);
 }
 
-std::int32_t LumenwriteView::CaretWidth() {
+std::int32_t LumenwriteView::CaretWidth()
+{
     // One point, in whole logical units.
     return std::max<std::int32_t>(1, (record_.scale + 0x8000) >> 16);
 }
 
-void LumenwriteView::CreateSystemCaret(std::int32_t width, std::int32_t height, bool narrow) {
+void LumenwriteView::CreateSystemCaret(std::int32_t width, std::int32_t height, bool narrow)
+{
     std::int32_t narrowSetting = 0;
     if (narrow && GetIntSetting(kNarrowCaretSection, kNarrowCaretKey, narrowSetting) && narrowSetting != 0)
         width = std::max(width / 2, input_.unitsPerPixel);
@@ -315,7 +353,8 @@ void LumenwriteView::CreateSystemCaret(std::int32_t width, std::int32_t height, 
     g_caretHeight = height;
 }
 
-void LumenwriteView::ShowSystemCaret(DrawPoint point) {
+void LumenwriteView::ShowSystemCaret(DrawPoint point)
+{
     // The executor's caret point is its top, y growing downward.
     const std::int32_t u = std::max(1, input_.unitsPerPixel);
     const QPoint top = LogicalToPixel(DrawPoint{point.x, -point.y});
@@ -327,13 +366,15 @@ void LumenwriteView::ShowSystemCaret(DrawPoint point) {
     update(before.united(input_.caretRect));
 }
 
-void LumenwriteView::HideSystemCaret() {
+void LumenwriteView::HideSystemCaret()
+{
     if (!input_.caretVisible) return;
     input_.caretVisible = false;
     update(input_.caretRect);
 }
 
-void LumenwriteView::KillTimer(int id) {
+void LumenwriteView::KillTimer(int id)
+{
     if (id != kAutoScrollTimer) return;
     input_.autoScroll.stop();
     input_.leftDown = false;
@@ -342,7 +383,8 @@ void LumenwriteView::KillTimer(int id) {
 
 // ---- Keyboard -----------------------------------------------------------------------
 
-QAction* viewinput::MenuAccelerator(const QWidget& widget, const QKeyEvent& key) {
+QAction* viewinput::MenuAccelerator(const QWidget& widget, const QKeyEvent& key)
+{
     const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
     QWidget* window = widget.window();
     if (!window) return nullptr;
@@ -362,14 +404,16 @@ QAction* viewinput::MenuAccelerator(const QWidget& widget, const QKeyEvent& key)
     return found;
 }
 
-bool LumenwriteView::KeyIsTheMenus(const QKeyEvent& key) {
+bool LumenwriteView::KeyIsTheMenus(const QKeyEvent& key)
+{
     // While the map waits for the second key of a sequence or a name is
     // typed with Ctrl held, every key is the map's.
     if (input_.keys && (input_.keys->HasPendingPrefix() || !input_.keys->TypedName().empty())) return false;
     return viewinput::MenuAccelerator(*this, key) != nullptr;
 }
 
-bool LumenwriteView::event(QEvent* e) {
+bool LumenwriteView::event(QEvent* e)
+{
     // Keys pressed with Ctrl reach the keyboard map before the menus'
     // shortcuts, except the keys the menus show: those are the menus'
     // (Ctrl+S saves), unless the map is in the middle of a key sequence or
@@ -388,7 +432,8 @@ bool LumenwriteView::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-bool LumenwriteView::TypeCharacters(const QString& text, bool alt, bool ctrl, bool shift) {
+bool LumenwriteView::TypeCharacters(const QString& text, bool alt, bool ctrl, bool shift)
+{
     // Alt and Ctrl together (AltGr) type characters of their own.
     if (alt && ctrl) alt = ctrl = false;
     bool used = false;
@@ -416,7 +461,8 @@ bool LumenwriteView::TypeCharacters(const QString& text, bool alt, bool ctrl, bo
     return used;
 }
 
-bool LumenwriteView::ProcessKey(QKeyEvent* e) {
+bool LumenwriteView::ProcessKey(QKeyEvent* e)
+{
     const Qt::KeyboardModifiers mods = e->modifiers();
     const bool ctrl = mods & Qt::ControlModifier;
     const bool alt = mods & Qt::AltModifier;
@@ -442,7 +488,8 @@ bool LumenwriteView::ProcessKey(QKeyEvent* e) {
     return input_.keys->Dispatch(stroke);
 }
 
-void LumenwriteView::keyPressEvent(QKeyEvent* e) {
+void LumenwriteView::keyPressEvent(QKeyEvent* e)
+{
     if (detached_) return;
     // A menu's key whose command cannot run now reaches the view: it stays
     // unused rather than running the key map's binding of the same key.
@@ -468,7 +515,8 @@ void LumenwriteView::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
-void LumenwriteView::keyReleaseEvent(QKeyEvent* e) {
+void LumenwriteView::keyReleaseEvent(QKeyEvent* e)
+{
     if (detached_ || e->isAutoRepeat() || e->key() != Qt::Key_Control) {
         QWidget::keyReleaseEvent(e);
         return;
@@ -482,7 +530,8 @@ void LumenwriteView::keyReleaseEvent(QKeyEvent* e) {
 
 // ---- Mouse --------------------------------------------------------------------------
 
-bool LumenwriteView::SendPointer(std::int32_t word, QPoint at, bool viaRoute, std::int32_t* answer, void** descriptor) {
+bool LumenwriteView::SendPointer(std::int32_t word, QPoint at, bool viaRoute, std::int32_t* answer, void** descriptor)
+{
     const DrawPoint point = PixelToLogical(at);
     EngineRequest request(req::ReqMouse, document_.CommandTarget());
     request.SetPointer(0, this);
@@ -501,7 +550,8 @@ bool LumenwriteView::SendPointer(std::int32_t word, QPoint at, bool viaRoute, st
     return done;
 }
 
-void LumenwriteView::mousePressEvent(QMouseEvent* e) {
+void LumenwriteView::mousePressEvent(QMouseEvent* e)
+{
     const bool left = e->button() == Qt::LeftButton;
     if (detached_ || (!left && e->button() != Qt::RightButton)) return QWidget::mousePressEvent(e);
     const QPoint at = e->position().toPoint();
@@ -510,12 +560,13 @@ void LumenwriteView::mousePressEvent(QMouseEvent* e) {
     setFocus(Qt::MouseFocusReason);
     input_.pointerMoved = true;
     std::int32_t answer = 0;
-    SendPointer(PointerWord(kPress, left, !left, e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::ControlModifier),
-                at, false, &answer);
+    SendPointer(PointerWord(kPress, left, !left, e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::ControlModifier), at, false,
+                &answer);
     if (answer != 0) input_.autoScroll.start(100, this);
 }
 
-void LumenwriteView::mouseReleaseEvent(QMouseEvent* e) {
+void LumenwriteView::mouseReleaseEvent(QMouseEvent* e)
+{
     const bool left = e->button() == Qt::LeftButton;
     if (detached_ || (!left && e->button() != Qt::RightButton)) return QWidget::mouseReleaseEvent(e);
     const QPoint at = e->position().toPoint();
@@ -535,7 +586,8 @@ void LumenwriteView::mouseReleaseEvent(QMouseEvent* e) {
     if (answer & 0x200000) ShowContextMenu(static_cast<const OptionSlots*>(descriptor), at);
 }
 
-void LumenwriteView::contextMenuEvent(QContextMenuEvent* e) {
+void LumenwriteView::contextMenuEvent(QContextMenuEvent* e)
+{
     if (detached_) return;
     if (e->reason() != QContextMenuEvent::Mouse) {
         OnContextMenuAtCaret();
@@ -550,8 +602,7 @@ void LumenwriteView::contextMenuEvent(QContextMenuEvent* e) {
     // What the click landed in (a cell, a frame ...) offers its own items;
     // plain text the editing commands.
     OptionSlots here;
-    if (controller_ && controller_->Display() &&
-        controller_->Caret().PositionProperties(here, controller_->Display()->DrawState()) &&
+    if (controller_ && controller_->Display() && controller_->Caret().PositionProperties(here, controller_->Display()->DrawState()) &&
         !ContextMenuItems(&here).empty()) {
         ShowContextMenu(&here, e->pos());
         return;
@@ -559,16 +610,17 @@ void LumenwriteView::contextMenuEvent(QContextMenuEvent* e) {
     ShowContextMenu(nullptr, e->pos());
 }
 
-void LumenwriteView::mouseDoubleClickEvent(QMouseEvent* e) {
+void LumenwriteView::mouseDoubleClickEvent(QMouseEvent* e)
+{
     if (detached_ || e->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(e);
     const QPoint at = e->position().toPoint();
     input_.lastPointer = at;
     input_.leftDown = true;
-    SendPointer(PointerWord(kDouble, true, false, e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::ControlModifier),
-                at, false);
+    SendPointer(PointerWord(kDouble, true, false, e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::ControlModifier), at, false);
 }
 
-void LumenwriteView::mouseMoveEvent(QMouseEvent* e) {
+void LumenwriteView::mouseMoveEvent(QMouseEvent* e)
+{
     const QPoint at = e->position().toPoint();
     input_.lastPointer = at;
     if (detached_ || !controller_) return;
@@ -579,15 +631,16 @@ void LumenwriteView::mouseMoveEvent(QMouseEvent* e) {
         input_.autoScroll.start(10, this);
         input_.pointerMoved = true;
     }
-    SendPointer(PointerWord(kMove, input_.leftDown, input_.rightDown, e->modifiers() & Qt::ShiftModifier,
-                            e->modifiers() & Qt::ControlModifier),
-                at, false);
+    SendPointer(
+        PointerWord(kMove, input_.leftDown, input_.rightDown, e->modifiers() & Qt::ShiftModifier, e->modifiers() & Qt::ControlModifier), at,
+        false);
     // Without a button the pointer only takes the shape (and the status
     // text) of what lies under it.
     if (!held && controller_) controller_->PointerFeedback(document_.CommandTarget());
 }
 
-void LumenwriteView::timerEvent(QTimerEvent* e) {
+void LumenwriteView::timerEvent(QTimerEvent* e)
+{
     if (e->timerId() != input_.autoScroll.timerId()) return QWidget::timerEvent(e);
     if (!input_.pointerMoved || !controller_ || detached_) {
         input_.pointerMoved = true;
@@ -601,7 +654,8 @@ void LumenwriteView::timerEvent(QTimerEvent* e) {
 
 // ---- Wheel and scroll bars ----------------------------------------------------------
 
-void LumenwriteView::wheelEvent(QWheelEvent* e) {
+void LumenwriteView::wheelEvent(QWheelEvent* e)
+{
     // With a key or a button held the wheel is someone else's.
     if (e->modifiers() != Qt::NoModifier || e->buttons() != Qt::NoButton) {
         e->ignore();
@@ -614,7 +668,8 @@ void LumenwriteView::wheelEvent(QWheelEvent* e) {
     e->accept();
 }
 
-void LumenwriteView::OnVScroll(int code, int position) {
+void LumenwriteView::OnVScroll(int code, int position)
+{
     if (code == 5 || detached_) return;
     EngineRequest request(req::ReqScroll, document_.CommandTarget());
     request.SetInteger(0, 1);
@@ -625,25 +680,26 @@ void LumenwriteView::OnVScroll(int code, int position) {
     update();
 }
 
-void LumenwriteView::SyncVerticalBar() {
+void LumenwriteView::SyncVerticalBar()
+{
     // The executor's scroll measures: the first visible line of all lines.
     if (!controller_ || !input_.vBar) return;
     int first = 0, last = 0, count = 0;
     controller_->Display()->LineSpan(first, last, count);
     if (count > 1) --count;
-    const auto scaled = [count](int line) {
-        return count > 0 ? static_cast<int>(std::int64_t{line} * kScrollRange / count) : 0;
-    };
+    const auto scaled = [count](int line) { return count > 0 ? static_cast<int>(std::int64_t{line} * kScrollRange / count) : 0; };
     SetScrollBar(true, std::min(kScrollRange, scaled(first)), std::max(1, scaled(last - first)));
 }
 
-void LumenwriteView::OnHScroll(int code, int position) {
+void LumenwriteView::OnHScroll(int code, int position)
+{
     if (code == 5 || detached_) return;
     // The page area's own scrolling: the executor does not lay it out again.
     if (code <= 4) ScrollHorizontally(code == 0 ? 0 : code == 1 ? 1 : code, position);
 }
 
-bool LumenwriteView::ScrollHorizontally(int kind, int thumb) {
+bool LumenwriteView::ScrollHorizontally(int kind, int thumb)
+{
     const std::int32_t width = ClientRect().width() * input_.unitsPerPixel;
     const std::int32_t g = HorizontalChange(width, input_.hScroll, kind, thumb);
     if (g == 0) return false;
@@ -660,13 +716,15 @@ bool LumenwriteView::ScrollHorizontally(int kind, int thumb) {
 
 int LumenwriteView::GetZoom() const { return controller_ ? record_.zoom : 100; }
 
-void LumenwriteView::SetZoom(int percent) {
+void LumenwriteView::SetZoom(int percent)
+{
     if (!controller_ || percent < 50 || percent > 400) return;
     if (percent != GetZoom()) ApplyMapping(percent, true);
     setFocus(Qt::OtherFocusReason);
 }
 
-void LumenwriteView::ApplyMapping(int percent, bool redraw) {
+void LumenwriteView::ApplyMapping(int percent, bool redraw)
+{
     if (percent < 50 || percent > 400) percent = 100;
     const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
     input_.unitsPerPixel = viewinput::UnitsPerPixel(dpi, percent);
@@ -686,7 +744,8 @@ void LumenwriteView::ApplyMapping(int percent, bool redraw) {
     update();
 }
 
-void LumenwriteView::RelayoutForNewLook() {
+void LumenwriteView::RelayoutForNewLook()
+{
     if (!controller_) return;
     // Each paragraph keeps the lines it was measured into with the old
     // fonts and spacing: they are dropped.
@@ -701,7 +760,8 @@ void LumenwriteView::RelayoutForNewLook() {
     RefreshLayout();
 }
 
-void LumenwriteView::RefreshLayout() {
+void LumenwriteView::RefreshLayout()
+{
     if (!controller_) return;
     SendExtent();
     EngineRequest refresh(req::ReqRefresh, document_.CommandTarget());
@@ -709,7 +769,8 @@ void LumenwriteView::RefreshLayout() {
     update();
 }
 
-void LumenwriteView::SendExtent() {
+void LumenwriteView::SendExtent()
+{
     if (!controller_) return;
     // Another size may show lines still to lay out.
     idleStalled_ = false;
@@ -728,7 +789,8 @@ void LumenwriteView::SendExtent() {
     ExecuteRequest(resize);
 }
 
-void LumenwriteView::resizeEvent(QResizeEvent* e) {
+void LumenwriteView::resizeEvent(QResizeEvent* e)
+{
     QWidget::resizeEvent(e);
     const QRect client = ClientRect();
     if (input_.vBar) input_.vBar->setGeometry(client.right() + 1, 0, width() - client.width(), client.height());
@@ -738,7 +800,8 @@ void LumenwriteView::resizeEvent(QResizeEvent* e) {
 
 // ---- Focus and input method -----------------------------------------------------------
 
-void LumenwriteView::focusInEvent(QFocusEvent* e) {
+void LumenwriteView::focusInEvent(QFocusEvent* e)
+{
     QWidget::focusInEvent(e);
     if (!controller_ || detached_) return;
     // An open composition keeps the input method's own caret; a capture in
@@ -747,7 +810,8 @@ void LumenwriteView::focusInEvent(QFocusEvent* e) {
     controller_->OnSetFocus(input_.composing, grabber && grabber->window() == window(), document_.CommandTarget());
 }
 
-void LumenwriteView::focusOutEvent(QFocusEvent* e) {
+void LumenwriteView::focusOutEvent(QFocusEvent* e)
+{
     QWidget::focusOutEvent(e);
     if (!controller_ || detached_) return;
     // Focus going elsewhere in the same frame leaves the highlight alone;
@@ -757,7 +821,8 @@ void LumenwriteView::focusOutEvent(QFocusEvent* e) {
     controller_->OnKillFocus(sameFrame ? 0 : 1);
 }
 
-void LumenwriteView::inputMethodEvent(QInputMethodEvent* e) {
+void LumenwriteView::inputMethodEvent(QInputMethodEvent* e)
+{
     if (detached_) return;
     const auto state = [this](int value) {
         if (!controller_) return;
@@ -782,7 +847,8 @@ void LumenwriteView::inputMethodEvent(QInputMethodEvent* e) {
     e->accept();
 }
 
-QVariant LumenwriteView::inputMethodQuery(Qt::InputMethodQuery query) const {
+QVariant LumenwriteView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
     if (query == Qt::ImCursorRectangle) return input_.caretRect;
     if (query == Qt::ImEnabled) return true;
     return QWidget::inputMethodQuery(query);

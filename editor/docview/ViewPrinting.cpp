@@ -26,7 +26,8 @@
 
 namespace {
 
-AlertSink* Sink() {
+AlertSink* Sink()
+{
     CLumenwriteApp* app = GetLumenwriteApp();
     return app ? app->GetAlertSink() : nullptr;
 }
@@ -42,7 +43,8 @@ constexpr int kCoarsePictureStep = 4;
 constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 26;
 
 // What a layout of the document lays out.
-LayoutSource LayoutSourceOf(LumenwriteDoc& document, CLumenwriteView* view) {
+LayoutSource LayoutSourceOf(LumenwriteDoc& document, CLumenwriteView* view)
+{
     LayoutSource source;
     source.file = document.File();
     source.tags = document.Tags();
@@ -53,7 +55,8 @@ LayoutSource LayoutSourceOf(LumenwriteDoc& document, CLumenwriteView* view) {
 }
 
 // Why a print or picture job cannot start; empty when it can.
-std::string JobRefusal(bool sized, bool hasContent, const char* what) {
+std::string JobRefusal(bool sized, bool hasContent, const char* what)
+{
     if (!sized) return std::string("The ") + what + " has no size: nothing can be drawn on it.";
     if (!hasContent) return "The document has no content to draw.";
     return std::string();
@@ -63,7 +66,8 @@ std::string JobRefusal(bool sized, bool hasContent, const char* what) {
 // the copy of several parts has "\n\t\n" and the part's header before
 // each part's text; a copy inside one part is its text alone, and gets the
 // header of the part it comes from (the caret's).
-std::string SelectionParagraphs(const std::string& markup, PartCursor* caret) {
+std::string SelectionParagraphs(const std::string& markup, PartCursor* caret)
+{
     const std::string opening = ParagraphGroupOpening();
     std::string groups;
     const bool parts = markup.rfind("\n\t\n", 0) == 0;
@@ -85,13 +89,15 @@ std::string SelectionParagraphs(const std::string& markup, PartCursor* caret) {
 
 }  // namespace
 
-bool LumenwriteView::OnPreparePrinting(PrintJobInfo& info) {
+bool LumenwriteView::OnPreparePrinting(PrintJobInfo& info)
+{
     info.minPage = document_.GetPageSetup().firstPageNumber;
     info.currentPage = info.minPage;
     return true;
 }
 
-void LumenwriteView::OnBeginPrinting(lwp::DeviceContext* dc, PrintJobInfo& info) {
+void LumenwriteView::OnBeginPrinting(lwp::DeviceContext* dc, PrintJobInfo& info)
+{
     info.layout = nullptr;
     // One job at a time: a second one (printing while the preview runs)
     // gets no layout and prints nothing.
@@ -108,7 +114,8 @@ void LumenwriteView::OnBeginPrinting(lwp::DeviceContext* dc, PrintJobInfo& info)
     info.minPage = info.currentPage = first;
 }
 
-void LumenwriteView::UpdateContinuePrinting(PrintJobInfo& info) {
+void LumenwriteView::UpdateContinuePrinting(PrintJobInfo& info)
+{
     if (info.layout) {
         info.continuePrinting = info.currentPage <= info.layout->LastPage();
         return;
@@ -117,7 +124,8 @@ void LumenwriteView::UpdateContinuePrinting(PrintJobInfo& info) {
     if (info.currentPage <= info.minPage) info.currentPage = info.minPage + 1;
 }
 
-void LumenwriteView::OnPrint(lwp::DeviceContext* dc, PrintJobInfo& info) {
+void LumenwriteView::OnPrint(lwp::DeviceContext* dc, PrintJobInfo& info)
+{
     PrintLayout* layout = info.layout;
     if (!layout || !dc) return;
     AlertSink* sink = Sink();
@@ -131,19 +139,19 @@ void LumenwriteView::OnPrint(lwp::DeviceContext* dc, PrintJobInfo& info) {
     // What the device cannot reach (nothing on a PDF page or an image).
     const lwp::LRect unprintable = dc->UnprintableMargins();
     layout->SetPrinterMargins(unprintable.left, unprintable.top, unprintable.right, unprintable.bottom);
-    if (info.currentPage >= info.minPage && info.currentPage <= layout->LastPage())
-        layout->DrawPageOf(info.currentPage, &info);
+    if (info.currentPage >= info.minPage && info.currentPage <= layout->LastPage()) layout->DrawPageOf(info.currentPage, &info);
     if (info.maxPage != layout->LastPage()) info.maxPage = layout->LastPage();
     if (info.preview && sink) sink->LeaveMode(3);
 }
 
-void LumenwriteView::OnEndPrinting(lwp::DeviceContext*, PrintJobInfo& info) {
+void LumenwriteView::OnEndPrinting(lwp::DeviceContext*, PrintJobInfo& info)
+{
     if (info.layout && info.layout == printLayout_.get()) printLayout_.reset();
     info.layout = nullptr;
 }
 
-bool LumenwriteView::PrintToPdf(const std::string& path, std::int32_t pageWidth, std::int32_t pageHeight,
-                                std::string& error) {
+bool LumenwriteView::PrintToPdf(const std::string& path, std::int32_t pageWidth, std::int32_t pageHeight, std::string& error)
+{
     error = JobRefusal(pageWidth > 0 && pageHeight > 0, document_.File() != nullptr, "page");
     if (!error.empty()) return false;
     // The PDF is written beside path and moved onto it only when complete.
@@ -160,15 +168,15 @@ bool LumenwriteView::PrintToPdf(const std::string& path, std::int32_t pageWidth,
     return true;
 }
 
-bool LumenwriteView::PrintPages(lwp::DeviceContext& dc, int from, int to, std::string& error) {
+bool LumenwriteView::PrintPages(lwp::DeviceContext& dc, int from, int to, std::string& error)
+{
     const lwp::LRect bounds = dc.LogicalBounds();
     PrintJobInfo info;
     OnPreparePrinting(info);
     OnBeginPrinting(&dc, info);
     info.drawRect = {0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
     if (!info.layout) {
-        error = printLayout_ ? "The document is being printed or previewed already."
-                             : "The document cannot be laid out for printing.";
+        error = printLayout_ ? "The document is being printed or previewed already." : "The document cannot be laid out for printing.";
         return false;
     }
     const lwp::LRect unprintable = dc.UnprintableMargins();
@@ -205,12 +213,12 @@ namespace {
 
 // The part of rect (logical units) that the layout, laid out at width,
 // inks; rect itself when nothing is inked or the probe cannot be drawn.
-PageRect InkRectangle(PictureLayout& layout, std::int32_t width, const PageRect& rect) {
+PageRect InkRectangle(PictureLayout& layout, std::int32_t width, const PageRect& rect)
+{
     constexpr int kProbeDpi = 288;
     const std::int64_t w = lwp::LogicalToPixels(rect.Width(), kProbeDpi), h = lwp::LogicalToPixels(rect.Height(), kProbeDpi);
     if (w <= 0 || h <= 0 || w * h > kMaxPicturePixels) return rect;
-    std::unique_ptr<lwp::DeviceContext> probe =
-        lwp::DeviceContext::CreateRaster(static_cast<int>(w), static_cast<int>(h), kProbeDpi);
+    std::unique_ptr<lwp::DeviceContext> probe = lwp::DeviceContext::CreateRaster(static_cast<int>(w), static_cast<int>(h), kProbeDpi);
     if (!probe) return rect;
     probe->SetWindowOrigin({rect.left, rect.top});
     layout.Attach(probe.get());
@@ -225,9 +233,10 @@ PageRect InkRectangle(PictureLayout& layout, std::int32_t width, const PageRect&
 // in logical units or, when the picture is too large for the records'
 // coordinates, in the coarser units PictureRecordingStep finds: shapes and
 // text stay records. warning gets the alert of a picture made much coarser.
-lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, const PageSetup& setup,
-                           std::int32_t width, lwp::MetafileKind kind, bool cropToInk, std::string& error,
-                           std::string& warning, LumenwriteView::MetafileUnits& units) {
+lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, const PageSetup& setup, std::int32_t width,
+                           lwp::MetafileKind kind, bool cropToInk, std::string& error, std::string& warning,
+                           LumenwriteView::MetafileUnits& units)
+{
     error = JobRefusal(width > 0, source.file != nullptr, "picture");
     if (!error.empty()) return lwp::Metafile{};
     PictureLayout layout(source, setup, 0, document.GetViewFlags());
@@ -251,10 +260,8 @@ lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, 
         error = GetResText(5243).c_str();
         return lwp::Metafile{};
     }
-    lwp::MetafileRecorder recorder(kind, rect.Width(), rect.Height(), lwp::kLogicalPerInch,
-                                   step * kPictureScreenDpi);
-    std::unique_ptr<lwp::DeviceContext> picture =
-        lwp::DeviceContext::CreateOnVectorDevice(&recorder, rect.Width(), rect.Height());
+    lwp::MetafileRecorder recorder(kind, rect.Width(), rect.Height(), lwp::kLogicalPerInch, step * kPictureScreenDpi);
+    std::unique_ptr<lwp::DeviceContext> picture = lwp::DeviceContext::CreateOnVectorDevice(&recorder, rect.Width(), rect.Height());
     if (!picture) {
         error = GetResText(5244).c_str();
         return lwp::Metafile{};
@@ -279,9 +286,9 @@ lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, 
 
 // The content of source drawn on an image width logical units wide, the
 // page setup's margins around it.
-std::unique_ptr<lwp::DeviceContext> DrawPicture(const LayoutSource& source, LumenwriteDoc& document,
-                                                const PageSetup& setup, std::int32_t width, int dpi,
-                                                std::string& error) {
+std::unique_ptr<lwp::DeviceContext> DrawPicture(const LayoutSource& source, LumenwriteDoc& document, const PageSetup& setup,
+                                                std::int32_t width, int dpi, std::string& error)
+{
     error = JobRefusal(width > 0 && dpi > 0, source.file != nullptr, "picture");
     if (!error.empty()) return nullptr;
     PictureLayout layout(source, setup, 0, document.GetViewFlags());
@@ -310,8 +317,7 @@ std::unique_ptr<lwp::DeviceContext> DrawPicture(const LayoutSource& source, Lume
     }
     const int pictureDpi = reduced == 16 ? dpi : std::max(1, dpi * (reduced + 1) / 16);
     std::unique_ptr<lwp::DeviceContext> picture =
-        w * h > kMaxPicturePixels ? nullptr
-                                  : lwp::DeviceContext::CreateRaster(static_cast<int>(w), static_cast<int>(h), pictureDpi);
+        w * h > kMaxPicturePixels ? nullptr : lwp::DeviceContext::CreateRaster(static_cast<int>(w), static_cast<int>(h), pictureDpi);
     if (!picture) {
         error = GetResText(5243).c_str();
         return nullptr;
@@ -329,12 +335,13 @@ std::unique_ptr<lwp::DeviceContext> DrawPicture(const LayoutSource& source, Lume
 
 }  // namespace
 
-std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderAsPicture(std::int32_t width, int dpi,
-                                                                    std::string& error) {
+std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderAsPicture(std::int32_t width, int dpi, std::string& error)
+{
     return DrawPicture(LayoutSourceOf(document_, this), document_, document_.GetPageSetup(), width, dpi, error);
 }
 
-std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderSelection(int dpi, std::string& error) {
+std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderSelection(int dpi, std::string& error)
+{
     const std::string markup = SelectionMarkup();
     if (markup.empty()) {
         error = "Nothing is selected: there is nothing to draw.";
@@ -343,12 +350,13 @@ std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderSelection(int dpi, std
     return RenderMarkup(markup, dpi, error);
 }
 
-bool LumenwriteView::WithMarkupSource(const std::string& markup, const MarkupDrawing& draw, std::string& error) {
+bool LumenwriteView::WithMarkupSource(const std::string& markup, const MarkupDrawing& draw, std::string& error)
+{
     // The markup goes into a part of its own in the document's file
     // (held while the picture is drawn) and is laid out from there, as a
     // page's header is.
-    DocumentPaneEditors editors(dynamic_cast<DocumentFileObject*>(document_.File()),
-                                dynamic_cast<TagPropertyStore*>(document_.Tags()), nullptr);
+    DocumentPaneEditors editors(dynamic_cast<DocumentFileObject*>(document_.File()), dynamic_cast<TagPropertyStore*>(document_.Tags()),
+                                nullptr);
     std::unique_ptr<PanePort> port = editors.CreatePort(0, nullptr);
     PartCursor* caret = controller_ ? controller_->Caret().Cursor() : nullptr;
     if (!port || !port->Attach(SelectionParagraphs(markup, caret).c_str())) {
@@ -363,8 +371,8 @@ bool LumenwriteView::WithMarkupSource(const std::string& markup, const MarkupDra
     return true;
 }
 
-std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderMarkup(const std::string& markup, int dpi,
-                                                                 std::string& error) {
+std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderMarkup(const std::string& markup, int dpi, std::string& error)
+{
     std::unique_ptr<lwp::DeviceContext> picture;
     WithMarkupSource(
         markup,
@@ -375,8 +383,9 @@ std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderMarkup(const std::stri
     return picture;
 }
 
-lwp::Metafile LumenwriteView::RenderSelectionMetafile(lwp::MetafileKind kind, std::string& error,
-                                                      std::string* warning, MetafileUnits* units) {
+lwp::Metafile LumenwriteView::RenderSelectionMetafile(lwp::MetafileKind kind, std::string& error, std::string* warning,
+                                                      MetafileUnits* units)
+{
     const std::string markup = SelectionMarkup();
     if (markup.empty()) {
         error = "Nothing is selected: there is nothing to draw.";
@@ -385,17 +394,16 @@ lwp::Metafile LumenwriteView::RenderSelectionMetafile(lwp::MetafileKind kind, st
     return RenderMarkupMetafile(markup, kind, error, warning, false, units);
 }
 
-lwp::Metafile LumenwriteView::RenderMarkupMetafile(const std::string& markup, lwp::MetafileKind kind,
-                                                   std::string& error, std::string* warning, bool cropToInk,
-                                                   MetafileUnits* units) {
+lwp::Metafile LumenwriteView::RenderMarkupMetafile(const std::string& markup, lwp::MetafileKind kind, std::string& error,
+                                                   std::string* warning, bool cropToInk, MetafileUnits* units)
+{
     lwp::Metafile metafile;
     WithMarkupSource(
         markup,
         [&](const LayoutSource& source, std::int32_t width) {
             std::string coarse;
             MetafileUnits recorded;
-            metafile = DrawMetafile(source, document_, PicturePageSetup(), width, kind, cropToInk, error, coarse,
-                                    recorded);
+            metafile = DrawMetafile(source, document_, PicturePageSetup(), width, kind, cropToInk, error, coarse, recorded);
             if (warning) *warning = coarse;
             if (units) *units = recorded;
         },
@@ -403,7 +411,8 @@ lwp::Metafile LumenwriteView::RenderMarkupMetafile(const std::string& markup, lw
     return metafile;
 }
 
-QRect LumenwriteView::InkOf(const QImage& image) {
+QRect LumenwriteView::InkOf(const QImage& image)
+{
     int left = image.width(), top = image.height(), right = -1, bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -418,7 +427,8 @@ QRect LumenwriteView::InkOf(const QImage& image) {
     return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-2, -2, 2, 2).intersected(image.rect());
 }
 
-PageSetup LumenwriteView::PicturePageSetup() {
+PageSetup LumenwriteView::PicturePageSetup()
+{
     PageSetup setup = document_.GetPageSetup();
     constexpr int kPictureSection = 1013, kFirstMarginKey = 1021;
     constexpr std::int32_t kDefaults[4] = {1, 1, 0, 0};
@@ -432,7 +442,8 @@ PageSetup LumenwriteView::PicturePageSetup() {
     return setup;
 }
 
-void LumenwriteView::PrintPreviewCommand() {
+void LumenwriteView::PrintPreviewCommand()
+{
     if (preview_) {
         preview_->raise();
         preview_->activateWindow();

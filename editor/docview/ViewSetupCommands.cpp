@@ -46,7 +46,8 @@ using form::Choice;
 
 // ---- Page setup -------------------------------------------------------------------------------
 
-void PageSetupCommand(LumenwriteView& view) {
+void PageSetupCommand(LumenwriteView& view)
+{
     LumenwriteDoc& document = view.GetDocument();
     DocumentProperties* properties = document.GetDocumentProperties();
     if (document.IsReadOnly() || !properties) return;
@@ -65,7 +66,8 @@ void PageSetupCommand(LumenwriteView& view) {
 
 // Prints the document: on the printer the print dialog chooses, or
 // without it (direct) on the default printer.
-void PrintCommand(LumenwriteView& view, bool direct) {
+void PrintCommand(LumenwriteView& view, bool direct)
+{
     LumenwriteDoc& document = view.GetDocument();
     QPrinter printer(QPrinter::HighResolution);
     const std::int32_t width = view.PaperWidth(), height = view.PaperHeight();
@@ -90,8 +92,7 @@ void PrintCommand(LumenwriteView& view, bool direct) {
         // The paper as the dialog left it.
         const QSizeF paper = printer.pageLayout().fullRectPoints().size();
         const std::string path = printer.outputFileName().toStdString();
-        if (path.empty())
-            error = "No file was named to print into.";
+        if (path.empty()) error = "No file was named to print into.";
         else
             done = view.PrintToPdf(path, static_cast<std::int32_t>(paper.width() * kPoint + 0.5),
                                    static_cast<std::int32_t>(paper.height() * kPoint + 0.5), error);
@@ -103,9 +104,7 @@ void PrintCommand(LumenwriteView& view, bool direct) {
 
 // ---- Pictures of the selection ----------------------------------------------------------------
 
-std::string LowerExtension(const std::string& path) {
-    return asciitext::Lowered(std::filesystem::path(path).extension().string());
-}
+std::string LowerExtension(const std::string& path) { return asciitext::Lowered(std::filesystem::path(path).extension().string()); }
 
 // The picture types a picture of the selection is written as: what Qt
 // writes, by extension.
@@ -124,14 +123,15 @@ constexpr PictureType kPictureTypes[] = {
     {"Windows metafile", "*.wmf", ".wmf", nullptr},
 };
 
-const PictureType* PictureTypeOf(const std::string& extension) {
+const PictureType* PictureTypeOf(const std::string& extension)
+{
     for (const PictureType& type : kPictureTypes)
-        if (extension == type.extension || (extension == ".jpeg" && std::string(type.extension) == ".jpg"))
-            return &type;
+        if (extension == type.extension || (extension == ".jpeg" && std::string(type.extension) == ".jpg")) return &type;
     return nullptr;
 }
 
-void SavePictureCommand(LumenwriteView& view) {
+void SavePictureCommand(LumenwriteView& view)
+{
     FileDialogChoice choice;
     choice.save = true;
     choice.title = 4222;
@@ -155,7 +155,8 @@ void SavePictureCommand(LumenwriteView& view) {
     if (!view.SaveSelectionPicture(choice.path, error)) afx::AfxMessageBox(error, afx::MB_OK);
 }
 
-QImage PictureImage(const lwp::DeviceContext& picture) {
+QImage PictureImage(const lwp::DeviceContext& picture)
+{
     const QImage* image = picture.Image();
     return image ? image->copy() : QImage();
 }
@@ -171,7 +172,8 @@ struct PasteForm {
 constexpr PasteForm kOwnForm{"Lumenwrite fragment", 1};
 constexpr PasteForm kTextForm{"Unformatted text", 2};
 
-void PasteSpecialCommand(LumenwriteView& view) {
+void PasteSpecialCommand(LumenwriteView& view)
+{
     std::vector<PasteForm> forms;
     const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
     if (data && data->hasFormat(kClipboardOwnFormat)) forms.push_back(kOwnForm);
@@ -181,12 +183,10 @@ void PasteSpecialCommand(LumenwriteView& view) {
     for (const PasteForm& form : forms) names.push_back(form.name);
     // The fragment is pasted as marked up, text as its characters, unless
     // the other way is chosen.
-    std::vector<DialogField> fields = {
-        Choice("Paste", names, 0),
-        Choice("As", {"Characters (text read as it stands)", "Markup (text read as LaTeX)"}, 0)};
+    std::vector<DialogField> fields = {Choice("Paste", names, 0),
+                                       Choice("As", {"Characters (text read as it stands)", "Markup (text read as LaTeX)"}, 0)};
     fields[1].number = forms.front().code == kOwnForm.code ? 1 : 0;
-    if (view.DoModalFromView([&] { return AskViewForm(&view, kPasteSpecialTemplate, "Paste Special", fields); }) != 1)
-        return;
+    if (view.DoModalFromView([&] { return AskViewForm(&view, kPasteSpecialTemplate, "Paste Special", fields); }) != 1) return;
     const int chosen = fields[0].number;
     if (chosen < 0 || chosen >= static_cast<int>(forms.size())) return;
     EngineRequest request(18, view.GetDocument().CommandTarget());
@@ -199,7 +199,8 @@ void PasteSpecialCommand(LumenwriteView& view) {
 
 // ---- Magnification ----------------------------------------------------------------------------
 
-void MagnificationCommand(LumenwriteView& view) {
+void MagnificationCommand(LumenwriteView& view)
+{
     if (!view.Controller()) return;
     CZoomDlg zoom(&view, view.GetZoom(), view.GetDocument().GetKind() != 0);
     if (view.DoModalFromView([&] { return RunViewModal(zoom); }) != QDialog::Accepted) return;
@@ -211,7 +212,8 @@ void MagnificationCommand(LumenwriteView& view) {
 std::int32_t LumenwriteView::PaperWidth() { return document_.GetPageSetup().paperWidth * kPoint; }
 std::int32_t LumenwriteView::PaperHeight() { return document_.GetPageSetup().paperHeight * kPoint; }
 
-bool LumenwriteView::PrintOnPrinter(QPrinter& printer, std::string& error) {
+bool LumenwriteView::PrintOnPrinter(QPrinter& printer, std::string& error)
+{
     if (!document_.File()) {
         error = "The document has no content to draw.";
         return false;
@@ -225,8 +227,8 @@ bool LumenwriteView::PrintOnPrinter(QPrinter& printer, std::string& error) {
     const QMarginsF reach = layout.minimumMargins();
     const auto units = [](double points) { return static_cast<std::int32_t>(points * kPoint + 0.5); };
     const lwp::LRect unprintable{units(reach.left()), units(reach.top()), units(reach.right()), units(reach.bottom())};
-    std::unique_ptr<lwp::DeviceContext> dc =
-        lwp::DeviceContext::CreateOnPagedDevice(&printer, units(paper.width()), units(paper.height()), unprintable);
+    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateOnPagedDevice(&printer, units(paper.width()), units(paper.height()),
+                                                                                     unprintable);
     if (!dc) {
         error = "The printer " + printer.printerName().toStdString() + " cannot be used.";
         return false;
@@ -244,7 +246,8 @@ bool LumenwriteView::PrintOnPrinter(QPrinter& printer, std::string& error) {
     return true;
 }
 
-bool LumenwriteView::SaveSelectionPicture(const std::string& path, std::string& error) {
+bool LumenwriteView::SaveSelectionPicture(const std::string& path, std::string& error)
+{
     const PictureType* type = PictureTypeOf(LowerExtension(path));
     if (!type) {
         error = "Pictures of the type " + LowerExtension(path) + " cannot be written.";
@@ -255,8 +258,8 @@ bool LumenwriteView::SaveSelectionPicture(const std::string& path, std::string& 
     if (!type->format) {
         const bool enhanced = std::string(type->extension) == ".emf";
         MetafileUnits units;
-        const lwp::Metafile metafile = RenderSelectionMetafile(
-            enhanced ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, error, &warning, &units);
+        const lwp::Metafile metafile = RenderSelectionMetafile(enhanced ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, error,
+                                                               &warning, &units);
         if (!metafile.Valid()) return false;
         // A Windows metafile's file says its size and units in its
         // placeable header: without it readers take its units for screen
@@ -269,8 +272,7 @@ bool LumenwriteView::SaveSelectionPicture(const std::string& path, std::string& 
             if (!warning.empty()) afx::AfxMessageBox(warning, afx::MB_OK);
             return true;
         }
-        bytes = QByteArray(reinterpret_cast<const char*>(metafile.bytes.data()),
-                           static_cast<qsizetype>(metafile.bytes.size()));
+        bytes = QByteArray(reinterpret_cast<const char*>(metafile.bytes.data()), static_cast<qsizetype>(metafile.bytes.size()));
     } else {
         std::unique_ptr<lwp::DeviceContext> picture = RenderSelection(kPictureDpi, error);
         if (!picture) return false;
@@ -291,7 +293,8 @@ bool LumenwriteView::SaveSelectionPicture(const std::string& path, std::string& 
     return true;
 }
 
-bool LumenwriteView::CopySelectionPicture(std::string& error) {
+bool LumenwriteView::CopySelectionPicture(std::string& error)
+{
     std::unique_ptr<lwp::DeviceContext> picture = RenderSelection(kPictureDpi, error);
     if (!picture) return false;
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -308,37 +311,38 @@ bool LumenwriteView::CopySelectionPicture(std::string& error) {
     const lwp::Metafile metafile = RenderSelectionMetafile(lwp::MetafileKind::Enhanced, unused);
     if (metafile.Valid())
         data->setData(QStringLiteral("image/x-emf"),
-                      QByteArray(reinterpret_cast<const char*>(metafile.bytes.data()),
-                                 static_cast<qsizetype>(metafile.bytes.size())));
+                      QByteArray(reinterpret_cast<const char*>(metafile.bytes.data()), static_cast<qsizetype>(metafile.bytes.size())));
     clipboard->setMimeData(data);
     return true;
 }
 
-bool LumenwriteView::RunSetupCommand(unsigned id) {
+bool LumenwriteView::RunSetupCommand(unsigned id)
+{
     switch (id) {
-        case kPageSetup: PageSetupCommand(*this); return true;
-        case viewcmd::kFilePrint:
-        case viewcmd::kFilePrintDirect:
-            // A document whose output is disabled is not printed.
-            if (CommandStateOf(id).enabled) PrintCommand(*this, id == viewcmd::kFilePrintDirect);
-            return true;
-        case viewcmd::kSavePicture: SavePictureCommand(*this); return true;
-        case viewcmd::kCopyPicture: {
-            std::string error;
-            // Failures of the clipboard are silent; a selection that cannot
-            // be drawn is said.
-            if (!CopySelectionPicture(error) && QGuiApplication::clipboard()) afx::AfxMessageBox(error, afx::MB_OK);
-            return true;
-        }
-        case viewcmd::kEditPasteSpecial: PasteSpecialCommand(*this); return true;
-        case viewcmd::kZoom100: SetZoom(100); return true;
-        case viewcmd::kZoom200: SetZoom(200); return true;
-        case viewcmd::kZoomOther: MagnificationCommand(*this); return true;
-        default: return false;
+    case kPageSetup: PageSetupCommand(*this); return true;
+    case viewcmd::kFilePrint:
+    case viewcmd::kFilePrintDirect:
+        // A document whose output is disabled is not printed.
+        if (CommandStateOf(id).enabled) PrintCommand(*this, id == viewcmd::kFilePrintDirect);
+        return true;
+    case viewcmd::kSavePicture: SavePictureCommand(*this); return true;
+    case viewcmd::kCopyPicture: {
+        std::string error;
+        // Failures of the clipboard are silent; a selection that cannot
+        // be drawn is said.
+        if (!CopySelectionPicture(error) && QGuiApplication::clipboard()) afx::AfxMessageBox(error, afx::MB_OK);
+        return true;
+    }
+    case viewcmd::kEditPasteSpecial: PasteSpecialCommand(*this); return true;
+    case viewcmd::kZoom100: SetZoom(100); return true;
+    case viewcmd::kZoom200: SetZoom(200); return true;
+    case viewcmd::kZoomOther: MagnificationCommand(*this); return true;
+    default: return false;
     }
 }
 
-CommandState LumenwriteView::SetupCommandState(unsigned id) {
+CommandState LumenwriteView::SetupCommandState(unsigned id)
+{
     CommandState state;
     // The others' states are the view's command table's.
     if (id == kPageSetup) {

@@ -93,15 +93,13 @@ public:
             if (!at.StepForward(state, edge, false, false) || edge) break;
         }
         std::vector<std::size_t> agreeing;
-        for (const EditPosition& position : positions_)
-            agreeing.push_back(Agreeing(Copy(positions_.front(), position), 0));
+        for (const EditPosition& position : positions_) agreeing.push_back(Agreeing(Copy(positions_.front(), position), 0));
         const std::size_t n = positions_.size();
         const std::size_t none = static_cast<std::size_t>(-1);
         std::size_t entry = none, group = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const bool inside =
-                (i + 1 < n && agreeing[i + 1] == agreeing[i] && !Copy(positions_[i], positions_[i + 1]).empty()) ||
-                (entry != none && agreeing[i] == agreeing[i - 1]);
+            const bool inside = (i + 1 < n && agreeing[i + 1] == agreeing[i] && !Copy(positions_[i], positions_[i + 1]).empty()) ||
+                                (entry != none && agreeing[i] == agreeing[i - 1]);
             if (!inside) {
                 entry = none;
                 offsets_.push_back(agreeing[i]);
@@ -146,8 +144,7 @@ private:
     {
         ByteBuffer text;
         std::int32_t done = 0;
-        const std::uint32_t length =
-            context_->CopyRangeText(static_cast<int>(from.Handle()), static_cast<int>(to.Handle()), done, text, 0);
+        const std::uint32_t length = context_->CopyRangeText(static_cast<int>(from.Handle()), static_cast<int>(to.Handle()), done, text, 0);
         if (length == 65535 || !text.GetData()) return {};
         return std::string(text.GetData(), text.GetLength());
     }
@@ -184,8 +181,7 @@ public:
     // 2 the paragraphs of the selection.
     ViewSpellExecutor(LumenwriteView& view, EditController& controller, SpellChecker& checker, int mode)
         : view_(view), controller_(controller), checker_(checker), mode_(mode)
-    {
-    }
+    {}
 
     void StartPass(SpellWordRecord& record) override
     {
@@ -280,8 +276,7 @@ public:
         controller_.SetOtherEnd(nullptr);
         if (show && walker_ && walker_->ShownLength() > 0) {
             EditPosition first, last;
-            if (Offsets().Place(walker_->ShownOffset(), walker_->ShownOffset() + walker_->ShownLength(), first,
-                                last)) {
+            if (Offsets().Place(walker_->ShownOffset(), walker_->ShownOffset() + walker_->ShownLength(), first, last)) {
                 controller_.Caret() = first;
                 controller_.SetOtherEnd(&last);
                 if (EditDisplay* display = controller_.Display()) display->ShowRegion(first, 2);
@@ -385,8 +380,7 @@ void LumenwriteView::SpellCheckCommand()
         RunViewModal(words);
         return true;
     };
-    CSpellCheckDlg dialog(this, GetAppResourceHandle(), checker, settings, found.entry, command.Options(), name,
-                          userWords);
+    CSpellCheckDlg dialog(this, GetAppResourceHandle(), checker, settings, found.entry, command.Options(), name, userWords);
     dialog.runDialog = [](QDialog& window) { return RunViewModal(window); };
     int scope = 2;
     if (!selection) {

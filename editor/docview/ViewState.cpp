@@ -25,7 +25,8 @@ constexpr int kMinimumZoom = 50;
 
 }  // namespace
 
-void LumenwriteView::OnActivateView() {
+void LumenwriteView::OnActivateView()
+{
     if (detached_) return;
     // The window in front takes the keys.
     if (isActiveWindow() && !hasFocus()) setFocus(Qt::ActiveWindowFocusReason);
@@ -37,11 +38,10 @@ void LumenwriteView::OnActivateView() {
     host->UpdateKeyboardLayout();
 }
 
-bool LumenwriteView::IsWorkPending() {
-    return controller_ && display_ && !idleStalled_ && display_->IdlePending();
-}
+bool LumenwriteView::IsWorkPending() { return controller_ && display_ && !idleStalled_ && display_->IdlePending(); }
 
-void LumenwriteView::RunIdleSlice() {
+void LumenwriteView::RunIdleSlice()
+{
     // A minimised window lays out nothing: a slice now would only find the
     // work stalled and leave it resting once the window is restored.
     if (!IsWorkPending() || !TakesIdleWork()) return;
@@ -56,7 +56,8 @@ void LumenwriteView::RunIdleSlice() {
 
 bool LumenwriteView::TakesIdleWork() { return !detached_ && !(frame_ && frame_->isMinimized()) && !IsAlertSinkBatching(); }
 
-PaneEditorFactory* LumenwriteView::PaneEditors() {
+PaneEditorFactory* LumenwriteView::PaneEditors()
+{
     auto* file = dynamic_cast<DocumentFileObject*>(document_.File());
     if (!file || detached_) return nullptr;
     // Made again when the document's file was replaced (a reload).
@@ -70,7 +71,8 @@ PaneEditorFactory* LumenwriteView::PaneEditors() {
 
 // ---- The document's side ------------------------------------------------------------------------
 
-void LumenwriteDoc::UpdateAllViews(LumenwriteView* sender) {
+void LumenwriteDoc::UpdateAllViews(LumenwriteView* sender)
+{
     for (LumenwriteView* view : views_) {
         if (view == sender) continue;
         view->OnUpdate();
@@ -79,7 +81,8 @@ void LumenwriteDoc::UpdateAllViews(LumenwriteView* sender) {
     }
 }
 
-bool LumenwriteDoc::OnIdle() {
+bool LumenwriteDoc::OnIdle()
+{
     // A copy: a request may open or close a view.
     const std::vector<LumenwriteView*> views = views_;
     bool more = false;

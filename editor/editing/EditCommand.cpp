@@ -27,10 +27,7 @@ CommandSettings* g_settings = nullptr;
 int g_maxRows = 10;
 int g_maxColumns = 10;
 
-bool ReadSetting(int section, int key, std::int32_t& out)
-{
-    return g_settings && g_settings->ReadInt(section, key, out);
-}
+bool ReadSetting(int section, int key, std::int32_t& out) { return g_settings && g_settings->ReadInt(section, key, out); }
 
 std::int32_t SettingOr(int section, int key, std::int32_t fallback)
 {
@@ -40,8 +37,7 @@ std::int32_t SettingOr(int section, int key, std::int32_t fallback)
 
 void WriteSetting(int section, int key, std::int32_t value)
 {
-    if (g_settings)
-        g_settings->WriteInt(section, key, value);
+    if (g_settings) g_settings->WriteInt(section, key, value);
 }
 
 std::int32_t AppValue(int index)
@@ -94,11 +90,9 @@ int TwipsPerUnit(int units)
 
 std::int32_t DimensionTextToTwips(const char* text, int units)
 {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     const double value = std::strtod(text, nullptr) * TwipsPerUnit(units);
-    if (value >= 31681.0)
-        return 31681;
+    if (value >= 31681.0) return 31681;
     return static_cast<std::int32_t>(std::lround(value));
 }
 
@@ -113,14 +107,10 @@ TextString TwipsToDimensionText(std::int32_t twips, int units)
 
 int DimensionUnitsCode(const char* text)
 {
-    if (!text)
-        return 4152;
-    if (std::strstr(text, "cm"))
-        return 4153;
-    if (std::strstr(text, "pc"))
-        return 4154;
-    if (std::strstr(text, "pt") || std::strstr(text, "bp"))
-        return 4155;
+    if (!text) return 4152;
+    if (std::strstr(text, "cm")) return 4153;
+    if (std::strstr(text, "pc")) return 4154;
+    if (std::strstr(text, "pt") || std::strstr(text, "bp")) return 4155;
     return 4152;
 }
 
@@ -128,16 +118,13 @@ void DefaultFrameSettings::Load()
 {
     placement_ = static_cast<std::uint16_t>(SettingOr(992, 997, 0));
     TextString list;
-    if (!g_settings || !g_settings->ReadText(992, 995, list))
-        list = TextString("");
+    if (!g_settings || !g_settings->ReadText(992, 995, list)) list = TextString("");
     // flags, width, height, offset
     std::string items[4];
     int at = 0;
     for (const char* c = list.c_str(); *c && at < 4; ++c) {
-        if (*c == ',')
-            ++at;
-        else
-            items[at] += *c;
+        if (*c == ',') ++at;
+        else items[at] += *c;
     }
     flags_ = static_cast<std::uint16_t>(TextToInt(items[0].c_str()));
     if (items[1].empty()) items[1] = "3.00in";
@@ -154,8 +141,7 @@ void DefaultFrameSettings::Load()
 void DefaultFrameSettings::Save() const
 {
     WriteSetting(992, 997, placement_);
-    if (!g_settings)
-        return;
+    if (!g_settings) return;
     const int index = units_ - 4151;
     TextString list(std::to_string(flags_).c_str());
     list.Append(",");
@@ -185,8 +171,7 @@ bool DispatchRequest(EngineRequest& request) { return RouteRequest(request, fals
 bool InsertCharacter(char16_t code, DocumentCommandTarget* context, std::uint32_t flag)
 {
     EngineRequest request(context);
-    if (!CharRequest(request, code, flag))
-        return false;
+    if (!CharRequest(request, code, flag)) return false;
     DispatchRequest(request);
     return true;
 }
@@ -218,10 +203,7 @@ bool EngineIsMaple() { return EngineManager::Instance().EngineKind() == 1; }
 
 // Plots (169) are not among them: the plot frame is made by either engine
 // that plots, and another engine is told that it cannot.
-bool NeedsMaple(int kind)
-{
-    return kind == 90 || (kind >= 106 && kind <= 126) || kind == 135;
-}
+bool NeedsMaple(int kind) { return kind == 90 || (kind >= 106 && kind <= 126) || kind == 135; }
 
 struct Fill {
     int slot;
@@ -231,8 +213,7 @@ struct Fill {
 void Send(std::int32_t code, DocumentCommandTarget* context, std::initializer_list<Fill> ints)
 {
     EngineRequest request(code, context);
-    for (const Fill& fill : ints)
-        request.SetInteger(fill.slot, fill.value);
+    for (const Fill& fill : ints) request.SetInteger(fill.slot, fill.value);
     DispatchRequest(request);
 }
 
@@ -242,21 +223,54 @@ void Send(std::int32_t code, DocumentCommandTarget* context, std::initializer_li
 std::int32_t FlagFamilyId(int kind)
 {
     switch (kind) {
-    case 103: return 20001; case 104: return 20002; case 105: return 20003;
-    case 106: return 20051; case 107: return 20052; case 108: return 20053; case 109: return 20055;
+    case 103: return 20001;
+    case 104: return 20002;
+    case 105: return 20003;
+    case 106: return 20051;
+    case 107: return 20052;
+    case 108: return 20053;
+    case 109: return 20055;
     case 110: return 20071;
-    case 114: return 20019; case 115: return 20021; case 116: return 20022; case 117: return 20024;
-    case 118: return 20014; case 119: return 20028;
-    case 121: return 20033; case 122: return 20015; case 123: return 20039; case 124: return 20041;
-    case 127: return 20005; case 128: return 20004; case 129: return 20006;
-    case 132: return 20072; case 133: return 20078; case 136: return 20010; case 137: return 20035;
-    case 139: return 20020; case 140: return 20016; case 141: return 20012; case 142: return 20013;
-    case 144: return 20025; case 145: return 20027; case 146: return 20031; case 147: return 20032;
-    case 148: return 20034; case 149: return 20048; case 150: return 20029;
-    case 152: return 20038; case 153: return 20040; case 154: return 20036; case 155: return 20045;
-    case 156: return 20044; case 157: return 20017;
-    case 193: return 20141; case 196: return 20143;
-    case 198: return 20104; case 199: return 20105; case 200: return 20106; case 201: return 20107;
+    case 114: return 20019;
+    case 115: return 20021;
+    case 116: return 20022;
+    case 117: return 20024;
+    case 118: return 20014;
+    case 119: return 20028;
+    case 121: return 20033;
+    case 122: return 20015;
+    case 123: return 20039;
+    case 124: return 20041;
+    case 127: return 20005;
+    case 128: return 20004;
+    case 129: return 20006;
+    case 132: return 20072;
+    case 133: return 20078;
+    case 136: return 20010;
+    case 137: return 20035;
+    case 139: return 20020;
+    case 140: return 20016;
+    case 141: return 20012;
+    case 142: return 20013;
+    case 144: return 20025;
+    case 145: return 20027;
+    case 146: return 20031;
+    case 147: return 20032;
+    case 148: return 20034;
+    case 149: return 20048;
+    case 150: return 20029;
+    case 152: return 20038;
+    case 153: return 20040;
+    case 154: return 20036;
+    case 155: return 20045;
+    case 156: return 20044;
+    case 157: return 20017;
+    case 193: return 20141;
+    case 196: return 20143;
+    case 198: return 20104;
+    case 199: return 20105;
+    case 200: return 20106;
+    case 201: return 20107;
     case 202: return 20108;
     default: return 0;
     }
@@ -266,17 +280,50 @@ std::int32_t FlagFamilyId(int kind)
 bool OptionalExpression(int kind, std::int32_t& code, std::int32_t& id)
 {
     switch (kind) {
-    case 111: code = 146; id = 20074; return true;
-    case 112: code = 146; id = 20076; return true;
-    case 120: code = 145; id = 20030; return true;
-    case 131: code = 143; id = 20070; return true;
-    case 134: code = 146; id = 20073; return true;
-    case 135: code = 146; id = 20075; return true;
-    case 138: code = 145; id = 20037; return true;
-    case 158: code = 145; id = 20068; return true;
-    case 159: code = 145; id = 20065; return true;
-    case 161: code = 145; id = 20064; return true;
-    case 163: code = 145; id = 20066; return true;
+    case 111:
+        code = 146;
+        id = 20074;
+        return true;
+    case 112:
+        code = 146;
+        id = 20076;
+        return true;
+    case 120:
+        code = 145;
+        id = 20030;
+        return true;
+    case 131:
+        code = 143;
+        id = 20070;
+        return true;
+    case 134:
+        code = 146;
+        id = 20073;
+        return true;
+    case 135:
+        code = 146;
+        id = 20075;
+        return true;
+    case 138:
+        code = 145;
+        id = 20037;
+        return true;
+    case 158:
+        code = 145;
+        id = 20068;
+        return true;
+    case 159:
+        code = 145;
+        id = 20065;
+        return true;
+    case 161:
+        code = 145;
+        id = 20064;
+        return true;
+    case 163:
+        code = 145;
+        id = 20066;
+        return true;
     default: return false;
     }
 }
@@ -285,17 +332,50 @@ bool OptionalExpression(int kind, std::int32_t& code, std::int32_t& id)
 bool AlwaysExpression(int kind, std::int32_t& code, std::int32_t& id)
 {
     switch (kind) {
-    case 160: code = 145; id = 20067; return true;
-    case 184: code = 137; id = 20101; return true;
-    case 185: code = 134; id = 20090; return true;
-    case 186: code = 133; id = 20091; return true;
-    case 188: code = 128; id = 20136; return true;
-    case 189: code = 128; id = 20137; return true;
-    case 190: code = 128; id = 20138; return true;
-    case 191: code = 128; id = 20139; return true;
-    case 192: code = 128; id = 20140; return true;
-    case 194: code = 128; id = 20144; return true;
-    case 195: code = 128; id = 20142; return true;
+    case 160:
+        code = 145;
+        id = 20067;
+        return true;
+    case 184:
+        code = 137;
+        id = 20101;
+        return true;
+    case 185:
+        code = 134;
+        id = 20090;
+        return true;
+    case 186:
+        code = 133;
+        id = 20091;
+        return true;
+    case 188:
+        code = 128;
+        id = 20136;
+        return true;
+    case 189:
+        code = 128;
+        id = 20137;
+        return true;
+    case 190:
+        code = 128;
+        id = 20138;
+        return true;
+    case 191:
+        code = 128;
+        id = 20139;
+        return true;
+    case 192:
+        code = 128;
+        id = 20140;
+        return true;
+    case 194:
+        code = 128;
+        id = 20144;
+        return true;
+    case 195:
+        code = 128;
+        id = 20142;
+        return true;
     default: return false;
     }
 }
@@ -328,9 +408,9 @@ bool PlainComputation(int kind, DocumentCommandTarget* context)
 
 class KindCommand : public EditCommandImpl {
 public:
-    explicit KindCommand(int kind) : kind_(kind) {
-        if (kind == 34)
-            number_ = 1;
+    explicit KindCommand(int kind) : kind_(kind)
+    {
+        if (kind == 34) number_ = 1;
         if (kind == 73) {
             for (int key = 1077; key <= 1081; ++key)
                 defaults_.emplace_back(std::to_string(SettingOr(1076, key, key <= 1078 ? 2 : 0)).c_str());
@@ -341,8 +421,7 @@ public:
             // set is the one the next query reports.
             const int sections[7] = {980, 953, 953, 980, 980, 980, 980};
             const int keys[7] = {981, 955, 956, 982, 983, 984, 985};
-            for (int i = 0; i < 7; ++i)
-                engineValues_[i] = SettingOr(sections[i], keys[i], 0);
+            for (int i = 0; i < 7; ++i) engineValues_[i] = SettingOr(sections[i], keys[i], 0);
         }
         if (kind >= 164 && kind <= 168) {
             frame_.Load();
@@ -353,33 +432,34 @@ public:
     }
 
     void Execute(DocumentCommandTarget* context) override;
-    bool SetWordArgument(std::uint32_t value) override {
-        if (kind_ != 34)
-            return false;
+    bool SetWordArgument(std::uint32_t value) override
+    {
+        if (kind_ != 34) return false;
         number_ = static_cast<std::int32_t>(value);
         return true;
     }
     bool SetArgument(const TextString& text) override;
     bool SetArguments(const std::vector<TextString>* list) override;
-    void SetCommandId(std::int32_t value) override {
-        if (kind_ == 169)
-            number_ = value;
+    void SetCommandId(std::int32_t value) override
+    {
+        if (kind_ == 169) number_ = value;
     }
     TextString GetIndexedValue(DocumentCommandTarget* context, int index) override;
     TextString GetValue(DocumentCommandTarget* context) override;
 
 private:
-    const TextString& Entry(int index) const {
+    const TextString& Entry(int index) const
+    {
         static const TextString empty;
-        return list_ && index < static_cast<int>(list_->size()) ? (*list_)[static_cast<std::size_t>(index)]
-                                                                 : empty;
+        return list_ && index < static_cast<int>(list_->size()) ? (*list_)[static_cast<std::size_t>(index)] : empty;
     }
     bool ListSize(std::size_t size) const { return list_ && list_->size() >= size; }
     bool CheckList();
     void ExecuteEditing(DocumentCommandTarget* context);
     void ExecuteComputation(DocumentCommandTarget* context);
     void ExecuteSettings(DocumentCommandTarget* context);
-    void RunKind(int kind, DocumentCommandTarget* context) {
+    void RunKind(int kind, DocumentCommandTarget* context)
+    {
         EditCommand other(kind);
         other.Execute(context);
         other.Release();
@@ -400,38 +480,33 @@ bool KindCommand::SetArgument(const TextString& text)
 {
     switch (kind_) {
     case 1:
-        if (text.GetLength() > 0)
-            character_ = static_cast<std::uint16_t>(ToInt(text));
+        if (text.GetLength() > 0) character_ = static_cast<std::uint16_t>(ToInt(text));
         return true;
-    case 205:
-        number_ = ToInt(text);
-        return true;
-    case 151:
-        text_ = text;
-        return InRange(ToInt(text), 1, 50);
-    case 164:
-        text_ = text;
-        return InRange(ToInt(text), 1, 4);
-    case 166:
-        text_ = text;
-        return InRange(ToInt(text), 0, 3);
+    case 205: number_ = ToInt(text); return true;
+    case 151: text_ = text; return InRange(ToInt(text), 1, 50);
+    case 164: text_ = text; return InRange(ToInt(text), 1, 4);
+    case 166: text_ = text; return InRange(ToInt(text), 0, 3);
     case 167:
-    case 168:
-        text_ = text;
-        return InRange(ToInt(text), 0, 2);
-    case 171:
-        text_ = text;
-        return IsNumberText(text.c_str());
-    case 64: case 71: case 72: case 75: case 76: case 85: case 86: case 87:
-    case 96: case 97: case 98: case 100: case 101: case 102:
-        text_ = text;
-        return true;
-    default:
-        break;
+    case 168: text_ = text; return InRange(ToInt(text), 0, 2);
+    case 171: text_ = text; return IsNumberText(text.c_str());
+    case 64:
+    case 71:
+    case 72:
+    case 75:
+    case 76:
+    case 85:
+    case 86:
+    case 87:
+    case 96:
+    case 97:
+    case 98:
+    case 100:
+    case 101:
+    case 102: text_ = text; return true;
+    default: break;
     }
     std::int32_t code = 0, id = 0;
-    if (FlagFamilyId(kind_) || OptionalExpression(kind_, code, id) || AlwaysExpression(kind_, code, id) ||
-        kind_ == 197) {
+    if (FlagFamilyId(kind_) || OptionalExpression(kind_, code, id) || AlwaysExpression(kind_, code, id) || kind_ == 197) {
         text_ = text;
         return true;
     }
@@ -441,28 +516,34 @@ bool KindCommand::SetArgument(const TextString& text)
 bool KindCommand::SetArguments(const std::vector<TextString>* list)
 {
     switch (kind_) {
-    case 73: case 74: case 90: case 125: case 126: case 143: case 165: case 170: case 172: case 173:
-    case 182: case 183: case 187:
-        list_ = list;
-        return CheckList();
-    default:
-        return false;
+    case 73:
+    case 74:
+    case 90:
+    case 125:
+    case 126:
+    case 143:
+    case 165:
+    case 170:
+    case 172:
+    case 173:
+    case 182:
+    case 183:
+    case 187: list_ = list; return CheckList();
+    default: return false;
     }
 }
 
 bool KindCommand::CheckList()
 {
-    if (!list_)
-        return false;
+    if (!list_) return false;
     auto i = [this](int index) { return ToInt(Entry(index)); };
     switch (kind_) {
     case 73:
     case 74:
-        return ListSize(5) && InRange(i(0), 1, g_maxRows) && InRange(i(1), 1, g_maxColumns) && InRange(i(2), 0, 3) &&
-               InRange(i(3), 0, 3) && InRange(i(4), 0, 5);
+        return ListSize(5) && InRange(i(0), 1, g_maxRows) && InRange(i(1), 1, g_maxColumns) && InRange(i(2), 0, 3) && InRange(i(3), 0, 3) &&
+               InRange(i(4), 0, 5);
     case 90: {
-        if (!ListSize(2))
-            return false;
+        if (!ListSize(2)) return false;
         const int value = i(1);
         switch (i(0)) {
         case 1: return InRange(value, 1, 1000);
@@ -475,71 +556,56 @@ bool KindCommand::CheckList()
     }
     case 125:
         return ListSize(4) && InRange(i(0), 0, 2) && InRange(i(1), 1, 1000) && (i(0) != 1 || (i(1) & 1)) &&
-               IsNumberText(Entry(2).c_str()) && IsNumberText(Entry(3).c_str()) &&
-               RealValue(Entry(3)) >= RealValue(Entry(2));
-    case 126:
-        return ListSize(2) && InRange(i(0), 0, 2) && InRange(i(1), 1, 1000) && (i(0) != 1 || (i(1) & 1));
-    case 143:
-        return ListSize(4) && InRange(i(0), 1, g_maxRows) && InRange(i(1), 1, g_maxColumns) && InRange(i(2), 0, 5);
+               IsNumberText(Entry(2).c_str()) && IsNumberText(Entry(3).c_str()) && RealValue(Entry(3)) >= RealValue(Entry(2));
+    case 126: return ListSize(2) && InRange(i(0), 0, 2) && InRange(i(1), 1, 1000) && (i(0) != 1 || (i(1) & 1));
+    case 143: return ListSize(4) && InRange(i(0), 1, g_maxRows) && InRange(i(1), 1, g_maxColumns) && InRange(i(2), 0, 5);
     case 165: {
-        if (!ListSize(2) || (Entry(0).GetLength() == 0 && Entry(1).GetLength() == 0))
-            return false;
+        if (!ListSize(2) || (Entry(0).GetLength() == 0 && Entry(1).GetLength() == 0)) return false;
         for (int k = 0; k < 2; ++k) {
-            if (Entry(k).GetLength() == 0)
-                continue;
-            if (!IsNumberText(Entry(k).c_str()))
-                return false;
+            if (Entry(k).GetLength() == 0) continue;
+            if (!IsNumberText(Entry(k).c_str())) return false;
             const std::int32_t twips = DimensionTextToTwips(Entry(k).c_str(), cached_);
-            if (twips < 20 || twips > 31680)
-                return false;
+            if (twips < 20 || twips > 31680) return false;
         }
         return true;
     }
     case 170: {
-        if (!ListSize(4) || !InRange(i(0), 1, 1000) || !InRange(i(1), 0, 11) || !IsNumberText(Entry(2).c_str()))
-            return false;
+        if (!ListSize(4) || !InRange(i(0), 1, 1000) || !InRange(i(1), 0, 11) || !IsNumberText(Entry(2).c_str())) return false;
         const int distribution = i(1);
         const bool secondEmpty = distribution == 3 || distribution == 4 || distribution == 8 || distribution == 9;
-        if (secondEmpty ? Entry(3).GetLength() != 0 : !IsNumberText(Entry(3).c_str()))
-            return false;
+        if (secondEmpty ? Entry(3).GetLength() != 0 : !IsNumberText(Entry(3).c_str())) return false;
         const double p1 = RealValue(Entry(2)), p2 = RealValue(Entry(3));
         switch (distribution) {
-        case 0: case 6: case 11: return p1 > 0 && p2 > 0;
+        case 0:
+        case 6:
+        case 11: return p1 > 0 && p2 > 0;
         case 1: return IsWhole(Entry(2)) && p1 >= 0 && p2 >= 0 && p2 <= 1;
-        case 2: case 7: return p2 > 0;
+        case 2:
+        case 7: return p2 > 0;
         case 3: return p1 > 0;
         case 4: return true;
         case 5: return IsWhole(Entry(2)) && IsWhole(Entry(3)) && p1 > 0 && p2 > 0;
-        case 8: case 9: return IsWhole(Entry(2)) && p1 > 0;
+        case 8:
+        case 9: return IsWhole(Entry(2)) && p1 > 0;
         case 10: return p2 > p1;
         default: return false;
         }
     }
-    case 172:
-        return ListSize(2) && InRange(i(0), 1, 1000) && (IsNumberText(Entry(1).c_str()) || Entry(1) == "M");
-    case 173:
-        return ListSize(3) && InRange(i(0), 1, 1000) && (Entry(1) == "0" || Entry(1) == "1") && InRange(i(2), 0, 2);
-    case 182:
-        return ListSize(2) && InRange(i(0), 1, 999);
-    case 183:
-        return ListSize(3) && InRange(i(0), 1, 1000) && IsNumberText(Entry(1).c_str());
-    case 187:
-        return true;
-    default:
-        return false;
+    case 172: return ListSize(2) && InRange(i(0), 1, 1000) && (IsNumberText(Entry(1).c_str()) || Entry(1) == "M");
+    case 173: return ListSize(3) && InRange(i(0), 1, 1000) && (Entry(1) == "0" || Entry(1) == "1") && InRange(i(2), 0, 2);
+    case 182: return ListSize(2) && InRange(i(0), 1, 999);
+    case 183: return ListSize(3) && InRange(i(0), 1, 1000) && IsNumberText(Entry(1).c_str());
+    case 187: return true;
+    default: return false;
     }
 }
 
 void KindCommand::Execute(DocumentCommandTarget* context)
 {
-    if (NeedsMaple(kind_) && !EngineIsMaple())
-        return;
-    if ((kind_ >= 1 && kind_ <= 87) || kind_ >= 203)
-        ExecuteEditing(context);
-    else if (kind_ == 90 || (kind_ >= 96 && kind_ <= 102 && kind_ != 99) || (kind_ >= 164 && kind_ <= 168))
-        ExecuteSettings(context);
-    else
-        ExecuteComputation(context);
+    if (NeedsMaple(kind_) && !EngineIsMaple()) return;
+    if ((kind_ >= 1 && kind_ <= 87) || kind_ >= 203) ExecuteEditing(context);
+    else if (kind_ == 90 || (kind_ >= 96 && kind_ <= 102 && kind_ != 99) || (kind_ >= 164 && kind_ <= 168)) ExecuteSettings(context);
+    else ExecuteComputation(context);
 }
 
 void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
@@ -547,19 +613,28 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     const int k = kind_;
     auto spaceKind = [](int kind) {
         switch (kind) {
-        case 6: return 0; case 8: return 5; case 9: return 6; case 10: return 3; case 11: return 1;
-        case 12: return 2; default: return 39;
+        case 6: return 0;
+        case 8: return 5;
+        case 9: return 6;
+        case 10: return 3;
+        case 11: return 1;
+        case 12: return 2;
+        default: return 39;
         }
     };
     switch (k) {
-    case 1:
-        InsertCharacter(static_cast<char16_t>(character_), context, 0);
-        return;
+    case 1: InsertCharacter(static_cast<char16_t>(character_), context, 0); return;
     case 2: Send(49, context, {{0, 1}}); return;
     case 3: Send(49, context, {}); return;
     case 4: Send(51, context, {}); return;
     case 5: Send(60, context, {}); return;
-    case 6: case 8: case 9: case 10: case 11: case 12: case 15: {
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 15: {
         EngineRequest request(11, context);
         request.SetPair(0, IdPair(10, 1));
         request.SetInteger(1, spaceKind(k));
@@ -597,8 +672,7 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     case 16: Send(45, context, {}); return;
     case 17: {
         EngineRequest split(26, context);
-        if (DispatchRequest(split))
-            return;
+        if (DispatchRequest(split)) return;
         if (context && context->IsDocumentBusy()) {
             Send(121, context, {});
             return;
@@ -642,8 +716,7 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         EngineRequest request(52, context);
         request.SetInteger(0, k == 34 ? 0 : 1);
         request.SetWord(1, k == 34 ? static_cast<std::uint32_t>(number_) : 1u);
-        if (k != 34)
-            request.SetInteger(2, k == 33 ? 1 : 0);
+        if (k != 34) request.SetInteger(2, k == 33 ? 1 : 0);
         DispatchRequest(request);
         return;
     }
@@ -667,12 +740,27 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     case 42: Send(67, context, {{0, 2}}); return;
     case 53: Send(67, context, {{0, 65537}}); return;
     case 54: Send(67, context, {{0, 65538}}); return;
-    case 43: case 44: case 45: case 46: case 47: case 48: case 49: case 50: {
+    case 43:
+    case 44:
+    case 45:
+    case 46:
+    case 47:
+    case 48:
+    case 49:
+    case 50: {
         static const int movements[] = {1, 2, 3, 6, 11, 12, 9, 10};
         Send(39, context, {{0, movements[k - 43]}});
         return;
     }
-    case 55: case 56: case 57: case 58: case 59: case 60: case 61: case 62: case 63: {
+    case 55:
+    case 56:
+    case 57:
+    case 58:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+    case 63: {
         static const char16_t marks[] = {0x338, 0x301, 0x308, 0x302, 0x300, 0x303, 0x304, 0x20D7, 0x307};
         EngineRequest request(14, context);
         request.SetPair(0, IdPair(0, 0));
@@ -683,8 +771,7 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         return;
     }
     case 64:
-        if (text_.GetLength() > 0)
-            Send(13, context, {{0, ToInt(text_)}});
+        if (text_.GetLength() > 0) Send(13, context, {{0, ToInt(text_)}});
         return;
     case 65: Send(30, context, {{0, AppValue(0) != 0 ? 1 : 2}}); return;
     case 66: Send(30, context, {{0, 2}}); return;
@@ -711,9 +798,7 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         else if (value == 3) RunKind(36, context);
         return;
     }
-    case 71:
-        InsertTexName(text_.c_str(), context);
-        return;
+    case 71: InsertTexName(text_.c_str(), context); return;
     case 72: {
         EngineRequest request(11, context);
         request.SetPair(0, IdPair(14, 1));
@@ -757,7 +842,12 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         DispatchRequest(request);
         return;
     }
-    case 79: case 80: case 81: case 82: case 83: case 84: {
+    case 79:
+    case 80:
+    case 81:
+    case 82:
+    case 83:
+    case 84: {
         static const std::int32_t left[] = {0xE080, 0xE081, 0xE082, 0xE086, 0xE087, 0xE083};
         static const std::int32_t right[] = {0xE096, 0xE095, 0xE094, 0xE086, 0xE087, 0xE093};
         EngineRequest request(11, context);
@@ -767,7 +857,9 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
         DispatchRequest(request);
         return;
     }
-    case 85: case 86: case 87: {
+    case 85:
+    case 86:
+    case 87: {
         static const std::int32_t symbols[] = {0x2211, 0x220F, 0x222B};
         EngineRequest request(11, context);
         request.SetPair(0, IdPair(6, 1));
@@ -781,10 +873,11 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     }
     case 203: Send(55, context, {{0, 1}}); return;
     case 204: Send(55, context, {{0, 0}}); return;
-    case 205: case 206: case 207: {
+    case 205:
+    case 206:
+    case 207: {
         const int mask = k == 205 ? 4 : k == 206 ? 2 : 1;
-        if ((AppValue(6) & mask) == 0)
-            return;
+        if ((AppValue(6) & mask) == 0) return;
         Send(54, context, {{0, k - 205}, {1, k == 205 ? number_ : AppValue(5)}});
         return;
     }
@@ -800,8 +893,7 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
 void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
 {
     const int k = kind_;
-    if (PlainComputation(k, context))
-        return;
+    if (PlainComputation(k, context)) return;
     if (const std::int32_t id = FlagFamilyId(k)) {
         const int number = ToInt(text_);
         const bool itself = k == 129 || k == 139 || k == 141;
@@ -835,24 +927,18 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         DispatchRequest(request);
         return;
     }
-    case 151:
-        Send(130, context, {{4, 20047}, {5, ToInt(text_)}});
-        return;
+    case 151: Send(130, context, {{4, 20047}, {5, ToInt(text_)}}); return;
     case 171: {
         EngineRequest request(112, context);
         request.SetTextString(6, text_);
         DispatchRequest(request);
         return;
     }
-    case 169:
-        Send(127, context, {{4, number_}});
-        return;
-    default:
-        break;
+    case 169: Send(127, context, {{4, number_}}); return;
+    default: break;
     }
     // The argument-list kinds send nothing before SetArguments.
-    if (!list_)
-        return;
+    if (!list_) return;
     auto i = [this](int index) { return ToInt(Entry(index)); };
     switch (k) {
     case 125: {
@@ -865,9 +951,7 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         DispatchRequest(request);
         return;
     }
-    case 126:
-        Send(132, context, {{0, i(0)}, {1, i(1)}});
-        return;
+    case 126: Send(132, context, {{0, i(0)}, {1, i(1)}}); return;
     case 143: {
         EngineRequest fill(129, context);
         bool fromMatrix = false;
@@ -944,8 +1028,7 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         DispatchRequest(request);
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -954,32 +1037,76 @@ void KindCommand::ExecuteSettings(DocumentCommandTarget*)
     EngineManager& engine = EngineManager::Instance();
     switch (kind_) {
     case 90: {
-        if (!list_ || !ListSize(2))
-            return;
+        if (!list_ || !ListSize(2)) return;
         const int index = ToInt(Entry(0));
         const int value = ToInt(Entry(1));
         switch (index) {
-        case 1: WriteSetting(980, 981, value); engine.SetEngineOption(8, value); break;
-        case 2: WriteSetting(953, 955, value); engine.SetOption(2, value); break;
-        case 3: WriteSetting(953, 956, value); engine.SetOption(3, value); break;
-        case 4: WriteSetting(980, 982, value); engine.SetEngineOption(9, value); break;
-        case 5: WriteSetting(980, 983, value); engine.SetEngineOption(13, value); break;
-        case 6: WriteSetting(980, 984, value); engine.SetEngineOption(14, value); break;
-        case 7: WriteSetting(980, 985, value); engine.SetEngineOption(15, value); break;
+        case 1:
+            WriteSetting(980, 981, value);
+            engine.SetEngineOption(8, value);
+            break;
+        case 2:
+            WriteSetting(953, 955, value);
+            engine.SetOption(2, value);
+            break;
+        case 3:
+            WriteSetting(953, 956, value);
+            engine.SetOption(3, value);
+            break;
+        case 4:
+            WriteSetting(980, 982, value);
+            engine.SetEngineOption(9, value);
+            break;
+        case 5:
+            WriteSetting(980, 983, value);
+            engine.SetEngineOption(13, value);
+            break;
+        case 6:
+            WriteSetting(980, 984, value);
+            engine.SetEngineOption(14, value);
+            break;
+        case 7:
+            WriteSetting(980, 985, value);
+            engine.SetEngineOption(15, value);
+            break;
         default: break;
         }
         return;
     }
-    case 96: case 97: case 100: case 101: case 102: {
+    case 96:
+    case 97:
+    case 100:
+    case 101:
+    case 102: {
         const int n = ToInt(text_);
         int option = 0, key = 0;
         std::int32_t v = 0;
         switch (kind_) {
-        case 96: option = 1; key = 959; v = n ? 2 : 0; break;
-        case 97: option = 0; key = 958; v = n ? 2 : 0; break;
-        case 100: option = 4; key = 957; v = n ? 1 : 0; break;
-        case 101: option = 6; key = 962; v = n ? 1 : 0; break;
-        default: option = 5; key = 961; v = n ? 1 : 0; break;
+        case 96:
+            option = 1;
+            key = 959;
+            v = n ? 2 : 0;
+            break;
+        case 97:
+            option = 0;
+            key = 958;
+            v = n ? 2 : 0;
+            break;
+        case 100:
+            option = 4;
+            key = 957;
+            v = n ? 1 : 0;
+            break;
+        case 101:
+            option = 6;
+            key = 962;
+            v = n ? 1 : 0;
+            break;
+        default:
+            option = 5;
+            key = 961;
+            v = n ? 1 : 0;
+            break;
         }
         std::int32_t stored = 0;
         if (!ReadSetting(953, key, stored) || stored != v) {
@@ -988,9 +1115,12 @@ void KindCommand::ExecuteSettings(DocumentCommandTarget*)
         }
         return;
     }
-    case 98:
-        return;
-    case 164: case 165: case 166: case 167: case 168: {
+    case 98: return;
+    case 164:
+    case 165:
+    case 166:
+    case 167:
+    case 168: {
         const int n = ToInt(text_);
         std::int32_t f = cached_;
         switch (kind_) {
@@ -1023,17 +1153,14 @@ void KindCommand::ExecuteSettings(DocumentCommandTarget*)
         Send(49, nullptr, {});
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
 TextString KindCommand::GetIndexedValue(DocumentCommandTarget*, int index)
 {
-    if (kind_ == 90)
-        return index >= 1 && index <= 7 ? TextString(std::to_string(engineValues_[index - 1]).c_str()) : TextString();
-    if (kind_ == 165)
-        return TwipsToDimensionText(index ? frame_.Height() : frame_.Width(), cached_);
+    if (kind_ == 90) return index >= 1 && index <= 7 ? TextString(std::to_string(engineValues_[index - 1]).c_str()) : TextString();
+    if (kind_ == 165) return TwipsToDimensionText(index ? frame_.Height() : frame_.Width(), cached_);
     return TextString();
 }
 
@@ -1053,8 +1180,7 @@ TextString KindCommand::GetValue(DocumentCommandTarget* context)
     case 167: return number((cached_ & 0x200) ? 0 : (cached_ & 0x100) ? 2 : 1);
     case 168:
         for (int bit = 2; bit >= 0; --bit)
-            if (cached_ & (1 << bit))
-                return number(bit);
+            if (cached_ & (1 << bit)) return number(bit);
         return number(-1);
     default: return TextString();
     }
@@ -1077,8 +1203,7 @@ EditCommand::~EditCommand() = default;
 
 void EditCommand::Execute(DocumentCommandTarget* context)
 {
-    if (impl_)
-        impl_->Execute(context);
+    if (impl_) impl_->Execute(context);
 }
 
 bool EditCommand::SetArgument(const TextString& text) { return impl_ && impl_->SetArgument(text); }
@@ -1087,8 +1212,7 @@ bool EditCommand::SetWordArgument(std::uint32_t value) { return impl_ && impl_->
 
 void EditCommand::SetCommandId(std::int32_t value)
 {
-    if (impl_)
-        impl_->SetCommandId(value);
+    if (impl_) impl_->SetCommandId(value);
 }
 
 TextString EditCommand::GetIndexedValue(DocumentCommandTarget* context, int index)
@@ -1096,7 +1220,4 @@ TextString EditCommand::GetIndexedValue(DocumentCommandTarget* context, int inde
     return impl_ ? impl_->GetIndexedValue(context, index) : TextString();
 }
 
-TextString EditCommand::GetValue(DocumentCommandTarget* context)
-{
-    return impl_ ? impl_->GetValue(context) : TextString();
-}
+TextString EditCommand::GetValue(DocumentCommandTarget* context) { return impl_ ? impl_->GetValue(context) : TextString(); }

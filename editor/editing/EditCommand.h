@@ -64,8 +64,8 @@ public:
     bool SetUnits(std::uint16_t value) { return Store(units_, value); }
 
 private:
-    template <typename T>
-    bool Store(T& field, T value) {
+    template <typename T> bool Store(T& field, T value)
+    {
         if (field != value) changed_ = 1;
         field = value;
         return true;

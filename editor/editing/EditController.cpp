@@ -33,8 +33,7 @@ EditController::EditController(EditDisplay* display, bool passive, const char* l
     // A place the document no longer has leaves the caret at the start.
     if (location && *location) {
         auto placed = std::make_unique<EditPosition>(*caret_);
-        if (placed->ReadLocation(location))
-            caret_ = std::move(placed);
+        if (placed->ReadLocation(location)) caret_ = std::move(placed);
     }
     if (otherLocation && *otherLocation) {
         auto other = std::make_unique<EditPosition>(*caret_);
@@ -48,22 +47,17 @@ EditController::EditController(EditDisplay* display, bool passive, const char* l
 
 EditController::~EditController()
 {
-    if (state_ & kOwnFilter)
-        caret_->ReleaseViewState();
+    if (state_ & kOwnFilter) caret_->ReleaseViewState();
 }
 
 void EditController::Attach(DrawFacade* facade, const ViewExtent& extent)
 {
-    if (!facade_)
-        facade_ = facade;
+    if (!facade_) facade_ = facade;
     display_->DrawState()->SetDirty(false);
     display_->ShowFrom(extent, *caret_, false, false, true);
 }
 
-const void* EditController::CurrentRecord() const
-{
-    return caret_->Cursor() ? caret_->Cursor()->UndoStepRecord() : nullptr;
-}
+const void* EditController::CurrentRecord() const { return caret_->Cursor() ? caret_->Cursor()->UndoStepRecord() : nullptr; }
 
 void EditController::SetOtherEnd(const EditPosition* position)
 {
@@ -92,31 +86,26 @@ void EditController::ApplyRangeRule()
 
 void EditController::OrderEnds()
 {
-    if (otherEnd_ && otherEnd_->Precedes(caret_.get()))
-        std::swap(caret_, otherEnd_);
+    if (otherEnd_ && otherEnd_->Precedes(caret_.get())) std::swap(caret_, otherEnd_);
 }
 
 bool EditController::CaretPlace(DrawPoint& top, std::int32_t& height, DrawPoint* baseline)
 {
     DrawPoint point;
     DrawExtent box;
-    if (!display_->PositionBox(*caret_, point, box))
-        return false;
+    if (!display_->PositionBox(*caret_, point, box)) return false;
     // The layout's y grows upward from the top of the view; the device's
     // grows downward.
     top = DrawPoint{point.x, -(point.y + box.height)};
     height = box.height + box.depth;
-    if (baseline)
-        *baseline = point;
+    if (baseline) *baseline = point;
     return true;
 }
 
 bool EditController::SetDisplayState(std::uint16_t flags, bool rememberX, const EditPosition* other)
 {
-    if (passive_)
-        return false;
-    if (flags & 0x10)
-        flags &= static_cast<std::uint16_t>(~0x18);
+    if (passive_) return false;
+    if (flags & 0x10) flags &= static_cast<std::uint16_t>(~0x18);
     if (!facade_) {
         displayFlags_ = flags;
         return true;
@@ -129,10 +118,8 @@ bool EditController::SetDisplayState(std::uint16_t flags, bool rememberX, const 
             facade_->HideCaret(this);
             caretShown_ = false;
         }
-        if (wasShown != shown)
-            display_->InvertHighlight(caret_.get(), other ? other : otherEnd_.get());
-        if (flags & 0x08)
-            display_->ShowRegion(*caret_, 2);
+        if (wasShown != shown) display_->InvertHighlight(caret_.get(), other ? other : otherEnd_.get());
+        if (flags & 0x08) display_->ShowRegion(*caret_, 2);
         displayFlags_ = flags;
         return true;
     }
@@ -140,22 +127,19 @@ bool EditController::SetDisplayState(std::uint16_t flags, bool rememberX, const 
     const std::uint16_t after = (flags & 0x04) ? 0 : (flags & 0x2a);
     if (before != after || (shown && !caretShown_ && !(flags & 0x04))) {
         if (!shown || (flags & 0x04)) {
-            if (caretShown_)
-                facade_->HideCaret(this);
+            if (caretShown_) facade_->HideCaret(this);
             caretShown_ = false;
         } else {
             DrawPoint top;
             DrawPoint baseline;
             std::int32_t height = 0;
             if (CaretPlace(top, height, &baseline)) {
-                if (rememberX)
-                    desiredX_ = baseline.x;
+                if (rememberX) desiredX_ = baseline.x;
                 if (flags & 0x08) {
                     display_->ShowRegion(*caret_, 2);
                 } else {
                     OptionSlots slots;
-                    const bool mathematics = caret_->PositionProperties(slots, display_->DrawState()) &&
-                                             slots.Value(0) != 0;
+                    const bool mathematics = caret_->PositionProperties(slots, display_->DrawState()) && slots.Value(0) != 0;
                     facade_->CreateCaret(this, DrawRect{top.x, top.y, top.x + 1, top.y + height}, mathematics);
                     facade_->ShowCaretAt(this, top);
                     caretShown_ = true;
@@ -166,22 +150,19 @@ bool EditController::SetDisplayState(std::uint16_t flags, bool rememberX, const 
     // The caret's context goes to the frame's bars while it is active.
     if (shown && facade_->IsFrameActive(this)) {
         OptionSlots slots;
-        if (caret_->PositionProperties(slots, display_->DrawState()))
-            ShowCaretContext(&slots, true);
+        if (caret_->PositionProperties(slots, display_->DrawState())) ShowCaretContext(&slots, true);
     }
     displayFlags_ = flags;
     return true;
 }
 
-std::uint32_t EditController::TrackFrame(const EditPosition& where, FrameBaseNode& frame, std::int32_t x,
-                                        std::int32_t y, std::int32_t code)
+std::uint32_t EditController::TrackFrame(const EditPosition& where, FrameBaseNode& frame, std::int32_t x, std::int32_t y, std::int32_t code)
 {
     EditPosition at(where);
     const void* before = CurrentRecord();
     const std::uint32_t status = TrackFrameAt(at, frame, x, y, code, *display_);
     // A new edit makes what was undone unreachable.
-    if (CurrentRecord() != before)
-        redo_.clear();
+    if (CurrentRecord() != before) redo_.clear();
     return status;
 }
 
@@ -189,8 +170,7 @@ void EditController::UpdateScrollBar()
 {
     int first = 0, last = 0, count = 0;
     display_->LineSpan(first, last, count);
-    if (count > 1)
-        --count;
+    if (count > 1) --count;
     const std::int32_t position = count > 0 ? MulDivRound(first, 0x7fff, count) : 0;
     const std::int32_t page = count > 0 ? MulDivRound(last - first, 0x7fff, count) : 0;
     scrollPos_ = static_cast<std::uint16_t>(position);
@@ -204,14 +184,23 @@ namespace {
 bool HidesFirst(std::int32_t code, bool hasRange)
 {
     switch (code) {
-    case 15: case 40: case 41: case 42: case 45: case 47: case 48: case 50: case 56: case 119: case 125:
-        return false;
-    case 39: case 59: case 106:
-        return !hasRange;
-    case 3: case 46:
-        return hasRange;
-    default:
-        return true;
+    case 15:
+    case 40:
+    case 41:
+    case 42:
+    case 45:
+    case 47:
+    case 48:
+    case 50:
+    case 56:
+    case 119:
+    case 125: return false;
+    case 39:
+    case 59:
+    case 106: return !hasRange;
+    case 3:
+    case 46: return hasRange;
+    default: return true;
     }
 }
 
@@ -222,16 +211,14 @@ bool EditController::Execute(EngineRequest& request)
     const std::int32_t code = request.Code();
     AlertSink* sink = Sink();
     const bool blocked = (state_ & kRangeDrag) && code != 16 && code != 40 && code != 46 && code != 49 && code != 57;
-    if (blocked)
-        return false;
+    if (blocked) return false;
     bool sinkEntered = false;
     if (sink && request.CollectsAlerts() && code != 40) {
         sink->EnterMode(3);
         sinkEntered = true;
     }
     auto leaveSink = [&] {
-        if (sinkEntered)
-            sink->LeaveMode(3);
+        if (sinkEntered) sink->LeaveMode(3);
         sinkEntered = false;
     };
 
@@ -245,8 +232,7 @@ bool EditController::Execute(EngineRequest& request)
             EditPosition end(copy);
             display_->RefreshRange(&copy, &end, RefreshFlags{2, 0}, nullptr);
         }
-        if (answer & 0x2030)
-            feedbackAsked = true;
+        if (answer & 0x2030) feedbackAsked = true;
         if (answer & 0x2000) {
             SetDisplayState(static_cast<std::uint16_t>(displayFlags_ & ~0x04), false);
             state_ &= ~kOwnFilter;
@@ -290,12 +276,10 @@ bool EditController::Execute(EngineRequest& request)
     // A computation that failed left the document as it was: it is not
     // reported as a change (which would also wipe the failure's message
     // from the status line).
-    if (changes && (result || !request.IsComputeRequest()))
-        request.SetCode(120);
+    if (changes && (result || !request.IsComputeRequest())) request.SetCode(120);
 
     // A new edit makes what was undone unreachable.
-    if (topLevel && changes && code != 12 && CurrentRecord() != before)
-        redo_.clear();
+    if (topLevel && changes && code != 12 && CurrentRecord() != before) redo_.clear();
     if (code == 116) {
         saved = 2;
         restore = true;
@@ -313,29 +297,23 @@ bool EditController::Execute(EngineRequest& request)
     // (a paint above all) hides and shows the highlight again itself. Left
     // set by a request that showed the range on its own (a find from a
     // dialog), every later paint drew over the highlight and it vanished.
-    if (restore)
-        highlightHidden_ = false;
+    if (restore) highlightHidden_ = false;
     cancelRestore_ = false;
     leaveSink();
     UpdateScrollBar();
-    if ((feedbackAsked || display_->TakeDirty()) && (state_ & (0x8000 | 0x400 | 0x200)) == 0)
-        PointerFeedback(request.Context());
+    if ((feedbackAsked || display_->TakeDirty()) && (state_ & (0x8000 | 0x400 | 0x200)) == 0) PointerFeedback(request.Context());
     return result;
 }
 
 void EditController::PointerFeedback(DocumentCommandTarget* context)
 {
-    if (!feedbackPos_ || !facade_ || passive_)
-        return;
+    if (!feedbackPos_ || !facade_ || passive_) return;
     DrawPoint point;
     facade_->PointerPoint(display_->Key(), point);
     const ViewExtent& visible = display_->Visible();
-    const bool inside = point.y <= 0 && point.y > -(visible.height + visible.depth) && point.x >= 0 &&
-                        point.x < visible.width;
-    if (!inside)
-        return;
-    if ((state_ & kOwnFilter) == 0)
-        display_->HitTest(point, *feedbackPos_);
+    const bool inside = point.y <= 0 && point.y > -(visible.height + visible.depth) && point.x >= 0 && point.x < visible.width;
+    if (!inside) return;
+    if ((state_ & kOwnFilter) == 0) display_->HitTest(point, *feedbackPos_);
     EngineRequest feedback(40, context);
     feedback.SetWord(1, static_cast<std::uint32_t>(point.x));
     feedback.SetWord(2, static_cast<std::uint32_t>(point.y));
@@ -344,8 +322,7 @@ void EditController::PointerFeedback(DocumentCommandTarget* context)
     feedback.SetInteger(6, facade_->SetPointerShape(this, 15));
     const std::uint32_t answer = feedbackPos_->ItemFeedback(&feedback);
     std::int32_t shape = 0;
-    if (feedback.GetInteger(6, shape))
-        facade_->SetPointerShape(this, shape);
+    if (feedback.GetInteger(6, shape)) facade_->SetPointerShape(this, shape);
     if (answer & 0x10000) {
         TextString text;
         if (feedback.GetTextString(9, text) && !(text == statusText_)) {
@@ -442,8 +419,7 @@ const EditController::Route* EditController::RouteOf(std::int32_t code)
         {ReqGoToLocation, "GoTo", goTo},
         {ReqIdle, "Idle",
          [](C& c, R&) {
-             if (c.caret_)
-                 c.display_->Reconcile(*c.caret_);
+             if (c.caret_) c.display_->Reconcile(*c.caret_);
              return true;
          }},
         {ReqMouse, "Mouse", [](C& c, R& r) { return c.Mouse(r); }},
@@ -459,8 +435,7 @@ const EditController::Route* EditController::RouteOf(std::int32_t code)
              std::int32_t show = 0;
              r.GetInteger(0, show);
              if (show) {
-                 if (!c.otherEnd_)
-                     return false;
+                 if (!c.otherEnd_) return false;
                  c.rangeState_ = c.otherEnd_->Part() == c.caret_->Part() ? 1 : 2;
                  c.display_->ShowRegion(*c.caret_, 0);
                  c.SetDisplayState(static_cast<std::uint16_t>((c.displayFlags_ & ~3) | 2), false);
@@ -483,15 +458,13 @@ const EditController::Route* EditController::RouteOf(std::int32_t code)
     };
     // The computation requests: over the range, then the common range rule.
     static const Route kCompute = {0, "RANGE", [](C& c, R& r) {
-                                       if (!c.otherEnd_)
-                                           return c.RunAtCaret(r);
+                                       if (!c.otherEnd_) return c.RunAtCaret(r);
                                        const bool done = RunOnRange(*c.caret_, *c.otherEnd_, r, *c.display_);
                                        c.ApplyRangeRule();
                                        return done;
                                    }};
     for (const Route& route : kRoutes)
-        if (route.code == code)
-            return &route;
+        if (route.code == code) return &route;
     return IsComputeRequest(code) ? &kCompute : nullptr;
 }
 
@@ -510,12 +483,10 @@ bool EditController::Dispatch(EngineRequest& request)
 
 bool EditController::RunRange(EngineRequest& request, bool keepNested)
 {
-    if (!otherEnd_)
-        return RunAtCaret(request);
+    if (!otherEnd_) return RunAtCaret(request);
     const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
     if (!keepNested || nesting_ < 2) {
-        if (caret_->Equals(otherEnd_.get()))
-            DropRange();
+        if (caret_->Equals(otherEnd_.get())) DropRange();
     }
     return done;
 }
@@ -541,17 +512,17 @@ bool EditController::MoveByCommand(int movement, EditPosition& position)
     // Without a layout the caret moves through the parts themselves.
     bool atEdge = false;
     switch (movement) {
-    case 1: case 11: {
-        if (position.StepBackward(drawState, atEdge, movement == 11, false))
-            return true;
+    case 1:
+    case 11: {
+        if (position.StepBackward(drawState, atEdge, movement == 11, false)) return true;
         EditPosition moved(position);
         if (!moved.MoveToAdjacentPart(false)) return false;
         position = moved;
         return true;
     }
-    case 2: case 12: {
-        if (position.StepForward(drawState, atEdge, movement == 12, false))
-            return true;
+    case 2:
+    case 12: {
+        if (position.StepForward(drawState, atEdge, movement == 12, false)) return true;
         EditPosition moved(position);
         if (!moved.MoveToAdjacentPart(true)) return false;
         position = moved;
@@ -571,19 +542,16 @@ bool EditController::MoveCaret(int movement)
     bool moved = false;
     if (otherEnd_) {
         OrderEnds();
-        if (movement == 2 || movement == 6 || movement == 10 || movement == 12)
-            std::swap(caret_, otherEnd_);
+        if (movement == 2 || movement == 6 || movement == 10 || movement == 12) std::swap(caret_, otherEnd_);
         DropRange();
         moved = movement == 1 || movement == 2;
     }
-    if (!moved)
-        moved = MoveByCommand(movement, *caret_);
+    if (!moved) moved = MoveByCommand(movement, *caret_);
     updateDesiredX_ = !(movement == 3 || movement == 6);
     --moveNesting_;
     if (moved) {
         display_->DrawState()->ClearAfterCaretMove();
-        if (movement == 9 || movement == 10)
-            TypeTextBesideFormula();
+        if (movement == 9 || movement == 10) TypeTextBesideFormula();
     }
     return moved;
 }
@@ -591,17 +559,14 @@ bool EditController::MoveCaret(int movement)
 void EditController::TypeTextBesideFormula()
 {
     constexpr std::uint32_t kTypingText = 1;
-    if (caret_->IsBesideFormula())
-        display_->DrawState()->SetFlags(kTypingText);
+    if (caret_->IsBesideFormula()) display_->DrawState()->SetFlags(kTypingText);
 }
 
 bool EditController::ExtendRange(int movement)
 {
-    if (state_ == kRangeDrag)
-        return false;
+    if (state_ == kRangeDrag) return false;
     const bool hadRange = otherEnd_ != nullptr;
-    if (!otherEnd_)
-        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    if (!otherEnd_) otherEnd_ = std::make_unique<EditPosition>(*caret_);
     EditPosition working(*otherEnd_);
     const bool moved = MoveByCommand(movement, working);
     if (!moved || !working.Differs(otherEnd_.get())) {
@@ -611,8 +576,7 @@ bool EditController::ExtendRange(int movement)
     if (movement != 3 && movement != 6) {
         DrawPoint point;
         DrawExtent box;
-        if (display_->PositionBox(working, point, box))
-            desiredX_ = point.x;
+        if (display_->PositionBox(working, point, box)) desiredX_ = point.x;
     }
     if (!hadRange && caretShown_ && facade_) {
         facade_->HideCaret(this);
@@ -624,8 +588,7 @@ bool EditController::ExtendRange(int movement)
     // rectangle of cells a selection inside a grid covers.)
     if (hadRange && (displayFlags_ & 3) == 2) {
         display_->InvertHighlight(caret_.get(), otherEnd_.get());
-        if (!working.Equals(caret_.get()))
-            display_->InvertHighlight(caret_.get(), &working);
+        if (!working.Equals(caret_.get())) display_->InvertHighlight(caret_.get(), &working);
     }
     if (working.Equals(caret_.get())) {
         DropRange();
@@ -641,13 +604,11 @@ bool EditController::DeleteFamily(EngineRequest& request)
 {
     const std::int32_t code = request.Code();
     updateDesiredX_ = true;
-    if (code == 5)
-        DropRange();
+    if (code == 5) DropRange();
     if (otherEnd_) {
         OrderEnds();
         const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
-        if (done)
-            DropRange();
+        if (done) DropRange();
         if (done && code == 26) {
             EngineRequest split(26, request.Context());
             return RunAt(*caret_, split, *display_);
@@ -670,8 +631,7 @@ bool EditController::Copy(EngineRequest& request)
 
 bool EditController::Cut(EngineRequest& request)
 {
-    if (!otherEnd_ && !caret_->HasObject())
-        return false;
+    if (!otherEnd_ && !caret_->HasObject()) return false;
     EngineRequest copy(41, request.Context());
     const bool copied = Copy(copy);
     EngineRequest remove(6, request.Context());
@@ -685,14 +645,11 @@ namespace {
 char16_t TypedCharacter(EngineRequest& request)
 {
     IdPair pair;
-    if (request.Code() != 11 || !request.GetPair(0, pair))
-        return 0;
-    if (pair.Second() == 0 && pair.First() > 0 && pair.First() < 0x10000)
-        return static_cast<char16_t>(pair.First());
+    if (request.Code() != 11 || !request.GetPair(0, pair)) return 0;
+    if (pair.Second() == 0 && pair.First() > 0 && pair.First() < 0x10000) return static_cast<char16_t>(pair.First());
     char16_t code[2] = {};
     std::int32_t count = 0;
-    if (pair == IdPair(8, 1) && request.GetInteger(2, count) && count == 1 && request.GetWideString(1, code, 2))
-        return code[0];
+    if (pair == IdPair(8, 1) && request.GetInteger(2, count) && count == 1 && request.GetWideString(1, code, 2)) return code[0];
     return 0;
 }
 
@@ -720,8 +677,7 @@ bool EditController::InsertFamily(EngineRequest& request)
             // Links and targets take the draw state from the factory: their
             // slot 7 names the document that owns the lists they are given.
             const int slot = pair.First() == 12 ? 10 : pair.First() == 17 ? 2 : pair.First() == 20 ? 3 : -1;
-            if (slot >= 0)
-                request.SetPointer(slot, display_->DrawState());
+            if (slot >= 0) request.SetPointer(slot, display_->DrawState());
         }
     }
     std::int32_t keep = 0;
@@ -733,8 +689,7 @@ bool EditController::InsertFamily(EngineRequest& request)
     if (otherEnd_) {
         OrderEnds();
         done = RunOnRange(*caret_, *otherEnd_, request, *display_);
-        if (done)
-            DropRange();
+        if (done) DropRange();
     } else {
         done = RunAt(*caret_, request, *display_);
     }
@@ -745,8 +700,7 @@ bool EditController::InsertFamily(EngineRequest& request)
 bool EditController::Undo(EngineRequest& request)
 {
     std::int32_t which = 0;
-    if (request.GetInteger(0, which) && which == kRedo)
-        return Redo();
+    if (request.GetInteger(0, which) && which == kRedo) return Redo();
     // What redo puts back: the parts the record spans as they stand, for
     // every record that keeps its parts' texts (a record of other parts
     // changed in place elsewhere, or of the whole document, has none).
@@ -765,17 +719,14 @@ bool EditController::Undo(EngineRequest& request)
     }
     const bool done = UndoLastStep(*caret_, otherEnd_, *display_);
     ApplyRangeRule();
-    if (done && redoable)
-        redo_.push_back(std::move(entry));
-    else if (done)
-        redo_.clear();
+    if (done && redoable) redo_.push_back(std::move(entry));
+    else if (done) redo_.clear();
     return done;
 }
 
 bool EditController::Redo()
 {
-    if (redo_.empty())
-        return false;
+    if (redo_.empty()) return false;
     RedoEntry entry = std::move(redo_.back());
     redo_.pop_back();
     DropRange();
@@ -788,8 +739,7 @@ bool EditController::Redo()
 bool EditController::ParagraphOp(EngineRequest& request)
 {
     updateDesiredX_ = true;
-    if (!otherEnd_)
-        return RunAt(*caret_, request, *display_);
+    if (!otherEnd_) return RunAt(*caret_, request, *display_);
     OrderEnds();
     const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
     ApplyRangeRule();
@@ -798,8 +748,7 @@ bool EditController::ParagraphOp(EngineRequest& request)
 
 bool EditController::SelectAll()
 {
-    if (!otherEnd_)
-        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    if (!otherEnd_) otherEnd_ = std::make_unique<EditPosition>(*caret_);
     const bool endMoved = otherEnd_->SeekDocumentEdge(false);
     const bool startMoved = caret_->SeekDocumentEdge(true);
     ApplyRangeRule();
@@ -813,16 +762,14 @@ bool EditController::DocumentEdge(EngineRequest& request)
     const bool toStart = (which & 0xFFFF) == 1;
     if ((which & 0x10000) == 0) {
         DropRange();
-        if (!caret_->SeekDocumentEdge(toStart))
-            return false;
+        if (!caret_->SeekDocumentEdge(toStart)) return false;
         display_->DrawState()->ClearAfterCaretMove();
         TypeTextBesideFormula();
         // The view follows the caret to the edge.
         display_->ShowRegion(*caret_, toStart ? 2 : 0);
         return true;
     }
-    if (!otherEnd_)
-        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    if (!otherEnd_) otherEnd_ = std::make_unique<EditPosition>(*caret_);
     EditPosition moved(*otherEnd_);
     const bool done = moved.SeekDocumentEdge(toStart);
     *otherEnd_ = moved;
@@ -835,11 +782,9 @@ bool EditController::LayoutIdlePending() const { return display_ && display_->Id
 bool EditController::Paint(EngineRequest& request)
 {
     std::uint32_t area[4] = {};
-    for (int i = 0; i < 4; ++i)
-        request.GetWord(i + 1, area[i]);
+    for (int i = 0; i < 4; ++i) request.GetWord(i + 1, area[i]);
     std::int32_t words[4];
-    for (int i = 0; i < 4; ++i)
-        words[i] = static_cast<std::int32_t>(area[i]);
+    for (int i = 0; i < 4; ++i) words[i] = static_cast<std::int32_t>(area[i]);
     display_->Paint(words);
     state_ &= ~kNotPainted;
     return true;
@@ -859,8 +804,7 @@ bool EditController::Refresh(EngineRequest& request)
 {
     display_->DrawState()->SetDirty(false);
     if (request.SlotType(0) != 0) {
-        if (facade_)
-            facade_->Invalidate(display_->Key());
+        if (facade_) facade_->Invalidate(display_->Key());
         return true;
     }
     display_->ShowFrom(display_->Visible(), *caret_, false, true, false);
@@ -872,19 +816,16 @@ bool EditController::GoTo(EngineRequest& request)
     DropRange();
     const bool done = RunAt(*caret_, request, *display_);
     // The view shows where the caret went.
-    if (done && display_->Layout() && !display_->IsInLayout(*caret_))
-        display_->ShowFrom(display_->Visible(), *caret_, true, false, false);
+    if (done && display_->Layout() && !display_->IsInLayout(*caret_)) display_->ShowFrom(display_->Visible(), *caret_, true, false, false);
     updateDesiredX_ = true;
     return done;
 }
 
 void EditController::CaretIntoView()
 {
-    if (display_->IsInLayout(*caret_))
-        return;
+    if (display_->IsInLayout(*caret_)) return;
     EditPosition first(*caret_);
-    if (display_->FirstVisiblePosition(first))
-        *caret_ = first;
+    if (display_->FirstVisiblePosition(first)) *caret_ = first;
 }
 
 bool EditController::Scroll(EngineRequest& request)
@@ -903,8 +844,7 @@ bool EditController::Scroll(EngineRequest& request)
         }
         return true;
     }
-    if (bar != 1)
-        return display_->ScrollBy(bar, 4, position);
+    if (bar != 1) return display_->ScrollBy(bar, 4, position);
     BeginWaitCursor();
     if (position != static_cast<std::int32_t>(scrollPos_)) {
         if (position >= 0x7fff) {
@@ -914,8 +854,8 @@ bool EditController::Scroll(EngineRequest& request)
         } else {
             int first = 0, last = 0, count = 0;
             display_->LineSpan(first, last, count);
-            const std::uint32_t line =
-                count > 0 ? static_cast<std::uint32_t>(count - 1) * static_cast<std::uint32_t>(position) / 0x7fffu : 0;
+            const std::uint32_t line = count > 0 ? static_cast<std::uint32_t>(count - 1) * static_cast<std::uint32_t>(position) / 0x7fffu
+                                                 : 0;
             display_->ScrollBy(1, 4, static_cast<std::int32_t>(line));
         }
     }
@@ -929,12 +869,10 @@ bool EditController::Page(EngineRequest& request)
     request.GetInteger(0, down);
     request.GetInteger(1, extend);
     if (extend == 1) {
-        if (!otherEnd_)
-            otherEnd_ = std::make_unique<EditPosition>(*caret_);
+        if (!otherEnd_) otherEnd_ = std::make_unique<EditPosition>(*caret_);
         display_->ScrollBy(1, down ? 3 : 2, 0);
         EditPosition moved(*otherEnd_);
-        if (!display_->IsInLayout(moved) && display_->FirstVisiblePosition(moved))
-            display_->ToLineEdge(true, moved);
+        if (!display_->IsInLayout(moved) && display_->FirstVisiblePosition(moved)) display_->ToLineEdge(true, moved);
         *otherEnd_ = moved;
         ApplyRangeRule();
         return true;
@@ -955,10 +893,8 @@ void EditController::GrowRangeTo(const EditPosition& to)
         feedbackPos_ = std::make_unique<EditPosition>(*caret_);
         return;
     }
-    if (!otherEnd_)
-        otherEnd_ = std::make_unique<EditPosition>(to);
-    else
-        *otherEnd_ = to;
+    if (!otherEnd_) otherEnd_ = std::make_unique<EditPosition>(to);
+    else *otherEnd_ = to;
     ApplyRangeRule();
     feedbackPos_ = std::make_unique<EditPosition>(to);
 }
@@ -987,35 +923,28 @@ constexpr std::uint32_t kShiftHeld = 0x08;
 
 bool EditController::Mouse(EngineRequest& request)
 {
-    if (state_ & kNotPainted)
-        return false;
+    if (state_ & kNotPainted) return false;
     std::int32_t event = 0;
     request.GetInteger(3, event);
     // A button lost without its up event.
     if (event == 1280 || event == 1536) {
         state_ &= kOwnFilter;
-        if (facade_)
-            facade_->SetPointerShape(this, 1);
+        if (facade_) facade_->SetPointerShape(this, 1);
         dropMark_.reset();
         return true;
     }
     if (state_ & 0x2000) {
-        if ((event & (kLeft | kRight)) == 0)
-            return false;
+        if ((event & (kLeft | kRight)) == 0) return false;
         state_ &= kOwnFilter;
     }
-    if (state_ & kLeftHeld)
-        event |= kLeft;
-    if (state_ & kRightHeld)
-        event |= kRight;
-    if ((state_ & kShiftHeld) || (event & kViewShift))
-        event |= kShift;
+    if (state_ & kLeftHeld) event |= kLeft;
+    if (state_ & kRightHeld) event |= kRight;
+    if ((state_ & kShiftHeld) || (event & kViewShift)) event |= kShift;
     const bool left = (event & kLeft) != 0;
     const bool right = (event & kRight) != 0;
     bool placed = false;
     // A drag counts only while a button pressed in this view is held.
-    if ((event & kMove) && (state_ & (kLeftHeld | kRightHeld)) == 0)
-        return false;
+    if ((event & kMove) && (state_ & (kLeftHeld | kRightHeld)) == 0) return false;
     std::uint32_t x = 0, y = 0;
     request.GetWord(1, x);
     request.GetWord(2, y);
@@ -1034,8 +963,7 @@ bool EditController::Mouse(EngineRequest& request)
     bool changed = false;
     EditPosition at(*caret_);
     auto insideRange = [&](const EditPosition& p) {
-        if (!otherEnd_)
-            return false;
+        if (!otherEnd_) return false;
         const EditPosition* a = otherEnd_->Precedes(caret_.get()) ? otherEnd_.get() : caret_.get();
         const EditPosition* b = a == caret_.get() ? otherEnd_.get() : caret_.get();
         return a->Precedes(&p) && p.Precedes(b);
@@ -1059,12 +987,9 @@ bool EditController::Mouse(EngineRequest& request)
     } else if (event & kDown) {
         result = PositionAt(point, at);
         if (result) {
-            if (left)
-                state_ |= kLeftHeld;
-            if (right)
-                state_ |= kRightHeld;
-            if (event & kShift)
-                state_ |= kShiftHeld;
+            if (left) state_ |= kLeftHeld;
+            if (right) state_ |= kRightHeld;
+            if (event & kShift) state_ |= kShiftHeld;
             if (left && !(event & kShift) && dragAndDrop_ && insideRange(at)) {
                 // A press inside the range starts a drag of it.
                 state_ |= kRangeDrag;
@@ -1095,8 +1020,7 @@ bool EditController::Mouse(EngineRequest& request)
         if (left && (state_ & kRangeDrag)) {
             // The end of a drag of the range: it goes (or a copy goes) to
             // the mark, unless the mark lies in it.
-            if (PositionAt(point, at))
-                dropMark_ = std::make_unique<EditPosition>(at);
+            if (PositionAt(point, at)) dropMark_ = std::make_unique<EditPosition>(at);
             if (dropMark_ && !insideRange(*dropMark_)) {
                 EngineRequest drop(16, request.Context());
                 drop.SetInteger(0, (event & (kControl | kCopyModifier)) ? 2 : 1);
@@ -1104,38 +1028,28 @@ bool EditController::Mouse(EngineRequest& request)
             } else {
                 // A click in the range without a drag places the caret.
                 DropRange();
-                if (dropMark_)
-                    *caret_ = *dropMark_;
+                if (dropMark_) *caret_ = *dropMark_;
             }
             state_ &= ~kRangeDrag;
         } else if (left && feedbackPos_ && ((event & kCopyModifier) || readOnly)) {
             // A click on an object of a read-only document acts on it.
             EngineRequest click(121, request.Context());
-            if (RunAt(*feedbackPos_, click, *display_))
-                state_ &= ~0xd09u;
+            if (RunAt(*feedbackPos_, click, *display_)) state_ &= ~0xd09u;
         }
-        if (left)
-            state_ &= ~(kLeftHeld | kShiftHeld);
-        if (right)
-            state_ &= ~kRightHeld;
+        if (left) state_ &= ~(kLeftHeld | kShiftHeld);
+        if (right) state_ &= ~kRightHeld;
         request.SetInteger(4, 2);
-        if (facade_)
-            facade_->SetPointerShape(this, shape);
+        if (facade_) facade_->SetPointerShape(this, shape);
         updateDesiredX_ = true;
     }
 
     // Closing steps.
-    if (otherEnd_ && caret_->Equals(otherEnd_.get()))
-        DropRange();
-    if (!(state_ & kRangeDrag))
-        dropMark_.reset();
-    if (caret_->Differs(&before))
-        display_->DrawState()->ClearAfterCaretMove();
-    if (placed)
-        TypeTextBesideFormula();
+    if (otherEnd_ && caret_->Equals(otherEnd_.get())) DropRange();
+    if (!(state_ & kRangeDrag)) dropMark_.reset();
+    if (caret_->Differs(&before)) display_->DrawState()->ClearAfterCaretMove();
+    if (placed) TypeTextBesideFormula();
     SetDisplayState(saved, updateDesiredX_);
-    if (changed)
-        request.SetCode(120);
+    if (changed) request.SetCode(120);
     return result;
 }
 
@@ -1143,17 +1057,14 @@ bool EditController::DragDrop(EngineRequest& request)
 {
     std::int32_t mode = 0;
     request.GetInteger(0, mode);
-    if (!otherEnd_ || !dropMark_ || mode < 1 || mode > 3)
-        return false;
+    if (!otherEnd_ || !dropMark_ || mode < 1 || mode > 3) return false;
     AlertSink* sink = Sink();
-    if (sink)
-        sink->EnterMode(3);
+    if (sink) sink->EnterMode(3);
     struct LeaveSink {
         AlertSink* sink;
         ~LeaveSink()
         {
-            if (sink)
-                sink->LeaveMode(3);
+            if (sink) sink->LeaveMode(3);
         }
     } leave{sink};
 
@@ -1161,10 +1072,8 @@ bool EditController::DragDrop(EngineRequest& request)
     EditPosition a(*caret_), b(*otherEnd_);
     // Only a range within one part is dragged; a mark inside it goes
     // nowhere.
-    if (a.Part() != b.Part())
-        return false;
-    if (mode != 3 && a.PrecedesOrEquals(dropMark_.get()) && dropMark_->PrecedesOrEquals(&b))
-        return false;
+    if (a.Part() != b.Part()) return false;
+    if (mode != 3 && a.PrecedesOrEquals(dropMark_.get()) && dropMark_->PrecedesOrEquals(&b)) return false;
     EditPosition mark(*dropMark_);
 
     // The parts the drop changes, as they were: one record takes the whole
@@ -1172,11 +1081,9 @@ bool EditController::DragDrop(EngineRequest& request)
     EditPosition firstPart(mode == 3 || b.Precedes(&mark) ? a : mark);
     EditPosition secondPart(firstPart.Part() == a.Part() ? mark : a);
     TextString firstText, secondText;
-    if (!PartTextAt(firstPart, firstPart.WriteLocation(), firstText))
-        return false;
+    if (!PartTextAt(firstPart, firstPart.WriteLocation(), firstText)) return false;
     const bool twoParts = secondPart.Part() != firstPart.Part();
-    if (twoParts && !PartTextAt(secondPart, secondPart.WriteLocation(), secondText))
-        return false;
+    if (twoParts && !PartTextAt(secondPart, secondPart.WriteLocation(), secondText)) return false;
     EditPosition firstStart(firstPart);
     firstStart.MoveToPartEdge(true);
     EditPosition secondStart(secondPart);
@@ -1188,17 +1095,14 @@ bool EditController::DragDrop(EngineRequest& request)
     std::vector<const void*> made;
     auto noteRecord = [&](const void* previous) {
         const void* now = CurrentRecord();
-        if (now && now != previous)
-            made.push_back(now);
+        if (now && now != previous) made.push_back(now);
     };
     // The range's length in stops: the pasted copy is as long.
     int stops = 0;
     {
         EditPosition walk(a);
         bool atEdge = false;
-        while (stops < (1 << 20) && walk.Precedes(&b) &&
-               walk.StepForward(display_->DrawState(), atEdge, false, false))
-            ++stops;
+        while (stops < (1 << 20) && walk.Precedes(&b) && walk.StepForward(display_->DrawState(), atEdge, false, false)) ++stops;
     }
     EditPosition pasteEnd(mark);
     if (mode != 3) {
@@ -1206,15 +1110,13 @@ bool EditController::DragDrop(EngineRequest& request)
         copy.SetInteger(3, 3);
         EditPosition ca(a), cb(b);
         TextString text;
-        if (!RunOnRange(ca, cb, copy, *display_) || !copy.GetTextString(4, text) || text.GetLength() == 0)
-            return false;
+        if (!RunOnRange(ca, cb, copy, *display_) || !copy.GetTextString(4, text) || text.GetLength() == 0) return false;
         EngineRequest paste(18, request.Context());
         paste.SetInteger(3, 3);
         paste.SetString(4, text.c_str(), text.GetLength());
         paste.SetInteger(7, text.GetLength());
         const void* previous = CurrentRecord();
-        if (!RunAt(pasteEnd, paste, *display_))
-            return false;
+        if (!RunAt(pasteEnd, paste, *display_)) return false;
         noteRecord(previous);
     }
     if (mode == 1 || mode == 3) {
@@ -1224,18 +1126,15 @@ bool EditController::DragDrop(EngineRequest& request)
         noteRecord(previous);
     }
     // The steps' own records give way to one for the whole drop.
-    for (std::size_t i = 0; i < made.size() && document->HasUndoStep(); ++i)
-        document->DiscardUndoStep();
+    for (std::size_t i = 0; i < made.size() && document->HasUndoStep(); ++i) document->DiscardUndoStep();
     auto step = std::make_unique<EditUndoStep>();
     step->kind = mode == 2 ? EditUndoStep::kCopyDrop : EditUndoStep::kMoveDrop;
     step->startText = firstLocation;
     step->endText = firstLocation;
     step->partText = firstText;
     step->hasPartText = true;
-    if (twoParts)
-        step->moreParts.push_back({secondLocation, secondText});
-    if (caret_->Cursor()->RecordUndo(step.get(), nullptr, nullptr, nullptr))
-        step.release();
+    if (twoParts) step->moreParts.push_back({secondLocation, secondText});
+    if (caret_->Cursor()->RecordUndo(step.get(), nullptr, nullptr, nullptr)) step.release();
 
     // The range is what was dropped: from the mark to the end of the paste.
     if (mode == 3) {
@@ -1245,8 +1144,7 @@ bool EditController::DragDrop(EngineRequest& request)
         EditPosition pasteStart(pasteEnd);
         bool atEdge = false;
         for (int i = 0; i < stops; ++i)
-            if (!pasteStart.StepBackward(display_->DrawState(), atEdge, false, false))
-                break;
+            if (!pasteStart.StepBackward(display_->DrawState(), atEdge, false, false)) break;
         *caret_ = pasteStart;
         SetOtherEnd(&pasteEnd);
     }
@@ -1265,17 +1163,14 @@ void EditController::OnSetFocus(bool withFeedback, bool feedback, DocumentComman
         const std::uint16_t keep = displayFlags_ & 0x04;
         SetDisplayState(static_cast<std::uint16_t>((withFeedback ? 0x0a : 0x12) | keep), false);
     }
-    if (feedback)
-        PointerFeedback(context);
+    if (feedback) PointerFeedback(context);
 }
 
 void EditController::OnKillFocus(int mode)
 {
-    if ((displayFlags_ & 3) == 2)
-        SetDisplayState(static_cast<std::uint16_t>((displayFlags_ & 0x04) | (mode & 3)), false);
+    if ((displayFlags_ & 3) == 2) SetDisplayState(static_cast<std::uint16_t>((displayFlags_ & 0x04) | (mode & 3)), false);
     state_ &= kOwnFilter;
-    if (facade_)
-        facade_->KillBlinkTimer();
+    if (facade_) facade_->KillBlinkTimer();
 }
 
 bool EditController::BeginFind(EngineRequest& request)
@@ -1310,21 +1205,16 @@ bool EditController::Find(EngineRequest& request)
     if (mode == 2) {
         findPos_->SeekDocumentEdge(false);
     } else if (mode == 3) {
-        if (findOrigin_)
-            *findPos_ = *findOrigin_;
-        if (!otherEnd_)
-            otherEnd_ = std::make_unique<EditPosition>(*caret_);
+        if (findOrigin_) *findPos_ = *findOrigin_;
+        if (!otherEnd_) otherEnd_ = std::make_unique<EditPosition>(*caret_);
         otherEnd_->SeekDocumentEdge(true);
         *caret_ = *otherEnd_;
     }
-    if (mode == 2 || mode == 3)
-        mode = 0;
+    if (mode == 2 || mode == 3) mode = 0;
     request.SetInteger(1, mode);
     // The search goes on behind the last piece found.
-    if (otherEnd_ && mode != 0)
-        *caret_ = *otherEnd_;
-    if (!otherEnd_)
-        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    if (otherEnd_ && mode != 0) *caret_ = *otherEnd_;
+    if (!otherEnd_) otherEnd_ = std::make_unique<EditPosition>(*caret_);
     EditPosition start(*caret_), end(*otherEnd_);
     const bool found = FindInRange(start, end, findPos_.get(), request, *display_);
     if (found) {
@@ -1337,8 +1227,7 @@ bool EditController::Find(EngineRequest& request)
 
 bool EditController::EndFind()
 {
-    if (otherEnd_)
-        *caret_ = *otherEnd_;
+    if (otherEnd_) *caret_ = *otherEnd_;
     DropRange();
     findPos_.reset();
     findOrigin_.reset();
@@ -1350,21 +1239,18 @@ bool EditController::FindReplaceStep(EngineRequest& request)
 {
     void* pointer = nullptr;
     request.GetPointer(2, pointer);
-    if (!pointer)
-        return false;
+    if (!pointer) return false;
     auto* record = static_cast<FindReplaceRecord*>(static_cast<FindRecord*>(pointer));
     const bool forward = !record->Backward();
 
     // Mode 0 ends the sequence: caret and range go where the steps left
     // them for the end.
     if (record->mode == 0) {
-        if (!record->started)
-            return false;
+        if (!record->started) return false;
         findOrigin_.reset();
         findPos_.reset();
         otherEnd_.reset();
-        if (record->savedCaret)
-            caret_ = std::move(record->savedCaret);
+        if (record->savedCaret) caret_ = std::move(record->savedCaret);
         otherEnd_ = std::move(record->savedOtherEnd);
         record->started = 0;
         ApplyRangeRule();
@@ -1392,8 +1278,7 @@ bool EditController::FindReplaceStep(EngineRequest& request)
         record->replaced = 0;
     } else if (record->restart) {
         findOrigin_ = std::make_unique<EditPosition>(otherEnd_ && !forward ? *otherEnd_ : *caret_);
-        if (!findPos_)
-            findPos_ = std::make_unique<EditPosition>(*caret_);
+        if (!findPos_) findPos_ = std::make_unique<EditPosition>(*caret_);
         findPos_->SeekDocumentEdge(!forward);
         record->restart = 0;
     } else {
@@ -1421,8 +1306,7 @@ bool EditController::FindReplaceStep(EngineRequest& request)
         record->savedCaret = std::make_unique<EditPosition>(*caret_);
         record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr;
     }
-    if (!otherEnd_)
-        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    if (!otherEnd_) otherEnd_ = std::make_unique<EditPosition>(*caret_);
     // The caret itself runs the step: a replacement's undo record belongs
     // to the caret's cursor, which outlives the step (a copy's cursor goes
     // with the copy, and the record with it).
@@ -1430,26 +1314,18 @@ bool EditController::FindReplaceStep(EngineRequest& request)
     ApplyRangeRule();
 
     switch (record->mode) {
-    case 1:
-        record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr;
-        break;
+    case 1: record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr; break;
     case 2:
-    case 3:
-        record->savedCaret = std::make_unique<EditPosition>(*caret_);
-        break;
+    case 3: record->savedCaret = std::make_unique<EditPosition>(*caret_); break;
     default:
-        if (record->savedCaret)
-            *caret_ = *record->savedCaret;
-        if (record->savedOtherEnd)
-            SetOtherEnd(record->savedOtherEnd.get());
-        else
-            DropRange();
+        if (record->savedCaret) *caret_ = *record->savedCaret;
+        if (record->savedOtherEnd) SetOtherEnd(record->savedOtherEnd.get());
+        else DropRange();
         break;
     }
     // Replace all from the edge where the search begins covered the whole
     // document: the sequence is finished.
-    if (record->mode == 3 && findOrigin_ && findOrigin_->IsAtDocumentEdge(forward))
-        record->mode = 4;
+    if (record->mode == 3 && findOrigin_ && findOrigin_->IsAtDocumentEdge(forward)) record->mode = 4;
     updateDesiredX_ = true;
     return result;
 }

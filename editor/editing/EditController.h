@@ -34,8 +34,7 @@ public:
 
     // The caret at the location text (else at the document's start); a
     // second location, when given and different, is the other end.
-    EditController(EditDisplay* display, bool passive, const char* location = nullptr,
-                   const char* otherLocation = nullptr);
+    EditController(EditDisplay* display, bool passive, const char* location = nullptr, const char* otherLocation = nullptr);
     ~EditController();
     EditController(const EditController&) = delete;
     EditController& operator=(const EditController&) = delete;
@@ -84,8 +83,7 @@ public:
     // event code) in the part of where: the frame's trackers follow it, and
     // a change they make is one step of the undo list. The trackers'
     // status word.
-    std::uint32_t TrackFrame(const EditPosition& where, FrameBaseNode& frame, std::int32_t x, std::int32_t y,
-                             std::int32_t code);
+    std::uint32_t TrackFrame(const EditPosition& where, FrameBaseNode& frame, std::int32_t x, std::int32_t y, std::int32_t code);
 
 private:
     // A request code's route: the name of its handler and the handler.

@@ -21,13 +21,11 @@ class HeldAlerts {
 public:
     HeldAlerts() : sink_(Sink())
     {
-        if (sink_)
-            sink_->EnterMode(3);
+        if (sink_) sink_->EnterMode(3);
     }
     ~HeldAlerts()
     {
-        if (sink_)
-            sink_->LeaveMode(3);
+        if (sink_) sink_->LeaveMode(3);
     }
     HeldAlerts(const HeldAlerts&) = delete;
     HeldAlerts& operator=(const HeldAlerts&) = delete;
@@ -38,11 +36,9 @@ private:
 
 }  // namespace
 
-EditDisplay::EditDisplay(DocumentFile* document, TagProperties* tags, DrawFacade* facade, CursorOwner view,
-                         LayoutKey key)
+EditDisplay::EditDisplay(DocumentFile* document, TagProperties* tags, DrawFacade* facade, CursorOwner view, LayoutKey key)
     : document_(document), drawState_(tags, facade, key), layoutKey_(key), view_(view), tags_(tags)
-{
-}
+{}
 
 EditDisplay::~EditDisplay() = default;
 
@@ -54,13 +50,11 @@ void EditDisplay::SetOrigin(DrawPoint point)
 
 void EditDisplay::ShowFrom(const ViewExtent& extent, const EditPosition& position, bool, bool relayout, bool force)
 {
-    if (!position.Cursor())
-        return;
+    if (!position.Cursor()) return;
     HeldAlerts held;
     if (!layout_ || force || relayout || extent.width != layout_->Width()) {
         layout_ = std::make_unique<ViewLayout>(layoutKey_);
-        if (DrawFacade* facade = drawState_.Facade())
-            layout_->SetScale(facade->Scale(layoutKey_));
+        if (DrawFacade* facade = drawState_.Facade()) layout_->SetScale(facade->Scale(layoutKey_));
         layout_->SetMode(false);
         layout_->SetRenderOptions(options_);
         layout_->SetPartSource(document_, view_, tags_);
@@ -72,8 +66,7 @@ void EditDisplay::ShowFrom(const ViewExtent& extent, const EditPosition& positio
             equations_.Apply(cursor, part->Context());
         });
         // Counted once; edits keep the count up to date.
-        if (!equations_.Counted())
-            equations_.Recount(document_, view_, tags_);
+        if (!equations_.Counted()) equations_.Recount(document_, view_, tags_);
     }
     layout_->SetWidth(extent.width);
     layout_->SetDepth(extent.height + extent.depth, 0);
@@ -85,8 +78,7 @@ void EditDisplay::ShowFrom(const ViewExtent& extent, const EditPosition& positio
 
 bool EditDisplay::Paint(const std::int32_t* area)
 {
-    if (!layout_)
-        return false;
+    if (!layout_) return false;
     HeldAlerts held;
     layout_->Paint(&drawState_, DrawPoint{origin_.x, -origin_.y}, 0, area);
     dirty_ = true;
@@ -95,40 +87,35 @@ bool EditDisplay::Paint(const std::int32_t* area)
 
 bool EditDisplay::StepLeft(EditPosition& caret, bool byObject, bool extend)
 {
-    if (!layout_)
-        return false;
+    if (!layout_) return false;
     HeldAlerts held;
     return layout_->StepLeft(caret, &drawState_, byObject, extend) == 0;
 }
 
 bool EditDisplay::StepRight(EditPosition& caret, bool byObject, bool extend)
 {
-    if (!layout_)
-        return false;
+    if (!layout_) return false;
     HeldAlerts held;
     return layout_->StepRight(caret, &drawState_, byObject, extend) == 0;
 }
 
 bool EditDisplay::LineUp(EditPosition& caret, std::int32_t desiredX)
 {
-    if (!layout_)
-        return false;
+    if (!layout_) return false;
     HeldAlerts held;
     return layout_->LineUp(caret, &drawState_, desiredX) == 0;
 }
 
 bool EditDisplay::LineDown(EditPosition& caret, std::int32_t desiredX)
 {
-    if (!layout_)
-        return false;
+    if (!layout_) return false;
     HeldAlerts held;
     return layout_->LineDown(caret, &drawState_, desiredX) == 0;
 }
 
 bool EditDisplay::ToLineEdge(bool end, EditPosition& caret)
 {
-    if (!layout_)
-        return false;
+    if (!layout_) return false;
     HeldAlerts held;
     return layout_->ToLineEdge(end, caret, &drawState_) == 0;
 }
@@ -140,29 +127,23 @@ bool EditDisplay::TakeDirty()
     return dirty;
 }
 
-void EditDisplay::RefreshRange(const EditPosition* from, const EditPosition* to, const RefreshFlags& flags,
-                               const EditPosition* caret)
+void EditDisplay::RefreshRange(const EditPosition* from, const EditPosition* to, const RefreshFlags& flags, const EditPosition* caret)
 {
-    if (!layout_)
-        return;
+    if (!layout_) return;
     HeldAlerts held;
     // An edit that may change the equations' count counts them again (one
     // that joined, split or removed paragraphs, 0x20, always); the
     // paragraphs whose numbers changed are laid out again below.
     const bool severalParts = from && to && from->Cursor() && to->Cursor() && !from->Cursor()->SamePart(*to->Cursor());
-    const bool recount = (flags.flags & 0x60) != 0 || severalParts ||
-                         (from && from->Cursor() && equations_.Concerns(*from->Cursor()));
+    const bool recount = (flags.flags & 0x60) != 0 || severalParts || (from && from->Cursor() && equations_.Concerns(*from->Cursor()));
     int answer = 0;
-    if (flags.flags & 0x40)
-        answer = 4;
-    else
-        answer = layout_->RefreshRange(&drawState_, from, to, flags);
+    if (flags.flags & 0x40) answer = 4;
+    else answer = layout_->RefreshRange(&drawState_, from, to, flags);
     if (answer == 1) {
         // The line the edit made lies outside the window: it scrolls in.
         PartCursor cursor(document_, view_, tags_);
         if (from && layout_->ScrollIntoView(&drawState_, &cursor, *from))
-            if (DrawFacade* facade = drawState_.Facade())
-                facade->Invalidate(layoutKey_);
+            if (DrawFacade* facade = drawState_.Facade()) facade->Invalidate(layoutKey_);
     } else if (answer != 0 && (flags.flags & 0x200) == 0) {
         const EditPosition* start = caret ? caret : (to ? to : from);
         if (start && start->Cursor()) {
@@ -177,8 +158,7 @@ void EditDisplay::RefreshRange(const EditPosition* from, const EditPosition* to,
             EditPosition at(*start);
             layout_->Layout(&drawState_, at.Cursor(), &at, 4, true, Sink());
         }
-        if (DrawFacade* facade = drawState_.Facade())
-            facade->Invalidate(layoutKey_);
+        if (DrawFacade* facade = drawState_.Facade()) facade->Invalidate(layoutKey_);
     }
     dirty_ = true;
 }
@@ -188,14 +168,12 @@ bool EditDisplay::IsInLayout(const EditPosition& position) { return layout_ && l
 void EditDisplay::SetRenderOptions(RenderOptions* options)
 {
     options_ = options;
-    if (layout_)
-        layout_->SetRenderOptions(options);
+    if (layout_) layout_->SetRenderOptions(options);
 }
 
 void EditDisplay::RefreshStaleLines(const EditPosition& caret)
 {
-    if (!layout_ || !caret.Cursor())
-        return;
+    if (!layout_ || !caret.Cursor()) return;
     HeldAlerts held;
     PartCursor cursor(document_, view_, tags_);
     if (layout_->RefreshStaleLines(&drawState_, &cursor) == 4) {
@@ -211,8 +189,7 @@ int EditDisplay::PendingLineCount() { return layout_ ? layout_->PendingLineCount
 
 bool EditDisplay::Reconcile(const EditPosition& caret, int budget)
 {
-    if (!layout_ || !caret.Cursor())
-        return false;
+    if (!layout_ || !caret.Cursor()) return false;
     HeldAlerts held;
     PartCursor cursor(document_, view_, tags_);
     bool more = false;
@@ -238,8 +215,7 @@ void EditDisplay::LineSpan(int& first, int& last, int& count) const
 
 bool EditDisplay::HitTest(DrawPoint point, EditPosition& out)
 {
-    if (!layout_)
-        return false;
+    if (!layout_) return false;
     HeldAlerts held;
     const bool hit = layout_->HitTest(point, &drawState_, out, 0);
     return hit;
@@ -247,8 +223,7 @@ bool EditDisplay::HitTest(DrawPoint point, EditPosition& out)
 
 bool EditDisplay::ScrollBy(int axis, int kind, std::int32_t value)
 {
-    if (!layout_ || axis != 1)
-        return false;
+    if (!layout_ || axis != 1) return false;
     HeldAlerts held;
     PartCursor cursor(document_, view_, tags_);
     bool changed = false;
@@ -267,8 +242,7 @@ bool EditDisplay::ScrollBy(int axis, int kind, std::int32_t value)
     default: break;
     }
     if (changed) {
-        if (DrawFacade* facade = drawState_.Facade())
-            facade->Invalidate(layoutKey_);
+        if (DrawFacade* facade = drawState_.Facade()) facade->Invalidate(layoutKey_);
         dirty_ = true;
     }
     return changed;
@@ -276,64 +250,52 @@ bool EditDisplay::ScrollBy(int axis, int kind, std::int32_t value)
 
 bool EditDisplay::FirstVisiblePosition(EditPosition& out)
 {
-    if (!layout_)
-        return false;
+    if (!layout_) return false;
     HeldAlerts held;
     return layout_->LineStart(layout_->FirstVisible(), &drawState_, out);
 }
 
 bool EditDisplay::PositionBox(const EditPosition& position, DrawPoint& point, DrawExtent& box)
 {
-    if (!layout_)
-        return false;
+    if (!layout_) return false;
     HeldAlerts held;
-    if (DocumentContext* context = ParagraphPart::ContextOf(position.Part()))
-        drawState_.SetPart(context);
+    if (DocumentContext* context = ParagraphPart::ContextOf(position.Part())) drawState_.SetPart(context);
     return layout_->PositionBox(&position, &drawState_, 0, point, box);
 }
 
 bool EditDisplay::RangeBox(const EditPosition& from, const EditPosition& to, DrawPoint& point, DrawExtent& box)
 {
-    if (!layout_)
-        return false;
+    if (!layout_) return false;
     HeldAlerts held;
     return layout_->RangeBox(&from, &to, &drawState_, point, box);
 }
 
 void EditDisplay::InvertHighlight(const EditPosition* from, const EditPosition* to)
 {
-    if (!layout_)
-        return;
+    if (!layout_) return;
     HeldAlerts held;
     layout_->InvertHighlight(&drawState_, from, to);
 }
 
 void EditDisplay::ShowRegion(const EditPosition& position, int mode)
 {
-    if (!layout_ || !position.Cursor())
-        return;
-    if (layout_->IsInLayout(position))
-        return;
+    if (!layout_ || !position.Cursor()) return;
+    if (layout_->IsInLayout(position)) return;
     EditPosition from(position);
-    if (mode == 3)
-        ToLineEdge(false, from);
+    if (mode == 3) ToLineEdge(false, from);
     ShowFrom(visible_, from, true, false, false);
-    if (DrawFacade* facade = drawState_.Facade())
-        facade->Invalidate(layoutKey_);
+    if (DrawFacade* facade = drawState_.Facade()) facade->Invalidate(layoutKey_);
     dirty_ = true;
 }
 
 bool EditDisplay::MoveToLocation(EditPosition& position, const char* text, DocumentCommandTarget* context)
 {
     PartCursor cursor(document_, view_, tags_);
-    if (!cursor.ToFirst())
-        return false;
+    if (!cursor.ToFirst()) return false;
     PartContext* part = cursor.LoadPart();
-    if (!part)
-        return false;
+    if (!part) return false;
     position.Set(&cursor, part, layoutKey_, 0);
-    if (!text || !*text)
-        return true;
+    if (!text || !*text) return true;
     EngineRequest request(123, context);
     request.SetTextString(0, TextString(text));
     return RunAt(position, request, *this);
@@ -341,8 +303,7 @@ bool EditDisplay::MoveToLocation(EditPosition& position, const char* text, Docum
 
 std::uint16_t EditDisplay::SelectAtPoint(DrawPoint point, EditPosition& from, EditPosition& to)
 {
-    if (!layout_)
-        return 0xFFFF;
+    if (!layout_) return 0xFFFF;
     HeldAlerts held;
     const std::uint16_t answer = layout_->PointToRange(&from, &to, &drawState_, point, 0);
     return answer;

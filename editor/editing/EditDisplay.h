@@ -47,8 +47,7 @@ public:
 
     // Lays the view out from the position (relayout: drop what was laid
     // out; force: make a new layout even when the old one fits).
-    void ShowFrom(const ViewExtent& extent, const EditPosition& position, bool fromPosition, bool relayout,
-                  bool force);
+    void ShowFrom(const ViewExtent& extent, const EditPosition& position, bool fromPosition, bool relayout, bool force);
     // Paints the visible lines; false without a layout.
     bool Paint(const std::int32_t* area);
     bool StepLeft(EditPosition& caret, bool byObject, bool extend);
@@ -61,8 +60,7 @@ public:
     // edit, scrolling the window when the line of `from` ended up outside
     // it; with the flags' 0x40 (the whole document changed) the view is
     // laid out again from the caret.
-    void RefreshRange(const EditPosition* from, const EditPosition* to, const RefreshFlags& flags,
-                      const EditPosition* caret);
+    void RefreshRange(const EditPosition* from, const EditPosition* to, const RefreshFlags& flags, const EditPosition* caret);
     bool IsInLayout(const EditPosition& position);
     // The options of a printed page's drawing passes (not owned), handed
     // to every layout the display makes; null on screen.

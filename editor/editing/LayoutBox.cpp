@@ -6,10 +6,7 @@ LayoutBox::~LayoutBox() = default;
 
 void LayoutBox::Layout(TextDrawState*, PartCursor*, EditPosition*, int, bool, AlertSink*) {}
 std::int32_t LayoutBox::Paint(TextDrawState*, DrawPoint point, int, const std::int32_t*) { return point.y; }
-bool LayoutBox::RangeBox(const EditPosition*, const EditPosition*, TextDrawState*, DrawPoint&, DrawExtent&)
-{
-    return false;
-}
+bool LayoutBox::RangeBox(const EditPosition*, const EditPosition*, TextDrawState*, DrawPoint&, DrawExtent&) { return false; }
 bool LayoutBox::PositionBox(const EditPosition*, TextDrawState*, int, DrawPoint&, DrawExtent&) { return false; }
 std::uint16_t LayoutBox::ExtentOf(const EditPosition*, const EditPosition*, TextDrawState*) { return 0; }
 bool LayoutBox::HasLines() { return false; }
@@ -32,10 +29,7 @@ int LayoutBox::LineUp(EditPosition&, TextDrawState*, std::int32_t) { return 0; }
 int LayoutBox::ToLineEdge(bool, EditPosition&, TextDrawState*) { return 0; }
 bool LayoutBox::ScrollBack(TextDrawState*, PartCursor*, int) { return false; }
 bool LayoutBox::ScrollForward(TextDrawState*, PartCursor*, int) { return false; }
-int LayoutBox::RefreshRange(TextDrawState*, const EditPosition*, const EditPosition*, const RefreshFlags&)
-{
-    return 0;
-}
+int LayoutBox::RefreshRange(TextDrawState*, const EditPosition*, const EditPosition*, const RefreshFlags&) { return 0; }
 int LayoutBox::RefreshPart(TextDrawState*, const RefreshFlags&) { return 0; }
 bool LayoutBox::IsValid() { return true; }
 bool LayoutBox::IsLaidOut(TextDrawState*) { return true; }
@@ -59,10 +53,7 @@ void LayoutBox::SetCarryFlag(bool) {}
 bool LayoutBox::ScrollToShow(const EditPosition&, TextDrawState*) { return false; }
 DocumentContext* LayoutBox::Part() { return nullptr; }
 
-std::int32_t LayoutBox::SizeAlong(bool alongLine) const
-{
-    return alongLine ? width_ : height_ + depth_ + spaceAbove_ + spaceBelow_;
-}
+std::int32_t LayoutBox::SizeAlong(bool alongLine) const { return alongLine ? width_ : height_ + depth_ + spaceAbove_ + spaceBelow_; }
 
 std::int32_t LayoutBox::Scaled(std::int32_t value, std::int32_t scale)
 {

@@ -41,21 +41,17 @@ public:
     LayoutBox& operator=(const LayoutBox&) = delete;
 
     // ---- Virtual operations, in their fixed order ----
-    virtual void Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int options,
-                        bool keep, AlertSink* sink);
+    virtual void Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int options, bool keep, AlertSink* sink);
     virtual std::int32_t Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area);
-    virtual bool RangeBox(const EditPosition* from, const EditPosition* to, TextDrawState* drawState, DrawPoint& point,
-                          DrawExtent& box);
-    virtual bool PositionBox(const EditPosition* position, TextDrawState* drawState, int flag, DrawPoint& point,
-                             DrawExtent& box);
+    virtual bool RangeBox(const EditPosition* from, const EditPosition* to, TextDrawState* drawState, DrawPoint& point, DrawExtent& box);
+    virtual bool PositionBox(const EditPosition* position, TextDrawState* drawState, int flag, DrawPoint& point, DrawExtent& box);
     virtual std::uint16_t ExtentOf(const EditPosition* from, const EditPosition* to, TextDrawState* drawState);
     virtual bool HasLines();
     // Not overridden: the box's extent with its spaces.
     void BoxExtent(BoxMeasure& out) const;
     virtual bool HitTest(DrawPoint point, TextDrawState* drawState, EditPosition& out, int flag);
     virtual bool PositionAtOffset(EditPosition& out, TextDrawState* drawState, std::int32_t offset);
-    virtual std::uint16_t PointToRange(EditPosition* from, EditPosition* to, TextDrawState* drawState,
-                                       DrawPoint point, int flag);
+    virtual std::uint16_t PointToRange(EditPosition* from, EditPosition* to, TextDrawState* drawState, DrawPoint point, int flag);
     virtual bool Contains(const EditPosition& position, DrawPoint* point, int flag);
     virtual int StepLeft(EditPosition& caret, TextDrawState* drawState, bool byObject, bool extend);
     virtual int StepRight(EditPosition& caret, TextDrawState* drawState, bool byObject, bool extend);
@@ -64,8 +60,7 @@ public:
     virtual int ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState);
     virtual bool ScrollBack(TextDrawState* drawState, PartCursor* cursor, int amount);
     virtual bool ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount);
-    virtual int RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to,
-                             const RefreshFlags& flags);
+    virtual int RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to, const RefreshFlags& flags);
     virtual int RefreshPart(TextDrawState* drawState, const RefreshFlags& flags);
     virtual bool IsValid();
     virtual bool IsLaidOut(TextDrawState* context);
@@ -113,7 +108,6 @@ protected:
     static std::int32_t Scaled(std::int32_t value, std::int32_t scale);
 
 private:
-
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::int32_t depth_ = 0;

@@ -36,27 +36,23 @@ int ReadWide(const ByteBuffer& buffer, std::u16string& out, int max)
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.GetData());
     const int pairs = static_cast<int>(buffer.GetLength() / 2);
     const int count = pairs < max ? pairs : max;
-    for (int i = 0; i < count; ++i)
-        out.push_back(static_cast<char16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]));
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<char16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]));
     return count;
 }
 
 void FromWide(const char16_t* chars, int count, ByteBuffer& buffer)
 {
     buffer.SetLength(0);
-    for (int i = 0; i < count; ++i)
-        AppendWide(buffer, chars[i]);
+    for (int i = 0; i < count; ++i) AppendWide(buffer, chars[i]);
 }
 
 void TrimTrailingZeros(ByteBuffer& buffer)
 {
     std::uint32_t length = buffer.GetLength();
-    if (length <= 1)
-        return;
+    if (length <= 1) return;
     length &= ~1u;
     const char* data = buffer.GetData();
-    while (length >= 2 && data[length - 1] == 0 && data[length - 2] == 0)
-        length -= 2;
+    while (length >= 2 && data[length - 1] == 0 && data[length - 2] == 0) length -= 2;
     buffer.SetLength(length);
 }
 
@@ -75,10 +71,7 @@ void SetLexiconLoader(LexiconLoader loader) { g_loader = loader; }
 
 // ---- The driver ---------------------------------------------------------------------------------
 
-CheckPassDriver::CheckPassDriver(LexiconEntrySettings* settings, const TextString& folder)
-    : settings_(settings), folder_(folder)
-{
-}
+CheckPassDriver::CheckPassDriver(LexiconEntrySettings* settings, const TextString& folder) : settings_(settings), folder_(folder) {}
 
 CheckPassDriver::~CheckPassDriver() = default;
 
@@ -103,8 +96,7 @@ bool CheckPassDriver::BeginEntryLists(int language)
 
 bool CheckPassDriver::NextEntry(TextString& key, TextString& label)
 {
-    if (keys_.empty())
-        return false;
+    if (keys_.empty()) return false;
     key = TextString(TakeItem(keys_).c_str());
     label = TextString(TakeItem(labels_).c_str());
     return true;
@@ -118,21 +110,16 @@ void CheckPassDriver::EndEntryLists()
 
 // ---- The pass -----------------------------------------------------------------------------------
 
-LexiconCheckPass::LexiconCheckPass(LexiconEntrySettings* settings, const TextString& folder)
-    : CheckPassDriver(settings, folder)
-{
-}
+LexiconCheckPass::LexiconCheckPass(LexiconEntrySettings* settings, const TextString& folder) : CheckPassDriver(settings, folder) {}
 
 LexiconCheckPass::~LexiconCheckPass() = default;
 
 bool LexiconCheckPass::Load(std::uint16_t wanted)
 {
-    if (state_ == wanted)
-        return true;
+    if (state_ == wanted) return true;
     lexicon_.reset();
     state_ = kNotLoaded;
-    if (wanted != 1)
-        return false;
+    if (wanted != 1) return false;
     TextString path = Folder();
     path.Append(GetResText(kLexiconLibraryName));
     lexicon_ = g_loader ? g_loader(path) : nullptr;
@@ -171,26 +158,22 @@ int LexiconCheckPass::CharSetOf() const
 bool LexiconCheckPass::ToLibraryForm(const std::u16string& word, std::string& out) const
 {
     out.clear();
-    if (word.empty())
-        return true;
+    if (word.empty()) return true;
     std::string bytes(word.size() * 2 + 1, '\0');
     bool usedDefault = false;
-    const int written = lwp::WideToMultiByteBestFit(static_cast<unsigned>(CodePageOf()), word.data(),
-                                                    static_cast<int>(word.size()), bytes.data(),
-                                                    static_cast<int>(bytes.size()), &usedDefault);
-    if (written <= 0 || usedDefault)
-        return false;
+    const int written = lwp::WideToMultiByteBestFit(static_cast<unsigned>(CodePageOf()), word.data(), static_cast<int>(word.size()),
+                                                    bytes.data(), static_cast<int>(bytes.size()), &usedDefault);
+    if (written <= 0 || usedDefault) return false;
     out.assign(bytes.data(), static_cast<std::size_t>(written));
     return true;
 }
 
 std::u16string LexiconCheckPass::FromLibraryForm(const std::string& word) const
 {
-    if (word.empty())
-        return std::u16string();
+    if (word.empty()) return std::u16string();
     std::u16string out(word.size() + 1, u'\0');
-    const int written = lwp::MultiByteToWide(static_cast<unsigned>(CodePageOf()), word.data(),
-                                             static_cast<int>(word.size()), out.data(), static_cast<int>(out.size()));
+    const int written = lwp::MultiByteToWide(static_cast<unsigned>(CodePageOf()), word.data(), static_cast<int>(word.size()), out.data(),
+                                             static_cast<int>(out.size()));
     out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
     return out;
 }
@@ -198,28 +181,23 @@ std::u16string LexiconCheckPass::FromLibraryForm(const std::string& word) const
 int LexiconCheckPass::CheckWord(const std::u16string& word)
 {
     std::string form;
-    if (!ToLibraryForm(word, form))
-        return 3;
-    if (!lexicon_)
-        return 1;
+    if (!ToLibraryForm(word, form)) return 3;
+    if (!lexicon_) return 1;
     return lexicon_->IsWord(form) ? 0 : 1;
 }
 
 int LexiconCheckPass::Suggest(const std::u16string& word, std::uint32_t, ByteBuffer& out)
 {
     out.SetLength(0);
-    if (!lexicon_)
-        return 0;
+    if (!lexicon_) return 0;
     std::string form;
-    if (!ToLibraryForm(word, form))
-        return 0;
+    if (!ToLibraryForm(word, form)) return 0;
     const bool upper = !word.empty() && word[0] >= u'A' && word[0] <= u'Z';
     std::vector<std::string> proposals;
     lexicon_->Correct(form, upper, proposals);
     for (const std::string& proposal : proposals) {
         const std::u16string wide = FromLibraryForm(proposal);
-        for (char16_t ch : wide)
-            UnicodeBuffer::AppendWide(out, ch);
+        for (char16_t ch : wide) UnicodeBuffer::AppendWide(out, ch);
         UnicodeBuffer::AppendWide(out, 0);
     }
     UnicodeBuffer::AppendWide(out, 0);
@@ -228,14 +206,12 @@ int LexiconCheckPass::Suggest(const std::u16string& word, std::uint32_t, ByteBuf
 
 int LexiconCheckPass::ListWords(ByteBuffer& buffer)
 {
-    if (!lexicon_)
-        return 0;
+    if (!lexicon_) return 0;
     int count = 0;
     lexicon_->ClamRewind();
     std::string word;
     while (lexicon_->ClamNext(word)) {
-        for (char16_t ch : FromLibraryForm(word))
-            UnicodeBuffer::AppendWide(buffer, ch);
+        for (char16_t ch : FromLibraryForm(word)) UnicodeBuffer::AppendWide(buffer, ch);
         UnicodeBuffer::AppendWide(buffer, 0);
         ++count;
     }
@@ -259,8 +235,7 @@ bool LexiconCheckPass::AddWordBuffer(const ByteBuffer& buffer)
 {
     std::u16string word;
     UnicodeBuffer::ReadWide(buffer, word, 0x7FFFFFFF);
-    while (!word.empty() && word.back() == 0)
-        word.pop_back();
+    while (!word.empty() && word.back() == 0) word.pop_back();
     return AddWord(word);
 }
 
@@ -268,8 +243,7 @@ bool LexiconCheckPass::RemoveWordBuffer(const ByteBuffer& buffer)
 {
     std::u16string word;
     UnicodeBuffer::ReadWide(buffer, word, 0x7FFFFFFF);
-    while (!word.empty() && word.back() == 0)
-        word.pop_back();
+    while (!word.empty() && word.back() == 0) word.pop_back();
     return RemoveWord(word);
 }
 
@@ -279,10 +253,8 @@ bool LexiconCheckPass::OpenLanguage(int language)
 {
     TextString engine;
     if (Entry(language, 2, engine)) {
-        if (engine.c_str()[0] != 'p' && engine.c_str()[0] != 'P')
-            return false;
-        if (!Load(1))
-            return false;
+        if (engine.c_str()[0] != 'p' && engine.c_str()[0] != 'P') return false;
+        if (!Load(1)) return false;
     }
     if (!lexicon_) {
         ShowAlert(0, kAlertLexiconFailed, 0xFFFF);
@@ -304,40 +276,35 @@ bool LexiconCheckPass::OpenLanguage(int language)
     }
     std::vector<TextString> keys;
     TextString key, label;
-    while (keys.size() < 10 && NextEntry(key, label))
-        keys.push_back(key);
+    while (keys.size() < 10 && NextEntry(key, label)) keys.push_back(key);
     EndEntryLists();
     SetLanguage(static_cast<std::uint16_t>(language));
     const int answer = lexicon_->OpenLanguage(language, Folder(), texts[0], texts[1], keys, texts[2]);
     switch (answer) {
-    case 0:
-        return true;
-    case 1: case 4: case 5: case 6: {
-        const TextString& file = answer == 1 ? texts[0] : answer == 4 ? texts[1]
-                                 : answer == 5 ? (keys.empty() ? TextString() : keys[0]) : texts[2];
-        if (file.GetLength() == 0)
-            ShowAlert(0, kAlertLexiconFailed, 778);
-        else
-            ShowAlert(0, kAlertLexiconFile, file.c_str());
+    case 0: return true;
+    case 1:
+    case 4:
+    case 5:
+    case 6: {
+        const TextString& file = answer == 1   ? texts[0]
+                                 : answer == 4 ? texts[1]
+                                 : answer == 5 ? (keys.empty() ? TextString() : keys[0])
+                                               : texts[2];
+        if (file.GetLength() == 0) ShowAlert(0, kAlertLexiconFailed, 778);
+        else ShowAlert(0, kAlertLexiconFile, file.c_str());
         return false;
     }
     case 2:
-    case 3:
-        ShowAlert(0, kAlertLexiconFailed, answer);
-        return false;
-    default:
-        ShowAlert(0, kAlertLexiconEntry, 3, name.c_str());
-        return false;
+    case 3: ShowAlert(0, kAlertLexiconFailed, answer); return false;
+    default: ShowAlert(0, kAlertLexiconEntry, 3, name.c_str()); return false;
     }
 }
 
 void LexiconCheckPass::DumpSettings(TextString& text)
 {
-    if (!Load(1))
-        return;
+    if (!Load(1)) return;
     for (int language = 1; language <= 28; ++language) {
-        if (!BeginEntryLists(language))
-            continue;
+        if (!BeginEntryLists(language)) continue;
         TextString fileText;
         Entry(language, 5, fileText);
         const FileSpec file(fileText);
@@ -346,8 +313,7 @@ void LexiconCheckPass::DumpSettings(TextString& text)
             text.Append(label);
             text.Append("\r\n");
             TextString value;
-            if (lexicon_->Value(fileText, key, value))
-                text.Append(value);
+            if (lexicon_->Value(fileText, key, value)) text.Append(value);
             text.Append("\r\n");
         }
         EndEntryLists();

@@ -43,9 +43,8 @@ public:
     virtual ~LexiconLibrary();
     virtual bool IsLoaded() = 0;
     // 0 done (or the language already set up), else the failing stage 1-7.
-    virtual int OpenLanguage(int language, const TextString& folder, const TextString& phonetic,
-                             const TextString& core, const std::vector<TextString>& lexicons,
-                             const TextString& userList) = 0;
+    virtual int OpenLanguage(int language, const TextString& folder, const TextString& phonetic, const TextString& core,
+                             const std::vector<TextString>& lexicons, const TextString& userList) = 0;
     // The value of an entry key for a lexicon file.
     virtual bool Value(const TextString& file, const TextString& key, TextString& out) = 0;
     virtual bool IsWord(const std::string& word) = 0;

@@ -22,18 +22,14 @@ MarkHandle g_nextMark = 1;
 
 }  // namespace
 
-ParagraphPart::ParagraphPart(std::unique_ptr<DocumentContext> context)
-    : owned_(std::move(context)), context_(owned_.get())
-{
-}
+ParagraphPart::ParagraphPart(std::unique_ptr<DocumentContext> context) : owned_(std::move(context)), context_(owned_.get()) {}
 
 ParagraphPart::ParagraphPart(DocumentContext& borrowed) : context_(&borrowed) {}
 
 ParagraphPart::~ParagraphPart()
 {
     auto& marks = Marks();
-    for (auto it = marks.begin(); it != marks.end();)
-        it = it->second.part == this ? marks.erase(it) : std::next(it);
+    for (auto it = marks.begin(); it != marks.end();) it = it->second.part == this ? marks.erase(it) : std::next(it);
 }
 
 DocumentContext* ParagraphPart::ContextOf(PartContext* part)
@@ -46,8 +42,7 @@ bool ParagraphPart::PlaceAt(PositionHandle to, PositionHandle from)
 {
     CaretRecord* target = context_->Carets().At(static_cast<int>(to));
     AttrChain* source = context_->CaretPosition(static_cast<int>(from));
-    if (!target || !source)
-        return false;
+    if (!target || !source) return false;
     target->SetPosition(AttrChain::Clone(source));
     target->flags = 0;
     return true;
@@ -59,15 +54,13 @@ PositionHandle ParagraphPart::NewPosition() { return static_cast<PositionHandle>
 
 PositionHandle ParagraphPart::CopyPosition(PositionHandle handle)
 {
-    if (handle == 0 || !context_->CaretPosition(static_cast<int>(handle)))
-        return NewPosition();
+    if (handle == 0 || !context_->CaretPosition(static_cast<int>(handle))) return NewPosition();
     return static_cast<PositionHandle>(context_->CopyCaret(static_cast<int>(handle)));
 }
 
 void ParagraphPart::FreePosition(PositionHandle handle) { context_->DeleteCaret(static_cast<int>(handle)); }
 
-bool ParagraphPart::StepForward(PositionHandle handle, TextDrawState* drawState, bool& atEdge, bool includeSpaces,
-                                bool flag)
+bool ParagraphPart::StepForward(PositionHandle handle, TextDrawState* drawState, bool& atEdge, bool includeSpaces, bool flag)
 {
     int atEnd = 0;
     const bool moved = context_->CaretForward(static_cast<int>(handle), drawState, atEnd, includeSpaces, flag);
@@ -75,8 +68,7 @@ bool ParagraphPart::StepForward(PositionHandle handle, TextDrawState* drawState,
     return moved;
 }
 
-bool ParagraphPart::StepBackward(PositionHandle handle, TextDrawState* drawState, bool& atEdge, bool includeSpaces,
-                                 bool flag)
+bool ParagraphPart::StepBackward(PositionHandle handle, TextDrawState* drawState, bool& atEdge, bool includeSpaces, bool flag)
 {
     int atStart = 0;
     const bool moved = context_->CaretBackward(static_cast<int>(handle), drawState, atStart, includeSpaces, flag);
@@ -94,20 +86,11 @@ bool ParagraphPart::StepDown(PositionHandle handle, TextDrawState* drawState)
     return context_->CaretRequestForward(static_cast<int>(handle), drawState);
 }
 
-void ParagraphPart::MoveToEdge(PositionHandle handle, bool toStart)
-{
-    context_->MoveCaretToEdge(static_cast<int>(handle), toStart);
-}
+void ParagraphPart::MoveToEdge(PositionHandle handle, bool toStart) { context_->MoveCaretToEdge(static_cast<int>(handle), toStart); }
 
-bool ParagraphPart::IsAtEdge(PositionHandle handle, bool start)
-{
-    return context_->IsCaretAtEdge(static_cast<int>(handle), start);
-}
+bool ParagraphPart::IsAtEdge(PositionHandle handle, bool start) { return context_->IsCaretAtEdge(static_cast<int>(handle), start); }
 
-bool ParagraphPart::IsBesideFormula(PositionHandle handle)
-{
-    return context_->IsCaretBesideFormula(static_cast<int>(handle));
-}
+bool ParagraphPart::IsBesideFormula(PositionHandle handle) { return context_->IsCaretBesideFormula(static_cast<int>(handle)); }
 
 int ParagraphPart::ComparePositions(PositionHandle a, PositionHandle b)
 {
@@ -128,14 +111,12 @@ bool ParagraphPart::AnchorAtOrBefore(AnchorHandle anchor, PositionHandle handle)
 
 int ParagraphPart::RangeStatus(PositionHandle handle, PositionHandle first, PositionHandle second)
 {
-    return static_cast<int>(
-        context_->ClassifyCarets(static_cast<int>(handle), static_cast<int>(first), static_cast<int>(second)));
+    return static_cast<int>(context_->ClassifyCarets(static_cast<int>(handle), static_cast<int>(first), static_cast<int>(second)));
 }
 
 bool ParagraphPart::AnchorsCover(PositionHandle handle, AnchorHandle anchor, AnchorHandle other)
 {
-    if (!AnchorAtOrBefore(anchor, handle))
-        return false;
+    if (!AnchorAtOrBefore(anchor, handle)) return false;
     return other == 0 || CompareWithAnchor(handle, other);
 }
 
@@ -144,8 +125,7 @@ bool ParagraphPart::PointOf(PositionHandle, AnchorHandle, DrawPoint&, DrawExtent
 MarkHandle ParagraphPart::MakeMark(PositionHandle handle, int)
 {
     const int caret = static_cast<int>(CopyPosition(handle));
-    if (caret == 0)
-        return 0;
+    if (caret == 0) return 0;
     const MarkHandle mark = g_nextMark++;
     Marks()[mark] = {this, caret};
     return mark;
@@ -154,24 +134,21 @@ MarkHandle ParagraphPart::MakeMark(PositionHandle handle, int)
 MarkHandle ParagraphPart::CopyMark(PositionHandle handle, MarkHandle source)
 {
     auto it = Marks().find(source);
-    if (it == Marks().end() || it->second.part != this)
-        return MakeMark(handle, 0);
+    if (it == Marks().end() || it->second.part != this) return MakeMark(handle, 0);
     return MakeMark(static_cast<PositionHandle>(it->second.caret), 0);
 }
 
 bool ParagraphPart::RestoreFromMark(MarkHandle mark, PositionHandle, PositionHandle, PositionHandle handle)
 {
     auto it = Marks().find(mark);
-    if (it == Marks().end() || it->second.part != this)
-        return false;
+    if (it == Marks().end() || it->second.part != this) return false;
     return PlaceAt(handle, static_cast<PositionHandle>(it->second.caret));
 }
 
 void ParagraphPart::FreeMark(MarkHandle mark)
 {
     auto it = Marks().find(mark);
-    if (it == Marks().end())
-        return;
+    if (it == Marks().end()) return;
     // The caret goes with its own part; a part that has gone took it along.
     it->second.part->context_->DeleteCaret(it->second.caret);
     Marks().erase(it);
@@ -180,26 +157,20 @@ void ParagraphPart::FreeMark(MarkHandle mark)
 TextString ParagraphPart::WriteLocation(PositionHandle handle)
 {
     ByteBuffer buffer;
-    if (!context_->CaretPathText(static_cast<int>(handle), buffer) || buffer.GetLength() == 0)
-        return TextString();
+    if (!context_->CaretPathText(static_cast<int>(handle), buffer) || buffer.GetLength() == 0) return TextString();
     return TextString(buffer.GetData(), static_cast<int>(buffer.GetLength()));
 }
 
 bool ParagraphPart::ReadLocation(PositionHandle handle, const char* text)
 {
-    if (!text)
-        return false;
+    if (!text) return false;
     int count = 0;
-    while (text[count])
-        ++count;
+    while (text[count]) ++count;
     const char* at = text;
     return context_->SetCaretFromPathText(static_cast<int>(handle), at, count);
 }
 
-AnchorHandle ParagraphPart::MakeAnchor(PositionHandle handle, bool copyPath)
-{
-    return copyPath ? CopyPosition(handle) : NewPosition();
-}
+AnchorHandle ParagraphPart::MakeAnchor(PositionHandle handle, bool copyPath) { return copyPath ? CopyPosition(handle) : NewPosition(); }
 
 AnchorHandle ParagraphPart::CopyAnchor(AnchorHandle anchor) { return CopyPosition(anchor); }
 void ParagraphPart::FreeAnchor(AnchorHandle anchor) { FreePosition(anchor); }
@@ -209,14 +180,12 @@ std::uint32_t ParagraphPart::ObjectBits(PositionHandle, PositionHandle) { return
 std::uint32_t ParagraphPart::ItemFeedbackAt(LayoutKey, PositionHandle, EngineRequest*) { return 0; }
 void ParagraphPart::DiscardViewItemAt(PositionHandle, LayoutKey) {}
 
-std::uint32_t ParagraphPart::TagOperation(PositionHandle, PositionHandle, PositionHandle, PositionHandle,
-                                          EngineRequest*, void*)
+std::uint32_t ParagraphPart::TagOperation(PositionHandle, PositionHandle, PositionHandle, PositionHandle, EngineRequest*, void*)
 {
     return 0;
 }
 
-std::uint32_t ParagraphPart::TextOperation(PositionHandle, PositionHandle, PositionHandle, PositionHandle,
-                                           EngineRequest*, void*)
+std::uint32_t ParagraphPart::TextOperation(PositionHandle, PositionHandle, PositionHandle, PositionHandle, EngineRequest*, void*)
 {
     return 0;
 }
@@ -243,8 +212,8 @@ void ParagraphPart::SetCachedBox(PositionHandle handle, const DrawExtent& box)
     context_->SetCaretBox(static_cast<int>(handle), extent);
 }
 
-std::uint32_t ParagraphPart::ScrollCachedPoint(PositionHandle handle, DrawPoint from, DrawPoint to, DrawPoint offset,
-                                               DrawPoint visibleFrom, DrawPoint visibleTo)
+std::uint32_t ParagraphPart::ScrollCachedPoint(PositionHandle handle, DrawPoint from, DrawPoint to, DrawPoint offset, DrawPoint visibleFrom,
+                                               DrawPoint visibleTo)
 {
     return context_->ShiftCaretOffset(static_cast<int>(handle), from, to, offset, visibleFrom, visibleTo);
 }
@@ -259,8 +228,7 @@ bool ParagraphPart::PositionProperties(PositionHandle handle, OptionSlots& prope
     return context_->QueryTagState(static_cast<int>(handle), properties, drawState);
 }
 
-bool ParagraphPart::RangeProperties(PositionHandle handle, PositionHandle other, OptionSlots& properties,
-                                    TextDrawState* drawState)
+bool ParagraphPart::RangeProperties(PositionHandle handle, PositionHandle other, OptionSlots& properties, TextDrawState* drawState)
 {
     return context_->QueryRangeTagState(static_cast<int>(handle), static_cast<int>(other), properties, drawState);
 }

@@ -31,10 +31,8 @@ public:
     PositionHandle NewPosition() override;
     PositionHandle CopyPosition(PositionHandle handle) override;
     void FreePosition(PositionHandle handle) override;
-    bool StepForward(PositionHandle handle, TextDrawState* drawState, bool& atEdge, bool includeSpaces,
-                     bool flag) override;
-    bool StepBackward(PositionHandle handle, TextDrawState* drawState, bool& atEdge, bool includeSpaces,
-                      bool flag) override;
+    bool StepForward(PositionHandle handle, TextDrawState* drawState, bool& atEdge, bool includeSpaces, bool flag) override;
+    bool StepBackward(PositionHandle handle, TextDrawState* drawState, bool& atEdge, bool includeSpaces, bool flag) override;
     bool StepUp(PositionHandle handle, TextDrawState* drawState) override;
     bool StepDown(PositionHandle handle, TextDrawState* drawState) override;
     void MoveToEdge(PositionHandle handle, bool toStart) override;
@@ -60,19 +58,18 @@ public:
     std::uint32_t ObjectBits(PositionHandle handle, PositionHandle other) override;
     std::uint32_t ItemFeedbackAt(LayoutKey key, PositionHandle handle, EngineRequest* request) override;
     void DiscardViewItemAt(PositionHandle handle, LayoutKey key) override;
-    std::uint32_t TagOperation(PositionHandle handle, PositionHandle first, PositionHandle second,
-                               PositionHandle third, EngineRequest* request, void* out) override;
-    std::uint32_t TextOperation(PositionHandle handle, PositionHandle first, PositionHandle second,
-                                PositionHandle third, EngineRequest* request, void* out) override;
+    std::uint32_t TagOperation(PositionHandle handle, PositionHandle first, PositionHandle second, PositionHandle third,
+                               EngineRequest* request, void* out) override;
+    std::uint32_t TextOperation(PositionHandle handle, PositionHandle first, PositionHandle second, PositionHandle third,
+                                EngineRequest* request, void* out) override;
     std::uint32_t CachedGeometry(PositionHandle handle, DrawPoint& point, DrawExtent& box) override;
     std::uint32_t SetCachedPoint(PositionHandle handle, DrawPoint point, std::uint32_t flags) override;
     void SetCachedBox(PositionHandle handle, const DrawExtent& box) override;
-    std::uint32_t ScrollCachedPoint(PositionHandle handle, DrawPoint from, DrawPoint to, DrawPoint offset,
-                                    DrawPoint visibleFrom, DrawPoint visibleTo) override;
+    std::uint32_t ScrollCachedPoint(PositionHandle handle, DrawPoint from, DrawPoint to, DrawPoint offset, DrawPoint visibleFrom,
+                                    DrawPoint visibleTo) override;
     std::uint32_t MaskCachedBox(PositionHandle handle, DrawPoint from, DrawPoint to, std::uint32_t mask) override;
     bool PositionProperties(PositionHandle handle, OptionSlots& properties, TextDrawState* drawState) override;
-    bool RangeProperties(PositionHandle handle, PositionHandle other, OptionSlots& properties,
-                         TextDrawState* drawState) override;
+    bool RangeProperties(PositionHandle handle, PositionHandle other, OptionSlots& properties, TextDrawState* drawState) override;
     int MatchTags(PartContext& other) override;
     void EnterTags(OptionSlots& properties, int bits) override;
     int IsEditableTo(PositionHandle handle, PositionHandle other) override;

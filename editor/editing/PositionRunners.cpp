@@ -21,17 +21,13 @@
 bool EditUndoStep::PiecesEmpty() const
 {
     for (const UndoStep* piece = pieces.get(); piece; piece = piece->next.get())
-        if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0)
-            return false;
+        if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0) return false;
     return true;
 }
 
 EditClipboard::~EditClipboard() = default;
 
-bool EditClipboard::GetTextOfKind(ByteBuffer& out, int, bool)
-{
-    return GetText(out);
-}
+bool EditClipboard::GetTextOfKind(ByteBuffer& out, int, bool) { return GetText(out); }
 
 int EditClipboard::BestType()
 {
@@ -54,8 +50,7 @@ public:
     }
     bool GetText(ByteBuffer& out) override
     {
-        if (!has_)
-            return false;
+        if (!has_) return false;
         out.SetLength(0);
         out.Append(text_.GetData(), text_.GetLength());
         return true;
@@ -70,34 +65,27 @@ EditClipboard* g_clipboard = nullptr;
 
 // ---- Helpers ------------------------------------------------------------------------------------
 
-DocumentContext* ContextOf(const EditPosition& position)
-{
-    return ParagraphPart::ContextOf(position.Part());
-}
+DocumentContext* ContextOf(const EditPosition& position) { return ParagraphPart::ContextOf(position.Part()); }
 
 TextDrawState* DrawStateOf(EditDisplay& display) { return display.DrawState(); }
 
 // The change flags of a paragraph's redraw answer.
 std::uint32_t FlagsOfRedraw(std::int32_t redraw)
 {
-    if (redraw == 0)
-        return 0;
+    if (redraw == 0) return 0;
     return 0x4001u | (redraw & 32 ? 32u : 0u);
 }
 
 // extendMode: the refresh also reaches over the following parts whose
 // numbers follow from this one (ExtendOverParts), 0 for none.
-void CommonTail(EditPosition& from, const EditPosition* to, std::uint32_t flags, EditDisplay& display,
-                int extendMode = 0)
+void CommonTail(EditPosition& from, const EditPosition* to, std::uint32_t flags, EditDisplay& display, int extendMode = 0)
 {
-    if (flags == 0 || !from.Cursor())
-        return;
+    if (flags == 0 || !from.Cursor()) return;
     from.Cursor()->MarkModified();
     if (flags & 0x41ff) {
         EditPosition end(to ? *to : from);
         std::int32_t extra = 0;
-        if (extendMode != 0)
-            ExtendOverParts(end, extra, extendMode);
+        if (extendMode != 0) ExtendOverParts(end, extra, extendMode);
         display.RefreshRange(&from, &end, RefreshFlags{flags, extra}, nullptr);
     }
 }
@@ -105,21 +93,15 @@ void CommonTail(EditPosition& from, const EditPosition* to, std::uint32_t flags,
 // Hands a record to the document file; a refused one is freed.
 void Record(EditPosition& at, std::unique_ptr<EditUndoStep> step)
 {
-    if (!at.Cursor())
-        return;
-    if (at.Cursor()->RecordUndo(step.get(), nullptr, nullptr, nullptr))
-        step.release();
+    if (!at.Cursor()) return;
+    if (at.Cursor()->RecordUndo(step.get(), nullptr, nullptr, nullptr)) step.release();
 }
 
-EditUndoStep* CurrentRecord(EditPosition& at)
-{
-    return at.Cursor() ? dynamic_cast<EditUndoStep*>(at.Cursor()->UndoStepRecord()) : nullptr;
-}
+EditUndoStep* CurrentRecord(EditPosition& at) { return at.Cursor() ? dynamic_cast<EditUndoStep*>(at.Cursor()->UndoStepRecord()) : nullptr; }
 
 void DropRecord(EditPosition& at)
 {
-    if (at.Cursor() && at.Cursor()->HasUndoStep())
-        at.Cursor()->DiscardUndoStep();
+    if (at.Cursor() && at.Cursor()->HasUndoStep()) at.Cursor()->DiscardUndoStep();
 }
 
 // The paragraph's native text as it stands.
@@ -136,8 +118,8 @@ TextString ContentText(DocumentContext* context)
 // with the paragraph's text from before it. Each typing request is a step
 // of its own: undo takes back what one key (or one committed input text)
 // typed.
-void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kind, const TextString& before,
-                     std::int32_t state = 0, const TextString* rangeEnd = nullptr)
+void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kind, const TextString& before, std::int32_t state = 0,
+                     const TextString* rangeEnd = nullptr)
 {
     const TextString end = at.WriteLocation();
     auto step = std::make_unique<EditUndoStep>();
@@ -155,10 +137,8 @@ void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kin
 // record just made keeps the tags from before.
 void KeepTagsForUndo(EditPosition& at, const ByteBuffer& pasted, EditUndoStep::PartTags tags)
 {
-    if (pasted.GetLength() < 3 || std::memcmp(pasted.GetData(), "\n\t\n", 3) != 0)
-        return;
-    if (EditUndoStep* record = CurrentRecord(at))
-        record->partTags.push_back(std::move(tags));
+    if (pasted.GetLength() < 3 || std::memcmp(pasted.GetData(), "\n\t\n", 3) != 0) return;
+    if (EditUndoStep* record = CurrentRecord(at)) record->partTags.push_back(std::move(tags));
 }
 
 // Records a change of an object's properties in the part that starts at
@@ -192,20 +172,16 @@ EditUndoStep::PartTags CaptureTags(const EditPosition& at)
             tags.hasParagraphTag = true;
             tags.paragraphTag = *paragraph;
         }
-        for (int i = 0; i < context->GetTagCount(); ++i)
-            tags.textTags.push_back(*context->GetTagAt(i));
+        for (int i = 0; i < context->GetTagCount(); ++i) tags.textTags.push_back(*context->GetTagAt(i));
     }
     return tags;
 }
 
 void RestoreTags(DocumentContext* context, const EditUndoStep::PartTags& tags)
 {
-    while (context->RemoveLastTextTag()) {
-    }
-    if (tags.hasParagraphTag)
-        context->SetParagraphTag(tags.paragraphTag);
-    for (const TagRef& tag : tags.textTags)
-        context->AddTextTag(tag);
+    while (context->RemoveLastTextTag()) {}
+    if (tags.hasParagraphTag) context->SetParagraphTag(tags.paragraphTag);
+    for (const TagRef& tag : tags.textTags) context->AddTextTag(tag);
 }
 
 // Every part of the document as tokens, each after "\n\t\n".
@@ -215,8 +191,7 @@ void RestoreTags(DocumentContext* context, const EditUndoStep::PartTags& tags)
 bool AppendPartToken(PartCursor& walk, ByteBuffer& out)
 {
     DocumentContext* context = ParagraphPart::ContextOf(walk.LoadPart());
-    if (!context)
-        return false;
+    if (!context) return false;
     // The header is written into a buffer of its own.
     ByteBuffer part;
     walk.PartHeaderText(part);
@@ -231,8 +206,7 @@ bool AppendPartToken(PartCursor& walk, ByteBuffer& out)
 void AllPartsText(const EditPosition& at, ByteBuffer& out)
 {
     PartCursor walk(*at.Cursor());
-    if (!walk.ToFirst())
-        return;
+    if (!walk.ToFirst()) return;
     do {
         AppendPartToken(walk, out);
     } while (walk.ToNext());
@@ -243,13 +217,11 @@ std::vector<std::string> SplitTokens(const char* text, std::size_t length)
 {
     std::vector<std::string> tokens;
     const std::string all(text, length);
-    if (all.compare(0, 3, "\n\t\n") != 0)
-        return tokens;
+    if (all.compare(0, 3, "\n\t\n") != 0) return tokens;
     for (std::size_t from = 3; from <= all.size();) {
         const std::size_t next = all.find("\n\t\n", from);
         tokens.push_back(all.substr(from, next == std::string::npos ? std::string::npos : next - from));
-        if (next == std::string::npos)
-            break;
+        if (next == std::string::npos) break;
         from = next + 3;
     }
     return tokens;
@@ -272,24 +244,20 @@ void ReloadContent(DocumentContext* context, const TextString& text)
 bool ApplyAt(EditPosition& at, EngineRequest& request, EditDisplay& display, std::uint32_t& flags, UndoStep* piece)
 {
     DocumentContext* context = ContextOf(at);
-    if (!context)
-        return false;
+    if (!context) return false;
     std::int32_t redraw = 0;
-    const bool done =
-        context->ApplyRequestAtCaret(static_cast<int>(at.Handle()), request, redraw, DrawStateOf(display), piece);
+    const bool done = context->ApplyRequestAtCaret(static_cast<int>(at.Handle()), request, redraw, DrawStateOf(display), piece);
     flags |= FlagsOfRedraw(redraw);
     return done;
 }
 
-bool ApplyRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
-                std::uint32_t& flags, UndoStep* piece)
+bool ApplyRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display, std::uint32_t& flags, UndoStep* piece)
 {
     DocumentContext* context = ContextOf(start);
-    if (!context || start.Part() != end.Part())
-        return false;
+    if (!context || start.Part() != end.Part()) return false;
     std::int32_t redraw = 0;
-    const bool done = context->ApplyRequestToRange(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()),
-                                                   request, redraw, DrawStateOf(display), piece);
+    const bool done = context->ApplyRequestToRange(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()), request, redraw,
+                                                   DrawStateOf(display), piece);
     flags |= FlagsOfRedraw(redraw);
     return done;
 }
@@ -301,8 +269,7 @@ bool ApplyRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
 bool ParagraphOpOverParts(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display)
 {
     const std::int32_t code = request.Code();
-    if (end.Precedes(&start))
-        std::swap(start, end);
+    if (end.Precedes(&start)) std::swap(start, end);
     DrawStateOf(display)->SetDirty(false);
     auto step = std::make_unique<EditUndoStep>();
     step->kind = EditUndoStep::kParagraphOp;
@@ -313,8 +280,7 @@ bool ParagraphOpOverParts(EditPosition& start, EditPosition& end, EngineRequest&
     EditPosition at(start);
     for (int guard = 0; guard < 1 << 22; ++guard) {
         DocumentContext* context = ContextOf(at);
-        if (!context)
-            break;
+        if (!context) break;
         const bool last = at.Part() == end.Part();
         EditPosition place(last && at.Part() != start.Part() ? end : at);
         EditUndoStep::PartTags tags = CaptureTags(at);
@@ -330,11 +296,9 @@ bool ParagraphOpOverParts(EditPosition& start, EditPosition& end, EngineRequest&
             step->partTags.push_back(std::move(tags));
             any = true;
         }
-        if (last || !at.MoveToAdjacentPart(true))
-            break;
+        if (last || !at.MoveToAdjacentPart(true)) break;
     }
-    if (!any)
-        return false;
+    if (!any) return false;
     Record(start, std::move(step));
     start.Cursor()->MarkModified();
     // From the start of the first part to the end of the last, and on over
@@ -344,8 +308,7 @@ bool ParagraphOpOverParts(EditPosition& start, EditPosition& end, EngineRequest&
     EditPosition to(end);
     to.MoveToPartEdge(false);
     std::int32_t extra = 0;
-    if (code != 29)
-        ExtendOverParts(to, extra, code == 22 ? 4 : 3);
+    if (code != 29) ExtendOverParts(to, extra, code == 22 ? 4 : 3);
     display.RefreshRange(&from, &to, RefreshFlags{flags | 0x4001 | 32, extra}, nullptr);
     end = start;
     return true;
@@ -369,17 +332,14 @@ bool ClearDocument(EditPosition& at, EditDisplay& display)
     walk.SeekPart(made);
     at.Set(&walk, made, at.Key(), 0);
     for (PositionList::Node* node = document->Positions().Head(); node; node = node->next)
-        if (node->position != &at && node->position->Cursor())
-            node->position->Set(&walk, made, node->position->Key(), 0);
+        if (node->position != &at && node->position->Cursor()) node->position->Set(&walk, made, node->position->Key(), 0);
     PartCursor first(*at.Cursor());
     for (int guard = 0; guard < 1 << 24 && first.ToFirst(); ++guard) {
         PartContext* part = first.LoadPart();
         DocumentContext* context = ParagraphPart::ContextOf(part);
-        if (part == made || !context)
-            break;
+        if (part == made || !context) break;
         ReloadContent(context, TextString());
-        if (!first.DropPartIfEmpty(part))
-            break;
+        if (!first.DropPartIfEmpty(part)) break;
     }
     DrawStateOf(display)->SetDirty(false);
     auto step = std::make_unique<EditUndoStep>();
@@ -401,11 +361,9 @@ bool ClearDocument(EditPosition& at, EditDisplay& display)
 bool UndoClearDocument(EditPosition& caret, const EditUndoStep& step, EditDisplay& display)
 {
     EditPosition start(caret);
-    if (!start.ReadLocation(step.startText.c_str()))
-        return false;
+    if (!start.ReadLocation(step.startText.c_str())) return false;
     DocumentFile* document = start.Cursor()->Document();
-    const std::vector<std::string> tokens =
-        SplitTokens(step.clearedParts.c_str(), static_cast<std::size_t>(step.clearedParts.GetLength()));
+    const std::vector<std::string> tokens = SplitTokens(step.clearedParts.c_str(), static_cast<std::size_t>(step.clearedParts.GetLength()));
     PartContext* empty = start.Part();
     PartCursor walk(*start.Cursor());
     walk.SeekPart(empty);
@@ -426,8 +384,7 @@ bool UndoClearDocument(EditPosition& caret, const EditUndoStep& step, EditDispla
     }
     if (failed) {
         for (PartContext* part : made) {
-            if (DocumentContext* context = ParagraphPart::ContextOf(part))
-                ReloadContent(context, TextString());
+            if (DocumentContext* context = ParagraphPart::ContextOf(part)) ReloadContent(context, TextString());
             PartCursor drop(*start.Cursor());
             drop.SeekPart(part);
             drop.DropPartIfEmpty(part);
@@ -438,8 +395,7 @@ bool UndoClearDocument(EditPosition& caret, const EditUndoStep& step, EditDispla
     PartCursor first(*start.Cursor());
     first.SeekPart(made.front());
     for (PositionList::Node* node = document->Positions().Head(); node; node = node->next)
-        if (node->position->Part() == empty)
-            node->position->Set(&first, made.front(), node->position->Key(), 0);
+        if (node->position->Part() == empty) node->position->Set(&first, made.front(), node->position->Key(), 0);
     caret.Set(&first, made.front(), caret.Key(), 0);
     PartCursor drop(*start.Cursor());
     drop.SeekPart(empty);
@@ -457,12 +413,10 @@ bool UndoClearDocument(EditPosition& caret, const EditUndoStep& step, EditDispla
 bool GoToLink(EditPosition& at, EngineRequest& request, EditDisplay& display)
 {
     TextString target;
-    if (!request.GetTextString(1, target) || target.GetLength() == 0)
-        return false;
+    if (!request.GetTextString(1, target) || target.GetLength() == 0) return false;
     std::int32_t fromNext = 0;
     EditPosition probe(at);
-    if (request.GetInteger(3, fromNext) && !probe.MoveToAdjacentPart(true))
-        return false;
+    if (request.GetInteger(3, fromNext) && !probe.MoveToAdjacentPart(true)) return false;
     for (int guard = 0; guard < 1 << 24; ++guard) {
         EngineRequest find(request);
         std::uint32_t flags = 0;
@@ -470,8 +424,7 @@ bool GoToLink(EditPosition& at, EngineRequest& request, EditDisplay& display)
             at = probe;
             return true;
         }
-        if (!probe.MoveToAdjacentPart(true))
-            return false;
+        if (!probe.MoveToAdjacentPart(true)) return false;
         probe.Cursor()->TrimLoadedParts(probe.Cursor()->Tags());
     }
     return false;
@@ -488,28 +441,21 @@ bool GoToOutlineItem(EditPosition& at, EngineRequest& request)
     constexpr std::int32_t kDeepestLevel = 3;
     std::int32_t which = 0, index = 0;
     request.GetInteger(0, which);
-    if (!request.GetInteger(1, index))
-        return false;
+    if (!request.GetInteger(1, index)) return false;
     std::int64_t wanted = 0;
-    if (which == 1)
-        wanted = index == 0xFFFF ? 0 : static_cast<std::int64_t>(index) + 1;
-    else if (which != 0)
-        wanted = index == 0xFFFF ? -1 : static_cast<std::int64_t>(index) - 1;
-    else
-        wanted = index;
-    if (wanted < 0)
-        return false;
+    if (which == 1) wanted = index == 0xFFFF ? 0 : static_cast<std::int64_t>(index) + 1;
+    else if (which != 0) wanted = index == 0xFFFF ? -1 : static_cast<std::int64_t>(index) - 1;
+    else wanted = index;
+    if (wanted < 0) return false;
     PartCursor walk(*at.Cursor());
-    if (!walk.ToFirst())
-        return false;
+    if (!walk.ToFirst()) return false;
     std::int64_t number = 0;
     do {
         PartContext* part = walk.LoadPart();
         DocumentContext* context = ParagraphPart::ContextOf(part);
         const TagRef* tag = context ? context->ParagraphTag() : nullptr;
         std::int32_t level = 0;
-        if (tag && tag->store && tag->store->TagIntProperty(tag->tagId, kOutlineLevel, level) && level >= 1 &&
-            level <= kDeepestLevel) {
+        if (tag && tag->store && tag->store->TagIntProperty(tag->tagId, kOutlineLevel, level) && level >= 1 && level <= kDeepestLevel) {
             if (number == wanted) {
                 at.Set(&walk, part, at.Key(), 0);
                 return true;
@@ -525,38 +471,32 @@ bool GoToOutlineItem(EditPosition& at, EngineRequest& request)
 bool CopyRange(EditPosition& start, EditPosition& end, EngineRequest& request)
 {
     DocumentContext* context = ContextOf(start);
-    if (!context || !ContextOf(end))
-        return false;
+    if (!context || !ContextOf(end)) return false;
     ByteBuffer buffer;
     if (start.Part() == end.Part()) {
         std::int32_t done = 0;
-        const std::uint32_t length = context->CopyRangeText(static_cast<int>(start.Handle()),
-                                                            static_cast<int>(end.Handle()), done, buffer, 0);
-        if (length == 65535 && done == 0)
-            return false;
+        const std::uint32_t length = context->CopyRangeText(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()), done, buffer,
+                                                            0);
+        if (length == 65535 && done == 0) return false;
     } else {
         // Several parts: the first part from the start, the parts between
         // whole, the last part up to the end, each after "\n\t\n".
         EditPosition a(start), b(end);
-        if (b.Precedes(&a))
-            std::swap(a, b);
+        if (b.Precedes(&a)) std::swap(a, b);
         PartCursor walk(*a.Cursor());
         walk.SeekPart(a.Part());
         EditPosition firstEnd(a);
         firstEnd.MoveToPartEdge(false);
-        if (AppendPartText(3, &a, &firstEnd, walk, buffer) != 1)
-            return false;
+        if (AppendPartText(3, &a, &firstEnd, walk, buffer) != 1) return false;
         for (int guard = 0; guard < 1 << 20 && walk.ToNext(); ++guard) {
             PartContext* part = walk.LoadPart();
             if (part == b.Part()) {
                 EditPosition lastStart(b);
                 lastStart.MoveToPartEdge(true);
-                if (AppendPartText(3, &lastStart, &b, walk, buffer) != 1)
-                    return false;
+                if (AppendPartText(3, &lastStart, &b, walk, buffer) != 1) return false;
                 break;
             }
-            if (AppendPartText(2, nullptr, nullptr, walk, buffer) != 1)
-                return false;
+            if (AppendPartText(2, nullptr, nullptr, walk, buffer) != 1) return false;
         }
     }
     if (buffer.GetLength() >= kCopyLimit) {
@@ -568,17 +508,12 @@ bool CopyRange(EditPosition& start, EditPosition& end, EngineRequest& request)
     if ((format & 7) == 3 || (format & 7) == 4) {
         request.SetString(4, buffer.GetData(), static_cast<int>(buffer.GetLength()));
         request.SetInteger(7, static_cast<std::int32_t>(buffer.GetLength()));
-        if ((format & 7) == 3)
-            return true;
+        if ((format & 7) == 3) return true;
     }
-    return GetEditClipboard().SetText(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength(),
-                                      request.SlotType(11) != 0);
+    return GetEditClipboard().SetText(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength(), request.SlotType(11) != 0);
 }
 
-bool IsComputeCode(std::int32_t code)
-{
-    return (code >= 110 && code <= 114) || (code >= 126 && code <= 149) || code == 164;
-}
+bool IsComputeCode(std::int32_t code) { return (code >= 110 && code <= 114) || (code >= 126 && code <= 149) || code == 164; }
 
 // Deletes the range without recording (undo's own edits).
 bool DeleteQuietly(EditPosition& start, EditPosition& end, EditDisplay& display)
@@ -602,8 +537,7 @@ void SetEditClipboard(EditClipboard* clipboard) { g_clipboard = clipboard; }
 
 bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
 {
-    if (!ContextOf(at))
-        return false;
+    if (!ContextOf(at)) return false;
     const std::int32_t code = request.Code();
     std::uint32_t flags = 0;
     bool result = false;
@@ -618,13 +552,11 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         const bool hadLeadin = ContextOf(at)->HasLeadin();
         result = ApplyAt(at, request, display, flags, piece.get());
         // A deletion that took the part's lead-in renumbers the parts after it.
-        if (result && hadLeadin && !ContextOf(at)->HasLeadin())
-            tailExtendMode = 2;
+        if (result && hadLeadin && !ContextOf(at)->HasLeadin()) tailExtendMode = 2;
         if (result) {
             auto step = std::make_unique<EditUndoStep>();
             step->kind = code == 6 ? EditUndoStep::kDeleteForward : EditUndoStep::kDeleteBackward;
-            if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0)
-                step->pieces = std::move(piece);
+            if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0) step->pieces = std::move(piece);
             // The pieces do not always say where removed text met the
             // words around it (a character taken out of a word leaves
             // none): the record also keeps the paragraph as it was.
@@ -643,15 +575,13 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
                 // on the copy's went with the copy, and the join could not
                 // be undone), and it ends where the parts met.
                 result = RunOnRange(at, other, request, display);
-                if (EditUndoStep* current = CurrentRecord(at); result && current)
-                    current->state = 1;
+                if (EditUndoStep* current = CurrentRecord(at); result && current) current->state = 1;
                 EndWaitCursor();
                 return result;
             }
         }
         std::int32_t options = 0;
-        if (request.GetInteger(5, options) && (options & 1))
-            flags = 0;
+        if (request.GetInteger(5, options) && (options & 1)) flags = 0;
         EndWaitCursor();
         break;
     }
@@ -664,15 +594,13 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         request.SetCode(code == 7 ? 6 : 8);
         // The caller's position goes first either way (the range's ends
         // are put in order): the record is made on its cursor.
-        if (moved)
-            return RunOnRange(at, other, request, display);
+        if (moved) return RunOnRange(at, other, request, display);
         return RunAt(at, request, display);
     }
     case 10: {
         std::int32_t count = 0;
         request.GetInteger(1, count);
-        if (count <= 0 || request.SlotSize(2) < count)
-            return false;
+        if (count <= 0 || request.SlotSize(2) < count) return false;
         std::u16string chars(static_cast<std::size_t>(count) + 1, u'\0');
         request.GetWideString(2, chars.data(), count + 1);
         const TextString start = at.WriteLocation();
@@ -680,8 +608,7 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         for (int i = 0; i < count; ++i) {
             EngineRequest insert(request.Context());
             CharRequest(insert, chars[static_cast<std::size_t>(i)], 0);
-            if (ApplyAt(at, insert, display, flags, nullptr))
-                result = true;
+            if (ApplyAt(at, insert, display, flags, nullptr)) result = true;
         }
         if (result) {
             RecordInsertion(at, start, EditUndoStep::kTypeOver, before);
@@ -694,38 +621,31 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         const TextString before = ContentText(ContextOf(at));
         result = ApplyAt(at, request, display, flags, nullptr);
         // A typed character or inserted node is taken back as an insertion.
-        if (result)
-            RecordInsertion(at, start, EditUndoStep::kTypeOver, before);
+        if (result) RecordInsertion(at, start, EditUndoStep::kTypeOver, before);
         break;
     }
-    case 5:
-        return ClearDocument(at, display);
+    case 5: return ClearDocument(at, display);
     case 12:
-    case 55:
-        return false;
+    case 55: return false;
     case 22:
     case 28:
     case 29: {
         EditPosition end(at);
         return ParagraphOpOverParts(at, end, request, display);
     }
-    case 53:
-        return GoToLink(at, request, display);
-    case 54:
-        return GoToOutlineItem(at, request);
+    case 53: return GoToLink(at, request, display);
+    case 54: return GoToOutlineItem(at, request);
     case 18: {
         ByteBuffer buffer;
         bool isFile = false;
-        if (!GetPasteText(request, buffer, isFile))
-            return false;
+        if (!GetPasteText(request, buffer, isFile)) return false;
         EditPosition keep(at);
         const TextString start = at.WriteLocation();
         const TextString before = ContentText(ContextOf(at));
         EditUndoStep::PartTags tagsBefore = CaptureTags(at);
         const int saved = at.Cursor()->SetRecordingMode(0x40000);
         request.SetInteger(5, 0x4001);
-        result = isFile ? InsertFile(at, request, DrawStateOf(display), keep)
-                        : PasteText(at, buffer, request, DrawStateOf(display), keep);
+        result = isFile ? InsertFile(at, request, DrawStateOf(display), keep) : PasteText(at, buffer, request, DrawStateOf(display), keep);
         at.Cursor()->SetRecordingMode(saved);
         if (result) {
             std::int32_t pasted = 0x4001;
@@ -735,8 +655,7 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
             KeepTagsForUndo(at, buffer, std::move(tagsBefore));
             std::int32_t made = 0;
             if (request.GetInteger(9, made) && made > 0)
-                if (EditUndoStep* record = CurrentRecord(at))
-                    record->madeParts = made;
+                if (EditUndoStep* record = CurrentRecord(at)) record->madeParts = made;
             at.Cursor()->MarkModified();
             // The refresh reaches over the following parts whose numbers
             // follow from what came in.
@@ -755,21 +674,16 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         const TextString where = PartStartLocation(at);
         const TextString before = ContentText(ContextOf(at));
         result = ApplyAt(at, request, display, flags, nullptr);
-        if (result && !(ContentText(ContextOf(at)) == before))
-            RecordPropertyChange(at, where, before);
+        if (result && !(ContentText(ContextOf(at)) == before)) RecordPropertyChange(at, where, before);
         break;
     }
-    case 26:
-        return SplitPart(at, request, display, false);
+    case 26: return SplitPart(at, request, display, false);
     case 41: {
         // Only an object at the position is copied without a range.
-        if (!at.HasObject())
-            return false;
+        if (!at.HasObject()) return false;
         return false;
     }
-    case 49:
-        ContextOf(at)->InvalidateLayout(at.Key());
-        return true;
+    case 49: ContextOf(at)->InvalidateLayout(at.Key()); return true;
     case 52: {
         std::int32_t relative = 0, forward = 0;
         std::uint32_t count = 0;
@@ -779,28 +693,21 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         PartCursor walk(*at.Cursor());
         if (relative) {
             for (std::uint32_t i = 0; i < count; ++i)
-                if (!(forward ? walk.ToNext() : walk.ToPrevious()))
-                    break;
+                if (!(forward ? walk.ToNext() : walk.ToPrevious())) break;
         } else {
-            if (!walk.ToFirst())
-                return false;
+            if (!walk.ToFirst()) return false;
             for (std::uint32_t i = 1; i < count; ++i)
-                if (!walk.ToNext())
-                    break;
+                if (!walk.ToNext()) break;
         }
         PartContext* part = walk.LoadPart();
-        if (!part)
-            return false;
+        if (!part) return false;
         at.Set(&walk, part, at.Key(), 0);
         return true;
     }
-    case 119:
-        request.SetPointer(0, ContextOf(at));
-        return true;
+    case 119: request.SetPointer(0, ContextOf(at)); return true;
     case 123: {
         TextString text;
-        if (!request.GetTextString(0, text))
-            return false;
+        if (!request.GetTextString(0, text)) return false;
         return at.ReadLocation(text.c_str());
     }
     default:
@@ -829,8 +736,7 @@ namespace {
 void KeepShortTitleAsText(DocumentContext* context, int caret, const std::string& shortTitle, EngineRequest& request,
                           TextDrawState* drawState)
 {
-    if (shortTitle.empty())
-        return;
+    if (shortTitle.empty()) return;
     ByteBuffer words;
     words.Append(shortTitle.data(), static_cast<std::uint32_t>(shortTitle.size()));
     EngineRequest paste(18, request.Context());
@@ -848,36 +754,30 @@ bool RemovePartsBetween(EditPosition& start, EditPosition& end, ByteBuffer& take
     for (int guard = 0; guard < 1 << 24; ++guard) {
         PartCursor walk(*start.Cursor());
         walk.SeekPart(start.Part());
-        if (!walk.ToNext())
-            return false;
+        if (!walk.ToNext()) return false;
         PartContext* part = walk.LoadPart();
-        if (part == end.Part())
-            return true;
+        if (part == end.Part()) return true;
         DocumentContext* context = ParagraphPart::ContextOf(part);
-        if (!context || !AppendPartToken(walk, taken))
-            return false;
+        if (!context || !AppendPartToken(walk, taken)) return false;
         if (PositionList* positions = start.Cursor()->Positions())
             for (PositionList::Node* node = positions->Head(); node; node = node->next)
                 if (node->position != &start && node->position->Part() == part)
                     node->position->Set(start.Cursor(), start.Part(), start.Key(), start.Handle());
         ReloadContent(context, TextString());
-        if (!walk.DropPartIfEmpty(part))
-            return false;
+        if (!walk.DropPartIfEmpty(part)) return false;
     }
     return false;
 }
 
-bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
-                       std::uint32_t& flags, std::unique_ptr<UndoStep>& pieces)
+bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display, std::uint32_t& flags,
+                       std::unique_ptr<UndoStep>& pieces)
 {
     DocumentContext* first = ContextOf(start);
     DocumentContext* last = ContextOf(end);
-    if (!first || !last)
-        return false;
+    if (!first || !last) return false;
     PartCursor probe(*start.Cursor());
     probe.SeekPart(start.Part());
-    if (!probe.ToNext() || probe.LoadPart() != end.Part())
-        return false;
+    if (!probe.ToNext() || probe.LoadPart() != end.Part()) return false;
 
     PositionList listed;
     MarkSpecList specs;
@@ -900,8 +800,7 @@ bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& re
     joinAt.MoveToPartEdge(false);
     // The start stays where the parts meet (the join's second caret), not
     // behind the text that came in.
-    const bool joined = first->JoinNext(static_cast<int>(joinAt.Handle()), last, &request, 0,
-                                        static_cast<int>(start.Handle()), 0);
+    const bool joined = first->JoinNext(static_cast<int>(joinAt.Handle()), last, &request, 0, static_cast<int>(start.Handle()), 0);
     if (joined) {
         specs.Note(end.Part(), MarkSpec::kSecondEnd, true, start.Part(), MarkSpec::kTypeJoined, 0);
         DrawStateOf(display)->SetDirty(false);
@@ -916,8 +815,7 @@ bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& re
     partStart.Set(nullptr, nullptr, 0, 0);
     end = start;
     start.Cursor()->ReanchorPositions(listed, specs, &start, &end);
-    if (joined)
-        KeepShortTitleAsText(first, static_cast<int>(start.Handle()), shortTitle, request, DrawStateOf(display));
+    if (joined) KeepShortTitleAsText(first, static_cast<int>(start.Handle()), shortTitle, request, DrawStateOf(display));
     firstPiece->next = std::move(lastPiece);
     pieces = std::move(firstPiece);
     return joined;
@@ -927,8 +825,7 @@ bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& re
 
 bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display)
 {
-    if (!ContextOf(start) || !ContextOf(end))
-        return false;
+    if (!ContextOf(start) || !ContextOf(end)) return false;
     const std::int32_t code = request.Code();
     const bool samePart = start.Part() == end.Part();
     std::uint32_t flags = 0;
@@ -940,8 +837,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         std::int32_t options = 0;
         const bool withOptions = request.GetInteger(5, options);
         std::unique_ptr<UndoStep> pieces = std::make_unique<UndoStep>();
-        if (end.Precedes(&start))
-            std::swap(start, end);
+        if (end.Precedes(&start)) std::swap(start, end);
         const TextString where = start.WriteLocation();
         const TextString endWhere = end.WriteLocation();
         std::uint8_t across = 0;
@@ -949,8 +845,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         if (samePart) {
             joinedBefore = ContentText(ContextOf(start));
             result = ApplyRange(start, end, request, display, flags, pieces.get());
-            if (result)
-                end = start;
+            if (result) end = start;
         } else {
             // The record keeps every part after the first as it was, the
             // parts between the ends (which go whole) and the end's, with
@@ -960,8 +855,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             result = RemovePartsBetween(start, end, taken);
             PartCursor endPart(*end.Cursor());
             endPart.SeekPart(end.Part());
-            result = result && AppendPartToken(endPart, taken) &&
-                     DeleteAcrossParts(start, end, request, display, flags, pieces);
+            result = result && AppendPartToken(endPart, taken) && DeleteAcrossParts(start, end, request, display, flags, pieces);
             joinedAfter = TextString(taken.GetData() ? taken.GetData() : "", static_cast<int>(taken.GetLength()));
             across = 1;
         }
@@ -980,15 +874,12 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
                 step->hasJoinedText = true;
             }
             step->pieces = std::move(pieces);
-            if (!step->PiecesEmpty() || across)
-                Record(start, std::move(step));
+            if (!step->PiecesEmpty() || across) Record(start, std::move(step));
         }
         if (withOptions) {
             flags = 0;
-            if (options & 2)
-                DropRecord(start);
-            if (result)
-                start.Cursor()->MarkModified();
+            if (options & 2) DropRecord(start);
+            if (result) start.Cursor()->MarkModified();
             request.SetInteger(5, static_cast<std::int32_t>(result ? 1 : 0));
         }
         EndWaitCursor();
@@ -997,18 +888,15 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
     case 7:
     case 9: {
         bool atEdge = false;
-        if (code == 7)
-            end.StepForward(DrawStateOf(display), atEdge, false, false);
-        else
-            start.StepBackward(DrawStateOf(display), atEdge, false, false);
+        if (code == 7) end.StepForward(DrawStateOf(display), atEdge, false, false);
+        else start.StepBackward(DrawStateOf(display), atEdge, false, false);
         request.SetCode(code == 7 ? 6 : 8);
         return RunOnRange(start, end, request, display);
     }
     case 10:
     case 11:
     case 18: {
-        if (end.Precedes(&start))
-            std::swap(start, end);
+        if (end.Precedes(&start)) std::swap(start, end);
         // A range over several parts is deleted first; what is typed or
         // pasted then takes its place. Both are one step: the deletion's
         // record gives the parts as they were to the insertion's.
@@ -1021,12 +909,10 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             ByteBuffer probe;
             bool isFile = false;
             std::int32_t count = 0;
-            if ((code == 18 && !GetPasteText(request, probe, isFile)) ||
-                (code == 10 && (!request.GetInteger(1, count) || count <= 0)))
+            if ((code == 18 && !GetPasteText(request, probe, isFile)) || (code == 10 && (!request.GetInteger(1, count) || count <= 0)))
                 return false;
             EngineRequest remove(6, request.Context());
-            if (!RunOnRange(start, end, remove, display))
-                return false;
+            if (!RunOnRange(start, end, remove, display)) return false;
             end = start;
             if (EditUndoStep* removal = CurrentRecord(start); removal && removal->hasPartText) {
                 across = true;
@@ -1043,15 +929,13 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         ByteBuffer buffer;
         EngineRequest remove(6, request.Context());
         remove.SetInteger(0, code);
-        if (!start.Equals(&end) && !ApplyRange(start, end, remove, display, flags, nullptr))
-            return false;
+        if (!start.Equals(&end) && !ApplyRange(start, end, remove, display, flags, nullptr)) return false;
         end = start;
         if (code == 18) {
             bool isFile = false;
             EditPosition keep(start);
-            result = GetPasteText(request, buffer, isFile) &&
-                     (isFile ? InsertFile(start, request, DrawStateOf(display), keep)
-                             : PasteText(start, buffer, request, DrawStateOf(display), keep));
+            result = GetPasteText(request, buffer, isFile) && (isFile ? InsertFile(start, request, DrawStateOf(display), keep)
+                                                                      : PasteText(start, buffer, request, DrawStateOf(display), keep));
         } else if (code == 10) {
             std::int32_t count = 0;
             request.GetInteger(1, count);
@@ -1060,14 +944,12 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             for (int i = 0; i < count; ++i) {
                 EngineRequest insert(request.Context());
                 CharRequest(insert, chars[static_cast<std::size_t>(i)], 0);
-                if (ApplyAt(start, insert, display, flags, nullptr))
-                    result = true;
+                if (ApplyAt(start, insert, display, flags, nullptr)) result = true;
             }
         } else {
             result = ApplyAt(start, request, display, flags, nullptr);
         }
-        RecordInsertion(start, where, code == 18 ? EditUndoStep::kPaste : EditUndoStep::kTypeOver, before, 2,
-                        &endWhere);
+        RecordInsertion(start, where, code == 18 ? EditUndoStep::kPaste : EditUndoStep::kTypeOver, before, 2, &endWhere);
         if (across) {
             if (EditUndoStep* record = CurrentRecord(start)) {
                 record->joinedText = joinedParts;
@@ -1079,8 +961,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         }
         std::int32_t made = 0;
         if (code == 18 && request.GetInteger(9, made) && made > 0)
-            if (EditUndoStep* record = CurrentRecord(start))
-                record->madeParts = made;
+            if (EditUndoStep* record = CurrentRecord(start)) record->madeParts = made;
         flags |= 0x4001;
         end = start;
         CommonTail(start, &end, flags, display);
@@ -1097,8 +978,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             return false;
         }
         auto piece = std::make_unique<UndoStep>();
-        if (end.Precedes(&start))
-            std::swap(start, end);
+        if (end.Precedes(&start)) std::swap(start, end);
         const TextString where = start.WriteLocation();
         const TextString endWhere = end.WriteLocation();
         const TextString before = ContentText(ContextOf(start));
@@ -1109,8 +989,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             step->state = 2;
             step->startText = where;
             step->endText = endWhere;
-            if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0)
-                step->pieces = std::move(piece);
+            if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0) step->pieces = std::move(piece);
             step->partText = before;
             step->hasPartText = true;
             Record(start, std::move(step));
@@ -1119,33 +998,25 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
     }
     case 22:
     case 28:
-    case 29:
-        return ParagraphOpOverParts(start, end, request, display);
-    case 41:
-        return CopyRange(start, end, request);
-    case 49:
-        return RunAt(start, request, display);
+    case 29: return ParagraphOpOverParts(start, end, request, display);
+    case 41: return CopyRange(start, end, request);
+    case 49: return RunAt(start, request, display);
     case 104:
-        if (samePart)
-            ApplyRange(start, end, request, display, flags, nullptr);
+        if (samePart) ApplyRange(start, end, request, display, flags, nullptr);
         return false;
     case 14: {
         // An object's properties changed over the range (a character's
         // accent): one undo takes the paragraph back as it was.
-        if (!samePart)
-            return false;
+        if (!samePart) return false;
         const TextString where = PartStartLocation(start);
         const TextString before = ContentText(ContextOf(start));
         result = ApplyRange(start, end, request, display, flags, nullptr);
-        if (result && !(ContentText(ContextOf(start)) == before))
-            RecordPropertyChange(start, where, before);
+        if (result && !(ContentText(ContextOf(start)) == before)) RecordPropertyChange(start, where, before);
         break;
     }
     default:
-        if (IsComputeCode(code))
-            return ComputeOnRange(start, end, request, display, flags);
-        if (!samePart)
-            return false;
+        if (IsComputeCode(code)) return ComputeOnRange(start, end, request, display, flags);
+        if (!samePart) return false;
         result = ApplyRange(start, end, request, display, flags, nullptr);
         break;
     }
@@ -1155,8 +1026,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
 
 namespace {
 
-bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request,
-                        EditDisplay& display)
+bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request, EditDisplay& display)
 {
     void* pointer = nullptr;
     request.GetPointer(2, pointer);
@@ -1166,16 +1036,13 @@ bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPositi
     request.GetPointer(0, patternPointer);
     request.GetPointer(1, replacementPointer);
     auto* pattern = static_cast<DocumentContext*>(patternPointer);
-    if (!record || !pattern || !ContextOf(start))
-        return false;
+    if (!record || !pattern || !ContextOf(start)) return false;
     const std::int32_t mode = record->mode;
     const bool replacing = mode == 2 || mode == 3;
     auto* replacement = replacing ? static_cast<DocumentContext*>(replacementPointer) : nullptr;
-    if (replacing && !replacement)
-        return false;
+    if (replacing && !replacement) return false;
     const bool forward = !record->Backward();
-    if (start.Part() != end.Part())
-        end = start;
+    if (start.Part() != end.Part()) end = start;
     // Two copies keep the starting point.
     const EditPosition origin(start);
 
@@ -1184,8 +1051,7 @@ bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPositi
                     ((record->options & FindReplaceRecord::kWholeWords) ? FindState::kOptionWholeWords : 0) |
                     (forward ? 0 : FindState::kOptionBackwards);
     const std::int32_t replacePhase = mode == 3 ? FindState::kPhaseReplaceAll : FindState::kPhaseReplace;
-    if (state.replaceKind == 0)
-        state.replaceKind = 1;
+    if (state.replaceKind == 0) state.replaceKind = 1;
     // The search starts behind what is selected (the last occurrence).
     state.findMode = 2;
     state.flag = 1;
@@ -1198,24 +1064,20 @@ bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPositi
     bool replacedAny = false;
     for (int guard = 0; guard < 1 << 22; ++guard) {
         DocumentContext* context = ContextOf(start);
-        if (!context)
-            break;
+        if (!context) break;
         const bool limitHere = limit && limit->Part() == start.Part();
         // The part's text before the first change of this step in it.
         TextString partBefore;
-        const bool firstVisit =
-            replacing && std::find(beforeParts.begin(), beforeParts.end(), start.Part()) == beforeParts.end();
-        if (firstVisit)
-            partBefore = ContentText(context);
+        const bool firstVisit = replacing && std::find(beforeParts.begin(), beforeParts.end(), start.Part()) == beforeParts.end();
+        if (firstVisit) partBefore = ContentText(context);
         // Only a selected occurrence (what the last step found) is
         // replaced: the paragraph's replacement takes whatever lies between
         // the ends.
         state.phase = replacing && !start.Equals(&end) ? replacePhase : FindState::kPhaseFind;
         bool changed = false;
-        const std::int32_t answer =
-            context->MergeFrom(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()),
-                               limitHere ? static_cast<int>(limit->Handle()) : 0, pattern, replacement, changed,
-                               state, display.DrawState());
+        const std::int32_t answer = context->MergeFrom(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()),
+                                                       limitHere ? static_cast<int>(limit->Handle()) : 0, pattern, replacement, changed,
+                                                       state, display.DrawState());
         // 0: nothing (more) in this part, also after a replacement.
         status = answer == 5 ? 5 : !state.found ? 0 : answer == 2 ? 2 : 1;
         if (changed) {
@@ -1244,8 +1106,7 @@ bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPositi
                 status = FindReplaceRecord::kStatusAtDocumentEdge;
                 break;
             }
-            if (!forward)
-                next.MoveToPartEdge(false);
+            if (!forward) next.MoveToPartEdge(false);
             start = next;
             end = next;
             start.Cursor()->TrimLoadedParts(start.Cursor()->Tags());
@@ -1254,8 +1115,7 @@ bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPositi
             continue;
         }
         // Replace all goes on until the paragraphs stop it or the limit.
-        if (mode == 3 && status != 5)
-            continue;
+        if (mode == 3 && status != 5) continue;
         break;
     }
     record->status = status;
@@ -1268,8 +1128,7 @@ bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPositi
         step->endText = before.front().location;
         step->partText = before.front().text;
         step->hasPartText = true;
-        for (std::size_t i = 1; i < before.size(); ++i)
-            step->moreParts.push_back(before[i]);
+        for (std::size_t i = 1; i < before.size(); ++i) step->moreParts.push_back(before[i]);
         Record(start, std::move(step));
     }
 
@@ -1286,13 +1145,10 @@ bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPositi
 
 }  // namespace
 
-bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request,
-                 EditDisplay& display)
+bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request, EditDisplay& display)
 {
-    if (request.Code() == 23)
-        return FindReplaceInRange(start, end, limit, request, display);
-    if (request.Code() != 25 || !ContextOf(start))
-        return false;
+    if (request.Code() == 23) return FindReplaceInRange(start, end, limit, request, display);
+    if (request.Code() != 25 || !ContextOf(start)) return false;
     EditPosition at(start);
     // A range across parts starts the search at its start.
     EditPosition other(end.Part() == at.Part() ? end : at);
@@ -1300,23 +1156,19 @@ bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* lim
     walk.SeekPart(at.Part());
     for (int guard = 0; guard < 1 << 20; ++guard) {
         DocumentContext* context = ContextOf(at);
-        if (!context)
-            return false;
+        if (!context) return false;
         const bool limitHere = limit && limit->Part() == at.Part() && at.PrecedesOrEquals(limit);
         std::int32_t redraw = 0;
         if (context->SearchStep(static_cast<int>(at.Handle()), static_cast<int>(other.Handle()),
-                                limitHere ? static_cast<int>(limit->Handle()) : 0, request, redraw,
-                                display.DrawState())) {
+                                limitHere ? static_cast<int>(limit->Handle()) : 0, request, redraw, display.DrawState())) {
             start = at;
             end = other;
             return true;
         }
-        if (limitHere || !walk.ToNext())
-            return false;
+        if (limitHere || !walk.ToNext()) return false;
         walk.TrimLoadedParts(walk.Tags());
         PartContext* next = walk.LoadPart();
-        if (!next)
-            return false;
+        if (!next) return false;
         at.Set(&walk, next, at.Key(), 0);
         other = at;
     }
@@ -1326,11 +1178,9 @@ bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* lim
 bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, bool force)
 {
     DocumentContext* context = ContextOf(at);
-    if (!context)
-        return false;
+    if (!context) return false;
     std::uint32_t flags = 0;
-    if (ApplyAt(at, request, display, flags, nullptr))
-        return true;
+    if (ApplyAt(at, request, display, flags, nullptr)) return true;
     // The user's split is one undo step; a split undo makes itself (force)
     // is not recorded.
     const TextString splitAt = force ? TextString() : at.WriteLocation();
@@ -1339,8 +1189,7 @@ bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, b
     DocumentFile* document = at.Cursor()->Document();
     PartContext* made = document->NewPartAfter(at.Cursor()->Handle(), at.Cursor()->Tags());
     DocumentContext* next = ParagraphPart::ContextOf(made);
-    if (!next)
-        return false;
+    if (!next) return false;
     if (!context->SplitAtCaret(static_cast<int>(at.Handle()), next, &request)) {
         PartCursor drop(*at.Cursor());
         drop.SeekPart(made);
@@ -1354,8 +1203,7 @@ bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, b
     at.Cursor()->MarkModified();
     // Only a record the split itself left is dropped: the steps before it
     // (the words typed just now) stay undoable.
-    if (at.Cursor()->UndoStepRecord() != topBefore)
-        DropRecord(at);
+    if (at.Cursor()->UndoStepRecord() != topBefore) DropRecord(at);
     if (!force) {
         auto step = std::make_unique<EditUndoStep>();
         step->kind = EditUndoStep::kSplit;
@@ -1387,27 +1235,22 @@ bool GetPasteText(EngineRequest& request, ByteBuffer& buffer, bool& isFile)
     std::int32_t source = 0;
     request.GetInteger(3, source);
     switch (source & 7) {
-    case 0:
-        break;
+    case 0: break;
     case 1: {
         TextString text;
-        if (!request.GetTextString(4, text))
-            return false;
+        if (!request.GetTextString(4, text)) return false;
         buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
         return true;
     }
     case 3: {
         std::int32_t count = 0;
-        if (!request.GetInteger(7, count) || count <= 0 || request.SlotSize(4) < count)
-            return false;
+        if (!request.GetInteger(7, count) || count <= 0 || request.SlotSize(4) < count) return false;
         std::string bytes(static_cast<std::size_t>(count), '\0');
         request.GetString(4, bytes.data(), count);
         buffer.Append(bytes.data(), static_cast<std::uint32_t>(count));
         return true;
     }
-    default:
-        isFile = true;
-        return true;
+    default: isFile = true; return true;
     }
     request.SetInteger(8, 1);
     // Paste special names the form (argument 10) and whether text is read
@@ -1420,23 +1263,19 @@ bool GetPasteText(EngineRequest& request, ByteBuffer& buffer, bool& isFile)
     return GetEditClipboard().GetText(buffer);
 }
 
-int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, PartCursor& cursor,
-                   ByteBuffer& buffer)
+int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, PartCursor& cursor, ByteBuffer& buffer)
 {
-    if (kind == 1)
-        return 3;
+    if (kind == 1) return 3;
     ByteBuffer part;
     if (kind == 2) {
         cursor.PartHeaderText(part);
         DocumentContext* context = ParagraphPart::ContextOf(cursor.LoadPart());
-        if (!context)
-            return 3;
+        if (!context) return 3;
         std::int32_t handled = 0;
         std::uint32_t length = 0;
         context->WriteContent(handled, part, part.GetLength(), length);
     } else {
-        if (!from || !to || !ContextOf(*from))
-            return 3;
+        if (!from || !to || !ContextOf(*from)) return 3;
         cursor.PartHeaderText(part);
         // A heading copied from its start carries its short title.
         if (from->IsAtPartEdge(true)) {
@@ -1444,11 +1283,9 @@ int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, P
             part.Append(shortTitle.data(), static_cast<std::uint32_t>(shortTitle.size()));
         }
         std::int32_t done = 0;
-        ContextOf(*from)->CopyRangeText(static_cast<int>(from->Handle()), static_cast<int>(to->Handle()), done, part,
-                                        part.GetLength());
+        ContextOf(*from)->CopyRangeText(static_cast<int>(from->Handle()), static_cast<int>(to->Handle()), done, part, part.GetLength());
     }
-    if (part.GetLength() + 3 >= kCopyLimit)
-        return 3;
+    if (part.GetLength() + 3 >= kCopyLimit) return 3;
     if (buffer.GetLength() + part.GetLength() + 3 > 0x8fffe) {
         ShowAlert(0, kAlertCopyTooLarge, 575);
         return 2;
@@ -1464,8 +1301,7 @@ namespace {
 // split at the position, the first token's content joins the part, the
 // tokens between become parts of their own and the last one's content takes
 // the split-off rest. The parts made are counted into `made`.
-bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState,
-                std::int32_t& made)
+bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState, std::int32_t& made)
 {
     DocumentFile* document = at.Cursor()->Document();
     TagProperties* tags = at.Cursor()->Tags();
@@ -1474,8 +1310,7 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
     for (std::size_t from = 3; from <= text.size();) {
         const std::size_t next = text.find("\n\t\n", from);
         tokens.push_back(text.substr(from, next == std::string::npos ? std::string::npos : next - from));
-        if (next == std::string::npos)
-            break;
+        if (next == std::string::npos) break;
         from = next + 3;
     }
     DocumentContext* context = ContextOf(at);
@@ -1504,8 +1339,7 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
     bool failed = false;
     for (std::size_t i = intoEmpty ? 1 : 0; i < tokens.size(); ++i) {
         PartContext* part = document->NewPartAfter(walk.Handle(), tags);
-        if (!part)
-            break;
+        if (!part) break;
         if (!document->ReadTokenInto(part, tokens[i].data(), static_cast<int>(tokens[i].size()), tags)) {
             walk.SeekPart(part);
             walk.DropPartIfEmpty(part);
@@ -1522,14 +1356,12 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
     auto join = [&](PartContext* into, PartContext* next) {
         DocumentContext* target = ParagraphPart::ContextOf(into);
         DocumentContext* source = ParagraphPart::ContextOf(next);
-        if (!target || !source)
-            return false;
+        if (!target || !source) return false;
         const std::string shortTitle = source->ShortTitle();
         const int caret = target->NewCaret();
         target->MoveCaretToEdge(caret, false);
         const bool joined = target->JoinNext(caret, source, &request, 2, 0, 0);
-        if (joined)
-            KeepShortTitleAsText(target, caret, shortTitle, request, drawState);
+        if (joined) KeepShortTitleAsText(target, caret, shortTitle, request, drawState);
         target->DeleteCaret(caret);
         if (joined) {
             PartCursor drop(*at.Cursor());
@@ -1543,8 +1375,7 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
     PartContext* firstRead = !intoEmpty && made > 0 && after.ToNext() ? after.LoadPart() : nullptr;
     if (firstRead && firstRead != rest && join(at.Part(), firstRead)) {
         --made;
-        if (last == firstRead)
-            last = at.Part();
+        if (last == firstRead) last = at.Part();
     }
     // The position ends behind what was pasted.
     PartCursor end(*at.Cursor());
@@ -1559,23 +1390,19 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
         // goes).
         PartCursor drop(*at.Cursor());
         drop.SeekPart(rest);
-        if (!drop.DropPartIfEmpty(rest))
-            ++made;
+        if (!drop.DropPartIfEmpty(rest)) ++made;
     }
     drawState->SetDirty(false);
-    if (failed)
-        ShowAlert(0, 5211);
+    if (failed) ShowAlert(0, 5211);
     return true;
 }
 
 }  // namespace
 
-bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState,
-               EditPosition& keep)
+bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState, EditPosition& keep)
 {
     DocumentContext* context = ContextOf(at);
-    if (!context)
-        return false;
+    if (!context) return false;
     if (buffer.GetLength() >= 3 && std::memcmp(buffer.GetData(), "\n\t\n", 3) == 0) {
         std::int32_t noSplit = 0;
         request.GetInteger(1, noSplit);
@@ -1584,8 +1411,7 @@ bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, Tex
             return false;
         }
         std::int32_t made = 0;
-        if (!PasteParts(at, buffer, request, drawState, made))
-            return false;
+        if (!PasteParts(at, buffer, request, drawState, made)) return false;
         request.SetInteger(9, made);
         request.SetInteger(5, 0x4001 | 32);
         return true;
@@ -1596,16 +1422,13 @@ bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, Tex
     paste.SetPointer(0, &buffer);
     paste.SetInteger(1, 0);
     std::int32_t keepFormula = 0;
-    if (request.GetInteger(kPasteArgKeepFormula, keepFormula) && keepFormula != 0)
-        paste.SetInteger(kPasteArgKeepFormula, 1);
-    if (keep.Part() == at.Part() && keep.Handle() != at.Handle())
-        paste.SetInteger(6, static_cast<std::int32_t>(keep.Handle()));
+    if (request.GetInteger(kPasteArgKeepFormula, keepFormula) && keepFormula != 0) paste.SetInteger(kPasteArgKeepFormula, 1);
+    if (keep.Part() == at.Part() && keep.Handle() != at.Handle()) paste.SetInteger(6, static_cast<std::int32_t>(keep.Handle()));
     std::int32_t redraw = 0;
     at.Cursor()->BeginBatch(1);
     const bool done = context->ApplyRequestAtCaret(static_cast<int>(at.Handle()), paste, redraw, drawState, nullptr);
     at.Cursor()->EndBatch(1);
-    if (!done)
-        return false;
+    if (!done) return false;
     request.SetInteger(5, pasteFlags | static_cast<std::int32_t>(FlagsOfRedraw(redraw)) | 0x4001);
     return true;
 }
@@ -1619,29 +1442,48 @@ void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPla
     request.GetInteger(4, command);
     inPlace = false;
     switch (code) {
-    case 113: case 114: case 129: case 136: case 138: case 140: case 141: case 148: case 149:
+    case 113:
+    case 114:
+    case 129:
+    case 136:
+    case 138:
+    case 140:
+    case 141:
+    case 148:
+    case 149:
         placement = 0;
         inPlace = true;
         return;
-    case 126: case 127: case 128:
+    case 126:
+    case 127:
+    case 128:
         switch (command) {
-        case 20058: case 20069: case 20070: case 20071: case 20072: case 20073: case 20074: case 20075: case 20076:
-        case 20077: case 20078: case 20082: case 20083: case 20164: case 20170: case 20177:
-            placement = 1;
-            return;
-        default:
-            placement = 2;
-            return;
+        case 20058:
+        case 20069:
+        case 20070:
+        case 20071:
+        case 20072:
+        case 20073:
+        case 20074:
+        case 20075:
+        case 20076:
+        case 20077:
+        case 20078:
+        case 20082:
+        case 20083:
+        case 20164:
+        case 20170:
+        case 20177: placement = 1; return;
+        default: placement = 2; return;
         }
-    case 137: case 142: case 143: case 146: case 147: case 164:
-        placement = 1;
-        return;
-    case 139:
-        placement = command == 20058 ? 1 : 2;
-        return;
-    default:
-        placement = 2;
-        return;
+    case 137:
+    case 142:
+    case 143:
+    case 146:
+    case 147:
+    case 164: placement = 1; return;
+    case 139: placement = command == 20058 ? 1 : 2; return;
+    default: placement = 2; return;
     }
 }
 
@@ -1652,20 +1494,18 @@ namespace {
 // the reply asks nothing or the command has no dialog for it.
 std::int32_t AskingCode(const std::string& reply, std::int32_t command)
 {
-    if (reply == "needarea")
-        return command == 20094 ? 156 : 0;
-    if (reply == "needint")
-        return command == 20094 ? 157 : 0;
-    if (reply == "needsubstatus")
-        return command == 20082 ? 163 : 0;
-    if (reply == "needconstrainedvars")
-        return command == 20093 ? 159 : 0;
-    if (reply != "needvars")
-        return 0;
+    if (reply == "needarea") return command == 20094 ? 156 : 0;
+    if (reply == "needint") return command == 20094 ? 157 : 0;
+    if (reply == "needsubstatus") return command == 20082 ? 163 : 0;
+    if (reply == "needconstrainedvars") return command == 20093 ? 159 : 0;
+    if (reply != "needvars") return 0;
     switch (command) {
     case 20070: return 158;
     case 20093: return 159;
-    case 20073: case 20074: case 20075: case 20076: return 161;
+    case 20073:
+    case 20074:
+    case 20075:
+    case 20076: return 161;
     case 20144: return 162;
     default: return 160;
     }
@@ -1679,8 +1519,7 @@ void ObjectsAsText(EngineRequest& request)
 {
     auto list = [&request](int slot) {
         void* object = nullptr;
-        if (!request.GetPointer(slot, object) || !object)
-            return;
+        if (!request.GetPointer(slot, object) || !object) return;
         ByteBuffer text;
         TextWriterState state;
         static_cast<ListNode*>(object)->GetRangeText(text, state, nullptr, nullptr);
@@ -1688,42 +1527,39 @@ void ObjectsAsText(EngineRequest& request)
     };
     auto paragraph = [&request](int slot) {
         void* object = nullptr;
-        if (request.GetPointer(slot, object) && object)
-            request.SetTextString(slot, ContentText(static_cast<DocumentContext*>(object)));
+        if (request.GetPointer(slot, object) && object) request.SetTextString(slot, ContentText(static_cast<DocumentContext*>(object)));
     };
     switch (request.Code()) {
-    case 133: case 134: case 137: case 143: case 144: case 145: case 146: case 147:
-        list(6);
-        break;
-    case 135:
-        paragraph(6);
-        break;
-    case 136: case 138:
-        paragraph(3);
-        break;
-    default:
-        break;
+    case 133:
+    case 134:
+    case 137:
+    case 143:
+    case 144:
+    case 145:
+    case 146:
+    case 147: list(6); break;
+    case 135: paragraph(6); break;
+    case 136:
+    case 138: paragraph(3); break;
+    default: break;
     }
 }
 
 // Plot 2D and Plot 3D: the selected mathematics is plotted by the engine
 // into a new plot frame, placed after the selection (outside its formula)
 // as one pasted step, so that undo takes the frame away again.
-bool PlotOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
-                 std::uint32_t& flags)
+bool PlotOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display, std::uint32_t& flags)
 {
     DocumentContext* context = ContextOf(start);
     std::int32_t command = 0;
     request.GetInteger(4, command);
-    if (end.Precedes(&start))
-        std::swap(start, end);
+    if (end.Precedes(&start)) std::swap(start, end);
     ByteBuffer text;
     std::int32_t done = 0;
     context->CopyRangeText(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()), done, text, 0);
     const std::string tex(text.GetData() ? text.GetData() : "", text.GetLength());
     const std::string frame = EngineManager::Instance().MakePlotFrame(command, tex, request.Context());
-    if (frame.empty())
-        return false;
+    if (frame.empty()) return false;
     // The paste runs at the caller's own end: the undo step is kept by the
     // position it was made at, and a copy would take it along when it goes.
     context->LeaveFormulaAfter(static_cast<int>(end.Handle()));
@@ -1731,8 +1567,7 @@ bool PlotOnRange(EditPosition& start, EditPosition& end, EngineRequest& request,
     paste.SetInteger(3, 1);
     paste.SetTextString(4, TextString(frame.c_str()));
     paste.SetInteger(kPasteArgKeepFormula, 1);
-    if (!RunAt(end, paste, display))
-        return false;
+    if (!RunAt(end, paste, display)) return false;
     start.Cursor()->MarkModified();
     flags |= 0x4001;
     return true;
@@ -1740,51 +1575,54 @@ bool PlotOnRange(EditPosition& start, EditPosition& end, EngineRequest& request,
 
 }  // namespace
 
-bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
-                    std::uint32_t& flags)
+bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display, std::uint32_t& flags)
 {
     DocumentContext* context = ContextOf(start);
-    if (!context || start.Part() != end.Part())
-        return false;
+    if (!context || start.Part() != end.Part()) return false;
     EngineManager& engine = EngineManager::Instance();
     std::int32_t code = request.Code();
     std::int32_t command = 0;
     request.GetInteger(4, command);
-    if (!engine.IsRunning() && !(code == 126 && command == 20181))
-        return false;
+    if (!engine.IsRunning() && !(code == 126 && command == 20181)) return false;
     std::int32_t replace = 0;
     request.GetInteger(8, replace);
-    if (command == 20181)
-        request.ClearSlot(8);
-    if (code != 126)
-        request.SetInteger(2, 1);
+    if (command == 20181) request.ClearSlot(8);
+    if (code != 126) request.SetInteger(2, 1);
 
     int resultMode = 0;
     switch (code) {
-    case 110: case 111: case 112: case 131: case 132: case 133: case 134: case 137: case 139:
-    case 143: case 144: case 145: case 146: case 147:
-        resultMode = 3;
-        break;
-    case 113: case 114:
-        resultMode = 1;
-        break;
+    case 110:
+    case 111:
+    case 112:
+    case 131:
+    case 132:
+    case 133:
+    case 134:
+    case 137:
+    case 139:
+    case 143:
+    case 144:
+    case 145:
+    case 146:
+    case 147: resultMode = 3; break;
+    case 113:
+    case 114: resultMode = 1; break;
     case 128:
         code = 126;
         request.SetCode(126);
         request.SetInteger(0, 1);
         [[fallthrough]];
-    case 126: case 142: case 164: {
+    case 126:
+    case 142:
+    case 164: {
         std::int32_t evaluate = 0;
         request.GetInteger(0, evaluate);
-        if (evaluate != 1)
-            return false;
-        if (command == 20181)
-            return true;
+        if (evaluate != 1) return false;
+        if (command == 20181) return true;
         resultMode = command == 20082 || command == 20083 ? 0 : 2;
         break;
     }
-    case 127:
-        return PlotOnRange(start, end, request, display, flags);
+    case 127: return PlotOnRange(start, end, request, display, flags);
     case 129: {
         EditPosition a(start), b(end);
         resultMode = a.Equals(&b) ? 1 : 4;
@@ -1799,9 +1637,7 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
         resultMode = 3;
         break;
     }
-    case 140:
-        engine.UpdateNameTable();
-        return true;
+    case 140: engine.UpdateNameTable(); return true;
     case 148:
     case 149: {
         ByteBuffer text;
@@ -1810,13 +1646,10 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
         const TextString name(text.GetData() ? text.GetData() : "", static_cast<int>(text.GetLength()));
         const std::uint16_t document = DocumentNumberOf(request.Context());
         const bool ok = code == 148 ? engine.Define(name, document) : engine.Forget(name, document);
-        if (ok && code == 148)
-            start.Cursor()->MarkModified();
+        if (ok && code == 148) start.Cursor()->MarkModified();
         return ok;
     }
-    default:
-        resultMode = 3;
-        break;
+    default: resultMode = 3; break;
     }
 
     // The mathematics of the range, as the engine reads it.
@@ -1830,36 +1663,30 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     }
     {
         EditPosition a(start), b(end);
-        if (b.Precedes(&a))
-            std::swap(a, b);
+        if (b.Precedes(&a)) std::swap(a, b);
         ByteBuffer text;
         std::int32_t done = 0;
         context->CopyRangeText(static_cast<int>(a.Handle()), static_cast<int>(b.Handle()), done, text, 0);
         compute.SetText(TextString(text.GetData() ? text.GetData() : "", static_cast<int>(text.GetLength())));
     }
-    if (!engine.Evaluate(compute))
-        return false;
+    if (!engine.Evaluate(compute)) return false;
     const TextString& reply = compute.Reply();
     if (const std::int32_t asking = AskingCode(reply.str(), command)) {
         // The computation needs more from the author: the view asks it in
         // the dialog of the code and sends the computation again.
         EngineRequest ask(asking, request.Context());
         ask.SetInteger(4, command);
-        if (asking == 159)
-            ask.SetInteger(7, reply == "needconstrainedvars" ? 1 : 0);
+        if (asking == 159) ask.SetInteger(7, reply == "needconstrainedvars" ? 1 : 0);
         RouteRequest(ask, true);
         return true;
     }
-    if (resultMode == 0)
-        return true;
+    if (resultMode == 0) return true;
 
     // The result goes behind the range (or replaces it).
-    if (end.Precedes(&start))
-        std::swap(start, end);
+    if (end.Precedes(&start)) std::swap(start, end);
     const bool inPlace = replace == 1 || resultMode == 1 || resultMode == 4;
     std::uint32_t mode = 0;
-    if (inPlace)
-        mode |= ComputeContext::kRenderReplace;
+    if (inPlace) mode |= ComputeContext::kRenderReplace;
     const TextString rendered = compute.Render(mode);
     // The answer is mathematics: after or inside a formula it goes to the
     // end of that formula, never into its middle; at text level it comes
@@ -1869,10 +1696,8 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     // position it was made at, and a copy would take it along when it goes.
     EditPosition& at = inPlace ? start : end;
     const bool sentence = !inPlace && compute.ResultIsSentence();
-    if (sentence)
-        context->LeaveFormulaAfter(static_cast<int>(at.Handle()));
-    else if (!inPlace)
-        context->EnterFormulaBefore(static_cast<int>(at.Handle()));
+    if (sentence) context->LeaveFormulaAfter(static_cast<int>(at.Handle()));
+    else if (!inPlace) context->EnterFormulaBefore(static_cast<int>(at.Handle()));
     EngineRequest paste(18, request.Context());
     paste.SetInteger(3, 1);
     if (sentence) {
@@ -1899,16 +1724,12 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
 
 bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, EditDisplay& display)
 {
-    if (!caret.Cursor())
-        return false;
+    if (!caret.Cursor()) return false;
     EditUndoStep* step = CurrentRecord(caret);
-    if (!step || step->kind == 0)
-        return false;
+    if (!step || step->kind == 0) return false;
     if (step->kind == EditUndoStep::kClearDocument) {
-        if (!UndoClearDocument(caret, *step, display))
-            return false;
-        if (otherEnd)
-            *otherEnd = caret;
+        if (!UndoClearDocument(caret, *step, display)) return false;
+        if (otherEnd) *otherEnd = caret;
         caret.Cursor()->DiscardUndoStep();
         return true;
     }
@@ -1917,46 +1738,38 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     // A replacement in place (find and replace) keeps only the parts' texts;
     // so does a change of mode whose range left no clip text (a range of
     // spaces alone).
-    const bool replacedInPlace =
-        step->hasPartText && (step->kind == EditUndoStep::kReplace || step->kind == EditUndoStep::kParagraphOp ||
-                              step->kind == EditUndoStep::kMoveDrop || step->kind == EditUndoStep::kCopyDrop ||
-                              step->kind == EditUndoStep::kModeChange || step->kind == EditUndoStep::kPropertyChange ||
-                              step->kind == EditUndoStep::kSplit);
-    if (!insertion && step->PiecesEmpty() && !joined && !replacedInPlace)
-        return false;
+    const bool replacedInPlace = step->hasPartText && (step->kind == EditUndoStep::kReplace || step->kind == EditUndoStep::kParagraphOp ||
+                                                       step->kind == EditUndoStep::kMoveDrop || step->kind == EditUndoStep::kCopyDrop ||
+                                                       step->kind == EditUndoStep::kModeChange ||
+                                                       step->kind == EditUndoStep::kPropertyChange || step->kind == EditUndoStep::kSplit);
+    if (!insertion && step->PiecesEmpty() && !joined && !replacedInPlace) return false;
 
     EditPosition start(caret);
-    if (!start.ReadLocation(step->startText.c_str()))
-        return false;
+    if (!start.ReadLocation(step->startText.c_str())) return false;
     EditPosition end(start);
     const bool endRead = step->endText.GetLength() > 0 && end.ReadLocation(step->endText.c_str());
-    if (!endRead)
-        end = start;
-    if (end.Precedes(&start))
-        std::swap(start, end);
+    if (!endRead) end = start;
+    if (end.Precedes(&start)) std::swap(start, end);
     const int savedMode = caret.Cursor()->RecordingMode();
     std::uint32_t flags = 0;
     bool restored = false;
 
     if (step->hasPartText) {
         DocumentContext* context = ContextOf(start);
-        if (!context)
-            return false;
+        if (!context) return false;
         const TextString startText = step->startText;
         const TextString endText = step->endText;
         const std::int32_t state = step->state;
         // Tags first: a part's lead-in follows its text tags.
         for (const EditUndoStep::PartTags& tags : step->partTags) {
             EditPosition place(start);
-            if (DocumentContext* tagged = place.ReadLocation(tags.location.c_str()) ? ContextOf(place) : nullptr)
-                RestoreTags(tagged, tags);
+            if (DocumentContext* tagged = place.ReadLocation(tags.location.c_str()) ? ContextOf(place) : nullptr) RestoreTags(tagged, tags);
         }
         ReloadContent(context, step->partText);
         for (const EditUndoStep::PartText& part : step->moreParts) {
             EditPosition other(start);
             DocumentContext* otherContext = other.ReadLocation(part.location.c_str()) ? ContextOf(other) : nullptr;
-            if (!otherContext || otherContext == context)
-                continue;
+            if (!otherContext || otherContext == context) continue;
             PartContext* otherPart = other.Part();
             ReloadContent(otherContext, part.text);
             EditPosition fresh(other.Cursor(), otherPart, other.Key());
@@ -1968,25 +1781,22 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         for (std::int32_t i = 0; i < step->madeParts; ++i) {
             PartCursor after(*start.Cursor());
             after.SeekPart(start.Part());
-            if (!after.ToNext())
-                break;
+            if (!after.ToNext()) break;
             PartContext* made = after.LoadPart();
             DocumentContext* madeContext = ParagraphPart::ContextOf(made);
-            if (!madeContext)
-                break;
+            if (!madeContext) break;
             ReloadContent(madeContext, TextString());
             after.DropPartIfEmpty(made);
         }
         if (step->hasJoinedText) {
             // The parts the deletion took, made again after the first in
             // their order, each with its tags.
-            const std::vector<std::string> tokens =
-                SplitTokens(step->joinedText.c_str(), static_cast<std::size_t>(step->joinedText.GetLength()));
+            const std::vector<std::string> tokens = SplitTokens(step->joinedText.c_str(),
+                                                                static_cast<std::size_t>(step->joinedText.GetLength()));
             DocumentFile* document = caret.Cursor()->Document();
             for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
                 PartContext* made = document->NewPartAfter(start.Cursor()->Handle(), start.Cursor()->Tags());
-                if (made)
-                    document->ReadTokenInto(made, token->data(), static_cast<int>(token->size()), start.Cursor()->Tags());
+                if (made) document->ReadTokenInto(made, token->data(), static_cast<int>(token->size()), start.Cursor()->Tags());
             }
         }
         // The handles of the part's positions name nothing now.
@@ -1999,10 +1809,8 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         if (state > 1) {
             EditPosition other(start);
             if (other.ReadLocation(endText.c_str()) && other.Differs(&start)) {
-                if (!otherEnd)
-                    otherEnd = std::make_unique<EditPosition>(other);
-                else
-                    *otherEnd = other;
+                if (!otherEnd) otherEnd = std::make_unique<EditPosition>(other);
+                else *otherEnd = other;
             } else if (otherEnd) {
                 *otherEnd = caret;
             }
@@ -2012,8 +1820,7 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         // Other positions in the part go to its start.
         if (PositionList* positions = caret.Cursor()->Positions())
             for (PositionList::Node* node = positions->Head(); node; node = node->next)
-                if (node->position != &caret && node->position != otherEnd.get() &&
-                    node->position->Part() == caret.Part())
+                if (node->position != &caret && node->position != otherEnd.get() && node->position->Part() == caret.Part())
                     node->position->Set(caret.Cursor(), caret.Part(), caret.Key(), 0);
         // Every paragraph the step put back is laid out and painted: the
         // part a join had taken in comes back after this one, and the other
@@ -2021,10 +1828,8 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         EditPosition refreshStart(caret);
         EditPosition refreshEnd(otherEnd ? *otherEnd : caret);
         const auto reach = [&](const EditPosition& place) {
-            if (place.Precedes(&refreshStart))
-                refreshStart = place;
-            if (refreshEnd.Precedes(&place))
-                refreshEnd = place;
+            if (place.Precedes(&refreshStart)) refreshStart = place;
+            if (refreshEnd.Precedes(&place)) refreshEnd = place;
         };
         if (step->hasJoinedText) {
             EditPosition next(caret);
@@ -2035,8 +1840,7 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         }
         for (const EditUndoStep::PartText& part : step->moreParts) {
             EditPosition other(caret);
-            if (other.ReadLocation(part.location.c_str()) && other.MoveToPartEdge(other.Precedes(&caret)))
-                reach(other);
+            if (other.ReadLocation(part.location.c_str()) && other.MoveToPartEdge(other.Precedes(&caret))) reach(other);
         }
         std::int32_t extra = 0;
         ExtendOverParts(refreshEnd, extra, 5);
@@ -2047,8 +1851,7 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     if (insertion) {
         caret.Cursor()->SetUndoStepFlags(1);
         caret.Cursor()->SetRecordingMode(0xFFFF);
-        if (!start.Equals(&end))
-            restored = DeleteQuietly(start, end, display);
+        if (!start.Equals(&end)) restored = DeleteQuietly(start, end, display);
         end = start;
         caret.Cursor()->SetUndoStepFlags(0);
         flags |= 0x4001;
@@ -2064,11 +1867,9 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
             if (SplitPart(at, split, display, true)) {
                 std::int32_t redraw = 0;
                 ParagraphPart::ContextOf(start.Part())
-                    ->ApplyUndoStep(static_cast<int>(start.Handle()), 0, 1, step->pieces.get(), display.DrawState(),
-                                    redraw);
-                ParagraphPart::ContextOf(at.Part())
-                    ->ApplyUndoStep(static_cast<int>(at.Handle()), 0, 2, step->pieces->next.get(),
-                                    display.DrawState(), redraw);
+                    ->ApplyUndoStep(static_cast<int>(start.Handle()), 0, 1, step->pieces.get(), display.DrawState(), redraw);
+                ParagraphPart::ContextOf(at.Part())->ApplyUndoStep(static_cast<int>(at.Handle()), 0, 2, step->pieces->next.get(),
+                                                                   display.DrawState(), redraw);
                 end = at;
                 restored = true;
                 flags |= 0x4001 | 32;
@@ -2077,8 +1878,8 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
             caret.Cursor()->SetRecordingMode(0x60005);
             std::int32_t redraw = 0;
             const int b = start.Equals(&end) ? 0 : static_cast<int>(end.Handle());
-            restored = context->ApplyUndoStep(static_cast<int>(start.Handle()), b, step->kind, step->pieces.get(),
-                                              display.DrawState(), redraw) ||
+            restored = context->ApplyUndoStep(static_cast<int>(start.Handle()), b, step->kind, step->pieces.get(), display.DrawState(),
+                                              redraw) ||
                        restored;
             flags |= FlagsOfRedraw(redraw) | 0x4001;
             if (b == 0 && end.Part() == start.Part()) {
@@ -2092,10 +1893,8 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     if (restored) {
         caret = start;
         if (step->state > 1 && endRead && !end.Equals(&start)) {
-            if (!otherEnd)
-                otherEnd = std::make_unique<EditPosition>(end);
-            else
-                *otherEnd = end;
+            if (!otherEnd) otherEnd = std::make_unique<EditPosition>(end);
+            else *otherEnd = end;
         } else if (otherEnd) {
             *otherEnd = caret;
         }
@@ -2112,11 +1911,9 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
 bool PartTextAt(const EditPosition& from, const TextString& location, TextString& text)
 {
     EditPosition at(from);
-    if (!at.ReadLocation(location.c_str()))
-        return false;
+    if (!at.ReadLocation(location.c_str())) return false;
     DocumentContext* context = ContextOf(at);
-    if (!context)
-        return false;
+    if (!context) return false;
     text = ContentText(context);
     return true;
 }
@@ -2153,11 +1950,9 @@ EditPosition RenewPartPositions(const EditPosition& target)
 bool ReadPartRun(const EditPosition& from, const TextString& location, int count, PartRun& run)
 {
     EditPosition at(from);
-    if (count < 1 || !at.ReadLocation(location.c_str()))
-        return false;
+    if (count < 1 || !at.ReadLocation(location.c_str())) return false;
     DocumentContext* context = ContextOf(at);
-    if (!context)
-        return false;
+    if (!context) return false;
     run.first = ContentText(context);
     run.tags = CaptureTags(at);
     run.count = count;
@@ -2165,30 +1960,25 @@ bool ReadPartRun(const EditPosition& from, const TextString& location, int count
     PartCursor walk(*at.Cursor());
     walk.SeekPart(at.Part());
     for (int i = 1; i < count; ++i)
-        if (!walk.ToNext() || !AppendPartToken(walk, following))
-            return false;
+        if (!walk.ToNext() || !AppendPartToken(walk, following)) return false;
     run.following = TextString(following.GetData() ? following.GetData() : "", static_cast<int>(following.GetLength()));
     return true;
 }
 
 int PartsAfterUndo(const EditUndoStep& step)
 {
-    if (!step.hasJoinedText)
-        return 1;
-    return 1 + static_cast<int>(
-                   SplitTokens(step.joinedText.c_str(), static_cast<std::size_t>(step.joinedText.GetLength())).size());
+    if (!step.hasJoinedText) return 1;
+    return 1 + static_cast<int>(SplitTokens(step.joinedText.c_str(), static_cast<std::size_t>(step.joinedText.GetLength())).size());
 }
 
-bool ReplacePartRun(EditPosition& at, const TextString& location, int replaced, const PartRun& run,
-                    const TextString& caretLocation, EditDisplay& display)
+bool ReplacePartRun(EditPosition& at, const TextString& location, int replaced, const PartRun& run, const TextString& caretLocation,
+                    EditDisplay& display)
 {
     EditPosition target(at);
-    if (replaced < 1 || run.count < 1 || !target.ReadLocation(location.c_str()))
-        return false;
+    if (replaced < 1 || run.count < 1 || !target.ReadLocation(location.c_str())) return false;
     DocumentContext* context = ContextOf(target);
     PartRun now;
-    if (!context || !ReadPartRun(target, location, replaced, now))
-        return false;
+    if (!context || !ReadPartRun(target, location, replaced, now)) return false;
     // The record puts the parts standing now back: the first one's text and
     // tags, the parts the run makes dropped, the others made again.
     auto step = std::make_unique<EditUndoStep>();
@@ -2208,34 +1998,28 @@ bool ReplacePartRun(EditPosition& at, const TextString& location, int replaced, 
     for (int i = 1; i < replaced; ++i) {
         PartCursor after(*target.Cursor());
         after.SeekPart(first);
-        if (!after.ToNext())
-            break;
+        if (!after.ToNext()) break;
         PartContext* part = after.LoadPart();
         DocumentContext* partContext = ParagraphPart::ContextOf(part);
-        if (!partContext)
-            break;
+        if (!partContext) break;
         if (PositionList* positions = target.Cursor()->Positions())
             for (PositionList::Node* node = positions->Head(); node; node = node->next)
-                if (node->position->Part() == part)
-                    node->position->Set(target.Cursor(), first, target.Key(), 0);
+                if (node->position->Part() == part) node->position->Set(target.Cursor(), first, target.Key(), 0);
         ReloadContent(partContext, TextString());
         after.DropPartIfEmpty(part);
     }
-    const std::vector<std::string> tokens =
-        SplitTokens(run.following.c_str(), static_cast<std::size_t>(run.following.GetLength()));
+    const std::vector<std::string> tokens = SplitTokens(run.following.c_str(), static_cast<std::size_t>(run.following.GetLength()));
     DocumentFile* document = target.Cursor()->Document();
     for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
         PartCursor here(*target.Cursor());
         here.SeekPart(first);
         PartContext* made = document->NewPartAfter(here.Handle(), here.Tags());
-        if (made)
-            document->ReadTokenInto(made, token->data(), static_cast<int>(token->size()), here.Tags());
+        if (made) document->ReadTokenInto(made, token->data(), static_cast<int>(token->size()), here.Tags());
     }
     EditPosition placed = RenewPartPositions(target);
     EditPosition from(placed);
     EditPosition to(placed);
-    for (std::size_t i = 0; i < tokens.size() && to.MoveToAdjacentPart(true); ++i)
-        to.MoveToPartEdge(false);
+    for (std::size_t i = 0; i < tokens.size() && to.MoveToAdjacentPart(true); ++i) to.MoveToPartEdge(false);
     at = placed;
     at.ReadLocation(caretLocation.c_str());
     at.Cursor()->MarkModified();
@@ -2246,15 +2030,13 @@ bool ReplacePartRun(EditPosition& at, const TextString& location, int replaced, 
     return true;
 }
 
-bool ReplacePartText(EditPosition& at, const TextString& location, const TextString& text,
-                     const TextString& caretLocation, EditDisplay& display)
+bool ReplacePartText(EditPosition& at, const TextString& location, const TextString& text, const TextString& caretLocation,
+                     EditDisplay& display)
 {
     EditPosition target(at);
-    if (!target.ReadLocation(location.c_str()))
-        return false;
+    if (!target.ReadLocation(location.c_str())) return false;
     DocumentContext* context = ContextOf(target);
-    if (!context)
-        return false;
+    if (!context) return false;
     std::unique_ptr<EditUndoStep> step = PartTextRecord(EditUndoStep::kTypeOver, location, context);
     ReloadContent(context, text);
     at = RenewPartPositions(target);
@@ -2267,13 +2049,11 @@ bool ReplacePartText(EditPosition& at, const TextString& location, const TextStr
 
 // ---- Frames changed with the mouse ----------------------------------------------------------------
 
-std::uint32_t TrackFrameAt(EditPosition& at, FrameBaseNode& frame, std::int32_t x, std::int32_t y,
-                           std::int32_t code, EditDisplay& display)
+std::uint32_t TrackFrameAt(EditPosition& at, FrameBaseNode& frame, std::int32_t x, std::int32_t y, std::int32_t code, EditDisplay& display)
 {
     TextDrawState* state = DrawStateOf(display);
     DocumentContext* context = ContextOf(at);
-    if (!state || !context)
-        return 0;
+    if (!state || !context) return 0;
     const TextString before = ContentText(context);
     const std::uint32_t status = frame.TrackMouse(*state, x, y, code, nullptr);
     // The end of a drag that changed the frame: the whole change is one
@@ -2305,20 +2085,18 @@ constexpr int kTokenEmpty = 7777;
 
 bool LooksLikeToken(const char* text, int length)
 {
-    return text && length >= 4 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9' &&
-           text[2] >= '0' && text[2] <= '9' && text[3] == '<';
+    return text && length >= 4 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9' && text[2] >= '0' &&
+           text[2] <= '9' && text[3] == '<';
 }
 
 // A filter named by a request is a plain file name in the filter folder:
 // no folder parts, so that a request cannot load a library from elsewhere.
 bool IsPlainFileName(const TextString& name)
 {
-    if (name.GetLength() == 0 || name == "." || name == "..")
-        return false;
+    if (name.GetLength() == 0 || name == "." || name == "..") return false;
     for (int i = 0; i < name.GetLength(); ++i) {
         const char c = name.c_str()[i];
-        if (c == '/' || c == '\\' || c == ':')
-            return false;
+        if (c == '/' || c == '\\' || c == ':') return false;
     }
     return true;
 }
@@ -2335,8 +2113,7 @@ void DropPart(EditPosition& at, PartContext* part)
 bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawState, EditPosition& keep)
 {
     DocumentContext* context = ContextOf(at);
-    if (!context)
-        return false;
+    if (!context) return false;
     TextString path, filterName;
     request.GetTextString(0, path);
     request.GetTextString(4, filterName);
@@ -2348,8 +2125,7 @@ bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawSta
         return false;
     }
     TextString filterPath = GetAppFolderPath(kFilterFolder);
-    if (filterPath.GetLength() > 0 && filterPath.c_str()[filterPath.GetLength() - 1] != '/')
-        filterPath.Append("/");
+    if (filterPath.GetLength() > 0 && filterPath.c_str()[filterPath.GetLength() - 1] != '/') filterPath.Append("/");
     filterPath.Append(filterName.c_str());
 
     DocumentFile* document = at.Cursor()->Document();
@@ -2370,8 +2146,7 @@ bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawSta
     PartContext* rest = document->NewPartAfter(at.Cursor()->Handle(), tags);
     DocumentContext* restContext = ParagraphPart::ContextOf(rest);
     if (!restContext || !context->SplitAtCaret(static_cast<int>(at.Handle()), restContext, &request)) {
-        if (rest)
-            DropPart(at, rest);
+        if (rest) DropPart(at, rest);
         rest = nullptr;
         restContext = nullptr;
     } else {
@@ -2387,12 +2162,9 @@ bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawSta
         const char* text = nullptr;
         int length = 0;
         bool continuation = false;
-        if (!source->Next(code, text, length, continuation))
-            break;
-        if (code == kTokenEmpty)
-            continue;
-        if (code != kTokenBadHead && code != kTokenTooLarge && !LooksLikeToken(text, length))
-            code = kTokenMalformed;
+        if (!source->Next(code, text, length, continuation)) break;
+        if (code == kTokenEmpty) continue;
+        if (code != kTokenBadHead && code != kTokenTooLarge && !LooksLikeToken(text, length)) code = kTokenMalformed;
         if (code == kTokenMalformed || code == kTokenBadHead || code == kTokenTooLarge) {
             ShowAlert(0, code == kTokenMalformed ? 5056u : code == kTokenBadHead ? 5050u : 5038u);
             break;
@@ -2400,15 +2172,13 @@ bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawSta
         PartCursor after(*at.Cursor());
         after.SeekPart(last);
         PartContext* part = document->NewPartAfter(after.Handle(), tags);
-        if (!part)
-            break;
+        if (!part) break;
         if (!document->ReadTokenInto(part, text, length, tags)) {
             DropPart(at, part);
             ShowAlert(0, kAlertReadingStopped, count);
             break;
         }
-        if (!continuation)
-            ++count;
+        if (!continuation) ++count;
         // A blank part at the insertion point takes the first part's
         // content and tags.
         if (first && last == at.Part() && context->IsBlank(false, nullptr)) {
@@ -2438,11 +2208,9 @@ bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawSta
     PartCursor end(*at.Cursor());
     end.SeekPart(last);
     at.Set(&end, last, at.Key(), 0);
-    if (rest)
-        at.MoveToPartEdge(false);
+    if (rest) at.MoveToPartEdge(false);
     at.Cursor()->ReanchorPositions(listed, specs, &keep, &at);
-    if (drawState)
-        drawState->SetDirty(false);
+    if (drawState) drawState->SetDirty(false);
     request.SetInteger(5, flags);
     request.SetInteger(9, made);
     return true;
@@ -2453,10 +2221,8 @@ bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawSta
 bool ExtendOverParts(EditPosition& position, std::int32_t& extra, int mode)
 {
     DocumentContext* context = ContextOf(position);
-    if (!context || !position.Cursor())
-        return false;
-    if (mode != 4 && !context->HasListTextTag(true))
-        return false;
+    if (!context || !position.Cursor()) return false;
+    if (mode != 4 && !context->HasListTextTag(true)) return false;
     int level = context->GetTagCount() + (mode == 4 ? 1 : 0) - (mode == 3 ? 1 : 0);
     // The part's own number is laid out again.
     context->InvalidateLayout(0);
@@ -2469,26 +2235,19 @@ bool ExtendOverParts(EditPosition& position, std::int32_t& extra, int mode)
     while (walk.ToNext()) {
         PartContext* part = walk.LoadPart();
         DocumentContext* next = ParagraphPart::ContextOf(part);
-        if (!next)
-            break;
+        if (!next) break;
         bool continues = false;
         if ((next->MatchTags(*context, mode) & 2) != 0) {
-            if (!stopsAt(next, level - 1))
-                continues = true;
-            else if (mode == 3 && !stopsAt(next, level))
-                continues = true;
-            else if (mode == 4 && level >= 2 && !stopsAt(next, level - 2))
-                continues = true;
+            if (!stopsAt(next, level - 1)) continues = true;
+            else if (mode == 3 && !stopsAt(next, level)) continues = true;
+            else if (mode == 4 && level >= 2 && !stopsAt(next, level - 2)) continues = true;
         }
-        if (!continues && mode == 5 && context->HasListTextTag(false) && next->HasListTextTag(false))
-            continues = true;
-        if (!continues)
-            break;
+        if (!continues && mode == 5 && context->HasListTextTag(false) && next->HasListTextTag(false)) continues = true;
+        if (!continues) break;
         next->InvalidateLayout(0);
         lastContinuing = part;
     }
-    if (!lastContinuing)
-        return false;
+    if (!lastContinuing) return false;
     PartCursor at(*position.Cursor());
     at.SeekPart(lastContinuing);
     position.Set(&at, lastContinuing, position.Key(), 0);

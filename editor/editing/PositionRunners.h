@@ -134,8 +134,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
 // in document order, until a piece the request's matcher accepts or
 // `limit` (null: the document's end). On a hit `start` and `end` take the
 // piece's ends.
-bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request,
-                 EditDisplay& display);
+bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request, EditDisplay& display);
 // The new-paragraph step: the part is split at the position, which moves
 // to the start of the new part.
 bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, bool force);
@@ -145,10 +144,8 @@ bool GetPasteText(EngineRequest& request, ByteBuffer& buffer, bool& isFile);
 // 3 its header and the text of the range from `from` to `to` (the first or
 // last part), kind 1 nothing (answer 3). 1 done; 2 the copy grew too large
 // (alert 5025 with 575); 3 the part alone is too large.
-int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, PartCursor& cursor,
-                   ByteBuffer& buffer);
-bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState,
-               EditPosition& keep);
+int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, PartCursor& cursor, ByteBuffer& buffer);
+bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState, EditPosition& keep);
 // Inserts the document file named by string argument 0, read through the
 // filter library named by string argument 4 (a file name in the program's
 // filter folder), at the position: the part is split there, each token
@@ -162,8 +159,7 @@ bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawSta
 // an undo); extra becomes 2. True when any part continued the run.
 bool ExtendOverParts(EditPosition& position, std::int32_t& extra, int mode);
 void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPlace);
-bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
-                    std::uint32_t& flags);
+bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display, std::uint32_t& flags);
 // The native text of the part that a location text names.
 bool PartTextAt(const EditPosition& from, const TextString& location, TextString& text);
 // A run of consecutive parts as redo puts it back: the first part's text
@@ -183,19 +179,18 @@ int PartsAfterUndo(const EditUndoStep& step);
 // The `replaced` parts from the one location names give way to the run
 // (a redone edit, whether it joined, split or made parts), recorded for
 // undo as one step; the position goes to caretLocation.
-bool ReplacePartRun(EditPosition& at, const TextString& location, int replaced, const PartRun& run,
-                    const TextString& caretLocation, EditDisplay& display);
+bool ReplacePartRun(EditPosition& at, const TextString& location, int replaced, const PartRun& run, const TextString& caretLocation,
+                    EditDisplay& display);
 // Puts text back into the part that location names, recording what it
 // replaced as an undo record; the position goes to caretLocation.
-bool ReplacePartText(EditPosition& at, const TextString& location, const TextString& text,
-                     const TextString& caretLocation, EditDisplay& display);
+bool ReplacePartText(EditPosition& at, const TextString& location, const TextString& text, const TextString& caretLocation,
+                     EditDisplay& display);
 // A mouse event over a frame in the part of `at` (x, y in frame
 // coordinates, a tracker event code) handed to the frame's trackers with
 // the display's drawing state. When the trackers change the frame, the
 // part's text from before becomes one undo record and the view is
 // refreshed. The trackers' status word.
-std::uint32_t TrackFrameAt(EditPosition& at, FrameBaseNode& frame, std::int32_t x, std::int32_t y,
-                           std::int32_t code, EditDisplay& display);
+std::uint32_t TrackFrameAt(EditPosition& at, FrameBaseNode& frame, std::int32_t x, std::int32_t y, std::int32_t code, EditDisplay& display);
 // Undoes the document file's current record; the caret takes its start and
 // otherEnd (made when needed) its end for a range record.
 bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, EditDisplay& display);

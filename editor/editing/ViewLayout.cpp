@@ -10,10 +10,7 @@
 
 // ---- LineBox ------------------------------------------------------------------------------------
 
-LineBox::LineBox(ParagraphPart* part, int startMark, int endMark)
-    : part_(part), startMark_(startMark), endMark_(endMark)
-{
-}
+LineBox::LineBox(ParagraphPart* part, int startMark, int endMark) : part_(part), startMark_(startMark), endMark_(endMark) {}
 
 LineBox::~LineBox()
 {
@@ -42,41 +39,28 @@ std::int32_t LineBox::Paint(TextDrawState* drawState, DrawPoint point, int, cons
 
 bool LineBox::Contains(const EditPosition& position, DrawPoint*, int)
 {
-    if (!IsValid() || position.Part() != part_)
-        return false;
+    if (!IsValid() || position.Part() != part_) return false;
     return part_->Context()->IsCaretInLine(static_cast<int>(position.Handle()), startMark_, endMark_);
 }
 
 int LineBox::ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState)
 {
-    if (!Contains(caret, nullptr, 0))
-        return 1;
-    const bool placed = part_->Context()->PlaceCaretAtMark(startMark_, endMark_, end,
-                                                           static_cast<int>(caret.Handle()), drawState);
+    if (!Contains(caret, nullptr, 0)) return 1;
+    const bool placed = part_->Context()->PlaceCaretAtMark(startMark_, endMark_, end, static_cast<int>(caret.Handle()), drawState);
     return placed ? 0 : 1;
 }
 
-bool LineBox::IsValid()
-{
-    return part_ && !part_->IsDiscarded() && part_->Context()->Marks().At(startMark_) != nullptr;
-}
+bool LineBox::IsValid() { return part_ && !part_->IsDiscarded() && part_->Context()->Marks().At(startMark_) != nullptr; }
 
-bool LineBox::IsLaidOut(TextDrawState* context)
-{
-    return IsValid() && part_->Context()->IsLineLaidOut(startMark_, endMark_, context);
-}
+bool LineBox::IsLaidOut(TextDrawState* context) { return IsValid() && part_->Context()->IsLineLaidOut(startMark_, endMark_, context); }
 
 DocumentContext* LineBox::Part() { return part_ ? part_->Context() : nullptr; }
 
-bool LineBox::HasBreakMark() const
-{
-    return part_ && !part_->IsDiscarded() && part_->Context()->LineHasPageBreak(startMark_, endMark_);
-}
+bool LineBox::HasBreakMark() const { return part_ && !part_->IsDiscarded() && part_->Context()->LineHasPageBreak(startMark_, endMark_); }
 
 bool LineBox::HasStart() const
 {
-    if (!part_ || part_->IsDiscarded())
-        return false;
+    if (!part_ || part_->IsDiscarded()) return false;
     const LineMark* mark = part_->Context()->Marks().At(startMark_);
     return mark && mark->position;
 }
@@ -109,21 +93,18 @@ constexpr std::int32_t kRightAligned = 3;
 // Room for a line when the view has no width yet.
 constexpr std::int32_t kUnbounded = 0x7fffffff;
 
-} // namespace
+}  // namespace
 
 ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context,
-                                                           const RenderOptions* options)
+                                                            const RenderOptions* options)
 {
     ParagraphFormat format;
-    if (!drawState || !drawState->Tags())
-        return format;
+    if (!drawState || !drawState->Tags()) return format;
     // The paragraph's tags decide its format: make it the state's part first.
-    if (context)
-        drawState->SetPart(context);
+    if (context) drawState->SetPart(context);
     auto read = [&](int id) {
         std::int32_t value = 0;
-        if (!drawState->Tags()->GetIntForContext(drawState->Context(), id, value, nullptr, 0))
-            return std::int32_t{0};
+        if (!drawState->Tags()->GetIntForContext(drawState->Context(), id, value, nullptr, 0)) return std::int32_t{0};
         return value;
     };
     auto length = [&](int id) {
@@ -135,8 +116,7 @@ ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawS
     if (!options || !options->page || !options->page->SuppressesMargins()) {
         // As TeX sets it: a paragraph opened with \noindent has none, nor
         // has a verbatim environment's first line.
-        format.firstIndent =
-            context && (context->StartsUnindented() || context->IsVerbatimParagraph()) ? 0 : length(kTagFirstIndent);
+        format.firstIndent = context && (context->StartsUnindented() || context->IsVerbatimParagraph()) ? 0 : length(kTagFirstIndent);
         format.otherIndent = length(kTagOtherIndent);
         format.spaceBefore = length(kTagSpaceBefore);
         format.spaceAfter = length(kTagSpaceAfter);
@@ -146,56 +126,46 @@ ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawS
     // Paragraphs are never closer than their own lines.
     format.spaceBefore = std::max(format.spaceBefore, format.lineSpace);
     std::int32_t colour = 0;
-    format.coloured = drawState->Tags()->GetIntForContext(drawState->Context(), kTagBackground, colour, nullptr, 0) &&
-                      colour != kNoValue;
+    format.coloured = drawState->Tags()->GetIntForContext(drawState->Context(), kTagBackground, colour, nullptr, 0) && colour != kNoValue;
     format.colour = format.coloured ? colour : 0;
     return format;
 }
 
-std::int32_t ViewLayout::LineOffset(const ParagraphFormat& format, std::int32_t available, std::int32_t indent,
-                                    std::int32_t width, bool aligned)
+std::int32_t ViewLayout::LineOffset(const ParagraphFormat& format, std::int32_t available, std::int32_t indent, std::int32_t width,
+                                    bool aligned)
 {
     const std::int32_t start = format.leftMargin + indent;
-    if (!aligned)
-        return start;
+    if (!aligned) return start;
     // An alignment applies only where it leaves the line at a positive x,
     // so a line far wider than the room keeps its place at the indent.
     std::int64_t offset = 0;
     if (format.alignment == kCentred)
         offset = format.leftMargin + (std::int64_t{available} - width - format.leftMargin - indent) / 2 + indent;
-    else if (format.alignment == kRightAligned)
-        offset = std::int64_t{available} - width;
-    if (offset > 0 && available != kUnbounded)
-        return static_cast<std::int32_t>(offset);
+    else if (format.alignment == kRightAligned) offset = std::int64_t{available} - width;
+    if (offset > 0 && available != kUnbounded) return static_cast<std::int32_t>(offset);
     return start;
 }
 
-std::int32_t ViewLayout::Available(const ParagraphFormat& format) const
-{
-    return Width() > 0 ? Width() - format.rightMargin : kUnbounded;
-}
+std::int32_t ViewLayout::Available(const ParagraphFormat& format) const { return Width() > 0 ? Width() - format.rightMargin : kUnbounded; }
 
-std::unique_ptr<LineBox> ViewLayout::BreakOne(ParagraphPart* part, TextDrawState* drawState,
-                                              const ParagraphFormat& format, bool firstLine, int& mark, bool& last)
+std::unique_ptr<LineBox> ViewLayout::BreakOne(ParagraphPart* part, TextDrawState* drawState, const ParagraphFormat& format, bool firstLine,
+                                              int& mark, bool& last)
 {
     DocumentContext* context = part->Context();
     const std::int32_t available = Available(format);
     const std::int32_t indent = firstLine ? format.firstIndent : format.otherIndent;
     // Margins and indents wider than the view still leave a line room for
     // one item, so that the paragraph advances.
-    const std::int64_t room =
-        available == kUnbounded ? kUnbounded : std::int64_t{available} - format.leftMargin - indent;
+    const std::int64_t room = available == kUnbounded ? kUnbounded : std::int64_t{available} - format.leftMargin - indent;
     int next = 0;
     Extent box;
     std::uint16_t flags = 0;
     std::uint8_t byte = 0;
-    context->BreakLine(mark, drawState, static_cast<std::int32_t>(std::clamp<std::int64_t>(room, 1, kUnbounded)),
-                       next, box, flags, byte);
+    context->BreakLine(mark, drawState, static_cast<std::int32_t>(std::clamp<std::int64_t>(room, 1, kUnbounded)), next, box, flags, byte);
     // The breaker's answer does not say whether the line advanced; the
     // marks do.
     if (next == 0 || context->CompareMarks(mark, next) != 1) {
-        if (next)
-            context->DeleteMark(next);
+        if (next) context->DeleteMark(next);
         return nullptr;
     }
     auto line = std::make_unique<LineBox>(part, mark, context->CopyMark(next));
@@ -205,8 +175,7 @@ std::unique_ptr<LineBox> ViewLayout::BreakOne(ParagraphPart* part, TextDrawState
     line->SetSpaceAbove(firstLine ? format.spaceBefore : format.lineSpace, scale_);
     PrintedPage* page = options_ ? options_->page : nullptr;
     line->SetOffset(LineOffset(format, available, indent, box.width, !page || !page->SkipsAlignment()));
-    if (options_)
-        options_->widest = std::max(options_->widest, format.leftMargin + indent + box.width);
+    if (options_) options_->widest = std::max(options_->widest, format.leftMargin + indent + box.width);
     mark = next;
     last = context->IsMarkAtEnd(next);
     return line;
@@ -224,15 +193,12 @@ bool ViewLayout::FollowsHeading(ParagraphPart* part, std::size_t at) const
     // The lines before it are the previous paragraph's when it is cached.
     if (at > 0 && at <= boxes_.size()) {
         const ParagraphPart* before = boxes_[at - 1]->Paragraph();
-        if (before && before != part && !before->IsDiscarded())
-            return before->Context()->ParagraphTagIsHeading();
+        if (before && before != part && !before->IsDiscarded()) return before->Context()->ParagraphTagIsHeading();
     }
-    if (!sourceFile_)
-        return false;
+    if (!sourceFile_) return false;
     PartCursor walk(sourceFile_, sourceOwner_, sourceTags_);
     walk.SeekPart(part);
-    if (!walk.IsValid() || walk.LoadPart() != part || !walk.ToPrevious())
-        return false;
+    if (!walk.IsValid() || walk.LoadPart() != part || !walk.ToPrevious()) return false;
     DocumentContext* before = ParagraphPart::ContextOf(walk.LoadPart());
     return before && before->ParagraphTagIsHeading();
 }
@@ -241,23 +207,20 @@ ViewLayout::ParagraphFormat ViewLayout::FormatOf(ParagraphPart* part, TextDrawSt
 {
     ParagraphFormat format = ReadParagraphFormat(drawState, part->Context(), options_);
     // LaTeX does not indent the first paragraph after a heading.
-    if (format.firstIndent != 0 && FollowsHeading(part, at))
-        format.firstIndent = 0;
+    if (format.firstIndent != 0 && FollowsHeading(part, at)) format.firstIndent = 0;
     return format;
 }
 
 int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at)
 {
     found_ = {};
-    if (prepare_)
-        prepare_(part);
+    if (prepare_) prepare_(part);
     DocumentContext* context = part->Context();
     // The lines are made from the paragraph as it is now: from here on its
     // marks and records say whether they are up to date.
     context->ClearModified();
     int mark = context->NewMark(0, false);
-    if (mark == 0)
-        return 0;
+    if (mark == 0) return 0;
     const ParagraphFormat format = FormatOf(part, drawState, at);
     if (options_ && options_->page && options_->page->TakesParagraphColour() && format.coloured) {
         options_->coloured = true;
@@ -269,17 +232,13 @@ int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::s
     for (int guard = 0; guard < 1 << 16; ++guard) {
         bool last = false;
         auto line = BreakOne(part, drawState, format, made == 0, mark, last);
-        if (!line)
-            break;
-        boxes_.insert(boxes_.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(made)),
-                      std::move(line));
+        if (!line) break;
+        boxes_.insert(boxes_.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(made)), std::move(line));
         ++made;
-        if (last)
-            break;
+        if (last) break;
     }
     context->DeleteMark(mark);
-    if (made > 0)
-        boxes_[at + static_cast<std::size_t>(made) - 1]->SetSpaceBelow(format.spaceAfter, scale_);
+    if (made > 0) boxes_[at + static_cast<std::size_t>(made) - 1]->SetSpaceBelow(format.spaceAfter, scale_);
     linesLaidOut_ += made;
     return made;
 }
@@ -287,8 +246,7 @@ int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::s
 std::int32_t ViewLayout::FilledDepth() const
 {
     std::int32_t sum = 0;
-    for (const auto& box : boxes_)
-        sum += box->SizeAlong(alongLine_);
+    for (const auto& box : boxes_) sum += box->SizeAlong(alongLine_);
     return sum;
 }
 
@@ -302,11 +260,9 @@ void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPositi
     dirtyLimit_ = -1;
     linesLaidOut_ = 0;
     firstVisible_ = -1;
-    if (!cursor)
-        return;
+    if (!cursor) return;
     PartCursor walk(*cursor);
-    if (position && position->Part())
-        walk.SeekPart(position->Part());
+    if (position && position->Part()) walk.SeekPart(position->Part());
     FillFrom(drawState, walk);
     CountOutsideParagraphs(cursor);
 }
@@ -327,8 +283,7 @@ void ViewLayout::FillFrom(TextDrawState* drawState, PartCursor& walk)
                             [](const auto& line) { return line->HasBreakMark(); }))
                 break;
         }
-        if (room > 0 && FilledDepth() >= room)
-            break;
+        if (room > 0 && FilledDepth() >= room) break;
         if (!walk.ToNext()) {
             documentEnded = true;
             break;
@@ -336,31 +291,24 @@ void ViewLayout::FillFrom(TextDrawState* drawState, PartCursor& walk)
     }
     FitToExtent(nullptr);
     // A page that shows the document's last line is its last page.
-    if (documentEnded && options_ && options_->page && lastVisible_ + 1 == LineCount())
-        options_->page->DocumentEnds();
+    if (documentEnded && options_ && options_->page && lastVisible_ + 1 == LineCount()) options_->page->DocumentEnds();
 }
 
 void ViewLayout::FitToExtent(AlertSink*)
 {
-    if (boxes_.empty())
-        firstVisible_ = -1;
-    else if (firstVisible_ < 0 || firstVisible_ >= static_cast<int>(boxes_.size()))
-        firstVisible_ = 0;
+    if (boxes_.empty()) firstVisible_ = -1;
+    else if (firstVisible_ < 0 || firstVisible_ >= static_cast<int>(boxes_.size())) firstVisible_ = 0;
     lastVisible_ = -1;
     // What a tall first line has scrolled up out of the window.
     std::int32_t sum = -WindowTop();
     const std::int32_t room = Room();
-    for (std::size_t i = firstVisible_ < 0 ? boxes_.size() : static_cast<std::size_t>(firstVisible_);
-         i < boxes_.size(); ++i) {
+    for (std::size_t i = firstVisible_ < 0 ? boxes_.size() : static_cast<std::size_t>(firstVisible_); i < boxes_.size(); ++i) {
         lastVisible_ = static_cast<int>(i);
         sum += boxes_[i]->SizeAlong(alongLine_);
-        if (room > 0 && sum >= room)
-            break;
-        if (options_ && options_->stopAtBreak && boxes_[i]->HasBreakMark())
-            break;
+        if (room > 0 && sum >= room) break;
+        if (options_ && options_->stopAtBreak && boxes_[i]->HasBreakMark()) break;
     }
-    if (!options_)
-        return;
+    if (!options_) return;
     // A page may take whole lines only: a last line cut by its bottom
     // goes to the next page (unless it is the only one).
     if (options_->wholeLines && room > 0 && sum > room && lastVisible_ > firstVisible_) {
@@ -372,22 +320,19 @@ void ViewLayout::FitToExtent(AlertSink*)
         options_->singleLineHeight = boxes_[static_cast<std::size_t>(lastVisible_)]->SizeAlong(false);
 }
 
-void ViewLayout::FillLine(TextDrawState* drawState, const LineBox& line, DrawPoint top, std::int32_t width,
-                          std::int32_t colour)
+void ViewLayout::FillLine(TextDrawState* drawState, const LineBox& line, DrawPoint top, std::int32_t width, std::int32_t colour)
 {
     const DrawExtent extent{line.SpaceAbove() + line.Height(), line.Depth() + line.SpaceBelow(), width};
     // The box's baseline in the device's downward y (the layout's y grows
     // upward), as the lines' nodes draw.
-    drawState->Facade()->DrawBox(drawState->Key(), DrawPoint{top.x, extent.height - top.y}, extent,
-                                 colour | kOpaque, 4);
+    drawState->Facade()->DrawBox(drawState->Key(), DrawPoint{top.x, extent.height - top.y}, extent, colour | kOpaque, 4);
 }
 
 ViewLayout::Clip ViewLayout::ClipOf(const std::int32_t* area)
 {
     Clip clip;
     // No area, or an empty one (a request that carried none), paints all.
-    if (!area || area[2] <= area[0] || area[3] <= area[1])
-        return clip;
+    if (!area || area[2] <= area[0] || area[3] <= area[1]) return clip;
     clip.bounded = true;
     clip.left = area[0];
     clip.top = area[1];
@@ -398,8 +343,7 @@ ViewLayout::Clip ViewLayout::ClipOf(const std::int32_t* area)
 
 std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area)
 {
-    if (firstVisible_ < 0)
-        return point.y;
+    if (firstVisible_ < 0) return point.y;
     DrawFacade* facade = drawState ? drawState->Facade() : nullptr;
     const ParagraphPart* part = nullptr;
     ParagraphFormat format;
@@ -429,8 +373,7 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
         // that plus its height. Lines above the area are passed over, and
         // none below it is drawn.
         const std::int32_t top = -point.y;
-        if (clip.Below(top))
-            break;
+        if (clip.Below(top)) break;
         if (!clip.MeetsDown(top, top + line.SizeAlong(false))) {
             point.y -= line.SizeAlong(false);
             continue;
@@ -441,8 +384,8 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
             format = ReadParagraphFormat(drawState, part->Context(), options_);
         }
         if (valid && format.coloured && Width() > 0)
-            FillLine(drawState, line, DrawPoint{point.x + format.leftMargin, point.y},
-                     Available(format) - format.leftMargin, format.colour);
+            FillLine(drawState, line, DrawPoint{point.x + format.leftMargin, point.y}, Available(format) - format.leftMargin,
+                     format.colour);
         point.y = line.Paint(drawState, point, direction, area);
         if (valid && line.HasBreakMark() && !(options_ && options_->hideBreakMarks))
             drawState->DrawBreakMark(DrawPoint{point.x, -point.y}, Width());
@@ -477,12 +420,10 @@ bool ViewLayout::IsInLayout(const EditPosition& position)
 int ViewLayout::StepLeft(EditPosition& caret, TextDrawState* drawState, bool byObject, bool)
 {
     bool atEdge = false;
-    if (caret.StepBackward(drawState, atEdge, byObject, false))
-        return 0;
+    if (caret.StepBackward(drawState, atEdge, byObject, false)) return 0;
     // Behind the start of a part lies the end of the previous one.
     EditPosition moved(caret);
-    if (!moved.MoveToAdjacentPart(false))
-        return 3;
+    if (!moved.MoveToAdjacentPart(false)) return 3;
     caret = moved;
     return 0;
 }
@@ -490,11 +431,9 @@ int ViewLayout::StepLeft(EditPosition& caret, TextDrawState* drawState, bool byO
 int ViewLayout::StepRight(EditPosition& caret, TextDrawState* drawState, bool byObject, bool)
 {
     bool atEdge = false;
-    if (caret.StepForward(drawState, atEdge, byObject, false))
-        return 0;
+    if (caret.StepForward(drawState, atEdge, byObject, false)) return 0;
     EditPosition moved(caret);
-    if (!moved.MoveToAdjacentPart(true))
-        return 3;
+    if (!moved.MoveToAdjacentPart(true)) return 3;
     caret = moved;
     return 0;
 }
@@ -519,36 +458,30 @@ int ViewLayout::MoveAcrossLines(EditPosition& caret, TextDrawState* drawState, s
         caret = inside;
         return 0;
     }
-    if (line < 0)
-        return 3;
+    if (line < 0) return 3;
     const std::int32_t column = alongLine_ ? desiredX - LeftOf(line) : desiredX;
     PartCursor* cursor = caret.Cursor();
     int target = line + (down ? 1 : -1);
-    if (target >= LineCount() && !ExtendForward(drawState, cursor))
-        return 3;
+    if (target >= LineCount() && !ExtendForward(drawState, cursor)) return 3;
     if (target < 0) {
         const int before = LineCount();
-        if (!ExtendBackward(drawState, cursor))
-            return 3;
+        if (!ExtendBackward(drawState, cursor)) return 3;
         target += LineCount() - before;
     }
     // The caret keeps its column: the point at the same x on the next line.
     // Lines side by side each start at the widths of those before: the
     // column counts from the caret's line's start.
     EditPosition moved(caret);
-    if (!LineStart(target, drawState, moved))
-        return 3;
+    if (!LineStart(target, drawState, moved)) return 3;
     PlaceOnLine(target, drawState, moved, DrawPoint{column, 0});
     caret = moved;
     // The window follows the caret one line at a time.
     for (int guard = LineCount(); guard > 0; --guard) {
         const int at = LineOf(caret);
         if (at > lastVisible_ && lastVisible_ >= 0) {
-            if (!ScrollForward(drawState, cursor, 2))
-                break;
+            if (!ScrollForward(drawState, cursor, 2)) break;
         } else if (at >= 0 && at < firstVisible_) {
-            if (!ScrollBack(drawState, cursor, 2))
-                break;
+            if (!ScrollBack(drawState, cursor, 2)) break;
         } else {
             break;
         }
@@ -559,8 +492,7 @@ int ViewLayout::MoveAcrossLines(EditPosition& caret, TextDrawState* drawState, s
 int ViewLayout::ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState)
 {
     const int line = LineOf(caret);
-    if (line < 0)
-        return 1;
+    if (line < 0) return 1;
     return boxes_[static_cast<std::size_t>(line)]->ToLineEdge(end, caret, drawState);
 }
 
@@ -577,8 +509,7 @@ ViewLayout::Run ViewLayout::RunOf(const ParagraphPart* part) const
 {
     Run run{boxes_.size(), boxes_.size()};
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
-        if (boxes_[i]->Paragraph() != part)
-            continue;
+        if (boxes_[i]->Paragraph() != part) continue;
         run.begin = i;
         run.end = i + static_cast<std::size_t>(ParagraphRun(i, true));
         break;
@@ -591,8 +522,8 @@ std::size_t ViewLayout::LineHolding(const EditPosition& position, Run run) const
     for (std::size_t i = run.begin; i < run.end; ++i) {
         const LineBox& line = *boxes_[i];
         // A line whose start went with the edit would claim every place.
-        if (line.HasStart() && line.Paragraph()->Context()->IsCaretInLine(static_cast<int>(position.Handle()),
-                                                                          line.StartMark(), line.EndMark()))
+        if (line.HasStart() &&
+            line.Paragraph()->Context()->IsCaretInLine(static_cast<int>(position.Handle()), line.StartMark(), line.EndMark()))
             return i;
     }
     return run.end;
@@ -601,41 +532,34 @@ std::size_t ViewLayout::LineHolding(const EditPosition& position, Run run) const
 void ViewLayout::RelayParagraph(ParagraphPart* part, TextDrawState* drawState, Run run, Change& change)
 {
     std::int32_t before = 0;
-    for (std::size_t i = run.begin; i < run.end; ++i)
-        before += boxes_[i]->SizeAlong(false);
-    boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(run.begin),
-                 boxes_.begin() + static_cast<std::ptrdiff_t>(run.end));
+    for (std::size_t i = run.begin; i < run.end; ++i) before += boxes_[i]->SizeAlong(false);
+    boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(run.begin), boxes_.begin() + static_cast<std::ptrdiff_t>(run.end));
     const int made = LayOutPart(part, drawState, run.begin);
     std::int32_t after = 0;
-    for (std::size_t i = run.begin; i < run.begin + static_cast<std::size_t>(made); ++i)
-        after += boxes_[i]->SizeAlong(false);
+    for (std::size_t i = run.begin; i < run.begin + static_cast<std::size_t>(made); ++i) after += boxes_[i]->SizeAlong(false);
     const int first = static_cast<int>(run.begin);
-    change.Add(first, first + std::max(made, 1) - 1,
-               before != after || static_cast<std::size_t>(made) != run.end - run.begin);
+    change.Add(first, first + std::max(made, 1) - 1, before != after || static_cast<std::size_t>(made) != run.end - run.begin);
 }
 
-bool ViewLayout::RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run run, std::size_t from,
-                              const EditPosition* keepAfter, Change& change)
+bool ViewLayout::RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run run, std::size_t from, const EditPosition* keepAfter,
+                              Change& change)
 {
     DocumentContext* context = part->Context();
-    if (!boxes_[from]->HasStart())
-        return false;
+    if (!boxes_[from]->HasStart()) return false;
     int mark = context->CopyMark(boxes_[from]->StartMark());
-    if (mark == 0)
-        return false;
+    if (mark == 0) return false;
     context->ClearModified();
     const ParagraphFormat format = FormatOf(part, drawState, run.begin);
     // An old line may stay behind the new breaks only when it starts where
     // one of them ends and lies wholly behind the edit.
     auto keepable = [&](std::size_t i) {
         const LineBox& line = *boxes_[i];
-        return keepAfter && line.HasStart() &&
-               !context->IsMarkBeforeCaret(line.StartMark(), static_cast<int>(keepAfter->Handle()));
+        return keepAfter && line.HasStart() && !context->IsMarkBeforeCaret(line.StartMark(), static_cast<int>(keepAfter->Handle()));
     };
     std::vector<std::unique_ptr<LineBox>> made;
-    std::size_t same = from;        // old lines before `same` stay as they were
-    std::size_t scan = from;        // old lines before `scan` start inside the new ones
-    std::size_t keepFrom = run.end; // old lines from here on stay behind the new ones
+    std::size_t same = from;  // old lines before `same` stay as they were
+    std::size_t scan = from;  // old lines before `scan` start inside the new ones
+    std::size_t keepFrom = run.end;  // old lines from here on stay behind the new ones
     bool ended = false;
     for (int guard = 0; guard < 1 << 16 && !ended; ++guard) {
         bool last = false;
@@ -664,11 +588,9 @@ bool ViewLayout::RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run
         bool kept = false;
         for (; !ended && scan < run.end; ++scan) {
             const LineBox& old = *boxes_[scan];
-            if (!old.HasStart())
-                continue;
+            if (!old.HasStart()) continue;
             const int order = context->CompareMarks(old.StartMark(), mark);
-            if (order == 1 || order == 0)
-                continue;
+            if (order == 1 || order == 0) continue;
             kept = order == 2 && keepable(scan);
             break;
         }
@@ -680,17 +602,13 @@ bool ViewLayout::RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run
     context->DeleteMark(mark);
     const std::size_t replaceEnd = ended ? run.end : keepFrom;
     // The paragraph's last line carries the space after it, no other.
-    if (ended && !made.empty())
-        made.back()->SetSpaceBelow(format.spaceAfter, scale_);
+    if (ended && !made.empty()) made.back()->SetSpaceBelow(format.spaceAfter, scale_);
     std::int32_t before = 0;
-    for (std::size_t i = same; i < replaceEnd; ++i)
-        before += boxes_[i]->SizeAlong(false);
+    for (std::size_t i = same; i < replaceEnd; ++i) before += boxes_[i]->SizeAlong(false);
     std::int32_t after = 0;
-    for (const auto& line : made)
-        after += line->SizeAlong(false);
+    for (const auto& line : made) after += line->SizeAlong(false);
     const std::size_t count = made.size();
-    boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(same),
-                 boxes_.begin() + static_cast<std::ptrdiff_t>(replaceEnd));
+    boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(same), boxes_.begin() + static_cast<std::ptrdiff_t>(replaceEnd));
     boxes_.insert(boxes_.begin() + static_cast<std::ptrdiff_t>(same), std::make_move_iterator(made.begin()),
                   std::make_move_iterator(made.end()));
     linesLaidOut_ += static_cast<int>(count);
@@ -701,20 +619,17 @@ bool ViewLayout::RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run
         LineBox& kept = *boxes_[same - 1];
         const std::int32_t old = kept.SpaceBelow();
         kept.SetSpaceBelow(ended && count == 0 ? format.spaceAfter : 0, scale_);
-        if (kept.SpaceBelow() != old)
-            change.Add(static_cast<int>(same) - 1, static_cast<int>(same) - 1, true);
+        if (kept.SpaceBelow() != old) change.Add(static_cast<int>(same) - 1, static_cast<int>(same) - 1, true);
     }
     return true;
 }
 
-int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to,
-                             const RefreshFlags& flags)
+int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to, const RefreshFlags& flags)
 {
     linesLaidOut_ = 0;
     found_ = {};
     // Lines side by side have no breaks to update.
-    if (alongLine_)
-        return 1;
+    if (alongLine_) return 1;
     const ParagraphPart* front = boxes_.empty() ? nullptr : boxes_.front()->Paragraph();
     const Top top = TopLine();
     Change change;
@@ -739,8 +654,7 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
                 (stale.empty() || stale.back() != line.Paragraph()))
                 stale.push_back(line.Paragraph());
         }
-        for (ParagraphPart* part : stale)
-            RelayParagraph(part, drawState, RunOf(part), change);
+        for (ParagraphPart* part : stale) RelayParagraph(part, drawState, RunOf(part), change);
     }
     if (!from || !from->Part()) {
         FinishChange(drawState, nullptr, top, change);
@@ -766,16 +680,13 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
                     const std::size_t back = (flags.flags & 8) ? 2 : 1;
                     if (holding < run.end) {
                         const std::size_t start = holding >= run.begin + back ? holding - back : run.begin;
-                        done = RebreakLines(part, drawState, run, start, to && to->Part() == part ? to : nullptr,
-                                            change);
+                        done = RebreakLines(part, drawState, run, start, to && to->Part() == part ? to : nullptr, change);
                         // The changed line is repainted even when its
                         // breaks stayed.
-                        if (done)
-                            change.Add(static_cast<int>(holding), static_cast<int>(holding), false);
+                        if (done) change.Add(static_cast<int>(holding), static_cast<int>(holding), false);
                     }
                 }
-                if (!done)
-                    RelayParagraph(part, drawState, run, change);
+                if (!done) RelayParagraph(part, drawState, run, change);
             } else {
                 PartCursor previous(walk);
                 if (previous.ToPrevious()) {
@@ -787,17 +698,14 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
                 }
             }
         }
-        if (part == last || !walk.ToNext())
-            break;
+        if (part == last || !walk.ToNext()) break;
     }
     FinishChange(drawState, from->Cursor(), top, change);
     // Paragraphs split or joined inside the cache change the cache and the
     // document alike; the counts outside change only with its first
     // paragraph (counting walks the document, too slow for every key).
-    if (boxes_.empty() || boxes_.front()->Paragraph() != front)
-        CountOutsideParagraphs(from->Cursor());
-    if (boxes_.empty())
-        return 4;
+    if (boxes_.empty() || boxes_.front()->Paragraph() != front) CountOutsideParagraphs(from->Cursor());
+    if (boxes_.empty()) return 4;
     // The edit's place laid out outside the window (a line that wrapped
     // below it): the caller scrolls it into view.
     const int line = LineOf(*from);
@@ -806,18 +714,14 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
 
 bool ViewLayout::ScrollIntoView(TextDrawState* drawState, PartCursor* cursor, const EditPosition& position)
 {
-    if (alongLine_)
-        return false;
+    if (alongLine_) return false;
     bool scrolled = false;
     for (int guard = LineCount(); guard > 0; --guard) {
         const int line = LineOf(position);
         bool moved = false;
-        if (line >= 0 && line > lastVisible_)
-            moved = ScrollForward(drawState, cursor, 2);
-        else if (line >= 0 && line < firstVisible_)
-            moved = ScrollBack(drawState, cursor, 2);
-        if (!moved)
-            break;
+        if (line >= 0 && line > lastVisible_) moved = ScrollForward(drawState, cursor, 2);
+        else if (line >= 0 && line < firstVisible_) moved = ScrollBack(drawState, cursor, 2);
+        if (!moved) break;
         scrolled = true;
     }
     return scrolled;
@@ -826,8 +730,7 @@ bool ViewLayout::ScrollIntoView(TextDrawState* drawState, PartCursor* cursor, co
 ViewLayout::Top ViewLayout::TopLine() const
 {
     Top top;
-    if (firstVisible_ < 0)
-        return top;
+    if (firstVisible_ < 0) return top;
     const LineBox& line = *boxes_[static_cast<std::size_t>(firstVisible_)];
     top.part = line.Paragraph();
     top.startMark = line.StartMark();
@@ -843,9 +746,7 @@ void ViewLayout::FinishChange(TextDrawState* drawState, PartCursor* cursor, cons
     // does.
     bool topKept = false;
     if (top.part) {
-        const auto isTop = [&top](const LineBox& box) {
-            return box.Paragraph() == top.part && box.StartMark() == top.startMark;
-        };
+        const auto isTop = [&top](const LineBox& box) { return box.Paragraph() == top.part && box.StartMark() == top.startMark; };
         if (top.index < LineCount() && isTop(*boxes_[static_cast<std::size_t>(top.index)])) {
             topKept = true;
         } else {
@@ -874,25 +775,21 @@ void ViewLayout::FinishChange(TextDrawState* drawState, PartCursor* cursor, cons
     const std::int32_t room = Height() + Depth();
     auto shown = [&] {
         std::int32_t sum = 0;
-        for (int i = firstVisible_; i >= 0 && i <= lastVisible_; ++i)
-            sum += boxes_[static_cast<std::size_t>(i)]->SizeAlong(false);
+        for (int i = firstVisible_; i >= 0 && i <= lastVisible_; ++i) sum += boxes_[static_cast<std::size_t>(i)]->SizeAlong(false);
         return sum;
     };
-    while (cursor && room > 0 && !boxes_.empty() && lastVisible_ + 1 >= LineCount() && shown() < room &&
-           ExtendForward(drawState, cursor))
+    while (cursor && room > 0 && !boxes_.empty() && lastVisible_ + 1 >= LineCount() && shown() < room && ExtendForward(drawState, cursor))
         FitToExtent(nullptr);
     dirty_ = false;
     dirtyLimit_ = -1;
     DrawFacade* facade = drawState ? drawState->Facade() : nullptr;
-    if (change.first < 0 || !facade || firstVisible_ < 0)
-        return;
+    if (change.first < 0 || !facade || firstVisible_ < 0) return;
     const std::int32_t bottom = -room;
     if (!topKept || (change.moved && change.first < firstVisible_)) {
         facade->InvalidateRange(drawState->Key(), DrawPoint{0, 0}, DrawPoint{Width(), bottom});
         return;
     }
-    if (change.first > lastVisible_ || (!change.moved && change.last < firstVisible_))
-        return;
+    if (change.first > lastVisible_ || (!change.moved && change.last < firstVisible_)) return;
     const int first = std::max(change.first, firstVisible_);
     if (change.moved) {
         // The lines below moved: everything from the change down.
@@ -911,23 +808,20 @@ int ViewLayout::RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor)
 {
     linesLaidOut_ = 0;
     found_ = {};
-    if (firstVisible_ < 0)
-        return boxes_.empty() ? 4 : 0;
+    if (firstVisible_ < 0) return boxes_.empty() ? 4 : 0;
     const ParagraphPart* firstPart = boxes_[static_cast<std::size_t>(firstVisible_)]->Paragraph();
     const ParagraphPart* lastPart = boxes_[static_cast<std::size_t>(lastVisible_)]->Paragraph();
     auto stale = [&](std::size_t i) { return !boxes_[i]->IsLaidOut(drawState); };
     auto paragraphs = [&](std::size_t from, std::size_t to) {
         int count = 0;
         for (std::size_t i = from; i < to; ++i)
-            if (i == from || boxes_[i]->Paragraph() != boxes_[i - 1]->Paragraph())
-                ++count;
+            if (i == from || boxes_[i]->Paragraph() != boxes_[i - 1]->Paragraph()) ++count;
         return count;
     };
     // Behind the window the cache ends before the first stale paragraph
     // (whole paragraphs, so that the next one is laid out after it).
     for (std::size_t i = RunOf(lastPart).end; i < boxes_.size(); ++i) {
-        if (!stale(i))
-            continue;
+        if (!stale(i)) continue;
         const std::size_t cut = RunOf(boxes_[i]->Paragraph()).begin;
         paragraphsAfter_ += paragraphs(cut, boxes_.size());
         boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(cut), boxes_.end());
@@ -935,8 +829,7 @@ int ViewLayout::RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor)
     }
     // In front of it the cache starts after the last stale paragraph.
     for (std::size_t i = RunOf(firstPart).begin; i-- > 0;) {
-        if (!stale(i))
-            continue;
+        if (!stale(i)) continue;
         const std::size_t cut = RunOf(boxes_[i]->Paragraph()).end;
         paragraphsBefore_ += paragraphs(0, cut);
         boxes_.erase(boxes_.begin(), boxes_.begin() + static_cast<std::ptrdiff_t>(cut));
@@ -951,14 +844,12 @@ int ViewLayout::RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor)
         ParagraphPart* part = boxes_[i]->Paragraph();
         Run run = RunOf(part);
         bool any = false;
-        for (std::size_t j = run.begin; j < run.end && !any; ++j)
-            any = stale(j);
+        for (std::size_t j = run.begin; j < run.end && !any; ++j) any = stale(j);
         if (any) {
             RelayParagraph(part, drawState, run, change);
             run = RunOf(part);
         }
-        if (part == lastPart)
-            break;
+        if (part == lastPart) break;
         i = run.end;
     }
     FinishChange(drawState, cursor, top, change);
@@ -968,16 +859,14 @@ int ViewLayout::RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor)
 bool ViewLayout::IdlePending(TextDrawState* drawState) const
 {
     for (const auto& line : boxes_)
-        if (!line->IsLaidOut(drawState))
-            return true;
+        if (!line->IsLaidOut(drawState)) return true;
     return false;
 }
 
 int ViewLayout::PendingLineCount(TextDrawState* drawState) const
 {
     int count = 0;
-    for (const auto& line : boxes_)
-        count += line->IsLaidOut(drawState) ? 0 : 1;
+    for (const auto& line : boxes_) count += line->IsLaidOut(drawState) ? 0 : 1;
     return count;
 }
 
@@ -985,8 +874,7 @@ bool ViewLayout::Reconcile(TextDrawState* drawState, PartCursor* cursor, int bud
 {
     linesLaidOut_ = 0;
     found_ = {};
-    if (firstVisible_ < 0)
-        return false;
+    if (firstVisible_ < 0) return false;
     // Lines of paragraphs that have gone (their lines are never ready)
     // leave first, in a step of their own.
     const auto gone = [](const auto& line) { return !line->Paragraph() || line->Paragraph()->IsDiscarded(); };
@@ -1005,8 +893,7 @@ bool ViewLayout::Reconcile(TextDrawState* drawState, PartCursor* cursor, int bud
     // below it, then those above it nearest first.
     std::vector<ParagraphPart*> order;
     const std::size_t windowBegin = RunOf(boxes_[static_cast<std::size_t>(firstVisible_)]->Paragraph()).begin;
-    for (std::size_t i = windowBegin; i < boxes_.size(); i = RunOf(boxes_[i]->Paragraph()).end)
-        order.push_back(boxes_[i]->Paragraph());
+    for (std::size_t i = windowBegin; i < boxes_.size(); i = RunOf(boxes_[i]->Paragraph()).end) order.push_back(boxes_[i]->Paragraph());
     const std::size_t below = order.size();
     for (std::size_t i = windowBegin; i > 0;) {
         ParagraphPart* part = boxes_[i - 1]->Paragraph();
@@ -1015,8 +902,7 @@ bool ViewLayout::Reconcile(TextDrawState* drawState, PartCursor* cursor, int bud
     }
     auto stale = [&](Run run) {
         for (std::size_t i = run.begin; i < run.end; ++i)
-            if (!boxes_[i]->IsLaidOut(drawState))
-                return true;
+            if (!boxes_[i]->IsLaidOut(drawState)) return true;
         return false;
     };
     // Lines above the window change no pixel of it: they are kept apart
@@ -1033,8 +919,7 @@ bool ViewLayout::Reconcile(TextDrawState* drawState, PartCursor* cursor, int bud
         }
         ParagraphPart* part = order[next];
         const Run run = RunOf(part);
-        if (run.begin < run.end && stale(run))
-            RelayParagraph(part, drawState, run, next < below ? change : above);
+        if (run.begin < run.end && stale(run)) RelayParagraph(part, drawState, run, next < below ? change : above);
     }
     FinishChange(drawState, cursor, top, change);
     return IdlePending(drawState);
@@ -1043,8 +928,7 @@ bool ViewLayout::Reconcile(TextDrawState* drawState, PartCursor* cursor, int bud
 bool ViewLayout::IsValid()
 {
     for (const auto& box : boxes_)
-        if (!box->IsValid())
-            return false;
+        if (!box->IsValid()) return false;
     return true;
 }
 
@@ -1062,35 +946,27 @@ DocumentContext* ViewLayout::LastLinePart(bool)
 
 bool ViewLayout::ExtendForward(TextDrawState* drawState, PartCursor* cursor)
 {
-    if (!cursor || boxes_.empty())
-        return false;
+    if (!cursor || boxes_.empty()) return false;
     PartCursor walk(*cursor);
     walk.SeekPart(boxes_.back()->Paragraph());
-    if (!walk.ToNext())
-        return false;
+    if (!walk.ToNext()) return false;
     auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
-    if (!part || LayOutPart(part, drawState, boxes_.size()) == 0)
-        return false;
+    if (!part || LayOutPart(part, drawState, boxes_.size()) == 0) return false;
     // One paragraph fewer lies behind the cache.
-    if (paragraphsAfter_ > 0)
-        --paragraphsAfter_;
+    if (paragraphsAfter_ > 0) --paragraphsAfter_;
     return true;
 }
 
 bool ViewLayout::ExtendBackward(TextDrawState* drawState, PartCursor* cursor)
 {
-    if (!cursor || boxes_.empty())
-        return false;
+    if (!cursor || boxes_.empty()) return false;
     PartCursor walk(*cursor);
     walk.SeekPart(boxes_.front()->Paragraph());
-    if (!walk.ToPrevious())
-        return false;
+    if (!walk.ToPrevious()) return false;
     auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
     const int made = part ? LayOutPart(part, drawState, 0) : 0;
-    if (made > 0 && firstVisible_ >= 0)
-        firstVisible_ += made;
-    if (made > 0 && paragraphsBefore_ > 0)
-        --paragraphsBefore_;
+    if (made > 0 && firstVisible_ >= 0) firstVisible_ += made;
+    if (made > 0 && paragraphsBefore_ > 0) --paragraphsBefore_;
     return made > 0;
 }
 
@@ -1099,24 +975,19 @@ std::int32_t ViewLayout::WindowTop() const
     return firstVisible_ >= 0 && !alongLine_ ? boxes_[static_cast<std::size_t>(firstVisible_)]->Scrolled() : 0;
 }
 
-std::int32_t ViewLayout::SingleLineOffset() const
-{
-    return firstVisible_ >= 0 && firstVisible_ == lastVisible_ ? WindowTop() : 0;
-}
+std::int32_t ViewLayout::SingleLineOffset() const { return firstVisible_ >= 0 && firstVisible_ == lastVisible_ ? WindowTop() : 0; }
 
 bool ViewLayout::PartialScrollStep(bool forward, const LineBox& line, std::int32_t& step) const
 {
     const std::int32_t window = Height() + Depth();
     const std::int32_t height = line.SizeAlong(false);
     const std::int32_t offset = line.Scrolled();
-    if (alongLine_ || window <= 0 || height <= window)
-        return false;
+    if (alongLine_ || window <= 0 || height <= window) return false;
     // Half a window at a time; the last bit of the line in one step when
     // it is little more than that.
     const std::int32_t half = window / 2;
     const std::int32_t rest = forward ? height - window - offset : offset;
-    if (rest <= 0)
-        return false;
+    if (rest <= 0) return false;
     step = rest - half / 2 - half < 0 ? rest : half;
     step = std::clamp(Scaled(step, scale_), std::int32_t{1}, rest);
     return true;
@@ -1124,8 +995,7 @@ bool ViewLayout::PartialScrollStep(bool forward, const LineBox& line, std::int32
 
 bool ViewLayout::ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount)
 {
-    if (firstVisible_ < 0)
-        return false;
+    if (firstVisible_ < 0) return false;
     LineBox& shown = *boxes_[static_cast<std::size_t>(firstVisible_)];
     std::int32_t step = 0;
     if (firstVisible_ == lastVisible_ && PartialScrollStep(true, shown, step)) {
@@ -1138,8 +1008,7 @@ bool ViewLayout::ScrollForward(TextDrawState* drawState, PartCursor* cursor, int
     bool laidOut = false;
     for (int i = 0; i < steps; ++i) {
         if (firstVisible_ + 1 >= static_cast<int>(boxes_.size())) {
-            if (!ExtendForward(drawState, cursor))
-                break;
+            if (!ExtendForward(drawState, cursor)) break;
             laidOut = true;
         }
         // A line scrolled inside itself shows its top when it comes back.
@@ -1153,15 +1022,13 @@ bool ViewLayout::ScrollForward(TextDrawState* drawState, PartCursor* cursor, int
         laidOut = true;
         FitToExtent(nullptr);
     }
-    if (laidOut)
-        TrimCache();
+    if (laidOut) TrimCache();
     return moved;
 }
 
 bool ViewLayout::ScrollBack(TextDrawState* drawState, PartCursor* cursor, int amount)
 {
-    if (firstVisible_ < 0)
-        return false;
+    if (firstVisible_ < 0) return false;
     LineBox& shown = *boxes_[static_cast<std::size_t>(firstVisible_)];
     std::int32_t step = 0;
     if (PartialScrollStep(false, shown, step)) {
@@ -1174,8 +1041,7 @@ bool ViewLayout::ScrollBack(TextDrawState* drawState, PartCursor* cursor, int am
     bool laidOut = false;
     for (int i = 0; i < steps; ++i) {
         if (firstVisible_ == 0) {
-            if (!ExtendBackward(drawState, cursor))
-                break;
+            if (!ExtendBackward(drawState, cursor)) break;
             laidOut = true;
         }
         boxes_[static_cast<std::size_t>(firstVisible_)]->SetScrollOffset(0);
@@ -1189,20 +1055,16 @@ bool ViewLayout::ScrollBack(TextDrawState* drawState, PartCursor* cursor, int am
         now.SetScrollOffset(std::max(0, now.SizeAlong(false) - (Height() + Depth())));
     }
     FitToExtent(nullptr);
-    if (laidOut)
-        TrimCache();
+    if (laidOut) TrimCache();
     return moved;
 }
 
 bool ViewLayout::ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int index)
 {
-    if (index < 0)
-        return false;
+    if (index < 0) return false;
     while (index >= static_cast<int>(boxes_.size()))
-        if (!ExtendForward(drawState, cursor))
-            return false;
-    if (firstVisible_ >= 0)
-        boxes_[static_cast<std::size_t>(firstVisible_)]->SetScrollOffset(0);
+        if (!ExtendForward(drawState, cursor)) return false;
+    if (firstVisible_ >= 0) boxes_[static_cast<std::size_t>(firstVisible_)]->SetScrollOffset(0);
     firstVisible_ = index;
     FitToExtent(nullptr);
     TrimCache();
@@ -1222,10 +1084,8 @@ ViewLayout::ScrollMeasures ViewLayout::ScrollMetrics() const
 
 bool ViewLayout::ScrollToPosition(TextDrawState* drawState, PartCursor* cursor, int position)
 {
-    if (!cursor)
-        return false;
-    if (position < 0)
-        position = 0;
+    if (!cursor) return false;
+    if (position < 0) position = 0;
     const int before = 5 * paragraphsBefore_;
     if (position >= before && position - before < LineCount()) {
         ScrollToLine(drawState, cursor, position - before);
@@ -1236,14 +1096,11 @@ bool ViewLayout::ScrollToPosition(TextDrawState* drawState, PartCursor* cursor, 
     if (position >= before && !boxes_.empty()) {
         walk.SeekPart(boxes_.back()->Paragraph());
         for (int steps = (position - before - LineCount()) / 5 + 1; steps > 0; --steps)
-            if (!walk.ToNext())
-                break;
+            if (!walk.ToNext()) break;
     } else {
-        if (!walk.ToFirst())
-            return false;
+        if (!walk.ToFirst()) return false;
         for (int steps = position / 5; steps > 0; --steps)
-            if (!walk.ToNext())
-                break;
+            if (!walk.ToNext()) break;
     }
     boxes_.clear();
     found_ = {};
@@ -1264,18 +1121,15 @@ void ViewLayout::CountOutsideParagraphs(PartCursor* cursor)
     // visible lines would count the cached lines above them twice.
     paragraphsBefore_ = 0;
     paragraphsAfter_ = 0;
-    if (!cursor || boxes_.empty())
-        return;
+    if (!cursor || boxes_.empty()) return;
     ParagraphPart* first = boxes_.front()->Paragraph();
-    if (!first || first->IsDiscarded())
-        return;
+    if (!first || first->IsDiscarded()) return;
     // The document answers no paragraph index: the cursor counts, comparing
     // places without loading the parts it passes.
     PartCursor target(*cursor);
     target.SeekPart(first);
     PartCursor walk(*cursor);
-    if (!walk.ToFirst())
-        return;
+    if (!walk.ToFirst()) return;
     int index = 0;
     int total = 1;
     bool found = walk.SamePart(target);
@@ -1286,12 +1140,10 @@ void ViewLayout::CountOutsideParagraphs(PartCursor* cursor)
             found = walk.SamePart(target);
         }
     }
-    if (!found)
-        return;
+    if (!found) return;
     int cached = 1;
     for (std::size_t i = 1; i < boxes_.size(); ++i)
-        if (boxes_[i]->Paragraph() != boxes_[i - 1]->Paragraph())
-            ++cached;
+        if (boxes_[i]->Paragraph() != boxes_[i - 1]->Paragraph()) ++cached;
     paragraphsBefore_ = index;
     paragraphsAfter_ = total - cached - index > 0 ? total - cached - index : 0;
 }
@@ -1301,11 +1153,9 @@ int ViewLayout::ParagraphRun(std::size_t index, bool forward) const
     const ParagraphPart* part = boxes_[index]->Paragraph();
     int run = 0;
     if (forward) {
-        for (std::size_t i = index; i < boxes_.size() && boxes_[i]->Paragraph() == part; ++i)
-            ++run;
+        for (std::size_t i = index; i < boxes_.size() && boxes_[i]->Paragraph() == part; ++i) ++run;
     } else {
-        for (std::size_t i = index + 1; i-- > 0 && boxes_[i]->Paragraph() == part;)
-            ++run;
+        for (std::size_t i = index + 1; i-- > 0 && boxes_[i]->Paragraph() == part;) ++run;
     }
     return run;
 }
@@ -1340,17 +1190,14 @@ void ViewLayout::TrimCache()
 
 bool ViewLayout::LineStart(int index, TextDrawState* drawState, EditPosition& out) const
 {
-    if (index < 0 || index >= static_cast<int>(boxes_.size()) || !out.Cursor())
-        return false;
+    if (index < 0 || index >= static_cast<int>(boxes_.size()) || !out.Cursor()) return false;
     const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
     ParagraphPart* part = line.Paragraph();
-    if (!part || part->IsDiscarded())
-        return false;
+    if (!part || part->IsDiscarded()) return false;
     PartCursor walk(*out.Cursor());
     walk.SeekPart(part);
     out.Set(&walk, part, key_, 0);
-    return part->Context()->PlaceCaretAtMark(line.StartMark(), line.EndMark(), false,
-                                             static_cast<int>(out.Handle()), drawState);
+    return part->Context()->PlaceCaretAtMark(line.StartMark(), line.EndMark(), false, static_cast<int>(out.Handle()), drawState);
 }
 
 bool ViewLayout::PlaceOnLine(int index, TextDrawState* drawState, EditPosition& out, DrawPoint point) const
@@ -1361,14 +1208,13 @@ bool ViewLayout::PlaceOnLine(int index, TextDrawState* drawState, EditPosition& 
     box.depth = line.Depth();
     box.width = line.Width();
     DrawPoint at{point.x - line.Offset(), point.y};
-    return line.Paragraph()->Context()->PlaceCaretAtPoint(line.StartMark(), line.EndMark(), drawState,
-                                                           static_cast<int>(out.Handle()), box, at, false);
+    return line.Paragraph()->Context()->PlaceCaretAtPoint(line.StartMark(), line.EndMark(), drawState, static_cast<int>(out.Handle()), box,
+                                                          at, false);
 }
 
 bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition& out, int)
 {
-    if (firstVisible_ < 0 || !out.Cursor())
-        return false;
+    if (firstVisible_ < 0 || !out.Cursor()) return false;
     if (alongLine_) {
         // Side by side the line under the point is found along x; the
         // baseline lies a line's height below the window's top.
@@ -1377,8 +1223,7 @@ bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition
             const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
             if (point.x < left + line.Width() || i == lastVisible_)
                 return LineStart(i, drawState, out) &&
-                       PlaceOnLine(i, drawState, out,
-                                   DrawPoint{point.x - left, point.y + line.SpaceAbove() + line.Height()});
+                       PlaceOnLine(i, drawState, out, DrawPoint{point.x - left, point.y + line.SpaceAbove() + line.Height()});
             left += line.Width();
         }
         return false;
@@ -1388,8 +1233,7 @@ bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition
         const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
         const std::int32_t bottom = top - line.SizeAlong(false);
         if (point.y <= top && point.y > bottom)
-            return LineStart(i, drawState, out) &&
-                   PlaceOnLine(i, drawState, out, DrawPoint{point.x, point.y - (top - line.Height())});
+            return LineStart(i, drawState, out) && PlaceOnLine(i, drawState, out, DrawPoint{point.x, point.y - (top - line.Height())});
         top = bottom;
     }
     // Below the lines: the end of the document; above them: its start.
@@ -1403,11 +1247,9 @@ std::int32_t ViewLayout::LineTop(int index) const
     const int first = firstVisible_ < 0 ? 0 : firstVisible_;
     std::int32_t top = WindowTop();
     if (index >= first) {
-        for (int i = first; i < index; ++i)
-            top -= boxes_[static_cast<std::size_t>(i)]->SizeAlong(false);
+        for (int i = first; i < index; ++i) top -= boxes_[static_cast<std::size_t>(i)]->SizeAlong(false);
     } else {
-        for (int i = index; i < first; ++i)
-            top += boxes_[static_cast<std::size_t>(i)]->SizeAlong(false);
+        for (int i = index; i < first; ++i) top += boxes_[static_cast<std::size_t>(i)]->SizeAlong(false);
     }
     return top;
 }
@@ -1421,25 +1263,21 @@ std::int32_t ViewLayout::LeftOf(int index) const
     return left;
 }
 
-bool ViewLayout::XOnLine(int index, const EditPosition& position, TextDrawState* drawState, std::int32_t& x,
-                         DrawExtent* box, std::int32_t* raise) const
+bool ViewLayout::XOnLine(int index, const EditPosition& position, TextDrawState* drawState, std::int32_t& x, DrawExtent* box,
+                         std::int32_t* raise) const
 {
     const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
-    if (!line.Paragraph() || line.Paragraph()->IsDiscarded())
-        return false;
+    if (!line.Paragraph() || line.Paragraph()->IsDiscarded()) return false;
     DrawPoint offset{0, 0};
     Extent defaultBox;
     defaultBox.height = line.Height();
     defaultBox.depth = line.Depth();
     Extent measured;
-    const int answer = line.Paragraph()->Context()->CaretPoint(static_cast<int>(position.Handle()),
-                                                               line.StartMark(), drawState, offset, defaultBox,
-                                                               measured);
-    if (answer != DocumentContext::kCaretPointBox)
-        return false;
+    const int answer = line.Paragraph()->Context()->CaretPoint(static_cast<int>(position.Handle()), line.StartMark(), drawState, offset,
+                                                               defaultBox, measured);
+    if (answer != DocumentContext::kCaretPointBox) return false;
     x = line.Offset() + offset.x;
-    if (raise)
-        *raise = offset.y;
+    if (raise) *raise = offset.y;
     if (box) {
         box->height = measured.height > 0 ? measured.height : line.Height();
         box->depth = measured.depth > 0 ? measured.depth : line.Depth();
@@ -1448,18 +1286,14 @@ bool ViewLayout::XOnLine(int index, const EditPosition& position, TextDrawState*
     return true;
 }
 
-bool ViewLayout::PositionBox(const EditPosition* position, TextDrawState* drawState, int, DrawPoint& point,
-                             DrawExtent& box)
+bool ViewLayout::PositionBox(const EditPosition* position, TextDrawState* drawState, int, DrawPoint& point, DrawExtent& box)
 {
-    if (!position)
-        return false;
+    if (!position) return false;
     const int index = LineOf(*position);
-    if (index < 0)
-        return false;
+    if (index < 0) return false;
     std::int32_t x = 0;
     std::int32_t raise = 0;
-    if (!XOnLine(index, *position, drawState, x, &box, &raise))
-        return false;
+    if (!XOnLine(index, *position, drawState, x, &box, &raise)) return false;
     const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
     if (alongLine_) {
         // Side by side: after the widths of the lines before it.
@@ -1472,20 +1306,16 @@ bool ViewLayout::PositionBox(const EditPosition* position, TextDrawState* drawSt
     return true;
 }
 
-bool ViewLayout::RangeBox(const EditPosition* from, const EditPosition* to, TextDrawState* drawState,
-                          DrawPoint& point, DrawExtent& box)
+bool ViewLayout::RangeBox(const EditPosition* from, const EditPosition* to, TextDrawState* drawState, DrawPoint& point, DrawExtent& box)
 {
-    if (!from || !to)
-        return false;
+    if (!from || !to) return false;
     const EditPosition* first = to->Precedes(from) ? to : from;
     const EditPosition* last = first == from ? to : from;
     const int a = LineOf(*first);
     const int b = LineOf(*last);
-    if (a < 0 || b < 0)
-        return false;
+    if (a < 0 || b < 0) return false;
     std::int32_t x1 = 0, x2 = 0;
-    if (!XOnLine(a, *first, drawState, x1, nullptr) || !XOnLine(b, *last, drawState, x2, nullptr))
-        return false;
+    if (!XOnLine(a, *first, drawState, x1, nullptr) || !XOnLine(b, *last, drawState, x2, nullptr)) return false;
     const std::int32_t top = LineTop(a);
     const std::int32_t bottom = LineTop(b) - boxes_[static_cast<std::size_t>(b)]->SizeAlong(false);
     if (a == b) {
@@ -1502,8 +1332,7 @@ bool ViewLayout::RangeBox(const EditPosition* from, const EditPosition* to, Text
 
 void ViewLayout::InvertHighlight(TextDrawState* drawState, const EditPosition* from, const EditPosition* to)
 {
-    if (!from || !to || firstVisible_ < 0 || !drawState || !drawState->Facade() || !from->Differs(to))
-        return;
+    if (!from || !to || firstVisible_ < 0 || !drawState || !drawState->Facade() || !from->Differs(to)) return;
     const EditPosition* first = to->Precedes(from) ? to : from;
     const EditPosition* last = first == from ? to : from;
     int a = LineOf(*first);
@@ -1512,24 +1341,20 @@ void ViewLayout::InvertHighlight(TextDrawState* drawState, const EditPosition* f
     const bool firstOutside = a < firstVisible_;
     const bool lastOutside = b < 0 || b > lastVisible_;
     if (a < 0) {
-        if (!first->Precedes(last))
-            return;
+        if (!first->Precedes(last)) return;
         // The start lies before the lines when the end lies in them (or
         // after them); otherwise the whole range is out of view.
         a = firstVisible_;
     }
-    if (b < 0)
-        b = lastVisible_;
+    if (b < 0) b = lastVisible_;
     a = a < firstVisible_ ? firstVisible_ : a;
     b = b > lastVisible_ ? lastVisible_ : b;
     for (int i = a; i <= b; ++i) {
         const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
         std::int32_t x1 = line.Offset();
         std::int32_t x2 = line.Offset() + line.Width();
-        if (i == a && !firstOutside && LineOf(*first) == i)
-            XOnLine(i, *first, drawState, x1, nullptr);
-        if (i == b && !lastOutside && LineOf(*last) == i)
-            XOnLine(i, *last, drawState, x2, nullptr);
+        if (i == a && !firstOutside && LineOf(*first) == i) XOnLine(i, *first, drawState, x1, nullptr);
+        if (i == b && !lastOutside && LineOf(*last) == i) XOnLine(i, *last, drawState, x2, nullptr);
         // The layout's y grows upward from the window's top; the device's
         // grows downward.
         const std::int32_t top = LineTop(i);
@@ -1542,8 +1367,7 @@ void ViewLayout::InvertHighlight(TextDrawState* drawState, const EditPosition* f
             PositionBoxResult box;
             box.top = rectTop - baseline;
             box.bottom = rectBottom - baseline;
-            if (line.Paragraph()->Context()->SelectionBoxOnLine(drawState, line.StartMark(),
-                                                                static_cast<int>(first->Handle()),
+            if (line.Paragraph()->Context()->SelectionBoxOnLine(drawState, line.StartMark(), static_cast<int>(first->Handle()),
                                                                 static_cast<int>(last->Handle()), box) &&
                 (box.top < rectTop - baseline || box.bottom > rectBottom - baseline) && box.right > box.left) {
                 rectTop = baseline + box.top;
@@ -1552,28 +1376,23 @@ void ViewLayout::InvertHighlight(TextDrawState* drawState, const EditPosition* f
                 x2 = line.Offset() + box.right;
             }
         }
-        if (x2 <= x1)
-            continue;
+        if (x2 <= x1) continue;
         drawState->Facade()->InvertRange(drawState->Key(), DrawPoint{x1, -rectTop}, DrawPoint{x2, -rectBottom});
     }
 }
 
-std::uint16_t ViewLayout::PointToRange(EditPosition* from, EditPosition* to, TextDrawState* drawState,
-                                       DrawPoint point, int)
+std::uint16_t ViewLayout::PointToRange(EditPosition* from, EditPosition* to, TextDrawState* drawState, DrawPoint point, int)
 {
-    if (firstVisible_ < 0 || !from || !to || !from->Cursor())
-        return 0xFFFF;
+    if (firstVisible_ < 0 || !from || !to || !from->Cursor()) return 0xFFFF;
     std::int32_t top = WindowTop();
     for (int i = firstVisible_; i <= lastVisible_; ++i) {
         const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
         const std::int32_t bottom = top - line.SizeAlong(false);
         if (point.y <= top && point.y > bottom) {
-            if (!LineStart(i, drawState, *from))
-                return 0xFFFF;
+            if (!LineStart(i, drawState, *from)) return 0xFFFF;
             *to = *from;
             return line.Paragraph()->Context()->SelectAtPoint(line.StartMark(), static_cast<int>(from->Handle()),
-                                                             static_cast<int>(to->Handle()), drawState,
-                                                             point.x - line.Offset(), 0);
+                                                              static_cast<int>(to->Handle()), drawState, point.x - line.Offset(), 0);
         }
         top = bottom;
     }

@@ -57,8 +57,7 @@ public:
     explicit ViewLayout(LayoutKey key);
     ~ViewLayout() override;
 
-    void Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int options, bool keep,
-                AlertSink* sink) override;
+    void Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int options, bool keep, AlertSink* sink) override;
     // Paints the visible lines from the window's top down, each on the
     // background of its paragraph's colour (between the margins) when it
     // has one. area: the rectangle to paint (left, top, right, bottom in
@@ -97,8 +96,7 @@ public:
     // 0; 1 when the edit's start lies on a cached line outside the window
     // (the caller scrolls it into view); 4 when no line is left (the
     // caller fills the window again).
-    int RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to,
-                     const RefreshFlags& flags) override;
+    int RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to, const RefreshFlags& flags) override;
     // Brings up to date every cached line whose measures went out of date
     // (a zoom, a changed tag): visible ones, and those of the last visible
     // line's paragraph, are laid out again where they stand; stale
@@ -126,20 +124,17 @@ public:
     // The caret box of a position on a laid-out line: point.x along the
     // line, point.y the baseline (the top of the first visible line is 0,
     // y grows upward); false when no line holds it.
-    bool PositionBox(const EditPosition* position, TextDrawState* drawState, int flag, DrawPoint& point,
-                     DrawExtent& box) override;
+    bool PositionBox(const EditPosition* position, TextDrawState* drawState, int flag, DrawPoint& point, DrawExtent& box) override;
     // The box from one position to the other: their lines' tops and
     // bottoms, from the earlier's x to the later's (the lines' full width
     // when they differ).
-    bool RangeBox(const EditPosition* from, const EditPosition* to, TextDrawState* drawState, DrawPoint& point,
-                  DrawExtent& box) override;
+    bool RangeBox(const EditPosition* from, const EditPosition* to, TextDrawState* drawState, DrawPoint& point, DrawExtent& box) override;
     // Inverts the highlight of the visible lines between the two ends
     // through the draw state's facade (drawing it twice removes it).
     void InvertHighlight(TextDrawState* drawState, const EditPosition* from, const EditPosition* to) override;
     // The item (a word, an object) under a point: `from` and `to` take its
     // ends; 0xFFFF when no visible line lies under the point.
-    std::uint16_t PointToRange(EditPosition* from, EditPosition* to, TextDrawState* drawState, DrawPoint point,
-                               int flag) override;
+    std::uint16_t PointToRange(EditPosition* from, EditPosition* to, TextDrawState* drawState, DrawPoint point, int flag) override;
     void SetScale(std::int32_t scale) override { scale_ = scale; }
     void FitToExtent(AlertSink* sink) override;
     // Lines side by side along x (true, as made) or stacked down the
@@ -194,10 +189,10 @@ public:
 
     // A paragraph's format as its tags give it, lengths in device units.
     struct ParagraphFormat {
-        std::int16_t alignment = 0; // 2 centred, 3 right, else left
+        std::int16_t alignment = 0;  // 2 centred, 3 right, else left
         std::int32_t firstIndent = 0;
         std::int32_t otherIndent = 0;
-        std::int32_t spaceBefore = 0; // never less than lineSpace
+        std::int32_t spaceBefore = 0;  // never less than lineSpace
         std::int32_t spaceAfter = 0;
         std::int32_t lineSpace = 0;
         std::int32_t leftMargin = 0;
@@ -208,12 +203,11 @@ public:
     };
     // A printed page that suppresses margins leaves the margins, indents
     // and the spaces before and after at 0.
-    static ParagraphFormat ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context,
-                                               const RenderOptions* options = nullptr);
+    static ParagraphFormat ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context, const RenderOptions* options = nullptr);
     // A line's x in the view: after the left margin and its indent, or
     // centred or set against the room's right edge when it fits.
-    static std::int32_t LineOffset(const ParagraphFormat& format, std::int32_t available, std::int32_t indent,
-                                   std::int32_t width, bool aligned = true);
+    static std::int32_t LineOffset(const ParagraphFormat& format, std::int32_t available, std::int32_t indent, std::int32_t width,
+                                   bool aligned = true);
     // The options of the drawing pass for a printed page (not owned);
     // null on screen.
     void SetRenderOptions(RenderOptions* options) { options_ = options; }
@@ -243,8 +237,8 @@ private:
     // mark as its start and `mark` becomes a new working mark at the
     // line's end. Null (mark kept) when the paragraph has ended; `last`
     // tells whether the line ends it.
-    std::unique_ptr<LineBox> BreakOne(ParagraphPart* part, TextDrawState* drawState, const ParagraphFormat& format,
-                                      bool firstLine, int& mark, bool& last);
+    std::unique_ptr<LineBox> BreakOne(ParagraphPart* part, TextDrawState* drawState, const ParagraphFormat& format, bool firstLine,
+                                      int& mark, bool& last);
     // The lines [begin, end) of one paragraph in the cache.
     struct Run {
         std::size_t begin = 0;
@@ -263,8 +257,8 @@ private:
     // RefreshRange); keepAfter: a position of the paragraph behind which
     // old lines may be kept, null when none may. False when the old marks
     // cannot tell where to start.
-    bool RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run run, std::size_t from,
-                      const EditPosition* keepAfter, Change& change);
+    bool RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run run, std::size_t from, const EditPosition* keepAfter,
+                      Change& change);
     // Lays the whole paragraph out again in place of its lines `run`.
     void RelayParagraph(ParagraphPart* part, TextDrawState* drawState, Run run, Change& change);
     // The line of the run that holds the position, judged by lines whose
@@ -305,13 +299,12 @@ private:
     std::int32_t LeftOf(int index) const;
     // Fills a line's background from its top-left corner (the layout's y,
     // growing upward) across the width.
-    static void FillLine(TextDrawState* drawState, const LineBox& line, DrawPoint top, std::int32_t width,
-                         std::int32_t colour);
+    static void FillLine(TextDrawState* drawState, const LineBox& line, DrawPoint top, std::int32_t width, std::int32_t colour);
     // The position's x along its line (and its height above the line's
     // baseline, for positions raised or lowered inside mathematics); false
     // when the line does not hold it.
-    bool XOnLine(int index, const EditPosition& position, TextDrawState* drawState, std::int32_t& x,
-                 DrawExtent* box, std::int32_t* raise = nullptr) const;
+    bool XOnLine(int index, const EditPosition& position, TextDrawState* drawState, std::int32_t& x, DrawExtent* box,
+                 std::int32_t* raise = nullptr) const;
     std::int32_t FilledDepth() const;
     // The window's extent the lines fill: its width when they lie side by
     // side, else its height.

@@ -34,8 +34,7 @@ constexpr std::int32_t kFactor = 20005;
 std::string SlotText(const EngineRequest& request, int index, std::size_t limit = std::string::npos)
 {
     TextString text;
-    if (!request.GetTextString(index, text))
-        return {};
+    if (!request.GetTextString(index, text)) return {};
     std::string s = text.str();
     return limit == std::string::npos ? s : s.substr(0, limit);
 }
@@ -44,8 +43,7 @@ std::string SlotText(const EngineRequest& request, int index, std::size_t limit 
 std::string Between(const std::string& text)
 {
     const std::size_t open = text.find('$');
-    if (open == std::string::npos)
-        return text;
+    if (open == std::string::npos) return text;
     const std::size_t close = text.find('$', open + 1);
     return text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
 }
@@ -83,10 +81,8 @@ bool IsWholeInteger(const EngineExprList& tree)
 {
     const auto& items = tree.Items();
     std::size_t at = 0;
-    if (items.size() == 2 && items[0]->Kind() == kChar && static_cast<const EngineCharNode&>(*items[0]).Code() == u'-')
-        at = 1;
-    return items.size() == at + 1 && items[at]->Kind() == kNumber &&
-           static_cast<const EngineNumberNode&>(*items[at]).IsInteger();
+    if (items.size() == 2 && items[0]->Kind() == kChar && static_cast<const EngineCharNode&>(*items[0]).Code() == u'-') at = 1;
+    return items.size() == at + 1 && items[at]->Kind() == kNumber && static_cast<const EngineNumberNode&>(*items[at]).IsInteger();
 }
 
 // Letters of the tree that are names of unknowns.
@@ -96,40 +92,31 @@ void CollectUnknowns(const EngineExprNode& node, MathTranslator& translator, std
         const auto& c = static_cast<const EngineCharNode&>(node);
         // A subscripted name is one unknown of its own.
         if (node.Kind() == kScript && static_cast<const EngineScriptNode&>(node).Subscript()) {
-            if (c.IsLetter())
-                names.insert(WriteExpr(node, translator, kDialectTeX));
+            if (c.IsLetter()) names.insert(WriteExpr(node, translator, kDialectTeX));
             return;
         }
         // Letters of any alphabet but pi, the constant.
-        const bool registered =
-            c.Code() < 0x80 && !translator.RegisteredName(std::string(1, static_cast<char>(c.Code()))).empty();
-        if (c.IsLetter() && c.Code() != 0x03C0 && !registered)
-            names.insert(std::to_string(static_cast<int>(c.Code())));
-        if (node.Kind() == kChar)
-            return;
+        const bool registered = c.Code() < 0x80 && !translator.RegisteredName(std::string(1, static_cast<char>(c.Code()))).empty();
+        if (c.IsLetter() && c.Code() != 0x03C0 && !registered) names.insert(std::to_string(static_cast<int>(c.Code())));
+        if (node.Kind() == kChar) return;
     }
     if (node.Kind() == kFunction) {
         const auto& f = static_cast<const EngineFunctionNode&>(node);
-        if (f.Code() == 0 && !f.HasArguments() && translator.RegisteredName(f.Name()).empty())
-            names.insert(f.Name());
+        if (f.Code() == 0 && !f.HasArguments() && translator.RegisteredName(f.Name()).empty()) names.insert(f.Name());
     }
     if (node.Kind() == kBigOp) {
         // The bound variable is no unknown of the whole.
         std::set<std::string> inner;
         for (unsigned i = 1; i <= node.ChildCount(); ++i)
-            if (i != 2 && node.ChildAt(i))
-                CollectUnknowns(*node.ChildAt(i), translator, inner);
+            if (i != 2 && node.ChildAt(i)) CollectUnknowns(*node.ChildAt(i), translator, inner);
         std::set<std::string> bound;
-        if (node.ChildAt(2))
-            CollectUnknowns(*node.ChildAt(2), translator, bound);
+        if (node.ChildAt(2)) CollectUnknowns(*node.ChildAt(2), translator, bound);
         for (const std::string& n : inner)
-            if (!bound.count(n))
-                names.insert(n);
+            if (!bound.count(n)) names.insert(n);
         return;
     }
     for (unsigned i = 1; i <= node.ChildCount(); ++i)
-        if (node.ChildAt(i))
-            CollectUnknowns(*node.ChildAt(i), translator, names);
+        if (node.ChildAt(i)) CollectUnknowns(*node.ChildAt(i), translator, names);
 }
 
 // A comma-separated list of names only (letters, subscripted names,
@@ -137,36 +124,28 @@ void CollectUnknowns(const EngineExprNode& node, MathTranslator& translator, std
 bool AreNames(const std::string& tex)
 {
     std::unique_ptr<EngineExprList> list = ReadDocumentMath(tex);
-    if (!list || list->IsEmpty())
-        return false;
+    if (!list || list->IsEmpty()) return false;
     bool name = false;  // a name since the last comma
     for (const auto& item : list->Items()) {
         if (item->Kind() == kChar && static_cast<const EngineCharNode&>(*item).Code() == u',') {
-            if (!name)
-                return false;
+            if (!name) return false;
             name = false;
             continue;
         }
-        if (name)
-            return false;
+        if (name) return false;
         switch (item->Kind()) {
-        case kChar:
-            name = static_cast<const EngineCharNode&>(*item).IsLetter();
-            break;
+        case kChar: name = static_cast<const EngineCharNode&>(*item).IsLetter(); break;
         case kScript:
-            name = static_cast<const EngineScriptNode&>(*item).Subscript() &&
-                   static_cast<const EngineCharNode&>(*item).IsLetter();
+            name = static_cast<const EngineScriptNode&>(*item).Subscript() && static_cast<const EngineCharNode&>(*item).IsLetter();
             break;
         case kFunction: {
             const auto& f = static_cast<const EngineFunctionNode&>(*item);
             name = f.Code() == 0 && !f.HasArguments();
             break;
         }
-        default:
-            return false;
+        default: return false;
         }
-        if (!name)
-            return false;
+        if (!name) return false;
     }
     return name;
 }
@@ -184,16 +163,13 @@ std::string UnitDefinitions(const std::string& named)
             continue;
         }
         std::size_t end = i;
-        while (end < named.size() && std::isalnum(static_cast<unsigned char>(named[end])))
-            ++end;
+        while (end < named.size() && std::isalnum(static_cast<unsigned char>(named[end]))) ++end;
         const std::string word = named.substr(i, end - i);
         i = end;
-        if (word.size() < 3 || word.compare(word.size() - 2, 2, "QU") != 0 || !seen.insert(word).second)
-            continue;
+        if (word.size() < 3 || word.compare(word.size() - 2, 2, "QU") != 0 || !seen.insert(word).second) continue;
         const int unit = LookupUnitCode(word.data(), static_cast<int>(word.size() - 2));
         const char* definition = unit ? engine_words::UnitDefinition(unit) : nullptr;
-        if (!definition)
-            continue;
+        if (!definition) continue;
         list += (list.empty() ? "" : ",") + word + "=" + definition;
     }
     return "[" + list + "]";
@@ -215,14 +191,12 @@ void ComputeContext::PrepareTranslator(MathTranslator& translator, std::int32_t 
     // What the reading found about units holds for the writing.
     translator.SetUnitsFlag(units_);
     translator.SetTemperatureFlag(temperature_);
-    for (const auto& d : dependents_)
-        translator.Dependents().Append(d->Clone());
+    for (const auto& d : dependents_) translator.Dependents().Append(d->Clone());
     for (const auto& v : independents_) {
         translator.Independents().Append(v->Clone());
         translator.AddVariable(*v);
     }
-    if (variable_)
-        translator.SetReferenceName(variable_->Clone());
+    if (variable_) translator.SetReferenceName(variable_->Clone());
 }
 
 ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* manager)
@@ -236,12 +210,10 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         return;
     }
     std::int32_t mode = 1;
-    if (request.GetInteger(0, mode))
-        mode_ = mode;
+    if (request.GetInteger(0, mode)) mode_ = mode;
     std::string source = SlotText(request, 3);
     const std::string six = SlotText(request, 6);
-    if (commandId_ == kRewrite)
-        request.GetInteger(6, ints_[0]);
+    if (commandId_ == kRewrite) request.GetInteger(6, ints_[0]);
     switch (code_) {
     case 110:
         request.GetInteger(5, ints_[0]);
@@ -263,17 +235,14 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         // The substitution before the integral it changes.
         prepended_ = Between(six) + ",";
         break;
-    case 135:
-        appended_ = "," + SeriesPoint(six, request);
-        break;
+    case 135: appended_ = "," + SeriesPoint(six, request); break;
     case 136: {
         // The iterates of the dialog's expression from its start value:
         // the selection plays no part.
         std::int32_t count = 0;
         request.GetInteger(5, count);
         source = Between(source).substr(0, 99);
-        if (!six.empty())
-            source += "," + six;
+        if (!six.empty()) source += "," + six;
         source += "," + std::to_string(count);
         ownMathematics_ = true;
         break;
@@ -294,16 +263,10 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         appended_ = head + six.substr(0, 32);
         break;
     }
-    case 112:
-        appended_ = "," + six.substr(0, 32);
-        break;
+    case 112: appended_ = "," + six.substr(0, 32); break;
     case 134:
-    case 147:
-        appended_ = "," + Between(six);
-        break;
-    case 139:
-        appended_ = ",[" + Between(six) + "]";
-        break;
+    case 147: appended_ = "," + Between(six); break;
+    case 139: appended_ = ",[" + Between(six) + "]"; break;
     case 143:
         // The unknowns to solve for: names only, sent as a set after the
         // equations (never read as one of them).
@@ -317,8 +280,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
     case 137: {
         // The variable must be one name.
         std::unique_ptr<EngineExprList> list = ReadDocumentMath(Between(six));
-        if (!list || list->ChildCount() != 1 ||
-            (list->ChildAt(1)->Kind() != kChar && list->ChildAt(1)->Kind() != 18)) {
+        if (!list || list->ChildCount() != 1 || (list->ChildAt(1)->Kind() != kChar && list->ChildAt(1)->Kind() != 18)) {
             ShowAlert(1, 5317);
             failed_ = true;
             return;
@@ -327,9 +289,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         manager_->ClearPending();
         break;
     }
-    case 138:
-        source = Between(source).substr(0, 31);
-        break;
+    case 138: source = Between(source).substr(0, 31); break;
     case 129:
         // A matrix the engine makes: the kind, the rows and columns and
         // (kinds 3 to 5) the fill typed in the dialog. The selection plays
@@ -340,8 +300,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         fill_ = Between(source);
         source.clear();
         ownMathematics_ = true;
-        if (fillKind_ < 0 || fillKind_ > 5 || fillRows_ < 1 || fillColumns_ < 1 ||
-            (fillKind_ >= 3 && fill_.empty())) {
+        if (fillKind_ < 0 || fillKind_ > 5 || fillRows_ < 1 || fillColumns_ < 1 || (fillKind_ >= 3 && fill_.empty())) {
             ShowAlert(1, 5317);
             failed_ = true;
             return;
@@ -358,8 +317,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         break;
     }
     default:
-        if (commandId_ >= 20136 && commandId_ <= 20143)
-            option_ = Between(six);
+        if (commandId_ >= 20136 && commandId_ <= 20143) option_ = Between(six);
         break;
     }
     if (mode_ == 2) {
@@ -367,17 +325,13 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         void* pointer = nullptr;
         if (source.empty() && request.GetPointer(3, pointer) && pointer) {
             const auto* buffer = static_cast<const ByteBuffer*>(pointer);
-            if (buffer->GetLength())
-                source.assign(buffer->GetData(), buffer->GetLength());
+            if (buffer->GetLength()) source.assign(buffer->GetData(), buffer->GetLength());
         }
-        if (!ReadReply(TextString(source.c_str())))
-            failed_ = true;
+        if (!ReadReply(TextString(source.c_str()))) failed_ = true;
         return;
     }
-    if (ownMathematics_)
-        Translate(source);
-    else if (!source.empty())
-        Translate(prepended_ + Between(source) + appended_);
+    if (ownMathematics_) Translate(source);
+    else if (!source.empty()) Translate(prepended_ + Between(source) + appended_);
 }
 
 ComputeContext::~ComputeContext() = default;
@@ -385,8 +339,7 @@ ComputeContext::~ComputeContext() = default;
 bool ComputeContext::SetText(const TextString& text)
 {
     text_ = text;
-    if (ownMathematics_)
-        return tree_ != nullptr;
+    if (ownMathematics_) return tree_ != nullptr;
     return Translate(prepended_ + Between(text.str()) + appended_);
 }
 
@@ -399,18 +352,15 @@ bool ComputeContext::Translate(const std::string& tex)
     dependents_.clear();
     independents_.clear();
     std::unique_ptr<DocNode> selection = DocMathFromTeX(tex);
-    if (!selection)
-        return false;
+    if (!selection) return false;
     MathTranslator translator;
     PrepareTranslator(translator, commandId_);
     // The functions a differential equation is solved for are the names
     // its derivatives were taken of; their variable is the command's, else x.
-    if (translator.IsRangeCommand() || commandId_ == 20077)
-        translator.AddVariable(EngineCharNode(u'x'));
+    if (translator.IsRangeCommand() || commandId_ == 20077) translator.AddVariable(EngineCharNode(u'x'));
     std::unique_ptr<DocNode> again = translator.IsRangeCommand() ? selection->Clone() : nullptr;
     SelectionTree tree = TranslateSelection(this, *selection, translator);
-    if (tree.failed || !tree.root)
-        return false;
+    if (tree.failed || !tree.root) return false;
     if (again && translator.FirstTarget()) {
         // Read once more with the functions solved for known, so that
         // their initial values, y(0) = 1, read as values of the function.
@@ -419,16 +369,14 @@ bool ComputeContext::Translate(const std::string& tex)
         second.AddVariable(EngineCharNode(u'x'));
         second.Dependents().Append(translator.FirstTarget()->Clone());
         SelectionTree reread = TranslateSelection(this, *again, second);
-        if (!reread.failed && reread.root && second.FirstTarget())
-            tree = std::move(reread);
+        if (!reread.failed && reread.root && second.FirstTarget()) tree = std::move(reread);
     }
     tree_ = std::move(tree.root);
     units_ = translator.UnitsFlag();
     temperature_ = translator.TemperatureFlag();
     if (const EngineExprNode* target = translator.FirstTarget()) {
         dependents_.push_back(target->Clone());
-        for (unsigned i = 1; i <= translator.VariableCount(); ++i)
-            independents_.push_back(translator.VariableAt(i)->Clone());
+        for (unsigned i = 1; i <= translator.VariableCount(); ++i) independents_.push_back(translator.VariableAt(i)->Clone());
     }
     CountVariables();
     return tree_ != nullptr;
@@ -438,8 +386,7 @@ bool ComputeContext::Translate(const std::string& tex)
 // unknowns must be told which to solve for.
 void ComputeContext::CountVariables()
 {
-    if (commandId_ != kSolve || !tree_)
-        return;
+    if (commandId_ != kSolve || !tree_) return;
     MathTranslator translator;
     PrepareTranslator(translator, 0);
     std::set<std::string> unknowns;
@@ -447,18 +394,15 @@ void ComputeContext::CountVariables()
         // The author chose the unknowns: nothing more to ask, but each
         // must be a name the equations contain.
         EngineExprList equations(kTopLevel);
-        for (unsigned i = 1; i + 2 <= tree_->ChildCount(); ++i)
-            equations.Append(tree_->ChildAt(i)->Clone());
+        for (unsigned i = 1; i + 2 <= tree_->ChildCount(); ++i) equations.Append(tree_->ChildAt(i)->Clone());
         CollectUnknowns(equations, translator, unknowns);
         std::set<std::string> names;
         CollectUnknowns(*chosen, translator, names);
         for (const std::string& name : names) {
-            if (unknowns.count(name))
-                continue;
+            if (unknowns.count(name)) continue;
             // The names as the author typed them, without the set's braces.
             const EngineExprList* inside = static_cast<const EngineFenceNode*>(chosen)->Part(1);
-            const std::string typed =
-                WriteExpr(inside ? static_cast<const EngineExprNode&>(*inside) : *chosen, translator, kDialectTeX);
+            const std::string typed = WriteExpr(inside ? static_cast<const EngineExprNode&>(*inside) : *chosen, translator, kDialectTeX);
             ShowAlert(1, kUnknownNotInEquations, typed.c_str());
             failed_ = true;
             tree_.reset();
@@ -469,8 +413,7 @@ void ComputeContext::CountVariables()
     CollectUnknowns(*tree_, translator, unknowns);
     unsigned equations = 1;
     for (const auto& item : tree_->Items())
-        if (item->Kind() == kChar && static_cast<EngineCharNode&>(*item).Code() == u',')
-            ++equations;
+        if (item->Kind() == kChar && static_cast<EngineCharNode&>(*item).Code() == u',') ++equations;
     if (tree_->ChildCount() == 1 && tree_->ChildAt(1)->Kind() == kMatrix)
         equations = static_cast<EngineMatrixNode*>(tree_->ChildAt(1))->Rows();
     variableCount_ = unknowns.size() > equations ? static_cast<std::uint16_t>(unknowns.size()) : 0;
@@ -482,12 +425,9 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
     const int d = dialect == 1 ? kDialectTeX : EngineKindToDialect(kind);
     const bool engineSyntax = d == kDialectMaple || d == kDialectMupad;
     out = TextString();
-    if (code_ == 129 && commandId_ == kMatrixFill && !failed_)
-        return WriteMatrixFill(d, out);
-    if (!tree_)
-        return 0;
-    if (commandId_ == 20077)
-        needVariables_ = false;
+    if (code_ == 129 && commandId_ == kMatrixFill && !failed_) return WriteMatrixFill(d, out);
+    if (!tree_) return 0;
+    if (commandId_ == 20077) needVariables_ = false;
     if (variableCount_ && needVariables_) {
         out = TextString("needvars");
         return out.GetLength();
@@ -504,8 +444,7 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         engineVariables_.clear();
         for (char c : manager_->PlotVariables()) {
             engineVariables_ += c;
-            if (c == '[' || c == ',')
-                engineVariables_ += prefix;
+            if (c == '[' || c == ',') engineVariables_ += prefix;
         }
         translator.SetEngineVariables(engineVariables_);
     }
@@ -514,8 +453,7 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         // else x, y, z.
         std::unique_ptr<EngineExprList> coordinates = ReadDocumentMath(option_.empty() ? "x,y,z" : option_);
         ByteBuffer names;
-        if (coordinates)
-            coordinates->WriteItems(names, translator, d);
+        if (coordinates) coordinates->WriteItems(names, translator, d);
         translator.SetOptionText("[" + std::string(names.GetData() ? names.GetData() : "", names.GetLength()) + "]");
     }
     if (commandId_ == 20145 && engineSyntax) {
@@ -533,8 +471,7 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
                 head = std::string(buffer + 2) + "(";
                 // Factoring an integer is factoring it into primes: the
                 // polynomial factorisation leaves a number as it is.
-                if (commandId_ == kFactor && IsWholeInteger(*tree_))
-                    head = "ifactor(";
+                if (commandId_ == kFactor && IsWholeInteger(*tree_)) head = "ifactor(";
                 text += head;
                 closing = true;
             }
@@ -546,10 +483,8 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
     // points differ): no unit is offered to choose.
     pickUnit_ = units_ && (commandId_ == 20001 || commandId_ == 0);
     const bool area = engineSyntax && commandId_ >= 20095 && commandId_ <= 20099;
-    if (area)
-        text += "wyraprxarea(";
-    if (engineSyntax && commandId_ == kRewrite)
-        text += std::to_string(ints_[0]) + ",";
+    if (area) text += "wyraprxarea(";
+    if (engineSyntax && commandId_ == kRewrite) text += std::to_string(ints_[0]) + ",";
     if (engineSyntax && pickUnit_) {
         text += "wyrpickunit(" + WriteExpr(*tree_, translator, d) + ",";
         translator.SetUnitsAsNames(true);
@@ -576,8 +511,7 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
     if (area) {
         // Bounds the dialog gave (an integral with its own bounds brings
         // them), the number of subintervals and the rule.
-        if (!text1_.empty() && !text2_.empty())
-            text += "," + text1_ + ".." + text2_;
+        if (!text1_.empty() && !text2_.empty()) text += "," + text1_ + ".." + text2_;
         text += "," + std::to_string(ints_[0]) + "," + std::to_string(commandId_ - 20094) + ")";
     }
     if (commandId_ == 20125) {
@@ -585,15 +519,12 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         std::snprintf(tail, sizeof tail, ",%d,%d", ints_[0], ints_[1]);
         text += tail;
     }
-    if (commandId_ == 20116 || commandId_ == 20117)
-        text += std::string(ints_[0] ? ",1," : ",0,") + (ints_[1] ? "1" : "0");
-    if (closing)
-        text += ")";
+    if (commandId_ == 20116 || commandId_ == 20117) text += std::string(ints_[0] ? ",1," : ",0,") + (ints_[1] ? "1" : "0");
+    if (closing) text += ")";
     if (d != kDialectTeX) {
         needs_.clear();
         for (int p = 1; p <= 36; ++p)
-            if (translator.NeedsPackage(p))
-                needs_.push_back(p);
+            if (translator.NeedsPackage(p)) needs_.push_back(p);
     }
     out = TextString(text.c_str(), static_cast<int>(text.size()));
     return out.GetLength();
@@ -638,8 +569,7 @@ int ComputeContext::WriteMatrixFill(int d, TextString& out)
         case 4: text = (mupad ? "LWXmatrix(" : "matrix(") + size + "," + fill + ")"; break;
         default: text = "wyrBand([" + fill + "]," + size + ")"; break;
         }
-        if (needs_.empty())
-            needs_.push_back(2);
+        if (needs_.empty()) needs_.push_back(2);
     }
     out = TextString(text.c_str(), static_cast<int>(text.size()));
     return out.GetLength();
@@ -669,12 +599,10 @@ bool ComputeContext::ResultIsSentence() const { return HasResultPhrase(commandId
 
 TextString ComputeContext::Render(std::uint32_t modeWord) const
 {
-    if (modeWord & kRenderReplace)
-        return reply_;
+    if (modeWord & kRenderReplace) return reply_;
     // A command with a phrase of its own answers in a sentence after the
     // mathematics; the others continue it with "=".
-    if (ResultIsSentence())
-        return resultText_;
+    if (ResultIsSentence()) return resultText_;
     TextString text("=");
     text.Append(reply_);
     return text;

@@ -88,8 +88,8 @@ private:
     std::unique_ptr<EngineExprNode> variable_;
     bool needVariables_ = true;
     bool pickUnit_ = false;
-    bool units_ = false;        // the selection holds units of measure
-    bool temperature_ = true;   // ... and no unit but temperatures
+    bool units_ = false;  // the selection holds units of measure
+    bool temperature_ = true;  // ... and no unit but temperatures
     bool complete_ = true;
     bool missingFunction_ = false;
     bool bracketReady_ = false;

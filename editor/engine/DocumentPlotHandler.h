@@ -24,8 +24,7 @@ public:
     // While another engine kind runs, the working file is parked / back.
     virtual void ParkWorkingFile(int currentKind, std::string& key) = 0;
     virtual void UnparkWorkingFile(int currentKind, std::string& key) = 0;
-    virtual bool CreateStore(int engineKind, DocumentGraphics* graphics, const std::string& documentPath,
-                             int documentKind) = 0;
+    virtual bool CreateStore(int engineKind, DocumentGraphics* graphics, const std::string& documentPath, int documentKind) = 0;
     virtual void DeleteStore(int engineKind, DocumentGraphics* graphics) = 0;
     // What the document writes for the plot's file.
     virtual std::string PathTextForKey(std::string& key, bool& copied) = 0;

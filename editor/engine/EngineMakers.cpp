@@ -7,10 +7,8 @@
 void InstallEngines()
 {
     EngineWrapper::SetEngineMaker([](int kind, EngineWrapper* owner) -> std::unique_ptr<EngineBase> {
-        if (kind == 1)
-            return std::make_unique<MapleEngine>(owner);
-        if (kind == 4)
-            return std::make_unique<MupadEngine>(owner);
+        if (kind == 1) return std::make_unique<MapleEngine>(owner);
+        if (kind == 4) return std::make_unique<MupadEngine>(owner);
         return nullptr;
     });
 }

@@ -34,8 +34,7 @@ std::vector<std::string> Fields(const std::string& text)
     for (;;) {
         const std::size_t comma = text.find(',', at);
         fields.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-        if (comma == std::string::npos)
-            break;
+        if (comma == std::string::npos) break;
         at = comma + 1;
     }
     return fields;
@@ -49,10 +48,7 @@ EngineManager& EngineManager::Instance()
     return manager;
 }
 
-EngineManager::EngineManager()
-{
-    ReadNeutralTemplates();
-}
+EngineManager::EngineManager() { ReadNeutralTemplates(); }
 
 void EngineManager::ReadNeutralTemplates()
 {
@@ -88,12 +84,10 @@ void EngineManager::SetSettings(EngineSettings* settings)
 
 void EngineManager::LoadOptions()
 {
-    if (!settings_)
-        return;
+    if (!settings_) return;
     for (int i = 0; i < kOptionCount; ++i) {
         std::int32_t value = 0;
-        if (settings_->GetInt(kOptionsSection, kOptionKeys[i], value))
-            options_[i] = value;
+        if (settings_->GetInt(kOptionsSection, kOptionKeys[i], value)) options_[i] = value;
     }
 }
 
@@ -102,38 +96,31 @@ void EngineManager::LoadOptions()
 EngineWrapper* EngineManager::WrapperOf(int kind) const
 {
     for (const WrapperNode& node : wrappers_)
-        if (node.kind == kind)
-            return node.wrapper.get();
+        if (node.kind == kind) return node.wrapper.get();
     return nullptr;
 }
 
 void EngineManager::ApplyEngineSettings(EngineWrapper& wrapper, int kind)
 {
-    if (!settings_)
-        return;
+    if (!settings_) return;
     struct Key {
         int key;
         int code;
     };
     static const Key kMaple[] = {{981, 8}, {982, 9}, {983, 13}, {984, 14}, {985, 15}, {989, 10}, {990, 11}, {991, 12}};
-    static const Key kMupad[] = {{965, 8}, {966, 9}, {967, 13}, {968, 14}, {969, 15},
-                                 {973, 10}, {974, 11}, {975, 12}, {976, 16}};
+    static const Key kMupad[] = {{965, 8}, {966, 9}, {967, 13}, {968, 14}, {969, 15}, {973, 10}, {974, 11}, {975, 12}, {976, 16}};
     const int section = kind == 1 ? 980 : 964;
     std::int32_t transcriptBits = 0;
     auto apply = [&](const Key* keys, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             std::int32_t value = 0;
-            if (!settings_->GetInt(section, keys[i].key, value))
-                continue;
+            if (!settings_->GetInt(section, keys[i].key, value)) continue;
             wrapper.SetOption(keys[i].code, value);
-            if (keys[i].code == 15)
-                transcriptBits = value;
+            if (keys[i].code == 15) transcriptBits = value;
         }
     };
-    if (kind == 1)
-        apply(kMaple, std::size(kMaple));
-    else if (kind == 4)
-        apply(kMupad, std::size(kMupad));
+    if (kind == 1) apply(kMaple, std::size(kMaple));
+    else if (kind == 4) apply(kMupad, std::size(kMupad));
     wrapper.SetTranscriptOn((transcriptBits & 16) != 0);
 }
 
@@ -151,14 +138,11 @@ bool EngineManager::SelectEngine(int kind)
 
 bool EngineManager::StartEngine(int kind, std::unique_ptr<EngineBase> engine)
 {
-    if (kind == 0 || !engine)
-        return false;
-    if (currentKind_ && currentKind_ != kind)
-        StopEngine(currentKind_);
+    if (kind == 0 || !engine) return false;
+    if (currentKind_ && currentKind_ != kind) StopEngine(currentKind_);
     return StartWrapper(kind, [this, &engine](EngineWrapper& wrapper) {
         engine->SetOwner(&wrapper);
-        if (wrapper.AdoptEngine(std::move(engine), settings_))
-            return true;
+        if (wrapper.AdoptEngine(std::move(engine), settings_)) return true;
         wrapper.ShutdownEngine();
         return false;
     });
@@ -178,8 +162,7 @@ bool EngineManager::StartWrapper(int kind, const std::function<bool(EngineWrappe
     }
     const bool started = start(*wrapper);
     if (started) {
-        if (made)
-            wrappers_.insert(wrappers_.begin(), WrapperNode{kind, std::move(made)});
+        if (made) wrappers_.insert(wrappers_.begin(), WrapperNode{kind, std::move(made)});
         current_ = wrapper;
         currentKind_ = kind;
         error_ = false;
@@ -192,17 +175,14 @@ bool EngineManager::StartWrapper(int kind, const std::function<bool(EngineWrappe
 
 int EngineManager::StopEngine(int kind)
 {
-    if (kind == 0)
-        return 0;
+    if (kind == 0) return 0;
     // Definitions kept only for the running engine go with it.
     if (definitions_) {
         for (bool again = true; again;) {
             again = false;
             for (auto it = definitions_->begin(); it != definitions_->end(); ++it) {
-                if (it->second.kind != 4)
-                    continue;
-                if (current_)
-                    current_->Unassign(it->first.c_str(), 4, it->second.engineValue);
+                if (it->second.kind != 4) continue;
+                if (current_) current_->Unassign(it->first.c_str(), 4, it->second.engineValue);
                 definitions_->erase(it);
                 again = true;
                 break;
@@ -210,8 +190,7 @@ int EngineManager::StopEngine(int kind)
         }
     }
     EngineWrapper* wrapper = WrapperOf(kind);
-    if (!wrapper)
-        return 0;
+    if (!wrapper) return 0;
     wrapper->ShutdownEngine();
     if (kind == currentKind_) {
         current_ = nullptr;
@@ -224,55 +203,46 @@ int EngineManager::StopEngine(int kind)
 
 std::int32_t EngineManager::GetOption(int index, DocumentCommandTarget*) const
 {
-    if (index < 0 || index >= kOptionCount)
-        return 0;
-    if (computing_ && documentOptions_)
-        return documentOptions_(computingDocument_, index);
+    if (index < 0 || index >= kOptionCount) return 0;
+    if (computing_ && documentOptions_) return documentOptions_(computingDocument_, index);
     return options_[index];
 }
 
 std::int32_t EngineManager::DocumentOption(int index, const DocumentSlots* document) const
 {
-    if (index < 0 || index >= kOptionCount)
-        return 0;
+    if (index < 0 || index >= kOptionCount) return 0;
     TextString text;
     const int slot = index <= 1 ? kOptionsSlot : kMoreOptionsSlot;
     if (document && document->ReadSlotText(slot, text)) {
         const std::vector<std::string> fields = Fields(text.str());
         const std::size_t field = index <= 1 ? static_cast<std::size_t>(index) + 2 : static_cast<std::size_t>(index);
         // Field 1 (the flag) reads 0: the document's own values.
-        if (!fields.empty() && std::atoi(fields[0].c_str()) == 0 && field - 1 < fields.size())
-            return std::atoi(fields[field - 1].c_str());
+        if (!fields.empty() && std::atoi(fields[0].c_str()) == 0 && field - 1 < fields.size()) return std::atoi(fields[field - 1].c_str());
     }
     return options_[index];
 }
 
 void EngineManager::SetOption(int index, std::int32_t value)
 {
-    if (index >= 0 && index < kOptionCount)
-        options_[index] = value;
-    else if (index >= 8 && index <= 16 && current_)
-        current_->SetOption(index, value);
+    if (index >= 0 && index < kOptionCount) options_[index] = value;
+    else if (index >= 8 && index <= 16 && current_) current_->SetOption(index, value);
 }
 
 void EngineManager::SetEngineOption(std::int32_t code, std::int32_t value)
 {
-    if (IsRunning())
-        current_->SetOption(code, value);
+    if (IsRunning()) current_->SetOption(code, value);
 }
 
 void EngineManager::SetTranscriptOn(bool on)
 {
-    if (current_)
-        current_->SetTranscriptOn(on);
+    if (current_) current_->SetTranscriptOn(on);
 }
 
 // ---- Evaluation -----------------------------------------------------------------------------
 
 bool EngineManager::Evaluate(ByteBuffer& command, bool showResult)
 {
-    if (!IsRunning())
-        return false;
+    if (!IsRunning()) return false;
     // While an evaluation runs the program still serves its clients; one of
     // them asking for another evaluation is told the engine is busy.
     if (evaluating_) {
@@ -287,15 +257,13 @@ bool EngineManager::Evaluate(ByteBuffer& command, bool showResult)
 
 void EngineManager::LoadSupportLibrary(ComputeContext* context)
 {
-    if (!IsRunning())
-        return;
+    if (!IsRunning()) return;
     current_->LoadSupportLibrary(context, settings_ ? settings_->ProgramFolder() : TextString());
 }
 
 ResIdTable* EngineManager::GetTemplateTable(bool engineSpecific)
 {
-    if (engineSpecific && IsRunning() && current_->Templates())
-        return current_->Templates();
+    if (engineSpecific && IsRunning() && current_->Templates()) return current_->Templates();
     return neutralTemplates_.get();
 }
 
@@ -314,15 +282,14 @@ bool EngineManager::Evaluate(ComputeContext& context)
     // Whatever fails, the context's reply holds no result.
     context.SetReply(TextString());
     if (!IsRunning() || context.Failed()) {
-        if (IsRunning())
-            FormatMessageText(kUntranslatable);
+        if (IsRunning()) FormatMessageText(kUntranslatable);
         error_ = true;
         return false;
     }
     TextString command;
     context.WriteCommand(2, command);
     if (command.IsEmpty() && context.CommandId() == 20083 && !context.Failed())
-        return true;   // the undefine was done while the command was written
+        return true;  // the undefine was done while the command was written
     if (command.IsEmpty()) {
         // Input the engine cannot be given is told, not dropped silently.
         FormatMessageText(kUntranslatable);
@@ -341,12 +308,10 @@ bool EngineManager::Evaluate(ComputeContext& context)
     // name's former value in the engine. One the engine refuses is
     // dropped again.
     const std::string defined = pendingFlag_ ? pendingName_ : std::string();
-    if (pendingFlag_)
-        RecordPending(context.Document(), false);
+    if (pendingFlag_) RecordPending(context.Document(), false);
     ByteBuffer buffer(command.c_str());
     if (!Evaluate(buffer, true)) {
-        if (!defined.empty())
-            RemoveDefinition(defined.c_str());
+        if (!defined.empty()) RemoveDefinition(defined.c_str());
         context.SetFailed();
         error_ = true;
         ClearPending();
@@ -354,8 +319,7 @@ bool EngineManager::Evaluate(ComputeContext& context)
     }
     const TextString reply(buffer.GetData() ? buffer.GetData() : "", static_cast<int>(buffer.GetLength()));
     // A definition or its removal shows no result.
-    if (context.CommandId() == 20082 || context.CommandId() == 20083)
-        return true;
+    if (context.CommandId() == 20082 || context.CommandId() == 20083) return true;
     // An empty answer (an operator without its operand: "\int" alone) is
     // no result: it is told, and nothing is put into the document.
     if (std::all_of(reply.c_str(), reply.c_str() + reply.GetLength(),

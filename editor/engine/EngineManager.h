@@ -109,8 +109,7 @@ public:
     // selected mathematics (TeX), empty when no plot is made (the alert has
     // been shown then). The layer that knows plot frames installs the maker;
     // without one nothing is plotted.
-    using PlotFrameMaker =
-        std::function<std::string(std::int32_t command, const std::string& tex, DocumentCommandTarget* document)>;
+    using PlotFrameMaker = std::function<std::string(std::int32_t command, const std::string& tex, DocumentCommandTarget* document)>;
     void SetPlotFrameMaker(PlotFrameMaker maker) { plotFrameMaker_ = std::move(maker); }
     std::string MakePlotFrame(std::int32_t command, const std::string& tex, DocumentCommandTarget* document) const
     {
@@ -118,8 +117,8 @@ public:
     }
 
     // ---- Definitions store ----
-    void DefineName(const char* name, int kind, const char* text, int mode, int engineValue, int value2,
-                    std::uint16_t document, bool loaded);
+    void DefineName(const char* name, int kind, const char* text, int mode, int engineValue, int value2, std::uint16_t document,
+                    bool loaded);
     int LookupName(const char* name, int length, std::uint16_t document) const;
     int DefinitionEngineValue(const char* name) const;
     int DefinitionValue(const char* name, int length) const;
@@ -177,8 +176,8 @@ public:
     // "\\func{name}(x)") to the engine's function (the engine name before
     // "("), found in the library of that code or read from the file (null
     // or empty: none). False without a running engine or a usable name.
-    bool DefineEngineName(const std::string& head, const std::string& engineName, const char* libraryCode,
-                          const char* file, std::uint16_t document);
+    bool DefineEngineName(const std::string& head, const std::string& engineName, const char* libraryCode, const char* file,
+                          std::uint16_t document);
     // The engine's function a document function (its key, with the
     // document's prefix) is bound to; empty when it is bound to none.
     std::string BoundEngineName(const std::string& key) const;
@@ -198,9 +197,8 @@ private:
     bool ReadBindingLine(const std::string& line, int kind, std::uint16_t document);
     bool ReEvaluateDefinition(const std::string& line, std::uint16_t document);
     void RefreshMatrixKinds(std::uint16_t document);
-    bool BindEngineFunction(const std::string& documentName, const std::string& engineText,
-                            const std::string& packages, const std::string& file, std::uint16_t document,
-                            bool loaded);
+    bool BindEngineFunction(const std::string& documentName, const std::string& engineText, const std::string& packages,
+                            const std::string& file, std::uint16_t document, bool loaded);
     void DropFunctionDefinition(const std::string& text, const std::string& name, std::uint16_t document);
     bool SendCommand(std::int32_t command, const std::string& text, std::uint16_t document);
     bool StartWrapper(int kind, const std::function<bool(EngineWrapper&)>& start);
@@ -209,7 +207,7 @@ private:
         int kind;
         std::unique_ptr<EngineWrapper> wrapper;
     };
-    std::vector<WrapperNode> wrappers_;   // newest first
+    std::vector<WrapperNode> wrappers_;  // newest first
     int currentKind_ = 0;
     EngineWrapper* current_ = nullptr;
     std::unique_ptr<std::map<std::string, DefinitionRecord>> definitions_;
@@ -237,6 +235,6 @@ private:
     // The document whose computation runs (its options apply), if any.
     bool computing_ = false;
     std::uint16_t computingDocument_ = 0;
-    bool evaluating_ = false;   // an evaluation is under way (the program polls meanwhile)
+    bool evaluating_ = false;  // an evaluation is under way (the program polls meanwhile)
     int nameTableUpdates_ = 0;
 };

@@ -18,7 +18,7 @@ class EngineWrapper;
 std::string DocumentPrefix(std::uint16_t document);
 
 struct FunctionBinding {
-    int kind = 6;   // 7 when the document name was written with an argument list
+    int kind = 6;  // 7 when the document name was written with an argument list
     std::uint16_t document = 0;
     std::string packages;
     std::string file;
@@ -38,9 +38,8 @@ public:
     static constexpr std::size_t kNameLimit = 120;
     static constexpr std::size_t kKeyLimit = 128;
 
-    bool AddBinding(const char* documentText, const char* engineText, const char* documentFunction,
-                    const char* engineName, const char* packages, const char* file, std::uint16_t document,
-                    bool withArguments, bool loaded);
+    bool AddBinding(const char* documentText, const char* engineText, const char* documentFunction, const char* engineName,
+                    const char* packages, const char* file, std::uint16_t document, bool withArguments, bool loaded);
     bool RemoveBinding(const char* key, const char* documentFunction, std::uint16_t document);
     void RemoveReverse(const char* engineName, int length, std::uint16_t document);
     int LookupKind(const char* name, int length, std::uint16_t document) const;
@@ -49,14 +48,13 @@ public:
     int WriteDocumentBindings(ByteBuffer& out, std::uint16_t document) const;
     // The bindings as the definitions list shows them: math marker, "{",
     // paragraph prefix, the display line, "}".
-    int WriteBindingsForDisplay(const char* paragraphPrefix, const char* mathMarker, ByteBuffer& out,
-                                std::uint16_t document, EngineWrapper* wrapper) const;
+    int WriteBindingsForDisplay(const char* paragraphPrefix, const char* mathMarker, ByteBuffer& out, std::uint16_t document,
+                                EngineWrapper* wrapper) const;
     void DropDocumentBindings(std::uint16_t document);
     void ForgetDocument(std::uint16_t document);
     static bool MakePlaceholderName(const char* key, TextString& out, std::uint16_t document);
     // A storage (or display) line of one binding.
-    static std::string FormatDefinitionLine(const FunctionBinding& binding, std::size_t capacity, bool displayForm,
-                                            EngineWrapper* wrapper);
+    static std::string FormatDefinitionLine(const FunctionBinding& binding, std::size_t capacity, bool displayForm, EngineWrapper* wrapper);
 
     void AddDocument(std::uint16_t document) { counts_.AddDocument(document); }
     bool HasDocument(std::uint16_t document) const { return counts_.HasDocument(document); }
@@ -67,8 +65,7 @@ public:
 
 private:
     void StoreBinding(const std::string& key, FunctionBinding binding);
-    void StoreReverse(const char* engineName, std::uint16_t document, bool withArguments,
-                      const char* documentFunction);
+    void StoreReverse(const char* engineName, std::uint16_t document, bool withArguments, const char* documentFunction);
     bool RemoveKey(const std::string& key);
     int WriteLines(ByteBuffer& out, std::uint16_t document, bool displayForm, const char* before, const char* after,
                    EngineWrapper* wrapper) const;

@@ -26,23 +26,20 @@ bool EngineBase::EvaluateText(const std::string& command, bool showResult, std::
 {
     ByteBuffer buffer(command.c_str());
     const bool ok = Evaluate(buffer, showResult);
-    if (reply)
-        *reply = ok && buffer.GetLength() ? std::string(buffer.GetData(), buffer.GetLength()) : std::string();
+    if (reply) *reply = ok && buffer.GetLength() ? std::string(buffer.GetData(), buffer.GetLength()) : std::string();
     return ok;
 }
 
 std::string EngineBase::JoinPath(const std::string& folder, const std::string& name)
 {
-    if (folder.empty())
-        return name;
+    if (folder.empty()) return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 bool EngineBase::FileReadable(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
+    if (!file) return false;
     std::fclose(file);
     return true;
 }
@@ -57,8 +54,7 @@ std::string EngineBase::ResString(unsigned id)
 bool EngineBase::Template(unsigned id, int capacity, std::string& out) const
 {
     std::string buffer(static_cast<std::size_t>(capacity), '\0');
-    if (!owner_ || !owner_->GetTemplate(id, buffer.data(), capacity))
-        return false;
+    if (!owner_ || !owner_->GetTemplate(id, buffer.data(), capacity)) return false;
     out = buffer.c_str();
     return true;
 }
@@ -95,8 +91,7 @@ EngineWrapper::EngineWrapper(int kind, lwp::ModuleHandle module) : kind_(kind)
 
 EngineWrapper::~EngineWrapper()
 {
-    if (engine_)
-        engine_->Shutdown();
+    if (engine_) engine_->Shutdown();
     engine_.reset();
     templates_.reset();
     templateSource_.reset();
@@ -104,11 +99,9 @@ EngineWrapper::~EngineWrapper()
 
 bool EngineWrapper::CreateEngine(EngineSettings* settings)
 {
-    if (kind_ != 1 && kind_ != 4)
-        return false;
+    if (kind_ != 1 && kind_ != 4) return false;
     std::unique_ptr<EngineBase> made = Maker() ? Maker()(kind_, this) : nullptr;
-    if (!made)
-        return false;
+    if (!made) return false;
     return AdoptEngine(std::move(made), settings);
 }
 
@@ -121,26 +114,22 @@ bool EngineWrapper::AdoptEngine(std::unique_ptr<EngineBase> engine, EngineSettin
     TextString first;
     TextString second;
     TextString programFolder;
-    if (settings)
-        programFolder = settings->ProgramFolder();
+    if (settings) programFolder = settings->ProgramFolder();
     if (kind_ == 1) {
         // The engine's library and its kernel files are built into the
         // program's own "maple" folder; the settings may name others.
         const std::string ownFolder = EngineBase::JoinPath(programFolder.str(), "maple");
         TextString folder;
-        if (!settings || !settings->GetText(980, 987, folder) || folder.IsEmpty())
-            folder = TextString(ownFolder.c_str());
+        if (!settings || !settings->GetText(980, 987, folder) || folder.IsEmpty()) folder = TextString(ownFolder.c_str());
         char name[260] = {};
         LoadResString(GetAppResourceHandle(), kEngineLibraryName, name, sizeof name);
         first = TextString(EngineBase::JoinPath(folder.str(), name).c_str());
-        if (!settings || !settings->GetText(980, 988, second) || second.IsEmpty())
-            second = TextString(ownFolder.c_str());
+        if (!settings || !settings->GetText(980, 988, second) || second.IsEmpty()) second = TextString(ownFolder.c_str());
     } else if (kind_ == 4 && settings) {
         // The MuPAD folder; without a setting the program's own "mupad".
         if (!settings->GetText(964, 971, second) || second.IsEmpty())
             second = TextString(EngineBase::JoinPath(programFolder.str(), "mupad").c_str());
-        if (!second.IsEmpty() && second[second.GetLength() - 1] != '/')
-            second.AppendChar('/');
+        if (!second.IsEmpty() && second[second.GetLength() - 1] != '/') second.AppendChar('/');
     }
     if (settings) {
         TextString folder = settings->TranscriptFolder();
@@ -149,31 +138,27 @@ bool EngineWrapper::AdoptEngine(std::unique_ptr<EngineBase> engine, EngineSettin
             transcriptPath_ = TextString(EngineBase::JoinPath(folder.str(), name).c_str());
     }
     engine_ = std::move(engine);
-    if (!engine_->Start(first, second))
-        return false;
+    if (!engine_->Start(first, second)) return false;
     return Initialize(second, programFolder);
 }
 
 void EngineWrapper::ShutdownEngine()
 {
-    if (!engine_)
-        return;
+    if (!engine_) return;
     engine_->Shutdown();
     engine_.reset();
 }
 
 bool EngineWrapper::Initialize(const TextString& extraPath, const TextString& programFolder)
 {
-    if (!engine_ || !engine_->Initialize(extraPath, programFolder))
-        return false;
+    if (!engine_ || !engine_->Initialize(extraPath, programFolder)) return false;
     ApplyStoredOptions();
     return true;
 }
 
 void EngineWrapper::ApplyStoredOptions()
 {
-    if (!engine_)
-        return;
+    if (!engine_) return;
     engine_->SetNumericSetting2(options_[OptionSlot(9)]);
     engine_->SetNumericSetting1(options_[OptionSlot(8)]);
     engine_->SetEngineFlagA(options_[OptionSlot(10)]);
@@ -185,11 +170,9 @@ void EngineWrapper::ApplyStoredOptions()
 int EngineWrapper::SetOption(int code, std::int32_t value)
 {
     const int slot = OptionSlot(code);
-    if (slot < 0)
-        return 0;
+    if (slot < 0) return 0;
     options_[slot] = value;
-    if (!engine_)
-        return 0;
+    if (!engine_) return 0;
     switch (code) {
     case 8: engine_->SetNumericSetting1(value); return 1;
     case 9: engine_->SetNumericSetting2(value); return 1;
@@ -209,47 +192,36 @@ std::int32_t EngineWrapper::Option(int code) const
 
 bool EngineWrapper::GetTemplate(unsigned id, char* buffer, int capacity, int* value)
 {
-    if (!buffer || capacity <= 0)
-        return false;
+    if (!buffer || capacity <= 0) return false;
     buffer[0] = 0;
     return templates_ && templates_->GetTextInto(id, buffer, capacity, value) > 0;
 }
 
-bool EngineWrapper::Evaluate(ByteBuffer& text, bool showResult)
-{
-    return engine_ && engine_->Evaluate(text, showResult);
-}
+bool EngineWrapper::Evaluate(ByteBuffer& text, bool showResult) { return engine_ && engine_->Evaluate(text, showResult); }
 
-bool EngineWrapper::LoadPackage(int package, const char* name)
-{
-    return engine_ && engine_->LoadPackage(package, name);
-}
+bool EngineWrapper::LoadPackage(int package, const char* name) { return engine_ && engine_->LoadPackage(package, name); }
 
 void EngineWrapper::LoadSupportLibrary(const ComputeContext* context, const TextString& folder)
 {
-    if (engine_)
-        engine_->LoadSupportLibrary(context, folder);
+    if (engine_) engine_->LoadSupportLibrary(context, folder);
 }
 
 bool EngineWrapper::ReadLibraryFunction(const char* name)
 {
-    if (!engine_)
-        return false;
+    if (!engine_) return false;
     engine_->ReadLibraryFunction(name);
     return true;
 }
 
 bool EngineWrapper::Unassign(const char* name, int kind, int value)
 {
-    if (kind == 15)
-        return true;
+    if (kind == 15) return true;
     return engine_ && engine_->Unassign(name, kind, value);
 }
 
 void EngineWrapper::ParseNumberList(const char* list, const char* name)
 {
-    if (engine_)
-        engine_->ParseNumberList(list, name);
+    if (engine_) engine_->ParseNumberList(list, name);
 }
 
 bool EngineWrapper::IsScalar(const char* expression) { return engine_ && engine_->IsScalar(expression); }
@@ -259,8 +231,7 @@ int EngineWrapper::PlotQueryValue(int value) { return engine_ ? engine_->PlotQue
 
 void EngineWrapper::SetBatch(bool on)
 {
-    if (engine_)
-        engine_->SetBatch(on);
+    if (engine_) engine_->SetBatch(on);
 }
 
 // ---- Transcript ---------------------------------------------------------------------------
@@ -269,8 +240,7 @@ std::string EngineWrapper::TimeStamp() const
 {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const long millis =
-        static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    const long millis = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
     std::tm local{};
     localtime_r(&seconds, &local);
     char text[128];
@@ -282,8 +252,7 @@ std::string EngineWrapper::TimeStamp() const
 
 void EngineWrapper::Append(const std::string& text)
 {
-    if (transcriptPath_.IsEmpty())
-        return;
+    if (transcriptPath_.IsEmpty()) return;
     // Failures of the transcript are ignored.
     if (std::FILE* file = std::fopen(transcriptPath_.c_str(), "ab")) {
         std::fwrite(text.data(), 1, text.size(), file);
@@ -294,10 +263,8 @@ void EngineWrapper::Append(const std::string& text)
 void EngineWrapper::LogMessage(const TextString& text, unsigned alertId)
 {
     const std::int32_t report = Option(13);
-    if (report == 1)
-        std::fputc('\a', stderr);
-    if (text.IsEmpty())
-        return;
+    if (report == 1) std::fputc('\a', stderr);
+    if (text.IsEmpty()) return;
     if (report == 3) {
         ShowAlert(1, alertId, text.c_str());
     } else {
@@ -306,40 +273,31 @@ void EngineWrapper::LogMessage(const TextString& text, unsigned alertId)
         // it was is never silent.
         std::string shown = EngineBase::ResString(alertId);
         const std::size_t at = shown.find("%s");
-        if (at == std::string::npos)
-            shown = text.str();
-        else
-            shown.replace(at, 2, text.str());
+        if (at == std::string::npos) shown = text.str();
+        else shown.replace(at, 2, text.str());
         ShowStatusText("%s", shown.c_str());
     }
-    if (transcript_ && (Option(15) & 1))
-        Append(text.str() + "\n");
+    if (transcript_ && (Option(15) & 1)) Append(text.str() + "\n");
 }
 
 void EngineWrapper::LogCommand(const TextString& text)
 {
     const std::int32_t bits = Option(15);
-    if (!transcript_ || !(bits & 4))
-        return;
+    if (!transcript_ || !(bits & 4)) return;
     std::string out;
     const std::string all = text.str();
     std::size_t at = 0;
     bool first = true;
     while (at <= all.size()) {
         std::size_t end = all.find_first_of("\r\n", at);
-        if (end == std::string::npos)
-            end = all.size();
+        if (end == std::string::npos) end = all.size();
         const std::string line = all.substr(at, end - at);
-        if (first)
-            out += "<<" + ((bits & 8) ? TimeStamp() : std::string("  ")) + line + "\n";
-        else
-            out += "&<" + line + "\n";
+        if (first) out += "<<" + ((bits & 8) ? TimeStamp() : std::string("  ")) + line + "\n";
+        else out += "&<" + line + "\n";
         first = false;
-        if (end >= all.size())
-            break;
+        if (end >= all.size()) break;
         at = end + (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n' ? 2 : 1);
-        if (at >= all.size())
-            break;
+        if (at >= all.size()) break;
     }
     Append(out);
 }
@@ -347,21 +305,17 @@ void EngineWrapper::LogCommand(const TextString& text)
 void EngineWrapper::LogReply(const TextString& text)
 {
     const std::int32_t show = Option(14);
-    if (show == 2 && !text.IsEmpty())
-        ShowAlert(2, 5041, text.str().substr(0, 1000).c_str());
+    if (show == 2 && !text.IsEmpty()) ShowAlert(2, 5041, text.str().substr(0, 1000).c_str());
     const std::int32_t bits = Option(15);
-    if (transcript_ && (bits & 2))
-        Append(((bits & 8) ? TimeStamp() : std::string()) + text.str() + "\n");
+    if (transcript_ && (bits & 2)) Append(((bits & 8) ? TimeStamp() : std::string()) + text.str() + "\n");
 }
 
 // ---- Bindings -----------------------------------------------------------------------------
 
-bool EngineWrapper::AddBinding(const char* documentText, const char* engineText, const char* documentFunction,
-                               const char* engineName, const char* packages, const char* file,
-                               std::uint16_t document, bool withArguments, bool loaded)
+bool EngineWrapper::AddBinding(const char* documentText, const char* engineText, const char* documentFunction, const char* engineName,
+                               const char* packages, const char* file, std::uint16_t document, bool withArguments, bool loaded)
 {
-    if (!names_.AddBinding(documentText, engineText, documentFunction, engineName, packages, file, document,
-                           withArguments, loaded))
+    if (!names_.AddBinding(documentText, engineText, documentFunction, engineName, packages, file, document, withArguments, loaded))
         return false;
     return ReadFileAndPackages(file, packages, engineName);
 }
@@ -379,8 +333,7 @@ bool EngineWrapper::ReadFileAndPackages(const char* file, const char* packages, 
         while (ok && *at) {
             char* end = nullptr;
             const long number = std::strtol(at, &end, 10);
-            if (end == at)
-                break;
+            if (end == at) break;
             ok = LoadPackage(static_cast<int>(number), engineName);
             at = *end == ',' ? end + 1 : end;
         }
@@ -391,9 +344,7 @@ bool EngineWrapper::ReadFileAndPackages(const char* file, const char* packages, 
 void EngineWrapper::ResendBindings(std::uint16_t document)
 {
     const auto* bindings = names_.Bindings();
-    if (!bindings)
-        return;
+    if (!bindings) return;
     for (const auto& [key, binding] : *bindings)
-        if (binding.document == document)
-            ReadFileAndPackages(binding.file.c_str(), binding.packages.c_str(), binding.engineName.c_str());
+        if (binding.document == document) ReadFileAndPackages(binding.file.c_str(), binding.packages.c_str(), binding.engineName.c_str());
 }

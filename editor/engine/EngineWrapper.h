@@ -73,9 +73,8 @@ public:
     void LogCommand(const TextString& text);
     void LogReply(const TextString& text);
 
-    bool AddBinding(const char* documentText, const char* engineText, const char* documentFunction,
-                    const char* engineName, const char* packages, const char* file, std::uint16_t document,
-                    bool withArguments, bool loaded);
+    bool AddBinding(const char* documentText, const char* engineText, const char* documentFunction, const char* engineName,
+                    const char* packages, const char* file, std::uint16_t document, bool withArguments, bool loaded);
     bool ReadFileAndPackages(const char* file, const char* packages, const char* engineName);
     void ResendBindings(std::uint16_t document);
 
@@ -85,7 +84,7 @@ private:
 
     std::unique_ptr<ResIdSource> templateSource_;
     std::unique_ptr<ResIdTable> templates_;
-    std::int32_t options_[9] = {};   // codes 8 to 16
+    std::int32_t options_[9] = {};  // codes 8 to 16
     bool transcript_ = false;
     EngineNameTable names_;
     int kind_;

@@ -11,8 +11,7 @@ MathTranslator::~MathTranslator() = default;
 void MathTranslator::Reset(ComputeContext* context)
 {
     replaceableTarget_ = false;
-    for (bool& p : packages_)
-        p = false;
+    for (bool& p : packages_) p = false;
     context_ = context;
     command_ = 0;
     engineVariables_.clear();
@@ -20,7 +19,7 @@ void MathTranslator::Reset(ComputeContext* context)
     targets_.reset();
     resultMessage_ = 0;
     noSolution_ = false;
-    const bool chain = flags_.chain;   // the context carries it over
+    const bool chain = flags_.chain;  // the context carries it over
     flags_ = Flags();
     flags_.chain = chain;
     modulus_.reset();
@@ -43,20 +42,15 @@ void MathTranslator::Reset(ComputeContext* context)
 
 void MathTranslator::NeedPackage(int package)
 {
-    if (package >= 0 && package < kPackageSlots)
-        packages_[package] = true;
+    if (package >= 0 && package < kPackageSlots) packages_[package] = true;
 }
 
-bool MathTranslator::NeedsPackage(int package) const
-{
-    return package >= 0 && package < kPackageSlots && packages_[package];
-}
+bool MathTranslator::NeedsPackage(int package) const { return package >= 0 && package < kPackageSlots && packages_[package]; }
 
 int MathTranslator::NeedCount() const
 {
     int n = 0;
-    for (bool p : packages_)
-        n += p ? 1 : 0;
+    for (bool p : packages_) n += p ? 1 : 0;
     return n;
 }
 
@@ -69,14 +63,11 @@ bool IsName(const EngineExprNode& node)
 
 void RemoveEqual(EngineExprList* list, const EngineExprNode& node)
 {
-    if (!list)
-        return;
+    if (!list) return;
     auto& items = list->Items();
     for (auto it = items.begin(); it != items.end();) {
-        if ((*it)->IsEqual(node))
-            it = items.erase(it);
-        else
-            ++it;
+        if ((*it)->IsEqual(node)) it = items.erase(it);
+        else ++it;
     }
 }
 
@@ -89,13 +80,10 @@ void MathTranslator::AddVariable(const EngineExprNode& node)
         failed_ = true;
         return;
     }
-    if (!replaceableTarget_ && FirstTarget() && FirstTarget()->IsEqual(node))
-        return;
-    if (!variables_)
-        variables_ = std::make_unique<EngineExprList>(25);
+    if (!replaceableTarget_ && FirstTarget() && FirstTarget()->IsEqual(node)) return;
+    if (!variables_) variables_ = std::make_unique<EngineExprList>(25);
     for (const auto& item : variables_->Items())
-        if (item->IsEqual(node))
-            return;
+        if (item->IsEqual(node)) return;
     variables_->Append(node.Clone());
     RemoveEqual(targets_.get(), node);
 }
@@ -107,11 +95,9 @@ bool MathTranslator::AddTarget(const EngineExprNode& node)
         failed_ = true;
         return false;
     }
-    if (node.ContainsChar(u'\u2202'))
-        return true;
+    if (node.ContainsChar(u'\u2202')) return true;
     RemoveEqual(variables_.get(), node);
-    if (!targets_)
-        targets_ = std::make_unique<EngineExprList>(25);
+    if (!targets_) targets_ = std::make_unique<EngineExprList>(25);
     if (replaceableTarget_ || targets_->IsEmpty()) {
         targets_->Items().clear();
         targets_->Append(node.Clone());
@@ -129,8 +115,7 @@ bool MathTranslator::AddTarget(const EngineExprNode& node)
 unsigned MathTranslator::DistinctExpression(const EngineExprNode& node)
 {
     for (unsigned i = distinct_.ChildCount(); i >= 1; --i)
-        if (distinct_.ChildAt(i)->IsEqual(node))
-            return i;
+        if (distinct_.ChildAt(i)->IsEqual(node)) return i;
     distinct_.Append(node.Clone());
     return distinct_.ChildCount();
 }
@@ -139,21 +124,24 @@ bool MathTranslator::IsRangeCommand() const { return command_ >= 20073 && comman
 
 bool MathTranslator::IsNotRelation(const EngineExprNode& node)
 {
-    if (node.Kind() != engine_expr::kChar)
-        return true;
+    if (node.Kind() != engine_expr::kChar) return true;
     switch (static_cast<const EngineCharNode&>(node).Code()) {
-    case u'+': case u',': case u'-': case u'<': case u'=': case u'>': case u'\u00B1': case u'\u2264':
-    case u'\u2265':
-        return false;
-    default:
-        return true;
+    case u'+':
+    case u',':
+    case u'-':
+    case u'<':
+    case u'=':
+    case u'>':
+    case u'\u00B1':
+    case u'\u2264':
+    case u'\u2265': return false;
+    default: return true;
     }
 }
 
 void MathTranslator::MaybeBreak(int kind, std::size_t length, std::size_t& lastBreak, std::string& out) const
 {
-    if (command_ == 20023 && kind != 40 && command_ != 20089)
-        return;
+    if (command_ == 20023 && kind != 40 && command_ != 20089) return;
     if (length > lastBreak + 30) {
         out += "\\allowbreak ";
         lastBreak = out.size();
@@ -162,11 +150,9 @@ void MathTranslator::MaybeBreak(int kind, std::size_t length, std::size_t& lastB
 
 std::string MathTranslator::RegisteredName(const std::string& documentName) const
 {
-    if (!manager_)
-        return {};
+    if (!manager_) return {};
     const std::string key = DocumentPrefix(document_) + documentName;
-    if (manager_->LookupName(key.c_str(), static_cast<int>(key.size()), document_) == 0)
-        return {};
+    if (manager_->LookupName(key.c_str(), static_cast<int>(key.size()), document_) == 0) return {};
     // A function bound to one of the engine's is written as the engine's.
     const std::string bound = manager_->BoundEngineName(key);
     return bound.empty() ? key : bound;
@@ -175,8 +161,7 @@ std::string MathTranslator::RegisteredName(const std::string& documentName) cons
 std::string MathTranslator::DocumentName(const std::string& engineName) const
 {
     const std::string prefix = DocumentPrefix(document_);
-    if (engineName.size() > prefix.size() && engineName.compare(0, prefix.size(), prefix) == 0)
-        return engineName.substr(prefix.size());
+    if (engineName.size() > prefix.size() && engineName.compare(0, prefix.size(), prefix) == 0) return engineName.substr(prefix.size());
     return engineName;
 }
 
@@ -184,7 +169,4 @@ void MathTranslator::SetReplacement(std::unique_ptr<EngineExprNode> node) { repl
 
 std::unique_ptr<EngineExprNode> MathTranslator::TakeReplacement() { return std::move(replacement_); }
 
-std::unique_ptr<EngineExprNode> MathTranslator::TakeLastVariable()
-{
-    return variables_ ? variables_->TakeLast() : nullptr;
-}
+std::unique_ptr<EngineExprNode> MathTranslator::TakeLastVariable() { return variables_ ? variables_->TakeLast() : nullptr; }

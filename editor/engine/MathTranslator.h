@@ -90,23 +90,23 @@ public:
     // ---- Flags and nodes the command forms and the node writers read ----
     // Set by Reset: 'e' is Euler's number unless the document says not.
     struct Flags {
-        bool exp = true;               // e written exp(1)
-        bool iImaginary = false;       // i is the imaginary unit
-        bool jImaginary = false;       // j is the imaginary unit
-        bool grouping = false;         // the root list groups its items
+        bool exp = true;  // e written exp(1)
+        bool iImaginary = false;  // i is the imaginary unit
+        bool jImaginary = false;  // j is the imaginary unit
+        bool grouping = false;  // the root list groups its items
         bool usesDefinitions = false;  // the selection uses defined names
-        bool splitRelations = false;   // a < b < c written a < b and b < c
-        bool colonBrace = false;       // a "{" waits for its "}" at a comma
-        bool initialValues = false;    // the initial values of an ODE follow
-        int closingBracket = 0;        // 1 ']', 2 ')', 0 other
-        int definitionState = 0;       // 0 none, 1 head written, 2 reading or writing
-        int listKind = 0;              // the kind of the list being written
+        bool splitRelations = false;  // a < b < c written a < b and b < c
+        bool colonBrace = false;  // a "{" waits for its "}" at a comma
+        bool initialValues = false;  // the initial values of an ODE follow
+        int closingBracket = 0;  // 1 ']', 2 ')', 0 other
+        int definitionState = 0;  // 0 none, 1 head written, 2 reading or writing
+        int listKind = 0;  // the kind of the list being written
         std::uint16_t resultMode = 0;  // the command's result-mode value
-        bool chain = false;            // the result continues an equation
-        bool assignment = false;       // a definition's value follows ":=" bare
-        bool definitionWord = false;   // ":=" and its word were written
-        bool defineSuffix = false;     // a definition ends with word 11028
-        int derivativeOrder = 0;       // primes after the next dependent variable (bracket syntax)
+        bool chain = false;  // the result continues an equation
+        bool assignment = false;  // a definition's value follows ":=" bare
+        bool definitionWord = false;  // ":=" and its word were written
+        bool defineSuffix = false;  // a definition ends with word 11028
+        int derivativeOrder = 0;  // primes after the next dependent variable (bracket syntax)
     };
     Flags& Flag() { return flags_; }
     const Flags& Flag() const { return flags_; }

@@ -40,15 +40,13 @@ void NumberText::SetText(const char* text)
     digits_.clear();
     exponent_ = 0;
     negative_ = false;
-    if (text)
-        Parse(text);
+    if (text) Parse(text);
 }
 
 const char* NumberText::Parse(const char* text)
 {
     const char* p = text;
-    while (*p && static_cast<unsigned char>(*p) < '!')
-        ++p;
+    while (*p && static_cast<unsigned char>(*p) < '!') ++p;
     negative_ = false;
     if (*p == '-') {
         negative_ = true;
@@ -58,8 +56,7 @@ const char* NumberText::Parse(const char* text)
     }
     digits_.clear();
     exponent_ = 0;
-    while (IsDigit(*p))
-        digits_ += *p++;
+    while (IsDigit(*p)) digits_ += *p++;
     if (*p == '.') {
         ++p;
         int count = 0;
@@ -72,13 +69,10 @@ const char* NumberText::Parse(const char* text)
     if (*p == 'E' || *p == 'e') {
         ++p;
         exponent_ = static_cast<std::int16_t>(exponent_ + std::atoi(p));
-        if (*p == '-' || *p == '+')
-            ++p;
-        while (IsDigit(*p))
-            ++p;
+        if (*p == '-' || *p == '+') ++p;
+        while (IsDigit(*p)) ++p;
     }
-    if (digits_.empty())
-        negative_ = false;
+    if (digits_.empty()) negative_ = false;
     return p;
 }
 
@@ -118,8 +112,7 @@ void NumberText::SetZero()
 
 void NumberText::Normalise()
 {
-    if (digits_.empty())
-        return;
+    if (digits_.empty()) return;
     while (digits_.size() > 1 && digits_.back() == '0') {
         digits_.pop_back();
         ++exponent_;
@@ -148,8 +141,7 @@ int NumberText::CompareMagnitude(const NumberText& other) const
     for (int p = top; p >= bottom; --p) {
         const char a = DigitAt(p);
         const char b = other.DigitAt(p);
-        if (a != b)
-            return a < b ? -1 : 1;
+        if (a != b) return a < b ? -1 : 1;
     }
     return 0;
 }
@@ -165,8 +157,7 @@ void NumberText::AddMagnitude(const NumberText& other)
         reversed += static_cast<char>('0' + sum % 10);
         carry = sum / 10;
     }
-    if (carry)
-        reversed += '1';
+    if (carry) reversed += '1';
     digits_.assign(reversed.rbegin(), reversed.rend());
     exponent_ = static_cast<std::int16_t>(bottom);
     Normalise();
@@ -181,8 +172,7 @@ void NumberText::SubtractMagnitude(const NumberText& other)
     for (int p = bottom; p < top; ++p) {
         int difference = (DigitAt(p) - '0') - (other.DigitAt(p) - '0') - borrow;
         borrow = difference < 0 ? 1 : 0;
-        if (difference < 0)
-            difference += 10;
+        if (difference < 0) difference += 10;
         reversed += static_cast<char>('0' + difference);
     }
     digits_.assign(reversed.rbegin(), reversed.rend());
@@ -192,14 +182,12 @@ void NumberText::SubtractMagnitude(const NumberText& other)
 
 void NumberText::Add(const NumberText& other)
 {
-    if (other.IsEmpty())
-        return;
+    if (other.IsEmpty()) return;
     if (IsEmpty()) {
         *this = other;
         return;
     }
-    if (other.IsZero())
-        return;
+    if (other.IsZero()) return;
     if (negative_ == other.negative_) {
         AddMagnitude(other);
         return;
@@ -211,10 +199,8 @@ void NumberText::Add(const NumberText& other)
 
 void NumberText::Subtract(const NumberText& other)
 {
-    if (IsEmpty())
-        SetZero();
-    if (other.IsEmpty() || other.IsZero())
-        return;
+    if (IsEmpty()) SetZero();
+    if (other.IsEmpty() || other.IsZero()) return;
     if (IsZero()) {
         *this = other;
         negative_ = !other.negative_;
@@ -242,8 +228,7 @@ void NumberText::Subtract(const NumberText& other)
 
 bool NumberText::Less(const NumberText& other) const
 {
-    if (IsEmpty())
-        return false;
+    if (IsEmpty()) return false;
     NumberText difference = *this;
     difference.Subtract(other);
     return difference.negative_ && !difference.IsZero();
@@ -252,8 +237,7 @@ bool NumberText::Less(const NumberText& other) const
 int NumberText::ParseDigits(std::int32_t& value, int unit) const
 {
     value = 0;
-    if (IsEmpty())
-        return 3;
+    if (IsEmpty()) return 3;
     int answer = 0;
     const int top = DigitExponent() - 1;
     std::int32_t integer = 0;
@@ -270,14 +254,11 @@ int NumberText::ParseDigits(std::int32_t& value, int unit) const
     }
     std::int32_t fraction = 0;
     int read = 0;
-    for (int q = unit - 1; read < 5; --q, ++read)
-        fraction = fraction * 10 + (DigitAt(q) - '0');
+    for (int q = unit - 1; read < 5; --q, ++read) fraction = fraction * 10 + (DigitAt(q) - '0');
     fraction /= 10;
-    if (answer == 0 && integer == 0 && fraction == 0 && !IsZero())
-        answer = 1;
+    if (answer == 0 && integer == 0 && fraction == 0 && !IsZero()) answer = 1;
     value = static_cast<std::int32_t>((integer << 16) | ((fraction * 65536) / 10000));
-    if (negative_)
-        value = -value;
+    if (negative_) value = -value;
     return answer;
 }
 
@@ -285,8 +266,7 @@ int NumberText::ToFixed16(std::int32_t& value, int& exponent, int integerDigits)
 {
     value = 0;
     exponent = 0;
-    if (IsEmpty())
-        return 3;
+    if (IsEmpty()) return 3;
     const int n = std::max(integerDigits, 0);
     // The digits padded with zeros: the first n make the integer part, the
     // next four the fraction. Read in place (a plot block converts every
@@ -303,8 +283,7 @@ int NumberText::ToFixed16(std::int32_t& value, int& exponent, int integerDigits)
     const std::int32_t a = read(0, static_cast<std::size_t>(n));
     const std::int32_t b = read(static_cast<std::size_t>(n), 4);
     value = static_cast<std::int32_t>((a << 16) + (b * 65536) / 10000);
-    if (negative_)
-        value = -value;
+    if (negative_) value = -value;
     exponent = exponent_ + (static_cast<int>(digits_.size()) - n);
     return 0;
 }
@@ -358,17 +337,14 @@ int NumberText::Format(TextString& out, int maximumDigits, bool keepAll) const
     for (int q = std::max(lead, 0); q >= std::min(last, 0); --q) {
         const int index = lead - q;
         text += index >= 0 && index < used ? digits_[static_cast<std::size_t>(index)] : '0';
-        if (q == 0 && std::min(last, 0) < 0)
-            text += '.';
+        if (q == 0 && std::min(last, 0) < 0) text += '.';
     }
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
     if (cut && digits_[static_cast<std::size_t>(used)] >= '5') {
         // Round up from the last written digit.
         int i = static_cast<int>(text.size()) - 1;
         for (; i >= 0; --i) {
-            if (text[static_cast<std::size_t>(i)] == '.' || text[static_cast<std::size_t>(i)] == '-')
-                continue;
+            if (text[static_cast<std::size_t>(i)] == '.' || text[static_cast<std::size_t>(i)] == '-') continue;
             if (text[static_cast<std::size_t>(i)] == '9') {
                 text[static_cast<std::size_t>(i)] = '0';
                 continue;
@@ -383,8 +359,7 @@ int NumberText::Format(TextString& out, int maximumDigits, bool keepAll) const
             ++f;
         }
     }
-    if (scientific)
-        text += "E" + std::to_string(f);
+    if (scientific) text += "E" + std::to_string(f);
     out = TextString(text.c_str(), static_cast<int>(text.size()));
     return out.GetLength();
 }
@@ -405,10 +380,7 @@ void NumberText::FormatExp10(TextString& out) const
 
 // ---- Ranges ---------------------------------------------------------------------------------
 
-NumberValue::NumberValue(const NumberText& lowEnd, const NumberText& highEnd) : low(lowEnd), high(highEnd)
-{
-    ComputeSpan();
-}
+NumberValue::NumberValue(const NumberText& lowEnd, const NumberText& highEnd) : low(lowEnd), high(highEnd) { ComputeSpan(); }
 
 void NumberValue::Clear()
 {
@@ -427,8 +399,7 @@ void NumberValue::Set(const char* lowText, const char* highText)
 
 void NumberValue::ComputeSpan()
 {
-    if (low.IsEmpty() && high.IsEmpty())
-        return;
+    if (low.IsEmpty() && high.IsEmpty()) return;
     NumberText t = high;
     t.Subtract(low);
     spanExponent = static_cast<std::int16_t>(t.DigitExponent());
@@ -437,8 +408,7 @@ void NumberValue::ComputeSpan()
 
 void NumberValue::ComputeSpan(int digits)
 {
-    if (low.IsEmpty() && high.IsEmpty())
-        return;
+    if (low.IsEmpty() && high.IsEmpty()) return;
     NumberText t = high;
     t.Subtract(low);
     int exponent = 0;
@@ -457,8 +427,7 @@ void NumberValue::Extend(const NumberValue& other)
         low = other.low;
         changed = true;
     }
-    if (changed)
-        ComputeSpan();
+    if (changed) ComputeSpan();
 }
 
 void NumberValue::SetFixed(std::int32_t lowFixed, std::int32_t highFixed, int digits)
@@ -470,8 +439,7 @@ void NumberValue::SetFixed(std::int32_t lowFixed, std::int32_t highFixed, int di
 
 void NumberValue::Shift(std::int32_t lowFraction, std::int32_t highFraction, int digits)
 {
-    if (low.IsEmpty() || high.IsEmpty())
-        return;
+    if (low.IsEmpty() || high.IsEmpty()) return;
     NumberText step;
     step.SetFixed(MulDivRound(lowFraction, span, 65536), spanExponent);
     low.Add(step);
@@ -482,8 +450,7 @@ void NumberValue::Shift(std::int32_t lowFraction, std::int32_t highFraction, int
 
 bool NumberValue::ClampSpan(const NumberText& minimum, const NumberText& maximum)
 {
-    if (low.IsEmpty() || high.IsEmpty() || minimum.IsEmpty() || maximum.IsEmpty())
-        return false;
+    if (low.IsEmpty() || high.IsEmpty() || minimum.IsEmpty() || maximum.IsEmpty()) return false;
     NumberText current;
     current.SetFixed(span, spanExponent);
     // Half the difference to the limit moves each end, outward for a span
@@ -518,7 +485,8 @@ void NumberValue::GetFixed(std::int32_t& lowFixed, std::int32_t& highFixed) cons
         std::int32_t value = 0;
         switch (n.ParseDigits(value, 0)) {
         case 2: return n.IsNegative() ? static_cast<std::int32_t>(0x80000000u) : 0x7FFF0000;
-        case 1: case 3: return 0;
+        case 1:
+        case 3: return 0;
         default: return value;
         }
     };
@@ -547,7 +515,6 @@ bool NumberValue::EnsureUsable(int step)
         low.ShiftExponent(-s);
         changed = true;
     }
-    if (changed)
-        ComputeSpan();
+    if (changed) ComputeSpan();
     return changed;
 }

@@ -16,8 +16,7 @@ void ObjectList::SetMaker(Maker maker) { TheMaker() = std::move(maker); }
 
 std::unique_ptr<ListObject> ObjectList::CreateItem(int kind)
 {
-    if ((kind != 0 && kind != 1) || !TheMaker())
-        return nullptr;
+    if ((kind != 0 && kind != 1) || !TheMaker()) return nullptr;
     return TheMaker()(kind);
 }
 
@@ -40,8 +39,7 @@ ListObject* ObjectList::Reset()
 
 bool ObjectList::Next()
 {
-    if (state_ == kPastEnd || count_ == 0)
-        return false;
+    if (state_ == kPastEnd || count_ == 0) return false;
     if (state_ == kOnObject) {
         if (cursor_ == tail_) {
             state_ = kPastEnd;
@@ -56,8 +54,7 @@ bool ObjectList::Next()
 
 bool ObjectList::Previous()
 {
-    if (state_ == kBeforeStart)
-        return false;
+    if (state_ == kBeforeStart) return false;
     if (count_ == 0) {
         state_ = kBeforeStart;
         return false;
@@ -78,18 +75,15 @@ ListObject* ObjectList::Current() const { return state_ == kOnObject && cursor_ 
 int ObjectList::CurrentIndex() const
 {
     int index = 0;
-    for (Node* node = head_; node && node != cursor_; node = node->next)
-        ++index;
+    for (Node* node = head_; node && node != cursor_; node = node->next) ++index;
     return index;
 }
 
 bool ObjectList::Seek(int index)
 {
-    if (index < 0 || index >= count_)
-        return false;
+    if (index < 0 || index >= count_) return false;
     Node* node = head_;
-    for (int i = 0; i < index; ++i)
-        node = node->next;
+    for (int i = 0; i < index; ++i) node = node->next;
     cursor_ = node;
     state_ = kOnObject;
     return true;
@@ -112,8 +106,7 @@ ListObject* ObjectList::Append(std::unique_ptr<ListObject> object)
 
 ListObject* ObjectList::Insert(std::unique_ptr<ListObject> object)
 {
-    if (!object)
-        return nullptr;
+    if (!object) return nullptr;
     Node* node = new Node;
     node->object = std::move(object);
     if (count_ == 0) {
@@ -126,10 +119,8 @@ ListObject* ObjectList::Insert(std::unique_ptr<ListObject> object)
         Node* before = cursor_ ? cursor_ : head_;
         node->next = before;
         node->previous = before->previous;
-        if (before->previous)
-            before->previous->next = node;
-        else
-            head_ = node;
+        if (before->previous) before->previous->next = node;
+        else head_ = node;
         before->previous = node;
     }
     cursor_ = node;
@@ -140,8 +131,7 @@ ListObject* ObjectList::Insert(std::unique_ptr<ListObject> object)
 
 bool ObjectList::RemoveCurrent()
 {
-    if (state_ != kOnObject || !cursor_)
-        return false;
+    if (state_ != kOnObject || !cursor_) return false;
     Node* node = cursor_;
     if (count_ == 1) {
         delete node;
@@ -151,10 +141,8 @@ bool ObjectList::RemoveCurrent()
         return true;
     }
     state_ = kAfterRemoval;
-    if (node->previous)
-        node->previous->next = node->next;
-    else
-        head_ = node->next;
+    if (node->previous) node->previous->next = node->next;
+    else head_ = node->next;
     if (node->next) {
         node->next->previous = node->previous;
         cursor_ = node->next;

@@ -92,8 +92,8 @@ int PlotViewState::WriteRangesText(std::string& out)
         }
     }
     char text[200];
-    std::snprintf(text, sizeof text, "%.15g, %.15g, %.15g, %.15g, %.15g, %.15g", ranges[0], ranges[1], ranges[2],
-                  ranges[3], ranges[4], ranges[5]);
+    std::snprintf(text, sizeof text, "%.15g, %.15g, %.15g, %.15g, %.15g, %.15g", ranges[0], ranges[1], ranges[2], ranges[3], ranges[4],
+                  ranges[5]);
     out = text;
     return 1;
 }
@@ -345,12 +345,12 @@ int PlotViewerLink::ExportQuality(const std::string& file, int setting)
 bool PlotViewerLink::ExportSnapshot(const std::string& file, double exportValue, int resolution, int quality)
 {
     const bool metafile = std::filesystem::path(file).extension() == ".wmf";
-    std::vector<AutomationCall> batch{AutomationCall{
-        "Export",
-        AutomationCall::kMethod,
-        {file, Number(exportValue), "1", metafile ? "1" : "0", std::to_string(quality), std::to_string(resolution), "0"},
-        false,
-        {}}};
+    std::vector<AutomationCall> batch{
+        AutomationCall{"Export",
+                       AutomationCall::kMethod,
+                       {file, Number(exportValue), "1", metafile ? "1" : "0", std::to_string(quality), std::to_string(resolution), "0"},
+                       false,
+                       {}}};
     bool answer = false;
     return Invoke(batch) == 0 && Boolean(batch[0], answer) && answer;
 }

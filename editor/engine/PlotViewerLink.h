@@ -24,8 +24,8 @@ class Process;
 // The view values of a plot as the viewer last gave them; flags tells
 // which are valid.
 struct PlotViewState {
-    static constexpr std::uint32_t kSize = 0x1, kPlotRect = 0x2, kRanges = 0x4, kCamera = 0x8, kFocal = 0x10,
-                                   kUp = 0x20, kAngle = 0x40, kFlag15 = 0x80, kOrthogonal = 0x81, kTime = 0x200;
+    static constexpr std::uint32_t kSize = 0x1, kPlotRect = 0x2, kRanges = 0x4, kCamera = 0x8, kFocal = 0x10, kUp = 0x20, kAngle = 0x40,
+                                   kFlag15 = 0x80, kOrthogonal = 0x81, kTime = 0x200;
     static constexpr std::uint32_t kAll = 767;
     std::uint32_t flags = 0;
     std::int32_t width = 0, height = 0;

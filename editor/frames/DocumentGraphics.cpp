@@ -23,11 +23,9 @@ std::unique_ptr<DocumentGraphicsTable> MakeTable(DocumentFileObject& owner)
 
 int DigitValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
+    if (c >= '0' && c <= '9') return c - '0';
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
     return -1;
 }
 
@@ -64,8 +62,7 @@ FrameGraphicsTable* TableOfContext(DocumentContext* context)
 GraphicsTableListener::~GraphicsTableListener()
 {
     // RemoveListener takes the table out of tables_.
-    while (!tables_.empty())
-        tables_.back()->RemoveListener(this);
+    while (!tables_.empty()) tables_.back()->RemoveListener(this);
 }
 
 void InstallDocumentGraphics(GraphicsService* service)
@@ -79,19 +76,16 @@ void InstallDocumentGraphics(GraphicsService* service)
 // The engine kinds whose plot handlers keep a store per graphics table.
 constexpr int kPlotHandlerKinds[] = {1, 2, 4};
 
-DocumentGraphics::DocumentGraphics(DocumentFileObject* document, GraphicsService* service)
-    : document_(document), service_(service)
+DocumentGraphics::DocumentGraphics(DocumentFileObject* document, GraphicsService* service) : document_(document), service_(service)
 {
     for (int kind : kPlotHandlerKinds)
-        if (DocumentPlotHandler* handler = GetDocumentPlotHandler(kind))
-            handler->CreateStore(kind, this, std::string(), 0);
+        if (DocumentPlotHandler* handler = GetDocumentPlotHandler(kind)) handler->CreateStore(kind, this, std::string(), 0);
 }
 
 DocumentGraphics::~DocumentGraphics()
 {
     for (int kind : kPlotHandlerKinds)
-        if (DocumentPlotHandler* handler = GetDocumentPlotHandler(kind))
-            handler->DeleteStore(kind, this);
+        if (DocumentPlotHandler* handler = GetDocumentPlotHandler(kind)) handler->DeleteStore(kind, this);
     // Each listener is taken off before it is told: while told it may
     // remove itself, or destroy another listener (which then leaves).
     while (!listeners_.empty()) {
@@ -99,17 +93,13 @@ DocumentGraphics::~DocumentGraphics()
         RemoveListener(listener);
         listener->OnTableDeleted();
     }
-    for (int handle = NextHandle(0); handle != 0; handle = NextHandle(handle))
-        RemoveObject(handle);
+    for (int handle = NextHandle(0); handle != 0; handle = NextHandle(handle)) RemoveObject(handle);
     relocationMap_.reset();
 }
 
 // ---- Item hooks -----------------------------------------------------------------------------
 
-void DocumentGraphics::CreateItem()
-{
-    currentItem_ = new GraphicObject(service_, currentElement_.get());
-}
+void DocumentGraphics::CreateItem() { currentItem_ = new GraphicObject(service_, currentElement_.get()); }
 
 void DocumentGraphics::CloneItem(void* item)
 {
@@ -117,32 +107,24 @@ void DocumentGraphics::CloneItem(void* item)
     currentItem_ = new GraphicObject(*source, context_, currentElement_.get());
 }
 
-void DocumentGraphics::DeleteItem(void* item)
-{
-    delete static_cast<GraphicObject*>(item);
-}
+void DocumentGraphics::DeleteItem(void* item) { delete static_cast<GraphicObject*>(item); }
 
 // ---- Objects --------------------------------------------------------------------------------
 
-bool DocumentGraphics::IsQuietContext(std::uint32_t word)
-{
-    return word == 1 || word == 0x10000 || word == 0x10002 || word == 0x20001;
-}
+bool DocumentGraphics::IsQuietContext(std::uint32_t word) { return word == 1 || word == 0x10000 || word == 0x10002 || word == 0x20001; }
 
 void DocumentGraphics::EnterAlias(const TextString& alias, int handle)
 {
-    if (alias.IsEmpty())
-        return;
+    if (alias.IsEmpty()) return;
     aliasIndex_[alias.str()] = handle;
     RaiseAliasCounter(alias);
 }
 
-int DocumentGraphics::CreateObject(int cloneHandle, std::uint32_t contextWord, const ElementRef* element,
-                                   const TextString* fileAlias, const TextString* tempAlias, bool pending)
+int DocumentGraphics::CreateObject(int cloneHandle, std::uint32_t contextWord, const ElementRef* element, const TextString* fileAlias,
+                                   const TextString* tempAlias, bool pending)
 {
     const std::uint32_t saved = context_;
-    if ((contextWord >> 16) == 0xFFFF)
-        contextWord = (context_ & 0xFFFF0000u) | (contextWord & 0xFFFF);
+    if ((contextWord >> 16) == 0xFFFF) contextWord = (context_ & 0xFFFF0000u) | (contextWord & 0xFFFF);
     context_ = contextWord;
     std::unique_ptr<ElementRef> savedElement;
     const bool swapElement = element != nullptr;
@@ -151,8 +133,7 @@ int DocumentGraphics::CreateObject(int cloneHandle, std::uint32_t contextWord, c
         currentElement_ = std::make_unique<ElementRef>(*element);
     }
     const int handle = Add(cloneHandle);
-    if (swapElement)
-        currentElement_ = std::move(savedElement);
+    if (swapElement) currentElement_ = std::move(savedElement);
     GraphicObject* object = handle ? Object(handle) : nullptr;
     if (!object) {
         context_ = saved;
@@ -165,12 +146,9 @@ int DocumentGraphics::CreateObject(int cloneHandle, std::uint32_t contextWord, c
         pending_ = object;
     } else {
         const bool hadAnchor = anchor_ != nullptr || FindListed();
-        if (hadAnchor)
-            object->InsertSorted(anchor_);
-        else
-            object->InsertSorted(nullptr);
-        if (!hadAnchor)
-            anchor_ = object;
+        if (hadAnchor) object->InsertSorted(anchor_);
+        else object->InsertSorted(nullptr);
+        if (!hadAnchor) anchor_ = object;
     }
     TextString file;
     TextString temp;
@@ -188,15 +166,13 @@ int DocumentGraphics::CreateObject(int cloneHandle, std::uint32_t contextWord, c
     EnterAlias(temp, handle);
     object->SetAliases(file, temp);
     context_ = saved;
-    if (!IsQuietContext(context_))
-        modified_ = true;
+    if (!IsQuietContext(context_)) modified_ = true;
     return handle;
 }
 
 void DocumentGraphics::RemoveFromList(GraphicObject* object)
 {
-    if (object == anchor_)
-        anchor_ = object->Previous() ? object->Previous() : object->Next();
+    if (object == anchor_) anchor_ = object->Previous() ? object->Previous() : object->Next();
     object->Unlink();
     for (GraphicObject** link = &pending_; *link; link = &(*link)->nextPending) {
         if (*link == object) {
@@ -210,16 +186,13 @@ void DocumentGraphics::RemoveFromList(GraphicObject* object)
 int DocumentGraphics::RemoveObject(int handle)
 {
     GraphicObject* object = Object(handle);
-    if (!object)
-        return 0;
+    if (!object) return 0;
     RemoveFromList(object);
     for (const TextString* alias : {&object->FileAlias(), &object->TempAlias()}) {
         const auto found = aliasIndex_.find(alias->str());
-        if (found != aliasIndex_.end() && found->second == handle)
-            aliasIndex_.erase(found);
+        if (found != aliasIndex_.end() && found->second == handle) aliasIndex_.erase(found);
     }
-    if (!IsQuietContext(context_))
-        modified_ = true;
+    if (!IsQuietContext(context_)) modified_ = true;
     return Remove(handle);
 }
 
@@ -231,8 +204,7 @@ GraphicObject* DocumentGraphics::FindByAlias(const TextString& alias) const
 
 bool DocumentGraphics::FindListed()
 {
-    if (anchor_)
-        return true;
+    if (anchor_) return true;
     int steps = GetCount();
     for (int handle = NextHandle(0); handle != 0 && steps-- > 0; handle = NextHandle(handle)) {
         GraphicObject* object = Object(handle);
@@ -246,34 +218,27 @@ bool DocumentGraphics::FindListed()
 
 bool DocumentGraphics::MoveAnchorToFirst()
 {
-    if (!FindListed())
-        return false;
-    while (anchor_->Previous())
-        anchor_ = anchor_->Previous();
+    if (!FindListed()) return false;
+    while (anchor_->Previous()) anchor_ = anchor_->Previous();
     return true;
 }
 
 GraphicObject* DocumentGraphics::FindFirstByElement(const ElementRef& element, bool acceptEqual)
 {
-    if (!FindListed())
-        return nullptr;
+    if (!FindListed()) return nullptr;
     GraphicObject probe(service_, &element);
     GraphicObject* at = anchor_;
     if (probe.Precedes(*at)) {
-        while (at->Previous() && probe.Precedes(*at->Previous()))
-            at = at->Previous();
+        while (at->Previous() && probe.Precedes(*at->Previous())) at = at->Previous();
     } else {
-        while (at && at->Precedes(probe))
-            at = at->Next();
-        if (!at)
-            return nullptr;
+        while (at && at->Precedes(probe)) at = at->Next();
+        if (!at) return nullptr;
     }
     anchor_ = at;
-    if (!at->Element())
-        return nullptr;
+    if (!at->Element()) return nullptr;
     const int order = at->Element()->Compare(element);
-    if (order == ElementRef::kSame || (acceptEqual && at->Element()->IsSame(element) &&
-                                       at->Element()->RecordNumber() == element.RecordNumber()))
+    if (order == ElementRef::kSame ||
+        (acceptEqual && at->Element()->IsSame(element) && at->Element()->RecordNumber() == element.RecordNumber()))
         return at;
     return nullptr;
 }
@@ -285,26 +250,20 @@ std::uint32_t DocumentGraphics::SetContext(std::uint32_t word, const ElementRef*
     const std::uint32_t previous = context_;
     const std::uint32_t received = word;
     if (word == kDrawingContext) {
-        if (service_)
-            service_->SetRedrawMark();
+        if (service_) service_->SetRedrawMark();
         word = 4;
     }
     context_ = word;
-    if (holder)
-        SetCurrentElement(holder);
-    for (const Registration& r : listeners_)
-        r.listener->OnContextChanged(received, holder);
+    if (holder) SetCurrentElement(holder);
+    for (const Registration& r : listeners_) r.listener->OnContextChanged(received, holder);
     return previous;
 }
 
 void DocumentGraphics::SetCurrentElement(const ElementRef* element)
 {
-    if (element == currentElement_.get())
-        return;
-    if (element && element->IsSet())
-        currentElement_ = std::make_unique<ElementRef>(*element);
-    else
-        currentElement_.reset();
+    if (element == currentElement_.get()) return;
+    if (element && element->IsSet()) currentElement_ = std::make_unique<ElementRef>(*element);
+    else currentElement_.reset();
 }
 
 void DocumentGraphics::SetContextAndClearElement(std::uint32_t word)
@@ -319,10 +278,8 @@ std::uint32_t DocumentGraphics::BeginElementText(const ElementRef& element)
     FindListed();
     std::uint32_t target = context_ & 0xFFFF;
     std::uint32_t source = context_ >> 16;
-    if (target != 6)
-        target = 1;
-    if (source != 5)
-        source = 0;
+    if (target != 6) target = 1;
+    if (source != 5) source = 0;
     context_ = (source << 16) | target;
     ReleaseElement(element, false, false);
     SetCurrentElement(&element);
@@ -350,8 +307,7 @@ void DocumentGraphics::AssignPending(const ElementRef& element)
             anchor_ = object;
         }
     }
-    for (const Registration& r : listeners_)
-        r.listener->OnPendingAssigned(element);
+    for (const Registration& r : listeners_) r.listener->OnPendingAssigned(element);
 }
 
 void DocumentGraphics::ReleaseElement(const ElementRef& element, bool workingToo, bool exact)
@@ -360,20 +316,17 @@ void DocumentGraphics::ReleaseElement(const ElementRef& element, bool workingToo
     while (object) {
         GraphicObject* next = object->Next();
         const bool matches = object->Element() && object->Element()->Compare(element) == ElementRef::kSame;
-        if (!matches)
-            break;
+        if (!matches) break;
         object->ReleaseSlot(1, nullptr);
         if (workingToo) {
             object->ReleaseSlot(0, nullptr);
             object->ReleaseSlot(5, nullptr);
         }
-        if (object->AllSlotsEmpty())
-            RemoveObject(object->Handle());
+        if (object->AllSlotsEmpty()) RemoveObject(object->Handle());
         object = next;
     }
     const GraphicsTableState state = State();
-    for (const Registration& r : listeners_)
-        r.listener->OnElementReleased(state, element, workingToo, exact);
+    for (const Registration& r : listeners_) r.listener->OnElementReleased(state, element, workingToo, exact);
 }
 
 int DocumentGraphics::ReleaseContainer(const TableCursorBase* container)
@@ -398,10 +351,8 @@ int DocumentGraphics::ReleaseContainer(const TableCursorBase* container)
         }
         handle = next;
     }
-    if (currentElement_ && currentElement_->Container() == container)
-        currentElement_.reset();
-    for (const Registration& r : listeners_)
-        r.listener->OnContainerReleased(container);
+    if (currentElement_ && currentElement_->Container() == container) currentElement_.reset();
+    for (const Registration& r : listeners_) r.listener->OnContainerReleased(container);
     return handled;
 }
 
@@ -434,13 +385,10 @@ std::uint32_t DocumentGraphics::ResetForDocument(std::uint32_t word)
         const void* data = nullptr;
         int slotValue = 0;
         int kind = 0;
-        if (properties->GetSlot(kGraphicsSaveSlot, data, slotValue, kind))
-            value = static_cast<std::uint32_t>(slotValue);
-        if ((properties->Flags() & DocumentFileObject::kKeepCompanion) != 0)
-            value |= kHasStoreRecords;
+        if (properties->GetSlot(kGraphicsSaveSlot, data, slotValue, kind)) value = static_cast<std::uint32_t>(slotValue);
+        if ((properties->Flags() & DocumentFileObject::kKeepCompanion) != 0) value |= kHasStoreRecords;
     }
-    if ((value & kHasStoreRecords) != 0 && (flags_ & kHasStoreRecords) == 0)
-        modified_ = true;
+    if ((value & kHasStoreRecords) != 0 && (flags_ & kHasStoreRecords) == 0) modified_ = true;
     value &= ~kOwnFlags;
     flags_ = value;
     return value;
@@ -465,73 +413,54 @@ GraphicsTableState DocumentGraphics::State() const
 
 void DocumentGraphics::AddListener(GraphicsTableListener* listener, const std::uint32_t* keys, int count)
 {
-    if (!listener)
-        return;
+    if (!listener) return;
     for (const Registration& r : listeners_)
-        if (r.listener == listener)
-            return;
+        if (r.listener == listener) return;
     Registration registration{listener, {}};
-    for (int i = 0; keys && i < count && i < 16; ++i)
-        registration.keys.push_back(keys[i]);
+    for (int i = 0; keys && i < count && i < 16; ++i) registration.keys.push_back(keys[i]);
     listeners_.push_back(std::move(registration));
     listener->tables_.push_back(this);
 }
 
 void DocumentGraphics::RemoveListener(GraphicsTableListener* listener)
 {
-    const auto found = std::find_if(listeners_.begin(), listeners_.end(),
-                                    [&](const Registration& r) { return r.listener == listener; });
-    if (found == listeners_.end())
-        return;
+    const auto found = std::find_if(listeners_.begin(), listeners_.end(), [&](const Registration& r) { return r.listener == listener; });
+    if (found == listeners_.end()) return;
     const std::size_t index = static_cast<std::size_t>(found - listeners_.begin());
     listeners_.erase(found);
     std::erase(listener->tables_, this);
     // A pass over the listeners' records continues with the one after.
-    if (listenerCursor_ && listenerCursor_->registration > index)
-        --listenerCursor_->registration;
-    else if (listenerCursor_ && listenerCursor_->registration == index)
-        listenerCursor_->own = 0;
+    if (listenerCursor_ && listenerCursor_->registration > index) --listenerCursor_->registration;
+    else if (listenerCursor_ && listenerCursor_->registration == index) listenerCursor_->own = 0;
 }
 
 bool DocumentGraphics::FilterProperty(std::uint32_t& id, TextString& value)
 {
     const GraphicsTableState state = State();
     for (const Registration& r : listeners_)
-        if (std::find(r.keys.begin(), r.keys.end(), id) != r.keys.end() &&
-            r.listener->RewriteProperty(state, id, value))
-            return true;
+        if (std::find(r.keys.begin(), r.keys.end(), id) != r.keys.end() && r.listener->RewriteProperty(state, id, value)) return true;
     return false;
 }
 
 void DocumentGraphics::NotifyPicturesReleased()
 {
-    if (service_)
-        service_->ReleaseAll();
+    if (service_) service_->ReleaseAll();
     const GraphicsTableState state = State();
-    for (const Registration& r : listeners_)
-        r.listener->OnPicturesReleased(state);
+    for (const Registration& r : listeners_) r.listener->OnPicturesReleased(state);
 }
 
 void DocumentGraphics::NotifyPicturesRefreshed()
 {
-    if (service_)
-        service_->AdvanceRedrawMarks();
+    if (service_) service_->AdvanceRedrawMarks();
     const GraphicsTableState state = State();
-    for (const Registration& r : listeners_)
-        r.listener->OnPicturesRefreshed(state);
+    for (const Registration& r : listeners_) r.listener->OnPicturesRefreshed(state);
 }
 
 // ---- The document file's calls --------------------------------------------------------------
 
-int DocumentGraphics::SetDisplayMode(int mode)
-{
-    return static_cast<int>(SetContext(static_cast<std::uint32_t>(mode), nullptr));
-}
+int DocumentGraphics::SetDisplayMode(int mode) { return static_cast<int>(SetContext(static_cast<std::uint32_t>(mode), nullptr)); }
 
-void DocumentGraphics::ParagraphWritten(const ElementRef& paragraph)
-{
-    SetCurrentElement(&paragraph);
-}
+void DocumentGraphics::ParagraphWritten(const ElementRef& paragraph) { SetCurrentElement(&paragraph); }
 
 void DocumentGraphics::PrepareSave(int saveMode, std::uint32_t flags)
 {
@@ -541,19 +470,15 @@ void DocumentGraphics::PrepareSave(int saveMode, std::uint32_t flags)
     PrepareSave(flags);
 }
 
-void DocumentGraphics::RenameAfterDocument(const TextString& path, const TextString& parent, bool relocate,
-                                           bool extended)
+void DocumentGraphics::RenameAfterDocument(const TextString& path, const TextString& parent, bool relocate, bool extended)
 {
-    if (parent.IsEmpty())
-        SetDocumentLocation(path, TextString(), relocate, extended);
-    else
-        SetDocumentPath(path, parent, relocate, extended);
+    if (parent.IsEmpty()) SetDocumentLocation(path, TextString(), relocate, extended);
+    else SetDocumentPath(path, parent, relocate, extended);
 }
 
 TextString DocumentGraphics::FolderText(int index) const
 {
-    if (index < 0 || index >= kFolders)
-        return {};
+    if (index < 0 || index >= kFolders) return {};
     return folders_[static_cast<std::size_t>(index)].GetText();
 }
 
@@ -561,6 +486,5 @@ void DocumentGraphics::Flush()
 {
     EndRelocation();
     for (int handle = NextHandle(0); handle != 0; handle = NextHandle(handle))
-        if (GraphicObject* object = Object(handle))
-            object->SetRefreshMarks(static_cast<std::uint16_t>(object->RefreshMarks() & ~0x1u));
+        if (GraphicObject* object = Object(handle)) object->SetRefreshMarks(static_cast<std::uint16_t>(object->RefreshMarks() & ~0x1u));
 }

@@ -82,10 +82,7 @@ public:
     virtual void OnTableDeleted() {}
     virtual void OnPicturesReleased(const GraphicsTableState&) {}
     virtual void OnPicturesRefreshed(const GraphicsTableState&) {}
-    virtual bool OnElementCopied(const GraphicsTableState&, const ElementRef&, const ElementRef*, bool)
-    {
-        return false;
-    }
+    virtual bool OnElementCopied(const GraphicsTableState&, const ElementRef&, const ElementRef*, bool) { return false; }
     virtual void OnElementReleased(const GraphicsTableState&, const ElementRef&, bool workingToo, bool exact)
     {
         (void)workingToo, (void)exact;
@@ -153,10 +150,9 @@ public:
     DocumentFileObject* Document() const { return document_; }
 
     // ---- Objects ----
-    int CreateObject(int cloneHandle, std::uint32_t contextWord, const ElementRef* element,
-                     const TextString* fileAlias, const TextString* tempAlias, bool pending);
-    int CreateObjectHere(const ElementRef* element, const TextString* fileAlias, const TextString* tempAlias,
-                         bool pending)
+    int CreateObject(int cloneHandle, std::uint32_t contextWord, const ElementRef* element, const TextString* fileAlias,
+                     const TextString* tempAlias, bool pending);
+    int CreateObjectHere(const ElementRef* element, const TextString* fileAlias, const TextString* tempAlias, bool pending)
     {
         return CreateObject(0, context_, element, fileAlias, tempAlias, pending);
     }
@@ -208,8 +204,7 @@ public:
     void SetFolder(int index, const TextString& path);
     const FileSpec& Folder(int index) const { return folders_[index]; }
     void SetGraphicsFolders(const TextString& documentPath, const TextString& secondFolder) override;
-    void SetDocumentLocation(const TextString& documentPath, const TextString& secondFolder, bool relocate,
-                             bool extended);
+    void SetDocumentLocation(const TextString& documentPath, const TextString& secondFolder, bool relocate, bool extended);
     void SetDocumentPath(const TextString& path, const TextString& parent, bool relocate, bool extended);
     // Finds the file a document names; written gets the name as written
     // when it had to change. False when it was not found (a relative name
@@ -257,23 +252,14 @@ public:
     void ClearStorePending() override { modified_ = false; }
     void SetFlags(std::uint32_t flags) override { flags_ = flags; }
     void MarkFullSave() override { modified_ = true; }
-    bool WriteRecords(ByteBuffer& buffer, int& cursor, bool markSaved) override
-    {
-        return WriteStoreRecords(buffer, cursor, markSaved);
-    }
-    bool ReadRecords(ByteBuffer& buffer, std::uint32_t version) override
-    {
-        return ReadStoreRecords(buffer, version);
-    }
+    bool WriteRecords(ByteBuffer& buffer, int& cursor, bool markSaved) override { return WriteStoreRecords(buffer, cursor, markSaved); }
+    bool ReadRecords(ByteBuffer& buffer, std::uint32_t version) override { return ReadStoreRecords(buffer, version); }
     bool ListenerRecordsPending() const override { return ListenersHaveData(); }
     bool WriteListenerRecords(ByteBuffer& buffer, int& cursor, bool markSaved) override
     {
         return WriteListenerRecords(buffer, cursor, kStoreVersion, markSaved);
     }
-    bool ReadListenerRecord(const ByteBuffer& buffer, std::uint32_t version) override
-    {
-        return ReadListenerRecords(buffer, version);
-    }
+    bool ReadListenerRecord(const ByteBuffer& buffer, std::uint32_t version) override { return ReadListenerRecords(buffer, version); }
     std::uint32_t BeginBatch(const TextString& documentPath, const TextString& parentPath, bool relocate) override
     {
         return BeginLoad(documentPath, parentPath, relocate);
@@ -283,8 +269,7 @@ public:
     void ParagraphInserted(const ElementRef& paragraph) override { AssignPending(paragraph); }
     void ParagraphDeleted(const ElementRef& paragraph) override { ReleaseElement(paragraph, true, true); }
     void RemovePart(const TableCursorBase* part) override { ReleaseContainer(part); }
-    void RenameAfterDocument(const TextString& path, const TextString& parent, bool relocate,
-                             bool extended) override;
+    void RenameAfterDocument(const TextString& path, const TextString& parent, bool relocate, bool extended) override;
     TextString FolderText(int index) const override;
     // The save is over: its modes end, and the next save refreshes the
     // files again.
@@ -294,14 +279,12 @@ public:
     std::uint32_t ContextWord() const override { return context_; }
     std::uint32_t SetContextWord(std::uint32_t word) override;
     int CreateObjectFromNamesForDrawing(const TextString& tempName, std::uint32_t tempWord, const TextString& fileName,
-                                        std::uint32_t fileWord, std::uint32_t contextWord,
-                                        DocumentContext* context) override
+                                        std::uint32_t fileWord, std::uint32_t contextWord, DocumentContext* context) override
     {
         return CreateObjectFromNamesForDrawing(tempName, tempWord, fileName, fileWord, contextWord, context, false);
     }
     int CreateObjectFromNamesForDrawing(const TextString& tempName, std::uint32_t tempWord, const TextString& fileName,
-                                        std::uint32_t fileWord, std::uint32_t contextWord, DocumentContext* context,
-                                        bool pending);
+                                        std::uint32_t fileWord, std::uint32_t contextWord, DocumentContext* context, bool pending);
     int AttachByAliases(const TextString& tempAlias, const TextString& fileAlias, std::uint32_t contextWord,
                         DocumentContext* context) override;
     int CloneSlotToNewObject(int handle, std::uint32_t contextWord, DocumentContext* context) override;
@@ -309,12 +292,10 @@ public:
     void RestoreKept(int handle) override;
     int MoveToElement(int handle, DocumentContext* context, std::uint32_t contextWord) override;
     void ReleaseSlot(int handle, std::uint32_t contextWord) override;
-    bool SetFileByHandle(int handle, const TextString& path, std::uint32_t word, bool temporary,
-                         std::uint32_t contextWord) override;
-    std::uint32_t ChangeFileProperties(int handle, std::uint32_t set, std::uint32_t clear, int which,
-                                       std::uint32_t contextWord) override;
-    bool GetFileTexts(int handle, TextString& file, std::uint32_t& fileWord, TextString& temp,
-                      std::uint32_t& tempWord, std::uint32_t contextWord, bool& aliases) override;
+    bool SetFileByHandle(int handle, const TextString& path, std::uint32_t word, bool temporary, std::uint32_t contextWord) override;
+    std::uint32_t ChangeFileProperties(int handle, std::uint32_t set, std::uint32_t clear, int which, std::uint32_t contextWord) override;
+    bool GetFileTexts(int handle, TextString& file, std::uint32_t& fileWord, TextString& temp, std::uint32_t& tempWord,
+                      std::uint32_t contextWord, bool& aliases) override;
     bool GetFilePath(int handle, TextString& path, std::uint32_t contextWord) override;
     void GetPictureSize(int handle, std::int32_t& width, std::int32_t& height, std::uint32_t contextWord) override;
     std::uint32_t GetPictureKind(int handle, std::uint32_t contextWord) override;
@@ -337,8 +318,8 @@ public:
     bool RewriteFrameAliases(ByteBuffer& text, const AliasMap& aliases, unsigned codePage = 1252);
     // An element copied with its text: its objects get pending copies, and
     // the text's frames name the copies. True when the text was rewritten.
-    bool CopyElementGraphics(const ElementRef& element, const ElementRef* holder, ByteBuffer& text,
-                             bool copyWorking, unsigned codePage = 1252);
+    bool CopyElementGraphics(const ElementRef& element, const ElementRef* holder, ByteBuffer& text, bool copyWorking,
+                             unsigned codePage = 1252);
 
     // ---- Graphics export with the document ----
     static void SetCropTolerance(double tolerance);
@@ -349,11 +330,11 @@ public:
                          std::int32_t originalHeight);
     // Makes the export files a frame needs (sizes in hundredths of a
     // millimetre); true when every wanted file was made.
-    bool ExportFrameGraphics(ExportGraphicsSettings& first, ExportGraphicsSettings* second, GraphicObject& object,
-                             const FileSpec& file, bool isPlot, const double crop[4], std::int32_t width,
-                             std::int32_t height, std::int32_t originalWidth, std::int32_t originalHeight);
-    bool ExportFile(ExportGraphicsSettings& settings, GraphicObject& object, const FileSpec& source,
-                    const double* crop, const TextString& name, bool convert, bool keepExisting);
+    bool ExportFrameGraphics(ExportGraphicsSettings& first, ExportGraphicsSettings* second, GraphicObject& object, const FileSpec& file,
+                             bool isPlot, const double crop[4], std::int32_t width, std::int32_t height, std::int32_t originalWidth,
+                             std::int32_t originalHeight);
+    bool ExportFile(ExportGraphicsSettings& settings, GraphicObject& object, const FileSpec& source, const double* crop,
+                    const TextString& name, bool convert, bool keepExisting);
     bool ExportSlotPicture(GraphicObject& object, const FileSpec& target, int context, const double* crop);
     // The export settings ResolveBlock hands its frames to (null: none).
     void SetExportSettings(ExportGraphicsSettings* first, ExportGraphicsSettings* second)
@@ -399,7 +380,7 @@ private:
     TextString snapshotExtension_ = ".emf";
     bool modified_ = false;
     std::unique_ptr<std::map<std::string, std::string>> relocationMap_;
-    std::map<std::string, int> aliasIndex_;   // by upper-cased alias
+    std::map<std::string, int> aliasIndex_;  // by upper-cased alias
     GraphicObject* anchor_ = nullptr;
     std::unique_ptr<ElementRef> currentElement_;
     GraphicObject* pending_ = nullptr;
@@ -454,8 +435,8 @@ int ExportTargetFor(bool pdf, int filterType);
 // the output document, the third template, the target's default export
 // extension, then the values of the target's descriptor (target 0 to 3:
 // descriptors A to D).
-void PrepareExportSettings(ExportGraphicsSettings& settings, int target, const FileSpec& output,
-                           ExportSettingsSource& source, GraphicsService* service);
+void PrepareExportSettings(ExportGraphicsSettings& settings, int target, const FileSpec& output, ExportSettingsSource& source,
+                           GraphicsService* service);
 
 // A clip rectangle over the whole 16-bit plane (logical units, y up),
 // reaching further right and up where the view's drawing area for the key

@@ -33,12 +33,11 @@ double DocumentGraphics::CropTolerance() { return gCropTolerance; }
 bool DocumentGraphics::IsCropped(const double crop[4])
 {
     const double t = gCropTolerance;
-    return std::fabs(crop[0]) > t || std::fabs(crop[3]) > t || std::fabs(crop[2] - 1) > t ||
-           std::fabs(crop[1] - 1) > t;
+    return std::fabs(crop[0]) > t || std::fabs(crop[3]) > t || std::fabs(crop[2] - 1) > t || std::fabs(crop[1] - 1) > t;
 }
 
-bool DocumentGraphics::IsScaled(const double crop[4], std::int32_t width, std::int32_t height,
-                                std::int32_t originalWidth, std::int32_t originalHeight)
+bool DocumentGraphics::IsScaled(const double crop[4], std::int32_t width, std::int32_t height, std::int32_t originalWidth,
+                                std::int32_t originalHeight)
 {
     const double t = gCropTolerance;
     const double w = (crop[2] - crop[0]) * originalWidth;
@@ -47,8 +46,8 @@ bool DocumentGraphics::IsScaled(const double crop[4], std::int32_t width, std::i
     return std::fabs(width / w - 1) > t || std::fabs(height / h - 1) > t;
 }
 
-bool DocumentGraphics::ExportFile(ExportGraphicsSettings& settings, GraphicObject& object, const FileSpec& source,
-                                  const double* crop, const TextString& name, bool convert, bool keepExisting)
+bool DocumentGraphics::ExportFile(ExportGraphicsSettings& settings, GraphicObject& object, const FileSpec& source, const double* crop,
+                                  const TextString& name, bool convert, bool keepExisting)
 {
     if (name.IsEmpty()) return true;
     FileSpec folder(settings.GetExportFolder());
@@ -59,8 +58,7 @@ bool DocumentGraphics::ExportFile(ExportGraphicsSettings& settings, GraphicObjec
         if (keepExisting) {
             FileSpec free;
             TextString extension = target.GetExtension().GetText();
-            if (!FindFreeFileName(free, target.GetDirectory(), target.GetFileName(true).GetText(), extension, nullptr,
-                                  nullptr))
+            if (!FindFreeFileName(free, target.GetDirectory(), target.GetFileName(true).GetText(), extension, nullptr, nullptr))
                 return false;
             target = free;
             settings.sourceName = target.GetFileName(true).GetText();
@@ -72,8 +70,7 @@ bool DocumentGraphics::ExportFile(ExportGraphicsSettings& settings, GraphicObjec
     return ExportSlotPicture(object, target, 0, crop);
 }
 
-bool DocumentGraphics::ExportSlotPicture(GraphicObject& object, const FileSpec& target, int context,
-                                         const double* crop)
+bool DocumentGraphics::ExportSlotPicture(GraphicObject& object, const FileSpec& target, int context, const double* crop)
 {
     const GraphicSlot* slot = object.Slot(context);
     if (!slot || !slot->picture) slot = object.Slot(1);
@@ -87,8 +84,7 @@ bool DocumentGraphics::ExportSlotPicture(GraphicObject& object, const FileSpec& 
     const GraphicEntry* entry = service_->Entry(slot->picture);
     const GraphicFile* file = entry ? (entry->targetFile ? entry->targetFile : entry->sourceFile) : nullptr;
     const QPaintDevice* window = gExportWindow ? gExportWindow() : nullptr;
-    if (window && file && !(crop && IsCropped(crop)) &&
-        service_->BindingForExtension(ExtensionOf(file->path.GetText().str()), 1) &&
+    if (window && file && !(crop && IsCropped(crop)) && service_->BindingForExtension(ExtensionOf(file->path.GetText().str()), 1) &&
         service_->BindingForExtension(ExtensionOf(native), 2)) {
         std::int32_t handle = service_->AcquireGraphic(FileSpec(), 0, file->path, kFileKeep4, context);
         const bool written = handle && service_->ExportGraphic(handle, window, context, native, nullptr);
@@ -103,9 +99,8 @@ bool DocumentGraphics::ExportSlotPicture(GraphicObject& object, const FileSpec& 
     return lwp::SavePictureFile(*picture, native, crop);
 }
 
-bool DocumentGraphics::ExportFrameGraphics(ExportGraphicsSettings& first, ExportGraphicsSettings* second,
-                                           GraphicObject& object, const FileSpec& file, bool isPlot,
-                                           const double crop[4], std::int32_t width, std::int32_t height,
+bool DocumentGraphics::ExportFrameGraphics(ExportGraphicsSettings& first, ExportGraphicsSettings* second, GraphicObject& object,
+                                           const FileSpec& file, bool isPlot, const double crop[4], std::int32_t width, std::int32_t height,
                                            std::int32_t originalWidth, std::int32_t originalHeight)
 {
     const int reasons = (IsCropped(crop) ? 1 : 0) | (IsScaled(crop, width, height, originalWidth, originalHeight) ? 2 : 0);
@@ -138,17 +133,15 @@ bool DocumentGraphics::ExportFrameGraphics(ExportGraphicsSettings& first, Export
         if (!plan.settings || plan.name.IsEmpty()) continue;
         ExportGraphicsSettings& s = *plan.settings;
         // The second export reuses the first when it is the same file.
-        if (i == 1 && plan.name.str() == plans[0].name.str() && plan.convert == plans[0].convert &&
-            plan.reason == plans[0].reason && plans[0].settings->state == ExportGraphicsSettings::kStateExported) {
+        if (i == 1 && plan.name.str() == plans[0].name.str() && plan.convert == plans[0].convert && plan.reason == plans[0].reason &&
+            plans[0].settings->state == ExportGraphicsSettings::kStateExported) {
             s.state = ExportGraphicsSettings::kStateExported;
             s.sourceName = plans[0].settings->sourceName;
             continue;
         }
         const FileSpec full(plan.name);
-        const bool keep = (s.flags & ExportGraphicsSettings::kKeepExisting) != 0 ||
-                          (i == 1 && plan.name.str() == plans[0].name.str());
-        if (ExportFile(s, object, file, plan.reason ? crop : nullptr, full.GetFileName(false).GetText(), plan.convert,
-                       keep)) {
+        const bool keep = (s.flags & ExportGraphicsSettings::kKeepExisting) != 0 || (i == 1 && plan.name.str() == plans[0].name.str());
+        if (ExportFile(s, object, file, plan.reason ? crop : nullptr, full.GetFileName(false).GetText(), plan.convert, keep)) {
             s.state = ExportGraphicsSettings::kStateExported;
             if (!keep) s.sourceName = full.GetFileName(true).GetText();
         } else {
@@ -161,10 +154,7 @@ bool DocumentGraphics::ExportFrameGraphics(ExportGraphicsSettings& first, Export
 
 // ---- The host side of the filter's graphics record ----------------------------
 
-FrameExportRecord::FrameExportRecord(DocumentGraphics& table, ExportGraphicsSettings& settings)
-    : table_(table), settings_(settings)
-{
-}
+FrameExportRecord::FrameExportRecord(DocumentGraphics& table, ExportGraphicsSettings& settings) : table_(table), settings_(settings) {}
 
 void FrameExportRecord::PrepareRequest(int count, int)
 {
@@ -246,11 +236,11 @@ ExportSettingsSource* SetExportSettingsSource(ExportSettingsSource* source)
     return previous;
 }
 
-void PrepareExportSettings(ExportGraphicsSettings& settings, int target, const FileSpec& output,
-                           ExportSettingsSource& source, GraphicsService* service)
+void PrepareExportSettings(ExportGraphicsSettings& settings, int target, const FileSpec& output, ExportSettingsSource& source,
+                           GraphicsService* service)
 {
-    static const ExportSettingsDescriptor* const kDescriptors[] = {&kExportDescriptorA, &kExportDescriptorB,
-                                                                   &kExportDescriptorC, &kExportDescriptorD};
+    static const ExportSettingsDescriptor* const kDescriptors[] = {&kExportDescriptorA, &kExportDescriptorB, &kExportDescriptorC,
+                                                                   &kExportDescriptorD};
     static const char* const kExtensions[] = {".png", ".pdf", ".png", ".wmf"};
     target = std::clamp(target, 0, 3);
     settings.ClearMappings();
@@ -274,8 +264,8 @@ void DocumentGraphics::BeginFilterWrite(FilterOptions& options, const FileSpec& 
 {
     NoExportSettings none;
     filterSettings_ = std::make_unique<ExportGraphicsSettings>();
-    PrepareExportSettings(*filterSettings_, ExportTargetFor(pdf, options.filterType), output,
-                          gExportSource ? *gExportSource : none, service_);
+    PrepareExportSettings(*filterSettings_, ExportTargetFor(pdf, options.filterType), output, gExportSource ? *gExportSource : none,
+                          service_);
     filterRecord_ = std::make_unique<FrameExportRecord>(*this, *filterSettings_);
     if (!InstallFrameExport(options, filterRecord_.get())) {
         filterRecord_.reset();

@@ -102,18 +102,14 @@ bool ExportGraphicsOptions::Load(ExportSettingsSource& source)
             customEntries.insert(customEntries.begin(), entry);
         }
     }
-    if (descriptor.keys[P::kFileTemplate] == 0)
-        fileTemplate = TextString();
-    else
-        fileTemplate = read(P::kFileTemplate, text) ? text : TextString(ExportGraphicsSettings::kDefaultTemplate);
+    if (descriptor.keys[P::kFileTemplate] == 0) fileTemplate = TextString();
+    else fileTemplate = read(P::kFileTemplate, text) ? text : TextString(ExportGraphicsSettings::kDefaultTemplate);
     exportExtension = read(P::kExportExtension, text) ? text : e;
     thirdTemplate = read(P::kThirdTemplate, text) ? text : TextString(ExportGraphicsSettings::kDefaultTemplate);
     dialogFlag = true;
     if (read(P::kDialogFlag, text)) dialogFlag = std::atoi(text.c_str()) != 0;
-    if (descriptor.keys[P::kRequiredExtension] == 0)
-        requiredExtension = ".wmf";
-    else
-        requiredExtension = read(P::kRequiredExtension, text) ? text : e;
+    if (descriptor.keys[P::kRequiredExtension] == 0) requiredExtension = ".wmf";
+    else requiredExtension = read(P::kRequiredExtension, text) ? text : e;
     generatedTemplate = read(P::kGeneratedTemplate, text) ? text : TextString(ExportGraphicsSettings::kDefaultTemplate);
     if (read(P::kSubfolder, text)) subfolder = text;
     alwaysExport = read(P::kAlwaysExport, text) && std::atoi(text.c_str()) != 0;

@@ -10,14 +10,10 @@
 
 ExportSettingsSource::~ExportSettingsSource() = default;
 
-const ExportSettingsDescriptor kExportDescriptorA{
-    {769, 776, 779, 781, 780, 782, 775, 773, 786, 784, 785, 783, 787, 774, 788}};
-const ExportSettingsDescriptor kExportDescriptorB{
-    {807, 808, 811, 813, 812, 814, 809, 0, 816, 815, 0, 817, 818, 810, 819}};
-const ExportSettingsDescriptor kExportDescriptorC{
-    {789, 796, 799, 800, 801, 802, 804, 805, 0, 0, 0, 0, 0, 803, 806}};
-const ExportSettingsDescriptor kExportDescriptorD{
-    {751, 756, 757, 759, 758, 760, 755, 0, 762, 761, 0, 763, 764, 754, 765}};
+const ExportSettingsDescriptor kExportDescriptorA{{769, 776, 779, 781, 780, 782, 775, 773, 786, 784, 785, 783, 787, 774, 788}};
+const ExportSettingsDescriptor kExportDescriptorB{{807, 808, 811, 813, 812, 814, 809, 0, 816, 815, 0, 817, 818, 810, 819}};
+const ExportSettingsDescriptor kExportDescriptorC{{789, 796, 799, 800, 801, 802, 804, 805, 0, 0, 0, 0, 0, 803, 806}};
+const ExportSettingsDescriptor kExportDescriptorD{{751, 756, 757, 759, 758, 760, 755, 0, 762, 761, 0, 763, 764, 754, 765}};
 
 namespace {
 
@@ -25,8 +21,7 @@ bool SameNoCase(const TextString& a, const TextString& b)
 {
     if (a.GetLength() != b.GetLength()) return false;
     for (int i = 0; i < a.GetLength(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }
 
@@ -138,12 +133,9 @@ void ExportGraphicsSettings::ClearMappings()
 
 void ExportGraphicsSettings::Apply(const ExportFormatEntry& entry, const TextString& extension)
 {
-    if (!entry.target.IsEmpty() || entry.mode == 2)
-        AddMapping(extension, entry.target);
-    else if (entry.mode == 0)
-        AddMapping(extension, extension);
-    else
-        AddMapping(extension, TextString());
+    if (!entry.target.IsEmpty() || entry.mode == 2) AddMapping(extension, entry.target);
+    else if (entry.mode == 0) AddMapping(extension, extension);
+    else AddMapping(extension, TextString());
 }
 
 void ExportGraphicsSettings::LoadFromSettings(const ExportSettingsDescriptor& d, ExportSettingsSource& source,
@@ -192,10 +184,8 @@ void ExportGraphicsSettings::LoadFromSettings(const ExportSettingsDescriptor& d,
     fileTemplate = read(P::kFileTemplate, text) ? text : TextString(kDefaultTemplate);
     exportExtension = read(P::kExportExtension, text) ? text : ext0;
     thirdTemplate = read(P::kThirdTemplate, text) ? text : TextString(kDefaultTemplate);
-    if (d.keys[P::kRequiredExtension] == 0)
-        requiredExtension = ".wmf";
-    else
-        requiredExtension = read(P::kRequiredExtension, text) ? text : ext0;
+    if (d.keys[P::kRequiredExtension] == 0) requiredExtension = ".wmf";
+    else requiredExtension = read(P::kRequiredExtension, text) ? text : ext0;
     generatedTemplate = read(P::kGeneratedTemplate, text) ? text : TextString(kDefaultTemplate);
     subfolder = read(P::kSubfolder, text) ? Trimmed(text) : TextString();
     flags &= ~kAlwaysExport;
@@ -255,9 +245,8 @@ TextString ExportGraphicsSettings::StringVariable(const TextString& name) const
     const std::string n = name.str();
     if (n == "documentName") return outputDocument.GetFileName(true).GetText();
     if (n == "graphicsFilename") return sourceName;
-    if (n == "origExtension") return sourceExtension.GetLength() > 0 && sourceExtension[0] == '.'
-                                         ? sourceExtension.Mid(1)
-                                         : sourceExtension;
+    if (n == "origExtension")
+        return sourceExtension.GetLength() > 0 && sourceExtension[0] == '.' ? sourceExtension.Mid(1) : sourceExtension;
     if (n == "generatedName") return generateName ? generateName().GetFileName(true).GetText() : TextString();
     return TextString();
 }
@@ -280,10 +269,8 @@ TextString ExportGraphicsSettings::ExpandNameTemplate() const
     if (chosenTemplate.IsEmpty()) {
         char text[600];
         if (!outputDocument.IsEmpty())
-            std::snprintf(text, sizeof text, "%s__%d.xxx", outputDocument.GetFileName(true).GetText().c_str(),
-                          graphicsIndex);
-        else
-            std::snprintf(text, sizeof text, "__%d.xxx", graphicsIndex);
+            std::snprintf(text, sizeof text, "%s__%d.xxx", outputDocument.GetFileName(true).GetText().c_str(), graphicsIndex);
+        else std::snprintf(text, sizeof text, "__%d.xxx", graphicsIndex);
         return TextString(text);
     }
     // The format and its argument parts.
@@ -300,8 +287,7 @@ TextString ExportGraphicsSettings::ExpandNameTemplate() const
     auto argument = [&]() {
         TextString part = next < parts.size() ? Trimmed(parts[next]) : TextString();
         ++next;
-        if (part.GetLength() >= 2 && part[0] == '<' && part[part.GetLength() - 1] == '>')
-            part = part.MidCount(1, part.GetLength() - 2);
+        if (part.GetLength() >= 2 && part[0] == '<' && part[part.GetLength() - 1] == '>') part = part.MidCount(1, part.GetLength() - 2);
         return part;
     };
     const std::string format = parts[0].str();
@@ -340,9 +326,13 @@ TextString ExportGraphicsSettings::ExpandNameTemplate() const
         char piece[700] = "";
         switch (type) {
         case 's': std::snprintf(piece, sizeof piece, (spec + "s").c_str(), StringVariable(argument()).c_str()); break;
-        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
-            std::snprintf(piece, sizeof piece, (spec + "ll" + type).c_str(),
-                          static_cast<long long>(IntegerVariable(argument())));
+        case 'd':
+        case 'i':
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+            std::snprintf(piece, sizeof piece, (spec + "ll" + type).c_str(), static_cast<long long>(IntegerVariable(argument())));
             break;
         default: argument(); break;  // characters, reals and pointers have no variables
         }

@@ -27,15 +27,27 @@ public:
 // The section and keys of one export target's values (0: none).
 struct ExportSettingsDescriptor {
     enum Position {
-        kSection, kMappingMode, kDefaultEntry, kBitmapEntry, kMetafileEntry, kCustomEntries, kRequiredExtension,
-        kExportExtension, kFileTemplate, kGeneratedTemplate, kThirdTemplate, kSubfolder, kAlwaysExport, kDialogFlag,
-        kReasonMask, kCount
+        kSection,
+        kMappingMode,
+        kDefaultEntry,
+        kBitmapEntry,
+        kMetafileEntry,
+        kCustomEntries,
+        kRequiredExtension,
+        kExportExtension,
+        kFileTemplate,
+        kGeneratedTemplate,
+        kThirdTemplate,
+        kSubfolder,
+        kAlwaysExport,
+        kDialogFlag,
+        kReasonMask,
+        kCount
     };
     std::array<int, kCount> keys{};
 };
 // The program's four targets.
-extern const ExportSettingsDescriptor kExportDescriptorA, kExportDescriptorB, kExportDescriptorC,
-    kExportDescriptorD;
+extern const ExportSettingsDescriptor kExportDescriptorA, kExportDescriptorB, kExportDescriptorC, kExportDescriptorD;
 
 // A settings value "target,mode" (short) or "name,ext|ext,target,mode"
 // (long). Mode 0 keeps the type, 1 never exports it, 2 converts it.

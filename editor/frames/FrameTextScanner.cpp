@@ -118,15 +118,13 @@ bool FrameTextScanner::ReadBlock(ByteBuffer& out)
             previous = '\\';
             continue;
         }
-        if ((c == '"' || c == '\'') && (p == start || previous == ' ' || previous == '\r' || previous == '\n' ||
-                                        previous == ';' || previous == '{' || previous == '}')) {
+        if ((c == '"' || c == '\'') && (p == start || previous == ' ' || previous == '\r' || previous == '\n' || previous == ';' ||
+                                        previous == '{' || previous == '}')) {
             ++p;
             while (p < end && *p && *p != static_cast<char>(c)) {
                 const unsigned char q = static_cast<unsigned char>(*p);
-                if (q == '\\' || IsLead(q))
-                    p += p + 1 < end ? 2 : 1;
-                else
-                    ++p;
+                if (q == '\\' || IsLead(q)) p += p + 1 < end ? 2 : 1;
+                else ++p;
             }
             if (p < end && *p) ++p;
             previous = static_cast<char>(c);

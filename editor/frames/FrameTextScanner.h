@@ -13,14 +13,12 @@ class ByteBuffer;
 class FrameTextScanner {
 public:
     // Word lists: zero-terminated words ended by an empty word.
-    static const char kFrameWords[];    // "FRAME"
+    static const char kFrameWords[];  // "FRAME"
     static const char kGraphicWords[];  // "special", "GRAPHICSPS", "GRAPHICSHP"
-    static const char kFileWords[];     // "FILENAME"
+    static const char kFileWords[];  // "FILENAME"
 
-    FrameTextScanner(const char* text, const char* end, unsigned codePage)
-        : position(text), textStart(text), end(end), codePage(codePage)
-    {
-    }
+    FrameTextScanner(const char* text, const char* end, unsigned codePage) : position(text), textStart(text), end(end), codePage(codePage)
+    {}
 
     // The 1-based number of the first word standing at the position (the
     // position moves past it), or 0.

@@ -109,7 +109,10 @@ struct GraphicBlockScan {
                 return false;
             }
             break;
-        case kPlotSnapshots: case kPlotSnapshots2: if (value.Boolean()) scan->snapshots = true; break;
+        case kPlotSnapshots:
+        case kPlotSnapshots2:
+            if (value.Boolean()) scan->snapshots = true;
+            break;
         case kWidth: scan->width = Hundredths(value.Dimension()); break;
         case kHeight: scan->height = Hundredths(value.Dimension()); break;
         case kOriginalWidth: scan->originalWidth = Hundredths(value.Dimension()); break;
@@ -118,7 +121,10 @@ struct GraphicBlockScan {
         case kCropTop: scan->crop[1] = std::strtod(text, nullptr); break;
         case kCropRight: scan->crop[2] = std::strtod(text, nullptr); break;
         case kCropBottom: scan->crop[3] = std::strtod(text, nullptr); break;
-        case kValidFile: case kValidFile2: if (std::strchr(text, 'T')) scan->tempIsValid = true; break;
+        case kValidFile:
+        case kValidFile2:
+            if (std::strchr(text, 'T')) scan->tempIsValid = true;
+            break;
         case kFileProperties:
             scan->fileProps = FrameGraphicLink::ParsePropertyLetters(text);
             scan->Record(value);
@@ -127,9 +133,12 @@ struct GraphicBlockScan {
             scan->tempProps = FrameGraphicLink::ParsePropertyLetters(text);
             scan->Record(value);
             break;
-        case kFileName: case kTempFileName: case kFileAlias: case kFileAlias2: case kTempAlias: case kTempAlias2:
-            scan->Record(value);
-            break;
+        case kFileName:
+        case kTempFileName:
+        case kFileAlias:
+        case kFileAlias2:
+        case kTempAlias:
+        case kTempAlias2: scan->Record(value); break;
         default: break;
         }
         return true;
@@ -155,8 +164,10 @@ struct GraphicBlockScan {
             switch (entries[static_cast<std::size_t>(i)].value.id) {
             case kFileName: fileName = i; break;
             case kTempFileName: tempName = i; break;
-            case kFileAlias: case kFileAlias2: fileAlias = i; break;
-            case kTempAlias: case kTempAlias2: tempAlias = i; break;
+            case kFileAlias:
+            case kFileAlias2: fileAlias = i; break;
+            case kTempAlias:
+            case kTempAlias2: tempAlias = i; break;
             case kFileProperties: fileProperties = i; break;
             case kTempFileProperties: tempProperties = i; break;
             default: break;
@@ -188,10 +199,8 @@ struct GraphicBlockScan {
             if (e.start < at) continue;
             out.Append(text + at, static_cast<std::uint32_t>(e.start - at));
             if (!e.deleted) {
-                if (e.changed)
-                    WritePropListEntry(out, e.value);
-                else
-                    out.Append(text + e.start, static_cast<std::uint32_t>(e.end - e.start));
+                if (e.changed) WritePropListEntry(out, e.value);
+                else out.Append(text + e.start, static_cast<std::uint32_t>(e.end - e.start));
             }
             at = e.end;
         }
@@ -217,9 +226,8 @@ bool DocumentGraphics::AliasBlock(const char* block, int length, ByteBuffer& out
     bool rewritten = false;
     const int target = TargetOf(context_, 0);
     if (scan.fileName >= 0 || scan.tempName >= 0) {
-        const int handle = CreateObjectFromNamesForDrawing(scan.TextOf(scan.tempName), scan.tempProps,
-                                                           scan.TextOf(scan.fileName), scan.fileProps, context_,
-                                                           nullptr, context_ == 0x20001);
+        const int handle = CreateObjectFromNamesForDrawing(scan.TextOf(scan.tempName), scan.tempProps, scan.TextOf(scan.fileName),
+                                                           scan.fileProps, context_, nullptr, context_ == 0x20001);
         GraphicObject* object = handle != 0xFFFF ? Object(handle) : nullptr;
         if (!object) return false;
         TextString fileAlias, tempAlias;
@@ -232,8 +240,7 @@ bool DocumentGraphics::AliasBlock(const char* block, int length, ByteBuffer& out
     } else if (scan.fileAlias < 0 && scan.tempAlias < 0) {
         rewritten = !scan.snapshots;
     } else {
-        GraphicObject* object = FindByAlias(scan.TextOf(scan.tempIsValid && scan.tempAlias >= 0 ? scan.tempAlias
-                                                                                                 : scan.fileAlias));
+        GraphicObject* object = FindByAlias(scan.TextOf(scan.tempIsValid && scan.tempAlias >= 0 ? scan.tempAlias : scan.fileAlias));
         if (!object && scan.tempAlias >= 0) object = FindByAlias(scan.TextOf(scan.tempAlias));
         if (!object) return false;
         int source = static_cast<int>(context_ >> 16);
@@ -247,9 +254,9 @@ bool DocumentGraphics::AliasBlock(const char* block, int length, ByteBuffer& out
         const ElementRef* current = currentElement_.get();
         if (object->Element() && current && object->Element()->Compare(*current) != ElementRef::kSame) copy = true;
         if (copy) {
-            const int clone = CreateObject(object->Handle(), (static_cast<std::uint32_t>(source) << 16) |
-                                                                 static_cast<std::uint32_t>(target),
-                                           current, nullptr, nullptr, false);
+            const int clone = CreateObject(object->Handle(),
+                                           (static_cast<std::uint32_t>(source) << 16) | static_cast<std::uint32_t>(target), current,
+                                           nullptr, nullptr, false);
             GraphicObject* made = clone ? Object(clone) : nullptr;
             if (!made) return false;
             if (scan.fileAlias >= 0) scan.Rewrite(scan.fileAlias, kFileAlias2, T_STRING, made->FileAlias());
@@ -323,9 +330,8 @@ bool DocumentGraphics::ResolveBlock(const char* block, int length, ByteBuffer& o
             export2_->SetFrameSize(scan.width, true);
             export2_->SetFrameSize(scan.height, false);
         }
-        ExportFrameGraphics(*export1_, export2_, *object, exportFile, scan.isPlot, scan.crop, scan.width,
-                            scan.height, scan.originalWidth ? scan.originalWidth : scan.width,
-                            scan.originalHeight ? scan.originalHeight : scan.height);
+        ExportFrameGraphics(*export1_, export2_, *object, exportFile, scan.isPlot, scan.crop, scan.width, scan.height,
+                            scan.originalWidth ? scan.originalWidth : scan.width, scan.originalHeight ? scan.originalHeight : scan.height);
     }
     if (target == 4) {
         service_->AddUse(slot->picture, 4);
@@ -336,8 +342,7 @@ bool DocumentGraphics::ResolveBlock(const char* block, int length, ByteBuffer& o
     return true;
 }
 
-bool DocumentGraphics::RemapBlock(const char* block, int length, ByteBuffer& out, const AliasMap& aliases,
-                                  unsigned codePage)
+bool DocumentGraphics::RemapBlock(const char* block, int length, ByteBuffer& out, const AliasMap& aliases, unsigned codePage)
 {
     GraphicBlockScan scan;
     scan.table = this;
@@ -370,13 +375,13 @@ bool DocumentGraphics::RemapBlock(const char* block, int length, ByteBuffer& out
 
 bool DocumentGraphics::RewriteFrameAliases(ByteBuffer& text, const AliasMap& aliases, unsigned codePage)
 {
-    return WalkFrameText(text, codePage, [&](const char* block, int length, ByteBuffer& out) {
-        return RemapBlock(block, length, out, aliases, codePage);
-    }, false);
+    return WalkFrameText(
+        text, codePage, [&](const char* block, int length, ByteBuffer& out) { return RemapBlock(block, length, out, aliases, codePage); },
+        false);
 }
 
-bool DocumentGraphics::CopyElementGraphics(const ElementRef& element, const ElementRef* holder, ByteBuffer& text,
-                                           bool copyWorking, unsigned codePage)
+bool DocumentGraphics::CopyElementGraphics(const ElementRef& element, const ElementRef* holder, ByteBuffer& text, bool copyWorking,
+                                           unsigned codePage)
 {
     const std::uint32_t saved = context_;
     const int target = (context_ & 0xFFFF) == 6 ? 6 : 1;
@@ -387,8 +392,7 @@ bool DocumentGraphics::CopyElementGraphics(const ElementRef& element, const Elem
         objects.push_back(object);
     }
     for (GraphicObject* object : objects) {
-        const int handle = CreateObject(0, (1u << 16) | static_cast<std::uint32_t>(target), nullptr, nullptr,
-                                        nullptr, true);
+        const int handle = CreateObject(0, (1u << 16) | static_cast<std::uint32_t>(target), nullptr, nullptr, nullptr, true);
         GraphicObject* made = handle ? Object(handle) : nullptr;
         if (!made) continue;
         if (copyWorking && object->HasPicture(0)) {
@@ -409,8 +413,7 @@ bool DocumentGraphics::CopyElementGraphics(const ElementRef& element, const Elem
     }
     bool listened = false;
     const GraphicsTableState state = State();
-    for (const Registration& r : listeners_)
-        listened = r.listener->OnElementCopied(state, element, holder, copyWorking) || listened;
+    for (const Registration& r : listeners_) listened = r.listener->OnElementCopied(state, element, holder, copyWorking) || listened;
     bool rewritten = false;
     if (!aliases.empty() || listened) rewritten = RewriteFrameAliases(text, aliases, codePage);
     context_ = saved;
@@ -418,8 +421,7 @@ bool DocumentGraphics::CopyElementGraphics(const ElementRef& element, const Elem
     return rewritten;
 }
 
-bool DocumentGraphics::WalkFrameText(ByteBuffer& text, unsigned codePage, const BlockHandler& handler,
-                                     bool olderForms)
+bool DocumentGraphics::WalkFrameText(ByteBuffer& text, unsigned codePage, const BlockHandler& handler, bool olderForms)
 {
     if (text.IsEmpty() || !text.GetData()) return false;
     const std::string in(text.GetData(), text.GetLength());
@@ -478,7 +480,10 @@ bool DocumentGraphics::WalkFrameText(ByteBuffer& text, unsigned codePage, const 
 
 bool DocumentGraphics::ScanFrameText(ByteBuffer& text, bool resolve, unsigned codePage)
 {
-    return WalkFrameText(text, codePage, [&](const char* block, int length, ByteBuffer& out) {
-        return resolve ? ResolveBlock(block, length, out, codePage) : AliasBlock(block, length, out, codePage);
-    }, true);
+    return WalkFrameText(
+        text, codePage,
+        [&](const char* block, int length, ByteBuffer& out) {
+            return resolve ? ResolveBlock(block, length, out, codePage) : AliasBlock(block, length, out, codePage);
+        },
+        true);
 }

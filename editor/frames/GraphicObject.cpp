@@ -11,24 +11,19 @@
 
 namespace {
 
-std::unique_ptr<FileSpec> CopyOf(const std::unique_ptr<FileSpec>& name)
-{
-    return name ? std::make_unique<FileSpec>(*name) : nullptr;
-}
+std::unique_ptr<FileSpec> CopyOf(const std::unique_ptr<FileSpec>& name) { return name ? std::make_unique<FileSpec>(*name) : nullptr; }
 
 void PutText(ByteBuffer& buffer, const std::string& text)
 {
-    if (!text.empty())
-        buffer.Append(text.data(), static_cast<std::uint32_t>(text.size()));
+    if (!text.empty()) buffer.Append(text.data(), static_cast<std::uint32_t>(text.size()));
 }
 
 }  // namespace
 
-std::int32_t AcquireDocumentPicture(GraphicsService* service, const FileSpec& tempPath, std::uint32_t tempWord,
-                                    const FileSpec& filePath, std::uint32_t fileWord, int context)
+std::int32_t AcquireDocumentPicture(GraphicsService* service, const FileSpec& tempPath, std::uint32_t tempWord, const FileSpec& filePath,
+                                    std::uint32_t fileWord, int context)
 {
-    if (!service)
-        return 0;
+    if (!service) return 0;
     return service->AcquireGraphic(tempPath, tempWord | kFileKeep4, filePath, fileWord | kFileKeep4, context);
 }
 
@@ -37,16 +32,14 @@ std::int32_t AcquireDocumentPicture(GraphicsService* service, const FileSpec& te
 GraphicSlot::GraphicSlot(GraphicsService* service, const GraphicSlot& source, int context)
     : fileName(CopyOf(source.fileName)), tempName(CopyOf(source.tempName)), marks(source.marks)
 {
-    if (service && source.picture != 0)
-        picture = service->AddUse(source.picture, context);
+    if (service && source.picture != 0) picture = service->AddUse(source.picture, context);
 }
 
 bool GraphicSlot::Assign(GraphicsService* service, const GraphicSlot& source, int context)
 {
     if (picture != source.picture) {
         ReleasePicture(service, context);
-        if (service && source.picture != 0)
-            picture = service->AddUse(source.picture, context);
+        if (service && source.picture != 0) picture = service->AddUse(source.picture, context);
     }
     fileName = CopyOf(source.fileName);
     tempName = CopyOf(source.tempName);
@@ -55,8 +48,7 @@ bool GraphicSlot::Assign(GraphicsService* service, const GraphicSlot& source, in
 
 void GraphicSlot::ReleasePicture(GraphicsService* service, int context)
 {
-    if (service && picture != 0)
-        service->ReleaseGraphic(picture, context);
+    if (service && picture != 0) service->ReleaseGraphic(picture, context);
     picture = 0;
 }
 
@@ -75,10 +67,8 @@ void GraphicSlot::DeleteNames()
 void GraphicSlot::SetRememberedName(int which, const FileSpec* name)
 {
     std::unique_ptr<FileSpec>& target = which == 1 ? fileName : tempName;
-    if (name)
-        target = std::make_unique<FileSpec>(*name);
-    else
-        target.reset();
+    if (name) target = std::make_unique<FileSpec>(*name);
+    else target.reset();
 }
 
 std::uint16_t GraphicSlot::CheckAccess(GraphicsService* service, bool drawing, int context)
@@ -87,8 +77,7 @@ std::uint16_t GraphicSlot::CheckAccess(GraphicsService* service, bool drawing, i
         marks = 0;
         return marks;
     }
-    if (marks == 15)
-        return marks;
+    if (marks == 15) return marks;
     std::uint32_t fileWord = 0;
     std::uint32_t tempWord = 0;
     const int images = service->GetFileFlagsPair(picture, &fileWord, &tempWord);
@@ -97,19 +86,15 @@ std::uint16_t GraphicSlot::CheckAccess(GraphicsService* service, bool drawing, i
         // unless this context alone uses it.
         if ((images & 0x1) != 0 && (fileWord & (0x2 | 0x8 | 0x10)) == 0) {
             marks |= kFileExamined;
-            if (!service->IsFileUnshared(picture, 1, context))
-                marks |= kFileShared;
+            if (!service->IsFileUnshared(picture, 1, context)) marks |= kFileShared;
         }
         if ((images & 0x2) != 0 && (tempWord & (0x2 | 0x8 | 0x10)) == 0) {
             marks |= kTempExamined;
-            if (!service->IsFileUnshared(picture, 2, context))
-                marks |= kTempShared;
+            if (!service->IsFileUnshared(picture, 2, context)) marks |= kTempShared;
         }
     }
-    if ((images & 0x1) != 0 && (marks & kFileWordZero) == 0 && service->FileFlagsOf(picture, 1) == 0)
-        marks |= kFileWordZero;
-    if ((images & 0x2) != 0 && (marks & kTempWordZero) == 0 && service->FileFlagsOf(picture, 2) == 0)
-        marks |= kTempWordZero;
+    if ((images & 0x1) != 0 && (marks & kFileWordZero) == 0 && service->FileFlagsOf(picture, 1) == 0) marks |= kFileWordZero;
+    if ((images & 0x2) != 0 && (marks & kTempWordZero) == 0 && service->FileFlagsOf(picture, 2) == 0) marks |= kTempWordZero;
     return marks;
 }
 
@@ -117,8 +102,7 @@ std::uint16_t GraphicSlot::CheckAccess(GraphicsService* service, bool drawing, i
 
 GraphicObject::GraphicObject(GraphicsService* service, const ElementRef* element) : service_(service)
 {
-    if (element)
-        element_ = std::make_unique<ElementRef>(*element);
+    if (element) element_ = std::make_unique<ElementRef>(*element);
 }
 
 GraphicObject::GraphicObject(const GraphicObject& source, std::uint32_t contextWord, const ElementRef* element)
@@ -126,14 +110,11 @@ GraphicObject::GraphicObject(const GraphicObject& source, std::uint32_t contextW
 {
     const int target = static_cast<int>(contextWord & 0xFFFF);
     int from = static_cast<int>(contextWord >> 16);
-    if (contextWord >= 0xFFFF0000u)
-        from = target;
+    if (contextWord >= 0xFFFF0000u) from = target;
     if (target < kContexts && from < kContexts && source.slots_[from])
         slots_[target] = std::make_unique<GraphicSlot>(service_, *source.slots_[from], target);
-    if (element)
-        element_ = std::make_unique<ElementRef>(*element);
-    else if (source.element_)
-        element_ = std::make_unique<ElementRef>(*source.element_);
+    if (element) element_ = std::make_unique<ElementRef>(*element);
+    else if (source.element_) element_ = std::make_unique<ElementRef>(*source.element_);
 }
 
 GraphicObject::~GraphicObject()
@@ -141,36 +122,28 @@ GraphicObject::~GraphicObject()
     Unlink();
     element_.reset();
     for (int context = 0; context < kContexts; ++context)
-        if (slots_[context])
-            slots_[context]->Clear(service_, context);
+        if (slots_[context]) slots_[context]->Clear(service_, context);
 }
 
-GraphicSlot* GraphicObject::Slot(int context) const
-{
-    return context >= 0 && context < kContexts ? slots_[context].get() : nullptr;
-}
+GraphicSlot* GraphicObject::Slot(int context) const { return context >= 0 && context < kContexts ? slots_[context].get() : nullptr; }
 
 bool GraphicObject::AllSlotsEmpty() const
 {
     for (const auto& slot : slots_)
-        if (slot && slot->picture != 0)
-            return false;
+        if (slot && slot->picture != 0) return false;
     return true;
 }
 
 void GraphicObject::SetElement(const ElementRef* element)
 {
-    if (element)
-        element_ = std::make_unique<ElementRef>(*element);
-    else
-        element_.reset();
+    if (element) element_ = std::make_unique<ElementRef>(*element);
+    else element_.reset();
 }
 
-GraphicSlot* GraphicObject::SetSlotFiles(int context, const FileSpec& fileName, std::uint32_t fileWord,
-                                         const FileSpec& tempName, std::uint32_t tempWord, bool drawing)
+GraphicSlot* GraphicObject::SetSlotFiles(int context, const FileSpec& fileName, std::uint32_t fileWord, const FileSpec& tempName,
+                                         std::uint32_t tempWord, bool drawing)
 {
-    if (context < 0 || context >= kContexts)
-        return nullptr;
+    if (context < 0 || context >= kContexts) return nullptr;
     GraphicSlot* slot = slots_[context].get();
     if (slot && slot->picture != 0 && service_) {
         FileSpec currentFile;
@@ -183,17 +156,14 @@ GraphicSlot* GraphicObject::SetSlotFiles(int context, const FileSpec& fileName, 
             return a.IsEmpty() ? b.IsEmpty() : !b.IsEmpty() && a.Compare(b) == 0;
         };
         if (same(currentFile, fileName) && same(currentTemp, tempName)) {
-            if (currentFileWord != fileWord)
-                service_->SetSourceFileFlags(slot->picture, fileWord);
-            if (currentTempWord != tempWord)
-                service_->SetTargetFileFlags(slot->picture, tempWord);
+            if (currentFileWord != fileWord) service_->SetSourceFileFlags(slot->picture, fileWord);
+            if (currentTempWord != tempWord) service_->SetTargetFileFlags(slot->picture, tempWord);
             return slot;
         }
     }
     ReleaseSlot(context, nullptr);
     auto fresh = std::make_unique<GraphicSlot>();
-    if (service_)
-        fresh->picture = AcquireDocumentPicture(service_, tempName, tempWord, fileName, fileWord, context);
+    if (service_) fresh->picture = AcquireDocumentPicture(service_, tempName, tempWord, fileName, fileWord, context);
     fresh->CheckAccess(service_, drawing, context);
     slots_[context] = std::move(fresh);
     return slots_[context].get();
@@ -201,12 +171,9 @@ GraphicSlot* GraphicObject::SetSlotFiles(int context, const FileSpec& fileName, 
 
 GraphicSlot* GraphicObject::AdoptPicture(int context, std::int32_t picture)
 {
-    if (context < 0 || context >= kContexts)
-        return nullptr;
-    if (!slots_[context])
-        slots_[context] = std::make_unique<GraphicSlot>();
-    else
-        slots_[context]->ReleasePicture(service_, context);
+    if (context < 0 || context >= kContexts) return nullptr;
+    if (!slots_[context]) slots_[context] = std::make_unique<GraphicSlot>();
+    else slots_[context]->ReleasePicture(service_, context);
     slots_[context]->picture = picture;
     return slots_[context].get();
 }
@@ -217,15 +184,13 @@ void GraphicObject::ReleaseSlot(int context, bool* othersEmpty)
         slots_[context]->Clear(service_, context);
         slots_[context].reset();
     }
-    if (othersEmpty)
-        *othersEmpty = AllSlotsEmpty();
+    if (othersEmpty) *othersEmpty = AllSlotsEmpty();
 }
 
 void GraphicObject::DropSaveCopies(std::uint32_t keepMask, bool* othersEmpty)
 {
     for (int context : {2, 3}) {
-        if ((keepMask & (1u << context)) != 0 || !slots_[context])
-            continue;
+        if ((keepMask & (1u << context)) != 0 || !slots_[context]) continue;
         GraphicSlot& slot = *slots_[context];
         if (service_ && slot.picture != 0) {
             // Images never examined for placing lose the mark that they
@@ -242,40 +207,31 @@ void GraphicObject::DropSaveCopies(std::uint32_t keepMask, bool* othersEmpty)
         slot.Clear(service_, context);
         slots_[context].reset();
     }
-    if (othersEmpty)
-        *othersEmpty = AllSlotsEmpty();
+    if (othersEmpty) *othersEmpty = AllSlotsEmpty();
 }
 
 bool GraphicObject::CopySlot(int from, int to)
 {
-    if (from < 0 || to < 0 || from >= kContexts || to >= kContexts)
-        return false;
-    if (from == to)
-        return true;
-    if (!slots_[from])
-        return false;
-    if (slots_[to])
-        slots_[to]->Assign(service_, *slots_[from], to);
-    else
-        slots_[to] = std::make_unique<GraphicSlot>(service_, *slots_[from], to);
+    if (from < 0 || to < 0 || from >= kContexts || to >= kContexts) return false;
+    if (from == to) return true;
+    if (!slots_[from]) return false;
+    if (slots_[to]) slots_[to]->Assign(service_, *slots_[from], to);
+    else slots_[to] = std::make_unique<GraphicSlot>(service_, *slots_[from], to);
     const std::uint16_t toBit = static_cast<std::uint16_t>(1u << to);
-    if ((refreshMarks_ & (1u << from)) != 0)
-        refreshMarks_ |= toBit;
-    else
-        refreshMarks_ &= static_cast<std::uint16_t>(~toBit);
+    if ((refreshMarks_ & (1u << from)) != 0) refreshMarks_ |= toBit;
+    else refreshMarks_ &= static_cast<std::uint16_t>(~toBit);
     return true;
 }
 
-bool GraphicObject::GetAliases(TextString& fileAlias, std::uint32_t& fileWord, TextString& tempAlias,
-                               std::uint32_t& tempWord, int context) const
+bool GraphicObject::GetAliases(TextString& fileAlias, std::uint32_t& fileWord, TextString& tempAlias, std::uint32_t& tempWord,
+                               int context) const
 {
     fileAlias = TextString();
     tempAlias = TextString();
     fileWord = 0;
     tempWord = 0;
     const GraphicSlot* slot = Slot(context);
-    if (!slot || slot->picture == 0 || !service_)
-        return false;
+    if (!slot || slot->picture == 0 || !service_) return false;
     std::uint32_t fw = 0;
     std::uint32_t tw = 0;
     const int images = service_->GetFileFlagsPair(slot->picture, &fw, &tw);
@@ -290,24 +246,20 @@ bool GraphicObject::GetAliases(TextString& fileAlias, std::uint32_t& fileWord, T
     return !fileAlias.IsEmpty() || !tempAlias.IsEmpty();
 }
 
-bool GraphicObject::GetFileNames(DocumentGraphics& table, FileSpec& fileName, std::uint32_t& fileWord,
-                                 FileSpec& tempName, std::uint32_t& tempWord, int context, bool allowCopying)
+bool GraphicObject::GetFileNames(DocumentGraphics& table, FileSpec& fileName, std::uint32_t& fileWord, FileSpec& tempName,
+                                 std::uint32_t& tempWord, int context, bool allowCopying)
 {
     fileName = FileSpec();
     tempName = FileSpec();
     fileWord = 0;
     tempWord = 0;
     GraphicSlot* slot = Slot(context);
-    if (!slot || slot->picture == 0 || !service_)
-        return false;
+    if (!slot || slot->picture == 0 || !service_) return false;
     bool localCopy = false;
     service_->GetFilePaths(slot->picture, fileName, fileWord, tempName, tempWord, localCopy);
-    if ((fileMarks_ & kFileMark) != 0)
-        fileWord |= kRememberedWord;
-    if ((fileMarks_ & kTempMark) != 0)
-        tempWord |= kRememberedWord;
-    const std::uint16_t present =
-        (table.TableFlags() & DocumentGraphics::kBothFilesPresent) != 0 ? 3 : fileMarks_;
+    if ((fileMarks_ & kFileMark) != 0) fileWord |= kRememberedWord;
+    if ((fileMarks_ & kTempMark) != 0) tempWord |= kRememberedWord;
+    const std::uint16_t present = (table.TableFlags() & DocumentGraphics::kBothFilesPresent) != 0 ? 3 : fileMarks_;
     const FileSpec& documentFolder = table.Folder(0);
     for (int which : {1, 2}) {
         FileSpec& name = which == 1 ? fileName : tempName;
@@ -319,26 +271,22 @@ bool GraphicObject::GetFileNames(DocumentGraphics& table, FileSpec& fileName, st
         if (!remembered) {
             // Remembered relative to the document's folder where it can be.
             FileSpec relative(name);
-            if (!documentFolder.IsEmpty() && relative.SetBasePath(documentFolder))
-                relative.MakeRelativeToBase();
+            if (!documentFolder.IsEmpty() && relative.SetBasePath(documentFolder)) relative.MakeRelativeToBase();
             remembered = std::make_unique<FileSpec>(FileSpec(relative.GetText()));
         }
         if (allowCopying) {
-            if (table.IsSameFile(name, *remembered))
-                name = *remembered;
-            else
-                remembered.reset();
+            if (table.IsSameFile(name, *remembered)) name = *remembered;
+            else remembered.reset();
         }
     }
     return !fileName.IsEmpty() || !tempName.IsEmpty();
 }
 
-bool GraphicObject::GetFileNamesAnyContext(DocumentGraphics& table, FileSpec& fileName, std::uint32_t& fileWord,
-                                           FileSpec& tempName, std::uint32_t& tempWord, bool allowCopying)
+bool GraphicObject::GetFileNamesAnyContext(DocumentGraphics& table, FileSpec& fileName, std::uint32_t& fileWord, FileSpec& tempName,
+                                           std::uint32_t& tempWord, bool allowCopying)
 {
     for (int context = 0; context <= 3; ++context)
-        if (HasPicture(context))
-            return GetFileNames(table, fileName, fileWord, tempName, tempWord, context, allowCopying);
+        if (HasPicture(context)) return GetFileNames(table, fileName, fileWord, tempName, tempWord, context, allowCopying);
     return false;
 }
 
@@ -346,46 +294,35 @@ bool GraphicObject::Precedes(const GraphicObject& other) const
 {
     if (element_ && other.element_) {
         switch (element_->Compare(*other.element_)) {
-        case ElementRef::kBefore:
-            return true;
-        case ElementRef::kAfter:
-            return false;
-        default:
-            return handle_ < other.handle_;
+        case ElementRef::kBefore: return true;
+        case ElementRef::kAfter: return false;
+        default: return handle_ < other.handle_;
         }
     }
-    if (!element_ && other.element_)
-        return true;
-    if (element_ && !other.element_)
-        return false;
+    if (!element_ && other.element_) return true;
+    if (element_ && !other.element_) return false;
     return handle_ < other.handle_;
 }
 
 bool GraphicObject::InsertSorted(GraphicObject* anchor)
 {
     listed_ = true;
-    if (!anchor || anchor == this)
-        return false;
+    if (!anchor || anchor == this) return false;
     if (Precedes(*anchor)) {
         GraphicObject* before = anchor;
-        while (before->prev_ && Precedes(*before->prev_))
-            before = before->prev_;
+        while (before->prev_ && Precedes(*before->prev_)) before = before->prev_;
         prev_ = before->prev_;
         next_ = before;
-        if (before->prev_)
-            before->prev_->next_ = this;
+        if (before->prev_) before->prev_->next_ = this;
         before->prev_ = this;
         return true;
     }
-    if (!anchor->Precedes(*this))
-        return false;
+    if (!anchor->Precedes(*this)) return false;
     GraphicObject* after = anchor;
-    while (after->next_ && after->next_->Precedes(*this))
-        after = after->next_;
+    while (after->next_ && after->next_->Precedes(*this)) after = after->next_;
     next_ = after->next_;
     prev_ = after;
-    if (after->next_)
-        after->next_->prev_ = this;
+    if (after->next_) after->next_->prev_ = this;
     after->next_ = this;
     return true;
 }
@@ -393,42 +330,32 @@ bool GraphicObject::InsertSorted(GraphicObject* anchor)
 GraphicObject* GraphicObject::Unlink()
 {
     GraphicObject* previous = prev_;
-    if (prev_)
-        prev_->next_ = next_;
-    if (next_)
-        next_->prev_ = prev_;
+    if (prev_) prev_->next_ = next_;
+    if (next_) next_->prev_ = prev_;
     prev_ = nullptr;
     next_ = nullptr;
     return previous;
 }
 
-bool GraphicObject::WriteRecord(DocumentGraphics& table, ByteBuffer& buffer, std::uint32_t& size,
-                                std::uint32_t spaceLeft, bool keepSaveCopy)
+bool GraphicObject::WriteRecord(DocumentGraphics& table, ByteBuffer& buffer, std::uint32_t& size, std::uint32_t spaceLeft,
+                                bool keepSaveCopy)
 {
     size = 0;
-    if (!HasPicture(1))
-        return false;
+    if (!HasPicture(1)) return false;
     const std::uint32_t flags = table.TableFlags();
-    if ((refreshMarks_ & 0x1) == 0 && (flags & DocumentGraphics::kFilesUntouched) == 0)
-        table.RefreshSlotFiles(*this, 1);
+    if ((refreshMarks_ & 0x1) == 0 && (flags & DocumentGraphics::kFilesUntouched) == 0) table.RefreshSlotFiles(*this, 1);
     GraphicSlot* slot = Slot(1);
-    if (!slot || slot->picture == 0)
-        return false;
+    if (!slot || slot->picture == 0) return false;
     // The images are marked as written with the document.
     service_->SetFileFlags(slot->picture, 0x4, 0, 3);
-    if (!element_)
-        return false;
+    if (!element_) return false;
     FileSpec fileName;
     FileSpec tempName;
     std::uint32_t fileWord = 0;
     std::uint32_t tempWord = 0;
-    if (!GetFileNames(table, fileName, fileWord, tempName, tempWord, 1,
-                      (flags & DocumentGraphics::kFilesUntouched) == 0))
-        return false;
-    if (slot->fileName && (fileMarks_ & kFileMark) != 0)
-        fileWord |= kRememberedWord;
-    if (slot->tempName && (fileMarks_ & kTempMark) != 0)
-        tempWord |= kRememberedWord;
+    if (!GetFileNames(table, fileName, fileWord, tempName, tempWord, 1, (flags & DocumentGraphics::kFilesUntouched) == 0)) return false;
+    if (slot->fileName && (fileMarks_ & kFileMark) != 0) fileWord |= kRememberedWord;
+    if (slot->tempName && (fileMarks_ & kTempMark) != 0) tempWord |= kRememberedWord;
     const int referenceSize = ElementRef::SerializedSize(*element_);
     std::string reference;
     if (referenceSize > 1) {
@@ -445,18 +372,12 @@ bool GraphicObject::WriteRecord(DocumentGraphics& table, ByteBuffer& buffer, std
     const std::string filePath = fileName.IsEmpty() ? std::string() : fileName.FormatPath(kPathStyleSlashes).str();
     const std::string tempPath = tempName.IsEmpty() ? std::string() : tempName.FormatPath(kPathStyleSlashes).str();
     // Lengths are 16-bit: a longer alias or path cannot be stored.
-    if (fileAlias.size() > 0xFFFF || tempAlias.size() > 0xFFFF || filePath.size() > 0xFFFF ||
-        tempPath.size() > 0xFFFF)
-        return false;
-    std::uint32_t length = static_cast<std::uint32_t>(4 + 2 + fileAlias.size() + 2 + tempAlias.size() +
-                                                      reference.size() + 4);
-    if (!filePath.empty())
-        length += static_cast<std::uint32_t>(8 + filePath.size());
-    if (!tempPath.empty())
-        length += static_cast<std::uint32_t>(8 + tempPath.size());
+    if (fileAlias.size() > 0xFFFF || tempAlias.size() > 0xFFFF || filePath.size() > 0xFFFF || tempPath.size() > 0xFFFF) return false;
+    std::uint32_t length = static_cast<std::uint32_t>(4 + 2 + fileAlias.size() + 2 + tempAlias.size() + reference.size() + 4);
+    if (!filePath.empty()) length += static_cast<std::uint32_t>(8 + filePath.size());
+    if (!tempPath.empty()) length += static_cast<std::uint32_t>(8 + tempPath.size());
     size = length;
-    if (length >= spaceLeft)
-        return false;
+    if (length >= spaceLeft) return false;
     AppendLittle32(buffer, length);
     AppendLittle16(buffer, static_cast<std::uint32_t>(fileAlias.size()));
     PutText(buffer, fileAlias);
@@ -476,7 +397,6 @@ bool GraphicObject::WriteRecord(DocumentGraphics& table, ByteBuffer& buffer, std
         PutText(buffer, tempPath);
     }
     AppendLittle32(buffer, 0xFFFFFFFFu);
-    if (keepSaveCopy)
-        CopySlot(1, 3);
+    if (keepSaveCopy) CopySlot(1, 3);
     return true;
 }

@@ -24,8 +24,8 @@ class GraphicsService;
 // file: the source) with one use of the context. The files get the keep
 // bit 0x4: the service's sweep deletes only files of its own, never one a
 // document names.
-std::int32_t AcquireDocumentPicture(GraphicsService* service, const FileSpec& tempPath, std::uint32_t tempWord,
-                                    const FileSpec& filePath, std::uint32_t fileWord, int context);
+std::int32_t AcquireDocumentPicture(GraphicsService* service, const FileSpec& tempPath, std::uint32_t tempWord, const FileSpec& filePath,
+                                    std::uint32_t fileWord, int context);
 
 struct GraphicSlot {
     // marks
@@ -90,8 +90,8 @@ public:
     // The slot of the context for these files: kept (only the words
     // brought up to date) when its picture has the same two files,
     // otherwise made anew. Null for contexts above 6.
-    GraphicSlot* SetSlotFiles(int context, const FileSpec& fileName, std::uint32_t fileWord,
-                              const FileSpec& tempName, std::uint32_t tempWord, bool drawing);
+    GraphicSlot* SetSlotFiles(int context, const FileSpec& fileName, std::uint32_t fileWord, const FileSpec& tempName,
+                              std::uint32_t tempWord, bool drawing);
     // Puts a picture of the service into the context's slot (a slot made
     // when missing); the slot takes over the caller's reference.
     GraphicSlot* AdoptPicture(int context, std::int32_t picture);
@@ -99,14 +99,13 @@ public:
     // Clears contexts 2 and 3 unless their bit (0x4, 0x8) is in keepMask.
     void DropSaveCopies(std::uint32_t keepMask, bool* othersEmpty);
     bool CopySlot(int from, int to);
-    bool GetAliases(TextString& fileAlias, std::uint32_t& fileWord, TextString& tempAlias, std::uint32_t& tempWord,
-                    int context) const;
+    bool GetAliases(TextString& fileAlias, std::uint32_t& fileWord, TextString& tempAlias, std::uint32_t& tempWord, int context) const;
     // The files of the context's picture, remembered names renewed (see
     // the .cpp); true when either name is not empty.
-    bool GetFileNames(DocumentGraphics& table, FileSpec& fileName, std::uint32_t& fileWord, FileSpec& tempName,
-                      std::uint32_t& tempWord, int context, bool allowCopying);
-    bool GetFileNamesAnyContext(DocumentGraphics& table, FileSpec& fileName, std::uint32_t& fileWord,
-                                FileSpec& tempName, std::uint32_t& tempWord, bool allowCopying);
+    bool GetFileNames(DocumentGraphics& table, FileSpec& fileName, std::uint32_t& fileWord, FileSpec& tempName, std::uint32_t& tempWord,
+                      int context, bool allowCopying);
+    bool GetFileNamesAnyContext(DocumentGraphics& table, FileSpec& fileName, std::uint32_t& fileWord, FileSpec& tempName,
+                                std::uint32_t& tempWord, bool allowCopying);
 
     // Order of the table's list: by element, then by handle; objects
     // without an element first.
@@ -117,8 +116,7 @@ public:
     // Appends the object's store record (its layout: DocumentGraphics.h)
     // when it fits in spaceLeft; size is the record's size (0 when there
     // is none). False when nothing was written: no record, or no room.
-    bool WriteRecord(DocumentGraphics& table, ByteBuffer& buffer, std::uint32_t& size, std::uint32_t spaceLeft,
-                     bool keepSaveCopy);
+    bool WriteRecord(DocumentGraphics& table, ByteBuffer& buffer, std::uint32_t& size, std::uint32_t spaceLeft, bool keepSaveCopy);
 
     const ElementRef* Element() const { return element_.get(); }
     void SetElement(const ElementRef* element);

@@ -42,15 +42,13 @@ TextString DocumentGraphics::PortableName(const FileSpec& path) const
 {
     const TextString full = path.GetText();
     const TextString folder = folders_[0].GetText();
-    if (!folder.IsEmpty() && full.GetLength() > folder.GetLength() &&
-        full.Left(folder.GetLength()).str() == folder.str())
+    if (!folder.IsEmpty() && full.GetLength() > folder.GetLength() && full.Left(folder.GetLength()).str() == folder.str())
         return ForwardSlashes(full.Mid(folder.GetLength()));
     return ForwardSlashes(full);
 }
 
-int DocumentGraphics::CreateObjectFromNamesForDrawing(const TextString& tempName, std::uint32_t tempWord,
-                                                      const TextString& fileName, std::uint32_t fileWord,
-                                                      std::uint32_t contextWord, DocumentContext*, bool pending)
+int DocumentGraphics::CreateObjectFromNamesForDrawing(const TextString& tempName, std::uint32_t tempWord, const TextString& fileName,
+                                                      std::uint32_t fileWord, std::uint32_t contextWord, DocumentContext*, bool pending)
 {
     if (tempName.IsEmpty() && fileName.IsEmpty()) return 0xFFFF;
     const int target = TargetOf(contextWord, 0);
@@ -67,8 +65,8 @@ int DocumentGraphics::CreateObjectFromNamesForDrawing(const TextString& tempName
         temp = FileSpec(tempName);
         LocateFile(temp, nullptr);
     }
-    const int handle = CreateObject(0, (context_ & 0xFFFF0000u) | static_cast<std::uint32_t>(target),
-                                    currentElement_.get(), nullptr, nullptr, pending);
+    const int handle = CreateObject(0, (context_ & 0xFFFF0000u) | static_cast<std::uint32_t>(target), currentElement_.get(), nullptr,
+                                    nullptr, pending);
     GraphicObject* object = handle ? Object(handle) : nullptr;
     if (!object) return 0xFFFF;
     GraphicSlot* slot = object->SetSlotFiles(target, file, fileWord, temp, tempWord, true);
@@ -86,8 +84,7 @@ int DocumentGraphics::CreateObjectFromNamesForDrawing(const TextString& tempName
     return handle;
 }
 
-int DocumentGraphics::AttachByAliases(const TextString& tempAlias, const TextString& fileAlias, std::uint32_t,
-                                      DocumentContext*)
+int DocumentGraphics::AttachByAliases(const TextString& tempAlias, const TextString& fileAlias, std::uint32_t, DocumentContext*)
 {
     GraphicObject* object = !tempAlias.IsEmpty() ? FindByAlias(tempAlias) : nullptr;
     if (!object && !fileAlias.IsEmpty()) object = FindByAlias(fileAlias);
@@ -143,8 +140,7 @@ void DocumentGraphics::ReleaseSlot(int handle, std::uint32_t contextWord)
     if (object->AllSlotsEmpty()) RemoveObject(handle);
 }
 
-bool DocumentGraphics::SetFileByHandle(int handle, const TextString& path, std::uint32_t word, bool temporary,
-                                       std::uint32_t contextWord)
+bool DocumentGraphics::SetFileByHandle(int handle, const TextString& path, std::uint32_t word, bool temporary, std::uint32_t contextWord)
 {
     GraphicObject* object = Object(handle);
     if (!object || !service_) return false;
@@ -152,8 +148,7 @@ bool DocumentGraphics::SetFileByHandle(int handle, const TextString& path, std::
     FileSpec file, temp;
     std::uint32_t fileWord = 0, tempWord = 0;
     bool localCopy = false;
-    if (const GraphicSlot* slot = object->Slot(target))
-        service_->GetFilePaths(slot->picture, file, fileWord, temp, tempWord, localCopy);
+    if (const GraphicSlot* slot = object->Slot(target)) service_->GetFilePaths(slot->picture, file, fileWord, temp, tempWord, localCopy);
     FileSpec located(path);
     LocateFile(located, nullptr);
     if (temporary) {
@@ -184,8 +179,8 @@ std::uint32_t DocumentGraphics::ChangeFileProperties(int handle, std::uint32_t s
     return 1;
 }
 
-bool DocumentGraphics::GetFileTexts(int handle, TextString& file, std::uint32_t& fileWord, TextString& temp,
-                                    std::uint32_t& tempWord, std::uint32_t contextWord, bool& aliases)
+bool DocumentGraphics::GetFileTexts(int handle, TextString& file, std::uint32_t& fileWord, TextString& temp, std::uint32_t& tempWord,
+                                    std::uint32_t contextWord, bool& aliases)
 {
     file = temp = TextString();
     fileWord = tempWord = 0;
@@ -205,10 +200,8 @@ bool DocumentGraphics::GetFileTexts(int handle, TextString& file, std::uint32_t&
     bool localCopy = false;
     service_->GetFilePaths(slot->picture, filePath, fileWord, tempPath, tempWord, localCopy);
     // The names as the document wrote them, else made relative to it.
-    if (!filePath.IsEmpty())
-        file = slot->fileName ? ForwardSlashes(slot->fileName->GetText()) : PortableName(filePath);
-    if (!tempPath.IsEmpty())
-        temp = slot->tempName ? ForwardSlashes(slot->tempName->GetText()) : PortableName(tempPath);
+    if (!filePath.IsEmpty()) file = slot->fileName ? ForwardSlashes(slot->fileName->GetText()) : PortableName(filePath);
+    if (!tempPath.IsEmpty()) temp = slot->tempName ? ForwardSlashes(slot->tempName->GetText()) : PortableName(tempPath);
     return !file.IsEmpty() || !temp.IsEmpty();
 }
 

@@ -6,22 +6,23 @@
 
 // ---- AppPalette ----
 
-AppPalette::AppPalette(IniDbase* settings) {
+AppPalette::AppPalette(IniDbase* settings)
+{
     int mode = 0;
     if (settings && settings->GetInt(706, 717, mode, RegistryStore::kHiveUserThenMachine) && mode == 1) mode_ = 1;
 }
 
-const LogicalPalette& AppPalette::ProgramPalette() {
+const LogicalPalette& AppPalette::ProgramPalette()
+{
     if (program_) return *program_;
     auto p = std::make_unique<LogicalPalette>();
     auto add = [&](int r, int g, int b) {
-        p->push_back(PaletteEntry{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                  static_cast<std::uint8_t>(b), 0});
+        p->push_back(PaletteEntry{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), 0});
     };
     static const int kFirstStatic[8][3] = {{0, 0, 0},   {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                          {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192}};
+                                           {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192}};
     static const int kLastStatic[8][3] = {{128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                         {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+                                          {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
     static const int kGreys[] = {31, 49, 70, 93, 144, 217, 241, 110, 124, 165, 190};
     for (const auto& c : kFirstStatic) add(c[0], c[1], c[2]);
     for (int g : kGreys) add(g, g, g);
@@ -39,7 +40,8 @@ const LogicalPalette& AppPalette::ProgramPalette() {
     return *program_;
 }
 
-const LogicalPalette& AppPalette::GreyPalette() {
+const LogicalPalette& AppPalette::GreyPalette()
+{
     if (!grey_) {
         grey_ = std::make_unique<LogicalPalette>();
         for (int g = 0; g <= 240; g += 8) {
@@ -51,7 +53,8 @@ const LogicalPalette& AppPalette::GreyPalette() {
     return *grey_;
 }
 
-void AppPalette::SetPicturePalette(LogicalPalette palette) {
+void AppPalette::SetPicturePalette(LogicalPalette palette)
+{
     picture_ = std::make_unique<LogicalPalette>(std::move(palette));
     if (mode_ == 1) {
         next_ = picture_.get();
@@ -61,7 +64,8 @@ void AppPalette::SetPicturePalette(LogicalPalette palette) {
     }
 }
 
-int AppPalette::Realise() {
+int AppPalette::Realise()
+{
     const LogicalPalette* use = mode_ == 0 ? &ProgramPalette() : next_;
     if (use && mode_ == 0) programRealised_ = true;
     next_ = nullptr;

@@ -6,7 +6,8 @@
 #include "DateStamp.h"
 #include "platform/gdi/GdiUnits.h"
 
-void BitmapHolder::SetBitmap(QImage bitmap) {
+void BitmapHolder::SetBitmap(QImage bitmap)
+{
     bitmap_ = bitmap.convertToFormat(QImage::Format_ARGB32);
     pixels_ = {};
     source_ = {};
@@ -21,13 +22,15 @@ void BitmapHolder::SetBitmap(QImage bitmap) {
     source_ = {0, 0, bitmap_.width(), bitmap_.height()};
 }
 
-void BitmapHolder::SetPalette(const LogicalPalette* palette) {
+void BitmapHolder::SetPalette(const LogicalPalette* palette)
+{
     hasPalette_ = palette != nullptr;
     palette_ = palette ? *palette : LogicalPalette();
     paletteChanged_ = hasPalette_;
 }
 
-bool BitmapHolder::CreateScaled(lwp::DeviceContext& dc, const lwp::LRect& rect) {
+bool BitmapHolder::CreateScaled(lwp::DeviceContext& dc, const lwp::LRect& rect)
+{
     Release();
     const QImage* screen = dc.Image();
     if (!screen) return false;
@@ -40,7 +43,8 @@ bool BitmapHolder::CreateScaled(lwp::DeviceContext& dc, const lwp::LRect& rect) 
     return HasBitmap();
 }
 
-bool BitmapHolder::FromPackedDib(const std::uint8_t* packed, std::size_t size) {
+bool BitmapHolder::FromPackedDib(const std::uint8_t* packed, std::size_t size)
+{
     Release();
     QImage image;
     LogicalPalette palette;
@@ -50,7 +54,8 @@ bool BitmapHolder::FromPackedDib(const std::uint8_t* packed, std::size_t size) {
     return HasBitmap();
 }
 
-bool BitmapHolder::FromFile(const std::string& path) {
+bool BitmapHolder::FromFile(const std::string& path)
+{
     Release();
     QImage image;
     if (!LoadBitmapFile(path, &image, nullptr)) return false;
@@ -58,14 +63,16 @@ bool BitmapHolder::FromFile(const std::string& path) {
     return HasBitmap();
 }
 
-void BitmapHolder::Release() {
+void BitmapHolder::Release()
+{
     bitmap_ = QImage();
     pixels_ = {};
     source_ = {};
     SetPalette(nullptr);
 }
 
-bool BitmapHolder::Draw(lwp::DeviceContext& dc, const lwp::LRect& rect, int rasterOp) const {
+bool BitmapHolder::Draw(lwp::DeviceContext& dc, const lwp::LRect& rect, int rasterOp) const
+{
     if (!HasBitmap() || rasterOp != kCopy) return false;
     if (source_.right - source_.left == 0 || source_.bottom - source_.top == 0) return false;
     // The corners stay whole: a document's logical coordinates pass 32767
@@ -75,8 +82,8 @@ bool BitmapHolder::Draw(lwp::DeviceContext& dc, const lwp::LRect& rect, int rast
     return true;
 }
 
-void BitmapHolder::Convert(const lwp::DeviceContext* dc, std::int32_t w, std::int32_t h, lwp::LPoint& size,
-                           bool inTwips) const {
+void BitmapHolder::Convert(const lwp::DeviceContext* dc, std::int32_t w, std::int32_t h, lwp::LPoint& size, bool inTwips) const
+{
     const int dpi = dc->Dpi();
     if (inTwips) {
         size.x = MulDivRound(MulDivRound(w, 2540, dpi), 1440, 2540);
@@ -87,7 +94,8 @@ void BitmapHolder::Convert(const lwp::DeviceContext* dc, std::int32_t w, std::in
     }
 }
 
-bool BitmapHolder::GetSourceSize(const lwp::DeviceContext* dc, lwp::LPoint& size, bool inTwips) const {
+bool BitmapHolder::GetSourceSize(const lwp::DeviceContext* dc, lwp::LPoint& size, bool inTwips) const
+{
     const std::int32_t w = std::abs(source_.right - source_.left);
     const std::int32_t h = std::abs(source_.bottom - source_.top);
     size = {w, h};
@@ -96,7 +104,8 @@ bool BitmapHolder::GetSourceSize(const lwp::DeviceContext* dc, lwp::LPoint& size
     return true;
 }
 
-bool BitmapHolder::GetSize(const lwp::DeviceContext* dc, lwp::LPoint& size, bool inTwips) {
+bool BitmapHolder::GetSize(const lwp::DeviceContext* dc, lwp::LPoint& size, bool inTwips)
+{
     if (GetSourceSize(dc, size, inTwips)) return true;
     size = {0, 0};
     if (!HasBitmap()) return false;

@@ -46,8 +46,7 @@ public:
     lwp::LRect SourceRect() const { return source_; }
 
 private:
-    void Convert(const lwp::DeviceContext* dc, std::int32_t w, std::int32_t h, lwp::LPoint& size,
-                 bool inTwips) const;
+    void Convert(const lwp::DeviceContext* dc, std::int32_t w, std::int32_t h, lwp::LPoint& size, bool inTwips) const;
 
     QImage bitmap_;
     lwp::RasterImage pixels_;

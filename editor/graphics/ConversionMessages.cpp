@@ -12,18 +12,21 @@ namespace {
 constexpr unsigned kDirectionIds[] = {5230, 5231};
 constexpr unsigned kNameIds[] = {4687, 4688, 4689, 4690, 4691};
 
-std::vector<TextString>& Directions() {
+std::vector<TextString>& Directions()
+{
     static std::vector<TextString> words;
     return words;
 }
 
-std::vector<TextString>& Names() {
+std::vector<TextString>& Names()
+{
     static std::vector<TextString> names;
     return names;
 }
 
 // 1 to 5 for the placeholder names, 0 for any other.
-int NameIndex(const TextString& name) {
+int NameIndex(const TextString& name)
+{
     const std::vector<TextString>& names = Names();
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!names[i].IsEmpty() && name.CompareNoCase(names[i].c_str()) == 0) return static_cast<int>(i) + 1;
@@ -32,7 +35,8 @@ int NameIndex(const TextString& name) {
 }
 
 // The extension with its dot of the last component of path, or empty.
-TextString ExtensionOf(const TextString& path) {
+TextString ExtensionOf(const TextString& path)
+{
     const std::string text = path.c_str();
     const std::size_t slash = text.find_last_of("/\\");
     const std::size_t dot = text.rfind('.');
@@ -42,7 +46,8 @@ TextString ExtensionOf(const TextString& path) {
 
 // The description (the text before the first comma) of the type whose
 // extension field is extension.
-TextString DescriptionFor(const FileTypeList* list, const TextString& extension) {
+TextString DescriptionFor(const FileTypeList* list, const TextString& extension)
+{
     if (!list || extension.IsEmpty()) return {};
     const FileType* type = list->FindEntry(extension, 5, -1);
     if (!type) return {};
@@ -53,7 +58,8 @@ TextString DescriptionFor(const FileTypeList* list, const TextString& extension)
 
 }  // namespace
 
-void LoadMessageTables(const std::function<TextString(unsigned)>& text) {
+void LoadMessageTables(const std::function<TextString(unsigned)>& text)
+{
     auto load = [&](unsigned id) { return id == 0 ? TextString() : text ? text(id) : GetResText(id); };
     Directions().clear();
     for (unsigned id : kDirectionIds) Directions().push_back(load(id));
@@ -61,17 +67,20 @@ void LoadMessageTables(const std::function<TextString(unsigned)>& text) {
     for (unsigned id : kNameIds) Names().push_back(load(id));
 }
 
-void FreeMessageTables() {
+void FreeMessageTables()
+{
     Directions().clear();
     Names().clear();
 }
 
-TextString DirectionWord(int which) {
+TextString DirectionWord(int which)
+{
     const std::vector<TextString>& words = Directions();
     return which >= 0 && static_cast<std::size_t>(which) < words.size() ? words[which] : TextString();
 }
 
-bool TextArgument(char* buffer, int* size, const TextString& name, const ConversionArgumentSource* source) {
+bool TextArgument(char* buffer, int* size, const TextString& name, const ConversionArgumentSource* source)
+{
     if (!size || !source) return false;
     TextString text;
     switch (NameIndex(name)) {
@@ -91,7 +100,8 @@ bool TextArgument(char* buffer, int* size, const TextString& name, const Convers
     return copied;
 }
 
-bool NumberArgument(std::int32_t* value, const TextString& name, const ConversionArgumentSource* source) {
+bool NumberArgument(std::int32_t* value, const TextString& name, const ConversionArgumentSource* source)
+{
     if (!value || !source || NameIndex(name) != 2) return false;
     *value = source->ErrorDetail();
     return true;
@@ -99,36 +109,41 @@ bool NumberArgument(std::int32_t* value, const TextString& name, const Conversio
 
 // ---- ConversionErrorReport ----
 
-ConversionErrorReport::ConversionErrorReport(const ConversionFacts& facts, std::uint32_t sideFlags,
-                                             const FileTypeList* importTypes, const FileTypeList* exportTypes,
-                                             TextString libraryText, TextString fileText)
-    : facts_(facts), sideFlags_(sideFlags), importTypes_(importTypes), exportTypes_(exportTypes),
-      libraryText_(std::move(libraryText)), fileText_(std::move(fileText)) {}
+ConversionErrorReport::ConversionErrorReport(const ConversionFacts& facts, std::uint32_t sideFlags, const FileTypeList* importTypes,
+                                             const FileTypeList* exportTypes, TextString libraryText, TextString fileText)
+    : facts_(facts), sideFlags_(sideFlags), importTypes_(importTypes), exportTypes_(exportTypes), libraryText_(std::move(libraryText)),
+      fileText_(std::move(fileText))
+{}
 
-std::uint16_t ConversionErrorReport::MessageId() const {
+std::uint16_t ConversionErrorReport::MessageId() const
+{
     if (!facts_.hasPictureRecord) return 0;
     return ImportSide() ? facts_.importMessage : facts_.exportMessage;
 }
 
-TextString ConversionErrorReport::DirectionText() const {
+TextString ConversionErrorReport::DirectionText() const
+{
     if (!facts_.hasPictureRecord) return {};
     return DirectionWord(ImportSide() ? 0 : 1);
 }
 
-TextString ConversionErrorReport::FileName() const {
+TextString ConversionErrorReport::FileName() const
+{
     if (!fileText_.IsEmpty()) return fileText_;
     if (!facts_.hasPictureRecord) return {};
     if (!ImportSide() && !facts_.targetPath.IsEmpty()) return facts_.targetPath;
     return facts_.sourcePath;
 }
 
-TextString ConversionErrorReport::LibraryName() const {
+TextString ConversionErrorReport::LibraryName() const
+{
     if (!libraryText_.IsEmpty()) return libraryText_;
     if (ImportSide()) return facts_.hasImportBinding ? facts_.importLibrary : TextString();
     return facts_.hasExportBinding ? facts_.exportLibrary : TextString();
 }
 
-TextString ConversionErrorReport::FileTypeDescription() const {
+TextString ConversionErrorReport::FileTypeDescription() const
+{
     const TextString extension = FileExtension();
     if (extension.IsEmpty() || (!facts_.hasImportBinding && !facts_.hasExportBinding)) return {};
     const std::uint32_t side = sideFlags_ & 0xFFFF;
@@ -137,22 +152,23 @@ TextString ConversionErrorReport::FileTypeDescription() const {
     return {};
 }
 
-TextString ConversionErrorReport::FileExtension() const {
+TextString ConversionErrorReport::FileExtension() const
+{
     if (!ImportSide() && !facts_.targetPath.IsEmpty()) return ExtensionOf(facts_.targetPath);
     return ExtensionOf(facts_.sourcePath);
 }
 
-std::int32_t ConversionErrorReport::ErrorDetail() const {
-    return ImportSide() ? facts_.importDetail : facts_.exportDetail;
-}
+std::int32_t ConversionErrorReport::ErrorDetail() const { return ImportSide() ? facts_.importDetail : facts_.exportDetail; }
 
 // ---- LibraryFailureArguments ----
 
-LibraryFailureArguments::LibraryFailureArguments(const TextString& extension, bool typeKnown,
-                                                 const FileTypeList* importTypes, const FileTypeList* exportTypes)
-    : extension_(extension), typeKnown_(typeKnown), importTypes_(importTypes), exportTypes_(exportTypes) {}
+LibraryFailureArguments::LibraryFailureArguments(const TextString& extension, bool typeKnown, const FileTypeList* importTypes,
+                                                 const FileTypeList* exportTypes)
+    : extension_(extension), typeKnown_(typeKnown), importTypes_(importTypes), exportTypes_(exportTypes)
+{}
 
-TextString LibraryFailureArguments::FileTypeDescription() const {
+TextString LibraryFailureArguments::FileTypeDescription() const
+{
     if (!typeKnown_) return {};
     TextString text = DescriptionFor(importTypes_, extension_);
     return text.IsEmpty() ? DescriptionFor(exportTypes_, extension_) : text;
@@ -164,7 +180,8 @@ namespace {
 
 // Two calls: without a buffer the length is asked, then the text is
 // written. A name the source does not answer is written as it stands.
-void StringConverter(char* buffer, int* length, const TextString& field, uintptr_t userData) {
+void StringConverter(char* buffer, int* length, const TextString& field, uintptr_t userData)
+{
     const auto* source = reinterpret_cast<const ConversionArgumentSource*>(userData);
     int size = 0;
     TextArgument(nullptr, &size, field, source);
@@ -181,13 +198,15 @@ void StringConverter(char* buffer, int* length, const TextString& field, uintptr
     buffer[n] = 0;
 }
 
-void IntConverter(std::int32_t* value, const TextString& field, uintptr_t userData) {
+void IntConverter(std::int32_t* value, const TextString& field, uintptr_t userData)
+{
     if (!NumberArgument(value, field, reinterpret_cast<const ConversionArgumentSource*>(userData))) *value = 0;
 }
 
 }  // namespace
 
-TextString FormatConversionMessage(const TextString& argumentText, const ConversionArgumentSource& source) {
+TextString FormatConversionMessage(const TextString& argumentText, const ConversionArgumentSource& source)
+{
     FormatArgConverters converters{};
     converters.delimiter = '|';
     converters.stringConverter = StringConverter;

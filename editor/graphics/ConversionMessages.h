@@ -87,8 +87,7 @@ private:
 // the extension, else the export type).
 class LibraryFailureArguments : public ConversionArgumentSource {
 public:
-    LibraryFailureArguments(const TextString& extension, bool typeKnown, const FileTypeList* importTypes,
-                            const FileTypeList* exportTypes);
+    LibraryFailureArguments(const TextString& extension, bool typeKnown, const FileTypeList* importTypes, const FileTypeList* exportTypes);
     std::uint16_t MessageId() const override { return 0; }
     TextString DirectionText() const override { return {}; }
     TextString FileName() const override { return {}; }

@@ -12,16 +12,19 @@ constexpr std::size_t kFileHeaderSize = 14;
 // before it is read.
 constexpr std::int64_t kMaxBitmapFileSize = kMaxDibPixels * 4 + 4096;
 
-void PutU16(std::uint8_t* p, std::uint32_t v) {
+void PutU16(std::uint8_t* p, std::uint32_t v)
+{
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
-void PutU32(std::uint8_t* p, std::uint32_t v) {
+void PutU32(std::uint8_t* p, std::uint32_t v)
+{
     PutU16(p, v & 0xFFFF);
     PutU16(p + 2, v >> 16);
 }
 
-std::uint32_t CountFromBits(int bitCount) {
+std::uint32_t CountFromBits(int bitCount)
+{
     switch (bitCount) {
     case 1: return 2;
     case 4: return 16;
@@ -30,7 +33,8 @@ std::uint32_t CountFromBits(int bitCount) {
     }
 }
 
-int KindFromHeaderSize(std::uint32_t size) {
+int KindFromHeaderSize(std::uint32_t size)
+{
     if (size == 40) return DibImage::kInfo;
     if (size == 108) return DibImage::kV4;
     return DibImage::kCore;
@@ -39,7 +43,8 @@ int KindFromHeaderSize(std::uint32_t size) {
 std::uint32_t HeaderBytes(int kind) { return kind == DibImage::kCore ? 12 : kind == DibImage::kInfo ? 40 : 108; }
 
 // Where the lowest set bit of a mask is and how many bits it has.
-void MaskShape(std::uint32_t mask, int& shift, int& width) {
+void MaskShape(std::uint32_t mask, int& shift, int& width)
+{
     shift = 0;
     width = 0;
     if (mask == 0) return;
@@ -53,7 +58,8 @@ void MaskShape(std::uint32_t mask, int& shift, int& width) {
     }
 }
 
-int MaskedChannel(std::uint32_t pixel, std::uint32_t mask) {
+int MaskedChannel(std::uint32_t pixel, std::uint32_t mask)
+{
     int shift = 0;
     int width = 0;
     MaskShape(mask, shift, width);
@@ -66,13 +72,15 @@ int MaskedChannel(std::uint32_t pixel, std::uint32_t mask) {
 
 }  // namespace
 
-std::uint32_t DibImage::ReadU32(std::size_t offset) const {
+std::uint32_t DibImage::ReadU32(std::size_t offset) const
+{
     std::uint32_t v = 0;
     std::memcpy(&v, header_ + offset, 4);
     return v;
 }
 
-std::uint16_t DibImage::ReadU16(std::size_t offset) const {
+std::uint16_t DibImage::ReadU16(std::size_t offset) const
+{
     std::uint16_t v = 0;
     std::memcpy(&v, header_ + offset, 2);
     return v;
@@ -80,26 +88,28 @@ std::uint16_t DibImage::ReadU16(std::size_t offset) const {
 
 std::uint32_t DibImage::HeaderSize() const { return header_ ? ReadU32(0) : 0; }
 
-std::int32_t DibImage::Width() const {
+std::int32_t DibImage::Width() const
+{
     if (!header_ || kind_ == kNoImage) return 0;
     return kind_ == kCore ? ReadU16(4) : static_cast<std::int32_t>(ReadU32(4));
 }
 
-std::int32_t DibImage::Height() const {
+std::int32_t DibImage::Height() const
+{
     if (!header_ || kind_ == kNoImage) return 0;
     return kind_ == kCore ? ReadU16(6) : static_cast<std::int32_t>(ReadU32(8));
 }
 
-int DibImage::BitCount() const {
+int DibImage::BitCount() const
+{
     if (!header_ || kind_ == kNoImage) return 0;
     return kind_ == kCore ? ReadU16(10) : ReadU16(14);
 }
 
-std::uint32_t DibImage::Compression() const {
-    return header_ && (kind_ == kInfo || kind_ == kV4) ? ReadU32(16) : 0;
-}
+std::uint32_t DibImage::Compression() const { return header_ && (kind_ == kInfo || kind_ == kV4) ? ReadU32(16) : 0; }
 
-std::uint32_t DibImage::ColourCount() const {
+std::uint32_t DibImage::ColourCount() const
+{
     if (!header_ || kind_ == kNoImage) return 0;
     const int bits = BitCount();
     if (kind_ == kCore) return CountFromBits(bits);
@@ -108,12 +118,14 @@ std::uint32_t DibImage::ColourCount() const {
     return CountFromBits(bits);
 }
 
-std::int32_t DibImage::RowBytes() const {
+std::int32_t DibImage::RowBytes() const
+{
     const std::int64_t bits = std::int64_t{Width()} * BitCount();
     return static_cast<std::int32_t>((bits + 31) / 32 * 4);
 }
 
-std::uint32_t DibImage::ImageSize() const {
+std::uint32_t DibImage::ImageSize() const
+{
     if (!header_ || kind_ == kNoImage) return 0;
     if (kind_ != kCore) {
         if (const std::uint32_t size = ReadU32(20)) return size;
@@ -122,8 +134,8 @@ std::uint32_t DibImage::ImageSize() const {
     return static_cast<std::uint32_t>(std::int64_t{RowBytes()} * h);
 }
 
-std::uint32_t DibImage::TotalSize(std::uint32_t* headerSize, std::uint32_t* colourTableSize,
-                                  std::uint32_t* imageSize) const {
+std::uint32_t DibImage::TotalSize(std::uint32_t* headerSize, std::uint32_t* colourTableSize, std::uint32_t* imageSize) const
+{
     const std::uint32_t h = HeaderSize();
     const std::uint32_t c = 4 * ColourCount();
     const std::uint32_t i = ImageSize();
@@ -133,14 +145,16 @@ std::uint32_t DibImage::TotalSize(std::uint32_t* headerSize, std::uint32_t* colo
     return h + c + i;
 }
 
-std::int64_t DibImage::StoredImageSize() const {
+std::int64_t DibImage::StoredImageSize() const
+{
     const std::int64_t h = Height() < 0 ? -std::int64_t{Height()} : Height();
     const std::int64_t rows = std::int64_t{RowBytes()} * h;
     const std::int64_t declared = ImageSize();
     return Compression() == 0 || Compression() == 3 ? std::max(rows, declared) : declared;
 }
 
-bool DibImage::Check(std::size_t headerSize, std::size_t coloursSize, std::size_t bitsSize) {
+bool DibImage::Check(std::size_t headerSize, std::size_t coloursSize, std::size_t bitsSize)
+{
     valid_ = false;
     if (headerSize < 12 || headerSize < HeaderBytes(kind_)) return false;
     const std::int64_t w = Width();
@@ -158,12 +172,14 @@ bool DibImage::Check(std::size_t headerSize, std::size_t coloursSize, std::size_
     return true;
 }
 
-bool DibImage::Attach(const std::uint8_t* packed, std::size_t size) {
+bool DibImage::Attach(const std::uint8_t* packed, std::size_t size)
+{
     Release();
     return AttachPacked(packed, size);
 }
 
-bool DibImage::AttachPacked(const std::uint8_t* packed, std::size_t size) {
+bool DibImage::AttachPacked(const std::uint8_t* packed, std::size_t size)
+{
     if (!packed || size < 4) return false;
     header_ = packed;
     std::uint32_t headerSize = ReadU32(0);
@@ -183,8 +199,9 @@ bool DibImage::AttachPacked(const std::uint8_t* packed, std::size_t size) {
     return Check(headerSize, rest, rest - table);
 }
 
-bool DibImage::AttachParts(const std::uint8_t* header, std::size_t headerSize, const std::uint8_t* colours,
-                           std::size_t coloursSize, const std::uint8_t* bits, std::size_t bitsSize) {
+bool DibImage::AttachParts(const std::uint8_t* header, std::size_t headerSize, const std::uint8_t* colours, std::size_t coloursSize,
+                           const std::uint8_t* bits, std::size_t bitsSize)
+{
     Release();
     if (!header || headerSize < 4) return false;
     header_ = header;
@@ -194,7 +211,8 @@ bool DibImage::AttachParts(const std::uint8_t* header, std::size_t headerSize, c
     return Check(headerSize, colours ? coloursSize : 0, bits ? bitsSize : 0);
 }
 
-void DibImage::Release() {
+void DibImage::Release()
+{
     owned_.clear();
     owned_.shrink_to_fit();
     header_ = colours_ = bits_ = nullptr;
@@ -202,7 +220,8 @@ void DibImage::Release() {
     valid_ = false;
 }
 
-bool DibImage::FromImage(int kind, const QImage& image, const LogicalPalette* palette) {
+bool DibImage::FromImage(int kind, const QImage& image, const LogicalPalette* palette)
+{
     Release();
     if (kind > 3) kind = kCore;
     if (kind == kNoImage) kind = kCore;
@@ -215,10 +234,16 @@ bool DibImage::FromImage(int kind, const QImage& image, const LogicalPalette* pa
     if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
         source = image.convertToFormat(QImage::Format_Mono);
         bits = 1;
-        { const QList<QRgb> ct = source.colorTable(); table.assign(ct.begin(), ct.end()); }
+        {
+            const QList<QRgb> ct = source.colorTable();
+            table.assign(ct.begin(), ct.end());
+        }
     } else if (image.format() == QImage::Format_Indexed8) {
         bits = image.colorCount() <= 16 ? 4 : 8;
-        { const QList<QRgb> ct = image.colorTable(); table.assign(ct.begin(), ct.end()); }
+        {
+            const QList<QRgb> ct = image.colorTable();
+            table.assign(ct.begin(), ct.end());
+        }
     } else {
         source = image.convertToFormat(QImage::Format_RGB888);
     }
@@ -270,14 +295,14 @@ bool DibImage::FromImage(int kind, const QImage& image, const LogicalPalette* pa
         } else if (bits == 8 || bits == 1) {
             std::memcpy(row, line, static_cast<std::size_t>((source.width() * bits + 7) / 8));
         } else {
-            for (int x = 0; x < source.width(); ++x)
-                row[x / 2] |= static_cast<std::uint8_t>((line[x] & 0x0F) << (x % 2 ? 0 : 4));
+            for (int x = 0; x < source.width(); ++x) row[x / 2] |= static_cast<std::uint8_t>((line[x] & 0x0F) << (x % 2 ? 0 : 4));
         }
     }
     return AttachPacked(owned_.data(), owned_.size());
 }
 
-bool DibImage::CreateBitmap(QImage* image, LogicalPalette* palette) const {
+bool DibImage::CreateBitmap(QImage* image, LogicalPalette* palette) const
+{
     if (!valid_) return false;
     const std::uint32_t compression = Compression();
     if (compression != 0 && compression != 3) return false;
@@ -321,8 +346,7 @@ bool DibImage::CreateBitmap(QImage* image, LogicalPalette* palette) const {
                 } else {
                     std::uint32_t pixel = 0;
                     std::memcpy(&pixel, row + (bits / 8) * x, bits / 8);
-                    rgb = qRgb(MaskedChannel(pixel, masks[0]), MaskedChannel(pixel, masks[1]),
-                               MaskedChannel(pixel, masks[2]));
+                    rgb = qRgb(MaskedChannel(pixel, masks[0]), MaskedChannel(pixel, masks[1]), MaskedChannel(pixel, masks[2]));
                 }
                 line[x] = rgb | 0xFF000000u;
             }
@@ -333,7 +357,8 @@ bool DibImage::CreateBitmap(QImage* image, LogicalPalette* palette) const {
     return true;
 }
 
-bool DibImage::ToPacked(std::vector<std::uint8_t>& out, std::vector<std::uint8_t>* bitsOut) const {
+bool DibImage::ToPacked(std::vector<std::uint8_t>& out, std::vector<std::uint8_t>* bitsOut) const
+{
     if (!valid_) return false;
     const std::uint32_t count = ColourCount();
     const auto imageSize = static_cast<std::uint32_t>(StoredImageSize());
@@ -363,13 +388,15 @@ bool DibImage::ToPacked(std::vector<std::uint8_t>& out, std::vector<std::uint8_t
     return true;
 }
 
-bool BitmapFromPackedDib(const std::uint8_t* packed, std::size_t size, QImage* image, LogicalPalette* palette) {
+bool BitmapFromPackedDib(const std::uint8_t* packed, std::size_t size, QImage* image, LogicalPalette* palette)
+{
     if (!packed) return false;
     DibImage dib;
     return dib.Attach(packed, size) && dib.CreateBitmap(image, palette);
 }
 
-bool LoadBitmapFile(const std::string& path, QImage* image, LogicalPalette* palette) {
+bool LoadBitmapFile(const std::string& path, QImage* image, LogicalPalette* palette)
+{
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
     const std::streamoff length = in.tellg();
@@ -380,7 +407,8 @@ bool LoadBitmapFile(const std::string& path, QImage* image, LogicalPalette* pale
     return BitmapFromPackedDib(packed.data(), packed.size(), image, palette);
 }
 
-std::unique_ptr<DibImage> MakeDibFromBitmap(const QImage& image, const LogicalPalette* palette, int kind) {
+std::unique_ptr<DibImage> MakeDibFromBitmap(const QImage& image, const LogicalPalette* palette, int kind)
+{
     auto dib = std::make_unique<DibImage>();
     dib->FromImage(kind, image, palette);
     return dib;

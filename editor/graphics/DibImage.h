@@ -44,8 +44,8 @@ public:
     // kMaxDibPixels pixels.
     bool Attach(const std::uint8_t* packed, std::size_t size);
     // The same from separate parts, each with its length.
-    bool AttachParts(const std::uint8_t* header, std::size_t headerSize, const std::uint8_t* colours,
-                     std::size_t coloursSize, const std::uint8_t* bits, std::size_t bitsSize);
+    bool AttachParts(const std::uint8_t* header, std::size_t headerSize, const std::uint8_t* colours, std::size_t coloursSize,
+                     const std::uint8_t* bits, std::size_t bitsSize);
     // Builds an owned packed bitmap of the header kind (a kind above 3
     // becomes core) from the image: 1, 4 or 8 bits with its colour table
     // for indexed images, else 24 bits; the palette, when given and not
@@ -72,8 +72,7 @@ public:
     std::uint32_t ColourCount() const;
     std::uint32_t ImageSize() const;
     // The sum of the three sizes.
-    std::uint32_t TotalSize(std::uint32_t* headerSize, std::uint32_t* colourTableSize,
-                            std::uint32_t* imageSize) const;
+    std::uint32_t TotalSize(std::uint32_t* headerSize, std::uint32_t* colourTableSize, std::uint32_t* imageSize) const;
     // Frees an owned block and forgets the image.
     void Release();
 

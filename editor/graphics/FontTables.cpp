@@ -21,31 +21,36 @@ public:
     bool Has(size_t n) const { return position_ + n <= size_; }
     size_t Left() const { return size_ - position_; }
     size_t Position() const { return position_; }
-    bool Byte(std::uint8_t& out) {
+    bool Byte(std::uint8_t& out)
+    {
         if (!Has(1)) return false;
         out = data_[position_++];
         return true;
     }
-    bool Word(std::uint16_t& out) {
+    bool Word(std::uint16_t& out)
+    {
         if (!Has(2)) return false;
         out = static_cast<std::uint16_t>(data_[position_] << 8 | data_[position_ + 1]);
         position_ += 2;
         return true;
     }
-    bool SignedWord(std::int16_t& out) {
+    bool SignedWord(std::int16_t& out)
+    {
         std::uint16_t w = 0;
         if (!Word(w)) return false;
         out = static_cast<std::int16_t>(w);
         return true;
     }
-    bool Long(std::uint32_t& out) {
+    bool Long(std::uint32_t& out)
+    {
         if (!Has(4)) return false;
         out = static_cast<std::uint32_t>(data_[position_]) << 24 | static_cast<std::uint32_t>(data_[position_ + 1]) << 16 |
               static_cast<std::uint32_t>(data_[position_ + 2]) << 8 | data_[position_ + 3];
         position_ += 4;
         return true;
     }
-    bool Skip(size_t n) {
+    bool Skip(size_t n)
+    {
         if (!Has(n)) return false;
         position_ += n;
         return true;
@@ -60,15 +65,16 @@ private:
 
 // The file a setting names, a relative name taken from the program folder;
 // empty when the setting is empty.
-std::string SettingFile(IniDbase* settings, int key, const std::string& folder, TextString& named) {
+std::string SettingFile(IniDbase* settings, int key, const std::string& folder, TextString& named)
+{
     named.Empty();
-    if (!settings || !settings->GetString(641, key, named, RegistryStore::kHiveUserThenMachine) || named.IsEmpty())
-        return std::string();
+    if (!settings || !settings->GetString(641, key, named, RegistryStore::kHiveUserThenMachine) || named.IsEmpty()) return std::string();
     const std::string name = named.str();
     return name[0] == '/' ? name : folder + name;
 }
 
-bool ReadTriples(Reader& in, std::vector<GlyphTriple>& out, bool whileRoom) {
+bool ReadTriples(Reader& in, std::vector<GlyphTriple>& out, bool whileRoom)
+{
     std::uint16_t count = 0;
     if (!in.Word(count)) return false;
     out.clear();
@@ -83,28 +89,40 @@ bool ReadTriples(Reader& in, std::vector<GlyphTriple>& out, bool whileRoom) {
 
 // The spacing accents that stand for combining marks and the program's
 // own accent codes.
-std::uint16_t SpacingAccent(std::uint16_t code) {
+std::uint16_t SpacingAccent(std::uint16_t code)
+{
     switch (code) {
-        case 0x0300: case 0xE0C4: return 0x0060;
-        case 0x0301: case 0xE0C0: return 0x00B4;
-        case 0x0302: case 0xE0C7: return 0x02C6;
-        case 0x0303: case 0xE0C8: return 0x02DC;
-        case 0x0305: return 0x00AF;
-        case 0x0306: case 0xE0C2: return 0x02D8;
-        case 0x0307: case 0x0323: case 0xE0C5: return 0x02D9;
-        case 0x0308: case 0x0324: case 0xE0C6: return 0x00A8;
-        case 0x030B: return 0x02DD;
-        case 0x030C: case 0xE0C3: return 0x02C7;
-        case 0x0327: return 0x00B8;
-        case 0x0328: return 0x02DB;
-        case 0x0338: return 0x002F;
-        default: return 0;
+    case 0x0300:
+    case 0xE0C4: return 0x0060;
+    case 0x0301:
+    case 0xE0C0: return 0x00B4;
+    case 0x0302:
+    case 0xE0C7: return 0x02C6;
+    case 0x0303:
+    case 0xE0C8: return 0x02DC;
+    case 0x0305: return 0x00AF;
+    case 0x0306:
+    case 0xE0C2: return 0x02D8;
+    case 0x0307:
+    case 0x0323:
+    case 0xE0C5: return 0x02D9;
+    case 0x0308:
+    case 0x0324:
+    case 0xE0C6: return 0x00A8;
+    case 0x030B: return 0x02DD;
+    case 0x030C:
+    case 0xE0C3: return 0x02C7;
+    case 0x0327: return 0x00B8;
+    case 0x0328: return 0x02DB;
+    case 0x0338: return 0x002F;
+    default: return 0;
     }
 }
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out)
+{
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
     const std::streamoff size = in.tellg();
@@ -114,7 +132,8 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
     return size == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
-std::uint16_t NameHash(const char* name, size_t length) {
+std::uint16_t NameHash(const char* name, size_t length)
+{
     const size_t words = (length + 1) / 2;
     std::uint16_t hash = 0;
     for (size_t i = 0; i < words; ++i) {
@@ -131,7 +150,8 @@ std::uint16_t NameHash(const char* name, size_t length) {
     return hash;
 }
 
-std::uint32_t CodeTableSize(std::uint32_t entries) {
+std::uint32_t CodeTableSize(std::uint32_t entries)
+{
     static const std::uint32_t kPrimes[] = {211,  401,  601,  809,  1009, 1201, 1409, 1601, 1801,
                                             2003, 2203, 2411, 2609, 3001, 3511, 4001, 5003, 6007};
     std::uint32_t size = entries + entries / 4;
@@ -146,7 +166,8 @@ std::uint32_t CodeTableSize(std::uint32_t entries) {
 
 CharacterCoverage::CharacterCoverage() { Clear(); }
 
-void CharacterCoverage::Clear() {
+void CharacterCoverage::Clear()
+{
     latin_.assign(0x600, 0);
     cjkSym_.assign(0x400, 0);
     cjk_.assign(0x5200, 0);
@@ -155,7 +176,8 @@ void CharacterCoverage::Clear() {
     version_ = 0;
 }
 
-void CharacterCoverage::Set(std::uint16_t code, std::uint32_t mask) {
+void CharacterCoverage::Set(std::uint16_t code, std::uint32_t mask)
+{
     if (code < 0x600) latin_[code] = mask;
     else if (code >= 0x3000 && code < 0x3400) cjkSym_[code - 0x3000u] = mask;
     else if (code >= 0x4E00 && code < 0xA000) cjk_[code - 0x4E00u] = mask;
@@ -169,7 +191,8 @@ void CharacterCoverage::Set(std::uint16_t code, std::uint32_t mask) {
     }
 }
 
-std::uint32_t CharacterCoverage::Get(std::uint16_t code) const {
+std::uint32_t CharacterCoverage::Get(std::uint16_t code) const
+{
     if (code < 0x600) return latin_[code];
     if (code >= 0x3000 && code < 0x3400) return cjkSym_[code - 0x3000u];
     if (code >= 0x4E00 && code < 0xA000) return cjk_[code - 0x4E00u];
@@ -179,13 +202,15 @@ std::uint32_t CharacterCoverage::Get(std::uint16_t code) const {
     return found == others_.end() || found->first != code ? 0 : found->second;
 }
 
-const std::array<unsigned, 22>& CoverageCodePages() {
-    static const std::array<unsigned, 22> kPages = {1252, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 0, 0,
+const std::array<unsigned, 22>& CoverageCodePages()
+{
+    static const std::array<unsigned, 22> kPages = {1252, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 0,   0,
                                                     0,    0,    0,    0,    0,    874,  932,  936,  949,  950, 1361};
     return kPages;
 }
 
-void ComputeCoverageFromCodePages(CharacterCoverage& coverage) {
+void ComputeCoverageFromCodePages(CharacterCoverage& coverage)
+{
     // Every character a code page's bytes decode to is in its set.
     std::vector<std::uint32_t> masks(0x10000, 0);
     const auto& pages = CoverageCodePages();
@@ -216,12 +241,14 @@ void ComputeCoverageFromCodePages(CharacterCoverage& coverage) {
         if (masks[code]) coverage.Set(static_cast<std::uint16_t>(code), masks[code]);
 }
 
-void CharacterCoverage::LoadDefaults() {
+void CharacterCoverage::LoadDefaults()
+{
     ComputeCoverageFromCodePages(*this);
     version_ = 0;
 }
 
-void CharacterCoverage::Load(IniDbase* settings, const std::string& programFolder) {
+void CharacterCoverage::Load(IniDbase* settings, const std::string& programFolder)
+{
     TextString named;
     const std::string path = SettingFile(settings, 649, programFolder, named);
     std::vector<std::uint8_t> bytes;
@@ -248,13 +275,11 @@ void CharacterCoverage::Load(IniDbase* settings, const std::string& programFolde
 
 // ---- The tables ----------------------------------------------------------------------
 
-FontTables::FontTables(IniDbase* settings, const std::string& programFolder, std::uint8_t defaultCharset,
-                       bool eastAsian, std::uint8_t inputCharset)
-    : settings_(settings),
-      programFolder_(programFolder),
-      defaultCharset_(defaultCharset),
-      eastAsian_(eastAsian),
-      inputCharset_(inputCharset) {
+FontTables::FontTables(IniDbase* settings, const std::string& programFolder, std::uint8_t defaultCharset, bool eastAsian,
+                       std::uint8_t inputCharset)
+    : settings_(settings), programFolder_(programFolder), defaultCharset_(defaultCharset), eastAsian_(eastAsian),
+      inputCharset_(inputCharset)
+{
     for (CharacterMap& map : maps_) {
         map.faces.assign(1, CharacterFace{});
         map.faces[0].charset = inputCharset_;
@@ -266,7 +291,8 @@ FontTables::FontTables(IniDbase* settings, const std::string& programFolder, std
     coverage_.Load(settings_, programFolder_);
 }
 
-void FontTables::ReadMetricsFile() {
+void FontTables::ReadMetricsFile()
+{
     TextString named;
     const std::string path = SettingFile(settings_, 645, programFolder_, named);
     std::vector<std::uint8_t> bytes;
@@ -275,7 +301,8 @@ void FontTables::ReadMetricsFile() {
     else ReadMetricsBytes(bytes);
 }
 
-bool FontTables::ReadMetricsBytes(const std::vector<std::uint8_t>& bytes) {
+bool FontTables::ReadMetricsBytes(const std::vector<std::uint8_t>& bytes)
+{
     for (auto& record : records_) record.reset();
     recordCount_ = 0;
     current_ = kNoRecord;
@@ -296,8 +323,8 @@ bool FontTables::ReadMetricsBytes(const std::vector<std::uint8_t>& bytes) {
         in.Skip(length);
         auto record = std::make_unique<FontMetricsRecord>();
         std::uint8_t nameLength = 0;
-        if (!body.Word(record->keptWord) || !body.SignedWord(record->designAscent) ||
-            !body.SignedWord(record->designDescent) || !body.Byte(nameLength) || !body.Has(nameLength))
+        if (!body.Word(record->keptWord) || !body.SignedWord(record->designAscent) || !body.SignedWord(record->designDescent) ||
+            !body.Byte(nameLength) || !body.Has(nameLength))
             continue;
         record->faceName = TextString(reinterpret_cast<const char*>(body.Here()), nameLength);
         body.Skip(nameLength);
@@ -318,7 +345,8 @@ bool FontTables::ReadMetricsBytes(const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-void FontTables::ReadMapFile() {
+void FontTables::ReadMapFile()
+{
     TextString named;
     const std::string path = SettingFile(settings_, 646, programFolder_, named);
     std::vector<std::uint8_t> bytes;
@@ -327,7 +355,8 @@ void FontTables::ReadMapFile() {
     else ReadMapBytes(bytes);
 }
 
-bool FontTables::ReadMapBytes(const std::vector<std::uint8_t>& bytes) {
+bool FontTables::ReadMapBytes(const std::vector<std::uint8_t>& bytes)
+{
     Reader in(bytes.data(), bytes.size());
     if (!in.Skip(2)) return false;
     for (CharacterMap& map : maps_) {
@@ -376,24 +405,26 @@ bool FontTables::ReadMapBytes(const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-bool FontTables::ReadOptions() {
+bool FontTables::ReadOptions()
+{
     const std::uint8_t before = options_;
     options_ = 0;
     const std::pair<int, std::uint8_t> keys[3] = {{931, kUseMap2}, {932, kUseMap1}, {933, kUseAccentMap}};
     for (const auto& [key, bit] : keys) {
         int value = 0;
-        if (settings_ && settings_->GetInt(930, key, value, RegistryStore::kHiveUserThenMachine) && value != 0)
-            options_ |= bit;
+        if (settings_ && settings_->GetInt(930, key, value, RegistryStore::kHiveUserThenMachine) && value != 0) options_ |= bit;
     }
     return options_ != before;
 }
 
-int FontTables::ScaleMetric(int index, int value) const {
+int FontTables::ScaleMetric(int index, int value) const
+{
     if (index < 0 || index > 18 || !metricsLoaded_ || base_ == 0) return 0;
     return (value * static_cast<int>(scales_[static_cast<size_t>(index)]) + base_ / 2) / static_cast<int>(base_);
 }
 
-void FontTables::SelectFace(const char* name) {
+void FontTables::SelectFace(const char* name)
+{
     if (recordCount_ == 0) {
         current_ = kNoRecord;
         return;
@@ -410,15 +441,15 @@ void FontTables::SelectFace(const char* name) {
     }
 }
 
-void FontTables::ScaleExtent(int ascent, int descent, int designAscent, int designDescent, int& height,
-                             int& depth) {
+void FontTables::ScaleExtent(int ascent, int descent, int designAscent, int designDescent, int& height, int& depth)
+{
     const auto scale = [](int value, int by, int design) { return design ? value * by / design : 0; };
     height = height > 0 ? scale(height, ascent, designAscent) : height < 0 ? scale(height, descent, designDescent) : 0;
     depth = depth > 0 ? scale(depth, descent, designDescent) : depth < 0 ? scale(depth, ascent, designAscent) : 0;
 }
 
-void FontTables::GlyphExtent(std::uint16_t code, int ascent, int descent, int& height, int& depth,
-                             int& third) const {
+void FontTables::GlyphExtent(std::uint16_t code, int ascent, int descent, int& height, int& depth, int& third) const
+{
     height = depth = third = 0;
     if (current_ == kNoRecord) return;
     const FontMetricsRecord& record = *records_[static_cast<size_t>(current_)];
@@ -431,8 +462,9 @@ void FontTables::GlyphExtent(std::uint16_t code, int ascent, int descent, int& h
     ScaleExtent(ascent, descent, record.designAscent, record.designDescent, height, depth);
 }
 
-void FontTables::ScaleGlyphExtent(std::uint16_t code, int ascent, int descent, int designAscent,
-                                  int designDescent, int& height, int& depth, int& third) const {
+void FontTables::ScaleGlyphExtent(std::uint16_t code, int ascent, int descent, int designAscent, int designDescent, int& height, int& depth,
+                                  int& third) const
+{
     if (height == 0 && depth == 0) {
         GlyphExtent(code, ascent, descent, height, depth, third);
         return;
@@ -444,7 +476,8 @@ void FontTables::ScaleGlyphExtent(std::uint16_t code, int ascent, int descent, i
     ScaleExtent(ascent, descent, designAscent, designDescent, height, depth);
 }
 
-bool FontTables::FindInMap(int n, std::uint16_t code, MappedGlyph& out) const {
+bool FontTables::FindInMap(int n, std::uint16_t code, MappedGlyph& out) const
+{
     const CharacterMap& map = maps_[static_cast<size_t>(n - 1)];
     const CharacterEntry* entry = map.entries.Find(code);
     if (!entry) return false;
@@ -462,22 +495,25 @@ bool FontTables::FindInMap(int n, std::uint16_t code, MappedGlyph& out) const {
     return true;
 }
 
-void FontTables::FinishMapping(MappedGlyph& out) const {
+void FontTables::FinishMapping(MappedGlyph& out) const
+{
     if (out.charset == defaultCharset_) out.coverage = Coverage(out.glyph);
 }
 
-MappedGlyph FontTables::MapGlyph(std::uint16_t code) const {
+MappedGlyph FontTables::MapGlyph(std::uint16_t code) const
+{
     MappedGlyph out;
     out.glyph = code;
     out.charset = defaultCharset_;
-    const bool found = ((options_ & kUseMap2) && FindInMap(2, code, out)) ||
-                       ((options_ & kUseMap1) && FindInMap(1, code, out)) || (eastAsian_ && FindInMap(4, code, out));
+    const bool found = ((options_ & kUseMap2) && FindInMap(2, code, out)) || ((options_ & kUseMap1) && FindInMap(1, code, out)) ||
+                       (eastAsian_ && FindInMap(4, code, out));
     (void)found;
     FinishMapping(out);
     return out;
 }
 
-MappedGlyph FontTables::MapAccent(std::uint16_t code) const {
+MappedGlyph FontTables::MapAccent(std::uint16_t code) const
+{
     MappedGlyph out;
     out.glyph = code;
     out.charset = defaultCharset_;

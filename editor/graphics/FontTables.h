@@ -28,17 +28,16 @@ std::uint16_t NameHash(const char* name, size_t length);
 std::uint32_t CodeTableSize(std::uint32_t entries);
 
 // A chained table from 16-bit codes (0 is never stored) to values.
-template <class Value>
-class CodeTable {
+template <class Value> class CodeTable {
 public:
-    void Reset(std::uint32_t entries) {
-        buckets_.assign(CodeTableSize(entries), {});
-    }
-    void Insert(std::uint16_t code, const Value& value) {
+    void Reset(std::uint32_t entries) { buckets_.assign(CodeTableSize(entries), {}); }
+    void Insert(std::uint16_t code, const Value& value)
+    {
         if (code == 0 || buckets_.empty()) return;
         buckets_[code % buckets_.size()].push_back({code, value});
     }
-    const Value* Find(std::uint16_t code) const {
+    const Value* Find(std::uint16_t code) const
+    {
         if (code == 0 || buckets_.empty()) return nullptr;
         for (const auto& item : buckets_[code % buckets_.size()])
             if (item.first == code) return &item.second;
@@ -103,10 +102,10 @@ public:
     int Version() const { return version_; }
 
 private:
-    std::vector<std::uint32_t> latin_;   // U+0000-U+05FF
+    std::vector<std::uint32_t> latin_;  // U+0000-U+05FF
     std::vector<std::uint32_t> cjkSym_;  // U+3000-U+33FF
-    std::vector<std::uint32_t> cjk_;     // U+4E00-U+9FFF
-    std::vector<std::uint32_t> forms_;   // U+FF00-U+FFFF
+    std::vector<std::uint32_t> cjk_;  // U+4E00-U+9FFF
+    std::vector<std::uint32_t> forms_;  // U+FF00-U+FFFF
     std::vector<std::pair<std::uint16_t, std::uint32_t>> others_;  // sorted by code
     int version_ = 0;
 };
@@ -149,8 +148,8 @@ public:
     int ScaleMetric(int index, int value) const;
     void SelectFace(const char* name);
     void GlyphExtent(std::uint16_t code, int ascent, int descent, int& height, int& depth, int& third) const;
-    void ScaleGlyphExtent(std::uint16_t code, int ascent, int descent, int designAscent, int designDescent,
-                          int& height, int& depth, int& third) const;
+    void ScaleGlyphExtent(std::uint16_t code, int ascent, int descent, int designAscent, int designDescent, int& height, int& depth,
+                          int& third) const;
     MappedGlyph MapCharacter(std::uint16_t code) const { return MapGlyph(code); }
     MappedGlyph MapGlyph(std::uint16_t code) const;
     MappedGlyph MapAccent(std::uint16_t code) const;

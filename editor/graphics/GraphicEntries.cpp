@@ -18,13 +18,15 @@ namespace {
 bool ValidKind(int kind) { return kind >= 0 && kind < GraphicEntry::kKinds; }
 
 // The native form of a record's path, as the converters read it.
-std::string PathText(const GraphicFile* file) {
+std::string PathText(const GraphicFile* file)
+{
     if (!file) return {};
     const std::string text = file->path.GetText().str();
     return lwp::ToNativePath(text).value_or(text);
 }
 
-bool SameExtensionOf(const FileSpec& a, const FileSpec& b) {
+bool SameExtensionOf(const FileSpec& a, const FileSpec& b)
+{
     const TextString x = a.GetExtension().GetText();
     const TextString y = b.GetExtension().GetText();
     return x.GetLength() == y.GetLength() && strncasecmp(x.c_str(), y.c_str(), x.GetLength()) == 0;
@@ -32,13 +34,15 @@ bool SameExtensionOf(const FileSpec& a, const FileSpec& b) {
 
 // The file is used by this kind alone, at most once, and nothing keeps it
 // from being replaced.
-bool UsedByKindAlone(const GraphicFile& file, int kind) {
+bool UsedByKindAlone(const GraphicFile& file, int kind)
+{
     for (int k = 0; k < GraphicFile::kKinds; ++k)
         if (k != kind && file.useCounts[k] > 0) return false;
     return file.useCounts[kind] <= 1 && !(file.fileFlags & (kFileKeepFixed | kFileExclusive));
 }
 
-bool SamePictureForms(const GraphicEntry& a, const GraphicEntry& b) {
+bool SamePictureForms(const GraphicEntry& a, const GraphicEntry& b)
+{
     const PictureRecord* x = a.picture.get();
     const PictureRecord* y = b.picture.get();
     const bool xHas = x && (x->HasMetafile() || x->HasBitmap());
@@ -48,15 +52,16 @@ bool SamePictureForms(const GraphicEntry& a, const GraphicEntry& b) {
 }
 
 // Adds (sign 1) or takes away (-1) the entry's counts on a file record.
-void MoveCounts(const GraphicEntry& entry, GraphicFile* file, int sign) {
+void MoveCounts(const GraphicEntry& entry, GraphicFile* file, int sign)
+{
     if (!file) return;
     for (int k = 0; k < GraphicEntry::kKinds; ++k)
-        if (entry.useCounts[k] > 0)
-            file->useCounts[k] = static_cast<std::int16_t>(file->useCounts[k] + sign * entry.useCounts[k]);
+        if (entry.useCounts[k] > 0) file->useCounts[k] = static_cast<std::int16_t>(file->useCounts[k] + sign * entry.useCounts[k]);
 }
 
 // Points one side of the entry at a record, its counts moving along.
-void AttachSide(GraphicEntry& entry, GraphicFile*& side, std::string& path, std::uint32_t& flags, GraphicFile* file) {
+void AttachSide(GraphicEntry& entry, GraphicFile*& side, std::string& path, std::uint32_t& flags, GraphicFile* file)
+{
     MoveCounts(entry, side, -1);
     side = file;
     MoveCounts(entry, file, 1);
@@ -67,7 +72,8 @@ void AttachSide(GraphicEntry& entry, GraphicFile*& side, std::string& path, std:
 // 1 with the first side's path (the source's, or the target's when
 // sourceFirst is false), 2 with the other's, 0 without files; read takes a
 // local copy where there is one.
-int FirstPath(const GraphicEntry* entry, bool sourceFirst, bool read, FileSpec& path, std::uint32_t* flags) {
+int FirstPath(const GraphicEntry* entry, bool sourceFirst, bool read, FileSpec& path, std::uint32_t* flags)
+{
     if (!entry) return 0;
     const GraphicFile* first = sourceFirst ? entry->sourceFile : entry->targetFile;
     const GraphicFile* second = sourceFirst ? entry->targetFile : entry->sourceFile;
@@ -81,21 +87,25 @@ int FirstPath(const GraphicEntry* entry, bool sourceFirst, bool read, FileSpec& 
 
 }  // namespace
 
-GraphicEntry* GraphicsService::Entry(std::int32_t handle) {
+GraphicEntry* GraphicsService::Entry(std::int32_t handle)
+{
     if (handle < 1 || static_cast<std::size_t>(handle) > entries_.size()) return nullptr;
     return entries_[handle - 1].get();
 }
 
-const GraphicEntry* GraphicsService::Entry(std::int32_t handle) const {
+const GraphicEntry* GraphicsService::Entry(std::int32_t handle) const
+{
     if (handle < 1 || static_cast<std::size_t>(handle) > entries_.size()) return nullptr;
     return entries_[handle - 1].get();
 }
 
-std::size_t GraphicsService::EntryCount() const {
+std::size_t GraphicsService::EntryCount() const
+{
     return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e != nullptr; }));
 }
 
-GraphicEntry* GraphicsService::MakeEntry() {
+GraphicEntry* GraphicsService::MakeEntry()
+{
     auto free = std::find(entries_.begin(), entries_.end(), nullptr);
     if (free == entries_.end()) {
         if (entries_.size() >= 0xFFFF) return nullptr;  // handles are 16-bit
@@ -107,18 +117,21 @@ GraphicEntry* GraphicsService::MakeEntry() {
     return free->get();
 }
 
-void GraphicsService::AttachSource(GraphicEntry& entry, GraphicFile* file) {
+void GraphicsService::AttachSource(GraphicEntry& entry, GraphicFile* file)
+{
     AttachSide(entry, entry.sourceFile, entry.sourcePath, entry.sourceFlags, file);
 }
 
-void GraphicsService::AttachTarget(GraphicEntry& entry, GraphicFile* file) {
+void GraphicsService::AttachTarget(GraphicEntry& entry, GraphicFile* file)
+{
     AttachSide(entry, entry.targetFile, entry.targetPath, entry.targetFlags, file);
     GraphicFile* named = file ? file : entry.sourceFile;
     entry.fileName = TextString();
     if (named) named->FileNameText(entry.fileName);
 }
 
-void GraphicsService::RemoveEntry(std::int32_t handle) {
+void GraphicsService::RemoveEntry(std::int32_t handle)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry) return;
     // The library images go through their bindings (the entry's
@@ -131,16 +144,16 @@ void GraphicsService::RemoveEntry(std::int32_t handle) {
     entries_[handle - 1].reset();
 }
 
-GraphicEntry* GraphicsService::FindEntryWithFiles(const GraphicFile* target, const GraphicFile* source,
-                                                   std::int32_t except) {
+GraphicEntry* GraphicsService::FindEntryWithFiles(const GraphicFile* target, const GraphicFile* source, std::int32_t except)
+{
     for (auto& entry : entries_)
-        if (entry && entry->handle != except && entry->targetFile == target && entry->sourceFile == source)
-            return entry.get();
+        if (entry && entry->handle != except && entry->targetFile == target && entry->sourceFile == source) return entry.get();
     return nullptr;
 }
 
 std::int32_t GraphicsService::AcquireGraphic(const FileSpec& target, std::uint32_t targetFlags, const FileSpec& source,
-                                             std::uint32_t sourceFlags, int kind) {
+                                             std::uint32_t sourceFlags, int kind)
+{
     if ((target.IsEmpty() && source.IsEmpty()) || !ValidKind(kind)) return 0;
     GraphicFile* targetFile = files_->AcquireFile(target, targetFlags, kind, false);
     GraphicFile* sourceFile = files_->AcquireFile(source, sourceFlags, kind, false);
@@ -157,7 +170,8 @@ std::int32_t GraphicsService::AcquireGraphic(const FileSpec& target, std::uint32
     return AddUse(entry->handle, kind);
 }
 
-std::int32_t GraphicsService::AddUse(std::int32_t handle, int kind) {
+std::int32_t GraphicsService::AddUse(std::int32_t handle, int kind)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry || !ValidKind(kind)) return 0;
     if (kind == 4) {
@@ -171,7 +185,8 @@ std::int32_t GraphicsService::AddUse(std::int32_t handle, int kind) {
     return handle;
 }
 
-std::int32_t GraphicsService::CloneForUse(std::int32_t handle, int kind) {
+std::int32_t GraphicsService::CloneForUse(std::int32_t handle, int kind)
+{
     if (!Entry(handle) || !ValidKind(kind)) return 0;
     GraphicEntry* clone = MakeEntry();
     if (!clone) return 0;
@@ -209,7 +224,8 @@ std::int32_t GraphicsService::CloneForUse(std::int32_t handle, int kind) {
     return AddUse(clone->handle, kind);
 }
 
-bool GraphicsService::ReleaseGraphic(std::int32_t handle, int kind, bool onlyIfUsed, bool all) {
+bool GraphicsService::ReleaseGraphic(std::int32_t handle, int kind, bool onlyIfUsed, bool all)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry || !ValidKind(kind)) return false;
     std::int16_t& count = entry->useCounts[kind];
@@ -229,7 +245,8 @@ bool GraphicsService::ReleaseGraphic(std::int32_t handle, int kind, bool onlyIfU
     return true;
 }
 
-int GraphicsService::SweepFiles(bool force) {
+int GraphicsService::SweepFiles(bool force)
+{
     const auto now = static_cast<std::int32_t>(std::time(nullptr));
     if (!force && static_cast<std::uint16_t>(now - lastSweep_) < 200) return 0;
     // A record an entry still names stays, even without uses (an entry
@@ -244,19 +261,22 @@ int GraphicsService::SweepFiles(bool force) {
     return removed;
 }
 
-bool GraphicsService::DropSourceFile(std::int32_t handle, int kind, bool onlyIfUsed) {
+bool GraphicsService::DropSourceFile(std::int32_t handle, int kind, bool onlyIfUsed)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry || !ValidKind(kind) || (onlyIfUsed && entry->useCounts[kind] <= 0)) return false;
     AttachSource(*entry, nullptr);
     return true;
 }
 
-std::uint32_t GraphicsService::SetEntryFlags(std::int32_t handle, std::uint32_t set, std::uint32_t clear) {
+std::uint32_t GraphicsService::SetEntryFlags(std::int32_t handle, std::uint32_t set, std::uint32_t clear)
+{
     GraphicEntry* entry = Entry(handle);
     return entry ? entry->SetFlags(set, clear) : 0;
 }
 
-std::uint32_t GraphicsService::SetFileFlags(std::int32_t handle, std::uint32_t set, std::uint32_t clear, int which) {
+std::uint32_t GraphicsService::SetFileFlags(std::int32_t handle, std::uint32_t set, std::uint32_t clear, int which)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry) return 0;
     std::uint32_t old = 0;
@@ -275,20 +295,24 @@ std::uint32_t GraphicsService::SetFileFlags(std::int32_t handle, std::uint32_t s
     return old;
 }
 
-int GraphicsService::GetSourcePath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const {
+int GraphicsService::GetSourcePath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const
+{
     return FirstPath(Entry(handle), true, false, path, flags);
 }
 
-int GraphicsService::GetTargetPath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const {
+int GraphicsService::GetTargetPath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const
+{
     return FirstPath(Entry(handle), false, false, path, flags);
 }
 
-int GraphicsService::GetSourceReadPath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const {
+int GraphicsService::GetSourceReadPath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const
+{
     return FirstPath(Entry(handle), true, true, path, flags);
 }
 
 bool GraphicsService::GetFilePaths(std::int32_t handle, FileSpec& source, std::uint32_t& sourceFlags, FileSpec& target,
-                                   std::uint32_t& targetFlags, bool& localCopy) const {
+                                   std::uint32_t& targetFlags, bool& localCopy) const
+{
     const GraphicEntry* entry = Entry(handle);
     if (!entry) return false;
     sourceFlags = targetFlags = 0;
@@ -302,8 +326,8 @@ bool GraphicsService::GetFilePaths(std::int32_t handle, FileSpec& source, std::u
     return true;
 }
 
-int GraphicsService::GetFileFlagsPair(std::int32_t handle, std::uint32_t* sourceFlags,
-                                      std::uint32_t* targetFlags) const {
+int GraphicsService::GetFileFlagsPair(std::int32_t handle, std::uint32_t* sourceFlags, std::uint32_t* targetFlags) const
+{
     const GraphicEntry* entry = Entry(handle);
     if (!entry) return 0;
     if (sourceFlags) *sourceFlags = entry->sourceFile ? entry->sourceFile->fileFlags : 0;
@@ -311,11 +335,11 @@ int GraphicsService::GetFileFlagsPair(std::int32_t handle, std::uint32_t* source
     return (entry->sourceFile ? 1 : 0) | (entry->targetFile ? 2 : 0);
 }
 
-bool GraphicsService::GetPictureExtension(std::int32_t handle, TextString& extension) const {
+bool GraphicsService::GetPictureExtension(std::int32_t handle, TextString& extension) const
+{
     const GraphicEntry* entry = Entry(handle);
     if (!entry) return false;
-    if (const GraphicFile* file = entry->targetFile ? entry->targetFile : entry->sourceFile)
-        return file->ExtensionText(extension);
+    if (const GraphicFile* file = entry->targetFile ? entry->targetFile : entry->sourceFile) return file->ExtensionText(extension);
     const PictureRecord* picture = entry->picture.get();
     if (!picture) return false;
     if (picture->HasMetafile()) extension = ".wmf";
@@ -330,18 +354,21 @@ bool GraphicsService::GetPictureExtension(std::int32_t handle, TextString& exten
     return true;
 }
 
-bool GraphicsService::HasTargetFile(std::int32_t handle) const {
+bool GraphicsService::HasTargetFile(std::int32_t handle) const
+{
     const GraphicEntry* entry = Entry(handle);
     return entry && entry->targetFile;
 }
 
-bool GraphicsService::IsLocalCopyOrRemote(std::int32_t handle) const {
+bool GraphicsService::IsLocalCopyOrRemote(std::int32_t handle) const
+{
     const GraphicEntry* entry = Entry(handle);
     const GraphicFile* file = entry ? (entry->sourceFile ? entry->sourceFile : entry->targetFile) : nullptr;
     return file && (!file->localCopy.IsEmpty() || (file->fileFlags & kFileRemote));
 }
 
-bool GraphicsService::GetModTime(std::int32_t handle, std::int32_t& time) {
+bool GraphicsService::GetModTime(std::int32_t handle, std::int32_t& time)
+{
     const GraphicEntry* entry = Entry(handle);
     const GraphicFile* file = entry ? (entry->targetFile ? entry->targetFile : entry->sourceFile) : nullptr;
     if (!file) return false;
@@ -349,35 +376,40 @@ bool GraphicsService::GetModTime(std::int32_t handle, std::int32_t& time) {
     return true;
 }
 
-void GraphicsService::SetSourceFileFlags(std::int32_t handle, std::uint32_t bits) {
+void GraphicsService::SetSourceFileFlags(std::int32_t handle, std::uint32_t bits)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry || !entry->sourceFile) return;
     entry->sourceFile->fileFlags |= bits;
     entry->sourceFlags = entry->sourceFile->fileFlags;
 }
 
-void GraphicsService::SetTargetFileFlags(std::int32_t handle, std::uint32_t bits) {
+void GraphicsService::SetTargetFileFlags(std::int32_t handle, std::uint32_t bits)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry || !entry->targetFile) return;
     entry->targetFile->fileFlags |= bits;
     entry->targetFlags = entry->targetFile->fileFlags;
 }
 
-std::uint32_t GraphicsService::RefreshFileFlags(std::int32_t handle, bool sourceOnly) {
+std::uint32_t GraphicsService::RefreshFileFlags(std::int32_t handle, bool sourceOnly)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry) return 0;
     GraphicFile* file = !sourceOnly && entry->targetFile ? entry->targetFile : entry->sourceFile;
     return file ? files_->Refresh(*file) : 0;
 }
 
-bool GraphicsService::CanReplaceFile(std::int32_t handle, bool sourceSide, int kind) const {
+bool GraphicsService::CanReplaceFile(std::int32_t handle, bool sourceSide, int kind) const
+{
     const GraphicEntry* entry = Entry(handle);
     if (!entry || !ValidKind(kind) || entry->TotalUse() > 1) return false;
     const GraphicFile* file = sourceSide ? entry->sourceFile : entry->targetFile;
     return !file || UsedByKindAlone(*file, kind);
 }
 
-std::uint32_t GraphicsService::RefreshFileState(std::int32_t handle) {
+std::uint32_t GraphicsService::RefreshFileState(std::int32_t handle)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry) return 0;
     std::uint32_t state = entry->stateFlags;
@@ -399,13 +431,15 @@ std::uint32_t GraphicsService::RefreshFileState(std::int32_t handle) {
     return state;
 }
 
-std::int32_t GraphicsService::MoveUse(std::int32_t from, std::int32_t to, int kind) {
+std::int32_t GraphicsService::MoveUse(std::int32_t from, std::int32_t to, int kind)
+{
     if (from == to || !AddUse(to, kind)) return from;
     ReleaseGraphic(from, kind, true);
     return to;
 }
 
-bool GraphicsService::CheckFiles(GraphicEntry& entry, int* status) {
+bool GraphicsService::CheckFiles(GraphicEntry& entry, int* status)
+{
     *status = 0;
     GraphicFile* source = entry.sourceFile;
     GraphicFile* target = entry.targetFile;
@@ -427,8 +461,7 @@ bool GraphicsService::CheckFiles(GraphicEntry& entry, int* status) {
         // One file is kept, as the source: the target itself when the
         // source may not be written over, else the source with the
         // target's contents.
-        if (!(source->fileFlags & kFileKeep2) || (source->fileFlags & kFileKeepFixed) ||
-            source->TotalUse() > entry.TotalUse()) {
+        if (!(source->fileFlags & kFileKeep2) || (source->fileFlags & kFileKeepFixed) || source->TotalUse() > entry.TotalUse()) {
             AttachSource(entry, target);
             *status = 2;
         } else {
@@ -441,7 +474,8 @@ bool GraphicsService::CheckFiles(GraphicEntry& entry, int* status) {
     return true;
 }
 
-int GraphicsService::CheckGraphicFiles(std::int32_t& handle, int kind, int* remote, int* status) {
+int GraphicsService::CheckGraphicFiles(std::int32_t& handle, int kind, int* remote, int* status)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry || !ValidKind(kind)) return 0;
     int found = 0;
@@ -472,18 +506,18 @@ int GraphicsService::CheckGraphicFiles(std::int32_t& handle, int kind, int* remo
     return (free(entry->sourceFile) ? 1 : 0) | (free(entry->targetFile) ? 2 : 0);
 }
 
-bool GraphicsService::SetSourceFile(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind,
-                                    bool option) {
+bool GraphicsService::SetSourceFile(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind, bool option)
+{
     return SetFileOfSide(handle, path, flags, kind, option, false);
 }
 
-bool GraphicsService::SetTargetFile(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind,
-                                    bool option) {
+bool GraphicsService::SetTargetFile(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind, bool option)
+{
     return SetFileOfSide(handle, path, flags, kind, option, true);
 }
 
-bool GraphicsService::SetFileOfSide(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind,
-                                    bool option, bool targetSide) {
+bool GraphicsService::SetFileOfSide(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind, bool option, bool targetSide)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry || !ValidKind(kind) || path.IsEmpty()) return false;
     GraphicFile* file = files_->AcquireFile(path, 0, kind, false);
@@ -519,16 +553,15 @@ bool GraphicsService::SetFileOfSide(std::int32_t& handle, const FileSpec& path, 
     return SetSourceFileTo(*entry, file, flags, option);
 }
 
-bool GraphicsService::SetSourceFileTo(GraphicEntry& entry, GraphicFile* file, std::uint32_t flags, bool option) {
+bool GraphicsService::SetSourceFileTo(GraphicEntry& entry, GraphicFile* file, std::uint32_t flags, bool option)
+{
     if (entry.sourceFile == file) return true;
     if (entry.TotalUse() > 1 || file->TotalUse() > 1) return false;
     GraphicFile* previous = entry.sourceFile;
     if (previous && SameExtensionOf(previous->path, file->path)) {
         bool ok;
-        if (option || (previous->fileFlags & (kFileKeep2 | kFileKeepFixed)))
-            ok = files_->CopyFrom(*file, previous, true);
-        else
-            ok = MoveFileTo(previous->path, file->path);
+        if (option || (previous->fileFlags & (kFileKeep2 | kFileKeepFixed))) ok = files_->CopyFrom(*file, previous, true);
+        else ok = MoveFileTo(previous->path, file->path);
         if (!ok) return false;
         files_->Refresh(*file);
         if (!option) files_->Refresh(*previous);
@@ -539,8 +572,8 @@ bool GraphicsService::SetSourceFileTo(GraphicEntry& entry, GraphicFile* file, st
     return true;
 }
 
-bool GraphicsService::SetTargetFileTo(GraphicEntry& entry, GraphicFile* file, int kind, std::uint32_t flags,
-                                      bool option) {
+bool GraphicsService::SetTargetFileTo(GraphicEntry& entry, GraphicFile* file, int kind, std::uint32_t flags, bool option)
+{
     if (entry.targetFile == file) return true;
     const int total = entry.TotalUse();
     if (total > 1 || file->TotalUse() > total || entry.useCounts[kind] != total) return false;
@@ -574,8 +607,7 @@ bool GraphicsService::SetTargetFileTo(GraphicEntry& entry, GraphicFile* file, in
         }
         if (placed) files_->Refresh(*file);
     }
-    if (!placed && !sameExtension && !picture.HasMetafile() && !picture.HasBitmap() && !picture.HasDib() && previous &&
-        !entry.sourceFile) {
+    if (!placed && !sameExtension && !picture.HasMetafile() && !picture.HasBitmap() && !picture.HasDib() && previous && !entry.sourceFile) {
         // The picture stays readable: its old target becomes its source.
         if (!(files_->Refresh(*previous) & kFileExists)) return false;
         AttachSource(entry, previous);
@@ -591,8 +623,9 @@ bool GraphicsService::SetTargetFileTo(GraphicEntry& entry, GraphicFile* file, in
     return true;
 }
 
-bool GraphicsService::ExportGraphicWithDC(std::int32_t& handle, lwp::DeviceContext* dc, int useKind,
-                                          const std::string& target, const PictureCrop* crop) {
+bool GraphicsService::ExportGraphicWithDC(std::int32_t& handle, lwp::DeviceContext* dc, int useKind, const std::string& target,
+                                          const PictureCrop* crop)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry || !ValidKind(useKind)) return false;
     if (!entry->picture) SelectConverters(*entry, 1);
@@ -640,8 +673,9 @@ bool GraphicsService::ExportGraphicWithDC(std::int32_t& handle, lwp::DeviceConte
     return true;
 }
 
-bool GraphicsService::ExportGraphic(std::int32_t& handle, const QPaintDevice* window, int useKind,
-                                    const std::string& target, const PictureCrop* crop) {
+bool GraphicsService::ExportGraphic(std::int32_t& handle, const QPaintDevice* window, int useKind, const std::string& target,
+                                    const PictureCrop* crop)
+{
     std::unique_ptr<lwp::DeviceContext> dc;
     if (window)
         dc = lwp::DeviceContext::CreateRaster(std::max(window->width(), 1), std::max(window->height(), 1),

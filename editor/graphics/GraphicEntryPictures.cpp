@@ -15,15 +15,15 @@
 namespace {
 
 // Library kinds whose own image can stand for the picture.
-bool DrawsItself(const PictureRecord& picture) {
+bool DrawsItself(const PictureRecord& picture)
+{
     return (picture.importKind == kLibraryAccuSoft || picture.importKind == kLibraryLeadTools) && picture.importImage;
 }
 
-bool HasPicture(const PictureRecord& picture) {
-    return picture.HasMetafile() || picture.HasBitmap() || DrawsItself(picture);
-}
+bool HasPicture(const PictureRecord& picture) { return picture.HasMetafile() || picture.HasBitmap() || DrawsItself(picture); }
 
-std::int32_t Scaled(std::int64_t value, std::int64_t by, std::int64_t over) {
+std::int32_t Scaled(std::int64_t value, std::int64_t by, std::int64_t over)
+{
     if (over == 0) return 0;
     const std::int64_t product = value * by;
     const std::int64_t half = (product < 0) != (over < 0) ? -std::abs(over) / 2 : std::abs(over) / 2;
@@ -31,22 +31,23 @@ std::int32_t Scaled(std::int64_t value, std::int64_t by, std::int64_t over) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(result, INT32_MIN, INT32_MAX));
 }
 
-lwp::RasterImage ToRaster(const QImage& image) {
+lwp::RasterImage ToRaster(const QImage& image)
+{
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     lwp::RasterImage raster;
     raster.width = argb.width();
     raster.height = argb.height();
     raster.pixels.resize(static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height));
     for (int y = 0; y < raster.height; ++y)
-        std::memcpy(raster.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(raster.width),
-                    argb.constScanLine(y), static_cast<std::size_t>(raster.width) * 4);
+        std::memcpy(raster.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(raster.width), argb.constScanLine(y),
+                    static_cast<std::size_t>(raster.width) * 4);
     return raster;
 }
 
 }  // namespace
 
-std::int32_t GraphicsService::ImportPicture(std::int32_t handle, std::uint32_t fileFlags, lwp::DeviceContext* dc,
-                                            bool screen) {
+std::int32_t GraphicsService::ImportPicture(std::int32_t handle, std::uint32_t fileFlags, lwp::DeviceContext* dc, bool screen)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry) return 0;
     const std::uint16_t before = entry->picture ? entry->picture->importMessage : 0;
@@ -78,15 +79,15 @@ std::int32_t GraphicsService::ImportPicture(std::int32_t handle, std::uint32_t f
     return handle;
 }
 
-std::int32_t GraphicsService::ImportPictureFor(std::int32_t handle, std::uint32_t fileFlags, lwp::DeviceContext* dc,
-                                               bool screen) {
+std::int32_t GraphicsService::ImportPictureFor(std::int32_t handle, std::uint32_t fileFlags, lwp::DeviceContext* dc, bool screen)
+{
     const GraphicEntry* entry = Entry(handle);
     if ((handle & kSpecialPicture) || !entry || (!entry->sourceFile && !entry->targetFile)) return 0;
     return ImportPicture(handle, fileFlags, dc, screen);
 }
 
-bool GraphicsService::DrawGraphic(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip,
-                                  const lwp::LRect& dest) {
+bool GraphicsService::DrawGraphic(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry) return false;
     const bool paged = dc.IsPdf();
@@ -109,11 +110,10 @@ bool GraphicsService::DrawGraphic(std::int32_t handle, lwp::DeviceContext& dc, c
     if (picture.HasMetafile()) {
         // A metafile is played on the device as vectors, sharp at any size
         // and on paper.
-        const lwp::Metafile metafile{picture.metafileKind == kPictureEmf ? lwp::MetafileKind::Enhanced
-                                                                         : lwp::MetafileKind::Windows,
+        const lwp::Metafile metafile{picture.metafileKind == kPictureEmf ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows,
                                      picture.metafile};
-        const lwp::LRect rect{std::min(dest.left, dest.right), std::min(dest.top, dest.bottom),
-                              std::max(dest.left, dest.right), std::max(dest.top, dest.bottom)};
+        const lwp::LRect rect{std::min(dest.left, dest.right), std::min(dest.top, dest.bottom), std::max(dest.left, dest.right),
+                              std::max(dest.top, dest.bottom)};
         drawn = rect.right > rect.left && rect.bottom > rect.top &&
                 dc.PaintWith(clip, [&](QPainter& painter) { return PlayMetafileOnto(painter, metafile, rect); });
     }
@@ -137,8 +137,7 @@ bool GraphicsService::DrawGraphic(std::int32_t handle, lwp::DeviceContext& dc, c
         // bitmap in the drawing layer's form is made only for other
         // devices and sizes.
         DrawAtScreenSize(dc, clip, dest, bitmap, &kept.display, [&] {
-            if (kept.raster.width != bitmap.width() || kept.raster.height != bitmap.height())
-                kept.raster = ToRaster(bitmap);
+            if (kept.raster.width != bitmap.width() || kept.raster.height != bitmap.height()) kept.raster = ToRaster(bitmap);
             dc.DrawImage(dest, clip, kept.raster);
         });
         drawn = true;
@@ -159,8 +158,9 @@ bool GraphicsService::DrawGraphic(std::int32_t handle, lwp::DeviceContext& dc, c
     return drawn;
 }
 
-bool GraphicsService::GetDisplaySize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area,
-                                     std::uint32_t* flags, bool fit, std::int32_t& width, std::int32_t& height) {
+bool GraphicsService::GetDisplaySize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::uint32_t* flags, bool fit,
+                                     std::int32_t& width, std::int32_t& height)
+{
     width = height = 0;
     GraphicEntry* entry = Entry(handle);
     if (!entry) return false;
@@ -203,8 +203,9 @@ bool GraphicsService::GetDisplaySize(std::int32_t handle, lwp::DeviceContext* dc
     return true;
 }
 
-bool GraphicsService::GetNaturalSize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area,
-                                     std::int32_t& width, std::int32_t& height) {
+bool GraphicsService::GetNaturalSize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::int32_t& width,
+                                     std::int32_t& height)
+{
     width = height = 0;
     GraphicEntry* entry = Entry(handle);
     if (!entry) return false;
@@ -220,8 +221,9 @@ bool GraphicsService::GetNaturalSize(std::int32_t handle, lwp::DeviceContext* dc
     return true;
 }
 
-std::int32_t GraphicsService::ImportFromMemory(lwp::DeviceContext* dc, const void* data, std::size_t size, int kind,
-                                               int option, bool screen) {
+std::int32_t GraphicsService::ImportFromMemory(lwp::DeviceContext* dc, const void* data, std::size_t size, int kind, int option,
+                                               bool screen)
+{
     GraphicEntry* entry = MakeEntry();
     if (!entry) return 0;
     const std::int32_t handle = entry->handle;
@@ -238,7 +240,8 @@ std::int32_t GraphicsService::ImportFromMemory(lwp::DeviceContext* dc, const voi
     return FinishMemoryImport(handle, made, before);
 }
 
-std::int32_t GraphicsService::FinishMemoryImport(std::int32_t handle, bool made, std::uint16_t before) {
+std::int32_t GraphicsService::FinishMemoryImport(std::int32_t handle, bool made, std::uint16_t before)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry) return 0;
     PictureRecord& picture = entry->Picture();
@@ -258,7 +261,8 @@ std::int32_t GraphicsService::FinishMemoryImport(std::int32_t handle, bool made,
     return handle;
 }
 
-bool GraphicsService::WriteInternalMetafile(const std::string& target, PictureRecord& picture) {
+bool GraphicsService::WriteInternalMetafile(const std::string& target, PictureRecord& picture)
+{
     if (!exportTypes_) return false;
     FileTypeCursor cursor;
     while (const FileType* type = exportTypes_->NextEntry(cursor)) {

@@ -12,13 +12,9 @@ namespace {
 
 // The probe's form that is compared with a path: the UNC form for a UNC
 // path, the drive form otherwise.
-const FileSpec& FormFor(const PathProbe& probe, const FileSpec& path) {
-    return path.IsUnc() ? probe.uncPath : probe.drivePath;
-}
+const FileSpec& FormFor(const PathProbe& probe, const FileSpec& path) { return path.IsUnc() ? probe.uncPath : probe.drivePath; }
 
-const FileSpec& SortForm(const PathProbe& probe) {
-    return probe.drivePath.IsEmpty() ? probe.uncPath : probe.drivePath;
-}
+const FileSpec& SortForm(const PathProbe& probe) { return probe.drivePath.IsEmpty() ? probe.uncPath : probe.drivePath; }
 
 bool IsRemoteOrUrl(const FileSpec& path) { return path.IsUrl() || path.IsUnc() || IsRemotePath(path); }
 
@@ -26,18 +22,21 @@ bool IsRemoteOrUrl(const FileSpec& path) { return path.IsUrl() || path.IsUnc() |
 
 // ---- Probes ----
 
-PathProbeList::PathProbeList(std::function<std::int32_t()> now) : now_(std::move(now)) {
+PathProbeList::PathProbeList(std::function<std::int32_t()> now) : now_(std::move(now))
+{
     if (!now_) now_ = [] { return DateStamp::Now().GetValue(); };
 }
 
-bool PathProbeList::Covers(const PathProbe& probe, const FileSpec& path) {
+bool PathProbeList::Covers(const PathProbe& probe, const FileSpec& path)
+{
     const FileSpec& form = FormFor(probe, path);
     if (form.IsEmpty()) return path.IsEmpty();
     const int order = form.Compare(path);
     return order == 0 || order == -1;
 }
 
-int PathProbeList::Retry(PathProbe& probe, bool force) {
+int PathProbeList::Retry(PathProbe& probe, bool force)
+{
     const std::int32_t t = now_();
     if (!force && t - probe.lastCheck < kRetrySeconds) return probe.errorCode;
     probe.errorCode = CheckFileAccess(probe.uncPath.IsEmpty() ? probe.drivePath : probe.uncPath, kAccessWrite);
@@ -45,7 +44,8 @@ int PathProbeList::Retry(PathProbe& probe, bool force) {
     return probe.errorCode;
 }
 
-void PathProbeList::RecordFailure(const FileSpec& path, int code) {
+void PathProbeList::RecordFailure(const FileSpec& path, int code)
+{
     if (code == 2 || code == 4 || code == 5) {
         AddProbe(path.GetDirectory(), code);
     } else if (code == 3 || code == 6) {
@@ -53,7 +53,8 @@ void PathProbeList::RecordFailure(const FileSpec& path, int code) {
     }
 }
 
-int PathProbeList::CheckPath(const FileSpec& path, FileSpec* local) {
+int PathProbeList::CheckPath(const FileSpec& path, FileSpec* local)
+{
     for (auto it = probes_.begin(); it != probes_.end();) {
         if (!Covers(*it, path)) {
             ++it;
@@ -76,7 +77,8 @@ int PathProbeList::CheckPath(const FileSpec& path, FileSpec* local) {
     return code;
 }
 
-std::int32_t PathProbeList::SafeModTime(const FileSpec& path) {
+std::int32_t PathProbeList::SafeModTime(const FileSpec& path)
+{
     if (path.IsUrl()) return 0;
     for (auto it = probes_.begin(); it != probes_.end();) {
         if (!Covers(*it, path)) {
@@ -92,7 +94,8 @@ std::int32_t PathProbeList::SafeModTime(const FileSpec& path) {
     return 0;
 }
 
-bool PathProbeList::IsReachable(const FileSpec& path) {
+bool PathProbeList::IsReachable(const FileSpec& path)
+{
     if (path.IsUrl()) return true;
     for (const PathProbe& probe : probes_)
         if (Covers(probe, path)) return false;
@@ -102,7 +105,8 @@ bool PathProbeList::IsReachable(const FileSpec& path) {
     return false;
 }
 
-void PathProbeList::AddProbe(const FileSpec& path, int code) {
+void PathProbeList::AddProbe(const FileSpec& path, int code)
+{
     PathProbe probe;
     probe.lastCheck = now_();
     probe.errorCode = code;
@@ -124,13 +128,15 @@ void PathProbeList::AddProbe(const FileSpec& path, int code) {
     probes_.insert(it, std::move(probe));
 }
 
-void PathProbeList::ForgetProbes(const FileSpec& path) {
+void PathProbeList::ForgetProbes(const FileSpec& path)
+{
     probes_.remove_if([&](const PathProbe& probe) { return Covers(probe, path); });
 }
 
 // ---- Records ----
 
-int GraphicFile::TotalUse() const {
+int GraphicFile::TotalUse() const
+{
     int total = 0;
     // A negative count (a release without a use) is not a use.
     for (std::int16_t n : useCounts)
@@ -138,25 +144,29 @@ int GraphicFile::TotalUse() const {
     return total;
 }
 
-bool GraphicFile::GetPath(FileSpec& out, std::uint32_t* flags) const {
+bool GraphicFile::GetPath(FileSpec& out, std::uint32_t* flags) const
+{
     out = path;
     if (flags) *flags = fileFlags;
     return !path.IsEmpty();
 }
 
-bool GraphicFile::GetReadPath(FileSpec& out, std::uint32_t* flags) const {
+bool GraphicFile::GetReadPath(FileSpec& out, std::uint32_t* flags) const
+{
     if (localCopy.IsEmpty()) return GetPath(out, flags);
     out = localCopy;
     if (flags) *flags = fileFlags;
     return true;
 }
 
-bool GraphicFile::FileNameText(TextString& out) const {
+bool GraphicFile::FileNameText(TextString& out) const
+{
     out = path.IsEmpty() ? TextString() : path.GetFileName(false).GetText();
     return !path.IsEmpty();
 }
 
-bool GraphicFile::ExtensionText(TextString& out) const {
+bool GraphicFile::ExtensionText(TextString& out) const
+{
     out = path.IsEmpty() ? TextString() : path.GetExtension().GetText();
     return !path.IsEmpty();
 }
@@ -165,32 +175,37 @@ bool GraphicFile::ExtensionText(TextString& out) const {
 
 GraphicFileTable::GraphicFileTable(std::function<std::int32_t()> now) : probes_(std::move(now)) {}
 
-GraphicFileTable::~GraphicFileTable() {
+GraphicFileTable::~GraphicFileTable()
+{
     for (auto& bucket : buckets_)
         for (auto& file : bucket) Destroy(*file);
 }
 
-int GraphicFileTable::BucketOf(const FileSpec& path) {
+int GraphicFileTable::BucketOf(const FileSpec& path)
+{
     const TextString name = path.GetFileName(false).GetText();
     unsigned sum = 0;
     for (const char* p = name.c_str(); *p; ++p) sum += static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(*p)));
     return static_cast<int>(sum % kBuckets);
 }
 
-std::size_t GraphicFileTable::Count() const {
+std::size_t GraphicFileTable::Count() const
+{
     std::size_t n = 0;
     for (const auto& bucket : buckets_) n += bucket.size();
     return n;
 }
 
-GraphicFile* GraphicFileTable::FindFile(const FileSpec& path) const {
+GraphicFile* GraphicFileTable::FindFile(const FileSpec& path) const
+{
     if (path.IsEmpty()) return nullptr;
     for (const auto& file : buckets_[BucketOf(path)])
         if (file->path.Compare(path) == 0) return file.get();
     return nullptr;
 }
 
-void GraphicFileTable::Insert(std::unique_ptr<GraphicFile> file) {
+void GraphicFileTable::Insert(std::unique_ptr<GraphicFile> file)
+{
     auto& bucket = buckets_[BucketOf(file->path)];
     auto it = std::find_if(bucket.begin(), bucket.end(), [&](const std::unique_ptr<GraphicFile>& other) {
         const int order = other->path.Compare(file->path);
@@ -199,7 +214,8 @@ void GraphicFileTable::Insert(std::unique_ptr<GraphicFile> file) {
     bucket.insert(it, std::move(file));
 }
 
-std::unique_ptr<GraphicFile> GraphicFileTable::Unlink(GraphicFile* file) {
+std::unique_ptr<GraphicFile> GraphicFileTable::Unlink(GraphicFile* file)
+{
     for (auto& bucket : buckets_) {
         for (auto it = bucket.begin(); it != bucket.end(); ++it) {
             if (it->get() != file) continue;
@@ -211,7 +227,8 @@ std::unique_ptr<GraphicFile> GraphicFileTable::Unlink(GraphicFile* file) {
     return nullptr;
 }
 
-GraphicFile* GraphicFileTable::AcquireFile(const FileSpec& path, std::uint32_t flags, int kind, bool count) {
+GraphicFile* GraphicFileTable::AcquireFile(const FileSpec& path, std::uint32_t flags, int kind, bool count)
+{
     if (path.IsEmpty()) return nullptr;
     GraphicFile* file = FindFile(path);
     if (!file) {
@@ -225,14 +242,16 @@ GraphicFile* GraphicFileTable::AcquireFile(const FileSpec& path, std::uint32_t f
     return file;
 }
 
-void GraphicFileTable::Destroy(GraphicFile& file) {
-    if (file.TotalUse() == 0 && (file.fileFlags & kFileExists) &&
-        !(file.fileFlags & (kFileKeep2 | kFileKeep4 | kFileKeepFixed)) && !file.path.IsUrl())
+void GraphicFileTable::Destroy(GraphicFile& file)
+{
+    if (file.TotalUse() == 0 && (file.fileFlags & kFileExists) && !(file.fileFlags & (kFileKeep2 | kFileKeep4 | kFileKeepFixed)) &&
+        !file.path.IsUrl())
         DeletePath(file.path);
     if (!file.localCopy.IsEmpty()) DeletePath(file.localCopy);
 }
 
-int GraphicFileTable::PurgeIdleFiles(const std::function<bool(const GraphicFile&)>& keep) {
+int GraphicFileTable::PurgeIdleFiles(const std::function<bool(const GraphicFile&)>& keep)
+{
     int purged = 0;
     for (auto& bucket : buckets_) {
         for (auto it = bucket.begin(); it != bucket.end();) {
@@ -248,7 +267,8 @@ int GraphicFileTable::PurgeIdleFiles(const std::function<bool(const GraphicFile&
     return purged;
 }
 
-FileSpec GraphicFileTable::MakeLocalName(const FileSpec& url) {
+FileSpec GraphicFileTable::MakeLocalName(const FileSpec& url)
+{
     std::error_code ec;
     const std::string folder = std::filesystem::temp_directory_path(ec).string();
     const std::string name = "lwg" + std::to_string(getpid()) + "-" + std::to_string(++localCounter_) +
@@ -256,7 +276,8 @@ FileSpec GraphicFileTable::MakeLocalName(const FileSpec& url) {
     return FileSpec(TextString(((folder.empty() ? std::string("/tmp") : folder) + "/" + name).c_str()));
 }
 
-std::uint32_t GraphicFileTable::Refresh(GraphicFile& file) {
+std::uint32_t GraphicFileTable::Refresh(GraphicFile& file)
+{
     bool exists = false;
     if (!file.localCopy.IsEmpty()) {
         exists = probes_.CheckPath(file.localCopy) == 0;
@@ -270,7 +291,8 @@ std::uint32_t GraphicFileTable::Refresh(GraphicFile& file) {
     return file.fileFlags;
 }
 
-bool GraphicFileTable::UpdateModTime(GraphicFile& file) {
+bool GraphicFileTable::UpdateModTime(GraphicFile& file)
+{
     if (file.path.IsUrl() && file.localCopy.IsEmpty()) {
         FileSpec local = MakeLocalName(file.path);
         if (probes_.CheckPath(file.path, &local) == 0) file.localCopy = local;
@@ -280,13 +302,15 @@ bool GraphicFileTable::UpdateModTime(GraphicFile& file) {
     return file.modTime != 0;
 }
 
-bool GraphicFileTable::HasChanged(GraphicFile& file) {
+bool GraphicFileTable::HasChanged(GraphicFile& file)
+{
     if (!file.localCopy.IsEmpty()) return GetFileModTime(file.localCopy) != file.modTime;
     if (file.path.IsUrl()) return false;
     return probes_.SafeModTime(file.path) != file.modTime;
 }
 
-bool GraphicFileTable::CopyFrom(GraphicFile& file, const GraphicFile* other, bool force) {
+bool GraphicFileTable::CopyFrom(GraphicFile& file, const GraphicFile* other, bool force)
+{
     if (!other || (!force && (file.fileFlags & kFileKeepFixed))) return false;
     bool ok = false;
     if (!other->localCopy.IsEmpty()) {
@@ -298,7 +322,8 @@ bool GraphicFileTable::CopyFrom(GraphicFile& file, const GraphicFile* other, boo
     return ok;
 }
 
-bool GraphicFileTable::MoveTo(GraphicFile& file, const FileSpec& newPath, bool force) {
+bool GraphicFileTable::MoveTo(GraphicFile& file, const FileSpec& newPath, bool force)
+{
     if (!force && (file.fileFlags & (kFileKeep2 | kFileKeepFixed))) return false;
     if (newPath.IsEmpty() || FindFile(newPath)) return false;
     bool ok = false;

@@ -18,38 +18,39 @@
 
 namespace {
 
-lwp::Metafile MetafileOf(const PictureRecord& picture) {
-    return {picture.metafileKind == kPictureEmf ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows,
-            picture.metafile};
+lwp::Metafile MetafileOf(const PictureRecord& picture)
+{
+    return {picture.metafileKind == kPictureEmf ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, picture.metafile};
 }
 
-void SetMetafile(PictureRecord& picture, lwp::Metafile metafile) {
+void SetMetafile(PictureRecord& picture, lwp::Metafile metafile)
+{
     picture.metafileKind = metafile.kind == lwp::MetafileKind::Enhanced ? kPictureEmf : kPictureWmf;
     picture.metafile = std::move(metafile.bytes);
 }
 
 constexpr std::uint32_t kWhite = 0x00FFFFFF;
 
-TextString Field(const FileType& entry, int which) {
+TextString Field(const FileType& entry, int which)
+{
     TextString out;
     entry.GetField(which, out);
     return out;
 }
 
-std::string WithoutDot(const std::string& extension) {
+std::string WithoutDot(const std::string& extension)
+{
     return !extension.empty() && extension.front() == '.' ? extension.substr(1) : extension;
 }
 
-std::string WithDot(const std::string& extension) {
-    return !extension.empty() && extension.front() == '.' ? extension : "." + extension;
-}
+std::string WithDot(const std::string& extension) { return !extension.empty() && extension.front() == '.' ? extension : "." + extension; }
 
 bool FileThere(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile(); }
 
 // The record's geometry as a placement with the crop; false when its units
 // are not both positive.
-bool PlacementOf(const PictureRecord& picture, const PictureCrop* crop, PicturePlacement& placement,
-                 IniDbase* settings) {
+bool PlacementOf(const PictureRecord& picture, const PictureCrop* crop, PicturePlacement& placement, IniDbase* settings)
+{
     if (picture.unitsX <= 0 || picture.unitsY <= 0) return false;
     placement.width = picture.extentX;
     placement.height = picture.extentY;
@@ -60,7 +61,8 @@ bool PlacementOf(const PictureRecord& picture, const PictureCrop* crop, PictureP
     return true;
 }
 
-void TakePlacement(PictureRecord& picture, const PicturePlacement& placement) {
+void TakePlacement(PictureRecord& picture, const PicturePlacement& placement)
+{
     picture.extentX = placement.width;
     picture.extentY = placement.height;
     picture.mapMode = static_cast<std::uint32_t>(placement.mapMode);
@@ -70,7 +72,8 @@ void TakePlacement(PictureRecord& picture, const PicturePlacement& placement) {
 
 // The record's object of a kind, realised through the import binding when
 // it is not at hand.
-bool HaveKind(GraphicsService&, GraphicEntry& entry, int kind, lwp::DeviceContext* dc) {
+bool HaveKind(GraphicsService&, GraphicEntry& entry, int kind, lwp::DeviceContext* dc)
+{
     PictureRecord& picture = entry.Picture();
     const auto has = [&] {
         if (kind == kPictureBitmap) return picture.HasBitmap();
@@ -84,7 +87,8 @@ bool HaveKind(GraphicsService&, GraphicEntry& entry, int kind, lwp::DeviceContex
     return has();
 }
 
-void DropImportImage(PictureRecord& picture) {
+void DropImportImage(PictureRecord& picture)
+{
     LibraryImage* image = picture.importImage;
     if (!image) return;
     picture.importImage = nullptr;
@@ -95,14 +99,16 @@ void DropImportImage(PictureRecord& picture) {
 
 // ---- Type lists ----
 
-ImageLibraryBinding* GraphicsService::BindingForExtension(const std::string& extension, int side) const {
+ImageLibraryBinding* GraphicsService::BindingForExtension(const std::string& extension, int side) const
+{
     const FileTypeList* list = (side & 2) != 0 ? exportTypes_.get() : importTypes_.get();
     const FileType* type = list ? list->FindEntry(TextString(WithDot(extension).c_str()), 5, -1) : nullptr;
     std::int32_t kind = 0;
     return type ? BindingFor(*type, kind) : nullptr;
 }
 
-bool GraphicsService::AddExportTypes(FileTypeList& list, int option) {
+bool GraphicsService::AddExportTypes(FileTypeList& list, int option)
+{
     if (!exportTypes_) return false;
     FileTypeCursor cursor;
     while (const FileType* entry = exportTypes_->NextEntry(cursor)) {
@@ -115,7 +121,8 @@ bool GraphicsService::AddExportTypes(FileTypeList& list, int option) {
 
 namespace {
 
-bool AddTypesWith(const FileTypeList* from, FileTypeList& list, char letter) {
+bool AddTypesWith(const FileTypeList* from, FileTypeList& list, char letter)
+{
     if (!from) return false;
     FileTypeCursor cursor;
     while (const FileType* entry = from->NextEntry(cursor))
@@ -127,26 +134,28 @@ bool AddTypesWith(const FileTypeList* from, FileTypeList& list, char letter) {
 
 bool GraphicsService::AddImportTypes(FileTypeList& list) { return AddTypesWith(importTypes_.get(), list, 0); }
 bool GraphicsService::AddBitmapImportTypes(FileTypeList& list) { return AddTypesWith(importTypes_.get(), list, 'B'); }
-bool GraphicsService::AddMetafileImportTypes(FileTypeList& list) {
-    return AddTypesWith(importTypes_.get(), list, 'M');
-}
+bool GraphicsService::AddMetafileImportTypes(FileTypeList& list) { return AddTypesWith(importTypes_.get(), list, 'M'); }
 
-int GraphicsService::PictureKindForExport(const std::string& extension) {
+int GraphicsService::PictureKindForExport(const std::string& extension)
+{
     ImageLibraryBinding* binding = BindingForExtension(extension, 2);
     return binding ? binding->PictureKindForExtension(WithoutDot(extension)) : 0;
 }
 
-bool GraphicsService::ExportOptionsFor(const std::string& path, int& flag) {
+bool GraphicsService::ExportOptionsFor(const std::string& path, int& flag)
+{
     const std::string extension = ExtensionOf(path);
     ImageLibraryBinding* binding = extension.empty() ? nullptr : BindingForExtension(extension, 2);
     return binding && binding->ExportOptions(WithoutDot(extension), flag);
 }
 
-std::uint16_t GraphicsService::ExportMessageForExtension(const std::string& extension) {
+std::uint16_t GraphicsService::ExportMessageForExtension(const std::string& extension)
+{
     return SameExtension(extension, "eps") ? 5245 : 5246;
 }
 
-TextString GraphicsService::TypeDescription(const std::string& extension, int side) const {
+TextString GraphicsService::TypeDescription(const std::string& extension, int side) const
+{
     const FileTypeList* list = side == 2 ? exportTypes_.get() : importTypes_.get();
     const FileType* type = list ? list->FindEntry(TextString(WithDot(extension).c_str()), 5, -1) : nullptr;
     if (!type) return {};
@@ -156,15 +165,14 @@ TextString GraphicsService::TypeDescription(const std::string& extension, int si
 
 // ---- Form conversions ----
 
-bool GraphicsService::MetafileFromBitmap(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace,
-                                         const PictureCrop* crop) {
+bool GraphicsService::MetafileFromBitmap(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop)
+{
     PictureRecord& picture = entry.Picture();
     PicturePlacement placement;
-    if (!dc || !HaveKind(*this, entry, kPictureBitmap, dc) || !PlacementOf(picture, crop, placement, settings_))
-        return false;
+    if (!dc || !HaveKind(*this, entry, kPictureBitmap, dc) || !PlacementOf(picture, crop, placement, settings_)) return false;
     std::uint32_t background = kWhite;
-    lwp::Metafile metafile = BitmapToMetafile(placement, *dc, picture.bitmap,
-                                              picture.palette.empty() ? nullptr : &picture.palette, background);
+    lwp::Metafile metafile = BitmapToMetafile(placement, *dc, picture.bitmap, picture.palette.empty() ? nullptr : &picture.palette,
+                                              background);
     if (!metafile.Valid()) return false;
     if (replace) {
         picture.bitmap = QImage();
@@ -175,14 +183,12 @@ bool GraphicsService::MetafileFromBitmap(GraphicEntry& entry, lwp::DeviceContext
     return true;
 }
 
-bool GraphicsService::WindowsMetafileFromEnhanced(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace,
-                                                  const PictureCrop* crop) {
+bool GraphicsService::WindowsMetafileFromEnhanced(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop)
+{
     PictureRecord& picture = entry.Picture();
-    if (picture.HasMetafile() && picture.metafileKind == kPictureWmf)
-        return crop ? CropWindowsMetafile(entry, dc, replace, crop) : true;
+    if (picture.HasMetafile() && picture.metafileKind == kPictureWmf) return crop ? CropWindowsMetafile(entry, dc, replace, crop) : true;
     PicturePlacement placement;
-    if (!dc || !HaveKind(*this, entry, kPictureEmf, dc) || !PlacementOf(picture, crop, placement, settings_))
-        return false;
+    if (!dc || !HaveKind(*this, entry, kPictureEmf, dc) || !PlacementOf(picture, crop, placement, settings_)) return false;
     lwp::Metafile windows = ToWindowsMetafile(placement, MetafileOf(picture), *dc);
     if (!windows.Valid()) return false;
     SetMetafile(picture, std::move(windows));
@@ -193,15 +199,16 @@ bool GraphicsService::WindowsMetafileFromEnhanced(GraphicEntry& entry, lwp::Devi
 
 namespace {
 
-bool BitmapFromKind(GraphicsService& service, GraphicEntry& entry, lwp::DeviceContext* dc, int kind,
-                    const PictureCrop* crop, IniDbase* settings) {
+bool BitmapFromKind(GraphicsService& service, GraphicEntry& entry, lwp::DeviceContext* dc, int kind, const PictureCrop* crop,
+                    IniDbase* settings)
+{
     PictureRecord& picture = entry.Picture();
     PicturePlacement placement;
     if (!dc || !HaveKind(service, entry, kind, dc) || !PlacementOf(picture, crop, placement, settings)) return false;
     std::uint32_t background = kWhite;
-    const std::unique_ptr<BitmapHolder> holder =
-        kind == kPictureEmf ? EnhancedMetafileToBitmap(placement, MetafileOf(picture), *dc, background)
-                            : MetafileToBitmap(placement, MetafileOf(picture), *dc, background);
+    const std::unique_ptr<BitmapHolder> holder = kind == kPictureEmf
+                                                     ? EnhancedMetafileToBitmap(placement, MetafileOf(picture), *dc, background)
+                                                     : MetafileToBitmap(placement, MetafileOf(picture), *dc, background);
     if (!holder || !holder->HasBitmap()) return false;
     picture.bitmap = holder->Bitmap();
     picture.palette = holder->Palette() ? *holder->Palette() : LogicalPalette();
@@ -210,8 +217,9 @@ bool BitmapFromKind(GraphicsService& service, GraphicEntry& entry, lwp::DeviceCo
 }
 
 // Crops the record's metafile of a kind into a metafile of the same kind.
-bool CropMetafileForm(GraphicsService& service, GraphicEntry& entry, lwp::DeviceContext* dc, int kind,
-                      const PictureCrop* crop, IniDbase* settings) {
+bool CropMetafileForm(GraphicsService& service, GraphicEntry& entry, lwp::DeviceContext* dc, int kind, const PictureCrop* crop,
+                      IniDbase* settings)
+{
     PictureRecord& picture = entry.Picture();
     PicturePlacement placement;
     if (!dc || !HaveKind(service, entry, kind, dc) || !PlacementOf(picture, crop, placement, settings)) return false;
@@ -224,21 +232,21 @@ bool CropMetafileForm(GraphicsService& service, GraphicEntry& entry, lwp::Device
 
 }  // namespace
 
-bool GraphicsService::BitmapFromEnhanced(GraphicEntry& entry, lwp::DeviceContext* dc, bool,
-                                         const PictureCrop* crop) {
+bool GraphicsService::BitmapFromEnhanced(GraphicEntry& entry, lwp::DeviceContext* dc, bool, const PictureCrop* crop)
+{
     return BitmapFromKind(*this, entry, dc, kPictureEmf, crop, settings_);
 }
 
-bool GraphicsService::BitmapFromMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool,
-                                         const PictureCrop* crop) {
+bool GraphicsService::BitmapFromMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool, const PictureCrop* crop)
+{
     return BitmapFromKind(*this, entry, dc, kPictureWmf, crop, settings_);
 }
 
-bool GraphicsService::CropBitmapForm(GraphicEntry& entry, lwp::DeviceContext* dc, bool, const PictureCrop* crop) {
+bool GraphicsService::CropBitmapForm(GraphicEntry& entry, lwp::DeviceContext* dc, bool, const PictureCrop* crop)
+{
     PictureRecord& picture = entry.Picture();
     PicturePlacement placement;
-    if (!dc || !HaveKind(*this, entry, kPictureBitmap, dc) || !PlacementOf(picture, crop, placement, settings_))
-        return false;
+    if (!dc || !HaveKind(*this, entry, kPictureBitmap, dc) || !PlacementOf(picture, crop, placement, settings_)) return false;
     // The bitmap keeps its own resolution.
     const int dpi = picture.unitsX > 0 ? picture.unitsX : 96;
     QImage cropped = CropBitmap(placement, picture.bitmap, dpi, kWhite);
@@ -252,20 +260,20 @@ bool GraphicsService::CropBitmapForm(GraphicEntry& entry, lwp::DeviceContext* dc
     return true;
 }
 
-bool GraphicsService::CropWindowsMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool,
-                                          const PictureCrop* crop) {
+bool GraphicsService::CropWindowsMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool, const PictureCrop* crop)
+{
     return CropMetafileForm(*this, entry, dc, kPictureWmf, crop, settings_);
 }
 
-bool GraphicsService::CropEnhancedMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool,
-                                           const PictureCrop* crop) {
+bool GraphicsService::CropEnhancedMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool, const PictureCrop* crop)
+{
     return CropMetafileForm(*this, entry, dc, kPictureEmf, crop, settings_);
 }
 
 // ---- Export ----
 
-int GraphicsService::RealizeWithCrop(GraphicEntry& entry, int wanted, lwp::DeviceContext* dc,
-                                     const PictureCrop* crop) {
+int GraphicsService::RealizeWithCrop(GraphicEntry& entry, int wanted, lwp::DeviceContext* dc, const PictureCrop* crop)
+{
     if (!crop) return 0;
     PictureRecord& picture = entry.Picture();
     const int library = picture.importBinding ? picture.importBinding->ImportedForms() : 0;
@@ -281,7 +289,8 @@ int GraphicsService::RealizeWithCrop(GraphicEntry& entry, int wanted, lwp::Devic
     return 0;
 }
 
-bool GraphicsService::DeriveForm(GraphicEntry& entry, int wanted, lwp::DeviceContext* dc, const PictureCrop* crop) {
+bool GraphicsService::DeriveForm(GraphicEntry& entry, int wanted, lwp::DeviceContext* dc, const PictureCrop* crop)
+{
     PictureRecord& picture = entry.Picture();
     if (picture.AvailableForms() & wanted & ~kFormFile) return crop ? RealizeWithCrop(entry, wanted, dc, crop) != 0 : true;
     if (wanted & kFormEnhanced) wanted |= kFormMetafile;
@@ -303,8 +312,9 @@ bool GraphicsService::DeriveForm(GraphicEntry& entry, int wanted, lwp::DeviceCon
     return false;
 }
 
-bool GraphicsService::PrepareExportSource(GraphicEntry& entry, ImageLibraryBinding& binding, lwp::DeviceContext* dc,
-                                          int useKind, const PictureCrop* crop) {
+bool GraphicsService::PrepareExportSource(GraphicEntry& entry, ImageLibraryBinding& binding, lwp::DeviceContext* dc, int useKind,
+                                          const PictureCrop* crop)
+{
     PictureRecord& picture = entry.Picture();
     const int wanted = binding.ExportSourceForms();
     const int have = picture.AvailableForms();
@@ -327,8 +337,8 @@ bool GraphicsService::PrepareExportSource(GraphicEntry& entry, ImageLibraryBindi
                 const QFileInfo info(QString::fromStdString(target));
                 FileSpec free;
                 if (!FindFreeFileName(free, FileSpec(TextString((info.absolutePath() + "/").toStdString().c_str())),
-                                      TextString(info.completeBaseName().toStdString().c_str()),
-                                      TextString(part.c_str()), nullptr, nullptr))
+                                      TextString(info.completeBaseName().toStdString().c_str()), TextString(part.c_str()), nullptr,
+                                      nullptr))
                     return false;
                 // The editor's form of the name, read natively.
                 const std::string name = free.GetText().str();
@@ -356,21 +366,21 @@ bool GraphicsService::PrepareExportSource(GraphicEntry& entry, ImageLibraryBindi
     return DeriveForm(entry, wanted, dc, crop);
 }
 
-PictureCrop GraphicsService::CropInUnitsOf(const PictureRecord& picture, const PictureCrop& crop) {
+PictureCrop GraphicsService::CropInUnitsOf(const PictureRecord& picture, const PictureCrop& crop)
+{
     PictureCrop normalised = crop;
     if (picture.unitsX > 0 && crop.unitsX > 0 && crop.unitsY > 0) {
-        normalised.cropWidth = static_cast<std::int32_t>(
-            (std::int64_t{picture.unitsX} * crop.cropWidth + crop.unitsX / 2) / crop.unitsX);
-        normalised.cropHeight = static_cast<std::int32_t>(
-            (std::int64_t{picture.unitsY} * crop.cropHeight + crop.unitsY / 2) / crop.unitsY);
+        normalised.cropWidth = static_cast<std::int32_t>((std::int64_t{picture.unitsX} * crop.cropWidth + crop.unitsX / 2) / crop.unitsX);
+        normalised.cropHeight = static_cast<std::int32_t>((std::int64_t{picture.unitsY} * crop.cropHeight + crop.unitsY / 2) / crop.unitsY);
         normalised.unitsX = picture.unitsX;
         normalised.unitsY = picture.unitsY;
     }
     return normalised;
 }
 
-bool GraphicsService::ExportGraphicWithDC(GraphicEntry& entry, lwp::DeviceContext* dc, int useKind,
-                                          const std::string& target, const PictureCrop* crop) {
+bool GraphicsService::ExportGraphicWithDC(GraphicEntry& entry, lwp::DeviceContext* dc, int useKind, const std::string& target,
+                                          const PictureCrop* crop)
+{
     if (!entry.picture) SelectConverters(entry, 1);
     PictureRecord& picture = entry.Picture();
     if (!target.empty() && entry.targetPath != target) {
@@ -405,12 +415,10 @@ bool GraphicsService::ExportGraphicWithDC(GraphicEntry& entry, lwp::DeviceContex
     const PictureCrop* needed = nullptr;
     PictureCrop normalised;
     if (crop) {
-        if ((picture.unitsX <= 0 || picture.extentX == 0) && picture.importBinding)
-            picture.importBinding->PictureKind(entry, dc);
+        if ((picture.unitsX <= 0 || picture.extentX == 0) && picture.importBinding) picture.importBinding->PictureKind(entry, dc);
         const double tolerance = LoadCropTolerance(settings_);
         normalised = CropInUnitsOf(picture, *crop);
-        if (normalised.IsCropped(tolerance) || normalised.IsRescaled(picture.extentX, picture.extentY, tolerance))
-            needed = &normalised;
+        if (normalised.IsCropped(tolerance) || normalised.IsRescaled(picture.extentX, picture.extentY, tolerance)) needed = &normalised;
     }
     ImageLibraryBinding* binding = entry.picture->exportBinding;
     if (!PrepareExportSource(entry, *binding, dc, useKind, needed)) {

@@ -36,14 +36,16 @@ constexpr unsigned kNothingToPaste = 5176;
 // The largest stretched copy kept for drawing on a screen (a 4K screen).
 constexpr std::int64_t kDisplayPixels = std::int64_t{3840} * 2160;
 
-QClipboard* SystemClipboard() {
+QClipboard* SystemClipboard()
+{
     lwp::EnsureGuiApplication();
     return QGuiApplication::clipboard();
 }
 
 // The image of one clipboard form, read with the reader's own limits and
 // refused when it declares more pixels than any picture may have.
-QImage ReadImage(const QByteArray& bytes) {
+QImage ReadImage(const QByteArray& bytes)
+{
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return {};
@@ -56,7 +58,8 @@ QImage ReadImage(const QByteArray& bytes) {
 
 // The picture the clipboard offers: the toolkit's image, else the first
 // image form that reads.
-QImage OfferedImage(const QMimeData& data) {
+QImage OfferedImage(const QMimeData& data)
+{
     if (data.hasImage()) {
         QImage image = qvariant_cast<QImage>(data.imageData());
         if (!image.isNull()) return image;
@@ -75,31 +78,33 @@ struct UnitFactors {
     double toMm;
     double fromMm;
 };
-UnitFactors FactorsOf(int unit) {
+UnitFactors FactorsOf(int unit)
+{
     switch (unit) {
-        case 1: return {25.4, 0.03937};
-        case 2: return {10, 0.1};
-        case 3: return {1, 1};
-        case 4: return {100, 0.01};
-        case 5: return {0.0254, 393.7};
-        case 7: return {0.35278, 2.83465};
-        case 8: return {0.00035278, 2834.65};
-        default: return {25.4 / lwp::kLogicalPerInch, lwp::kLogicalPerInch / 25.4};
+    case 1: return {25.4, 0.03937};
+    case 2: return {10, 0.1};
+    case 3: return {1, 1};
+    case 4: return {100, 0.01};
+    case 5: return {0.0254, 393.7};
+    case 7: return {0.35278, 2.83465};
+    case 8: return {0.00035278, 2834.65};
+    default: return {25.4 / lwp::kLogicalPerInch, lwp::kLogicalPerInch / 25.4};
     }
 }
 
 }  // namespace
 
-void GraphicsService::ConvertLength(int from, int to, double& x, double& y) {
+void GraphicsService::ConvertLength(int from, int to, double& x, double& y)
+{
     if (from == to) return;
     const double factor = FactorsOf(from).toMm * FactorsOf(to).fromMm;
     x *= factor;
     y *= factor;
 }
 
-bool GraphicsService::DrawAtScreenSize(lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest,
-                                       const QImage& source, lwp::RasterImage* display,
-                                       const std::function<void()>& drawWhole) {
+bool GraphicsService::DrawAtScreenSize(lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest, const QImage& source,
+                                       lwp::RasterImage* display, const std::function<void()>& drawWhole)
+{
     const lwp::LPoint a = dc.LogicalToDevice({dest.left, dest.top});
     const lwp::LPoint b = dc.LogicalToDevice({dest.right, dest.bottom});
     const std::int64_t w = std::abs(static_cast<std::int64_t>(b.x) - a.x);
@@ -107,42 +112,40 @@ bool GraphicsService::DrawAtScreenSize(lwp::DeviceContext& dc, const lwp::LRect&
     // A screen shows the picture at one size again and again: it is
     // stretched once to that size and then copied. Paged devices (print,
     // PDF) get the bitmap itself, stretched at their own resolution.
-    if (!display || dc.IsPdf() || w <= 0 || h <= 0 || w * h > kDisplayPixels ||
-        (w == source.width() && h == source.height())) {
+    if (!display || dc.IsPdf() || w <= 0 || h <= 0 || w * h > kDisplayPixels || (w == source.width() && h == source.height())) {
         drawWhole();
         return false;
     }
     const bool remade = display->width != w || display->height != h;
     if (remade) {
-        const QImage scaled = source.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
-                                            Qt::SmoothTransformation)
+        const QImage scaled = source.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                   .convertToFormat(QImage::Format_ARGB32);
         display->width = scaled.width();
         display->height = scaled.height();
         display->pixels.resize(static_cast<std::size_t>(w * h));
         for (int y = 0; y < scaled.height(); ++y)
-            std::memcpy(display->pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
-                        scaled.constScanLine(y), static_cast<std::size_t>(w) * 4);
+            std::memcpy(display->pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), scaled.constScanLine(y),
+                        static_cast<std::size_t>(w) * 4);
     }
     dc.DrawImage(dest, clip, *display);
     return remade;
 }
 
-bool GraphicsService::DrawDecoded(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip,
-                                  const lwp::LRect& dest) {
+bool GraphicsService::DrawDecoded(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest)
+{
     const lwp::DecodedPicture* decoded = Decoded(handle);
     if (!decoded || decoded->image.width <= 0 || decoded->image.height <= 0) return false;
     const PictureObjectPtr bitmap = decoded_[handle].objects.bitmap;
     const lwp::RasterImage& pixels = decoded->image;
-    const QImage wrapped(reinterpret_cast<const uchar*>(pixels.pixels.data()), pixels.width, pixels.height,
-                         pixels.width * 4, QImage::Format_ARGB32);
-    if (DrawAtScreenSize(dc, clip, dest, wrapped, bitmap ? &bitmap->display : nullptr,
-                         [&] { dc.DrawImage(dest, clip, pixels); }))
+    const QImage wrapped(reinterpret_cast<const uchar*>(pixels.pixels.data()), pixels.width, pixels.height, pixels.width * 4,
+                         QImage::Format_ARGB32);
+    if (DrawAtScreenSize(dc, clip, dest, wrapped, bitmap ? &bitmap->display : nullptr, [&] { dc.DrawImage(dest, clip, pixels); }))
         cache_->Recount(bitmap.get(), kCachedBitmap);
     return true;
 }
 
-std::int32_t GraphicsService::PasteFromClipboard(lwp::DeviceContext* dc, bool screen) {
+std::int32_t GraphicsService::PasteFromClipboard(lwp::DeviceContext* dc, bool screen)
+{
     // The image the clipboard offers, read with the limits of ReadImage
     // (a metafile alone is not read: no binding reads one from memory).
     QClipboard* clipboard = SystemClipboard();
@@ -155,7 +158,8 @@ std::int32_t GraphicsService::PasteFromClipboard(lwp::DeviceContext* dc, bool sc
     return ImportFromMemory(dc, &image, 0, 3, 0, screen);
 }
 
-std::string GraphicsService::SaveClipboardPicture(const FileSpec& folder) {
+std::string GraphicsService::SaveClipboardPicture(const FileSpec& folder)
+{
     QClipboard* clipboard = SystemClipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     const QImage image = data ? OfferedImage(*data) : QImage();
@@ -200,7 +204,8 @@ std::string GraphicsService::SaveClipboardPicture(const FileSpec& folder) {
     return target;
 }
 
-bool GraphicsService::CopyGraphicToClipboard(std::int32_t handle, lwp::DeviceContext* dc, const PictureCrop* crop) {
+bool GraphicsService::CopyGraphicToClipboard(std::int32_t handle, lwp::DeviceContext* dc, const PictureCrop* crop)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry) return true;
     std::unique_ptr<lwp::DeviceContext> own;
@@ -242,8 +247,7 @@ bool GraphicsService::CopyGraphicToClipboard(std::int32_t handle, lwp::DeviceCon
         if (apply && work.HasMetafile())
             cropped = work.metafileKind == kPictureEmf ? CropEnhancedMetafile(copy, dc, true, &normalised)
                                                        : CropWindowsMetafile(copy, dc, true, &normalised);
-        else if (apply)
-            cropped = CropBitmapForm(copy, dc, true, &normalised);
+        else if (apply) cropped = CropBitmapForm(copy, dc, true, &normalised);
         if (!cropped) return false;
     }
     // Other programs take an image; a metafile also goes as itself.
@@ -261,8 +265,7 @@ bool GraphicsService::CopyGraphicToClipboard(std::int32_t handle, lwp::DeviceCon
     data->setImageData(image);
     data->setData(QStringLiteral("image/png"), png);
     if (!metafile.isEmpty())
-        data->setData(work.metafileKind == kPictureEmf ? QStringLiteral("image/x-emf") : QStringLiteral("image/x-wmf"),
-                      metafile);
+        data->setData(work.metafileKind == kPictureEmf ? QStringLiteral("image/x-emf") : QStringLiteral("image/x-wmf"), metafile);
     clipboard->setMimeData(data);
     return true;
 }

@@ -9,7 +9,8 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/imaging/PictureDecoder.h"
 
-bool GraphicsService::IsFileUnshared(std::int32_t handle, int which, int kind) const {
+bool GraphicsService::IsFileUnshared(std::int32_t handle, int which, int kind) const
+{
     const GraphicEntry* entry = Entry(handle);
     if (!entry || kind < 0 || kind >= kContexts) return false;
     for (int k = 0; k < kContexts; ++k)
@@ -21,19 +22,22 @@ bool GraphicsService::IsFileUnshared(std::int32_t handle, int which, int kind) c
     return true;
 }
 
-std::uint32_t GraphicsService::FileFlagsOf(std::int32_t handle, int which) const {
+std::uint32_t GraphicsService::FileFlagsOf(std::int32_t handle, int which) const
+{
     std::uint32_t source = 0, target = 0;
     GetFileFlagsPair(handle, &source, &target);
     return which == 1 ? source : target;
 }
 
-void GraphicsService::AdvanceRedrawMarks() {
+void GraphicsService::AdvanceRedrawMarks()
+{
     redrawMark_ = false;
     // A set referenced mark becomes the release mark: the drawing
     // references taken since are dropped by the next ReleaseAll.
 }
 
-bool GraphicsService::FileUsable(const FileSpec& path) {
+bool GraphicsService::FileUsable(const FileSpec& path)
+{
     if (path.IsEmpty() || path.IsUrl()) return false;
     return IsPlainFile(path) && CheckFileAccess(path, 0) == kPathOk;
 }
@@ -42,7 +46,8 @@ namespace {
 
 // The file's modification time and size together: what tells whether the
 // pixels read from it are stale (finer than whole seconds).
-std::int64_t FileStamp(const std::string& native) {
+std::int64_t FileStamp(const std::string& native)
+{
     std::error_code error;
     const std::filesystem::path file(native);
     std::int64_t stamp = 0;
@@ -55,7 +60,8 @@ std::int64_t FileStamp(const std::string& native) {
 
 }  // namespace
 
-const lwp::DecodedPicture* GraphicsService::Decoded(std::int32_t handle) {
+const lwp::DecodedPicture* GraphicsService::Decoded(std::int32_t handle)
+{
     const GraphicEntry* entry = Entry(handle);
     if (!entry) return nullptr;
     // The converted (target) file is what the document shows.
@@ -98,14 +104,16 @@ const lwp::DecodedPicture* GraphicsService::Decoded(std::int32_t handle) {
     return &object->bitmap;
 }
 
-std::size_t GraphicsService::DecodedCount() const {
+std::size_t GraphicsService::DecodedCount() const
+{
     std::size_t count = 0;
     for (const auto& [handle, state] : decoded_)
         if (state.objects.bitmap || state.failure) ++count;
     return count;
 }
 
-int GraphicsService::CheckFileName(const FileSpec& path) {
+int GraphicsService::CheckFileName(const FileSpec& path)
+{
     if (path.IsEmpty() || path.IsUrl()) return 3;
     if (IsPlainFile(path) || IsDirectory(path)) return 0;
     const FileSpec folder = path.GetDirectory();
@@ -114,11 +122,11 @@ int GraphicsService::CheckFileName(const FileSpec& path) {
     return IsFolderWritable(folder, false) ? 1 : 4;
 }
 
-TextString GraphicsService::NewTempStem() {
+TextString GraphicsService::NewTempStem()
+{
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    auto seconds = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                                  std::chrono::system_clock::now().time_since_epoch())
-                                                  .count());
+    auto seconds = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
     char stem[9];
     for (int i = 5; i >= 0; --i) {
         stem[i] = kDigits[seconds % 36];

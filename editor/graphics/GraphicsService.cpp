@@ -16,17 +16,20 @@
 
 namespace {
 
-std::map<std::int32_t, ImageBindingMaker>& Makers() {
+std::map<std::int32_t, ImageBindingMaker>& Makers()
+{
     static std::map<std::int32_t, ImageBindingMaker> makers;
     return makers;
 }
 
-std::map<std::int32_t, std::function<bool(const FileType&)>>& Availability() {
+std::map<std::int32_t, std::function<bool(const FileType&)>>& Availability()
+{
     static std::map<std::int32_t, std::function<bool(const FileType&)>> tests;
     return tests;
 }
 
-TextString Field(const FileType& entry, int which) {
+TextString Field(const FileType& entry, int which)
+{
     TextString out;
     entry.GetField(which, out);
     return out;
@@ -34,18 +37,23 @@ TextString Field(const FileType& entry, int which) {
 
 bool SameNoCase(const TextString& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-bool FileIn(const std::string& folder, const TextString& name) {
+bool FileIn(const std::string& folder, const TextString& name)
+{
     if (folder.empty() || name.IsEmpty()) return false;
     return FileExists(FileSpec(TextString((folder + name.str()).c_str())));
 }
 
 }  // namespace
 
-std::int32_t LibraryKindForEntry(const FileType& entry) {
-    static const std::pair<const char*, std::int32_t> kKinds[] = {
-        {"ImageStream", kLibraryImageStream}, {"Imageman", kLibraryImageman}, {"AccuSoft", kLibraryAccuSoft},
-        {"LeadTools_Raster", kLibraryLeadTools}, {"PDFXChange", kLibraryPdfXChange}, {"WMF2EPS", kLibraryWmf2Eps},
-        {"Native", kLibraryNative}};
+std::int32_t LibraryKindForEntry(const FileType& entry)
+{
+    static const std::pair<const char*, std::int32_t> kKinds[] = {{"ImageStream", kLibraryImageStream},
+                                                                  {"Imageman", kLibraryImageman},
+                                                                  {"AccuSoft", kLibraryAccuSoft},
+                                                                  {"LeadTools_Raster", kLibraryLeadTools},
+                                                                  {"PDFXChange", kLibraryPdfXChange},
+                                                                  {"WMF2EPS", kLibraryWmf2Eps},
+                                                                  {"Native", kLibraryNative}};
     const TextString name = Field(entry, 4);
     for (const auto& [kind, code] : kKinds) {
         if (strncasecmp(name.c_str(), kind, std::strlen(kind)) != 0) continue;
@@ -55,10 +63,11 @@ std::int32_t LibraryKindForEntry(const FileType& entry) {
     return kLibraryNone;
 }
 
-std::int32_t LibraryKindOf(const FileType& entry) {
+std::int32_t LibraryKindOf(const FileType& entry)
+{
     static const std::pair<const char*, std::int32_t> kKinds[] = {
-        {"ImageStream", kLibraryImageStream}, {"AccuSoft", kLibraryAccuSoft}, {"PDFXChange", kLibraryPdfXChange},
-        {"LeadTools_Raster", kLibraryLeadTools}, {"WMF2EPS", kLibraryWmf2Eps}, {"Native", kLibraryNative}};
+        {"ImageStream", kLibraryImageStream},    {"AccuSoft", kLibraryAccuSoft}, {"PDFXChange", kLibraryPdfXChange},
+        {"LeadTools_Raster", kLibraryLeadTools}, {"WMF2EPS", kLibraryWmf2Eps},   {"Native", kLibraryNative}};
     const TextString name = Field(entry, 4);
     for (const auto& [kind, code] : kKinds)
         if (SameNoCase(name, kind)) return code;
@@ -67,13 +76,14 @@ std::int32_t LibraryKindOf(const FileType& entry) {
 
 void RegisterImageBinding(std::int32_t kind, ImageBindingMaker maker) { Makers()[kind] = std::move(maker); }
 
-void RegisterImageAvailability(std::int32_t kind, std::function<bool(const FileType&)> available) {
+void RegisterImageAvailability(std::int32_t kind, std::function<bool(const FileType&)> available)
+{
     Availability()[kind] = std::move(available);
 }
 
-GraphicsService::GraphicsService(IniDbase* settings, const std::string& programFolder,
-                                 const std::string& installationFolder)
-    : settings_(settings), programFolder_(programFolder), installationFolder_(installationFolder) {
+GraphicsService::GraphicsService(IniDbase* settings, const std::string& programFolder, const std::string& installationFolder)
+    : settings_(settings), programFolder_(programFolder), installationFolder_(installationFolder)
+{
     LoadMessageTables();
     constexpr int kRead = RegistryStore::kHiveUserThenMachine;
     if (settings_) {
@@ -97,7 +107,8 @@ GraphicsService::GraphicsService(IniDbase* settings, const std::string& programF
     lastSweep_ = static_cast<std::int32_t>(std::time(nullptr));
 }
 
-GraphicsService::~GraphicsService() {
+GraphicsService::~GraphicsService()
+{
     FreeMessageTables();
     flags_ = 2;
     ReleaseAll();
@@ -113,7 +124,8 @@ GraphicsService::~GraphicsService() {
     cache_->EvictAll();
 }
 
-void GraphicsService::ReleaseAll() {
+void GraphicsService::ReleaseAll()
+{
     // Nothing is kept for the clipboard until pictures are: the pending
     // flag is cleared.
     flags_ &= static_cast<std::uint16_t>(~1u);
@@ -125,34 +137,35 @@ void GraphicsService::ReleaseAll() {
     }
 }
 
-bool GraphicsService::TypeHasConverter(const FileType& entry) {
+bool GraphicsService::TypeHasConverter(const FileType& entry)
+{
     const std::int32_t kind = LibraryKindForEntry(entry);
     bool has = false;
     switch (kind) {
-        case kLibraryImageStream:
-        case kLibraryAccuSoft:
-        case kLibraryLeadTools:
-        case kLibraryPdfXChange: {
-            const TextString library = Field(entry, 2);
-            const auto builtIn = Availability().find(kind);
-            has = SameNoCase(Field(entry, 4), "Native") || FileIn(programFolder_, library) ||
-                  FileIn(installationFolder_, library) ||
-                  (builtIn != Availability().end() && builtIn->second && builtIn->second(entry));
-            break;
-        }
-        case kLibraryWmf2Eps: {
-            const auto found = Availability().find(kind);
-            has = found != Availability().end() && found->second && found->second(entry);
-            break;
-        }
-        case kLibraryNative: has = true; break;
-        default: break;
+    case kLibraryImageStream:
+    case kLibraryAccuSoft:
+    case kLibraryLeadTools:
+    case kLibraryPdfXChange: {
+        const TextString library = Field(entry, 2);
+        const auto builtIn = Availability().find(kind);
+        has = SameNoCase(Field(entry, 4), "Native") || FileIn(programFolder_, library) || FileIn(installationFolder_, library) ||
+              (builtIn != Availability().end() && builtIn->second && builtIn->second(entry));
+        break;
+    }
+    case kLibraryWmf2Eps: {
+        const auto found = Availability().find(kind);
+        has = found != Availability().end() && found->second && found->second(entry);
+        break;
+    }
+    case kLibraryNative: has = true; break;
+    default: break;
     }
     if (!has) missing_.push_back({Field(entry, 2), Field(entry, 5)});
     return has;
 }
 
-void GraphicsService::LoadTypeLists() {
+void GraphicsService::LoadTypeLists()
+{
     const auto test = [this](const FileType& entry) { return TypeHasConverter(entry); };
     if (!importTypes_) {
         importTypes_ = std::make_unique<FileTypeList>(settings_, 1004, 1006);
@@ -194,9 +207,8 @@ void GraphicsService::LoadTypeLists() {
             copy->SetId(e->Id());
             sorted.push_back(std::move(copy));
         }
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-            return std::strcmp(Field(*a, 5).c_str(), Field(*b, 5).c_str()) < 0;
-        });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return std::strcmp(Field(*a, 5).c_str(), Field(*b, 5).c_str()) < 0; });
         importTypes_->Clear();
         for (const auto& e : sorted) importTypes_->Add(*e, true);
     }
@@ -206,16 +218,16 @@ void GraphicsService::LoadTypeLists() {
     }
 }
 
-bool GraphicsService::CreateBindings() {
+bool GraphicsService::CreateBindings()
+{
     int direction = 1;
     for (FileTypeList* list : {importTypes_.get(), exportTypes_.get()}) {
         FileTypeCursor cursor;
         while (const FileType* entry = list->NextEntry(cursor)) {
             const std::int32_t kind = LibraryKindForEntry(*entry);
             const TextString library = Field(*entry, 2);
-            const bool known = std::any_of(bindings_.begin(), bindings_.end(), [&](const auto& binding) {
-                return binding->LibraryName().CompareNoCase(library.c_str()) == 0;
-            });
+            const bool known = std::any_of(bindings_.begin(), bindings_.end(),
+                                           [&](const auto& binding) { return binding->LibraryName().CompareNoCase(library.c_str()) == 0; });
             if (known) continue;
             const auto maker = Makers().find(kind);
             if (maker == Makers().end()) continue;
@@ -227,7 +239,8 @@ bool GraphicsService::CreateBindings() {
     return !bindings_.empty();
 }
 
-ImageLibraryBinding* GraphicsService::BindingFor(const FileType& entry, std::int32_t& kind) const {
+ImageLibraryBinding* GraphicsService::BindingFor(const FileType& entry, std::int32_t& kind) const
+{
     kind = LibraryKindOf(entry);
     const TextString library = Field(entry, 2);
     for (const auto& binding : bindings_)
@@ -235,13 +248,15 @@ ImageLibraryBinding* GraphicsService::BindingFor(const FileType& entry, std::int
     return nullptr;
 }
 
-const MissingConverter* GraphicsService::MissingFor(const TextString& extension) const {
+const MissingConverter* GraphicsService::MissingFor(const TextString& extension) const
+{
     for (const MissingConverter& m : missing_)
         if (m.extension.CompareNoCase(extension.c_str()) == 0) return &m;
     return nullptr;
 }
 
-bool GraphicsService::SelectConverter(PictureRecord& picture, const std::string& extension, int side) {
+bool GraphicsService::SelectConverter(PictureRecord& picture, const std::string& extension, int side)
+{
     const bool exporting = (side & (2 | 8)) != 0;
     FileTypeList* list = exporting ? exportTypes_.get() : importTypes_.get();
     const FileType* type = list ? list->FindEntry(TextString(extension.c_str()), 5, -1) : nullptr;
@@ -260,7 +275,8 @@ bool GraphicsService::SelectConverter(PictureRecord& picture, const std::string&
     return true;
 }
 
-bool GraphicsService::SelectConverters(GraphicEntry& entry, int sides) {
+bool GraphicsService::SelectConverters(GraphicEntry& entry, int sides)
+{
     PictureRecord& picture = entry.Picture();
     bool result = true;
     for (int bit : {1, 2}) {
@@ -271,7 +287,8 @@ bool GraphicsService::SelectConverters(GraphicEntry& entry, int sides) {
     return result;
 }
 
-bool GraphicsService::LoadConverter(GraphicEntry& entry, int side, lwp::DeviceContext* context) {
+bool GraphicsService::LoadConverter(GraphicEntry& entry, int side, lwp::DeviceContext* context)
+{
     PictureRecord& picture = entry.Picture();
     ImageLibraryBinding* binding = side == 1 ? picture.importBinding : picture.exportBinding;
     if (!binding && SelectConverters(entry, side)) binding = side == 1 ? picture.importBinding : picture.exportBinding;
@@ -280,7 +297,8 @@ bool GraphicsService::LoadConverter(GraphicEntry& entry, int side, lwp::DeviceCo
     return false;
 }
 
-std::uint16_t GraphicsService::ReportFailure(int side, GraphicEntry& entry) {
+std::uint16_t GraphicsService::ReportFailure(int side, GraphicEntry& entry)
+{
     PictureRecord& picture = entry.Picture();
     std::uint16_t& message = side == 1 ? picture.importMessage : picture.exportMessage;
     if (message == 0) message = 5401;
@@ -305,14 +323,13 @@ std::uint16_t GraphicsService::ReportFailure(int side, GraphicEntry& entry) {
             library = missing->converter;
         }
     }
-    const ConversionErrorReport report(facts, static_cast<std::uint32_t>(side), importTypes_.get(),
-                                       exportTypes_.get(), library);
+    const ConversionErrorReport report(facts, static_cast<std::uint32_t>(side), importTypes_.get(), exportTypes_.get(), library);
     if (failureHook_) failureHook_(message, report);
     return message;
 }
 
-std::uint16_t GraphicsService::ReportLibraryFailure(std::uint16_t message, const TextString& library,
-                                                    const TextString& typeText) {
+std::uint16_t GraphicsService::ReportLibraryFailure(std::uint16_t message, const TextString& library, const TextString& typeText)
+{
     const LibraryFailureArguments arguments(typeText, !typeText.IsEmpty(), importTypes_.get(), exportTypes_.get());
     (void)library;
     if (failureHook_) failureHook_(message, arguments);

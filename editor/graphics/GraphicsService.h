@@ -33,7 +33,7 @@ namespace lwp {
 class DeviceContext;
 struct DecodedPicture;
 struct LRect;
-}
+}  // namespace lwp
 class FileTypeList;
 class GraphicsService;
 class IniDbase;
@@ -48,8 +48,7 @@ std::int32_t LibraryKindOf(const FileType& entry);
 
 // Makes the binding of a kind; registered by the layer that has the
 // library. A kind with no maker registered gets no binding.
-using ImageBindingMaker =
-    std::function<std::unique_ptr<ImageLibraryBinding>(int direction, const FileType& entry, GraphicsService*)>;
+using ImageBindingMaker = std::function<std::unique_ptr<ImageLibraryBinding>(int direction, const FileType& entry, GraphicsService*)>;
 void RegisterImageBinding(std::int32_t kind, ImageBindingMaker maker);
 // The availability test of a kind whose library is not a file in the
 // program folder (the EPS converter, the libraries built into the
@@ -160,20 +159,18 @@ public:
     // binding of the target's extension, cropped when asked. Without a
     // device context only the files are set. The entry may be replaced (an
     // intermediate file's graphic).
-    bool ExportGraphicWithDC(GraphicEntry& entry, lwp::DeviceContext* dc, int useKind, const std::string& target,
-                             const PictureCrop* crop);
+    bool ExportGraphicWithDC(GraphicEntry& entry, lwp::DeviceContext* dc, int useKind, const std::string& target, const PictureCrop* crop);
     // The entry whose picture the binding can take (the same one, with its
     // forms derived, or an intermediate file's graphic); false when none.
-    bool PrepareExportSource(GraphicEntry& entry, ImageLibraryBinding& binding, lwp::DeviceContext* dc,
-                             int useKind, const PictureCrop* crop);
+    bool PrepareExportSource(GraphicEntry& entry, ImageLibraryBinding& binding, lwp::DeviceContext* dc, int useKind,
+                             const PictureCrop* crop);
     // The pass (1 the record's forms, 2 the library's) that cropped into a
     // wanted form, 0 when none did.
     int RealizeWithCrop(GraphicEntry& entry, int wanted, lwp::DeviceContext* dc, const PictureCrop* crop);
     bool DeriveForm(GraphicEntry& entry, int wanted, lwp::DeviceContext* dc, const PictureCrop* crop);
     // Form conversions; each needs its source form and a device context.
     bool MetafileFromBitmap(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
-    bool WindowsMetafileFromEnhanced(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace,
-                                     const PictureCrop* crop);
+    bool WindowsMetafileFromEnhanced(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
     bool BitmapFromEnhanced(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
     bool BitmapFromMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
     bool CropBitmapForm(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
@@ -204,8 +201,8 @@ public:
     // The entry of these files (shared when every file already has uses
     // and an entry has exactly these two records, else new) with one use
     // of the kind; 0 when both paths are empty.
-    std::int32_t AcquireGraphic(const FileSpec& target, std::uint32_t targetFlags, const FileSpec& source,
-                                std::uint32_t sourceFlags, int kind);
+    std::int32_t AcquireGraphic(const FileSpec& target, std::uint32_t targetFlags, const FileSpec& source, std::uint32_t sourceFlags,
+                                int kind);
     // One use more (kind 4 only while clipboard use is pending); the handle,
     // 0 when it names no entry.
     std::int32_t AddUse(std::int32_t handle, int kind);
@@ -234,8 +231,8 @@ public:
     int GetSourceReadPath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const;
     // Both files (a missing one gives flags 0); localCopy is set, never
     // cleared, when either has a local copy.
-    bool GetFilePaths(std::int32_t handle, FileSpec& source, std::uint32_t& sourceFlags, FileSpec& target,
-                      std::uint32_t& targetFlags, bool& localCopy) const;
+    bool GetFilePaths(std::int32_t handle, FileSpec& source, std::uint32_t& sourceFlags, FileSpec& target, std::uint32_t& targetFlags,
+                      bool& localCopy) const;
     // Bit 1 with a source file, bit 2 with a target.
     int GetFileFlagsPair(std::int32_t handle, std::uint32_t* sourceFlags, std::uint32_t* targetFlags) const;
     // The extension (with its dot) of the target (else source) file;
@@ -286,13 +283,11 @@ public:
     // conversion): the target is set on the entry, or on a clone when the
     // entry may not replace it; the handle follows clones and intermediate
     // files, the uses moving with it.
-    bool ExportGraphicWithDC(std::int32_t& handle, lwp::DeviceContext* dc, int useKind, const std::string& target,
-                             const PictureCrop* crop);
+    bool ExportGraphicWithDC(std::int32_t& handle, lwp::DeviceContext* dc, int useKind, const std::string& target, const PictureCrop* crop);
     // The same with a window (a view) or none: the worker gets a device
     // context of the window's client size and resolution for this call;
     // without a window only the files are set and nothing is written.
-    bool ExportGraphic(std::int32_t& handle, const QPaintDevice* window, int useKind, const std::string& target,
-                       const PictureCrop* crop);
+    bool ExportGraphic(std::int32_t& handle, const QPaintDevice* window, int useKind, const std::string& target, const PictureCrop* crop);
     // Reads the source (else the target) file through the import binding,
     // the file's flags or-ed with fileFlags; on a screen status message
     // 4096 shows meanwhile. A new failure is reported. The handle.
@@ -321,16 +316,14 @@ public:
     // of a quarter of the smaller side (which then becomes its size).
     // Other modes: the extent. (0, 0) and false when there is no picture.
     // flags (may be null) gains 0x300 when there is one.
-    bool GetDisplaySize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::uint32_t* flags,
-                        bool fit, std::int32_t& width, std::int32_t& height);
+    bool GetDisplaySize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::uint32_t* flags, bool fit,
+                        std::int32_t& width, std::int32_t& height);
     // The size in document units (1152 per inch); (0, 0) without picture.
-    bool GetNaturalSize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::int32_t& width,
-                        std::int32_t& height);
+    bool GetNaturalSize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::int32_t& width, std::int32_t& height);
     // A new graphic (one use of kind 0) of a picture in memory: kind 1 a
     // Windows metafile, 2 an enhanced one, 3 a bitmap (a QImage), 4 a packed
     // DIB; 0 when it cannot be read (reported).
-    std::int32_t ImportFromMemory(lwp::DeviceContext* dc, const void* data, std::size_t size, int kind, int option,
-                                  bool screen);
+    std::int32_t ImportFromMemory(lwp::DeviceContext* dc, const void* data, std::size_t size, int kind, int option, bool screen);
     // A new graphic (one use of kind 0) of the image on the clipboard, as
     // a picture from memory; 0 after alert 5176 when the clipboard offers
     // no image that reads, or when it cannot be taken (reported).
@@ -352,15 +345,14 @@ public:
     // magnification taken out; a finished metafile or a picture file the
     // view answers with takes the recording's place. Without flags bit 1
     // the view draws and nothing is kept (0).
-    std::int32_t MakeViewPicture(ViewPictureView& view, const ViewPictureFrame& frame, std::uint32_t key,
-                                 int flags);
+    std::int32_t MakeViewPicture(ViewPictureView& view, const ViewPictureFrame& frame, std::uint32_t key, int flags);
     // Draws the frame again into the graphic of the handle (a shared
     // graphic is cloned for the use kind first, so the handle may
     // change). When a picture came: target (when given, else the source
     // file) becomes the graphic's target, the source goes, and with flags
     // bit 1 the picture is written there. False when nothing was drawn.
-    bool RefreshViewPicture(std::int32_t& handle, ViewPictureView& view, const ViewPictureFrame& frame,
-                            std::uint32_t key, int flags, int useKind, const FileSpec& target);
+    bool RefreshViewPicture(std::int32_t& handle, ViewPictureView& view, const ViewPictureFrame& frame, std::uint32_t key, int flags,
+                            int useKind, const FileSpec& target);
     // Shows a status message id while a converter works (0 clears it).
     using StatusHook = std::function<void(std::uint16_t message)>;
     void SetStatusHook(StatusHook hook) { statusHook_ = std::move(hook); }
@@ -403,9 +395,8 @@ private:
     // Draws source onto dest; on a screen through display, a copy stretched
     // once to the device size and reused while that size stays (true when
     // it was made anew); elsewhere drawWhole draws the whole picture.
-    static bool DrawAtScreenSize(lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest,
-                                 const QImage& source, lwp::RasterImage* display,
-                                 const std::function<void()>& drawWhole);
+    static bool DrawAtScreenSize(lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest, const QImage& source,
+                                 lwp::RasterImage* display, const std::function<void()>& drawWhole);
     // After the decoded pixels: it clears their forms as it lets them go.
     std::unique_ptr<PictureMemoryCache> cache_;
     std::uint32_t tempCounter_ = 0;
@@ -424,8 +415,7 @@ private:
     // entry that now has it.
     std::int32_t MoveUse(std::int32_t from, std::int32_t to, int kind);
     bool CheckFiles(GraphicEntry& entry, int* status);
-    bool SetFileOfSide(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind, bool option,
-                       bool targetSide);
+    bool SetFileOfSide(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind, bool option, bool targetSide);
     bool SetSourceFileTo(GraphicEntry& entry, GraphicFile* file, std::uint32_t flags, bool option);
     bool SetTargetFileTo(GraphicEntry& entry, GraphicFile* file, int kind, std::uint32_t flags, bool option);
     // Ends a paste or a picture from memory: the entry keeps the forms
@@ -434,8 +424,7 @@ private:
     // Sets the record's view-picture mapping and extent, lets the view draw
     // into a metafile and puts what came into the entry; false when the
     // view drew nothing.
-    bool DrawViewPicture(GraphicEntry& entry, ViewPictureView& view, const ViewPictureFrame& frame,
-                         std::uint32_t key, bool record);
+    bool DrawViewPicture(GraphicEntry& entry, ViewPictureView& view, const ViewPictureFrame& frame, std::uint32_t key, bool record);
     // The bitmap of an entry in the drawing layer's form, with the cache
     // key of the bitmap it was made from.
     struct DrawnRaster {

@@ -6,8 +6,8 @@
 #include "RasterBindings.h"
 #include "Wmf2EpsBinding.h"
 
-void RegisterImageConverters(const std::string& programFolder, const std::string& installationFolder,
-                             IniDbase* settings) {
+void RegisterImageConverters(const std::string& programFolder, const std::string& installationFolder, IniDbase* settings)
+{
     RegisterNativeMetafileBinding();
     RegisterWmf2EpsBinding(programFolder, installationFolder, settings);
     RegisterImageBinding(kLibraryAccuSoft, [](int direction, const FileType& entry, GraphicsService* service) {

@@ -52,7 +52,8 @@ public:
     virtual ~LibraryImage() = default;
     virtual std::int32_t Kind() const = 0;
     // False when the count was already below 1.
-    virtual bool Release() {
+    virtual bool Release()
+    {
         if (refCount_ < 1) return false;
         --refCount_;
         return true;
@@ -163,8 +164,7 @@ public:
     virtual std::uint16_t DrawImage(LibraryImage* image, lwp::DeviceContext* dc, const QRect& target);
     virtual bool PasteFromClipboard(GraphicEntry& entry, int format, lwp::DeviceContext* dc);
     // kind 3: a bitmap (data is a QImage), 4: a packed DIB (data is bytes).
-    virtual bool ImportFromMemory(GraphicEntry& entry, const void* data, std::size_t size, int kind,
-                                  lwp::DeviceContext* dc, int option);
+    virtual bool ImportFromMemory(GraphicEntry& entry, const void* data, std::size_t size, int kind, lwp::DeviceContext* dc, int option);
     virtual bool RealizeBitmap(GraphicEntry& entry, lwp::DeviceContext* dc);
     virtual bool RealizeMetafile(GraphicEntry& entry, lwp::DeviceContext* dc);
     virtual int PictureKind(GraphicEntry& entry, lwp::DeviceContext* dc) = 0;

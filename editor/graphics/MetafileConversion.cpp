@@ -58,8 +58,7 @@ bool PlayOnto(QPainter& painter, const Metafile& m, const lwp::LRect& rect, lwp:
         return lwp::PlayEnhancedMetafile(m, player, rect);
     }
     if (windowExt.x == 0 || windowExt.y == 0) windowExt = WindowsExtent(m, {rect.right - rect.left, rect.bottom - rect.top});
-    lwp::MetafilePlayer player(&painter, {8, {0, 0}, windowExt, {rect.left, rect.top},
-                                          {rect.right - rect.left, rect.bottom - rect.top}});
+    lwp::MetafilePlayer player(&painter, {8, {0, 0}, windowExt, {rect.left, rect.top}, {rect.right - rect.left, rect.bottom - rect.top}});
     return lwp::PlayMetafile(m, player);
 }
 
@@ -107,8 +106,8 @@ std::int32_t Hundredths(std::int32_t size, std::int32_t units) { return units ? 
 
 }  // namespace
 
-Metafile BitmapToMetafile(PicturePlacement& placement, lwp::DeviceContext& dc, const QImage& bitmap,
-                          const LogicalPalette* palette, std::uint32_t& background)
+Metafile BitmapToMetafile(PicturePlacement& placement, lwp::DeviceContext& dc, const QImage& bitmap, const LogicalPalette* palette,
+                          std::uint32_t& background)
 {
     ResolveBackground(dc, background);
     std::int32_t cw = 0, ch = 0;
@@ -181,8 +180,7 @@ Metafile ToWindowsMetafile(PicturePlacement& placement, const Metafile& metafile
     if (!lwp::ReadEmfHeader(metafile, h)) return {};
     const std::int32_t hx = std::max(1, lwp::SpanOf(h.frame.left, h.frame.right));
     const std::int32_t hy = std::max(1, lwp::SpanOf(h.frame.top, h.frame.bottom));
-    Recording r = Recorder(MetafileKind::Windows, MulDivRound(hx, dc.Dpi(), 2540), MulDivRound(hy, dc.Dpi(), 2540),
-                           dc.Dpi());
+    Recording r = Recorder(MetafileKind::Windows, MulDivRound(hx, dc.Dpi(), 2540), MulDivRound(hy, dc.Dpi(), 2540), dc.Dpi());
     const std::vector<lwp::Colour> palette = lwp::EmfPaletteEntries(metafile);
     if (!palette.empty()) {
         // Replayed with its palette: selected as background palette and
@@ -218,8 +216,8 @@ bool CutCrop(PicturePlacement& placement, QImage& image, int dpi, std::uint32_t 
 
 }  // namespace
 
-std::unique_ptr<BitmapHolder> EnhancedMetafileToBitmap(PicturePlacement& placement, const Metafile& metafile,
-                                                       lwp::DeviceContext& dc, std::uint32_t& background)
+std::unique_ptr<BitmapHolder> EnhancedMetafileToBitmap(PicturePlacement& placement, const Metafile& metafile, lwp::DeviceContext& dc,
+                                                       std::uint32_t& background)
 {
     ResolveBackground(dc, background);
     lwp::EmfHeader h;
@@ -246,8 +244,8 @@ std::unique_ptr<BitmapHolder> EnhancedMetafileToBitmap(PicturePlacement& placeme
     return holder;
 }
 
-std::unique_ptr<BitmapHolder> MetafileToBitmap(PicturePlacement& placement, const Metafile& metafile,
-                                               lwp::DeviceContext& dc, std::uint32_t& background)
+std::unique_ptr<BitmapHolder> MetafileToBitmap(PicturePlacement& placement, const Metafile& metafile, lwp::DeviceContext& dc,
+                                               std::uint32_t& background)
 {
     if (metafile.kind == MetafileKind::Enhanced) return EnhancedMetafileToBitmap(placement, metafile, dc, background);
     ResolveBackground(dc, background);
@@ -288,9 +286,8 @@ Metafile CropMetafile(PicturePlacement& placement, const Metafile& metafile, lwp
             bool played;
             if (metafile.kind == MetafileKind::Enhanced) {
                 lwp::MetafilePlayer player(&painter);
-                played = lwp::PlayEnhancedMetafile(
-                    metafile, player,
-                    {-origin.x, -origin.y, placement.width - origin.x, placement.height - origin.y});
+                played = lwp::PlayEnhancedMetafile(metafile, player,
+                                                   {-origin.x, -origin.y, placement.width - origin.x, placement.height - origin.y});
             } else {
                 // The window set up on the crop; the metafile's own window
                 // applied relative to the placement's size.
@@ -315,9 +312,8 @@ Metafile CropMetafile(PicturePlacement& placement, const Metafile& metafile, lwp
     return result;
 }
 
-std::unique_ptr<BitmapHolder> CropBitmapToHolder(PicturePlacement& placement, lwp::DeviceContext& dc,
-                                                 const QImage& bitmap, const LogicalPalette* palette,
-                                                 std::uint32_t& background)
+std::unique_ptr<BitmapHolder> CropBitmapToHolder(PicturePlacement& placement, lwp::DeviceContext& dc, const QImage& bitmap,
+                                                 const LogicalPalette* palette, std::uint32_t& background)
 {
     ResolveBackground(dc, background);
     QImage cropped = CropBitmap(placement, bitmap, dc.Dpi(), background);
@@ -328,8 +324,7 @@ std::unique_ptr<BitmapHolder> CropBitmapToHolder(PicturePlacement& placement, lw
     return holder;
 }
 
-std::unique_ptr<DibImage> CropDib(PicturePlacement& placement, const DibImage& image, lwp::DeviceContext& dc,
-                                  std::uint32_t& background)
+std::unique_ptr<DibImage> CropDib(PicturePlacement& placement, const DibImage& image, lwp::DeviceContext& dc, std::uint32_t& background)
 {
     QImage bitmap;
     LogicalPalette palette;

@@ -25,8 +25,8 @@ constexpr std::uint32_t kReferenceBackground = 0x80000000;
 // stretched copy from the shown part of the bitmap to where it lands. The
 // placement then measures the crop size with the identity crop. An invalid
 // metafile when the bitmap is null or the crop size empty.
-lwp::Metafile BitmapToMetafile(PicturePlacement& placement, lwp::DeviceContext& dc, const QImage& bitmap,
-                               const LogicalPalette* palette, std::uint32_t& background);
+lwp::Metafile BitmapToMetafile(PicturePlacement& placement, lwp::DeviceContext& dc, const QImage& bitmap, const LogicalPalette* palette,
+                               std::uint32_t& background);
 
 // The enhanced form of a metafile: cropped when the placement's crop is
 // applied or rescaled; an enhanced metafile is returned as it is (with the
@@ -42,33 +42,32 @@ lwp::Metafile ToWindowsMetafile(PicturePlacement& placement, const lwp::Metafile
 // The metafile drawn into a bitmap of its size at the reference device's
 // resolution, on the background colour; the placement then measures that
 // bitmap in pixels at the device's pixels per inch. Null on failure.
-std::unique_ptr<BitmapHolder> EnhancedMetafileToBitmap(PicturePlacement& placement, const lwp::Metafile& metafile,
-                                                       lwp::DeviceContext& dc, std::uint32_t& background);
+std::unique_ptr<BitmapHolder> EnhancedMetafileToBitmap(PicturePlacement& placement, const lwp::Metafile& metafile, lwp::DeviceContext& dc,
+                                                       std::uint32_t& background);
 // A Windows metafile likewise, its size from the placement (which needs
 // its horizontal units) and the crop applied through the viewport.
-std::unique_ptr<BitmapHolder> MetafileToBitmap(PicturePlacement& placement, const lwp::Metafile& metafile,
-                                               lwp::DeviceContext& dc, std::uint32_t& background);
+std::unique_ptr<BitmapHolder> MetafileToBitmap(PicturePlacement& placement, const lwp::Metafile& metafile, lwp::DeviceContext& dc,
+                                               std::uint32_t& background);
 
 // The cropped part of a metafile as a new metafile of the kind asked for;
 // without an applied crop the metafile converted unchanged. A crop that
 // counts as rescaled then updates the placement's resolution.
-lwp::Metafile CropMetafile(PicturePlacement& placement, const lwp::Metafile& metafile, lwp::DeviceContext& dc,
-                           bool toEnhanced);
-inline lwp::Metafile CropToMetafile(PicturePlacement& p, const lwp::Metafile& m, lwp::DeviceContext& dc) {
+lwp::Metafile CropMetafile(PicturePlacement& placement, const lwp::Metafile& metafile, lwp::DeviceContext& dc, bool toEnhanced);
+inline lwp::Metafile CropToMetafile(PicturePlacement& p, const lwp::Metafile& m, lwp::DeviceContext& dc)
+{
     return CropMetafile(p, m, dc, false);
 }
-inline lwp::Metafile CropToEnhancedMetafile(PicturePlacement& p, const lwp::Metafile& m, lwp::DeviceContext& dc) {
+inline lwp::Metafile CropToEnhancedMetafile(PicturePlacement& p, const lwp::Metafile& m, lwp::DeviceContext& dc)
+{
     return CropMetafile(p, m, dc, true);
 }
 
 // The cropped packed bitmap, with an information header; null when the
 // crop fails.
-std::unique_ptr<DibImage> CropDib(PicturePlacement& placement, const DibImage& image, lwp::DeviceContext& dc,
-                                  std::uint32_t& background);
+std::unique_ptr<DibImage> CropDib(PicturePlacement& placement, const DibImage& image, lwp::DeviceContext& dc, std::uint32_t& background);
 // The cropped bitmap in a holder with the palette.
-std::unique_ptr<BitmapHolder> CropBitmapToHolder(PicturePlacement& placement, lwp::DeviceContext& dc,
-                                                 const QImage& bitmap, const LogicalPalette* palette,
-                                                 std::uint32_t& background);
+std::unique_ptr<BitmapHolder> CropBitmapToHolder(PicturePlacement& placement, lwp::DeviceContext& dc, const QImage& bitmap,
+                                                 const LogicalPalette* palette, std::uint32_t& background);
 
 // The metafile replayed with the device's palette; invalid when the device
 // has none (true-colour devices have none).

@@ -112,8 +112,7 @@ int ImportMetafileFile(const std::string& path, lwp::DeviceContext& dc, Metafile
     return 0;
 }
 
-bool WritePlaceableMetafile(const std::string& target, const lwp::Metafile& metafile, const lwp::LRect& box,
-                            std::int32_t unitsPerInch)
+bool WritePlaceableMetafile(const std::string& target, const lwp::Metafile& metafile, const lwp::LRect& box, std::int32_t unitsPerInch)
 {
     if (metafile.kind != lwp::MetafileKind::Windows || metafile.bytes.size() < 18) return false;
     std::vector<std::uint8_t> out;
@@ -150,11 +149,9 @@ bool ExportMetafileFile(const std::string& target, const MetafilePicture& pictur
     }
     // A picture held as an enhanced metafile is written in the Windows form
     // the placeable header belongs to.
-    const lwp::Metafile windows = picture.metafile.kind == lwp::MetafileKind::Windows
-                                      ? picture.metafile
-                                      : ToWindowsMetafile(placement, picture.metafile, dc);
-    const lwp::LRect box{picture.originX, picture.originY, picture.originX + picture.extentX,
-                         picture.originY + picture.extentY};
+    const lwp::Metafile windows = picture.metafile.kind == lwp::MetafileKind::Windows ? picture.metafile
+                                                                                      : ToWindowsMetafile(placement, picture.metafile, dc);
+    const lwp::LRect box{picture.originX, picture.originY, picture.originX + picture.extentX, picture.originY + picture.extentY};
     return WritePlaceableMetafile(target, windows, box, picture.unitsY);
 }
 
@@ -178,8 +175,8 @@ std::int32_t UnitsPerInchForMapMode(std::int32_t mapMode)
     }
 }
 
-bool PictureFromMetafilePict(std::int32_t mapMode, std::int32_t xExt, std::int32_t yExt, const std::uint8_t* bits,
-                             std::size_t size, MetafilePicture& out)
+bool PictureFromMetafilePict(std::int32_t mapMode, std::int32_t xExt, std::int32_t yExt, const std::uint8_t* bits, std::size_t size,
+                             MetafilePicture& out)
 {
     lwp::Metafile metafile;
     if (!lwp::MetafileFromBits(bits, size, metafile) || metafile.kind != lwp::MetafileKind::Windows) return false;
@@ -214,8 +211,7 @@ bool PictureFromEnhancedMetafile(const lwp::Metafile& enhanced, lwp::DeviceConte
 
 NativeMetafileBinding::NativeMetafileBinding(int direction, const FileType& entry, GraphicsService* service)
     : ImageLibraryBinding(kLibraryNative, direction, entry, service)
-{
-}
+{}
 
 namespace {
 
@@ -290,8 +286,7 @@ bool NativeMetafileBinding::WritePlaceableMetafile(const std::string& target, Pi
     lwp::Metafile windows;
     windows.kind = lwp::MetafileKind::Windows;
     windows.bytes = picture.metafile;
-    const lwp::LRect box{picture.originX, picture.originY, picture.originX + picture.extentX,
-                         picture.originY + picture.extentY};
+    const lwp::LRect box{picture.originX, picture.originY, picture.originX + picture.extentX, picture.originY + picture.extentY};
     return ::WritePlaceableMetafile(target, windows, box, picture.unitsY);
 }
 
@@ -300,10 +295,7 @@ bool NativeMetafileBinding::RealizeMetafile(GraphicEntry& entry, lwp::DeviceCont
     return entry.Picture().HasMetafile() || ImportFile(entry, dc);
 }
 
-bool NativeMetafileBinding::EnsureImported(GraphicEntry& entry, lwp::DeviceContext*)
-{
-    return entry.Picture().HasMetafile();
-}
+bool NativeMetafileBinding::EnsureImported(GraphicEntry& entry, lwp::DeviceContext*) { return entry.Picture().HasMetafile(); }
 
 int NativeMetafileBinding::PictureKind(GraphicEntry& entry, lwp::DeviceContext* dc)
 {

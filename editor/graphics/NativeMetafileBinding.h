@@ -40,8 +40,7 @@ int ImportMetafileFile(const std::string& path, lwp::DeviceContext& dc, Metafile
 // Writes the placeable header (box, units per inch, checksum) and the
 // Windows metafile's bits with their type word set to disk; through a
 // temporary file beside the target. False when nothing was written.
-bool WritePlaceableMetafile(const std::string& target, const lwp::Metafile& metafile, const lwp::LRect& box,
-                            std::int32_t unitsPerInch);
+bool WritePlaceableMetafile(const std::string& target, const lwp::Metafile& metafile, const lwp::LRect& box, std::int32_t unitsPerInch);
 
 // Exports the picture: an ".emf" target gets the enhanced form, any other
 // the Windows form with the placeable header. True when the target was
@@ -60,8 +59,8 @@ int NativePictureKindForExtension(const std::string& extension);
 std::int32_t UnitsPerInchForMapMode(std::int32_t mapMode);
 // A clipboard metafile picture (mapping mode, extents, Windows metafile
 // bits) as picture values; false when the bits are not a metafile.
-bool PictureFromMetafilePict(std::int32_t mapMode, std::int32_t xExt, std::int32_t yExt, const std::uint8_t* bits,
-                             std::size_t size, MetafilePicture& out);
+bool PictureFromMetafilePict(std::int32_t mapMode, std::int32_t xExt, std::int32_t yExt, const std::uint8_t* bits, std::size_t size,
+                             MetafilePicture& out);
 // The clipboard's extents of a picture: hundredths of a millimetre.
 void MetafilePictExtents(const MetafilePicture& picture, std::int32_t& xExt, std::int32_t& yExt);
 // A picture from an enhanced metafile in memory: its frame as extent at
@@ -72,7 +71,8 @@ class NativeMetafileBinding : public ImageLibraryBinding {
 public:
     static constexpr const char* kKindName = "Native";
     NativeMetafileBinding(int direction, const FileType& entry, GraphicsService* service);
-    bool Load(lwp::DeviceContext*) override {
+    bool Load(lwp::DeviceContext*) override
+    {
         loaded_ = true;
         return true;
     }
@@ -90,12 +90,8 @@ public:
     // The record's Windows metafile behind a placeable header: box = origin
     // and extent, the picture's vertical units per inch.
     bool WritePlaceableMetafile(const std::string& target, PictureRecord& picture) override;
-    bool SupportsExtension(const std::string& extension, int option) const override {
-        return NativeSupportsExtension(extension, option);
-    }
-    int PictureKindForExtension(const std::string& extension) const override {
-        return NativePictureKindForExtension(extension);
-    }
+    bool SupportsExtension(const std::string& extension, int option) const override { return NativeSupportsExtension(extension, option); }
+    int PictureKindForExtension(const std::string& extension) const override { return NativePictureKindForExtension(extension); }
     int ExportSourceForms() const override { return kExportSourceForms; }
     int ImportedForms() const override { return kImportedForms; }
     // Every ".wmf" export carries the placeable header.

@@ -12,15 +12,29 @@
 #include "settings/RegistryStore.h"
 
 const char* const PdfXChangeBinding::kKindName = "PDFXChange";
-const char* const PdfXChangeBinding::kBaseFonts[18] = {
-    "Courier",        "Helvetica",           "Times New Roman",  "Courier New",      "Arial",
-    "Times",          "Symbol",              "ZapfDingbats",     "Helvetica-Bold",   "Helvetica-BoldOblique",
-    "Helvetica-Oblique", "Courier-Bold",     "Courier-BoldOblique", "Courier-Oblique", "Times-Bold",
-    "Times-BoldItalic", "Times-Italic",      "Times-Roman"};
+const char* const PdfXChangeBinding::kBaseFonts[18] = {"Courier",
+                                                       "Helvetica",
+                                                       "Times New Roman",
+                                                       "Courier New",
+                                                       "Arial",
+                                                       "Times",
+                                                       "Symbol",
+                                                       "ZapfDingbats",
+                                                       "Helvetica-Bold",
+                                                       "Helvetica-BoldOblique",
+                                                       "Helvetica-Oblique",
+                                                       "Courier-Bold",
+                                                       "Courier-BoldOblique",
+                                                       "Courier-Oblique",
+                                                       "Times-Bold",
+                                                       "Times-BoldItalic",
+                                                       "Times-Italic",
+                                                       "Times-Roman"};
 
 namespace {
 
-TextString SettingText(IniDbase* settings, int section, int key) {
+TextString SettingText(IniDbase* settings, int section, int key)
+{
     TextString text;
     if (settings) settings->GetString(section, key, text, RegistryStore::kHiveUserThenMachine);
     return text;
@@ -30,51 +44,56 @@ TextString SettingText(IniDbase* settings, int section, int key) {
 
 IniDbase* PdfXChangeBinding::Settings() const { return service_ ? service_->Settings() : nullptr; }
 
-int PdfXChangeBinding::CompressionSetting(IniDbase* settings) {
-    static const std::pair<const char*, int> kNames[] = {{"None", 0},     {"JPEG", 1},     {"ZIP", 2},
-                                                         {"JPEG-ZIP", 3}, {"JPEG2000", 4}, {"JPEG2000-ZIP", 6},
-                                                         {"Auto", 65535}};
+int PdfXChangeBinding::CompressionSetting(IniDbase* settings)
+{
+    static const std::pair<const char*, int> kNames[] = {{"None", 0},     {"JPEG", 1},         {"ZIP", 2},     {"JPEG-ZIP", 3},
+                                                         {"JPEG2000", 4}, {"JPEG2000-ZIP", 6}, {"Auto", 65535}};
     const TextString text = SettingText(settings, 807, 822);
     for (const auto& [name, value] : kNames)
         if (strcasecmp(text.c_str(), name) == 0) return value;
     return 2;
 }
 
-int PdfXChangeBinding::EmbeddingSetting(IniDbase* settings) {
+int PdfXChangeBinding::EmbeddingSetting(IniDbase* settings)
+{
     const TextString text = SettingText(settings, 807, 823);
     if (strcasecmp(text.c_str(), "EmbedNone") == 0) return 0;
     if (strcasecmp(text.c_str(), "EmbedAll") == 0) return 2;
     return 1;
 }
 
-bool PdfXChangeBinding::FromMetafileFile(IniDbase* settings) {
+bool PdfXChangeBinding::FromMetafileFile(IniDbase* settings)
+{
     int value = 0;
     return settings && settings->GetInt(1013, 1020, value, RegistryStore::kHiveUserThenMachine) && value != 0;
 }
 
-std::uint16_t PdfXChangeBinding::ErrorMessage(std::uint32_t code) {
+std::uint16_t PdfXChangeBinding::ErrorMessage(std::uint32_t code)
+{
     static const std::pair<std::uint32_t, std::uint16_t> kTable[] = {
-        {0x82040001, 5949}, {0x820403E8, 5960}, {0x820404B0, 5943}, {0x82042712, 5962}, {0x82042713, 5963},
-        {0x82042714, 5951}, {0x82042715, 5952}, {0x82042716, 5944}, {0x82042717, 5946}, {0x82042718, 5947},
-        {0x82042719, 5948}, {0x8204271A, 5950}, {0x8204271B, 5953}, {0x8204271C, 5954}, {0x8204271D, 5955},
-        {0x8204271E, 5956}, {0x8204271F, 5958}, {0x82042720, 5959}};
+        {0x82040001, 5949}, {0x820403E8, 5960}, {0x820404B0, 5943}, {0x82042712, 5962}, {0x82042713, 5963}, {0x82042714, 5951},
+        {0x82042715, 5952}, {0x82042716, 5944}, {0x82042717, 5946}, {0x82042718, 5947}, {0x82042719, 5948}, {0x8204271A, 5950},
+        {0x8204271B, 5953}, {0x8204271C, 5954}, {0x8204271D, 5955}, {0x8204271E, 5956}, {0x8204271F, 5958}, {0x82042720, 5959}};
     for (const auto& [c, message] : kTable)
         if (c == code) return message;
     return 5966;
 }
 
-double PdfXChangeBinding::PagePoints(std::int32_t extent, std::int32_t unitsPerInch) {
+double PdfXChangeBinding::PagePoints(std::int32_t extent, std::int32_t unitsPerInch)
+{
     if (unitsPerInch <= 0) return 0;
     return std::abs(static_cast<double>(extent)) / unitsPerInch * 72.0;
 }
 
-int PdfXChangeBinding::ExportSourceForms() const {
+int PdfXChangeBinding::ExportSourceForms() const
+{
     // Bitmaps are placed as they are: turning one into a metafile first
     // would only wrap the same pixels.
     return FromMetafileFile(Settings()) ? kFormFile : kFormFile | kFormEnhanced | kFormMetafile | kFormBitmap;
 }
 
-bool PdfXChangeBinding::Load(lwp::DeviceContext*) {
+bool PdfXChangeBinding::Load(lwp::DeviceContext*)
+{
     if (libraryName_.IsEmpty()) {
         Unload();
         return false;
@@ -83,12 +102,14 @@ bool PdfXChangeBinding::Load(lwp::DeviceContext*) {
     return true;
 }
 
-bool PdfXChangeBinding::Unload() {
+bool PdfXChangeBinding::Unload()
+{
     loaded_ = false;
     return true;
 }
 
-bool PdfXChangeBinding::FreeImageData(LibraryImage* image) {
+bool PdfXChangeBinding::FreeImageData(LibraryImage* image)
+{
     auto* held = dynamic_cast<PdfDocumentImage*>(image);
     if (!held || held->RefCount() > 0) return false;
     held->document.reset();
@@ -96,12 +117,14 @@ bool PdfXChangeBinding::FreeImageData(LibraryImage* image) {
     return true;
 }
 
-int PdfXChangeBinding::PictureKind(GraphicEntry& entry, lwp::DeviceContext*) {
+int PdfXChangeBinding::PictureKind(GraphicEntry& entry, lwp::DeviceContext*)
+{
     const PictureRecord& picture = entry.Picture();
     return picture.HasMetafile() ? picture.metafileKind : kPictureNoKind;
 }
 
-bool PdfXChangeBinding::ExportFile(GraphicEntry& entry, lwp::DeviceContext* dc) {
+bool PdfXChangeBinding::ExportFile(GraphicEntry& entry, lwp::DeviceContext* dc)
+{
     if (!entry.picture) return false;
     PictureRecord& picture = *entry.picture;
     IniDbase* settings = Settings();
@@ -154,28 +177,26 @@ bool PdfXChangeBinding::ExportFile(GraphicEntry& entry, lwp::DeviceContext* dc) 
         const bool enhanced = picture.metafileKind == kPictureEmf;
         file.kind = enhanced ? lwp::MetafileFileKind::Enhanced : lwp::MetafileFileKind::Placeable;
         file.metafile = {enhanced ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, picture.metafile};
-        file.box = {picture.originX, picture.originY, picture.originX + picture.extentX,
-                    picture.originY + picture.extentY};
+        file.box = {picture.originX, picture.originY, picture.originX + picture.extentX, picture.originY + picture.extentY};
         file.unitsPerInch = picture.unitsX;
         return file;
     };
     switch (form) {
-        case kPictureWmf:
-        case kPictureEmf: placed = placeMetafile(recordFile()); break;
-        case kPictureBitmap: placed = document->PlaceBitmap(picture.bitmap); break;
-        case kPictureDib: {
-            QImage bitmap;
-            LogicalPalette palette;
-            if (BitmapFromPackedDib(picture.dib.data(), picture.dib.size(), &bitmap, &palette))
-                placed = document->PlaceBitmap(bitmap);
-            break;
-        }
-        case 5: {
-            lwp::MetafileFile file;
-            if (lwp::ReadMetafileFile(entry.sourcePath, file)) placed = placeMetafile(std::move(file));
-            break;
-        }
-        default: break;
+    case kPictureWmf:
+    case kPictureEmf: placed = placeMetafile(recordFile()); break;
+    case kPictureBitmap: placed = document->PlaceBitmap(picture.bitmap); break;
+    case kPictureDib: {
+        QImage bitmap;
+        LogicalPalette palette;
+        if (BitmapFromPackedDib(picture.dib.data(), picture.dib.size(), &bitmap, &palette)) placed = document->PlaceBitmap(bitmap);
+        break;
+    }
+    case 5: {
+        lwp::MetafileFile file;
+        if (lwp::ReadMetafileFile(entry.sourcePath, file)) placed = placeMetafile(std::move(file));
+        break;
+    }
+    default: break;
     }
     if (placed < 0) {
         picture.exportDetail = static_cast<std::int32_t>(kNothingToPlace);

@@ -26,7 +26,8 @@ public:
     static const char* const kBaseFonts[18];
 
     PdfXChangeBinding(int direction, const FileType& entry, GraphicsService* service)
-        : ImageLibraryBinding(kLibraryPdfXChange, direction, entry, service) {}
+        : ImageLibraryBinding(kLibraryPdfXChange, direction, entry, service)
+    {}
 
     bool Load(lwp::DeviceContext* context) override;
     bool Unload() override;
@@ -35,7 +36,8 @@ public:
     int PictureKind(GraphicEntry& entry, lwp::DeviceContext* dc) override;
     bool ExportFile(GraphicEntry& entry, lwp::DeviceContext* dc) override;
     bool SupportsExtension(const std::string& extension, int) const override { return SameExtension(extension, "pdf"); }
-    int PictureKindForExtension(const std::string& extension) const override {
+    int PictureKindForExtension(const std::string& extension) const override
+    {
         return SameExtension(extension, "pdf") ? kPictureEmf : kPictureNoKind;
     }
     bool ExportOptions(const std::string&, int&) const override { return true; }

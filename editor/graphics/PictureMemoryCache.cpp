@@ -2,52 +2,51 @@
 
 #include <algorithm>
 
-PictureObjectPtr& PictureObjects::Field(int kind) {
+PictureObjectPtr& PictureObjects::Field(int kind)
+{
     switch (kind) {
-        case kCachedMetafile: return metafile;
-        case kCachedBitmap: return bitmap;
-        case kCachedDib: return dib;
-        default: return palette;
+    case kCachedMetafile: return metafile;
+    case kCachedBitmap: return bitmap;
+    case kCachedDib: return dib;
+    default: return palette;
     }
 }
 
-PictureMemoryCache::PictureMemoryCache(HolderLookup lookup, std::int32_t limitKB)
-    : lookup_(std::move(lookup)), limitKB_(limitKB) {}
+PictureMemoryCache::PictureMemoryCache(HolderLookup lookup, std::int32_t limitKB) : lookup_(std::move(lookup)), limitKB_(limitKB) {}
 
 PictureMemoryCache::~PictureMemoryCache() { EvictAll(); }
 
-std::int32_t PictureMemoryCache::SizeKB(int kind, const PictureObject& object) {
+std::int32_t PictureMemoryCache::SizeKB(int kind, const PictureObject& object)
+{
     std::uint64_t bytes = 0;
     switch (kind) {
-        // An enhanced metafile's bits are not asked for: it counts nothing.
-        case kCachedMetafile: bytes = object.enhanced ? 0 : object.bytes.size(); break;
-        case kCachedBitmap:
-            for (const lwp::RasterImage* image : {&object.bitmap.image, &object.display})
-                bytes += static_cast<std::uint64_t>(std::max(image->width, 0)) * 4u *
-                         static_cast<std::uint64_t>(std::max(image->height, 0));
-            break;
-        case kCachedDib: {
-            // What the header declares, when it can be read; else the block.
-            DibImage dib;
-            bytes = dib.Attach(object.bytes.data(), object.bytes.size())
-                        ? dib.TotalSize(nullptr, nullptr, nullptr)
-                        : object.bytes.size();
-            break;
-        }
-        case kCachedPalette: bytes = 4 * std::min<std::size_t>(object.palette.size(), 256) + 4; break;
-        default: break;
+    // An enhanced metafile's bits are not asked for: it counts nothing.
+    case kCachedMetafile: bytes = object.enhanced ? 0 : object.bytes.size(); break;
+    case kCachedBitmap:
+        for (const lwp::RasterImage* image : {&object.bitmap.image, &object.display})
+            bytes += static_cast<std::uint64_t>(std::max(image->width, 0)) * 4u * static_cast<std::uint64_t>(std::max(image->height, 0));
+        break;
+    case kCachedDib: {
+        // What the header declares, when it can be read; else the block.
+        DibImage dib;
+        bytes = dib.Attach(object.bytes.data(), object.bytes.size()) ? dib.TotalSize(nullptr, nullptr, nullptr) : object.bytes.size();
+        break;
+    }
+    case kCachedPalette: bytes = 4 * std::min<std::size_t>(object.palette.size(), 256) + 4; break;
+    default: break;
     }
     return static_cast<std::int32_t>(((bytes >> 9) + 1) >> 1);
 }
 
-PictureMemoryCache::Iterator PictureMemoryCache::Find(const PictureObject* object, int kind) {
-    return std::find_if(nodes_.begin(), nodes_.end(),
-                        [&](const Node& node) { return node.object.get() == object && node.kind == kind; });
+PictureMemoryCache::Iterator PictureMemoryCache::Find(const PictureObject* object, int kind)
+{
+    return std::find_if(nodes_.begin(), nodes_.end(), [&](const Node& node) { return node.object.get() == object && node.kind == kind; });
 }
 
 void PictureMemoryCache::ToHead(Iterator node) { nodes_.splice(nodes_.begin(), nodes_, node); }
 
-void PictureMemoryCache::AddPicture(std::uint32_t handle, int kind, bool withPalette) {
+void PictureMemoryCache::AddPicture(std::uint32_t handle, int kind, bool withPalette)
+{
     PictureObjects* holder = lookup_ ? lookup_(handle) : nullptr;
     if (!holder || kind < kCachedMetafile || kind > kCachedDib) return;
     const PictureObjectPtr object = holder->Field(kind);
@@ -85,7 +84,8 @@ void PictureMemoryCache::AddPicture(std::uint32_t handle, int kind, bool withPal
     if (grew && usedKB_ >= limitKB_) Trim(*holder);
 }
 
-void PictureMemoryCache::Trim(const PictureObjects& forms) {
+void PictureMemoryCache::Trim(const PictureObjects& forms)
+{
     // What the picture just added draws with stays, whatever its size.
     const PictureObject* kept = nullptr;
     int keptKind = 0;
@@ -95,7 +95,8 @@ void PictureMemoryCache::Trim(const PictureObjects& forms) {
     TrimKeeping(kept, keptKind, forms.palette.get());
 }
 
-void PictureMemoryCache::Recount(const PictureObject* object, int kind) {
+void PictureMemoryCache::Recount(const PictureObject* object, int kind)
+{
     const auto node = Find(object, kind);
     if (node == nodes_.end()) return;
     const std::int32_t size = SizeKB(kind, *object);
@@ -104,7 +105,8 @@ void PictureMemoryCache::Recount(const PictureObject* object, int kind) {
     if (usedKB_ >= limitKB_) TrimKeeping(object, kind, nullptr);
 }
 
-void PictureMemoryCache::TrimKeeping(const PictureObject* kept, int keptKind, const PictureObject* keptPalette) {
+void PictureMemoryCache::TrimKeeping(const PictureObject* kept, int keptKind, const PictureObject* keptPalette)
+{
     std::int32_t staying = 0;
     for (auto it = nodes_.begin(); it != nodes_.end();) {
         const auto next = std::next(it);
@@ -120,9 +122,9 @@ void PictureMemoryCache::TrimKeeping(const PictureObject* kept, int keptKind, co
     usedKB_ = staying;
 }
 
-bool PictureMemoryCache::Evict(Iterator node, bool force) {
-    if (!force && std::any_of(node->users.begin(), node->users.end(), [](std::uint32_t h) { return h != 0; }))
-        return false;
+bool PictureMemoryCache::Evict(Iterator node, bool force)
+{
+    if (!force && std::any_of(node->users.begin(), node->users.end(), [](std::uint32_t h) { return h != 0; })) return false;
     for (std::uint32_t handle : node->users) {
         if (handle == 0 || !lookup_) continue;
         if (PictureObjects* holder = lookup_(handle)) {
@@ -135,7 +137,8 @@ bool PictureMemoryCache::Evict(Iterator node, bool force) {
     return true;
 }
 
-bool PictureMemoryCache::DropPicture(std::uint32_t handle, int kind) {
+bool PictureMemoryCache::DropPicture(std::uint32_t handle, int kind)
+{
     PictureObjects* holder = lookup_ ? lookup_(handle) : nullptr;
     if (!holder) return false;
     if (kind == kCachedAll) {
@@ -160,7 +163,8 @@ bool PictureMemoryCache::DropPicture(std::uint32_t handle, int kind) {
     return true;
 }
 
-bool PictureMemoryCache::TouchPicture(const PictureObject* object, int kind, const PictureObject* palette) {
+bool PictureMemoryCache::TouchPicture(const PictureObject* object, int kind, const PictureObject* palette)
+{
     bool foundObject = !object, foundPalette = !palette;
     for (auto it = nodes_.begin(); it != nodes_.end() && !(foundObject && foundPalette);) {
         const auto next = std::next(it);
@@ -176,7 +180,8 @@ bool PictureMemoryCache::TouchPicture(const PictureObject* object, int kind, con
     return foundObject && foundPalette;
 }
 
-void PictureMemoryCache::EvictAll() {
+void PictureMemoryCache::EvictAll()
+{
     while (!nodes_.empty()) Evict(nodes_.begin(), true);
     usedKB_ = 0;
 }

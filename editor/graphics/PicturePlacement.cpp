@@ -19,7 +19,8 @@ std::int32_t Trunc(double v) { return static_cast<std::int32_t>(v); }
 
 // (units x size + crop units / 2) / crop units; the size stays when the
 // crop has no units.
-std::int32_t ToUnits(std::int32_t size, std::int32_t units, std::int32_t cropUnits) {
+std::int32_t ToUnits(std::int32_t size, std::int32_t units, std::int32_t cropUnits)
+{
     if (cropUnits == 0) return size;
     return static_cast<std::int32_t>((std::int64_t{units} * size + cropUnits / 2) / cropUnits);
 }
@@ -28,19 +29,21 @@ bool Outside(double v, double centre, double tolerance) { return v < centre - to
 
 }  // namespace
 
-bool PictureCrop::IsCropped(double tolerance) const {
-    return Outside(left, 0, tolerance) || Outside(bottom, 0, tolerance) || Outside(right, 1, tolerance) ||
-           Outside(top, 1, tolerance);
+bool PictureCrop::IsCropped(double tolerance) const
+{
+    return Outside(left, 0, tolerance) || Outside(bottom, 0, tolerance) || Outside(right, 1, tolerance) || Outside(top, 1, tolerance);
 }
 
-bool PictureCrop::IsRescaled(std::int32_t w, std::int32_t h, double tolerance) const {
+bool PictureCrop::IsRescaled(std::int32_t w, std::int32_t h, double tolerance) const
+{
     const double shownW = (right - left) * w;
     const double shownH = (top - bottom) * h;
     if (shownW == 0 || shownH == 0) return false;
     return Outside(cropWidth / shownW, 1, tolerance) || Outside(cropHeight / shownH, 1, tolerance);
 }
 
-double LoadCropTolerance(IniDbase* settings) {
+double LoadCropTolerance(IniDbase* settings)
+{
     if (toleranceRead) return cropTolerance;
     toleranceRead = true;
     cropTolerance = 0.005;
@@ -57,9 +60,11 @@ void ResetCropTolerance() { toleranceRead = false; }
 
 PicturePlacement::PicturePlacement(const PicturePlacement& other)
     : width(other.width), height(other.height), mapMode(other.mapMode), unitsX(other.unitsX), unitsY(other.unitsY),
-      crop_(other.crop_ ? std::make_unique<PictureCrop>(*other.crop_) : nullptr) {}
+      crop_(other.crop_ ? std::make_unique<PictureCrop>(*other.crop_) : nullptr)
+{}
 
-PicturePlacement& PicturePlacement::operator=(const PicturePlacement& other) {
+PicturePlacement& PicturePlacement::operator=(const PicturePlacement& other)
+{
     if (this != &other) {
         width = other.width;
         height = other.height;
@@ -71,7 +76,8 @@ PicturePlacement& PicturePlacement::operator=(const PicturePlacement& other) {
     return *this;
 }
 
-void PicturePlacement::SetCrop(const PictureCrop* crop, bool rescale, IniDbase* settings) {
+void PicturePlacement::SetCrop(const PictureCrop* crop, bool rescale, IniDbase* settings)
+{
     if (!crop) {
         crop_.reset();
         return;
@@ -88,7 +94,8 @@ void PicturePlacement::SetCrop(const PictureCrop* crop, bool rescale, IniDbase* 
     }
 }
 
-void PicturePlacement::ConvertCropSize() {
+void PicturePlacement::ConvertCropSize()
+{
     if (!crop_) return;
     crop_->cropWidth = ToUnits(crop_->cropWidth, unitsX, crop_->unitsX);
     crop_->cropHeight = ToUnits(crop_->cropHeight, unitsY, crop_->unitsY);
@@ -96,7 +103,8 @@ void PicturePlacement::ConvertCropSize() {
     crop_->unitsY = unitsY;
 }
 
-void PicturePlacement::Rescale(std::int32_t newUnitsX, std::int32_t newUnitsY) {
+void PicturePlacement::Rescale(std::int32_t newUnitsX, std::int32_t newUnitsY)
+{
     if (unitsX != 0) width = MulDivRound(width, newUnitsX, unitsX);
     if (unitsY != 0) height = MulDivRound(height, newUnitsY, unitsY);
     unitsX = newUnitsX;
@@ -104,18 +112,21 @@ void PicturePlacement::Rescale(std::int32_t newUnitsX, std::int32_t newUnitsY) {
     ConvertCropSize();
 }
 
-void PicturePlacement::CropSize(std::int32_t& w, std::int32_t& h) const {
+void PicturePlacement::CropSize(std::int32_t& w, std::int32_t& h) const
+{
     w = crop_ ? crop_->cropWidth : width;
     h = crop_ ? crop_->cropHeight : height;
 }
 
-lwp::LRect PicturePlacement::SourceRect(std::int32_t w, std::int32_t h) const {
+lwp::LRect PicturePlacement::SourceRect(std::int32_t w, std::int32_t h) const
+{
     if (!crop_) return {0, 0, w, h};
-    return {Trunc(std::max(crop_->left, 0.0) * w), Trunc((1 - std::min(crop_->top, 1.0)) * h),
-            Trunc(std::min(crop_->right, 1.0) * w), Trunc((1 - std::max(crop_->bottom, 0.0)) * h)};
+    return {Trunc(std::max(crop_->left, 0.0) * w), Trunc((1 - std::min(crop_->top, 1.0)) * h), Trunc(std::min(crop_->right, 1.0) * w),
+            Trunc((1 - std::max(crop_->bottom, 0.0)) * h)};
 }
 
-lwp::LRect PicturePlacement::TargetRect() const {
+lwp::LRect PicturePlacement::TargetRect() const
+{
     if (!crop_) return {0, 0, width, height};
     const double w = crop_->cropWidth;
     const double h = crop_->cropHeight;
@@ -133,7 +144,8 @@ lwp::LRect PicturePlacement::TargetRect() const {
     return r;
 }
 
-lwp::LRect PicturePlacement::CroppedRect(const lwp::LRect& r) const {
+lwp::LRect PicturePlacement::CroppedRect(const lwp::LRect& r) const
+{
     if (!crop_) return r;
     const double spanX = r.right - r.left;
     const double spanY = r.top - r.bottom;
@@ -143,7 +155,8 @@ lwp::LRect PicturePlacement::CroppedRect(const lwp::LRect& r) const {
 
 lwp::LRect PicturePlacement::CroppedRect() const { return CroppedRect({0, 0, width, height}); }
 
-lwp::LRect PicturePlacement::UncroppedRect(const lwp::LRect& r) const {
+lwp::LRect PicturePlacement::UncroppedRect(const lwp::LRect& r) const
+{
     if (!crop_) return r;
     lwp::LRect out = r;
     const double spanX = r.right - r.left;
@@ -161,7 +174,8 @@ lwp::LRect PicturePlacement::UncroppedRect(const lwp::LRect& r) const {
     return out;
 }
 
-void PicturePlacement::UpdateResolution() {
+void PicturePlacement::UpdateResolution()
+{
     if (!crop_) return;
     const double dx = crop_->right - crop_->left;
     const double dy = crop_->top - crop_->bottom;
@@ -175,11 +189,13 @@ void PicturePlacement::UpdateResolution() {
     }
 }
 
-bool PicturePlacement::CropApplied(double tolerance) const {
+bool PicturePlacement::CropApplied(double tolerance) const
+{
     return crop_ && (crop_->IsCropped(tolerance) || crop_->IsRescaled(width, height, tolerance));
 }
 
-QImage CropBitmap(PicturePlacement& placement, const QImage& bitmap, int dpi, std::uint32_t background) {
+QImage CropBitmap(PicturePlacement& placement, const QImage& bitmap, int dpi, std::uint32_t background)
+{
     if (bitmap.isNull() || dpi <= 0) return {};
     std::int32_t cw = 0, ch = 0;
     placement.CropSize(cw, ch);

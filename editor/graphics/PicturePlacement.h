@@ -18,9 +18,9 @@ struct PictureCrop {
     double top = 1;
     double right = 1;
     double bottom = 0;
-    std::int32_t cropWidth = 0;   // the shown part, in crop units
+    std::int32_t cropWidth = 0;  // the shown part, in crop units
     std::int32_t cropHeight = 0;
-    std::int32_t unitsX = 0;      // crop units per inch
+    std::int32_t unitsX = 0;  // crop units per inch
     std::int32_t unitsY = 0;
 
     // Left or bottom outside -tolerance..tolerance, right or top outside

@@ -24,7 +24,8 @@ constexpr std::uint32_t kPictureFailed = 0x10000;
 
 bool FileThere(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile(); }
 
-lwp::RasterImage ToRaster(const QImage& source) {
+lwp::RasterImage ToRaster(const QImage& source)
+{
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
     lwp::RasterImage out;
     out.width = image.width();
@@ -37,20 +38,21 @@ lwp::RasterImage ToRaster(const QImage& source) {
 }
 
 // Reads a packed DIB file (a bitmap without its file header).
-std::int32_t ReadDibFile(const std::string& path, QImage& out) {
+std::int32_t ReadDibFile(const std::string& path, QImage& out)
+{
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return lwp::kImageUnreadable;
     if (file.size() > lwp::DefaultImageLimits().maxFileBytes) return lwp::kImageTooLarge;
     const QByteArray bytes = file.readAll();
     LogicalPalette palette;
-    if (!BitmapFromPackedDib(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()),
-                             &out, &palette))
+    if (!BitmapFromPackedDib(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), &out, &palette))
         return lwp::kImageDamaged;
     out = out.convertToFormat(QImage::Format_RGB32);
     return lwp::kImageOk;
 }
 
-std::int32_t WriteDibFile(const QImage& image, const std::string& path) {
+std::int32_t WriteDibFile(const QImage& image, const std::string& path)
+{
     const std::unique_ptr<DibImage> dib = MakeDibFromBitmap(image, nullptr, 1);
     std::vector<std::uint8_t> packed;
     if (!dib || !dib->ToPacked(packed)) return lwp::kImageCannotWrite;
@@ -64,7 +66,8 @@ std::int32_t WriteDibFile(const QImage& image, const std::string& path) {
 
 // ---- Shared by both kinds ----
 
-bool RasterBinding::Load(lwp::DeviceContext*) {
+bool RasterBinding::Load(lwp::DeviceContext*)
+{
     if (loaded_) return true;
     if (libraryName_.IsEmpty()) {
         Unload();
@@ -74,30 +77,35 @@ bool RasterBinding::Load(lwp::DeviceContext*) {
     return true;
 }
 
-bool RasterBinding::Unload() {
+bool RasterBinding::Unload()
+{
     loaded_ = false;
     return true;
 }
 
 bool RasterBinding::FreeImageData(LibraryImage* image) { return image && image->RefCount() <= 0; }
 
-int RasterBinding::BitsOf(const QImage& image) {
+int RasterBinding::BitsOf(const QImage& image)
+{
     if (image.format() == QImage::Format_Indexed8) return 8;
     if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) return 1;
     return image.depth();
 }
 
-LibraryImage* RasterBinding::ImageFromBitmap(const QImage& bitmap) {
+LibraryImage* RasterBinding::ImageFromBitmap(const QImage& bitmap)
+{
     if (bitmap.isNull()) return nullptr;
     return Adopt(std::make_unique<HeldRaster>(kind_, bitmap));
 }
 
-void RasterBinding::ImportFailed(PictureRecord& picture, std::int32_t code) {
+void RasterBinding::ImportFailed(PictureRecord& picture, std::int32_t code)
+{
     picture.importMessage = MessageFor(code);
     picture.importDetail = code;
 }
 
-std::uint16_t RasterBinding::DrawImage(LibraryImage* image, lwp::DeviceContext* dc, const QRect& target) {
+std::uint16_t RasterBinding::DrawImage(LibraryImage* image, lwp::DeviceContext* dc, const QRect& target)
+{
     auto* raster = dynamic_cast<HeldRaster*>(image);
     if (!raster || !dc) return 5401;
     const lwp::LRect to{target.left(), target.top(), target.right() + 1, target.bottom() + 1};
@@ -105,7 +113,8 @@ std::uint16_t RasterBinding::DrawImage(LibraryImage* image, lwp::DeviceContext* 
     return 0;
 }
 
-bool RasterBinding::ImportFile(GraphicEntry& entry, lwp::DeviceContext* dc) {
+bool RasterBinding::ImportFile(GraphicEntry& entry, lwp::DeviceContext* dc)
+{
     PictureRecord& picture = entry.Picture();
     if (!Load(dc)) {
         ImportFailed(picture, 5419);
@@ -134,7 +143,8 @@ bool RasterBinding::ImportFile(GraphicEntry& entry, lwp::DeviceContext* dc) {
     return RealizeBitmap(entry, dc);
 }
 
-bool RasterBinding::RealizeBitmap(GraphicEntry& entry, lwp::DeviceContext* dc) {
+bool RasterBinding::RealizeBitmap(GraphicEntry& entry, lwp::DeviceContext* dc)
+{
     PictureRecord& picture = entry.Picture();
     if (picture.HasBitmap()) return true;
     auto* raster = dynamic_cast<HeldRaster*>(picture.importImage);
@@ -154,11 +164,13 @@ bool RasterBinding::RealizeBitmap(GraphicEntry& entry, lwp::DeviceContext* dc) {
     return true;
 }
 
-int RasterBinding::PictureKind(GraphicEntry& entry, lwp::DeviceContext* dc) {
+int RasterBinding::PictureKind(GraphicEntry& entry, lwp::DeviceContext* dc)
+{
     return RealizeBitmap(entry, dc) ? kPictureBitmap : kPictureNoKind;
 }
 
-bool RasterBinding::EnsureImported(GraphicEntry& entry, lwp::DeviceContext* dc) {
+bool RasterBinding::EnsureImported(GraphicEntry& entry, lwp::DeviceContext* dc)
+{
     PictureRecord& picture = entry.Picture();
     if (!Load(dc)) {
         picture.importMessage = 5419;
@@ -167,8 +179,8 @@ bool RasterBinding::EnsureImported(GraphicEntry& entry, lwp::DeviceContext* dc) 
     return picture.importImage ? true : ImportFile(entry, dc);
 }
 
-bool RasterBinding::ImportFromMemory(GraphicEntry& entry, const void* data, std::size_t size, int kind,
-                                     lwp::DeviceContext* dc, int) {
+bool RasterBinding::ImportFromMemory(GraphicEntry& entry, const void* data, std::size_t size, int kind, lwp::DeviceContext* dc, int)
+{
     if (!Load(dc) || !data) return false;
     PictureRecord& picture = entry.Picture();
     QImage image;
@@ -192,7 +204,8 @@ bool RasterBinding::ImportFromMemory(GraphicEntry& entry, const void* data, std:
     return RealizeBitmap(entry, dc);
 }
 
-bool RasterBinding::PasteFromClipboard(GraphicEntry& entry, int format, lwp::DeviceContext* dc) {
+bool RasterBinding::PasteFromClipboard(GraphicEntry& entry, int format, lwp::DeviceContext* dc)
+{
     if (format != 6 && format != 7) return false;
     if (!Load(dc)) return false;
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -209,7 +222,8 @@ bool RasterBinding::PasteFromClipboard(GraphicEntry& entry, int format, lwp::Dev
     return RealizeBitmap(entry, dc);
 }
 
-bool RasterBinding::CopyToClipboard(PictureRecord& picture, int format, lwp::DeviceContext*, int) {
+bool RasterBinding::CopyToClipboard(PictureRecord& picture, int format, lwp::DeviceContext*, int)
+{
     if (format != 6 && format != 7) return false;
     LibraryImage* image = picture.exportBinding == this   ? picture.exportImage
                           : picture.importBinding == this ? picture.importImage
@@ -221,12 +235,14 @@ bool RasterBinding::CopyToClipboard(PictureRecord& picture, int format, lwp::Dev
     return true;
 }
 
-bool RasterBinding::ExportOptions(const std::string& extension, int& flag) const {
+bool RasterBinding::ExportOptions(const std::string& extension, int& flag) const
+{
     flag = 1;
     return !(SameExtension(extension, "jpg") || SameExtension(extension, "bmp") || SameExtension(extension, "dib"));
 }
 
-bool RasterBinding::ExportFile(GraphicEntry& entry, lwp::DeviceContext* dc) {
+bool RasterBinding::ExportFile(GraphicEntry& entry, lwp::DeviceContext* dc)
+{
     PictureRecord& picture = entry.Picture();
     if (!Load(dc)) {
         if (kind_ == kLibraryAccuSoft) picture.exportMessage = 5419;
@@ -289,19 +305,18 @@ namespace {
 
 // The library's error codes; a code's position gives its message 5800 +
 // position. Position 132 holds none.
-const std::vector<std::int32_t>& AccuSoftCodes() {
+const std::vector<std::int32_t>& AccuSoftCodes()
+{
     static const std::vector<std::int32_t> codes = [] {
-        std::vector<std::int32_t> c = {-1,    -100,  -200,  -300,  -400,  -500,  -600,  -700,  -800,  -1000, -1003,
-                                       -1004, -1005, -1007, -1008, -1009, -1010, -1011, -1012, -1013, -1014, -1015,
-                                       -1016, -2000, -2001, -2002, -2005, -2006, -2007, -2010, -2030, -2031, -2032,
-                                       -2033, -2034, -2035, -2040, -2041, -2050, -2051, -2052, -2060, -2061, -2070,
-                                       -2071, -2072, -2080, -2073, -2090, -2100, -2110, -2111, -2112, -2113};
+        std::vector<std::int32_t> c = {-1,    -100,  -200,  -300,  -400,  -500,  -600,  -700,  -800,  -1000, -1003, -1004, -1005, -1007,
+                                       -1008, -1009, -1010, -1011, -1012, -1013, -1014, -1015, -1016, -2000, -2001, -2002, -2005, -2006,
+                                       -2007, -2010, -2030, -2031, -2032, -2033, -2034, -2035, -2040, -2041, -2050, -2051, -2052, -2060,
+                                       -2061, -2070, -2071, -2072, -2080, -2073, -2090, -2100, -2110, -2111, -2112, -2113};
         for (int code = -2390; code >= -2403; --code) c.push_back(code);
         for (int code : {-2410, -2411, -2412, -2432}) c.push_back(code);
         for (int code = -2450; code >= -2479; --code) c.push_back(code);
-        for (int code : {-2500, -3000, -3010, -3020, -3030, -3040, -3050, -3060, -3070, -3090, -3100, -3101, -3110,
-                         -3120, -3130, -3140, -3150, -3160, -3170, -3180, -3190, -3200, -3210, -3220, -3300, -3310,
-                         -3320, -3330, -3340, -3350})
+        for (int code : {-2500, -3000, -3010, -3020, -3030, -3040, -3050, -3060, -3070, -3090, -3100, -3101, -3110, -3120, -3130,
+                         -3140, -3150, -3160, -3170, -3180, -3190, -3200, -3210, -3220, -3300, -3310, -3320, -3330, -3340, -3350})
             c.push_back(code);
         c.push_back(INT32_MIN);  // message 5932 is not used
         for (int code : {-3360, -3440, -3441, -3442, -3443, -6000, -6010, -6020, -6030, -7000}) c.push_back(code);
@@ -312,39 +327,44 @@ const std::vector<std::int32_t>& AccuSoftCodes() {
 
 }  // namespace
 
-std::uint16_t AccuSoftBinding::ErrorMessage(std::int32_t code) {
+std::uint16_t AccuSoftBinding::ErrorMessage(std::int32_t code)
+{
     const auto& codes = AccuSoftCodes();
     for (size_t i = 0; i < codes.size(); ++i)
         if (codes[i] == code && code != INT32_MIN) return static_cast<std::uint16_t>(5800 + i);
     return 0;
 }
 
-std::int32_t AccuSoftBinding::CodeFor(int error) const {
+std::int32_t AccuSoftBinding::CodeFor(int error) const
+{
     switch (error) {
-        case lwp::kImageOk: return 0;
-        case lwp::kImageNoFile: return -1003;
-        case lwp::kImageUnreadable: return -1004;
-        case lwp::kImageWrongType: return -2000;
-        case lwp::kImageTooLarge: return -2001;
-        case lwp::kImageCannotWrite: return -3000;
-        case lwp::kImageNoFormat: return -3010;
-        default: return -2002;  // damaged
+    case lwp::kImageOk: return 0;
+    case lwp::kImageNoFile: return -1003;
+    case lwp::kImageUnreadable: return -1004;
+    case lwp::kImageWrongType: return -2000;
+    case lwp::kImageTooLarge: return -2001;
+    case lwp::kImageCannotWrite: return -3000;
+    case lwp::kImageNoFormat: return -3010;
+    default: return -2002;  // damaged
     }
 }
 
-bool AccuSoftBinding::SupportsExtension(const std::string& extension, int) const {
+bool AccuSoftBinding::SupportsExtension(const std::string& extension, int) const
+{
     for (const char* e : {"bmp", "jpg", "gif", "png", "dib"})
         if (SameExtension(extension, e)) return true;
     return false;
 }
 
-std::int32_t AccuSoftBinding::ReadFile(const std::string& path, QImage& out) {
+std::int32_t AccuSoftBinding::ReadFile(const std::string& path, QImage& out)
+{
     const std::string type = lwp::TypeOfExtension(ExtensionOf(path));
     if (type == "dib") return CodeFor(ReadDibFile(path, out));
     return CodeFor(lwp::ReadRasterFile(path, type, out));
 }
 
-std::int32_t AccuSoftBinding::WriteFile(const QImage& image, const std::string& path, int bitsPerPixel) {
+std::int32_t AccuSoftBinding::WriteFile(const QImage& image, const std::string& path, int bitsPerPixel)
+{
     const std::string type = lwp::TypeOfExtension(ExtensionOf(path));
     if (type == "dib") return CodeFor(WriteDibFile(image, path));
     if (type == "bmp" && bitsPerPixel <= 8) return CodeFor(lwp::WriteGeneralFile(image, path, type, 8));
@@ -360,7 +380,8 @@ bool preloaded = false;  // the filters were preloaded in this process
 
 }  // namespace
 
-std::uint16_t LeadToolsBinding::ErrorMessage(std::int32_t code) {
+std::uint16_t LeadToolsBinding::ErrorMessage(std::int32_t code)
+{
     const std::int32_t c = code;
     if (c <= -1 && c >= -19) return static_cast<std::uint16_t>(5432 - c);
     if (c <= -21 && c >= -28) return static_cast<std::uint16_t>(5431 - c);
@@ -392,32 +413,34 @@ std::uint16_t LeadToolsBinding::ErrorMessage(std::int32_t code) {
     return 5401;
 }
 
-std::int32_t LeadToolsBinding::CodeFor(int error) const {
+std::int32_t LeadToolsBinding::CodeFor(int error) const
+{
     switch (error) {
-        case lwp::kImageOk: return 0;
-        case lwp::kImageNoFile: return -10;
-        case lwp::kImageUnreadable: return -11;
-        case lwp::kImageWrongType: return -9;
-        case lwp::kImageTooLarge: return -13;
-        case lwp::kImageCannotWrite: return -14;
-        case lwp::kImageNoFormat: return -16;
-        case lwp::kImageRefused: return -8;
-        case lwp::kImageTimeOut: return -12;
-        default: return -7;  // damaged
+    case lwp::kImageOk: return 0;
+    case lwp::kImageNoFile: return -10;
+    case lwp::kImageUnreadable: return -11;
+    case lwp::kImageWrongType: return -9;
+    case lwp::kImageTooLarge: return -13;
+    case lwp::kImageCannotWrite: return -14;
+    case lwp::kImageNoFormat: return -16;
+    case lwp::kImageRefused: return -8;
+    case lwp::kImageTimeOut: return -12;
+    default: return -7;  // damaged
     }
 }
 
-void LeadToolsBinding::ImportFailed(PictureRecord& picture, std::int32_t code) {
+void LeadToolsBinding::ImportFailed(PictureRecord& picture, std::int32_t code)
+{
     // A failed load (5419) and a missing file (5402) are kept as details
     // and show the general message.
     picture.importDetail = code;
     picture.importMessage = ErrorMessage(code);
 }
 
-std::string LeadToolsBinding::FilterList(const FileTypeList* importTypes, const FileTypeList* exportTypes,
-                                         int& firstCount, int& secondCount) {
-    static const char* const kFirst[] = {".jpg", ".bmp", ".png", ".pdf", ".pct", ".tif",
-                                         ".pcd", ".clp", ".pcx", ".tga", ".ani", ".avi"};
+std::string LeadToolsBinding::FilterList(const FileTypeList* importTypes, const FileTypeList* exportTypes, int& firstCount,
+                                         int& secondCount)
+{
+    static const char* const kFirst[] = {".jpg", ".bmp", ".png", ".pdf", ".pct", ".tif", ".pcd", ".clp", ".pcx", ".tga", ".ani", ".avi"};
     static const char* const kSecond[] = {".afp", ".cut", ".fli", ".iff", ".jbg",  ".fpx", ".mpt", ".psd", ".pnm",
                                           ".sgi", ".ras", ".wmf", ".emf", ".wbmp", ".wpg", ".xbm", ".xwd", ".xpm"};
     std::string codes;
@@ -433,8 +456,8 @@ std::string LeadToolsBinding::FilterList(const FileTypeList* importTypes, const 
                 TextString file;
                 type->GetField(2, file);
                 const std::string name = file.str();
-                if (name.size() >= 7 && strncasecmp(name.c_str(), "lf", 2) == 0 &&
-                    std::isdigit(static_cast<unsigned char>(name[5])) && std::isdigit(static_cast<unsigned char>(name[6])))
+                if (name.size() >= 7 && strncasecmp(name.c_str(), "lf", 2) == 0 && std::isdigit(static_cast<unsigned char>(name[5])) &&
+                    std::isdigit(static_cast<unsigned char>(name[6])))
                     return name.substr(2, 3);
                 return {};
             }
@@ -455,20 +478,21 @@ std::string LeadToolsBinding::FilterList(const FileTypeList* importTypes, const 
     return codes;
 }
 
-bool LeadToolsBinding::Load(lwp::DeviceContext* context) {
+bool LeadToolsBinding::Load(lwp::DeviceContext* context)
+{
     if (loaded_ && preloaded) return true;
     if (!RasterBinding::Load(context)) return false;
     // The kernel stays for the process; the filters are preloaded on every
     // load, from the types configured for this library.
     int first = 0, second = 0;
-    FilterList(service_ ? service_->ImportTypes() : nullptr, service_ ? service_->ExportTypes() : nullptr, first,
-               second);
+    FilterList(service_ ? service_->ImportTypes() : nullptr, service_ ? service_->ExportTypes() : nullptr, first, second);
     lwp::InitMagick();
     preloaded = true;
     return true;
 }
 
-bool LeadToolsBinding::SupportsExtension(const std::string& extension, int option) const {
+bool LeadToolsBinding::SupportsExtension(const std::string& extension, int option) const
+{
     // The types shared with the other raster kind.
     for (const char* e : {"bmp", "jpg", "gif", "png", "dib"})
         if (SameExtension(extension, e)) return true;
@@ -476,7 +500,8 @@ bool LeadToolsBinding::SupportsExtension(const std::string& extension, int optio
     return false;
 }
 
-bool LeadToolsBinding::MeasureFromDC(PictureRecord& picture, lwp::DeviceContext* dc, int* width, int* height) {
+bool LeadToolsBinding::MeasureFromDC(PictureRecord& picture, lwp::DeviceContext* dc, int* width, int* height)
+{
     auto* raster = dynamic_cast<HeldRaster*>(picture.importImage);
     if (!raster) return RasterBinding::MeasureFromDC(picture, dc, width, height);
     const QImage& image = raster->image;
@@ -493,7 +518,8 @@ bool LeadToolsBinding::MeasureFromDC(PictureRecord& picture, lwp::DeviceContext*
     return true;
 }
 
-int LeadToolsBinding::SaveFormat(const std::string& extension, int bitsPerPixel) {
+int LeadToolsBinding::SaveFormat(const std::string& extension, int bitsPerPixel)
+{
     if (SameExtension(extension, "bmp")) return bitsPerPixel == 4 || bitsPerPixel == 8 ? 84 : 6;
     if (SameExtension(extension, "jpg")) return 10;
     if (SameExtension(extension, "png")) return 75;
@@ -502,11 +528,13 @@ int LeadToolsBinding::SaveFormat(const std::string& extension, int bitsPerPixel)
     return -1;
 }
 
-std::int32_t LeadToolsBinding::ReadFile(const std::string& path, QImage& out) {
+std::int32_t LeadToolsBinding::ReadFile(const std::string& path, QImage& out)
+{
     return CodeFor(lwp::ReadGeneralFile(path, lwp::TypeOfExtension(ExtensionOf(path)), out));
 }
 
-std::int32_t LeadToolsBinding::WriteFile(const QImage& image, const std::string& path, int bitsPerPixel) {
+std::int32_t LeadToolsBinding::WriteFile(const QImage& image, const std::string& path, int bitsPerPixel)
+{
     const std::string extension = ExtensionOf(path);
     const int format = SaveFormat(extension, bitsPerPixel);
     if (format < 0) return -16;

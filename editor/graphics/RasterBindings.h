@@ -33,8 +33,7 @@ public:
     bool FreeImageData(LibraryImage* image) override;
     std::uint16_t DrawImage(LibraryImage* image, lwp::DeviceContext* dc, const QRect& target) override;
     bool PasteFromClipboard(GraphicEntry& entry, int format, lwp::DeviceContext* dc) override;
-    bool ImportFromMemory(GraphicEntry& entry, const void* data, std::size_t size, int kind, lwp::DeviceContext* dc,
-                          int option) override;
+    bool ImportFromMemory(GraphicEntry& entry, const void* data, std::size_t size, int kind, lwp::DeviceContext* dc, int option) override;
     bool RealizeBitmap(GraphicEntry& entry, lwp::DeviceContext* dc) override;
     int PictureKind(GraphicEntry& entry, lwp::DeviceContext* dc) override;
     bool CopyToClipboard(PictureRecord& picture, int format, lwp::DeviceContext* dc, int option) override;
@@ -66,7 +65,8 @@ class AccuSoftBinding : public RasterBinding {
 public:
     static const char* const kKindName;  // "AccuSoft"
     AccuSoftBinding(int direction, const FileType& entry, GraphicsService* service)
-        : RasterBinding(kLibraryAccuSoft, direction, entry, service) {}
+        : RasterBinding(kLibraryAccuSoft, direction, entry, service)
+    {}
 
     bool SupportsExtension(const std::string& extension, int option) const override;
     // The message of a library code: the code's position in the error
@@ -84,7 +84,8 @@ class LeadToolsBinding : public RasterBinding {
 public:
     static const char* const kKindName;  // "LeadTools_Raster"
     LeadToolsBinding(int direction, const FileType& entry, GraphicsService* service)
-        : RasterBinding(kLibraryLeadTools, direction, entry, service) {}
+        : RasterBinding(kLibraryLeadTools, direction, entry, service)
+    {}
 
     bool Load(lwp::DeviceContext* context) override;
     bool SupportsExtension(const std::string& extension, int option) const override;
@@ -97,8 +98,8 @@ public:
     // lists whose type (import list, else export list) is of this kind and
     // names a filter library "lfXXXnn...", the code XXX; the counts of the
     // first and of the second list.
-    static std::string FilterList(const class FileTypeList* importTypes, const FileTypeList* exportTypes,
-                                  int& firstCount, int& secondCount);
+    static std::string FilterList(const class FileTypeList* importTypes, const FileTypeList* exportTypes, int& firstCount,
+                                  int& secondCount);
 
 protected:
     std::int32_t ReadFile(const std::string& path, QImage& out) override;

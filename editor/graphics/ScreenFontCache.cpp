@@ -16,13 +16,14 @@ constexpr std::uint32_t kAllCodePages = 0x3F01FF;
 
 }  // namespace
 
-bool FontChoice::Equals(const FontChoice& other) const {
-    return face == other.face && charset == other.charset && size == other.size && italic == other.italic &&
-           weight == other.weight;
+bool FontChoice::Equals(const FontChoice& other) const
+{
+    return face == other.face && charset == other.charset && size == other.size && italic == other.italic && weight == other.weight;
 }
 
-bool FontChoice::Update(ScreenFontCache& cache, lwp::DeviceContext*, const char* faceName, std::int32_t newSize,
-                        std::int16_t newItalic, std::int16_t newWeight, int newCharset, std::uint32_t wanted) {
+bool FontChoice::Update(ScreenFontCache& cache, lwp::DeviceContext*, const char* faceName, std::int32_t newSize, std::int16_t newItalic,
+                        std::int16_t newWeight, int newCharset, std::uint32_t wanted)
+{
     bool changed = false;
     const char* interned = cache.InternFaceName(faceName);
     if (interned && interned != face) {
@@ -56,7 +57,8 @@ bool FontChoice::Update(ScreenFontCache& cache, lwp::DeviceContext*, const char*
     return changed;
 }
 
-lwp::FontSpec CreateChoiceFont(const FontChoice& choice, int scale) {
+lwp::FontSpec CreateChoiceFont(const FontChoice& choice, int scale)
+{
     lwp::FontSpec spec;
     if (choice.face) spec.face = std::string(choice.face).substr(0, 31);
     spec.height = scale * static_cast<std::int32_t>(static_cast<std::uint32_t>(choice.size) & 0xFFFF);
@@ -65,7 +67,8 @@ lwp::FontSpec CreateChoiceFont(const FontChoice& choice, int scale) {
     return spec;
 }
 
-ScreenFontCache::ScreenFontCache() {
+ScreenFontCache::ScreenFontCache()
+{
     italicSlots_.fill(-1);
     weightSlots_.fill(-1);
     charsetSlots_.fill(-1);
@@ -73,7 +76,8 @@ ScreenFontCache::ScreenFontCache() {
     systemCodePages_ = installed ? installed : kAllCodePages;
 }
 
-const char* ScreenFontCache::InternFaceName(const char* name) {
+const char* ScreenFontCache::InternFaceName(const char* name)
+{
     if (!name || !*name) return nullptr;
     for (const std::string& face : faces_)
         if (face == name) return face.c_str();
@@ -81,8 +85,8 @@ const char* ScreenFontCache::InternFaceName(const char* name) {
     return faces_.back().c_str();
 }
 
-template <class T, std::size_t N>
-int ScreenFontCache::Slot(std::array<T, N>& slots, T value, T freeValue, bool& assigned) {
+template <class T, std::size_t N> int ScreenFontCache::Slot(std::array<T, N>& slots, T value, T freeValue, bool& assigned)
+{
     for (std::size_t i = 0; i < N; ++i) {
         if (slots[i] == value) return static_cast<int>(i);
         if (slots[i] == freeValue) {
@@ -94,7 +98,8 @@ int ScreenFontCache::Slot(std::array<T, N>& slots, T value, T freeValue, bool& a
     return -1;
 }
 
-int ScreenFontCache::GetFont(lwp::DeviceContext* dc, const FontChoice& choice, int scale) {
+int ScreenFontCache::GetFont(lwp::DeviceContext* dc, const FontChoice& choice, int scale)
+{
     if (!dc) return 0;
     bool assigned = false;
     // A full slot table shows its alert, and there is no font.
@@ -117,8 +122,7 @@ int ScreenFontCache::GetFont(lwp::DeviceContext* dc, const FontChoice& choice, i
         for (int i = 0; i < count_ && !entry; ++i)
             // The scale is matched too: a font of the same key at another
             // scale has another size.
-            if (entries_[i].key == key && entries_[i].scale == scale && entries_[i].device == dc->Serial())
-                entry = &entries_[i];
+            if (entries_[i].key == key && entries_[i].scale == scale && entries_[i].device == dc->Serial()) entry = &entries_[i];
     if (!entry) {
         if (count_ < kMaxFonts) {
             entry = &entries_[count_++];
@@ -140,28 +144,33 @@ int ScreenFontCache::GetFont(lwp::DeviceContext* dc, const FontChoice& choice, i
     return entry->font;
 }
 
-ScreenFontCache::Entry* ScreenFontCache::Find(const lwp::DeviceContext* dc, int font) {
+ScreenFontCache::Entry* ScreenFontCache::Find(const lwp::DeviceContext* dc, int font)
+{
     for (int i = 0; dc && i < count_; ++i)
         if (entries_[i].font == font && entries_[i].device == dc->Serial()) return &entries_[i];
     return nullptr;
 }
 
-const ScreenFontCache::Entry* ScreenFontCache::Find(const lwp::DeviceContext* dc, int font) const {
+const ScreenFontCache::Entry* ScreenFontCache::Find(const lwp::DeviceContext* dc, int font) const
+{
     return const_cast<ScreenFontCache*>(this)->Find(dc, font);
 }
 
-bool ScreenFontCache::AddRef(const lwp::DeviceContext* dc, int font) {
+bool ScreenFontCache::AddRef(const lwp::DeviceContext* dc, int font)
+{
     Entry* entry = Find(dc, font);
     if (entry) ++entry->references;
     return entry != nullptr;
 }
 
-void ScreenFontCache::Release(const lwp::DeviceContext* dc, int font) {
+void ScreenFontCache::Release(const lwp::DeviceContext* dc, int font)
+{
     if (Entry* entry = Find(dc, font)) --entry->references;
 }
 
-bool ScreenFontCache::GetBasicMetrics(const lwp::DeviceContext* dc, int font, std::int32_t& ascent,
-                                      std::int32_t& descent, std::int32_t& overhang) const {
+bool ScreenFontCache::GetBasicMetrics(const lwp::DeviceContext* dc, int font, std::int32_t& ascent, std::int32_t& descent,
+                                      std::int32_t& overhang) const
+{
     const Entry* entry = Find(dc, font);
     if (!entry) return false;
     ascent = entry->ascent;
@@ -170,8 +179,9 @@ bool ScreenFontCache::GetBasicMetrics(const lwp::DeviceContext* dc, int font, st
     return ascent + descent > 0;
 }
 
-void ScreenFontCache::SetBasicMetrics(const lwp::DeviceContext* dc, int font, std::int32_t ascent,
-                                      std::int32_t descent, std::int32_t overhang) {
+void ScreenFontCache::SetBasicMetrics(const lwp::DeviceContext* dc, int font, std::int32_t ascent, std::int32_t descent,
+                                      std::int32_t overhang)
+{
     if (Entry* entry = Find(dc, font)) {
         entry->ascent = ascent;
         entry->descent = descent;
@@ -179,7 +189,8 @@ void ScreenFontCache::SetBasicMetrics(const lwp::DeviceContext* dc, int font, st
     }
 }
 
-bool ScreenFontCache::GetMetric(const lwp::DeviceContext* dc, int font, int id, std::int32_t& value) const {
+bool ScreenFontCache::GetMetric(const lwp::DeviceContext* dc, int font, int id, std::int32_t& value) const
+{
     value = 0;
     const Entry* entry = Find(dc, font);
     if (!entry) return false;
@@ -188,13 +199,13 @@ bool ScreenFontCache::GetMetric(const lwp::DeviceContext* dc, int font, int id, 
         value = id == 19 ? entry->ascent : id == 20 ? entry->descent : entry->overhang;
         return true;
     }
-    if (id < 22 || id > 44 || !entry->derived || (*entry->derived)[static_cast<std::size_t>(id - 22)] < 0)
-        return false;
+    if (id < 22 || id > 44 || !entry->derived || (*entry->derived)[static_cast<std::size_t>(id - 22)] < 0) return false;
     value = (*entry->derived)[static_cast<std::size_t>(id - 22)];
     return true;
 }
 
-void ScreenFontCache::SetMetric(const lwp::DeviceContext* dc, int font, int id, std::int32_t value) {
+void ScreenFontCache::SetMetric(const lwp::DeviceContext* dc, int font, int id, std::int32_t value)
+{
     if (!dc || id < 22 || id > 44) return;
     for (int i = 0; i < count_; ++i) {
         Entry& entry = entries_[i];
@@ -207,11 +218,13 @@ void ScreenFontCache::SetMetric(const lwp::DeviceContext* dc, int font, int id, 
     }
 }
 
-void ScreenFontCache::ForgetDC(const lwp::DeviceContext* dc) {
+void ScreenFontCache::ForgetDC(const lwp::DeviceContext* dc)
+{
     if (dc) ForgetDevice(dc->Serial());
 }
 
-void ScreenFontCache::ForgetDevice(std::uint64_t serial) {
+void ScreenFontCache::ForgetDevice(std::uint64_t serial)
+{
     int kept = 0;
     for (int i = 0; i < count_; ++i) {
         if (entries_[i].device == serial) continue;
@@ -222,7 +235,8 @@ void ScreenFontCache::ForgetDevice(std::uint64_t serial) {
     count_ = kept;
 }
 
-int ScreenFontCache::CharsetCodePageBit(std::uint8_t charset) {
+int ScreenFontCache::CharsetCodePageBit(std::uint8_t charset)
+{
     switch (charset) {
     case 0: return 0;
     case 238: return 1;
@@ -243,8 +257,8 @@ int ScreenFontCache::CharsetCodePageBit(std::uint8_t charset) {
     }
 }
 
-std::uint8_t ScreenFontCache::ChooseCharset(std::uint32_t mask, std::uint8_t keyboardCharset,
-                                            std::uint32_t keyboardMask) {
+std::uint8_t ScreenFontCache::ChooseCharset(std::uint32_t mask, std::uint8_t keyboardCharset, std::uint32_t keyboardMask)
+{
     if (mask == 0 || (mask & keyboardMask) != 0) return keyboardCharset;
     static constexpr std::uint8_t kOrder[] = {0, 128, 238, 204, 186, 136, 134, 129, 130, 177, 178, 161, 162, 163, 222};
     for (const std::uint8_t charset : kOrder)
@@ -252,23 +266,25 @@ std::uint8_t ScreenFontCache::ChooseCharset(std::uint32_t mask, std::uint8_t key
     return keyboardCharset;
 }
 
-std::uint8_t ScreenFontCache::ChooseCharsetForFace(const FontChoice& choice, std::uint32_t wanted) {
+std::uint8_t ScreenFontCache::ChooseCharsetForFace(const FontChoice& choice, std::uint32_t wanted)
+{
     if (choice.charset != 1) return choice.charset;
     const std::string face = choice.face ? choice.face : "";
     auto it = faceCodePages_.find(face);
-    if (it == faceCodePages_.end())
-        it = faceCodePages_.emplace(face, face.empty() ? 0u : lwp::FaceCodePageMask(face)).first;
+    if (it == faceCodePages_.end()) it = faceCodePages_.emplace(face, face.empty() ? 0u : lwp::FaceCodePageMask(face)).first;
     std::uint32_t mask = it->second & wanted;
     if (mask == 0) mask = wanted & systemCodePages_;
     return ChooseCharset(mask, keyboardCharset_, keyboardCodePages_);
 }
 
-void ScreenFontCache::SetKeyboard(std::uint8_t charset, std::uint32_t codePages) {
+void ScreenFontCache::SetKeyboard(std::uint8_t charset, std::uint32_t codePages)
+{
     keyboardCharset_ = charset;
     keyboardCodePages_ = codePages;
 }
 
-ScreenFontCache& ScreenFonts() {
+ScreenFontCache& ScreenFonts()
+{
     static ScreenFontCache cache;
     return cache;
 }

@@ -19,8 +19,8 @@ class ScreenFontCache;
 
 struct FontChoice {
     const char* face = nullptr;  // interned (ScreenFontCache::InternFaceName), or none
-    std::uint8_t charset = 1;    // 1: the cache chooses; 2 (symbol) is never replaced
-    std::int32_t size = 0;       // the low 16 bits are the size a font is made at
+    std::uint8_t charset = 1;  // 1: the cache chooses; 2 (symbol) is never replaced
+    std::int32_t size = 0;  // the low 16 bits are the size a font is made at
     std::int16_t italic = 0;
     std::int16_t weight = 0;
 
@@ -31,8 +31,8 @@ struct FontChoice {
     // and a negative charset keep the current value; a new face resets the
     // charset to 1); with charset 1 and wanted code pages the cache chooses
     // the charset. True when anything changed.
-    bool Update(ScreenFontCache& cache, lwp::DeviceContext* dc, const char* faceName, std::int32_t size,
-                std::int16_t italic, std::int16_t weight, int charset, std::uint32_t wantedCodePages);
+    bool Update(ScreenFontCache& cache, lwp::DeviceContext* dc, const char* faceName, std::int32_t size, std::int16_t italic,
+                std::int16_t weight, int charset, std::uint32_t wantedCodePages);
 };
 
 // The description of a font for a choice at a scale: height scale x size,
@@ -71,10 +71,8 @@ public:
     void Release(const lwp::DeviceContext* dc, int font);
     // Ascent, descent and overhang of a font; false until stored (or when
     // ascent plus descent is not positive).
-    bool GetBasicMetrics(const lwp::DeviceContext* dc, int font, std::int32_t& ascent, std::int32_t& descent,
-                         std::int32_t& overhang) const;
-    void SetBasicMetrics(const lwp::DeviceContext* dc, int font, std::int32_t ascent, std::int32_t descent,
-                         std::int32_t overhang);
+    bool GetBasicMetrics(const lwp::DeviceContext* dc, int font, std::int32_t& ascent, std::int32_t& descent, std::int32_t& overhang) const;
+    void SetBasicMetrics(const lwp::DeviceContext* dc, int font, std::int32_t ascent, std::int32_t descent, std::int32_t overhang);
     // Metric ids 19-21 (the basic metrics) and 22-44 (stored by SetMetric);
     // false and 0 for others or unknown values.
     bool GetMetric(const lwp::DeviceContext* dc, int font, int id, std::int32_t& value) const;
@@ -110,8 +108,7 @@ private:
         std::unique_ptr<std::array<std::int32_t, 23>> derived;  // ids 22-44, -1 unknown
     };
     // The slot of a value, assigning the first free one; -1 when full.
-    template <class T, std::size_t N>
-    static int Slot(std::array<T, N>& slots, T value, T freeValue, bool& assigned);
+    template <class T, std::size_t N> static int Slot(std::array<T, N>& slots, T value, T freeValue, bool& assigned);
     Entry* Find(const lwp::DeviceContext* dc, int font);
     const Entry* Find(const lwp::DeviceContext* dc, int font) const;
 

@@ -17,12 +17,11 @@ constexpr char16_t kBracketBase = 0xE0A4;
 constexpr char16_t kBraceBase = 0xE0A6;
 constexpr char16_t kArrowBase = 0xE0AF;
 
-bool In(char16_t code, std::initializer_list<char16_t> codes) {
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
+bool In(char16_t code, std::initializer_list<char16_t> codes) { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
 
 // Width rule of the fences grown from a base glyph of width w.
-std::int32_t FenceWidth(std::int32_t width, std::int32_t w, std::int32_t n, std::int32_t t) {
+std::int32_t FenceWidth(std::int32_t width, std::int32_t w, std::int32_t n, std::int32_t t)
+{
     width = std::max(width, w);
     width = std::max(width, n);
     width = std::min(width, 2 * w);
@@ -34,7 +33,8 @@ class Pen {
 public:
     Pen(lwp::DeviceContext& dc, lwp::Colour colour) : dc_(dc), colour_(colour) {}
 
-    void Select(std::int32_t width) {
+    void Select(std::int32_t width)
+    {
         lwp::PenSpec pen;
         pen.colour = colour_;
         // Width 0: a dotted line one pixel wide.
@@ -45,16 +45,19 @@ public:
         dc_.SetRasterOp(lwp::kRopCopyPen);
     }
     static LPoint Device(LPoint p) { return {p.x, -p.y}; }
-    void Line(LPoint a, LPoint b) {
+    void Line(LPoint a, LPoint b)
+    {
         dc_.MoveTo(Device(a));
         dc_.LineTo(Device(b));
     }
-    void Polyline(const LPoint* points, int count) {
+    void Polyline(const LPoint* points, int count)
+    {
         std::vector<LPoint> device(points, points + count);
         for (LPoint& p : device) p = Device(p);
         dc_.Polyline(device.data(), count);
     }
-    void Fill(const LPoint* points, int count) {
+    void Fill(const LPoint* points, int count)
+    {
         std::vector<LPoint> device(points, points + count);
         for (LPoint& p : device) p = Device(p);
         dc_.SetBrush({false, colour_});
@@ -63,7 +66,8 @@ public:
     }
     // A move to the first point and Bezier segments through the others,
     // each control point on a device pixel.
-    void Bezier(LPoint* points, int count) {
+    void Bezier(LPoint* points, int count)
+    {
         std::vector<LPoint> device(points, points + count);
         for (LPoint& p : device) p = dc_.DeviceToLogical(dc_.LogicalToDevice(Device(p)));
         dc_.MoveTo(device[0]);
@@ -71,13 +75,30 @@ public:
     }
     // Wing, tip, wing; then again with the tip moved by b toward the wings.
     // direction: 2 up, 3 down, 0 left, 1 right.
-    void ArrowHead(LPoint tip, std::int32_t a, int direction, std::int32_t b) {
+    void ArrowHead(LPoint tip, std::int32_t a, int direction, std::int32_t b)
+    {
         LPoint w1, w2, inner = tip;
         switch (direction) {
-        case 2: w1 = {tip.x - a, tip.y - a}; w2 = {tip.x + a, tip.y - a}; inner.y -= b; break;
-        case 3: w1 = {tip.x - a, tip.y + a}; w2 = {tip.x + a, tip.y + a}; inner.y += b; break;
-        case 0: w1 = {tip.x + a, tip.y - a}; w2 = {tip.x + a, tip.y + a}; inner.x += b; break;
-        default: w1 = {tip.x - a, tip.y - a}; w2 = {tip.x - a, tip.y + a}; inner.x -= b; break;
+        case 2:
+            w1 = {tip.x - a, tip.y - a};
+            w2 = {tip.x + a, tip.y - a};
+            inner.y -= b;
+            break;
+        case 3:
+            w1 = {tip.x - a, tip.y + a};
+            w2 = {tip.x + a, tip.y + a};
+            inner.y += b;
+            break;
+        case 0:
+            w1 = {tip.x + a, tip.y - a};
+            w2 = {tip.x + a, tip.y + a};
+            inner.x += b;
+            break;
+        default:
+            w1 = {tip.x - a, tip.y - a};
+            w2 = {tip.x - a, tip.y + a};
+            inner.x -= b;
+            break;
         }
         const LPoint head[3] = {w1, tip, w2};
         Polyline(head, 3);
@@ -91,7 +112,8 @@ private:
 };
 
 // A polyline of grid points, mirrored (x becomes 32 - x) when asked.
-void GridPolyline(Pen& pen, const GlyphRect& box, std::initializer_list<LPoint> grid, bool mirrored) {
+void GridPolyline(Pen& pen, const GlyphRect& box, std::initializer_list<LPoint> grid, bool mirrored)
+{
     std::vector<LPoint> points(grid);
     if (mirrored)
         for (LPoint& p : points) p.x = 32 - p.x;
@@ -99,13 +121,15 @@ void GridPolyline(Pen& pen, const GlyphRect& box, std::initializer_list<LPoint> 
     pen.Polyline(points.data(), static_cast<int>(points.size()));
 }
 
-void GridLine(Pen& pen, const GlyphRect& box, LPoint a, LPoint b) {
+void GridLine(Pen& pen, const GlyphRect& box, LPoint a, LPoint b)
+{
     LPoint points[2] = {a, b};
     StretchyGlyphs::MapGridPoints(points, 2, box);
     pen.Line(points[0], points[1]);
 }
 
-int OverBracePoints(bool under, const GlyphRect& box, LPoint* out) {
+int OverBracePoints(bool under, const GlyphRect& box, LPoint* out)
+{
     const std::int32_t L = box.left, R = box.right, T = box.top, B = box.bottom;
     const std::int32_t W = R - L, H = T - B, X = (L + R) / 2, M = (T + B) / 2, Q = H / 4;
     // The under-brace is the over-brace upside down: its ends at the top.
@@ -114,18 +138,31 @@ int OverBracePoints(bool under, const GlyphRect& box, LPoint* out) {
     const std::int32_t inward = under ? -Q : Q;
     if (2 * H < W) {
         const std::int32_t l = H / 16, m = H / 2, n = 5 * H / 8;
-        const LPoint p[19] = {{L, end},          {L + l, end + inward}, {L + Q, M},     {L + m, M},
-                              {L + n, M},        {X - n, M},            {X - m, M},     {X - Q, M},
-                              {X - l, tip - inward}, {X, tip},          {X + l, tip - inward}, {X + Q, M},
-                              {X + m, M},        {X + 5 * H / 2, M},    {R - n, M},     {R - m, M},
-                              {R - Q, M},        {R - l, end + inward}, {R, end}};
+        const LPoint p[19] = {{L, end},
+                              {L + l, end + inward},
+                              {L + Q, M},
+                              {L + m, M},
+                              {L + n, M},
+                              {X - n, M},
+                              {X - m, M},
+                              {X - Q, M},
+                              {X - l, tip - inward},
+                              {X, tip},
+                              {X + l, tip - inward},
+                              {X + Q, M},
+                              {X + m, M},
+                              {X + 5 * H / 2, M},
+                              {R - n, M},
+                              {R - m, M},
+                              {R - Q, M},
+                              {R - l, end + inward},
+                              {R, end}};
         std::copy(p, p + 19, out);
         return 19;
     }
     const std::int32_t k = W / 2;
-    const LPoint p[13] = {{L, end},         {L + W / 32, end + inward}, {L + k / 4, M},  {L + k / 2, M},
-                          {X - k / 4, M},   {X - k / 8, tip - inward},  {X, tip},        {X + W / 32, tip - inward},
-                          {X + k / 4, M},   {X + k / 2, M},             {R - k / 4, M},  {R - W / 32, end + inward},
+    const LPoint p[13] = {{L, end}, {L + W / 32, end + inward}, {L + k / 4, M}, {L + k / 2, M}, {X - k / 4, M}, {X - k / 8, tip - inward},
+                          {X, tip}, {X + W / 32, tip - inward}, {X + k / 4, M}, {X + k / 2, M}, {R - k / 4, M}, {R - W / 32, end + inward},
                           {R, end}};
     std::copy(p, p + 13, out);
     return 13;
@@ -133,7 +170,8 @@ int OverBracePoints(bool under, const GlyphRect& box, LPoint* out) {
 
 // The integral drawn count times side by side, centred on the baseline;
 // with the ellipsis form, integral, midline ellipsis, integral.
-void DrawIntegrals(StretchyGlyphHost& host, char16_t code, LPoint origin, const Box& box) {
+void DrawIntegrals(StretchyGlyphHost& host, char16_t code, LPoint origin, const Box& box)
+{
     const Box integral = host.MeasureBase(kIntegral);
     // Baseline of the glyph: its box centred on the origin's baseline (y up).
     const std::int32_t y = origin.y + integral.depth - box.height;
@@ -157,12 +195,14 @@ void DrawIntegrals(StretchyGlyphHost& host, char16_t code, LPoint origin, const 
 
 }  // namespace
 
-bool StretchyGlyphs::IsStretchy(char16_t code) {
+bool StretchyGlyphs::IsStretchy(char16_t code)
+{
     return (code >= 0xE080 && code <= 0xE096) || (code >= 0xE099 && code <= 0xE0A0) ||
            In(code, {0x222C, 0x222D, 0xE070, 0xE071, 0xE0A1, 0xE0AD, 0xE0B0});
 }
 
-void StretchyGlyphs::Measure(StretchyGlyphHost& host, char16_t code, Box& box) {
+void StretchyGlyphs::Measure(StretchyGlyphHost& host, char16_t code, Box& box)
+{
     if (!IsStretchy(code)) return;
     if (In(code, {0x222C, 0x222D, 0xE070, 0xE071})) {
         const Box base = host.MeasureBase(kIntegral);
@@ -215,7 +255,8 @@ void StretchyGlyphs::Measure(StretchyGlyphHost& host, char16_t code, Box& box) {
     }
 }
 
-GlyphRect StretchyGlyphs::InsetBox(GlyphRect box, int left, int right, int top, int bottom) {
+GlyphRect StretchyGlyphs::InsetBox(GlyphRect box, int left, int right, int top, int bottom)
+{
     box.left += static_cast<std::uint16_t>(left);
     box.right -= static_cast<std::uint16_t>(right);
     box.top -= static_cast<std::uint16_t>(top);
@@ -223,7 +264,8 @@ GlyphRect StretchyGlyphs::InsetBox(GlyphRect box, int left, int right, int top, 
     return box;
 }
 
-void StretchyGlyphs::MapGridPoints(LPoint* points, int count, const GlyphRect& box) {
+void StretchyGlyphs::MapGridPoints(LPoint* points, int count, const GlyphRect& box)
+{
     const std::int32_t w = std::abs(box.right - box.left);
     const std::int32_t h = box.bottom - box.top;
     // A division by 32 that rounds half away from the lower value.
@@ -234,7 +276,8 @@ void StretchyGlyphs::MapGridPoints(LPoint* points, int count, const GlyphRect& b
     }
 }
 
-int StretchyGlyphs::ParenthesisPoints(char16_t code, const GlyphRect& box, LPoint* out) {
+int StretchyGlyphs::ParenthesisPoints(char16_t code, const GlyphRect& box, LPoint* out)
+{
     const bool right = code == 0xE096;
     const std::int32_t W = box.right - box.left, H = box.top - box.bottom, T = box.top, B = box.bottom;
     const std::int32_t q = W / 4;
@@ -247,13 +290,14 @@ int StretchyGlyphs::ParenthesisPoints(char16_t code, const GlyphRect& box, LPoin
         std::copy(p, p + 7, out);
         return 7;
     }
-    const LPoint p[10] = {{R, T},          {X, T - q},      {L, T - W},      {L, T - 2 * W}, {L, B + 2 * W},
-                          {L, T - 2 * W},  {L, B + 2 * W},  {L, B + W},      {X, B + q},     {R, B}};
+    const LPoint p[10] = {{R, T},         {X, T - q},     {L, T - W}, {L, T - 2 * W}, {L, B + 2 * W},
+                          {L, T - 2 * W}, {L, B + 2 * W}, {L, B + W}, {X, B + q},     {R, B}};
     std::copy(p, p + 10, out);
     return 10;
 }
 
-int StretchyGlyphs::BracePoints(char16_t code, const GlyphRect& box, LPoint* out) {
+int StretchyGlyphs::BracePoints(char16_t code, const GlyphRect& box, LPoint* out)
+{
     const bool right = code == 0xE094;
     const std::int32_t W = box.right - box.left, H = box.top - box.bottom, T = box.top, B = box.bottom;
     const std::int32_t X = (box.left + box.right) / 2, M = (T + B) / 2;
@@ -265,23 +309,22 @@ int StretchyGlyphs::BracePoints(char16_t code, const GlyphRect& box, LPoint* out
     const std::int32_t qx = right ? -q : q;
     if (2 * W < H) {
         const std::int32_t l = W / 16, m = W / 2, n = 5 * W / 8;
-        const LPoint p[19] = {{R, T},          {R - qx, T - l}, {X, T - q},      {X, T - m},     {X, T - n},
-                              {X, M + n},      {X, M + m},      {X, M + q},      {L + qx, M + l}, {L, M},
-                              {L + qx, M - l}, {X, M - q},      {X, M - m},      {X, M - n},     {X, B + n},
-                              {X, B + m},      {X, B + q},      {R - qx, B + l}, {R, B}};
+        const LPoint p[19] = {{R, T},     {R - qx, T - l}, {X, T - q}, {X, T - m},      {X, T - n}, {X, M + n}, {X, M + m},
+                              {X, M + q}, {L + qx, M + l}, {L, M},     {L + qx, M - l}, {X, M - q}, {X, M - m}, {X, M - n},
+                              {X, B + n}, {X, B + m},      {X, B + q}, {R - qx, B + l}, {R, B}};
         std::copy(p, p + 19, out);
         return 19;
     }
     const std::int32_t k = H / 2, s = right ? k / 8 : k / 16, o = k / 4;
-    const LPoint p[13] = {{R, T},          {R - qx, T - s}, {X, T - o},      {X, T - k / 2}, {X, M + o},
-                          {L + qx, M + s}, {L, M},          {L + qx, M - s}, {X, M - o},     {X, M - k / 2},
-                          {X, B + o},      {R - qx, B + s}, {R, B}};
+    const LPoint p[13] = {{R, T},          {R - qx, T - s}, {X, T - o},     {X, T - k / 2}, {X, M + o},      {L + qx, M + s}, {L, M},
+                          {L + qx, M - s}, {X, M - o},      {X, M - k / 2}, {X, B + o},     {R - qx, B + s}, {R, B}};
     std::copy(p, p + 13, out);
     return 13;
 }
 
-void StretchyGlyphs::Draw(lwp::DeviceContext& dc, StretchyGlyphHost& host, char16_t code, lwp::Colour colour,
-                          LPoint origin, const Box& extent) {
+void StretchyGlyphs::Draw(lwp::DeviceContext& dc, StretchyGlyphHost& host, char16_t code, lwp::Colour colour, LPoint origin,
+                          const Box& extent)
+{
     if (!IsStretchy(code)) return;
     // The origin in y-up coordinates, and the glyph's box.
     const LPoint at{origin.x, -origin.y};
@@ -319,8 +362,8 @@ void StretchyGlyphs::Draw(lwp::DeviceContext& dc, StretchyGlyphHost& host, char1
     case 0xE083:
     case 0xE093:
         pen.Select(fence);
-        GridPolyline(pen, code == 0xE083 ? InsetBox(full, 2 * t, t, t, t) : InsetBox(full, t, 2 * t, t, t),
-                     {{30, 0}, {2, 16}, {30, 32}}, code == 0xE093);
+        GridPolyline(pen, code == 0xE083 ? InsetBox(full, 2 * t, t, t, t) : InsetBox(full, t, 2 * t, t, t), {{30, 0}, {2, 16}, {30, 32}},
+                     code == 0xE093);
         break;
     case 0xE084:
     case 0xE092:

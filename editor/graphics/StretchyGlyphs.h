@@ -19,7 +19,7 @@ class StretchyGlyphHost {
 public:
     struct Box {
         std::int32_t height = 0;  // above the baseline
-        std::int32_t depth = 0;   // below it
+        std::int32_t depth = 0;  // below it
         std::int32_t width = 0;
     };
     virtual ~StretchyGlyphHost() = default;
@@ -47,8 +47,8 @@ public:
     static void Measure(StretchyGlyphHost& host, char16_t code, Box& box);
     // Draws the glyph in the box whose baseline starts at origin (device
     // coordinates, y down) with the colour.
-    static void Draw(lwp::DeviceContext& dc, StretchyGlyphHost& host, char16_t code, lwp::Colour colour,
-                     lwp::LPoint origin, const Box& box);
+    static void Draw(lwp::DeviceContext& dc, StretchyGlyphHost& host, char16_t code, lwp::Colour colour, lwp::LPoint origin,
+                     const Box& box);
 
     // The pieces the shapes are made of, open for checking.
     // Moves the edges inward by the amounts (each a 16-bit unsigned value).

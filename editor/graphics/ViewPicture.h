@@ -47,6 +47,5 @@ public:
     // Draws the frame for the drawing key into the device, whose
     // coordinates are hundredths of a millimetre from the top-left of the
     // picture's extent; false when nothing was drawn.
-    virtual bool DrawGraphicObject(const ViewPictureFrame& frame, std::uint32_t key, QPaintDevice& device,
-                                   ViewPictureResult& result) = 0;
+    virtual bool DrawGraphicObject(const ViewPictureFrame& frame, std::uint32_t key, QPaintDevice& device, ViewPictureResult& result) = 0;
 };

@@ -21,7 +21,8 @@ constexpr std::int32_t kDocumentUnitsPerInch = 1152;
 
 // The frame's size in hundredths of a millimetre: x corrected for a device
 // whose pixels are not square, both without the view's magnification.
-void ViewExtent(const ViewPictureView& view, const ViewPictureFrame& frame, std::int32_t& x, std::int32_t& y) {
+void ViewExtent(const ViewPictureView& view, const ViewPictureFrame& frame, std::int32_t& x, std::int32_t& y)
+{
     const std::int32_t lx = view.LogPixelsX() > 0 ? view.LogPixelsX() : 96;
     const std::int32_t ly = view.LogPixelsY() > 0 ? view.LogPixelsY() : lx;
     x = MulDivRound(frame.width, kHundredthsPerInch, std::max(1, kDocumentUnitsPerInch * lx / ly));
@@ -33,21 +34,24 @@ void ViewExtent(const ViewPictureView& view, const ViewPictureFrame& frame, std:
     }
 }
 
-bool FileExists(const FileSpec& path) {
+bool FileExists(const FileSpec& path)
+{
     const std::string text = path.GetText().str();
     std::error_code error;
     return std::filesystem::is_regular_file(lwp::ToNativePath(text).value_or(text), error);
 }
 
-void SetMetafile(PictureRecord& picture, lwp::Metafile metafile) {
+void SetMetafile(PictureRecord& picture, lwp::Metafile metafile)
+{
     picture.metafileKind = metafile.kind == lwp::MetafileKind::Enhanced ? kPictureEmf : kPictureWmf;
     picture.metafile = std::move(metafile.bytes);
 }
 
 }  // namespace
 
-bool GraphicsService::DrawViewPicture(GraphicEntry& entry, ViewPictureView& view, const ViewPictureFrame& frame,
-                                      std::uint32_t key, bool record) {
+bool GraphicsService::DrawViewPicture(GraphicEntry& entry, ViewPictureView& view, const ViewPictureFrame& frame, std::uint32_t key,
+                                      bool record)
+{
     PictureRecord& picture = entry.Picture();
     std::int32_t extentX = 0, extentY = 0;
     ViewExtent(view, frame, extentX, extentY);
@@ -60,8 +64,7 @@ bool GraphicsService::DrawViewPicture(GraphicEntry& entry, ViewPictureView& view
     picture.extentY = extentY;
     // The recorder's window is the extent: one unit a hundredth of a
     // millimetre; what the painter leaves unpainted stays transparent.
-    lwp::MetafileRecorder recorder(lwp::MetafileKind::Windows, std::max(1, extentX), std::max(1, extentY),
-                                   kHundredthsPerInch);
+    lwp::MetafileRecorder recorder(lwp::MetafileKind::Windows, std::max(1, extentX), std::max(1, extentY), kHundredthsPerInch);
     ViewPictureResult result;
     const bool screen = view.IsScreen();
     if (screen && statusHook_) statusHook_(4097);
@@ -105,8 +108,8 @@ bool GraphicsService::DrawViewPicture(GraphicEntry& entry, ViewPictureView& view
     return true;
 }
 
-std::int32_t GraphicsService::MakeViewPicture(ViewPictureView& view, const ViewPictureFrame& frame,
-                                              std::uint32_t key, int flags) {
+std::int32_t GraphicsService::MakeViewPicture(ViewPictureView& view, const ViewPictureFrame& frame, std::uint32_t key, int flags)
+{
     if (!view.CanCompute()) return 0;
     const bool keep = flags & kFlagKeep;
     GraphicEntry scratch;
@@ -120,8 +123,9 @@ std::int32_t GraphicsService::MakeViewPicture(ViewPictureView& view, const ViewP
     return keep ? entry->handle : 0;
 }
 
-bool GraphicsService::RefreshViewPicture(std::int32_t& handle, ViewPictureView& view, const ViewPictureFrame& frame,
-                                         std::uint32_t key, int flags, int useKind, const FileSpec& target) {
+bool GraphicsService::RefreshViewPicture(std::int32_t& handle, ViewPictureView& view, const ViewPictureFrame& frame, std::uint32_t key,
+                                         int flags, int useKind, const FileSpec& target)
+{
     GraphicEntry* entry = Entry(handle);
     if (!entry || !view.CanCompute()) return false;
     const bool keep = flags & kFlagKeep;

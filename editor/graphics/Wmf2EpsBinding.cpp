@@ -35,8 +35,7 @@ bool IsFile(const fs::path& p)
 
 Wmf2EpsBinding::Wmf2EpsBinding(int direction, const FileType& entry, GraphicsService* service)
     : ImageLibraryBinding(kLibraryWmf2Eps, direction, entry, service)
-{
-}
+{}
 
 bool Wmf2EpsBinding::FindConverter(const std::string& converterName, const std::string& programFolder,
                                    const std::string& installationFolder, IniDbase* settings)
@@ -91,9 +90,8 @@ bool Wmf2EpsBinding::ExportFile(const std::string& source, const std::string& ta
     if (fs::exists(copy, error)) {
         FileSpec free;
         const std::string folderText = folder.empty() ? std::string("./") : folder.string() + "/";
-        if (!FindFreeFileName(free, FileSpec(TextString(folderText.c_str())),
-                              TextString(targetPath.stem().string().c_str()), TextString(extension.c_str()), nullptr,
-                              nullptr))
+        if (!FindFreeFileName(free, FileSpec(TextString(folderText.c_str())), TextString(targetPath.stem().string().c_str()),
+                              TextString(extension.c_str()), nullptr, nullptr))
             return false;
         const std::optional<std::string> native = lwp::ToNativePath(free.GetText().str());
         if (!native) return false;
@@ -120,8 +118,7 @@ bool Wmf2EpsBinding::SupportsEps(const std::string& extension, bool needsPrinter
 
 int Wmf2EpsBinding::PictureKindForExtension(const std::string& extension) const { return ExtensionKey(extension) == "eps" ? 2 : 0; }
 
-void RegisterWmf2EpsBinding(const std::string& programFolder, const std::string& installationFolder,
-                            IniDbase* settings)
+void RegisterWmf2EpsBinding(const std::string& programFolder, const std::string& installationFolder, IniDbase* settings)
 {
     RegisterImageBinding(kLibraryWmf2Eps, [](int direction, const FileType& entry, GraphicsService* service) {
         return std::make_unique<Wmf2EpsBinding>(direction, entry, service);

@@ -25,8 +25,8 @@ public:
     // installation folder and the folder of the path kept at section 726,
     // key 727; the first that exists is kept. False when none exists (the
     // last candidate is kept, and Load fails on it).
-    static bool FindConverter(const std::string& converterName, const std::string& programFolder,
-                              const std::string& installationFolder, IniDbase* settings);
+    static bool FindConverter(const std::string& converterName, const std::string& programFolder, const std::string& installationFolder,
+                              IniDbase* settings);
     static const std::string& ConverterPath();
     // Runs the converter on the file and waits at most kWaitMs; whether it
     // worked is told by the file it leaves.
@@ -40,14 +40,16 @@ public:
     // be an ".eps" path; only the temporary copy made here is deleted.
     bool ExportFile(const std::string& source, const std::string& target);
     // The entry's source file to its target.
-    bool ExportFile(GraphicEntry& entry, lwp::DeviceContext*) override {
+    bool ExportFile(GraphicEntry& entry, lwp::DeviceContext*) override
+    {
         return entry.picture && ExportFile(entry.sourcePath, entry.TargetOrSource());
     }
     // "eps"; with needsPrinter also a local printer whose driver name
     // begins with the prefix (none on this system: its printers are not
     // converters).
     static bool SupportsEps(const std::string& extension, bool needsPrinter);
-    bool SupportsExtension(const std::string& extension, int needsPrinter) const override {
+    bool SupportsExtension(const std::string& extension, int needsPrinter) const override
+    {
         return SupportsEps(extension, needsPrinter != 0);
     }
     int PictureKindForExtension(const std::string& extension) const override;
@@ -63,5 +65,4 @@ public:
 
 // Registers the binding's maker and its availability test (the converter
 // found from the folders and settings given).
-void RegisterWmf2EpsBinding(const std::string& programFolder, const std::string& installationFolder,
-                            IniDbase* settings);
+void RegisterWmf2EpsBinding(const std::string& programFolder, const std::string& installationFolder, IniDbase* settings);

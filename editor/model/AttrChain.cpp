@@ -12,7 +12,8 @@
 
 AttrChain::AttrChain(Element* node, std::int32_t index) : node_(node), index_(index), back_(nullptr) {}
 
-AttrChain::~AttrChain() {
+AttrChain::~AttrChain()
+{
     // Unlink level by level so that a deep chain never recurses.
     std::unique_ptr<AttrChain> level = std::move(next_);
     while (level) {
@@ -24,17 +25,14 @@ AttrChain::~AttrChain() {
 
 std::int32_t AttrChain::LevelCode() const { return 0; }
 
-bool AttrChain::ForwardPair(std::intptr_t a, std::intptr_t b) {
-    return next_ ? next_->ForwardPair(a, b) : false;
-}
+bool AttrChain::ForwardPair(std::intptr_t a, std::intptr_t b) { return next_ ? next_->ForwardPair(a, b) : false; }
 
-std::int32_t AttrChain::ForwardValue(std::uint16_t value) {
-    return next_ ? next_->ForwardValue(value) : 0;
-}
+std::int32_t AttrChain::ForwardValue(std::uint16_t value) { return next_ ? next_->ForwardValue(value) : 0; }
 
 // ---- Building and copying ----------------------------------------------------------
 
-AttrChain* AttrChain::SetNext(AttrChain* sub) {
+AttrChain* AttrChain::SetNext(AttrChain* sub)
+{
     if (sub == this) return sub;  // a level cannot lie inside itself
     if (sub != next_.get()) {
         std::unique_ptr<AttrChain> old = std::move(next_);
@@ -52,7 +50,8 @@ AttrChain* AttrChain::SetNext(AttrChain* sub) {
     return sub;
 }
 
-AttrChain* AttrChain::TakeNext() {
+AttrChain* AttrChain::TakeNext()
+{
     AttrChain* sub = next_.release();
     if (sub != nullptr) sub->back_ = nullptr;
     return sub;
@@ -60,7 +59,8 @@ AttrChain* AttrChain::TakeNext() {
 
 void AttrChain::DropNext() { next_.reset(); }
 
-void AttrChain::Enter(AttrChain*& position, Element* node, std::int32_t index, AttrChain* sub) {
+void AttrChain::Enter(AttrChain*& position, Element* node, std::int32_t index, AttrChain* sub)
+{
     if (position == nullptr) {
         position = new AttrChain(node, index);
     } else {
@@ -70,7 +70,8 @@ void AttrChain::Enter(AttrChain*& position, Element* node, std::int32_t index, A
     position->SetNext(sub);
 }
 
-AttrChain* AttrChain::Clone() const {
+AttrChain* AttrChain::Clone() const
+{
     AttrChain* top = new AttrChain(node_, index_);
     AttrChain* copy = top;
     for (const AttrChain* level = next_.get(); level != nullptr; level = level->next_.get()) {
@@ -81,7 +82,8 @@ AttrChain* AttrChain::Clone() const {
 
 AttrChain* AttrChain::Clone(const AttrChain* chain) { return chain ? chain->Clone() : nullptr; }
 
-AttrChain* AttrChain::Assign(AttrChain* source, bool move) {
+AttrChain* AttrChain::Assign(AttrChain* source, bool move)
+{
     if (source == nullptr || source == this) return next_.get();
     // A level cannot take over the chain it hangs in.
     for (const AttrChain* level = source->next_.get(); level != nullptr; level = level->next_.get()) {
@@ -136,25 +138,29 @@ AttrChain* AttrChain::Assign(AttrChain* source, bool move) {
     return next_.get();
 }
 
-int AttrChain::Depth() const {
+int AttrChain::Depth() const
+{
     int depth = 0;
     for (const AttrChain* level = this; level != nullptr; level = level->next_.get()) ++depth;
     return depth;
 }
 
-AttrChain* AttrChain::Deepest() {
+AttrChain* AttrChain::Deepest()
+{
     AttrChain* level = this;
     while (level->next_) level = level->next_.get();
     return level;
 }
 
-const AttrChain* AttrChain::Deepest() const {
+const AttrChain* AttrChain::Deepest() const
+{
     const AttrChain* level = this;
     while (level->next_) level = level->next_.get();
     return level;
 }
 
-AttrChain* AttrChain::Find(const Element* node) {
+AttrChain* AttrChain::Find(const Element* node)
+{
     for (AttrChain* level = this; level != nullptr; level = level->next_.get()) {
         if (level->node_ == node) return level;
     }
@@ -163,7 +169,8 @@ AttrChain* AttrChain::Find(const Element* node) {
 
 // ---- Order -----------------------------------------------------------------------------
 
-int AttrChain::Compare(const AttrChain* a, const AttrChain* b) {
+int AttrChain::Compare(const AttrChain* a, const AttrChain* b)
+{
     while (true) {
         if (a == nullptr || b == nullptr || a->node_ != b->node_) return kPositionUnrelated;
         const auto ia = static_cast<std::uint32_t>(a->index_);
@@ -181,7 +188,8 @@ int AttrChain::Compare(const AttrChain* a, const AttrChain* b) {
     }
 }
 
-bool AttrChain::IsEqual(const AttrChain* b) const {
+bool AttrChain::IsEqual(const AttrChain* b) const
+{
     const AttrChain* a = this;
     while (a != nullptr && b != nullptr) {
         if (a->index_ != b->index_) return false;
@@ -193,26 +201,30 @@ bool AttrChain::IsEqual(const AttrChain* b) const {
 
 // ---- Surroundings --------------------------------------------------------------------------
 
-bool AttrChain::IsAtEnd() const {
+bool AttrChain::IsAtEnd() const
+{
     for (const AttrChain* level = this; level != nullptr; level = level->next_.get()) {
         if (level->node_ == nullptr || level->index_ != level->node_->ChildCount()) return false;
     }
     return true;
 }
 
-Element* AttrChain::ItemBefore() const {
+Element* AttrChain::ItemBefore() const
+{
     const AttrChain* deepest = Deepest();
     if (deepest->node_ == nullptr || deepest->index_ <= 0) return nullptr;
     return deepest->node_->ChildAt(deepest->index_);
 }
 
-Element* AttrChain::ItemAfter() const {
+Element* AttrChain::ItemAfter() const
+{
     const AttrChain* deepest = Deepest();
     if (deepest->node_ == nullptr || deepest->index_ < 0) return nullptr;
     return deepest->node_->ChildAt(deepest->index_ + 1);
 }
 
-Element* AttrChain::LeafBefore() const {
+Element* AttrChain::LeafBefore() const
+{
     Element* item = ItemBefore();
     while (item != nullptr && item->IsListKind()) {
         Element* leaf = item->LastLeaf();
@@ -222,7 +234,8 @@ Element* AttrChain::LeafBefore() const {
     return item;
 }
 
-Element* AttrChain::LeafAfter() const {
+Element* AttrChain::LeafAfter() const
+{
     Element* item = ItemAfter();
     while (item != nullptr && item->IsListKind()) {
         Element* leaf = item->FirstLeaf();
@@ -232,7 +245,8 @@ Element* AttrChain::LeafAfter() const {
     return item;
 }
 
-std::int32_t AttrChain::NeighbourClass(int direction) const {
+std::int32_t AttrChain::NeighbourClass(int direction) const
+{
     if (direction == 1) {
         Element* before = ItemBefore();
         return before ? before->ClassCode(2) : 0;
@@ -241,14 +255,16 @@ std::int32_t AttrChain::NeighbourClass(int direction) const {
     return after ? after->ClassCode(1) : 0;
 }
 
-std::uint16_t AttrChain::StyleAt(std::uint16_t style) const {
+std::uint16_t AttrChain::StyleAt(std::uint16_t style) const
+{
     for (const AttrChain* level = this; level != nullptr; level = level->next_.get()) {
         if (level->node_ != nullptr) style = level->node_->ChildStyle(style);
     }
     return style;
 }
 
-bool AttrChain::InnerListExtent(Extent& out, DeviceKey key) const {
+bool AttrChain::InnerListExtent(Extent& out, DeviceKey key) const
+{
     Element* inner = nullptr;
     for (const AttrChain* level = this; level != nullptr; level = level->next_.get()) {
         Element* node = level->node_;
@@ -259,7 +275,8 @@ bool AttrChain::InnerListExtent(Extent& out, DeviceKey key) const {
     return true;
 }
 
-std::uint32_t AttrChain::ContextFlags(TagRef** tag) const {
+std::uint32_t AttrChain::ContextFlags(TagRef** tag) const
+{
     if (tag != nullptr) *tag = nullptr;
     std::uint32_t flags = 0;
     std::vector<const AttrChain*> levels;
@@ -319,7 +336,8 @@ std::uint32_t AttrChain::ContextFlags(TagRef** tag) const {
     return flags;
 }
 
-bool AttrChain::InTextInputList(const AttrChain* other) const {
+bool AttrChain::InTextInputList(const AttrChain* other) const
+{
     const AttrChain* b = other;
     for (const AttrChain* a = this; a != nullptr; a = a->next_.get()) {
         if (other != nullptr && b == nullptr) return false;
@@ -332,7 +350,8 @@ bool AttrChain::InTextInputList(const AttrChain* other) const {
     return false;
 }
 
-void AttrChain::PushZones(SpanEditorState& stack) const {
+void AttrChain::PushZones(SpanEditorState& stack) const
+{
     for (const AttrChain* level = this; level != nullptr; level = level->next_.get()) {
         Element* node = level->node_;
         if (node == nullptr) continue;
@@ -351,7 +370,8 @@ void AttrChain::PushZones(SpanEditorState& stack) const {
 
 // ---- Text forms -------------------------------------------------------------------------------
 
-TextString AttrChain::ToText() const {
+TextString AttrChain::ToText() const
+{
     TextString text;
     for (const AttrChain* level = this; level != nullptr; level = level->next_.get()) {
         if (level != this) text += ',';
@@ -362,7 +382,8 @@ TextString AttrChain::ToText() const {
     return text;
 }
 
-bool AttrChain::FromText(const char* text, Element* node) {
+bool AttrChain::FromText(const char* text, Element* node)
+{
     if (text == nullptr) return false;
     AttrChain* level = this;
     level->node_ = node;
@@ -385,14 +406,14 @@ bool AttrChain::FromText(const char* text, Element* node) {
     }
 }
 
-bool AttrChain::WriteNumbers(ByteBuffer& out) const {
+bool AttrChain::WriteNumbers(ByteBuffer& out) const
+{
     for (const AttrChain* level = this; level != nullptr; level = level->next_.get()) {
         if (level->node_ == nullptr) return false;
     }
     for (const AttrChain* level = this; level != nullptr; level = level->next_.get()) {
         char piece[32];
-        std::snprintf(piece, sizeof piece, "%d,%d;", static_cast<int>(level->node_->Kind()),
-                      static_cast<int>(level->index_));
+        std::snprintf(piece, sizeof piece, "%d,%d;", static_cast<int>(level->node_->Kind()), static_cast<int>(level->index_));
         if (level->next_) {
             out.AppendText(piece);
         } else {

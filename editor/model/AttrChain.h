@@ -29,17 +29,17 @@ struct TagRef;
 // The answers of AttrChain::Compare.
 enum PositionOrder : int {
     kPositionUnrelated = 0,  // a null position, or different nodes at a level compared
-    kPositionAfter = 1,      // a lies after b
-    kPositionBefore = 2,     // a lies before b
+    kPositionAfter = 1,  // a lies after b
+    kPositionBefore = 2,  // a lies before b
     kPositionEqual = 3,
 };
 
 // The zone flags of AttrChain::ContextFlags.
 enum PositionZoneFlag : std::uint32_t {
-    kZoneText = 1,        // inside a TEXT run
-    kZoneMath = 2,        // inside a MATH zone
-    kZoneTaggedRun = 4,   // inside a TAGDRUN
-    kZoneMathNode = 8,    // inside a mathematics node
+    kZoneText = 1,  // inside a TEXT run
+    kZoneMath = 2,  // inside a MATH zone
+    kZoneTaggedRun = 4,  // inside a TAGDRUN
+    kZoneMathNode = 8,  // inside a mathematics node
 };
 
 class AttrChain {

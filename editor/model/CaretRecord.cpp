@@ -2,12 +2,14 @@
 
 #include <new>
 
-CaretRecord::~CaretRecord() {
+CaretRecord::~CaretRecord()
+{
     delete position_;
     delete reference_;
 }
 
-bool CaretRecord::GetBox(Extent& outBox, DrawPoint& outOffset) const {
+bool CaretRecord::GetBox(Extent& outBox, DrawPoint& outOffset) const
+{
     bool boxCopied = false;
     bool offsetCopied = false;
     if ((flags & kBoxValid) != 0) {
@@ -22,13 +24,15 @@ bool CaretRecord::GetBox(Extent& outBox, DrawPoint& outOffset) const {
     return boxCopied && offsetCopied;
 }
 
-std::uint16_t CaretRecord::SetFlags(std::uint16_t newFlags) {
+std::uint16_t CaretRecord::SetFlags(std::uint16_t newFlags)
+{
     const std::uint16_t old = flags;
     flags = newFlags;
     return old;
 }
 
-void CaretRecord::SetPosition(AttrChain* chain) {
+void CaretRecord::SetPosition(AttrChain* chain)
+{
     if (chain != position_) {
         delete position_;
         position_ = chain;
@@ -36,14 +40,16 @@ void CaretRecord::SetPosition(AttrChain* chain) {
     if (chain != nullptr) chain->SetBack(this);
 }
 
-AttrChain* CaretRecord::TakePosition() {
+AttrChain* CaretRecord::TakePosition()
+{
     AttrChain* chain = position_;
     position_ = nullptr;
     if (chain != nullptr) chain->SetBack(nullptr);
     return chain;
 }
 
-void CaretRecord::SetReference(AttrChain* chain) {
+void CaretRecord::SetReference(AttrChain* chain)
+{
     if (chain != reference_) {
         delete reference_;
         reference_ = chain;
@@ -58,7 +64,8 @@ LineMark::~LineMark() { delete position; }
 namespace {
 
 // Removes every item through the table's own DeleteItem.
-void RemoveAll(HandleTable& table) {
+void RemoveAll(HandleTable& table)
+{
     for (int handle = table.NextHandle(0); handle != 0; handle = table.NextHandle(handle)) table.Remove(handle);
 }
 
@@ -68,7 +75,8 @@ CaretTable::~CaretTable() { RemoveAll(*this); }
 
 void CaretTable::CreateItem() { currentItem_ = new (std::nothrow) CaretRecord(); }
 
-void CaretTable::CloneItem(void* item) {
+void CaretTable::CloneItem(void* item)
+{
     const auto* source = static_cast<const CaretRecord*>(item);
     auto* copy = new (std::nothrow) CaretRecord();
     if (copy != nullptr && source != nullptr) {
@@ -87,7 +95,8 @@ LineMarkTable::~LineMarkTable() { RemoveAll(*this); }
 
 void LineMarkTable::CreateItem() { currentItem_ = new (std::nothrow) LineMark(); }
 
-void LineMarkTable::CloneItem(void* item) {
+void LineMarkTable::CloneItem(void* item)
+{
     const auto* source = static_cast<const LineMark*>(item);
     auto* copy = new (std::nothrow) LineMark();
     if (copy != nullptr && source != nullptr) {

@@ -116,25 +116,24 @@ public:
         bool filled = false;
     };
 
-    void SetFirst(std::uint16_t mode, DrawPoint topLeft, DrawPoint bottomRight) {
-        Fill(first_, mode, topLeft, bottomRight);
-    }
+    void SetFirst(std::uint16_t mode, DrawPoint topLeft, DrawPoint bottomRight) { Fill(first_, mode, topLeft, bottomRight); }
     // True when the slot was still free.
-    bool SetSecond(std::uint16_t mode, DrawPoint topLeft, DrawPoint bottomRight) {
-        return Fill(second_, mode, topLeft, bottomRight);
-    }
+    bool SetSecond(std::uint16_t mode, DrawPoint topLeft, DrawPoint bottomRight) { return Fill(second_, mode, topLeft, bottomRight); }
     // The slot's contents; true when it was filled.
-    bool GetFirst(Slot& out) const {
+    bool GetFirst(Slot& out) const
+    {
         out = first_;
         return first_.filled;
     }
-    bool GetSecond(Slot& out) const {
+    bool GetSecond(Slot& out) const
+    {
         out = second_;
         return second_.filled;
     }
 
 private:
-    static bool Fill(Slot& slot, std::uint16_t mode, DrawPoint topLeft, DrawPoint bottomRight) {
+    static bool Fill(Slot& slot, std::uint16_t mode, DrawPoint topLeft, DrawPoint bottomRight)
+    {
         if (slot.filled) return false;
         slot = Slot{mode, topLeft, bottomRight, true};
         return true;

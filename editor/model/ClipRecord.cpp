@@ -16,13 +16,12 @@
 
 ClipRecord::~ClipRecord() { Clear(true); }
 
-void ClipRecord::Clear(bool free) {
+void ClipRecord::Clear(bool free)
+{
     kind = 0;
     partial = 0;
     if (free) {
-        if (list) {
-            list->Destroy(1);
-        }
+        if (list) { list->Destroy(1); }
         delete start;
         delete end;
         delete tag;
@@ -33,7 +32,8 @@ void ClipRecord::Clear(bool free) {
     tag = nullptr;
 }
 
-void ClipRecord::Set(std::int32_t newKind, Element* newList, AttrChain* newStart, AttrChain* newEnd) {
+void ClipRecord::Set(std::int32_t newKind, Element* newList, AttrChain* newStart, AttrChain* newEnd)
+{
     kind = newKind;
     list = newList;
     start = newStart;
@@ -41,7 +41,8 @@ void ClipRecord::Set(std::int32_t newKind, Element* newList, AttrChain* newStart
     tag = nullptr;
 }
 
-void ClipRecord::CopyFrom(const ClipRecord& other) {
+void ClipRecord::CopyFrom(const ClipRecord& other)
+{
     if (&other == this) return;
     Clear(true);
     partial = other.partial;
@@ -63,27 +64,31 @@ constexpr int kPrefixLength = 4;
 constexpr std::uint32_t kPayloadBufferSize = 1024;
 
 // The writer state of the storage text: options 0, 0, 1, 1, 0, 0.
-TextWriterState StorageState() {
+TextWriterState StorageState()
+{
     TextWriterState state;
     state.taggedRun = 1;
     state.math = 1;
     return state;
 }
 
-bool AppendField(TextString& out, const char* bytes, std::uint32_t length) {
+bool AppendField(TextString& out, const char* bytes, std::uint32_t length)
+{
     if (!AppendUndoLength(out, length)) return false;
     if (length > 0) out.AppendBytes(static_cast<int>(length), bytes);
     return true;
 }
 
-bool AppendPositionField(TextString& out, const AttrChain* position) {
+bool AppendPositionField(TextString& out, const AttrChain* position)
+{
     if (position == nullptr) return AppendUndoLength(out, 0);
     const TextString text = position->ToText();
     return AppendField(out, text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
 }
 
 // "NAME:digits" levels joined by ",": the only shape a position text has.
-bool IsPositionText(const char* text, std::uint32_t length) {
+bool IsPositionText(const char* text, std::uint32_t length)
+{
     std::uint32_t i = 0;
     while (i < length) {
         const std::uint32_t nameStart = i;
@@ -102,7 +107,8 @@ bool IsPositionText(const char* text, std::uint32_t length) {
 
 // Reads the position field at text[at]: none for length 0, else a chain
 // resolved on root. False when cut short or not resolvable.
-bool ReadPositionField(const TextString& text, std::uint32_t& at, Element* root, AttrChain*& out) {
+bool ReadPositionField(const TextString& text, std::uint32_t& at, Element* root, AttrChain*& out)
+{
     out = nullptr;
     std::uint32_t length = 0;
     if (!ReadUndoLength(text, at, length)) return false;
@@ -125,7 +131,8 @@ bool ReadPositionField(const TextString& text, std::uint32_t& at, Element* root,
 
 }  // namespace
 
-TextString ClipRecord::WriteText() const {
+TextString ClipRecord::WriteText() const
+{
     TextString out;
     if (kind == kParagraphTag) {
         TextString name;
@@ -145,8 +152,8 @@ TextString ClipRecord::WriteText() const {
     return out;
 }
 
-bool ClipRecord::ReadText(const TextString& text, DocumentContext* context, TagProperties* tagProperties,
-                          Element* root) {
+bool ClipRecord::ReadText(const TextString& text, DocumentContext* context, TagProperties* tagProperties, Element* root)
+{
     const auto total = static_cast<std::uint32_t>(text.GetLength());
     if (total < static_cast<std::uint32_t>(kPrefixLength)) return false;
     const bool isTag = std::memcmp(text.c_str(), kTagPrefix, kPrefixLength) == 0;
@@ -167,8 +174,7 @@ bool ClipRecord::ReadText(const TextString& text, DocumentContext* context, TagP
 
     if (isTag) {
         TagRef found{};
-        if (!TagOfName(TextString(payload, static_cast<int>(payloadLength)), tagProperties, context, found))
-            return fail();
+        if (!TagOfName(TextString(payload, static_cast<int>(payloadLength)), tagProperties, context, found)) return fail();
         tag = new TagRef(found);
     } else {
         auto read = std::make_unique<ListNode>(kKindList, 1);

@@ -25,7 +25,8 @@ constexpr std::int32_t kTagLeadinContinued = 6;
 // the text is then read inside one group.
 constexpr const char* kFallbackUnreadablePrefix = "{}";
 // The native-text writer state of stored paragraphs.
-TextWriterState StorageWriterState() {
+TextWriterState StorageWriterState()
+{
     TextWriterState state;
     state.taggedRun = 1;
     state.math = 1;
@@ -36,17 +37,20 @@ std::int32_t RequestCode(const EngineRequest* request) { return request ? reques
 
 bool IsLeadin(const Element* node) { return node != nullptr && node->Kind() == kKindLeadin; }
 
-bool IsEndItem(const Element* node) {
+bool IsEndItem(const Element* node)
+{
     const auto* space = dynamic_cast<const SpaceNode*>(node);
     return space != nullptr && space->Type() == DocumentContext::kEndItemSpaceType;
 }
 
-void DropPosition(CaretRecord& caret) {
+void DropPosition(CaretRecord& caret)
+{
     caret.SetPosition(nullptr);
     caret.flags = 0;
 }
 
-void DropPosition(LineMark& mark) {
+void DropPosition(LineMark& mark)
+{
     delete mark.position;
     mark.position = nullptr;
 }
@@ -54,7 +58,8 @@ void DropPosition(LineMark& mark) {
 // The length of the short title a heading's text begins with: "[...]" up
 // to the bracket that closes it outside every group and past every escaped
 // character; 0 when the text does not begin so.
-std::uint32_t ShortTitleLength(const char* text, std::uint32_t length) {
+std::uint32_t ShortTitleLength(const char* text, std::uint32_t length)
+{
     if (length < 2 || text[0] != '[') return 0;
     int brackets = 0, braces = 0;
     for (std::uint32_t i = 0; i < length; ++i) {
@@ -83,14 +88,16 @@ std::uint32_t ShortTitleLength(const char* text, std::uint32_t length) {
 // text is read as it stands.
 constexpr char16_t kLineBreakCode = 0xF688;
 
-std::string LineBreakWord() {
+std::string LineBreakWord()
+{
     TextString name;
     int font = 0;
     if (!GetMarkupServices().CharToEntry(kLineBreakCode, &name, font) || name.IsEmpty()) return std::string();
     return "\\" + name.str() + "{}";
 }
 
-std::string VerbatimLinesAsBreaks(const char* text, std::uint32_t length, std::string& tail) {
+std::string VerbatimLinesAsBreaks(const char* text, std::uint32_t length, std::string& tail)
+{
     const std::string word = LineBreakWord();
     std::uint32_t end = length;
     if (!word.empty() && end > 0 && text[end - 1] == '\n') --end;
@@ -115,7 +122,8 @@ std::string VerbatimLinesAsBreaks(const char* text, std::uint32_t length, std::s
 
 // The written text of a verbatim paragraph's lines: its forced line breaks
 // become line ends again, and the last line gets its line end back.
-void VerbatimBreaksAsLines(ByteBuffer& buffer, std::uint32_t from, const std::string& tail) {
+void VerbatimBreaksAsLines(ByteBuffer& buffer, std::uint32_t from, const std::string& tail)
+{
     const std::string word = LineBreakWord();
     const std::string text(buffer.GetData() + from, buffer.GetLength() - from);
     std::string out;
@@ -138,7 +146,8 @@ void VerbatimBreaksAsLines(ByteBuffer& buffer, std::uint32_t from, const std::st
 
 }  // namespace
 
-bool DocumentContext::IsVerbatimParagraph() const {
+bool DocumentContext::IsVerbatimParagraph() const
+{
     const TagRef* tag = ParagraphTag();
     return tag && tag->IsKind3Tag();
 }
@@ -146,13 +155,13 @@ bool DocumentContext::IsVerbatimParagraph() const {
 // ---- Life -------------------------------------------------------------------------------------
 
 DocumentContext::DocumentContext(std::int32_t kind, EditContext* parent, ContextDocument* document)
-    : EditContext(kind, parent, document),
-      carets_(std::make_unique<CaretTable>()),
-      marks_(std::make_unique<LineMarkTable>()) {
+    : EditContext(kind, parent, document), carets_(std::make_unique<CaretTable>()), marks_(std::make_unique<LineMarkTable>())
+{
     SetTimeStampFlag(false);
 }
 
-DocumentContext::~DocumentContext() {
+DocumentContext::~DocumentContext()
+{
     // Positions name nodes of the root: they go first.
     marks_.reset();
     carets_.reset();
@@ -161,19 +170,22 @@ DocumentContext::~DocumentContext() {
 
 // ---- Tags ---------------------------------------------------------------------------------------
 
-ParagraphTagStore* DocumentContext::TagRules() const {
+ParagraphTagStore* DocumentContext::TagRules() const
+{
     ContextDocument* document = Document();
     return document ? dynamic_cast<ParagraphTagStore*>(document->TagStore()) : nullptr;
 }
 
-bool DocumentContext::ParagraphTagHasFlags(std::int32_t mask) const {
+bool DocumentContext::ParagraphTagHasFlags(std::int32_t mask) const
+{
     const TagRef* tag = ParagraphTag();
     std::int32_t flags = 0;
     if (!tag || !tag->store || !tag->store->TagIntProperty(tag->tagId, kTagFlagsProperty, flags)) return false;
     return (flags & mask) != 0;
 }
 
-bool DocumentContext::ParagraphTagIsDefaultBody() const {
+bool DocumentContext::ParagraphTagIsDefaultBody() const
+{
     const TagRef* tag = ParagraphTag();
     if (!tag) return true;  // a paragraph without a tag is body text
     ContextDocument* document = Document();
@@ -181,12 +193,14 @@ bool DocumentContext::ParagraphTagIsDefaultBody() const {
     return store && store->IsDefaultParagraph(*tag);
 }
 
-bool DocumentContext::ParagraphTagIsHeading() const {
+bool DocumentContext::ParagraphTagIsHeading() const
+{
     const TagRef* tag = ParagraphTag();
     return tag && tag->GetKind() == kTagSection;
 }
 
-bool DocumentContext::TagsCompatibleWith(const DocumentContext& other) const {
+bool DocumentContext::TagsCompatibleWith(const DocumentContext& other) const
+{
     const TagRef* mine = ParagraphTag();
     const TagRef* theirs = other.ParagraphTag();
     if (!mine || !theirs) return mine == theirs;
@@ -196,13 +210,15 @@ bool DocumentContext::TagsCompatibleWith(const DocumentContext& other) const {
 
 // ---- Queries --------------------------------------------------------------------------------------
 
-void DocumentContext::InvalidateLayout(DeviceKey key) {
+void DocumentContext::InvalidateLayout(DeviceKey key)
+{
     if (root_) root_->SetRecordValueTree(key, 0, true);
     for (int h = carets_->NextHandle(0); h != 0; h = carets_->NextHandle(h))
         if (CaretRecord* caret = carets_->At(h)) caret->flags = 0;
 }
 
-bool DocumentContext::IsBlank(bool strict, TextDrawState* drawState) const {
+bool DocumentContext::IsBlank(bool strict, TextDrawState* drawState) const
+{
     const bool blank = RootIsEmpty();
     if (strict) {
         if (!blank) return false;
@@ -215,7 +231,8 @@ bool DocumentContext::IsBlank(bool strict, TextDrawState* drawState) const {
 
 bool DocumentContext::ContainsMath() { return root_ && root_->ContainsMath(); }
 
-std::uint16_t DocumentContext::CountAll() {
+std::uint16_t DocumentContext::CountAll()
+{
     if (!root_) return 0;
     const std::int32_t count = root_->CountInRange(nullptr, nullptr);
     return static_cast<std::uint16_t>(std::clamp<std::int32_t>(count, 0, 0xFFFF));
@@ -223,13 +240,15 @@ std::uint16_t DocumentContext::CountAll() {
 
 bool DocumentContext::HasLeadin() const { return !RootIsEmpty() && IsLeadin(root_->PeekChild(1)); }
 
-bool DocumentContext::StartsUnindented() const {
+bool DocumentContext::StartsUnindented() const
+{
     if (RootIsEmpty()) return false;
     const auto* space = dynamic_cast<const SpaceNode*>(root_->PeekChild(1));
     return space != nullptr && space->Type() == kNoIndentSpaceType;
 }
 
-bool DocumentContext::StartsWithSpecialSpace() const {
+bool DocumentContext::StartsWithSpecialSpace() const
+{
     if (RootIsEmpty()) return false;
     const Element* first = root_->PeekChild(1);
     if (first == nullptr || first->Kind() != kKindUbSpace) return false;
@@ -237,7 +256,8 @@ bool DocumentContext::StartsWithSpecialSpace() const {
     return space != nullptr && space->Type() == kSpecialSpaceType;
 }
 
-bool DocumentContext::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* outFlags, DeviceKey c) {
+bool DocumentContext::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* outFlags, DeviceKey c)
+{
     if (!root_) return false;
     if (b == 6) {
         if (Element* first = root_->PeekChild(1); IsLeadin(first)) {
@@ -253,36 +273,39 @@ bool DocumentContext::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uin
     return true;
 }
 
-bool DocumentContext::NotifyNodes(std::int32_t code, DocumentContext* documentContext) {
+bool DocumentContext::NotifyNodes(std::int32_t code, DocumentContext* documentContext)
+{
     if (!root_) return false;
     std::uint32_t change = 0;
     root_->OnDocumentNotification(code, &change, documentContext);
     return true;
 }
 
-void DocumentContext::MarkModified() {
+void DocumentContext::MarkModified()
+{
     byte1_ = 1;
     if (!root_) return;
     std::uint32_t flags = 0;
     root_->ForEachChildUntil(0, 1, &flags, this);
 }
 
-bool DocumentContext::IsInUse() const {
-    return word3_ != 0 || carets_->GetCount() > 0 || marks_->GetCount() > 0;
-}
+bool DocumentContext::IsInUse() const { return word3_ != 0 || carets_->GetCount() > 0 || marks_->GetCount() > 0; }
 
-void DocumentContext::ResetRecords(std::uint8_t value) {
+void DocumentContext::ResetRecords(std::uint8_t value)
+{
     if (!root_) return;
     root_->SetRecordValueTree(0, value, true);
     for (int h = carets_->NextHandle(0); h != 0; h = carets_->NextHandle(h))
         if (CaretRecord* caret = carets_->At(h)) caret->flags = 0;
 }
 
-void DocumentContext::ReleaseRecords(DeviceKey key) {
+void DocumentContext::ReleaseRecords(DeviceKey key)
+{
     if (root_ && key != 0) root_->SetRecordValueTree(key, KeyedRecordOwner::kReleaseRecords, true);
 }
 
-AttrChain* DocumentContext::CaretPosition(int caret) const {
+AttrChain* DocumentContext::CaretPosition(int caret) const
+{
     const CaretRecord* record = carets_->At(caret);
     AttrChain* position = record ? record->Position() : nullptr;
     if (!position || !root_ || position->Node() != root_.get()) return nullptr;
@@ -291,11 +314,10 @@ AttrChain* DocumentContext::CaretPosition(int caret) const {
 
 // ---- Stored text ----------------------------------------------------------------------------------
 
-std::unique_ptr<Element> DocumentContext::MakeEndItem() {
-    return std::make_unique<SpaceNode>(kEndItemSpaceType, 1);
-}
+std::unique_ptr<Element> DocumentContext::MakeEndItem() { return std::make_unique<SpaceNode>(kEndItemSpaceType, 1); }
 
-std::unique_ptr<Element> DocumentContext::MakeLeadin(EngineRequest* request, bool noText) {
+std::unique_ptr<Element> DocumentContext::MakeLeadin(EngineRequest* request, bool noText)
+{
     // Lead-ins are made by their own class through the factory; until it
     // is installed, paragraphs simply have none.
     NodeMaker maker = GetNodeMaker(NodeClass::Leadin);
@@ -311,13 +333,14 @@ std::unique_ptr<Element> DocumentContext::MakeLeadin(EngineRequest* request, boo
     return leadin;
 }
 
-std::uint16_t DocumentContext::ReadRoot(const char* text, std::uint32_t length, TagProperties* tags) {
+std::uint16_t DocumentContext::ReadRoot(const char* text, std::uint32_t length, TagProperties* tags)
+{
     TextRun reader(text, static_cast<int>(length), tags);
     return root_->ReadContent(this, 1, &reader);
 }
 
-std::int32_t DocumentContext::LoadContent(std::int32_t, ByteBuffer* buffer, std::uint32_t offset,
-                                          std::uint32_t length, TagProperties* tags) {
+std::int32_t DocumentContext::LoadContent(std::int32_t, ByteBuffer* buffer, std::uint32_t offset, std::uint32_t length, TagProperties* tags)
+{
     // Positions name nodes of the old root.
     DropAllPositions();
     root_ = std::make_unique<ListNode>(kKindPara, 1);
@@ -385,8 +408,8 @@ std::int32_t DocumentContext::LoadContent(std::int32_t, ByteBuffer* buffer, std:
     return 0;
 }
 
-std::int32_t DocumentContext::WriteContent(std::int32_t& handled, ByteBuffer& buffer, std::uint32_t offset,
-                                           std::uint32_t& outLength) {
+std::int32_t DocumentContext::WriteContent(std::int32_t& handled, ByteBuffer& buffer, std::uint32_t offset, std::uint32_t& outLength)
+{
     handled = 1;
     outLength = 0;
     if (!root_) return 0;
@@ -409,7 +432,8 @@ std::int32_t DocumentContext::WriteContent(std::int32_t& handled, ByteBuffer& bu
     return 1;
 }
 
-std::uint32_t DocumentContext::ContentLength() {
+std::uint32_t DocumentContext::ContentLength()
+{
     if (!root_) return 0;
     ByteBuffer scratch(240);
     std::int32_t handled = 0;
@@ -418,7 +442,8 @@ std::uint32_t DocumentContext::ContentLength() {
     return length;
 }
 
-void DocumentContext::DropAllPositions() {
+void DocumentContext::DropAllPositions()
+{
     for (int h = carets_->NextHandle(0); h != 0; h = carets_->NextHandle(h))
         if (CaretRecord* caret = carets_->At(h)) DropPosition(*caret);
     for (int h = marks_->NextHandle(0); h != 0; h = marks_->NextHandle(h))
@@ -427,7 +452,8 @@ void DocumentContext::DropAllPositions() {
 
 // ---- Comparing -------------------------------------------------------------------------------------
 
-int DocumentContext::CompareParagraphs(const DocumentContext* other, TextDrawState* drawState) const {
+int DocumentContext::CompareParagraphs(const DocumentContext* other, TextDrawState* drawState) const
+{
     const bool otherMissing = other == nullptr || other->IsBlank(true, drawState);
     const bool otherBlank = other != nullptr && other->IsBlank(false, nullptr);
     const int myTags = GetTagCount();
@@ -437,8 +463,7 @@ int DocumentContext::CompareParagraphs(const DocumentContext* other, TextDrawSta
     if (IsBlank(false, nullptr)) {
         if (otherMissing) return kRelationBlankOtherMissing;
         if (!otherBlank) {
-            const bool sameShape = (myTags > 0) == (theirTags > 0) &&
-                                   ParagraphTagIsHeading() == other->ParagraphTagIsHeading();
+            const bool sameShape = (myTags > 0) == (theirTags > 0) && ParagraphTagIsHeading() == other->ParagraphTagIsHeading();
             return sameShape ? kRelationBlankSameShape : kRelationDiffer;
         }
         return TagsCompatibleWith(*other) ? countRule() : kRelationIncompatible;
@@ -460,7 +485,8 @@ int DocumentContext::CompareParagraphs(const DocumentContext* other, TextDrawSta
 
 // ---- Splitting ----------------------------------------------------------------------------------------
 
-bool DocumentContext::SplitAtCaret(int caret, DocumentContext* newContext, EngineRequest* request) {
+bool DocumentContext::SplitAtCaret(int caret, DocumentContext* newContext, EngineRequest* request)
+{
     if (newContext == nullptr || newContext == this || newContext->Kind() != Kind() || !root_) return false;
     if (root_->IsEmpty() && !ParagraphTagHasFlags(kTagFlagSplitEmpty)) return false;
     AttrChain* position = CaretPosition(caret);
@@ -503,9 +529,7 @@ bool DocumentContext::SplitAtCaret(int caret, DocumentContext* newContext, Engin
         }
         for (int h = marks_->NextHandle(0); h != 0; h = marks_->NextHandle(h)) {
             LineMark* mark = marks_->At(h);
-            if (mark && mark->position && mark->position->Index() != 0 &&
-                mark->position->Index() >= position->Index())
-                DropPosition(*mark);
+            if (mark && mark->position && mark->position->Index() != 0 && mark->position->Index() >= position->Index()) DropPosition(*mark);
         }
     } else {
         newRoot = std::move(root_);
@@ -570,8 +594,7 @@ bool DocumentContext::SplitAtCaret(int caret, DocumentContext* newContext, Engin
 
     // 8. Undoing a split leaves a blank paragraph without its tags.
     if (code == req::ReqUndo && IsBlank(false, nullptr)) {
-        while (RemoveLastTextTag()) {
-        }
+        while (RemoveLastTextTag()) {}
         if (IsLeadin(root_->PeekChild(1)) && root_->ChildCount() > 1) root_->RemoveChild(1, true, false);
         position->DropNext();
         position->SetIndex(0);
@@ -587,8 +610,8 @@ bool DocumentContext::SplitAtCaret(int caret, DocumentContext* newContext, Engin
 
 // ---- Joining -------------------------------------------------------------------------------------------
 
-bool DocumentContext::JoinNext(int caret, DocumentContext* next, EngineRequest* request, int mode, int secondCaret,
-                               int thirdCaret) {
+bool DocumentContext::JoinNext(int caret, DocumentContext* next, EngineRequest* request, int mode, int secondCaret, int thirdCaret)
+{
     if (next == nullptr || next == this || next->Kind() != Kind() || !root_) return false;
     auto headingGone = [next] {
         if (next->ParagraphTagIsHeading()) next->OnContentChange(2, 6, nullptr, nullptr);
@@ -612,8 +635,7 @@ bool DocumentContext::JoinNext(int caret, DocumentContext* next, EngineRequest* 
         }
         if (mode != 2) {
             if (!matched) {
-                while (RemoveLastTextTag()) {
-                }
+                while (RemoveLastTextTag()) {}
             }
             if (const TagRef* tag = next->ParagraphTag()) SetParagraphTag(*tag);
             if (!matched && mode != 1) {
@@ -688,15 +710,16 @@ bool DocumentContext::JoinNext(int caret, DocumentContext* next, EngineRequest* 
         AttrChain* start = nullptr;
         AttrChain* end = nullptr;
         const int outputMode = third ? 3 : 1;
-        joined = root_->InsertNodes(taken.get(), f + 1, this, outputMode, &start, &end, false, false, false, true, 0,
-                                    false);
+        joined = root_->InsertNodes(taken.get(), f + 1, this, outputMode, &start, &end, false, false, false, true, 0, false);
         if (joined) {
             taken.release();  // spliced: the list node was consumed
             if (removedEnd) oldEnd->Destroy(1);
             CaretRecord* record = carets_->At(caret);
-            if (start) record->SetPosition(start); else record->SetPosition(new AttrChain(root_.get(), f));
+            if (start) record->SetPosition(start);
+            else record->SetPosition(new AttrChain(root_.get(), f));
             position = record->Position();
-            if (third) third->SetPosition(end); else delete end;
+            if (third) third->SetPosition(end);
+            else delete end;
             for (int handle : {caret, secondCaret, thirdCaret})
                 if (CaretRecord* c = carets_->At(handle)) c->flags = 0;
             SetTimeStampFlag(true);
@@ -717,7 +740,8 @@ bool DocumentContext::JoinNext(int caret, DocumentContext* next, EngineRequest* 
 
 // ---- Tag state ------------------------------------------------------------------------------------------
 
-bool DocumentContext::QueryTagState(int caret, OptionSlots& collector, TextDrawState* typingState) {
+bool DocumentContext::QueryTagState(int caret, OptionSlots& collector, TextDrawState* typingState)
+{
     if (carets_->At(caret) == nullptr) return false;
     const TagRef* last = GetTagCount() > 0 ? GetTagAt(GetTagCount() - 1) : nullptr;
     const TagRef* paragraph = ParagraphTag();
@@ -739,8 +763,8 @@ bool DocumentContext::QueryTagState(int caret, OptionSlots& collector, TextDrawS
     return true;
 }
 
-bool DocumentContext::QueryRangeTagState(int caret, int otherCaret, OptionSlots& collector,
-                                         TextDrawState* drawState) {
+bool DocumentContext::QueryRangeTagState(int caret, int otherCaret, OptionSlots& collector, TextDrawState* drawState)
+{
     if (drawState) drawState->SetFlags(0);
     const TagRef* last = GetTagCount() > 0 ? GetTagAt(GetTagCount() - 1) : nullptr;
     const TagRef* paragraph = ParagraphTag();

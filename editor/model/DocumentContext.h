@@ -148,13 +148,11 @@ public:
     // Unreadable text raises alert 5040 and is read once more inside a
     // group. The answer of the heading notice for a heading tag with a
     // level, else 0.
-    std::int32_t LoadContent(std::int32_t ignored, ByteBuffer* buffer, std::uint32_t offset, std::uint32_t length,
-                             TagProperties* tags);
+    std::int32_t LoadContent(std::int32_t ignored, ByteBuffer* buffer, std::uint32_t offset, std::uint32_t length, TagProperties* tags);
     // Writes the paragraph's native text behind `offset` of buffer (its
     // length first set to offset); the bytes written go to outLength.
     // handled is set to 1. Answers 0 (and length 0) without a root, else 1.
-    std::int32_t WriteContent(std::int32_t& handled, ByteBuffer& buffer, std::uint32_t offset,
-                              std::uint32_t& outLength);
+    std::int32_t WriteContent(std::int32_t& handled, ByteBuffer& buffer, std::uint32_t offset, std::uint32_t& outLength);
     // The length WriteContent would write.
     std::uint32_t ContentLength();
     // A heading's short title (for the contents and the running head) as
@@ -177,8 +175,7 @@ public:
     // Appends the next paragraph's content at the caret (which stands at
     // the end of this paragraph). mode 0 a blank paragraph takes all the
     // next one's tags, 1 only its paragraph tag, 2 keeps its own.
-    bool JoinNext(int caret, DocumentContext* next, EngineRequest* request, int mode, int secondCaret,
-                  int thirdCaret);
+    bool JoinNext(int caret, DocumentContext* next, EngineRequest* request, int mode, int secondCaret, int thirdCaret);
 
     // ---- Tag state for the user interface ----
 
@@ -209,10 +206,8 @@ public:
     // One caret step; zero-width spaces are never a caret stop (with
     // includeSpaces every skippable space is passed as well). atEnd is set
     // to 0 (forward), atStart to 1 (backward).
-    bool CaretForward(int caret, TextDrawState* drawState, int& atEnd, std::int32_t includeSpaces,
-                      std::int32_t b);
-    bool CaretBackward(int caret, TextDrawState* drawState, int& atStart, std::int32_t includeSpaces,
-                       std::int32_t b);
+    bool CaretForward(int caret, TextDrawState* drawState, int& atEnd, std::int32_t includeSpaces, std::int32_t b);
+    bool CaretBackward(int caret, TextDrawState* drawState, int& atStart, std::int32_t includeSpaces, std::int32_t b);
     // The caret up (33) and down (34) requests run at the caret.
     bool CaretRequestBackward(int caret, TextDrawState* drawState);
     bool CaretRequestForward(int caret, TextDrawState* drawState);
@@ -231,20 +226,18 @@ public:
     std::uint32_t ClassifyCarets(int caret, int start, int end);
     // Answers of CaretPoint.
     enum CaretPointAnswer : int {
-        kCaretPointNone = 0,    // no caret, or it is unrelated to the mark
-        kCaretPointBox = 1,     // point and box given
+        kCaretPointNone = 0,  // no caret, or it is unrelated to the mark
+        kCaretPointBox = 1,  // point and box given
         kCaretPointBefore = 2,  // the caret lies before the mark
     };
     // The caret's point (point += its offset from the mark's position) and
     // box (merged with defaultBox), measured when the cache is not valid.
-    int CaretPoint(int caret, int mark, TextDrawState* drawState, DrawPoint& point, const Extent& defaultBox,
-                   Extent& outBox);
+    int CaretPoint(int caret, int mark, TextDrawState* drawState, DrawPoint& point, const Extent& defaultBox, Extent& outBox);
     int CompareCarets(int a, int b) const;
     bool IsCaretInText(int caret) const;
     // Writes the stored text between two carets (either order) behind
     // offset; the bytes written (65535 when the root refused).
-    std::uint32_t CopyRangeText(int caretA, int caretB, std::int32_t& done, ByteBuffer& buffer,
-                                std::uint32_t offset);
+    std::uint32_t CopyRangeText(int caretA, int caretB, std::int32_t& done, ByteBuffer& buffer, std::uint32_t offset);
     // The caret at the line start of mark (backwards once when it does not
     // lie on that line, which limitMark ends); the root's child count.
     int SetCaretFromMark(int caret, int mark, int limitMark);
@@ -256,10 +249,8 @@ public:
     std::int32_t PairAtCarets(int caret, int otherCaret, std::int32_t c);
     bool SetAtCaret(int caret, std::int32_t b);
     std::int32_t ActAtCaret(int caret, std::int32_t b);
-    std::uint32_t RequestAtCaret(int caret, int markA, int markB, int markC, EngineRequest* request,
-                                 TextDrawState* drawState);
-    std::uint32_t RequestAtCaretEx(int caret, int markA, int markB, int markC, EngineRequest* request,
-                                   TextDrawState* drawState);
+    std::uint32_t RequestAtCaret(int caret, int markA, int markB, int markC, EngineRequest* request, TextDrawState* drawState);
+    std::uint32_t RequestAtCaretEx(int caret, int markA, int markB, int markC, EngineRequest* request, TextDrawState* drawState);
     // which bit 0 sets x, bit 1 y; the flags gain which & 0x8003.
     std::uint16_t SetCaretOffset(int caret, DrawPoint point, std::uint16_t which);
     bool SetCaretBox(int caret, const Extent& box);
@@ -286,8 +277,8 @@ public:
     // One line from mark: its end goes into nextMark (a new mark when 0;
     // the handle comes back). lineBox is the line's extent, outFlags mark's
     // flags, outByte whether the line ends with a vertical skip.
-    bool BreakLine(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark, Extent& lineBox,
-                   std::uint16_t& outFlags, std::uint8_t& outByte);
+    bool BreakLine(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark, Extent& lineBox, std::uint16_t& outFlags,
+                   std::uint8_t& outByte);
     struct LineMeasure {
         std::int32_t height = 0;
         std::int32_t depth = 0;
@@ -296,8 +287,8 @@ public:
         // line must be redrawn whole (no old end, a forced break).
         std::int32_t displacement = 0;
     };
-    bool BreakLineMeasured(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark, Extent& lineBox,
-                           std::uint16_t& outFlags, std::uint8_t& outByte, LineMeasure& measure);
+    bool BreakLineMeasured(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark, Extent& lineBox, std::uint16_t& outFlags,
+                           std::uint8_t& outByte, LineMeasure& measure);
     bool IsLineLaidOut(int markA, int markB, TextDrawState* drawState);
     // The line between two marks holds a page break (\pagebreak or
     // \newpage, space nodes of types 40 and 41) among its items.
@@ -307,37 +298,31 @@ public:
     // Draw the paragraph from the mark (to its end; within room).
     void DrawFromMark(TextDrawState* source, DrawPoint& origin, int mark);
     void DrawLine(TextDrawState* drawState, DrawPoint& origin, int mark, std::int32_t skip, std::int32_t room);
-    bool LocateFromMarks(int markA, int markB, int caret, TextDrawState* drawState, std::int32_t e, std::int32_t f,
-                         OffsetPair& offset, std::int32_t h);
+    bool LocateFromMarks(int markA, int markB, int caret, TextDrawState* drawState, std::int32_t e, std::int32_t f, OffsetPair& offset,
+                         std::int32_t h);
     // Hit testing: the caret goes to the place under point on the line from
     // markA to markB; point becomes the caret's offset.
-    bool PlaceCaretAtPoint(int markA, int markB, TextDrawState* drawState, int caret, const Extent& lineBox,
-                           DrawPoint& point, bool keep);
-    bool PlaceCaretAtPointKeep(int markA, int markB, TextDrawState* drawState, int caret, const Extent& lineBox,
-                               DrawPoint point);
+    bool PlaceCaretAtPoint(int markA, int markB, TextDrawState* drawState, int caret, const Extent& lineBox, DrawPoint& point, bool keep);
+    bool PlaceCaretAtPointKeep(int markA, int markB, TextDrawState* drawState, int caret, const Extent& lineBox, DrawPoint point);
     // The positions before and after the place x along the line of mark.
-    std::uint16_t SelectAtPoint(int mark, int caretA, int caretB, TextDrawState* drawState, std::int32_t x,
-                                std::int32_t y);
+    std::uint16_t SelectAtPoint(int mark, int caretA, int caretB, TextDrawState* drawState, std::int32_t x, std::int32_t y);
     // The box the selection between two carets covers on the line of mark,
     // from the line's start on its baseline (y upwards); box comes in as
     // the line's whole height and narrows where the selection lies inside
     // a grid (the rows and columns it spans). False when a caret or the
     // line is gone.
-    bool SelectionBoxOnLine(TextDrawState* drawState, int lineMark, int firstCaret, int secondCaret,
-                            PositionBoxResult& box);
+    bool SelectionBoxOnLine(TextDrawState* drawState, int lineMark, int firstCaret, int secondCaret, PositionBoxResult& box);
     // The rectangles whose highlight changes when one selection end moves
     // on a line (anchorMode 0 none, 1 line start, 2 anchor caret, 3 line
     // end); see the .cpp.
-    int SelectionDamage(TextDrawState* drawState, int lineMark, int endMark, DrawPoint origin, const Extent& lineBox,
-                        int anchorCaret, int anchorMode, int oldEnd, int newEnd, bool oldAtLineStart,
-                        bool newAtLineEnd, int direction, DamageRects& damage);
+    int SelectionDamage(TextDrawState* drawState, int lineMark, int endMark, DrawPoint origin, const Extent& lineBox, int anchorCaret,
+                        int anchorMode, int oldEnd, int newEnd, bool oldAtLineStart, bool newAtLineEnd, int direction, DamageRects& damage);
     // Saved marks of the carets around an edit between two carets.
     bool SaveMarks(SavedMarkList& list, int caretA, int caretB);
     bool RestoreMarks(SavedMarkList& list, int caretA, int caretB);
     // The saved-marks restore itself, so that members that call it by name
     // are not hidden from it by the caret form above.
-    static bool RestoreMarks(SavedMarkList& list, Element* node, AttrChain* start, AttrChain* end,
-                             DocumentContext* context);
+    static bool RestoreMarks(SavedMarkList& list, Element* node, AttrChain* start, AttrChain* end, DocumentContext* context);
     // A record of the caret's place (mark id 0) with the source's where
     // bits (none without a source), or the given ones; the caller frees it
     // with FreeSavedMark.
@@ -365,16 +350,14 @@ public:
     // the whole paragraph. With an undo step, removed content and an old
     // paragraph tag are recorded into it. False for a caret that names no
     // place in this paragraph.
-    bool ApplyRequestAtCaret(int caret, EngineRequest& request, std::int32_t& redraw, TextDrawState* drawState,
-                             class UndoStep* step);
+    bool ApplyRequestAtCaret(int caret, EngineRequest& request, std::int32_t& redraw, TextDrawState* drawState, class UndoStep* step);
     // The same over the selection between two carets (either order).
-    bool ApplyRequestToRange(int caretA, int caretB, EngineRequest& request, std::int32_t& redraw,
-                             TextDrawState* drawState, class UndoStep* step);
+    bool ApplyRequestToRange(int caretA, int caretB, EngineRequest& request, std::int32_t& redraw, TextDrawState* drawState,
+                             class UndoStep* step);
     // Code 25 finds the next piece of text from caret a that the matcher of
     // pointer argument 0 accepts (caret c, when given, limits the search);
     // code 153 selects the formula at caret c between carets b and c.
-    bool SearchStep(int caretA, int caretB, int caretC, EngineRequest& request, std::int32_t& redraw,
-                    TextDrawState* drawState);
+    bool SearchStep(int caretA, int caretB, int caretC, EngineRequest& request, std::int32_t& redraw, TextDrawState* drawState);
     // Where a computed result goes at the caret: a caret inside a formula
     // moves to the end of the formula's MATH group, and a caret just after
     // a MATH group into it, to the end of its content (a result pasted at
@@ -393,9 +376,8 @@ public:
     // paragraph's. Caret c limits the search. 5 stops the whole
     // replacement, 2 something was replaced, 1 found, 0 not found.
     using EditContext::MergeFrom;
-    std::int32_t MergeFrom(int caretA, int caretB, int caretC, DocumentContext* pattern,
-                           DocumentContext* replacement, bool& changed, FindState& findState,
-                           TextDrawState* drawState);
+    std::int32_t MergeFrom(int caretA, int caretB, int caretC, DocumentContext* pattern, DocumentContext* replacement, bool& changed,
+                           FindState& findState, TextDrawState* drawState);
     // (end of editing requests)
 
     // ---- Undo, saved marks and paste lists ----
@@ -408,8 +390,7 @@ public:
     // back. A step whose texts are cut short, malformed or do not resolve
     // in the current tree restores nothing of them. Out redraw: 0, 1 or 32.
     // True when anything changed.
-    bool ApplyUndoStep(int caretA, int caretB, std::int32_t kind, const UndoStep* step, TextDrawState* drawState,
-                       std::int32_t& outRedraw);
+    bool ApplyUndoStep(int caretA, int caretB, std::int32_t kind, const UndoStep* step, TextDrawState* drawState, std::int32_t& outRedraw);
     // The tag-state text of the paragraph as it stands: the paragraph tag's
     // name, then (with text tags) their count and names, and the lead-in's
     // storage text when the lead-in holds something. Empty when a name or
@@ -428,19 +409,17 @@ public:
     // (ForEachChildUntil with the request's document services, 1) and the
     // record takes kind 1 (code 6) or 2, the list and a copy of position,
     // without end. True when something was recorded.
-    bool RecordDeletion(ClipRecord& clip, std::unique_ptr<ListNode> list, std::int32_t requestCode,
-                        const AttrChain* position, EngineRequest* request);
+    bool RecordDeletion(ClipRecord& clip, std::unique_ptr<ListNode> list, std::int32_t requestCode, const AttrChain* position,
+                        EngineRequest* request);
 
     // Paste lists. Marked-up text read into a new PASTELIST (29) with the
     // draw state's tag properties. Unreadable text shows alert 5040 (kind
     // 2) and answers null. With a request, the characters the reader
     // consumed go into its integer argument 9.
-    std::unique_ptr<ListNode> ReadPasteList(const char* text, std::uint32_t length, EngineRequest* request,
-                                            TextDrawState* drawState);
+    std::unique_ptr<ListNode> ReadPasteList(const char* text, std::uint32_t length, EngineRequest* request, TextDrawState* drawState);
     // The same from a byte buffer, from offset to its end; the buffer is
     // locked for writing while it is read. Null without a buffer (no alert).
-    std::unique_ptr<ListNode> ReadPasteList(ByteBuffer* buffer, std::uint32_t offset, EngineRequest* request,
-                                            TextDrawState* drawState);
+    std::unique_ptr<ListNode> ReadPasteList(ByteBuffer* buffer, std::uint32_t offset, EngineRequest* request, TextDrawState* drawState);
     // The paste list of request 18 (text in pointer argument 0 from the
     // offset in integer argument 1) or 20 (a copy of the list node in
     // pointer argument 3, destroyed after copying unless integer argument 4
@@ -489,16 +468,15 @@ private:
     // The end of a caret step from `old`: the offset follows the step (or is
     // measured again from the reference), the geometry counts as known, and
     // the caret box is refreshed for the key.
-    void SettleSteppedCaret(CaretRecord& caret, AttrChain* old, bool backward, TextDrawState* drawState,
-                            DeviceKey key);
+    void SettleSteppedCaret(CaretRecord& caret, AttrChain* old, bool backward, TextDrawState* drawState, DeviceKey key);
     // A caret moved by the root's request `code`; the measured offset counts
     // with `sign`.
     bool ApplyCaretRequest(int caret, TextDrawState* drawState, std::int32_t code, int sign);
     // Typing at the start of an untagged paragraph whose tag has flag 1
     // begins in the tag's text mode.
     void ApplyStartTyping(TextDrawState* drawState) const;
-    bool BreakLineWith(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark, Extent& lineBox,
-                       std::uint16_t& outFlags, std::uint8_t& outByte, LineMeasure* measure);
+    bool BreakLineWith(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark, Extent& lineBox, std::uint16_t& outFlags,
+                       std::uint8_t& outByte, LineMeasure* measure);
     // ---- Private helpers of editing requests ----
     struct RequestRun;
     bool RunTagRequest(RequestRun& run);
@@ -514,8 +492,7 @@ private:
     // A copy of the root's content as a LIST without its end item (and
     // without a leading lead-in when asked).
     std::unique_ptr<Element> ContentAsList(bool withoutLeadin) const;
-    std::int32_t FindOccurrence(int caretA, int caretB, int caretC, DocumentContext* pattern, FindState& state,
-                                TextDrawState* drawState);
+    std::int32_t FindOccurrence(int caretA, int caretB, int caretC, DocumentContext* pattern, FindState& state, TextDrawState* drawState);
     // ---- Private helpers of undo, saved marks and paste lists ----
     // The lead-in is first and holds something worth keeping in the tag
     // state.

@@ -51,7 +51,8 @@ DeviceKey KeyOf(const TextDrawState* state) { return state ? state->Key() : 0; }
 bool IsLeadin(const Element* node) { return node != nullptr && node->Kind() == kKindLeadin; }
 
 // 3 a after b, 1 before, 2 equal, 0 unrelated (the handles' order code).
-int HandleOrder(const AttrChain* a, const AttrChain* b) {
+int HandleOrder(const AttrChain* a, const AttrChain* b)
+{
     switch (AttrChain::Compare(a, b)) {
     case kPositionAfter: return 3;
     case kPositionBefore: return 1;
@@ -60,12 +61,11 @@ int HandleOrder(const AttrChain* a, const AttrChain* b) {
     }
 }
 
-bool InRect(DrawPoint p, DrawPoint from, DrawPoint to) {
-    return p.x >= from.x && p.x < to.x && p.y >= from.y && p.y < to.y;
-}
+bool InRect(DrawPoint p, DrawPoint from, DrawPoint to) { return p.x >= from.x && p.x < to.x && p.y >= from.y && p.y < to.y; }
 
 // Two rectangles (corners in any order) share a point.
-bool RectsMeet(DrawPoint a1, DrawPoint a2, DrawPoint b1, DrawPoint b2) {
+bool RectsMeet(DrawPoint a1, DrawPoint a2, DrawPoint b1, DrawPoint b2)
+{
     const auto span = [](std::int32_t u, std::int32_t v, std::int32_t s, std::int32_t t) {
         return std::max(std::min(u, v), std::min(s, t)) <= std::min(std::max(u, v), std::max(s, t));
     };
@@ -75,7 +75,8 @@ bool RectsMeet(DrawPoint a1, DrawPoint a2, DrawPoint b1, DrawPoint b2) {
 // The caret box merged with the view's default: the default's height and
 // depth replace the box's when their sum is smaller (and not 0); the
 // width takes the smaller of both, the default's when the box has none.
-Extent MergeBox(Extent box, const Extent& fallback) {
+Extent MergeBox(Extent box, const Extent& fallback)
+{
     const std::int64_t fallbackSum = std::int64_t{fallback.height} + fallback.depth;
     if (fallbackSum != 0 && fallbackSum < std::int64_t{box.height} + box.depth) {
         box.height = fallback.height;
@@ -89,11 +90,10 @@ Extent MergeBox(Extent box, const Extent& fallback) {
 
 // ---- Lookups ----------------------------------------------------------------------------------
 
-CaretRecord* DocumentContext::LiveCaret(int caret) const {
-    return CaretPosition(caret) != nullptr ? carets_->At(caret) : nullptr;
-}
+CaretRecord* DocumentContext::LiveCaret(int caret) const { return CaretPosition(caret) != nullptr ? carets_->At(caret) : nullptr; }
 
-LineMark* DocumentContext::LiveMark(int mark) const {
+LineMark* DocumentContext::LiveMark(int mark) const
+{
     LineMark* record = marks_->At(mark);
     if (record == nullptr) return nullptr;
     if (record->position != nullptr && (!root_ || record->position->Node() != root_.get())) return nullptr;
@@ -102,16 +102,19 @@ LineMark* DocumentContext::LiveMark(int mark) const {
 
 AttrChain* DocumentContext::NewRootStart() const { return root_ ? new AttrChain(root_.get(), 0) : nullptr; }
 
-bool DocumentContext::IsAtRootEnd(const AttrChain* position) const {
+bool DocumentContext::IsAtRootEnd(const AttrChain* position) const
+{
     return root_ && position && position->Next() == nullptr && position->Index() == root_->ChildCount();
 }
 
-bool DocumentContext::ForcedBreakBehind(const AttrChain* position) {
+bool DocumentContext::ForcedBreakBehind(const AttrChain* position)
+{
     Element* behind = position ? position->ItemAfter() : nullptr;
     return behind != nullptr && behind->BreakPenalty() < kForcedPenalty;
 }
 
-bool DocumentContext::StepCaretPosition(CaretRecord& caret, bool backward, std::int32_t a, std::int32_t b) {
+bool DocumentContext::StepCaretPosition(CaretRecord& caret, bool backward, std::int32_t a, std::int32_t b)
+{
     AttrChain* position = caret.Position();
     if (!root_ || position == nullptr) return false;
     std::unique_ptr<AttrChain> saved(position->Clone());
@@ -128,7 +131,8 @@ bool DocumentContext::StepCaretPosition(CaretRecord& caret, bool backward, std::
     return false;
 }
 
-DrawPoint DocumentContext::OffsetBetween(AttrChain* from, AttrChain* to, TextDrawState* drawState) {
+DrawPoint DocumentContext::OffsetBetween(AttrChain* from, AttrChain* to, TextDrawState* drawState)
+{
     DrawPoint result;
     if (!root_) return result;
     const bool reversed = from && to && AttrChain::Compare(from, to) == kPositionAfter;
@@ -139,7 +143,8 @@ DrawPoint DocumentContext::OffsetBetween(AttrChain* from, AttrChain* to, TextDra
     return result;
 }
 
-void DocumentContext::RefreshCaretBox(CaretRecord& caret, DeviceKey key) {
+void DocumentContext::RefreshCaretBox(CaretRecord& caret, DeviceKey key)
+{
     Extent box;
     if (caret.Position() && caret.Position()->InnerListExtent(box, key)) {
         caret.box = box;
@@ -149,14 +154,16 @@ void DocumentContext::RefreshCaretBox(CaretRecord& caret, DeviceKey key) {
     }
 }
 
-void DocumentContext::ApplyStartTyping(TextDrawState* drawState) const {
+void DocumentContext::ApplyStartTyping(TextDrawState* drawState) const
+{
     if (drawState && GetTagCount() == 0 && ParagraphTagHasFlags(kTagFlagTextStart) && drawState->Flags() == 0)
         drawState->SetFlags(kTypingTextStart);
 }
 
 // ---- Making and freeing ---------------------------------------------------------------------------
 
-int DocumentContext::NewCaret() {
+int DocumentContext::NewCaret()
+{
     const int handle = carets_->Add(0);
     if (CaretRecord* caret = carets_->At(handle)) {
         caret->SetPosition(NewRootStart());
@@ -166,19 +173,22 @@ int DocumentContext::NewCaret() {
     return handle;
 }
 
-int DocumentContext::CopyCaret(int caret) {
+int DocumentContext::CopyCaret(int caret)
+{
     if (caret == 0) return NewCaret();
     if (carets_->At(caret) == nullptr) return 0;
     return carets_->Add(caret);
 }
 
-bool DocumentContext::DeleteCaret(int caret) {
+bool DocumentContext::DeleteCaret(int caret)
+{
     if (carets_->At(caret) == nullptr) return false;
     carets_->Remove(caret);
     return true;
 }
 
-int DocumentContext::NewCaretAtMark(int mark) {
+int DocumentContext::NewCaretAtMark(int mark)
+{
     LineMark* source = LiveMark(mark);
     if (source == nullptr) return 0;
     const int handle = carets_->Add(0);
@@ -190,7 +200,8 @@ int DocumentContext::NewCaretAtMark(int mark) {
     return handle;
 }
 
-int DocumentContext::NewMark(int caret, bool atCaret) {
+int DocumentContext::NewMark(int caret, bool atCaret)
+{
     const int handle = marks_->Add(0);
     LineMark* mark = marks_->At(handle);
     if (mark == nullptr) return handle;
@@ -202,7 +213,8 @@ int DocumentContext::NewMark(int caret, bool atCaret) {
 
 int DocumentContext::CopyMark(int mark) { return marks_->At(mark) ? marks_->Add(mark) : 0; }
 
-bool DocumentContext::DeleteMark(int mark) {
+bool DocumentContext::DeleteMark(int mark)
+{
     if (marks_->At(mark) == nullptr) return false;
     marks_->Remove(mark);
     return true;
@@ -210,14 +222,13 @@ bool DocumentContext::DeleteMark(int mark) {
 
 // ---- Caret steps ------------------------------------------------------------------------------------
 
-bool DocumentContext::CaretForward(int caret, TextDrawState* drawState, int& atEnd, std::int32_t includeSpaces,
-                                   std::int32_t b) {
+bool DocumentContext::CaretForward(int caret, TextDrawState* drawState, int& atEnd, std::int32_t includeSpaces, std::int32_t b)
+{
     atEnd = 0;
     CaretRecord* record = LiveCaret(caret);
     if (record == nullptr) return false;
     AttrChain* position = record->Position();
-    if (position->Next() == nullptr && position->Index() + 1 == root_->ChildCount())
-        record->flags |= CaretRecord::kOffsetXValid;
+    if (position->Next() == nullptr && position->Index() + 1 == root_->ChildCount()) record->flags |= CaretRecord::kOffsetXValid;
 
     std::unique_ptr<AttrChain> old(position->Clone());
     if (!StepCaretPosition(*record, false, includeSpaces, b)) return false;
@@ -236,8 +247,8 @@ bool DocumentContext::CaretForward(int caret, TextDrawState* drawState, int& atE
     return true;
 }
 
-bool DocumentContext::CaretBackward(int caret, TextDrawState* drawState, int& atStart, std::int32_t includeSpaces,
-                                    std::int32_t b) {
+bool DocumentContext::CaretBackward(int caret, TextDrawState* drawState, int& atStart, std::int32_t includeSpaces, std::int32_t b)
+{
     atStart = 1;
     CaretRecord* record = LiveCaret(caret);
     if (record == nullptr) return false;
@@ -265,8 +276,8 @@ bool DocumentContext::CaretBackward(int caret, TextDrawState* drawState, int& at
     return true;
 }
 
-void DocumentContext::SettleSteppedCaret(CaretRecord& caret, AttrChain* old, bool backward, TextDrawState* drawState,
-                                         DeviceKey key) {
+void DocumentContext::SettleSteppedCaret(CaretRecord& caret, AttrChain* old, bool backward, TextDrawState* drawState, DeviceKey key)
+{
     // The offset is measured from the line's start rather than carried
     // along by the step: inside mathematics the measures of one place
     // differ by the way it was reached (a part's centring, a raised or
@@ -297,15 +308,16 @@ struct CaretRequestKind {
 
 }  // namespace
 
-static bool RunCaretRequest(DocumentContext& context, ListNode& root, CaretRecord& record, TextDrawState* drawState,
-                            CaretRequestKind kind, DrawPoint& offsetChange) {
+static bool RunCaretRequest(DocumentContext& context, ListNode& root, CaretRecord& record, TextDrawState* drawState, CaretRequestKind kind,
+                            DrawPoint& offsetChange)
+{
     EngineRequest request(kind.code, nullptr);
     bool modified = false;
     AttrChain* out = nullptr;
     std::uint32_t flags = 0;
     std::unique_ptr<AttrChain> old(record.Position()->Clone());
-    const std::uint16_t result = root.ApplyRequestAt(request, 3, record.Position(), root.Argument(), &context,
-                                                     drawState, &modified, 0, &out, &flags);
+    const std::uint16_t result = root.ApplyRequestAt(request, 3, record.Position(), root.Argument(), &context, drawState, &modified, 0,
+                                                     &out, &flags);
     if (result == 0) {
         delete out;
         return false;
@@ -323,7 +335,8 @@ static bool RunCaretRequest(DocumentContext& context, ListNode& root, CaretRecor
     return true;
 }
 
-bool DocumentContext::ApplyCaretRequest(int caret, TextDrawState* drawState, std::int32_t code, int sign) {
+bool DocumentContext::ApplyCaretRequest(int caret, TextDrawState* drawState, std::int32_t code, int sign)
+{
     CaretRecord* record = LiveCaret(caret);
     if (record == nullptr) return false;
     DrawPoint change;
@@ -335,17 +348,20 @@ bool DocumentContext::ApplyCaretRequest(int caret, TextDrawState* drawState, std
     return true;
 }
 
-bool DocumentContext::CaretRequestBackward(int caret, TextDrawState* drawState) {
+bool DocumentContext::CaretRequestBackward(int caret, TextDrawState* drawState)
+{
     return ApplyCaretRequest(caret, drawState, req::ReqMoveUp, -1);
 }
 
-bool DocumentContext::CaretRequestForward(int caret, TextDrawState* drawState) {
+bool DocumentContext::CaretRequestForward(int caret, TextDrawState* drawState)
+{
     return ApplyCaretRequest(caret, drawState, req::ReqMoveDown, 1);
 }
 
 // ---- Line starts and edges ------------------------------------------------------------------------------
 
-bool DocumentContext::PlaceCaretAtMark(int mark, int otherMark, bool useOther, int caret, TextDrawState* drawState) {
+bool DocumentContext::PlaceCaretAtMark(int mark, int otherMark, bool useOther, int caret, TextDrawState* drawState)
+{
     CaretRecord* record = LiveCaret(caret);
     LineMark* a = LiveMark(mark);
     if (record == nullptr || a == nullptr) return false;
@@ -356,8 +372,7 @@ bool DocumentContext::PlaceCaretAtMark(int mark, int otherMark, bool useOther, i
         record->SetPosition(b->position->Clone());
         const bool stepBack = (b->flags & LineMark::kForcedAfter) != 0 || (b->flags & LineMark::kForcedBefore) == 0;
         Element* behind = b->position->ItemAfter();
-        if (stepBack || (behind != nullptr && behind->BreakPenalty() >= kForcedPenalty))
-            StepCaretPosition(*record, true, 0, 0);
+        if (stepBack || (behind != nullptr && behind->BreakPenalty() >= kForcedPenalty)) StepCaretPosition(*record, true, 0, 0);
         AttrChain* start = a->position;
         std::unique_ptr<AttrChain> rootStart(start ? nullptr : NewRootStart());
         record->offset = OffsetBetween(start ? start : rootStart.get(), record->Position(), drawState);
@@ -369,9 +384,8 @@ bool DocumentContext::PlaceCaretAtMark(int mark, int otherMark, bool useOther, i
     record->flags = CaretRecord::kOffsetXValid;
     AttrChain* position = record->Position();
     const bool inside = position->Index() < root_->ChildCount() || position->Next() != nullptr;
-    if (position->Index() != 0 && inside && (a->flags & LineMark::kForcedBefore) != 0 &&
-        (a->flags & LineMark::kForcedAfter) == 0 && a->position != nullptr &&
-        AttrChain::Compare(position, a->position) == kPositionEqual) {
+    if (position->Index() != 0 && inside && (a->flags & LineMark::kForcedBefore) != 0 && (a->flags & LineMark::kForcedAfter) == 0 &&
+        a->position != nullptr && AttrChain::Compare(position, a->position) == kPositionEqual) {
         StepCaretPosition(*record, false, 0, 0);
         return true;
     }
@@ -390,7 +404,8 @@ bool DocumentContext::PlaceCaretAtMark(int mark, int otherMark, bool useOther, i
     return true;
 }
 
-bool DocumentContext::MoveCaretToEdge(int caret, bool toStart) {
+bool DocumentContext::MoveCaretToEdge(int caret, bool toStart)
+{
     CaretRecord* record = LiveCaret(caret);
     if (record == nullptr) return false;
     const int count = root_->ChildCount();
@@ -408,7 +423,8 @@ bool DocumentContext::MoveCaretToEdge(int caret, bool toStart) {
     return true;
 }
 
-bool DocumentContext::IsCaretAtEdge(int caret, bool atStart) const {
+bool DocumentContext::IsCaretAtEdge(int caret, bool atStart) const
+{
     const CaretRecord* record = LiveCaret(caret);
     if (record == nullptr || record->Position()->Next() != nullptr) return false;
     const int count = root_->ChildCount();
@@ -418,7 +434,8 @@ bool DocumentContext::IsCaretAtEdge(int caret, bool atStart) const {
     return record->Position()->Index() == index;
 }
 
-bool DocumentContext::IsCaretBesideFormula(int caret) const {
+bool DocumentContext::IsCaretBesideFormula(int caret) const
+{
     const CaretRecord* record = LiveCaret(caret);
     if (record == nullptr || record->Position()->Next() != nullptr) return false;
     const int index = record->Position()->Index();
@@ -429,12 +446,14 @@ bool DocumentContext::IsCaretBesideFormula(int caret) const {
     return isFormula(index) || isFormula(index + 1);
 }
 
-bool DocumentContext::IsCaretAtStart(int caret) const {
+bool DocumentContext::IsCaretAtStart(int caret) const
+{
     const CaretRecord* record = LiveCaret(caret);
     return record != nullptr && record->Position()->Index() == 0;
 }
 
-int DocumentContext::SetCaretFromMark(int caret, int mark, int limitMark) {
+int DocumentContext::SetCaretFromMark(int caret, int mark, int limitMark)
+{
     CaretRecord* record = LiveCaret(caret);
     LineMark* source = LiveMark(mark);
     if (record == nullptr || source == nullptr) return 0;
@@ -452,7 +471,8 @@ int DocumentContext::SetCaretFromMark(int caret, int mark, int limitMark) {
 
 // ---- Order and membership ---------------------------------------------------------------------------------
 
-bool DocumentContext::IsCaretInLine(int caret, int mark, int nextMark) const {
+bool DocumentContext::IsCaretInLine(int caret, int mark, int nextMark) const
+{
     const LineMark* a = LiveMark(mark);
     if (a == nullptr) return false;
     if (a->position == nullptr) return true;
@@ -471,8 +491,7 @@ bool DocumentContext::IsCaretInLine(int caret, int mark, int nextMark) const {
             if (toStart == kPositionEqual) return !forcedStart;
             return false;
         }
-        if (toNext == kPositionEqual && (IsAtRootEnd(b->position) || b->flags == LineMark::kForcedBefore))
-            return toStart == kPositionAfter;
+        if (toNext == kPositionEqual && (IsAtRootEnd(b->position) || b->flags == LineMark::kForcedBefore)) return toStart == kPositionAfter;
         return false;
     }
     const int order = AttrChain::Compare(a->position, position);
@@ -481,7 +500,8 @@ bool DocumentContext::IsCaretInLine(int caret, int mark, int nextMark) const {
     return false;
 }
 
-bool DocumentContext::IsCaretBeforeMark(int caret, int mark) const {
+bool DocumentContext::IsCaretBeforeMark(int caret, int mark) const
+{
     const LineMark* m = LiveMark(mark);
     const CaretRecord* record = LiveCaret(caret);
     if (m == nullptr || m->position == nullptr || record == nullptr) return false;
@@ -491,7 +511,8 @@ bool DocumentContext::IsCaretBeforeMark(int caret, int mark) const {
     return !(m->position->Index() != 0 && !IsAtRootEnd(m->position) && m->flags != LineMark::kForcedBefore);
 }
 
-bool DocumentContext::IsMarkBeforeCaret(int mark, int caret) const {
+bool DocumentContext::IsMarkBeforeCaret(int mark, int caret) const
+{
     const LineMark* m = LiveMark(mark);
     const CaretRecord* record = LiveCaret(caret);
     if (m == nullptr || m->position == nullptr || record == nullptr) return false;
@@ -502,41 +523,48 @@ bool DocumentContext::IsMarkBeforeCaret(int mark, int caret) const {
     return !(m->flags == LineMark::kForcedBefore && ForcedBreakBehind(m->position));
 }
 
-std::uint32_t DocumentContext::ClassifyCarets(int caret, int start, int end) {
+std::uint32_t DocumentContext::ClassifyCarets(int caret, int start, int end)
+{
     if (!root_) return 0;
     return root_->ClassifyPosition(CaretPosition(caret), CaretPosition(start), CaretPosition(end));
 }
 
-int DocumentContext::CompareCarets(int a, int b) const {
+int DocumentContext::CompareCarets(int a, int b) const
+{
     const AttrChain* first = CaretPosition(a);
     const AttrChain* second = CaretPosition(b);
     return (first && second) ? HandleOrder(first, second) : 0;
 }
 
-int DocumentContext::CompareMarks(int a, int b) const {
+int DocumentContext::CompareMarks(int a, int b) const
+{
     const LineMark* first = LiveMark(a);
     const LineMark* second = LiveMark(b);
     if (!first || !second || !first->position || !second->position) return 0;
     return HandleOrder(first->position, second->position);
 }
 
-bool DocumentContext::IsMarkAtStart(int mark) const {
+bool DocumentContext::IsMarkAtStart(int mark) const
+{
     const LineMark* m = LiveMark(mark);
     return m != nullptr && m->position != nullptr && !IsModified() && m->position->Index() == 0;
 }
 
-bool DocumentContext::IsMarkAtEnd(int mark) const {
+bool DocumentContext::IsMarkAtEnd(int mark) const
+{
     const LineMark* m = LiveMark(mark);
     if (m == nullptr || m->position == nullptr || IsModified() || m->position->Next() != nullptr) return false;
     return m->position->Index() == (root_ ? root_->ChildCount() : 0);
 }
 
-bool DocumentContext::IsMarkValid(int mark) const {
+bool DocumentContext::IsMarkValid(int mark) const
+{
     const LineMark* m = LiveMark(mark);
     return m != nullptr && m->position != nullptr && !IsModified();
 }
 
-bool DocumentContext::IsCaretInText(int caret) const {
+bool DocumentContext::IsCaretInText(int caret) const
+{
     const AttrChain* level = CaretPosition(caret);
     if (level == nullptr) return false;
     for (; level != nullptr; level = level->Next()) {
@@ -548,7 +576,8 @@ bool DocumentContext::IsCaretInText(int caret) const {
     return true;
 }
 
-bool DocumentContext::IsCaretInInputField(int caretA, int caretB) const {
+bool DocumentContext::IsCaretInInputField(int caretA, int caretB) const
+{
     const AttrChain* a = CaretPosition(caretA);
     if (a == nullptr) return false;
     return a->InTextInputList(caretB != 0 ? CaretPosition(caretB) : nullptr);
@@ -556,8 +585,8 @@ bool DocumentContext::IsCaretInInputField(int caretA, int caretB) const {
 
 // ---- Geometry ---------------------------------------------------------------------------------------------
 
-int DocumentContext::CaretPoint(int caret, int mark, TextDrawState* drawState, DrawPoint& point,
-                                const Extent& defaultBox, Extent& outBox) {
+int DocumentContext::CaretPoint(int caret, int mark, TextDrawState* drawState, DrawPoint& point, const Extent& defaultBox, Extent& outBox)
+{
     CaretRecord* record = LiveCaret(caret);
     LineMark* a = LiveMark(mark);
     if (record == nullptr || a == nullptr) return kCaretPointNone;
@@ -619,7 +648,8 @@ int DocumentContext::CaretPoint(int caret, int mark, TextDrawState* drawState, D
     return kCaretPointBox;
 }
 
-std::uint16_t DocumentContext::SetCaretOffset(int caret, DrawPoint point, std::uint16_t which) {
+std::uint16_t DocumentContext::SetCaretOffset(int caret, DrawPoint point, std::uint16_t which)
+{
     CaretRecord* record = carets_->At(caret);
     if (record == nullptr) return 0;
     if ((which & 1) != 0) record->offset.x = point.x;
@@ -628,7 +658,8 @@ std::uint16_t DocumentContext::SetCaretOffset(int caret, DrawPoint point, std::u
     return record->flags;
 }
 
-bool DocumentContext::SetCaretBox(int caret, const Extent& box) {
+bool DocumentContext::SetCaretBox(int caret, const Extent& box)
+{
     CaretRecord* record = carets_->At(caret);
     if (record == nullptr) return false;
     record->box = box;
@@ -636,7 +667,8 @@ bool DocumentContext::SetCaretBox(int caret, const Extent& box) {
     return true;
 }
 
-std::uint16_t DocumentContext::GetCaretGeometry(int caret, DrawPoint& point, Extent& box) const {
+std::uint16_t DocumentContext::GetCaretGeometry(int caret, DrawPoint& point, Extent& box) const
+{
     const CaretRecord* record = carets_->At(caret);
     if (record == nullptr) {
         point = DrawPoint{};
@@ -648,8 +680,8 @@ std::uint16_t DocumentContext::GetCaretGeometry(int caret, DrawPoint& point, Ext
     return record->flags;
 }
 
-std::uint16_t DocumentContext::ShiftCaretOffset(int caret, DrawPoint a, DrawPoint b, DrawPoint delta, DrawPoint c,
-                                                DrawPoint d) {
+std::uint16_t DocumentContext::ShiftCaretOffset(int caret, DrawPoint a, DrawPoint b, DrawPoint delta, DrawPoint c, DrawPoint d)
+{
     CaretRecord* record = carets_->At(caret);
     if (record == nullptr) return 0;
     if ((record->flags & CaretRecord::kFixedPoint) == 0) return record->flags;
@@ -669,7 +701,8 @@ std::uint16_t DocumentContext::ShiftCaretOffset(int caret, DrawPoint a, DrawPoin
     return record->flags;
 }
 
-std::uint16_t DocumentContext::ClipCaret(int caret, DrawPoint origin, DrawPoint size, std::uint16_t keepMask) {
+std::uint16_t DocumentContext::ClipCaret(int caret, DrawPoint origin, DrawPoint size, std::uint16_t keepMask)
+{
     CaretRecord* record = carets_->At(caret);
     if (record == nullptr) return 0;
     if ((record->flags & CaretRecord::kFixedPoint) == 0) return record->flags;
@@ -678,8 +711,7 @@ std::uint16_t DocumentContext::ClipCaret(int caret, DrawPoint origin, DrawPoint 
         return 0;
     }
     const DrawPoint top{record->offset.x, record->offset.y - record->box.height};
-    const DrawPoint bottom{record->offset.x + std::max(record->box.width, kDefaultCaretWidth),
-                           record->offset.y + record->box.depth};
+    const DrawPoint bottom{record->offset.x + std::max(record->box.width, kDefaultCaretWidth), record->offset.y + record->box.depth};
     const DrawPoint far{origin.x + size.x, origin.y + size.y};
     if (RectsMeet(top, bottom, origin, far)) record->flags &= keepMask;
     return record->flags;
@@ -687,8 +719,8 @@ std::uint16_t DocumentContext::ClipCaret(int caret, DrawPoint origin, DrawPoint 
 
 // ---- Text of positions and ranges -----------------------------------------------------------------------------
 
-std::uint32_t DocumentContext::CopyRangeText(int caretA, int caretB, std::int32_t& done, ByteBuffer& buffer,
-                                             std::uint32_t offset) {
+std::uint32_t DocumentContext::CopyRangeText(int caretA, int caretB, std::int32_t& done, ByteBuffer& buffer, std::uint32_t offset)
+{
     AttrChain* a = CaretPosition(caretA);
     AttrChain* b = CaretPosition(caretB);
     if (a == nullptr || b == nullptr) return 0;
@@ -714,12 +746,14 @@ std::uint32_t DocumentContext::CopyRangeText(int caretA, int caretB, std::int32_
     return answer;
 }
 
-bool DocumentContext::CaretPathText(int caret, ByteBuffer& buffer) const {
+bool DocumentContext::CaretPathText(int caret, ByteBuffer& buffer) const
+{
     const AttrChain* position = CaretPosition(caret);
     return position != nullptr && position->WriteNumbers(buffer);
 }
 
-bool DocumentContext::SetCaretFromPathText(int caret, const char*& text, int& count) {
+bool DocumentContext::SetCaretFromPathText(int caret, const char*& text, int& count)
+{
     CaretRecord* record = carets_->At(caret);
     if (record == nullptr || !root_ || text == nullptr || count <= 0) return false;
 
@@ -786,13 +820,15 @@ bool DocumentContext::SetCaretFromPathText(int caret, const char*& text, int& co
     return true;
 }
 
-bool DocumentContext::CaretPositionText(TextString& out, int caret) const {
+bool DocumentContext::CaretPositionText(TextString& out, int caret) const
+{
     const AttrChain* position = CaretPosition(caret);
     out = position ? position->ToText() : TextString();
     return position != nullptr;
 }
 
-bool DocumentContext::SetCaretFromPositionText(int caret, const char* text) {
+bool DocumentContext::SetCaretFromPositionText(int caret, const char* text)
+{
     CaretRecord* record = carets_->At(caret);
     if (record == nullptr || !root_ || text == nullptr) return false;
     record->flags = 0;
@@ -808,12 +844,14 @@ bool DocumentContext::SetCaretFromPositionText(int caret, const char* text) {
 
 // ---- Forwarders to the root ------------------------------------------------------------------------------------
 
-std::uint32_t DocumentContext::ValueAtCaret(std::int32_t a, int caret, std::int32_t c) {
+std::uint32_t DocumentContext::ValueAtCaret(std::int32_t a, int caret, std::int32_t c)
+{
     AttrChain* position = CaretPosition(caret);
     return position ? root_->PartStepAt(a, position, c) : 0;
 }
 
-std::int32_t DocumentContext::RangeMeasure(int caretA, int caretB) {
+std::int32_t DocumentContext::RangeMeasure(int caretA, int caretB)
+{
     AttrChain* a = CaretPosition(caretA);
     if (a == nullptr) return 0;
     if (caretB == 0) return root_->PartValueAt(a);
@@ -824,18 +862,19 @@ std::int32_t DocumentContext::RangeMeasure(int caretA, int caretB) {
     std::unique_ptr<AttrChain> start(range.start);
     std::unique_ptr<AttrChain> end(range.end);
     if (!start || !end) return 0;
-    if (AttrChain::Compare(start.get(), end.get()) == kPositionEqual ||
-        root_->RangeItemCount(start.get(), end.get()) < 2)
+    if (AttrChain::Compare(start.get(), end.get()) == kPositionEqual || root_->RangeItemCount(start.get(), end.get()) < 2)
         return root_->RangePartValue(start.get(), end.get());
     return 0;
 }
 
-bool DocumentContext::QueryAtCaret(int caret, std::int32_t b) {
+bool DocumentContext::QueryAtCaret(int caret, std::int32_t b)
+{
     AttrChain* position = CaretPosition(caret);
     return position != nullptr && root_->TestAtPosition(position, b);
 }
 
-std::int32_t DocumentContext::PairAtCarets(int caret, int otherCaret, std::int32_t c) {
+std::int32_t DocumentContext::PairAtCarets(int caret, int otherCaret, std::int32_t c)
+{
     AttrChain* position = CaretPosition(caret);
     if (position == nullptr) return 0;
     AttrChain* other = otherCaret != 0 ? CaretPosition(otherCaret) : position;
@@ -843,14 +882,16 @@ std::int32_t DocumentContext::PairAtCarets(int caret, int otherCaret, std::int32
     return root_->RangePartValueEx(position, other, c, Kind());
 }
 
-bool DocumentContext::SetAtCaret(int caret, std::int32_t b) {
+bool DocumentContext::SetAtCaret(int caret, std::int32_t b)
+{
     AttrChain* position = CaretPosition(caret);
     if (position == nullptr) return false;
     root_->SetAtPosition(position, b);
     return true;
 }
 
-std::int32_t DocumentContext::ActAtCaret(int caret, std::int32_t b) {
+std::int32_t DocumentContext::ActAtCaret(int caret, std::int32_t b)
+{
     AttrChain* position = CaretPosition(caret);
     return position ? root_->PartSetAt(position, b) : 0;
 }
@@ -859,9 +900,9 @@ namespace {
 
 // The block of the position requests: the caret's position only when its
 // point is known (flags 0x8003).
-PositionRequestBlock MakeRequestBlock(const CaretRecord* caret, AttrChain* position, const LineMark* first,
-                                      const LineMark* second, const LineMark* third, EngineRequest* request,
-                                      TextDrawState* drawState) {
+PositionRequestBlock MakeRequestBlock(const CaretRecord* caret, AttrChain* position, const LineMark* first, const LineMark* second,
+                                      const LineMark* third, EngineRequest* request, TextDrawState* drawState)
+{
     PositionRequestBlock block;
     if (caret != nullptr && (caret->flags & kFixedBits) != 0) {
         block.position = position;
@@ -879,8 +920,8 @@ PositionRequestBlock MakeRequestBlock(const CaretRecord* caret, AttrChain* posit
 // entry points, and an answer that changed the paragraph marks it.
 using PositionEntry = std::uint32_t (Element::*)(PositionRequestBlock&);
 
-std::uint32_t SendPositionRequest(EditContext& context, Element& root, PositionEntry entry,
-                                  PositionRequestBlock block) {
+std::uint32_t SendPositionRequest(EditContext& context, Element& root, PositionEntry entry, PositionRequestBlock block)
+{
     const std::uint32_t answer = (root.*entry)(block);
     if ((answer & kAnswerChanged) != 0) context.SetTimeStampFlag(true);
     return answer;
@@ -888,27 +929,28 @@ std::uint32_t SendPositionRequest(EditContext& context, Element& root, PositionE
 
 }  // namespace
 
-std::uint32_t DocumentContext::RequestAtCaret(int caret, int markA, int markB, int markC, EngineRequest* request,
-                                              TextDrawState* drawState) {
+std::uint32_t DocumentContext::RequestAtCaret(int caret, int markA, int markB, int markC, EngineRequest* request, TextDrawState* drawState)
+{
     if (!root_) return 0;
-    return SendPositionRequest(*this, *root_, &Element::RequestAtPosition,
-                               MakeRequestBlock(LiveCaret(caret), CaretPosition(caret), LiveMark(markA),
-                                                LiveMark(markB), LiveMark(markC), request, drawState));
+    return SendPositionRequest(
+        *this, *root_, &Element::RequestAtPosition,
+        MakeRequestBlock(LiveCaret(caret), CaretPosition(caret), LiveMark(markA), LiveMark(markB), LiveMark(markC), request, drawState));
 }
 
 std::uint32_t DocumentContext::RequestAtCaretEx(int caret, int markA, int markB, int markC, EngineRequest* request,
-                                                TextDrawState* drawState) {
+                                                TextDrawState* drawState)
+{
     if (!root_) return 0;
-    return SendPositionRequest(*this, *root_, &Element::RequestAtPositionEx,
-                               MakeRequestBlock(LiveCaret(caret), CaretPosition(caret), LiveMark(markA),
-                                                LiveMark(markB), LiveMark(markC), request, drawState));
+    return SendPositionRequest(
+        *this, *root_, &Element::RequestAtPositionEx,
+        MakeRequestBlock(LiveCaret(caret), CaretPosition(caret), LiveMark(markA), LiveMark(markB), LiveMark(markC), request, drawState));
 }
 
 // ---- Lines --------------------------------------------------------------------------------------------------------
 
-bool DocumentContext::BreakLineWith(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark,
-                                    Extent& lineBox, std::uint16_t& outFlags, std::uint8_t& outByte,
-                                    LineMeasure* measure) {
+bool DocumentContext::BreakLineWith(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark, Extent& lineBox,
+                                    std::uint16_t& outFlags, std::uint8_t& outByte, LineMeasure* measure)
+{
     LineMark* a = LiveMark(mark);
     if (a == nullptr || !root_) return false;
     LineMark* next = nextMark != 0 ? marks_->At(nextMark) : nullptr;
@@ -934,8 +976,7 @@ bool DocumentContext::BreakLineWith(int mark, TextDrawState* drawState, std::int
     std::int16_t before = 0;
     std::int16_t after = (a->flags & LineMark::kForcedAfter) != 0 ? ListNode::kForceBreakPenalty : 0;
     AttrChain* end = nullptr;
-    const bool answer = root_->FindLineEnd(KeyOf(drawState), drawState, 1, &line, a->position, &end, &before, &after,
-                                           this);
+    const bool answer = root_->FindLineEnd(KeyOf(drawState), drawState, 1, &line, a->position, &end, &before, &after, this);
     next->position = end;
     next->flags = static_cast<std::uint16_t>((before < kForcedPenalty ? LineMark::kForcedBefore : 0) |
                                              (after < kForcedPenalty ? LineMark::kForcedAfter : 0));
@@ -964,24 +1005,27 @@ bool DocumentContext::BreakLineWith(int mark, TextDrawState* drawState, std::int
     return answer;
 }
 
-bool DocumentContext::BreakLine(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark,
-                                Extent& lineBox, std::uint16_t& outFlags, std::uint8_t& outByte) {
+bool DocumentContext::BreakLine(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark, Extent& lineBox,
+                                std::uint16_t& outFlags, std::uint8_t& outByte)
+{
     return BreakLineWith(mark, drawState, width, nextMark, lineBox, outFlags, outByte, nullptr);
 }
 
-bool DocumentContext::BreakLineMeasured(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark,
-                                        Extent& lineBox, std::uint16_t& outFlags, std::uint8_t& outByte,
-                                        LineMeasure& measure) {
+bool DocumentContext::BreakLineMeasured(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark, Extent& lineBox,
+                                        std::uint16_t& outFlags, std::uint8_t& outByte, LineMeasure& measure)
+{
     return BreakLineWith(mark, drawState, width, nextMark, lineBox, outFlags, outByte, &measure);
 }
 
-bool DocumentContext::IsLineLaidOut(int markA, int markB, TextDrawState* drawState) {
+bool DocumentContext::IsLineLaidOut(int markA, int markB, TextDrawState* drawState)
+{
     if (markA == 0 || markB == 0) return true;
     if (IsModified() || !IsMarkValid(markA) || !IsMarkValid(markB)) return false;
     return root_->RangeRecordsFlagged(marks_->At(markA)->position, marks_->At(markB)->position, KeyOf(drawState));
 }
 
-bool DocumentContext::LineHasPageBreak(int markA, int markB) const {
+bool DocumentContext::LineHasPageBreak(int markA, int markB) const
+{
     const LineMark* a = LiveMark(markA);
     const LineMark* b = LiveMark(markB);
     if (!a || !b || !a->position || !b->position || !root_) return false;
@@ -996,26 +1040,29 @@ bool DocumentContext::LineHasPageBreak(int markA, int markB) const {
     return false;
 }
 
-bool DocumentContext::LineExtent(TextDrawState* drawState, int markA, int markB, Extent& out) {
+bool DocumentContext::LineExtent(TextDrawState* drawState, int markA, int markB, Extent& out)
+{
     const LineMark* a = LiveMark(markA);
     const LineMark* b = LiveMark(markB);
     if (!a || !b || !a->position || !b->position) return false;
     return root_->RangeExtent(KeyOf(drawState), a->position, b->position, out);
 }
 
-void DocumentContext::DrawFromMark(TextDrawState* source, DrawPoint& origin, int mark) {
+void DocumentContext::DrawFromMark(TextDrawState* source, DrawPoint& origin, int mark)
+{
     DrawLine(source, origin, mark, 0, kUnlimitedRoom);
 }
 
-void DocumentContext::DrawLine(TextDrawState* drawState, DrawPoint& origin, int mark, std::int32_t skip,
-                               std::int32_t room) {
+void DocumentContext::DrawLine(TextDrawState* drawState, DrawPoint& origin, int mark, std::int32_t skip, std::int32_t room)
+{
     const LineMark* m = LiveMark(mark);
     if (m == nullptr || !root_ || drawState == nullptr) return;
     root_->Draw(drawState, origin, m->position, skip, room);
 }
 
-bool DocumentContext::LocateFromMarks(int markA, int markB, int caret, TextDrawState* drawState, std::int32_t e,
-                                      std::int32_t f, OffsetPair& offset, std::int32_t h) {
+bool DocumentContext::LocateFromMarks(int markA, int markB, int caret, TextDrawState* drawState, std::int32_t e, std::int32_t f,
+                                      OffsetPair& offset, std::int32_t h)
+{
     const LineMark* a = LiveMark(markA);
     const LineMark* b = LiveMark(markB);
     CaretRecord* record = LiveCaret(caret);
@@ -1033,8 +1080,9 @@ bool DocumentContext::LocateFromMarks(int markA, int markB, int caret, TextDrawS
 
 // ---- Hit testing ------------------------------------------------------------------------------------------------------
 
-bool DocumentContext::PlaceCaretAtPoint(int markA, int markB, TextDrawState* drawState, int caret,
-                                        const Extent& lineBox, DrawPoint& point, bool keep) {
+bool DocumentContext::PlaceCaretAtPoint(int markA, int markB, TextDrawState* drawState, int caret, const Extent& lineBox, DrawPoint& point,
+                                        bool keep)
+{
     CaretRecord* record = LiveCaret(caret);
     const LineMark* a = LiveMark(markA);
     if (record == nullptr || a == nullptr) return false;
@@ -1070,8 +1118,7 @@ bool DocumentContext::PlaceCaretAtPoint(int markA, int markB, TextDrawState* dra
                 auto* space = dynamic_cast<SpaceNode*>(leaf);
                 if (space == nullptr || leaf->Kind() != kKindSpace || !space->CanSkipOver()) break;
                 std::unique_ptr<AttrChain> keepBack(candidate->Position()->Clone());
-                if (!StepCaretPosition(*candidate, true, 0, 0) ||
-                    AttrChain::Compare(candidate->Position(), start) != kPositionAfter) {
+                if (!StepCaretPosition(*candidate, true, 0, 0) || AttrChain::Compare(candidate->Position(), start) != kPositionAfter) {
                     candidate->SetPosition(keepBack.release());
                     break;
                 }
@@ -1083,8 +1130,7 @@ bool DocumentContext::PlaceCaretAtPoint(int markA, int markB, TextDrawState* dra
             record->offset = DrawPoint{distance.x, 0};
             Extent box;
             if (record->Position()->InnerListExtent(box, key)) record->box = box;
-            record->flags = keep ? (CaretRecord::kOffsetXValid | CaretRecord::kBoxValid)
-                                 : (kGeometryBits | CaretRecord::kBoxValid);
+            record->flags = keep ? (CaretRecord::kOffsetXValid | CaretRecord::kBoxValid) : (kGeometryBits | CaretRecord::kBoxValid);
             if (GetTagCount() == 0 && record->Position()->Index() == 0) ApplyStartTyping(drawState);
             point = record->offset;
             return true;
@@ -1116,13 +1162,14 @@ bool DocumentContext::PlaceCaretAtPoint(int markA, int markB, TextDrawState* dra
     return true;
 }
 
-bool DocumentContext::PlaceCaretAtPointKeep(int markA, int markB, TextDrawState* drawState, int caret,
-                                            const Extent& lineBox, DrawPoint point) {
+bool DocumentContext::PlaceCaretAtPointKeep(int markA, int markB, TextDrawState* drawState, int caret, const Extent& lineBox,
+                                            DrawPoint point)
+{
     return PlaceCaretAtPoint(markA, markB, drawState, caret, lineBox, point, true);
 }
 
-std::uint16_t DocumentContext::SelectAtPoint(int mark, int caretA, int caretB, TextDrawState* drawState,
-                                             std::int32_t x, std::int32_t) {
+std::uint16_t DocumentContext::SelectAtPoint(int mark, int caretA, int caretB, TextDrawState* drawState, std::int32_t x, std::int32_t)
+{
     const LineMark* m = LiveMark(mark);
     CaretRecord* a = LiveCaret(caretA);
     CaretRecord* b = LiveCaret(caretB);
@@ -1146,8 +1193,8 @@ std::uint16_t DocumentContext::SelectAtPoint(int mark, int caretA, int caretB, T
 
 // ---- Selection damage -----------------------------------------------------------------------------------------------
 
-bool DocumentContext::SelectionBoxOnLine(TextDrawState* drawState, int lineMark, int firstCaret, int secondCaret,
-                                         PositionBoxResult& box) {
+bool DocumentContext::SelectionBoxOnLine(TextDrawState* drawState, int lineMark, int firstCaret, int secondCaret, PositionBoxResult& box)
+{
     const LineMark* line = LiveMark(lineMark);
     CaretRecord* first = LiveCaret(firstCaret);
     CaretRecord* second = LiveCaret(secondCaret);
@@ -1166,9 +1213,10 @@ bool DocumentContext::SelectionBoxOnLine(TextDrawState* drawState, int lineMark,
     return true;
 }
 
-int DocumentContext::SelectionDamage(TextDrawState* drawState, int lineMark, int endMark, DrawPoint origin,
-                                     const Extent& lineBox, int anchorCaret, int anchorMode, int oldEnd, int newEnd,
-                                     bool oldAtLineStart, bool newAtLineEnd, int direction, DamageRects& damage) {
+int DocumentContext::SelectionDamage(TextDrawState* drawState, int lineMark, int endMark, DrawPoint origin, const Extent& lineBox,
+                                     int anchorCaret, int anchorMode, int oldEnd, int newEnd, bool oldAtLineStart, bool newAtLineEnd,
+                                     int direction, DamageRects& damage)
+{
     const LineMark* line = LiveMark(lineMark);
     CaretRecord* oldRecord = LiveCaret(oldEnd);
     CaretRecord* newRecord = LiveCaret(newEnd);
@@ -1226,8 +1274,7 @@ int DocumentContext::SelectionDamage(TextDrawState* drawState, int lineMark, int
         PositionBoxResult box;
         box.top = origin.y + lineBox.height;
         box.bottom = origin.y - lineBox.depth;
-        root_->PositionBox(first.position, second.position, first.point.x, second.point.x, origin, box, drawState, 0,
-                           0);
+        root_->PositionBox(first.position, second.position, first.point.x, second.point.x, origin, box, drawState, 0, 0);
         return Span{box.left, box.right, box.top, box.bottom};
     };
     const Span oldSpan = spanOf(anchor, oldSide);
@@ -1248,48 +1295,46 @@ int DocumentContext::SelectionDamage(TextDrawState* drawState, int lineMark, int
     const bool twoHoldsOne = l2 <= l1 && r1 <= r2;
     if (oneHoldsTwo || twoHoldsOne) {
         if (r1 != r2) {
-            damage.SetFirst(0, DrawPoint{std::min(s1.right, s2.right), top},
-                            DrawPoint{std::max(s1.right, s2.right), bottom});
+            damage.SetFirst(0, DrawPoint{std::min(s1.right, s2.right), top}, DrawPoint{std::max(s1.right, s2.right), bottom});
             if (l1 == l2) return 2;
         }
         if (l1 != l2) {
-            return damage.SetSecond(0, DrawPoint{std::min(s1.left, s2.left), top},
-                                    DrawPoint{std::max(s1.left, s2.left), bottom})
-                       ? 1
-                       : 0;
+            return damage.SetSecond(0, DrawPoint{std::min(s1.left, s2.left), top}, DrawPoint{std::max(s1.left, s2.left), bottom}) ? 1 : 0;
         }
         return 0;
     }
     const Span& startsFirst = l1 <= l2 ? s1 : s2;
     damage.SetFirst(0, DrawPoint{std::max(s1.left, s2.left), top}, DrawPoint{startsFirst.right, bottom});
-    return damage.SetSecond(0, DrawPoint{std::min(s1.left, s2.left), top},
-                            DrawPoint{std::max(s1.right, s2.right), bottom})
-               ? 1
-               : 0;
+    return damage.SetSecond(0, DrawPoint{std::min(s1.left, s2.left), top}, DrawPoint{std::max(s1.right, s2.right), bottom}) ? 1 : 0;
 }
 
 // ---- Saved marks ----------------------------------------------------------------------------------------------------
 
-bool DocumentContext::SaveMarks(SavedMarkList& list, int caretA, int caretB) {
+bool DocumentContext::SaveMarks(SavedMarkList& list, int caretA, int caretB)
+{
     return SaveMarksInRange(list, CaretPosition(caretA), CaretPosition(caretB), this);
 }
 
-bool DocumentContext::RestoreMarks(SavedMarkList& list, int caretA, int caretB) {
+bool DocumentContext::RestoreMarks(SavedMarkList& list, int caretA, int caretB)
+{
     if (!root_) return false;
     return ::RestoreMarks(list, root_.get(), CaretPosition(caretA), CaretPosition(caretB), this);
 }
 
-SavedMark* DocumentContext::NewSavedMark(int caret, const SavedMark* source) {
+SavedMark* DocumentContext::NewSavedMark(int caret, const SavedMark* source)
+{
     return NewSavedMarkWithWhere(caret, source ? source->where : 0);
 }
 
-SavedMark* DocumentContext::NewSavedMarkWithWhere(int caret, std::uint8_t where) {
+SavedMark* DocumentContext::NewSavedMarkWithWhere(int caret, std::uint8_t where)
+{
     AttrChain* position = CaretPosition(caret);
     if (position == nullptr) return nullptr;
     return new SavedMark(position, 0, where, this, nullptr);
 }
 
-bool DocumentContext::RestoreSavedMark(SavedMark* mark, int caretA, int caretB, std::int32_t markId) {
+bool DocumentContext::RestoreSavedMark(SavedMark* mark, int caretA, int caretB, std::int32_t markId)
+{
     if (mark == nullptr || !root_) return false;
     if (markId != 0) mark->markId = markId;
     // The list's restore, run on this one record alone.
@@ -1305,7 +1350,7 @@ bool DocumentContext::RestoreSavedMark(SavedMark* mark, int caretA, int caretB, 
 
 void DocumentContext::FreeSavedMark(SavedMark* mark) { delete mark; }
 
-bool DocumentContext::RestoreMarks(SavedMarkList& list, Element* node, AttrChain* start, AttrChain* end,
-                                   DocumentContext* context) {
+bool DocumentContext::RestoreMarks(SavedMarkList& list, Element* node, AttrChain* start, AttrChain* end, DocumentContext* context)
+{
     return ::RestoreMarks(list, node, start, end, context);
 }

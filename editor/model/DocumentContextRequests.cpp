@@ -27,7 +27,8 @@ LeadinControl::~LeadinControl() = default;
 FoundTextRecord::~FoundTextRecord() = default;
 FoundTextMatcher::~FoundTextMatcher() = default;
 
-void FoundTextRecord::SetPiece(const ByteBuffer& text) {
+void FoundTextRecord::SetPiece(const ByteBuffer& text)
+{
     piece.SetLength(0);
     if (text.GetLength() > 0) piece.Append(text.GetData(), text.GetLength());
 }
@@ -86,24 +87,27 @@ bool IsLeadin(const Element* node) { return node != nullptr && node->Kind() == k
 
 std::uint32_t TypingOf(const TextDrawState* drawState) { return drawState ? drawState->Flags() : 0; }
 
-void SetTyping(TextDrawState* drawState, std::uint32_t flags) {
+void SetTyping(TextDrawState* drawState, std::uint32_t flags)
+{
     if (drawState) drawState->SetFlags(flags);
 }
 
-void DropPendingTag(TextDrawState* drawState) {
+void DropPendingTag(TextDrawState* drawState)
+{
     if (drawState) drawState->SetPendingTag(nullptr);
 }
 
 DeviceKey KeyOf(const TextDrawState* drawState) { return drawState ? drawState->Key() : 0; }
 
-std::int32_t IntArgument(const EngineRequest& request, int slot, std::int32_t fallback) {
+std::int32_t IntArgument(const EngineRequest& request, int slot, std::int32_t fallback)
+{
     std::int32_t value = fallback;
     request.GetInteger(slot, value);
     return value;
 }
 
-template <typename T>
-T* PointerArgument(const EngineRequest& request, int slot) {
+template <typename T> T* PointerArgument(const EngineRequest& request, int slot)
+{
     void* pointer = nullptr;
     return request.GetPointer(slot, pointer) ? static_cast<T*>(pointer) : nullptr;
 }
@@ -111,8 +115,8 @@ T* PointerArgument(const EngineRequest& request, int slot) {
 // A tag named by a request argument: a tag reference in a 40-byte block, or
 // a tag name looked up in the draw state's tag properties (else the
 // document's tag store).
-bool TagArgument(const EngineRequest& request, int slot, TextDrawState* drawState, const EditContext* context,
-                 TagRef& out) {
+bool TagArgument(const EngineRequest& request, int slot, TextDrawState* drawState, const EditContext* context, TagRef& out)
+{
     void* block = nullptr;
     if (request.GetBlock40(slot, block)) {
         if (block == nullptr) return false;
@@ -129,7 +133,8 @@ bool SameTag(const TagRef* a, const TagRef* b) { return a != nullptr && b != nul
 LeadinControl* LeadinControlOf(Element* node) { return IsLeadin(node) ? dynamic_cast<LeadinControl*>(node) : nullptr; }
 
 // The group kind of a typing mode (1 TEXT, 2 MATH, 4 TAGDRUN, 8 NOTAGSLIST).
-std::int32_t GroupKindOfMode(std::int32_t mode) {
+std::int32_t GroupKindOfMode(std::int32_t mode)
+{
     switch (mode) {
     case 1: return kKindText;
     case 2: return kKindMath;
@@ -144,9 +149,9 @@ bool InMathematics(const AttrChain* position) { return position && StyleMathStyl
 // A named node: the kind (and value) of the base matcher, and the name.
 class NamedNodeMatcher : public NodeMatcher {
 public:
-    NamedNodeMatcher(std::int32_t kind, std::int32_t value, const TextString& name)
-        : NodeMatcher(kind, value, -1), name_(name) {}
-    bool Matches(const Element* node) const override {
+    NamedNodeMatcher(std::int32_t kind, std::int32_t value, const TextString& name) : NodeMatcher(kind, value, -1), name_(name) {}
+    bool Matches(const Element* node) const override
+    {
         if (!NodeMatcher::Matches(node)) return false;
         TextString key;
         return node->GetKeyText(key) && key == name_;
@@ -160,7 +165,8 @@ private:
 class TaggedRunMatcher : public NodeMatcher {
 public:
     explicit TaggedRunMatcher(const TagRef* tag) : NodeMatcher(kKindTagdRun), tag_(tag) {}
-    bool Matches(const Element* node) const override {
+    bool Matches(const Element* node) const override
+    {
         return NodeMatcher::Matches(node) && (tag_ == nullptr || SameTag(node->GetTag(), tag_));
     }
 
@@ -169,14 +175,16 @@ private:
 };
 
 // The undo list of a deletion, handed back as the list it is.
-std::unique_ptr<ListNode> AsList(Element* node) {
+std::unique_ptr<ListNode> AsList(Element* node)
+{
     if (node == nullptr) return nullptr;
     if (auto* list = dynamic_cast<ListNode*>(node)) return std::unique_ptr<ListNode>(list);
     node->Destroy(1);
     return nullptr;
 }
 
-void DestroyNode(Element*& node) {
+void DestroyNode(Element*& node)
+{
     if (node) node->Destroy(1);
     node = nullptr;
 }
@@ -215,7 +223,8 @@ struct DocumentContext::RequestRun {
     bool savedAny = false;
 };
 
-AttrChain* DocumentContext::ValidCaretPosition(int caret) const {
+AttrChain* DocumentContext::ValidCaretPosition(int caret) const
+{
     AttrChain* position = CaretPosition(caret);
     if (position == nullptr) return nullptr;
     // A caret kept from before an edit elsewhere may name nodes that are
@@ -231,18 +240,19 @@ AttrChain* DocumentContext::ValidCaretPosition(int caret) const {
     return position;
 }
 
-void DocumentContext::RelayoutParagraph(int delta) {
+void DocumentContext::RelayoutParagraph(int delta)
+{
     root_->SetRecordValueTree(0, 0, true);
     ShiftLivePositionsInRange(root_.get(), 0, root_->ChildCount(), delta, this, true);
 }
 
-bool DocumentContext::RunRequestHere(RequestRun& run) {
+bool DocumentContext::RunRequestHere(RequestRun& run)
+{
     AttrChain* at = run.at ? run.at : run.position;
     AttrChain* start = run.spanStart ? run.spanStart.get() : at;
     AttrChain* end = run.spanEnd ? run.spanEnd.get() : at;
     run.savedAny = SaveMarksInRange(run.saved, start, end, this);
-    const bool carriesList =
-        run.code == kReqDeleteForward || run.code == kReqDeleteBackward || run.code == kReqPaste;
+    const bool carriesList = run.code == kReqDeleteForward || run.code == kReqDeleteBackward || run.code == kReqPaste;
     AttrChain* out = nullptr;
     AttrChain** slot = carriesList ? ListNode::SlotForList(&run.list) : &out;
     bool modified = false;
@@ -255,7 +265,8 @@ bool DocumentContext::RunRequestHere(RequestRun& run) {
     return run.answer != 0;
 }
 
-void DocumentContext::SetTypingMode(RequestRun& run) {
+void DocumentContext::SetTypingMode(RequestRun& run)
+{
     std::uint32_t f = run.typing;
     const std::int32_t mode = IntArgument(run.request, 0, 0);
     switch (mode) {
@@ -288,7 +299,8 @@ void DocumentContext::SetTypingMode(RequestRun& run) {
     SetTyping(run.drawState, f);
 }
 
-bool DocumentContext::AddTextTagRequest(RequestRun& run) {
+bool DocumentContext::AddTextTagRequest(RequestRun& run)
+{
     EngineRequest& request = run.request;
     TagRef tag{};
     if (!TagArgument(request, 0, run.drawState, this, tag)) return false;
@@ -342,7 +354,8 @@ bool DocumentContext::AddTextTagRequest(RequestRun& run) {
     return true;
 }
 
-bool DocumentContext::RunTagRequest(RequestRun& run) {
+bool DocumentContext::RunTagRequest(RequestRun& run)
+{
     switch (run.code) {
     case kReqRemoveTextTag: {
         if (!RemoveLastTextTag()) return false;
@@ -383,8 +396,8 @@ bool DocumentContext::RunTagRequest(RequestRun& run) {
     }
 }
 
-bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std::int32_t& redraw,
-                                          TextDrawState* drawState, UndoStep* step) {
+bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std::int32_t& redraw, TextDrawState* drawState, UndoStep* step)
+{
     redraw = 0;
     AttrChain* position = ValidCaretPosition(caret);
     if (position == nullptr) return false;
@@ -407,7 +420,7 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
     const std::int32_t code = run.code;
 
     bool result = false;
-    bool common = false;   // the common step ran
+    bool common = false;  // the common step ran
     switch (code) {
     case kReqDeleteForward:
     case kReqDeleteBackward: {
@@ -555,8 +568,7 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
         int slot = 0;
         TextString name;
         TagRef* runTag = nullptr;
-        if ((position->ContextFlags(&runTag) & kZoneTaggedRun) && runTag && TagNameOf(*runTag, name))
-            request.SetTextString(slot++, name);
+        if ((position->ContextFlags(&runTag) & kZoneTaggedRun) && runTag && TagNameOf(*runTag, name)) request.SetTextString(slot++, name);
         if (GetTagCount() > 0 && TagNameOf(*GetTagAt(GetTagCount() - 1), name)) request.SetTextString(slot++, name);
         if (ParagraphTag() && TagNameOf(*ParagraphTag(), name)) request.SetTextString(slot++, name);
         result = true;
@@ -607,8 +619,14 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
                 run.record->flags &= static_cast<std::uint16_t>(~CaretRecord::kBoxValid);
             } else {
                 switch (run.code) {
-                case kReqDeleteBackward: case kReqInsert: case kReqPaste: case kReqNewParagraph:
-                case 33: case 34: case 43: case 44: run.record->flags = 0; break;
+                case kReqDeleteBackward:
+                case kReqInsert:
+                case kReqPaste:
+                case kReqNewParagraph:
+                case 33:
+                case 34:
+                case 43:
+                case 44: run.record->flags = 0; break;
                 default: break;
                 }
             }
@@ -619,8 +637,8 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
             run.list = nullptr;
             const bool recorded = RecordDeletion(run.clip, AsList(list), run.code, now, &request);
             if (recorded) RecordTagState(step);
-            if (run.code == kReqDeleteBackward && (run.answer & 2) && now && now->Index() == 0 &&
-                !RootIsEmpty() && IsLeadin(root_->PeekChild(1)))
+            if (run.code == kReqDeleteBackward && (run.answer & 2) && now && now->Index() == 0 && !RootIsEmpty() &&
+                IsLeadin(root_->PeekChild(1)))
                 result = false;  // the caller joins the paragraphs
         } else if (run.code == kReqNewParagraph) {
             result = !IsCaretInText(caret);
@@ -653,7 +671,8 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
 
 // ---- One request over a selection ----------------------------------------------------------------
 
-bool DocumentContext::TypeOverRange(RequestRun& run, AttrChain* start, AttrChain* end) {
+bool DocumentContext::TypeOverRange(RequestRun& run, AttrChain* start, AttrChain* end)
+{
     EngineRequest& request = run.request;
     IdPair pair;
     if (!request.GetPair(0, pair)) return false;
@@ -672,8 +691,7 @@ bool DocumentContext::TypeOverRange(RequestRun& run, AttrChain* start, AttrChain
             bool modified = false;
             AttrChain* out = nullptr;
             std::uint32_t flags = run.typing;
-            const std::uint32_t answer =
-                root_->ApplyRequestToRange(probe, start, end, 1, run.drawState, this, &modified, &out, &flags);
+            const std::uint32_t answer = root_->ApplyRequestToRange(probe, start, end, 1, run.drawState, this, &modified, &out, &flags);
             delete out;
             const std::int32_t kindAnswer = IntArgument(probe, 0, -1);
             if ((answer & 0xFFFF) != 0 && (kindAnswer == 0 || kindAnswer == 1)) {
@@ -684,10 +702,8 @@ bool DocumentContext::TypeOverRange(RequestRun& run, AttrChain* start, AttrChain
             }
         }
         if (path != Path::Nothing) {
-            if (wrapTypes || (type >= 2 && type <= 5) || type == 9 || type == 11 || type == 14 || type == 18)
-                path = Path::Wrap;
-            else if (type >= 15 && type <= 17)
-                path = Path::Nothing;
+            if (wrapTypes || (type >= 2 && type <= 5) || type == 9 || type == 11 || type == 14 || type == 18) path = Path::Wrap;
+            else if (type >= 15 && type <= 17) path = Path::Nothing;
         }
     } else if (!replaying && cls != 0) {
         if ((type >= 0 && type <= 5) || type == 9 || type == 11 || (type >= 14 && type <= 18)) path = Path::Nothing;
@@ -705,8 +721,7 @@ bool DocumentContext::TypeOverRange(RequestRun& run, AttrChain* start, AttrChain
             std::uint32_t flags = run.typing;
             // The range operation takes the node over when it answers true
             // (also when it refused it with an alert).
-            result = root_->ApplyToRange(start, end, &flags, &content, path == Path::Wrap ? 0 : 1, this, run.drawState,
-                                         &made);
+            result = root_->ApplyToRange(start, end, &flags, &content, path == Path::Wrap ? 0 : 1, this, run.drawState, &made);
             DestroyNode(content);
             if (result) {
                 run.clip.CopyFrom(made);
@@ -720,8 +735,9 @@ bool DocumentContext::TypeOverRange(RequestRun& run, AttrChain* start, AttrChain
     return result;
 }
 
-bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest& request, std::int32_t& redraw,
-                                          TextDrawState* drawState, UndoStep* step) {
+bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest& request, std::int32_t& redraw, TextDrawState* drawState,
+                                          UndoStep* step)
+{
     redraw = 0;
     AttrChain* a = ValidCaretPosition(caretA);
     AttrChain* b = ValidCaretPosition(caretB);
@@ -742,8 +758,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
     auto rootRange = [&](AttrChain* from, AttrChain* to, std::uint16_t style, bool& modified) {
         AttrChain* out = nullptr;
         std::uint32_t flags = run.typing;
-        const std::uint32_t answer =
-            root_->ApplyRequestToRange(request, from, to, style, drawState, this, &modified, &out, &flags);
+        const std::uint32_t answer = root_->ApplyRequestToRange(request, from, to, style, drawState, this, &modified, &out, &flags);
         delete out;
         run.typing = flags;
         SetTyping(drawState, flags);
@@ -771,8 +786,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         }
         const std::int32_t refine = IntArgument(request, 0, 0);
         if (refine == kDeleteReplaceByText) {
-            std::unique_ptr<ListNode> list =
-                ReadPasteList(PointerArgument<ByteBuffer>(request, 1), 0, &request, drawState);
+            std::unique_ptr<ListNode> list = ReadPasteList(PointerArgument<ByteBuffer>(request, 1), 0, &request, drawState);
             if (!list) break;
             result = root_->ReplaceRange(start, end, list.get(), this);
             if (result) {
@@ -789,8 +803,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         run.savedAny = SaveMarksInRange(run.saved, start, end, this);
         Element* list = new ListNode(kKindUndoList, 1);
         std::uint32_t flags = run.typing;
-        result = root_->ApplyToRange(start, end, &flags, &list, refine == kDeleteBeforePaste ? 3 : 0, this, drawState,
-                                     nullptr);
+        result = root_->ApplyToRange(start, end, &flags, &list, refine == kDeleteBeforePaste ? 3 : 0, this, drawState, nullptr);
         if (result) {
             // An undo list that collected nothing records nothing.
             RecordDeletion(run.clip, AsList(list), code, start, &request);
@@ -816,8 +829,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
             bool modified = false;
             std::uint32_t flags = run.typing;
             AttrChain* out = nullptr;
-            result = root_->ApplyRequestAt(request, 3, &at, root_->ChildStyle(1), this, drawState, &modified, 0, &out,
-                                           &flags) != 0;
+            result = root_->ApplyRequestAt(request, 3, &at, root_->ChildStyle(1), this, drawState, &modified, 0, &out, &flags) != 0;
             delete out;
             if (modified) redraw = 1;
             break;
@@ -928,9 +940,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
     case kReqTagNames: {
         TagRef* runTag = nullptr;
         const std::uint16_t bits = root_->RangeBoundaryFlags(start, end, &runTag);
-        const TagRef* tag = ((bits & kZoneTaggedRun) && runTag) ? runTag
-                            : GetTagCount() > 0                 ? GetTagAt(GetTagCount() - 1)
-                                                                : ParagraphTag();
+        const TagRef* tag = ((bits & kZoneTaggedRun) && runTag) ? runTag : GetTagCount() > 0 ? GetTagAt(GetTagCount() - 1) : ParagraphTag();
         TextString name;
         if (tag && TagNameOf(*tag, name)) request.SetTextString(0, name);
         result = true;
@@ -988,8 +998,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         bool modified = false;
         AttrChain* out = nullptr;
         std::uint32_t flags = run.typing;
-        result = root_->ApplyRequestAt(request, 3, end, root_->ChildStyle(1), this, drawState, &modified, 0, &out,
-                                       &flags) != 0;
+        result = root_->ApplyRequestAt(request, 3, end, root_->ChildStyle(1), this, drawState, &modified, 0, &out, &flags) != 0;
         delete out;
         request.SetPointer(3, nullptr);
         if (modified) redraw = 1;
@@ -1026,7 +1035,8 @@ namespace {
 
 // The outermost MATH group the position lies in, as its level; null at
 // text level.
-AttrChain* FormulaLevel(AttrChain* position) {
+AttrChain* FormulaLevel(AttrChain* position)
+{
     for (AttrChain* level = position; level; level = level->Next())
         if (level->Node() && level->Node()->Kind() == kKindMath) return level;
     return nullptr;
@@ -1034,7 +1044,8 @@ AttrChain* FormulaLevel(AttrChain* position) {
 
 }  // namespace
 
-bool DocumentContext::EnterFormulaBefore(int caret) {
+bool DocumentContext::EnterFormulaBefore(int caret)
+{
     AttrChain* at = ValidCaretPosition(caret);
     if (!at) return false;
     if (AttrChain* level = FormulaLevel(at)) {
@@ -1056,7 +1067,8 @@ bool DocumentContext::EnterFormulaBefore(int caret) {
     return true;
 }
 
-bool DocumentContext::LeaveFormulaAfter(int caret) {
+bool DocumentContext::LeaveFormulaAfter(int caret)
+{
     AttrChain* at = ValidCaretPosition(caret);
     AttrChain* level = at ? FormulaLevel(at) : nullptr;
     if (!level) return false;
@@ -1069,13 +1081,14 @@ bool DocumentContext::LeaveFormulaAfter(int caret) {
     return true;
 }
 
-bool DocumentContext::IsCaretInMathematics(int caret) const {
+bool DocumentContext::IsCaretInMathematics(int caret) const
+{
     const AttrChain* at = CaretPosition(caret);
     return at && (InMathematics(at) || (at->ContextFlags(nullptr) & kZoneMath));
 }
 
-bool DocumentContext::SearchStep(int caretA, int caretB, int caretC, EngineRequest& request, std::int32_t& redraw,
-                                 TextDrawState* drawState) {
+bool DocumentContext::SearchStep(int caretA, int caretB, int caretC, EngineRequest& request, std::int32_t& redraw, TextDrawState* drawState)
+{
     redraw = 0;
     bool result = false;
     if (request.Code() == kReqFindNext) {
@@ -1098,8 +1111,7 @@ bool DocumentContext::SearchStep(int caretA, int caretB, int caretC, EngineReque
             root_->MarkRange(block);
             std::unique_ptr<AttrChain> pieceStart(block.first);
             std::unique_ptr<AttrChain> pieceEnd(block.second);
-            if ((walk.state & 7) != 7 || !pieceStart || !pieceEnd ||
-                AttrChain::Compare(pieceEnd.get(), cursor.get()) != kPositionAfter)
+            if ((walk.state & 7) != 7 || !pieceStart || !pieceEnd || AttrChain::Compare(pieceEnd.get(), cursor.get()) != kPositionAfter)
                 break;
             found->AddPassed(root_->CountInRange(cursor.get(), pieceEnd.get()));
             if (limit && AttrChain::Compare(pieceStart.get(), limit) != kPositionBefore) break;
@@ -1164,7 +1176,8 @@ bool DocumentContext::SearchStep(int caretA, int caretB, int caretC, EngineReque
     return result;
 }
 
-std::unique_ptr<Element> DocumentContext::ContentAsList(bool withoutLeadin) const {
+std::unique_ptr<Element> DocumentContext::ContentAsList(bool withoutLeadin) const
+{
     if (!root_) return nullptr;
     std::unique_ptr<Element> copy = root_->Clone(const_cast<DocumentContext*>(this));
     if (!copy) return nullptr;
@@ -1175,8 +1188,9 @@ std::unique_ptr<Element> DocumentContext::ContentAsList(bool withoutLeadin) cons
     return copy;
 }
 
-std::int32_t DocumentContext::FindOccurrence(int caretA, int caretB, int caretC, DocumentContext* pattern,
-                                             FindState& state, TextDrawState* drawState) {
+std::int32_t DocumentContext::FindOccurrence(int caretA, int caretB, int caretC, DocumentContext* pattern, FindState& state,
+                                             TextDrawState* drawState)
+{
     state.found = 0;
     // The tags first: a paragraph whose tags do not match holds nothing.
     MergeState compare = state.tagMatch;
@@ -1271,9 +1285,9 @@ std::int32_t DocumentContext::FindOccurrence(int caretA, int caretB, int caretC,
     return 1;
 }
 
-std::int32_t DocumentContext::MergeFrom(int caretA, int caretB, int caretC, DocumentContext* pattern,
-                                        DocumentContext* replacement, bool& changed, FindState& state,
-                                        TextDrawState* drawState) {
+std::int32_t DocumentContext::MergeFrom(int caretA, int caretB, int caretC, DocumentContext* pattern, DocumentContext* replacement,
+                                        bool& changed, FindState& state, TextDrawState* drawState)
+{
     changed = false;
     if (!root_ || !pattern) return 0;
     if (state.phase != FindState::kPhaseReplace && state.phase != FindState::kPhaseReplaceAll)
@@ -1336,8 +1350,7 @@ std::int32_t DocumentContext::MergeFrom(int caretA, int caretB, int caretC, Docu
             replacementList = replacement->ContentAsList(false);
         }
         if (patternList && replacementList) {
-            const std::int32_t answer =
-                root_->ReplaceMatch(start, end, patternList.get(), replacementList, &state, this);
+            const std::int32_t answer = root_->ReplaceMatch(start, end, patternList.get(), replacementList, &state, this);
             if (answer == 5) return 5;
             if (answer == 3) {
                 result = 2;
@@ -1348,8 +1361,7 @@ std::int32_t DocumentContext::MergeFrom(int caretA, int caretB, int caretC, Docu
                (state.replaceKind == 5 && pattern->IsBlank(false, nullptr) && pattern->FlagsWord() != 8)) {
         const std::int32_t mode = state.replaceKind == 4 ? 4 : (state.replaceKind == 6 ? 2 : 8);
         const TagRef* tag = nullptr;
-        if (mode == 4 && replacement)
-            tag = replacement->GetTagCount() > 0 ? replacement->GetTagAt(0) : replacement->ParagraphTag();
+        if (mode == 4 && replacement) tag = replacement->GetTagCount() > 0 ? replacement->GetTagAt(0) : replacement->ParagraphTag();
         if (mode != 4 || tag) {
             AttrChain* start = AttrChain::Compare(a, b) == kPositionAfter ? b : a;
             AttrChain* end = start == a ? b : a;

@@ -12,7 +12,8 @@ constexpr std::int32_t kExcludesEnvironmentBit = 4;
 
 ContextAlertSink* gAlertSink = nullptr;
 
-bool SameTag(const TagRef* a, const TagRef* b) {
+bool SameTag(const TagRef* a, const TagRef* b)
+{
     if (!a || !b) return a == b;
     return TagEquals(*a, *b);
 }
@@ -26,57 +27,63 @@ ContextExtra::~ContextExtra() = default;
 
 void SetContextAlertSink(ContextAlertSink* sink) { gAlertSink = sink; }
 
-void PostContextAlert(std::int32_t kind, std::int32_t stringId) {
+void PostContextAlert(std::int32_t kind, std::int32_t stringId)
+{
     if (gAlertSink) gAlertSink->PostAlertString(kind, stringId);
 }
 
 bool TagEquals(const TagRef& a, const TagRef& b) { return a.store == b.store && a.tagId == b.tagId; }
 
-std::int32_t TagSectionLevel(const TagRef& tag) {
+std::int32_t TagSectionLevel(const TagRef& tag)
+{
     if (tag.kind != EditContext::kTagSection || !tag.store) return 0;
     std::int32_t level = 0;
     return tag.store->TagIntProperty(tag.tagId, kSectionLevelProperty, level) ? level : 0;
 }
 
-bool TagExcludesEnvironment(const TagRef& tag) {
+bool TagExcludesEnvironment(const TagRef& tag)
+{
     std::int32_t flags = 0;
     if (!tag.store || !tag.store->TagIntProperty(tag.tagId, kTagFlagsProperty, flags)) return false;
     return (flags & kExcludesEnvironmentBit) != 0;
 }
 
-std::int32_t NotifyContextChange(EditContext* context, std::int32_t type, std::int32_t code, void* item,
-                                 void* extra) {
+std::int32_t NotifyContextChange(EditContext* context, std::int32_t type, std::int32_t code, void* item, void* extra)
+{
     return context ? context->OnContentChange(type, code, item, extra) : 0;
 }
 
 // ---- Life ---------------------------------------------------------------------------
 
 EditContext::EditContext(std::int32_t kind, EditContext* parent, ContextDocument* document)
-    : kind_(kind), parent_(parent), document_(document), timeStamp_(DateStamp::Now()) {}
+    : kind_(kind), parent_(parent), document_(document), timeStamp_(DateStamp::Now())
+{}
 
 EditContext::~EditContext() = default;
 
-void EditContext::PostAlert(std::int32_t stringId) const {
+void EditContext::PostAlert(std::int32_t stringId) const
+{
     if (gAlertSink) gAlertSink->PostAlertString(2, stringId);
 }
 
-void EditContext::FreeTextTags() {
+void EditContext::FreeTextTags()
+{
     textTags_.reset();
     textTagCount_ = 0;
 }
 
 // ---- Tags ---------------------------------------------------------------------------
 
-const TagRef* EditContext::GetTagAt(int index) const {
+const TagRef* EditContext::GetTagAt(int index) const
+{
     if (!textTags_ || index < 0 || index >= textTagCount_) return nullptr;
     return (*textTags_)[static_cast<size_t>(index)].get();
 }
 
-bool EditContext::ParagraphIsSection() const {
-    return paragraphTag_ && paragraphTag_->GetKind() == kTagSection;
-}
+bool EditContext::ParagraphIsSection() const { return paragraphTag_ && paragraphTag_->GetKind() == kTagSection; }
 
-bool EditContext::SetParagraphTag(const TagRef& tag) {
+bool EditContext::SetParagraphTag(const TagRef& tag)
+{
     std::int32_t oldLevel = 0;
     if (paragraphTag_) {
         if (TagEquals(*paragraphTag_, tag)) return false;
@@ -96,7 +103,8 @@ bool EditContext::SetParagraphTag(const TagRef& tag) {
     return true;
 }
 
-bool EditContext::AddTextTag(const TagRef& tag) {
+bool EditContext::AddTextTag(const TagRef& tag)
+{
     if (ParagraphIsSection()) {
         PostAlert(kAlertTextTagInSection);
         return false;
@@ -125,7 +133,8 @@ bool EditContext::AddTextTag(const TagRef& tag) {
     return true;
 }
 
-bool EditContext::RemoveLastTextTag() {
+bool EditContext::RemoveLastTextTag()
+{
     if (!textTags_ || textTagCount_ == 0) return false;
     --textTagCount_;
     (*textTags_)[textTagCount_].reset();
@@ -133,7 +142,8 @@ bool EditContext::RemoveLastTextTag() {
     return true;
 }
 
-bool EditContext::HasListTextTag(bool lastOnly) const {
+bool EditContext::HasListTextTag(bool lastOnly) const
+{
     if (textTagCount_ == 0) return false;
     if (lastOnly) return GetTagAt(textTagCount_ - 1)->GetKind() == kTagList;
     for (int i = 0; i < textTagCount_; ++i)
@@ -141,7 +151,8 @@ bool EditContext::HasListTextTag(bool lastOnly) const {
     return false;
 }
 
-std::int32_t EditContext::MatchTags(const EditContext& other, std::int32_t mode) const {
+std::int32_t EditContext::MatchTags(const EditContext& other, std::int32_t mode) const
+{
     const bool sameParagraph = SameTag(paragraphTag_.get(), other.paragraphTag_.get());
     const int n = textTagCount_;
     const int c = other.textTagCount_;
@@ -156,17 +167,17 @@ std::int32_t EditContext::MatchTags(const EditContext& other, std::int32_t mode)
     return sameParagraph ? 1 : 0;
 }
 
-bool EditContext::IsBareDefaultParagraph() const {
+bool EditContext::IsBareDefaultParagraph() const
+{
     if (textTagCount_ != 0 || !paragraphTag_ || !document_) return false;
     ContextTagStore* store = document_->TagStore();
     return store && store->IsDefaultParagraph(*paragraphTag_);
 }
 
-void EditContext::CopyTagsFrom(const EditContext& other) {
-    if (other.paragraphTag_)
-        paragraphTag_ = std::make_unique<TagRef>(*other.paragraphTag_);
-    else
-        paragraphTag_.reset();
+void EditContext::CopyTagsFrom(const EditContext& other)
+{
+    if (other.paragraphTag_) paragraphTag_ = std::make_unique<TagRef>(*other.paragraphTag_);
+    else paragraphTag_.reset();
     if (other.textTagCount_ == 0) {
         FreeTextTags();
         return;
@@ -175,7 +186,8 @@ void EditContext::CopyTagsFrom(const EditContext& other) {
     for (int i = 0; i < kMaxTextTags; ++i) {
         auto& slot = (*textTags_)[static_cast<size_t>(i)];
         if (i < other.textTagCount_) {
-            if (slot) *slot = *other.GetTagAt(i); else slot = std::make_unique<TagRef>(*other.GetTagAt(i));
+            if (slot) *slot = *other.GetTagAt(i);
+            else slot = std::make_unique<TagRef>(*other.GetTagAt(i));
         } else {
             slot.reset();
         }
@@ -183,8 +195,9 @@ void EditContext::CopyTagsFrom(const EditContext& other) {
     textTagCount_ = other.textTagCount_;
 }
 
-std::int32_t EditContext::MergeFrom(const EditContext* source, const EditContext* replacement, bool& changed,
-                                    MergeState& state, TextDrawState*) {
+std::int32_t EditContext::MergeFrom(const EditContext* source, const EditContext* replacement, bool& changed, MergeState& state,
+                                    TextDrawState*)
+{
     if (state.mode == 1 || !state.active) {
         if (state.status != 0) return 1;
         if (!source) return 0;
@@ -218,16 +231,16 @@ std::int32_t EditContext::MergeFrom(const EditContext* source, const EditContext
     const bool sourceBare = source && source->IsBareDefaultParagraph();
     const bool replacementBare = replacement && replacement->IsBareDefaultParagraph();
     switch (state.subMode) {
-    case 1: case 5:
+    case 1:
+    case 5:
         if (sourceBare) return end();
         break;
-    case 2: case 4:
+    case 2:
+    case 4:
         if (sourceBare && replacementBare) return end();
         break;
-    case 6:
-        break;
-    default:
-        return end();
+    case 6: break;
+    default: return end();
     }
     if (!replacement) return end();
     if (state.subMode == 1 || state.subMode == 6) {
@@ -245,7 +258,8 @@ std::int32_t EditContext::MergeFrom(const EditContext* source, const EditContext
     return end();
 }
 
-bool EditContext::PushStyles(TextDrawState& state) {
+bool EditContext::PushStyles(TextDrawState& state)
+{
     ContextTagStore* store = document_ ? document_->TagStore() : nullptr;
     if (!store) return textTagCount_ > 0;
     std::uint32_t refresh = 0;
@@ -258,7 +272,8 @@ bool EditContext::PushStyles(TextDrawState& state) {
     return textTagCount_ > 0;
 }
 
-void EditContext::SetOptionSlots(OptionSlots& slots, bool withParagraph, int index) const {
+void EditContext::SetOptionSlots(OptionSlots& slots, bool withParagraph, int index) const
+{
     slots.SetSecond(1, (withParagraph && paragraphTag_) ? paragraphTag_->tagId : 0);
     const TagRef* tag = index > 0 ? GetTagAt(index - 1) : nullptr;
     slots.SetSecond(2, tag ? tag->tagId : 0);
@@ -266,7 +281,8 @@ void EditContext::SetOptionSlots(OptionSlots& slots, bool withParagraph, int ind
 
 // ---- Time stamp -------------------------------------------------------------------------
 
-void EditContext::SetTimeStampFlag(bool flag) {
+void EditContext::SetTimeStampFlag(bool flag)
+{
     timeStampFlag_ = flag ? 1 : 0;
     if (flag) timeStamp_ = DateStamp::Now();
 }
@@ -275,26 +291,28 @@ bool EditContext::CompareTimeStamp(const DateStamp& stamp) const { return timeSt
 
 // ---- The document -------------------------------------------------------------------------
 
-std::int32_t EditContext::OnContentChange(std::int32_t type, std::int32_t code, void* item, void* extra) {
+std::int32_t EditContext::OnContentChange(std::int32_t type, std::int32_t code, void* item, void* extra)
+{
     return document_ ? document_->OnContentChange(*this, type, code, item, extra) : 0;
 }
 
-bool EditContext::InsertElement(Element* element) {
+bool EditContext::InsertElement(Element* element)
+{
     if (!element || !document_) return false;
     return document_->InsertElement(*this, *element);
 }
 
-bool EditContext::ListEnvironmentText(TextString& out, std::int32_t count, TagProperties* store) {
+bool EditContext::ListEnvironmentText(TextString& out, std::int32_t count, TagProperties* store)
+{
     return document_ ? document_->ListEnvironmentText(*this, out, count, store) : false;
 }
 
-bool EditContext::MakeUniqueLabel(TextString& name, std::int32_t kind) {
+bool EditContext::MakeUniqueLabel(TextString& name, std::int32_t kind)
+{
     return document_ ? document_->MakeUniqueLabel(*this, name, kind) : false;
 }
 
-bool EditContext::FindLabel(const TextString& key, std::int32_t table) {
-    return document_ ? document_->FindLabel(key, table) : false;
-}
+bool EditContext::FindLabel(const TextString& key, std::int32_t table) { return document_ ? document_->FindLabel(key, table) : false; }
 
 bool EditContext::IsDocumentReadOnly() { return document_ ? document_->IsReadOnly() : false; }
 

@@ -39,11 +39,9 @@ class ContextDocument {
 public:
     virtual ~ContextDocument();
     // A change report of a context (ignored by the document while it loads).
-    virtual std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item,
-                                         void* extra) = 0;
+    virtual std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item, void* extra) = 0;
     virtual bool InsertElement(EditContext& context, Element& element) = 0;
-    virtual bool ListEnvironmentText(EditContext& context, TextString& out, std::int32_t count,
-                                     TagProperties* store) = 0;
+    virtual bool ListEnvironmentText(EditContext& context, TextString& out, std::int32_t count, TagProperties* store) = 0;
     // A free variant of a label or key of a class; false when none is free.
     virtual bool MakeUniqueLabel(EditContext& context, TextString& name, std::int32_t kind) = 0;
     // The label table of that number has the key; false without a table.
@@ -71,10 +69,10 @@ void PostContextAlert(std::int32_t kind, std::int32_t stringId);
 // The caller's record of a tag merge (find and replace of tags).
 struct MergeState {
     std::int32_t active = 0;
-    std::int32_t status = 0;   // 0 undecided, 1 compared, 2 done
-    std::int32_t mode = 0;     // 1 compare, 2 or 3 merge
+    std::int32_t status = 0;  // 0 undecided, 1 compared, 2 done
+    std::int32_t mode = 0;  // 1 compare, 2 or 3 merge
     std::int32_t subMode = 0;  // 1-6
-    std::uint32_t flags = 0;   // bit 1: exact comparison
+    std::uint32_t flags = 0;  // bit 1: exact comparison
 };
 
 // Whatever a derived context keeps beside the tags; freed with the context.
@@ -108,8 +106,8 @@ public:
     virtual bool AddTextTag(const TagRef& tag);
     // Compares or merges this context's tags with a source's (see the
     // MergeState fields); the answer code of the merge.
-    virtual std::int32_t MergeFrom(const EditContext* source, const EditContext* replacement, bool& changed,
-                                   MergeState& state, TextDrawState* drawState);
+    virtual std::int32_t MergeFrom(const EditContext* source, const EditContext* replacement, bool& changed, MergeState& state,
+                                   TextDrawState* drawState);
     virtual void SetTimeStampFlag(bool flag);
     // A text tag is a list tag: only the last one, or any.
     virtual bool HasListTextTag(bool lastOnly) const;
@@ -177,8 +175,7 @@ private:
 };
 
 // Calls the context's OnContentChange; 0 without a context.
-std::int32_t NotifyContextChange(EditContext* context, std::int32_t type, std::int32_t code, void* item,
-                                 void* extra);
+std::int32_t NotifyContextChange(EditContext* context, std::int32_t type, std::int32_t code, void* item, void* extra);
 
 // Tag questions the context asks, answered from the tag's own store.
 // Same store and id.

@@ -20,13 +20,15 @@
 
 // ---- Extent ------------------------------------------------------------------
 
-void Extent::Extend(Extent& extent, const Extent& other) {
+void Extent::Extend(Extent& extent, const Extent& other)
+{
     extent.height = std::max(extent.height, other.height);
     extent.depth = std::max(extent.depth, other.depth);
     extent.width += other.width;
 }
 
-void Extent::Union(Extent& out, const Extent& a, const Extent& b) {
+void Extent::Union(Extent& out, const Extent& a, const Extent& b)
+{
     Extent result = a;
     Extend(result, b);
     out = result;
@@ -36,28 +38,30 @@ void Extent::Union(Extent& out, const Extent& a, const Extent& b) {
 
 KeyedRecord::~KeyedRecord() { next = nullptr; }
 
-std::unique_ptr<KeyedRecord> KeyedRecord::Clone() const {
+std::unique_ptr<KeyedRecord> KeyedRecord::Clone() const
+{
     auto copy = std::make_unique<KeyedRecord>(key);
     copy->CopyBaseFrom(*this);
     return copy;
 }
 
-void KeyedRecord::SetExtent(const Extent& value, std::uint8_t isValid) {
+void KeyedRecord::SetExtent(const Extent& value, std::uint8_t isValid)
+{
     extent = value;
     valid = isValid;
 }
 
-void KeyedRecord::UpdateFlags(std::uint16_t set, std::uint16_t clear) {
-    flags = static_cast<std::uint16_t>((flags | set) & ~clear);
-}
+void KeyedRecord::UpdateFlags(std::uint16_t set, std::uint16_t clear) { flags = static_cast<std::uint16_t>((flags | set) & ~clear); }
 
-std::unique_ptr<KeyedRecord> KeyedValueRecord::Clone() const {
+std::unique_ptr<KeyedRecord> KeyedValueRecord::Clone() const
+{
     auto copy = std::make_unique<KeyedValueRecord>(key);
     copy->CopyBaseFrom(*this);
     return copy;
 }
 
-std::unique_ptr<KeyedRecord> KeyedValuePointerRecord::Clone() const {
+std::unique_ptr<KeyedRecord> KeyedValuePointerRecord::Clone() const
+{
     auto copy = std::make_unique<KeyedValuePointerRecord>(key);
     copy->CopyBaseFrom(*this);
     return copy;
@@ -65,7 +69,8 @@ std::unique_ptr<KeyedRecord> KeyedValuePointerRecord::Clone() const {
 
 // ---- KeyedRecordOwner -------------------------------------------------------------
 
-KeyedRecordOwner::~KeyedRecordOwner() {
+KeyedRecordOwner::~KeyedRecordOwner()
+{
     KeyedRecord* record = records;
     records = nullptr;
     while (record) {
@@ -75,7 +80,8 @@ KeyedRecordOwner::~KeyedRecordOwner() {
     }
 }
 
-void KeyedRecordOwner::DetachRecords(DeviceKey key) {
+void KeyedRecordOwner::DetachRecords(DeviceKey key)
+{
     KeyedRecord** link = &records;
     while (*link) {
         KeyedRecord* record = *link;
@@ -88,13 +94,15 @@ void KeyedRecordOwner::DetachRecords(DeviceKey key) {
     }
 }
 
-KeyedRecord* KeyedRecordOwner::FindRecord(DeviceKey key) const {
+KeyedRecord* KeyedRecordOwner::FindRecord(DeviceKey key) const
+{
     for (KeyedRecord* record = records; record; record = record->next)
         if (record->key == key) return record;
     return nullptr;
 }
 
-KeyedRecord* KeyedRecordOwner::GetRecord(DeviceKey key) {
+KeyedRecord* KeyedRecordOwner::GetRecord(DeviceKey key)
+{
     if (KeyedRecord* found = FindRecord(key)) return found;
     std::unique_ptr<KeyedRecord> made = NewRecord(key);
     if (!made) return nullptr;
@@ -104,7 +112,8 @@ KeyedRecord* KeyedRecordOwner::GetRecord(DeviceKey key) {
     return record;
 }
 
-void KeyedRecordOwner::AttachRecord(KeyedRecord* record) {
+void KeyedRecordOwner::AttachRecord(KeyedRecord* record)
+{
     if (!record) return;
     for (KeyedRecord* r = records; r; r = r->next)
         if (r == record) return;
@@ -112,7 +121,8 @@ void KeyedRecordOwner::AttachRecord(KeyedRecord* record) {
     records = record;
 }
 
-void KeyedRecordOwner::SetRecordValue(DeviceKey key, std::uint8_t valid) {
+void KeyedRecordOwner::SetRecordValue(DeviceKey key, std::uint8_t valid)
+{
     if (valid == kReleaseRecords) {
         if (key != 0) DetachRecords(key);
         return;
@@ -121,15 +131,14 @@ void KeyedRecordOwner::SetRecordValue(DeviceKey key, std::uint8_t valid) {
         if (key == 0 || record->key == key) record->valid = valid;
 }
 
-std::unique_ptr<KeyedRecord> KeyedRecordOwner::NewRecord(DeviceKey key) const {
-    return std::make_unique<KeyedRecord>(key);
-}
+std::unique_ptr<KeyedRecord> KeyedRecordOwner::NewRecord(DeviceKey key) const { return std::make_unique<KeyedRecord>(key); }
 
 // ---- NodeMatcher ----------------------------------------------------------------------
 
 NodeMatcher::~NodeMatcher() = default;
 
-bool NodeMatcher::Matches(const Element* node) const {
+bool NodeMatcher::Matches(const Element* node) const
+{
     if (!node || node->Kind() != kind) return false;
     if (value1 != -1 && node->SubKind() != value1) return false;
     if (value2 != -1 && node->ItemValue(0) != value2) return false;
@@ -139,7 +148,8 @@ bool NodeMatcher::Matches(const Element* node) const {
 bool NodeMatcher::MatchesText(const Element*) const { return false; }
 
 // Characters that have no TeX name are written as UTF-8.
-void AppendUtf8(ByteBuffer& out, char16_t code) {
+void AppendUtf8(ByteBuffer& out, char16_t code)
+{
     char bytes[3];
     int n = 0;
     if (code < 0x80) {
@@ -160,19 +170,19 @@ void AppendUtf8(ByteBuffer& out, char16_t code) {
 namespace {
 
 const char* const kKindNames[kKindCount] = {
-    "NONE",       "WORD",        "SPECCHAR",   "LETTER",          "TEXBUTTON",  "FRAME",      "LEADIN",
-    "GEOSPACE",   "TEMPITEM",    "CLIENT",     "WYR_INPUT",       "SPACE",      "UBSPACE",    "FRACTION",
-    "RADICAL",    "FENCE",       "MATRIX",     "SCRIPT",          "OPERATOR",   "FUNCTION",   "DECOR",
-    "LABEL",      "ML_SUB",      "ML_SUPER",   "DISPLAY",         "TABLE",      "FORMULA",    "LIST",
-    "UNDOLIST",   "PASTELIST",   "MATRIXLIST", "PARA",            "MATCHLIST",  "TEXLINK",    "TARGET",
-    "ZKSLINK",    "LEADIN_TEXT", "NUM",        "DENOM",           "SUB",        "SUPER",      "ENTRY",
-    "RADICAND",   "ROOTID",      "LABELED",    "LBL_OVER",        "LBL_UNDER",  "FENCED",     "DECORED",
-    "UNDERLINED", "DISPLAYED",   "FRAMED",     "TABLECELL",       "FORMULALIST", "BUTTONLIST",
-    "TEXT_INPUT_LIST", "GROUP",  "TAGDRUN",    "NOTAGSLIST",      "MATH",       "TEXT",
+    "NONE",      "WORD",       "SPECCHAR",   "LETTER",   "TEXBUTTON",   "FRAME",       "LEADIN",     "GEOSPACE",
+    "TEMPITEM",  "CLIENT",     "WYR_INPUT",  "SPACE",    "UBSPACE",     "FRACTION",    "RADICAL",    "FENCE",
+    "MATRIX",    "SCRIPT",     "OPERATOR",   "FUNCTION", "DECOR",       "LABEL",       "ML_SUB",     "ML_SUPER",
+    "DISPLAY",   "TABLE",      "FORMULA",    "LIST",     "UNDOLIST",    "PASTELIST",   "MATRIXLIST", "PARA",
+    "MATCHLIST", "TEXLINK",    "TARGET",     "ZKSLINK",  "LEADIN_TEXT", "NUM",         "DENOM",      "SUB",
+    "SUPER",     "ENTRY",      "RADICAND",   "ROOTID",   "LABELED",     "LBL_OVER",    "LBL_UNDER",  "FENCED",
+    "DECORED",   "UNDERLINED", "DISPLAYED",  "FRAMED",   "TABLECELL",   "FORMULALIST", "BUTTONLIST", "TEXT_INPUT_LIST",
+    "GROUP",     "TAGDRUN",    "NOTAGSLIST", "MATH",     "TEXT",
 };
 
 // Entries 0-60 the names, entry 61 the empty text; made once, on first use.
-const std::array<TextString, kKindCount + 1>& KindNameTable() {
+const std::array<TextString, kKindCount + 1>& KindNameTable()
+{
     static const std::array<TextString, kKindCount + 1> table = [] {
         std::array<TextString, kKindCount + 1> t;
         for (int i = 0; i < kKindCount; ++i) t[static_cast<size_t>(i)] = kKindNames[i];
@@ -181,19 +191,20 @@ const std::array<TextString, kKindCount + 1>& KindNameTable() {
     return table;
 }
 
-bool IsTwoPartKind(std::int32_t kind) {
+bool IsTwoPartKind(std::int32_t kind)
+{
     switch (kind) {
-    case kKindFraction: case kKindRadical: case kKindScript: case kKindOperator: case kKindFunction:
-    case kKindLabel:
-        return true;
-    default:
-        return false;
+    case kKindFraction:
+    case kKindRadical:
+    case kKindScript:
+    case kKindOperator:
+    case kKindFunction:
+    case kKindLabel: return true;
+    default: return false;
     }
 }
 
-bool IsOnePartKind(std::int32_t kind) {
-    return kind == kKindFence || kind == kKindDecor || kind == kKindDisplay;
-}
+bool IsOnePartKind(std::int32_t kind) { return kind == kKindFence || kind == kKindDecor || kind == kKindDisplay; }
 
 }  // namespace
 
@@ -201,7 +212,8 @@ bool IsOnePartKind(std::int32_t kind) {
 
 Element::~Element() = default;
 
-const TextString& Element::KindNameOf(std::int32_t kind) {
+const TextString& Element::KindNameOf(std::int32_t kind)
+{
     const auto& table = KindNameTable();
     if (kind < 0 || kind >= kKindCount) return table[kKindCount];
     return table[static_cast<size_t>(kind)];
@@ -209,7 +221,8 @@ const TextString& Element::KindNameOf(std::int32_t kind) {
 
 TextString Element::KindName() const { return KindNameOf(kind_); }
 
-void Element::Destroy(int flags) {
+void Element::Destroy(int flags)
+{
     if (flags & 1) {
         delete this;
         return;
@@ -226,44 +239,52 @@ bool Element::IsListKind() const { return kind_ >= kKindList && kind_ <= kKindTe
 bool Element::IsPlainListKind() const { return kind_ >= kKindList && kind_ <= kKindTextInputList; }
 bool Element::IsPartListKind() const { return kind_ >= kKindNum && kind_ <= kKindTextInputList; }
 bool Element::IsGroupKind() const { return kind_ >= kKindGroup && kind_ <= kKindText; }
-bool Element::IsParagraphKind() const {
-    return kind_ == kKindPara || kind_ == kKindTagdRun || kind_ == kKindMath;
-}
+bool Element::IsParagraphKind() const { return kind_ == kKindPara || kind_ == kKindTagdRun || kind_ == kKindMath; }
 bool Element::IsSpaceOrDisplayKind(std::int32_t) const { return kind_ == kKindSpace || kind_ == kKindDisplay; }
 
-int Element::FixedPartCount() const {
+int Element::FixedPartCount() const
+{
     if (IsTwoPartKind(kind_)) return 2;
     if (IsOnePartKind(kind_)) return 1;
     return 0;
 }
 
-int Element::RecordTreePartLimit() const {
+int Element::RecordTreePartLimit() const
+{
     switch (kind_) {
-    case kKindWord: case kKindSpecChar: case kKindTexButton: case kKindFrame: case kKindLeadin:
-    case kKindSpace: case kKindUbSpace:
-        return 0;
-    case kKindRadical: case kKindScript: case kKindOperator: case kKindFunction:
-        return 2;
-    default:
-        return -1;  // 1, 2, ... until a part is missing
+    case kKindWord:
+    case kKindSpecChar:
+    case kKindTexButton:
+    case kKindFrame:
+    case kKindLeadin:
+    case kKindSpace:
+    case kKindUbSpace: return 0;
+    case kKindRadical:
+    case kKindScript:
+    case kKindOperator:
+    case kKindFunction: return 2;
+    default: return -1;  // 1, 2, ... until a part is missing
     }
 }
 
 // ---- Style -------------------------------------------------------------------------------------------
 
-std::uint16_t Element::ChildStyle(std::uint16_t style) const {
+std::uint16_t Element::ChildStyle(std::uint16_t style) const
+{
     switch (kind_) {
-    case kKindRadical: case kKindFence: case kKindScript: case kKindFunction: case kKindLabel:
+    case kKindRadical:
+    case kKindFence:
+    case kKindScript:
+    case kKindFunction:
+    case kKindLabel:
     case kKindFormula: {
         if (StyleMathStyle(style) != 0) return style;
         int level = StyleLevel(style);
         if (level == 1) level = 2;
         return static_cast<std::uint16_t>(kStyleMathBase + level);
     }
-    case kKindDisplay:
-        return kStyleDisplayPart;
-    default:
-        return style;
+    case kKindDisplay: return kStyleDisplayPart;
+    default: return style;
     }
 }
 
@@ -271,7 +292,8 @@ std::int32_t Element::GetMode() { return StyleMathStyle(ChildStyle(1)) != 0 ? 2 
 
 // ---- Parts ---------------------------------------------------------------------------------------------
 
-int Element::NextPartIndex(int index, bool forward) const {
+int Element::NextPartIndex(int index, bool forward) const
+{
     if (IsOnePartKind(kind_)) return index == 0 ? 1 : 0;
     if (!IsTwoPartKind(kind_)) return 0;
     if (forward) {
@@ -302,7 +324,8 @@ Element* Element::PartList7() const { return nullptr; }
 
 // ---- Records over the tree ---------------------------------------------------------------------------------
 
-bool Element::TestRecordTree(DeviceKey key, bool deep) {
+bool Element::TestRecordTree(DeviceKey key, bool deep)
+{
     const KeyedRecord* record = FindRecord(key);
     if (!record || !record->valid) return false;
     if (!deep) return true;
@@ -322,7 +345,8 @@ bool Element::TestRecordTree(DeviceKey key, bool deep) {
     }
 }
 
-void Element::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+void Element::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
+{
     SetRecordValue(key, valid);
     if (!deep) return;
     const int limit = RecordTreePartLimit();
@@ -339,19 +363,22 @@ void Element::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
     }
 }
 
-void Element::GetExtent(Extent& out, DeviceKey key) {
+void Element::GetExtent(Extent& out, DeviceKey key)
+{
     const KeyedRecord* record = FindRecord(key);
     out = record ? record->extent : Extent{};
 }
 
 void Element::ContentExtent(Extent& out, DeviceKey key) { GetExtent(out, key); }
 
-std::int32_t Element::RecordValue(DeviceKey key) {
+std::int32_t Element::RecordValue(DeviceKey key)
+{
     const KeyedRecord* record = FindRecord(key);
     return record ? record->extent.width : 0;
 }
 
-void Element::AccumulateLine(DeviceKey key, LineState* line, std::int32_t, AttrChain*, AttrChain*) {
+void Element::AccumulateLine(DeviceKey key, LineState* line, std::int32_t, AttrChain*, AttrChain*)
+{
     if (!line) return;
     Extent extent;
     GetExtent(extent, key);
@@ -365,8 +392,9 @@ bool Element::RangeRecordsFlagged(AttrChain*, AttrChain*, DeviceKey) { return tr
 // ---- Neutral answers ---------------------------------------------------------------------------------------
 
 bool Element::PlaceNodes(Element*, int, DocumentContext*, AttrChain**, int, bool, bool, bool) { return false; }
-std::uint16_t Element::ApplyRequestAt(EngineRequest&, int, AttrChain*, std::uint16_t, DocumentContext*,
-                                      TextDrawState*, bool*, int, AttrChain**, std::uint32_t*) {
+std::uint16_t Element::ApplyRequestAt(EngineRequest&, int, AttrChain*, std::uint16_t, DocumentContext*, TextDrawState*, bool*, int,
+                                      AttrChain**, std::uint32_t*)
+{
     return 0;
 }
 bool Element::AttachScripts(Element*, DocumentContext*) { return false; }
@@ -423,16 +451,16 @@ bool Element::ConvertToMath(DocumentContext*, std::unique_ptr<Element>&, bool) {
 bool Element::ConvertToText(DocumentContext*, std::unique_ptr<Element>&, bool) { return false; }
 void Element::Draw(TextDrawState*, DrawPoint&, AttrChain*, std::int32_t&, std::int32_t&) {}
 bool Element::ReplaceChild(Element*, int, bool) { return false; }
-std::unique_ptr<EngineRequest> Element::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                                    std::int32_t) {
+std::unique_ptr<EngineRequest> Element::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     return nullptr;
 }
 void Element::Hook128(std::intptr_t, std::intptr_t, std::intptr_t) {}
 void Element::Hook130(std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t) {}
 void Element::Hook131(std::intptr_t, std::intptr_t) {}
 std::uint16_t Element::MergeWith(Element*, DocumentContext*, std::int32_t, AttrChain**) { return 0; }
-std::uint16_t Element::PositionsNearOffset(std::int32_t&, AttrChain*, DeviceKey, std::int32_t, std::int32_t,
-                                           AttrChain**, AttrChain**) {
+std::uint16_t Element::PositionsNearOffset(std::int32_t&, AttrChain*, DeviceKey, std::int32_t, std::int32_t, AttrChain**, AttrChain**)
+{
     return 0xFFFF;
 }
 void Element::SetChildren(Element*, DocumentContext*, std::int32_t) {}
@@ -452,7 +480,8 @@ std::uint16_t Element::FrameQuery(std::int32_t, std::int32_t) { return 0; }
 std::unique_ptr<Element> Element::SplitOff(AttrChain*, DocumentContext*, std::int32_t) { return nullptr; }
 // A position at a part's edge goes on into the next part (forward) or the
 // previous one (backward), entering it at its start or end.
-bool Element::StepBetweenParts(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b) {
+bool Element::StepBetweenParts(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b)
+{
     if (!position || !*position || !IsTwoPartKind(kind_)) return false;
     const bool forward = direction != 1;
     for (int next = NextPartIndex((*position)->Index(), forward); next != 0; next = NextPartIndex(next, forward)) {
@@ -466,19 +495,20 @@ bool Element::StepBetweenParts(AttrChain** position, std::int32_t direction, std
     }
     return false;
 }
-std::uint16_t Element::Hook160(std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t,
-                               std::intptr_t, std::intptr_t, std::intptr_t) {
+std::uint16_t Element::Hook160(std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t,
+                               std::intptr_t)
+{
     return 0;
 }
 bool Element::EndsLineBefore(std::int32_t) { return false; }
 TagRef* Element::GetTag() const { return nullptr; }
 void Element::SetTag(const TagRef*) {}
-std::int32_t Element::FindPattern(Element*, std::int32_t, std::uint32_t, AttrChain*, AttrChain*, AttrChain**,
-                                  AttrChain**, DocumentContext*) {
+std::int32_t Element::FindPattern(Element*, std::int32_t, std::uint32_t, AttrChain*, AttrChain*, AttrChain**, AttrChain**, DocumentContext*)
+{
     return 0;
 }
-std::int32_t Element::Hook166(std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t,
-                              std::intptr_t, std::intptr_t) {
+std::int32_t Element::Hook166(std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t)
+{
     return 0;
 }
 bool Element::StepCharacter(AttrChain**, DocumentContext*, bool, std::int32_t) { return false; }
@@ -487,7 +517,8 @@ bool ApplyPropertyCallback(Element* node, const void* item) { return node ? node
 
 // ---- Walks over the parts ---------------------------------------------------------------------------------
 
-bool Element::ContainsMatch(const NodeMatcher& matcher, bool deep) {
+bool Element::ContainsMatch(const NodeMatcher& matcher, bool deep)
+{
     if (!deep) return false;
     for (int i = NextPartIndex(0, true); i != 0; i = NextPartIndex(i, true)) {
         Element* part = PeekChild(i);
@@ -496,8 +527,8 @@ bool Element::ContainsMatch(const NodeMatcher& matcher, bool deep) {
     return false;
 }
 
-std::uint32_t Element::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                         DocumentContext* context) {
+std::uint32_t Element::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context)
+{
     std::uint32_t all = 0;
     for (int i = NextPartIndex(0, true); i != 0; i = NextPartIndex(i, true)) {
         Element* part = ChildAt(i);
@@ -512,7 +543,8 @@ std::uint32_t Element::ForEachChildUntil(std::int32_t a, std::int32_t b, std::ui
     return all;
 }
 
-std::uint32_t Element::OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context) {
+std::uint32_t Element::OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context)
+{
     std::uint32_t all = 0;
     for (int i = NextPartIndex(0, true); i != 0; i = NextPartIndex(i, true))
         if (Element* part = ChildAt(i)) part->OnDocumentNotification(code, &all, context);
@@ -534,12 +566,14 @@ namespace {
 AttrChain* SubOf(const AttrChain* position) { return position ? position->Next() : nullptr; }
 
 // Both ends lie inside the same item.
-bool SameItem(const AttrChain* start, const AttrChain* end) {
+bool SameItem(const AttrChain* start, const AttrChain* end)
+{
     return start && end && start->Next() && end->Next() && start->Index() == end->Index();
 }
 
 // The node of a sub-position (the item it lies in).
-Element* ItemOf(const AttrChain* position) {
+Element* ItemOf(const AttrChain* position)
+{
     const AttrChain* sub = SubOf(position);
     return sub ? sub->Node() : nullptr;
 }
@@ -555,8 +589,8 @@ int LastItemIndex(const Element& node, int fixedParts) { return fixedParts > 0 ?
 
 // Calls visit(index, subStart, subEnd) for the items of the range in order;
 // a false answer stops the walk, and the walk answers false then.
-template <class Visit>
-bool WalkRange(const Element& node, int fixedParts, AttrChain* start, AttrChain* end, Visit visit) {
+template <class Visit> bool WalkRange(const Element& node, int fixedParts, AttrChain* start, AttrChain* end, Visit visit)
+{
     const int first = start ? start->Index() + (start->Next() ? 0 : 1) : 1;
     const int last = end ? end->Index() : LastItemIndex(node, fixedParts);
     for (int i = std::max(first, 1); i <= last; ++i) {
@@ -572,7 +606,8 @@ constexpr int kLoopGuard = 1 << 20;
 // The TeX form of a character: "\" and its control word from the
 // character-name table, or the character itself (UTF-8) when the table has
 // no name for it.
-void AppendCharTeX(ByteBuffer& out, char16_t code) {
+void AppendCharTeX(ByteBuffer& out, char16_t code)
+{
     TextString name;
     int font = 0;
     if (GetMarkupServices().CharToEntry(code, &name, font) && !name.IsEmpty()) {
@@ -587,49 +622,58 @@ void AppendCharTeX(ByteBuffer& out, char16_t code) {
 
 // ---- Forwarding to the item at a position ----------------------------------------------------------------
 
-bool Element::TestAtPosition(AttrChain* position, std::int32_t value) {
+bool Element::TestAtPosition(AttrChain* position, std::int32_t value)
+{
     if (Element* item = ItemOf(position)) return item->TestAtPosition(position->Next(), value);
     return false;
 }
 
-bool Element::CanHoldPosition(AttrChain* position) {
+bool Element::CanHoldPosition(AttrChain* position)
+{
     if (Element* item = ItemOf(position)) return item->CanHoldPosition(position->Next());
     return kind_ != kKindScript;
 }
 
-std::int32_t Element::DeleteAtEdge(AttrChain* position, std::int32_t value) {
+std::int32_t Element::DeleteAtEdge(AttrChain* position, std::int32_t value)
+{
     if (Element* item = ItemOf(position)) return item->DeleteAtEdge(position->Next(), value);
     return 0;
 }
 
-bool Element::EdgeFlag(AttrChain* position, std::int32_t value) {
+bool Element::EdgeFlag(AttrChain* position, std::int32_t value)
+{
     if (Element* item = ItemOf(position)) return item->EdgeFlag(position->Next(), value);
     return false;
 }
 
-std::int32_t Element::EdgeCode(AttrChain* position, std::int32_t value) {
+std::int32_t Element::EdgeCode(AttrChain* position, std::int32_t value)
+{
     if (Element* item = ItemOf(position)) return item->EdgeCode(position->Next(), value);
     return 0;
 }
 
-bool Element::EdgeHasCode(AttrChain* position, std::int32_t a, std::int32_t b) {
+bool Element::EdgeHasCode(AttrChain* position, std::int32_t a, std::int32_t b)
+{
     if (Element* item = ItemOf(position)) return item->EdgeHasCode(position->Next(), a, b);
     return a == ItemValue(0);
 }
 
-bool Element::ApplyPositionMode(OptionSlots& slots, AttrChain* position) {
+bool Element::ApplyPositionMode(OptionSlots& slots, AttrChain* position)
+{
     if (Element* item = ItemOf(position))
         if (item->ApplyPositionMode(slots, position->Next())) return true;
     return IsMathKind();
 }
 
-bool Element::DeleteAt(AttrChain* position) {
+bool Element::DeleteAt(AttrChain* position)
+{
     if (!position) return false;
     if (Element* item = ItemOf(position)) return item->DeleteAt(position->Next());
     return RemoveChild(position->Index(), true, false);
 }
 
-bool Element::IsSingleItemRange(AttrChain* start, AttrChain* end) {
+bool Element::IsSingleItemRange(AttrChain* start, AttrChain* end)
+{
     if (SameItem(start, end)) {
         if (Element* item = ItemOf(start)) return item->IsSingleItemRange(start->Next(), end->Next());
     }
@@ -640,7 +684,8 @@ bool Element::IsSingleItemRange(AttrChain* start, AttrChain* end) {
     return true;
 }
 
-int Element::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int Element::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     int written = 0;
     if (SameItem(start, end)) {
         if (Element* item = ItemOf(start)) written = item->GetRangeText(buffer, state, start->Next(), end->Next());
@@ -649,9 +694,9 @@ int Element::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*
     return written;
 }
 
-std::int32_t Element::ReplaceMatch(AttrChain* start, AttrChain* end, Element* pattern,
-                                   std::unique_ptr<Element>& replacement, FindState* state,
-                                   DocumentContext* context) {
+std::int32_t Element::ReplaceMatch(AttrChain* start, AttrChain* end, Element* pattern, std::unique_ptr<Element>& replacement,
+                                   FindState* state, DocumentContext* context)
+{
     Element* item = SameItem(start, end) ? ItemOf(start) : nullptr;
     if (!item) return 0;
     const std::int32_t answer = item->ReplaceMatch(start->Next(), end->Next(), pattern, replacement, state, context);
@@ -659,7 +704,8 @@ std::int32_t Element::ReplaceMatch(AttrChain* start, AttrChain* end, Element* pa
     return answer;
 }
 
-bool Element::ReplaceRange(AttrChain* start, AttrChain* end, Element* list, DocumentContext* context) {
+bool Element::ReplaceRange(AttrChain* start, AttrChain* end, Element* list, DocumentContext* context)
+{
     Element* item = SameItem(start, end) ? ItemOf(start) : nullptr;
     if (!item) return false;
     const bool replaced = item->ReplaceRange(start->Next(), end->Next(), list, context);
@@ -669,13 +715,15 @@ bool Element::ReplaceRange(AttrChain* start, AttrChain* end, Element* list, Docu
 
 // ---- Asking the part at a position's index -------------------------------------------------------------------
 
-void Element::SetAtPosition(AttrChain* position, std::int32_t value) {
+void Element::SetAtPosition(AttrChain* position, std::int32_t value)
+{
     if (!position) return;
     Element* part = ChildAt(position->Index());
     if (part) part->SetAtPosition(position->Find(part), value);
 }
 
-std::int32_t Element::PartValueAt(AttrChain* position) {
+std::int32_t Element::PartValueAt(AttrChain* position)
+{
     const int index = position ? position->Index() : LastItemIndex(*this, FixedPartCount());
     if (index == 0) return 0;
     Element* part = ChildAt(index);
@@ -683,13 +731,15 @@ std::int32_t Element::PartValueAt(AttrChain* position) {
     return part->PartValueAt(position ? position->Find(part) : nullptr);
 }
 
-std::int32_t Element::PartSetAt(AttrChain* position, std::int32_t value) {
+std::int32_t Element::PartSetAt(AttrChain* position, std::int32_t value)
+{
     if (!position) return 0;
     Element* part = ChildAt(position->Index());
     return part ? part->PartSetAt(position->Find(part), value) : 0;
 }
 
-std::uint32_t Element::PartStepAt(std::int32_t a, AttrChain* position, std::int32_t b) {
+std::uint32_t Element::PartStepAt(std::int32_t a, AttrChain* position, std::int32_t b)
+{
     if (!position) return 0;
     Element* part = ChildAt(position->Index());
     if (!part) return 0;
@@ -703,18 +753,16 @@ std::uint32_t Element::PartStepAt(std::int32_t a, AttrChain* position, std::int3
     return answer;
 }
 
-std::int32_t Element::RangePartValue(AttrChain* start, AttrChain* end) {
-    return RangePartValueEx(start, end, 0, 0);
-}
+std::int32_t Element::RangePartValue(AttrChain* start, AttrChain* end) { return RangePartValueEx(start, end, 0, 0); }
 
-std::int32_t Element::RangePartValueEx(AttrChain* start, AttrChain* end, std::int32_t a, std::int32_t b) {
+std::int32_t Element::RangePartValueEx(AttrChain* start, AttrChain* end, std::int32_t a, std::int32_t b)
+{
     if (RangeItemCount(start, end) >= 2) return 0;
     std::int32_t answer = 0;
     WalkRange(*this, FixedPartCount(), start, end, [&](int i, AttrChain* subStart, AttrChain* subEnd) {
         Element* item = ChildAt(i);
         if (!item) return true;
-        answer = (a == 0 && b == 0) ? item->RangePartValue(subStart, subEnd)
-                                    : item->RangePartValueEx(subStart, subEnd, a, b);
+        answer = (a == 0 && b == 0) ? item->RangePartValue(subStart, subEnd) : item->RangePartValueEx(subStart, subEnd, a, b);
         return false;
     });
     return answer;
@@ -722,20 +770,20 @@ std::int32_t Element::RangePartValueEx(AttrChain* start, AttrChain* end, std::in
 
 // ---- Range operations over the parts ------------------------------------------------------------------------
 
-std::uint32_t Element::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end,
-                                           std::uint16_t style, TextDrawState* tagState, DocumentContext* context,
-                                           bool* modified, AttrChain** outPosition, std::uint32_t* flags) {
+std::uint32_t Element::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
+                                           TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
+                                           std::uint32_t* flags)
+{
     std::uint32_t answer = 0;
     if (SubOf(start) && SubOf(end)) {
         style = ChildStyle(style);
         if (SameItem(start, end)) {
             if (Element* item = ItemOf(start))
-                return item->ApplyRequestToRange(request, start->Next(), end->Next(), style, tagState, context,
-                                                 modified, outPosition, flags);
+                return item->ApplyRequestToRange(request, start->Next(), end->Next(), style, tagState, context, modified, outPosition,
+                                                 flags);
         }
         const std::int32_t code = request.Code();
-        const bool requestKind = kind_ == kKindFraction || kind_ == kKindOperator || kind_ == kKindFunction ||
-                                 kind_ == kKindLabel;
+        const bool requestKind = kind_ == kKindFraction || kind_ == kKindOperator || kind_ == kKindFunction || kind_ == kKindLabel;
         if (requestKind && code == 45) {
             if (std::unique_ptr<EngineRequest> made = MakeRequest(context, start, 0, 0, 0)) {
                 RouteRequest(*made, true);
@@ -754,7 +802,8 @@ std::uint32_t Element::ApplyRequestToRange(EngineRequest& request, AttrChain* st
     return answer & 0xFFFF;
 }
 
-bool Element::AppendPlainText(ByteBuffer& buffer, PlainTextState& state, AttrChain* start, AttrChain* end) {
+bool Element::AppendPlainText(ByteBuffer& buffer, PlainTextState& state, AttrChain* start, AttrChain* end)
+{
     if (!IsListKind() && !IsMathKind()) return false;
     if (SameItem(start, end)) {
         if (Element* item = ItemOf(start)) return item->AppendPlainText(buffer, state, start->Next(), end->Next());
@@ -765,7 +814,8 @@ bool Element::AppendPlainText(ByteBuffer& buffer, PlainTextState& state, AttrCha
     });
 }
 
-std::int32_t Element::CountInRange(AttrChain* start, AttrChain* end) {
+std::int32_t Element::CountInRange(AttrChain* start, AttrChain* end)
+{
     if (!IsListKind() && !IsMathKind()) return 0;
     std::int32_t total = 0;
     WalkRange(*this, FixedPartCount(), start, end, [&](int i, AttrChain* subStart, AttrChain* subEnd) {
@@ -775,26 +825,27 @@ std::int32_t Element::CountInRange(AttrChain* start, AttrChain* end) {
     return total;
 }
 
-bool Element::RangeContainsKind(std::int32_t kind, AttrChain* start, AttrChain* end, bool deep) {
+bool Element::RangeContainsKind(std::int32_t kind, AttrChain* start, AttrChain* end, bool deep)
+{
     if (deep && IsMathKind() && SameItem(start, end)) {
         if (Element* item = ItemOf(start)) return item->RangeContainsKind(kind, start->Next(), end->Next(), deep);
     }
     return kind_ == kind;
 }
 
-bool Element::ApplyToRange(AttrChain* start, AttrChain* end, std::uint32_t* flags, Element** content,
-                           std::int32_t mode, DocumentContext* context, TextDrawState* drawState,
-                           ClipRecord* clipRecord) {
+bool Element::ApplyToRange(AttrChain* start, AttrChain* end, std::uint32_t* flags, Element** content, std::int32_t mode,
+                           DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord)
+{
     if (!IsMathKind() || !SameItem(start, end)) return false;
     Element* item = ItemOf(start);
     if (!item) return false;
-    const bool done =
-        item->ApplyToRange(start->Next(), end->Next(), flags, content, mode, context, drawState, clipRecord);
+    const bool done = item->ApplyToRange(start->Next(), end->Next(), flags, content, mode, context, drawState, clipRecord);
     if (done) SetRecordValueTree(0, 0, false);
     return done;
 }
 
-bool Element::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end) {
+bool Element::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end)
+{
     if (SameItem(start, end)) {
         if (Element* item = ItemOf(start)) {
             if (item->ApplyRangeMode(slots, start->Next(), end->Next())) return true;
@@ -805,17 +856,16 @@ bool Element::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* en
     return IsMathKind();
 }
 
-std::uint16_t Element::RangeBoundaryFlags(AttrChain* start, AttrChain* end, TagRef** out) {
+std::uint16_t Element::RangeBoundaryFlags(AttrChain* start, AttrChain* end, TagRef** out)
+{
     std::uint16_t bits = 0;
     const bool endRule = (SubOf(start) && !(end && end->Next() && end->Index() == start->Index())) ||
                          (start && !start->Next() && end && end->Index() == start->Index() + 1);
     if (SameItem(start, end)) {
         if (Element* item = ItemOf(start)) return item->RangeBoundaryFlags(start->Next(), end->Next(), out);
     } else if (endRule && end) {
-        if (kind_ == kKindPara && RangeContainsKind(kKindDisplay, start, end, false))
-            bits = 0;
-        else
-            bits = static_cast<std::uint16_t>(end->ContextFlags(out));
+        if (kind_ == kKindPara && RangeContainsKind(kKindDisplay, start, end, false)) bits = 0;
+        else bits = static_cast<std::uint16_t>(end->ContextFlags(out));
     }
     if (kind_ == kKindText) {
         if (!(bits & 2)) bits |= 1;
@@ -837,7 +887,8 @@ std::uint16_t Element::RangeBoundaryFlags(AttrChain* start, AttrChain* end, TagR
     return bits;
 }
 
-std::uint32_t Element::ClassifyPosition(AttrChain* position, AttrChain* start, AttrChain* end) {
+std::uint32_t Element::ClassifyPosition(AttrChain* position, AttrChain* start, AttrChain* end)
+{
     if (!position) return 0;
     const std::int32_t index = position->Index();
     const bool atStart = start && index == start->Index();
@@ -845,8 +896,7 @@ std::uint32_t Element::ClassifyPosition(AttrChain* position, AttrChain* start, A
     const bool within = (!start || index >= start->Index()) && (!end || index <= end->Index());
     if (position->Next() && (atStart || atEnd) && within) {
         if (Element* item = position->Next()->Node())
-            return item->ClassifyPosition(position->Next(), atStart ? start->Next() : nullptr,
-                                          atEnd ? end->Next() : nullptr);
+            return item->ClassifyPosition(position->Next(), atStart ? start->Next() : nullptr, atEnd ? end->Next() : nullptr);
     }
     std::uint32_t bits = 0;
     if (end && static_cast<std::uint32_t>(index) > static_cast<std::uint32_t>(end->Index())) return 1u << 5;
@@ -869,7 +919,8 @@ std::uint32_t Element::ClassifyPosition(AttrChain* position, AttrChain* start, A
 
 // ---- Finding ------------------------------------------------------------------------------------------------
 
-AttrChain* Element::FindNode(AttrChain* from, const NodeMatcher& matcher, bool deep, std::int32_t flags) {
+AttrChain* Element::FindNode(AttrChain* from, const NodeMatcher& matcher, bool deep, std::int32_t flags)
+{
     if (!deep) return nullptr;
     for (int i = NextPartIndex(0, true); i != 0; i = NextPartIndex(i, true)) {
         AttrChain* searchFrom = nullptr;
@@ -892,7 +943,8 @@ AttrChain* Element::FindNode(AttrChain* from, const NodeMatcher& matcher, bool d
     return nullptr;
 }
 
-void Element::RemoveMarkedSpaces() {
+void Element::RemoveMarkedSpaces()
+{
     const NodeMatcher matcher(kKindUbSpace, 11, -1);
     AttrChain* previous = nullptr;
     for (int guard = 0; guard < kLoopGuard; ++guard) {
@@ -905,8 +957,9 @@ void Element::RemoveMarkedSpaces() {
     delete previous;
 }
 
-bool Element::LocateInRange(AttrChain* start, AttrChain* end, AttrChain** outPosition, TextDrawState* state,
-                            std::int32_t a, std::int32_t b, OffsetPair& pair, std::int32_t c) {
+bool Element::LocateInRange(AttrChain* start, AttrChain* end, AttrChain** outPosition, TextDrawState* state, std::int32_t a, std::int32_t b,
+                            OffsetPair& pair, std::int32_t c)
+{
     const DeviceKey key = state ? state->Key() : 0;
     if (!IsListKind() && !IsMathKind()) {
         pair.first += RecordValue(key);
@@ -940,8 +993,8 @@ bool Element::LocateInRange(AttrChain* start, AttrChain* end, AttrChain** outPos
 
 // ---- Moving and normalizing positions -------------------------------------------------------------------------
 
-bool Element::MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b,
-                           std::int32_t c) {
+bool Element::MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b, std::int32_t c)
+{
     if (!position || !*position) return false;
     AttrChain* level = *position;
     if (Element* item = ItemOf(level)) {
@@ -955,7 +1008,8 @@ bool Element::MovePosition(AttrChain** position, std::int32_t direction, std::in
     return false;
 }
 
-void Element::ReleasePositions(AttrChain** first, AttrChain** second) {
+void Element::ReleasePositions(AttrChain** first, AttrChain** second)
+{
     if (first) {
         delete *first;
         *first = nullptr;
@@ -972,7 +1026,8 @@ namespace {
 // position inside the item, the item's own test of the sub-position first);
 // mathematics nodes, nodes inserted whole, frames and geometric spaces do
 // not let a boundary stand after them.
-bool PlaceAllowed(Element* node, const AttrChain* position) {
+bool PlaceAllowed(Element* node, const AttrChain* position)
+{
     if (!node || !position) return true;
     Element* item = node->ChildAt(position->Index());
     if (!item) return true;
@@ -986,7 +1041,8 @@ bool PlaceAllowed(Element* node, const AttrChain* position) {
 // item then lies wholly inside the range, and stepping the end back over it
 // would take it out of the selection (a selected object alone would
 // collapse to nothing).
-bool EndAllowed(Element* node, const AttrChain* start, const AttrChain* end) {
+bool EndAllowed(Element* node, const AttrChain* start, const AttrChain* end)
+{
     if (PlaceAllowed(node, end)) return true;
     if (!node || !end || end->Next() || !start) return false;
     Element* item = node->ChildAt(end->Index());
@@ -996,7 +1052,8 @@ bool EndAllowed(Element* node, const AttrChain* start, const AttrChain* end) {
 
 }  // namespace
 
-bool Element::NormalizeRange(PositionRange& range) {
+bool Element::NormalizeRange(PositionRange& range)
+{
     if (SubOf(range.end) && SameItem(range.start, range.end)) {
         if (Element* item = ItemOf(range.start)) {
             PositionRange share{range.start->TakeNext(), range.end->TakeNext(), range.mode};
@@ -1018,7 +1075,8 @@ bool Element::NormalizeRange(PositionRange& range) {
     return stands(range.start) && stands(range.end);
 }
 
-std::uint16_t Element::AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end) {
+std::uint16_t Element::AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end)
+{
     std::uint16_t answer = 0;
     if ((IsListKind() || IsMathKind()) && start && end) {
         std::vector<RangeItem> items;
@@ -1034,8 +1092,10 @@ std::uint16_t Element::AdjustRangeForRequest(EngineRequest& request, AttrChain**
             AttrChain* partEnd = entry.subEnd ? (*end)->TakeNext() : nullptr;
             const std::uint16_t partAnswer = part->AdjustRangeForRequest(request, &partStart, &partEnd);
             if (partAnswer == 0) {
-                if (entry.subStart) (*start)->SetNext(partStart); else delete partStart;
-                if (entry.subEnd) (*end)->SetNext(partEnd); else delete partEnd;
+                if (entry.subStart) (*start)->SetNext(partStart);
+                else delete partStart;
+                if (entry.subEnd) (*end)->SetNext(partEnd);
+                else delete partEnd;
                 continue;
             }
             answer = partAnswer & 0xFF;
@@ -1078,14 +1138,16 @@ std::uint16_t Element::AdjustRangeForRequest(EngineRequest& request, AttrChain**
 
 namespace {
 
-void SetInsertMode(EngineRequest& request, std::uint16_t childStyle) {
+void SetInsertMode(EngineRequest& request, std::uint16_t childStyle)
+{
     std::int32_t value = 0;
     if (request.GetInteger(6, value)) request.SetInteger(6, (childStyle & 2) ? 14 : 2);
 }
 
 }  // namespace
 
-std::uint32_t Element::RequestAtPosition(PositionRequestBlock& block) {
+std::uint32_t Element::RequestAtPosition(PositionRequestBlock& block)
+{
     std::int32_t probe = 0;
     if (!block.request || !block.request->GetInteger(3, probe)) return 0;
     AttrChain* level = block.position ? block.position->Find(this) : nullptr;
@@ -1106,7 +1168,8 @@ std::uint32_t Element::RequestAtPosition(PositionRequestBlock& block) {
     return 0;
 }
 
-std::uint32_t Element::RequestAtPositionEx(PositionRequestBlock& block) {
+std::uint32_t Element::RequestAtPositionEx(PositionRequestBlock& block)
+{
     std::int32_t probe = 0;
     if (!block.request || !block.request->GetInteger(3, probe)) return 0;
     EngineRequest& request = *block.request;
@@ -1121,8 +1184,7 @@ std::uint32_t Element::RequestAtPositionEx(PositionRequestBlock& block) {
             inner.fourth = block.fourth ? block.fourth->Find(part) : nullptr;
             answer = part->RequestAtPositionEx(inner);
             if (answer & 0x10) {
-                if (level->Index() > 1 || (level->Index() == 1 && IsPlainListKind()))
-                    level->SetIndex(level->Index() - 1);
+                if (level->Index() > 1 || (level->Index() == 1 && IsPlainListKind())) level->SetIndex(level->Index() - 1);
             }
             if (answer & 0x30) level->DropNext();
         }
@@ -1158,8 +1220,8 @@ std::uint32_t Element::RequestAtPositionEx(PositionRequestBlock& block) {
 
 // ---- Geometry of a leaf ---------------------------------------------------------------------------------------
 
-std::int32_t Element::OffsetInRange(AttrChain* a, std::int32_t& x, std::int32_t mode, TextDrawState* state,
-                                    std::uint16_t, std::int32_t) {
+std::int32_t Element::OffsetInRange(AttrChain* a, std::int32_t& x, std::int32_t mode, TextDrawState* state, std::uint16_t, std::int32_t)
+{
     if (mode == 1) x += RecordValue(state ? state->Key() : 0);
     OffsetPair offset;
     RangeOffset(offset, state, nullptr, a);
@@ -1167,8 +1229,9 @@ std::int32_t Element::OffsetInRange(AttrChain* a, std::int32_t& x, std::int32_t 
     return x;
 }
 
-bool Element::PositionBox(AttrChain*, AttrChain*, std::int32_t, std::int32_t, DrawPoint origin,
-                          PositionBoxResult& out, TextDrawState* state, std::int32_t, std::int32_t) {
+bool Element::PositionBox(AttrChain*, AttrChain*, std::int32_t, std::int32_t, DrawPoint origin, PositionBoxResult& out,
+                          TextDrawState* state, std::int32_t, std::int32_t)
+{
     Extent extent;
     GetExtent(extent, state ? state->Key() : 0);
     out.top = origin.y + extent.height;
@@ -1177,22 +1240,22 @@ bool Element::PositionBox(AttrChain*, AttrChain*, std::int32_t, std::int32_t, Dr
     return true;
 }
 
-AttrChain* Element::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t,
-                                      std::int32_t, std::int32_t& q, Extent*) {
+AttrChain* Element::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t, std::int32_t, std::int32_t& q,
+                                      Extent*)
+{
     std::int32_t& x = point.x;
     const DeviceKey key = state ? state->Key() : 0;
     const std::int32_t width = RecordValue(key);
     const std::int32_t threshold = AttachedFont() ? AttachedWidth(key) : width / 2;
-    if (x >= threshold)
-        q += width;
-    else
-        x -= width;
+    if (x >= threshold) q += width;
+    else x -= width;
     return nullptr;
 }
 
 // ---- The selection-marking walk ----------------------------------------------------------------------------------
 
-void Element::MarkRange(MarkRangeBlock& block) {
+void Element::MarkRange(MarkRangeBlock& block)
+{
     MarkWalkRecord* record = block.record;
     if (!record) return;
     auto dropFirst = [&] {
@@ -1271,7 +1334,8 @@ namespace {
 constexpr char16_t kAttachedFontChar = 0xF6C4;
 constexpr unsigned kAttachedFontWordId = 4006;
 
-std::function<std::unique_ptr<FontHandleSet>(const TextString&)>& FontMaker() {
+std::function<std::unique_ptr<FontHandleSet>(const TextString&)>& FontMaker()
+{
     static std::function<std::unique_ptr<FontHandleSet>(const TextString&)> maker;
     return maker;
 }
@@ -1279,7 +1343,8 @@ std::function<std::unique_ptr<FontHandleSet>(const TextString&)>& FontMaker() {
 // The control word that introduces an attached font: the text of string
 // resource 4006 when the resources have it, else the TeX form the writer
 // gives the character.
-TextString AttachedFontWord() {
+TextString AttachedFontWord()
+{
     char buffer[64] = {};
     const int n = LoadResString(GetAppResourceHandle(), kAttachedFontWordId, buffer, sizeof buffer);
     if (n > 0) return TextString(buffer, n);
@@ -1291,7 +1356,8 @@ TextString AttachedFontWord() {
 // The next braced group at or after pos (blanks skipped); its text without
 // the braces, and pos behind it. False, pos unchanged, when the next thing
 // is not a complete group.
-bool NextGroup(const char* text, int length, int& pos, TextString& out) {
+bool NextGroup(const char* text, int length, int& pos, TextString& out)
+{
     int p = pos;
     while (p < length && (text[p] == ' ' || text[p] == '\t' || text[p] == '\r' || text[p] == '\n')) ++p;
     if (p >= length || text[p] != '{') return false;
@@ -1317,25 +1383,19 @@ bool NextGroup(const char* text, int length, int& pos, TextString& out) {
 
 }  // namespace
 
-void SetFontHandleMaker(std::function<std::unique_ptr<FontHandleSet>(const TextString&)> maker) {
-    FontMaker() = std::move(maker);
-}
+void SetFontHandleMaker(std::function<std::unique_ptr<FontHandleSet>(const TextString&)> maker) { FontMaker() = std::move(maker); }
 
-bool Element::ApplyAttachedAttributes(Element* content, const AttachedAttributes* attributes, TextDrawState*,
-                                      DocumentContext* context) {
+bool Element::ApplyAttachedAttributes(Element* content, const AttachedAttributes* attributes, TextDrawState*, DocumentContext* context)
+{
     const bool withFont = attributes && attributes->font;
     if (withFont) {
-        if (FontHandleSet* font = AttachedFont())
-            font->CopyFrom(*attributes->font);
-        else
-            SetAttachedFont(attributes->font->Clone());
+        if (FontHandleSet* font = AttachedFont()) font->CopyFrom(*attributes->font);
+        else SetAttachedFont(attributes->font->Clone());
         auto box = attributes->box ? std::make_unique<DimenTriple>(*attributes->box)
-                                   : std::make_unique<DimenTriple>(attributes->values[0], attributes->values[1],
-                                                                   attributes->values[2], attributes->unit);
-        if (DimenTriple* existing = AttachedBox())
-            existing->Assign(*box);
-        else
-            SetAttachedBox(std::move(box));
+                                   : std::make_unique<DimenTriple>(attributes->values[0], attributes->values[1], attributes->values[2],
+                                                                   attributes->unit);
+        if (DimenTriple* existing = AttachedBox()) existing->Assign(*box);
+        else SetAttachedBox(std::move(box));
     } else {
         SetAttachedFont(nullptr);
         SetAttachedBox(nullptr);
@@ -1344,7 +1404,8 @@ bool Element::ApplyAttachedAttributes(Element* content, const AttachedAttributes
     return withFont || took;
 }
 
-int Element::WriteAttachedText(ByteBuffer& out) {
+int Element::WriteAttachedText(ByteBuffer& out)
+{
     FontHandleSet* font = AttachedFont();
     if (!font) return 0;
     const std::uint32_t before = out.GetLength();
@@ -1363,7 +1424,8 @@ int Element::WriteAttachedText(ByteBuffer& out) {
     return static_cast<int>(out.GetLength() - before);
 }
 
-int Element::ReadAttachedText(TextRun*, const char* text, int length) {
+int Element::ReadAttachedText(TextRun*, const char* text, int length)
+{
     if (!text || length <= 0) {
         SetAttachedFont(nullptr);
         return 0;
@@ -1372,8 +1434,7 @@ int Element::ReadAttachedText(TextRun*, const char* text, int length) {
     while (pos < length && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
     const TextString word = AttachedFontWord();
     std::unique_ptr<FontHandleSet> font;
-    if (!word.IsEmpty() && length - pos >= word.GetLength() &&
-        TextString(text + pos, word.GetLength()) == word) {
+    if (!word.IsEmpty() && length - pos >= word.GetLength() && TextString(text + pos, word.GetLength()) == word) {
         pos += word.GetLength();
         TextString name;
         if (NextGroup(text, length, pos, name)) {
@@ -1383,7 +1444,10 @@ int Element::ReadAttachedText(TextRun*, const char* text, int length) {
             TextString dims[3];
             bool all = true;
             for (TextString& dim : dims)
-                if (!NextGroup(text, length, after, dim)) { all = false; break; }
+                if (!NextGroup(text, length, after, dim)) {
+                    all = false;
+                    break;
+                }
             if (all) {
                 SetAttachedBox(std::make_unique<DimenTriple>(dims[0], dims[1], dims[2]));
                 pos = after;
@@ -1398,7 +1462,8 @@ int Element::ReadAttachedText(TextRun*, const char* text, int length) {
     return pos;
 }
 
-void Element::MeasureAttachedBox(Extent& out, const DimenDeviceContext* context) {
+void Element::MeasureAttachedBox(Extent& out, const DimenDeviceContext* context)
+{
     out = Extent{};
     FontHandleSet* font = AttachedFont();
     if (!font) return;

@@ -116,7 +116,7 @@ inline constexpr int kKindCount = 61;
 // 2 display cramped, 3 text, 4 text cramped, 5 script, 6 script cramped,
 // 7 scriptscript, 8 scriptscript cramped; 0 outside mathematics).
 
-inline constexpr std::uint16_t kStyleMathBase = 0x0300;   // text style in mathematics
+inline constexpr std::uint16_t kStyleMathBase = 0x0300;  // text style in mathematics
 inline constexpr std::uint16_t kStyleDisplayPart = 0x0102;  // what a DISPLAY gives its part
 inline constexpr int StyleLevel(std::uint16_t style) { return style & 0xFF; }
 inline constexpr int StyleMathStyle(std::uint16_t style) { return style >> 8; }
@@ -187,7 +187,8 @@ public:
 
 protected:
     // For Clone of derived records: extent and key of the source.
-    void CopyBaseFrom(const KeyedRecord& source) {
+    void CopyBaseFrom(const KeyedRecord& source)
+    {
         extent = source.extent;
         key = source.key;
     }
@@ -262,8 +263,7 @@ private:
 // code (SubKind) and the value of item 0 (ItemValue(0)).
 class NodeMatcher {
 public:
-    NodeMatcher(std::int32_t kind, std::int32_t value1 = -1, std::int32_t value2 = -1)
-        : kind(kind), value1(value1), value2(value2) {}
+    NodeMatcher(std::int32_t kind, std::int32_t value1 = -1, std::int32_t value2 = -1) : kind(kind), value1(value1), value2(value2) {}
     virtual ~NodeMatcher();
     virtual bool Matches(const Element* node) const;
     // The document context's matcher compares texts here; false in the base.
@@ -276,12 +276,12 @@ public:
 
 // The writer state of GetRangeText: five flag bytes and a column count.
 struct TextWriterState {
-    std::uint8_t first = 0;       // cleared by containers as they write children
-    std::uint8_t prevClass = 0;   // SeparatorClass of the item written before
-    std::uint8_t taggedRun = 0;   // tagged runs written with their markers
-    std::uint8_t math = 0;        // mathematics zones written with their dollars
-    std::uint8_t separator = 0;   // last thing written was a control word and its blank
-    std::uint16_t columns = 0;    // above 0 inside an alignment
+    std::uint8_t first = 0;  // cleared by containers as they write children
+    std::uint8_t prevClass = 0;  // SeparatorClass of the item written before
+    std::uint8_t taggedRun = 0;  // tagged runs written with their markers
+    std::uint8_t math = 0;  // mathematics zones written with their dollars
+    std::uint8_t separator = 0;  // last thing written was a control word and its blank
+    std::uint16_t columns = 0;  // above 0 inside an alignment
 };
 
 // The state of AppendPlainText; the leaves set these bytes.
@@ -320,7 +320,7 @@ struct PositionRequestBlock {
 // The record that MarkRange walks with.
 struct MarkWalkRecord {
     std::uint8_t first = 0;
-    std::uint8_t state = 0;    // bits 0-2; 7 ends the walk
+    std::uint8_t state = 0;  // bits 0-2; 7 ends the walk
     std::uint8_t endFlag = 0;
     std::int32_t widthA = 0;
     std::int32_t widthB = 0;
@@ -383,17 +383,16 @@ public:
     // ---- The table of operations, in order (1-6 are KeyedRecordOwner's) ----
 
     // 8. Places a node (or a list's children) into this container.
-    virtual bool PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode,
-                            bool replace, bool destroyReplaced, bool keepSource);
+    virtual bool PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode, bool replace,
+                            bool destroyReplaced, bool keepSource);
     // 9. An editing request at a position (where: 1 start, 2 end, 3 the
     //    position); the editing result word, 0 not handled.
-    virtual std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position,
-                                         std::uint16_t style, DocumentContext* context, TextDrawState* tagState,
-                                         bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags);
+    virtual std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                         DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                         std::uint32_t* flags);
     // 10. An editing request over a range; the handled flag in the low half.
-    virtual std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end,
-                                              std::uint16_t style, TextDrawState* tagState,
-                                              DocumentContext* context, bool* modified, AttrChain** outPosition,
+    virtual std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
+                                              TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
                                               std::uint32_t* flags);
     // 11-17. The part lists of a structure.
     virtual Element* LowerList() const;
@@ -458,8 +457,8 @@ public:
     // 44.
     virtual bool ContainsMatch(const NodeMatcher& matcher, bool deep);
     // 45.
-    virtual bool LocateInRange(AttrChain* start, AttrChain* end, AttrChain** outPosition, TextDrawState* state,
-                               std::int32_t a, std::int32_t b, OffsetPair& pair, std::int32_t c);
+    virtual bool LocateInRange(AttrChain* start, AttrChain* end, AttrChain** outPosition, TextDrawState* state, std::int32_t a,
+                               std::int32_t b, OffsetPair& pair, std::int32_t c);
     // 46. The computation-result node's test of a source.
     virtual bool IsResultSource(const void* source);
     // 47.
@@ -521,8 +520,8 @@ public:
     // 74.
     virtual bool ContainsMath();
     // 75. x minus the offset of the node's range up to a.
-    virtual std::int32_t OffsetInRange(AttrChain* a, std::int32_t& x, std::int32_t mode, TextDrawState* state,
-                                       std::uint16_t style, std::int32_t flag);
+    virtual std::int32_t OffsetInRange(AttrChain* a, std::int32_t& x, std::int32_t mode, TextDrawState* state, std::uint16_t style,
+                                       std::int32_t flag);
     // 76.
     virtual bool InsertChild(Element* node, int index, DocumentContext* context);
     // 77. A node answering true is inserted whole and stays one item.
@@ -578,19 +577,17 @@ public:
     // 102, 104.
     virtual std::uint32_t RequestAtPosition(PositionRequestBlock& block);
     // 103.
-    virtual bool ApplyAttachedAttributes(Element* content, const AttachedAttributes* attributes,
-                                         TextDrawState* state, DocumentContext* context);
+    virtual bool ApplyAttachedAttributes(Element* content, const AttachedAttributes* attributes, TextDrawState* state,
+                                         DocumentContext* context);
     virtual std::uint32_t RequestAtPositionEx(PositionRequestBlock& block);
     // 105. direction 1 backwards, anything else forwards.
-    virtual bool MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b,
-                              std::int32_t c);
+    virtual bool MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b, std::int32_t c);
     // 106. Destroys both positions and sets them to null.
     virtual void ReleasePositions(AttrChain** first, AttrChain** second);
     // 107.
     virtual AttrChain* CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b);
     // 108.
-    virtual std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                            DocumentContext* context);
+    virtual std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context);
     // What the document tells its nodes (code 1 saved, 2 reverted, 3 and 4
     // moved into another document): every part hears it; the answer is the
     // change word of the parts, and a changed part clears the records.
@@ -623,12 +620,10 @@ public:
     // 121.
     virtual bool DeleteAt(AttrChain* position);
     // 122.
-    virtual void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-                      std::int32_t& room);
+    virtual void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room);
     // 123.
-    virtual std::int32_t ReplaceMatch(AttrChain* start, AttrChain* end, Element* pattern,
-                                      std::unique_ptr<Element>& replacement, FindState* state,
-                                      DocumentContext* context);
+    virtual std::int32_t ReplaceMatch(AttrChain* start, AttrChain* end, Element* pattern, std::unique_ptr<Element>& replacement,
+                                      FindState* state, DocumentContext* context);
     // 124.
     virtual bool ReplaceRange(AttrChain* start, AttrChain* end, Element* list, DocumentContext* context);
     // 125.
@@ -636,8 +631,8 @@ public:
     // 126.
     virtual void ContentExtent(Extent& out, DeviceKey key);
     // 127. The node's request (properties, characters), or null.
-    virtual std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position,
-                                                      std::int32_t a, std::int32_t b, std::int32_t c);
+    virtual std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                                       std::int32_t c);
     // 128.
     virtual void Hook128(std::intptr_t a, std::intptr_t b, std::intptr_t c);
     // 129. Adds the node's width to the line and raises its height and depth.
@@ -646,27 +641,23 @@ public:
     virtual void Hook130(std::intptr_t a, std::intptr_t b, std::intptr_t c, std::intptr_t d);
     virtual void Hook131(std::intptr_t a, std::intptr_t b);
     // 132. 1 joined, 0 refused.
-    virtual std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag,
-                                    AttrChain** outPosition);
+    virtual std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag, AttrChain** outPosition);
     // 133.
     virtual Element* LastLeaf();
     // 134.
-    virtual bool ApplyToRange(AttrChain* start, AttrChain* end, std::uint32_t* flags, Element** content,
-                              std::int32_t mode, DocumentContext* context, TextDrawState* drawState,
-                              ClipRecord* clipRecord);
+    virtual bool ApplyToRange(AttrChain* start, AttrChain* end, std::uint32_t* flags, Element** content, std::int32_t mode,
+                              DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord);
     // 135.
-    virtual bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
-                             DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
-                             std::int32_t b);
+    virtual bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                             PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b);
     // 136. 0xFFFF: none.
-    virtual std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
-                                              std::int32_t a, std::int32_t b, AttrChain** before,
-                                              AttrChain** after);
+    virtual std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                              AttrChain** before, AttrChain** after);
     // 137.
     virtual void SetChildren(Element* node, DocumentContext* context, std::int32_t flag);
     // 138. Measures or places the node on the line being built.
-    virtual void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                             LineState* line, void* extra);
+    virtual void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                             void* extra);
     // 139.
     virtual void ApplyExtent(DeviceKey key, const Extent& extent);
     // 140.
@@ -703,13 +694,13 @@ public:
     // 157.
     virtual bool IsValidIndex(int index) const;
     // 158. The hit test of a node within a line.
-    virtual AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state,
-                                         std::int32_t a, std::int32_t b, std::int32_t& q, Extent* extent);
+    virtual AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                         std::int32_t& q, Extent* extent);
     // 159. The width in the key's record, 0 without one.
     virtual std::int32_t RecordValue(DeviceKey key);
     // 160.
-    virtual std::uint16_t Hook160(std::intptr_t a, std::intptr_t b, std::intptr_t c, std::intptr_t d,
-                                  std::intptr_t e, std::intptr_t f, std::intptr_t g, std::intptr_t h);
+    virtual std::uint16_t Hook160(std::intptr_t a, std::intptr_t b, std::intptr_t c, std::intptr_t d, std::intptr_t e, std::intptr_t f,
+                                  std::intptr_t g, std::intptr_t h);
     // 161. SPACE and DISPLAY.
     virtual bool IsSpaceOrDisplayKind(std::int32_t a = 0) const;
     // 162.
@@ -718,12 +709,11 @@ public:
     virtual TagRef* GetTag() const;
     virtual void SetTag(const TagRef* tag);
     // 165.
-    virtual std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                                     AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                                     DocumentContext* context);
+    virtual std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to,
+                                     AttrChain** outStart, AttrChain** outEnd, DocumentContext* context);
     // 166.
-    virtual std::int32_t Hook166(std::intptr_t a, std::intptr_t b, std::intptr_t c, std::intptr_t d,
-                                 std::intptr_t e, std::intptr_t f, std::intptr_t g);
+    virtual std::int32_t Hook166(std::intptr_t a, std::intptr_t b, std::intptr_t c, std::intptr_t d, std::intptr_t e, std::intptr_t f,
+                                 std::intptr_t g);
     // 167.
     virtual bool StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b);
     // 168. The selection-marking walk.

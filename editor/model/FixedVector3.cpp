@@ -2,7 +2,8 @@
 
 #include "DateStamp.h"
 
-FixedVector3& FixedVector3::Cross(FixedVector3& out, const Vector3& other, std::int32_t scale) const {
+FixedVector3& FixedVector3::Cross(FixedVector3& out, const Vector3& other, std::int32_t scale) const
+{
     const Vector3 a = *this;
     const Vector3 b = other;
     out.x = MulDivRound(a.y, b.z, scale) - MulDivRound(a.z, b.y, scale);
@@ -11,7 +12,8 @@ FixedVector3& FixedVector3::Cross(FixedVector3& out, const Vector3& other, std::
     return out;
 }
 
-FixedVector3& FixedVector3::Normalize() {
+FixedVector3& FixedVector3::Normalize()
+{
     const std::int32_t length = Length();
     // MulDivRound answers 0 for a zero divisor: the zero vector stays zero.
     Scaled(*this, kOne, length);

@@ -9,7 +9,8 @@
 
 struct FixedVector3 : Vector3 {
     FixedVector3() = default;
-    FixedVector3(std::int32_t vx, std::int32_t vy, std::int32_t vz) {
+    FixedVector3(std::int32_t vx, std::int32_t vy, std::int32_t vz)
+    {
         x = vx;
         y = vy;
         z = vz;

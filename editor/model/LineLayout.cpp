@@ -8,18 +8,21 @@ namespace {
 std::int32_t gResolution = 96;
 }
 
-void SetUnitConvertResolution(std::int32_t dotsPerInch) {
+void SetUnitConvertResolution(std::int32_t dotsPerInch)
+{
     if (dotsPerInch >= 1) gResolution = dotsPerInch;
 }
 
 std::int32_t UnitConvertResolution() { return gResolution; }
 
-void UnitConvertForward(std::int32_t* values, int count) {
+void UnitConvertForward(std::int32_t* values, int count)
+{
     if (!values) return;
     for (int i = 0; i < count; ++i) values[i] = MulDivRound(values[i], 144000, gResolution * 7227);
 }
 
-void UnitConvertBack(std::int32_t* values, int count) {
+void UnitConvertBack(std::int32_t* values, int count)
+{
     if (!values) return;
     for (int i = 0; i < count; ++i) values[i] = MulDivRound(values[i], gResolution * 7227, 144000);
 }
@@ -30,24 +33,26 @@ FontHandleSet::~FontHandleSet() = default;
 
 namespace {
 
-std::unique_ptr<TexGlue> CopyGlue(const std::unique_ptr<TexGlue>& glue) {
-    return glue ? std::make_unique<TexGlue>(*glue) : nullptr;
-}
+std::unique_ptr<TexGlue> CopyGlue(const std::unique_ptr<TexGlue>& glue) { return glue ? std::make_unique<TexGlue>(*glue) : nullptr; }
 
 // Sets the glue slot to a copy of source, or to zero glue for none.
-void AssignGlue(std::unique_ptr<TexGlue>& slot, const TexGlue* source) {
+void AssignGlue(std::unique_ptr<TexGlue>& slot, const TexGlue* source)
+{
     if (source) {
-        if (slot) *slot = *source; else slot = std::make_unique<TexGlue>(*source);
+        if (slot) *slot = *source;
+        else slot = std::make_unique<TexGlue>(*source);
     } else {
         slot = std::make_unique<TexGlue>();
     }
 }
 
-void ZeroGlue(std::unique_ptr<TexGlue>& slot) {
+void ZeroGlue(std::unique_ptr<TexGlue>& slot)
+{
     if (slot) *slot = TexGlue();
 }
 
-void AddGlue(std::unique_ptr<TexGlue>& slot, const TexGlue* source) {
+void AddGlue(std::unique_ptr<TexGlue>& slot, const TexGlue* source)
+{
     if (!slot) slot = std::make_unique<TexGlue>();
     if (source) slot->Add(*source);
 }
@@ -58,7 +63,8 @@ LineState::LineState() = default;
 
 LineState::LineState(const LineState& other) { *this = other; }
 
-LineState& LineState::operator=(const LineState& other) {
+LineState& LineState::operator=(const LineState& other)
+{
     if (this == &other) return *this;
     lineBase = other.lineBase;
     lineExtent = other.lineExtent;
@@ -97,17 +103,21 @@ LineState& LineState::operator=(const LineState& other) {
 
 LineState::~LineState() = default;
 
-void LineState::Init() {
+void LineState::Init()
+{
     for (auto* slot : {&glueA, &glueB, &savedGlueA, &savedGlueB, &pendingGlue, &savedPendingGlue}) {
-        if (*slot) **slot = TexGlue(); else *slot = std::make_unique<TexGlue>();
+        if (*slot) **slot = TexGlue();
+        else *slot = std::make_unique<TexGlue>();
     }
 }
 
-void LineState::Free() {
+void LineState::Free()
+{
     for (auto* slot : {&glueA, &glueB, &savedGlueA, &savedGlueB, &pendingGlue, &savedPendingGlue}) slot->reset();
 }
 
-void LineState::ClearGlue(bool all) {
+void LineState::ClearGlue(bool all)
+{
     ZeroGlue(glueA);
     ZeroGlue(glueB);
     countA = 0;
@@ -121,7 +131,8 @@ void LineState::ClearGlue(bool all) {
     }
 }
 
-void LineState::ClearPending(bool addPending, bool clearSaved) {
+void LineState::ClearPending(bool addPending, bool clearSaved)
+{
     ZeroGlue(pendingGlue);
     if (addPending) carriedWidth += pendingWidth;
     pendingWidth = 0;
@@ -136,7 +147,8 @@ void LineState::ClearPending(bool addPending, bool clearSaved) {
     }
 }
 
-void LineState::Reset() {
+void LineState::Reset()
+{
     lineExtent = Extent{};
     lineValue = 0;
     lineFlags = 0;
@@ -152,7 +164,8 @@ void LineState::Reset() {
     widthB = 0;
 }
 
-void LineState::CopyGlueFrom(const LineState& other) {
+void LineState::CopyGlueFrom(const LineState& other)
+{
     if (&other == this) return;
     AssignGlue(glueA, other.glueA.get());
     AssignGlue(glueB, other.glueB.get());
@@ -166,7 +179,8 @@ void LineState::CopyGlueFrom(const LineState& other) {
     savedPendingGlue = CopyGlue(other.savedPendingGlue);
 }
 
-void LineState::SaveFrom(const LineState& other) {
+void LineState::SaveFrom(const LineState& other)
+{
     savedExtent = other.lineExtent;
     savedUseWidthB = other.useWidthB;
     savedCounter = other.counter;
@@ -181,7 +195,8 @@ void LineState::SaveFrom(const LineState& other) {
     savedCarriedWidth = other.carriedWidth;
 }
 
-void LineState::RestoreFrom(const LineState& other) {
+void LineState::RestoreFrom(const LineState& other)
+{
     lineBase = other.lineBase;
     lineValue = other.lineValue;
     lineFlags = other.lineFlags;
@@ -200,27 +215,32 @@ void LineState::RestoreFrom(const LineState& other) {
     carriedWidth = other.savedCarriedWidth;
 }
 
-void LineState::SetGlueA(const TexGlue* glue, const std::int32_t* count) {
+void LineState::SetGlueA(const TexGlue* glue, const std::int32_t* count)
+{
     AssignGlue(glueA, glue);
     if (count) countA = *count;
 }
 
-void LineState::SetGlueB(const TexGlue* glue, const std::int32_t* count) {
+void LineState::SetGlueB(const TexGlue* glue, const std::int32_t* count)
+{
     AssignGlue(glueB, glue);
     if (count) countB = *count;
 }
 
-void LineState::AddGlueA(const TexGlue* glue, const std::int32_t* count) {
+void LineState::AddGlueA(const TexGlue* glue, const std::int32_t* count)
+{
     AddGlue(glueA, glue);
     if (count) countA += *count;
 }
 
-void LineState::AddGlueB(const TexGlue* glue, const std::int32_t* count) {
+void LineState::AddGlueB(const TexGlue* glue, const std::int32_t* count)
+{
     AddGlue(glueB, glue);
     if (count) countB += *count;
 }
 
-void LineState::CommitPending() {
+void LineState::CommitPending()
+{
     AddGlue(glueA, pendingGlue.get());
     ZeroGlue(pendingGlue);
     lineExtent.width += pendingWidth;
@@ -236,15 +256,14 @@ void LineState::CommitPending() {
 
 // ---- BoxMetrics ----------------------------------------------------------------------
 
-BoxMetrics::BoxMetrics(const FontHandleSet* font, const DimenTriple* box, const DimenDeviceContext* context) {
-    Update(font, box, context);
-}
+BoxMetrics::BoxMetrics(const FontHandleSet* font, const DimenTriple* box, const DimenDeviceContext* context) { Update(font, box, context); }
 
 BoxMetrics::~BoxMetrics() { Release(); }
 
 void BoxMetrics::Release() { font_.reset(); }
 
-bool BoxMetrics::TakeFont(const FontHandleSet* font) {
+bool BoxMetrics::TakeFont(const FontHandleSet* font)
+{
     if (!font) {
         if (!font_) return false;
         font_.reset();
@@ -259,17 +278,18 @@ bool BoxMetrics::TakeFont(const FontHandleSet* font) {
     return true;
 }
 
-bool BoxMetrics::Update(const FontHandleSet* font, const DimenTriple* box, const DimenDeviceContext* ctx) {
+bool BoxMetrics::Update(const FontHandleSet* font, const DimenTriple* box, const DimenDeviceContext* ctx)
+{
     return UpdateWith(font, box, ctx, false);
 }
 
-bool BoxMetrics::UpdateForDevice(const FontHandleSet* font, const DimenTriple* box,
-                                 const DimenDeviceContext* device) {
+bool BoxMetrics::UpdateForDevice(const FontHandleSet* font, const DimenTriple* box, const DimenDeviceContext* device)
+{
     return UpdateWith(font, box, device, true);
 }
 
-bool BoxMetrics::UpdateWith(const FontHandleSet* font, const DimenTriple* box, const DimenDeviceContext* ctx,
-                            bool onDevice) {
+bool BoxMetrics::UpdateWith(const FontHandleSet* font, const DimenTriple* box, const DimenDeviceContext* ctx, bool onDevice)
+{
     bool changed = TakeFont(font);
     if (!font_) return changed;
     context = ctx;
@@ -312,7 +332,8 @@ bool BoxMetrics::UpdateWith(const FontHandleSet* font, const DimenTriple* box, c
     return changed;
 }
 
-bool BoxMetrics::Normalize() {
+bool BoxMetrics::Normalize()
+{
     if (converted) return false;
     std::int32_t values[3] = {width, height, depth};
     UnitConvertForward(values, 3);

@@ -56,7 +56,7 @@ public:
 // ---- ExtentRecord ---------------------------------------------------------------
 
 struct ExtentRecord {
-    std::uint8_t flag = 0;       // words report 1, most other leaves 0
+    std::uint8_t flag = 0;  // words report 1, most other leaves 0
     std::int32_t code = 0;
     std::uint32_t reserved = 0;  // never written by Set
     // In a formula: the italic correction of the last letter of the item
@@ -65,7 +65,8 @@ struct ExtentRecord {
     Extent extent;
     std::int32_t value = 0;
 
-    void Set(const Extent& newExtent, std::int32_t newValue, std::int32_t newCode, std::uint8_t newFlag) {
+    void Set(const Extent& newExtent, std::int32_t newValue, std::int32_t newCode, std::uint8_t newFlag)
+    {
         extent = newExtent;
         value = newValue;
         code = newCode;
@@ -105,8 +106,10 @@ struct LineState {
     void CommitPending();
 
     // Adds a leaf's width to widthB when useWidthB is set, else to widthA.
-    void AddWidth(std::int32_t width) {
-        if (useWidthB) widthB += width; else widthA += width;
+    void AddWidth(std::int32_t width)
+    {
+        if (useWidthB) widthB += width;
+        else widthA += width;
     }
 
     std::int32_t lineBase = 0;
@@ -178,8 +181,7 @@ public:
     std::uint8_t converted = 0;
 
 private:
-    bool UpdateWith(const FontHandleSet* font, const DimenTriple* box, const DimenDeviceContext* context,
-                    bool onDevice);
+    bool UpdateWith(const FontHandleSet* font, const DimenTriple* box, const DimenDeviceContext* context, bool onDevice);
     bool TakeFont(const FontHandleSet* font);
 
     std::unique_ptr<FontHandleSet> font_;

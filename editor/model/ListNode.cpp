@@ -14,30 +14,32 @@
 
 namespace {
 
-ChildCell* NewCell(Element* node) {
+ChildCell* NewCell(Element* node)
+{
     ChildCell* cell = new (std::nothrow) ChildCell;
     if (cell != nullptr) cell->node = node;
     return cell;
 }
 
-void DestroyNode(Element* node) {
+void DestroyNode(Element* node)
+{
     if (node != nullptr) node->Destroy(1);
 }
 
-ChildCell* LastCell(ChildCell* cell) {
+ChildCell* LastCell(ChildCell* cell)
+{
     if (cell == nullptr) return nullptr;
     while (cell->next != nullptr) cell = cell->next;
     return cell;
 }
 
 // The space that an empty group "{}" is read as: a UBSPACE of space type 9.
-bool IsEmptyGroupSpace(const Element* node) {
-    return node != nullptr && node->Kind() == kKindUbSpace && node->SubKind() == 9;
-}
+bool IsEmptyGroupSpace(const Element* node) { return node != nullptr && node->Kind() == kKindUbSpace && node->SubKind() == 9; }
 
 }  // namespace
 
-ChildCell* ChildChain::Append(ChildCell* cell, Element* node) {
+ChildCell* ChildChain::Append(ChildCell* cell, Element* node)
+{
     ChildCell* added = NewCell(node);
     if (added == nullptr) return nullptr;
     ChildCell* last = LastCell(cell);
@@ -45,25 +47,29 @@ ChildCell* ChildChain::Append(ChildCell* cell, Element* node) {
     return added;
 }
 
-void ChildChain::AppendChain(ChildCell* cell, ChildCell* chain) {
+void ChildChain::AppendChain(ChildCell* cell, ChildCell* chain)
+{
     ChildCell* last = LastCell(cell);
     if (last != nullptr) last->next = chain;
 }
 
-ChildCell* ChildChain::CellAt(ChildCell* head, std::uint32_t n) {
+ChildCell* ChildChain::CellAt(ChildCell* head, std::uint32_t n)
+{
     if (n == 0) return nullptr;
     ChildCell* cell = head;
     for (std::uint32_t i = 1; cell != nullptr && i < n; ++i) cell = cell->next;
     return cell;
 }
 
-std::uint32_t ChildChain::Count(const ChildCell* head) {
+std::uint32_t ChildChain::Count(const ChildCell* head)
+{
     std::uint32_t count = 0;
     for (const ChildCell* cell = head; cell != nullptr; cell = cell->next) ++count;
     return count;
 }
 
-ChildCell* ChildChain::CutAfter(ChildCell* head, std::uint32_t n) {
+ChildCell* ChildChain::CutAfter(ChildCell* head, std::uint32_t n)
+{
     ChildCell* cell = CellAt(head, n);
     if (cell == nullptr || cell->next == nullptr) return nullptr;
     ChildCell* rest = cell->next;
@@ -71,7 +77,8 @@ ChildCell* ChildChain::CutAfter(ChildCell* head, std::uint32_t n) {
     return rest;
 }
 
-void ChildChain::Destroy(ChildCell* cell) {
+void ChildChain::Destroy(ChildCell* cell)
+{
     if (cell == nullptr) return;
     DestroyNode(cell->node);
     cell->node = nullptr;
@@ -85,7 +92,8 @@ void ChildChain::Destroy(ChildCell* cell) {
     }
 }
 
-ChildCell* ChildChain::InsertAt(ChildCell* head, Element* node, std::uint32_t n) {
+ChildCell* ChildChain::InsertAt(ChildCell* head, Element* node, std::uint32_t n)
+{
     if (n == 0) return nullptr;
     ChildCell* cell = NewCell(node);
     if (cell == nullptr) return nullptr;
@@ -94,8 +102,8 @@ ChildCell* ChildChain::InsertAt(ChildCell* head, Element* node, std::uint32_t n)
     return result;
 }
 
-ChildCell* ChildChain::InsertChain(ChildCell* head, ChildCell* chain, std::uint32_t n, bool replace,
-                                   bool destroyReplaced) {
+ChildCell* ChildChain::InsertChain(ChildCell* head, ChildCell* chain, std::uint32_t n, bool replace, bool destroyReplaced)
+{
     if (n == 0) return nullptr;
     if (chain == nullptr) return head;
     ChildCell* chainLast = LastCell(chain);
@@ -124,7 +132,8 @@ ChildCell* ChildChain::InsertChain(ChildCell* head, ChildCell* chain, std::uint3
     return head;
 }
 
-ChildCell* ChildChain::RemoveAt(ChildCell* head, std::uint32_t n, bool destroyNode) {
+ChildCell* ChildChain::RemoveAt(ChildCell* head, std::uint32_t n, bool destroyNode)
+{
     if (n == 0 || head == nullptr) return nullptr;
     ChildCell* removed = nullptr;
     ChildCell* newHead = head;
@@ -142,7 +151,8 @@ ChildCell* ChildChain::RemoveAt(ChildCell* head, std::uint32_t n, bool destroyNo
     return newHead;
 }
 
-bool ChildChain::ReplaceAt(ChildCell* head, Element* node, std::uint32_t n, bool destroyOld) {
+bool ChildChain::ReplaceAt(ChildCell* head, Element* node, std::uint32_t n, bool destroyOld)
+{
     ChildCell* cell = CellAt(head, n);
     if (cell == nullptr) return false;
     if (destroyOld && cell->node != node) DestroyNode(cell->node);
@@ -154,11 +164,10 @@ bool ChildChain::ReplaceAt(ChildCell* head, Element* node, std::uint32_t n, bool
 
 namespace {
 
-std::unique_ptr<TexGlue> CopyGlue(const std::unique_ptr<TexGlue>& glue) {
-    return glue ? std::make_unique<TexGlue>(*glue) : nullptr;
-}
+std::unique_ptr<TexGlue> CopyGlue(const std::unique_ptr<TexGlue>& glue) { return glue ? std::make_unique<TexGlue>(*glue) : nullptr; }
 
-void SetSkip(std::unique_ptr<TexGlue>& slot, const TexGlue* glue) {
+void SetSkip(std::unique_ptr<TexGlue>& slot, const TexGlue* glue)
+{
     if (glue != nullptr) {
         if (slot) {
             *slot = *glue;
@@ -177,10 +186,10 @@ void SetSkip(std::unique_ptr<TexGlue>& slot, const TexGlue* glue) {
 
 }  // namespace
 
-LineSkipPair::LineSkipPair(const LineSkipPair& other)
-    : word(other.word), left_(CopyGlue(other.left_)), right_(CopyGlue(other.right_)) {}
+LineSkipPair::LineSkipPair(const LineSkipPair& other) : word(other.word), left_(CopyGlue(other.left_)), right_(CopyGlue(other.right_)) {}
 
-LineSkipPair& LineSkipPair::operator=(const LineSkipPair& other) {
+LineSkipPair& LineSkipPair::operator=(const LineSkipPair& other)
+{
     if (this != &other) {
         word = other.word;
         left_ = CopyGlue(other.left_);
@@ -194,15 +203,14 @@ LineSkipPair::~LineSkipPair() = default;
 void LineSkipPair::SetLeftSkip(const TexGlue* glue) { SetSkip(left_, glue); }
 void LineSkipPair::SetRightSkip(const TexGlue* glue) { SetSkip(right_, glue); }
 
-bool GlueIsNonzero(const TexGlue& glue) {
-    return glue.Natural().Value() != 0 || glue.Stretch().Value() != 0 || glue.Shrink().Value() != 0;
-}
+bool GlueIsNonzero(const TexGlue& glue) { return glue.Natural().Value() != 0 || glue.Stretch().Value() != 0 || glue.Shrink().Value() != 0; }
 
 // ---- Scanner flag ------------------------------------------------------------------------------------
 
 bool ScannerReadsSequence(const TextRun& scanner) { return (scanner.Mode() & kScanReadSequence) != 0; }
 
-void SetScannerReadsSequence(TextRun& scanner, bool on) {
+void SetScannerReadsSequence(TextRun& scanner, bool on)
+{
     const int mode = scanner.Mode();
     scanner.SetMode(on ? (mode | kScanReadSequence) : (mode & ~kScanReadSequence));
 }
@@ -211,7 +219,8 @@ void SetScannerReadsSequence(TextRun& scanner, bool on) {
 
 ListNode::ListNode(std::int32_t kind, std::uint16_t argument) : Element(kind, argument) {}
 
-ListNode::ListNode(const ListNode& source, DocumentContext* context) : Element(source), skips_(source.skips_) {
+ListNode::ListNode(const ListNode& source, DocumentContext* context) : Element(source), skips_(source.skips_)
+{
     ChildCell* last = nullptr;
     for (const ChildCell* cell = source.head_; cell != nullptr; cell = cell->next) {
         const Element* child = cell->node;
@@ -234,7 +243,8 @@ ListNode::ListNode(const ListNode& source, DocumentContext* context) : Element(s
 
 ListNode::~ListNode() { FreeChildren(); }
 
-void ListNode::FreeChildren() {
+void ListNode::FreeChildren()
+{
     while (head_ != nullptr) {
         ChildCell* cell = head_;
         head_ = cell->next;
@@ -245,13 +255,12 @@ void ListNode::FreeChildren() {
     cursorCell_ = nullptr;
 }
 
-std::unique_ptr<Element> ListNode::Clone(DocumentContext* context) const {
-    return std::unique_ptr<Element>(new ListNode(*this, context));
-}
+std::unique_ptr<Element> ListNode::Clone(DocumentContext* context) const { return std::unique_ptr<Element>(new ListNode(*this, context)); }
 
 std::unique_ptr<KeyedRecord> ListNode::NewRecord(DeviceKey key) const { return std::make_unique<ListRecord>(key); }
 
-std::unique_ptr<ListNode> CopyList(const ListNode* list, DocumentContext* context) {
+std::unique_ptr<ListNode> CopyList(const ListNode* list, DocumentContext* context)
+{
     if (!list) return nullptr;
     std::unique_ptr<Element> copy = list->Clone(context);
     auto* asList = dynamic_cast<ListNode*>(copy.get());
@@ -260,8 +269,8 @@ std::unique_ptr<ListNode> CopyList(const ListNode* list, DocumentContext* contex
     return std::unique_ptr<ListNode>(asList);
 }
 
-std::unique_ptr<ListNode> MakeListOfKind(std::int32_t kind, std::uint16_t argument, DocumentContext* context,
-                                         const TagRef* tag) {
+std::unique_ptr<ListNode> MakeListOfKind(std::int32_t kind, std::uint16_t argument, DocumentContext* context, const TagRef* tag)
+{
     int runMode = 0;
     if (kind == kKindTagdRun) runMode = 4;
     if (kind == kKindMath) runMode = 2;
@@ -288,7 +297,8 @@ std::unique_ptr<ListNode> MakeListOfKind(std::int32_t kind, std::uint16_t argume
 
 // ---- Chain bookkeeping -------------------------------------------------------------------------------
 
-void ListNode::AdoptChain(ChildCell* chain) {
+void ListNode::AdoptChain(ChildCell* chain)
+{
     head_ = chain;
     count_ = ChildChain::Count(chain);
     if (head_ != nullptr) {
@@ -298,7 +308,8 @@ void ListNode::AdoptChain(ChildCell* chain) {
     }
 }
 
-ChildCell* ListNode::ReleaseChain() {
+ChildCell* ListNode::ReleaseChain()
+{
     ChildCell* chain = head_;
     head_ = nullptr;
     count_ = 0;
@@ -306,7 +317,8 @@ ChildCell* ListNode::ReleaseChain() {
     return chain;
 }
 
-void ListNode::SpliceChildrenOf(ListNode& list) {
+void ListNode::SpliceChildrenOf(ListNode& list)
+{
     ChildCell* chain = list.ReleaseChain();
     if (chain == nullptr) return;
     if (head_ == nullptr) {
@@ -317,7 +329,8 @@ void ListNode::SpliceChildrenOf(ListNode& list) {
     count_ += ChildChain::Count(chain);
 }
 
-void ListNode::ResetCursorFrom(std::uint32_t index) {
+void ListNode::ResetCursorFrom(std::uint32_t index)
+{
     if (cursorIndex_ != 0 && cursorIndex_ >= index) {
         if (head_ != nullptr) {
             SetCursor(1, head_);
@@ -327,25 +340,29 @@ void ListNode::ResetCursorFrom(std::uint32_t index) {
     }
 }
 
-Element* ListNode::LastChild() const {
+Element* ListNode::LastChild() const
+{
     ChildCell* last = LastCell(head_);
     return last ? last->node : nullptr;
 }
 
 // ---- Child access --------------------------------------------------------------------------------------
 
-int ListNode::ChildCount() const {
+int ListNode::ChildCount() const
+{
     if (head_ == nullptr) return 0;
     if (count_ == 0) count_ = ChildChain::Count(head_);
     return static_cast<int>(count_);
 }
 
-int ListNode::PeekChildCount() const {
+int ListNode::PeekChildCount() const
+{
     if (head_ == nullptr) return 0;
     return static_cast<int>(count_ != 0 ? count_ : ChildChain::Count(head_));
 }
 
-Element* ListNode::ChildAt(int index) {
+Element* ListNode::ChildAt(int index)
+{
     if (index <= 0) return nullptr;
     const auto i = static_cast<std::uint32_t>(index);
     if (cursorIndex_ != 0 && cursorCell_ != nullptr && i >= cursorIndex_) {
@@ -384,7 +401,8 @@ Element* ListNode::ChildAt(int index) {
     return cell ? cell->node : nullptr;
 }
 
-Element* ListNode::PeekChild(int index) const {
+Element* ListNode::PeekChild(int index) const
+{
     if (index <= 0) return nullptr;
     const auto i = static_cast<std::uint32_t>(index);
     ChildCell* cell = nullptr;
@@ -397,7 +415,8 @@ Element* ListNode::PeekChild(int index) const {
     return cell ? cell->node : nullptr;
 }
 
-void ListNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+void ListNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
+{
     SetRecordValue(key, valid);
     if (!deep) return;
     const int limit = RecordTreePartLimit();
@@ -412,40 +431,46 @@ void ListNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) 
     }
 }
 
-bool ListNode::IsValidIndex(int index) const {
+bool ListNode::IsValidIndex(int index) const
+{
     if (head_ == nullptr) return index == 0 && kind_ < kKindGroup;
     const auto count = static_cast<std::int64_t>(count_);
     if (kind_ < kKindGroup) return index >= 0 && index <= count;
     return index >= 1 && index <= count - 1;
 }
 
-bool ListNode::IsEmpty() const {
+bool ListNode::IsEmpty() const
+{
     if (kind_ == kKindPara) return count_ == 1;
     return head_ == nullptr;
 }
 
-Element* ListNode::FirstLeaf() {
+Element* ListNode::FirstLeaf()
+{
     if (IsEmpty() || head_ == nullptr || head_->node == nullptr) return nullptr;
     Element* first = head_->node;
     Element* leaf = first->FirstLeaf();
     return leaf ? leaf : first;
 }
 
-Element* ListNode::LastLeaf() {
+Element* ListNode::LastLeaf()
+{
     Element* last = IsEmpty() ? nullptr : LastChild();
     if (last == nullptr) return nullptr;
     Element* leaf = last->LastLeaf();
     return leaf ? leaf : last;
 }
 
-std::int32_t ListNode::ClassCode(std::int32_t which) {
+std::int32_t ListNode::ClassCode(std::int32_t which)
+{
     Element* child = which == 2 ? LastChild() : (head_ ? head_->node : nullptr);
     return child ? child->ClassCode(which) : kind_;
 }
 
 // ---- Changing the chain ------------------------------------------------------------------------------
 
-bool ListNode::InsertChild(Element* node, int index, DocumentContext*) {
+bool ListNode::InsertChild(Element* node, int index, DocumentContext*)
+{
     if (node == nullptr) return true;
     if (head_ == nullptr) {
         ChildCell* cell = NewCell(node);
@@ -464,7 +489,8 @@ bool ListNode::InsertChild(Element* node, int index, DocumentContext*) {
     return true;
 }
 
-bool ListNode::RemoveChild(int index, bool destroy, bool descend) {
+bool ListNode::RemoveChild(int index, bool destroy, bool descend)
+{
     if (index <= 0 || index > ChildCount()) return false;
     const auto i = static_cast<std::uint32_t>(index);
     if (descend) {
@@ -489,14 +515,16 @@ bool ListNode::RemoveChild(int index, bool destroy, bool descend) {
     return false;  // a group never loses its last child this way
 }
 
-bool ListNode::ReplaceChild(Element* node, int index, bool destroyOld) {
+bool ListNode::ReplaceChild(Element* node, int index, bool destroyOld)
+{
     if (head_ == nullptr || index <= 0) return false;
     const bool replaced = ChildChain::ReplaceAt(head_, node, static_cast<std::uint32_t>(index), destroyOld);
     if (static_cast<std::uint32_t>(index) == cursorIndex_) SetCursor(1, head_);
     return replaced;
 }
 
-void ListNode::SetChildren(Element* node, DocumentContext*, std::int32_t freeOld) {
+void ListNode::SetChildren(Element* node, DocumentContext*, std::int32_t freeOld)
+{
     if (freeOld != 0) {
         FreeChildren();
     } else {
@@ -520,7 +548,8 @@ void ListNode::SetChildren(Element* node, DocumentContext*, std::int32_t freeOld
     AdoptChain(head_);
 }
 
-std::unique_ptr<Element> ListNode::SplitOff(AttrChain* position, DocumentContext* context, std::int32_t mode) {
+std::unique_ptr<Element> ListNode::SplitOff(AttrChain* position, DocumentContext* context, std::int32_t mode)
+{
     if (position == nullptr) return nullptr;
     std::int32_t b = position->Index();
     const int n = ChildCount();
@@ -556,26 +585,35 @@ std::unique_ptr<Element> ListNode::SplitOff(AttrChain* position, DocumentContext
 
 bool ListNode::IsTextInputList() const { return kind_ == kKindTextInputList; }
 
-std::int32_t ListNode::PartRole() const {
+std::int32_t ListNode::PartRole() const
+{
     if (!IsPartListKind()) return 0;
     switch (kind_) {
     case kKindSub: return 3;
     case kKindSuper: return 2;
-    case kKindEntry: case kKindDisplayed: case kKindTableCell: return 0;
+    case kKindEntry:
+    case kKindDisplayed:
+    case kKindTableCell: return 0;
     default: return 1;
     }
 }
 
-std::int32_t ListNode::GetMode() {
+std::int32_t ListNode::GetMode()
+{
     switch (kind_) {
-    case kKindList: case kKindUnderlined: case kKindTableCell: return (argument_ & 2) != 0 ? 2 : 1;
-    case kKindUndoList: case kKindPasteList: case kKindFramed: return 1;
+    case kKindList:
+    case kKindUnderlined:
+    case kKindTableCell: return (argument_ & 2) != 0 ? 2 : 1;
+    case kKindUndoList:
+    case kKindPasteList:
+    case kKindFramed: return 1;
     case kKindPara: return 0;
     default: return 2;
     }
 }
 
-std::uint16_t ListNode::ChildStyle(std::uint16_t style) const {
+std::uint16_t ListNode::ChildStyle(std::uint16_t style) const
+{
     const int level = StyleLevel(style);
     const int math = StyleMathStyle(style);
     const int math0 = math != 0 ? math : 3;
@@ -592,42 +630,43 @@ std::uint16_t ListNode::ChildStyle(std::uint16_t style) const {
     auto raiseDisplay = [](int m) { return m < 3 ? m + 2 : m; };
 
     switch (kind_) {
-    case kKindList: case kKindPara:
-        return 1;
-    case kKindMatrixList: case kKindEntry: case kKindRadicand: case kKindLabeled: case kKindFenced:
-    case kKindDecored: case kKindDisplayed:
+    case kKindList:
+    case kKindPara: return 1;
+    case kKindMatrixList:
+    case kKindEntry:
+    case kKindRadicand:
+    case kKindLabeled:
+    case kKindFenced:
+    case kKindDecored:
+    case kKindDisplayed:
         if (math != 0) return style;
         return make(3, partLevel);
-    case kKindNum:
-        return make(smaller(math0), partLevel);
-    case kKindSuper: case kKindLblOver:
-        return make(smaller(raiseDisplay(math0)), partLevel);
-    case kKindDenom:
-        return make(smallerCramped(math0), partLevel);
-    case kKindSub: case kKindLblUnder:
-        return make(smallerCramped(raiseDisplay(math0)), partLevel);
-    case kKindRootId:
-        return make(math0 % 2 != 0 ? 7 : 8, partLevel);
-    case kKindFramed: case kKindText:
-        return make(math, 1);
-    case kKindTextInputList:
-        return make(math, StyleLevel(argument_));
-    case kKindTagdRun: case kKindNoTagsList: {
+    case kKindNum: return make(smaller(math0), partLevel);
+    case kKindSuper:
+    case kKindLblOver: return make(smaller(raiseDisplay(math0)), partLevel);
+    case kKindDenom: return make(smallerCramped(math0), partLevel);
+    case kKindSub:
+    case kKindLblUnder: return make(smallerCramped(raiseDisplay(math0)), partLevel);
+    case kKindRootId: return make(math0 % 2 != 0 ? 7 : 8, partLevel);
+    case kKindFramed:
+    case kKindText: return make(math, 1);
+    case kKindTextInputList: return make(math, StyleLevel(argument_));
+    case kKindTagdRun:
+    case kKindNoTagsList: {
         // GetMode is virtual and may be overridden by the run class; it
         // reads the node only.
         const bool mathMode = const_cast<ListNode*>(this)->GetMode() == 2;
         return make(math, (level % 2 == 0 || mathMode) ? 6 : 5);
     }
-    case kKindMath:
-        return make(math0, 2);
-    default:
-        return style;
+    case kKindMath: return make(math0, 2);
+    default: return style;
     }
 }
 
 bool ListNode::IsSameKind(const Element* other) const { return other != nullptr && other->Kind() == kind_; }
 
-bool ListNode::WrapsSameKind(const Element* other) const {
+bool ListNode::WrapsSameKind(const Element* other) const
+{
     if (other == nullptr) return false;
     if (PeekChildCount() != 1) return IsSameKind(other);
     const Element* child = head_->node;
@@ -635,13 +674,12 @@ bool ListNode::WrapsSameKind(const Element* other) const {
     return child != nullptr && child->WrapsSameKind(other);
 }
 
-std::int16_t ListNode::BreakPenalty() {
-    return (head_ != nullptr && head_->node != nullptr) ? head_->node->BreakPenalty() : 0;
-}
+std::int16_t ListNode::BreakPenalty() { return (head_ != nullptr && head_->node != nullptr) ? head_->node->BreakPenalty() : 0; }
 
 std::int32_t ListNode::SkipPairWord() { return static_cast<std::int32_t>(skips_.word); }
 
-bool ListNode::PlainSkipsFor(std::int32_t order) {
+bool ListNode::PlainSkipsFor(std::int32_t order)
+{
     const TexGlue* left = skips_.LeftSkip();
     if (left != nullptr && left->Stretch().FilOrder() >= order) return false;
     const TexGlue* right = skips_.RightSkip();
@@ -653,14 +691,16 @@ void ListNode::SetRightSkip(const TexGlue* glue) { skips_.SetRightSkip(glue); }
 
 // ---- Recursive walks ----------------------------------------------------------------------------------------
 
-bool ListNode::ContainsMath() {
+bool ListNode::ContainsMath()
+{
     for (ChildCell* cell = head_; cell != nullptr; cell = cell->next) {
         if (cell->node != nullptr && cell->node->ContainsMath()) return true;
     }
     return false;
 }
 
-bool ListNode::ContainsMatch(const NodeMatcher& matcher, bool deep) {
+bool ListNode::ContainsMatch(const NodeMatcher& matcher, bool deep)
+{
     for (ChildCell* cell = head_; cell != nullptr; cell = cell->next) {
         Element* child = cell->node;
         if (child == nullptr) continue;
@@ -670,7 +710,8 @@ bool ListNode::ContainsMatch(const NodeMatcher& matcher, bool deep) {
     return false;
 }
 
-bool ListNode::TestRecordTree(DeviceKey key, bool deep) {
+bool ListNode::TestRecordTree(DeviceKey key, bool deep)
+{
     if (!Element::TestRecordTree(key, false)) return false;
     if (!deep) return true;
     for (ChildCell* cell = head_; cell != nullptr; cell = cell->next) {
@@ -679,8 +720,8 @@ bool ListNode::TestRecordTree(DeviceKey key, bool deep) {
     return true;
 }
 
-std::uint32_t ListNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                          DocumentContext* context) {
+std::uint32_t ListNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context)
+{
     std::uint32_t combined = 0;
     for (ChildCell* cell = head_; cell != nullptr; cell = cell->next) {
         if (cell->node == nullptr) continue;
@@ -693,7 +734,8 @@ std::uint32_t ListNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::u
     return combined;
 }
 
-std::uint32_t ListNode::OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context) {
+std::uint32_t ListNode::OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context)
+{
     std::uint32_t combined = 0;
     for (ChildCell* cell = head_; cell != nullptr; cell = cell->next)
         if (cell->node != nullptr) cell->node->OnDocumentNotification(code, &combined, context);
@@ -702,7 +744,8 @@ std::uint32_t ListNode::OnDocumentNotification(std::int32_t code, std::uint32_t*
     return combined;
 }
 
-int ListNode::LeafCount() const {
+int ListNode::LeafCount() const
+{
     int total = 0;
     for (const ChildCell* cell = head_; cell != nullptr; cell = cell->next) {
         if (cell->node != nullptr) total += cell->node->LeafCount();
@@ -710,7 +753,8 @@ int ListNode::LeafCount() const {
     return total;
 }
 
-void ListNode::DropTextRuns(std::int32_t value) {
+void ListNode::DropTextRuns(std::int32_t value)
+{
     for (int i = 1; i <= ChildCount(); ++i) {
         Element* child = ChildAt(i);
         if (child == nullptr || !child->IsGroupKind()) continue;
@@ -722,7 +766,8 @@ void ListNode::DropTextRuns(std::int32_t value) {
     }
 }
 
-void ListNode::DissolveGroups(DocumentContext* context, bool all) {
+void ListNode::DissolveGroups(DocumentContext* context, bool all)
+{
     for (int i = 1; i <= ChildCount(); ++i) {
         Element* child = ChildAt(i);
         if (child == nullptr) continue;
@@ -749,9 +794,9 @@ void ListNode::DissolveGroups(DocumentContext* context, bool all) {
 
 // ---- Inserting ----------------------------------------------------------------------------------------------
 
-bool ListNode::InsertNodes(Element* node, int index, DocumentContext* context, int outputMode, AttrChain** start,
-                           AttrChain** end, bool replace, bool destroyReplaced, bool keepSource, bool convert,
-                           int spliceMode, bool bothPositions) {
+bool ListNode::InsertNodes(Element* node, int index, DocumentContext* context, int outputMode, AttrChain** start, AttrChain** end,
+                           bool replace, bool destroyReplaced, bool keepSource, bool convert, int spliceMode, bool bothPositions)
+{
     if (node == nullptr) return true;
     if (index < 1) index = 1;
 
@@ -860,7 +905,8 @@ bool ListNode::InsertNodes(Element* node, int index, DocumentContext* context, i
     return true;
 }
 
-bool ListNode::AppendRead(Element* node, ChildCell*& tail, DocumentContext* context) {
+bool ListNode::AppendRead(Element* node, ChildCell*& tail, DocumentContext* context)
+{
     // While a body is read nothing else changes this chain, so the reader
     // keeps its own last cell and appending stays constant-time.
     if (tail == nullptr || head_ == nullptr || tail->next != nullptr) {
@@ -878,7 +924,8 @@ bool ListNode::AppendRead(Element* node, ChildCell*& tail, DocumentContext* cont
 
 // ---- Reading ---------------------------------------------------------------------------------------------------
 
-std::uint16_t ListNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t ListNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (scanner == nullptr) return kReadMalformed;
     // Each nested container read is one level of recursion through the
     // node reader; refuse text nested deeper than any document needs.
@@ -891,7 +938,8 @@ std::uint16_t ListNode::ReadContent(DocumentContext* context, std::uint16_t styl
     return ReadBody(context, style, *scanner);
 }
 
-std::uint16_t ListNode::ReadBody(DocumentContext* context, std::uint16_t style, TextRun& scanner) {
+std::uint16_t ListNode::ReadBody(DocumentContext* context, std::uint16_t style, TextRun& scanner)
+{
     const bool sequence = ScannerReadsSequence(scanner);
     ChildCell* tail = nullptr;
     while (true) {
@@ -932,8 +980,7 @@ std::uint16_t ListNode::ReadBody(DocumentContext* context, std::uint16_t style, 
             // A token that gave nothing (an unknown command, a lone accent)
             // must not end the body: the rest of the text would be lost
             // while the read reports success.
-            const bool progressed =
-                scanner.Position() != positionBefore || (pendingBefore && scanner.Token().consumed != 0);
+            const bool progressed = scanner.Position() != positionBefore || (pendingBefore && scanner.Token().consumed != 0);
             if (code == kReadOk && sequence && progressed) continue;
             return code;
         }
@@ -969,7 +1016,8 @@ std::uint16_t ListNode::ReadBody(DocumentContext* context, std::uint16_t style, 
 
 // ---- Writing ---------------------------------------------------------------------------------------------------
 
-int ListNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int ListNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     const auto grown = [&]() -> int {
         const std::uint32_t growth = buffer.GetLength() - before;
@@ -989,9 +1037,7 @@ int ListNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain
     const std::int64_t endIndex = end != nullptr ? std::int64_t{end->Index()} : std::int64_t{PeekChildCount()};
 
     if (startInner != nullptr && endInner != nullptr && startIndex == endIndex) {
-        if (Element* child = PeekChild(static_cast<int>(startIndex))) {
-            child->GetRangeText(buffer, state, startInner, endInner);
-        }
+        if (Element* child = PeekChild(static_cast<int>(startIndex))) { child->GetRangeText(buffer, state, startInner, endInner); }
         return grown();
     }
 

@@ -60,8 +60,7 @@ public:
     // appended). With replace the old cell n is unlinked and freed, its node
     // destroyed only when destroyReplaced. The new head; head unchanged
     // without a chain; null when n is 0.
-    static ChildCell* InsertChain(ChildCell* head, ChildCell* chain, std::uint32_t n, bool replace,
-                                  bool destroyReplaced);
+    static ChildCell* InsertChain(ChildCell* head, ChildCell* chain, std::uint32_t n, bool replace, bool destroyReplaced);
     // Unlinks and frees cell n (its node destroyed when destroyNode); the new
     // head, null when n is 0 or past the end and when the cell was the only
     // one.
@@ -152,8 +151,7 @@ public:
     int ChildCount() const override;
     std::uint16_t ChildStyle(std::uint16_t style) const override;
     std::uint32_t OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context) override;
-    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                    DocumentContext* context) override;
+    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context) override;
     Element* ChildAt(int index) override;
     // Fills the container from the native text: 0, or the end code that
     // stopped it (46 a closing brace, 43 the end of a mathematics zone, 39
@@ -189,8 +187,7 @@ public:
     // that have inner places, steps over those that have none. False when
     // the step would leave the container (the caller moves the caret from
     // the enclosing container or discards the position).
-    bool MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b,
-                      std::int32_t c) override;
+    bool MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b, std::int32_t c) override;
     void ReleasePositions(AttrChain** start, AttrChain** end) override;
     bool StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t value) override;
     bool IsSingleItemRange(AttrChain* from, AttrChain* to) override;
@@ -199,14 +196,14 @@ public:
     bool RangeContainsKind(std::int32_t kind, AttrChain* from, AttrChain* to, bool flag) override;
     bool RangeRecordsFlagged(AttrChain* from, AttrChain* to, DeviceKey key) override;
     void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) override;
-    std::int32_t OffsetInRange(AttrChain* position, std::int32_t& x, std::int32_t side, TextDrawState* state,
-                               std::uint16_t style, std::int32_t flag) override;
-    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
-                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    std::int32_t OffsetInRange(AttrChain* position, std::int32_t& x, std::int32_t side, TextDrawState* state, std::uint16_t style,
+                               std::int32_t flag) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
+                     TextDrawState* state, std::int32_t a, std::int32_t b) override;
     // x: the horizontal distance still to cover; q collects the distance
     // passed. A new position under the point, or null.
-    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                 std::int32_t& q, Extent* extent) override;
     bool ApplyRangeMode(OptionSlots& slots, AttrChain* from, AttrChain* to) override;
     bool ApplyPositionMode(OptionSlots& slots, AttrChain* position) override;
     // The edge queries ask the child next to a position (direction 1: the
@@ -221,11 +218,10 @@ public:
     std::int32_t DeleteAtEdge(AttrChain* position, std::int32_t direction) override;
     AttrChain* FindTempItem(std::int32_t id, std::int32_t a, bool remove) override;
     AttrChain* FindNode(AttrChain* from, const NodeMatcher& matcher, bool descend, std::int32_t before) override;
-    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                             DocumentContext* context) override;
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
-                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to, AttrChain** outStart,
+                             AttrChain** outEnd, DocumentContext* context) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                      AttrChain** before, AttrChain** after) override;
     void MarkRange(MarkRangeBlock& block) override;
     // (end of positions and ranges)
 
@@ -247,36 +243,33 @@ public:
     // answers null, the parts still held go back and code 26 leaves the part
     // as it was. Answers the former maker.
     using PartStructureMaker = std::unique_ptr<Element> (*)(std::int32_t kind, std::unique_ptr<Element>& before,
-                                                            std::unique_ptr<Element>& after,
-                                                            DocumentContext* context, std::uint16_t style);
+                                                            std::unique_ptr<Element>& after, DocumentContext* context, std::uint16_t style);
     static PartStructureMaker SetPartStructureMaker(PartStructureMaker maker);
 
     // InsertNodes with conversion, splice mode 0 and one output position:
     // *position receives the start (mode 1) or the end (mode 2) of the
     // inserted content (the slot's former content is the caller's). Always
     // true; a null node does nothing.
-    bool PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode,
-                    bool replace, bool destroyReplaced, bool keepSource) override;
+    bool PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode, bool replace, bool destroyReplaced,
+                    bool keepSource) override;
     // The request at one position (where 1 start, 2 end, 3 the position);
     // the editing result word: 0 not handled, else 1, 3 (caret before this
     // node), 5 (caret after it), 9 (new position in the out slot), 17, 19,
     // 21 (the same with a paragraph item changed) or 32 (replace this node
     // by the list whose position is in the out slot).
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
     // The request on the range start..end: handed to the child that holds
     // both ends or that the range covers; code 66 copies the range into
     // pointer argument 0 of the request.
     std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
-                                      TextDrawState* tagState, DocumentContext* context, bool* modified,
-                                      AttrChain** outPosition, std::uint32_t* flags) override;
+                                      TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
+                                      std::uint32_t* flags) override;
     // *slot becomes a new position (node, index) with subPosition linked
     // below it; when the slot held a position and a sub-position is given,
     // the sub-position's index first grows by the held position's index.
     // The held position is destroyed (unless it is the sub-position).
-    static void MakePosition(AttrChain** slot, Element* node, int index, AttrChain* subPosition,
-                             DocumentContext* context);
+    static void MakePosition(AttrChain** slot, Element* node, int index, AttrChain* subPosition, DocumentContext* context);
     // (end of editing)
 
     // ---- Range operations and conversions ----
@@ -296,8 +289,8 @@ public:
     // to the gap when nothing was). False when the content may not enter
     // this container (nothing changed); true after a refusal with an alert
     // too (5021-5023; the content is then destroyed and *content cleared).
-    bool ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode,
-                      DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord) override;
+    bool ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode, DocumentContext* context,
+                      TextDrawState* drawState, ClipRecord* clipRecord) override;
     // Replaces the range by the list (taken over when true is answered);
     // from and to both move to the end of the inserted content.
     bool ReplaceRange(AttrChain* from, AttrChain* to, Element* list, DocumentContext* context) override;
@@ -305,8 +298,8 @@ public:
     // an alert, 3 replaced (the slot is cleared unless a child handed the
     // replacement back), 5 waiting for the user's confirmation (a request
     // 118 in the find state's pending slot; the document unchanged).
-    std::int32_t ReplaceMatch(AttrChain* from, AttrChain* to, Element* pattern, std::unique_ptr<Element>& replacement,
-                              FindState* findState, DocumentContext* context) override;
+    std::int32_t ReplaceMatch(AttrChain* from, AttrChain* to, Element* pattern, std::unique_ptr<Element>& replacement, FindState* findState,
+                              DocumentContext* context) override;
     // Fits a node to this container: into a new LIST when the container is
     // a plain list kind and the node is not; a plain list's children then
     // go into a new MATH group when the container's argument has bit 2.
@@ -334,14 +327,13 @@ public:
     void AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to) override;
     // Reuses a valid record laid out with the same style (adding the skips
     // to the line), else lays the children out afresh.
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
     // Draws the children from the one after position (a position inside a
     // child lets that child draw its rest first); children wholly inside
     // skip are passed over; drawing stops when room is used up. An empty
     // part list draws the empty-part box.
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-              std::int32_t& room) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room) override;
     // Decides whether the line's left skip becomes stretchable (order fil):
     // true when it was made so.
     virtual bool StartsWithPlainSkip(LineState* line, TextDrawState* context, DocumentContext* extra);
@@ -359,9 +351,8 @@ public:
     // both penalties go out as those of the break found. extra is the
     // paragraph's document context (may be null). True when the line ended
     // inside this container; false for bad arguments.
-    virtual bool FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t style, LineState* line,
-                             AttrChain* start, AttrChain** end, std::int16_t* penaltyBefore,
-                             std::int16_t* penaltyAfter, DocumentContext* extra);
+    virtual bool FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t style, LineState* line, AttrChain* start, AttrChain** end,
+                             std::int16_t* penaltyBefore, std::int16_t* penaltyAfter, DocumentContext* extra);
     // (end of layout, line breaking and drawing)
 
     // ---- Own operations ----
@@ -375,9 +366,8 @@ public:
     // mode; spliceMode 1 inserts one child, 2 splices, 0 decides by kind.
     // Adjacent children at the seams are asked to merge. False only when a
     // required conversion fails (nothing inserted; the caller keeps node).
-    virtual bool InsertNodes(Element* node, int index, DocumentContext* context, int outputMode, AttrChain** start,
-                             AttrChain** end, bool replace, bool destroyReplaced, bool keepSource, bool convert,
-                             int spliceMode, bool bothPositions);
+    virtual bool InsertNodes(Element* node, int index, DocumentContext* context, int outputMode, AttrChain** start, AttrChain** end,
+                             bool replace, bool destroyReplaced, bool keepSource, bool convert, int spliceMode, bool bothPositions);
     virtual void SetLeftSkip(const TexGlue* glue);
     virtual void SetRightSkip(const TexGlue* glue);
 
@@ -411,8 +401,8 @@ private:
     // slot; the caret position it leaves (null when none).
     AttrChain* ReplaceChildByOutList(int index, AttrChain** outPosition, DocumentContext* context, int& landing);
     std::uint32_t CopyRange(EngineRequest& request, AttrChain* start, AttrChain* end, DocumentContext* context);
-    std::uint32_t AbsorbRangeResult(std::uint32_t result, int index, AttrChain* start, AttrChain* end,
-                                    AttrChain** outPosition, DocumentContext* context, bool* modified);
+    std::uint32_t AbsorbRangeResult(std::uint32_t result, int index, AttrChain* start, AttrChain* end, AttrChain** outPosition,
+                                    DocumentContext* context, bool* modified);
     // ---- Private helpers of range operations ----
     // ---- Private helpers of layout ----
     // The cell of child index (null when there is none), found from the
@@ -429,7 +419,8 @@ private:
     void SpliceChildrenOf(ListNode& list);
     // A cursor at or after index moves to the first cell.
     void ResetCursorFrom(std::uint32_t index);
-    void SetCursor(std::uint32_t index, ChildCell* cell) {
+    void SetCursor(std::uint32_t index, ChildCell* cell)
+    {
         cursorIndex_ = index;
         cursorCell_ = cell;
     }
@@ -447,7 +438,6 @@ private:
 // A new empty container of a kind: TAGDRUN (with a copy of tag), MATH and
 // TEXT are runs with the argument; every other kind is a ListNode with
 // argument 1, whatever argument was passed.
-std::unique_ptr<ListNode> MakeListOfKind(std::int32_t kind, std::uint16_t argument, DocumentContext* context,
-                                         const TagRef* tag);
+std::unique_ptr<ListNode> MakeListOfKind(std::int32_t kind, std::uint16_t argument, DocumentContext* context, const TagRef* tag);
 // A deep copy of a list for a context; null for null.
 std::unique_ptr<ListNode> CopyList(const ListNode* list, DocumentContext* context);

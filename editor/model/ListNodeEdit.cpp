@@ -75,38 +75,39 @@ bool SameTag(const TagRef* a, const TagRef* b) { return a != nullptr && b != nul
 // The typing state of a request as the node factory keeps it: the flags
 // word and a copy of the pending tag. Written back into the request's
 // flags word and drawing state.
-TagState ReadTyping(const TextDrawState* drawState, const std::uint32_t* flags) {
+TagState ReadTyping(const TextDrawState* drawState, const std::uint32_t* flags)
+{
     TagState state;
     state.flags = flags != nullptr ? *flags : (drawState != nullptr ? drawState->Flags() : 0);
-    if (drawState != nullptr && drawState->PendingTag() != nullptr)
-        state.tag = std::make_unique<TagRef>(*drawState->PendingTag());
+    if (drawState != nullptr && drawState->PendingTag() != nullptr) state.tag = std::make_unique<TagRef>(*drawState->PendingTag());
     return state;
 }
 
-void WriteTyping(TagState& state, TextDrawState* drawState, std::uint32_t* flags) {
+void WriteTyping(TagState& state, TextDrawState* drawState, std::uint32_t* flags)
+{
     if (flags != nullptr) *flags = state.flags;
-    if (drawState != nullptr) {
-        drawState->SetPendingTag(state.tag ? std::shared_ptr<const TagRef>(std::move(state.tag)) : nullptr);
-    }
+    if (drawState != nullptr) { drawState->SetPendingTag(state.tag ? std::shared_ptr<const TagRef>(std::move(state.tag)) : nullptr); }
 }
 
 // Recomputes the typing state at the place between last and first.
-void RefreshTyping(Element* first, Element* last, TextDrawState* drawState, std::uint32_t* flags) {
+void RefreshTyping(Element* first, Element* last, TextDrawState* drawState, std::uint32_t* flags)
+{
     if (drawState == nullptr && flags == nullptr) return;
     TagState state = ReadTyping(drawState, flags);
     RefreshTagState(first, last, nullptr, state, state.flags);
     WriteTyping(state, drawState, flags);
 }
 
-void DropPendingTag(TextDrawState* drawState) {
+void DropPendingTag(TextDrawState* drawState)
+{
     if (drawState != nullptr) drawState->SetPendingTag(nullptr);
 }
 
 // The path from list down to target: the (node, child index) levels, the
 // last one naming target. The first level looks at children lo..hi only;
 // below it every child of a list is searched, at most depth levels down.
-bool FindPathDown(Element* list, Element* target, int lo, int hi, int depth,
-                  std::vector<std::pair<Element*, int>>& path) {
+bool FindPathDown(Element* list, Element* target, int lo, int hi, int depth, std::vector<std::pair<Element*, int>>& path)
+{
     if (list == nullptr || target == nullptr) return false;
     lo = std::max(lo, 1);
     hi = std::min(hi, list->ChildCount());
@@ -129,7 +130,8 @@ bool FindPathDown(Element* list, Element* target, int lo, int hi, int depth,
 
 // A position chain from the levels; bottom (may be null) is linked below
 // the last level.
-AttrChain* ChainFromPath(const std::vector<std::pair<Element*, int>>& path, AttrChain* bottom) {
+AttrChain* ChainFromPath(const std::vector<std::pair<Element*, int>>& path, AttrChain* bottom)
+{
     if (path.empty()) return bottom;
     auto* top = new AttrChain(path.front().first, path.front().second);
     AttrChain* level = top;
@@ -140,7 +142,8 @@ AttrChain* ChainFromPath(const std::vector<std::pair<Element*, int>>& path, Attr
 
 // Moves chain's index and sub-position into position (this level), then
 // destroys chain.
-void MoveInto(AttrChain* position, AttrChain* chain) {
+void MoveInto(AttrChain* position, AttrChain* chain)
+{
     if (position == nullptr || chain == nullptr) {
         delete chain;
         return;
@@ -154,8 +157,8 @@ void MoveInto(AttrChain* position, AttrChain* chain) {
 // content up as a plain list; the list's position goes into the out slot
 // and the caller replaces the group by it (answer 32). 0 when nothing was
 // converted.
-std::uint16_t ConvertIfMixed(ListNode& group, int index, AttrChain* position, AttrChain** outPosition,
-                             DocumentContext* context) {
+std::uint16_t ConvertIfMixed(ListNode& group, int index, AttrChain* position, AttrChain** outPosition, DocumentContext* context)
+{
     const bool math = group.Kind() == kKindMath;
     if (!math && group.Kind() != kKindText) return 0;
     const NodeMatcher other(math ? kKindText : kKindMath);
@@ -176,35 +179,33 @@ std::uint16_t ConvertIfMixed(ListNode& group, int index, AttrChain* position, At
 struct ListNode::EditCall {
     EngineRequest& request;
     int where;
-    AttrChain* position;      // this level of the caret (where 3), else null
-    std::uint16_t style;      // the style of this container's children
+    AttrChain* position;  // this level of the caret (where 3), else null
+    std::uint16_t style;  // the style of this container's children
     DocumentContext* context;
     TextDrawState* tagState;
-    bool* modified;           // never null
+    bool* modified;  // never null
     int a;
     AttrChain** outPosition;
     std::uint32_t* flags;
     std::int32_t code;
 
     std::uint32_t Flags() const { return flags != nullptr ? *flags : 0; }
-    void SetFlags(std::uint32_t value) const {
+    void SetFlags(std::uint32_t value) const
+    {
         if (flags != nullptr) *flags = value;
     }
     // Codes whose out slot holds a list, never a position.
     bool CarriesList() const { return code == kReqDeleteForward || code == kReqDeleteBackward || code == kReqPaste; }
-    Element* List() const {
-        return CarriesList() && outPosition != nullptr ? *ListNode::ListInSlot(outPosition) : nullptr;
-    }
-    AttrChain* HeldPosition() const {
-        return !CarriesList() && outPosition != nullptr ? *outPosition : nullptr;
-    }
+    Element* List() const { return CarriesList() && outPosition != nullptr ? *ListNode::ListInSlot(outPosition) : nullptr; }
+    AttrChain* HeldPosition() const { return !CarriesList() && outPosition != nullptr ? *outPosition : nullptr; }
 };
 
 namespace {
 
 // Removed text keeps its group: the first item of the removal list moves
 // into an empty container of the group's kind.
-void WrapFirstRemoved(ListNode& group, Element* removalList, DocumentContext* context) {
+void WrapFirstRemoved(ListNode& group, Element* removalList, DocumentContext* context)
+{
     if (removalList == nullptr || removalList->ChildCount() == 0) return;
     Element* first = removalList->ChildAt(1);
     if (first == nullptr) return;
@@ -221,13 +222,15 @@ void WrapFirstRemoved(ListNode& group, Element* removalList, DocumentContext* co
 
 // ---- Positions in slots ------------------------------------------------------------------------
 
-ListNode::PartStructureMaker ListNode::SetPartStructureMaker(PartStructureMaker maker) {
+ListNode::PartStructureMaker ListNode::SetPartStructureMaker(PartStructureMaker maker)
+{
     PartStructureMaker former = gPartStructureMaker;
     gPartStructureMaker = maker;
     return former;
 }
 
-void ListNode::MakePosition(AttrChain** slot, Element* node, int index, AttrChain* subPosition, DocumentContext*) {
+void ListNode::MakePosition(AttrChain** slot, Element* node, int index, AttrChain* subPosition, DocumentContext*)
+{
     if (slot == nullptr) {
         delete subPosition;
         return;
@@ -251,13 +254,13 @@ void ListNode::MakePosition(AttrChain** slot, Element* node, int index, AttrChai
 
 // ---- Placing ------------------------------------------------------------------------------------
 
-bool ListNode::PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode,
-                          bool replace, bool destroyReplaced, bool keepSource) {
+bool ListNode::PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode, bool replace,
+                          bool destroyReplaced, bool keepSource)
+{
     if (node == nullptr) return true;
     AttrChain* start = nullptr;
     AttrChain* end = nullptr;
-    if (!InsertNodes(node, index, context, mode, &start, &end, replace, destroyReplaced, keepSource, true, 0,
-                     false)) {
+    if (!InsertNodes(node, index, context, mode, &start, &end, replace, destroyReplaced, keepSource, true, 0, false)) {
         // A refused conversion left the node with us; the caller counts on
         // it being taken.
         if (!keepSource) node->Destroy(1);
@@ -277,11 +280,21 @@ bool ListNode::PlaceNodes(Element* node, int index, DocumentContext* context, At
 // ---- Requests at a position ---------------------------------------------------------------------
 
 std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                       DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                       AttrChain** outPosition, std::uint32_t* flags) {
+                                       DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                       std::uint32_t* flags)
+{
     bool scratch = false;
-    EditCall call{request,  where,    where == 3 ? position : nullptr, ChildStyle(style), context, tagState,
-                  modified != nullptr ? modified : &scratch, a, outPosition, flags, request.Code()};
+    EditCall call{request,
+                  where,
+                  where == 3 ? position : nullptr,
+                  ChildStyle(style),
+                  context,
+                  tagState,
+                  modified != nullptr ? modified : &scratch,
+                  a,
+                  outPosition,
+                  flags,
+                  request.Code()};
     const std::int32_t code = call.code;
     const bool group = IsGroupKind();
 
@@ -299,8 +312,8 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         if (sub != nullptr) {
             Element* child = ChildAt(p);
             if (child == nullptr) return 0;
-            const std::uint16_t r = child->ApplyRequestAt(request, 3, sub, call.style, context, tagState,
-                                                          call.modified, a, outPosition, flags);
+            const std::uint16_t r = child->ApplyRequestAt(request, 3, sub, call.style, context, tagState, call.modified, a, outPosition,
+                                                          flags);
             if (r != 0) {
                 if ((code == kReqDeleteForward || code == kReqDeleteBackward) && group && PathIsPlainText(position))
                     WrapFirstRemoved(*this, call.List(), context);
@@ -318,9 +331,8 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
             IdPair pair;
             Element* holder = ChildAt(p);
             Element* next = ChildAt(p + 1);
-            if (code == kReqInsert && holder != nullptr && holder->Kind() == kKindDisplay && next != nullptr &&
-                next->Kind() == kKindMath && request.GetPair(0, pair) && pair.Second() == 1 &&
-                (pair.First() == 0 || pair.First() == 1))
+            if (code == kReqInsert && holder != nullptr && holder->Kind() == kKindDisplay && next != nullptr && next->Kind() == kKindMath &&
+                request.GetPair(0, pair) && pair.Second() == 1 && (pair.First() == 0 || pair.First() == 1))
                 mask = kTryAfter | kTryOwn;
         } else {
             switch (code) {
@@ -333,18 +345,19 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
             case kReqInsert:
                 if (where == 3 || (group && (where == 1 || where == 2))) mask = kTryBefore | kTryAfter | kTryOwn;
                 break;
-            case 14: case 19: case 45: case 48: case 50: case 61: case 63: case 129: case 150:
-                mask = kTryBefore;
-                break;
+            case 14:
+            case 19:
+            case 45:
+            case 48:
+            case 50:
+            case 61:
+            case 63:
+            case 129:
+            case 150: mask = kTryBefore; break;
             case kReqPaste:
-            case kReqSplitPart:
-                mask = kTryOwn;
-                break;
-            case kReqBothSides:
-                mask = kTryBefore | kTryAfter;
-                break;
-            default:
-                break;
+            case kReqSplitPart: mask = kTryOwn; break;
+            case kReqBothSides: mask = kTryBefore | kTryAfter; break;
+            default: break;
             }
         }
 
@@ -370,13 +383,12 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         if ((mask & kTryBefore) != 0) {
             if (Element* child = ChildAt(p)) {
                 const bool leadin = child->Kind() == kKindLeadin;
-                const std::uint16_t r = child->ApplyRequestAt(request, 2, nullptr, call.style, context, tagState,
-                                                              call.modified, a, outPosition, flags);
+                const std::uint16_t r = child->ApplyRequestAt(request, 2, nullptr, call.style, context, tagState, call.modified, a,
+                                                              outPosition, flags);
                 if (r != 0) {
                     if (code == kReqDeleteBackward && group) WrapFirstRemoved(*this, call.List(), context);
                     std::uint16_t absorbed = AbsorbChildResult(call, r, p);
-                    if (kind_ == kKindPara && (r & kCaretBefore) != 0 && leadin && absorbed != 0)
-                        absorbed |= kCaretBefore;
+                    if (kind_ == kKindPara && (r & kCaretBefore) != 0 && leadin && absorbed != 0) absorbed |= kCaretBefore;
                     if (absorbed != 0) return absorbed;
                 }
             }
@@ -401,8 +413,7 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
                 call.SetFlags(f);
             } else if (where == 1) {
                 const std::int32_t type = pair.First();
-                const bool mathStructure =
-                    pair.Second() == 1 && ((type >= 0 && type <= 7) || type == 10 || type == 16);
+                const bool mathStructure = pair.Second() == 1 && ((type >= 0 && type <= 7) || type == 10 || type == 16);
                 if (!(mathStructure && kind_ == kKindMath)) return 0;
             }
         }
@@ -410,8 +421,8 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         // 7. The child after the boundary, at its start.
         if ((mask & kTryAfter) != 0) {
             if (Element* child = ChildAt(p + 1)) {
-                const std::uint16_t r = child->ApplyRequestAt(request, 1, nullptr, call.style, context, tagState,
-                                                              call.modified, a, outPosition, flags);
+                const std::uint16_t r = child->ApplyRequestAt(request, 1, nullptr, call.style, context, tagState, call.modified, a,
+                                                              outPosition, flags);
                 if (r != 0) {
                     if (code == kReqDeleteForward && group) {
                         WrapFirstRemoved(*this, call.List(), context);
@@ -426,8 +437,8 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         // 8. The container itself.
         if ((mask & kTryOwn) != 0) {
             const std::uint32_t f = call.Flags();
-            const bool refused = (where == 1 || where == 2) && ((kind_ == kKindMath && (f & kTypingText) != 0) ||
-                                                               (kind_ == kKindText && (f & kTypingMath) != 0));
+            const bool refused = (where == 1 || where == 2) &&
+                                 ((kind_ == kKindMath && (f & kTypingText) != 0) || (kind_ == kKindText && (f & kTypingMath) != 0));
             if (!refused) {
                 const std::uint16_t own = HandleRequestHere(call, p);
                 if (own != 0) return own;
@@ -440,7 +451,8 @@ std::uint16_t ListNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
     return answer;
 }
 
-std::uint16_t ListNode::AbsorbChildResult(EditCall& call, std::uint16_t result, int index) {
+std::uint16_t ListNode::AbsorbChildResult(EditCall& call, std::uint16_t result, int index)
+{
     AttrChain* position = call.position;
     int i = index;
 
@@ -509,8 +521,8 @@ std::uint16_t ListNode::AbsorbChildResult(EditCall& call, std::uint16_t result, 
     return 0;
 }
 
-AttrChain* ListNode::ReplaceChildByOutList(int index, AttrChain** outPosition, DocumentContext* context,
-                                           int& landing) {
+AttrChain* ListNode::ReplaceChildByOutList(int index, AttrChain** outPosition, DocumentContext* context, int& landing)
+{
     landing = -1;
     AttrChain* out = outPosition != nullptr ? *outPosition : nullptr;
     Element* list = out != nullptr ? out->Node() : nullptr;
@@ -570,7 +582,8 @@ AttrChain* ListNode::ReplaceChildByOutList(int index, AttrChain** outPosition, D
 
 // ---- The container's own handling ---------------------------------------------------------------
 
-std::uint16_t ListNode::HandleRequestHere(EditCall& call, int index) {
+std::uint16_t ListNode::HandleRequestHere(EditCall& call, int index)
+{
     switch (call.code) {
     case kReqDeleteForward:
     case kReqDeleteBackward: return DeleteHere(call, index);
@@ -581,7 +594,8 @@ std::uint16_t ListNode::HandleRequestHere(EditCall& call, int index) {
     }
 }
 
-std::uint16_t ListNode::DeleteHere(EditCall& call, int index) {
+std::uint16_t ListNode::DeleteHere(EditCall& call, int index)
+{
     const bool backward = call.code == kReqDeleteBackward;
     const int count = ChildCount();
     // The paragraph's end item is never deleted.
@@ -672,7 +686,8 @@ std::uint16_t ListNode::DeleteHere(EditCall& call, int index) {
     return answer;
 }
 
-std::uint16_t ListNode::InsertFromRequest(EditCall& call, int index) {
+std::uint16_t ListNode::InsertFromRequest(EditCall& call, int index)
+{
     EngineRequest& request = call.request;
     DocumentContext* context = call.context;
     IdPair pair;
@@ -706,8 +721,7 @@ std::uint16_t ListNode::InsertFromRequest(EditCall& call, int index) {
 
     // 4. The node.
     AttrChain* inner = nullptr;
-    std::unique_ptr<Element> node =
-        CreateNodeFromRequest(request, style, &inner, context, call.tagState, nullptr, nullptr);
+    std::unique_ptr<Element> node = CreateNodeFromRequest(request, style, &inner, context, call.tagState, nullptr, nullptr);
     if (!node) {
         delete inner;
         return 0;
@@ -717,8 +731,7 @@ std::uint16_t ListNode::InsertFromRequest(EditCall& call, int index) {
     std::int32_t placeKind = kind_;
     Element* placed = nullptr;
     int placing = PlaceNewNode(node.get(), this, call.style, context, placeKind, &placed, typing, false);
-    if (placing == 128 && kind_ == kKindPara && (typing.flags & kTypingTag) != 0 &&
-        (typing.flags & (kTypingText | kTypingMath)) != 0) {
+    if (placing == 128 && kind_ == kKindPara && (typing.flags & kTypingTag) != 0 && (typing.flags & (kTypingText | kTypingMath)) != 0) {
         typing.flags &= ~(kTypingText | kTypingMath);
         placeKind = kind_;
         placing = PlaceNewNode(node.get(), this, call.style, context, placeKind, &placed, typing, false);
@@ -802,7 +815,8 @@ namespace {
 
 // A tagged run takes pasted content: MATH children only when the run allows
 // mathematics, and groups of the run's own tag give up their children.
-bool FitToTaggedRun(ListNode& run, Element* list, DocumentContext* context) {
+bool FitToTaggedRun(ListNode& run, Element* list, DocumentContext* context)
+{
     for (int i = list->ChildCount(); i >= 1; --i) {
         Element* parent = list;
         int at = i;
@@ -826,7 +840,8 @@ bool FitToTaggedRun(ListNode& run, Element* list, DocumentContext* context) {
 
 }  // namespace
 
-std::uint16_t ListNode::PasteHere(EditCall& call, int index) {
+std::uint16_t ListNode::PasteHere(EditCall& call, int index)
+{
     DocumentContext* context = call.context;
     Element** slot = call.outPosition != nullptr ? ListInSlot(call.outPosition) : nullptr;
     Element* list = slot != nullptr ? *slot : nullptr;
@@ -909,7 +924,8 @@ std::uint16_t ListNode::PasteHere(EditCall& call, int index) {
     return answer;
 }
 
-std::uint16_t ListNode::SplitPartHere(EditCall& call) {
+std::uint16_t ListNode::SplitPartHere(EditCall& call)
+{
     if (call.where != 3 || call.position == nullptr) return 0;
     DocumentContext* context = call.context;
     const std::int32_t role = PartRole();
@@ -937,9 +953,7 @@ std::uint16_t ListNode::SplitPartHere(EditCall& call) {
         // The part goes back as it was.
         position->SetNode(this);
         if (first) InsertNodes(first.release(), 1, context, 0, nullptr, nullptr, false, false, false, false, 2, false);
-        if (second)
-            InsertNodes(second.release(), ChildCount() + 1, context, 0, nullptr, nullptr, false, false, false, false,
-                        2, false);
+        if (second) InsertNodes(second.release(), ChildCount() + 1, context, 0, nullptr, nullptr, false, false, false, false, 2, false);
         return 0;
     }
     Element* made = structure.release();
@@ -953,9 +967,10 @@ std::uint16_t ListNode::SplitPartHere(EditCall& call) {
 
 // ---- Requests over a range ----------------------------------------------------------------------
 
-std::uint32_t ListNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end,
-                                            std::uint16_t style, TextDrawState* tagState, DocumentContext* context,
-                                            bool* modified, AttrChain** outPosition, std::uint32_t* flags) {
+std::uint32_t ListNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
+                                            TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
+                                            std::uint32_t* flags)
+{
     bool scratch = false;
     if (modified == nullptr) modified = &scratch;
     const std::int32_t code = request.Code();
@@ -964,8 +979,7 @@ std::uint32_t ListNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
         return at == nullptr || (at->Index() >= 0 && at->Index() <= count && (at->Next() == nullptr || at->Index() >= 1));
     };
     if (!fits(start) || !fits(end)) return 0;
-    if (kind_ == kKindPara && (code == kReqProperties || code == kReqPropertiesAlt) && !IsSingleItemRange(start, end))
-        return 0;
+    if (kind_ == kKindPara && (code == kReqProperties || code == kReqPropertiesAlt) && !IsSingleItemRange(start, end)) return 0;
     const std::uint16_t childStyle = ChildStyle(style);
 
     std::uint32_t answer = 0;
@@ -974,8 +988,8 @@ std::uint32_t ListNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
     if (startSub != nullptr && endSub != nullptr && start->Index() == end->Index()) {
         const int i = start->Index();
         if (Element* child = ChildAt(i)) {
-            const std::uint32_t r = child->ApplyRequestToRange(request, startSub, endSub, childStyle, tagState,
-                                                               context, modified, outPosition, flags);
+            const std::uint32_t r = child->ApplyRequestToRange(request, startSub, endSub, childStyle, tagState, context, modified,
+                                                               outPosition, flags);
             answer = AbsorbRangeResult(r, i, start, end, outPosition, context, modified);
         }
     } else if (code == kReqCopyRange) {
@@ -987,8 +1001,8 @@ std::uint32_t ListNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
         if (first == last - 1 && (!endInside || RangeItemCount(start, end) == 1)) {
             if (Element* child = ChildAt(last)) {
                 AttrChain* sub = endSub != nullptr ? endSub : startSub;
-                const std::uint16_t r = child->ApplyRequestAt(request, sub != nullptr ? 3 : 2, sub, childStyle,
-                                                              context, tagState, modified, 0, outPosition, flags);
+                const std::uint16_t r = child->ApplyRequestAt(request, sub != nullptr ? 3 : 2, sub, childStyle, context, tagState, modified,
+                                                              0, outPosition, flags);
                 answer = AbsorbRangeResult(r, last, start, end, outPosition, context, modified);
             }
         }
@@ -997,8 +1011,9 @@ std::uint32_t ListNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
     return answer;
 }
 
-std::uint32_t ListNode::AbsorbRangeResult(std::uint32_t result, int index, AttrChain* start, AttrChain* end,
-                                          AttrChain** outPosition, DocumentContext* context, bool* modified) {
+std::uint32_t ListNode::AbsorbRangeResult(std::uint32_t result, int index, AttrChain* start, AttrChain* end, AttrChain** outPosition,
+                                          DocumentContext* context, bool* modified)
+{
     const auto r = static_cast<std::uint16_t>(result & 0xFFFF);
     if (r == 0) return 0;
     const auto collapseTo = [&](int at) {
@@ -1069,8 +1084,8 @@ std::uint32_t ListNode::AbsorbRangeResult(std::uint32_t result, int index, AttrC
     return kHandled;
 }
 
-std::uint32_t ListNode::CopyRange(EngineRequest& request, AttrChain* start, AttrChain* end,
-                                  DocumentContext* context) {
+std::uint32_t ListNode::CopyRange(EngineRequest& request, AttrChain* start, AttrChain* end, DocumentContext* context)
+{
     AttrChain wholeStart(this, 0);
     AttrChain wholeEnd(this, ChildCount());
     AttrChain* from = start != nullptr ? start : &wholeStart;
@@ -1114,15 +1129,13 @@ std::uint32_t ListNode::CopyRange(EngineRequest& request, AttrChain* start, Attr
     AttrChain* middleStart = nullptr;
     AttrChain* middleEnd = nullptr;
     Element* piece = middle.release();
-    if (!InsertNodes(piece, ChildCount() + 1, context, 3, &middleStart, &middleEnd, false, false, false, false,
-                     IsGroupKind() ? 2 : 0, false))
+    if (!InsertNodes(piece, ChildCount() + 1, context, 3, &middleStart, &middleEnd, false, false, false, false, IsGroupKind() ? 2 : 0,
+                     false))
         piece->Destroy(1);
     AttrChain* tailStart = nullptr;
     if (tail) {
         Element* rest = tail.release();
-        if (!InsertNodes(rest, ChildCount() + 1, context, 1, &tailStart, nullptr, false, false, false, false, 2,
-                         false))
-            rest->Destroy(1);
+        if (!InsertNodes(rest, ChildCount() + 1, context, 1, &tailStart, nullptr, false, false, false, false, 2, false)) rest->Destroy(1);
     }
     // Where the tail joined the middle, its start names the end exactly.
     if (tailStart != nullptr) {

@@ -51,12 +51,13 @@ constexpr std::int32_t kCloseAtom = 5;
 // which the state's own checks of mode and size do not see).
 class TagStylePush {
 public:
-    TagStylePush(TextDrawState* state, const TagRef* tag) : state_(state) {
-        pushed_ = state != nullptr && tag != nullptr && state->Tags() != nullptr &&
-                  state->Tags()->PushTagStyle(state->Context(), *tag);
+    TagStylePush(TextDrawState* state, const TagRef* tag) : state_(state)
+    {
+        pushed_ = state != nullptr && tag != nullptr && state->Tags() != nullptr && state->Tags()->PushTagStyle(state->Context(), *tag);
         if (pushed_) state_->SetDirty(false);
     }
-    ~TagStylePush() {
+    ~TagStylePush()
+    {
         if (!pushed_) return;
         state_->Tags()->PopContextStyle(state_->Context());
         state_->SetDirty(false);
@@ -71,25 +72,25 @@ private:
 
 bool HasSkip(const TexGlue* glue) { return glue != nullptr && GlueIsNonzero(*glue); }
 
-bool IsEndItem(Element* node) {
-    return node != nullptr && (node->Kind() == kKindSpace || node->Kind() == kKindUbSpace) &&
-           node->SubKind() == kEndItemSpaceType;
+bool IsEndItem(Element* node)
+{
+    return node != nullptr && (node->Kind() == kKindSpace || node->Kind() == kKindUbSpace) && node->SubKind() == kEndItemSpaceType;
 }
 
 // A space that is kept on a line that it overflows.
-bool StaysAtLineEnd(Element* node) {
+bool StaysAtLineEnd(Element* node)
+{
     if (node == nullptr || (node->Kind() != kKindSpace && node->Kind() != kKindUbSpace)) return false;
     auto* space = dynamic_cast<SpaceNode*>(node);
     return space != nullptr && space->StaysAtLineEnd();
 }
 
 // The argument of JustifyClass: not 0 while nonprinting marks are shown.
-std::int32_t MarksShown(TextDrawState* state) {
-    return state != nullptr && GetSpaceViewServices().ShowsMarks(*state) ? 1 : 0;
-}
+std::int32_t MarksShown(TextDrawState* state) { return state != nullptr && GetSpaceViewServices().ShowsMarks(*state) ? 1 : 0; }
 
 // An integer tag property in force for the drawing state; 0 when unset.
-std::int32_t TagInt(TextDrawState* state, int id) {
+std::int32_t TagInt(TextDrawState* state, int id)
+{
     std::int32_t value = 0;
     if (state == nullptr || state->Tags() == nullptr) return 0;
     if (!state->Tags()->GetIntForContext(state->Context(), id, value, nullptr, 0)) return 0;
@@ -97,7 +98,8 @@ std::int32_t TagInt(TextDrawState* state, int id) {
 }
 
 // The natural width of a glue in device units of the drawing state.
-std::int32_t GlueWidth(const TexGlue* glue, TextDrawState* state) {
+std::int32_t GlueWidth(const TexGlue* glue, TextDrawState* state)
+{
     if (glue == nullptr || state == nullptr || glue->Natural().FilOrder() > 0) return 0;
     const DimenDevice device(*state);
     return glue->Natural().ToDevice(&device);
@@ -111,7 +113,8 @@ bool ExtraAnswers(DocumentContext* extra) { return extra != nullptr && extra->Co
 struct SavedLine {
     LineState state;
 
-    void Save(const LineState& line) {
+    void Save(const LineState& line)
+    {
         state.lineBase = line.lineBase;
         state.lineValue = line.lineValue;
         state.lineFlags = line.lineFlags;
@@ -122,7 +125,8 @@ struct SavedLine {
         state.countB = line.countB;
         state.SaveFrom(line);
     }
-    void Restore(LineState& line) const {
+    void Restore(LineState& line) const
+    {
         line.RestoreFrom(state);
         line.markA = state.markA;
         line.markB = state.markB;
@@ -132,21 +136,23 @@ struct SavedLine {
 };
 
 // The child position that a range end gives for child index i.
-AttrChain* PartFor(AttrChain* end, int i) {
-    return (end != nullptr && end->Index() == i) ? end->Next() : nullptr;
-}
+AttrChain* PartFor(AttrChain* end, int i) { return (end != nullptr && end->Index() == i) ? end->Next() : nullptr; }
 
 // The style whose font a list is measured and drawn in: the parts that set
 // their content a style smaller than the structure they belong to
 // (numerators, denominators, scripts, labels, root indexes) take the font
 // of that smaller style, so that their content comes out at its size.
-std::uint16_t FontStyle(const ListNode& list, std::uint16_t style) {
+std::uint16_t FontStyle(const ListNode& list, std::uint16_t style)
+{
     switch (list.Kind()) {
-    case kKindNum: case kKindDenom: case kKindSub: case kKindSuper: case kKindLblOver: case kKindLblUnder:
-    case kKindRootId:
-        return StyleMathStyle(style) != 0 ? list.ChildStyle(style) : style;
-    default:
-        return style;
+    case kKindNum:
+    case kKindDenom:
+    case kKindSub:
+    case kKindSuper:
+    case kKindLblOver:
+    case kKindLblUnder:
+    case kKindRootId: return StyleMathStyle(style) != 0 ? list.ChildStyle(style) : style;
+    default: return style;
     }
 }
 
@@ -158,8 +164,9 @@ std::uint16_t FontStyle(const ListNode& list, std::uint16_t style) {
 // caller's own pending glue is left as it was. An empty part list measures
 // like the letter "M" and an empty paragraph like the caller's line so far;
 // neither keeps a space before or after.
-void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDrawState* drawState,
-                     std::uint16_t style, LineState* given, void* extra) {
+void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDrawState* drawState, std::uint16_t style, LineState* given,
+                     void* extra)
+{
     const std::uint16_t childStyle = owner.ChildStyle(style);
     const int count = owner.ChildCount();
     // A list with a tag is measured with the tag's style in force, so that
@@ -244,7 +251,8 @@ std::uint16_t ListFontStyle(const ListNode& list, std::uint16_t style) { return 
 
 // ---- MathLayout -------------------------------------------------------------------------------
 
-void MathLayout::SelectNodeFont(Element* node, TextDrawState* state, std::uint16_t style, int enter) {
+void MathLayout::SelectNodeFont(Element* node, TextDrawState* state, std::uint16_t style, int enter)
+{
     if (state == nullptr) return;
     const int math = StyleMathStyle(style);
     const bool largeOperator = node != nullptr && node->Kind() == kKindOperator;
@@ -271,7 +279,8 @@ void MathLayout::SelectNodeFont(Element* node, TextDrawState* state, std::uint16
 
 // ---- Child cells ------------------------------------------------------------------------------
 
-ChildCell* ListNode::LayoutCellAt(int index) {
+ChildCell* ListNode::LayoutCellAt(int index)
+{
     if (index <= 0 || head_ == nullptr) return nullptr;
     const auto target = static_cast<std::uint32_t>(index);
     ChildCell* cell = head_;
@@ -290,7 +299,8 @@ ChildCell* ListNode::LayoutCellAt(int index) {
 
 // ---- Measures -----------------------------------------------------------------------------------
 
-void ListNode::GetExtent(Extent& out, DeviceKey key) {
+void ListNode::GetExtent(Extent& out, DeviceKey key)
+{
     const KeyedRecord* record = FindRecord(key);
     if (record == nullptr) {
         out = Extent{};
@@ -301,12 +311,14 @@ void ListNode::GetExtent(Extent& out, DeviceKey key) {
     if (HasSkip(skips_.RightSkip())) out.depth = record->Value2() - record->Value3();
 }
 
-void ListNode::ContentExtent(Extent& out, DeviceKey key) {
+void ListNode::ContentExtent(Extent& out, DeviceKey key)
+{
     const KeyedRecord* record = FindRecord(key);
     out = record != nullptr ? record->extent : Extent{};
 }
 
-std::int32_t ListNode::RecordValue(DeviceKey key) {
+std::int32_t ListNode::RecordValue(DeviceKey key)
+{
     if (kind_ == kKindMath || kind_ == kKindTagdRun) {
         std::int64_t sum = 0;
         for (ChildCell* cell = head_; cell != nullptr && sum <= kRecordValueCap; cell = cell->next) {
@@ -321,7 +333,8 @@ std::int32_t ListNode::RecordValue(DeviceKey key) {
     return width;
 }
 
-bool ListNode::RangeExtent(DeviceKey key, AttrChain* from, AttrChain* to, Extent& extent) {
+bool ListNode::RangeExtent(DeviceKey key, AttrChain* from, AttrChain* to, Extent& extent)
+{
     if (!RangeRecordsFlagged(from, to, key)) return false;
     const int count = ChildCount();
     const int fromIndex = from != nullptr ? from->Index() : 0;
@@ -350,7 +363,8 @@ bool ListNode::RangeExtent(DeviceKey key, AttrChain* from, AttrChain* to, Extent
 
 // ---- Adding to a line ------------------------------------------------------------------------------
 
-void ListNode::AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to) {
+void ListNode::AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to)
+{
     KeyedRecord* record = FindRecord(key);
     if (record == nullptr || line == nullptr) return;
     const bool leftSkip = HasSkip(skips_.LeftSkip());
@@ -385,7 +399,8 @@ void ListNode::AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, At
     line->lineExtent.depth = std::max(line->lineExtent.depth, depth);
 }
 
-void ListNode::LayoutChildren(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to) {
+void ListNode::LayoutChildren(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to)
+{
     KeyedRecord* record = FindRecord(key);
     if (record == nullptr) return;
     const bool partList = IsPartListKind();
@@ -451,8 +466,8 @@ void ListNode::LayoutChildren(DeviceKey key, LineState* line, std::int32_t x, At
     own.Free();
 }
 
-void ListNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                           LineState* line, void* extra) {
+void ListNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line, void* extra)
+{
     KeyedRecord* record = GetRecord(key);
     if (record == nullptr) return;
     const bool valid = TestRecordTree(key, false);
@@ -476,7 +491,8 @@ void ListNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_
     if (extent != nullptr) extent->Set(record->extent, 0, 0, 0);
 }
 
-bool ListNode::StartsWithPlainSkip(LineState* line, TextDrawState* context, DocumentContext* extra) {
+bool ListNode::StartsWithPlainSkip(LineState* line, TextDrawState* context, DocumentContext* extra)
+{
     if (line == nullptr) return false;
     if (!line->glueA) line->glueA = std::make_unique<TexGlue>();
     const int order = line->glueA->Stretch().FilOrder();
@@ -490,9 +506,9 @@ bool ListNode::StartsWithPlainSkip(LineState* line, TextDrawState* context, Docu
 
 // ---- The line breaker --------------------------------------------------------------------------------
 
-bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t style, LineState* line,
-                           AttrChain* start, AttrChain** end, std::int16_t* penaltyBefore,
-                           std::int16_t* penaltyAfter, DocumentContext* extra) {
+bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t style, LineState* line, AttrChain* start, AttrChain** end,
+                           std::int16_t* penaltyBefore, std::int16_t* penaltyAfter, DocumentContext* extra)
+{
     if (line == nullptr || end == nullptr) return false;
     std::int16_t before = 0;
     std::int16_t after = penaltyAfter != nullptr ? *penaltyAfter : 0;
@@ -542,8 +558,8 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
             AttrChain* innerEnd = nullptr;
             std::int16_t innerBefore = before;
             std::int16_t innerAfter = after;
-            const bool inside = holder->FindLineEnd(key, context, childStyle, line, start->Next(), &innerEnd,
-                                                    &innerBefore, &innerAfter, extra);
+            const bool inside = holder->FindLineEnd(key, context, childStyle, line, start->Next(), &innerEnd, &innerBefore, &innerAfter,
+                                                    extra);
             if (inside) {
                 before = innerBefore;
                 after = innerAfter;
@@ -592,8 +608,7 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
         bool broke = false;
         // The italic correction of the letter before, for a superscript.
         std::int32_t italic = 0;
-        for (int i = startIndex + 1; cell != nullptr && i <= count && !broke;
-             ++i, previousCell = cell, cell = cell->next) {
+        for (int i = startIndex + 1; cell != nullptr && i <= count && !broke; ++i, previousCell = cell, cell = cell->next) {
             Element* f = cell->node;
             if (f == nullptr) continue;
             Element* previous = previousCell != nullptr ? previousCell->node : nullptr;
@@ -632,8 +647,7 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
                     endedInside = true;
                     break;
                 }
-                if (width + line->lineExtent.width >= line->lineBase && line->lineFlags >= 2 &&
-                    !StaysAtLineEnd(f)) {
+                if (width + line->lineExtent.width >= line->lineBase && line->lineFlags >= 2 && !StaysAtLineEnd(f)) {
                     // Overflow: back to the last feasible break.
                     saved.Restore(*line);
                     before = f->BreakPenalty();
@@ -668,9 +682,8 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
                 AttrChain* innerEnd = nullptr;
                 std::int16_t innerBefore = 0;
                 std::int16_t innerAfter = afterPrevious;
-                const bool inside = inner != nullptr &&
-                                    inner->FindLineEnd(key, context, childStyle, line, nullptr, &innerEnd,
-                                                       &innerBefore, &innerAfter, extra);
+                const bool inside = inner != nullptr && inner->FindLineEnd(key, context, childStyle, line, nullptr, &innerEnd, &innerBefore,
+                                                                           &innerAfter, extra);
                 if (inside) {
                     before = innerBefore;
                     after = innerAfter;
@@ -812,8 +825,8 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
 
 // ---- Drawing ---------------------------------------------------------------------------------------------
 
-void ListNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-                    std::int32_t& room) {
+void ListNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room)
+{
     if (state == nullptr) return;
     const DeviceKey key = state->Key();
     // Drawn in the font it was measured in: its tag in force.
@@ -826,8 +839,7 @@ void ListNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position
         const int index = position->Index();
         if (position->Next() != nullptr && index >= 1 && index <= count) {
             ChildCell* holder = LayoutCellAt(index);
-            if (holder != nullptr && holder->node != nullptr)
-                holder->node->Draw(state, origin, position->Next(), skip, room);
+            if (holder != nullptr && holder->node != nullptr) holder->node->Draw(state, origin, position->Next(), skip, room);
         }
         from = index + 1;
     }

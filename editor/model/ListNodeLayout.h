@@ -30,8 +30,8 @@ public:
     // and after an item of class own between neighbours of the classes
     // before and after (8: no neighbour); both 0 when none. Written in
     // text/MathSpacing.cpp.
-    static void ClassSpacing(std::int32_t before, std::int32_t own, std::int32_t after, std::int32_t& spaceBefore,
-                             std::int32_t& spaceAfter, std::uint16_t style, TextDrawState* state);
+    static void ClassSpacing(std::int32_t before, std::int32_t own, std::int32_t after, std::int32_t& spaceBefore, std::int32_t& spaceAfter,
+                             std::uint16_t style, TextDrawState* state);
     // Whether mathematics sets the character in the italic of the run's
     // font: letters (Latin, Greek lower case, ...), whether they stand in a
     // word or are characters of their own; digits, signs, punctuation and
@@ -48,8 +48,7 @@ public:
     // thickness above its ink (the font would set both at one height, the
     // second covering the first, where TeX raises each accent over the one
     // below). Written in text/MathSpacing.cpp.
-    static DrawExtent StackedMarks(TextDrawState& state, int font, const char16_t* chars, int count,
-                                   const DrawPoint* at);
+    static DrawExtent StackedMarks(TextDrawState& state, int font, const char16_t* chars, int count, const DrawPoint* at);
 
     // ---- The shared layout of the mathematics nodes (math/MathLayoutRules.cpp) ----
     // Dimensions are numbered metrics of the current math font; points
@@ -63,23 +62,20 @@ public:
     static void ScriptShift(Element* node, TextDrawState* state, std::uint16_t style, bool enter);
     // A subscript (with limits: a lower limit) below the base box, which
     // grows to hold it; the part must have been laid out for the key.
-    static DrawPoint PlaceLower(bool limits, Extent& box, Element* node, TextDrawState* state,
-                                std::uint16_t style, std::int32_t kern, bool simpleBase);
+    static DrawPoint PlaceLower(bool limits, Extent& box, Element* node, TextDrawState* state, std::uint16_t style, std::int32_t kern,
+                                bool simpleBase);
     // A superscript (with limits: an upper limit) above the base box.
-    static DrawPoint PlaceUpper(bool limits, Extent& box, Element* node, TextDrawState* state,
-                                std::uint16_t style, bool simpleBase);
+    static DrawPoint PlaceUpper(bool limits, Extent& box, Element* node, TextDrawState* state, std::uint16_t style, bool simpleBase);
     // Both scripts at once, kept apart by TeX's gap rule.
-    static void PlaceScripts(bool limits, Extent& box, Element* sub, Element* sup, TextDrawState* state,
-                             std::uint16_t style, std::int32_t kern, DrawPoint& subAt, DrawPoint& supAt,
-                             bool simpleBase);
+    static void PlaceScripts(bool limits, Extent& box, Element* sub, Element* sup, TextDrawState* state, std::uint16_t style,
+                             std::int32_t kern, DrawPoint& subAt, DrawPoint& supAt, bool simpleBase);
     // The spaces an atom of class cls puts before and after itself between
     // atoms of the classes prev and next (0 also for no neighbour; 10 a
     // fence, Open towards what follows and Close towards what precedes).
-    static void AtomSpacing(std::int32_t prev, std::int32_t cls, std::int32_t next, std::int32_t& before,
-                            std::int32_t& after, std::uint16_t style, TextDrawState* state);
+    static void AtomSpacing(std::int32_t prev, std::int32_t cls, std::int32_t next, std::int32_t& before, std::int32_t& after,
+                            std::uint16_t style, TextDrawState* state);
     // One entry of TeX's table of spaces between atoms, as a width.
-    static std::int32_t InterAtomSpace(std::int32_t left, std::int32_t right, TextDrawState* state,
-                                       std::uint16_t style);
+    static std::int32_t InterAtomSpace(std::int32_t left, std::int32_t right, TextDrawState* state, std::uint16_t style);
     // The shift of glyphs that a tag asks of text in mathematics (tag
     // property 5550 while 5633 is set), 0 otherwise.
     static std::int32_t MathAdjustment(TextDrawState* state);

@@ -23,11 +23,13 @@ namespace {
 
 // A position whose index lies outside the node's places 0..count names no
 // boundary at all; the operations that walk from it refuse it.
-bool OutOfRange(const AttrChain* position, const Element& node) {
+bool OutOfRange(const AttrChain* position, const Element& node)
+{
     return position && (position->Index() < 0 || position->Index() > node.PeekChildCount());
 }
 
-SpanMatcher& InstalledSpanMatcher() {
+SpanMatcher& InstalledSpanMatcher()
+{
     static SpanMatcher matcher = nullptr;
     return matcher;
 }
@@ -37,12 +39,14 @@ DeviceKey KeyOf(const TextDrawState* state) { return state ? state->Key() : 0; }
 AttrChain* SubOf(const AttrChain* position) { return position ? position->Next() : nullptr; }
 
 // Both ends lie inside the same child.
-bool SameChild(const AttrChain* from, const AttrChain* to) {
+bool SameChild(const AttrChain* from, const AttrChain* to)
+{
     return from && to && from->Next() && to->Next() && from->Index() == to->Index();
 }
 
 // A new position (node, index) with sub as its sub-position (taken over).
-AttrChain* PositionWithSub(Element* node, std::int32_t index, AttrChain* sub = nullptr) {
+AttrChain* PositionWithSub(Element* node, std::int32_t index, AttrChain* sub = nullptr)
+{
     auto* position = new AttrChain(node, index);
     if (sub) position->SetNext(sub);
     return position;
@@ -55,7 +59,8 @@ struct ChildSpan {
     int last = 0;
 };
 
-ChildSpan SpanOf(const AttrChain* from, const AttrChain* to, int count) {
+ChildSpan SpanOf(const AttrChain* from, const AttrChain* to, int count)
+{
     ChildSpan span;
     span.first = from ? from->Index() + (from->Next() ? 0 : 1) : 1;
     span.last = to ? to->Index() : count;
@@ -66,22 +71,26 @@ ChildSpan SpanOf(const AttrChain* from, const AttrChain* to, int count) {
 
 // The part of a range end that lies in child i (null when the end does not
 // continue into that child).
-AttrChain* PartIn(const AttrChain* end, int i) {
-    return (end && end->Next() && end->Index() == i) ? end->Next() : nullptr;
-}
+AttrChain* PartIn(const AttrChain* end, int i) { return (end && end->Next() && end->Index() == i) ? end->Next() : nullptr; }
 
 // The kind of the leaf a node ends (begins) with, the node's own kind for a
 // leaf or an empty list.
-std::int32_t EdgeLeafKind(Element* node, bool last) {
+std::int32_t EdgeLeafKind(Element* node, bool last)
+{
     if (!node) return 0;
     Element* leaf = last ? node->LastLeaf() : node->FirstLeaf();
     return leaf ? leaf->Kind() : node->Kind();
 }
 
-bool IsWholeLeafBreakKind(std::int32_t kind) {
+bool IsWholeLeafBreakKind(std::int32_t kind)
+{
     switch (kind) {
-    case kKindWord: case kKindSpecChar: case kKindTexButton: case kKindFrame: case kKindGeoSpace: case kKindSpace:
-        return true;
+    case kKindWord:
+    case kKindSpecChar:
+    case kKindTexButton:
+    case kKindFrame:
+    case kKindGeoSpace:
+    case kKindSpace: return true;
     default: return false;
     }
 }
@@ -90,7 +99,8 @@ constexpr std::uint16_t kNoBreak = 0xFFFF;
 
 }  // namespace
 
-SpanMatcher SetSpanMatcher(SpanMatcher matcher) {
+SpanMatcher SetSpanMatcher(SpanMatcher matcher)
+{
     SpanMatcher previous = InstalledSpanMatcher();
     InstalledSpanMatcher() = matcher;
     return previous;
@@ -98,14 +108,15 @@ SpanMatcher SetSpanMatcher(SpanMatcher matcher) {
 
 // ---- Making and moving positions -------------------------------------------------------------------
 
-AttrChain* ListNode::CreatePosition(std::int32_t where, std::int32_t, std::int32_t) {
+AttrChain* ListNode::CreatePosition(std::int32_t where, std::int32_t, std::int32_t)
+{
     return new AttrChain(this, where == 1 ? 0 : PeekChildCount());
 }
 
 AttrChain* ListNode::NewPosition(std::int32_t) { return new AttrChain(this, 0); }
 
-bool ListNode::MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b,
-                            std::int32_t c) {
+bool ListNode::MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b, std::int32_t c)
+{
     if (!position || !*position || OutOfRange(*position, *this)) return false;
     AttrChain* level = *position;
     const bool backward = direction == 1;
@@ -145,7 +156,8 @@ bool ListNode::MovePosition(AttrChain** position, std::int32_t direction, std::i
     return IsValidIndex(level->Index());
 }
 
-void ListNode::ReleasePositions(AttrChain** start, AttrChain** end) {
+void ListNode::ReleasePositions(AttrChain** start, AttrChain** end)
+{
     AttrChain* from = start ? *start : nullptr;
     AttrChain* to = end ? *end : nullptr;
 
@@ -211,7 +223,8 @@ void ListNode::ReleasePositions(AttrChain** start, AttrChain** end) {
     }
 }
 
-bool ListNode::StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t value) {
+bool ListNode::StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t value)
+{
     if (!position || OutOfRange(*position, *this)) return false;
     AttrChain* level = *position;
 
@@ -275,7 +288,8 @@ bool ListNode::StepCharacter(AttrChain** position, DocumentContext* context, boo
 
 // ---- Range queries -------------------------------------------------------------------------------------
 
-bool ListNode::IsSingleItemRange(AttrChain* from, AttrChain* to) {
+bool ListNode::IsSingleItemRange(AttrChain* from, AttrChain* to)
+{
     const std::int64_t a = from ? std::int64_t{from->Index()} - (from->Next() ? 1 : 0) : 0;
     const std::int64_t b = to ? std::int64_t{to->Index()} : std::int64_t{PeekChildCount()};
     if (b != a + 1) return false;
@@ -284,7 +298,8 @@ bool ListNode::IsSingleItemRange(AttrChain* from, AttrChain* to) {
     return child->IsSingleItemRange(PartIn(from, static_cast<int>(b)), SubOf(to));
 }
 
-std::int32_t ListNode::RangeDepth(AttrChain* from, AttrChain* to) {
+std::int32_t ListNode::RangeDepth(AttrChain* from, AttrChain* to)
+{
     const std::int32_t own = IsGroupKind() ? 2 : 1;
     if (SameChild(from, to)) {
         Element* child = ChildAt(from->Index());
@@ -298,7 +313,8 @@ std::int32_t ListNode::RangeDepth(AttrChain* from, AttrChain* to) {
     return own + deepest;
 }
 
-std::int32_t ListNode::RangeItemCount(AttrChain* from, AttrChain* to) {
+std::int32_t ListNode::RangeItemCount(AttrChain* from, AttrChain* to)
+{
     if (from && to && from->Index() == to->Index() && !from->Next() && !to->Next()) return 0;
     if (SameChild(from, to)) {
         Element* child = ChildAt(from->Index());
@@ -316,7 +332,8 @@ std::int32_t ListNode::RangeItemCount(AttrChain* from, AttrChain* to) {
     return total;
 }
 
-bool ListNode::RangeContainsKind(std::int32_t kind, AttrChain* from, AttrChain* to, bool flag) {
+bool ListNode::RangeContainsKind(std::int32_t kind, AttrChain* from, AttrChain* to, bool flag)
+{
     if (kind_ == kind) return true;
     const ChildSpan span = SpanOf(from, to, ChildCount());
     for (int i = span.first; i <= span.last; ++i) {
@@ -326,7 +343,8 @@ bool ListNode::RangeContainsKind(std::int32_t kind, AttrChain* from, AttrChain* 
     return false;
 }
 
-bool ListNode::RangeRecordsFlagged(AttrChain* from, AttrChain* to, DeviceKey key) {
+bool ListNode::RangeRecordsFlagged(AttrChain* from, AttrChain* to, DeviceKey key)
+{
     if (SameChild(from, to)) {
         Element* child = ChildAt(from->Index());
         return !child || child->RangeRecordsFlagged(from->Next(), to->Next(), key);
@@ -355,12 +373,14 @@ namespace {
 // Caret measures and hit tests inside a part of a formula measure its text
 // in the part's own font (smaller in a root's index or a script), as its
 // layout did; else the font left by whatever was measured last is used.
-void SelectPartFont(ListNode* list, std::uint16_t style, TextDrawState* state) {
+void SelectPartFont(ListNode* list, std::uint16_t style, TextDrawState* state)
+{
     if (state && StyleMathStyle(style) != 0) MathLayout::SelectNodeFont(list, state, ListFontStyle(*list, style), 1);
 }
 }  // namespace
 
-void ListNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) {
+void ListNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to)
+{
     const DeviceKey key = KeyOf(state);
     out = OffsetPair{};
     if (!head_) {
@@ -389,8 +409,9 @@ void ListNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* fro
     }
 }
 
-std::int32_t ListNode::OffsetInRange(AttrChain* position, std::int32_t& x, std::int32_t side, TextDrawState* state,
-                                     std::uint16_t style, std::int32_t flag) {
+std::int32_t ListNode::OffsetInRange(AttrChain* position, std::int32_t& x, std::int32_t side, TextDrawState* state, std::uint16_t style,
+                                     std::int32_t flag)
+{
     if (position && position->Next()) {
         SelectPartFont(this, argument_, state);
         if (Element* child = ChildAt(position->Index()))
@@ -404,9 +425,9 @@ std::int32_t ListNode::OffsetInRange(AttrChain* position, std::int32_t& x, std::
     return x;
 }
 
-bool ListNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
-                           DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
-                           std::int32_t b) {
+bool ListNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                           PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b)
+{
     SelectPartFont(this, argument_, state);
     if (SameChild(from, to)) {
         if (Element* child = ChildAt(from->Index()))
@@ -430,8 +451,9 @@ bool ListNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom,
     return true;
 }
 
-AttrChain* ListNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                       std::int32_t b, std::int32_t& q, Extent* extent) {
+AttrChain* ListNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                       std::int32_t& q, Extent* extent)
+{
     std::int32_t& x = point.x;
     if (OutOfRange(position, *this)) return nullptr;
     const DeviceKey key = KeyOf(state);
@@ -454,8 +476,7 @@ AttrChain* ListNode::PositionFromPoint(HitPoint& point, AttrChain* position, Tex
                 const std::int32_t x0 = x;
                 const std::int32_t q0 = q;
                 if (AttrChain* inner = child->PositionFromPoint(point, position->Next(), state, a, b, q, extent)) {
-                    if (extentEmpty && *extent == Extent{} && IsPlainListKind() && kind_ != kKindPara)
-                        GetExtent(*extent, key);
+                    if (extentEmpty && *extent == Extent{} && IsPlainListKind() && kind_ != kKindPara) GetExtent(*extent, key);
                     return PositionWithSub(this, index, inner);
                 }
                 // The point lies past the child's part of the line: the
@@ -492,17 +513,18 @@ AttrChain* ListNode::PositionFromPoint(HitPoint& point, AttrChain* position, Tex
     return PositionWithSub(this, i, inner);
 }
 
-bool ListNode::ApplyRangeMode(OptionSlots& slots, AttrChain* from, AttrChain* to) {
+bool ListNode::ApplyRangeMode(OptionSlots& slots, AttrChain* from, AttrChain* to)
+{
     const ChildSpan span = SpanOf(from, to, ChildCount());
     if (span.first == span.last) {
-        if (Element* child = ChildAt(span.first))
-            return child->ApplyRangeMode(slots, PartIn(from, span.first), PartIn(to, span.first));
+        if (Element* child = ChildAt(span.first)) return child->ApplyRangeMode(slots, PartIn(from, span.first), PartIn(to, span.first));
     }
     slots.SetValue(0, (ChildStyle(argument_) & 2) ? 1 : 0);
     return IsMathKind();
 }
 
-bool ListNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position) {
+bool ListNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position)
+{
     slots.SetValue(0, (ChildStyle(argument_) & 2) ? 1 : 0);
     if (!position) return IsMathKind();
     Element* child = position->Index() >= 1 ? ChildAt(position->Index()) : nullptr;
@@ -516,7 +538,8 @@ bool ListNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position) {
 namespace {
 
 // The child an edge query asks, and the sub-position it is asked with.
-Element* EdgeChild(ListNode& list, AttrChain* position, std::int32_t direction, AttrChain** sub) {
+Element* EdgeChild(ListNode& list, AttrChain* position, std::int32_t direction, AttrChain** sub)
+{
     *sub = nullptr;
     if (!position) return direction == 1 ? list.ChildAt(list.ChildCount()) : list.ChildAt(1);
     const std::int32_t index = position->Index();
@@ -530,37 +553,43 @@ Element* EdgeChild(ListNode& list, AttrChain* position, std::int32_t direction, 
 
 }  // namespace
 
-bool ListNode::CanHoldPosition(AttrChain* position) {
+bool ListNode::CanHoldPosition(AttrChain* position)
+{
     AttrChain* sub = nullptr;
     Element* child = EdgeChild(*this, position, 1, &sub);
     return child ? child->CanHoldPosition(sub) : false;
 }
 
-bool ListNode::EdgeIsMath(AttrChain* position, std::int32_t direction, std::int32_t value) {
+bool ListNode::EdgeIsMath(AttrChain* position, std::int32_t direction, std::int32_t value)
+{
     AttrChain* sub = nullptr;
     if (Element* child = EdgeChild(*this, position, direction, &sub)) return child->EdgeIsMath(sub, direction, value);
     return StyleMathStyle(ChildStyle(1)) != 0;
 }
 
-bool ListNode::EdgeFlag(AttrChain* position, std::int32_t direction) {
+bool ListNode::EdgeFlag(AttrChain* position, std::int32_t direction)
+{
     AttrChain* sub = nullptr;
     Element* child = EdgeChild(*this, position, direction, &sub);
     return child ? child->EdgeFlag(sub, direction) : false;
 }
 
-std::int32_t ListNode::EdgeCode(AttrChain* position, std::int32_t direction) {
+std::int32_t ListNode::EdgeCode(AttrChain* position, std::int32_t direction)
+{
     AttrChain* sub = nullptr;
     Element* child = EdgeChild(*this, position, direction, &sub);
     return child ? child->EdgeCode(sub, direction) : 0;
 }
 
-bool ListNode::EdgeHasCode(AttrChain* position, std::int32_t code, std::int32_t direction) {
+bool ListNode::EdgeHasCode(AttrChain* position, std::int32_t code, std::int32_t direction)
+{
     AttrChain* sub = nullptr;
     Element* child = EdgeChild(*this, position, direction, &sub);
     return child ? child->EdgeHasCode(sub, code, direction) : code == 0;
 }
 
-std::int32_t ListNode::DeleteAtEdge(AttrChain* position, std::int32_t direction) {
+std::int32_t ListNode::DeleteAtEdge(AttrChain* position, std::int32_t direction)
+{
     if (position && position->Next()) {
         Element* child = position->Index() >= 1 ? ChildAt(position->Index()) : nullptr;
         return child ? child->DeleteAtEdge(position->Next(), direction) : 0;
@@ -585,7 +614,8 @@ std::int32_t ListNode::DeleteAtEdge(AttrChain* position, std::int32_t direction)
 
 // ---- Searching ----------------------------------------------------------------------------------------------
 
-AttrChain* ListNode::FindTempItem(std::int32_t id, std::int32_t a, bool remove) {
+AttrChain* ListNode::FindTempItem(std::int32_t id, std::int32_t a, bool remove)
+{
     const int count = ChildCount();
     for (int i = 1; i <= count; ++i) {
         Element* child = ChildAt(i);
@@ -601,7 +631,8 @@ AttrChain* ListNode::FindTempItem(std::int32_t id, std::int32_t a, bool remove) 
     return nullptr;
 }
 
-AttrChain* ListNode::FindNode(AttrChain* from, const NodeMatcher& matcher, bool descend, std::int32_t before) {
+AttrChain* ListNode::FindNode(AttrChain* from, const NodeMatcher& matcher, bool descend, std::int32_t before)
+{
     if (!head_ || OutOfRange(from, *this)) return nullptr;
     int next = 1;
     if (from) {
@@ -610,8 +641,7 @@ AttrChain* ListNode::FindNode(AttrChain* from, const NodeMatcher& matcher, bool 
         if (from->Next()) {
             Element* child = index >= 1 ? ChildAt(index) : nullptr;
             if (!child) return nullptr;  // a sub-position under no child
-            if (AttrChain* found = child->FindNode(from->Next(), matcher, descend, before))
-                return PositionWithSub(this, index, found);
+            if (AttrChain* found = child->FindNode(from->Next(), matcher, descend, before)) return PositionWithSub(this, index, found);
             if (!before && child->IsGroupKind()) return new AttrChain(this, index);
         }
     }
@@ -631,9 +661,9 @@ AttrChain* ListNode::FindNode(AttrChain* from, const NodeMatcher& matcher, bool 
     return nullptr;
 }
 
-std::int32_t ListNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                                   AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                                   DocumentContext* context) {
+std::int32_t ListNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to,
+                                   AttrChain** outStart, AttrChain** outEnd, DocumentContext* context)
+{
     if (!head_) return 2;
     if (flags & 2) mode = 0;
     if (mode == 1 || mode == 2) flags &= ~std::uint32_t{4};
@@ -659,8 +689,9 @@ std::int32_t ListNode::FindPattern(Element* pattern, std::int32_t mode, std::uin
     return 2;
 }
 
-std::uint16_t ListNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
-                                            std::int32_t b, AttrChain** before, AttrChain** after) {
+std::uint16_t ListNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                            AttrChain** before, AttrChain** after)
+{
     if (OutOfRange(position, *this)) return kNoBreak;
     const int count = ChildCount();
     const int lastUsable = count - (kind_ == kKindPara ? 1 : 0);
@@ -679,8 +710,7 @@ std::uint16_t ListNode::PositionsNearOffset(std::int32_t& width, AttrChain* posi
         if (!child) return kNoBreak;
         AttrChain* innerBefore = nullptr;
         AttrChain* innerAfter = nullptr;
-        const std::uint16_t answer = child->PositionsNearOffset(width, position->Next(), key, ChildStyle(a), b,
-                                                                &innerBefore, &innerAfter);
+        const std::uint16_t answer = child->PositionsNearOffset(width, position->Next(), key, ChildStyle(a), b, &innerBefore, &innerAfter);
         if (innerBefore) give(before, PositionWithSub(this, index, innerBefore));
         if (innerAfter) {
             if (kind_ == kKindPara && index >= lastUsable) {
@@ -721,8 +751,7 @@ std::uint16_t ListNode::PositionsNearOffset(std::int32_t& width, AttrChain* posi
 
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
-    const std::uint16_t answer =
-        child->PositionsNearOffset(width, nullptr, key, ChildStyle(a), b, &innerBefore, &innerAfter);
+    const std::uint16_t answer = child->PositionsNearOffset(width, nullptr, key, ChildStyle(a), b, &innerBefore, &innerAfter);
     if (answer == kNoBreak || answer == 0) {
         delete innerBefore;
         delete innerAfter;
@@ -745,7 +774,8 @@ std::uint16_t ListNode::PositionsNearOffset(std::int32_t& width, AttrChain* posi
 
 // ---- The selection-marking walk --------------------------------------------------------------------------
 
-void ListNode::MarkRange(MarkRangeBlock& block) {
+void ListNode::MarkRange(MarkRangeBlock& block)
+{
     MarkWalkRecord* record = block.record;
     if (!record) return;
     constexpr std::uint8_t kActive = 1, kEndFound = 2, kStartFound = 4, kDone = 7;
@@ -802,11 +832,8 @@ void ListNode::MarkRange(MarkRangeBlock& block) {
             }
             MarkRangeBlock inner = block;
             inner.direction = movingForward ? 2 : 1;
-            inner.first = (block.first && block.first->Next() && block.first->Index() == i) ? block.first->TakeNext()
-                                                                                             : nullptr;
-            inner.second = (block.second && block.second->Next() && block.second->Index() == i)
-                               ? block.second->TakeNext()
-                               : nullptr;
+            inner.first = (block.first && block.first->Next() && block.first->Index() == i) ? block.first->TakeNext() : nullptr;
+            inner.second = (block.second && block.second->Next() && block.second->Index() == i) ? block.second->TakeNext() : nullptr;
             inner.style = ChildStyle(block.style);
             const std::uint8_t flagsBefore = record->state;
             child->MarkRange(inner);
@@ -835,8 +862,7 @@ void ListNode::MarkRange(MarkRangeBlock& block) {
     };
 
     walk(startChild, forward);
-    if (forward && (record->state & kDone) != kDone && (record->state & kActive) &&
-        !(record->state & kStartFound)) {
+    if (forward && (record->state & kDone) != kDone && (record->state & kActive) && !(record->state & kStartFound)) {
         // The end is known (or the children ran out): back to find the start.
         if (!(record->state & kEndFound)) drop(block.second);
         forward = false;

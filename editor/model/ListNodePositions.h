@@ -12,9 +12,8 @@ class Element;
 // Runs the pattern list over root from `from` up to `to` (null: the end).
 // True when a matching span lies there; its ends are new positions that the
 // caller owns.
-using SpanMatcher = bool (*)(Element* pattern, std::uint32_t options, std::int32_t mode, DocumentContext* context,
-                             Element* root, AttrChain* from, AttrChain* to, AttrChain** outStart,
-                             AttrChain** outEnd);
+using SpanMatcher = bool (*)(Element* pattern, std::uint32_t options, std::int32_t mode, DocumentContext* context, Element* root,
+                             AttrChain* from, AttrChain* to, AttrChain** outStart, AttrChain** outEnd);
 
 // Installs the matcher (null removes it); answers the previous one.
 SpanMatcher SetSpanMatcher(SpanMatcher matcher);

@@ -32,35 +32,34 @@ constexpr std::int32_t kAlertDisplayNotHere = 5023;
 // The find-and-replace request that asks the user to confirm a replacement.
 constexpr std::int32_t kConfirmReplaceRequest = 118;
 
-void DestroyNode(Element* node) {
+void DestroyNode(Element* node)
+{
     if (node) node->Destroy(1);
 }
 
-bool HoldsDisplay(Element* node) {
-    return node && (node->Kind() == kKindDisplay || node->ContainsMatch(NodeMatcher(kKindDisplay), false));
-}
+bool HoldsDisplay(Element* node) { return node && (node->Kind() == kKindDisplay || node->ContainsMatch(NodeMatcher(kKindDisplay), false)); }
 
 // The alert of a refused display: its own text in a DISPLAYED part.
-std::int32_t DisplayAlertFor(const Element& container) {
-    return container.Kind() == kKindDisplayed ? kAlertDisplayNotHere : kAlertNotHere;
-}
+std::int32_t DisplayAlertFor(const Element& container) { return container.Kind() == kKindDisplayed ? kAlertDisplayNotHere : kAlertNotHere; }
 
 // The first mathematics node on the position's path, from the top.
-const Element* FirstMathOnPath(const AttrChain* position) {
+const Element* FirstMathOnPath(const AttrChain* position)
+{
     for (const AttrChain* level = position; level; level = level->Next()) {
         if (level->Node() && level->Node()->IsMathKind()) return level->Node();
     }
     return nullptr;
 }
 
-std::unique_ptr<ListNode> NewGroupLike(std::int32_t kind, std::uint16_t argument, DocumentContext* context,
-                                       const TagRef* tag) {
+std::unique_ptr<ListNode> NewGroupLike(std::int32_t kind, std::uint16_t argument, DocumentContext* context, const TagRef* tag)
+{
     return MakeListOfKind(kind, argument, context, tag);
 }
 
 // Takes the only child out of a list without destroying it; false when the
 // list will not let go of it.
-bool DetachOnlyChild(Element* list) {
+bool DetachOnlyChild(Element* list)
+{
     if (!list || list->ChildCount() != 1) return false;
     if (list->RemoveChild(1, false, false)) return true;
     return list->ReplaceChild(nullptr, 1, false);
@@ -69,17 +68,18 @@ bool DetachOnlyChild(Element* list) {
 // Replaces child index by the children of replacement (or by replacement
 // itself when it is no list); the old child is destroyed. The number of
 // children that now stand in its place.
-int ReplaceChildBy(ListNode& container, int index, std::unique_ptr<Element> replacement, DocumentContext* context) {
+int ReplaceChildBy(ListNode& container, int index, std::unique_ptr<Element> replacement, DocumentContext* context)
+{
     const int before = container.ChildCount();
     Element* node = replacement.release();
-    container.InsertNodes(node, index, context, 0, nullptr, nullptr, true, true, false, false,
-                          node->IsListKind() ? 2 : 1, false);
+    container.InsertNodes(node, index, context, 0, nullptr, nullptr, true, true, false, false, node->IsListKind() ? 2 : 1, false);
     return container.ChildCount() - before + 1;
 }
 
 // Dissolves the group at index into its children; the number of children
 // that now stand in its place.
-int DissolveChildAt(ListNode& container, int index, DocumentContext* context) {
+int DissolveChildAt(ListNode& container, int index, DocumentContext* context)
+{
     Element* group = container.ChildAt(index);
     const int before = container.ChildCount();
     container.InsertNodes(group, index, context, 0, nullptr, nullptr, true, false, false, false, 2, false);
@@ -89,8 +89,8 @@ int DissolveChildAt(ListNode& container, int index, DocumentContext* context) {
 // Moves child index into a group of kind: appended to the group just before
 // it when there is one (answers the index that follows), else into a new
 // group in its place.
-int MoveIntoGroup(ListNode& container, int index, std::int32_t kind, std::uint16_t argument, bool mayAppend,
-                  DocumentContext* context) {
+int MoveIntoGroup(ListNode& container, int index, std::int32_t kind, std::uint16_t argument, bool mayAppend, DocumentContext* context)
+{
     Element* child = container.ChildAt(index);
     Element* previous = index > 1 ? container.ChildAt(index - 1) : nullptr;
     if (mayAppend && previous && previous->Kind() == kind) {
@@ -106,7 +106,8 @@ int MoveIntoGroup(ListNode& container, int index, std::int32_t kind, std::uint16
 }
 
 // Joins the children at index - 1 and index when they can be.
-void MergeAt(ListNode& container, int index, DocumentContext* context) {
+void MergeAt(ListNode& container, int index, DocumentContext* context)
+{
     if (index <= 1 || index > container.ChildCount()) return;
     Element* left = container.ChildAt(index - 1);
     Element* right = container.ChildAt(index);
@@ -114,7 +115,8 @@ void MergeAt(ListNode& container, int index, DocumentContext* context) {
 }
 
 // Puts a new position into *from (node, index, chain taken over).
-void MoveTo(AttrChain* target, AttrChain* source) {
+void MoveTo(AttrChain* target, AttrChain* source)
+{
     if (!target || !source) {
         delete source;
         return;
@@ -123,14 +125,16 @@ void MoveTo(AttrChain* target, AttrChain* source) {
 }
 
 // A split-off piece of a paragraph is an ordinary list.
-void DemoteParagraphPiece(Element* piece) {
+void DemoteParagraphPiece(Element* piece)
+{
     if (piece && piece->Kind() == kKindPara) piece->SetKind(kKindList);
 }
 
 // An end whose sub-position stands at an edge of a word or list child
 // names the boundary beside that child instead, so that the splits keep
 // the child whole on the right side.
-void NormalizeEdge(ListNode& container, AttrChain* end) {
+void NormalizeEdge(ListNode& container, AttrChain* end)
+{
     AttrChain* sub = end->Next();
     if (!sub || sub->Next()) return;
     Element* child = container.ChildAt(end->Index());
@@ -147,8 +151,9 @@ void NormalizeEdge(ListNode& container, AttrChain* end) {
 // ends are often the carets' own stored positions, which already stand
 // where the operation put them (inside a word joined at the seam, say):
 // the shift must not pull them out of it, so they are kept as they are.
-void ShiftOtherLivePositions(ListNode& container, AttrChain* from, AttrChain* to, int fromIndex, int toIndex,
-                             int delta, DocumentContext* context) {
+void ShiftOtherLivePositions(ListNode& container, AttrChain* from, AttrChain* to, int fromIndex, int toIndex, int delta,
+                             DocumentContext* context)
+{
     std::unique_ptr<AttrChain> keptFrom(from->Clone());
     std::unique_ptr<AttrChain> keptTo(to->Clone());
     ShiftLivePositionsInRange(&container, fromIndex, toIndex, delta, context, false);
@@ -157,7 +162,8 @@ void ShiftOtherLivePositions(ListNode& container, AttrChain* from, AttrChain* to
 }
 
 // The installed span matcher (none: nothing ever matches).
-SpanMatcher CurrentSpanMatcher() {
+SpanMatcher CurrentSpanMatcher()
+{
     SpanMatcher matcher = SetSpanMatcher(nullptr);
     SetSpanMatcher(matcher);
     return matcher;
@@ -167,7 +173,8 @@ SpanMatcher CurrentSpanMatcher() {
 
 // ---- Conversions ------------------------------------------------------------------------------------
 
-bool ListNode::ConvertToMath(DocumentContext* context, std::unique_ptr<Element>& replacement, bool force) {
+bool ListNode::ConvertToMath(DocumentContext* context, std::unique_ptr<Element>& replacement, bool force)
+{
     if (ContainsMatch(NodeMatcher(kKindDisplay), false)) return false;
     if (kind_ == kKindTagdRun && GetMode() == 1) return false;
 
@@ -227,15 +234,15 @@ bool ListNode::ConvertToMath(DocumentContext* context, std::unique_ptr<Element>&
     return true;
 }
 
-bool ListNode::ConvertToText(DocumentContext* context, std::unique_ptr<Element>& replacement, bool force) {
+bool ListNode::ConvertToText(DocumentContext* context, std::unique_ptr<Element>& replacement, bool force)
+{
     if (kind_ == kKindTagdRun && GetMode() == 2) return false;
 
     int madeGroupAt = 0;  // the MATH group this walk made last, if it is just before
     for (int i = 1; i <= ChildCount(); ++i) {
         Element* child = ChildAt(i);
         if (!child) continue;
-        const bool mathMode = (child->GetMode() & kModeMath) != 0 ||
-                              (force && child->ContainsMatch(NodeMatcher(kKindMath), true));
+        const bool mathMode = (child->GetMode() & kModeMath) != 0 || (force && child->ContainsMatch(NodeMatcher(kKindMath), true));
         if (!mathMode) continue;
         if (child->Kind() == kKindText) {
             i += DissolveChildAt(*this, i, context) - 1;
@@ -261,7 +268,8 @@ bool ListNode::ConvertToText(DocumentContext* context, std::unique_ptr<Element>&
     return true;
 }
 
-std::unique_ptr<Element> ListNode::WrapLikeContainer(std::unique_ptr<Element> node, DocumentContext* context) const {
+std::unique_ptr<Element> ListNode::WrapLikeContainer(std::unique_ptr<Element> node, DocumentContext* context) const
+{
     if (!node) return node;
     if (IsPlainListKind() && !node->IsPlainListKind()) {
         std::unique_ptr<ListNode> list = MakeListOfKind(kKindList, 1, context, nullptr);
@@ -278,9 +286,9 @@ std::unique_ptr<Element> ListNode::WrapLikeContainer(std::unique_ptr<Element> no
 
 // ---- The general range operation ------------------------------------------------------------------------
 
-bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content,
-                            std::int32_t mode, DocumentContext* context, TextDrawState* drawState,
-                            ClipRecord* clipRecord) {
+bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode,
+                            DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord)
+{
     if (!from || !to || !content || !*content) return false;
     Element* list = *content;
     auto refuse = [&](std::int32_t alert) {
@@ -316,8 +324,7 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
     // 2. Both ends inside one child: the child does it.
     if (from->Next() && to->Next() && from->Index() == to->Index() && list->Kind() != kKindDisplay) {
         Element* child = ChildAt(from->Index());
-        if (child && child->ApplyToRange(from->Next(), to->Next(), flags, content, mode, context, drawState,
-                                         clipRecord)) {
+        if (child && child->ApplyToRange(from->Next(), to->Next(), flags, content, mode, context, drawState, clipRecord)) {
             if (clipRecord && clipRecord->partial) {
                 if (clipRecord->start) {
                     auto* level = new AttrChain(this, from->Index());
@@ -372,8 +379,7 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
     // A piece cut from this container as a plain container of its kind
     // has this container's mode (a link's or a target's text is text,
     // whatever a bare container of that kind would answer).
-    const std::int32_t middleMode =
-        (clipRecord || isUndoList) ? (middle->Kind() == kind_ ? GetMode() : middle->GetMode()) : 0;
+    const std::int32_t middleMode = (clipRecord || isUndoList) ? (middle->Kind() == kind_ ? GetMode() : middle->GetMode()) : 0;
 
     // 5. The middle, by mode.
     if (mode == 1 || mode == 2) {
@@ -386,10 +392,8 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
             if (walk->Kind() == kKindMath && (insertMode & kModeText)) break;
             std::unique_ptr<ListNode> level = MakeListOfKind(walk->Kind(), 1, context, walk->GetTag());
             ListNode* made = level.get();
-            if (inner)
-                inner->InsertChild(level.release(), 1, context);
-            else
-                outer = std::move(level);
+            if (inner) inner->InsertChild(level.release(), 1, context);
+            else outer = std::move(level);
             inner = made;
             walk = walk->ChildCount() > 0 ? walk->ChildAt(1) : nullptr;
         }
@@ -432,8 +436,7 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
             if (node && node != middle.get() && node->IsMathKind()) {
                 AttrChain* first = node->FirstContentPosition(context);
                 AttrChain* last = node->LastContentPosition(context);
-                if (first && last &&
-                    node->ApplyToRange(first, last, flags, content, mode, context, drawState, clipRecord)) {
+                if (first && last && node->ApplyToRange(first, last, flags, content, mode, context, drawState, clipRecord)) {
                     handedDown = true;
                     list = middle.release();
                     *content = list;
@@ -457,8 +460,7 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
                 // A content that cannot take the range's children as they
                 // are (a display that will not become mathematics, say)
                 // refuses them.
-                taken = group->InsertNodes(middle.get(), 1, context, 0, nullptr, nullptr, false, false, false, true, 0,
-                                           false);
+                taken = group->InsertNodes(middle.get(), 1, context, 0, nullptr, nullptr, false, false, false, true, 0, false);
                 if (taken) group->SetRecordValueTree(0, 0, false);
             } else {
                 taken = list->PlaceNodes(middle.get(), 1, context, nullptr, 0, false, false, false);
@@ -466,10 +468,8 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
             if (!taken) {
                 // Refused: the range goes back where it was, with the ends
                 // the caller gave, and the content stays the caller's.
-                InsertNodes(middle.release(), ChildCount() + 1, context, 0, nullptr, nullptr, false, false, false,
-                            false, 2, false);
-                InsertNodes(tail.release(), ChildCount() + 1, context, 0, nullptr, nullptr, false, false, false,
-                            false, 2, false);
+                InsertNodes(middle.release(), ChildCount() + 1, context, 0, nullptr, nullptr, false, false, false, false, 2, false);
+                InsertNodes(tail.release(), ChildCount() + 1, context, 0, nullptr, nullptr, false, false, false, false, 2, false);
                 from->Assign(givenFrom.get(), false);
                 to->Assign(givenTo.get(), false);
                 if (clipRecord) clipRecord->Clear(true);
@@ -557,8 +557,7 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
     }
     if (tail) {
         AttrChain* tailStart = nullptr;
-        InsertNodes(tail.release(), ChildCount() + 1, context, 1, &tailStart, nullptr, false, false, false, false, 2,
-                    false);
+        InsertNodes(tail.release(), ChildCount() + 1, context, 1, &tailStart, nullptr, false, false, false, false, 2, false);
         MoveTo(to, tailStart);
     }
 
@@ -569,8 +568,7 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
         const bool placeMath = StyleMathStyle(to->StyleAt(argument_)) != 0;
         if (removedMath != placeMath) {
             const std::int32_t groupKind = removedMath ? kKindMath : kKindText;
-            std::unique_ptr<ListNode> group =
-                MakeListOfKind(groupKind, removed->ChildStyle(removed->Argument()), context, nullptr);
+            std::unique_ptr<ListNode> group = MakeListOfKind(groupKind, removed->ChildStyle(removed->Argument()), context, nullptr);
             group->SetChildren(removed, context, 0);
             std::unique_ptr<Element> wrapper = std::move(group);
             if (std::unique_ptr<Element> result = wrapper->ConvertGroup(removedMath, context, nullptr)) {
@@ -615,7 +613,8 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
 
 // ---- Replacing a range by a list ------------------------------------------------------------------------------
 
-bool ListNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, DocumentContext* context) {
+bool ListNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, DocumentContext* context)
+{
     if (!from || !to || !list) return false;
 
     if (from->Next() && to->Next() && from->Index() == to->Index()) {
@@ -644,16 +643,13 @@ bool ListNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, Docum
         Element* inner = nullptr;
         if (from->Next()) {
             Element* startChild = ChildAt(from->Index());
-            std::unique_ptr<Element> part =
-                startChild ? startChild->SplitOff(from->Next(), context, 1) : std::unique_ptr<Element>();
+            std::unique_ptr<Element> part = startChild ? startChild->SplitOff(from->Next(), context, 1) : std::unique_ptr<Element>();
             Element* walk = part.get();
             while (walk && walk->IsGroupKind()) {
                 std::unique_ptr<ListNode> level = MakeListOfKind(walk->Kind(), 1, context, walk->GetTag());
                 Element* made = level.get();
-                if (inner)
-                    inner->InsertChild(level.release(), 1, context);
-                else
-                    outer = std::move(level);
+                if (inner) inner->InsertChild(level.release(), 1, context);
+                else outer = std::move(level);
                 inner = made;
                 if (walk->ChildCount() != 1) break;
                 walk = walk->ChildAt(1);
@@ -664,8 +660,7 @@ bool ListNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, Docum
         int last = to->Index();
         if (to->Next()) {
             Element* endChild = ChildAt(last);
-            std::unique_ptr<Element> rest =
-                endChild ? endChild->SplitOff(to->Next(), context, 2) : std::unique_ptr<Element>();
+            std::unique_ptr<Element> rest = endChild ? endChild->SplitOff(to->Next(), context, 2) : std::unique_ptr<Element>();
             if (rest) {
                 ReplaceChild(rest.release(), last, true);
                 --last;  // the end child stays, as its own rest
@@ -696,9 +691,9 @@ bool ListNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, Docum
 
 // ---- One replacement of find and replace ----------------------------------------------------------------------
 
-std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pattern,
-                                    std::unique_ptr<Element>& replacement, FindState* findState,
-                                    DocumentContext* context) {
+std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pattern, std::unique_ptr<Element>& replacement,
+                                    FindState* findState, DocumentContext* context)
+{
     // 1. A list around a single item of this kind is not needed here.
     std::unique_ptr<Element> repl = std::move(replacement);
     bool unwrapped = false;
@@ -728,8 +723,7 @@ std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pat
         Element* child = ChildAt(index);
         if (child) {
             AttrChain* inner = (from && from->Index() == index) ? from->Next() : nullptr;
-            const std::int32_t answer =
-                child->ReplaceMatch(inner, to ? to->Next() : nullptr, pattern, repl, findState, context);
+            const std::int32_t answer = child->ReplaceMatch(inner, to ? to->Next() : nullptr, pattern, repl, findState, context);
             if (answer != 0) {
                 giveBack();
                 SetRecordValueTree(0, 0, false);
@@ -781,10 +775,8 @@ std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pat
                 if (!(pattern && pattern->WrapsSameKind(group))) {
                     std::unique_ptr<ListNode> level = MakeListOfKind(group->Kind(), 1, context, group->GetTag());
                     Element* made = level.get();
-                    if (inner)
-                        inner->InsertChild(level.release(), 1, context);
-                    else
-                        outer = std::move(level);
+                    if (inner) inner->InsertChild(level.release(), 1, context);
+                    else outer = std::move(level);
                     inner = made;
                 }
                 walk = group;
@@ -851,13 +843,11 @@ std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pat
             request->SetOwnedPointer(1, WrapLikeContainer(std::move(repl), context));
             findState->pending = std::move(request);
             AttrChain* pieceStart = nullptr;
-            InsertNodes(piece.release(), ChildCount() + 1, context, 1, &pieceStart, nullptr, false, false, false,
-                        false, 2, false);
+            InsertNodes(piece.release(), ChildCount() + 1, context, 1, &pieceStart, nullptr, false, false, false, false, 2, false);
             MoveTo(from, pieceStart);
             if (tail) {
                 AttrChain* tailStart = nullptr;
-                InsertNodes(tail.release(), ChildCount() + 1, context, 1, &tailStart, nullptr, false, false, false,
-                            false, 2, false);
+                InsertNodes(tail.release(), ChildCount() + 1, context, 1, &tailStart, nullptr, false, false, false, false, 2, false);
                 MoveTo(to, tailStart);
             } else {
                 to->DropNext();
@@ -889,14 +879,12 @@ std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pat
     }
     if (tail) {
         AttrChain* tailStart = nullptr;
-        InsertNodes(tail.release(), ChildCount() + 1, context, 1, &tailStart, nullptr, false, false, false, false, 2,
-                    false);
+        InsertNodes(tail.release(), ChildCount() + 1, context, 1, &tailStart, nullptr, false, false, false, false, 2, false);
         MoveTo(to, tailStart);
     }
     if (undoList && !unwrapped) replacement = std::move(repl);
     repl.reset();
-    if (IsParagraphKind())
-        ShiftOtherLivePositions(*this, from, to, fromIndex, toIndex, ChildCount() - oldCount, context);
+    if (IsParagraphKind()) ShiftOtherLivePositions(*this, from, to, fromIndex, toIndex, ChildCount() - oldCount, context);
     SetRecordValueTree(0, 0, false);
     return 3;
 }

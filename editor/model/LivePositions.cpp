@@ -22,7 +22,8 @@ struct Stored {
 
     AttrChain* Top() const { return caret ? caret->Position() : mark->position; }
 
-    void Drop() const {
+    void Drop() const
+    {
         if (caret) {
             caret->SetPosition(nullptr);
             caret->flags = 0;
@@ -33,8 +34,8 @@ struct Stored {
     }
 };
 
-template <typename Visit>
-void ForEachStored(DocumentContext& context, Visit visit) {
+template <typename Visit> void ForEachStored(DocumentContext& context, Visit visit)
+{
     CaretTable& carets = context.Carets();
     for (int h = carets.NextHandle(0); h != 0; h = carets.NextHandle(h))
         if (CaretRecord* caret = carets.At(h); caret && caret->Position()) visit(Stored{caret, nullptr, h});
@@ -45,8 +46,8 @@ void ForEachStored(DocumentContext& context, Visit visit) {
 
 // Visits the stored positions that pass through the container, with the
 // level of each that lies in it.
-template <typename Visit>
-void ForEachThrough(DocumentContext& context, Element* container, Visit visit) {
+template <typename Visit> void ForEachThrough(DocumentContext& context, Element* container, Visit visit)
+{
     ForEachStored(context, [&](const Stored& stored) {
         AttrChain* top = stored.Top();
         if (AttrChain* level = top->Find(container)) visit(stored, top, level);
@@ -54,7 +55,8 @@ void ForEachThrough(DocumentContext& context, Element* container, Visit visit) {
 }
 
 // Removes a position that lies in a changed stretch of container.
-void RemoveAt(const Stored& stored, AttrChain* level, Element* container, int index) {
+void RemoveAt(const Stored& stored, AttrChain* level, Element* container, int index)
+{
     if (!stored.caret) {
         stored.Drop();
         return;
@@ -66,8 +68,8 @@ void RemoveAt(const Stored& stored, AttrChain* level, Element* container, int in
 
 }  // namespace
 
-void ShiftLivePositions(Element* container, int index, int delta, DocumentContext* context, bool atEdge,
-                        bool dropDeeper) {
+void ShiftLivePositions(Element* container, int index, int delta, DocumentContext* context, bool atEdge, bool dropDeeper)
+{
     if (delta == 0 || context == nullptr || container == nullptr || !container->IsParagraphKind()) return;
     const int rootCount = context->Root() ? context->Root()->ChildCount() : 0;
     ForEachThrough(*context, container, [&](const Stored& stored, AttrChain* top, AttrChain* level) {
@@ -90,8 +92,8 @@ void ShiftLivePositions(Element* container, int index, int delta, DocumentContex
     });
 }
 
-void ShiftLivePositionsInRange(Element* container, int from, int to, int delta, DocumentContext* context,
-                               bool drop) {
+void ShiftLivePositionsInRange(Element* container, int from, int to, int delta, DocumentContext* context, bool drop)
+{
     if (context == nullptr || container == nullptr) return;
     ForEachThrough(*context, container, [&](const Stored& stored, AttrChain* top, AttrChain* level) {
         const int k = level->Index();
@@ -112,9 +114,9 @@ void ShiftLivePositionsInRange(Element* container, int from, int to, int delta, 
     });
 }
 
-int DropLivePositionsAt(Element* container, int index, DocumentContext* context, bool all) {
-    if (context == nullptr || container == nullptr || context->Kind() != DocumentContext::kParagraphContextKind)
-        return 0;
+int DropLivePositionsAt(Element* container, int index, DocumentContext* context, bool all)
+{
+    if (context == nullptr || container == nullptr || context->Kind() != DocumentContext::kParagraphContextKind) return 0;
     int lastHandle = 0;
     if (all) {
         ForEachStored(*context, [&](const Stored& stored) {

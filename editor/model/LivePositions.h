@@ -29,16 +29,14 @@ class Element;
 //   child count;
 // - a removal (delta < 0) drops positions with index >= k + delta;
 // - every other position moves by delta.
-void ShiftLivePositions(Element* container, int index, int delta, DocumentContext* context, bool atEdge,
-                        bool dropDeeper);
+void ShiftLivePositions(Element* container, int index, int delta, DocumentContext* context, bool atEdge, bool dropDeeper);
 
 // Children from..to of container were replaced and the ones behind moved by
 // delta. At the container's level: k < from stays; from <= k <= to drops the
 // position (k == 0 stays); k > to moves by delta, except that with drop a
 // position is dropped when this level is not its top level or it goes
 // deeper.
-void ShiftLivePositionsInRange(Element* container, int from, int to, int delta, DocumentContext* context,
-                               bool drop);
+void ShiftLivePositionsInRange(Element* container, int from, int to, int delta, DocumentContext* context, bool drop);
 
 // Only for a paragraph context (kind 2). With all, every stored position
 // through the container is dropped (the container is about to go). Else,

@@ -61,14 +61,14 @@ struct DelimiterEntry {
     std::uint16_t code;
 };
 constexpr DelimiterEntry kDelimiters[] = {
-    {u'(', 0xE080},   {u'[', 0xE081},   {u'{', 0xE082},   {u'<', 0xE083},   {0x2329, 0xE083},
-    {0x230A, 0xE084}, {0x2308, 0xE085}, {u'|', 0xE086},   {0x2016, 0xE087}, {u'/', 0xE088},
-    {u'\\', 0xE089},  {0x2195, 0xE08A}, {u'.', 0xE08B},   {0x21D5, 0xE08C}, {0x2191, 0xE08D},
-    {0x21D1, 0xE08E}, {0x2193, 0xE08F}, {0x21D3, 0xE090}, {0x2309, 0xE091}, {0x230B, 0xE092},
-    {u'>', 0xE093},   {0x232A, 0xE093}, {u'}', 0xE094},   {u']', 0xE095},   {u')', 0xE096},
+    {u'(', 0xE080},   {u'[', 0xE081},   {u'{', 0xE082},   {u'<', 0xE083},   {0x2329, 0xE083}, {0x230A, 0xE084}, {0x2308, 0xE085},
+    {u'|', 0xE086},   {0x2016, 0xE087}, {u'/', 0xE088},   {u'\\', 0xE089},  {0x2195, 0xE08A}, {u'.', 0xE08B},   {0x21D5, 0xE08C},
+    {0x2191, 0xE08D}, {0x21D1, 0xE08E}, {0x2193, 0xE08F}, {0x21D3, 0xE090}, {0x2309, 0xE091}, {0x230B, 0xE092}, {u'>', 0xE093},
+    {0x232A, 0xE093}, {u'}', 0xE094},   {u']', 0xE095},   {u')', 0xE096},
 };
 
-std::uint16_t DelimiterCode(char16_t ch) {
+std::uint16_t DelimiterCode(char16_t ch)
+{
     for (const DelimiterEntry& entry : kDelimiters) {
         if (entry.ch == ch) return entry.code;
     }
@@ -76,7 +76,8 @@ std::uint16_t DelimiterCode(char16_t ch) {
 }
 
 // Space types of the space commands 63093-63117 (0: no such command).
-std::int32_t SpaceTypeOfCommand(int code) {
+std::int32_t SpaceTypeOfCommand(int code)
+{
     switch (code) {
     case 63093: return 5;
     case 63094: return 8;
@@ -105,12 +106,14 @@ std::int32_t SpaceTypeOfCommand(int code) {
     }
 }
 
-bool SpaceTypeReadsArgument(std::int32_t type) {
+bool SpaceTypeReadsArgument(std::int32_t type)
+{
     return type == 21 || type == 28 || type == 34 || type == 38 || type == 35 || type == 37 || type == 39;
 }
 
 // The two form values of the fraction commands 63000-63020.
-void FractionForms(int code, std::int32_t& first, std::int32_t& second) {
+void FractionForms(int code, std::int32_t& first, std::int32_t& second)
+{
     int offset = code - 63000;
     second = 0;
     if (offset >= 14) {
@@ -131,7 +134,8 @@ NodeMaker gMakers[static_cast<int>(NodeClass::Count)] = {};
 NodeFactoryServices gDefaultServices;
 NodeFactoryServices* gServices = nullptr;
 
-std::unique_ptr<Element> Make(NodeSeed& seed) {
+std::unique_ptr<Element> Make(NodeSeed& seed)
+{
     const int index = static_cast<int>(seed.nodeClass);
     if (index < 0 || index >= static_cast<int>(NodeClass::Count) || !gMakers[index]) return nullptr;
     return gMakers[index](seed);
@@ -142,14 +146,16 @@ std::unique_ptr<Element> Make(NodeSeed& seed) {
 using asciitext::IsLetter;
 
 // The control-word name of a private code from the character-name table.
-bool ControlWordOf(std::uint16_t code, TextString& name) {
+bool ControlWordOf(std::uint16_t code, TextString& name)
+{
     int font = 0;
     return GetMarkupServices().CharToEntry(code, &name, font) && !name.IsEmpty();
 }
 
 // True when text[at..] is "\" followed by exactly the control word name
 // (not followed by another letter); at moves past the word.
-bool MatchControlWord(const char* text, int length, int& at, const TextString& name) {
+bool MatchControlWord(const char* text, int length, int& at, const TextString& name)
+{
     const int n = name.GetLength();
     if (at >= length || text[at] != '\\' || at + 1 + n > length) return false;
     if (std::memcmp(text + at + 1, name.c_str(), static_cast<size_t>(n)) != 0) return false;
@@ -158,14 +164,16 @@ bool MatchControlWord(const char* text, int length, int& at, const TextString& n
     return true;
 }
 
-void SkipBlanks(const char* text, int length, int& at) {
+void SkipBlanks(const char* text, int length, int& at)
+{
     while (at < length && static_cast<unsigned char>(text[at]) <= ' ') ++at;
 }
 
 // Looks at the eighth argument of a graphic frame command from the scanner's
 // position (nothing is consumed) for a TeX special command; on a find the
 // text after the word "special".
-bool FindSpecialCommand(const TextRun& scanner, TextString& rest) {
+bool FindSpecialCommand(const TextRun& scanner, TextString& rest)
+{
     const char* cursor = scanner.Text() + scanner.Position();
     int remaining = scanner.Length() - scanner.Position();
     TextString argument;
@@ -202,14 +210,14 @@ bool FindSpecialCommand(const TextRun& scanner, TextString& rest) {
 
 // The property block this system writes for a plot: its "type" key names
 // a plot.
-bool IsPlotPropertyBlock(const TextString& rest) {
+bool IsPlotPropertyBlock(const TextString& rest)
+{
     int at = 0;
     while (at < rest.GetLength() && static_cast<unsigned char>(rest[at]) <= ' ') ++at;
     if (at >= rest.GetLength() || rest[at] != '{') return false;
     PropListParser parser(rest.c_str() + at, rest.GetLength() - at, 0, 0, nullptr, nullptr, 1252);
     PropListValue type;
-    return parser.FindKey(propkey::kType, type, true) && type.Text() &&
-           strncasecmp(type.Text(), "MAPLEPLOT", 9) == 0;
+    return parser.FindKey(propkey::kType, type, true) && type.Text() && strncasecmp(type.Text(), "MAPLEPLOT", 9) == 0;
 }
 
 // ---- Reading -----------------------------------------------------------------------------
@@ -221,16 +229,19 @@ struct Decision {
     bool reads = false;
 };
 
-void Stamp(ReadNodeBlock& block) {
+void Stamp(ReadNodeBlock& block)
+{
     if (block.editContext) block.editContext->SetTimeStampFlag(true);
 }
 
-int ScannerMode(std::uint16_t style) {
+int ScannerMode(std::uint16_t style)
+{
     if (!(style & 2)) return 0;
     return (style >> 8) < 3 ? 2 : 1;
 }
 
-Decision DecideCommand(TextRun& scanner, int code, NodeSeed& seed) {
+Decision DecideCommand(TextRun& scanner, int code, NodeSeed& seed)
+{
     Decision d;
     d.what = Decision::kMake;
     d.reads = true;
@@ -263,22 +274,20 @@ Decision DecideCommand(TextRun& scanner, int code, NodeSeed& seed) {
     } else if (code == 63120) {
         make(NodeClass::Math);
         seed.code = 1;
-    } else if (code == 63122 && IncludedGraphicNode::IsIncludedGraphicText(scanner.Text() + scanner.Position(),
-                                                                              scanner.Length() - scanner.Position())) {
+    } else if (code == 63122 &&
+               IncludedGraphicNode::IsIncludedGraphicText(scanner.Text() + scanner.Position(), scanner.Length() - scanner.Position())) {
         // Raw TeX that places a picture: a frame, so that the picture shows.
         make(NodeClass::Frame);
         seed.flag = true;
-    } else if (code == 63122 || (code >= 63125 && code <= 63127) || code == 63139 || code == 63145 ||
-               code == 63146 || (code >= 63161 && code <= 63163) || code == 63258 || code == 63164 ||
-               code == 63165) {
+    } else if (code == 63122 || (code >= 63125 && code <= 63127) || code == 63139 || code == 63145 || code == 63146 ||
+               (code >= 63161 && code <= 63163) || code == 63258 || code == 63164 || code == 63165) {
         make(NodeClass::TexButton);
     } else if (code >= 63156 && code <= 63159) {
         make(NodeClass::TexButton);
         d.reads = false;
     } else if (code == 63123) {
         TextString rest;
-        const bool plot = FindSpecialCommand(scanner, rest) &&
-                          (IsPlotSpecial(rest, kPlotSpecialLimit) || IsPlotPropertyBlock(rest));
+        const bool plot = FindSpecialCommand(scanner, rest) && (IsPlotSpecial(rest, kPlotSpecialLimit) || IsPlotPropertyBlock(rest));
         // Where no plot frames are made the graphic frame keeps the text.
         make(plot && GetNodeMaker(NodeClass::PlotFrame) ? NodeClass::PlotFrame : NodeClass::Frame);
     } else if (code == 63131) {
@@ -351,7 +360,8 @@ Decision DecideCommand(TextRun& scanner, int code, NodeSeed& seed) {
 
 // Decides what the current token asks for; tokens are consumed here as the
 // token table says.
-Decision Decide(TextRun& scanner, int kind, std::uint16_t style, int mode, NodeSeed& seed) {
+Decision Decide(TextRun& scanner, int kind, std::uint16_t style, int mode, NodeSeed& seed)
+{
     TextToken& token = scanner.Token();
     const bool math = (style & 2) != 0;
     Decision d;
@@ -449,9 +459,7 @@ Decision Decide(TextRun& scanner, int kind, std::uint16_t style, int mode, NodeS
         seed.values[1] = 39;
         return d;
     case kTokControlWord: make(NodeClass::TexButton, true); return d;
-    case kTokCommand:
-        consume();
-        return DecideCommand(scanner, token.command, seed);
+    case kTokCommand: consume(); return DecideCommand(scanner, token.command, seed);
     case kTokEnd: d.code = kReadEndOfText; return d;
     default: return d;
     }
@@ -459,8 +467,8 @@ Decision Decide(TextRun& scanner, int kind, std::uint16_t style, int mode, NodeS
 
 // The line break (class 17): a "*" makes the space starred, a "[" makes it
 // read its argument. Done on the raw text after the token.
-std::uint16_t FinishLineBreak(TextRun& scanner, Element* space, NodeSeed& seed, DocumentContext* context,
-                              std::uint16_t style) {
+std::uint16_t FinishLineBreak(TextRun& scanner, Element* space, NodeSeed& seed, DocumentContext* context, std::uint16_t style)
+{
     int at = scanner.Position();
     if (at < scanner.Length() && scanner.Text()[at] == '*') {
         scanner.SetPosition(++at);
@@ -475,7 +483,8 @@ std::uint16_t FinishLineBreak(TextRun& scanner, Element* space, NodeSeed& seed, 
 // Passes over a token whose node cannot be made here: the token is taken, a
 // group open is read through (its contents stay), and the context is
 // stamped as changed.
-void PassOver(TextRun& scanner, int kind, NodeSeed& seed, ReadNodeBlock& block, std::uint16_t style) {
+void PassOver(TextRun& scanner, int kind, NodeSeed& seed, ReadNodeBlock& block, std::uint16_t style)
+{
     scanner.Token().consumed = 1;
     if (kind == kTokGroupOpen && scanner.Nesting() < 0x7FFF) scanner.SetNesting(scanner.Nesting() + 1);
     if (kind == kTokLineBreak) FinishLineBreak(scanner, nullptr, seed, block.context, style);
@@ -486,7 +495,8 @@ void PassOver(TextRun& scanner, int kind, NodeSeed& seed, ReadNodeBlock& block, 
 
 // ---- Makers and services -----------------------------------------------------------------
 
-NodeMaker SetNodeMaker(NodeClass nodeClass, NodeMaker maker) {
+NodeMaker SetNodeMaker(NodeClass nodeClass, NodeMaker maker)
+{
     const int index = static_cast<int>(nodeClass);
     if (index < 0 || index >= static_cast<int>(NodeClass::Count)) return nullptr;
     NodeMaker previous = gMakers[index];
@@ -494,7 +504,8 @@ NodeMaker SetNodeMaker(NodeClass nodeClass, NodeMaker maker) {
     return previous;
 }
 
-NodeMaker GetNodeMaker(NodeClass nodeClass) {
+NodeMaker GetNodeMaker(NodeClass nodeClass)
+{
     const int index = static_cast<int>(nodeClass);
     if (index < 0 || index >= static_cast<int>(NodeClass::Count)) return nullptr;
     return gMakers[index];
@@ -512,14 +523,16 @@ NodeFactoryServices& GetNodeFactoryServices() { return gServices ? *gServices : 
 
 // ---- Codes -----------------------------------------------------------------------------------
 
-char16_t BigOperatorCharacter(std::int32_t code) {
+char16_t BigOperatorCharacter(std::int32_t code)
+{
     for (std::int32_t block : {kOperatorBlockSize0, kOperatorBlockSize2, kOperatorBlockSize1}) {
         if (code >= block && code < block + kOperatorCount) return kOperatorChars[code - block];
     }
     return static_cast<char16_t>(code);
 }
 
-std::int32_t BigOperatorCode(char16_t character, int size) {
+std::int32_t BigOperatorCode(char16_t character, int size)
+{
     int offset = 0;
     for (int i = 0; i < kOperatorCount; ++i) {
         if (kOperatorChars[i] == character) {
@@ -531,7 +544,8 @@ std::int32_t BigOperatorCode(char16_t character, int size) {
     return block + offset;
 }
 
-bool IsSpecialSpaceType(std::int32_t type) {
+bool IsSpecialSpaceType(std::int32_t type)
+{
     switch (type) {
     case 17:
     case 21:
@@ -545,7 +559,8 @@ bool IsSpecialSpaceType(std::int32_t type) {
     }
 }
 
-std::uint16_t ReadDelimiter(TextRun& scanner) {
+std::uint16_t ReadDelimiter(TextRun& scanner)
+{
     const TextRun saved(scanner);
     int kind = scanner.Next();
     bool group = false;
@@ -565,10 +580,10 @@ std::uint16_t ReadDelimiter(TextRun& scanner) {
     return code;
 }
 
-bool IsPlotSpecial(const TextString& text, int limit) {
+bool IsPlotSpecial(const TextString& text, int limit)
+{
     TextString word1, word2, word3, name;
-    if (!ControlWordOf(kPlotWord1, word1) || !ControlWordOf(kPlotWord2, word2) || !ControlWordOf(kPlotWord3, word3))
-        return false;
+    if (!ControlWordOf(kPlotWord1, word1) || !ControlWordOf(kPlotWord2, word2) || !ControlWordOf(kPlotWord3, word3)) return false;
     const char* s = text.c_str();
     const int length = text.GetLength();
     const int window = std::min({limit, kPlotSpecialLimit, length});
@@ -604,8 +619,8 @@ bool IsPlotSpecial(const TextString& text, int limit) {
 bool IsWordCharClass(int charClass) { return charClass == kCharClassLetter || charClass == kCharClassLetterAlt; }
 
 std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint16_t flags, AttrChain** outPosition,
-                                               DocumentContext* context, TextDrawState* drawState, bool* outHandled,
-                                               bool* outAccent) {
+                                               DocumentContext* context, TextDrawState* drawState, bool* outHandled, bool* outAccent)
+{
     IdPair pair;
     if (!request.GetPair(0, pair)) return nullptr;
     const bool math = (flags & 2) != 0;
@@ -639,8 +654,7 @@ std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint
         seed.flag = false;
         std::unique_ptr<Element> script = Make(seed);
         if (!script) return nullptr;
-        const std::uint16_t handled =
-            script->ApplyRequestAt(request, 2, nullptr, flags, context, drawState, nullptr, 0, nullptr, nullptr);
+        const std::uint16_t handled = script->ApplyRequestAt(request, 2, nullptr, flags, context, drawState, nullptr, 0, nullptr, nullptr);
         if (outHandled) *outHandled = handled != 0;
         return script;
     };
@@ -684,10 +698,8 @@ std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint
             seed.flag = seed.values[2] == kFunctionFlagCode;
             std::int32_t setting = 0;
             if (!request.GetInteger(3, seed.values[3]))
-                seed.values[3] = GetNodeFactoryServices().GetIntSetting(kFunctionSettingSection,
-                                                                          kFunctionSettingKey, setting)
-                                     ? setting
-                                     : 0;
+                seed.values[3] = GetNodeFactoryServices().GetIntSetting(kFunctionSettingSection, kFunctionSettingKey, setting) ? setting
+                                                                                                                               : 0;
             break;
         }
         case 8: {
@@ -729,7 +741,7 @@ std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint
         case 12: {
             const std::int32_t which = integer(1, 0);
             seed.values[1] = which;
-            seed.nodeClass = (which == 7 || which == 8)   ? NodeClass::IndexEntry
+            seed.nodeClass = (which == 7 || which == 8)    ? NodeClass::IndexEntry
                              : (which >= 9 && which <= 11) ? NodeClass::ComputeResult
                                                            : NodeClass::TexButton;
             break;
@@ -804,7 +816,8 @@ std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint
 
 // ---- From native text ----------------------------------------------------------------------
 
-std::uint16_t ReadNode(ReadNodeBlock& block) {
+std::uint16_t ReadNode(ReadNodeBlock& block)
+{
     block.node.reset();
     if (!block.scanner) return kReadOk;
     TextRun& scanner = *block.scanner;
@@ -887,7 +900,8 @@ std::uint16_t ReadNode(ReadNodeBlock& block) {
 
 namespace {
 
-std::unique_ptr<Element> MakeGroupNode(int type, std::uint16_t style, DocumentContext* context, const TagRef* tag) {
+std::unique_ptr<Element> MakeGroupNode(int type, std::uint16_t style, DocumentContext* context, const TagRef* tag)
+{
     NodeSeed seed;
     seed.nodeClass = NodeClass::Math;
     seed.code = type;
@@ -899,7 +913,8 @@ std::unique_ptr<Element> MakeGroupNode(int type, std::uint16_t style, DocumentCo
 
 // Takes the node back out of a group made for it and destroys the group;
 // the group's tag goes back to the tag state.
-void DissolveGroup(std::unique_ptr<Element>& group, TagState& tagState, DocumentContext* context) {
+void DissolveGroup(std::unique_ptr<Element>& group, TagState& tagState, DocumentContext* context)
+{
     if (!group) return;
     if (const TagRef* tag = group->GetTag()) tagState.tag = std::make_unique<TagRef>(*tag);
     group->SetChildren(nullptr, context, 0);
@@ -908,8 +923,9 @@ void DissolveGroup(std::unique_ptr<Element>& group, TagState& tagState, Document
 
 }  // namespace
 
-int PlaceNewNode(Element* node, Element* container, std::uint16_t style, DocumentContext* context,
-                 std::int32_t& inOutKind, Element** outNode, TagState& tagState, bool keepMode) {
+int PlaceNewNode(Element* node, Element* container, std::uint16_t style, DocumentContext* context, std::int32_t& inOutKind,
+                 Element** outNode, TagState& tagState, bool keepMode)
+{
     constexpr int kRefused = 128;
     if (outNode) *outNode = node;
     const std::int32_t place = inOutKind;
@@ -1008,7 +1024,8 @@ int PlaceNewNode(Element* node, Element* container, std::uint16_t style, Documen
     return 1;
 }
 
-bool PathIsPlainText(const AttrChain* position) {
+bool PathIsPlainText(const AttrChain* position)
+{
     for (const AttrChain* level = position; level != nullptr; level = level->Next()) {
         const Element* node = level->Node();
         if (node == nullptr) continue;
@@ -1018,11 +1035,10 @@ bool PathIsPlainText(const AttrChain* position) {
     return true;
 }
 
-void RefreshTagState(Element* first, Element* last, Element* container, TagState& tagState, std::uint32_t& flags) {
+void RefreshTagState(Element* first, Element* last, Element* container, TagState& tagState, std::uint32_t& flags)
+{
     std::uint32_t f = flags;
-    auto sameTag = [](const TagRef* a, const TagRef* b) {
-        return a && b && a->store == b->store && a->tagId == b->tagId;
-    };
+    auto sameTag = [](const TagRef* a, const TagRef* b) { return a && b && a->store == b->store && a->tagId == b->tagId; };
     for (Element* n = first; n && n->IsGroupKind(); n = n->PeekChild(1)) {
         if (n->Kind() == kKindTagdRun) {
             if (const TagRef* tag = n->GetTag()) tagState.tag = std::make_unique<TagRef>(*tag);
@@ -1073,8 +1089,9 @@ constexpr int kTranslateFromEngine = 32769;
 
 // Translates a clone of the node for the engine; false when there is no
 // context or it reports a failure.
-bool TranslateNode(const Element& node, DocumentCommandTarget* services, DocumentContext* context,
-                   std::int32_t mode, ByteBuffer& buffer, std::unique_ptr<ComputeTranslation>* keep) {
+bool TranslateNode(const Element& node, DocumentCommandTarget* services, DocumentContext* context, std::int32_t mode, ByteBuffer& buffer,
+                   std::unique_ptr<ComputeTranslation>* keep)
+{
     std::unique_ptr<Element> clone = node.Clone(context);
     if (!clone) return false;
     EngineRequest request(kComputeRequest, services);
@@ -1090,14 +1107,15 @@ bool TranslateNode(const Element& node, DocumentCommandTarget* services, Documen
     return true;
 }
 
-TextString BufferText(const ByteBuffer& buffer) {
+TextString BufferText(const ByteBuffer& buffer)
+{
     if (buffer.GetLength() == 0 || !buffer.GetData()) return TextString();
     return TextString(buffer.GetData(), static_cast<int>(buffer.GetLength()));
 }
 
 // Evaluates the node's engine text; the reply is left in buffer.
-bool EvaluateInto(const Element& node, DocumentCommandTarget* services, DocumentContext* context, std::int32_t mode,
-                  ByteBuffer& buffer) {
+bool EvaluateInto(const Element& node, DocumentCommandTarget* services, DocumentContext* context, std::int32_t mode, ByteBuffer& buffer)
+{
     std::unique_ptr<ComputeTranslation> compute;
     if (!TranslateNode(node, services, context, mode, buffer, &compute)) return false;
     NodeFactoryServices& engine = GetNodeFactoryServices();
@@ -1107,19 +1125,21 @@ bool EvaluateInto(const Element& node, DocumentCommandTarget* services, Document
 
 }  // namespace
 
-void NodeToEngineText(TextString& out, const Element& node, DocumentCommandTarget* services, DocumentContext* context) {
+void NodeToEngineText(TextString& out, const Element& node, DocumentCommandTarget* services, DocumentContext* context)
+{
     ByteBuffer buffer;
     out = TranslateNode(node, services, context, kEngineTextMode, buffer, nullptr) ? BufferText(buffer) : TextString();
 }
 
-void EvaluateNodeText(TextString& out, const Element& node, DocumentCommandTarget* services, DocumentContext* context,
-                      std::int32_t mode) {
+void EvaluateNodeText(TextString& out, const Element& node, DocumentCommandTarget* services, DocumentContext* context, std::int32_t mode)
+{
     ByteBuffer buffer;
     out = EvaluateInto(node, services, context, mode, buffer) ? BufferText(buffer) : TextString();
 }
 
-std::unique_ptr<Element> EvaluateNodeToList(const Element& node, std::int32_t mode, DocumentCommandTarget* services,
-                                            TagProperties* tags, DocumentContext* context) {
+std::unique_ptr<Element> EvaluateNodeToList(const Element& node, std::int32_t mode, DocumentCommandTarget* services, TagProperties* tags,
+                                            DocumentContext* context)
+{
     ByteBuffer reply;
     if (!EvaluateInto(node, services, context, mode, reply)) return nullptr;
     EngineRequest request(kComputeRequest, services);

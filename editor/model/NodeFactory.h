@@ -36,10 +36,10 @@ struct TagRef;
 // ---- Tag state -------------------------------------------------------------------
 
 enum TagStateBits : std::uint32_t {
-    kTagStateText = 1,        // a TEXT group is open at the insertion point
-    kTagStateMath = 2,        // a MATH group is open
-    kTagStateTaggedRun = 4,   // a TAGDRUN with the state's tag is open
-    kTagStatePassedRun = 8,   // a tagged run without bit 2 was passed at the end
+    kTagStateText = 1,  // a TEXT group is open at the insertion point
+    kTagStateMath = 2,  // a MATH group is open
+    kTagStateTaggedRun = 4,  // a TAGDRUN with the state's tag is open
+    kTagStatePassedRun = 8,  // a tagged run without bit 2 was passed at the end
 };
 
 // The tag state kept by the editing code across one insertion.
@@ -58,7 +58,7 @@ enum NodeModeBits : std::int32_t {
 // ---- Node classes and their makers ---------------------------------------------------
 
 enum class NodeClass : int {
-    Script,         // flag: the first part
+    Script,  // flag: the first part
     Matrix,
     Fraction,
     Fence,
@@ -67,15 +67,15 @@ enum class NodeClass : int {
     Function,
     SpecChar,
     Decor,
-    Space,          // flag: starred
+    Space,  // flag: starred
     Label,
     IndexEntry,
     ComputeResult,
     TexButton,
     Frame,
     PlotFrame,
-    GridFirst,      // the grid class that reads code 63140
-    GridSecond,     // the grid class of request type 14
+    GridFirst,  // the grid class that reads code 63140
+    GridSecond,  // the grid class of request type 14
     Leadin,
     TableGrid,
     TexLink,
@@ -83,10 +83,10 @@ enum class NodeClass : int {
     Formula,
     Target,
     ZksLink,
-    Group,          // GROUP (56)
-    Math,           // MathNode; code: 1 TEXT, 2 MATH, 4 TAGDRUN
-    ScriptLines,    // a script whose part is a multi-line script, read by
-                    // its maker (flag: the superscript)
+    Group,  // GROUP (56)
+    Math,  // MathNode; code: 1 TEXT, 2 MATH, 4 TAGDRUN
+    ScriptLines,  // a script whose part is a multi-line script, read by
+    // its maker (flag: the superscript)
     Count
 };
 
@@ -175,9 +175,8 @@ NodeFactoryServices& GetNodeFactoryServices();
 // code. outPosition (may be null) receives the new structure's initial
 // position unless it already holds one; outAccent is set when a character
 // came with a non-zero integer argument 1.
-std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint16_t flags,
-                                               AttrChain** outPosition, DocumentContext* context,
-                                               TextDrawState* drawState, bool* outHandled, bool* outAccent);
+std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint16_t flags, AttrChain** outPosition,
+                                               DocumentContext* context, TextDrawState* drawState, bool* outHandled, bool* outAccent);
 
 // Whether a character of this class (as the markup services answer for it)
 // belongs inside a word: letters do; every other class (operators,
@@ -191,12 +190,12 @@ bool IsWordCharClass(int charClass);
 // Out codes of ReadNode and of the readers of nodes.
 enum ReadCode : std::uint16_t {
     kReadOk = 0,
-    kReadEndOfText = 39,       // the scanner reached the end
-    kReadAlignTab = 41,        // "&" outside an alignment
-    kReadMathEnd = 43,         // a mathematics zone ended
-    kReadGroupEnd = 46,        // a closing brace
+    kReadEndOfText = 39,  // the scanner reached the end
+    kReadAlignTab = 41,  // "&" outside an alignment
+    kReadMathEnd = 43,  // a mathematics zone ended
+    kReadGroupEnd = 46,  // a closing brace
     kReadMalformed = 47,
-    kReadProblem = 48,         // the node does not belong here
+    kReadProblem = 48,  // the node does not belong here
     kReadFlaggedGroupEnd = 49,
 };
 
@@ -240,8 +239,8 @@ bool IsSpecialSpaceType(std::int32_t type);
 // outermost group made (0 when none). outNode receives the node or the
 // outermost group holding it (the caller owns it). Answers 1, or 128 when
 // the node cannot go here (outNode is then the node itself, unwrapped).
-int PlaceNewNode(Element* node, Element* container, std::uint16_t style, DocumentContext* context,
-                 std::int32_t& inOutKind, Element** outNode, TagState& tagState, bool keepMode);
+int PlaceNewNode(Element* node, Element* container, std::uint16_t style, DocumentContext* context, std::int32_t& inOutKind,
+                 Element** outNode, TagState& tagState, bool keepMode);
 
 // Every level of the position is plain text: no mathematics node, no node
 // inserted whole, no FRAME or GEOSPACE on the path.
@@ -249,19 +248,15 @@ bool PathIsPlainText(const AttrChain* position);
 
 // Recomputes the tag state between two nodes; flags is the caller's word,
 // read and written back.
-void RefreshTagState(Element* first, Element* last, Element* container, TagState& tagState,
-                     std::uint32_t& flags);
+void RefreshTagState(Element* first, Element* last, Element* container, TagState& tagState, std::uint32_t& flags);
 
 // ---- Computation -------------------------------------------------------------------------
 
 // The engine's input text for the node (empty when it cannot be made).
-void NodeToEngineText(TextString& out, const Element& node, DocumentCommandTarget* services,
-                      DocumentContext* context);
+void NodeToEngineText(TextString& out, const Element& node, DocumentCommandTarget* services, DocumentContext* context);
 // The engine's reply to the node's text (empty on failure).
-void EvaluateNodeText(TextString& out, const Element& node, DocumentCommandTarget* services,
-                      DocumentContext* context, std::int32_t mode);
+void EvaluateNodeText(TextString& out, const Element& node, DocumentCommandTarget* services, DocumentContext* context, std::int32_t mode);
 // The reply read back as document mathematics: a FORMULALIST (53), or null.
 // tags: the tag properties of the document, for the text stream of the reply.
-std::unique_ptr<Element> EvaluateNodeToList(const Element& node, std::int32_t mode,
-                                            DocumentCommandTarget* services, TagProperties* tags,
+std::unique_ptr<Element> EvaluateNodeToList(const Element& node, std::int32_t mode, DocumentCommandTarget* services, TagProperties* tags,
                                             DocumentContext* context);

@@ -42,7 +42,8 @@ Element* OnlyChild(ListNode& list) { return list.ChildCount() == 1 ? list.ChildA
 // a control blank after a control word ("\alpha\ "). The blanks the text
 // reading made at the list's own level go; control blanks, ties and the
 // blanks inside groups and text stay.
-void DropMathBlanks(ListNode& list) {
+void DropMathBlanks(ListNode& list)
+{
     for (int i = list.ChildCount(); i >= 1; --i) {
         const auto* space = dynamic_cast<const SpaceNode*>(list.PeekChild(i));
         if (space != nullptr && space->Kind() == kKindSpace && space->Type() == 0 && (space->Argument() & 2) == 0)
@@ -52,8 +53,9 @@ void DropMathBlanks(ListNode& list) {
 
 }  // namespace
 
-std::unique_ptr<ListNode> DocumentContext::ReadPasteList(const char* text, std::uint32_t length,
-                                                         EngineRequest* request, TextDrawState* drawState) {
+std::unique_ptr<ListNode> DocumentContext::ReadPasteList(const char* text, std::uint32_t length, EngineRequest* request,
+                                                         TextDrawState* drawState)
+{
     auto list = std::make_unique<ListNode>(kKindPasteList, 1);
     if (text == nullptr || length == 0) {
         if (request) request->SetInteger(kArgConsumed, 0);
@@ -68,8 +70,9 @@ std::unique_ptr<ListNode> DocumentContext::ReadPasteList(const char* text, std::
     return list;
 }
 
-std::unique_ptr<ListNode> DocumentContext::ReadPasteList(ByteBuffer* buffer, std::uint32_t offset,
-                                                         EngineRequest* request, TextDrawState* drawState) {
+std::unique_ptr<ListNode> DocumentContext::ReadPasteList(ByteBuffer* buffer, std::uint32_t offset, EngineRequest* request,
+                                                         TextDrawState* drawState)
+{
     if (buffer == nullptr) return nullptr;
     const std::uint32_t length = buffer->GetLength();
     if (offset > length) offset = length;
@@ -82,14 +85,16 @@ std::unique_ptr<ListNode> DocumentContext::ReadPasteList(ByteBuffer* buffer, std
     return list;
 }
 
-Element* DocumentContext::SingleMatrixPaste(ListNode& list) {
+Element* DocumentContext::SingleMatrixPaste(ListNode& list)
+{
     Element* math = OnlyChild(list);
     if (math == nullptr || math->Kind() != kKindMath || math->ChildCount() != 1) return nullptr;
     const Element* inner = math->ChildAt(1);
     return inner != nullptr && inner->Kind() == kKindMatrix ? math : nullptr;
 }
 
-Element* DocumentContext::SingleGridPaste(ListNode& list) {
+Element* DocumentContext::SingleGridPaste(ListNode& list)
+{
     Element* only = OnlyChild(list);
     if (only == nullptr) return nullptr;
     if (only->Kind() == kKindTable) return only;
@@ -99,14 +104,15 @@ Element* DocumentContext::SingleGridPaste(ListNode& list) {
     return nullptr;
 }
 
-bool DocumentContext::PasteDepthAllowed(ListNode& list, const AttrChain& position) {
+bool DocumentContext::PasteDepthAllowed(ListNode& list, const AttrChain& position)
+{
     const int depth = list.RangeDepth(nullptr, nullptr);
     const int extra = depth > kFreePasteDepth ? depth - kFreePasteDepth : 0;
     return position.Depth() + extra <= kMaxPasteDepth;
 }
 
-void DocumentContext::FitPasteList(std::unique_ptr<ListNode>& list, const AttrChain& position,
-                                   TextDrawState* drawState) {
+void DocumentContext::FitPasteList(std::unique_ptr<ListNode>& list, const AttrChain& position, TextDrawState* drawState)
+{
     if (!list) return;
     std::uint32_t flags = drawState ? drawState->Flags() : 0;
     std::unique_ptr<TagRef> pending;
@@ -135,8 +141,8 @@ void DocumentContext::FitPasteList(std::unique_ptr<ListNode>& list, const AttrCh
     }
 }
 
-std::unique_ptr<ListNode> DocumentContext::BuildPasteList(int caret, EngineRequest& request,
-                                                          TextDrawState* drawState) {
+std::unique_ptr<ListNode> DocumentContext::BuildPasteList(int caret, EngineRequest& request, TextDrawState* drawState)
+{
     AttrChain* position = CaretPosition(caret);
     if (position == nullptr) return nullptr;
 
@@ -148,8 +154,7 @@ std::unique_ptr<ListNode> DocumentContext::BuildPasteList(int caret, EngineReque
         if (!request.GetPointer(kArgText, source) || source == nullptr) return nullptr;
         std::int32_t offset = 0;
         request.GetInteger(kArgTextOffset, offset);
-        list = ReadPasteList(static_cast<ByteBuffer*>(source), offset < 0 ? 0u : static_cast<std::uint32_t>(offset),
-                             &request, drawState);
+        list = ReadPasteList(static_cast<ByteBuffer*>(source), offset < 0 ? 0u : static_cast<std::uint32_t>(offset), &request, drawState);
     } else if (request.Code() == req::ReqInsertContent) {
         void* source = nullptr;
         if (!request.GetPointer(kArgNode, source) || source == nullptr) return nullptr;

@@ -9,7 +9,8 @@
 
 // Coordinates of the caller's frame grow upwards: "down" is a smaller y.
 
-void RangeLayoutMetrics::Clear() {
+void RangeLayoutMetrics::Clear()
+{
     width = ascent = descent = breakAt = lineCount = value1 = value2 = 0;
     std::memset(flags, 0, sizeof flags);
 }
@@ -19,18 +20,21 @@ ViewSelection::~ViewSelection() = default;
 ComputeResult::~ComputeResult() = default;
 RangeBox::~RangeBox() = default;
 
-void RangeBox::SetEnds(const SelectionEnd* start, const SelectionEnd* end) {
+void RangeBox::SetEnds(const SelectionEnd* start, const SelectionEnd* end)
+{
     start_ = start ? start->Copy() : nullptr;
     end_ = end ? end->Copy() : nullptr;
 }
 
 TaggedPart* RangeBox::StartOwner() const { return start_ ? start_->Owner() : nullptr; }
 
-void RangeBox::SelectTags(TextDrawState* drawState) const {
+void RangeBox::SelectTags(TextDrawState* drawState) const
+{
     if (drawState && start_ && start_->Owner()) drawState->SetPart(start_->Owner());
 }
 
-int RangeBox::Layout(const RangeLayoutRequest& request) {
+int RangeBox::Layout(const RangeLayoutRequest& request)
+{
     if (!start_ || !end_) return 1;
     SelectTags(request.drawState);
     RangeLayoutMetrics metrics;
@@ -60,7 +64,8 @@ int RangeBox::Layout(const RangeLayoutRequest& request) {
     return ended ? 1 : 0;
 }
 
-bool RangeBox::MatchesLayout(std::int32_t scale) {
+bool RangeBox::MatchesLayout(std::int32_t scale)
+{
     if (!start_ || !end_) return false;
     SelectTags(lastRequest_.drawState);
     RangeLayoutMetrics metrics;
@@ -79,18 +84,18 @@ bool RangeBox::MatchesLayout(std::int32_t scale) {
     return width == width_ && descent == descent_ && ascent == ascent_;
 }
 
-DrawPoint RangeBox::PrepareDraw(TextDrawState* drawState, DrawPoint& origin, bool inLine) const {
+DrawPoint RangeBox::PrepareDraw(TextDrawState* drawState, DrawPoint& origin, bool inLine) const
+{
     if (!inLine) origin.y -= gapAbove_ + ascent_;
     DrawPoint point = origin;
-    if (inLine)
-        point.y += indent_;
-    else
-        point.x += indent_;
+    if (inLine) point.y += indent_;
+    else point.x += indent_;
     SelectTags(drawState);
     return point;
 }
 
-std::int32_t RangeBox::Advance(DrawPoint& origin, bool inLine) const {
+std::int32_t RangeBox::Advance(DrawPoint& origin, bool inLine) const
+{
     if (inLine) {
         origin.x += width_;
         return origin.x;
@@ -99,14 +104,15 @@ std::int32_t RangeBox::Advance(DrawPoint& origin, bool inLine) const {
     return origin.y;
 }
 
-std::int32_t RangeBox::Draw(TextDrawState* drawState, DrawPoint& origin, bool inLine) {
+std::int32_t RangeBox::Draw(TextDrawState* drawState, DrawPoint& origin, bool inLine)
+{
     const DrawPoint point = PrepareDraw(drawState, origin, inLine);
     if (start_ && end_) start_->DrawTo(*end_, drawState, point, ascent_, descent_, width_, style_);
     return Advance(origin, inLine);
 }
 
-std::int32_t RangeBox::DrawHighlighted(ViewSelection& selection, TextDrawState* drawState, DrawPoint& origin,
-                                       bool inLine) {
+std::int32_t RangeBox::DrawHighlighted(ViewSelection& selection, TextDrawState* drawState, DrawPoint& origin, bool inLine)
+{
     if (!start_ || !end_) return Draw(drawState, origin, inLine);
     const bool activeAtStart = selection.IsActiveAt(*start_);
     const bool activeAtEnd = selection.IsActiveAt(*end_);
@@ -119,13 +125,13 @@ std::int32_t RangeBox::DrawHighlighted(ViewSelection& selection, TextDrawState* 
     if (drawState && drawState->Facade()) {
         DrawFacade* facade = drawState->Facade();
         facade->InvalidateRange(drawState->Key(), DrawPoint{first.left, first.top}, DrawPoint{first.right, first.bottom});
-        facade->InvalidateRange(drawState->Key(), DrawPoint{second.left, second.top},
-                                DrawPoint{second.right, second.bottom});
+        facade->InvalidateRange(drawState->Key(), DrawPoint{second.left, second.top}, DrawPoint{second.right, second.bottom});
     }
     return Advance(origin, inLine);
 }
 
-bool RangeBox::PointOf(const AttrChain* position, DrawPoint& point, bool inLine) {
+bool RangeBox::PointOf(const AttrChain* position, DrawPoint& point, bool inLine)
+{
     if (!start_ || !end_) return false;
     DrawPoint found;
     if (!start_->PointOf(*end_, position, found)) return false;
@@ -140,33 +146,32 @@ bool RangeBox::PointOf(const AttrChain* position, DrawPoint& point, bool inLine)
     return true;
 }
 
-bool RangeBox::SelectionCovers(ViewSelection& selection) const {
+bool RangeBox::SelectionCovers(ViewSelection& selection) const
+{
     return start_ && end_ && selection.IsActiveBetween(*start_, *end_, open_ != 0);
 }
 
-bool RangeBox::DrawSelection(ViewSelection& selection, TextDrawState* drawState, bool inLine, DrawPoint& point) {
+bool RangeBox::DrawSelection(ViewSelection& selection, TextDrawState* drawState, bool inLine, DrawPoint& point)
+{
     if (SelectionCovers(selection)) {
         Rect first;
         Rect second;
         start_->DrawHighlightedTo(*end_, drawState, point, ascent_, descent_, width_, style_, 3, first, second);
         return true;
     }
-    if (inLine)
-        point.x += width_;
-    else
-        point.y -= gapAbove_ + ascent_ + descent_ + gapBelow_;
+    if (inLine) point.x += width_;
+    else point.y -= gapAbove_ + ascent_ + descent_ + gapBelow_;
     return false;
 }
 
-bool RangeBox::HitTest(DrawPoint& point, bool inLine) {
+bool RangeBox::HitTest(DrawPoint& point, bool inLine)
+{
     if (!start_ || !end_) return false;
     DrawPoint local = point;
     if (inLine) {
         local.y += indent_;
-        if (local.y >= ascent_)
-            local.y = ascent_;
-        else if (local.y <= -(descent_ + gapBelow_))
-            local.y = -descent_;
+        if (local.y >= ascent_) local.y = ascent_;
+        else if (local.y <= -(descent_ + gapBelow_)) local.y = -descent_;
     } else {
         local.y += gapAbove_ + ascent_;
         local.x -= indent_;
@@ -178,15 +183,14 @@ bool RangeBox::HitTest(DrawPoint& point, bool inLine) {
     return true;
 }
 
-bool RangeBox::HitTestClamped(DrawPoint& point, bool inLine) {
+bool RangeBox::HitTestClamped(DrawPoint& point, bool inLine)
+{
     if (!start_ || !end_) return false;
     DrawPoint local = point;
     if (inLine) {
         local.y -= indent_;
-        if (local.y >= ascent_)
-            local.y = ascent_;
-        else if (local.y <= -(descent_ + gapBelow_))
-            local.y = -descent_;
+        if (local.y >= ascent_) local.y = ascent_;
+        else if (local.y <= -(descent_ + gapBelow_)) local.y = -descent_;
     } else {
         local.y += gapAbove_ + ascent_ - minimumAscent_;
         local.x = std::clamp(local.x - indent_, 0, std::max(width_, 0));
@@ -194,19 +198,17 @@ bool RangeBox::HitTestClamped(DrawPoint& point, bool inLine) {
     return start_->HitTestClamped(*end_, local, ascent_, descent_, width_, style_);
 }
 
-bool RangeBox::PositionAtX(std::int32_t x) {
+bool RangeBox::PositionAtX(std::int32_t x)
+{
     if (!start_ || !end_) return false;
     return start_->PositionAtX(*end_, std::clamp(x - indent_, 0, std::max(width_, 0)));
 }
 
-bool RangeBox::ContainsEnds(const SelectionEnd& otherStart, const SelectionEnd& otherEnd) const {
+bool RangeBox::ContainsEnds(const SelectionEnd& otherStart, const SelectionEnd& otherEnd) const
+{
     return start_ && end_ && start_->Contains(otherStart) && otherEnd.Contains(*end_);
 }
 
-bool RangeBox::ForwardFirst(std::int32_t argument) {
-    return start_ && end_ && start_->AskOwner(1, *end_, argument);
-}
+bool RangeBox::ForwardFirst(std::int32_t argument) { return start_ && end_ && start_->AskOwner(1, *end_, argument); }
 
-bool RangeBox::ForwardSecond(std::int32_t argument) {
-    return start_ && end_ && start_->AskOwner(2, *end_, argument);
-}
+bool RangeBox::ForwardSecond(std::int32_t argument) { return start_ && end_ && start_->AskOwner(2, *end_, argument); }

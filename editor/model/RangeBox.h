@@ -57,28 +57,26 @@ public:
     virtual TaggedPart* Owner() const = 0;
     // Lays the stretch from this end to end out into metrics; the state
     // byte is read and updated. True when the stretch ended inside.
-    virtual bool LayoutTo(const SelectionEnd& end, const RangeLayoutRequest& request, RangeLayoutMetrics& metrics,
-                          std::uint8_t& state) = 0;
+    virtual bool LayoutTo(const SelectionEnd& end, const RangeLayoutRequest& request, RangeLayoutMetrics& metrics, std::uint8_t& state) = 0;
     // Tells the line builder where the stretch to end stopped.
     virtual void MarkStretchEnd(const SelectionEnd& end, const RangeLayoutRequest& request) = 0;
-    virtual void DrawTo(const SelectionEnd& end, TextDrawState* drawState, DrawPoint point, std::int32_t ascent,
-                        std::int32_t descent, std::int32_t width, std::uint8_t style) = 0;
+    virtual void DrawTo(const SelectionEnd& end, TextDrawState* drawState, DrawPoint point, std::int32_t ascent, std::int32_t descent,
+                        std::int32_t width, std::uint8_t style) = 0;
     // Draws the stretch with a highlight part (1 the selection starts in
     // it, 2 it ends in it, 3 it covers it) and gives the two rectangles the
     // highlight touched.
-    virtual void DrawHighlightedTo(const SelectionEnd& end, TextDrawState* drawState, DrawPoint point,
-                                   std::int32_t ascent, std::int32_t descent, std::int32_t width, std::uint8_t style,
-                                   int part, Rect& first, Rect& second) = 0;
+    virtual void DrawHighlightedTo(const SelectionEnd& end, TextDrawState* drawState, DrawPoint point, std::int32_t ascent,
+                                   std::int32_t descent, std::int32_t width, std::uint8_t style, int part, Rect& first, Rect& second) = 0;
     // The point of a position in the stretch, relative to the stretch's
     // origin; false when the position is not in it.
     virtual bool PointOf(const SelectionEnd& end, const AttrChain* position, DrawPoint& out) = 0;
     // The hit tests of a point in the stretch's frame (y upwards from the
     // baseline); true when a position was found, the point moved by the
     // adjustment made.
-    virtual bool HitTest(const SelectionEnd& end, DrawPoint& point, std::int32_t ascent, std::int32_t descent,
-                         std::int32_t width, std::uint8_t style) = 0;
-    virtual bool HitTestClamped(const SelectionEnd& end, DrawPoint& point, std::int32_t ascent,
-                                std::int32_t descent, std::int32_t width, std::uint8_t style) = 0;
+    virtual bool HitTest(const SelectionEnd& end, DrawPoint& point, std::int32_t ascent, std::int32_t descent, std::int32_t width,
+                         std::uint8_t style) = 0;
+    virtual bool HitTestClamped(const SelectionEnd& end, DrawPoint& point, std::int32_t ascent, std::int32_t descent, std::int32_t width,
+                                std::uint8_t style) = 0;
     virtual bool PositionAtX(const SelectionEnd& end, std::int32_t x) = 0;
     // This end lies at or before other within the same stretch (this end
     // contains other as a start).
@@ -157,14 +155,16 @@ public:
     bool SelectionCovers(ViewSelection& selection) const;
     bool SelectionMisses(ViewSelection& selection) const { return !SelectionCovers(selection); }
 
-    void SetFlags(std::uint8_t placed, std::uint8_t open) {
+    void SetFlags(std::uint8_t placed, std::uint8_t open)
+    {
         placed_ = placed;
         open_ = open;
     }
     void SetWidth(std::int32_t value) { width_ = value; }
     void SetAscent(std::int32_t value) { ascent_ = value; }
     void SetDescent(std::int32_t value) { descent_ = value; }
-    void SetGaps(std::int32_t above, std::int32_t below) {
+    void SetGaps(std::int32_t above, std::int32_t below)
+    {
         gapAbove_ = above;
         gapBelow_ = below;
     }

@@ -7,13 +7,15 @@
 
 namespace {
 
-std::uint16_t Clamp16(int value) {
+std::uint16_t Clamp16(int value)
+{
     if (value < 0) return 0;
     return value > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(value);
 }
 
 // Destroys a chain of deeper levels without recursion.
-void FreeLevels(SavedMark* level) {
+void FreeLevels(SavedMark* level)
+{
     while (level != nullptr) {
         SavedMark* deeper = level->sub;
         level->sub = nullptr;
@@ -24,7 +26,8 @@ void FreeLevels(SavedMark* level) {
 
 // The caret's position becomes chain: when the caret's position does not
 // start at chain's node, chain replaces the levels from that node down.
-void PutCaretAt(CaretRecord& caret, AttrChain* chain) {
+void PutCaretAt(CaretRecord& caret, AttrChain* chain)
+{
     AttrChain* position = caret.Position();
     if (position == nullptr || chain == nullptr || position->Node() == chain->Node()) {
         caret.SetPosition(chain);
@@ -41,7 +44,8 @@ void PutCaretAt(CaretRecord& caret, AttrChain* chain) {
 
 // Rebuilds a mark that lay behind the range: at each level the index keeps
 // its distance from the node's end.
-AttrChain* RebuildBehind(const SavedMark& record) {
+AttrChain* RebuildBehind(const SavedMark& record)
+{
     AttrChain* top = nullptr;
     AttrChain* level = nullptr;
     Element* node = record.node;
@@ -68,16 +72,17 @@ AttrChain* RebuildBehind(const SavedMark& record) {
 // stops where the end's goes deeper is the boundary after that child, which
 // lies after every place inside it. A rebuilt position on other nodes than
 // the end's is not comparable and stays as it was rebuilt.
-bool FallsBeforeEnd(const AttrChain* rebuilt, const AttrChain* end) {
+bool FallsBeforeEnd(const AttrChain* rebuilt, const AttrChain* end)
+{
     const int order = AttrChain::Compare(rebuilt, end);
     return order == kPositionBefore || order == kPositionEqual;
 }
 
 }  // namespace
 
-SavedMark::SavedMark(const AttrChain* position, std::int32_t id, std::uint8_t placement, DocumentContext* context,
-                     SavedMark* following)
-    : next(following), markId(id), where(placement) {
+SavedMark::SavedMark(const AttrChain* position, std::int32_t id, std::uint8_t placement, DocumentContext* context, SavedMark* following)
+    : next(following), markId(id), where(placement)
+{
     if (position == nullptr) return;
     node = position->Node();
     index = Clamp16(position->Index());
@@ -96,14 +101,15 @@ SavedMark::SavedMark(const AttrChain* position, std::int32_t id, std::uint8_t pl
 
 SavedMark::~SavedMark() { FreeLevels(sub); }
 
-SavedMark* SavedMarkList::Find(std::int32_t markId) const {
+SavedMark* SavedMarkList::Find(std::int32_t markId) const
+{
     for (SavedMark* mark = first; mark != nullptr; mark = mark->next)
         if (mark->markId == markId) return mark;
     return nullptr;
 }
 
-SavedMark* SavedMarkList::Add(const AttrChain* position, std::int32_t markId, std::uint8_t where,
-                              DocumentContext* context) {
+SavedMark* SavedMarkList::Add(const AttrChain* position, std::int32_t markId, std::uint8_t where, DocumentContext* context)
+{
     if (SavedMark* existing = Find(markId)) return existing;
     auto* record = new SavedMark(position, markId, where, context, nullptr);
     if (first == nullptr) {
@@ -116,7 +122,8 @@ SavedMark* SavedMarkList::Add(const AttrChain* position, std::int32_t markId, st
     return record;
 }
 
-void SavedMarkList::Free() {
+void SavedMarkList::Free()
+{
     while (first != nullptr) {
         SavedMark* following = first->next;
         delete first;
@@ -124,7 +131,8 @@ void SavedMarkList::Free() {
     }
 }
 
-bool SaveMarksInRange(SavedMarkList& list, AttrChain* start, AttrChain* end, DocumentContext* context) {
+bool SaveMarksInRange(SavedMarkList& list, AttrChain* start, AttrChain* end, DocumentContext* context)
+{
     if (start == nullptr || context == nullptr) return !list.IsEmpty();
     CaretTable& carets = context->Carets();
     for (int handle = carets.NextHandle(0); handle != 0; handle = carets.NextHandle(handle)) {
@@ -140,10 +148,10 @@ bool SaveMarksInRange(SavedMarkList& list, AttrChain* start, AttrChain* end, Doc
             const AttrChain* endLevel = level;
             if (end->Node() != start->Node()) endLevel = position->Find(end->Node());
             switch (AttrChain::Compare(endLevel, end)) {
-                case kPositionBefore: where += kMarkBeforeEnd; break;
-                case kPositionEqual: where += kMarkAtEnd; break;
-                case kPositionAfter: where += kMarkAfterEnd; break;
-                default: break;
+            case kPositionBefore: where += kMarkBeforeEnd; break;
+            case kPositionEqual: where += kMarkAtEnd; break;
+            case kPositionAfter: where += kMarkAfterEnd; break;
+            default: break;
             }
         }
         if (againstStart == kPositionEqual) where -= kMarkAtStart;
@@ -152,7 +160,8 @@ bool SaveMarksInRange(SavedMarkList& list, AttrChain* start, AttrChain* end, Doc
     return !list.IsEmpty();
 }
 
-bool RestoreMarks(SavedMarkList& list, Element* node, AttrChain* start, AttrChain* end, DocumentContext* context) {
+bool RestoreMarks(SavedMarkList& list, Element* node, AttrChain* start, AttrChain* end, DocumentContext* context)
+{
     if (context == nullptr) return list.IsEmpty();
     bool allRestored = true;
     // Temporary ends stand in for missing ones.

@@ -28,20 +28,19 @@ public:
     // Records position level by level: node, index and the node's child
     // count now, a deeper record for each sub-position. A null position
     // records nothing (node null, index and count 0).
-    SavedMark(const AttrChain* position, std::int32_t markId, std::uint8_t where, DocumentContext* context,
-              SavedMark* next);
+    SavedMark(const AttrChain* position, std::int32_t markId, std::uint8_t where, DocumentContext* context, SavedMark* next);
     // Destroys the deeper levels (not the next mark of the list).
     ~SavedMark();
     SavedMark(const SavedMark&) = delete;
     SavedMark& operator=(const SavedMark&) = delete;
 
     SavedMark* next = nullptr;  // the next mark of the list (top levels only); not owned here
-    std::int32_t markId = 0;    // the caret's handle; 0 = none
-    std::uint8_t where = 0;     // SavedMarkWhere bits
+    std::int32_t markId = 0;  // the caret's handle; 0 = none
+    std::uint8_t where = 0;  // SavedMarkWhere bits
     Element* node = nullptr;
     std::uint16_t index = 0;
     std::uint16_t count = 0;
-    SavedMark* sub = nullptr;   // owned
+    SavedMark* sub = nullptr;  // owned
 };
 
 // The list of saved marks; it owns the chain.

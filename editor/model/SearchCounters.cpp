@@ -3,7 +3,8 @@
 SearchCounters::~SearchCounters() = default;
 FindState::~FindState() = default;
 
-void SearchCounters::Mark(bool flag) {
+void SearchCounters::Mark(bool flag)
+{
     if (flag) {
         state = kStateFound;
         ++markCount;
@@ -12,18 +13,12 @@ void SearchCounters::Mark(bool flag) {
     }
 }
 
-std::int32_t SearchCounters::Step(std::int32_t kind) {
+std::int32_t SearchCounters::Step(std::int32_t kind)
+{
     switch (kind) {
-    case 1:
-        value = 0;
-        return 0;
-    case 4:
-        further = 0;
-        [[fallthrough]];
-    case 3:
-        state = kStateReplaced;
-        return ++stepCount;
-    default:
-        return kind - 4;
+    case 1: value = 0; return 0;
+    case 4: further = 0; [[fallthrough]];
+    case 3: state = kStateReplaced; return ++stepCount;
+    default: return kind - 4;
     }
 }

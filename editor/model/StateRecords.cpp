@@ -2,19 +2,22 @@
 
 #include <cstring>
 
-void Triple::Clear() {
+void Triple::Clear()
+{
     first = 0;
     second = 0;
     fourth = 0;
 }
 
-void ToggleState::Start(std::int32_t mode) {
+void ToggleState::Start(std::int32_t mode)
+{
     changedFlags = 0;
     modeSwitch = mode == 1 ? 1 : 0;
     values.Clear();
 }
 
-void ToggleState::Update(std::uint16_t flags) {
+void ToggleState::Update(std::uint16_t flags)
+{
     if (flags == currentFlags) {
         changedFlags = 0;
         return;
@@ -38,7 +41,8 @@ void DialogWorkBlock::Init() { std::memset(bytes, 0, sizeof bytes); }
 
 void RequestHolder::DropRequest() { request.reset(); }
 
-void LexiconLookup::Reset() {
+void LexiconLookup::Reset()
+{
     std::memset(header, 0, sizeof header);
     wordIndex = -1;
     count = 0;

@@ -15,11 +15,12 @@ namespace {
 // The ratios to the point of the units 0-8 (sp is handled apart).
 texunits::Ratio RatioOf(std::int32_t code) { return texunits::PointRatio(static_cast<texunits::Unit>(code)); }
 
-using asciitext::IsLetter;
 using asciitext::IsDigit;
+using asciitext::IsLetter;
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool MatchNoCase(const char* s, int pos, int end, const char* word) {
+bool MatchNoCase(const char* s, int pos, int end, const char* word)
+{
     const int n = static_cast<int>(std::strlen(word));
     if (end - pos < n) return false;
     for (int i = 0; i < n; ++i) {
@@ -31,7 +32,8 @@ bool MatchNoCase(const char* s, int pos, int end, const char* word) {
 // Reads a number as TeX does: an optional sign, the integer part into the
 // upper 16 bits, and at the first "." the decimal fraction rounded to 16
 // bits exactly as TeX rounds it. The scan then stops at the first letter.
-std::int32_t ReadScaledNumber(const char* s, int& pos, int end) {
+std::int32_t ReadScaledNumber(const char* s, int& pos, int end)
+{
     bool negative = false;
     while (pos < end && static_cast<unsigned char>(s[pos]) < '!') ++pos;
     if (pos < end && (s[pos] == '-' || s[pos] == '+')) {
@@ -51,8 +53,7 @@ std::int32_t ReadScaledNumber(const char* s, int& pos, int end) {
             const int first = ++pos;
             while (pos < end && IsDigit(s[pos])) ++pos;
             std::uint32_t f = 0;
-            for (int k = pos - 1; k >= first; --k)
-                f = (f + static_cast<std::uint32_t>(s[k] - '0') * 131072u) / 10u;
+            for (int k = pos - 1; k >= first; --k) f = (f + static_cast<std::uint32_t>(s[k] - '0') * 131072u) / 10u;
             value += (f + 1u) / 2u;
             continue;
         }
@@ -63,12 +64,12 @@ std::int32_t ReadScaledNumber(const char* s, int& pos, int end) {
 }
 
 // The number of a text form into buf (32 bytes); its length.
-int FormatNumber(std::int32_t unitCode, std::int32_t scaled, char* buf) {
+int FormatNumber(std::int32_t unitCode, std::int32_t scaled, char* buf)
+{
     if (unitCode == kUnitSp) return std::snprintf(buf, 32, "%d", scaled);
     const std::int32_t v = DimenFromScaled(unitCode, scaled);
     const bool negative = v < 0;
-    const std::uint32_t m = negative ? 0u - static_cast<std::uint32_t>(v)
-                                     : static_cast<std::uint32_t>(v);
+    const std::uint32_t m = negative ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
     std::uint32_t h = m >> 16;
     const std::uint32_t low = m & 0xFFFFu;
     std::int32_t g = 0;
@@ -92,12 +93,12 @@ int FormatNumber(std::int32_t unitCode, std::int32_t scaled, char* buf) {
 
 }  // namespace
 
-std::int32_t DimenToScaled(std::int32_t unit, std::int32_t value) {
+std::int32_t DimenToScaled(std::int32_t unit, std::int32_t value)
+{
     const std::int32_t code = unit & ~kUnitTrueFlag;
     if (code == kUnitSp) {
         // The integer part of the 16.16 number, with its sign.
-        const std::uint32_t m = value < 0 ? 0u - static_cast<std::uint32_t>(value)
-                                          : static_cast<std::uint32_t>(value);
+        const std::uint32_t m = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
         const std::int32_t count = static_cast<std::int32_t>(m >> 16);
         return value < 0 ? -count : count;
     }
@@ -105,7 +106,8 @@ std::int32_t DimenToScaled(std::int32_t unit, std::int32_t value) {
     return MulDivRound(value, RatioOf(code).num, RatioOf(code).den);
 }
 
-std::int32_t DimenFromScaled(std::int32_t unit, std::int32_t scaled) {
+std::int32_t DimenFromScaled(std::int32_t unit, std::int32_t scaled)
+{
     const std::int32_t code = unit & ~kUnitTrueFlag;
     if (code < 0 || code > kUnitDd || code == kUnitPt || code == kUnitSp) return scaled;
     return MulDivRound(scaled, RatioOf(code).den, RatioOf(code).num);
@@ -115,8 +117,8 @@ std::int32_t DimenFromScaled(std::int32_t unit, std::int32_t scaled) {
 
 DimenValue::DimenValue() : unit_(kUnitPt), value_(0), kind_(kDimenAbsolute) {}
 
-DimenValue::DimenValue(const char* text, int length)
-    : unit_(kUnitPt), value_(0), kind_(kDimenUnset) {
+DimenValue::DimenValue(const char* text, int length) : unit_(kUnitPt), value_(0), kind_(kDimenUnset)
+{
     if (text && length > 0) {
         int pos = 0;
         Parse(text, pos, length);
@@ -125,8 +127,8 @@ DimenValue::DimenValue(const char* text, int length)
     }
 }
 
-DimenValue::DimenValue(const TextString& text, int position)
-    : unit_(kUnitPt), value_(0), kind_(kDimenUnset) {
+DimenValue::DimenValue(const TextString& text, int position) : unit_(kUnitPt), value_(0), kind_(kDimenUnset)
+{
     if (position >= 0 && position < text.GetLength()) {
         int pos = position;
         Parse(text.c_str(), pos, text.GetLength());
@@ -135,33 +137,37 @@ DimenValue::DimenValue(const TextString& text, int position)
     }
 }
 
-DimenValue::DimenValue(std::int32_t deviceLength, std::int32_t unit,
-                       const DimenDeviceContext* context)
-    : unit_(kUnitPt), value_(0), kind_(kDimenAbsolute) {
+DimenValue::DimenValue(std::int32_t deviceLength, std::int32_t unit, const DimenDeviceContext* context)
+    : unit_(kUnitPt), value_(0), kind_(kDimenAbsolute)
+{
     SetFromDevice(deviceLength, unit, context);
 }
 
 DimenValue::~DimenValue() = default;
 
-void DimenValue::Assign(const DimenValue& other) {
+void DimenValue::Assign(const DimenValue& other)
+{
     unit_ = other.unit_;
     value_ = other.value_;
     kind_ = other.kind_;
 }
 
-void DimenValue::SetValue(std::int32_t unit, std::int32_t value) {
+void DimenValue::SetValue(std::int32_t unit, std::int32_t value)
+{
     unit_ = unit;
     value_ = DimenToScaled(unit, value);
     kind_ = kDimenAbsolute;
 }
 
-int DimenValue::ParseText(const TextString& text, int position) {
+int DimenValue::ParseText(const TextString& text, int position)
+{
     int pos = position;
     Parse(text.c_str(), pos, text.GetLength());
     return pos;
 }
 
-void DimenValue::Parse(const char* text, int& position, int end) {
+void DimenValue::Parse(const char* text, int& position, int end)
+{
     if (!text || end <= 0) return;
     int p = std::clamp(position, 0, end);
     const std::int32_t number = ReadScaledNumber(text, p, end);
@@ -177,9 +183,7 @@ void DimenValue::Parse(const char* text, int& position, int end) {
     }
     texunits::Unit named = texunits::kPt;
     std::size_t nameLength = 0;
-    const auto unitAt = [&](int at) {
-        return texunits::UnitAt(std::string_view(text + at, end - at), named, nameLength);
-    };
+    const auto unitAt = [&](int at) { return texunits::UnitAt(std::string_view(text + at, end - at), named, nameLength); };
     if (unitAt(p) && (named == texunits::kEm || named == texunits::kEx)) {
         unit_ = named;
         value_ = number;
@@ -201,19 +205,21 @@ void DimenValue::Parse(const char* text, int& position, int end) {
     position = std::min(p + 2, end);
 }
 
-void DimenValue::SetFromDevice(std::int32_t deviceLength, std::int32_t unit,
-                               const DimenDeviceContext* context) {
+void DimenValue::SetFromDevice(std::int32_t deviceLength, std::int32_t unit, const DimenDeviceContext* context)
+{
     unit_ = unit;
     kind_ = kDimenAbsolute;
     value_ = context ? context->DeviceToScaled(deviceLength, (unit & kUnitTrueFlag) != 0) : 0;
 }
 
-std::int32_t DimenValue::ToDeviceCopy(const DimenDeviceContext* context) const {
+std::int32_t DimenValue::ToDeviceCopy(const DimenDeviceContext* context) const
+{
     DimenValue copy(*this);
     return copy.ToDevice(context);
 }
 
-std::int32_t DimenValue::ToDevice(const DimenDeviceContext* context) const {
+std::int32_t DimenValue::ToDevice(const DimenDeviceContext* context) const
+{
     if (!context) return 0;
     const std::int32_t code = UnitCode();
     if (code == kUnitEm || code == kUnitEx) {
@@ -224,7 +230,8 @@ std::int32_t DimenValue::ToDevice(const DimenDeviceContext* context) const {
     return 0;
 }
 
-void DimenValue::FormatText(TextString& target, bool withoutUnit) const {
+void DimenValue::FormatText(TextString& target, bool withoutUnit) const
+{
     char buf[32];
     FormatNumber(UnitCode(), value_, buf);
     target = buf;
@@ -232,7 +239,8 @@ void DimenValue::FormatText(TextString& target, bool withoutUnit) const {
     if (!withoutUnit && code >= 0 && code <= kUnitEx) target += texunits::Name(code);
 }
 
-int DimenValue::FormatInto(char* buffer, int size, bool withoutUnit) const {
+int DimenValue::FormatInto(char* buffer, int size, bool withoutUnit) const
+{
     if (!buffer || size <= 0) return 0;
     char buf[32];
     int n = FormatNumber(UnitCode(), value_, buf);
@@ -247,16 +255,17 @@ int DimenValue::FormatInto(char* buffer, int size, bool withoutUnit) const {
     return n;
 }
 
-double DimenValue::ToUnitValue() const {
+double DimenValue::ToUnitValue() const
+{
     const std::int32_t code = UnitCode();
     if (code == kUnitSp) return value_;
     double v = value_ / 65536.0;
-    if (code >= 0 && code <= kUnitDd)
-        v = v * RatioOf(code).den / RatioOf(code).num;
+    if (code >= 0 && code <= kUnitDd) v = v * RatioOf(code).den / RatioOf(code).num;
     return v;
 }
 
-bool DimenValue::SetUnit(std::int32_t unit) {
+bool DimenValue::SetUnit(std::int32_t unit)
+{
     if (unit_ == unit) return false;
     unit_ = unit;
     return true;
@@ -268,7 +277,8 @@ void DimenValue::CopyFrom(const DimenValue& other) { Assign(other); }
 
 TexDimension::TexDimension() : order_(0) {}
 
-int TexDimension::Parse(const TextString& text, int position) {
+int TexDimension::Parse(const TextString& text, int position)
+{
     const char* s = text.c_str();
     const int end = text.GetLength();
     int pos = std::clamp(position, 0, end);
@@ -322,7 +332,8 @@ int TexDimension::Parse(const TextString& text, int position) {
     return unitStart;
 }
 
-void TexDimension::ParseRange(const char* text, int position, int end) {
+void TexDimension::ParseRange(const char* text, int position, int end)
+{
     if (!text || position < 0 || end <= position) {
         Parse(TextString(), 0);
         return;
@@ -330,15 +341,12 @@ void TexDimension::ParseRange(const char* text, int position, int end) {
     Parse(TextString(text + position, end - position), 0);
 }
 
-int TexDimension::ParseText(const TextString& text, int position) {
-    return Parse(text, position);
-}
+int TexDimension::ParseText(const TextString& text, int position) { return Parse(text, position); }
 
-void TexDimension::Parse(const char* text, int& position, int end) {
-    ParseRange(text, position, end);
-}
+void TexDimension::Parse(const char* text, int& position, int end) { ParseRange(text, position, end); }
 
-void TexDimension::Format(TextString& target, bool withoutUnit) const {
+void TexDimension::Format(TextString& target, bool withoutUnit) const
+{
     char buf[32];
     FormatNumber(UnitCode(), value_, buf);
     target = buf;
@@ -347,11 +355,10 @@ void TexDimension::Format(TextString& target, bool withoutUnit) const {
     target += (code >= 0 && code <= kUnitFilll) ? texunits::Name(code) : "sp";
 }
 
-void TexDimension::FormatText(TextString& target, bool withoutUnit) const {
-    Format(target, withoutUnit);
-}
+void TexDimension::FormatText(TextString& target, bool withoutUnit) const { Format(target, withoutUnit); }
 
-int TexDimension::FormatInto(char* buffer, int size, bool withoutUnit) const {
+int TexDimension::FormatInto(char* buffer, int size, bool withoutUnit) const
+{
     if (!buffer || size <= 0) return 0;
     TextString text;
     Format(text, withoutUnit);
@@ -363,23 +370,21 @@ int TexDimension::FormatInto(char* buffer, int size, bool withoutUnit) const {
 
 void TexDimension::AssignComponent(const TexDimension& other) { CopyFrom(other); }
 
-void TexDimension::SetValueEx(std::int32_t unit, std::int32_t value, bool orderFromUnit,
-                              std::int16_t order) {
+void TexDimension::SetValueEx(std::int32_t unit, std::int32_t value, bool orderFromUnit, std::int16_t order)
+{
     unit_ = unit;
     value_ = DimenToScaled(unit, value);
     kind_ = kDimenAbsolute;
     if (orderFromUnit) {
         const std::int32_t code = unit & ~kUnitTrueFlag;
-        order_ = (code >= kUnitFil && code <= kUnitFilll)
-                     ? static_cast<std::int16_t>(code - kUnitFil + 1)
-                     : 0;
+        order_ = (code >= kUnitFil && code <= kUnitFilll) ? static_cast<std::int16_t>(code - kUnitFil + 1) : 0;
     } else {
         order_ = order;
     }
 }
 
-void TexDimension::SetFromDeviceEx(std::int32_t deviceLength, std::int32_t unit,
-                                   const DimenDeviceContext* context) {
+void TexDimension::SetFromDeviceEx(std::int32_t deviceLength, std::int32_t unit, const DimenDeviceContext* context)
+{
     const std::int32_t code = unit & ~kUnitTrueFlag;
     if (code >= kUnitFil && code <= kUnitFilll) {
         unit_ = unit;
@@ -391,45 +396,45 @@ void TexDimension::SetFromDeviceEx(std::int32_t deviceLength, std::int32_t unit,
     SetFromDevice(deviceLength, unit, context);
 }
 
-std::int32_t TexDimension::ToDeviceEx(const DimenDeviceContext* context,
-                                      const TexDimension* other, std::int32_t length) const {
+std::int32_t TexDimension::ToDeviceEx(const DimenDeviceContext* context, const TexDimension* other, std::int32_t length) const
+{
     return ToDeviceOrRatio(context, other, length);
 }
 
-std::int32_t TexDimension::Ratio(const TexDimension* other, std::int32_t length) const {
+std::int32_t TexDimension::Ratio(const TexDimension* other, std::int32_t length) const
+{
     if (!other || other->value_ == 0 || other->order_ != order_) return 0;
     return MulDivRound(value_, length, other->value_);
 }
 
-std::int32_t TexDimension::ToDeviceOrRatio(const DimenDeviceContext* context,
-                                           const TexDimension* other,
-                                           std::int32_t length) const {
+std::int32_t TexDimension::ToDeviceOrRatio(const DimenDeviceContext* context, const TexDimension* other, std::int32_t length) const
+{
     const std::int32_t code = UnitCode();
-    if (code >= kUnitFil && code <= kUnitFilll) {
-        return (other && length != 0) ? Ratio(other, length) : 0;
-    }
+    if (code >= kUnitFil && code <= kUnitFilll) { return (other && length != 0) ? Ratio(other, length) : 0; }
     return ToDevice(context);
 }
 
-void TexDimension::SetFilOrder(std::int16_t order) {
+void TexDimension::SetFilOrder(std::int16_t order)
+{
     order_ = order;
     unit_ = (order >= 1 && order <= 3) ? kUnitFil + order - 1 : kUnitPt;
 }
 
-void TexDimension::CopyFrom(const TexDimension& other) {
+void TexDimension::CopyFrom(const TexDimension& other)
+{
     unit_ = other.unit_;
     value_ = other.value_;
     kind_ = other.kind_;
     order_ = other.order_;
 }
 
-void TexDimension::AddStretch(const TexDimension& other) {
+void TexDimension::AddStretch(const TexDimension& other)
+{
     if (other.order_ > order_) {
         // The unit follows, so that the result shows in the winning order.
         CopyFrom(other);
     } else if (other.order_ == order_) {
-        value_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(value_) +
-                                           static_cast<std::uint32_t>(other.value_));
+        value_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(value_) + static_cast<std::uint32_t>(other.value_));
         kind_ = std::min(kind_, other.kind_);
     }
 }
@@ -440,7 +445,8 @@ TexGlue::TexGlue() = default;
 
 TexGlue::TexGlue(std::int32_t unit, std::int32_t value) { SetValue(unit, value); }
 
-void TexGlue::SetValue(std::int32_t unit, std::int32_t value) {
+void TexGlue::SetValue(std::int32_t unit, std::int32_t value)
+{
     const std::int32_t code = unit & ~kUnitTrueFlag;
     if (code >= kUnitFil && code <= kUnitFilll) {
         stretch_.SetValueEx(unit, value, true, 0);
@@ -450,8 +456,8 @@ void TexGlue::SetValue(std::int32_t unit, std::int32_t value) {
     }
 }
 
-void TexGlue::SetFromDevice(std::int32_t deviceLength, std::int32_t unit,
-                            const DimenDeviceContext* context) {
+void TexGlue::SetFromDevice(std::int32_t deviceLength, std::int32_t unit, const DimenDeviceContext* context)
+{
     const std::int32_t code = unit & ~kUnitTrueFlag;
     if (code >= kUnitFil && code <= kUnitFilll) {
         stretch_.SetFromDeviceEx(deviceLength, unit, context);
@@ -461,7 +467,8 @@ void TexGlue::SetFromDevice(std::int32_t deviceLength, std::int32_t unit,
     }
 }
 
-int TexGlue::Parse(const TextString& text, int position) {
+int TexGlue::Parse(const TextString& text, int position)
+{
     const char* s = text.c_str();
     const int end = text.GetLength();
     int pos = natural_.Parse(text, position);
@@ -491,7 +498,8 @@ int TexGlue::Parse(const TextString& text, int position) {
     return pos;
 }
 
-void TexGlue::Format(TextString& target, bool withoutUnit) const {
+void TexGlue::Format(TextString& target, bool withoutUnit) const
+{
     natural_.Format(target, withoutUnit);
     TextString part;
     if (stretch_.Value() != 0) {
@@ -506,7 +514,8 @@ void TexGlue::Format(TextString& target, bool withoutUnit) const {
     }
 }
 
-void TexGlue::Add(const TexGlue& other) {
+void TexGlue::Add(const TexGlue& other)
+{
     natural_.AddStretch(other.natural_);
     stretch_.AddStretch(other.stretch_);
     shrink_.AddStretch(other.shrink_);
@@ -514,15 +523,16 @@ void TexGlue::Add(const TexGlue& other) {
 
 // ---- DimenTriple ------------------------------------------------------------
 
-DimenTriple::DimenTriple(const TextString& first, const TextString& second,
-                         const TextString& third)
-    : first_(first, 0), second_(second, 0), third_(third, 0) {
+DimenTriple::DimenTriple(const TextString& first, const TextString& second, const TextString& third)
+    : first_(first, 0), second_(second, 0), third_(third, 0)
+{
     ShareFirstUnit();
 }
 
 namespace {
 
-TextString FieldOf(const TextString& text, int index) {
+TextString FieldOf(const TextString& text, int index)
+{
     int start = 0;
     for (int i = 0; i < index; ++i) {
         const int comma = text.Find(',', start);
@@ -536,13 +546,13 @@ TextString FieldOf(const TextString& text, int index) {
 
 }  // namespace
 
-DimenTriple::DimenTriple(const TextString& text)
-    : first_(FieldOf(text, 0), 0), second_(FieldOf(text, 1), 0), third_(FieldOf(text, 2), 0) {
+DimenTriple::DimenTriple(const TextString& text) : first_(FieldOf(text, 0), 0), second_(FieldOf(text, 1), 0), third_(FieldOf(text, 2), 0)
+{
     ShareFirstUnit();
 }
 
-DimenTriple::DimenTriple(std::int32_t first, std::int32_t second, std::int32_t third,
-                         std::int32_t unit) {
+DimenTriple::DimenTriple(std::int32_t first, std::int32_t second, std::int32_t third, std::int32_t unit)
+{
     first_.SetValue(unit, first);
     second_.SetValue(unit, second);
     third_.SetValue(unit, third);
@@ -550,25 +560,28 @@ DimenTriple::DimenTriple(std::int32_t first, std::int32_t second, std::int32_t t
 
 DimenTriple::~DimenTriple() = default;
 
-void DimenTriple::ShareFirstUnit() {
+void DimenTriple::ShareFirstUnit()
+{
     second_.SetUnit(first_.Unit());
     third_.SetUnit(first_.Unit());
 }
 
-void DimenTriple::Assign(const DimenTriple& other) {
+void DimenTriple::Assign(const DimenTriple& other)
+{
     first_.Assign(other.first_);
     second_.Assign(other.second_);
     third_.Assign(other.third_);
 }
 
-void DimenTriple::SetFromDevice(std::int32_t first, std::int32_t second, std::int32_t third,
-                                std::int32_t unit, const DimenDeviceContext* context) {
+void DimenTriple::SetFromDevice(std::int32_t first, std::int32_t second, std::int32_t third, std::int32_t unit,
+                                const DimenDeviceContext* context)
+{
     first_.SetFromDevice(first, unit, context);
     second_.SetFromDevice(second, unit, context);
     third_.SetFromDevice(third, unit, context);
 }
 
-DimenTripleDevice DimenTriple::ToDevice(const DimenDeviceContext* context) const {
-    return DimenTripleDevice{second_.ToDevice(context), third_.ToDevice(context),
-                             first_.ToDevice(context)};
+DimenTripleDevice DimenTriple::ToDevice(const DimenDeviceContext* context) const
+{
+    return DimenTripleDevice{second_.ToDevice(context), third_.ToDevice(context), first_.ToDevice(context)};
 }

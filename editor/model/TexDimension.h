@@ -70,8 +70,7 @@ public:
     // Parses from position to the end of the text; the new position.
     virtual int ParseText(const TextString& text, int position);
     virtual void Parse(const char* text, int& position, int end);
-    virtual void SetFromDevice(std::int32_t deviceLength, std::int32_t unit,
-                               const DimenDeviceContext* context);
+    virtual void SetFromDevice(std::int32_t deviceLength, std::int32_t unit, const DimenDeviceContext* context);
     virtual std::int32_t ToDeviceCopy(const DimenDeviceContext* context) const;
     virtual std::int32_t ToDevice(const DimenDeviceContext* context) const;
     // The text form, e.g. "1.5pt" ("1.5" with withoutUnit).
@@ -119,18 +118,14 @@ public:
     void AssignComponent(const TexDimension& other);
     // The unit, the value in scaled points, kind 1; the fil order follows
     // the unit when orderFromUnit is set, else it is order.
-    virtual void SetValueEx(std::int32_t unit, std::int32_t value, bool orderFromUnit,
-                            std::int16_t order);
-    virtual void SetFromDeviceEx(std::int32_t deviceLength, std::int32_t unit,
-                                 const DimenDeviceContext* context);
-    virtual std::int32_t ToDeviceEx(const DimenDeviceContext* context, const TexDimension* other,
-                                    std::int32_t length) const;
+    virtual void SetValueEx(std::int32_t unit, std::int32_t value, bool orderFromUnit, std::int16_t order);
+    virtual void SetFromDeviceEx(std::int32_t deviceLength, std::int32_t unit, const DimenDeviceContext* context);
+    virtual std::int32_t ToDeviceEx(const DimenDeviceContext* context, const TexDimension* other, std::int32_t length) const;
     // value * length / other's value for dimensions of one fil order; else 0.
     virtual std::int32_t Ratio(const TexDimension* other, std::int32_t length) const;
     // The fil units: their share of length against other; the others: the
     // device length.
-    virtual std::int32_t ToDeviceOrRatio(const DimenDeviceContext* context,
-                                         const TexDimension* other, std::int32_t length) const;
+    virtual std::int32_t ToDeviceOrRatio(const DimenDeviceContext* context, const TexDimension* other, std::int32_t length) const;
 
     void SetFilOrder(std::int16_t order);
     void CopyFrom(const TexDimension& other);
@@ -157,8 +152,7 @@ public:
     void Format(TextString& target, bool withoutUnit) const;
     void Add(const TexGlue& other);
     void SetValue(std::int32_t unit, std::int32_t value);
-    void SetFromDevice(std::int32_t deviceLength, std::int32_t unit,
-                       const DimenDeviceContext* context);
+    void SetFromDevice(std::int32_t deviceLength, std::int32_t unit, const DimenDeviceContext* context);
 
     TexDimension& Natural() { return natural_; }
     TexDimension& Stretch() { return stretch_; }
@@ -191,8 +185,7 @@ public:
     virtual ~DimenTriple();
 
     void Assign(const DimenTriple& other);
-    void SetFromDevice(std::int32_t first, std::int32_t second, std::int32_t third,
-                       std::int32_t unit, const DimenDeviceContext* context);
+    void SetFromDevice(std::int32_t first, std::int32_t second, std::int32_t third, std::int32_t unit, const DimenDeviceContext* context);
     virtual DimenTripleDevice ToDevice(const DimenDeviceContext* context) const;
 
     const DimenValue& First() const { return first_; }

@@ -23,7 +23,8 @@ namespace {
 constexpr int kArgKeptPosition = 6;
 
 // The writer state of stored text: options 0, 0, 1, 1, 0, 0.
-TextWriterState StorageState() {
+TextWriterState StorageState()
+{
     TextWriterState state;
     state.taggedRun = 1;
     state.math = 1;
@@ -32,7 +33,8 @@ TextWriterState StorageState() {
 
 bool IsLeadin(const Element* node) { return node != nullptr && node->Kind() == kKindLeadin; }
 
-bool AppendNamed(TextString& out, const TextString& text) {
+bool AppendNamed(TextString& out, const TextString& text)
+{
     if (!AppendUndoLength(out, static_cast<std::uint32_t>(text.GetLength()))) return false;
     out.Append(text);
     return true;
@@ -43,12 +45,14 @@ class FieldReader {
 public:
     explicit FieldReader(const TextString& text) : text_(text) {}
     bool AtEnd() const { return at_ >= static_cast<std::uint32_t>(text_.GetLength()); }
-    bool Length(std::uint32_t& out) {
+    bool Length(std::uint32_t& out)
+    {
         if (!ReadUndoLength(text_, at_, out)) return false;
         at_ += kUndoLengthWidth;
         return true;
     }
-    bool Text(TextString& out) {
+    bool Text(TextString& out)
+    {
         std::uint32_t length = 0;
         if (!Length(length)) return false;
         if (length > static_cast<std::uint32_t>(text_.GetLength()) - at_) return false;
@@ -71,7 +75,8 @@ struct UndoTagState {
     TextString leadinText;
 };
 
-bool ParseTagState(const TextString& text, TagProperties* properties, const EditContext* context, UndoTagState& out) {
+bool ParseTagState(const TextString& text, TagProperties* properties, const EditContext* context, UndoTagState& out)
+{
     FieldReader reader(text);
     TextString name;
     if (!reader.Text(name)) return false;
@@ -99,7 +104,8 @@ bool ParseTagState(const TextString& text, TagProperties* properties, const Edit
 bool ReplayFits(AttrChain* start, AttrChain* end) { return end == nullptr || !start->IsAfter(end); }
 
 // Moves every root-level index of a position by delta (never below 0).
-void ShiftTop(AttrChain* position, int delta) {
+void ShiftTop(AttrChain* position, int delta)
+{
     if (position == nullptr) return;
     const int index = position->Index() + delta;
     position->SetIndex(index < 0 ? 0 : index);
@@ -109,7 +115,8 @@ void ShiftTop(AttrChain* position, int delta) {
 
 // ---- Undo steps and tag names ----------------------------------------------------------------
 
-UndoStep::~UndoStep() {
+UndoStep::~UndoStep()
+{
     // Long chains go without recursion.
     std::unique_ptr<UndoStep> rest = std::move(next);
     while (rest) rest = std::move(rest->next);
@@ -117,7 +124,8 @@ UndoStep::~UndoStep() {
 
 TagNameStore::~TagNameStore() = default;
 
-bool AppendUndoLength(TextString& out, std::uint32_t length) {
+bool AppendUndoLength(TextString& out, std::uint32_t length)
+{
     if (length > kUndoMaxLength) return false;
     if (length == 0) {
         out.AppendText("000000");
@@ -127,7 +135,8 @@ bool AppendUndoLength(TextString& out, std::uint32_t length) {
     return true;
 }
 
-bool ReadUndoLength(const TextString& text, std::uint32_t at, std::uint32_t& length) {
+bool ReadUndoLength(const TextString& text, std::uint32_t at, std::uint32_t& length)
+{
     const auto total = static_cast<std::uint32_t>(text.GetLength());
     if (at > total || total - at < static_cast<std::uint32_t>(kUndoLengthWidth)) return false;
     const char* field = text.c_str() + at;
@@ -143,12 +152,14 @@ bool ReadUndoLength(const TextString& text, std::uint32_t at, std::uint32_t& len
     return true;
 }
 
-bool TagNameOf(const TagRef& tag, TextString& out) {
+bool TagNameOf(const TagRef& tag, TextString& out)
+{
     const auto* names = dynamic_cast<const TagNameStore*>(tag.store);
     return names != nullptr && names->TagName(tag, out);
 }
 
-bool TagOfName(const TextString& name, TagProperties* properties, const EditContext* context, TagRef& out) {
+bool TagOfName(const TextString& name, TagProperties* properties, const EditContext* context, TagRef& out)
+{
     if (const auto* names = dynamic_cast<const TagNameStore*>(properties))
         if (names->TagFromName(name, out)) return true;
     ContextDocument* document = context ? context->Document() : nullptr;
@@ -159,7 +170,8 @@ bool TagOfName(const TextString& name, TagProperties* properties, const EditCont
 
 // ---- Recording ---------------------------------------------------------------------------------
 
-bool DocumentContext::LeadinKeepsText() const {
+bool DocumentContext::LeadinKeepsText() const
+{
     if (RootIsEmpty()) return false;
     Element* first = root_->PeekChild(1);
     if (!IsLeadin(first)) return false;
@@ -169,7 +181,8 @@ bool DocumentContext::LeadinKeepsText() const {
     return first->GetRangeText(buffer, state, nullptr, nullptr) > 0 && buffer.GetLength() > 0;
 }
 
-TextString DocumentContext::TagStateText() const {
+TextString DocumentContext::TagStateText() const
+{
     TextString out;
     TextString name;
     const TagRef* paragraphTag = ParagraphTag();
@@ -192,23 +205,25 @@ TextString DocumentContext::TagStateText() const {
     return out;
 }
 
-void DocumentContext::RecordTagState(UndoStep* step) const {
+void DocumentContext::RecordTagState(UndoStep* step) const
+{
     if (step == nullptr || step->recordTags == 0) return;
     step->tagStateText = TagStateText();
 }
 
-void DocumentContext::RecordClip(UndoStep* step, ClipRecord& clip) {
+void DocumentContext::RecordClip(UndoStep* step, ClipRecord& clip)
+{
     if (step != nullptr && (clip.list != nullptr || clip.tag != nullptr)) step->clipText = clip.WriteText();
     clip.Clear(true);
 }
 
-bool DocumentContext::RecordDeletion(ClipRecord& clip, std::unique_ptr<ListNode> list, std::int32_t requestCode,
-                                     const AttrChain* position, EngineRequest*) {
+bool DocumentContext::RecordDeletion(ClipRecord& clip, std::unique_ptr<ListNode> list, std::int32_t requestCode, const AttrChain* position,
+                                     EngineRequest*)
+{
     if (!list || list->ChildCount() == 0) return false;
     std::uint32_t flags = 0;
     list->ForEachChildUntil(0, 1, &flags, this);
-    const std::int32_t kind =
-        requestCode == req::ReqDeleteRight ? ClipRecord::kForwardDeletion : ClipRecord::kBackwardDeletion;
+    const std::int32_t kind = requestCode == req::ReqDeleteRight ? ClipRecord::kForwardDeletion : ClipRecord::kBackwardDeletion;
     clip.Clear(true);
     clip.Set(kind, list.release(), AttrChain::Clone(position), nullptr);
     return true;
@@ -216,7 +231,8 @@ bool DocumentContext::RecordDeletion(ClipRecord& clip, std::unique_ptr<ListNode>
 
 // ---- Replaying ---------------------------------------------------------------------------------
 
-void DocumentContext::ShiftCaretIndexes(int delta) {
+void DocumentContext::ShiftCaretIndexes(int delta)
+{
     if (delta == 0 || !root_) return;
     for (int h = carets_->NextHandle(0); h != 0; h = carets_->NextHandle(h)) {
         CaretRecord* caret = carets_->At(h);
@@ -226,7 +242,8 @@ void DocumentContext::ShiftCaretIndexes(int delta) {
 }
 
 bool DocumentContext::RestoreTagState(const TextString& text, TextDrawState* drawState, bool& changed, int& shift,
-                                      std::unique_ptr<Element>& pendingLeadin) {
+                                      std::unique_ptr<Element>& pendingLeadin)
+{
     UndoTagState state;
     if (!ParseTagState(text, drawState ? drawState->Tags() : nullptr, this, state)) return false;
 
@@ -258,8 +275,7 @@ bool DocumentContext::RestoreTagState(const TextString& text, TextDrawState* dra
     }
     if (GetTagCount() > 0) {
         if (state.hasLeadinText && root_) {
-            TextRun reader(state.leadinText.c_str(), state.leadinText.GetLength(),
-                           drawState ? drawState->Tags() : nullptr);
+            TextRun reader(state.leadinText.c_str(), state.leadinText.GetLength(), drawState ? drawState->Tags() : nullptr);
             ListNode holder(kKindList, 1);
             if (holder.ReadContent(this, 1, &reader) != kReadMalformed && IsLeadin(holder.PeekChild(1))) {
                 Element* leadin = holder.ChildAt(1);
@@ -271,8 +287,9 @@ bool DocumentContext::RestoreTagState(const TextString& text, TextDrawState* dra
     return true;
 }
 
-bool DocumentContext::ApplyUndoStep(int caretA, int caretB, std::int32_t kind, const UndoStep* step,
-                                    TextDrawState* drawState, std::int32_t& outRedraw) {
+bool DocumentContext::ApplyUndoStep(int caretA, int caretB, std::int32_t kind, const UndoStep* step, TextDrawState* drawState,
+                                    std::int32_t& outRedraw)
+{
     outRedraw = 0;
     if (step == nullptr || !root_) return false;
     TagProperties* properties = drawState ? drawState->Tags() : nullptr;
@@ -301,8 +318,8 @@ bool DocumentContext::ApplyUndoStep(int caretA, int caretB, std::int32_t kind, c
     }
 
     if (pendingLeadin) {
-        const bool listBringsLeadin =
-            ok && record.list != nullptr && IsLeadin(record.list->PeekChildCount() > 0 ? record.list->PeekChild(1) : nullptr);
+        const bool listBringsLeadin = ok && record.list != nullptr &&
+                                      IsLeadin(record.list->PeekChildCount() > 0 ? record.list->PeekChild(1) : nullptr);
         if (!listBringsLeadin && root_->InsertChild(pendingLeadin.get(), 1, this)) {
             pendingLeadin.release();
             ++shift;

@@ -49,7 +49,8 @@ constexpr int kMaxPutChars = 64;
 
 int IndexOf(const AttrChain* position, int fallback) { return position ? position->Index() : fallback; }
 
-std::unique_ptr<Element> MakeGroup(int type, std::uint16_t style, DocumentContext* context) {
+std::unique_ptr<Element> MakeGroup(int type, std::uint16_t style, DocumentContext* context)
+{
     NodeMaker maker = GetNodeMaker(NodeClass::Math);
     if (!maker) return nullptr;
     NodeSeed seed;
@@ -64,7 +65,8 @@ std::unique_ptr<Element> MakeGroup(int type, std::uint16_t style, DocumentContex
 
 // ---- WordRecord -----------------------------------------------------------------
 
-std::unique_ptr<KeyedRecord> WordRecord::Clone() const {
+std::unique_ptr<KeyedRecord> WordRecord::Clone() const
+{
     auto copy = std::make_unique<WordRecord>(key);
     copy->CopyBaseFrom(*this);
     return copy;
@@ -75,13 +77,14 @@ std::unique_ptr<KeyedRecord> WordRecord::Clone() const {
 WordNode::WordNode(std::uint16_t argument) : Element(kKindWord, argument) {}
 
 WordNode::WordNode(const WordText& source, int from, int to, std::uint16_t argument)
-    : Element(kKindWord, argument), chars_(std::make_unique<WordText>(source, from, to)) {}
+    : Element(kKindWord, argument), chars_(std::make_unique<WordText>(source, from, to))
+{}
 
 WordNode::WordNode(std::unique_ptr<WordText> chars, std::uint16_t argument)
-    : Element(kKindWord, argument), chars_(chars ? std::move(chars) : std::make_unique<WordText>()) {}
+    : Element(kKindWord, argument), chars_(chars ? std::move(chars) : std::make_unique<WordText>())
+{}
 
-WordNode::WordNode(const WordNode& other)
-    : Element(other), chars_(other.chars_ ? std::make_unique<WordText>(*other.chars_) : nullptr) {}
+WordNode::WordNode(const WordNode& other) : Element(other), chars_(other.chars_ ? std::make_unique<WordText>(*other.chars_) : nullptr) {}
 
 WordNode::~WordNode() = default;
 
@@ -101,7 +104,8 @@ bool SlantedInMath(char16_t code) { return MathLayout::SlantedLetter(code); }
 // characters set in the same font; drawn at the point when one is given.
 // Measuring, hit testing and drawing all go through here, so that they
 // agree on every width.
-DrawExtent MathRun(TextDrawState& state, const char16_t* chars, int units, const DrawPoint* at) {
+DrawExtent MathRun(TextDrawState& state, const char16_t* chars, int units, const DrawPoint* at)
+{
     DrawExtent total;
     state.RealizeFont();
     const int upright = state.Font();
@@ -127,7 +131,8 @@ DrawExtent MathRun(TextDrawState& state, const char16_t* chars, int units, const
 
 }  // namespace
 
-std::int32_t WordNode::ScriptShift(std::uint16_t style, TextDrawState* state) const {
+std::int32_t WordNode::ScriptShift(std::uint16_t style, TextDrawState* state) const
+{
     if (!(style & 2) || !state || !state->Tags()) return 0;
     std::int32_t on = 0;
     if (!state->Tags()->GetIntForContext(state->Context(), kPropRaiseOn, on, nullptr, 0) || !on) return 0;
@@ -136,7 +141,8 @@ std::int32_t WordNode::ScriptShift(std::uint16_t style, TextDrawState* state) co
     return style > 0x00FF ? -raise : raise;
 }
 
-std::int32_t WordNode::WidthOfStops(TextDrawState* state, int count) const {
+std::int32_t WordNode::WidthOfStops(TextDrawState* state, int count) const
+{
     if (!state || !state->Facade() || !chars_ || count <= 0) return 0;
     const int units = count >= chars_->Stops() ? chars_->Units() : chars_->UnitOfStop(count);
     if (InMath()) return MathRun(*state, chars_->Chars(), units, nullptr).width;
@@ -148,7 +154,8 @@ std::int32_t WordNode::WidthOfStops(TextDrawState* state, int count) const {
 
 // ---- Reading and writing ------------------------------------------------------------------
 
-std::uint16_t WordNode::ReadContent(DocumentContext*, std::uint16_t, TextRun* scanner) {
+std::uint16_t WordNode::ReadContent(DocumentContext*, std::uint16_t, TextRun* scanner)
+{
     if (!scanner) {
         chars_ = std::make_unique<WordText>();
         return kReadProblem;
@@ -164,7 +171,8 @@ std::uint16_t WordNode::ReadContent(DocumentContext*, std::uint16_t, TextRun* sc
     return kReadOk;
 }
 
-int WordNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int WordNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     state.separator = 0;
     if (!chars_) return 0;
     const int length = Length();
@@ -207,7 +215,8 @@ int WordNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain
     return chars_->WriteTeXRange(buffer, math ? 1 : 0, first, last - first);
 }
 
-bool WordNode::AppendPlainText(ByteBuffer& buffer, PlainTextState& state, AttrChain*, AttrChain*) {
+bool WordNode::AppendPlainText(ByteBuffer& buffer, PlainTextState& state, AttrChain*, AttrChain*)
+{
     if (!chars_ || !chars_->WriteUnicode(buffer)) state.failure = 1;
     state.endsWithPeriod = 0;
     return true;
@@ -215,9 +224,7 @@ bool WordNode::AppendPlainText(ByteBuffer& buffer, PlainTextState& state, AttrCh
 
 // ---- Simple answers --------------------------------------------------------------------------
 
-bool WordNode::IsSingleItemRange(AttrChain* start, AttrChain* end) {
-    return IndexOf(end, Length()) == IndexOf(start, 0) + 1;
-}
+bool WordNode::IsSingleItemRange(AttrChain* start, AttrChain* end) { return IndexOf(end, Length()) == IndexOf(start, 0) + 1; }
 
 bool WordNode::CanHoldPosition(AttrChain*) { return true; }
 
@@ -228,16 +235,14 @@ std::int32_t WordNode::GetMode() { return chars_ ? chars_->TextKind() : 0; }
 int WordNode::PeekChildCount() const { return Length(); }
 int WordNode::ChildCount() const { return Length(); }
 
-std::int32_t WordNode::OffsetInRange(AttrChain*, std::int32_t& x, std::int32_t, TextDrawState*, std::uint16_t,
-                                     std::int32_t) {
-    return x;
-}
+std::int32_t WordNode::OffsetInRange(AttrChain*, std::int32_t& x, std::int32_t, TextDrawState*, std::uint16_t, std::int32_t) { return x; }
 
 std::int32_t WordNode::ClassCode(std::int32_t) { return 3; }
 
 bool WordNode::IsValidIndex(int index) const { return index > 0 && index < Length(); }
 
-void WordNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+void WordNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end)
+{
     out.second = 0;
     if (start && end) {
         out.first = WidthOfStops(state, end->Index()) - WidthOfStops(state, start->Index());
@@ -252,8 +257,8 @@ void WordNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* sta
 
 // ---- Positions ---------------------------------------------------------------------------------
 
-bool WordNode::MovePosition(AttrChain** position, std::int32_t direction, std::int32_t, std::int32_t b,
-                            std::int32_t) {
+bool WordNode::MovePosition(AttrChain** position, std::int32_t direction, std::int32_t, std::int32_t b, std::int32_t)
+{
     if (b || !position || !*position) return false;
     const int index = (*position)->Index() + (direction == 1 ? -1 : 1);
     if (!IsValidIndex(index)) return false;
@@ -263,12 +268,14 @@ bool WordNode::MovePosition(AttrChain** position, std::int32_t direction, std::i
 
 void WordNode::ReleasePositions(AttrChain**, AttrChain**) {}
 
-AttrChain* WordNode::CreatePosition(std::int32_t atStart, std::int32_t, std::int32_t noInner) {
+AttrChain* WordNode::CreatePosition(std::int32_t atStart, std::int32_t, std::int32_t noInner)
+{
     if (noInner || Length() <= 1) return nullptr;
     return new AttrChain(this, atStart == 1 ? 1 : Length() - 1);
 }
 
-bool WordNode::StepCharacter(AttrChain** position, DocumentContext*, bool forward, std::int32_t) {
+bool WordNode::StepCharacter(AttrChain** position, DocumentContext*, bool forward, std::int32_t)
+{
     if (!position) return false;
     if (forward) {
         if (!*position) {
@@ -285,15 +292,17 @@ bool WordNode::StepCharacter(AttrChain** position, DocumentContext*, bool forwar
     return true;
 }
 
-bool WordNode::PositionBox(AttrChain*, AttrChain*, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint,
-                           PositionBoxResult& out, TextDrawState*, std::int32_t, std::int32_t) {
+bool WordNode::PositionBox(AttrChain*, AttrChain*, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint, PositionBoxResult& out,
+                           TextDrawState*, std::int32_t, std::int32_t)
+{
     out.point.x = boxFrom;
     out.point.y = boxTo;
     return true;
 }
 
-AttrChain* WordNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t,
-                                       std::int32_t, std::int32_t& q, Extent*) {
+AttrChain* WordNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t, std::int32_t, std::int32_t& q,
+                                       Extent*)
+{
     std::int32_t& x = point.x;
     const std::int32_t stored = RecordValue(state ? state->Key() : 0);
     int index = 0;
@@ -321,8 +330,8 @@ AttrChain* WordNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawStat
 
 // ---- Layout and drawing --------------------------------------------------------------------
 
-void WordNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                           LineState* line, void*) {
+void WordNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line, void*)
+{
     KeyedRecord* record = GetRecord(key);
     if (record->valid && style == Argument()) {
         if (line) line->AddWidth(record->extent.width);
@@ -355,7 +364,8 @@ void WordNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_
     }
 }
 
-std::int32_t WordNode::ItalicCorrection(TextDrawState* state) const {
+std::int32_t WordNode::ItalicCorrection(TextDrawState* state) const
+{
     if (!state || !state->Facade() || !chars_ || chars_->Units() == 0) return 0;
     const char16_t last = chars_->Chars()[chars_->Units() - 1];
     if (!SlantedInMath(last)) return 0;
@@ -363,7 +373,8 @@ std::int32_t WordNode::ItalicCorrection(TextDrawState* state) const {
     return state->Facade()->Overhang(state->Key(), state->SlantedFont(), last);
 }
 
-void WordNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void WordNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
     if (state && state->Facade() && chars_ && chars_->Units() > 0) {
@@ -384,8 +395,9 @@ void WordNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::in
 // ---- Editing ----------------------------------------------------------------------------------
 
 std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                       DocumentContext* context, TextDrawState* tagState, bool* modified, int,
-                                       AttrChain** outPosition, std::uint32_t*) {
+                                       DocumentContext* context, TextDrawState* tagState, bool* modified, int, AttrChain** outPosition,
+                                       std::uint32_t*)
+{
     if (!chars_) return 0;
     const int length = Length();
     int u = where == 1 ? 0 : (where == 3 && position ? position->Index() : length);
@@ -419,22 +431,20 @@ std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
     }
     case kReqInsert: {
         const std::uint32_t tagFlags = tagState ? tagState->Flags() : 0;
-        if ((tagFlags != 0 && where != 1) || (tagFlags & 4) || ((tagFlags & 8) && (style & 4)) ||
-            ((tagFlags & 2) && (style & 1)) || ((tagFlags & 1) && (style & 2)))
+        if ((tagFlags != 0 && where != 1) || (tagFlags & 4) || ((tagFlags & 8) && (style & 4)) || ((tagFlags & 2) && (style & 1)) ||
+            ((tagFlags & 1) && (style & 2)))
             return 0;
         IdPair pair;
         if (!request.GetPair(0, pair)) return 0;
         if (pair.Second() == 1) {
             std::int32_t value = 0;
-            if (pair.First() == kStructureSpace && where == 3 && (style & 2) && request.GetInteger(1, value) &&
-                value == 0)
+            if (pair.First() == kStructureSpace && where == 3 && (style & 2) && request.GetInteger(1, value) && value == 0)
                 return kHandled | kCaretAfter;
             return 0;
         }
         const char16_t ch = static_cast<char16_t>(pair.First());
         int font = 0;
-        if (GetMarkupServices().CharToEntry(ch, nullptr, font) && !IsWordCharClass(font) && font != kBlankCharClass)
-            return 0;
+        if (GetMarkupServices().CharToEntry(ch, nullptr, font) && !IsWordCharClass(font) && font != kBlankCharClass) return 0;
         const int at = where == 1 ? 0 : u;
         if (!chars_->InsertChar(at, ch, (style & 2) != 0)) return 0;
         changed();
@@ -454,8 +464,7 @@ std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         if (!request.GetPair(0, pair) || pair.Second() != 0) return 0;
         char16_t units[kMaxPutChars + 1] = {};
         std::int32_t count = 0;
-        if (!request.GetWideString(1, units, kMaxPutChars + 1) || !request.GetInteger(2, count) || count <= 0)
-            return 0;
+        if (!request.GetWideString(1, units, kMaxPutChars + 1) || !request.GetInteger(2, count) || count <= 0) return 0;
         count = std::min(count, kMaxPutChars);
         const bool math = (Argument() & 2) != 0;
         // The character before the caret is the one put in place.
@@ -497,25 +506,21 @@ std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         RouteRequest(*made, true);
         return kHandled;
     }
-    case kReqDescribe:
-        AddToRequest(request, 0, 0, 0);
-        return 0;
-    default:
-        return 0;
+    case kReqDescribe: AddToRequest(request, 0, 0, 0); return 0;
+    default: return 0;
     }
 }
 
-std::uint32_t WordNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end,
-                                            std::uint16_t style, TextDrawState* tagState, DocumentContext* context,
-                                            bool* modified, AttrChain** outPosition, std::uint32_t* flags) {
+std::uint32_t WordNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
+                                            TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
+                                            std::uint32_t* flags)
+{
     const int first = IndexOf(start, 0);
     const int last = IndexOf(end, Length());
     std::uint32_t answer = 0;
     if (last == first + 1) {
         switch (request.Code()) {
-        case kReqPutChars:
-            answer = ApplyRequestAt(request, 3, end, style, context, tagState, modified, 0, outPosition, flags);
-            break;
+        case kReqPutChars: answer = ApplyRequestAt(request, 3, end, style, context, tagState, modified, 0, outPosition, flags); break;
         case kReqProperties:
         case kReqPropertiesAlt:
             // The range's one character: the one before its end.
@@ -537,12 +542,13 @@ std::uint32_t WordNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
     return 0;
 }
 
-std::unique_ptr<EngineRequest> WordNode::MakeRequest(DocumentContext*, AttrChain* position, std::int32_t,
-                                                     std::int32_t, std::int32_t) {
+std::unique_ptr<EngineRequest> WordNode::MakeRequest(DocumentContext*, AttrChain* position, std::int32_t, std::int32_t, std::int32_t)
+{
     return MakeCharacterRequest(IndexOf(position, 0));
 }
 
-std::unique_ptr<EngineRequest> WordNode::MakeCharacterRequest(int index) const {
+std::unique_ptr<EngineRequest> WordNode::MakeCharacterRequest(int index) const
+{
     if (!chars_ || Length() == 0) return nullptr;
     const int stop = std::clamp(index, 0, Length() - 1);
     int n = 0;
@@ -566,7 +572,8 @@ std::unique_ptr<EngineRequest> WordNode::MakeCharacterRequest(int index) const {
     return request;
 }
 
-std::uint16_t WordNode::MergeWith(Element* other, DocumentContext*, std::int32_t, AttrChain** outPosition) {
+std::uint16_t WordNode::MergeWith(Element* other, DocumentContext*, std::int32_t, AttrChain** outPosition)
+{
     if (!other || other == this || other->Kind() != kKindWord || !chars_) return 0;
     auto* word = static_cast<WordNode*>(other);
     if (!word->chars_) return 0;
@@ -581,7 +588,8 @@ std::uint16_t WordNode::MergeWith(Element* other, DocumentContext*, std::int32_t
     return 1;
 }
 
-std::unique_ptr<Element> WordNode::SplitOff(AttrChain* position, DocumentContext*, std::int32_t) {
+std::unique_ptr<Element> WordNode::SplitOff(AttrChain* position, DocumentContext*, std::int32_t)
+{
     if (!position || !chars_) return nullptr;
     const int index = position->Index();
     if (index <= 0 || index >= Length()) return nullptr;
@@ -591,8 +599,9 @@ std::unique_ptr<Element> WordNode::SplitOff(AttrChain* position, DocumentContext
     return tail;
 }
 
-std::int32_t WordNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                                   AttrChain* to, AttrChain** outStart, AttrChain** outEnd, DocumentContext*) {
+std::int32_t WordNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to,
+                                   AttrChain** outStart, AttrChain** outEnd, DocumentContext*)
+{
     if (!pattern || pattern->Kind() != kKindWord || !chars_) return 0;
     const WordText* text = static_cast<WordNode*>(pattern)->chars_.get();
     if (!text) return 0;
@@ -611,9 +620,9 @@ std::int32_t WordNode::FindPattern(Element* pattern, std::int32_t mode, std::uin
 
 // ---- Conversions ----------------------------------------------------------------------------
 
-std::unique_ptr<Element> WordNode::IsolateCharacter(int index, const char16_t* characters, int count,
-                                                    std::uint16_t style, DocumentContext* context,
-                                                    AttrChain** position) {
+std::unique_ptr<Element> WordNode::IsolateCharacter(int index, const char16_t* characters, int count, std::uint16_t style,
+                                                    DocumentContext* context, AttrChain** position)
+{
     if (!chars_ || !characters || count <= 0) return nullptr;
     index = std::clamp(index, 0, Length());
     std::unique_ptr<Element> group = MakeGroup(style != 0 ? 1 : 2, Argument(), context);
@@ -635,7 +644,8 @@ std::unique_ptr<Element> WordNode::IsolateCharacter(int index, const char16_t* c
     return list;
 }
 
-bool WordNode::WrapRuns(bool toMath, DocumentContext* context, std::unique_ptr<Element>& replacement) {
+bool WordNode::WrapRuns(bool toMath, DocumentContext* context, std::unique_ptr<Element>& replacement)
+{
     if (!chars_) return true;
     // The characters that must keep the other mode: text-only characters
     // going into mathematics, symbols going into text.
@@ -674,10 +684,12 @@ bool WordNode::WrapRuns(bool toMath, DocumentContext* context, std::unique_ptr<E
     return true;
 }
 
-bool WordNode::ConvertToMath(DocumentContext* context, std::unique_ptr<Element>& replacement, bool) {
+bool WordNode::ConvertToMath(DocumentContext* context, std::unique_ptr<Element>& replacement, bool)
+{
     return WrapRuns(true, context, replacement);
 }
 
-bool WordNode::ConvertToText(DocumentContext* context, std::unique_ptr<Element>& replacement, bool) {
+bool WordNode::ConvertToText(DocumentContext* context, std::unique_ptr<Element>& replacement, bool)
+{
     return WrapRuns(false, context, replacement);
 }

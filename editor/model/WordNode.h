@@ -55,17 +55,15 @@ public:
     // three parts form a new LIST (27), returned with a position at the
     // group's index in position. This word's array is emptied. Null (and
     // nothing changed) when a needed class is not available.
-    std::unique_ptr<Element> IsolateCharacter(int index, const char16_t* characters, int count,
-                                              std::uint16_t style, DocumentContext* context,
-                                              AttrChain** position);
+    std::unique_ptr<Element> IsolateCharacter(int index, const char16_t* characters, int count, std::uint16_t style,
+                                              DocumentContext* context, AttrChain** position);
 
     // ---- Element operations ----
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
-    std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end,
-                                      std::uint16_t style, TextDrawState* tagState, DocumentContext* context,
-                                      bool* modified, AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
+                                      TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
+                                      std::uint32_t* flags) override;
     bool AppendPlainText(ByteBuffer& buffer, PlainTextState& state, AttrChain* start, AttrChain* end) override;
     bool IsSingleItemRange(AttrChain* start, AttrChain* end) override;
     bool CanHoldPosition(AttrChain* position) override;
@@ -73,37 +71,33 @@ public:
     std::int32_t GetMode() override;
     int PeekChildCount() const override;
     int ChildCount() const override;
-    std::int32_t OffsetInRange(AttrChain* a, std::int32_t& x, std::int32_t mode, TextDrawState* state,
-                               std::uint16_t style, std::int32_t flag) override;
+    std::int32_t OffsetInRange(AttrChain* a, std::int32_t& x, std::int32_t mode, TextDrawState* state, std::uint16_t style,
+                               std::int32_t flag) override;
     std::int32_t ClassCode(std::int32_t a) override;
     void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) override;
-    bool MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b,
-                      std::int32_t c) override;
+    bool MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b, std::int32_t c) override;
     void ReleasePositions(AttrChain** first, AttrChain** second) override;
     AttrChain* CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t noInner) override;
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     bool ConvertToMath(DocumentContext* context, std::unique_ptr<Element>& replacement, bool force) override;
     bool ConvertToText(DocumentContext* context, std::unique_ptr<Element>& replacement, bool force) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-              std::int32_t& room) override;
-    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                               std::int32_t b, std::int32_t c) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                               std::int32_t c) override;
     // Request 90 describing the character at index stop (clamped to the word).
     std::unique_ptr<EngineRequest> MakeCharacterRequest(int stop) const;
-    std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag,
-                            AttrChain** outPosition) override;
-    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
-                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
+    std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag, AttrChain** outPosition) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
+                     TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
     std::unique_ptr<Element> SplitOff(AttrChain* position, DocumentContext* context, std::int32_t a) override;
     bool IsValidIndex(int index) const override;
-    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
-    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                             DocumentContext* context) override;
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                 std::int32_t& q, Extent* extent) override;
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to, AttrChain** outStart,
+                             AttrChain** outEnd, DocumentContext* context) override;
     bool StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b) override;
 
 protected:

@@ -3,10 +3,7 @@
 #include "TextConvert.h"
 
 namespace {
-char Matching(char open)
-{
-    return open == '(' ? ')' : open == '[' ? ']' : '}';
-}
+char Matching(char open) { return open == '(' ? ')' : open == '[' ? ']' : '}'; }
 }  // namespace
 
 bool FindClosing(const std::string& text, std::size_t& position, char closer)
@@ -41,14 +38,12 @@ bool FindClosing(const std::string& text, std::size_t& position, char closer)
     return true;
 }
 
-bool SplitBracketedList(const std::string& text, std::size_t& position, std::vector<std::string>& elements,
-                        std::size_t expected)
+bool SplitBracketedList(const std::string& text, std::size_t& position, std::vector<std::string>& elements, std::size_t expected)
 {
     elements.clear();
     std::string list;
     std::size_t close = position + 1;
-    if (position < text.size() && (text[position] == '[' || text[position] == '(') &&
-        FindClosing(text, close, Matching(text[position]))) {
+    if (position < text.size() && (text[position] == '[' || text[position] == '(') && FindClosing(text, close, Matching(text[position]))) {
         list = text.substr(position + 1, close - position - 1);
         position = close + 1;
     } else {

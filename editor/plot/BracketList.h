@@ -16,8 +16,7 @@ bool FindClosing(const std::string& text, std::size_t& position, char closer);
 // `expected` elements and moves `position` past its closer; without a
 // bracket or its closer the rest of the text is one element. True when the
 // list holds exactly `expected` elements.
-bool SplitBracketedList(const std::string& text, std::size_t& position, std::vector<std::string>& elements,
-                        std::size_t expected);
+bool SplitBracketedList(const std::string& text, std::size_t& position, std::vector<std::string>& elements, std::size_t expected);
 
 // Three numbers in a bracketed list; all three are 0 unless it holds three.
 bool ParseTriple(const std::string& text, std::size_t& position, double& x, double& y, double& z);

@@ -107,8 +107,7 @@ std::vector<std::string> TopLevelPieces(std::string text)
 // The item as the MuPAD plot call takes it: its record and its strings,
 // zero-terminated (a parametric curve's and a vector field's components
 // one each; a tube's curve, then its radius).
-void MupadItem(EnginePlotKind kind, const std::string& engineText, const std::string& radiusText,
-               PlotItemRanges& r, std::string& strings)
+void MupadItem(EnginePlotKind kind, const std::string& engineText, const std::string& radiusText, PlotItemRanges& r, std::string& strings)
 {
     r = PlotItemRanges{};
     strings.clear();
@@ -119,13 +118,31 @@ void MupadItem(EnginePlotKind kind, const std::string& engineText, const std::st
     if (!PlotObject::IsPlaneType(EnginePlotType(kind))) r.dimension = 3;
     r.parameters = EnginePlotVariables(kind);
     switch (kind) {
-    case EnginePlotKind::Parametric: r.kind = plotkind::kFunctionImage; each(TopLevelPieces(engineText)); return;
-    case EnginePlotKind::Implicit: case EnginePlotKind::Implicit3D: r.kind = plotkind::kEquality; break;
-    case EnginePlotKind::Points: r.kind = plotkind::kExplicitList; strings.append("[" + engineText + "]").push_back('\0'); return;
+    case EnginePlotKind::Parametric:
+        r.kind = plotkind::kFunctionImage;
+        each(TopLevelPieces(engineText));
+        return;
+    case EnginePlotKind::Implicit:
+    case EnginePlotKind::Implicit3D: r.kind = plotkind::kEquality; break;
+    case EnginePlotKind::Points:
+        r.kind = plotkind::kExplicitList;
+        strings.append("[" + engineText + "]").push_back('\0');
+        return;
     case EnginePlotKind::Boxes: r.kind = plotkind::kStepped; break;
-    case EnginePlotKind::Conformal: r.kind = plotkind::kComplexImage; r.complex = true; break;
-    case EnginePlotKind::Gradient: case EnginePlotKind::Gradient3D: r.kind = plotkind::kVectorField; r.op = 1; break;
-    case EnginePlotKind::Field: case EnginePlotKind::Field3D: r.kind = plotkind::kVectorField; each(TopLevelPieces(engineText)); return;
+    case EnginePlotKind::Conformal:
+        r.kind = plotkind::kComplexImage;
+        r.complex = true;
+        break;
+    case EnginePlotKind::Gradient:
+    case EnginePlotKind::Gradient3D:
+        r.kind = plotkind::kVectorField;
+        r.op = 1;
+        break;
+    case EnginePlotKind::Field:
+    case EnginePlotKind::Field3D:
+        r.kind = plotkind::kVectorField;
+        each(TopLevelPieces(engineText));
+        return;
     case EnginePlotKind::Tube:
         r.kind = plotkind::kCurviLinear;
         each({"[" + engineText + "]", radiusText});
@@ -144,8 +161,8 @@ bool SaveSnapshot(const std::string& width, const std::string& height, int dpi, 
     const double wide = Inches(width), high = Inches(height);
     if (dpi <= 0) dpi = 150;
     if (wide <= 0 || high <= 0) return false;
-    std::unique_ptr<lwp::DeviceContext> device =
-        lwp::DeviceContext::CreateRaster(static_cast<int>(wide * dpi + 0.5), static_cast<int>(high * dpi + 0.5), dpi);
+    std::unique_ptr<lwp::DeviceContext> device = lwp::DeviceContext::CreateRaster(static_cast<int>(wide * dpi + 0.5),
+                                                                                  static_cast<int>(high * dpi + 0.5), dpi);
     if (!device) return false;
     const lwp::LRect box{0, 0, static_cast<std::int32_t>(wide * lwp::kLogicalPerInch),
                          static_cast<std::int32_t>(high * lwp::kLogicalPerInch)};
@@ -164,8 +181,8 @@ bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::st
     ComputeContext context(request, &EngineManager::Instance());
     context.SetDocument(static_cast<std::uint16_t>(number));
     TextString text;
-    if (context.Failed() || !context.SetText(TextString(("$" + tex + "$").c_str())) ||
-        context.WriteCommand(2, text) <= 0 || context.Failed())
+    if (context.Failed() || !context.SetText(TextString(("$" + tex + "$").c_str())) || context.WriteCommand(2, text) <= 0 ||
+        context.Failed())
         return false;
     out = text.str();
     return !out.empty();
@@ -198,10 +215,15 @@ int EnginePlotVariables(EnginePlotKind kind)
 {
     switch (kind) {
     case EnginePlotKind::Points: return 0;
-    case EnginePlotKind::Implicit: case EnginePlotKind::Surface: case EnginePlotKind::Gradient: case EnginePlotKind::Field:
-    case EnginePlotKind::Cylinder: case EnginePlotKind::Sphere:
-        return 2;
-    case EnginePlotKind::Gradient3D: case EnginePlotKind::Field3D: case EnginePlotKind::Implicit3D: return 3;
+    case EnginePlotKind::Implicit:
+    case EnginePlotKind::Surface:
+    case EnginePlotKind::Gradient:
+    case EnginePlotKind::Field:
+    case EnginePlotKind::Cylinder:
+    case EnginePlotKind::Sphere: return 2;
+    case EnginePlotKind::Gradient3D:
+    case EnginePlotKind::Field3D:
+    case EnginePlotKind::Implicit3D: return 3;
     default: return 1;
     }
 }
@@ -220,9 +242,8 @@ void FillItemVariables(PlotObject& plot)
 
 }  // namespace
 
-bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
-                      int dpi, const std::string& picturePath, int number, const std::string& engineText,
-                      const std::string& radiusText)
+bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height, int dpi,
+                      const std::string& picturePath, int number, const std::string& engineText, const std::string& radiusText)
 {
     if (plot.mustRecompute || plot.GetEngineHandle(plotengine::kFirst) < 0) {
         FillItemVariables(plot);
@@ -301,9 +322,9 @@ bool MoveFileInto(const std::string& file, const std::string& target)
 // snapshot is that scene drawn over the whole frame, by draw when given
 // (the plot session, which draws the plot's file).
 using SceneDrawer = std::function<bool(lwp::DeviceContext&, const lwp::LRect&)>;
-bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, const std::string& engineText,
-                   const std::string& radiusText, const std::string& width, const std::string& height, int dpi, const std::string& picturePath,
-                   int number, const std::string& target, const SceneDrawer& draw = nullptr)
+bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, const std::string& engineText, const std::string& radiusText,
+                   const std::string& width, const std::string& height, int dpi, const std::string& picturePath, int number,
+                   const std::string& target, const SceneDrawer& draw = nullptr)
 {
     plot.lastEngine = plotengine::kThird;
     std::vector<PlotItemRanges> records(1);
@@ -326,16 +347,14 @@ bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, co
         ShowAlert(1, kAlertCannotWrite, target.c_str());
         return false;
     }
-    const PlotSpecFrame frame{static_cast<int>(Inches(width) * 2540 + 0.5), static_cast<int>(Inches(height) * 2540 + 0.5),
-                              true};
+    const PlotSpecFrame frame{static_cast<int>(Inches(width) * 2540 + 0.5), static_cast<int>(Inches(height) * 2540 + 0.5), true};
     // The kernel writes the target itself when its folder is there; else
     // its own file is moved there once the plot is made, so that a plot
     // that fails makes no folder.
     std::error_code ec;
     const bool direct = !target.empty() && std::filesystem::is_directory(std::filesystem::path(target).parent_path(), ec);
     std::string plotFile;
-    if (!RenderMupadPlot(engine, plot, records, strings, number, frame, plotFile, direct ? target : std::string()))
-        return false;
+    if (!RenderMupadPlot(engine, plot, records, strings, number, frame, plotFile, direct ? target : std::string())) return false;
 
     if (!target.empty() && !direct) {
         if (!MoveFileInto(plotFile, target)) {
@@ -397,8 +416,8 @@ bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotReq
     if (name.empty()) name = std::filesystem::path(request.pictureName).replace_extension(".xvz").string();
     std::error_code ec;
     const bool existed = std::filesystem::exists(target, ec);
-    if (!DrawMupadPlot(engine, plot, request.kind, engineText, radiusText, request.width, request.height, request.dpi,
-                       request.picturePath, number, target)) {
+    if (!DrawMupadPlot(engine, plot, request.kind, engineText, radiusText, request.width, request.height, request.dpi, request.picturePath,
+                       number, target)) {
         // A plot that is not made leaves no file behind.
         if (!existed) std::filesystem::remove(target, ec);
         return false;
@@ -410,8 +429,7 @@ bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotReq
 
 }  // namespace
 
-bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture,
-                           DocumentCommandTarget* context)
+bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture, DocumentCommandTarget* context)
 {
     MupadPlotSession* session = SessionOf(engine);
     if (!session) return false;
@@ -425,8 +443,8 @@ bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::stri
 
 bool CanRedrawMupadPlots(EngineBase& engine) { return SessionOf(engine) != nullptr; }
 
-bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
-                     int dpi, const std::string& picturePath, int number)
+bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height, int dpi,
+                     const std::string& picturePath, int number)
 {
     MupadPlotSession* session = SessionOf(engine);
     FillItemVariables(plot);
@@ -458,8 +476,8 @@ bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& wi
         ShowAlert(1, kAlertNoPlot);
         return false;
     }
-    const bool drawn = DrawMupadPlot(engine, plot, kind, engineText, radiusText, width, height, dpi, picturePath, number,
-                                     target, [&](lwp::DeviceContext& device, const lwp::LRect& box) {
+    const bool drawn = DrawMupadPlot(engine, plot, kind, engineText, radiusText, width, height, dpi, picturePath, number, target,
+                                     [&](lwp::DeviceContext& device, const lwp::LRect& box) {
                                          PlotFrameMetrics metrics;
                                          metrics.device = &device;
                                          metrics.box = box;
@@ -481,8 +499,7 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
     const int variables = EnginePlotVariables(request.kind);
     PlotItem item;
     if (request.itemDefaults)
-        ApplyItemDefaults(request.document, plot.plotType, ItemShapeForType(plot.plotType, plot.animated), item.store,
-                          plot.lastEngine);
+        ApplyItemDefaults(request.document, plot.plotType, ItemShapeForType(plot.plotType, plot.animated), item.store, plot.lastEngine);
     item.function = request.expressionTex;
     if (request.kind == EnginePlotKind::Tube) item.radius = request.radiusTex;
     // Points have no variable: the list is drawn as it stands.
@@ -497,25 +514,23 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
         plot.SetApproxIntBoxType(1, request.boxKind);
     }
     // Curves and surfaces in other coordinates: the item's system.
-    if (request.kind == EnginePlotKind::Polar || request.kind == EnginePlotKind::Cylinder ||
-        request.kind == EnginePlotKind::Sphere)
+    if (request.kind == EnginePlotKind::Polar || request.kind == EnginePlotKind::Cylinder || request.kind == EnginePlotKind::Sphere)
         plot.SetCoordinateSystemText(1, request.kind == EnginePlotKind::Polar      ? "polar"
                                         : request.kind == EnginePlotKind::Cylinder ? "cylindrical"
                                                                                    : "spherical");
     // The axes are named by the variables of a graph, else x, y (and z).
     const bool other = request.kind == EnginePlotKind::Cylinder || request.kind == EnginePlotKind::Sphere;
-    const bool graph = (variables >= 2 && !other) || request.kind == EnginePlotKind::Function ||
-                       request.kind == EnginePlotKind::Boxes || request.kind == EnginePlotKind::Ode;
+    const bool graph = (variables >= 2 && !other) || request.kind == EnginePlotKind::Function || request.kind == EnginePlotKind::Boxes ||
+                       request.kind == EnginePlotKind::Ode;
     plot.axisNames[0] = graph ? request.variables[0] : "x";
     plot.axisNames[1] = graph && variables >= 2 ? request.variables[1] : "y";
     if (!plot.IsPlane()) plot.axisNames[2] = variables == 3 && !other ? request.variables[2] : "z";
     plot.SetMustRecompute(true);
 
     if (dynamic_cast<MupadEngine*>(&engine) != nullptr) {
-        if (!MakeMupadSnapshot(engine, plot, request, number))
-            return {};
-    } else if (!RedrawEnginePlot(engine, plot, request.width, request.height, request.dpi, request.picturePath, number,
-                                 request.engineText, request.radiusText)) {
+        if (!MakeMupadSnapshot(engine, plot, request, number)) return {};
+    } else if (!RedrawEnginePlot(engine, plot, request.width, request.height, request.dpi, request.picturePath, number, request.engineText,
+                                 request.radiusText)) {
         return {};
     }
     plot.ForgetEngine();
@@ -523,10 +538,11 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
     std::string keys;
     plot.WriteProperties(keys);
     return "\\FRAME{" + request.placement + "}{" + request.width + "}{" + request.height + "}{" + request.depth +
-           "}{}{}{}{\\special{language \"Lumenwrite\";type \"MAPLEPLOT\";width " + request.width + ";height " +
-           request.height + ";depth " + request.depth + ";display \"PICT\";"
-           "plot_snapshots TRUE;" + keys + "valid_file \"P\";filename '" + request.pictureName +
-           "';file-properties \"XNPEU\";}}";
+           "}{}{}{}{\\special{language \"Lumenwrite\";type \"MAPLEPLOT\";width " + request.width + ";height " + request.height + ";depth " +
+           request.depth +
+           ";display \"PICT\";"
+           "plot_snapshots TRUE;" +
+           keys + "valid_file \"P\";filename '" + request.pictureName + "';file-properties \"XNPEU\";}}";
 }
 
 bool EnginePlotKindOf(std::int32_t command, EnginePlotKind& kind)
@@ -574,8 +590,8 @@ std::vector<std::string> PlotVariableNames()
 
 }  // namespace
 
-std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex, const std::string& documentPath,
-                                   int number, DocumentGraphics* graphics, const DocumentSlots* documentSlots)
+std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex, const std::string& documentPath, int number,
+                                   DocumentGraphics* graphics, const DocumentSlots* documentSlots)
 {
     EngineManager& manager = EngineManager::Instance();
     EnginePlotKind kind;
@@ -608,10 +624,8 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
         std::string own = GetAxisLabelTeX(plotType, shape, i + 1, running);
         own.erase(std::remove(own.begin(), own.end(), '$'), own.end());
         const bool letter = own.size() == 1 && std::isalpha(static_cast<unsigned char>(own[0]));
-        if (letter && own != "x" && own != "y" && own != "z")
-            request.variables[i] = own;
-        else if (static_cast<std::size_t>(i) < names.size())
-            request.variables[i] = names[static_cast<std::size_t>(i)];
+        if (letter && own != "x" && own != "y" && own != "z") request.variables[i] = own;
+        else if (static_cast<std::size_t>(i) < names.size()) request.variables[i] = names[static_cast<std::size_t>(i)];
         if (kind == EnginePlotKind::Conformal && i == 0) request.variables[0] = "z";
     }
     // The styles of new items, where the settings (or the document) hold
@@ -651,8 +665,7 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
         const std::string name = stem + "-plot" + std::to_string(serial) + ".png";
         // The MuPAD plot file goes beside the picture under its name.
         const fs::path plotFile = fs::path(folder / name).replace_extension(".xvz");
-        if (fs::exists(folder / name, ec) || fs::exists(folder / (name + ".part"), ec) || fs::exists(plotFile, ec))
-            continue;
+        if (fs::exists(folder / name, ec) || fs::exists(folder / (name + ".part"), ec) || fs::exists(plotFile, ec)) continue;
         request.picturePath = (folder / name).string();
         request.pictureName = saved ? name : request.picturePath;
         break;

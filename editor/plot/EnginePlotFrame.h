@@ -24,8 +24,24 @@ class PlotObject;
 // r(theta, phi) coordinates; numeric solutions of differential equations
 // drawn against each other.
 enum class EnginePlotKind {
-    Function, Parametric, Implicit, Points, Surface, Boxes, Ode, Conformal, Gradient, Field, Tube, Gradient3D,
-    Field3D, Implicit3D, Polar, Cylinder, Sphere, OdePhase
+    Function,
+    Parametric,
+    Implicit,
+    Points,
+    Surface,
+    Boxes,
+    Ode,
+    Conformal,
+    Gradient,
+    Field,
+    Tube,
+    Gradient3D,
+    Field3D,
+    Implicit3D,
+    Polar,
+    Cylinder,
+    Sphere,
+    OdePhase
 };
 
 struct EnginePlotRequest {
@@ -94,9 +110,8 @@ bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::st
 // engine's plot is disposed of afterwards. False, with the alert shown,
 // when no plot or no picture is made; the old picture then stays.
 // A tube's radius is item 1's radiusText (empty: translated).
-bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
-                      int dpi, const std::string& picturePath, int number, const std::string& engineText = {},
-                      const std::string& radiusText = {});
+bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height, int dpi,
+                      const std::string& picturePath, int number, const std::string& engineText = {}, const std::string& radiusText = {});
 
 // MuPAD: the plot drawn again by the running MuPAD engine into its plot
 // file (the one its document's store gives it through the engine's plot
@@ -104,14 +119,13 @@ bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& w
 // alert shown, when no plot is made; the old files then stay.
 // Whether the engine redraws MuPAD plots (a MuPAD engine with its session).
 bool CanRedrawMupadPlots(EngineBase& engine);
-bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
-                     int dpi, const std::string& picturePath, int number);
+bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height, int dpi,
+                     const std::string& picturePath, int number);
 
 // Opens a MuPAD plot for work in the engine's plot viewer, which shows
 // picture; the plot gets a handle of the engine's session when it has
 // none. False when the viewer cannot be started (alert 5151).
-bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture,
-                           DocumentCommandTarget* context = nullptr);
+bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture, DocumentCommandTarget* context = nullptr);
 
 // The frame's text (\FRAME with its property block), empty on failure.
 // number formats the engine's variable prefix.
@@ -132,6 +146,5 @@ bool EnginePlotKindOf(std::int32_t command, EnginePlotKind& kind);
 // files unless the document is saved with the plot.
 // The variables and ranges are the plot type's defaults (document: the
 // document's properties, whose own defaults win over the user's).
-std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex, const std::string& documentPath,
-                                   int number, DocumentGraphics* graphics = nullptr,
-                                   const DocumentSlots* document = nullptr);
+std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex, const std::string& documentPath, int number,
+                                   DocumentGraphics* graphics = nullptr, const DocumentSlots* document = nullptr);

@@ -47,23 +47,35 @@ int StripBrackets(std::string& text)
 
 class Writer {
 public:
-    Writer(const PlotObject& plot, const MaplePlotItems& items, int number)
-        : plot_(plot), items_(items), prefix_(Format("q%d", number)) {}
+    Writer(const PlotObject& plot, const MaplePlotItems& items, int number) : plot_(plot), items_(items), prefix_(Format("q%d", number)) {}
 
     std::string Build()
     {
         const int type = plot_.plotType;
         ViewTexts();
         switch (type) {
-        case 5: case 14: case 15: Surfaces(); break;
-        case 19: case 22: Parametric(); break;
-        case 4: case 8: case 12: case 20: case 21: Graphs(); break;
-        case 1: case 2: case 3: Boxes(); break;
-        case 6: case 7: OdeSolutions(); break;
+        case 5:
+        case 14:
+        case 15: Surfaces(); break;
+        case 19:
+        case 22: Parametric(); break;
+        case 4:
+        case 8:
+        case 12:
+        case 20:
+        case 21: Graphs(); break;
+        case 1:
+        case 2:
+        case 3: Boxes(); break;
+        case 6:
+        case 7: OdeSolutions(); break;
         case 9: Conformal(); break;
-        case 10: case 11: Fields(); break;
+        case 10:
+        case 11: Fields(); break;
         case 13: Tubes(); break;
-        case 16: case 17: case 18: SpaceFields(); break;
+        case 16:
+        case 17:
+        case 18: SpaceFields(); break;
         default: break;  // no Maple form: the command is only ")"
         }
         out_ += ")";
@@ -113,8 +125,7 @@ private:
         int count = 0;
         std::vector<int> grid;
         if (Attribute(n, plot_.IsPlane() ? plotattr::kGridSize2d : plotattr::kGridSize3d, value))
-            if (const std::int32_t* numbers = value.GetNumbers(count))
-                grid.assign(numbers, numbers + count);
+            if (const std::int32_t* numbers = value.GetNumbers(count)) grid.assign(numbers, numbers + count);
         return grid;
     }
 
@@ -123,8 +134,7 @@ private:
         PlotAttributeValue value;
         double r = 1, g = 0, b = 0;
         if (Attribute(n, plot_.ColourAttributeOf(n), value))
-            if (const PlotValueList* colour = value.GetColour())
-                colour->GetComponents(1, &r, &g, &b);
+            if (const PlotValueList* colour = value.GetColour()) colour->GetComponents(1, &r, &g, &b);
         return Format("color=COLOR(RGB, %g, %g, %g)", r, g, b);
     }
     std::string Ls(int n) const
@@ -170,13 +180,12 @@ private:
     std::string View2() const
     {
         return !vx_.empty() && !vy_.empty() && (plot_.rangeViewFlags & (kViewX | kViewY)) ? ",view=[" + vx_ + "," + vy_ + "]"
-                                                                                           : std::string();
+                                                                                          : std::string();
     }
     std::string View3(unsigned mask) const
     {
-        return !vx_.empty() && !vy_.empty() && !vz_.empty() && (plot_.rangeViewFlags & mask)
-                   ? ",view=[" + vx_ + "," + vy_ + "," + vz_ + "]"
-                   : std::string();
+        return !vx_.empty() && !vy_.empty() && !vz_.empty() && (plot_.rangeViewFlags & mask) ? ",view=[" + vx_ + "," + vy_ + "," + vz_ + "]"
+                                                                                             : std::string();
     }
     std::string Scale() const { return plot_.constrained ? ",scaling=CONSTRAINED" : std::string(); }
     std::string Tick2() const
@@ -282,10 +291,15 @@ private:
             std::string h;
             if (noVariables) h = V(n, 0) + "," + V(n, 1);
             else if (X(n, 1).empty()) h = prefix_ + X(n, 0) + "=" + V(n, 0);
-            else h = Format("%s%s=%s,%s%s=%s", prefix_.c_str(), X(n, 0).c_str(), V(n, 0).c_str(), prefix_.c_str(),
-                            X(n, 1).c_str(), V(n, 1).c_str());
+            else
+                h = Format("%s%s=%s,%s%s=%s", prefix_.c_str(), X(n, 0).c_str(), V(n, 0).c_str(), prefix_.c_str(), X(n, 1).c_str(),
+                           V(n, 1).c_str());
             out_ += Format("QPLT%d:=", n);
-            out_ += points ? "pointplot3d(" : curve ? "spacecurve({" : type == 15 ? "sphereplot({" : type == 14 ? "cylinderplot({" : "plot3d({";
+            out_ += points       ? "pointplot3d("
+                    : curve      ? "spacecurve({"
+                    : type == 15 ? "sphereplot({"
+                    : type == 14 ? "cylinderplot({"
+                                 : "plot3d({";
             out_ += points ? "[[" + e + "]]" : list ? "[" + e + "]" : e;
             if (!points) out_ += "}," + h;
             const std::vector<int> grid = Grid(n);
@@ -350,8 +364,7 @@ private:
                 plot_.GetRangeUpperText(0, 1, 16, false) + imaginary(plot_.GetRangeUpperText(1, 1, 16, false)) + "*I";
         const std::string x0 = plot_.GetRangeLowerText(4, 0, 16, false), x1 = plot_.GetRangeUpperText(4, 0, 16, false);
         const std::string y0 = plot_.GetRangeLowerText(5, 0, 16, false), y1 = plot_.GetRangeUpperText(5, 0, 16, false);
-        if (!x0.empty() && !x1.empty() && !y0.empty() && !y1.empty() && (plot_.rangeViewFlags & kViewX) &&
-            (plot_.rangeViewFlags & kViewY))
+        if (!x0.empty() && !x1.empty() && !y0.empty() && !y1.empty() && (plot_.rangeViewFlags & kViewX) && (plot_.rangeViewFlags & kViewY))
             out_ += ",view=[" + x0 + ".." + x1 + "," + y0 + ".." + y1 + "]";
         out_ += Scale() + Axes2();
         if (PointsStyle(1)) out_ += ",style=POINT";
@@ -407,8 +420,8 @@ private:
             if (y.empty()) y = "y";
             if (z.empty()) z = "z";
             out_ += Format("QPLT%d:=", n) + head + E(n) + "},";
-            out_ += Format("%s%s=%s,%s%s=%s,%s%s=%s", prefix_.c_str(), X(n, 0).c_str(), V(n, 0).c_str(), prefix_.c_str(),
-                           y.c_str(), V(n, 1).c_str(), prefix_.c_str(), z.c_str(), V(n, 2).c_str());
+            out_ += Format("%s%s=%s,%s%s=%s,%s%s=%s", prefix_.c_str(), X(n, 0).c_str(), V(n, 0).c_str(), prefix_.c_str(), y.c_str(),
+                           V(n, 1).c_str(), prefix_.c_str(), z.c_str(), V(n, 2).c_str());
             const std::vector<int> grid = Grid(n);
             if (grid.size() > 2) out_ += Format(",grid=[%d,%d,%d]", grid[0], grid[1], grid[2]);
             out_ += Style(n, plot_.GetPlotStyleName(n)) + Shade(n) + "):";
@@ -444,10 +457,9 @@ private:
     std::string Orient() const { return Format(",orientation=[%d,%d]", plot_.GetTheta(), plot_.GetPhi()); }
     std::string Light() const
     {
-        static const char* const kLights[] = {
-            "light=[90,-45,0,.9,0],light=[-45,45,0,0,.9],light=[45,90,.9,0,0]",
-            "light=[90,45,.9,0,0],light=[45,45,0,.9,0],light=[-45,90,0,0,.9]",
-            "light=[45,45,0,0,.9],light=[45,45,0,.9,0],light=[135,0,.9,0,0]", "light=[60,85,.8,.8,.8]"};
+        static const char* const kLights[] = {"light=[90,-45,0,.9,0],light=[-45,45,0,0,.9],light=[45,90,.9,0,0]",
+                                              "light=[90,45,.9,0,0],light=[45,45,0,.9,0],light=[-45,90,0,0,.9]",
+                                              "light=[45,45,0,0,.9],light=[45,45,0,.9,0],light=[135,0,.9,0,0]", "light=[60,85,.8,.8,.8]"};
         const int scheme = plot_.GetLightingIndex();
         return scheme >= 1 && scheme <= 4 ? std::string(",ambientlight=[.5,.5,.5],") + kLights[scheme - 1] : std::string();
     }
@@ -470,10 +482,7 @@ private:
 
 }  // namespace
 
-int ApproxBoxCount(const PlotObject& plot)
-{
-    return plot.ItemCount() > 0 ? plot.GetNumApproxIntBoxes(1) : 0;
-}
+int ApproxBoxCount(const PlotObject& plot) { return plot.ItemCount() > 0 ? plot.GetNumApproxIntBoxes(1) : 0; }
 
 std::string BuildMaplePlotCommand(const PlotObject& plot, const MaplePlotItems& items, int number)
 {
@@ -482,15 +491,12 @@ std::string BuildMaplePlotCommand(const PlotObject& plot, const MaplePlotItems& 
 
 void RenderMaplePlot(EngineBase& engine, PlotObject& plot, const MaplePlotItems& items, int number)
 {
-    if (plot.engineMarker == PlotObject::kEngineFailed || engine.PlotKernelFailed())
-        return;
-    if (!plot.mustRecompute && plot.GetEngineHandle(kMapleKind) >= 0)
-        return;  // current: it is only drawn again
+    if (plot.engineMarker == PlotObject::kEngineFailed || engine.PlotKernelFailed()) return;
+    if (!plot.mustRecompute && plot.GetEngineHandle(kMapleKind) >= 0) return;  // current: it is only drawn again
     plot.engineMarker = PlotObject::kEngineBuilt;
     // No range for the first variable, or an approximate integral of no
     // box: failed without a message.
-    if (plot.FormatRange(0, 1, 1, false).empty() ||
-        (plot.plotType >= 1 && plot.plotType <= 3 && ApproxBoxCount(plot) < 1)) {
+    if (plot.FormatRange(0, 1, 1, false).empty() || (plot.plotType >= 1 && plot.plotType <= 3 && ApproxBoxCount(plot) < 1)) {
         plot.engineMarker = PlotObject::kEngineFailed;
         return;
     }
@@ -533,16 +539,14 @@ bool DrawMaplePlot(EngineBase& engine, const PlotObject& plot, lwp::DeviceContex
     return true;
 }
 
-int QueryMaplePlotView(const PlotObject& plot, double px, double py, double width, double height, std::string& out,
-                       bool polar)
+int QueryMaplePlotView(const PlotObject& plot, double px, double py, double width, double height, std::string& out, bool polar)
 {
     out.clear();
     if (plot.GetEngineHandle(kMapleKind) < 0) return -1;
     // The plot area inside the Maple frame, as parts of 65536.
     std::int32_t margins[4];
     plot.GetDefaultRect(margins, kMapleKind);
-    const double mL = margins[0] / 65536.0, mT = margins[1] / 65536.0, mR = margins[2] / 65536.0,
-                 mB = margins[3] / 65536.0;
+    const double mL = margins[0] / 65536.0, mT = margins[1] / 65536.0, mR = margins[2] / 65536.0, mB = margins[3] / 65536.0;
     if (px < 0 || px > width || py < 0 || py > height) return 0;
     auto bounds = [&](int slot, double& a, double& b) {
         const std::string text = plot.FormatRange(slot, 0, 2, false);

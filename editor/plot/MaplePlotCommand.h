@@ -14,7 +14,7 @@ class EngineBase;
 namespace lwp {
 class DeviceContext;
 struct LRect;
-}
+}  // namespace lwp
 
 // The item texts in Maple syntax: per item its expression, and for plot
 // type 13 its tube radius after it.
@@ -43,5 +43,4 @@ bool DrawMaplePlot(EngineBase& engine, const PlotObject& plot, lwp::DeviceContex
 // the frame's bottom; the frame is width by height) as "%.7g,%.7g"; with
 // polar, the length and angle instead. 0 (and an empty text) for a point
 // outside the frame; -1 when the plot has no Maple handle.
-int QueryMaplePlotView(const PlotObject& plot, double px, double py, double width, double height, std::string& out,
-                       bool polar);
+int QueryMaplePlotView(const PlotObject& plot, double px, double py, double width, double height, std::string& out, bool polar);

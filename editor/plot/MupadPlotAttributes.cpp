@@ -21,38 +21,71 @@ struct AttributeRow {
 };
 
 constexpr AttributeRow kRows[] = {
-    {1, "Title", nullptr}, {2, "TitlePosition", "Above | Below"}, {3, "Labeling", "FALSE|TRUE"},
-    {4, "", nullptr}, {5, "", nullptr}, {6, "", nullptr}, {7, "", nullptr}, {11, "Height", nullptr},
-    {12, "Width", nullptr}, {13, "ForeGround", nullptr}, {14, "", nullptr}, {15, "PointWidth", nullptr},
+    {1, "Title", nullptr},
+    {2, "TitlePosition", "Above | Below"},
+    {3, "Labeling", "FALSE|TRUE"},
+    {4, "", nullptr},
+    {5, "", nullptr},
+    {6, "", nullptr},
+    {7, "", nullptr},
+    {11, "Height", nullptr},
+    {12, "Width", nullptr},
+    {13, "ForeGround", nullptr},
+    {14, "", nullptr},
+    {15, "PointWidth", nullptr},
     {16, "PointStyle", "|FilledCircles|Circles|Crosses|Squares|Diamonds|Stars|FilledDiamonds"},
-    {17, "LineWidth", nullptr}, {18, "LineStyle", "|SolidLines|DashedLines|DottedLines|DashedLines|DottedLines"},
-    {20, "", "|Left|Right|LeftRight|Middle|RiemannLower|RiemannUpper|LowerUpper|RiemannLowerAbs|RiemannUpperAbs|LowerUpperAbs|Trapezoid|Simpson"},
+    {17, "LineWidth", nullptr},
+    {18, "LineStyle", "|SolidLines|DashedLines|DottedLines|DashedLines|DottedLines"},
+    {20, "",
+     "|Left|Right|LeftRight|Middle|RiemannLower|RiemannUpper|LowerUpper|RiemannLowerAbs|RiemannUpperAbs|LowerUpperAbs|Trapezoid|Simpson"},
     {21, "ShowInfo", "[]|[]|[IntMethod]|[IntMethod,Integral]|[IntMethod,Integral,Error]"},
-    {24, "GridVisible", "FALSE|TRUE"}, {25, "Scaling", "UnConstrained|Constrained"},
-    {26, "ViewingBox", "[Automatic..Automatic,Automatic..Automatic]"}, {27, "AxesTips", "FALSE|TRUE"},
-    {28, "Axes", "|Origin|Box|Box|Corner|None"}, {29, "Ticks", nullptr}, {30, "", nullptr},
-    {31, "AxesOrigin", nullptr}, {32, "AxesScaling", "Lin|Log"},
+    {24, "GridVisible", "FALSE|TRUE"},
+    {25, "Scaling", "UnConstrained|Constrained"},
+    {26, "ViewingBox", "[Automatic..Automatic,Automatic..Automatic]"},
+    {27, "AxesTips", "FALSE|TRUE"},
+    {28, "Axes", "|Origin|Box|Box|Corner|None"},
+    {29, "Ticks", nullptr},
+    {30, "", nullptr},
+    {31, "AxesOrigin", nullptr},
+    {32, "AxesScaling", "Lin|Log"},
     {33, "ViewingBox", "[Automatic..Automatic,Automatic..Automatic,Automatic..Automatic]"},
-    {34, "AxesTips", "FALSE|TRUE"}, {35, "Axes", "|Origin|Box|Box|Corner|None"}, {36, "Ticks", nullptr},
-    {37, "", nullptr}, {38, "AxesOrigin", nullptr}, {39, "AxesScaling", "Lin|Log"},
-    {40, "CameraPoint", "Automatic"}, {41, "Lighting", nullptr}, {42, "FocalPoint", nullptr},
-    {43, "InitialTime", nullptr}, {44, "Title", nullptr}, {45, "TitlePosition", nullptr},
-    {46, "Coordinates", nullptr}, {48, "Grid", nullptr}, {49, "Smoothness", nullptr},
-    {50, "ptsPerImageCurve", nullptr}, {51, "Color", nullptr}, {52, "Style", "|Lines|Points|LinesPoints"},
-    {53, "FillColor", nullptr}, {54, "FillColor2", nullptr},
+    {34, "AxesTips", "FALSE|TRUE"},
+    {35, "Axes", "|Origin|Box|Box|Corner|None"},
+    {36, "Ticks", nullptr},
+    {37, "", nullptr},
+    {38, "AxesOrigin", nullptr},
+    {39, "AxesScaling", "Lin|Log"},
+    {40, "CameraPoint", "Automatic"},
+    {41, "Lighting", nullptr},
+    {42, "FocalPoint", nullptr},
+    {43, "InitialTime", nullptr},
+    {44, "Title", nullptr},
+    {45, "TitlePosition", nullptr},
+    {46, "Coordinates", nullptr},
+    {48, "Grid", nullptr},
+    {49, "Smoothness", nullptr},
+    {50, "ptsPerImageCurve", nullptr},
+    {51, "Color", nullptr},
+    {52, "Style", "|Lines|Points|LinesPoints"},
+    {53, "FillColor", nullptr},
+    {54, "FillColor2", nullptr},
     {55, "FillPattern", "|Solid|CrossedLines|DiagonalLines|FDiagonalLines|HorizontalLines|VerticalLines|XCrossedLines"},
     {56, "FillPattern2", "|Solid|CrossedLines|DiagonalLines|FDiagonalLines|HorizontalLines|VerticalLines|XCrossedLines"},
-    {57, "LineColor2", nullptr}, {58, "Discont", "FALSE|TRUE"},
-    {60, "Color", "[Height,[0.8,0.2,1.0],[0.2,1.0,0.0]]|[Height]|[Height,[0.0,0.0,1.0],[1.0,0.0,0.0]]|[Height,[0.2,1.0,0.7],[1.0,0.2,0.0]]|[Height,[0.1,0.1,0.1],[1.0,1.0,1.0]]|[Flat, [1.0,0.0,0.0]]"},
-    {61, "Style", "|ColorPatches|HiddenLine|WireFrame|Points|Transparent"}, {62, "Grid", nullptr},
-    {63, "Smoothness", nullptr}, {64, "", "|None|Mesh|ULine|VLine|Contour"}, {65, "animationParam", nullptr},
+    {57, "LineColor2", nullptr},
+    {58, "Discont", "FALSE|TRUE"},
+    {60, "Color",
+     "[Height,[0.8,0.2,1.0],[0.2,1.0,0.0]]|[Height]|[Height,[0.0,0.0,1.0],[1.0,0.0,0.0]]|[Height,[0.2,1.0,0.7],[1.0,0.2,0.0]]|[Height,[0.1,0.1,0.1],[1.0,1.0,1.0]]|[Flat, [1.0,0.0,0.0]]"},
+    {61, "Style", "|ColorPatches|HiddenLine|WireFrame|Points|Transparent"},
+    {62, "Grid", nullptr},
+    {63, "Smoothness", nullptr},
+    {64, "", "|None|Mesh|ULine|VLine|Contour"},
+    {65, "animationParam", nullptr},
 };
 
 const AttributeRow* RowOf(int id)
 {
     for (const AttributeRow& row : kRows)
-        if (row.id == id)
-            return &row;
+        if (row.id == id) return &row;
     return nullptr;
 }
 
@@ -60,13 +93,10 @@ bool Single(const PlotAttributeValue& v, std::uint32_t kind) { return (v.Kind() 
 
 int FirstInteger(const PlotAttributeValue& v, std::uint32_t kinds, int& out)
 {
-    if (!Single(v, kinds))
-        return kBadValue;
+    if (!Single(v, kinds)) return kBadValue;
     int count = 0;
-    const std::int32_t* values = (kinds & plotvalue::kList) && Single(v, plotvalue::kList) ? v.GetChoices(count)
-                                                                                          : v.GetNumbers(count);
-    if (!values || count < 1)
-        return kBadValue;
+    const std::int32_t* values = (kinds & plotvalue::kList) && Single(v, plotvalue::kList) ? v.GetChoices(count) : v.GetNumbers(count);
+    if (!values || count < 1) return kBadValue;
     out = values[0];
     return kWritten;
 }
@@ -95,12 +125,11 @@ int MupadPlotSpecWriter::WriteChoice(int id, int index, std::string& out)
         std::size_t from = 0;
         for (int i = 0; i < index && from != std::string::npos; ++i) {
             from = list.find('|', from);
-            if (from != std::string::npos)
-                ++from;
+            if (from != std::string::npos) ++from;
         }
         if (from != std::string::npos)
-            out = plottext::TrimCopy(list.substr(from, list.find('|', from) == std::string::npos ? std::string::npos
-                                                                                                 : list.find('|', from) - from));
+            out = plottext::TrimCopy(
+                list.substr(from, list.find('|', from) == std::string::npos ? std::string::npos : list.find('|', from) - from));
     }
     return out.empty() ? kBadValue : kWritten;
 }
@@ -112,8 +141,7 @@ int MupadPlotSpecWriter::IsAttributeForItem(int id, const PlotItemRanges& record
     shape.dimension = record.dimension;
     shape.variables = record.parameters;
     shape.animated = record.animated;
-    if ((id == 16 && (record.kind == 4 || record.kind == 8 || record.kind == 9)) ||
-        (id == 18 && (record.kind == 8 || record.kind == 9)) ||
+    if ((id == 16 && (record.kind == 4 || record.kind == 8 || record.kind == 9)) || (id == 18 && (record.kind == 8 || record.kind == 9)) ||
         (id == 58 && (record.kind == 4 || record.kind == 5 || record.kind == 6 || record.kind == 9)))
         return 0;
     return PlotAttributeScope(shape, id);
@@ -125,18 +153,14 @@ void MupadPlotSpecWriter::WriteRgb(std::string& out, std::uint32_t rgb)
     auto part = [](std::uint32_t byte) { return static_cast<double>(static_cast<float>(byte / 255.0)); };
     out += plottext::Number(part((rgb >> 16) & 0xFF)) + "," + plottext::Number(part((rgb >> 8) & 0xFF)) + "," +
            plottext::Number(part(rgb & 0xFF));
-    if (const std::uint32_t a = rgb >> 24)
-        out += "," + plottext::Number(1 - a / 255.0);
+    if (const std::uint32_t a = rgb >> 24) out += "," + plottext::Number(1 - a / 255.0);
 }
 
-int MupadPlotSpecWriter::WriteColorScheme(std::string& out, const PlotAttributeValue& value,
-                                          const PlotSpecContext& context)
+int MupadPlotSpecWriter::WriteColorScheme(std::string& out, const PlotAttributeValue& value, const PlotSpecContext& context)
 {
     const PlotValueList* colour = value.GetColour();
-    if (!colour || colour->entries.empty())
-        return kBadValue;
-    if (colour->scheme >= PlotValueList::kCustom)
-        return kValueNotSupported;
+    if (!colour || colour->entries.empty()) return kBadValue;
+    if (colour->scheme >= PlotValueList::kCustom) return kValueNotSupported;
     const char* scheme = colour->scheme == PlotValueList::kRainbow      ? "Rainbow"
                          : colour->scheme == PlotValueList::kMonochrome ? "Monochrome"
                          : colour->scheme == PlotValueList::kLinear     ? "Height"
@@ -151,15 +175,13 @@ int MupadPlotSpecWriter::WriteColorScheme(std::string& out, const PlotAttributeV
         if (colour->axes != (1u << context.Dimension())) {
             std::string letters;
             for (int bit = 0; bit < 6; ++bit)
-                if (colour->axes & (1u << bit))
-                    letters += (letters.empty() ? "" : ",") + std::string(1, "XYZUVW"[bit]);
+                if (colour->axes & (1u << bit)) letters += (letters.empty() ? "" : ",") + std::string(1, "XYZUVW"[bit]);
             out += ",ColorAxes=[" + letters + "]";
         }
         out += "]";
         return kWritten;
     }
-    if (!first)
-        return kBadValue;
+    if (!first) return kBadValue;
     std::string a;
     WriteRgb(a, c0);
     out += "[" + std::string(scheme ? scheme : "Flat") + ",[" + a + "]]";
@@ -169,8 +191,7 @@ int MupadPlotSpecWriter::WriteColorScheme(std::string& out, const PlotAttributeV
 int MupadPlotSpecWriter::WriteWidth(std::string& out, const PlotAttributeValue& value)
 {
     int w = 0;
-    if (!IsSpecResultOk(FirstInteger(value, plotvalue::kNumber | plotvalue::kList, w)))
-        return kBadValue;
+    if (!IsSpecResultOk(FirstInteger(value, plotvalue::kNumber | plotvalue::kList, w))) return kBadValue;
     // The thin, medium and thick widths of the settings' defaults.
     out = std::to_string(w == 2 ? 8 : w == 3 ? 12 : 5);
     return kWritten;
@@ -184,8 +205,7 @@ int MupadPlotSpecWriter::MapCurveStyle(const PlotAttributeStore& map, int& point
     if (!line || !curve || !IsSpecResultOk(FirstInteger(*line, plotvalue::kList, lineStyle)) ||
         !IsSpecResultOk(FirstInteger(*curve, plotvalue::kList, style)))
         return kAttributeAbsent;
-    if (style != 1)
-        return kNotForThisItem;
+    if (style != 1) return kNotForThisItem;
     if (lineStyle == 4 || lineStyle == 5) {
         pointStyle = lineStyle == 4 ? 1 : 2;
         curveStyle = 3;
@@ -196,13 +216,10 @@ int MupadPlotSpecWriter::MapCurveStyle(const PlotAttributeStore& map, int& point
 
 int MupadPlotSpecWriter::WriteFont(std::string& out, const PlotFont& font, bool force)
 {
-    if (!force && font.useDefault)
-        return kWritten;
+    if (!force && font.useDefault) return kWritten;
     out += "[\"" + font.face + "\"," + std::to_string(font.size) + ",";
-    if (font.style & PlotFont::kBold)
-        out += "Bold,";
-    if (font.style & PlotFont::kItalic)
-        out += "Italic,";
+    if (font.style & PlotFont::kBold) out += "Bold,";
+    if (font.style & PlotFont::kItalic) out += "Italic,";
     out += "[";
     WriteRgb(out, font.colour);
     out += "]]";
@@ -212,16 +229,13 @@ int MupadPlotSpecWriter::WriteFont(std::string& out, const PlotFont& font, bool 
 int MupadPlotSpecWriter::WriteAnimation(std::string& out, const PlotAttributeValue& value)
 {
     const PlotAnimation* a = value.GetAnimation();
-    if (!a)
-        return kWritten;
+    if (!a) return kWritten;
     char text[160];
     std::snprintf(text, sizeof text, "Frames=%d,TimeBegin=%f,TimeEnd=%f",
                   static_cast<int>((a->endTime - a->startTime) * a->framesPerSecond), a->startTime, a->endTime);
     out += text;
-    if (!a->visibleBeforeStart)
-        out += ",VisibleBeforeBegin=FALSE";
-    if (!a->visibleAfterEnd)
-        out += ",VisibleAfterEnd=FALSE";
+    if (!a->visibleBeforeStart) out += ",VisibleBeforeBegin=FALSE";
+    if (!a->visibleAfterEnd) out += ",VisibleAfterEnd=FALSE";
     return kWritten;
 }
 
@@ -229,8 +243,7 @@ int MupadPlotSpecWriter::WriteAxesFonts(std::string& out, const PlotAttributeVal
 {
     // A font record without a face and size holds no font.
     const PlotFont* font = value.GetFont();
-    if (!font || (font->face.empty() && font->size <= 0))
-        return kEmptyText;
+    if (!font || (font->face.empty() && font->size <= 0)) return kEmptyText;
     PlotFont copy = *font;
     std::string title, ticks;
     WriteFont(title, copy, true);
@@ -244,8 +257,7 @@ int MupadPlotSpecWriter::WriteCamera(std::string& out, const PlotAttributeValue&
 {
     int count = 0;
     const PlotCamera* cameras = value.GetCameras(count);
-    if (!cameras)
-        return kBadValue;
+    if (!cameras) return kBadValue;
     // The extents of the view box: a missing y or z width takes x's; no
     // extents without an x width.
     double extent[3] = {1, 1, 1};
@@ -283,19 +295,16 @@ int MupadPlotSpecWriter::WriteCamera(std::string& out, const PlotAttributeValue&
             // No camera path exists in the plot model: the first camera is
             // the scene's camera point.
             out += triple("CameraPoint=[%g,%g,%g]", position);
-            if (camera.orientationFixed)
-                out += ",KeepUpVector=TRUE";
+            if (camera.orientationFixed) out += ",KeepUpVector=TRUE";
             continue;
         }
         camera.GetFocalPoint(focal, coordsys::kCartesian3d);
-        if (!hasUp)
-            DefaultUpVector(position, coordsys::kCartesian3d, up);
+        if (!hasUp) DefaultUpVector(position, coordsys::kCartesian3d, up);
         double angle = 0;
-        if (!camera.GetViewingAngle(angle))
-            angle = std::atan(1.0);
+        if (!camera.GetViewingAngle(angle)) angle = std::atan(1.0);
         out += ", plot::View3d(" + triple("ViewPositionX=%g,ViewPositionY=%g,ViewPositionZ=%g", position) + "," +
-               triple("ViewFocalPointX=%g,ViewFocalPointY=%g,ViewFocalPointZ=%g", focal) + "," +
-               Format("ViewViewingAngle=%g", angle) + "," + triple("ViewUpVectorX=%g,ViewUpVectorY=%g,ViewUpVectorZ=%g", up) +
+               triple("ViewFocalPointX=%g,ViewFocalPointY=%g,ViewFocalPointZ=%g", focal) + "," + Format("ViewViewingAngle=%g", angle) +
+               "," + triple("ViewUpVectorX=%g,ViewUpVectorY=%g,ViewUpVectorZ=%g", up) +
                ",ViewKeepUpVector=" + (camera.orientationFixed ? "TRUE" : "FALSE") +
                ",ViewOrthogonalProjection=" + (camera.orthogonalProjection ? "TRUE" : "FALSE") + ")";
     }
@@ -304,8 +313,7 @@ int MupadPlotSpecWriter::WriteCamera(std::string& out, const PlotAttributeValue&
 
 int MupadPlotSpecWriter::WriteLights(std::string& out, const PlotLight* lights, int count)
 {
-    if (!lights || count < 1)
-        return kBadValue;
+    if (!lights || count < 1) return kBadValue;
     if (count == 1 && (lights[0].kind == PlotLight::kDefault || lights[0].kind == PlotLight::kFlat)) {
         out = lights[0].kind == PlotLight::kDefault ? "Automatic" : "None";
         return kWritten;
@@ -330,8 +338,8 @@ int MupadPlotSpecWriter::WriteLights(std::string& out, const PlotLight* lights, 
             break;
         case PlotLight::kPoint: out += ",plot::PointLight(" + point(light.position) + "," + intensity + "," + colour; break;
         case PlotLight::kSpot:
-            out += ",plot::SpotLight(" + point(light.position) + "," + point(light.target) + "," +
-                   Format("%g*PI", light.spotAngle) + "," + intensity + "," + colour;
+            out += ",plot::SpotLight(" + point(light.position) + "," + point(light.target) + "," + Format("%g*PI", light.spotAngle) + "," +
+                   intensity + "," + colour;
             break;
         default: break;
         }
@@ -347,95 +355,91 @@ bool PositionText(const PlotAttributeValue& value, std::string& out)
 {
     int count = 0;
     const PlotFixedPair* pair = value.GetPositions(count);
-    if (!pair)
-        return false;
+    if (!pair) return false;
     char text[80];
-    std::snprintf(text, sizeof text, "[%g,%g]", static_cast<double>(static_cast<float>(pair->first / 65536.0)),
-                  pair->second / 65536.0);
+    std::snprintf(text, sizeof text, "[%g,%g]", static_cast<double>(static_cast<float>(pair->first / 65536.0)), pair->second / 65536.0);
     out = text;
     return true;
 }
 
 }  // namespace
 
-int MupadPlotSpecWriter::WriteSceneAttribute(std::string& out, const PlotAttributeValue& value,
-                                             const PlotSpecContext& context)
+int MupadPlotSpecWriter::WriteSceneAttribute(std::string& out, const PlotAttributeValue& value, const PlotSpecContext& context)
 {
     const int id = value.AttributeId();
     std::string text;
     int result = kWritten;
     int index = 0, count = 0;
     switch (id) {
-    case 1: case 2: case 16: case 18: case 28: case 35:
-        if ((id == 1 || id == 2) && PositionText(value, text))
-            break;
+    case 1:
+    case 2:
+    case 16:
+    case 18:
+    case 28:
+    case 35:
+        if ((id == 1 || id == 2) && PositionText(value, text)) break;
         if ((id == 16 || id == 18) && Single(value, plotvalue::kText)) {
             value.GetText(text);
             break;
         }
         result = FirstInteger(value, plotvalue::kList, index);
-        if (IsSpecResultOk(result))
-            result = WriteChoice(id, index, text);
+        if (IsSpecResultOk(result)) result = WriteChoice(id, index, text);
         break;
-    case 3: case 24: case 27: case 34: case 25: {
+    case 3:
+    case 24:
+    case 27:
+    case 34:
+    case 25: {
         bool set = false;
-        if (!Single(value, plotvalue::kFlag) || !value.GetFlag(set))
-            return kBadValue;
+        if (!Single(value, plotvalue::kFlag) || !value.GetFlag(set)) return kBadValue;
         result = WriteChoice(id, set ? 1 : 0, text);
         break;
     }
-    case 11: case 12: {
+    case 11:
+    case 12: {
         const double* reals = value.GetReals(count);
         // Exactly one real: a single value, or a list of one.
-        if (!reals || (value.IsList() && count != 1))
-            return kBadValue;
+        if (!reals || (value.IsList() && count != 1)) return kBadValue;
         text = Format("%5.3f*unit::inch", reals[0]);
         break;
     }
-    case 13:
-        result = WriteColorScheme(text, value, context);
-        break;
+    case 13: result = WriteColorScheme(text, value, context); break;
     case 14: {
         // The background stands alone, without a name.
         const PlotValueList* colour = value.GetColour();
-        if (!colour || colour->entries.empty())
-            return kWritten;
+        if (!colour || colour->entries.empty()) return kWritten;
         if (colour->IsTransparentAt(0)) {
             out += "BackgroundTransparent=TRUE";
             return kWritten;
         }
-        if (colour->scheme != PlotValueList::kFlat)
-            return kValueNotSupported;
+        if (colour->scheme != PlotValueList::kFlat) return kValueNotSupported;
         std::uint32_t c = 0;
-        if (!colour->GetAt(c, 0))
-            return kBadValue;
+        if (!colour->GetAt(c, 0)) return kBadValue;
         std::string rgb;
         WriteRgb(rgb, c);
-        out += "BackgroundColor=[" + rgb + "],plot::Scene" + (context.Dimension() == 3 ? "3d" : "2d") +
-               "::BackgroundColor=[" + rgb + "]";
+        out += "BackgroundColor=[" + rgb + "],plot::Scene" + (context.Dimension() == 3 ? "3d" : "2d") + "::BackgroundColor=[" + rgb + "]";
         return kWritten;
     }
-    case 15: case 17:
-        result = WriteWidth(text, value);
-        break;
-    case 22: case 23: {
+    case 15:
+    case 17: result = WriteWidth(text, value); break;
+    case 22:
+    case 23: {
         // A header or footer: its text, font and alignment.
         const PlotText* record = value.GetPlotText();
-        if (!record)
-            return kWritten;
-        if (record->text.empty())
-            return kEmptyText;
+        if (!record) return kWritten;
+        if (record->text.empty()) return kEmptyText;
         const std::string name = id == 22 ? "Header" : "Footer";
         out += name + "=\"" + record->text + "\",";
         std::string font;
         WriteFont(font, record->font, false);
-        if (!font.empty())
-            out += name + "Font=" + font + ",";
+        if (!font.empty()) out += name + "Font=" + font + ",";
         static const char* const kHorizontal[] = {"Center", "Left", "Right"};
-        out += name + "Alignment=" + kHorizontal[record->horizontalAlign == 1 || record->horizontalAlign == 2 ? record->horizontalAlign : 0];
+        out += name +
+               "Alignment=" + kHorizontal[record->horizontalAlign == 1 || record->horizontalAlign == 2 ? record->horizontalAlign : 0];
         return kWritten;
     }
-    case 26: case 33:
+    case 26:
+    case 33:
         if (Single(value, plotvalue::kList)) {
             result = WriteChoice(id, 0, text);
         } else if (const NumberValue* ranges = value.GetRanges(count); ranges && Single(value, plotvalue::kRange)) {
@@ -450,66 +454,58 @@ int MupadPlotSpecWriter::WriteSceneAttribute(std::string& out, const PlotAttribu
             return kBadValue;
         }
         break;
-    case 29: case 36: {
+    case 29:
+    case 36: {
         const int need = id == 29 ? 2 : 3;
         const std::int32_t* numbers = value.GetNumbers(count);
-        if (!numbers || std::max(count, 1) < need)
-            return kBadValue;
+        if (!numbers || std::max(count, 1) < need) return kBadValue;
         text = "[";
-        for (int i = 0; i < need; ++i)
-            text += (i ? "," : "") + std::to_string(std::max(numbers[i], 1));
+        for (int i = 0; i < need; ++i) text += (i ? "," : "") + std::to_string(std::max(numbers[i], 1));
         text += "]";
         break;
     }
-    case 31: case 38: {
+    case 31:
+    case 38: {
         const int need = id == 31 ? 2 : 3;
         const double* reals = value.GetReals(count);
-        if (!reals || std::max(count, 1) < need)
-            return kBadValue;
+        if (!reals || std::max(count, 1) < need) return kBadValue;
         text = "[";
-        for (int i = 0; i < need; ++i)
-            text += (i ? "," : "") + plottext::Number(reals[i]);
+        for (int i = 0; i < need; ++i) text += (i ? "," : "") + plottext::Number(reals[i]);
         text += "]";
         break;
     }
-    case 32: case 39: {
+    case 32:
+    case 39: {
         const std::int32_t* choices = value.GetChoices(count);
-        if (!choices)
-            return kBadValue;
+        if (!choices) return kBadValue;
         std::string entries;
         for (int i = 0; i < std::min(std::max(count, 1), 3); ++i) {
             std::string one;
-            if (!IsSpecResultOk(WriteChoice(id, choices[i], one)))
-                break;
+            if (!IsSpecResultOk(WriteChoice(id, choices[i], one))) break;
             entries += (entries.empty() ? "" : ",") + one;
         }
-        if (entries.empty())
-            return kBadValue;
+        if (entries.empty()) return kBadValue;
         text = "[" + entries + "]";
         break;
     }
-    case 7:
-        return WriteAxesFonts(out, value);
-    case 30: case 37: {
+    case 7: return WriteAxesFonts(out, value);
+    case 30:
+    case 37: {
         // The titles of the axes the plot names, one text per axis.
         const std::string* texts = value.GetTexts(count);
         const PlotObject* plot = context.Plot();
-        if (!texts || std::max(count, 1) != context.Dimension())
-            return kBadValue;
+        if (!texts || std::max(count, 1) != context.Dimension()) return kBadValue;
         static const char* const kTitles[] = {"XAxisTitle", "YAxisTitle", "ZAxisTitle"};
         for (int axis = 0; axis < std::min(std::max(count, 1), 3); ++axis)
             if (plot && (plot->labelOverrides & (1 << axis)))
                 text += (text.empty() ? "" : ",") + std::string(kTitles[axis]) + "=\"" + texts[axis] + "\"";
-        if (text.empty())
-            return kBadValue;
+        if (text.empty()) return kBadValue;
         out += text;
         return kWritten;
     }
     case 40:
-        if (value.Kind() == plotvalue::kCamera)
-            return WriteCamera(out, value, context);
-        if (!Single(value, plotvalue::kList))
-            return kBadValue;
+        if (value.Kind() == plotvalue::kCamera) return WriteCamera(out, value, context);
+        if (!Single(value, plotvalue::kList)) return kBadValue;
         result = WriteChoice(40, 0, text);
         break;
     case 41: {
@@ -519,8 +515,7 @@ int MupadPlotSpecWriter::WriteSceneAttribute(std::string& out, const PlotAttribu
         } else if (Single(value, plotvalue::kList)) {
             const std::int32_t* choices = value.GetChoices(count);
             const PlotLights* scheme = LightingSchemeByIndex(choices && count > 0 ? choices[0] : 0);
-            if (!scheme || scheme->empty())
-                return kWritten;
+            if (!scheme || scheme->empty()) return kWritten;
             result = WriteLights(text, scheme->data(), static_cast<int>(scheme->size()));
         } else {
             return kWritten;
@@ -529,67 +524,76 @@ int MupadPlotSpecWriter::WriteSceneAttribute(std::string& out, const PlotAttribu
     }
     case 43: {
         const double* reals = value.GetReals(count);
-        if (!reals || !Single(value, plotvalue::kReal))
-            return kWritten;
+        if (!reals || !Single(value, plotvalue::kReal)) return kWritten;
         text = plottext::Number(reals[0]);
         break;
     }
-    case 44: case 45: case 48: case 49: case 50: case 51: case 52: case 60: case 61: case 62: case 63: case 64:
-        return kSceneOnlyHere;
+    case 44:
+    case 45:
+    case 48:
+    case 49:
+    case 50:
+    case 51:
+    case 52:
+    case 60:
+    case 61:
+    case 62:
+    case 63:
+    case 64: return kSceneOnlyHere;
     case 58:
         result = FirstInteger(value, plotvalue::kNumber, index);
-        if (IsSpecResultOk(result))
-            result = WriteChoice(58, index, text);
+        if (IsSpecResultOk(result)) result = WriteChoice(58, index, text);
         break;
     case 65:
-        if (!Single(value, plotvalue::kText) || !value.GetText(text) || text.empty())
-            return kWritten;
+        if (!Single(value, plotvalue::kText) || !value.GetText(text) || text.empty()) return kWritten;
         text = context.Name() + text;
         break;
-    case 66:
-        return WriteAnimation(out, value);
-    default:
-        return kValueNotSupported;
+    case 66: return WriteAnimation(out, value);
+    default: return kValueNotSupported;
     }
-    if (!IsSpecResultOk(result))
-        return result;
+    if (!IsSpecResultOk(result)) return result;
     const char* name = MupadAttributeName(id);
-    if (*name && !text.empty())
-        out += std::string(name) + "=" + text;
+    if (*name && !text.empty()) out += std::string(name) + "=" + text;
     return result;
 }
 
-int MupadPlotSpecWriter::WriteObjectAttribute(std::string& out, const PlotAttributeValue& value,
-                                              const PlotSpecContext& context, int item)
+int MupadPlotSpecWriter::WriteObjectAttribute(std::string& out, const PlotAttributeValue& value, const PlotSpecContext& context, int item)
 {
     const int id = value.AttributeId();
     const PlotItemRanges& record = context.GetItemRanges(item);
-    if (IsAttributeForItem(id, record) == 0)
-        return kNotForThisItem;
+    if (IsAttributeForItem(id, record) == 0) return kNotForThisItem;
     std::string v, t;
     int result = kWritten;
     int index = 0, count = 0;
     switch (id) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 11: case 12:
-        return kNotForThisItem;
-    case 8: case 9: case 10:
-        return kBadValue;
-    case 13: case 14: case 51:
-        result = WriteColorScheme(v, value, context);
-        break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 11:
+    case 12: return kNotForThisItem;
+    case 8:
+    case 9:
+    case 10: return kBadValue;
+    case 13:
+    case 14:
+    case 51: result = WriteColorScheme(v, value, context); break;
     case 60:
         if (Single(value, plotvalue::kList)) {
             result = FirstInteger(value, plotvalue::kList, index);
-            if (IsSpecResultOk(result))
-                result = WriteChoice(60, index, v);
+            if (IsSpecResultOk(result)) result = WriteChoice(60, index, v);
         } else {
             result = WriteColorScheme(v, value, context);
         }
         break;
-    case 15: case 17:
-        result = WriteWidth(v, value);
-        break;
-    case 16: case 18: case 55: case 56:
+    case 15:
+    case 17: result = WriteWidth(v, value); break;
+    case 16:
+    case 18:
+    case 55:
+    case 56:
         if (Single(value, plotvalue::kText)) {
             value.GetText(v);
             break;
@@ -602,42 +606,39 @@ int MupadPlotSpecWriter::WriteObjectAttribute(std::string& out, const PlotAttrib
             }
         }
         result = FirstInteger(value, plotvalue::kList, index);
-        if (IsSpecResultOk(result))
-            result = WriteChoice(id, index, v);
+        if (IsSpecResultOk(result)) result = WriteChoice(id, index, v);
         break;
     case 21:
         if (Single(value, plotvalue::kText)) {
             value.GetText(v);
             for (char& c : v)
-                if (c == '|')
-                    c = ',';
+                if (c == '|') c = ',';
             v = "[" + v + "]";
             break;
         }
         result = FirstInteger(value, plotvalue::kList, index);
-        if (IsSpecResultOk(result))
-            result = WriteChoice(21, index, v);
+        if (IsSpecResultOk(result)) result = WriteChoice(21, index, v);
         break;
     case 44:
-        if (!Single(value, plotvalue::kText))
-            return kBadValue;
+        if (!Single(value, plotvalue::kText)) return kBadValue;
         value.GetText(v);
         break;
     case 45:
-        if (PositionText(value, v))
-            break;
-        if (!Single(value, plotvalue::kList))
-            return kBadValue;
+        if (PositionText(value, v)) break;
+        if (!Single(value, plotvalue::kList)) return kBadValue;
         result = WriteChoice(45, 0, v);
         break;
     case 46: {
         const PlotCoordinateSystem* system = value.GetCoordinateSystem();
-        if (!system)
-            return kBadValue;
+        if (!system) return kBadValue;
         v = system->ToText();
         break;
     }
-    case 48: case 49: case 50: case 62: case 63: {
+    case 48:
+    case 49:
+    case 50:
+    case 62:
+    case 63: {
         const std::int32_t* numbers = value.GetNumbers(count);
         int variables = 0;
         unsigned mask = 0;
@@ -650,14 +651,11 @@ int MupadPlotSpecWriter::WriteObjectAttribute(std::string& out, const PlotAttrib
             ++variables;
             mask |= variables == 2 ? 2u : variables == 3 ? 4u : 0u;
         }
-        if (!numbers || std::max(count, 1) < variables || variables > 3)
-            return kBadValue;
+        if (!numbers || std::max(count, 1) < variables || variables > 3) return kBadValue;
         v = "[";
         for (int k = 0; k < 3; ++k)
-            if (mask & (1u << k))
-                v += std::to_string(numbers[k]) + ",";
-        if (v.back() == ',')
-            v.pop_back();
+            if (mask & (1u << k)) v += std::to_string(numbers[k]) + ",";
+        if (v.back() == ',') v.pop_back();
         v += "]";
         break;
     }
@@ -667,20 +665,18 @@ int MupadPlotSpecWriter::WriteObjectAttribute(std::string& out, const PlotAttrib
             result = WriteChoice(52, curve, v);
         } else {
             result = FirstInteger(value, plotvalue::kList, index);
-            if (IsSpecResultOk(result))
-                result = WriteChoice(52, index, v);
+            if (IsSpecResultOk(result)) result = WriteChoice(52, index, v);
         }
-        if (IsSpecResultOk(result))
-            v = "[" + v + "]";
+        if (IsSpecResultOk(result)) v = "[" + v + "]";
         break;
     }
-    case 53: case 54: case 57: {
+    case 53:
+    case 54:
+    case 57: {
         const PlotValueList* colour = value.GetColour();
         std::uint32_t c = 0;
-        if (!colour || !Single(value, plotvalue::kColor))
-            return kBadValue;
-        if (!colour->GetAt(c, 0))
-            return kEmptyText;
+        if (!colour || !Single(value, plotvalue::kColor)) return kBadValue;
+        if (!colour->GetAt(c, 0)) return kEmptyText;
         if (c == 0x80000000u && id != 57) {
             t = id == 53 ? "Filled=FALSE" : "Filled2=FALSE";
         } else {
@@ -691,48 +687,36 @@ int MupadPlotSpecWriter::WriteObjectAttribute(std::string& out, const PlotAttrib
     }
     case 58:
         result = FirstInteger(value, plotvalue::kNumber, index);
-        if (IsSpecResultOk(result))
-            result = WriteChoice(58, index, v);
+        if (IsSpecResultOk(result)) result = WriteChoice(58, index, v);
         break;
     case 61: {
         result = FirstInteger(value, plotvalue::kList, index);
         std::string style, mesh;
-        if (IsSpecResultOk(result))
-            result = WriteChoice(61, index, style);
-        if (!IsSpecResultOk(result))
-            break;
+        if (IsSpecResultOk(result)) result = WriteChoice(61, index, style);
+        if (!IsSpecResultOk(result)) break;
         int meshIndex = 0;
         if (const PlotAttributeValue* m = context.itemMaps[static_cast<std::size_t>(item)].Find(64))
-            if (IsSpecResultOk(FirstInteger(*m, plotvalue::kList, meshIndex)))
-                WriteChoice(64, meshIndex, mesh);
+            if (IsSpecResultOk(FirstInteger(*m, plotvalue::kList, meshIndex))) WriteChoice(64, meshIndex, mesh);
         const bool noMesh = mesh.empty() || mesh == "None";
-        if (style == "Points")
-            v = "[Points]";
-        else if (style == "WireFrame" || style == "HiddenLine")
-            v = "[" + style + ", " + (noMesh ? std::string("Mesh") : mesh) + "]";
-        else
-            v = "[" + style + ", " + (noMesh ? std::string("Only") : "And" + mesh) + "]";
+        if (style == "Points") v = "[Points]";
+        else if (style == "WireFrame" || style == "HiddenLine") v = "[" + style + ", " + (noMesh ? std::string("Mesh") : mesh) + "]";
+        else v = "[" + style + ", " + (noMesh ? std::string("Only") : "And" + mesh) + "]";
         break;
     }
     case 65:
-        if (!Single(value, plotvalue::kText) || !value.GetText(v) || v.empty())
-            return kEmptyText;
+        if (!Single(value, plotvalue::kText) || !value.GetText(v) || v.empty()) return kEmptyText;
         v = context.Name() + v;
         break;
-    case 66:
-        return WriteAnimation(out, value);
-    default:
-        return kEmptyText;
+    case 66: return WriteAnimation(out, value);
+    default: return kEmptyText;
     }
-    if (!IsSpecResultOk(result))
-        return result;
+    if (!IsSpecResultOk(result)) return result;
     if (!t.empty()) {
         out += t;
         return result;
     }
     const char* name = MupadAttributeName(id);
-    if (v.empty() || !*name)
-        return kEmptyText;
+    if (v.empty() || !*name) return kEmptyText;
     out += std::string(name) + "=" + v;
     return result;
 }

@@ -17,16 +17,16 @@ bool IsListExpression(const PlotObject& plot, const std::string* expression);
 
 // The preparation command of item (1-based) with its record and its
 // expression in MuPAD syntax; placeholder is "q" and the plot number.
-std::string MupadPreparePlotCommand(const PlotObject& plot, int item, const PlotItemRanges& record,
-                                    const std::string& expression, const std::string& placeholder);
+std::string MupadPreparePlotCommand(const PlotObject& plot, int item, const PlotItemRanges& record, const std::string& expression,
+                                    const std::string& placeholder);
 
 // Reads the kernel's answer into the item: record, variable names, axis
 // names, and expression when the answer rewrote it. False when the answer
 // cannot be read (nothing changed) or names more variables than the item
 // has slots (alert 5323).
-bool ParseMupadPlotRanges(PlotObject& plot, int item, const std::string& reply, const std::string& placeholder,
-                          std::string* expression, PlotItemRanges& record);
+bool ParseMupadPlotRanges(PlotObject& plot, int item, const std::string& reply, const std::string& placeholder, std::string* expression,
+                          PlotItemRanges& record);
 
 // The command evaluated and its answer read.
-bool PrepareMupadPlotItem(EngineBase& engine, PlotObject& plot, int item, PlotItemRanges& record,
-                          std::string& expression, const std::string& placeholder);
+bool PrepareMupadPlotItem(EngineBase& engine, PlotObject& plot, int item, PlotItemRanges& record, std::string& expression,
+                          const std::string& placeholder);

@@ -56,8 +56,7 @@ bool PlotFileEntry::HasFiles() const
 
 // ---- Construction ------------------------------------------------------------------------
 
-MupadPlotFileStore::MupadPlotFileStore(DocumentGraphics* owner, const std::string& documentPath, int documentKind,
-                                       std::string name)
+MupadPlotFileStore::MupadPlotFileStore(DocumentGraphics* owner, const std::string& documentPath, int documentKind, std::string name)
     : documentKind_(documentKind & 0xFFFF), name_(std::move(name)), owner_(owner)
 {
     FolderChanged(documentPath);
@@ -174,8 +173,7 @@ int MupadPlotFileStore::NewEntry(const ElementRef* element, const std::string& k
         for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;
     };
-    if (nextKey_.size() < key.size() || (nextKey_.size() == key.size() && lower(nextKey_) <= lower(key)))
-        nextKey_ = NextKey(key);
+    if (nextKey_.size() < key.size() || (nextKey_.size() == key.size() && lower(nextKey_) <= lower(key))) nextKey_ = NextKey(key);
     const int handle = entry->handle;
     entries_[handle] = std::move(entry);
     return handle;
@@ -494,8 +492,7 @@ bool MupadPlotFileStore::SlotTime(const std::string& key, int slot, std::int64_t
 {
     const PlotFileEntry* e = Find(key);
     PlotFileRegistry* r = Registry();
-    return e && r && slot >= 0 && slot < PlotFileEntry::kSlots &&
-           r->FileTime(e->files[static_cast<std::size_t>(slot)].handle, time);
+    return e && r && slot >= 0 && slot < PlotFileEntry::kSlots && r->FileTime(e->files[static_cast<std::size_t>(slot)].handle, time);
 }
 
 void MupadPlotFileStore::ReleaseForMode(std::string& key, std::uint32_t word)
@@ -522,8 +519,7 @@ int MupadPlotFileStore::MoveToSlot5(const std::string& key, std::uint32_t word)
         CopyRef(e->files[5], e->files[from]);
         ClearRef(e->files[from]);
     }
-    return static_cast<int>(std::count_if(e->files.begin(), e->files.end(),
-                                          [](const PlotFileRef& r) { return r.handle != 0; }));
+    return static_cast<int>(std::count_if(e->files.begin(), e->files.end(), [](const PlotFileRef& r) { return r.handle != 0; }));
 }
 
 void MupadPlotFileStore::RestoreFromSlot5(const std::string& key, std::uint32_t word)
@@ -547,8 +543,7 @@ bool MupadPlotFileStore::RewriteProperty(const GraphicsTableState& state, std::u
     return changed;
 }
 
-bool MupadPlotFileStore::HandleProperty(const ElementRef* processed, const ElementRef* source, std::uint32_t& id,
-                                        std::string& value)
+bool MupadPlotFileStore::HandleProperty(const ElementRef* processed, const ElementRef* source, std::uint32_t& id, std::string& value)
 {
     if (id != kVCamFile && id != kVCamAlias) return false;
     PlotFileRegistry* r = Registry();
@@ -634,14 +629,12 @@ std::string MupadPlotFileStore::PathTextForKey(std::string& key, int slot, bool&
     if (mode == 0xFFFF) mode = 4;
     const PlotFileRef& from = e->files[static_cast<std::size_t>(slot)];
     auto copyInto = [&](int target) {
-        if (target >= 0 && target < PlotFileEntry::kSlots && target != slot)
-            CopyRef(e->files[static_cast<std::size_t>(target)], from);
+        if (target >= 0 && target < PlotFileEntry::kSlots && target != slot) CopyRef(e->files[static_cast<std::size_t>(target)], from);
     };
     if (mode == 2 || mode == 3 || mode == 4 || mode > 6) {
         const std::string path = r->PathOf(from.handle);
         std::string text = path;
-        if (mode != 4 && !folder_.empty() && !path.empty())
-            text = fs::path(path).lexically_relative(folder_).generic_string();
+        if (mode != 4 && !folder_.empty() && !path.empty()) text = fs::path(path).lexically_relative(folder_).generic_string();
         if (!(useOnlyMode4_ && mode == 4)) copyInto(mode);
         return text;
     }
@@ -722,8 +715,7 @@ void MupadPlotFileStore::PrepareSave(std::uint32_t flags)
     for (auto& [handle, e] : entries_) {
         e->doneMask = 0;
         // A working file that went missing is replaced by the edit copy.
-        if ((e->files[0].handle == 0 || !r->Exists(e->files[0].handle)) && e->editCopy.handle != 0)
-            CopyRef(e->files[0], e->editCopy);
+        if ((e->files[0].handle == 0 || !r->Exists(e->files[0].handle)) && e->editCopy.handle != 0) CopyRef(e->files[0], e->editCopy);
         // Every working file is kept for the save: the document saved may
         // name it (a frame taken out of a paragraph is not told to the
         // store, and undo can bring it back). Which of them the saved
@@ -753,8 +745,7 @@ void MupadPlotFileStore::FinishSave(std::uint32_t flags)
     for (int h : gone) DeleteEntry(h);
 }
 
-bool MupadPlotFileStore::WriteSavedData(ByteBuffer& buffer, std::int64_t& continuation, std::uint32_t version,
-                                        bool all)
+bool MupadPlotFileStore::WriteSavedData(ByteBuffer& buffer, std::int64_t& continuation, std::uint32_t version, bool all)
 {
     (void)version;
     PlotFileRegistry* r = Registry();

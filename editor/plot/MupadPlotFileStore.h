@@ -58,8 +58,7 @@ public:
     // owner may be null (a store of no table: its mode word is its own);
     // documentPath names the document or its folder. Registers with the
     // owner for the keys 139 and 138.
-    MupadPlotFileStore(DocumentGraphics* owner, const std::string& documentPath, int documentKind,
-                       std::string name);
+    MupadPlotFileStore(DocumentGraphics* owner, const std::string& documentPath, int documentKind, std::string name);
     ~MupadPlotFileStore() override;
     MupadPlotFileStore(const MupadPlotFileStore&) = delete;
     MupadPlotFileStore& operator=(const MupadPlotFileStore&) = delete;
@@ -136,8 +135,7 @@ public:
     // The frame property filter: "VCamFile" and "VCamAlias" translated
     // for the current mode word; id 0 drops the property. True when the
     // property changed.
-    bool HandleProperty(const ElementRef* processed, const ElementRef* source, std::uint32_t& id,
-                        std::string& value);
+    bool HandleProperty(const ElementRef* processed, const ElementRef* source, std::uint32_t& id, std::string& value);
     // What the document writes for the key's file: a path (relative, or
     // full in mode 4) for the modes 2, 3, 4 and above 6, else the
     // document-wide key (copied set).
@@ -174,10 +172,7 @@ public:
     {
         return WriteSavedData(buffer, cursor, version, markSaved);
     }
-    bool ReadStoreRecord(const ByteBuffer& buffer, std::uint32_t version) override
-    {
-        return ReadSavedData(buffer, version);
-    }
+    bool ReadStoreRecord(const ByteBuffer& buffer, std::uint32_t version) override { return ReadSavedData(buffer, version); }
 
 private:
     PlotFileEntry* Find(const std::string& key) const;

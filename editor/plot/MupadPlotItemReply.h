@@ -23,8 +23,8 @@ public:
     const std::vector<std::string>& SecondList() const { return secondList_; }
 
 private:
-    bool SplitList(std::size_t& at, const std::string& terminators, const std::string& separators,
-                   const std::string& extraStops, std::vector<std::string>* out) const;
+    bool SplitList(std::size_t& at, const std::string& terminators, const std::string& separators, const std::string& extraStops,
+                   std::vector<std::string>* out) const;
     void Clean(std::vector<std::string>& list) const;
 
     std::string prefix_;

@@ -49,8 +49,7 @@ MupadPlotSession::MupadPlotSession(std::string viewerProgram, PlotAttrMapper* ma
     // The pool size is read once per session; every later session keeps
     // the last value read.
     std::int32_t size = 0;
-    if (EngineSettings* settings = EngineManager::Instance().Settings(); settings && settings->GetInt(964, 977, size))
-        SetPoolSize(size);
+    if (EngineSettings* settings = EngineManager::Instance().Settings(); settings && settings->GetInt(964, 977, size)) SetPoolSize(size);
     for (int i = 0; i < gPoolSize; ++i) links_.push_back(std::make_unique<PlotViewerLink>(viewerProgram_));
     LiveSessions().push_back(this);
     // A plot that goes while its viewer is open for work takes no view back.
@@ -121,8 +120,8 @@ std::string MupadPlotSession::KeyOf(const PlotObject& plot) { return plot.GetEng
 
 void MupadPlotSession::SetKey(PlotObject& plot, const std::string& key) { plot.SetEngineEntryText(kEngineKind, key); }
 
-std::string MupadPlotSession::PlotFileTarget(PlotObject& plot, DocumentGraphics* graphics, const ElementRef* element,
-                                             bool engineChanged, bool copyRequest, bool& copied)
+std::string MupadPlotSession::PlotFileTarget(PlotObject& plot, DocumentGraphics* graphics, const ElementRef* element, bool engineChanged,
+                                             bool copyRequest, bool& copied)
 {
     copied = false;
     if (!mapper_) return {};
@@ -189,8 +188,7 @@ std::string MupadPlotSession::PlotFileForViewer(const PlotObject& plot)
     }
     std::error_code ec;
     std::string key = KeyOf(plot);
-    if ((file.empty() || !fs::exists(file, ec)) && !key.empty() && mapper_->IsPrivate(key))
-        file = mapper_->WorkingPath(key);
+    if ((file.empty() || !fs::exists(file, ec)) && !key.empty() && mapper_->IsPrivate(key)) file = mapper_->WorkingPath(key);
     return file;
 }
 
@@ -287,8 +285,7 @@ bool MupadPlotSession::OpenInViewer(PlotObject& plot, const std::string& picture
     link = AcquireLink(plot, picture);
     if (!link || !link->ActivateForEditing(picture, handle)) return false;
     // The view the viewer starts with: the plot's ranges, then all values.
-    if ((item->view.flags & PlotViewState::kRanges) != 0)
-        link->PutViewValues(item->view, item->dimension, PlotViewState::kRanges);
+    if ((item->view.flags & PlotViewState::kRanges) != 0) link->PutViewValues(item->view, item->dimension, PlotViewState::kRanges);
     // A 3-D plot's viewer looks at it with the frame's camera.
     SyncCamera(plot, picture);
     link->SendViewCalls(item->view, item->dimension, item->animated, PlotViewState::kAll);
@@ -386,8 +383,7 @@ bool MupadPlotSession::ReadBackView(int handle, PlotObject& plot)
         }
         if (item->view.flags & PlotViewState::kFocal) {
             char text[120];
-            std::snprintf(text, sizeof text, "%.15g,%.15g,%.15g", item->view.focal[0], item->view.focal[1],
-                          item->view.focal[2]);
+            std::snprintf(text, sizeof text, "%.15g,%.15g,%.15g", item->view.focal[0], item->view.focal[1], item->view.focal[2]);
             plot.SetFocalPointText(text);
         }
         if (item->view.flags & PlotViewState::kAngle) {
@@ -405,8 +401,7 @@ int MupadPlotSession::WriteRangesText(int handle, std::string& out)
     return item ? item->view.WriteRangesText(out) : -1;
 }
 
-int MupadPlotSession::PointToPlotText(const PlotObject& plot, int x, int y, int width, int height, std::string& text,
-                                      bool polar)
+int MupadPlotSession::PointToPlotText(const PlotObject& plot, int x, int y, int width, int height, std::string& text, bool polar)
 {
     text.clear();
     const MupadPlotItem* item = Item(HandleOf(plot));
@@ -508,8 +503,7 @@ PlotViewerLink* MupadPlotSession::AcquireLiveLink(const PlotObject& plot, const 
     return link;
 }
 
-bool MupadPlotSession::MakeSnapshot(const PlotObject& plot, const std::string& picture, const std::string& folder,
-                                    PlotFrameMetrics& frame)
+bool MupadPlotSession::MakeSnapshot(const PlotObject& plot, const std::string& picture, const std::string& folder, PlotFrameMetrics& frame)
 {
     const int handle = HandleOf(plot);
     MupadPlotItem* item = Item(handle);
@@ -518,30 +512,27 @@ bool MupadPlotSession::MakeSnapshot(const PlotObject& plot, const std::string& p
     PlotViewerLink* link = AcquireLiveLink(plot, picture);
     FileSpec file;
     bool made = false;
-    if (link && FindFreeFileName(file, FileSpec(TextString(folder.c_str())),
-                                 TextString(("tmpSnap" + std::to_string(handle)).c_str()), TextString(".png"), nullptr,
-                                 nullptr)) {
+    if (link && FindFreeFileName(file, FileSpec(TextString(folder.c_str())), TextString(("tmpSnap" + std::to_string(handle)).c_str()),
+                                 TextString(".png"), nullptr, nullptr)) {
         const std::string path = file.DisplayText().str();
         std::error_code ec;
         for (int attempt = 0; attempt < 3 && !made; ++attempt)
-            made = link->ExportSnapshot(path, frame.exportValue, frame.dpi, PlotViewerLink::ExportQuality(path, 0)) &&
-                   fs::exists(path, ec);
+            made = link->ExportSnapshot(path, frame.exportValue, frame.dpi, PlotViewerLink::ExportQuality(path, 0)) && fs::exists(path, ec);
         if (!made) {
             // The viewer could not export its view: the plot's own file
             // drawn at the frame's size in its place.
             const std::int64_t wide = frame.box.right - frame.box.left, high = frame.box.bottom - frame.box.top;
-            std::unique_ptr<lwp::DeviceContext> raster =
-                wide > 0 && high > 0
-                    ? lwp::DeviceContext::CreateRaster(static_cast<int>(wide * frame.dpi / lwp::kLogicalPerInch),
-                                                       static_cast<int>(high * frame.dpi / lwp::kLogicalPerInch), frame.dpi)
-                    : nullptr;
+            std::unique_ptr<lwp::DeviceContext> raster = wide > 0 && high > 0
+                                                             ? lwp::DeviceContext::CreateRaster(
+                                                                   static_cast<int>(wide * frame.dpi / lwp::kLogicalPerInch),
+                                                                   static_cast<int>(high * frame.dpi / lwp::kLogicalPerInch), frame.dpi)
+                                                             : nullptr;
             PlotFrameMetrics own = frame;
             own.device = raster.get();
             own.box = lwp::LRect{0, 0, static_cast<std::int32_t>(wide), static_cast<std::int32_t>(high)};
             own.scale = 100;
             const std::string part = path + ".part";
-            made = raster && DrawPlotScaled(plot, own) && raster->Image() &&
-                   raster->Image()->save(QString::fromStdString(part), "PNG");
+            made = raster && DrawPlotScaled(plot, own) && raster->Image() && raster->Image()->save(QString::fromStdString(part), "PNG");
             if (made) fs::rename(part, path, ec);
             made = made && !ec;
             if (!made) fs::remove(part, ec);
@@ -571,8 +562,7 @@ bool MupadPlotSession::SyncCamera(PlotObject& plot, const std::string& picture)
             ranges[i] = view.ranges[i];
             continue;
         }
-        const std::string text = i % 2 ? plot.GetRangeUpperText(i / 2, 0, 15, false)
-                                       : plot.GetRangeLowerText(i / 2, 0, 15, false);
+        const std::string text = i % 2 ? plot.GetRangeUpperText(i / 2, 0, 15, false) : plot.GetRangeLowerText(i / 2, 0, 15, false);
         char* end = nullptr;
         ranges[i] = std::strtod(text.c_str(), &end);
         if (text.empty() || *end) return false;
@@ -605,8 +595,7 @@ bool MupadPlotSession::SyncCamera(PlotObject& plot, const std::string& picture)
     }
 
     PlotXYZ offset, up;
-    if (!camera.GetPosition(offset, coordsys::kCartesian3d) || !camera.GetUpVector(up, coordsys::kCartesian3d))
-        return false;
+    if (!camera.GetPosition(offset, coordsys::kCartesian3d) || !camera.GetUpVector(up, coordsys::kCartesian3d)) return false;
     double position[3];
     bool changed = !(view.flags & V::kCamera);
     for (int i = 0; i < 3; ++i) {

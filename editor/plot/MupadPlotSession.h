@@ -74,8 +74,8 @@ public:
 
     // The file the kernel writes for the plot, its key updated. copied is
     // set when a copy of a shared file was made for it.
-    std::string PlotFileTarget(PlotObject& plot, DocumentGraphics* graphics, const ElementRef* element,
-                               bool engineChanged, bool copyRequest, bool& copied);
+    std::string PlotFileTarget(PlotObject& plot, DocumentGraphics* graphics, const ElementRef* element, bool engineChanged,
+                               bool copyRequest, bool& copied);
     bool CommitEditCopy(PlotObject& plot);
     std::string PlotFileForViewer(const PlotObject& plot);
     bool GetFileTime(const PlotObject& plot, std::int64_t& time);
@@ -128,8 +128,7 @@ public:
     // showing picture), "tmpSnap<handle>NNNN.png" in folder: exported by
     // the viewer (three tries), else drawn from the plot's file. Needs
     // frame.snapshot; true when a picture was made.
-    bool MakeSnapshot(const PlotObject& plot, const std::string& picture, const std::string& folder,
-                      PlotFrameMetrics& frame);
+    bool MakeSnapshot(const PlotObject& plot, const std::string& picture, const std::string& folder, PlotFrameMetrics& frame);
     // A 3-D plot whose view is not wholly known trades its camera with the
     // viewer showing picture: the viewer's focal point, up vector, viewing
     // angle and camera distance go into the plot's camera, and the camera

@@ -36,9 +36,19 @@ struct PlotItemRanges {
 
 // Results of every writing operation; 0 and 1 are success.
 enum SpecResult {
-    kWritten = 0, kWrittenNote = 1, kKindNotSupported = 2, kStringMissing = 3, kUnknownField = 4, kNestedList = 5,
-    kIndexOutOfRange = 6, kAttributeAbsent = 7, kSceneOnlyHere = 8, kNotForThisItem = 9, kBadValue = 10,
-    kEmptyText = 11, kValueNotSupported = 12
+    kWritten = 0,
+    kWrittenNote = 1,
+    kKindNotSupported = 2,
+    kStringMissing = 3,
+    kUnknownField = 4,
+    kNestedList = 5,
+    kIndexOutOfRange = 6,
+    kAttributeAbsent = 7,
+    kSceneOnlyHere = 8,
+    kNotForThisItem = 9,
+    kBadValue = 10,
+    kEmptyText = 11,
+    kValueNotSupported = 12
 };
 inline bool IsSpecResultOk(int r) { return r == kWritten || r == kWrittenNote; }
 
@@ -53,8 +63,8 @@ class PlotSpecContext {
 public:
     // plot and strings may be null (an empty context); strings holds the
     // items' strings zero-terminated one after the other, item by item.
-    PlotSpecContext(const PlotObject* plot, const PlotSpecFrame* frame, const std::string* strings, int number,
-                    std::string output, std::vector<PlotItemRanges> records);
+    PlotSpecContext(const PlotObject* plot, const PlotSpecFrame* frame, const std::string* strings, int number, std::string output,
+                    std::vector<PlotItemRanges> records);
 
     int Dimension() const;
     int ItemCount() const { return static_cast<int>(items_.size()); }
@@ -105,8 +115,7 @@ private:
 public:
     // One attribute's text (name=value) appended to out; results as above.
     int WriteSceneAttribute(std::string& out, const PlotAttributeValue& value, const PlotSpecContext& context);
-    int WriteObjectAttribute(std::string& out, const PlotAttributeValue& value, const PlotSpecContext& context,
-                             int item);
+    int WriteObjectAttribute(std::string& out, const PlotAttributeValue& value, const PlotSpecContext& context, int item);
     // Entry index of the id's choice list into out; 10 when there is none.
     static int WriteChoice(int id, int index, std::string& out);
     // 0 when the attribute does not apply to an item of the record.
@@ -143,6 +152,5 @@ class EngineBase;
 // kernel must write, empty: one of its choice), evaluated, and the path of
 // the plot file the kernel wrote put in file. On failure: alert 5322, the
 // plot marked failed (4321), false.
-bool RenderMupadPlot(EngineBase& engine, PlotObject& plot, const std::vector<PlotItemRanges>& records,
-                     const std::string& strings, int number, const PlotSpecFrame& frame, std::string& file,
-                     const std::string& outputPath = {});
+bool RenderMupadPlot(EngineBase& engine, PlotObject& plot, const std::vector<PlotItemRanges>& records, const std::string& strings,
+                     int number, const PlotSpecFrame& frame, std::string& file, const std::string& outputPath = {});

@@ -77,8 +77,7 @@ bool PlotAttrMapper::CreateStore(int, DocumentGraphics* graphics, const std::str
 
 void PlotAttrMapper::DeleteStore(int, DocumentGraphics* graphics)
 {
-    const auto found = std::find_if(stores_.begin(), stores_.end(),
-                                    [&](const auto& s) { return graphics && s->Owner() == graphics; });
+    const auto found = std::find_if(stores_.begin(), stores_.end(), [&](const auto& s) { return graphics && s->Owner() == graphics; });
     if (found == stores_.end()) return;
     (*found)->ResetTransient();
     stores_.erase(found);
@@ -173,14 +172,12 @@ std::string PlotAttrMapper::WorkingPath(std::string& key)
 
 std::string PlotAttrMapper::EnsureWorkingFile(std::string& key)
 {
-    return OnEntry(key, std::string(),
-                   [](MupadPlotFileStore& s, const std::string& k) { return s.EnsureWorkingFile(k); });
+    return OnEntry(key, std::string(), [](MupadPlotFileStore& s, const std::string& k) { return s.EnsureWorkingFile(k); });
 }
 
 bool PlotAttrMapper::IsPrivate(std::string& key)
 {
-    return OnEntry(key, false,
-                   [](MupadPlotFileStore& s, const std::string& k) { return s.HandleOf(k) >= 0 && s.IsPrivate(k); });
+    return OnEntry(key, false, [](MupadPlotFileStore& s, const std::string& k) { return s.HandleOf(k) >= 0 && s.IsPrivate(k); });
 }
 
 std::string PlotAttrMapper::CopyOnWrite(std::string& key)
@@ -214,8 +211,7 @@ bool PlotAttrMapper::CommitEdit(std::string& key)
     return OnEntry(key, false, [](MupadPlotFileStore& s, const std::string& k) { return s.CommitEdit(k); });
 }
 
-std::string PlotAttrMapper::NewEntryWithWorkingFile(DocumentGraphics* graphics, const ElementRef* element,
-                                                    std::string& key)
+std::string PlotAttrMapper::NewEntryWithWorkingFile(DocumentGraphics* graphics, const ElementRef* element, std::string& key)
 {
     MupadPlotFileStore* store = StoreOf(graphics);
     if (!store) return {};
@@ -225,8 +221,7 @@ std::string PlotAttrMapper::NewEntryWithWorkingFile(DocumentGraphics* graphics, 
     return path;
 }
 
-std::string PlotAttrMapper::NewEntryWithEditCopy(DocumentGraphics* graphics, const ElementRef* element,
-                                                 std::string& key)
+std::string PlotAttrMapper::NewEntryWithEditCopy(DocumentGraphics* graphics, const ElementRef* element, std::string& key)
 {
     MupadPlotFileStore* store = StoreOf(graphics);
     if (!store) return {};

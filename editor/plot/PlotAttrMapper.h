@@ -33,8 +33,7 @@ public:
     bool ReleaseWorkingFile(int engineKind, const std::string& key) override;
     void ParkWorkingFile(int currentKind, std::string& key) override;
     void UnparkWorkingFile(int currentKind, std::string& key) override;
-    bool CreateStore(int engineKind, DocumentGraphics* graphics, const std::string& documentPath,
-                     int documentKind) override;
+    bool CreateStore(int engineKind, DocumentGraphics* graphics, const std::string& documentPath, int documentKind) override;
     void DeleteStore(int engineKind, DocumentGraphics* graphics) override;
     std::string PathTextForKey(std::string& key, bool& copied) override;
     std::string DocumentPathText(const std::string& key) override;
@@ -64,8 +63,7 @@ public:
 private:
     // operation (store, entry key) on the key's store; none when the key
     // names no store or no entry key.
-    template <typename Result, typename Operation>
-    Result OnEntry(const std::string& key, Result none, Operation operation) const;
+    template <typename Result, typename Operation> Result OnEntry(const std::string& key, Result none, Operation operation) const;
 
     std::vector<std::unique_ptr<MupadPlotFileStore>> stores_;
     std::unique_ptr<PlotFileRegistry> registry_;

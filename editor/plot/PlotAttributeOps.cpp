@@ -13,15 +13,11 @@ PlotAttributeStore& PlotObject::StoreOrDefaults(int item)
     return items[item > 0 && item <= ItemCount() ? static_cast<std::size_t>(item) : 0].store;
 }
 
-const PlotAttributeStore& PlotObject::StoreOrDefaults(int item) const
-{
-    return const_cast<PlotObject*>(this)->StoreOrDefaults(item);
-}
+const PlotAttributeStore& PlotObject::StoreOrDefaults(int item) const { return const_cast<PlotObject*>(this)->StoreOrDefaults(item); }
 
 PlotAttributeStore* PlotObject::ItemStore(int item)
 {
-    if (item < 0 || item > ItemCount())
-        return nullptr;
+    if (item < 0 || item > ItemCount()) return nullptr;
     return &items[static_cast<std::size_t>(item)].store;
 }
 
@@ -33,10 +29,7 @@ const PlotAttributeValue* PlotObject::FindItemAttribute(int item, int id) const
     return s != nullptr ? s->Find(id) : nullptr;
 }
 
-const PlotAttributeValue* PlotObject::FindItemAttributeOrDefault(int item, int id) const
-{
-    return StoreOrDefaults(item).Find(id);
-}
+const PlotAttributeValue* PlotObject::FindItemAttributeOrDefault(int item, int id) const { return StoreOrDefaults(item).Find(id); }
 
 const PlotAttributeValue* PlotObject::FindItemAttributeFallback(int item, int id) const
 {
@@ -64,21 +57,16 @@ int PlotObject::GetViewIntAttribute(int id) const { return FirstChoice(viewStore
 
 void PlotObject::SetItemChoice(int item, int id, int position) { StoreOrDefaults(item).Slot(id).SetInteger(id, position); }
 void PlotObject::SetLineWidth(int item, int n) { StoreOrDefaults(item).Slot(kLineWidth).SetNumber(kLineWidth, n); }
-void PlotObject::SetNumApproxIntBoxes(int item, int n)
-{
-    StoreOrDefaults(item).Slot(kNumApproxIntBoxes).SetNumber(kNumApproxIntBoxes, n);
-}
+void PlotObject::SetNumApproxIntBoxes(int item, int n) { StoreOrDefaults(item).Slot(kNumApproxIntBoxes).SetNumber(kNumApproxIntBoxes, n); }
 
 void PlotObject::SetColorAttribute(int item, std::uint32_t rgb, int id)
 {
-    if (PlotAttributeStore* s = ItemStore(item))
-        s->Slot(id).SetColourFromRGB(id, &rgb, 1, PlotValueList::kFlat, 0);
+    if (PlotAttributeStore* s = ItemStore(item)) s->Slot(id).SetColourFromRGB(id, &rgb, 1, PlotValueList::kFlat, 0);
 }
 
 void PlotObject::SetColorAttributeText(int item, const std::string& text, int id)
 {
-    if (PlotAttributeStore* s = ItemStore(item))
-        SetPlotColourText(s->Slot(id), id, text);
+    if (PlotAttributeStore* s = ItemStore(item)) SetPlotColourText(s->Slot(id), id, text);
 }
 
 void PlotObject::SetCoordinateSystemText(int item, const std::string& text)
@@ -100,8 +88,7 @@ void PlotObject::SetPtsPerImageCurve(int item, const std::int32_t* values, int c
 void PlotObject::SetNumberAt(int item, int id, int axis, int n)
 {
     const int axes = IsPlane() ? 2 : 3;
-    if (axis < 0 || axis >= axes)
-        return;
+    if (axis < 0 || axis >= axes) return;
     PlotAttributeValue* v = StoreOrDefaults(item).Find(id);
     if (v != nullptr && v->Kind() == plotvalue::kNumber && v->IsList()) {
         v->SetElement<std::int32_t>(plotvalue::kNumber, axis, n);
@@ -155,8 +142,7 @@ const PlotCoordinateSystem* PlotObject::GetCoordinateSystem(int item) const
 
 int PlotObject::GetPlotStyleIndex(int item) const
 {
-    if (ItemStyleAttributeId() == kCurveStyle)
-        return FirstChoice(FindItemAttributeFallback(item, kCurveStyle));
+    if (ItemStyleAttributeId() == kCurveStyle) return FirstChoice(FindItemAttributeFallback(item, kCurveStyle));
     const int c = FirstChoice(FindItemAttributeFallback(item, kSurfaceStyle));
     if (c < 0) {
         const int curve = FirstChoice(FindItemAttributeFallback(item, kCurveStyle));
@@ -177,8 +163,7 @@ void PlotObject::SetPlotStyleIndex(int item, int code)
     // Surface style and mesh for codes 0-7; 7 and 8 are curve styles for
     // items drawn as curves.
     static const int kStyleMesh[8][2] = {{1, 2}, {1, 2}, {1, 1}, {1, 5}, {2, 2}, {2, 5}, {3, 2}, {4, 1}};
-    if (code > 8)
-        return;
+    if (code > 8) return;
     if (code == 8 || (code == 7 && ItemStyleAttributeId() != kSurfaceStyle)) {
         SetCurveStyle(item, code == 8 ? 1 : 2);
         return;
@@ -205,8 +190,7 @@ bool PlotObject::GetAttributeLimits(int id, int plotType, int& components, int m
     case kPtsPerImageCurve: fill(2, 2, 999); return true;
     case kGridSize3d:
         fill(plotType == 13 ? 2 : 3, 1, plotType >= 16 && plotType <= 18 ? 99 : 999);
-        if (plotType == 13)
-            minimum[1] = 2;
+        if (plotType == 13) minimum[1] = 2;
         return true;
     default: return false;
     }
@@ -223,8 +207,7 @@ const PlotAnimation* PlotObject::GetAnimation(int item) const
 PlotAnimation* PlotObject::AnimationRecord(int item)
 {
     PlotAttributeStore* s = ItemStore(item);
-    if (s == nullptr)
-        return nullptr;
+    if (s == nullptr) return nullptr;
     PlotAttributeValue* v = s->Find(kAnimation);
     if (v == nullptr || v->GetAnimation() == nullptr) {
         const PlotAnimation* base = item != 0 ? GetAnimation(0) : nullptr;
@@ -237,15 +220,12 @@ PlotAnimation* PlotObject::AnimationRecord(int item)
 PlotAnimation* PlotObject::GetOrCreateAnimation(int item, const DocumentSlots* document)
 {
     if (PlotAttributeValue* v = StoreOrDefaults(item).Find(kAnimation))
-        if (PlotAnimation* a = v->GetAnimation())
-            return a;
+        if (PlotAnimation* a = v->GetAnimation()) return a;
     PlotAttributeStore* s = ItemStore(item);
-    if (s == nullptr)
-        return nullptr;
+    if (s == nullptr) return nullptr;
     PlotAnimation record = GetDefaultAnimation(document, plotType);
     if (item != 0)
-        if (const PlotAnimation* defaults = GetOrCreateAnimation(0, document))
-            record = *defaults;
+        if (const PlotAnimation* defaults = GetOrCreateAnimation(0, document)) record = *defaults;
     s->Slot(kAnimation).SetAnimation(record);
     return s->Find(kAnimation)->GetAnimation();
 }
@@ -256,12 +236,9 @@ void PlotObject::SynchroniseAnimations(int changedItem)
     for (int i = 1; i <= ItemCount(); ++i) {
         PlotAttributeValue* v = items[static_cast<std::size_t>(i)].store.Find(kAnimation);
         PlotAnimation* a = v != nullptr ? v->GetAnimation() : nullptr;
-        if (a == nullptr)
-            continue;
-        if (changedItem == 0)
-            a->Narrow(*defaults);
-        else
-            defaults->Widen(*a);
+        if (a == nullptr) continue;
+        if (changedItem == 0) a->Narrow(*defaults);
+        else defaults->Widen(*a);
     }
 }
 
@@ -291,16 +268,14 @@ void PlotObject::SetAnimationEndTime(int item, double t)
 
 void PlotObject::RemoveAnimation(int item)
 {
-    if (item != 0 && item <= ItemCount())
-        items[static_cast<std::size_t>(item)].store.Remove(kAnimation);
+    if (item != 0 && item <= ItemCount()) items[static_cast<std::size_t>(item)].store.Remove(kAnimation);
 }
 
 // ---- Item kinds ----
 
 PlotItemShape PlotObject::GetItemKind(int item) const
 {
-    if (item == 0)
-        return ItemShapeForType(plotType, animated);
+    if (item == 0) return ItemShapeForType(plotType, animated);
     if (item > 0 && item <= ItemCount()) {
         const PlotItem& it = items[static_cast<std::size_t>(item)];
         return it.kind ? *it.kind : ItemShapeForType(plotType, animated);
@@ -310,43 +285,36 @@ PlotItemShape PlotObject::GetItemKind(int item) const
 
 void PlotObject::SetItemKind(int item, const PlotItemShape& kind, const PlotItemDefaults& defaults)
 {
-    if (item < 1 || item > ItemCount() || GetItemKind(item).Equals(kind))
-        return;
+    if (item < 1 || item > ItemCount() || GetItemKind(item).Equals(kind)) return;
     PlotItem& it = items[static_cast<std::size_t>(item)];
     std::uint32_t mask = 0;
     kind.VariableCount(&mask);
     std::vector<int> drop;
     for (auto& [id, value] : it.store.Values()) {
-        if (PlotAttributeScope(kind, id) == 0)
-            drop.push_back(id);
+        if (PlotAttributeScope(kind, id) == 0) drop.push_back(id);
     }
-    for (int id : drop)
-        it.store.Remove(id);
+    for (int id : drop) it.store.Remove(id);
     for (int id : {kRange2d, kRange3d}) {
         PlotAttributeValue* v = it.store.Find(id);
-        if (v == nullptr)
-            continue;
+        if (v == nullptr) continue;
         int n = 0;
         const NumberValue* old = v->GetRanges(n);
         std::array<NumberValue, 4> ranges;
         for (int i = 0; i < 4 && i < n; ++i) {
             if (mask & (1u << i))
-                ranges[static_cast<std::size_t>(i)] =
-                    !old[i].low.IsEmpty() ? old[i] : defaults.ranges[static_cast<std::size_t>(i)];
+                ranges[static_cast<std::size_t>(i)] = !old[i].low.IsEmpty() ? old[i] : defaults.ranges[static_cast<std::size_t>(i)];
         }
         v->SetList(id, plotvalue::kRange, ranges.data(), 4);
     }
     for (int id : {kGridSize2d, kGridSize3d}) {
         PlotAttributeValue* v = it.store.Find(id);
-        if (v == nullptr)
-            continue;
+        if (v == nullptr) continue;
         int n = 0;
         const std::int32_t* old = v->GetNumbers(n);
         std::array<std::int32_t, 3> sizes{};
         const int g = defaults.gridSizes < 0 ? 0 : defaults.gridSizes > 3 ? 3 : defaults.gridSizes;
         for (int i = 0; i < g; ++i)
-            sizes[static_cast<std::size_t>(i)] =
-                i < n && old[i] != 0 ? old[i] : defaults.gridSize[static_cast<std::size_t>(i)];
+            sizes[static_cast<std::size_t>(i)] = i < n && old[i] != 0 ? old[i] : defaults.gridSize[static_cast<std::size_t>(i)];
         v->SetList(id, plotvalue::kNumber, sizes.data(), g);
     }
     it.kind = kind;

@@ -29,18 +29,12 @@ PlotAttributeValue::Elements PlotAttributeValue::EmptyFor(std::uint32_t kind)
     }
 }
 
-void PlotAttributeValue::Clear()
-{
-    elements_ = EmptyFor(kind_);
-}
+void PlotAttributeValue::Clear() { elements_ = EmptyFor(kind_); }
 
 void PlotAttributeValue::SetText(int id, const std::string& text) { Reset(id, kText, List<std::string>(text)); }
 void PlotAttributeValue::SetInteger(int id, int position) { Reset(id, kList, List<std::int32_t>(position)); }
 void PlotAttributeValue::SetNumber(int id, int n) { Reset(id, kNumber, List<std::int32_t>(n)); }
-void PlotAttributeValue::SetFlag(int id, int flag)
-{
-    Reset(id, kFlag, List<std::uint8_t>(static_cast<std::uint8_t>(flag & 0xFF)));
-}
+void PlotAttributeValue::SetFlag(int id, int flag) { Reset(id, kFlag, List<std::uint8_t>(static_cast<std::uint8_t>(flag & 0xFF))); }
 void PlotAttributeValue::SetReal(int id, double x) { Reset(id, kReal, List<double>(x)); }
 void PlotAttributeValue::SetColour(int id, const PlotValueList& colour) { Reset(id, kColor, List<PlotValueList>(colour)); }
 
@@ -71,8 +65,11 @@ void PlotAttributeValue::SetShading(int id, int code, const std::uint32_t* rgb, 
         int scheme;
         std::uint32_t axes;
     };
-    static const Shade kShades[] = {{PlotValueList::kLinear, 7}, {PlotValueList::kLinear, 3}, {PlotValueList::kLinear, 4},
-                                    {PlotValueList::kRainbow, 4}, {PlotValueList::kMonochrome, 4}};
+    static const Shade kShades[] = {{PlotValueList::kLinear, 7},
+                                    {PlotValueList::kLinear, 3},
+                                    {PlotValueList::kLinear, 4},
+                                    {PlotValueList::kRainbow, 4},
+                                    {PlotValueList::kMonochrome, 4}};
     if (code < 1 || code > 5) {
         SetColourFromRGB(id, rgb, n, PlotValueList::kFlat, 0);
         return;
@@ -91,8 +88,7 @@ void PlotAttributeValue::ParseRangeText(const std::string& text, NumberValue& ra
     // Searched from the start: the number reader takes the first dot of
     // "1..5" as a decimal point, and no bound's text holds a separator.
     const std::size_t at = text.find(separator);
-    if (at != std::string::npos)
-        range.high.Parse(start + at + std::strlen(separator));
+    if (at != std::string::npos) range.high.Parse(start + at + std::strlen(separator));
     range.ComputeSpan(3);
 }
 
@@ -122,10 +118,7 @@ PlotCamera& PlotAttributeValue::SetDefaultCamera(int id)
     return std::get<List<PlotCamera>>(elements_).front();
 }
 
-void PlotAttributeValue::SetAnimation(const PlotAnimation& animation)
-{
-    Reset(kAnimationId, kAnimation, List<PlotAnimation>(animation));
-}
+void PlotAttributeValue::SetAnimation(const PlotAnimation& animation) { Reset(kAnimationId, kAnimation, List<PlotAnimation>(animation)); }
 
 void PlotAttributeValue::SetPlotText(int id, const PlotText& text) { Reset(id, kPlotText, List<PlotText>(text)); }
 void PlotAttributeValue::SetFont(int id, const PlotFont& font) { Reset(id, kFont, List<PlotFont>(font)); }
@@ -133,8 +126,7 @@ void PlotAttributeValue::SetFont(int id, const PlotFont& font) { Reset(id, kFont
 bool PlotAttributeValue::SetLighting(int id, const std::string& text)
 {
     PlotLights lights;
-    if (!::SetLighting(text, lights) || lights.empty())
-        return false;
+    if (!::SetLighting(text, lights) || lights.empty()) return false;
     SetList(id, kLights, lights.data(), static_cast<int>(lights.size()));
     return true;
 }
@@ -151,8 +143,7 @@ bool PlotAttributeValue::GetText(std::string& out) const
         out = GetChoiceName();
         return true;
     }
-    if (kind_ != kText)
-        return false;
+    if (kind_ != kText) return false;
     int n = 0;
     const std::string* t = GetTexts(n);
     out = n > 0 ? *t : std::string();
@@ -163,8 +154,7 @@ std::string PlotAttributeValue::GetChoiceName() const
 {
     int n = 0;
     const std::int32_t* p = GetChoices(n);
-    if (n == 0)
-        return {};
+    if (n == 0) return {};
     return GetAttributeValueName(attributeId_, *p);
 }
 
@@ -176,8 +166,7 @@ bool PlotAttributeValue::GetFlag(bool& out) const
     }
     int n = 0;
     const std::uint8_t* p = GetFlags(n);
-    if (n == 0)
-        return false;
+    if (n == 0) return false;
     out = *p != 0;
     return true;
 }
@@ -186,8 +175,7 @@ std::string PlotAttributeValue::GetLightsText() const
 {
     int n = 0;
     const PlotLight* p = GetLights(n);
-    if (n == 0)
-        return {};
+    if (n == 0) return {};
     PlotLights lights(p, p + n);
     std::string name = LightingSchemeNameOf(lights);
     return name.empty() ? LightsText(lights) : name;
@@ -205,11 +193,9 @@ int PlotAttributeValue::GetLightingSchemeIndex() const
 // allocation where a tree costs one per value.
 
 namespace {
-template <class Values>
-auto LowerBound(Values& values, int id)
+template <class Values> auto LowerBound(Values& values, int id)
 {
-    return std::lower_bound(values.begin(), values.end(), id,
-                            [](const auto& entry, int wanted) { return entry.first < wanted; });
+    return std::lower_bound(values.begin(), values.end(), id, [](const auto& entry, int wanted) { return entry.first < wanted; });
 }
 }  // namespace
 
@@ -225,26 +211,20 @@ const PlotAttributeValue* PlotAttributeStore::Find(int id) const
     return it == values_.end() || it->first != id ? nullptr : &it->second;
 }
 
-PlotAttributeValue& PlotAttributeStore::Set(const PlotAttributeValue& value)
-{
-    return Slot(value.AttributeId()) = value;
-}
+PlotAttributeValue& PlotAttributeStore::Set(const PlotAttributeValue& value) { return Slot(value.AttributeId()) = value; }
 
 PlotAttributeValue& PlotAttributeStore::Slot(int id)
 {
-    if (values_.empty())
-        values_.reserve(4);
+    if (values_.empty()) values_.reserve(4);
     auto it = LowerBound(values_, id);
-    if (it == values_.end() || it->first != id)
-        it = values_.emplace(it, id, PlotAttributeValue{});
+    if (it == values_.end() || it->first != id) it = values_.emplace(it, id, PlotAttributeValue{});
     return it->second;
 }
 
 bool PlotAttributeStore::Remove(int id)
 {
     auto it = LowerBound(values_, id);
-    if (it == values_.end() || it->first != id)
-        return false;
+    if (it == values_.end() || it->first != id) return false;
     values_.erase(it);
     return true;
 }

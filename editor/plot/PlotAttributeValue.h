@@ -27,8 +27,7 @@ using PlotFixedPair = std::pair<std::int32_t, std::int32_t>;
 // a grid's few sizes: small plain elements are kept in place, so reading
 // a block does not allocate for each of them; others, and longer lists,
 // are kept on the heap.
-template <class T, bool Small = std::is_trivially_copyable_v<T> && sizeof(T) <= 8>
-class PlotElementList : public std::vector<T> {
+template <class T, bool Small = std::is_trivially_copyable_v<T> && sizeof(T) <= 8> class PlotElementList : public std::vector<T> {
 public:
     PlotElementList() = default;
     explicit PlotElementList(const T& element) : std::vector<T>{element} {}
@@ -36,8 +35,7 @@ public:
     void append(const T* first, const T* last) { this->insert(this->end(), first, last); }
 };
 
-template <class T>
-class PlotElementList<T, true> {
+template <class T> class PlotElementList<T, true> {
 public:
     PlotElementList() = default;
     explicit PlotElementList(const T& element) : size_(1) { inline_[0] = element; }
@@ -115,12 +113,10 @@ public:
     static constexpr int kCoordinateSystemId = 46, kAnimationId = 66;
 
     // Choices, numbers and words share the integer elements.
-    template <class T>
-    using List = PlotElementList<T>;
-    using Elements = std::variant<List<std::int32_t>, List<std::string>, List<double>, List<PlotValueList>,
-                                  List<NumberValue>, List<PlotFixedPair>, List<std::uint8_t>, List<PlotLight>,
-                                  List<PlotCamera>, List<PlotCoordinateSystem>, List<PlotAnimation>,
-                                  List<PlotText>, List<PlotFont>>;
+    template <class T> using List = PlotElementList<T>;
+    using Elements = std::variant<List<std::int32_t>, List<std::string>, List<double>, List<PlotValueList>, List<NumberValue>,
+                                  List<PlotFixedPair>, List<std::uint8_t>, List<PlotLight>, List<PlotCamera>, List<PlotCoordinateSystem>,
+                                  List<PlotAnimation>, List<PlotText>, List<PlotFont>>;
 
     int AttributeId() const { return attributeId_; }
     std::uint32_t Kind() const { return kind_; }
@@ -158,16 +154,13 @@ public:
 
     // n elements of the kind: copies of source, or element defaults when
     // source is null.
-    template <class T>
-    void SetList(int id, std::uint32_t kind, const T* source, int n);
+    template <class T> void SetList(int id, std::uint32_t kind, const T* source, int n);
     // Stores element at position, growing the list with defaults; nothing
     // for another kind or a single value.
-    template <class T>
-    void SetElement(std::uint32_t kind, int position, const T& element);
+    template <class T> void SetElement(std::uint32_t kind, int position, const T& element);
     // Appends n elements (defaults without source); a single value becomes
     // element 0. False, and nothing changed, for another kind.
-    template <class T>
-    bool AppendElements(std::uint32_t kind, int n, const T* source);
+    template <class T> bool AppendElements(std::uint32_t kind, int n, const T* source);
 
     // The first element and the number of elements, for the kinds named;
     // null with count 0 for others.
@@ -187,16 +180,10 @@ public:
     const PlotAnimation* GetAnimation() const { return First<PlotAnimation>(plotvalue::kAnimation); }
     const PlotText* GetPlotText() const { return First<PlotText>(plotvalue::kPlotText); }
     const PlotFont* GetFont() const { return First<PlotFont>(plotvalue::kFont); }
-    const PlotCoordinateSystem* GetCoordinateSystem() const
-    {
-        return First<PlotCoordinateSystem>(plotvalue::kCoordinates);
-    }
+    const PlotCoordinateSystem* GetCoordinateSystem() const { return First<PlotCoordinateSystem>(plotvalue::kCoordinates); }
     PlotCamera* GetCamera() { return const_cast<PlotCamera*>(First<PlotCamera>(plotvalue::kCamera)); }
     PlotAnimation* GetAnimation() { return const_cast<PlotAnimation*>(First<PlotAnimation>(plotvalue::kAnimation)); }
-    std::int32_t* GetNumbers(int& count)
-    {
-        return const_cast<std::int32_t*>(std::as_const(*this).GetNumbers(count));
-    }
+    std::int32_t* GetNumbers(int& count) { return const_cast<std::int32_t*>(std::as_const(*this).GetNumbers(count)); }
 
     // Texts give their (first) text, choices the name of their position;
     // false for other kinds, out untouched.
@@ -212,20 +199,16 @@ public:
     int GetLightingSchemeIndex() const;
 
 private:
-    template <class T>
-    const T* Get(std::uint32_t kinds, int& count) const;
-    template <class T>
-    const T* First(std::uint32_t kind) const
+    template <class T> const T* Get(std::uint32_t kinds, int& count) const;
+    template <class T> const T* First(std::uint32_t kind) const
     {
         int n = 0;
         const T* p = Get<T>(kind, n);
         return n > 0 ? p : nullptr;
     }
-    template <class T>
-    void Reset(int id, std::uint32_t kind, List<T> elements);
+    template <class T> void Reset(int id, std::uint32_t kind, List<T> elements);
     static Elements EmptyFor(std::uint32_t kind);
-    template <class T>
-    static bool KindHolds(std::uint32_t kind);
+    template <class T> static bool KindHolds(std::uint32_t kind);
 
     int attributeId_ = 0;
     std::uint32_t kind_ = plotvalue::kText;

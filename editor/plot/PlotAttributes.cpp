@@ -16,8 +16,7 @@ using namespace plotvalue;
 constexpr const char* kFontStyles = "Normal|Bold|Italic";
 constexpr const char* kAxesStyles = "None|Origin|Boxed|Corner|Gridlines";
 constexpr const char* kScaling = "Normal|Log";
-constexpr const char* kFillStyles =
-    "|Solid|CrossedLines|DiagonalLines|FDiagonalLines|HorizontalLines|VerticalLines|XCrossedLines";
+constexpr const char* kFillStyles = "|Solid|CrossedLines|DiagonalLines|FDiagonalLines|HorizontalLines|VerticalLines|XCrossedLines";
 
 // Not sorted by id: readers walk the rows in this order.
 constexpr PlotAttributeInfo kTable[] = {
@@ -95,9 +94,8 @@ constexpr int CountRows()
 constexpr int kRowCount = CountRows();
 static_assert(kRowCount == 59);
 
-constexpr std::array<const char*, 11> kKindNames{"nullObject",   "explicitList", "functionGraph", "functionImage",
-                                                 "complexImage", "equality",     "inequality",    "crossSection",
-                                                 "curviLinear",  "vectorField",  "stepped"};
+constexpr std::array<const char*, 11> kKindNames{"nullObject", "explicitList", "functionGraph", "functionImage", "complexImage", "equality",
+                                                 "inequality", "crossSection", "curviLinear",   "vectorField",   "stepped"};
 
 using asciitext::EqualNoCase;
 
@@ -152,8 +150,7 @@ int FindValueName(std::string_view name, std::string_view names)
     std::size_t start = 0;
     for (int position = 0;; ++position) {
         const std::size_t end = names.find('|', start);
-        const std::string_view field =
-            Trim(names.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        const std::string_view field = Trim(names.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (!field.empty() && EqualNoCase(field, name)) return position;
         if (end == std::string_view::npos) return -1;
         start = end + 1;
@@ -184,10 +181,7 @@ const char* PlotKindName(int kind)
     return kind >= 0 && kind < static_cast<int>(kKindNames.size()) ? kKindNames[static_cast<std::size_t>(kind)] : "";
 }
 
-int ItemColourAttribute(const PlotItemShape& shape)
-{
-    return shape.dimension == 2 ? plotattr::kCurveColor : plotattr::kSurfaceColor;
-}
+int ItemColourAttribute(const PlotItemShape& shape) { return shape.dimension == 2 ? plotattr::kCurveColor : plotattr::kSurfaceColor; }
 
 int ItemStyleAttribute(const PlotItemShape& shape)
 {
@@ -205,27 +199,57 @@ int PlotAttributeScope(const PlotItemShape& shape, int id)
     const int kind = shape.objectKind;
     const bool plane = shape.dimension == 2, solid = shape.dimension >= 3;
     switch (id) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 11: case 12: case 14: case 22: case 23:
-        return 0;
-    case 8: case 9: case 10: case 13: case 15: case 16: case 17: case 18: case 24: case 44: case 45: case 46:
-        return 1;
-    case 19: case 20: case 21: return kind == kStepped ? 2 : 0;
-    case 47: case 48: case 58: return plane && kind != kExplicitList ? 2 : 0;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 11:
+    case 12:
+    case 14:
+    case 22:
+    case 23: return 0;
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 24:
+    case 44:
+    case 45:
+    case 46: return 1;
+    case 19:
+    case 20:
+    case 21: return kind == kStepped ? 2 : 0;
+    case 47:
+    case 48:
+    case 58: return plane && kind != kExplicitList ? 2 : 0;
     case 49: return plane && kind != kExplicitList ? 1 : 0;
     case 50:
         if (kind == kComplexImage) return 2;
         if (kind == kExplicitList || kind == kVectorField) return 0;
         if (shape.dimension < 3) return 1;
         return kind == kFunctionImage && shape.variables <= 1 ? 1 : 0;
-    case 51: case 60: return id == ItemColourAttribute(shape) ? 2 : 0;
+    case 51:
+    case 60: return id == ItemColourAttribute(shape) ? 2 : 0;
     case 52: return ItemStyleAttribute(shape) == plotattr::kCurveStyle ? 2 : 0;
-    case 61: case 64: return ItemStyleAttribute(shape) == plotattr::kSurfaceStyle ? 2 : 0;
-    case 53: case 54: case 55: return kind == kInequality || kind == kStepped ? 1 : 0;
+    case 61:
+    case 64: return ItemStyleAttribute(shape) == plotattr::kSurfaceStyle ? 2 : 0;
+    case 53:
+    case 54:
+    case 55: return kind == kInequality || kind == kStepped ? 1 : 0;
     case 56: return kind == kStepped ? 1 : 0;
     case 57: return kind == kComplexImage ? 1 : 0;
-    case 59: case 62: return solid && kind != kExplicitList ? 2 : 0;
+    case 59:
+    case 62: return solid && kind != kExplicitList ? 2 : 0;
     case 63: return solid && kind != kExplicitList ? 1 : 0;
-    case 65: case 66: return shape.animated ? 1 : 0;
+    case 65:
+    case 66: return shape.animated ? 1 : 0;
     default: return id >= 25 && id <= 43 ? 0 : 1;
     }
 }

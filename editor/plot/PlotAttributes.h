@@ -16,25 +16,24 @@ struct PlotAttributeInfo {
     int id;
     unsigned valueType;  // plotvalue bits
     int minCount;
-    int maxCount;        // -1: no upper limit
+    int maxCount;  // -1: no upper limit
     const char* valueNames;
 };
 
 namespace plotvalue {
-inline constexpr unsigned kList = 0x1, kText = 0x2, kNumber = 0x4, kWord = 0x8, kReal = 0x10, kColor = 0x20,
-                          kRange = 0x40, kPosition = 0x80, kFlag = 0x100, kLights = 0x200, kCamera = 0x400,
-                          kCoordinates = 0x800, kAnimation = 0x1000, kPlotText = 0x2000, kFont = 0x4000;
+inline constexpr unsigned kList = 0x1, kText = 0x2, kNumber = 0x4, kWord = 0x8, kReal = 0x10, kColor = 0x20, kRange = 0x40,
+                          kPosition = 0x80, kFlag = 0x100, kLights = 0x200, kCamera = 0x400, kCoordinates = 0x800, kAnimation = 0x1000,
+                          kPlotText = 0x2000, kFont = 0x4000;
 }
 
 namespace plotattr {
 // Ids the model switches on.
-inline constexpr int kPointStyle = 16, kLineWidth = 17, kLineStyle = 18, kNumApproxIntBoxes = 19,
-                     kApproxIntBoxType = 20, kApproxIntShowInfo = 21, kCoordinateSystem = 46, kRange2d = 47,
-                     kGridSize2d = 48, kPtsPerImageCurve = 50, kCurveColor = 51, kCurveStyle = 52, kFillColor = 53,
-                     kFillColor2 = 54, kFillStyle = 55, kFillStyle2 = 56, kCurveColor2 = 57, kDiscont = 58,
-                     kRange3d = 59, kSurfaceColor = 60, kSurfaceStyle = 61, kGridSize3d = 62, kSurfaceMesh = 64,
-                     kAnimation = 66, kUnknown = 67, kEnd = 68;
-}
+inline constexpr int kPointStyle = 16, kLineWidth = 17, kLineStyle = 18, kNumApproxIntBoxes = 19, kApproxIntBoxType = 20,
+                     kApproxIntShowInfo = 21, kCoordinateSystem = 46, kRange2d = 47, kGridSize2d = 48, kPtsPerImageCurve = 50,
+                     kCurveColor = 51, kCurveStyle = 52, kFillColor = 53, kFillColor2 = 54, kFillStyle = 55, kFillStyle2 = 56,
+                     kCurveColor2 = 57, kDiscont = 58, kRange3d = 59, kSurfaceColor = 60, kSurfaceStyle = 61, kGridSize3d = 62,
+                     kSurfaceMesh = 64, kAnimation = 66, kUnknown = 67, kEnd = 68;
+}  // namespace plotattr
 
 // The table's rows in their fixed order; the row count before the first
 // row with id 67 (the end of the named rows).
@@ -47,7 +46,7 @@ int PlotAttributeRowCount();
 const PlotAttributeInfo* FindPlotAttributeById(int id);
 const PlotAttributeInfo* FindPlotAttributeByName(std::string_view name);
 int PlotAttributeIdFromName(std::string_view name);  // 67 when none
-int NextPlotAttributeId(int& id);                       // stops at 68
+int NextPlotAttributeId(int& id);  // stops at 68
 
 // The field at a position of "|"-separated names, trimmed; empty when the
 // names have fewer fields.
@@ -60,9 +59,8 @@ int FindAttributeValueName(int attributeId, std::string_view name);
 
 // What kind of object a plot item draws.
 namespace plotkind {
-inline constexpr int kNull = 0, kExplicitList = 1, kFunctionGraph = 2, kFunctionImage = 3, kComplexImage = 4,
-                     kEquality = 5, kInequality = 6, kCrossSection = 7, kCurviLinear = 8, kVectorField = 9,
-                     kStepped = 10, kUnknown = 11;
+inline constexpr int kNull = 0, kExplicitList = 1, kFunctionGraph = 2, kFunctionImage = 3, kComplexImage = 4, kEquality = 5,
+                     kInequality = 6, kCrossSection = 7, kCurviLinear = 8, kVectorField = 9, kStepped = 10, kUnknown = 11;
 }
 // The kind of an exact (case-sensitive) name; 11 when none.
 int PlotKindFromName(std::string_view name);
@@ -91,8 +89,8 @@ struct PlotItemShape {
     bool Implicit() const { return objectKind == plotkind::kEquality || objectKind == plotkind::kInequality; }
     bool ParametricItem() const
     {
-        return parametric && (objectKind == plotkind::kFunctionImage || objectKind == plotkind::kComplexImage ||
-                              objectKind == plotkind::kCurviLinear);
+        return parametric &&
+               (objectKind == plotkind::kFunctionImage || objectKind == plotkind::kComplexImage || objectKind == plotkind::kCurviLinear);
     }
 };
 // The shape of the items of a plot type.

@@ -17,8 +17,7 @@ constexpr int kSystemAttribute = 46;
 
 bool Degrees(int system)
 {
-    return system == coordsys::kPolarDegrees || system == coordsys::kCylindricalDegrees ||
-           system == coordsys::kSphericalDegrees;
+    return system == coordsys::kPolarDegrees || system == coordsys::kCylindricalDegrees || system == coordsys::kSphericalDegrees;
 }
 double ToRadians(double v, bool degrees) { return degrees ? v * kPi / 180 : v; }
 double FromRadians(double v, bool degrees) { return degrees ? v * 180 / kPi : v; }
@@ -35,8 +34,7 @@ bool Spherical(const PlotXYZ& p, int system, PlotXYZ& out)
 
 bool Differs(const PlotXYZ& a, const PlotXYZ& b, bool anglesAtOrigin)
 {
-    if (a[0] != 0)
-        return std::fabs((a[0] - b[0]) / a[0]) > 0.1 || std::fabs(a[1] - b[1]) > 1 || std::fabs(a[2] - b[2]) > 1;
+    if (a[0] != 0) return std::fabs((a[0] - b[0]) / a[0]) > 0.1 || std::fabs(a[1] - b[1]) > 1 || std::fabs(a[2] - b[2]) > 1;
     if (b[0] != 0) return true;
     return anglesAtOrigin && (std::fabs(a[1] - b[1]) > 1 || std::fabs(a[2] - b[2]) > 1);
 }
@@ -66,15 +64,20 @@ int CoordinateSystemClass(int system)
 bool ToCartesian(int system, PlotXYZ& p)
 {
     switch (system) {
-    case 0: case 4: return true;
-    case 1: case 2: case 5: case 6: {
+    case 0:
+    case 4: return true;
+    case 1:
+    case 2:
+    case 5:
+    case 6: {
         const double angle = ToRadians(p[1], Degrees(system));
         const double r = p[0];
         p[0] = r * std::cos(angle);
         p[1] = r * std::sin(angle);
         return true;
     }
-    case 7: case 8: {
+    case 7:
+    case 8: {
         const double polar = ToRadians(p[1], Degrees(system)), azimuth = ToRadians(p[2], Degrees(system));
         const double r = p[0];
         p[0] = r * std::sin(polar) * std::cos(azimuth);
@@ -89,8 +92,12 @@ bool ToCartesian(int system, PlotXYZ& p)
 bool FromCartesian(int system, PlotXYZ& p)
 {
     switch (system) {
-    case 0: case 4: return true;
-    case 1: case 2: case 5: case 6: {
+    case 0:
+    case 4: return true;
+    case 1:
+    case 2:
+    case 5:
+    case 6: {
         const double r = std::sqrt(p[0] * p[0] + p[1] * p[1]);
         double angle = r == 0 ? 0 : std::acos(p[0] / r);
         if (p[1] < 0) angle = -angle;
@@ -98,7 +105,8 @@ bool FromCartesian(int system, PlotXYZ& p)
         p[1] = FromRadians(angle, Degrees(system));
         return true;
     }
-    case 7: case 8: {
+    case 7:
+    case 8: {
         const double x = p[0], y = p[1], z = p[2];
         const double r = std::sqrt(x * x + y * y + z * z), rho = std::sqrt(x * x + y * y);
         double polar = 0, azimuth = 0;
@@ -337,10 +345,7 @@ bool PlotCamera::GetViewingAngle(double& out) const
     return viewingAngle != 0;
 }
 
-bool PlotCamera::ViewingAngleDiffers(double angle) const
-{
-    return viewingAngle != 0 ? std::fabs(viewingAngle - angle) > 0.1 : angle != 0;
-}
+bool PlotCamera::ViewingAngleDiffers(double angle) const { return viewingAngle != 0 ? std::fabs(viewingAngle - angle) > 0.1 : angle != 0; }
 
 void DefaultUpVector(const PlotXYZ& p, int system, PlotXYZ& out)
 {

@@ -10,8 +10,8 @@
 using PlotXYZ = double[3];
 
 namespace coordsys {
-inline constexpr int kCartesian2d = 0, kPolar = 1, kPolarDegrees = 2, kProc2d = 3, kCartesian3d = 4,
-                     kCylindrical = 5, kCylindricalDegrees = 6, kSpherical = 7, kSphericalDegrees = 8, kProc3d = 9;
+inline constexpr int kCartesian2d = 0, kPolar = 1, kPolarDegrees = 2, kProc2d = 3, kCartesian3d = 4, kCylindrical = 5,
+                     kCylindricalDegrees = 6, kSpherical = 7, kSphericalDegrees = 8, kProc3d = 9;
 }
 
 double PlotConstant(int index);  // pi for 0 or less, e for 1 or more
@@ -19,7 +19,7 @@ int CoordinateSystemClass(int system);  // 2, 3, or 0 for the procedural systems
 bool ToCartesian(int system, PlotXYZ& p);
 bool FromCartesian(int system, PlotXYZ& p);
 bool ConvertAngleValue(int from, int to, PlotXYZ& p);  // 2-D systems 0-2
-bool ConvertPoint3D(int from, int to, PlotXYZ& p);     // 3-D systems 4-8
+bool ConvertPoint3D(int from, int to, PlotXYZ& p);  // 3-D systems 4-8
 // An integer angle brought into -179 ... 180.
 int NormaliseDegrees(int angle);
 
@@ -36,8 +36,7 @@ struct PlotCoordinateSystem {
 class PlotCamera {
 public:
     // Which values were given (and are written).
-    static constexpr std::uint32_t kDistanceGiven = 1, kFocalPointGiven = 2, kOrientationGiven = 4,
-                                   kViewingAngleGiven = 8;
+    static constexpr std::uint32_t kDistanceGiven = 1, kFocalPointGiven = 2, kOrientationGiven = 4, kViewingAngleGiven = 8;
 
     // Distance 1, polar angle and azimuth 45 degrees.
     static PlotCamera CreateDefault();
@@ -61,7 +60,7 @@ public:
     double GetDistance() const;
     bool SetDistance(double r);
     int GetThetaDegrees() const;  // azimuth
-    int GetPhiDegrees() const;    // polar angle
+    int GetPhiDegrees() const;  // polar angle
     bool SetThetaDegrees(int angle);
     bool SetPhiDegrees(int angle);
     bool GetViewingAngle(double& out) const;

@@ -136,8 +136,7 @@ void PlotValueList::ParseText(std::string_view source)
             }
             if (index == 1) {
                 for (char c : part)
-                    if (const char* at = c ? std::strchr(kAxisLetters, c) : nullptr)
-                        axes |= 1u << static_cast<unsigned>(at - kAxisLetters);
+                    if (const char* at = c ? std::strchr(kAxisLetters, c) : nullptr) axes |= 1u << static_cast<unsigned>(at - kAxisLetters);
                 continue;
             }
             if (part.empty()) continue;
@@ -262,13 +261,13 @@ std::uint32_t HslToRgb(std::uint32_t hsl)
 
 int ColourSwatch(int attributeId, const PlotValueList* colour)
 {
-    const bool swatch = attributeId == 51 || attributeId == 53 || attributeId == 54 || attributeId == 57 ||
-                        attributeId == 60;
+    const bool swatch = attributeId == 51 || attributeId == 53 || attributeId == 54 || attributeId == 57 || attributeId == 60;
     if (!swatch || !colour) return 0;
     if (attributeId == 60) {
         switch (colour->scheme) {
         case PlotValueList::kFlat: return 6;
-        case PlotValueList::kLinear: case PlotValueList::kPolynomial:
+        case PlotValueList::kLinear:
+        case PlotValueList::kPolynomial:
             if (!(colour->axes & 4)) return 2;
             return colour->axes == 4 ? 3 : 1;
         case PlotValueList::kMonochrome: return 5;
@@ -278,8 +277,7 @@ int ColourSwatch(int attributeId, const PlotValueList* colour)
     }
     std::uint32_t rgb = 0;
     colour->GetAt(rgb, 0);
-    const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
-              b = static_cast<int>(rgb & 0xFF);
+    const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF), b = static_cast<int>(rgb & 0xFF);
     if (r < b - 64) {
         if (g < b - 64) return b >= 128 ? 2 : 9;
         return g <= b + 64 ? 4 : 6;

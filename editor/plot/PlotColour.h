@@ -14,7 +14,7 @@ struct PlotColourEntry {
     enum Model : int { kRGB = 0, kHSL = 1, kName = 2, kFunction = 3 };
     int model = kRGB;
     std::uint32_t value = 0;  // RGB 0x00RRGGBB, HSL 0x00HHSSLL (each 0-240)
-    std::string text;         // Name and Function
+    std::string text;  // Name and Function
 
     // A known colour name becomes its RGB value; RGB and HSL texts are
     // read as hexadecimal.

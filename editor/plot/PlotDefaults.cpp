@@ -25,10 +25,8 @@ std::vector<std::string> Fields(const std::string& text)
 {
     std::vector<std::string> out(1);
     for (char c : text) {
-        if (c == ',')
-            out.emplace_back();
-        else
-            out.back() += c;
+        if (c == ',') out.emplace_back();
+        else out.back() += c;
     }
     return out;
 }
@@ -50,8 +48,7 @@ std::uint16_t NamePosition(unsigned table, const std::string& word)
 bool DocumentList(const DocumentSlots* document, int slot, std::string& out)
 {
     TextString text;
-    if (document == nullptr || !document->ReadSlotText(slot, text) || text.GetLength() == 0)
-        return false;
+    if (document == nullptr || !document->ReadSlotText(slot, text) || text.GetLength() == 0) return false;
     out.assign(text.c_str(), static_cast<std::size_t>(text.GetLength()));
     const std::string first = FieldAt(Fields(out), 1);
     return !first.empty() && Number(first) == 0;
@@ -60,8 +57,7 @@ bool DocumentList(const DocumentSlots* document, int slot, std::string& out)
 std::string SettingsList(EngineSettings* settings, int key)
 {
     TextString text;
-    if (settings == nullptr || !settings->GetText(kSection, key, text))
-        return {};
+    if (settings == nullptr || !settings->GetText(kSection, key, text)) return {};
     return std::string(text.c_str(), static_cast<std::size_t>(text.GetLength()));
 }
 
@@ -129,8 +125,7 @@ void ParsePlotList(FrameDefaults& d, const std::string& text, int offset)
     d.plotFlag2 = Number(FieldAt(f, 2 + offset)) != 0;
     d.plotFlag3 = Number(FieldAt(f, 3 + offset)) != 0;
     const int resolution = Number(FieldAt(f, 4 + offset));
-    if (resolution != 0)
-        d.plotNumber = resolution;
+    if (resolution != 0) d.plotNumber = resolution;
 }
 
 void InstallFrameDefaultsLoader(EngineSettings* settings)
@@ -138,15 +133,11 @@ void InstallFrameDefaultsLoader(EngineSettings* settings)
     FrameDefaults::SetLoader([settings](FrameDefaults& d, const DocumentSlots* document) {
         EngineSettings* source = settings != nullptr ? settings : EngineManager::Instance().Settings();
         std::string list;
-        if (DocumentList(document, kPlotSlot, list))
-            ParsePlotList(d, list, 1);
-        else
-            ParsePlotList(d, SettingsList(source, kPlotKey), 0);
+        if (DocumentList(document, kPlotSlot, list)) ParsePlotList(d, list, 1);
+        else ParsePlotList(d, SettingsList(source, kPlotKey), 0);
         const bool fromDocument = DocumentList(document, kFrameSlot, list);
-        if (fromDocument)
-            ParseFrameList(d, list, 1);
-        else
-            ParseFrameList(d, SettingsList(source, kFrameKey), 0);
+        if (fromDocument) ParseFrameList(d, list, 1);
+        else ParseFrameList(d, SettingsList(source, kFrameKey), 0);
         return fromDocument;
     });
 }
@@ -184,14 +175,12 @@ struct SelectorRow {
 
 // Field and value-name table of selectors 1-25 in the 2-D and 3-D getters;
 // field 0: no row.
-constexpr SelectorRow kRows2d[26] = {
-    {0, 0},     {2, 10032}, {3, 10034}, {4, 10036}, {1, 10020}, {6, 10022}, {5, 0}, {7, 0}, {1, 10038},
-    {3, 10040}, {2, 0},     {4, 0},     {5, 0},     {6, 10042}, {7, 10042}, {1, 0}, {2, 0}, {3, 10042},
-    {1, 0},     {2, 0},     {3, 0},     {4, 0},     {0, 0},     {0, 0},     {0, 0}, {0, 0}};
-constexpr SelectorRow kRows3d[26] = {
-    {0, 0}, {1, 10032}, {2, 10034}, {3, 10036}, {0, 0}, {0, 0}, {7, 0}, {0, 0}, {0, 0},
-    {0, 0}, {0, 0},     {0, 0},     {0, 0},     {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
-    {0, 0}, {0, 0},     {0, 0},     {0, 0},     {4, 10030}, {5, 10024}, {6, 10026}, {0, 0}};
+constexpr SelectorRow kRows2d[26] = {{0, 0},     {2, 10032}, {3, 10034}, {4, 10036}, {1, 10020}, {6, 10022}, {5, 0}, {7, 0}, {1, 10038},
+                                     {3, 10040}, {2, 0},     {4, 0},     {5, 0},     {6, 10042}, {7, 10042}, {1, 0}, {2, 0}, {3, 10042},
+                                     {1, 0},     {2, 0},     {3, 0},     {4, 0},     {0, 0},     {0, 0},     {0, 0}, {0, 0}};
+constexpr SelectorRow kRows3d[26] = {{0, 0}, {1, 10032}, {2, 10034}, {3, 10036}, {0, 0},     {0, 0},     {7, 0},     {0, 0}, {0, 0},
+                                     {0, 0}, {0, 0},     {0, 0},     {0, 0},     {0, 0},     {0, 0},     {0, 0},     {0, 0}, {0, 0},
+                                     {0, 0}, {0, 0},     {0, 0},     {0, 0},     {4, 10030}, {5, 10024}, {6, 10026}, {0, 0}};
 
 int DocumentSlotOfKey(int key)
 {
@@ -207,12 +196,10 @@ int DocumentSlotOfKey(int key)
         int first, last, slot;
     };
     static constexpr Span kSpans[] = {
-        {1186, 1187, 49}, {1188, 1189, 50}, {1190, 1192, 51}, {1193, 1195, 86}, {1196, 1197, 52},
-        {1198, 1200, 53}, {1201, 1203, 54}, {1204, 1206, 55}, {1207, 1209, 56}, {1210, 1213, 57},
-        {1214, 1216, 58}, {1217, 1220, 59}, {1221, 1222, 60}, {1223, 1223, 62}, {1224, 1224, 63},
-        {1225, 1225, 64}, {1226, 1226, 87}, {1227, 1227, 65}, {1228, 1228, 66}, {1229, 1229, 67},
-        {1230, 1230, 68}, {1231, 1231, 69}, {1232, 1232, 70}, {1233, 1233, 71}, {1234, 1234, 72},
-        {1235, 1235, 73}};
+        {1186, 1187, 49}, {1188, 1189, 50}, {1190, 1192, 51}, {1193, 1195, 86}, {1196, 1197, 52}, {1198, 1200, 53}, {1201, 1203, 54},
+        {1204, 1206, 55}, {1207, 1209, 56}, {1210, 1213, 57}, {1214, 1216, 58}, {1217, 1220, 59}, {1221, 1222, 60}, {1223, 1223, 62},
+        {1224, 1224, 63}, {1225, 1225, 64}, {1226, 1226, 87}, {1227, 1227, 65}, {1228, 1228, 66}, {1229, 1229, 67}, {1230, 1230, 68},
+        {1231, 1231, 69}, {1232, 1232, 70}, {1233, 1233, 71}, {1234, 1234, 72}, {1235, 1235, 73}};
     for (const Span& s : kSpans)
         if (key >= s.first && key <= s.last) return s.slot;
     return 0;
@@ -234,14 +221,19 @@ struct TypeKeys {
     int axes[3];
     int animationRange, animation;
 };
-constexpr TypeKeys kTypeKeys[] = {
-    {{1, 2, 3, 4, 20, 21}, {1186, 0, 0}, 1187, 1223}, {{19}, {1188, 0, 0}, 1189, 1224},
-    {{12}, {1190, 1191, 0}, 1192, 1225},               {{25}, {1193, 1194, 0}, 1195, 1226},
-    {{8}, {1196, 0, 0}, 1197, 1227},                   {{10, 11}, {1198, 1199, 0}, 1200, 1228},
-    {{9}, {1201, 1202, 0}, 1203, 1229},                {{5}, {1204, 1205, 0}, 1206, 1230},
-    {{15}, {1207, 1208, 0}, 1209, 1231},               {{18}, {1210, 1211, 1212}, 1213, 1232},
-    {{14}, {1214, 1215, 0}, 1216, 1233},               {{16, 17}, {1217, 1218, 1219}, 1220, 1234},
-    {{13}, {1221, 0, 0}, 1222, 1235}};
+constexpr TypeKeys kTypeKeys[] = {{{1, 2, 3, 4, 20, 21}, {1186, 0, 0}, 1187, 1223},
+                                  {{19}, {1188, 0, 0}, 1189, 1224},
+                                  {{12}, {1190, 1191, 0}, 1192, 1225},
+                                  {{25}, {1193, 1194, 0}, 1195, 1226},
+                                  {{8}, {1196, 0, 0}, 1197, 1227},
+                                  {{10, 11}, {1198, 1199, 0}, 1200, 1228},
+                                  {{9}, {1201, 1202, 0}, 1203, 1229},
+                                  {{5}, {1204, 1205, 0}, 1206, 1230},
+                                  {{15}, {1207, 1208, 0}, 1209, 1231},
+                                  {{18}, {1210, 1211, 1212}, 1213, 1232},
+                                  {{14}, {1214, 1215, 0}, 1216, 1233},
+                                  {{16, 17}, {1217, 1218, 1219}, 1220, 1234},
+                                  {{13}, {1221, 0, 0}, 1222, 1235}};
 
 const TypeKeys* KeysOfType(int plotType)
 {
@@ -276,11 +268,9 @@ bool GetPlotSettingsGroup(int selector, bool threeD, int& key, int& slot)
 int GetPlotSetting(const DocumentSlots* document, int selector, bool threeD, std::string* text)
 {
     int key = 0, slot = 0;
-    if (!GetPlotSettingsGroup(selector, threeD, key, slot))
-        return 0;
+    if (!GetPlotSettingsGroup(selector, threeD, key, slot)) return 0;
     const SelectorRow& row = (threeD ? kRows3d : kRows2d)[selector];
-    if (row.field == 0)
-        return 1;
+    if (row.field == 0) return 1;
     int offset = 0;
     const std::vector<std::string> fields = SettingFields(document, key, offset);
     const std::string field = FieldAt(fields, row.field + offset);
@@ -293,8 +283,7 @@ int GetRangeSettingKeys(const PlotItemShape& shape, int plotType, int keys[4], s
     keys[0] = keys[1] = keys[2] = keys[3] = 0;
     mask = 0;
     const TypeKeys* k = KeysOfType(plotType);
-    if (k == nullptr)
-        return 0;
+    if (k == nullptr) return 0;
     int axes = 0;
     for (int i = 0; i < 3; ++i)
         if (k->axes[i] != 0) keys[axes++] = k->axes[i];
@@ -318,16 +307,13 @@ namespace {
 
 // The lower and upper bound and the points of one axis' default as
 // written: the document's own when it keeps them, else the user's.
-void DefaultRangeFields(const DocumentSlots* document, int key, int axis, std::string& low, std::string& high,
-                        std::string& points)
+void DefaultRangeFields(const DocumentSlots* document, int key, int axis, std::string& low, std::string& high, std::string& points)
 {
     std::string text;
     const int slot = DocumentSlotOfKey(key);
     int first = 1;
-    if (slot != 0 && DocumentList(document, slot, text))
-        first = 2 + 3 * axis;
-    else
-        text = SettingsList(EngineManager::Instance().Settings(), key);
+    if (slot != 0 && DocumentList(document, slot, text)) first = 2 + 3 * axis;
+    else text = SettingsList(EngineManager::Instance().Settings(), key);
     const std::vector<std::string> fields = Fields(text);
     low = FieldAt(fields, first);
     high = FieldAt(fields, first + 1);
@@ -358,30 +344,25 @@ void GetDefaultRange(const DocumentSlots* document, int key, int axis, NumberVal
         low = "1";
         high = moved;
     }
-    if (range.low.IsEmpty() && range.high.IsEmpty() && (!low.empty() || !high.empty()))
-        range.Set(low.c_str(), high.c_str());
-    if (count == 0)
-        count = Number(points);
+    if (range.low.IsEmpty() && range.high.IsEmpty() && (!low.empty() || !high.empty())) range.Set(low.c_str(), high.c_str());
+    if (count == 0) count = Number(points);
 }
 
 PlotAnimation GetDefaultAnimation(const DocumentSlots* document, int plotType)
 {
     PlotAnimation animation;
     int key = 0;
-    if (!GetAnimationSettingKey(plotType, key))
-        return animation;
+    if (!GetAnimationSettingKey(plotType, key)) return animation;
     int offset = 0;
     const std::vector<std::string> fields = SettingFields(document, key, offset);
-    if (fields.size() == 1 && fields[0].empty())
-        return animation;
+    if (fields.size() == 1 && fields[0].empty()) return animation;
     animation.startTime = std::atof(FieldAt(fields, 1 + offset).c_str());
     animation.endTime = std::atof(FieldAt(fields, 2 + offset).c_str());
     animation.framesPerSecond = std::atof(FieldAt(fields, 3 + offset).c_str());
     return animation;
 }
 
-void ApplyItemDefaults(const DocumentSlots* document, int plotType, const PlotItemShape& shape,
-                       PlotAttributeStore& store, int variant)
+void ApplyItemDefaults(const DocumentSlots* document, int plotType, const PlotItemShape& shape, PlotAttributeStore& store, int variant)
 {
     const bool threeD = shape.dimension >= 3;
     auto choice = [&](int id, int selector, bool inThreeD) {
@@ -397,17 +378,15 @@ void ApplyItemDefaults(const DocumentSlots* document, int plotType, const PlotIt
         SetPlotColourText(store.Slot(id), id, text);
     };
     auto system = [&](int kind) {
-        if (store.Find(plotattr::kCoordinateSystem) == nullptr)
-            store.Slot(plotattr::kCoordinateSystem).SetCoordinateKind(kind);
+        if (store.Find(plotattr::kCoordinateSystem) == nullptr) store.Slot(plotattr::kCoordinateSystem).SetCoordinateKind(kind);
     };
     const int kind = shape.objectKind;
     if (!threeD) {
         colour(plotattr::kCurveColor, plotType == 9 || kind == plotkind::kComplexImage ? 18 : 6);
-        const bool lines = (plotType >= 1 && plotType <= 3) || plotType == 6 || plotType == 7 ||
-                           (plotType >= 9 && plotType <= 12) || plotType == 25;
+        const bool lines = (plotType >= 1 && plotType <= 3) || plotType == 6 || plotType == 7 || (plotType >= 9 && plotType <= 12) ||
+                           plotType == 25;
         if (store.Find(plotattr::kCurveStyle) == nullptr)
-            store.Slot(plotattr::kCurveStyle)
-                .SetInteger(plotattr::kCurveStyle, lines ? 1 : GetPlotSetting(document, 4, false));
+            store.Slot(plotattr::kCurveStyle).SetInteger(plotattr::kCurveStyle, lines ? 1 : GetPlotSetting(document, 4, false));
         choice(plotattr::kLineStyle, 1, false);
         number(plotattr::kLineWidth, GetPlotSetting(document, 2, false));
         choice(plotattr::kPointStyle, 3, false);
@@ -454,8 +433,8 @@ void ApplyItemDefaults(const DocumentSlots* document, int plotType, const PlotIt
     ApplyItemDefaultsFinal(document, store, shape, plotType, variant);
 }
 
-void ApplyItemDefaultsFinal(const DocumentSlots* document, PlotAttributeStore& store, const PlotItemShape& shape,
-                            int plotType, int /*variant*/)
+void ApplyItemDefaultsFinal(const DocumentSlots* document, PlotAttributeStore& store, const PlotItemShape& shape, int plotType,
+                            int /*variant*/)
 {
     int keys[4];
     std::uint32_t mask = 0;
@@ -467,8 +446,8 @@ void ApplyItemDefaultsFinal(const DocumentSlots* document, PlotAttributeStore& s
         const bool considered = axis < variables || (axis == 3 && shape.animated);
         if (!considered || keys[axis] == 0 || !(mask & (1u << axis))) continue;
         const bool positive = (plotType == 20 && axis == 1) || (plotType == 21 && axis <= 1);
-        GetDefaultRange(document, keys[axis], axis, ranges[static_cast<std::size_t>(axis)],
-                        counts[static_cast<std::size_t>(axis)], positive);
+        GetDefaultRange(document, keys[axis], axis, ranges[static_cast<std::size_t>(axis)], counts[static_cast<std::size_t>(axis)],
+                        positive);
     }
     if (plotType >= 1 && plotType <= 3) {
         if (store.Find(plotattr::kNumApproxIntBoxes) == nullptr)
@@ -495,9 +474,7 @@ void ApplyItemDefaultsFinal(const DocumentSlots* document, PlotAttributeStore& s
         gridValues = 2;
     }
     const int gridId = shape.dimension >= 3 ? plotattr::kGridSize3d : plotattr::kGridSize2d;
-    if (store.Find(gridId) == nullptr && gridValues > 0)
-        store.Slot(gridId).SetList(gridId, plotvalue::kNumber, counts.data(), gridValues);
+    if (store.Find(gridId) == nullptr && gridValues > 0) store.Slot(gridId).SetList(gridId, plotvalue::kNumber, counts.data(), gridValues);
     const int rangeId = shape.dimension >= 3 ? plotattr::kRange3d : plotattr::kRange2d;
-    if (store.Find(rangeId) == nullptr)
-        store.Slot(rangeId).SetList(rangeId, plotvalue::kRange, ranges.data(), 4);
+    if (store.Find(rangeId) == nullptr) store.Slot(rangeId).SetList(rangeId, plotvalue::kRange, ranges.data(), 4);
 }

@@ -64,7 +64,6 @@ bool GetDefaultRangeTexts(const DocumentSlots* document, int plotType, int axis,
 PlotAnimation GetDefaultAnimation(const DocumentSlots* document, int plotType);
 // A new item's styles, colours, ranges and grid sizes from the settings,
 // where the item has none yet.
-void ApplyItemDefaults(const DocumentSlots* document, int plotType, const PlotItemShape& shape,
-                       PlotAttributeStore& store, int variant);
-void ApplyItemDefaultsFinal(const DocumentSlots* document, PlotAttributeStore& store, const PlotItemShape& shape,
-                            int plotType, int variant);
+void ApplyItemDefaults(const DocumentSlots* document, int plotType, const PlotItemShape& shape, PlotAttributeStore& store, int variant);
+void ApplyItemDefaultsFinal(const DocumentSlots* document, PlotAttributeStore& store, const PlotItemShape& shape, int plotType,
+                            int variant);

@@ -7,17 +7,15 @@ using namespace plotattr;
 
 namespace {
 
-constexpr int kAxesLabeling = 3, kAxesFont = 7, kTitleText = 22, kFooterText = 23, kConstrained = 25, kView2d = 26,
-              kNumAxesTicks2d = 29, kAxesLabelStrings2d = 30, kAxisScaling2d = 32, kView3d = 33,
-              kNumAxesTicks3d = 36, kAxesLabelStrings3d = 37, kCamera = 40, kLighting = 41,
-              kCurrentAnimationTime = 43, kAnimationParameter = 65;
+constexpr int kAxesLabeling = 3, kAxesFont = 7, kTitleText = 22, kFooterText = 23, kConstrained = 25, kView2d = 26, kNumAxesTicks2d = 29,
+              kAxesLabelStrings2d = 30, kAxisScaling2d = 32, kView3d = 33, kNumAxesTicks3d = 36, kAxesLabelStrings3d = 37, kCamera = 40,
+              kLighting = 41, kCurrentAnimationTime = 43, kAnimationParameter = 65;
 
 bool RangesOf(const PlotObject& plot, int count, PlotAttributeValue& out, int id)
 {
     NumberValue ranges[3];
     for (int i = 0; i < count; ++i)
-        if (!plot.GetRange(4 + i, 0, ranges[i], false))
-            return false;
+        if (!plot.GetRange(4 + i, 0, ranges[i], false)) return false;
     out.SetList(id, plotvalue::kRange, ranges, count);
     return true;
 }
@@ -49,9 +47,18 @@ bool PlotObject::GetSceneAttribute(int id, PlotAttributeValue& out) const
         if (!copy(viewStore.Find(id))) out.SetFlag(id, ticksDisabled ? 0 : 1);
         return true;
     case kAxesFont: out.SetFont(id, axesFont); return true;
-    case 14: case 24: case 27: case 28: case 34: case 35: return copy(viewStore.Find(id));
-    case 15: case 16: case 17: case 18: return copy(viewStore.Find(id)) || copy(items[0].store.Find(id));
-    case kTitleText: case kFooterText:
+    case 14:
+    case 24:
+    case 27:
+    case 28:
+    case 34:
+    case 35: return copy(viewStore.Find(id));
+    case 15:
+    case 16:
+    case 17:
+    case 18: return copy(viewStore.Find(id)) || copy(items[0].store.Find(id));
+    case kTitleText:
+    case kFooterText:
         for (auto text = texts.rbegin(); text != texts.rend(); ++text)
             if (id == kTitleText ? text->inHeader : text->inFooter) {
                 out.SetPlotText(id, *text);
@@ -61,13 +68,15 @@ bool PlotObject::GetSceneAttribute(int id, PlotAttributeValue& out) const
     case kConstrained: out.SetFlag(id, constrained ? 1 : 0); return true;
     case kView2d: return plane && (rangeViewFlags & 0x300) != 0 && RangesOf(*this, 2, out, id);
     case kView3d: return !plane && (rangeViewFlags & 0x700) != 0 && RangesOf(*this, 3, out, id);
-    case kNumAxesTicks2d: case kNumAxesTicks3d: {
+    case kNumAxesTicks2d:
+    case kNumAxesTicks3d: {
         const int n = id == kNumAxesTicks2d ? 2 : 3;
         if (plane != (id == kNumAxesTicks2d) || plotTicks != 1) return false;
         out.SetList(id, plotvalue::kNumber, numTicks.data(), n);
         return true;
     }
-    case kAxesLabelStrings2d: case kAxesLabelStrings3d: {
+    case kAxesLabelStrings2d:
+    case kAxesLabelStrings3d: {
         const int n = id == kAxesLabelStrings2d ? 2 : 3;
         if ((labelOverrides & (id == kAxesLabelStrings2d ? 3 : 7)) == 0) return false;
         out.SetList(id, plotvalue::kText, labels.data(), n);
@@ -99,8 +108,15 @@ bool PlotObject::GetSceneAttribute(int id, PlotAttributeValue& out) const
         if (!animated) return false;
         out.SetReal(id, currentAnimationTime);
         return true;
-    case 48: case 49: case 50: case 52: case 60: case 61: case 62: case 63: case 64:
-        return copy(items[0].store.Find(id));
+    case 48:
+    case 49:
+    case 50:
+    case 52:
+    case 60:
+    case 61:
+    case 62:
+    case 63:
+    case 64: return copy(items[0].store.Find(id));
     case kDiscont:
         for (int i = 1; i <= ItemCount(); ++i)
             if (IsDiscontHandled(i)) {
@@ -110,10 +126,8 @@ bool PlotObject::GetSceneAttribute(int id, PlotAttributeValue& out) const
         return false;
     case kAnimation:
         if (!animated) return false;
-        if (const PlotAnimation* a = GetAnimation(0))
-            out.SetAnimation(*a);
-        else
-            out.SetAnimation(PlotAnimation{});
+        if (const PlotAnimation* a = GetAnimation(0)) out.SetAnimation(*a);
+        else out.SetAnimation(PlotAnimation{});
         return true;
     default: return false;
     }
@@ -156,19 +170,16 @@ void PlotObject::ObjectAttributeIds(std::vector<int>& ids, int item) const
 bool PlotObject::GetObjectAttribute(int item, int id, PlotAttributeValue& out) const
 {
     const bool exists = item >= 1 && item <= ItemCount();
-    if ((exists && PlotAttributeScope(GetItemKind(item), id) == 0) || (!exists && item != 0))
-        return false;
+    if ((exists && PlotAttributeScope(GetItemKind(item), id) == 0) || (!exists && item != 0)) return false;
     const PlotAttributeValue* v = FindItemAttribute(item, id);
     if (v == nullptr) {
-        if (item == 0)
-            return true;
+        if (item == 0) return true;
         if (id == kAnimationParameter && items[static_cast<std::size_t>(item)].animatedItem) {
             out.SetText(id, items[static_cast<std::size_t>(item)].variableTexts[3]);
             return true;
         }
         v = items[0].store.Find(id);
-        if (v == nullptr)
-            return GetSceneAttribute(id, out);
+        if (v == nullptr) return GetSceneAttribute(id, out);
     }
     out = *v;
     if (id == kDiscont) {
@@ -203,8 +214,7 @@ bool PlotObject::CollectObjectAttributes(int item, const std::vector<int>& ids, 
 
 void PlotObject::PruneInapplicable(int item, PlotAttributeStore& store) const
 {
-    if (item < 1 || item > ItemCount())
-        return;
+    if (item < 1 || item > ItemCount()) return;
     const PlotItemShape kind = GetItemKind(item);
     std::vector<int> drop;
     for (const auto& [id, value] : store.Values())
@@ -215,8 +225,7 @@ void PlotObject::PruneInapplicable(int item, PlotAttributeStore& store) const
 void PlotObject::ApplyItemSettings(const PlotItemSettings& settings)
 {
     const int n = settings.item;
-    if (n < 1 || n > ItemCount())
-        return;
+    if (n < 1 || n > ItemCount()) return;
     items[static_cast<std::size_t>(n)].function = settings.expression;
     items[static_cast<std::size_t>(n)].expression = PlotNode();
     SetItemKind(n, settings.kind, settings.defaults);

@@ -34,18 +34,15 @@ constexpr std::int32_t kPlotTypeKey = 50;
 PlotFrameNode::PlotFrameNode(std::uint16_t style) : FrameNode(kKindGeoSpace, style) {}
 
 PlotFrameNode::PlotFrameNode(const PlotFrameNode& other, DocumentContext* context)
-    : FrameNode(other, context), plot_(other.plot_ ? std::make_unique<PlotObject>(*other.plot_) : nullptr),
-      valid_(other.valid_), unheldFileKeys_(other.unheldFileKeys_)
+    : FrameNode(other, context), plot_(other.plot_ ? std::make_unique<PlotObject>(*other.plot_) : nullptr), valid_(other.valid_),
+      unheldFileKeys_(other.unheldFileKeys_)
 {
     if (plot_) plot_->ForgetEngine();
 }
 
 PlotFrameNode::~PlotFrameNode() = default;
 
-std::unique_ptr<Element> PlotFrameNode::Clone(DocumentContext* context) const
-{
-    return std::make_unique<PlotFrameNode>(*this, context);
-}
+std::unique_ptr<Element> PlotFrameNode::Clone(DocumentContext* context) const { return std::make_unique<PlotFrameNode>(*this, context); }
 
 std::uint16_t PlotFrameNode::ReadProperties(DocumentContext* context, const TextString& argument)
 {
@@ -74,9 +71,7 @@ std::uint16_t PlotFrameNode::ReadProperties(DocumentContext* context, const Text
     plot_ = std::make_unique<PlotObject>();
     const TextString full = TextString("{") + block + "}";
     readContext_ = context;
-    auto consumer = [](void* self, const PropListValue& value) {
-        return static_cast<PlotFrameNode*>(self)->ApplyPlotProperty(value);
-    };
+    auto consumer = [](void* self, const PropListValue& value) { return static_cast<PlotFrameNode*>(self)->ApplyPlotProperty(value); };
     PropListParser parser(full.c_str(), full.GetLength(), 0, 0, this, consumer, kAnsiCodePage);
     // The type first: keys read before "plottype" may depend on it.
     PropListValue type;
@@ -105,8 +100,7 @@ bool PlotFrameNode::ApplyPlotProperty(const PropListValue& value)
 {
     using namespace propkey;
     const char* text = value.Text() ? value.Text() : "";
-    const bool fileKey = value.id == kValidFile || value.id == kValidFile2 ||
-                         (value.id >= kFileName && value.id <= kTempFileProperties) ||
+    const bool fileKey = value.id == kValidFile || value.id == kValidFile2 || (value.id >= kFileName && value.id <= kTempFileProperties) ||
                          (value.id >= kFileAlias && value.id <= kTempAlias2);
     if (fileKey) {
         ByteBuffer entry;
@@ -114,8 +108,12 @@ bool PlotFrameNode::ApplyPlotProperty(const PropListValue& value)
         unheldFileKeys_.append(reinterpret_cast<const char*>(entry.GetData()), entry.GetLength());
     }
     switch (value.id) {
-    case 0: case kType: case kLanguage: return false;
-    case kWidth: case kHeight: case kDepth: {
+    case 0:
+    case kType:
+    case kLanguage: return false;
+    case kWidth:
+    case kHeight:
+    case kDepth: {
         // The block's sizes, read after the frame head's, are the frame's.
         const int slot = value.id - kWidth;
         TextString* texts[3] = {&widthText_, &heightText_, &depthText_};
@@ -128,14 +126,22 @@ bool PlotFrameNode::ApplyPlotProperty(const PropListValue& value)
         return true;
     }
     // The original size is the picture's, which the plot does not keep.
-    case kOriginalWidth: case kOriginalHeight: return true;
-    case kValidFile: case kValidFile2:
+    case kOriginalWidth:
+    case kOriginalHeight: return true;
+    case kValidFile:
+    case kValidFile2:
         if (std::strpbrk(text, "FP")) flags_ |= kFileValid;
         else if (std::strchr(text, 'T')) flags_ |= kTempValid;
         return true;
-    case kFitToFrame: case kCropLeft: case kCropTop: case kCropRight: case kCropBottom:
-    case 109: case 110: case 111: case 112:
-        return true;
+    case kFitToFrame:
+    case kCropLeft:
+    case kCropTop:
+    case kCropRight:
+    case kCropBottom:
+    case 109:
+    case 110:
+    case 111:
+    case 112: return true;
     default: break;
     }
     if (value.id >= kDisplay && value.id <= kTempAlias2 && value.id != 102) return ApplyProperty(value);
@@ -200,8 +206,8 @@ std::string UnusedSiblingPath(const std::string& path)
     const std::string extension = path.substr(dot);
     // A name made here before is counted on, not extended.
     const std::size_t dash = stem.rfind('-');
-    if (dash != std::string::npos && dash + 1 < stem.size() &&
-        stem.find_first_not_of("0123456789", dash + 1) == std::string::npos && (slash == std::string::npos || dash > slash))
+    if (dash != std::string::npos && dash + 1 < stem.size() && stem.find_first_not_of("0123456789", dash + 1) == std::string::npos &&
+        (slash == std::string::npos || dash > slash))
         stem.resize(dash);
     for (int n = 2;; ++n) {
         const std::string candidate = stem + "-" + std::to_string(n) + extension;
@@ -241,8 +247,8 @@ bool PlotFrameNode::RecomputeWithEngine(bool newFile)
     const std::string height = std::to_string(old.height() / double(kDpi)) + "in";
     // A new file keeps the old picture for the frame an undo brings back.
     const TextString target = newFile ? TextString(UnusedSiblingPath(path.str()).c_str()) : path;
-    const bool redrawn =
-        !old.isNull() && (kind == plotengine::kThird ? RedrawMupadPlot(*engine, *plot_, width, height, kDpi, target.str(), 0)
+    const bool redrawn = !old.isNull() &&
+                         (kind == plotengine::kThird ? RedrawMupadPlot(*engine, *plot_, width, height, kDpi, target.str(), 0)
                                                      : RedrawEnginePlot(*engine, *plot_, width, height, kDpi, target.str(), 0));
     // Tried once: a plot the engine cannot make keeps its picture and is
     // not tried again at every paint.
@@ -259,15 +265,15 @@ bool PlotFrameNode::OpenInViewer(DocumentCommandTarget* context)
     EngineWrapper* wrapper = manager.CurrentWrapper();
     EngineBase* engine = wrapper ? wrapper->Engine() : nullptr;
     TextString picture;
-    if (!valid_ || !plot_ || !engine || manager.EngineKind() != plotengine::kThird || !Link() ||
-        !Link()->GetFilePath(picture) || picture.GetLength() == 0)
+    if (!valid_ || !plot_ || !engine || manager.EngineKind() != plotengine::kThird || !Link() || !Link()->GetFilePath(picture) ||
+        picture.GetLength() == 0)
         return false;
     return OpenMupadPlotInViewer(*engine, *plot_, picture.str(), context);
 }
 
-std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position,
-                                            std::uint16_t style, DocumentContext* context, TextDrawState* tagState,
-                                            bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags)
+std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                            DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                            AttrChain** outPosition, std::uint32_t* flags)
 {
     IdPair pair;
     const bool hasPair = request.GetPair(0, pair);
@@ -287,9 +293,7 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
         pages->SetOwnedPointer(2, std::make_unique<PlotObject>(*plot_));
         // The size exactly, in twips and the page's unit: the block's
         // device units round it.
-        auto twips = [](const DimenValue& v) {
-            return static_cast<std::int32_t>(std::lround(v.Value() / 65536.0 / 72.27 * 1440));
-        };
+        auto twips = [](const DimenValue& v) { return static_cast<std::int32_t>(std::lround(v.Value() / 65536.0 / 72.27 * 1440)); };
         const std::int32_t code = width_.UnitCode();
         pages->SetInteger(3, twips(width_));
         pages->SetInteger(4, twips(height_));
@@ -298,17 +302,14 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
         return 1;
     }
     if (request.Code() == 14 && where && hasPair && pair == IdPair(16, 1)) return ApplyPlotSheet(request, tagState, modified);
-    return FrameNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition,
-                                     flags);
+    return FrameNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
 }
 
-std::uint32_t PlotFrameNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end,
-                                                 std::uint16_t style, TextDrawState* tagState,
-                                                 DocumentContext* context, bool* modified, AttrChain** outPosition,
+std::uint32_t PlotFrameNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
+                                                 TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
                                                  std::uint32_t* flags)
 {
-    if (request.Code() == 45)
-        return ApplyRequestAt(request, 3, start, style, context, tagState, modified, 0, outPosition, flags) & 0xFFFF;
+    if (request.Code() == 45) return ApplyRequestAt(request, 3, start, style, context, tagState, modified, 0, outPosition, flags) & 0xFFFF;
     return FrameNode::ApplyRequestToRange(request, start, end, style, tagState, context, modified, outPosition, flags);
 }
 
@@ -348,8 +349,7 @@ TrackRect PlotAreaIn(const PlotObject& plot, const TrackRect& rect, int engineKi
     plot.GetDefaultRect(margins, engineKind);
     const std::int32_t width = rect.right - rect.left, height = rect.top - rect.bottom;
     return TrackRect{rect.left + MulDivRound(width, margins[0], 65536), rect.top - MulDivRound(height, margins[1], 65536),
-                     rect.right - MulDivRound(width, margins[2], 65536),
-                     rect.bottom + MulDivRound(height, margins[3], 65536)};
+                     rect.right - MulDivRound(width, margins[2], 65536), rect.bottom + MulDivRound(height, margins[3], 65536)};
 }
 
 void AppendPlotTrackParams(TrackParam& chain, const PlotObject& plot, const TrackRect& area, int engineKind)
@@ -363,8 +363,8 @@ void AppendPlotTrackParams(TrackParam& chain, const PlotObject& plot, const Trac
         NumberValue xRange;
         const bool horizontal = plot.GetRange(0, 0, xRange, false);
         const bool vertical = (plot.rangeViewFlags & 0x200) != 0;
-        const TrackRect locks{horizontal ? INT_MIN : area.left, vertical ? INT_MAX : area.bottom,
-                              horizontal ? INT_MAX : area.left, vertical ? INT_MIN : area.bottom};
+        const TrackRect locks{horizontal ? INT_MIN : area.left, vertical ? INT_MAX : area.bottom, horizontal ? INT_MAX : area.left,
+                              vertical ? INT_MIN : area.bottom};
         chain.SetRect(kTrackContentLimit, locks);
     }
     if (!plot.IsPlane()) {
@@ -375,10 +375,7 @@ void AppendPlotTrackParams(TrackParam& chain, const PlotObject& plot, const Trac
     }
 }
 
-bool PlotFrameNode::OffersRotation() const
-{
-    return plot_ && !plot_->IsPlane() && EngineManager::Instance().EngineKind() != 0;
-}
+bool PlotFrameNode::OffersRotation() const { return plot_ && !plot_->IsPlane() && EngineManager::Instance().EngineKind() != 0; }
 
 bool PlotFrameNode::PictureRectIn(const TrackRect& box, TrackRect& out) const
 {
@@ -474,8 +471,8 @@ std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawStat
         changed = true;
     }
     std::int32_t width = 0, height = 0, unit = 0;
-    const bool sized = (block.changes & FrameProperties::kFrameChanged) && request.GetInteger(3, width) &&
-                       request.GetInteger(4, height) && request.GetInteger(5, unit) && width > 0 && height > 0;
+    const bool sized = (block.changes & FrameProperties::kFrameChanged) && request.GetInteger(3, width) && request.GetInteger(4, height) &&
+                       request.GetInteger(5, unit) && width > 0 && height > 0;
     if (sized) {
         // The size as the page gave it (twips, in its unit): kept in that
         // unit exactly, not through the screen's device units.

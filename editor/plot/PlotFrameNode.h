@@ -52,14 +52,13 @@ public:
     // with its properties sheet (request 62 with a plot frame's block and
     // a copy of the plot in pointer argument 2). Other requests are the
     // frame's.
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
     // The frame selected as a whole takes request 45 as a position
     // request, as the graphic frame does.
     std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
-                                      TextDrawState* tagState, DocumentContext* context, bool* modified,
-                                      AttrChain** outPosition, std::uint32_t* flags) override;
+                                      TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
+                                      std::uint32_t* flags) override;
 
     // The notice that the document's computation settings changed and its
     // plots are to be computed again (the view sends it only when the plot

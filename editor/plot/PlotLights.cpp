@@ -27,25 +27,21 @@ struct BuiltIn {
 constexpr BuiltIn kBuiltIn[] = {
     {"Normal", "[[defaultLight]]"},
     {"None", "[[flat]]"},
-    {"Bright",
-     "[[ambient,0.2,[0,0,0],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.6,[2.121,3.67,6.363],[0,0,0],[flat::RGB:"
-     "0x00ffffff]],[distant,0.6,[2.121,-3.67,6.363],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.6,[-4.242,0,6.363],"
-     "[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.6,[2.121,3.67,-6.363],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.6,"
-     "[2.121,-3.67,-6.363],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.6,[-4.242,0,-6.363],[0,0,0],[flat::RGB:"
-     "0x00ffffff]]]"},
-    {"Dimmed",
-     "[[ambient,0.2,[0,0,0],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.7,[0,4,-4],[0,0,0],[flat::RGB:0x00ffffff]],"
-     "[distant,0.7,[3,-3,3],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.7,[4,4,4],[0,0,0],[flat::RGB:0x00ffffff]]]"},
-    {"Warm",
-     "[[ambient,0.2,[0,0,0],[0,0,0],[flat::RGB:0x00ffe0e0]],[distant,0.5,[4.5,4.5,4.5],[0,0,0],[flat::RGB:0x00ffe0e0]],"
-     "[distant,0.5,[-4.5,-4.5,-4.5],[0,0,0],[flat::RGB:0x00ffe0e0]],[distant,0.5,[5.693,0,-5.693],[0,0,0],[flat::RGB:"
-     "0x00ffe0e0]],[distant,0.5,[-5.693,0,-5.693],[0,0,0],[flat::RGB:0x00ffe0e0]],[distant,0.5,[3.182,-6.364,3.182],"
-     "[0,0,0],[flat::RGB:0x00ffe0e0]],[distant,0.5,[-3.182,6.364,-3.182],[0,0,0],[flat::RGB:0x00ffe0e0]]]"},
-    {"Cool",
-     "[[ambient,0.2,[0,0,0],[0,0,0],[flat::RGB:0x00e0e0ff]],[distant,0.5,[7.5,0,0],[0,0,0],[flat::RGB:0x00e0e0ff]],"
-     "[distant,0.5,[-7.5,0,0],[0,0,0],[flat::RGB:0x00e0e0ff]],[distant,0.5,[0,7.5,0],[0,0,0],[flat::RGB:0x00e0e0ff]],"
-     "[distant,0.5,[0,-7.5,0],[0,0,0],[flat::RGB:0x00e0e0ff]],[distant,0.5,[0,0,7.5],[0,0,0],[flat::RGB:0x00e0e0ff]],"
-     "[distant,0.5,[0,0,-7.5],[0,0,0],[flat::RGB:0x00e0e0ff]]]"},
+    {"Bright", "[[ambient,0.2,[0,0,0],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.6,[2.121,3.67,6.363],[0,0,0],[flat::RGB:"
+               "0x00ffffff]],[distant,0.6,[2.121,-3.67,6.363],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.6,[-4.242,0,6.363],"
+               "[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.6,[2.121,3.67,-6.363],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.6,"
+               "[2.121,-3.67,-6.363],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.6,[-4.242,0,-6.363],[0,0,0],[flat::RGB:"
+               "0x00ffffff]]]"},
+    {"Dimmed", "[[ambient,0.2,[0,0,0],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.7,[0,4,-4],[0,0,0],[flat::RGB:0x00ffffff]],"
+               "[distant,0.7,[3,-3,3],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.7,[4,4,4],[0,0,0],[flat::RGB:0x00ffffff]]]"},
+    {"Warm", "[[ambient,0.2,[0,0,0],[0,0,0],[flat::RGB:0x00ffe0e0]],[distant,0.5,[4.5,4.5,4.5],[0,0,0],[flat::RGB:0x00ffe0e0]],"
+             "[distant,0.5,[-4.5,-4.5,-4.5],[0,0,0],[flat::RGB:0x00ffe0e0]],[distant,0.5,[5.693,0,-5.693],[0,0,0],[flat::RGB:"
+             "0x00ffe0e0]],[distant,0.5,[-5.693,0,-5.693],[0,0,0],[flat::RGB:0x00ffe0e0]],[distant,0.5,[3.182,-6.364,3.182],"
+             "[0,0,0],[flat::RGB:0x00ffe0e0]],[distant,0.5,[-3.182,6.364,-3.182],[0,0,0],[flat::RGB:0x00ffe0e0]]]"},
+    {"Cool", "[[ambient,0.2,[0,0,0],[0,0,0],[flat::RGB:0x00e0e0ff]],[distant,0.5,[7.5,0,0],[0,0,0],[flat::RGB:0x00e0e0ff]],"
+             "[distant,0.5,[-7.5,0,0],[0,0,0],[flat::RGB:0x00e0e0ff]],[distant,0.5,[0,7.5,0],[0,0,0],[flat::RGB:0x00e0e0ff]],"
+             "[distant,0.5,[0,-7.5,0],[0,0,0],[flat::RGB:0x00e0e0ff]],[distant,0.5,[0,0,7.5],[0,0,0],[flat::RGB:0x00e0e0ff]],"
+             "[distant,0.5,[0,0,-7.5],[0,0,0],[flat::RGB:0x00e0e0ff]]]"},
 };
 constexpr int kBuiltInCount = static_cast<int>(sizeof kBuiltIn / sizeof kBuiltIn[0]);
 
@@ -79,7 +75,7 @@ int LightKindFromName(const std::string& name)
 const char* LightKindName(int kind)
 {
     return kind >= 0 && kind < static_cast<int>(kKindNames.size()) ? kKindNames[static_cast<std::size_t>(kind)]
-                                                                    : kKindNames[PlotLight::kAmbient];
+                                                                   : kKindNames[PlotLight::kAmbient];
 }
 
 void PlotLight::ResetKeepKind()
@@ -141,8 +137,8 @@ void PlotLight::ParseText(const std::string& source)
 std::string PlotLight::ToText() const
 {
     if (kind == kDefault || kind == kFlat) return std::string("[") + LightKindName(kind) + "]";
-    std::string out = std::string("[") + LightKindName(kind) + "," + Number(intensity) + "," + Point(position) + "," +
-                      Point(target) + "," + colour.ToText();
+    std::string out = std::string("[") + LightKindName(kind) + "," + Number(intensity) + "," + Point(position) + "," + Point(target) + "," +
+                      colour.ToText();
     if (kind == kSpot) out += ",spotAngle " + Number(spotAngle);
     return out + "]";
 }
@@ -153,7 +149,9 @@ bool PlotLight::Equals(const PlotLight& other) const
     auto near = [](double a, double b) { return std::fabs(a - b) <= 0.1; };
     switch (kind) {
     case kAmbient: return intensity == other.intensity && colour.Equals(other.colour);
-    case kDistant: case kPoint: case kSpot:
+    case kDistant:
+    case kPoint:
+    case kSpot:
         for (int i = 0; i < 3; ++i)
             if (!near(position[i], other.position[i])) return false;
         if (intensity != other.intensity || !colour.Equals(other.colour)) return false;

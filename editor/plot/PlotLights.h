@@ -33,7 +33,7 @@ struct PlotLight {
 using PlotLights = std::vector<PlotLight>;
 
 int LightKindFromName(const std::string& name);  // ambient when none
-const char* LightKindName(int kind);             // "ambient" when none
+const char* LightKindName(int kind);  // "ambient" when none
 
 // A list of lights in brackets, read light by light (a light that leaves a
 // field out takes it from the light before); true when one was read.

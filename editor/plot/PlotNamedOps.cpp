@@ -15,8 +15,8 @@ using plottext::TrimCopy;
 
 namespace {
 
-constexpr int kBackgroundColor = 14, kGridLines = 24, kAxesArrows2d = 27, kAxesStyle2d = 28, kAxesArrows3d = 34,
-              kAxesStyle3d = 35, kCamera = 40, kLighting = 41;
+constexpr int kBackgroundColor = 14, kGridLines = 24, kAxesArrows2d = 27, kAxesStyle2d = 28, kAxesArrows3d = 34, kAxesStyle3d = 35,
+              kCamera = 40, kLighting = 41;
 
 int ChoiceOf(const PlotAttributeValue* v)
 {
@@ -29,10 +29,8 @@ int ChoiceOf(const PlotAttributeValue* v)
 // name in the table, a text is itself, other kinds give their own text.
 std::string ValueText(const PlotAttributeValue* v, unsigned table)
 {
-    if (v == nullptr)
-        return {};
-    if (v->Kind() == plotvalue::kList)
-        return PlotNameText(table, ChoiceOf(v));
+    if (v == nullptr) return {};
+    if (v->Kind() == plotvalue::kList) return PlotNameText(table, ChoiceOf(v));
     std::string out;
     v->GetText(out);
     return out;
@@ -83,19 +81,15 @@ void PlotObject::SetPointStyleByName(int item, const std::string& name)
 void PlotObject::SetShadingByName(int item, const std::string& name)
 {
     int code = PlotNameValue(plotnames::kShadingList, name);
-    if (code >= 0)
-        code = CheckShadingCode(code);
-    else
-        code = PlotNameValue(plotnames::kSurfaceColours, name);
-    if (code >= 0)
-        SetItemChoice(item, kSurfaceColor, code);
+    if (code >= 0) code = CheckShadingCode(code);
+    else code = PlotNameValue(plotnames::kSurfaceColours, name);
+    if (code >= 0) SetItemChoice(item, kSurfaceColor, code);
 }
 
 void PlotObject::SetPlotStyleByName(int item, const std::string& name)
 {
     const int code = PlotNameValue(plotnames::kPlotStyles, name);
-    if (code <= 8)
-        SetPlotStyleIndex(item, code < 0 ? 0 : code);
+    if (code <= 8) SetPlotStyleIndex(item, code < 0 ? 0 : code);
 }
 
 namespace {
@@ -103,10 +97,8 @@ namespace {
 void SetChoiceOrText(PlotAttributeStore& store, int id, unsigned table, const std::string& text)
 {
     const int position = PlotNameValue(table, text);
-    if (position >= 0)
-        store.Slot(id).SetInteger(id, position);
-    else
-        store.Slot(id).SetText(id, text);
+    if (position >= 0) store.Slot(id).SetInteger(id, position);
+    else store.Slot(id).SetText(id, text);
 }
 }  // namespace
 
@@ -133,13 +125,10 @@ void PlotObject::SetApproxIntShowInfoText(int item, const std::string& text)
 int PlotObject::GetApproxIntShowInfo(int item) const
 {
     const PlotAttributeValue* v = FindItemAttribute(item, kApproxIntShowInfo);
-    if (v == nullptr)
-        return 1;
-    if (v->Kind() == plotvalue::kList)
-        return ChoiceOf(v);
+    if (v == nullptr) return 1;
+    if (v->Kind() == plotvalue::kList) return ChoiceOf(v);
     std::string text;
-    if (!v->GetText(text))
-        return 1;
+    if (!v->GetText(text)) return 1;
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     return static_cast<int>(std::strtol(text.c_str() + (hex ? 2 : 0), nullptr, hex ? 16 : 10));
 }
@@ -162,8 +151,7 @@ std::string PlotObject::GetLineWidthText(int item) const
     const PlotAttributeValue* v = FindItemAttributeFallback(item, kLineWidth);
     int n = 0;
     const std::int32_t* p = v != nullptr ? v->GetNumbers(n) : nullptr;
-    if (n == 0)
-        return ValueText(v, 0);
+    if (n == 0) return ValueText(v, 0);
     const std::string name = v->Kind() == plotvalue::kList ? PlotNameText(plotnames::kLineWidths, *p) : std::string();
     return name.empty() ? std::to_string(*p) : name;
 }
@@ -186,8 +174,7 @@ std::string PlotObject::GetSurfaceMeshText(int item) const
 std::string PlotObject::GetSurfaceColorText(int item) const
 {
     const PlotAttributeValue* v = FindItemAttributeFallback(item, kSurfaceColor);
-    if (v == nullptr)
-        v = FindItemAttributeFallback(item, kCurveColor);
+    if (v == nullptr) v = FindItemAttributeFallback(item, kCurveColor);
     return PlotColourText(v);
 }
 
@@ -196,10 +183,8 @@ int PlotObject::GetColorIndex(int item, unsigned& table) const
     const int id = ColourAttributeOf(item);
     table = id == kSurfaceColor ? plotnames::kSurfaceColours : plotnames::kColours;
     const PlotAttributeValue* v = FindItemAttributeFallback(item, id);
-    if (v == nullptr)
-        return 0;
-    if (v->Kind() == plotvalue::kList)
-        return std::max(0, ChoiceOf(v));
+    if (v == nullptr) return 0;
+    if (v->Kind() == plotvalue::kList) return std::max(0, ChoiceOf(v));
     return ColourSwatch(id, v->GetColour());
 }
 
@@ -207,8 +192,7 @@ std::string PlotObject::GetShadingName(int item) const
 {
     unsigned table = 0;
     const int index = GetColorIndex(item, table);
-    if (index > 0 && table == plotnames::kSurfaceColours)
-        return PlotNameText(plotnames::kShadingList, CheckShadingCode(index));
+    if (index > 0 && table == plotnames::kSurfaceColours) return PlotNameText(plotnames::kShadingList, CheckShadingCode(index));
     return PlotNameText(plotnames::kColours, index);
 }
 
@@ -217,8 +201,7 @@ std::string PlotObject::GetPlotStyleName(int item) const
     int code = GetPlotStyleIndex(item);
     // A curve item reports its curve style (1 lines, 2 points); its name is
     // the one that sets that style again.
-    if (ItemStyleAttributeId() == kCurveStyle && (code == 1 || code == 2))
-        code = code == 1 ? 8 : 7;
+    if (ItemStyleAttributeId() == kCurveStyle && (code == 1 || code == 2)) code = code == 1 ? 8 : 7;
     return code >= 0 && code <= 8 ? PlotNameText(plotnames::kPlotStyles, code) : std::string();
 }
 
@@ -229,8 +212,7 @@ namespace {
 int AxesStyleFromName(unsigned table, const std::string& name)
 {
     const int style = PlotNameValue(table, name);
-    if (style >= 0)
-        return style;
+    if (style >= 0) return style;
     const int position = PlotNameValue(plotnames::kAxesStyleList, name);
     return position < 0 ? -1 : AxesStyleFromListPosition(position);
 }
@@ -239,15 +221,13 @@ int AxesStyleFromName(unsigned table, const std::string& name)
 void PlotObject::SetAxesStyle2dByName(const std::string& name)
 {
     const int style = IsPlane() ? AxesStyleFromName(plotnames::kAxesStyles2d, name) : -1;
-    if (style >= 0)
-        viewStore.Slot(kAxesStyle2d).SetInteger(kAxesStyle2d, style);
+    if (style >= 0) viewStore.Slot(kAxesStyle2d).SetInteger(kAxesStyle2d, style);
 }
 
 void PlotObject::SetAxesStyle3dByName(const std::string& name)
 {
     const int style = IsPlane() ? -1 : AxesStyleFromName(plotnames::kAxesStyles3d, name);
-    if (style >= 0)
-        viewStore.Slot(kAxesStyle3d).SetInteger(kAxesStyle3d, style);
+    if (style >= 0) viewStore.Slot(kAxesStyle3d).SetInteger(kAxesStyle3d, style);
 }
 
 std::string PlotObject::GetAxesStyleText() const
@@ -283,10 +263,7 @@ void PlotObject::SetBackgroundColorText(const std::string& text)
     SetPlotColourText(viewStore.Slot(kBackgroundColor), kBackgroundColor, text);
 }
 
-void PlotObject::SetBackgroundColor(const PlotValueList& colour)
-{
-    viewStore.Slot(kBackgroundColor).SetColour(kBackgroundColor, colour);
-}
+void PlotObject::SetBackgroundColor(const PlotValueList& colour) { viewStore.Slot(kBackgroundColor).SetColour(kBackgroundColor, colour); }
 
 bool PlotObject::GetBackgroundColor(PlotValueList& colour) const
 {
@@ -296,8 +273,7 @@ bool PlotObject::GetBackgroundColor(PlotValueList& colour) const
         return false;
     }
     const PlotValueList* held = v->GetColour();
-    if (held == nullptr)
-        return false;
+    if (held == nullptr) return false;
     colour = *held;
     return true;
 }
@@ -313,8 +289,7 @@ bool PlotObject::SetLightingByName(const std::string& name)
 {
     const PlotLights* scheme = LightingSchemeByName(name);
     const bool known = scheme != nullptr;
-    if (!known)
-        scheme = LightingSchemeByIndex(0);
+    if (!known) scheme = LightingSchemeByIndex(0);
     viewStore.Slot(kLighting).SetList(kLighting, plotvalue::kLights, scheme->data(), static_cast<int>(scheme->size()));
     return known;
 }
@@ -328,8 +303,7 @@ std::string PlotObject::GetLightingText() const
     if (v != nullptr) {
         int n = 0;
         const PlotLight* p = v->GetLights(n);
-        if (n > 0)
-            name = LightingSchemeNameOf(PlotLights(p, p + n));
+        if (n > 0) name = LightingSchemeNameOf(PlotLights(p, p + n));
     }
     return v == nullptr ? BuiltInLightingSchemeName(0) : name;
 }
@@ -353,8 +327,7 @@ const PlotCamera* PlotObject::GetCamera() const
 PlotCamera& PlotObject::GetOrCreateCamera()
 {
     PlotAttributeValue& v = viewStore.Slot(kCamera);
-    if (PlotCamera* c = v.GetCamera())
-        return *c;
+    if (PlotCamera* c = v.GetCamera()) return *c;
     return v.SetDefaultCamera(kCamera);
 }
 
@@ -376,16 +349,14 @@ void PlotObject::SetCameraOrientationText(const std::string& text)
 {
     PlotCamera& camera = GetOrCreateCamera();
     PlotXYZ p{};
-    if (ReadTriple(text, p))
-        camera.SetUpVector(p, camera.System());
+    if (ReadTriple(text, p)) camera.SetUpVector(p, camera.System());
 }
 
 void PlotObject::SetFocalPointText(const std::string& text)
 {
     PlotCamera& camera = GetOrCreateCamera();
     PlotXYZ p{};
-    if (ReadTriple(text, p))
-        camera.SetFocalPoint(p, camera.System());
+    if (ReadTriple(text, p)) camera.SetFocalPoint(p, camera.System());
 }
 
 bool PlotObject::SetViewingAngleText(const std::string& text)
@@ -435,14 +406,12 @@ bool PlotObject::HasCameraSettings() const
 
 void PlotObject::SetAnimationVisibleBeforeStart(int item, bool flag)
 {
-    if (PlotAnimation* a = AnimationRecord(item))
-        a->visibleBeforeStart = flag;
+    if (PlotAnimation* a = AnimationRecord(item)) a->visibleBeforeStart = flag;
 }
 
 void PlotObject::SetAnimationVisibleAfterEnd(int item, bool flag)
 {
-    if (PlotAnimation* a = AnimationRecord(item))
-        a->visibleAfterEnd = flag;
+    if (PlotAnimation* a = AnimationRecord(item)) a->visibleAfterEnd = flag;
 }
 
 void PlotObject::SetAnimationStartTimeText(int item, const std::string& text) { SetAnimationStartTime(item, TextToDouble(text)); }
@@ -450,8 +419,7 @@ void PlotObject::SetAnimationEndTimeText(int item, const std::string& text) { Se
 
 void PlotObject::SetAnimationFrameRateText(int item, const std::string& text)
 {
-    if (PlotAnimation* a = AnimationRecord(item))
-        a->framesPerSecond = TextToDouble(text);
+    if (PlotAnimation* a = AnimationRecord(item)) a->framesPerSecond = TextToDouble(text);
 }
 
 bool PlotObject::SetCurrentAnimationTime(double t)
@@ -488,8 +456,7 @@ int PlotObject::SetDiscontFlags(int item, int flags)
         *p = g != 0 ? (old & 1) | g : flags | (old & 6);
         return old;
     }
-    if (PlotAttributeStore* s = ItemStore(item))
-        s->Slot(kDiscont).SetNumber(kDiscont, g != 0 ? g : flags);
+    if (PlotAttributeStore* s = ItemStore(item)) s->Slot(kDiscont).SetNumber(kDiscont, g != 0 ? g : flags);
     return 0;
 }
 
@@ -498,8 +465,7 @@ int PlotObject::SetDiscontFlags(int item, int flags)
 void SetPlotColourText(PlotAttributeValue& value, int id, const std::string& text)
 {
     int choice = id == kSurfaceColor ? PlotNameValue(plotnames::kSurfaceColours, text) : -1;
-    if (choice < 0)
-        choice = PlotNameValue(plotnames::kColours, text);
+    if (choice < 0) choice = PlotNameValue(plotnames::kColours, text);
     if (choice >= 0) {
         value.SetInteger(id, choice);
         return;
@@ -511,8 +477,7 @@ void SetPlotColourText(PlotAttributeValue& value, int id, const std::string& tex
         return;
     }
     // "#rrggbb" is the RGB value 0x00rrggbb.
-    if (text.size() == 7 && text[0] == '#' &&
-        text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+    if (text.size() == 7 && text[0] == '#' && text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
         value.SetColourText(id, "0x00" + text.substr(1));
         return;
     }
@@ -529,13 +494,10 @@ void SetPlotColourText(PlotAttributeValue& value, int id, const std::string& tex
 
 std::string PlotColourText(const PlotAttributeValue* value)
 {
-    if (value == nullptr)
-        return {};
+    if (value == nullptr) return {};
     if (value->Kind() == plotvalue::kList)
-        return PlotNameText(value->AttributeId() == kSurfaceColor ? plotnames::kSurfaceColours : plotnames::kColours,
-                            ChoiceOf(value));
-    if (const PlotValueList* colour = value->GetColour())
-        return colour->ToText();
+        return PlotNameText(value->AttributeId() == kSurfaceColor ? plotnames::kSurfaceColours : plotnames::kColours, ChoiceOf(value));
+    if (const PlotValueList* colour = value->GetColour()) return colour->ToText();
     std::string out;
     value->GetText(out);
     return out;
@@ -552,8 +514,7 @@ void PlotObject::SetItemText(int item, int slot, const std::string& text)
 
 std::string PlotObject::GetItemVariableText(int item, int slot) const
 {
-    if (item < 1 || item > ItemCount() || slot < 0 || slot > 3)
-        return {};
+    if (item < 1 || item > ItemCount() || slot < 0 || slot > 3) return {};
     return items[static_cast<std::size_t>(item)].variableTexts[static_cast<std::size_t>(slot)];
 }
 
@@ -562,8 +523,7 @@ std::string PlotObject::GetItemText(int item, int slot) const
     std::string text;
     if (item >= 1 && item <= ItemCount() && slot >= 0 && slot <= 3)
         text = items[static_cast<std::size_t>(item)].variableTexts[static_cast<std::size_t>(slot)];
-    if (text.empty() && slot >= 0 && slot <= 3)
-        text = axisNames[static_cast<std::size_t>(slot)];
+    if (text.empty() && slot >= 0 && slot <= 3) text = axisNames[static_cast<std::size_t>(slot)];
     return TrimCopy(text);
 }
 
@@ -574,8 +534,7 @@ std::string PlotObject::GetPlotVariableText(int slot) const
 
 std::uint32_t PlotObject::GetItemRangeFlags(int item) const
 {
-    if (item == 0)
-        return rangeViewFlags & 0xFu;
+    if (item == 0) return rangeViewFlags & 0xFu;
     return item >= 1 && item <= ItemCount() ? items[static_cast<std::size_t>(item)].rangeFlags : 0;
 }
 
@@ -586,8 +545,7 @@ std::uint32_t PlotObject::SetItemRangeFlags(int item, std::uint32_t set, std::ui
         rangeViewFlags = (rangeViewFlags & ~0xFu) | low;
         return low;
     }
-    if (item < 1 || item > ItemCount())
-        return 0;
+    if (item < 1 || item > ItemCount()) return 0;
     std::uint32_t& flags = items[static_cast<std::size_t>(item)].rangeFlags;
     flags = set | (flags & ~clear);
     return flags;
@@ -595,23 +553,20 @@ std::uint32_t PlotObject::SetItemRangeFlags(int item, std::uint32_t set, std::ui
 
 std::string PlotObject::ItemAnimationText(int item) const
 {
-    if (item < 1 || item > ItemCount() || !GetItemKind(item).animated)
-        return {};
+    if (item < 1 || item > ItemCount() || !GetItemKind(item).animated) return {};
     return items[static_cast<std::size_t>(item)].variableTexts[3];
 }
 
 bool PlotObject::IsItemAnimated(int item) const
 {
-    if (item >= 1 && item <= ItemCount() && items[static_cast<std::size_t>(item)].animatedItem &&
-        !ItemAnimationText(item).empty())
+    if (item >= 1 && item <= ItemCount() && items[static_cast<std::size_t>(item)].animatedItem && !ItemAnimationText(item).empty())
         return true;
     return animationParamGiven;
 }
 
 void PlotObject::SetItemAnimated(int item, bool flag)
 {
-    if (item >= 1 && item <= ItemCount())
-        items[static_cast<std::size_t>(item)].animatedItem = flag;
+    if (item >= 1 && item <= ItemCount()) items[static_cast<std::size_t>(item)].animatedItem = flag;
 }
 
 // ---- Item colours and grids ----
@@ -655,16 +610,14 @@ int PlotObject::GetBarBoxType(int item) const { return plotType >= 1 && plotType
 int PlotObject::GetFillColorAttributeId(int item) const
 {
     const int kind = GetItemKind(item).objectKind;
-    if (kind == plotkind::kStepped || kind == plotkind::kInequality)
-        return kFillColor;
+    if (kind == plotkind::kStepped || kind == plotkind::kInequality) return kFillColor;
     return kind == plotkind::kComplexImage ? kCurveColor2 : 0;
 }
 
 int PlotObject::GetFillColor2AttributeId(int item) const
 {
     const int kind = GetItemKind(item).objectKind;
-    if (kind == plotkind::kInequality)
-        return kFillColor2;
+    if (kind == plotkind::kInequality) return kFillColor2;
     const int box = GetBarBoxType(item);
     return kind == plotkind::kStepped && (box == 3 || box == 7 || box == 10) ? kFillColor2 : 0;
 }

@@ -41,8 +41,7 @@ NameTable ReadTable(unsigned table)
     return names;
 }
 
-template <class Use>
-auto WithTable(unsigned table, Use use)
+template <class Use> auto WithTable(unsigned table, Use use)
 {
     NameTables& tables = Tables();
     std::lock_guard<std::mutex> guard(tables.lock);
@@ -52,8 +51,7 @@ auto WithTable(unsigned table, Use use)
         tables.module = module;
     }
     auto found = tables.tables.find(table);
-    if (found == tables.tables.end())
-        found = tables.tables.emplace(table, ReadTable(table)).first;
+    if (found == tables.tables.end()) found = tables.tables.emplace(table, ReadTable(table)).first;
     return use(found->second);
 }
 
@@ -61,8 +59,7 @@ auto WithTable(unsigned table, Use use)
 
 std::string PlotNameText(unsigned table, int value)
 {
-    if (value < 0 || value > kLargestValue)
-        return {};
+    if (value < 0 || value > kLargestValue) return {};
     return WithTable(table, [value](const NameTable& names) {
         const std::optional<std::string>& name = names[static_cast<std::size_t>(value)];
         return name ? *name : std::string();
@@ -71,12 +68,10 @@ std::string PlotNameText(unsigned table, int value)
 
 int PlotNameValue(unsigned table, std::string_view name)
 {
-    if (name.empty())
-        return -1;
+    if (name.empty()) return -1;
     return WithTable(table, [name](const NameTable& names) {
         for (std::size_t value = 0; value < names.size(); ++value)
-            if (names[value] && *names[value] == name)
-                return static_cast<int>(value);
+            if (names[value] && *names[value] == name) return static_cast<int>(value);
         return -1;
     });
 }

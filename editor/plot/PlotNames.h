@@ -7,11 +7,10 @@
 #include <string_view>
 
 namespace plotnames {
-inline constexpr unsigned kCurveStyles = 10020, kAxesStyles2d = 10022, kSurfaceStyles = 10024,
-                          kSurfaceMeshes = 10026, kSurfaceColours = 10028, kAxesStyles3d = 10030,
-                          kLineStyles = 10032, kLineWidths = 10034, kPointStyles = 10036, kBoxTypes = 10038, kBoxInfo = 10040,
-                          kFillStyles = 10042, kColours = 10050, kPlotStyles = 10051, kAxesStyleList = 10052,
-                          kShadingList = 10053, kPointSymbolList = 10054;
+inline constexpr unsigned kCurveStyles = 10020, kAxesStyles2d = 10022, kSurfaceStyles = 10024, kSurfaceMeshes = 10026,
+                          kSurfaceColours = 10028, kAxesStyles3d = 10030, kLineStyles = 10032, kLineWidths = 10034, kPointStyles = 10036,
+                          kBoxTypes = 10038, kBoxInfo = 10040, kFillStyles = 10042, kColours = 10050, kPlotStyles = 10051,
+                          kAxesStyleList = 10052, kShadingList = 10053, kPointSymbolList = 10054;
 }
 
 // The name of a value; empty when the table has none for it.

@@ -9,11 +9,23 @@
 bool PlotObject::IsPlaneType(int type)
 {
     switch (type) {
-    case 1: case 2: case 3: case 4: case 6: case 7: case 8: case 9: case 10: case 11: case 12:
-    case 19: case 20: case 21: case 22: case 25:
-        return true;
-    default:
-        return false;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 25: return true;
+    default: return false;
     }
 }
 
@@ -124,14 +136,12 @@ void PlotObject::GetDefaultRect(std::int32_t out[4], int kind) const
     // inside the frame (the Maple plot leaves more room above than below).
     static constexpr std::int32_t kFirstMargins[4] = {5664, 6848, 6464, 5280};
     static constexpr std::int32_t kThirdMargins[4] = {1024, 1536, 1024, 1536};
-    for (int i = 0; i < 4; ++i)
-        out[i] = kind == plotengine::kFirst ? kFirstMargins[i] : kind == plotengine::kThird ? kThirdMargins[i] : 0;
+    for (int i = 0; i < 4; ++i) out[i] = kind == plotengine::kFirst ? kFirstMargins[i] : kind == plotengine::kThird ? kThirdMargins[i] : 0;
 }
 
 namespace {
 // The text of index i, or null outside the texts.
-template <typename Texts>
-auto TextAt(Texts& texts, int i) -> decltype(&texts[0])
+template <typename Texts> auto TextAt(Texts& texts, int i) -> decltype(&texts[0])
 {
     return i >= 0 && i < static_cast<int>(texts.size()) ? &texts[static_cast<std::size_t>(i)] : nullptr;
 }
@@ -217,8 +227,7 @@ bool PlotObject::ApplyDefaultFont(const PlotFont& font)
 {
     bool changed = false;
     for (PlotText& t : texts) {
-        if (!t.font.useDefault)
-            continue;
+        if (!t.font.useDefault) continue;
         // The text keeps nothing of its own font but the following.
         changed = changed || !(t.font == font);
         t.font = font;

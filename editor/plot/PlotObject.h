@@ -57,8 +57,8 @@ std::string PlotNodeText(const Element* node);
 std::string PlotNodeTex(const Element* node);
 
 struct PlotItem {
-    std::string function;   // the expression's text
-    std::string radius;     // tube plots only
+    std::string function;  // the expression's text
+    std::string radius;  // tube plots only
     // The expression and radius as mathematics when an operation gave
     // them as nodes; otherwise they are read from the texts when asked,
     // so a block is read without building a node per item.
@@ -204,8 +204,7 @@ public:
     // the items before them. The expression: read from TeX text with the
     // tag properties of tags (in context `in`, null: the plot's); a copy
     // of source (an empty list without one); the node itself.
-    void AddItemFromText(const std::string& text, DocumentContext* in, TextRun* tags,
-                         const DocumentSlots* document = nullptr);
+    void AddItemFromText(const std::string& text, DocumentContext* in, TextRun* tags, const DocumentSlots* document = nullptr);
     void AddItemFromSource(const Element* source, DocumentContext* in, const DocumentSlots* document = nullptr);
     void AddItemFromDialog(const Element* source, const DocumentSlots* document);
     void AddItemWithExpression(std::unique_ptr<Element> node, const DocumentSlots* document = nullptr);
@@ -535,7 +534,6 @@ private:
     void SynchroniseAnimations(int changedItem);
 
 public:
-
     // ---- The engines' hold on the plot ----
     // Markers an engine leaves after building the plot.
     static constexpr int kEngineBuilt = 1234, kEngineFailed = 4321;
@@ -543,7 +541,7 @@ public:
     // engines that draw plots, with no handle.
     void ForgetEngine();
     EngineHandleEntry& FindEngineEntry(int kind);  // appended when missing
-    int GetEngineHandle(int kind) const;           // -1 when none
+    int GetEngineHandle(int kind) const;  // -1 when none
     EngineHandleEntry& SetEngineHandle(int kind, int handle);
     void SetEngineEntryText(int kind, const std::string& text);
     std::string GetEngineEntryText(int kind) const;

@@ -92,8 +92,7 @@ std::uint32_t RangeLetters(const char* text)
 
 bool HasValue(const NumberValue& r) { return !r.low.IsEmpty() || !r.high.IsEmpty(); }
 
-const char* const kRangeKeys[4][2] = {
-    {"xmin", "xmax"}, {"ymin", "ymax"}, {"zmin", "zmax"}, {"animationParamMin", "animationParamMax"}};
+const char* const kRangeKeys[4][2] = {{"xmin", "xmax"}, {"ymin", "ymax"}, {"zmin", "zmax"}, {"animationParamMin", "animationParamMax"}};
 const char* const kViewKeys[3][2] = {{"xviewmin", "xviewmax"}, {"yviewmin", "yviewmax"}, {"zviewmin", "zviewmax"}};
 const char* const kItemRangeKeys[4] = {"var1range", "var2range", "var3range", "animationParamRange"};
 const char* const kGridKeys[3] = {"num-x-gridlines", "num-y-gridlines", "num-z-gridlines"};
@@ -134,10 +133,8 @@ bool ShouldWriteItemAttribute(const PlotObject& plot, int item, const PlotAttrib
             int n = 0;
             const std::int32_t* p = box->GetChoices(n);
             std::string text;
-            if (n > 0)
-                type = *p;
-            else if (box->GetText(text))
-                type = PlotNameValue(plotnames::kBoxTypes, text);
+            if (n > 0) type = *p;
+            else if (box->GetText(text)) type = PlotNameValue(plotnames::kBoxTypes, text);
         }
         return type == 3 || type == 7 || type == 10;
     }
@@ -154,8 +151,7 @@ bool PlotStyleNameIsExact(const PlotObject& plot, const std::string& name)
     scratch.SetPlotStyleByName(0, name);
     const PlotItemShape shape = plot.GetItemKind(0);
     for (int id : {kCurveStyle, kSurfaceStyle, kSurfaceMesh})
-        if (PlotAttributeScope(shape, id) != 0 && scratch.GetItemIntAttribute(0, id) != plot.GetItemIntAttribute(0, id))
-            return false;
+        if (PlotAttributeScope(shape, id) != 0 && scratch.GetItemIntAttribute(0, id) != plot.GetItemIntAttribute(0, id)) return false;
     return true;
 }
 
@@ -196,13 +192,15 @@ std::string FormatItemAttributeProperty(const PlotAttributeValue& v)
     case kCoordinateSystem:
         if (const PlotCoordinateSystem* s = v.GetCoordinateSystem()) quoted("coordinateSystem", s->ToText());
         break;
-    case kRange2d: case kRange3d: {
+    case kRange2d:
+    case kRange3d: {
         const NumberValue* r = v.GetRanges(n);
         for (int i = 0; i < 4 && i < n; ++i)
             if (HasValue(r[i])) AddQuoted(out, kItemRangeKeys[i], Bound(r[i].low) + "," + Bound(r[i].high));
         break;
     }
-    case kGridSize2d: case kGridSize3d:
+    case kGridSize2d:
+    case kGridSize3d:
         // Only the sizes the reader keeps: one per axis of the dimension.
         if (const std::int32_t* p = Numbers(v, n))
             for (int i = 0; i < (v.AttributeId() == kGridSize2d ? 2 : 3) && i < n; ++i)
@@ -270,16 +268,13 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
         AddNumber(out, "phi", GetPhi());
         AddNumber(out, "theta", GetTheta());
         if (const PlotCamera* c = GetCamera()) {
-            auto triple = [](const PlotXYZ& p) {
-                return "[" + Number(p[0]) + "," + Number(p[1]) + "," + Number(p[2]) + "]";
-            };
+            auto triple = [](const PlotXYZ& p) { return "[" + Number(p[0]) + "," + Number(p[1]) + "," + Number(p[2]) + "]"; };
             PlotXYZ p{};
             if (c->givenMask & PlotCamera::kDistanceGiven) AddReal(out, "cameraDistance", c->GetDistance());
             if ((c->givenMask & PlotCamera::kOrientationGiven) && c->GetUpVector(p, c->System()))
                 AddQuoted(out, "cameraOrientation", triple(p));
             if (c->givenMask & PlotCamera::kViewingAngleGiven) AddReal(out, "viewingAngle", c->viewingAngle);
-            if ((c->givenMask & PlotCamera::kFocalPointGiven) && c->GetFocalPoint(p, c->System()))
-                AddQuoted(out, "focalPoint", triple(p));
+            if ((c->givenMask & PlotCamera::kFocalPointGiven) && c->GetFocalPoint(p, c->System())) AddQuoted(out, "focalPoint", triple(p));
             if (c->orientationFixed) out += "cameraOrientationFixed TRUE;";
             if (c->orthogonalProjection) out += "orthogonalProjection TRUE;";
         }
@@ -330,8 +325,7 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
         const PlotAttributeValue* lights = viewStore.Find(41);
         if (lights != nullptr && lights->GetLightingSchemeIndex() < 0 && !lights->GetLightsText().empty())
             AddQuoted(out, "lightingScheme", lights->GetLightsText());
-        else
-            AddNumber(out, "lighting", lights != nullptr ? std::max(0, lights->GetLightingSchemeIndex()) : 0);
+        else AddNumber(out, "lighting", lights != nullptr ? std::max(0, lights->GetLightingSchemeIndex()) : 0);
     }
     for (int i = 0; i < 4; ++i)
         if (!axisNames[i].empty() && (i < 3 || animated)) AddTexux(out, kAxisKeys[i], axisNames[i]);
@@ -355,8 +349,7 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
     for (const auto& [id, value] : items[0].store.Values()) {
         if (id == kRange2d || id == kRange3d || id == kGridSize2d || id == kGridSize3d || id == kPtsPerImageCurve ||
             (id == kNumApproxIntBoxes && boxes > 0 && GetNumApproxIntBoxes(0) == boxes) ||
-            (id == kApproxIntBoxType && boxType != 0 && GetItemIntAttribute(0, id) == boxType) ||
-            (id == kAnimation && animated))
+            (id == kApproxIntBoxType && boxType != 0 && GetItemIntAttribute(0, id) == boxType) || (id == kAnimation && animated))
             continue;
         if (ShouldWriteItemAttribute(*this, 0, value, defaultsShape)) out += FormatItemAttributeProperty(value);
     }
@@ -379,8 +372,7 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
         // read back into the item's own values, so a second save writes
         // what the first did.
         for (const auto& [id, value] : item.store.Values()) {
-            const bool carried = id == kLineStyle || id == kDiscont ||
-                                 (id == kCurveColor && value.Kind() == plotvalue::kList) ||
+            const bool carried = id == kLineStyle || id == kDiscont || (id == kCurveColor && value.Kind() == plotvalue::kList) ||
                                  (id == kCurveStyle && IsPointCurveStyle(i));
             if (!carried && ShouldWriteItemAttribute(*this, i, value, shape)) out += FormatItemAttributeProperty(value);
         }
@@ -397,10 +389,8 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
         if (GetPlotTextOrientation(i, part)) AddQuoted(out, "plotTextOrientation", part);
     }
     if (!viewerFile.empty()) {
-        if (viewerFileIsAlias)
-            AddQuoted(out, "VCamAlias", viewerFile);
-        else
-            out += "VCamFile '" + viewerFile + "';";
+        if (viewerFileIsAlias) AddQuoted(out, "VCamAlias", viewerFile);
+        else out += "VCamFile '" + viewerFile + "';";
     }
     return out.size() - start;
 }
@@ -428,15 +418,12 @@ bool PlotObject::SetRangeBound(int slot, int item, const std::string& text, bool
     // A bound without a number ("" or no digits) leaves the range without
     // that bound: the other one, read next, must not make a range a unit
     // wide, or a half range written would read back as a whole one.
-    if (bound.IsEmpty())
-        return SetRange(slot, item, NumberValue{}, log);
+    if (bound.IsEmpty()) return SetRange(slot, item, NumberValue{}, log);
     // A new range one unit wide on the other side of the bound.
     NumberValue r;
     r.Set(text.c_str(), text.c_str());
-    if (upper)
-        r.low.Subtract(NumberText(1, 0));
-    else
-        r.high.Add(NumberText(1, 0));
+    if (upper) r.low.Subtract(NumberText(1, 0));
+    else r.high.Add(NumberText(1, 0));
     r.ComputeSpan();
     return SetRange(slot, item, r, false);
 }
@@ -446,8 +433,7 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     // Only text values make a text: numbers and flags, most of a block's
     // keys, skip the copy. The texts that are kept are moved into place.
     std::string text;
-    if (const char* raw = v.Text())
-        text.assign(raw, v.length > 0 && v.length < 0xFFFF ? v.length - 1u : std::strlen(raw));
+    if (const char* raw = v.Text()) text.assign(raw, v.length > 0 && v.length < 0xFFFF ? v.length - 1u : std::strlen(raw));
     const int n = v.Number();
     const bool on = v.Boolean();
     const int item = ItemCount();
@@ -485,25 +471,41 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
         return true;
     }
     switch (id) {
-    case 5: items.emplace_back(); items.back().function = std::move(text); break;
-    case 6: if (item > 0) items.back().radius = std::move(text); break;
+    case 5:
+        items.emplace_back();
+        items.back().function = std::move(text);
+        break;
+    case 6:
+        if (item > 0) items.back().radius = std::move(text);
+        break;
     case 8: animated = on; break;
     case 9: SetPhi(n); break;
     case 10: SetTheta(n); break;
-    case 11: SetCameraDistanceText(text); SetCameraGiven(PlotCamera::kDistanceGiven, true); break;
-    case 12: SetCameraOrientationText(text); SetCameraGiven(PlotCamera::kOrientationGiven, true); break;
+    case 11:
+        SetCameraDistanceText(text);
+        SetCameraGiven(PlotCamera::kDistanceGiven, true);
+        break;
+    case 12:
+        SetCameraOrientationText(text);
+        SetCameraGiven(PlotCamera::kOrientationGiven, true);
+        break;
     case 13: SetOrientationFixed(on); break;
-    case 14: SetFocalPointText(text); SetCameraGiven(PlotCamera::kFocalPointGiven, true); break;
-    case 15: SetViewingAngleText(text); SetCameraGiven(PlotCamera::kViewingAngleGiven, true); break;
+    case 14:
+        SetFocalPointText(text);
+        SetCameraGiven(PlotCamera::kFocalPointGiven, true);
+        break;
+    case 15:
+        SetViewingAngleText(text);
+        SetCameraGiven(PlotCamera::kViewingAngleGiven, true);
+        break;
     case 16: SetOrthogonalProjection(on); break;
     case 38: rangeViewFlags = (rangeViewFlags & ~0x700u) | (RangeLetters(text.c_str()) & 7) << 8; break;
     case 39:
-        if (item == 0)
-            rangeViewFlags = (rangeViewFlags & ~0xFu) | RangeLetters(text.c_str());
-        else
-            items.back().rangeFlags = RangeLetters(text.c_str());
+        if (item == 0) rangeViewFlags = (rangeViewFlags & ~0xFu) | RangeLetters(text.c_str());
+        else items.back().rangeFlags = RangeLetters(text.c_str());
         break;
-    case 40: case 41: SetMustRecompute(on); break;
+    case 40:
+    case 41: SetMustRecompute(on); break;
     case 50:
         // A type outside 1-25 is refused: no table knows what it draws.
         if (n >= 1 && n <= 25) plotType = n;
@@ -511,10 +513,12 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     case 51: plotTicks = n; break;
     case 52: ticksDisabled = on; break;
     case 56: labelOverrides = n; break;
-    case 60: case 61: SetGridSizeAt(item, 0, n); break;
+    case 60:
+    case 61: SetGridSizeAt(item, 0, n); break;
     case 62: SetGridSizeAt(item, 1, n); break;
     case 63: SetGridSizeAt(item, 2, n); break;
-    case 64: case 65:
+    case 64:
+    case 65:
         if (plotType == 9) SetPtsPerImageCurveAt(item, id - 64, n);
         break;
     case 66:
@@ -529,25 +533,22 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     case 71: SetSurfaceStyleByName(item, text); break;
     case 72: SetSurfaceMeshByName(item, text); break;
     case 73:
-        if (v.Text() != nullptr)
-            SetLightingText(text);
-        else
-            SetLightingIndex(n);
+        if (v.Text() != nullptr) SetLightingText(text);
+        else SetLightingIndex(n);
         break;
     case 74: SetLightingText(text); break;
     case 75: SetBackgroundColorText(text); break;
     case 76:
-        if (IsPlane())
-            SetAxesStyle2dByName(text);
-        else
-            SetAxesStyle3dByName(text);
+        if (IsPlane()) SetAxesStyle2dByName(text);
+        else SetAxesStyle3dByName(text);
         break;
     case 77: SetAxesStyle2dByName(text); break;
     case 78: SetAxesStyle3dByName(text); break;
     case 79: SetAxesArrows(on); break;
     case 80: SetGridLines(on); break;
     case 81: SetShadingByName(item, text); break;
-    case 82: case 84: SetColorAttributeText(item, text, kCurveColor); break;
+    case 82:
+    case 84: SetColorAttributeText(item, text, kCurveColor); break;
     case 83: SetCurveStyleByName(item, text); break;
     case 85: SetColorAttributeText(item, text, kSurfaceColor); break;
     case 86: SetColorAttributeText(item, text, kFillColor); break;
@@ -561,7 +562,10 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     case 94: SetPointStyleByName(item, text); break;
     case 95: SetCurveStyle(item, on ? 2 : 1); break;
     case 96: constrained = on; break;
-    case 102: snapshotResolution = n; snapshotResolutionDefault = false; break;
+    case 102:
+        snapshotResolution = n;
+        snapshotResolutionDefault = false;
+        break;
     case 123: SetDiscontFlags(item, on ? 4 : 2); break;
     case 124: SetCoordinateSystemText(item, text); break;
     case 125: SetLastEngineFromName(text); break;
@@ -586,13 +590,19 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     case 135: SetPlotTextPosition(PlotTextCount() - 1, text); break;
     case 136: SetPlotTextOrientation(PlotTextCount() - 1, text); break;
     case 137: axesFont = PlotFont::ParseText(text); break;
-    case 138: case 139:
+    case 138:
+    case 139:
         // The viewer engine's scene file.
         viewerFile = text;
         viewerFileIsAlias = id == 139;
         SetEngineEntryText(plotengine::kThird, text);
         break;
-    case 0: case 1: case 2: case 3: case 4: case 7: return false;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 7: return false;
     default: break;  // the frame's own keys
     }
     return true;
@@ -607,8 +617,7 @@ namespace {
 void MoveList(PlotAttributeStore& store, int from, int to, int keep)
 {
     const PlotAttributeValue* v = store.Find(from);
-    if (v == nullptr || store.Find(to) != nullptr)
-        return;
+    if (v == nullptr || store.Find(to) != nullptr) return;
     int n = 0;
     if (const NumberValue* ranges = v->GetRanges(n)) {
         const std::vector<NumberValue> copy(ranges, ranges + std::min(n, keep));
@@ -631,8 +640,7 @@ void PlotObject::ReadProperties(const std::string& block)
     // time moved every item read so far, again and again. (A count of the
     // word, so texts holding it only reserve a little more.)
     std::size_t functions = 0;
-    for (std::size_t at = block.find("function"); at != std::string::npos && functions < 4096;
-         at = block.find("function", at + 8))
+    for (std::size_t at = block.find("function"); at != std::string::npos && functions < 4096; at = block.find("function", at + 8))
         ++functions;
     items.reserve(items.size() + functions);
     PropListParser parser(block.data(), static_cast<int>(block.size()), 0, 0, this, Consume, 1252);

@@ -21,8 +21,7 @@ bool NotPositive(const NumberText& t) { return t.IsEmpty() || t.IsZero() || t.Is
 // when it cannot, the lower one the upper bound over 10^`below`.
 void MakePositive(NumberValue& r, const NumberText& upper, int below)
 {
-    if (NotPositive(r.high))
-        r.high = upper;
+    if (NotPositive(r.high)) r.high = upper;
     if (NotPositive(r.low) || !r.low.Less(r.high)) {
         r.low = r.high;
         r.low.ShiftExponent(-below);
@@ -55,10 +54,8 @@ void ToLog10(NumberValue& r)
 
 void FromLog10(NumberValue& r)
 {
-    if (!r.low.IsEmpty())
-        r.low = Precise(std::pow(10.0, r.low.ToDouble()));
-    if (!r.high.IsEmpty())
-        r.high = Precise(std::pow(10.0, r.high.ToDouble()));
+    if (!r.low.IsEmpty()) r.low = Precise(std::pow(10.0, r.low.ToDouble()));
+    if (!r.high.IsEmpty()) r.high = Precise(std::pow(10.0, r.high.ToDouble()));
     r.ComputeSpan();
 }
 
@@ -66,15 +63,24 @@ std::string Text(const NumberText& t, int digits) { return plottext::BoundText(t
 
 }  // namespace
 
-NumberText PlotLog10Bound(const NumberText& bound)
-{
-    return NotPositive(bound) ? NumberText() : PreciseLog10(bound.ToDouble());
-}
+NumberText PlotLog10Bound(const NumberText& bound) { return NotPositive(bound) ? NumberText() : PreciseLog10(bound.ToDouble()); }
 
 bool PlotObject::UsesViewRanges() const
 {
     switch (plotType) {
-    case 1: case 2: case 3: case 4: case 5: case 10: case 11: case 12: case 16: case 17: case 18: case 20: case 21:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 10:
+    case 11:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+    case 20:
+    case 21:
     case 25: return true;
     default: return false;
     }
@@ -83,23 +89,19 @@ bool PlotObject::UsesViewRanges() const
 std::uint32_t PlotObject::DataRangeMask() const
 {
     std::uint32_t mask = 1;
-    if (plotType == 5 || (plotType >= 9 && plotType <= 12) || plotType == 14 || plotType == 15 || plotType == 25)
-        mask |= 2;
-    if (plotType >= 16 && plotType <= 18)
-        mask |= 6;
-    if (animated)
-        mask |= 8;
+    if (plotType == 5 || (plotType >= 9 && plotType <= 12) || plotType == 14 || plotType == 15 || plotType == 25) mask |= 2;
+    if (plotType >= 16 && plotType <= 18) mask |= 6;
+    if (animated) mask |= 8;
     return mask;
 }
 
 const NumberValue* PlotObject::FindRange(int slot, int item) const
 {
-    if (slot < 0 || slot > 6)
-        return nullptr;
+    if (slot < 0 || slot > 6) return nullptr;
     const PlotAttributeStore* store = slot < 4 ? ItemStore(item) : &viewStore;
-    const PlotAttributeValue* v =
-        store != nullptr ? store->Find(slot < 4 ? (IsPlane() ? kRange2d : kRange3d) : (IsPlane() ? kView2d : kView3d))
-                         : nullptr;
+    const PlotAttributeValue* v = store != nullptr
+                                      ? store->Find(slot < 4 ? (IsPlane() ? kRange2d : kRange3d) : (IsPlane() ? kView2d : kView3d))
+                                      : nullptr;
     int n = 0;
     const NumberValue* ranges = v != nullptr ? v->GetRanges(n) : nullptr;
     const int element = slot < 4 ? slot : slot - 4;
@@ -109,31 +111,25 @@ const NumberValue* PlotObject::FindRange(int slot, int item) const
 bool PlotObject::GetRange(int slot, int item, NumberValue& out, bool wantLog) const
 {
     const NumberValue* r = FindRange(slot, item);
-    if ((r == nullptr || !IsSet(*r)) && slot < 4 && item != 0)
-        r = FindRange(slot, 0);
+    if ((r == nullptr || !IsSet(*r)) && slot < 4 && item != 0) r = FindRange(slot, 0);
     int stored = slot;
     if ((r == nullptr || !IsSet(*r)) && slot < 3 && UsesViewRanges() && (rangeViewFlags & (0x100u << slot))) {
         stored = slot + 4;
         r = FindRange(stored, 0);
     }
-    if (r == nullptr || !IsSet(*r))
-        return false;
+    if (r == nullptr || !IsSet(*r)) return false;
     out = *r;
     const bool isLog = IsLogAxisSlot(stored);
-    if (wantLog && !isLog)
-        ToLog10(out);
-    else if (!wantLog && isLog)
-        FromLog10(out);
+    if (wantLog && !isLog) ToLog10(out);
+    else if (!wantLog && isLog) FromLog10(out);
     return true;
 }
 
 bool PlotObject::SetRange(int slot, int item, const NumberValue& range, bool valueIsLog)
 {
-    if (slot < 0 || slot > 6)
-        return false;
+    if (slot < 0 || slot > 6) return false;
     PlotAttributeStore* store = slot < 4 ? ItemStore(item) : &viewStore;
-    if (store == nullptr)
-        return false;
+    if (store == nullptr) return false;
     const int id = slot < 4 ? (IsPlane() ? kRange2d : kRange3d) : (IsPlane() ? kView2d : kView3d);
     const int element = slot < 4 ? slot : slot - 4;
     // A plane plot keeps a z view it was given (a block can give it before
@@ -149,8 +145,7 @@ bool PlotObject::SetRange(int slot, int item, const NumberValue& range, bool val
     }
     PlotAttributeValue& v = store->Slot(id);
     int n = 0;
-    if (v.Kind() != plotvalue::kRange || v.GetRanges(n) == nullptr)
-        v.SetList<NumberValue>(id, plotvalue::kRange, nullptr, count);
+    if (v.Kind() != plotvalue::kRange || v.GetRanges(n) == nullptr) v.SetList<NumberValue>(id, plotvalue::kRange, nullptr, count);
     // SetElement grows a shorter list with empty ranges.
     v.SetElement(plotvalue::kRange, element, stored);
     return true;
@@ -166,11 +161,9 @@ bool PlotObject::SetRangeText(int slot, int item, const std::string& lower, cons
 std::string PlotObject::FormatRange(int slot, int item, int separator, bool wantLog) const
 {
     NumberValue r;
-    if (!GetRange(slot, item, r, wantLog))
-        return {};
+    if (!GetRange(slot, item, r, wantLog)) return {};
     const std::string low = Text(r.low, 16), high = Text(r.high, 16);
-    if (low.empty() || high.empty())
-        return {};
+    if (low.empty() || high.empty()) return {};
     return low + (separator == 1 ? ".." : ", ") + high;
 }
 
@@ -179,16 +172,12 @@ namespace {
 bool BoundsOf(const PlotObject& plot, int slot, int item, bool wantLog, NumberValue& out)
 {
     const NumberValue* r = plot.FindRange(slot, item);
-    if (r == nullptr && slot < 4)
-        r = plot.FindRange(slot, 0);
-    if (r == nullptr)
-        return false;
+    if (r == nullptr && slot < 4) r = plot.FindRange(slot, 0);
+    if (r == nullptr) return false;
     out = *r;
     const bool isLog = plot.IsLogAxisSlot(slot);
-    if (wantLog && !isLog)
-        ToLog10(out);
-    else if (!wantLog && isLog)
-        FromLog10(out);
+    if (wantLog && !isLog) ToLog10(out);
+    else if (!wantLog && isLog) FromLog10(out);
     return true;
 }
 }  // namespace
@@ -207,13 +196,11 @@ std::string PlotObject::GetRangeUpperText(int slot, int item, int digits, bool w
 
 void PlotObject::MakeRangeLogSafe(int axis)
 {
-    if (axis < 0 || axis > 6)
-        return;
+    if (axis < 0 || axis > 6) return;
     const int last = axis <= 2 ? ItemCount() : 0;
     for (int item = 0; item <= last; ++item) {
         const NumberValue* found = FindRange(axis, item);
-        if (found == nullptr || !IsSet(*found))
-            continue;
+        if (found == nullptr || !IsSet(*found)) continue;
         NumberValue r = *found;
         MakePositive(r, NumberText(1, 1), 6);
         if (r.low.Less(found->low) || found->low.Less(r.low) || r.high.Less(found->high) || found->high.Less(r.high) ||
@@ -226,8 +213,7 @@ void PlotObject::MakeRangeLogSafe(int axis)
 
 bool PlotObject::CopyItemRanges(int to, int from)
 {
-    if (to == from || to == 0 || from == 0)
-        return false;
+    if (to == from || to == 0 || from == 0) return false;
     bool all = true;
     for (int slot = 0; slot < 4; ++slot) {
         const NumberValue* r = FindRange(slot, from);
@@ -244,8 +230,7 @@ bool PlotObject::CopyItemRanges(int to, int from)
 void PlotObject::InheritItemRanges(int newItem)
 {
     for (int n = newItem - 1; n >= 1; --n)
-        if (CopyItemRanges(newItem, n))
-            return;
+        if (CopyItemRanges(newItem, n)) return;
 }
 
 int PlotObject::FillLogViewRanges()
@@ -253,8 +238,7 @@ int PlotObject::FillLogViewRanges()
     const int axes = IsPlane() ? 2 : 3;
     for (int i = 0; i < axes; ++i) {
         const NumberValue* data = FindRange(i, 0);
-        if (data == nullptr || !IsSet(*data))
-            data = FindRange(i, 1);
+        if (data == nullptr || !IsSet(*data)) data = FindRange(i, 1);
         const NumberValue* view = FindRange(4 + i, 0);
         if ((view == nullptr || !IsSet(*view)) && IsLogAxisSlot(4 + i) && data != nullptr && IsSet(*data)) {
             const NumberValue copy = *data;
@@ -288,8 +272,7 @@ void PlotObject::SyncItemAndViewRanges(bool force)
             const NumberValue* view = FindRange(4 + j, 0);
             const NumberValue* data = FindRange(j, i);
             const bool viewSet = view != nullptr && IsSet(*view);
-            if (viewSet && (mask & (1u << j)) && (rangeViewFlags & (0x100u << j)) &&
-                (force || !(itemBits & (1u << j)))) {
+            if (viewSet && (mask & (1u << j)) && (rangeViewFlags & (0x100u << j)) && (force || !(itemBits & (1u << j)))) {
                 // The user's view is the data range.
                 NumberValue plain = *view;
                 if (log) FromLog10(plain);
@@ -310,6 +293,5 @@ void PlotObject::SyncItemAndViewRanges(bool force)
             }
         }
     }
-    if (!allViewSet)
-        rangeViewFlags &= ~0x700u;
+    if (!allViewSet) rangeViewFlags &= ~0x700u;
 }

@@ -18,9 +18,11 @@ struct StyleName {
     std::uint32_t value;
     const char* name;
 };
-constexpr StyleName kStyleNames[] = {
-    {0, "normal"}, {PlotFont::kItalic, "italic"}, {PlotFont::kBold, "bold"}, {PlotFont::kUnderlined, "underlined"},
-    {PlotFont::kStrikeThrough, "strikeThrough"}};
+constexpr StyleName kStyleNames[] = {{0, "normal"},
+                                     {PlotFont::kItalic, "italic"},
+                                     {PlotFont::kBold, "bold"},
+                                     {PlotFont::kUnderlined, "underlined"},
+                                     {PlotFont::kStrikeThrough, "strikeThrough"}};
 constexpr const char* kHorizontal[] = {"center", "left", "right"};
 constexpr const char* kVertical[] = {"baseline", "bottom", "center", "top"};
 constexpr const char* kHeader = "header";

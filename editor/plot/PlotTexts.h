@@ -44,7 +44,7 @@ struct PlotText {
     std::string text;
     PlotFont font;
     int horizontalAlign = 0;  // 0 center, 1 left, 2 right
-    int verticalAlign = 0;    // 0 baseline, 1 bottom, 2 center, 3 top
+    int verticalAlign = 0;  // 0 baseline, 1 bottom, 2 center, 3 top
     PlotPoint position;
     PlotPoint orientation;
     bool orientationDefault = true;

@@ -21,19 +21,46 @@ PlotItemShape ItemShapeForType(int type, bool animated)
         s.variables = variables;
     };
     switch (type) {
-    case 0: case 1: case 2: case 3: set(kStepped, 2, 1); break;
-    case 5: case 14: case 15: set(kFunctionGraph, 3, 2); break;
-    case 9: set(kComplexImage, 2, 1); s.conformal = true; break;
-    case 10: set(kVectorField, 2, 2); s.fieldVariant = true; break;
+    case 0:
+    case 1:
+    case 2:
+    case 3: set(kStepped, 2, 1); break;
+    case 5:
+    case 14:
+    case 15: set(kFunctionGraph, 3, 2); break;
+    case 9:
+        set(kComplexImage, 2, 1);
+        s.conformal = true;
+        break;
+    case 10:
+        set(kVectorField, 2, 2);
+        s.fieldVariant = true;
+        break;
     case 11: set(kVectorField, 2, 2); break;
     case 12: set(kEquality, 2, 2); break;
-    case 13: set(kCurviLinear, 3, 1); s.componentCount = 2; break;
-    case 16: set(kVectorField, 3, 3); s.fieldVariant = true; break;
+    case 13:
+        set(kCurviLinear, 3, 1);
+        s.componentCount = 2;
+        break;
+    case 16:
+        set(kVectorField, 3, 3);
+        s.fieldVariant = true;
+        break;
     case 17: set(kVectorField, 3, 3); break;
     case 18: set(kEquality, 3, 3); break;
-    case 19: case 22: set(kFunctionImage, 2, 1); s.parametric = true; break;
-    case 23: set(kFunctionImage, 3, 1); s.parametric = true; break;
-    case 24: set(kFunctionImage, 3, 2); s.parametric = true; break;
+    case 19:
+    case 22:
+        set(kFunctionImage, 2, 1);
+        s.parametric = true;
+        break;
+    case 23:
+        set(kFunctionImage, 3, 1);
+        s.parametric = true;
+        break;
+    case 24:
+        set(kFunctionImage, 3, 2);
+        s.parametric = true;
+        break;
     case 25: set(kInequality, 2, 2); break;
     default: set(kFunctionGraph, 2, 1); break;  // 4, 6-8, 20, 21 and the types outside 0-25
     }
@@ -46,11 +73,16 @@ std::string GetCoordinateName(int type, int axis, int variant)
         return axis == 0 ? a : axis == 1 ? b : axis == 2 ? c : std::string();
     };
     switch (type) {
-    case 5: case 13: case 16: case 17: case 18: return pick("x", "y", "z");
+    case 5:
+    case 13:
+    case 16:
+    case 17:
+    case 18: return pick("x", "y", "z");
     case 9: return pick("z", "w", "");
     case 14: return pick(kTheta, "z", "r");
     case 15: return variant == 1 ? pick(kTheta, kPhi, kRho) : pick(kRho, kTheta, kPhi);
-    case 8: case 22: return variant == 1 ? pick(kTheta, "r", "") : pick("r", kTheta, "");
+    case 8:
+    case 22: return variant == 1 ? pick(kTheta, "r", "") : pick("r", kTheta, "");
     default: return type >= 1 && type <= 25 && type != 23 && type != 24 ? pick("x", "y", "") : std::string();
     }
 }
@@ -67,25 +99,35 @@ SlotNames VariableNames(int type, const PlotItemShape& s, int variant, bool tex)
 {
     const bool param = s.ParametricItem(), implicit = s.Implicit();
     auto n = [tex](const char* plain, const char* texName) { return std::string(tex ? texName : plain); };
-    const std::string x = n("x", "$x$"), y = n("y", "$y$"), z = n("z", "$z$"), t = n("t", "$t$"),
-                      sName = n("s", "$s$"), u = n("u", "$u$"), v = n("v", "$v$"), r = n("r", "$r$");
+    const std::string x = n("x", "$x$"), y = n("y", "$y$"), z = n("z", "$z$"), t = n("t", "$t$"), sName = n("s", "$s$"), u = n("u", "$u$"),
+                      v = n("v", "$v$"), r = n("r", "$r$");
     const std::string theta = tex ? "$\\theta$" : kTheta, phi = tex ? "$\\phi$" : kPhi, rho = tex ? "$\\rho$" : kRho;
     switch (type) {
-    case 1: case 2: case 3: case 6: return {{x, "", "", t}};
+    case 1:
+    case 2:
+    case 3:
+    case 6: return {{x, "", "", t}};
     case 7: return {{tex ? x : t, "", "", tex ? t : sName}};
-    case 4: case 20: case 21:
-        return {{tex && param ? t : x, implicit ? y : "", "", tex && param ? sName : t}};
+    case 4:
+    case 20:
+    case 21: return {{tex && param ? t : x, implicit ? y : "", "", tex && param ? sName : t}};
     case 5:
         if (tex) return {{param ? u : x, param ? v : y, implicit ? z : "", param ? "" : t}};
         return {{x, y, implicit ? z : "", t}};
-    case 13: case 19: case 22: return {{t, "", "", sName}};
+    case 13:
+    case 19:
+    case 22: return {{t, "", "", sName}};
     case 8: return {{param ? t : theta, implicit ? r : "", "", param ? sName : t}};
     case 9: return {{z, "", "", t}};
-    case 10: case 11: case 12: case 25: return {{x, y, "", t}};
-    case 14:
-        return {{param ? u : theta, param ? v : (variant == 1 ? z : r), implicit ? (variant == 1 ? r : z) : t, t}};
+    case 10:
+    case 11:
+    case 12:
+    case 25: return {{x, y, "", t}};
+    case 14: return {{param ? u : theta, param ? v : (variant == 1 ? z : r), implicit ? (variant == 1 ? r : z) : t, t}};
     case 15: return {{param ? u : theta, param ? v : phi, implicit ? rho : t, t}};
-    case 16: case 17: case 18: return {{x, y, z, t}};
+    case 16:
+    case 17:
+    case 18: return {{x, y, z, t}};
     default: return {};
     }
 }
@@ -105,8 +147,8 @@ std::string GetAxisLabelTeX(int type, const PlotItemShape& shape, int slot, int 
 bool PlotItemShape::Equals(const PlotItemShape& other) const
 {
     return objectKind == other.objectKind && dimension == other.dimension && variables == other.variables &&
-           componentCount == other.componentCount && fieldVariant == other.fieldVariant &&
-           conformal == other.conformal && animated == other.animated;
+           componentCount == other.componentCount && fieldVariant == other.fieldVariant && conformal == other.conformal &&
+           animated == other.animated;
 }
 
 int PlotItemShape::VariableCount(std::uint32_t* mask) const
@@ -128,8 +170,7 @@ int PlotItemShape::VariableCount(std::uint32_t* mask) const
         ++count;
         bits |= 8;
     }
-    if (mask != nullptr)
-        *mask = bits;
+    if (mask != nullptr) *mask = bits;
     return count;
 }
 
@@ -139,7 +180,6 @@ int PlotItemShape::TopRangeIndex() const
     VariableCount(&mask);
     int top = 0;
     for (int i = 0; i < 4; ++i)
-        if (mask & (1u << i))
-            top = i;
+        if (mask & (1u << i)) top = i;
     return top;
 }

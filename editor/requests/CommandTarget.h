@@ -35,10 +35,7 @@ private:
 };
 
 // The document number a request's target carries (0 without one).
-inline std::uint16_t DocumentNumberOf(const DocumentCommandTarget* target)
-{
-    return target ? target->DocumentNumber() : 0;
-}
+inline std::uint16_t DocumentNumberOf(const DocumentCommandTarget* target) { return target ? target->DocumentNumber() : 0; }
 
 // The document's request entry and what the application functions read of
 // a document.

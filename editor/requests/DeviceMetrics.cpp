@@ -1,6 +1,7 @@
 #include "DeviceMetrics.h"
 
-bool FontMetricCache::Find(const lwp::DeviceContext* device, int font, int id, std::int32_t& value) const {
+bool FontMetricCache::Find(const lwp::DeviceContext* device, int font, int id, std::int32_t& value) const
+{
     if (device != dc) return false;
     for (const Item& item : items)
         if (item.font == font && item.id == id) {
@@ -10,7 +11,8 @@ bool FontMetricCache::Find(const lwp::DeviceContext* device, int font, int id, s
     return false;
 }
 
-void FontMetricCache::Store(const lwp::DeviceContext* device, int font, int id, std::int32_t value) {
+void FontMetricCache::Store(const lwp::DeviceContext* device, int font, int id, std::int32_t value)
+{
     // Values measured on another device no longer hold.
     if (device != dc) {
         items.clear();
@@ -21,19 +23,22 @@ void FontMetricCache::Store(const lwp::DeviceContext* device, int font, int id, 
 
 DeviceMetricsList::DeviceMetricsList() { metrics.font = std::make_unique<FontMetricCache>(); }
 
-DeviceMetricsList::~DeviceMetricsList() {
+DeviceMetricsList::~DeviceMetricsList()
+{
     // Unlink iteratively so that a long list cannot exhaust the stack.
     while (devices) devices = std::move(devices->next);
 }
 
-DeviceEntry* DeviceMetricsList::FindDevice(DeviceKey key) const {
+DeviceEntry* DeviceMetricsList::FindDevice(DeviceKey key) const
+{
     if (key == 0) return nullptr;
     for (DeviceEntry* e = devices.get(); e; e = e->next.get())
         if (e->key == key) return e;
     return nullptr;
 }
 
-DeviceEntry* DeviceMetricsList::MakeDevice(DeviceKey key) {
+DeviceEntry* DeviceMetricsList::MakeDevice(DeviceKey key)
+{
     auto entry = std::make_unique<DeviceEntry>();
     entry->key = key;
     entry->next = std::move(devices);
@@ -41,7 +46,8 @@ DeviceEntry* DeviceMetricsList::MakeDevice(DeviceKey key) {
     return devices.get();
 }
 
-DrawPoint DeviceMetricsList::Origin(DeviceKey key, std::uint16_t& flags) const {
+DrawPoint DeviceMetricsList::Origin(DeviceKey key, std::uint16_t& flags) const
+{
     if (const DeviceEntry* e = FindDevice(key)) {
         flags = e->flags;
         return {e->originX, e->originY};
@@ -50,7 +56,8 @@ DrawPoint DeviceMetricsList::Origin(DeviceKey key, std::uint16_t& flags) const {
     return defaultOrigin;
 }
 
-void DeviceMetricsList::SetOrigin(DeviceKey key, DrawPoint point, bool explicitly) {
+void DeviceMetricsList::SetOrigin(DeviceKey key, DrawPoint point, bool explicitly)
+{
     if (key == 0) {
         defaultOrigin = point;
         return;
@@ -59,13 +66,12 @@ void DeviceMetricsList::SetOrigin(DeviceKey key, DrawPoint point, bool explicitl
     if (!e) e = MakeDevice(key);
     e->originX = point.x;
     e->originY = point.y;
-    if (explicitly)
-        e->flags |= DeviceEntry::kOriginSet;
-    else
-        e->flags &= static_cast<std::uint16_t>(~DeviceEntry::kOriginSet);
+    if (explicitly) e->flags |= DeviceEntry::kOriginSet;
+    else e->flags &= static_cast<std::uint16_t>(~DeviceEntry::kOriginSet);
 }
 
-DrawPoint DeviceMetricsList::PageOrigin(DeviceKey key, std::uint16_t& flags) const {
+DrawPoint DeviceMetricsList::PageOrigin(DeviceKey key, std::uint16_t& flags) const
+{
     if (const DeviceEntry* e = FindDevice(key)) {
         flags = e->flags;
         if (e->pagePoint) return *e->pagePoint;
@@ -75,25 +81,26 @@ DrawPoint DeviceMetricsList::PageOrigin(DeviceKey key, std::uint16_t& flags) con
     return {0, -defaultOrigin.y};
 }
 
-bool DeviceMetricsList::SetPagePoint(DeviceKey key, DrawPoint point, bool explicitly) {
+bool DeviceMetricsList::SetPagePoint(DeviceKey key, DrawPoint point, bool explicitly)
+{
     DeviceEntry* e = FindDevice(key);
     if (!e) return false;
     if (!e->pagePoint) e->pagePoint = std::make_unique<DrawPoint>();
     *e->pagePoint = point;
-    if (explicitly)
-        e->flags |= DeviceEntry::kPagePointSet;
-    else
-        e->flags &= static_cast<std::uint16_t>(~DeviceEntry::kPagePointSet);
+    if (explicitly) e->flags |= DeviceEntry::kPagePointSet;
+    else e->flags &= static_cast<std::uint16_t>(~DeviceEntry::kPagePointSet);
     return true;
 }
 
-bool DeviceMetricsList::HasDevice(DeviceKey key, std::uint16_t& flags) const {
+bool DeviceMetricsList::HasDevice(DeviceKey key, std::uint16_t& flags) const
+{
     const DeviceEntry* e = FindDevice(key);
     flags = e ? e->flags : 0;
     return e != nullptr;
 }
 
-void DeviceMetricsList::RemoveDevice(DeviceKey key) {
+void DeviceMetricsList::RemoveDevice(DeviceKey key)
+{
     if (key == 0) return;
     for (std::unique_ptr<DeviceEntry>* link = &devices; *link; link = &(*link)->next) {
         if ((*link)->key == key) {
@@ -104,17 +111,20 @@ void DeviceMetricsList::RemoveDevice(DeviceKey key) {
     }
 }
 
-void DeviceMetricsList::ClearFlags(DeviceKey key) {
+void DeviceMetricsList::ClearFlags(DeviceKey key)
+{
     for (DeviceEntry* e = devices.get(); e; e = e->next.get())
         if (key == 0 || e->key == key) e->flags = 0;
 }
 
-std::int32_t DeviceMetricsList::DeviceKind(DeviceKey key) const {
+std::int32_t DeviceMetricsList::DeviceKind(DeviceKey key) const
+{
     const DeviceEntry* e = FindDevice(key);
     return e ? e->kind : 0;
 }
 
-bool DeviceMetricsList::SetDeviceKind(DeviceKey key, std::int32_t kind) {
+bool DeviceMetricsList::SetDeviceKind(DeviceKey key, std::int32_t kind)
+{
     DeviceEntry* e = FindDevice(key);
     if (!e) return false;
     e->kind = kind;
@@ -122,12 +132,14 @@ bool DeviceMetricsList::SetDeviceKind(DeviceKey key, std::int32_t kind) {
 }
 
 namespace {
-bool SetMark(DeviceEntry* e, std::unique_ptr<DrawPoint> DeviceEntry::*mark, DrawPoint point) {
+bool SetMark(DeviceEntry* e, std::unique_ptr<DrawPoint> DeviceEntry::*mark, DrawPoint point)
+{
     if (!e || e->*mark) return false;
     e->*mark = std::make_unique<DrawPoint>(point);
     return true;
 }
-bool GetMark(const DeviceEntry* e, std::unique_ptr<DrawPoint> DeviceEntry::*mark, DrawPoint& out) {
+bool GetMark(const DeviceEntry* e, std::unique_ptr<DrawPoint> DeviceEntry::*mark, DrawPoint& out)
+{
     if (!e || !(e->*mark)) return false;
     out = *(e->*mark);
     return true;
@@ -139,7 +151,8 @@ bool DeviceMetricsList::SetMark2(DeviceKey key, DrawPoint point) { return SetMar
 bool DeviceMetricsList::Mark1(DeviceKey key, DrawPoint& out) const { return GetMark(FindDevice(key), &DeviceEntry::mark1, out); }
 bool DeviceMetricsList::Mark2(DeviceKey key, DrawPoint& out) const { return GetMark(FindDevice(key), &DeviceEntry::mark2, out); }
 
-bool DeviceMetricsList::ClearMarks(DeviceKey key) {
+bool DeviceMetricsList::ClearMarks(DeviceKey key)
+{
     DeviceEntry* e = FindDevice(key);
     if (!e) return false;
     const bool had = e->mark1 || e->mark2;
@@ -148,27 +161,31 @@ bool DeviceMetricsList::ClearMarks(DeviceKey key) {
     return had;
 }
 
-bool DeviceMetricsList::SetCurrentKey(DeviceKey key) {
+bool DeviceMetricsList::SetCurrentKey(DeviceKey key)
+{
     const bool changed = key != currentKey;
     currentKey = key;
     return changed;
 }
 
-bool DeviceMetricsList::SetValueA(void* value, bool second) {
+bool DeviceMetricsList::SetValueA(void* value, bool second)
+{
     void*& slot = second ? valueA1 : valueA0;
     const bool wasNull = slot == nullptr;
     slot = value;
     return wasNull;
 }
 
-bool DeviceMetricsList::SetValueB(std::int32_t value, bool second) {
+bool DeviceMetricsList::SetValueB(std::int32_t value, bool second)
+{
     std::int32_t& slot = second ? valueB1 : valueB0;
     const bool wasZero = slot == 0;
     slot = value;
     return wasZero;
 }
 
-bool DeviceMetricsList::SetValueC(void* value, bool second) {
+bool DeviceMetricsList::SetValueC(void* value, bool second)
+{
     void*& slot = second ? valueC1 : valueC0;
     const bool wasNull = slot == nullptr;
     slot = value;
@@ -179,7 +196,8 @@ bool DeviceMetricsList::SetValueC(void* value, bool second) {
 
 PageLayout::~PageLayout() = default;
 
-bool PageLayout::SetCell(std::int32_t row, std::int32_t column, std::int32_t value) {
+bool PageLayout::SetCell(std::int32_t row, std::int32_t column, std::int32_t value)
+{
     // A row number beyond a million is no page table's; refuse it rather than allocate.
     if (row < 0 || row > 1000000 || column < 0 || column > 3) return false;
     const size_t index = static_cast<size_t>(row) * 4 + static_cast<size_t>(column);
@@ -188,7 +206,8 @@ bool PageLayout::SetCell(std::int32_t row, std::int32_t column, std::int32_t val
     return true;
 }
 
-std::int32_t PageLayout::Cell(std::int32_t row, std::int32_t column) const {
+std::int32_t PageLayout::Cell(std::int32_t row, std::int32_t column) const
+{
     if (row < 0 || column < 0 || column > 3) return 0;
     const size_t index = static_cast<size_t>(row) * 4 + static_cast<size_t>(column);
     return index < cells_.size() ? cells_[index] : 0;
@@ -198,28 +217,28 @@ bool PrintDevice::PlaceText(std::int32_t a, const TextString& text) { return lay
 std::int32_t PrintDevice::FirstPage() { return layout ? layout->FirstPage() : 0; }
 std::int32_t PrintDevice::PageCount() { return layout ? layout->PageCount() : 1; }
 
-void PrintDevice::GoToPage(std::int32_t n) {
+void PrintDevice::GoToPage(std::int32_t n)
+{
     if (layout && page == 0) layout->GoToPage(n);
 }
 
-void PrintDevice::SetLayoutValue(std::int32_t n) {
+void PrintDevice::SetLayoutValue(std::int32_t n)
+{
     if (layout && page == 0) layout->SetLayoutValue(n);
 }
 
-std::optional<std::int32_t> PrintDevice::TopMargin(std::int32_t count) {
-    return layout ? layout->TopMargin(count) : std::nullopt;
-}
+std::optional<std::int32_t> PrintDevice::TopMargin(std::int32_t count) { return layout ? layout->TopMargin(count) : std::nullopt; }
 
-std::optional<std::int32_t> PrintDevice::BottomMargin(std::int32_t count) {
-    return layout ? layout->BottomMargin(count) : std::nullopt;
-}
+std::optional<std::int32_t> PrintDevice::BottomMargin(std::int32_t count) { return layout ? layout->BottomMargin(count) : std::nullopt; }
 
-std::uint32_t PrintDevice::Flags() {
+std::uint32_t PrintDevice::Flags()
+{
     const std::uint32_t flags = layout ? layout->Flags() : 0;
     return page != 0 ? (flags | 1u) : flags;
 }
 
-void PrintDevice::StoreLocation(const TextString& location) {
+void PrintDevice::StoreLocation(const TextString& location)
+{
     if (layout) layout->StoreLocation(location, page);
 }
 
@@ -240,12 +259,14 @@ SaveTarget::SaveTarget() = default;
 SaveTarget::SaveTarget(const SaveTarget& other) { Assign(other); }
 SaveTarget::~SaveTarget() = default;
 
-SaveTarget& SaveTarget::operator=(const SaveTarget& other) {
+SaveTarget& SaveTarget::operator=(const SaveTarget& other)
+{
     if (this != &other) Assign(other);
     return *this;
 }
 
-void SaveTarget::Clear() {
+void SaveTarget::Clear()
+{
     code1 = code2 = 0;
     flags = 0;
     text1.Empty();
@@ -256,7 +277,8 @@ void SaveTarget::Clear() {
     alternate.Clear();
 }
 
-void SaveTarget::Assign(const SaveTarget& other) {
+void SaveTarget::Assign(const SaveTarget& other)
+{
     if (this == &other) return;
     code1 = other.code1;
     code2 = other.code2;
@@ -269,7 +291,8 @@ void SaveTarget::Assign(const SaveTarget& other) {
     alternate = other.alternate;
 }
 
-const FileSpec& SaveTarget::EffectiveFile() const {
+const FileSpec& SaveTarget::EffectiveFile() const
+{
     if ((flags & kUseAlternate) && !alternate.GetText().IsEmpty()) return alternate;
     return primary;
 }

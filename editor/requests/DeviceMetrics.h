@@ -14,7 +14,7 @@
 namespace lwp {
 class DeviceContext;
 struct FontSpec;
-}
+}  // namespace lwp
 
 // The value that names one device context of a view: the identity of the
 // editing controller for the screen, a print or preview device otherwise.
@@ -128,7 +128,7 @@ public:
     std::int16_t zoom = 100;
     std::uint32_t displayFlags = 0;
     DrawPoint defaultOrigin;  // x and the record's height
-    std::int32_t scale = 0;       // 16.16
+    std::int32_t scale = 0;  // 16.16
     std::int32_t resolution = 0;  // 16.16
     std::unique_ptr<DeviceEntry> devices;
     DeviceKey currentKey = 0;
@@ -202,7 +202,7 @@ public:
     bool HasOverlay();
     bool HasSecondOverlay();
 
-    std::int16_t page = 0;        // nonzero while a given page is printed
+    std::int16_t page = 0;  // nonzero while a given page is printed
     PageLayout* layout = nullptr;  // not owned
 };
 

@@ -110,8 +110,7 @@ public:
 
     // Before a structural edit over the range first..second: lists and marks
     // every other registered position inside it. True when any was listed.
-    bool MarkPositionsInRange(const EditPosition* first, const EditPosition* second, PositionList& list,
-                              MarkSpecList& markSpecs);
+    bool MarkPositionsInRange(const EditPosition* first, const EditPosition* second, PositionList& list, MarkSpecList& markSpecs);
     // After the edit: moves the listed positions back through their marks.
     void ReanchorPositions(PositionList& list, MarkSpecList& markSpecs, EditPosition* first, EditPosition* second);
 

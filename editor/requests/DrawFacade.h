@@ -163,8 +163,8 @@ public:
     // A frame's position, and its width and height scaled by
     // 2540 / (resolution x 72 / 65536) and, on screen, by 100 / zoom (print
     // devices count as 100 %); the zoom that applied and value.
-    virtual void FrameMetrics(FrameMetricsRecord& out, DeviceKey key, DrawPoint position, std::int32_t width,
-                              std::int32_t height, std::int32_t value);
+    virtual void FrameMetrics(FrameMetricsRecord& out, DeviceKey key, DrawPoint position, std::int32_t width, std::int32_t height,
+                              std::int32_t value);
     virtual bool IsPrintDevice(DeviceKey key);
     // The device context that drawing for the key ends on (pictures are
     // painted on it directly); null when there is none.
@@ -190,8 +190,7 @@ public:
 
     // ---- Fonts and text ---------------------------------------------------------
     // An empty name and negative style values keep those of the current font.
-    virtual int SelectFont(DeviceKey key, const char* name, std::int32_t slant, std::int32_t weight,
-                           std::int32_t size);
+    virtual int SelectFont(DeviceKey key, const char* name, std::int32_t slant, std::int32_t weight, std::int32_t size);
     virtual std::int32_t FontMetric(DeviceKey key, int font, int id);
     virtual std::int32_t DoubleMetric13(DeviceKey key, int font);
     virtual void LineExtent(DrawExtent& out, DeviceKey key, int font, bool withExtra);
@@ -223,12 +222,10 @@ public:
     // Text at a baseline point; each returns the width drawn.
     virtual std::int32_t DrawChars(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length);
     virtual std::int32_t DrawCharAt(DeviceKey key, int font, DrawPoint point, char16_t code);
-    virtual std::int32_t DrawStyledText(DeviceKey key, int font, DrawPoint point, const char16_t* text,
-                                        int length, std::int32_t styleFlag);
+    virtual std::int32_t DrawStyledText(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length, std::int32_t styleFlag);
     // Nothing when the text's box (extent, measured when null) lies outside
     // the visible rectangle.
-    virtual void DrawTextAt(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length,
-                            const DrawExtent* extent);
+    virtual void DrawTextAt(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length, const DrawExtent* extent);
     // A run in the font that the drawing state has in force on its device
     // (realized first); the width drawn.
     virtual std::int32_t DrawTextRun(TextDrawState& state, DrawPoint point, const char16_t* text, int length);
@@ -237,8 +234,7 @@ public:
     // The extent of a label text; when a clip rectangle is given and the
     // record has a device, the text is also painted inside it (its top at
     // the top of the rectangle) and cut off at its edges.
-    virtual void DrawTextClipped(DrawExtent& out, DeviceKey key, int font, const char16_t* text, int length,
-                                 const DrawRect* clip);
+    virtual void DrawTextClipped(DrawExtent& out, DeviceKey key, int font, const char16_t* text, int length, const DrawRect* clip);
     // How many leading characters of the text fit into the width.
     virtual int FitText(DeviceKey key, int font, const char16_t* text, int length, std::int32_t width);
     // The same, and the text is cut to them (a zero written behind the
@@ -251,19 +247,16 @@ public:
     // A rule from its left end on the baseline with the extent's height,
     // depth and width: filled with the pen colour in mode 0, outlined with
     // the pen otherwise.
-    virtual void DrawRule(DeviceKey key, DrawPoint point, const DrawExtent& extent, const PenRecord& pen,
-                          std::uint32_t flags, int mode);
+    virtual void DrawRule(DeviceKey key, DrawPoint point, const DrawExtent& extent, const PenRecord& pen, std::uint32_t flags, int mode);
     // Type 4 fills the box with the colour, every other type frames it.
     virtual void DrawBox(DeviceKey key, DrawPoint point, const DrawExtent& extent, std::int32_t colour, int type);
     // The points are taken from the span alone, so a caller cannot ask for
     // more than it holds. Rectangles: each pair of corners is one (an odd
     // last corner is ignored).
-    virtual void DrawRects(DeviceKey key, std::span<const DrawPoint> corners, const PenRecord* pen,
-                           std::int32_t brush, int raster);
+    virtual void DrawRects(DeviceKey key, std::span<const DrawPoint> corners, const PenRecord* pen, std::int32_t brush, int raster);
     // Connected: one line through every point in turn; otherwise each pair
     // of points is a segment of its own (an odd last point is ignored).
-    virtual void DrawLines(DeviceKey key, std::span<const DrawPoint> points, const PenRecord* pen, int raster,
-                           bool connected);
+    virtual void DrawLines(DeviceKey key, std::span<const DrawPoint> points, const PenRecord* pen, int raster, bool connected);
     virtual void DrawUnderRule(DeviceKey key, DrawPoint point, const DrawExtent& extent);
     // A stretchy glyph (fences U+E080-U+E096, U+E099-U+E0A0, the radical
     // U+E0A1, multiple integrals) through the view: Measure adjusts the

@@ -25,9 +25,9 @@ class UndoStep;
 
 // Order codes of positions and cursors.
 enum OrderCode : int {
-    kOrderNone = 0,    // not comparable
+    kOrderNone = 0,  // not comparable
     kOrderBefore = 1,
-    kOrderEqual = 2,   // same place, or same part for cursors
+    kOrderEqual = 2,  // same place, or same part for cursors
     kOrderAfter = 3,
 };
 
@@ -68,8 +68,7 @@ public:
     int SetRecordingMode(int mode);
     int RecordingMode();
     // False when the document file did not take the step (the caller frees it).
-    bool RecordUndo(UndoStep* step, const PartCursor* firstMiddle, const PartCursor* lastMiddle,
-                    MarkSpecList* markSpecs);
+    bool RecordUndo(UndoStep* step, const PartCursor* firstMiddle, const PartCursor* lastMiddle, MarkSpecList* markSpecs);
     bool HasUndoStep();
     void DiscardUndoStep();
     void SetUndoStepFlags(std::uint32_t flags);
@@ -79,8 +78,7 @@ public:
     void NotifyBatchStart();
     void NotifyBatchEnd();
 
-    bool MarkPositionsInRange(const EditPosition* first, const EditPosition* second, PositionList& list,
-                              MarkSpecList& markSpecs);
+    bool MarkPositionsInRange(const EditPosition* first, const EditPosition* second, PositionList& list, MarkSpecList& markSpecs);
     void ReanchorPositions(PositionList& list, MarkSpecList& markSpecs, EditPosition* first, EditPosition* second);
     // The document file's registered positions; null without a document.
     PositionList* Positions();
@@ -193,10 +191,10 @@ public:
     bool HasObject() const;
     std::uint32_t ObjectBits(const EditPosition* other) const;
     std::uint32_t ItemFeedback(EngineRequest* request) const;
-    std::uint32_t TagOperation(const EditPosition* first, const EditPosition* second, const EditPosition* third,
-                               EngineRequest& request, void* out);
-    std::uint32_t TextOperation(const EditPosition* first, const EditPosition* second, const EditPosition* third,
-                                EngineRequest& request, void* out);
+    std::uint32_t TagOperation(const EditPosition* first, const EditPosition* second, const EditPosition* third, EngineRequest& request,
+                               void* out);
+    std::uint32_t TextOperation(const EditPosition* first, const EditPosition* second, const EditPosition* third, EngineRequest& request,
+                                void* out);
     std::uint32_t CachedGeometry(DrawPoint& point, DrawExtent& box) const;
     std::uint32_t SetCachedPoint(DrawPoint point, std::uint32_t flags);
     void SetCachedBox(const DrawExtent& box);
@@ -214,8 +212,8 @@ private:
     PositionHandle HandleIn(const EditPosition* other) const { return SamePart(other) ? other->handle : 0; }
     void ReleaseHandle();
     void Unregister();
-    std::uint32_t RunPartOperation(bool tags, const EditPosition* first, const EditPosition* second,
-                                   const EditPosition* third, EngineRequest& request, void* out);
+    std::uint32_t RunPartOperation(bool tags, const EditPosition* first, const EditPosition* second, const EditPosition* third,
+                                   EngineRequest& request, void* out);
 
     std::unique_ptr<PartCursor> cursor;
     PartContext* part = nullptr;
@@ -231,8 +229,7 @@ struct PartObserver {
     PositionHandle handle = 0;
     const void* controller = nullptr;
 
-    int Notify(const void* from, DrawPoint rectFrom, DrawPoint rectTo, DrawPoint offset, DrawPoint visibleFrom,
-               DrawPoint visibleTo);
+    int Notify(const void* from, DrawPoint rectFrom, DrawPoint rectTo, DrawPoint offset, DrawPoint visibleFrom, DrawPoint visibleTo);
     int NotifyBrief(const void* from, DrawPoint rectFrom, DrawPoint rectTo, std::uint32_t mask);
 };
 

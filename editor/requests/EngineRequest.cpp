@@ -4,19 +4,20 @@
 
 #include "TagRef.h"
 
-EngineRequest::EngineRequest(std::int32_t code, DocumentCommandTarget* context)
-    : block_(std::make_unique<Block>()), context_(context) {
+EngineRequest::EngineRequest(std::int32_t code, DocumentCommandTarget* context) : block_(std::make_unique<Block>()), context_(context)
+{
     block_->code = code;
 }
 
 EngineRequest::EngineRequest(DocumentCommandTarget* context) : EngineRequest(0, context) {}
 
-EngineRequest::EngineRequest(const EngineRequest& other)
-    : block_(std::make_unique<Block>()), context_(other.context_) {
+EngineRequest::EngineRequest(const EngineRequest& other) : block_(std::make_unique<Block>()), context_(other.context_)
+{
     CopySlotsFrom(*other.block_);
 }
 
-EngineRequest& EngineRequest::operator=(const EngineRequest& other) {
+EngineRequest& EngineRequest::operator=(const EngineRequest& other)
+{
     if (this == &other) return *this;
     ClearAll();
     CopySlotsFrom(*other.block_);
@@ -25,23 +26,16 @@ EngineRequest& EngineRequest::operator=(const EngineRequest& other) {
 
 EngineRequest::~EngineRequest() { ClearAll(); }
 
-void EngineRequest::CopySlotsFrom(const Block& source) {
+void EngineRequest::CopySlotsFrom(const Block& source)
+{
     block_->code = source.code;
     for (int i = 0; i < kSlotCount; ++i) {
         const SlotValue& from = source.values[i];
         switch (source.types[i]) {
-        case kSlotString:
-            SetString(i, static_cast<const char*>(from.data), from.first);
-            break;
-        case kSlotWideString:
-            SetWideString(i, static_cast<const char16_t*>(from.data), from.first);
-            break;
-        case kSlotBlock40:
-            SetBlock40(i, from.data);
-            break;
-        case kSlotBlock8:
-            SetBlock8(i, static_cast<const std::int32_t*>(from.data));
-            break;
+        case kSlotString: SetString(i, static_cast<const char*>(from.data), from.first); break;
+        case kSlotWideString: SetWideString(i, static_cast<const char16_t*>(from.data), from.first); break;
+        case kSlotBlock40: SetBlock40(i, from.data); break;
+        case kSlotBlock8: SetBlock8(i, static_cast<const std::int32_t*>(from.data)); break;
         default:
             // Inline values, pointers (an owned object is shared) and empty
             // slots.
@@ -54,32 +48,28 @@ void EngineRequest::CopySlotsFrom(const Block& source) {
 
 // ---- Slots -------------------------------------------------------------------
 
-void EngineRequest::ClearSlot(int index) {
+void EngineRequest::ClearSlot(int index)
+{
     if (!ValidIndex(index)) return;
     SlotValue& slot = block_->values[index];
     switch (block_->types[index]) {
     case kSlotString:
-    case kSlotBlock40:
-        delete[] static_cast<std::uint8_t*>(slot.data);
-        break;
-    case kSlotWideString:
-        delete[] static_cast<char16_t*>(slot.data);
-        break;
-    case kSlotBlock8:
-        delete[] static_cast<std::int32_t*>(slot.data);
-        break;
-    default:
-        break;
+    case kSlotBlock40: delete[] static_cast<std::uint8_t*>(slot.data); break;
+    case kSlotWideString: delete[] static_cast<char16_t*>(slot.data); break;
+    case kSlotBlock8: delete[] static_cast<std::int32_t*>(slot.data); break;
+    default: break;
     }
     slot = SlotValue{};
     block_->types[index] = kSlotEmpty;
 }
 
-void EngineRequest::ClearAll() {
+void EngineRequest::ClearAll()
+{
     for (int i = 0; i < kSlotCount; ++i) ClearSlot(i);
 }
 
-bool EngineRequest::SetString(int index, const char* bytes, int length) {
+bool EngineRequest::SetString(int index, const char* bytes, int length)
+{
     if (!ValidIndex(index) || length < 0 || (bytes == nullptr && length > 0)) return false;
     auto* copy = new std::uint8_t[static_cast<size_t>(length) + 1];
     if (length > 0) std::memcpy(copy, bytes, static_cast<size_t>(length));
@@ -91,11 +81,10 @@ bool EngineRequest::SetString(int index, const char* bytes, int length) {
     return true;
 }
 
-bool EngineRequest::SetTextString(int index, const TextString& text) {
-    return SetString(index, text.c_str(), text.GetLength());
-}
+bool EngineRequest::SetTextString(int index, const TextString& text) { return SetString(index, text.c_str(), text.GetLength()); }
 
-bool EngineRequest::SetWideString(int index, const char16_t* chars, int length) {
+bool EngineRequest::SetWideString(int index, const char16_t* chars, int length)
+{
     if (!ValidIndex(index) || length < 0 || (chars == nullptr && length > 0)) return false;
     auto* copy = new char16_t[static_cast<size_t>(length) + 1];
     if (length > 0) std::memcpy(copy, chars, static_cast<size_t>(length) * sizeof(char16_t));
@@ -107,7 +96,8 @@ bool EngineRequest::SetWideString(int index, const char16_t* chars, int length) 
     return true;
 }
 
-bool EngineRequest::SetPair(int index, const IdPair& pair) {
+bool EngineRequest::SetPair(int index, const IdPair& pair)
+{
     if (!ValidIndex(index)) return false;
     ClearSlot(index);
     block_->types[index] = kSlotPair;
@@ -116,7 +106,8 @@ bool EngineRequest::SetPair(int index, const IdPair& pair) {
     return true;
 }
 
-bool EngineRequest::SetWord(int index, std::uint32_t value) {
+bool EngineRequest::SetWord(int index, std::uint32_t value)
+{
     if (!ValidIndex(index)) return false;
     ClearSlot(index);
     block_->types[index] = kSlotWord;
@@ -124,7 +115,8 @@ bool EngineRequest::SetWord(int index, std::uint32_t value) {
     return true;
 }
 
-bool EngineRequest::SetPointer(int index, void* pointer) {
+bool EngineRequest::SetPointer(int index, void* pointer)
+{
     if (!ValidIndex(index)) return false;
     ClearSlot(index);
     block_->types[index] = kSlotPointer;
@@ -132,13 +124,15 @@ bool EngineRequest::SetPointer(int index, void* pointer) {
     return true;
 }
 
-bool EngineRequest::SetOwned(int index, void* pointer, std::shared_ptr<void> owned) {
+bool EngineRequest::SetOwned(int index, void* pointer, std::shared_ptr<void> owned)
+{
     if (!SetPointer(index, pointer)) return false;
     block_->values[index].owned = std::move(owned);
     return true;
 }
 
-bool EngineRequest::SetInteger(int index, std::int32_t value) {
+bool EngineRequest::SetInteger(int index, std::int32_t value)
+{
     if (!ValidIndex(index)) return false;
     ClearSlot(index);
     block_->types[index] = kSlotInteger;
@@ -146,7 +140,8 @@ bool EngineRequest::SetInteger(int index, std::int32_t value) {
     return true;
 }
 
-bool EngineRequest::SetBlock40(int index, const void* record) {
+bool EngineRequest::SetBlock40(int index, const void* record)
+{
     if (!ValidIndex(index)) return false;
     std::uint8_t* copy = nullptr;
     if (record != nullptr) {
@@ -159,7 +154,8 @@ bool EngineRequest::SetBlock40(int index, const void* record) {
     return true;
 }
 
-bool EngineRequest::SetBlock8(int index, const std::int32_t* record) {
+bool EngineRequest::SetBlock8(int index, const std::int32_t* record)
+{
     if (!ValidIndex(index)) return false;
     std::int32_t* copy = nullptr;
     if (record != nullptr) copy = new std::int32_t[2]{record[0], record[1]};
@@ -169,31 +165,36 @@ bool EngineRequest::SetBlock8(int index, const std::int32_t* record) {
     return true;
 }
 
-bool EngineRequest::GetInteger(int index, std::int32_t& out) const {
+bool EngineRequest::GetInteger(int index, std::int32_t& out) const
+{
     if (!Holds(index, kSlotInteger)) return false;
     out = block_->values[index].first;
     return true;
 }
 
-bool EngineRequest::GetWord(int index, std::uint32_t& out) const {
+bool EngineRequest::GetWord(int index, std::uint32_t& out) const
+{
     if (!Holds(index, kSlotWord)) return false;
     out = static_cast<std::uint32_t>(block_->values[index].first);
     return true;
 }
 
-bool EngineRequest::GetPointer(int index, void*& out) const {
+bool EngineRequest::GetPointer(int index, void*& out) const
+{
     if (!Holds(index, kSlotPointer)) return false;
     out = block_->values[index].data;
     return true;
 }
 
-bool EngineRequest::GetPair(int index, IdPair& out) const {
+bool EngineRequest::GetPair(int index, IdPair& out) const
+{
     if (!Holds(index, kSlotPair)) return false;
     out = IdPair(block_->values[index].second, block_->values[index].first);
     return true;
 }
 
-bool EngineRequest::GetString(int index, char* buffer, int size) const {
+bool EngineRequest::GetString(int index, char* buffer, int size) const
+{
     if (!Holds(index, kSlotString) || size < 0 || (buffer == nullptr && size > 0)) return false;
     const SlotValue& slot = block_->values[index];
     const int count = slot.first < size ? slot.first : size;
@@ -202,7 +203,8 @@ bool EngineRequest::GetString(int index, char* buffer, int size) const {
     return true;
 }
 
-bool EngineRequest::GetWideString(int index, char16_t* buffer, int size) const {
+bool EngineRequest::GetWideString(int index, char16_t* buffer, int size) const
+{
     if (!Holds(index, kSlotWideString) || size < 1 || buffer == nullptr) return false;
     const SlotValue& slot = block_->values[index];
     const int count = slot.first < size - 1 ? slot.first : size - 1;
@@ -211,7 +213,8 @@ bool EngineRequest::GetWideString(int index, char16_t* buffer, int size) const {
     return true;
 }
 
-bool EngineRequest::GetTextString(int index, TextString& out) const {
+bool EngineRequest::GetTextString(int index, TextString& out) const
+{
     if (!Holds(index, kSlotString)) return false;
     const SlotValue& slot = block_->values[index];
     const char* bytes = static_cast<const char*>(slot.data);
@@ -219,13 +222,15 @@ bool EngineRequest::GetTextString(int index, TextString& out) const {
     return true;
 }
 
-bool EngineRequest::GetBlock40(int index, void*& out) const {
+bool EngineRequest::GetBlock40(int index, void*& out) const
+{
     if (!Holds(index, kSlotBlock40)) return false;
     out = block_->values[index].data;
     return true;
 }
 
-bool EngineRequest::GetBlock8(int index, std::int32_t& first, std::int32_t& second) const {
+bool EngineRequest::GetBlock8(int index, std::int32_t& first, std::int32_t& second) const
+{
     if (!Holds(index, kSlotBlock8)) return false;
     const auto* pair = static_cast<const std::int32_t*>(block_->values[index].data);
     first = pair ? pair[0] : 0;
@@ -235,33 +240,32 @@ bool EngineRequest::GetBlock8(int index, std::int32_t& first, std::int32_t& seco
 
 std::int32_t EngineRequest::SlotType(int index) const { return ValidIndex(index) ? block_->types[index] : kSlotEmpty; }
 
-std::int32_t EngineRequest::SlotSize(int index) const {
+std::int32_t EngineRequest::SlotSize(int index) const
+{
     switch (SlotType(index)) {
     case kSlotString:
-    case kSlotWideString:
-        return block_->values[index].first;
-    case kSlotPair:
-        return 8;
+    case kSlotWideString: return block_->values[index].first;
+    case kSlotPair: return 8;
     case kSlotWord:
     case kSlotInteger:
     case kSlotBlock40:
-    case kSlotBlock8:
-        return 4;
-    default:
-        return 0;
+    case kSlotBlock8: return 4;
+    default: return 0;
     }
 }
 
 // ---- Classifiers ---------------------------------------------------------------
 
-bool EngineRequest::TagInSlot2(TagRef& ref) const {
+bool EngineRequest::TagInSlot2(TagRef& ref) const
+{
     void* data = nullptr;
     if (!GetBlock40(2, data) || data == nullptr) return false;
     std::memcpy(&ref, data, sizeof ref);
     return true;
 }
 
-bool EngineRequest::ChangesDocument() const {
+bool EngineRequest::ChangesDocument() const
+{
     const std::int32_t code = Code();
     if (code >= 126 && code <= 142) return true;
     if (code > 30) return false;
@@ -282,19 +286,28 @@ bool EngineRequest::ChangesDocument() const {
         const std::int32_t mode = static_cast<const FindRecord*>(pointer)->mode;
         return mode != 0 && mode != 1;
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 
-bool EngineRequest::CollectsAlerts() const {
+bool EngineRequest::CollectsAlerts() const
+{
     const std::int32_t code = Code();
     if (code <= 18) return true;
     if (code >= 126 && code <= 132) return true;
     switch (code) {
-    case 20: case 23: case 46: case 47: case 57: case 59: case 61: case 63: case 67:
-    case 134: case 135: case 153:
-        return true;
+    case 20:
+    case 23:
+    case 46:
+    case 47:
+    case 57:
+    case 59:
+    case 61:
+    case 63:
+    case 67:
+    case 134:
+    case 135:
+    case 153: return true;
     case 19: {
         TagRef ref;
         return TagInSlot2(ref) && ref.IsKind3Tag();
@@ -303,31 +316,43 @@ bool EngineRequest::CollectsAlerts() const {
         std::int32_t event = 0;
         return GetInteger(3, event) && (event & 0x300) != 0;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
-bool EngineRequest::DefersWhileHeld() const {
+bool EngineRequest::DefersWhileHeld() const
+{
     switch (Code()) {
-    case 46: case 49: case 57: case 58: case 119: case 124:
-        return false;
-    default:
-        return true;
+    case 46:
+    case 49:
+    case 57:
+    case 58:
+    case 119:
+    case 124: return false;
+    default: return true;
     }
 }
 
-bool EngineRequest::RunsDuringBatch() const {
+bool EngineRequest::RunsDuringBatch() const
+{
     if (ChangesDocument() || CollectsAlerts()) return false;
     switch (Code()) {
-    case 104: case 106: case 107: case 121: case 123: case 124: case 152: case 153: case 154: case 166:
-        return false;
-    default:
-        return true;
+    case 104:
+    case 106:
+    case 107:
+    case 121:
+    case 123:
+    case 124:
+    case 152:
+    case 153:
+    case 154:
+    case 166: return false;
+    default: return true;
     }
 }
 
-bool EngineRequest::IsComputeRequest() const {
+bool EngineRequest::IsComputeRequest() const
+{
     const std::int32_t code = Code();
     return code >= 126 && code <= 167;
 }

@@ -93,13 +93,14 @@ public:
     // other; it is freed when the slot is cleared or overwritten or the
     // packet destroyed. Copies of the packet share it (a queued copy keeps
     // it alive), so it goes with the last packet that holds it.
-    template <class T>
-    bool SetOwnedPointer(int index, std::unique_ptr<T> object) {
+    template <class T> bool SetOwnedPointer(int index, std::unique_ptr<T> object)
+    {
         T* pointer = object.get();
         return SetOwned(index, pointer, std::shared_ptr<void>(std::move(object)));
     }
     // The same for an object that goes by its own deleter.
-    bool SetOwnedPointer(int index, void* pointer, void (*deleter)(void*)) {
+    bool SetOwnedPointer(int index, void* pointer, void (*deleter)(void*))
+    {
         return SetOwned(index, pointer, pointer ? std::shared_ptr<void>(pointer, deleter) : nullptr);
     }
     bool SetInteger(int index, std::int32_t value);

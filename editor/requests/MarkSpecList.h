@@ -40,8 +40,7 @@ public:
     // fields with the arguments that are non-zero. On the way, every spec
     // whose target is part is redirected to target when type is 2, 3 or 4.
     // Null when absent and not created (or when no spec could be made).
-    MarkSpec* Note(PartContext* part, std::uint16_t flags, bool create, PartContext* target,
-                   std::int32_t type, std::int32_t extra);
+    MarkSpec* Note(PartContext* part, std::uint16_t flags, bool create, PartContext* target, std::int32_t type, std::int32_t extra);
     // Specs without a target take the part of second (flags 2 or with the
     // top bit) or else of first. A missing end leaves its specs alone.
     void ResolveTargets(const EditPosition* first, const EditPosition* second);

@@ -15,25 +15,28 @@
 
 MarkupServices::~MarkupServices() = default;
 
-std::uint16_t MarkupServices::NameToChar(const char*, int, int& font) const {
+std::uint16_t MarkupServices::NameToChar(const char*, int, int& font) const
+{
     font = 0;
     return 0;
 }
 
-bool MarkupServices::CharToEntry(std::uint16_t, TextString*, int& font) const {
+bool MarkupServices::CharToEntry(std::uint16_t, TextString*, int& font) const
+{
     font = 0;
     return false;
 }
 
-int MarkupServices::AppendTextAsTeX(ByteBuffer& buffer, char16_t ch, int) const {
+int MarkupServices::AppendTextAsTeX(ByteBuffer& buffer, char16_t ch, int) const
+{
     TextString text;
     CharToTex(ch, text);
     buffer.AppendText(text.c_str());
     return text.GetLength();
 }
 
-int MarkupServices::AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accents, int count,
-                                        int option, bool) const {
+int MarkupServices::AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accents, int count, int option, bool) const
+{
     int written = 0;
     for (int i = 0; i < count; ++i) written += AppendTextAsTeX(buffer, accents[i], option);
     return written;
@@ -55,11 +58,10 @@ LatexTextConverterFactory gConverterFactory = nullptr;
 const std::uint16_t* gCharSetA = nullptr;
 const std::uint16_t* gCharSetB = nullptr;
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-int HexValue(char c) {
+int HexValue(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return c - 'A' + 10;
@@ -67,9 +69,7 @@ int HexValue(char c) {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool IsLeadByte(unsigned char b) {
-    return b >= 0x80 && lwp::IsDbcsLeadByte(b, lwp::kCodePageAnsi);
-}
+bool IsLeadByte(unsigned char b) { return b >= 0x80 && lwp::IsDbcsLeadByte(b, lwp::kCodePageAnsi); }
 
 }  // namespace
 
@@ -81,7 +81,8 @@ const MarkupServices& GetMarkupServices() { return gServices ? *gServices : kDef
 
 AttributeList::~AttributeList() { Clear(); }
 
-void AttributeList::Clear() {
+void AttributeList::Clear()
+{
     while (head_) {
         AttributeNode* next = head_->next;
         delete head_;
@@ -89,21 +90,24 @@ void AttributeList::Clear() {
     }
 }
 
-void AttributeList::Add(const TextString& name, const TextString& value) {
+void AttributeList::Add(const TextString& name, const TextString& value)
+{
     auto* node = new AttributeNode{name, value, head_};
     head_ = node;
 }
 
 void AttributeList::AddName(const TextString& name) { Add(name, TextString()); }
 
-const AttributeNode* AttributeList::FindNode(const char* name) const {
+const AttributeNode* AttributeList::FindNode(const char* name) const
+{
     for (const AttributeNode* node = head_; node; node = node->next) {
         if (node->name.CompareNoCase(name ? name : "") == 0) return node;
     }
     return nullptr;
 }
 
-TextString AttributeList::Find(const char* name) const {
+TextString AttributeList::Find(const char* name) const
+{
     const AttributeNode* node = FindNode(name);
     return node ? node->value : TextString();
 }
@@ -112,7 +116,8 @@ bool AttributeList::Contains(const char* name) const { return FindNode(name) != 
 
 // ---- Character and text conversion ------------------------------------------
 
-void ByteToTex(unsigned char byte, TextString& out) {
+void ByteToTex(unsigned char byte, TextString& out)
+{
     switch (byte) {
     case 0: out = ""; return;
     case 9: out = "\\qquad "; return;
@@ -136,7 +141,8 @@ void ByteToTex(unsigned char byte, TextString& out) {
     }
 }
 
-void CharToTex(char16_t code, TextString& out) {
+void CharToTex(char16_t code, TextString& out)
+{
     if (code == 0) {
         out = "";
         return;
@@ -165,10 +171,10 @@ void CharToTex(char16_t code, TextString& out) {
     }
 }
 
-int DecomposePresentationForm(char16_t code, char16_t* out, int capacity) {
+int DecomposePresentationForm(char16_t code, char16_t* out, int capacity)
+{
     static const char16_t kLigatures[7][3] = {
-        {u'f', u'f', 0}, {u'f', u'i', 0}, {u'f', u'l', 0},      {u'f', u'f', u'i'},
-        {u'f', u'f', u'l'}, {0x017F, u't', 0}, {u's', u't', 0},
+        {u'f', u'f', 0}, {u'f', u'i', 0}, {u'f', u'l', 0}, {u'f', u'f', u'i'}, {u'f', u'f', u'l'}, {0x017F, u't', 0}, {u's', u't', 0},
     };
     char16_t parts[3] = {0, 0, 0};
     int count = 0;
@@ -186,7 +192,8 @@ int DecomposePresentationForm(char16_t code, char16_t* out, int capacity) {
     return count;
 }
 
-void WideTextToTex(const char16_t* chars, int count, ByteBuffer& out) {
+void WideTextToTex(const char16_t* chars, int count, ByteBuffer& out)
+{
     if (!chars || count <= 0) return;
     out.Reserve(out.GetLength() + 4u * static_cast<std::uint32_t>(count));
     TextString piece;
@@ -214,7 +221,8 @@ void WideTextToTex(const char16_t* chars, int count, ByteBuffer& out) {
     }
 }
 
-void ByteTextToTex(const char* bytes, int count, ByteBuffer& out) {
+void ByteTextToTex(const char* bytes, int count, ByteBuffer& out)
+{
     if (!bytes || count <= 0) return;
     TextString piece;
     for (int i = 0; i < count; ++i) {
@@ -229,7 +237,8 @@ void ByteTextToTex(const char* bytes, int count, ByteBuffer& out) {
     }
 }
 
-TextString EscapesToCodePage(const TextString& text) {
+TextString EscapesToCodePage(const TextString& text)
+{
     TextString result;
     const char* s = text.c_str();
     const int n = text.GetLength();
@@ -257,10 +266,7 @@ TextString EscapesToCodePage(const TextString& text) {
                 }
                 char bytes[5];
                 int count = 0;
-                if (valid && code <= 0xFFFF) {
-                    count = GetMarkupServices().WideToKeyboardBytes(static_cast<char16_t>(code),
-                                                                   bytes, 5);
-                }
+                if (valid && code <= 0xFFFF) { count = GetMarkupServices().WideToKeyboardBytes(static_cast<char16_t>(code), bytes, 5); }
                 if (count > 0 && count <= 5) {
                     result.AppendBytes(count, bytes);
                     i = close + 1;
@@ -283,7 +289,8 @@ namespace {
 
 // The length of the well-formed UTF-8 sequence of more than one byte at s
 // (n bytes left), or 0.
-int Utf8SequenceAt(const char* s, int n) {
+int Utf8SequenceAt(const char* s, int n)
+{
     const auto byte = [s](int k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char b = byte(0);
     const int length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
@@ -300,7 +307,8 @@ int Utf8SequenceAt(const char* s, int n) {
 
 }  // namespace
 
-TextString CodePageToEscapes(const TextString& text) {
+TextString CodePageToEscapes(const TextString& text)
+{
     TextString result;
     const char* s = text.c_str();
     const int n = text.GetLength();
@@ -335,7 +343,8 @@ TextString CodePageToEscapes(const TextString& text) {
     return result;
 }
 
-bool IsCombiningMark(char16_t code) {
+bool IsCombiningMark(char16_t code)
+{
     int font = 0;
     return GetMarkupServices().CharToEntry(code, nullptr, font) && font == 10;
 }
@@ -351,53 +360,46 @@ struct AccentedLetter {
 // The 161 canonical compositions of an ASCII letter and one combining mark
 // that lie in U+00C0-U+017E, in code order.
 const AccentedLetter kAccented[] = {
-    {0x00C0, 0x41, 0x300}, {0x00C1, 0x41, 0x301}, {0x00C2, 0x41, 0x302}, {0x00C3, 0x41, 0x303},
-    {0x00C4, 0x41, 0x308}, {0x00C5, 0x41, 0x30A}, {0x00C7, 0x43, 0x327}, {0x00C8, 0x45, 0x300},
-    {0x00C9, 0x45, 0x301}, {0x00CA, 0x45, 0x302}, {0x00CB, 0x45, 0x308}, {0x00CC, 0x49, 0x300},
-    {0x00CD, 0x49, 0x301}, {0x00CE, 0x49, 0x302}, {0x00CF, 0x49, 0x308}, {0x00D1, 0x4E, 0x303},
-    {0x00D2, 0x4F, 0x300}, {0x00D3, 0x4F, 0x301}, {0x00D4, 0x4F, 0x302}, {0x00D5, 0x4F, 0x303},
-    {0x00D6, 0x4F, 0x308}, {0x00D9, 0x55, 0x300}, {0x00DA, 0x55, 0x301}, {0x00DB, 0x55, 0x302},
-    {0x00DC, 0x55, 0x308}, {0x00DD, 0x59, 0x301}, {0x00E0, 0x61, 0x300}, {0x00E1, 0x61, 0x301},
-    {0x00E2, 0x61, 0x302}, {0x00E3, 0x61, 0x303}, {0x00E4, 0x61, 0x308}, {0x00E5, 0x61, 0x30A},
-    {0x00E7, 0x63, 0x327}, {0x00E8, 0x65, 0x300}, {0x00E9, 0x65, 0x301}, {0x00EA, 0x65, 0x302},
-    {0x00EB, 0x65, 0x308}, {0x00EC, 0x69, 0x300}, {0x00ED, 0x69, 0x301}, {0x00EE, 0x69, 0x302},
-    {0x00EF, 0x69, 0x308}, {0x00F1, 0x6E, 0x303}, {0x00F2, 0x6F, 0x300}, {0x00F3, 0x6F, 0x301},
-    {0x00F4, 0x6F, 0x302}, {0x00F5, 0x6F, 0x303}, {0x00F6, 0x6F, 0x308}, {0x00F9, 0x75, 0x300},
-    {0x00FA, 0x75, 0x301}, {0x00FB, 0x75, 0x302}, {0x00FC, 0x75, 0x308}, {0x00FD, 0x79, 0x301},
-    {0x00FF, 0x79, 0x308}, {0x0100, 0x41, 0x304}, {0x0101, 0x61, 0x304}, {0x0102, 0x41, 0x306},
-    {0x0103, 0x61, 0x306}, {0x0104, 0x41, 0x328}, {0x0105, 0x61, 0x328}, {0x0106, 0x43, 0x301},
-    {0x0107, 0x63, 0x301}, {0x0108, 0x43, 0x302}, {0x0109, 0x63, 0x302}, {0x010A, 0x43, 0x307},
-    {0x010B, 0x63, 0x307}, {0x010C, 0x43, 0x30C}, {0x010D, 0x63, 0x30C}, {0x010E, 0x44, 0x30C},
-    {0x010F, 0x64, 0x30C}, {0x0112, 0x45, 0x304}, {0x0113, 0x65, 0x304}, {0x0114, 0x45, 0x306},
-    {0x0115, 0x65, 0x306}, {0x0116, 0x45, 0x307}, {0x0117, 0x65, 0x307}, {0x0118, 0x45, 0x328},
-    {0x0119, 0x65, 0x328}, {0x011A, 0x45, 0x30C}, {0x011B, 0x65, 0x30C}, {0x011C, 0x47, 0x302},
-    {0x011D, 0x67, 0x302}, {0x011E, 0x47, 0x306}, {0x011F, 0x67, 0x306}, {0x0120, 0x47, 0x307},
-    {0x0121, 0x67, 0x307}, {0x0122, 0x47, 0x327}, {0x0123, 0x67, 0x327}, {0x0124, 0x48, 0x302},
-    {0x0125, 0x68, 0x302}, {0x0128, 0x49, 0x303}, {0x0129, 0x69, 0x303}, {0x012A, 0x49, 0x304},
-    {0x012B, 0x69, 0x304}, {0x012C, 0x49, 0x306}, {0x012D, 0x69, 0x306}, {0x012E, 0x49, 0x328},
-    {0x012F, 0x69, 0x328}, {0x0130, 0x49, 0x307}, {0x0134, 0x4A, 0x302}, {0x0135, 0x6A, 0x302},
-    {0x0136, 0x4B, 0x327}, {0x0137, 0x6B, 0x327}, {0x0139, 0x4C, 0x301}, {0x013A, 0x6C, 0x301},
-    {0x013B, 0x4C, 0x327}, {0x013C, 0x6C, 0x327}, {0x013D, 0x4C, 0x30C}, {0x013E, 0x6C, 0x30C},
-    {0x0143, 0x4E, 0x301}, {0x0144, 0x6E, 0x301}, {0x0145, 0x4E, 0x327}, {0x0146, 0x6E, 0x327},
-    {0x0147, 0x4E, 0x30C}, {0x0148, 0x6E, 0x30C}, {0x014C, 0x4F, 0x304}, {0x014D, 0x6F, 0x304},
-    {0x014E, 0x4F, 0x306}, {0x014F, 0x6F, 0x306}, {0x0150, 0x4F, 0x30B}, {0x0151, 0x6F, 0x30B},
-    {0x0154, 0x52, 0x301}, {0x0155, 0x72, 0x301}, {0x0156, 0x52, 0x327}, {0x0157, 0x72, 0x327},
-    {0x0158, 0x52, 0x30C}, {0x0159, 0x72, 0x30C}, {0x015A, 0x53, 0x301}, {0x015B, 0x73, 0x301},
-    {0x015C, 0x53, 0x302}, {0x015D, 0x73, 0x302}, {0x015E, 0x53, 0x327}, {0x015F, 0x73, 0x327},
-    {0x0160, 0x53, 0x30C}, {0x0161, 0x73, 0x30C}, {0x0162, 0x54, 0x327}, {0x0163, 0x74, 0x327},
-    {0x0164, 0x54, 0x30C}, {0x0165, 0x74, 0x30C}, {0x0168, 0x55, 0x303}, {0x0169, 0x75, 0x303},
-    {0x016A, 0x55, 0x304}, {0x016B, 0x75, 0x304}, {0x016C, 0x55, 0x306}, {0x016D, 0x75, 0x306},
-    {0x016E, 0x55, 0x30A}, {0x016F, 0x75, 0x30A}, {0x0170, 0x55, 0x30B}, {0x0171, 0x75, 0x30B},
-    {0x0172, 0x55, 0x328}, {0x0173, 0x75, 0x328}, {0x0174, 0x57, 0x302}, {0x0175, 0x77, 0x302},
-    {0x0176, 0x59, 0x302}, {0x0177, 0x79, 0x302}, {0x0178, 0x59, 0x308}, {0x0179, 0x5A, 0x301},
-    {0x017A, 0x7A, 0x301}, {0x017B, 0x5A, 0x307}, {0x017C, 0x7A, 0x307}, {0x017D, 0x5A, 0x30C},
+    {0x00C0, 0x41, 0x300}, {0x00C1, 0x41, 0x301}, {0x00C2, 0x41, 0x302}, {0x00C3, 0x41, 0x303}, {0x00C4, 0x41, 0x308},
+    {0x00C5, 0x41, 0x30A}, {0x00C7, 0x43, 0x327}, {0x00C8, 0x45, 0x300}, {0x00C9, 0x45, 0x301}, {0x00CA, 0x45, 0x302},
+    {0x00CB, 0x45, 0x308}, {0x00CC, 0x49, 0x300}, {0x00CD, 0x49, 0x301}, {0x00CE, 0x49, 0x302}, {0x00CF, 0x49, 0x308},
+    {0x00D1, 0x4E, 0x303}, {0x00D2, 0x4F, 0x300}, {0x00D3, 0x4F, 0x301}, {0x00D4, 0x4F, 0x302}, {0x00D5, 0x4F, 0x303},
+    {0x00D6, 0x4F, 0x308}, {0x00D9, 0x55, 0x300}, {0x00DA, 0x55, 0x301}, {0x00DB, 0x55, 0x302}, {0x00DC, 0x55, 0x308},
+    {0x00DD, 0x59, 0x301}, {0x00E0, 0x61, 0x300}, {0x00E1, 0x61, 0x301}, {0x00E2, 0x61, 0x302}, {0x00E3, 0x61, 0x303},
+    {0x00E4, 0x61, 0x308}, {0x00E5, 0x61, 0x30A}, {0x00E7, 0x63, 0x327}, {0x00E8, 0x65, 0x300}, {0x00E9, 0x65, 0x301},
+    {0x00EA, 0x65, 0x302}, {0x00EB, 0x65, 0x308}, {0x00EC, 0x69, 0x300}, {0x00ED, 0x69, 0x301}, {0x00EE, 0x69, 0x302},
+    {0x00EF, 0x69, 0x308}, {0x00F1, 0x6E, 0x303}, {0x00F2, 0x6F, 0x300}, {0x00F3, 0x6F, 0x301}, {0x00F4, 0x6F, 0x302},
+    {0x00F5, 0x6F, 0x303}, {0x00F6, 0x6F, 0x308}, {0x00F9, 0x75, 0x300}, {0x00FA, 0x75, 0x301}, {0x00FB, 0x75, 0x302},
+    {0x00FC, 0x75, 0x308}, {0x00FD, 0x79, 0x301}, {0x00FF, 0x79, 0x308}, {0x0100, 0x41, 0x304}, {0x0101, 0x61, 0x304},
+    {0x0102, 0x41, 0x306}, {0x0103, 0x61, 0x306}, {0x0104, 0x41, 0x328}, {0x0105, 0x61, 0x328}, {0x0106, 0x43, 0x301},
+    {0x0107, 0x63, 0x301}, {0x0108, 0x43, 0x302}, {0x0109, 0x63, 0x302}, {0x010A, 0x43, 0x307}, {0x010B, 0x63, 0x307},
+    {0x010C, 0x43, 0x30C}, {0x010D, 0x63, 0x30C}, {0x010E, 0x44, 0x30C}, {0x010F, 0x64, 0x30C}, {0x0112, 0x45, 0x304},
+    {0x0113, 0x65, 0x304}, {0x0114, 0x45, 0x306}, {0x0115, 0x65, 0x306}, {0x0116, 0x45, 0x307}, {0x0117, 0x65, 0x307},
+    {0x0118, 0x45, 0x328}, {0x0119, 0x65, 0x328}, {0x011A, 0x45, 0x30C}, {0x011B, 0x65, 0x30C}, {0x011C, 0x47, 0x302},
+    {0x011D, 0x67, 0x302}, {0x011E, 0x47, 0x306}, {0x011F, 0x67, 0x306}, {0x0120, 0x47, 0x307}, {0x0121, 0x67, 0x307},
+    {0x0122, 0x47, 0x327}, {0x0123, 0x67, 0x327}, {0x0124, 0x48, 0x302}, {0x0125, 0x68, 0x302}, {0x0128, 0x49, 0x303},
+    {0x0129, 0x69, 0x303}, {0x012A, 0x49, 0x304}, {0x012B, 0x69, 0x304}, {0x012C, 0x49, 0x306}, {0x012D, 0x69, 0x306},
+    {0x012E, 0x49, 0x328}, {0x012F, 0x69, 0x328}, {0x0130, 0x49, 0x307}, {0x0134, 0x4A, 0x302}, {0x0135, 0x6A, 0x302},
+    {0x0136, 0x4B, 0x327}, {0x0137, 0x6B, 0x327}, {0x0139, 0x4C, 0x301}, {0x013A, 0x6C, 0x301}, {0x013B, 0x4C, 0x327},
+    {0x013C, 0x6C, 0x327}, {0x013D, 0x4C, 0x30C}, {0x013E, 0x6C, 0x30C}, {0x0143, 0x4E, 0x301}, {0x0144, 0x6E, 0x301},
+    {0x0145, 0x4E, 0x327}, {0x0146, 0x6E, 0x327}, {0x0147, 0x4E, 0x30C}, {0x0148, 0x6E, 0x30C}, {0x014C, 0x4F, 0x304},
+    {0x014D, 0x6F, 0x304}, {0x014E, 0x4F, 0x306}, {0x014F, 0x6F, 0x306}, {0x0150, 0x4F, 0x30B}, {0x0151, 0x6F, 0x30B},
+    {0x0154, 0x52, 0x301}, {0x0155, 0x72, 0x301}, {0x0156, 0x52, 0x327}, {0x0157, 0x72, 0x327}, {0x0158, 0x52, 0x30C},
+    {0x0159, 0x72, 0x30C}, {0x015A, 0x53, 0x301}, {0x015B, 0x73, 0x301}, {0x015C, 0x53, 0x302}, {0x015D, 0x73, 0x302},
+    {0x015E, 0x53, 0x327}, {0x015F, 0x73, 0x327}, {0x0160, 0x53, 0x30C}, {0x0161, 0x73, 0x30C}, {0x0162, 0x54, 0x327},
+    {0x0163, 0x74, 0x327}, {0x0164, 0x54, 0x30C}, {0x0165, 0x74, 0x30C}, {0x0168, 0x55, 0x303}, {0x0169, 0x75, 0x303},
+    {0x016A, 0x55, 0x304}, {0x016B, 0x75, 0x304}, {0x016C, 0x55, 0x306}, {0x016D, 0x75, 0x306}, {0x016E, 0x55, 0x30A},
+    {0x016F, 0x75, 0x30A}, {0x0170, 0x55, 0x30B}, {0x0171, 0x75, 0x30B}, {0x0172, 0x55, 0x328}, {0x0173, 0x75, 0x328},
+    {0x0174, 0x57, 0x302}, {0x0175, 0x77, 0x302}, {0x0176, 0x59, 0x302}, {0x0177, 0x79, 0x302}, {0x0178, 0x59, 0x308},
+    {0x0179, 0x5A, 0x301}, {0x017A, 0x7A, 0x301}, {0x017B, 0x5A, 0x307}, {0x017C, 0x7A, 0x307}, {0x017D, 0x5A, 0x30C},
     {0x017E, 0x7A, 0x30C},
 };
 static_assert(sizeof kAccented / sizeof kAccented[0] == 161);
 
 }  // namespace
 
-char16_t ComposeAccented(char16_t letter, char16_t mark) {
+char16_t ComposeAccented(char16_t letter, char16_t mark)
+{
     if (letter == 0x0131) letter = u'i';
     if (letter >= 0x80) return 0;
     for (const AccentedLetter& entry : kAccented) {
@@ -406,12 +408,12 @@ char16_t ComposeAccented(char16_t letter, char16_t mark) {
     return 0;
 }
 
-char16_t DecomposeAccented(char16_t code, char16_t& letter, bool dotless) {
+char16_t DecomposeAccented(char16_t code, char16_t& letter, bool dotless)
+{
     if (code < 0x00C0 || code > 0x017E) return 0;
     for (const AccentedLetter& entry : kAccented) {
         if (entry.code == code) {
-            letter = (dotless && code >= 0x00EC && code <= 0x00EF) ? char16_t(0x0131)
-                                                                   : entry.letter;
+            letter = (dotless && code >= 0x00EC && code <= 0x00EF) ? char16_t(0x0131) : entry.letter;
             return entry.mark;
         }
     }
@@ -422,7 +424,8 @@ char16_t DecomposeAccented(char16_t code, char16_t& letter, bool dotless) {
 
 namespace {
 
-const char* UnitNameOf(unsigned code) {
+const char* UnitNameOf(unsigned code)
+{
     switch (code) {
     case 0x00B0: return "deg";
     case 0x00C5:
@@ -439,7 +442,8 @@ const char* UnitNameOf(unsigned code) {
 
 }  // namespace
 
-int UnitSymbolsToNames(TextString& text) {
+int UnitSymbolsToNames(TextString& text)
+{
     TextString result;
     const char* s = text.c_str();
     const int n = text.GetLength();
@@ -466,13 +470,24 @@ int UnitSymbolsToNames(TextString& text) {
     return text.GetLength();
 }
 
-void UnitNamesToSymbols(TextString& text) {
+void UnitNamesToSymbols(TextString& text)
+{
     static const char* const kPairs[][2] = {
-        {"angstrom", "\\U{212b}"}, {"minarc", "\\U{2032}"}, {"secarc", "\\U{2033}"},
-        {"tmpC", "\\U{2103}"},     {"tmpF", "\\U{2109}"},   {"ohm", "\\U{03a9}"},
-        {"deg", "\\U{00b0}"},      {"micro", "\\U{03bc}"},  {"ft2", "ft"},
-        {"ft3", "ft"},             {"in2", "in"},           {"in3", "in"},
-        {"m2", "m"},               {"m3", "m"},             {"curie", "Ci"},
+        {"angstrom", "\\U{212b}"},
+        {"minarc", "\\U{2032}"},
+        {"secarc", "\\U{2033}"},
+        {"tmpC", "\\U{2103}"},
+        {"tmpF", "\\U{2109}"},
+        {"ohm", "\\U{03a9}"},
+        {"deg", "\\U{00b0}"},
+        {"micro", "\\U{03bc}"},
+        {"ft2", "ft"},
+        {"ft3", "ft"},
+        {"in2", "in"},
+        {"in3", "in"},
+        {"m2", "m"},
+        {"m3", "m"},
+        {"curie", "Ci"},
     };
     for (const auto& pair : kPairs) text.Replace(pair[0], pair[1]);
 }
@@ -484,8 +499,8 @@ namespace {
 // From index i (just behind an opener, depth 1) to the closer that brings the
 // nesting back to zero: the index of that closer, or -1 at the end. Comments,
 // backslash escapes, \verb arguments and double-byte characters never count.
-int ScanToClose(const char* s, int i, int end, std::string_view openers,
-                std::string_view closers, bool hexEscapes) {
+int ScanToClose(const char* s, int i, int end, std::string_view openers, std::string_view closers, bool hexEscapes)
+{
     int depth = 1;
     while (i < end) {
         const char c = s[i];
@@ -525,8 +540,9 @@ int ScanToClose(const char* s, int i, int end, std::string_view openers,
     return -1;
 }
 
-int ReadBalanced(const char*& cursor, int length, TextString* out, std::string_view firsts,
-                 bool hexEscapes, std::string_view (*openersFor)(char), std::string_view (*closersFor)(char)) {
+int ReadBalanced(const char*& cursor, int length, TextString* out, std::string_view firsts, bool hexEscapes,
+                 std::string_view (*openersFor)(char), std::string_view (*closersFor)(char))
+{
     if (!cursor || length <= 0) {
         if (out) *out = "";
         return 0;
@@ -540,8 +556,7 @@ int ReadBalanced(const char*& cursor, int length, TextString* out, std::string_v
         return 0;
     }
     const char opener = s[open];
-    int close = ScanToClose(s, open + 1, length, openersFor(opener), closersFor(opener),
-                            hexEscapes);
+    int close = ScanToClose(s, open + 1, length, openersFor(opener), closersFor(opener), hexEscapes);
     int contentEnd = close >= 0 ? close : length;
     int count = contentEnd - (open + 1);
     if (count > length - 1) count = length - 1;
@@ -552,26 +567,19 @@ int ReadBalanced(const char*& cursor, int length, TextString* out, std::string_v
 
 }  // namespace
 
-int ReadGroup(const char*& cursor, int length, TextString* out, bool hexEscapes) {
-    auto openers = [](char opener) -> std::string_view {
-        return opener == '[' ? std::string_view("{[") : std::string_view("{");
-    };
-    auto closers = [](char opener) -> std::string_view {
-        return opener == '[' ? std::string_view("}]") : std::string_view("}");
-    };
+int ReadGroup(const char*& cursor, int length, TextString* out, bool hexEscapes)
+{
+    auto openers = [](char opener) -> std::string_view { return opener == '[' ? std::string_view("{[") : std::string_view("{"); };
+    auto closers = [](char opener) -> std::string_view { return opener == '[' ? std::string_view("}]") : std::string_view("}"); };
     return ReadBalanced(cursor, length, out, "{[", hexEscapes, openers, closers);
 }
 
-int ReadGroupText(const char*& cursor, int length, TextString* out) {
-    return ReadGroup(cursor, length, out, false);
-}
+int ReadGroupText(const char*& cursor, int length, TextString* out) { return ReadGroup(cursor, length, out, false); }
 
-int ReadGroupHex(const char*& cursor, int length, TextString* out) {
-    return ReadGroup(cursor, length, out, true);
-}
+int ReadGroupHex(const char*& cursor, int length, TextString* out) { return ReadGroup(cursor, length, out, true); }
 
-int ReadDelimited(const char*& source, int length, TextString* token, const char* openers,
-                  const char* closers) {
+int ReadDelimited(const char*& source, int length, TextString* token, const char* openers, const char* closers)
+{
     if (!source || length <= 0 || !openers || !closers) {
         if (token) *token = "";
         return 0;
@@ -595,7 +603,8 @@ int ReadDelimited(const char*& source, int length, TextString* token, const char
     return count;
 }
 
-void MatrixMarkup(TextString& text, int n) {
+void MatrixMarkup(TextString& text, int n)
+{
     if (n < 0) n = 0;
     const int half = n / 2;
     TextString result = "$\\MATRIX{2,";
@@ -607,9 +616,7 @@ void MatrixMarkup(TextString& text, int n) {
     for (int i = 0; i < n; ++i) {
         int comma = start <= text.GetLength() ? text.Find(',', start) : -1;
         TextString entry;
-        if (start < text.GetLength()) {
-            entry = comma >= 0 ? text.MidCount(start, comma - start) : text.Mid(start);
-        }
+        if (start < text.GetLength()) { entry = comma >= 0 ? text.MidCount(start, comma - start) : text.Mid(start); }
         start = comma >= 0 ? comma + 1 : text.GetLength() + 1;
         result += "\\CELL{";
         result += entry;
@@ -619,7 +626,8 @@ void MatrixMarkup(TextString& text, int n) {
     text = result;
 }
 
-unsigned KeywordId(const char* text) {
+unsigned KeywordId(const char* text)
+{
     if (!text) return 0;
     for (unsigned id = 4141; id <= 4147; ++id) {
         TextString candidate;
@@ -628,14 +636,13 @@ unsigned KeywordId(const char* text) {
     return 0;
 }
 
-bool NeedsSafeTexName(const char* path) {
+bool NeedsSafeTexName(const char* path)
+{
     if (!path) return true;
     std::string_view p(path);
     if (p.size() < 4) return true;
     std::string_view ext = p.substr(p.size() - 4);
-    if (!(ext[0] == '.' && (ext[1] | 0x20) == 't' && (ext[2] | 0x20) == 'e' &&
-          (ext[3] | 0x20) == 'x'))
-        return true;
+    if (!(ext[0] == '.' && (ext[1] | 0x20) == 't' && (ext[2] | 0x20) == 'e' && (ext[3] | 0x20) == 'x')) return true;
     if (p.size() >= 2 && IsAsciiLetter(p[0]) && p[1] == ':') p.remove_prefix(2);
     // Documents name folders with backslashes; on this system "/" separates
     // folders the same way.
@@ -658,25 +665,26 @@ bool NeedsSafeTexName(const char* path) {
 
 LatexTextConverter::~LatexTextConverter() = default;
 
-void SetLatexTextConverterFactory(LatexTextConverterFactory factory) {
-    gConverterFactory = factory;
-}
+void SetLatexTextConverterFactory(LatexTextConverterFactory factory) { gConverterFactory = factory; }
 
-int ConvertLatexText(const TextString& text, int flags, TextString& out) {
+int ConvertLatexText(const TextString& text, int flags, TextString& out)
+{
     if (!gConverterFactory) return 0;
     std::unique_ptr<LatexTextConverter> converter = gConverterFactory();
     if (!converter) return 0;
     return converter->Convert(text, flags, out);
 }
 
-void SetCharSetTables(const std::uint16_t* tableA, const std::uint16_t* tableB) {
+void SetCharSetTables(const std::uint16_t* tableA, const std::uint16_t* tableB)
+{
     gCharSetA = tableA;
     gCharSetB = tableB;
 }
 
 namespace {
 
-bool InSortedTable(const std::uint16_t* table, char16_t code) {
+bool InSortedTable(const std::uint16_t* table, char16_t code)
+{
     if (!table) return false;
     const std::uint16_t* p = table;
     while (*p < code) ++p;
@@ -711,7 +719,8 @@ constexpr int kFontAccent = 10;
 constexpr int kFontSpace = 15;
 
 // The space kind of a private space code; -1 for a code without one.
-int TexSpaceKind(unsigned code) {
+int TexSpaceKind(unsigned code)
+{
     switch (code) {
     case 63093: return 5;
     case 63094: return 8;
@@ -734,7 +743,8 @@ int TexSpaceKind(unsigned code) {
 
 }  // namespace
 
-bool CharRequest(EngineRequest& request, char16_t code, std::uint32_t flags) {
+bool CharRequest(EngineRequest& request, char16_t code, std::uint32_t flags)
+{
     request.SetCode(kReqInsertNode);
     // A blank typed as text is the space between words that the Space key
     // and the reader make (a break point of lines), not a letter of the
@@ -762,7 +772,8 @@ bool CharRequest(EngineRequest& request, char16_t code, std::uint32_t flags) {
     return true;
 }
 
-bool InsertTexName(const char* name, DocumentCommandTarget* context) {
+bool InsertTexName(const char* name, DocumentCommandTarget* context)
+{
     if (!name) return false;
     const MarkupServices& services = GetMarkupServices();
     const int length = static_cast<int>(std::strlen(name));
@@ -772,9 +783,7 @@ bool InsertTexName(const char* name, DocumentCommandTarget* context) {
 
     EngineRequest request(context);
     // The space object of a space request stays ours until the request ran.
-    std::unique_ptr<SpaceSpec, void (*)(SpaceSpec*)> space(nullptr, [](SpaceSpec* spec) {
-        GetMarkupServices().DestroySpaceSpec(spec);
-    });
+    std::unique_ptr<SpaceSpec, void (*)(SpaceSpec*)> space(nullptr, [](SpaceSpec* spec) { GetMarkupServices().DestroySpaceSpec(spec); });
     const char16_t ch = static_cast<char16_t>(code);
 
     if (code >= 63191 && code <= 63228) {

@@ -39,8 +39,7 @@ public:
     virtual int AppendTextAsTeX(ByteBuffer& buffer, char16_t ch, int option) const;
     // Combining marks as accent commands (the mathematics form when math is
     // set), appended; bytes written.
-    virtual int AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accents, int count,
-                                    int option, bool math) const;
+    virtual int AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accents, int count, int option, bool math) const;
 
     // One character in the keyboard code page: bytes written (at most size),
     // 0 when the character has no form there.
@@ -144,8 +143,7 @@ int ReadGroupHex(const char*& cursor, int length, TextString* out);
 // Reads from the first of the openers to where the nesting of openers and
 // closers returns to zero; the token excludes the first opener and the last
 // closer. Returns its length; source moves past the token.
-int ReadDelimited(const char*& source, int length, TextString* token, const char* openers,
-                  const char* closers);
+int ReadDelimited(const char*& source, int length, TextString* token, const char* openers, const char* closers);
 
 // A comma-separated list of n entries rewritten as a two-row matrix.
 void MatrixMarkup(TextString& text, int n);

@@ -34,10 +34,8 @@ public:
     virtual PositionHandle CopyPosition(PositionHandle handle) = 0;
     virtual void FreePosition(PositionHandle handle) = 0;
 
-    virtual bool StepForward(PositionHandle handle, TextDrawState* drawState, bool& atEdge, bool includeSpaces,
-                             bool flag) = 0;
-    virtual bool StepBackward(PositionHandle handle, TextDrawState* drawState, bool& atEdge, bool includeSpaces,
-                              bool flag) = 0;
+    virtual bool StepForward(PositionHandle handle, TextDrawState* drawState, bool& atEdge, bool includeSpaces, bool flag) = 0;
+    virtual bool StepBackward(PositionHandle handle, TextDrawState* drawState, bool& atEdge, bool includeSpaces, bool flag) = 0;
     virtual bool StepUp(PositionHandle handle, TextDrawState* drawState) = 0;
     virtual bool StepDown(PositionHandle handle, TextDrawState* drawState) = 0;
     virtual void MoveToEdge(PositionHandle handle, bool toStart) = 0;
@@ -63,8 +61,7 @@ public:
     virtual MarkHandle CopyMark(PositionHandle handle, MarkHandle source) = 0;
     // Places handle from the mark; first and second are the range ends that
     // lie in this part (0 for the others).
-    virtual bool RestoreFromMark(MarkHandle mark, PositionHandle first, PositionHandle second,
-                                 PositionHandle handle) = 0;
+    virtual bool RestoreFromMark(MarkHandle mark, PositionHandle first, PositionHandle second, PositionHandle handle) = 0;
     virtual void FreeMark(MarkHandle mark) = 0;
 
     // The part's own place text of a position, and the reader that places a
@@ -84,24 +81,22 @@ public:
     virtual void DiscardViewItemAt(PositionHandle handle, LayoutKey key) = 0;
     // Tag and text operations with up to three other handles of this part;
     // bit 20 of the answer says the part changed.
-    virtual std::uint32_t TagOperation(PositionHandle handle, PositionHandle first, PositionHandle second,
-                                       PositionHandle third, EngineRequest* request, void* out) = 0;
-    virtual std::uint32_t TextOperation(PositionHandle handle, PositionHandle first, PositionHandle second,
-                                        PositionHandle third, EngineRequest* request, void* out) = 0;
+    virtual std::uint32_t TagOperation(PositionHandle handle, PositionHandle first, PositionHandle second, PositionHandle third,
+                                       EngineRequest* request, void* out) = 0;
+    virtual std::uint32_t TextOperation(PositionHandle handle, PositionHandle first, PositionHandle second, PositionHandle third,
+                                        EngineRequest* request, void* out) = 0;
 
     // The point and box the part caches for a position; the answers are the
     // position's geometry flags.
     virtual std::uint32_t CachedGeometry(PositionHandle handle, DrawPoint& point, DrawExtent& box) = 0;
     virtual std::uint32_t SetCachedPoint(PositionHandle handle, DrawPoint point, std::uint32_t flags) = 0;
     virtual void SetCachedBox(PositionHandle handle, const DrawExtent& box) = 0;
-    virtual std::uint32_t ScrollCachedPoint(PositionHandle handle, DrawPoint from, DrawPoint to, DrawPoint offset,
-                                            DrawPoint visibleFrom, DrawPoint visibleTo) = 0;
-    virtual std::uint32_t MaskCachedBox(PositionHandle handle, DrawPoint from, DrawPoint to,
-                                        std::uint32_t mask) = 0;
+    virtual std::uint32_t ScrollCachedPoint(PositionHandle handle, DrawPoint from, DrawPoint to, DrawPoint offset, DrawPoint visibleFrom,
+                                            DrawPoint visibleTo) = 0;
+    virtual std::uint32_t MaskCachedBox(PositionHandle handle, DrawPoint from, DrawPoint to, std::uint32_t mask) = 0;
 
     virtual bool PositionProperties(PositionHandle handle, OptionSlots& properties, TextDrawState* drawState) = 0;
-    virtual bool RangeProperties(PositionHandle handle, PositionHandle other, OptionSlots& properties,
-                                 TextDrawState* drawState) = 0;
+    virtual bool RangeProperties(PositionHandle handle, PositionHandle other, OptionSlots& properties, TextDrawState* drawState) = 0;
     // Tag comparison of two parts: bit 0 all tags equal, bit 1 paragraph tags equal.
     virtual int MatchTags(PartContext& other) = 0;
     // Enters this part's tags into a property record; bits are those of

@@ -2,25 +2,19 @@
 
 #include <new>
 
-PositionList::~PositionList()
-{
-    Clear();
-}
+PositionList::~PositionList() { Clear(); }
 
 bool PositionList::Add(EditPosition* position)
 {
     // The count is 16-bit: a list that is full refuses rather than wraps.
-    if (!position || count == UINT16_MAX)
-        return false;
+    if (!position || count == UINT16_MAX) return false;
     Node** link = &head;
     while (*link) {
-        if ((*link)->position == position)
-            return false;
+        if ((*link)->position == position) return false;
         link = &(*link)->next;
     }
     Node* node = new (std::nothrow) Node{position, nullptr};
-    if (!node)
-        return false;
+    if (!node) return false;
     *link = node;
     ++count;
     return true;
@@ -43,8 +37,7 @@ bool PositionList::Remove(EditPosition* position)
 PositionList::Node* PositionList::Find(const EditPosition* position) const
 {
     for (Node* node = head; node; node = node->next) {
-        if (node->position == position)
-            return node;
+        if (node->position == position) return node;
     }
     return nullptr;
 }

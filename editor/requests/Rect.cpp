@@ -5,28 +5,20 @@
 
 namespace {
 
-bool Between(std::int32_t value, std::int32_t a, std::int32_t b)
-{
-    return value >= std::min(a, b) && value <= std::max(a, b);
-}
+bool Between(std::int32_t value, std::int32_t a, std::int32_t b) { return value >= std::min(a, b) && value <= std::max(a, b); }
 
 // Cuts the extent [low, high] back where [otherLow, otherHigh] covers one
 // end of it; true when something is left.
 bool CutExtent(std::int32_t& low, std::int32_t& high, std::int32_t otherLow, std::int32_t otherHigh)
 {
-    if (high > otherLow && high <= otherHigh)
-        high = otherLow;
-    if (low >= otherLow && low < otherHigh)
-        low = otherHigh;
+    if (high > otherLow && high <= otherHigh) high = otherLow;
+    if (low >= otherLow && low < otherHigh) low = otherHigh;
     return low < high;
 }
 
 }  // namespace
 
-bool Span::Contains(DrawPoint point, DrawPoint a, DrawPoint b)
-{
-    return Between(point.x, a.x, b.x) && Between(point.y, a.y, b.y);
-}
+bool Span::Contains(DrawPoint point, DrawPoint a, DrawPoint b) { return Between(point.x, a.x, b.x) && Between(point.y, a.y, b.y); }
 
 void Rect::Union(const Rect& other)
 {
@@ -68,8 +60,7 @@ bool Rect::Subtract(const Rect& other)
     const bool xLeft = CutExtent(xLow, xHigh, std::min(other.left, other.right), std::max(other.left, other.right));
     const bool yLeft = CutExtent(yLow, yHigh, std::min(other.top, other.bottom), std::max(other.top, other.bottom));
 
-    if (xLeft && yLeft)
-        return true;  // the other leaves more than a rectangle: unchanged
+    if (xLeft && yLeft) return true;  // the other leaves more than a rectangle: unchanged
     if (!xLeft && !yLeft) {
         *this = Rect();
         return false;

@@ -13,8 +13,8 @@ namespace req {
 enum Code : std::int32_t {
     // ---- Editing at the caret or over the range (the editing executor) ----
     ReqAfterResize = 0,  // the view's own follow-up of a size change (no handler)
-    ReqCode1 = 1,        // node-defined action at the caret or on the range
-    ReqCode2 = 2,        // node-defined action (display nodes insert an alignment mark)
+    ReqCode1 = 1,  // node-defined action at the caret or on the range
+    ReqCode2 = 2,  // node-defined action (display nodes insert an alignment mark)
     ReqCut = 3,
     ReqClearDocument = 5,
     ReqDeleteRight = 6,
@@ -94,10 +94,10 @@ enum Code : std::int32_t {
     ReqFenceProperties = 86,
     ReqLabelProperties = 89,
     ReqSpecialCharProperties = 90,
-    ReqSpaceProperties = 94,          // horizontal spaces
+    ReqSpaceProperties = 94,  // horizontal spaces
     ReqVerticalSpaceProperties = 95,
     ReqRuleProperties = 96,
-    ReqBreakProperties = 97,          // line and page breaks, discretionary hyphens
+    ReqBreakProperties = 97,  // line and page breaks, discretionary hyphens
     ReqFunctionProperties = 98,
     ReqFractionDefaults = 99,
     ReqRadicalProperties = 100,
@@ -136,7 +136,7 @@ enum Code : std::int32_t {
     ReqSaveDefinitions = 148,
     ReqClearDefinitions = 149,
     ReqNodeAction150 = 150,
-    ReqEngineEvent = 152,    // queued for the engine's events (restart, answers)
+    ReqEngineEvent = 152,  // queued for the engine's events (restart, answers)
     ReqComputeAnswer = 153,  // handed straight to the node during a computation
     ReqCompute164 = 164,
 
@@ -153,7 +153,8 @@ enum Code : std::int32_t {
 
 // The computation requests: each runs over the range and then applies the
 // executor's common range rule.
-constexpr bool IsComputeRequest(std::int32_t code) {
+constexpr bool IsComputeRequest(std::int32_t code)
+{
     return (code >= ReqFitCurve && code <= ReqCompute114) || (code >= ReqSendMathString && code <= ReqClearDefinitions) ||
            code == ReqCompute164;
 }

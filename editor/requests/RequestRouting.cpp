@@ -30,7 +30,8 @@ constexpr std::int32_t kSixteenthsPer100In = 16 * 7227;
 
 // A format with exactly one "%s" and otherwise only "%%": anything else in
 // a resource text would read arguments that are not there.
-bool TakesOneText(const TextString& format) {
+bool TakesOneText(const TextString& format)
+{
     int texts = 0;
     for (int i = 0; i < format.GetLength(); ++i) {
         if (format[i] != '%') continue;
@@ -42,7 +43,8 @@ bool TakesOneText(const TextString& format) {
     return texts == 1;
 }
 
-void ShowMessage(const TextString& text) {
+void ShowMessage(const TextString& text)
+{
     if (theApp) theApp->SetStatusText(kMessagePane, text.c_str(), text.IsEmpty());
 }
 
@@ -53,7 +55,8 @@ void SetLumenwriteApp(CLumenwriteApp* app) { theApp = app; }
 
 // ---- Routing ----------------------------------------------------------------------
 
-bool RouteRequest(EngineRequest& request, bool queued) {
+bool RouteRequest(EngineRequest& request, bool queued)
+{
     if (!theApp) return false;
     if (ViewRequestEntry* view = theApp->GetActiveEditView()) {
         return queued ? view->PostRequest(request, ViewRequestEntry::kPostQueued) : view->ExecuteRequest(request);
@@ -65,7 +68,8 @@ bool RouteRequest(EngineRequest& request, bool queued) {
 
 void RequestQueue::Append(const EngineRequest& request) { items_.push_back(std::make_unique<EngineRequest>(request)); }
 
-int RequestQueue::RunQueued(const std::function<bool(EngineRequest&)>& execute, const std::function<bool()>& keepGoing) {
+int RequestQueue::RunQueued(const std::function<bool(EngineRequest&)>& execute, const std::function<bool()>& keepGoing)
+{
     int run = 0;
     while (!items_.empty() && (!keepGoing || keepGoing())) {
         // Taken off before it runs: what it queues itself goes on the end.
@@ -79,7 +83,8 @@ int RequestQueue::RunQueued(const std::function<bool(EngineRequest&)>& execute, 
 
 // ---- Parser tables ------------------------------------------------------------------
 
-const void* ParserTableCache::Acquire(int type, int id) {
+const void* ParserTableCache::Acquire(int type, int id)
+{
     if (type != kLexerTables && type != kParserTables) return nullptr;
     for (Entry& entry : entries_) {
         if (entry.type == type && entry.id == id) {
@@ -93,7 +98,8 @@ const void* ParserTableCache::Acquire(int type, int id) {
     return table;
 }
 
-int ParserTableCache::Release(int type, const void* table) {
+int ParserTableCache::Release(int type, const void* table)
+{
     for (Entry& entry : entries_) {
         if (entry.type == type && entry.table == table && table != nullptr) {
             if (entry.uses > 0) --entry.uses;
@@ -103,7 +109,8 @@ int ParserTableCache::Release(int type, const void* table) {
     return -1;
 }
 
-int ParserTableCache::UseCount(int type, int id) const {
+int ParserTableCache::UseCount(int type, int id) const
+{
     for (const Entry& entry : entries_)
         if (entry.type == type && entry.id == id) return entry.uses;
     return 0;
@@ -111,7 +118,8 @@ int ParserTableCache::UseCount(int type, int id) const {
 
 // ---- Jump history -------------------------------------------------------------------
 
-bool JumpHistory::Record(const LinkTarget& from, const LinkTarget& to, bool skip) {
+bool JumpHistory::Record(const LinkTarget& from, const LinkTarget& to, bool skip)
+{
     if (from.kind != 0) {
         if (skip || from.kind != 2) return false;
         if (!NewestIs(from)) {
@@ -136,24 +144,28 @@ bool JumpHistory::Record(const LinkTarget& from, const LinkTarget& to, bool skip
     return true;
 }
 
-void JumpHistory::RemoveLast() {
+void JumpHistory::RemoveLast()
+{
     if (!entries_.empty()) entries_.pop_back();
     current_ = Count() - 1;
 }
 
-JumpEntry* JumpHistory::Forward() {
+JumpEntry* JumpHistory::Forward()
+{
     if (current_ >= Count() - 1) return nullptr;
     ++current_;
     return entries_[static_cast<size_t>(current_)].get();
 }
 
-JumpEntry* JumpHistory::Back() {
+JumpEntry* JumpHistory::Back()
+{
     if (current_ <= 0 || entries_.empty()) return nullptr;
     --current_;
     return entries_[static_cast<size_t>(current_)].get();
 }
 
-const char* JumpHistory::ListText(ByteBuffer& buffer) const {
+const char* JumpHistory::ListText(ByteBuffer& buffer) const
+{
     buffer.SetLength(0);
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         buffer.AppendText((*it)->path.c_str());
@@ -163,32 +175,37 @@ const char* JumpHistory::ListText(ByteBuffer& buffer) const {
     return buffer.GetData();
 }
 
-JumpEntry* JumpHistory::EntryFromNewest(int i) const {
+JumpEntry* JumpHistory::EntryFromNewest(int i) const
+{
     if (i < 0 || i >= Count()) return nullptr;
     return entries_[static_cast<size_t>(Count() - 1 - i)].get();
 }
 
-TextString JumpHistory::CurrentPath() const {
+TextString JumpHistory::CurrentPath() const
+{
     if (current_ < 0 || current_ >= Count()) return TextString();
     return entries_[static_cast<size_t>(current_)]->path;
 }
 
 // ---- Application functions ---------------------------------------------------------------
 
-void SetAppGlobal(std::uint8_t value) {
+void SetAppGlobal(std::uint8_t value)
+{
     if (theApp) theApp->SetAppGlobalValue(value);
 }
 
 std::uint8_t GetAppGlobal() { return theApp ? theApp->AppGlobal() : 0; }
 
-void ShowStatusText(const char* format, ...) {
+void ShowStatusText(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     ShowMessage(format ? FormatTextV(format, args) : TextString());
     va_end(args);
 }
 
-void FormatMessageText(unsigned id, ...) {
+void FormatMessageText(unsigned id, ...)
+{
     TextString format;
     if (id != 0 && (!LoadResText(format, id) || format.IsEmpty())) return;
     va_list args;
@@ -197,26 +214,31 @@ void FormatMessageText(unsigned id, ...) {
     va_end(args);
 }
 
-void ShowFormattedMessage(const char* format, ...) {
+void ShowFormattedMessage(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     ShowMessage(format ? FormatTextV(format, args) : TextString());
     va_end(args);
 }
 
-void ShowStatusPane4(const char* text) {
+void ShowStatusPane4(const char* text)
+{
     if (theApp) theApp->SetStatusText(kPane4, text ? text : "", text == nullptr);
 }
 
-void BeginWaitCursor() {
+void BeginWaitCursor()
+{
     if (theApp) theApp->BeginWaitCursor();
 }
 
-void EndWaitCursor() {
+void EndWaitCursor()
+{
     if (theApp) theApp->EndWaitCursor();
 }
 
-std::int32_t SetBusyOn() {
+std::int32_t SetBusyOn()
+{
     if (!theApp) return 0;
     const std::int32_t count = theApp->BusyCount() + 1;
     theApp->SetBusyCount(count);
@@ -224,7 +246,8 @@ std::int32_t SetBusyOn() {
     return count;
 }
 
-std::int32_t SetBusyOff() {
+std::int32_t SetBusyOff()
+{
     if (!theApp) return 0;
     // An unmatched SetBusyOff must not drive the counter below zero, or the
     // next busy phase would never show.
@@ -237,11 +260,13 @@ std::int32_t SetBusyOff() {
 
 bool UserAbort() { return theApp && theApp->UserAbort(); }
 
-void ShowCaretContext(const OptionSlots* slots, bool withMessage) {
+void ShowCaretContext(const OptionSlots* slots, bool withMessage)
+{
     if (theApp && slots) theApp->CaretContextDisplay(*slots, withMessage);
 }
 
-const char* ActiveViewProductName() {
+const char* ActiveViewProductName()
+{
     if (!theApp) return nullptr;
     ViewRequestEntry* view = theApp->GetActiveEditView();
     CLumenwriteDoc* document = view ? view->Document() : nullptr;
@@ -250,10 +275,13 @@ const char* ActiveViewProductName() {
 
 OptionSlots* AppOptionSlots() { return theApp ? &theApp->AppOptionSlots() : nullptr; }
 
-int StatusTextId(int type) {
+int StatusTextId(int type)
+{
     switch (type) {
-    case 1: case 2: return 4134;
-    case 3: case 9: return 4135;
+    case 1:
+    case 2: return 4134;
+    case 3:
+    case 9: return 4135;
     case 4: return 4136;
     case 5: return 4137;
     case 6: return 4138;
@@ -263,19 +291,22 @@ int StatusTextId(int type) {
     }
 }
 
-TagProperties* ActiveTagProperties() {
+TagProperties* ActiveTagProperties()
+{
     CLumenwriteDoc* document = theApp ? theApp->GetRequestTarget() : nullptr;
     return document ? document->GetTagProperties() : nullptr;
 }
 
-TextString ActiveDocumentName() {
+TextString ActiveDocumentName()
+{
     CLumenwriteDoc* document = theApp ? theApp->GetRequestTarget() : nullptr;
     return document ? document->PathName() : TextString();
 }
 
 TextString GetAppFolderPath(int id) { return theApp ? theApp->GetFolderPath(id) : TextString(); }
 
-bool UserSettingsFile(FileSpec& out) {
+bool UserSettingsFile(FileSpec& out)
+{
     TextString name;
     if (theApp) {
         std::uint32_t room = kFirstNameRoom;
@@ -304,16 +335,19 @@ bool UserSettingsFile(FileSpec& out) {
     return !out.IsEmpty();
 }
 
-const void* AcquireParserTable(int type, int id) {
+const void* AcquireParserTable(int type, int id)
+{
     ParserTableCache* cache = theApp ? theApp->ParserTables() : nullptr;
     return cache ? cache->Acquire(type, id) : nullptr;
 }
 
-void ReleaseParserTable(int type, const void* table) {
+void ReleaseParserTable(int type, const void* table)
+{
     if (ParserTableCache* cache = theApp ? theApp->ParserTables() : nullptr) cache->Release(type, table);
 }
 
-bool QueueEngineEvent(std::int32_t value, bool flag) {
+bool QueueEngineEvent(std::int32_t value, bool flag)
+{
     CLumenwriteDoc* document = theApp ? theApp->GetRequestTarget() : nullptr;
     DocumentCommandTarget* target = document ? document->CommandTarget() : nullptr;
     if (!target) return false;
@@ -323,7 +357,8 @@ bool QueueEngineEvent(std::int32_t value, bool flag) {
     return RouteRequest(request, true);
 }
 
-int GetFieldOfBarList(char* buffer, int size, const char* text, int n) {
+int GetFieldOfBarList(char* buffer, int size, const char* text, int n)
+{
     if (!buffer || size <= 0) return 0;
     const char* start = text ? text : "";
     for (int i = 0; i < n; ++i) {
@@ -342,7 +377,8 @@ int GetFieldOfBarList(char* buffer, int size, const char* text, int n) {
     return static_cast<int>(length);
 }
 
-bool IsNumberText(const char* text) {
+bool IsNumberText(const char* text)
+{
     if (!text) return false;
     const char* p = text;
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
@@ -367,7 +403,8 @@ bool IsNumberText(const char* text) {
 
 std::int32_t KeyboardLayoutFlag() { return theApp ? theApp->GetKeyboardLayoutFlag() : 0; }
 
-void KeyboardLayoutInfo(std::int32_t& first, std::int32_t& second) {
+void KeyboardLayoutInfo(std::int32_t& first, std::int32_t& second)
+{
     std::int32_t a = 1;
     std::int32_t b = 1;
     if (theApp && !theApp->GetKeyboardLayoutInfo(a, b)) a = b = 1;
@@ -377,23 +414,27 @@ void KeyboardLayoutInfo(std::int32_t& first, std::int32_t& second) {
 
 std::int32_t LayoutCodePage() { return theApp ? theApp->GetLayoutCodePage() : 0; }
 
-int WideToKeyboardBytes(char16_t ch, char* buffer, int size, std::uint32_t flags) {
+int WideToKeyboardBytes(char16_t ch, char* buffer, int size, std::uint32_t flags)
+{
     if (!theApp || !buffer || size <= 0) return 0;
     return theApp->WideCharToKeyboardBytes(ch, buffer, size, flags);
 }
 
-TextString ResIdText(unsigned id) {
+TextString ResIdText(unsigned id)
+{
     TextString text;
     if (ResIdTable* table = theApp ? theApp->ResIds() : nullptr) table->GetText(id, text);
     return text;
 }
 
-unsigned ResIdName(const TextString& text) {
+unsigned ResIdName(const TextString& text)
+{
     ResIdTable* table = theApp ? theApp->ResIds() : nullptr;
     return table ? table->FindName(text) : 0;
 }
 
-bool ResolveParentFile(const FileSpec& spec, FileSpec& out) {
+bool ResolveParentFile(const FileSpec& spec, FileSpec& out)
+{
     FileSpec result(spec);
     if (!spec.IsUrl()) {
         FileSpec parent;
@@ -410,16 +451,19 @@ bool ResolveParentFile(const FileSpec& spec, FileSpec& out) {
 
 bool OpenTexCompanion(const TextString& name, int mode) { return theApp && theApp->OpenTexCompanion(name, mode); }
 
-int MapAlignmentToTable(int code) {
+int MapAlignmentToTable(int code)
+{
     switch (code) {
     case 0: return 1;
-    case 1: case 2: return 2;
+    case 1:
+    case 2: return 2;
     case 3: return 3;
     default: return 4;
     }
 }
 
-int MapAlignmentFromTable(int code) {
+int MapAlignmentFromTable(int code)
+{
     switch (code) {
     case 1: return 0;
     case 2: return 1;
@@ -428,17 +472,20 @@ int MapAlignmentFromTable(int code) {
     }
 }
 
-void ScaleValuesToTwips(std::int32_t* values, std::uint16_t count) {
+void ScaleValuesToTwips(std::int32_t* values, std::uint16_t count)
+{
     if (!values) return;
     for (std::uint16_t i = 0; i < count; ++i) values[i] = MulDivRound(values[i], kTwipsPer100In, kSixteenthsPer100In);
 }
 
-void ScaleValuesToPoints(std::int32_t* values, std::uint16_t count) {
+void ScaleValuesToPoints(std::int32_t* values, std::uint16_t count)
+{
     if (!values) return;
     for (std::uint16_t i = 0; i < count; ++i) values[i] = MulDivRound(values[i], kSixteenthsPer100In, kTwipsPer100In);
 }
 
-bool InsertFileAsPaste(const TextString& path, DocumentCommandTarget* context) {
+bool InsertFileAsPaste(const TextString& path, DocumentCommandTarget* context)
+{
     TextString resolved;
     if (!theApp || !theApp->ResolveFragmentFile(path, resolved)) return false;
     EngineRequest request(18, context);
@@ -447,14 +494,16 @@ bool InsertFileAsPaste(const TextString& path, DocumentCommandTarget* context) {
     return RouteRequest(request, false);
 }
 
-int SetContentText(const TextString& text, ContentTextReader* context) {
+int SetContentText(const TextString& text, ContentTextReader* context)
+{
     if (!context) return -1;
     ByteBuffer buffer;
     buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
     return context->ReadContentText(buffer);
 }
 
-int SetRunText(const TextString& text, RunTextTarget* node) {
+int SetRunText(const TextString& text, RunTextTarget* node)
+{
     if (!node) return -1;
     TextRun run(text.c_str(), text.GetLength(), ActiveTagProperties());
     return node->ReplaceFromRun(run);

@@ -93,17 +93,17 @@ struct LinkTarget {
     std::int32_t kind = 0;  // 2 a place in a document, 3 a place reached by a link
     TextString path;
     TextString title;
-    TextString location;    // location bytes (may hold zeros)
+    TextString location;  // location bytes (may hold zeros)
 };
 
 class JumpEntry {
 public:
-    explicit JumpEntry(const LinkTarget& target)
-        : path(target.path), title(target.title), location(target.location), kind(target.kind) {}
+    explicit JumpEntry(const LinkTarget& target) : path(target.path), title(target.title), location(target.location), kind(target.kind) {}
     virtual ~JumpEntry() = default;
 
     // Same path (byte for byte) and same location bytes.
-    bool IsSamePlace(const TextString& otherPath, const TextString& otherLocation) const {
+    bool IsSamePlace(const TextString& otherPath, const TextString& otherLocation) const
+    {
         return path == otherPath && location == otherLocation;
     }
     bool IsSamePlace(const LinkTarget& target) const { return IsSamePlace(target.path, target.location); }
@@ -224,21 +224,21 @@ void ScaleValuesToPoints(std::int32_t* values, std::uint16_t count);
 
 // Converts a frame property block for its property pages and back: its
 // seven lengths and four bounds, its unit code, and its converted flag.
-template <class Block>
-void ScalePointsToTwips(Block& block) {
-    std::int32_t* lengths[] = {&block.width, &block.height, &block.depth, &block.pictureWidth,
-                               &block.pictureHeight, &block.naturalWidth, &block.naturalHeight,
-                               &block.minWidth, &block.maxWidth, &block.minHeight, &block.maxHeight};
+template <class Block> void ScalePointsToTwips(Block& block)
+{
+    std::int32_t* lengths[] = {&block.width,         &block.height,       &block.depth,         &block.pictureWidth,
+                               &block.pictureHeight, &block.naturalWidth, &block.naturalHeight, &block.minWidth,
+                               &block.maxWidth,      &block.minHeight,    &block.maxHeight};
     for (std::int32_t* length : lengths) ScaleValuesToTwips(length, 1);
     block.unit = static_cast<decltype(block.unit)>(MapAlignmentToTable(block.unit));
     block.converted = 1;
 }
 
-template <class Block>
-void ScaleTwipsToPoints(Block& block) {
-    std::int32_t* lengths[] = {&block.width, &block.height, &block.depth, &block.pictureWidth,
-                               &block.pictureHeight, &block.naturalWidth, &block.naturalHeight,
-                               &block.minWidth, &block.maxWidth, &block.minHeight, &block.maxHeight};
+template <class Block> void ScaleTwipsToPoints(Block& block)
+{
+    std::int32_t* lengths[] = {&block.width,         &block.height,       &block.depth,         &block.pictureWidth,
+                               &block.pictureHeight, &block.naturalWidth, &block.naturalHeight, &block.minWidth,
+                               &block.maxWidth,      &block.minHeight,    &block.maxHeight};
     for (std::int32_t* length : lengths) ScaleValuesToPoints(length, 1);
     block.unit = static_cast<decltype(block.unit)>(MapAlignmentFromTable(block.unit));
     block.converted = 0;

@@ -10,7 +10,7 @@
 class ShortKeyTable {
 public:
     struct Entry {
-        std::uint16_t key = 0;    // 0: free
+        std::uint16_t key = 0;  // 0: free
         std::uint16_t arity = 0;  // 1 one value, 2 two values
         std::int32_t value1 = 0;
         std::int32_t value2 = 0;

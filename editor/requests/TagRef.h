@@ -34,7 +34,8 @@ struct TagRef {
     std::int32_t kind;
     std::uint8_t reserved[24];
 
-    static TagRef Make(const TagStore* store, std::int32_t tagId, std::int32_t kind) {
+    static TagRef Make(const TagStore* store, std::int32_t tagId, std::int32_t kind)
+    {
         TagRef ref;
         std::memset(&ref, 0, sizeof ref);
         ref.store = store;
@@ -47,7 +48,8 @@ struct TagRef {
 
     // The two low bits of property 5737 of the tag; 0 when it is unset or
     // there is no store.
-    std::int32_t PropertyBits5737() const {
+    std::int32_t PropertyBits5737() const
+    {
         std::int32_t value = 0;
         if (store == nullptr || !store->TagIntProperty(tagId, kChangePropertyId, value)) return 0;
         return value & 3;

@@ -18,7 +18,8 @@ int SizeId(int mode) { return mode == 4 ? kSizeMath4 : mode == 2 ? kSizeMath : k
 int SlantId(int mode) { return mode == 4 ? kSlantMath4 : mode == 2 ? kSlantMath : kSlantText; }
 int WeightId(int mode) { return mode == 4 ? kWeightMath4 : mode == 2 ? kWeightMath : kWeightText; }
 
-int ColourId(int colourClass) {
+int ColourId(int colourClass)
+{
     switch (colourClass) {
     case 2: return 5585;
     case 3: return 5583;
@@ -37,22 +38,26 @@ TagProperties::~TagProperties() = default;
 TaggedPart::~TaggedPart() = default;
 
 TextDrawState::TextDrawState(TagProperties* tags, DrawFacade* facade, DeviceKey key, PrintDevice* device)
-    : key(key), tags(tags), facade(facade), device(device) {
+    : key(key), tags(tags), facade(facade), device(device)
+{
     if (tags) context = tags->OpenContext();
 }
 
-TextDrawState::~TextDrawState() {
+TextDrawState::~TextDrawState()
+{
     if (tags && context) tags->ReleaseContextEntry(context);
 }
 
-void TextDrawState::PushPartTags() {
+void TextDrawState::PushPartTags()
+{
     if (!tags) return;
     tags->BeginContextUpdate(context);
     if (part) part->ApplyTags(*this);
     tags->EndContextUpdate(context);
 }
 
-void TextDrawState::SetPart(TaggedPart* newPart) {
+void TextDrawState::SetPart(TaggedPart* newPart)
+{
     if (newPart == part) return;
     part = newPart;
     PushPartTags();
@@ -60,48 +65,51 @@ void TextDrawState::SetPart(TaggedPart* newPart) {
     dirty = 1;
 }
 
-void TextDrawState::SetDirty(bool reload) {
+void TextDrawState::SetDirty(bool reload)
+{
     dirty = 1;
     if (reload) PushPartTags();
 }
 
-void TextDrawState::ClearAfterCaretMove() {
+void TextDrawState::ClearAfterCaretMove()
+{
     flags = 0;
     pendingTag.reset();
 }
 
-bool TextDrawState::ReadInt(int id, int fallback, const TagRef* tag, bool useDefaults, std::int32_t& out) {
+bool TextDrawState::ReadInt(int id, int fallback, const TagRef* tag, bool useDefaults, std::int32_t& out)
+{
     if (!tags) return false;
     if (tags->GetIntForContext(context, id, out, tag, useDefaults ? TagProperties::kReadDefault : 0)) return true;
     return fallback != 0 && tags->GetIntForContext(context, fallback, out, nullptr, TagProperties::kReadDefault);
 }
 
-void TextDrawState::ReadFace(int forMode, const TagRef* tag, bool useDefaults, TextString& out) {
+void TextDrawState::ReadFace(int forMode, const TagRef* tag, bool useDefaults, TextString& out)
+{
     out.Empty();
     if (!tags) return;
-    if (tags->GetTextForContext(context, FaceId(forMode), out, tag, useDefaults ? TagProperties::kReadDefault : 0) &&
-        !out.IsEmpty())
+    if (tags->GetTextForContext(context, FaceId(forMode), out, tag, useDefaults ? TagProperties::kReadDefault : 0) && !out.IsEmpty())
         return;
     out.Empty();
     tags->GetTextForContext(context, kFaceText, out, nullptr, TagProperties::kReadDefault);
 }
 
-void TextDrawState::SetColour(int forClass, const TagRef* tag, bool useDefaults) {
+void TextDrawState::SetColour(int forClass, const TagRef* tag, bool useDefaults)
+{
     std::int32_t colour = 0;
     if (!ReadInt(ColourId(forClass), kColourDefault, tag, useDefaults, colour)) colour = 0;
     if (facade) facade->SetTextColour(key, colour);
 }
 
-std::int32_t TextDrawState::ApplyTextProps(int newMode, int sizeKind, int newClass, const TagRef* tag,
-                                           bool useDefaults) {
+std::int32_t TextDrawState::ApplyTextProps(int newMode, int sizeKind, int newClass, const TagRef* tag, bool useDefaults)
+{
     if (newClass != colourClass || dirty || useDefaults) {
         SetColour(newClass, tag, useDefaults);
         colourClass = static_cast<std::int16_t>(newClass);
     }
 
     std::int32_t newSize = 0;
-    if (!tags || !tags->GetIntForContext(context, SizeId(newMode), newSize, tag,
-                                         useDefaults ? TagProperties::kReadDefault : 0) ||
+    if (!tags || !tags->GetIntForContext(context, SizeId(newMode), newSize, tag, useDefaults ? TagProperties::kReadDefault : 0) ||
         newSize == 0) {
         newSize = 0;
         ReadInt(kSizeText, 0, nullptr, true, newSize);
@@ -123,14 +131,12 @@ std::int32_t TextDrawState::ApplyTextProps(int newMode, int sizeKind, int newCla
     if (newMode != mode || dirty || useDefaults) {
         slant = 0;
         weight = 0;
-        if (!tags || !tags->GetIntForContext(context, SlantId(newMode), slant, tag,
-                                             useDefaults ? TagProperties::kReadDefault : 0) ||
+        if (!tags || !tags->GetIntForContext(context, SlantId(newMode), slant, tag, useDefaults ? TagProperties::kReadDefault : 0) ||
             slant == 0) {
             slant = 0;
             ReadInt(kSlantText, 0, nullptr, true, slant);
         }
-        if (!tags || !tags->GetIntForContext(context, WeightId(newMode), weight, tag,
-                                             useDefaults ? TagProperties::kReadDefault : 0) ||
+        if (!tags || !tags->GetIntForContext(context, WeightId(newMode), weight, tag, useDefaults ? TagProperties::kReadDefault : 0) ||
             weight == 0) {
             weight = 0;
             ReadInt(kWeightText, 0, nullptr, true, weight);
@@ -144,7 +150,8 @@ std::int32_t TextDrawState::ApplyTextProps(int newMode, int sizeKind, int newCla
     return newSize;
 }
 
-void TextDrawState::RealizeFont() {
+void TextDrawState::RealizeFont()
+{
     // SetCurrentKey is asked every time: it also tells of a device change.
     const bool deviceChanged = facade && facade->SetCurrentKey(key);
     if (!dirty && !deviceChanged) return;
@@ -158,7 +165,8 @@ void TextDrawState::RealizeFont() {
     dirty = 0;
 }
 
-int TextDrawState::SlantedFont() {
+int TextDrawState::SlantedFont()
+{
     RealizeFont();
     if (!facade) return font;
     const int slanted = facade->SelectFont(key, "", 1, -1, size == 0 ? 12 : size);
@@ -168,13 +176,15 @@ int TextDrawState::SlantedFont() {
     return slanted ? slanted : font;
 }
 
-int TextDrawState::MathLetterFont() {
+int TextDrawState::MathLetterFont()
+{
     RealizeFont();
     if (tags && tags->GivenByTagInForce(context, SlantId(mode))) return font;
     return SlantedFont();
 }
 
-int TextDrawState::TypewriterFont() {
+int TextDrawState::TypewriterFont()
+{
     RealizeFont();
     if (!facade) return font;
     // The face's name is mapped to the installed monospace face.
@@ -184,7 +194,8 @@ int TextDrawState::TypewriterFont() {
     return typewriter ? typewriter : font;
 }
 
-void TextDrawState::DrawUnderline(DrawPoint point, std::int32_t width) {
+void TextDrawState::DrawUnderline(DrawPoint point, std::int32_t width)
+{
     if (!facade) return;
     if (dirty) RealizeFont();
     const std::int32_t y = point.y + facade->ScaleRounded(key);
@@ -193,7 +204,8 @@ void TextDrawState::DrawUnderline(DrawPoint point, std::int32_t width) {
     facade->DrawLines(key, line, &pen, 0, true);
 }
 
-void TextDrawState::DrawBreakMark(DrawPoint point, std::int32_t width) {
+void TextDrawState::DrawBreakMark(DrawPoint point, std::int32_t width)
+{
     if (!facade || width <= 0) return;
     constexpr std::int32_t kGrey = 0x808080;
     constexpr int kFilled = 0;
@@ -203,7 +215,8 @@ void TextDrawState::DrawBreakMark(DrawPoint point, std::int32_t width) {
     facade->DrawRule(key, point, rule, PenRecord{1, 0, kGrey}, 0, kFilled);
 }
 
-int TextDrawState::CharExtent(char16_t code, DrawExtent& out) {
+int TextDrawState::CharExtent(char16_t code, DrawExtent& out)
+{
     out = {};
     if (code == 10 && device && device->SuppressesLineBreaks()) return 0;
     if (!facade) return 0;
@@ -211,14 +224,16 @@ int TextDrawState::CharExtent(char16_t code, DrawExtent& out) {
     return facade->CharExtent(key, font, code, out);
 }
 
-void TextDrawState::DrawChar(DrawPoint point, char16_t code) {
+void TextDrawState::DrawChar(DrawPoint point, char16_t code)
+{
     if (code == 10 && device && device->SuppressesLineBreaks()) return;
     if (!facade) return;
     RealizeFont();
     facade->DrawCharAt(key, font, point, code);
 }
 
-std::uint32_t TextDrawState::DeviceDisplayFlags() {
+std::uint32_t TextDrawState::DeviceDisplayFlags()
+{
     if (!facade) return 0;
     RealizeFont();
     std::uint32_t value = 0;
@@ -226,21 +241,24 @@ std::uint32_t TextDrawState::DeviceDisplayFlags() {
     return value;
 }
 
-void TextDrawState::LineExtent(DrawExtent& out, bool withExtra) {
+void TextDrawState::LineExtent(DrawExtent& out, bool withExtra)
+{
     out = {};
     if (!facade || (device && device->NoLineBoxes())) return;
     RealizeFont();
     facade->LineExtent(out, key, font, withExtra);
 }
 
-void TextDrawState::UnitBox(DrawPoint& out) {
+void TextDrawState::UnitBox(DrawPoint& out)
+{
     out = {};
     if (!facade || (device && device->NoBoxes())) return;
     const std::int32_t v = facade->DeviceToPoints(key, 0x10000);
     out = {v, v};
 }
 
-std::int32_t TextDrawState::PageMarginOffset(bool bottom) {
+std::int32_t TextDrawState::PageMarginOffset(bool bottom)
+{
     if (!facade) return 0;
     const int id = bottom ? kMarginBottom : kMarginTop;
     std::int32_t value = 0;
@@ -262,21 +280,22 @@ bool TextDrawState::PlaceText(std::int32_t a, const TextString& text) { return d
 bool TextDrawState::HasOverlay() { return device && device->HasOverlay(); }
 bool TextDrawState::HasSecondOverlay() { return device && device->HasSecondOverlay(); }
 
-std::int32_t TextDrawState::TagProperty(int id, const TextString& name) {
-    return tags ? tags->PropertyByName(context, id, name) : 0;
-}
+std::int32_t TextDrawState::TagProperty(int id, const TextString& name) { return tags ? tags->PropertyByName(context, id, name) : 0; }
 
-bool TextDrawState::TagPropertyOut(int id, const TextString& name, TextString& out) {
+bool TextDrawState::TagPropertyOut(int id, const TextString& name, TextString& out)
+{
     return tags && tags->PropertyByNameOut(context, id, name, out);
 }
 
-bool TextDrawState::TestTagProperty(int id, const void* object) {
+bool TextDrawState::TestTagProperty(int id, const void* object)
+{
     if ((id == 2 || id == 3) && device && device->NoBoxes()) return true;
     if (id == 6 && device && device->NoLineBoxes()) return true;
     return tags && tags->TestProperty(context, id, object);
 }
 
-std::int32_t TextDrawState::DrawStyledText(DrawExtent& out, DrawPoint point, const char16_t* text, int length) {
+std::int32_t TextDrawState::DrawStyledText(DrawExtent& out, DrawPoint point, const char16_t* text, int length)
+{
     out = {};
     if (!facade) return 0;
     std::int32_t styleFlag = 0;

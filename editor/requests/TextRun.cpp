@@ -9,11 +9,11 @@
 namespace {
 
 // Command codes of the character-name table that the scanner acts on.
-constexpr unsigned kCodeDecimalChar = 63128;   // a decimal character code follows
-constexpr unsigned kCodeQuoteChar = 63129;     // a quote number follows
-constexpr unsigned kCodeReadNext = 63130;      // the next character or word is the token
+constexpr unsigned kCodeDecimalChar = 63128;  // a decimal character code follows
+constexpr unsigned kCodeQuoteChar = 63129;  // a quote number follows
+constexpr unsigned kCodeReadNext = 63130;  // the next character or word is the token
 constexpr unsigned kCodeNamedCommand = 63185;  // a command name follows
-constexpr unsigned kCodeNumberChar = 63187;    // a hex, octal or decimal code follows
+constexpr unsigned kCodeNumberChar = 63187;  // a hex, octal or decimal code follows
 constexpr unsigned kCodeAccentOverStructure = 63160;
 constexpr unsigned kCodeNamedFirst = 63257;
 constexpr unsigned kCodeNamedSecond = 63258;
@@ -30,21 +30,24 @@ constexpr unsigned kCodeCeiling = 0x110000;
 bool IsAsciiLetter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiAlnum(unsigned c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
 
-int HexDigitValue(unsigned c) {
+int HexDigitValue(unsigned c)
+{
     if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
     if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
     if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
     return -1;
 }
 
-std::int32_t ClassOf(unsigned code) {
+std::int32_t ClassOf(unsigned code)
+{
     int font = 0;
     if (code > 0xFFFF) return 0;
     if (!GetMarkupServices().CharToEntry(static_cast<std::uint16_t>(code), nullptr, font)) return 0;
     return font;
 }
 
-bool NameMatchesNoCase(const char* a, int n, const TextString& name) {
+bool NameMatchesNoCase(const char* a, int n, const TextString& name)
+{
     if (name.GetLength() != n) return false;
     for (int i = 0; i < n; ++i) {
         if ((a[i] | 0x20) != (name[i] | 0x20)) return false;
@@ -54,7 +57,8 @@ bool NameMatchesNoCase(const char* a, int n, const TextString& name) {
 
 }  // namespace
 
-int SpaceKindOf(char16_t ch) {
+int SpaceKindOf(char16_t ch)
+{
     switch (ch) {
     case 0x0020:
     case 0x2004:
@@ -79,7 +83,8 @@ int SpaceKindOf(char16_t ch) {
     }
 }
 
-unsigned QuoteCharFor(unsigned code) {
+unsigned QuoteCharFor(unsigned code)
+{
     switch (code) {
     case 19: return 171;
     case 20: return 187;
@@ -90,31 +95,18 @@ unsigned QuoteCharFor(unsigned code) {
 }
 
 TextRun::TextRun(const char* text, int length, TagProperties* tags)
-    : text_(text ? text : ""),
-      pos_(0),
-      length_(text && length > 0 ? length : 0),
-      wordMode_(1),
-      mathMode_(0),
-      mode_(2),
-      token_(std::make_unique<TextToken>()),
-      tags_(tags),
-      nesting_(0),
-      aux_(0) {}
+    : text_(text ? text : ""), pos_(0), length_(text && length > 0 ? length : 0), wordMode_(1), mathMode_(0), mode_(2),
+      token_(std::make_unique<TextToken>()), tags_(tags), nesting_(0), aux_(0)
+{}
 
 TextRun::TextRun(const TextRun& other)
-    : text_(other.text_),
-      pos_(other.pos_),
-      length_(other.length_),
-      wordMode_(other.wordMode_),
-      mathMode_(other.mathMode_),
-      displayZone_(other.displayZone_),
-      mode_(other.mode_),
-      token_(std::make_unique<TextToken>(*other.token_)),
-      tags_(other.tags_),
-      nesting_(other.nesting_),
-      aux_(other.aux_) {}
+    : text_(other.text_), pos_(other.pos_), length_(other.length_), wordMode_(other.wordMode_), mathMode_(other.mathMode_),
+      displayZone_(other.displayZone_), mode_(other.mode_), token_(std::make_unique<TextToken>(*other.token_)), tags_(other.tags_),
+      nesting_(other.nesting_), aux_(other.aux_)
+{}
 
-TextRun& TextRun::operator=(const TextRun& other) {
+TextRun& TextRun::operator=(const TextRun& other)
+{
     if (this != &other) {
         text_ = other.text_;
         pos_ = other.pos_;
@@ -133,7 +125,8 @@ TextRun& TextRun::operator=(const TextRun& other) {
 
 TextRun::~TextRun() = default;
 
-int TextRun::Next() {
+int TextRun::Next()
+{
     TextToken& t = *token_;
     if (!t.consumed && t.kind != kTokEnd) return t.kind;
     // Tokens of kind 0 stand for nothing; every one of them has moved the
@@ -144,14 +137,16 @@ int TextRun::Next() {
     return t.kind;
 }
 
-void TextRun::SetChar(char16_t ch, std::int32_t charClass) {
+void TextRun::SetChar(char16_t ch, std::int32_t charClass)
+{
     TextToken& t = *token_;
     t.kind = kTokChar;
     t.ch = ch;
     t.charClass = charClass;
 }
 
-void TextRun::SetCharOrSpace(unsigned code) {
+void TextRun::SetCharOrSpace(unsigned code)
+{
     if (code == 0 || code > 0xFFFF) code = '?';
     const int spaceKind = SpaceKindOf(static_cast<char16_t>(code));
     if (spaceKind >= 0) {
@@ -161,13 +156,15 @@ void TextRun::SetCharOrSpace(unsigned code) {
     }
 }
 
-void TextRun::SetSpace(std::int32_t spaceKind) {
+void TextRun::SetSpace(std::int32_t spaceKind)
+{
     TextToken& t = *token_;
     t.kind = kTokSpace;
     t.spaceKind = spaceKind;
 }
 
-void TextRun::SetText(std::int32_t kind, const char* bytes, int count, int limit) {
+void TextRun::SetText(std::int32_t kind, const char* bytes, int count, int limit)
+{
     TextToken& t = *token_;
     if (count > limit) count = limit;
     if (count < 0) count = 0;
@@ -177,7 +174,8 @@ void TextRun::SetText(std::int32_t kind, const char* bytes, int count, int limit
     t.kind = kind;
 }
 
-void TextRun::SetCommand(std::uint16_t code) {
+void TextRun::SetCommand(std::uint16_t code)
+{
     TextToken& t = *token_;
     t.kind = kTokCommand;
     t.command = code;
@@ -189,11 +187,13 @@ void TextRun::SetCommand(std::uint16_t code) {
     t.text[0] = 0;
 }
 
-void TextRun::SkipBlanks() {
+void TextRun::SkipBlanks()
+{
     while (pos_ < length_ && (At(pos_) == ' ' || At(pos_) == '\t')) ++pos_;
 }
 
-void TextRun::Scan(int accentDepth) {
+void TextRun::Scan(int accentDepth)
+{
     TextToken& t = *token_;
     t.consumed = 0;
     t.kind = kTokNone;
@@ -216,8 +216,7 @@ void TextRun::Scan(int accentDepth) {
     if (IsAsciiAlnum(c)) {
         if (wordMode_) {
             const int start = pos_;
-            while (pos_ < length_ && pos_ - start < TextToken::kMaxText && IsAsciiAlnum(At(pos_)))
-                ++pos_;
+            while (pos_ < length_ && pos_ - start < TextToken::kMaxText && IsAsciiAlnum(At(pos_))) ++pos_;
             SetText(kTokRun, text_ + start, pos_ - start, TextToken::kMaxText);
         } else {
             ++pos_;
@@ -233,11 +232,10 @@ void TextRun::Scan(int accentDepth) {
     if (t.kind == kTokAccent) ResolveAccent(accentDepth);
 }
 
-void TextRun::ScanBlank() {
+void TextRun::ScanBlank()
+{
     TextToken& t = *token_;
-    auto isLineEnd = [this](int i) {
-        return i + 1 < length_ && At(i) == '\r' && At(i + 1) == '\n';
-    };
+    auto isLineEnd = [this](int i) { return i + 1 < length_ && At(i) == '\r' && At(i + 1) == '\n'; };
     if (t.lineEndsBreak && isLineEnd(pos_)) {
         pos_ += 2;
         if (pos_ < length_ && At(pos_) == 0) ++pos_;
@@ -260,7 +258,8 @@ void TextRun::ScanBlank() {
     SetSpace(0);
 }
 
-void TextRun::ScanPunctuation(unsigned char c) {
+void TextRun::ScanPunctuation(unsigned char c)
+{
     TextToken& t = *token_;
     auto after = [this](int k) -> int { return pos_ + k < length_ ? At(pos_ + k) : -1; };
     const bool ligatures = !t.noLigatures;
@@ -367,11 +366,8 @@ void TextRun::ScanPunctuation(unsigned char c) {
         ++pos_;
         SetSpace(2);
         return;
-    case '\\':
-        ScanControl();
-        return;
-    default:
-        break;
+    case '\\': ScanControl(); return;
+    default: break;
     }
     // Other punctuation and the bytes of the code page above ASCII.
     if (c < 0x80) {
@@ -387,7 +383,8 @@ void TextRun::ScanPunctuation(unsigned char c) {
     SetChar(ch, ClassOf(ch));
 }
 
-void TextRun::ScanControl() {
+void TextRun::ScanControl()
+{
     TextToken& t = *token_;
     const int p = pos_ + 1;
     if (p >= length_) {
@@ -448,7 +445,8 @@ void TextRun::ScanControl() {
     SetChar(units == 1 ? wide[0] : char16_t(0xFFFD), 13);
 }
 
-unsigned TextRun::ReadHexArgument(bool& found) {
+unsigned TextRun::ReadHexArgument(bool& found)
+{
     SkipBlanks();
     found = false;
     if (pos_ >= length_ || (At(pos_) != '{' && At(pos_) != '[')) return 0;
@@ -467,7 +465,8 @@ unsigned TextRun::ReadHexArgument(bool& found) {
     return value;
 }
 
-unsigned TextRun::ReadNumber(int base) {
+unsigned TextRun::ReadNumber(int base)
+{
     unsigned value = 0;
     while (pos_ < length_) {
         const int digit = HexDigitValue(At(pos_));
@@ -479,7 +478,8 @@ unsigned TextRun::ReadNumber(int base) {
     return value;
 }
 
-unsigned TextRun::ReadDecimalArgument() {
+unsigned TextRun::ReadDecimalArgument()
+{
     if (pos_ >= length_ || At(pos_) != '{') return ReadNumber(10);
     ++pos_;
     SkipBlanks();
@@ -489,7 +489,8 @@ unsigned TextRun::ReadDecimalArgument() {
     return value;
 }
 
-bool TextRun::ReadSymbolArgument() {
+bool TextRun::ReadSymbolArgument()
+{
     if (pos_ >= length_ || At(pos_) != '{') return false;
     int p = pos_ + 1;
     unsigned code = 0;
@@ -513,7 +514,8 @@ bool TextRun::ReadSymbolArgument() {
     return true;
 }
 
-void TextRun::ScanControlWord() {
+void TextRun::ScanControlWord()
+{
     TextToken& t = *token_;
     const MarkupServices& services = GetMarkupServices();
     const int wordStart = pos_;  // the backslash
@@ -567,9 +569,7 @@ void TextRun::ScanControlWord() {
 
     int font = 0;
     const unsigned code = services.NameToChar(text_ + nameStart, nameLength, font);
-    auto setWordText = [&](int end) {
-        SetText(kTokControlWord, text_ + wordStart, end - wordStart, kMaxControlWordText);
-    };
+    auto setWordText = [&](int end) { SetText(kTokControlWord, text_ + wordStart, end - wordStart, kMaxControlWordText); };
     if (code == 0) {
         int end = pos_;
         if (end < length_ && At(end) == '*') ++end;
@@ -629,9 +629,7 @@ void TextRun::ScanControlWord() {
         SetCharOrSpace(value);
         return;
     }
-    case 63172:
-        SetCommand(static_cast<std::uint16_t>(code));
-        return;
+    case 63172: SetCommand(static_cast<std::uint16_t>(code)); return;
     default: break;
     }
 
@@ -651,8 +649,7 @@ void TextRun::ScanControlWord() {
     case 13: SetChar(static_cast<char16_t>(code), font); return;
     case 1:
         SetCommand(static_cast<std::uint16_t>(code));
-        if (code >= 63191 && code <= 63228)
-            SetText(kTokCommand, text_ + nameStart, nameLength, kMaxControlWordText);
+        if (code >= 63191 && code <= 63228) SetText(kTokCommand, text_ + nameStart, nameLength, kMaxControlWordText);
         return;
     case 7:
     case 8:
@@ -668,7 +665,8 @@ void TextRun::ScanControlWord() {
     }
 }
 
-void TextRun::ResolveAccent(int accentDepth) {
+void TextRun::ResolveAccent(int accentDepth)
+{
     TextToken& t = *token_;
     const char16_t accent = t.ch;
     // An accent over a structure keeps its accent character in the token:

@@ -36,8 +36,8 @@ struct TextToken {
     static constexpr int kMaxText = 254;
 
     std::int32_t kind = 0;
-    std::uint8_t consumed = 1;       // the caller took the token
-    std::uint8_t noLigatures = 0;    // no dashes; every white-space byte is its own space
+    std::uint8_t consumed = 1;  // the caller took the token
+    std::uint8_t noLigatures = 0;  // no dashes; every white-space byte is its own space
     std::uint8_t lineEndsBreak = 0;  // "\r\n" is a paragraph end (kind 20)
 
     // Character (kind 13) and accent (kind 15).

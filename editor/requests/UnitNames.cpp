@@ -11,7 +11,7 @@ constexpr unsigned kUnitTableId = 13006;
 
 struct UnitTable {
     ResIdTable* installed = nullptr;
-    std::unique_ptr<ResIdSource> source;   // the table read here
+    std::unique_ptr<ResIdSource> source;  // the table read here
     std::unique_ptr<ResIdTable> own;
 };
 
@@ -24,12 +24,10 @@ UnitTable& State()
 ResIdTable* Table()
 {
     UnitTable& state = State();
-    if (state.installed)
-        return state.installed;
+    if (state.installed) return state.installed;
     if (!state.own) {
         lwp::ModuleHandle module = GetAppResourceHandle();
-        if (!module)
-            return nullptr;
+        if (!module) return nullptr;
         state.source = std::make_unique<ResIdSource>(kUnitTableId, module, lwp::kResTypeIdTable);
         state.own = std::make_unique<ResIdTable>(*state.source);
     }
@@ -38,10 +36,7 @@ ResIdTable* Table()
 
 }  // namespace
 
-void InstallUnitNameTable(ResIdTable* table)
-{
-    State().installed = table;
-}
+void InstallUnitNameTable(ResIdTable* table) { State().installed = table; }
 
 int LookupUnitCode(const char* name, int length, int* value)
 {
@@ -52,8 +47,7 @@ int LookupUnitCode(const char* name, int length, int* value)
 
 int LookupUnitName(int code, char* buffer, int capacity, int* value)
 {
-    if (!buffer || capacity <= 0)
-        return 0;
+    if (!buffer || capacity <= 0) return 0;
     buffer[0] = '\0';
     ResIdTable* table = code >= kFirstUnitCode && code <= kLastUnitCode ? Table() : nullptr;
     return table ? table->GetTextInto(static_cast<unsigned>(code), buffer, capacity, value) : 0;

@@ -21,8 +21,7 @@ void FixedSinCos(std::int32_t degrees, std::int32_t minutes, std::int32_t& sine,
 
 }  // namespace
 
-Vector3& Vector3::FromAngles(std::int32_t phi, std::int32_t theta, std::int32_t length, std::int32_t phiMinutes,
-                             std::int32_t thetaMinutes)
+Vector3& Vector3::FromAngles(std::int32_t phi, std::int32_t theta, std::int32_t length, std::int32_t phiMinutes, std::int32_t thetaMinutes)
 {
     std::int32_t sinPhi, cosPhi, sinTheta, cosTheta;
     FixedSinCos(phi, phiMinutes, sinPhi, cosPhi);
@@ -36,8 +35,7 @@ Vector3& Vector3::FromAngles(std::int32_t phi, std::int32_t theta, std::int32_t 
     const std::int64_t given = length;
     if (actual >= given * 17 || actual <= given * 15) {
         const std::int32_t current = Length();
-        if (current != 0)
-            Scaled(*this, kOne, current);
+        if (current != 0) Scaled(*this, kOne, current);
     }
     return *this;
 }
@@ -52,16 +50,15 @@ Vector3& Vector3::FromPackedAngles(std::int32_t phi, std::int32_t theta, std::in
     };
     const std::int64_t phiMinutes = toMinutes(phi);
     const std::int64_t thetaMinutes = toMinutes(theta);
-    return FromAngles(static_cast<std::int32_t>(phiMinutes / 60), static_cast<std::int32_t>(thetaMinutes / 60),
-                      length, static_cast<std::int32_t>(phiMinutes % 60), static_cast<std::int32_t>(thetaMinutes % 60));
+    return FromAngles(static_cast<std::int32_t>(phiMinutes / 60), static_cast<std::int32_t>(thetaMinutes / 60), length,
+                      static_cast<std::int32_t>(phiMinutes % 60), static_cast<std::int32_t>(thetaMinutes % 60));
 }
 
 Vector3& Vector3::ProjectOnto(const Vector3& direction)
 {
     const std::int32_t along = Dot(direction, kOne);
     const std::int32_t square = direction.Dot(direction, kOne);
-    if (square == 0)
-        return *this;
+    if (square == 0) return *this;
     return direction.Scaled(*this, along, square);
 }
 
@@ -78,10 +75,8 @@ std::int32_t Vector3::Dot(const Vector3& other, std::int32_t unit) const
 {
     const std::int64_t sum = static_cast<std::int64_t>(MulDivRound(x, other.x, unit)) + MulDivRound(y, other.y, unit) +
                              MulDivRound(z, other.z, unit);
-    if (sum > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (sum < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
+    if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(sum);
 }
 
@@ -92,11 +87,8 @@ std::int32_t Vector3::Length() const
                               static_cast<std::uint64_t>(static_cast<std::int64_t>(z) * z);
     // Integer square root, rounded down.
     std::uint64_t root = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(sum)));
-    while (root * root > sum)
-        --root;
-    while ((root + 1) * (root + 1) <= sum)
-        ++root;
-    return root > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-               ? std::numeric_limits<std::int32_t>::max()
-               : static_cast<std::int32_t>(root);
+    while (root * root > sum) --root;
+    while ((root + 1) * (root + 1) <= sum) ++root;
+    return root > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ? std::numeric_limits<std::int32_t>::max()
+                                                                                       : static_cast<std::int32_t>(root);
 }

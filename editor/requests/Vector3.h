@@ -15,8 +15,7 @@ struct Vector3 {
     // The direction at azimuth phi and polar angle theta (whole degrees and
     // minutes) with the given length; a result whose length is off by a
     // sixteenth or more is scaled to length 1.0.
-    Vector3& FromAngles(std::int32_t phi, std::int32_t theta, std::int32_t length, std::int32_t phiMinutes,
-                        std::int32_t thetaMinutes);
+    Vector3& FromAngles(std::int32_t phi, std::int32_t theta, std::int32_t length, std::int32_t phiMinutes, std::int32_t thetaMinutes);
     // The same with each angle a signed 16.16 number of degrees, taken to
     // the nearest minute.
     Vector3& FromPackedAngles(std::int32_t phi, std::int32_t theta, std::int32_t length);

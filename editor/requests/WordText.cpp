@@ -16,37 +16,34 @@ bool IsMark(char16_t ch) { return IsCombiningMark(ch); }
 
 bool Decomposing() { return GetMarkupServices().AccentDecomposition(); }
 
-bool InEastAsianRanges(char16_t ch) {
-    return (ch >= 0x3000 && ch <= 0x33FF) || (ch >= 0x4E00 && ch <= 0x9FFF) ||
-           (ch >= 0xAC00 && ch <= 0xD7A3) || (ch >= 0xD800 && ch <= 0xDFFF) ||
-           (ch >= 0xF900 && ch <= 0xFAFF) || (ch >= 0xFE30 && ch <= 0xFE6F) ||
+bool InEastAsianRanges(char16_t ch)
+{
+    return (ch >= 0x3000 && ch <= 0x33FF) || (ch >= 0x4E00 && ch <= 0x9FFF) || (ch >= 0xAC00 && ch <= 0xD7A3) ||
+           (ch >= 0xD800 && ch <= 0xDFFF) || (ch >= 0xF900 && ch <= 0xFAFF) || (ch >= 0xFE30 && ch <= 0xFE6F) ||
            (ch >= 0xFF00 && ch <= 0xFFEF);
 }
 
-int RoundUpCapacity(int n) { return (n + WordText::kGranularity - 1) / WordText::kGranularity *
-                                    WordText::kGranularity; }
+int RoundUpCapacity(int n) { return (n + WordText::kGranularity - 1) / WordText::kGranularity * WordText::kGranularity; }
 
 }  // namespace
 
 // ---- Free functions ---------------------------------------------------------
 
-bool IsExtendedSymbol(char16_t ch) {
+bool IsExtendedSymbol(char16_t ch)
+{
     if (ch == 0xE042) return false;
-    return (ch >= 0xE300 && ch <= 0xE32A) || (ch >= 0x2190 && ch <= 0x22FF) ||
-           (ch >= 0x2100 && ch <= 0x214F) || (ch >= 0x2300 && ch <= 0x23FF) ||
-           (ch >= 0x20D0 && ch <= 0x20FF) || (ch >= 0x25A0 && ch <= 0x25FF) ||
-           (ch >= 0x2600 && ch <= 0x27BF) || (ch >= 0xE000 && ch <= 0xF8FF) || ch == 0x2016 ||
-           (ch >= 0x2032 && ch <= 0x2037);
+    return (ch >= 0xE300 && ch <= 0xE32A) || (ch >= 0x2190 && ch <= 0x22FF) || (ch >= 0x2100 && ch <= 0x214F) ||
+           (ch >= 0x2300 && ch <= 0x23FF) || (ch >= 0x20D0 && ch <= 0x20FF) || (ch >= 0x25A0 && ch <= 0x25FF) ||
+           (ch >= 0x2600 && ch <= 0x27BF) || (ch >= 0xE000 && ch <= 0xF8FF) || ch == 0x2016 || (ch >= 0x2032 && ch <= 0x2037);
 }
 
-bool IsTextOnlyChar(char16_t ch) {
+bool IsTextOnlyChar(char16_t ch)
+{
     if (ch >= 0x0100 && ch <= 0x017F) {
-        static const char16_t kLatinA[] = {
-            0x0104, 0x0105, 0x0110, 0x0111, 0x0118, 0x0119, 0x0122, 0x0123, 0x0126, 0x0127,
-            0x012E, 0x012F, 0x0132, 0x0133, 0x0136, 0x0137, 0x0138, 0x013B, 0x013C, 0x013F,
-            0x0140, 0x0141, 0x0142, 0x0145, 0x0146, 0x0149, 0x014A, 0x014B, 0x0150, 0x0151,
-            0x0152, 0x0153, 0x0156, 0x0157, 0x015E, 0x015F, 0x0162, 0x0163, 0x0166, 0x0167,
-            0x0170, 0x0171, 0x0172, 0x0173, 0x017F};
+        static const char16_t kLatinA[] = {0x0104, 0x0105, 0x0110, 0x0111, 0x0118, 0x0119, 0x0122, 0x0123, 0x0126, 0x0127, 0x012E, 0x012F,
+                                           0x0132, 0x0133, 0x0136, 0x0137, 0x0138, 0x013B, 0x013C, 0x013F, 0x0140, 0x0141, 0x0142, 0x0145,
+                                           0x0146, 0x0149, 0x014A, 0x014B, 0x0150, 0x0151, 0x0152, 0x0153, 0x0156, 0x0157, 0x015E, 0x015F,
+                                           0x0162, 0x0163, 0x0166, 0x0167, 0x0170, 0x0171, 0x0172, 0x0173, 0x017F};
         return std::find(std::begin(kLatinA), std::end(kLatinA), ch) != std::end(kLatinA);
     }
     switch (ch) {
@@ -91,7 +88,8 @@ bool IsKind1or2(int kind) { return kind == 1 || kind == 2; }
 
 WordText::WordText() : chars_(nullptr), stops_(0), units_(0), capacity_(0), classes_(0) {}
 
-WordText::WordText(TextRun& scanner, bool appendAll) : WordText() {
+WordText::WordText(TextRun& scanner, bool appendAll) : WordText()
+{
     for (;;) {
         const int kind = scanner.Next();
         TextToken& token = scanner.Token();
@@ -103,8 +101,7 @@ WordText::WordText(TextRun& scanner, bool appendAll) : WordText() {
         } else if (kind == kTokRun) {
             if (token.textLength == 0) break;
             if (!Reserve(units_ + token.textLength, true)) break;
-            for (int i = 0; i < token.textLength; ++i)
-                AppendChar(static_cast<unsigned char>(token.text[i]));
+            for (int i = 0; i < token.textLength; ++i) AppendChar(static_cast<unsigned char>(token.text[i]));
         } else {
             break;
         }
@@ -114,7 +111,8 @@ WordText::WordText(TextRun& scanner, bool appendAll) : WordText() {
     Normalize(Decomposing() ? 1 : 2);
 }
 
-WordText::WordText(const TextString& text) : WordText() {
+WordText::WordText(const TextString& text) : WordText()
+{
     const int n = std::min(text.GetLength(), kMaxCapacity);
     if (n > 0 && Reserve(n, false)) {
         for (int i = 0; i < n; ++i) chars_[i] = static_cast<unsigned char>(text[i]);
@@ -124,7 +122,8 @@ WordText::WordText(const TextString& text) : WordText() {
     Classify();
 }
 
-WordText::WordText(const WordText& source, int firstStop, int lastStop) : WordText() {
+WordText::WordText(const WordText& source, int firstStop, int lastStop) : WordText()
+{
     if (firstStop >= 0 && firstStop <= lastStop && firstStop < source.stops_) {
         lastStop = std::min(lastStop, source.stops_ - 1);
         int firstUnit = 0;
@@ -140,8 +139,8 @@ WordText::WordText(const WordText& source, int firstStop, int lastStop) : WordTe
     Classify();
 }
 
-WordText::WordText(const WordText& other)
-    : chars_(nullptr), stops_(other.stops_), units_(0), capacity_(0), classes_(other.classes_) {
+WordText::WordText(const WordText& other) : chars_(nullptr), stops_(other.stops_), units_(0), capacity_(0), classes_(other.classes_)
+{
     if (other.capacity_ > 0 && Reserve(other.capacity_, false)) {
         std::memcpy(chars_, other.chars_, sizeof(char16_t) * other.units_);
         units_ = other.units_;
@@ -153,7 +152,8 @@ WordText::WordText(const WordText& other)
 
 WordText::~WordText() { delete[] chars_; }
 
-bool WordText::Reserve(int n, bool keep) {
+bool WordText::Reserve(int n, bool keep)
+{
     if (capacity_ >= n) return true;
     const int capacity = RoundUpCapacity(n);
     if (capacity > kMaxCapacity) return false;
@@ -171,7 +171,8 @@ bool WordText::Reserve(int n, bool keep) {
     return true;
 }
 
-bool WordText::AppendChar(char16_t ch) {
+bool WordText::AppendChar(char16_t ch)
+{
     if (units_ >= capacity_ && !Reserve(units_ + 1, true)) return false;
     chars_[units_++] = ch;
     return true;
@@ -179,7 +180,8 @@ bool WordText::AppendChar(char16_t ch) {
 
 // ---- Stops ------------------------------------------------------------------
 
-int WordText::UnitOfStop(int stop) const {
+int WordText::UnitOfStop(int stop) const
+{
     if (stop <= 0) return 0;
     int count = 0;
     for (int i = 1; i < units_; ++i) {
@@ -188,19 +190,22 @@ int WordText::UnitOfStop(int stop) const {
     return units_;
 }
 
-void WordText::StopSpan(int firstStop, int lastStop, int& firstUnit, int& lastUnit) const {
+void WordText::StopSpan(int firstStop, int lastStop, int& firstUnit, int& lastUnit) const
+{
     firstUnit = UnitOfStop(firstStop);
     lastUnit = UnitOfStop(lastStop + 1) - 1;
 }
 
-const char16_t* WordText::StopUnits(int stop, int& n) const {
+const char16_t* WordText::StopUnits(int stop, int& n) const
+{
     const int first = UnitOfStop(stop);
     n = UnitOfStop(stop + 1) - first;
     if (n < 0) n = 0;
     return chars_ ? chars_ + first : nullptr;
 }
 
-char16_t WordText::CharAt(int stop) const {
+char16_t WordText::CharAt(int stop) const
+{
     if (stop < 0 || stop >= stops_) return 0;
     const int unit = UnitOfStop(stop);
     return unit < units_ ? chars_[unit] : 0;
@@ -208,7 +213,8 @@ char16_t WordText::CharAt(int stop) const {
 
 // ---- Editing ----------------------------------------------------------------
 
-bool WordText::InsertChar(int stop, char16_t ch, bool symbolMode, bool skipCheck) {
+bool WordText::InsertChar(int stop, char16_t ch, bool symbolMode, bool skipCheck)
+{
     if (!skipCheck && !IsAllowed(symbolMode, ch)) return false;
     if (stop < 0) stop = 0;
     const int at = UnitOfStop(stop);
@@ -239,7 +245,8 @@ bool WordText::InsertChar(int stop, char16_t ch, bool symbolMode, bool skipCheck
     return true;
 }
 
-bool WordText::DeleteStops(int firstStop, int n) {
+bool WordText::DeleteStops(int firstStop, int n)
+{
     if (firstStop < 0 || firstStop >= stops_ || units_ == 0 || n <= 0) return false;
     n = std::min(n, stops_ - firstStop);
     const int first = UnitOfStop(firstStop);
@@ -251,7 +258,8 @@ bool WordText::DeleteStops(int firstStop, int n) {
     return true;
 }
 
-bool WordText::ReplaceStop(int stop, char16_t ch, bool symbolMode) {
+bool WordText::ReplaceStop(int stop, char16_t ch, bool symbolMode)
+{
     if (stop < 0 || stop >= stops_) return false;
     // Refused characters leave the text as it was.
     if (!IsAllowed(symbolMode, ch)) return false;
@@ -259,7 +267,8 @@ bool WordText::ReplaceStop(int stop, char16_t ch, bool symbolMode) {
     return InsertChar(stop, ch, symbolMode, false);
 }
 
-bool WordText::AppendUnits(const WordUnitsRun& run) {
+bool WordText::AppendUnits(const WordUnitsRun& run)
+{
     if (!run.units || run.count == 0) return true;
     if (!Reserve(units_ + run.count, true)) return false;
     std::memcpy(chars_ + units_, run.units, sizeof(char16_t) * run.count);
@@ -268,19 +277,18 @@ bool WordText::AppendUnits(const WordUnitsRun& run) {
     return true;
 }
 
-bool WordText::AddAccents(int stop, const char16_t* units, int count, bool symbolMode) {
+bool WordText::AddAccents(int stop, const char16_t* units, int count, bool symbolMode)
+{
     if (!units || count <= 0 || stop < 0 || stop >= stops_) return false;
     for (int i = 0; i < count; ++i) {
         const char16_t u = units[i];
-        const bool refused =
-            symbolMode ? (u == 0x030B || u == 0x0323 || u == 0x0327 || u == 0x0328 || u == 0x0331)
-                       : (u == 0x20D7 || u == 0x20DB || u == 0x20DC);
+        const bool refused = symbolMode ? (u == 0x030B || u == 0x0323 || u == 0x0327 || u == 0x0328 || u == 0x0331)
+                                        : (u == 0x20D7 || u == 0x20DB || u == 0x20DC);
         if (refused) return false;
     }
     if (GetMarkupServices().AccentReplacesBase()) {
         char16_t base = 0;
-        if (DecomposeAccented(CharAt(stop), base, false) && !ReplaceStop(stop, base, symbolMode))
-            return false;
+        if (DecomposeAccented(CharAt(stop), base, false) && !ReplaceStop(stop, base, symbolMode)) return false;
     }
     int stopUnits = 0;
     StopUnits(stop, stopUnits);
@@ -307,13 +315,15 @@ bool WordText::AddAccents(int stop, const char16_t* units, int count, bool symbo
 
 // ---- Acceptance and kinds ---------------------------------------------------
 
-bool WordText::IsAllowed(bool symbolMode, char16_t ch) {
+bool WordText::IsAllowed(bool symbolMode, char16_t ch)
+{
     if (IsExtendedSymbol(ch)) return symbolMode;
     if (IsTextOnlyChar(ch)) return !symbolMode;
     return true;
 }
 
-bool WordText::AllAllowed(bool symbolMode, int stop) const {
+bool WordText::AllAllowed(bool symbolMode, int stop) const
+{
     int n = 0;
     const char16_t* p = StopUnits(stop, n);
     for (int i = 0; i < n; ++i) {
@@ -322,7 +332,8 @@ bool WordText::AllAllowed(bool symbolMode, int stop) const {
     return true;
 }
 
-bool WordText::AllowedSpan(bool symbolMode, int& first, int& last) const {
+bool WordText::AllowedSpan(bool symbolMode, int& first, int& last) const
+{
     for (int stop = std::max(first, 0); stop <= last && stop < stops_; ++stop) {
         if (!AllAllowed(symbolMode, stop)) {
             first = last = stop;
@@ -332,13 +343,15 @@ bool WordText::AllowedSpan(bool symbolMode, int& first, int& last) const {
     return true;
 }
 
-int WordText::CharacterKind(char16_t ch) {
+int WordText::CharacterKind(char16_t ch)
+{
     if (IsExtendedSymbol(ch)) return 2;
     char16_t base = 0;
     return DecomposeAccented(ch, base, false) ? 1 : 0;
 }
 
-int WordText::TextKind() const {
+int WordText::TextKind() const
+{
     for (int i = 0; i < units_; ++i) {
         const int kind = CharacterKind(chars_[i]);
         if (kind) return kind;
@@ -348,8 +361,8 @@ int WordText::TextKind() const {
 
 // ---- Writing ----------------------------------------------------------------
 
-int WordText::WriteStops(ByteBuffer& buffer, int option, int firstStop, int count,
-                         bool math) const {
+int WordText::WriteStops(ByteBuffer& buffer, int option, int firstStop, int count, bool math) const
+{
     if (count <= 0 || firstStop < 0 || firstStop >= stops_) return 0;
     const MarkupServices& services = GetMarkupServices();
     const int lastStop = std::min(firstStop + count, static_cast<int>(stops_)) - 1;
@@ -358,8 +371,7 @@ int WordText::WriteStops(ByteBuffer& buffer, int option, int firstStop, int coun
         int firstUnit = 0;
         int lastUnit = 0;
         StopSpan(firstStop, lastStop, firstUnit, lastUnit);
-        for (int i = firstUnit; i <= lastUnit; ++i)
-            written += services.AppendTextAsTeX(buffer, chars_[i], option);
+        for (int i = firstUnit; i <= lastUnit; ++i) written += services.AppendTextAsTeX(buffer, chars_[i], option);
         return written;
     }
     for (int stop = firstStop; stop <= lastStop; ++stop) {
@@ -370,8 +382,7 @@ int WordText::WriteStops(ByteBuffer& buffer, int option, int firstStop, int coun
         int font = 0;
         services.CharToEntry(base, nullptr, font);
         const bool mathForm = math || font == 3;
-        for (int i = n - 1; i >= 1; --i)
-            written += services.AppendAccentedAsTeX(buffer, &units[i], 1, option, mathForm);
+        for (int i = n - 1; i >= 1; --i) written += services.AppendAccentedAsTeX(buffer, &units[i], 1, option, mathForm);
         if (option) {
             char16_t letter = 0;
             const char16_t mark = DecomposeAccented(base, letter, true);
@@ -385,22 +396,23 @@ int WordText::WriteStops(ByteBuffer& buffer, int option, int firstStop, int coun
     return written;
 }
 
-int WordText::WriteTeXRange(ByteBuffer& buffer, int option, int firstStop, int count, bool math) const {
+int WordText::WriteTeXRange(ByteBuffer& buffer, int option, int firstStop, int count, bool math) const
+{
     return WriteStops(buffer, option, firstStop, count, math);
 }
 
-int WordText::WriteTeX(ByteBuffer& buffer, int font, int option) const {
-    return WriteStops(buffer, option, 0, stops_, font == 3);
-}
+int WordText::WriteTeX(ByteBuffer& buffer, int font, int option) const { return WriteStops(buffer, option, 0, stops_, font == 3); }
 
-bool WordText::NeedsWideForm() const {
+bool WordText::NeedsWideForm() const
+{
     for (int i = 0; i < units_; ++i) {
         if (!InEastAsianRanges(chars_[i])) return true;
     }
     return false;
 }
 
-bool WordText::WriteUnicode(ByteBuffer& buffer) const {
+bool WordText::WriteUnicode(ByteBuffer& buffer) const
+{
     if (!chars_ || !NeedsWideForm()) return false;
     auto put = [&buffer](char16_t u) {
         buffer.AppendByte(static_cast<std::uint8_t>(u >> 8));
@@ -424,8 +436,8 @@ bool WordText::WriteUnicode(ByteBuffer& buffer) const {
 
 // ---- Search -----------------------------------------------------------------
 
-bool WordText::FindPattern(const WordText& target, int start, int limit, int mode, int flags,
-                           int& first, int& last) const {
+bool WordText::FindPattern(const WordText& target, int start, int limit, int mode, int flags, int& first, int& last) const
+{
     first = 0;
     last = 0;
     if (flags & 2) mode = 0;
@@ -452,8 +464,7 @@ bool WordText::FindPattern(const WordText& target, int start, int limit, int mod
         const int unit = target.UnitOfStop(s);
         if (unit + units_ > target.units_) return false;
         if (units_ == 0) return true;
-        if (flags & 1)
-            return std::memcmp(chars_, target.chars_ + unit, sizeof(char16_t) * units_) == 0;
+        if (flags & 1) return std::memcmp(chars_, target.chars_ + unit, sizeof(char16_t) * units_) == 0;
         return WideCompareNoCase(chars_, target.chars_ + unit, units_) == 0;
     };
     auto found = [&](int s) {
@@ -478,7 +489,8 @@ bool WordText::FindPattern(const WordText& target, int start, int limit, int mod
 
 // ---- Normal forms and classes -----------------------------------------------
 
-bool WordText::Normalize(int mode) {
+bool WordText::Normalize(int mode)
+{
     bool result = true;
     if (mode & 1) {
         result = Decompose();
@@ -491,15 +503,15 @@ bool WordText::Normalize(int mode) {
     return result;
 }
 
-bool WordText::Decompose() {
+bool WordText::Decompose()
+{
     if (units_ == 0) {
         stops_ = 0;
         return true;
     }
     int needed = 0;
     char16_t base = 0;
-    for (int i = 0; i < units_; ++i)
-        needed += (!IsMark(chars_[i]) && DecomposeAccented(chars_[i], base, false)) ? 2 : 1;
+    for (int i = 0; i < units_; ++i) needed += (!IsMark(chars_[i]) && DecomposeAccented(chars_[i], base, false)) ? 2 : 1;
     if (needed > units_ && !Reserve(needed, true)) return false;
     // Work from the end so that every unit is read before it is overwritten.
     int out = needed;
@@ -524,7 +536,8 @@ bool WordText::Decompose() {
     return true;
 }
 
-void WordText::Compose() {
+void WordText::Compose()
+{
     int out = 0;
     int stops = 0;
     for (int i = 0; i < units_; ++i) {
@@ -545,12 +558,14 @@ void WordText::Compose() {
     stops_ = static_cast<std::uint16_t>(stops);
 }
 
-void WordText::Classify() {
+void WordText::Classify()
+{
     classes_ = 0;
     for (int i = 0; i < units_; ++i) ClassifyChar(chars_[i]);
 }
 
-void WordText::ClassifyChar(char16_t ch) {
+void WordText::ClassifyChar(char16_t ch)
+{
     auto in = [ch](char16_t a, char16_t b) { return ch >= a && ch <= b; };
     std::uint32_t bit = 0;
     if (in(0xE300, 0xE32A)) bit = kWordClassOwnSymbols;
@@ -569,9 +584,8 @@ void WordText::ClassifyChar(char16_t ch) {
     else if (in(0x0180, 0x024F)) bit = kWordClassLatinB;
     else if (in(0x0080, 0x00FF) && Decomposing()) bit = kWordClassLatin1;
     else if (in(0x0100, 0x017F) && Decomposing()) bit = kWordClassLatinA;
-    else if (in(0x3000, 0x33FF) || in(0x4E00, 0x9FFF) || in(0xAC00, 0xD7A3) ||
-             in(0xD800, 0xDFFF) || in(0xF900, 0xFAFF) || in(0xFE30, 0xFE4F) ||
-             in(0xFE50, 0xFE6F) || in(0xFF00, 0xFFEF))
+    else if (in(0x3000, 0x33FF) || in(0x4E00, 0x9FFF) || in(0xAC00, 0xD7A3) || in(0xD800, 0xDFFF) || in(0xF900, 0xFAFF) ||
+             in(0xFE30, 0xFE4F) || in(0xFE50, 0xFE6F) || in(0xFF00, 0xFFEF))
         bit = kWordClassEastAsian;
     classes_ |= bit;
 }

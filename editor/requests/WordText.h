@@ -22,20 +22,20 @@ enum WordTextClass : std::uint32_t {
     kWordClassMark = 0x1,
     kWordClassGreek = 0x2,
     kWordClassCyrillic = 0x4,
-    kWordClassPunctuation = 0x8,      // U+2000-U+206F, U+2100-U+214F
+    kWordClassPunctuation = 0x8,  // U+2000-U+206F, U+2100-U+214F
     kWordClassNumberForms = 0x10,
     kWordClassArrows = 0x20,
     kWordClassOperators = 0x40,
     kWordClassEnclosed = 0x80,
     kWordClassShapes = 0x100,
-    kWordClassSymbols = 0x200,        // U+2600-U+27BF
-    kWordClassPrivate = 0x400,        // U+E000-U+F8FF
-    kWordClassDigits = 0x800,         // U+0030-U+003D
+    kWordClassSymbols = 0x200,  // U+2600-U+27BF
+    kWordClassPrivate = 0x400,  // U+E000-U+F8FF
+    kWordClassDigits = 0x800,  // U+0030-U+003D
     kWordClassLatinB = 0x1000,
-    kWordClassLatin1 = 0x2000,        // only while decomposition is on
-    kWordClassLatinA = 0x4000,        // only while decomposition is on
+    kWordClassLatin1 = 0x2000,  // only while decomposition is on
+    kWordClassLatinA = 0x4000,  // only while decomposition is on
     kWordClassEastAsian = 0x8000,
-    kWordClassOwnSymbols = 0x10000,   // U+E300-U+E32A
+    kWordClassOwnSymbols = 0x10000,  // U+E300-U+E32A
 };
 
 class WordText {
@@ -93,8 +93,7 @@ public:
     // stops or units), 1 at the start, 2 at the end, others from start up
     // to limit. Flags: bit 0 exact case, bit 1 forces mode 0, bit 2 tries
     // the starts backwards. On a match first and last are its stops.
-    bool FindPattern(const WordText& target, int start, int limit, int mode, int flags,
-                     int& first, int& last) const;
+    bool FindPattern(const WordText& target, int start, int limit, int mode, int flags, int& first, int& last) const;
 
     // Bit 0: decompose; bit 1: compose. The result of the decomposition.
     bool Normalize(int mode);

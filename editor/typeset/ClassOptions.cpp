@@ -26,8 +26,7 @@ std::vector<std::string> Pieces(const std::string& text)
 
 }  // namespace
 
-std::vector<ClassOptionGroup> ReadClassOptions(std::istream& file, const std::string& name,
-                                               const std::string& optionText)
+std::vector<ClassOptionGroup> ReadClassOptions(std::istream& file, const std::string& name, const std::string& optionText)
 {
     std::vector<ClassOptionGroup> groups;
     if (name.empty()) return groups;

@@ -27,8 +27,7 @@ struct ClassOptionGroup {
 // The groups of the section "[name]" of a description file; none when the
 // name is empty or the file has no such section. Options whose value is one
 // of the pieces of optionText start chosen.
-std::vector<ClassOptionGroup> ReadClassOptions(std::istream& file, const std::string& name,
-                                               const std::string& optionText);
+std::vector<ClassOptionGroup> ReadClassOptions(std::istream& file, const std::string& name, const std::string& optionText);
 
 // The author changed the selection of a group's options to selected
 // (indexes). A single-choice group keeps only the option that became

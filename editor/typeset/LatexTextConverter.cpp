@@ -35,8 +35,7 @@ constexpr unsigned kFootnote = 0xF6B1, kMarginNote = 0xF6B2, kCustomNote = 0xF6B
 constexpr unsigned kHref = 0xF720, kHyperref = 0xF721, kHrefToLabel = 0xF722, kHyperlink = 0xF723;
 constexpr unsigned kHypertarget = 0xF724, kHyperdef = 0xF725, kZksHyperref = 0xF726;
 constexpr unsigned kSqrt = 0xF68F, kRoot = 0xF691, kOverset = 0xF6CD, kUnderset = 0xF6CE;
-constexpr unsigned kFuncFirst = 0xF6D7, kFuncLast = 0xF6FC, kOperatorName = 0xF6FD, kLimFunc = 0xF6FE,
-                   kFunc = 0xF6FF;
+constexpr unsigned kFuncFirst = 0xF6D7, kFuncLast = 0xF6FC, kOperatorName = 0xF6FD, kLimFunc = 0xF6FE, kFunc = 0xF6FF;
 }  // namespace Id
 
 // The markup commands by name. Which name carries which id is ours; the
@@ -45,48 +44,100 @@ const std::unordered_map<std::string, unsigned>& MarkupIds()
 {
     static const std::unordered_map<std::string, unsigned> ids = [] {
         std::unordered_map<std::string, unsigned> m = {
-            {"frac", 0xF618}, {"QATOP", 0xF619}, {"QOVERD", 0xF61D}, {"tfrac", 0xF61F}, {"QTATOP", 0xF620},
-            {"dfrac", 0xF626}, {"QDATOP", 0xF627}, {"binom", 0xF619}, {"dbinom", 0xF627}, {"tbinom", 0xF620},
-            {"mbox", Id::kTextArg}, {"text", Id::kTextArg2}, {"hbox", Id::kBoxArg},
-            {"label", Id::kLabel}, {"QLL", Id::kLevel}, {"QLS", Id::kItem}, {"QES", Id::kItemRestart},
-            {"QEN", Id::kItemEnv}, {"QDS", Id::kItemDescription}, {"QTR", Id::kStyled},
-            {"TABLE", Id::kTable}, {"MATRIX", Id::kMatrix}, {"CELL", Id::kCell}, {"RD", Id::kRow},
-            {"EQN", Id::kDisplay}, {"PARA", Id::kPara}, {"left", Id::kLeft}, {"right", Id::kRight},
-            {"quad", Id::kQuad}, {"qquad", Id::kQquad},
-            {"hspace", 0xF680}, {"thinspace", 0xF681}, {"enspace", 0xF682}, {"negthinspace", 0xF683},
-            {"hfill", 0xF684}, {"par", 0xF685}, {"RULE", 0xF686}, {"noindent", 0xF687}, {"vspace", 0xF688},
-            {"newline", 0xF689}, {"linebreak", 0xF68A}, {"pagebreak", 0xF68B}, {"newpage", 0xF68C},
-            {"QTV", Id::kCounted}, {"QTv", Id::kCounted2}, {"QTvs", Id::kCounted3}, {"QTVs", Id::kCounted},
-            {"symbol", Id::kSymbol}, {"TEXTsymbol", Id::kTextSymbol}, {"U", Id::kUnicode}, {"UNICODE", Id::kUnicode},
-            {"TEXTOBJECT", Id::kTexField}, {"FRAME", Id::kFrame}, {"TeXButton", Id::kTexButton},
-            {"HTMLButton", Id::kHtmlButton}, {"QTSN", Id::kSpecialName}, {"QCITE", Id::kCite},
-            {"index", Id::kIndex}, {"FOOTNOTE", Id::kFootnote}, {"marginpar", Id::kMarginNote},
-            {"CustomNote", Id::kCustomNote}, {"HREF", Id::kHref}, {"HYPERREF", Id::kHyperref},
-            {"HREFTOLABEL", Id::kHrefToLabel}, {"HYPERLINK", Id::kHyperlink}, {"HYPERTARGET", Id::kHypertarget},
-            {"HYPERDEF", Id::kHyperdef}, {"ZKSHYPERREF", Id::kZksHyperref},
-            {"sqrt", Id::kRoot}, {"overset", Id::kOverset}, {"underset", Id::kUnderset},
-            {"operatorname", Id::kOperatorName}, {"limfunc", Id::kLimFunc}, {"func", Id::kFunc},
+            {"frac", 0xF618},
+            {"QATOP", 0xF619},
+            {"QOVERD", 0xF61D},
+            {"tfrac", 0xF61F},
+            {"QTATOP", 0xF620},
+            {"dfrac", 0xF626},
+            {"QDATOP", 0xF627},
+            {"binom", 0xF619},
+            {"dbinom", 0xF627},
+            {"tbinom", 0xF620},
+            {"mbox", Id::kTextArg},
+            {"text", Id::kTextArg2},
+            {"hbox", Id::kBoxArg},
+            {"label", Id::kLabel},
+            {"QLL", Id::kLevel},
+            {"QLS", Id::kItem},
+            {"QES", Id::kItemRestart},
+            {"QEN", Id::kItemEnv},
+            {"QDS", Id::kItemDescription},
+            {"QTR", Id::kStyled},
+            {"TABLE", Id::kTable},
+            {"MATRIX", Id::kMatrix},
+            {"CELL", Id::kCell},
+            {"RD", Id::kRow},
+            {"EQN", Id::kDisplay},
+            {"PARA", Id::kPara},
+            {"left", Id::kLeft},
+            {"right", Id::kRight},
+            {"quad", Id::kQuad},
+            {"qquad", Id::kQquad},
+            {"hspace", 0xF680},
+            {"thinspace", 0xF681},
+            {"enspace", 0xF682},
+            {"negthinspace", 0xF683},
+            {"hfill", 0xF684},
+            {"par", 0xF685},
+            {"RULE", 0xF686},
+            {"noindent", 0xF687},
+            {"vspace", 0xF688},
+            {"newline", 0xF689},
+            {"linebreak", 0xF68A},
+            {"pagebreak", 0xF68B},
+            {"newpage", 0xF68C},
+            {"QTV", Id::kCounted},
+            {"QTv", Id::kCounted2},
+            {"QTvs", Id::kCounted3},
+            {"QTVs", Id::kCounted},
+            {"symbol", Id::kSymbol},
+            {"TEXTsymbol", Id::kTextSymbol},
+            {"U", Id::kUnicode},
+            {"UNICODE", Id::kUnicode},
+            {"TEXTOBJECT", Id::kTexField},
+            {"FRAME", Id::kFrame},
+            {"TeXButton", Id::kTexButton},
+            {"HTMLButton", Id::kHtmlButton},
+            {"QTSN", Id::kSpecialName},
+            {"QCITE", Id::kCite},
+            {"index", Id::kIndex},
+            {"FOOTNOTE", Id::kFootnote},
+            {"marginpar", Id::kMarginNote},
+            {"CustomNote", Id::kCustomNote},
+            {"HREF", Id::kHref},
+            {"HYPERREF", Id::kHyperref},
+            {"HREFTOLABEL", Id::kHrefToLabel},
+            {"HYPERLINK", Id::kHyperlink},
+            {"HYPERTARGET", Id::kHypertarget},
+            {"HYPERDEF", Id::kHyperdef},
+            {"ZKSHYPERREF", Id::kZksHyperref},
+            {"sqrt", Id::kRoot},
+            {"overset", Id::kOverset},
+            {"underset", Id::kUnderset},
+            {"operatorname", Id::kOperatorName},
+            {"limfunc", Id::kLimFunc},
+            {"func", Id::kFunc},
         };
-        const char* bigOps[] = {"int", "iint", "iiint", "iiiint", "idotsint", "oint", "sum", "prod", "bigcap",
-                                "bigwedge", "bigoplus", "bigodot", "bigsqcup", "coprod", "bigcup", "bigvee",
-                                "bigotimes", "biguplus"};
+        const char* bigOps[] = {"int",      "iint",     "iiint",   "iiiint",   "idotsint", "oint",   "sum",    "prod",      "bigcap",
+                                "bigwedge", "bigoplus", "bigodot", "bigsqcup", "coprod",   "bigcup", "bigvee", "bigotimes", "biguplus"};
         for (unsigned i = 0; i < 18; ++i) {
             m[std::string("d") + bigOps[i]] = Id::kBigOpFirst + i;
             m[std::string("t") + bigOps[i]] = Id::kBigOpFirst + 19 + i;
         }
-        const char* functions[] = {"sin", "cos", "tan", "cot", "sec", "csc", "sinh", "cosh", "tanh", "coth",
-                                   "arcsin", "arccos", "arctan", "exp", "log", "ln", "lg", "lim", "liminf",
-                                   "limsup", "max", "min", "sup", "inf", "det", "dim", "ker", "deg", "gcd",
-                                   "hom", "arg", "Pr"};
+        const char* functions[] = {"sin",    "cos",    "tan", "cot", "sec", "csc", "sinh", "cosh",   "tanh",   "coth", "arcsin",
+                                   "arccos", "arctan", "exp", "log", "ln",  "lg",  "lim",  "liminf", "limsup", "max",  "min",
+                                   "sup",    "inf",    "det", "dim", "ker", "deg", "gcd",  "hom",    "arg",    "Pr"};
         for (unsigned i = 0; i < sizeof functions / sizeof *functions; ++i) m[functions[i]] = Id::kFuncFirst + i;
         return m;
     }();
     return ids;
 }
 
-const char16_t kBigOpChars[18][3] = {
-    {0x222B}, {0x222C}, {0x222D}, {0x222B, 0x222B}, {0x222B, 0x22EF, 0x222B}, {0x222E}, {0x2211}, {0x220F},
-    {0x22C2}, {0x22C0}, {0x2295}, {0x2299}, {0x2294}, {0x2210}, {0x22C3}, {0x22C1}, {0x2297}, {0x228E}};
+const char16_t kBigOpChars[18][3] = {{0x222B}, {0x222C}, {0x222D}, {0x222B, 0x222B}, {0x222B, 0x22EF, 0x222B},
+                                     {0x222E}, {0x2211}, {0x220F}, {0x22C2},         {0x22C0},
+                                     {0x2295}, {0x2299}, {0x2294}, {0x2210},         {0x22C3},
+                                     {0x22C1}, {0x2297}, {0x228E}};
 
 const char* ObjectName(unsigned id)
 {
@@ -204,8 +255,8 @@ struct LatexTextConverter::State {
         std::size_t i = out.size();
         while (i > 0 && (out[i - 1] == '\n' || out[i - 1] == ' ' || out[i - 1] == '\t')) --i;
         const std::size_t stop = kind == kTagged ? out.size() : (out.size() > i ? out.size() - 1 : i);
-        return static_cast<int>(std::count(out.begin() + static_cast<std::ptrdiff_t>(i),
-                                           out.begin() + static_cast<std::ptrdiff_t>(stop), u'\n'));
+        return static_cast<int>(
+            std::count(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(stop), u'\n'));
     }
     bool EndsWithBreak(const std::u16string& out) const
     {
@@ -344,11 +395,28 @@ struct LatexTextConverter::State {
                     ++pos;
                 }
                 break;
-            case '~': Emit(out, u' '); ++pos; break;
-            case '[': ++brackets; Emit(out, u'['); ++pos; break;
-            case ']': if (brackets > 0) --brackets; Emit(out, u']'); ++pos; break;
-            case '{': ++braces; ++pos; break;
-            case '}': if (braces > 0) --braces; ++pos; break;
+            case '~':
+                Emit(out, u' ');
+                ++pos;
+                break;
+            case '[':
+                ++brackets;
+                Emit(out, u'[');
+                ++pos;
+                break;
+            case ']':
+                if (brackets > 0) --brackets;
+                Emit(out, u']');
+                ++pos;
+                break;
+            case '{':
+                ++braces;
+                ++pos;
+                break;
+            case '}':
+                if (braces > 0) --braces;
+                ++pos;
+                break;
             default: Emit(out, static_cast<char16_t>(static_cast<unsigned char>(c))); ++pos;
             }
         }
@@ -363,10 +431,16 @@ struct LatexTextConverter::State {
                 continue;
             }
             switch (c) {
-            case '&': case '~': Emit(out, u' '); ++pos; break;
+            case '&':
+            case '~':
+                Emit(out, u' ');
+                ++pos;
+                break;
             case '\\': Command(out, true); break;
-            case '^': case '_': Script(out, c == '^', end); break;
-            case '{': case '}': ++pos; break;
+            case '^':
+            case '_': Script(out, c == '^', end); break;
+            case '{':
+            case '}': ++pos; break;
             default: Emit(out, static_cast<char16_t>(static_cast<unsigned char>(c))); ++pos;
             }
         }
@@ -397,11 +471,20 @@ struct LatexTextConverter::State {
                 else if (ch == '(') f = super ? 0x207D : 0x208D;
                 else if (ch == ')') f = super ? 0x207E : 0x208E;
                 else if (ch == 'n' && super) f = 0x207F;
-                if (!f) { all = false; break; }
+                if (!f) {
+                    all = false;
+                    break;
+                }
                 forms += f;
             }
-            if (all) { out += forms; return; }
-            if (super && arg == u"\u2218") { out += u'\u00B0'; return; }
+            if (all) {
+                out += forms;
+                return;
+            }
+            if (super && arg == u"\u2218") {
+                out += u'\u00B0';
+                return;
+            }
             if (super && !arg.empty() && std::all_of(arg.begin(), arg.end(), [](char16_t ch) { return ch == 0x2032; })) {
                 out += arg;
                 return;
@@ -461,9 +544,9 @@ struct LatexTextConverter::State {
     void NotInTable(std::u16string& out, const std::string& name, bool math)
     {
         static const char* textStyles[] = {"textnormal", "textup", "textit", "textsl", "textsc", "textmd",
-                                           "textbf", "textrm", "textsf", "texttt", "emph"};
-        static const char* mathStyles[] = {"mathrm", "mathbf", "mathsf", "mathtt", "mathit", "mathbb", "mathcal",
-                                           "mathfrak", "mathnormal", "frak", "Bbb", "pmb", "emph"};
+                                           "textbf",     "textrm", "textsf", "texttt", "emph"};
+        static const char* mathStyles[] = {"mathrm",   "mathbf",     "mathsf", "mathtt", "mathit", "mathbb", "mathcal",
+                                           "mathfrak", "mathnormal", "frak",   "Bbb",    "pmb",    "emph"};
         if (!math) {
             for (const char* s : textStyles)
                 if (name == s) return Arguments(out, "RTK", false);
@@ -486,9 +569,8 @@ struct LatexTextConverter::State {
             return;
         }
         if (std::strchr("LOPSijlo", letter)) {
-            static const std::unordered_map<char, char16_t> letters = {
-                {'L', 0x0141}, {'O', 0x00D8}, {'P', 0x00B6}, {'S', 0x00A7},
-                {'i', 0x0131}, {'j', 0x0237}, {'l', 0x0142}, {'o', 0x00F8}};
+            static const std::unordered_map<char, char16_t> letters = {{'L', 0x0141}, {'O', 0x00D8}, {'P', 0x00B6}, {'S', 0x00A7},
+                                                                       {'i', 0x0131}, {'j', 0x0237}, {'l', 0x0142}, {'o', 0x00F8}};
             Emit(out, letters.at(letter));
             return;
         }
@@ -563,20 +645,29 @@ struct LatexTextConverter::State {
         }
         if (id >= Id::kSpaceFirst && id <= Id::kSpaceLast) return Spacing(out, id);
         switch (id) {
-        case Id::kTextArg: case Id::kTextArg2: case Id::kBoxArg: return Arguments(out, "RTK", false);
-        case Id::kLabel: case Id::kItem: return Arguments(out, "RTD", false);
+        case Id::kTextArg:
+        case Id::kTextArg2:
+        case Id::kBoxArg: return Arguments(out, "RTK", false);
+        case Id::kLabel:
+        case Id::kItem: return Arguments(out, "RTD", false);
         case Id::kLevel: return;
         case Id::kStyled: return Arguments(out, math ? "RTD,RMK" : "RTD,RTK", math);
-        case Id::kTable: case Id::kMatrix: return Table(out, id == Id::kMatrix);
+        case Id::kTable:
+        case Id::kMatrix: return Table(out, id == Id::kMatrix);
         case Id::kDisplay: return Display(out);
         case Id::kRow: return;
         case Id::kCell: return Arguments(out, math ? "OLD,RMK" : "OLD,RTK", math);
         case Id::kPara: return ParaBlocks(out);
-        case Id::kLeft: case Id::kRight: if (math) Delimiter(out); return;
+        case Id::kLeft:
+        case Id::kRight:
+            if (math) Delimiter(out);
+            return;
         case Id::kBlank: Emit(out, u' '); return;
         case Id::kQuad: Emit(out, "  "); return;
         case Id::kQquad: Emit(out, "   "); return;
-        case Id::kCounted: case Id::kCounted2: case Id::kCounted3: return Counted(out, id == Id::kCounted && argument);
+        case Id::kCounted:
+        case Id::kCounted2:
+        case Id::kCounted3: return Counted(out, id == Id::kCounted && argument);
         case Id::kSymbol: {
             const std::string code = TakeLiteral();
             const int n = std::atoi(code.c_str());
@@ -593,8 +684,10 @@ struct LatexTextConverter::State {
         case Id::kUnicode: return Unicode(out);
         case Id::kRoot: return Root(out);
         case Id::kSqrt: return Root(out);
-        case Id::kOverset: case Id::kUnderset: return Arguments(out, "RMD,RMK", true);
-        case Id::kOperatorName: case Id::kLimFunc: return Arguments(out, "RTK", false);
+        case Id::kOverset:
+        case Id::kUnderset: return Arguments(out, "RMD,RMK", true);
+        case Id::kOperatorName:
+        case Id::kLimFunc: return Arguments(out, "RTK", false);
         case Id::kFunc:
             Arguments(out, "RTK", false);
             if (Peek() != '^' && Peek() != '_') Emit(out, u' ');
@@ -748,8 +841,15 @@ struct LatexTextConverter::State {
                 const std::string number = TakeLiteral();
                 const std::string label = TakeLiteral();
                 TakeLiteral();
-                if (!number.empty()) { Emit(row, "   #"); Emit(row, number.c_str()); }
-                if (!label.empty()) { Emit(row, " <label>"); Emit(row, label.c_str()); Emit(row, "</label>"); }
+                if (!number.empty()) {
+                    Emit(row, "   #");
+                    Emit(row, number.c_str());
+                }
+                if (!label.empty()) {
+                    Emit(row, " <label>");
+                    Emit(row, label.c_str());
+                    Emit(row, "</label>");
+                }
                 if (objects == 1) continue;
                 rows += u'\t';
                 rows += row;
@@ -858,7 +958,9 @@ struct LatexTextConverter::State {
         };
         bool ownLine = false;
         switch (id) {
-        case Id::kTexField: case Id::kTexButton: case Id::kHtmlButton: {
+        case Id::kTexField:
+        case Id::kTexButton:
+        case Id::kHtmlButton: {
             const std::string label = TakeLiteral();
             const std::string code = TakeLiteral();
             std::string trimmed = code;
@@ -886,16 +988,25 @@ struct LatexTextConverter::State {
             const std::string shown = file.empty() ? "plot" : file;
             if (!placement.empty() && placement[0] == 'i') {
                 Emit(text, ("[" + shown).c_str());
-                if (!caption.empty()) { Emit(text, ": "); Emit(text, caption); }
+                if (!caption.empty()) {
+                    Emit(text, ": ");
+                    Emit(text, caption);
+                }
                 Emit(text, u']');
             } else {
                 ownLine = true;
                 Emit(text, ("\n\t[" + shown + "]\n").c_str());
-                if (!caption.empty()) { Emit(text, u"\t["); Emit(text, caption); Emit(text, u"]\n\n"); }
+                if (!caption.empty()) {
+                    Emit(text, u"\t[");
+                    Emit(text, caption);
+                    Emit(text, u"]\n\n");
+                }
             }
             break;
         }
-        case Id::kFootnote: case Id::kCustomNote: case Id::kMarginNote: {
+        case Id::kFootnote:
+        case Id::kCustomNote:
+        case Id::kMarginNote: {
             std::u16string over, kindText, body;
             Arguments(over, "OTK", false);
             if (id == Id::kFootnote) {
@@ -935,12 +1046,20 @@ struct LatexTextConverter::State {
             Emit(text, ("</" + name + ">\n").c_str());
             break;
         }
-        case Id::kHref: case Id::kHyperref: case Id::kHrefToLabel: case Id::kHyperlink: case Id::kHypertarget:
-        case Id::kHyperdef: case Id::kZksHyperref: {
+        case Id::kHref:
+        case Id::kHyperref:
+        case Id::kHrefToLabel:
+        case Id::kHyperlink:
+        case Id::kHypertarget:
+        case Id::kHyperdef:
+        case Id::kZksHyperref: {
             static const std::unordered_map<unsigned, std::pair<const char*, const char*>> forms = {
-                {Id::kHref, {"RLD,RLD,RTK", "href"}}, {Id::kHyperref, {"RLD,RLD,RLD,RTK", "hyperref"}},
-                {Id::kHrefToLabel, {"RLD,RTK", "HREFTOLABEL"}}, {Id::kHyperlink, {"RLD,RTK", "hyperlink"}},
-                {Id::kHypertarget, {"RLD,RTK", "hypertarget"}}, {Id::kHyperdef, {"RLD,RLD,RTK", "hyperdef"}},
+                {Id::kHref, {"RLD,RLD,RTK", "href"}},
+                {Id::kHyperref, {"RLD,RLD,RLD,RTK", "hyperref"}},
+                {Id::kHrefToLabel, {"RLD,RTK", "HREFTOLABEL"}},
+                {Id::kHyperlink, {"RLD,RTK", "hyperlink"}},
+                {Id::kHypertarget, {"RLD,RTK", "hypertarget"}},
+                {Id::kHyperdef, {"RLD,RLD,RTK", "hyperdef"}},
                 {Id::kZksHyperref, {"RTK,RTD,RTD,RLD,RLD", "ZKSHYPERREF"}}};
             const auto& form = forms.at(id);
             std::u16string topic;
@@ -964,7 +1083,8 @@ struct LatexTextConverter::State {
             text = tagged ? element("index", entry) : entry;
             break;
         }
-        case Id::kCite: case Id::kSpecialName: {
+        case Id::kCite:
+        case Id::kSpecialName: {
             if (plain) {
                 Arguments(text, id == Id::kCite ? "RTD,RTD,RTD" : "RTD,RTD", false);
                 return;
@@ -988,9 +1108,9 @@ struct LatexTextConverter::State {
     // ---------------------------------------------------------- paragraphs
     static int TagNumber(const std::string& tag)
     {
-        static const char* tags[] = {"part", "part*", "chapter", "chapter*", "section", "section*",
-                                     "subsection", "subsection*", "subsubsection", "subsubsection*",
-                                     "quote", "center", "Body Text", "quotation", "verbatim"};
+        static const char* tags[] = {"part",     "part*",      "chapter",     "chapter*",      "section",
+                                     "section*", "subsection", "subsection*", "subsubsection", "subsubsection*",
+                                     "quote",    "center",     "Body Text",   "quotation",     "verbatim"};
         for (int i = 0; i < 15; ++i)
             if (tag == tags[i]) return i + 1;
         return 0;
@@ -1023,12 +1143,10 @@ struct LatexTextConverter::State {
         bool blank = false;
         if (prevTag >= 0) {
             if (tag >= 1 && tag <= 9) blank = true;
-            else if (tag != 0 && prevTag != 0 && tag != prevTag &&
-                     !((prevTag == 7 || prevTag == 8) && tag == 11) && !(prevTag == 11 && (tag == 13 || tag == 14)) &&
-                     !((prevTag == 9 || prevTag == 10) && tag == 13))
+            else if (tag != 0 && prevTag != 0 && tag != prevTag && !((prevTag == 7 || prevTag == 8) && tag == 11) &&
+                     !(prevTag == 11 && (tag == 13 || tag == 14)) && !((prevTag == 9 || prevTag == 10) && tag == 13))
                 blank = true;
-            else if ((envs.empty() ? "" : envs.back().name) != (this->envs.empty() ? "" : this->envs.back().name))
-                blank = true;
+            else if ((envs.empty() ? "" : envs.back().name) != (this->envs.empty() ? "" : this->envs.back().name)) blank = true;
         }
         if (blank && TrailingBreaks(out) < 2) {
             if (!EndsWithBreak(out)) Emit(out, u'\n');
@@ -1041,8 +1159,7 @@ struct LatexTextConverter::State {
         this->envs = std::move(envs);
         prevTag = tag;
         if (in.compare(pos, 5, "\\QIT{") == 0) Items(out);
-        else if (tag == 13 && this->envs.empty() && indent && in.compare(pos, 5, "\\EQN{") != 0 &&
-                 in.compare(pos, 7, "\\TABLE{") != 0)
+        else if (tag == 13 && this->envs.empty() && indent && in.compare(pos, 5, "\\EQN{") != 0 && in.compare(pos, 7, "\\TABLE{") != 0)
             Emit(out, "    ");
     }
 
@@ -1093,11 +1210,19 @@ struct LatexTextConverter::State {
                 std::u16string arg;
                 Arguments(arg, "RTK", false);
                 Emit(out, ("<" + (envs.empty() ? std::string() : envs.back().name) + "/>").c_str());
-                if (!arg.empty()) { Emit(out, u'('); Emit(out, arg); Emit(out, u')'); }
+                if (!arg.empty()) {
+                    Emit(out, u'(');
+                    Emit(out, arg);
+                    Emit(out, u')');
+                }
             } else if (id == Id::kItemDescription) {
                 std::u16string kept;
                 Arguments(kept, "RTD,RTK", false);
-                if (!kept.empty()) { Emit(out, u' '); Emit(out, kept); Emit(out, " : "); }
+                if (!kept.empty()) {
+                    Emit(out, u' ');
+                    Emit(out, kept);
+                    Emit(out, " : ");
+                }
             } else {
                 break;
             }
@@ -1121,7 +1246,10 @@ struct LatexTextConverter::State {
             static const int v[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
             std::string s;
             for (int i = 0; i < 13; ++i)
-                while (n >= v[i]) { s += r[i]; n -= v[i]; }
+                while (n >= v[i]) {
+                    s += r[i];
+                    n -= v[i];
+                }
             return s + ".";
         }
         default: return letters(n, 'A') + ".";
@@ -1200,8 +1328,7 @@ std::string ToCodePage(const std::u16string& text, unsigned codePage)
     if (text.empty()) return {};
     const int n = lwp::WideToMultiByteBestFit(codePage, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr);
     std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    if (n > 0)
-        lwp::WideToMultiByteBestFit(codePage, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr);
+    if (n > 0) lwp::WideToMultiByteBestFit(codePage, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr);
     return out;
 }
 

@@ -13,9 +13,7 @@ namespace {
 
 long long NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Time a stopped pass gets to end by itself before it is killed.
@@ -110,10 +108,7 @@ bool PassRunner::Tick()
     return StartNextRun() && !done_;
 }
 
-void PassRunner::SetRunsWanted(unsigned runs)
-{
-    spec_.runsWanted = std::clamp(runs, std::max(report_.runsStarted, 1u), 99u);
-}
+void PassRunner::SetRunsWanted(unsigned runs) { spec_.runsWanted = std::clamp(runs, std::max(report_.runsStarted, 1u), 99u); }
 
 void PassRunner::Cancel()
 {

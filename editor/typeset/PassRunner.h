@@ -32,19 +32,19 @@ struct RunSpec {
 };
 
 enum class RunEnd {
-    kFinished,     // every run wanted was started and has ended
+    kFinished,  // every run wanted was started and has ended
     kStartFailed,  // a run could not be started (no such program, ...)
-    kCancelled,    // the user cancelled; the running pass was stopped
-    kTimedOut,     // a run outlived its time limit and was stopped
-    kKilled,       // a run was ended by a signal from outside
+    kCancelled,  // the user cancelled; the running pass was stopped
+    kTimedOut,  // a run outlived its time limit and was stopped
+    kKilled,  // a run was ended by a signal from outside
 };
 
 struct RunReport {
     RunEnd end = RunEnd::kFinished;
     unsigned runsStarted = 0;
-    int error = 0;      // errno of a failed start
-    int exitCode = 0;   // of the last run that exited
-    int signal = 0;     // of a killed run
+    int error = 0;  // errno of a failed start
+    int exitCode = 0;  // of the last run that exited
+    int signal = 0;  // of a killed run
     std::string program;
 };
 

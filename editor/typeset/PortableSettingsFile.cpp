@@ -46,8 +46,7 @@ bool PrepareUmacroTemplate(const std::string& folder)
     return ::access(tpl.c_str(), W_OK) == 0 && WritableFolder(dat.parent_path());
 }
 
-bool RegenerateUmacroFile(const std::string& folder, bool keep, const std::string& keepLine,
-                          const std::string& boxLine)
+bool RegenerateUmacroFile(const std::string& folder, bool keep, const std::string& keepLine, const std::string& boxLine)
 {
     const fs::path tpl = fs::path(folder) / "ltxport.tpl";
     const fs::path dat = fs::path(folder) / "ltxport.dat";

@@ -23,8 +23,7 @@ bool PrepareUmacroTemplate(const std::string& folder);
 // other line outside the block is copied, line ends as CR LF. False on a
 // failure (no template, a block without its end marker, a failed write):
 // "ltxport.dat" is then a plain copy of the template.
-bool RegenerateUmacroFile(const std::string& folder, bool keep, const std::string& keepLine,
-                          const std::string& boxLine);
+bool RegenerateUmacroFile(const std::string& folder, bool keep, const std::string& keepLine, const std::string& boxLine);
 
 // The OK step of the general typesetting settings for the \U switch: when
 // the switch differs from (751, 766), stores it and regenerates the file

@@ -26,8 +26,7 @@ SavedFileDocument::SavedFileDocument(std::string path) : path_(std::move(path))
     if (text.find("{hyperref}") != std::string::npos) hyperref_ = true;
 }
 
-bool SavedFileDocument::WriteTypesetFile(const std::string& path, bool, const std::string&, unsigned,
-                                         int& featureFlags)
+bool SavedFileDocument::WriteTypesetFile(const std::string& path, bool, const std::string&, unsigned, int& featureFlags)
 {
     const std::string text = ReadAll(path_);
     if (text.empty()) return false;

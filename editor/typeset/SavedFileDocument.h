@@ -29,8 +29,7 @@ public:
     std::string TypesetFile() const override { return typesetFile_; }
     void SetTypesetFile(const std::string& path) override { typesetFile_ = path; }
     int LastDialogResult() const override { return 0; }
-    bool WriteTypesetFile(const std::string& path, bool pdf, const std::string& codePage, unsigned flagsWord,
-                          int& featureFlags) override;
+    bool WriteTypesetFile(const std::string& path, bool pdf, const std::string& codePage, unsigned flagsWord, int& featureFlags) override;
     std::vector<std::string> TakeWrittenFiles() override { return {}; }
     bool ConfirmNotice(unsigned, unsigned, int, int) override { return true; }
     bool AskLatexParent() override { return true; }

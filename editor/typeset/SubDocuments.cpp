@@ -29,15 +29,9 @@ int Depth(const fs::path& folder)
     return depth;
 }
 
-std::string WithTexExtension(const std::string& name)
-{
-    return Lower(name).find(".tex") == std::string::npos ? name + ".tex" : name;
-}
+std::string WithTexExtension(const std::string& name) { return Lower(name).find(".tex") == std::string::npos ? name + ".tex" : name; }
 
-bool SamePath(const fs::path& a, const fs::path& b)
-{
-    return Lower(a.lexically_normal().string()) == Lower(b.lexically_normal().string());
-}
+bool SamePath(const fs::path& a, const fs::path& b) { return Lower(a.lexically_normal().string()) == Lower(b.lexically_normal().string()); }
 
 }  // namespace
 
@@ -70,8 +64,7 @@ int MasterLevel(const std::string& file)
 std::string RootFolder(const std::string& master)
 {
     fs::path folder = fs::path(master).parent_path();
-    for (int levels = MasterLevel(master); levels > 0 && folder.has_relative_path(); --levels)
-        folder = folder.parent_path();
+    for (int levels = MasterLevel(master); levels > 0 && folder.has_relative_path(); --levels) folder = folder.parent_path();
     return folder.string();
 }
 

@@ -17,8 +17,7 @@ TexError FirstTexError(const std::string& logText)
         if (stop - at >= 2 && logText.compare(at, 2, "! ") == 0) {
             error.found = true;
             error.message = logText.substr(at + 2, stop - at - 2);
-            while (!error.message.empty() && (error.message.back() == '\r' || error.message.back() == ' '))
-                error.message.pop_back();
+            while (!error.message.empty() && (error.message.back() == '\r' || error.message.back() == ' ')) error.message.pop_back();
             at = stop;
             break;
         }

@@ -9,7 +9,7 @@ namespace lw::typeset {
 struct TexError {
     bool found = false;
     std::string message;  // the error line without its "! "
-    int line = 0;         // the document line ("l.N"); 0 when TeX gave none
+    int line = 0;  // the document line ("l.N"); 0 when TeX gave none
 };
 
 // Reads the first error of a log text.

@@ -121,12 +121,10 @@ int ParseInt(const std::string& text, int fallback)
 
 }  // namespace
 
-TypesetCommands::TypesetCommands(TypesetDocument& document, TypesetHost host)
-    : document_(document), host_(std::move(host))
+TypesetCommands::TypesetCommands(TypesetDocument& document, TypesetHost host) : document_(document), host_(std::move(host))
 {
-    if (!host_.launch) host_.launch = [](const std::vector<std::string>& argv, const std::string& folder) {
-        return proc::Launch(argv, folder);
-    };
+    if (!host_.launch)
+        host_.launch = [](const std::vector<std::string>& argv, const std::string& folder) { return proc::Launch(argv, folder); };
 }
 
 std::string TypesetCommands::Setting(int section, int key, int instance)
@@ -136,10 +134,7 @@ std::string TypesetCommands::Setting(int section, int key, int instance)
     return out;
 }
 
-int TypesetCommands::IntSetting(int section, int key, int fallback)
-{
-    return ParseInt(Setting(section, key), fallback);
-}
+int TypesetCommands::IntSetting(int section, int key, int fallback) { return ParseInt(Setting(section, key), fallback); }
 
 // ------------------------------------------------------------ commands
 
@@ -200,8 +195,7 @@ bool TypesetCommands::Print(bool pdf, int set)
     if (!host_.print->Choose(document_.TypesettingName(), rememberedDevice, result.request)) return false;
     if (host_.settings)
         host_.settings->Write(887, settingKey, 0,
-                              FormatPrinterSetting(driver->Id(), result.request.device, result.request.driver,
-                                                   result.request.port));
+                              FormatPrinterSetting(driver->Id(), result.request.device, result.request.driver, result.request.port));
     TypesetJob job;
     job.windowMode = 0;
     job.flags = JobFlag::kPrint | (pdf ? JobFlag::kPdf : JobFlag::kDvi);
@@ -216,8 +210,7 @@ bool TypesetCommands::BibTeXAlone(int set)
 {
     const std::string path = document_.PathName();
     if (path.empty()) return false;
-    const std::string line =
-        Setting(658, set ? 668 : 661) + " \"" + fs::path(path).replace_extension().generic_string() + "\"";
+    const std::string line = Setting(658, set ? 668 : 661) + " \"" + fs::path(path).replace_extension().generic_string() + "\"";
     const std::string title = UiText(set ? 4716 : 4715);
     return RunOne(line, title.empty() ? "BibTeX" : title, FolderOf(path));
 }
@@ -226,8 +219,7 @@ bool TypesetCommands::MakeIndexAlone(int set)
 {
     const std::string path = document_.PathName();
     if (path.empty()) return false;
-    const std::string line =
-        Setting(673, set ? 677 : 674) + " \"" + fs::path(path).replace_extension(".idx").generic_string() + "\"";
+    const std::string line = Setting(673, set ? 677 : 674) + " \"" + fs::path(path).replace_extension(".idx").generic_string() + "\"";
     const std::string title = UiText(set ? 4718 : 4717);
     return RunOne(line, title.empty() ? "MakeIndex" : title, FolderOf(path));
 }
@@ -251,21 +243,14 @@ bool TypesetCommands::RunToolPasses(unsigned runs, const std::string& commandLin
     switch (report.end) {
     case RunEnd::kFinished: return true;
     case RunEnd::kCancelled: return false;
-    case RunEnd::kStartFailed:
-        ShowAlert(2, TypesetAlert::kCannotStart, commandLine.c_str(), std::strerror(report.error));
-        return false;
-    case RunEnd::kTimedOut:
-        ShowAlert(1, TypesetAlert::kTimeLimit, title.c_str(), host_.timeLimitMs / 1000);
-        return false;
-    case RunEnd::kKilled:
-        ShowAlert(1, TypesetAlert::kPassKilled, title.c_str(), report.signal);
-        return false;
+    case RunEnd::kStartFailed: ShowAlert(2, TypesetAlert::kCannotStart, commandLine.c_str(), std::strerror(report.error)); return false;
+    case RunEnd::kTimedOut: ShowAlert(1, TypesetAlert::kTimeLimit, title.c_str(), host_.timeLimitMs / 1000); return false;
+    case RunEnd::kKilled: ShowAlert(1, TypesetAlert::kPassKilled, title.c_str(), report.signal); return false;
     }
     return false;
 }
 
-bool TypesetCommands::RunOne(const std::string& commandLine, const std::string& title,
-                             const std::string& workingFolder)
+bool TypesetCommands::RunOne(const std::string& commandLine, const std::string& title, const std::string& workingFolder)
 {
     return RunToolPasses(1, commandLine, title, workingFolder);
 }
@@ -287,9 +272,7 @@ int TypesetCommands::FormatterIndex(bool pdf, int set)
         (void)instance;
         const std::size_t comma = value.find(',');
         // The file type names its typesetting in any case ("latex").
-        if (comma == std::string::npos || comma != name.size() ||
-            strncasecmp(value.c_str(), name.c_str(), comma) != 0)
-            continue;
+        if (comma == std::string::npos || comma != name.size() || strncasecmp(value.c_str(), name.c_str(), comma) != 0) continue;
         const int index = ParseInt(value.substr(comma + 1), 0);
         return index == 0 ? 1 : index;
     }
@@ -306,8 +289,7 @@ bool TypesetCommands::AcceptTypesetName(const std::string& candidate, const std:
     return TakesNewTime(output);
 }
 
-bool TypesetCommands::PrepareTypeset(TypesetJob& job, TypesetResult& result, bool& copyBack,
-                                     const std::string& outputExtension)
+bool TypesetCommands::PrepareTypeset(TypesetJob& job, TypesetResult& result, bool& copyBack, const std::string& outputExtension)
 {
     const bool compile = job.flags & JobFlag::kCompile;
     const bool pdf = job.flags & JobFlag::kPdf;
@@ -380,8 +362,7 @@ bool TypesetCommands::PrepareTypeset(TypesetJob& job, TypesetResult& result, boo
 
     if (!result.upToDate && probeOutput) {
         while (Exists(outputFile) && ::access(outputFile.c_str(), W_OK) == 0 && !TakesNewTime(outputFile)) {
-            if (ShowAlert(12, TypesetAlert::kOutputHeldOpen, outputFile.c_str()) != AlertAnswer::kRetry)
-                return false;
+            if (ShowAlert(12, TypesetAlert::kOutputHeldOpen, outputFile.c_str()) != AlertAnswer::kRetry) return false;
         }
     }
 
@@ -437,8 +418,7 @@ bool TypesetCommands::PrepareTypeset(TypesetJob& job, TypesetResult& result, boo
     }
 
     if (!result.upToDate) {
-        const bool copy = (document_.HasChanges() || compile || (docFlags & DocFlag::kSubDocuments) || mismatch) &&
-                          !document_.IsUntitled();
+        const bool copy = (document_.HasChanges() || compile || (docFlags & DocFlag::kSubDocuments) || mismatch) && !document_.IsUntitled();
         CleanTypesetByProducts(typesetFile, source, wroteNew, copy);
     }
     result.typesetFile = typesetFile;
@@ -480,8 +460,7 @@ bool TypesetCommands::UnlockByProducts(const std::string& file)
     return all;
 }
 
-void TypesetCommands::CleanTypesetByProducts(const std::string& typesetFile, const std::string& source,
-                                             bool deleteOld, bool copy)
+void TypesetCommands::CleanTypesetByProducts(const std::string& typesetFile, const std::string& source, bool deleteOld, bool copy)
 {
     if (typesetFile.empty()) return;
     if (deleteOld) DeleteByProducts(typesetFile);
@@ -496,8 +475,8 @@ void TypesetCommands::CleanTypesetByProducts(const std::string& typesetFile, con
     }
 }
 
-std::string TypesetCommands::FormatPrinterSetting(int passIndex, const std::string& device,
-                                                  const std::string& driver, const std::string& port)
+std::string TypesetCommands::FormatPrinterSetting(int passIndex, const std::string& device, const std::string& driver,
+                                                  const std::string& port)
 {
     char blank = '!';
     while (blank < 127 && device.find(blank) != std::string::npos) ++blank;
@@ -660,8 +639,7 @@ bool TypesetCommands::TypesetAndLaunch(TypesetJob& job, TypesetResult& result, i
 
 // ------------------------------------------------------------ code pages
 
-bool TypesetCommands::RunMultibyteConverter(const std::string& codePage, const std::string& input,
-                                            const std::string& output)
+bool TypesetCommands::RunMultibyteConverter(const std::string& codePage, const std::string& input, const std::string& output)
 {
     if (input.empty() || output.empty() || !Exists(input) || codePage.empty()) return false;
     char* end = nullptr;

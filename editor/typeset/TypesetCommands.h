@@ -59,8 +59,8 @@ public:
     // gets what the writer reported (0x01 always, 0x02 contents, 0x04 list
     // of figures, 0x08 list of tables, ...). False when it failed (the
     // document has told the user).
-    virtual bool WriteTypesetFile(const std::string& path, bool pdf, const std::string& codePage,
-                                  unsigned flagsWord, int& featureFlags) = 0;
+    virtual bool WriteTypesetFile(const std::string& path, bool pdf, const std::string& codePage, unsigned flagsWord,
+                                  int& featureFlags) = 0;
     // The files the last write through a filter reported; the list is
     // emptied.
     virtual std::vector<std::string> TakeWrittenFiles() = 0;
@@ -79,8 +79,7 @@ public:
     // Shows the print dialog for the typesetting name, on the remembered
     // printer (the default one when that printer is gone); on OK fills the
     // request (printer, pages, order, copies, file) and answers true.
-    virtual bool Choose(const std::string& typesettingName, const std::string& rememberedDevice,
-                        PassRequest& request) = 0;
+    virtual bool Choose(const std::string& typesettingName, const std::string& rememberedDevice, PassRequest& request) = 0;
     // The file a print to a file writes, asked in folder; "" when refused.
     virtual std::string AskPrintFile(const std::string& folder) = 0;
     // After the print program was started: the printer gets back what the
@@ -182,18 +181,15 @@ public:
 
     // One or more runs of a command line; false when a run could not be
     // started, was stopped or cancelled (the user has been told).
-    bool RunToolPasses(unsigned runs, const std::string& commandLine, const std::string& title,
-                       const std::string& workingFolder);
+    bool RunToolPasses(unsigned runs, const std::string& commandLine, const std::string& title, const std::string& workingFolder);
 
-    void CleanTypesetByProducts(const std::string& typesetFile, const std::string& source, bool deleteOld,
-                                bool copy);
+    void CleanTypesetByProducts(const std::string& typesetFile, const std::string& source, bool deleteOld, bool copy);
     static bool DeleteByProducts(const std::string& file);
     static bool CopyByProducts(const std::string& target, const std::string& source);
     static bool UnlockByProducts(const std::string& file);
     static bool AcceptTypesetName(const std::string& candidate, const std::string& outputExtension);
     // The printer setting text: "index,<blank>device,driver,port".
-    static std::string FormatPrinterSetting(int passIndex, const std::string& device, const std::string& driver,
-                                            const std::string& port);
+    static std::string FormatPrinterSetting(int passIndex, const std::string& device, const std::string& driver, const std::string& port);
     // Read back: the pass index (0 when none) and the device name.
     static int ParsePrinterSetting(const std::string& text, std::string& device);
     // The formatter index of the document's typesetting name for a kind and

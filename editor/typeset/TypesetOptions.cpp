@@ -15,22 +15,15 @@ TypesetOptions::TypesetOptions(PassSettings& settings, int optionSet)
     formatter_.Load();
 }
 
-TypesetPassList& TypesetOptions::List(int kind)
-{
-    return kind == kPrintPass ? print_ : kind == kPreviewPass ? preview_ : formatter_;
-}
+TypesetPassList& TypesetOptions::List(int kind) { return kind == kPrintPass ? print_ : kind == kPreviewPass ? preview_ : formatter_; }
 
 int TypesetOptions::Choice(int kind, bool pdf)
 {
     const int offset = 2 * set_ + (pdf ? 1 : 0);
     std::string value;
     switch (kind) {
-    case kPreviewPass:
-        settings_.Read(861, 862 + offset, 0, value);
-        return std::atoi(value.c_str());
-    case kPrintPass:
-        settings_.Read(887, 888 + offset, 0, value);
-        return std::atoi(value.c_str());
+    case kPreviewPass: settings_.Read(861, 862 + offset, 0, value); return std::atoi(value.c_str());
+    case kPrintPass: settings_.Read(887, 888 + offset, 0, value); return std::atoi(value.c_str());
     default: {
         if (!settings_.Read(824, 825 + offset, 1, value)) return 0;
         const std::size_t comma = value.find(',');

@@ -37,9 +37,18 @@ bool PassRequest::TestOption(int bit, int mode) const
 void StorageKeys(int kind, int& section, int& key)
 {
     switch (kind) {
-    case kPrintPass: section = 887; key = 892; return;
-    case kPreviewPass: section = 861; key = 867; return;
-    case kFormatterPass: section = 824; key = 829; return;
+    case kPrintPass:
+        section = 887;
+        key = 892;
+        return;
+    case kPreviewPass:
+        section = 861;
+        key = 867;
+        return;
+    case kFormatterPass:
+        section = 824;
+        key = 829;
+        return;
     default: section = 0; key = 0;
     }
 }
@@ -47,17 +56,23 @@ void StorageKeys(int kind, int& section, int& key)
 void DefaultKeys(int kind, int& section, int& key)
 {
     switch (kind) {
-    case kPrintPass: section = 887; key = 903; return;
-    case kPreviewPass: section = 861; key = 886; return;
-    case kFormatterPass: section = 824; key = 860; return;
+    case kPrintPass:
+        section = 887;
+        key = 903;
+        return;
+    case kPreviewPass:
+        section = 861;
+        key = 886;
+        return;
+    case kFormatterPass:
+        section = 824;
+        key = 860;
+        return;
     default: section = 0; key = 0;
     }
 }
 
-std::vector<std::string> VariableMarkers()
-{
-    return {UiText(4363), UiText(4364), UiText(4365)};
-}
+std::vector<std::string> VariableMarkers() { return {UiText(4363), UiText(4364), UiText(4365)}; }
 
 std::string IndexArgument(PassSettings* settings)
 {
@@ -115,8 +130,7 @@ bool TypesetPass::ExpandVariables(std::string& text, int section)
     return any;
 }
 
-void TypesetPass::SetField(int field, const std::string& text, int section, bool clearStored,
-                           std::string* target)
+void TypesetPass::SetField(int field, const std::string& text, int section, bool clearStored, std::string* target)
 {
     if (field < 0 || field >= FieldCount()) return;
     std::string& dest = target ? *target : values_[static_cast<std::size_t>(field)];
@@ -361,10 +375,7 @@ void TypesetPass::PopPlaceholder()
     savedLength_ = last == std::string::npos ? 0 : last;
 }
 
-bool TypesetPass::IsPlaceholderOpen(const std::string& placeholder) const
-{
-    return open_.find(placeholder) != std::string::npos;
-}
+bool TypesetPass::IsPlaceholderOpen(const std::string& placeholder) const { return open_.find(placeholder) != std::string::npos; }
 
 // ------------------------------------------------------------ word rules
 
@@ -378,17 +389,38 @@ struct WordWriter {
     bool quoted = false;
     // A dropped word takes nothing more until it ends.
     bool dropped = false;
-    void Blank(char c) { End(); out += c; }
-    void End() { if (!dropped) out += word; word.clear(); dropped = false; }
-    void Drop() { word.clear(); dropped = true; }
-    void Add(const std::string& text) { if (!dropped) word += text; }
-    void Add(char c) { if (!dropped) word += c; }
+    void Blank(char c)
+    {
+        End();
+        out += c;
+    }
+    void End()
+    {
+        if (!dropped) out += word;
+        word.clear();
+        dropped = false;
+    }
+    void Drop()
+    {
+        word.clear();
+        dropped = true;
+    }
+    void Add(const std::string& text)
+    {
+        if (!dropped) word += text;
+    }
+    void Add(char c)
+    {
+        if (!dropped) word += c;
+    }
     // Blanks, quotes and plain characters of a template; false for "%".
     bool Take(char c)
     {
         if ((c == ' ' || c == '\t') && !quoted) Blank(c);
-        else if (c == '"') { quoted = !quoted; Add(c); }
-        else if (c != '%') Add(c);
+        else if (c == '"') {
+            quoted = !quoted;
+            Add(c);
+        } else if (c != '%') Add(c);
         else return false;
         return true;
     }
@@ -406,15 +438,11 @@ FormatterPass::FormatterPass(int id) : TypesetPass(kFormatterPass, id)
 
 std::unique_ptr<TypesetPass> FormatterPass::Clone() const { return std::make_unique<FormatterPass>(*this); }
 
-int FormatterPass::SubfieldCount(int field) const
-{
-    return (field >= 0 && field <= 6) ? 1 : 0;
-}
+int FormatterPass::SubfieldCount(int field) const { return (field >= 0 && field <= 6) ? 1 : 0; }
 
 bool FormatterPass::IsPathField(int field, int) const { return field == 3 || field == 6; }
 
-void FormatterPass::SetField(int field, const std::string& text, int section, bool clearStored,
-                             std::string* target)
+void FormatterPass::SetField(int field, const std::string& text, int section, bool clearStored, std::string* target)
 {
     if (field == 2 && text.empty()) {
         TypesetPass::SetField(field, UiText(4625), section, clearStored, target);
@@ -444,8 +472,7 @@ int FormatterPass::BuildCommandLine(PassRequest* request, std::string& out)
     bool launcher = false;
     if (request && NeedsNoProgram(launcher) && launcher && request->indexWanted && request->pdfOutput) {
         auto replaceAll = [&](const std::string& from, const std::string& to) {
-            for (std::size_t at = 0; (at = templ.find(from, at)) != std::string::npos; at += to.size())
-                templ.replace(at, from.size(), to);
+            for (std::size_t at = 0; (at = templ.find(from, at)) != std::string::npos; at += to.size()) templ.replace(at, from.size(), to);
         };
         if (templ.find("LaTeX-PDF") != std::string::npos) replaceAll("LaTeX-PDF", "LaTeX-PDF-WYRMAKEINDEX");
         else replaceAll("LaTeX-PDG", "LaTeX-PDG-WYRMAKEINDEX");
@@ -463,9 +490,7 @@ int FormatterPass::BuildCommandLine(PassRequest* request, std::string& out)
             else w.Add(SlashForm(values_[6]));
             break;
         case 'm': w.Add(values_[5].empty() ? Lower(UiText(4625)) : values_[5]); break;
-        case 'f':
-            w.Add((request && !request->sourceFile.empty()) ? SlashForm(request->sourceFile) : "%s");
-            break;
+        case 'f': w.Add((request && !request->sourceFile.empty()) ? SlashForm(request->sourceFile) : "%s"); break;
         case 'X':
             if (request && request->indexWanted) w.Add(IndexArgument(settings_));
             else if (!w.quoted) w.Drop();
@@ -526,8 +551,7 @@ bool PrintPreviewPass::UsesOwnConsole(bool& flag) const
     return true;
 }
 
-void PrintPreviewPass::SetField(int field, const std::string& text, int section, bool clearStored,
-                                std::string* target)
+void PrintPreviewPass::SetField(int field, const std::string& text, int section, bool clearStored, std::string* target)
 {
     std::string t = text;
     if (field == 5 && !t.empty() && t[0] == 'N') {
@@ -541,7 +565,8 @@ void PrintPreviewPass::SetField(int field, const std::string& text, int section,
         if (v[i] != '%' || !std::isalpha(static_cast<unsigned char>(v[i + 1]))) continue;
         std::string probe;
         switch (v[i + 1]) {
-        case 'b': case 'e': capabilities_ |= PassOption::kPageRange; break;
+        case 'b':
+        case 'e': capabilities_ |= PassOption::kPageRange; break;
         case 'r': capabilities_ |= PassOption::kReverse; break;
         case 'n': capabilities_ |= PassOption::kCopies; break;
         case 'O': capabilities_ |= PassOption::kOutputFile; break;
@@ -583,8 +608,8 @@ int PrintPreviewPass::BuildCommandLine(PassRequest* request, std::string& out)
     return static_cast<int>(out.size() - before);
 }
 
-void PrintPreviewPass::Expand(const std::string& templ, PassRequest& r, char separator, bool blanks,
-                              const std::string& blankSet, std::string& out)
+void PrintPreviewPass::Expand(const std::string& templ, PassRequest& r, char separator, bool blanks, const std::string& blankSet,
+                              std::string& out)
 {
     WordWriter w{out, {}, false, false};
     auto add = [&](char letter, std::string value) {
@@ -619,16 +644,21 @@ void PrintPreviewPass::Expand(const std::string& templ, PassRequest& r, char sep
             break;
         }
         case 'f': add(p, r.inputFile.empty() ? std::string("%s") : r.inputFile); break;
-        case 'b': case 'e': case 'i':
+        case 'b':
+        case 'e':
+        case 'i':
             if (r.TestOption(PassOption::kPageRange, 1))
                 add(p, std::to_string(p == 'b' ? r.firstPage : p == 'e' ? r.lastPage : r.pageStep));
-            else
-                w.Drop();
+            else w.Drop();
             break;
         case 'n': add(p, std::to_string(r.copies)); break;
-        case 's': if (separator) w.Add(separator); break;
+        case 's':
+            if (separator) w.Add(separator);
+            break;
         case 'X': w.Drop(); break;
-        case 'r': case 'c': case 'L': {
+        case 'r':
+        case 'c':
+        case 'L': {
             int field = 5, sub = 1;
             if (p == 'r') {
                 const bool wish = (r.requestedOptions & PassOption::kReverse) != 0;
@@ -653,8 +683,7 @@ void PrintPreviewPass::Expand(const std::string& templ, PassRequest& r, char sep
             Expand(nested, r, separator, blanks, blankSet, inner);
             PopPlaceholder();
             w.Add(inner);
-            if (blanks && blankSet.find(placeholder) != std::string::npos)
-                std::replace(w.word.begin(), w.word.end(), ' ', separator);
+            if (blanks && blankSet.find(placeholder) != std::string::npos) std::replace(w.word.begin(), w.word.end(), ' ', separator);
             break;
         }
         default: w.Add(p);

@@ -45,7 +45,7 @@ struct PassRequest {
     std::string device;
     std::string driver;
     std::string port;
-    std::string inputFile;   // what a previewer or printer reads
+    std::string inputFile;  // what a previewer or printer reads
     std::string outputFile;  // what a program writes for option 32
     std::string sourceFile;  // the .tex file the formatter reads
     bool indexWanted = false;
@@ -62,8 +62,8 @@ struct PassRequest {
     bool TestOption(int bit, int mode) const;
     std::string OutputFileText() const { return TestOption(PassOption::kOutputFile, 0) ? outputFile : std::string(); }
     // The print dialog's choice.
-    void SetPrintSettings(const std::string& dev, const std::string& drv, const std::string& prt, int options,
-                          int first, int last, int step, int copyCount)
+    void SetPrintSettings(const std::string& dev, const std::string& drv, const std::string& prt, int options, int first, int last,
+                          int step, int copyCount)
     {
         device = dev;
         driver = drv;
@@ -100,7 +100,11 @@ public:
     virtual int DefaultIdField() const = 0;
     // Appends the expanded template; returns the characters appended.
     virtual int BuildCommandLine(PassRequest* request, std::string& out) = 0;
-    virtual bool NeedsNoProgram(bool& flag) const { (void)flag; return false; }
+    virtual bool NeedsNoProgram(bool& flag) const
+    {
+        (void)flag;
+        return false;
+    }
     virtual int OutputKindField() const { return 1; }
 
     int Kind() const { return kind_; }
@@ -120,11 +124,15 @@ public:
     std::string OutputKind() const;
 
     // Sets one field; with a target, only the target gets the expanded text.
-    virtual void SetField(int field, const std::string& text, int section, bool clearStored,
-                          std::string* target = nullptr);
+    virtual void SetField(int field, const std::string& text, int section, bool clearStored, std::string* target = nullptr);
     bool GetField(std::string& out, int field, int sub) const;
     bool GetFieldText(std::string& out, int field) const;
-    virtual bool WriteFieldPrefix(std::string& out, int field) const { (void)out; (void)field; return false; }
+    virtual bool WriteFieldPrefix(std::string& out, int field) const
+    {
+        (void)out;
+        (void)field;
+        return false;
+    }
     void JoinSubfields(int field, const std::vector<std::string>& texts, std::string& out) const;
     static char ChooseDelimiter(const std::string& text);
 
@@ -164,8 +172,7 @@ public:
     int DefaultIdField() const override { return 10; }
     int BuildCommandLine(PassRequest* request, std::string& out) override;
     bool NeedsNoProgram(bool& flag) const override;
-    void SetField(int field, const std::string& text, int section, bool clearStored,
-                  std::string* target = nullptr) override;
+    void SetField(int field, const std::string& text, int section, bool clearStored, std::string* target = nullptr) override;
 
     bool Title(std::string& out) const { return GetField(out, 2, 0); }
     bool OutputKindText(std::string& out) const { return GetField(out, 1, 0); }
@@ -183,8 +190,7 @@ public:
     bool IsPathField(int field, int sub) const override;
     int DefaultIdField() const override { return 13; }
     int BuildCommandLine(PassRequest* request, std::string& out) override;
-    void SetField(int field, const std::string& text, int section, bool clearStored,
-                  std::string* target = nullptr) override;
+    void SetField(int field, const std::string& text, int section, bool clearStored, std::string* target = nullptr) override;
     bool WriteFieldPrefix(std::string& out, int field) const override;
 
     bool UsesOwnConsole(bool& flag) const;
@@ -194,8 +200,7 @@ public:
     static char PlaceholderLetter(int field);
 
 private:
-    void Expand(const std::string& templ, PassRequest& request, char separator, bool blanks,
-                const std::string& blankSet, std::string& out);
+    void Expand(const std::string& templ, PassRequest& request, char separator, bool blanks, const std::string& blankSet, std::string& out);
 
     int orderFlags_ = 2;
     int capabilities_ = 0;

@@ -61,8 +61,7 @@ std::string ItemText(const QListWidgetItem* item) { return item ? item->text().t
 CAutoSubstDlg::CAutoSubstDlg(LumenwriteView* ownerView, AutoSubstitutions& dictionary, IniDbase* settings,
                              std::function<void(bool off)> setSwitch)
     : CDlgView(kTemplate, ownerView, 1), dictionary_(dictionary), settings_(settings), setSwitch_(std::move(setSwitch))
-{
-}
+{}
 
 std::string CAutoSubstDlg::ParagraphsOf(const std::string& header, const std::string& replacement)
 {
@@ -80,8 +79,7 @@ std::string CAutoSubstDlg::ReplacementOf(const std::string& paragraphs, std::str
     while ((at = paragraphs.find(opening, at)) != std::string::npos) {
         std::size_t i = at + opening.size();
         std::size_t digits = 0;
-        while (digits < 3 && i + digits < paragraphs.size() && std::isdigit(static_cast<unsigned char>(paragraphs[i + digits])))
-            ++digits;
+        while (digits < 3 && i + digits < paragraphs.size() && std::isdigit(static_cast<unsigned char>(paragraphs[i + digits]))) ++digits;
         std::size_t start = i;
         if (digits == 3) {
             const std::size_t length = static_cast<std::size_t>(std::stoi(paragraphs.substr(i, 3)));
@@ -181,8 +179,7 @@ bool CAutoSubstDlg::OnInitDialog()
     // The paragraph the view's document starts with: stored mathematics is
     // put into one like it.
     ByteBuffer empty;
-    if (ReadEmbeddedContent(0, empty))
-        ReplacementOf(std::string(empty.GetData() ? empty.GetData() : "", empty.GetLength()), &header_);
+    if (ReadEmbeddedContent(0, empty)) ReplacementOf(std::string(empty.GetData() ? empty.GetData() : "", empty.GetLength()), &header_);
     ByteBuffer names;
     dictionary_.ListNames(names);
     std::vector<std::string> sorted;
@@ -363,11 +360,9 @@ void CAutoSubstDlg::OnOK()
     if (accept_) OnOkCancel();
 }
 
-bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request,
-                    const ViewDialogServices& services)
+bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request, const ViewDialogServices& services)
 {
-    constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B, kTarget = 0x19A0, kTexLink = 0x19A1,
-                       kFunctionName = 0x198B;
+    constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B, kTarget = 0x19A0, kTexLink = 0x19A1, kFunctionName = 0x198B;
     if (command == kCitation) return OpenCitationDialog(view, request);
     if (command == kTarget) return OpenTargetDialog(view, request);
     if (command == kTexLink) return OpenTexLinkDialog(view, request);

@@ -30,8 +30,7 @@ public:
     static constexpr unsigned kAlertTooLong = 5115, kAlertNotMathematics = 5116, kClose = 4234;
 
     // setSwitch mirrors the switch in the program (true: off).
-    CAutoSubstDlg(LumenwriteView* ownerView, AutoSubstitutions& dictionary, IniDbase* settings,
-                  std::function<void(bool off)> setSwitch);
+    CAutoSubstDlg(LumenwriteView* ownerView, AutoSubstitutions& dictionary, IniDbase* settings, std::function<void(bool off)> setSwitch);
 
     QListWidget* List() const { return list_; }
     QLineEdit* NameField() const { return name_; }
@@ -98,8 +97,7 @@ struct ViewDialogServices {
 };
 // request: the request that asks for the dialog (editing an object), or
 // null for the menu command.
-bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request,
-                    const ViewDialogServices& services);
+bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request, const ViewDialogServices& services);
 
 // The function name dialog for a new function (no request) or the one of
 // the request; its result goes to the view.

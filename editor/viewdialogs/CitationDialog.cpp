@@ -37,8 +37,7 @@ std::string Trimmed(const std::string& text)
 
 CCitationDlg::CCitationDlg(LumenwriteView* ownerView, int section, bool editing)
     : CDlgView(kTemplate, ownerView, 1), section_(section), editing_(editing)
-{
-}
+{}
 
 void CCitationDlg::BuildControls()
 {

@@ -52,8 +52,7 @@ int ModeOf(const DisplayRow& row) { return std::clamp(std::atoi(row.numbering.c_
 // The combo fills its list when it opens.
 class FillingCombo : public QComboBox {
 public:
-    FillingCombo(QWidget* parent, std::function<void()> beforePopup)
-        : QComboBox(parent), beforePopup_(std::move(beforePopup))
+    FillingCombo(QWidget* parent, std::function<void()> beforePopup) : QComboBox(parent), beforePopup_(std::move(beforePopup))
     {
         setEditable(true);
         setInsertPolicy(QComboBox::NoInsert);
@@ -77,8 +76,7 @@ QLabel* MakeLabel(const QString& text, unsigned id, QWidget* parent)
 
 }  // namespace
 
-CDisplayPropertiesDlg::CDisplayPropertiesDlg(LumenwriteView* ownerView, const DisplayProperties& properties,
-                                             int firstRow, int lastRow)
+CDisplayPropertiesDlg::CDisplayPropertiesDlg(LumenwriteView* ownerView, const DisplayProperties& properties, int firstRow, int lastRow)
     : CDlgView(kTemplate, ownerView, 1), properties_(properties)
 {
     // Every row can be reached; the dialog starts on the first row of the
@@ -93,8 +91,7 @@ CDisplayPropertiesDlg::CDisplayPropertiesDlg(LumenwriteView* ownerView, const Di
         for (DisplayRow& row : properties_.rows) row.numbering = "0";
 }
 
-std::int32_t CDisplayPropertiesDlg::NewKind(std::int32_t oldKind, int rows, bool aligned, int choice,
-                                            bool anyNumbered)
+std::int32_t CDisplayPropertiesDlg::NewKind(std::int32_t oldKind, int rows, bool aligned, int choice, bool anyNumbered)
 {
     if (oldKind >= 12) return oldKind;
     std::int32_t kind = oldKind;
@@ -250,8 +247,7 @@ bool CDisplayPropertiesDlg::OnInitDialog()
     spaceEdit_->ApplyUnit(unit_, -1, 0);
 
     const bool rowControls = kind < 13 && rows > 0;
-    for (QWidget* control : std::initializer_list<QWidget*>{numbering_[0], numbering_[1], numbering_[2], starred_,
-                                                            labelText_, rowEdit_})
+    for (QWidget* control : std::initializer_list<QWidget*>{numbering_[0], numbering_[1], numbering_[2], starred_, labelText_, rowEdit_})
         control->setEnabled(rowControls);
     rowEdit_->SetRange(firstRow_, lastRow_, startRow_, false, 0, kWholeNumberUnit);
     rowEdit_->setEnabled(rowControls && lastRow_ > firstRow_);
@@ -260,9 +256,12 @@ bool CDisplayPropertiesDlg::OnInitDialog()
     // Alignment: the kinds the dialog offers a choice for.
     const bool alignedKind = !(kind == 0 || kind == 1 || kind == 6 || kind == 7);
     switch (kind) {
-    case 2: case 8: choice_ = 0; break;
-    case 5: case 11: choice_ = 1; break;
-    case 4: case 10: choice_ = 2; break;
+    case 2:
+    case 8: choice_ = 0; break;
+    case 5:
+    case 11: choice_ = 1; break;
+    case 4:
+    case 10: choice_ = 2; break;
     default: choice_ = alignedKind ? -1 : 0; break;
     }
     aligned_->setChecked(alignedKind && choice_ >= 0);
@@ -276,8 +275,7 @@ bool CDisplayPropertiesDlg::OnInitDialog()
     const int number = comma == std::string::npos ? 0 : std::atoi(key.substr(0, comma).c_str());
     hasKey_->setChecked(number != 0);
     keyMode_->setChecked(number == 2);
-    keyCombo_->setEditText(
-        QString::fromStdString(comma == std::string::npos ? std::string() : Trimmed(key.substr(comma + 1))));
+    keyCombo_->setEditText(QString::fromStdString(comma == std::string::npos ? std::string() : Trimmed(key.substr(comma + 1))));
     keyShown_ = keyCombo_->currentText().toStdString();
     UpdateKeyControls();
 
@@ -374,8 +372,7 @@ void CDisplayPropertiesDlg::ShowRow(int row)
         ByteBuffer empty;
         std::string header;
         if (ReadEmbeddedContent(0, empty))
-            CAutoSubstDlg::ReplacementOf(std::string(empty.GetData() ? empty.GetData() : "", empty.GetLength()),
-                                         &header);
+            CAutoSubstDlg::ReplacementOf(std::string(empty.GetData() ? empty.GetData() : "", empty.GetLength()), &header);
         const std::string paragraph = CCitationDlg::RemarkParagraph(header, info.tag);
         SetEmbeddedContent(0, paragraph.data(), static_cast<std::uint32_t>(paragraph.size()));
     }
@@ -447,8 +444,7 @@ bool CDisplayPropertiesDlg::ApplyRow(int row)
         int twips = 0;
         const std::string star = !info.after.empty() && info.after[0] == '*' ? "*" : "";
         std::string text;
-        if (spaceEdit_->GetValue(&twips) && twips != 0 && spaceEdit_->FormatValueWithUnit(text, 2))
-        {
+        if (spaceEdit_->GetValue(&twips) && twips != 0 && spaceEdit_->FormatValueWithUnit(text, 2)) {
             info.after = star;
             info.after.append(1, '[').append(text).append(1, ']');
         } else {
@@ -516,8 +512,7 @@ std::unique_ptr<EngineRequest> CDisplayPropertiesDlg::MakeRequest()
     const std::string& old = properties_.labelOptions;
     const std::size_t comma = old.find(',');
     const int oldNumber = comma == std::string::npos ? 0 : std::atoi(old.substr(0, comma).c_str());
-    const bool keyUnchanged = hasKey_->isChecked() == (oldNumber != 0) &&
-                              keyMode_->isChecked() == (oldNumber == 2) &&
+    const bool keyUnchanged = hasKey_->isChecked() == (oldNumber != 0) && keyMode_->isChecked() == (oldNumber == 2) &&
                               keyCombo_->currentText().toStdString() == keyShown_;
     if (current_ > 0) {
         if (!SpaceAccepted()) return nullptr;
@@ -529,8 +524,8 @@ std::unique_ptr<EngineRequest> CDisplayPropertiesDlg::MakeRequest()
 
     bool anyNumbered = false;
     for (const DisplayRow& row : answer.rows) anyNumbered = anyNumbered || ModeOf(row) != 0;
-    answer.environment = NewKind(properties_.environment, static_cast<int>(answer.rows.size()), aligned_->isChecked(),
-                                 choice_, anyNumbered);
+    answer.environment = NewKind(properties_.environment, static_cast<int>(answer.rows.size()), aligned_->isChecked(), choice_,
+                                 anyNumbered);
 
     auto request = std::make_unique<EngineRequest>(14, owner->GetDocument().CommandTarget());
     request->SetPair(0, IdPair(14, 1));

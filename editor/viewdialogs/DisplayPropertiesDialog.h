@@ -96,7 +96,7 @@ private:
     int startRow_ = 1;
     int current_ = -1;  // 1-based; -1 before the first row is shown
     int mode_ = 0;
-    int choice_ = 0;    // alignment choice, -1 when the kind has none
+    int choice_ = 0;  // alignment choice, -1 when the kind has none
     int unit_ = 1;
     bool expanded_ = false;
     bool labelsFilled_ = false;

@@ -71,18 +71,14 @@ void CDlgView::DocumentClosing(LumenwriteDoc* document)
     for (CDlgView* dialog : dialogs) {
         if (dialog->closing_ || std::find(Alive().begin(), Alive().end(), dialog) == Alive().end()) continue;
         bool involved = dialog->ownerDocument_ == document;
-        for (int i = 0; i < dialog->slotCount_ && !involved; ++i)
-            involved = dialog->slots_[i] && dialog->slots_[i]->document == document;
+        for (int i = 0; i < dialog->slotCount_ && !involved; ++i) involved = dialog->slots_[i] && dialog->slots_[i]->document == document;
         if (involved) dialog->CloseDialogFrame(true);
     }
 }
 
 CDlgView::CDlgView(unsigned templateId, LumenwriteView* ownerView, int slotCount)
-    : CLWZCustomDlg(templateId, nullptr),
-      owner_(ownerView),
-      ownerView_(ownerView),
-      ownerDocument_(ownerView ? &ownerView->GetDocument() : nullptr),
-      slotCount_(std::clamp(slotCount, 0, kMaxSlots))
+    : CLWZCustomDlg(templateId, nullptr), owner_(ownerView), ownerView_(ownerView),
+      ownerDocument_(ownerView ? &ownerView->GetDocument() : nullptr), slotCount_(std::clamp(slotCount, 0, kMaxSlots))
 {
     // The placeholders become windows of the editing view's class.
     SetAttributeObject(DialogPainter::kViewClass, "LumenwriteView", 0);
@@ -163,8 +159,7 @@ bool CDlgView::ClearEmbeddedView(unsigned index)
 bool CDlgView::SetEmbeddedContent(unsigned index, const char* text, std::uint32_t length)
 {
     index &= 0xFFFF;
-    if (index >= static_cast<unsigned>(slotCount_) || !slots_[index] || !slots_[index]->view || !ownerDocument_)
-        return false;
+    if (index >= static_cast<unsigned>(slotCount_) || !slots_[index] || !slots_[index]->view || !ownerDocument_) return false;
     EmbeddedViewSlot& slot = *slots_[index];
     // A fresh document with the text and a fresh view in the old one's
     // place: the view never works on content changed under it.
@@ -257,8 +252,7 @@ LumenwriteView* CDlgView::CreateEmbeddedView(unsigned index, LumenwriteDoc& docu
         while (before && before != this && before != placeholder && !(before->focusPolicy() & Qt::TabFocus))
             before = before->previousInFocusChain();
         // A control's inner edit stands for the control (an editable combo).
-        if (before && before->parentWidget() && before->parentWidget()->focusProxy() == before)
-            before = before->parentWidget();
+        if (before && before->parentWidget() && before->parentWidget()->focusProxy() == before) before = before->parentWidget();
         QWidget::setTabOrder(before && before != this && before != placeholder ? before : placeholder, view);
         placeholder->setObjectName(QString());
         placeholder->hide();
@@ -275,8 +269,7 @@ bool CDlgView::OnInitDialog()
     for (int i = 0; i < slotCount_; ++i) {
         EmbeddedViewSlot* slot = slots_[i].get();
         if (!slot) continue;
-        LumenwriteDoc* document =
-            Factory() && ownerDocument_ ? Factory()(*ownerDocument_, slot->kind, slot->content) : nullptr;
+        LumenwriteDoc* document = Factory() && ownerDocument_ ? Factory()(*ownerDocument_, slot->kind, slot->content) : nullptr;
         if (!document) {
             ShowAlert(1, kAlertNoView);
             return false;
@@ -350,8 +343,7 @@ void CDlgView::FitFrameToDialog()
     adjustSize();
     const QSize dialog = sizeHint().expandedTo(minimumSizeHint()).expandedTo(size());
     frame_->adjustSize();
-    QRect box(QPoint(0, 0),
-              frame_->sizeHint().expandedTo(QSize(dialog.width(), dialog.height() + frame_->StatusBarHeight())));
+    QRect box(QPoint(0, 0), frame_->sizeHint().expandedTo(QSize(dialog.width(), dialog.height() + frame_->StatusBarHeight())));
     QWidget* over = owner_ ? owner_->window() : nullptr;
     const QRect ownerRect = over ? over->frameGeometry() : QRect(QPoint(0, 0), MaximumTrackSize());
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -363,7 +355,8 @@ void CDlgView::FitFrameToDialog()
 
 void CDlgView::OnOkCancel() { CloseDialogFrame(!keepOnClose_); }
 
-QDialogButtonBox* CDlgView::MakeOkCancelButtons(const DialogTexts& texts, QPushButton*& ok, QPushButton*& cancel) {
+QDialogButtonBox* CDlgView::MakeOkCancelButtons(const DialogTexts& texts, QPushButton*& ok, QPushButton*& cancel)
+{
     auto* buttons = new QDialogButtonBox(this);
     ok = buttons->addButton(texts.Text(1).empty() ? QString("OK") : texts.QText(1), QDialogButtonBox::AcceptRole);
     cancel = buttons->addButton(texts.Text(2).empty() ? QString("Cancel") : texts.QText(2), QDialogButtonBox::RejectRole);
@@ -456,8 +449,7 @@ bool CDlgView::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod ||
-        event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod || event->type() == QEvent::MouseButtonRelease) {
         // Tell the dialog once the view has handled the event.
         QPointer<CDlgView> self(this);
         const unsigned slot = static_cast<unsigned>(index);
@@ -492,8 +484,7 @@ void CDlgView::RestoreFramePosition(int section)
     // the place over the main window it was given.
     const auto stored = [settings](int section, int key, int& out) {
         TextString text;
-        if (!settings->ReadValue(IniKey(section, key), text, RegistryStore::kHiveUserThenMachine) || text.IsEmpty())
-            return false;
+        if (!settings->ReadValue(IniKey(section, key), text, RegistryStore::kHiveUserThenMachine) || text.IsEmpty()) return false;
         out = TextToInt(text.c_str());
         return true;
     };

@@ -27,10 +27,7 @@ class LumenwriteView;
 // A combo box whose owner fills its list the first time it drops down.
 class CFillOnOpenCombo : public QComboBox {
 public:
-    CFillOnOpenCombo(QWidget* parent, std::function<void()> beforePopup)
-        : QComboBox(parent), beforePopup_(std::move(beforePopup))
-    {
-    }
+    CFillOnOpenCombo(QWidget* parent, std::function<void()> beforePopup) : QComboBox(parent), beforePopup_(std::move(beforePopup)) {}
     void showPopup() override
     {
         if (beforePopup_) beforePopup_();
@@ -46,10 +43,7 @@ private:
 void AddDocumentNames(QComboBox& combo, LumenwriteDoc& document, std::uint32_t kind);
 
 struct EmbeddedViewSlot {
-    EmbeddedViewSlot(std::int32_t kind, ByteBuffer* content, bool ownsContent)
-        : kind(kind), content(content), ownsContent(ownsContent)
-    {
-    }
+    EmbeddedViewSlot(std::int32_t kind, ByteBuffer* content, bool ownsContent) : kind(kind), content(content), ownsContent(ownsContent) {}
     ~EmbeddedViewSlot();
     EmbeddedViewSlot(const EmbeddedViewSlot&) = delete;
     EmbeddedViewSlot& operator=(const EmbeddedViewSlot&) = delete;

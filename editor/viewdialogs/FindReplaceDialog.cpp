@@ -21,8 +21,7 @@ namespace {
 constexpr int kAlertInformation = 2, kAskYesNo = 7, kAskYesNoDefaultNo = 8;
 // Requests to the views: select everything, show the range found, go to
 // the document's start, and hand over the paragraph at the caret.
-constexpr std::int32_t kRequestSelectAll = 107, kRequestShowRange = 65, kRequestDocumentEdge = 67,
-                       kRequestSelection = 119;
+constexpr std::int32_t kRequestSelectAll = 107, kRequestShowRange = 65, kRequestDocumentEdge = 67, kRequestSelection = 119;
 constexpr std::int32_t kFindRequest = 23;
 
 std::string& StoredPattern()
@@ -47,15 +46,11 @@ bool RunOn(LumenwriteView* view, std::int32_t code, std::int32_t value, bool wit
 
 }  // namespace
 
-CFindDlg::CFindDlg(LumenwriteView* ownerView, IniDbase* settings)
-    : CFindDlg(kTemplate, ownerView, 1, kSection, settings)
-{
-}
+CFindDlg::CFindDlg(LumenwriteView* ownerView, IniDbase* settings) : CFindDlg(kTemplate, ownerView, 1, kSection, settings) {}
 
 CFindDlg::CFindDlg(unsigned templateId, LumenwriteView* ownerView, int slots, int section, IniDbase* settings)
     : CDlgView(templateId, ownerView, slots), section_(section), settings_(settings), templateId_(templateId)
-{
-}
+{}
 
 CFindDlg::~CFindDlg()
 {
@@ -76,10 +71,7 @@ void CFindDlg::DropSavedPositions()
 const std::string& CFindDlg::LastPattern() { return StoredPattern(); }
 const std::string& CFindDlg::LastReplacement() { return StoredReplacement(); }
 
-QCheckBox* CFindDlg::Option(unsigned id) const
-{
-    return id >= kWholeWords && id <= kBackward ? options_[id - kWholeWords] : nullptr;
-}
+QCheckBox* CFindDlg::Option(unsigned id) const { return id >= kWholeWords && id <= kBackward ? options_[id - kWholeWords] : nullptr; }
 
 void CFindDlg::BuildControls()
 {
@@ -145,15 +137,14 @@ bool CFindDlg::OnInitDialog()
     if (!owner) return false;
     const unsigned labels[2] = {kPatternLabel, CReplaceDlg::kReplacementLabel};
     for (int i = 0; i < SlotCount(); ++i) {
-        if (auto* label = findChild<QLabel*>(QString::number(labels[i])))
-            label->setBuddy(GetEmbeddedView(static_cast<unsigned>(i)));
+        if (auto* label = findChild<QLabel*>(QString::number(labels[i]))) label->setBuddy(GetEmbeddedView(static_cast<unsigned>(i)));
     }
     request_ = std::make_unique<EngineRequest>(kFindRequest, owner->GetDocument().CommandTarget());
     request_->SetPointer(2, static_cast<FindRecord*>(&record_));
     for (unsigned id = kWholeWords; id <= kBackward; ++id) {
         int on = 0;
-        if (!settings_ || !settings_->GetInt(section_, section_ + static_cast<int>(id - kWholeWords) + 1, on,
-                                             RegistryStore::kHiveUserThenMachine))
+        if (!settings_ ||
+            !settings_->GetInt(section_, section_ + static_cast<int>(id - kWholeWords) + 1, on, RegistryStore::kHiveUserThenMachine))
             on = 0;
         Option(id)->setChecked(on != 0);
     }
@@ -184,8 +175,8 @@ bool CFindDlg::PatternEmpty()
 {
     ByteBuffer content;
     if (!ReadEmbeddedContent(0, content)) return true;
-    const std::string text =
-        CAutoSubstDlg::ReplacementOf(std::string(content.GetData() ? content.GetData() : "", content.GetLength()), nullptr);
+    const std::string text = CAutoSubstDlg::ReplacementOf(std::string(content.GetData() ? content.GetData() : "", content.GetLength()),
+                                                          nullptr);
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
@@ -240,10 +231,7 @@ void CFindDlg::EndSequence()
     foundShown_ = false;
 }
 
-bool CFindDlg::Ask(unsigned id, bool defaultNo)
-{
-    return ShowAlert(defaultNo ? kAskYesNoDefaultNo : kAskYesNo, id) == AlertAnswer::kYes;
-}
+bool CFindDlg::Ask(unsigned id, bool defaultNo) { return ShowAlert(defaultNo ? kAskYesNoDefaultNo : kAskYesNo, id) == AlertAnswer::kYes; }
 
 void CFindDlg::Tell(unsigned id, int first, int second) { ShowAlert(kAlertInformation, id, first, second); }
 
@@ -363,8 +351,7 @@ void CFindDlg::ReportEnd()
 void CFindDlg::SaveTexts()
 {
     ByteBuffer content;
-    if (ReadEmbeddedContent(0, content))
-        StoredPattern().assign(content.GetData() ? content.GetData() : "", content.GetLength());
+    if (ReadEmbeddedContent(0, content)) StoredPattern().assign(content.GetData() ? content.GetData() : "", content.GetLength());
 }
 
 void CFindDlg::SaveState()
@@ -380,8 +367,8 @@ void CFindDlg::SaveState()
     if (!searched_) return;
     if (settings_) {
         for (unsigned id = kWholeWords; id <= kBackward; ++id)
-            settings_->WriteInt(section_, section_ + static_cast<int>(id - kWholeWords) + 1,
-                                Option(id)->isChecked() ? 1 : 0, RegistryStore::kHiveUser);
+            settings_->WriteInt(section_, section_ + static_cast<int>(id - kWholeWords) + 1, Option(id)->isChecked() ? 1 : 0,
+                                RegistryStore::kHiveUser);
     }
     SaveFramePosition(section_);
     SaveTexts();
@@ -399,10 +386,7 @@ void CFindDlg::CloseView()
     CDlgView::CloseView();
 }
 
-CReplaceDlg::CReplaceDlg(LumenwriteView* ownerView, IniDbase* settings)
-    : CFindDlg(kTemplate, ownerView, 2, kSection, settings)
-{
-}
+CReplaceDlg::CReplaceDlg(LumenwriteView* ownerView, IniDbase* settings) : CFindDlg(kTemplate, ownerView, 2, kSection, settings) {}
 
 void CReplaceDlg::UpdateButtons()
 {
@@ -445,8 +429,7 @@ void CReplaceDlg::SaveTexts()
 {
     CFindDlg::SaveTexts();
     ByteBuffer content;
-    if (ReadEmbeddedContent(1, content))
-        StoredReplacement().assign(content.GetData() ? content.GetData() : "", content.GetLength());
+    if (ReadEmbeddedContent(1, content)) StoredReplacement().assign(content.GetData() ? content.GetData() : "", content.GetLength());
 }
 
 bool OpenFindDialog(LumenwriteView& view, bool replace, IniDbase* settings)
@@ -462,8 +445,7 @@ bool OpenFindDialog(LumenwriteView& view, bool replace, IniDbase* settings)
     const std::string& pattern = CFindDlg::LastPattern();
     if (!pattern.empty()) dialog->SetEmbeddedContent(0, pattern.data(), static_cast<std::uint32_t>(pattern.size()));
     const std::string& replacement = CFindDlg::LastReplacement();
-    if (replace && !replacement.empty())
-        dialog->SetEmbeddedContent(1, replacement.data(), static_cast<std::uint32_t>(replacement.size()));
+    if (replace && !replacement.empty()) dialog->SetEmbeddedContent(1, replacement.data(), static_cast<std::uint32_t>(replacement.size()));
     dialog->SelectPattern();
     return true;
 }

@@ -65,8 +65,7 @@ std::string ReadText(IniDbase& settings, int section, int key)
 int ReadNumber(IniDbase& settings, int section, int key, int fallback)
 {
     TextString stored;
-    if (!settings.ReadValue(IniKey(section, key), stored, RegistryStore::kHiveUserThenMachine) || stored.IsEmpty())
-        return fallback;
+    if (!settings.ReadValue(IniKey(section, key), stored, RegistryStore::kHiveUserThenMachine) || stored.IsEmpty()) return fallback;
     int value = fallback;
     return settings.GetInt(section, key, value, RegistryStore::kHiveUserThenMachine) ? value : fallback;
 }

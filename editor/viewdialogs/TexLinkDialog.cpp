@@ -34,9 +34,7 @@ constexpr int kFileDialogFlags = 2052;
 
 }  // namespace
 
-CTexLinkDlg::CTexLinkDlg(LumenwriteView* ownerView, bool editing) : CDlgView(kTemplate, ownerView, 1), editing_(editing)
-{
-}
+CTexLinkDlg::CTexLinkDlg(LumenwriteView* ownerView, bool editing) : CDlgView(kTemplate, ownerView, 1), editing_(editing) {}
 
 std::int32_t CTexLinkDlg::KindShown(std::int32_t kind, const std::string& file)
 {
@@ -148,8 +146,8 @@ std::string CTexLinkDlg::RelativeToDocument(const std::string& chosen, const std
     if (chosen.empty() || documentPath.empty()) return chosen;
     // One parent step for each level of the document's folder the file is
     // not under.
-    const std::filesystem::path relative =
-        std::filesystem::path(chosen).lexically_relative(std::filesystem::path(documentPath).parent_path());
+    const std::filesystem::path relative = std::filesystem::path(chosen).lexically_relative(
+        std::filesystem::path(documentPath).parent_path());
     return relative.empty() ? chosen : relative.generic_string();
 }
 
@@ -158,8 +156,7 @@ void CTexLinkDlg::Browse()
     if (!field_.Browse(this)) return;
     LumenwriteView* owner = Owner();
     // An untitled document has no folder: the path stays absolute.
-    const std::string document =
-        owner && !owner->GetDocument().IsUntitled() ? std::string(owner->GetDocument().GetPathName().c_str()) : "";
+    const std::string document = owner && !owner->GetDocument().IsUntitled() ? std::string(owner->GetDocument().GetPathName().c_str()) : "";
     file_->setText(QString::fromStdString(RelativeToDocument(file_->text().toStdString(), document)));
 }
 

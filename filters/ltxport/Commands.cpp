@@ -13,10 +13,7 @@ using writerframe::OutputText;
 
 namespace {
 
-bool StartsWith(std::string_view t, std::string_view prefix)
-{
-    return t.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::string_view t, std::string_view prefix) { return t.substr(0, prefix.size()) == prefix; }
 
 bool EndsInControlWord(std::string_view t)
 {
@@ -50,61 +47,155 @@ struct Symbol {
 // Characters that standard LaTeX and the AMS packages write; a math
 // symbol in text goes inside \ensuremath.
 constexpr Symbol kSymbols[] = {
-    {0xA0, "~", false}, {0xA1, "!`", false}, {0xA2, "\\textcent", false}, {0xA3, "\\pounds", false},
-    {0xA4, "\\textcurrency", false}, {0xA5, "\\textyen", false}, {0xA7, "\\S", false},
-    {0xA9, "\\copyright", false}, {0xAE, "\\textregistered", false}, {0xAB, "\\guillemotleft", false}, {0xAC, "\\neg", true},
-    {0xB0, "^{\\circ}", true}, {0xB1, "\\pm", true}, {0xB5, "\\mu", true}, {0xB6, "\\P", false},
-    {0xB7, "\\cdot", true}, {0xBB, "\\guillemotright", false}, {0xBF, "?`", false},
-    {0xC6, "\\AE", false}, {0xD7, "\\times", true}, {0xD8, "\\O", false}, {0xDF, "\\ss", false},
-    {0xE6, "\\ae", false}, {0xF7, "\\div", true}, {0xF8, "\\o", false}, {0x131, "\\i", false},
-    {0x141, "\\L", false}, {0x142, "\\l", false}, {0x152, "\\OE", false}, {0x153, "\\oe", false},
-    {0x391, "A", true}, {0x392, "B", true}, {0x393, "\\Gamma", true}, {0x394, "\\Delta", true},
-    {0x398, "\\Theta", true}, {0x39B, "\\Lambda", true}, {0x39E, "\\Xi", true}, {0x3A0, "\\Pi", true},
-    {0x3A3, "\\Sigma", true}, {0x3A5, "\\Upsilon", true}, {0x3A6, "\\Phi", true},
-    {0x3A8, "\\Psi", true}, {0x3A9, "\\Omega", true}, {0x3B1, "\\alpha", true},
-    {0x3B2, "\\beta", true}, {0x3B3, "\\gamma", true}, {0x3B4, "\\delta", true},
-    {0x3B5, "\\epsilon", true}, {0x3B6, "\\zeta", true}, {0x3B7, "\\eta", true},
-    {0x3B8, "\\theta", true}, {0x3B9, "\\iota", true}, {0x3BA, "\\kappa", true},
-    {0x3BB, "\\lambda", true}, {0x3BC, "\\mu", true}, {0x3BD, "\\nu", true}, {0x3BE, "\\xi", true},
-    {0x3C0, "\\pi", true}, {0x3C1, "\\rho", true}, {0x3C2, "\\varsigma", true},
-    {0x3C3, "\\sigma", true}, {0x3C4, "\\tau", true}, {0x3C5, "\\upsilon", true},
-    {0x3C6, "\\phi", true}, {0x3C7, "\\chi", true}, {0x3C8, "\\psi", true}, {0x3C9, "\\omega", true},
-    {0x2013, "--", false}, {0x2014, "---", false}, {0x2018, "`", false}, {0x2019, "'", false},
-    {0x201C, "``", false}, {0x201D, "''", false}, {0x2020, "\\dag", false},
-    {0x201A, "\\quotesinglbase", false}, {0x201E, "\\quotedblbase", false},
-    {0x2021, "\\ddag", false}, {0x2022, "\\textbullet", false}, {0x2026, "\\ldots", false},
-    {0x2032, "\\prime", true}, {0x2039, "\\guilsinglleft", false}, {0x203A, "\\guilsinglright", false},
-    {0x20A4, "\\textlira", false}, {0x20A7, "\\textpeseta", false}, {0x20AC, "\\texteuro", false},
-    {0x2112, "\\mathcal{L}", true}, {0x2113, "\\ell", true}, {0x2131, "\\mathcal{F}", true},
+    {0xA0, "~", false},
+    {0xA1, "!`", false},
+    {0xA2, "\\textcent", false},
+    {0xA3, "\\pounds", false},
+    {0xA4, "\\textcurrency", false},
+    {0xA5, "\\textyen", false},
+    {0xA7, "\\S", false},
+    {0xA9, "\\copyright", false},
+    {0xAE, "\\textregistered", false},
+    {0xAB, "\\guillemotleft", false},
+    {0xAC, "\\neg", true},
+    {0xB0, "^{\\circ}", true},
+    {0xB1, "\\pm", true},
+    {0xB5, "\\mu", true},
+    {0xB6, "\\P", false},
+    {0xB7, "\\cdot", true},
+    {0xBB, "\\guillemotright", false},
+    {0xBF, "?`", false},
+    {0xC6, "\\AE", false},
+    {0xD7, "\\times", true},
+    {0xD8, "\\O", false},
+    {0xDF, "\\ss", false},
+    {0xE6, "\\ae", false},
+    {0xF7, "\\div", true},
+    {0xF8, "\\o", false},
+    {0x131, "\\i", false},
+    {0x141, "\\L", false},
+    {0x142, "\\l", false},
+    {0x152, "\\OE", false},
+    {0x153, "\\oe", false},
+    {0x391, "A", true},
+    {0x392, "B", true},
+    {0x393, "\\Gamma", true},
+    {0x394, "\\Delta", true},
+    {0x398, "\\Theta", true},
+    {0x39B, "\\Lambda", true},
+    {0x39E, "\\Xi", true},
+    {0x3A0, "\\Pi", true},
+    {0x3A3, "\\Sigma", true},
+    {0x3A5, "\\Upsilon", true},
+    {0x3A6, "\\Phi", true},
+    {0x3A8, "\\Psi", true},
+    {0x3A9, "\\Omega", true},
+    {0x3B1, "\\alpha", true},
+    {0x3B2, "\\beta", true},
+    {0x3B3, "\\gamma", true},
+    {0x3B4, "\\delta", true},
+    {0x3B5, "\\epsilon", true},
+    {0x3B6, "\\zeta", true},
+    {0x3B7, "\\eta", true},
+    {0x3B8, "\\theta", true},
+    {0x3B9, "\\iota", true},
+    {0x3BA, "\\kappa", true},
+    {0x3BB, "\\lambda", true},
+    {0x3BC, "\\mu", true},
+    {0x3BD, "\\nu", true},
+    {0x3BE, "\\xi", true},
+    {0x3C0, "\\pi", true},
+    {0x3C1, "\\rho", true},
+    {0x3C2, "\\varsigma", true},
+    {0x3C3, "\\sigma", true},
+    {0x3C4, "\\tau", true},
+    {0x3C5, "\\upsilon", true},
+    {0x3C6, "\\phi", true},
+    {0x3C7, "\\chi", true},
+    {0x3C8, "\\psi", true},
+    {0x3C9, "\\omega", true},
+    {0x2013, "--", false},
+    {0x2014, "---", false},
+    {0x2018, "`", false},
+    {0x2019, "'", false},
+    {0x201C, "``", false},
+    {0x201D, "''", false},
+    {0x2020, "\\dag", false},
+    {0x201A, "\\quotesinglbase", false},
+    {0x201E, "\\quotedblbase", false},
+    {0x2021, "\\ddag", false},
+    {0x2022, "\\textbullet", false},
+    {0x2026, "\\ldots", false},
+    {0x2032, "\\prime", true},
+    {0x2039, "\\guilsinglleft", false},
+    {0x203A, "\\guilsinglright", false},
+    {0x20A4, "\\textlira", false},
+    {0x20A7, "\\textpeseta", false},
+    {0x20AC, "\\texteuro", false},
+    {0x2112, "\\mathcal{L}", true},
+    {0x2113, "\\ell", true},
+    {0x2131, "\\mathcal{F}", true},
     {0x2190, "\\leftarrow", true},
-    {0x2191, "\\uparrow", true}, {0x2192, "\\rightarrow", true}, {0x2193, "\\downarrow", true},
-    {0x2194, "\\leftrightarrow", true}, {0x21D0, "\\Leftarrow", true},
-    {0x21D2, "\\Rightarrow", true}, {0x21D4, "\\Leftrightarrow", true}, {0x2200, "\\forall", true},
-    {0x2202, "\\partial", true}, {0x2203, "\\exists", true}, {0x2205, "\\emptyset", true},
-    {0x2207, "\\nabla", true}, {0x2208, "\\in", true}, {0x2209, "\\notin", true},
-    {0x220B, "\\ni", true}, {0x220F, "\\prod", true}, {0x2211, "\\sum", true},
-    {0x2212, "-", true}, {0x2213, "\\mp", true}, {0x2218, "\\circ", true}, {0x221A, "\\surd", true},
-    {0x221D, "\\propto", true}, {0x221E, "\\infty", true}, {0x2227, "\\wedge", true},
-    {0x2228, "\\vee", true}, {0x2229, "\\cap", true}, {0x222A, "\\cup", true},
-    {0x222B, "\\int", true}, {0x222E, "\\oint", true}, {0x223C, "\\sim", true},
-    {0x2243, "\\simeq", true}, {0x2245, "\\cong", true}, {0x2248, "\\approx", true},
-    {0x2260, "\\neq", true}, {0x2261, "\\equiv", true}, {0x2264, "\\leq", true},
-    {0x2265, "\\geq", true}, {0x226A, "\\ll", true}, {0x226B, "\\gg", true},
-    {0x2282, "\\subset", true}, {0x2283, "\\supset", true}, {0x2286, "\\subseteq", true},
-    {0x2287, "\\supseteq", true}, {0x2295, "\\oplus", true}, {0x2297, "\\otimes", true},
-    {0x22A5, "\\perp", true}, {0x22C5, "\\cdot", true}, {0x22EF, "\\cdots", true},
-    {0xFB01, "fi", false}, {0xFB02, "fl", false},
+    {0x2191, "\\uparrow", true},
+    {0x2192, "\\rightarrow", true},
+    {0x2193, "\\downarrow", true},
+    {0x2194, "\\leftrightarrow", true},
+    {0x21D0, "\\Leftarrow", true},
+    {0x21D2, "\\Rightarrow", true},
+    {0x21D4, "\\Leftrightarrow", true},
+    {0x2200, "\\forall", true},
+    {0x2202, "\\partial", true},
+    {0x2203, "\\exists", true},
+    {0x2205, "\\emptyset", true},
+    {0x2207, "\\nabla", true},
+    {0x2208, "\\in", true},
+    {0x2209, "\\notin", true},
+    {0x220B, "\\ni", true},
+    {0x220F, "\\prod", true},
+    {0x2211, "\\sum", true},
+    {0x2212, "-", true},
+    {0x2213, "\\mp", true},
+    {0x2218, "\\circ", true},
+    {0x221A, "\\surd", true},
+    {0x221D, "\\propto", true},
+    {0x221E, "\\infty", true},
+    {0x2227, "\\wedge", true},
+    {0x2228, "\\vee", true},
+    {0x2229, "\\cap", true},
+    {0x222A, "\\cup", true},
+    {0x222B, "\\int", true},
+    {0x222E, "\\oint", true},
+    {0x223C, "\\sim", true},
+    {0x2243, "\\simeq", true},
+    {0x2245, "\\cong", true},
+    {0x2248, "\\approx", true},
+    {0x2260, "\\neq", true},
+    {0x2261, "\\equiv", true},
+    {0x2264, "\\leq", true},
+    {0x2265, "\\geq", true},
+    {0x226A, "\\ll", true},
+    {0x226B, "\\gg", true},
+    {0x2282, "\\subset", true},
+    {0x2283, "\\supset", true},
+    {0x2286, "\\subseteq", true},
+    {0x2287, "\\supseteq", true},
+    {0x2295, "\\oplus", true},
+    {0x2297, "\\otimes", true},
+    {0x22A5, "\\perp", true},
+    {0x22C5, "\\cdot", true},
+    {0x22EF, "\\cdots", true},
+    {0xFB01, "fi", false},
+    {0xFB02, "fl", false},
 };
 
 // Accented Latin letters from U+00C0 to U+00FF as accent commands; a
 // blank entry has its own symbol above.
 constexpr const char* kLatin1Accents[64] = {
-    "\\`A", "\\'A", "\\^A", "\\~A", "\\\"A", "\\AA", "", "\\c{C}", "\\`E", "\\'E", "\\^E", "\\\"E",
-    "\\`I", "\\'I", "\\^I", "\\\"I", "D", "\\~N", "\\`O", "\\'O", "\\^O", "\\~O", "\\\"O", "",
-    "", "\\`U", "\\'U", "\\^U", "\\\"U", "\\'Y", "Th", "", "\\`a", "\\'a", "\\^a", "\\~a", "\\\"a",
-    "\\aa", "", "\\c{c}", "\\`e", "\\'e", "\\^e", "\\\"e", "\\`\\i", "\\'\\i", "\\^\\i", "\\\"\\i",
-    "d", "\\~n", "\\`o", "\\'o", "\\^o", "\\~o", "\\\"o", "", "", "\\`u", "\\'u", "\\^u", "\\\"u",
-    "\\'y", "th", "\\\"y",
+    "\\`A",   "\\'A", "\\^A",  "\\~A", "\\\"A", "\\AA",   "",       "\\c{C}", "\\`E",    "\\'E",  "\\^E",  "\\\"E", "\\`I",
+    "\\'I",   "\\^I", "\\\"I", "D",    "\\~N",  "\\`O",   "\\'O",   "\\^O",   "\\~O",    "\\\"O", "",      "",      "\\`U",
+    "\\'U",   "\\^U", "\\\"U", "\\'Y", "Th",    "",       "\\`a",   "\\'a",   "\\^a",    "\\~a",  "\\\"a", "\\aa",  "",
+    "\\c{c}", "\\`e", "\\'e",  "\\^e", "\\\"e", "\\`\\i", "\\'\\i", "\\^\\i", "\\\"\\i", "d",     "\\~n",  "\\`o",  "\\'o",
+    "\\^o",   "\\~o", "\\\"o", "",     "",      "\\`u",   "\\'u",   "\\^u",   "\\\"u",   "\\'y",  "th",    "\\\"y",
 };
 
 // The LaTeX for a code point in the given mode; false when there is none.
@@ -114,9 +205,13 @@ bool CodePointToOutput(unsigned code, bool math, std::string& out)
     if (code >= 0x20 && code < 0x7F) {
         const char c = static_cast<char>(code);
         switch (c) {
-        case '#': case '$': case '%': case '&': case '_': case '{': case '}':
-            out = std::string("\\") + c;
-            return true;
+        case '#':
+        case '$':
+        case '%':
+        case '&':
+        case '_':
+        case '{':
+        case '}': out = std::string("\\") + c; return true;
         case '\\': out = math ? "\\backslash" : "\\textbackslash"; return true;
         case '^': out = math ? "\\hat{}" : "\\^{}"; return true;
         case '~': out = math ? "\\sim" : "\\~{}"; return true;
@@ -201,10 +296,7 @@ void Translator::ExpandTemplate(std::string_view t, const OutputText* const* arg
     cur.Write(s);
 }
 
-bool IsIndexCommand(std::string_view command)
-{
-    return command == "\\index" || command == "\\glossary";
-}
+bool IsIndexCommand(std::string_view command) { return command == "\\index" || command == "\\glossary"; }
 
 void Translator::TranslateCommand(std::string_view command, const OutputText* const* args, int n)
 {
@@ -214,8 +306,8 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
     // is the character itself: the block prints what it holds.
     if (tagKind_ == kVerbatimTagKind && command == "\\TEXTsymbol" && n == 1) {
         static constexpr std::pair<std::string_view, std::string_view> kCharacters[] = {
-            {"\\backslash", "\\"}, {"\\textbackslash", "\\"}, {"\\textasciitilde", "~"},
-            {"\\textasciicircum", "^"}, {"\\textbar", "|"}, {"\\vert", "|"}, {"\\textless", "<"}, {"\\textgreater", ">"}};
+            {"\\backslash", "\\"}, {"\\textbackslash", "\\"}, {"\\textasciitilde", "~"}, {"\\textasciicircum", "^"},
+            {"\\textbar", "|"},    {"\\vert", "|"},           {"\\textless", "<"},       {"\\textgreater", ">"}};
         for (const auto& [name, character] : kCharacters)
             if (args[0]->text == name) {
                 cur.Write(character);
@@ -250,16 +342,14 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
         entry = refined;
     }
 
-    const writerframe::CommandTranslation* record =
-        entry ? &Translation(*entry) : nullptr;
+    const writerframe::CommandTranslation* record = entry ? &Translation(*entry) : nullptr;
     const bool pass = !record || (record->text == "PASS");
     if (pass) {
         // Written as it stands: the command and its arguments.
         cur.Write(command);
         if (EndsInControlWord(command)) cur.pendingControlWord = true;
         for (int i = 0; i < n; ++i) {
-            const bool optional =
-                entry && entry->optional[static_cast<std::size_t>(std::min(i, writerframe::kMaxCommandParameters - 1))];
+            const bool optional = entry && entry->optional[static_cast<std::size_t>(std::min(i, writerframe::kMaxCommandParameters - 1))];
             if (optional) WriteOptional(args[i], true);
             else WriteGroup(*args[i]);
         }
@@ -318,8 +408,7 @@ void Translator::WriteUnicodeCharacter(std::string_view command, std::string_vie
         return;
     }
     const writerframe::CommandRecord* u = Command("\\U");
-    const writerframe::CommandTranslation* record =
-        u ? &Translation(*u) : nullptr;
+    const writerframe::CommandTranslation* record = u ? &Translation(*u) : nullptr;
     OutputText argument;
     argument.Write(arg);
     const OutputText* args[1] = {&argument};
@@ -339,13 +428,11 @@ void Translator::WriteUnicodeCharacter(std::string_view command, std::string_vie
     cur.follower = std::move(detached);
 }
 
-void Translator::TranslateOperator(std::string_view name, const OutputText& limits,
-                                   const OutputText& scripts)
+void Translator::TranslateOperator(std::string_view name, const OutputText& limits, const OutputText& scripts)
 {
     OutputText& cur = *current_;
     const writerframe::CommandRecord* entry = Command(name);
-    const writerframe::CommandTranslation* record =
-        entry ? &Translation(*entry) : nullptr;
+    const writerframe::CommandTranslation* record = entry ? &Translation(*entry) : nullptr;
     const bool macro = record && record->editorMacro;
     std::unique_ptr<OutputText> detached;
     if (macro) {
@@ -380,8 +467,7 @@ void Translator::WriteScript(char mark, const OutputText& arg, ScriptForm form)
     // and outside mathematics (a definition's text) "^{N}" prints apart
     // from "^N". Where the form is not known, only a single character goes
     // without braces, and only outside mathematics.
-    const bool braced = form == ScriptForm::kBraced ||
-                        (form == ScriptForm::kUnknown && (Mode() == 1 || arg.text.size() > 1));
+    const bool braced = form == ScriptForm::kBraced || (form == ScriptForm::kUnknown && (Mode() == 1 || arg.text.size() > 1));
     if (braced) WriteGroup(arg);
     else current_->Append(arg);
 }
@@ -441,8 +527,7 @@ void RewriteAsCases(std::string& t, std::size_t specEnd)
 
 }  // namespace
 
-void Translator::WriteLeftRight(std::string_view left, const OutputText& content,
-                                std::string_view right)
+void Translator::WriteLeftRight(std::string_view left, const OutputText& content, std::string_view right)
 {
     OutputText& cur = *current_;
     if (const std::size_t specEnd = left == "\\{" && right == "." ? ThreeColumnArray(content.text) : 0) {
@@ -488,13 +573,11 @@ void Translator::WriteObjectText(std::string_view text)
     if (EndsInControlWord(text)) current_->pendingControlWord = true;
 }
 
-void Translator::WriteNewTheorem(const OutputText& name, const OutputText& counter,
-                                 const OutputText& title)
+void Translator::WriteNewTheorem(const OutputText& name, const OutputText& counter, const OutputText& title)
 {
     OutputText& cur = *current_;
     Brk(true, true, false, 1);
-    if (st_.preamble.find("\\newtheorem{" + name.text) != std::string::npos)
-        cur.Write("%\\newtheorem");
+    if (st_.preamble.find("\\newtheorem{" + name.text) != std::string::npos) cur.Write("%\\newtheorem");
     else cur.WriteControlWord("newtheorem");
     WriteGroup(name);
     WriteOptional(&counter, true);
@@ -548,8 +631,7 @@ void Translator::WriteVerb(std::string_view text, bool starred)
     constexpr std::string_view kIndexSpecials = "|!@\"";
     char delimiter = 'z';
     for (char c : kDelimiters)
-        if (text.find(c) == std::string_view::npos &&
-            (indexDepth_ == 0 || kIndexSpecials.find(c) == std::string_view::npos)) {
+        if (text.find(c) == std::string_view::npos && (indexDepth_ == 0 || kIndexSpecials.find(c) == std::string_view::npos)) {
             delimiter = c;
             break;
         }

@@ -35,14 +35,11 @@ bool IsOwnList(std::string_view name, std::string_view preamble)
 {
     if (preamble.find("\\newlist{" + std::string(name) + "}") != std::string_view::npos) return true;
     const auto skipBlanks = [&preamble](std::size_t& p) {
-        while (p < preamble.size() && (preamble[p] == ' ' || preamble[p] == '\t' || preamble[p] == '\r' ||
-                                       preamble[p] == '\n'))
-            ++p;
+        while (p < preamble.size() && (preamble[p] == ' ' || preamble[p] == '\t' || preamble[p] == '\r' || preamble[p] == '\n')) ++p;
     };
     const std::string braced = "{" + std::string(name) + "}";
     for (std::string_view definer : {"\\newenvironment", "\\renewenvironment"}) {
-        for (std::size_t at = preamble.find(definer); at != std::string_view::npos;
-             at = preamble.find(definer, at + 1)) {
+        for (std::size_t at = preamble.find(definer); at != std::string_view::npos; at = preamble.find(definer, at + 1)) {
             std::size_t p = at + definer.size();
             if (p < preamble.size() && preamble[p] == '*') ++p;
             skipBlanks(p);
@@ -66,9 +63,8 @@ bool IsOwnList(std::string_view name, std::string_view preamble)
                 else if (preamble[p] == '}' && --depth == 0) break;
             }
             const std::string_view opening = preamble.substr(start, p - start);
-            for (std::string_view opener : {"\\begin{itemize}", "\\begin{enumerate}", "\\begin{description}",
-                                            "\\begin{list}", "\\begin{trivlist}", "\\itemize", "\\enumerate",
-                                            "\\description", "\\list{", "\\trivlist"})
+            for (std::string_view opener : {"\\begin{itemize}", "\\begin{enumerate}", "\\begin{description}", "\\begin{list}",
+                                            "\\begin{trivlist}", "\\itemize", "\\enumerate", "\\description", "\\list{", "\\trivlist"})
                 if (opening.find(opener) != std::string_view::npos) return true;
         }
     }
@@ -80,8 +76,8 @@ bool IsOwnList(std::string_view name, std::string_view preamble)
 // there would not typeset.
 bool IsListEnvironment(std::string_view name, std::string_view preamble)
 {
-    return name == "itemize" || name == "enumerate" || name == "description" || name == "list" ||
-           name == "trivlist" || IsOwnList(name, preamble);
+    return name == "itemize" || name == "enumerate" || name == "description" || name == "list" || name == "trivlist" ||
+           IsOwnList(name, preamble);
 }
 
 void WriteBibliographyItem(Translator& t, const writerframe::ParagraphItem& item)
@@ -91,8 +87,7 @@ void WriteBibliographyItem(Translator& t, const writerframe::ParagraphItem& item
     ++t.st_.bibliographyItems;
     if (!item.label.text.empty()) {
         t.WriteOptional(&item.label, true);
-        t.st_.longestBibliographyLabel = std::max(
-            t.st_.longestBibliographyLabel, static_cast<int>(item.label.text.size()));
+        t.st_.longestBibliographyLabel = std::max(t.st_.longestBibliographyLabel, static_cast<int>(item.label.text.size()));
     } else {
         cur.AddSeparatorSpace();
     }
@@ -115,15 +110,13 @@ std::string_view Translator::TakeBibliographyLabel(std::string_view text)
     const std::string_view label = text.substr(open + 1, p - open - 1);
     if (!label.empty()) st_.ownBibliographyLabel = std::string(label);
     text.remove_prefix(p + 1);
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\r' || text.front() == '\n'))
-        text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
     return text;
 }
 
 std::string BibliographyWidthText(const ExportState& state)
 {
-    if (!state.ownBibliographyLabel.empty() &&
-        state.ownBibliographyLabel.size() + 2 <= static_cast<std::size_t>(kBibliographyField))
+    if (!state.ownBibliographyLabel.empty() && state.ownBibliographyLabel.size() + 2 <= static_cast<std::size_t>(kBibliographyField))
         return "{" + state.ownBibliographyLabel + "}";
     int digits = 0;
     for (int n = state.bibliographyItems; n > 0; n /= 10) ++digits;
@@ -131,10 +124,7 @@ std::string BibliographyWidthText(const ExportState& state)
     return "{" + std::string(static_cast<std::size_t>(nines), '9') + "}";
 }
 
-bool Translator::LevelHasItem(std::size_t level) const
-{
-    return level < st_.levelItems.size() && st_.levelItems[level];
-}
+bool Translator::LevelHasItem(std::size_t level) const { return level < st_.levelItems.size() && st_.levelItems[level]; }
 
 void Translator::MarkLevelItem(std::size_t level)
 {
@@ -273,8 +263,7 @@ void Translator::CloseContextTag()
     case 1: {
         const std::string& t = current_->text;
         constexpr std::string_view kEnd = "%EndExpansion";
-        if (t.size() >= kEnd.size() && t.compare(t.size() - kEnd.size(), kEnd.size(), kEnd) == 0)
-            Brk(true, true, false, 1);
+        if (t.size() >= kEnd.size() && t.compare(t.size() - kEnd.size(), kEnd.size(), kEnd) == 0) Brk(true, true, false, 1);
         Brk(true, true, false, 1);
         break;
     }
@@ -342,9 +331,8 @@ void Translator::StartParagraph(std::string_view body)
     // its name ("\QTO{verbatim}{}"), or after an empty line ("\QTO{par}{}"):
     // the two stay two, the empty line between them kept.
     const bool afterEmptyLine = tagKind_ == kVerbatimTagKind && body.starts_with("\\QTO{par}{}");
-    const bool verbatimAgain =
-        afterEmptyLine || (tagKind_ == kVerbatimTagKind && !tagChanged &&
-                           body.starts_with("\\QTO{" + context_.tagName + "}{}"));
+    const bool verbatimAgain = afterEmptyLine ||
+                               (tagKind_ == kVerbatimTagKind && !tagChanged && body.starts_with("\\QTO{" + context_.tagName + "}{}"));
     const bool restartVerbatim = verbatimAgain && !tagChanged && !top.tagClosed;
     if (l == 0 && (tagChanged || restartVerbatim)) {
         CloseContextTag();
@@ -428,8 +416,7 @@ void Translator::StartParagraph(std::string_view body)
     bool itemWritten = false;
     if (e > 0 && e - 1 < context_.items.size()) {
         const writerframe::ParagraphItem& item = context_.items[e - 1];
-        if ((item.itemKind == 0 || item.itemKind == 1) &&
-            IsListEnvironment(context_.environmentTags[e - 1], st_.preambleData)) {
+        if ((item.itemKind == 0 || item.itemKind == 1) && IsListEnvironment(context_.environmentTags[e - 1], st_.preambleData)) {
             WriteItemHead(*this, item);
             itemWritten = true;
         } else if (item.itemKind == 3) {
@@ -461,8 +448,7 @@ void Translator::StartParagraph(std::string_view body)
             itemWritten = true;
             break;
         case 2:
-            if (name == "enumerate" || name == "itemize" || name == "description")
-                WriteItemHead(*this, item);
+            if (name == "enumerate" || name == "itemize" || name == "description") WriteItemHead(*this, item);
             itemWritten = true;
             break;
         case 3:
@@ -474,8 +460,7 @@ void Translator::StartParagraph(std::string_view body)
         }
         if (itemWritten) MarkLevelItem(i);
     }
-    if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged || restartVerbatim)) ||
-        (f > 0 && tagKind_ >= kVerbatimTagKind && !blockOpen))
+    if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged || restartVerbatim)) || (f > 0 && tagKind_ >= kVerbatimTagKind && !blockOpen))
         OpenParagraphTag();
 }
 

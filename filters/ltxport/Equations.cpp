@@ -116,8 +116,7 @@ void Translator::WriteAmpersand()
     cur.AddSeparatorSpace();
 }
 
-void Translator::WriteRow(const OutputText& cells, int numbering, const OutputText& tag,
-                          const OutputText& label, const OutputText& suffix)
+void Translator::WriteRow(const OutputText& cells, int numbering, const OutputText& tag, const OutputText& label, const OutputText& suffix)
 {
     OutputText& cur = *current_;
     equation_.olderRowSuffix = equation_.newerRowSuffix;
@@ -219,8 +218,7 @@ void Translator::EmitEquation(const OutputText& rows)
         // Unnumbered kinds take no \nonumber: cut it out, keeping the marks
         // in their places relative to the text that stays.
         constexpr std::string_view kCut = "\\nonumber";
-        for (auto at = cur.text.find(kCut, static_cast<std::size_t>(rowsStart));
-             at != std::string::npos; at = cur.text.find(kCut, at)) {
+        for (auto at = cur.text.find(kCut, static_cast<std::size_t>(rowsStart)); at != std::string::npos; at = cur.text.find(kCut, at)) {
             const auto pos = static_cast<std::int32_t>(at);
             const auto len = static_cast<std::int32_t>(kCut.size());
             cur.text.erase(at, kCut.size());

@@ -27,10 +27,7 @@ void DropLast(std::string& line)
     if (!line.empty()) line.pop_back();
 }
 
-bool EndsWith(std::string_view t, std::string_view end)
-{
-    return t.size() >= end.size() && t.substr(t.size() - end.size()) == end;
-}
+bool EndsWith(std::string_view t, std::string_view end) { return t.size() >= end.size() && t.substr(t.size() - end.size()) == end; }
 
 bool LastLineIsComment(std::string_view t)
 {
@@ -92,8 +89,7 @@ std::string TitleWithShortTitle(const std::string& title, const std::string& sho
 }  // namespace
 
 namespace {
-template <typename Proc>
-Proc PluginCall(const std::string& preamble, const char* name)
+template <typename Proc> Proc PluginCall(const std::string& preamble, const char* name)
 {
     return frontmatter::PluginExport<Proc>(frontmatter::LoadFrontMatterPlugin(preamble), name);
 }
@@ -145,8 +141,7 @@ std::string CollectedFrontMatter(const ExportState& state)
         if (line == FM::kAuthor && fm.hasAddress) {
             // A class that sets addresses apart (in its own place and
             // style) gets them so; any other the joined author line.
-            block += "\\ifx\\address\\undefined\r\n" + fm.lines[line] + "\r\n\\else\r\n" + fm.classAuthors +
-                     "\r\n\\fi";
+            block += "\\ifx\\address\\undefined\r\n" + fm.lines[line] + "\r\n\\else\r\n" + fm.classAuthors + "\r\n\\fi";
         } else if (line == FM::kTitle && !fm.shortTitle.empty()) {
             block += TitleWithShortTitle(fm.lines[line], fm.shortTitle);
         } else {
@@ -194,8 +189,7 @@ void Translator::CollectFrontMatterPara()
                 DropLast(fm.lines[FM::kAuthor]);
                 fm.lines[FM::kAuthor] += "\r\n\\and " + t + "}";
             }
-            if (!blank || fm.classAuthors.empty())
-                fm.classAuthors += (fm.classAuthors.empty() ? "" : "\r\n") + ("\\author{" + t + "}");
+            if (!blank || fm.classAuthors.empty()) fm.classAuthors += (fm.classAuthors.empty() ? "" : "\r\n") + ("\\author{" + t + "}");
             break;
         case 102:
             if (blank) break;
@@ -281,8 +275,7 @@ void Translator::CollectFrontMatterPara()
     } else {
         if (st_.contexts.OpenContext().frontMatterCode != 0) {
             const std::string block = PluginFrontMatter(st_.preamble).value_or(CollectedFrontMatter(st_));
-            for (writerframe::DeferredPatch* a : cur.anchors)
-                a->position += static_cast<std::int32_t>(block.size());
+            for (writerframe::DeferredPatch* a : cur.anchors) a->position += static_cast<std::int32_t>(block.size());
             cur.text.insert(0, block);
             // Written once: front matter met later starts a block of its own
             // rather than repeating this one (a second \maketitle).

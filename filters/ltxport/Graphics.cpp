@@ -18,10 +18,7 @@ namespace {
 
 constexpr const char* kUnitNames[] = {"pt", "in", "mm", "pc", "em", "ex", "cc", "dd", "cm", "bp", "sp"};
 
-const char* UnitName(int code)
-{
-    return code >= 0 && code <= 10 ? kUnitNames[code] : "pt";
-}
+const char* UnitName(int code) { return code >= 0 && code <= 10 ? kUnitNames[code] : "pt"; }
 
 // The number, and the unit when one follows it ("0.5\\linewidth" keeps the
 // unit it had).
@@ -33,9 +30,9 @@ void ParseDimension(std::string_view text, double& value, int& unit)
         return;
     }
     value = length.value;
-    static constexpr std::pair<texunits::Unit, int> kUnits[] = {
-        {texunits::kPt, 0}, {texunits::kIn, 1}, {texunits::kCm, 8}, {texunits::kMm, 2},
-        {texunits::kPc, 3}, {texunits::kDd, 7}, {texunits::kBp, 9}, {texunits::kSp, 10}};
+    static constexpr std::pair<texunits::Unit, int> kUnits[] = {{texunits::kPt, 0}, {texunits::kIn, 1}, {texunits::kCm, 8},
+                                                                {texunits::kMm, 2}, {texunits::kPc, 3}, {texunits::kDd, 7},
+                                                                {texunits::kBp, 9}, {texunits::kSp, 10}};
     for (const auto& [read, code] : kUnits)
         if (length.unit == read) unit = code;
 }
@@ -109,8 +106,8 @@ void Translator::StoreCaption(bool top, const OutputText& shortForm, const Outpu
 
 namespace {
 
-void ParseFrameArguments(Translator::FrameRecord& f, std::string_view kind, std::string_view width,
-                         std::string_view height, std::string_view depth)
+void ParseFrameArguments(Translator::FrameRecord& f, std::string_view kind, std::string_view width, std::string_view height,
+                         std::string_view depth)
 {
     auto has = [&](char c) { return kind.find(c) != std::string_view::npos; };
     f.kind = kind;
@@ -182,8 +179,7 @@ void Translator::EmitFrame(const grammar::Symbols& rhs)
             if (files.pdfWanted && pdf.empty()) pdf = GraphicFileText(given, st_.options.noGraphicsExtensions);
         }
     }
-    const bool typeFlag = type.find("greybox") != std::string::npos ||
-                          type.find("postscript") != std::string::npos ||
+    const bool typeFlag = type.find("greybox") != std::string::npos || type.find("postscript") != std::string::npos ||
                           (type.find("MAPLEPLOT") != std::string::npos && !hasFileName);
 
     // The record of the native form.

@@ -44,8 +44,7 @@ private:
     // many, as the marks of a row fold into one.
     void HardLineEnds()
     {
-        for (std::size_t i = s_.find('\r'); i != std::string::npos && i + 1 < s_.size();
-             i = s_.find('\r', i + 1)) {
+        for (std::size_t i = s_.find('\r'); i != std::string::npos && i + 1 < s_.size(); i = s_.find('\r', i + 1)) {
             if (s_[i + 1] != '\n') continue;
             s_[i] = s_[i + 1] = ' ';
             std::size_t end = i + 2;
@@ -60,9 +59,8 @@ private:
             }
             const auto pos = static_cast<std::int32_t>(end);
             auto& marks = f_.marks;
-            auto it = std::find_if(marks.begin(), marks.end(), [&](const BreakMark& m) {
-                return m.position > static_cast<std::int32_t>(i);
-            });
+            auto it = std::find_if(marks.begin(), marks.end(),
+                                   [&](const BreakMark& m) { return m.position > static_cast<std::int32_t>(i); });
             while (it != marks.end() && it->position < pos) ++it;
             marks.insert(it, BreakMark{pos, true, true, false, 0, count});
             i = end - 1;
@@ -108,9 +106,7 @@ private:
                 continue;
             }
             std::size_t chosen = idx == first ? idx : idx - 1;
-            if (At(marks[chosen].position) != ' ' && chosen != first &&
-                marks[chosen - 1].position - p_ > kEarlierBreakLimit)
-                --chosen;
+            if (At(marks[chosen].position) != ' ' && chosen != first && marks[chosen - 1].position - p_ > kEarlierBreakLimit) --chosen;
             return Segment(chosen);
         }
         return idx;
@@ -124,8 +120,7 @@ private:
         out.append(s_, static_cast<std::size_t>(p_), static_cast<std::size_t>(m.position - p_));
         p_ = m.position;
         std::int32_t inserted = 0;
-        if (!m.spaceAllowed && !out.empty() && out.back() != ' ' && out.back() != '%' &&
-            At(p_) != ' ') {
+        if (!m.spaceAllowed && !out.empty() && out.back() != ' ' && out.back() != '%' && At(p_) != ' ') {
             out += '%';
             ++inserted;
         }
@@ -155,8 +150,7 @@ private:
 
 }  // namespace
 
-void AddMark(OutputText& fragment, bool forced, bool spaceAllowed, bool commentToggle,
-             int lineEnds)
+void AddMark(OutputText& fragment, bool forced, bool spaceAllowed, bool commentToggle, int lineEnds)
 {
     fragment.AddMark(forced, commentToggle, lineEnds, spaceAllowed);
 }
@@ -183,8 +177,7 @@ void LayOutLines(OutputText& fragment, int tagKind)
     if (tagKind == kVerbatimTagKind || fragment.marks.empty()) {
         // Without marks the text stays as it is; only a typed line end
         // would still end a line, so let the layout see those.
-        if (tagKind == kVerbatimTagKind || fragment.text.find("\r\n") == std::string::npos)
-            return;
+        if (tagKind == kVerbatimTagKind || fragment.text.find("\r\n") == std::string::npos) return;
     }
     Layout(fragment).Run();
 }

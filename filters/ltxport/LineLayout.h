@@ -10,8 +10,7 @@ namespace ltxport {
 
 // Marks as this writer makes them: (forced, space allowed, comment toggle,
 // line ends).
-void AddMark(writerframe::OutputText& fragment, bool forced, bool spaceAllowed,
-             bool commentToggle, int lineEnds);
+void AddMark(writerframe::OutputText& fragment, bool forced, bool spaceAllowed, bool commentToggle, int lineEnds);
 void AddMarkToCurrent(bool forced, bool spaceAllowed, bool commentToggle, int lineEnds);
 
 // Writes the fragment in braces into the current fragment; a line may end

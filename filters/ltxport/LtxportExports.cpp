@@ -4,5 +4,4 @@
 #include "PortableWriter.h"
 #include "WriterExports.h"
 
-LW_WRITER_EXPORTS(ltxport::PutWriterText, ltxport::PutDocumentInfo, ltxport::RegisterWriter,
-                  kFilterTypePortableLatex)
+LW_WRITER_EXPORTS(ltxport::PutWriterText, ltxport::PutDocumentInfo, ltxport::RegisterWriter, kFilterTypePortableLatex)

@@ -27,10 +27,7 @@ bool HasTexExtension(std::string_view path)
     return ext == ".tex";
 }
 
-std::string WithPdfExtension(std::string_view path)
-{
-    return std::string(path.substr(0, path.rfind('.'))) + ".pdf";
-}
+std::string WithPdfExtension(std::string_view path) { return std::string(path.substr(0, path.rfind('.'))) + ".pdf"; }
 
 OutputText TextOf(std::string_view t)
 {
@@ -79,8 +76,7 @@ std::unique_ptr<OutputText> Translator::DetachNativeForm()
     return native;
 }
 
-void Translator::WriteLink(int production, const std::vector<std::string>& raw,
-                           const std::vector<const OutputText*>& args)
+void Translator::WriteLink(int production, const std::vector<std::string>& raw, const std::vector<const OutputText*>& args)
 {
     OutputText& cur = *current_;
     auto raw_ = [&](std::size_t i) -> const std::string& {
@@ -150,8 +146,7 @@ void Translator::WriteLink(int production, const std::vector<std::string>& raw,
     }
     case 80:
     case 81: {
-        const bool asReference = production == 80 ? (latexLabel || !hypertarget)
-                                                   : !(hypertarget || !latexLabel);
+        const bool asReference = production == 80 ? (latexLabel || !hypertarget) : !(hypertarget || !latexLabel);
         const OutputText label = TextOf(raw_(0));
         if (asReference) {
             cur.WriteControlWord("hyperref");

@@ -52,8 +52,7 @@ CommandIndex IndexCommands(const writerframe::CommandMap& commands);
 class ParseState {
 public:
     // The text is copied; commands and sink may be null.
-    ParseState(std::string_view text, const writerframe::CommandMap* commands,
-               ReductionSink* sink);
+    ParseState(std::string_view text, const writerframe::CommandMap* commands, ReductionSink* sink);
 
     void SetSink(ReductionSink* sink) { sink_ = sink; }
     // Looks the commands up here rather than in the table (the index of
@@ -71,8 +70,7 @@ public:
     // Used by the generated parser. runs: the parser takes a run of
     // letters as one LETTER token here (1), and a blank and a run (2).
     int NextToken(Span& span, int runs = 0);
-    int Reduced(int production, const Span& span, int& lookahead, const int* values,
-                const Span* spans, int count);
+    int Reduced(int production, const Span& span, int& lookahead, const int* values, const Span* spans, int count);
     // The token read ahead when the last reduction ran (0 at the end).
     int Lookahead() const { return lookahead_; }
     // Switches the lexer's no-classification flag (raw arguments).

@@ -16,8 +16,7 @@ long LeadingNumber(std::string_view text)
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min(value * 10 + (text[i] - '0'), 1L << 30);
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = std::min(value * 10 + (text[i] - '0'), 1L << 30);
     return negative ? -value : value;
 }
 
@@ -38,10 +37,7 @@ void Translator::AppendSym(const grammar::Symbols& rhs, int k) { current_->Appen
 
 void Translator::GroupSym(const grammar::Symbols& rhs, int k) { WriteGroup(Frag(rhs, k)); }
 
-bool Translator::NextTokenIsBlank() const
-{
-    return parse_.Lookahead() == grammar::Kind::kSpace;
-}
+bool Translator::NextTokenIsBlank() const { return parse_.Lookahead() == grammar::Kind::kSpace; }
 
 const writerframe::CommandRecord* Translator::Command(std::string_view name) const
 {
@@ -54,10 +50,7 @@ const writerframe::CommandRecord* Translator::Command(std::string_view name) con
     return it == st_.commands->end() ? nullptr : it->second.get();
 }
 
-bool Translator::EditorMacro(const writerframe::CommandRecord* record) const
-{
-    return record && Translation(*record).editorMacro;
-}
+bool Translator::EditorMacro(const writerframe::CommandRecord* record) const { return record && Translation(*record).editorMacro; }
 
 const writerframe::CommandTranslation& Translator::Translation(const writerframe::CommandRecord& record) const
 {
@@ -78,8 +71,7 @@ void WriteLetters(OutputText& fragment, std::string_view run)
     if (rest.empty()) return;
     for (OutputText* f = &fragment; f; f = f->follower.get()) {
         f->text.append(rest);
-        if (!f->startsWithLetter && rest.find(f->text.front()) != std::string_view::npos)
-            f->startsWithLetter = true;
+        if (!f->startsWithLetter && rest.find(f->text.front()) != std::string_view::npos) f->startsWithLetter = true;
     }
 }
 
@@ -117,8 +109,7 @@ int Translator::Reduce(int production, grammar::Span span, const grammar::Symbol
 void Translator::CommandWithArguments(const grammar::Symbols& rhs, int count)
 {
     const std::string command = Frag(rhs, 0).text;
-    if (auto* record = mode_.LeaveCommandMode(*st_.commands, command);
-        EditorMacro(record))
+    if (auto* record = mode_.LeaveCommandMode(*st_.commands, command); EditorMacro(record))
         st_.recordingDepth = std::max(0, st_.recordingDepth - 1);
     const OutputText* args[6] = {};
     const int n = std::min(count, 6);
@@ -249,8 +240,16 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 109:
     case 110:
     case 272: WriteCommandText(Tok(rhs, 0)); break;
-    case 247: case 248: case 249: case 250: case 251: case 252: case 253: case 254:
-    case 255: case 256: WriteCommandText(Tok(rhs, 0)); break;
+    case 247:
+    case 248:
+    case 249:
+    case 250:
+    case 251:
+    case 252:
+    case 253:
+    case 254:
+    case 255:
+    case 256: WriteCommandText(Tok(rhs, 0)); break;
     case 30:
     case 94:
     case 95: WriteControlSymbol(Tok(rhs, 0)); break;
@@ -260,19 +259,56 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         current_->Write(Tok(rhs, 0));
         current_->hasBracketArgument = true;
         break;
-    case 62: case 74: case 75: case 167: case 242: case 243: case 244: case 245: case 246:
-    case 257: case 262: case 263: case 264: case 265: case 266: case 274: case 275: case 276:
-    case 277: case 310:
-        current_->Write(Tok(rhs, 0));
-        break;
-    case 204: case 205: case 206: case 207: case 208: case 209: case 210: case 211: case 212:
-    case 213: case 214: case 215: case 216:
-        current_->Write(Tok(rhs, 0));
-        break;
-    case 292: case 293: case 294: case 295: case 296: case 297: case 298: case 299: case 300:
-    case 301: case 302: case 303: case 304: case 305: case 306: case 307: case 308:
-        current_->Write(Tok(rhs, 0));
-        break;
+    case 62:
+    case 74:
+    case 75:
+    case 167:
+    case 242:
+    case 243:
+    case 244:
+    case 245:
+    case 246:
+    case 257:
+    case 262:
+    case 263:
+    case 264:
+    case 265:
+    case 266:
+    case 274:
+    case 275:
+    case 276:
+    case 277:
+    case 310: current_->Write(Tok(rhs, 0)); break;
+    case 204:
+    case 205:
+    case 206:
+    case 207:
+    case 208:
+    case 209:
+    case 210:
+    case 211:
+    case 212:
+    case 213:
+    case 214:
+    case 215:
+    case 216: current_->Write(Tok(rhs, 0)); break;
+    case 292:
+    case 293:
+    case 294:
+    case 295:
+    case 296:
+    case 297:
+    case 298:
+    case 299:
+    case 300:
+    case 301:
+    case 302:
+    case 303:
+    case 304:
+    case 305:
+    case 306:
+    case 307:
+    case 308: current_->Write(Tok(rhs, 0)); break;
     case 309: WriteLineEnd(); break;
     // Comments, data lines and literal blocks.
     case 85:
@@ -287,8 +323,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 87: {
         std::string t(Tok(rhs, 0));
         for (std::string_view cut : {std::string_view("%LITERAL"), std::string_view("ENDLITERAL")})
-            for (auto at = t.find(cut); at != std::string::npos; at = t.find(cut, at))
-                t.erase(at, cut.size());
+            for (auto at = t.find(cut); at != std::string::npos; at = t.find(cut, at)) t.erase(at, cut.size());
         current_->Write(t);
         break;
     }
@@ -325,14 +360,21 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 128: TranslateCommand(Tok(rhs, 0), nullptr, 0); break;
     case 129: WriteUnicodeCharacter("\\UNICODE", Frag(rhs, 1).text); break;
     case 130: WriteUnicodeCharacter("\\U", Frag(rhs, 1).text); break;
-    case 131: case 133: case 134: case 135: case 136: case 137: case 138: case 139: case 140:
+    case 131:
+    case 133:
+    case 134:
+    case 135:
+    case 136:
+    case 137:
+    case 138:
+    case 139:
+    case 140:
     case 141:
     case 142: {
         current_->Write(Tok(rhs, 0));
         if (IsIndexCommand(Tok(rhs, 0))) ++indexDepth_;
         auto* record = mode_.EnterCommandMode(*st_.commands, Tok(rhs, 0));
-        if (EditorMacro(record))
-            ++st_.recordingDepth;
+        if (EditorMacro(record)) ++st_.recordingDepth;
         break;
     }
     case 132: {
@@ -341,16 +383,22 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         // The marks of the group are not part of the command's name.
         current_->ClearMarks();
         auto* record = mode_.EnterCommandMode(*st_.commands, current_->text);
-        if (EditorMacro(record))
-            ++st_.recordingDepth;
+        if (EditorMacro(record)) ++st_.recordingDepth;
         break;
     }
-    case 118: case 119: case 120: case 121: case 122: case 123: case 124: case 125: case 126:
+    case 118:
+    case 119:
+    case 120:
+    case 121:
+    case 122:
+    case 123:
+    case 124:
+    case 125:
+    case 126:
     case 127: CommandWithArguments(rhs, rhs.count - 1); break;
     case 224: {
         const std::string command = Frag(rhs, 1).text;
-        if (auto* record = mode_.LeaveCommandMode(*st_.commands, command);
-            EditorMacro(record))
+        if (auto* record = mode_.LeaveCommandMode(*st_.commands, command); EditorMacro(record))
             st_.recordingDepth = std::max(0, st_.recordingDepth - 1);
         const OutputText* args[2] = {&Frag(rhs, 2), &Frag(rhs, 3)};
         TranslateCommand(command, args, 2);
@@ -358,8 +406,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     }
     case 108: {
         const std::string name = Frag(rhs, 0).text;
-        if (auto* record = mode_.LeaveCommandMode(*st_.commands, name);
-            EditorMacro(record))
+        if (auto* record = mode_.LeaveCommandMode(*st_.commands, name); EditorMacro(record))
             st_.recordingDepth = std::max(0, st_.recordingDepth - 1);
         TranslateOperator(name, Frag(rhs, 1), Frag(rhs, 2));
         break;
@@ -381,7 +428,8 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         GroupSym(rhs, 2);
         break;
     case 313: Adopt(rhs, 1); break;
-    case 314: case 318: Adopt(rhs, 0); break;
+    case 314:
+    case 318: Adopt(rhs, 0); break;
     case 315:
         current_->Write(Tok(rhs, 0));
         AppendSym(rhs, 1);
@@ -391,7 +439,9 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         AppendSym(rhs, 1);
         break;
     case 317: current_->Write(Tok(rhs, 0)); break;
-    case 319: case 320: case 321:
+    case 319:
+    case 320:
+    case 321:
         current_->Write(p == 319 ? "@" : p == 320 ? ">" : "<");
         GroupSym(rhs, 1);
         break;
@@ -476,9 +526,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         mode_.Push(1);
         BeginEquation();
         break;
-    case 65:
-        mode_.Pop();
-        break;
+    case 65: mode_.Pop(); break;
     case 33:
         equation_.alignatColumns = static_cast<int>(LeadingNumber(Frag(rhs, 3).text));
         if (!Frag(rhs, 4).text.empty()) equation_.label = Frag(rhs, 4);
@@ -498,10 +546,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         Adopt(rhs, 0);
         JoinRow(Frag(rhs, 1));
         break;
-    case 198:
-        WriteRow(Frag(rhs, 2), static_cast<int>(LeadingNumber(Frag(rhs, 4).text)), Frag(rhs, 5),
-                 Frag(rhs, 6), Frag(rhs, 7));
-        break;
+    case 198: WriteRow(Frag(rhs, 2), static_cast<int>(LeadingNumber(Frag(rhs, 4).text)), Frag(rhs, 5), Frag(rhs, 6), Frag(rhs, 7)); break;
     case 323: WriteInterjection(Tok(rhs, 2), Frag(rhs, 3)); break;
     case 199:
         cellsWritten_ = 0;
@@ -525,7 +570,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         std::string_view source = Tok(rhs, 1);
         source.remove_prefix(std::min(source.size(), source.find_first_not_of(" \t")));
         const OutputText& arg = Frag(rhs, 1);
-        const ScriptForm form = source.starts_with('{') ? ScriptForm::kBraced
+        const ScriptForm form = source.starts_with('{')                 ? ScriptForm::kBraced
                                 : !source.empty() && arg.text == source ? ScriptForm::kBare
                                                                         : ScriptForm::kUnknown;
         WriteScript(p == 88 ? '^' : '_', arg, form);
@@ -559,9 +604,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     }
     case 107: WriteLeftRight(Frag(rhs, 1).text, Frag(rhs, 2), Frag(rhs, 4).text); break;
     // Other inline constructs.
-    case 96: WriteNote(static_cast<int>(LeadingNumber(Frag(rhs, 2).text)), Frag(rhs, 3).text,
-                       Frag(rhs, 4));
-        break;
+    case 96: WriteNote(static_cast<int>(LeadingNumber(Frag(rhs, 2).text)), Frag(rhs, 3).text, Frag(rhs, 4)); break;
     case 97: st_.noteFlag = true; break;
     case 98:
         current_->WriteControlWord("marginpar");
@@ -579,7 +622,13 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     case 104: WriteSymbolCommand(Frag(rhs, 1)); break;
     case 105: WriteNewTheorem(Frag(rhs, 1), Frag(rhs, 2), Frag(rhs, 3)); break;
-    case 78: case 79: case 80: case 81: case 82: case 83: case 84: {
+    case 78:
+    case 79:
+    case 80:
+    case 81:
+    case 82:
+    case 83:
+    case 84: {
         std::vector<std::string> raw;
         std::vector<const OutputText*> args;
         for (int k = 2; k < rhs.count - 1; ++k) {
@@ -617,9 +666,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     case 160:
         Adopt(rhs, 0);
-        WriteColumnSpec(Frag(rhs, 2).text, Frag(rhs, 4).text,
-                        Frag(rhs, 6).text, Frag(rhs, 8).text, Frag(rhs, 10).text,
-                        Frag(rhs, 12).text);
+        WriteColumnSpec(Frag(rhs, 2).text, Frag(rhs, 4).text, Frag(rhs, 6).text, Frag(rhs, 8).text, Frag(rhs, 10).text, Frag(rhs, 12).text);
         break;
     case 165:
         current_->Write("@");

@@ -29,14 +29,10 @@ constexpr int kPdfTest = 2;
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
 {
     if (from.empty()) return;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The slot's bytes (its value counts them), empty when it has none.
 std::string_view SlotBytes(const FilterInfo& info, int slot)
@@ -137,17 +133,11 @@ std::string LeadingComment(const FilterInfo& info)
     return out;
 }
 
-void SelectEncoding(const std::string& optionText)
-{
-    SelectInputEncoding(optionText.c_str(), InputEncoding::kWriting);
-}
+void SelectEncoding(const std::string& optionText) { SelectInputEncoding(optionText.c_str(), InputEncoding::kWriting); }
 
 // graphicx as the head needs it: with the PDF driver, the switch that picks
 // the driver when the file is typeset; otherwise nothing to add.
-std::string MakeGraphicxLine(bool pdfDriver)
-{
-    return pdfDriver ? GraphicxSwitch({}, {}) : std::string();
-}
+std::string MakeGraphicxLine(bool pdfDriver) { return pdfDriver ? GraphicxSwitch({}, {}) : std::string(); }
 
 // Names the kernel defines that the AMS packages the head adds define
 // anew, most of them typeset apart from the kernel's (amsmath's \dots and
@@ -155,52 +145,308 @@ std::string MakeGraphicxLine(bool pdfDriver)
 // meaning its class and its own packages gave them, so that meaning is kept
 // over the added packages'. Names the packages' own machinery depends on
 // (counters, equation numbering, fractions) are not among them.
-constexpr std::string_view kKeptClassNames[] = {
-    "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc", "deg", "det", "dim",
-    "exp", "gcd", "hom", "inf", "ker", "lg", "lim", "liminf", "limsup", "ln", "log", "max", "min",
-    "Pr", "sec", "sin", "sinh", "sup", "tan", "tanh", "Longleftarrow", "Longleftrightarrow",
-    "Longrightarrow", "longleftarrow", "longleftrightarrow", "longrightarrow", "longmapsto",
-    "mapsto", "hookleftarrow", "hookrightarrow", "rightleftharpoons", "iff", "angle", "colon",
-    "doteq", "dots", "ldots", "cdots", "lhd", "rhd", "unlhd", "unrhd", "mho", "sqsubset", "sqsupset",
-    "overleftarrow", "overrightarrow", "overline", "root", "thickspace"};
+constexpr std::string_view kKeptClassNames[] = {"arccos",
+                                                "arcsin",
+                                                "arctan",
+                                                "arg",
+                                                "cos",
+                                                "cosh",
+                                                "cot",
+                                                "coth",
+                                                "csc",
+                                                "deg",
+                                                "det",
+                                                "dim",
+                                                "exp",
+                                                "gcd",
+                                                "hom",
+                                                "inf",
+                                                "ker",
+                                                "lg",
+                                                "lim",
+                                                "liminf",
+                                                "limsup",
+                                                "ln",
+                                                "log",
+                                                "max",
+                                                "min",
+                                                "Pr",
+                                                "sec",
+                                                "sin",
+                                                "sinh",
+                                                "sup",
+                                                "tan",
+                                                "tanh",
+                                                "Longleftarrow",
+                                                "Longleftrightarrow",
+                                                "Longrightarrow",
+                                                "longleftarrow",
+                                                "longleftrightarrow",
+                                                "longrightarrow",
+                                                "longmapsto",
+                                                "mapsto",
+                                                "hookleftarrow",
+                                                "hookrightarrow",
+                                                "rightleftharpoons",
+                                                "iff",
+                                                "angle",
+                                                "colon",
+                                                "doteq",
+                                                "dots",
+                                                "ldots",
+                                                "cdots",
+                                                "lhd",
+                                                "rhd",
+                                                "unlhd",
+                                                "unrhd",
+                                                "mho",
+                                                "sqsubset",
+                                                "sqsupset",
+                                                "overleftarrow",
+                                                "overrightarrow",
+                                                "overline",
+                                                "root",
+                                                "thickspace"};
 
 // Names the AMS packages the head adds declare as new (\\newcommand,
 // \\DeclareMathSymbol), which LaTeX refuses when the class or a package of
 // the document defined them already (\\implies of a notation package): such
 // a name is set free before the added packages and gets the document's
 // meaning back after them. A name the kernel defines is left as it is.
-constexpr std::string_view kNamesAmsDeclares[] = {
-    "Bbbk", "Bumpeq", "Cap", "Cup", "Finv", "Game", "Lleftarrow", "Lsh", "Rrightarrow", "Rsh", "Subset",
-    "Supset", "Vdash", "Vvdash", "approxeq", "backepsilon", "backprime", "backsim", "backsimeq", "barwedge",
-    "because", "beth", "between", "bigstar", "blacklozenge", "blacksquare", "blacktriangle",
-    "blacktriangledown", "blacktriangleleft", "blacktriangleright", "boxdot", "boxminus", "boxplus",
-    "boxtimes", "bumpeq", "centerdot", "circeq", "circlearrowleft", "circlearrowright", "circledS",
-    "circledast", "circledcirc", "circleddash", "complement", "curlyeqprec", "curlyeqsucc", "curlyvee",
-    "curlywedge", "curvearrowleft", "curvearrowright", "daleth", "diagdown", "diagup", "digamma",
-    "divideontimes", "doteqdot", "dotplus", "dotsi", "doublebarwedge", "downdownarrows", "downharpoonleft",
-    "downharpoonright", "eqcirc", "eqsim", "eqslantgtr", "eqslantless", "eth", "fallingdotseq", "geqq",
-    "geqslant", "ggg", "gimel", "gnapprox", "gneq", "gneqq", "gnsim", "gtrapprox", "gtrdot", "gtreqless",
-    "gtreqqless", "gtrless", "gtrsim", "gvertneqq", "hdotsfor", "hslash", "idotsint", "impliedby", "implies",
-    "intercal", "intertext", "lVert", "leftarrowtail", "leftleftarrows", "leftrightarrows",
-    "leftrightharpoons", "leftrightsquigarrow", "leftroot", "leftthreetimes", "leqq", "leqslant",
-    "lessapprox", "lessdot", "lesseqgtr", "lesseqqgtr", "lessgtr", "lesssim", "lll", "lnapprox", "lneq",
-    "lneqq", "lnsim", "looparrowleft", "looparrowright", "lozenge", "ltimes", "lvert", "lvertneqq",
-    "measuredangle", "minalignsep", "mintagsep", "mspace", "multimap", "nLeftarrow", "nLeftrightarrow",
-    "nRightarrow", "nVDash", "nVdash", "ncong", "nexists", "ngeq", "ngeqq", "ngeqslant", "ngtr",
-    "nleftarrow", "nleftrightarrow", "nleq", "nleqq", "nleqslant", "nless", "nmid", "nobreakdash", "notag",
-    "nparallel", "nprec", "npreceq", "nrightarrow", "nshortmid", "nshortparallel", "nsim", "nsubseteq",
-    "nsubseteqq", "nsucc", "nsucceq", "nsupseteq", "nsupseteqq", "ntriangleleft", "ntrianglelefteq",
-    "ntriangleright", "ntrianglerighteq", "nvDash", "nvdash", "pitchfork", "precapprox", "preccurlyeq",
-    "precnapprox", "precneqq", "precnsim", "precsim", "rVert", "raisetag", "rightarrowtail",
-    "rightleftarrows", "rightrightarrows", "rightsquigarrow", "rightthreetimes", "risingdotseq", "rtimes",
-    "rvert", "shortmid", "shortparallel", "smallfrown", "smallsetminus", "smallsmile", "sphericalangle",
-    "square", "subseteqq", "subsetneq", "subsetneqq", "succapprox", "succcurlyeq", "succnapprox", "succneqq",
-    "succnsim", "succsim", "supseteqq", "supsetneq", "supsetneqq", "therefore", "thetag", "thickapprox",
-    "thicksim", "triangledown", "trianglelefteq", "triangleq", "trianglerighteq", "twoheadleftarrow",
-    "twoheadrightarrow", "upharpoonleft", "upharpoonright", "uproot", "upuparrows", "vDash", "varDelta",
-    "varGamma", "varLambda", "varOmega", "varPhi", "varPi", "varPsi", "varSigma", "varTheta", "varUpsilon",
-    "varXi", "varkappa", "varnothing", "varpropto", "varsubsetneq", "varsubsetneqq", "varsupsetneq",
-    "varsupsetneqq", "vartriangle", "vartriangleleft", "vartriangleright", "veebar"};
+constexpr std::string_view kNamesAmsDeclares[] = {"Bbbk",
+                                                  "Bumpeq",
+                                                  "Cap",
+                                                  "Cup",
+                                                  "Finv",
+                                                  "Game",
+                                                  "Lleftarrow",
+                                                  "Lsh",
+                                                  "Rrightarrow",
+                                                  "Rsh",
+                                                  "Subset",
+                                                  "Supset",
+                                                  "Vdash",
+                                                  "Vvdash",
+                                                  "approxeq",
+                                                  "backepsilon",
+                                                  "backprime",
+                                                  "backsim",
+                                                  "backsimeq",
+                                                  "barwedge",
+                                                  "because",
+                                                  "beth",
+                                                  "between",
+                                                  "bigstar",
+                                                  "blacklozenge",
+                                                  "blacksquare",
+                                                  "blacktriangle",
+                                                  "blacktriangledown",
+                                                  "blacktriangleleft",
+                                                  "blacktriangleright",
+                                                  "boxdot",
+                                                  "boxminus",
+                                                  "boxplus",
+                                                  "boxtimes",
+                                                  "bumpeq",
+                                                  "centerdot",
+                                                  "circeq",
+                                                  "circlearrowleft",
+                                                  "circlearrowright",
+                                                  "circledS",
+                                                  "circledast",
+                                                  "circledcirc",
+                                                  "circleddash",
+                                                  "complement",
+                                                  "curlyeqprec",
+                                                  "curlyeqsucc",
+                                                  "curlyvee",
+                                                  "curlywedge",
+                                                  "curvearrowleft",
+                                                  "curvearrowright",
+                                                  "daleth",
+                                                  "diagdown",
+                                                  "diagup",
+                                                  "digamma",
+                                                  "divideontimes",
+                                                  "doteqdot",
+                                                  "dotplus",
+                                                  "dotsi",
+                                                  "doublebarwedge",
+                                                  "downdownarrows",
+                                                  "downharpoonleft",
+                                                  "downharpoonright",
+                                                  "eqcirc",
+                                                  "eqsim",
+                                                  "eqslantgtr",
+                                                  "eqslantless",
+                                                  "eth",
+                                                  "fallingdotseq",
+                                                  "geqq",
+                                                  "geqslant",
+                                                  "ggg",
+                                                  "gimel",
+                                                  "gnapprox",
+                                                  "gneq",
+                                                  "gneqq",
+                                                  "gnsim",
+                                                  "gtrapprox",
+                                                  "gtrdot",
+                                                  "gtreqless",
+                                                  "gtreqqless",
+                                                  "gtrless",
+                                                  "gtrsim",
+                                                  "gvertneqq",
+                                                  "hdotsfor",
+                                                  "hslash",
+                                                  "idotsint",
+                                                  "impliedby",
+                                                  "implies",
+                                                  "intercal",
+                                                  "intertext",
+                                                  "lVert",
+                                                  "leftarrowtail",
+                                                  "leftleftarrows",
+                                                  "leftrightarrows",
+                                                  "leftrightharpoons",
+                                                  "leftrightsquigarrow",
+                                                  "leftroot",
+                                                  "leftthreetimes",
+                                                  "leqq",
+                                                  "leqslant",
+                                                  "lessapprox",
+                                                  "lessdot",
+                                                  "lesseqgtr",
+                                                  "lesseqqgtr",
+                                                  "lessgtr",
+                                                  "lesssim",
+                                                  "lll",
+                                                  "lnapprox",
+                                                  "lneq",
+                                                  "lneqq",
+                                                  "lnsim",
+                                                  "looparrowleft",
+                                                  "looparrowright",
+                                                  "lozenge",
+                                                  "ltimes",
+                                                  "lvert",
+                                                  "lvertneqq",
+                                                  "measuredangle",
+                                                  "minalignsep",
+                                                  "mintagsep",
+                                                  "mspace",
+                                                  "multimap",
+                                                  "nLeftarrow",
+                                                  "nLeftrightarrow",
+                                                  "nRightarrow",
+                                                  "nVDash",
+                                                  "nVdash",
+                                                  "ncong",
+                                                  "nexists",
+                                                  "ngeq",
+                                                  "ngeqq",
+                                                  "ngeqslant",
+                                                  "ngtr",
+                                                  "nleftarrow",
+                                                  "nleftrightarrow",
+                                                  "nleq",
+                                                  "nleqq",
+                                                  "nleqslant",
+                                                  "nless",
+                                                  "nmid",
+                                                  "nobreakdash",
+                                                  "notag",
+                                                  "nparallel",
+                                                  "nprec",
+                                                  "npreceq",
+                                                  "nrightarrow",
+                                                  "nshortmid",
+                                                  "nshortparallel",
+                                                  "nsim",
+                                                  "nsubseteq",
+                                                  "nsubseteqq",
+                                                  "nsucc",
+                                                  "nsucceq",
+                                                  "nsupseteq",
+                                                  "nsupseteqq",
+                                                  "ntriangleleft",
+                                                  "ntrianglelefteq",
+                                                  "ntriangleright",
+                                                  "ntrianglerighteq",
+                                                  "nvDash",
+                                                  "nvdash",
+                                                  "pitchfork",
+                                                  "precapprox",
+                                                  "preccurlyeq",
+                                                  "precnapprox",
+                                                  "precneqq",
+                                                  "precnsim",
+                                                  "precsim",
+                                                  "rVert",
+                                                  "raisetag",
+                                                  "rightarrowtail",
+                                                  "rightleftarrows",
+                                                  "rightrightarrows",
+                                                  "rightsquigarrow",
+                                                  "rightthreetimes",
+                                                  "risingdotseq",
+                                                  "rtimes",
+                                                  "rvert",
+                                                  "shortmid",
+                                                  "shortparallel",
+                                                  "smallfrown",
+                                                  "smallsetminus",
+                                                  "smallsmile",
+                                                  "sphericalangle",
+                                                  "square",
+                                                  "subseteqq",
+                                                  "subsetneq",
+                                                  "subsetneqq",
+                                                  "succapprox",
+                                                  "succcurlyeq",
+                                                  "succnapprox",
+                                                  "succneqq",
+                                                  "succnsim",
+                                                  "succsim",
+                                                  "supseteqq",
+                                                  "supsetneq",
+                                                  "supsetneqq",
+                                                  "therefore",
+                                                  "thetag",
+                                                  "thickapprox",
+                                                  "thicksim",
+                                                  "triangledown",
+                                                  "trianglelefteq",
+                                                  "triangleq",
+                                                  "trianglerighteq",
+                                                  "twoheadleftarrow",
+                                                  "twoheadrightarrow",
+                                                  "upharpoonleft",
+                                                  "upharpoonright",
+                                                  "uproot",
+                                                  "upuparrows",
+                                                  "vDash",
+                                                  "varDelta",
+                                                  "varGamma",
+                                                  "varLambda",
+                                                  "varOmega",
+                                                  "varPhi",
+                                                  "varPi",
+                                                  "varPsi",
+                                                  "varSigma",
+                                                  "varTheta",
+                                                  "varUpsilon",
+                                                  "varXi",
+                                                  "varkappa",
+                                                  "varnothing",
+                                                  "varpropto",
+                                                  "varsubsetneq",
+                                                  "varsubsetneqq",
+                                                  "varsupsetneq",
+                                                  "varsupsetneqq",
+                                                  "vartriangle",
+                                                  "vartriangleleft",
+                                                  "vartriangleright",
+                                                  "veebar"};
 
 // Written before the class line: the list of those names, a command that
 // saves their meanings under a prefix, and one that gives back, after the
@@ -213,10 +459,9 @@ constexpr std::string_view kNamesAmsDeclares[] = {
 // kernel's get their meaning back.
 std::string KeptClassNamesSetup(bool allKnown)
 {
-    std::string lines =
-        "% Names the AMS packages loaded below define anew keep the meaning they\r\n"
-        "% had before them.\r\n"
-        "\\def\\zksnames{%\r\n";
+    std::string lines = "% Names the AMS packages loaded below define anew keep the meaning they\r\n"
+                        "% had before them.\r\n"
+                        "\\def\\zksnames{%\r\n";
     const auto list = [&lines](const auto& names) {
         std::size_t lineStart = lines.size();
         for (std::string_view name : names) {
@@ -394,80 +639,73 @@ void AppendDataLines(HeadBuffer& head, const FilterInfo& info, int flags, const 
     head.AppendSlotLine("%WYRDATA{CSTFile=", 31, "}");
     head.AppendSlotLine("%WYRDATA{Created=", 10, "}");
     head.AppendSlotLine("%WYRDATA{LastRevised=", 11, "}");
-    static constexpr std::pair<int, const char*> kFlagLines[] = {
-        {0x800, "%WYRDATA{FastLoad}"},
-        {0x1000, "%WYRDATA{FastSave}"},
-        {0x8000, "%WYRDATA{DisableOutput}"},
-        {0x10000, "%WYRDATA{DisableCompute}"},
-        {0x20000, "%WYRDATA{SuppressPackageManagement}"},
-        {0x40000, "%WYRDATA{SuppressIncGfxExt}"}};
+    static constexpr std::pair<int, const char*> kFlagLines[] = {{0x800, "%WYRDATA{FastLoad}"},
+                                                                 {0x1000, "%WYRDATA{FastSave}"},
+                                                                 {0x8000, "%WYRDATA{DisableOutput}"},
+                                                                 {0x10000, "%WYRDATA{DisableCompute}"},
+                                                                 {0x20000, "%WYRDATA{SuppressPackageManagement}"},
+                                                                 {0x40000, "%WYRDATA{SuppressIncGfxExt}"}};
     for (const auto& [bit, line] : kFlagLines)
         if (flags & bit) head.AppendHeadText(line);
     struct Meta {
         const char* name;
         int slot;
-        int mode;   // 1: -1 left out, 0: 0 left out
+        int mode;  // 1: -1 left out, 0: 0 left out
     };
-    static constexpr Meta kMetaNumbers[] = {
-        {"ViewSettings", 30, 1},  {"ViewPercent", 41, 0},  {"NoteViewSettings", 82, 1},
-        {"NoteViewPercent", 83, 0}, {"GraphicsSave", 75, 1}, {"PrintOptions", 34, 0},
-        {"PrintViewPercent", 35, 0}, {"SaveForMode", 81, 1}};
-    auto metaPrefix = [](const char* name) {
-        return std::string("%WYRDATA{<META NAME=\"") + name + "\" CONTENT=\"";
-    };
+    static constexpr Meta kMetaNumbers[] = {{"ViewSettings", 30, 1},     {"ViewPercent", 41, 0},  {"NoteViewSettings", 82, 1},
+                                            {"NoteViewPercent", 83, 0},  {"GraphicsSave", 75, 1}, {"PrintOptions", 34, 0},
+                                            {"PrintViewPercent", 35, 0}, {"SaveForMode", 81, 1}};
+    auto metaPrefix = [](const char* name) { return std::string("%WYRDATA{<META NAME=\"") + name + "\" CONTENT=\""; };
     for (const Meta& m : kMetaNumbers) head.AppendSlotNumberLine(m.mode, metaPrefix(m.name), m.slot, "\">}");
     head.AppendBibliographyScheme();
     head.AppendSlotLine(metaPrefix("Title"), 76, "\">}");
     head.AppendSlotLine(metaPrefix("DocumentShell"), 78, "\">}");
-    static constexpr std::pair<const char*, int> kTextLines[] = {
-        {"Description", 9},
-        {"Typist", 12},
-        {"Translator", 13},
-        {"Language", 14},
-        {"PageSetup", 36},
-        {"MapleDefsState", 44},
-        {"Counters", 42},
-        {"ComputeGeneralSettings", 43},
-        {"ComputePlotFSettings", 45},
-        {"ComputePlot2DSettings", 46},
-        {"ComputePlot3DSettings", 47},
-        {"ComputePlotGenSettings", 48},
-        {"CompPlotApproxSettings", 84},
-        {"PlotRng2DRectangular", 49},
-        {"PlotRng2DParametric", 50},
-        {"PlotRng2DImplicit", 51},
-        {"PlotRng2DPolar", 52},
-        {"PlotRng2DVectorField", 53},
-        {"PlotRng2DConformal", 54},
-        {"PlotRng3DRectangular", 55},
-        {"PlotRng3DSpherical", 56},
-        {"PlotRng3DImplicit", 57},
-        {"PlotRng3DCylindrical", 58},
-        {"PlotRng3DVectorField", 59},
-        {"PlotRng3DTube", 60},
-        {"Plot3DTubeAnimSet", 73},
-        {"Plot2DPolarAnimSet", 65},
-        {"Plot3DImplicitAnimSet", 70},
-        {"Plot2DImplicitAnimSet", 64},
-        {"Plot2DConformalAnimSet", 67},
-        {"Plot3DSphericalAnimSet", 69},
-        {"Plot2DParametricAnimSet", 63},
-        {"Plot2DRectangularAnimSet", 62},
-        {"Plot2DVectorFieldAnimSet", 66},
-        {"Plot3DRectangularAnimSet", 68},
-        {"Plot3DCylindricalAnimSet", 71},
-        {"Plot3DVectorFieldAnimSet", 72},
-        {"CompPlotInequalitySettings", 85},
-        {"CompPlotConformalSettings", 88},
-        {"PlotRng2DInequality", 86},
-        {"Plot2DInequalityAnimSet", 87}};
-    for (const auto& [name, slot] : kTextLines)
-        head.AppendSlotLine(std::string("%WYRDATA{") + name + "=", slot, "}");
+    static constexpr std::pair<const char*, int> kTextLines[] = {{"Description", 9},
+                                                                 {"Typist", 12},
+                                                                 {"Translator", 13},
+                                                                 {"Language", 14},
+                                                                 {"PageSetup", 36},
+                                                                 {"MapleDefsState", 44},
+                                                                 {"Counters", 42},
+                                                                 {"ComputeGeneralSettings", 43},
+                                                                 {"ComputePlotFSettings", 45},
+                                                                 {"ComputePlot2DSettings", 46},
+                                                                 {"ComputePlot3DSettings", 47},
+                                                                 {"ComputePlotGenSettings", 48},
+                                                                 {"CompPlotApproxSettings", 84},
+                                                                 {"PlotRng2DRectangular", 49},
+                                                                 {"PlotRng2DParametric", 50},
+                                                                 {"PlotRng2DImplicit", 51},
+                                                                 {"PlotRng2DPolar", 52},
+                                                                 {"PlotRng2DVectorField", 53},
+                                                                 {"PlotRng2DConformal", 54},
+                                                                 {"PlotRng3DRectangular", 55},
+                                                                 {"PlotRng3DSpherical", 56},
+                                                                 {"PlotRng3DImplicit", 57},
+                                                                 {"PlotRng3DCylindrical", 58},
+                                                                 {"PlotRng3DVectorField", 59},
+                                                                 {"PlotRng3DTube", 60},
+                                                                 {"Plot3DTubeAnimSet", 73},
+                                                                 {"Plot2DPolarAnimSet", 65},
+                                                                 {"Plot3DImplicitAnimSet", 70},
+                                                                 {"Plot2DImplicitAnimSet", 64},
+                                                                 {"Plot2DConformalAnimSet", 67},
+                                                                 {"Plot3DSphericalAnimSet", 69},
+                                                                 {"Plot2DParametricAnimSet", 63},
+                                                                 {"Plot2DRectangularAnimSet", 62},
+                                                                 {"Plot2DVectorFieldAnimSet", 66},
+                                                                 {"Plot3DRectangularAnimSet", 68},
+                                                                 {"Plot3DCylindricalAnimSet", 71},
+                                                                 {"Plot3DVectorFieldAnimSet", 72},
+                                                                 {"CompPlotInequalitySettings", 85},
+                                                                 {"CompPlotConformalSettings", 88},
+                                                                 {"PlotRng2DInequality", 86},
+                                                                 {"Plot2DInequalityAnimSet", 87}};
+    for (const auto& [name, slot] : kTextLines) head.AppendSlotLine(std::string("%WYRDATA{") + name + "=", slot, "}");
     AppendLinkLines(head, info);
     head.AppendSlotLine("%WYRDATA{", 74, "}");
     AppendComputeBlocks(head, info, translate);
-    static constexpr std::pair<const char*, int> kPageLines[] = {
-        {"AllPages", 40}, {"EvenPages", 37}, {"OddPages", 38}, {"FirstPage", 39}};
+    static constexpr std::pair<const char*, int> kPageLines[] = {{"AllPages", 40}, {"EvenPages", 37}, {"OddPages", 38}, {"FirstPage", 39}};
     for (const auto& [name, slot] : kPageLines)
         head.AppendSlotLine(std::string("%WYRDATA{") + name + "=" + std::string(kLineMark), slot, "%}");
 }
@@ -478,17 +716,17 @@ void AppendDataLines(HeadBuffer& head, const FilterInfo& info, int flags, const 
 // its end command is added by the caller).
 std::vector<std::pair<std::string, bool>> OwnDefinitions(std::string_view preamble)
 {
-    static constexpr std::pair<std::string_view, bool> kDefiners[] = {
-        {"\\newcommand", false},      {"\\DeclareMathOperator", false}, {"\\NewDocumentCommand", false},
-        {"\\newenvironment", true},   {"\\NewDocumentEnvironment", true}};
+    static constexpr std::pair<std::string_view, bool> kDefiners[] = {{"\\newcommand", false},
+                                                                      {"\\DeclareMathOperator", false},
+                                                                      {"\\NewDocumentCommand", false},
+                                                                      {"\\newenvironment", true},
+                                                                      {"\\NewDocumentEnvironment", true}};
     std::vector<std::pair<std::string, bool>> names;
     for (const auto& [definer, environment] : kDefiners) {
-        for (std::size_t at = preamble.find(definer); at != std::string_view::npos;
-             at = preamble.find(definer, at + 1)) {
+        for (std::size_t at = preamble.find(definer); at != std::string_view::npos; at = preamble.find(definer, at + 1)) {
             const std::size_t lineStart = preamble.rfind('\n', at);
-            const std::string_view before =
-                preamble.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1,
-                                at - (lineStart == std::string_view::npos ? 0 : lineStart + 1));
+            const std::string_view before = preamble.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1,
+                                                            at - (lineStart == std::string_view::npos ? 0 : lineStart + 1));
             if (before.find('%') != std::string_view::npos) continue;  // commented out
             std::size_t p = at + definer.size();
             if (p < preamble.size() && std::isalpha(static_cast<unsigned char>(preamble[p]))) continue;
@@ -523,23 +761,20 @@ std::string FreeOwnDefinitions(std::string_view preamble, bool amsAdded)
 {
     std::string lines;
     const auto free = [&lines](const std::string& name) {
-        const bool letters = std::all_of(name.begin(), name.end(),
-                                         [](unsigned char c) { return std::isalpha(c) != 0; });
-        lines += letters ? "\\let\\" + name + "\\undefined"
-                         : "\\expandafter\\let\\csname " + name + "\\endcsname\\undefined";
+        const bool letters = std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
+        lines += letters ? "\\let\\" + name + "\\undefined" : "\\expandafter\\let\\csname " + name + "\\endcsname\\undefined";
     };
     for (const auto& [name, environment] : OwnDefinitions(preamble)) {
         free(name);
         if (environment) free("end" + name);
-        if (amsAdded && !environment && name == "text")
-            lines += "\\expandafter\\let\\csname nfss@text\\endcsname\\zksnfsstext";
+        if (amsAdded && !environment && name == "text") lines += "\\expandafter\\let\\csname nfss@text\\endcsname\\zksnfsstext";
     }
     if (!lines.empty()) lines += kCrLf;
     return lines;
 }
 
-std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, bool noExtensions, bool pdfTest,
-                         bool packagesAdded, bool amsAdded)
+std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, bool noExtensions, bool pdfTest, bool packagesAdded,
+                         bool amsAdded)
 {
     std::string block = "%LITERAL";
 
@@ -556,12 +791,11 @@ std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, boo
     block += preamble;
     if (pdfTest) {
         block += "\r\n%BeginZKSPreambleData\r\n";
-        for (const char* line : {"\\ifx\\pdfoutput\\relax\\let\\pdfoutput=\\undefined\\fi", "\\newcount\\zkspdfoutput",
-                                 "\\ifx\\pdfoutput\\undefined\\else", "\\ifcase\\pdfoutput\\else", "\\zkspdfoutput=1",
-                                 "\\ifx\\paperwidth\\undefined\\else",
-                                 "\\ifdim\\paperheight=0pt\\relax\\else\\pdfpageheight\\paperheight\\fi",
-                                 "\\ifdim\\paperwidth=0pt\\relax\\else\\pdfpagewidth\\paperwidth\\fi",
-                                 "\\fi\\fi\\fi"}) {
+        for (const char* line :
+             {"\\ifx\\pdfoutput\\relax\\let\\pdfoutput=\\undefined\\fi", "\\newcount\\zkspdfoutput", "\\ifx\\pdfoutput\\undefined\\else",
+              "\\ifcase\\pdfoutput\\else", "\\zkspdfoutput=1", "\\ifx\\paperwidth\\undefined\\else",
+              "\\ifdim\\paperheight=0pt\\relax\\else\\pdfpageheight\\paperheight\\fi",
+              "\\ifdim\\paperwidth=0pt\\relax\\else\\pdfpagewidth\\paperwidth\\fi", "\\fi\\fi\\fi"}) {
             block += line;
             block += kCrLf;
         }
@@ -581,8 +815,7 @@ std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, boo
 
 }  // namespace
 
-PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& options,
-                               const TranslateParagraph& translate)
+PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& options, const TranslateParagraph& translate)
 {
     PortableHead result;
     const int flags = info.Value(kFlagsSlot);
@@ -604,8 +837,7 @@ PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& option
         const std::size_t inputenc = packages.find("{inputenc}");
         if (inputenc != std::string_view::npos && inputenc > 0 && packages[inputenc - 1] == ']') {
             const std::size_t open = packages.rfind('[', inputenc - 1);
-            if (open != std::string_view::npos)
-                SelectEncoding(std::string(packages.substr(open + 1, inputenc - 1 - open - 1)));
+            if (open != std::string_view::npos) SelectEncoding(std::string(packages.substr(open + 1, inputenc - 1 - open - 1)));
         }
         ReplaceAll(head.Text(), kLineMark, kCrLf);
         result.token = std::move(head.Text());
@@ -629,11 +861,8 @@ PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& option
                        "\\csname @gobble\\endcsname";
     AppendPackageLines(head, info, result.noPackages, pdfDriver);
     bool amsAdded = false;
-    if (result.noPackages)
-        head.Text() += "%";
-    else
-        amsAdded = CompletePackages(head, pdfDriver, compatibility,
-                                    SlotString(info, 5).find("wyrlatex") != std::string::npos);
+    if (result.noPackages) head.Text() += "%";
+    else amsAdded = CompletePackages(head, pdfDriver, compatibility, SlotString(info, 5).find("wyrlatex") != std::string::npos);
     if (amsAdded) result.straight += KeptClassNamesSetup(!PreambleLoadsFiles(SlotString(info, 5)));
     head.Text() += kLineMark;
     AppendDataLines(head, info, flags, translate);

@@ -15,9 +15,9 @@ namespace ltxport {
 
 // What the head takes from the options record of the export.
 struct HeadOptions {
-    bool boxForU = false;          // a placeholder definition of \U is asked for
-    bool driverTest = false;       // the PDF driver test is given
-    std::string driverTestText;    // its text
+    bool boxForU = false;  // a placeholder definition of \U is asked for
+    bool driverTest = false;  // the PDF driver test is given
+    std::string driverTestText;  // its text
 };
 
 struct PortableHead {
@@ -38,7 +38,6 @@ using TranslateParagraph = std::function<std::string(std::string_view token)>;
 
 // Builds the head of the document described by info; selects the input
 // encoding named by its package lines as a side effect.
-PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& options,
-                               const TranslateParagraph& translate);
+PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& options, const TranslateParagraph& translate);
 
 }  // namespace ltxport

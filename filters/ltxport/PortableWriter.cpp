@@ -44,7 +44,7 @@ struct WriterState {
     std::string settingsPath;
     std::string tableFolder;
     std::string preamble;
-    std::string head;   // the head token, as made before its translation
+    std::string head;  // the head token, as made before its translation
     bool child = false;
     bool noPackages = false;
     bool noExtensions = false;
@@ -69,10 +69,7 @@ WriterState& W() { return *State(); }
 // Everything of one export is forgotten, so the next starts afresh.
 void ResetWriter() { State() = std::make_unique<WriterState>(); }
 
-std::optional<std::string> NativePath(const std::string& path)
-{
-    return lwp::ToNativePath(path);
-}
+std::optional<std::string> NativePath(const std::string& path) { return lwp::ToNativePath(path); }
 
 // The settings file first, then the first "\cmdtableadd{...}" of the
 // preamble declarations, whose entries replace those of the same name.
@@ -89,8 +86,7 @@ void BuildCommandTable(WriterState& w)
 
 }  // namespace
 
-int OpenWriter(const FileSpec& path, const FileSpec& settings, const TextString& tableFolder,
-               const TextString&, const TextString&)
+int OpenWriter(const FileSpec& path, const FileSpec& settings, const TextString& tableFolder, const TextString&, const TextString&)
 {
     ResetWriter();
     WriterState& w = W();
@@ -218,8 +214,7 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
         }
     }
     std::string& out = fragment.text;
-    if (!out.empty() && out.substr(out.size() - std::min<std::size_t>(2, out.size())) != "\r\n")
-        out += "\r\n";
+    if (!out.empty() && out.substr(out.size() - std::min<std::size_t>(2, out.size())) != "\r\n") out += "\r\n";
     w.lastText = out;
     if (!write) return true;
     for (auto& patch : patches) w.patches.push_back(Patch{std::move(patch), -1});

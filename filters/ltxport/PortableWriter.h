@@ -18,8 +18,8 @@ struct PortableOptions;
 // Joins the filter core's open and close for the write direction.
 void RegisterWriter();
 
-int OpenWriter(const FileSpec& path, const FileSpec& settings, const TextString& tableFolder,
-               const TextString& unused, const TextString& extra);
+int OpenWriter(const FileSpec& path, const FileSpec& settings, const TextString& tableFolder, const TextString& unused,
+               const TextString& extra);
 // Translates one paragraph token (NUL bytes left out); 1 on success.
 int PutWriterText(ByteBuffer* token);
 // Takes the document information the writer needs; 1 when the writer is open.

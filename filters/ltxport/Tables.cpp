@@ -21,9 +21,8 @@ void Translator::StartTable(std::string_view name)
     table_.name = name;
 }
 
-void Translator::WriteColumnSpec(std::string_view rules, std::string_view at, std::string_view align,
-                                 std::string_view width, std::string_view before,
-                                 std::string_view after)
+void Translator::WriteColumnSpec(std::string_view rules, std::string_view at, std::string_view align, std::string_view width,
+                                 std::string_view before, std::string_view after)
 {
     OutputText& cur = *current_;
     const std::size_t open = rules.find('[');
@@ -46,8 +45,8 @@ namespace {
 // arguments.
 bool OnlyRuleCommands(std::string_view t)
 {
-    static constexpr std::string_view kRules[] = {"toprule", "midrule", "bottomrule", "cmidrule", "hline",
-                                                  "cline", "addlinespace", "specialrule", "morecmidrules"};
+    static constexpr std::string_view kRules[] = {"toprule", "midrule",      "bottomrule",  "cmidrule",     "hline",
+                                                  "cline",   "addlinespace", "specialrule", "morecmidrules"};
     const auto skipBlanks = [&t](std::size_t p) {
         while (p < t.size() && (t[p] == ' ' || t[p] == '\r' || t[p] == '\n' || t[p] == '\t')) ++p;
         return p;
@@ -57,12 +56,10 @@ bool OnlyRuleCommands(std::string_view t)
         if (t[p] != '\\') return false;
         std::size_t e = p + 1;
         while (e < t.size() && std::isalpha(static_cast<unsigned char>(t[e]))) ++e;
-        if (std::find(std::begin(kRules), std::end(kRules), t.substr(p + 1, e - p - 1)) == std::end(kRules))
-            return false;
+        if (std::find(std::begin(kRules), std::end(kRules), t.substr(p + 1, e - p - 1)) == std::end(kRules)) return false;
         any = true;
         // Its arguments: [..], (..) and {..} groups.
-        for (p = skipBlanks(e); p < t.size() && std::string_view("[({").find(t[p]) != std::string_view::npos;
-             p = skipBlanks(p)) {
+        for (p = skipBlanks(e); p < t.size() && std::string_view("[({").find(t[p]) != std::string_view::npos; p = skipBlanks(p)) {
             const char close = t[p] == '[' ? ']' : t[p] == '(' ? ')' : '}';
             const std::size_t end = t.find(close, p + 1);
             if (end == std::string_view::npos) return false;
@@ -82,8 +79,7 @@ void Translator::WriteTableCell(const OutputText& cell)
         // "&" of its empty cells: with them TeX sets an empty row, and the
         // table grows by a line.
         const std::size_t after = static_cast<std::size_t>(table_.row) + 1;
-        table_.rulesOnlyRow = table_.row + 1 >= table_.rows &&
-                              (after >= table_.rules.size() || table_.rules[after].text.empty()) &&
+        table_.rulesOnlyRow = table_.row + 1 >= table_.rows && (after >= table_.rules.size() || table_.rules[after].text.empty()) &&
                               OnlyRuleCommands(cell.text);
         table_.heldSeparators = 0;
     } else if (table_.rulesOnlyRow && cell.text.find_first_not_of(" \r\n") != std::string::npos) {
@@ -123,8 +119,7 @@ void Translator::EndTableCell()
     // In a column that sets its own line breaking (\raggedright and the
     // like) "\\" ends a line of the cell, not the row.
     const std::string& spec = table_.columnSpec.text;
-    const bool ownBreaks = spec.find("\\ragged") != std::string::npos ||
-                           spec.find("\\centering") != std::string::npos;
+    const bool ownBreaks = spec.find("\\ragged") != std::string::npos || spec.find("\\centering") != std::string::npos;
     cur.Write(ownBreaks ? "\\tabularnewline" : "\\\\");
     if (ruled) cur.Append(table_.rules[static_cast<std::size_t>(r)]);
     Brk(true, true, false, 1);
@@ -162,9 +157,9 @@ void Translator::EmitTable(const OutputText* kind, const OutputText& body)
     OutputText& cur = *current_;
     std::string name = table_.name;
     if (kind) {
-        static constexpr std::pair<char, const char*> kKinds[] = {
-            {'p', "pmatrix"}, {'b', "bmatrix"}, {'B', "Bmatrix"}, {'v', "vmatrix"},
-            {'V', "Vmatrix"}, {'m', "matrix"},  {'s', "smallmatrix"}, {'c', "cases"}};
+        static constexpr std::pair<char, const char*> kKinds[] = {{'p', "pmatrix"},     {'b', "bmatrix"}, {'B', "Bmatrix"},
+                                                                  {'v', "vmatrix"},     {'V', "Vmatrix"}, {'m', "matrix"},
+                                                                  {'s', "smallmatrix"}, {'c', "cases"}};
         for (const auto& [letter, env] : kKinds)
             if (kind->text.find(letter) != std::string::npos) {
                 name = env;
@@ -193,8 +188,7 @@ void Translator::EmitTable(const OutputText* kind, const OutputText& body)
     if (tableStack_.empty() && !tableNotes_.empty()) {
         // The texts of the cells' notes, numbered as their marks were: the
         // counter goes back to the first unnumbered mark and on by one.
-        const auto unnumbered = std::count_if(tableNotes_.begin(), tableNotes_.end(),
-                                              [](const auto& note) { return note.first == 0; });
+        const auto unnumbered = std::count_if(tableNotes_.begin(), tableNotes_.end(), [](const auto& note) { return note.first == 0; });
         if (unnumbered > 1) cur.Write("\\addtocounter{footnote}{-" + std::to_string(unnumbered - 1) + "}");
         bool first = true;
         for (const auto& [number, text] : tableNotes_) {

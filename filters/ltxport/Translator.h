@@ -108,10 +108,7 @@ struct ExportState {
         // The short title (\title[S]{T}), given to a class whose \title
         // takes it.
         std::string shortTitle;
-        const std::string& Line(int line) const
-        {
-            return line < kLines ? lines[line] : tagLines[static_cast<std::size_t>(line - kLines)];
-        }
+        const std::string& Line(int line) const { return line < kLines ? lines[line] : tagLines[static_cast<std::size_t>(line - kLines)]; }
         bool makeTitleWritten = false;
     } frontMatter;
 };
@@ -162,22 +159,18 @@ public:
     void MarkLevelItem(std::size_t level);
 
     // Commands.cpp
-    void TranslateCommand(std::string_view command, const writerframe::OutputText* const* args,
-                          int n);
+    void TranslateCommand(std::string_view command, const writerframe::OutputText* const* args, int n);
     void ExpandTemplate(std::string_view t, const writerframe::OutputText* const* args, int n);
     void WriteUnicodeCharacter(std::string_view command, std::string_view arg);
-    void TranslateOperator(std::string_view name, const writerframe::OutputText& limits,
-                           const writerframe::OutputText& scripts);
+    void TranslateOperator(std::string_view name, const writerframe::OutputText& limits, const writerframe::OutputText& scripts);
     // How the document wrote a script's argument, where it is known.
     enum class ScriptForm { kUnknown, kBare, kBraced };
     // kBare: without braces, and it comes out as it stood.
     void WriteScript(char mark, const writerframe::OutputText& arg, ScriptForm form = ScriptForm::kUnknown);
-    void WriteLeftRight(std::string_view left, const writerframe::OutputText& content,
-                        std::string_view right);
+    void WriteLeftRight(std::string_view left, const writerframe::OutputText& content, std::string_view right);
     void WriteSymbolCommand(const writerframe::OutputText& arg);
     void WriteObjectText(std::string_view text);
-    void WriteNewTheorem(const writerframe::OutputText& name, const writerframe::OutputText& counter,
-                         const writerframe::OutputText& title);
+    void WriteNewTheorem(const writerframe::OutputText& name, const writerframe::OutputText& counter, const writerframe::OutputText& title);
     void WriteMathShift();
     void WriteNote(int number, std::string_view kind, const writerframe::OutputText& text);
     void WriteVerb(std::string_view text, bool starred);
@@ -191,17 +184,15 @@ public:
     void EndMacroRecordHead();
     void EndMacroRecord();
     std::unique_ptr<writerframe::OutputText> DetachNativeForm();
-    void WriteLink(int production, const std::vector<std::string>& raw,
-                   const std::vector<const writerframe::OutputText*>& args);
+    void WriteLink(int production, const std::vector<std::string>& raw, const std::vector<const writerframe::OutputText*>& args);
 
     // Equations.cpp
     void BeginEquation();
     void EndEquationMode();
     void SetEquationKind(int kind);
     void WriteCell(const writerframe::OutputText& cell);
-    void WriteRow(const writerframe::OutputText& cells, int numbering,
-                  const writerframe::OutputText& tag, const writerframe::OutputText& label,
-                  const writerframe::OutputText& suffix);
+    void WriteRow(const writerframe::OutputText& cells, int numbering, const writerframe::OutputText& tag,
+                  const writerframe::OutputText& label, const writerframe::OutputText& suffix);
     void JoinRow(const writerframe::OutputText& row);
     // A row of text between the rows (\intertext{...}).
     void WriteInterjection(std::string_view command, const writerframe::OutputText& text);
@@ -212,9 +203,8 @@ public:
     void StartTable(std::string_view name);
     // rules: the count of bars before the column, or the count followed by
     // the rules as the format gives them in brackets.
-    void WriteColumnSpec(std::string_view rules, std::string_view at, std::string_view align,
-                         std::string_view width, std::string_view before,
-                         std::string_view after);
+    void WriteColumnSpec(std::string_view rules, std::string_view at, std::string_view align, std::string_view width,
+                         std::string_view before, std::string_view after);
     void EndTableCell();
     void WriteTableCell(const writerframe::OutputText& cell);
     void WriteMulticolumn(const std::vector<std::string>& fields);
@@ -228,8 +218,7 @@ public:
     void ResetFrameRecord();
     void ResetCropValues();
     void RecordFrameProperty(std::string_view key, std::string_view value);
-    void StoreCaption(bool top, const writerframe::OutputText& shortForm,
-                      const writerframe::OutputText& text);
+    void StoreCaption(bool top, const writerframe::OutputText& shortForm, const writerframe::OutputText& text);
     void EmitFrame(const grammar::Symbols& rhs);
     void EmitFloat(const grammar::Symbols& rhs);
     void EmitEmptyFrame(const grammar::Symbols& rhs);

@@ -12,16 +12,16 @@
 namespace rtfemit {
 
 enum class ArgumentReader {
-    Ordinary,       // #n: a braced "TEXT" or one item
-    Optional,       // $n: "[...]" or a null child
-    TokenText,      // #n:t  "TOK"
-    Decimal,        // #n:n  "DIGITS"
-    Hexadecimal,    // #n:0  "DIGITS" or "HEX"
-    CountedVerbatim,// #n:x  "VERB"
+    Ordinary,  // #n: a braced "TEXT" or one item
+    Optional,  // $n: "[...]" or a null child
+    TokenText,  // #n:t  "TOK"
+    Decimal,  // #n:n  "DIGITS"
+    Hexadecimal,  // #n:0  "DIGITS" or "HEX"
+    CountedVerbatim,  // #n:x  "VERB"
     VerticalRules,  // #n:v  "VR"
-    HorizontalRules,// #n:h  "HR"
-    CellList,       // #n:c  "CELLLIST"
-    Paragraph,      // #n:p  "<PARAGRAPH>"
+    HorizontalRules,  // #n:h  "HR"
+    CellList,  // #n:c  "CELLLIST"
+    Paragraph,  // #n:p  "<PARAGRAPH>"
 };
 
 using CommandTable = std::map<std::string, std::vector<ArgumentReader>>;

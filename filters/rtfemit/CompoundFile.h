@@ -15,7 +15,7 @@ namespace rtfemit {
 using Bytes = std::vector<std::uint8_t>;
 
 struct StorageStream {
-    std::string name;   // narrow characters only; written as UTF-16
+    std::string name;  // narrow characters only; written as UTF-16
     Bytes data;
 };
 

@@ -16,9 +16,9 @@ namespace rtfemit {
 namespace {
 
 // The front-matter commands whose arguments are the document's own words.
-constexpr std::array<std::string_view, 14> kFrontMatterNames = {
-    "title", "author", "date", "thanks", "address", "curraddr", "email", "urladdr",
-    "affil", "affiliation", "dedicatory", "keywords", "subjclass", "abstract"};
+constexpr std::array<std::string_view, 14> kFrontMatterNames = {"title",      "author",   "date",      "thanks",  "address",
+                                                                "curraddr",   "email",    "urladdr",   "affil",   "affiliation",
+                                                                "dedicatory", "keywords", "subjclass", "abstract"};
 
 bool IsFrontMatterName(std::string_view name)
 {
@@ -31,10 +31,7 @@ bool IsFrontMatterName(std::string_view name)
 // "f_7" (date); "f_11" is the \maketitle itself.
 constexpr std::string_view kMakeTitleEnvironment = "f_11";
 bool IsTitleBlockEnvironment(std::string_view e) { return e == "f_0" || e == "f_1" || e == "f_7"; }
-bool IsTitleBlockCommand(std::string_view name)
-{
-    return name == "title" || name == "author" || name == "date" || name == "thanks";
-}
+bool IsTitleBlockCommand(std::string_view name) { return name == "title" || name == "author" || name == "date" || name == "thanks"; }
 
 using OwnedParagraph = std::unique_ptr<Composite, void (*)(Composite*)>;
 
@@ -148,8 +145,7 @@ Composite* ParagraphOf(const std::string& text)
         try {
             Parser parser;
             return parser.Parse((digits + header + *tex).c_str());
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (expanded == text) break;
     }
     return nullptr;  // a broken argument is left out, as LaTeX would stop on it
@@ -244,12 +240,9 @@ bool RtfWriteKeptFrontMatter(const Composite* kept, const std::string& name, std
     }
     HeldTitleBlock& held = Held();
     std::string& to = held.waiting && IsTitleBlockCommand(name) ? held.kept : out;
-    if (name == "thanks")
-        to += "{\\chftn{\\footnote\\chftn " + text + "\\par}}";
-    else if (&to == &held.kept)
-        to += text + "\\par ";
-    else
-        to += text + " ";
+    if (name == "thanks") to += "{\\chftn{\\footnote\\chftn " + text + "\\par}}";
+    else if (&to == &held.kept) to += text + "\\par ";
+    else to += text + " ";
     return true;
 }
 

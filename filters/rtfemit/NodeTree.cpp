@@ -8,8 +8,7 @@ namespace rtfemit {
 
 namespace {
 
-template <std::size_t... I>
-std::array<CharNode, sizeof...(I)> MakeCharNodes(std::index_sequence<I...>)
+template <std::size_t... I> std::array<CharNode, sizeof...(I)> MakeCharNodes(std::index_sequence<I...>)
 {
     return {CharNode(static_cast<unsigned char>(I))...};
 }

@@ -10,8 +10,18 @@ namespace rtfemit {
 namespace {
 
 enum Kind {
-    kEnd = 0, kLetter = 1, kDigit = 2, kSpace = 3, kWord = 4, kSymbol = 5, kOpen = 6, kClose = 7,
-    kDollar = 8, kSub = 9, kSup = 10, kOther = 11,
+    kEnd = 0,
+    kLetter = 1,
+    kDigit = 2,
+    kSpace = 3,
+    kWord = 4,
+    kSymbol = 5,
+    kOpen = 6,
+    kClose = 7,
+    kDollar = 8,
+    kSub = 9,
+    kSup = 10,
+    kOther = 11,
 };
 
 int CharClassOf(unsigned char c)
@@ -26,14 +36,9 @@ int CharClassOf(unsigned char c)
 
 // Owns a node until it is handed on, so that a ParseError frees the part
 // of the tree built so far.
-template <typename T>
-using Owned = std::unique_ptr<T, void (*)(Node*)>;
+template <typename T> using Owned = std::unique_ptr<T, void (*)(Node*)>;
 
-template <typename T>
-Owned<T> Own(T* node)
-{
-    return Owned<T>(node, &DeleteNode);
-}
+template <typename T> Owned<T> Own(T* node) { return Owned<T>(node, &DeleteNode); }
 
 // value * base + digit, held below 2^30 so that a long run of digits
 // cannot overflow; such a count never fits the text anyway.
@@ -79,10 +84,25 @@ private:
     {
         start_ = cursor_;
         switch (class_) {
-        case 0: kind_ = kEnd; length_ = 0; return;
-        case 1: kind_ = kLetter; length_ = 1; Advance(); return;
-        case 2: kind_ = kDigit; length_ = 1; Advance(); return;
-        case 6: kind_ = kSpace; length_ = 1; Advance(); return;
+        case 0:
+            kind_ = kEnd;
+            length_ = 0;
+            return;
+        case 1:
+            kind_ = kLetter;
+            length_ = 1;
+            Advance();
+            return;
+        case 2:
+            kind_ = kDigit;
+            length_ = 1;
+            Advance();
+            return;
+        case 6:
+            kind_ = kSpace;
+            length_ = 1;
+            Advance();
+            return;
         case 4:
             Advance();
             if (class_ == 1) {
@@ -97,8 +117,7 @@ private:
                 Advance();
             }
             return;
-        default:
-            break;
+        default: break;
         }
         switch (char_) {
         case '{': kind_ = kOpen; break;
@@ -135,8 +154,7 @@ private:
     bool IsCommand(const char* name) const
     {
         const std::string_view n(name);
-        return kind_ == kWord && static_cast<std::size_t>(length_) == n.size() + 1 &&
-               std::string_view(start_ + 1, n.size()) == n;
+        return kind_ == kWord && static_cast<std::size_t>(length_) == n.size() + 1 && std::string_view(start_ + 1, n.size()) == n;
     }
     void ExpectCommand(const char* name)
     {
@@ -266,9 +284,7 @@ private:
             NextToken();
             return CharNodeFor(c);
         }
-        case kSpace:
-            NextToken();
-            return CharNodeFor(' ');
+        case kSpace: NextToken(); return CharNodeFor(' ');
         case kWord:
         case kSymbol: {
             auto* c = new Composite(TokenText());
@@ -424,15 +440,18 @@ private:
         text->SetStart(start_, text_);
         // Exactly one item; the list's own counter ends it.
         int count = 0;
-        ParseItems(*text, [this, &count] {
-            if (count == 1) return true;
-            if (kind_ == kClose || kind_ == kEnd) {
-                count = 1;
-                return false;  // the "error" item stands in, the token stays
-            }
-            ++count;
-            return false;
-        }, true);
+        ParseItems(
+            *text,
+            [this, &count] {
+                if (count == 1) return true;
+                if (kind_ == kClose || kind_ == kEnd) {
+                    count = 1;
+                    return false;  // the "error" item stands in, the token stays
+                }
+                ++count;
+                return false;
+            },
+            true);
         text->SetEnd(start_);
         return text;
     }

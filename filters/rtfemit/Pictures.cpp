@@ -33,7 +33,7 @@ struct PictureState {
     FilterOptions* options = nullptr;
     lwp::LibraryHandle library = nullptr;
     EquationEntryPoints entries;
-    std::string accumulator;   // the equation data of one conversion
+    std::string accumulator;  // the equation data of one conversion
 };
 
 PictureState& P()
@@ -90,8 +90,8 @@ Bytes PlaceholderMetafile(std::size_t size, int width, int height)
         word(static_cast<int>(v & 0xFFFF));
         word(static_cast<int>(v >> 16));
     };
-    const std::size_t fixed = 18 + 8 + 10 + 10 + 6;   // header, three records, end
-    const std::size_t comment = size - fixed;          // escape record, even
+    const std::size_t fixed = 18 + 8 + 10 + 10 + 6;  // header, three records, end
+    const std::size_t comment = size - fixed;  // escape record, even
     word(1);
     word(9);
     word(0x0300);
@@ -99,9 +99,9 @@ Bytes PlaceholderMetafile(std::size_t size, int width, int height)
     word(0);
     dword(static_cast<std::uint32_t>(comment / 2));
     word(0);
-    dword(4), word(0x0103), word(8);                              // mapping mode: anisotropic
-    dword(5), word(0x020B), word(0), word(0);                     // window origin
-    dword(5), word(0x020C), word(height), word(width);            // window extent
+    dword(4), word(0x0103), word(8);  // mapping mode: anisotropic
+    dword(5), word(0x020B), word(0), word(0);  // window origin
+    dword(5), word(0x020C), word(height), word(width);  // window extent
     dword(static_cast<std::uint32_t>(comment / 2)), word(0x0626), word(15), word(static_cast<int>(comment - 10));
     b.resize(b.size() + comment - 10, 0);
     dword(3), word(0);
@@ -143,7 +143,7 @@ std::string PresentationObject(int kind)
 const char* SizeDigits(std::size_t digits)
 {
     static const std::pair<std::size_t, const char*> kSizes[] = {
-        {456, "0c0000"}, {1480, "0e0000"}, {2504, "100000"}, {3528, "120000"},
+        {456, "0c0000"},  {1480, "0e0000"}, {2504, "100000"}, {3528, "120000"},
         {4552, "140000"}, {5576, "160000"}, {6600, "180000"}, {7624, "1a0000"},
     };
     for (const auto& [limit, text] : kSizes)
@@ -188,8 +188,7 @@ bool RtfUseEquationEntryPoints(const EquationEntryPoints& entries)
     EqBridgeArguments block{};
     ConversionBlock(0, block);
     const std::string folder = ProgramFolder();
-    if (entries.initialize(folder.c_str(), "mml:", 0, s && s->equationText ? s->equationText : "",
-                           s ? s->equationKind : 1, &block) != 0)
+    if (entries.initialize(folder.c_str(), "mml:", 0, s && s->equationText ? s->equationText : "", s ? s->equationKind : 1, &block) != 0)
         return false;
     P().entries = entries;
     return true;
@@ -387,8 +386,7 @@ void AppendAlternative(const Node* node, std::string& out)
         const std::string& name = NameOf(child);
         return name == "\\PARA" || name == "\\Qcb" || name == "\\Qct";
     };
-    if (c->Name() == "TEXT" && std::none_of(c->Children().begin(), c->Children().end(), isHolder))
-        return RtfWriteContent(c, 0, out);
+    if (c->Name() == "TEXT" && std::none_of(c->Children().begin(), c->Children().end(), isHolder)) return RtfWriteContent(c, 0, out);
     for (const Node* child : c->Children()) AppendAlternative(child, out);
 }
 

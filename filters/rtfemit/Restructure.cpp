@@ -90,10 +90,8 @@ EnvironmentNode* BuildLevel(Cursor& cursor, int level)
             environment->AddChild(item);
             container = item;
         }
-        if (Depth(p) == level)
-            container->AddChild(cursor.Take());
-        else
-            container->AddChild(BuildLevel(cursor, level + 1));
+        if (Depth(p) == level) container->AddChild(cursor.Take());
+        else container->AddChild(BuildLevel(cursor, level + 1));
     }
     return environment;
 }
@@ -117,10 +115,7 @@ int CellSpan(const Composite* cell)
 
 }  // namespace
 
-EnvironmentNode::EnvironmentNode(const std::string& tag) : Composite("<ENVIRONMENT>")
-{
-    AddChild(new KeyValueNode("NAME: ", tag));
-}
+EnvironmentNode::EnvironmentNode(const std::string& tag) : Composite("<ENVIRONMENT>") { AddChild(new KeyValueNode("NAME: ", tag)); }
 
 const std::string& EnvironmentNode::Tag() const { return Value(ChildAt(1)); }
 
@@ -173,9 +168,7 @@ void RtfRestructureNotes(Composite* node)
     for (Node* child : node->Children()) {
         auto* c = dynamic_cast<Composite*>(child);
         if (!c) continue;
-        const int bodyAt = c->Name() == "\\FOOTNOTE" || c->Name() == "\\CustomNote" ? 3
-                           : c->Name() == "\\marginpar"                             ? 1
-                                                                                     : 0;
+        const int bodyAt = c->Name() == "\\FOOTNOTE" || c->Name() == "\\CustomNote" ? 3 : c->Name() == "\\marginpar" ? 1 : 0;
         if (bodyAt == 0) {
             RtfRestructureNotes(c);
             continue;

@@ -16,13 +16,11 @@
 
 #define LW_EXPORT extern "C" __attribute__((visibility("default")))
 
-LW_EXPORT int FFilterOpenFile(const FileSpec& path, const FileSpec& settings, std::uint8_t direction,
-                              const TextString& text1, const TextString& text2, FilterOptions* options,
-                              ByteBuffer* tokenBuffer, const TextString& extra)
+LW_EXPORT int FFilterOpenFile(const FileSpec& path, const FileSpec& settings, std::uint8_t direction, const TextString& text1,
+                              const TextString& text2, FilterOptions* options, ByteBuffer* tokenBuffer, const TextString& extra)
 {
     // The host's progress callback stands in the options record's callback word.
-    rtfemit::RtfSetProgressCallback(
-        options ? reinterpret_cast<rtfemit::ProgressCallback>(options->callbackWord) : nullptr);
+    rtfemit::RtfSetProgressCallback(options ? reinterpret_cast<rtfemit::ProgressCallback>(options->callbackWord) : nullptr);
     rtfemit::RtfSetFilterOptions(options);
     return OpenFilterFile(path, settings, direction, text1, text2, options, tokenBuffer, extra);
 }
@@ -58,17 +56,14 @@ LW_EXPORT std::uint8_t FFilterPutDocInfo(FilterInfo* info) { return rtfemit::Rtf
 // Abstract and main part join one sequence of paragraphs.
 LW_EXPORT std::uint8_t FFilterChangeBin(int, int) { return 1; }
 
-LW_EXPORT int FFilterFileIsValid(const FileSpec& path, int mode, FilterOptions* options)
-{
-    return CheckDocumentFile(path, mode, options);
-}
+LW_EXPORT int FFilterFileIsValid(const FileSpec& path, int mode, FilterOptions* options) { return CheckDocumentFile(path, mode, options); }
 
 LW_EXPORT int FFilterGetType() { return kFilterTypeRtf; }
 
 namespace {
 
-int OpenForWriting(const FileSpec& path, const FileSpec& settings, const TextString& text1,
-                   const TextString& text2, const TextString& extra)
+int OpenForWriting(const FileSpec& path, const FileSpec& settings, const TextString& text1, const TextString& text2,
+                   const TextString& extra)
 {
     return rtfemit::RtfOpenOutput(path, settings, text1, text2, extra);
 }
@@ -81,10 +76,9 @@ const bool kWriterRegistered = [] {
     return true;
 }();
 
-const FilterEntryPoints kProcs =
-    MakeFilterEntryPoints(&FFilterOpenFile, &FFilterGetToken, &FFilterPutToken, &FFilterCloseFile, &FFilterData,
-                          &FFilterGetNextEnvTag, &FFilterGetDocInfo, &FFilterGetFrontMatter, &FFilterPutDocInfo,
-                          &FFilterChangeBin, &FFilterFileIsValid, &FFilterGetType);
+const FilterEntryPoints kProcs = MakeFilterEntryPoints(&FFilterOpenFile, &FFilterGetToken, &FFilterPutToken, &FFilterCloseFile,
+                                                       &FFilterData, &FFilterGetNextEnvTag, &FFilterGetDocInfo, &FFilterGetFrontMatter,
+                                                       &FFilterPutDocInfo, &FFilterChangeBin, &FFilterFileIsValid, &FFilterGetType);
 
 const LwOrdinalTable kOrdinals = {kFilterOrdinalCount, kProcs.data()};
 

@@ -14,11 +14,24 @@ namespace rtfemit {
 namespace {
 
 constexpr const char* kColourKeys[] = {
-    "TEXT_COLOR", "MATH_COLOR", "UNIT_COLOR", "FORMULA_COLOR", "FORMULA_FUNCTION_COLOR",
-    "FORMULA_TEXT_COLOR", "FORMULA_MATH_COLOR", "LEADIN_TEXT_COLOR", "LEADIN_BACKGROUND_COLOR",
-    "LEADIN_FUNCTION_COLOR", "LEADIN_UNIT_COLOR", "BKGROUND_COLOR", "FUNCTION_COLOR",
-    "HYPERLINK_TEXT_COLOR", "HYPERLINK_MATH_COLOR", "REFERENCE_BKGROUND_COLOR",
-    "CITATION_BKGROUND_COLOR", "PLOTTEXT_COLOR",
+    "TEXT_COLOR",
+    "MATH_COLOR",
+    "UNIT_COLOR",
+    "FORMULA_COLOR",
+    "FORMULA_FUNCTION_COLOR",
+    "FORMULA_TEXT_COLOR",
+    "FORMULA_MATH_COLOR",
+    "LEADIN_TEXT_COLOR",
+    "LEADIN_BACKGROUND_COLOR",
+    "LEADIN_FUNCTION_COLOR",
+    "LEADIN_UNIT_COLOR",
+    "BKGROUND_COLOR",
+    "FUNCTION_COLOR",
+    "HYPERLINK_TEXT_COLOR",
+    "HYPERLINK_MATH_COLOR",
+    "REFERENCE_BKGROUND_COLOR",
+    "CITATION_BKGROUND_COLOR",
+    "PLOTTEXT_COLOR",
 };
 
 std::string Property(const StyleSection* section, const char* key)
@@ -55,8 +68,7 @@ std::string ParagraphFormatting(RtfTableState& t, const StyleSection* section)
     std::string out = Property(section, "LINE_JUSTIFICATION") == "2" ? "\\qc " : "\\ql ";
     out += "\\li0\\ri0";
     out += CharacterFormatting(t, section);
-    if (const char* level = GetProperty(section, "TAGLEVEL"))
-        out += "\\outlinelevel" + std::to_string(std::atoi(level) - 1) + " ";
+    if (const char* level = GetProperty(section, "TAGLEVEL")) out += "\\outlinelevel" + std::to_string(std::atoi(level) - 1) + " ";
     return out;
 }
 
@@ -70,8 +82,7 @@ void AddStyle(RtfTableState& t, const std::string& tag, StyleSection* section)
     SetProperty(section, "RTF_STYLE_NUM", number.c_str());
     ++t.styleCounter;
     if (kind == StyleKind::None) return;
-    const std::string formatting =
-        kind == StyleKind::Character ? CharacterFormatting(t, section) : ParagraphFormatting(t, section);
+    const std::string formatting = kind == StyleKind::Character ? CharacterFormatting(t, section) : ParagraphFormatting(t, section);
     t.styleText[tag] = formatting + number;
     t.styleSheet += "{" + Property(section, "RTF_STYLE_NUM") + formatting;
     if (t.styleSheet.back() != ' ') t.styleSheet += ' ';
@@ -187,14 +198,11 @@ std::string RtfEncodeText(const std::string& text)
     std::string out;
     out.reserve(text.size() * 16 + 2);
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length =
-            i + 1 < text.size() && lwp::IsDbcsLeadByte(static_cast<unsigned char>(text[i]), codePage) ? 2 : 1;
+        const std::size_t length = i + 1 < text.size() && lwp::IsDbcsLeadByte(static_cast<unsigned char>(text[i]), codePage) ? 2 : 1;
         char16_t unit = 0;
         if (lwp::MultiByteToWide(codePage, text.data() + i, static_cast<int>(length), &unit, 1) == 1) {
-            if (unit >= 255)
-                out += "\\uc0\\u" + std::to_string(static_cast<unsigned>(unit)) + " ";
-            else
-                out += static_cast<char>(unit);
+            if (unit >= 255) out += "\\uc0\\u" + std::to_string(static_cast<unsigned>(unit)) + " ";
+            else out += static_cast<char>(unit);
         } else {
             out += text[i];
         }
@@ -206,8 +214,7 @@ std::string RtfEncodeText(const std::string& text)
 std::string RtfColor(const std::string& value)
 {
     int r = 0, g = 0, b = 0;
-    if (std::sscanf(value.c_str(), "R:%d G:%d B:%d", &r, &g, &b) != 3 &&
-        std::sscanf(value.c_str(), "R%d,G%d,B%d", &r, &g, &b) != 3)
+    if (std::sscanf(value.c_str(), "R:%d G:%d B:%d", &r, &g, &b) != 3 && std::sscanf(value.c_str(), "R%d,G%d,B%d", &r, &g, &b) != 3)
         return {};
     return "\\red" + std::to_string(r) + "\\green" + std::to_string(g) + "\\blue" + std::to_string(b);
 }

@@ -15,20 +15,20 @@ class Node;
 
 struct RtfTableState {
     std::string fontTable;
-    std::map<std::string, std::string> fontIndex;    // face -> "\fN"
+    std::map<std::string, std::string> fontIndex;  // face -> "\fN"
     std::string colourTable;
     std::map<std::string, std::string> colourIndex;  // value -> "\cfN"
     std::string styleSheet;
-    std::map<std::string, std::string> styleText;    // tag -> formatting and number
-    int styleCounter = 0;                            // never reset while loaded
+    std::map<std::string, std::string> styleText;  // tag -> formatting and number
+    int styleCounter = 0;  // never reset while loaded
     std::string preamble;
-    filtercore::DocumentMacros macros;               // the preamble's own, for equation objects
-    filtercore::InstalledPackageMacros installed;    // the loaded packages', for a formula refused
-    std::string classLine, packageLines;             // the document's \documentclass and \usepackage lines
+    filtercore::DocumentMacros macros;  // the preamble's own, for equation objects
+    filtercore::InstalledPackageMacros installed;  // the loaded packages', for a formula refused
+    std::string classLine, packageLines;  // the document's \documentclass and \usepackage lines
     // The number of the theorem-like environment a paragraph begins, by
     // the paragraph's node (counted as the paragraphs came).
     std::map<const Node*, std::string> theoremNumbers;
-    filtercore::EquationNumbering numbers;           // the export's equation numbers and labels
+    filtercore::EquationNumbering numbers;  // the export's equation numbers and labels
 };
 
 // The tables of the loaded library (process-wide).

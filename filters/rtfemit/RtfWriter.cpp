@@ -46,8 +46,8 @@ struct ExportState {
     ProgressCallback openingProgress = nullptr;
     EscapeTest escape = nullptr;
     int listCounter = 0;
-    std::string listText;        // the last "\\lsN" made; kept while loaded
-    unsigned long random = 1;    // the list identifiers' generator, never seeded
+    std::string listText;  // the last "\\lsN" made; kept while loaded
+    unsigned long random = 1;  // the list identifiers' generator, never seeded
 };
 
 ExportState& S()
@@ -89,10 +89,8 @@ void AppendNoteEnvironment(const Composite* environment, std::string& out)
     for (int n = 2; n <= environment->Count(); ++n) {
         const auto* child = dynamic_cast<const Composite*>(environment->ChildAt(n));
         if (!child) continue;
-        if (dynamic_cast<const EnvironmentNode*>(child) || dynamic_cast<const ItemNode*>(child))
-            AppendNoteEnvironment(child, out);
-        else
-            RtfParagraphToBuffer(child, out);
+        if (dynamic_cast<const EnvironmentNode*>(child) || dynamic_cast<const ItemNode*>(child)) AppendNoteEnvironment(child, out);
+        else RtfParagraphToBuffer(child, out);
     }
 }
 
@@ -101,10 +99,8 @@ void WriteNote(const Composite* argument, std::string& out)
     out += "{\\chftn{\\footnote\\chftn ";
     if (argument) {
         for (const Node* child : argument->Children()) {
-            if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child))
-                AppendNoteEnvironment(environment, out);
-            else if (const auto* paragraph = dynamic_cast<const Composite*>(child);
-                     paragraph && !dynamic_cast<const ItemNode*>(child))
+            if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child)) AppendNoteEnvironment(environment, out);
+            else if (const auto* paragraph = dynamic_cast<const Composite*>(child); paragraph && !dynamic_cast<const ItemNode*>(child))
                 RtfParagraphToBuffer(paragraph, out);
         }
     }
@@ -179,14 +175,34 @@ void WritePictureText(const Composite* content, bool inBox, std::string& out)
 const char* SimpleCommandText(const std::string& name)
 {
     static const std::pair<const char*, const char*> table[] = {
-        {"\\ ", " "},           {"\\{", "\\{"},         {"\\}", "\\}"},        {"\\%", "%"},
-        {"\\$", "$"},           {"\\#", "#"},           {"\\&", "&"},          {"\\_", "_"},
-        {"\\LaTeX", "LaTeX"},   {"\\TeX", "TeX"},       {"\\LaTeXe", "LaTeX2e"}, {"\\AmS", "AMS"}, {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
-        {"\\newpage", "\\page "}, {"\\euro", "\\'80"},  {"\\texteuro", "\\'80"}, {"\\textfranc", "\\u8355"},
+        {"\\ ", " "},
+        {"\\{", "\\{"},
+        {"\\}", "\\}"},
+        {"\\%", "%"},
+        {"\\$", "$"},
+        {"\\#", "#"},
+        {"\\&", "&"},
+        {"\\_", "_"},
+        {"\\LaTeX", "LaTeX"},
+        {"\\TeX", "TeX"},
+        {"\\LaTeXe", "LaTeX2e"},
+        {"\\AmS", "AMS"},
+        {"~", " "},
+        {"\\thinspace", " "},
+        {"\\pagebreak", "\\page "},
+        {"\\newpage", "\\page "},
+        {"\\euro", "\\'80"},
+        {"\\texteuro", "\\'80"},
+        {"\\textfranc", "\\u8355"},
         {"\\textlira", "\\u8356\\'a3"},
         // The text forms of the characters TeX reserves.
-        {"\\textbackslash", "\\\\"}, {"\\textbar", "|"}, {"\\textless", "<"}, {"\\textgreater", ">"},
-        {"\\textasciitilde", "~"}, {"\\textasciicircum", "^"}, {"\\textunderscore", "_"},
+        {"\\textbackslash", "\\\\"},
+        {"\\textbar", "|"},
+        {"\\textless", "<"},
+        {"\\textgreater", ">"},
+        {"\\textasciitilde", "~"},
+        {"\\textasciicircum", "^"},
+        {"\\textunderscore", "_"},
     };
     for (const auto& [command, text] : table)
         if (name == command) return text;
@@ -198,20 +214,78 @@ const char* SimpleCommandText(const std::string& name)
 bool SilentArgument(const std::string& name)
 {
     static const char* const names[] = {
-        "\\vspace", "\\addvspace", "\\label", "\\ref", "\\pageref", "\\eqref", "\\setlength", "\\addtolength",
-        "\\settowidth", "\\addtocounter", "\\stepcounter", "\\refstepcounter", "\\rule", "\\phantom",
-        "\\hphantom", "\\vphantom", "\\includegraphics", "\\color", "\\pagestyle", "\\thispagestyle",
-        "\\linespread", "\\fontsize", "\\newcommand", "\\renewcommand", "\\providecommand", "\\newenvironment",
-        "\\renewenvironment", "\\newcounter", "\\newlength", "\\let", "\\penalty", "\\kern", "\\hskip", "\\vskip",
+        "\\vspace",
+        "\\addvspace",
+        "\\label",
+        "\\ref",
+        "\\pageref",
+        "\\eqref",
+        "\\setlength",
+        "\\addtolength",
+        "\\settowidth",
+        "\\addtocounter",
+        "\\stepcounter",
+        "\\refstepcounter",
+        "\\rule",
+        "\\phantom",
+        "\\hphantom",
+        "\\vphantom",
+        "\\includegraphics",
+        "\\color",
+        "\\pagestyle",
+        "\\thispagestyle",
+        "\\linespread",
+        "\\fontsize",
+        "\\newcommand",
+        "\\renewcommand",
+        "\\providecommand",
+        "\\newenvironment",
+        "\\renewenvironment",
+        "\\newcounter",
+        "\\newlength",
+        "\\let",
+        "\\penalty",
+        "\\kern",
+        "\\hskip",
+        "\\vskip",
         // Running heads, settings, file and package names, index entries:
         // nothing of them prints where they stand.
-        "\\markboth", "\\markright", "\\pagenumbering", "\\setcounter", "\\numberwithin", "\\theoremstyle",
-        "\\newtheorem", "\\hyphenation", "\\enlargethispage", "\\hypersetup", "\\definecolor", "\\fontfamily",
-        "\\fontseries", "\\fontshape", "\\usefont", "\\bibliographystyle", "\\index", "\\glossary", "\\nocite",
-        "\\addcontentsline", "\\addtocontents", "\\usepackage", "\\RequirePackage", "\\documentclass",
-        "\\DeclareMathOperator", "\\NewDocumentCommand", "\\RenewDocumentCommand", "\\DeclareRobustCommand",
-        "\\settoheight", "\\settodepth", "\\graphicspath", "\\captionsetup", "\\geometry", "\\input",
-        "\\include", "\\includeonly",
+        "\\markboth",
+        "\\markright",
+        "\\pagenumbering",
+        "\\setcounter",
+        "\\numberwithin",
+        "\\theoremstyle",
+        "\\newtheorem",
+        "\\hyphenation",
+        "\\enlargethispage",
+        "\\hypersetup",
+        "\\definecolor",
+        "\\fontfamily",
+        "\\fontseries",
+        "\\fontshape",
+        "\\usefont",
+        "\\bibliographystyle",
+        "\\index",
+        "\\glossary",
+        "\\nocite",
+        "\\addcontentsline",
+        "\\addtocontents",
+        "\\usepackage",
+        "\\RequirePackage",
+        "\\documentclass",
+        "\\DeclareMathOperator",
+        "\\NewDocumentCommand",
+        "\\RenewDocumentCommand",
+        "\\DeclareRobustCommand",
+        "\\settoheight",
+        "\\settodepth",
+        "\\graphicspath",
+        "\\captionsetup",
+        "\\geometry",
+        "\\input",
+        "\\include",
+        "\\includeonly",
         // A note the reader kept as written is one LaTeX does not set (in a table).
         "\\footnote",
     };
@@ -224,8 +298,8 @@ bool SilentArgument(const std::string& name)
 // braced argument): "\\kern-.05em", "\\hskip 1em plus 0.5em minus 0.4em".
 bool TakesDimension(const std::string& name)
 {
-    static const char* const names[] = {"\\kern", "\\hskip", "\\vskip", "\\mskip", "\\mkern", "\\penalty",
-                                        "\\raise", "\\lower", "\\moveleft", "\\moveright"};
+    static const char* const names[] = {"\\kern",    "\\hskip", "\\vskip", "\\mskip",    "\\mkern",
+                                        "\\penalty", "\\raise", "\\lower", "\\moveleft", "\\moveright"};
     for (const char* command : names)
         if (name == command) return true;
     return false;
@@ -261,8 +335,8 @@ std::size_t SkipDimension(const std::vector<Node*>& items, std::size_t at, bool 
         // TeX's units, the longest first; "true" may stand before one. The
         // one blank after the unit is TeX's too.
         const auto unit = [&](std::size_t from) -> std::size_t {
-            static const char* const units[] = {"filll", "fill", "fil", "pt", "pc", "in", "bp", "cm", "mm",
-                                                "dd", "cc", "sp", "em", "ex", "mu", "px"};
+            static const char* const units[] = {"filll", "fill", "fil", "pt", "pc", "in", "bp", "cm",
+                                                "mm",    "dd",   "cc",  "sp", "em", "ex", "mu", "px"};
             for (const char* name : units) {
                 std::size_t k = from;
                 for (const char* u = name; *u && charAt(k) == *u; ++u) ++k;
@@ -300,9 +374,9 @@ bool LayoutEnvironment(const Composite* begin)
     if (const auto* name = dynamic_cast<const Composite*>(begin->ChildAt(1)))
         for (const Node* child : name->Children())
             if (const auto* ch = dynamic_cast<const CharNode*>(child)) environment += static_cast<char>(ch->Char());
-    static const char* const names[] = {"minipage", "tabular", "tabular*", "tabularx", "array", "multicols",
-                                        "multicols*", "thebibliography", "wrapfigure", "wraptable", "list",
-                                        "picture", "longtable", "supertabular", "figure", "table"};
+    static const char* const names[] = {"minipage",   "tabular",         "tabular*",   "tabularx",  "array", "multicols",
+                                        "multicols*", "thebibliography", "wrapfigure", "wraptable", "list",  "picture",
+                                        "longtable",  "supertabular",    "figure",     "table"};
     for (const char* layout : names)
         if (environment == layout) return true;
     return false;
@@ -316,7 +390,7 @@ bool LayoutEnvironment(const Composite* begin)
 // dimension after \\kern or \\hskip; a definition made there prints nothing.
 void WriteExpansion(const Composite* content, std::string& out)
 {
-    bool silent = false;      // the arguments that follow print nothing
+    bool silent = false;  // the arguments that follow print nothing
     bool definition = false;  // after \def: its name and its body print nothing
     const auto& children = content->Children();
     for (std::size_t i = 0; i < children.size(); ++i) {
@@ -407,13 +481,11 @@ void AppendParagraph(const Composite* paragraph, bool retryStar, std::string& ou
     if (dynamic_cast<const KeyValueNode*>(paragraph->ChildAt(2))) {
         const std::string& tag = ParagraphTag(paragraph);
         style = StyleTextOf(tag);
-        if (style.empty() && retryStar && !tag.empty() && tag.back() == '*')
-            style = StyleTextOf(tag.substr(0, tag.size() - 1));
+        if (style.empty() && retryStar && !tag.empty() && tag.back() == '*') style = StyleTextOf(tag.substr(0, tag.size() - 1));
     }
     out += style;
     AppendLabel(OwnLabel(paragraph), out);
-    if (const auto* text = dynamic_cast<const Composite*>(paragraph->ChildAt(5)))
-        RtfWriteContent(text, FontSizeOf(style), out);
+    if (const auto* text = dynamic_cast<const Composite*>(paragraph->ChildAt(5))) RtfWriteContent(text, FontSizeOf(style), out);
     out += "\\par}\n";
 }
 
@@ -462,14 +534,12 @@ void DiscardOutput()
 
 void RtfSetProgressCallback(ProgressCallback callback) { S().openingProgress = callback; }
 
-int RtfOpenOutput(const FileSpec& path, const FileSpec&, const TextString& styleFolder, const TextString& sourcePath,
-                  const TextString&)
+int RtfOpenOutput(const FileSpec& path, const FileSpec&, const TextString& styleFolder, const TextString& sourcePath, const TextString&)
 {
     if (!OpenOutputFile(path.GetText().str())) return 0;
     S().documentFolder.clear();
     if (const auto source = lwp::ToNativePath(sourcePath.str()); source && !sourcePath.IsEmpty())
-        if (const std::size_t slash = source->rfind('/'); slash != std::string::npos)
-            S().documentFolder = source->substr(0, slash);
+        if (const std::size_t slash = source->rfind('/'); slash != std::string::npos) S().documentFolder = source->substr(0, slash);
     // Without a style folder of the settings the program's own "styles"
     // folder serves, as it does for the document's tags; without a style
     // file headings, lists and theorems would all be plain paragraphs.
@@ -580,8 +650,7 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // A definition in the body serves the equation objects as one in
             // the preamble does (verbatim text defines nothing).
             const std::string_view header(text, std::strcspn(text, ">"));
-            if (std::string_view(text).find("tag=\"verbatim") == std::string_view::npos)
-                RtfTables().macros.Read(full);
+            if (std::string_view(text).find("tag=\"verbatim") == std::string_view::npos) RtfTables().macros.Read(full);
             std::string expanded;
             if (header.find("tag=\"verbatim") == std::string_view::npos) {
                 expanded = full;
@@ -684,10 +753,8 @@ bool RtfWriterFinish()
         }
         Report(kWritingParagraphText + std::to_string(n) + "/" + std::to_string(count) + ". " + kPressEscText);
         const Node* child = s.root->ChildAt(n);
-        if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child))
-            RtfWriteEnvironment(environment, 0);
-        else if (const auto* paragraph = dynamic_cast<const Composite*>(child);
-                 paragraph && !dynamic_cast<const ItemNode*>(child))
+        if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child)) RtfWriteEnvironment(environment, 0);
+        else if (const auto* paragraph = dynamic_cast<const Composite*>(child); paragraph && !dynamic_cast<const ItemNode*>(child))
             RtfWriteParagraph(paragraph);
         else if (const auto* unread = dynamic_cast<const KeyValueNode*>(child); unread && unread->Name() == kUnreadName)
             WriteUnreadParagraph(unread->Value());
@@ -713,12 +780,10 @@ void FlattenMath(Composite* node)
     for (int n = 1; n <= node->Count(); ++n) {
         auto* child = dynamic_cast<Composite*>(node->ChildAt(n));
         if (!child) continue;
-        if (child->Name() == "INLINE MATH")
-            node->ReplaceChild(n, new KeyValueNode("FLATMATH", "$" + GetSourceText(child) + "$"));
+        if (child->Name() == "INLINE MATH") node->ReplaceChild(n, new KeyValueNode("FLATMATH", "$" + GetSourceText(child) + "$"));
         else if (child->Name() == "\\EQN" || child->Name() == "\\MATRIX")
             node->ReplaceChild(n, new KeyValueNode("FLATMATH", child->Name() + GetSourceText(child)));
-        else
-            FlattenMath(child);
+        else FlattenMath(child);
     }
 }
 
@@ -736,8 +801,7 @@ void RtfWriteItemParagraph(const Composite* paragraph)
     out.reserve(30000);
     out += "{";
     const std::string& style = StyleTextOf(ParagraphTag(paragraph));
-    if (const auto* text = dynamic_cast<const Composite*>(paragraph->ChildAt(5)))
-        RtfWriteContent(text, FontSizeOf(style), out);
+    if (const auto* text = dynamic_cast<const Composite*>(paragraph->ChildAt(5))) RtfWriteContent(text, FontSizeOf(style), out);
     out += "\\par}\n";
     WriteText(out);
 }
@@ -819,10 +883,8 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         const auto* content = dynamic_cast<const Composite*>(c->ChildAt(2));
         if (const auto* verbatim = dynamic_cast<const KeyValueNode*>(c->ChildAt(2)); verbatim && name != "\\QTO")
             out += VerbatimText(verbatim->Value(), name == "\\QTvs");
-        else if (content && kept == "picture")
-            WritePictureText(content, false, out);
-        else if (content && (kept == "hbox" || kept == "vbox" || kept == "vtop"))
-            WriteBoxText(content, out);
+        else if (content && kept == "picture") WritePictureText(content, false, out);
+        else if (content && (kept == "hbox" || kept == "vbox" || kept == "vtop")) WriteBoxText(content, out);
         else if (content && name == "\\QTO") {
             // A theorem declared by a package the reader does not know
             // (thmtools) is headed by its title, as LaTeX heads it.
@@ -847,9 +909,7 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
                 return;
             }
             WriteExpansion(content, out);  // a command the writer does not know: its groups' text, as TeX prints it
-        }
-        else
-            ContentOfArgument(c, 2, out);
+        } else ContentOfArgument(c, 2, out);
     } else if (name == "\\HREF" || name == "\\HYPERDEF") {
         // A link keeps its text (the target has no place in the running text).
         ContentOfArgument(c, 3, out);
@@ -953,10 +1013,8 @@ void WriteItem(const ItemNode* item, const std::string& indent, const std::strin
 {
     const auto writeChild = [level](const Node* child) {
         const std::string& name = NameOf(child);
-        if (name == "<PARAGRAPH>")
-            RtfWriteItemParagraph(static_cast<const Composite*>(child));
-        else if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child))
-            RtfWriteEnvironment(environment, level + 1);
+        if (name == "<PARAGRAPH>") RtfWriteItemParagraph(static_cast<const Composite*>(child));
+        else if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child)) RtfWriteEnvironment(environment, level + 1);
     };
     if (item->Count() < 2) return;
     WriteText("\\pard\\fi-360" + indent + itemText);
@@ -984,10 +1042,8 @@ void WriteList(const EnvironmentNode* environment, int level)
     itemText += "\n";
     for (int n = 2; n <= environment->Count(); ++n) {
         const Node* child = environment->ChildAt(n);
-        if (const auto* item = dynamic_cast<const ItemNode*>(child))
-            WriteItem(item, indent, itemText, level);
-        else if (const auto* paragraph = dynamic_cast<const Composite*>(child))
-            RtfWriteParagraph(paragraph);
+        if (const auto* item = dynamic_cast<const ItemNode*>(child)) WriteItem(item, indent, itemText, level);
+        else if (const auto* paragraph = dynamic_cast<const Composite*>(child)) RtfWriteParagraph(paragraph);
     }
 }
 
@@ -1010,8 +1066,16 @@ int NextListIdentifier()
 
 std::string ListTemplate(bool enumerate)
 {
-    struct Level { int bulletN; const char* bulletT; const char* bulletU; const char* bulletF; int enumN;
-                   const char* enumT; const char* enumU; int indent; };
+    struct Level {
+        int bulletN;
+        const char* bulletT;
+        const char* bulletU;
+        const char* bulletF;
+        int enumN;
+        const char* enumT;
+        const char* enumU;
+        int indent;
+    };
     static const Level kLevels[9] = {
         {0, "\\'01\\u-3913 ?", "", "\\f1", 0, "\\'02\\'00)", "\\'01", 360},
         {4, "\\'01o", "", "\\f1", 4, "\\'02\\'01)", "\\'01", 720},
@@ -1027,9 +1091,9 @@ std::string ListTemplate(bool enumerate)
     for (const Level& l : kLevels) {
         const std::string indent = std::to_string(l.indent);
         out += "{\\listlevel\\levelnfc" + std::to_string(enumerate ? l.enumN : l.bulletN) +
-               "\\leveljc0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext" +
-               (enumerate ? l.enumT : l.bulletT) + ";}{\\levelnumbers" + (enumerate ? l.enumU : l.bulletU) + ";}" +
-               (enumerate ? "" : l.bulletF) + "\\fi-360\\li" + indent + "\\jclisttab\\tx" + indent + " }\n";
+               "\\leveljc0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext" + (enumerate ? l.enumT : l.bulletT) +
+               ";}{\\levelnumbers" + (enumerate ? l.enumU : l.bulletU) + ";}" + (enumerate ? "" : l.bulletF) + "\\fi-360\\li" + indent +
+               "\\jclisttab\\tx" + indent + " }\n";
     }
     return out + "{\\listname ;}\\listid";
 }
@@ -1070,24 +1134,18 @@ void RtfBuildListTables(const Composite* root, std::string& lists, std::string& 
 void RtfWriteEnvironment(const EnvironmentNode* environment, int level)
 {
     const std::string type = TagTypeOf(environment->Tag());
-    if (type == "LISTENV" || type == "BIBENV")
-        WriteList(environment, level);
-    else if (type == "FIELD" || type == "PARA")
-        RtfWriteChildren(environment->Children(), 1);
-    else
-        WriteTheorem(environment);
+    if (type == "LISTENV" || type == "BIBENV") WriteList(environment, level);
+    else if (type == "FIELD" || type == "PARA") RtfWriteChildren(environment->Children(), 1);
+    else WriteTheorem(environment);
 }
 
 void RtfWriteChildren(const std::vector<Node*>& children, std::size_t from)
 {
     for (std::size_t i = from; i < children.size(); ++i) {
         const Node* child = children[i];
-        if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child))
-            RtfWriteEnvironment(environment, 0);
-        else if (dynamic_cast<const ItemNode*>(child))
-            continue;
-        else if (const auto* paragraph = dynamic_cast<const Composite*>(child))
-            RtfWriteParagraph(paragraph);
+        if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child)) RtfWriteEnvironment(environment, 0);
+        else if (dynamic_cast<const ItemNode*>(child)) continue;
+        else if (const auto* paragraph = dynamic_cast<const Composite*>(child)) RtfWriteParagraph(paragraph);
     }
 }
 
@@ -1128,8 +1186,7 @@ void RtfWriteTable(const TableNode* table, std::string& out)
     for (int j = 1; j <= table->Columns(); ++j) {
         int width = 1000;
         for (int i = 1; rows && i <= rows->Count(); ++i)
-            if (const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i)))
-                width = std::max(width, CellEstimate(row->ChildAt(j)));
+            if (const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i))) width = std::max(width, CellEstimate(row->ChildAt(j)));
         widths.push_back(std::min(width, 5000));
         total += widths.back();
     }

@@ -19,8 +19,8 @@ namespace rtfemit {
 using ProgressCallback = void (*)(const char* text);
 
 // ---- The driver behind the exports.
-int RtfOpenOutput(const FileSpec& path, const FileSpec& settings, const TextString& styleFolder,
-                  const TextString& second, const TextString& extra);
+int RtfOpenOutput(const FileSpec& path, const FileSpec& settings, const TextString& styleFolder, const TextString& second,
+                  const TextString& extra);
 // The progress callback of the export being opened (null: none).
 void RtfSetProgressCallback(ProgressCallback callback);
 std::uint8_t RtfPutDocInfo(FilterInfo* info);

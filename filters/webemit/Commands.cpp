@@ -36,8 +36,7 @@ std::string TodayText()
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (!localtime_r(&now, &local)) return std::string();
-    return std::string(kMonths[local.tm_mon % 12]) + " " + std::to_string(local.tm_mday) + ", " +
-           std::to_string(local.tm_year + 1900);
+    return std::string(kMonths[local.tm_mon % 12]) + " " + std::to_string(local.tm_mday) + ", " + std::to_string(local.tm_year + 1900);
 }
 
 void Translator::TranslateCommand(std::string_view command, const OutputText* const* args, int count)
@@ -57,9 +56,8 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
     // shows the character itself.
     if (command == "\\TEXTsymbol" && count == 1 && Mode() != 1) {
         static constexpr std::pair<std::string_view, std::string_view> kCharacters[] = {
-            {"\\backslash", "\\"}, {"\\textbackslash", "\\"}, {"\\textasciitilde", "~"},
-            {"\\textasciicircum", "^"}, {"\\textbar", "|"}, {"\\vert", "|"},
-            {"\\textless", "&lt;"}, {"\\textgreater", "&gt;"}};
+            {"\\backslash", "\\"}, {"\\textbackslash", "\\"}, {"\\textasciitilde", "~"}, {"\\textasciicircum", "^"},
+            {"\\textbar", "|"},    {"\\vert", "|"},           {"\\textless", "&lt;"},    {"\\textgreater", "&gt;"}};
         const std::string name = Trimmed(first.text);
         for (const auto& [symbol, character] : kCharacters)
             if (name == symbol) {
@@ -116,8 +114,7 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
         for (int i = 0; i < count && args[i]; ++i) {
             if (i < writerframe::kMaxCommandParameters && firstRecord->optional[static_cast<std::size_t>(i)])
                 WriteOptionalArgument(*args[i]);
-            else
-                WriteBracedArgument(*args[i]);
+            else WriteBracedArgument(*args[i]);
         }
         return;
     }
@@ -126,8 +123,7 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
     if (block.breakAfter) writerframe::ForceLineBreak();
 }
 
-void Translator::TranslateOperator(std::string_view name, const OutputText& limits,
-                                   const OutputText& scripts)
+void Translator::TranslateOperator(std::string_view name, const OutputText& limits, const OutputText& scripts)
 {
     const CommandRecord* record = Command(name);
     if (!record) return;

@@ -21,10 +21,7 @@ std::string Element(const std::string& element, const std::string& className)
     return "<" + element + " class=\"" + className + "\">";
 }
 
-std::string ElementEnd(const std::string& element)
-{
-    return element.empty() ? std::string() : "</" + element + ">";
-}
+std::string ElementEnd(const std::string& element) { return element.empty() ? std::string() : "</" + element + ">"; }
 
 }  // namespace
 
@@ -54,15 +51,13 @@ std::string_view ClassName(std::string_view classLine)
 
 std::string BibliographyName(std::string_view classLine)
 {
-    static const std::set<std::string_view> kBooks = {"book", "report", "amsbook", "memoir", "scrbook",
-                                                      "scrreprt"};
+    static const std::set<std::string_view> kBooks = {"book", "report", "amsbook", "memoir", "scrbook", "scrreprt"};
     return kBooks.count(ClassName(classLine)) ? "Bibliography" : "References";
 }
 
 bool ClassDatesTitle(std::string_view classLine)
 {
-    static const std::set<std::string_view> kDating = {"article", "report", "book", "memoir",
-                                                       "scrartcl", "scrreprt", "scrbook"};
+    static const std::set<std::string_view> kDating = {"article", "report", "book", "memoir", "scrartcl", "scrreprt", "scrbook"};
     return kDating.count(ClassName(classLine)) > 0;
 }
 
@@ -187,16 +182,15 @@ bool IsNameChar(char c) { return writerframe::IsAsciiLetter(c) || (c >= '0' && c
 // paragraph or a span they end the paragraph early in a browser.
 bool IsBlockElement(std::string_view name)
 {
-    static constexpr std::string_view kBlocks[] = {
-        "address", "blockquote", "center", "dd",  "div", "dl", "dt", "fieldset", "figure", "h1",
-        "h2",      "h3",         "h4",     "h5",  "h6",  "hr", "li", "ol",       "p",      "pre",
-        "section", "table",      "ul"};
+    static constexpr std::string_view kBlocks[] = {"address", "blockquote", "center", "dd",  "div",     "dl",    "dt", "fieldset",
+                                                   "figure",  "h1",         "h2",     "h3",  "h4",      "h5",    "h6", "hr",
+                                                   "li",      "ol",         "p",      "pre", "section", "table", "ul"};
     return std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks);
 }
 
 bool IsVoidElement(std::string_view name)
 {
-    static constexpr std::string_view kVoid[] = {"area", "base", "br",   "col",   "embed", "hr",    "img",
+    static constexpr std::string_view kVoid[] = {"area",  "base", "br",   "col",    "embed", "hr", "img",
                                                  "input", "link", "meta", "source", "track", "wbr"};
     return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
 }
@@ -280,8 +274,7 @@ namespace {
 // Calls mend on the value of every attribute of the page's text that
 // begins with prefix (" id=\"", " href=\"#" ...); mend edits the value
 // or returns false to drop the whole attribute.
-template <typename Mend>
-void MendAttributes(std::string& html, std::string_view prefix, Mend mend)
+template <typename Mend> void MendAttributes(std::string& html, std::string_view prefix, Mend mend)
 {
     std::size_t at = 0;
     while ((at = html.find(prefix, at)) != std::string::npos) {
@@ -291,8 +284,7 @@ void MendAttributes(std::string& html, std::string_view prefix, Mend mend)
         const std::size_t close = html.rfind('>', at);
         const std::size_t valueStart = at + prefix.size();
         const std::size_t valueEnd = html.find('"', valueStart);
-        if (open == std::string::npos || (close != std::string::npos && close > open) ||
-            valueEnd == std::string::npos) {
+        if (open == std::string::npos || (close != std::string::npos && close > open) || valueEnd == std::string::npos) {
             at = valueStart;
             continue;
         }
@@ -362,8 +354,7 @@ std::optional<std::string> TheoremTitle(std::string_view preamble, std::string_v
 {
     constexpr std::string_view kDeclare = "\\newtheorem";
     const auto skipBlanks = [&preamble](std::size_t p) {
-        while (p < preamble.size() && (preamble[p] == ' ' || preamble[p] == '\t' || preamble[p] == '\r' || preamble[p] == '\n'))
-            ++p;
+        while (p < preamble.size() && (preamble[p] == ' ' || preamble[p] == '\t' || preamble[p] == '\r' || preamble[p] == '\n')) ++p;
         return p;
     };
     // The text of the group that opens at p ("{" or "["), or npos.
@@ -382,8 +373,7 @@ std::optional<std::string> TheoremTitle(std::string_view preamble, std::string_v
         }
         return std::string_view::npos;
     };
-    for (std::size_t at = preamble.find(kDeclare); at != std::string_view::npos;
-         at = preamble.find(kDeclare, at + 1)) {
+    for (std::size_t at = preamble.find(kDeclare); at != std::string_view::npos; at = preamble.find(kDeclare, at + 1)) {
         std::size_t p = at + kDeclare.size();
         if (p < preamble.size() && preamble[p] == '*') ++p;
         std::string_view declared, title, counter;

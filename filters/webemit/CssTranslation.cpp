@@ -10,24 +10,32 @@ namespace webemit {
 
 namespace {
 
-const std::map<std::string, int>& ValueKindNames() {
-    static const std::map<std::string, int> m = {
-        {"stringValue", 0}, {"colorValue", 1}, {"lengthValue", 2}, {"fontSize", 3},
-        {"fontName", 4},    {"fontSlant", 5},  {"textAlign", 6},   {"leadinValue", 7},
-        {"constValue", 8},  {"fontRelativeLength", 9}};
+const std::map<std::string, int>& ValueKindNames()
+{
+    static const std::map<std::string, int> m = {{"stringValue", 0}, {"colorValue", 1},        {"lengthValue", 2}, {"fontSize", 3},
+                                                 {"fontName", 4},    {"fontSlant", 5},         {"textAlign", 6},   {"leadinValue", 7},
+                                                 {"constValue", 8},  {"fontRelativeLength", 9}};
     return m;
 }
 
-const std::map<std::string, int>& TargetNames() {
-    static const std::map<std::string, int> m = {
-        {"normal", 1},        {"math", 2},          {"environment", 4},
-        {"listItem", 8},      {"leadin", 16},       {"firstPara", 32},
-        {"normalAndEnv", 5},  {"normalAndListItem", 9}, {"listItemAndEnv", 12},
-        {"firstParaAndNormal", 33}, {"firstParaNormalAndEnv", 37}};
+const std::map<std::string, int>& TargetNames()
+{
+    static const std::map<std::string, int> m = {{"normal", 1},
+                                                 {"math", 2},
+                                                 {"environment", 4},
+                                                 {"listItem", 8},
+                                                 {"leadin", 16},
+                                                 {"firstPara", 32},
+                                                 {"normalAndEnv", 5},
+                                                 {"normalAndListItem", 9},
+                                                 {"listItemAndEnv", 12},
+                                                 {"firstParaAndNormal", 33},
+                                                 {"firstParaNormalAndEnv", 37}};
     return m;
 }
 
-const std::map<std::string, int>& FlagNames() {
+const std::map<std::string, int>& FlagNames()
+{
     static const std::map<std::string, int> m = {{"noFlags", 0},
                                                  {"outputRelativeRatio", 1},
                                                  {"outputFontRelativeInEx", 2},
@@ -36,7 +44,8 @@ const std::map<std::string, int>& FlagNames() {
     return m;
 }
 
-char EscapeChar(char c) {
+char EscapeChar(char c)
+{
     switch (c) {
     case 'r': return '\r';
     case 'n': return '\n';
@@ -53,7 +62,8 @@ char EscapeChar(char c) {
     }
 }
 
-std::vector<std::string> SplitBars(const std::string& field) {
+std::vector<std::string> SplitBars(const std::string& field)
+{
     std::vector<std::string> out;
     std::size_t start = 0;
     for (;;) {
@@ -66,7 +76,8 @@ std::vector<std::string> SplitBars(const std::string& field) {
 }
 
 // A quoted token loses its quotes, then its C escapes and doubled quotes.
-std::string Unquote(const std::string& token) {
+std::string Unquote(const std::string& token)
+{
     std::string s = token.substr(1, token.size() - 2);
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -86,7 +97,8 @@ std::string Unquote(const std::string& token) {
 
 bool IsQuoted(const std::string& t) { return t.size() >= 2 && t.front() == '"' && t.back() == '"'; }
 
-std::string FormatOne(const std::string& format, const std::string& value) {
+std::string FormatOne(const std::string& format, const std::string& value)
+{
     const std::size_t at = format.find("%s");
     if (at == std::string::npos) return format;
     return format.substr(0, at) + value + format.substr(at + 2);
@@ -96,7 +108,8 @@ std::string Pt(int v) { return std::to_string(v) + "pt"; }
 
 }  // namespace
 
-bool SplitCsvField(const std::string& text, std::size_t& pos, std::string& field) {
+bool SplitCsvField(const std::string& text, std::size_t& pos, std::string& field)
+{
     field.clear();
     if (pos >= text.size()) return false;
     bool quoting = false;
@@ -105,7 +118,7 @@ bool SplitCsvField(const std::string& text, std::size_t& pos, std::string& field
         if (c == '"') {
             field += c;
             if (quoting && pos + 1 < text.size() && text[pos + 1] == '"') {
-                ++pos;   // the doubled quote is copied once
+                ++pos;  // the doubled quote is copied once
             } else {
                 quoting = !quoting;
             }
@@ -125,14 +138,14 @@ bool SplitCsvField(const std::string& text, std::size_t& pos, std::string& field
     return !field.empty() || pos < text.size();
 }
 
-void ParseTranslationRow(AttributeTranslation& row, const std::string& text) {
+void ParseTranslationRow(AttributeTranslation& row, const std::string& text)
+{
     std::size_t pos = 0;
     std::string field;
     for (int n = 1; n <= 6 && SplitCsvField(text, pos, field); ++n) {
         switch (n) {
         case 1:
-            for (const std::string& t : SplitBars(field))
-                row.formats.push_back(IsQuoted(t) ? Unquote(t) : t);
+            for (const std::string& t : SplitBars(field)) row.formats.push_back(IsQuoted(t) ? Unquote(t) : t);
             break;
         case 2:
             for (const std::string& t : SplitBars(field)) {
@@ -163,7 +176,8 @@ void ParseTranslationRow(AttributeTranslation& row, const std::string& text) {
     }
 }
 
-std::string ColorValue(const std::string& value) {
+std::string ColorValue(const std::string& value)
+{
     if (EqualsNoCase(value, "transparent")) return std::string();
     std::size_t at[3];
     std::size_t from = 0;
@@ -186,7 +200,8 @@ std::string ColorValue(const std::string& value) {
     return buf;
 }
 
-std::string RelativeRatio(const std::string& value, const std::string& reference) {
+std::string RelativeRatio(const std::string& value, const std::string& reference)
+{
     const double a = TextToDouble(value.c_str());
     double b = TextToDouble(reference.c_str());
     if (b == 0) b = a;
@@ -194,19 +209,20 @@ std::string RelativeRatio(const std::string& value, const std::string& reference
     return std::to_string(static_cast<int>(a / b * 100 + 0.5)) + "%";
 }
 
-std::string FontRelativeLength(const std::string& value, const std::string& reference) {
+std::string FontRelativeLength(const std::string& value, const std::string& reference)
+{
     const double a = TextToDouble(value.c_str());
     const double b = TextToDouble(reference.c_str());
     const std::size_t at = reference.find_first_not_of("0123456789.");
-    const std::string unit =
-        at != std::string::npos && at > 0 ? Trim(reference.substr(at)) : std::string();
+    const std::string unit = at != std::string::npos && at > 0 ? Trim(reference.substr(at)) : std::string();
     if (b == 0) return std::string();
     char buf[64];
     std::snprintf(buf, sizeof buf, "%g", b * a);
     return buf + unit;
 }
 
-std::string FormatDeclarations(const AttributeTranslation& t, const std::string& value) {
+std::string FormatDeclarations(const AttributeTranslation& t, const std::string& value)
+{
     if (value.empty() && t.valueKind != kConstValue) return std::string();
     std::string out;
     for (const std::string& f : t.formats) {
@@ -217,20 +233,22 @@ std::string FormatDeclarations(const AttributeTranslation& t, const std::string&
     return out;
 }
 
-CssTranslator::CssTranslator(const std::map<std::string, SectionMap>& sections)
-    : sections_(sections) {
+CssTranslator::CssTranslator(const std::map<std::string, SectionMap>& sections) : sections_(sections)
+{
     AttributeTranslation companion;
     companion.key = "BKGROUND_COLOR";
     ParseTranslationRow(companion, "\"border: none\",normalAndEnv,constValue,0");
     companions_[companion.key] = companion;
 }
 
-void CssTranslator::Store(AttributeTranslation row) {
+void CssTranslator::Store(AttributeTranslation row)
+{
     if (row.flags & kMandatoryForOuterLevel) mandatory_.push_back(row.key);
     table_[row.key] = std::move(row);
 }
 
-bool CssTranslator::LoadTranslationFile(const std::string& folder) {
+bool CssTranslator::LoadTranslationFile(const std::string& folder)
+{
     std::vector<ProfileSection> sections;
     if (!ReadProfileSections(folder + "/cssGen.dat", sections)) return false;
     bool any = false;
@@ -249,7 +267,8 @@ bool CssTranslator::LoadTranslationFile(const std::string& folder) {
     return any;
 }
 
-void CssTranslator::LoadBuiltinTranslations() {
+void CssTranslator::LoadBuiltinTranslations()
+{
     static const char* const rows[][2] = {
         {"FONT_SIZE", "\"font-size: %s\",firstParaNormalAndEnv,fontSize,outputRelativeRatio,,12pt"},
         {"FONT_FACE", "\"font-family: %s\",firstParaNormalAndEnv,fontName,noFlags"},
@@ -268,10 +287,8 @@ void CssTranslator::LoadBuiltinTranslations() {
         {"LEADIN_FONT_WEIGHT", "\"font-weight: %s\",leadin,stringValue,noFlags"},
         {"HYPERLINK_FONT_FACE", "\"font-family: %s\",\"hyperlink\",fontName,noFlags"},
         {"HYPERLINK_TEXT_COLOR", "\"color: %s\",\"hyperlink\",colorValue,noFlags"},
-        {"HYPERLINK_BKGROUND_COLOR",
-         "\"background-color: %s\",\"hyperlink\",colorValue,noFlags"},
-        {"HYPERLINK_FONT_SIZE",
-         "\"font-size: %s\",\"hyperlink\",fontSize,outputRelativeRatio,FONT_SIZE"},
+        {"HYPERLINK_BKGROUND_COLOR", "\"background-color: %s\",\"hyperlink\",colorValue,noFlags"},
+        {"HYPERLINK_FONT_SIZE", "\"font-size: %s\",\"hyperlink\",fontSize,outputRelativeRatio,FONT_SIZE"},
         {"HYPERLINK_FONT_WEIGHT", "\"font-weight: %s\",\"hyperlink\",stringValue,noFlags"},
         {"HYPERLINK_FONT_SLANT", "\"font-style: %s\",\"hyperlink\",fontSlant,noFlags"},
     };
@@ -283,17 +300,20 @@ void CssTranslator::LoadBuiltinTranslations() {
     }
 }
 
-const AttributeTranslation* CssTranslator::Find(const std::string& key) const {
+const AttributeTranslation* CssTranslator::Find(const std::string& key) const
+{
     const auto it = table_.find(key);
     return it == table_.end() ? nullptr : &it->second;
 }
 
-const AttributeTranslation* CssTranslator::Companion(const std::string& key) const {
+const AttributeTranslation* CssTranslator::Companion(const std::string& key) const
+{
     const auto it = companions_.find(key);
     return it == companions_.end() ? nullptr : &it->second;
 }
 
-std::string CssTranslator::DefaultValue(const std::string& key, bool skipDefaults) const {
+std::string CssTranslator::DefaultValue(const std::string& key, bool skipDefaults) const
+{
     if (!skipDefaults) {
         const auto s = sections_.find("Defaults");
         if (s != sections_.end()) {
@@ -305,15 +325,15 @@ std::string CssTranslator::DefaultValue(const std::string& key, bool skipDefault
     return t ? t->defaultValue : std::string();
 }
 
-bool CssTranslator::DiffersFromDefault(const std::string& key, const std::string& value) const {
+bool CssTranslator::DiffersFromDefault(const std::string& key, const std::string& value) const
+{
     const std::string d = DefaultValue(key, false);
     if (d.empty()) return true;
     return TextToDouble(d.c_str()) != TextToDouble(value.c_str());
 }
 
-std::string CssTranslator::ReferenceValue(const std::string& context,
-                                          const AttributeTranslation& t,
-                                          bool skipDefaults) const {
+std::string CssTranslator::ReferenceValue(const std::string& context, const AttributeTranslation& t, bool skipDefaults) const
+{
     const std::string& r = t.referenceKey.empty() ? t.key : t.referenceKey;
     if (!skipDefaults && !context.empty() && !EqualsNoCase(context, "Defaults")) {
         const auto s = sections_.find(context);
@@ -325,8 +345,9 @@ std::string CssTranslator::ReferenceValue(const std::string& context,
     return DefaultValue(r, skipDefaults);
 }
 
-std::string CssTranslator::ConvertValue(const std::string& value, const AttributeTranslation& t,
-                                        const std::string& context, bool skipDefaults) const {
+std::string CssTranslator::ConvertValue(const std::string& value, const AttributeTranslation& t, const std::string& context,
+                                        bool skipDefaults) const
+{
     switch (t.valueKind) {
     case kColorValue: return ColorValue(value);
     case kFontSlant: {
@@ -342,8 +363,7 @@ std::string CssTranslator::ConvertValue(const std::string& value, const Attribut
     case kLengthValue:
     case kFontSize:
     case kFontRelativeLength:
-        if (t.flags & kOutputRelativeRatio)
-            return RelativeRatio(value, ReferenceValue(context, t, skipDefaults));
+        if (t.flags & kOutputRelativeRatio) return RelativeRatio(value, ReferenceValue(context, t, skipDefaults));
         if (t.flags & (kOutputFontRelativeInEx | kOutputFontRelativeInEm))
             return FontRelativeLength(value, ReferenceValue(context, t, true));
         return Pt(TextToInt(value.c_str()));
@@ -351,10 +371,10 @@ std::string CssTranslator::ConvertValue(const std::string& value, const Attribut
     }
 }
 
-BoxModel ComputeBoxModel(const SectionMap& values, const TagEntry& entry) {
-    static const char* const keys[] = {"PARAGRAPH_INDENT_LEFT",  "PARAGRAPH_LEADING_BEFORE",
-                                       "PARAGRAPH_INDENT_RIGHT", "PARAGRAPH_LEADING_AFTER",
-                                       "PARAGRAPH_INDENT_FIRST", "PARAGRAPH_INDENT_REST"};
+BoxModel ComputeBoxModel(const SectionMap& values, const TagEntry& entry)
+{
+    static const char* const keys[] = {"PARAGRAPH_INDENT_LEFT",   "PARAGRAPH_LEADING_BEFORE", "PARAGRAPH_INDENT_RIGHT",
+                                       "PARAGRAPH_LEADING_AFTER", "PARAGRAPH_INDENT_FIRST",   "PARAGRAPH_INDENT_REST"};
     BoxModel box;
     int v[6];
     for (int i = 0; i < 6; ++i) {
@@ -367,29 +387,43 @@ BoxModel ComputeBoxModel(const SectionMap& values, const TagEntry& entry) {
     const int paddingRight = v[2] < 0 ? 0 : v[2];
     int indent = v[4] - v[5];
     if (indent + marginLeft < 0) indent = -marginLeft;
-    box.declarations = {"margin-left: " + Pt(marginLeft),  "margin-top: 0pt",
-                        "margin-right: 0pt",                "margin-bottom: 0pt",
-                        "padding-left: " + Pt(v[5]),        "padding-top: " + Pt(v[1]),
-                        "padding-right: " + Pt(paddingRight), "padding-bottom: " + Pt(v[3])};
+    box.declarations = {"margin-left: " + Pt(marginLeft),
+                        "margin-top: 0pt",
+                        "margin-right: 0pt",
+                        "margin-bottom: 0pt",
+                        "padding-left: " + Pt(v[5]),
+                        "padding-top: " + Pt(v[1]),
+                        "padding-right: " + Pt(paddingRight),
+                        "padding-bottom: " + Pt(v[3])};
     box.paddingTop = box.declarations[5];
     box.textIndent = indent;
     return box;
 }
 
-std::string ListStyleRules(const SectionMap& values, const std::string& key,
-                           const std::string& baseSelector) {
-    static const std::map<std::string, const char*> names = {
-        {"ARABIC", "decimal"},          {"ROMAN", "upper-roman"},
-        {"SMALLROMAN", "lower-roman"},  {"UPPERCASE", "upper-alpha"},
-        {"LOWERCASE", "lower-alpha"},   {"ARABICNODOT", "decimal"},
-        {"ROMANNODOT", "upper-roman"},  {"SMALLROMANNODOT", "lower-roman"},
-        {"UPPERCASENODOT", "upper-alpha"}, {"LOWERCASENODOT", "lower-alpha"},
-        {"BULLET", "disc"},             {"PLUS", "disc"},
-        {"ASTERISK", "disc"},           {"MINUS", "disc"},
-        {"DAGGER", "square"},           {"DOT", "disc"},
-        {"RIGHTARROWHEAD", "circle"},   {"LEFTARROWHEAD", "circle"},
-        {"BIGBULLET", "disc"},          {"BOX", "square"},
-        {"BIGBOX", "square"},           {"CIRCLE", "circle"}};
+std::string ListStyleRules(const SectionMap& values, const std::string& key, const std::string& baseSelector)
+{
+    static const std::map<std::string, const char*> names = {{"ARABIC", "decimal"},
+                                                             {"ROMAN", "upper-roman"},
+                                                             {"SMALLROMAN", "lower-roman"},
+                                                             {"UPPERCASE", "upper-alpha"},
+                                                             {"LOWERCASE", "lower-alpha"},
+                                                             {"ARABICNODOT", "decimal"},
+                                                             {"ROMANNODOT", "upper-roman"},
+                                                             {"SMALLROMANNODOT", "lower-roman"},
+                                                             {"UPPERCASENODOT", "upper-alpha"},
+                                                             {"LOWERCASENODOT", "lower-alpha"},
+                                                             {"BULLET", "disc"},
+                                                             {"PLUS", "disc"},
+                                                             {"ASTERISK", "disc"},
+                                                             {"MINUS", "disc"},
+                                                             {"DAGGER", "square"},
+                                                             {"DOT", "disc"},
+                                                             {"RIGHTARROWHEAD", "circle"},
+                                                             {"LEFTARROWHEAD", "circle"},
+                                                             {"BIGBULLET", "disc"},
+                                                             {"BOX", "square"},
+                                                             {"BIGBOX", "square"},
+                                                             {"CIRCLE", "circle"}};
     const auto it = values.find(key);
     if (it == values.end()) return std::string();
     std::string value = it->second;

@@ -79,14 +79,12 @@ public:
     const AttributeTranslation* Companion(const std::string& key) const;
     const std::vector<std::string>& MandatoryKeys() const { return mandatory_; }
 
-    std::string ConvertValue(const std::string& value, const AttributeTranslation& t,
-                             const std::string& context, bool skipDefaults) const;
+    std::string ConvertValue(const std::string& value, const AttributeTranslation& t, const std::string& context, bool skipDefaults) const;
     std::string DefaultValue(const std::string& key, bool skipDefaults) const;
     bool DiffersFromDefault(const std::string& key, const std::string& value) const;
 
 private:
-    std::string ReferenceValue(const std::string& context, const AttributeTranslation& t,
-                               bool skipDefaults) const;
+    std::string ReferenceValue(const std::string& context, const AttributeTranslation& t, bool skipDefaults) const;
     void Store(AttributeTranslation row);
 
     const std::map<std::string, SectionMap>& sections_;
@@ -98,14 +96,13 @@ private:
 // The eight margin/padding declarations and text-indent of the paragraph keys.
 struct BoxModel {
     bool present = false;
-    std::vector<std::string> declarations;   // margins and paddings, output order
+    std::vector<std::string> declarations;  // margins and paddings, output order
     std::string paddingTop;
     int textIndent = 0;
 };
 BoxModel ComputeBoxModel(const SectionMap& values, const TagEntry& entry);
 
 // list-style-type rules of LISTNUMBERING ("ol") or LISTBULLETING ("ul").
-std::string ListStyleRules(const SectionMap& values, const std::string& key,
-                           const std::string& baseSelector);
+std::string ListStyleRules(const SectionMap& values, const std::string& key, const std::string& baseSelector);
 
 }  // namespace webemit

@@ -80,17 +80,27 @@ struct Definer {
 };
 
 constexpr std::array kDefiners = {
-    Definer{"newcommand", Shape::kNewCommand},      Definer{"renewcommand", Shape::kNewCommand},
-    Definer{"providecommand", Shape::kNewCommand},  Definer{"DeclareRobustCommand", Shape::kNewCommand},
+    Definer{"newcommand", Shape::kNewCommand},
+    Definer{"renewcommand", Shape::kNewCommand},
+    Definer{"providecommand", Shape::kNewCommand},
+    Definer{"DeclareRobustCommand", Shape::kNewCommand},
     Definer{"DeclareMathOperator", Shape::kNewCommand},
-    Definer{"newenvironment", Shape::kNewEnvironment}, Definer{"renewenvironment", Shape::kNewEnvironment},
-    Definer{"def", Shape::kDef},                    Definer{"gdef", Shape::kDef},
-    Definer{"edef", Shape::kDef},                   Definer{"xdef", Shape::kDef},
-    Definer{"let", Shape::kLet},                    Definer{"newdimen", Shape::kRegister},
-    Definer{"newcount", Shape::kRegister},          Definer{"newskip", Shape::kRegister},
-    Definer{"newtoks", Shape::kRegister},           Definer{"newlength", Shape::kRegister},
-    Definer{"newif", Shape::kRegister},             Definer{"makeatletter", Shape::kAlone},
-    Definer{"makeatother", Shape::kAlone},          Definer{"iffalse", Shape::kIfFalse},
+    Definer{"newenvironment", Shape::kNewEnvironment},
+    Definer{"renewenvironment", Shape::kNewEnvironment},
+    Definer{"def", Shape::kDef},
+    Definer{"gdef", Shape::kDef},
+    Definer{"edef", Shape::kDef},
+    Definer{"xdef", Shape::kDef},
+    Definer{"let", Shape::kLet},
+    Definer{"newdimen", Shape::kRegister},
+    Definer{"newcount", Shape::kRegister},
+    Definer{"newskip", Shape::kRegister},
+    Definer{"newtoks", Shape::kRegister},
+    Definer{"newlength", Shape::kRegister},
+    Definer{"newif", Shape::kRegister},
+    Definer{"makeatletter", Shape::kAlone},
+    Definer{"makeatother", Shape::kAlone},
+    Definer{"iffalse", Shape::kIfFalse},
     Definer{"NewDocumentCommand", Shape::kDocumentCommand},
     Definer{"RenewDocumentCommand", Shape::kDocumentCommand},
     Definer{"ProvideDocumentCommand", Shape::kDocumentCommand},
@@ -98,10 +108,7 @@ constexpr std::array kDefiners = {
 };
 
 // Prefixes TeX allows before a definition.
-bool IsPrefix(std::string_view word)
-{
-    return word == "global" || word == "long" || word == "outer" || word == "protected";
-}
+bool IsPrefix(std::string_view word) { return word == "global" || word == "long" || word == "outer" || word == "protected"; }
 
 // The end of an \iffalse block that starts after `from`: its matching \fi
 // (conditionals inside nest); npos when the paragraph does not hold it.
@@ -123,12 +130,9 @@ std::size_t IfFalseEnd(std::string_view text, std::size_t from)
 std::size_t DefinitionEnd(std::string_view text, std::size_t i, Shape shape)
 {
     switch (shape) {
-    case Shape::kAlone:
-        return i;
-    case Shape::kIfFalse:
-        return IfFalseEnd(text, i);
-    case Shape::kRegister:
-        return TokenEnd(text, i);
+    case Shape::kAlone: return i;
+    case Shape::kIfFalse: return IfFalseEnd(text, i);
+    case Shape::kRegister: return TokenEnd(text, i);
     case Shape::kLet: {
         std::size_t e = TokenEnd(text, i);
         if (e == std::string_view::npos) return e;
@@ -300,8 +304,7 @@ bool WantsItsArgument(std::string_view name)
 
 // The kept command \QTO{name}{kept} at text[at]: its name, its kept text and
 // the position after it; false for other text.
-bool KeptCommandAt(std::string_view text, std::size_t at, std::string_view& name, std::string_view& kept,
-                   std::size_t& end)
+bool KeptCommandAt(std::string_view text, std::size_t at, std::string_view& name, std::string_view& kept, std::size_t& end)
 {
     if (text.compare(at, 5, "\\QTO{") != 0) return false;
     const std::size_t nameEnd = GroupAfter(text, at + 4);
@@ -321,8 +324,7 @@ void JoinCommandNameArguments(std::string& text)
     for (i = text.find("\\QTO{", i); i != std::string::npos; i = text.find("\\QTO{", i + 1)) {
         std::string_view name, kept;
         std::size_t end = 0;
-        if (!KeptCommandAt(text, i, name, kept, end) || kept != "\\" + std::string(name) || !WantsItsArgument(name))
-            continue;
+        if (!KeptCommandAt(text, i, name, kept, end) || kept != "\\" + std::string(name) || !WantsItsArgument(name)) continue;
         const std::size_t next = SkipSpace(text, end);
         std::string_view otherName, otherKept;
         std::size_t otherEnd = 0;

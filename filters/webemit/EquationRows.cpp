@@ -57,8 +57,8 @@ void EquationWriter::SetEquationKind(int kind)
     state_.singleAmpersand = kind == 1 || kind == 7;
 }
 
-void EquationWriter::WriteEquationRow(const OutputText& cells, int numbering, const OutputText& tag,
-                                      const OutputText& label, const OutputText& rowEnd)
+void EquationWriter::WriteEquationRow(const OutputText& cells, int numbering, const OutputText& tag, const OutputText& label,
+                                      const OutputText& rowEnd)
 {
     OutputText& cur = Current();
     if (!cur.text.empty()) {
@@ -175,8 +175,8 @@ void EquationWriter::WriteSymbol(const OutputText& code)
     }
 }
 
-void EquationWriter::WriteNewTheorem(const OutputText& name, const OutputText& counter,
-                                     const OutputText& title, const std::string& preamble)
+void EquationWriter::WriteNewTheorem(const OutputText& name, const OutputText& counter, const OutputText& title,
+                                     const std::string& preamble)
 {
     OutputText& cur = Current();
     writerframe::ForceLineBreak();

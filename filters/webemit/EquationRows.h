@@ -22,9 +22,8 @@ public:
     // restores the mode).
     void EndEquation();
     void SetEquationKind(int kind);
-    void WriteEquationRow(const writerframe::OutputText& cells, int numbering,
-                          const writerframe::OutputText& tag, const writerframe::OutputText& label,
-                          const writerframe::OutputText& rowEnd);
+    void WriteEquationRow(const writerframe::OutputText& cells, int numbering, const writerframe::OutputText& tag,
+                          const writerframe::OutputText& label, const writerframe::OutputText& rowEnd);
     void AppendEquationRow(const writerframe::OutputText& row);
     void BeginRowCells();
     void WriteRowCell(const writerframe::OutputText& cell);
@@ -37,8 +36,8 @@ public:
     void WriteSymbol(const writerframe::OutputText& code);
     // preamble: the document's preamble text (a definition there comments
     // this one out).
-    void WriteNewTheorem(const writerframe::OutputText& name, const writerframe::OutputText& counter,
-                         const writerframe::OutputText& title, const std::string& preamble);
+    void WriteNewTheorem(const writerframe::OutputText& name, const writerframe::OutputText& counter, const writerframe::OutputText& title,
+                         const std::string& preamble);
 
     // The label of the last row that had one; the formula writer uses it as
     // the equation's id and then clears it.

@@ -51,8 +51,8 @@ std::string LinkFromPage(const std::string& file)
     return MakeFileUrl(FileSpec(TextString(file.c_str())), folder).str();
 }
 
-std::string FrameMarkup(std::string_view placement, std::string_view width, std::string_view height,
-                        std::string_view depth, std::string_view name, std::string_view properties)
+std::string FrameMarkup(std::string_view placement, std::string_view width, std::string_view height, std::string_view depth,
+                        std::string_view name, std::string_view properties)
 {
     std::string m = "\\FRAME{";
     m.append(placement).append("}{").append(width).append("}{").append(height).append("}{");
@@ -84,9 +84,9 @@ void ParseDimension(std::string_view text, Dimension& dimension)
         return;
     }
     dimension.value = length.value;
-    static constexpr std::pair<texunits::Unit, int> kUnits[] = {
-        {texunits::kPt, kPt}, {texunits::kIn, kIn}, {texunits::kCm, kCm}, {texunits::kMm, kMm},
-        {texunits::kPc, kPc}, {texunits::kDd, kDd}, {texunits::kBp, kBp}, {texunits::kSp, kSp}};
+    static constexpr std::pair<texunits::Unit, int> kUnits[] = {{texunits::kPt, kPt}, {texunits::kIn, kIn}, {texunits::kCm, kCm},
+                                                                {texunits::kMm, kMm}, {texunits::kPc, kPc}, {texunits::kDd, kDd},
+                                                                {texunits::kBp, kBp}, {texunits::kSp, kSp}};
     for (const auto& [read, unit] : kUnits)
         if (length.unit == read) dimension.unit = unit;
 }
@@ -172,8 +172,7 @@ void FrameWriter::WriteSpecialProperty(std::string_view key, std::string_view va
                                      strcasecmp(std::string(value).c_str(), "TRUE") == 0;
 }
 
-void FrameWriter::ParseFrameOptions(std::string_view placement, std::string_view width,
-                                    std::string_view height, std::string_view depth)
+void FrameWriter::ParseFrameOptions(std::string_view placement, std::string_view width, std::string_view height, std::string_view depth)
 {
     FrameState& f = state_;
     f.plot = f.greyBox = f.postScript = false;
@@ -206,38 +205,31 @@ bool FrameWriter::ComputeFrameScale(double& heightMm, double& widthMm) const
     widthMm = UnitToMillimetres(f.widthValue.value, f.widthValue.unit);
     const double naturalH = UnitToMillimetres(f.naturalHeight.value, f.naturalHeight.unit);
     const double naturalW = UnitToMillimetres(f.naturalWidth.value, f.naturalWidth.unit);
-    const bool scaled = heightMm < 0.95 * naturalH || heightMm > 1.05 * naturalH ||
-                        widthMm < 0.95 * naturalW || widthMm > 1.05 * naturalW;
+    const bool scaled = heightMm < 0.95 * naturalH || heightMm > 1.05 * naturalH || widthMm < 0.95 * naturalW || widthMm > 1.05 * naturalW;
     if (f.maintainAspectRatio) widthMm = 0;
     return scaled;
 }
 
-std::string FrameWriter::RenderFrameThroughHost(std::string_view placement, std::string_view width,
-                                                std::string_view height, std::string_view depth,
-                                                std::string_view name, std::string_view properties,
-                                                int headerStart, int headerEnd,
-                                                std::string_view paragraph)
+std::string FrameWriter::RenderFrameThroughHost(std::string_view placement, std::string_view width, std::string_view height,
+                                                std::string_view depth, std::string_view name, std::string_view properties, int headerStart,
+                                                int headerEnd, std::string_view paragraph)
 {
     std::string props(properties);
     // The first display value that shows the frame's contents draws it as
     // a picture.
-    for (std::size_t at = props.find("display"); at != std::string::npos;
-         at = props.find("display", at + 7)) {
+    for (std::size_t at = props.find("display"); at != std::string::npos; at = props.find("display", at + 7)) {
         const std::size_t open = props.find('"', at + 7);
         const std::size_t close = open == std::string::npos ? open : props.find('"', open + 1);
         if (close == std::string::npos) break;
         const std::string value = props.substr(open + 1, close - open - 1);
-        if (value == "USEDEF" || value == "FRAME" || value == "PICT" || value == "FULL" ||
-            value == "ICON") {
+        if (value == "USEDEF" || value == "FRAME" || value == "PICT" || value == "FULL" || value == "ICON") {
             props.replace(open + 1, value.size(), "PICT");
             break;
         }
     }
     std::string source = "\n\t\n";
-    if (headerStart >= 0 && headerEnd >= headerStart &&
-        static_cast<std::size_t>(headerEnd) < paragraph.size())
-        source += paragraph.substr(static_cast<std::size_t>(headerStart),
-                                   static_cast<std::size_t>(headerEnd - headerStart + 1));
+    if (headerStart >= 0 && headerEnd >= headerStart && static_cast<std::size_t>(headerEnd) < paragraph.size())
+        source += paragraph.substr(static_cast<std::size_t>(headerStart), static_cast<std::size_t>(headerEnd - headerStart + 1));
     source += FrameMarkup(placement, width, height, depth, name, props);
     PictureHost* host = CurrentMathServices().pictures;
     if (!host) return std::string();
@@ -245,16 +237,13 @@ std::string FrameWriter::RenderFrameThroughHost(std::string_view placement, std:
     return host->MakePicture(source, info);
 }
 
-void FrameWriter::WriteGraphicFrame(const OutputText& placement, const OutputText& width,
-                                    const OutputText& height, const OutputText& depth,
-                                    const OutputText& captions, const OutputText&,
-                                    const OutputText& name, const OutputText& properties,
+void FrameWriter::WriteGraphicFrame(const OutputText& placement, const OutputText& width, const OutputText& height, const OutputText& depth,
+                                    const OutputText& captions, const OutputText&, const OutputText& name, const OutputText& properties,
                                     int headerStart, int headerEnd, std::string_view paragraph)
 {
     OutputText& cur = Current();
     std::string props = properties.text;
-    const std::string markup =
-        FrameMarkup(placement.text, width.text, height.text, depth.text, name.text, props);
+    const std::string markup = FrameMarkup(placement.text, width.text, height.text, depth.text, name.text, props);
     cur.Write("\n<!-- ZKSSEMCOM " + markup + " -->\n");
     ParseFrameOptions(placement.text, width.text, height.text, depth.text);
     const std::string type = QuotedAfter(props, "type", '"');
@@ -284,8 +273,8 @@ void FrameWriter::WriteGraphicFrame(const OutputText& placement, const OutputTex
     } else if (kind == kFrameNamedInProperties) {
         file = QuotedAfter(props, "filename", '\'');
     } else if (kind == kFrameNone) {
-        file = RenderFrameThroughHost(placement.text, width.text, height.text, depth.text, name.text,
-                                      props, headerStart, headerEnd, paragraph);
+        file = RenderFrameThroughHost(placement.text, width.text, height.text, depth.text, name.text, props, headerStart, headerEnd,
+                                      paragraph);
         if (!file.empty()) kind = kFrameNumberedFile;
     }
     if ((kind != kFrameNamedInProperties && kind != kFrameNumberedFile) || file.empty()) {
@@ -348,11 +337,9 @@ void FrameWriter::WriteGraphicFrame(const OutputText& placement, const OutputTex
     cur.Write("\n<!-- ZKSSEMCOM ENDFRAME -->\n");
 }
 
-void FrameWriter::WriteTextFrame(const OutputText& placement, const OutputText& width,
-                                 const OutputText& height, const OutputText& depth,
-                                 const OutputText&, const OutputText&, const OutputText&,
-                                 const OutputText& paragraphs, const OutputText& leaveOutput, int,
-                                 int, std::string_view)
+void FrameWriter::WriteTextFrame(const OutputText& placement, const OutputText& width, const OutputText& height, const OutputText& depth,
+                                 const OutputText&, const OutputText&, const OutputText&, const OutputText& paragraphs,
+                                 const OutputText& leaveOutput, int, int, std::string_view)
 {
     // A floating box of paragraphs. The page holds it as a block of the
     // float's kind with its captions, not as LaTeX float markup (a reader
@@ -361,8 +348,7 @@ void FrameWriter::WriteTextFrame(const OutputText& placement, const OutputText& 
     ParseFrameOptions(placement.text, width.text, height.text, depth.text);
     const bool numbered = state_.table || state_.figure;
     const bool table = state_.table;
-    const auto captionAndLabel = [&](const OutputText& caption, const OutputText& shortForm,
-                                     const OutputText& label) {
+    const auto captionAndLabel = [&](const OutputText& caption, const OutputText& shortForm, const OutputText& label) {
         if (!label.text.empty()) cur.Write("<a id=\"" + EscapeHtml(HtmlId(label.text)) + "\"></a>");
         if (!caption.text.empty()) {
             cur.Write("<div class=\"caption\">");
@@ -370,8 +356,7 @@ void FrameWriter::WriteTextFrame(const OutputText& placement, const OutputText& 
             // The short form (\caption[Short]{Long}) is what the list of
             // figures or tables shows: it goes with the caption, marked,
             // for the list to take (see MarkCaptions).
-            if (numbered && !shortForm.text.empty())
-                cur.Write("<a data-lw-short=\"" + EscapeHtml(shortForm.text) + "\"></a>");
+            if (numbered && !shortForm.text.empty()) cur.Write("<a data-lw-short=\"" + EscapeHtml(shortForm.text) + "\"></a>");
             cur.Append(caption);
             cur.Write("</div>");
             writerframe::ForceLineBreak();

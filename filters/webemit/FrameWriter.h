@@ -45,16 +45,14 @@ public:
     void BeginFrame();
     void EndFrame();
     void SetTopCaption(const writerframe::OutputText& shortForm, const writerframe::OutputText& caption);
-    void SetBottomCaption(const writerframe::OutputText& shortForm,
-                          const writerframe::OutputText& caption);
+    void SetBottomCaption(const writerframe::OutputText& shortForm, const writerframe::OutputText& caption);
     void SetTopLabel(const writerframe::OutputText& label) { state_.topLabel = label; }
     void SetBottomLabel(const writerframe::OutputText& label) { state_.bottomLabel = label; }
     void ResetSpecialProperties();
     void WriteSpecialItem(const writerframe::OutputText& item);
     void WriteSpecialProperty(std::string_view key, std::string_view value);
 
-    void ParseFrameOptions(std::string_view placement, std::string_view width,
-                           std::string_view height, std::string_view depth);
+    void ParseFrameOptions(std::string_view placement, std::string_view width, std::string_view height, std::string_view depth);
     // Whether the frame is scaled; its height and width in millimetres (the
     // width 0 with maintain-aspect-ratio).
     bool ComputeFrameScale(double& heightMm, double& widthMm) const;
@@ -64,22 +62,20 @@ public:
     void WriteGraphicFrame(const writerframe::OutputText& placement, const writerframe::OutputText& width,
                            const writerframe::OutputText& height, const writerframe::OutputText& depth,
                            const writerframe::OutputText& captions, const writerframe::OutputText& labels,
-                           const writerframe::OutputText& name, const writerframe::OutputText& properties,
-                           int headerStart, int headerEnd, std::string_view paragraph);
+                           const writerframe::OutputText& name, const writerframe::OutputText& properties, int headerStart, int headerEnd,
+                           std::string_view paragraph);
     void WriteTextFrame(const writerframe::OutputText& placement, const writerframe::OutputText& width,
                         const writerframe::OutputText& height, const writerframe::OutputText& depth,
-                        const writerframe::OutputText& captions, const writerframe::OutputText& labels,
-                        const writerframe::OutputText& name, const writerframe::OutputText& paragraphs,
-                        const writerframe::OutputText& leaveOutput, int headerStart, int headerEnd,
-                        std::string_view paragraph);
+                        const writerframe::OutputText& captions, const writerframe::OutputText& labels, const writerframe::OutputText& name,
+                        const writerframe::OutputText& paragraphs, const writerframe::OutputText& leaveOutput, int headerStart,
+                        int headerEnd, std::string_view paragraph);
 
     const FrameState& Frame() const { return state_; }
 
 private:
-    std::string RenderFrameThroughHost(std::string_view placement, std::string_view width,
-                                       std::string_view height, std::string_view depth,
-                                       std::string_view name, std::string_view properties,
-                                       int headerStart, int headerEnd, std::string_view paragraph);
+    std::string RenderFrameThroughHost(std::string_view placement, std::string_view width, std::string_view height, std::string_view depth,
+                                       std::string_view name, std::string_view properties, int headerStart, int headerEnd,
+                                       std::string_view paragraph);
     FrameState state_;
     std::vector<FrameState> outer_;
 };

@@ -20,8 +20,7 @@ using FM = ExportState::FrontMatter;
 
 namespace {
 
-template <typename Proc>
-Proc PluginCall(const std::string& preamble, const char* name)
+template <typename Proc> Proc PluginCall(const std::string& preamble, const char* name)
 {
     return frontmatter::PluginExport<Proc>(frontmatter::LoadFrontMatterPlugin(preamble), name);
 }
@@ -48,21 +47,12 @@ void JoinLine(FM& fm, int line, const std::string& cls, const std::string& t, bo
 }
 
 // The AMS classes set parts of the front matter away from the title block.
-bool SetsApart(TitleStyle style)
-{
-    return style == TitleStyle::kAms || style == TitleStyle::kAnnals;
-}
+bool SetsApart(TitleStyle style) { return style == TitleStyle::kAms || style == TitleStyle::kAnnals; }
 
 // REVTeX's date line.
-std::string DatedLine(const std::string& date)
-{
-    return "<p class=\"Date\">(Dated: " + date + ")</p>";
-}
+std::string DatedLine(const std::string& date) { return "<p class=\"Date\">(Dated: " + date + ")</p>"; }
 
-bool Blank(const std::string& t)
-{
-    return t.find_first_not_of(" \t\r\n") == std::string::npos;
-}
+bool Blank(const std::string& t) { return t.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 // The lines of the first page's foot, in the order amsart sets them.
 enum FootLine { kFootDate, kFootSubject, kFootKeywords, kFootThanks, kFootCopyright };
@@ -78,11 +68,9 @@ void AddExtraLine(FM& fm, const std::string& line)
 int AmsCode(std::string_view name)
 {
     static const std::pair<std::string_view, int> kNames[] = {
-        {"address", frontmatter::kAddress},      {"curraddr", frontmatter::kCurrentAddress},
-        {"email", frontmatter::kEmail},          {"urladdr", frontmatter::kUrl},
-        {"subjclass", frontmatter::kSubjectClass}, {"keywords", frontmatter::kKeywords},
-        {"thanks", frontmatter::kThanks},        {"dedicatory", frontmatter::kDedication},
-        {"date", frontmatter::kDate}};
+        {"address", frontmatter::kAddress}, {"curraddr", frontmatter::kCurrentAddress}, {"email", frontmatter::kEmail},
+        {"urladdr", frontmatter::kUrl},     {"subjclass", frontmatter::kSubjectClass},  {"keywords", frontmatter::kKeywords},
+        {"thanks", frontmatter::kThanks},   {"dedicatory", frontmatter::kDedication},   {"date", frontmatter::kDate}};
     for (const auto& [n, code] : kNames)
         if (n == name) return code;
     return 0;
@@ -103,8 +91,7 @@ std::string JoinedAuthors(const std::vector<std::string>& authors)
 std::string NoteLink(ExportState& st, const std::string& text)
 {
     const auto [file, anchor] = st.notes.Write("<p class=\"thanks\">" + text + "</p>");
-    const TextString link =
-        MakeFileUrl(FileSpec(TextString(file.c_str())), FileSpec(TextString(st.notes.mainPath.c_str())));
+    const TextString link = MakeFileUrl(FileSpec(TextString(file.c_str())), FileSpec(TextString(st.notes.mainPath.c_str())));
     return "<a href=\"" + std::string(link.str()) + (st.notes.perNote ? "" : "#" + anchor) + "\">" + anchor + "</a>";
 }
 
@@ -215,8 +202,7 @@ std::size_t GroupClose(std::string_view text, std::size_t open)
 
 // The commands of these names that stand at the head's top level, in
 // their order.
-template <std::size_t N>
-std::vector<HeadItem> HeadCommands(std::string_view head, const std::string_view (&kNames)[N])
+template <std::size_t N> std::vector<HeadItem> HeadCommands(std::string_view head, const std::string_view (&kNames)[N])
 {
     std::vector<HeadItem> items;
     int depth = 0;
@@ -242,8 +228,8 @@ std::vector<HeadItem> HeadCommands(std::string_view head, const std::string_view
         // Only a command that stands at the head's top level is one of the
         // document's front matter; the name a definition gives is none.
         const bool named = std::find(std::begin(kNames), std::end(kNames), word) != std::end(kNames);
-        if (depth != 0 || !named || previous == "def" || previous == "gdef" || previous == "let" ||
-            previous == "renewcommand" || previous == "newcommand" || previous == "providecommand") {
+        if (depth != 0 || !named || previous == "def" || previous == "gdef" || previous == "let" || previous == "renewcommand" ||
+            previous == "newcommand" || previous == "providecommand") {
             i = e - 1;
             continue;
         }
@@ -272,9 +258,8 @@ std::vector<HeadItem> HeadCommands(std::string_view head, const std::string_view
 
 std::vector<HeadItem> HeadFrontMatter(std::string_view head)
 {
-    static const std::string_view kNames[] = {"title",   "author",   "address", "curraddr",   "email",
-                                              "urladdr", "affil",    "date",    "thanks",     "dedicatory",
-                                              "keywords", "subjclass"};
+    static const std::string_view kNames[] = {"title", "author", "address", "curraddr",   "email",    "urladdr",
+                                              "affil", "date",   "thanks",  "dedicatory", "keywords", "subjclass"};
     return HeadCommands(head, kNames);
 }
 
@@ -313,8 +298,7 @@ std::string CollectedFrontMatter(const ExportState& state)
     std::string block;
     for (int line : state.frontMatter.order) {
         block += "\r\n";
-        block += line < FM::kLines ? state.frontMatter.lines[line]
-                                   : state.frontMatter.extra[static_cast<std::size_t>(line - FM::kLines)];
+        block += line < FM::kLines ? state.frontMatter.lines[line] : state.frontMatter.extra[static_cast<std::size_t>(line - FM::kLines)];
     }
     return block;
 }
@@ -411,7 +395,7 @@ bool Translator::CollectFrontMatter()
             // The list stands in the block where the document asks for it.
             fm.extra.push_back(PageListPlace(code == frontmatter::kTableOfContents ? "contents"
                                              : code == frontmatter::kListOfFigures ? "figures"
-                                                                                    : "tables"));
+                                                                                   : "tables"));
             fm.order.push_back(FM::kLines + static_cast<int>(fm.extra.size()) - 1);
             break;
         default:
@@ -456,9 +440,8 @@ void Translator::FileHeadFrontMatter()
         }
         const int code = item.name == "author" ? frontmatter::kAuthor : AmsCode(item.name);
         if (ams && code != 0) {
-            const std::string year = code == frontmatter::kSubjectClass && !item.optional.empty()
-                                         ? "[" + item.optional + "]"
-                                         : std::string();
+            const std::string year = code == frontmatter::kSubjectClass && !item.optional.empty() ? "[" + item.optional + "]"
+                                                                                                  : std::string();
             FileAmsItem(st_, code, year + t);
             continue;
         }

@@ -7,9 +7,11 @@
 namespace webemit {
 
 HtmlConfig::HtmlConfig(std::string configPath, const std::string& exportDescription)
-    : path_(std::move(configPath)), prefix_(exportDescription + " ") {}
+    : path_(std::move(configPath)), prefix_(exportDescription + " ")
+{}
 
-bool HtmlConfig::ReadSection(const std::string& fixedName, std::string& out) const {
+bool HtmlConfig::ReadSection(const std::string& fixedName, std::string& out) const
+{
     std::vector<ProfileSection> sections;
     if (!ReadProfileSections(path_, sections)) return false;
     const std::string name = prefix_ + fixedName;
@@ -21,13 +23,15 @@ bool HtmlConfig::ReadSection(const std::string& fixedName, std::string& out) con
     return false;
 }
 
-std::string HtmlConfig::Section(const std::string& fixedName) const {
+std::string HtmlConfig::Section(const std::string& fixedName) const
+{
     std::string out;
     ReadSection(fixedName, out);
     return out;
 }
 
-SpecificTranslations HtmlConfig::LoadSpecificTranslations() const {
+SpecificTranslations HtmlConfig::LoadSpecificTranslations() const
+{
     SpecificTranslations map;
     std::vector<ProfileSection> sections;
     if (ReadProfileSections(path_, sections)) {
@@ -40,23 +44,23 @@ SpecificTranslations HtmlConfig::LoadSpecificTranslations() const {
             break;
         }
     }
-    map.emplace("inlineMathGraphics",
-                "<span class=\"inline-math-graphics\"><img width=\"%dpx\" height=\"%dpx\" "
-                "src=\"%s\" alt=\"%s\" style=\"vertical-align:%dpx\"/></span>|<width>|<height>|"
-                "<graphicSource>|<graphicAltText>|<minusDepth>");
-    map.emplace("inlineGraphics",
-                "<img src=\"%s\" alt=\"%s\">|<graphicSource>|<graphicAltText>");
+    map.emplace("inlineMathGraphics", "<span class=\"inline-math-graphics\"><img width=\"%dpx\" height=\"%dpx\" "
+                                      "src=\"%s\" alt=\"%s\" style=\"vertical-align:%dpx\"/></span>|<width>|<height>|"
+                                      "<graphicSource>|<graphicAltText>|<minusDepth>");
+    map.emplace("inlineGraphics", "<img src=\"%s\" alt=\"%s\">|<graphicSource>|<graphicAltText>");
     return map;
 }
 
-std::string HtmlId(std::string_view label) {
+std::string HtmlId(std::string_view label)
+{
     std::string id(label);
     for (char& c : id)
         if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') c = '_';
     return id;
 }
 
-std::string EscapeHtml(const std::string& text) {
+std::string EscapeHtml(const std::string& text)
+{
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
@@ -72,8 +76,8 @@ std::string EscapeHtml(const std::string& text) {
     return out;
 }
 
-std::string MetaTag(const InfoText& info, const char* format, int slot,
-                    const std::string& outputName) {
+std::string MetaTag(const InfoText& info, const char* format, int slot, const std::string& outputName)
+{
     constexpr int kTitleSlot = 76;
     if (slot < 0) return format;
     const char* raw = info(slot);
@@ -91,11 +95,10 @@ std::string MetaTag(const InfoText& info, const char* format, int slot,
     return f.substr(0, at) + escaped + f.substr(at + 2);
 }
 
-std::string TitleElement(const InfoText& info, const std::string& outputName) {
-    return MetaTag(info, "<title>%s</title>", 76, outputName);
-}
+std::string TitleElement(const InfoText& info, const std::string& outputName) { return MetaTag(info, "<title>%s</title>", 76, outputName); }
 
-std::string HeadEnd(const InfoText& info, const std::string& outputName) {
+std::string HeadEnd(const InfoText& info, const std::string& outputName)
+{
     std::string out;
     out += MetaTag(info, "<meta name=\"COMMENTS\" content=\"%s\"/>\r\n", 0, outputName);
     out += MetaTag(info, "<meta name=\"DESCRIPTION\" content=\"%s\"/>\r\n", 9, outputName);

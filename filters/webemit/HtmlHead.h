@@ -44,8 +44,7 @@ using InfoText = std::function<const char*(int slot)>;
 
 // One meta line: format unchanged for slot -1; nothing for an empty slot
 // but the title, which falls back to outputName and then "No title".
-std::string MetaTag(const InfoText& info, const char* format, int slot,
-                    const std::string& outputName);
+std::string MetaTag(const InfoText& info, const char* format, int slot, const std::string& outputName);
 // The meta lines, GENERATOR, the title, the head's end and the body start.
 // The page's title element; the notes pages carry it too.
 std::string TitleElement(const InfoText& info, const std::string& outputName);

@@ -84,21 +84,24 @@ struct WriterState {
     std::unique_ptr<PictureHost> pictures;
 };
 
-std::unique_ptr<WriterState>& State() {
+std::unique_ptr<WriterState>& State()
+{
     static std::unique_ptr<WriterState> state = std::make_unique<WriterState>();
     return state;
 }
 
 WriterState& W() { return *State(); }
 
-void UnloadMathMLConverter(WriterState& w) {
+void UnloadMathMLConverter(WriterState& w)
+{
     w.mathmlSettings.clear();
     if (w.mathml) lwp::FreeLibrary(w.mathml);
     w.mathml = nullptr;
 }
 
 // Everything of one export is forgotten, so the next starts afresh.
-void ResetWriter() {
+void ResetWriter()
+{
     SetMathServices(MathServices{});
     if (State()) UnloadMathMLConverter(W());
     State() = std::make_unique<WriterState>();
@@ -106,16 +109,15 @@ void ResetWriter() {
 
 }  // namespace
 
-std::vector<std::string> MathMLSettingValues(const std::string& section) {
+std::vector<std::string> MathMLSettingValues(const std::string& section)
+{
     std::vector<std::string> values;
     std::size_t pos = 0;
     while (pos < section.size() && values.size() < static_cast<std::size_t>(kMathMLSettingCount)) {
         const std::size_t eq = section.find('=', pos);
         const std::size_t lf = section.find('\n', pos);
-        if (lf != std::string::npos && (eq == std::string::npos || lf < eq))
-            pos = lf + 1;
-        else
-            pos = eq == std::string::npos ? section.size() : eq + 1;
+        if (lf != std::string::npos && (eq == std::string::npos || lf < eq)) pos = lf + 1;
+        else pos = eq == std::string::npos ? section.size() : eq + 1;
         std::string value;
         while (pos < section.size() && section[pos] != '\n') {
             if (section[pos] != '\r') value += section[pos];
@@ -130,7 +132,8 @@ std::vector<std::string> MathMLSettingValues(const std::string& section) {
 
 namespace {
 
-bool LoadMathMLConverter(WriterState& w) {
+bool LoadMathMLConverter(WriterState& w)
+{
     const std::string folder = HostProgramFolder();
     w.mathml = lwp::LoadLibraryPath(folder + "mlbridge.dll");
     if (!w.mathml) return false;
@@ -142,17 +145,20 @@ bool LoadMathMLConverter(WriterState& w) {
     return init(folder.c_str(), "mml:", values) == 0;
 }
 
-std::string FileName(const std::string& path) {
+std::string FileName(const std::string& path)
+{
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
     if (folder.empty() || name.empty() || name[0] == '/') return name;
     return folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
 }
 
-bool IsFile(const std::string& path) {
+bool IsFile(const std::string& path)
+{
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -161,7 +167,8 @@ const FilterOptions* Options() { return CurrentFilterFile().Options(); }
 
 }  // namespace
 
-std::string HostProgramFolder() {
+std::string HostProgramFolder()
+{
     char path[4096];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return std::string();
@@ -170,8 +177,9 @@ std::string HostProgramFolder() {
     return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }
 
-int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextString& baseFolder,
-                   const TextString& sourcePath, const TextString& exportDescription) {
+int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextString& baseFolder, const TextString& sourcePath,
+                   const TextString& exportDescription)
+{
     ResetWriter();
     WriterState& w = W();
     const std::optional<std::string> target = lwp::ToNativePath(path.GetText().str());
@@ -180,8 +188,7 @@ int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextStr
     w.baseFolder = baseFolder.str();
     if (const auto source = lwp::ToNativePath(sourcePath.str()); source && !sourcePath.IsEmpty())
         w.translation.lists.documentPath = *source;
-    w.config = std::make_unique<HtmlConfig>(HostProgramFolder() + "webemit.cfg",
-                                            exportDescription.str());
+    w.config = std::make_unique<HtmlConfig>(HostProgramFolder() + "webemit.cfg", exportDescription.str());
     w.pagePath = w.outputPath;
     if (const FilterOptions* options = Options(); options && options->finalName.text && options->finalName.length > 0) {
         const std::string finalName(options->finalName.text, static_cast<std::size_t>(options->finalName.length));
@@ -229,7 +236,8 @@ int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextStr
     return 1;
 }
 
-int WriteHtmlHead(FilterInfo* info) {
+int WriteHtmlHead(FilterInfo* info)
+{
     WriterState& w = W();
     if (!w.open || !info) return 0;
     std::string link;
@@ -238,15 +246,10 @@ int WriteHtmlHead(FilterInfo* info) {
     if (IsFile(stylePath)) {
         if (Options() && (Options()->saveFlags & kSeparateStyleSheet)) {
             const std::size_t dot = w.pagePath.find_last_of("./");
-            w.cssPath = (dot != std::string::npos && w.pagePath[dot] == '.'
-                             ? w.pagePath.substr(0, dot)
-                             : w.pagePath) +
-                        ".css";
+            w.cssPath = (dot != std::string::npos && w.pagePath[dot] == '.' ? w.pagePath.substr(0, dot) : w.pagePath) + ".css";
         }
         WriteStyleSheetFile(stylePath, w.cssPath, &w.tags, HostProgramFolder());
-        if (!w.cssPath.empty())
-            link = "\r\n<link href=\"" + FileName(w.cssPath) +
-                   "\" rel=\"stylesheet\" type=\"text/css\"/>\r\n";
+        if (!w.cssPath.empty()) link = "\r\n<link href=\"" + FileName(w.cssPath) + "\" rel=\"stylesheet\" type=\"text/css\"/>\r\n";
     }
     w.headText += link;
     if (!w.cssPath.empty()) w.translation.notes.styleSheetName = FileName(w.cssPath);
@@ -269,8 +272,7 @@ int WriteHtmlHead(FilterInfo* info) {
         const std::string& source = w.translation.lists.documentPath;
         const std::size_t slash = source.rfind('/');
         DefineDocumentMacros(w.translation.packageLines + "\n" + w.translation.preambleData,
-                             slash == std::string::npos ? std::string() : source.substr(0, slash),
-                             w.translation.classLine);
+                             slash == std::string::npos ? std::string() : source.substr(0, slash), w.translation.classLine);
     }
     const char* classLine = info->Text(FilterInfo::kClassLine);
     w.translation.equationNumbers.Begin(classLine ? classLine : "", w.translation.preambleData);
@@ -287,7 +289,8 @@ namespace {
 
 // The settings file first, then the table the preamble adds, whose
 // entries replace those of the same name.
-void SetUpGrammars(WriterState& w) {
+void SetUpGrammars(WriterState& w)
+{
     if (w.tableRead) return;
     w.tableRead = true;
     w.commands.clear();
@@ -298,7 +301,8 @@ void SetUpGrammars(WriterState& w) {
 
 }  // namespace
 
-std::string ConvertTokenToHtml(std::string_view token) {
+std::string ConvertTokenToHtml(std::string_view token)
+{
     WriterState& w = W();
     SetUpGrammars(w);
     ExportState& st = w.translation;
@@ -310,7 +314,8 @@ std::string ConvertTokenToHtml(std::string_view token) {
     return TranslateParagraph(st, token, w.commandFlags);
 }
 
-int HtmlPutToken(ByteBuffer* token) {
+int HtmlPutToken(ByteBuffer* token)
+{
     WriterState& w = W();
     if (!w.open) return 0;
     std::string text;
@@ -322,7 +327,8 @@ int HtmlPutToken(ByteBuffer* token) {
     return 1;
 }
 
-int HtmlWriterClose(int* resultFlags) {
+int HtmlWriterClose(int* resultFlags)
+{
     WriterState& w = W();
     if (!w.open) {
         if (resultFlags) *resultFlags = 0;
@@ -354,7 +360,8 @@ int HtmlWriterClose(int* resultFlags) {
     return ok ? 0 : -1;
 }
 
-void RegisterWriter() {
+void RegisterWriter()
+{
     static const NativeWriterEntry entry = {&HtmlWriterOpen, &HtmlWriterClose};
     CurrentFilterFile().SetNativeWriter(&entry);
 }

@@ -19,8 +19,8 @@ void RegisterWriter();
 
 // 1 when the output is open and the MathML converter started, else 0 (and
 // nothing is left behind).
-int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextString& baseFolder,
-                   const TextString& unused, const TextString& exportDescription);
+int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextString& baseFolder, const TextString& unused,
+                   const TextString& exportDescription);
 // The head from the document information: style sheet, meta lines, title
 // and the start of the body. 1 when the writer is open.
 int WriteHtmlHead(FilterInfo* info);

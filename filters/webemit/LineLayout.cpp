@@ -41,8 +41,7 @@ public:
                     std::size_t chosen = i;
                     if (i > first && marks[i - 1].position >= p_) {
                         chosen = i - 1;
-                        if (At(marks[chosen].position) != ' ' && chosen > first &&
-                            marks[chosen - 1].position >= p_ &&
+                        if (At(marks[chosen].position) != ' ' && chosen > first && marks[chosen - 1].position >= p_ &&
                             marks[chosen - 1].position - p_ > kEarlierBreakLimit)
                             chosen = chosen - 1;
                     }
@@ -64,10 +63,7 @@ public:
     }
 
 private:
-    char At(std::int32_t i) const
-    {
-        return i < static_cast<std::int32_t>(s_.size()) ? s_[static_cast<std::size_t>(i)] : '\0';
-    }
+    char At(std::int32_t i) const { return i < static_cast<std::int32_t>(s_.size()) ? s_[static_cast<std::size_t>(i)] : '\0'; }
 
     void Indent() { f_.text.append(static_cast<std::size_t>(indent_), ' '); }
 
@@ -80,8 +76,7 @@ private:
         while (i + 1 < marks.size()) {
             std::int32_t q = marks[i].position;
             const std::int32_t next = marks[i + 1].position;
-            while (q < next && q < static_cast<std::int32_t>(t.size()) && t[static_cast<std::size_t>(q)] == ' ')
-                ++q;
+            while (q < next && q < static_cast<std::int32_t>(t.size()) && t[static_cast<std::size_t>(q)] == ' ') ++q;
             if (q != next) {
                 ++i;
                 continue;

@@ -26,8 +26,7 @@ std::string WithoutExtension(const std::string& path, std::string* extension)
 
 void ReplaceAll(std::string& t, std::string_view from, std::string_view to)
 {
-    for (std::size_t at = 0; (at = t.find(from, at)) != std::string::npos; at += to.size())
-        t.replace(at, from.size(), to);
+    for (std::size_t at = 0; (at = t.find(from, at)) != std::string::npos; at += to.size()) t.replace(at, from.size(), to);
 }
 
 }  // namespace
@@ -59,8 +58,7 @@ void Translator::WriteHref(const OutputText& target, const OutputText& anchor, c
     current_->Write("</a>");
 }
 
-void Translator::WriteHyperref(const OutputText& url, const OutputText& category, const OutputText& name,
-                               const OutputText& text)
+void Translator::WriteHyperref(const OutputText& url, const OutputText& category, const OutputText& name, const OutputText& text)
 {
     std::string head = "<a href=\"" + url.text;
     if (!name.text.empty()) {
@@ -118,8 +116,7 @@ void Translator::WriteNote(const OutputText& mark, std::string_view kind, const 
 {
     const auto [file, anchor] = st_.notes.Write(text.text);
     current_->Write(" <a href=\"");
-    const TextString link = MakeFileUrl(FileSpec(TextString(file.c_str())),
-                                        FileSpec(TextString(st_.notes.mainPath.c_str())));
+    const TextString link = MakeFileUrl(FileSpec(TextString(file.c_str())), FileSpec(TextString(st_.notes.mainPath.c_str())));
     current_->Write(link.str());
     if (!st_.notes.perNote) current_->Write("#" + anchor);
     current_->Write("\">");
@@ -137,8 +134,7 @@ void Translator::WriteCustomNoteMark(std::string_view kind)
         current_->Write(EscapeHtml(std::string(kind)));
         return;
     }
-    const std::string source = "\\CustomNote{" + std::string(kind) +
-                               "}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >a}}";
+    const std::string source = "\\CustomNote{" + std::string(kind) + "}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >a}}";
     MathAsImage(0, 0, 0, static_cast<int>(source.size()) - 1, source, false, {}, "border=\"none\"");
 }
 
@@ -170,8 +166,7 @@ void NotesFile::Open(const std::string& path, bool append)
     }
     stream.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
     stream << headText;
-    if (!styleSheetName.empty())
-        stream << "<link href=\"" << styleSheetName << "\" rel=\"stylesheet\" type=\"text/css\"/>";
+    if (!styleSheetName.empty()) stream << "<link href=\"" << styleSheetName << "\" rel=\"stylesheet\" type=\"text/css\"/>";
     stream << "\n</head>\n<body>\n";
 }
 

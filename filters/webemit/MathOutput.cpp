@@ -146,8 +146,7 @@ void ConvertParagraphFormulas(std::string_view text, lwp::LibraryHandle converte
     std::vector<const char*> sources;
     for (const std::string& source : expanded) sources.push_back(source.c_str());
     if (sources.empty()) return;
-    if (convertMany(static_cast<int>(sources.size()), sources.data(), display.data(), &BatchReply) != 0)
-        batch.replies.clear();
+    if (convertMany(static_cast<int>(sources.size()), sources.data(), display.data(), &BatchReply) != 0) batch.replies.clear();
     batch.pending.clear();
 }
 
@@ -230,15 +229,13 @@ void TextItem(char* buffer, int* length, const TextString& field, uintptr_t user
 void IntegerItem(int32_t* value, const TextString& field, uintptr_t user)
 {
     long long v = 0;
-    if (reinterpret_cast<const htmlItemFormatter*>(user)->ItemInteger(field.str(), v))
-        *value = static_cast<int32_t>(v);
+    if (reinterpret_cast<const htmlItemFormatter*>(user)->ItemInteger(field.str(), v)) *value = static_cast<int32_t>(v);
 }
 
 void UnsignedItem(uint32_t* value, const TextString& field, uintptr_t user)
 {
     long long v = 0;
-    if (reinterpret_cast<const htmlItemFormatter*>(user)->ItemInteger(field.str(), v))
-        *value = static_cast<uint32_t>(v);
+    if (reinterpret_cast<const htmlItemFormatter*>(user)->ItemInteger(field.str(), v)) *value = static_cast<uint32_t>(v);
 }
 
 }  // namespace
@@ -307,8 +304,7 @@ void ExpandDocumentMacrosInText(std::string& paragraph)
                     }
                 }
             }
-        } else if (body.compare(at, 5, "\\verb") == 0 && at + 5 < body.size() &&
-                   !std::isalpha(static_cast<unsigned char>(body[at + 5]))) {
+        } else if (body.compare(at, 5, "\\verb") == 0 && at + 5 < body.size() && !std::isalpha(static_cast<unsigned char>(body[at + 5]))) {
             std::size_t d = at + 5;
             if (body[d] == '*' && d + 1 < body.size()) ++d;
             const std::size_t close = body.find(body[d], d + 1);
@@ -350,12 +346,10 @@ int MathMLLine(int code, const char* text)
 void ConvertMath(std::string_view text, int start, int end, bool display, std::string_view id)
 {
     if (start < 0 || end < start || static_cast<std::size_t>(end) >= text.size()) return;
-    const std::string source(text.substr(static_cast<std::size_t>(start),
-                                         static_cast<std::size_t>(end - start + 1)));
+    const std::string source(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start + 1)));
     MathServices& services = Services();
     auto convert = services.converter
-                       ? reinterpret_cast<ConvertFn>(lwp::GetProcByName(
-                             services.converter, display ? "ConvertDisplay" : "ConvertInline"))
+                       ? reinterpret_cast<ConvertFn>(lwp::GetProcByName(services.converter, display ? "ConvertDisplay" : "ConvertInline"))
                        : nullptr;
     ConverterReply& reply = Reply();
     reply = ConverterReply{};
@@ -364,8 +358,7 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
     int result = 1;
     if (convert) {
         FormulaBatch& batch = Batch();
-        if (batch.paragraph != text)
-            ConvertParagraphFormulas(text, services.converter);
+        if (batch.paragraph != text) ConvertParagraphFormulas(text, services.converter);
         const auto known = batch.replies.find((display ? "D" : "I") + source);
         if (known != batch.replies.end() && (known->second.rejected || !known->second.mathml.empty())) {
             reply = known->second;
@@ -388,9 +381,7 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
         return;
     }
     const auto& settings = services.mathmlSettings;
-    const auto setting = [&settings](std::size_t i) {
-        return i < settings.size() ? settings[i] : std::string();
-    };
+    const auto setting = [&settings](std::size_t i) { return i < settings.size() ? settings[i] : std::string(); };
     std::string open = setting(display ? 1 : 2);
     if (!id.empty()) {
         std::erase(open, '>');
@@ -428,30 +419,21 @@ void WriteDisplayAlt(int start, int end, std::string_view text)
 std::string InlineAltText(int start, int end, std::string_view text)
 {
     if (end - start + 1 > kLongestAltText) return "MATH";
-    return EscapeHtml(std::string(text.substr(static_cast<std::size_t>(start),
-                                              static_cast<std::size_t>(end - start + 1))));
+    return EscapeHtml(std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start + 1))));
 }
 
-void WritePictureSource(std::string_view name)
-{
-    Current().Write("src=\"" + PageLink(std::string(name)) + "\"");
-}
+void WritePictureSource(std::string_view name) { Current().Write("src=\"" + PageLink(std::string(name)) + "\""); }
 
-std::string LookUpTranslation(const std::string& name)
-{
-    return Services().translations[name];
-}
+std::string LookUpTranslation(const std::string& name) { return Services().translations[name]; }
 
-void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string_view text,
-                 bool display, std::string_view id, std::string_view extraAttributes)
+void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string_view text, bool display, std::string_view id,
+                 std::string_view extraAttributes)
 {
     if (start < 0 || end < start || static_cast<std::size_t>(end) >= text.size()) return;
     std::string source;
-    if (headerStart != headerEnd && headerStart >= 0 && headerEnd >= headerStart &&
-        static_cast<std::size_t>(headerEnd) < text.size()) {
+    if (headerStart != headerEnd && headerStart >= 0 && headerEnd >= headerStart && static_cast<std::size_t>(headerEnd) < text.size()) {
         source = "\n\t\n";
-        source += text.substr(static_cast<std::size_t>(headerStart),
-                              static_cast<std::size_t>(headerEnd - headerStart + 1));
+        source += text.substr(static_cast<std::size_t>(headerStart), static_cast<std::size_t>(headerEnd - headerStart + 1));
     }
     source += text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start + 1));
     PictureHost* host = Services().pictures;
@@ -591,10 +573,8 @@ public:
     int ExportFrame(std::string& properties) override
     {
         ByteBuffer converted;
-        record_->ConvertProperties(properties.data(), static_cast<int>(properties.size()), converted,
-                                   CurrentFilterFile().CodePage());
-        if (converted.GetLength())
-            properties.assign(converted.GetData(), static_cast<std::size_t>(converted.GetLength()));
+        record_->ConvertProperties(properties.data(), static_cast<int>(properties.size()), converted, CurrentFilterFile().CodePage());
+        if (converted.GetLength()) properties.assign(converted.GetData(), static_cast<std::size_t>(converted.GetLength()));
         const int mode = record_->GraphicsMode();
         if (mode == 0 || mode == 1) return mode == 0 ? kFrameNone : kFrameNothing;
         file_ = record_->ExportedFile().str();
@@ -621,8 +601,7 @@ namespace {
 // whole under a temporary name first. Frames keep no picture format here.
 class EditorPictures : public PictureHost {
 public:
-    EditorPictures(PictureServices* services, std::string pagePath)
-        : services_(services), pagePath_(std::move(pagePath)) {}
+    EditorPictures(PictureServices* services, std::string pagePath) : services_(services), pagePath_(std::move(pagePath)) {}
     void PreparePicture(int number, int kind) override
     {
         number_ = number;
@@ -644,8 +623,8 @@ public:
         const std::string extension = g.current.extension.empty() ? ".png" : g.current.extension;
         const std::size_t slash = pagePath_.rfind('/');
         const std::size_t dot = pagePath_.rfind('.');
-        const std::string stem =
-            dot != std::string::npos && (slash == std::string::npos || dot > slash) ? pagePath_.substr(0, dot) : pagePath_;
+        const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? pagePath_.substr(0, dot)
+                                                                                                         : pagePath_;
         const std::string target = stem + "__" + std::to_string(number_) + extension;
         std::string bytes;
         if (!ReadFile(made, bytes) || !WriteWhole(target, bytes)) return std::string();
@@ -688,10 +667,8 @@ private:
     {
         if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return;
         auto word = [&bytes](std::size_t at) {
-            return static_cast<int>((static_cast<unsigned char>(bytes[at]) << 24) |
-                                    (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-                                    (static_cast<unsigned char>(bytes[at + 2]) << 8) |
-                                    static_cast<unsigned char>(bytes[at + 3]));
+            return static_cast<int>((static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+                                    (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]));
         };
         width = word(16);
         height = word(20);

@@ -21,7 +21,7 @@ namespace webemit {
 
 // What the host reports of a picture it made.
 struct PictureInfo {
-    int width = 0;   // pixels
+    int width = 0;  // pixels
     int height = 0;  // pixels
     double scaleX = 100;  // percent
     double scaleY = 100;  // percent
@@ -32,8 +32,8 @@ struct PictureInfo {
 
 // The result kinds of a frame's export.
 enum FrameResult {
-    kFrameNone = 0,          // nothing exported (yet)
-    kFrameNothing = 1,       // nothing to write
+    kFrameNone = 0,  // nothing exported (yet)
+    kFrameNothing = 1,  // nothing to write
     kFrameNamedInProperties = 2,
     kFrameNumberedFile = 3,  // the exporter named the file (NumberedFileName)
 };
@@ -124,8 +124,8 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
 
 // A picture of text[start..end]; headerStart/headerEnd the paragraph
 // header in text (rendering context; equal: none).
-void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string_view text,
-                 bool display, std::string_view id, std::string_view extraAttributes);
+void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string_view text, bool display, std::string_view id,
+                 std::string_view extraAttributes);
 
 // The document's own simple command definitions (\newcommand,
 // \renewcommand, \providecommand, \DeclareMathOperator, \def in its
@@ -136,8 +136,7 @@ void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string
 // documentFolder (when given: the source document's folder) are read
 // first. Call after SetMathServices; classLine (the \documentclass line)
 // names the class whose packages count as loaded too.
-void DefineDocumentMacros(std::string_view preamble, const std::string& documentFolder = {},
-                          const std::string& classLine = {});
+void DefineDocumentMacros(std::string_view preamble, const std::string& documentFolder = {}, const std::string& classLine = {});
 // A definition met in the document's body: it holds for the formulas
 // after it, as in TeX.
 void AddDocumentMacros(std::string_view definitions);

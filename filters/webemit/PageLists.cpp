@@ -42,9 +42,8 @@ constexpr std::string_view kChapterName = "<span class=\"chapterName\">";
 // of \part is -1 in classes with chapters and 0 in the others.
 int LatexLevel(std::string_view tag, bool chapters)
 {
-    static constexpr std::pair<std::string_view, int> kLevels[] = {
-        {"chapter", 0}, {"section", 1}, {"subsection", 2}, {"subsubsection", 3}, {"paragraph", 4},
-        {"subparagraph", 5}};
+    static constexpr std::pair<std::string_view, int> kLevels[] = {{"chapter", 0},       {"section", 1},   {"subsection", 2},
+                                                                   {"subsubsection", 3}, {"paragraph", 4}, {"subparagraph", 5}};
     if (tag == "part") return chapters ? -1 : 0;
     for (const auto& [name, level] : kLevels)
         if (name == tag) return level;
@@ -213,8 +212,8 @@ void WriteIndexNodes(std::string& out, const std::vector<IndexNode>& nodes)
         int k = 0;
         for (int place : n.places) {
             ++k;
-            out += (k == 1 ? std::string(", ") : std::string(" ")) + "<a href=\"#lw-index-" + std::to_string(place) +
-                   "\">" + std::to_string(k) + "</a>";
+            out += (k == 1 ? std::string(", ") : std::string(" ")) + "<a href=\"#lw-index-" + std::to_string(place) + "\">" +
+                   std::to_string(k) + "</a>";
         }
         for (const std::string& see : n.sees) out += ", " + see;
         if (!n.children.empty()) WriteIndexNodes(out, n.children);
@@ -257,8 +256,7 @@ std::string LinkText(std::string_view html)
 std::string ListHeading(const ExportState& st, std::string_view kind, std::string_view title)
 {
     const char* element = st.lists.chapters ? "h1" : "h2";
-    return "<" + std::string(element) + " class=\"" + std::string(kind) + "\">" + std::string(title) + "</" +
-           element + ">";
+    return "<" + std::string(element) + " class=\"" + std::string(kind) + "\">" + std::string(title) + "</" + element + ">";
 }
 
 // LaTeX from outside the document's paragraphs (a bibliography
@@ -517,8 +515,7 @@ std::string BibliographyHtml(ExportState& st)
 }
 
 // Each place a list left, filled with make(); the places counted.
-template <typename Make>
-int FillPlaces(std::string& body, std::string_view kind, Make make)
+template <typename Make> int FillPlaces(std::string& body, std::string_view kind, Make make)
 {
     const std::string place = std::string(kPlaceStart) + std::string(kind) + "-->";
     int count = 0;
@@ -573,14 +570,13 @@ std::vector<Caption> MarkCaptions(std::string& body)
             const std::size_t quote = shown.find('"', from);
             if (quote != std::string_view::npos) {
                 shortForm = std::string(shown.substr(from, quote - from));
-                for (const auto& [entity, ch] : {std::pair<std::string_view, char>{"&lt;", '<'}, {"&gt;", '>'},
-                                                 {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}})
+                for (const auto& [entity, ch] :
+                     {std::pair<std::string_view, char>{"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}})
                     for (std::size_t e = 0; (e = shortForm.find(entity, e)) != std::string::npos; ++e)
                         shortForm.replace(e, entity.size(), 1, ch);
             }
         }
-        c.html = std::to_string(c.table ? tables : figures) + " " +
-                 LinkText(shortForm.empty() ? shown : std::string_view(shortForm));
+        c.html = std::to_string(c.table ? tables : figures) + " " + LinkText(shortForm.empty() ? shown : std::string_view(shortForm));
         body.insert(at + 4, " id=\"" + c.id + "\"");
         captions.push_back(std::move(c));
     }
@@ -633,9 +629,8 @@ std::string IndexHtml(const ExportState& st)
         IndexNode* node = nullptr;
         for (const auto& levelEntry : e.levels) {
             const auto& [sort, html] = levelEntry;
-            auto it = std::find_if(level->begin(), level->end(), [&](const IndexNode& n) {
-                return n.sort == levelEntry.first && n.html == levelEntry.second;
-            });
+            auto it = std::find_if(level->begin(), level->end(),
+                                   [&](const IndexNode& n) { return n.sort == levelEntry.first && n.html == levelEntry.second; });
             if (it == level->end()) {
                 level->push_back(IndexNode{sort, html, {}, {}, {}});
                 it = std::prev(level->end());
@@ -658,8 +653,7 @@ std::string IndexHtml(const ExportState& st)
 
 // Replaces every element that starts with mark, up to the end text, by
 // what make gives for the value of its attribute.
-template <typename Make>
-void ReplaceMarked(std::string& body, std::string_view mark, std::string_view end, Make make)
+template <typename Make> void ReplaceMarked(std::string& body, std::string_view mark, std::string_view end, Make make)
 {
     for (std::size_t at = body.find(mark); at != std::string::npos; at = body.find(mark, at)) {
         const std::size_t quote = body.find('"', at + mark.size());
@@ -678,8 +672,7 @@ int SectioningLevel(std::string_view tag)
 {
     if (!tag.empty() && tag.back() == '*') tag.remove_suffix(1);
     static constexpr std::pair<std::string_view, int> kLevels[] = {
-        {"part", 1},      {"chapter", 1},       {"section", 2},      {"subsection", 3},
-        {"subsubsection", 4}, {"paragraph", 5}, {"subparagraph", 6}};
+        {"part", 1}, {"chapter", 1}, {"section", 2}, {"subsection", 3}, {"subsubsection", 4}, {"paragraph", 5}, {"subparagraph", 6}};
     for (const auto& [name, level] : kLevels)
         if (name == tag) return level;
     return 0;
@@ -688,8 +681,7 @@ int SectioningLevel(std::string_view tag)
 std::string ClassBibliographyStyle(std::string_view classLine)
 {
     for (const std::string_view revtex : {std::string_view("revtex4-2"), std::string_view("revtex4-1")})
-        if (classLine.find("{" + std::string(revtex) + "}") != std::string_view::npos)
-            return "apsrev" + std::string(revtex.substr(6));
+        if (classLine.find("{" + std::string(revtex) + "}") != std::string_view::npos) return "apsrev" + std::string(revtex.substr(6));
     return std::string();
 }
 
@@ -721,8 +713,7 @@ void TakeShortTitle(ExportState& state, std::string& token)
 std::string Translator::HeadingStart(const TagEntry& entry)
 {
     std::string start = ElementStart(entry);
-    if (start.size() >= 2 && !entry.name.empty() && entry.name.back() != '*' &&
-        LatexLevel(entry.name, st_.lists.chapters) != 99)
+    if (start.size() >= 2 && !entry.name.empty() && entry.name.back() != '*' && LatexLevel(entry.name, st_.lists.chapters) != 99)
         start.insert(start.size() - 1, std::string(kHeadingMark) + std::to_string(st_.lists.headings.size()) + "\"");
     // A heading opens with the number LaTeX prints (the one references to
     // it print), a chapter's with its name and number as the class sets it
@@ -786,8 +777,7 @@ void Translator::WriteBibliographyPlace(std::string_view styleAndDatabases)
 std::string_view PageListKind(std::string_view command)
 {
     static constexpr std::pair<std::string_view, std::string_view> kLists[] = {
-        {"\\tableofcontents", "contents"}, {"\\listoffigures", "figures"}, {"\\listoftables", "tables"},
-        {"\\printindex", "index"}};
+        {"\\tableofcontents", "contents"}, {"\\listoffigures", "figures"}, {"\\listoftables", "tables"}, {"\\printindex", "index"}};
     for (const auto& [name, kind] : kLists)
         if (command == name) return kind;
     return {};
@@ -797,8 +787,7 @@ bool ActsBeyondTheTable(std::string_view command)
 {
     // What TranslateCommand and WritePageListCommand do themselves, whatever
     // the command table writes.
-    for (const std::string_view own : {"\\today", "\\appendix", "\\index", "\\bibliographystyle", "\\bibliography",
-                                       "\\nocite"})
+    for (const std::string_view own : {"\\today", "\\appendix", "\\index", "\\bibliographystyle", "\\bibliography", "\\nocite"})
         if (command == own) return true;
     return !PageListKind(command).empty();
 }
@@ -834,8 +823,7 @@ bool Translator::WritePageListCommand(std::string_view command, const OutputText
             entry.levels.emplace_back(Trim(sort), Trim(html));
         }
         for (const std::string_view see : {std::string_view("seealso"), std::string_view("see")}) {
-            if (raw.encap.compare(0, see.size(), see) != 0 || raw.encap.size() <= see.size() || raw.encap[see.size()] != '{')
-                continue;
+            if (raw.encap.compare(0, see.size(), see) != 0 || raw.encap.size() <= see.size() || raw.encap[see.size()] != '{') continue;
             const std::size_t close = GroupEnd(raw.encap, see.size());
             const std::string target = raw.encap.substr(see.size() + 1, close == std::string::npos ? close : close - see.size() - 1);
             OutputText* current = current_;
@@ -885,9 +873,8 @@ namespace {
 bool IsNatbibCitation(std::string_view name)
 {
     if (!name.empty() && name.back() == '*') name.remove_suffix(1);
-    static constexpr std::string_view kNames[] = {"citet", "citep", "citealt", "citealp", "citeauthor",
-                                                  "citeyear", "citeyearpar", "citenum", "Citet", "Citep",
-                                                  "Citealt", "Citealp", "Citeauthor"};
+    static constexpr std::string_view kNames[] = {"citet",   "citep", "citealt", "citealp", "citeauthor", "citeyear",  "citeyearpar",
+                                                  "citenum", "Citet", "Citep",   "Citealt", "Citealp",    "Citeauthor"};
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
@@ -1065,15 +1052,13 @@ void FillPageLists(std::string& body, ExportState& st)
     // Headings are linked from the contents, captions from their lists,
     // index entries' places from the index.
     const bool contents = has("contents");
-    ReplaceMarked(body, kHeadingMark, "\"", [&](const std::string& n) {
-        return contents ? " id=\"lw-heading-" + n + "\"" : std::string();
-    });
+    ReplaceMarked(body, kHeadingMark, "\"",
+                  [&](const std::string& n) { return contents ? " id=\"lw-heading-" + n + "\"" : std::string(); });
     std::vector<Caption> captions;
     if (has("figures") || has("tables")) captions = MarkCaptions(body);
     const bool index = has("index");
-    ReplaceMarked(body, kIndexMark, "</a>", [&](const std::string& n) {
-        return index ? "<a id=\"lw-index-" + n + "\"></a>" : std::string();
-    });
+    ReplaceMarked(body, kIndexMark, "</a>",
+                  [&](const std::string& n) { return index ? "<a id=\"lw-index-" + n + "\"></a>" : std::string(); });
     FillPlaces(body, "bibliography", [&] { return BibliographyHtml(st); });
     // A citation shows the label of its key, as LaTeX prints it.
     ReplaceMarked(body, kCiteMark, "</a>", [&](const std::string& key) {
@@ -1087,8 +1072,7 @@ void FillPageLists(std::string& body, ExportState& st)
     const NatbibStyle natbib = NatbibStyleOf(st);
     ReplaceMarked(body, kNatbibMark, "</a>", [&](const std::string& n) {
         const std::size_t i = static_cast<std::size_t>(std::atol(n.c_str()));
-        return i < st.lists.natbibCitations.size() ? NatbibCitationHtml(st, natbib, st.lists.natbibCitations[i])
-                                                   : std::string();
+        return i < st.lists.natbibCitations.size() ? NatbibCitationHtml(st, natbib, st.lists.natbibCitations[i]) : std::string();
     });
     // The short captions' marks have served the lists.
     ReplaceMarked(body, kShortCaptionMark, "</a>", [](const std::string&) { return std::string(); });

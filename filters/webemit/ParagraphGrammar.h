@@ -46,8 +46,7 @@ const char* TokenName(int kind);
 class ParseState {
 public:
     // The text is copied; commands and sink may be null.
-    ParseState(std::string_view text, const writerframe::CommandMap* commands,
-               writerframe::ReductionSink* sink);
+    ParseState(std::string_view text, const writerframe::CommandMap* commands, writerframe::ReductionSink* sink);
 
     void SetSink(writerframe::ReductionSink* sink) { sink_ = sink; }
     // Runs the parser to the end of the text; false when it stopped early.
@@ -65,8 +64,7 @@ public:
 
     // Used by the generated parser.
     int NextToken(Span& span);
-    int Reduced(int production, const Span& span, int& lookahead, const int* values,
-                const Span* spans, int count);
+    int Reduced(int production, const Span& span, int& lookahead, const int* values, const Span* spans, int count);
 
 private:
     int Lex(Span& span);

@@ -28,10 +28,7 @@ std::string_view Translator::Lexeme(const grammar::Symbols& rhs, int k) const
     return parse_.Text(rhs.spans[k]);
 }
 
-long Translator::Number(const grammar::Symbols& rhs, int k)
-{
-    return grammar::LeadingNumber(Frag(rhs, k).text);
-}
+long Translator::Number(const grammar::Symbols& rhs, int k) { return grammar::LeadingNumber(Frag(rhs, k).text); }
 
 void Translator::Append(const grammar::Symbols& rhs, int k) { current_->Append(Frag(rhs, k)); }
 
@@ -66,8 +63,7 @@ const TagEntry& Translator::Entry(const std::string& tag)
                 entry = BuildTagEntry(tag, {{"TAG_TYPE", "THEOREMENV"}, {"TAG_LEADIN", *title}});
             // The abstract, which the screen tags do not name: a block of
             // its own headed as the typeset document heads it.
-            else if (tag == "abstract")
-                entry = BuildTagEntry(tag, {{"TAG_TYPE", "ENV"}, {"TAG_LEADIN", "Abstract"}});
+            else if (tag == "abstract") entry = BuildTagEntry(tag, {{"TAG_TYPE", "ENV"}, {"TAG_LEADIN", "Abstract"}});
             // LaTeX's headings, which screen tags that cannot be read do
             // not name: headings of the levels the command table gives them.
             else if (const int level = SectioningLevel(tag); level > 0)
@@ -167,10 +163,9 @@ std::string Alphabetic(long n, char first)
 
 std::string Roman(long n, bool upper)
 {
-    static constexpr std::pair<int, const char*> kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
-                                                              {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                              {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
-                                                              {1, "i"}};
+    static constexpr std::pair<int, const char*> kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                              {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                              {5, "v"},    {4, "iv"},   {1, "i"}};
     std::string out;
     for (const auto& [value, digits] : kDigits)
         for (; n >= value; n -= value) out += digits;
@@ -215,13 +210,11 @@ bool FileListOptions(ExportState& state, std::string_view token)
     if (headerLength > token.size()) return false;
     const std::string_view header = token.substr(0, headerLength);
     const std::string_view body = TrimBlanks(token.substr(headerLength));
-    if (body.size() < 2 || body.front() != '[' || body.back() != ']' || body.find("\\QIT") != std::string_view::npos)
-        return false;
+    if (body.size() < 2 || body.front() != '[' || body.back() != ']' || body.find("\\QIT") != std::string_view::npos) return false;
     std::size_t depth = 0;
     std::string list;
     constexpr std::string_view kEnvironment = "et=\"";
-    for (std::size_t at = header.find(kEnvironment); at != std::string_view::npos;
-         at = header.find(kEnvironment, at + 1)) {
+    for (std::size_t at = header.find(kEnvironment); at != std::string_view::npos; at = header.find(kEnvironment, at + 1)) {
         const std::size_t from = at + kEnvironment.size();
         const std::size_t end = header.find('"', from);
         if (end == std::string_view::npos) return false;
@@ -308,12 +301,9 @@ void Translator::ConvertFormula(std::vector<FormulaSpan>& spans, bool display, c
     const FormulaSpan f = spans.back();
     const std::uint32_t flags = CurrentMathServices().exportFlags2;
     // With neither choice the formula writes nothing and its span stays.
-    if (flags & kMathAsMathMLBit)
-        ConvertMath(parse_.Whole(), f.start, f.end, display, id);
-    else if (flags & kMathAsPictures)
-        MathAsImage(st_.headerStart, st_.headerEnd, f.start, f.end, parse_.Whole(), display, id, {});
-    else
-        return;
+    if (flags & kMathAsMathMLBit) ConvertMath(parse_.Whole(), f.start, f.end, display, id);
+    else if (flags & kMathAsPictures) MathAsImage(st_.headerStart, st_.headerEnd, f.start, f.end, parse_.Whole(), display, id, {});
+    else return;
     spans.pop_back();
 }
 
@@ -399,8 +389,8 @@ bool Translator::ConvertDisplayCutAtTextRows(const std::vector<std::string>& anc
     const FormulaSpan f = st_.equations.back();
     const std::string_view whole = parse_.Whole();
     if (f.start < 0 || f.end < f.start || static_cast<std::size_t>(f.end) >= whole.size()) return false;
-    const std::vector<DisplayPiece> pieces =
-        DisplayCutAtTextRows(whole.substr(static_cast<std::size_t>(f.start), static_cast<std::size_t>(f.end - f.start + 1)));
+    const std::vector<DisplayPiece> pieces = DisplayCutAtTextRows(
+        whole.substr(static_cast<std::size_t>(f.start), static_cast<std::size_t>(f.end - f.start + 1)));
     if (pieces.empty()) return false;
     for (const std::string& label : anchors)
         if (!label.empty()) current_->Write("<a id=\"" + EscapeHtml(HtmlId(label)) + "\"></a>");
@@ -494,8 +484,8 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 29: {
         const std::string_view letter = Lexeme(rhs, 1);
         Adopt(rhs, 0);
-        const bool accented = !pendingAccent_.empty() && reductions_ == accentReduction_ + 2 &&
-                              !current_->text.empty() && std::string_view("'`^\"~=.").find(current_->text.back()) != std::string_view::npos;
+        const bool accented = !pendingAccent_.empty() && reductions_ == accentReduction_ + 2 && !current_->text.empty() &&
+                              std::string_view("'`^\"~=.").find(current_->text.back()) != std::string_view::npos;
         if (accented) current_->text.pop_back();
         if (!letter.empty()) writerframe::WriteLetterToCurrent(letter[0]);
         if (accented) current_->Write(pendingAccent_);
@@ -693,10 +683,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         Adopt(rhs, 0);
         equations_.AppendEquationRow(Frag(rhs, 1));
         break;
-    case 206:
-        equations_.WriteEquationRow(Frag(rhs, 2), static_cast<int>(Number(rhs, 4)), Frag(rhs, 5),
-                                    Frag(rhs, 6), Frag(rhs, 7));
-        break;
+    case 206: equations_.WriteEquationRow(Frag(rhs, 2), static_cast<int>(Number(rhs, 4)), Frag(rhs, 5), Frag(rhs, 6), Frag(rhs, 7)); break;
     case 315: {
         // The formula converter has no \intertext: the words stand as the
         // row's text, unnumbered, where the display sets them.
@@ -790,9 +777,8 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 195:
     case 199: tables_.OpenCell(Frag(rhs, 1)); break;
     case 266:
-        tables_.WriteCellWithOptions(static_cast<int>(Number(rhs, 1)), static_cast<int>(Number(rhs, 3)),
-                                     static_cast<int>(Number(rhs, 5)), static_cast<int>(Number(rhs, 7)),
-                                     static_cast<int>(Number(rhs, 9)), static_cast<int>(Number(rhs, 11)),
+        tables_.WriteCellWithOptions(static_cast<int>(Number(rhs, 1)), static_cast<int>(Number(rhs, 3)), static_cast<int>(Number(rhs, 5)),
+                                     static_cast<int>(Number(rhs, 7)), static_cast<int>(Number(rhs, 9)), static_cast<int>(Number(rhs, 11)),
                                      Frag(rhs, 13).text, Frag(rhs, 15).text, Frag(rhs, 17).text);
         break;
     case 259: {
@@ -823,14 +809,12 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     // Frames and \special properties.
     case 51: frames_.BeginFrame(); break;
     case 49:
-        frames_.WriteGraphicFrame(Frag(rhs, 2), Frag(rhs, 3), Frag(rhs, 4), Frag(rhs, 5), Frag(rhs, 6),
-                                  Frag(rhs, 7), Frag(rhs, 8), Frag(rhs, 13), st_.headerStart,
-                                  st_.headerEnd, parse_.Whole());
+        frames_.WriteGraphicFrame(Frag(rhs, 2), Frag(rhs, 3), Frag(rhs, 4), Frag(rhs, 5), Frag(rhs, 6), Frag(rhs, 7), Frag(rhs, 8),
+                                  Frag(rhs, 13), st_.headerStart, st_.headerEnd, parse_.Whole());
         break;
     case 50:
-        frames_.WriteTextFrame(Frag(rhs, 2), Frag(rhs, 3), Frag(rhs, 4), Frag(rhs, 5), Frag(rhs, 6),
-                               Frag(rhs, 7), Frag(rhs, 8), Frag(rhs, 11), Frag(rhs, 12), st_.headerStart,
-                               st_.headerEnd, parse_.Whole());
+        frames_.WriteTextFrame(Frag(rhs, 2), Frag(rhs, 3), Frag(rhs, 4), Frag(rhs, 5), Frag(rhs, 6), Frag(rhs, 7), Frag(rhs, 8),
+                               Frag(rhs, 11), Frag(rhs, 12), st_.headerStart, st_.headerEnd, parse_.Whole());
         break;
     case 55:
     case 56:
@@ -892,8 +876,8 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         const auto before = static_cast<std::size_t>(rhs.spans[0].begin);
         const auto after = static_cast<std::size_t>(rhs.spans[rhs.count - 1].end);
         const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-        const bool joins = before > 0 && before <= whole.size() && !blank(whole[before - 1]) &&
-                           after < whole.size() && !blank(whole[after]);
+        const bool joins = before > 0 && before <= whole.size() && !blank(whole[before - 1]) && after < whole.size() &&
+                           !blank(whole[after]);
         WriteCommentLines(Frag(rhs, 3).text, joins);
         break;
     }

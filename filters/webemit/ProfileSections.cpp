@@ -12,7 +12,8 @@
 
 namespace webemit {
 
-std::string Trim(const std::string& text) {
+std::string Trim(const std::string& text)
+{
     const char* blanks = " \t\r\n\f\v";
     const std::size_t b = text.find_first_not_of(blanks);
     if (b == std::string::npos) return std::string();
@@ -21,7 +22,8 @@ std::string Trim(const std::string& text) {
 
 bool EqualsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-bool SplitKeyValue(const std::string& line, std::string& key, std::string& value) {
+bool SplitKeyValue(const std::string& line, std::string& key, std::string& value)
+{
     const std::string t = Trim(line);
     if (t.empty() || t[0] == ';') return false;
     const std::size_t eq = t.find('=');
@@ -31,7 +33,8 @@ bool SplitKeyValue(const std::string& line, std::string& key, std::string& value
     return true;
 }
 
-bool ReadProfileSections(const std::string& path, std::vector<ProfileSection>& sections) {
+bool ReadProfileSections(const std::string& path, std::vector<ProfileSection>& sections)
+{
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     ProfileFile file(FileSpec(TextString(path.c_str())), true);
@@ -46,7 +49,7 @@ bool ReadProfileSections(const std::string& path, std::vector<ProfileSection>& s
         const std::uint32_t size = buffer.GetLength();
         for (std::uint32_t pos = 0; data && pos < size;) {
             const std::size_t n = strnlen(data + pos, size - pos);
-            if (n == 0) break;   // the empty entry ends the lines
+            if (n == 0) break;  // the empty entry ends the lines
             section.lines.emplace_back(data + pos, n);
             pos += static_cast<std::uint32_t>(n) + 1;
         }

@@ -9,7 +9,7 @@ namespace webemit {
 
 struct ProfileSection {
     std::string name;
-    std::vector<std::string> lines;   // comment and blank lines left out
+    std::vector<std::string> lines;  // comment and blank lines left out
 };
 
 // False when the file cannot be opened (or is no file).

@@ -8,7 +8,8 @@ namespace webemit {
 namespace {
 
 // Each selector of a list ("p.Box, div.Box") followed by tail.
-std::string Descend(const std::string& base, const std::string& tail) {
+std::string Descend(const std::string& base, const std::string& tail)
+{
     std::string out;
     for (std::size_t from = 0;;) {
         const std::size_t comma = base.find(", ", from);
@@ -21,23 +22,27 @@ std::string Descend(const std::string& base, const std::string& tail) {
 
 }  // namespace
 
-void CssRule::Add(const std::string& declaration) {
+void CssRule::Add(const std::string& declaration)
+{
     if (++count > 1) declarations += ";\n  ";
     declarations += declaration;
 }
 
-int RuleSet::PrimaryTarget() const {
+int RuleSet::PrimaryTarget() const
+{
     for (const int t : {kTargetEnvironment, kTargetListItem, kTargetNormal})
         if (const CssRule* r = Rule(t); r && !r->selector.empty()) return t;
     return 0;
 }
 
-const CssRule* RuleSet::Rule(int target) const {
+const CssRule* RuleSet::Rule(int target) const
+{
     const auto it = rules.find(RuleKey{target, std::string()});
     return it == rules.end() ? nullptr : &it->second;
 }
 
-CssRule* RuleSet::Target(const RuleKey& key) {
+CssRule* RuleSet::Target(const RuleKey& key)
+{
     if (key.target == 0) {
         auto it = rules.find(key);
         if (it == rules.end()) {
@@ -52,7 +57,8 @@ CssRule* RuleSet::Target(const RuleKey& key) {
     return it == rules.end() || it->second.selector.empty() ? nullptr : &it->second;
 }
 
-std::string RuleSet::Text() const {
+std::string RuleSet::Text() const
+{
     std::string out;
     for (const auto& [key, rule] : rules)
         if (rule.count > 0) out += "\n" + rule.selector + " {\n  " + rule.declarations + "\n}";
@@ -61,7 +67,8 @@ std::string RuleSet::Text() const {
 
 namespace {
 
-std::string Sel(const std::string& base, const std::string& element, const std::string& cls) {
+std::string Sel(const std::string& base, const std::string& element, const std::string& cls)
+{
     std::string own = element;
     if (!element.empty() && !cls.empty()) own += "." + cls;
     if (base.empty()) return own;
@@ -69,28 +76,28 @@ std::string Sel(const std::string& base, const std::string& element, const std::
     return Descend(base, own);
 }
 
-void SetSelector(RuleSet& set, int target, const std::string& selector) {
-    set.rules[RuleKey{target, std::string()}].selector = selector;
-}
+void SetSelector(RuleSet& set, int target, const std::string& selector) { set.rules[RuleKey{target, std::string()}].selector = selector; }
 
-bool HasTarget(const AttributeTranslation& t, int bit) {
+bool HasTarget(const AttributeTranslation& t, int bit)
+{
     for (const auto& [b, name] : t.targets)
         if (b == bit && name.empty()) return true;
     return false;
 }
 
 // May a paragraph or run of inner be nested in outer (for the font sizes)?
-bool MayNest(int outer, int inner) {
+bool MayNest(int outer, int inner)
+{
     auto isBlock = [](int k) { return IsBlockKind(k) || k == kTagListEnv; };
     if (isBlock(inner)) return isBlock(outer);
-    if ((outer == kTagText || outer == kTagStructure || outer == kTagPara) && inner == kTagText)
-        return true;
+    if ((outer == kTagText || outer == kTagStructure || outer == kTagPara) && inner == kTagText) return true;
     return outer == kTagVerbatim && inner != kTagNone;
 }
 
 }  // namespace
 
-RuleSet BuildSelectors(const std::string& prefix, const TagEntry& e) {
+RuleSet BuildSelectors(const std::string& prefix, const TagEntry& e)
+{
     RuleSet set;
     if (e.kind == kTagNote) return set;
     std::string normal, item;
@@ -108,27 +115,29 @@ RuleSet BuildSelectors(const std::string& prefix, const TagEntry& e) {
     // too, inside its environment's or list's block where it has one.
     const auto withDivision = [&](const std::string& selector, const std::string& cls) {
         if ((e.paragraphElement != "p" && e.paragraphElement != "span") || cls.empty()) return selector;
-        const std::string block = IsBlockKind(e.kind) || e.kind == kTagListEnv ? (item.empty() ? Sel(prefix, e.blockElement, e.className) : item) : prefix;
+        const std::string block = IsBlockKind(e.kind) || e.kind == kTagListEnv
+                                      ? (item.empty() ? Sel(prefix, e.blockElement, e.className) : item)
+                                      : prefix;
         return selector + ", " + Sel(block, "div", cls);
     };
     if (IsBlockKind(e.kind))
-        SetSelector(set, kTargetFirstPara,
-                    withDivision(Sel(prefix, e.paragraphElement, e.firstParaClass), e.firstParaClass));
+        SetSelector(set, kTargetFirstPara, withDivision(Sel(prefix, e.paragraphElement, e.firstParaClass), e.firstParaClass));
     SetSelector(set, kTargetNormal, withDivision(normal, e.className));
     SetSelector(set, kTargetMath, (item.empty() ? normal : item) + " span.inlineMath");
     return set;
 }
 
-StyleSheetWriter::StyleSheetWriter(const std::string& screenTagPath, const std::string& cssPath,
-                                   TagTable* tags, const std::string& programFolder)
-    : screenTagPath_(screenTagPath), cssPath_(cssPath), tags_(tags), translator_(sections_) {
+StyleSheetWriter::StyleSheetWriter(const std::string& screenTagPath, const std::string& cssPath, TagTable* tags,
+                                   const std::string& programFolder)
+    : screenTagPath_(screenTagPath), cssPath_(cssPath), tags_(tags), translator_(sections_)
+{
     if (!translator_.LoadTranslationFile(programFolder)) translator_.LoadBuiltinTranslations();
 }
 
 StyleSheetWriter::~StyleSheetWriter() = default;
 
-SectionMap& StyleSheetWriter::ReadValues(const std::string& name,
-                                         const std::vector<std::string>& lines) {
+SectionMap& StyleSheetWriter::ReadValues(const std::string& name, const std::vector<std::string>& lines)
+{
     SectionMap& values = sections_[name];
     SectionMap own;
     for (const std::string& line : lines) {
@@ -137,26 +146,25 @@ SectionMap& StyleSheetWriter::ReadValues(const std::string& name,
         values[key] = value;
         own[key] = value;
     }
-    fileValues_.emplace(name, std::move(own));   // the first section of a name
+    fileValues_.emplace(name, std::move(own));  // the first section of a name
     return values;
 }
 
-bool StyleSheetWriter::WriteStyleSheet() {
+bool StyleSheetWriter::WriteStyleSheet()
+{
     std::vector<ProfileSection> sections;
     if (!ReadProfileSections(screenTagPath_, sections)) return false;
     for (const ProfileSection& s : sections) {
         if (EqualsNoCase(s.name, "Filter") || EqualsNoCase(s.name, "Fkeys")) continue;
-        if (EqualsNoCase(s.name, "Defaults"))
-            WriteDefaultsRules(s.lines);
-        else
-            WriteTagRules(s.name, s.lines);
+        if (EqualsNoCase(s.name, "Defaults")) WriteDefaultsRules(s.lines);
+        else WriteTagRules(s.name, s.lines);
     }
     WriteNestedFontSizes();
     return true;
 }
 
-void StyleSheetWriter::WriteTagRules(const std::string& name,
-                                     const std::vector<std::string>& lines) {
+void StyleSheetWriter::WriteTagRules(const std::string& name, const std::vector<std::string>& lines)
+{
     SectionMap& values = ReadValues(name, lines);
     if (values.empty()) return;
     const TagEntry entry = BuildTagEntry(name, values);
@@ -188,8 +196,8 @@ void StyleSheetWriter::WriteTagRules(const std::string& name,
     }
 }
 
-void StyleSheetWriter::AddDeclarations(const SectionMap& values, RuleSet& rules,
-                                       const TagEntry& entry, const std::string& context) {
+void StyleSheetWriter::AddDeclarations(const SectionMap& values, RuleSet& rules, const TagEntry& entry, const std::string& context)
+{
     const bool isDefaults = EqualsNoCase(entry.name, "Defaults");
     for (const auto& [key, value] : values) {
         const AttributeTranslation* t = translator_.Find(key);
@@ -224,8 +232,8 @@ void StyleSheetWriter::AddDeclarations(const SectionMap& values, RuleSet& rules,
     }
 }
 
-void StyleSheetWriter::AddBoxModel(const SectionMap& values, RuleSet& rules,
-                                   const TagEntry& entry) {
+void StyleSheetWriter::AddBoxModel(const SectionMap& values, RuleSet& rules, const TagEntry& entry)
+{
     const BoxModel box = ComputeBoxModel(values, entry);
     if (!box.present) return;
     const bool isBlock = IsBlockKind(entry.kind);
@@ -242,7 +250,8 @@ void StyleSheetWriter::AddBoxModel(const SectionMap& values, RuleSet& rules,
     if (first) first->Add(entry.leadin.empty() ? indent : "text-indent: 2pt");
 }
 
-void StyleSheetWriter::WriteDefaultsRules(const std::vector<std::string>& lines) {
+void StyleSheetWriter::WriteDefaultsRules(const std::vector<std::string>& lines)
+{
     SectionMap& values = ReadValues("Defaults", lines);
     if (values.empty()) return;
     RuleSet rules;
@@ -264,23 +273,23 @@ void StyleSheetWriter::WriteDefaultsRules(const std::vector<std::string>& lines)
     text_ += text;
 }
 
-std::string StyleSheetWriter::FileValue(const std::string& section,
-                                        const std::string& key) const {
+std::string StyleSheetWriter::FileValue(const std::string& section, const std::string& key) const
+{
     const auto s = fileValues_.find(section);
     if (s == fileValues_.end()) return std::string();
     const auto v = s->second.find(key);
     return v == s->second.end() ? std::string() : v->second;
 }
 
-std::string StyleSheetWriter::RatioDeclarations(const std::string& outer,
-                                                const std::string& inner,
-                                                const AttributeTranslation& t) const {
+std::string StyleSheetWriter::RatioDeclarations(const std::string& outer, const std::string& inner, const AttributeTranslation& t) const
+{
     const std::string a = FileValue(outer, t.key), b = FileValue(inner, t.key);
     if (a.empty() || b.empty()) return std::string();
     return FormatDeclarations(t, RelativeRatio(b, a));
 }
 
-void StyleSheetWriter::NestedRules(const AttributeTranslation& t) {
+void StyleSheetWriter::NestedRules(const AttributeTranslation& t)
+{
     for (const auto& [nameA, entryA] : *tags_) {
         if (EqualsNoCase(nameA, "Defaults")) continue;
         const std::string vA = FileValue(nameA, t.key);
@@ -300,23 +309,22 @@ void StyleSheetWriter::NestedRules(const AttributeTranslation& t) {
             rb.Target(RuleKey{p, std::string()})->Add(o);
             const std::string pair = nameA + " " + nameB;
             const auto found = nested_.find(pair);
-            if (found == nested_.end())
-                nested_.emplace(pair, std::move(rb));
-            else if (CssRule* r = found->second.Target(RuleKey{p, std::string()}))
-                r->Add(o);
+            if (found == nested_.end()) nested_.emplace(pair, std::move(rb));
+            else if (CssRule* r = found->second.Target(RuleKey{p, std::string()})) r->Add(o);
         }
     }
 }
 
-void StyleSheetWriter::WriteNestedFontSizes() {
+void StyleSheetWriter::WriteNestedFontSizes()
+{
     if (!tags_) return;
     for (const auto& [key, t] : translator_.Translations())
         if (t.flags & kOutputRelativeRatio) NestedRules(t);
     for (const auto& [pair, rules] : nested_) text_ += rules.Text();
 }
 
-bool WriteStyleSheetFile(const std::string& screenTagPath, const std::string& cssPath,
-                         TagTable* tags, const std::string& programFolder) {
+bool WriteStyleSheetFile(const std::string& screenTagPath, const std::string& cssPath, TagTable* tags, const std::string& programFolder)
+{
     StyleSheetWriter writer(screenTagPath, cssPath, tags, programFolder);
     const bool read = writer.WriteStyleSheet();
     if (!cssPath.empty()) {

@@ -14,7 +14,8 @@ namespace webemit {
 struct RuleKey {
     int target = 0;
     std::string className;
-    bool operator<(const RuleKey& o) const {
+    bool operator<(const RuleKey& o) const
+    {
         if ((target == 0) != (o.target == 0)) return target != 0;
         if (target != o.target) return target < o.target;
         return className < o.className;
@@ -46,8 +47,7 @@ class StyleSheetWriter {
 public:
     // cssPath empty: no style sheet is written, the tag table is still
     // filled. programFolder holds "cssGen.dat" when there is one.
-    StyleSheetWriter(const std::string& screenTagPath, const std::string& cssPath,
-                     TagTable* tags, const std::string& programFolder);
+    StyleSheetWriter(const std::string& screenTagPath, const std::string& cssPath, TagTable* tags, const std::string& programFolder);
     ~StyleSheetWriter();
     StyleSheetWriter(const StyleSheetWriter&) = delete;
     StyleSheetWriter& operator=(const StyleSheetWriter&) = delete;
@@ -62,11 +62,9 @@ private:
     void WriteDefaultsRules(const std::vector<std::string>& lines);
     void WriteNestedFontSizes();
     void NestedRules(const AttributeTranslation& t);
-    void AddDeclarations(const SectionMap& values, RuleSet& rules, const TagEntry& entry,
-                         const std::string& context);
+    void AddDeclarations(const SectionMap& values, RuleSet& rules, const TagEntry& entry, const std::string& context);
     void AddBoxModel(const SectionMap& values, RuleSet& rules, const TagEntry& entry);
-    std::string RatioDeclarations(const std::string& outer, const std::string& inner,
-                                  const AttributeTranslation& t) const;
+    std::string RatioDeclarations(const std::string& outer, const std::string& inner, const AttributeTranslation& t) const;
     std::string FileValue(const std::string& section, const std::string& key) const;
     SectionMap& ReadValues(const std::string& name, const std::vector<std::string>& lines);
 
@@ -83,7 +81,6 @@ private:
 
 // The style sheet of screenTagPath: its text, and the tag entries into tags.
 // Used by the head writer; the file is written through a temporary file.
-bool WriteStyleSheetFile(const std::string& screenTagPath, const std::string& cssPath,
-                         TagTable* tags, const std::string& programFolder);
+bool WriteStyleSheetFile(const std::string& screenTagPath, const std::string& cssPath, TagTable* tags, const std::string& programFolder);
 
 }  // namespace webemit

@@ -6,8 +6,7 @@ namespace webemit {
 
 namespace {
 
-constexpr const char* kSidePrefix[4] = {"border-left: ", "border-top: ", "border-right: ",
-                                        "border-bottom: "};
+constexpr const char* kSidePrefix[4] = {"border-left: ", "border-top: ", "border-right: ", "border-bottom: "};
 
 const char* RuleStyle(int count)
 {
@@ -33,9 +32,8 @@ bool TableState::Prepared() const
 {
     const auto r = static_cast<std::size_t>(std::max(rowCount, 0));
     const auto c = static_cast<std::size_t>(std::max(columnCount, 0));
-    return rowPositions.size() == r + 1 && columnPositions.size() == c + 1 &&
-           cellPositions.size() == r && horizontalRules.size() == r + 1 &&
-           verticalRules.size() == r && rowRules.size() == r + 1 && columnRules.size() == c + 1;
+    return rowPositions.size() == r + 1 && columnPositions.size() == c + 1 && cellPositions.size() == r &&
+           horizontalRules.size() == r + 1 && verticalRules.size() == r && rowRules.size() == r + 1 && columnRules.size() == c + 1;
 }
 
 void TableState::PrepareRuleGrid()
@@ -56,8 +54,7 @@ void TableState::PrepareRuleGrid()
 void TableState::RowOpened(std::int32_t position)
 {
     rowOpen = true;
-    if (Prepared() && currentRow >= 0 && currentRow <= rowCount)
-        rowPositions[static_cast<std::size_t>(currentRow)] = position;
+    if (Prepared() && currentRow >= 0 && currentRow <= rowCount) rowPositions[static_cast<std::size_t>(currentRow)] = position;
 }
 
 void TableState::RowClosed(std::int32_t position)
@@ -65,17 +62,13 @@ void TableState::RowClosed(std::int32_t position)
     rowOpen = false;
     currentColumn = 0;
     ++currentRow;
-    if (Prepared() && currentRow >= 0 && currentRow <= rowCount)
-        rowPositions[static_cast<std::size_t>(currentRow)] = position;
+    if (Prepared() && currentRow >= 0 && currentRow <= rowCount) rowPositions[static_cast<std::size_t>(currentRow)] = position;
 }
 
 void TableState::SetCellPosition(std::int32_t position)
 {
-    if (!Prepared() || currentRow < 0 || currentRow >= rowCount || currentColumn < 0 ||
-        currentColumn >= columnCount)
-        return;
-    cellPositions[static_cast<std::size_t>(currentRow)][static_cast<std::size_t>(currentColumn)] =
-        position;
+    if (!Prepared() || currentRow < 0 || currentRow >= rowCount || currentColumn < 0 || currentColumn >= columnCount) return;
+    cellPositions[static_cast<std::size_t>(currentRow)][static_cast<std::size_t>(currentColumn)] = position;
 }
 
 void TableState::MoveCellPosition(std::int32_t delta)
@@ -106,8 +99,7 @@ void TableState::AddRowRule(std::int32_t first, std::int32_t end)
 {
     if (!Prepared() || ruleRow < 0 || ruleRow > rowCount) return;
     auto& row = horizontalRules[static_cast<std::size_t>(ruleRow)];
-    for (std::int32_t c = std::max(first, 0); c < std::min(end, columnCount); ++c)
-        ++row[static_cast<std::size_t>(c)];
+    for (std::int32_t c = std::max(first, 0); c < std::min(end, columnCount); ++c) ++row[static_cast<std::size_t>(c)];
 }
 
 void TableState::AddColumnRule(std::int32_t count)
@@ -118,14 +110,11 @@ void TableState::AddColumnRule(std::int32_t count)
 
 void TableState::SetCellRules(std::int32_t left, std::int32_t right, std::int32_t span)
 {
-    if (!Prepared() || currentRow < 0 || currentRow >= rowCount || currentColumn < 0 ||
-        currentColumn >= columnCount)
-        return;
+    if (!Prepared() || currentRow < 0 || currentRow >= rowCount || currentColumn < 0 || currentColumn >= columnCount) return;
     span = std::clamp(span, 1, columnCount - currentColumn);
     auto& row = verticalRules[static_cast<std::size_t>(currentRow)];
     row[static_cast<std::size_t>(currentColumn)] = left;
-    for (std::int32_t k = currentColumn + 1; k < currentColumn + span; ++k)
-        row[static_cast<std::size_t>(k)] = -1;
+    for (std::int32_t k = currentColumn + 1; k < currentColumn + span; ++k) row[static_cast<std::size_t>(k)] = -1;
     row[static_cast<std::size_t>(currentColumn + span)] = right;
 }
 
@@ -134,8 +123,7 @@ void TableState::ComputeFrameAndRules()
     if (!Prepared()) return;
     const int r = rowCount, c = columnCount;
     for (int b = 0; b <= r; ++b)
-        rowRules[static_cast<std::size_t>(b)] =
-            Summary(horizontalRules[static_cast<std::size_t>(b)], b == 0 || b == r);
+        rowRules[static_cast<std::size_t>(b)] = Summary(horizontalRules[static_cast<std::size_t>(b)], b == 0 || b == r);
     for (int k = 0; k <= c; ++k) {
         std::vector<std::int32_t> column;
         for (const auto& row : verticalRules) column.push_back(row[static_cast<std::size_t>(k)]);
@@ -148,8 +136,7 @@ void TableState::ComputeFrameAndRules()
     if (columnRules.back()) frameFlags |= kRuleRight;
     if (r > 1 && rowRules[1]) frameFlags |= kRuleAfterFirstRow;
     if (r > 2 && rowRules[static_cast<std::size_t>(r - 1)]) frameFlags |= kRuleBeforeLastRow;
-    const auto inner = [this](const std::vector<std::int32_t>& rules, std::int32_t any,
-                              std::int32_t some) {
+    const auto inner = [this](const std::vector<std::int32_t>& rules, std::int32_t any, std::int32_t some) {
         bool set = false, unset = false;
         for (std::size_t i = 1; i + 1 < rules.size(); ++i) (rules[i] ? set : unset) = true;
         if (set) frameFlags |= any;
@@ -175,11 +162,10 @@ std::string TableState::FrameValue(std::string& style) const
     }
     // What the value implies per side, in the order left, top, right, bottom.
     const bool border = value == "border";
-    const bool implied[4] = {border || sides == 1 || sides == 3, border || sides == 4 || sides == 12,
-                             border || sides == 2 || sides == 3, border || sides == 8 || sides == 12};
+    const bool implied[4] = {border || sides == 1 || sides == 3, border || sides == 4 || sides == 12, border || sides == 2 || sides == 3,
+                             border || sides == 8 || sides == 12};
     if (!Prepared()) return value;
-    const std::int32_t summary[4] = {columnRules.front(), rowRules.front(), columnRules.back(),
-                                     rowRules.back()};
+    const std::int32_t summary[4] = {columnRules.front(), rowRules.front(), columnRules.back(), rowRules.back()};
     for (int side = 0; side < 4; ++side) {
         if (summary[side] == (implied[side] ? 1 : 0)) continue;
         if (!style.empty()) style += "; ";
@@ -220,9 +206,7 @@ void TableState::ColumnGroupTags(int column, std::string& start, std::string& en
 {
     start.clear();
     end.clear();
-    if (!Prepared() || !(frameFlags & (kRowGroups | kColumnGroups)) || column < 0 ||
-        column > columnCount)
-        return;
+    if (!Prepared() || !(frameFlags & (kRowGroups | kColumnGroups)) || column < 0 || column > columnCount) return;
     if (columnRules[static_cast<std::size_t>(column)]) start = "<colgroup>", end = "</colgroup>";
 }
 
@@ -250,8 +234,7 @@ bool TableState::InsertRowGroups(writerframe::OutputText& table) const
             pending = end;
         }
         for (int c = 0; c < columnCount; ++c) {
-            const std::int32_t at =
-                cellPositions[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            const std::int32_t at = cellPositions[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
             if (at < 0) continue;
             e = at;
             const std::string style = CellStyle(r, c);
@@ -323,9 +306,7 @@ int TableState::RuleAt(int row, int column, int side, int* summary) const
     }
     if (side == 1 || side == 3) {
         std::size_t b = static_cast<std::size_t>(row + (side == 3 ? 1 : 0));
-        while (b + 1 < horizontalRules.size() &&
-               horizontalRules[b][static_cast<std::size_t>(column)] < 0)
-            ++b;
+        while (b + 1 < horizontalRules.size() && horizontalRules[b][static_cast<std::size_t>(column)] < 0) ++b;
         if (summary) *summary = rowRules[b];
         return horizontalRules[b][static_cast<std::size_t>(column)];
     }

@@ -12,10 +12,7 @@ using writerframe::OutputText;
 
 namespace {
 
-std::int32_t Length(const OutputText& fragment)
-{
-    return static_cast<std::int32_t>(fragment.text.size());
-}
+std::int32_t Length(const OutputText& fragment) { return static_cast<std::int32_t>(fragment.text.size()); }
 
 void LineBreak() { writerframe::ForceLineBreak(); }
 
@@ -35,10 +32,7 @@ std::string ContainerStart(const TagEntry& entry)
     return start + ">";
 }
 
-std::string ContainerEnd(const TagEntry& entry)
-{
-    return entry.blockElement.empty() ? std::string() : "</" + entry.blockElement + ">";
-}
+std::string ContainerEnd(const TagEntry& entry) { return entry.blockElement.empty() ? std::string() : "</" + entry.blockElement + ">"; }
 
 }  // namespace
 
@@ -120,12 +114,11 @@ void TableWriter::WriteCline(const OutputText& range)
     if (dash == std::string::npos) return;
     const long first = std::strtol(text.c_str(), nullptr, 10);
     const long last = std::strtol(text.c_str() + dash + 1, nullptr, 10);
-    if (first > 0 && last >= first)
-        table_.AddRowRule(static_cast<std::int32_t>(first - 1), static_cast<std::int32_t>(last));
+    if (first > 0 && last >= first) table_.AddRowRule(static_cast<std::int32_t>(first - 1), static_cast<std::int32_t>(last));
 }
 
-void TableWriter::WriteCellWithOptions(int span, int, int leftRules, int rightRules, int, int,
-                                       std::string_view align, std::string_view, std::string_view)
+void TableWriter::WriteCellWithOptions(int span, int, int leftRules, int rightRules, int, int, std::string_view align, std::string_view,
+                                       std::string_view)
 {
     OutputText& cur = Current();
     LineBreak();
@@ -176,8 +169,7 @@ void TableWriter::EndRowIfComplete()
     table_.RowClosed(Length(cur));
 }
 
-void TableWriter::WriteTableOrMatrix(const OutputText* option, const OutputText& cells,
-                                     TagTable& tags)
+void TableWriter::WriteTableOrMatrix(const OutputText* option, const OutputText& cells, TagTable& tags)
 {
     OutputText& cur = Current();
     std::string name = table_.environment;
@@ -187,9 +179,9 @@ void TableWriter::WriteTableOrMatrix(const OutputText* option, const OutputText&
         tags.emplace(name, entry);
     }
     if (option && table_.columnCount <= 10) {
-        static constexpr std::pair<char, const char*> kMatrices[] = {
-            {'p', "pmatrix"}, {'b', "bmatrix"}, {'B', "Bmatrix"}, {'v', "vmatrix"},
-            {'V', "Vmatrix"}, {'m', "matrix"},  {'s', "smallmatrix"}, {'c', "cases"}};
+        static constexpr std::pair<char, const char*> kMatrices[] = {{'p', "pmatrix"},     {'b', "bmatrix"}, {'B', "Bmatrix"},
+                                                                     {'v', "vmatrix"},     {'V', "Vmatrix"}, {'m', "matrix"},
+                                                                     {'s', "smallmatrix"}, {'c', "cases"}};
         for (const auto& [letter, environment] : kMatrices)
             if (option->text.find(letter) != std::string::npos) {
                 name = environment;
@@ -249,19 +241,16 @@ void TableWriter::WriteTableOrMatrix(const OutputText* option, const OutputText&
     cur.tableDimension = table_.columnCount;
 }
 
-void ConvertBracedArrayToCases(const OutputText& left, const OutputText& content,
-                               const OutputText& right)
+void ConvertBracedArrayToCases(const OutputText& left, const OutputText& content, const OutputText& right)
 {
     OutputText& cur = Current();
     const std::string& text = content.text;
     std::size_t at = text.find_first_not_of(' ');
-    if (at != std::string::npos && text.compare(at, 8, "\\protect") == 0)
-        at = text.find_first_not_of(' ', at + 8);
+    if (at != std::string::npos && text.compare(at, 8, "\\protect") == 0) at = text.find_first_not_of(' ', at + 8);
     constexpr std::string_view kBegin = "\\begin{array}", kEnd = "\\end{array}";
     bool applies = at != std::string::npos && content.endsWithTable && content.tableDimension <= 10 &&
                    text.compare(at, kBegin.size(), kBegin) == 0 && text.size() >= kEnd.size() &&
-                   text.compare(text.size() - kEnd.size(), kEnd.size(), kEnd) == 0 &&
-                   left.text == "\\{" && right.text == ".";
+                   text.compare(text.size() - kEnd.size(), kEnd.size(), kEnd) == 0 && left.text == "\\{" && right.text == ".";
     std::size_t specStart = 0, specEnd = 0;
     if (applies) {
         std::size_t p = at + kBegin.size();
@@ -271,8 +260,7 @@ void ConvertBracedArrayToCases(const OutputText& left, const OutputText& content
             p = close == std::string::npos ? text.size() : close + 1;
         }
         applies = p + 5 <= text.size() && text[p] == '{' && text[p + 4] == '}';
-        for (std::size_t i = p + 1; applies && i < p + 4; ++i)
-            applies = text[i] == 'c' || text[i] == 'l' || text[i] == 'r';
+        for (std::size_t i = p + 1; applies && i < p + 4; ++i) applies = text[i] == 'c' || text[i] == 'l' || text[i] == 'r';
         specEnd = p + 5;
     }
     if (!applies) {

@@ -19,8 +19,7 @@ public:
     void BeginTable(std::string_view name);
     // option: the matrix option text, null for a table. tags: an entry for
     // the environment is added when missing.
-    void WriteTableOrMatrix(const writerframe::OutputText* option,
-                            const writerframe::OutputText& cells, TagTable& tags);
+    void WriteTableOrMatrix(const writerframe::OutputText* option, const writerframe::OutputText& cells, TagTable& tags);
 
     // The dimension part: column count, row count (then SetUpColumns), the
     // position argument, the column layout.
@@ -41,9 +40,8 @@ public:
     void WriteHline();
     void WriteCline(const writerframe::OutputText& range);
 
-    void WriteCellWithOptions(int span, int second, int leftRules, int rightRules, int fifth,
-                              int sixth, std::string_view align, std::string_view at,
-                              std::string_view columnType);
+    void WriteCellWithOptions(int span, int second, int leftRules, int rightRules, int fifth, int sixth, std::string_view align,
+                              std::string_view at, std::string_view columnType);
     void OpenCell(const writerframe::OutputText& content);
     void CloseCell(const writerframe::OutputText& cell);
     void EndRowIfComplete();
@@ -66,8 +64,7 @@ std::string AlignAttribute(std::string_view letter);
 
 // \left\{ with a three-column array and \right. becomes a cases
 // environment; anything else is written with its delimiters.
-void ConvertBracedArrayToCases(const writerframe::OutputText& left,
-                               const writerframe::OutputText& content,
+void ConvertBracedArrayToCases(const writerframe::OutputText& left, const writerframe::OutputText& content,
                                const writerframe::OutputText& right);
 
 }  // namespace webemit

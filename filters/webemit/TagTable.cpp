@@ -7,29 +7,28 @@
 
 namespace webemit {
 
-int TagKindFromName(const std::string& name) {
+int TagKindFromName(const std::string& name)
+{
     static const std::map<std::string, int> kinds = {
-        {"TEXT", kTagText}, {"STRUCTURE", kTagStructure}, {"LISTENV", kTagListEnv},
-        {"PARA", kTagPara}, {"FIELD", kTagField},         {"THEOREMENV", kTagTheoremEnv},
-        {"ENV", kTagEnv},   {"NOTE", kTagNote}};
+        {"TEXT", kTagText},   {"STRUCTURE", kTagStructure},   {"LISTENV", kTagListEnv}, {"PARA", kTagPara},
+        {"FIELD", kTagField}, {"THEOREMENV", kTagTheoremEnv}, {"ENV", kTagEnv},         {"NOTE", kTagNote}};
     const auto it = kinds.find(name);
     return it == kinds.end() ? kTagNone : it->second;
 }
 
-std::string ClassFromName(const std::string& name) {
+std::string ClassFromName(const std::string& name)
+{
     std::string out;
     for (const char c : name) {
-        if (c == ' ' || c == '_')
-            out += '-';
-        else if (c == '*')
-            out += "-star";
-        else
-            out += c;
+        if (c == ' ' || c == '_') out += '-';
+        else if (c == '*') out += "-star";
+        else out += c;
     }
     return out;
 }
 
-const TagTable& BuiltinTags() {
+const TagTable& BuiltinTags()
+{
     static const TagTable table = [] {
         struct Row {
             const char *name, *para, *block, *item, *cls;
@@ -73,12 +72,14 @@ const TagTable& BuiltinTags() {
 
 namespace {
 
-const std::string* Find(const SectionMap& values, const char* key) {
+const std::string* Find(const SectionMap& values, const char* key)
+{
     const auto it = values.find(key);
     return it == values.end() ? nullptr : &it->second;
 }
 
-void SetClass(TagEntry& e, const std::string& name) {
+void SetClass(TagEntry& e, const std::string& name)
+{
     e.className = ClassFromName(name);
     if (e.firstParaClass.empty()) e.firstParaClass = e.className;
 }
@@ -87,7 +88,8 @@ bool IsNoLeadin(const std::string& v) { return v == "#" || v == "\xB7"; }
 
 }  // namespace
 
-TagEntry BuildTagEntry(const std::string& name, const SectionMap& values) {
+TagEntry BuildTagEntry(const std::string& name, const SectionMap& values)
+{
     TagEntry e;
     if (const std::string* type = Find(values, "TAG_TYPE")) e.kind = TagKindFromName(*type);
     const auto builtin = BuiltinTags().find(name);
@@ -156,7 +158,7 @@ TagEntry BuildTagEntry(const std::string& name, const SectionMap& values) {
         }
         SetClass(e, name);
         break;
-    default:   // 2, 7, 9, 10
+    default:  // 2, 7, 9, 10
         if (e.paragraphElement.empty()) {
             e.name = name;
             SetClass(e, name);

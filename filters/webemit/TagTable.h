@@ -25,7 +25,7 @@ enum TagKind {
 
 struct TagEntry {
     int kind = kTagNone;
-    int listType = 0;   // 1 bulleted, 2 numbered, 3 description
+    int listType = 0;  // 1 bulleted, 2 numbered, 3 description
     int level = 0;
     std::string name;
     std::string paragraphElement;
@@ -35,7 +35,7 @@ struct TagEntry {
     std::string leadinElement;
     std::string className;
     std::string leadin;
-    std::string extra;   // left empty by the reader
+    std::string extra;  // left empty by the reader
     std::string firstParaClass;
 };
 
@@ -51,8 +51,6 @@ const TagTable& BuiltinTags();
 // The entry of section name from its key=value pairs.
 TagEntry BuildTagEntry(const std::string& name, const SectionMap& values);
 // Kinds written as a block of paragraphs (div with a first paragraph).
-inline bool IsBlockKind(int kind) {
-    return kind == kTagEnv || kind == kTagField || kind == kTagTheoremEnv || kind == kTagBlock7;
-}
+inline bool IsBlockKind(int kind) { return kind == kTagEnv || kind == kTagField || kind == kTagTheoremEnv || kind == kTagBlock7; }
 
 }  // namespace webemit

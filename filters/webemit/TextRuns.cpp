@@ -17,10 +17,7 @@ using writerframe::OutputText;
 
 namespace {
 
-bool IsBulletOrNumberList(const TagEntry& e)
-{
-    return e.kind == kTagListEnv && (e.listType == 1 || e.listType == 2);
-}
+bool IsBulletOrNumberList(const TagEntry& e) { return e.kind == kTagListEnv && (e.listType == 1 || e.listType == 2); }
 
 }  // namespace
 
@@ -75,8 +72,7 @@ void Translator::OpenParagraph()
     };
     auto bibliographyItem = [&](const writerframe::ParagraphItem& item, std::size_t level) {
         current_->Write("<li");
-        if (!item.identifier.text.empty())
-            current_->Write(" id=\"" + EscapeHtml(HtmlId(item.identifier.text)) + "\"");
+        if (!item.identifier.text.empty()) current_->Write(" id=\"" + EscapeHtml(HtmlId(item.identifier.text)) + "\"");
         current_->Write(">");
         itemOpen[level] = true;
         RecordBibliographyItem(item.identifier.text, item.label.text);
@@ -101,8 +97,7 @@ void Translator::OpenParagraph()
             // An item with a label of its own (\item[b)]) shows that label
             // in place of the list's bullet or number, as LaTeX does.
             const TagEntry& list = Entry(tags[level]);
-            current_->Write("<" + list.itemElement +
-                            (list.className.empty() ? std::string() : " class=\"" + list.className + "\"") +
+            current_->Write("<" + list.itemElement + (list.className.empty() ? std::string() : " class=\"" + list.className + "\"") +
                             " style=\"list-style-type:none\">");
             itemOpen[level] = !list.itemElement.empty();
             current_->Append(lastLabel);
@@ -370,10 +365,8 @@ bool BuildsWithTeX(std::string_view latex)
 // other kept text.
 std::optional<std::string> UnpairedVerbatimBody(std::string_view name, std::string_view latex)
 {
-    if (latex.find("\\QOB{}") == std::string_view::npos && latex.find("\\QCB{}") == std::string_view::npos)
-        return std::nullopt;
-    while (!latex.empty() && (latex.front() == ' ' || latex.front() == '\r' || latex.front() == '\n'))
-        latex.remove_prefix(1);
+    if (latex.find("\\QOB{}") == std::string_view::npos && latex.find("\\QCB{}") == std::string_view::npos) return std::nullopt;
+    while (!latex.empty() && (latex.front() == ' ' || latex.front() == '\r' || latex.front() == '\n')) latex.remove_prefix(1);
     const std::string begin = "\\begin{" + std::string(name) + "}";
     const std::size_t end = latex.rfind("\\end{" + std::string(name) + "}");
     if (!latex.starts_with(begin) || end == std::string_view::npos || end < begin.size()) return std::nullopt;
@@ -429,9 +422,7 @@ void VerbAsVerbatimBlocks(std::string& latex)
         // \verb's delimiter is any character but a letter (\verbatim is
         // another word) or a blank; the text ends at its next one, on the
         // same line.
-        if (p >= latex.size() || writerframe::IsAsciiLetter(latex[p]) || latex[p] == ' ' || latex[p] == '\n' ||
-            latex[p] == '\r')
-            continue;
+        if (p >= latex.size() || writerframe::IsAsciiLetter(latex[p]) || latex[p] == ' ' || latex[p] == '\n' || latex[p] == '\r') continue;
         const std::size_t close = latex.find(latex[p], p + 1);
         if (close == std::string::npos || latex.find('\n', p + 1) < close) continue;
         const std::string body = RestoreUnpairedBraces(std::string_view(latex).substr(p + 1, close - p - 1));
@@ -451,8 +442,7 @@ std::size_t SpacingLengthEnd(std::string_view text, std::size_t i)
         if (p < text.size() && text[p] == '=') p = SkipBlanks(text, p + 1);
         while (p < text.size() && (text[p] == '-' || text[p] == '+' || text[p] == ' ')) ++p;
         const std::size_t digits = p;
-        while (p < text.size() && (std::isdigit(static_cast<unsigned char>(text[p])) || text[p] == '.' || text[p] == ','))
-            ++p;
+        while (p < text.size() && (std::isdigit(static_cast<unsigned char>(text[p])) || text[p] == '.' || text[p] == ',')) ++p;
         if (p == digits) return std::string_view::npos;
         p = SkipBlanks(text, p);
         if (text.compare(p, 4, "true") == 0) p += 4;
@@ -502,8 +492,8 @@ void DropBoxDimensions(std::string& latex)
             ++at;  // an escaped character
             continue;
         }
-        if (word == "kern" || word == "mkern" || word == "raise" || word == "lower" || word == "hskip" ||
-            word == "moveleft" || word == "moveright") {
+        if (word == "kern" || word == "mkern" || word == "raise" || word == "lower" || word == "hskip" || word == "moveleft" ||
+            word == "moveright") {
             // A space or a lift by a length (\kern-.1667em, \raise.3ex):
             // the command and its length set no text (a logo's pieces).
             latex.erase(at, SpacingLengthEnd(latex, e) - at);
@@ -515,8 +505,7 @@ void DropBoxDimensions(std::string& latex)
             const std::size_t open = latex.find('{', e);
             if (open != std::string::npos && latex.find('}', e) > open) {
                 const std::size_t from = SkipBlanks(latex, e);
-                if (latex.compare(from, 2, "to") == 0 || latex.compare(from, 6, "spread") == 0)
-                    latex.erase(e, open - e);
+                if (latex.compare(from, 2, "to") == 0 || latex.compare(from, 6, "spread") == 0) latex.erase(e, open - e);
             }
             continue;
         }
@@ -574,9 +563,8 @@ namespace {
 void DropCommentLines(std::string& latex)
 {
     if (latex.find('%') == std::string::npos) return;
-    for (const std::string_view verbatim : {std::string_view("\\verb"), std::string_view("\\QTv"),
-                                           std::string_view("verbatim"), std::string_view("lstlisting"),
-                                           std::string_view("\\QCOM")})
+    for (const std::string_view verbatim : {std::string_view("\\verb"), std::string_view("\\QTv"), std::string_view("verbatim"),
+                                            std::string_view("lstlisting"), std::string_view("\\QCOM")})
         if (latex.find(verbatim) != std::string::npos) return;
     std::string out;
     for (std::size_t from = 0; from < latex.size();) {
@@ -648,13 +636,11 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // An environment of the class prints its own words before its text.
     shown.insert(0, ClassEnvironmentWords(st_.classLine, name));
     if (!head.empty())
-        shown.insert(0, declared ? "<span class=\"leadin\">" + head + ".</span> "
-                                 : "<em class=\"proof-head\">" + head + ".</em> ");
+        shown.insert(0, declared ? "<span class=\"leadin\">" + head + ".</span> " : "<em class=\"proof-head\">" + head + ".</em> ");
     // A \date kept as written dates the title; a kept \maketitle of a
     // class that dates its title shows the day when the document gave none.
     ExportState::FrontMatter& fm = st_.frontMatter;
-    if (name == "maketitle" && !fm.dated && st_.classDatesTitle)
-        shown += "<span class=\"Date\">" + TodayText() + "</span>";
+    if (name == "maketitle" && !fm.dated && st_.classDatesTitle) shown += "<span class=\"Date\">" + TodayText() + "</span>";
     if (name == "date" || name == "maketitle") fm.dated = true;
     // Nothing follows the span: a blank after it would be one TeX does not
     // set (the blank after a control word ends the word), and the source's

@@ -307,8 +307,7 @@ std::string EndOfArticleMatter(ExportState& state);
 std::string TodayText();
 // The line a preamble \QTagDef definition gives a paragraph of code C
 // (C >= 200); empty when none matches.
-std::optional<std::string> TagDefinitionLine(std::string_view preamble, int code,
-                                             std::string_view text);
+std::optional<std::string> TagDefinitionLine(std::string_view preamble, int code, std::string_view text);
 
 // Whether the paragraph token holds only a list's options (the bracketed
 // text before a list's first item, "[label=(\alph*), start=4]"): they
@@ -392,10 +391,8 @@ public:
     void WriteUnicodeCharacter(std::string_view command, const writerframe::OutputText& digits);
 
     // Commands through templates (Commands.cpp).
-    void TranslateCommand(std::string_view command, const writerframe::OutputText* const* args,
-                          int count);
-    void TranslateOperator(std::string_view name, const writerframe::OutputText& limits,
-                           const writerframe::OutputText& scripts);
+    void TranslateCommand(std::string_view command, const writerframe::OutputText* const* args, int count);
+    void TranslateOperator(std::string_view name, const writerframe::OutputText& limits, const writerframe::OutputText& scripts);
     void ExpandTemplate(std::string_view t, const writerframe::OutputText* const* args, int count);
 
     // Pass-through lines (Commands.cpp).
@@ -423,19 +420,17 @@ public:
 
     // Links, anchors and notes (Links.cpp).
     std::string LinkTarget(std::string_view file, std::string_view anchor) const;
-    void WriteHref(const writerframe::OutputText& target, const writerframe::OutputText& anchor,
-                   const writerframe::OutputText& text);
-    void WriteHyperref(const writerframe::OutputText& url, const writerframe::OutputText& category,
-                       const writerframe::OutputText& name, const writerframe::OutputText& text);
+    void WriteHref(const writerframe::OutputText& target, const writerframe::OutputText& anchor, const writerframe::OutputText& text);
+    void WriteHyperref(const writerframe::OutputText& url, const writerframe::OutputText& category, const writerframe::OutputText& name,
+                       const writerframe::OutputText& text);
     void WriteDocumentLink(const writerframe::OutputText& text, const writerframe::OutputText& document,
                            const writerframe::OutputText& label);
     void WriteLabelLink(const writerframe::OutputText& label, const writerframe::OutputText& text);
     void WriteAnchor(const writerframe::OutputText& name, const writerframe::OutputText& text);
-    void WriteCategoryAnchor(const writerframe::OutputText& category,
-                             const writerframe::OutputText& name, const writerframe::OutputText& text);
+    void WriteCategoryAnchor(const writerframe::OutputText& category, const writerframe::OutputText& name,
+                             const writerframe::OutputText& text);
     void WriteRawHtml(std::string_view raw);
-    void WriteNote(const writerframe::OutputText& mark, std::string_view kind,
-                   const writerframe::OutputText& text);
+    void WriteNote(const writerframe::OutputText& mark, std::string_view kind, const writerframe::OutputText& text);
     void WriteCustomNoteMark(std::string_view kind);
 
     // Front matter (FrontMatter.cpp): a front-matter paragraph is filed,

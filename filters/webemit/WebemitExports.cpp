@@ -3,5 +3,4 @@
 #include "HtmlWriter.h"
 #include "WriterExports.h"
 
-LW_WRITER_EXPORTS(webemit::HtmlPutToken, webemit::WriteHtmlHead, webemit::RegisterWriter,
-                  kFilterTypeHtml)
+LW_WRITER_EXPORTS(webemit::HtmlPutToken, webemit::WriteHtmlHead, webemit::RegisterWriter, kFilterTypeHtml)

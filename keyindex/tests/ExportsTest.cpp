@@ -45,8 +45,7 @@ TEST_F(KeyIndexTest, TableIdsComeInTurnAndReturn)
 {
     const int h = Client("ids.kix");
     ASSERT_NE(h, 0);
-    for (int id = 1; id <= 16; ++id)
-        EXPECT_EQ(libGetNextTableID(h), id);
+    for (int id = 1; id <= 16; ++id) EXPECT_EQ(libGetNextTableID(h), id);
     EXPECT_EQ(libGetNextTableID(h), 0);
     libFreeTableID(h, 3);
     EXPECT_EQ(libGetNextTableID(h), 3);
@@ -80,8 +79,8 @@ TEST_F(KeyIndexTest, ClientHeaderAndCountersRoundTrip)
     unsigned length = 80;
     ASSERT_EQ(KeyIndexFunc(KI_READ_HEADER, h, 0, nullptr, nullptr, header, &length), 1);
     EXPECT_EQ(length, 100u);
-    EXPECT_EQ(header[4], 1);     // table 1's counter, first byte
-    EXPECT_EQ(header[80], 1);    // table id 1 taken
+    EXPECT_EQ(header[4], 1);  // table 1's counter, first byte
+    EXPECT_EQ(header[80], 1);  // table id 1 taken
     EXPECT_EQ(header[81], 0);
 
     // Written back elsewhere: 80 bytes set the counters only, 100 the map too.
@@ -127,8 +126,7 @@ TEST_F(KeyIndexTest, KeyAndRecordLimits)
         std::string key(c.keyLength, 'a');
         key[0] = static_cast<char>('b' + n++);
         std::string data(c.dataLength, '\0');
-        for (std::size_t i = 0; i < data.size(); ++i)
-            data[i] = static_cast<char>(i * 31);
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31);
         ASSERT_EQ(Insert(h, 1, key, 1, data), c.ok);
         if (c.ok) {
             const KeyRead r = Find(h, 1, key, 1);
@@ -142,7 +140,7 @@ TEST_F(KeyIndexTest, RecordLengthModesAndSearchResults)
 {
     const int h = Client("modes.kix");
     ASSERT_NE(h, 0);
-    const std::string big(1200, 'm');   // five segments
+    const std::string big(1200, 'm');  // five segments
     ASSERT_EQ(Insert(h, 1, "k", 5, big), 1);
     ASSERT_EQ(Insert(h, 1, "l", 7, "small"), 1);
     // The same key under another position, in another table too.
@@ -152,17 +150,17 @@ TEST_F(KeyIndexTest, RecordLengthModesAndSearchResults)
     unsigned char key[256] = "k";
     unsigned char record[2000];
     int position = 5;
-    unsigned length = 0;   // only the total length
+    unsigned length = 0;  // only the total length
     ASSERT_EQ(KeyIndexFunc(KI_FIND_COPY, h, 1, key, &position, record, &length), 1);
     EXPECT_EQ(length, 1200u);
-    length = KI_NO_DATA;   // nothing at all
+    length = KI_NO_DATA;  // nothing at all
     record[0] = 0;
     ASSERT_EQ(KeyIndexFunc(KI_FIND_COPY, h, 1, key, &position, record, &length), 1);
     EXPECT_EQ(length, KI_NO_DATA);
     EXPECT_EQ(record[0], 0);
-    length = 100;          // the first 100 bytes of five segments
+    length = 100;  // the first 100 bytes of five segments
     ASSERT_EQ(KeyIndexFunc(KI_FIND_COPY, h, 1, key, &position, record, &length), 1);
-    EXPECT_EQ(length, 1200u);   // the returned length, not the bytes copied
+    EXPECT_EQ(length, 1200u);  // the returned length, not the bytes copied
     EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 100), big.substr(0, 100));
 
     // Under another position: found from a lower one with the stored
@@ -191,7 +189,7 @@ TEST_F(KeyIndexTest, WalksStopAtTheEndsAndComeBack)
     ASSERT_EQ(Insert(h, 1, "a", 1, "1"), 1);
     ASSERT_EQ(Insert(h, 1, "b", 1, "2"), 1);
     ASSERT_EQ(Insert(h, 2, "c", 1, "3"), 1);
-    EXPECT_EQ(Step(h, 3, KI_FIRST).ok, 0);   // an empty table, though later ones are not
+    EXPECT_EQ(Step(h, 3, KI_FIRST).ok, 0);  // an empty table, though later ones are not
     const KeyRead last = Step(h, 1, KI_LAST);
     ASSERT_EQ(last.key, "b");
     EXPECT_EQ(Step(h, 1, KI_NEXT, last).ok, 0);
@@ -205,7 +203,7 @@ TEST_F(KeyIndexTest, WalksStopAtTheEndsAndComeBack)
     from.key = "a";
     from.position = 1;
     EXPECT_EQ(Step(h, 1, KI_NEXT, from).key, "b");
-    from.position = 2;   // no such record
+    from.position = 2;  // no such record
     EXPECT_EQ(Step(h, 2, KI_NEXT, Step(h, 2, KI_FIRST)).ok, 0);
     EXPECT_EQ(Step(h, 1, KI_NEXT, from).ok, 0);
     // Clearing a table leaves the others.
@@ -239,7 +237,7 @@ TEST_F(KeyIndexTest, SelectingAnotherClientFlushesTheFirst)
         const std::vector<std::uint8_t> bytes = ReadAll(Path("first.kix"));
         return std::string(bytes.begin(), bytes.end()).find("pending") != std::string::npos;
     };
-    EXPECT_FALSE(inFile());   // level 0 keeps it in memory
+    EXPECT_FALSE(inFile());  // level 0 keeps it in memory
     EXPECT_EQ(Step(b, 1, KI_FIRST).ok, 0);
     EXPECT_TRUE(inFile());
 }
@@ -248,13 +246,11 @@ TEST_F(KeyIndexTest, FreeingAClientWritesWhatItHeld)
 {
     const int h = Client("freed.kix");
     ASSERT_NE(h, 0);
-    for (int i = 0; i < 500; ++i)
-        ASSERT_EQ(Insert(h, 1, "key" + std::to_string(i), i, std::string(40, 'v')), 1);
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(Insert(h, 1, "key" + std::to_string(i), i, std::string(40, 'v')), 1);
     Free(h);
     const int again = Client("freed.kix", 0, 1, KI_ACCESS_READ);
     ASSERT_NE(again, 0);
-    for (int i = 0; i < 500; ++i)
-        ASSERT_EQ(Find(again, 1, "key" + std::to_string(i), i).ok, 1) << i;
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(Find(again, 1, "key" + std::to_string(i), i).ok, 1) << i;
 }
 
 }  // namespace

@@ -10,8 +10,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 void Put32(Bytes& b, std::size_t at, std::int32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
 }
 void Put16(Bytes& b, std::size_t at, std::int16_t v)
 {
@@ -25,19 +24,17 @@ Bytes HandMadeFile(std::int32_t changeCounter, std::int32_t pagesUsed, std::int3
 {
     Bytes b(1024 + 10 * 1024, 0);
     Put32(b, 0, changeCounter);
-    const std::pair<int, char> letters[] = {{4, 'V'},  {16, 'A'}, {20, 'L'}, {24, 'I'},
-                                            {32, 'D'}, {40, 'A'}, {48, 'T'}, {56, '2'}};
-    for (auto [at, c] : letters)
-        Put32(b, at, c);
-    b[8] = 1;              // little-endian
-    Put32(b, 12, 0);       // root
-    Put32(b, 28, 1);       // height
+    const std::pair<int, char> letters[] = {{4, 'V'}, {16, 'A'}, {20, 'L'}, {24, 'I'}, {32, 'D'}, {40, 'A'}, {48, 'T'}, {56, '2'}};
+    for (auto [at, c] : letters) Put32(b, at, c);
+    b[8] = 1;  // little-endian
+    Put32(b, 12, 0);  // root
+    Put32(b, 28, 1);  // height
     Put32(b, 36, pagesUsed);
     Put32(b, 44, nextNumber);
-    Put32(b, 52, 10);      // pages in file
-    Put32(b, 60, -1);      // no free page
+    Put32(b, 52, 10);  // pages in file
+    Put32(b, 60, -1);  // no free page
     b[172 + 1] = static_cast<std::uint8_t>(table1Type);
-    b[172 + 20] = 2;       // the lock table
+    b[172 + 20] = 2;  // the lock table
     Put32(b, 320, -1);
     Put32(b, 324, -1);
     // Page 0: an empty leaf.
@@ -114,10 +111,9 @@ TEST_F(KeyIndexTest, CountedKeysGiveTableOneKeyTypeTwo)
 TEST_F(KeyIndexTest, HeaderFieldsParseAndFormatBackUnchanged)
 {
     Bytes raw = HandMadeFile(77, 12, 5, 0);
-    Put32(raw, 64, 1234);           // reserved, carried
-    Put32(raw, 72, 8);              // user area of 8 bytes
-    for (int i = 0; i < 8; ++i)
-        raw[92 + i] = static_cast<std::uint8_t>(i + 1);
+    Put32(raw, 64, 1234);  // reserved, carried
+    Put32(raw, 72, 8);  // user area of 8 bytes
+    for (int i = 0; i < 8; ++i) raw[92 + i] = static_cast<std::uint8_t>(i + 1);
     keyindex::IndexHeader h;
     ASSERT_EQ(keyindex::ParseHeader(raw.data(), &h), 0);
     EXPECT_EQ(h.changeCounter, 77);
@@ -127,7 +123,7 @@ TEST_F(KeyIndexTest, HeaderFieldsParseAndFormatBackUnchanged)
     keyindex::FormatHeader(h, back);
     EXPECT_TRUE(std::equal(back, back + 328, raw.begin()));
 
-    Put32(raw, 72, 100);            // outside 1..80 reads as 0
+    Put32(raw, 72, 100);  // outside 1..80 reads as 0
     ASSERT_EQ(keyindex::ParseHeader(raw.data(), &h), 0);
     EXPECT_EQ(h.userAreaLength, 0);
     raw[4] = 'W';
@@ -138,13 +134,10 @@ TEST_F(KeyIndexTest, BigEndianHeaderIsReadInItsOrder)
 {
     Bytes raw(328, 0);
     auto be32 = [&raw](int at, std::int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            raw[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i) raw[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (24 - 8 * i));
     };
-    const std::pair<int, char> letters[] = {{4, 'V'},  {16, 'A'}, {20, 'L'}, {24, 'I'},
-                                            {32, 'D'}, {40, 'A'}, {48, 'T'}, {56, '2'}};
-    for (auto [at, c] : letters)
-        be32(at, c);
+    const std::pair<int, char> letters[] = {{4, 'V'}, {16, 'A'}, {20, 'L'}, {24, 'I'}, {32, 'D'}, {40, 'A'}, {48, 'T'}, {56, '2'}};
+    for (auto [at, c] : letters) be32(at, c);
     raw[11] = 1;
     be32(36, 300);
     be32(60, -1);
@@ -200,8 +193,8 @@ TEST(KeyOrder, KeyTypesCompareAsTheirEncodingsSay)
 TEST(KeyOrder, CompoundKeysCompareByPartsWithDescendingParts)
 {
     keyindex::KeySegmentDescriptor parts[3] = {};
-    parts[0].bytes[0] = 3;   // int32 ascending
-    parts[1].bytes[0] = 4;   // int16 descending
+    parts[0].bytes[0] = 3;  // int32 ascending
+    parts[1].bytes[0] = 4;  // int16 descending
     parts[1].bytes[6] = 1;
     parts[2].bytes[0] = 31;
     auto key = [](std::int32_t a, std::int16_t b) {
@@ -212,11 +205,9 @@ TEST(KeyOrder, CompoundKeysCompareByPartsWithDescendingParts)
         return k;
     };
     bool invalid = false;
-    auto cmp = [&](const Bytes& x, const Bytes& y) {
-        return keyindex::CompareKeys(8, x.data(), y.data(), false, parts, &invalid);
-    };
+    auto cmp = [&](const Bytes& x, const Bytes& y) { return keyindex::CompareKeys(8, x.data(), y.data(), false, parts, &invalid); };
     EXPECT_LT(cmp(key(1, 5), key(2, 0)), 0);
-    EXPECT_GT(cmp(key(1, 5), key(1, 9)), 0);   // second part descending
+    EXPECT_GT(cmp(key(1, 5), key(1, 9)), 0);  // second part descending
     EXPECT_EQ(cmp(key(1, 5), key(1, 5)), 0);
     keyindex::KeySegmentDescriptor empty[1] = {};
     empty[0].bytes[0] = 31;
@@ -251,14 +242,11 @@ TEST_F(KeyIndexTest, AscendingAppendsFillTheirLeaves)
         std::memcpy(&level, p + 12, 2);
         std::memcpy(&count, p + 14, 2);
         std::memcpy(&free, p + 16, 2);
-        if (level != 0)
-            continue;
+        if (level != 0) continue;
         ++leaves;
         entries += count;
         EXPECT_EQ(free, 1006 - 34 * count);
-        if (right != -1) {
-            EXPECT_LT(free, 34) << "leaf " << n;
-        }
+        if (right != -1) { EXPECT_LT(free, 34) << "leaf " << n; }
     }
     EXPECT_EQ(entries, 1000);
     EXPECT_EQ(leaves, (1000 + 28) / 29);

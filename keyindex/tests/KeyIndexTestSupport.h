@@ -27,18 +27,15 @@ public:
     void SetUp() override
     {
         // In memory where the machine has it: the write levels flush often.
-        const std::filesystem::path base =
-            access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-        dir_ = base /
-               ("keyindex-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const std::filesystem::path base = access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm")
+                                                                         : std::filesystem::temp_directory_path();
+        dir_ = base / ("keyindex-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override
     {
-        for (int h : clients_)
-            libFreeClient(h);
+        for (int h : clients_) libFreeClient(h);
         std::filesystem::remove_all(dir_);
     }
 
@@ -48,8 +45,7 @@ public:
     int Client(const std::string& name, int keyMode = 0, int share = 1, int access = 2)
     {
         const int h = libNewClient(Path(name).c_str(), keyMode, share, access);
-        if (h)
-            clients_.push_back(h);
+        if (h) clients_.push_back(h);
         return h;
     }
     void Free(int h)
@@ -75,16 +71,16 @@ public:
         std::vector<unsigned char> k(key.begin(), key.end());
         k.push_back(0);
         unsigned length = static_cast<unsigned>(data.size());
-        return KeyIndexFunc(KI_INSERT, h, table, k.data(), &position,
-                            reinterpret_cast<unsigned char*>(const_cast<char*>(data.data())), &length);
+        return KeyIndexFunc(KI_INSERT, h, table, k.data(), &position, reinterpret_cast<unsigned char*>(const_cast<char*>(data.data())),
+                            &length);
     }
     static int Replace(int h, int table, const std::string& key, int position, const std::string& data)
     {
         std::vector<unsigned char> k(key.begin(), key.end());
         k.push_back(0);
         unsigned length = static_cast<unsigned>(data.size());
-        return KeyIndexFunc(KI_REPLACE, h, table, k.data(), &position,
-                            reinterpret_cast<unsigned char*>(const_cast<char*>(data.data())), &length);
+        return KeyIndexFunc(KI_REPLACE, h, table, k.data(), &position, reinterpret_cast<unsigned char*>(const_cast<char*>(data.data())),
+                            &length);
     }
     static int Delete(int h, int table, const std::string& key, int position)
     {

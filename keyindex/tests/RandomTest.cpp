@@ -22,10 +22,8 @@ std::string RandomKey(std::mt19937& rng)
     std::uniform_int_distribution<int> len(1, 12);
     std::uniform_int_distribution<int> pick(0, 5);
     std::string key(static_cast<std::size_t>(len(rng)), 'a');
-    for (char& c : key)
-        c = letters[pick(rng)];
-    if (rng() % 50 == 0)
-        key += std::string(200, 'z');   // long keys leave little room per segment
+    for (char& c : key) c = letters[pick(rng)];
+    if (rng() % 50 == 0) key += std::string(200, 'z');  // long keys leave little room per segment
     return key;
 }
 
@@ -33,18 +31,14 @@ std::string RandomData(std::mt19937& rng)
 {
     std::size_t n = 0;
     switch (rng() % 10) {
-    case 0:
-        n = 0;
-        break;
+    case 0: n = 0; break;
     case 1:
-        n = 200 + rng() % 3000;   // several segments
+        n = 200 + rng() % 3000;  // several segments
         break;
-    default:
-        n = rng() % 60;
+    default: n = rng() % 60;
     }
     std::string data(n, '\0');
-    for (char& c : data)
-        c = static_cast<char>(rng());
+    for (char& c : data) c = static_cast<char>(rng());
     return data;
 }
 
@@ -82,8 +76,7 @@ TEST_P(RandomRun, AgreesWithASortedMap)
             const std::string data = RandomData(rng);
             const int ok = Insert(h, t, key, position, data);
             ASSERT_EQ(ok, found == model.end() ? 1 : 0) << "insert " << key;
-            if (ok)
-                model[id] = Stored{position, data};
+            if (ok) model[id] = Stored{position, data};
             break;
         }
         case 4: {
@@ -91,8 +84,7 @@ TEST_P(RandomRun, AgreesWithASortedMap)
             const int position = found != model.end() && rng() % 4 ? found->second.position : 5;
             const bool exists = found != model.end() && found->second.position == position;
             ASSERT_EQ(Replace(h, t, key, position, data), exists ? 1 : 0) << "replace " << key;
-            if (exists)
-                found->second.data = data;
+            if (exists) found->second.data = data;
             break;
         }
         case 5:
@@ -100,8 +92,7 @@ TEST_P(RandomRun, AgreesWithASortedMap)
             const int position = found != model.end() && rng() % 4 ? found->second.position : 3;
             const bool exists = found != model.end() && found->second.position == position;
             ASSERT_EQ(Delete(h, t, key, position), exists ? 1 : 0) << "delete " << key;
-            if (exists)
-                model.erase(found);
+            if (exists) model.erase(found);
             break;
         }
         case 7: {
@@ -122,8 +113,7 @@ TEST_P(RandomRun, AgreesWithASortedMap)
         case 9: {
             // A walk of a few records forward or backward from a record.
             auto it = model.lower_bound(id);
-            if (it == model.end() || it->first.first != t)
-                break;
+            if (it == model.end() || it->first.first != t) break;
             Read r = Find(h, t, it->first.second, it->second.position);
             checkRead(r, it, t);
             const bool forward = rng() % 2;
@@ -137,8 +127,7 @@ TEST_P(RandomRun, AgreesWithASortedMap)
                 }
                 r = Step(h, t, forward ? KI_NEXT : KI_PREVIOUS, r);
                 checkRead(r, it, t);
-                if (it == model.end() || it->first.first != t)
-                    break;
+                if (it == model.end() || it->first.first != t) break;
             }
             break;
         }
@@ -166,13 +155,10 @@ TEST_P(RandomRun, AgreesWithASortedMap)
                 h = Client("random.kix");
                 ASSERT_NE(h, 0);
             }
-            if (rng() % 3 == 0) {
-                ASSERT_EQ(libSetLevel(h, static_cast<int>(rng() % 5)), 1);
-            }
+            if (rng() % 3 == 0) { ASSERT_EQ(libSetLevel(h, static_cast<int>(rng() % 5)), 1); }
             break;
         }
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
     }
 
     // The whole file walked table by table, in a fresh client.

@@ -22,14 +22,11 @@ void MakeFile(KeyIndexTest& t, int h, std::vector<std::string>* keys)
 int ReadEverything(KeyIndexTest& t, int h, const std::vector<std::string>& keys)
 {
     int found = 0;
-    for (const std::string& key : keys)
-        found += t.Find(h, 1, key, 0, KI_FIND).ok;
+    for (const std::string& key : keys) found += t.Find(h, 1, key, 0, KI_FIND).ok;
     KeyRead r = t.Step(h, 1, KI_FIRST);
-    for (int guard = 0; r.ok && guard < 10000; ++guard)
-        r = t.Step(h, 1, KI_NEXT, r);
+    for (int guard = 0; r.ok && guard < 10000; ++guard) r = t.Step(h, 1, KI_NEXT, r);
     r = t.Step(h, 1, KI_LAST);
-    for (int guard = 0; r.ok && guard < 10000; ++guard)
-        r = t.Step(h, 1, KI_PREVIOUS, r);
+    for (int guard = 0; r.ok && guard < 10000; ++guard) r = t.Step(h, 1, KI_PREVIOUS, r);
     return found;
 }
 
@@ -46,7 +43,7 @@ TEST_F(KeyIndexTest, AFileCutShortAnswersFailuresNotACrash)
         WriteAll(Path("cut.kix"), std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size)));
         const int c = Client("cut.kix", 0, 1, KI_ACCESS_READ);
         if (size < 328) {
-            EXPECT_EQ(c, 0);   // not even a header
+            EXPECT_EQ(c, 0);  // not even a header
             continue;
         }
         ASSERT_NE(c, 0);
@@ -58,8 +55,7 @@ TEST_F(KeyIndexTest, AFileCutShortAnswersFailuresNotACrash)
     WriteAll(Path("cut.kix"), std::vector<std::uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
     const int w = Client("cut.kix");
     ASSERT_NE(w, 0);
-    for (int i = 0; i < 200; ++i)
-        Insert(w, 1, "new" + std::to_string(i), i, "x");
+    for (int i = 0; i < 200; ++i) Insert(w, 1, "new" + std::to_string(i), i, "x");
     ReadEverything(*this, w, keys);
 }
 
@@ -78,21 +74,19 @@ TEST_F(KeyIndexTest, BadPagesAreRefusedAndTheRestStaysReadable)
         std::int32_t root = 0;
         std::memcpy(&root, &whole[12], 4);
         std::size_t page = 1 + rng() % (pages - 1);
-        if (page == static_cast<std::size_t>(root))
-            page = page + 1 < pages ? page + 1 : 1;
+        if (page == static_cast<std::size_t>(root)) page = page + 1 < pages ? page + 1 : 1;
         std::uint8_t* p = &bytes[1024 + page * 1024];
         switch (round % 4) {
-        case 0:   // garbage
-            for (int i = 0; i < 1024; ++i)
-                p[i] = static_cast<std::uint8_t>(rng());
+        case 0:  // garbage
+            for (int i = 0; i < 1024; ++i) p[i] = static_cast<std::uint8_t>(rng());
             break;
-        case 1:   // an entry count beyond the page
+        case 1:  // an entry count beyond the page
             p[14] = 200;
             break;
-        case 2:   // an entry length that overruns
+        case 2:  // an entry length that overruns
             p[18] = 250;
             break;
-        case 3:   // neighbours pointing at themselves and beyond
+        case 3:  // neighbours pointing at themselves and beyond
             std::memcpy(p + 4, &page, 4);
             p[8] = 0xF0;
             p[9] = 0xFF;
@@ -138,16 +132,18 @@ TEST_F(KeyIndexTest, StoresBesideLeavesTheParentNeverLearnedOfKeepKeyOrder)
     // Offset of entry i of a page; its length byte comes first.
     auto entry = [&bytes](std::size_t at, int i) {
         std::size_t off = at + 18;
-        for (int n = 0; n < i; ++n)
-            off += bytes[off] + 1u;
+        for (int n = 0; n < i; ++n) off += bytes[off] + 1u;
         return off;
     };
     auto count = [&bytes](std::size_t at) { return bytes[at + 14] | (bytes[at + 15] << 8); };
     auto keyNumber = [&bytes](std::size_t e) { return std::atoi(reinterpret_cast<const char*>(&bytes[e + 8])); };
-    ASSERT_EQ(load32(28), 2);   // one page of separators above the leaves
+    ASSERT_EQ(load32(28), 2);  // one page of separators above the leaves
     const std::size_t root = page(load32(12));
     ASSERT_GT(count(root), 8);
-    auto child = [&](int i) { const std::size_t e = entry(root, i); return load32(e + bytes[e] - 3); };
+    auto child = [&](int i) {
+        const std::size_t e = entry(root, i);
+        return load32(e + bytes[e] - 3);
+    };
     const std::size_t p = page(child(4));
     const std::size_t q1 = page(child(5));
     const std::size_t q2 = page(child(6));
@@ -158,8 +154,7 @@ TEST_F(KeyIndexTest, StoresBesideLeavesTheParentNeverLearnedOfKeepKeyOrder)
     const std::size_t from = entry(root, 5);
     const std::size_t to = entry(root, 7);
     const std::size_t end = entry(root, count(root));
-    std::copy(bytes.begin() + static_cast<long>(to), bytes.begin() + static_cast<long>(end),
-              bytes.begin() + static_cast<long>(from));
+    std::copy(bytes.begin() + static_cast<long>(to), bytes.begin() + static_cast<long>(end), bytes.begin() + static_cast<long>(from));
     std::fill(bytes.begin() + static_cast<long>(end - (to - from)), bytes.begin() + static_cast<long>(end), 0);
     const int newCount = count(root) - 2;
     bytes[root + 14] = static_cast<std::uint8_t>(newCount);
@@ -184,14 +179,12 @@ TEST_F(KeyIndexTest, StoresBesideLeavesTheParentNeverLearnedOfKeepKeyOrder)
         const std::string added = name(c.key);
         ASSERT_EQ(Insert(h, 1, added, 1000, "new"), 1);
         std::vector<std::string> walked;
-        for (KeyRead r = Step(h, 1, KI_FIRST); r.ok && walked.size() <= keys.size(); r = Step(h, 1, KI_NEXT, r))
-            walked.push_back(r.key);
+        for (KeyRead r = Step(h, 1, KI_FIRST); r.ok && walked.size() <= keys.size(); r = Step(h, 1, KI_NEXT, r)) walked.push_back(r.key);
         std::vector<std::string> expected = keys;
         expected.push_back(added);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(walked, expected);
-        for (const std::string& key : expected)
-            EXPECT_EQ(Find(h, 1, key, 0, KI_FIND).ok, 1) << key;
+        for (const std::string& key : expected) EXPECT_EQ(Find(h, 1, key, 0, KI_FIND).ok, 1) << key;
         Free(h);
     }
 }
@@ -221,8 +214,7 @@ TEST_F(KeyIndexTest, WrongLettersOrASetMarkerKeepTheFileShut)
         WriteAll(Path("shut.kix"), bytes);
         const int r = libNewClient(Path("shut.kix").c_str(), 0, 1, KI_ACCESS_READ);
         EXPECT_EQ(r != 0, c.opens);
-        if (r)
-            libFreeClient(r);
+        if (r) libFreeClient(r);
         const int w = libNewClient(Path("shut.kix").c_str(), 0, 1, KI_ACCESS_READ_WRITE);
         EXPECT_EQ(w != 0, c.opens);
         if (w) {

@@ -27,9 +27,7 @@ std::vector<KeyRead> WalkAll(int h, int table)
     std::vector<KeyRead> all;
     KeyRead r = KeyIndexTest::Step(h, table, KI_FIRST);
     while (r.ok) {
-        if (!all.empty()) {
-            EXPECT_LT(all.back().key, r.key);
-        }
+        if (!all.empty()) { EXPECT_LT(all.back().key, r.key); }
         all.push_back(r);
         r = KeyIndexTest::Step(h, table, KI_NEXT, r);
     }
@@ -49,9 +47,7 @@ std::vector<KeyRead> WalkKeys(int h, int table)
         r.ok = 1;
         r.key = reinterpret_cast<char*>(key);
         r.position = position;
-        if (!all.empty()) {
-            EXPECT_LT(all.back().key, r.key);
-        }
+        if (!all.empty()) { EXPECT_LT(all.back().key, r.key); }
         all.push_back(r);
         length = KI_NO_DATA;
         ok = KeyIndexFunc(KI_NEXT, h, table, key, &position, nullptr, &length);
@@ -84,24 +80,20 @@ TEST_F(KeyIndexTest, TwoProcessesStoringAtOnceLoseNothing)
         if (children[w] == 0) {
             char c;
             close(go[1]);
-            if (read(go[0], &c, 1) != 0)
-                _exit(3);
+            if (read(go[0], &c, 1) != 0) _exit(3);
             const int h = libNewClient(path.c_str(), 0, KI_SHARE_SHARED, KI_ACCESS_READ_WRITE);
-            if (h == 0)
-                _exit(2);
+            if (h == 0) _exit(2);
             for (int i = 0; i < kRecords; ++i) {
-                if (Insert(h, 1, Key(w, i), i, Data(i)) != 1)
-                    _exit(10);
+                if (Insert(h, 1, Key(w, i), i, Data(i)) != 1) _exit(10);
                 // Each writer reads back what it stored, between the other's stores.
                 const KeyRead back = Find(h, 1, Key(w, i), i);
-                if (!back.ok || back.data != Data(i))
-                    _exit(11);
+                if (!back.ok || back.data != Data(i)) _exit(11);
             }
             _exit(libFreeClient(h) == 1 ? 0 : 12);
         }
     }
     close(go[0]);
-    close(go[1]);   // both start together
+    close(go[1]);  // both start together
     for (pid_t child : children) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -176,15 +168,12 @@ TEST_P(KilledWriter, LosesNoRecordItReportedStored)
         if (child == 0) {
             close(acks[0]);
             const int h = libNewClient(path.c_str(), 0, kc.share, KI_ACCESS_READ_WRITE);
-            if (h == 0 || libSetLevel(h, kc.level) != 1)
-                _exit(2);
+            if (h == 0 || libSetLevel(h, kc.level) != 1) _exit(2);
             for (int i = next;; ++i) {
                 // Keys in scattered order, so that stores split pages all over.
                 const int k = static_cast<int>((static_cast<unsigned>(i) * 2654435761u) % 1000003u);
-                if (Insert(h, 1, Key(9, k), k, Data(i)) != 1)
-                    _exit(10);
-                if (write(acks[1], &k, sizeof k) != sizeof k)
-                    _exit(11);
+                if (Insert(h, 1, Key(9, k), k, Data(i)) != 1) _exit(10);
+                if (write(acks[1], &k, sizeof k) != sizeof k) _exit(11);
             }
         }
         close(acks[1]);
@@ -226,12 +215,9 @@ TEST_P(KilledWriter, LosesNoRecordItReportedStored)
         // as incomplete.
         const std::vector<KeyRead> all = WalkKeys(h, 1);
         std::set<std::string> walked;
-        for (const KeyRead& r : all)
-            walked.insert(r.key);
+        for (const KeyRead& r : all) walked.insert(r.key);
         EXPECT_EQ(walked.size(), all.size());
-        for (const std::string& key : reported) {
-            EXPECT_TRUE(walked.count(key)) << key;
-        }
+        for (const std::string& key : reported) { EXPECT_TRUE(walked.count(key)) << key; }
         // Stores go on in the file that was left.
         EXPECT_EQ(Insert(h, 1, "after-" + std::to_string(round), round, "z"), 1);
         Free(h);
@@ -256,16 +242,13 @@ TEST_F(KeyIndexTest, AWriterKilledAtLevelFourLeavesTheMarker)
     if (child == 0) {
         close(acks[0]);
         const int h = libNewClient(path.c_str(), 0, 1, 2);
-        if (h == 0 || libSetLevel(h, 4) != 1)
-            _exit(2);
+        if (h == 0 || libSetLevel(h, 4) != 1) _exit(2);
         // Large records: each update changes more pages than the cache
         // holds, so the marker stands for most of it.
         const std::string big(29000, 'q');
         for (int i = 0;; ++i) {
-            if (Insert(h, 1, Key(1, i), i, big) != 1)
-                _exit(10);
-            if (i == 3 && write(acks[1], &i, sizeof i) != sizeof i)
-                _exit(11);
+            if (Insert(h, 1, Key(1, i), i, big) != 1) _exit(10);
+            if (i == 3 && write(acks[1], &i, sizeof i) != sizeof i) _exit(11);
         }
     }
     close(acks[1]);
@@ -279,17 +262,14 @@ TEST_F(KeyIndexTest, AWriterKilledAtLevelFourLeavesTheMarker)
     for (int tries = 0; tries < 2000000 && !seen; ++tries) {
         std::uint8_t marker[2] = {};
         seen = pread(fd, marker, 2, 1010) == 2 && marker[0] == 0xBD && marker[1] == 0x33;
-        if (seen)
-            kill(child, SIGKILL);
+        if (seen) kill(child, SIGKILL);
     }
     close(fd);
-    if (!seen)
-        kill(child, SIGKILL);
+    if (!seen) kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     std::vector<std::uint8_t> bytes = ReadAll(path);
-    if (!(bytes[1010] == 0xBD && bytes[1011] == 0x33))
-        GTEST_SKIP() << "the writer finished its update before it was killed";
+    if (!(bytes[1010] == 0xBD && bytes[1011] == 0x33)) GTEST_SKIP() << "the writer finished its update before it was killed";
     // The interrupted update is visible: the file is not opened, and it is
     // not made anew either.
     EXPECT_EQ(libNewClient(path.c_str(), 0, 1, 2), 0);

@@ -10,15 +10,14 @@ namespace {
 #include "lexspell/charset/GroupTables.inc"
 
 const GroupTables kGroups[5] = {
-    {kToUnicode1, kLower1, kUpper1, kBase1, kClass1, 0x80, 0x0153},
-    {kToUnicode2, kLower2, kUpper2, kBase2, kClass2, 0x80, 0x0491},
-    {kToUnicode3, kLower3, kUpper3, kBase3, kClass3, 0x8A, 0x017E},
-    {kToUnicode4, kLower4, kUpper4, kBase4, kClass4, 0x80, 0x03CE},
+    {kToUnicode1, kLower1, kUpper1, kBase1, kClass1, 0x80, 0x0153}, {kToUnicode2, kLower2, kUpper2, kBase2, kClass2, 0x80, 0x0491},
+    {kToUnicode3, kLower3, kUpper3, kBase3, kClass3, 0x8A, 0x017E}, {kToUnicode4, kLower4, kUpper4, kBase4, kClass4, 0x80, 0x03CE},
     {kToUnicode5, kLower5, kUpper5, kBase5, kClass5, 0x8F, 0x015F},
 };
 
 // UTF-8 text of a row of the alphabet table, as code units.
-std::vector<uint16_t> Units(const char* utf8) {
+std::vector<uint16_t> Units(const char* utf8)
+{
     std::vector<uint16_t> out;
     const auto* s = reinterpret_cast<const unsigned char*>(utf8);
     while (*s) {
@@ -38,7 +37,8 @@ std::vector<uint16_t> Units(const char* utf8) {
 // The inverse of each group's mapping up to its highest code unit (all
 // five stay below U+0500).
 using Inverse = std::array<uint8_t, 0x500>;
-const std::array<Inverse, 5>& Inverses() {
+const std::array<Inverse, 5>& Inverses()
+{
     static const std::array<Inverse, 5> inv = [] {
         std::array<Inverse, 5> all{};
         for (int g = 0; g < 5; ++g) {
@@ -54,7 +54,8 @@ const std::array<Inverse, 5>& Inverses() {
 }
 
 // The code of a code unit in a group's set (1 when it has none).
-uint8_t CodeOf(const GroupTables& g, uint16_t unit) {
+uint8_t CodeOf(const GroupTables& g, uint16_t unit)
+{
     if (unit < g.firstMapped) return static_cast<uint8_t>(unit);
     if (unit > g.highestUnit) return 1;
     return Inverses()[&g - kGroups][unit];
@@ -80,54 +81,138 @@ struct AlphabetRow {
 const AlphabetRow kRows[] = {
     {{1, 6}, "", "", false, "AEIOU", true, "", "", "", false, false, false, 0, 0, ""},
     {{2, 14}, "", "äöüßÄÖÜ", false, "AEIOUÄÖÜ", true, "", "", "", false, false, false, 0, 0, ""},
-    {{3, 13}, "", "ÇüéâäàçêëèïîìÄÉôöòûùÖÜÀÈÌÒÙËÏÂÊÎÔÛ", false,
-     "AEHIOUüéâäàêëèïîìÄÉôöòûùÖÜÀÈÌÒÙËÏÂÊÎÔÛ", true, "",
-     "ACEIOUaceiouÇüéâäàçêëèïîìÄÉôöòûùÖÜÀÈÌÒÙËÏÂÊÎÔÛ", "«»", false, false, false, 0, 0, ""},
-    {{4, 0}, "", "üéÉÜáíóúñÑÁÍÓÚ", false, "AEIOUüéÉÜáíóúÁÍÓÚ", true, "",
-     "AEIOUaeiouüéÉÜáíóúÁÍÓÚ", "¿¡«»\u00ad°", false, false, false, 0, 0, ""},
-    {{5, 0}, "", "éàèìÉòùÀÈÌÒÙ", false, "AEIOUéàèìÉòùÀÈÌÒÙ", true, "",
-     "AEIOUaeiouéàèìÉòùÀÈÌÒÙ", "«»\u00ad°", false, false, false, 0, 0, ""},
+    {{3, 13},
+     "",
+     "ÇüéâäàçêëèïîìÄÉôöòûùÖÜÀÈÌÒÙËÏÂÊÎÔÛ",
+     false,
+     "AEHIOUüéâäàêëèïîìÄÉôöòûùÖÜÀÈÌÒÙËÏÂÊÎÔÛ",
+     true,
+     "",
+     "ACEIOUaceiouÇüéâäàçêëèïîìÄÉôöòûùÖÜÀÈÌÒÙËÏÂÊÎÔÛ",
+     "«»",
+     false,
+     false,
+     false,
+     0,
+     0,
+     ""},
+    {{4, 0},
+     "",
+     "üéÉÜáíóúñÑÁÍÓÚ",
+     false,
+     "AEIOUüéÉÜáíóúÁÍÓÚ",
+     true,
+     "",
+     "AEIOUaeiouüéÉÜáíóúÁÍÓÚ",
+     "¿¡«»\u00ad°",
+     false,
+     false,
+     false,
+     0,
+     0,
+     ""},
+    {{5, 0}, "", "éàèìÉòùÀÈÌÒÙ", false, "AEIOUéàèìÉòùÀÈÌÒÙ", true, "", "AEIOUaeiouéàèìÉòùÀÈÌÒÙ", "«»\u00ad°", false, false, false, 0, 0, ""},
     {{7, 0}, "", "éäåÄÅÉöÖ", false, "AEIJOUYéäåÄÅÉöÖ", true, "", "", "", false, false, false, 0, 0, ""},
     {{8, 0}, "", "éåÅÉæÆØø", false, "AEIJOUYéåÅÉæÆØø", true, "éÉ", "EeéÉ", "«»°", false, false, false, 0, 0, ""},
-    {{9, 15}, "", "ÇüéåçêëèÅÉæÆôÜÈËÊÔØø", false, "AEIJOUYüéåêëèÅÉæÆôÜÈËÊÔØø", true,
-     "üéêëèÉôÜÈËÊÔ", "EOUeouÇüéçêëèÉôÜÈËÊÔ", "", false, false, false, 0, 0, ""},
-    {{10, 0}, "", "üéàëèïìÉöòùÖÜáíóúÀÈÌÒÙÁÍÓÚËÏĳĲ", false, "AEIOUüéàëèïìÉöòùÖÜáíóúÀÈÌÒÙÁÍÓÚËÏĳĲ", true,
-     "éàèìÉòùáíóúÀÈÌÒÙÁÍÓÚ", "AEIOUaeiouüéàëèïìÉöòùÖÜáíóúÀÈÌÒÙÁÍÓÚËÏ", "", false, false, false, 0, 0, ""},
-    {{11, 12}, "", "ÇüéâàçêèÉôÜáíóúÀÈÁÍÓÚÂÊÔãÃõÕ", false, "AEIJOUYüéâàêèÉôÜáíóúÀÈÁÍÓÚÂÊÔãÃõÕ", true, "", "",
-     "", false, false, false, 0, 0, ""},
-    {{16, 0}, "", "üéâäàåêëèÄÅÉæÆöÖÜáÀÈÁËÂÊ", false, "AEIOUYüéâäàåêëèÄÅÉæÆöÖÜáÀÈÁËÂÊ", true, "",
-     "AEaeéâàêëèÉáÀÈÁËÂÊ", "«»\u00ad°", true, false, false, 0, 0, ""},
-    {{17, 0}, "", "ÇüéàçèïÉòÜíóúÀÈÒÍÓÚÏ·", false, "AEIJOUYüéàèïÉòÜíóúÀÈÒÍÓÚÏ", true, "", "",
-     "¿¡«»\u00ad°", false, false, false, 0, 0, ""},
+    {{9, 15},
+     "",
+     "ÇüéåçêëèÅÉæÆôÜÈËÊÔØø",
+     false,
+     "AEIJOUYüéåêëèÅÉæÆôÜÈËÊÔØø",
+     true,
+     "üéêëèÉôÜÈËÊÔ",
+     "EOUeouÇüéçêëèÉôÜÈËÊÔ",
+     "",
+     false,
+     false,
+     false,
+     0,
+     0,
+     ""},
+    {{10, 0},
+     "",
+     "üéàëèïìÉöòùÖÜáíóúÀÈÌÒÙÁÍÓÚËÏĳĲ",
+     false,
+     "AEIOUüéàëèïìÉöòùÖÜáíóúÀÈÌÒÙÁÍÓÚËÏĳĲ",
+     true,
+     "éàèìÉòùáíóúÀÈÌÒÙÁÍÓÚ",
+     "AEIOUaeiouüéàëèïìÉöòùÖÜáíóúÀÈÌÒÙÁÍÓÚËÏ",
+     "",
+     false,
+     false,
+     false,
+     0,
+     0,
+     ""},
+    {{11, 12},
+     "",
+     "ÇüéâàçêèÉôÜáíóúÀÈÁÍÓÚÂÊÔãÃõÕ",
+     false,
+     "AEIJOUYüéâàêèÉôÜáíóúÀÈÁÍÓÚÂÊÔãÃõÕ",
+     true,
+     "",
+     "",
+     "",
+     false,
+     false,
+     false,
+     0,
+     0,
+     ""},
+    {{16, 0},
+     "",
+     "üéâäàåêëèÄÅÉæÆöÖÜáÀÈÁËÂÊ",
+     false,
+     "AEIOUYüéâäàåêëèÄÅÉæÆöÖÜáÀÈÁËÂÊ",
+     true,
+     "",
+     "AEaeéâàêëèÉáÀÈÁËÂÊ",
+     "«»\u00ad°",
+     true,
+     false,
+     false,
+     0,
+     0,
+     ""},
+    {{17, 0}, "", "ÇüéàçèïÉòÜíóúÀÈÒÍÓÚÏ·", false, "AEIJOUYüéàèïÉòÜíóúÀÈÒÍÓÚÏ", true, "", "", "¿¡«»\u00ad°", false, false, false, 0, 0, ""},
     {{18, 0}, "", "Ёё", false, "АЕИОУЫЭЮЯЁ", true, "", "", "", false, false, true, 0x410, 0x44F, ""},
     {{19, 0}, "", "ҐЄЇІґєїі", false, "АЕИОУЮЯЄЇІ", true, "", "", "", false, false, true, 0x410, 0x44F, "ЪЫЭъыэ"},
     {{20, 0}, "", "", false, "АЕИОУЮЯ", true, "", "", "", false, false, true, 0x410, 0x44F, "ЫЭыэ"},
-    {{21, 0}, "", "ЂЉЊЋЈЅђљњћјѕ", false, "АЕИОУ", true, "", "", "", false, false, true, 0x410, 0x448,
-     "ЙЩЪЫЬЭЮЯйщъыьэюя"},
-    {{22, 0}, "QWX", "ŠŤŽšťžĽľŔŕÁÄČÉĚÍĎŇÓÔŘŮÚÝ", true, "AEIOUYÁÄÉĚÍÓÔŮÚÝ", true, "", "", "", false, false,
-     false, 0, 0, ""},
+    {{21, 0}, "", "ЂЉЊЋЈЅђљњћјѕ", false, "АЕИОУ", true, "", "", "", false, false, true, 0x410, 0x448, "ЙЩЪЫЬЭЮЯйщъыьэюя"},
+    {{22, 0}, "QWX", "ŠŤŽšťžĽľŔŕÁÄČÉĚÍĎŇÓÔŘŮÚÝ", true, "AEIOUYÁÄÉĚÍÓÔŮÚÝ", true, "", "", "", false, false, false, 0, 0, ""},
     {{23, 0}, "QVX", "ŚŹŁĄŻĆĘŃÓ", true, "AEIOUYĄĘÓ", true, "", "", "", false, false, false, 0, 0, ""},
     {{24, 0}, "", "ŞÂĂÎŢ", true, "AEIOUYÂĂÎ", true, "", "", "", false, false, false, 0, 0, ""},
-    {{25, 0}, "", "\u0313\u0314ΆΈΉΊΌΎΏΐΪΫάέήίΰϊϋόύώ", false, "ΑΕΗΙΟΥΩΆΈΉΊΌΎΏΐΪΫάέήίΰϊϋόύώ", true, "", "", "",
-     false, false, true, 0x391, 0x3C9, "\u03A2"},
+    {{25, 0},
+     "",
+     "\u0313\u0314ΆΈΉΊΌΎΏΐΪΫάέήίΰϊϋόύώ",
+     false,
+     "ΑΕΗΙΟΥΩΆΈΉΊΌΎΏΐΪΫάέήίΰϊϋόύώ",
+     true,
+     "",
+     "",
+     "",
+     false,
+     false,
+     true,
+     0x391,
+     0x3C9,
+     "\u03A2"},
     {{26, 0}, "QWX", "ÂÇĞÖÛÜİŞı", true, "AEIOUYÂÖÛÜİı", true, "", "", "", false, false, false, 0, 0, ""},
-    {{27, 0}, "CQW", "éÉæÆöÖÝáíóúÁÍÓÚðÐþÞý", false, "AEIOUYéÉæÆöÖÝáíóúÁÍÓÚðÐý", true, "", "", "=", false, true,
-     false, 0, 0, ""},
+    {{27, 0}, "CQW", "éÉæÆöÖÝáíóúÁÍÓÚðÐþÞý", false, "AEIOUYéÉæÆöÖÝáíóúÁÍÓÚðÐý", true, "", "", "=", false, true, false, 0, 0, ""},
     {{28, 0}, "QWX", "ÁÉÍÓŐÖÚŰÜ", true, "AEIOUYÁÉÍÓŐÖÚŰÜ", true, "", "", "", false, false, false, 0, 0, ""},
 };
 
 using Table = std::array<uint8_t, 256>;
 
-Table BuildAlphabet(int language, const AlphabetRow& row) {
+Table BuildAlphabet(int language, const AlphabetRow& row)
+{
     const GroupTables& g = kGroups[GroupOf(language) - 1];
     Table t{};
     auto letter = [&](uint8_t c) {
         if (c <= 1) return;
         t[c] |= kInWords;
-        if (g.cls[c] & kUpperLetter)
-            t[c] |= kAlphaUpper;
-        else
-            t[c] |= kAlphaLower;
+        if (g.cls[c] & kUpperLetter) t[c] |= kAlphaUpper;
+        else t[c] |= kAlphaLower;
     };
     auto mark = [&](const char* utf8, uint8_t bit, bool withLower) {
         for (uint16_t u : Units(utf8)) {
@@ -175,7 +260,8 @@ Table BuildAlphabet(int language, const AlphabetRow& row) {
     return t;
 }
 
-const std::array<Table, kMaxLanguage + 1>& Alphabets() {
+const std::array<Table, kMaxLanguage + 1>& Alphabets()
+{
     static const std::array<Table, kMaxLanguage + 1> tables = [] {
         std::array<Table, kMaxLanguage + 1> all{};
         for (const AlphabetRow& row : kRows)
@@ -191,7 +277,8 @@ bool IsLower(const GroupTables& g, uint8_t c) { return g.cls[c] & kLowerLetter; 
 
 }  // namespace
 
-int GroupOf(int language) {
+int GroupOf(int language)
+{
     if (language < 1 || language > kMaxLanguage) return 0;
     if (language <= 17 || language == 27) return 1;
     if (language <= 21) return 2;
@@ -200,24 +287,31 @@ int GroupOf(int language) {
     return 5;
 }
 
-const GroupTables* TablesOfGroup(int group) {
-    return group >= 1 && group <= 5 ? &kGroups[group - 1] : nullptr;
-}
+const GroupTables* TablesOfGroup(int group) { return group >= 1 && group <= 5 ? &kGroups[group - 1] : nullptr; }
 
-const uint8_t* AlphabetOf(int language) {
+const uint8_t* AlphabetOf(int language)
+{
     if (language < 1 || language > kMaxLanguage) return nullptr;
     return Alphabets()[language].data();
 }
 
-char AccentMarker(int language) {
+char AccentMarker(int language)
+{
     switch (language) {
-    case 3: case 4: case 5: case 16: return 'A';
-    case 8: case 9: case 10: case 15: return 'B';
+    case 3:
+    case 4:
+    case 5:
+    case 16: return 'A';
+    case 8:
+    case 9:
+    case 10:
+    case 15: return 'B';
     default: return 0;
     }
 }
 
-int FromUnicodeToProx(uint8_t* out, const uint16_t* in, int language, uint8_t* marks) {
+int FromUnicodeToProx(uint8_t* out, const uint16_t* in, int language, uint8_t* marks)
+{
     const GroupTables* g = TablesOfGroup(GroupOf(language));
     if (!g || !out || !in) return 0;
     int strange = 0;
@@ -233,7 +327,8 @@ int FromUnicodeToProx(uint8_t* out, const uint16_t* in, int language, uint8_t* m
     return strange;
 }
 
-int FromProxToUnicode(uint16_t* out, const uint8_t* in, int language) {
+int FromProxToUnicode(uint16_t* out, const uint8_t* in, int language)
+{
     const GroupTables* g = TablesOfGroup(GroupOf(language));
     if (!g || !out || !in) return 0;
     int strange = 0;
@@ -246,7 +341,8 @@ int FromProxToUnicode(uint16_t* out, const uint8_t* in, int language) {
     return strange;
 }
 
-std::string ProxFromUtf8(const char* utf8, int language) {
+std::string ProxFromUtf8(const char* utf8, int language)
+{
     const GroupTables* g = TablesOfGroup(GroupOf(language));
     std::string out;
     if (!g || !utf8) return out;
@@ -254,7 +350,8 @@ std::string ProxFromUtf8(const char* utf8, int language) {
     return out;
 }
 
-int WordType(const std::string& word) {
+int WordType(const std::string& word)
+{
     bool mark = false;
     for (char ch : word) {
         auto c = static_cast<uint8_t>(ch);
@@ -264,7 +361,8 @@ int WordType(const std::string& word) {
     return mark ? 2 : 1;
 }
 
-Normalised Normalise(const std::string& typed, int language) {
+Normalised Normalise(const std::string& typed, int language)
+{
     Normalised result;
     const GroupTables* g = TablesOfGroup(GroupOf(language));
     if (!g || typed.empty() || typed.size() >= kMaxWordBytes) return result;
@@ -312,14 +410,10 @@ Normalised Normalise(const std::string& typed, int language) {
         if (innerPeriod) irregular = true;
         if (finalPeriod) cls |= kCaseFinalPeriod;
     }
-    if (!anyLower && uppers > 0)
-        cls |= kCaseUpper;
-    else if (uppers == 1 && IsUpper(*g, static_cast<uint8_t>(w[0])))
-        cls |= kCaseCapital;
-    else if (uppers > 0)
-        irregular = true;
-    else
-        cls |= kCaseLower;
+    if (!anyLower && uppers > 0) cls |= kCaseUpper;
+    else if (uppers == 1 && IsUpper(*g, static_cast<uint8_t>(w[0]))) cls |= kCaseCapital;
+    else if (uppers > 0) irregular = true;
+    else cls |= kCaseLower;
     auto lowerForm = [&](bool keepPeriods) {
         std::string out;
         for (char ch : w) {
@@ -347,7 +441,8 @@ Normalised Normalise(const std::string& typed, int language) {
     return result;
 }
 
-Normalised NormaliseListWord(const std::string& word, int language) {
+Normalised NormaliseListWord(const std::string& word, int language)
+{
     // The second half is copied into the key unchanged; the key must fit
     // in a page entry whatever its neighbours hold.
     constexpr size_t kMaxSecondHalf = 127;
@@ -363,7 +458,8 @@ Normalised NormaliseListWord(const std::string& word, int language) {
     return first;
 }
 
-std::string Recapitalise(const std::string& stored, int caseClass, int language, int ligature) {
+std::string Recapitalise(const std::string& stored, int caseClass, int language, int ligature)
+{
     const GroupTables* g = TablesOfGroup(GroupOf(language));
     if (!g) return stored;
     std::string out;
@@ -399,16 +495,13 @@ std::string Recapitalise(const std::string& stored, int caseClass, int language,
         bool up = letter && ((first && caseBits == kCaseCapital) || caseBits == kCaseUpper);
         if (ij) {
             ++i;
-            if (ligature)
-                out += static_cast<char>(up ? ligUpper : lig);
-            else
-                out += up ? "IJ" : "ij";
+            if (ligature) out += static_cast<char>(up ? ligUpper : lig);
+            else out += up ? "IJ" : "ij";
         } else if (up && language == 2 && caseBits == kCaseUpper && c == CodeOf(*g, 0xDF)) {
             out += "SS";
         } else {
             uint8_t shown = up ? g->upper[c] : c;
-            if (language == 14 && (shown == CodeOf(*g, 0xC4) || shown == CodeOf(*g, 0xD6) ||
-                                   shown == CodeOf(*g, 0xDC))) {
+            if (language == 14 && (shown == CodeOf(*g, 0xC4) || shown == CodeOf(*g, 0xD6) || shown == CodeOf(*g, 0xDC))) {
                 out += shown == CodeOf(*g, 0xC4) ? 'A' : shown == CodeOf(*g, 0xD6) ? 'O' : 'U';
                 out += 'e';
             } else {
@@ -422,13 +515,14 @@ std::string Recapitalise(const std::string& stored, int caseClass, int language,
     return out;
 }
 
-bool ClassAccepts(int typed, int stored) {
+bool ClassAccepts(int typed, int stored)
+{
     static const struct {
         int typed;
         std::array<int, 7> accepted;
     } kTable[] = {
-        {1, {1}}, {2, {1, 2}}, {3, {1, 2, 3, 11}}, {5, {1, 5}}, {6, {1, 2, 5, 6}},
-        {7, {1, 2, 3, 5, 6, 7, 11}}, {9, {9}}, {10, {9, 10}}, {11, {9, 10, 11}}, {16, {16}}, {20, {16, 20}},
+        {1, {1}}, {2, {1, 2}},   {3, {1, 2, 3, 11}}, {5, {1, 5}}, {6, {1, 2, 5, 6}}, {7, {1, 2, 3, 5, 6, 7, 11}},
+        {9, {9}}, {10, {9, 10}}, {11, {9, 10, 11}},  {16, {16}},  {20, {16, 20}},
     };
     for (const auto& row : kTable) {
         if (row.typed != typed) continue;

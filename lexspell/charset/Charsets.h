@@ -15,14 +15,24 @@ constexpr size_t kMaxWordBytes = 64;
 
 // Character class bits of a set.
 enum CharClass : uint8_t {
-    kSymbol = 0x01, kInnerPunct = 0x02, kLowerLetter = 0x04, kUpperLetter = 0x08,
-    kCaselessLetter = 0x10, kDigit = 0x20, kHexLetter = 0x40,
+    kSymbol = 0x01,
+    kInnerPunct = 0x02,
+    kLowerLetter = 0x04,
+    kUpperLetter = 0x08,
+    kCaselessLetter = 0x10,
+    kDigit = 0x20,
+    kHexLetter = 0x40,
 };
 
 // Alphabet bits of a language.
 enum AlphaBits : uint8_t {
-    kInWords = 0x01, kAlphaUpper = 0x02, kAlphaLower = 0x04, kFollower = 0x08,
-    kAccentMayGo = 0x10, kVowel = 0x20, kMatchesBase = 0x40,
+    kInWords = 0x01,
+    kAlphaUpper = 0x02,
+    kAlphaLower = 0x04,
+    kFollower = 0x08,
+    kAccentMayGo = 0x10,
+    kVowel = 0x20,
+    kMatchesBase = 0x40,
 };
 
 // Special codes inside words.
@@ -30,8 +40,12 @@ constexpr uint8_t kTwoPartSeparator = 8;
 
 // Case classes (bit sets).
 enum CaseClass : int {
-    kCaseLower = 1, kCaseCapital = 2, kCaseUpper = 3, kCaseFinalPeriod = 4,
-    kCaseDotted = 8, kCaseIrregular = 16,
+    kCaseLower = 1,
+    kCaseCapital = 2,
+    kCaseUpper = 3,
+    kCaseFinalPeriod = 4,
+    kCaseDotted = 8,
+    kCaseIrregular = 16,
 };
 
 // 0 for languages outside 1..28.

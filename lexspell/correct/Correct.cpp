@@ -19,19 +19,18 @@ constexpr uint8_t kNoPhoneticCode = 11;
 
 // Base scores of the edit kinds: equal, swapped, letter missing, letter
 // extra, changed (first letter), changed.
-constexpr uint32_t kScoreEqual = 65535, kScoreSwap = 65526, kScoreMissing = 65501, kScoreExtra = 65485,
-                   kScoreFirstChanged = 65480, kScoreChanged = 65464;
+constexpr uint32_t kScoreEqual = 65535, kScoreSwap = 65526, kScoreMissing = 65501, kScoreExtra = 65485, kScoreFirstChanged = 65480,
+                   kScoreChanged = 65464;
 
 bool HasApostropheS(int language) { return language == 1 || language == 6 || language == 8 || language == 10; }
-bool HasSplitRules(int language) {
-    return HasApostropheS(language) || language == 3 || language == 5 || language == 13 || language == 17;
-}
+bool HasSplitRules(int language) { return HasApostropheS(language) || language == 3 || language == 5 || language == 13 || language == 17; }
 
 // Letters equal, or equal but for an accent (counted).
 struct LetterMatch {
     const GroupTables* g;
     int accents = 0;
-    bool Eq(char a, char b) {
+    bool Eq(char a, char b)
+    {
         if (a == b) return true;
         if (g->base[static_cast<uint8_t>(a)] != g->base[static_cast<uint8_t>(b)]) return false;
         ++accents;
@@ -41,7 +40,8 @@ struct LetterMatch {
 
 // The edit kind's score of candidate c against the typed form t (0: not
 // within one typing error).
-uint32_t EditScore(const GroupTables* g, const std::string& t, const std::string& c) {
+uint32_t EditScore(const GroupTables* g, const std::string& t, const std::string& c)
+{
     size_t n = t.size(), m = c.size();
     LetterMatch lm{g};
     if (m == n) {
@@ -49,13 +49,11 @@ uint32_t EditScore(const GroupTables* g, const std::string& t, const std::string
         for (size_t i = 0; i < n; ++i)
             if (!lm.Eq(t[i], c[i])) diff.push_back(i);
         if (diff.empty()) return kScoreEqual - 2u * static_cast<uint32_t>(lm.accents);
-        if (diff.size() == 1)
-            return (diff[0] == 0 ? kScoreFirstChanged : kScoreChanged) - 2u * static_cast<uint32_t>(lm.accents);
+        if (diff.size() == 1) return (diff[0] == 0 ? kScoreFirstChanged : kScoreChanged) - 2u * static_cast<uint32_t>(lm.accents);
         if (diff.size() == 2 && diff[1] == diff[0] + 1) {
             LetterMatch swap{g, lm.accents};
             size_t i = diff[0];
-            if (swap.Eq(t[i], c[i + 1]) && swap.Eq(t[i + 1], c[i]))
-                return kScoreSwap - 2u * static_cast<uint32_t>(swap.accents);
+            if (swap.Eq(t[i], c[i + 1]) && swap.Eq(t[i + 1], c[i])) return kScoreSwap - 2u * static_cast<uint32_t>(swap.accents);
         }
         return 0;
     }
@@ -72,7 +70,8 @@ uint32_t EditScore(const GroupTables* g, const std::string& t, const std::string
     return 0;
 }
 
-size_t LcsLength(const std::string& a, const std::string& b) {
+size_t LcsLength(const std::string& a, const std::string& b)
+{
     std::vector<size_t> row(b.size() + 1, 0);
     for (char x : a) {
         size_t diag = 0;
@@ -95,7 +94,8 @@ constexpr size_t kS1Bytes = 22;
 // both running sums grow at every step. With weights of one, twice the
 // match equals the total exactly when the sequences hold the same symbols.
 template <typename T, typename Weight>
-void Sweep(const T* a, size_t an, const T* b, size_t bn, Weight weight, uint64_t* total, uint64_t* matched) {
+void Sweep(const T* a, size_t an, const T* b, size_t bn, Weight weight, uint64_t* total, uint64_t* matched)
+{
     const T* shorter = an <= bn ? a : b;
     const T* longer = an <= bn ? b : a;
     size_t m = std::min(an, bn), surplus = std::max(an, bn) - m;
@@ -124,11 +124,12 @@ void Sweep(const T* a, size_t an, const T* b, size_t bn, Weight weight, uint64_t
 }
 
 // Letter similarity of two transcriptions (their first 22 bytes).
-uint32_t LetterSimilarity(const std::string& a, const std::string& b) {
+uint32_t LetterSimilarity(const std::string& a, const std::string& b)
+{
     uint64_t total = 0, matched = 0;
-    Sweep(reinterpret_cast<const uint8_t*>(a.data()), std::min(a.size(), kS1Bytes),
-          reinterpret_cast<const uint8_t*>(b.data()), std::min(b.size(), kS1Bytes), [](uint8_t) { return 1u; }, &total,
-          &matched);
+    Sweep(
+        reinterpret_cast<const uint8_t*>(a.data()), std::min(a.size(), kS1Bytes), reinterpret_cast<const uint8_t*>(b.data()),
+        std::min(b.size(), kS1Bytes), [](uint8_t) { return 1u; }, &total, &matched);
     if (2 * matched == total) return kTopScore;
     return static_cast<uint32_t>(((2 * matched + 30) * 65536) / (total + 30));
 }
@@ -141,7 +142,8 @@ struct Symbols {
     int transitions = 0;
 };
 
-Symbols SymbolsOf(const std::string& transcription, int language) {
+Symbols SymbolsOf(const std::string& transcription, int language)
+{
     Symbols out;
     const bool everyTransition = language == 2 || language == 14 || language == 18;
     int d = 16, a = 16;
@@ -184,27 +186,28 @@ Symbols SymbolsOf(const std::string& transcription, int language) {
 
 // Weighted similarity of two symbol sequences: aligned at their ends with
 // the low-bits weights, then at their starts with the high-bits weights.
-uint32_t WeightedSimilarity(const Symbols& a, const Symbols& b, const PhoneticModule& phon, bool tableA) {
+uint32_t WeightedSimilarity(const Symbols& a, const Symbols& b, const PhoneticModule& phon, bool tableA)
+{
     uint64_t total = 0, matched = 0;
-    Sweep(a.seq.data(), a.seq.size(), b.seq.data(), b.seq.size(),
-          [&](uint16_t s) { return static_cast<uint32_t>(phon.WeightLow(tableA, s)); }, &total, &matched);
+    Sweep(
+        a.seq.data(), a.seq.size(), b.seq.data(), b.seq.size(),
+        [&](uint16_t s) { return static_cast<uint32_t>(phon.WeightLow(tableA, s)); }, &total, &matched);
     if (4 * matched < total) return 0;
     std::vector<uint16_t> ra(a.seq.rbegin(), a.seq.rend()), rb(b.seq.rbegin(), b.seq.rend());
-    Sweep(ra.data(), ra.size(), rb.data(), rb.size(),
-          [&](uint16_t s) { return static_cast<uint32_t>(phon.WeightHigh(tableA, s)); }, &total, &matched);
+    Sweep(
+        ra.data(), ra.size(), rb.data(), rb.size(), [&](uint16_t s) { return static_cast<uint32_t>(phon.WeightHigh(tableA, s)); }, &total,
+        &matched);
     if (total == 0) return 0;
     if (2 * matched == total) return kTopScore;
     return static_cast<uint32_t>(std::min<uint64_t>(2 * matched * 65536 / total, kTopScore));
 }
 
-template <typename T>
-T Distance(T a, T b) {
-    return a > b ? a - b : b - a;
-}
+template <typename T> T Distance(T a, T b) { return a > b ? a - b : b - a; }
 
 // The accents of a French candidate's capitals (but Ç) are left out when
 // every letter of it belongs to the alphabet.
-void DropCapitalAccents(const GroupTables* g, std::string* text) {
+void DropCapitalAccents(const GroupTables* g, std::string* text)
+{
     const uint8_t* alphabet = AlphabetOf(3);
     const auto cedilla = static_cast<uint8_t>(ProxFromUtf8("Ç", 3)[0]);
     for (char ch : *text) {
@@ -219,7 +222,8 @@ void DropCapitalAccents(const GroupTables* g, std::string* text) {
 
 }  // namespace
 
-bool CorrectContext::Init(SearchPath* path, int flags, int language) {
+bool CorrectContext::Init(SearchPath* path, int flags, int language)
+{
     path_ = path;
     flags_ = flags;
     language_ = language;
@@ -227,7 +231,8 @@ bool CorrectContext::Init(SearchPath* path, int flags, int language) {
     return HasSplitRules(language);
 }
 
-std::string CorrectContext::Lower(const std::string& s) const {
+std::string CorrectContext::Lower(const std::string& s) const
+{
     const GroupTables* g = TablesOfGroup(GroupOf(language_));
     std::string out = s;
     if (g)
@@ -235,12 +240,14 @@ std::string CorrectContext::Lower(const std::string& s) const {
     return out;
 }
 
-size_t CorrectContext::PrefixSplit(const std::string& word, int* flag) const {
+size_t CorrectContext::PrefixSplit(const std::string& word, int* flag) const
+{
     *flag = 0;
     size_t apos = word.find('\'');
     if (apos == std::string::npos || apos == 0) return 0;
     switch (language_) {
-    case 3: case 13: *flag = FrenchPrefixFlag(Lower(word.substr(0, apos))); break;
+    case 3:
+    case 13: *flag = FrenchPrefixFlag(Lower(word.substr(0, apos))); break;
     case 5: *flag = ItalianPrefixFlag(Lower(word.substr(0, apos))); break;
     case 17: *flag = apos == 1 && IsCatalanPrefixLetter(word[0]); break;
     default: break;
@@ -249,7 +256,8 @@ size_t CorrectContext::PrefixSplit(const std::string& word, int* flag) const {
     return apos + 1 < word.size() && word[apos + 1] == '"' ? apos + 2 : apos + 1;
 }
 
-bool CorrectContext::SuitsPieces(const std::string& text, int cls) const {
+bool CorrectContext::SuitsPieces(const std::string& text, int cls) const
+{
     if (prefix_.empty() && ending_.empty()) return true;
     if ((cls != 1 && cls != 2) || text.empty()) return false;
     std::string lowered = Lower(text);
@@ -270,13 +278,15 @@ bool CorrectContext::SuitsPieces(const std::string& text, int cls) const {
     return text.back() != '\'';
 }
 
-std::vector<uint32_t> CorrectContext::Scores() const {
+std::vector<uint32_t> CorrectContext::Scores() const
+{
     std::vector<uint32_t> out;
     for (int r = 0; r < used_; ++r) out.push_back(slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])].score);
     return out;
 }
 
-uint32_t CorrectContext::Insert(const std::string& text, int cls, uint32_t score) {
+uint32_t CorrectContext::Insert(const std::string& text, int cls, uint32_t score)
+{
     if (!SuitsPieces(text, cls)) return cutoff_;
     int r = 0;
     for (; r < used_; ++r) {
@@ -315,7 +325,8 @@ uint32_t CorrectContext::Insert(const std::string& text, int cls, uint32_t score
     return cutoff_;
 }
 
-void CorrectContext::EditPass(const CoreLexicon& core) {
+void CorrectContext::EditPass(const CoreLexicon& core)
+{
     const GroupTables* g = TablesOfGroup(GroupOf(language_));
     if (!g) return;
     Normalised n = Normalise(core_, language_);
@@ -331,7 +342,8 @@ void CorrectContext::EditPass(const CoreLexicon& core) {
     }
 }
 
-void CorrectContext::PhoneticPass(Dictionary& dictionary) {
+void CorrectContext::PhoneticPass(Dictionary& dictionary)
+{
     const PhoneticModule* phon = dictionary.Phonetics();
     if (!phon) return;
     int language = dictionary.Language();
@@ -382,8 +394,7 @@ void CorrectContext::PhoneticPass(Dictionary& dictionary) {
     if (endings && !(n.caseClass & (kCaseIrregular | kCaseDotted))) {
         for (size_t i = 0; i < endings->size(); ++i) {
             const std::string& e = (*endings)[i];
-            if (e.empty() || e.size() >= n.form.size() || n.form.compare(n.form.size() - e.size(), e.size(), e) != 0)
-                continue;
+            if (e.empty() || e.size() >= n.form.size() || n.form.compare(n.form.size() - e.size(), e.size(), e) != 0) continue;
             std::string stemKey = phon->WordKey(n.form.substr(0, n.form.size() - e.size()), dictionary.FixedKeys());
             if (stemKey.size() >= 2 && std::find(groups.begin(), groups.end(), stemKey.substr(0, 2)) == groups.end())
                 groups.push_back(stemKey.substr(0, 2));
@@ -432,16 +443,19 @@ void CorrectContext::PhoneticPass(Dictionary& dictionary) {
                     const std::string letters = text();
                     std::string joined = dictionary.JoinEnding(letters, c.index);
                     if (joined == letters + c.ending)
-                        score(t + c.pairs, [&] { return joined; }, classes);
+                        score(
+                            t + c.pairs, [&] { return joined; }, classes);
                     else
-                        score(phon->Transcribe(joined), [&] { return joined; }, classes);
+                        score(
+                            phon->Transcribe(joined), [&] { return joined; }, classes);
                 }
             return true;
         });
     }
 }
 
-void CorrectContext::Finish() {
+void CorrectContext::Finish()
+{
     const GroupTables* g = TablesOfGroup(GroupOf(language_));
     result_.clear();
     sources_.clear();
@@ -487,10 +501,8 @@ void CorrectContext::Finish() {
         int d = ClassAccepts(tc, cc) ? tc : cc;
         bool typedUpperFirst = !core_.empty() && (g->cls[static_cast<uint8_t>(core_[0])] & kUpperLetter);
         if (d == kCaseLower && (typedUpperFirst || capital_)) d = kCaseCapital;
-        if ((typed | s.cls) & kCaseDotted)
-            d |= s.cls & (kCaseFinalPeriod | kCaseDotted);
-        else
-            d |= (typed | s.cls) & kCaseFinalPeriod;
+        if ((typed | s.cls) & kCaseDotted) d |= s.cls & (kCaseFinalPeriod | kCaseDotted);
+        else d |= (typed | s.cls) & kCaseFinalPeriod;
         std::string shown = Recapitalise(s.text, d, language_);
         if (language_ == 3 && plainCapitals) DropCapitalAccents(g, &shown);
         result_.push_back(prefix_ + shown + ending_);
@@ -498,7 +510,8 @@ void CorrectContext::Finish() {
     }
 }
 
-const std::vector<std::string>& CorrectContext::Correct(const std::string& word, bool capital) {
+const std::vector<std::string>& CorrectContext::Correct(const std::string& word, bool capital)
+{
     used_ = 0;
     cutoff_ = 0;
     capital_ = capital;
@@ -517,10 +530,8 @@ const std::vector<std::string>& CorrectContext::Correct(const std::string& word,
     if (!body.empty() && body.back() == '.') body.pop_back();
     size_t cut = std::string::npos;
     if (HasApostropheS(language_)) {
-        if (body.size() >= 2 && body.compare(body.size() - 2, 2, "'s") == 0)
-            cut = body.size() - 2;
-        else if (!body.empty() && body.back() == '\'')
-            cut = body.size() - 1;
+        if (body.size() >= 2 && body.compare(body.size() - 2, 2, "'s") == 0) cut = body.size() - 2;
+        else if (!body.empty() && body.back() == '\'') cut = body.size() - 1;
     } else if (language_ == 17 && body.size() > front) {
         if (size_t n = CatalanEnding(Lower(body.substr(front)))) cut = body.size() - n;
     }

@@ -30,16 +30,19 @@ struct Rules {
 };
 
 const Rules kRules[] = {
-    {1, {"bfpv", "cgjkqsxz", "dt", "l", "mn", "r"},
-     {{"gh", kNone, kNone}, {"kn", kNone, 21}, {"wr", kNone, 22}, {"ph", 17, kNone}, {"ck", 18, kNone},
-      {"th", 19, kNone}}},
-    {2, {"bfpvw", "cgjkqsxzß", "dt", "l", "mn", "r"},
+    {1,
+     {"bfpv", "cgjkqsxz", "dt", "l", "mn", "r"},
+     {{"gh", kNone, kNone}, {"kn", kNone, 21}, {"wr", kNone, 22}, {"ph", 17, kNone}, {"ck", 18, kNone}, {"th", 19, kNone}}},
+    {2,
+     {"bfpvw", "cgjkqsxzß", "dt", "l", "mn", "r"},
      {{"ch", 18, kNone}, {"ph", 17, kNone}, {"dt", kNone, 19}, {"th", 19, kNone}, {"ck", 18, kNone}}},
-    {3, {"bfpv", "cgjkqsxzç", "dt", "l", "mn", "r"},
+    {3,
+     {"bfpv", "cgjkqsxzç", "dt", "l", "mn", "r"},
      {{"qu", 18, kNone}, {"ph", 17, kNone}, {"gn", 21, kNone}, {"ch", 18, kNone}, {"th", 19, kNone}}},
 };
 
-const Rules* RulesOf(int language) {
+const Rules* RulesOf(int language)
+{
     // British English sounds as American English does.
     if (language == 6) language = 1;
     for (const Rules& r : kRules)
@@ -51,7 +54,8 @@ const Rules* RulesOf(int language) {
 
 bool HasLanguagePhonetics(int language) { return RulesOf(language) != nullptr; }
 
-PhoneticData LanguagePhonetics(int language) {
+PhoneticData LanguagePhonetics(int language)
+{
     PhoneticData d;
     const Rules* rules = RulesOf(language);
     if (!rules) return d;
@@ -62,8 +66,7 @@ PhoneticData LanguagePhonetics(int language) {
     // The class of each consonant of the language's set.
     uint8_t classOf[256] = {};
     for (int k = 0; k < 6; ++k)
-        for (char ch : ProxFromUtf8(rules->classes[k], language))
-            classOf[static_cast<uint8_t>(ch)] = static_cast<uint8_t>(k + 1);
+        for (char ch : ProxFromUtf8(rules->classes[k], language)) classOf[static_cast<uint8_t>(ch)] = static_cast<uint8_t>(k + 1);
 
     // Pair codes 0 to 5: the marks 4, 5 and 6 of a word at 1 to 3 (word
     // lists keep them at their places in keys), the two-part separator at

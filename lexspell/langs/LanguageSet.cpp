@@ -2,7 +2,8 @@
 
 namespace lexspell {
 
-std::unique_ptr<LanguageSet> LanguageSet::Open(const std::string& prefix, int language, int* error) {
+std::unique_ptr<LanguageSet> LanguageSet::Open(const std::string& prefix, int language, int* error)
+{
     auto set = std::make_unique<LanguageSet>();
     int step = 0;
     int code = 0;
@@ -10,8 +11,7 @@ std::unique_ptr<LanguageSet> LanguageSet::Open(const std::string& prefix, int la
     if (!set->pool) step = 1;
     if (!step && !(set->phon = PhoneticModule::Open(prefix + ".phon", 0, &code))) step = 2;
     if (!step && !(set->core = CoreLexicon::Open(prefix + ".core", 0, &code))) step = 4;
-    if (!step && !(set->lexicon = Lexicon::Open(prefix + ".lex", 0, set->pool.get(), set->phon.get(), &code)))
-        step = 5;
+    if (!step && !(set->lexicon = Lexicon::Open(prefix + ".lex", 0, set->pool.get(), set->phon.get(), &code))) step = 5;
     if (step) {
         if (error) *error = step;
         return nullptr;

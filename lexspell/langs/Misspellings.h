@@ -15,12 +15,12 @@
 namespace lexspell {
 
 // (misspelling, intended word) pairs.
-inline std::vector<std::pair<std::string, std::string>> SingleEditMisspellings(const std::vector<std::string>& list,
-                                                                               size_t count, unsigned seed) {
+inline std::vector<std::pair<std::string, std::string>> SingleEditMisspellings(const std::vector<std::string>& list, size_t count,
+                                                                               unsigned seed)
+{
     std::vector<std::string> plain;
     for (const std::string& w : list)
-        if (w.size() >= 3 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-            plain.push_back(w);
+        if (w.size() >= 3 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; })) plain.push_back(w);
     std::vector<std::pair<std::string, std::string>> out;
     if (plain.empty()) return out;
     const std::set<std::string> known(list.begin(), list.end());

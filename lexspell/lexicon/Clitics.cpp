@@ -23,7 +23,8 @@ constexpr size_t kMaxEndings = 80;
 using Row = std::bitset<kMaxEndings>;
 
 // A mask row written as the indexes it allows: "0-1,3,6-7".
-Row ParseRow(const char* text) {
+Row ParseRow(const char* text)
+{
     Row row;
     for (const char* p = text; *p;) {
         char* end = nullptr;
@@ -35,8 +36,8 @@ Row ParseRow(const char* text) {
     return row;
 }
 
-template <size_t N>
-std::vector<Row> ParseRows(const char* const (&rows)[N]) {
+template <size_t N> std::vector<Row> ParseRows(const char* const (&rows)[N])
+{
     std::vector<Row> out;
     for (const char* r : rows) out.push_back(ParseRow(r));
     return out;
@@ -44,18 +45,20 @@ std::vector<Row> ParseRows(const char* const (&rows)[N]) {
 
 struct Ending {
     const char* text;  // UTF-8
-    int two;           // 1: two pronouns
+    int two;  // 1: two pronouns
 };
 
 // `c` is one of the letters of `set` (never the 0 of "no result").
 bool In(const char* set, char c) { return c && std::strchr(set, c); }
 
-bool EndsWith(const std::string& s, const std::string& e) {
+bool EndsWith(const std::string& s, const std::string& e)
+{
     return e.size() <= s.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
 }
 
 // The endings of a list in the lexicon's character set.
-std::vector<std::string> InSet(const Ending* list, size_t n, int language) {
+std::vector<std::string> InSet(const Ending* list, size_t n, int language)
+{
     std::vector<std::string> out;
     for (size_t i = 0; i < n; ++i) out.push_back(ProxFromUtf8(list[i].text, language));
     return out;
@@ -63,30 +66,27 @@ std::vector<std::string> InSet(const Ending* list, size_t n, int language) {
 
 // Indexes of the longest and the shortest ending of `form`, when the stem
 // left is not empty; -1 for none.
-void Matching(const std::vector<std::string>& endings, const std::string& form, int* longest, int* shortest) {
+void Matching(const std::vector<std::string>& endings, const std::string& form, int* longest, int* shortest)
+{
     *longest = *shortest = -1;
     for (size_t i = 0; i < endings.size(); ++i) {
         const std::string& e = endings[i];
         if (e.size() >= form.size() || !EndsWith(form, e)) continue;
         if (*longest < 0 || e.size() > endings[static_cast<size_t>(*longest)].size()) *longest = static_cast<int>(i);
-        if (*shortest < 0 || e.size() < endings[static_cast<size_t>(*shortest)].size())
-            *shortest = static_cast<int>(i);
+        if (*shortest < 0 || e.size() < endings[static_cast<size_t>(*shortest)].size()) *shortest = static_cast<int>(i);
     }
 }
 
-const Ending kItalian[] = {
-    {"la", 0},     {"cela", 1},   {"ccela", 1},  {"gliela", 1}, {"mela", 1},   {"mmela", 1},  {"sela", 1},
-    {"tela", 1},   {"ttela", 1},  {"vela", 1},   {"lla", 0},    {"le", 0},     {"cele", 1},   {"ccele", 1},
-    {"gliele", 1}, {"mele", 1},   {"mmele", 1},  {"sele", 1},   {"tele", 1},   {"ttele", 1},  {"vele", 1},
-    {"lle", 0},    {"ne", 0},     {"cene", 1},   {"ccene", 1},  {"gliene", 1}, {"mene", 1},   {"mmene", 1},
-    {"sene", 1},   {"tene", 1},   {"ttene", 1},  {"vene", 1},   {"nne", 0},    {"ci", 0},     {"cci", 0},
-    {"mici", 1},   {"mmici", 1},  {"tici", 1},   {"ttici", 1},  {"vici", 1},   {"li", 0},     {"celi", 1},
-    {"cceli", 1},  {"glieli", 1}, {"meli", 1},   {"mmeli", 1},  {"seli", 1},   {"teli", 1},   {"tteli", 1},
-    {"veli", 1},   {"gli", 0},    {"lli", 0},    {"mi", 0},     {"mmi", 0},    {"si", 0},     {"lesi", 1},
-    {"cisi", 1},   {"glisi", 1},  {"ti", 0},     {"tti", 0},    {"vi", 0},     {"civi", 1},   {"ccivi", 1},
-    {"mivi", 1},   {"mmivi", 1},  {"tivi", 1},   {"ttivi", 1},  {"lo", 0},     {"celo", 1},   {"ccelo", 1},
-    {"glielo", 1}, {"melo", 1},   {"mmelo", 1},  {"selo", 1},   {"telo", 1},   {"ttelo", 1},  {"velo", 1},
-    {"llo", 0}};
+const Ending kItalian[] = {{"la", 0},    {"cela", 1},   {"ccela", 1}, {"gliela", 1}, {"mela", 1},  {"mmela", 1}, {"sela", 1},   {"tela", 1},
+                           {"ttela", 1}, {"vela", 1},   {"lla", 0},   {"le", 0},     {"cele", 1},  {"ccele", 1}, {"gliele", 1}, {"mele", 1},
+                           {"mmele", 1}, {"sele", 1},   {"tele", 1},  {"ttele", 1},  {"vele", 1},  {"lle", 0},   {"ne", 0},     {"cene", 1},
+                           {"ccene", 1}, {"gliene", 1}, {"mene", 1},  {"mmene", 1},  {"sene", 1},  {"tene", 1},  {"ttene", 1},  {"vene", 1},
+                           {"nne", 0},   {"ci", 0},     {"cci", 0},   {"mici", 1},   {"mmici", 1}, {"tici", 1},  {"ttici", 1},  {"vici", 1},
+                           {"li", 0},    {"celi", 1},   {"cceli", 1}, {"glieli", 1}, {"meli", 1},  {"mmeli", 1}, {"seli", 1},   {"teli", 1},
+                           {"tteli", 1}, {"veli", 1},   {"gli", 0},   {"lli", 0},    {"mi", 0},    {"mmi", 0},   {"si", 0},     {"lesi", 1},
+                           {"cisi", 1},  {"glisi", 1},  {"ti", 0},    {"tti", 0},    {"vi", 0},    {"civi", 1},  {"ccivi", 1},  {"mivi", 1},
+                           {"mmivi", 1}, {"tivi", 1},   {"ttivi", 1}, {"lo", 0},     {"celo", 1},  {"ccelo", 1}, {"glielo", 1}, {"melo", 1},
+                           {"mmelo", 1}, {"selo", 1},   {"telo", 1},  {"ttelo", 1},  {"velo", 1},  {"llo", 0}};
 
 const char* const kItalianMasks[] = {
     "0-1,3-4,6-7,9,11-12,14-15,17-18,20,22-23,25-26,28-29,31,33,35,37,39-41,43-44,46-47,49-50,52,54-58,60-61,63,65,"
@@ -120,11 +120,10 @@ const char* const kItalianMasks[] = {
     "0-1,3-4,7,11-12,14-15,18,22-23,25-26,28-29,31,33,35,37,39-41,43-44,47,50,52,54,56,58,60-61,63,65,67-68,70-71,"
     "74"};
 
-const Ending kSpanish[] = {{"la", 0},    {"mela", 1},  {"sela", 1},  {"tela", 1},  {"nosla", 1},  {"le", 0},
-                           {"me", 0},    {"te", 0},    {"lo", 0},    {"melo", 1},  {"selo", 1},   {"telo", 1},
-                           {"noslo", 1}, {"las", 0},   {"melas", 1}, {"selas", 1}, {"telas", 1},  {"noslas", 1},
-                           {"les", 0},   {"los", 0},   {"melos", 1}, {"selos", 1}, {"telos", 1},  {"noslos", 1},
-                           {"nos", 0}};
+const Ending kSpanish[] = {{"la", 0},    {"mela", 1},  {"sela", 1},   {"tela", 1},   {"nosla", 1}, {"le", 0},    {"me", 0},
+                           {"te", 0},    {"lo", 0},    {"melo", 1},   {"selo", 1},   {"telo", 1},  {"noslo", 1}, {"las", 0},
+                           {"melas", 1}, {"selas", 1}, {"telas", 1},  {"noslas", 1}, {"les", 0},   {"los", 0},   {"melos", 1},
+                           {"selos", 1}, {"telos", 1}, {"noslos", 1}, {"nos", 0}};
 
 // Rows by paradigm code modulo 16; codes 11 to 15 allow no ending.
 const char* const kSpanishMasks[] = {"0-24",
@@ -143,50 +142,48 @@ const Ending kMesoclisis[] = {{"-ia", 0},    {"-ei", 0},   {"-iam", 0}, {"-ão",
                               {"-íamos", 0}, {"-emos", 0}, {"-ás", 0},  {"-á", 0}};
 
 const Ending kPortuguese[] = {
-    {"-a", 0},        {"-lha", 0},       {"-la-ia", 0},     {"-lo-ia", 0},    {"-las-ia", 0},    {"-los-ia", 0},
-    {"-la", 0},       {"-no-la", 0},     {"-vo-la", 0},     {"-ma", 0},       {"-na", 0},        {"-ta", 0},
-    {"-lhe", 0},      {"-se-lhe", 0},    {"-me", 0},        {"-se-me", 0},    {"-se", 0},        {"-te", 0},
-    {"-se-te", 0},    {"-la-ei", 0},     {"-lo-ei", 0},     {"-las-ei", 0},   {"-los-ei", 0},    {"-la-iam", 0},
-    {"-lo-iam", 0},   {"-las-iam", 0},   {"-los-iam", 0},   {"-o", 0},        {"-lho", 0},       {"-lo", 0},
-    {"-no-lo", 0},    {"-vo-lo", 0},     {"-mo", 0},        {"-no", 0},       {"-to", 0},        {"-la-ão", 0},
-    {"-lo-ão", 0},    {"-las-ão", 0},    {"-los-ão", 0},    {"-as", 0},       {"-lhas", 0},      {"-la-ias", 0},
-    {"-lo-ias", 0},   {"-las-ias", 0},   {"-los-ias", 0},   {"-las", 0},      {"-no-las", 0},    {"-vo-las", 0},
-    {"-mas", 0},      {"-nas", 0},       {"-tas", 0},       {"-lhes", 0},     {"-se-lhes", 0},   {"-os", 0},
-    {"-lhos", 0},     {"-los", 0},       {"-no-los", 0},    {"-vo-los", 0},   {"-mos", 0},       {"-la-íamos", 0},
-    {"-lo-íamos", 0}, {"-las-íamos", 0}, {"-los-íamos", 0}, {"-la-emos", 0},  {"-lo-emos", 0},   {"-las-emos", 0},
-    {"-los-emos", 0}, {"-nos", 0},       {"-se-nos", 0},    {"-tos", 0},      {"-vos", 0},       {"-la-ás", 0},
-    {"-lo-ás", 0},    {"-las-ás", 0},    {"-los-ás", 0},    {"-la-á", 0},     {"-lo-á", 0},      {"-las-á", 0},
-    {"-los-á", 0}};
+    {"-a", 0},       {"-lha", 0},     {"-la-ia", 0},    {"-lo-ia", 0},    {"-las-ia", 0},   {"-los-ia", 0},    {"-la", 0},
+    {"-no-la", 0},   {"-vo-la", 0},   {"-ma", 0},       {"-na", 0},       {"-ta", 0},       {"-lhe", 0},       {"-se-lhe", 0},
+    {"-me", 0},      {"-se-me", 0},   {"-se", 0},       {"-te", 0},       {"-se-te", 0},    {"-la-ei", 0},     {"-lo-ei", 0},
+    {"-las-ei", 0},  {"-los-ei", 0},  {"-la-iam", 0},   {"-lo-iam", 0},   {"-las-iam", 0},  {"-los-iam", 0},   {"-o", 0},
+    {"-lho", 0},     {"-lo", 0},      {"-no-lo", 0},    {"-vo-lo", 0},    {"-mo", 0},       {"-no", 0},        {"-to", 0},
+    {"-la-ão", 0},   {"-lo-ão", 0},   {"-las-ão", 0},   {"-los-ão", 0},   {"-as", 0},       {"-lhas", 0},      {"-la-ias", 0},
+    {"-lo-ias", 0},  {"-las-ias", 0}, {"-los-ias", 0},  {"-las", 0},      {"-no-las", 0},   {"-vo-las", 0},    {"-mas", 0},
+    {"-nas", 0},     {"-tas", 0},     {"-lhes", 0},     {"-se-lhes", 0},  {"-os", 0},       {"-lhos", 0},      {"-los", 0},
+    {"-no-los", 0},  {"-vo-los", 0},  {"-mos", 0},      {"-la-íamos", 0}, {"-lo-íamos", 0}, {"-las-íamos", 0}, {"-los-íamos", 0},
+    {"-la-emos", 0}, {"-lo-emos", 0}, {"-las-emos", 0}, {"-los-emos", 0}, {"-nos", 0},      {"-se-nos", 0},    {"-tos", 0},
+    {"-vos", 0},     {"-la-ás", 0},   {"-lo-ás", 0},    {"-las-ás", 0},   {"-los-ás", 0},   {"-la-á", 0},      {"-lo-á", 0},
+    {"-las-á", 0},   {"-los-á", 0}};
 
-const char* const kPortugueseMasks[] = {
-    "2-6,19-26,29,35-38,41-45,55,59-66,71-78",
-    "6,29,45,55,67",
-    "6,29,45,55",
-    "1,7-9,11-12,14,17,28,30-32,34,40,46-48,50-51,54,56-58,67,69-70",
-    "1,7-9,11-18,28,30-32,34,40,46-48,50-52,54,56-58,67-70",
-    "0-1,7-9,11-18,27-28,30-32,34,39-40,46-48,50-54,56-58,67-70",
-    "0-1,6-9,11-18,27-32,34,39-40,45-48,50-58,67-70",
-    "1,7-18,28,30-34,40,46-52,54,56-58,67-70",
-    "0-1,7-9,11-12,14,17,27-28,30-32,34,39-40,46-48,50-51,53-54,56-58,67,69-70",
-    "12,14,17,51,67,70",
-    "1,7-9,11-12,14,17,28,30-32,34,40,46-48,50-51,54,56-58,67,69-70",
-    "1,7-9,11-12,14,16-17,28,30-32,34,40,46-48,50-51,54,56-58,67,69-70",
-    "12,14,17,51,67,70",
-    "0-9,11-32,34-48,50-78",
-    "0-9,11-12,14,17,19-32,34-48,50-51,53-67,69-78",
-    "1-9,11-12,14,16-17,19-26,28-32,34-38,40-48,50-51,54-67,69-78",
-    "2-6,12,14,17,19-26,29,35-38,41-45,51,55,59-67,70-78",
-    "0-1,6-9,11-12,14,17,27-32,34,39-40,45-48,50-51,53-58,67,69-70",
-    "0-1,7-18,27-28,30-34,39-40,46-54,56-58,67-70",
-    "0-1,6-9,11-18,27-34,39-40,45-48,50-58,67-70",
-    "12,14,17,29,33,51,67,70",
-    "2-6,19-26,29,35-38,41-45,55,59-66,71-78",
-    "6,29,45,55,67"};
+const char* const kPortugueseMasks[] = {"2-6,19-26,29,35-38,41-45,55,59-66,71-78",
+                                        "6,29,45,55,67",
+                                        "6,29,45,55",
+                                        "1,7-9,11-12,14,17,28,30-32,34,40,46-48,50-51,54,56-58,67,69-70",
+                                        "1,7-9,11-18,28,30-32,34,40,46-48,50-52,54,56-58,67-70",
+                                        "0-1,7-9,11-18,27-28,30-32,34,39-40,46-48,50-54,56-58,67-70",
+                                        "0-1,6-9,11-18,27-32,34,39-40,45-48,50-58,67-70",
+                                        "1,7-18,28,30-34,40,46-52,54,56-58,67-70",
+                                        "0-1,7-9,11-12,14,17,27-28,30-32,34,39-40,46-48,50-51,53-54,56-58,67,69-70",
+                                        "12,14,17,51,67,70",
+                                        "1,7-9,11-12,14,17,28,30-32,34,40,46-48,50-51,54,56-58,67,69-70",
+                                        "1,7-9,11-12,14,16-17,28,30-32,34,40,46-48,50-51,54,56-58,67,69-70",
+                                        "12,14,17,51,67,70",
+                                        "0-9,11-32,34-48,50-78",
+                                        "0-9,11-12,14,17,19-32,34-48,50-51,53-67,69-78",
+                                        "1-9,11-12,14,16-17,19-26,28-32,34-38,40-48,50-51,54-67,69-78",
+                                        "2-6,12,14,17,19-26,29,35-38,41-45,51,55,59-67,70-78",
+                                        "0-1,6-9,11-12,14,17,27-32,34,39-40,45-48,50-51,53-58,67,69-70",
+                                        "0-1,7-18,27-28,30-34,39-40,46-54,56-58,67-70",
+                                        "0-1,6-9,11-18,27-34,39-40,45-48,50-58,67-70",
+                                        "12,14,17,29,33,51,67,70",
+                                        "2-6,19-26,29,35-38,41-45,55,59-66,71-78",
+                                        "6,29,45,55,67"};
 
 // Check(S) of the clitic rules: S found with a paradigm code whose row
 // allows the ending gives 'a' + the code, else 0.
-char CheckWith(Lexicon& lex, const std::string& stem, const std::vector<Row>& rows, size_t ending,
-               Lexicon::Found* found, bool (Lexicon::*plain)(const std::string&, Lexicon::Found*)) {
+char CheckWith(Lexicon& lex, const std::string& stem, const std::vector<Row>& rows, size_t ending, Lexicon::Found* found,
+               bool (Lexicon::*plain)(const std::string&, Lexicon::Found*))
+{
     Lexicon::Found f;
     if (!(lex.*plain)(stem, &f) || f.paradigm < 0 || static_cast<size_t>(f.paradigm) >= rows.size() ||
         !rows[static_cast<size_t>(f.paradigm)].test(ending))
@@ -204,46 +201,54 @@ struct CliticTables {
     std::vector<std::string> endings;
     std::vector<Row> rows;
 };
-template <size_t E, size_t R>
-CliticTables MakeTables(const Ending (&list)[E], const char* const (&rows)[R], int language) {
+template <size_t E, size_t R> CliticTables MakeTables(const Ending (&list)[E], const char* const (&rows)[R], int language)
+{
     return {InSet(list, E, language), ParseRows(rows)};
 }
-const CliticTables& Spanish() {
+const CliticTables& Spanish()
+{
     static const CliticTables t = MakeTables(kSpanish, kSpanishMasks, 4);
     return t;
 }
-const CliticTables& Italian() {
+const CliticTables& Italian()
+{
     static const CliticTables t = MakeTables(kItalian, kItalianMasks, 5);
     return t;
 }
-const CliticTables& Portuguese() {
+const CliticTables& Portuguese()
+{
     static const CliticTables t = MakeTables(kPortuguese, kPortugueseMasks, 11);
     return t;
 }
 
-bool RowTakes(const std::vector<Row>& rows, int row, size_t i) {
+bool RowTakes(const std::vector<Row>& rows, int row, size_t i)
+{
     return row >= 0 && static_cast<size_t>(row) < rows.size() && i < kMaxEndings && rows[static_cast<size_t>(row)].test(i);
 }
 
 }  // namespace
 
-const std::vector<std::string>& Lexicon::RuleEndings() const {
+const std::vector<std::string>& Lexicon::RuleEndings() const
+{
     static const std::vector<std::string> none;
     if (hasSuffixes_) return suffixes_.first;
     switch (language_) {
     case 4: return Spanish().endings;
     case 5: return Italian().endings;
-    case 11: case 12: return Portuguese().endings;
+    case 11:
+    case 12: return Portuguese().endings;
     default: return none;
     }
 }
 
-bool Lexicon::TakesEnding(int paradigm, size_t i) const {
+bool Lexicon::TakesEnding(int paradigm, size_t i) const
+{
     if (hasSuffixes_) return suffixes_.Admits(paradigm, i);
     switch (language_) {
     case 4: return paradigm >= 0 && RowTakes(Spanish().rows, paradigm % 16, i);
     case 5: return RowTakes(Italian().rows, paradigm, i);
-    case 11: case 12: return RowTakes(Portuguese().rows, paradigm, i);
+    case 11:
+    case 12: return RowTakes(Portuguese().rows, paradigm, i);
     default: return false;
     }
 }
@@ -253,12 +258,12 @@ namespace {
 // The vowels that carry a Spanish word's syllables, as (first, last)
 // positions: a u between q or g and e or i is silent, and two strong vowels
 // (a, e, o) side by side are two syllables.
-std::vector<std::pair<size_t, size_t>> SpanishNuclei(const std::string& w) {
+std::vector<std::pair<size_t, size_t>> SpanishNuclei(const std::string& w)
+{
     static const std::string accented = ProxFromUtf8("áéíóúü", 4);
     auto vowel = [&](size_t k) {
         char c = w[k];
-        if (c == 'u' && k > 0 && (w[k - 1] == 'q' || w[k - 1] == 'g') && k + 1 < w.size() &&
-            (w[k + 1] == 'e' || w[k + 1] == 'i'))
+        if (c == 'u' && k > 0 && (w[k - 1] == 'q' || w[k - 1] == 'g') && k + 1 < w.size() && (w[k + 1] == 'e' || w[k + 1] == 'i'))
             return false;
         return std::strchr("aeiou", c) != nullptr || accented.find(c) != std::string::npos;
     };
@@ -267,10 +272,8 @@ std::vector<std::pair<size_t, size_t>> SpanishNuclei(const std::string& w) {
     for (size_t k = 0; k < w.size(); ++k) {
         if (!vowel(k)) continue;
         bool joins = !out.empty() && out.back().second + 1 == k && !(strong(k) && strong(k - 1));
-        if (joins)
-            out.back().second = k;
-        else
-            out.emplace_back(k, k);
+        if (joins) out.back().second = k;
+        else out.emplace_back(k, k);
     }
     return out;
 }
@@ -281,7 +284,8 @@ std::vector<std::pair<size_t, size_t>> SpanishNuclei(const std::string& w) {
 // ends in a vowel or s, so it is written with an accent unless the
 // stressed syllable is now the last but one (da + me: dame; da + melo:
 // dámelo; diga + lo: dígalo). The position of the accent, or npos.
-size_t Lexicon::ImperativeStress(const std::string& letters, const std::string& ending) {
+size_t Lexicon::ImperativeStress(const std::string& letters, const std::string& ending)
+{
     const auto stem = SpanishNuclei(letters);
     const size_t added = SpanishNuclei(ending).size();
     if (stem.empty() || added == 0) return std::string::npos;
@@ -297,7 +301,8 @@ size_t Lexicon::ImperativeStress(const std::string& letters, const std::string& 
     return end;
 }
 
-std::string Lexicon::JoinEnding(const std::string& letters, size_t i) const {
+std::string Lexicon::JoinEnding(const std::string& letters, size_t i) const
+{
     const std::vector<std::string>& endings = RuleEndings();
     if (i >= endings.size()) return letters;
     const std::string& ending = endings[i];
@@ -315,19 +320,17 @@ std::string Lexicon::JoinEnding(const std::string& letters, size_t i) const {
         // The stress stays where it was, so it is written: dándolo,
         // comiéndolo; dármelo (two pronouns after an infinitive).
         size_t at = std::string::npos;
-        if (n > 4 && EndsWith(letters, "ndo"))
-            at = n - 4;
-        else if (n > 2 && letters.back() == 'r' && i < std::size(kSpanish) && kSpanish[i].two)
-            at = n - 2;
-        else if (n > 0 && letters.back() != 'r')
-            at = ImperativeStress(letters, ending);
+        if (n > 4 && EndsWith(letters, "ndo")) at = n - 4;
+        else if (n > 2 && letters.back() == 'r' && i < std::size(kSpanish) && kSpanish[i].two) at = n - 2;
+        else if (n > 0 && letters.back() != 'r') at = ImperativeStress(letters, ending);
         size_t v = at == std::string::npos ? std::string::npos : plain.find(letters[at]);
         if (v == std::string::npos) break;
         std::string out = letters;
         out[at] = accented[v];
         return out + ending;
     }
-    case 11: case 12: {
+    case 11:
+    case 12: {
         // Pronoun and tense ending: the stored future or conditional gives
         // its ending to the end (comerá + -lo-á: comer-lo-á).
         size_t last = ending.rfind('-');
@@ -341,7 +344,8 @@ std::string Lexicon::JoinEnding(const std::string& letters, size_t i) const {
     return letters + ending;
 }
 
-std::vector<std::string> Lexicon::ShortenedForms(const std::string& form) const {
+std::vector<std::string> Lexicon::ShortenedForms(const std::string& form) const
+{
     std::vector<std::string> out;
     const uint8_t* alphabet = AlphabetOf(language_);
     if (!hasSuffixes_ || !alphabet) return out;
@@ -353,17 +357,20 @@ std::vector<std::string> Lexicon::ShortenedForms(const std::string& form) const 
     return out;
 }
 
-bool Lexicon::RuleLookup(const std::string& form, int caseClass, Found* found) {
+bool Lexicon::RuleLookup(const std::string& form, int caseClass, Found* found)
+{
     if (hasSuffixes_) return SuffixRule(form, found);
     switch (language_) {
     case 4: return SpanishClitics(form, caseClass, found);
     case 5: return ItalianClitics(form, found);
-    case 11: case 12: return PortugueseClitics(form, found);
+    case 11:
+    case 12: return PortugueseClitics(form, found);
     default: return false;
     }
 }
 
-bool Lexicon::ItalianClitics(const std::string& form, Found* found) {
+bool Lexicon::ItalianClitics(const std::string& form, Found* found)
+{
     const std::vector<std::string>& endings = Italian().endings;
     const std::vector<Row>& rows = Italian().rows;
     int longest, shortest;
@@ -395,7 +402,8 @@ bool Lexicon::ItalianClitics(const std::string& form, Found* found) {
     return kItalian[longest].two && shortest != longest && attempt(static_cast<size_t>(shortest));
 }
 
-bool Lexicon::SpanishClitics(const std::string& form, int caseClass, Found* found) {
+bool Lexicon::SpanishClitics(const std::string& form, int caseClass, Found* found)
+{
     const std::vector<std::string>& endings = Spanish().endings;
     const std::vector<Row>& rows = Spanish().rows;
     static const std::string accented = ProxFromUtf8("áéíóú", 4);
@@ -424,8 +432,7 @@ bool Lexicon::SpanishClitics(const std::string& form, int caseClass, Found* foun
         // A u after q before a vowel belongs to the consonant pair.
         auto vowel = [&](size_t i) {
             if (!(alphabet[static_cast<uint8_t>(stem[i])] & kVowel)) return false;
-            return !(i > 0 && stem[i] == 'u' && stem[i - 1] == 'q' && i + 1 < n &&
-                     (alphabet[static_cast<uint8_t>(stem[i + 1])] & kVowel));
+            return !(i > 0 && stem[i] == 'u' && stem[i - 1] == 'q' && i + 1 < n && (alphabet[static_cast<uint8_t>(stem[i + 1])] & kVowel));
         };
         auto strong = [&](size_t i) { return std::strchr("aeo", stem[i]) || isAccented(stem[i]); };
         // Stress positions of the last two vowel groups.
@@ -494,7 +501,8 @@ bool Lexicon::SpanishClitics(const std::string& form, int caseClass, Found* foun
     return kSpanish[longest].two && shortest != longest && attempt(static_cast<size_t>(shortest));
 }
 
-bool Lexicon::PortugueseClitics(const std::string& form, Found* found) {
+bool Lexicon::PortugueseClitics(const std::string& form, Found* found)
+{
     static const std::vector<std::string> mesoclises = InSet(kMesoclisis, std::size(kMesoclisis), 11);
     const std::vector<std::string>& clitics = Portuguese().endings;
     const std::vector<Row>& rows = Portuguese().rows;
@@ -536,7 +544,8 @@ bool Lexicon::PortugueseClitics(const std::string& form, Found* found) {
     return In("anopqv", r);
 }
 
-bool Lexicon::SuffixRule(const std::string& form, Found* found) {
+bool Lexicon::SuffixRule(const std::string& form, Found* found)
+{
     const SuffixTables& t = suffixes_;
     auto endsWithSecond = [&](const std::string& s, std::string* which) {
         for (const std::string& e : t.second)

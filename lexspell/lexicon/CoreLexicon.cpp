@@ -15,10 +15,12 @@ namespace {
 constexpr int kGroupWords = 16;
 constexpr size_t kLengthSlots = kCoreMaxLetters + 1;  // D[0..16]
 
-uint16_t Get16(const std::string& b, size_t at) {
+uint16_t Get16(const std::string& b, size_t at)
+{
     return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
 }
-void Put16(std::string& b, uint16_t v) {
+void Put16(std::string& b, uint16_t v)
+{
     b += static_cast<char>(v & 0xFF);
     b += static_cast<char>(v >> 8);
 }
@@ -28,14 +30,16 @@ struct NibbleReader {
     const std::vector<uint8_t>& block;
     size_t pos;  // in nibbles
     size_t end;  // in nibbles
-    bool Next(int* v) {
+    bool Next(int* v)
+    {
         if (pos >= end) return false;
         uint8_t b = block[pos / 2];
         *v = pos % 2 == 0 ? b >> 4 : b & 0x0F;
         ++pos;
         return true;
     }
-    bool Letter(const std::vector<uint8_t>& alphabet, uint8_t* out) {
+    bool Letter(const std::vector<uint8_t>& alphabet, uint8_t* out)
+    {
         int sum = 0, v = 0;
         do {
             if (!Next(&v)) return false;
@@ -50,14 +54,14 @@ struct NibbleReader {
 struct NibbleWriter {
     std::string bytes;
     bool high = true;
-    void Put(int v) {
-        if (high)
-            bytes += static_cast<char>(v << 4);
-        else
-            bytes.back() = static_cast<char>(bytes.back() | v);
+    void Put(int v)
+    {
+        if (high) bytes += static_cast<char>(v << 4);
+        else bytes.back() = static_cast<char>(bytes.back() | v);
         high = !high;
     }
-    void Letter(int index) {
+    void Letter(int index)
+    {
         while (index >= 15) {
             Put(15);
             index -= 15;
@@ -68,7 +72,8 @@ struct NibbleWriter {
 
 }  // namespace
 
-int CoreNormalise(const std::string& word, int language, std::string* lowered) {
+int CoreNormalise(const std::string& word, int language, std::string* lowered)
+{
     const GroupTables* g = TablesOfGroup(GroupOf(language));
     if (!g || word.empty() || word.size() >= kCoreMaxLetters) return 0;
     std::string low;
@@ -90,19 +95,16 @@ int CoreNormalise(const std::string& word, int language, std::string* lowered) {
         low += static_cast<char>(g->lower[c]);
     }
     int cls;
-    if (uppers == 0)
-        cls = 1;
-    else if (uppers == cased)
-        cls = 3;
-    else if (uppers == 1 && firstUpper)
-        cls = 2;
-    else
-        return 0;
+    if (uppers == 0) cls = 1;
+    else if (uppers == cased) cls = 3;
+    else if (uppers == 1 && firstUpper) cls = 2;
+    else return 0;
     if (lowered) *lowered = low;
     return cls;
 }
 
-std::unique_ptr<CoreLexicon> CoreLexicon::Open(const std::string& path, long offset, int* error) {
+std::unique_ptr<CoreLexicon> CoreLexicon::Open(const std::string& path, long offset, int* error)
+{
     int dummy;
     if (!error) error = &dummy;
     std::string bytes;
@@ -110,7 +112,8 @@ std::unique_ptr<CoreLexicon> CoreLexicon::Open(const std::string& path, long off
     return FromBytes(bytes, error);
 }
 
-std::unique_ptr<CoreLexicon> CoreLexicon::FromBytes(const std::string& b, int* error) {
+std::unique_ptr<CoreLexicon> CoreLexicon::FromBytes(const std::string& b, int* error)
+{
     int dummy;
     if (!error) error = &dummy;
     *error = kErrNone;
@@ -170,7 +173,8 @@ std::unique_ptr<CoreLexicon> CoreLexicon::FromBytes(const std::string& b, int* e
 }
 
 // Decodes group `group` into `all`, up to its end or to damage.
-void CoreLexicon::DecodeGroup(int group, std::vector<std::pair<std::string, int>>* all) const {
+void CoreLexicon::DecodeGroup(int group, std::vector<std::pair<std::string, int>>* all) const
+{
     size_t begin = groupOffsets_[static_cast<size_t>(group)];
     size_t end = groupOffsets_[static_cast<size_t>(group) + 1];
     NibbleReader r{block_, begin * 2, end * 2};
@@ -210,7 +214,8 @@ void CoreLexicon::DecodeGroup(int group, std::vector<std::pair<std::string, int>
     }
 }
 
-int CoreLexicon::StoredClass(const std::string& word, int* typed) const {
+int CoreLexicon::StoredClass(const std::string& word, int* typed) const
+{
     std::string low;
     int t = CoreNormalise(word, language_, &low);
     if (typed) *typed = t;
@@ -219,26 +224,30 @@ int CoreLexicon::StoredClass(const std::string& word, int* typed) const {
     return it == classOf_.end() ? 0 : it->second;
 }
 
-bool CoreLexicon::Accepts(const std::string& word) const {
+bool CoreLexicon::Accepts(const std::string& word) const
+{
     int typed = 0;
     int stored = StoredClass(word, &typed);
     return stored && ClassAccepts(typed, stored);
 }
 
-std::vector<std::pair<std::string, int>> CoreLexicon::Words() const {
+std::vector<std::pair<std::string, int>> CoreLexicon::Words() const
+{
     std::vector<std::pair<std::string, int>> all;
     for (size_t gi = 0; gi + 1 < groupOffsets_.size(); ++gi) DecodeGroup(static_cast<int>(gi), &all);
     return all;
 }
 
-std::vector<std::pair<std::string, int>> CoreLexicon::WordsOfLength(size_t n) const {
+std::vector<std::pair<std::string, int>> CoreLexicon::WordsOfLength(size_t n) const
+{
     std::vector<std::pair<std::string, int>> all;
     if (n + 1 >= lengthGroups_.size()) return all;
     for (int gi = lengthGroups_[n]; gi < lengthGroups_[n + 1]; ++gi) DecodeGroup(gi, &all);
     return all;
 }
 
-std::string WriteCoreLexicon(const std::vector<std::string>& words, int language, std::vector<std::string>* refused) {
+std::string WriteCoreLexicon(const std::vector<std::string>& words, int language, std::vector<std::string>* refused)
+{
     // Lowered form -> the most accepting class (1 accepts every typing).
     std::map<std::pair<size_t, std::string>, int> entries;
     for (const std::string& w : words) {
@@ -325,12 +334,12 @@ std::string WriteCoreLexicon(const std::vector<std::string>& words, int language
     std::string out;
     out += '\0';
     out += static_cast<char>(language);
-    Put16(out, 0);                                             // G0
-    Put16(out, static_cast<uint16_t>(lengthGroups.size()));    // G1
-    Put16(out, static_cast<uint16_t>(classTable.size()));      // G2
-    Put16(out, static_cast<uint16_t>(alphabet.size()));        // G3
+    Put16(out, 0);  // G0
+    Put16(out, static_cast<uint16_t>(lengthGroups.size()));  // G1
+    Put16(out, static_cast<uint16_t>(classTable.size()));  // G2
+    Put16(out, static_cast<uint16_t>(alphabet.size()));  // G3
     Put16(out, static_cast<uint16_t>(groupOffsets.size() - 1));  // G4
-    Put16(out, static_cast<uint16_t>(block.bytes.size()));     // G5
+    Put16(out, static_cast<uint16_t>(block.bytes.size()));  // G5
     out += alphabet;
     out += block.bytes;
     for (uint16_t v : groupOffsets) Put16(out, v);

@@ -42,7 +42,7 @@ private:
     std::vector<uint8_t> block_;
     std::vector<uint16_t> groupOffsets_;  // G4 + 1
     std::vector<uint16_t> lengthGroups_;  // G1
-    std::vector<uint8_t> classes_;        // E
+    std::vector<uint8_t> classes_;  // E
     std::unordered_map<std::string, int> classOf_;  // every word decoded
 };
 
@@ -56,7 +56,6 @@ int CoreNormalise(const std::string& word, int language, std::string* lowered);
 // non-letter, or a class other than 1 that would end its length's last
 // group) go to `refused`. Empty string when the result would not fit the
 // format's 16-bit offsets.
-std::string WriteCoreLexicon(const std::vector<std::string>& words, int language,
-                             std::vector<std::string>* refused);
+std::string WriteCoreLexicon(const std::vector<std::string>& words, int language, std::vector<std::string>* refused);
 
 }  // namespace lexspell

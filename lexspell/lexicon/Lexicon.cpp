@@ -14,8 +14,7 @@ namespace lexspell {
 
 namespace {
 
-constexpr int kFixedKeys = 0x0002, kCompactMasks = 0x0200, kExtensionByte = 0x0400, kSuffixTables = 0x0800,
-              kDefaultCapital = 0x1000;
+constexpr int kFixedKeys = 0x0002, kCompactMasks = 0x0200, kExtensionByte = 0x0400, kSuffixTables = 0x0800, kDefaultCapital = 0x1000;
 constexpr uint8_t kInfo = 255;
 // The checkpoint spacing our writer puts in the header (the distance bytes
 // add to it).
@@ -23,21 +22,23 @@ constexpr size_t kCheckpointSpacing = 110;
 const int kMaskClasses[] = {1, 2, 3, 5, 6, 7, 9, 10, 11, 16, 20};
 
 uint16_t Get16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
-void Put16(std::string& b, int v) {
+void Put16(std::string& b, int v)
+{
     b += static_cast<char>(v & 0xFF);
     b += static_cast<char>((v >> 8) & 0xFF);
 }
 
 // The comparable part of a stored word: up to its first information byte.
-std::string Comparable(const std::string& w) {
+std::string Comparable(const std::string& w)
+{
     size_t at = w.find(static_cast<char>(kInfo));
     return at == std::string::npos ? w : w.substr(0, at);
 }
 
 }  // namespace
 
-std::unique_ptr<Lexicon> Lexicon::Open(const std::string& path, long offset, MemPool* pool,
-                                       const PhoneticModule* phon, int* error) {
+std::unique_ptr<Lexicon> Lexicon::Open(const std::string& path, long offset, MemPool* pool, const PhoneticModule* phon, int* error)
+{
     int dummy;
     if (!error) error = &dummy;
     *error = kErrNone;
@@ -87,7 +88,8 @@ std::unique_ptr<Lexicon> Lexicon::Open(const std::string& path, long offset, Mem
         return nullptr;
     }
     lex->drops_.assign(tables.begin(), tables.begin() + ns);
-    for (int i = 0; i < nd; ++i) lex->digrams_.emplace_back(tables[static_cast<size_t>(ns + 2 * i)], tables[static_cast<size_t>(ns + 2 * i + 1)]);
+    for (int i = 0; i < nd; ++i)
+        lex->digrams_.emplace_back(tables[static_cast<size_t>(ns + 2 * i)], tables[static_cast<size_t>(ns + 2 * i + 1)]);
     size_t at = static_cast<size_t>(ns) + 2u * nd, end = tables.size();
     auto next = [&](std::string* s) {
         size_t z = at;
@@ -116,13 +118,15 @@ std::unique_ptr<Lexicon> Lexicon::Open(const std::string& path, long offset, Mem
     return lex;
 }
 
-bool SuffixTables::Admits(int p, size_t i) const {
+bool SuffixTables::Admits(int p, size_t i) const
+{
     if (rows <= 0 || p < 0) return false;
     size_t at = static_cast<size_t>(p % 64) * static_cast<size_t>(width) + i / 8;
     return p % 64 < rows && i / 8 < static_cast<size_t>(width) && at < bits.size() && (bits[at] >> (i % 8)) & 1;
 }
 
-bool Lexicon::ReadSuffixTables(long at) {
+bool Lexicon::ReadSuffixTables(long at)
+{
     uint8_t h[16];
     if (!file_->ReadAt(at, h, sizeof h)) return false;
     size_t size = Get16(h + 2);
@@ -157,7 +161,8 @@ bool Lexicon::ReadSuffixTables(long at) {
     return true;
 }
 
-Lexicon::~Lexicon() {
+Lexicon::~Lexicon()
+{
     if (pool_ && file_) pool_->FlushFile(file_.get());
 }
 
@@ -166,7 +171,8 @@ Lexicon::~Lexicon() {
 // at that checkpoint's word; with -1 at the page's first word. A lookup
 // stops at the first word not less than its key and keeps no copy of the
 // words.
-bool Lexicon::ReadPage(int dataPage, PageView& view) {
+bool Lexicon::ReadPage(int dataPage, PageView& view)
+{
     if (dataPage < 0 || dataPage >= static_cast<int>(pageFirst_.size())) return false;
     uint8_t* page = pool_->GetPage(firstPage_ + dataPage, file_.get(), kReadFromFile | 2);
     if (!page) return false;
@@ -177,8 +183,8 @@ bool Lexicon::ReadPage(int dataPage, PageView& view) {
     return true;
 }
 
-template <class Visit>
-bool Lexicon::ScanPage(int dataPage, Visit&& visit, int from) {
+template <class Visit> bool Lexicon::ScanPage(int dataPage, Visit&& visit, int from)
+{
     PageView view;
     if (!ReadPage(dataPage, view)) return false;
     std::string word;
@@ -196,20 +202,24 @@ class WordBuffer {
 public:
     WordBuffer(std::string& store, std::string_view key) : store_(store), key_(key) {}
     void Clear() { length_ = 0, letters_ = kNone, agree_ = 0; }
-    void Assign(const std::string& w) {
+    void Assign(const std::string& w)
+    {
         Clear();
         Append(w.data(), w.size());
     }
-    void Push(char c) {
+    void Push(char c)
+    {
         if (length_ == store_.size()) Grow();
         if (c == static_cast<char>(kInfo) && letters_ == kNone) letters_ = length_;
         if (agree_ == length_ && length_ < key_.size() && key_[length_] == c) ++agree_;
         store_[length_++] = c;
     }
-    void Append(const char* b, size_t n) {
+    void Append(const char* b, size_t n)
+    {
         for (size_t i = 0; i < n; ++i) Push(b[i]);
     }
-    void Drop(size_t n) {
+    void Drop(size_t n)
+    {
         length_ -= std::min(n, length_);
         if (letters_ != kNone && letters_ >= length_) letters_ = kNone;
         agree_ = std::min(agree_, length_);
@@ -218,7 +228,8 @@ public:
     std::string_view Word() const { return {store_.data(), length_}; }
     size_t Letters() const { return letters_ == kNone ? length_ : letters_; }
     // The word's letters against the key, as a comparison of the two.
-    int Order() const {
+    int Order() const
+    {
         const size_t letters = Letters(), same = std::min(agree_, letters);
         if (same == letters) return same == key_.size() ? 0 : -1;
         if (same == key_.size()) return 1;
@@ -238,8 +249,8 @@ private:
 
 }  // namespace
 
-template <class Visit>
-bool Lexicon::ScanPage(const PageView& view, Visit&& visit, int from, std::string& store, std::string_view key) {
+template <class Visit> bool Lexicon::ScanPage(const PageView& view, Visit&& visit, int from, std::string& store, std::string_view key)
+{
     const uint8_t* page = view.bytes;
     const size_t* checkpoints = view.checkpoints;
     const size_t count = view.count;
@@ -311,7 +322,8 @@ bool Lexicon::ScanPage(const PageView& view, Visit&& visit, int from, std::strin
 // entries from a checkpoint (the walk is most of a lookup's work). A
 // damaged page keeps the words before the damage (a walk found those
 // too); a page the pool could not read is tried again next time.
-const Lexicon::DecodedPage* Lexicon::Decoded(int dataPage) {
+const Lexicon::DecodedPage* Lexicon::Decoded(int dataPage)
+{
     if (dataPage < 0 || dataPage >= static_cast<int>(pageFirst_.size())) return nullptr;
     if (decoded_.size() != pageFirst_.size()) decoded_.resize(pageFirst_.size());
     DecodedPage& d = decoded_[static_cast<size_t>(dataPage)];
@@ -319,12 +331,14 @@ const Lexicon::DecodedPage* Lexicon::Decoded(int dataPage) {
         PageView view;
         if (!ReadPage(dataPage, view)) return nullptr;
         d.starts.assign(1, 0);
-        ScanPage(view, [&](const WordBuffer& w) {
-            d.bytes.append(w.Word());
-            d.starts.push_back(static_cast<uint32_t>(d.bytes.size()));
-            d.letters.push_back(static_cast<uint32_t>(w.Letters()));
-            return true;
-        }, -1, scratch_, {});
+        ScanPage(view,
+                 [&](const WordBuffer& w) {
+                     d.bytes.append(w.Word());
+                     d.starts.push_back(static_cast<uint32_t>(d.bytes.size()));
+                     d.letters.push_back(static_cast<uint32_t>(w.Letters()));
+                     return true;
+                 },
+                 -1, scratch_, {});
         d.ready = true;
     }
     return &d;
@@ -332,7 +346,8 @@ const Lexicon::DecodedPage* Lexicon::Decoded(int dataPage) {
 
 // The page's checkpoints (offsets in the page) and where its data starts
 // (kept in dataStart_); the number of checkpoints.
-size_t Lexicon::Checkpoints(const uint8_t* page, size_t* out) {
+size_t Lexicon::Checkpoints(const uint8_t* page, size_t* out)
+{
     size_t at = 0;
     int extension = 0;
     if (flags_ & kExtensionByte) extension = page[at++];
@@ -354,7 +369,8 @@ size_t Lexicon::Checkpoints(const uint8_t* page, size_t* out) {
     return kept;
 }
 
-bool Lexicon::DecodeInfo(std::string_view word, Found* found) const {
+bool Lexicon::DecodeInfo(std::string_view word, Found* found) const
+{
     found->classes.clear();
     found->paradigm = -1;
     std::vector<uint8_t> info;
@@ -393,7 +409,8 @@ bool Lexicon::DecodeInfo(std::string_view word, Found* found) const {
     return true;
 }
 
-bool Lexicon::Lookup(const std::string& normalised, Found* found, int caseClass, bool* accent) {
+bool Lexicon::Lookup(const std::string& normalised, Found* found, int caseClass, bool* accent)
+{
     bool tolerant = accent && *accent;
     if (accent) *accent = false;
     std::string key = phon_->WordKey(normalised, flags_ & kFixedKeys);
@@ -406,13 +423,10 @@ bool Lexicon::Lookup(const std::string& normalised, Found* found, int caseClass,
         size_t low = 0, high = page->letters.size();
         while (low < high) {
             const size_t k = low + (high - low) / 2;
-            if (page->Word(k).substr(0, page->letters[k]) < key)
-                low = k + 1;
-            else
-                high = k;
+            if (page->Word(k).substr(0, page->letters[k]) < key) low = k + 1;
+            else high = k;
         }
-        if (low < page->letters.size() && page->Word(low).substr(0, page->letters[low]) == key &&
-            DecodeInfo(page->Word(low), found))
+        if (low < page->letters.size() && page->Word(low).substr(0, page->letters[low]) == key && DecodeInfo(page->Word(low), found))
             return true;
     }
     if (!tolerant || !AccentMarker(language_) || !AccentGate(normalised, caseClass, language_)) return false;
@@ -433,8 +447,8 @@ bool Lexicon::Lookup(const std::string& normalised, Found* found, int caseClass,
 
 bool Lexicon::FixedKeys() const { return flags_ & kFixedKeys; }
 
-bool Lexicon::ForEachInGroup(const std::string& group,
-                             const std::function<bool(const std::string&, const Found&)>& visit) {
+bool Lexicon::ForEachInGroup(const std::string& group, const std::function<bool(const std::string&, const Found&)>& visit)
+{
     auto first = std::lower_bound(pageLetters_.begin(), pageLetters_.end(), group);
     int page = first == pageLetters_.begin() ? 0 : static_cast<int>(first - pageLetters_.begin()) - 1;
     bool more = true;
@@ -453,7 +467,8 @@ bool Lexicon::ForEachInGroup(const std::string& group,
     return true;
 }
 
-bool Lexicon::Accepts(const std::string& typed, int* value, bool* accent) {
+bool Lexicon::Accepts(const std::string& typed, int* value, bool* accent)
+{
     *value = 0;
     Normalised n = Normalise(typed, language_);
     if (!n.caseClass) {
@@ -481,7 +496,8 @@ bool Lexicon::Accepts(const std::string& typed, int* value, bool* accent) {
     return false;
 }
 
-int LexCopyright(const std::string& path, long offset, char* buffer, int* error) {
+int LexCopyright(const std::string& path, long offset, char* buffer, int* error)
+{
     int dummy;
     if (!error) error = &dummy;
     *error = kErrNone;
@@ -512,16 +528,17 @@ int LexCopyright(const std::string& path, long offset, char* buffer, int* error)
     return lines;
 }
 
-std::string WriteLexicon(const std::vector<std::string>& words, const PhoneticModule& phon,
-                         const std::string& copyright, bool fixedKeys) {
+std::string WriteLexicon(const std::vector<std::string>& words, const PhoneticModule& phon, const std::string& copyright, bool fixedKeys)
+{
     std::vector<LexiconWord> plain;
     plain.reserve(words.size());
     for (const std::string& w : words) plain.push_back({w, -1});
     return WriteLexiconWords(plain, phon, copyright, fixedKeys);
 }
 
-std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const PhoneticModule& phon,
-                         const std::string& copyright, bool fixedKeys, const SuffixTables* suffixes) {
+std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const PhoneticModule& phon, const std::string& copyright,
+                              bool fixedKeys, const SuffixTables* suffixes)
+{
     const int n1 = phon.CodeCount();
     // Key -> classes (in order met) and paradigm code.
     struct Entry {
@@ -533,8 +550,7 @@ std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const Phone
         Normalised n = Normalise(w.word, phon.Language());
         if (!n.caseClass) continue;
         Entry& e = entries[phon.WordKey(n.form, fixedKeys)];
-        if (std::find(e.classes.begin(), e.classes.end(), n.caseClass) == e.classes.end())
-            e.classes.push_back(n.caseClass);
+        if (std::find(e.classes.begin(), e.classes.end(), n.caseClass) == e.classes.end()) e.classes.push_back(n.caseClass);
         if (w.paradigm >= 0) e.paradigm = w.paradigm & 0x7F;
     }
     if (n1 < 5 || n1 > 200) return "";
@@ -577,8 +593,7 @@ std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const Phone
         while (i < stored.size()) {
             const std::string& w = stored[i];
             const size_t since = data.size() - lastCheckpoint;
-            const bool checkpoint = distances.size() < kDistances && since > kCheckpointSpacing &&
-                                    since - kCheckpointSpacing <= 255;
+            const bool checkpoint = distances.size() < kDistances && since > kCheckpointSpacing && since - kCheckpointSpacing <= 255;
             size_t same = 0;
             if (!checkpoint) {
                 while (same < prev.size() && same < w.size() && prev[same] == w[same]) ++same;
@@ -620,8 +635,7 @@ std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const Phone
     for (const std::string& s : pageFirst) strings += s + '\0';
     if (strings.size() > 0xFFFF || pages.size() > 0xFFFF) return "";
     std::string out(256, '\0');
-    std::copy(copyright.begin(), copyright.begin() + static_cast<long>(std::min<size_t>(255, copyright.size())),
-              out.begin());
+    std::copy(copyright.begin(), copyright.begin() + static_cast<long>(std::min<size_t>(255, copyright.size())), out.begin());
     Put16(out, phon.Language());
     Put16(out, 1280);
     Put16(out, (fixedKeys ? kFixedKeys : 0) | (suffixes ? kSuffixTables : 0));
@@ -637,8 +651,7 @@ std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const Phone
         const SuffixTables& t = *suffixes;
         std::string data(t.bits.begin(), t.bits.end());
         data.resize(static_cast<size_t>(t.rows) * static_cast<size_t>(t.width), '\0');
-        auto strings = [&](const std::vector<std::string>& lead, const std::vector<std::string>& plainList,
-                           int leadBytes) {
+        auto strings = [&](const std::vector<std::string>& lead, const std::vector<std::string>& plainList, int leadBytes) {
             for (size_t i = 0; i < plainList.size(); ++i) {
                 std::string l = i < lead.size() ? lead[i] : std::string(static_cast<size_t>(leadBytes), '\1') + plainList[i];
                 if (l.size() < static_cast<size_t>(leadBytes)) l.resize(static_cast<size_t>(leadBytes), '\1');

@@ -40,8 +40,7 @@ class Lexicon {
 public:
     // LexOpen: `offset` in units of 1024 bytes (low 24 bits). The file
     // stays open; pages come through the pool.
-    static std::unique_ptr<Lexicon> Open(const std::string& path, long offset, MemPool* pool,
-                                         const PhoneticModule* phon, int* error);
+    static std::unique_ptr<Lexicon> Open(const std::string& path, long offset, MemPool* pool, const PhoneticModule* phon, int* error);
     ~Lexicon();  // LexFree: the file's pages leave the pool first
 
     int Language() const { return language_; }
@@ -107,10 +106,8 @@ private:
         size_t dataStart = 0;
     };
     bool ReadPage(int dataPage, PageView& view);
-    template <class Visit>
-    bool ScanPage(int dataPage, Visit&& visit, int from = -1);
-    template <class Visit>
-    bool ScanPage(const PageView& view, Visit&& visit, int from, std::string& store, std::string_view key);
+    template <class Visit> bool ScanPage(int dataPage, Visit&& visit, int from = -1);
+    template <class Visit> bool ScanPage(const PageView& view, Visit&& visit, int from, std::string& store, std::string_view key);
     size_t Checkpoints(const uint8_t* page, size_t* out);
     // A data page's words decoded once, in page order, for lookups to
     // bisect: the words one after another in `bytes`, where each starts and
@@ -128,7 +125,7 @@ private:
     int flags_ = 0;
     int spacing_ = 0;
     size_t dataStart_ = 0;  // of the page whose checkpoints were read last
-    std::string scratch_;   // the word a lookup decodes into
+    std::string scratch_;  // the word a lookup decodes into
     std::vector<uint8_t> drops_;
     std::vector<std::string> substitutions_;
     std::vector<std::pair<uint8_t, uint8_t>> digrams_;
@@ -151,14 +148,13 @@ int LexCopyright(const std::string& path, long offset, char* buffer256, int* err
 // Writes a lexicon of the words (typed forms in the lexicon character set)
 // with the phonetic module's keys; `copyright` goes into its first block.
 // Empty when a key holds a byte the token scheme cannot carry.
-std::string WriteLexicon(const std::vector<std::string>& words, const PhoneticModule& phon,
-                         const std::string& copyright, bool fixedKeys);
+std::string WriteLexicon(const std::vector<std::string>& words, const PhoneticModule& phon, const std::string& copyright, bool fixedKeys);
 // The same with paradigm codes (0 to 127, -1 for none) and suffix tables.
 struct LexiconWord {
     std::string word;
     int paradigm = -1;
 };
-std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const PhoneticModule& phon,
-                         const std::string& copyright, bool fixedKeys, const SuffixTables* suffixes = nullptr);
+std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const PhoneticModule& phon, const std::string& copyright,
+                              bool fixedKeys, const SuffixTables* suffixes = nullptr);
 
 }  // namespace lexspell

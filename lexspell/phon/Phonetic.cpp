@@ -18,17 +18,20 @@ constexpr uint8_t kNoCode = 11, kSameLetter = 9, kNoValue = 127;
 // never is in a working string.
 constexpr uint8_t kFreeCheck = 168;
 
-uint16_t Get16(const std::string& b, size_t at) {
+uint16_t Get16(const std::string& b, size_t at)
+{
     return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
 }
-void Put16(std::string& b, int v) {
+void Put16(std::string& b, int v)
+{
     b += static_cast<char>(v & 0xFF);
     b += static_cast<char>((v >> 8) & 0xFF);
 }
 
 }  // namespace
 
-std::unique_ptr<PhoneticModule> PhoneticModule::Open(const std::string& path, long offset, int* error) {
+std::unique_ptr<PhoneticModule> PhoneticModule::Open(const std::string& path, long offset, int* error)
+{
     int dummy;
     if (!error) error = &dummy;
     std::string bytes;
@@ -36,7 +39,8 @@ std::unique_ptr<PhoneticModule> PhoneticModule::Open(const std::string& path, lo
     return FromBytes(bytes, error);
 }
 
-std::unique_ptr<PhoneticModule> PhoneticModule::FromBytes(const std::string& b, int* error) {
+std::unique_ptr<PhoneticModule> PhoneticModule::FromBytes(const std::string& b, int* error)
+{
     int dummy;
     if (!error) error = &dummy;
     *error = kErrNone;
@@ -73,8 +77,8 @@ std::unique_ptr<PhoneticModule> PhoneticModule::FromBytes(const std::string& b, 
     // Blocks shorter than their counts, or counts the reader cannot use
     // (the rule arrays' sizes must fit their number of entries), are a
     // damaged file.
-    if (b.size() < need || h[9] > 256 || h[10] > 512 || h[11] > 512 || h[3] == 0 ||
-        size_t{h[12]} != 2u * h[5] || h[13] != h[5] || h[14] != h[5] || h[8] % 2 != 0) {
+    if (b.size() < need || h[9] > 256 || h[10] > 512 || h[11] > 512 || h[3] == 0 || size_t{h[12]} != 2u * h[5] || h[13] != h[5] ||
+        h[14] != h[5] || h[8] % 2 != 0) {
         *error = kErrRead;
         return nullptr;
     }
@@ -109,8 +113,9 @@ std::unique_ptr<PhoneticModule> PhoneticModule::FromBytes(const std::string& b, 
         if (n <= 256) {
             for (int j = 1; j <= 15; ++j)
                 for (int k = 0; k <= 15; ++k)
-                    w[static_cast<size_t>(256 + 16 * j + k)] =
-                        static_cast<uint8_t>(k == 0 ? (t == 0 ? 54 : 45) : k == j ? 0 : (t == 0 ? 36 : 27));
+                    w[static_cast<size_t>(256 + 16 * j + k)] = static_cast<uint8_t>(k == 0   ? (t == 0 ? 54 : 45)
+                                                                                    : k == j ? 0
+                                                                                             : (t == 0 ? 36 : 27));
         }
         for (size_t i = 0; i < 512; ++i) {
             p->low_[static_cast<size_t>(t)][i] = w[i] & 7;
@@ -127,15 +132,18 @@ std::unique_ptr<PhoneticModule> PhoneticModule::FromBytes(const std::string& b, 
     return p;
 }
 
-uint8_t PhoneticModule::WeightLow(bool tableA, int symbol) const {
+uint8_t PhoneticModule::WeightLow(bool tableA, int symbol) const
+{
     return symbol >= 0 && symbol < 512 ? low_[tableA ? 0 : 1][static_cast<size_t>(symbol)] : 0;
 }
-uint8_t PhoneticModule::WeightHigh(bool tableA, int symbol) const {
+uint8_t PhoneticModule::WeightHigh(bool tableA, int symbol) const
+{
     return symbol >= 0 && symbol < 512 ? high_[tableA ? 0 : 1][static_cast<size_t>(symbol)] : 0;
 }
 
 // The longest rule matching at `at`: its length and value.
-bool PhoneticModule::Match(const std::string& w, size_t at, size_t* length, int* value) const {
+bool PhoneticModule::Match(const std::string& w, size_t at, size_t* length, int* value) const
+{
     int state = 0;
     bool found = false;
     for (size_t i = at; i < w.size(); ++i) {
@@ -156,7 +164,8 @@ bool PhoneticModule::Match(const std::string& w, size_t at, size_t* length, int*
     return found;
 }
 
-std::string PhoneticModule::Transcribe(const std::string& word) const {
+std::string PhoneticModule::Transcribe(const std::string& word) const
+{
     const GroupTables* g = TablesOfGroup(GroupOf(language_));
     const uint8_t* alpha = AlphabetOf(language_);
     std::string w(1, static_cast<char>(kStartMark));
@@ -164,12 +173,9 @@ std::string PhoneticModule::Transcribe(const std::string& word) const {
     std::string head = word.substr(0, sep);
     for (char ch : head) {
         auto c = static_cast<uint8_t>(ch);
-        if (alpha[c] & kInWords)
-            w += static_cast<char>(c);
-        else if (alpha[g->lower[c]] & kInWords)
-            w += static_cast<char>(g->lower[c]);
-        else
-            w += static_cast<char>(g->base[c]);
+        if (alpha[c] & kInWords) w += static_cast<char>(c);
+        else if (alpha[g->lower[c]] & kInWords) w += static_cast<char>(g->lower[c]);
+        else w += static_cast<char>(g->base[c]);
     }
     w += static_cast<char>(kEndMark);
     std::string out;
@@ -205,8 +211,7 @@ std::string PhoneticModule::Transcribe(const std::string& word) const {
         }
         size_t start = static_cast<size_t>(v - limit_) + (length == 2 ? 0 : h_[6]);
         if (start < replacements_.size() && replacements_[start] >= 'A') {
-            for (size_t k = start; k < replacements_.size() && replacements_[k] != 0; ++k)
-                out += static_cast<char>(replacements_[k]);
+            for (size_t k = start; k < replacements_.size() && replacements_[k] != 0; ++k) out += static_cast<char>(replacements_[k]);
         } else {
             for (size_t k = 0; k < length; ++k) {
                 auto m = static_cast<uint8_t>(w[i + k]);
@@ -227,7 +232,8 @@ std::string PhoneticModule::Transcribe(const std::string& word) const {
     return out;
 }
 
-std::string PhoneticModule::PairCodes(const std::string& t) const {
+std::string PhoneticModule::PairCodes(const std::string& t) const
+{
     std::string out;
     for (size_t i = 0; i < t.size(); i += 2) {
         auto letter = static_cast<uint8_t>(t[i]);
@@ -242,7 +248,8 @@ std::string PhoneticModule::PairCodes(const std::string& t) const {
     return out;
 }
 
-std::string PhoneticModule::Skeleton(const std::string& t) const {
+std::string PhoneticModule::Skeleton(const std::string& t) const
+{
     std::string skeleton;
     uint8_t letter = 0;
     int previous = 16;
@@ -263,7 +270,8 @@ std::string PhoneticModule::Skeleton(const std::string& t) const {
     return skeleton;
 }
 
-std::array<uint8_t, 2> PhoneticModule::Key(const std::string& transcription) const {
+std::array<uint8_t, 2> PhoneticModule::Key(const std::string& transcription) const
+{
     std::string t = transcription;
     if (language_ >= 3 && language_ <= 17 && language_ != 6 && language_ != 14) {
         // Accents do not change the group: the base letters are transcribed
@@ -289,7 +297,8 @@ std::array<uint8_t, 2> PhoneticModule::Key(const std::string& transcription) con
     return {static_cast<uint8_t>(index / h_[3] + h_[2]), static_cast<uint8_t>(index % h_[3] + h_[2])};
 }
 
-std::string PhoneticModule::WordKey(const std::string& word, bool fixedKey) const {
+std::string PhoneticModule::WordKey(const std::string& word, bool fixedKey) const
+{
     std::string t = Transcribe(word);
     std::string out;
     if (fixedKey) {
@@ -303,13 +312,15 @@ std::string PhoneticModule::WordKey(const std::string& word, bool fixedKey) cons
     return out + PairCodes(t);
 }
 
-std::pair<uint8_t, uint8_t> PhoneticModule::PairAt(int index) const {
+std::pair<uint8_t, uint8_t> PhoneticModule::PairAt(int index) const
+{
     size_t at = static_cast<size_t>(index) * 2;
     if (index < 0 || at + 1 >= pairs_.size()) return {0, 0};
     return {pairs_[at], pairs_[at + 1]};
 }
 
-int PhoneticModule::AccentCompare(const std::string& typedKey, int typedClass, const std::string& storedKey) const {
+int PhoneticModule::AccentCompare(const std::string& typedKey, int typedClass, const std::string& storedKey) const
+{
     for (size_t i = 0; i < 2; ++i) {
         int t = i < typedKey.size() ? static_cast<uint8_t>(typedKey[i]) : 0;
         int s = i < storedKey.size() ? static_cast<uint8_t>(storedKey[i]) : 0;
@@ -343,8 +354,7 @@ int PhoneticModule::AccentCompare(const std::string& typedKey, int typedClass, c
             match = (first || !capitalised) && tl && sl != tl && tolerant(sl) && g->base[sl] == tl;
         } else if (marker == 'B' && alpha && g) {
             match = (tl > 127 && (alpha[tl] & kAccentMayGo) && sl && g->base[tl] == sl) ||
-                    (tl && tl < 128 && sl != tl && tolerant(sl) && g->base[sl] == tl &&
-                     (first ? (typedClass & kCaseCapital) != 0 : upper));
+                    (tl && tl < 128 && sl != tl && tolerant(sl) && g->base[sl] == tl && (first ? (typedClass & kCaseCapital) != 0 : upper));
         }
         if (match) {
             tolerated = true;
@@ -355,7 +365,8 @@ int PhoneticModule::AccentCompare(const std::string& typedKey, int typedClass, c
     return 0;
 }
 
-bool AccentGate(const std::string& w, int caseClass, int language) {
+bool AccentGate(const std::string& w, int caseClass, int language)
+{
     const char marker = AccentMarker(language);
     const uint8_t* alpha = AlphabetOf(language);
     if (!alpha || w.empty()) return false;
@@ -382,15 +393,15 @@ bool AccentGate(const std::string& w, int caseClass, int language) {
     return false;
 }
 
-std::string PhoneticModule::LettersOfKey(const std::string& key) const {
+std::string PhoneticModule::LettersOfKey(const std::string& key) const
+{
     std::string out;
     uint8_t previous = 0;
     // In the first half of a two-part word a character without a pair of
     // its own (the absent-pair code) is kept, as code 11, so that the
     // enumeration can show where it was.
     bool twoPart = false;
-    for (size_t i = 2; i < key.size() && !twoPart; ++i)
-        twoPart = PairAt(static_cast<uint8_t>(key[i])).first == kTwoPartSeparator;
+    for (size_t i = 2; i < key.size() && !twoPart; ++i) twoPart = PairAt(static_cast<uint8_t>(key[i])).first == kTwoPartSeparator;
     for (size_t i = 2; i < key.size(); ++i) {
         if (twoPart && static_cast<uint8_t>(key[i]) == h_[4]) {
             out += static_cast<char>(kNoCode);
@@ -410,7 +421,8 @@ std::string PhoneticModule::LettersOfKey(const std::string& key) const {
     return out;
 }
 
-std::string WritePhoneticFile(const PhoneticData& data) {
+std::string WritePhoneticFile(const PhoneticData& data)
+{
     // The rules as a double-array trie over bytes (character - 88): each
     // state's children at its offset plus their labels. Offsets are unique
     // per state, so a check byte (the label) can only be met from its own
@@ -479,11 +491,21 @@ std::string WritePhoneticFile(const PhoneticData& data) {
     out += static_cast<char>(data.version);
     out += static_cast<char>(data.language);
     out += "PH";
-    int h[16] = {static_cast<int>(data.skeletons.size()), static_cast<int>(data.pairs.size()), data.firstKeyByte,
-                 data.radix, data.absentCode, static_cast<int>(base.size()), data.longMatchOffset,
-                 static_cast<int>(skeletons.size()), static_cast<int>(data.pairs.size() * 2), 0,
-                 static_cast<int>(data.weightsA.size()), static_cast<int>(data.weightsB.size()),
-                 static_cast<int>(base.size() * 2), static_cast<int>(base.size()), static_cast<int>(base.size()),
+    int h[16] = {static_cast<int>(data.skeletons.size()),
+                 static_cast<int>(data.pairs.size()),
+                 data.firstKeyByte,
+                 data.radix,
+                 data.absentCode,
+                 static_cast<int>(base.size()),
+                 data.longMatchOffset,
+                 static_cast<int>(skeletons.size()),
+                 static_cast<int>(data.pairs.size() * 2),
+                 0,
+                 static_cast<int>(data.weightsA.size()),
+                 static_cast<int>(data.weightsB.size()),
+                 static_cast<int>(base.size() * 2),
+                 static_cast<int>(base.size()),
+                 static_cast<int>(base.size()),
                  static_cast<int>(data.replacements.size())};
     for (int v : h) Put16(out, v);
     out += skeletons;

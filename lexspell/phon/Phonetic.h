@@ -75,15 +75,15 @@ private:
 struct PhoneticData {
     int version = 2;
     int language = 1;
-    std::vector<std::string> skeletons;               // sorted
-    std::vector<std::pair<uint8_t, uint8_t>> pairs;   // (letter, code)
-    int firstKeyByte = 1;                             // H2
-    int radix = 200;                                  // H3
-    int absentCode = 0;                               // H4
-    std::map<std::string, uint8_t> rules;             // match -> value (not 127)
-    std::string replacements;                         // zero-terminated strings
-    int longMatchOffset = 0;                          // H6
-    std::string weightsA, weightsB;                   // at most 512 bytes each
+    std::vector<std::string> skeletons;  // sorted
+    std::vector<std::pair<uint8_t, uint8_t>> pairs;  // (letter, code)
+    int firstKeyByte = 1;  // H2
+    int radix = 200;  // H3
+    int absentCode = 0;  // H4
+    std::map<std::string, uint8_t> rules;  // match -> value (not 127)
+    std::string replacements;  // zero-terminated strings
+    int longMatchOffset = 0;  // H6
+    std::string weightsA, weightsB;  // at most 512 bytes each
 };
 // Whether a normalised word not found exactly is worth an accent-tolerant
 // retry in its language (false for languages without an accent marker).

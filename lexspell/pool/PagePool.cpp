@@ -10,31 +10,31 @@
 
 namespace lexspell {
 
-StdioPageFile::~StdioPageFile() {
+StdioPageFile::~StdioPageFile()
+{
     if (f_) std::fclose(f_);
 }
 
-bool StdioPageFile::ReadPage(int32_t page, uint8_t* buffer) {
-    return ReadAt(static_cast<long>(page) * kPageSize, buffer, kPageSize);
-}
+bool StdioPageFile::ReadPage(int32_t page, uint8_t* buffer) { return ReadAt(static_cast<long>(page) * kPageSize, buffer, kPageSize); }
 
-bool StdioPageFile::WritePage(int32_t page, const uint8_t* buffer) {
+bool StdioPageFile::WritePage(int32_t page, const uint8_t* buffer)
+{
     if (!writable_ || std::fseek(f_, static_cast<long>(page) * kPageSize, SEEK_SET) != 0) return false;
     return std::fwrite(buffer, 1, kPageSize, f_) == static_cast<size_t>(kPageSize);
 }
 
 bool StdioPageFile::Flush() { return std::fflush(f_) == 0; }
 
-bool StdioPageFile::ReadAt(long at, uint8_t* out, size_t n) {
-    return std::fseek(f_, at, SEEK_SET) == 0 && std::fread(out, 1, n, f_) == n;
-}
+bool StdioPageFile::ReadAt(long at, uint8_t* out, size_t n) { return std::fseek(f_, at, SEEK_SET) == 0 && std::fread(out, 1, n, f_) == n; }
 
-long StdioPageFile::Size() {
+long StdioPageFile::Size()
+{
     if (std::fseek(f_, 0, SEEK_END) != 0) return -1;
     return std::ftell(f_);
 }
 
-bool ReadFileFrom(const std::string& path, long offset, std::string* bytes, int* error) {
+bool ReadFileFrom(const std::string& path, long offset, std::string* bytes, int* error)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = kErrOpen;
@@ -49,7 +49,8 @@ bool ReadFileFrom(const std::string& path, long offset, std::string* bytes, int*
     return true;
 }
 
-std::unique_ptr<MemPool> MemPool::Alloc(int buffers, int slots) {
+std::unique_ptr<MemPool> MemPool::Alloc(int buffers, int slots)
+{
     if (buffers <= 0) buffers = 1;
     if (slots <= 0) slots = 100;
     std::unique_ptr<MemPool> pool(new (std::nothrow) MemPool);
@@ -72,7 +73,8 @@ std::unique_ptr<MemPool> MemPool::Alloc(int buffers, int slots) {
     return pool;
 }
 
-bool MemPool::GiveBuffer(Slot& s) {
+bool MemPool::GiveBuffer(Slot& s)
+{
     if (s.buffer) return true;
     s.buffer.reset(new (std::nothrow) uint8_t[kPageSize]);
     if (!s.buffer) return false;
@@ -80,7 +82,8 @@ bool MemPool::GiveBuffer(Slot& s) {
     return true;
 }
 
-void MemPool::FreeSlot(int i, bool releaseBuffer) {
+void MemPool::FreeSlot(int i, bool releaseBuffer)
+{
     Slot& s = slots_[i];
     s.file = nullptr;
     s.page = -1;
@@ -92,14 +95,16 @@ void MemPool::FreeSlot(int i, bool releaseBuffer) {
     }
 }
 
-bool MemPool::WriteBack(Slot& s) {
+bool MemPool::WriteBack(Slot& s)
+{
     if (!(s.flags & kModified) || !s.file) return true;
     if (!s.file->WritePage(s.page, s.buffer.get()) || !s.file->Flush()) return false;
     s.flags &= ~kModified;
     return true;
 }
 
-void MemPool::MakeCurrent(int i) {
+void MemPool::MakeCurrent(int i)
+{
     if (i == current_) return;
     Slot& s = slots_[i];
     slots_[s.prev].next = s.next;
@@ -114,7 +119,8 @@ void MemPool::MakeCurrent(int i) {
     current_ = i;
 }
 
-int MemPool::FindVictim(int priority) {
+int MemPool::FindVictim(int priority)
+{
     bool mayAllocate = true;
     for (int round = 0; round < 2; ++round) {
         int want = round == 0 ? priority : 0;
@@ -133,7 +139,8 @@ int MemPool::FindVictim(int priority) {
     return current_;
 }
 
-uint8_t* MemPool::GetPage(int32_t page, PageFile* file, int flags) {
+uint8_t* MemPool::GetPage(int32_t page, PageFile* file, int flags)
+{
     if (!file || page < 0) return nullptr;
     int found = -1;
     int i = current_;
@@ -174,13 +181,15 @@ uint8_t* MemPool::GetPage(int32_t page, PageFile* file, int flags) {
     return s.buffer.get();
 }
 
-bool MemPool::FlushCurrent() {
+bool MemPool::FlushCurrent()
+{
     Slot& s = slots_[current_];
     if (!(s.flags & kModified)) return false;
     return WriteBack(s);
 }
 
-bool MemPool::FlushFile(PageFile* file) {
+bool MemPool::FlushFile(PageFile* file)
+{
     for (size_t i = 0; i < slots_.size(); ++i) {
         Slot& s = slots_[i];
         if (!s.file) continue;
@@ -191,7 +200,8 @@ bool MemPool::FlushFile(PageFile* file) {
     return true;
 }
 
-bool MemPool::Renumber(PageFile* file, int32_t oldPage, int32_t newPage) {
+bool MemPool::Renumber(PageFile* file, int32_t oldPage, int32_t newPage)
+{
     for (Slot& s : slots_)
         if (s.file == file && s.page == oldPage && s.buffer) {
             s.page = newPage;
@@ -200,7 +210,8 @@ bool MemPool::Renumber(PageFile* file, int32_t oldPage, int32_t newPage) {
     return false;
 }
 
-bool MemPool::WriteBackAll() {
+bool MemPool::WriteBackAll()
+{
     bool ok = true;
     for (Slot& s : slots_)
         if (s.file && !WriteBack(s)) ok = false;
@@ -209,7 +220,8 @@ bool MemPool::WriteBackAll() {
 
 // ------------------------------------------------------------ word cache
 
-std::unique_ptr<WordCache> WordCache::Alloc(size_t size, size_t wordOffset, int language) {
+std::unique_ptr<WordCache> WordCache::Alloc(size_t size, size_t wordOffset, int language)
+{
     std::unique_ptr<WordCache> c(new (std::nothrow) WordCache);
     if (!c) return nullptr;
     try {
@@ -222,10 +234,10 @@ std::unique_ptr<WordCache> WordCache::Alloc(size_t size, size_t wordOffset, int 
     return c;
 }
 
-bool WordCache::Fill(std::vector<std::string> entries) {
+bool WordCache::Fill(std::vector<std::string> entries)
+{
     std::sort(entries.begin(), entries.end(), [this](const std::string& a, const std::string& b) {
-        return a.compare(std::min(wordOffset_, a.size()), std::string::npos, b, std::min(wordOffset_, b.size()),
-                         std::string::npos) < 0;
+        return a.compare(std::min(wordOffset_, a.size()), std::string::npos, b, std::min(wordOffset_, b.size()), std::string::npos) < 0;
     });
     size_t need = 0;
     for (const std::string& e : entries) need += e.size() + 1;
@@ -240,14 +252,16 @@ bool WordCache::Fill(std::vector<std::string> entries) {
     return true;
 }
 
-size_t WordCache::EntryStart(size_t at) const {
+size_t WordCache::EntryStart(size_t at) const
+{
     while (at > 0 && buffer_[at - 1] != 0) --at;
     return at;
 }
 
 // The key against the entry's word: <0, 0 or >0; a key that is a proper
 // prefix of the entry is smaller.
-int WordCache::Compare(const std::string& key, size_t entry) const {
+int WordCache::Compare(const std::string& key, size_t entry) const
+{
     size_t p = entry + wordOffset_;
     for (size_t k = 0;; ++k, ++p) {
         uint8_t e = p < used_ ? buffer_[p] : 0;
@@ -257,7 +271,8 @@ int WordCache::Compare(const std::string& key, size_t entry) const {
     }
 }
 
-bool WordCache::Lookup(const std::string& word, size_t* place) const {
+bool WordCache::Lookup(const std::string& word, size_t* place) const
+{
     size_t low = 0, high = used_;
     while (low < high) {
         size_t entry = EntryStart(low + (high - low) / 2);

@@ -50,7 +50,9 @@ bool ReadFileFrom(const std::string& path, long offset, std::string* bytes, int*
 
 // Page request flags.
 enum PageRequest : int {
-    kPriorityMask = 0x0F, kWillModify = 0x10, kReadFromFile = 0x20,
+    kPriorityMask = 0x0F,
+    kWillModify = 0x10,
+    kReadFromFile = 0x20,
 };
 
 class MemPool {

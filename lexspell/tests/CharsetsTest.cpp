@@ -13,16 +13,16 @@ namespace {
 // indexed by byte, and a plain char may be signed.
 constexpr unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
-TEST(LexiconCharsets, CodesMapBothWays) {
+TEST(LexiconCharsets, CodesMapBothWays)
+{
     const struct {
         int language;
         uint16_t unit;
         uint8_t code;
     } cases[] = {
-        {1, 0x00C7, 0x80}, {1, 0x00DF, 0xE1}, {1, 0x0153, 0xC1}, {1, 0x00B0, 0xF8},
-        {18, 0x0410, 0xC0}, {18, 0x044E, 0xFE}, {19, 0x0491, 0xB4},
-        {23, 0x0160, 0x8A}, {23, 0x017C, 0xBF}, {25, 0x0313, 0x81}, {25, 0x03CE, 0xFE},
-        {26, 0x0130, 0xDD}, {26, 0x0131, 0xFD}, {26, 0x00E9, 0xE9},
+        {1, 0x00C7, 0x80},  {1, 0x00DF, 0xE1},  {1, 0x0153, 0xC1},  {1, 0x00B0, 0xF8},  {18, 0x0410, 0xC0},
+        {18, 0x044E, 0xFE}, {19, 0x0491, 0xB4}, {23, 0x0160, 0x8A}, {23, 0x017C, 0xBF}, {25, 0x0313, 0x81},
+        {25, 0x03CE, 0xFE}, {26, 0x0130, 0xDD}, {26, 0x0131, 0xFD}, {26, 0x00E9, 0xE9},
     };
     for (const auto& c : cases) {
         uint16_t in[2] = {c.unit, 0};
@@ -40,7 +40,8 @@ TEST(LexiconCharsets, CodesMapBothWays) {
     }
 }
 
-TEST(LexiconCharsets, UnitsWithoutACodeAreCountedOnce) {
+TEST(LexiconCharsets, UnitsWithoutACodeAreCountedOnce)
+{
     // Above the group's range, inside it without a code, and a code above
     // 127 that is no character of the set.
     const struct {
@@ -49,7 +50,9 @@ TEST(LexiconCharsets, UnitsWithoutACodeAreCountedOnce) {
         int strange;
         std::string out;
     } cases[] = {
-        {1, u"a\u20ACb", 1, "a\x01" "b"},
+        {1, u"a\u20ACb", 1,
+         "a\x01"
+         "b"},
         {1, u"\u0100x", 1, "\x01x"},
         {1, u"\u0080", 1, "\x98"},
         {1, u"\x01", 0, "\x01"},
@@ -66,7 +69,8 @@ TEST(LexiconCharsets, UnitsWithoutACodeAreCountedOnce) {
     }
 }
 
-TEST(LexiconCharsets, LetterTables) {
+TEST(LexiconCharsets, LetterTables)
+{
     const GroupTables* g1 = TablesOfGroup(1);
     const GroupTables* g4 = TablesOfGroup(4);
     const GroupTables* g5 = TablesOfGroup(5);
@@ -74,10 +78,10 @@ TEST(LexiconCharsets, LetterTables) {
     EXPECT_EQ(TablesOfGroup(0), nullptr);
     EXPECT_EQ(g1->lower[0x80], 0x87);  // Ç ç
     EXPECT_EQ(g1->upper[0x87], 0x80);
-    EXPECT_EQ(g1->base[0x82], 'e');    // é
-    EXPECT_EQ(g1->base[0x91], 'e');    // æ
-    EXPECT_EQ(g1->base[0xC8], 'y');    // ĳ
-    EXPECT_EQ(g1->base[0xD0], 0xD0);   // ð stays
+    EXPECT_EQ(g1->base[0x82], 'e');  // é
+    EXPECT_EQ(g1->base[0x91], 'e');  // æ
+    EXPECT_EQ(g1->base[0xC8], 'y');  // ĳ
+    EXPECT_EQ(g1->base[0xD0], 0xD0);  // ð stays
     EXPECT_EQ(g1->base[0x80], 'C');
     EXPECT_EQ(g1->upper[0xFD], 0xFD);  // µ has no upper case
     EXPECT_EQ(g1->cls[0xE1], kCaselessLetter);  // ß
@@ -87,7 +91,7 @@ TEST(LexiconCharsets, LetterTables) {
     EXPECT_EQ(g1->cls[Byte('-')], kInnerPunct);
     EXPECT_EQ(g1->cls[Byte('$')], kSymbol);
     EXPECT_EQ(g1->cls[0xA8], kSymbol);  // ¿
-    EXPECT_EQ(g1->cls[0x98], 0);       // unassigned
+    EXPECT_EQ(g1->cls[0x98], 0);  // unassigned
     EXPECT_EQ(g5->lower[0xDD], 0xFD);  // İ to ı
     EXPECT_EQ(g5->upper[0xFD], 0xDD);
     EXPECT_EQ(g5->upper[Byte('i')], 'I');
@@ -95,11 +99,12 @@ TEST(LexiconCharsets, LetterTables) {
     EXPECT_EQ(g4->upper[0xF2], 0xF2);  // ς has no upper case
     EXPECT_EQ(g4->cls[0xF2], kCaselessLetter);
     const GroupTables* g2 = TablesOfGroup(2);
-    EXPECT_EQ(g2->base[0xA8], 0xAA);   // Ё to Є
-    EXPECT_EQ(g2->base[0xC9], 0xC9);   // Й stays
+    EXPECT_EQ(g2->base[0xA8], 0xAA);  // Ё to Є
+    EXPECT_EQ(g2->base[0xC9], 0xC9);  // Й stays
 }
 
-TEST(LexiconCharsets, Alphabets) {
+TEST(LexiconCharsets, Alphabets)
+{
     const uint8_t* en = AlphabetOf(1);
     const uint8_t* de = AlphabetOf(2);
     const uint8_t* fr = AlphabetOf(3);
@@ -111,7 +116,7 @@ TEST(LexiconCharsets, Alphabets) {
     EXPECT_EQ(en[Byte('B')] & (kAlphaUpper | kVowel), kAlphaUpper);
     EXPECT_FALSE(en[0x84] & kInWords);  // ä is no English letter
     EXPECT_TRUE(de[0x84] & kVowel);
-    EXPECT_TRUE(de[0xE1] & kInWords);   // ß
+    EXPECT_TRUE(de[0xE1] & kInWords);  // ß
     EXPECT_TRUE(en[Byte(' ')] & kInWords);
     EXPECT_FALSE(de[Byte(' ')] & kInWords);
     EXPECT_TRUE(fr[Byte('h')] & kVowel);
@@ -128,7 +133,8 @@ TEST(LexiconCharsets, Alphabets) {
     EXPECT_EQ(AccentMarker(1), 0);
 }
 
-TEST(WordForms, Normalise) {
+TEST(WordForms, Normalise)
+{
     const std::string sep(1, '\x08');
     const struct {
         const char* word;
@@ -153,50 +159,75 @@ TEST(WordForms, Normalise) {
         {"Aerger", 14, 2, "\x84rger"},
         {"\x8Erger", 14, 16, "\x84rger" + sep + "\x8Erger"},
         {"", 1, 0, ""},
-        {"a\x08" "b", 1, 0, ""},
+        {"a\x08"
+         "b",
+         1, 0, ""},
         {"abc", 0, 0, ""},
     };
     for (const auto& c : cases) {
         Normalised n = Normalise(c.word, c.language);
         EXPECT_EQ(n.caseClass, c.cls) << c.word;
-        if (c.cls) {
-            EXPECT_EQ(n.form, c.form) << c.word;
-        }
+        if (c.cls) { EXPECT_EQ(n.form, c.form) << c.word; }
     }
     EXPECT_EQ(Normalise(std::string(64, 'a'), 1).caseClass, 0);
     EXPECT_EQ(Normalise(std::string(63, 'a'), 1).caseClass, 1);
 }
 
-TEST(WordForms, RecapitaliseInvertsNormalise) {
+TEST(WordForms, RecapitaliseInvertsNormalise)
+{
     const struct {
         const char* word;
         int language;
         int ligature;
     } cases[] = {
-        {"house", 1, 0}, {"House", 1, 0}, {"HOUSE", 1, 0}, {"etc.", 1, 0}, {"Etc.", 1, 0},
-        {"U.S.", 1, 0}, {"u.s.", 1, 0}, {"McDonald", 1, 0}, {"McDonald.", 1, 0},
-        {"IJsland", 10, 0}, {"\xC9sland", 10, 2}, {"Aerger", 14, 0}, {"\x80" "a", 1, 0},
+        {"house", 1, 0},
+        {"House", 1, 0},
+        {"HOUSE", 1, 0},
+        {"etc.", 1, 0},
+        {"Etc.", 1, 0},
+        {"U.S.", 1, 0},
+        {"u.s.", 1, 0},
+        {"McDonald", 1, 0},
+        {"McDonald.", 1, 0},
+        {"IJsland", 10, 0},
+        {"\xC9sland", 10, 2},
+        {"Aerger", 14, 0},
+        {"\x80"
+         "a",
+         1, 0},
     };
     for (const auto& c : cases) {
         Normalised n = Normalise(c.word, c.language);
         ASSERT_NE(n.caseClass, 0) << c.word;
         EXPECT_EQ(Recapitalise(n.form, n.caseClass, c.language, c.ligature), c.word) << c.word;
     }
-    EXPECT_EQ(Recapitalise("stra\xE1" "e", 3, 2), "STRASSE");
+    EXPECT_EQ(Recapitalise("stra\xE1"
+                           "e",
+                           3, 2),
+              "STRASSE");
     // A two-part word keeps its first part when the class is regular.
-    EXPECT_EQ(Recapitalise("a\x08" "bc", 2, 1), "a\x08" "Bc");
-    EXPECT_EQ(Recapitalise("a\x06\x08" "bc", 16, 1), "a\x08" "bc");
+    EXPECT_EQ(Recapitalise("a\x08"
+                           "bc",
+                           2, 1),
+              "a\x08"
+              "Bc");
+    EXPECT_EQ(Recapitalise("a\x06\x08"
+                           "bc",
+                           16, 1),
+              "a\x08"
+              "bc");
 }
 
-TEST(WordForms, ClassAcceptance) {
+TEST(WordForms, ClassAcceptance)
+{
     const int valid[] = {1, 2, 3, 5, 6, 7, 9, 10, 11, 16, 20};
     const struct {
         int typed;
         std::vector<int> accepted;
     } rows[] = {
-        {1, {1}}, {2, {1, 2}}, {3, {1, 2, 3, 11}}, {5, {1, 5}}, {6, {1, 2, 5, 6}},
-        {7, {1, 2, 3, 5, 6, 7, 11}}, {9, {9}}, {10, {9, 10}}, {11, {9, 10, 11}}, {16, {16}}, {20, {16, 20}},
-        {0, {}}, {4, {}}, {8, {}},
+        {1, {1}}, {2, {1, 2}},   {3, {1, 2, 3, 11}}, {5, {1, 5}}, {6, {1, 2, 5, 6}}, {7, {1, 2, 3, 5, 6, 7, 11}},
+        {9, {9}}, {10, {9, 10}}, {11, {9, 10, 11}},  {16, {16}},  {20, {16, 20}},    {0, {}},
+        {4, {}},  {8, {}},
     };
     for (const auto& r : rows)
         for (int s : valid) {
@@ -205,10 +236,13 @@ TEST(WordForms, ClassAcceptance) {
         }
 }
 
-TEST(WordForms, WordType) {
+TEST(WordForms, WordType)
+{
     EXPECT_EQ(WordType("abc"), 1);
     EXPECT_EQ(WordType("ab\x05"), 2);
-    EXPECT_EQ(WordType("a\x05\x08" "b"), 3);
+    EXPECT_EQ(WordType("a\x05\x08"
+                       "b"),
+              3);
 }
 
 }  // namespace

@@ -26,13 +26,15 @@ namespace fs = std::filesystem;
 
 // A lexicon of `words` (UTF-8, with paradigm codes) opened from a file.
 struct Opened {
-    static PhoneticData Data(int language) {
+    static PhoneticData Data(int language)
+    {
         PhoneticData d = InventedData(language, ProxFromUtf8("áéíóúñüàèìòùãõâêôç", language));
         d.weightsA = d.weightsB = std::string(256, '\x09');
         return d;
     }
     Opened(int language, const std::vector<std::pair<const char*, int>>& words, const SuffixTables* suffixes = nullptr)
-        : phon(PhoneticModule::FromBytes(WritePhoneticFile(Data(language)), nullptr)) {
+        : phon(PhoneticModule::FromBytes(WritePhoneticFile(Data(language)), nullptr))
+    {
         std::vector<LexiconWord> list;
         for (const auto& [w, p] : words) list.push_back({ProxFromUtf8(w, language), p});
         std::string bytes = WriteLexiconWords(list, *phon, "", false, suffixes);
@@ -42,7 +44,8 @@ struct Opened {
         lex = Lexicon::Open(path.string(), 0, pool.get(), phon.get(), &error);
     }
     ~Opened() { fs::remove(path); }
-    bool Accepts(const char* utf8) {
+    bool Accepts(const char* utf8)
+    {
         int value = 0;
         return lex->Accepts(ProxFromUtf8(utf8, lex->Language()), &value);
     }
@@ -57,48 +60,75 @@ struct Case {
     bool valid;
 };
 
-void ExpectCases(Opened& o, const std::vector<Case>& cases) {
+void ExpectCases(Opened& o, const std::vector<Case>& cases)
+{
     ASSERT_TRUE(o.lex);
     for (const Case& c : cases) EXPECT_EQ(o.Accepts(c.word), c.valid) << c.word;
 }
 
-TEST(Clitics, Spanish) {
+TEST(Clitics, Spanish)
+{
     // Code 0 takes every pronoun, 7 none of these forms, 8 none at all.
-    Opened o(4, {{"dar", 0}, {"di", 0}, {"da", 0}, {"compra", 0}, {"dando", 0}, {"ve", 7}, {"mira", 8},
-                 {"poner", 0}, {"quita", 0}});
-    ExpectCases(o, {
-        {"darlo", true}, {"dármelo", true}, {"dárlo", false}, {"darmelo", false}, {"ponerlo", true},
-        {"dímelo", true}, {"dimelo", false}, {"dame", true}, {"dáme", false}, {"cómpralo", true},
-        {"compralo", false}, {"COMPRALO", true}, {"dándolo", true}, {"dandolo", false}, {"DANDOLO", true},
-        {"vete", false}, {"míralo", false}, {"quítalo", true}, {"quitalo", false}, {"lo", false}, {"dar", true},
-        {"zarlo", false},
-    });
+    Opened o(4, {{"dar", 0}, {"di", 0}, {"da", 0}, {"compra", 0}, {"dando", 0}, {"ve", 7}, {"mira", 8}, {"poner", 0}, {"quita", 0}});
+    ExpectCases(o,
+                {
+                    {"darlo", true},    {"dármelo", true},  {"dárlo", false},  {"darmelo", false}, {"ponerlo", true},   {"dímelo", true},
+                    {"dimelo", false},  {"dame", true},     {"dáme", false},   {"cómpralo", true}, {"compralo", false}, {"COMPRALO", true},
+                    {"dándolo", true},  {"dandolo", false}, {"DANDOLO", true}, {"vete", false},    {"míralo", false},   {"quítalo", true},
+                    {"quitalo", false}, {"lo", false},      {"dar", true},     {"zarlo", false},
+                });
 }
 
-TEST(Clitics, Italian) {
+TEST(Clitics, Italian)
+{
     // da' (code 10) takes the doubled pronouns; fare (0) infinitives;
     // dicendo (2) gerund pronouns but not la; lavarsi (21) the reflexive.
     Opened o(5, {{"da'", 10}, {"fare", 0}, {"dicendo", 2}, {"lavarsi", 21}, {"lavandosi", 21}, {"porta", 1}});
     ExpectCases(o, {
-        {"dammi", true}, {"dami", false}, {"farlo", true}, {"farmelo", true}, {"fargli", true}, {"dicendolo", true},
-        {"dicendola", false}, {"lavarmi", true}, {"lavandomi", true}, {"lavandola", false}, {"portala", true},
-        {"portami", true}, {"portalla", false}, {"zarlo", false}, {"la", false}, {"Farlo", true},
-    });
+                       {"dammi", true},
+                       {"dami", false},
+                       {"farlo", true},
+                       {"farmelo", true},
+                       {"fargli", true},
+                       {"dicendolo", true},
+                       {"dicendola", false},
+                       {"lavarmi", true},
+                       {"lavandomi", true},
+                       {"lavandola", false},
+                       {"portala", true},
+                       {"portami", true},
+                       {"portalla", false},
+                       {"zarlo", false},
+                       {"la", false},
+                       {"Farlo", true},
+                   });
 }
 
-TEST(Clitics, Portuguese) {
+TEST(Clitics, Portuguese)
+{
     // dá (13 'n') takes most clitics; diria (15 'p') takes se; come (11 'l')
     // only with a mesoclisis; fá (1) is no word alone; Lisboa (25) only
     // with its capital.
     Opened o(11, {{"dá", 13}, {"diria", 15}, {"come", 11}, {"comerá", 11}, {"fá", 1}, {"lisboa", 25}});
     ExpectCases(o, {
-        {"dá-lo", true}, {"dá-xx", false}, {"dir-se-ia", true}, {"dir-se", false}, {"come-se", false},
-        {"comer-se-á", true}, {"fá", false}, {"fá-lo", true}, {"lisboa", false}, {"Lisboa", true}, {"dá-se-lo", false},
-        {"dálo", false}, {"-lo", false},
-    });
+                       {"dá-lo", true},
+                       {"dá-xx", false},
+                       {"dir-se-ia", true},
+                       {"dir-se", false},
+                       {"come-se", false},
+                       {"comer-se-á", true},
+                       {"fá", false},
+                       {"fá-lo", true},
+                       {"lisboa", false},
+                       {"Lisboa", true},
+                       {"dá-se-lo", false},
+                       {"dálo", false},
+                       {"-lo", false},
+                   });
 }
 
-TEST(Clitics, SuffixRule) {
+TEST(Clitics, SuffixRule)
+{
     // Row 1 takes ed and s, row 2 ing, row 3 ya; sya may follow the others
     // and is put back on the stem.
     SuffixTables t;
@@ -110,15 +140,33 @@ TEST(Clitics, SuffixRule) {
     t.correction[0] = 7;
     t.correction[1] = 300;
     t.first = {"ed", "s", "ing", "ya"};
-    t.firstLead = {"\x02" "de", "\x01" "s", "\x03" "gni", "\x02" "ay"};
+    t.firstLead = {"\x02"
+                   "de",
+                   "\x01"
+                   "s",
+                   "\x03"
+                   "gni",
+                   "\x02"
+                   "ay"};
     t.second = {"sya"};
-    t.secondLead = {"\x05\x06" "ays"};
+    t.secondLead = {"\x05\x06"
+                    "ays"};
     Opened o(1, {{"walk", 0x41}, {"wash", 0x41}, {"runn", 2}, {"washsya", 0x41}, {"boss", 0x43}}, &t);
     ExpectCases(o, {
-        {"walk", true}, {"runn", false}, {"walked", true}, {"Walks", true}, {"walking", false}, {"running", true},
-        {"runned", false}, {"washedsya", true}, {"walkedsya", false}, {"bossya", true}, {"washsyaed", false},
-        {"ing", false}, {"talked", false},
-    });
+                       {"walk", true},
+                       {"runn", false},
+                       {"walked", true},
+                       {"Walks", true},
+                       {"walking", false},
+                       {"running", true},
+                       {"runned", false},
+                       {"washedsya", true},
+                       {"walkedsya", false},
+                       {"bossya", true},
+                       {"washsyaed", false},
+                       {"ing", false},
+                       {"talked", false},
+                   });
     // The tables read back as written.
     const SuffixTables* read = o.lex->Suffixes();
     ASSERT_TRUE(read);
@@ -142,7 +190,8 @@ TEST(Clitics, SuffixRule) {
 
 // Correction proposes stored words with the rule's endings put back, when
 // their paradigm codes take them.
-TEST(Clitics, CorrectionPutsEndingsBackOnStoredWords) {
+TEST(Clitics, CorrectionPutsEndingsBackOnStoredWords)
+{
     Opened o(5, {{"porta", 1}, {"dicendo", 2}, {"fare", 0}});
     ASSERT_TRUE(o.lex);
     auto dict = LexiconDictionary(o.lex.get());
@@ -155,7 +204,7 @@ TEST(Clitics, CorrectionPutsEndingsBackOnStoredWords) {
         const char* proposed;
         bool present;
     } cases[] = {
-        {"portxla", "portala", true},    {"portxlo", "portalo", true},   {"dicendxlo", "dicendolo", true},
+        {"portxla", "portala", true},      {"portxlo", "portalo", true}, {"dicendxlo", "dicendolo", true},
         {"dicendxla", "dicendola", false}, {"porta", "portala", false},
     };
     for (const auto& c : cases) {
@@ -164,7 +213,8 @@ TEST(Clitics, CorrectionPutsEndingsBackOnStoredWords) {
     }
 }
 
-std::vector<std::string> Proposals(Opened& o, const char* typed) {
+std::vector<std::string> Proposals(Opened& o, const char* typed)
+{
     auto dict = LexiconDictionary(o.lex.get());
     auto path = SearchPath::Alloc(1);
     path->Add(dict.get(), 0, 31);
@@ -175,7 +225,8 @@ std::vector<std::string> Proposals(Opened& o, const char* typed) {
 
 // A stored word gets the ending the way the language writes the two
 // together; the misspelling is near the joined form only.
-TEST(Clitics, CorrectionWritesTheStemAsTheLanguageDoesBeforeTheEnding) {
+TEST(Clitics, CorrectionWritesTheStemAsTheLanguageDoesBeforeTheEnding)
+{
     const struct {
         int language;
         const char* stored;
@@ -210,7 +261,8 @@ TEST(Clitics, CorrectionWritesTheStemAsTheLanguageDoesBeforeTheEnding) {
 
 // Lexicons with suffix tables: the groups of the typed word shortened by a
 // letter at a time are looked through too, within the tables' limits.
-TEST(Clitics, CorrectionLooksThroughShortenedWordsWithinTheTablesLimits) {
+TEST(Clitics, CorrectionLooksThroughShortenedWordsWithinTheTablesLimits)
+{
     const struct {
         uint16_t most, fewest;
         bool proposed;
@@ -225,7 +277,8 @@ TEST(Clitics, CorrectionLooksThroughShortenedWordsWithinTheTablesLimits) {
         t.correction[0] = c.most;
         t.correction[1] = c.fewest;
         t.first = {"s"};
-        t.firstLead = {"\x01" "s"};
+        t.firstLead = {"\x01"
+                       "s"};
         // A final b (a class code) puts the typed word into another group
         // than the stored one: only the shortened word's group holds it.
         Opened o(1, {{"walkingtonian", 1}}, &t);
@@ -237,7 +290,8 @@ TEST(Clitics, CorrectionLooksThroughShortenedWordsWithinTheTablesLimits) {
 
 // An irregular stored word's letters without a pair (digits) come from
 // its spelling when it is scored.
-TEST(Clitics, CorrectionReadsAnIrregularWordsSpelling) {
+TEST(Clitics, CorrectionReadsAnIrregularWordsSpelling)
+{
     Opened o(1, {{"A1234", -1}});
     ASSERT_TRUE(o.lex);
     const std::vector<std::string> result = Proposals(o, "A12345");

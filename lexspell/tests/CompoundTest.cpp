@@ -21,10 +21,9 @@ namespace fs = std::filesystem;
 
 // A lexicon of one language on a search path, verifying with compounds.
 struct CompoundSetup {
-    CompoundSetup(int language, const std::vector<std::string>& words, const char* letters = "äöüß")
-        : language(language) {
-        phon = PhoneticModule::FromBytes(WritePhoneticFile(InventedData(language, ProxFromUtf8(letters, language))),
-                                         nullptr);
+    CompoundSetup(int language, const std::vector<std::string>& words, const char* letters = "äöüß") : language(language)
+    {
+        phon = PhoneticModule::FromBytes(WritePhoneticFile(InventedData(language, ProxFromUtf8(letters, language))), nullptr);
         std::ofstream(file, std::ios::binary) << WriteLexicon(words, *phon, "", false);
         pool = MemPool::Alloc(4, 20);
         lex = Lexicon::Open(file.string(), 0, pool.get(), phon.get(), nullptr);
@@ -32,7 +31,8 @@ struct CompoundSetup {
         path = SearchPath::Alloc(1);
         path->Add(dict.get(), 0, 31);
     }
-    ~CompoundSetup() {
+    ~CompoundSetup()
+    {
         lex.reset();
         fs::remove(file);
     }
@@ -45,7 +45,8 @@ struct CompoundSetup {
     std::unique_ptr<SearchPath> path;
 };
 
-TEST(CompoundWords, GermanSegmentation) {
+TEST(CompoundWords, GermanSegmentation)
+{
     CompoundSetup s(2, {"Zeitung", "Artikel", "Haus", "und", ProxFromUtf8("Tür", 2), "Bahn", "Garten"});
     ASSERT_TRUE(s.lex);
     const struct {
@@ -54,25 +55,23 @@ TEST(CompoundWords, GermanSegmentation) {
         bool valid;
     } cases[] = {
         {"Zeitungsartikel", 29, true},
-        {"Zeitungartikel", 29, false},      // -ung wants the linking s
-        {"Hausund", 29, false},             // a function word may not end it
-        {"Haushaus", 29, false},            // the same component twice
+        {"Zeitungartikel", 29, false},  // -ung wants the linking s
+        {"Hausund", 29, false},  // a function word may not end it
+        {"Haushaus", 29, false},  // the same component twice
         {ProxFromUtf8("Haustür", 2), 29, true},
-        {"Aufbahn", 29, true},              // a listed prefix and a component
+        {"Aufbahn", 29, true},  // a listed prefix and a component
         {"Gartenbahn", 29, true},
-        {"zeitungsartikel", 29, false},     // the last part is capitalised
+        {"zeitungsartikel", 29, false},  // the last part is capitalised
         {"Zeitungsartikel", 29 & ~kVerifyCompounds, false},
-        {"Hausb", 29, false},               // five letters: never a compound
-        {"Bahnsgarten", 29, true},          // a linking s
-        {"Haussgarten", 29, false},         // no linking s after an s
+        {"Hausb", 29, false},  // five letters: never a compound
+        {"Bahnsgarten", 29, true},  // a linking s
+        {"Haussgarten", 29, false},  // no linking s after an s
     };
     VerifyContext ctx;
     for (const auto& c : cases) {
         ctx.Init(s.path.get(), c.flags, 2);
         EXPECT_EQ(ctx.IsWord(c.word, nullptr), c.valid) << c.word;
-        if (c.valid) {
-            EXPECT_EQ(ctx.ResultFlags() & kResultCompound, kResultCompound) << c.word;
-        }
+        if (c.valid) { EXPECT_EQ(ctx.ResultFlags() & kResultCompound, kResultCompound) << c.word; }
     }
     ctx.Init(s.path.get(), 29, 2);
     ASSERT_TRUE(ctx.IsWord("Zeitungsartikel", nullptr));
@@ -84,7 +83,8 @@ TEST(CompoundWords, GermanSegmentation) {
     EXPECT_EQ(ctx.StatusAt(3), 1);
 }
 
-TEST(CompoundWords, PolishPrefixSearch) {
+TEST(CompoundWords, PolishPrefixSearch)
+{
     CompoundSetup s(23, {"dobry", "ladny"});
     ASSERT_TRUE(s.lex);
     const struct {
@@ -103,17 +103,17 @@ TEST(CompoundWords, PolishPrefixSearch) {
     EXPECT_TRUE(HasCompoundRules(14));
 }
 
-TEST(CompoundWords, RussianPrefixSearch) {
+TEST(CompoundWords, RussianPrefixSearch)
+{
     const char* cyrillic = "абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
-    CompoundSetup s(18, {ProxFromUtf8("хороший", 18), ProxFromUtf8("большой", 18), ProxFromUtf8("Москва", 18)},
-                    cyrillic);
+    CompoundSetup s(18, {ProxFromUtf8("хороший", 18), ProxFromUtf8("большой", 18), ProxFromUtf8("Москва", 18)}, cyrillic);
     ASSERT_TRUE(s.lex);
     const struct {
         const char* word;
         bool valid;
     } cases[] = {
         {"нехороший", true}, {"НЕХОРОШИЙ", true}, {"Небольшой", true}, {"ненехороший", false}, {"не", false},
-        {"незлой", false}, {"немосква", false}, {"хороший", true}, {"нахороший", false},
+        {"незлой", false},   {"немосква", false}, {"хороший", true},   {"нахороший", false},
     };
     VerifyContext ctx;
     ctx.Init(s.path.get(), 29, 18);

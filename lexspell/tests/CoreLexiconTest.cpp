@@ -9,21 +9,23 @@
 namespace lexspell {
 namespace {
 
-std::string Bytes(std::initializer_list<int> v) {
+std::string Bytes(std::initializer_list<int> v)
+{
     std::string s;
     for (int b : v) s += static_cast<char>(b);
     return s;
 }
 
-TEST(CoreLexicon, FileLayoutByteForByte) {
+TEST(CoreLexicon, FileLayoutByteForByte)
+{
     std::vector<std::string> refused;
     std::string file = WriteCoreLexicon({"cat", "at", "an"}, 1, &refused);
     EXPECT_TRUE(refused.empty());
     std::string expected = Bytes({0, 1, 0, 0, 18, 0, 0, 0, 4, 0, 2, 0, 4, 0});
-    expected += "atcn";                                 // letters by frequency, then code
-    expected += Bytes({0x03, 0x11, 0x20, 0x10});        // "an" +1 "t" | "cat" and a pad nibble
-    expected += Bytes({0, 0, 2, 0, 4, 0});              // group offsets and the end
-    expected += Bytes({0, 0, 0, 0, 0, 0, 1, 0});        // D[0..3]
+    expected += "atcn";  // letters by frequency, then code
+    expected += Bytes({0x03, 0x11, 0x20, 0x10});  // "an" +1 "t" | "cat" and a pad nibble
+    expected += Bytes({0, 0, 2, 0, 4, 0});  // group offsets and the end
+    expected += Bytes({0, 0, 0, 0, 0, 0, 1, 0});  // D[0..3]
     for (int i = 4; i < 18; ++i) expected += Bytes({2, 0});
     EXPECT_EQ(file, expected);
     int error = -1;
@@ -37,11 +39,12 @@ TEST(CoreLexicon, FileLayoutByteForByte) {
     EXPECT_EQ(words[2].first, "cat");
 }
 
-TEST(CoreLexicon, EveryWordIsFoundAndNonWordsAreNot) {
+TEST(CoreLexicon, EveryWordIsFoundAndNonWordsAreNot)
+{
     // Enough words of one length for several groups, words sharing long
     // prefixes, and letters beyond the fifteen of one nibble.
-    std::vector<std::string> words = {"Berlin", "a", "the", "then", "there", "these", "they", "don't",
-                                      "well-known", "caf\x82", "NASA", "zebra", "quixotic", "jukebox"};
+    std::vector<std::string> words = {"Berlin", "a",          "the",     "then", "there", "these",    "they",
+                                      "don't",  "well-known", "caf\x82", "NASA", "zebra", "quixotic", "jukebox"};
     for (char a = 'a'; a <= 'z'; ++a)
         for (char b = 'a'; b <= 'z'; b += 5) words.push_back(std::string("st") + a + b + "ed");
     std::vector<std::string> refused;
@@ -52,14 +55,15 @@ TEST(CoreLexicon, EveryWordIsFoundAndNonWordsAreNot) {
     auto lex = CoreLexicon::FromBytes(file, &error);
     ASSERT_TRUE(lex);
     for (const std::string& w : words) EXPECT_TRUE(lex->Accepts(w)) << w;
-    const char* notWords[] = {"berlin", "th", "thee", "theirs", "stzyed", "zebras", "nasa", "Nasa",
-                              "BErlin", "", "abcdefghijklmnop", "don", "well", "x", "the1"};
+    const char* notWords[] = {"berlin",           "th",  "thee", "theirs", "stzyed", "zebras", "nasa", "Nasa", "BErlin", "",
+                              "abcdefghijklmnop", "don", "well", "x",      "the1"};
     for (const char* w : notWords) EXPECT_FALSE(lex->Accepts(w)) << w;
     // Typed case: a lower-case word may be typed capitalised or in capitals.
     for (const char* w : {"The", "THE", "BERLIN", "Zebra", "Don't", "CAF\x90"}) EXPECT_TRUE(lex->Accepts(w)) << w;
 }
 
-TEST(CoreLexicon, WordsItCannotHoldAreRefused) {
+TEST(CoreLexicon, WordsItCannotHoldAreRefused)
+{
     std::vector<std::string> refused;
     std::string file = WriteCoreLexicon({"apple", "Zulus", "McCoy", "abcdefghijklmnop", "a1b", "pear"}, 1, &refused);
     std::sort(refused.begin(), refused.end());
@@ -71,7 +75,8 @@ TEST(CoreLexicon, WordsItCannotHoldAreRefused) {
     EXPECT_FALSE(lex->Accepts("Zulus"));
 }
 
-TEST(CoreLexicon, DamagedFilesAreRefused) {
+TEST(CoreLexicon, DamagedFilesAreRefused)
+{
     std::string good = WriteCoreLexicon({"an", "at", "cat", "dog"}, 1, nullptr);
     std::string wrongKind = good;
     wrongKind[0] = 2;

@@ -24,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Corrector {
-    Corrector(int language, const std::vector<std::string>& words) {
+    Corrector(int language, const std::vector<std::string>& words)
+    {
         core = CoreLexicon::FromBytes(WriteCoreLexicon(words, language, nullptr), nullptr);
         dict = CoreDictionary(core.get());
         path = SearchPath::Alloc(1);
@@ -37,21 +38,27 @@ struct Corrector {
     CorrectContext ctx;
 };
 
-TEST(Correction, EditKindsScore) {
+TEST(Correction, EditKindsScore)
+{
     const struct {
         const char* typed;
         const char* candidate;
         uint32_t score;
     } cases[] = {
         {"the", "the", 65535},
-        {"\x82" "cole", "ecole", 65533},  // an accent only: equal, less 2
-        {"ecole", "\x82" "cole", 65533},
-        {"teh", "the", 65526},            // swapped
-        {"thee", "there", 65485},         // a letter missing from the typed word
-        {"there", "thee", 65501},         // a letter too many
-        {"rhe", "the", 65480},            // the first letter changed
-        {"tge", "the", 65464},            // another letter changed
-        {"t\x82h", "the", 65524},         // swapped, and an accent
+        {"\x82"
+         "cole",
+         "ecole", 65533},  // an accent only: equal, less 2
+        {"ecole",
+         "\x82"
+         "cole",
+         65533},
+        {"teh", "the", 65526},  // swapped
+        {"thee", "there", 65485},  // a letter missing from the typed word
+        {"there", "thee", 65501},  // a letter too many
+        {"rhe", "the", 65480},  // the first letter changed
+        {"tge", "the", 65464},  // another letter changed
+        {"t\x82h", "the", 65524},  // swapped, and an accent
     };
     for (const auto& c : cases) {
         Corrector k(1, {c.candidate, "zzzzzzzz"});
@@ -67,11 +74,15 @@ TEST(Correction, EditKindsScore) {
     EXPECT_TRUE(k.ctx.Correct("", false).empty());
 }
 
-TEST(Correction, RankingAndTheEditFloor) {
-    Corrector k(1, {"\x82" "cole", "ecoles", "escole", "eccole", "zzzzzzzz"});
+TEST(Correction, RankingAndTheEditFloor)
+{
+    Corrector k(1, {"\x82"
+                    "cole",
+                    "ecoles", "escole", "eccole", "zzzzzzzz"});
     const auto& result = k.ctx.Correct("ecole", false);
     ASSERT_GE(result.size(), 3u);
-    EXPECT_EQ(result[0], "\x82" "cole");
+    EXPECT_EQ(result[0], "\x82"
+                         "cole");
     // From rank 2 on, scores are the floor less the rank.
     auto scores = k.ctx.Scores();
     ASSERT_EQ(scores.size(), 4u);
@@ -80,7 +91,8 @@ TEST(Correction, RankingAndTheEditFloor) {
     EXPECT_EQ(scores[3], 55808u - 3);
 }
 
-TEST(Correction, TheListKeepsSixteenAndRaisesItsCutOff) {
+TEST(Correction, TheListKeepsSixteenAndRaisesItsCutOff)
+{
     CorrectContext ctx;
     ctx.Init(nullptr, 3, 1);
     uint32_t cutoff = 0;
@@ -100,14 +112,15 @@ TEST(Correction, TheListKeepsSixteenAndRaisesItsCutOff) {
     EXPECT_EQ(ctx.Scores().size(), 16u);
 }
 
-TEST(Correction, CandidatesTakeTheTypedWordsManner) {
+TEST(Correction, CandidatesTakeTheTypedWordsManner)
+{
     Corrector k(1, {"the", "dogs", "dog", "zzzzzzzz"});
     const struct {
         const char* typed;
         bool capital;
         const char* first;
     } cases[] = {
-        {"teh", false, "the"}, {"Teh", false, "The"}, {"TEH", false, "THE"}, {"teh", true, "The"},
+        {"teh", false, "the"},   {"Teh", false, "The"},     {"TEH", false, "THE"},     {"teh", true, "The"},
         {"teh.", false, "the."}, {"teh's", false, "the's"}, {"dgos'", false, "dogs'"}, {"Dgo's", false, "Dog's"},
     };
     for (const auto& c : cases) {
@@ -121,7 +134,8 @@ TEST(Correction, CandidatesTakeTheTypedWordsManner) {
     EXPECT_TRUE(k.ctx.Correct("dgo'", false).empty());
 }
 
-TEST(Correction, LongAndStrangeWordsDoNotBreakIt) {
+TEST(Correction, LongAndStrangeWordsDoNotBreakIt)
+{
     Corrector k(1, {"the", "zzzzzzzz"});
     EXPECT_TRUE(k.ctx.Correct(std::string(10000, 'q'), false).empty());
     k.ctx.Correct(std::string(63, 't') + "he", false);
@@ -130,7 +144,8 @@ TEST(Correction, LongAndStrangeWordsDoNotBreakIt) {
     EXPECT_TRUE(none.ctx.Correct("teh", false).empty());
 }
 
-TEST(Correction, ElidedFormsAndPronounsAreSplitOffAndGivenBack) {
+TEST(Correction, ElidedFormsAndPronounsAreSplitOffAndGivenBack)
+{
     const struct {
         int language;
         std::vector<std::string> words;
@@ -138,10 +153,32 @@ TEST(Correction, ElidedFormsAndPronounsAreSplitOffAndGivenBack) {
         std::vector<std::string> result;  // in order
     } cases[] = {
         // French: the rest must admit the elision (vowel, mute h).
-        {3, {"\x82" "cole", "hache", "vache", "ache"}, "l'ecole", {"l'\x82" "cole"}},
-        {3, {"\x82" "cole", "hache", "vache", "ache"}, "L'ecole", {"L'\x82" "cole"}},
-        {3, {"\x82" "cole", "hache", "vache", "ache"}, "l'aache", {"l'ache"}},
-        {3, {"\x82" "cole", "hache", "vache", "ache"}, "qu'\"aache", {"qu'\"ache"}},
+        {3,
+         {"\x82"
+          "cole",
+          "hache", "vache", "ache"},
+         "l'ecole",
+         {"l'\x82"
+          "cole"}},
+        {3,
+         {"\x82"
+          "cole",
+          "hache", "vache", "ache"},
+         "L'ecole",
+         {"L'\x82"
+          "cole"}},
+        {3,
+         {"\x82"
+          "cole",
+          "hache", "vache", "ache"},
+         "l'aache",
+         {"l'ache"}},
+        {3,
+         {"\x82"
+          "cole",
+          "hache", "vache", "ache"},
+         "qu'\"aache",
+         {"qu'\"ache"}},
         // Italian: the vowels the elided form allows.
         {5, {"anno", "inno", "onno"}, "dell'unno", {"dell'anno", "dell'inno", "dell'onno"}},
         {5, {"anno", "inno", "onno"}, "n'unno", {"n'anno"}},
@@ -162,8 +199,7 @@ TEST(Correction, ElidedFormsAndPronounsAreSplitOffAndGivenBack) {
     const struct {
         const char* typed;
         const char* first;
-    } capitals[] = {{"ECOLLE", "ECOLE"}, {"ÉCOLLE", "ÉCOLE"}, {"Ecolle", "Ecole"}, {"ecolle", "école"},
-                    {"GARCOON", "GARÇON"}};
+    } capitals[] = {{"ECOLLE", "ECOLE"}, {"ÉCOLLE", "ÉCOLE"}, {"Ecolle", "Ecole"}, {"ecolle", "école"}, {"GARCOON", "GARÇON"}};
     for (const auto& c : capitals) {
         const auto& result = french.ctx.Correct(ProxFromUtf8(c.typed, 3), false);
         ASSERT_FALSE(result.empty()) << c.typed;
@@ -176,15 +212,15 @@ TEST(Correction, ElidedFormsAndPronounsAreSplitOffAndGivenBack) {
 
 // Words that sound alike, from a lexicon and a user word list: the
 // phonetic pass scores the words of the typed word's phonetic group.
-TEST(Correction, PhoneticPassProposesWordsThatSoundAlike) {
+TEST(Correction, PhoneticPassProposesWordsThatSoundAlike)
+{
     PhoneticData data = InventedEnglishData();
     data.weightsA = data.weightsB = std::string(256, '\x09');
     auto phon = PhoneticModule::FromBytes(WritePhoneticFile(data), nullptr);
     ASSERT_TRUE(phon);
     fs::path file = fs::temp_directory_path() / ("phonetic-pass-" + std::to_string(::getpid()) + ".lex");
     std::ofstream(file, std::ios::binary) << WriteLexicon(
-        {"bead", "bed", "bread", "abide", "bedded", "bid", "cat", "dab", "Bede", "embedded", "bedstead"}, *phon, "",
-        false);
+        {"bead", "bed", "bread", "abide", "bedded", "bid", "cat", "dab", "Bede", "embedded", "bedstead"}, *phon, "", false);
     auto pool = MemPool::Alloc(4, 20);
     auto lex = Lexicon::Open(file.string(), 0, pool.get(), phon.get(), nullptr);
     fs::remove(file);
@@ -205,7 +241,7 @@ TEST(Correction, PhoneticPassProposesWordsThatSoundAlike) {
     const struct {
         const char* typed;
         std::vector<std::string> first;  // the first proposals, in order
-        int source;                      // position of the first one's entry
+        int source;  // position of the first one's entry
     } cases[] = {
         {"bread", {"bread", "bead"}, 0}, {"catt", {"cat"}, 0},         {"cta", {"cat"}, 0},
         {"abyde", {"abide"}, 0},         {"bedsted", {"bedstead"}, 0}, {"Beed", {"Bede", "Bead", "Bed"}, 0},
@@ -214,8 +250,7 @@ TEST(Correction, PhoneticPassProposesWordsThatSoundAlike) {
     for (const auto& c : cases) {
         const auto& result = ctx.Correct(c.typed, false);
         ASSERT_GE(result.size(), c.first.size()) << c.typed;
-        EXPECT_EQ(std::vector<std::string>(result.begin(), result.begin() + static_cast<long>(c.first.size())), c.first)
-            << c.typed;
+        EXPECT_EQ(std::vector<std::string>(result.begin(), result.begin() + static_cast<long>(c.first.size())), c.first) << c.typed;
         EXPECT_EQ(ctx.Sources()[0]->position, c.source) << c.typed;
         std::vector<uint32_t> scores = ctx.Scores();
         EXPECT_TRUE(std::is_sorted(scores.rbegin(), scores.rend())) << c.typed;

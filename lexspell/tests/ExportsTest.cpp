@@ -25,18 +25,17 @@ struct Folder {
     fs::path dir = fs::temp_directory_path() / ("lexspell-exports-" + std::to_string(::getpid()));
     Folder() { fs::create_directories(dir); }
     ~Folder() { fs::remove_all(dir); }
-    std::string Put(const std::string& name, const std::string& bytes) {
+    std::string Put(const std::string& name, const std::string& bytes)
+    {
         std::ofstream(dir / name, std::ios::binary) << bytes;
         return (dir / name).string();
     }
 };
 
-template <typename F>
-F Bind(lwp::LibraryHandle lib, uint32_t ordinal) {
-    return reinterpret_cast<F>(lwp::GetProcByOrdinal(lib, ordinal));
-}
+template <typename F> F Bind(lwp::LibraryHandle lib, uint32_t ordinal) { return reinterpret_cast<F>(lwp::GetProcByOrdinal(lib, ordinal)); }
 
-TEST(LexspellLibrary, TheEditorsSetUpVerifiesCorrectsAndKeepsTheUsersWords) {
+TEST(LexspellLibrary, TheEditorsSetUpVerifiesCorrectsAndKeepsTheUsersWords)
+{
     lwp::LibraryHandle lib = lwp::LoadLibraryPath(LW_LEXSPELL_LIBRARY);
     ASSERT_NE(lib, nullptr) << lwp::LastLibraryError();
     for (uint32_t n = 1; n <= 28; ++n) EXPECT_NE(lwp::GetProcByOrdinal(lib, n), nullptr) << n;

@@ -16,7 +16,8 @@ namespace lexspell {
 
 // The same module for another language; `extra` letters (codes of the
 // language's set) get pairs of their own.
-inline PhoneticData InventedData(int language, const std::string& extra) {
+inline PhoneticData InventedData(int language, const std::string& extra)
+{
     PhoneticData s;
     s.language = language;
     s.skeletons = {"", std::string(1, 17), std::string(1, 18)};
@@ -40,7 +41,8 @@ inline PhoneticData InventedData(int language, const std::string& extra) {
 // is the pair (9, 11), the previous letter again, and the accented forms of
 // e (UTF-8 letters in `accented`) follow e in code order, so that words
 // differing by accents sit together in lexicons and word lists.
-inline std::unique_ptr<PhoneticModule> InventedAccented(int language, const std::vector<const char*>& accented) {
+inline std::unique_ptr<PhoneticModule> InventedAccented(int language, const std::vector<const char*>& accented)
+{
     PhoneticData d = InventedData(language, "");
     d.pairs.insert(d.pairs.begin() + 5, {9, 11});
     for (const char* letter : accented) {
@@ -53,7 +55,8 @@ inline std::unique_ptr<PhoneticModule> InventedAccented(int language, const std:
 
 inline PhoneticData InventedEnglishData() { return InventedData(1, ""); }
 
-inline std::unique_ptr<PhoneticModule> InventedEnglish() {
+inline std::unique_ptr<PhoneticModule> InventedEnglish()
+{
     return PhoneticModule::FromBytes(WritePhoneticFile(InventedEnglishData()), nullptr);
 }
 

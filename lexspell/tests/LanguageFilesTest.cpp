@@ -17,7 +17,8 @@ namespace {
 
 const char* const kEnglishList = "/usr/share/dict/american-english";
 
-std::vector<std::string> ReadList(const char* path) {
+std::vector<std::string> ReadList(const char* path)
+{
     std::vector<std::string> words;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);)
@@ -27,7 +28,8 @@ std::vector<std::string> ReadList(const char* path) {
 
 class EnglishFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         int error = -1;
         set_ = LanguageSet::Open(std::string(LW_LEXSPELL_DIR) + "/en", 1, &error);
         ASSERT_TRUE(set_) << "step " << error;
@@ -38,7 +40,8 @@ protected:
     std::vector<std::string> words_;
 };
 
-TEST_F(EnglishFiles, AcceptEveryWordOfTheListAndNoNonWords) {
+TEST_F(EnglishFiles, AcceptEveryWordOfTheListAndNoNonWords)
+{
     size_t refused = 0;
     std::string first;
     for (const std::string& w : words_)
@@ -48,18 +51,30 @@ TEST_F(EnglishFiles, AcceptEveryWordOfTheListAndNoNonWords) {
         const char* word;
         bool valid;
     } cases[] = {
-        {"house", true},        {"House", true},        {"HOUSE", true},          {"dog's", true},
-        {"Paris", true},        {"Zürich", true},       {"café", true},           {"counterrevolutionaries", true},
-        {"paris", false},       {"houze", false},       {"hosue", false},         {"cafe", false},
-        {"counterrevolutionarys", false}, {"xqzt", false}, {"dog'x", false}, {"hOuse", false},
+        {"house", true},
+        {"House", true},
+        {"HOUSE", true},
+        {"dog's", true},
+        {"Paris", true},
+        {"Zürich", true},
+        {"café", true},
+        {"counterrevolutionaries", true},
+        {"paris", false},
+        {"houze", false},
+        {"hosue", false},
+        {"cafe", false},
+        {"counterrevolutionarys", false},
+        {"xqzt", false},
+        {"dog'x", false},
+        {"hOuse", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(set_->verify.IsWord(ProxFromUtf8(c.word, 1), nullptr), c.valid) << c.word;
+    for (const auto& c : cases) EXPECT_EQ(set_->verify.IsWord(ProxFromUtf8(c.word, 1), nullptr), c.valid) << c.word;
 }
 
 // 2,000 misspellings of the list's lower-case words by one insertion,
 // deletion, substitution or transposition (fixed seed).
-TEST_F(EnglishFiles, CorrectionPutsTheIntendedWordInTheFirstFive) {
+TEST_F(EnglishFiles, CorrectionPutsTheIntendedWordInTheFirstFive)
+{
     const auto misspelt = SingleEditMisspellings(words_, 2000, 12345);
     size_t found = 0;
     for (const auto& [typo, intended] : misspelt) {
@@ -72,7 +87,8 @@ TEST_F(EnglishFiles, CorrectionPutsTheIntendedWordInTheFirstFive) {
 
 #ifdef LW_HAVE_BRITISH_LIST
 // Each English spelling is a word in its own language and not in the other.
-TEST_F(EnglishFiles, BritishAndAmericanSpellingsPassOnlyInTheirLanguage) {
+TEST_F(EnglishFiles, BritishAndAmericanSpellingsPassOnlyInTheirLanguage)
+{
     int error = -1;
     auto british = LanguageSet::Open(std::string(LW_LEXSPELL_DIR) + "/en-gb", 6, &error);
     ASSERT_TRUE(british) << "step " << error;
@@ -80,9 +96,8 @@ TEST_F(EnglishFiles, BritishAndAmericanSpellingsPassOnlyInTheirLanguage) {
         const char* word;
         bool american, british;
     } cases[] = {
-        {"colour", false, true},  {"centre", false, true},  {"organise", false, true},
-        {"color", true, false},   {"center", true, false},  {"organize", true, false},
-        {"house", true, true},    {"houze", false, false},
+        {"colour", false, true}, {"centre", false, true},   {"organise", false, true}, {"color", true, false},
+        {"center", true, false}, {"organize", true, false}, {"house", true, true},     {"houze", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(set_->verify.IsWord(c.word, nullptr), c.american) << c.word;

@@ -18,29 +18,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Prox(const std::u16string& s, int language) {
+std::string Prox(const std::u16string& s, int language)
+{
     std::string out(s.size() + 1, '\0');
-    FromUnicodeToProx(reinterpret_cast<uint8_t*>(out.data()), reinterpret_cast<const uint16_t*>(s.c_str()), language,
-                      nullptr);
+    FromUnicodeToProx(reinterpret_cast<uint8_t*>(out.data()), reinterpret_cast<const uint16_t*>(s.c_str()), language, nullptr);
     out.resize(s.size());
     return out;
 }
 
 fs::path TempPrefix() { return fs::temp_directory_path() / ("lexbuild-test-" + std::to_string(::getpid())); }
 
-std::string ReadAll(const fs::path& p) {
+std::string ReadAll(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool RunLexbuild(const std::string& arguments) {
+bool RunLexbuild(const std::string& arguments)
+{
     return std::system(("'" + std::string(LW_LEXBUILD_EXE) + "' " + arguments + " > /dev/null 2>&1").c_str()) == 0;
 }
 
 // The build tool over a small UTF-8 list: every word of the list that the
 // set can hold is found in the core lexicon; words outside the set and
 // non-words are not.
-TEST(Lexbuild, CoreLexiconFromAUtf8List) {
+TEST(Lexbuild, CoreLexiconFromAUtf8List)
+{
     fs::path out = TempPrefix();
     ASSERT_TRUE(RunLexbuild(std::string("3 '") + LW_TESTDATA_DIR + "/lexspell/french-words.txt' '" + out.string() + "'"));
     std::string bytes = ReadAll(out.string() + ".core");
@@ -50,11 +53,10 @@ TEST(Lexbuild, CoreLexiconFromAUtf8List) {
     auto lex = CoreLexicon::FromBytes(bytes, &error);
     ASSERT_TRUE(lex) << error;
     EXPECT_EQ(lex->Language(), 3);
-    for (const char16_t* w : {u"école", u"École", u"ÉCOLE", u"été", u"ça", u"naïve", u"paris", u"Paris",
-                                    u"œuvre", u"aujourd'hui", u"rendez-vous"})
+    for (const char16_t* w :
+         {u"école", u"École", u"ÉCOLE", u"été", u"ça", u"naïve", u"paris", u"Paris", u"œuvre", u"aujourd'hui", u"rendez-vous"})
         EXPECT_TRUE(lex->Accepts(Prox(w, 3))) << lex->Words().size();
-    for (const char16_t* w : {u"ecole", u"ete", u"uro", u"abc", u"naive", u"rendez"})
-        EXPECT_FALSE(lex->Accepts(Prox(w, 3)));
+    for (const char16_t* w : {u"ecole", u"ete", u"uro", u"abc", u"naive", u"rendez"}) EXPECT_FALSE(lex->Accepts(Prox(w, 3)));
     EXPECT_FALSE(RunLexbuild("29 x y"));
     EXPECT_FALSE(RunLexbuild("1 /nonexistent/list y"));
 }
@@ -63,7 +65,8 @@ TEST(Lexbuild, CoreLexiconFromAUtf8List) {
 // opened together as the spelling client opens them: every word of the
 // list is valid (long ones only through the lexicon), its neighbours are
 // not, and the lexicon carries the copyright text given.
-TEST(Lexbuild, LanguageFilesFromAUtf8List) {
+TEST(Lexbuild, LanguageFilesFromAUtf8List)
+{
     const struct {
         int language;
         const char* list;

@@ -28,7 +28,8 @@ struct TempFile {
     ~TempFile() { fs::remove(path); }
 };
 
-std::vector<std::string> Words() {
+std::vector<std::string> Words()
+{
     std::vector<std::string> w = {"Berlin", "McDonald", "U.S.", "etc.", "bed", "bad", "dab", "don't"};
     for (char a = 'a'; a <= 'z'; ++a)
         for (char b = 'a'; b <= 'z'; ++b)
@@ -36,7 +37,8 @@ std::vector<std::string> Words() {
     return w;
 }
 
-TEST(Lexicon, EveryWordIsFoundAndNonWordsAreNot) {
+TEST(Lexicon, EveryWordIsFoundAndNonWordsAreNot)
+{
     auto phon = InventedEnglish();
     ASSERT_TRUE(phon);
     std::string bytes = WriteLexicon(Words(), *phon, "Invented words\nfor tests", false);
@@ -68,7 +70,8 @@ TEST(Lexicon, EveryWordIsFoundAndNonWordsAreNot) {
 
 // A lexicon on the search path beside a core lexicon: verification finds
 // words in either and says which (the disk flag).
-TEST(Lexicon, OnTheSearchPath) {
+TEST(Lexicon, OnTheSearchPath)
+{
     auto phon = InventedEnglish();
     TempFile file(WriteLexicon(Words(), *phon, "", false));
     auto pool = MemPool::Alloc(2, 10);
@@ -87,7 +90,7 @@ TEST(Lexicon, OnTheSearchPath) {
         bool valid;
         int disk;
     } cases[] = {
-        {"the", true, 0}, {"abaness", true, 1}, {"McDonald", true, 1}, {"well-abaness", true, 1},
+        {"the", true, 0},  {"abaness", true, 1}, {"McDonald", true, 1},  {"well-abaness", true, 1},
         {"U.S.", true, 1}, {"abanes", false, 0}, {"mcdonald", false, 0},
     };
     for (const auto& c : cases) {
@@ -96,7 +99,8 @@ TEST(Lexicon, OnTheSearchPath) {
     }
 }
 
-TEST(Lexicon, OpeningFailures) {
+TEST(Lexicon, OpeningFailures)
+{
     auto phon = InventedEnglish();
     std::string good = WriteLexicon({"bed", "bad"}, *phon, "x", false);
     std::string oldVersion = good;
@@ -126,7 +130,8 @@ TEST(Lexicon, OpeningFailures) {
     EXPECT_EQ(error, kErrOpen);
 }
 
-TEST(Lexicon, Copyright) {
+TEST(Lexicon, Copyright)
+{
     const struct {
         std::string block;
         int lines;
@@ -144,9 +149,7 @@ TEST(Lexicon, Copyright) {
         int error = -1;
         EXPECT_EQ(LexCopyright(file.path.string(), 0, buffer, &error), c.lines) << c.block.substr(0, 5);
         EXPECT_EQ(error, c.error) << c.block.substr(0, 5);
-        if (c.error == 0) {
-            EXPECT_EQ(std::string(buffer).find('\r'), std::string::npos);
-        }
+        if (c.error == 0) { EXPECT_EQ(std::string(buffer).find('\r'), std::string::npos); }
     }
     int error = 0;
     char buffer[256];
@@ -160,7 +163,8 @@ TEST(Lexicon, Copyright) {
 namespace lexspell {
 namespace {
 
-TEST(Lexicon, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed) {
+TEST(Lexicon, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed)
+{
     auto phon = InventedAccented(3, {"ê", "è", "é"});
     ASSERT_TRUE(phon);
     std::vector<std::string> words;
@@ -175,10 +179,9 @@ TEST(Lexicon, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed) {
         bool found;
         bool throughAccent;
     } cases[] = {
-        {"Ecole", true, true, true},   {"ECOLE", true, true, true},   {"ecole", true, false, false},
-        {"Ecole", false, false, false}, {"Eleve", true, false, false}, {"ELEVE", true, true, true},
-        {"TETE", true, true, true},    {"Tete", true, false, false},  {"École", true, true, false},
-        {"Ecu", true, true, false},    {"Etre", true, true, true},    {"Ecolz", true, false, false},
+        {"Ecole", true, true, true},   {"ECOLE", true, true, true}, {"ecole", true, false, false}, {"Ecole", false, false, false},
+        {"Eleve", true, false, false}, {"ELEVE", true, true, true}, {"TETE", true, true, true},    {"Tete", true, false, false},
+        {"École", true, true, false},  {"Ecu", true, true, false},  {"Etre", true, true, true},    {"Ecolz", true, false, false},
     };
     for (const auto& c : cases) {
         int value = 0;

@@ -11,7 +11,8 @@ namespace {
 // Pages in memory, with counters and failures on request.
 class MemoryPageFile : public PageFile {
 public:
-    bool ReadPage(int32_t page, uint8_t* buffer) override {
+    bool ReadPage(int32_t page, uint8_t* buffer) override
+    {
         ++reads;
         if (failReads) return false;
         auto it = pages.find(page);
@@ -19,7 +20,8 @@ public:
         std::copy(it->second.begin(), it->second.end(), buffer);
         return true;
     }
-    bool WritePage(int32_t page, const uint8_t* buffer) override {
+    bool WritePage(int32_t page, const uint8_t* buffer) override
+    {
         ++writes;
         if (failWrites) return false;
         pages[page].assign(buffer, buffer + kPageSize);
@@ -32,7 +34,8 @@ public:
     bool failReads = false, failWrites = false;
 };
 
-TEST(PagePool, AllocDefaults) {
+TEST(PagePool, AllocDefaults)
+{
     auto pool = MemPool::Alloc(0, 0);
     ASSERT_TRUE(pool);
     EXPECT_EQ(pool->SlotCount(), 100);
@@ -42,7 +45,8 @@ TEST(PagePool, AllocDefaults) {
     EXPECT_EQ(bigger->BuffersAllocated(), 4);
 }
 
-TEST(PagePool, HitsAreNotReadAgain) {
+TEST(PagePool, HitsAreNotReadAgain)
+{
     auto pool = MemPool::Alloc(2, 4);
     MemoryPageFile f;
     f.Put(0, 7);
@@ -64,7 +68,8 @@ TEST(PagePool, HitsAreNotReadAgain) {
     EXPECT_EQ(f.reads, 2);
 }
 
-TEST(PagePool, ModifiedPagesAreWrittenBack) {
+TEST(PagePool, ModifiedPagesAreWrittenBack)
+{
     // Eviction, a flush of the file, and the pool's end each write the page.
     for (int way = 0; way < 3; ++way) {
         auto pool = MemPool::Alloc(1, 2);
@@ -89,7 +94,8 @@ TEST(PagePool, ModifiedPagesAreWrittenBack) {
     }
 }
 
-TEST(PagePool, PriorityKeepsSmallFilesPagesAndFallsBackToLeastRecent) {
+TEST(PagePool, PriorityKeepsSmallFilesPagesAndFallsBackToLeastRecent)
+{
     auto pool = MemPool::Alloc(3, 3);
     MemoryPageFile list, lex;
     for (int p = 0; p < 4; ++p) lex.Put(p, static_cast<uint8_t>(p));
@@ -117,7 +123,8 @@ TEST(PagePool, PriorityKeepsSmallFilesPagesAndFallsBackToLeastRecent) {
     EXPECT_EQ(a.reads, reads);  // page 1 stayed
 }
 
-TEST(PagePool, FailuresFailTheRequest) {
+TEST(PagePool, FailuresFailTheRequest)
+{
     auto pool = MemPool::Alloc(1, 1);
     MemoryPageFile f;
     f.failReads = true;
@@ -134,7 +141,8 @@ TEST(PagePool, FailuresFailTheRequest) {
     EXPECT_EQ(f.pages.count(7), 1u);
 }
 
-TEST(PagePool, Renumber) {
+TEST(PagePool, Renumber)
+{
     auto pool = MemPool::Alloc(2, 2);
     MemoryPageFile f;
     uint8_t* p = pool->GetPage(1, &f, kWillModify);
@@ -147,20 +155,25 @@ TEST(PagePool, Renumber) {
     EXPECT_EQ(f.pages[9][0], 5);
 }
 
-TEST(WordCache, BisectionFindsWordsAndInsertionPlaces) {
+TEST(WordCache, BisectionFindsWordsAndInsertionPlaces)
+{
     auto cache = WordCache::Alloc(256, 1, 1);
     ASSERT_TRUE(cache);
     EXPECT_FALSE(cache->Lookup("any"));
     // One information byte in front of each word.
-    ASSERT_TRUE(cache->Fill({"\x01pear", "\x02" "apple", "\x03plum", "\x01peach", "\x02" "app"}));
+    ASSERT_TRUE(cache->Fill({"\x01pear",
+                             "\x02"
+                             "apple",
+                             "\x03plum", "\x01peach",
+                             "\x02"
+                             "app"}));
     const struct {
         const char* word;
         bool found;
         size_t place;
     } cases[] = {
-        {"app", true, 0}, {"apple", true, 5}, {"peach", true, 12}, {"pear", true, 19}, {"plum", true, 25},
-        {"a", false, 0}, {"appl", false, 5}, {"apples", false, 12}, {"pea", false, 12}, {"zebra", false, 31},
-        {"", false, 0},
+        {"app", true, 0},   {"apple", true, 5},    {"peach", true, 12}, {"pear", true, 19},   {"plum", true, 25}, {"a", false, 0},
+        {"appl", false, 5}, {"apples", false, 12}, {"pea", false, 12},  {"zebra", false, 31}, {"", false, 0},
     };
     for (const auto& c : cases) {
         size_t place = 999;

@@ -12,7 +12,8 @@
 namespace lexspell {
 namespace {
 
-std::string P(std::initializer_list<int> v) {
+std::string P(std::initializer_list<int> v)
+{
     std::string s;
     for (int b : v) s += static_cast<char>(b);
     return s;
@@ -21,7 +22,8 @@ std::string P(std::initializer_list<int> v) {
 // An invented English module: labials and dentals make class codes, "ph"
 // and a word-initial k are short codes, "ck" gives one code per letter and
 // "tion" a ready pair sequence.
-PhoneticData Spec() {
+PhoneticData Spec()
+{
     PhoneticData s;
     s.version = 2;
     s.language = 1;
@@ -36,14 +38,16 @@ PhoneticData Spec() {
     return s;
 }
 
-std::unique_ptr<PhoneticModule> Module() {
+std::unique_ptr<PhoneticModule> Module()
+{
     int error = -1;
     auto m = PhoneticModule::FromBytes(WritePhoneticFile(Spec()), &error);
     EXPECT_EQ(error, 0);
     return m;
 }
 
-TEST(PhoneticModule, Transcriptions) {
+TEST(PhoneticModule, Transcriptions)
+{
     auto m = Module();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->ShortCodeLimit(), 16);
@@ -64,7 +68,8 @@ TEST(PhoneticModule, Transcriptions) {
     for (const auto& c : cases) EXPECT_EQ(m->Transcribe(c.word), c.pairs) << c.word;
 }
 
-TEST(PhoneticModule, KeysGroupWordsThatSoundAlike) {
+TEST(PhoneticModule, KeysGroupWordsThatSoundAlike)
+{
     auto m = Module();
     ASSERT_TRUE(m);
     const struct {
@@ -86,7 +91,8 @@ TEST(PhoneticModule, KeysGroupWordsThatSoundAlike) {
     EXPECT_EQ(m->PairCodes(m->Transcribe("a\x08zz")), P({1, 99, 'z', 'z'}));
 }
 
-TEST(PhoneticModule, GeneratedWeights) {
+TEST(PhoneticModule, GeneratedWeights)
+{
     auto m = Module();
     ASSERT_TRUE(m);
     // Row 1: column 0, the diagonal and another column, in both tables.
@@ -104,7 +110,8 @@ TEST(PhoneticModule, GeneratedWeights) {
     EXPECT_EQ(given->WeightHigh(true, 256 + 16 * 15 + 1), 0);  // more than 256 given: none generated
 }
 
-TEST(PhoneticModule, DamagedFilesAreRefused) {
+TEST(PhoneticModule, DamagedFilesAreRefused)
+{
     std::string good = WritePhoneticFile(Spec());
     auto with = [&](size_t at, char v) {
         std::string b = good;
@@ -116,14 +123,10 @@ TEST(PhoneticModule, DamagedFilesAreRefused) {
         std::string bytes;
         int error;
     } cases[] = {
-        {"short header", good.substr(0, 20), kErrRead},
-        {"short block", good.substr(0, good.size() - 1), kErrRead},
-        {"signature", with(2, 'X'), kErrSignature},
-        {"version", with(0, 3), kErrKind},
-        {"language 0", with(1, 0), kErrLanguage},
-        {"language 29", with(1, 29), kErrLanguage},
-        {"rule arrays", with(4 + 2 * 12, 1), kErrRead},
-        {"skipped block too long", with(4 + 2 * 9 + 1, 2), kErrRead},
+        {"short header", good.substr(0, 20), kErrRead}, {"short block", good.substr(0, good.size() - 1), kErrRead},
+        {"signature", with(2, 'X'), kErrSignature},     {"version", with(0, 3), kErrKind},
+        {"language 0", with(1, 0), kErrLanguage},       {"language 29", with(1, 29), kErrLanguage},
+        {"rule arrays", with(4 + 2 * 12, 1), kErrRead}, {"skipped block too long", with(4 + 2 * 9 + 1, 2), kErrRead},
     };
     for (const auto& c : cases) {
         int error = 0;
@@ -141,7 +144,8 @@ TEST(PhoneticModule, DamagedFilesAreRefused) {
 namespace lexspell {
 namespace {
 
-TEST(PhoneticModule, AccentTolerantComparisonAndGate) {
+TEST(PhoneticModule, AccentTolerantComparisonAndGate)
+{
     auto fr = InventedAccented(3, {"é", "è"});
     auto sv = InventedAccented(8, {"é"});
     ASSERT_TRUE(fr && sv);
@@ -192,10 +196,17 @@ TEST(PhoneticModule, AccentTolerantComparisonAndGate) {
         int caseClass;
         bool gate;
     } gates[] = {
-        {3, "ecole", kCaseLower, false}, {3, "ecole", kCaseCapital, true}, {3, "ecole", kCaseUpper, true},
-        {3, "tete", kCaseCapital, false}, {3, "tete", kCaseUpper, true}, {3, "trs", kCaseUpper, false},
-        {8, "café", kCaseLower, true},    {8, "cafe", kCaseLower, false},  {8, "cafe", kCaseUpper, true},
-        {8, "eta", kCaseCapital, true},   {8, "café", kCaseLower | kCaseIrregular, false},
+        {3, "ecole", kCaseLower, false},
+        {3, "ecole", kCaseCapital, true},
+        {3, "ecole", kCaseUpper, true},
+        {3, "tete", kCaseCapital, false},
+        {3, "tete", kCaseUpper, true},
+        {3, "trs", kCaseUpper, false},
+        {8, "café", kCaseLower, true},
+        {8, "cafe", kCaseLower, false},
+        {8, "cafe", kCaseUpper, true},
+        {8, "eta", kCaseCapital, true},
+        {8, "café", kCaseLower | kCaseIrregular, false},
         {1, "cafe", kCaseUpper, false},
     };
     for (const auto& g : gates)

@@ -13,8 +13,8 @@ namespace {
 
 // A path of a core lexicon and a word cache, as the editor sets one up.
 struct Dictionaries {
-    Dictionaries(int language, const std::vector<std::string>& coreWords, const std::vector<std::string>& cacheWords,
-          int cacheFlags = 31) {
+    Dictionaries(int language, const std::vector<std::string>& coreWords, const std::vector<std::string>& cacheWords, int cacheFlags = 31)
+    {
         core = CoreLexicon::FromBytes(WriteCoreLexicon(coreWords, language, nullptr), nullptr);
         cache = WordCache::Alloc(4096, 0, language);
         cache->Fill(cacheWords);
@@ -30,7 +30,8 @@ struct Dictionaries {
     std::unique_ptr<SearchPath> path;
 };
 
-TEST(Verification, WordsPeriodsAndHyphens) {
+TEST(Verification, WordsPeriodsAndHyphens)
+{
     Dictionaries s(1, {"word", "well", "known", "Berlin", "zigzag", "a", "the"}, {"etc.", "e.g."});
     const struct {
         const char* word;
@@ -71,7 +72,8 @@ TEST(Verification, WordsPeriodsAndHyphens) {
     EXPECT_FALSE(ctx.IsWord("\xff\xfe\x80\x01", nullptr));
 }
 
-TEST(Verification, StatusMapMarksParts) {
+TEST(Verification, StatusMapMarksParts)
+{
     Dictionaries s(1, {"well", "known"}, {});
     VerifyContext ctx;
     ctx.Init(s.path.get(), 29, 1);
@@ -83,7 +85,8 @@ TEST(Verification, StatusMapMarksParts) {
     EXPECT_EQ(ctx.StatusAt(4), kStatusBoundary | kStatusFailed);
 }
 
-TEST(Verification, AlertAndDiskFlagsAndTheAcceptingEntry) {
+TEST(Verification, AlertAndDiskFlagsAndTheAcceptingEntry)
+{
     Dictionaries s(1, {"word"}, {"slang"}, 31 | kEntryAlert);
     VerifyContext ctx;
     ctx.Init(s.path.get(), 29, 1);
@@ -101,8 +104,13 @@ TEST(Verification, AlertAndDiskFlagsAndTheAcceptingEntry) {
     EXPECT_EQ(full->Entries().size(), 1u);
 }
 
-TEST(Verification, GermanAndRussianRetries) {
-    Dictionaries de(2, {"stra\xE1" "e", "fu\xE1"}, {});
+TEST(Verification, GermanAndRussianRetries)
+{
+    Dictionaries de(2,
+                    {"stra\xE1"
+                     "e",
+                     "fu\xE1"},
+                    {});
     VerifyContext ctx;
     ctx.Init(de.path.get(), 29, 2);
     const struct {
@@ -111,9 +119,7 @@ TEST(Verification, GermanAndRussianRetries) {
     } german[] = {{"STRASSE", true}, {"STRASSE.", true}, {"FUSS", true}, {"Strasse", false}, {"STRASE", false}};
     for (const auto& c : german) {
         EXPECT_EQ(ctx.IsWord(c.word, nullptr), c.valid) << c.word;
-        if (c.valid) {
-            EXPECT_EQ(ctx.ResultFlags() & kResultAccent, kResultAccent) << c.word;
-        }
+        if (c.valid) { EXPECT_EQ(ctx.ResultFlags() & kResultAccent, kResultAccent) << c.word; }
     }
     ctx.Init(de.path.get(), 29 & ~kVerifyAccent, 2);
     EXPECT_FALSE(ctx.IsWord("STRASSE", nullptr));

@@ -31,7 +31,8 @@ struct ListOnDisk {
     std::unique_ptr<PhoneticModule> phon = InventedEnglish();
     std::unique_ptr<MemPool> pool = MemPool::Alloc(10, 100);
     ListFile file;
-    std::unique_ptr<WordList> Open(int flags) {
+    std::unique_ptr<WordList> Open(int flags)
+    {
         int error = -1;
         auto list = WordList::Open(file.path.string(), flags, pool.get(), phon.get(), &error);
         EXPECT_TRUE(list) << error;
@@ -39,14 +40,16 @@ struct ListOnDisk {
     }
 };
 
-std::vector<std::string> All(WordList& list) {
+std::vector<std::string> All(WordList& list)
+{
     std::vector<std::string> out;
     list.Rewind();
     for (std::string w; list.Next(&w);) out.push_back(w);
     return out;
 }
 
-TEST(WordList, AddDeleteEnumerateAndReload) {
+TEST(WordList, AddDeleteEnumerateAndReload)
+{
     auto phon = InventedEnglish();
     ASSERT_TRUE(phon);
     auto pool = MemPool::Alloc(10, 100);
@@ -90,7 +93,8 @@ TEST(WordList, AddDeleteEnumerateAndReload) {
     EXPECT_TRUE(ctx.IsWord("McDonald", nullptr));
 }
 
-TEST(WordList, TwoPartWordsKeepOnePairPerFirstHalf) {
+TEST(WordList, TwoPartWordsKeepOnePairPerFirstHalf)
+{
     ListOnDisk disk;
     auto list = disk.Open(kListCreate);
     ASSERT_TRUE(list);
@@ -131,19 +135,28 @@ TEST(WordList, TwoPartWordsKeepOnePairPerFirstHalf) {
     EXPECT_EQ(All(*again), std::vector<std::string>{"colour"});
 }
 
-TEST(WordList, KeysAreOrderedWithoutTheirMarks) {
+TEST(WordList, KeysAreOrderedWithoutTheirMarks)
+{
     // Two key bytes, codes, and after the separator 4 a spelling.
     const struct {
         std::string a, b;
         bool less;
     } order[] = {
-        {"\x01\x01\x10\x02\x12", "\x01\x01\x10\x11", false},   // mark 2 passed over: 0x12 > 0x11 decides
-        {"\x01\x01\x10\x02\x11", "\x01\x01\x10\x11", true},    // equal without the mark: bytes decide
+        {"\x01\x01\x10\x02\x12", "\x01\x01\x10\x11", false},  // mark 2 passed over: 0x12 > 0x11 decides
+        {"\x01\x01\x10\x02\x11", "\x01\x01\x10\x11", true},  // equal without the mark: bytes decide
         {"\x01\x01\x10\x11", "\x01\x01\x10\x02\x11", false},
-        {"\x01\x02\x10", "\x01\x01\x10\x11", false},             // the key bytes count as they are
-        {"\x01\x01\x10\x04" "Ab", "\x01\x01\x10\x04\x05" "Aa", false},  // after 4 the marks are passed over
-        {"\x01\x01\x10\x04\x05" "Aa", "\x01\x01\x10\x04" "Ab", true},
-        {"\x01\x01\x10", "\x01\x01\x10\x03", true},              // a shorter key first
+        {"\x01\x02\x10", "\x01\x01\x10\x11", false},  // the key bytes count as they are
+        {"\x01\x01\x10\x04"
+         "Ab",
+         "\x01\x01\x10\x04\x05"
+         "Aa",
+         false},  // after 4 the marks are passed over
+        {"\x01\x01\x10\x04\x05"
+         "Aa",
+         "\x01\x01\x10\x04"
+         "Ab",
+         true},
+        {"\x01\x01\x10", "\x01\x01\x10\x03", true},  // a shorter key first
     };
     for (const auto& c : order) EXPECT_EQ(KeyLess(c.a, c.b), c.less) << testing::PrintToString(c.a);
 
@@ -151,7 +164,8 @@ TEST(WordList, KeysAreOrderedWithoutTheirMarks) {
     ListOnDisk disk;
     auto list = disk.Open(kListCreate);
     ASSERT_TRUE(list);
-    const std::string marked = "a\x05" "cy";
+    const std::string marked = "a\x05"
+                               "cy";
     for (const std::string& w : {std::string("acy"), marked, std::string("acx")}) EXPECT_TRUE(list->Add(w));
     EXPECT_EQ(All(*list), (std::vector<std::string>{"acx", marked, "acy"}));
     EXPECT_TRUE(list->Close());
@@ -159,10 +173,13 @@ TEST(WordList, KeysAreOrderedWithoutTheirMarks) {
     auto again = disk.Open(0);
     ASSERT_TRUE(again);
     for (const std::string& w : {std::string("acy"), marked, std::string("acx")}) EXPECT_EQ(again->Lookup(w), 1) << w;
-    EXPECT_EQ(again->Lookup("a\x04" "cy"), 0);
+    EXPECT_EQ(again->Lookup("a\x04"
+                            "cy"),
+              0);
 }
 
-TEST(WordList, ManyWordsSplitPagesAndStayFound) {
+TEST(WordList, ManyWordsSplitPagesAndStayFound)
+{
     auto phon = InventedEnglish();
     auto pool = MemPool::Alloc(10, 100);
     ListFile file;
@@ -193,7 +210,8 @@ TEST(WordList, ManyWordsSplitPagesAndStayFound) {
 
 // Words added in key order: with the sequential-load flag each leaf is
 // filled before the next starts, so the list needs about half the pages.
-TEST(WordList, SequentialLoadFillsLeavesInKeyOrder) {
+TEST(WordList, SequentialLoadFillsLeavesInKeyOrder)
+{
     auto phon = InventedEnglish();
     auto pool = MemPool::Alloc(10, 100);
     std::vector<std::pair<std::string, std::string>> words;  // (key, word)
@@ -206,8 +224,7 @@ TEST(WordList, SequentialLoadFillsLeavesInKeyOrder) {
     int pages[2] = {0, 0};
     for (int sequential = 0; sequential < 2; ++sequential) {
         ListFile file;
-        auto list = WordList::Open(file.path.string(), kListCreate | (sequential ? kListSequential : 0), pool.get(),
-                                   phon.get(), nullptr);
+        auto list = WordList::Open(file.path.string(), kListCreate | (sequential ? kListSequential : 0), pool.get(), phon.get(), nullptr);
         ASSERT_TRUE(list);
         for (const auto& kw : words) ASSERT_TRUE(list->Add(kw.second)) << kw.second;
         pages[sequential] = list->PagesInUse();
@@ -218,7 +235,8 @@ TEST(WordList, SequentialLoadFillsLeavesInKeyOrder) {
     EXPECT_LT(pages[1] * 10, pages[0] * 6) << pages[1] << " against " << pages[0];
 }
 
-TEST(WordList, OpeningChecksTheFile) {
+TEST(WordList, OpeningChecksTheFile)
+{
     auto phon = InventedEnglish();
     auto pool = MemPool::Alloc(10, 100);
     ListFile file;
@@ -274,7 +292,8 @@ TEST(WordList, OpeningChecksTheFile) {
 namespace lexspell {
 namespace {
 
-TEST(WordList, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed) {
+TEST(WordList, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed)
+{
     auto phon = InventedAccented(3, {"ê", "è", "é"});
     ASSERT_TRUE(phon);
     auto pool = MemPool::Alloc(10, 100);
@@ -302,7 +321,8 @@ TEST(WordList, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed) {
 // A damaged list whose page holds keys far longer than words make: adding
 // to it fails cleanly (the list then refuses further changes) and nothing
 // breaks.
-TEST(WordList, KeysADamagedFileHoldsDoNotBreakAnInsert) {
+TEST(WordList, KeysADamagedFileHoldsDoNotBreakAnInsert)
+{
     auto phon = InventedEnglish();
     std::ifstream in(std::string(LW_TESTDATA_DIR) + "/lexspell/word-list-long-keys.bin", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -313,8 +333,7 @@ TEST(WordList, KeysADamagedFileHoldsDoNotBreakAnInsert) {
     int error = 0;
     auto list = WordList::Open(file.path.string(), 0, pool.get(), phon.get(), &error);
     ASSERT_TRUE(list) << error;
-    for (const char* w : {"the", "a", "Zebra", "don't", "WELL-KNOWN", "abcdefghijklmno", "McDonald", "U.S."})
-        list->Lookup(w);
+    for (const char* w : {"the", "a", "Zebra", "don't", "WELL-KNOWN", "abcdefghijklmno", "McDonald", "U.S."}) list->Lookup(w);
     EXPECT_FALSE(list->Add("newword"));
     EXPECT_TRUE(list->InErrorState());
     EXPECT_FALSE(list->Delete("the"));

@@ -28,7 +28,8 @@
 namespace {
 
 // UTF-8 to UTF-16 (characters beyond the BMP become U+FFFD: no set has them).
-bool Utf16(const std::string& s, std::vector<uint16_t>* out) {
+bool Utf16(const std::string& s, std::vector<uint16_t>* out)
+{
     out->clear();
     for (size_t i = 0; i < s.size();) {
         auto c = static_cast<uint8_t>(s[i]);
@@ -62,7 +63,8 @@ bool Utf16(const std::string& s, std::vector<uint16_t>* out) {
     return true;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
     std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -81,7 +83,8 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     return true;
 }
 
-std::string Unescape(const std::string& text) {
+std::string Unescape(const std::string& text)
+{
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
@@ -96,7 +99,8 @@ std::string Unescape(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 4 && argc != 5) {
         std::cerr << "usage: lexbuild LANGUAGE WORDLIST PREFIX [COPYRIGHT]\n";
         return 2;
@@ -139,8 +143,7 @@ int main(int argc, char** argv) {
         int error = 0;
         auto phon = lexspell::PhoneticModule::FromBytes(phonFile, &error);
         if (!phon) {
-            std::cerr << "lexbuild: the phonetic module of language " << language << " does not read back (" << error
-                      << ")\n";
+            std::cerr << "lexbuild: the phonetic module of language " << language << " does not read back (" << error << ")\n";
             return 1;
         }
         std::string copyright = argc == 5 ? Unescape(argv[4]) : std::string();
@@ -153,8 +156,7 @@ int main(int argc, char** argv) {
         if (!WriteFile(prefix + ".phon", phonFile) || !WriteFile(prefix + ".lex", lexFile)) return 1;
         std::cout << "lexbuild: lexicon of " << all.size() << " words, " << lexFile.size() << " bytes\n";
     }
-    std::stable_sort(words.begin(), words.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    std::stable_sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
     // The largest prefix of the shortest words that fits.
     size_t lo = 0, hi = words.size();
     std::string best;
@@ -175,7 +177,7 @@ int main(int argc, char** argv) {
         best = lexspell::WriteCoreLexicon(none, language, nullptr);
     }
     if (!WriteFile(prefix + ".core", best)) return 1;
-    std::cout << "lexbuild: " << lo << " of " << words.size() << " words kept (" << unmapped
-              << " lines outside the language's set), " << best.size() << " bytes\n";
+    std::cout << "lexbuild: " << lo << " of " << words.size() << " words kept (" << unmapped << " lines outside the language's set), "
+              << best.size() << " bytes\n";
     return 0;
 }

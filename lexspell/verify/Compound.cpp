@@ -16,43 +16,120 @@ constexpr size_t kMinWord = 6, kMinComponent = 3;
 
 // The first two letters a component may start with: "first:seconds" rows.
 const char* const kGermanPairs[] = {
-    "a:abcdefghijklmnopqrstuvxzß", "b:aeiloruyüäö", "c:aehiloruyä", "d:aeiorsuyüäö", "e:bcdfghijklmnopqrstuvwxyß",
-    "f:aeijloruüäö", "g:aehilnoruyüäö", "h:aeiouyüäö", "i:bcdghjklmnorstß", "j:aeiouüäö", "k:aehilnoruyüäö",
-    "l:aeiouyüäö", "m:aeinouyüäö", "n:aeiouyüäö", "o:abcdfhklmnprstuvxz", "p:aefhilnorstuyüäö", "q:u",
-    "r:aehiouüäö", "s:acehiklmnopqtuwyzüäö", "t:aehiorsuwyüäö", "u:bcefghklmnprstv", "v:aeilouäö",
-    "w:aehiloruüäö", "x:aey", "y:aopstu", "z:aeiouwyüäö", "ü:bp", "ä:bcfghlmnpqrstuxß", "ö:cdfhklrs",
+    "a:abcdefghijklmnopqrstuvxzß",
+    "b:aeiloruyüäö",
+    "c:aehiloruyä",
+    "d:aeiorsuyüäö",
+    "e:bcdfghijklmnopqrstuvwxyß",
+    "f:aeijloruüäö",
+    "g:aehilnoruyüäö",
+    "h:aeiouyüäö",
+    "i:bcdghjklmnorstß",
+    "j:aeiouüäö",
+    "k:aehilnoruyüäö",
+    "l:aeiouyüäö",
+    "m:aeinouyüäö",
+    "n:aeiouyüäö",
+    "o:abcdfhklmnprstuvxz",
+    "p:aefhilnorstuyüäö",
+    "q:u",
+    "r:aehiouüäö",
+    "s:acehiklmnopqtuwyzüäö",
+    "t:aehiorsuwyüäö",
+    "u:bcefghklmnprstv",
+    "v:aeilouäö",
+    "w:aehiloruüäö",
+    "x:aey",
+    "y:aopstu",
+    "z:aeiouwyüäö",
+    "ü:bp",
+    "ä:bcfghlmnpqrstuxß",
+    "ö:cdfhklrs",
 };
 const char* const kDutchPairs[] = {
-    "a:abcdefghijklmnopqrstuvwxyzë", "b:abdehiloruvyüâè", "c:aefhijlmorsuyé", "d:aeijlmorsuwyé",
-    "e:abcdefghijklmnopqrstuvxyz", "f:aeijlnoruyö", "g:aehilnoruy", "h:aeilmouyéè", "i:abcdegjklmnoprstvxz",
-    "j:aeiloru", "k:aeghilmnoruwy", "l:aeilotuyö", "m:aegilmnoprsuwyéè", "n:aeiloruy",
-    "o:abcdefghklmnoprstuvxzö", "p:acefiklnorstuyéâè", "q:auw", "r:aehiouwyüéö", "s:acefhijklmnopqrtuvwyé",
-    "t:aehijorsuvwy", "u:bcdiklmnprstuvwz", "v:aegilnorsuvwé", "w:acehikoruy", "x:aey", "y:aeiopqtu",
+    "a:abcdefghijklmnopqrstuvwxyzë",
+    "b:abdehiloruvyüâè",
+    "c:aefhijlmorsuyé",
+    "d:aeijlmorsuwyé",
+    "e:abcdefghijklmnopqrstuvxyz",
+    "f:aeijlnoruyö",
+    "g:aehilnoruy",
+    "h:aeilmouyéè",
+    "i:abcdegjklmnoprstvxz",
+    "j:aeiloru",
+    "k:aeghilmnoruwy",
+    "l:aeilotuyö",
+    "m:aegilmnoprsuwyéè",
+    "n:aeiloruy",
+    "o:abcdefghklmnoprstuvxzö",
+    "p:acefiklnorstuyéâè",
+    "q:auw",
+    "r:aehiouwyüéö",
+    "s:acefhijklmnopqrtuvwyé",
+    "t:aehijorsuvwy",
+    "u:bcdiklmnprstuvwz",
+    "v:aegilnorsuvwé",
+    "w:acehikoruy",
+    "x:aey",
+    "y:aeiopqtu",
     "z:aegilnouwy",
 };
 const char* const kGermanPrefixes[] = {
-    "ab", "an", "anti", "auf", "aus", "be", "bei", "bereit", "bevor", "da", "dabei", "dafür", "dagegen", "daher",
-    "dahinter", "daneben", "dar", "daran", "darauf", "darein", "davon", "davor", "dazu", "dazwischen", "de", "des",
-    "dis", "dran", "drauf", "drein", "drin", "durch", "durcheinander", "ein", "empor", "ent", "entgegen", "entlang",
-    "epi", "er", "fallen", "fehl", "fest", "flüssig", "fort", "fürlieb", "ge", "gegen", "gegenüber", "gleich", "her",
-    "herab", "heran", "herauf", "heraus", "herbei", "herein", "herum", "herunter", "hervor", "hierher", "hin",
-    "hinab", "hinauf", "hinaus", "hinein", "hintan", "hinter", "hinunter", "hinweg", "hinzu", "hinüber", "hyper",
-    "höher", "in", "infra", "inne", "inter", "iso", "kehrt", "klein", "kurz", "los", "miss", "mist", "mit", "miß",
-    "nach", "nahe", "nebeneinander", "nebenher", "nicht", "nieder", "näher", "rad", "ran", "raus", "re", "rein",
-    "ruhig", "statt", "um", "umher", "un", "unter", "ur", "ver", "vor", "voran", "voraus", "vorbei", "vorher",
-    "vorlieb", "vorwärts", "vorüber", "wahr", "weg", "weiter", "wett", "wider", "wieder", "zer", "zu", "zurecht",
-    "zurück", "zusammen", "zuvor", "zuwider", "über", "überein", "übrig",
+    "ab",        "an",       "anti",
+    "auf",       "aus",      "be",
+    "bei",       "bereit",   "bevor",
+    "da",        "dabei",    "dafür",
+    "dagegen",   "daher",    "dahinter",
+    "daneben",   "dar",      "daran",
+    "darauf",    "darein",   "davon",
+    "davor",     "dazu",     "dazwischen",
+    "de",        "des",      "dis",
+    "dran",      "drauf",    "drein",
+    "drin",      "durch",    "durcheinander",
+    "ein",       "empor",    "ent",
+    "entgegen",  "entlang",  "epi",
+    "er",        "fallen",   "fehl",
+    "fest",      "flüssig",  "fort",
+    "fürlieb",   "ge",       "gegen",
+    "gegenüber", "gleich",   "her",
+    "herab",     "heran",    "herauf",
+    "heraus",    "herbei",   "herein",
+    "herum",     "herunter", "hervor",
+    "hierher",   "hin",      "hinab",
+    "hinauf",    "hinaus",   "hinein",
+    "hintan",    "hinter",   "hinunter",
+    "hinweg",    "hinzu",    "hinüber",
+    "hyper",     "höher",    "in",
+    "infra",     "inne",     "inter",
+    "iso",       "kehrt",    "klein",
+    "kurz",      "los",      "miss",
+    "mist",      "mit",      "miß",
+    "nach",      "nahe",     "nebeneinander",
+    "nebenher",  "nicht",    "nieder",
+    "näher",     "rad",      "ran",
+    "raus",      "re",       "rein",
+    "ruhig",     "statt",    "um",
+    "umher",     "un",       "unter",
+    "ur",        "ver",      "vor",
+    "voran",     "voraus",   "vorbei",
+    "vorher",    "vorlieb",  "vorwärts",
+    "vorüber",   "wahr",     "weg",
+    "weiter",    "wett",     "wider",
+    "wieder",    "zer",      "zu",
+    "zurecht",   "zurück",   "zusammen",
+    "zuvor",     "zuwider",  "über",
+    "überein",   "übrig",
 };
 const char* const kDutchPrefixes[] = {
-    "adjunct-", "anti-", "aspirant-", "ex-", "loco-", "neit-", "non-", "oud-", "pro-", "pseudo-", "quasi-", "semi-",
-    "sint-", "substituut-", "vice-",
+    "adjunct-", "anti-",   "aspirant-", "ex-",   "loco-", "neit-",       "non-",  "oud-",
+    "pro-",     "pseudo-", "quasi-",    "semi-", "sint-", "substituut-", "vice-",
 };
 const char* const kGermanFunctionWords[] = {
-    "aber", "als", "auch", "beide", "dann", "das", "dass", "daß", "dein", "dem", "den", "denn", "der", "deren", "des",
-    "dessen", "dich", "die", "dieser", "dir", "dort", "du", "er", "es", "euch", "euer", "ich", "ihm", "ihnen", "ihr",
-    "irgend", "jeder", "jener", "jetzt", "kein", "man", "mancher", "mehr", "mehrere", "mein", "meiste", "mich", "mir",
-    "nachdem", "nichts", "niemand", "noch", "nur", "ob", "oder", "sein", "sich", "sie", "sobald", "solcher", "sonst",
-    "sowie", "und", "uns", "unser", "wann", "warum", "was", "weil", "wenn", "wer", "wie", "worum", "zwar",
+    "aber",  "als",     "auch",   "beide",   "dann",   "das",   "dass", "daß",  "dein",    "dem",  "den",     "denn",   "der",     "deren",
+    "des",   "dessen",  "dich",   "die",     "dieser", "dir",   "dort", "du",   "er",      "es",   "euch",    "euer",   "ich",     "ihm",
+    "ihnen", "ihr",     "irgend", "jeder",   "jener",  "jetzt", "kein", "man",  "mancher", "mehr", "mehrere", "mein",   "meiste",  "mich",
+    "mir",   "nachdem", "nichts", "niemand", "noch",   "nur",   "ob",   "oder", "sein",    "sich", "sie",     "sobald", "solcher", "sonst",
+    "sowie", "und",     "uns",    "unser",   "wann",   "warum", "was",  "weil", "wenn",    "wer",  "wie",     "worum",  "zwar",
 };
 const char* const kGermanSuffixes[] = {"ung", "tum", "ion", "schaft", "heit", "keit", "armut", "tät"};
 const char* const kGermanLinkingEnds[] = {"nd", "nde", "ndem", "nden", "nder", "ndes"};
@@ -64,13 +141,15 @@ struct Part {
     PartKind kind;
 };
 
-bool EndsWith(const std::string& s, const std::string& end) {
+bool EndsWith(const std::string& s, const std::string& end)
+{
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
 class Search {
 public:
-    Search(const std::string& word, int language, Lexicon& lex) : w_(word), language_(language), lex_(lex) {
+    Search(const std::string& word, int language, Lexicon& lex) : w_(word), language_(language), lex_(lex)
+    {
         german_ = language == 2 || language == 14;
         auto add = [&](const char* const* rows, size_t n, std::map<char, std::string>* pairs) {
             for (size_t i = 0; i < n; ++i) {
@@ -89,7 +168,8 @@ public:
         checkPairs_ = german_ || language == 10;
     }
 
-    bool Run(int* value) {
+    bool Run(int* value)
+    {
         if (w_.size() < kMinWord) return false;
         if (!Divide(0)) return false;
         *value = lastValue_;
@@ -100,7 +180,8 @@ public:
 private:
     // The component check: lengths (at least kMinComponent) whose prefix of
     // the part is a word of first class 1 or 2 without a paradigm code.
-    std::vector<size_t> Lengths(size_t at, std::vector<int>* classes) {
+    std::vector<size_t> Lengths(size_t at, std::vector<int>* classes)
+    {
         std::vector<size_t> out;
         for (size_t l = w_.size() - at; l >= kMinComponent; --l) {
             Lexicon::Found f;
@@ -112,7 +193,8 @@ private:
         return out;
     }
 
-    bool LinkingAllowed(size_t at) const {
+    bool LinkingAllowed(size_t at) const
+    {
         char c = w_[at];
         char before = w_[at - 1];
         const uint8_t* alpha = AlphabetOf(language_);
@@ -129,14 +211,16 @@ private:
         }
     }
 
-    bool StartAllowed(size_t at) const {
+    bool StartAllowed(size_t at) const
+    {
         if (!checkPairs_) return true;
         if (at + 1 >= w_.size()) return false;
         auto it = pairs_.find(w_[at]);
         return it != pairs_.end() && it->second.find(w_[at + 1]) != std::string::npos;
     }
 
-    bool Acceptable() const {
+    bool Acceptable() const
+    {
         // At least two parts: a single component would be the word itself.
         if (parts_.size() < 2) return false;
         auto text = [&](const Part& p) { return w_.substr(p.start, p.length); };
@@ -161,7 +245,8 @@ private:
         return true;
     }
 
-    bool Divide(size_t at) {
+    bool Divide(size_t at)
+    {
         if (at == w_.size()) {
             if (!Acceptable()) return false;
             best_ = parts_;
@@ -209,14 +294,25 @@ private:
 
 }  // namespace
 
-bool HasCompoundRules(int language) {
+bool HasCompoundRules(int language)
+{
     switch (language) {
-    case 2: case 7: case 8: case 9: case 10: case 14: case 15: case 16: case 18: case 23: return true;
+    case 2:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 14:
+    case 15:
+    case 16:
+    case 18:
+    case 23: return true;
     default: return false;
     }
 }
 
-bool CompoundLookup(const std::string& typed, Lexicon& lexicon, int* value, uint8_t* status) {
+bool CompoundLookup(const std::string& typed, Lexicon& lexicon, int* value, uint8_t* status)
+{
     *value = 0;
     int language = lexicon.Language();
     if (!HasCompoundRules(language)) return false;
@@ -226,10 +322,8 @@ bool CompoundLookup(const std::string& typed, Lexicon& lexicon, int* value, uint
     if (language == 18 || language == 23) {
         // The prefix search: a listed prefix and a whole word after it.
         std::vector<std::string> prefixes;
-        if (language == 18)
-            prefixes.push_back(ProxFromUtf8("не", language));
-        else
-            prefixes = {"naj", "nie"};
+        if (language == 18) prefixes.push_back(ProxFromUtf8("не", language));
+        else prefixes = {"naj", "nie"};
         for (const std::string& p : prefixes) {
             if (w.compare(0, p.size(), p) != 0) continue;
             std::string rest = w.substr(p.size());

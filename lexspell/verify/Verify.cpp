@@ -19,7 +19,8 @@ public:
     explicit CacheDict(const WordCache* c) : cache_(c) {}
     int Kind() const override { return 1; }
     int Language() const override { return cache_->Language(); }
-    bool Exact(const std::string& word, bool, int* value, bool* accent) override {
+    bool Exact(const std::string& word, bool, int* value, bool* accent) override
+    {
         *accent = false;
         bool found = cache_->Lookup(word);
         *value = found ? 1 : 0;
@@ -35,7 +36,8 @@ public:
     explicit CoreDict(const CoreLexicon* c) : core_(c) {}
     int Kind() const override { return 2; }
     int Language() const override { return core_->Language(); }
-    bool Exact(const std::string& word, bool, int* value, bool* accent) override {
+    bool Exact(const std::string& word, bool, int* value, bool* accent) override
+    {
         *accent = false;
         int typed = 0;
         *value = core_->StoredClass(word, &typed);
@@ -52,31 +54,23 @@ public:
     explicit LexDict(Lexicon* l) : lex_(l) {}
     int Kind() const override { return 3; }
     int Language() const override { return lex_->Language(); }
-    bool Exact(const std::string& word, bool accentAllowed, int* value, bool* accent) override {
+    bool Exact(const std::string& word, bool accentAllowed, int* value, bool* accent) override
+    {
         *accent = accentAllowed;
         return lex_->Accepts(word, value, accent);
     }
     const PhoneticModule* Phonetics() const override { return lex_->Phonetics(); }
     bool FixedKeys() const override { return lex_->FixedKeys(); }
-    void ForEachInGroup(const std::string& group, const GroupVisitor& visit) override {
-        lex_->ForEachInGroup(group, [&](const std::string& key, const Lexicon::Found& f) {
-            return visit(key, f.classes, f.paradigm);
-        });
+    void ForEachInGroup(const std::string& group, const GroupVisitor& visit) override
+    {
+        lex_->ForEachInGroup(group, [&](const std::string& key, const Lexicon::Found& f) { return visit(key, f.classes, f.paradigm); });
     }
-    const std::vector<std::string>* RuleEndings() const override {
-        return lex_->RuleEndings().empty() ? nullptr : &lex_->RuleEndings();
-    }
+    const std::vector<std::string>* RuleEndings() const override { return lex_->RuleEndings().empty() ? nullptr : &lex_->RuleEndings(); }
     bool TakesEnding(int paradigm, size_t i) const override { return lex_->TakesEnding(paradigm, i); }
-    std::string JoinEnding(const std::string& letters, size_t i) const override {
-        return lex_->JoinEnding(letters, i);
-    }
-    std::vector<std::string> ShortenedForms(const std::string& form) const override {
-        return lex_->ShortenedForms(form);
-    }
+    std::string JoinEnding(const std::string& letters, size_t i) const override { return lex_->JoinEnding(letters, i); }
+    std::vector<std::string> ShortenedForms(const std::string& form) const override { return lex_->ShortenedForms(form); }
     bool HasCompound() const override { return HasCompoundRules(lex_->Language()); }
-    bool Compound(const std::string& word, int* value, uint8_t* status) override {
-        return CompoundLookup(word, *lex_, value, status);
-    }
+    bool Compound(const std::string& word, int* value, uint8_t* status) override { return CompoundLookup(word, *lex_, value, status); }
 
 private:
     Lexicon* lex_;
@@ -87,17 +81,17 @@ public:
     explicit ListDict(WordList* l) : list_(l) {}
     int Kind() const override { return 4; }
     int Language() const override { return list_->Language(); }
-    bool Exact(const std::string& word, bool accentAllowed, int* value, bool* accent) override {
+    bool Exact(const std::string& word, bool accentAllowed, int* value, bool* accent) override
+    {
         *accent = accentAllowed;
         int typed = 0;
         *value = list_->Lookup(word, &typed, accent);
         return *value && ClassAccepts(typed, *value);
     }
     const PhoneticModule* Phonetics() const override { return list_->Phonetics(); }
-    void ForEachInGroup(const std::string& group, const GroupVisitor& visit) override {
-        list_->ForEachInGroup(group, [&](const std::string& key, int value) {
-            return value == 0 || visit(key, {value}, -1);
-        });
+    void ForEachInGroup(const std::string& group, const GroupVisitor& visit) override
+    {
+        list_->ForEachInGroup(group, [&](const std::string& key, int value) { return value == 0 || visit(key, {value}, -1); });
     }
 
 private:
@@ -106,22 +100,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Dictionary> WordListDictionary(WordList* list) {
-    return list ? std::make_unique<ListDict>(list) : nullptr;
-}
+std::unique_ptr<Dictionary> WordListDictionary(WordList* list) { return list ? std::make_unique<ListDict>(list) : nullptr; }
 
-std::unique_ptr<Dictionary> LexiconDictionary(Lexicon* lexicon) {
-    return lexicon ? std::make_unique<LexDict>(lexicon) : nullptr;
-}
+std::unique_ptr<Dictionary> LexiconDictionary(Lexicon* lexicon) { return lexicon ? std::make_unique<LexDict>(lexicon) : nullptr; }
 
-std::unique_ptr<Dictionary> CacheDictionary(const WordCache* cache) {
-    return cache ? std::make_unique<CacheDict>(cache) : nullptr;
-}
-std::unique_ptr<Dictionary> CoreDictionary(const CoreLexicon* core) {
-    return core ? std::make_unique<CoreDict>(core) : nullptr;
-}
+std::unique_ptr<Dictionary> CacheDictionary(const WordCache* cache) { return cache ? std::make_unique<CacheDict>(cache) : nullptr; }
+std::unique_ptr<Dictionary> CoreDictionary(const CoreLexicon* core) { return core ? std::make_unique<CoreDict>(core) : nullptr; }
 
-std::unique_ptr<SearchPath> SearchPath::Alloc(int capacity) {
+std::unique_ptr<SearchPath> SearchPath::Alloc(int capacity)
+{
     std::unique_ptr<SearchPath> p(new (std::nothrow) SearchPath);
     if (!p) return nullptr;
     p->capacity_ = capacity > 0 ? static_cast<size_t>(capacity) : 0;
@@ -133,27 +120,31 @@ std::unique_ptr<SearchPath> SearchPath::Alloc(int capacity) {
     return p;
 }
 
-bool SearchPath::Add(Dictionary* dictionary, int position, int flags) {
+bool SearchPath::Add(Dictionary* dictionary, int position, int flags)
+{
     if (!dictionary || entries_.size() >= capacity_) return false;
     int kind = dictionary->Kind();
     entries_.push_back({dictionary, kind == 3 || kind == 4, dictionary->Language(), position, flags});
     return true;
 }
 
-void VerifyContext::Init(SearchPath* path, int flags, int language) {
+void VerifyContext::Init(SearchPath* path, int flags, int language)
+{
     path_ = path;
     flags_ = flags;
     language_ = language;
 }
 
-void VerifyContext::Record(const SearchPath::Entry& e, int value) {
+void VerifyContext::Record(const SearchPath::Entry& e, int value)
+{
     accepting_ = &e;
     value_ = value;
     if (e.flags & kEntryAlert) alert_ = 1;
     if (e.disk) disk_ = 1;
 }
 
-bool VerifyContext::ExactLookup(const std::string& part) {
+bool VerifyContext::ExactLookup(const std::string& part)
+{
     if (!path_) return false;
     int kept = 0;
     for (const SearchPath::Entry& e : path_->Entries()) {
@@ -177,7 +168,8 @@ bool VerifyContext::ExactLookup(const std::string& part) {
     return false;
 }
 
-bool VerifyContext::VerifyFrom(const std::string& word, size_t from, size_t to) {
+bool VerifyContext::VerifyFrom(const std::string& word, size_t from, size_t to)
+{
     for (size_t i = from; i < to && i < status_.size(); ++i) status_[i] = 0;
     if (ExactLookup(word.substr(from, to - from))) {
         status_[from] = kStatusFound;
@@ -206,7 +198,8 @@ bool VerifyContext::VerifyFrom(const std::string& word, size_t from, size_t to) 
     return false;
 }
 
-bool VerifyContext::Hyphens(const std::string& word) {
+bool VerifyContext::Hyphens(const std::string& word)
+{
     if (word.find('-') == std::string::npos) return false;
     result_ |= kResultHyphens;
     bool all = true;
@@ -218,8 +211,7 @@ bool VerifyContext::Hyphens(const std::string& word) {
             // An empty part fails: its preceding mark gets the failed bit.
             if (start > 0) status_[start - 1] |= kStatusFailed;
             all = false;
-        } else if (!VerifyFrom(word, start, end) &&
-                   !((flags_ & kVerifyElision) && language_ != 17 && Elision(word, start, end))) {
+        } else if (!VerifyFrom(word, start, end) && !((flags_ & kVerifyElision) && language_ != 17 && Elision(word, start, end))) {
             // Catalan parts get no rule of their own: the pronouns are the
             // whole word's endings.
             all = false;
@@ -231,7 +223,8 @@ bool VerifyContext::Hyphens(const std::string& word) {
     return all;
 }
 
-bool VerifyContext::Standard(const std::string& typed) {
+bool VerifyContext::Standard(const std::string& typed)
+{
     abbreviation_ = 0;
     accepting_ = nullptr;
     result_ = value_ = alert_ = disk_ = 0;
@@ -257,10 +250,15 @@ bool VerifyContext::Standard(const std::string& typed) {
     return false;
 }
 
-bool VerifyContext::Elision(const std::string& word, size_t from, size_t to) {
+bool VerifyContext::Elision(const std::string& word, size_t from, size_t to)
+{
     switch (language_) {
-    case 1: case 6: case 8: case 10: return ApostropheS(word, from, to);
-    case 3: case 13: {
+    case 1:
+    case 6:
+    case 8:
+    case 10: return ApostropheS(word, from, to);
+    case 3:
+    case 13: {
         if (FrenchInversion(word, from, to)) return true;
         // A failed inversion leaves no marks for the elision to inherit.
         std::fill(status_.begin() + from, status_.begin() + to, 0);
@@ -274,7 +272,8 @@ bool VerifyContext::Elision(const std::string& word, size_t from, size_t to) {
 
 // An English-type possessive: the last apostrophe ends the stem; nothing
 // after it (the stem then ends in s) or one letter s.
-bool VerifyContext::ApostropheS(const std::string& word, size_t from, size_t to) {
+bool VerifyContext::ApostropheS(const std::string& word, size_t from, size_t to)
+{
     size_t apos = word.rfind('\'', to - 1);
     if (apos == std::string::npos || apos < from || apos >= to) return false;
     result_ |= kResultElision;
@@ -289,7 +288,8 @@ bool VerifyContext::ApostropheS(const std::string& word, size_t from, size_t to)
 
 // The German SS and the Russian yo retries: a word typed in capitals (or
 // yo written as e) is tried again in the spelling the dictionary holds.
-bool VerifyContext::Retry(const std::string& word) {
+bool VerifyContext::Retry(const std::string& word)
+{
     if (!(flags_ & kVerifyAccent) || word.empty()) return false;
     const GroupTables* g = TablesOfGroup(GroupOf(language_));
     if (!g) return false;
@@ -324,7 +324,8 @@ bool VerifyContext::Retry(const std::string& word) {
     return true;
 }
 
-bool VerifyContext::IsWord(const std::string& word, int* abbreviation) {
+bool VerifyContext::IsWord(const std::string& word, int* abbreviation)
+{
     bool ok = Standard(word);
     if (!ok && (language_ == 2 || language_ == 18)) ok = Retry(word);
     if (abbreviation) *abbreviation = abbreviation_;

@@ -50,13 +50,15 @@ public:
     // A stored word's letters with ending `i` put on (the lexicon's
     // spelling rules), and the shortened typed forms whose groups
     // correction also looks through.
-    virtual std::string JoinEnding(const std::string& letters, size_t i) const {
+    virtual std::string JoinEnding(const std::string& letters, size_t i) const
+    {
         const std::vector<std::string>* endings = RuleEndings();
         return endings && i < endings->size() ? letters + (*endings)[i] : letters;
     }
     virtual std::vector<std::string> ShortenedForms(const std::string&) const { return {}; }
     virtual bool HasCompound() const { return false; }
-    virtual bool Compound(const std::string&, int* value, uint8_t*) {
+    virtual bool Compound(const std::string&, int* value, uint8_t*)
+    {
         *value = 0;
         return false;
     }
@@ -72,17 +74,27 @@ std::unique_ptr<Dictionary> WordListDictionary(WordList* list);
 
 // Entry flags.
 enum EntryFlags : int {
-    kEntryExact = 0x01, kEntryExactAccent = 0x02, kEntryCompound = 0x04, kEntryEdit = 0x08,
-    kEntryPhonetic = 0x10, kEntryAlert = 0x20,
+    kEntryExact = 0x01,
+    kEntryExactAccent = 0x02,
+    kEntryCompound = 0x04,
+    kEntryEdit = 0x08,
+    kEntryPhonetic = 0x10,
+    kEntryAlert = 0x20,
 };
 // Verification flags.
 enum VerifyFlags : int {
-    kVerifyAccent = 0x01, kVerifyFoundCounts = 0x02, kVerifyCompounds = 0x04, kVerifyElision = 0x08,
+    kVerifyAccent = 0x01,
+    kVerifyFoundCounts = 0x02,
+    kVerifyCompounds = 0x04,
+    kVerifyElision = 0x08,
     kVerifyHyphens = 0x10,
 };
 // Result flags.
 enum ResultFlags : int {
-    kResultAccent = 0x01, kResultFoundCounts = 0x02, kResultCompound = 0x04, kResultElision = 0x08,
+    kResultAccent = 0x01,
+    kResultFoundCounts = 0x02,
+    kResultCompound = 0x04,
+    kResultElision = 0x08,
     kResultHyphens = 0x10,
 };
 // Status map values.
@@ -138,8 +150,7 @@ private:
     bool ItalianElision(const std::string& word, size_t from, size_t to);
     bool CatalanElision(const std::string& word, size_t from, size_t to);
     std::string Lowered(const std::string& word, size_t from, size_t to) const;
-    size_t ElidedPrefix(const std::string& word, size_t from, size_t to,
-                        const std::function<int(const std::string&)>& flagOf, int* flag);
+    size_t ElidedPrefix(const std::string& word, size_t from, size_t to, const std::function<int(const std::string&)>& flagOf, int* flag);
     void Record(const SearchPath::Entry& e, int value);
 
     SearchPath* path_ = nullptr;

@@ -22,14 +22,16 @@ constexpr size_t kSplitOffset = 512;
 constexpr int kRoomForOneMore = 133;
 
 uint16_t Get16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
-void Put16(uint8_t* b, uint16_t v) {
+void Put16(uint8_t* b, uint16_t v)
+{
     b[0] = static_cast<uint8_t>(v & 0xFF);
     b[1] = static_cast<uint8_t>(v >> 8);
 }
 
 }  // namespace
 
-bool KeyLess(const std::string& a, const std::string& b) {
+bool KeyLess(const std::string& a, const std::string& b)
+{
     // The two phonetic-key bytes, then the codes: the marks 1 to 3 do not
     // order words before the separator byte 4, nor the codes 4 to 7 after
     // it, so that words differing only by marks sit together. Keys equal
@@ -53,7 +55,8 @@ bool KeyLess(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-std::string WordList::Image(const Page& page) {
+std::string WordList::Image(const Page& page)
+{
     std::string out(4, '\0');
     std::string prev;
     for (size_t i = 0; i < page.entries.size(); ++i) {
@@ -81,7 +84,8 @@ std::string WordList::Image(const Page& page) {
     return out;
 }
 
-bool WordList::ReadPage(int32_t n, Page* page) {
+bool WordList::ReadPage(int32_t n, Page* page)
+{
     uint8_t* b = pool_->GetPage(n, file_.get(), kReadFromFile | (n == 0 ? 0 : 1));
     if (!b) {
         state_ |= kError;
@@ -111,7 +115,8 @@ bool WordList::ReadPage(int32_t n, Page* page) {
     return true;
 }
 
-bool WordList::WritePage(int32_t n, const Page& page) {
+bool WordList::WritePage(int32_t n, const Page& page)
+{
     std::string image = Image(page);
     if (image.size() > static_cast<size_t>(kPageSize)) {
         state_ |= kError;
@@ -132,7 +137,8 @@ bool WordList::WritePage(int32_t n, const Page& page) {
     return true;
 }
 
-bool WordList::ReserveForSplit(const std::vector<int32_t>& path) {
+bool WordList::ReserveForSplit(const std::vector<int32_t>& path)
+{
     int count = 2;
     for (size_t i = 0; i + 1 < path.size(); ++i) {
         Page page;
@@ -154,8 +160,8 @@ bool WordList::ReserveForSplit(const std::vector<int32_t>& path) {
     return true;
 }
 
-std::unique_ptr<WordList> WordList::Open(const std::string& path, int flags, MemPool* pool,
-                                         const PhoneticModule* phon, int* error) {
+std::unique_ptr<WordList> WordList::Open(const std::string& path, int flags, MemPool* pool, const PhoneticModule* phon, int* error)
+{
     int dummy;
     if (!error) error = &dummy;
     *error = kErrNone;
@@ -253,21 +259,24 @@ std::unique_ptr<WordList> WordList::Open(const std::string& path, int flags, Mem
 
 WordList::~WordList() { Close(); }
 
-bool WordList::Close() {
+bool WordList::Close()
+{
     if (!file_) return true;
     bool ok = pool_->FlushFile(file_.get());
     file_.reset();
     return ok;
 }
 
-std::string WordList::KeyOf(const std::string& word, int* cls) const {
+std::string WordList::KeyOf(const std::string& word, int* cls) const
+{
     Normalised n = Normalise(word, language_);
     *cls = n.caseClass;
     if (!n.caseClass) return "";
     return phon_->WordKey(n.form, false);
 }
 
-bool WordList::Search(const std::string& key, std::vector<int32_t>* path, Page* leaf) {
+bool WordList::Search(const std::string& key, std::vector<int32_t>* path, Page* leaf)
+{
     int32_t n = 0;
     for (int depth = 0; depth < 64; ++depth) {
         if (path) path->push_back(n);
@@ -292,7 +301,8 @@ bool WordList::Search(const std::string& key, std::vector<int32_t>* path, Page* 
     return false;
 }
 
-bool WordList::Insert(const std::string& key, uint16_t value) {
+bool WordList::Insert(const std::string& key, uint16_t value)
+{
     if (state_ & (kError | kReadOnly)) return false;
     enumerating_ = false;
     std::vector<int32_t> path;
@@ -307,10 +317,8 @@ bool WordList::Insert(const std::string& key, uint16_t value) {
         auto it = std::lower_bound(page.entries.begin(), page.entries.end(), newKey,
                                    [](const Entry& e, const std::string& k) { return KeyLess(e.key, k); });
         const bool atEnd = it == page.entries.end();
-        if (!atEnd && it->key == newKey)
-            it->value = newValue;
-        else
-            page.entries.insert(it, {newValue, newKey});
+        if (!atEnd && it->key == newKey) it->value = newValue;
+        else page.entries.insert(it, {newValue, newKey});
         if (Image(page).size() <= static_cast<size_t>(kPageSize)) return WritePage(n, page);
         if (level + 1 == path.size() && !ReserveForSplit(path)) return false;
         // Split: from the first entry (after the first) that ends beyond
@@ -350,17 +358,18 @@ bool WordList::Insert(const std::string& key, uint16_t value) {
     return false;
 }
 
-std::string WordList::ListKeyOf(const std::string& word, int* cls, std::string* firstHalf) const {
+std::string WordList::ListKeyOf(const std::string& word, int* cls, std::string* firstHalf) const
+{
     Normalised n = NormaliseListWord(word, language_);
     *cls = n.caseClass;
     if (!n.caseClass) return "";
     size_t sep = n.form.find(static_cast<char>(kTwoPartSeparator));
-    if (sep != std::string::npos && WordType(word) == 3)
-        *firstHalf = phon_->WordKey(n.form.substr(0, sep + 1), false);
+    if (sep != std::string::npos && WordType(word) == 3) *firstHalf = phon_->WordKey(n.form.substr(0, sep + 1), false);
     return phon_->WordKey(n.form, false);
 }
 
-bool WordList::DropTwoPart(const std::string& firstHalf) {
+bool WordList::DropTwoPart(const std::string& firstHalf)
+{
     std::vector<std::string> live;
     ForEachInGroup(firstHalf, [&](const std::string& key, int value) {
         if (value) live.push_back(key);
@@ -371,7 +380,8 @@ bool WordList::DropTwoPart(const std::string& firstHalf) {
     return !(state_ & kError);
 }
 
-bool WordList::Add(const std::string& word) {
+bool WordList::Add(const std::string& word)
+{
     int cls = 0;
     std::string firstHalf;
     std::string key = ListKeyOf(word, &cls, &firstHalf);
@@ -381,7 +391,8 @@ bool WordList::Add(const std::string& word) {
     return Insert(key, static_cast<uint16_t>(cls));
 }
 
-bool WordList::Delete(const std::string& word) {
+bool WordList::Delete(const std::string& word)
+{
     int cls = 0;
     std::string firstHalf;
     std::string key = ListKeyOf(word, &cls, &firstHalf);
@@ -391,7 +402,8 @@ bool WordList::Delete(const std::string& word) {
     return Insert(key, 0);
 }
 
-int WordList::Lookup(const std::string& word, int* typed, bool* accent) {
+int WordList::Lookup(const std::string& word, int* typed, bool* accent)
+{
     bool tolerant = accent && *accent;
     if (accent) *accent = false;
     int cls = 0;
@@ -415,7 +427,8 @@ int WordList::Lookup(const std::string& word, int* typed, bool* accent) {
     return value;
 }
 
-void WordList::ForEachInGroup(const std::string& group, const std::function<bool(const std::string&, int)>& visit) {
+void WordList::ForEachInGroup(const std::string& group, const std::function<bool(const std::string&, int)>& visit)
+{
     Page leaf;
     std::vector<int32_t> path;
     if ((state_ & kError) || !Search(group, &path, &leaf)) return;
@@ -431,7 +444,8 @@ void WordList::ForEachInGroup(const std::string& group, const std::function<bool
     }
 }
 
-std::string WordList::Shown(const Entry& e) const {
+std::string WordList::Shown(const Entry& e) const
+{
     std::string word = Recapitalise(phon_->LettersOfKey(e.key), e.value, language_);
     size_t sep = word.find(static_cast<char>(kTwoPartSeparator));
     if (sep == std::string::npos) return word;
@@ -441,7 +455,8 @@ std::string WordList::Shown(const Entry& e) const {
 
 void WordList::Rewind() { enumerating_ = false; }
 
-bool WordList::Next(std::string* word) {
+bool WordList::Next(std::string* word)
+{
     if (state_ & kError) return false;
     Page page;
     if (!enumerating_) {

@@ -27,8 +27,7 @@ enum WordListOpen : int { kListCreate = 16, kListSequential = 32, kListReadOnly 
 class WordList {
 public:
     // ClamOpen.
-    static std::unique_ptr<WordList> Open(const std::string& path, int flags, MemPool* pool,
-                                          const PhoneticModule* phon, int* error);
+    static std::unique_ptr<WordList> Open(const std::string& path, int flags, MemPool* pool, const PhoneticModule* phon, int* error);
     ~WordList();
     // ClamFree's result: the list's pages were written back.
     bool Close();

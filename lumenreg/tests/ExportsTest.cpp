@@ -19,15 +19,13 @@ TEST(Exports, CallerBufferConvention)
         std::string text;
     } cases[] = {
         {"path", [](char* b, uint32_t* l) { return LWXGetRegistryPath(b, l, 0, 2); }, kProductKey},
-        {"path with root", [](char* b, uint32_t* l) { return LWXGetRegistryPath(b, l, 1, 2); },
-         "HKEY_CURRENT_USER\\" + kProductKey},
+        {"path with root", [](char* b, uint32_t* l) { return LWXGetRegistryPath(b, l, 1, 2); }, "HKEY_CURRENT_USER\\" + kProductKey},
         {"path with machine root", [](char* b, uint32_t* l) { return LWXGetRegistryPath(b, l, 1, 1); },
          "HKEY_LOCAL_MACHINE\\" + kProductKey},
         {"path with no root", [](char* b, uint32_t* l) { return LWXGetRegistryPath(b, l, 1, 0); }, "\\" + kProductKey},
         {"version", [](char* b, uint32_t* l) { return LWXFormatVersionNumber(b, l, 1); }, "5.50"},
         {"long version", [](char* b, uint32_t* l) { return LWXFormatVersionNumber(b, l, 2); }, "5.50 Build 2953"},
-        {"base path", [](char* b, uint32_t* l) { return LWXGetRegistryBaseProductPath(b, l); },
-         "Software\\Korvane Software\\Lumenwrite"},
+        {"base path", [](char* b, uint32_t* l) { return LWXGetRegistryBaseProductPath(b, l); }, "Software\\Korvane Software\\Lumenwrite"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,12 +65,9 @@ TEST(Exports, ErrorStrings)
         int code;
         const char* text;
     } cases[] = {
-        {0, "Operation succeeded"},
-        {1, "Data too large for buffer"},
-        {11, "File I/O failure!"},
-        {15, "Registry information in file is from different product."},
-        {16, "Unknown error"},
-        {99, "Unknown error"},
+        {0, "Operation succeeded"}, {1, "Data too large for buffer"},
+        {11, "File I/O failure!"},  {15, "Registry information in file is from different product."},
+        {16, "Unknown error"},      {99, "Unknown error"},
         {-1, "Unknown error"},
     };
     for (const Case& c : cases) {
@@ -109,11 +104,9 @@ TEST(Exports, SectionLines)
               "\n[HKEY_CURRENT_USER\\" + kProductKey + "\\Options]\n");
     EXPECT_EQ(length, 3 + 18 + kProductKey.size() + 8 + 1 + 1);
     length = sizeof buffer;
-    EXPECT_EQ(Call(LWXMakeRegFileSectionLine(buffer, &length, nullptr, 1, 1), buffer),
-              "\n[HKEY_LOCAL_MACHINE\\" + kProductKey + "]\n");
+    EXPECT_EQ(Call(LWXMakeRegFileSectionLine(buffer, &length, nullptr, 1, 1), buffer), "\n[HKEY_LOCAL_MACHINE\\" + kProductKey + "]\n");
     length = sizeof buffer;
-    EXPECT_EQ(Call(LWXMakeRegFileSectionLine(buffer, &length, "HKEY_CURRENT_USER\\X", 0, 2), buffer),
-              "\n[HKEY_CURRENT_USER\\X]\n");
+    EXPECT_EQ(Call(LWXMakeRegFileSectionLine(buffer, &length, "HKEY_CURRENT_USER\\X", 0, 2), buffer), "\n[HKEY_CURRENT_USER\\X]\n");
     length = sizeof buffer;
     EXPECT_EQ(LWXMakeRegFileSectionLine(buffer, &length, "", 0, 2), LWX_ERR_DATA_NOT_SUPPLIED);
     length = 5;
@@ -125,32 +118,25 @@ TEST(Exports, FileLinesFromArguments)
 {
     char buffer[512];
     uint32_t length = sizeof buffer;
-    EXPECT_EQ(Call(LWXMakeRegistryFileLine(buffer, &length, "Options", nullptr, nullptr, 0, LWX_KIND_KEY, 1, 1, 0),
-                   buffer),
+    EXPECT_EQ(Call(LWXMakeRegistryFileLine(buffer, &length, "Options", nullptr, nullptr, 0, LWX_KIND_KEY, 1, 1, 0), buffer),
               "[HKEY_LOCAL_MACHINE\\" + kProductKey + "\\Options]");
     const std::int32_t number = 1234;
     length = sizeof buffer;
-    EXPECT_EQ(Call(LWXMakeRegistryFileLine(buffer, &length, "Options", "Size", &number, 4, LWX_KIND_DECIMAL, 1, 2, 0),
-                   buffer),
+    EXPECT_EQ(Call(LWXMakeRegistryFileLine(buffer, &length, "Options", "Size", &number, 4, LWX_KIND_DECIMAL, 1, 2, 0), buffer),
               "\"Size\"=\"1234\"");
     length = sizeof buffer;
-    EXPECT_EQ(Call(LWXMakeRegistryFileValueLine(buffer, &length, "Q", "say \\\"hi\\\"\\101", 0, LWX_KIND_STRING, 1),
-                   buffer),
+    EXPECT_EQ(Call(LWXMakeRegistryFileValueLine(buffer, &length, "Q", "say \\\"hi\\\"\\101", 0, LWX_KIND_STRING, 1), buffer),
               "\"Q\"=\"say \\\"hi\\\"A\"");
     length = sizeof buffer;
-    EXPECT_EQ(Call(LWXMakeRegistryFileValueLine(buffer, &length, nullptr, "a\0b\0", 0, LWX_KIND_MULTI_STRING, 0),
-                   buffer),
+    EXPECT_EQ(Call(LWXMakeRegistryFileValueLine(buffer, &length, nullptr, "a\0b\0", 0, LWX_KIND_MULTI_STRING, 0), buffer),
               "@=hex(7):61,00,62,00,00");
     const std::uint32_t word = 0xabcdef;
     length = sizeof buffer;
-    EXPECT_EQ(Call(LWXMakeRegistryFileValueLine(buffer, &length, "W", &word, 4, LWX_KIND_DWORD, 0), buffer),
-              "\"W\"=dword:00abcdef");
+    EXPECT_EQ(Call(LWXMakeRegistryFileValueLine(buffer, &length, "W", &word, 4, LWX_KIND_DWORD, 0), buffer), "\"W\"=dword:00abcdef");
     length = sizeof buffer;
-    EXPECT_EQ(LWXMakeRegistryFileValueLine(buffer, &length, "W", nullptr, 4, LWX_KIND_DWORD, 0),
-              LWX_ERR_DATA_NOT_SUPPLIED);
+    EXPECT_EQ(LWXMakeRegistryFileValueLine(buffer, &length, "W", nullptr, 4, LWX_KIND_DWORD, 0), LWX_ERR_DATA_NOT_SUPPLIED);
     length = sizeof buffer;
-    EXPECT_EQ(LWXMakeRegistryFileLine(buffer, &length, "", nullptr, nullptr, 0, LWX_KIND_KEY, 0, 2, 0),
-              LWX_ERR_DATA_NOT_AVAILABLE);
+    EXPECT_EQ(LWXMakeRegistryFileLine(buffer, &length, "", nullptr, nullptr, 0, LWX_KIND_KEY, 0, 2, 0), LWX_ERR_DATA_NOT_AVAILABLE);
 }
 
 class PutToRegistry : public RegTest {};
@@ -163,9 +149,7 @@ TEST_F(PutToRegistry, WritesOneValue)
     EXPECT_EQ(count.type, lwp::REG_SZ);
     EXPECT_EQ(count.Text(), "7");
 
-    ASSERT_EQ(LWXPutToRegistry(("HKEY_LOCAL_MACHINE\\" + kProductKey + "\\M").c_str(), "T", "a\\\"b", 0,
-                               LWX_KIND_STRING, 0, 2, 1),
-              LWX_OK);
+    ASSERT_EQ(LWXPutToRegistry(("HKEY_LOCAL_MACHINE\\" + kProductKey + "\\M").c_str(), "T", "a\\\"b", 0, LWX_KIND_STRING, 0, 2, 1), LWX_OK);
     EXPECT_EQ(Get(lwp::RegRootLocalMachine(), kProductKey + "\\M", "T").Text(), "a\"b");
 
     ASSERT_EQ(LWXPutToRegistry("Empty", nullptr, nullptr, 0, LWX_KIND_KEY, 1, 2, 0), LWX_OK);
@@ -191,11 +175,20 @@ TEST(SharedLibrary, OffersItsFunctionsByOrdinal)
     lwp::LibraryHandle library = lwp::LoadLibraryPath(LW_LUMENREG_LIBRARY);
     ASSERT_NE(library, nullptr) << lwp::LastLibraryError();
     const char* names[] = {
-        "LWXGetHkeyRoot",         "LWXGetRegistryPath",        "LWXFormatVersionNumber",
-        "LWXMakeRegistryFileLine", "LWXMakeRegistryFileValueLine", "LWXMakeRegFileSectionLine",
-        "LWXWriteRegFile",        "LWXLoadRegFile",            "LWXCheckRegFile",
-        "LWXPutToRegistry",       "LWXRegErrorString",         "LWXSetRegistryFilter",
-        "LWXSetDefaultRegistryFilter", "LWXGetRegistryBaseProductPath",
+        "LWXGetHkeyRoot",
+        "LWXGetRegistryPath",
+        "LWXFormatVersionNumber",
+        "LWXMakeRegistryFileLine",
+        "LWXMakeRegistryFileValueLine",
+        "LWXMakeRegFileSectionLine",
+        "LWXWriteRegFile",
+        "LWXLoadRegFile",
+        "LWXCheckRegFile",
+        "LWXPutToRegistry",
+        "LWXRegErrorString",
+        "LWXSetRegistryFilter",
+        "LWXSetDefaultRegistryFilter",
+        "LWXGetRegistryBaseProductPath",
     };
     for (std::uint32_t ordinal = 1; ordinal <= 14; ++ordinal) {
         const lwp::LibraryProc byOrdinal = lwp::GetProcByOrdinal(library, ordinal);
@@ -206,8 +199,7 @@ TEST(SharedLibrary, OffersItsFunctionsByOrdinal)
     EXPECT_EQ(lwp::GetProcByName(library, "_Z14FormatFileTextRK13RegistryEntryRNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"),
               nullptr);
 
-    const auto formatVersion =
-        reinterpret_cast<int (*)(char*, uint32_t*, int)>(lwp::GetProcByOrdinal(library, 3));
+    const auto formatVersion = reinterpret_cast<int (*)(char*, uint32_t*, int)>(lwp::GetProcByOrdinal(library, 3));
     char buffer[4];
     uint32_t length = sizeof buffer;
     EXPECT_EQ(formatVersion(buffer, &length, 1), LWX_ERR_BUFFER_TOO_SMALL);

@@ -13,20 +13,19 @@ using lwp::RegRootLocalMachine;
 const std::string kProductKey = "Software\\Korvane Software\\Lumenwrite\\5.50";
 const std::string kUserProduct = "HKEY_CURRENT_USER\\" + kProductKey;
 
-const char kGolden[] =
-    "REGEDIT4\n"
-    "\n"
-    "[HKEY_CURRENT_USER\\Software\\Korvane Software\\Lumenwrite\\5.50\\Options]\n"
-    "\"Bits\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,18,\\\n"
-    "19,1a,1b,1c,1d,1e,1f,20,21,22,23,24,25,26,27,28,29,2a,2b,2c,2d,2e,2f,30,31,32,33,\\\n"
-    "34,35,36,37,38,39,3a,3b,3c,3d,3e,3f,40,41,42,43,44,45,46,47,48,49,4a,4b,4c,4d,4e,\\\n"
-    "4f,50,51,52,53,54,55,56,57,58,59,5a,5b,5c,5d,5e,5f,60,61,62,63\n"
-    "\"Count\"=dword:0000001f\n"
-    "\"List\"=hex(7):41,00,00,00\n"
-    "\"Path\"=\"C:\\\\dir \\\"x\\\"\"\n"
-    "\n"
-    "[HKEY_CURRENT_USER\\Software\\Korvane Software\\Lumenwrite\\5.50\\Options\\Colors]\n"
-    "@=\"red\"\n";
+const char kGolden[] = "REGEDIT4\n"
+                       "\n"
+                       "[HKEY_CURRENT_USER\\Software\\Korvane Software\\Lumenwrite\\5.50\\Options]\n"
+                       "\"Bits\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,18,\\\n"
+                       "19,1a,1b,1c,1d,1e,1f,20,21,22,23,24,25,26,27,28,29,2a,2b,2c,2d,2e,2f,30,31,32,33,\\\n"
+                       "34,35,36,37,38,39,3a,3b,3c,3d,3e,3f,40,41,42,43,44,45,46,47,48,49,4a,4b,4c,4d,4e,\\\n"
+                       "4f,50,51,52,53,54,55,56,57,58,59,5a,5b,5c,5d,5e,5f,60,61,62,63\n"
+                       "\"Count\"=dword:0000001f\n"
+                       "\"List\"=hex(7):41,00,00,00\n"
+                       "\"Path\"=\"C:\\\\dir \\\"x\\\"\"\n"
+                       "\n"
+                       "[HKEY_CURRENT_USER\\Software\\Korvane Software\\Lumenwrite\\5.50\\Options\\Colors]\n"
+                       "@=\"red\"\n";
 
 class RegFile : public RegTest {
 protected:
@@ -42,10 +41,7 @@ protected:
         Set(RegRootCurrentUser(), options + "\\Colors", "", lwp::REG_SZ, Bytes("red"));
     }
     // Starts an empty user hive.
-    void NewUserHive(const std::string& name)
-    {
-        lwp::RegSetHiveFile(RegRootCurrentUser(), Path(name).c_str());
-    }
+    void NewUserHive(const std::string& name) { lwp::RegSetHiveFile(RegRootCurrentUser(), Path(name).c_str()); }
 };
 
 TEST_F(RegFile, WritesTheBranchByteExact)
@@ -97,15 +93,16 @@ TEST_F(RegFile, LoadsWhatItWroteBack)
 
 TEST_F(RegFile, LoadsValueForms)
 {
-    const std::string file = WriteText("forms.reg",
-                                       "REGEDIT4\r\n"
-                                       "\r\n"
-                                       "[" + kUserProduct + "\\Forms]\r\n"
-                                       "\"Word\"=dword:1f\r\n"
-                                       "\"Multi\"=hex(7):41,00,00,00\r\n"
-                                       "  \"Long\"=hex:01,02,\\\r\n"
-                                       "  03,04\r\n"
-                                       "@=\"default\"\r\n");
+    const std::string file = WriteText("forms.reg", "REGEDIT4\r\n"
+                                                    "\r\n"
+                                                    "[" +
+                                                        kUserProduct +
+                                                        "\\Forms]\r\n"
+                                                        "\"Word\"=dword:1f\r\n"
+                                                        "\"Multi\"=hex(7):41,00,00,00\r\n"
+                                                        "  \"Long\"=hex:01,02,\\\r\n"
+                                                        "  03,04\r\n"
+                                                        "@=\"default\"\r\n");
     ASSERT_EQ(LWXLoadRegFile(file.c_str()), LWX_OK);
     const std::string key = kProductKey + "\\Forms";
     EXPECT_EQ(Get(RegRootCurrentUser(), key, "Word").data, (std::vector<std::uint8_t>{31, 0, 0, 0}));
@@ -127,8 +124,8 @@ TEST_F(RegFile, BadLinesAreSkippedAndTheLastLineGivesTheResult)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail);
         NewUserHive(std::string("hive-") + std::to_string(c.want) + std::to_string(std::strlen(c.tail)) + ".reg");
-        const std::string file = WriteText("bad.reg", "REGEDIT4\n\n[" + kUserProduct + "\\K]\n\"Good\"=\"x\"\n" +
-                                                          "garbage line\n" + c.tail);
+        const std::string file = WriteText("bad.reg",
+                                           "REGEDIT4\n\n[" + kUserProduct + "\\K]\n\"Good\"=\"x\"\n" + "garbage line\n" + c.tail);
         EXPECT_EQ(LWXLoadRegFile(file.c_str()), c.want);
         EXPECT_EQ(Get(RegRootCurrentUser(), kProductKey + "\\K", "Good").Text(), "x");
         EXPECT_EQ(Get(RegRootCurrentUser(), kProductKey + "\\K", "Bad").type, 0xFFFFFFFFu);
@@ -157,8 +154,7 @@ TEST_F(RegFile, ChecksTheFirstKeyAgainstTheProduct)
     };
     for (const Case& c : cases) {
         // Only the first key line counts.
-        const std::string file = WriteText("check.reg", "REGEDIT4\n\n[" + c.firstKey + "]\n\"V\"=\"1\"\n\n[" +
-                                                            kUserProduct + "]\n");
+        const std::string file = WriteText("check.reg", "REGEDIT4\n\n[" + c.firstKey + "]\n\"V\"=\"1\"\n\n[" + kUserProduct + "]\n");
         EXPECT_EQ(LWXCheckRegFile(file.c_str()), c.want) << c.firstKey;
     }
     // Checking writes nothing.
@@ -173,15 +169,13 @@ TEST_F(RegFile, ChecksTheFirstKeyAgainstTheProduct)
 
 TEST_F(RegFile, LoadsAnOlderVersionIntoTheProductPath)
 {
-    const std::string file = WriteText("old.reg",
-                                       "REGEDIT4\n\n"
-                                       "[HKEY_CURRENT_USER\\Software\\Korvane Software\\Lumenwrite\\5.40\\Options]\n"
-                                       "\"Zoom\"=dword:00000064\n\n"
-                                       "[HKEY_CURRENT_USER\\Software\\Korvane Software\\Lumenwrite\\5.40\\Options\\Colors]\n"
-                                       "@=\"blue\"\n");
+    const std::string file = WriteText("old.reg", "REGEDIT4\n\n"
+                                                  "[HKEY_CURRENT_USER\\Software\\Korvane Software\\Lumenwrite\\5.40\\Options]\n"
+                                                  "\"Zoom\"=dword:00000064\n\n"
+                                                  "[HKEY_CURRENT_USER\\Software\\Korvane Software\\Lumenwrite\\5.40\\Options\\Colors]\n"
+                                                  "@=\"blue\"\n");
     ASSERT_EQ(LWXLoadRegFile(file.c_str()), LWX_OK);
-    EXPECT_EQ(Get(RegRootCurrentUser(), kProductKey + "\\Options", "Zoom").data,
-              (std::vector<std::uint8_t>{100, 0, 0, 0}));
+    EXPECT_EQ(Get(RegRootCurrentUser(), kProductKey + "\\Options", "Zoom").data, (std::vector<std::uint8_t>{100, 0, 0, 0}));
     EXPECT_EQ(Get(RegRootCurrentUser(), kProductKey + "\\Options\\Colors", "").Text(), "blue");
     EXPECT_FALSE(KeyExists(RegRootCurrentUser(), "Software\\Korvane Software\\Lumenwrite\\5.40"));
     EXPECT_TRUE(HasRegistryRemapping());
@@ -222,11 +216,15 @@ TEST_F(RegFile, WriteErrors)
 TEST_F(RegFile, DefaultFilterKeepsInstallationOut)
 {
     ASSERT_NE(LWXSetDefaultRegistryFilter(), nullptr);
-    const std::string file = WriteText("inst.reg",
-                                       "REGEDIT4\n\n"
-                                       "[" + kUserProduct + "\\Installation]\n\"Dir\"=\"/evil\"\n\n"
-                                       "[" + kUserProduct + "\\installation\\Paths]\n\"Bin\"=\"/evil\"\n\n"
-                                       "[" + kUserProduct + "\\InstallationDir]\n\"Dir\"=\"/ok\"\n");
+    const std::string file = WriteText("inst.reg", "REGEDIT4\n\n"
+                                                   "[" +
+                                                       kUserProduct +
+                                                       "\\Installation]\n\"Dir\"=\"/evil\"\n\n"
+                                                       "[" +
+                                                       kUserProduct +
+                                                       "\\installation\\Paths]\n\"Bin\"=\"/evil\"\n\n"
+                                                       "[" +
+                                                       kUserProduct + "\\InstallationDir]\n\"Dir\"=\"/ok\"\n");
     ASSERT_EQ(LWXLoadRegFile(file.c_str()), LWX_OK);
     EXPECT_FALSE(KeyExists(RegRootCurrentUser(), kProductKey + "\\Installation"));
     EXPECT_EQ(Get(RegRootCurrentUser(), kProductKey + "\\InstallationDir", "Dir").Text(), "/ok");
@@ -270,8 +268,7 @@ TEST_F(RegFile, InstallsACopyOfTheCallersFilter)
         EXPECT_NE(installed, nullptr);
     }
     EXPECT_EQ(clones, 1);
-    const std::string file =
-        WriteText("f.reg", "REGEDIT4\n\n[" + kUserProduct + "\\F]\n\"Public\"=\"1\"\n\"Secret\"=\"2\"\n");
+    const std::string file = WriteText("f.reg", "REGEDIT4\n\n[" + kUserProduct + "\\F]\n\"Public\"=\"1\"\n\"Secret\"=\"2\"\n");
     ASSERT_EQ(LWXLoadRegFile(file.c_str()), LWX_OK);
     EXPECT_EQ(Get(RegRootCurrentUser(), kProductKey + "\\F", "Public").Text(), "1");
     EXPECT_EQ(Get(RegRootCurrentUser(), kProductKey + "\\F", "Secret").type, 0xFFFFFFFFu);
@@ -285,8 +282,7 @@ TEST_F(RegFile, InstallsACopyOfTheCallersFilter)
 
 TEST_F(RegFile, LoadsIntoTheMachineHiveWhenTheFileSaysSo)
 {
-    const std::string file =
-        WriteText("m.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\" + kProductKey + "\\M]\n\"V\"=\"machine\"\n");
+    const std::string file = WriteText("m.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\" + kProductKey + "\\M]\n\"V\"=\"machine\"\n");
     ASSERT_EQ(LWXLoadRegFile(file.c_str()), LWX_OK);
     EXPECT_EQ(Get(RegRootLocalMachine(), kProductKey + "\\M", "V").Text(), "machine");
     EXPECT_FALSE(KeyExists(RegRootCurrentUser(), kProductKey + "\\M"));

@@ -21,8 +21,7 @@ protected:
     void SetUp() override
     {
         dir_ = std::filesystem::temp_directory_path() /
-               ("lumenreg-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("lumenreg-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), Path("user.reg").c_str());
@@ -96,15 +95,12 @@ protected:
         lwp::RegCloseKey(key);
         return true;
     }
-    static void Set(lwp::HKEY root, const std::string& path, const char* name, std::uint32_t type,
-                    const std::vector<std::uint8_t>& data)
+    static void Set(lwp::HKEY root, const std::string& path, const char* name, std::uint32_t type, const std::vector<std::uint8_t>& data)
     {
         lwp::HKEY key = nullptr;
         std::uint32_t disposition = 0;
-        ASSERT_EQ(lwp::RegCreateKeyEx(root, path.c_str(), 0, lwp::KEY_ALL_ACCESS, &key, &disposition),
-                  lwp::ERROR_SUCCESS);
-        ASSERT_EQ(lwp::RegSetValueEx(key, name, type, data.empty() ? nullptr : data.data(),
-                                     static_cast<std::uint32_t>(data.size())),
+        ASSERT_EQ(lwp::RegCreateKeyEx(root, path.c_str(), 0, lwp::KEY_ALL_ACCESS, &key, &disposition), lwp::ERROR_SUCCESS);
+        ASSERT_EQ(lwp::RegSetValueEx(key, name, type, data.empty() ? nullptr : data.data(), static_cast<std::uint32_t>(data.size())),
                   lwp::ERROR_SUCCESS);
         lwp::RegCloseKey(key);
     }

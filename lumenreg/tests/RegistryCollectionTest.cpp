@@ -8,8 +8,7 @@
 
 namespace {
 
-RegistryEntry Entry(const char* subkey, const char* valueName, const char* text, std::uint8_t flags,
-                    const char* lookupKey = nullptr)
+RegistryEntry Entry(const char* subkey, const char* valueName, const char* text, std::uint8_t flags, const char* lookupKey = nullptr)
 {
     RegistryEntry e;
     ParseKeyPath(e, subkey, true, 2);
@@ -41,13 +40,19 @@ TEST_F(Collections, KeyNodesOrderAndReplaceByLookupKey)
     ASSERT_EQ(WriteEntriesToFile(list, file.c_str()), LWX_OK);
     const std::string key = "[HKEY_CURRENT_USER\\Software\\Korvane Software\\Lumenwrite\\5.50\\";
     EXPECT_EQ(ReadText(file), "REGEDIT4\n"
-                              "\n" + key + "Recent]\n"
-                              "\"File1\"=\"a.tex\"\n"
-                              "\"File2\"=\"c.tex\"\n"
-                              "\n" + key + "Options]\n"
-                              "\"Zoom\"=\"100\"\n"
-                              "\n" + key + "Recent]\n"
-                              "\"Plain\"=\"p\"\n");
+                              "\n" +
+                                  key +
+                                  "Recent]\n"
+                                  "\"File1\"=\"a.tex\"\n"
+                                  "\"File2\"=\"c.tex\"\n"
+                                  "\n" +
+                                  key +
+                                  "Options]\n"
+                                  "\"Zoom\"=\"100\"\n"
+                                  "\n" +
+                                  key +
+                                  "Recent]\n"
+                                  "\"Plain\"=\"p\"\n");
 
     ASSERT_EQ(WriteEntriesToRegistry(list), LWX_OK);
     const std::string recent = std::string(kProduct) + "\\Recent";

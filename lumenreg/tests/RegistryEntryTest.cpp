@@ -25,18 +25,17 @@ TEST(KeyPath, ParsesIntoRootCompanyProductVersionAndSubkey)
         const char* version;
         const char* subkey;
     } cases[] = {
-        {"HKEY_LOCAL_MACHINE\\Software\\Korvane Software\\Lumenwrite\\5.50\\Options\\Colors", false, 2, 1,
-         "Software\\Korvane Software", "Lumenwrite", "5.50", "Options\\Colors"},
-        {"hkey_current_user\\SOFTWARE\\korvane software\\Lumenwrite\\5.40", false, 1, 2, "SOFTWARE\\korvane software",
-         "Lumenwrite", "5.40", ""},
-        {"Software\\Korvane Software\\Lumenwrite\\5.50\\A", false, 1, 1, "Software\\Korvane Software", "Lumenwrite",
-         "5.50", "A"},
+        {"HKEY_LOCAL_MACHINE\\Software\\Korvane Software\\Lumenwrite\\5.50\\Options\\Colors", false, 2, 1, "Software\\Korvane Software",
+         "Lumenwrite", "5.50", "Options\\Colors"},
+        {"hkey_current_user\\SOFTWARE\\korvane software\\Lumenwrite\\5.40", false, 1, 2, "SOFTWARE\\korvane software", "Lumenwrite", "5.40",
+         ""},
+        {"Software\\Korvane Software\\Lumenwrite\\5.50\\A", false, 1, 1, "Software\\Korvane Software", "Lumenwrite", "5.50", "A"},
         // Only the parts that the path reaches.
         {"Software\\Korvane Software\\Lumenwrite", false, 2, 2, "Software\\Korvane Software", "Lumenwrite", "", ""},
         {"HKEY_CURRENT_USER\\Software\\Other\\Thing", false, 2, 2, "", "", "", ""},
         // Empty components are the registry's business: dropped.
-        {"Software\\\\Korvane Software\\Lumenwrite\\5.50\\\\Installation\\", false, 2, 2,
-         "Software\\Korvane Software", "Lumenwrite", "5.50", "Installation"},
+        {"Software\\\\Korvane Software\\Lumenwrite\\5.50\\\\Installation\\", false, 2, 2, "Software\\Korvane Software", "Lumenwrite",
+         "5.50", "Installation"},
         {"Options\\Colors", true, 1, 1, "Software\\Korvane Software", "Lumenwrite", "5.50", "Options\\Colors"},
         {"", true, 2, 2, "", "", "", ""},
     };
@@ -320,10 +319,8 @@ TEST(ProductComparison, ComparesCompanyProductAndVersion)
     // A product version with a further point compares the rest as text.
     RegistryEntry product = ProductEntry();
     product.version = "5.50.b";
-    EXPECT_EQ(CompareWithProduct(Parsed("Software\\Korvane Software\\Lumenwrite\\5.50.c"), product),
-              LWX_ERR_NEWER_VERSION);
-    EXPECT_EQ(CompareWithProduct(Parsed("Software\\Korvane Software\\Lumenwrite\\5.50.a"), product),
-              LWX_ERR_OLDER_VERSION);
+    EXPECT_EQ(CompareWithProduct(Parsed("Software\\Korvane Software\\Lumenwrite\\5.50.c"), product), LWX_ERR_NEWER_VERSION);
+    EXPECT_EQ(CompareWithProduct(Parsed("Software\\Korvane Software\\Lumenwrite\\5.50.a"), product), LWX_ERR_OLDER_VERSION);
 }
 
 TEST(KeyPathTest, LiesUnderWholeComponentsOnly)

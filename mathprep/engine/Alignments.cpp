@@ -25,7 +25,8 @@ bool g_peekFlag = false;
 
 int CsIndex(const char* name) { return g_cstable.LookupName(name, false); }
 
-void GetPreambleToken() {
+void GetPreambleToken()
+{
     for (;;) {
         GetNext();
         if (g_endOfInput) return;
@@ -50,7 +51,8 @@ void GetPreambleToken() {
     }
 }
 
-void ScanPreamble() {
+void ScanPreamble()
+{
     g_preamble.templates.clear();
     g_preamble.repeat.clear();
     g_preamble.column = 0;
@@ -61,10 +63,8 @@ void ScanPreamble() {
         Template t{TokenListRef::New(), TokenListRef::New()};
         bool atStart = true;
         while (!g_endOfInput && g_curTok.kind != MacroParam && g_curCmd != kEndRow) {
-            if (g_curTok.kind == AlignTab && atStart)
-                periodic = static_cast<long>(g_preamble.templates.size());
-            else
-                t.u->Append(g_curTok);
+            if (g_curTok.kind == AlignTab && atStart) periodic = static_cast<long>(g_preamble.templates.size());
+            else t.u->Append(g_curTok);
             atStart = false;
             CheckListLength(*t.u);
             GetPreambleToken();
@@ -79,30 +79,33 @@ void ScanPreamble() {
         if (g_endOfInput || g_curCmd == kEndRow) break;
         GetPreambleToken();
     }
-    if (periodic >= 0)
-        g_preamble.repeat.assign(g_preamble.templates.begin() + periodic, g_preamble.templates.end());
+    if (periodic >= 0) g_preamble.repeat.assign(g_preamble.templates.begin() + periodic, g_preamble.templates.end());
 }
 
 Template& CurrentTemplate() { return g_preamble.templates[g_preamble.column]; }
 
-void InsertUPart() {
+void InsertUPart()
+{
     PushNest();
     g_input.PushTokenList(CurrentTemplate().u.get());
     g_input.PushTokenList(g_params.cellStart.get());
 }
 
-void ResetColumn() {
+void ResetColumn()
+{
     PushNest();
     g_preamble.column = 0;
 }
 
-bool AdvanceColumn() {
+bool AdvanceColumn()
+{
     EndAlignCell();
     ++g_preamble.column;
     return g_preamble.column >= g_preamble.templates.size();
 }
 
-void FinAlign() {
+void FinAlign()
+{
     PopGroup();
     EndAlignment();
     if (!g_alignStack.empty()) {
@@ -112,7 +115,8 @@ void FinAlign() {
     --g_alignDepth;
 }
 
-void AlignPeek() {
+void AlignPeek()
+{
     for (;;) {
         g_peekFlag = true;
         GetNonBlank();
@@ -136,7 +140,8 @@ void AlignPeek() {
     }
 }
 
-void FinishRow() {
+void FinishRow()
+{
     EndAlignRow();
     AlignPeek();
 }
@@ -145,17 +150,18 @@ void FinishRow() {
 
 bool AlignmentActive() { return g_alignDepth > 0; }
 
-void ResetAlignments() {
+void ResetAlignments()
+{
     g_preamble = Preamble();
     g_alignStack.clear();
     g_alignDepth = 0;
     g_peekFlag = false;
 }
 
-void InitAlign() {
+void InitAlign()
+{
     if (g_alignDepth >= kMaxAlignDepth)
-        throw TeXException("TeX capacity exceeded, sorry [alignment nesting=" +
-                           std::to_string(kMaxAlignDepth) + "]");
+        throw TeXException("TeX capacity exceeded, sorry [alignment nesting=" + std::to_string(kMaxAlignDepth) + "]");
     g_alignStack.push_back(std::move(g_preamble));
     g_preamble = Preamble();
     ++g_alignDepth;
@@ -168,7 +174,8 @@ void InitAlign() {
     AlignPeek();
 }
 
-bool ExpandTab(Expandable*, Token&, SymbolData*&) {
+bool ExpandTab(Expandable*, Token&, SymbolData*&)
+{
     if (g_peekFlag) {
         g_peekFlag = false;
         return true;
@@ -181,7 +188,8 @@ bool ExpandTab(Expandable*, Token&, SymbolData*&) {
     return false;
 }
 
-bool ExpandCr(Expandable* self, Token&, SymbolData*&) {
+bool ExpandCr(Expandable* self, Token&, SymbolData*&)
+{
     if (g_peekFlag) return false;  // a row end right after a row end is dropped
     if (g_alignDepth == 0 || g_preamble.templates.empty()) {
         Diagnostic("Misplaced \\cr.");
@@ -194,13 +202,13 @@ bool ExpandCr(Expandable* self, Token&, SymbolData*&) {
     return false;
 }
 
-void AlignEndTemplate() {
+void AlignEndTemplate()
+{
     if (g_alignDepth == 0 || g_preamble.templates.empty()) return;
     bool past = AdvanceColumn();
     if (past && !g_preamble.repeat.empty()) {
         size_t first = g_preamble.templates.size();
-        g_preamble.templates.insert(g_preamble.templates.end(), g_preamble.repeat.begin(),
-                                    g_preamble.repeat.end());
+        g_preamble.templates.insert(g_preamble.templates.end(), g_preamble.repeat.begin(), g_preamble.repeat.end());
         g_preamble.column = first;
         InsertUPart();
     } else if (past) {
@@ -210,7 +218,8 @@ void AlignEndTemplate() {
     }
 }
 
-void AlignEndRow() {
+void AlignEndRow()
+{
     if (g_alignDepth == 0 || g_preamble.templates.empty()) return;
     AdvanceColumn();
     FinishRow();

@@ -8,19 +8,22 @@ void BeginBox(bool vertical);
 
 namespace {
 
-void BackCurrent() {
+void BackCurrent()
+{
     if (!g_endOfInput) g_input.BackInput(g_curTok);
 }
 
 bool IsCsOrActive(const Token& t) { return t.kind == ControlSequence || t.kind == ActiveChar; }
 
 // The next unexpanded token after blanks.
-void GetNextNonBlankUnexpanded() {
+void GetNextNonBlankUnexpanded()
+{
     do GetNext();
     while (g_curTok.kind == Spacer && !g_endOfInput);
 }
 
-bool ScanShorthandName(Token& name, int32_t& number) {
+bool ScanShorthandName(Token& name, int32_t& number)
+{
     GetNextNonBlankUnexpanded();
     if (g_endOfInput || !IsCsOrActive(g_curTok)) {
         BackCurrent();
@@ -37,26 +40,41 @@ bool ScanShorthandName(Token& name, int32_t& number) {
     return true;
 }
 
-bool GlobalFlag(int bits) {
+bool GlobalFlag(int bits)
+{
     if (g_params.globaldefs != 0) return g_params.globaldefs > 0;
     return (bits & 4) != 0;
 }
 
-void Arithmetic(int cmd, bool global) {
+void Arithmetic(int cmd, bool global)
+{
     GetExpandedToken();
     ClassifyToken();
     int32_t* target = nullptr;
     int kind = -1;  // 0 integer, 1 dimension, 2 glue
-    auto* p = g_curMeaning && g_curMeaning->kind == MeaningKind::Primitive &&
-                      IsCsOrActive(g_curTok)
-                  ? static_cast<Primitive*>(g_curMeaning)
-                  : nullptr;
+    auto* p = g_curMeaning && g_curMeaning->kind == MeaningKind::Primitive && IsCsOrActive(g_curTok) ? static_cast<Primitive*>(g_curMeaning)
+                                                                                                     : nullptr;
     switch (p ? g_curCmd : -1) {
-    case 67: target = static_cast<int32_t*>(p->ptr); kind = 0; break;
-    case 68: target = CountRegister(ScanInt()); kind = 0; break;
-    case 70: target = static_cast<int32_t*>(p->ptr); kind = 1; break;
-    case 71: target = DimenRegister(ScanInt()); kind = 1; break;
-    case 74: target = static_cast<int32_t*>(p->ptr); kind = 2; break;
+    case 67:
+        target = static_cast<int32_t*>(p->ptr);
+        kind = 0;
+        break;
+    case 68:
+        target = CountRegister(ScanInt());
+        kind = 0;
+        break;
+    case 70:
+        target = static_cast<int32_t*>(p->ptr);
+        kind = 1;
+        break;
+    case 71:
+        target = DimenRegister(ScanInt());
+        kind = 1;
+        break;
+    case 74:
+        target = static_cast<int32_t*>(p->ptr);
+        kind = 2;
+        break;
     default: break;
     }
     if (!target) {
@@ -87,7 +105,8 @@ void Arithmetic(int cmd, bool global) {
     AssignInt(target, static_cast<int32_t>(v), "an integer", global);
 }
 
-SymbolData* MeaningFromToken(const Token& t, SymbolData* m) {
+SymbolData* MeaningFromToken(const Token& t, SymbolData* m)
+{
     if (t.kind == ControlSequence) return m;
     auto* copy = new Token(t);
     struct TokenKeeper : Primitive {
@@ -99,7 +118,8 @@ SymbolData* MeaningFromToken(const Token& t, SymbolData* m) {
 
 // The control sequence or active character that \let and \futurelet
 // define; anything else is put back and nothing is defined.
-bool ScanLetName(Token& name) {
+bool ScanLetName(Token& name)
+{
     GetNextNonBlankUnexpanded();
     if (g_endOfInput || !IsCsOrActive(g_curTok)) {
         BackCurrent();
@@ -109,7 +129,8 @@ bool ScanLetName(Token& name) {
     return true;
 }
 
-void Let(bool global) {
+void Let(bool global)
+{
     Token name;
     if (!ScanLetName(name)) return;
     GetNext();
@@ -118,7 +139,8 @@ void Let(bool global) {
     AssignMeaning(MeaningSlotOf(name), MeaningFromToken(g_curTok, g_curMeaning), global);
 }
 
-void Futurelet(bool global) {
+void Futurelet(bool global)
+{
     Token name;
     if (!ScanLetName(name)) return;
     GetNext();
@@ -134,13 +156,12 @@ void Futurelet(bool global) {
 
 }  // namespace
 
-void PrefixedCommand(int bits) {
+void PrefixedCommand(int bits)
+{
     bool global = GlobalFlag(bits);
     int32_t scratch = 0;
     int cmd = g_curCmd;
-    auto* p = g_curMeaning && g_curMeaning->kind == MeaningKind::Primitive
-                  ? static_cast<Primitive*>(g_curMeaning)
-                  : nullptr;
+    auto* p = g_curMeaning && g_curMeaning->kind == MeaningKind::Primitive ? static_cast<Primitive*>(g_curMeaning) : nullptr;
     switch (cmd) {
     case 49: {  // \read
         ScanInt();
@@ -160,10 +181,8 @@ void PrefixedCommand(int bits) {
         Token name;
         int32_t n = 0;
         if (!ScanShorthandName(name, n)) return;
-        if (p->num == 0)
-            *MeaningSlotOf(name) = NewMeaning<Primitive>(kCharGiven, 1, n, nullptr);
-        else if (p->num == 1)
-            *MeaningSlotOf(name) = NewMeaning<Primitive>(kMathGiven, 1, n, nullptr);
+        if (p->num == 0) *MeaningSlotOf(name) = NewMeaning<Primitive>(kCharGiven, 1, n, nullptr);
+        else if (p->num == 1) *MeaningSlotOf(name) = NewMeaning<Primitive>(kMathGiven, 1, n, nullptr);
         break;
     }
     case 66: {
@@ -247,10 +266,8 @@ void PrefixedCommand(int bits) {
         ScanInt();
         ScanOptionalEquals();
         GetNonBlankNonRelax();
-        if (g_curCmd == 89 || g_curCmd == 90)
-            BeginBox(g_curCmd == 90);
-        else
-            BackCurrent();
+        if (g_curCmd == 89 || g_curCmd == 90) BeginBox(g_curCmd == 90);
+        else BackCurrent();
         break;
     case 88: ScanInt(); break;
     case 97: ScanDef(97, bits); break;
@@ -265,7 +282,8 @@ void PrefixedCommand(int bits) {
     }
 }
 
-void CollectPrefixes() {
+void CollectPrefixes()
+{
     int bits = 0;
     while (g_curCmd == kPrefix) {
         bits |= static_cast<Primitive*>(g_curMeaning)->num;

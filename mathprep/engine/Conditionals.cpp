@@ -15,14 +15,14 @@ bool ExpandIf(Expandable* self, Token&, SymbolData*&);
 bool ExpandElse(Expandable*, Token&, SymbolData*&);
 bool ExpandFi(Expandable*, Token&, SymbolData*&) { return false; }
 
-bool IsSkipper(const SymbolData* m) {
+bool IsSkipper(const SymbolData* m)
+{
     return m && m->kind == MeaningKind::Expandable && static_cast<const Expandable*>(m)->fn == &ExpandElse;
 }
-bool IsFi(const SymbolData* m) {
-    return m && m->kind == MeaningKind::Expandable && static_cast<const Expandable*>(m)->fn == &ExpandFi;
-}
+bool IsFi(const SymbolData* m) { return m && m->kind == MeaningKind::Expandable && static_cast<const Expandable*>(m)->fn == &ExpandFi; }
 
-void SkipToElseOrFi() {
+void SkipToElseOrFi()
+{
     int depth = 0;
     for (;;) {
         GetNext();
@@ -41,13 +41,15 @@ void SkipToElseOrFi() {
     }
 }
 
-bool ExpandIf(Expandable* self, Token&, SymbolData*&) {
+bool ExpandIf(Expandable* self, Token&, SymbolData*&)
+{
     auto test = reinterpret_cast<ConditionalTest>(self->data);
     if (!test()) SkipToElseOrFi();
     return false;
 }
 
-bool ExpandElse(Expandable*, Token&, SymbolData*&) {
+bool ExpandElse(Expandable*, Token&, SymbolData*&)
+{
     SkipToElseOrFi();
     return false;
 }
@@ -59,7 +61,8 @@ struct CharPair {
     int32_t kind;
     uint32_t code;
 };
-CharPair PairOf(const Token& t, SymbolData* m) {
+CharPair PairOf(const Token& t, SymbolData* m)
+{
     if (t.kind == ControlSequence || t.kind == ActiveChar) {
         if (m && m->kind == MeaningKind::Primitive && static_cast<Primitive*>(m)->cmd == kLetCopy) {
             const Token* c = static_cast<const Token*>(static_cast<Primitive*>(m)->ptr);
@@ -76,10 +79,15 @@ bool TestVmode() { return g_lists.mode == VerticalMode; }
 bool TestHmode() { return g_lists.mode == HorizontalMode; }
 bool TestMmode() { return g_lists.mode == MathMode; }
 bool TestInner() { return g_lists.inner != 0; }
-bool TestBox() { ScanInt(); return false; }
+bool TestBox()
+{
+    ScanInt();
+    return false;
+}
 bool TestEof() { return InputStreamAtEnd(ScanInt()); }
 
-bool TestIf() {
+bool TestIf()
+{
     GetExpandedToken();
     CharPair a = PairOf(g_curTok, g_curMeaning);
     GetExpandedToken();
@@ -87,7 +95,8 @@ bool TestIf() {
     return a.code == b.code;
 }
 
-bool TestIfcat() {
+bool TestIfcat()
+{
     GetNext();
     CharPair a = PairOf(g_curTok, g_curMeaning);
     GetNext();
@@ -95,7 +104,8 @@ bool TestIfcat() {
     return a.kind == b.kind;
 }
 
-bool TestIfx() {
+bool TestIfx()
+{
     GetNext();
     Token t1 = g_curTok;
     SymbolData* m1 = g_curMeaning;
@@ -104,8 +114,7 @@ bool TestIfx() {
     SymbolData* m2 = g_curMeaning;
     bool macro1 = m1 && m1->kind == MeaningKind::Macro;
     bool macro2 = m2 && m2->kind == MeaningKind::Macro;
-    if (macro1 && macro2)
-        return static_cast<MacroDef*>(m1)->list->tokens == static_cast<MacroDef*>(m2)->list->tokens;
+    if (macro1 && macro2) return static_cast<MacroDef*>(m1)->list->tokens == static_cast<MacroDef*>(m2)->list->tokens;
     if (macro1 || macro2) return false;
     bool prim1 = m1 && m1->kind == MeaningKind::Primitive;
     bool prim2 = m2 && m2->kind == MeaningKind::Primitive;
@@ -135,43 +144,50 @@ bool TestIfx() {
     return false;
 }
 
-int Relation() {
+int Relation()
+{
     GetNonBlank();
-    if (g_curTok.kind != ControlSequence && (g_curTok.chr == '<' || g_curTok.chr == '>'))
-        return static_cast<int>(g_curTok.chr);
+    if (g_curTok.kind != ControlSequence && (g_curTok.chr == '<' || g_curTok.chr == '>')) return static_cast<int>(g_curTok.chr);
     return '=';
 }
 
-bool Compare(int64_t a, int rel, int64_t b) {
-    return rel == '<' ? a < b : rel == '>' ? a > b : a == b;
-}
+bool Compare(int64_t a, int rel, int64_t b) { return rel == '<' ? a < b : rel == '>' ? a > b : a == b; }
 
-bool TestNum() {
+bool TestNum()
+{
     int32_t a = ScanInt();
     int rel = Relation();
     return Compare(a, rel, ScanInt());
 }
 
-bool TestDim() {
+bool TestDim()
+{
     int32_t a = ScanDimen(false);
     int rel = Relation();
     return Compare(a, rel, ScanDimen(false));
 }
 
 bool TestOdd() { return ScanInt() % 2 == 1; }
-bool TestCase() { ScanInt(); return true; }
+bool TestCase()
+{
+    ScanInt();
+    return true;
+}
 
-void DefineConditional(const char* name, ConditionalTest test) {
+void DefineConditional(const char* name, ConditionalTest test)
+{
     g_cstable.DefinePrimitiveName(name, NewMeaning<Expandable>(&ExpandIf, reinterpret_cast<intptr_t>(test)));
 }
 
 }  // namespace
 
-bool IsConditionalTest(const SymbolData* m) {
+bool IsConditionalTest(const SymbolData* m)
+{
     return m && m->kind == MeaningKind::Expandable && static_cast<const Expandable*>(m)->fn == &ExpandIf;
 }
 
-void InitConditionals() {
+void InitConditionals()
+{
     DefineConditional("iftrue", &TestTrue);
     DefineConditional("iffalse", &TestFalse);
     DefineConditional("ifvmode", &TestVmode);

@@ -26,11 +26,12 @@ public:
 class Primitive : public SymbolData {
 public:
     Primitive(int32_t c, uint8_t flag = 0, int32_t n = 0, void* p = nullptr)
-        : SymbolData(MeaningKind::Primitive), cmd(c), internal(flag), num(n), ptr(p) {}
+        : SymbolData(MeaningKind::Primitive), cmd(c), internal(flag), num(n), ptr(p)
+    {}
     int32_t cmd;
     uint8_t internal;
-    int32_t num;   // a number or character code
-    void* ptr;     // the address of a parameter or register, or a Token
+    int32_t num;  // a number or character code
+    void* ptr;  // the address of a parameter or register, or a Token
 };
 
 class Expandable;
@@ -39,8 +40,7 @@ using ExpandFn = bool (*)(Expandable* self, Token& tok, SymbolData*& meaning);
 
 class Expandable : public SymbolData {
 public:
-    Expandable(ExpandFn f, intptr_t d, MeaningKind k = MeaningKind::Expandable)
-        : SymbolData(k), fn(f), data(d) {}
+    Expandable(ExpandFn f, intptr_t d, MeaningKind k = MeaningKind::Expandable) : SymbolData(k), fn(f), data(d) {}
     bool Expand(Token& tok, SymbolData*& meaning) { return fn(this, tok, meaning); }
     ExpandFn fn;
     intptr_t data;
@@ -58,8 +58,8 @@ public:
 // Every meaning made while the engine runs is kept until the engine is
 // reset: slots and restorations share them freely.
 void KeepMeaning(std::unique_ptr<SymbolData> m);
-template <class T, class... A>
-T* NewMeaning(A&&... args) {
+template <class T, class... A> T* NewMeaning(A&&... args)
+{
     auto m = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = m.get();
     KeepMeaning(std::move(m));
@@ -68,10 +68,24 @@ T* NewMeaning(A&&... args) {
 
 // Command codes that the engine tests by number.
 enum Cmd : int32_t {
-    kLetter = 2, kOther = 3, kCharGiven = 5, kMathGiven = 6, kSpacer = 7,
-    kLeftBrace = 38, kRightBrace = 39, kFontId = 53, kRelax = 60, kPrefix = 64,
-    kLetCopy = 86, kMathShift = 101, kSubMark = 103, kSupMark = 104, kTabMark = 107,
-    kEndTemplate = 111, kEndRow = 112, kUndefined = 113,
+    kLetter = 2,
+    kOther = 3,
+    kCharGiven = 5,
+    kMathGiven = 6,
+    kSpacer = 7,
+    kLeftBrace = 38,
+    kRightBrace = 39,
+    kFontId = 53,
+    kRelax = 60,
+    kPrefix = 64,
+    kLetCopy = 86,
+    kMathShift = 101,
+    kSubMark = 103,
+    kSupMark = 104,
+    kTabMark = 107,
+    kEndTemplate = 111,
+    kEndRow = 112,
+    kUndefined = 113,
 };
 
 extern SymbolData* g_curMeaning;
@@ -81,8 +95,12 @@ extern int32_t g_curCmd;
 
 constexpr int kCodeTableSize = 65556;
 extern std::vector<int32_t> g_catcode, g_uccode, g_lccode, g_mathcode;
-inline int32_t* CodeSlot(std::vector<int32_t>& table, int32_t c, int32_t& scratch) {
-    if (c < 0 || c >= kCodeTableSize) { scratch = 0; return &scratch; }
+inline int32_t* CodeSlot(std::vector<int32_t>& table, int32_t c, int32_t& scratch)
+{
+    if (c < 0 || c >= kCodeTableSize) {
+        scratch = 0;
+        return &scratch;
+    }
     return &table[c];
 }
 
@@ -143,8 +161,15 @@ void AssignMeaning(SymbolData** slot, SymbolData* value, bool global);
 // --------------------------------------------------------------- groups
 
 enum GroupKind : int32_t {
-    SimpleGroup = 0, SemiSimpleGroup = 1, AlignGroup = 2, HBoxGroup = 3, VBoxGroup = 4,
-    MathShiftGroup = 5, DisplayMathGroup = 6, MathBraceGroup = 7, ExtProcGroup = 8,
+    SimpleGroup = 0,
+    SemiSimpleGroup = 1,
+    AlignGroup = 2,
+    HBoxGroup = 3,
+    VBoxGroup = 4,
+    MathShiftGroup = 5,
+    DisplayMathGroup = 6,
+    MathBraceGroup = 7,
+    ExtProcGroup = 8,
 };
 constexpr int kMaxGroups = 400;
 bool PushGroup(GroupKind kind);
@@ -159,7 +184,7 @@ void AddAfterGroupToken(const Token& t);
 void GetNext();
 bool GetExpandedToken();
 void ClassifyToken();
-void GetNonBlank();          // expanded
+void GetNonBlank();  // expanded
 void GetNonBlankNonRelax();  // expanded
 // The meaning of a token (control sequence, active character, tab).
 SymbolData* MeaningOf(const Token& t);

@@ -13,18 +13,21 @@ RunFiles g_run;
 namespace {
 
 Primitive* g_sharedRelax = nullptr;
-Primitive* SharedRelax() {
+Primitive* SharedRelax()
+{
     if (!g_sharedRelax) g_sharedRelax = NewMeaning<Primitive>(kRelax, 0, 0, nullptr);
     return g_sharedRelax;
 }
 
-void BackCurrent() {
+void BackCurrent()
+{
     if (!g_endOfInput) g_input.BackInput(g_curTok);
 }
 
 bool IsCsOrActive(const Token& t) { return t.kind == ControlSequence || t.kind == ActiveChar; }
 
-void AppendCode(std::string& out, uint32_t c) {
+void AppendCode(std::string& out, uint32_t c)
+{
     if (c > 255) {
         out.push_back(static_cast<char>(c >> 8));
         out.push_back(static_cast<char>(c & 0xFF));
@@ -33,7 +36,8 @@ void AppendCode(std::string& out, uint32_t c) {
     }
 }
 
-std::string CsName(int cs) {
+std::string CsName(int cs)
+{
     StrNumber s = g_cstable.Text(cs);
     std::string out;
     if (s == kNoString) return out;
@@ -42,12 +46,14 @@ std::string CsName(int cs) {
     return out;
 }
 
-int CsNameLength(int cs) {
+int CsNameLength(int cs)
+{
     StrNumber s = g_cstable.Text(cs);
     return s == kNoString ? 0 : g_pool.StringLength(s);
 }
 
-void PrintTokenTo(std::string& out, const Token& t, int& matchCount) {
+void PrintTokenTo(std::string& out, const Token& t, int& matchCount)
+{
     switch (t.kind) {
     case ControlSequence: {
         if (t.cs == 0 && CsNameLength(0) == 0) {
@@ -72,10 +78,8 @@ void PrintTokenTo(std::string& out, const Token& t, int& matchCount) {
     case EndTemplate: out += "ENDV"; return;
     case EndRow: out += "ENDR"; return;
     default:
-        if (g_params.newlinechar >= 0 && t.chr == static_cast<uint32_t>(g_params.newlinechar))
-            out += '\n';
-        else
-            AppendCode(out, t.chr);
+        if (g_params.newlinechar >= 0 && t.chr == static_cast<uint32_t>(g_params.newlinechar)) out += '\n';
+        else AppendCode(out, t.chr);
         return;
     }
 }
@@ -85,15 +89,18 @@ void PrintTokenTo(std::string& out, const Token& t, int& matchCount) {
 class MacroExpansion : public TokenSource, public Recycled<MacroExpansion> {
 public:
     MacroExpansion(TokenListRef list, size_t pos, std::vector<TokenListRef> args)
-        : list_(std::move(list)), pos_(pos), args_(std::move(args)) {}
+        : list_(std::move(list)), pos_(pos), args_(std::move(args))
+    {}
     bool AtEnd() override { return pos_ >= list_->tokens.size(); }
-    void Next(Token& out) override {
+    void Next(Token& out) override
+    {
         out = list_->tokens[pos_++];
         Substitute();
     }
     // Pushes the arguments of the ParamRef tokens at the read position, last
     // first, so that they are read in order before the rest of the body.
-    void Substitute() {
+    void Substitute()
+    {
         size_t start = pos_;
         const auto& t = list_->tokens;
         while (pos_ < t.size() && t[pos_].kind == ParamRef) ++pos_;
@@ -109,23 +116,23 @@ private:
     std::vector<TokenListRef> args_;
 };
 
-void Runaway(const char* what, int cs) {
-    Diagnostic(std::string("File ended while scanning ") + what + " \\" + CsName(cs) + ".");
-}
+void Runaway(const char* what, int cs) { Diagnostic(std::string("File ended while scanning ") + what + " \\" + CsName(cs) + "."); }
 
 // A right brace where an argument is read ends the group the call stands
 // in, so the call is given up (as TeX does) and the brace is read again.
 // An argument never holds an unmatched brace: a body built from one would
 // read past the end of every list it is put in, and each such read can
 // call the macro again over the same text.
-bool ExtraRightBrace(int cs) {
+bool ExtraRightBrace(int cs)
+{
     Diagnostic("Argument of \\" + CsName(cs) + " has an extra }.");
     BackCurrent();
     return false;
 }
 
 // Reads a balanced group whose left brace is the current token into list.
-bool ReadBalanced(TokenList& list) {
+bool ReadBalanced(TokenList& list)
+{
     int depth = 1;
     list.Append(g_curTok);
     while (depth > 0) {
@@ -139,7 +146,8 @@ bool ReadBalanced(TokenList& list) {
     return true;
 }
 
-void StripBraces(TokenList& l) {
+void StripBraces(TokenList& l)
+{
     if (l.tokens.size() >= 2 && l.tokens.front().kind == BeginGroup && l.tokens.back().kind == EndGroup) {
         l.tokens.pop_back();
         l.tokens.erase(l.tokens.begin());
@@ -148,28 +156,33 @@ void StripBraces(TokenList& l) {
 
 }  // namespace
 
-std::string TokenListText(const TokenList& list) {
+std::string TokenListText(const TokenList& list)
+{
     std::string out;
     int matchCount = 0;
     for (const Token& t : list.tokens) PrintTokenTo(out, t, matchCount);
     return out;
 }
 
-void PrintToken(const Token& t, int& matchCount) {
+void PrintToken(const Token& t, int& matchCount)
+{
     std::string out;
     PrintTokenTo(out, t, matchCount);
     for (unsigned char c : out) g_pool.AppendChar(c);
 }
 
-void PrintTokenList(const TokenList& list) {
+void PrintTokenList(const TokenList& list)
+{
     for (unsigned char c : TokenListText(list)) g_pool.AppendChar(c);
 }
 
-void PrintInt(int64_t n) {
+void PrintInt(int64_t n)
+{
     for (char c : std::to_string(n)) g_pool.AppendChar(static_cast<unsigned char>(c));
 }
 
-void PrintScaled(int32_t s) {
+void PrintScaled(int32_t s)
+{
     std::string out;
     int64_t v = s;
     if (v < 0) {
@@ -189,7 +202,8 @@ void PrintScaled(int32_t s) {
     for (char c : out) g_pool.AppendChar(static_cast<unsigned char>(c));
 }
 
-TokenList* StringToTokens(StrNumber s) {
+TokenList* StringToTokens(StrNumber s)
+{
     auto* list = new TokenList;
     int n = g_pool.StringLength(s);
     for (int i = 0; i < n; ++i) {
@@ -201,7 +215,8 @@ TokenList* StringToTokens(StrNumber s) {
 
 namespace {
 // Makes tokens of the pending pool characters and pushes them.
-void PushPendingAsTokens() {
+void PushPendingAsTokens()
+{
     StrNumber s = g_pool.MakeString();
     TokenList* list = StringToTokens(s);
     g_pool.FlushString();
@@ -215,7 +230,8 @@ void PushPendingAsTokens() {
 
 // ------------------------------------------------------------ definitions
 
-void WriteDefinition(const TokenList& list) {
+void WriteDefinition(const TokenList& list)
+{
     if (!g_run.referenced) {
         // The reference line ends with a line feed, so that the document's
         // own text does not run into the file name.
@@ -234,10 +250,8 @@ void WriteDefinition(const TokenList& list) {
             int n = s == kNoString ? 0 : g_pool.StringLength(s);
             for (int i = 0; i < n; ++i) {
                 uint32_t c = g_pool.StringChar(s, i);
-                if (c >= 32 && c <= 126)
-                    out += static_cast<char>(c);
-                else
-                    out += "[chr " + std::to_string(c) + "]";
+                if (c >= 32 && c <= 126) out += static_cast<char>(c);
+                else out += "[chr " + std::to_string(c) + "]";
             }
             if (n >= 2 || (n == 1 && Catcode(g_pool.StringChar(s, 0)) == 11)) out += ' ';
         } else {
@@ -250,7 +264,8 @@ namespace {
 
 // The name of a control sequence made of letters only (empty otherwise):
 // only such names are asked of the converter.
-std::string LetterName(const Token& t) {
+std::string LetterName(const Token& t)
+{
     if (t.kind != ControlSequence) return std::string();
     StrNumber s = g_cstable.Text(t.cs);
     int n = s == kNoString ? 0 : g_pool.StringLength(s);
@@ -268,7 +283,8 @@ std::string LetterName(const Token& t) {
 // (\vv): expanded, it would turn formulas the converter shows into errors,
 // so the command keeps its standard meaning there. Only where formulas go
 // to the converter.
-bool KeepConverterCommand(const Token& name, const TokenList& body) {
+bool KeepConverterCommand(const Token& name, const TokenList& body)
+{
     if (!g_run.readingDocument || !g_params.inlineProc || TokenListText(*g_params.inlineProc) != "kqv") return false;
     const std::string own = LetterName(name);
     if (own.empty()) return false;
@@ -296,7 +312,8 @@ bool KeepConverterCommand(const Token& name, const TokenList& body) {
     return false;
 }
 
-void ScanDefinition(int bits, bool expand) {
+void ScanDefinition(int bits, bool expand)
+{
     Token definer = g_curTok;
     TokenListRef recorded;
     bool recording = false;
@@ -427,7 +444,8 @@ void ScanEdef(int, int bits) { ScanDefinition(bits, true); }
 
 // ------------------------------------------------------------ macro calls
 
-bool MacroExpand(Expandable* self, Token& tok, SymbolData*&) {
+bool MacroExpand(Expandable* self, Token& tok, SymbolData*&)
+{
     CountExpansion();
     auto* macro = static_cast<MacroDef*>(self);
     TokenListRef listRef = macro->list;
@@ -539,14 +557,14 @@ bool MacroExpand(Expandable* self, Token& tok, SymbolData*&) {
 
 // ---------------------------------------------------- expandable primitives
 
-bool ExpandExpandafter(Expandable*, Token&, SymbolData*&) {
+bool ExpandExpandafter(Expandable*, Token&, SymbolData*&)
+{
     GetNext();
     if (g_endOfInput) return false;
     Token t1 = g_curTok;
     GetNext();
     if (!g_endOfInput) {
-        if (g_curTok.kind == ControlSequence && g_curMeaning &&
-            g_curMeaning->kind != MeaningKind::Primitive) {
+        if (g_curTok.kind == ControlSequence && g_curMeaning && g_curMeaning->kind != MeaningKind::Primitive) {
             Token t2 = g_curTok;
             SymbolData* m = g_curMeaning;
             if (static_cast<Expandable*>(m)->Expand(t2, m)) g_input.BackInput(t2);
@@ -558,7 +576,8 @@ bool ExpandExpandafter(Expandable*, Token&, SymbolData*&) {
     return false;
 }
 
-bool ExpandNoexpand(Expandable*, Token& tok, SymbolData*& meaning) {
+bool ExpandNoexpand(Expandable*, Token& tok, SymbolData*& meaning)
+{
     GetNext();
     if (g_endOfInput) return false;
     if (g_curTok.kind == ControlSequence) {
@@ -571,15 +590,15 @@ bool ExpandNoexpand(Expandable*, Token& tok, SymbolData*& meaning) {
     return false;
 }
 
-bool ExpandCsname(Expandable*, Token&, SymbolData*&) {
+bool ExpandCsname(Expandable*, Token&, SymbolData*&)
+{
     std::vector<uint32_t> name;
     for (;;) {
         GetExpandedToken();
         if (g_endOfInput) break;
         if (g_curTok.kind == ControlSequence) break;
         name.push_back(g_curTok.chr);
-        if (name.size() > static_cast<size_t>(StringPool::kPoolSize))
-            throw TeXException("String area overflow");
+        if (name.size() > static_cast<size_t>(StringPool::kPoolSize)) throw TeXException("String area overflow");
     }
     g_pool.DropPending();
     for (uint32_t c : name) g_pool.AppendChar(c);
@@ -589,7 +608,8 @@ bool ExpandCsname(Expandable*, Token&, SymbolData*&) {
     return false;
 }
 
-bool ExpandString(Expandable*, Token&, SymbolData*&) {
+bool ExpandString(Expandable*, Token&, SymbolData*&)
+{
     GetNext();
     if (g_endOfInput) return false;
     auto* list = new TokenList;
@@ -609,7 +629,8 @@ bool ExpandString(Expandable*, Token&, SymbolData*&) {
     return false;
 }
 
-bool ExpandNumber(Expandable*, Token&, SymbolData*&) {
+bool ExpandNumber(Expandable*, Token&, SymbolData*&)
+{
     int32_t n = ScanInt();
     g_pool.DropPending();
     PrintInt(n);
@@ -617,9 +638,10 @@ bool ExpandNumber(Expandable*, Token&, SymbolData*&) {
     return false;
 }
 
-TokenList* TheTokens() {
-    if (!g_curMeaning || g_curMeaning->kind != MeaningKind::Primitive ||
-        !static_cast<Primitive*>(g_curMeaning)->internal || !IsCsOrActive(g_curTok))
+TokenList* TheTokens()
+{
+    if (!g_curMeaning || g_curMeaning->kind != MeaningKind::Primitive || !static_cast<Primitive*>(g_curMeaning)->internal ||
+        !IsCsOrActive(g_curTok))
         return nullptr;
     InternalValue v = ScanInternal();
     if (v.type == 5) return v.list;
@@ -637,7 +659,8 @@ TokenList* TheTokens() {
     return list;
 }
 
-bool ExpandThe(Expandable*, Token&, SymbolData*&) {
+bool ExpandThe(Expandable*, Token&, SymbolData*&)
+{
     GetExpandedToken();
     ClassifyToken();
     TokenList* list = TheTokens();
@@ -650,7 +673,8 @@ bool ExpandThe(Expandable*, Token&, SymbolData*&) {
     return false;
 }
 
-bool ExpandMeaning(Expandable*, Token&, SymbolData*&) {
+bool ExpandMeaning(Expandable*, Token&, SymbolData*&)
+{
     GetNext();
     if (g_endOfInput || !g_curMeaning || g_curMeaning->kind != MeaningKind::Macro) return false;
     auto* macro = static_cast<MacroDef*>(g_curMeaning);
@@ -660,7 +684,8 @@ bool ExpandMeaning(Expandable*, Token&, SymbolData*&) {
     return false;
 }
 
-bool ExpandJobname(Expandable*, Token&, SymbolData*&) {
+bool ExpandJobname(Expandable*, Token&, SymbolData*&)
+{
     FileName name(g_run.inputName);
     g_pool.DropPending();
     for (unsigned char c : name.Name()) g_pool.AppendChar(c);
@@ -668,7 +693,8 @@ bool ExpandJobname(Expandable*, Token&, SymbolData*&) {
     return false;
 }
 
-void ScanFileName(FileName& name) {
+void ScanFileName(FileName& name)
+{
     GetNonBlank();
     if (g_curTok.kind == BeginGroup) GetExpandedToken();
     while (!g_endOfInput) {
@@ -681,12 +707,12 @@ void ScanFileName(FileName& name) {
     }
 }
 
-bool ExpandInput(Expandable*, Token&, SymbolData*&) {
+bool ExpandInput(Expandable*, Token&, SymbolData*&)
+{
     FileName name;
     ScanFileName(name);
     if (g_input.TokenizerCount() >= kMaxOpenFiles)
-        throw TeXException("TeX capacity exceeded, sorry [text input levels=" +
-                           std::to_string(kMaxOpenFiles) + "]");
+        throw TeXException("TeX capacity exceeded, sorry [text input levels=" + std::to_string(kMaxOpenFiles) + "]");
     auto chain = std::make_unique<InputFileChain>();
     if (!chain->file.OpenInputOnSearchPath(name)) {
         std::string where = Location();
@@ -701,7 +727,8 @@ bool ExpandInput(Expandable*, Token&, SymbolData*&) {
     return false;
 }
 
-bool ExpandCase(Expandable* self, Token&, SymbolData*&) {
+bool ExpandCase(Expandable* self, Token&, SymbolData*&)
+{
     auto* list = new TokenList;
     ScanToks(list, false);
     const auto& table = self->data == 1 ? g_lccode : g_uccode;
@@ -717,7 +744,8 @@ bool ExpandCase(Expandable* self, Token&, SymbolData*&) {
     return false;
 }
 
-void InitExpandablePrimitives() {
+void InitExpandablePrimitives()
+{
     g_sharedRelax = nullptr;
     g_cstable.DefinePrimitiveName("expandafter", NewMeaning<Expandable>(&ExpandExpandafter, 0));
     g_cstable.DefinePrimitiveName("csname", NewMeaning<Expandable>(&ExpandCsname, 0));

@@ -13,23 +13,27 @@ std::vector<std::string> g_openTags;
 std::unique_ptr<InputFileChain> g_inStreams[16];
 std::unique_ptr<OutputByteFile> g_outStreams[16];
 
-void BackCurrent() {
+void BackCurrent()
+{
     if (!g_endOfInput) g_input.BackInput(g_curTok);
 }
 
-void StartParagraph() {
+void StartParagraph()
+{
     BackCurrent();
     BeginParagraph(0);
 }
 
-void PushEverypar() {
+void PushEverypar()
+{
     g_input.PushTokenList(g_params.zksEverypar.get());
     g_input.PushTokenList(g_params.everypar.get());
 }
 
 // Ends the group of the given kind; groups opened inside it and never
 // closed are closed first, each with a message.
-void CloseGroupOfKind(GroupKind kind) {
+void CloseGroupOfKind(GroupKind kind)
+{
     if (GroupOpen(kind)) {
         while (!CurrentGroupIs(kind)) {
             Diagnostic("Missing } inserted.");
@@ -40,7 +44,8 @@ void CloseGroupOfKind(GroupKind kind) {
 }
 
 // The next expanded token, classified; false at the end of the input.
-bool NextClassifiedToken() {
+bool NextClassifiedToken()
+{
     if (g_input.InputStackEmpty()) return false;
     GetExpandedToken();
     if (g_endOfInput) return false;
@@ -58,7 +63,8 @@ bool NextClassifiedToken() {
 // (P_\X with \X defined as \mathcal{X}) means all of its expansion, as in
 // the author's LaTeX: it is read again as the braced field {\X}, so that
 // its expansion cannot spill out of the script.
-bool BraceAuthorMacro() {
+bool BraceAuthorMacro()
+{
     GetNext();
     if (g_endOfInput) return false;
     const Token t = g_curTok;
@@ -79,16 +85,15 @@ bool BraceAuthorMacro() {
     return true;
 }
 
-void ScanMathField() {
+void ScanMathField()
+{
     BraceAuthorMacro();
     while (NextClassifiedToken()) {
         switch (g_curCmd) {
         case kLetter:
         case kOther: AttachMathChar(g_curTok.chr); return;
         case kSpacer:
-        case kRelax:
-            BraceAuthorMacro();
-            continue;
+        case kRelax: BraceAuthorMacro(); continue;
         case kLeftBrace:
             PushNest();
             PushGroup(MathBraceGroup);
@@ -123,7 +128,8 @@ void ScanMathField() {
     }
 }
 
-void DoMathShift() {
+void DoMathShift()
+{
     if (g_lists.mode == VerticalMode) {
         StartParagraph();
         return;
@@ -163,14 +169,14 @@ void DoMathShift() {
     }
 }
 
-void AppendChar(uint32_t code) {
-    if (g_lists.mode == MathMode)
-        AppendMathChar(code);
-    else
-        AppendCharNode(code);
+void AppendChar(uint32_t code)
+{
+    if (g_lists.mode == MathMode) AppendMathChar(code);
+    else AppendCharNode(code);
 }
 
-void OpenTag() {
+void OpenTag()
+{
     TokenList a, b;
     ScanToks(&a, false);
     ScanToks(&b, false);
@@ -178,7 +184,8 @@ void OpenTag() {
     g_openTags.push_back(TokenListText(a));
 }
 
-void CloseTag() {
+void CloseTag()
+{
     TokenList a, b;
     ScanToks(&a, false);
     ScanToks(&b, false);
@@ -199,7 +206,8 @@ void CloseTag() {
     g_openTags.pop_back();
 }
 
-void Streams(int modifier) {
+void Streams(int modifier)
+{
     switch (modifier) {
     case 0: return;  // \immediate: the command after it is processed on its own
     case 1: {
@@ -239,7 +247,8 @@ void Streams(int modifier) {
     }
 }
 
-void OpenIn() {
+void OpenIn()
+{
     int32_t n = ScanInt();
     ScanOptionalEquals();
     FileName name;
@@ -250,7 +259,8 @@ void OpenIn() {
     if (chain->file.OpenInputOnSearchPath(name)) g_inStreams[n] = std::move(chain);
 }
 
-bool FontDefinition() {
+bool FontDefinition()
+{
     do GetNext();
     while (g_curTok.kind == Spacer && !g_endOfInput);
     if (g_endOfInput || (g_curTok.kind != ControlSequence && g_curTok.kind != ActiveChar)) {
@@ -261,10 +271,8 @@ bool FontDefinition() {
     ScanOptionalEquals();
     FileName file;
     ScanFileName(file);
-    if (ScanKeyword("scaled"))
-        ScanInt();
-    else if (ScanKeyword("at"))
-        ScanDimen(false);
+    if (ScanKeyword("scaled")) ScanInt();
+    else if (ScanKeyword("at")) ScanDimen(false);
     *MeaningSlotOf(name) = NewMeaning<Primitive>(kFontId, 0, 0, nullptr);
     return true;
 }
@@ -273,7 +281,8 @@ bool FontDefinition() {
 // stays TeX that the converter reads: the command and its dimension as
 // written. The dimension is read without expansion: an optional sign and
 // number, then a unit of two letters or one command (\thinmuskip).
-void KeepMathSpacing() {
+void KeepMathSpacing()
+{
     TokenList text;
     text.Append(g_curTok);
     bool number = false;
@@ -282,8 +291,7 @@ void KeepMathSpacing() {
         if (g_endOfInput) return AppendTokenText(text);
         const Token t = g_curTok;
         if (t.kind == Spacer) continue;
-        if (t.kind == OtherChar && (t.chr == '+' || t.chr == '-' || t.chr == '.' || t.chr == ',' ||
-                                    (t.chr >= '0' && t.chr <= '9'))) {
+        if (t.kind == OtherChar && (t.chr == '+' || t.chr == '-' || t.chr == '.' || t.chr == ',' || (t.chr >= '0' && t.chr <= '9'))) {
             text.Append(t);
             number = true;
             continue;
@@ -295,10 +303,8 @@ void KeepMathSpacing() {
         if (t.kind == Letter && number) {
             text.Append(t);
             GetNext();
-            if (!g_endOfInput && g_curTok.kind == Letter)
-                text.Append(g_curTok);
-            else
-                BackCurrent();
+            if (!g_endOfInput && g_curTok.kind == Letter) text.Append(g_curTok);
+            else BackCurrent();
             break;
         }
         BackCurrent();
@@ -313,58 +319,60 @@ void KeepMathSpacing() {
 // text argument of a command the engine does not know (\ce{CO2 + C},
 // \qq{as opposed to}), where blanks carry meaning; mathematics ignores
 // them where they do not. One blank stands for a run of them.
-void KeepBlankInArgument() {
+void KeepBlankInArgument()
+{
     if (!g_lists.current.empty() && g_lists.current.back()->IsBlank()) return;
     AppendText(" ");
 }
 
 }  // namespace
 
-void EndOpenFormulas() {
+void EndOpenFormulas()
+{
     if (g_lists.mode != MathMode) return;
     Diagnostic("Missing $ inserted.");
-    while (g_lists.mode == MathMode && GroupDepth() > 0 && (GroupOpen(MathShiftGroup) || GroupOpen(DisplayMathGroup)))
-        PopGroup();
+    while (g_lists.mode == MathMode && GroupDepth() > 0 && (GroupOpen(MathShiftGroup) || GroupOpen(DisplayMathGroup))) PopGroup();
 }
 
-bool AfterAssignmentIsNone() {
-    return g_afterAssignment.kind == MacroParam && g_afterAssignment.chr == 11 && g_afterAssignment.cs == 0;
-}
+bool AfterAssignmentIsNone() { return g_afterAssignment.kind == MacroParam && g_afterAssignment.chr == 11 && g_afterAssignment.cs == 0; }
 
-bool InputStreamAtEnd(int32_t n) {
+bool InputStreamAtEnd(int32_t n)
+{
     if (n < 0 || n >= 16 || !g_inStreams[n]) return true;
     return g_inStreams[n]->file.AtEnd();
 }
 
-void ResetMainControl() {
+void ResetMainControl()
+{
     g_afterAssignment = Token{MacroParam, 11, 0};
     g_openTags.clear();
     for (auto& s : g_inStreams) s.reset();
     for (auto& s : g_outStreams) s.reset();
 }
 
-void BeginParagraph(int inlineFlag) {
+void BeginParagraph(int inlineFlag)
+{
     g_lists.mode = HorizontalMode;
     g_lists.inner = static_cast<uint8_t>(inlineFlag);
     PushEverypar();
 }
 
-void InsertHook(const std::string& name) {
+void InsertHook(const std::string& name)
+{
     int cs = g_cstable.LookupName("zks@hook@" + name, true);
     g_input.BackInput(MakeCs(cs));
 }
 
-void ReportUndefined(const Token& t, bool define) {
+void ReportUndefined(const Token& t, bool define)
+{
     std::string name;
     if (t.kind == ControlSequence) {
         StrNumber s = g_cstable.Text(t.cs);
         int n = s == kNoString ? 0 : g_pool.StringLength(s);
         for (int i = 0; i < n; ++i) {
             uint32_t c = g_pool.StringChar(s, i);
-            if (c >= 32 && c <= 126)
-                name += static_cast<char>(c);
-            else
-                name += "[chr " + std::to_string(c) + "]";
+            if (c >= 32 && c <= 126) name += static_cast<char>(c);
+            else name += "[chr " + std::to_string(c) + "]";
         }
     } else {
         name = "[chr " + std::to_string(t.chr) + "]";
@@ -385,7 +393,8 @@ void ReportUndefined(const Token& t, bool define) {
     *MeaningSlotOf(t) = NewMeaning<MacroDef>(list);
 }
 
-void BeginBox(bool vertical) {
+void BeginBox(bool vertical)
+{
     ScanBoxSpec();
     PushGroup(vertical ? VBoxGroup : HBoxGroup);
     if (!vertical) AssignInt(&g_params.dollar, 36, "zksdollar", false);
@@ -395,15 +404,14 @@ void BeginBox(bool vertical) {
     g_lists.inner = 1;
 }
 
-void MainControl() {
+void MainControl()
+{
     while (NextClassifiedToken()) {
         switch (g_curCmd) {
         case 2:
         case 3:
-            if (g_lists.mode == VerticalMode)
-                StartParagraph();
-            else
-                AppendChar(g_curTok.chr);
+            if (g_lists.mode == VerticalMode) StartParagraph();
+            else AppendChar(g_curTok.chr);
             break;
         case 4:
             if (g_lists.mode == VerticalMode) {
@@ -416,17 +424,13 @@ void MainControl() {
         case 5:
         case 6: AppendCharNode(static_cast<uint32_t>(static_cast<Primitive*>(g_curMeaning)->num)); break;
         case 7:
-            if (g_lists.mode == HorizontalMode)
-                AppendGlue();
-            else if (g_lists.mode == MathMode && CurrentGroupIs(MathBraceGroup))
-                KeepBlankInArgument();
+            if (g_lists.mode == HorizontalMode) AppendGlue();
+            else if (g_lists.mode == MathMode && CurrentGroupIs(MathBraceGroup)) KeepBlankInArgument();
             break;
         case 9:
         case 11:
-            if (g_lists.mode == MathMode)
-                KeepMathSpacing();
-            else
-                ScanGlue();
+            if (g_lists.mode == MathMode) KeepMathSpacing();
+            else ScanGlue();
             break;
         case 10:
             ScanGlue();
@@ -442,10 +446,8 @@ void MainControl() {
         case 19: InsertHook("vss"); break;
         case 20:
         case 21:
-            if (g_lists.mode == MathMode)
-                KeepMathSpacing();
-            else
-                ScanDimen(false);
+            if (g_lists.mode == MathMode) KeepMathSpacing();
+            else ScanDimen(false);
             break;
         case 22: {
             ScanInt();
@@ -550,10 +552,8 @@ void MainControl() {
                 brace.Append(Token{Letter, '}', 0});
                 AppendTokenText(brace);
             }
-            if (GroupDepth() == 0)
-                Diagnostic("Too many }'s.");
-            else
-                PopGroup();
+            if (GroupDepth() == 0) Diagnostic("Too many }'s.");
+            else PopGroup();
             break;
         case 40: GetNext(); break;
         case 44:
@@ -597,10 +597,8 @@ void MainControl() {
             break;
         case 58: PushGroup(SemiSimpleGroup); break;
         case 59:
-            if (GroupDepth() == 0)
-                Diagnostic("Extra \\endgroup.");
-            else
-                PopGroup();
+            if (GroupDepth() == 0) Diagnostic("Extra \\endgroup.");
+            else PopGroup();
             break;
         case 61:
             GetNonBlank();
@@ -637,10 +635,8 @@ void MainControl() {
         case 106: InitAlign(); break;
         case kTabMark:
             // An alignment tab outside every alignment stays a character.
-            if (g_lists.mode == VerticalMode)
-                StartParagraph();
-            else
-                AppendChar(g_curTok.chr);
+            if (g_lists.mode == VerticalMode) StartParagraph();
+            else AppendChar(g_curTok.chr);
             break;
         case kEndTemplate: AlignEndTemplate(); break;
         case kEndRow: AlignEndRow(); break;

@@ -12,8 +12,7 @@ SymbolData* g_curMeaning = nullptr;
 int32_t g_curCmd = kUndefined;
 EngineParams g_params;
 CapacityLimits g_limits;
-std::vector<int32_t> g_catcode(kCodeTableSize), g_uccode(kCodeTableSize),
-    g_lccode(kCodeTableSize), g_mathcode(kCodeTableSize);
+std::vector<int32_t> g_catcode(kCodeTableSize), g_uccode(kCodeTableSize), g_lccode(kCodeTableSize), g_mathcode(kCodeTableSize);
 
 namespace {
 std::vector<std::unique_ptr<SymbolData>> g_meanings;
@@ -41,24 +40,41 @@ void KeepMeaning(std::unique_ptr<SymbolData> m) { g_meanings.push_back(std::move
 
 int32_t Catcode(uint32_t code) { return code < kCodeTableSize ? g_catcode[code] : 12; }
 
-int32_t* CountRegister(int32_t n) {
-    if (n < 0 || n > 255) { g_scratchInt = 0; return &g_scratchInt; }
+int32_t* CountRegister(int32_t n)
+{
+    if (n < 0 || n > 255) {
+        g_scratchInt = 0;
+        return &g_scratchInt;
+    }
     return &g_count[n];
 }
-int32_t* DimenRegister(int32_t n) {
-    if (n < 0 || n > 255) { g_scratchInt = 0; return &g_scratchInt; }
+int32_t* DimenRegister(int32_t n)
+{
+    if (n < 0 || n > 255) {
+        g_scratchInt = 0;
+        return &g_scratchInt;
+    }
     return &g_dimen[n];
 }
-int32_t* SkipRegister(int32_t n) {
-    if (n < 0 || n > 255) { g_scratchInt = 0; return &g_scratchInt; }
+int32_t* SkipRegister(int32_t n)
+{
+    if (n < 0 || n > 255) {
+        g_scratchInt = 0;
+        return &g_scratchInt;
+    }
     return &g_skip[n];
 }
-TokenListRef* ToksRegister(int32_t n) {
-    if (n < 0 || n > 255) { g_scratchToks = TokenListRef(); return &g_scratchToks; }
+TokenListRef* ToksRegister(int32_t n)
+{
+    if (n < 0 || n > 255) {
+        g_scratchToks = TokenListRef();
+        return &g_scratchToks;
+    }
     return &g_toks[n];
 }
 
-void InitCodeTables() {
+void InitCodeTables()
+{
     for (int c = 0; c < kCodeTableSize; ++c) {
         g_catcode[c] = 12;
         g_uccode[c] = c;
@@ -91,14 +107,13 @@ void InitCodeTables() {
 
 void PushSaveLevel() { g_saveLevels.emplace_back(); }
 
-void RecordRestoration(std::unique_ptr<Restoration> r, bool global) {
+void RecordRestoration(std::unique_ptr<Restoration> r, bool global)
+{
     if (g_saveLevels.empty()) return;
     void* loc = r->location;
     if (global) {
         for (auto& level : g_saveLevels)
-            level.erase(std::remove_if(level.begin(), level.end(),
-                                       [loc](const auto& x) { return x->location == loc; }),
-                        level.end());
+            level.erase(std::remove_if(level.begin(), level.end(), [loc](const auto& x) { return x->location == loc; }), level.end());
         return;
     }
     auto& inner = g_saveLevels.back();
@@ -107,7 +122,8 @@ void RecordRestoration(std::unique_ptr<Restoration> r, bool global) {
     inner.push_back(std::move(r));
 }
 
-void PopSaveLevel() {
+void PopSaveLevel()
+{
     if (g_saveLevels.empty()) return;
     auto level = std::move(g_saveLevels.back());
     g_saveLevels.pop_back();
@@ -116,19 +132,22 @@ void PopSaveLevel() {
 
 size_t SaveLevelCount() { return g_saveLevels.size(); }
 
-void AssignInt(int32_t* loc, int32_t value, const char* text, bool global) {
+void AssignInt(int32_t* loc, int32_t value, const char* text, bool global)
+{
     if (!g_saveLevels.empty()) RecordRestoration(std::make_unique<IntRestoration>(loc, text), global);
     *loc = value;
 }
 
-void AssignMeaning(SymbolData** slot, SymbolData* value, bool global) {
+void AssignMeaning(SymbolData** slot, SymbolData* value, bool global)
+{
     if (!g_saveLevels.empty()) RecordRestoration(std::make_unique<DefRestoration>(slot, "a def"), global);
     *slot = value;
 }
 
 // --------------------------------------------------------------- groups
 
-bool PushGroup(GroupKind kind) {
+bool PushGroup(GroupKind kind)
+{
     if (g_groupTop + 1 >= kMaxGroups) return false;
     ++g_groupTop;
     g_groups[g_groupTop] = GroupEntry{kind, nullptr};
@@ -136,7 +155,8 @@ bool PushGroup(GroupKind kind) {
     return true;
 }
 
-void PopGroup() {
+void PopGroup()
+{
     if (g_groupTop < 0) return;
     switch (g_groups[g_groupTop].kind) {
     case HBoxGroup:
@@ -156,7 +176,8 @@ void PopGroup() {
     }
 }
 
-bool GroupOpen(GroupKind kind) {
+bool GroupOpen(GroupKind kind)
+{
     for (int i = g_groupTop; i >= 0; --i)
         if (g_groups[i].kind == kind) return true;
     return false;
@@ -165,7 +186,8 @@ bool GroupOpen(GroupKind kind) {
 bool CurrentGroupIs(GroupKind kind) { return g_groupTop >= 0 && g_groups[g_groupTop].kind == kind; }
 int GroupDepth() { return g_groupTop + 1; }
 
-void AddAfterGroupToken(const Token& t) {
+void AddAfterGroupToken(const Token& t)
+{
     if (g_groupTop < 0) return;  // dropped, as TeX does
     TokenList*& after = g_groups[g_groupTop].after;
     if (!after) {
@@ -177,7 +199,8 @@ void AddAfterGroupToken(const Token& t) {
 
 // --------------------------------------------------------------- reading
 
-SymbolData* MeaningOf(const Token& t) {
+SymbolData* MeaningOf(const Token& t)
+{
     switch (t.kind) {
     case ControlSequence: return g_cstable.GetMeaning(t.cs);
     case ActiveChar: return g_active.Get(t.chr);
@@ -188,17 +211,20 @@ SymbolData* MeaningOf(const Token& t) {
     }
 }
 
-SymbolData** MeaningSlotOf(const Token& t) {
+SymbolData** MeaningSlotOf(const Token& t)
+{
     if (t.kind == ActiveChar) return g_active.Slot(t.chr);
     return g_cstable.MeaningSlot(t.cs);
 }
 
-void GetNext() {
+void GetNext()
+{
     g_input.NextToken();
     g_curMeaning = MeaningOf(g_curTok);
 }
 
-bool GetExpandedToken() {
+bool GetExpandedToken()
+{
     for (;;) {
         GetNext();
         if (!g_curMeaning || g_curMeaning->kind == MeaningKind::Primitive) return false;
@@ -209,7 +235,8 @@ bool GetExpandedToken() {
     }
 }
 
-void ClassifyToken() {
+void ClassifyToken()
+{
     g_curCmd = kUndefined;
     if (g_curTok.kind == ControlSequence || g_curTok.kind == ActiveChar) {
         if (!g_curMeaning || g_curMeaning->kind != MeaningKind::Primitive) return;
@@ -236,14 +263,16 @@ void ClassifyToken() {
     }
 }
 
-void GetNonBlank() {
+void GetNonBlank()
+{
     do {
         GetExpandedToken();
         ClassifyToken();
     } while (g_curCmd == kSpacer && !g_endOfInput);
 }
 
-void GetNonBlankNonRelax() {
+void GetNonBlankNonRelax()
+{
     do {
         GetExpandedToken();
         ClassifyToken();
@@ -256,20 +285,21 @@ namespace {
 int64_t g_expansions = 0;
 }
 
-void CountExpansion() {
+void CountExpansion()
+{
     if (++g_expansions > g_limits.expansions)
-        throw TeXException("TeX capacity exceeded, sorry [expansion depth=" +
-                           std::to_string(g_limits.expansions) +
+        throw TeXException("TeX capacity exceeded, sorry [expansion depth=" + std::to_string(g_limits.expansions) +
                            "]: endless expansion of a macro");
 }
 
-void CheckListLength(const TokenList& list) {
+void CheckListLength(const TokenList& list)
+{
     if (list.tokens.size() > g_limits.tokenListLength)
-        throw TeXException("TeX capacity exceeded, sorry [token list size=" +
-                           std::to_string(g_limits.tokenListLength) + "]");
+        throw TeXException("TeX capacity exceeded, sorry [token list size=" + std::to_string(g_limits.tokenListLength) + "]");
 }
 
-std::string Location() {
+std::string Location()
+{
     const Tokenizer* t = g_input.InnermostTokenizer();
     if (!t) {
         if (g_input.lastFile.empty()) return std::string();
@@ -280,7 +310,8 @@ std::string Location() {
 
 void Diagnostic(const std::string& text) { Message("\n! " + text + Location()); }
 
-void ResetEngineTables() {
+void ResetEngineTables()
+{
     g_input.Clear();
     g_curTok = Token{};
     g_alignState = 0;

@@ -23,7 +23,8 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 // The package's text without its comments (a % not escaped by \ ends the
 // line's text).
-std::string WithoutComments(const std::string& text) {
+std::string WithoutComments(const std::string& text)
+{
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -41,13 +42,15 @@ std::string WithoutComments(const std::string& text) {
     return out;
 }
 
-void SkipTextBlanks(const std::string& t, size_t& i) {
+void SkipTextBlanks(const std::string& t, size_t& i)
+{
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
 }
 
 // Reads the braced group at t[i] (nested groups and escaped braces kept);
 // false when there is none or it never ends.
-bool ReadGroup(const std::string& t, size_t& i, std::string& out) {
+bool ReadGroup(const std::string& t, size_t& i, std::string& out)
+{
     const char open = '{', close = '}';
     if (i >= t.size() || t[i] != open) return false;
     int depth = 0;
@@ -70,7 +73,8 @@ bool ReadGroup(const std::string& t, size_t& i, std::string& out) {
 // True when the begin code itself ends in verbatim reading: \verbatim at
 // the code's own level, not in a group (where it belongs to a definition
 // the code makes, as an environment that redefines another one).
-bool NamesVerbatim(const std::string& body) {
+bool NamesVerbatim(const std::string& body)
+{
     std::string code;
     int depth = 0;
     for (size_t i = 0; i < body.size(); ++i) {
@@ -96,7 +100,8 @@ bool NamesVerbatim(const std::string& body) {
 
 }  // namespace
 
-std::vector<std::string> VerbatimEnvironmentsOf(const std::string& packageText) {
+std::vector<std::string> VerbatimEnvironmentsOf(const std::string& packageText)
+{
     std::vector<std::string> names;
     std::string t = WithoutComments(packageText);
     for (const char* cmd : {"\\newenvironment", "\\renewenvironment"}) {
@@ -135,7 +140,8 @@ std::vector<std::string> VerbatimEnvironmentsOf(const std::string& packageText) 
 // \zks@ownverbenvs{list}: for each package of the comma-separated list
 // that lies beside the document as <name>.sty, its verbatim environments
 // are handed to \zks@ownverbenv{<environment>}, which the format defines.
-bool ExpandOwnVerbatimEnvironments(Expandable*, Token&, SymbolData*&) {
+bool ExpandOwnVerbatimEnvironments(Expandable*, Token&, SymbolData*&)
+{
     TokenList names;
     ScanToks(&names, false);
     std::vector<std::string> packages(1);

@@ -19,20 +19,31 @@ namespace {
 std::deque<int32_t> g_intStore;
 std::deque<TokenListRef> g_toksStore;
 
-void DefinePrimitive(const char* name, int code, int flag, int num, void* ptr = nullptr) {
+void DefinePrimitive(const char* name, int code, int flag, int num, void* ptr = nullptr)
+{
     g_cstable.DefinePrimitiveName(name, NewMeaning<Primitive>(code, static_cast<uint8_t>(flag), num, ptr));
 }
 void DefineSimplePrimitive(const char* name, int code) { DefinePrimitive(name, code, 0, 0); }
 void DefineParam(const char* name, int code, int32_t* var) { DefinePrimitive(name, code, 1, 0, var); }
 void DefineToksParam(const char* name, TokenListRef* var) { DefinePrimitive(name, 78, 1, 0, var); }
-void DefineExpandable(const char* name, ExpandFn fn, intptr_t data) {
+void DefineExpandable(const char* name, ExpandFn fn, intptr_t data)
+{
     g_cstable.DefinePrimitiveName(name, NewMeaning<Expandable>(fn, data));
 }
-int32_t* NewInt() { g_intStore.push_back(0); return &g_intStore.back(); }
-TokenListRef* NewToks() { g_toksStore.emplace_back(); return &g_toksStore.back(); }
+int32_t* NewInt()
+{
+    g_intStore.push_back(0);
+    return &g_intStore.back();
+}
+TokenListRef* NewToks()
+{
+    g_toksStore.emplace_back();
+    return &g_toksStore.back();
+}
 }  // namespace
 
-void InitPrimitives() {
+void InitPrimitives()
+{
     g_intStore.clear();
     g_toksStore.clear();
     DefineSimplePrimitive("zksbreak", 0);
@@ -134,18 +145,62 @@ void InitPrimitives() {
     DefineSimplePrimitive("omit", 109);
     DefineSimplePrimitive("noalign", 110);
 
-    const char* intParams[] = {
-        "pretolerance", "tolerance", "hbadness", "vbadness", "linepenalty", "hyphenpenalty",
-        "exhyphenpenalty", "binoppenalty", "relpenalty", "clubpenalty", "widowpenalty",
-        "displaywidowpenalty", "brokenpenalty", "predisplaypenalty", "postdisplaypenalty",
-        "interlinepenalty", "floatingpenalty", "outputpenalty", "doublehyphendemerits",
-        "finalhyphendemerits", "adjdemerits", "looseness", "pausing", "holdinginserts",
-        "tracingonline", "tracingmacros", "tracingstats", "tracingparagraphs", "tracingpages",
-        "tracingoutput", "tracinglostchars", "tracingcommands", "tracingrestores", "language",
-        "uchyph", "lefthyphenmin", "righthyphenmin", "defaulthyphenchar", "defaultskewchar",
-        "endlinechar", "showboxbreadth", "showboxdepth", "errorcontextlines",
-        "delimiterfactor", "fam", "maxdeadcycles", "hangafter", "mag", "time", "day", "month",
-        "year", "inputlineno", "lastpenalty", "deadcycles", "spacefactor"};
+    const char* intParams[] = {"pretolerance",
+                               "tolerance",
+                               "hbadness",
+                               "vbadness",
+                               "linepenalty",
+                               "hyphenpenalty",
+                               "exhyphenpenalty",
+                               "binoppenalty",
+                               "relpenalty",
+                               "clubpenalty",
+                               "widowpenalty",
+                               "displaywidowpenalty",
+                               "brokenpenalty",
+                               "predisplaypenalty",
+                               "postdisplaypenalty",
+                               "interlinepenalty",
+                               "floatingpenalty",
+                               "outputpenalty",
+                               "doublehyphendemerits",
+                               "finalhyphendemerits",
+                               "adjdemerits",
+                               "looseness",
+                               "pausing",
+                               "holdinginserts",
+                               "tracingonline",
+                               "tracingmacros",
+                               "tracingstats",
+                               "tracingparagraphs",
+                               "tracingpages",
+                               "tracingoutput",
+                               "tracinglostchars",
+                               "tracingcommands",
+                               "tracingrestores",
+                               "language",
+                               "uchyph",
+                               "lefthyphenmin",
+                               "righthyphenmin",
+                               "defaulthyphenchar",
+                               "defaultskewchar",
+                               "endlinechar",
+                               "showboxbreadth",
+                               "showboxdepth",
+                               "errorcontextlines",
+                               "delimiterfactor",
+                               "fam",
+                               "maxdeadcycles",
+                               "hangafter",
+                               "mag",
+                               "time",
+                               "day",
+                               "month",
+                               "year",
+                               "inputlineno",
+                               "lastpenalty",
+                               "deadcycles",
+                               "spacefactor"};
     for (const char* n : intParams) DefineParam(n, 67, NewInt());
     DefineParam("globaldefs", 67, &g_params.globaldefs);
     DefineParam("escapechar", 67, &g_params.escapechar);
@@ -155,24 +210,61 @@ void InitPrimitives() {
     DefineParam("newlinechar", 67, &g_params.newlinechar);
     DefineParam("zks@utf", 67, &g_params.utf8);
 
-    const char* dimenParams[] = {
-        "hfuzz", "vfuzz", "boxmaxdepth", "splitmaxdepth", "delimitershortfall",
-        "nulldelimiterspace", "scriptspace", "parindent", "overfullrule", "emergencystretch",
-        "hsize", "vsize", "maxdepth", "lineskiplimit", "mathsurround", "predisplaysize",
-        "displaywidth", "displayindent", "hangindent", "hoffset", "voffset", "lastkern",
-        "prevdepth", "pagegoal", "pagetotal", "pagestretch", "pagefilstretch",
-        "pagefillstretch", "pagefilllstretch", "pageshrink", "pagedepth"};
+    const char* dimenParams[] = {"hfuzz",
+                                 "vfuzz",
+                                 "boxmaxdepth",
+                                 "splitmaxdepth",
+                                 "delimitershortfall",
+                                 "nulldelimiterspace",
+                                 "scriptspace",
+                                 "parindent",
+                                 "overfullrule",
+                                 "emergencystretch",
+                                 "hsize",
+                                 "vsize",
+                                 "maxdepth",
+                                 "lineskiplimit",
+                                 "mathsurround",
+                                 "predisplaysize",
+                                 "displaywidth",
+                                 "displayindent",
+                                 "hangindent",
+                                 "hoffset",
+                                 "voffset",
+                                 "lastkern",
+                                 "prevdepth",
+                                 "pagegoal",
+                                 "pagetotal",
+                                 "pagestretch",
+                                 "pagefilstretch",
+                                 "pagefillstretch",
+                                 "pagefilllstretch",
+                                 "pageshrink",
+                                 "pagedepth"};
     for (const char* n : dimenParams) DefineParam(n, 70, NewInt());
 
-    const char* glueParams[] = {
-        "baselineskip", "lineskip", "parskip", "abovedisplayskip", "belowdisplayskip",
-        "abovedisplayshortskip", "belowdisplayshortskip", "leftskip", "rightskip", "topskip",
-        "splittopskip", "spaceskip", "xspaceskip", "parfillskip", "thinmuskip", "medmuskip",
-        "thickmuskip", "tabskip", "lastskip"};
+    const char* glueParams[] = {"baselineskip",
+                                "lineskip",
+                                "parskip",
+                                "abovedisplayskip",
+                                "belowdisplayskip",
+                                "abovedisplayshortskip",
+                                "belowdisplayshortskip",
+                                "leftskip",
+                                "rightskip",
+                                "topskip",
+                                "splittopskip",
+                                "spaceskip",
+                                "xspaceskip",
+                                "parfillskip",
+                                "thinmuskip",
+                                "medmuskip",
+                                "thickmuskip",
+                                "tabskip",
+                                "lastskip"};
     for (const char* n : glueParams) DefineParam(n, 74, NewInt());
 
-    const char* toksParams[] = {"output", "everyhbox", "everyvbox", "everyjob", "everycr",
-                                "errhelp", "zks@display@proc", "zks@everyhbox"};
+    const char* toksParams[] = {"output", "everyhbox", "everyvbox", "everyjob", "everycr", "errhelp", "zks@display@proc", "zks@everyhbox"};
     for (const char* n : toksParams) DefineToksParam(n, NewToks());
     DefineToksParam("everypar", &g_params.everypar);
     DefineToksParam("everymath", &g_params.everymath);

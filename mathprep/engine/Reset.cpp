@@ -6,7 +6,8 @@ namespace mathprep {
 
 void ResetEngineTables();
 
-void ResetEngine() {
+void ResetEngine()
+{
     ResetNodes();
     ResetAlignments();
     ResetMainControl();

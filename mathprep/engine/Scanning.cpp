@@ -6,37 +6,40 @@
 namespace mathprep {
 
 namespace {
-int32_t Clamp(int64_t v) {
+int32_t Clamp(int64_t v)
+{
     if (v > INT32_MAX) return INT32_MAX;
     if (v < -INT32_MAX) return -INT32_MAX;
     return static_cast<int32_t>(v);
 }
 
-void BackCurrent() {
+void BackCurrent()
+{
     if (!g_endOfInput) g_input.BackInput(g_curTok);
 }
 
 bool IsOther(uint32_t c) { return g_curCmd == kOther && g_curTok.chr == c; }
 
-int DigitValue(int radix) {
+int DigitValue(int radix)
+{
     uint32_t c = g_curTok.chr;
     if (g_curCmd == kOther && c >= '0' && c <= '9') {
         int d = static_cast<int>(c - '0');
         return d < radix ? d : -1;
     }
-    if (radix == 16 && (g_curCmd == kOther || g_curCmd == kLetter) && c >= 'A' && c <= 'F')
-        return static_cast<int>(c - 'A' + 10);
+    if (radix == 16 && (g_curCmd == kOther || g_curCmd == kLetter) && c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
     return -1;
 }
 
-bool IsInternal() {
-    return g_curMeaning && g_curMeaning->kind == MeaningKind::Primitive &&
-           static_cast<Primitive*>(g_curMeaning)->internal &&
+bool IsInternal()
+{
+    return g_curMeaning && g_curMeaning->kind == MeaningKind::Primitive && static_cast<Primitive*>(g_curMeaning)->internal &&
            (g_curTok.kind == ControlSequence || g_curTok.kind == ActiveChar);
 }
 }  // namespace
 
-int ScanSigns() {
+int ScanSigns()
+{
     int sign = 1;
     for (;;) {
         GetExpandedToken();
@@ -52,23 +55,27 @@ int ScanSigns() {
     }
 }
 
-void ScanOptionalEquals() {
+void ScanOptionalEquals()
+{
     GetNonBlank();
     if (!IsOther('=')) BackCurrent();
 }
 
-void SkipOptionalSpace() {
+void SkipOptionalSpace()
+{
     GetExpandedToken();
     ClassifyToken();
     if (g_curCmd != kSpacer) BackCurrent();
 }
 
-void ScanLeftBrace() {
+void ScanLeftBrace()
+{
     GetNonBlankNonRelax();
     if (g_curCmd != kLeftBrace) BackCurrent();
 }
 
-bool ScanKeyword(const char* keyword) {
+bool ScanKeyword(const char* keyword)
+{
     TokenList* matched = nullptr;
     const char* k = keyword;
     while (*k) {
@@ -76,8 +83,7 @@ bool ScanKeyword(const char* keyword) {
         ClassifyToken();
         uint32_t c = static_cast<unsigned char>(*k);
         bool tokenIsChar = g_curTok.kind != ControlSequence && g_curTok.kind != ActiveChar;
-        if (!g_endOfInput && tokenIsChar && (g_curTok.chr == c || g_curTok.chr + 32 == c) &&
-            g_curTok.chr != 0) {
+        if (!g_endOfInput && tokenIsChar && (g_curTok.chr == c || g_curTok.chr + 32 == c) && g_curTok.chr != 0) {
             if (!matched) matched = new TokenList;
             matched->Append(g_curTok);
             ++k;
@@ -95,7 +101,8 @@ bool ScanKeyword(const char* keyword) {
     return true;
 }
 
-InternalValue ScanInternal() {
+InternalValue ScanInternal()
+{
     InternalValue v;
     auto* p = static_cast<Primitive*>(g_curMeaning);
     int cmd = g_curCmd;
@@ -116,20 +123,46 @@ InternalValue ScanInternal() {
     }
     case 67: v.value = *static_cast<int32_t*>(p->ptr); break;
     case 68: v.value = *CountRegister(ScanInt()); break;
-    case 70: v.type = 1; v.value = *static_cast<int32_t*>(p->ptr); break;
-    case 71: v.type = 1; v.value = *DimenRegister(ScanInt()); break;
-    case 74: v.type = 2; v.value = *static_cast<int32_t*>(p->ptr); break;
-    case 77: v.type = 2; v.value = *SkipRegister(ScanInt()); break;
-    case 78: v.type = 5; v.list = static_cast<TokenListRef*>(p->ptr)->get(); break;
-    case 79: v.type = 5; v.list = ToksRegister(ScanInt())->get(); break;
-    case 88: ScanInt(); v.type = 1; v.value = 0; break;
-    case 96: ScanInt(); v.value = 0; break;
+    case 70:
+        v.type = 1;
+        v.value = *static_cast<int32_t*>(p->ptr);
+        break;
+    case 71:
+        v.type = 1;
+        v.value = *DimenRegister(ScanInt());
+        break;
+    case 74:
+        v.type = 2;
+        v.value = *static_cast<int32_t*>(p->ptr);
+        break;
+    case 77:
+        v.type = 2;
+        v.value = *SkipRegister(ScanInt());
+        break;
+    case 78:
+        v.type = 5;
+        v.list = static_cast<TokenListRef*>(p->ptr)->get();
+        break;
+    case 79:
+        v.type = 5;
+        v.list = ToksRegister(ScanInt())->get();
+        break;
+    case 88:
+        ScanInt();
+        v.type = 1;
+        v.value = 0;
+        break;
+    case 96:
+        ScanInt();
+        v.value = 0;
+        break;
     default: break;
     }
     return v;
 }
 
-int32_t ScanInt() {
+int32_t ScanInt()
+{
     int sign = ScanSigns();
     if (g_endOfInput) return 0;
     if (IsInternal()) {
@@ -174,7 +207,8 @@ int32_t ScanInt() {
 }
 
 namespace {
-int32_t RoundDecimals() {
+int32_t RoundDecimals()
+{
     int digits[17];
     int k = 0;
     for (;;) {
@@ -199,13 +233,12 @@ struct Unit {
     const char* name;
     int64_t num, den;
 };
-const Unit kUnits[] = {{"pt", 1, 1},       {"in", 7227, 100},   {"pc", 12, 1},
-                       {"cm", 7227, 254},  {"mm", 7227, 2540},  {"bp", 7227, 7200},
-                       {"dd", 1238, 1157}, {"cc", 14856, 1157}, {"sp", 1, 1},
-                       {"mu", 1, 1},       {"em", 1, 1},        {"ex", 1, 1}};
+const Unit kUnits[] = {{"pt", 1, 1},       {"in", 7227, 100},   {"pc", 12, 1}, {"cm", 7227, 254}, {"mm", 7227, 2540}, {"bp", 7227, 7200},
+                       {"dd", 1238, 1157}, {"cc", 14856, 1157}, {"sp", 1, 1},  {"mu", 1, 1},      {"em", 1, 1},       {"ex", 1, 1}};
 }  // namespace
 
-int32_t ScanDimen(bool allowFil) {
+int32_t ScanDimen(bool allowFil)
+{
     int sign = ScanSigns();
     if (g_endOfInput) return 0;
     int64_t integer = 0;
@@ -225,10 +258,8 @@ int32_t ScanDimen(bool allowFil) {
             if (digit) {
                 GetExpandedToken();
                 ClassifyToken();
-                if (IsDecimalPoint())
-                    fraction = RoundDecimals();
-                else
-                    BackCurrent();
+                if (IsDecimalPoint()) fraction = RoundDecimals();
+                else BackCurrent();
             }
         }
     }
@@ -239,8 +270,7 @@ int32_t ScanDimen(bool allowFil) {
     if (integer > 0x7FFF) integer = 0x7FFF;  // no more than 16383 points and a bit
     int64_t value = integer * 65536 + fraction;
     if (allowFil && ScanKeyword("fil")) {
-        while (ScanKeyword("l")) {
-        }
+        while (ScanKeyword("l")) {}
     } else {
         ScanKeyword("true");
         bool found = false;
@@ -269,7 +299,8 @@ int32_t ScanDimen(bool allowFil) {
     return Clamp(sign * value);
 }
 
-void ScanGlue() {
+void ScanGlue()
+{
     ScanSigns();
     if (IsInternal()) {
         InternalValue v = ScanInternal();
@@ -287,7 +318,8 @@ void ScanGlue() {
     if (ScanKeyword("minus")) ScanDimen(true);
 }
 
-void ScanRuleSpec(bool) {
+void ScanRuleSpec(bool)
+{
     for (;;) {
         if (ScanKeyword("width") || ScanKeyword("height") || ScanKeyword("depth")) {
             ScanDimen(false);
@@ -297,14 +329,13 @@ void ScanRuleSpec(bool) {
     }
 }
 
-void ScanToks(TokenList* list, bool expand) {
+void ScanToks(TokenList* list, bool expand)
+{
     ScanLeftBrace();
     int depth = 1;
     for (;;) {
-        if (expand)
-            GetExpandedToken();
-        else
-            GetNext();
+        if (expand) GetExpandedToken();
+        else GetNext();
         if (g_endOfInput) return;
         if (g_curTok.kind == BeginGroup) {
             ++depth;
@@ -316,12 +347,14 @@ void ScanToks(TokenList* list, bool expand) {
     }
 }
 
-void ScanBoxSpec() {
+void ScanBoxSpec()
+{
     if (ScanKeyword("to") || ScanKeyword("spread")) ScanDimen(false);
     ScanLeftBrace();
 }
 
-void InitKeywords() {
+void InitKeywords()
+{
     // The keywords are fixed texts compared in place; nothing to enter.
 }
 

@@ -16,19 +16,22 @@ namespace {
 std::string* g_capture = nullptr;
 std::string g_workingFolder;
 
-bool IsRegularFile(const std::string& path) {
+bool IsRegularFile(const std::string& path)
+{
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<std::string> ExistingFile(const std::string& path) {
+std::optional<std::string> ExistingFile(const std::string& path)
+{
     auto native = lwp::ToNativePath(path);
     if (native && IsRegularFile(*native)) return native;
     return std::nullopt;
 }
 }  // namespace
 
-void Message(const std::string& text) {
+void Message(const std::string& text)
+{
     if (g_capture) {
         g_capture->append(text);
     } else {
@@ -39,11 +42,13 @@ void Message(const std::string& text) {
 
 void SetMessageCapture(std::string* capture) { g_capture = capture; }
 
-FileName::FileName(const std::string& text) {
+FileName::FileName(const std::string& text)
+{
     for (char c : text) AddNameChar(static_cast<unsigned char>(c));
 }
 
-bool FileName::AddNameChar(uint32_t code) {
+bool FileName::AddNameChar(uint32_t code)
+{
     if (code > 255) return false;
     if (code == ' ' || code == '{' || code == '}' || code == '[' || code == ']') return false;
     char c = static_cast<char>(code);
@@ -58,7 +63,8 @@ bool FileName::AddNameChar(uint32_t code) {
     return true;
 }
 
-void FileName::EndName() {
+void FileName::EndName()
+{
     if (split_) return;
     int n = static_cast<int>(full_.size());
     area_ = areaDelimiter_ >= 0 ? full_.substr(0, areaDelimiter_) : std::string();
@@ -69,8 +75,8 @@ void FileName::EndName() {
     split_ = true;
 }
 
-std::string PackFileName(const std::string& area, const std::string& name,
-                         const std::string& extension, bool prefixed) {
+std::string PackFileName(const std::string& area, const std::string& name, const std::string& extension, bool prefixed)
+{
     std::string out = area;
     if (!area.empty()) out += '\\';
     if (prefixed) out += "zks-";
@@ -79,7 +85,8 @@ std::string PackFileName(const std::string& area, const std::string& name,
     return out;
 }
 
-std::optional<std::string> SearchInputPath(const std::string& path) {
+std::optional<std::string> SearchInputPath(const std::string& path)
+{
     if (auto found = ExistingFile(path)) return found;
     const char* var = std::getenv("ZKSTEXINPUT");
     if (!var) return std::nullopt;
@@ -100,7 +107,8 @@ std::optional<std::string> SearchInputPath(const std::string& path) {
     return std::nullopt;
 }
 
-bool RecordWorkingFolder() {
+bool RecordWorkingFolder()
+{
     char buffer[200];
     if (!::getcwd(buffer, sizeof buffer)) {
         Message("\nCould not set CWD");
@@ -112,7 +120,8 @@ bool RecordWorkingFolder() {
 
 const std::string& WorkingFolder() { return g_workingFolder; }
 
-bool InputByteFile::OpenInputOnSearchPath(FileName& name) {
+bool InputByteFile::OpenInputOnSearchPath(FileName& name)
+{
     nameText_ = name.FullText();
     line_ = 1;
     open_ = false;
@@ -135,7 +144,8 @@ bool InputByteFile::OpenInputOnSearchPath(FileName& name) {
     return true;
 }
 
-void InputByteFile::OpenMemory(std::string name, std::string bytes) {
+void InputByteFile::OpenMemory(std::string name, std::string bytes)
+{
     nameText_ = std::move(name);
     data_ = std::move(bytes);
     pos_ = 0;
@@ -143,7 +153,8 @@ void InputByteFile::OpenMemory(std::string name, std::string bytes) {
     open_ = true;
 }
 
-uint8_t InputByteFile::GetByte() {
+uint8_t InputByteFile::GetByte()
+{
     // Past the end the value 255 stands in, as a read past the end gives.
     if (pos_ >= data_.size()) return 255;
     uint8_t b = static_cast<uint8_t>(data_[pos_++]);
@@ -153,7 +164,8 @@ uint8_t InputByteFile::GetByte() {
 
 OutputByteFile::~OutputByteFile() { Close(); }
 
-bool OutputByteFile::OpenOutputOnSearchPath(FileName& name) {
+bool OutputByteFile::OpenOutputOnSearchPath(FileName& name)
+{
     Close();
     nameText_ = name.FullText();
     line_ = 1;
@@ -164,18 +176,21 @@ bool OutputByteFile::OpenOutputOnSearchPath(FileName& name) {
     return file_ != nullptr;
 }
 
-void OutputByteFile::Close() {
+void OutputByteFile::Close()
+{
     if (file_) std::fclose(file_);
     file_ = nullptr;
 }
 
-void OutputByteFile::PutByte(uint8_t b) {
+void OutputByteFile::PutByte(uint8_t b)
+{
     if (!file_) return;
     std::fputc(b, file_);
     if (b == '\n') ++line_;
 }
 
-void OutputByteFile::PutString(StrNumber s) {
+void OutputByteFile::PutString(StrNumber s)
+{
     int n = g_pool.StringLength(s);
     for (int i = 0; i < n; ++i) PutByte(static_cast<uint8_t>(g_pool.StringChar(s, i)));
 }

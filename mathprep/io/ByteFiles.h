@@ -18,9 +18,21 @@ public:
 
     bool AddNameChar(uint32_t code);
     void EndName();
-    const std::string& Area() { EndName(); return area_; }
-    const std::string& Name() { EndName(); return name_; }
-    const std::string& Extension() { EndName(); return extension_; }
+    const std::string& Area()
+    {
+        EndName();
+        return area_;
+    }
+    const std::string& Name()
+    {
+        EndName();
+        return name_;
+    }
+    const std::string& Extension()
+    {
+        EndName();
+        return extension_;
+    }
     const std::string& FullText() const { return full_; }
 
 private:
@@ -31,8 +43,7 @@ private:
     int extensionDelimiter_ = -1;
 };
 
-std::string PackFileName(const std::string& area, const std::string& name,
-                         const std::string& extension, bool prefixed);
+std::string PackFileName(const std::string& area, const std::string& name, const std::string& extension, bool prefixed);
 // The native path of the file found as given or along "ZKSTEXINPUT".
 std::optional<std::string> SearchInputPath(const std::string& path);
 // Reads the current folder; false (after "\nCould not set CWD") when it

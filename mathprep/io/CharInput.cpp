@@ -2,13 +2,15 @@
 
 namespace mathprep {
 
-uint32_t CharStream::FirstByte() {
+uint32_t CharStream::FirstByte()
+{
     uint32_t b = stream_->GetByte();
     if (b == 13 && !stream_->AtEnd()) b = stream_->GetByte();
     return b;
 }
 
-std::unique_ptr<CharStream> MakeDecoder(const std::string& filter, InputByteStream* stream) {
+std::unique_ptr<CharStream> MakeDecoder(const std::string& filter, InputByteStream* stream)
+{
     if (filter == "p932") return std::make_unique<Codepage932_in>(stream);
     if (filter == "p936") return std::make_unique<Codepage936_in>(stream);
     if (filter == "p949") return std::make_unique<Codepage949_in>(stream);
@@ -16,7 +18,8 @@ std::unique_ptr<CharStream> MakeDecoder(const std::string& filter, InputByteStre
     return std::make_unique<Latin_1_in>(stream);
 }
 
-bool LineReader::ReadLine(LineBuffer& buffer) {
+bool LineReader::ReadLine(LineBuffer& buffer)
+{
     if (stream_->AtEnd()) return false;
     buffer.Clear();
     for (;;) {
@@ -30,7 +33,8 @@ bool LineReader::ReadLine(LineBuffer& buffer) {
     }
 }
 
-bool LineBuffer::EnsureLine() {
+bool LineBuffer::EnsureLine()
+{
     while (Exhausted()) {
         if (!reader_ || reader_->AtEnd()) return true;
         if (reader_->ReadLine(*this)) ++lines_;

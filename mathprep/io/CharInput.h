@@ -34,18 +34,19 @@ public:
 
 // Double-byte decoders: a byte for which IsSingle is false is a lead byte
 // and takes the byte after it as trail byte.
-template <int kind>
-class DoubleByteIn : public CharStream {
+template <int kind> class DoubleByteIn : public CharStream {
 public:
     using CharStream::CharStream;
-    uint32_t GetChar() override {
+    uint32_t GetChar() override
+    {
         uint32_t b = FirstByte();
         if (IsSingle(b) || stream_->AtEnd()) return b;
         return b * 256 + stream_->GetByte();
     }
 
 private:
-    static bool IsSingle(uint32_t b) {
+    static bool IsSingle(uint32_t b)
+    {
         if constexpr (kind == 932) return b < 0x80 || (b >= 0xA0 && b <= 0xDF);
         if constexpr (kind == 949) return b < 0x80;
         return b < 0xA0;  // 936 and 950
@@ -74,7 +75,11 @@ private:
 class LineBuffer {
 public:
     explicit LineBuffer(LineReader* reader) : reader_(reader) {}
-    void Clear() { codes_.clear(); pos_ = 0; }
+    void Clear()
+    {
+        codes_.clear();
+        pos_ = 0;
+    }
     void Append(uint32_t c) { codes_.push_back(c); }
     uint32_t Next() { return codes_[pos_++]; }
     void PutBack(uint32_t c) { codes_[--pos_] = c; }

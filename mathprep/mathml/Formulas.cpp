@@ -89,7 +89,8 @@ std::map<std::string, bool> g_commandsLacked;
 // The replies of the commands asked about together, as one MathML text each.
 std::vector<std::string>* g_probeReplies = nullptr;
 
-int CollectProbe(int index, int code, const char* text) {
+int CollectProbe(int index, int code, const char* text)
+{
     if (!g_probeReplies || index < 0 || static_cast<size_t>(index) >= g_probeReplies->size()) return 1;
     if (code < 1000) {
         (*g_probeReplies)[static_cast<size_t>(index)] += '\n';
@@ -98,7 +99,8 @@ int CollectProbe(int index, int code, const char* text) {
     return 1;
 }
 
-int CollectIndexed(int index, int code, const char* text) {
+int CollectIndexed(int index, int code, const char* text)
+{
     if (index < 0 || static_cast<size_t>(index) >= g_batchReplies.size()) return 1;
     if (code < 1000) {
         g_batchReplies[index] += '\n';
@@ -109,14 +111,16 @@ int CollectIndexed(int index, int code, const char* text) {
     return 1;
 }
 
-void ReportUnavailable() {
+void ReportUnavailable()
+{
     if (!g_unavailableReported) {
         Message("\n-- MathML library not available: formulas are kept as TeX" + Location());
         g_unavailableReported = true;
     }
 }
 
-int CollectMathML(int code, const char* text) {
+int CollectMathML(int code, const char* text)
+{
     if (code < 1000) {
         g_reply += '\n';
         g_reply += text ? text : "";
@@ -126,7 +130,8 @@ int CollectMathML(int code, const char* text) {
     return 1;
 }
 
-std::string ProgramFolder() {
+std::string ProgramFolder()
+{
     if (!g_folder.empty()) return g_folder;
     char path[501];
     ssize_t n = ::readlink("/proc/self/exe", path, 500);
@@ -141,14 +146,16 @@ struct Finished {
     std::string route;
 };
 
-Finished TakeFormula() {
+Finished TakeFormula()
+{
     Finished f{std::move(g_lists.current), g_lists.hasRoute ? g_lists.route : std::string()};
     g_lists.current = NodeList();
     PopNest();
     return f;
 }
 
-std::string FormulaText(const NodeList& list, int delimiter, int count) {
+std::string FormulaText(const NodeList& list, int delimiter, int count)
+{
     std::string text;
     TextWriter w(&text);
     for (int i = 0; i < count && delimiter; ++i) w.AppendByte(static_cast<uint8_t>(delimiter));
@@ -162,7 +169,8 @@ std::string FormulaText(const NodeList& list, int delimiter, int count) {
 // The whole list each time: the converter skips those it has answered and
 // stops at the first one that changes its state, so no formula is answered
 // ahead of a definition that comes before it.
-void HandAhead() {
+void HandAhead()
+{
     std::vector<const char*> texts;
     std::vector<int> display;
     texts.reserve(g_pending.size());
@@ -175,7 +183,8 @@ void HandAhead() {
     g_handedAhead = g_pending.size();
 }
 
-std::string Latin1ToUtf8(const std::string& text) {
+std::string Latin1ToUtf8(const std::string& text)
+{
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
@@ -189,7 +198,8 @@ std::string Latin1ToUtf8(const std::string& text) {
     return out;
 }
 
-std::string Trimmed(const std::string& s) {
+std::string Trimmed(const std::string& s)
+{
     size_t b = s.find_first_not_of(" \t\n");
     size_t e = s.find_last_not_of(" \t\n");
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
@@ -203,7 +213,8 @@ struct DocumentSettings {
     bool utf8 = false;
 };
 
-DocumentSettings ReadDocumentSettingsFromList() {
+DocumentSettings ReadDocumentSettingsFromList()
+{
     DocumentSettings out;
     out.utf8 = g_params.utf8 != 0;
     if (!g_params.packages) return out;
@@ -237,7 +248,8 @@ DocumentSettings ReadDocumentSettingsFromList() {
 // Read once per change of the list, not once per formula: a long preamble
 // and many formulas would otherwise cost their product. A list only grows
 // in place, so the same list at the same length is the same text.
-DocumentSettings ReadDocumentSettings() {
+DocumentSettings ReadDocumentSettings()
+{
     static uint64_t serial = 0;
     static size_t length = 0;
     static int32_t utf8 = -1;
@@ -255,7 +267,8 @@ DocumentSettings ReadDocumentSettings() {
 
 // Converts the text through the export; a formula the converter cannot take
 // stays in the document as TeX, so nothing is lost.
-void Convert(const std::string& text, bool display, const char* openingTag) {
+void Convert(const std::string& text, bool display, const char* openingTag)
+{
     if (text.size() == 2) {
         ++g_formulaStats.empty;
         return;
@@ -278,10 +291,8 @@ void Convert(const std::string& text, bool display, const char* openingTag) {
         AppendText(std::string());
         if (g_lists.current.size() != before) {
             g_pending.push_back({text, utf8, display, openingTag, static_cast<TagNode*>(g_lists.current.back())});
-            if (g_pending.size() >= kBatchSize)
-                FinishFormulas();
-            else if (g_convertAhead && g_pending.size() - g_handedAhead >= kAheadStep)
-                HandAhead();
+            if (g_pending.size() >= kBatchSize) FinishFormulas();
+            else if (g_convertAhead && g_pending.size() - g_handedAhead >= kAheadStep) HandAhead();
         }
         return;
     }
@@ -300,14 +311,16 @@ void Convert(const std::string& text, bool display, const char* openingTag) {
 
 // A formula inside another one (in the text of an \hbox of a formula) is
 // part of the outer formula's TeX: the outer one is converted whole.
-bool InsideFormula() {
+bool InsideFormula()
+{
     if (g_lists.mode == MathMode) return true;
     for (const NestEntry& e : g_lists.nest)
         if (e.mode == MathMode) return true;
     return false;
 }
 
-void BeginMath(uint8_t inner) {
+void BeginMath(uint8_t inner)
+{
     PushNest();
     g_lists.mode = MathMode;
     g_lists.inner = inner;
@@ -317,7 +330,8 @@ void BeginMath(uint8_t inner) {
 
 }  // namespace
 
-void FinishFormulas() {
+void FinishFormulas()
+{
     if (g_pending.empty()) return;
     const size_t n = g_pending.size();
     std::vector<const char*> texts;
@@ -356,16 +370,17 @@ namespace {
 // error saying so); one it has comes back as its symbol or as a complaint
 // about a missing argument. Asking it keeps the answer true for the
 // converter actually installed, whatever its version.
-bool LacksFromReply(const std::string& name, const std::string& reply) {
+bool LacksFromReply(const std::string& name, const std::string& reply)
+{
     return reply.find("Undefined control sequence") != std::string::npos ||
            (reply.find("mathcolor=\"red\"") != std::string::npos && reply.find(">\\" + name + "</") != std::string::npos);
 }
 
-void AskConverterAbout(const std::vector<std::string>& names) {
+void AskConverterAbout(const std::vector<std::string>& names)
+{
     std::vector<std::string> probes;
     for (const std::string& name : names)
-        if (!g_commandsLacked.count(name) &&
-            std::find(probes.begin(), probes.end(), "\\" + name) == probes.end())
+        if (!g_commandsLacked.count(name) && std::find(probes.begin(), probes.end(), "\\" + name) == probes.end())
             probes.push_back("\\" + name);
     if (probes.empty()) return;
     if (!LoadMathMLLibrary() || !g_inline) {
@@ -400,14 +415,16 @@ void AskConverterAbout(const std::vector<std::string>& names) {
 
 }  // namespace
 
-bool ConverterLacksCommand(const std::string& name) {
+bool ConverterLacksCommand(const std::string& name)
+{
     AskConverterAbout({name});
     return g_commandsLacked.at(name);
 }
 
 void AskConverterAboutCommands(const std::vector<std::string>& names) { AskConverterAbout(names); }
 
-void ResetFormulas() {
+void ResetFormulas()
+{
     g_formulaStats = FormulaStats();
     g_reply.clear();
     g_unavailableReported = false;
@@ -418,7 +435,8 @@ void ResetFormulas() {
     g_commandsLacked.clear();
 }
 
-bool LoadMathMLLibrary() {
+bool LoadMathMLLibrary()
+{
     if (g_initialized) return true;
     if (!g_library) {
         std::string folder = ProgramFolder();
@@ -436,8 +454,7 @@ bool LoadMathMLLibrary() {
         g_convertMany = reinterpret_cast<ConvertManyFn>(lwp::GetProcByName(g_library, "ConvertMany"));
         // And one that converts formulas handed over ahead gets them while
         // the document is still being read.
-        g_convertAhead = g_convertMany ? reinterpret_cast<ConvertAheadFn>(lwp::GetProcByName(g_library, "ConvertAhead"))
-                                       : nullptr;
+        g_convertAhead = g_convertMany ? reinterpret_cast<ConvertAheadFn>(lwp::GetProcByName(g_library, "ConvertAhead")) : nullptr;
         // Initialize is tried once: a converter that cannot start would
         // cost a start for every formula.
         g_initialized = init(folder.c_str(), "mml:", kOptions) == 0;
@@ -448,7 +465,8 @@ bool LoadMathMLLibrary() {
 void BeginInlineMath() { BeginMath(1); }
 void BeginDisplayMath() { BeginMath(0); }
 
-void ConvertInlineMath() {
+void ConvertInlineMath()
+{
     Finished f = TakeFormula();
     int delimiter = g_params.dollar;
     bool nested = InsideFormula() && f.route == "kqv";
@@ -464,7 +482,8 @@ void ConvertInlineMath() {
     }
 }
 
-void ConvertDisplayMath() {
+void ConvertDisplayMath()
+{
     Finished f = TakeFormula();
     int delimiter = g_params.dollar;
     bool nested = InsideFormula() && f.route == "kqv";
@@ -478,15 +497,14 @@ void ConvertDisplayMath() {
     }
 }
 
-void ConvertPlainMath() {
+void ConvertPlainMath()
+{
     Finished f = TakeFormula();
     if (f.route == "kqv" && InsideFormula()) {
         ++g_formulaStats.nested;
         g_lists.current.push_back(NewNode<HListNode>(std::move(f.list)));
-    } else if (f.route == "kqv")
-        Convert(FormulaText(f.list, 0, 0), false, kInlineTag);
-    else
-        ++g_formulaStats.dropped;
+    } else if (f.route == "kqv") Convert(FormulaText(f.list, 0, 0), false, kInlineTag);
+    else ++g_formulaStats.dropped;
 }
 
 }  // namespace mathprep

@@ -23,13 +23,13 @@ void SetMathMLLibraryFolder(const std::string& folder);
 
 // Counts of the run, for the program's summary and the tests.
 struct FormulaStats {
-    int converted = 0;      // came back as MathML
-    int kept = 0;           // route "pass"
-    int dropped = 0;        // any other route
-    int unconverted = 0;    // route "kqv" but the converter was not there
-    int withErrors = 0;     // converted, with a message from the converter
-    int empty = 0;          // only its delimiters: nothing to convert
-    int nested = 0;         // inside another formula: kept as TeX there
+    int converted = 0;  // came back as MathML
+    int kept = 0;  // route "pass"
+    int dropped = 0;  // any other route
+    int unconverted = 0;  // route "kqv" but the converter was not there
+    int withErrors = 0;  // converted, with a message from the converter
+    int empty = 0;  // only its delimiters: nothing to convert
+    int nested = 0;  // inside another formula: kept as TeX there
 };
 extern FormulaStats g_formulaStats;
 void ResetFormulas();

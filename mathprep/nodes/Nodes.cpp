@@ -11,15 +11,16 @@ std::vector<std::unique_ptr<TeXNode>> g_allNodes;
 bool OutputOff() { return g_params.output != 0; }
 }  // namespace
 
-void KeepNode(TeXNode* n) {
+void KeepNode(TeXNode* n)
+{
     std::unique_ptr<TeXNode> owned(n);
     if (g_allNodes.size() >= g_limits.nodes)
-        throw TeXException("TeX capacity exceeded, sorry [main memory size=" +
-                           std::to_string(g_limits.nodes) + " nodes]");
+        throw TeXException("TeX capacity exceeded, sorry [main memory size=" + std::to_string(g_limits.nodes) + " nodes]");
     g_allNodes.push_back(std::move(owned));
 }
 
-void ResetNodes() {
+void ResetNodes()
+{
     g_lists.current.clear();
     g_lists.nest.clear();
     g_lists.mode = VerticalMode;
@@ -35,7 +36,8 @@ void ResetNodes() {
 
 void TagNode::Write(TextWriter& w) const { w.WriteText(text); }
 
-void CharNode::Write(TextWriter& w) const {
+void CharNode::Write(TextWriter& w) const
+{
     if (code >= 1 && code <= 126) {
         w.AppendByte(static_cast<uint8_t>(code));
     } else if (code >= 127 && code <= 255) {
@@ -52,13 +54,15 @@ void GlueNode::Write(TextWriter& w) const { w.BreakHere(); }
 
 void ListHoldingNode::Write(TextWriter& w) const { WriteNodes(list, w); }
 
-void MathCharData::Write(TextWriter& w) const {
+void MathCharData::Write(TextWriter& w) const
+{
     if (code != 0) w.AppendByte(static_cast<uint8_t>(code & 0xFF));
 }
 
 void SubMList::Write(TextWriter& w) const { WriteNodes(list, w); }
 
-void Noad::Write(TextWriter& w) const {
+void Noad::Write(TextWriter& w) const
+{
     if (nucleus) nucleus->Write(w);
     if (subscript) {
         w.WriteText("_");
@@ -70,16 +74,19 @@ void Noad::Write(TextWriter& w) const {
     }
 }
 
-void WriteNodes(const NodeList& list, TextWriter& w) {
+void WriteNodes(const NodeList& list, TextWriter& w)
+{
     for (const TeXNode* n : list) n->Write(w);
 }
 
-void TextWriter::WriteLine() {
+void TextWriter::WriteLine()
+{
     size_t zero = line_.find('\0');
     out_->append(line_, 0, zero == std::string::npos ? line_.size() : zero);
 }
 
-void TextWriter::WriteText(const std::string& text) {
+void TextWriter::WriteText(const std::string& text)
+{
     if (text == "\n") {
         if (!line_.empty()) {
             WriteLine();
@@ -109,7 +116,8 @@ void TextWriter::WriteText(const std::string& text) {
     }
 }
 
-void TextWriter::BreakHere() {
+void TextWriter::BreakHere()
+{
     if (line_.size() <= 70) {
         line_.push_back(' ');
     } else {
@@ -119,12 +127,14 @@ void TextWriter::BreakHere() {
     }
 }
 
-void TextWriter::FlushWriter() {
+void TextWriter::FlushWriter()
+{
     WriteLine();
     line_.clear();
 }
 
-void WriteDocument(std::string* out) {
+void WriteDocument(std::string* out)
+{
     TextWriter w(out);
     for (const NestEntry& e : g_lists.nest) WriteNodes(e.list, w);
     WriteNodes(g_lists.current, w);
@@ -133,13 +143,15 @@ void WriteDocument(std::string* out) {
 
 // ------------------------------------------------------------- the nest
 
-void PushNest() {
-    g_lists.nest.push_back(NestEntry{g_lists.mode, g_lists.inner, std::move(g_lists.current),
-                                     g_lists.route, g_lists.hasRoute, g_lists.scriptTarget});
+void PushNest()
+{
+    g_lists.nest.push_back(
+        NestEntry{g_lists.mode, g_lists.inner, std::move(g_lists.current), g_lists.route, g_lists.hasRoute, g_lists.scriptTarget});
     g_lists.current = NodeList();
 }
 
-void PopNest() {
+void PopNest()
+{
     if (g_lists.nest.empty()) return;
     NestEntry& e = g_lists.nest.back();
     g_lists.current = std::move(e.list);
@@ -151,7 +163,8 @@ void PopNest() {
     g_lists.nest.pop_back();
 }
 
-void BeginMathList(const std::string& name) {
+void BeginMathList(const std::string& name)
+{
     PushNest();
     g_lists.route = name;
     g_lists.hasRoute = true;
@@ -159,55 +172,62 @@ void BeginMathList(const std::string& name) {
 
 // ------------------------------------------------------------ appending
 
-void AppendText(const std::string& text) {
+void AppendText(const std::string& text)
+{
     if (OutputOff()) return;
     g_lists.current.push_back(NewNode<TagNode>(text));
 }
 
-void AppendTokenText(const TokenList& list) {
+void AppendTokenText(const TokenList& list)
+{
     if (OutputOff()) return;
     g_lists.current.push_back(NewNode<TagNode>(TokenListText(list)));
 }
 
-void AppendCharNode(uint32_t code) {
+void AppendCharNode(uint32_t code)
+{
     if (OutputOff()) return;
     g_lists.current.push_back(NewNode<CharNode>(code));
 }
 
-void AppendGlue() {
+void AppendGlue()
+{
     if (OutputOff()) return;
     g_lists.current.push_back(NewNode<GlueNode>());
 }
 
-void AppendMathChar(uint32_t code) {
+void AppendMathChar(uint32_t code)
+{
     if (code > 0x8000) return;
     g_lists.current.push_back(NewNode<OrdNoad>(code));
 }
 
-void AppendEmptyNoad() {
+void AppendEmptyNoad()
+{
     g_lists.current.push_back(NewNode<OrdNoad>(0));
     g_lists.scriptTarget = 0;
 }
 
-bool BeginScript(bool subscript) {
+bool BeginScript(bool subscript)
+{
     // A blank kept before the script mark must not take the script from
     // what stands before it.
     if (!g_lists.current.empty() && g_lists.current.back()->IsBlank()) g_lists.current.pop_back();
-    if (g_lists.current.empty() || !g_lists.current.back()->IsNoad())
-        g_lists.current.push_back(NewNode<OrdNoad>(0));
+    if (g_lists.current.empty() || !g_lists.current.back()->IsNoad()) g_lists.current.push_back(NewNode<OrdNoad>(0));
     g_lists.scriptTarget = subscript ? 1 : 2;
     return true;
 }
 
-void AttachMathChar(uint32_t code) {
+void AttachMathChar(uint32_t code)
+{
     // The last node is a noad after BeginScript or AppendEmptyNoad; the
     // test keeps a stray call harmless.
     if (g_lists.current.empty() || !g_lists.current.back()->IsNoad()) return;
-    static_cast<Noad*>(g_lists.current.back())->Field(g_lists.scriptTarget) =
-        std::make_unique<MathCharData>(code);
+    static_cast<Noad*>(g_lists.current.back())->Field(g_lists.scriptTarget) = std::make_unique<MathCharData>(code);
 }
 
-void AttachFieldText(const std::string& text) {
+void AttachFieldText(const std::string& text)
+{
     if (g_lists.current.empty() || !g_lists.current.back()->IsNoad()) return;
     NodeList l;
     l.push_back(NewNode<TagNode>(text));
@@ -215,8 +235,8 @@ void AttachFieldText(const std::string& text) {
 }
 
 namespace {
-template <class T>
-void EndListAs() {
+template <class T> void EndListAs()
+{
     NodeList l = std::move(g_lists.current);
     g_lists.current = NodeList();
     PopNest();
@@ -224,17 +244,17 @@ void EndListAs() {
 }
 }  // namespace
 
-void EndBoxList() {
-    if (g_lists.mode == HorizontalMode || g_lists.mode == MathMode)
-        EndListAs<HListNode>();
-    else
-        EndListAs<VListNode>();
+void EndBoxList()
+{
+    if (g_lists.mode == HorizontalMode || g_lists.mode == MathMode) EndListAs<HListNode>();
+    else EndListAs<VListNode>();
 }
 void EndAlignment() { EndListAs<AlignmentNode>(); }
 void EndAlignRow() { EndListAs<AlignRowNode>(); }
 void EndAlignCell() { EndListAs<AlignCellNode>(); }
 
-void EndMathGroup() {
+void EndMathGroup()
+{
     auto sub = std::make_unique<SubMList>(std::move(g_lists.current));
     g_lists.current = NodeList();
     PopNest();

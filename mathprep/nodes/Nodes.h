@@ -51,11 +51,21 @@ public:
     void Write(TextWriter& w) const override;
     NodeList list;
 };
-class HListNode : public ListHoldingNode { using ListHoldingNode::ListHoldingNode; };
-class VListNode : public ListHoldingNode { using ListHoldingNode::ListHoldingNode; };
-class AlignmentNode : public ListHoldingNode { using ListHoldingNode::ListHoldingNode; };
-class AlignRowNode : public ListHoldingNode { using ListHoldingNode::ListHoldingNode; };
-class AlignCellNode : public ListHoldingNode { using ListHoldingNode::ListHoldingNode; };
+class HListNode : public ListHoldingNode {
+    using ListHoldingNode::ListHoldingNode;
+};
+class VListNode : public ListHoldingNode {
+    using ListHoldingNode::ListHoldingNode;
+};
+class AlignmentNode : public ListHoldingNode {
+    using ListHoldingNode::ListHoldingNode;
+};
+class AlignRowNode : public ListHoldingNode {
+    using ListHoldingNode::ListHoldingNode;
+};
+class AlignCellNode : public ListHoldingNode {
+    using ListHoldingNode::ListHoldingNode;
+};
 
 class NoadField {
 public:
@@ -83,9 +93,7 @@ public:
     bool IsNoad() const override { return true; }
     virtual bool TakesScript() const { return true; }
     std::unique_ptr<NoadField> nucleus, subscript, superscript;
-    std::unique_ptr<NoadField>& Field(int target) {
-        return target == 1 ? subscript : target == 2 ? superscript : nucleus;
-    }
+    std::unique_ptr<NoadField>& Field(int target) { return target == 1 ? subscript : target == 2 ? superscript : nucleus; }
 };
 
 class OrdNoad : public Noad {
@@ -132,8 +140,8 @@ struct ListState {
 extern ListState g_lists;
 
 // Nodes live until the end of the run (or the next engine reset).
-template <class T, class... A>
-T* NewNode(A&&... args) {
+template <class T, class... A> T* NewNode(A&&... args)
+{
     T* n = new T(std::forward<A>(args)...);
     extern void KeepNode(TeXNode*);
     KeepNode(n);

@@ -12,18 +12,18 @@ namespace mathprep {
 namespace {
 
 // Formulas stay TeX here; the converter has its own tests.
-const char kFormat[] =
-    "\\catcode`\\@=11 \\zks@dobraces=1 \\zks@dollar=36 \\zks@inline@proc={pass}\n"
-    "\\zks@everyrowstart={\\zkstag{<tr>}}\\zks@everyrowend={\\zkstag{</tr>}}\n"
-    "\\zks@everycellstart={\\zkstag{<td>}}\\zks@everycellend={\\zkstag{</td>}}\n"
-    "\\def\\zks@hook@hfil{H}\n";
+const char kFormat[] = "\\catcode`\\@=11 \\zks@dobraces=1 \\zks@dollar=36 \\zks@inline@proc={pass}\n"
+                       "\\zks@everyrowstart={\\zkstag{<tr>}}\\zks@everyrowend={\\zkstag{</tr>}}\n"
+                       "\\zks@everycellstart={\\zkstag{<td>}}\\zks@everycellend={\\zkstag{</td>}}\n"
+                       "\\def\\zks@hook@hfil{H}\n";
 
 struct TeXRun {
     std::string output;
     std::string messages;
 };
 
-TeXRun RunTeX(const std::string& program, std::string* definitions = nullptr) {
+TeXRun RunTeX(const std::string& program, std::string* definitions = nullptr)
+{
     TeXRun r;
     SetMessageCapture(&r.messages);
     r.output = RunOnTexts(kFormat, program, definitions);
@@ -40,7 +40,8 @@ struct Case {
 
 class TeXPrograms : public ::testing::TestWithParam<Case> {};
 
-TEST_P(TeXPrograms, GiveTheirText) {
+TEST_P(TeXPrograms, GiveTheirText)
+{
     const Case& c = GetParam();
     TeXRun r = RunTeX(c.program);
     EXPECT_EQ(r.output, c.expected) << c.program << "\nmessages:" << r.messages;
@@ -76,7 +77,8 @@ const Case kCases[] = {
     {"IfxUndefined", "\\ifx\\undefinedA\\undefinedB T\\else F\\fi", "T"},
     {"IfxRegisters", "\\ifx\\count\\dimen T\\else F\\fi", "F"},
     {"IfxMacros", "\\def\\a#1{x}\\def\\b{x}\\ifx\\a\\b T\\else F\\fi", "F"},
-    {"IfxExpandablePrimitives", "\\let\\l\\lowercase\\ifx\\l\\uppercase T\\else F\\fi\\ifx\\l\\lowercase T\\else F\\fi\\ifx\\l\\relax T\\else F\\fi", "FTF"},
+    {"IfxExpandablePrimitives",
+     "\\let\\l\\lowercase\\ifx\\l\\uppercase T\\else F\\fi\\ifx\\l\\lowercase T\\else F\\fi\\ifx\\l\\relax T\\else F\\fi", "FTF"},
     {"IfRelax", "\\if\\relax\\relax T\\else F\\fi", "T"},
     {"IfDim", "\\ifdim 1pt<2pt T\\fi", "T"},
     // Groups, save levels and registers.
@@ -113,11 +115,9 @@ const Case kCases[] = {
     // Alignments.
     {"Halign", "\\halign{[#]&(#)\\cr a&b\\cr}", "<tr><td>[a]</td><td>(b)</td></tr>"},
     {"HalignRows", "\\halign{#\\cr a\\cr b\\cr}", "<tr><td>a</td></tr><tr><td>b</td></tr>"},
-    {"HalignRepeat", "\\halign{#&&[#]\\cr a&b&c&d\\cr}",
-     "<tr><td>a</td><td>[b]</td><td>[c]</td><td>[d]</td></tr>"},
+    {"HalignRepeat", "\\halign{#&&[#]\\cr a&b&c&d\\cr}", "<tr><td>a</td><td>[b]</td><td>[c]</td><td>[d]</td></tr>"},
     {"HalignCrcrDropped", "\\halign{#\\cr a\\cr\\crcr}", "<tr><td>a</td></tr>"},
-    {"HalignNested", "\\halign{#&#\\cr \\halign{#\\cr x\\cr}&y\\cr}",
-     "<tr><td><tr><td>x</td></tr></td><td>y</td></tr>"},
+    {"HalignNested", "\\halign{#&#\\cr \\halign{#\\cr x\\cr}&y\\cr}", "<tr><td><tr><td>x</td></tr></td><td>y</td></tr>"},
     // Formulas kept as TeX.
     {"InlinePass", "$x^2$", "$x^2$"},
     {"DisplayPass", "$$a_{10}$$", "$$a_{10}$$"},
@@ -138,20 +138,22 @@ const Case kCases[] = {
     {"BracesCopied", "a{b}c", "a{b}c"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Engine, TeXPrograms, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, TeXPrograms, ::testing::ValuesIn(kCases), [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EngineMessages, UndefinedIsReportedOnceWithItsPlace) {
+TEST(EngineMessages, UndefinedIsReportedOnceWithItsPlace)
+{
     TeXRun r = RunTeX("x\n\\foo \\foo\n");
     EXPECT_EQ(r.messages, "\n-- Undefined \\foo (doc.tex, l.2)");
 }
 
-TEST(EngineMessages, RunawayArgument) {
+TEST(EngineMessages, RunawayArgument)
+{
     TeXRun r = RunTeX("\\def\\a#1.{}\\a xyz\n");
     EXPECT_NE(r.messages.find("File ended while scanning use of \\a."), std::string::npos) << r.messages;
 }
 
-TEST(EngineMessages, EndlessExpansionIsStopped) {
+TEST(EngineMessages, EndlessExpansionIsStopped)
+{
     TeXRun r = RunTeX("before \\def\\a{\\a}\\a\n");
     EXPECT_NE(r.messages.find("TeX capacity exceeded"), std::string::npos) << r.messages;
     EXPECT_NE(r.messages.find("(doc.tex, l.1)"), std::string::npos) << r.messages;
@@ -159,48 +161,56 @@ TEST(EngineMessages, EndlessExpansionIsStopped) {
     EXPECT_EQ(r.output, "before");
 }
 
-TEST(EngineMessages, GrowingInputStackIsStopped) {
+TEST(EngineMessages, GrowingInputStackIsStopped)
+{
     TeXRun r = RunTeX("\\def\\a{\\a x}\\a\n");
     EXPECT_NE(r.messages.find("input stack size"), std::string::npos) << r.messages;
 }
 
-TEST(EngineMessages, UnbalancedGroups) {
+TEST(EngineMessages, UnbalancedGroups)
+{
     EXPECT_NE(RunTeX("a}\n").messages.find("Too many }'s. (doc.tex, l.1)"), std::string::npos);
     EXPECT_NE(RunTeX("{a\n").messages.find("inside a group at level 1"), std::string::npos);
 }
 
-TEST(EngineMessages, UnclosedConditional) {
+TEST(EngineMessages, UnclosedConditional)
+{
     TeXRun r = RunTeX("\\iffalse a\n");
     EXPECT_NE(r.messages.find("Incomplete conditional"), std::string::npos) << r.messages;
 }
 
-TEST(EngineMessages, MissingInputFile) {
+TEST(EngineMessages, MissingInputFile)
+{
     TeXRun r = RunTeX("\\input nosuchfile x\n");
     EXPECT_NE(r.messages.find("\nNo coverage: nosuchfile.tex (doc.tex, l.1)"), std::string::npos) << r.messages;
     EXPECT_EQ(r.output, "x");
 }
 
-TEST(EngineDefinitions, DocumentDefinitionsGoToTheDefinitionsFile) {
+TEST(EngineDefinitions, DocumentDefinitionsGoToTheDefinitionsFile)
+{
     std::string defs;
     TeXRun r = RunTeX("\\def\\a#1{<#1>}\\gdef\\b{B}\\a x\n", &defs);
     EXPECT_EQ(defs, "\n\\def \\a #1{<#1>}\n\\global \\gdef \\b {B}");
     EXPECT_EQ(r.output, "\n\\input doc-defs.tex\n<x>");
 }
 
-TEST(EngineDefinitions, OutputSwitchRecordsNothing) {
+TEST(EngineDefinitions, OutputSwitchRecordsNothing)
+{
     std::string defs;
     TeXRun r = RunTeX("\\zks@output=1 \\def\\a{A}x\\zks@output=0 \\a", &defs);
     EXPECT_EQ(defs, "");
     EXPECT_EQ(r.output, "A");
 }
 
-TEST(EngineTokenizer, CaretNotationAndLines) {
+TEST(EngineTokenizer, CaretNotationAndLines)
+{
     EXPECT_EQ(RunTeX("x^^41y^^7a").output, "xAyz");
     EXPECT_EQ(RunTeX("a\n\n\nb").output, "a b");  // \par ends the paragraph, no text
     EXPECT_EQ(RunTeX("a   b % comment\nc").output, "a b c");
 }
 
-TEST(EngineTables, StringPoolAndControlSequences) {
+TEST(EngineTables, StringPoolAndControlSequences)
+{
     ResetEngine();
     int a = g_cstable.LookupName("zzqq", true);
     int pool = g_pool.PoolPointer();
@@ -214,7 +224,8 @@ TEST(EngineTables, StringPoolAndControlSequences) {
     ResetEngine();
 }
 
-TEST(EngineWriter, LinesBreakAtWordSpacesAfterSeventyBytes) {
+TEST(EngineWriter, LinesBreakAtWordSpacesAfterSeventyBytes)
+{
     std::string text;
     for (int i = 0; i < 40; ++i) text += "word ";
     TeXRun r = RunTeX(text);

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 namespace mathprep {
 namespace {
 
-std::string ReadFile(const fs::path& p) {
+std::string ReadFile(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -33,7 +34,8 @@ std::string ReadFile(const fs::path& p) {
 
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         char pattern[] = "/tmp/mathprep-test-XXXXXX";
         path_ = ::mkdtemp(pattern);
     }
@@ -50,15 +52,16 @@ struct ProcessResult {
 };
 
 // Runs the program in the folder with the arguments (none holds a quote).
-ProcessResult RunProgram(const fs::path& dir, const std::string& args) {
+ProcessResult RunProgram(const fs::path& dir, const std::string& args)
+{
     fs::path outFile = dir / "stdout.txt";
-    std::string command = "cd '" + dir.string() + "' && '" + LW_MATHPREP_EXE + "' " + args + " > '" +
-                          outFile.string() + "' 2>&1";
+    std::string command = "cd '" + dir.string() + "' && '" + LW_MATHPREP_EXE + "' " + args + " > '" + outFile.string() + "' 2>&1";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outFile)};
 }
 
-TEST(MathprepProgram, HelpAndMissingArguments) {
+TEST(MathprepProgram, HelpAndMissingArguments)
+{
     TempDir dir;
     ProcessResult help = RunProgram(dir.path(), "-h in.tex out.tex");
     EXPECT_EQ(help.exitCode, 1);
@@ -68,7 +71,8 @@ TEST(MathprepProgram, HelpAndMissingArguments) {
     EXPECT_EQ(missing.out, "\nMissing argument");
 }
 
-TEST(MathprepProgram, MissingFormatFileIsAStartFailure) {
+TEST(MathprepProgram, MissingFormatFileIsAStartFailure)
+{
     TempDir dir;
     ProcessResult r = RunProgram(dir.path(), "-fnone.tex in.tex out.tex");
     EXPECT_EQ(r.exitCode, 1);
@@ -76,7 +80,8 @@ TEST(MathprepProgram, MissingFormatFileIsAStartFailure) {
     EXPECT_FALSE(fs::exists(dir.path() / "out.tex"));
 }
 
-TEST(MathprepProgram, RunWritesOutputAndDefinitions) {
+TEST(MathprepProgram, RunWritesOutputAndDefinitions)
+{
     TempDir dir;
     std::ofstream(dir.path() / "fmt.tex") << "\\catcode`\\@=11 \\zks@dobraces=1 \\zks@dollar=36 "
                                              "\\zks@inline@proc={pass}\n";
@@ -88,7 +93,8 @@ TEST(MathprepProgram, RunWritesOutputAndDefinitions) {
     EXPECT_EQ(ReadFile(dir.path() / "sub" / "doc-defs.tex"), "\r\n\\def \\a #1{[#1]}");
 }
 
-TEST(MathprepProgram, AnOutputThatCannotBeWrittenFailsTheRun) {
+TEST(MathprepProgram, AnOutputThatCannotBeWrittenFailsTheRun)
+{
     TempDir dir;
     std::ofstream(dir.path() / "fmt.tex") << "\\catcode`\\@=11 \\zks@dobraces=1 \\zks@dollar=36 "
                                              "\\zks@inline@proc={pass}\n";
@@ -98,7 +104,8 @@ TEST(MathprepProgram, AnOutputThatCannotBeWrittenFailsTheRun) {
     EXPECT_NE(r.out.find("Failed to write the output file: missing/out.tex"), std::string::npos) << r.out;
 }
 
-TEST(MathprepProgram, MissingInputStillWritesTheOutput) {
+TEST(MathprepProgram, MissingInputStillWritesTheOutput)
+{
     TempDir dir;
     std::ofstream(dir.path() / "fmt.tex") << "\\catcode`\\@=11 \\zks@dobraces=1 Format text\n";
     ProcessResult r = RunProgram(dir.path(), "-ffmt nothere.tex out.tex");
@@ -107,7 +114,8 @@ TEST(MathprepProgram, MissingInputStillWritesTheOutput) {
     EXPECT_EQ(ReadFile(dir.path() / "out.tex"), "Format text ");
 }
 
-TEST(MathprepProgram, EndlessExpansionEndsTheRunWithOutput) {
+TEST(MathprepProgram, EndlessExpansionEndsTheRunWithOutput)
+{
     TempDir dir;
     std::ofstream(dir.path() / "fmt.tex") << "\\relax\n";
     std::ofstream(dir.path() / "doc.tex") << "Some text\n\\def\\a{\\a}\\a\n";
@@ -121,20 +129,21 @@ TEST(MathprepProgram, EndlessExpansionEndsTheRunWithOutput) {
 
 // ---------------------------------------------------------- real documents
 
-bool ConverterAvailable() {
+bool ConverterAvailable()
+{
     std::string folder = LW_RUNTIME_DIR;
-    if (!fs::exists(folder + "/mlbridge.so") ||
-        !fs::exists(folder + "/mlbridge-js/node_modules/mathjax-full/package.json"))
-        return false;
+    if (!fs::exists(folder + "/mlbridge.so") || !fs::exists(folder + "/mlbridge-js/node_modules/mathjax-full/package.json")) return false;
     return std::system("node --version > /dev/null 2>&1") == 0;
 }
 
-std::string FormatWithRoute(const std::string& route) {
+std::string FormatWithRoute(const std::string& route)
+{
     std::string format = ReadFile(LW_MATHPREP_FORMAT);
     return format + "\\catcode`\\@=11 \\zks@inline@proc={" + route + "}\\catcode`\\@=12\n";
 }
 
-std::string StripComments(const std::string& tex) {
+std::string StripComments(const std::string& tex)
+{
     std::string out;
     bool comment = false;
     for (size_t i = 0; i < tex.size(); ++i) {
@@ -152,7 +161,8 @@ std::string StripComments(const std::string& tex) {
     return out;
 }
 
-std::string Letters(const std::string& text) {
+std::string Letters(const std::string& text)
+{
     std::string out;
     for (unsigned char c : text)
         if (std::isalnum(c)) out += static_cast<char>(c);
@@ -161,7 +171,8 @@ std::string Letters(const std::string& text) {
 
 // The writer breaks lines at word spaces by their lengths, so the texts are
 // compared without blanks.
-std::string WithoutBlanks(const std::string& text) {
+std::string WithoutBlanks(const std::string& text)
+{
     std::string out;
     for (char c : text)
         if (c != ' ' && c != '\n' && c != '\r' && c != '\t') out += c;
@@ -171,7 +182,8 @@ std::string WithoutBlanks(const std::string& text) {
 // Every MathML element taken out. A loop, not a regular expression: the
 // library's matcher recurses once a character and a long formula overflows
 // the stack under the address sanitizer.
-std::string RemoveMathML(const std::string& text) {
+std::string RemoveMathML(const std::string& text)
+{
     static const std::string open = "<mml:math", close = "</mml:math>";
     std::string out;
     std::size_t at = 0;
@@ -186,7 +198,8 @@ std::string RemoveMathML(const std::string& text) {
 }
 
 // The text without its $...$ and $$...$$ formulas ("\$" is text).
-std::string RemoveTeXFormulas(const std::string& text) {
+std::string RemoveTeXFormulas(const std::string& text)
+{
     std::string out;
     size_t i = 0;
     auto skipTo = [&](size_t from, const std::string& closer) {
@@ -232,9 +245,11 @@ std::string RemoveTeXFormulas(const std::string& text) {
 
 class RealDocuments : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(RealDocuments, FormulasBecomeMathMLAndTheTextStays) {
-    if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter (node with mathjax-full beside "
-                                               "mlbridge.so, installed by build.sh) is not available";
+TEST_P(RealDocuments, FormulasBecomeMathMLAndTheTextStays)
+{
+    if (!ConverterAvailable())
+        GTEST_SKIP() << "the MathML converter (node with mathjax-full beside "
+                        "mlbridge.so, installed by build.sh) is not available";
     std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / GetParam());
     std::string messages;
     SetMessageCapture(&messages);
@@ -253,26 +268,24 @@ TEST_P(RealDocuments, FormulasBecomeMathMLAndTheTextStays) {
     EXPECT_EQ(kqv.unconverted, 0) << messages;
     EXPECT_EQ(kqv.converted + kqv.empty + kqv.nested, pass.kept);
     size_t elements = 0;
-    for (size_t at = converted.find("<mml:math"); at != std::string::npos; at = converted.find("<mml:math", at + 1))
-        ++elements;
+    for (size_t at = converted.find("<mml:math"); at != std::string::npos; at = converted.find("<mml:math", at + 1)) ++elements;
     EXPECT_EQ(elements, static_cast<size_t>(kqv.converted));
     // The converted output without its MathML is the text between formulas.
     EXPECT_EQ(WithoutBlanks(RemoveMathML(converted)), WithoutBlanks(between));
     // With the formulas kept as TeX, the same text stands between them.
     EXPECT_EQ(WithoutBlanks(RemoveTeXFormulas(passed)), WithoutBlanks(between));
 
-    std::cout << "[ report   ] " << GetParam() << ": " << kqv.converted << " of " << pass.kept
-              << " formulas came back as MathML (" << kqv.nested << " inside other formulas, " << kqv.empty << " empty, " << kqv.withErrors
-              << " with converter messages); letters and digits of the document in the output: "
-              << Letters(passed).size() << " of " << Letters(StripComments(doc)).size() << "\n";
+    std::cout << "[ report   ] " << GetParam() << ": " << kqv.converted << " of " << pass.kept << " formulas came back as MathML ("
+              << kqv.nested << " inside other formulas, " << kqv.empty << " empty, " << kqv.withErrors
+              << " with converter messages); letters and digits of the document in the output: " << Letters(passed).size() << " of "
+              << Letters(StripComments(doc)).size() << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Mathprep, RealDocuments,
-                         ::testing::Values("mathtest.tex", "testmath.tex", "Formula-numbering.tex"),
+INSTANTIATE_TEST_SUITE_P(Mathprep, RealDocuments, ::testing::Values("mathtest.tex", "testmath.tex", "Formula-numbering.tex"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.')) == "Formula-numbering" ? std::string("FormulaNumbering")
-                                                                                      : n.substr(0, n.find('.'));
+                                                                                    : n.substr(0, n.find('.'));
                          });
 
 }  // namespace
@@ -293,7 +306,8 @@ struct FaultDocument {
 
 class FaultDocuments : public ::testing::TestWithParam<FaultDocument> {};
 
-TEST_P(FaultDocuments, EveryFormulaComesOutOnceAndTheTextStaysText) {
+TEST_P(FaultDocuments, EveryFormulaComesOutOnceAndTheTextStaysText)
+{
     const FaultDocument& c = GetParam();
     // Read as the file it is, so that the document's own packages beside it
     // are found.
@@ -308,8 +322,7 @@ TEST_P(FaultDocuments, EveryFormulaComesOutOnceAndTheTextStaysText) {
 
     if (converter) {
         size_t elements = 0;
-        for (size_t at = out.find("<mml:math"); at != std::string::npos; at = out.find("<mml:math", at + 1))
-            ++elements;
+        for (size_t at = out.find("<mml:math"); at != std::string::npos; at = out.find("<mml:math", at + 1)) ++elements;
         EXPECT_EQ(elements, static_cast<size_t>(c.formulas)) << out;
         EXPECT_EQ(stats.withErrors, 0) << out;
         EXPECT_EQ(out.find("mathcolor=\"red\""), std::string::npos) << out;
@@ -331,7 +344,10 @@ const FaultDocument kFaultDocuments[] = {
     {"definitions.tex", 10, {"Alpha", "hotel", "Outline.", "India", "Sketch.", "Juliet", "Done.", "kilo"}},
     {"verbatim.tex", 2, {"cost = $5 and $10 % not a comment", "\\verb|$x$|", "\\verb*+a $ b+", "foxtrot"}},
     {"shortverb.tex", 2, {"\\verb|\\setbox$|", "\\verb|\\font|", "delta \\font", "echo"}},
-    {"utf8.tex", 1, {"unter Umst\xc3\xa4nden", "gr\xc3\xb6\xc3\x9f" "er"}},
+    {"utf8.tex",
+     1,
+     {"unter Umst\xc3\xa4nden", "gr\xc3\xb6\xc3\x9f"
+                                "er"}},
     {"packages.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
     {"user-verbatim.tex", 3, {"cost = $5 and $10 \\foo{ % not a comment", "$x$ \\end{lcode} \\[", "charlie", "Delta", "echo", "foxtrot"}},
     {"unread-package.tex", 6, {"bravo", "delta", "echo", "foxtrot", "hotel", "india", "kilo"}},
@@ -350,7 +366,8 @@ const FaultDocument kFaultDocuments[] = {
 // author's macro standing as a whole script is the whole of its expansion,
 // and blanks inside arguments (text to commands the engine does not know)
 // stay. With formulas kept as TeX the output is that TeX.
-TEST(FaultDocumentsTeX, FormulasKeepTheAuthorsMeaning) {
+TEST(FaultDocumentsTeX, FormulasKeepTheAuthorsMeaning)
+{
     const struct {
         const char* file;
         std::vector<std::string> formulas;
@@ -371,7 +388,8 @@ TEST(FaultDocumentsTeX, FormulasKeepTheAuthorsMeaning) {
 
 // Converted, the formula with an author's macro as a script gives the
 // MathML of the same formula written with the braces the author meant.
-TEST(FaultDocumentsTeX, ScriptMacroConvertsAsItsBracedExpansion) {
+TEST(FaultDocumentsTeX, ScriptMacroConvertsAsItsBracedExpansion)
+{
     if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter is not available";
     const std::string preamble = "\\begin{document}\nAlpha $\\mathcal{A}$ bravo ";
     std::string withMacro = RunOnTexts(FormatWithRoute("kqv"),
@@ -389,7 +407,8 @@ TEST(FaultDocumentsTeX, ScriptMacroConvertsAsItsBracedExpansion) {
 // An author's macro that boxes a formula gives, used inside a formula, the
 // MathML of the same formula with the box written out (the box's $ ... $
 // nested in the formula).
-TEST(FaultDocumentsTeX, BoxedFormulaMacroConvertsAsWrittenOut) {
+TEST(FaultDocumentsTeX, BoxedFormulaMacroConvertsAsWrittenOut)
+{
     if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter is not available";
     const struct {
         const char* definition;
@@ -409,10 +428,10 @@ TEST(FaultDocumentsTeX, BoxedFormulaMacroConvertsAsWrittenOut) {
         return all;
     };
     for (const auto& c : cases) {
-        std::string withMacro = RunOnTexts(FormatWithRoute("kqv"), std::string(c.definition) +
-                                                                     "\n\\begin{document}\nAlpha " + c.use + " bravo.\n\\end{document}\n");
-        std::string written = RunOnTexts(FormatWithRoute("kqv"), std::string("\\begin{document}\nAlpha ") + c.written +
-                                                                   " bravo.\n\\end{document}\n");
+        std::string withMacro = RunOnTexts(FormatWithRoute("kqv"), std::string(c.definition) + "\n\\begin{document}\nAlpha " + c.use +
+                                                                       " bravo.\n\\end{document}\n");
+        std::string written = RunOnTexts(FormatWithRoute("kqv"),
+                                         std::string("\\begin{document}\nAlpha ") + c.written + " bravo.\n\\end{document}\n");
         EXPECT_EQ(formulas(written).size(), 2u) << written;
         EXPECT_EQ(formulas(withMacro), formulas(written)) << c.use;
         EXPECT_EQ(written.find("mathcolor=\"red\""), std::string::npos) << written;
@@ -423,7 +442,8 @@ TEST(FaultDocumentsTeX, BoxedFormulaMacroConvertsAsWrittenOut) {
 // A standard command redefined to one the converter lacks keeps its
 // standard meaning; redefined to one the converter has or to the
 // document's own, the author's meaning wins.
-TEST(FaultDocumentsTeX, RedefinedStandardCommandsConvertAsTheConverterCan) {
+TEST(FaultDocumentsTeX, RedefinedStandardCommandsConvertAsTheConverterCan)
+{
     if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter is not available";
     const struct {
         const char* definition;
@@ -443,10 +463,10 @@ TEST(FaultDocumentsTeX, RedefinedStandardCommandsConvertAsTheConverterCan) {
         return at == std::string::npos ? std::string() : out.substr(at, out.find(close, at) + close.size() - at);
     };
     for (const auto& c : cases) {
-        std::string redefined = RunOnTexts(FormatWithRoute("kqv"), std::string(c.definition) +
-                                                                      "\n\\begin{document}\nAlpha $\\vec{x}$ bravo.\n\\end{document}\n");
-        std::string written = RunOnTexts(FormatWithRoute("kqv"), std::string("\\begin{document}\nAlpha $") + c.written +
-                                                                   "$ bravo.\n\\end{document}\n");
+        std::string redefined = RunOnTexts(FormatWithRoute("kqv"),
+                                           std::string(c.definition) + "\n\\begin{document}\nAlpha $\\vec{x}$ bravo.\n\\end{document}\n");
+        std::string written = RunOnTexts(FormatWithRoute("kqv"),
+                                         std::string("\\begin{document}\nAlpha $") + c.written + "$ bravo.\n\\end{document}\n");
         ASSERT_FALSE(last(written).empty()) << written;
         EXPECT_EQ(last(redefined), last(written)) << c.definition;
         EXPECT_EQ(redefined.find("mathcolor=\"red\""), std::string::npos) << redefined;
@@ -473,7 +493,8 @@ struct GarbledDocument {
 
 class GarbledDocuments : public ::testing::TestWithParam<GarbledDocument> {};
 
-TEST_P(GarbledDocuments, EndWithADiagnosticAndKeepTheTextAfter) {
+TEST_P(GarbledDocuments, EndWithADiagnosticAndKeepTheTextAfter)
+{
     const GarbledDocument& c = GetParam();
     std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / "garbled" / c.file);
     std::string messages;
@@ -496,7 +517,8 @@ INSTANTIATE_TEST_SUITE_P(Mathprep, GarbledDocuments, ::testing::ValuesIn(kGarble
     return n;
 });
 
-TEST(FaultDocumentsUtf8, FormulaCharactersAreUnicode) {
+TEST(FaultDocumentsUtf8, FormulaCharactersAreUnicode)
+{
     if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter is not available";
     std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults" / "utf8.tex");
     std::string messages;
@@ -513,7 +535,8 @@ TEST(FaultDocumentsUtf8, FormulaCharactersAreUnicode) {
 // A display delimiter inside an inline formula, or an inline one inside a
 // display, is a bad delimiter in LaTeX: it stays in the formula instead of
 // splitting it (the checks run with formulas kept as TeX).
-TEST(MathDelimiters, BadDelimiterInsideAFormulaStaysInIt) {
+TEST(MathDelimiters, BadDelimiterInsideAFormulaStaysInIt)
+{
     const struct {
         const char* doc;
         int formulas;
@@ -536,10 +559,11 @@ fs::path CheckScript() { return fs::path(LW_TESTDATA_DIR).parent_path() / "tools
 
 // Runs the check over the folder from the folder "from", with MATHPREP set
 // to the given program; returns the exit status and the report.
-std::pair<int, std::string> RunCheck(const fs::path& from, const std::string& program, const fs::path& folder) {
+std::pair<int, std::string> RunCheck(const fs::path& from, const std::string& program, const fs::path& folder)
+{
     TempDir dir;
-    std::string command = "cd '" + from.string() + "' && MATHPREP='" + program + "' '" + CheckScript().string() +
-                          "' '" + folder.string() + "' > '" + (dir.path() / "out.txt").string() + "' 2>&1";
+    std::string command = "cd '" + from.string() + "' && MATHPREP='" + program + "' '" + CheckScript().string() + "' '" + folder.string() +
+                          "' > '" + (dir.path() / "out.txt").string() + "' 2>&1";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir.path() / "out.txt")};
 }
@@ -547,7 +571,8 @@ std::pair<int, std::string> RunCheck(const fs::path& from, const std::string& pr
 // The check script agrees with the table: every document of it is "ok",
 // with mathprep named by its full path or relative to where the check is
 // started (the check runs mathprep from a folder of its own).
-TEST(MathprepCheck, ReportsEveryFaultDocumentOk) {
+TEST(MathprepCheck, ReportsEveryFaultDocumentOk)
+{
     fs::path exe = LW_MATHPREP_EXE;
     fs::path from = exe.parent_path().parent_path();
     const std::string programs[] = {exe.string(), (fs::path(exe.parent_path().filename()) / exe.filename()).string()};
@@ -565,13 +590,13 @@ TEST(MathprepCheck, ReportsEveryFaultDocumentOk) {
 // The formulas a document's own commands show in text count on both sides:
 // a program that passes the document through unchanged agrees with it, one
 // that drops one formula of it does not.
-TEST(MathprepCheck, CountsCommandFormulasAndSeesOneCut) {
+TEST(MathprepCheck, CountsCommandFormulasAndSeesOneCut)
+{
     TempDir dir;
     fs::create_directories(dir.path() / "doc");
-    std::ofstream(dir.path() / "doc" / "doc.tex") <<
-              "\\documentclass{article}\n\\newcommand{\\spx}[1]{$#1$ and \\ensuremath{#1}}\n"
-              "\\begin{document}\nAlpha \\spx{a} bravo $b$ charlie \\ensuremath{c} \\cmd{\\spx}.\n"
-              "\\end{document}\n";
+    std::ofstream(dir.path() / "doc" / "doc.tex") << "\\documentclass{article}\n\\newcommand{\\spx}[1]{$#1$ and \\ensuremath{#1}}\n"
+                                                     "\\begin{document}\nAlpha \\spx{a} bravo $b$ charlie \\ensuremath{c} \\cmd{\\spx}.\n"
+                                                     "\\end{document}\n";
     const struct {
         const char* program;
         int status;

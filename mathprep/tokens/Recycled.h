@@ -11,10 +11,10 @@ namespace mathprep {
 
 // A base whose class-wide operator new and delete keep up to kKept freed
 // blocks of sizeof(T). The engine reads on one thread only.
-template <class T>
-class Recycled {
+template <class T> class Recycled {
 public:
-    static void* operator new(std::size_t size) {
+    static void* operator new(std::size_t size)
+    {
         std::vector<void*>& kept = Kept();
         if (size == sizeof(T) && !kept.empty()) {
             void* p = kept.back();
@@ -23,7 +23,8 @@ public:
         }
         return ::operator new(size);
     }
-    static void operator delete(void* p, std::size_t size) {
+    static void operator delete(void* p, std::size_t size)
+    {
         std::vector<void*>& kept = Kept();
         if (size == sizeof(T) && kept.size() < kKept) {
             kept.push_back(p);
@@ -35,7 +36,8 @@ public:
 private:
     static constexpr std::size_t kKept = 4096;
     // Never destroyed: objects still alive at exit are freed into it.
-    static std::vector<void*>& Kept() {
+    static std::vector<void*>& Kept()
+    {
         static auto* kept = new std::vector<void*>();
         return *kept;
     }

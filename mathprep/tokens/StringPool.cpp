@@ -10,18 +10,21 @@ ActiveCharTable g_active;
 
 StringPool::StringPool() : chars_(kPoolSize, 0), start_(kMaxStrings + 2, 0) {}
 
-void StringPool::Reset() {
+void StringPool::Reset()
+{
     std::fill(start_.begin(), start_.end(), 0);
     poolPtr_ = 0;
     count_ = 0;
 }
 
-void StringPool::AppendChar(uint32_t code) {
+void StringPool::AppendChar(uint32_t code)
+{
     if (poolPtr_ >= kPoolSize) throw TeXException("String area overflow");
     chars_[poolPtr_++] = code;
 }
 
-StrNumber StringPool::MakeString() {
+StrNumber StringPool::MakeString()
+{
     // The table of string starts is fixed; running out of it is an overflow
     // of the same kind as running out of characters.
     if (count_ >= kMaxStrings) throw TeXException("String area overflow");
@@ -31,18 +34,21 @@ StrNumber StringPool::MakeString() {
     return s;
 }
 
-void StringPool::FlushString() {
+void StringPool::FlushString()
+{
     if (count_ == 0) return;
     --count_;
     poolPtr_ = start_[count_];
 }
 
-StrNumber StringPool::MakeStringFrom(std::string_view text) {
+StrNumber StringPool::MakeStringFrom(std::string_view text)
+{
     for (unsigned char c : text) AppendChar(c);
     return MakeString();
 }
 
-bool StringPool::StringsEqual(StrNumber s, StrNumber t) const {
+bool StringPool::StringsEqual(StrNumber s, StrNumber t) const
+{
     int n = StringLength(s);
     if (n != StringLength(t)) return false;
     const uint32_t* a = &chars_[start_[s]];
@@ -50,7 +56,8 @@ bool StringPool::StringsEqual(StrNumber s, StrNumber t) const {
     return std::equal(a, a + n, b);
 }
 
-std::string StringPool::ToBytes(StrNumber s) const {
+std::string StringPool::ToBytes(StrNumber s) const
+{
     std::string out;
     if (s < 0) return out;
     int n = StringLength(s);
@@ -61,20 +68,22 @@ std::string StringPool::ToBytes(StrNumber s) const {
 
 ControlSequenceTable::ControlSequenceTable() : entries_(kSize) {}
 
-void ControlSequenceTable::Reset() {
+void ControlSequenceTable::Reset()
+{
     std::fill(entries_.begin(), entries_.end(), Entry{});
     highestFree_ = kSize - 1;
 }
 
-int ControlSequenceTable::HashName(StrNumber s) const {
+int ControlSequenceTable::HashName(StrNumber s) const
+{
     int h = 0;
     int n = g_pool.StringLength(s);
-    for (int i = 0; i < n; ++i)
-        h = static_cast<int>((g_pool.StringChar(s, i) + 2u * static_cast<uint32_t>(h)) % kHashPrime);
+    for (int i = 0; i < n; ++i) h = static_cast<int>((g_pool.StringChar(s, i) + 2u * static_cast<uint32_t>(h)) % kHashPrime);
     return h;
 }
 
-int ControlSequenceTable::LookupControlSequence(StrNumber s, bool insert) {
+int ControlSequenceTable::LookupControlSequence(StrNumber s, bool insert)
+{
     int e = HashName(s);
     for (;;) {
         // An unused entry's text counts as empty.
@@ -100,7 +109,8 @@ int ControlSequenceTable::LookupControlSequence(StrNumber s, bool insert) {
     return e;
 }
 
-int ControlSequenceTable::LookupName(std::string_view name, bool insert) {
+int ControlSequenceTable::LookupName(std::string_view name, bool insert)
+{
     StrNumber s = g_pool.MakeStringFrom(name);
     int index = LookupControlSequence(s, insert);
     // A name that was neither found nor entered leaves its string behind.
@@ -108,7 +118,8 @@ int ControlSequenceTable::LookupName(std::string_view name, bool insert) {
     return index;
 }
 
-void ControlSequenceTable::DefinePrimitiveName(std::string_view text, SymbolData* meaning) {
+void ControlSequenceTable::DefinePrimitiveName(std::string_view text, SymbolData* meaning)
+{
     int index = LookupName(text, true);
     SetMeaning(index, meaning);
 }

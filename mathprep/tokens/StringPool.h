@@ -97,7 +97,10 @@ public:
     ActiveCharTable() : slots_(kSize, nullptr) {}
     void Reset() { std::fill(slots_.begin(), slots_.end(), nullptr); }
     SymbolData* Get(uint32_t code) const { return code < kSize ? slots_[code] : nullptr; }
-    void Set(uint32_t code, SymbolData* m) { if (code < kSize) slots_[code] = m; }
+    void Set(uint32_t code, SymbolData* m)
+    {
+        if (code < kSize) slots_[code] = m;
+    }
     SymbolData** Slot(uint32_t code) { return code < kSize ? &slots_[code] : &overflow_; }
 
 private:

@@ -9,7 +9,8 @@ namespace {
 constexpr size_t kKeptLists = 4096;
 constexpr size_t kKeptRoom = 64;
 
-std::vector<TokenList*>& KeptLists() {
+std::vector<TokenList*>& KeptLists()
+{
     // Never destroyed: lists still alive at exit are dropped into it.
     static auto* kept = new std::vector<TokenList*>();
     return *kept;
@@ -17,7 +18,8 @@ std::vector<TokenList*>& KeptLists() {
 
 }  // namespace
 
-TokenList* TokenList::Make() {
+TokenList* TokenList::Make()
+{
     std::vector<TokenList*>& kept = KeptLists();
     if (kept.empty()) return new TokenList;
     TokenList* list = kept.back();
@@ -27,7 +29,8 @@ TokenList* TokenList::Make() {
     return list;
 }
 
-void TokenList::Drop(TokenList* list) {
+void TokenList::Drop(TokenList* list)
+{
     std::vector<TokenList*>& kept = KeptLists();
     if (kept.size() < kKeptLists && list->tokens.capacity() <= kKeptRoom) {
         list->tokens.clear();
@@ -47,7 +50,8 @@ bool IsHexDigit(uint32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <=
 uint32_t HexValue(uint32_t c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
 }  // namespace
 
-uint32_t Tokenizer::NextLineChar() {
+uint32_t Tokenizer::NextLineChar()
+{
     for (;;) {
         uint32_t c = buffer_.Next();
         if (Catcode(c) != 7 || buffer_.Remaining() < 2 || buffer_.Peek(0) != c) return c;
@@ -68,7 +72,8 @@ uint32_t Tokenizer::NextLineChar() {
     }
 }
 
-void Tokenizer::Next(Token& out) {
+void Tokenizer::Next(Token& out)
+{
     out = Token{Spacer, 0, 0};
     for (;;) {
         if (buffer_.EnsureLine()) return;
@@ -110,13 +115,34 @@ void Tokenizer::Next(Token& out) {
             out = Token{EndGroup, c, 0};
             state_ = MidLine;
             break;
-        case 3: out = Token{MathShift, c, 0}; state_ = MidLine; break;
-        case 4: out = Token{AlignTab, c, 0}; state_ = MidLine; break;
-        case 6: out = Token{MacroParam, c, 0}; state_ = MidLine; break;
-        case 7: out = Token{SupMark, c, 0}; state_ = MidLine; break;
-        case 8: out = Token{SubMark, c, 0}; state_ = MidLine; break;
-        case 11: out = Token{Letter, c, 0}; state_ = MidLine; break;
-        case 12: out = Token{OtherChar, c, 0}; state_ = MidLine; break;
+        case 3:
+            out = Token{MathShift, c, 0};
+            state_ = MidLine;
+            break;
+        case 4:
+            out = Token{AlignTab, c, 0};
+            state_ = MidLine;
+            break;
+        case 6:
+            out = Token{MacroParam, c, 0};
+            state_ = MidLine;
+            break;
+        case 7:
+            out = Token{SupMark, c, 0};
+            state_ = MidLine;
+            break;
+        case 8:
+            out = Token{SubMark, c, 0};
+            state_ = MidLine;
+            break;
+        case 11:
+            out = Token{Letter, c, 0};
+            state_ = MidLine;
+            break;
+        case 12:
+            out = Token{OtherChar, c, 0};
+            state_ = MidLine;
+            break;
         case 5:
             buffer_.SkipRest();
             if (state_ == MidLine) {
@@ -137,47 +163,52 @@ void Tokenizer::Next(Token& out) {
                 break;
             }
             continue;
-        case 13: out = Token{ActiveChar, c, 0}; state_ = MidLine; break;
+        case 13:
+            out = Token{ActiveChar, c, 0};
+            state_ = MidLine;
+            break;
         case 14:
             buffer_.SkipRest();
             state_ = NewLine;
             continue;
-        default:
-            continue;
+        default: continue;
         }
         if (recording_) recording_->Append(out);
         return;
     }
 }
 
-void InputStack::Push(std::unique_ptr<TokenSource> source) {
-    if (stack_.size() >= maxDepth)
-        throw TeXException("TeX capacity exceeded, sorry [input stack size=" +
-                           std::to_string(maxDepth) + "]");
+void InputStack::Push(std::unique_ptr<TokenSource> source)
+{
+    if (stack_.size() >= maxDepth) throw TeXException("TeX capacity exceeded, sorry [input stack size=" + std::to_string(maxDepth) + "]");
     stack_.push_back(std::move(source));
 }
 
-bool InputStack::PushTokenSource(std::unique_ptr<TokenSource> source) {
+bool InputStack::PushTokenSource(std::unique_ptr<TokenSource> source)
+{
     if (!source) return false;
     if (source->AtEnd()) return true;
     Push(std::move(source));
     return true;
 }
 
-void InputStack::PushTokenList(TokenList* list) {
+void InputStack::PushTokenList(TokenList* list)
+{
     if (!list || list->tokens.empty()) return;
     list->AddRef();
     Push(std::make_unique<TokenListTokenSource>(list));
 }
 
-void InputStack::BackInput(const Token& t) {
+void InputStack::BackInput(const Token& t)
+{
     auto* list = TokenList::Make();
     list->Append(t);
     list->AddRef();
     Push(std::make_unique<TokenListTokenSource>(list));
 }
 
-bool InputStack::DropFinished() {
+bool InputStack::DropFinished()
+{
     while (!stack_.empty() && stack_.back()->AtEnd()) {
         if (stack_.back()->IsTokenizer()) {
             auto* t = static_cast<Tokenizer*>(stack_.back().get());
@@ -189,13 +220,15 @@ bool InputStack::DropFinished() {
     return stack_.empty();
 }
 
-size_t InputStack::TokenizerCount() const {
+size_t InputStack::TokenizerCount() const
+{
     size_t n = 0;
     for (const auto& s : stack_) n += s->IsTokenizer() ? 1 : 0;
     return n;
 }
 
-void InputStack::NextToken() {
+void InputStack::NextToken()
+{
     for (;;) {
         if (InputStackEmpty()) {
             g_curTok = Token{Spacer, 0, 0};
@@ -206,14 +239,14 @@ void InputStack::NextToken() {
         top->Next(g_curTok);
         // A file whose last lines held nothing but comments or blanks
         // delivers its end marker; that is no token.
-        if (g_curTok.kind == Spacer && g_curTok.chr == 0 && top->IsTokenizer() && top->AtEnd())
-            continue;
+        if (g_curTok.kind == Spacer && g_curTok.chr == 0 && top->IsTokenizer() && top->AtEnd()) continue;
         g_endOfInput = false;
         return;
     }
 }
 
-std::unique_ptr<TokenSource> InputStack::CurrentTokenizer() {
+std::unique_ptr<TokenSource> InputStack::CurrentTokenizer()
+{
     for (size_t i = stack_.size(); i-- > 0;) {
         if (stack_[i]->IsTokenizer()) {
             std::unique_ptr<TokenSource> t = std::move(stack_[i]);
@@ -224,14 +257,16 @@ std::unique_ptr<TokenSource> InputStack::CurrentTokenizer() {
     return nullptr;
 }
 
-bool InputStack::StartRecording(TokenList* list) {
+bool InputStack::StartRecording(TokenList* list)
+{
     if (stack_.empty() || !stack_.back()->IsTokenizer()) return false;
     recording_ = static_cast<Tokenizer*>(stack_.back().get());
     recording_->SetRecording(list);
     return true;
 }
 
-void InputStack::StopRecording() {
+void InputStack::StopRecording()
+{
     // The file that records may have ended inside the definition; it is
     // cleared only while it is still on the stack.
     if (!recording_) return;
@@ -240,7 +275,8 @@ void InputStack::StopRecording() {
     recording_ = nullptr;
 }
 
-const Tokenizer* InputStack::InnermostTokenizer() const {
+const Tokenizer* InputStack::InnermostTokenizer() const
+{
     for (size_t i = stack_.size(); i-- > 0;)
         if (stack_[i]->IsTokenizer()) return static_cast<const Tokenizer*>(stack_[i].get());
     return nullptr;

@@ -50,7 +50,8 @@ public:
     std::vector<Token> tokens;
     void Append(const Token& t) { tokens.push_back(t); }
     void AddRef() { ++refs_; }
-    void Release() {
+    void Release()
+    {
         if (--refs_ <= 0) Drop(this);
     }
     // A new empty list, from those dropped before when there is one.
@@ -71,11 +72,24 @@ private:
 class TokenListRef {
 public:
     TokenListRef() = default;
-    explicit TokenListRef(TokenList* l) : list_(l) { if (list_) list_->AddRef(); }
-    TokenListRef(const TokenListRef& o) : list_(o.list_) { if (list_) list_->AddRef(); }
+    explicit TokenListRef(TokenList* l) : list_(l)
+    {
+        if (list_) list_->AddRef();
+    }
+    TokenListRef(const TokenListRef& o) : list_(o.list_)
+    {
+        if (list_) list_->AddRef();
+    }
     TokenListRef(TokenListRef&& o) noexcept : list_(o.list_) { o.list_ = nullptr; }
-    TokenListRef& operator=(TokenListRef o) { std::swap(list_, o.list_); return *this; }
-    ~TokenListRef() { if (list_) list_->Release(); }
+    TokenListRef& operator=(TokenListRef o)
+    {
+        std::swap(list_, o.list_);
+        return *this;
+    }
+    ~TokenListRef()
+    {
+        if (list_) list_->Release();
+    }
     TokenList* get() const { return list_; }
     TokenList* operator->() const { return list_; }
     TokenList& operator*() const { return *list_; }
@@ -115,8 +129,7 @@ enum TokenizerState { NewLine = 0, MidLine = 1, SkipBlanks = 2 };
 class Tokenizer : public TokenSource {
 public:
     // The chain (file, decoder, reader) is kept by the caller for the run.
-    Tokenizer(LineReader* reader, std::string fileName)
-        : buffer_(reader), fileName_(std::move(fileName)) {}
+    Tokenizer(LineReader* reader, std::string fileName) : buffer_(reader), fileName_(std::move(fileName)) {}
     bool AtEnd() override { return buffer_.EnsureLine(); }
     void Next(Token& out) override;
     bool IsTokenizer() const override { return true; }
@@ -146,7 +159,8 @@ public:
     // Drops the sources read to their end; true when none is left. Called
     // for every token: the common case, a top source with more to give, is
     // decided here.
-    bool InputStackEmpty() {
+    bool InputStackEmpty()
+    {
         if (!stack_.empty() && !stack_.back()->AtEnd()) return false;
         return DropFinished();
     }
@@ -162,7 +176,13 @@ public:
     // The file and line where the last file being read ended.
     std::string lastFile;
     int lastLine = 0;
-    void Clear() { stack_.clear(); recording_ = nullptr; lastFile.clear(); lastLine = 0; }
+    void Clear()
+    {
+        stack_.clear();
+        recording_ = nullptr;
+        lastFile.clear();
+        lastLine = 0;
+    }
 
 private:
     bool DropFinished();

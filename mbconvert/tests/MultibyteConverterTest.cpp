@@ -26,13 +26,12 @@ namespace fs = std::filesystem;
 const std::string kLibraryPath = std::string(LW_RUNTIME_DIR) + "/latex.so";
 const std::string kSettingsPath = std::string(LW_RUNTIME_DIR) + "/latex.dat";
 
-std::string Header(int codePage) {
-    return "%mbconvert Version: 5.50.0.2953 CodePage: " + std::to_string(codePage) + "\n";
-}
+std::string Header(int codePage) { return "%mbconvert Version: 5.50.0.2953 CodePage: " + std::to_string(codePage) + "\n"; }
 
 class MbconvertTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string pattern = (fs::temp_directory_path() / "mbconvertXXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -41,10 +40,9 @@ protected:
 
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
-    void WriteFile(const std::string& name, const std::string& content) const {
-        std::ofstream(dir_ / name, std::ios::binary) << content;
-    }
-    std::string ReadFile(const std::string& name) const {
+    void WriteFile(const std::string& name, const std::string& content) const { std::ofstream(dir_ / name, std::ios::binary) << content; }
+    std::string ReadFile(const std::string& name) const
+    {
         std::ifstream in(dir_ / name, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
@@ -52,7 +50,8 @@ protected:
     }
 
     // Runs the converter as the program does; errors_ keeps what it reported.
-    int Run(std::vector<std::string> arguments) {
+    int Run(std::vector<std::string> arguments)
+    {
         char* buffer = nullptr;
         std::size_t size = 0;
         std::FILE* errors = ::open_memstream(&buffer, &size);
@@ -69,7 +68,8 @@ protected:
     }
 
     // Converts a document held in "in.tex" into "out.tex".
-    int Convert(const std::string& text, std::vector<std::string> options) {
+    int Convert(const std::string& text, std::vector<std::string> options)
+    {
         WriteFile("in.tex", text);
         options.insert(options.end(), {"-i", PathOf("in.tex"), "-o", PathOf("out.tex")});
         return Run(options);
@@ -80,20 +80,24 @@ protected:
     std::string output_;
 };
 
-TEST_F(MbconvertTest, EscapesBecomeCodePageText) {
+TEST_F(MbconvertTest, EscapesBecomeCodePageText)
+{
     struct Case {
         const char* text;
         std::vector<std::string> options;
         std::string expected;
     };
     const Case cases[] = {
-        {"a\\U{3b1}b\n", {"-cp", "1253"}, "a\xE1" "b\n"},
+        {"a\\U{3b1}b\n",
+         {"-cp", "1253"},
+         "a\xE1"
+         "b\n"},
         {"\\U{3b1}\n", {"-cp", "1252"}, "\\U{3b1}\n"},  // would need the default character
         {"\\U{3b1}\n", {"-cp", "1252", "-upl", "3"}, "?\n"},
         {"\\U{3b1}\n", {"-cp", "1252", "-upl", "2"}, "\\protect\\rule{.1in}{.1in}\n"},
         {"\\U{3b1}.\n", {"-cp", "1252", "-upl", "4"}, ".\n"},
-        {"\\U{3b1}\n", {"-cp", "1252", "-upl", "-1"}, "\n"},   // out of range: 4
-        {"\\U{100}\n", {"-cp", "1252"}, "\\U{100}\n"},         // the best fit does not convert back
+        {"\\U{3b1}\n", {"-cp", "1252", "-upl", "-1"}, "\n"},  // out of range: 4
+        {"\\U{100}\n", {"-cp", "1252"}, "\\U{100}\n"},  // the best fit does not convert back
         {"\\U{100}\n", {"-cp", "1252", "-ubf"}, "A\n"},
         {"\\U{d835}\\U{dc00}\n", {"-cp", "65001"}, "\xF0\x9D\x90\x80\n"},
         {"\\U{d835}x\n", {"-cp", "65001"}, "\\U{d835}x\n"},
@@ -105,10 +109,10 @@ TEST_F(MbconvertTest, EscapesBecomeCodePageText) {
         {"\\alpha\\U{3b1} \\,\\U{3b1}\n", {"-cp", "1253"}, "\\alpha \xE1 \\, \xE1\n"},
         {"\\UNICODE[x]{3b1}\\UNICODE{3b2}\n", {"-cp", "1253"}, "\xE1\xE2\n"},
         {"% \\U{3b1} stays\n\\U{3b1}\n", {"-cp", "1253"}, "% \\U{3b1} stays\n\xE1\n"},
-        {"\\U{3b1\n}\n", {"-cp", "1253"}, "\xE1\n"},                 // the argument spans two lines
-        {"\\U{1d400}\n", {"-cp", "65001"}, "\\U{1d400}\n"},        // does not fit in 16 bits
+        {"\\U{3b1\n}\n", {"-cp", "1253"}, "\xE1\n"},  // the argument spans two lines
+        {"\\U{1d400}\n", {"-cp", "65001"}, "\\U{1d400}\n"},  // does not fit in 16 bits
         {"\\U{8868}\n", {"-cp", "932"}, "\x95\x5C\n"},
-        {"\x95\x5CU{41}\n", {"-cp", "932"}, "\x95\x5CU{41}\n"},      // a trail byte, not a backslash
+        {"\x95\x5CU{41}\n", {"-cp", "932"}, "\x95\x5CU{41}\n"},  // a trail byte, not a backslash
         {"\\U %WYRMACRO\n{41}\n", {"-cp", "1252"}, "\\U %WYRMACRO\n{41}\n"},
         {"\\usepackage[dvips, final]{graphicx}\n", {"-gfxd", "dvipdfm"}, "\\usepackage[dvipdfm,final]{graphicx}\n"},
         {"\\usepackage{ graphicx }\n", {"-gfxd", "dvipdfm"}, "\\usepackage[dvipdfm]{graphicx}\n"},
@@ -118,9 +122,7 @@ TEST_F(MbconvertTest, EscapesBecomeCodePageText) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> options = c.options;
-        if (std::find(options.begin(), options.end(), "-cp") == options.end()) {
-            options.insert(options.end(), {"-cp", "1252"});
-        }
+        if (std::find(options.begin(), options.end(), "-cp") == options.end()) { options.insert(options.end(), {"-cp", "1252"}); }
         const int codePage = std::stoi(*(std::find(options.begin(), options.end(), "-cp") + 1));
         EXPECT_EQ(Convert(c.text, options), 1) << c.text;
         EXPECT_EQ(ReadFile("out.tex"), Header(codePage) + c.expected) << c.text;
@@ -128,7 +130,8 @@ TEST_F(MbconvertTest, EscapesBecomeCodePageText) {
     }
 }
 
-TEST_F(MbconvertTest, HeaderIsWrittenOnce) {
+TEST_F(MbconvertTest, HeaderIsWrittenOnce)
+{
     ASSERT_EQ(Convert("\\U{3b1}\n", {"-cp", "932"}), 1);
     const std::string once = ReadFile("out.tex");
     EXPECT_EQ(once, "%mbconvert Version: 5.50.0.2953 CodePage: 932\n\x83\xBF\n");
@@ -142,7 +145,8 @@ TEST_F(MbconvertTest, HeaderIsWrittenOnce) {
     EXPECT_EQ(ReadFile("out.tex"), Header(932) + Header(1253) + "x\n");
 }
 
-TEST_F(MbconvertTest, CodePagesThatAreNotInstalled) {
+TEST_F(MbconvertTest, CodePagesThatAreNotInstalled)
+{
     const std::string text = "\\U{e9}\n";
     // Policy 0: the ANSI code page instead, said so.
     EXPECT_EQ(Convert(text, {"-cp", "64999"}), 1);
@@ -161,7 +165,8 @@ TEST_F(MbconvertTest, CodePagesThatAreNotInstalled) {
     EXPECT_EQ(ReadFile("out.tex"), text);
 }
 
-TEST_F(MbconvertTest, FailuresLoseNothing) {
+TEST_F(MbconvertTest, FailuresLoseNothing)
+{
     WriteFile("out.tex", "kept\n");
     // An input that cannot be read leaves the output as it was.
     EXPECT_EQ(Run({"-cp", "1253", "-i", PathOf("missing.tex"), "-o", PathOf("out.tex")}), 0);
@@ -194,7 +199,8 @@ TEST_F(MbconvertTest, FailuresLoseNothing) {
     EXPECT_EQ(files, 2);
 }
 
-TEST_F(MbconvertTest, TruncatedEscapeIsCopiedAndReported) {
+TEST_F(MbconvertTest, TruncatedEscapeIsCopiedAndReported)
+{
     const std::string text = "line one\n\\U{3b1} and \\U{3b2 never closed\n";
     EXPECT_EQ(Convert(text, {"-cp", "1253"}), 1);
     EXPECT_EQ(ReadFile("out.tex"), Header(1253) + "line one\n\xE1 and \\U{3b2 never closed\n");
@@ -202,7 +208,8 @@ TEST_F(MbconvertTest, TruncatedEscapeIsCopiedAndReported) {
     EXPECT_EQ(ReadFile("in.tex"), text);
 }
 
-TEST_F(MbconvertTest, OutputNameFromTheModifier) {
+TEST_F(MbconvertTest, OutputNameFromTheModifier)
+{
     WriteFile("a.tex", "\\U{3b1}\n");
     EXPECT_EQ(Run({"-cp", "1253", "-i", PathOf("a.tex")}), 1);
     EXPECT_EQ(ReadFile("a1253.tex"), Header(1253) + "\xE1\n");
@@ -216,13 +223,14 @@ TEST_F(MbconvertTest, OutputNameFromTheModifier) {
         const char* expected;
     };
     const NameCase names[] = {
-        {"", "a.tex", "932", "a932.tex"},      {"out", "chap1.tex", "x", "out/chap1x.tex"},
-        {"out/", "/chap1.tex", "x", "out/chap1x.tex"}, {"", "dir.v2/name", "x", "dir.v2/namex"},
-        {"", "a.b.tex", "x", "a.bx.tex"},       {"", "", "x", ""},
+        {"", "a.tex", "932", "a932.tex"},
+        {"out", "chap1.tex", "x", "out/chap1x.tex"},
+        {"out/", "/chap1.tex", "x", "out/chap1x.tex"},
+        {"", "dir.v2/name", "x", "dir.v2/namex"},
+        {"", "a.b.tex", "x", "a.bx.tex"},
+        {"", "", "x", ""},
     };
-    for (const NameCase& c : names) {
-        EXPECT_EQ(mbconvert::BuildName(c.folder, c.file, c.insert), c.expected) << c.file;
-    }
+    for (const NameCase& c : names) { EXPECT_EQ(mbconvert::BuildName(c.folder, c.file, c.insert), c.expected) << c.file; }
     EXPECT_EQ(mbconvert::GetPath("c:\\docs\\a.tex", 1252), "c:/docs/");
     EXPECT_EQ(mbconvert::GetPath("a.tex", 1252), "");
     // The second byte of this character is 0x5C: not a separator.
@@ -231,20 +239,18 @@ TEST_F(MbconvertTest, OutputNameFromTheModifier) {
     for (const char* name : {"x.tex", "c:x.tex", "sub/x.tex"}) EXPECT_FALSE(mbconvert::IsAbsoluteName(name));
 }
 
-TEST_F(MbconvertTest, SubDocumentsAfterTheBodyBegins) {
+TEST_F(MbconvertTest, SubDocumentsAfterTheBodyBegins)
+{
     WriteFile("chap1.tex", "\\U{3b1}\n\\input{part.tex}\n");
     WriteFile("part.tex", "\\U{3b2}\n");
     WriteFile("self.tex", "\\input{self.tex}\n");
-    const std::string text =
-        "\\input{chap1.tex}\n\\begin{document}\n\\input{chap1.tex}\n\\input{ chap1 }\n\\input{self.tex}\n"
-        "\\end{document}\n";
+    const std::string text = "\\input{chap1.tex}\n\\begin{document}\n\\input{chap1.tex}\n\\input{ chap1 }\n\\input{self.tex}\n"
+                             "\\end{document}\n";
     fs::create_directory(dir_ / "out");
     WriteFile("in.tex", text);
     ASSERT_EQ(Run({"-cp", "1253", "-psd", "-m", "x", "-i", PathOf("in.tex"), "-o", PathOf("out/main.tex")}), 1);
-    EXPECT_EQ(ReadFile("out/main.tex"),
-              Header(1253) +
-                  "\\input{chap1.tex}\n\\begin{document}\n\\input{chap1x.tex}\n\\input{ chap1 }\n"
-                  "\\input{selfx.tex}\n\\end{document}\n");
+    EXPECT_EQ(ReadFile("out/main.tex"), Header(1253) + "\\input{chap1.tex}\n\\begin{document}\n\\input{chap1x.tex}\n\\input{ chap1 }\n"
+                                                       "\\input{selfx.tex}\n\\end{document}\n");
     EXPECT_EQ(ReadFile("out/chap1x.tex"), Header(1253) + "\xE1\n\\input{partx.tex}\n");
     EXPECT_EQ(ReadFile("out/partx.tex"), Header(1253) + "\xE2\n");
     // A document that inputs itself is converted once; its own \input stays.
@@ -257,17 +263,16 @@ TEST_F(MbconvertTest, SubDocumentsAfterTheBodyBegins) {
     EXPECT_EQ(ReadFile("plain.tex"), Header(1253) + text);
 }
 
-TEST_F(MbconvertTest, CommandLineAndLog) {
+TEST_F(MbconvertTest, CommandLineAndLog)
+{
     EXPECT_EQ(Run({"-cp", "1253", "/?", "-i", "x"}), 0);
     EXPECT_EQ(output_.rfind("mbconvert: Converts \\U{xxxx} into multibyte relative to given codepage\n", 0), 0u);
-    EXPECT_NE(output_.find("Example: mbconvert -cp 932 -i \"c:\\directory name\\a.tex\" -o b.tex\n"),
-              std::string::npos);
+    EXPECT_NE(output_.find("Example: mbconvert -cp 932 -i \"c:\\directory name\\a.tex\" -o b.tex\n"), std::string::npos);
 
     mbconvert::Settings settings;
     mbconvert::Log log;
     EXPECT_FALSE(mbconvert::ProcessCommandLine(
-        {"/cp", "932", "-cp", "1253x", "-CP", "7", "-upl", "3", "-ivcpb", "9", "-nb", "/ubf", "-psd", "-gfxd", "dvips",
-         "-stray", "-o"},
+        {"/cp", "932", "-cp", "1253x", "-CP", "7", "-upl", "3", "-ivcpb", "9", "-nb", "/ubf", "-psd", "-gfxd", "dvips", "-stray", "-o"},
         settings, log));
     EXPECT_EQ(settings.codePage, 1253);
     EXPECT_EQ(settings.unconvertedPolicy, 3u);
@@ -278,15 +283,16 @@ TEST_F(MbconvertTest, CommandLineAndLog) {
 
     WriteFile("in.tex", "x\n");
     ASSERT_EQ(Run({"-log", PathOf("run.log"), "-cp", "64999", "-i", PathOf("in.tex"), "-o", PathOf("out.tex")}), 1);
-    EXPECT_EQ(ReadFile("run.log"),
-              "Logging started\nMain: ProcessCommandLine called\n"
-              "IsValidCodePage returned false for 64999, using ACP\nSetModifier: Modifier is: 1252\n"
-              "GetPath: return path; " + dir_.string() + "/  incoming file: " + PathOf("in.tex") + "\n" +
-              "GetPath: return path; " + dir_.string() + "/  incoming file: " + PathOf("out.tex") + "\n");
+    EXPECT_EQ(ReadFile("run.log"), "Logging started\nMain: ProcessCommandLine called\n"
+                                   "IsValidCodePage returned false for 64999, using ACP\nSetModifier: Modifier is: 1252\n"
+                                   "GetPath: return path; " +
+                                       dir_.string() + "/  incoming file: " + PathOf("in.tex") + "\n" + "GetPath: return path; " +
+                                       dir_.string() + "/  incoming file: " + PathOf("out.tex") + "\n");
 }
 
 // The program itself: its exit codes.
-TEST_F(MbconvertTest, ProgramExitCodes) {
+TEST_F(MbconvertTest, ProgramExitCodes)
+{
     WriteFile("in.tex", "\\U{3b1}\n");
     auto run = [](std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), LW_MBCONVERT);
@@ -313,7 +319,8 @@ TEST_F(MbconvertTest, ProgramExitCodes) {
 
 // What the latex filter reads from a converted file is what it reads from
 // the file with escapes.
-TEST_F(MbconvertTest, ConvertedFilesReadBackThroughTheFilter) {
+TEST_F(MbconvertTest, ConvertedFilesReadBackThroughTheFilter)
+{
     struct Case {
         const char* codePage;
         const char* body;
@@ -325,16 +332,15 @@ TEST_F(MbconvertTest, ConvertedFilesReadBackThroughTheFilter) {
         {"65001", "\\U{4e2d}\\U{6587}, \\U{3b1} and \\U{d835}\\U{dc00} in one paragraph."},
     };
     for (const Case& c : cases) {
-        const std::string text = std::string("\\documentclass{article}\n\\begin{document}\n") + c.body +
-                                 "\n\n\\section{\\U{3b1} " + c.body + "}\nMore.\n\\end{document}\n";
+        const std::string text = std::string("\\documentclass{article}\n\\begin{document}\n") + c.body + "\n\n\\section{\\U{3b1} " +
+                                 c.body + "}\nMore.\n\\end{document}\n";
         ASSERT_EQ(Convert(text, {"-cp", c.codePage}), 1) << errors_;
         ASSERT_NE(ReadFile("out.tex"), text);
         tokendump::DumpResult original;
         tokendump::DumpResult converted;
         const FileSpec settings(TextString(kSettingsPath.c_str()));
         ASSERT_TRUE(tokendump::Dump(kLibraryPath, FileSpec(TextString(PathOf("in.tex").c_str())), settings, original));
-        ASSERT_TRUE(
-            tokendump::Dump(kLibraryPath, FileSpec(TextString(PathOf("out.tex").c_str())), settings, converted));
+        ASSERT_TRUE(tokendump::Dump(kLibraryPath, FileSpec(TextString(PathOf("out.tex").c_str())), settings, converted));
         EXPECT_GE(original.tokens, 2) << c.codePage;
         EXPECT_EQ(converted.allText, original.allText) << c.codePage;
         EXPECT_EQ(converted.tokens, original.tokens) << c.codePage;

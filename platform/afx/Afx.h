@@ -79,8 +79,7 @@ int MessageBoxDefaultButton(unsigned style);
 // one can see it (no user-interface application, or the off-screen
 // platform) the caption and text are written to standard error as one
 // line, and the default button is the answer.
-int MessageBoxWithCaption(QWidget* owner, const std::string& text, const std::string& caption,
-                          unsigned style);
+int MessageBoxWithCaption(QWidget* owner, const std::string& text, const std::string& caption, unsigned style);
 
 // Where message boxes went while a test watches: each shown box is
 // reported here instead of being opened when a hook is set (the hook's
@@ -280,8 +279,8 @@ protected:
 class CToolBar : public CControlBar {
 public:
     CToolBar(CFrameWnd* frame, unsigned id);
-    bool Create(std::uint32_t style, const std::vector<std::uint16_t>& buttons, unsigned smallBitmap,
-                unsigned largeBitmap, bool largeButtons);
+    bool Create(std::uint32_t style, const std::vector<std::uint16_t>& buttons, unsigned smallBitmap, unsigned largeBitmap,
+                bool largeButtons);
     void SetLargeButtons(bool large);
     bool LargeButtons() const { return large_; }
     const std::vector<std::uint16_t>& Buttons() const { return buttons_; }

@@ -23,22 +23,23 @@ namespace {
 CWinApp* gApp = nullptr;
 MessageBoxHook gHook;
 
-bool NobodyCanSee() {
+bool NobodyCanSee()
+{
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
-    return QGuiApplication::platformName() == QLatin1String("offscreen") ||
-           QGuiApplication::platformName() == QLatin1String("minimal");
+    return QGuiApplication::platformName() == QLatin1String("offscreen") || QGuiApplication::platformName() == QLatin1String("minimal");
 }
 
-QMessageBox::StandardButton StandardFor(int button) {
+QMessageBox::StandardButton StandardFor(int button)
+{
     switch (button) {
-        case IDOK: return QMessageBox::Ok;
-        case IDCANCEL: return QMessageBox::Cancel;
-        case IDABORT: return QMessageBox::Abort;
-        case IDRETRY: return QMessageBox::Retry;
-        case IDIGNORE: return QMessageBox::Ignore;
-        case IDYES: return QMessageBox::Yes;
-        case IDNO: return QMessageBox::No;
-        default: return QMessageBox::NoButton;
+    case IDOK: return QMessageBox::Ok;
+    case IDCANCEL: return QMessageBox::Cancel;
+    case IDABORT: return QMessageBox::Abort;
+    case IDRETRY: return QMessageBox::Retry;
+    case IDIGNORE: return QMessageBox::Ignore;
+    case IDYES: return QMessageBox::Yes;
+    case IDNO: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
     }
 }
 
@@ -48,7 +49,8 @@ int AnswerWithoutAButton(unsigned style);
 // Whether a window of the program is inside its paint handler. A modal box
 // opened there would run its message loop with the window's painter still
 // open, and the paint that ends the box then fails for good.
-bool SomeWindowPaints() {
+bool SomeWindowPaints()
+{
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     const QWidgetList widgets = QApplication::allWidgets();
     for (const QWidget* widget : widgets)
@@ -65,14 +67,13 @@ struct WaitingBox {
     std::string text;
     std::string caption;
     unsigned style;
-    bool Same(const WaitingBox& other) const {
-        return text == other.text && caption == other.caption && style == other.style;
-    }
+    bool Same(const WaitingBox& other) const { return text == other.text && caption == other.caption && style == other.style; }
 };
 std::vector<WaitingBox> gWaiting;
 std::vector<WaitingBox> gShowingWaited;
 
-void ShowWaitingBoxes() {
+void ShowWaitingBoxes()
+{
     std::vector<WaitingBox> boxes;
     boxes.swap(gWaiting);
     for (const WaitingBox& box : boxes) {
@@ -84,7 +85,8 @@ void ShowWaitingBoxes() {
     }
 }
 
-void WaitForThePaint(QWidget* owner, const std::string& text, const std::string& caption, unsigned style) {
+void WaitForThePaint(QWidget* owner, const std::string& text, const std::string& caption, unsigned style)
+{
     const WaitingBox box{owner, owner != nullptr, text, caption, style};
     for (const WaitingBox& other : gWaiting)
         if (other.Same(box)) return;
@@ -96,18 +98,20 @@ void WaitForThePaint(QWidget* owner, const std::string& text, const std::string&
 
 }  // namespace
 
-std::vector<int> MessageBoxButtons(unsigned style) {
+std::vector<int> MessageBoxButtons(unsigned style)
+{
     switch (style & MB_TYPEMASK) {
-        case MB_OKCANCEL: return {IDOK, IDCANCEL};
-        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-        case MB_YESNO: return {IDYES, IDNO};
-        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-        default: return {IDOK};
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
     }
 }
 
-int MessageBoxDefaultButton(unsigned style) {
+int MessageBoxDefaultButton(unsigned style)
+{
     const std::vector<int> buttons = MessageBoxButtons(style);
     size_t index = 0;
     if ((style & MB_DEFMASK) == MB_DEFBUTTON2) index = 1;
@@ -117,7 +121,8 @@ int MessageBoxDefaultButton(unsigned style) {
 
 void SetMessageBoxHook(MessageBoxHook hook) { gHook = std::move(hook); }
 
-int MessageBoxWithCaption(QWidget* owner, const std::string& text, const std::string& caption, unsigned style) {
+int MessageBoxWithCaption(QWidget* owner, const std::string& text, const std::string& caption, unsigned style)
+{
     if (SomeWindowPaints()) {
         // Nobody could answer inside the paint: the box comes after it,
         // and the caller gets the answer of a box closed unanswered.
@@ -134,11 +139,11 @@ int MessageBoxWithCaption(QWidget* owner, const std::string& text, const std::st
     box.setWindowTitle(QString::fromUtf8(caption.c_str()));
     box.setText(QString::fromUtf8(text.c_str()));
     switch (style & MB_ICONMASK) {
-        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: break;
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
     }
     std::map<QAbstractButton*, int> answers;
     for (int button : MessageBoxButtons(style)) {
@@ -154,7 +159,8 @@ int MessageBoxWithCaption(QWidget* owner, const std::string& text, const std::st
 }
 
 namespace {
-int AnswerWithoutAButton(unsigned style) {
+int AnswerWithoutAButton(unsigned style)
+{
     for (int button : MessageBoxButtons(style))
         if (button == IDCANCEL) return IDCANCEL;
     return MessageBoxButtons(style).size() == 1 ? IDOK : IDNO;
@@ -165,54 +171,63 @@ int AnswerWithoutAButton(unsigned style) {
 
 CWinApp::CWinApp() { gApp = this; }
 
-CWinApp::~CWinApp() {
+CWinApp::~CWinApp()
+{
     if (gApp == this) gApp = nullptr;
 }
 
 CWinApp* AfxGetApp() { return gApp; }
 
-int AfxMessageBox(const std::string& text, unsigned type, unsigned helpId) {
+int AfxMessageBox(const std::string& text, unsigned type, unsigned helpId)
+{
     if (gApp) return gApp->DoMessageBox(text, type, helpId);
     return MessageBoxWithCaption(nullptr, text, std::string(), type);
 }
 
-int CWinApp::DoMessageBox(const std::string& text, unsigned type, unsigned) {
+int CWinApp::DoMessageBox(const std::string& text, unsigned type, unsigned)
+{
     QWidget* owner = m_pMainWnd && m_pMainWnd->isVisible() ? m_pMainWnd : nullptr;
     return MessageBoxWithCaption(owner, text, m_pszAppName, type);
 }
 
 bool CWinApp::OnIdle(long) { return false; }
 
-int CWinApp::ExitInstance() {
+int CWinApp::ExitInstance()
+{
     if (recentFiles_) recentFiles_->WriteList();
     return quitCode_;
 }
 
 void CWinApp::SetRegistryKey(const std::string& company) { registryCompany_ = company; }
 
-std::string CWinApp::RegistryKey() const {
+std::string CWinApp::RegistryKey() const
+{
     const std::string company = registryCompany_.empty() ? m_pszAppName : registryCompany_;
     return "Software\\" + company + "\\" + m_pszAppName;
 }
 
-void CWinApp::LoadStdProfileSettings(int maxRecentFiles) {
+void CWinApp::LoadStdProfileSettings(int maxRecentFiles)
+{
     recentFiles_.reset();
     if (maxRecentFiles <= 0) return;
     recentFiles_ = std::make_unique<CRecentFileList>(RegistryKey(), maxRecentFiles);
     recentFiles_->ReadList();
 }
 
-void CWinApp::AddToRecentFileList(const std::string& path) {
+void CWinApp::AddToRecentFileList(const std::string& path)
+{
     if (recentFiles_ && !path.empty()) recentFiles_->Add(path);
 }
 
-void CWinApp::PostQuitMessage(int code) {
+void CWinApp::PostQuitMessage(int code)
+{
     quitCode_ = code;
     quitPosted_ = true;
     if (QCoreApplication::instance()) QCoreApplication::exit(code);
 }
 
-void CWinApp::RunIdle() {
+void CWinApp::RunIdle()
+{
     if (inIdle_) return;
     inIdle_ = true;
     // Idle calls go on while the application wants more; the dispatcher
@@ -221,7 +236,8 @@ void CWinApp::RunIdle() {
     inIdle_ = false;
 }
 
-int CWinApp::Run() {
+int CWinApp::Run()
+{
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     QMetaObject::Connection idle;
     QMetaObject::Connection awake;
@@ -236,7 +252,8 @@ int CWinApp::Run() {
     struct Disconnect {
         QMetaObject::Connection& a;
         QMetaObject::Connection& b;
-        ~Disconnect() {
+        ~Disconnect()
+        {
             QObject::disconnect(a);
             QObject::disconnect(b);
         }
@@ -246,7 +263,8 @@ int CWinApp::Run() {
     return ExitInstance();
 }
 
-int AfxWinMain(CWinApp& app, int argc, char** argv, int failureCode) {
+int AfxWinMain(CWinApp& app, int argc, char** argv, int failureCode)
+{
     app.m_programPath = argc > 0 && argv[0] ? argv[0] : "";
     std::string line;
     for (int i = 1; i < argc; ++i) {
@@ -272,7 +290,8 @@ namespace {
 int gTermPipe[2] = {-1, -1};
 std::function<void()> gTermHandler;
 
-void OnTermSignal(int) {
+void OnTermSignal(int)
+{
     const int saved = errno;
     const char byte = 1;
     if (gTermPipe[1] >= 0) (void)!write(gTermPipe[1], &byte, 1);
@@ -280,7 +299,8 @@ void OnTermSignal(int) {
 }
 }  // namespace
 
-void InstallTerminationHandler(std::function<void()> handler) {
+void InstallTerminationHandler(std::function<void()> handler)
+{
     gTermHandler = std::move(handler);
     if (gTermPipe[0] >= 0) return;
     if (pipe2(gTermPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;

@@ -20,16 +20,18 @@
 namespace afx {
 namespace {
 
-Qt::ToolBarArea AreaOf(std::uint32_t side) {
+Qt::ToolBarArea AreaOf(std::uint32_t side)
+{
     switch (side) {
-        case CBRS_ALIGN_BOTTOM: return Qt::BottomToolBarArea;
-        case CBRS_ALIGN_LEFT: return Qt::LeftToolBarArea;
-        case CBRS_ALIGN_RIGHT: return Qt::RightToolBarArea;
-        default: return Qt::TopToolBarArea;
+    case CBRS_ALIGN_BOTTOM: return Qt::BottomToolBarArea;
+    case CBRS_ALIGN_LEFT: return Qt::LeftToolBarArea;
+    case CBRS_ALIGN_RIGHT: return Qt::RightToolBarArea;
+    default: return Qt::TopToolBarArea;
     }
 }
 
-Qt::ToolBarAreas AreasOf(std::uint32_t sides) {
+Qt::ToolBarAreas AreasOf(std::uint32_t sides)
+{
     Qt::ToolBarAreas areas;
     if (sides & CBRS_ALIGN_TOP) areas |= Qt::TopToolBarArea;
     if (sides & CBRS_ALIGN_BOTTOM) areas |= Qt::BottomToolBarArea;
@@ -38,7 +40,8 @@ Qt::ToolBarAreas AreasOf(std::uint32_t sides) {
     return areas;
 }
 
-void BuildMenu(CFrameWnd* frame, QMenu* menu, const std::vector<MenuItemTemplate>& items) {
+void BuildMenu(CFrameWnd* frame, QMenu* menu, const std::vector<MenuItemTemplate>& items)
+{
     for (const MenuItemTemplate& item : items) {
         if (item.IsSeparator()) {
             menu->addSeparator();
@@ -63,11 +66,13 @@ void BuildMenu(CFrameWnd* frame, QMenu* menu, const std::vector<MenuItemTemplate
 
 // ---- Control bars -----------------------------------------------------------------------
 
-CControlBar::CControlBar(CFrameWnd* frame, unsigned id) : QToolBar(frame), frame_(frame), id_(id) {
+CControlBar::CControlBar(CFrameWnd* frame, unsigned id) : QToolBar(frame), frame_(frame), id_(id)
+{
     setObjectName(QStringLiteral("Bar%1").arg(id));
 }
 
-void CControlBar::SetBarStyle(std::uint32_t style) {
+void CControlBar::SetBarStyle(std::uint32_t style)
+{
     style_ = style;
     setToolTipDuration((style & CBRS_TOOLTIPS) ? -1 : 0);
     for (QAction* action : actions()) {
@@ -75,27 +80,30 @@ void CControlBar::SetBarStyle(std::uint32_t style) {
     }
 }
 
-void CControlBar::EnableDocking(std::uint32_t sides) {
+void CControlBar::EnableDocking(std::uint32_t sides)
+{
     docking_ = sides;
     setAllowedAreas(AreasOf(sides));
     setMovable(sides != 0);
 }
 
-std::uint32_t CControlBar::DockedSide() const {
+std::uint32_t CControlBar::DockedSide() const
+{
     if (isWindow() || !frame_) return 0;
     switch (frame_->toolBarArea(const_cast<CControlBar*>(this))) {
-        case Qt::TopToolBarArea: return CBRS_ALIGN_TOP;
-        case Qt::BottomToolBarArea: return CBRS_ALIGN_BOTTOM;
-        case Qt::LeftToolBarArea: return CBRS_ALIGN_LEFT;
-        case Qt::RightToolBarArea: return CBRS_ALIGN_RIGHT;
-        default: return 0;
+    case Qt::TopToolBarArea: return CBRS_ALIGN_TOP;
+    case Qt::BottomToolBarArea: return CBRS_ALIGN_BOTTOM;
+    case Qt::LeftToolBarArea: return CBRS_ALIGN_LEFT;
+    case Qt::RightToolBarArea: return CBRS_ALIGN_RIGHT;
+    default: return 0;
     }
 }
 
 CToolBar::CToolBar(CFrameWnd* frame, unsigned id) : CControlBar(frame, id) {}
 
-bool CToolBar::Create(std::uint32_t style, const std::vector<std::uint16_t>& buttons, unsigned smallBitmap,
-                      unsigned largeBitmap, bool largeButtons) {
+bool CToolBar::Create(std::uint32_t style, const std::vector<std::uint16_t>& buttons, unsigned smallBitmap, unsigned largeBitmap,
+                      bool largeButtons)
+{
     buttons_ = buttons;
     smallBitmap_ = smallBitmap;
     largeBitmap_ = largeBitmap;
@@ -121,7 +129,8 @@ bool CToolBar::Create(std::uint32_t style, const std::vector<std::uint16_t>& but
     return true;
 }
 
-void CToolBar::LoadImages() {
+void CToolBar::LoadImages()
+{
     const QSize image = large_ ? QSize(24, 23) : QSize(16, 15);
     const QSize button = large_ ? QSize(32, 30) : QSize(24, 22);
     const QImage strip = LoadBitmapResource(GetAppResourceHandle(), large_ ? largeBitmap_ : smallBitmap_);
@@ -131,27 +140,30 @@ void CToolBar::LoadImages() {
         if (!action) continue;
         const int slot = images_[i];
         if (!strip.isNull() && (slot + 1) * image.width() <= strip.width()) {
-            action->setIcon(QIcon(QPixmap::fromImage(strip.copy(slot * image.width(), 0, image.width(),
-                                                                  std::min(image.height(), strip.height())))));
+            action->setIcon(
+                QIcon(QPixmap::fromImage(strip.copy(slot * image.width(), 0, image.width(), std::min(image.height(), strip.height())))));
         }
         if (QWidget* w = widgetForAction(action)) w->setFixedSize(button);
     }
 }
 
-void CToolBar::SetLargeButtons(bool large) {
+void CToolBar::SetLargeButtons(bool large)
+{
     if (large == large_) return;
     large_ = large;
     if (smallBitmap_ && largeBitmap_) LoadImages();
 }
 
-QAction* CToolBar::ButtonAction(int index) const {
+QAction* CToolBar::ButtonAction(int index) const
+{
     if (index < 0 || index >= static_cast<int>(actions_.size())) return nullptr;
     return actions_[static_cast<size_t>(index)];
 }
 
 void CToolBar::AddControl(QWidget* control) { addWidget(control); }
 
-void CToolBar::SetButton(int index, unsigned command, int image) {
+void CToolBar::SetButton(int index, unsigned command, int image)
+{
     if (index < 0 || index >= static_cast<int>(actions_.size()) || !actions_[static_cast<size_t>(index)]) return;
     const size_t at = static_cast<size_t>(index);
     if (buttons_[at] == command && images_[at] == image) return;
@@ -167,13 +179,15 @@ void CToolBar::SetButton(int index, unsigned command, int image) {
     LoadImages();
 }
 
-int CToolBar::ButtonImage(int index) const {
+int CToolBar::ButtonImage(int index) const
+{
     return index >= 0 && index < static_cast<int>(images_.size()) ? images_[static_cast<size_t>(index)] : -1;
 }
 
 CDialogBar::CDialogBar(CFrameWnd* frame, unsigned id) : CControlBar(frame, id) {}
 
-bool CDialogBar::Create(unsigned templateId, std::uint32_t style) {
+bool CDialogBar::Create(unsigned templateId, std::uint32_t style)
+{
     DialogTemplate dialog;
     if (!LoadDialogTemplate(GetAppResourceHandle(), templateId, dialog)) return false;
     body_ = new QWidget(this);
@@ -187,17 +201,20 @@ bool CDialogBar::Create(unsigned templateId, std::uint32_t style) {
 
 QWidget* CDialogBar::GetDlgItem(unsigned id) const { return afx::GetDlgItem(body_, id); }
 
-void CDialogBar::EnableControls(bool on) {
+void CDialogBar::EnableControls(bool on)
+{
     if (body_) body_->setEnabled(on);
 }
 
-void CDialogBar::RelayoutForButtonSize(bool) {
+void CDialogBar::RelayoutForButtonSize(bool)
+{
     if (body_) body_->updateGeometry();
 }
 
 // ---- Status bar ---------------------------------------------------------------------------
 
-bool CStatusBarPanes::Create(CFrameWnd* frame, unsigned id) {
+bool CStatusBarPanes::Create(CFrameWnd* frame, unsigned id)
+{
     bar_ = new QStatusBar(frame);
     bar_->setObjectName(QStringLiteral("Bar%1").arg(id));
     bar_->setSizeGripEnabled(true);
@@ -205,7 +222,8 @@ bool CStatusBarPanes::Create(CFrameWnd* frame, unsigned id) {
     return true;
 }
 
-bool CStatusBarPanes::SetIndicators(const std::vector<unsigned>& ids) {
+bool CStatusBarPanes::SetIndicators(const std::vector<unsigned>& ids)
+{
     if (!bar_) return false;
     const lwp::ModuleHandle module = GetAppResourceHandle();
     for (unsigned id : ids) {
@@ -225,7 +243,8 @@ bool CStatusBarPanes::SetIndicators(const std::vector<unsigned>& ids) {
     return true;
 }
 
-void CStatusBarPanes::SetPaneStretch(int index, bool stretch) {
+void CStatusBarPanes::SetPaneStretch(int index, bool stretch)
+{
     if (index < 0 || index >= PaneCount()) return;
     QLabel* pane = panes_[static_cast<size_t>(index)];
     bar_->removeWidget(pane);
@@ -239,17 +258,20 @@ void CStatusBarPanes::SetPaneStretch(int index, bool stretch) {
     }
 }
 
-void CStatusBarPanes::SetPaneText(int index, const std::string& text) {
+void CStatusBarPanes::SetPaneText(int index, const std::string& text)
+{
     if (index < 0 || index >= PaneCount()) return;
     panes_[static_cast<size_t>(index)]->setText(QString::fromUtf8(text.c_str()));
 }
 
-std::string CStatusBarPanes::PaneText(int index) const {
+std::string CStatusBarPanes::PaneText(int index) const
+{
     if (index < 0 || index >= PaneCount()) return std::string();
     return panes_[static_cast<size_t>(index)]->text().toStdString();
 }
 
-unsigned CStatusBarPanes::PaneId(int index) const {
+unsigned CStatusBarPanes::PaneId(int index) const
+{
     if (index < 0 || index >= PaneCount()) return 0;
     return ids_[static_cast<size_t>(index)];
 }
@@ -258,11 +280,13 @@ unsigned CStatusBarPanes::PaneId(int index) const {
 
 CFrameWnd::CFrameWnd() { setAttribute(Qt::WA_DeleteOnClose, false); }
 
-CFrameWnd::~CFrameWnd() {
+CFrameWnd::~CFrameWnd()
+{
     for (auto& [id, timer] : timers_) delete timer;
 }
 
-QAction* CFrameWnd::CommandAction(unsigned id) {
+QAction* CFrameWnd::CommandAction(unsigned id)
+{
     if (QAction* found = FindCommandAction(id)) return found;
     auto* action = new QAction(this);
     action->setData(id);
@@ -272,23 +296,24 @@ QAction* CFrameWnd::CommandAction(unsigned id) {
     return action;
 }
 
-QAction* CFrameWnd::FindCommandAction(unsigned id) const {
+QAction* CFrameWnd::FindCommandAction(unsigned id) const
+{
     const auto found = actions_.find(id);
     return found == actions_.end() ? nullptr : found->second;
 }
 
-void CFrameWnd::SetCommandHandler(unsigned id, std::function<void()> handler) {
-    handlers_[id] = std::move(handler);
-}
+void CFrameWnd::SetCommandHandler(unsigned id, std::function<void()> handler) { handlers_[id] = std::move(handler); }
 
-bool CFrameWnd::OnCommand(unsigned id) {
+bool CFrameWnd::OnCommand(unsigned id)
+{
     const auto found = handlers_.find(id);
     if (found == handlers_.end() || !found->second) return false;
     found->second();
     return true;
 }
 
-void CFrameWnd::OnMenuAboutToShow(QMenu* menu) {
+void CFrameWnd::OnMenuAboutToShow(QMenu* menu)
+{
     // A pop-up of the menu bar opens the menu first; its index counts the
     // bar's items from 0. Cascading pop-ups have their place in their
     // parent menu.
@@ -304,7 +329,8 @@ void CFrameWnd::OnMenuAboutToShow(QMenu* menu) {
 
 void CFrameWnd::OnInitMenu(QMenuBar*) {}
 
-void CFrameWnd::OnInitMenuPopup(QMenu* popup, int, bool) {
+void CFrameWnd::OnInitMenuPopup(QMenu* popup, int, bool)
+{
     for (QAction* action : popup->actions()) {
         bool ok = false;
         const unsigned id = action->data().toUInt(&ok);
@@ -312,12 +338,14 @@ void CFrameWnd::OnInitMenuPopup(QMenu* popup, int, bool) {
     }
 }
 
-void CFrameWnd::OnUpdateCommand(unsigned id, QAction* action) {
+void CFrameWnd::OnUpdateCommand(unsigned id, QAction* action)
+{
     // A command nobody handles cannot be chosen.
     action->setEnabled(handlers_.count(id) != 0);
 }
 
-bool CFrameWnd::LoadMenuBar(lwp::ModuleHandle module, unsigned id) {
+bool CFrameWnd::LoadMenuBar(lwp::ModuleHandle module, unsigned id)
+{
     std::vector<MenuItemTemplate> items;
     if (!LoadMenuTemplate(module, id, items)) return false;
     QMenuBar* bar = new QMenuBar(this);
@@ -335,7 +363,8 @@ bool CFrameWnd::LoadMenuBar(lwp::ModuleHandle module, unsigned id) {
     return true;
 }
 
-QMenu* CFrameWnd::LoadMenuPopup(lwp::ModuleHandle module, unsigned id, const std::string& title, QWidget* parent) {
+QMenu* CFrameWnd::LoadMenuPopup(lwp::ModuleHandle module, unsigned id, const std::string& title, QWidget* parent)
+{
     std::vector<MenuItemTemplate> items;
     if (!LoadMenuTemplate(module, id, items)) return nullptr;
     auto popup = std::find_if(items.begin(), items.end(), [](const MenuItemTemplate& item) { return item.IsPopup(); });
@@ -345,7 +374,8 @@ QMenu* CFrameWnd::LoadMenuPopup(lwp::ModuleHandle module, unsigned id, const std
     return menu;
 }
 
-QMenu* CFrameWnd::InsertMenuPopup(lwp::ModuleHandle module, unsigned id, int position, const std::string& title) {
+QMenu* CFrameWnd::InsertMenuPopup(lwp::ModuleHandle module, unsigned id, int position, const std::string& title)
+{
     QMenuBar* bar = menuBar();
     QMenu* menu = LoadMenuPopup(module, id, title, bar);
     if (!menu) return nullptr;
@@ -355,13 +385,15 @@ QMenu* CFrameWnd::InsertMenuPopup(lwp::ModuleHandle module, unsigned id, int pos
     return menu;
 }
 
-QMenu* CFrameWnd::AppendMenuPopup(QMenu* parent, lwp::ModuleHandle module, unsigned id, const std::string& title) {
+QMenu* CFrameWnd::AppendMenuPopup(QMenu* parent, lwp::ModuleHandle module, unsigned id, const std::string& title)
+{
     QMenu* menu = parent ? LoadMenuPopup(module, id, title, parent) : nullptr;
     if (menu) parent->addMenu(menu);
     return menu;
 }
 
-bool CFrameWnd::RemoveMenuPopup(int from, const std::string& title) {
+bool CFrameWnd::RemoveMenuPopup(int from, const std::string& title)
+{
     QMenuBar* bar = menuBar();
     const QList<QAction*> actions = bar->actions();
     for (int i = std::max(from, 0); i < actions.size(); ++i) {
@@ -374,7 +406,8 @@ bool CFrameWnd::RemoveMenuPopup(int from, const std::string& title) {
     return false;
 }
 
-bool CFrameWnd::LoadAccelerators(lwp::ModuleHandle module, unsigned id) {
+bool CFrameWnd::LoadAccelerators(lwp::ModuleHandle module, unsigned id)
+{
     std::vector<AccelEntry> entries;
     if (!LoadAccelTable(module, id, entries)) return false;
     std::map<unsigned, QList<QKeySequence>> keys;
@@ -393,7 +426,8 @@ bool CFrameWnd::LoadAccelerators(lwp::ModuleHandle module, unsigned id) {
     return true;
 }
 
-void CFrameWnd::SetTimer(unsigned id, int milliseconds) {
+void CFrameWnd::SetTimer(unsigned id, int milliseconds)
+{
     QTimer*& timer = timers_[id];
     if (!timer) {
         timer = new QTimer;
@@ -402,19 +436,22 @@ void CFrameWnd::SetTimer(unsigned id, int milliseconds) {
     timer->start(milliseconds);
 }
 
-void CFrameWnd::KillTimer(unsigned id) {
+void CFrameWnd::KillTimer(unsigned id)
+{
     const auto found = timers_.find(id);
     if (found != timers_.end()) found->second->stop();
 }
 
 void CFrameWnd::OnTimer(unsigned) {}
 
-void CFrameWnd::EnableDocking(std::uint32_t sides) {
+void CFrameWnd::EnableDocking(std::uint32_t sides)
+{
     dockSides_ = sides;
     setDockNestingEnabled(true);
 }
 
-void CFrameWnd::DockControlBar(CControlBar* bar, std::uint32_t side) {
+void CFrameWnd::DockControlBar(CControlBar* bar, std::uint32_t side)
+{
     if (!bar) return;
     if (bar->isWindow()) bar->setWindowFlags(Qt::Widget);
     // A bar docked on a side starts a row of its own there, below (or
@@ -428,7 +465,8 @@ void CFrameWnd::DockControlBar(CControlBar* bar, std::uint32_t side) {
     addToolBar(area, bar);
 }
 
-void CFrameWnd::DockControlBarAfter(CControlBar* bar, CControlBar* leftBar) {
+void CFrameWnd::DockControlBarAfter(CControlBar* bar, CControlBar* leftBar)
+{
     if (!bar || !leftBar || bar == leftBar) return;
     RecalcLayout();
     if (!leftBar->DockedSide()) {
@@ -442,36 +480,38 @@ void CFrameWnd::DockControlBarAfter(CControlBar* bar, CControlBar* leftBar) {
     insertToolBar(bar, leftBar);
 }
 
-void CFrameWnd::FloatControlBar(CControlBar* bar, QPoint at) {
+void CFrameWnd::FloatControlBar(CControlBar* bar, QPoint at)
+{
     if (!bar) return;
     removeToolBar(bar);
     bar->setParent(this, Qt::Tool);
     bar->move(at);
 }
 
-void CFrameWnd::ShowControlBar(CControlBar* bar, bool show) {
+void CFrameWnd::ShowControlBar(CControlBar* bar, bool show)
+{
     if (bar) bar->setVisible(show);
 }
 
-void CFrameWnd::RecalcLayout() {
+void CFrameWnd::RecalcLayout()
+{
     if (QLayout* l = layout()) l->activate();
 }
 
-std::string CFrameWnd::SaveBarState() const {
-    return saveState(1).toBase64().toStdString();
-}
+std::string CFrameWnd::SaveBarState() const { return saveState(1).toBase64().toStdString(); }
 
-bool CFrameWnd::LoadBarState(const std::string& state) {
+bool CFrameWnd::LoadBarState(const std::string& state)
+{
     if (state.empty()) return false;
-    const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(state),
-                                                     QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(state), QByteArray::AbortOnBase64DecodingErrors);
     if (bytes.isEmpty()) return false;
     return restoreState(bytes, 1);
 }
 
 void CFrameWnd::OnClose() { DestroyWindow(); }
 
-void CFrameWnd::DestroyWindow() {
+void CFrameWnd::DestroyWindow()
+{
     if (destroyed_) return;
     destroyed_ = true;
     for (auto& [id, timer] : timers_) timer->stop();
@@ -480,7 +520,8 @@ void CFrameWnd::DestroyWindow() {
     if (app && app->m_pMainWnd == this) app->PostQuitMessage(0);
 }
 
-void CFrameWnd::closeEvent(QCloseEvent* event) {
+void CFrameWnd::closeEvent(QCloseEvent* event)
+{
     if (destroyed_ || closing_) {
         event->accept();
         return;
@@ -494,7 +535,8 @@ void CFrameWnd::closeEvent(QCloseEvent* event) {
     if (destroyed_) event->accept();
 }
 
-CMDIFrameWnd::CMDIFrameWnd() : client_(new QMdiArea(this)) {
+CMDIFrameWnd::CMDIFrameWnd() : client_(new QMdiArea(this))
+{
     client_->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(client_);
 }

@@ -23,19 +23,22 @@ namespace {
 class Reader {
 public:
     Reader(const unsigned char* data, std::uint32_t size) : data_(data), size_(size) {}
-    bool Word(std::uint16_t& out) {
+    bool Word(std::uint16_t& out)
+    {
         if (!data_ || size_ - pos_ < 2 || pos_ > size_) return Bad();
         out = static_cast<std::uint16_t>(data_[pos_] | data_[pos_ + 1] << 8);
         pos_ += 2;
         return true;
     }
-    bool Long(std::uint32_t& out) {
+    bool Long(std::uint32_t& out)
+    {
         std::uint16_t low = 0, high = 0;
         if (!Word(low) || !Word(high)) return false;
         out = low | static_cast<std::uint32_t>(high) << 16;
         return true;
     }
-    bool Text(std::string& out) {
+    bool Text(std::string& out)
+    {
         out.clear();
         while (true) {
             if (!data_ || pos_ >= size_) return Bad();
@@ -48,7 +51,8 @@ public:
     bool Ok() const { return ok_; }
 
 private:
-    bool Bad() {
+    bool Bad()
+    {
         ok_ = false;
         return false;
     }
@@ -58,14 +62,16 @@ private:
     bool ok_ = true;
 };
 
-Reader ResourceReader(lwp::ModuleHandle module, unsigned id, std::uint32_t type) {
+Reader ResourceReader(lwp::ModuleHandle module, unsigned id, std::uint32_t type)
+{
     if (!module) return Reader(nullptr, 0);
     const lwp::ResourceHandle found = lwp::FindResource(module, id, type);
     if (!found) return Reader(nullptr, 0);
     return Reader(lwp::LockResource(lwp::LoadResource(module, found)), lwp::SizeofResource(module, found));
 }
 
-bool ReadMenuLevel(Reader& in, std::vector<MenuItemTemplate>& out, int depth) {
+bool ReadMenuLevel(Reader& in, std::vector<MenuItemTemplate>& out, int depth)
+{
     if (depth > 8) return false;
     while (true) {
         MenuItemTemplate item;
@@ -80,33 +86,35 @@ bool ReadMenuLevel(Reader& in, std::vector<MenuItemTemplate>& out, int depth) {
     }
 }
 
-int QtKeyOf(std::uint16_t key) {
+int QtKeyOf(std::uint16_t key)
+{
     if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return key;
     if (key >= 0x70 && key <= 0x7B) return Qt::Key_F1 + (key - 0x70);
     switch (key) {
-        case 0x08: return Qt::Key_Backspace;
-        case 0x09: return Qt::Key_Tab;
-        case 0x0D: return Qt::Key_Return;
-        case 0x1B: return Qt::Key_Escape;
-        case 0x20: return Qt::Key_Space;
-        case 0x21: return Qt::Key_PageUp;
-        case 0x22: return Qt::Key_PageDown;
-        case 0x23: return Qt::Key_End;
-        case 0x24: return Qt::Key_Home;
-        case 0x25: return Qt::Key_Left;
-        case 0x26: return Qt::Key_Up;
-        case 0x27: return Qt::Key_Right;
-        case 0x28: return Qt::Key_Down;
-        case 0x2D: return Qt::Key_Insert;
-        case 0x2E: return Qt::Key_Delete;
-        case 0x03: return Qt::Key_Cancel;
-        default: return 0;
+    case 0x08: return Qt::Key_Backspace;
+    case 0x09: return Qt::Key_Tab;
+    case 0x0D: return Qt::Key_Return;
+    case 0x1B: return Qt::Key_Escape;
+    case 0x20: return Qt::Key_Space;
+    case 0x21: return Qt::Key_PageUp;
+    case 0x22: return Qt::Key_PageDown;
+    case 0x23: return Qt::Key_End;
+    case 0x24: return Qt::Key_Home;
+    case 0x25: return Qt::Key_Left;
+    case 0x26: return Qt::Key_Up;
+    case 0x27: return Qt::Key_Right;
+    case 0x28: return Qt::Key_Down;
+    case 0x2D: return Qt::Key_Insert;
+    case 0x2E: return Qt::Key_Delete;
+    case 0x03: return Qt::Key_Cancel;
+    default: return 0;
     }
 }
 
 }  // namespace
 
-bool LoadMenuTemplate(lwp::ModuleHandle module, unsigned id, std::vector<MenuItemTemplate>& out) {
+bool LoadMenuTemplate(lwp::ModuleHandle module, unsigned id, std::vector<MenuItemTemplate>& out)
+{
     out.clear();
     Reader in = ResourceReader(module, id, lwp::kResTypeMenu);
     std::uint16_t version = 0, header = 0;
@@ -118,7 +126,8 @@ bool LoadMenuTemplate(lwp::ModuleHandle module, unsigned id, std::vector<MenuIte
     return true;
 }
 
-bool LoadAccelTable(lwp::ModuleHandle module, unsigned id, std::vector<AccelEntry>& out) {
+bool LoadAccelTable(lwp::ModuleHandle module, unsigned id, std::vector<AccelEntry>& out)
+{
     out.clear();
     Reader in = ResourceReader(module, id, lwp::kResTypeAccelerator);
     while (true) {
@@ -132,7 +141,8 @@ bool LoadAccelTable(lwp::ModuleHandle module, unsigned id, std::vector<AccelEntr
     }
 }
 
-std::string AccelKeyText(const AccelEntry& entry) {
+std::string AccelKeyText(const AccelEntry& entry)
+{
     int key = 0;
     if (entry.flags & lwp::kAccelVirtKey) key = QtKeyOf(entry.key);
     else if (entry.key >= 0x20 && entry.key < 0x7F) key = QChar(entry.key).toUpper().unicode();
@@ -144,20 +154,21 @@ std::string AccelKeyText(const AccelEntry& entry) {
     return QKeySequence(modifiers | key).toString(QKeySequence::PortableText).toStdString();
 }
 
-bool LoadDialogTemplate(lwp::ModuleHandle module, unsigned id, DialogTemplate& out) {
+bool LoadDialogTemplate(lwp::ModuleHandle module, unsigned id, DialogTemplate& out)
+{
     out = DialogTemplate();
     Reader in = ResourceReader(module, id, lwp::kResTypeDialog);
     std::uint16_t version = 0, count = 0;
     if (!in.Word(version) || version != 1) return false;
-    if (!in.Word(out.x) || !in.Word(out.y) || !in.Word(out.cx) || !in.Word(out.cy) || !in.Long(out.style) ||
-        !in.Text(out.caption) || !in.Word(count)) {
+    if (!in.Word(out.x) || !in.Word(out.y) || !in.Word(out.cx) || !in.Word(out.cy) || !in.Long(out.style) || !in.Text(out.caption) ||
+        !in.Word(count)) {
         return false;
     }
     for (unsigned i = 0; i < count; ++i) {
         DialogControlTemplate c;
         std::uint16_t x = 0, y = 0, cx = 0, cy = 0;
-        if (!in.Word(c.kind) || !in.Word(c.id) || !in.Word(x) || !in.Word(y) || !in.Word(cx) || !in.Word(cy) ||
-            !in.Long(c.style) || !in.Text(c.text) || !in.Text(c.className)) {
+        if (!in.Word(c.kind) || !in.Word(c.id) || !in.Word(x) || !in.Word(y) || !in.Word(cx) || !in.Word(cy) || !in.Long(c.style) ||
+            !in.Text(c.text) || !in.Text(c.className)) {
             out = DialogTemplate();
             return false;
         }
@@ -170,7 +181,8 @@ bool LoadDialogTemplate(lwp::ModuleHandle module, unsigned id, DialogTemplate& o
     return in.AtEnd();
 }
 
-QSize BuildDialogControls(const DialogTemplate& dialog, QWidget* parent) {
+QSize BuildDialogControls(const DialogTemplate& dialog, QWidget* parent)
+{
     // Dialog units: a quarter of the font's average character width
     // across, an eighth of its height down.
     const QFontMetrics metrics(parent->font());
@@ -186,41 +198,41 @@ QSize BuildDialogControls(const DialogTemplate& dialog, QWidget* parent) {
         const QString text = QString::fromUtf8(c.text.c_str());
         QWidget* w = nullptr;
         switch (c.kind) {
-            case lwp::kCtlLeftText:
-            case lwp::kCtlRightText:
-            case lwp::kCtlCenterText: {
-                auto* label = new QLabel(text, parent);
-                label->setAlignment(c.kind == lwp::kCtlLeftText    ? Qt::AlignLeft | Qt::AlignVCenter
-                                    : c.kind == lwp::kCtlRightText ? Qt::AlignRight | Qt::AlignVCenter
-                                                                   : Qt::AlignCenter);
-                w = label;
-                break;
-            }
-            case lwp::kCtlPushButton:
-            case lwp::kCtlDefPushButton: {
-                auto* button = new QPushButton(text, parent);
-                button->setDefault(c.kind == lwp::kCtlDefPushButton);
-                w = button;
-                break;
-            }
-            case lwp::kCtlEdit: w = new QLineEdit(parent); break;
-            case lwp::kCtlComboBox: {
-                auto* combo = new QComboBox(parent);
-                combo->setEditable(true);
-                w = combo;
-                break;
-            }
-            case lwp::kCtlCheckBox: w = new QCheckBox(text, parent); break;
-            case lwp::kCtlRadioButton: w = new QRadioButton(text, parent); break;
-            case lwp::kCtlGroupBox: w = new QGroupBox(text, parent); break;
-            case lwp::kCtlListBox: w = new QListWidget(parent); break;
-            default: {
-                // A class of the program's own: a push button when it says so,
-                // else a labelled placeholder of the control's size.
-                if (c.className == "Button") w = new QPushButton(text, parent);
-                else w = new QLabel(text, parent);
-                break;
-            }
+        case lwp::kCtlLeftText:
+        case lwp::kCtlRightText:
+        case lwp::kCtlCenterText: {
+            auto* label = new QLabel(text, parent);
+            label->setAlignment(c.kind == lwp::kCtlLeftText    ? Qt::AlignLeft | Qt::AlignVCenter
+                                : c.kind == lwp::kCtlRightText ? Qt::AlignRight | Qt::AlignVCenter
+                                                               : Qt::AlignCenter);
+            w = label;
+            break;
+        }
+        case lwp::kCtlPushButton:
+        case lwp::kCtlDefPushButton: {
+            auto* button = new QPushButton(text, parent);
+            button->setDefault(c.kind == lwp::kCtlDefPushButton);
+            w = button;
+            break;
+        }
+        case lwp::kCtlEdit: w = new QLineEdit(parent); break;
+        case lwp::kCtlComboBox: {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            w = combo;
+            break;
+        }
+        case lwp::kCtlCheckBox: w = new QCheckBox(text, parent); break;
+        case lwp::kCtlRadioButton: w = new QRadioButton(text, parent); break;
+        case lwp::kCtlGroupBox: w = new QGroupBox(text, parent); break;
+        case lwp::kCtlListBox: w = new QListWidget(parent); break;
+        default: {
+            // A class of the program's own: a push button when it says so,
+            // else a labelled placeholder of the control's size.
+            if (c.className == "Button") w = new QPushButton(text, parent);
+            else w = new QLabel(text, parent);
+            break;
+        }
         }
         w->setObjectName(QString::number(c.id));
         if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -236,12 +248,14 @@ QSize BuildDialogControls(const DialogTemplate& dialog, QWidget* parent) {
     return QSize(px(dialog.cx), py(dialog.cy));
 }
 
-QWidget* GetDlgItem(QWidget* parent, unsigned id) {
+QWidget* GetDlgItem(QWidget* parent, unsigned id)
+{
     if (!parent) return nullptr;
     return parent->findChild<QWidget*>(QString::number(id));
 }
 
-QImage LoadBitmapResource(lwp::ModuleHandle module, unsigned id) {
+QImage LoadBitmapResource(lwp::ModuleHandle module, unsigned id)
+{
     if (!module) return QImage();
     const lwp::ResourceHandle found = lwp::FindResource(module, id, lwp::kResTypeBitmap);
     if (!found) return QImage();
@@ -251,7 +265,8 @@ QImage LoadBitmapResource(lwp::ModuleHandle module, unsigned id) {
     return image;
 }
 
-bool LoadCursorResource(lwp::ModuleHandle module, unsigned id, QCursor& out) {
+bool LoadCursorResource(lwp::ModuleHandle module, unsigned id, QCursor& out)
+{
     if (!module) return false;
     const lwp::ResourceHandle found = lwp::FindResource(module, id, lwp::kResTypeCursor);
     if (!found) return false;
@@ -264,7 +279,8 @@ bool LoadCursorResource(lwp::ModuleHandle module, unsigned id, QCursor& out) {
     return true;
 }
 
-std::string CommandTipText(lwp::ModuleHandle module, unsigned command) {
+std::string CommandTipText(lwp::ModuleHandle module, unsigned command)
+{
     char buffer[512];
     if (lwp::LoadString(module, command, buffer, sizeof buffer) <= 0) return std::string();
     const std::string text = buffer;

@@ -15,7 +15,8 @@ namespace {
 
 // Double quotes, with the characters the bus's command-line reader treats
 // specially inside them escaped.
-std::string Quoted(const std::string& argument) {
+std::string Quoted(const std::string& argument)
+{
     std::string out = "\"";
     for (char c : argument) {
         if (c == '"' || c == '\\' || c == '$' || c == '`') out += '\\';
@@ -26,7 +27,8 @@ std::string Quoted(const std::string& argument) {
 
 }  // namespace
 
-std::string ActivationFilePath(const std::string& serviceName) {
+std::string ActivationFilePath(const std::string& serviceName)
+{
     const char* data = std::getenv("XDG_DATA_HOME");
     std::string folder;
     if (data && *data == '/') {
@@ -38,8 +40,8 @@ std::string ActivationFilePath(const std::string& serviceName) {
     return folder + "/dbus-1/services/" + serviceName + ".service";
 }
 
-std::string ActivationFileText(const std::string& serviceName, const std::vector<std::string>& command,
-                               const std::string& version) {
+std::string ActivationFileText(const std::string& serviceName, const std::vector<std::string>& command, const std::string& version)
+{
     std::string exec;
     for (const std::string& argument : command) exec += (exec.empty() ? "" : " ") + Quoted(argument);
     std::ostringstream text;
@@ -49,8 +51,9 @@ std::string ActivationFileText(const std::string& serviceName, const std::vector
     return text.str();
 }
 
-bool RegisterActivation(const std::string& serviceName, const std::vector<std::string>& command,
-                        const std::string& version, std::string& reason) {
+bool RegisterActivation(const std::string& serviceName, const std::vector<std::string>& command, const std::string& version,
+                        std::string& reason)
+{
     namespace fs = std::filesystem;
     const std::string path = ActivationFilePath(serviceName);
     const std::string text = ActivationFileText(serviceName, command, version);

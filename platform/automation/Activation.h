@@ -15,13 +15,12 @@ std::string ActivationFilePath(const std::string& serviceName);
 
 // The service file's text: the name, and the command line the bus runs
 // (each argument quoted, so that blanks and quotes in paths stay whole).
-std::string ActivationFileText(const std::string& serviceName, const std::vector<std::string>& command,
-                               const std::string& version);
+std::string ActivationFileText(const std::string& serviceName, const std::vector<std::string>& command, const std::string& version);
 
 // Writes the service file (its folder made when missing) unless it already
 // holds this text; the file appears whole or not at all. False with a
 // reason when it cannot be written.
-bool RegisterActivation(const std::string& serviceName, const std::vector<std::string>& command,
-                        const std::string& version, std::string& reason);
+bool RegisterActivation(const std::string& serviceName, const std::vector<std::string>& command, const std::string& version,
+                        std::string& reason);
 
 }  // namespace lwp::automation

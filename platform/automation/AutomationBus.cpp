@@ -17,7 +17,8 @@ const char* kUnknownMethod = "org.freedesktop.DBus.Error.UnknownMethod";
 std::u16string Wide(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
 
 // The arguments of an av argument, whichever form the bus library gave.
-bool ArgumentList(const QVariant& in, QList<QVariant>& out) {
+bool ArgumentList(const QVariant& in, QList<QVariant>& out)
+{
     if (in.metaType() == QMetaType::fromType<QDBusArgument>()) {
         const QDBusArgument arg = in.value<QDBusArgument>();
         if (arg.currentSignature() != QLatin1String("av")) return false;
@@ -39,7 +40,8 @@ bool ArgumentList(const QVariant& in, QList<QVariant>& out) {
 }
 
 // A failure as the bus error of its result code, the code first in the message.
-QDBusMessage ErrorReply(const QDBusMessage& message, HResult result, const QString& what) {
+QDBusMessage ErrorReply(const QDBusMessage& message, HResult result, const QString& what)
+{
     return message.createErrorReply(AutomationBus::ErrorName(result),
                                     QStringLiteral("0x%1: %2").arg(static_cast<std::uint32_t>(result), 8, 16, QLatin1Char('0')).arg(what));
 }
@@ -48,30 +50,34 @@ QDBusMessage ErrorReply(const QDBusMessage& message, HResult result, const QStri
 
 AutomationBus::AutomationBus(QDBusConnection connection) : connection_(std::move(connection)) {}
 
-AutomationBus::~AutomationBus() {
+AutomationBus::~AutomationBus()
+{
     if (registered_) connection_.unregisterObject(QString::fromLatin1(kRoot), QDBusConnection::UnregisterTree);
 }
 
-bool AutomationBus::Start() {
-    if (!registered_)
-        registered_ = connection_.registerVirtualObject(QString::fromLatin1(kRoot), this, QDBusConnection::SubPath);
+bool AutomationBus::Start()
+{
+    if (!registered_) registered_ = connection_.registerVirtualObject(QString::fromLatin1(kRoot), this, QDBusConnection::SubPath);
     return registered_;
 }
 
-void AutomationBus::Publish(const std::string& name, std::shared_ptr<DispatchObject> object) {
+void AutomationBus::Publish(const std::string& name, std::shared_ptr<DispatchObject> object)
+{
     const std::string path = std::string(kRoot) + "/" + name;
     pathOfObject_[object.get()] = path;
     published_[path] = std::move(object);
 }
 
-void AutomationBus::Withdraw(const std::string& name) {
+void AutomationBus::Withdraw(const std::string& name)
+{
     const auto it = published_.find(std::string(kRoot) + "/" + name);
     if (it == published_.end()) return;
     pathOfObject_.erase(it->second.get());
     published_.erase(it);
 }
 
-std::string AutomationBus::PathOf(const std::shared_ptr<DispatchObject>& object) {
+std::string AutomationBus::PathOf(const std::shared_ptr<DispatchObject>& object)
+{
     if (!object) return "/";
     auto known = pathOfObject_.find(object.get());
     std::string path;
@@ -88,13 +94,15 @@ std::string AutomationBus::PathOf(const std::shared_ptr<DispatchObject>& object)
     return path;
 }
 
-std::shared_ptr<DispatchObject> AutomationBus::Find(const std::string& path) const {
+std::shared_ptr<DispatchObject> AutomationBus::Find(const std::string& path) const
+{
     if (auto it = published_.find(path); it != published_.end()) return it->second;
     if (auto it = handedOut_.find(path); it != handedOut_.end()) return it->second.object;
     return nullptr;
 }
 
-bool AutomationBus::ToVariant(const QVariant& in, Variant& out) const {
+bool AutomationBus::ToVariant(const QVariant& in, Variant& out) const
+{
     const QMetaType t = in.metaType();
     if (t == QMetaType::fromType<short>()) out = Variant::I2(in.value<short>());
     else if (t == QMetaType::fromType<int>()) out = Variant::I4(in.toInt());
@@ -116,18 +124,20 @@ bool AutomationBus::ToVariant(const QVariant& in, Variant& out) const {
     return true;
 }
 
-QList<QVariant> AutomationBus::Reply(const Variant& value) {
+QList<QVariant> AutomationBus::Reply(const Variant& value)
+{
     QVariant v;
     switch (value.type) {
     case VarType::I2: v = QVariant::fromValue(static_cast<short>(value.integer)); break;
-    case VarType::I4: case VarType::Error: v = QVariant::fromValue(static_cast<int>(value.integer)); break;
+    case VarType::I4:
+    case VarType::Error: v = QVariant::fromValue(static_cast<int>(value.integer)); break;
     case VarType::UI1: v = QVariant::fromValue(static_cast<uchar>(value.integer)); break;
     case VarType::Currency: v = QVariant::fromValue(static_cast<qlonglong>(value.integer)); break;
-    case VarType::R4: case VarType::R8: case VarType::Date: v = QVariant::fromValue(value.real); break;
+    case VarType::R4:
+    case VarType::R8:
+    case VarType::Date: v = QVariant::fromValue(value.real); break;
     case VarType::Bool: v = QVariant::fromValue(value.integer != 0); break;
-    case VarType::Bstr:
-        v = QVariant::fromValue(QString::fromUtf16(value.text.data(), static_cast<qsizetype>(value.text.size())));
-        break;
+    case VarType::Bstr: v = QVariant::fromValue(QString::fromUtf16(value.text.data(), static_cast<qsizetype>(value.text.size()))); break;
     case VarType::Dispatch:
     case VarType::Unknown: v = QVariant::fromValue(QDBusObjectPath(QString::fromStdString(PathOf(value.object)))); break;
     default: v = QVariant::fromValue(0); break;
@@ -135,7 +145,8 @@ QList<QVariant> AutomationBus::Reply(const Variant& value) {
     return {QVariant::fromValue(static_cast<ushort>(value.type)), QVariant::fromValue(QDBusVariant(v))};
 }
 
-QString AutomationBus::ErrorName(HResult result) {
+QString AutomationBus::ErrorName(HResult result)
+{
     const char* name = "Failed";
     switch (result) {
     case hr::kMemberNotFound: name = "MemberNotFound"; break;
@@ -155,7 +166,8 @@ QString AutomationBus::ErrorName(HResult result) {
     return QStringLiteral("org.lumenwrite.Automation.Error.") + QLatin1String(name);
 }
 
-bool AutomationBus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+bool AutomationBus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
+{
     if (message.type() != QDBusMessage::MethodCallMessage) return false;
     auto reply = [&](const QDBusMessage& r) {
         connection.send(r);
@@ -163,8 +175,7 @@ bool AutomationBus::handleMessage(const QDBusMessage& message, const QDBusConnec
     };
     auto fail = [&](HResult r, const QString& what) { return reply(ErrorReply(message, r, what)); };
     const QString interface = message.interface();
-    if (!interface.isEmpty() && interface != QLatin1String(kInterface) && interface != QLatin1String(kEnumeratorInterface))
-        return false;
+    if (!interface.isEmpty() && interface != QLatin1String(kInterface) && interface != QLatin1String(kEnumeratorInterface)) return false;
     const std::string path = message.path().toStdString();
     const std::shared_ptr<DispatchObject> object = Find(path);
     if (!object)
@@ -217,7 +228,8 @@ bool AutomationBus::handleMessage(const QDBusMessage& message, const QDBusConnec
     return reply(message.createErrorReply(QString::fromLatin1(kUnknownMethod), member));
 }
 
-bool AutomationBus::HandleEnumerator(const QDBusMessage& message, const QDBusConnection& connection, DispatchObject& object) {
+bool AutomationBus::HandleEnumerator(const QDBusMessage& message, const QDBusConnection& connection, DispatchObject& object)
+{
     auto reply = [&](const QDBusMessage& r) {
         connection.send(r);
         return true;
@@ -244,7 +256,8 @@ bool AutomationBus::HandleEnumerator(const QDBusMessage& message, const QDBusCon
     return reply(message.createErrorReply(QString::fromLatin1(kUnknownMethod), member));
 }
 
-QString AutomationBus::introspect(const QString&) const {
+QString AutomationBus::introspect(const QString&) const
+{
     return QStringLiteral(
         "<interface name=\"org.lumenwrite.Automation.Dispatch\">"
         "<method name=\"GetIDsOfNames\"><arg direction=\"in\" type=\"s\"/><arg direction=\"out\" type=\"i\"/></method>"

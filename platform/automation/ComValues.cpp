@@ -14,26 +14,32 @@ namespace {
 
 unsigned g_codePage = 0;
 
-bool IsNumeric(VarType t) {
+bool IsNumeric(VarType t)
+{
     switch (t) {
-    case VarType::I2: case VarType::I4: case VarType::UI1: case VarType::R4:
-    case VarType::R8: case VarType::Bool: case VarType::Empty:
-        return true;
-    default:
-        return false;
+    case VarType::I2:
+    case VarType::I4:
+    case VarType::UI1:
+    case VarType::R4:
+    case VarType::R8:
+    case VarType::Bool:
+    case VarType::Empty: return true;
+    default: return false;
     }
 }
 
 bool IsIntegral(VarType t) { return t == VarType::I2 || t == VarType::I4 || t == VarType::UI1; }
 
-double NumberOf(const Variant& v) {
+double NumberOf(const Variant& v)
+{
     if (v.type == VarType::R4 || v.type == VarType::R8) return v.real;
     return static_cast<double>(v.integer);
 }
 
 }  // namespace
 
-HResult ChangeType(const Variant& in, VarType to, Variant& out) {
+HResult ChangeType(const Variant& in, VarType to, Variant& out)
+{
     if (to == VarType::Variant || to == in.type) {
         out = in;
         return hr::kOk;
@@ -71,39 +77,43 @@ HResult ChangeType(const Variant& in, VarType to, Variant& out) {
 void SetConversionCodePage(unsigned codePage) { g_codePage = codePage; }
 unsigned ConversionCodePage() { return g_codePage ? g_codePage : GetAnsiCodePage(); }
 
-bool TextToWide(const std::string& text, std::u16string& wide) {
+bool TextToWide(const std::string& text, std::u16string& wide)
+{
     wide.clear();
     const int units = text.size() + 1;
     std::vector<char16_t> buffer(units * 2 + 2);
-    const int n = MultiByteToWide(ConversionCodePage(), text.c_str(), units, buffer.data(),
-                                  static_cast<int>(buffer.size()));
+    const int n = MultiByteToWide(ConversionCodePage(), text.c_str(), units, buffer.data(), static_cast<int>(buffer.size()));
     if (n <= 0) return false;
     wide.assign(buffer.data(), n - 1);  // without the terminating zero
     return true;
 }
 
-std::string WideToText(const std::u16string& wide) {
+std::string WideToText(const std::u16string& wide)
+{
     if (wide.empty()) return {};
     std::vector<char> buffer(wide.size() * 2 + 2);
-    const int n = WideToMultiByteBestFit(ConversionCodePage(), wide.data(), static_cast<int>(wide.size()),
-                                         buffer.data(), static_cast<int>(buffer.size()), nullptr);
+    const int n = WideToMultiByteBestFit(ConversionCodePage(), wide.data(), static_cast<int>(wide.size()), buffer.data(),
+                                         static_cast<int>(buffer.size()), nullptr);
     return std::string(buffer.data(), n > 0 ? n : 0);
 }
 
 int BstrFromText(const std::string& text, std::u16string& bstr) { return TextToWide(text, bstr) ? 0 : 5; }
 
-int TextFromBstr(const std::u16string& bstr, std::string& text) {
+int TextFromBstr(const std::u16string& bstr, std::string& text)
+{
     text = WideToText(bstr);
     return 0;
 }
 
-bool ClassId::IsNull() const {
+bool ClassId::IsNull() const
+{
     for (auto b : bytes)
         if (b) return false;
     return true;
 }
 
-bool ParseClassId(const std::string& text, ClassId& id) {
+bool ParseClassId(const std::string& text, ClassId& id)
+{
     id = ClassId{};
     static const int groups[] = {8, 4, 4, 4, 12};
     if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
@@ -128,13 +138,15 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kEpochDays = 25569.0;  // 1 January 1970 counted from 30 December 1899
 }  // namespace
 
-int VariantDateFromStamp(std::int64_t stamp, double& date) {
+int VariantDateFromStamp(std::int64_t stamp, double& date)
+{
     // Whole seconds, as the system-time structure carries them.
     date = kEpochDays + static_cast<double>(stamp) / kSecondsPerDay;
     return 0;
 }
 
-int StampFromVariantDate(double date, std::int64_t& stamp) {
+int StampFromVariantDate(double date, std::int64_t& stamp)
+{
     // Automation dates before 1899 count whole days backwards and the time
     // forwards; split them that way so that -1.25 is 29 December, 06:00.
     const double days = std::trunc(date);
@@ -144,7 +156,8 @@ int StampFromVariantDate(double date, std::int64_t& stamp) {
     return 0;
 }
 
-int CurrencyFromText(const std::string& text, std::int64_t& currency) {
+int CurrencyFromText(const std::string& text, std::int64_t& currency)
+{
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;
@@ -179,10 +192,11 @@ int CurrencyFromText(const std::string& text, std::int64_t& currency) {
     return 0;
 }
 
-int TextFromCurrency(std::int64_t currency, std::string& text) {
+int TextFromCurrency(std::int64_t currency, std::string& text)
+{
     const bool negative = currency < 0;
-    const unsigned long long magnitude =
-        negative ? 0ull - static_cast<unsigned long long>(currency) : static_cast<unsigned long long>(currency);
+    const unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(currency)
+                                                  : static_cast<unsigned long long>(currency);
     unsigned long long whole = magnitude / 10000, fraction = magnitude % 10000;
     char buffer[48];
     int n = std::snprintf(buffer, sizeof buffer, "%s%llu", negative ? "-" : "", whole);
@@ -195,7 +209,8 @@ int TextFromCurrency(std::int64_t currency, std::string& text) {
     return 0;
 }
 
-std::uint16_t VariantTypeForValueType(int valueType) {
+std::uint16_t VariantTypeForValueType(int valueType)
+{
     switch (valueType) {
     case 2: return static_cast<std::uint16_t>(VarType::I2);
     case 3: return static_cast<std::uint16_t>(VarType::I4);
@@ -203,19 +218,22 @@ std::uint16_t VariantTypeForValueType(int valueType) {
     case 5: return static_cast<std::uint16_t>(VarType::R8);
     case 6: return static_cast<std::uint16_t>(VarType::Currency);
     case 7: return static_cast<std::uint16_t>(VarType::Date);
-    case 8: case 9: return static_cast<std::uint16_t>(VarType::Bstr);
+    case 8:
+    case 9: return static_cast<std::uint16_t>(VarType::Bstr);
     case 10: return static_cast<std::uint16_t>(VarType::Dispatch);
     case 11: return static_cast<std::uint16_t>(VarType::Error);
     case 12: return static_cast<std::uint16_t>(VarType::Bool);
     case 13: return VarType::ByRef | VarType::Variant;
     case 14: return static_cast<std::uint16_t>(VarType::Unknown);
-    case 15: case 17: return static_cast<std::uint16_t>(VarType::ByRef);
+    case 15:
+    case 17: return static_cast<std::uint16_t>(VarType::ByRef);
     case 16: return static_cast<std::uint16_t>(VarType::UI1);
     default: return static_cast<std::uint16_t>(VarType::Empty);
     }
 }
 
-int HResultToErrorCode(HResult result) {
+int HResultToErrorCode(HResult result)
+{
     switch (static_cast<std::uint32_t>(result)) {
     case 0: return 0;
     case 0x80070057u: return 1;
@@ -227,11 +245,13 @@ int HResultToErrorCode(HResult result) {
     case 0x8002000Fu: return 10;
     case 0x8002000Eu: return 11;
     case 0x80020009u: return 12;
-    case 0x80004005u: case 0x80040005u: return 13;
+    case 0x80004005u:
+    case 0x80040005u: return 13;
     case 0x800706BAu: return 14;
     case 0x800401FDu: return 15;
     case 0x80010108u: return 16;
-    case 0x800706BEu: case 0x800706BFu: return 17;
+    case 0x800706BEu:
+    case 0x800706BFu: return 17;
     case 0x80040170u: return 18;
     case 0x800706B5u: return 19;
     case 0x8000FFFFu: return 20;
@@ -242,12 +262,19 @@ int HResultToErrorCode(HResult result) {
     }
 }
 
-bool IsConnectionError(int code) {
+bool IsConnectionError(int code)
+{
     switch (code) {
-    case 6: case 7: case 13: case 14: case 15: case 16: case 17: case 18: case 23:
-        return true;
-    default:
-        return false;
+    case 6:
+    case 7:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 23: return true;
+    default: return false;
     }
 }
 
@@ -255,7 +282,8 @@ bool IsConnectionError(int code) {
 
 namespace lwp::automation {
 
-std::shared_ptr<SafeArray> SafeArray::Create(VarType elementType, std::vector<SafeArrayBound> bounds) {
+std::shared_ptr<SafeArray> SafeArray::Create(VarType elementType, std::vector<SafeArrayBound> bounds)
+{
     constexpr std::int64_t kMostElements = std::int64_t{1} << 24;
     if (bounds.empty()) return nullptr;
     std::int64_t total = 1;
@@ -272,7 +300,8 @@ std::shared_ptr<SafeArray> SafeArray::Create(VarType elementType, std::vector<Sa
     return array;
 }
 
-bool SafeArray::Position(const std::vector<std::int32_t>& indices, std::size_t& at) const {
+bool SafeArray::Position(const std::vector<std::int32_t>& indices, std::size_t& at) const
+{
     if (indices.size() != bounds.size()) return false;
     std::size_t position = 0;
     for (std::size_t d = 0; d < bounds.size(); ++d) {
@@ -285,7 +314,8 @@ bool SafeArray::Position(const std::vector<std::int32_t>& indices, std::size_t& 
     return true;
 }
 
-HResult SafeArray::PutElement(const std::vector<std::int32_t>& indices, const Variant& value) {
+HResult SafeArray::PutElement(const std::vector<std::int32_t>& indices, const Variant& value)
+{
     std::size_t at = 0;
     if (!Position(indices, at)) return hr::kBadIndex;
     if (elementType == VarType::Variant || value.type == elementType) {
@@ -295,7 +325,8 @@ HResult SafeArray::PutElement(const std::vector<std::int32_t>& indices, const Va
     return ChangeType(value, elementType, elements[at]);
 }
 
-HResult SafeArray::GetElement(const std::vector<std::int32_t>& indices, Variant& value) const {
+HResult SafeArray::GetElement(const std::vector<std::int32_t>& indices, Variant& value) const
+{
     std::size_t at = 0;
     if (!Position(indices, at)) return hr::kBadIndex;
     value = elements[at];

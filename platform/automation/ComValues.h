@@ -66,7 +66,8 @@ enum class VarType : std::uint16_t {
     Array = 0x2000,
     ByRef = 0x4000,
 };
-constexpr std::uint16_t operator|(VarType a, VarType b) {
+constexpr std::uint16_t operator|(VarType a, VarType b)
+{
     return static_cast<std::uint16_t>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
 }
 
@@ -78,8 +79,8 @@ struct SafeArray;
 struct Variant {
     VarType type = VarType::Empty;
     std::int64_t integer = 0;  // I2, I4, UI1, Bool (0 or -1), Error, Currency (units of 1/10000)
-    double real = 0;           // R4, R8, Date
-    std::u16string text;       // Bstr
+    double real = 0;  // R4, R8, Date
+    std::u16string text;  // Bstr
     std::shared_ptr<DispatchObject> object;
     // An array (the type has the Array bit besides its element type).
     std::shared_ptr<SafeArray> array;
@@ -93,19 +94,22 @@ struct Variant {
     static Variant I2(std::int16_t v) { return Int(VarType::I2, v); }
     static Variant I4(std::int32_t v) { return Int(VarType::I4, v); }
     static Variant Bool(bool v) { return Int(VarType::Bool, v ? -1 : 0); }
-    static Variant R8(double v) {
+    static Variant R8(double v)
+    {
         Variant r;
         r.type = VarType::R8;
         r.real = v;
         return r;
     }
-    static Variant Bstr(std::u16string v) {
+    static Variant Bstr(std::u16string v)
+    {
         Variant r;
         r.type = VarType::Bstr;
         r.text = std::move(v);
         return r;
     }
-    static Variant Dispatch(std::shared_ptr<DispatchObject> v) {
+    static Variant Dispatch(std::shared_ptr<DispatchObject> v)
+    {
         Variant r;
         r.type = VarType::Dispatch;
         r.object = std::move(v);
@@ -116,7 +120,8 @@ struct Variant {
     bool IsMissing() const { return type == VarType::Error && integer == hr::kParamNotFound; }
 
 private:
-    static Variant Int(VarType t, std::int64_t v) {
+    static Variant Int(VarType t, std::int64_t v)
+    {
         Variant r;
         r.type = t;
         r.integer = v;

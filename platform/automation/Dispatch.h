@@ -31,10 +31,10 @@ class DispatchObject;
 struct Member {
     enum class Kind {
         Method,
-        Property,        // get and set
-        ReadOnly,        // a write fails with kReadOnlyProperty
-        WritesIgnored,   // a write does nothing
-        Default,         // stands for the member named in `target` under id 0
+        Property,  // get and set
+        ReadOnly,  // a write fails with kReadOnlyProperty
+        WritesIgnored,  // a write does nothing
+        Default,  // stands for the member named in `target` under id 0
     };
     using Getter = std::function<HResult(DispatchObject& self, const std::vector<Variant>& args, Variant& result)>;
     using Setter = std::function<HResult(DispatchObject& self, const std::vector<Variant>& args, const Variant& value)>;
@@ -43,11 +43,12 @@ struct Member {
     Kind kind = Kind::Method;
     std::vector<VarType> params;  // VarType::Variant takes any value unchanged
     VarType result = VarType::Empty;
-    Getter get;                   // the method, or the property's read
-    Setter set;                   // the property's write
-    std::string target;           // Default: the member it stands for
+    Getter get;  // the method, or the property's read
+    Setter set;  // the property's write
+    std::string target;  // Default: the member it stands for
 
-    static Member MethodOf(std::string name, std::vector<VarType> params, VarType result, Getter run) {
+    static Member MethodOf(std::string name, std::vector<VarType> params, VarType result, Getter run)
+    {
         Member m;
         m.name = std::move(name);
         m.params = std::move(params);
@@ -55,14 +56,15 @@ struct Member {
         m.get = std::move(run);
         return m;
     }
-    static Member PropertyOf(std::string name, Kind kind, VarType type, Getter get, Setter set = {},
-                             std::vector<VarType> params = {}) {
+    static Member PropertyOf(std::string name, Kind kind, VarType type, Getter get, Setter set = {}, std::vector<VarType> params = {})
+    {
         Member m = MethodOf(std::move(name), std::move(params), type, std::move(get));
         m.kind = kind;
         m.set = std::move(set);
         return m;
     }
-    static Member DefaultOf(std::string target) {
+    static Member DefaultOf(std::string target)
+    {
         Member m;
         m.kind = Kind::Default;
         m.target = std::move(target);

@@ -25,7 +25,8 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
-ConverterPtr TryOpen(const std::string& name) {
+ConverterPtr TryOpen(const std::string& name)
+{
     UErrorCode status = U_ZERO_ERROR;
     UConverter* c = ucnv_open(name.c_str(), &status);
     if (U_FAILURE(status)) {
@@ -37,20 +38,21 @@ ConverterPtr TryOpen(const std::string& name) {
 
 // Opens ICU's converter for a Windows code page number; null when ICU has
 // none. Code page 0 is not a code page here: callers resolve it first.
-ConverterPtr OpenConverter(unsigned codePage) {
+ConverterPtr OpenConverter(unsigned codePage)
+{
     switch (codePage) {
-        case 0:
-        // UTF-16 and UTF-32 are not multibyte code pages.
-        case 1200: case 1201: case 12000: case 12001:
-            return nullptr;
-        case kCodePageUtf8: return TryOpen("UTF-8");
-        case 65000: return TryOpen("UTF-7");
-        case 20127: return TryOpen("US-ASCII");
-        default: break;
+    case 0:
+    // UTF-16 and UTF-32 are not multibyte code pages.
+    case 1200:
+    case 1201:
+    case 12000:
+    case 12001: return nullptr;
+    case kCodePageUtf8: return TryOpen("UTF-8");
+    case 65000: return TryOpen("UTF-7");
+    case 20127: return TryOpen("US-ASCII");
+    default: break;
     }
-    if (codePage >= 28591 && codePage <= 28605) {
-        return TryOpen("ISO-8859-" + std::to_string(codePage - 28590));
-    }
+    if (codePage >= 28591 && codePage <= 28605) { return TryOpen("ISO-8859-" + std::to_string(codePage - 28590)); }
     const std::string number = std::to_string(codePage);
     for (const char* prefix : {"windows-", "cp", "ibm-"}) {
         if (ConverterPtr c = TryOpen(prefix + number)) return c;
@@ -58,19 +60,20 @@ ConverterPtr OpenConverter(unsigned codePage) {
     return nullptr;
 }
 
-unsigned InitialAnsiCodePage() {
+unsigned InitialAnsiCodePage()
+{
     if (const char* env = std::getenv("LW_ANSI_CODEPAGE")) {
         char* end = nullptr;
         const unsigned long value = std::strtoul(env, &end, 10);
-        if (end != env && *end == '\0' && value > 0 && value < 65536 &&
-            IsValidCodePage(static_cast<unsigned>(value))) {
+        if (end != env && *end == '\0' && value > 0 && value < 65536 && IsValidCodePage(static_cast<unsigned>(value))) {
             return static_cast<unsigned>(value);
         }
     }
     return kDefaultAnsiCodePage;
 }
 
-std::atomic<unsigned>& AnsiSetting() {
+std::atomic<unsigned>& AnsiSetting()
+{
     static std::atomic<unsigned> setting{InitialAnsiCodePage()};
     return setting;
 }
@@ -81,7 +84,8 @@ using LeadTable = std::array<bool, 256>;
 
 // Johab has no converter in ICU, so its lead bytes are given here: the
 // Hangul range and the two symbol and Hanja ranges.
-LeadTable JohabLeadBytes() {
+LeadTable JohabLeadBytes()
+{
     LeadTable t{};
     for (int b = 0x84; b <= 0xD3; ++b) t[b] = true;
     for (int b = 0xD8; b <= 0xDE; ++b) t[b] = true;
@@ -91,7 +95,8 @@ LeadTable JohabLeadBytes() {
 
 // The lead bytes of a code page as ICU's MBCS tables give them; none for
 // single-byte pages, algorithmic converters and unknown pages.
-LeadTable ComputeLeadBytes(unsigned codePage) {
+LeadTable ComputeLeadBytes(unsigned codePage)
+{
     if (codePage == 1361) return JohabLeadBytes();
     LeadTable t{};
     ConverterPtr c = OpenConverter(codePage);
@@ -106,7 +111,8 @@ LeadTable ComputeLeadBytes(unsigned codePage) {
     return t;
 }
 
-const LeadTable& LeadBytesOf(unsigned codePage) {
+const LeadTable& LeadBytesOf(unsigned codePage)
+{
     static std::mutex mutex;
     static std::map<unsigned, LeadTable> cache;
     std::lock_guard<std::mutex> lock(mutex);
@@ -124,7 +130,8 @@ struct BestFitState {
 
 // The best fit of one code point: its compatibility decomposition without
 // combining marks, converted as a whole; empty when there is none.
-std::string BestFitBytes(UConverter* plain, UChar32 codePoint) {
+std::string BestFitBytes(UConverter* plain, UChar32 codePoint)
+{
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2* nfkd = unorm2_getNFKDInstance(&status);
     if (U_FAILURE(status)) return {};
@@ -148,10 +155,11 @@ std::string BestFitBytes(UConverter* plain, UChar32 codePoint) {
     return std::string(bytes, static_cast<std::size_t>(m));
 }
 
-void BestFitCallback(const void* context, UConverterFromUnicodeArgs* args, const UChar* codeUnits,
-                     int32_t length, UChar32 codePoint, UConverterCallbackReason reason, UErrorCode* err) {
+void BestFitCallback(const void* context, UConverterFromUnicodeArgs* args, const UChar* codeUnits, int32_t length, UChar32 codePoint,
+                     UConverterCallbackReason reason, UErrorCode* err)
+{
     auto* state = static_cast<BestFitState*>(const_cast<void*>(context));
-    if (reason > UCNV_IRREGULAR) return;   // reset, close, clone
+    if (reason > UCNV_IRREGULAR) return;  // reset, close, clone
     if (reason == UCNV_UNASSIGNED) {
         const std::string fit = BestFitBytes(state->plain, codePoint);
         if (!fit.empty()) {
@@ -168,25 +176,33 @@ void BestFitCallback(const void* context, UConverterFromUnicodeArgs* args, const
 
 unsigned GetAnsiCodePage() { return AnsiSetting().load(); }
 
-bool SetAnsiCodePage(unsigned codePage) {
+bool SetAnsiCodePage(unsigned codePage)
+{
     if (!IsValidCodePage(codePage)) return false;
     AnsiSetting().store(codePage);
     return true;
 }
 
-bool IsValidCodePage(unsigned codePage) {
+bool IsValidCodePage(unsigned codePage)
+{
     if (codePage == 0) return false;
     return OpenConverter(codePage) != nullptr;
 }
 
-bool IsDbcsCodePage(unsigned codePage) {
+bool IsDbcsCodePage(unsigned codePage)
+{
     switch (codePage) {
-        case 932: case 936: case 949: case 950: case 1361: return true;
-        default: return false;
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1361: return true;
+    default: return false;
     }
 }
 
-bool IsDbcsLeadByte(unsigned char byte, unsigned codePage) {
+bool IsDbcsLeadByte(unsigned char byte, unsigned codePage)
+{
     const unsigned cp = Resolve(codePage);
     // Only the double-byte pages have lead bytes; UTF-8 sequences and the
     // stateful pages do not count as such.
@@ -194,24 +210,22 @@ bool IsDbcsLeadByte(unsigned char byte, unsigned codePage) {
     return LeadBytesOf(cp)[byte];
 }
 
-int MultiByteToWide(unsigned codePage, const char* text, int byteCount, char16_t* output,
-                    int outputCount) {
+int MultiByteToWide(unsigned codePage, const char* text, int byteCount, char16_t* output, int outputCount)
+{
     if (!text || byteCount < -1 || outputCount < 0 || (outputCount > 0 && !output)) return 0;
     const int length = byteCount == -1 ? static_cast<int>(std::strlen(text)) + 1 : byteCount;
     if (length == 0) return 0;
     ConverterPtr c = OpenConverter(Resolve(codePage));
     if (!c) return 0;
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(c.get(), outputCount > 0 ? reinterpret_cast<UChar*>(output) : nullptr,
-                                    outputCount, text, length, &status);
-    if (outputCount == 0) {
-        return (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) ? n : 0;
-    }
+    const int32_t n = ucnv_toUChars(c.get(), outputCount > 0 ? reinterpret_cast<UChar*>(output) : nullptr, outputCount, text, length,
+                                    &status);
+    if (outputCount == 0) { return (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) ? n : 0; }
     return U_SUCCESS(status) ? n : 0;
 }
 
-int WideToMultiByte(unsigned codePage, const char16_t* text, int unitCount, char* output,
-                    int outputCount) {
+int WideToMultiByte(unsigned codePage, const char16_t* text, int unitCount, char* output, int outputCount)
+{
     if (!text || unitCount < -1 || outputCount < 0 || (outputCount > 0 && !output)) return 0;
     int length = unitCount;
     if (unitCount == -1) {
@@ -225,16 +239,14 @@ int WideToMultiByte(unsigned codePage, const char16_t* text, int unitCount, char
     UErrorCode status = U_ZERO_ERROR;
     ucnv_setSubstChars(c.get(), "?", 1, &status);
     status = U_ZERO_ERROR;
-    const int32_t n = ucnv_fromUChars(c.get(), outputCount > 0 ? output : nullptr, outputCount,
-                                      reinterpret_cast<const UChar*>(text), length, &status);
-    if (outputCount == 0) {
-        return (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) ? n : 0;
-    }
+    const int32_t n = ucnv_fromUChars(c.get(), outputCount > 0 ? output : nullptr, outputCount, reinterpret_cast<const UChar*>(text),
+                                      length, &status);
+    if (outputCount == 0) { return (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) ? n : 0; }
     return U_SUCCESS(status) ? n : 0;
 }
 
-int WideToMultiByteBestFit(unsigned codePage, const char16_t* text, int unitCount, char* output,
-                           int outputCount, bool* usedDefaultChar) {
+int WideToMultiByteBestFit(unsigned codePage, const char16_t* text, int unitCount, char* output, int outputCount, bool* usedDefaultChar)
+{
     if (usedDefaultChar) *usedDefaultChar = false;
     if (!text || unitCount < -1 || outputCount < 0 || (outputCount > 0 && !output)) return 0;
     int length = unitCount;
@@ -258,12 +270,10 @@ int WideToMultiByteBestFit(unsigned codePage, const char16_t* text, int unitCoun
     state.plain = plain.get();
     ucnv_setFromUCallBack(c.get(), BestFitCallback, &state, nullptr, nullptr, &status);
     if (U_FAILURE(status)) return 0;
-    const int32_t n = ucnv_fromUChars(c.get(), outputCount > 0 ? output : nullptr, outputCount,
-                                      reinterpret_cast<const UChar*>(text), length, &status);
+    const int32_t n = ucnv_fromUChars(c.get(), outputCount > 0 ? output : nullptr, outputCount, reinterpret_cast<const UChar*>(text),
+                                      length, &status);
     if (usedDefaultChar) *usedDefaultChar = state.usedDefault;
-    if (outputCount == 0) {
-        return (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) ? n : 0;
-    }
+    if (outputCount == 0) { return (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) ? n : 0; }
     return U_SUCCESS(status) ? n : 0;
 }
 

@@ -11,7 +11,7 @@
 
 namespace lwp {
 
-constexpr unsigned kCodePageAnsi = 0;      // stands for the ANSI code page
+constexpr unsigned kCodePageAnsi = 0;  // stands for the ANSI code page
 constexpr unsigned kCodePageUtf8 = 65001;
 constexpr unsigned kDefaultAnsiCodePage = 1252;
 
@@ -31,11 +31,9 @@ bool IsDbcsLeadByte(unsigned char byte, unsigned codePage);
 // into at most outputCount UTF-16 units. outputCount 0 measures only.
 // Returns the units written (or needed); 0 on failure: unknown code page,
 // bad arguments, or an output too small. Malformed input becomes U+FFFD.
-int MultiByteToWide(unsigned codePage, const char* text, int byteCount, char16_t* output,
-                    int outputCount);
+int MultiByteToWide(unsigned codePage, const char* text, int byteCount, char16_t* output, int outputCount);
 // The reverse; unmappable characters become "?".
-int WideToMultiByte(unsigned codePage, const char16_t* text, int unitCount, char* output,
-                    int outputCount);
+int WideToMultiByte(unsigned codePage, const char16_t* text, int unitCount, char* output, int outputCount);
 // The reverse as the system's conversion without flags does it: a
 // character the code page lacks is written as its best fit when there is
 // one (the code page's own fallback mapping, else the base characters of
@@ -43,7 +41,6 @@ int WideToMultiByte(unsigned codePage, const char16_t* text, int unitCount, char
 // and only otherwise as the default character "?". usedDefaultChar, when
 // given, tells whether the default character was written. Counts and
 // failures as WideToMultiByte.
-int WideToMultiByteBestFit(unsigned codePage, const char16_t* text, int unitCount, char* output,
-                           int outputCount, bool* usedDefaultChar);
+int WideToMultiByteBestFit(unsigned codePage, const char16_t* text, int unitCount, char* output, int outputCount, bool* usedDefaultChar);
 
 }  // namespace lwp

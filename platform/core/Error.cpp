@@ -151,8 +151,7 @@ ErrorCode SetLastErrorFromErrno(int err)
 std::string SystemMessageText(ErrorCode code)
 {
     for (const MessageEntry& entry : kMessages) {
-        if (entry.code == code)
-            return std::string(entry.text) + "\r\n";
+        if (entry.code == code) return std::string(entry.text) + "\r\n";
     }
     return std::string();
 }

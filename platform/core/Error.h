@@ -112,10 +112,6 @@ inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 inline constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
 inline constexpr bool Failed(HRESULT hr) { return hr < 0; }
 // The result code that carries a system error code (0 stays S_OK).
-inline constexpr HRESULT ResultFromError(ErrorCode code)
-{
-    return code == 0 ? S_OK
-                     : static_cast<HRESULT>((code & 0xFFFFu) | 0x80070000u);
-}
+inline constexpr HRESULT ResultFromError(ErrorCode code) { return code == 0 ? S_OK : static_cast<HRESULT>((code & 0xFFFFu) | 0x80070000u); }
 
 }  // namespace lwp

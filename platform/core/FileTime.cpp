@@ -8,8 +8,7 @@ namespace lwp {
 
 namespace {
 
-constexpr std::int64_t kEpochSeconds =
-    static_cast<std::int64_t>(kFileTimeUnixEpoch / kFileTimeTicksPerSecond);  // 1601 -> 1970
+constexpr std::int64_t kEpochSeconds = static_cast<std::int64_t>(kFileTimeUnixEpoch / kFileTimeTicksPerSecond);  // 1601 -> 1970
 constexpr std::uint64_t kMaxTicks = 0x7FFFFFFFFFFFFFFFull;
 
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1-12).
@@ -56,25 +55,19 @@ bool LocalOffsetAt(std::int64_t utcSeconds, std::int64_t* offset)
 {
     const time_t t = static_cast<time_t>(utcSeconds);
     struct tm parts;
-    if (localtime_r(&t, &parts) == nullptr)
-        return false;
+    if (localtime_r(&t, &parts) == nullptr) return false;
     *offset = parts.tm_gmtoff;
     return true;
 }
 
-std::int64_t TicksToUnixSeconds(std::uint64_t ticks)
-{
-    return static_cast<std::int64_t>(ticks / kFileTimeTicksPerSecond) - kEpochSeconds;
-}
+std::int64_t TicksToUnixSeconds(std::uint64_t ticks) { return static_cast<std::int64_t>(ticks / kFileTimeTicksPerSecond) - kEpochSeconds; }
 
 bool ShiftTicks(std::uint64_t ticks, std::int64_t seconds, std::uint64_t* result)
 {
     const std::int64_t delta = seconds * static_cast<std::int64_t>(kFileTimeTicksPerSecond);
-    if (delta < 0 && static_cast<std::uint64_t>(-delta) > ticks)
-        return false;
+    if (delta < 0 && static_cast<std::uint64_t>(-delta) > ticks) return false;
     const std::uint64_t shifted = ticks + static_cast<std::uint64_t>(delta);
-    if (shifted > kMaxTicks)
-        return false;
+    if (shifted > kMaxTicks) return false;
     *result = shifted;
     return true;
 }
@@ -83,18 +76,13 @@ bool ShiftTicks(std::uint64_t ticks, std::int64_t seconds, std::uint64_t* result
 
 FILETIME TimeToFileTime(std::int64_t seconds)
 {
-    if (seconds < -kEpochSeconds)
-        return FILETIME{};
+    if (seconds < -kEpochSeconds) return FILETIME{};
     const std::uint64_t s = static_cast<std::uint64_t>(seconds + kEpochSeconds);
-    if (s > kMaxTicks / kFileTimeTicksPerSecond)
-        return FileTimeFromTicks(kMaxTicks);
+    if (s > kMaxTicks / kFileTimeTicksPerSecond) return FileTimeFromTicks(kMaxTicks);
     return FileTimeFromTicks(s * kFileTimeTicksPerSecond);
 }
 
-std::int64_t FileTimeToTime(const FILETIME& ft)
-{
-    return TicksToUnixSeconds(FileTimeToTicks(ft));
-}
+std::int64_t FileTimeToTime(const FILETIME& ft) { return TicksToUnixSeconds(FileTimeToTicks(ft)); }
 
 FILETIME TimespecToFileTime(const struct timespec& ts)
 {
@@ -115,8 +103,7 @@ struct timespec FileTimeToTimespec(const FILETIME& ft)
 
 void GetSystemTimeAsFileTime(FILETIME* ft)
 {
-    if (ft == nullptr)
-        return;
+    if (ft == nullptr) return;
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     *ft = TimespecToFileTime(now);
@@ -124,8 +111,7 @@ void GetSystemTimeAsFileTime(FILETIME* ft)
 
 void GetSystemTime(SYSTEMTIME* st)
 {
-    if (st == nullptr)
-        return;
+    if (st == nullptr) return;
     FILETIME ft;
     GetSystemTimeAsFileTime(&ft);
     FileTimeToSystemTime(&ft, st);
@@ -133,27 +119,23 @@ void GetSystemTime(SYSTEMTIME* st)
 
 void GetLocalTime(SYSTEMTIME* st)
 {
-    if (st == nullptr)
-        return;
+    if (st == nullptr) return;
     FILETIME utc, local;
     GetSystemTimeAsFileTime(&utc);
-    if (!FileTimeToLocalFileTime(&utc, &local))
-        local = utc;
+    if (!FileTimeToLocalFileTime(&utc, &local)) local = utc;
     FileTimeToSystemTime(&local, st);
 }
 
 bool SystemTimeToFileTime(const SYSTEMTIME* st, FILETIME* ft)
 {
-    if (st == nullptr || ft == nullptr || st->wYear < 1601 || st->wYear > 30827 ||
-        st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 ||
-        st->wDay > DaysInMonth(st->wYear, st->wMonth) || st->wHour > 23 ||
-        st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999) {
+    if (st == nullptr || ft == nullptr || st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 ||
+        st->wDay > DaysInMonth(st->wYear, st->wMonth) || st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 ||
+        st->wMilliseconds > 999) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
     const std::int64_t days = DaysFromCivil(st->wYear, st->wMonth, st->wDay);
-    const std::int64_t seconds =
-        days * 86400 + st->wHour * 3600 + st->wMinute * 60 + st->wSecond + kEpochSeconds;
+    const std::int64_t seconds = days * 86400 + st->wHour * 3600 + st->wMinute * 60 + st->wSecond + kEpochSeconds;
     *ft = FileTimeFromTicks(static_cast<std::uint64_t>(seconds) * kFileTimeTicksPerSecond +
                             static_cast<std::uint64_t>(st->wMilliseconds) * 10000);
     return true;
@@ -190,8 +172,7 @@ bool FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local)
 {
     std::int64_t offset = 0;
     std::uint64_t shifted = 0;
-    if (utc == nullptr || local == nullptr ||
-        !LocalOffsetAt(TicksToUnixSeconds(FileTimeToTicks(*utc)), &offset) ||
+    if (utc == nullptr || local == nullptr || !LocalOffsetAt(TicksToUnixSeconds(FileTimeToTicks(*utc)), &offset) ||
         !ShiftTicks(FileTimeToTicks(*utc), offset, &shifted)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -212,8 +193,7 @@ bool LocalFileTimeToFileTime(const FILETIME* local, FILETIME* utc)
     // at the local reading first, then the one at the instant it gives.
     std::int64_t offset = 0, second = 0;
     std::uint64_t shifted = 0;
-    if (!LocalOffsetAt(asUtc, &offset) || !LocalOffsetAt(asUtc - offset, &second) ||
-        !ShiftTicks(ticks, -second, &shifted)) {
+    if (!LocalOffsetAt(asUtc, &offset) || !LocalOffsetAt(asUtc - offset, &second) || !ShiftTicks(ticks, -second, &shifted)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }

@@ -11,9 +11,6 @@ using WideString = std::u16string;
 using WideStringView = std::u16string_view;
 
 // Length of a zero-terminated 16-bit text; 0 for null.
-inline std::size_t WideLength(const WideChar* text)
-{
-    return text ? std::char_traits<char16_t>::length(text) : 0;
-}
+inline std::size_t WideLength(const WideChar* text) { return text ? std::char_traits<char16_t>::length(text) : 0; }
 
 }  // namespace lwp

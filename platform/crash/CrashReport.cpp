@@ -25,7 +25,7 @@ constexpr size_t kStackBytes = 64 * 1024;
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS};
 
 char gHeading[512];
-char gFolder[kPath];         // with a trailing "/"
+char gFolder[kPath];  // with a trailing "/"
 char gDumpName[256] = "lwx-pro";
 char gReportFile[kPath];
 CrashHook gHook = nullptr;
@@ -38,7 +38,8 @@ volatile sig_atomic_t gInHandler = 0;
 
 // ---- Async-signal-safe text --------------------------------------------------------------
 
-size_t Length(const char* s) {
+size_t Length(const char* s)
+{
     size_t n = 0;
     while (s[n]) ++n;
     return n;
@@ -48,12 +49,14 @@ size_t Length(const char* s) {
 class Line {
 public:
     Line(char* buffer, size_t size) : b_(buffer), size_(size) { b_[0] = 0; }
-    Line& Text(const char* s) {
+    Line& Text(const char* s)
+    {
         while (*s && n_ + 1 < size_) b_[n_++] = *s++;
         b_[n_] = 0;
         return *this;
     }
-    Line& Hex(std::uint64_t v, int width) {
+    Line& Hex(std::uint64_t v, int width)
+    {
         char digits[17];
         int count = 0;
         do {
@@ -67,7 +70,8 @@ public:
         }
         return *this;
     }
-    Line& Dec(std::int64_t v) {
+    Line& Dec(std::int64_t v)
+    {
         char digits[21];
         int count = 0;
         std::uint64_t u = v < 0 ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
@@ -94,7 +98,8 @@ private:
 // raw: the bytes go straight to the kernel. The crashed thread's stack is
 // copied as it lies, the address sanitizer's poisoned red zones included,
 // which the sanitizer's own write would report as a fault of ours.
-void WriteAll(int fd, const void* data, size_t size, bool raw = false) {
+void WriteAll(int fd, const void* data, size_t size, bool raw = false)
+{
     const char* p = static_cast<const char*>(data);
     while (size) {
         const ssize_t n = raw ? syscall(SYS_write, fd, p, size) : write(fd, p, size);
@@ -106,7 +111,8 @@ void WriteAll(int fd, const void* data, size_t size, bool raw = false) {
 }
 
 // Writes text with every "\n" as CR LF.
-void WriteText(int fd, const char* text) {
+void WriteText(int fd, const char* text)
+{
     const char* start = text;
     for (const char* p = text; *p; ++p) {
         if (*p == '\n') {
@@ -120,7 +126,8 @@ void WriteText(int fd, const char* text) {
 
 // Creates the first free file folder + name + nnnn + extension; -1 when all
 // 10000 exist or the folder cannot be written. path receives the name.
-int CreateNumbered(const char* name, const char* extension, char* path, size_t size) {
+int CreateNumbered(const char* name, const char* extension, char* path, size_t size)
+{
     for (int n = 0; n <= 9999; ++n) {
         Line line(path, size);
         line.Text(gFolder).Text(name);
@@ -134,19 +141,21 @@ int CreateNumbered(const char* name, const char* extension, char* path, size_t s
     return -1;
 }
 
-const char* SignalName(int signal) {
+const char* SignalName(int signal)
+{
     switch (signal) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGILL: return "SIGILL";
-        case SIGFPE: return "SIGFPE";
-        case SIGABRT: return "SIGABRT";
-        case SIGSYS: return "SIGSYS";
-        default: return "signal";
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGILL: return "SIGILL";
+    case SIGFPE: return "SIGFPE";
+    case SIGABRT: return "SIGABRT";
+    case SIGSYS: return "SIGSYS";
+    default: return "signal";
     }
 }
 
-std::uint64_t InstructionPointer(const ucontext_t* context) {
+std::uint64_t InstructionPointer(const ucontext_t* context)
+{
 #if defined(__x86_64__)
     return context ? static_cast<std::uint64_t>(context->uc_mcontext.gregs[REG_RIP]) : 0;
 #elif defined(__aarch64__)
@@ -156,7 +165,8 @@ std::uint64_t InstructionPointer(const ucontext_t* context) {
 #endif
 }
 
-std::uint64_t StackPointer(const ucontext_t* context) {
+std::uint64_t StackPointer(const ucontext_t* context)
+{
 #if defined(__x86_64__)
     return context ? static_cast<std::uint64_t>(context->uc_mcontext.gregs[REG_RSP]) : 0;
 #elif defined(__aarch64__)
@@ -168,7 +178,8 @@ std::uint64_t StackPointer(const ucontext_t* context) {
 
 // "Exception ... encountered at address ...", and for a bad memory access
 // which kind of access at which address.
-void DescribeException(int fd, int signal, const siginfo_t* info, const ucontext_t* context) {
+void DescribeException(int fd, int signal, const siginfo_t* info, const ucontext_t* context)
+{
     char buffer[512];
     Line line(buffer, sizeof buffer);
     line.Text("Exception ").Hex(static_cast<std::uint64_t>(signal), 0).Text(" (").Text(SignalName(signal));
@@ -182,8 +193,11 @@ void DescribeException(int fd, int signal, const siginfo_t* info, const ucontext
         if (context) write = (context->uc_mcontext.gregs[REG_ERR] & 2) != 0;
 #endif
         Line access(buffer, sizeof buffer);
-        access.Text("Invalid ").Text(write ? "write" : "read").Text(" access attempted at address ")
-            .Hex(reinterpret_cast<std::uintptr_t>(info->si_addr), 0).Text("\n");
+        access.Text("Invalid ")
+            .Text(write ? "write" : "read")
+            .Text(" access attempted at address ")
+            .Hex(reinterpret_cast<std::uintptr_t>(info->si_addr), 0)
+            .Text("\n");
         WriteText(fd, access.c_str());
     } else if (info && info->si_code <= 0) {
         Line sender(buffer, sizeof buffer);
@@ -192,7 +206,8 @@ void DescribeException(int fd, int signal, const siginfo_t* info, const ucontext
     }
 }
 
-void WriteRegisterDump(int fd, const ucontext_t* context) {
+void WriteRegisterDump(int fd, const ucontext_t* context)
+{
     WriteText(fd, "**********************Registers************************\n");
     if (!context) return;
 #if defined(__x86_64__)
@@ -200,18 +215,19 @@ void WriteRegisterDump(int fd, const ucontext_t* context) {
         const char* name;
         int index;
     };
-    static const Reg kRegs[] = {
-        {"rax", REG_RAX}, {"rbx", REG_RBX}, {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rdi", REG_RDI},
-        {"rsi", REG_RSI}, {"rbp", REG_RBP}, {"rip", REG_RIP}, {"rsp", REG_RSP}, {"r8 ", REG_R8},
-        {"r9 ", REG_R9},  {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13},
-        {"r14", REG_R14}, {"r15", REG_R15}, {"efl", REG_EFL}, {"csgsfs", REG_CSGSFS}, {"err", REG_ERR},
-        {"trapno", REG_TRAPNO}};
+    static const Reg kRegs[] = {{"rax", REG_RAX},      {"rbx", REG_RBX}, {"rcx", REG_RCX}, {"rdx", REG_RDX},       {"rdi", REG_RDI},
+                                {"rsi", REG_RSI},      {"rbp", REG_RBP}, {"rip", REG_RIP}, {"rsp", REG_RSP},       {"r8 ", REG_R8},
+                                {"r9 ", REG_R9},       {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12},       {"r13", REG_R13},
+                                {"r14", REG_R14},      {"r15", REG_R15}, {"efl", REG_EFL}, {"csgsfs", REG_CSGSFS}, {"err", REG_ERR},
+                                {"trapno", REG_TRAPNO}};
     const size_t count = sizeof kRegs / sizeof kRegs[0];
     char buffer[256];
     for (size_t i = 0; i < count; i += 3) {
         Line line(buffer, sizeof buffer);
         for (size_t k = i; k < i + 3 && k < count; ++k) {
-            line.Text("    ").Text(kRegs[k].name).Text("   ")
+            line.Text("    ")
+                .Text(kRegs[k].name)
+                .Text("   ")
                 .Hex(static_cast<std::uint64_t>(context->uc_mcontext.gregs[kRegs[k].index]), 16);
         }
         line.Text("\n");
@@ -220,7 +236,8 @@ void WriteRegisterDump(int fd, const ucontext_t* context) {
 #endif
 }
 
-void WriteBacktrace(int fd, const ucontext_t* context) {
+void WriteBacktrace(int fd, const ucontext_t* context)
+{
     WriteText(fd, "**********************Backtrace************************\n");
     unw_cursor_t cursor;
     unw_context_t local;
@@ -239,19 +256,18 @@ void WriteBacktrace(int fd, const ucontext_t* context) {
         unw_get_reg(&cursor, UNW_REG_IP, &ip);
         Line line(buffer, sizeof buffer);
         line.Text("    #").Dec(frame).Text("  ").Hex(ip, 16);
-        if (unw_get_proc_name(&cursor, name, sizeof name, &offset) == 0) {
-            line.Text("  ").Text(name).Text("+0x").Hex(offset, 0);
-        }
+        if (unw_get_proc_name(&cursor, name, sizeof name, &offset) == 0) { line.Text("  ").Text(name).Text("+0x").Hex(offset, 0); }
         line.Text("\n");
         WriteText(fd, line.c_str());
         if (unw_step(&cursor) <= 0) break;
     }
 }
 
-bool WriteDump(int fd, int signal, const siginfo_t* info, const ucontext_t* context) {
+bool WriteDump(int fd, int signal, const siginfo_t* info, const ucontext_t* context)
+{
     const auto put32 = [fd](std::uint32_t v) {
-        unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
+                              static_cast<unsigned char>(v >> 24)};
         WriteAll(fd, b, 4);
     };
     const auto put64 = [&put32](std::uint64_t v) {
@@ -283,7 +299,8 @@ bool WriteDump(int fd, int signal, const siginfo_t* info, const ucontext_t* cont
     return true;
 }
 
-bool HasDumpExtension(const char* path) {
+bool HasDumpExtension(const char* path)
+{
     const size_t n = Length(path);
     if (n < 5) return false;
     const char* ext = path + n - 5;
@@ -296,13 +313,15 @@ bool HasDumpExtension(const char* path) {
     return true;
 }
 
-void CopyText(char* target, size_t size, const char* source) {
+void CopyText(char* target, size_t size, const char* source)
+{
     size_t i = 0;
     for (; source[i] && i + 1 < size; ++i) target[i] = source[i];
     target[i] = 0;
 }
 
-void OnFatalSignal(int signal, siginfo_t* info, void* context) {
+void OnFatalSignal(int signal, siginfo_t* info, void* context)
+{
     // A fault inside the reporter itself ends the process at once.
     if (gInHandler) {
         ::signal(signal, SIG_DFL);
@@ -324,15 +343,16 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
 
 }  // namespace
 
-void RememberReportFile(const char* path) {
+void RememberReportFile(const char* path)
+{
     if (!path || !*path) return;
-    if (!gReportFile[0] || (!HasDumpExtension(gReportFile) && HasDumpExtension(path)))
-        CopyText(gReportFile, sizeof gReportFile, path);
+    if (!gReportFile[0] || (!HasDumpExtension(gReportFile) && HasDumpExtension(path))) CopyText(gReportFile, sizeof gReportFile, path);
 }
 
 const char* CrashReportFile() { return gReportFile; }
 
-bool InitCrashReport(const char* versionText, const char* programPath) {
+bool InitCrashReport(const char* versionText, const char* programPath)
+{
     Line heading(gHeading, sizeof gHeading);
     heading.Text("Lumenwrite");
     if (versionText && *versionText) heading.Text(" ").Text(versionText);
@@ -370,11 +390,12 @@ bool InitCrashReport(const char* versionText, const char* programPath) {
     return true;
 }
 
-void InstallCrashHandlers(CrashHook hook) {
+void InstallCrashHandlers(CrashHook hook)
+{
     gHook = hook;
     if (!gAltStack) {
         gAltStack = ::operator new(kAltStack);
-        stack_t stack {};
+        stack_t stack{};
         stack.ss_sp = gAltStack;
         stack.ss_size = kAltStack;
         sigaltstack(&stack, nullptr);
@@ -387,14 +408,16 @@ void InstallCrashHandlers(CrashHook hook) {
     gInstalled = true;
 }
 
-void ReleaseCrashReport() {
+void ReleaseCrashReport()
+{
     if (!gInstalled) return;
     for (int signal : kSignals) ::signal(signal, SIG_DFL);
     gInstalled = false;
     gHook = nullptr;
 }
 
-int WriteCrashReport(int signal, const siginfo_t* info, const ucontext_t* context) {
+int WriteCrashReport(int signal, const siginfo_t* info, const ucontext_t* context)
+{
     char path[kPath];
     const int log = CreateNumbered("ZKSException", ".log", path, sizeof path);
     if (log >= 0) {

@@ -24,17 +24,20 @@ constexpr const char* kMimePrefix = "application/x-lumenwrite-";
 constexpr const char* kPackageName = "lumenwrite.xml";
 constexpr const char* kDefaultsSection = "[Default Applications]";
 
-std::string Lower(std::string text) {
+std::string Lower(std::string text)
+{
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
-std::string EnvOr(const char* name, const std::string& fallback) {
+std::string EnvOr(const char* name, const std::string& fallback)
+{
     const char* value = std::getenv(name);
     return value && *value ? std::string(value) : fallback;
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
+std::vector<std::string> Split(const std::string& text, char separator)
+{
     std::vector<std::string> parts;
     std::string part;
     std::istringstream in(text);
@@ -43,7 +46,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-std::vector<std::string> ReadLines(const fs::path& path) {
+std::vector<std::string> ReadLines(const fs::path& path)
+{
     std::vector<std::string> lines;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -52,7 +56,8 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 
 // Temporary file beside the target, then a rename: a reader never sees half
 // a file.
-bool WriteAtomically(const fs::path& path, const std::string& text) {
+bool WriteAtomically(const fs::path& path, const std::string& text)
+{
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     const fs::path temporary = path.string() + ".tmp" + std::to_string(::getpid());
@@ -75,21 +80,24 @@ bool WriteAtomically(const fs::path& path, const std::string& text) {
 // True when the file already holds exactly this text: the program registers
 // itself at every start, and rewriting unchanged files (and rebuilding the
 // MIME cache after them) would only slow the start down.
-bool Holds(const fs::path& path, const std::string& text) {
+bool Holds(const fs::path& path, const std::string& text)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return held == text;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
+std::string JoinLines(const std::vector<std::string>& lines)
+{
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
 }
 
 // Each character of the table replaced by its text.
-std::string Escaped(const std::string& text, std::initializer_list<std::pair<char, const char*>> table) {
+std::string Escaped(const std::string& text, std::initializer_list<std::pair<char, const char*>> table)
+{
     std::string out;
     for (char c : text) {
         auto found = std::find_if(table.begin(), table.end(), [c](const auto& entry) { return entry.first == c; });
@@ -100,17 +108,14 @@ std::string Escaped(const std::string& text, std::initializer_list<std::pair<cha
 }
 
 // A string value of a desktop entry: the escapes of the entry format.
-std::string EntryValue(const std::string& text) {
-    return Escaped(text, {{'\\', "\\\\"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}});
-}
+std::string EntryValue(const std::string& text) { return Escaped(text, {{'\\', "\\\\"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}}); }
 
-std::string XmlText(const std::string& text) {
-    return Escaped(text, {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}});
-}
+std::string XmlText(const std::string& text) { return Escaped(text, {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}}); }
 
 // Brings the MIME cache of the user's data folder up to date; the program
 // is run from an argument vector.
-void UpdateMimeCache(const XdgFolders& folders) {
+void UpdateMimeCache(const XdgFolders& folders)
+{
     proc::StartOptions options;
     options.argv = {"update-mime-database", (fs::path(folders.dataHome) / "mime").string()};
     if (proc::FindProgram(options.argv[0]).empty()) return;
@@ -126,7 +131,8 @@ struct TypeEntry {
 // Rewrites the [Default Applications] section of the user's mimeapps.list:
 // adds the editor for each wanted type that has no entry yet (an entry
 // naming another program stays), or takes the editor out of every entry.
-bool EditDefaults(const XdgFolders& folders, const std::vector<std::string>& wanted, bool remove) {
+bool EditDefaults(const XdgFolders& folders, const std::vector<std::string>& wanted, bool remove)
+{
     const fs::path path = fs::path(folders.configHome) / "mimeapps.list";
     std::vector<std::string> lines = ReadLines(path);
     std::vector<std::string> missing = wanted;
@@ -175,7 +181,8 @@ bool EditDefaults(const XdgFolders& folders, const std::vector<std::string>& wan
 
 }  // namespace
 
-XdgFolders XdgFolders::FromEnvironment() {
+XdgFolders XdgFolders::FromEnvironment()
+{
     XdgFolders folders;
     const std::string home = EnvOr("HOME", "/");
     folders.dataHome = EnvOr("XDG_DATA_HOME", home + "/.local/share");
@@ -184,13 +191,15 @@ XdgFolders XdgFolders::FromEnvironment() {
     return folders;
 }
 
-std::string OwnMimeType(const std::string& typeId) {
+std::string OwnMimeType(const std::string& typeId)
+{
     std::string name;
     for (char c : Lower(typeId)) name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '-';
     return kMimePrefix + name;
 }
 
-std::string ExtensionMimeType(const std::string& extension, const XdgFolders& folders) {
+std::string ExtensionMimeType(const std::string& extension, const XdgFolders& folders)
+{
     const std::string glob = "*" + Lower(extension);
     std::vector<std::string> dirs{folders.dataHome};
     dirs.insert(dirs.end(), folders.dataDirs.begin(), folders.dataDirs.end());
@@ -209,7 +218,8 @@ std::string ExtensionMimeType(const std::string& extension, const XdgFolders& fo
     return best;
 }
 
-std::string ExecWord(const std::string& word) {
+std::string ExecWord(const std::string& word)
+{
     static const std::string kReserved = " \t\n\"'\\><~|&;$*?#()`";
     std::string escaped;
     for (char c : word) {
@@ -221,7 +231,8 @@ std::string ExecWord(const std::string& word) {
     return quote ? "\"" + escaped + "\"" : escaped;
 }
 
-bool Register(const Registration& registration, const XdgFolders& folders) {
+bool Register(const Registration& registration, const XdgFolders& folders)
+{
     std::vector<TypeEntry> entries;
     std::vector<std::string> mimeTypes;
     const DocumentType* first = nullptr;
@@ -250,9 +261,8 @@ bool Register(const Registration& registration, const XdgFolders& folders) {
     for (const std::string& extension : registration.furtherExtensions)
         if (ExtensionMimeType(extension, folders).empty()) entries.front().ownGlobs.push_back("*" + Lower(extension));
 
-    std::string package =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    std::string package = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
     for (const TypeEntry& entry : entries) {
         package += "  <mime-type type=\"" + XmlText(entry.mimeType) + "\">\n";
         package += "    <comment>" + XmlText(entry.comment) + "</comment>\n";
@@ -274,8 +284,7 @@ bool Register(const Registration& registration, const XdgFolders& folders) {
                                   "\nExec=" + EntryValue(command + " %F") +
                                   "\nIcon=" + EntryValue(registration.icon.empty() ? "lumenwrite" : registration.icon) +
                                   "\nTerminal=false\nCategories=Office;Science;Math;\nMimeType=" + types +
-                                  "\nActions=Print;\n\n[Desktop Action Print]\nName=Print\nExec=" +
-                                  EntryValue(command + " /p %f") + "\n";
+                                  "\nActions=Print;\n\n[Desktop Action Print]\nName=Print\nExec=" + EntryValue(command + " /p %f") + "\n";
 
     const fs::path packagePath = fs::path(folders.dataHome) / "mime" / "packages" / kPackageName;
     bool ok = true;
@@ -289,7 +298,8 @@ bool Register(const Registration& registration, const XdgFolders& folders) {
     return EditDefaults(folders, mimeTypes, false) && ok;
 }
 
-bool Unregister(const XdgFolders& folders) {
+bool Unregister(const XdgFolders& folders)
+{
     std::error_code error;
     bool ok = true;
     const fs::path package = fs::path(folders.dataHome) / "mime" / "packages" / kPackageName;

@@ -12,18 +12,18 @@
 namespace lw::desktop {
 
 struct DocumentType {
-    std::string typeId;    // e.g. "Lumenwrite.Document"; empty: not registered
+    std::string typeId;  // e.g. "Lumenwrite.Document"; empty: not registered
     std::string typeName;  // shown by the desktop; the id when empty
-    std::string extension; // e.g. ".tex"; empty: no association
+    std::string extension;  // e.g. ".tex"; empty: no association
     // Documents are named on the command line as they stand; otherwise the
     // program is told with "/dde" that another instance may take them.
     bool plainCommands = true;
 };
 
 struct Registration {
-    std::string program;      // the program's full path
+    std::string program;  // the program's full path
     std::string altSettings;  // "/I" file, empty when none
-    std::string icon;         // icon path or theme name
+    std::string icon;  // icon path or theme name
     std::vector<DocumentType> types;
     // Further extensions given the first type's MIME type when no other
     // program's type claims them.
@@ -31,8 +31,8 @@ struct Registration {
 };
 
 struct XdgFolders {
-    std::string dataHome;               // $XDG_DATA_HOME, else ~/.local/share
-    std::string configHome;             // $XDG_CONFIG_HOME, else ~/.config
+    std::string dataHome;  // $XDG_DATA_HOME, else ~/.local/share
+    std::string configHome;  // $XDG_CONFIG_HOME, else ~/.config
     std::vector<std::string> dataDirs;  // $XDG_DATA_DIRS, else /usr/local/share:/usr/share
     static XdgFolders FromEnvironment();
 };

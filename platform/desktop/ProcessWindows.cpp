@@ -17,25 +17,28 @@ namespace {
 
 struct Connection {
     xcb_connection_t* handle = nullptr;
-    ~Connection() {
+    ~Connection()
+    {
         if (handle) xcb_disconnect(handle);
     }
 };
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
 }
 
 // The 32-bit values of a window property (empty when it has none).
-std::vector<uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+std::vector<uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
     std::vector<uint32_t> values;
     if (property == XCB_ATOM_NONE) return values;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 4096),
+                                                             nullptr);
     if (reply && reply->format == 32) {
         const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
         values.assign(data, data + xcb_get_property_value_length(reply) / 4);
@@ -44,16 +47,18 @@ std::vector<uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t windo
     return values;
 }
 
-bool Viewable(xcb_connection_t* connection, xcb_window_t window) {
-    xcb_get_window_attributes_reply_t* reply =
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+bool Viewable(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
+                                                                               nullptr);
     const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(reply);
     return viewable;
 }
 
 // Whether the process has ended: gone, or only a zombie left.
-bool Ended(pid_t pid) {
+bool Ended(pid_t pid)
+{
     if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
@@ -64,7 +69,8 @@ bool Ended(pid_t pid) {
 
 }  // namespace
 
-WindowWait BringProcessWindowToFront(pid_t pid, int attempts, const std::function<bool(int)>& pause) {
+WindowWait BringProcessWindowToFront(pid_t pid, int attempts, const std::function<bool(int)>& pause)
+{
     // Another kind of display keeps its windows to itself.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return WindowWait::kNoWindowList;

@@ -12,10 +12,10 @@
 namespace lw::desktop {
 
 enum class WindowWait {
-    kRaised,       // a window of the process was found and brought to the front
-    kNoWindow,     // the attempts ran out without a window
-    kEnded,        // the process ended (or stopped being ours) first
-    kNoWindowList, // the display gives no list of other programs' windows
+    kRaised,  // a window of the process was found and brought to the front
+    kNoWindow,  // the attempts ran out without a window
+    kEnded,  // the process ended (or stopped being ours) first
+    kNoWindowList,  // the display gives no list of other programs' windows
 };
 
 // Looks for a shown top-level window of process pid (its _NET_WM_PID) up to

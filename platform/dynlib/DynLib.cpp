@@ -23,8 +23,8 @@ std::string MapLibraryName(std::string_view name)
     std::string mapped(name);
     if (mapped.size() >= 4) {
         const std::string_view tail = std::string_view(mapped).substr(mapped.size() - 4);
-        if (tail[0] == '.' && (tail[1] == 'd' || tail[1] == 'D') &&
-            (tail[2] == 'l' || tail[2] == 'L') && (tail[3] == 'l' || tail[3] == 'L'))
+        if (tail[0] == '.' && (tail[1] == 'd' || tail[1] == 'D') && (tail[2] == 'l' || tail[2] == 'L') &&
+            (tail[3] == 'l' || tail[3] == 'L'))
             mapped.replace(mapped.size() - 4, 4, ".so");
     }
     return mapped;
@@ -39,15 +39,13 @@ LibraryHandle LoadLibraryPath(const std::string& path)
     }
     dlerror();
     void* handle = dlopen(MapLibraryName(path).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        NoteError("cannot load library");
+    if (!handle) NoteError("cannot load library");
     return static_cast<LibraryHandle>(handle);
 }
 
 bool FreeLibrary(LibraryHandle library)
 {
-    if (!library)
-        return false;
+    if (!library) return false;
     dlerror();
     if (dlclose(library) != 0) {
         NoteError("cannot unload library");
@@ -78,22 +76,17 @@ LibraryProc GetProcByName(LibraryHandle library, const char* name)
 LibraryProc GetProcByOrdinal(LibraryHandle library, std::uint32_t ordinal)
 {
     const LibraryProc entry = GetProcByName(library, LW_ORDINALS_SYMBOL);
-    if (!entry)
-        return nullptr;
+    if (!entry) return nullptr;
     const LwOrdinalTable* table = reinterpret_cast<LwOrdinalsProc>(entry)();
     if (!table || !table->procs || ordinal == 0 || ordinal > table->count) {
         lastError = "no such ordinal";
         return nullptr;
     }
     const LibraryProc proc = table->procs[ordinal - 1];
-    if (!proc)
-        lastError = "no such ordinal";
+    if (!proc) lastError = "no such ordinal";
     return proc;
 }
 
-std::string LastLibraryError()
-{
-    return lastError;
-}
+std::string LastLibraryError() { return lastError; }
 
 }  // namespace lwp

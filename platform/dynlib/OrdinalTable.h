@@ -16,7 +16,7 @@ extern "C" {
 
 typedef struct LwOrdinalTable {
     uint32_t count;
-    void (*const *procs)(void);
+    void (*const* procs)(void);
 } LwOrdinalTable;
 
 typedef const LwOrdinalTable* (*LwOrdinalsProc)(void);

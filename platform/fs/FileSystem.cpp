@@ -25,7 +25,7 @@ namespace lwp {
 namespace {
 
 std::mutex g_tableMutex;
-std::map<char, std::string> g_driveTable;                          // upper-case letter
+std::map<char, std::string> g_driveTable;  // upper-case letter
 std::map<std::string, std::pair<std::string, std::string>> g_uncTable;  // "server/share" lower
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -34,26 +34,20 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 std::string LowerAscii(std::string text)
 {
-    for (char& c : text)
-        c = AsciiLower(c);
+    for (char& c : text) c = AsciiLower(c);
     return text;
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     }
     return true;
 }
 
-std::string UncKey(const std::string& server, const std::string& share)
-{
-    return LowerAscii(server) + "/" + LowerAscii(share);
-}
+std::string UncKey(const std::string& server, const std::string& share) { return LowerAscii(server) + "/" + LowerAscii(share); }
 
 // The configured mount of a share: its server and share names as they
 // are spelled in the configuration, or false when it is not mounted.
@@ -69,14 +63,12 @@ bool FindUncMount(const std::string& server, const std::string& share, std::stri
         }
     }
     const char* env = std::getenv("LW_UNC_MOUNTS");
-    if (env == nullptr)
-        return false;
+    if (env == nullptr) return false;
     std::string list(env);
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t end = list.find(':', start);
-        if (end == std::string::npos)
-            end = list.size();
+        if (end == std::string::npos) end = list.size();
         const std::string entry = list.substr(start, end - start);
         const std::size_t slash = entry.find('/');
         if (slash != std::string::npos && slash > 0 && slash + 1 < entry.size() &&
@@ -95,10 +87,10 @@ enum class PathForm { Posix, Drive, Unc };
 
 struct PathParts {
     PathForm form = PathForm::Posix;
-    char drive = 0;                  // Drive: the letter as written
-    std::string server, share;       // Unc
+    char drive = 0;  // Drive: the letter as written
+    std::string server, share;  // Unc
     std::vector<std::string> names;  // after the root, "." and ".." resolved
-    bool trailing = false;           // the path ended in a separator
+    bool trailing = false;  // the path ended in a separator
 };
 
 bool IsSep(char c) { return c == '/' || c == '\\'; }
@@ -118,15 +110,13 @@ bool SplitPath(const std::string& path, PathParts* parts)
         std::size_t pos = 2;
         auto next = [&](std::string* out) {
             std::size_t end = pos;
-            while (end < path.size() && !IsSep(path[end]))
-                ++end;
+            while (end < path.size() && !IsSep(path[end])) ++end;
             *out = path.substr(pos, end - pos);
             pos = end < path.size() ? end + 1 : end;
         };
         next(&parts->server);
         next(&parts->share);
-        if (parts->server.empty() || parts->share.empty() || parts->server == "." ||
-            parts->server == "?") {
+        if (parts->server.empty() || parts->share.empty() || parts->server == "." || parts->server == "?") {
             SetLastError(ERROR_BAD_NETPATH);
             return false;
         }
@@ -155,26 +145,22 @@ bool SplitPath(const std::string& path, PathParts* parts)
     std::size_t pos = 0;
     while (pos < rest.size()) {
         std::size_t end = pos;
-        while (end < rest.size() && !IsSep(rest[end]))
-            ++end;
+        while (end < rest.size() && !IsSep(rest[end])) ++end;
         const std::string name = rest.substr(pos, end - pos);
         if (name == "..") {
-            if (!parts->names.empty())
-                parts->names.pop_back();
+            if (!parts->names.empty()) parts->names.pop_back();
         } else if (!name.empty() && name != ".") {
             parts->names.push_back(name);
         }
         pos = end + 1;
     }
-    if (parts->names.empty())
-        parts->trailing = false;
+    if (parts->names.empty()) parts->trailing = false;
     return true;
 }
 
 std::string JoinNative(const std::string& dir, const std::string& name)
 {
-    if (dir.empty() || dir.back() == '/')
-        return dir + name;
+    if (dir.empty() || dir.back() == '/') return dir + name;
     return dir + "/" + name;
 }
 
@@ -182,9 +168,7 @@ std::string JoinNative(const std::string& dir, const std::string& name)
 bool NativeBase(const PathParts& parts, std::string* base)
 {
     switch (parts.form) {
-    case PathForm::Posix:
-        *base = "/";
-        return true;
+    case PathForm::Posix: *base = "/"; return true;
     case PathForm::Drive: {
         std::optional<std::string> root = DriveRoot(parts.drive);
         if (!root) {
@@ -209,8 +193,7 @@ bool NativeBase(const PathParts& parts, std::string* base)
 bool FindNameNoCase(const std::string& dir, const std::string& name, std::string* found)
 {
     DIR* stream = opendir(dir.c_str());
-    if (stream == nullptr)
-        return false;
+    if (stream == nullptr) return false;
     bool any = false;
     while (struct dirent* entry = readdir(stream)) {
         const std::string candidate(entry->d_name);
@@ -228,12 +211,11 @@ bool FindNameNoCase(const std::string& dir, const std::string& name, std::string
 // the rest is appended as written. With literalLast the last name is
 // always taken as written. diskNames (optional) receives the names used;
 // allExist tells whether every name was found.
-bool MapParts(const PathParts& parts, bool literalLast, std::string* native,
-              std::vector<std::string>* diskNames = nullptr, bool* allExist = nullptr)
+bool MapParts(const PathParts& parts, bool literalLast, std::string* native, std::vector<std::string>* diskNames = nullptr,
+              bool* allExist = nullptr)
 {
     std::string current;
-    if (!NativeBase(parts, &current))
-        return false;
+    if (!NativeBase(parts, &current)) return false;
     bool lookingUp = true;
     for (std::size_t i = 0; i < parts.names.size(); ++i) {
         const std::string& name = parts.names[i];
@@ -243,20 +225,15 @@ bool MapParts(const PathParts& parts, bool literalLast, std::string* native,
             struct stat info;
             if (lstat(JoinNative(current, name).c_str(), &info) != 0) {
                 std::string found;
-                if (errno == ENOENT && FindNameNoCase(current, name, &found))
-                    use = found;
-                else
-                    lookingUp = false;
+                if (errno == ENOENT && FindNameNoCase(current, name, &found)) use = found;
+                else lookingUp = false;
             }
         }
         current = JoinNative(current, use);
-        if (diskNames)
-            diskNames->push_back(use);
+        if (diskNames) diskNames->push_back(use);
     }
-    if (parts.trailing && current.back() != '/')
-        current += '/';
-    if (allExist)
-        *allExist = lookingUp;
+    if (parts.trailing && current.back() != '/') current += '/';
+    if (allExist) *allExist = lookingUp;
     *native = current;
     return true;
 }
@@ -269,8 +246,7 @@ bool MapPath(const std::string& path, bool literalLast, std::string* native)
 
 std::string StripTrailingSlashes(std::string path)
 {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }
 
@@ -278,8 +254,7 @@ std::string ParentOf(const std::string& native)
 {
     const std::string path = StripTrailingSlashes(native);
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -296,17 +271,14 @@ ErrorCode SetMissingError(const std::string& native)
 {
     struct stat info;
     const std::string parent = ParentOf(native);
-    const ErrorCode code = (stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-                               ? ERROR_FILE_NOT_FOUND
-                               : ERROR_PATH_NOT_FOUND;
+    const ErrorCode code = (stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     SetLastError(code);
     return code;
 }
 
 ErrorCode SetErrnoError(int err, const std::string& native)
 {
-    if (err == ENOENT)
-        return SetMissingError(native);
+    if (err == ENOENT) return SetMissingError(native);
     return SetLastErrorFromErrno(err);
 }
 
@@ -315,12 +287,9 @@ bool IsReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0 && !S_ISLNK(mode
 std::uint32_t AttributesOf(const struct stat& info, const std::string& name)
 {
     std::uint32_t attributes = 0;
-    if (S_ISDIR(info.st_mode))
-        attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (IsReadOnlyMode(info.st_mode))
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    if (name.size() > 1 && name[0] == '.' && name != "..")
-        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (IsReadOnlyMode(info.st_mode)) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
     return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
@@ -330,38 +299,30 @@ std::uint32_t AttributesOf(const struct stat& info, const std::string& name)
 
 std::optional<std::string> DriveRoot(char letter)
 {
-    if (!IsAsciiLetter(letter))
-        return std::nullopt;
+    if (!IsAsciiLetter(letter)) return std::nullopt;
     const char upper = AsciiUpper(letter);
     std::string root;
     {
         std::lock_guard<std::mutex> lock(g_tableMutex);
         auto it = g_driveTable.find(upper);
-        if (it != g_driveTable.end())
-            root = it->second;
+        if (it != g_driveTable.end()) root = it->second;
     }
     if (root.empty()) {
         const std::string variable = std::string("LW_DRIVE_") + upper;
         const char* env = std::getenv(variable.c_str());
-        if (env != nullptr && *env != '\0')
-            root = env;
-        else if (upper == 'C')
-            root = "/";
-        else
-            return std::nullopt;
+        if (env != nullptr && *env != '\0') root = env;
+        else if (upper == 'C') root = "/";
+        else return std::nullopt;
     }
     return StripTrailingSlashes(root);
 }
 
 void SetDriveRoot(char letter, const std::string& nativeRoot)
 {
-    if (!IsAsciiLetter(letter))
-        return;
+    if (!IsAsciiLetter(letter)) return;
     std::lock_guard<std::mutex> lock(g_tableMutex);
-    if (nativeRoot.empty())
-        g_driveTable.erase(AsciiUpper(letter));
-    else
-        g_driveTable[AsciiUpper(letter)] = nativeRoot;
+    if (nativeRoot.empty()) g_driveTable.erase(AsciiUpper(letter));
+    else g_driveTable[AsciiUpper(letter)] = nativeRoot;
 }
 
 void ResetDriveTable()
@@ -372,13 +333,10 @@ void ResetDriveTable()
 
 void SetUncMount(const std::string& server, const std::string& share, bool mounted)
 {
-    if (server.empty() || share.empty())
-        return;
+    if (server.empty() || share.empty()) return;
     std::lock_guard<std::mutex> lock(g_tableMutex);
-    if (mounted)
-        g_uncTable[UncKey(server, share)] = {server, share};
-    else
-        g_uncTable.erase(UncKey(server, share));
+    if (mounted) g_uncTable[UncKey(server, share)] = {server, share};
+    else g_uncTable.erase(UncKey(server, share));
 }
 
 void ResetUncMounts()
@@ -393,16 +351,14 @@ std::vector<std::string> ServerShares(const std::string& server)
     auto add = [&](const std::string& srv, const std::string& share) {
         const std::string text = "\\\\" + srv + "\\" + share;
         for (const std::string& known : shares) {
-            if (EqualNoCase(known, text))
-                return;
+            if (EqualNoCase(known, text)) return;
         }
         shares.push_back(text);
     };
     {
         std::lock_guard<std::mutex> lock(g_tableMutex);
         for (const auto& [key, names] : g_uncTable) {
-            if (EqualNoCase(names.first, server))
-                add(names.first, names.second);
+            if (EqualNoCase(names.first, server)) add(names.first, names.second);
         }
     }
     if (const char* env = std::getenv("LW_UNC_MOUNTS")) {
@@ -410,12 +366,10 @@ std::vector<std::string> ServerShares(const std::string& server)
         std::size_t start = 0;
         while (start < list.size()) {
             std::size_t end = list.find(':', start);
-            if (end == std::string::npos)
-                end = list.size();
+            if (end == std::string::npos) end = list.size();
             const std::string entry = list.substr(start, end - start);
             const std::size_t slash = entry.find('/');
-            if (slash != std::string::npos && slash > 0 && slash + 1 < entry.size() &&
-                EqualNoCase(entry.substr(0, slash), server))
+            if (slash != std::string::npos && slash > 0 && slash + 1 < entry.size() && EqualNoCase(entry.substr(0, slash), server))
                 add(entry.substr(0, slash), entry.substr(slash + 1));
             start = end + 1;
         }
@@ -426,8 +380,7 @@ std::vector<std::string> ServerShares(const std::string& server)
 std::optional<std::string> ToNativePath(const std::string& path)
 {
     std::string native;
-    if (!MapPath(path, false, &native))
-        return std::nullopt;
+    if (!MapPath(path, false, &native)) return std::nullopt;
     return native;
 }
 
@@ -438,9 +391,7 @@ std::string RenderParts(const PathParts& parts, const std::vector<std::string>& 
     std::string text;
     char sep = '/';
     switch (parts.form) {
-    case PathForm::Posix:
-        text = "/";
-        break;
+    case PathForm::Posix: text = "/"; break;
     case PathForm::Drive:
         text = std::string(1, parts.drive) + ":\\";
         sep = '\\';
@@ -451,12 +402,10 @@ std::string RenderParts(const PathParts& parts, const std::vector<std::string>& 
         break;
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            text += sep;
+        if (i > 0) text += sep;
         text += names[i];
     }
-    if (parts.trailing)
-        text += sep;
+    if (parts.trailing) text += sep;
     return text;
 }
 
@@ -465,16 +414,14 @@ std::string RenderParts(const PathParts& parts, const std::vector<std::string>& 
 std::string GetFullPathName(const std::string& path)
 {
     PathParts parts;
-    if (!SplitPath(path, &parts))
-        return std::string();
+    if (!SplitPath(path, &parts)) return std::string();
     return RenderParts(parts, parts.names);
 }
 
 std::string GetShortPathName(const std::string& path)
 {
     std::string native;
-    if (!MapPath(path, false, &native))
-        return std::string();
+    if (!MapPath(path, false, &native)) return std::string();
     struct stat info;
     if (stat(native.c_str(), &info) != 0) {
         SetErrnoError(errno, native);
@@ -486,13 +433,11 @@ std::string GetShortPathName(const std::string& path)
 std::string GetLongPathName(const std::string& path)
 {
     PathParts parts;
-    if (!SplitPath(path, &parts))
-        return std::string();
+    if (!SplitPath(path, &parts)) return std::string();
     std::string native;
     std::vector<std::string> names;
     bool allExist = false;
-    if (!MapParts(parts, false, &native, &names, &allExist))
-        return std::string();
+    if (!MapParts(parts, false, &native, &names, &allExist)) return std::string();
     struct stat info;
     if (!allExist || stat(native.c_str(), &info) != 0) {
         SetErrnoError(ENOENT, native);
@@ -569,8 +514,7 @@ bool ByteHeldByOthers(int fd, off_t byte)
     probe.l_whence = SEEK_SET;
     probe.l_start = byte;
     probe.l_len = 1;
-    if (fcntl(fd, F_OFD_GETLK, &probe) != 0)
-        return false;
+    if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;
     return probe.l_type != F_UNLCK;
 }
 
@@ -588,16 +532,14 @@ bool HoldByte(int fd, off_t byte)
 // reading (or writing) the given range.
 bool RangeLockedByOthers(int fd, std::uint64_t offset, std::uint64_t count, bool writing)
 {
-    if (count == 0 || offset >= static_cast<std::uint64_t>(kShareArea))
-        return false;
+    if (count == 0 || offset >= static_cast<std::uint64_t>(kShareArea)) return false;
     const std::uint64_t end = std::min<std::uint64_t>(offset + count, kShareArea);
     struct flock probe {};
     probe.l_type = writing ? F_WRLCK : F_RDLCK;
     probe.l_whence = SEEK_SET;
     probe.l_start = static_cast<off_t>(offset);
     probe.l_len = static_cast<off_t>(end - offset);
-    if (fcntl(fd, F_OFD_GETLK, &probe) != 0)
-        return false;
+    if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;
     return probe.l_type != F_UNLCK;
 }
 
@@ -612,16 +554,15 @@ bool ValidFile(FileHandle file)
 
 }  // namespace
 
-FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32_t share,
-                      std::uint32_t disposition, std::uint32_t attributes)
+FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32_t share, std::uint32_t disposition,
+                      std::uint32_t attributes)
 {
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     std::string native;
-    if (!MapPath(path, false, &native))
-        return nullptr;
+    if (!MapPath(path, false, &native)) return nullptr;
 
     const bool wantRead = (access & GENERIC_READ) != 0;
     const bool wantWrite = (access & GENERIC_WRITE) != 0;
@@ -659,16 +600,14 @@ FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32
     }
 
     int flags = O_CLOEXEC;
-    if (!existed)
-        flags |= O_CREAT | O_EXCL;
+    if (!existed) flags |= O_CREAT | O_EXCL;
     const mode_t createMode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     int fd = -1;
     bool rdwr = false;
     if (wantWrite) {
         fd = open(native.c_str(), flags | O_RDWR, createMode);
         rdwr = fd >= 0;
-        if (fd < 0 && errno == EACCES && !wantRead)
-            fd = open(native.c_str(), flags | O_WRONLY, createMode);
+        if (fd < 0 && errno == EACCES && !wantRead) fd = open(native.c_str(), flags | O_WRONLY, createMode);
     } else {
         fd = open(native.c_str(), flags | O_RDONLY, createMode);
     }
@@ -681,31 +620,23 @@ FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32
     // what an open file has; then announce our own access and denials.
     const bool denyRead = (share & FILE_SHARE_READ) == 0;
     const bool denyWrite = (share & FILE_SHARE_WRITE) == 0;
-    if ((wantRead && ByteHeldByOthers(fd, kDenyReadByte)) ||
-        (wantWrite && ByteHeldByOthers(fd, kDenyWriteByte)) ||
-        (denyRead && ByteHeldByOthers(fd, kAccessReadByte)) ||
-        (denyWrite && ByteHeldByOthers(fd, kAccessWriteByte))) {
+    if ((wantRead && ByteHeldByOthers(fd, kDenyReadByte)) || (wantWrite && ByteHeldByOthers(fd, kDenyWriteByte)) ||
+        (denyRead && ByteHeldByOthers(fd, kAccessReadByte)) || (denyWrite && ByteHeldByOthers(fd, kAccessWriteByte))) {
         close(fd);
-        if (!existed)
-            unlink(native.c_str());
+        if (!existed) unlink(native.c_str());
         SetLastError(ERROR_SHARING_VIOLATION);
         return nullptr;
     }
     bool writersKeptOut = false;
     bool readersKeptOut = false;
     if (rdwr || !wantWrite) {
-        if (wantRead)
-            HoldByte(fd, kAccessReadByte);
-        if (wantWrite)
-            HoldByte(fd, kAccessWriteByte);
-        if (denyRead)
-            readersKeptOut = HoldByte(fd, kDenyReadByte);
-        if (denyWrite)
-            writersKeptOut = HoldByte(fd, kDenyWriteByte);
+        if (wantRead) HoldByte(fd, kAccessReadByte);
+        if (wantWrite) HoldByte(fd, kAccessWriteByte);
+        if (denyRead) readersKeptOut = HoldByte(fd, kDenyReadByte);
+        if (denyWrite) writersKeptOut = HoldByte(fd, kDenyWriteByte);
     }
 
-    if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) &&
-        ftruncate(fd, 0) != 0) {
+    if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ftruncate(fd, 0) != 0) {
         SetErrnoError(errno, native);
         close(fd);
         return nullptr;
@@ -718,18 +649,14 @@ FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32
     file->rdwrDescriptor = rdwr;
     file->readAhead = wantRead && writersKeptOut;
     file->sharesNothing = writersKeptOut && readersKeptOut;
-    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
-                     ? ERROR_ALREADY_EXISTS
-                     : ERROR_SUCCESS);
+    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return file;
 }
 
 bool CloseHandle(FileHandle file)
 {
-    if (!ValidFile(file))
-        return false;
-    if (file->map)
-        munmap(file->map, file->mapLength);
+    if (!ValidFile(file)) return false;
+    if (file->map) munmap(file->map, file->mapLength);
     const int result = close(file->fd);
     const int err = errno;
     delete file;
@@ -750,12 +677,10 @@ bool ReadAt(int fd, char* out, std::uint32_t count, std::uint64_t offset, std::u
     while (*got < count) {
         const ssize_t n = pread(fd, out + *got, count - *got, static_cast<off_t>(offset + *got));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         *got += static_cast<std::uint32_t>(n);
     }
     return true;
@@ -770,12 +695,10 @@ bool WriteAt(int fd, const char* bytes, std::uint32_t count, std::uint64_t offse
     while (*put < count) {
         const ssize_t n = pwrite(fd, bytes + *put, count - *put, static_cast<off_t>(offset + *put));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
-        if (n == 0)
-            break;   // no progress: report the short count rather than spin
+        if (n == 0) break;  // no progress: report the short count rather than spin
         *put += static_cast<std::uint32_t>(n);
     }
     return true;
@@ -783,13 +706,10 @@ bool WriteAt(int fd, const char* bytes, std::uint32_t count, std::uint64_t offse
 
 // What every read and write checks first: clears the count done, then
 // wants a live handle opened for the direction and a buffer for any bytes.
-bool CheckTransfer(FileObject* file, bool writing, const void* buffer, std::uint32_t count,
-                   std::uint32_t* done)
+bool CheckTransfer(FileObject* file, bool writing, const void* buffer, std::uint32_t count, std::uint32_t* done)
 {
-    if (done)
-        *done = 0;
-    if (!ValidFile(file))
-        return false;
+    if (done) *done = 0;
+    if (!ValidFile(file)) return false;
     if (!(writing ? file->canWrite : file->canRead)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
@@ -824,28 +744,21 @@ bool ReadDirect(FileObject* file, char* out, std::uint32_t count, std::uint32_t*
 bool ReadThroughCache(FileObject* file, char* out, std::uint32_t count, std::uint32_t* got)
 {
     *got = 0;
-    if (count == 0)
-        return true;
-    if (count >= kReadAheadSize)
-        return ReadDirect(file, out, count, got);   // nothing to gain from copying twice
+    if (count == 0) return true;
+    if (count >= kReadAheadSize) return ReadDirect(file, out, count, got);  // nothing to gain from copying twice
     const std::uint64_t position = file->position;
-    const bool held = file->cacheFill > 0 && position >= file->cacheStart &&
-                      position - file->cacheStart + count <= file->cacheFill;
+    const bool held = file->cacheFill > 0 && position >= file->cacheStart && position - file->cacheStart + count <= file->cacheFill;
     if (!held) {
         file->cacheFill = 0;
-        if (!file->cache)
-            file->cache.reset(new (std::nothrow) char[kReadAheadSize]);
-        if (!file->cache || RangeLockedByOthers(file->fd, position, kReadAheadSize, false))
-            return ReadDirect(file, out, count, got);
+        if (!file->cache) file->cache.reset(new (std::nothrow) char[kReadAheadSize]);
+        if (!file->cache || RangeLockedByOthers(file->fd, position, kReadAheadSize, false)) return ReadDirect(file, out, count, got);
         std::uint32_t filled = 0;
-        if (!ReadAt(file->fd, file->cache.get(), kReadAheadSize, position, &filled))
-            return ReadDirect(file, out, count, got);
+        if (!ReadAt(file->fd, file->cache.get(), kReadAheadSize, position, &filled)) return ReadDirect(file, out, count, got);
         file->cacheStart = position;
         file->cacheFill = filled;
     }
     const std::uint64_t skip = position - file->cacheStart;
-    const std::uint32_t take =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(count, file->cacheFill - skip));
+    const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, file->cacheFill - skip));
     std::memcpy(out, file->cache.get() + skip, take);
     *got = take;
     return true;
@@ -855,23 +768,19 @@ bool ReadThroughCache(FileObject* file, char* out, std::uint32_t count, std::uin
 
 bool ReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done)
 {
-    if (!CheckTransfer(file, false, buffer, count, done))
-        return false;
+    if (!CheckTransfer(file, false, buffer, count, done)) return false;
     std::lock_guard<std::mutex> guard(file->mutex);
     auto* bytes = static_cast<char*>(buffer);
     std::uint32_t total = 0;
-    const bool ok = file->readAhead ? ReadThroughCache(file, bytes, count, &total)
-                                    : ReadDirect(file, bytes, count, &total);
+    const bool ok = file->readAhead ? ReadThroughCache(file, bytes, count, &total) : ReadDirect(file, bytes, count, &total);
     file->position += total;
-    if (done)
-        *done = total;
+    if (done) *done = total;
     return ok;
 }
 
 bool WriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done)
 {
-    if (!CheckTransfer(file, true, buffer, count, done))
-        return false;
+    if (!CheckTransfer(file, true, buffer, count, done)) return false;
     std::lock_guard<std::mutex> guard(file->mutex);
     if (RangeLockedByOthers(file->fd, file->position, count, true)) {
         SetLastError(ERROR_LOCK_VIOLATION);
@@ -880,26 +789,20 @@ bool WriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::ui
     file->cacheFill = 0;
     std::uint32_t total = 0;
     const bool ok = WriteAt(file->fd, static_cast<const char*>(buffer), count, file->position, &total);
-    if (!ok)
-        SetLastErrorFromErrno(errno);
+    if (!ok) SetLastErrorFromErrno(errno);
     file->position += total;
-    if (done)
-        *done = total;
+    if (done) *done = total;
     return ok;
 }
 
 std::int64_t SetFilePointer(FileHandle file, std::int64_t distance, int method)
 {
-    if (!ValidFile(file))
-        return -1;
+    if (!ValidFile(file)) return -1;
     std::lock_guard<std::mutex> guard(file->mutex);
     std::int64_t base = 0;
     switch (method) {
-    case FILE_BEGIN:
-        break;
-    case FILE_CURRENT:
-        base = static_cast<std::int64_t>(file->position);
-        break;
+    case FILE_BEGIN: break;
+    case FILE_CURRENT: base = static_cast<std::int64_t>(file->position); break;
     case FILE_END: {
         struct stat info;
         if (fstat(file->fd, &info) != 0) {
@@ -909,9 +812,7 @@ std::int64_t SetFilePointer(FileHandle file, std::int64_t distance, int method)
         base = info.st_size;
         break;
     }
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return -1;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return -1;
     }
     if (distance < -base) {
         SetLastError(ERROR_NEGATIVE_SEEK);
@@ -927,8 +828,7 @@ std::int64_t SetFilePointer(FileHandle file, std::int64_t distance, int method)
 
 bool SetEndOfFile(FileHandle file)
 {
-    if (!ValidFile(file))
-        return false;
+    if (!ValidFile(file)) return false;
     if (!file->canWrite) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
@@ -949,8 +849,7 @@ bool SetEndOfFile(FileHandle file)
 
 std::int64_t GetFileSize(FileHandle file)
 {
-    if (!ValidFile(file))
-        return -1;
+    if (!ValidFile(file)) return -1;
     struct stat info;
     if (fstat(file->fd, &info) != 0) {
         SetLastErrorFromErrno(errno);
@@ -961,28 +860,22 @@ std::int64_t GetFileSize(FileHandle file)
 
 bool GetFileTime(FileHandle file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
 {
-    if (!ValidFile(file))
-        return false;
+    if (!ValidFile(file)) return false;
     struct stat info;
     if (fstat(file->fd, &info) != 0) {
         SetLastErrorFromErrno(errno);
         return false;
     }
-    if (creation)
-        *creation = TimespecToFileTime(info.st_ctim);
-    if (lastAccess)
-        *lastAccess = TimespecToFileTime(info.st_atim);
-    if (lastWrite)
-        *lastWrite = TimespecToFileTime(info.st_mtim);
+    if (creation) *creation = TimespecToFileTime(info.st_ctim);
+    if (lastAccess) *lastAccess = TimespecToFileTime(info.st_atim);
+    if (lastWrite) *lastWrite = TimespecToFileTime(info.st_mtim);
     return true;
 }
 
-bool SetFileTime(FileHandle file, const FILETIME* creation, const FILETIME* lastAccess,
-                 const FILETIME* lastWrite)
+bool SetFileTime(FileHandle file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite)
 {
     (void)creation;
-    if (!ValidFile(file))
-        return false;
+    if (!ValidFile(file)) return false;
     if (!file->canWrite) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
@@ -990,10 +883,8 @@ bool SetFileTime(FileHandle file, const FILETIME* creation, const FILETIME* last
     struct timespec times[2];
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_nsec = UTIME_OMIT;
-    if (lastAccess)
-        times[0] = FileTimeToTimespec(*lastAccess);
-    if (lastWrite)
-        times[1] = FileTimeToTimespec(*lastWrite);
+    if (lastAccess) times[0] = FileTimeToTimespec(*lastAccess);
+    if (lastWrite) times[1] = FileTimeToTimespec(*lastWrite);
     if (futimens(file->fd, times) != 0) {
         SetLastErrorFromErrno(errno);
         return false;
@@ -1012,18 +903,15 @@ bool ReadMapped(FileObject* file, std::uint64_t offset, void* buffer, std::uint3
     const std::uint64_t end = offset + count;
     if (end > file->mapValid) {
         struct stat info;
-        if (fstat(file->fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < end)
-            return false;
+        if (fstat(file->fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < end) return false;
         const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
         if (size > file->mapLength) {
-            if (file->map)
-                munmap(file->map, file->mapLength);
+            if (file->map) munmap(file->map, file->mapLength);
             file->map = nullptr;
             file->mapLength = file->mapValid = 0;
             const std::uint64_t length = std::max<std::uint64_t>(size * 2, 1u << 20);
             void* map = mmap(nullptr, length, PROT_READ, MAP_SHARED, file->fd, 0);
-            if (map == MAP_FAILED)
-                return false;
+            if (map == MAP_FAILED) return false;
             file->map = map;
             file->mapLength = length;
         }
@@ -1035,14 +923,11 @@ bool ReadMapped(FileObject* file, std::uint64_t offset, void* buffer, std::uint3
 
 }  // namespace
 
-bool ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count,
-                std::uint32_t* done)
+bool ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count, std::uint32_t* done)
 {
-    if (!CheckTransfer(file, false, buffer, count, done))
-        return false;
+    if (!CheckTransfer(file, false, buffer, count, done)) return false;
     if (file->sharesNothing && count > 0 && ReadMapped(file, offset, buffer, count)) {
-        if (done)
-            *done = count;
+        if (done) *done = count;
         return true;
     }
     if (!file->sharesNothing && RangeLockedByOthers(file->fd, offset, count, false)) {
@@ -1051,18 +936,14 @@ bool ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32
     }
     std::uint32_t got = 0;
     const bool ok = ReadAt(file->fd, static_cast<char*>(buffer), count, offset, &got);
-    if (!ok)
-        SetLastErrorFromErrno(errno);
-    if (done)
-        *done = got;
+    if (!ok) SetLastErrorFromErrno(errno);
+    if (done) *done = got;
     return ok;
 }
 
-bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::uint32_t count,
-                 std::uint32_t* done)
+bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::uint32_t count, std::uint32_t* done)
 {
-    if (!CheckTransfer(file, true, buffer, count, done))
-        return false;
+    if (!CheckTransfer(file, true, buffer, count, done)) return false;
     if (!file->sharesNothing && RangeLockedByOthers(file->fd, offset, count, true)) {
         SetLastError(ERROR_LOCK_VIOLATION);
         return false;
@@ -1073,17 +954,14 @@ bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
     }
     std::uint32_t put = 0;
     const bool ok = WriteAt(file->fd, static_cast<const char*>(buffer), count, offset, &put);
-    if (!ok)
-        SetLastErrorFromErrno(errno);
-    if (done)
-        *done = put;
+    if (!ok) SetLastErrorFromErrno(errno);
+    if (done) *done = put;
     return ok;
 }
 
 bool FlushFileBuffers(FileHandle file)
 {
-    if (!ValidFile(file))
-        return false;
+    if (!ValidFile(file)) return false;
     if (fdatasync(file->fd) != 0) {
         SetLastErrorFromErrno(errno);
         return false;
@@ -1093,8 +971,7 @@ bool FlushFileBuffers(FileHandle file)
 
 bool LockFile(FileHandle file, std::uint64_t offset, std::uint64_t length)
 {
-    if (!ValidFile(file))
-        return false;
+    if (!ValidFile(file)) return false;
     if (length == 0 || offset >= static_cast<std::uint64_t>(kShareArea)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -1126,15 +1003,12 @@ bool LockFile(FileHandle file, std::uint64_t offset, std::uint64_t length)
 
 bool UnlockFile(FileHandle file, std::uint64_t offset, std::uint64_t length)
 {
-    if (!ValidFile(file))
-        return false;
-    if (offset < static_cast<std::uint64_t>(kShareArea))
-        length = std::min<std::uint64_t>(length, kShareArea - offset);
+    if (!ValidFile(file)) return false;
+    if (offset < static_cast<std::uint64_t>(kShareArea)) length = std::min<std::uint64_t>(length, kShareArea - offset);
     std::lock_guard<std::mutex> guard(file->mutex);
     file->cacheFill = 0;
-    auto it = std::find_if(file->locks.begin(), file->locks.end(), [&](const Range& r) {
-        return r.offset == offset && r.length == length;
-    });
+    auto it = std::find_if(file->locks.begin(), file->locks.end(),
+                           [&](const Range& r) { return r.offset == offset && r.length == length; });
     if (it == file->locks.end()) {
         SetLastError(ERROR_NOT_LOCKED);
         return false;
@@ -1157,8 +1031,7 @@ bool UnlockFile(FileHandle file, std::uint64_t offset, std::uint64_t length)
 std::uint32_t GetFileAttributes(const std::string& path)
 {
     std::string native;
-    if (!MapPath(path, false, &native))
-        return INVALID_FILE_ATTRIBUTES;
+    if (!MapPath(path, false, &native)) return INVALID_FILE_ATTRIBUTES;
     struct stat info;
     if (stat(native.c_str(), &info) != 0) {
         SetErrnoError(errno, native);
@@ -1174,18 +1047,15 @@ std::uint32_t GetFileAttributes(const std::string& path)
 bool SetFileAttributes(const std::string& path, std::uint32_t attributes)
 {
     std::string native;
-    if (!MapPath(path, false, &native))
-        return false;
+    if (!MapPath(path, false, &native)) return false;
     struct stat info;
     if (stat(native.c_str(), &info) != 0) {
         SetErrnoError(errno, native);
         return false;
     }
     mode_t mode = info.st_mode & 07777;
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        mode &= static_cast<mode_t>(~0222);
-    else
-        mode |= S_IWUSR;
+    if (attributes & FILE_ATTRIBUTE_READONLY) mode &= static_cast<mode_t>(~0222);
+    else mode |= S_IWUSR;
     if (mode != (info.st_mode & 07777) && chmod(native.c_str(), mode) != 0) {
         SetErrnoError(errno, native);
         return false;
@@ -1196,8 +1066,7 @@ bool SetFileAttributes(const std::string& path, std::uint32_t attributes)
 bool DeleteFile(const std::string& path)
 {
     std::string native;
-    if (!MapPath(path, false, &native))
-        return false;
+    if (!MapPath(path, false, &native)) return false;
     struct stat info;
     if (lstat(native.c_str(), &info) != 0) {
         SetErrnoError(errno, native);
@@ -1217,8 +1086,7 @@ bool DeleteFile(const std::string& path)
 bool RemoveDirectory(const std::string& path)
 {
     std::string native;
-    if (!MapPath(path, false, &native))
-        return false;
+    if (!MapPath(path, false, &native)) return false;
     struct stat info;
     if (lstat(StripTrailingSlashes(native).c_str(), &info) != 0) {
         SetErrnoError(errno, native);
@@ -1230,10 +1098,8 @@ bool RemoveDirectory(const std::string& path)
     }
     if (rmdir(native.c_str()) != 0) {
         const int err = errno;
-        if (err == ENOTEMPTY || err == EEXIST)
-            SetLastError(ERROR_DIR_NOT_EMPTY);
-        else
-            SetErrnoError(err, native);
+        if (err == ENOTEMPTY || err == EEXIST) SetLastError(ERROR_DIR_NOT_EMPTY);
+        else SetErrnoError(err, native);
         return false;
     }
     return true;
@@ -1242,16 +1108,12 @@ bool RemoveDirectory(const std::string& path)
 bool CreateDirectory(const std::string& path)
 {
     std::string native;
-    if (!MapPath(path, false, &native))
-        return false;
+    if (!MapPath(path, false, &native)) return false;
     if (mkdir(native.c_str(), 0777) != 0) {
         const int err = errno;
-        if (err == EEXIST)
-            SetLastError(ERROR_ALREADY_EXISTS);
-        else if (err == ENOENT || err == ENOTDIR)
-            SetLastError(ERROR_PATH_NOT_FOUND);
-        else
-            SetLastErrorFromErrno(err);
+        if (err == EEXIST) SetLastError(ERROR_ALREADY_EXISTS);
+        else if (err == ENOENT || err == ENOTDIR) SetLastError(ERROR_PATH_NOT_FOUND);
+        else SetLastErrorFromErrno(err);
         return false;
     }
     return true;
@@ -1262,8 +1124,7 @@ namespace {
 // Copies an open regular file into a new temporary file beside the target
 // and renames it into place. With noReplace an existing target is kept
 // (ERROR_FILE_EXISTS), checked again at the moment of the link.
-bool CopyNative(int sourceFd, const struct stat& sourceInfo, const std::string& target,
-                bool noReplace)
+bool CopyNative(int sourceFd, const struct stat& sourceInfo, const std::string& target, bool noReplace)
 {
     std::string temp = JoinNative(ParentOf(target), ".lwcopy-XXXXXX");
     const int out = mkstemp(temp.data());
@@ -1276,20 +1137,16 @@ bool CopyNative(int sourceFd, const struct stat& sourceInfo, const std::string& 
     while (ok) {
         const ssize_t n = read(sourceFd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             ok = false;
             break;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         ssize_t written = 0;
         while (ok && written < n) {
             const ssize_t w = write(out, buffer + written, static_cast<std::size_t>(n - written));
-            if (w < 0 && errno != EINTR)
-                ok = false;
-            else if (w > 0)
-                written += w;
+            if (w < 0 && errno != EINTR) ok = false;
+            else if (w > 0) written += w;
         }
     }
     int err = ok ? 0 : errno;
@@ -1328,10 +1185,8 @@ bool CopyNative(int sourceFd, const struct stat& sourceInfo, const std::string& 
     }
     if (!ok) {
         unlink(temp.c_str());
-        if (err == EEXIST)
-            SetLastError(ERROR_FILE_EXISTS);
-        else
-            SetErrnoError(err, target);
+        if (err == EEXIST) SetLastError(ERROR_FILE_EXISTS);
+        else SetErrnoError(err, target);
     }
     return ok;
 }
@@ -1341,11 +1196,9 @@ bool CopyNative(int sourceFd, const struct stat& sourceInfo, const std::string& 
 bool CopyFile(const std::string& source, const std::string& target, bool failIfExists)
 {
     std::string targetNative;
-    if (!MapPath(target, false, &targetNative))
-        return false;
+    if (!MapPath(target, false, &targetNative)) return false;
     FileHandle in = CreateFile(source, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-    if (in == nullptr)
-        return false;
+    if (in == nullptr) return false;
     struct stat sourceInfo;
     if (fstat(in->fd, &sourceInfo) != 0) {
         SetLastErrorFromErrno(errno);
@@ -1355,20 +1208,14 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
     struct stat targetInfo;
     if (stat(targetNative.c_str(), &targetInfo) == 0) {
         ErrorCode refusal = ERROR_SUCCESS;
-        if (failIfExists)
-            refusal = ERROR_FILE_EXISTS;
-        else if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino)
-            refusal = ERROR_SHARING_VIOLATION;
-        else if (S_ISDIR(targetInfo.st_mode) || IsReadOnlyMode(targetInfo.st_mode))
-            refusal = ERROR_ACCESS_DENIED;
+        if (failIfExists) refusal = ERROR_FILE_EXISTS;
+        else if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) refusal = ERROR_SHARING_VIOLATION;
+        else if (S_ISDIR(targetInfo.st_mode) || IsReadOnlyMode(targetInfo.st_mode)) refusal = ERROR_ACCESS_DENIED;
         if (refusal == ERROR_SUCCESS) {
             // A target held open without write sharing may not be replaced.
-            FileHandle probe = CreateFile(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          OPEN_EXISTING);
-            if (probe == nullptr)
-                refusal = GetLastError();
-            else
-                CloseHandle(probe);
+            FileHandle probe = CreateFile(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+            if (probe == nullptr) refusal = GetLastError();
+            else CloseHandle(probe);
         }
         if (refusal != ERROR_SUCCESS) {
             CloseHandle(in);
@@ -1386,15 +1233,13 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
 bool MoveFile(const std::string& source, const std::string& target)
 {
     std::string sourceNative, targetNative;
-    if (!MapPath(source, false, &sourceNative))
-        return false;
+    if (!MapPath(source, false, &sourceNative)) return false;
     struct stat sourceInfo;
     if (lstat(StripTrailingSlashes(sourceNative).c_str(), &sourceInfo) != 0) {
         SetErrnoError(errno, sourceNative);
         return false;
     }
-    if (!MapPath(target, false, &targetNative))
-        return false;
+    if (!MapPath(target, false, &targetNative)) return false;
     struct stat targetInfo;
     if (lstat(StripTrailingSlashes(targetNative).c_str(), &targetInfo) == 0) {
         if (targetInfo.st_dev != sourceInfo.st_dev || targetInfo.st_ino != sourceInfo.st_ino) {
@@ -1402,13 +1247,11 @@ bool MoveFile(const std::string& source, const std::string& target)
             return false;
         }
         // The same file under another case: rename to the name as given.
-        if (!MapPath(target, true, &targetNative))
-            return false;
+        if (!MapPath(target, true, &targetNative)) return false;
     }
     sourceNative = StripTrailingSlashes(sourceNative);
     targetNative = StripTrailingSlashes(targetNative);
-    if (rename(sourceNative.c_str(), targetNative.c_str()) == 0)
-        return true;
+    if (rename(sourceNative.c_str(), targetNative.c_str()) == 0) return true;
     const int err = errno;
     if (err != EXDEV) {
         SetErrnoError(err, err == ENOENT ? targetNative : sourceNative);
@@ -1425,8 +1268,7 @@ bool MoveFile(const std::string& source, const std::string& target)
     }
     const bool copied = CopyNative(in, sourceInfo, targetNative, true);
     close(in);
-    if (!copied)
-        return false;
+    if (!copied) return false;
     if (unlink(sourceNative.c_str()) != 0) {
         SetErrnoError(errno, sourceNative);
         unlink(targetNative.c_str());
@@ -1438,26 +1280,22 @@ bool MoveFile(const std::string& source, const std::string& target)
 bool ReplaceFile(const std::string& source, const std::string& target)
 {
     std::string sourceNative, targetNative;
-    if (!MapPath(source, false, &sourceNative))
-        return false;
+    if (!MapPath(source, false, &sourceNative)) return false;
     sourceNative = StripTrailingSlashes(sourceNative);
     struct stat sourceInfo;
     if (lstat(sourceNative.c_str(), &sourceInfo) != 0) {
         SetErrnoError(errno, sourceNative);
         return false;
     }
-    if (!MapPath(target, false, &targetNative))
-        return false;
+    if (!MapPath(target, false, &targetNative)) return false;
     targetNative = StripTrailingSlashes(targetNative);
     struct stat targetInfo;
     if (lstat(targetNative.c_str(), &targetInfo) == 0) {
         if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) {
             // The same file, perhaps under another case: take the name as given.
-            if (!MapPath(target, true, &targetNative))
-                return false;
+            if (!MapPath(target, true, &targetNative)) return false;
             targetNative = StripTrailingSlashes(targetNative);
-        } else if (S_ISDIR(targetInfo.st_mode) || S_ISDIR(sourceInfo.st_mode) ||
-                   IsReadOnlyMode(targetInfo.st_mode)) {
+        } else if (S_ISDIR(targetInfo.st_mode) || S_ISDIR(sourceInfo.st_mode) || IsReadOnlyMode(targetInfo.st_mode)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return false;
         }
@@ -1482,8 +1320,7 @@ bool MatchWildcard(const std::string& pattern, const std::string& name)
 {
     const std::string p = LowerAscii(pattern);
     const std::string n = LowerAscii(name);
-    if (p == "*.*" || p == "*")
-        return true;
+    if (p == "*.*" || p == "*") return true;
     // Star matching with backtracking to the last star.
     auto glob = [](const std::string& pat, const std::string& text) {
         std::size_t pi = 0, ti = 0, star = std::string::npos, mark = 0;
@@ -1501,15 +1338,12 @@ bool MatchWildcard(const std::string& pattern, const std::string& name)
                 return false;
             }
         }
-        while (pi < pat.size() && pat[pi] == '*')
-            ++pi;
+        while (pi < pat.size() && pat[pi] == '*') ++pi;
         return pi == pat.size();
     };
-    if (glob(p, n))
-        return true;
+    if (glob(p, n)) return true;
     // "name.*" also finds "name" itself.
-    return p.size() >= 2 && p.compare(p.size() - 2, 2, ".*") == 0 &&
-           glob(p.substr(0, p.size() - 2), n);
+    return p.size() >= 2 && p.compare(p.size() - 2, 2, ".*") == 0 && glob(p.substr(0, p.size() - 2), n);
 }
 
 namespace {
@@ -1518,10 +1352,8 @@ bool FillFindData(const FindObject& find, const std::string& name, WIN32_FIND_DA
 {
     const std::string full = JoinNative(find.dir, name);
     struct stat info;
-    if (stat(full.c_str(), &info) != 0 && lstat(full.c_str(), &info) != 0)
-        return false;
-    if (data == nullptr)
-        return true;
+    if (stat(full.c_str(), &info) != 0 && lstat(full.c_str(), &info) != 0) return false;
+    if (data == nullptr) return true;
     *data = WIN32_FIND_DATA{};
     data->dwFileAttributes = AttributesOf(info, name);
     data->ftCreationTime = TimespecToFileTime(info.st_ctim);
@@ -1539,8 +1371,7 @@ bool NextEntry(FindObject* find, WIN32_FIND_DATA* data)
 {
     while (find->next < find->names.size()) {
         const std::string& name = find->names[find->next++];
-        if (FillFindData(*find, name, data))
-            return true;
+        if (FillFindData(*find, name, data)) return true;
     }
     return false;
 }
@@ -1566,8 +1397,7 @@ FindHandle FindFirstFile(const std::string& pattern, WIN32_FIND_DATA* data)
         return nullptr;
     }
     auto find = std::make_unique<FindObject>();
-    if (!MapPath(dirPart, false, &find->dir))
-        return nullptr;
+    if (!MapPath(dirPart, false, &find->dir)) return nullptr;
     DIR* stream = opendir(find->dir.c_str());
     if (stream == nullptr) {
         const int err = errno;
@@ -1577,8 +1407,7 @@ FindHandle FindFirstFile(const std::string& pattern, WIN32_FIND_DATA* data)
     if (!namePattern.empty()) {
         while (struct dirent* entry = readdir(stream)) {
             const std::string name(entry->d_name);
-            if (name.size() < static_cast<std::size_t>(MAX_PATH) && MatchWildcard(namePattern, name))
-                find->names.push_back(name);
+            if (name.size() < static_cast<std::size_t>(MAX_PATH) && MatchWildcard(namePattern, name)) find->names.push_back(name);
         }
     }
     closedir(stream);
@@ -1619,39 +1448,34 @@ bool FindClose(FindHandle find)
 std::uint32_t GetDriveType(const std::string& root)
 {
     std::string native;
-    if (root.empty() || !MapPath(root, false, &native))
-        return DRIVE_NO_ROOT_DIR;
+    if (root.empty() || !MapPath(root, false, &native)) return DRIVE_NO_ROOT_DIR;
     struct statfs info;
-    if (statfs(native.c_str(), &info) != 0)
-        return DRIVE_NO_ROOT_DIR;
+    if (statfs(native.c_str(), &info) != 0) return DRIVE_NO_ROOT_DIR;
     switch (static_cast<std::uint32_t>(info.f_type)) {
-    case 0x6969u:       // NFS
-    case 0x517Bu:       // SMB
-    case 0xFF534D42u:   // CIFS
-    case 0xFE534D42u:   // SMB2
-    case 0x73757245u:   // Coda
-    case 0x5346414Fu:   // AFS
-    case 0x01021997u:   // 9P
-    case 0x564C0000u:   // NCP
+    case 0x6969u:  // NFS
+    case 0x517Bu:  // SMB
+    case 0xFF534D42u:  // CIFS
+    case 0xFE534D42u:  // SMB2
+    case 0x73757245u:  // Coda
+    case 0x5346414Fu:  // AFS
+    case 0x01021997u:  // 9P
+    case 0x564C0000u:  // NCP
         return DRIVE_REMOTE;
-    case 0x01021994u:   // tmpfs
-    case 0x858458F6u:   // ramfs
+    case 0x01021994u:  // tmpfs
+    case 0x858458F6u:  // ramfs
         return DRIVE_RAMDISK;
-    case 0x9660u:       // ISO 9660
-    case 0x15013346u:   // UDF
+    case 0x9660u:  // ISO 9660
+    case 0x15013346u:  // UDF
         return DRIVE_CDROM;
-    default:
-        return DRIVE_FIXED;
+    default: return DRIVE_FIXED;
     }
 }
 
-bool GetDiskFreeSpace(const std::string& root, std::uint32_t* sectorsPerCluster,
-                      std::uint32_t* bytesPerSector, std::uint32_t* freeClusters,
+bool GetDiskFreeSpace(const std::string& root, std::uint32_t* sectorsPerCluster, std::uint32_t* bytesPerSector, std::uint32_t* freeClusters,
                       std::uint32_t* totalClusters)
 {
     std::string native;
-    if (!MapPath(root, false, &native))
-        return false;
+    if (!MapPath(root, false, &native)) return false;
     struct statvfs info;
     if (statvfs(native.c_str(), &info) != 0) {
         SetErrnoError(errno, native);
@@ -1659,17 +1483,11 @@ bool GetDiskFreeSpace(const std::string& root, std::uint32_t* sectorsPerCluster,
     }
     const std::uint64_t cluster = info.f_frsize ? info.f_frsize : info.f_bsize;
     const std::uint32_t sector = cluster >= 512 ? 512 : static_cast<std::uint32_t>(cluster);
-    auto clamp = [](std::uint64_t v) {
-        return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFFu));
-    };
-    if (sectorsPerCluster)
-        *sectorsPerCluster = clamp(sector ? cluster / sector : 0);
-    if (bytesPerSector)
-        *bytesPerSector = sector;
-    if (freeClusters)
-        *freeClusters = clamp(info.f_bavail);
-    if (totalClusters)
-        *totalClusters = clamp(info.f_blocks);
+    auto clamp = [](std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFFu)); };
+    if (sectorsPerCluster) *sectorsPerCluster = clamp(sector ? cluster / sector : 0);
+    if (bytesPerSector) *bytesPerSector = sector;
+    if (freeClusters) *freeClusters = clamp(info.f_bavail);
+    if (totalClusters) *totalClusters = clamp(info.f_blocks);
     return true;
 }
 
@@ -1690,8 +1508,7 @@ std::uint32_t GetUniversalName(const std::string& path, std::string* universal)
 std::uint32_t GetConnection(const std::string& localName, std::string* remote)
 {
     (void)localName;
-    if (remote)
-        remote->clear();
+    if (remote) remote->clear();
     return ERROR_NOT_CONNECTED;
 }
 

@@ -73,10 +73,10 @@ inline constexpr std::uint32_t FILE_SHARE_READ = 0x1;
 inline constexpr std::uint32_t FILE_SHARE_WRITE = 0x2;
 inline constexpr std::uint32_t FILE_SHARE_DELETE = 0x4;
 
-inline constexpr std::uint32_t CREATE_NEW = 1;         // fails when it exists
-inline constexpr std::uint32_t CREATE_ALWAYS = 2;      // creates or truncates
-inline constexpr std::uint32_t OPEN_EXISTING = 3;      // fails when missing
-inline constexpr std::uint32_t OPEN_ALWAYS = 4;        // opens or creates
+inline constexpr std::uint32_t CREATE_NEW = 1;  // fails when it exists
+inline constexpr std::uint32_t CREATE_ALWAYS = 2;  // creates or truncates
+inline constexpr std::uint32_t OPEN_EXISTING = 3;  // fails when missing
+inline constexpr std::uint32_t OPEN_ALWAYS = 4;  // opens or creates
 inline constexpr std::uint32_t TRUNCATE_EXISTING = 5;  // must exist; truncated
 
 inline constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
@@ -106,8 +106,7 @@ using FileHandle = FileObject*;
 // any open of a folder gives ERROR_ACCESS_DENIED. CREATE_ALWAYS and
 // OPEN_ALWAYS on an existing file succeed with last error
 // ERROR_ALREADY_EXISTS (else 0).
-FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32_t share,
-                      std::uint32_t disposition,
+FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32_t share, std::uint32_t disposition,
                       std::uint32_t attributes = FILE_ATTRIBUTE_NORMAL);
 bool CloseHandle(FileHandle file);
 
@@ -135,8 +134,7 @@ std::int64_t GetFileSize(FileHandle file);
 bool GetFileTime(FileHandle file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
 // Null pointers leave that time unchanged; the creation time cannot be
 // set and is ignored. Needs write access.
-bool SetFileTime(FileHandle file, const FILETIME* creation, const FILETIME* lastAccess,
-                 const FILETIME* lastWrite);
+bool SetFileTime(FileHandle file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
 
 // Positioned transfers that leave the handle's position alone and bypass
 // its read-ahead (for callers that keep their own page cache). A range
@@ -145,10 +143,8 @@ bool SetFileTime(FileHandle file, const FILETIME* creation, const FILETIME* last
 // meet, so it skips that check and reads through a map of the file (no
 // system call per read; such a file must not be cut short by others
 // meanwhile).
-bool ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count,
-                std::uint32_t* done);
-bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::uint32_t count,
-                 std::uint32_t* done);
+bool ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count, std::uint32_t* done);
+bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::uint32_t count, std::uint32_t* done);
 // Writes the file's data through to the disk (fdatasync).
 bool FlushFileBuffers(FileHandle file);
 
@@ -206,7 +202,7 @@ struct WIN32_FIND_DATA {
     std::uint32_t nFileSizeHigh = 0;
     std::uint32_t nFileSizeLow = 0;
     char cFileName[MAX_PATH] = {};
-    char cAlternateFileName[14] = {};   // always empty: no short names
+    char cAlternateFileName[14] = {};  // always empty: no short names
 };
 
 struct FindObject;
@@ -246,8 +242,7 @@ std::uint32_t GetDriveType(const std::string& root);
 // old interface: 512-byte sectors, clusters of the file system's fragment
 // size; cluster counts above 32 bits are clamped. Any out pointer may be
 // null.
-bool GetDiskFreeSpace(const std::string& root, std::uint32_t* sectorsPerCluster,
-                      std::uint32_t* bytesPerSector, std::uint32_t* freeClusters,
+bool GetDiskFreeSpace(const std::string& root, std::uint32_t* sectorsPerCluster, std::uint32_t* bytesPerSector, std::uint32_t* freeClusters,
                       std::uint32_t* totalClusters);
 
 // --------------------------------------------------------------- network

@@ -25,7 +25,8 @@
 
 namespace lwp {
 
-void EnsureGuiApplication() {
+void EnsureGuiApplication()
+{
     if (QGuiApplication::instance()) return;
     // Without a display Qt would abort; draw off screen instead.
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -52,11 +53,13 @@ QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 Colour FromQColor(QRgb rgb) { return Rgb(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
 
-bool SameSpec(const FontSpec& a, const FontSpec& b) {
+bool SameSpec(const FontSpec& a, const FontSpec& b)
+{
     return a.face == b.face && a.height == b.height && a.weight == b.weight && a.italic == b.italic;
 }
 
-QPainter::CompositionMode ModeOf(int code) {
+QPainter::CompositionMode ModeOf(int code)
+{
     switch (code) {
     case kRopNotMergePen: return QPainter::RasterOp_NotSourceAndNotDestination;
     case kRopMaskNotPen: return QPainter::RasterOp_NotSourceAndDestination;
@@ -76,7 +79,8 @@ QPainter::CompositionMode ModeOf(int code) {
 
 std::int32_t Round(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
-std::uint64_t NextSerial() {
+std::uint64_t NextSerial()
+{
     static std::atomic<std::uint64_t> next{1};
     return next++;
 }
@@ -109,7 +113,8 @@ struct DeviceContext::Impl {
     bool backOpaque = false;
     int rop = kRopCopyPen;
 
-    ~Impl() {
+    ~Impl()
+    {
         if (painter.isActive()) painter.end();
         writer.reset();
         if (!tempPath.empty()) std::remove(tempPath.c_str());
@@ -118,7 +123,8 @@ struct DeviceContext::Impl {
     bool Drawing() const { return !finished && painter.isActive(); }
     std::uint64_t drawn = 0;
 
-    void ApplyTransform() {
+    void ApplyTransform()
+    {
         QTransform t;
         const double f = pdf ? 1.0 : PixelsPerLogical(dpi);
         t.scale(f, f);
@@ -129,29 +135,32 @@ struct DeviceContext::Impl {
     // Logical units of one device pixel.
     double OnePixel() const { return pdf ? 1.0 : static_cast<double>(kLogicalPerInch) / dpi; }
 
-    const FontEntry* Font(int handle) const {
+    const FontEntry* Font(int handle) const
+    {
         if (handle < 1 || handle > static_cast<int>(fonts.size())) return nullptr;
         return &fonts[static_cast<size_t>(handle - 1)];
     }
 
-    QPen MakePen() const {
+    QPen MakePen() const
+    {
         if (pen.style == PenStyle::None) return QPen(Qt::NoPen);
         QPen p(ToQColor(rop == kRopBlack ? 0 : rop == kRopWhite ? 0xFFFFFF : pen.colour));
         p.setWidthF(pen.width > 0 ? pen.width : 0.0);  // 0: one device pixel
-        p.setStyle(pen.style == PenStyle::Dot ? Qt::DotLine : pen.style == PenStyle::Dash ? Qt::DashLine
-                                                                                            : Qt::SolidLine);
+        p.setStyle(pen.style == PenStyle::Dot ? Qt::DotLine : pen.style == PenStyle::Dash ? Qt::DashLine : Qt::SolidLine);
         p.setCapStyle(Qt::FlatCap);
         return p;
     }
 
-    QBrush MakeBrush() const {
+    QBrush MakeBrush() const
+    {
         if (brush.none) return QBrush(Qt::NoBrush);
         return QBrush(ToQColor(rop == kRopBlack ? 0 : rop == kRopWhite ? 0xFFFFFF : brush.colour));
     }
 
     // Pen and brush drawing honours the raster operation; false when it
     // draws nothing at all.
-    bool BeginShape() {
+    bool BeginShape()
+    {
         if (!Drawing() || rop == kRopNop) return false;
         ++drawn;
         painter.setCompositionMode(pdf ? QPainter::CompositionMode_SourceOver : ModeOf(rop));
@@ -164,9 +173,9 @@ struct DeviceContext::Impl {
 DeviceContext::DeviceContext(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
 DeviceContext::~DeviceContext() = default;
 
-std::unique_ptr<DeviceContext> DeviceContext::CreateRaster(int widthPixels, int heightPixels, int dpi) {
-    if (widthPixels <= 0 || heightPixels <= 0 || widthPixels > kMaxPixels || heightPixels > kMaxPixels ||
-        dpi <= 0 || dpi > 100000)
+std::unique_ptr<DeviceContext> DeviceContext::CreateRaster(int widthPixels, int heightPixels, int dpi)
+{
+    if (widthPixels <= 0 || heightPixels <= 0 || widthPixels > kMaxPixels || heightPixels > kMaxPixels || dpi <= 0 || dpi > 100000)
         return nullptr;
     EnsureGuiApplication();
     auto impl = std::make_unique<Impl>();
@@ -183,8 +192,8 @@ std::unique_ptr<DeviceContext> DeviceContext::CreateRaster(int widthPixels, int 
     return std::unique_ptr<DeviceContext>(new DeviceContext(std::move(impl)));
 }
 
-std::unique_ptr<DeviceContext> DeviceContext::CreatePdf(const std::string& path, std::int32_t pageWidth,
-                                                        std::int32_t pageHeight) {
+std::unique_ptr<DeviceContext> DeviceContext::CreatePdf(const std::string& path, std::int32_t pageWidth, std::int32_t pageHeight)
+{
     if (path.empty() || pageWidth <= 0 || pageHeight <= 0) return nullptr;
     EnsureGuiApplication();
     auto impl = std::make_unique<Impl>();
@@ -213,7 +222,8 @@ std::unique_ptr<DeviceContext> DeviceContext::CreatePdf(const std::string& path,
 }
 
 std::unique_ptr<DeviceContext> DeviceContext::CreateOnPagedDevice(QPagedPaintDevice* device, std::int32_t pageWidth,
-                                                                  std::int32_t pageHeight, const LRect& unprintable) {
+                                                                  std::int32_t pageHeight, const LRect& unprintable)
+{
     if (!device || pageWidth <= 0 || pageHeight <= 0) return nullptr;
     EnsureGuiApplication();
     // Drawing is in device units: they must be the logical ones.
@@ -230,8 +240,8 @@ std::unique_ptr<DeviceContext> DeviceContext::CreateOnPagedDevice(QPagedPaintDev
     return std::unique_ptr<DeviceContext>(new DeviceContext(std::move(impl)));
 }
 
-std::unique_ptr<DeviceContext> DeviceContext::CreateOnVectorDevice(QPaintDevice* device, std::int32_t width,
-                                                                   std::int32_t height) {
+std::unique_ptr<DeviceContext> DeviceContext::CreateOnVectorDevice(QPaintDevice* device, std::int32_t width, std::int32_t height)
+{
     if (!device || width <= 0 || height <= 0) return nullptr;
     EnsureGuiApplication();
     if (device->logicalDpiX() != kLogicalPerInch || device->logicalDpiY() != kLogicalPerInch) return nullptr;
@@ -251,7 +261,8 @@ LRect DeviceContext::UnprintableMargins() const { return d_->unprintable; }
 std::uint64_t DeviceContext::Serial() const { return d_->serial; }
 int DeviceContext::Dpi() const { return d_->dpi; }
 
-LRect DeviceContext::LogicalBounds() const {
+LRect DeviceContext::LogicalBounds() const
+{
     std::int32_t w = d_->pageWidth, h = d_->pageHeight;
     if (!d_->pdf) {
         w = static_cast<std::int32_t>(PixelsToLogical(d_->image.width(), d_->dpi));
@@ -260,25 +271,29 @@ LRect DeviceContext::LogicalBounds() const {
     return {d_->origin.x, d_->origin.y, d_->origin.x + w, d_->origin.y + h};
 }
 
-void DeviceContext::SetWindowOrigin(LPoint origin) {
+void DeviceContext::SetWindowOrigin(LPoint origin)
+{
     d_->origin = origin;
     if (d_->Drawing()) d_->ApplyTransform();
 }
 LPoint DeviceContext::WindowOrigin() const { return d_->origin; }
 
-LPoint DeviceContext::LogicalToDevice(LPoint p) const {
+LPoint DeviceContext::LogicalToDevice(LPoint p) const
+{
     if (d_->pdf) return {p.x - d_->origin.x, p.y - d_->origin.y};
     return {static_cast<std::int32_t>(LogicalToPixels(std::int64_t{p.x} - d_->origin.x, d_->dpi)),
             static_cast<std::int32_t>(LogicalToPixels(std::int64_t{p.y} - d_->origin.y, d_->dpi))};
 }
 
-LPoint DeviceContext::DeviceToLogical(LPoint p) const {
+LPoint DeviceContext::DeviceToLogical(LPoint p) const
+{
     if (d_->pdf) return {p.x + d_->origin.x, p.y + d_->origin.y};
     return {static_cast<std::int32_t>(PixelsToLogical(p.x, d_->dpi) + d_->origin.x),
             static_cast<std::int32_t>(PixelsToLogical(p.y, d_->dpi) + d_->origin.y)};
 }
 
-int DeviceContext::CreateFont(const FontSpec& spec) {
+int DeviceContext::CreateFont(const FontSpec& spec)
+{
     FontSpec s = spec;
     s.height = s.height < 0 ? -s.height : s.height;
     if (s.height == 0) s.height = static_cast<std::int32_t>(PointsToLogical(12));
@@ -296,7 +311,8 @@ int DeviceContext::CreateFont(const FontSpec& spec) {
     return static_cast<int>(d_->fonts.size());
 }
 
-bool DeviceContext::SelectFont(int handle) {
+bool DeviceContext::SelectFont(int handle)
+{
     const FontEntry* f = d_->Font(handle);
     if (!f) return false;
     d_->currentFont = handle;
@@ -306,19 +322,22 @@ bool DeviceContext::SelectFont(int handle) {
 
 int DeviceContext::CurrentFont() const { return d_->currentFont; }
 
-FontSpec DeviceContext::SpecOf(int handle) const {
+FontSpec DeviceContext::SpecOf(int handle) const
+{
     const FontEntry* f = d_->Font(handle);
     return f ? f->spec : FontSpec{};
 }
 
-std::string DeviceContext::ServedFace(int handle) const {
+std::string DeviceContext::ServedFace(int handle) const
+{
     const FontEntry* f = d_->Font(handle);
     if (!f) return {};
     const QRawFont raw = QRawFont::fromFont(f->font);
     return (raw.isValid() ? raw.familyName() : QFontInfo(f->font).family()).toStdString();
 }
 
-FontMetrics DeviceContext::Metrics(int handle) const {
+FontMetrics DeviceContext::Metrics(int handle) const
+{
     const FontEntry* f = d_->Font(handle);
     if (!f) return {};
     if (f->metrics.ascent + f->metrics.descent > 0) return f->metrics;
@@ -330,7 +349,8 @@ FontMetrics DeviceContext::Metrics(int handle) const {
 namespace {
 
 // The text as the faces draw it (see DrawnCharacter).
-QString DrawnText(std::u16string_view text) {
+QString DrawnText(std::u16string_view text)
+{
     QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
     for (QChar& c : s) c = QChar(DrawnCharacter(c.unicode()));
     return s;
@@ -338,7 +358,8 @@ QString DrawnText(std::u16string_view text) {
 
 }  // namespace
 
-TextSize DeviceContext::MeasureText(int handle, std::u16string_view text) const {
+TextSize DeviceContext::MeasureText(int handle, std::u16string_view text) const
+{
     const FontEntry* f = d_->Font(handle);
     if (!f) return {};
     const QFontMetricsF fm(f->font);
@@ -346,14 +367,14 @@ TextSize DeviceContext::MeasureText(int handle, std::u16string_view text) const 
     return {Round(fm.horizontalAdvance(s)), Round(fm.ascent()), Round(fm.descent())};
 }
 
-GlyphInk DeviceContext::MeasureGlyph(int handle, char16_t code) const {
+GlyphInk DeviceContext::MeasureGlyph(int handle, char16_t code) const
+{
     const FontEntry* f = d_->Font(handle);
     if (!f) return {};
     const QFontMetricsF fm(f->font);
     const QChar ch(DrawnCharacter(code));
     const QRectF box = fm.boundingRect(ch);
-    return {Round(box.left()), Round(box.right()), Round(-box.top()), Round(box.bottom()),
-            Round(fm.horizontalAdvance(ch))};
+    return {Round(box.left()), Round(box.right()), Round(-box.top()), Round(box.bottom()), Round(fm.horizontalAdvance(ch))};
 }
 
 void DeviceContext::SetPen(const PenSpec& pen) { d_->pen = pen; }
@@ -364,21 +385,22 @@ void DeviceContext::SetBackColour(Colour c) { d_->backColour = c & 0xFFFFFF; }
 Colour DeviceContext::BackColour() const { return d_->backColour; }
 void DeviceContext::SetBackOpaque(bool opaque) { d_->backOpaque = opaque; }
 
-void DeviceContext::SetRasterOp(int code) {
-    d_->rop = (code >= kRopBlack && code <= kRopWhite) ? code : kRopCopyPen;
-}
+void DeviceContext::SetRasterOp(int code) { d_->rop = (code >= kRopBlack && code <= kRopWhite) ? code : kRopCopyPen; }
 int DeviceContext::RasterOp() const { return d_->rop; }
 
-void DeviceContext::SetClipRect(const LRect& r) {
+void DeviceContext::SetClipRect(const LRect& r)
+{
     if (!d_->Drawing()) return;
     d_->painter.setClipRect(QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top));
 }
 
-void DeviceContext::ClearClip() {
+void DeviceContext::ClearClip()
+{
     if (d_->Drawing()) d_->painter.setClipping(false);
 }
 
-std::int32_t DeviceContext::DrawText(LPoint baseline, std::u16string_view text) {
+std::int32_t DeviceContext::DrawText(LPoint baseline, std::u16string_view text)
+{
     const FontEntry* f = d_->Font(d_->currentFont);
     if (!f) return 0;
     const QString s = DrawnText(text);
@@ -389,8 +411,7 @@ std::int32_t DeviceContext::DrawText(LPoint baseline, std::u16string_view text) 
         QPainter& p = d_->painter;
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (d_->backOpaque)
-            p.fillRect(QRectF(baseline.x, baseline.y - fm.ascent(), width, fm.ascent() + fm.descent()),
-                       ToQColor(d_->backColour));
+            p.fillRect(QRectF(baseline.x, baseline.y - fm.ascent(), width, fm.ascent() + fm.descent()), ToQColor(d_->backColour));
         p.setFont(f->font);
         p.setPen(ToQColor(d_->textColour));
         p.drawText(QPointF(baseline.x, baseline.y), s);
@@ -401,13 +422,14 @@ std::int32_t DeviceContext::DrawText(LPoint baseline, std::u16string_view text) 
 void DeviceContext::MoveTo(LPoint p) { d_->position = p; }
 LPoint DeviceContext::CurrentPosition() const { return d_->position; }
 
-void DeviceContext::LineTo(LPoint p) {
-    if (d_->BeginShape())
-        d_->painter.drawLine(QPointF(d_->position.x, d_->position.y), QPointF(p.x, p.y));
+void DeviceContext::LineTo(LPoint p)
+{
+    if (d_->BeginShape()) d_->painter.drawLine(QPointF(d_->position.x, d_->position.y), QPointF(p.x, p.y));
     d_->position = p;
 }
 
-void DeviceContext::Rectangle(const LRect& r) {
+void DeviceContext::Rectangle(const LRect& r)
+{
     if (r.right <= r.left || r.bottom <= r.top || !d_->BeginShape()) return;
     QPainter& p = d_->painter;
     const QRectF area(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -424,7 +446,8 @@ void DeviceContext::Rectangle(const LRect& r) {
     }
 }
 
-void DeviceContext::Polyline(const LPoint* points, int count) {
+void DeviceContext::Polyline(const LPoint* points, int count)
+{
     if (!points || count < 2 || !d_->BeginShape()) return;
     QPolygonF line;
     for (int i = 0; i < count; ++i) line << QPointF(points[i].x, points[i].y);
@@ -432,14 +455,16 @@ void DeviceContext::Polyline(const LPoint* points, int count) {
     d_->position = points[count - 1];
 }
 
-void DeviceContext::Polygon(const LPoint* points, int count) {
+void DeviceContext::Polygon(const LPoint* points, int count)
+{
     if (!points || count < 3 || !d_->BeginShape()) return;
     QPolygonF shape;
     for (int i = 0; i < count; ++i) shape << QPointF(points[i].x, points[i].y);
     d_->painter.drawPolygon(shape);
 }
 
-void DeviceContext::PolyBezierTo(const LPoint* points, int count) {
+void DeviceContext::PolyBezierTo(const LPoint* points, int count)
+{
     if (!points || count < 3) return;
     const int used = count - count % 3;
     if (d_->BeginShape()) {
@@ -453,7 +478,8 @@ void DeviceContext::PolyBezierTo(const LPoint* points, int count) {
     d_->position = points[used - 1];
 }
 
-void DeviceContext::FillRect(const LRect& r, Colour c) {
+void DeviceContext::FillRect(const LRect& r, Colour c)
+{
     if (r.right <= r.left || r.bottom <= r.top || !d_->Drawing()) return;
     ++d_->drawn;
     d_->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -468,7 +494,8 @@ void DeviceContext::FillRect(const LRect& r, Colour c) {
     d_->painter.fillRect(rect, ToQColor(c));
 }
 
-void DeviceContext::InvertRect(const LRect& r) {
+void DeviceContext::InvertRect(const LRect& r)
+{
     // Inverting needs the pixels underneath: images only.
     if (d_->pdf || r.right <= r.left || r.bottom <= r.top || !d_->Drawing()) return;
     ++d_->drawn;
@@ -477,30 +504,28 @@ void DeviceContext::InvertRect(const LRect& r) {
     d_->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void DeviceContext::DrawImage(const LRect& target, const LRect& clip, const RasterImage& image) {
+void DeviceContext::DrawImage(const LRect& target, const LRect& clip, const RasterImage& image)
+{
     if (target.right <= target.left || target.bottom <= target.top || image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) ||
-        !d_->Drawing())
+        image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) || !d_->Drawing())
         return;
     ++d_->drawn;
-    const QImage wrapped(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
-                         image.width * 4, QImage::Format_ARGB32);
+    const QImage wrapped(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height, image.width * 4,
+                         QImage::Format_ARGB32);
     d_->painter.save();
     d_->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     d_->painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    d_->painter.setClipRect(QRectF(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top),
-                            Qt::IntersectClip);
-    d_->painter.drawImage(QRectF(target.left, target.top, target.right - target.left, target.bottom - target.top),
-                          wrapped);
+    d_->painter.setClipRect(QRectF(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top), Qt::IntersectClip);
+    d_->painter.drawImage(QRectF(target.left, target.top, target.right - target.left, target.bottom - target.top), wrapped);
     d_->painter.restore();
 }
 
-bool DeviceContext::PaintWith(const LRect& clip, const std::function<bool(QPainter&)>& draw) {
+bool DeviceContext::PaintWith(const LRect& clip, const std::function<bool(QPainter&)>& draw)
+{
     if (!draw || !d_->Drawing()) return false;
     ++d_->drawn;
     d_->painter.save();
-    d_->painter.setClipRect(QRectF(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top),
-                            Qt::IntersectClip);
+    d_->painter.setClipRect(QRectF(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top), Qt::IntersectClip);
     const bool drawn = draw(d_->painter);
     d_->painter.restore();
     return drawn;
@@ -508,9 +533,9 @@ bool DeviceContext::PaintWith(const LRect& clip, const std::function<bool(QPaint
 
 std::uint64_t DeviceContext::DrawCount() const { return d_->drawn; }
 
-bool DeviceContext::ResizeRaster(int widthPixels, int heightPixels) {
-    if (d_->pdf || d_->finished || widthPixels <= 0 || heightPixels <= 0 || widthPixels > kMaxPixels ||
-        heightPixels > kMaxPixels)
+bool DeviceContext::ResizeRaster(int widthPixels, int heightPixels)
+{
+    if (d_->pdf || d_->finished || widthPixels <= 0 || heightPixels <= 0 || widthPixels > kMaxPixels || heightPixels > kMaxPixels)
         return false;
     if (d_->image.width() == widthPixels && d_->image.height() == heightPixels) return true;
     QImage image(widthPixels, heightPixels, QImage::Format_RGB32);
@@ -526,7 +551,8 @@ bool DeviceContext::ResizeRaster(int widthPixels, int heightPixels) {
     return true;
 }
 
-bool DeviceContext::SetRasterDpi(int dpi) {
+bool DeviceContext::SetRasterDpi(int dpi)
+{
     if (d_->pdf || d_->finished || dpi <= 0 || dpi > 100000) return false;
     if (d_->dpi == dpi) return true;
     d_->dpi = dpi;
@@ -542,12 +568,14 @@ bool DeviceContext::SetRasterDpi(int dpi) {
 
 const QImage* DeviceContext::Image() const { return d_->pdf ? nullptr : &d_->image; }
 
-bool DeviceContext::NewPage() {
+bool DeviceContext::NewPage()
+{
     if (!d_->pdf || !d_->paged || !d_->Drawing()) return false;
     return d_->paged->newPage();
 }
 
-bool DeviceContext::Finish() {
+bool DeviceContext::Finish()
+{
     if (d_->finished) return false;
     d_->finished = true;
     if (!d_->pdf) {
@@ -565,7 +593,8 @@ bool DeviceContext::Finish() {
     return true;
 }
 
-bool DeviceContext::PixelAt(int x, int y, Colour& out) const {
+bool DeviceContext::PixelAt(int x, int y, Colour& out) const
+{
     if (d_->pdf || x < 0 || y < 0 || x >= d_->image.width() || y >= d_->image.height()) return false;
     out = FromQColor(d_->image.pixel(x, y));
     return true;

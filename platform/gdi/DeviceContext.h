@@ -22,9 +22,7 @@ namespace lwp {
 
 // A colour as 0x00BBGGRR.
 using Colour = std::uint32_t;
-constexpr Colour Rgb(unsigned r, unsigned g, unsigned b) {
-    return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
-}
+constexpr Colour Rgb(unsigned r, unsigned g, unsigned b) { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
 constexpr unsigned RedOf(Colour c) { return c & 0xFF; }
 constexpr unsigned GreenOf(Colour c) { return (c >> 8) & 0xFF; }
 constexpr unsigned BlueOf(Colour c) { return (c >> 16) & 0xFF; }
@@ -57,14 +55,26 @@ struct BrushSpec {
 
 // The sixteen binary raster operations, by their classic numbers.
 enum RasterOpCode : int {
-    kRopBlack = 1, kRopNotMergePen = 2, kRopMaskNotPen = 3, kRopNotCopyPen = 4,
-    kRopMaskPenNot = 5, kRopNot = 6, kRopXorPen = 7, kRopNotMaskPen = 8,
-    kRopMaskPen = 9, kRopNotXorPen = 10, kRopNop = 11, kRopMergeNotPen = 12,
-    kRopCopyPen = 13, kRopMergePenNot = 14, kRopMergePen = 15, kRopWhite = 16,
+    kRopBlack = 1,
+    kRopNotMergePen = 2,
+    kRopMaskNotPen = 3,
+    kRopNotCopyPen = 4,
+    kRopMaskPenNot = 5,
+    kRopNot = 6,
+    kRopXorPen = 7,
+    kRopNotMaskPen = 8,
+    kRopMaskPen = 9,
+    kRopNotXorPen = 10,
+    kRopNop = 11,
+    kRopMergeNotPen = 12,
+    kRopCopyPen = 13,
+    kRopMergePenNot = 14,
+    kRopMergePen = 15,
+    kRopWhite = 16,
 };
 
 struct FontSpec {
-    std::string face;         // as the caller names it; substituted when drawn
+    std::string face;  // as the caller names it; substituted when drawn
     std::int32_t height = 0;  // em height in logical units; 0 takes 12 points
     std::int32_t weight = 400;
     bool italic = false;
@@ -117,22 +127,20 @@ public:
     // is written into a temporary file beside path and renamed onto path
     // by Finish. Null when the size is not positive or the file cannot be
     // made.
-    static std::unique_ptr<DeviceContext> CreatePdf(const std::string& path,
-                                                    std::int32_t pageWidth, std::int32_t pageHeight);
+    static std::unique_ptr<DeviceContext> CreatePdf(const std::string& path, std::int32_t pageWidth, std::int32_t pageHeight);
     // Pages of a paged device the caller owns and has set up (a printer):
     // one device unit must be one logical unit (its resolution
     // kLogicalPerInch) and its origin the paper's corner. The unprintable
     // margins (logical units, left, top, right, bottom) are what the device
     // cannot reach. Null when the device does not match or cannot be
     // painted on. Finish ends the job; the device is not deleted.
-    static std::unique_ptr<DeviceContext> CreateOnPagedDevice(QPagedPaintDevice* device, std::int32_t pageWidth,
-                                                              std::int32_t pageHeight, const LRect& unprintable);
+    static std::unique_ptr<DeviceContext> CreateOnPagedDevice(QPagedPaintDevice* device, std::int32_t pageWidth, std::int32_t pageHeight,
+                                                              const LRect& unprintable);
     // A vector device the caller owns (a metafile recorder) whose unit is
     // one logical unit, drawn on as a single page of the given logical size.
     // Null when the device does not match. Finish ends the drawing; the
     // device is not deleted.
-    static std::unique_ptr<DeviceContext> CreateOnVectorDevice(QPaintDevice* device, std::int32_t width,
-                                                               std::int32_t height);
+    static std::unique_ptr<DeviceContext> CreateOnVectorDevice(QPaintDevice* device, std::int32_t width, std::int32_t height);
     ~DeviceContext();
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;

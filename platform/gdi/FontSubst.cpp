@@ -43,7 +43,8 @@ const FaceSubstitute* FaceSubstitutes() { return kTable; }
 
 namespace {
 
-std::uint32_t WritingSystemBits(const QString& family) {
+std::uint32_t WritingSystemBits(const QString& family)
+{
     std::uint32_t mask = 0;
     for (const QFontDatabase::WritingSystem system : QFontDatabase::writingSystems(family)) {
         switch (system) {
@@ -66,7 +67,8 @@ std::uint32_t WritingSystemBits(const QString& family) {
 
 }  // namespace
 
-std::uint32_t FaceCodePageMask(std::string_view face) {
+std::uint32_t FaceCodePageMask(std::string_view face)
+{
     if (!QGuiApplication::instance()) return 0;
     if (face.empty()) {
         std::uint32_t mask = 0;
@@ -77,7 +79,8 @@ std::uint32_t FaceCodePageMask(std::string_view face) {
     return QFontDatabase::hasFamily(family) ? WritingSystemBits(family) : 0;
 }
 
-char16_t DrawnCharacter(char16_t code) {
+char16_t DrawnCharacter(char16_t code)
+{
     if (code < 0xE080 || code > 0xE0A7) return code;
     static constexpr char16_t kDelimiters[] = u"()[]{}";
     if (code >= 0xE0A2) return kDelimiters[code - 0xE0A2];
@@ -86,24 +89,25 @@ char16_t DrawnCharacter(char16_t code) {
     // dotted bar on the screen; the angle brackets take their mathematical
     // forms, which the installed faces have.
     static constexpr char16_t kMathematics[] = {
-        u'(',   u'[',   u'{',   0x27E8, 0x230A, 0x2308, u'|',   0x2016, u'/',   u'\\', 0x2195, 0x2506,
+        u'(',   u'[',   u'{',   0x27E8, 0x230A, 0x2308, u'|',   0x2016, u'/',   u'\\',  0x2195, 0x2506,
         0x21D5, 0x2191, 0x21D1, 0x2193, 0x21D3, 0x2309, 0x230B, 0x27E9, u'}',   u']',   u')',   0xE097,
         0xE098, 0x203E, 0x2190, 0x2192, 0x2194, 0x23DE, 0x23DF, 0x02C6, 0x02DC, 0xE0A1,
     };
     return kMathematics[code - 0xE080];
 }
 
-std::string ResolveFaceName(std::string_view requested) {
+std::string ResolveFaceName(std::string_view requested)
+{
     if (requested.empty()) return kDefaultFace;
     for (const FaceSubstitute* e = kTable; e->requested; ++e) {
-        if (std::strlen(e->requested) == requested.size() &&
-            strncasecmp(e->requested, requested.data(), requested.size()) == 0)
+        if (std::strlen(e->requested) == requested.size() && strncasecmp(e->requested, requested.data(), requested.size()) == 0)
             return e->installed;
     }
     return std::string(requested);
 }
 
-std::string ServedFamily(std::string_view family) {
+std::string ServedFamily(std::string_view family)
+{
     if (!QGuiApplication::instance()) return {};
     QFont font(QString::fromUtf8(family.data(), static_cast<int>(family.size())));
     font.setPixelSize(100);

@@ -9,12 +9,9 @@ std::vector<PrinterDevice> InstalledPrinters()
     std::vector<PrinterDevice> out;
     const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
     for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
-        PrinterDevice device{info.printerName().toStdString(), info.makeAndModel().toStdString(),
-                             info.printerName().toStdString()};
-        if (!defaultPrinter.isNull() && info.printerName() == defaultPrinter.printerName())
-            out.insert(out.begin(), device);
-        else
-            out.push_back(device);
+        PrinterDevice device{info.printerName().toStdString(), info.makeAndModel().toStdString(), info.printerName().toStdString()};
+        if (!defaultPrinter.isNull() && info.printerName() == defaultPrinter.printerName()) out.insert(out.begin(), device);
+        else out.push_back(device);
     }
     return out;
 }

@@ -27,8 +27,7 @@ struct DeviceMode {
 
 // The settings record of one printer.
 struct PrinterRecord {
-    std::string server, printer, share, port, driver, comment, location, separatorFile, printProcessor, dataType,
-        parameters;
+    std::string server, printer, share, port, driver, comment, location, separatorFile, printProcessor, dataType, parameters;
     std::shared_ptr<DeviceMode> mode;  // null when the printer has none
     std::vector<unsigned char> security;
 };

@@ -15,7 +15,8 @@
 namespace lwp {
 namespace {
 
-const char* CoderOf(const std::string& type) {
+const char* CoderOf(const std::string& type)
+{
     if (type == "bmp") return "BMP3";
     if (type == "jpg") return "JPEG";
     if (type == "png") return "PNG";
@@ -25,7 +26,8 @@ const char* CoderOf(const std::string& type) {
     return nullptr;
 }
 
-QImage ToQImage(Magick::Image& image) {
+QImage ToQImage(Magick::Image& image)
+{
     const auto width = static_cast<int>(image.columns()), height = static_cast<int>(image.rows());
     QImage out(width, height, QImage::Format_ARGB32);
     if (out.isNull()) return out;
@@ -35,7 +37,8 @@ QImage ToQImage(Magick::Image& image) {
 
 }  // namespace
 
-void InitMagick(const ImageLimits& limits) {
+void InitMagick(const ImageLimits& limits)
+{
     static std::once_flag once;
     std::call_once(once, [&limits] {
         Magick::InitializeMagick(nullptr);
@@ -56,8 +59,8 @@ void InitMagick(const ImageLimits& limits) {
     });
 }
 
-int ReadGeneralFile(const std::string& path, const std::string& type, QImage& out, double dpi,
-                    const ImageLimits& limits) {
+int ReadGeneralFile(const std::string& path, const std::string& type, QImage& out, double dpi, const ImageLimits& limits)
+{
     out = QImage();
     const QFileInfo info(QString::fromStdString(path));
     if (!info.isFile()) return kImageNoFile;
@@ -102,7 +105,8 @@ int ReadGeneralFile(const std::string& path, const std::string& type, QImage& ou
     }
 }
 
-int WriteGeneralFile(const QImage& source, const std::string& path, const std::string& type, int bitsPerPixel) {
+int WriteGeneralFile(const QImage& source, const std::string& path, const std::string& type, int bitsPerPixel)
+{
     const char* coder = CoderOf(type);
     if (!coder) return kImageNoFormat;
     if (source.isNull()) return kImageCannotWrite;
@@ -110,8 +114,8 @@ int WriteGeneralFile(const QImage& source, const std::string& path, const std::s
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
     const QString temporary = QString::fromStdString(path) + ".part";
     try {
-        Magick::Image out(static_cast<size_t>(image.width()), static_cast<size_t>(image.height()), "BGRA",
-                          Magick::CharPixel, image.constBits());
+        Magick::Image out(static_cast<size_t>(image.width()), static_cast<size_t>(image.height()), "BGRA", Magick::CharPixel,
+                          image.constBits());
         out.matte(source.hasAlphaChannel());
         if (bitsPerPixel > 0 && bitsPerPixel <= 8) {
             out.quantizeColors(static_cast<size_t>(1) << bitsPerPixel);

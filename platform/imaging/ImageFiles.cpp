@@ -13,30 +13,33 @@
 
 namespace lwp {
 
-const ImageLimits& DefaultImageLimits() {
+const ImageLimits& DefaultImageLimits()
+{
     static const ImageLimits limits;
     return limits;
 }
 
-const char* ImageFileErrorText(int error) {
+const char* ImageFileErrorText(int error)
+{
     switch (error) {
-        case kImageOk: return "";
-        case kImageNoFile: return "the file is missing";
-        case kImageUnreadable: return "the file cannot be read";
-        case kImageWrongType: return "the file's content is not of the type its name says";
-        case kImageTooLarge: return "the picture is larger than allowed";
-        case kImageDamaged: return "the picture is damaged or cut short";
-        case kImageCannotWrite: return "the file cannot be written";
-        case kImageNoFormat: return "the type cannot be converted here";
-        case kImageRefused: return "the converter refused the file";
-        case kImageTimeOut: return "the converter took too long";
-        default: return "the picture cannot be converted";
+    case kImageOk: return "";
+    case kImageNoFile: return "the file is missing";
+    case kImageUnreadable: return "the file cannot be read";
+    case kImageWrongType: return "the file's content is not of the type its name says";
+    case kImageTooLarge: return "the picture is larger than allowed";
+    case kImageDamaged: return "the picture is damaged or cut short";
+    case kImageCannotWrite: return "the file cannot be written";
+    case kImageNoFormat: return "the type cannot be converted here";
+    case kImageRefused: return "the converter refused the file";
+    case kImageTimeOut: return "the converter took too long";
+    default: return "the picture cannot be converted";
     }
 }
 
 namespace {
 
-QByteArray ReadAll(const std::string& path, const ImageLimits& limits, int& error) {
+QByteArray ReadAll(const std::string& path, const ImageLimits& limits, int& error)
+{
     const QString name = QString::fromStdString(path);
     const QFileInfo info(name);
     error = kImageOk;
@@ -56,13 +59,15 @@ QByteArray ReadAll(const std::string& path, const ImageLimits& limits, int& erro
     return file.readAll();
 }
 
-std::uint32_t Le32(const QByteArray& b, int at) {
+std::uint32_t Le32(const QByteArray& b, int at)
+{
     if (at + 4 > b.size()) return 0;
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData()) + at;
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-std::string TypeOfBytes(const QByteArray& head) {
+std::string TypeOfBytes(const QByteArray& head)
+{
     if (head.startsWith("\x89PNG\r\n\x1a\n")) return "png";
     if (head.startsWith("\xFF\xD8\xFF")) return "jpg";
     if (head.startsWith("BM")) return "bmp";
@@ -75,7 +80,8 @@ std::string TypeOfBytes(const QByteArray& head) {
 
 // Whether the bytes end where their format says the picture ends: the
 // readers fill a cut-off picture with grey and answer success.
-bool EndsComplete(const std::string& type, const QByteArray& bytes) {
+bool EndsComplete(const std::string& type, const QByteArray& bytes)
+{
     const QByteArray tail = bytes.right(64);
     if (type == "png") return tail.contains("IEND");
     if (type == "jpg") return tail.contains("\xFF\xD9");
@@ -97,18 +103,20 @@ bool EndsComplete(const std::string& type, const QByteArray& bytes) {
     return true;
 }
 
-bool WithinLimits(std::int64_t width, std::int64_t height, const ImageLimits& limits) {
-    return width > 0 && height > 0 && width <= limits.maxSide && height <= limits.maxSide &&
-           width * height <= limits.maxPixels;
+bool WithinLimits(std::int64_t width, std::int64_t height, const ImageLimits& limits)
+{
+    return width > 0 && height > 0 && width <= limits.maxSide && height <= limits.maxSide && width * height <= limits.maxPixels;
 }
 
-QImage ThirtyTwoBit(const QImage& image) {
+QImage ThirtyTwoBit(const QImage& image)
+{
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
 }  // namespace
 
-std::string TypeOfExtension(const std::string& extension) {
+std::string TypeOfExtension(const std::string& extension)
+{
     std::string e = extension;
     if (!e.empty() && e.front() == '.') e.erase(0, 1);
     for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -119,7 +127,8 @@ std::string TypeOfExtension(const std::string& extension) {
     return e;
 }
 
-std::string ContentType(const std::string& path) {
+std::string ContentType(const std::string& path)
+{
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return TypeOfBytes(file.read(16));
@@ -128,7 +137,8 @@ std::string ContentType(const std::string& path) {
 namespace {
 
 // The checks before decoding; the bytes are kept for the reader.
-int CheckBytes(const std::string& path, const std::string& type, const ImageLimits& limits, QByteArray& bytes) {
+int CheckBytes(const std::string& path, const std::string& type, const ImageLimits& limits, QByteArray& bytes)
+{
     int error = kImageOk;
     bytes = ReadAll(path, limits, error);
     if (error != kImageOk) return error;
@@ -148,13 +158,15 @@ bool QtReads(const std::string& type) { return type == "png" || type == "jpg" ||
 
 }  // namespace
 
-int CheckRasterFile(const std::string& path, const std::string& type, const ImageLimits& limits) {
+int CheckRasterFile(const std::string& path, const std::string& type, const ImageLimits& limits)
+{
     if (!QtReads(type)) return kImageNoFormat;
     QByteArray bytes;
     return CheckBytes(path, type, limits, bytes);
 }
 
-int ReadRasterFile(const std::string& path, const std::string& type, QImage& out, const ImageLimits& limits) {
+int ReadRasterFile(const std::string& path, const std::string& type, QImage& out, const ImageLimits& limits)
+{
     out = QImage();
     if (!QtReads(type)) return kImageNoFormat;
     QByteArray bytes;
@@ -170,7 +182,8 @@ int ReadRasterFile(const std::string& path, const std::string& type, QImage& out
     return kImageOk;
 }
 
-int WriteRasterFile(const QImage& image, const std::string& path, const std::string& type) {
+int WriteRasterFile(const QImage& image, const std::string& path, const std::string& type)
+{
     if (image.isNull()) return kImageCannotWrite;
     if (type == "gif") return WriteGeneralFile(image, path, type, 8);
     if (type != "png" && type != "jpg" && type != "bmp") return kImageNoFormat;

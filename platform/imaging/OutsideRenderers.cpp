@@ -22,14 +22,15 @@
 
 namespace lwp {
 
-bool EpsBoundingBox(const std::string& path, double box[4]) {
+bool EpsBoundingBox(const std::string& path, double box[4])
+{
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return false;
     for (int lines = 0; lines < 200 && !file.atEnd(); ++lines) {
         const QByteArray line = file.readLine(512);
         if (line.startsWith("%%BoundingBox:") && !line.contains("(atend)")) {
-            return std::sscanf(line.constData() + 14, "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) == 4 &&
-                   box[2] > box[0] && box[3] > box[1];
+            return std::sscanf(line.constData() + 14, "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) == 4 && box[2] > box[0] &&
+                   box[3] > box[1];
         }
     }
     return false;
@@ -37,15 +38,16 @@ bool EpsBoundingBox(const std::string& path, double box[4]) {
 
 namespace {
 
-bool PageFits(double widthPoints, double heightPoints, double dpi, const ImageLimits& limits) {
+bool PageFits(double widthPoints, double heightPoints, double dpi, const ImageLimits& limits)
+{
     const double w = std::ceil(widthPoints * dpi / 72.0), h = std::ceil(heightPoints * dpi / 72.0);
     return w >= 1 && h >= 1 && w <= limits.maxSide && h <= limits.maxSide && w * h <= double(limits.maxPixels);
 }
 
 }  // namespace
 
-int RenderPostScript(const std::string& path, double dpi, QImage& out, const ImageLimits& limits,
-                     std::string* message) {
+int RenderPostScript(const std::string& path, double dpi, QImage& out, const ImageLimits& limits, std::string* message)
+{
     out = QImage();
     double box[4] = {};
     if (!EpsBoundingBox(path, box)) return kImageDamaged;
@@ -57,9 +59,8 @@ int RenderPostScript(const std::string& path, double dpi, QImage& out, const Ima
     const QString png = folder.filePath("page.png");
     QProcess process;
     process.setProgram(gs);
-    process.setArguments({"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-dFirstPage=1", "-dLastPage=1",
-                          "-sDEVICE=png16m", "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4",
-                          QString("-r%1").arg(dpi, 0, 'f', 3), "-sOutputFile=" + png, "--",
+    process.setArguments({"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-dFirstPage=1", "-dLastPage=1", "-sDEVICE=png16m",
+                          "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", QString("-r%1").arg(dpi, 0, 'f', 3), "-sOutputFile=" + png, "--",
                           QString::fromStdString(path)});
     process.setStandardInputFile(QProcess::nullDevice());
     // -dSAFER lets PostScript use files in the temporary folder: that is
@@ -90,7 +91,8 @@ int RenderPostScript(const std::string& path, double dpi, QImage& out, const Ima
     return kImageOk;
 }
 
-int RenderPdfPage(const std::string& path, double dpi, QImage& out, const ImageLimits& limits) {
+int RenderPdfPage(const std::string& path, double dpi, QImage& out, const ImageLimits& limits)
+{
     out = QImage();
 #ifdef LW_HAVE_POPPLER
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(QString::fromStdString(path));

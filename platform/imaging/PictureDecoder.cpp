@@ -30,8 +30,8 @@ void TakeImage(const QImage& source, DecodedPicture& out, int maxPixels)
     out.image.height = image.height();
     out.image.pixels.resize(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()));
     for (int y = 0; y < image.height(); ++y)
-        std::memcpy(out.image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width()),
-                    image.constScanLine(y), static_cast<std::size_t>(image.width()) * 4);
+        std::memcpy(out.image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width()), image.constScanLine(y),
+                    static_cast<std::size_t>(image.width()) * 4);
 }
 
 bool DecodeRaster(const QString& path, DecodedPicture& out, int maxPixels)
@@ -106,8 +106,7 @@ bool DecodeEps(const QString& path, DecodedPicture& out, int maxPixels)
     const double dpi = std::min(144.0, maxPixels * 72.0 / std::max(box[2] - box[0], box[3] - box[1]));
     QImage image;
     if (const int error = RenderPostScript(path.toStdString(), dpi, image); error != kImageOk) {
-        out.error = error == kImageNoFormat ? "EPS pictures need Ghostscript"
-                                            : std::string("Ghostscript: ") + ImageFileErrorText(error);
+        out.error = error == kImageNoFormat ? "EPS pictures need Ghostscript" : std::string("Ghostscript: ") + ImageFileErrorText(error);
         return false;
     }
     TakeImage(image, out, maxPixels);
@@ -164,9 +163,8 @@ bool DecodePictureFile(const std::string& path, DecodedPicture& out, int maxPixe
     }
     const QByteArray head = file.read(100);
     file.close();
-    if (ClassifyMetafileFile(reinterpret_cast<const std::uint8_t*>(head.constData()),
-                             static_cast<std::size_t>(head.size()))
-            .kind != MetafileFileKind::None)
+    if (ClassifyMetafileFile(reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())).kind !=
+        MetafileFileKind::None)
         return DecodeMetafile(path, out, maxPixels);
     if (head.startsWith("%PDF")) return DecodePdf(name, out, maxPixels);
     if (head.startsWith("%!PS") || head.startsWith("\xC5\xD0\xD3\xC6")) return DecodeEps(name, out, maxPixels);
@@ -177,8 +175,8 @@ bool SavePictureFile(const DecodedPicture& picture, const std::string& path, con
 {
     const RasterImage& raster = picture.image;
     if (raster.width <= 0 || raster.height <= 0) return false;
-    QImage image(reinterpret_cast<const uchar*>(raster.pixels.data()), raster.width, raster.height,
-                 raster.width * 4, QImage::Format_ARGB32);
+    QImage image(reinterpret_cast<const uchar*>(raster.pixels.data()), raster.width, raster.height, raster.width * 4,
+                 QImage::Format_ARGB32);
     QImage cropped = image.copy();
     if (crop) {
         const double l = std::clamp(crop[0], 0.0, 1.0), t = std::clamp(crop[1], 0.0, 1.0);
@@ -192,11 +190,9 @@ bool SavePictureFile(const DecodedPicture& picture, const std::string& path, con
     }
     const QString name = QString::fromStdString(path);
     const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
-    if (format != "png" && format != "jpg" && format != "jpeg" && format != "bmp" && format != "tif" &&
-        format != "tiff" && format != "ppm")
+    if (format != "png" && format != "jpg" && format != "jpeg" && format != "bmp" && format != "tif" && format != "tiff" && format != "ppm")
         return false;
-    return cropped.convertToFormat(format == "png" ? QImage::Format_ARGB32 : QImage::Format_RGB32)
-        .save(name, format.constData());
+    return cropped.convertToFormat(format == "png" ? QImage::Format_ARGB32 : QImage::Format_RGB32).save(name, format.constData());
 }
 
 }  // namespace lwp

@@ -26,7 +26,8 @@ constexpr char kDone = 'K';
 constexpr std::uint32_t kMaxName = 65536;
 constexpr int kAnswerWaitMs = 120000;
 
-bool IsPrivateFolder(const std::string& path) {
+bool IsPrivateFolder(const std::string& path)
+{
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
@@ -34,7 +35,8 @@ bool IsPrivateFolder(const std::string& path) {
 
 }  // namespace
 
-std::string UserRuntimeFolder(const std::string& fallbackPrefix) {
+std::string UserRuntimeFolder(const std::string& fallbackPrefix)
+{
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/' && IsPrivateFolder(runtime)) return runtime;
     const std::string folder = "/tmp/" + fallbackPrefix + "-" + std::to_string(geteuid());
@@ -42,13 +44,15 @@ std::string UserRuntimeFolder(const std::string& fallbackPrefix) {
     return IsPrivateFolder(folder) ? folder : std::string();
 }
 
-SingleInstance::SingleInstance(const std::string& name) : name_(name) {
+SingleInstance::SingleInstance(const std::string& name) : name_(name)
+{
     std::string prefix;
     for (char c : name) prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     folder_ = UserRuntimeFolder(prefix);
 }
 
-SingleInstance::~SingleInstance() {
+SingleInstance::~SingleInstance()
+{
     if (server_) {
         server_->close();
         delete server_;
@@ -59,7 +63,8 @@ SingleInstance::~SingleInstance() {
 std::string SingleInstance::SocketPath() const { return folder_.empty() ? std::string() : folder_ + "/" + name_ + ".socket"; }
 std::string SingleInstance::LockPath() const { return folder_.empty() ? std::string() : folder_ + "/" + name_ + ".lock"; }
 
-SingleInstance::Role SingleInstance::Claim() {
+SingleInstance::Role SingleInstance::Claim()
+{
     if (lockFd_ >= 0) return Role::kFirst;
     if (folder_.empty()) return Role::kUnknown;
     const int fd = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -73,7 +78,8 @@ SingleInstance::Role SingleInstance::Claim() {
     return error == EWOULDBLOCK ? Role::kSecond : Role::kUnknown;
 }
 
-bool SingleInstance::Listen(std::function<void()> onActivate, std::function<void(const std::string&)> onFile) {
+bool SingleInstance::Listen(std::function<void()> onActivate, std::function<void(const std::string&)> onFile)
+{
     if (lockFd_ < 0) return false;
     onActivate_ = std::move(onActivate);
     onFile_ = std::move(onFile);
@@ -91,7 +97,8 @@ bool SingleInstance::Listen(std::function<void()> onActivate, std::function<void
     return true;
 }
 
-void SingleInstance::OnConnection() {
+void SingleInstance::OnConnection()
+{
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         // Only the same user may hand over files.
         struct ucred peer {};
@@ -111,7 +118,8 @@ void SingleInstance::OnConnection() {
     }
 }
 
-void SingleInstance::OnData(QLocalSocket* socket) {
+void SingleInstance::OnData(QLocalSocket* socket)
+{
     QByteArray& pending = pending_[socket];
     pending.append(socket->readAll());
     while (!pending.isEmpty()) {
@@ -142,7 +150,8 @@ void SingleInstance::OnData(QLocalSocket* socket) {
     }
 }
 
-bool SingleInstance::HandOver(const std::vector<std::string>& files, int tries, int intervalMs) {
+bool SingleInstance::HandOver(const std::vector<std::string>& files, int tries, int intervalMs)
+{
     if (folder_.empty()) return false;
     QLocalSocket socket;
     bool connected = false;

@@ -27,8 +27,8 @@ namespace lwp {
 class SingleInstance : public QObject {
 public:
     enum class Role {
-        kFirst,    // this process holds the lock
-        kSecond,   // another process holds it
+        kFirst,  // this process holds the lock
+        kSecond,  // another process holds it
         kUnknown,  // no lock could be taken for another reason
     };
 

@@ -44,8 +44,7 @@ MetafileKind KindOfBits(const std::uint8_t* data, std::size_t size)
         const std::uint16_t type = ReadU16(data, size, 0);
         const std::uint16_t words = ReadU16(data, size, 2);
         const std::uint16_t version = ReadU16(data, size, 4);
-        if ((type == 1 || type == 2) && words == 9 && (version == 0x0100 || version == 0x0300))
-            return MetafileKind::Windows;
+        if ((type == 1 || type == 2) && words == 9 && (version == 0x0100 || version == 0x0300)) return MetafileKind::Windows;
     }
     return MetafileKind::None;
 }
@@ -86,8 +85,7 @@ LPoint EmfDevicePixelsPerInch(const EmfHeader& h)
         else if (millimetres > 0 && millimetres < 1000000) ppi = pixels * 25.4 / millimetres;
         return ppi > 0 && ppi < 1e6 ? static_cast<std::int32_t>(std::lround(ppi)) : 0;
     };
-    return {perInch(h.deviceWidth, h.deviceWidthUm, h.deviceWidthMm),
-            perInch(h.deviceHeight, h.deviceHeightUm, h.deviceHeightMm)};
+    return {perInch(h.deviceWidth, h.deviceWidthUm, h.deviceWidthMm), perInch(h.deviceHeight, h.deviceHeightUm, h.deviceHeightMm)};
 }
 
 bool ReadEmfHeader(const Metafile& m, EmfHeader& out)
@@ -143,8 +141,7 @@ std::vector<Colour> EmfPaletteEntries(const Metafile& m)
     if (ReadU32(d, s, eof) != 14) return entries;
     const std::uint32_t count = ReadU32(d, s, eof + 8);
     const std::uint32_t offset = ReadU32(d, s, eof + 12);
-    if (count == 0 || count > 256 || offset < 20 || offset > eofSize || (eofSize - offset) / 4 < count)
-        return entries;
+    if (count == 0 || count > 256 || offset < 20 || offset > eofSize || (eofSize - offset) / 4 < count) return entries;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t at = eof + offset + 4 * static_cast<std::size_t>(i);
         entries.push_back(Rgb(d[at], d[at + 1], d[at + 2]));
@@ -184,8 +181,7 @@ bool ReadMetafileFile(const std::string& path, MetafileFile& out, int* why)
     std::uint8_t head[100];
     in.read(reinterpret_cast<char*>(head), sizeof head);
     const MetafileFileFormat format = ClassifyMetafileFile(head, static_cast<std::size_t>(in.gcount()));
-    if (format.kind == MetafileFileKind::None || format.dataSize == 0 || format.dataSize > kMaxMetafileFileBytes)
-        return false;
+    if (format.kind == MetafileFileKind::None || format.dataSize == 0 || format.dataSize > kMaxMetafileFileBytes) return false;
     std::error_code error;
     const std::uint64_t fileSize = std::filesystem::file_size(path, error);
     if (error || fileSize < format.dataStart || fileSize - format.dataStart < format.dataSize) return false;

@@ -25,7 +25,7 @@ struct Metafile {
 // The facts of an enhanced metafile's header record.
 struct EmfHeader {
     LRect bounds;  // inclusive, device units of the reference device
-    LRect frame;   // inclusive, hundredths of a millimetre
+    LRect frame;  // inclusive, hundredths of a millimetre
     std::uint32_t totalBytes = 0;
     std::uint32_t records = 0;
     std::uint16_t handles = 0;
@@ -74,7 +74,8 @@ std::vector<Colour> EmfPaletteEntries(const Metafile& m);
 
 // to - from without overflow, kept inside the 32-bit range: header values
 // are whatever the file says.
-inline std::int32_t SpanOf(std::int32_t from, std::int32_t to) {
+inline std::int32_t SpanOf(std::int32_t from, std::int32_t to)
+{
     const std::int64_t d = static_cast<std::int64_t>(to) - from;
     return static_cast<std::int32_t>(d > INT32_MAX ? INT32_MAX : d < -INT32_MAX ? -INT32_MAX : d);
 }
@@ -94,7 +95,7 @@ MetafileFileFormat ClassifyMetafileFile(const std::uint8_t* head, std::size_t si
 struct MetafileFile {
     MetafileFileKind kind = MetafileFileKind::None;
     Metafile metafile;
-    LRect box;                 // placeable: the bounding box
+    LRect box;  // placeable: the bounding box
     std::int32_t unitsPerInch = 0;  // placeable: its units
 };
 // No picture file is near this size; a larger one is refused unread.
@@ -106,12 +107,8 @@ bool ReadMetafileFile(const std::string& path, MetafileFile& out, int* why = nul
 // Little-endian reads and writes; the reads answer 0 past the end.
 std::uint16_t ReadU16(const std::uint8_t* data, std::size_t size, std::size_t at);
 std::uint32_t ReadU32(const std::uint8_t* data, std::size_t size, std::size_t at);
-inline std::int16_t ReadI16(const std::uint8_t* d, std::size_t s, std::size_t at) {
-    return static_cast<std::int16_t>(ReadU16(d, s, at));
-}
-inline std::int32_t ReadI32(const std::uint8_t* d, std::size_t s, std::size_t at) {
-    return static_cast<std::int32_t>(ReadU32(d, s, at));
-}
+inline std::int16_t ReadI16(const std::uint8_t* d, std::size_t s, std::size_t at) { return static_cast<std::int16_t>(ReadU16(d, s, at)); }
+inline std::int32_t ReadI32(const std::uint8_t* d, std::size_t s, std::size_t at) { return static_cast<std::int32_t>(ReadU32(d, s, at)); }
 void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v);
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v);
 

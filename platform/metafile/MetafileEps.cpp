@@ -29,10 +29,8 @@ bool SetBoundingBox(const std::string& path, double widthPt, double heightPt)
         const qsizetype end = bytes.indexOf('\n', at + 1);
         if (end < 0) continue;
         const QByteArray line = key == "%%BoundingBox:"
-                                    ? key + " 0 0 " + QByteArray::number(std::ceil(widthPt)) + " " +
-                                          QByteArray::number(std::ceil(heightPt))
-                                    : key + " 0 0 " + QByteArray::number(widthPt, 'f', 2) + " " +
-                                          QByteArray::number(heightPt, 'f', 2);
+                                    ? key + " 0 0 " + QByteArray::number(std::ceil(widthPt)) + " " + QByteArray::number(std::ceil(heightPt))
+                                    : key + " 0 0 " + QByteArray::number(widthPt, 'f', 2) + " " + QByteArray::number(heightPt, 'f', 2);
         bytes.replace(at + 1, end - at - 1, line);
         found = true;
     }
@@ -79,12 +77,11 @@ bool ConvertMetafileFileToEps(const std::string& input, const std::string& outpu
     const std::string temporary = output + ".lwtmp";
     QProcess process;
     process.setProgram(gs);
-    process.setArguments({"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=eps2write",
-                          "-sOutputFile=" + QString::fromStdString(temporary), "--", pdf});
+    process.setArguments(
+        {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=eps2write", "-sOutputFile=" + QString::fromStdString(temporary), "--", pdf});
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         process.kill();
         process.waitForFinished(1000);
         std::remove(temporary.c_str());

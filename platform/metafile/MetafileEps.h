@@ -12,7 +12,6 @@ namespace lwp {
 // file input; false with why otherwise (input not a whole metafile, no
 // size, no Ghostscript, Ghostscript failing or taking longer than
 // timeoutMs).
-bool ConvertMetafileFileToEps(const std::string& input, const std::string& output, std::string* why,
-                              int timeoutMs = 45000);
+bool ConvertMetafileFileToEps(const std::string& input, const std::string& output, std::string* why, int timeoutMs = 45000);
 
 }  // namespace lwp

@@ -107,8 +107,7 @@ QColor ToQColor(Colour c) { return QColor(static_cast<int>(RedOf(c)), static_cas
 
 // A packed bitmap (header and table, then bits) decoded through Qt's
 // bitmap reader, after the declared size was checked; null when refused.
-QImage DecodeDib(const std::uint8_t* info, std::size_t infoSize, const std::uint8_t* bits, std::size_t bitsSize,
-                 std::uint64_t& budget)
+QImage DecodeDib(const std::uint8_t* info, std::size_t infoSize, const std::uint8_t* bits, std::size_t bitsSize, std::uint64_t& budget)
 {
     if (infoSize < 12) return {};
     const std::uint32_t headerSize = ReadU32(info, infoSize, 0);
@@ -130,12 +129,20 @@ QImage DecodeDib(const std::uint8_t* info, std::size_t infoSize, const std::uint
     file.reserve(static_cast<qsizetype>(14 + infoSize + bitsSize));
     const std::uint32_t total = static_cast<std::uint32_t>(14 + infoSize + bitsSize);
     const std::uint32_t offset = static_cast<std::uint32_t>(14 + infoSize);
-    const std::uint8_t head[14] = {'B', 'M',
-                                   static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(total >> 8),
-                                   static_cast<std::uint8_t>(total >> 16), static_cast<std::uint8_t>(total >> 24),
-                                   0, 0, 0, 0,
-                                   static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8),
-                                   static_cast<std::uint8_t>(offset >> 16), static_cast<std::uint8_t>(offset >> 24)};
+    const std::uint8_t head[14] = {'B',
+                                   'M',
+                                   static_cast<std::uint8_t>(total),
+                                   static_cast<std::uint8_t>(total >> 8),
+                                   static_cast<std::uint8_t>(total >> 16),
+                                   static_cast<std::uint8_t>(total >> 24),
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   static_cast<std::uint8_t>(offset),
+                                   static_cast<std::uint8_t>(offset >> 8),
+                                   static_cast<std::uint8_t>(offset >> 16),
+                                   static_cast<std::uint8_t>(offset >> 24)};
     file.append(reinterpret_cast<const char*>(head), 14);
     file.append(reinterpret_cast<const char*>(info), static_cast<qsizetype>(infoSize));
     if (bits) file.append(reinterpret_cast<const char*>(bits), static_cast<qsizetype>(bitsSize));
@@ -259,10 +266,8 @@ private:
     {
         QPainter& g = *p_.painter_;
         g.resetTransform();
-        if (s_.clipped)
-            g.setClipRegion(s_.clip);
-        else
-            g.setClipRegion(p_.initialRegion_);
+        if (s_.clipped) g.setClipRegion(s_.clip);
+        else g.setClipRegion(p_.initialRegion_);
     }
 
     QRect DeviceRect(const QRectF& logical) const { return DeviceBox(Mapping().mapRect(logical)); }
@@ -309,10 +314,8 @@ private:
     {
         if (!p_.viewportChanged_ && !p_.windowChanged_) return;
         LPoint e{0, 0};
-        if (p_.viewportExt_.x && p_.viewportExt_.y)
-            e = p_.viewportExt_;
-        else if (p_.windowExt_.x && p_.windowExt_.y)
-            e = p_.windowExt_;
+        if (p_.viewportExt_.x && p_.viewportExt_.y) e = p_.viewportExt_;
+        else if (p_.windowExt_.x && p_.windowExt_.y) e = p_.windowExt_;
         p_.largest_.x = std::max(p_.largest_.x, Magnitude(e.x));
         p_.largest_.y = std::max(p_.largest_.y, Magnitude(e.y));
         p_.viewportChanged_ = p_.windowChanged_ = false;
@@ -374,10 +377,8 @@ private:
             s_.offset = {MulDiv(s_.offset.x, xn, xd), MulDiv(s_.offset.y, yn, yd)};
             s_.mapping.windowOrg.x = AddSat(s_.mapping.windowOrg.x, std::int64_t{s_.offset.x} - old.x);
             s_.mapping.windowOrg.y = AddSat(s_.mapping.windowOrg.y, std::int64_t{s_.offset.y} - old.y);
-            if (s_.previousKnown)
-                s_.previousExt = {MulDiv(s_.previousExt.x, xn, xd), MulDiv(s_.previousExt.y, yn, yd)};
-            else
-                s_.previousExt = {MulDiv(1, xn, xd), MulDiv(1, yn, yd)}, s_.previousKnown = true;
+            if (s_.previousKnown) s_.previousExt = {MulDiv(s_.previousExt.x, xn, xd), MulDiv(s_.previousExt.y, yn, yd)};
+            else s_.previousExt = {MulDiv(1, xn, xd), MulDiv(1, yn, yd)}, s_.previousKnown = true;
         }
     }
 
@@ -401,10 +402,8 @@ private:
         if (p_.mode_ == MetafilePlayer::kMeasure || saved_.empty()) return;
         const auto count = static_cast<std::int64_t>(saved_.size());
         std::int64_t index;  // 0-based from the bottom
-        if (level < 0)
-            index = count + level;
-        else
-            index = static_cast<std::int64_t>(level) - 1;
+        if (level < 0) index = count + level;
+        else index = static_cast<std::int64_t>(level) - 1;
         if (index < 0 || index >= count) index = 0;
         s_ = saved_[static_cast<std::size_t>(index)];
         saved_.resize(static_cast<std::size_t>(index));
@@ -477,8 +476,7 @@ private:
             return o;
         }
         o.pen = QPen(ToQColor(colour), std::min(Magnitude(width), 1 << 20));
-        static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                              Qt::DashDotDotLine};
+        static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
         // Dashes only on thin pens, as the system draws them.
         if (kind < 5 && width <= 1) o.pen.setStyle(styles[kind]);
         o.pen.setCapStyle(Qt::FlatCap);
@@ -491,7 +489,7 @@ private:
         if (style == 1) {
             o.brush = QBrush(Qt::NoBrush);
         } else if (style == 2) {
-            static const Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+            static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                                      Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
             o.brush = QBrush(ToQColor(colour), hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
         } else {
@@ -499,8 +497,8 @@ private:
         }
         return o;
     }
-    Object MakeFont(std::int32_t height, std::int32_t escapement, std::int32_t weight, bool italic, bool underline,
-                    bool strikeout, const QString& face)
+    Object MakeFont(std::int32_t height, std::int32_t escapement, std::int32_t weight, bool italic, bool underline, bool strikeout,
+                    const QString& face)
     {
         Object o;
         o.kind = Object::Font;
@@ -590,12 +588,9 @@ private:
     {
         QPainterPath path;
         const QRectF box = r.normalized();
-        if (kind == 0)
-            path.addRect(box);
-        else if (kind == 1)
-            path.addEllipse(box);
-        else
-            path.addRoundedRect(box, std::fabs(static_cast<double>(rw)) / 2.0, std::fabs(static_cast<double>(rh)) / 2.0);
+        if (kind == 0) path.addRect(box);
+        else if (kind == 1) path.addEllipse(box);
+        else path.addRoundedRect(box, std::fabs(static_cast<double>(rw)) / 2.0, std::fabs(static_cast<double>(rh)) / 2.0);
         if (inPath_) return AddToPath(path);
         if (Prepare()) p_.painter_->drawPath(path);
     }
@@ -622,10 +617,8 @@ private:
         }
         if (inPath_) return AddToPath(path);
         if (!Prepare()) return;
-        if (kind == 0)
-            p_.painter_->strokePath(path, s_.pen.pen);
-        else
-            p_.painter_->drawPath(path);
+        if (kind == 0) p_.painter_->strokePath(path, s_.pen.pen);
+        else p_.painter_->drawPath(path);
     }
 
     void FillRect(const QRectF& logical, const QBrush& brush)
@@ -682,10 +675,8 @@ private:
         case 6: dx = -width / 2; break;
         default: break;
         }
-        if ((s_.textAlign & 24) == 0)
-            dy = metrics.ascent();
-        else if ((s_.textAlign & 24) == 8)
-            dy = -metrics.descent();
+        if ((s_.textAlign & 24) == 0) dy = metrics.ascent();
+        else if ((s_.textAlign & 24) == 8) dy = -metrics.descent();
         g.translate(origin);
         if (s_.font.escapement) g.rotate(-s_.font.escapement / 10.0);
         if (s_.backMode == 2 && !(options & 2))
@@ -724,11 +715,9 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
     case 0x012C:  // select clip region
         if (measuring) return true;
         if (!need(1)) return false;
-        if (static_cast<std::uint16_t>(W(0)) < objects_.size() &&
-            objects_[static_cast<std::uint16_t>(W(0))].kind == Object::Region)
+        if (static_cast<std::uint16_t>(W(0)) < objects_.size() && objects_[static_cast<std::uint16_t>(W(0))].kind == Object::Region)
             Select(objects_[static_cast<std::uint16_t>(W(0))]);
-        else
-            ResetClip();
+        else ResetClip();
         return true;
     case 0x020B:
         if (!need(2)) return false;
@@ -744,10 +733,8 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
         return true;
     case 0x020E:
         if (!need(2)) return false;
-        if (measuring)
-            NoteViewportExt({W(1), W(0)});
-        else
-            s_.mapping.viewportExt = {W(1), W(0)};
+        if (measuring) NoteViewportExt({W(1), W(0)});
+        else s_.mapping.viewportExt = {W(1), W(0)};
         return true;
     case 0x020F:
         if (!need(2)) return false;
@@ -774,10 +761,8 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
         return true;
     case 0x0416:
         if (!need(4)) return false;
-        if (measuring)
-            NoteWindowExt({W(1) - W(3), W(0) - W(2)});
-        else
-            IntersectClip(Corners(W(3), W(2), W(1), W(0)));
+        if (measuring) NoteWindowExt({W(1) - W(3), W(0) - W(2)});
+        else IntersectClip(Corners(W(3), W(2), W(1), W(0)));
         return true;
     case 0x0626: {
         if (!need(2)) return false;
@@ -897,8 +882,10 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
     case 0x0830:
     case 0x081A:
         if (!need(8)) return false;
-        ArcShape(function == 0x0817 ? 0 : function == 0x0830 ? 1 : 2, Corners(W(7), W(6), W(5), W(4)),
-                 QPointF(W(3), W(2)), QPointF(W(1), W(0)));
+        ArcShape(function == 0x0817   ? 0
+                 : function == 0x0830 ? 1
+                                      : 2,
+                 Corners(W(7), W(6), W(5), W(4)), QPointF(W(3), W(2)), QPointF(W(1), W(0)));
         return true;
     case 0x0324:
     case 0x0325: {
@@ -948,8 +935,7 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
             at += 8;
         }
         if (count < 0 || !r.Has(at, static_cast<std::size_t>(count))) return false;
-        Text(W(1), W(0), QString::fromLatin1(reinterpret_cast<const char*>(r.d + at), count), options,
-             hasBox ? &box : nullptr);
+        Text(W(1), W(0), QString::fromLatin1(reinterpret_cast<const char*>(r.d + at), count), options, hasBox ? &box : nullptr);
         return true;
     }
     case 0x0F43:
@@ -961,14 +947,10 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
         const std::uint32_t rop = r.U32(6);
         std::size_t words;  // parameter words after the raster operation
         bool bitmap = true;
-        if (function == 0x0F43)
-            words = 9;
-        else if (function == 0x0B41)
-            words = 8;
-        else if (function == 0x0940)
-            words = 6;
-        else
-            words = 4, bitmap = false;
+        if (function == 0x0F43) words = 9;
+        else if (function == 0x0B41) words = 8;
+        else if (function == 0x0940) words = 6;
+        else words = 4, bitmap = false;
         const std::size_t fixed = 10 + 2 * words;
         if (!r.Has(10, 2 * words)) return false;
         if (function != 0x061D && r.n < fixed + 12) bitmap = false, words += 1;  // no bitmap: a reserved word
@@ -1116,8 +1098,7 @@ bool MetafileRun::EnhancedRecord(std::uint32_t type, const Rec& r)
         } else {
             QPolygonF from;
             from << QPointF(s_.position.x, s_.position.y) << poly;
-            if (!poly.isEmpty())
-                s_.position = {static_cast<std::int32_t>(poly.back().x()), static_cast<std::int32_t>(poly.back().y())};
+            if (!poly.isEmpty()) s_.position = {static_cast<std::int32_t>(poly.back().x()), static_cast<std::int32_t>(poly.back().y())};
             Polyline(from);
         }
         return true;
@@ -1187,14 +1168,10 @@ bool MetafileRun::EnhancedRecord(std::uint32_t type, const Rec& r)
         if (!need(6)) return false;
         const QTransform x(r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28));
         const std::uint32_t how = type == 35 ? 4 : (need(7) ? r.U32(32) : 0);
-        if (how == 1)
-            s_.world = QTransform();
-        else if (how == 2)
-            s_.world = x * s_.world;
-        else if (how == 3)
-            s_.world = s_.world * x;
-        else if (how == 4)
-            s_.world = x;
+        if (how == 1) s_.world = QTransform();
+        else if (how == 2) s_.world = x * s_.world;
+        else if (how == 3) s_.world = s_.world * x;
+        else if (how == 4) s_.world = x;
         return true;
     }
     case 37:
@@ -1376,8 +1353,7 @@ bool MetafileRun::EnhancedRecord(std::uint32_t type, const Rec& r)
         const std::size_t each = type == 84 ? 2 : 1;
         if (chars > r.n || !r.Has(offset, each * chars)) return false;
         QString text;
-        for (std::uint32_t i = 0; i < chars; ++i)
-            text += type == 84 ? QChar(r.U16(offset + 2 * i)) : QChar(r.d[offset + i]);
+        for (std::uint32_t i = 0; i < chars; ++i) text += type == 84 ? QChar(r.U16(offset + 2 * i)) : QChar(r.d[offset + i]);
         const QRectF box = Corners(L(11), L(12), L(13) - 1.0, L(14) - 1.0);
         Text(L(7), L(8), text, options, &box);
         return true;
@@ -1420,12 +1396,9 @@ MetafilePlayer::MetafilePlayer(QPainter* target, const MetafileMapping& initial)
         dpiX_ = std::max(1, device->logicalDpiX());
         dpiY_ = std::max(1, device->logicalDpiY());
     }
-    if (painter_->hasClipping())
-        initialRegion_ = QRegion(painter_->transform().mapRect(painter_->clipBoundingRect()).toAlignedRect());
-    else if (device)
-        initialRegion_ = QRegion(0, 0, device->width(), device->height());
-    else
-        initialRegion_ = QRegion(0, 0, 0x7FFF, 0x7FFF);
+    if (painter_->hasClipping()) initialRegion_ = QRegion(painter_->transform().mapRect(painter_->clipBoundingRect()).toAlignedRect());
+    else if (device) initialRegion_ = QRegion(0, 0, device->width(), device->height());
+    else initialRegion_ = QRegion(0, 0, 0x7FFF, 0x7FFF);
 }
 
 MetafilePlayer::~MetafilePlayer() = default;
@@ -1482,8 +1455,7 @@ bool PlayEnhancedMetafile(const Metafile& metafile, MetafilePlayer& player, cons
 bool MeasureMetafile(const Metafile& metafile, MetafilePlayer& measured)
 {
     if (measured.mode_ != MetafilePlayer::kMeasure) return false;
-    return metafile.kind == MetafileKind::Enhanced ? PlayEnhancedMetafile(metafile, measured, {})
-                                                    : PlayMetafile(metafile, measured);
+    return metafile.kind == MetafileKind::Enhanced ? PlayEnhancedMetafile(metafile, measured, {}) : PlayMetafile(metafile, measured);
 }
 
 bool MetafileFileSize(const MetafileFile& file, double& width, double& height, LPoint& window)

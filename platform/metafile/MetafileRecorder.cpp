@@ -14,10 +14,7 @@ constexpr double kFar = 1 << 24;
 
 std::int32_t Coordinate(double v) { return std::isfinite(v) ? static_cast<std::int32_t>(std::lround(std::clamp(v, -kFar, kFar))) : 0; }
 
-LRect Box(const QRectF& r)
-{
-    return {Coordinate(r.left()), Coordinate(r.top()), Coordinate(r.right()), Coordinate(r.bottom())};
-}
+LRect Box(const QRectF& r) { return {Coordinate(r.left()), Coordinate(r.top()), Coordinate(r.right()), Coordinate(r.bottom())}; }
 
 }  // namespace
 
@@ -28,7 +25,8 @@ class MetafilePaintEngine : public QPaintEngine {
 public:
     // scale: recorded units per unit of the painter's device.
     MetafilePaintEngine(MetafileWriter& writer, double scale)
-        : QPaintEngine(QPaintEngine::AllFeatures), w_(writer), scale_(QTransform::fromScale(scale, scale)) {}
+        : QPaintEngine(QPaintEngine::AllFeatures), w_(writer), scale_(QTransform::fromScale(scale, scale))
+    {}
 
     bool begin(QPaintDevice*) override
     {
@@ -104,10 +102,7 @@ public:
         w_.Polygon(Convert(polygon));
     }
 
-    void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override
-    {
-        drawImage(r, pm.toImage(), sr, Qt::AutoColor);
-    }
+    void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override { drawImage(r, pm.toImage(), sr, Qt::AutoColor); }
 
     void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags) override
     {
@@ -117,8 +112,7 @@ public:
         if (target.right <= target.left || target.bottom <= target.top || wanted.isEmpty()) return;
         const QRect source = wanted.toAlignedRect();
         w_.SetStretchBltMode(3);
-        w_.StretchDib(target, {source.left(), source.top(), source.left() + source.width(), source.top() + source.height()},
-                      image);
+        w_.StretchDib(target, {source.left(), source.top(), source.left() + source.width(), source.top() + source.height()}, image);
     }
 
     void ReleaseObjects()
@@ -135,8 +129,7 @@ private:
     {
         std::vector<LPoint> out;
         out.reserve(static_cast<std::size_t>(polygon.size()));
-        for (const QPointF& p : polygon)
-            out.push_back({Coordinate(p.x()), Coordinate(p.y())});
+        for (const QPointF& p : polygon) out.push_back({Coordinate(p.x()), Coordinate(p.y())});
         return out;
     }
 
@@ -170,8 +163,7 @@ private:
             brushIndex_ = w_.NullBrush();
         } else {
             QColor colour = brush_.color();
-            if (brush_.gradient() && !brush_.gradient()->stops().isEmpty())
-                colour = brush_.gradient()->stops().first().second;
+            if (brush_.gradient() && !brush_.gradient()->stops().isEmpty()) colour = brush_.gradient()->stops().first().second;
             brushIndex_ = w_.CreateBrush(0, ColourOf(colour));
         }
         w_.SelectObject(brushIndex_);
@@ -187,8 +179,7 @@ private:
         ReleaseObjects();
         w_.RestoreDC(-1);
         w_.SaveDC();
-        if (enabled)
-            w_.IntersectClipRect(clipBox_);
+        if (enabled) w_.IntersectClipRect(clipBox_);
     }
 
     MetafileWriter& w_;
@@ -206,11 +197,8 @@ private:
 };
 
 MetafileRecorder::MetafileRecorder(MetafileKind kind, int width, int height, int dpi, int recordedDpi)
-    : width_(std::max(width, 1)),
-      height_(std::max(height, 1)),
-      dpi_(dpi > 0 ? dpi : 96),
-      recordedDpi_(recordedDpi > 0 ? recordedDpi : dpi_),
-      writer_(std::make_unique<MetafileWriter>(kind)),
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), dpi_(dpi > 0 ? dpi : 96),
+      recordedDpi_(recordedDpi > 0 ? recordedDpi : dpi_), writer_(std::make_unique<MetafileWriter>(kind)),
       engine_(std::make_unique<MetafilePaintEngine>(*writer_, static_cast<double>(recordedDpi_) / dpi_))
 {
     if (kind == MetafileKind::Windows) {

@@ -235,15 +235,9 @@ std::uint32_t MetafileWriter::CreateBrush(int style, Colour colour)
     return index;
 }
 
-std::uint32_t MetafileWriter::NullPen()
-{
-    return kind_ == MetafileKind::Enhanced ? kStockNullPen : CreatePen(5, 0, 0);
-}
+std::uint32_t MetafileWriter::NullPen() { return kind_ == MetafileKind::Enhanced ? kStockNullPen : CreatePen(5, 0, 0); }
 
-std::uint32_t MetafileWriter::NullBrush()
-{
-    return kind_ == MetafileKind::Enhanced ? kStockNullBrush : CreateBrush(1, 0);
-}
+std::uint32_t MetafileWriter::NullBrush() { return kind_ == MetafileKind::Enhanced ? kStockNullBrush : CreateBrush(1, 0); }
 
 std::uint32_t MetafileWriter::CreatePalette(const std::vector<Colour>& entries)
 {
@@ -354,8 +348,8 @@ void MetafileWriter::StretchDib(const LRect& target, const LRect& source, const 
     Widen(target);
     if (kind_ == MetafileKind::Enhanced) {
         Begin(81);
-        const LRect box{std::min(target.left, target.right), std::min(target.top, target.bottom),
-                        std::max(target.left, target.right), std::max(target.top, target.bottom)};
+        const LRect box{std::min(target.left, target.right), std::min(target.top, target.bottom), std::max(target.left, target.right),
+                        std::max(target.top, target.bottom)};
         Long(box.left);
         Long(box.top);
         Long(box.right);
@@ -402,8 +396,7 @@ void MetafileWriter::Escape(std::uint16_t function, const std::vector<std::uint8
     End();
 }
 
-Metafile MetafileWriter::Finish(const LRect& frame, LPoint devicePixels, LPoint deviceMicrometres,
-                                const std::vector<Colour>& palette)
+Metafile MetafileWriter::Finish(const LRect& frame, LPoint devicePixels, LPoint deviceMicrometres, const std::vector<Colour>& palette)
 {
     Metafile m;
     m.kind = kind_;
@@ -443,9 +436,9 @@ Metafile MetafileWriter::Finish(const LRect& frame, LPoint devicePixels, LPoint 
         PutU32(out, static_cast<std::uint32_t>(count));
         // Millimetres, then (after the pixel-format fields) the exact size
         // in micrometres.
-        for (std::int32_t v : {devicePixels.x, devicePixels.y, Clamp32((std::int64_t{deviceMicrometres.x} + 500) / 1000),
-                               Clamp32((std::int64_t{deviceMicrometres.y} + 500) / 1000), 0, 0, 0, deviceMicrometres.x,
-                               deviceMicrometres.y})
+        for (std::int32_t v :
+             {devicePixels.x, devicePixels.y, Clamp32((std::int64_t{deviceMicrometres.x} + 500) / 1000),
+              Clamp32((std::int64_t{deviceMicrometres.y} + 500) / 1000), 0, 0, 0, deviceMicrometres.x, deviceMicrometres.y})
             PutU32(out, static_cast<std::uint32_t>(v));
     } else {
         Begin(0);

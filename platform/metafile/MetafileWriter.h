@@ -60,8 +60,7 @@ public:
     // The finished metafile. frame: the picture's area in hundredths of a
     // millimetre, the reference device's size in pixels and in micrometres
     // (enhanced metafiles); a Windows metafile ignores them.
-    Metafile Finish(const LRect& frame, LPoint devicePixels, LPoint deviceMicrometres,
-                    const std::vector<Colour>& palette = {});
+    Metafile Finish(const LRect& frame, LPoint devicePixels, LPoint deviceMicrometres, const std::vector<Colour>& palette = {});
 
 private:
     // Records of one shape, by their enhanced and Windows numbers.
@@ -85,7 +84,7 @@ private:
     std::size_t recordStart_ = 0;
     std::uint32_t records_ = 0;
     std::uint32_t largest_ = 0;
-    std::vector<bool> slots_;     // Windows metafile object table
+    std::vector<bool> slots_;  // Windows metafile object table
     std::uint32_t nextHandle_ = 1;  // enhanced metafile handles
     LRect bounds_{0, 0, -1, -1};
     bool hasBounds_ = false;

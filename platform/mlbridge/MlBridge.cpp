@@ -53,7 +53,8 @@ struct Converter {
 
     bool Running() const { return pid > 0 || connected; }
 
-    void Stop() {
+    void Stop()
+    {
         if (toChild >= 0) ::close(toChild);
         if (fromChild >= 0) ::close(fromChild);
         toChild = fromChild = -1;
@@ -77,7 +78,8 @@ struct Converter {
         pending.clear();
     }
 
-    bool WriteAll(const std::string& data) {
+    bool WriteAll(const std::string& data)
+    {
         size_t done = 0;
         while (done < data.size()) {
             ssize_t n = ::write(toChild, data.data() + done, data.size() - done);
@@ -89,7 +91,8 @@ struct Converter {
     }
 
     // Reads until `pending` holds at least `count` bytes.
-    bool Fill(size_t count) {
+    bool Fill(size_t count)
+    {
         while (pending.size() < count) {
             pollfd p{fromChild, POLLIN, 0};
             int r = ::poll(&p, 1, kReplyTimeoutMs);
@@ -104,7 +107,8 @@ struct Converter {
         return true;
     }
 
-    bool ReadLine(std::string& line) {
+    bool ReadLine(std::string& line)
+    {
         size_t searched = 0;
         for (;;) {
             size_t nl = pending.find('\n', searched);
@@ -121,8 +125,8 @@ struct Converter {
     // Parses the replies of one request from the front of `pending`: the
     // number of bytes they take, 0 while they are incomplete, -1 when they
     // are malformed. Each reply goes to `reply`.
-    template <class ReplyTo>
-    long TakeReplies(ReplyTo reply) {
+    template <class ReplyTo> long TakeReplies(ReplyTo reply)
+    {
         size_t at = 0;
         std::vector<std::pair<int, std::string>> found;
         for (;;) {
@@ -146,9 +150,9 @@ struct Converter {
     // that the converter never waits for the next formula: the round trip
     // of each formula is gone. False when the converter broke down.
     // complete, when given, hears of each formula once its replies are in.
-    bool RequestMany(int count, const char* const* texts, const int* display,
-                     const std::function<void(int, int, const char*)>& reply,
-                     const std::function<void(int)>& complete = nullptr) {
+    bool RequestMany(int count, const char* const* texts, const int* display, const std::function<void(int, int, const char*)>& reply,
+                     const std::function<void(int)>& complete = nullptr)
+    {
         if (!Running()) return false;
         g_requests += count;
         std::string out;
@@ -172,10 +176,8 @@ struct Converter {
             }
             if (sent < out.size() && (p[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
                 ssize_t w = ::write(toChild, out.data() + sent, out.size() - sent);
-                if (w > 0)
-                    sent += static_cast<size_t>(w);
-                else if (w < 0 && errno != EAGAIN && errno != EINTR)
-                    ok = false;
+                if (w > 0) sent += static_cast<size_t>(w);
+                else if (w < 0 && errno != EAGAIN && errno != EINTR) ok = false;
             }
             if (p[0].revents & (POLLIN | POLLERR | POLLHUP)) {
                 char buffer[65536];
@@ -206,13 +208,15 @@ struct Converter {
 
     // Sends one request and hands every reply to the callback; false when
     // the converter broke down (it is stopped then).
-    bool Request(char kind, const std::string& body, const std::function<void(int, const char*)>& reply) {
+    bool Request(char kind, const std::string& body, const std::function<void(int, const char*)>& reply)
+    {
         return Send(kind, body) && Receive(reply);
     }
 
     // The two halves of a request: several processes can be sent theirs
     // before the first answer is read.
-    bool Send(char kind, const std::string& body) {
+    bool Send(char kind, const std::string& body)
+    {
         if (!Running()) return false;
         if (kind == 'I' || kind == 'D') ++g_requests;
         std::string header = std::string(1, kind) + ' ' + std::to_string(body.size()) + '\n';
@@ -223,7 +227,8 @@ struct Converter {
         return true;
     }
 
-    bool Receive(const std::function<void(int, const char*)>& reply) {
+    bool Receive(const std::function<void(int, const char*)>& reply)
+    {
         if (!Running()) return false;
         for (;;) {
             std::string line;
@@ -249,12 +254,14 @@ struct Converter {
     }
 };
 
-bool FileExists(const std::string& path) {
+bool FileExists(const std::string& path)
+{
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool Start(const std::string& script, Converter& converter) {
+bool Start(const std::string& script, Converter& converter)
+{
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return false;
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -298,12 +305,14 @@ bool Start(const std::string& script, Converter& converter) {
 // that is not safe; a server that cannot be reached or started leaves its
 // slot to a child process.
 
-bool ServersWanted() {
+bool ServersWanted()
+{
     const char* s = std::getenv("LW_MLBRIDGE_SERVER");
     return !(s && std::strcmp(s, "0") == 0);
 }
 
-int IdleSeconds() {
+int IdleSeconds()
+{
     if (const char* s = std::getenv("LW_MLBRIDGE_IDLE"); s && *s) {
         const long n = std::strtol(s, nullptr, 10);
         if (n >= 1 && n <= 86400) return static_cast<int>(n);
@@ -315,7 +324,8 @@ int IdleSeconds() {
 // the temporary folder with the user id in its name. It must be a real
 // folder (no link) that the user owns and nobody else may enter; otherwise
 // another user could stand in for the converter. Empty when there is none.
-std::string SocketFolder() {
+std::string SocketFolder()
+{
     std::string folder;
     if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x == '/') {
         folder = std::string(x) + "/lumenwrite";
@@ -325,20 +335,19 @@ std::string SocketFolder() {
     }
     ::mkdir(folder.c_str(), 0700);
     struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 077) != 0)
-        return {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) return {};
     return folder;
 }
 
 // A server's socket name tells the script apart from any other build of it
 // (its path, size and time), so a changed converter is never served by an
 // old one still running.
-std::string SocketPath(const std::string& folder, const std::string& node, const std::string& script, size_t slot) {
+std::string SocketPath(const std::string& folder, const std::string& node, const std::string& script, size_t slot)
+{
     struct stat st;
     if (::stat(script.c_str(), &st) != 0) return {};
-    std::string what = node + '\n' + script + '\n' + std::to_string(st.st_size) + '\n' +
-                       std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+    std::string what = node + '\n' + script + '\n' + std::to_string(st.st_size) + '\n' + std::to_string(st.st_mtim.tv_sec) + '.' +
+                       std::to_string(st.st_mtim.tv_nsec);
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : what) h = (h ^ c) * 1099511628211ull;
     char name[64];
@@ -348,7 +357,8 @@ std::string SocketPath(const std::string& folder, const std::string& node, const
     return path;
 }
 
-bool Connect(const std::string& path, Converter& converter) {
+bool Connect(const std::string& path, Converter& converter)
+{
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     sockaddr_un address{};
@@ -371,7 +381,8 @@ bool Connect(const std::string& path, Converter& converter) {
 }
 
 // The program file of `node` as exec finds it on PATH.
-std::string FindProgram(const std::string& name) {
+std::string FindProgram(const std::string& name)
+{
     if (name.find('/') != std::string::npos) return name;
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
@@ -388,8 +399,8 @@ std::string FindProgram(const std::string& name) {
 // Starts a server for each path, detached from the caller (its own session,
 // no terminal, no descriptor of the caller's but the one it reports on),
 // and waits until each listens or fails. The paths that now serve.
-std::vector<bool> StartServers(const std::string& node, const std::string& script,
-                               const std::vector<std::string>& paths) {
+std::vector<bool> StartServers(const std::string& node, const std::string& script, const std::vector<std::string>& paths)
+{
     std::vector<bool> up(paths.size(), false);
     const std::string program = FindProgram(node);
     if (program.empty()) return up;
@@ -398,9 +409,8 @@ std::vector<bool> StartServers(const std::string& node, const std::string& scrip
     for (size_t i = 0; i < paths.size(); ++i) {
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) continue;
-        std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(script.c_str()),
-                                   const_cast<char*>("--serve"), const_cast<char*>(paths[i].c_str()),
-                                   const_cast<char*>(idle.c_str()), nullptr};
+        std::vector<char*> argv = {const_cast<char*>(program.c_str()),  const_cast<char*>(script.c_str()), const_cast<char*>("--serve"),
+                                   const_cast<char*>(paths[i].c_str()), const_cast<char*>(idle.c_str()),   nullptr};
         // Only calls that are safe between fork and exec in a process with
         // threads.
         const pid_t child = ::fork();
@@ -413,10 +423,8 @@ std::vector<bool> StartServers(const std::string& node, const std::string& scrip
                 ::dup2(none, 1);
                 ::dup2(none, 2);
             }
-            if (ready[1] == 3)
-                ::fcntl(3, F_SETFD, 0);
-            else
-                ::dup2(ready[1], 3);
+            if (ready[1] == 3) ::fcntl(3, F_SETFD, 0);
+            else ::dup2(ready[1], 3);
             ::close_range(4, ~0u, 0);
             if (::chdir("/") != 0) ::_exit(126);
             ::execve(program.c_str(), argv.data(), environ);
@@ -428,8 +436,7 @@ std::vector<bool> StartServers(const std::string& node, const std::string& scrip
             continue;
         }
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
         waits[i] = ready[0];
     }
     // MathJax loads in every server at once.
@@ -457,7 +464,8 @@ std::vector<bool> StartServers(const std::string& node, const std::string& scrip
 // Gives each of `count` converters a server, started where none serves,
 // or else a child process of its own. False when a converter could not be
 // had at all.
-bool StartAll(const std::string& script, std::vector<std::unique_ptr<Converter>>& workers, size_t count) {
+bool StartAll(const std::string& script, std::vector<std::unique_ptr<Converter>>& workers, size_t count)
+{
     for (size_t w = 0; w < count; ++w) workers.push_back(std::make_unique<Converter>());
     std::vector<std::string> paths(count);
     if (ServersWanted()) {
@@ -485,7 +493,7 @@ bool StartAll(const std::string& script, std::vector<std::unique_ptr<Converter>>
 
 // What converting a formula does to the converter besides answering.
 enum class Effect {
-    kNone,    // nothing: the answer depends only on the formula and the set-up
+    kNone,  // nothing: the answer depends only on the formula and the set-up
     kLabels,  // it records or reads labels or tags: only formulas that do so too read them
     kShared,  // it defines one command, which any later formula may use
     kHidden,  // it may define commands whose own use changes the converter's state
@@ -501,18 +509,47 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 // groups, global settings, or a definition holding another such word, is
 // kHidden: later formulas may then change state through names that give
 // no sign of it.
-Effect EffectOf(std::string_view tex) {
+Effect EffectOf(std::string_view tex)
+{
     static const std::unordered_map<std::string_view, int> kWords = {
         // 1: defines one command (text visible); 2: reads or records labels and tags;
         // 3: may hide state changes in what it defines.
-        {"newcommand", 1}, {"renewcommand", 1}, {"providecommand", 1}, {"DeclareMathOperator", 1}, {"def", 1},
-        {"label", 2}, {"ref", 2}, {"eqref", 2}, {"tag", 2}, {"notag", 2}, {"nonumber", 2},
-        {"gdef", 3}, {"edef", 3}, {"xdef", 3}, {"let", 3}, {"futurelet", 3}, {"global", 3},
-        {"newenvironment", 3}, {"renewenvironment", 3}, {"begingroup", 3}, {"endgroup", 3},
-        {"require", 3}, {"setOptions", 3}, {"definecolor", 3}, {"Newextarrow", 3}, {"newtagform", 3},
-        {"renewtagform", 3}, {"usetagform", 3}, {"mathtoolsset", 3}, {"DeclarePairedDelimiter", 3},
-        {"DeclarePairedDelimiterX", 3}, {"DeclarePairedDelimiterXPP", 3}, {"newgathered", 3},
-        {"renewgathered", 3}, {"EnableBpAbbreviations", 3}, {"empheqset", 3},
+        {"newcommand", 1},
+        {"renewcommand", 1},
+        {"providecommand", 1},
+        {"DeclareMathOperator", 1},
+        {"def", 1},
+        {"label", 2},
+        {"ref", 2},
+        {"eqref", 2},
+        {"tag", 2},
+        {"notag", 2},
+        {"nonumber", 2},
+        {"gdef", 3},
+        {"edef", 3},
+        {"xdef", 3},
+        {"let", 3},
+        {"futurelet", 3},
+        {"global", 3},
+        {"newenvironment", 3},
+        {"renewenvironment", 3},
+        {"begingroup", 3},
+        {"endgroup", 3},
+        {"require", 3},
+        {"setOptions", 3},
+        {"definecolor", 3},
+        {"Newextarrow", 3},
+        {"newtagform", 3},
+        {"renewtagform", 3},
+        {"usetagform", 3},
+        {"mathtoolsset", 3},
+        {"DeclarePairedDelimiter", 3},
+        {"DeclarePairedDelimiterX", 3},
+        {"DeclarePairedDelimiterXPP", 3},
+        {"newgathered", 3},
+        {"renewgathered", 3},
+        {"EnableBpAbbreviations", 3},
+        {"empheqset", 3},
     };
     int definers = 0, labels = 0;
     for (size_t i = 0; i < tex.size(); ++i) {
@@ -569,7 +606,7 @@ struct Pool {
         Replies replies;
     };
     std::vector<AheadLabel> aheadLabels;  // grown only while no work is ahead
-    size_t labelsTaken = 0;               // of aheadLabels, answered to the caller
+    size_t labelsTaken = 0;  // of aheadLabels, answered to the caller
 
     static constexpr size_t kKnownLimit = 64u << 20;
 
@@ -578,7 +615,8 @@ struct Pool {
     bool Running() const { return !workers.empty() && workers[0]->Running(); }
     size_t Active() const { return hidden ? 1 : workers.size(); }
 
-    void JoinAhead() {
+    void JoinAhead()
+    {
         for (auto& t : ahead) t.join();
         ahead.clear();
         aheadKeys.clear();
@@ -587,14 +625,16 @@ struct Pool {
 
     // Waits for the work ahead to end; a process that broke down meanwhile
     // stops them all, as any failed request does.
-    void Settle() {
+    void Settle()
+    {
         if (ahead.empty()) return;
         JoinAhead();
         if (aheadFailed) Stop();
         aheadFailed = false;
     }
 
-    void Stop() {
+    void Stop()
+    {
         JoinAhead();
         aheadFailed = false;
         workers.clear();
@@ -603,12 +643,14 @@ struct Pool {
         hidden = false;
     }
 
-    bool Busy() {
+    bool Busy()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return aheadRunning > 0;
     }
 
-    void DropAheadLabels() {
+    void DropAheadLabels()
+    {
         aheadLabels.clear();
         labelsTaken = 0;
     }
@@ -616,7 +658,8 @@ struct Pool {
     // The answer of the next formula with labels, when it was converted
     // ahead (after Settle). A formula other than the one handed over in its
     // place ends the use of those converted ahead.
-    bool TakeAheadLabel(const std::string& key, Replies& replies) {
+    bool TakeAheadLabel(const std::string& key, Replies& replies)
+    {
         if (labelsTaken >= aheadLabels.size()) return false;
         if (aheadLabels[labelsTaken].key != key) {
             DropAheadLabels();
@@ -630,7 +673,8 @@ struct Pool {
     // The answers of formulas all handed over ahead, as they come; false
     // (nothing waited for) when one of them was not, or when its answer is
     // missing once the work ahead ended (a broken process, or forgotten).
-    bool WaitAhead(const std::vector<std::string>& keys, std::vector<Replies>& answers) {
+    bool WaitAhead(const std::vector<std::string>& keys, std::vector<Replies>& answers)
+    {
         if (ahead.empty()) return false;
         for (const auto& key : keys)
             if (!aheadKeys.count(key)) return false;
@@ -645,7 +689,8 @@ struct Pool {
         return true;
     }
 
-    void Forget() {
+    void Forget()
+    {
         known.clear();
         knownBytes = 0;
     }
@@ -653,16 +698,15 @@ struct Pool {
     // Runs job on each active process (those `idle` names have nothing to
     // do and are skipped), the others in threads of their own; stops them
     // all when one fails.
-    bool OnEach(const std::function<bool(Converter&, size_t)>& job,
-                const std::function<bool(size_t)>& idle = nullptr) {
+    bool OnEach(const std::function<bool(Converter&, size_t)>& job, const std::function<bool(size_t)>& idle = nullptr)
+    {
         const size_t count = Active();
         std::vector<char> ok(count, 1);
         std::vector<size_t> busy;
         for (size_t w = 0; w < count; ++w)
             if (!idle || !idle(w)) busy.push_back(w);
         std::vector<std::thread> threads;
-        for (size_t i = 1; i < busy.size(); ++i)
-            threads.emplace_back([&, w = busy[i]] { ok[w] = job(*workers[w], w); });
+        for (size_t i = 1; i < busy.size(); ++i) threads.emplace_back([&, w = busy[i]] { ok[w] = job(*workers[w], w); });
         if (!busy.empty()) ok[busy[0]] = job(*workers[busy[0]], busy[0]);
         for (auto& t : threads) t.join();
         for (char k : ok) {
@@ -677,7 +721,8 @@ struct Pool {
     // A short request without formulas (set-up, packages) to every active
     // process: all are sent theirs before the answers are read, so they
     // work at the same time without a thread each.
-    bool AskEach(char kind, const std::string& body) {
+    bool AskEach(char kind, const std::string& body)
+    {
         const size_t count = Active();
         bool ok = true;
         for (size_t w = 0; w < count && ok; ++w) ok = workers[w]->Send(kind, body);
@@ -686,7 +731,8 @@ struct Pool {
         return ok;
     }
 
-    void Remember(const std::string& key, const Replies& replies) {
+    void Remember(const std::string& key, const Replies& replies)
+    {
         for (const auto& r : replies) knownBytes += r.second.size();
         if (knownBytes > kKnownLimit) Forget();
         known.emplace(key, replies);
@@ -695,7 +741,8 @@ struct Pool {
     // A formula that changes state goes to every process; the first one's
     // answer counts. Remembered answers may be stale after a definition;
     // labels and tags are read only by formulas that are never remembered.
-    void Changed(Effect effect) {
+    void Changed(Effect effect)
+    {
         if (effect == Effect::kNone || effect == Effect::kLabels) return;
         Forget();
         DropAheadLabels();
@@ -711,7 +758,8 @@ Pool g_pool;
 // Shares formulas out among n processes, each to the one with the fewest
 // bytes so far (the first one starts with firstBytes): every process starts
 // at the front of the document, so the first answers come first.
-std::vector<std::vector<size_t>> Interleave(const std::vector<std::string>& keys, size_t n, size_t firstBytes) {
+std::vector<std::vector<size_t>> Interleave(const std::vector<std::string>& keys, size_t n, size_t firstBytes)
+{
     std::vector<std::vector<size_t>> share(n);
     std::vector<size_t> bytes(n, 0);
     bytes[0] = firstBytes;
@@ -725,7 +773,8 @@ std::vector<std::vector<size_t>> Interleave(const std::vector<std::string>& keys
 
 std::string Key(char kind, const char* tex) { return std::string(1, kind) + (tex ? tex : ""); }
 
-int Convert(char kind, const char* tex, MathMLReplyFn reply) {
+int Convert(char kind, const char* tex, MathMLReplyFn reply)
+{
     if (!tex) return 1;
     const Effect effect = EffectOf(tex);
     if (effect == Effect::kNone && !g_pool.hidden) {
@@ -757,9 +806,8 @@ int Convert(char kind, const char* tex, MathMLReplyFn reply) {
     }
     Replies replies;
     const bool ok = effect == Effect::kNone || effect == Effect::kLabels
-                        ? g_pool.workers[0]->Request(kind, tex, [&](int code, const char* text) {
-                              replies.emplace_back(code, text);
-                          }) || (g_pool.Stop(), false)
+                        ? g_pool.workers[0]->Request(kind, tex, [&](int code, const char* text) { replies.emplace_back(code, text); }) ||
+                              (g_pool.Stop(), false)
                         : g_pool.OnEach([&](Converter& c, size_t w) {
                               return c.Request(kind, tex, [&, w](int code, const char* text) {
                                   if (w == 0) replies.emplace_back(code, text);
@@ -775,7 +823,8 @@ int Convert(char kind, const char* tex, MathMLReplyFn reply) {
 
 // The number of converter processes: LW_MLBRIDGE_PROCESSES when set, else
 // up to three, not more than the machine has processors.
-size_t ProcessCount() {
+size_t ProcessCount()
+{
     if (const char* s = std::getenv("LW_MLBRIDGE_PROCESSES"); s && *s) {
         const long n = std::strtol(s, nullptr, 10);
         if (n >= 1 && n <= 16) return static_cast<size_t>(n);
@@ -786,7 +835,8 @@ size_t ProcessCount() {
 
 }  // namespace
 
-extern "C" int Initialize(const char* folder, const char* prefix, const char* const* options) {
+extern "C" int Initialize(const char* folder, const char* prefix, const char* const* options)
+{
     g_pool.Stop();
     std::string script;
     if (const char* s = std::getenv("LW_MLBRIDGE_SCRIPT"); s && *s) {
@@ -819,7 +869,8 @@ extern "C" int ConvertInline(const char* tex, MathMLReplyFn reply, int) { return
 
 extern "C" int ConvertDisplay(const char* tex, MathMLReplyFn reply, int) { return Convert('D', tex, reply); }
 
-extern "C" int UsePackages(const char* names) {
+extern "C" int UsePackages(const char* names)
+{
     g_pool.Settle();
     if (!g_pool.Running()) return 1;
     g_pool.Forget();
@@ -839,14 +890,15 @@ namespace {
 // definition it follows, and remembered answers serve only until the
 // batch's first definition; formulas with labels converted ahead serve
 // until then too.
-bool ShareOut(int begin, int end, const char* const* texts, const std::vector<char>& kinds,
-              const std::vector<Effect>& effects, std::vector<Replies>& answers) {
+bool ShareOut(int begin, int end, const char* const* texts, const std::vector<char>& kinds, const std::vector<Effect>& effects,
+              std::vector<Replies>& answers)
+{
     const size_t processes = g_pool.Active();
     std::vector<std::vector<int>> sequence(processes);
     std::vector<size_t> bytes(processes, 0);
     std::vector<int> copyOf(answers.size(), -1);
     std::unordered_map<std::string, int> first;  // of the formulas since the last definition
-    std::vector<int> lastEpoch;                  // converted since the batch's last definition
+    std::vector<int> lastEpoch;  // converted since the batch's last definition
     bool defined = false;
     for (int i = begin; i < end; ++i) {
         const size_t at = static_cast<size_t>(i);
@@ -882,21 +934,22 @@ bool ShareOut(int begin, int end, const char* const* texts, const std::vector<ch
         lastEpoch.push_back(i);
         first.emplace(std::move(key), i);
     }
-    const bool ok = g_pool.OnEach([&](Converter& c, size_t w) {
-        const std::vector<int>& mine = sequence[w];
-        if (mine.empty()) return true;
-        std::vector<const char*> t;
-        std::vector<int> d;
-        for (int i : mine) {
-            t.push_back(texts[i]);
-            d.push_back(kinds[static_cast<size_t>(i)] == 'D');
-        }
-        return c.RequestMany(static_cast<int>(t.size()), t.data(), d.data(),
-                             [&, w](int index, int code, const char* text) {
-                                 const size_t at = static_cast<size_t>(mine[static_cast<size_t>(index)]);
-                                 if (effects[at] == Effect::kNone || w == 0) answers[at].emplace_back(code, text);
-                             });
-    }, [&](size_t w) { return sequence[w].empty(); });
+    const bool ok = g_pool.OnEach(
+        [&](Converter& c, size_t w) {
+            const std::vector<int>& mine = sequence[w];
+            if (mine.empty()) return true;
+            std::vector<const char*> t;
+            std::vector<int> d;
+            for (int i : mine) {
+                t.push_back(texts[i]);
+                d.push_back(kinds[static_cast<size_t>(i)] == 'D');
+            }
+            return c.RequestMany(static_cast<int>(t.size()), t.data(), d.data(), [&, w](int index, int code, const char* text) {
+                const size_t at = static_cast<size_t>(mine[static_cast<size_t>(index)]);
+                if (effects[at] == Effect::kNone || w == 0) answers[at].emplace_back(code, text);
+            });
+        },
+        [&](size_t w) { return sequence[w].empty(); });
     if (!ok) return false;
     for (int i = begin; i < end; ++i) {
         const size_t at = static_cast<size_t>(i);
@@ -909,7 +962,8 @@ bool ShareOut(int begin, int end, const char* const* texts, const std::vector<ch
 
 }  // namespace
 
-extern "C" int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply) {
+extern "C" int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply)
+{
     if (count <= 0) return 0;
     if (!texts) return 1;
     const size_t n = static_cast<size_t>(count);
@@ -947,9 +1001,7 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
         g_pool.Changed(Effect::kHidden);
         const bool ok = g_pool.workers[0]->RequestMany(
             count - hiddenAt, texts + hiddenAt, display ? display + hiddenAt : nullptr,
-            [&](int index, int code, const char* text) {
-                answers[static_cast<size_t>(hiddenAt + index)].emplace_back(code, text);
-            });
+            [&](int index, int code, const char* text) { answers[static_cast<size_t>(hiddenAt + index)].emplace_back(code, text); });
         if (!ok) {
             g_pool.Stop();
             return 1;
@@ -965,7 +1017,8 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
 // Initialize (a formula sent to every process counts once for each).
 extern "C" long RequestsSent() { return g_requests.load(); }
 
-extern "C" int ConvertAhead(int count, const char* const* texts, const int* display) {
+extern "C" int ConvertAhead(int count, const char* const* texts, const int* display)
+{
     // While the work handed over last is running the caller goes on: these
     // formulas come again with its next hand, or are asked for in their turn.
     if (!g_pool.ahead.empty() && g_pool.Busy()) return 0;
@@ -1026,15 +1079,12 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
             }
             Replies replies;
             const bool ok = g_pool.workers[w]->RequestMany(
-                static_cast<int>(t.size()), t.data(), d.data(),
-                [&](int, int code, const char* text) { replies.emplace_back(code, text); },
+                static_cast<int>(t.size()), t.data(), d.data(), [&](int, int code, const char* text) { replies.emplace_back(code, text); },
                 [&](int index) {
                     std::lock_guard<std::mutex> lock(g_pool.mutex);
                     const size_t at = static_cast<size_t>(index);
-                    if (at < mine.size())
-                        g_pool.Remember(keys[mine[at]], replies);
-                    else
-                        g_pool.aheadLabels[labelFrom + at - mine.size()].replies = std::move(replies);
+                    if (at < mine.size()) g_pool.Remember(keys[mine[at]], replies);
+                    else g_pool.aheadLabels[labelFrom + at - mine.size()].replies = std::move(replies);
                     replies.clear();
                     g_pool.answered.notify_all();
                 });

@@ -26,14 +26,16 @@ std::string gCacheFolder;
 // Cached file of each held URL (by canonical URL) and how often it is held.
 std::map<std::string, std::pair<std::string, int>> gHeld;
 
-bool GlobalInit() {
+bool GlobalInit()
+{
     static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return ok;
 }
 
 // The URL as libcurl canonicalises it, and its scheme; false when it is not
 // a URL.
-bool Canonical(const std::string& url, std::string& canonical, std::string& scheme) {
+bool Canonical(const std::string& url, std::string& canonical, std::string& scheme)
+{
     CURLU* handle = curl_url();
     if (!handle) return false;
     bool ok = curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
@@ -61,12 +63,14 @@ struct Shared {
     std::atomic<bool> stop{false};
 };
 
-size_t WriteChunk(char* data, size_t size, size_t count, void* user) {
+size_t WriteChunk(char* data, size_t size, size_t count, void* user)
+{
     auto* out = static_cast<std::FILE*>(user);
     return std::fwrite(data, size, count, out);
 }
 
-int Progress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
+int Progress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t)
+{
     auto* shared = static_cast<Shared*>(user);
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
@@ -77,7 +81,8 @@ int Progress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-std::string CacheFolder() {
+std::string CacheFolder()
+{
     std::lock_guard<std::mutex> lock(gCacheMutex);
     if (!gCacheFolder.empty()) return gCacheFolder;
     const char* cache = std::getenv("XDG_CACHE_HOME");
@@ -86,12 +91,14 @@ std::string CacheFolder() {
     return base + "/lumenwrite/urls";
 }
 
-void SetCacheFolder(const std::string& folder) {
+void SetCacheFolder(const std::string& folder)
+{
     std::lock_guard<std::mutex> lock(gCacheMutex);
     gCacheFolder = folder;
 }
 
-std::string LastNameComponent(const std::string& url) {
+std::string LastNameComponent(const std::string& url)
+{
     std::string path = url.substr(0, url.find_first_of("?#"));
     const size_t scheme = path.find("://");
     const size_t hostEnd = path.find('/', scheme == std::string::npos ? 0 : scheme + 3);
@@ -101,7 +108,8 @@ std::string LastNameComponent(const std::string& url) {
     return name.empty() ? "index" : name;
 }
 
-FetchResult Fetch(const std::string& url, const FetchOptions& options) {
+FetchResult Fetch(const std::string& url, const FetchOptions& options)
+{
     FetchResult result;
     std::string canonical;
     std::string scheme;
@@ -210,7 +218,8 @@ FetchResult Fetch(const std::string& url, const FetchOptions& options) {
     return result;
 }
 
-bool Release(const std::string& url) {
+bool Release(const std::string& url)
+{
     std::string canonical;
     std::string scheme;
     if (!Canonical(url, canonical, scheme)) return false;

@@ -26,33 +26,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int MsLeft(Clock::time_point deadline) {
+int MsLeft(Clock::time_point deadline)
+{
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-bool Executable(const std::string& path) {
+bool Executable(const std::string& path)
+{
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-void CloseFd(int& fd) {
+void CloseFd(int& fd)
+{
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
 
 // A pipe whose parent end does not block; both ends close on exec, the
 // child's end is duplicated onto its stream by the spawn's file actions.
-bool MakePipe(int fds[2]) {
-    return ::pipe2(fds, O_CLOEXEC) == 0;
-}
+bool MakePipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0; }
 
-void SetNonBlocking(int fd) {
+void SetNonBlocking(int fd)
+{
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-std::vector<std::string> MergedEnvironment(const std::vector<std::pair<std::string, std::string>>& set) {
+std::vector<std::string> MergedEnvironment(const std::vector<std::pair<std::string, std::string>>& set)
+{
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         const char* eq = std::strchr(*e, '=');
@@ -71,7 +74,8 @@ std::vector<pid_t> g_launched;
 
 }  // namespace
 
-std::string FindProgram(const std::string& name) {
+std::string FindProgram(const std::string& name)
+{
     if (name.empty()) return {};
     if (name.find('/') != std::string::npos) return Executable(name) ? name : std::string();
     const char* path = std::getenv("PATH");
@@ -90,7 +94,8 @@ std::string FindProgram(const std::string& name) {
     return {};
 }
 
-std::unique_ptr<Process> Process::Start(const StartOptions& options, int* error) {
+std::unique_ptr<Process> Process::Start(const StartOptions& options, int* error)
+{
     int dummy = 0;
     int& err = error ? *error : dummy;
     err = 0;
@@ -100,9 +105,7 @@ std::unique_ptr<Process> Process::Start(const StartOptions& options, int* error)
     }
     const std::string program = FindProgram(options.argv[0]);
     if (program.empty()) {
-        err = options.argv[0].find('/') != std::string::npos && ::access(options.argv[0].c_str(), F_OK) == 0
-                  ? EACCES
-                  : ENOENT;
+        err = options.argv[0].find('/') != std::string::npos && ::access(options.argv[0].c_str(), F_OK) == 0 ? EACCES : ENOENT;
         return nullptr;
     }
 
@@ -122,22 +125,15 @@ std::unique_ptr<Process> Process::Start(const StartOptions& options, int* error)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (options.pipeStdin)
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (options.pipeStdout)
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (options.pipeStdin) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (options.pipeStdout) posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     else if (!options.stdoutFile.empty())
         posix_spawn_file_actions_addopen(&actions, 1, options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (options.stderrToStdout)
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    else if (options.pipeStderr)
-        posix_spawn_file_actions_adddup2(&actions, errp[1], 2);
-    else
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (options.stderrToStdout) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else if (options.pipeStderr) posix_spawn_file_actions_adddup2(&actions, errp[1], 2);
+    else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     if (!options.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
 
     posix_spawnattr_t attr;
@@ -192,7 +188,8 @@ std::unique_ptr<Process> Process::Start(const StartOptions& options, int* error)
     return p;
 }
 
-Process::~Process() {
+Process::~Process()
+{
     if (!ended_) Stop(0);
     CloseFd(in_);
     CloseFd(out_);
@@ -201,7 +198,8 @@ Process::~Process() {
 
 void Process::CloseStdin() { CloseFd(in_); }
 
-bool Process::WriteStdin(const std::string& data, int timeoutMs) {
+bool Process::WriteStdin(const std::string& data, int timeoutMs)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     size_t done = 0;
     while (done < data.size()) {
@@ -222,12 +220,12 @@ bool Process::WriteStdin(const std::string& data, int timeoutMs) {
     return true;
 }
 
-bool Process::ReadFd(int& fd, std::string& into, int timeoutMs) {
+bool Process::ReadFd(int& fd, std::string& into, int timeoutMs)
+{
     if (fd < 0) return false;
     if (timeoutMs > 0) {
         pollfd pfd{fd, POLLIN, 0};
-        while (::poll(&pfd, 1, timeoutMs) < 0 && errno == EINTR) {
-        }
+        while (::poll(&pfd, 1, timeoutMs) < 0 && errno == EINTR) {}
     }
     char buffer[65536];
     for (;;) {
@@ -250,7 +248,8 @@ bool Process::ReadFd(int& fd, std::string& into, int timeoutMs) {
 bool Process::ReadStdout(std::string& into, int timeoutMs) { return ReadFd(out_, into, timeoutMs); }
 bool Process::ReadStderr(std::string& into, int timeoutMs) { return ReadFd(err_, into, timeoutMs); }
 
-bool Process::Poll() {
+bool Process::Poll()
+{
     if (ended_) return true;
     int status = 0;
     const pid_t r = ::waitpid(pid_, &status, WNOHANG);
@@ -272,7 +271,8 @@ bool Process::Poll() {
     return true;
 }
 
-bool Process::Wait(int timeoutMs) {
+bool Process::Wait(int timeoutMs)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     int step = 1;
     while (!Poll()) {
@@ -284,18 +284,18 @@ bool Process::Wait(int timeoutMs) {
     return true;
 }
 
-void Process::Signal(int sig) {
+void Process::Signal(int sig)
+{
     if (ended_ || pid_ <= 0) return;
-    if (ownGroup_)
-        ::kill(-pid_, sig);
-    else
-        ::kill(pid_, sig);
+    if (ownGroup_) ::kill(-pid_, sig);
+    else ::kill(pid_, sig);
 }
 
 void Process::Terminate() { Signal(SIGTERM); }
 void Process::Kill() { Signal(SIGKILL); }
 
-void Process::Stop(int graceMs) {
+void Process::Stop(int graceMs)
+{
     if (Poll()) return;
     if (graceMs > 0) {
         Terminate();
@@ -305,26 +305,27 @@ void Process::Stop(int graceMs) {
     Wait(5000);
 }
 
-void Process::Detach() {
+void Process::Detach()
+{
     ended_ = true;
     CloseFd(in_);
     CloseFd(out_);
     CloseFd(err_);
 }
 
-void ReapLaunched() {
+void ReapLaunched()
+{
     std::lock_guard<std::mutex> lock(g_launchedMutex);
     for (auto it = g_launched.begin(); it != g_launched.end();) {
         int status = 0;
         const pid_t r = ::waitpid(*it, &status, WNOHANG);
-        if (r == 0)
-            ++it;
-        else
-            it = g_launched.erase(it);
+        if (r == 0) ++it;
+        else it = g_launched.erase(it);
     }
 }
 
-int Launch(const std::vector<std::string>& argv, const std::string& workingDir, pid_t* launched) {
+int Launch(const std::vector<std::string>& argv, const std::string& workingDir, pid_t* launched)
+{
     ReapLaunched();
     StartOptions options;
     options.argv = argv;
@@ -342,7 +343,8 @@ int Launch(const std::vector<std::string>& argv, const std::string& workingDir, 
     return 0;
 }
 
-std::vector<std::string> SplitArguments(const std::string& line) {
+std::vector<std::string> SplitArguments(const std::string& line)
+{
     std::vector<std::string> words;
     std::string word;
     bool quoted = false, any = false;
@@ -363,7 +365,8 @@ std::vector<std::string> SplitArguments(const std::string& line) {
     return words;
 }
 
-bool EnumerateProcesses(const std::function<bool(pid_t pid, const std::string& name)>& visit) {
+bool EnumerateProcesses(const std::function<bool(pid_t pid, const std::string& name)>& visit)
+{
     DIR* folder = ::opendir("/proc");
     if (!folder) return false;
     std::vector<pid_t> pids;
@@ -392,8 +395,7 @@ bool EnumerateProcesses(const std::function<bool(pid_t pid, const std::string& n
             argv0 = std::filesystem::read_symlink(base + "/exe", error).string();
             if (error) argv0.clear();
             constexpr std::string_view kDeleted = " (deleted)";
-            if (argv0.size() > kDeleted.size() && argv0.ends_with(kDeleted))
-                argv0.resize(argv0.size() - kDeleted.size());
+            if (argv0.size() > kDeleted.size() && argv0.ends_with(kDeleted)) argv0.resize(argv0.size() - kDeleted.size());
         }
         if (argv0.empty()) {
             std::ifstream comm(base + "/comm");

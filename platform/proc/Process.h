@@ -39,7 +39,7 @@ struct StartOptions {
 struct ExitStatus {
     bool exited = false;  // ended by itself: code is valid
     int code = 0;
-    int signal = 0;       // ended by this signal (0 when it exited)
+    int signal = 0;  // ended by this signal (0 when it exited)
 };
 
 class Process {

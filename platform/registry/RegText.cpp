@@ -12,7 +12,8 @@ constexpr std::uint32_t kDword = 4;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-int HexDigit(char c) {
+int HexDigit(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -21,7 +22,8 @@ int HexDigit(char c) {
 
 // A quoted text from just after its opening quote: a backslash makes the
 // next character literal. False when the closing quote is missing.
-bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out) {
+bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out)
+{
     for (;;) {
         if (pos >= line.size()) return false;
         const char c = line[pos++];
@@ -38,7 +40,8 @@ bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out) {
 // Bytes of one or two hexadecimal digits, separated by commas; blanks and
 // control characters are skipped; a backslash where a byte is expected
 // (with nothing but blanks after it) continues the value.
-LineKind ReadBytes(std::string_view text, std::vector<std::uint8_t>& bytes) {
+LineKind ReadBytes(std::string_view text, std::vector<std::uint8_t>& bytes)
+{
     bool expectByte = true;
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
@@ -68,7 +71,8 @@ LineKind ReadBytes(std::string_view text, std::vector<std::uint8_t>& bytes) {
 }
 
 // Up to eight hexadecimal digits from pos; false on a ninth.
-bool ReadHexNumber(std::string_view text, std::size_t& pos, std::uint32_t& value, std::size_t& digits) {
+bool ReadHexNumber(std::string_view text, std::size_t& pos, std::uint32_t& value, std::size_t& digits)
+{
     value = 0;
     digits = 0;
     for (; pos < text.size() && HexDigit(text[pos]) >= 0; ++pos, ++digits) {
@@ -78,7 +82,8 @@ bool ReadHexNumber(std::string_view text, std::size_t& pos, std::uint32_t& value
     return true;
 }
 
-bool OnlyBlanksFrom(std::string_view text, std::size_t pos) {
+bool OnlyBlanksFrom(std::string_view text, std::size_t pos)
+{
     for (; pos < text.size(); ++pos)
         if (!IsBlank(text[pos])) return false;
     return true;
@@ -86,7 +91,8 @@ bool OnlyBlanksFrom(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-LineKind ParseLine(std::string_view line, std::string& keyPath, ValueLine& value) {
+LineKind ParseLine(std::string_view line, std::string& keyPath, ValueLine& value)
+{
     std::size_t p = 0;
     while (p < line.size() && IsBlank(line[p])) ++p;
     if (p >= line.size()) return LineKind::kBad;
@@ -147,13 +153,15 @@ LineKind ParseLine(std::string_view line, std::string& keyPath, ValueLine& value
     return LineKind::kValue;
 }
 
-void JoinContinued(std::string& line, std::string_view next) {
+void JoinContinued(std::string& line, std::string_view next)
+{
     const std::size_t slash = line.rfind('\\');
     if (slash != std::string::npos) line.erase(slash);
     line += next;
 }
 
-std::string Quoted(std::string_view text) {
+std::string Quoted(std::string_view text)
+{
     std::string out = "\"";
     for (const char c : text) {
         if (c == '\\' || c == '"') out += '\\';
@@ -165,7 +173,8 @@ std::string Quoted(std::string_view text) {
 
 std::string NamePart(std::string_view name) { return name.empty() ? std::string("@=") : Quoted(name) + "="; }
 
-std::string DwordData(const std::vector<std::uint8_t>& data) {
+std::string DwordData(const std::vector<std::uint8_t>& data)
+{
     std::string out = "dword:";
     if (data.empty()) return out;
     std::uint32_t value = 0;
@@ -175,7 +184,8 @@ std::string DwordData(const std::vector<std::uint8_t>& data) {
     return out + digits;
 }
 
-void AppendHexData(std::string& line, std::uint32_t type, const std::vector<std::uint8_t>& bytes, std::size_t count) {
+void AppendHexData(std::string& line, std::uint32_t type, const std::vector<std::uint8_t>& bytes, std::size_t count)
+{
     char text[24];
     if (type == kBinary) {
         line += "hex:";

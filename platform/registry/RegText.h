@@ -18,15 +18,15 @@
 namespace lwp::regtext {
 
 enum class LineKind {
-    kKey,        // "[path]": keyPath is the text between "[" and the last "]"
-    kValue,      // a value line: value is filled
+    kKey,  // "[path]": keyPath is the text between "[" and the last "]"
+    kValue,  // a value line: value is filled
     kContinues,  // a value that goes on on the next line (JoinContinued)
-    kBad,        // anything else: the header line, empty lines, damaged values
+    kBad,  // anything else: the header line, empty lines, damaged values
 };
 
 struct ValueLine {
-    std::string name;                // empty for the default value
-    std::uint32_t type = 0;          // 1 a quoted text, 4 dword, 3 hex:, else the type of hex(type):
+    std::string name;  // empty for the default value
+    std::uint32_t type = 0;  // 1 a quoted text, 4 dword, 3 hex:, else the type of hex(type):
     std::vector<std::uint8_t> data;  // a text ends in one zero byte; "dword:" alone holds no data
 };
 

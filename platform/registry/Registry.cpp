@@ -40,7 +40,8 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 
 // Names compare without regard to (ASCII) case, as the registry does.
 struct NameLess {
-    bool operator()(const std::string& a, const std::string& b) const {
+    bool operator()(const std::string& a, const std::string& b) const
+    {
         const std::size_t n = std::min(a.size(), b.size());
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char x = static_cast<unsigned char>(FoldAscii(a[i]));
@@ -75,18 +76,18 @@ struct FileIdentity {
 struct Hive {
     explicit Hive(const char* name) : rootName(name) {}
     const char* rootName;
-    std::string path;        // the hive file
+    std::string path;  // the hive file
     std::unique_ptr<Node> root = std::make_unique<Node>();
-    FileIdentity loaded;     // the file as last read or written
+    FileIdentity loaded;  // the file as last read or written
     std::uint64_t generation = 0;  // the lock file's change counter then
     bool everLoaded = false;
-    bool badFile = false;    // the file is not a registry file: never overwritten
+    bool badFile = false;  // the file is not a registry file: never overwritten
     int lockFd = -1;
     pid_t lockOwner = 0;  // a forked child must not share its parent's lock
-    int batchDepth = 0;      // open write batches (RegBeginWriteBatch)
+    int batchDepth = 0;  // open write batches (RegBeginWriteBatch)
     bool batchChanged = false;  // a change of the batch waits to be saved
-    bool batchLocked = false;   // the batch holds the writers' lock
-    pid_t batchOwner = 0;       // the process whose batch it is
+    bool batchLocked = false;  // the batch holds the writers' lock
+    pid_t batchOwner = 0;  // the process whose batch it is
 };
 
 }  // namespace
@@ -105,7 +106,8 @@ Hive gHives[2] = {Hive("HKEY_LOCAL_MACHINE"), Hive("HKEY_CURRENT_USER")};
 RegKeyObject gRootMachine{kMachine, {}, KEY_ALL_ACCESS, true};
 RegKeyObject gRootUser{kUser, {}, KEY_ALL_ACCESS, true};
 
-std::string DefaultHivePath(int hive) {
+std::string DefaultHivePath(int hive)
+{
     if (hive == kMachine) return "/etc/xdg/lumenwrite/machine.reg";
     std::string base;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
@@ -118,19 +120,22 @@ std::string DefaultHivePath(int hive) {
     return base + "/lumenwrite/user.reg";
 }
 
-const std::string& HivePath(Hive& h, int index) {
+const std::string& HivePath(Hive& h, int index)
+{
     if (h.path.empty()) h.path = DefaultHivePath(index);
     return h.path;
 }
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
 
-bool MakeFolders(const std::string& folder) {
+bool MakeFolders(const std::string& folder)
+{
     if (folder.empty()) return false;
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
@@ -138,7 +143,8 @@ bool MakeFolders(const std::string& folder) {
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-FileIdentity Identify(const std::string& path) {
+FileIdentity Identify(const std::string& path)
+{
     FileIdentity id;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return id;
@@ -152,7 +158,8 @@ FileIdentity Identify(const std::string& path) {
 
 // ---- Reading the file -------------------------------------------------------------------
 
-std::vector<std::string> SplitPath(std::string_view path) {
+std::vector<std::string> SplitPath(std::string_view path)
+{
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -165,7 +172,8 @@ std::vector<std::string> SplitPath(std::string_view path) {
     return parts;
 }
 
-Node* FindNode(Node* root, const std::vector<std::string>& path, std::size_t count) {
+Node* FindNode(Node* root, const std::vector<std::string>& path, std::size_t count)
+{
     Node* node = root;
     for (std::size_t i = 0; i < count && node; ++i) {
         auto it = node->subkeys.find(path[i]);
@@ -174,7 +182,8 @@ Node* FindNode(Node* root, const std::vector<std::string>& path, std::size_t cou
     return node;
 }
 
-Node* MakeNode(Node* root, const std::vector<std::string>& path, bool* created = nullptr) {
+Node* MakeNode(Node* root, const std::vector<std::string>& path, bool* created = nullptr)
+{
     Node* node = root;
     for (const auto& part : path) {
         auto it = node->subkeys.find(part);
@@ -190,7 +199,8 @@ Node* MakeNode(Node* root, const std::vector<std::string>& path, bool* created =
 }
 
 // Parses the text of a hive file. False when it is not a registry file.
-bool ParseHive(const std::string& text, int hive, Node& root) {
+bool ParseHive(const std::string& text, int hive, Node& root)
+{
     std::vector<std::string> lines;
     {
         std::size_t start = 0;
@@ -243,7 +253,8 @@ bool ParseHive(const std::string& text, int hive, Node& root) {
 
 // A string value is written in quotes when it is text ended by one zero
 // byte, with no line breaks or other zero bytes; anything else in hex form.
-bool IsPlainText(const Value& v) {
+bool IsPlainText(const Value& v)
+{
     if (v.type != REG_SZ || v.data.empty() || v.data.back() != 0) return false;
     for (std::size_t i = 0; i + 1 < v.data.size(); ++i) {
         if (v.data[i] == 0 || v.data[i] == '\n' || v.data[i] == '\r') return false;
@@ -251,7 +262,8 @@ bool IsPlainText(const Value& v) {
     return true;
 }
 
-void WriteNode(std::string& out, const Node& node, const std::string& path) {
+void WriteNode(std::string& out, const Node& node, const std::string& path)
+{
     out += "\n[";
     out += path;
     out += "]\n";
@@ -270,7 +282,8 @@ void WriteNode(std::string& out, const Node& node, const std::string& path) {
     for (const auto& [key, child] : node.subkeys) WriteNode(out, *child, path + "\\" + child->name);
 }
 
-bool WriteAll(int fd, const std::string& text) {
+bool WriteAll(int fd, const std::string& text)
+{
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -288,7 +301,8 @@ bool WriteAll(int fd, const std::string& text) {
 // Opens the hive's lock file once. A forked child reopens it before
 // locking: flock locks belong to the open file description, which the child
 // would share with its parent.
-void EnsureLockFile(Hive& hive, int index, bool forLocking) {
+void EnsureLockFile(Hive& hive, int index, bool forLocking)
+{
     const std::string& path = HivePath(hive, index);
     // RegSetHiveFile closes the lock file when the hive moves.
     if (hive.lockFd >= 0 && (!forLocking || hive.lockOwner == ::getpid())) return;
@@ -303,17 +317,18 @@ void EnsureLockFile(Hive& hive, int index, bool forLocking) {
 // The writers' exclusive lock.
 class HiveLock {
 public:
-    HiveLock(Hive& hive, int index) : hive_(hive) {
+    HiveLock(Hive& hive, int index) : hive_(hive)
+    {
         EnsureLockFile(hive, index, true);
         // A hive whose folder we cannot write (the machine's, for an
         // ordinary user) may have no lock file; writing to it fails anyway.
         if (hive.lockFd >= 0) {
-            while (::flock(hive.lockFd, LOCK_EX) != 0 && errno == EINTR) {
-            }
+            while (::flock(hive.lockFd, LOCK_EX) != 0 && errno == EINTR) {}
             locked_ = true;
         }
     }
-    ~HiveLock() {
+    ~HiveLock()
+    {
         if (locked_) ::flock(hive_.lockFd, LOCK_UN);
     }
     HiveLock(const HiveLock&) = delete;
@@ -329,15 +344,15 @@ private:
 // alone can repeat when a replaced file happens to get a freed inode number
 // within the clock's granularity. A reader that reads the count and then
 // the file can at worst read the file once more than needed.
-std::uint64_t ReadGeneration(const Hive& hive) {
+std::uint64_t ReadGeneration(const Hive& hive)
+{
     std::uint64_t value = 0;
-    if (hive.lockFd < 0 || ::pread(hive.lockFd, &value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
-        return 0;
-    }
+    if (hive.lockFd < 0 || ::pread(hive.lockFd, &value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) { return 0; }
     return value;
 }
 
-void BumpGeneration(Hive& hive) {
+void BumpGeneration(Hive& hive)
+{
     const std::uint64_t value = ReadGeneration(hive) + 1;
     if (hive.lockFd >= 0 && ::pwrite(hive.lockFd, &value, sizeof value, 0) == static_cast<ssize_t>(sizeof value)) {
         hive.generation = value;
@@ -347,7 +362,8 @@ void BumpGeneration(Hive& hive) {
 // A forked child does not own its parent's batch: it neither holds the
 // parent's lock (releasing it would release the parent's) nor sees the
 // parent's unsaved changes.
-void LeaveForeignBatch(Hive& hive) {
+void LeaveForeignBatch(Hive& hive)
+{
     if (hive.batchDepth == 0 || hive.batchOwner == ::getpid()) return;
     hive.batchDepth = 0;
     hive.batchChanged = false;
@@ -356,15 +372,14 @@ void LeaveForeignBatch(Hive& hive) {
 }
 
 // Brings the tree up to date with the file (under the lock).
-ErrorCode Sync(Hive& hive, int index) {
+ErrorCode Sync(Hive& hive, int index)
+{
     LeaveForeignBatch(hive);
     const std::string& path = HivePath(hive, index);
     EnsureLockFile(hive, index, false);
     const std::uint64_t generation = ReadGeneration(hive);
     FileIdentity now = Identify(path);
-    if (hive.everLoaded && now == hive.loaded && generation == hive.generation) {
-        return hive.badFile ? ERROR_BADDB : ERROR_SUCCESS;
-    }
+    if (hive.everLoaded && now == hive.loaded && generation == hive.generation) { return hive.badFile ? ERROR_BADDB : ERROR_SUCCESS; }
     auto root = std::make_unique<Node>();
     bool bad = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -403,7 +418,8 @@ ErrorCode Sync(Hive& hive, int index) {
     return bad ? ERROR_BADDB : ERROR_SUCCESS;
 }
 
-bool HiveWritable(Hive& hive, int index) {
+bool HiveWritable(Hive& hive, int index)
+{
     const std::string& path = HivePath(hive, index);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
@@ -419,15 +435,14 @@ bool HiveWritable(Hive& hive, int index) {
 }
 
 // Writes the tree to the hive file (under the exclusive lock).
-ErrorCode Save(Hive& hive, int index) {
+ErrorCode Save(Hive& hive, int index)
+{
     if (hive.badFile) return ERROR_BADDB;
     const std::string& path = HivePath(hive, index);
     const std::string folder = FolderOf(path);
     if (!MakeFolders(folder)) return ERROR_CANTWRITE;
     std::string text = "REGEDIT4\n";
-    for (const auto& [key, child] : hive.root->subkeys) {
-        WriteNode(text, *child, std::string(hive.rootName) + "\\" + child->name);
-    }
+    for (const auto& [key, child] : hive.root->subkeys) { WriteNode(text, *child, std::string(hive.rootName) + "\\" + child->name); }
     std::string tmp = path + ".XXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
@@ -452,7 +467,8 @@ ErrorCode Save(Hive& hive, int index) {
 
 bool IsRootObject(HKEY key) { return key == &gRootMachine || key == &gRootUser; }
 
-bool ValidComponent(const std::string& part) {
+bool ValidComponent(const std::string& part)
+{
     for (const char c : part) {
         if (static_cast<unsigned char>(c) < 0x20) return false;
     }
@@ -460,7 +476,8 @@ bool ValidComponent(const std::string& part) {
 }
 
 // The components of parent's path followed by those of subkey.
-bool JoinPath(HKEY parent, const char* subkey, std::vector<std::string>& out) {
+bool JoinPath(HKEY parent, const char* subkey, std::vector<std::string>& out)
+{
     out = parent->path;
     if (!subkey) return true;
     for (auto& part : SplitPath(subkey)) {
@@ -471,12 +488,14 @@ bool JoinPath(HKEY parent, const char* subkey, std::vector<std::string>& out) {
 }
 
 // The node of an open key, or null when the key has been deleted.
-Node* NodeOf(HKEY key) {
+Node* NodeOf(HKEY key)
+{
     Hive& hive = gHives[key->hive];
     return FindNode(hive.root.get(), key->path, key->path.size());
 }
 
-Value* FindValue(Node* node, const char* name) {
+Value* FindValue(Node* node, const char* name)
+{
     const std::string n = name ? name : "";
     auto it = node->values.find(n);
     return it == node->values.end() ? nullptr : &it->second;
@@ -484,7 +503,8 @@ Value* FindValue(Node* node, const char* name) {
 
 // Copies a value's data for the caller: with no buffer only its size; a
 // buffer too small gets nothing and the size needed.
-ErrorCode DeliverData(const Value& v, std::uint8_t* data, std::uint32_t* size) {
+ErrorCode DeliverData(const Value& v, std::uint8_t* data, std::uint32_t* size)
+{
     const auto needed = static_cast<std::uint32_t>(v.data.size());
     if (!size) return ERROR_SUCCESS;
     if (data && *size < needed) {
@@ -497,8 +517,8 @@ ErrorCode DeliverData(const Value& v, std::uint8_t* data, std::uint32_t* size) {
 }
 
 // Runs a read of an open key's node against the current file.
-template <class Read>
-ErrorCode ReadKey(HKEY key, Read&& read) {
+template <class Read> ErrorCode ReadKey(HKEY key, Read&& read)
+{
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[key->hive];
     Sync(hive, key->hive);
@@ -510,8 +530,8 @@ ErrorCode ReadKey(HKEY key, Read&& read) {
 // Runs a change of one hive under the writers' lock: change(hive, changed)
 // checks, changes the tree and sets changed; a change is saved at once, and
 // a failed save drops it (the tree is read again at the next call).
-template <class Change>
-ErrorCode ChangeHive(int index, Change&& change) {
+template <class Change> ErrorCode ChangeHive(int index, Change&& change)
+{
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[index];
     // Inside a write batch the batch holds the lock (a second flock on the
@@ -541,7 +561,8 @@ HKEY RegRootCurrentUser() { return &gRootUser; }
 namespace {
 
 // Ends a hive's outermost batch: saves its changes and lets the lock go.
-ErrorCode FinishBatch(Hive& hive, int index) {
+ErrorCode FinishBatch(Hive& hive, int index)
+{
     ErrorCode result = ERROR_SUCCESS;
     if (hive.batchChanged) {
         result = Save(hive, index);
@@ -557,7 +578,8 @@ ErrorCode FinishBatch(Hive& hive, int index) {
 
 }  // namespace
 
-ErrorCode RegBeginWriteBatch(HKEY root) {
+ErrorCode RegBeginWriteBatch(HKEY root)
+{
     if (!root || !IsRootObject(root)) return ERROR_INVALID_HANDLE;
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[root->hive];
@@ -566,14 +588,14 @@ ErrorCode RegBeginWriteBatch(HKEY root) {
     hive.batchOwner = ::getpid();
     EnsureLockFile(hive, root->hive, true);
     if (hive.lockFd >= 0) {
-        while (::flock(hive.lockFd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (::flock(hive.lockFd, LOCK_EX) != 0 && errno == EINTR) {}
         hive.batchLocked = true;
     }
     return ERROR_SUCCESS;
 }
 
-ErrorCode RegEndWriteBatch(HKEY root) {
+ErrorCode RegEndWriteBatch(HKEY root)
+{
     if (!root || !IsRootObject(root)) return ERROR_INVALID_HANDLE;
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[root->hive];
@@ -584,7 +606,8 @@ ErrorCode RegEndWriteBatch(HKEY root) {
     return FinishBatch(hive, root->hive);
 }
 
-void RegSetHiveFile(HKEY root, const char* path) {
+void RegSetHiveFile(HKEY root, const char* path)
+{
     if (!IsRootObject(root)) return;
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[root->hive];
@@ -601,7 +624,8 @@ void RegSetHiveFile(HKEY root, const char* path) {
     hive.badFile = false;
 }
 
-ErrorCode RegOpenKeyEx(HKEY parent, const char* subkey, std::uint32_t, std::uint32_t access, HKEY* result) {
+ErrorCode RegOpenKeyEx(HKEY parent, const char* subkey, std::uint32_t, std::uint32_t access, HKEY* result)
+{
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     if (!parent) return ERROR_INVALID_HANDLE;
@@ -616,8 +640,8 @@ ErrorCode RegOpenKeyEx(HKEY parent, const char* subkey, std::uint32_t, std::uint
     return ERROR_SUCCESS;
 }
 
-ErrorCode RegCreateKeyEx(HKEY parent, const char* subkey, std::uint32_t, std::uint32_t access, HKEY* result,
-                         std::uint32_t* disposition) {
+ErrorCode RegCreateKeyEx(HKEY parent, const char* subkey, std::uint32_t, std::uint32_t access, HKEY* result, std::uint32_t* disposition)
+{
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     if (!parent) return ERROR_INVALID_HANDLE;
@@ -625,9 +649,7 @@ ErrorCode RegCreateKeyEx(HKEY parent, const char* subkey, std::uint32_t, std::ui
     if (!JoinPath(parent, subkey, path)) return ERROR_INVALID_NAME;
     bool created = false;
     const ErrorCode e = ChangeHive(parent->hive, [&](Hive& hive, bool& changed) {
-        if (!IsRootObject(parent) && !FindNode(hive.root.get(), parent->path, parent->path.size())) {
-            return ERROR_KEY_DELETED;
-        }
+        if (!IsRootObject(parent) && !FindNode(hive.root.get(), parent->path, parent->path.size())) { return ERROR_KEY_DELETED; }
         const bool exists = FindNode(hive.root.get(), path, path.size()) != nullptr;
         if ((!exists || (access & kWriteRights)) && !HiveWritable(hive, parent->hive)) return ERROR_ACCESS_DENIED;
         if (!exists) MakeNode(hive.root.get(), path, &created);
@@ -640,13 +662,15 @@ ErrorCode RegCreateKeyEx(HKEY parent, const char* subkey, std::uint32_t, std::ui
     return ERROR_SUCCESS;
 }
 
-ErrorCode RegCloseKey(HKEY key) {
+ErrorCode RegCloseKey(HKEY key)
+{
     if (!key) return ERROR_INVALID_HANDLE;
     if (!IsRootObject(key)) delete key;
     return ERROR_SUCCESS;
 }
 
-ErrorCode RegQueryValueEx(HKEY key, const char* name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) {
+ErrorCode RegQueryValueEx(HKEY key, const char* name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size)
+{
     if (!key) return ERROR_INVALID_HANDLE;
     if (data && !size) return ERROR_INVALID_PARAMETER;
     return ReadKey(key, [&](Node& node) {
@@ -657,13 +681,12 @@ ErrorCode RegQueryValueEx(HKEY key, const char* name, std::uint32_t* type, std::
     });
 }
 
-ErrorCode RegSetValueEx(HKEY key, const char* name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) {
+ErrorCode RegSetValueEx(HKEY key, const char* name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size)
+{
     if (!key) return ERROR_INVALID_HANDLE;
     if (size && !data) return ERROR_INVALID_PARAMETER;
     const std::string valueName = name ? name : "";
-    if (valueName.find('\n') != std::string::npos || valueName.find('\r') != std::string::npos) {
-        return ERROR_INVALID_PARAMETER;
-    }
+    if (valueName.find('\n') != std::string::npos || valueName.find('\r') != std::string::npos) { return ERROR_INVALID_PARAMETER; }
     if (!key->isRoot && !(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     return ChangeHive(key->hive, [&](Hive& hive, bool& changed) {
         Node* node = NodeOf(key);
@@ -684,7 +707,8 @@ ErrorCode RegSetValueEx(HKEY key, const char* name, std::uint32_t type, const st
     });
 }
 
-ErrorCode RegDeleteValue(HKEY key, const char* name) {
+ErrorCode RegDeleteValue(HKEY key, const char* name)
+{
     if (!key) return ERROR_INVALID_HANDLE;
     if (!key->isRoot && !(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     return ChangeHive(key->hive, [&](Hive& hive, bool& changed) {
@@ -699,7 +723,8 @@ ErrorCode RegDeleteValue(HKEY key, const char* name) {
     });
 }
 
-ErrorCode RegDeleteKey(HKEY parent, const char* subkey) {
+ErrorCode RegDeleteKey(HKEY parent, const char* subkey)
+{
     if (!parent) return ERROR_INVALID_HANDLE;
     std::vector<std::string> path;
     if (!JoinPath(parent, subkey, path)) return ERROR_FILE_NOT_FOUND;
@@ -717,7 +742,8 @@ ErrorCode RegDeleteKey(HKEY parent, const char* subkey) {
     });
 }
 
-ErrorCode RegEnumKeyEx(HKEY key, std::uint32_t index, char* name, std::uint32_t* nameLength) {
+ErrorCode RegEnumKeyEx(HKEY key, std::uint32_t index, char* name, std::uint32_t* nameLength)
+{
     if (!key) return ERROR_INVALID_HANDLE;
     if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
     return ReadKey(key, [&](Node& node) {
@@ -732,8 +758,9 @@ ErrorCode RegEnumKeyEx(HKEY key, std::uint32_t index, char* name, std::uint32_t*
     });
 }
 
-ErrorCode RegEnumValue(HKEY key, std::uint32_t index, char* name, std::uint32_t* nameLength, std::uint32_t* type,
-                       std::uint8_t* data, std::uint32_t* dataSize) {
+ErrorCode RegEnumValue(HKEY key, std::uint32_t index, char* name, std::uint32_t* nameLength, std::uint32_t* type, std::uint8_t* data,
+                       std::uint32_t* dataSize)
+{
     if (!key) return ERROR_INVALID_HANDLE;
     if (!name || !nameLength || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
     return ReadKey(key, [&](Node& node) {

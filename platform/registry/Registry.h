@@ -63,22 +63,18 @@ inline constexpr ErrorCode ERROR_KEY_DELETED = 1018;
 // Opens an existing key; ERROR_FILE_NOT_FOUND when it does not exist,
 // ERROR_ACCESS_DENIED when write access is asked of a hive that cannot be
 // written.
-ErrorCode RegOpenKeyEx(HKEY parent, const char* subkey, std::uint32_t options,
-                       std::uint32_t access, HKEY* result);
+ErrorCode RegOpenKeyEx(HKEY parent, const char* subkey, std::uint32_t options, std::uint32_t access, HKEY* result);
 // Opens a key, creating it and every missing key above it.
-ErrorCode RegCreateKeyEx(HKEY parent, const char* subkey, std::uint32_t options,
-                         std::uint32_t access, HKEY* result,
+ErrorCode RegCreateKeyEx(HKEY parent, const char* subkey, std::uint32_t options, std::uint32_t access, HKEY* result,
                          std::uint32_t* disposition);
 ErrorCode RegCloseKey(HKEY key);
 
 // Reads a value (null or "" names the key's default value). With data null
 // only the type and size are delivered. A buffer smaller than the data gives
 // ERROR_MORE_DATA with *size set to the size needed.
-ErrorCode RegQueryValueEx(HKEY key, const char* name, std::uint32_t* type,
-                          std::uint8_t* data, std::uint32_t* size);
+ErrorCode RegQueryValueEx(HKEY key, const char* name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size);
 // Sets a value, replacing any value of that name.
-ErrorCode RegSetValueEx(HKEY key, const char* name, std::uint32_t type,
-                        const std::uint8_t* data, std::uint32_t size);
+ErrorCode RegSetValueEx(HKEY key, const char* name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size);
 ErrorCode RegDeleteValue(HKEY key, const char* name);
 // Deletes a key without subkeys; a key that has subkeys is refused with
 // ERROR_ACCESS_DENIED.
@@ -88,13 +84,11 @@ ErrorCode RegDeleteKey(HKEY parent, const char* subkey);
 // the buffer size in characters and receives the name's length without the
 // zero; a name that does not fit gives ERROR_MORE_DATA. Past the end:
 // ERROR_NO_MORE_ITEMS.
-ErrorCode RegEnumKeyEx(HKEY key, std::uint32_t index, char* name,
-                       std::uint32_t* nameLength);
+ErrorCode RegEnumKeyEx(HKEY key, std::uint32_t index, char* name, std::uint32_t* nameLength);
 // Value number index (0-based, in name order): name as for RegEnumKeyEx;
 // type, data and dataSize as for RegQueryValueEx (each may be null).
-ErrorCode RegEnumValue(HKEY key, std::uint32_t index, char* name,
-                       std::uint32_t* nameLength, std::uint32_t* type,
-                       std::uint8_t* data, std::uint32_t* dataSize);
+ErrorCode RegEnumValue(HKEY key, std::uint32_t index, char* name, std::uint32_t* nameLength, std::uint32_t* type, std::uint8_t* data,
+                       std::uint32_t* dataSize);
 
 // A write batch on a hive root: the changes made between the begin and the
 // end are kept in memory and written to the hive file once, at the end
@@ -114,7 +108,8 @@ public:
     ~RegWriteBatch() { End(); }
     RegWriteBatch(const RegWriteBatch&) = delete;
     RegWriteBatch& operator=(const RegWriteBatch&) = delete;
-    ErrorCode End() {
+    ErrorCode End()
+    {
         if (!open_) return ERROR_SUCCESS;
         open_ = false;
         return RegEndWriteBatch(root_);

@@ -14,19 +14,23 @@ namespace lwp {
 namespace {
 
 uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+uint32_t Get32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
-void Put16(std::vector<unsigned char>& out, uint16_t v) {
+void Put16(std::vector<unsigned char>& out, uint16_t v)
+{
     out.push_back(static_cast<unsigned char>(v & 0xFF));
     out.push_back(static_cast<unsigned char>(v >> 8));
 }
-void Put32(std::vector<unsigned char>& out, uint32_t v) {
+void Put32(std::vector<unsigned char>& out, uint32_t v)
+{
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>((v >> shift) & 0xFF));
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bytes.clear();
@@ -46,7 +50,8 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
     return ok;
 }
 
-bool IsPlainFileName(const std::string& name) {
+bool IsPlainFileName(const std::string& name)
+{
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {
         if (c == '/' || c == '\\' || c == '\0') return false;
@@ -54,7 +59,8 @@ bool IsPlainFileName(const std::string& name) {
     return true;
 }
 
-std::string ExecutableFolder() {
+std::string ExecutableFolder()
+{
     char buffer[PATH_MAX + 1];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
     if (n <= 0) return std::string();
@@ -63,7 +69,8 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-bool IsRegularFile(const std::string& path) {
+bool IsRegularFile(const std::string& path)
+{
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -72,7 +79,8 @@ bool IsRegularFile(const std::string& path) {
 
 std::string BundleFileName(const std::string& moduleName) { return moduleName + ".lwres"; }
 
-std::string FindBundleFile(const std::string& moduleName) {
+std::string FindBundleFile(const std::string& moduleName)
+{
     if (!IsPlainFileName(moduleName)) return std::string();
     const std::string file = BundleFileName(moduleName);
     std::vector<std::string> folders;
@@ -85,7 +93,8 @@ std::string FindBundleFile(const std::string& moduleName) {
     return std::string();
 }
 
-std::unique_ptr<ResModule> LoadResourceModuleBytes(std::vector<unsigned char> bytes) {
+std::unique_ptr<ResModule> LoadResourceModuleBytes(std::vector<unsigned char> bytes)
+{
     const uint64_t size = bytes.size();
     if (size < kBundleHeaderSize || size > UINT32_MAX) return nullptr;
     const unsigned char* p = bytes.data();
@@ -111,7 +120,8 @@ std::unique_ptr<ResModule> LoadResourceModuleBytes(std::vector<unsigned char> by
     return module;
 }
 
-std::unique_ptr<ResModule> LoadResourceModuleFile(const std::string& path) {
+std::unique_ptr<ResModule> LoadResourceModuleFile(const std::string& path)
+{
     std::vector<unsigned char> bytes;
     if (path.empty() || !ReadWholeFile(path, bytes)) return nullptr;
     std::unique_ptr<ResModule> module = LoadResourceModuleBytes(std::move(bytes));
@@ -119,12 +129,14 @@ std::unique_ptr<ResModule> LoadResourceModuleFile(const std::string& path) {
     return module;
 }
 
-std::unique_ptr<ResModule> LoadResourceModule(const std::string& moduleName) {
+std::unique_ptr<ResModule> LoadResourceModule(const std::string& moduleName)
+{
     const std::string path = FindBundleFile(moduleName);
     return path.empty() ? nullptr : LoadResourceModuleFile(path);
 }
 
-ResourceHandle FindResource(ModuleHandle module, uint32_t id, uint32_t type) {
+ResourceHandle FindResource(ModuleHandle module, uint32_t id, uint32_t type)
+{
     if (!module) return nullptr;
     for (const ResourceEntry& entry : module->GetEntries()) {
         if (entry.type == type && entry.id == id) return &entry;
@@ -132,7 +144,8 @@ ResourceHandle FindResource(ModuleHandle module, uint32_t id, uint32_t type) {
     return nullptr;
 }
 
-ResourceData LoadResource(ModuleHandle module, ResourceHandle resource) {
+ResourceData LoadResource(ModuleHandle module, ResourceHandle resource)
+{
     if (!module || !resource) return nullptr;
     const std::vector<ResourceEntry>& entries = module->entries_;
     if (entries.empty() || resource < entries.data() || resource >= entries.data() + entries.size()) {
@@ -143,12 +156,14 @@ ResourceData LoadResource(ModuleHandle module, ResourceHandle resource) {
 
 const unsigned char* LockResource(ResourceData data) { return data ? data->data : nullptr; }
 
-uint32_t SizeofResource(ModuleHandle module, ResourceHandle resource) {
+uint32_t SizeofResource(ModuleHandle module, ResourceHandle resource)
+{
     ResourceData data = LoadResource(module, resource);
     return data ? data->length : 0;
 }
 
-int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) {
+int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size)
+{
     if (!buffer || size <= 0) return 0;
     buffer[0] = '\0';
     ResourceHandle found = FindResource(module, id, kResTypeString);
@@ -160,7 +175,8 @@ int LoadString(ModuleHandle module, uint32_t id, char* buffer, int size) {
     return count;
 }
 
-std::vector<unsigned char> BuildBundle(const std::vector<BundleItem>& items) {
+std::vector<unsigned char> BuildBundle(const std::vector<BundleItem>& items)
+{
     uint64_t total = kBundleHeaderSize + items.size() * kBundleEntrySize;
     for (const BundleItem& item : items) total += item.data.size();
     std::vector<unsigned char> out;
@@ -182,7 +198,8 @@ std::vector<unsigned char> BuildBundle(const std::vector<BundleItem>& items) {
     return out;
 }
 
-bool WriteBundle(const std::string& path, const std::vector<BundleItem>& items) {
+bool WriteBundle(const std::string& path, const std::vector<BundleItem>& items)
+{
     uint64_t total = kBundleHeaderSize + items.size() * kBundleEntrySize;
     for (const BundleItem& item : items) total += item.data.size();
     if (path.empty() || total > UINT32_MAX) return false;

@@ -16,8 +16,7 @@ namespace {
 
 const char* const kSpecialEntry = "specialtocentry";
 
-template <class Item>
-Item* FindNamed(const std::string& name)
+template <class Item> Item* FindNamed(const std::string& name)
 {
     StyleItemSet* style = GetCurrentStyle();
     return style ? dynamic_cast<Item*>(style->FindItem(name)) : nullptr;
@@ -31,7 +30,7 @@ CContentsLevel* ContentsLevelOf(const std::string& name, int levelNumber)
     if (!style) return nullptr;
     const std::string levelName = name + "@toc";
     if (auto* level = dynamic_cast<CContentsLevel*>(style->FindItem(levelName))) return level;
-    if (style->FindItem(levelName)) return nullptr;   // the name is taken by another kind
+    if (style->FindItem(levelName)) return nullptr;  // the name is taken by another kind
     auto* level = new CContentsLevel(levelNumber, levelName);
     level->SetDefaults();
     style->DefineItem(level);
@@ -90,8 +89,7 @@ void ContentsLevelForm::Build(QWidget* owner, QGridLayout& grid, bool fontLabels
     dotsGrid->addWidget(&minDotLength, 2, 1);
     auto* fonts = Group(owner, "Fonts", others);
     auto* fontGrid = new QGridLayout(fonts);
-    const std::pair<const char*, CFontControl*> fontRows[] = {
-        {"Label:", &labelFont}, {"Title:", &titleFont}, {"Page number:", &pageFont}};
+    const std::pair<const char*, CFontControl*> fontRows[] = {{"Label:", &labelFont}, {"Title:", &titleFont}, {"Page number:", &pageFont}};
     QLabel** shown[] = {&labelFontShown, &titleFontShown, &pageFontShown};
     int row = 0;
     for (const auto& [caption, control] : fontRows) {
@@ -133,8 +131,8 @@ void ContentsLevelForm::Show(CContentsLevel& shownLevel, const std::string& comp
     ShowShared<CFontControl, CFontNFSS>(titleFont, level->TOCTitleFont);
     ShowShared<CFontControl, CFontNFSS>(pageFont, level->PgNoFont);
     // With labels of their own, the buttons only open the dialog.
-    for (auto [control, shown] : {std::pair{&labelFont, labelFontShown}, std::pair{&titleFont, titleFontShown},
-                                  std::pair{&pageFont, pageFontShown}}) {
+    for (auto [control, shown] :
+         {std::pair{&labelFont, labelFontShown}, std::pair{&titleFont, titleFontShown}, std::pair{&pageFont, pageFontShown}}) {
         if (!shown) continue;
         shown->setText(control->text());
         control->setText("Select...");
@@ -172,8 +170,7 @@ void ContentsLevelForm::Store(CContentsLevel& stored)
 void ContentsLevelForm::OnLeaderDots()
 {
     const bool on = leaderDots->isChecked() && leaderDots->isEnabled();
-    for (QWidget* w : std::initializer_list<QWidget*>{dotSeparationLabel, minLengthLabel, &dotSeparation, &minDotLength})
-        w->setEnabled(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{dotSeparationLabel, minLengthLabel, &dotSeparation, &minDotLength}) w->setEnabled(on);
 }
 
 std::vector<QWidget*> ContentsLevelForm::Controls() const
@@ -184,8 +181,7 @@ std::vector<QWidget*> ContentsLevelForm::Controls() const
              const_cast<DimEdit*>(&turnIndent), const_cast<DimEdit*>(&dotSeparation), const_cast<DimEdit*>(&minDotLength),
              const_cast<GlueEdit*>(&rightToNumber), const_cast<GlueEdit*>(&interItemSkip), const_cast<IntEdit*>(&penalty),
              const_cast<CCompEdit*>(&components), upperCase, leaderDots, dotSeparationLabel, minLengthLabel,
-             const_cast<CFontControl*>(&labelFont), const_cast<CFontControl*>(&titleFont),
-             const_cast<CFontControl*>(&pageFont)})
+             const_cast<CFontControl*>(&labelFont), const_cast<CFontControl*>(&titleFont), const_cast<CFontControl*>(&pageFont)})
         all.push_back(w);
     return all;
 }
@@ -195,9 +191,9 @@ namespace {
 // The three font buttons edit a private copy only when pressed.
 void ConnectFonts(ContentsLevelForm& form, QWidget* owner)
 {
-    for (auto [control, param] :
-         {std::pair<CFontControl*, CFontParam CContentsLevel::*>{&form.labelFont, &CContentsLevel::LabelFont},
-          {&form.titleFont, &CContentsLevel::TOCTitleFont}, {&form.pageFont, &CContentsLevel::PgNoFont}}) {
+    for (auto [control, param] : {std::pair<CFontControl*, CFontParam CContentsLevel::*>{&form.labelFont, &CContentsLevel::LabelFont},
+                                  {&form.titleFont, &CContentsLevel::TOCTitleFont},
+                                  {&form.pageFont, &CContentsLevel::PgNoFont}}) {
         control->Attach(nullptr);
         CFontControl* button = control;
         CFontParam CContentsLevel::*member = param;
@@ -405,14 +401,13 @@ void FVContents::OnDivisionChange()
 
 std::string FVContents::SampleText() const
 {
-    std::string text =
-        "\\documentclass{stylesmithbase}\n"
-        "\\usepackage{stylesmithtemp}\n"
-        "\\input wyrlatex\n"
-        "\\begin{document}\n"
-        "\n"
-        "\\TableOfContents\n"
-        "\\newpage\n";
+    std::string text = "\\documentclass{stylesmithbase}\n"
+                       "\\usepackage{stylesmithtemp}\n"
+                       "\\input wyrlatex\n"
+                       "\\begin{document}\n"
+                       "\n"
+                       "\\TableOfContents\n"
+                       "\\newpage\n";
     for (int level = 1; level <= 5; ++level) {
         for (int row = 0; row < divisions->count(); ++row) {
             const std::string name = Local(divisions->item(row)->text());
@@ -426,8 +421,7 @@ std::string FVContents::SampleText() const
             }
             if (!division || number != level) continue;
             text += "\\" + name + "{A sample " + name + " title}\n";
-            text += "\\" + name + "{A somewhat longer sample " + name +
-                    " title so you can observe wrap around effects}\n";
+            text += "\\" + name + "{A somewhat longer sample " + name + " title so you can observe wrap around effects}\n";
         }
     }
     return text + "\\end{document}\n";

@@ -333,9 +333,12 @@ void FVMath::OnCrossReferences()
 namespace {
 
 // Heading styles: shown name and keyword.
-const std::pair<const char*, const char*> kTheoremStyles[] = {
-    {"Plain", "plain"},   {"Margin", "margin"},              {"Break", "break"},
-    {"Change", "change"}, {"Change Break", "changebreak"}, {"Margin Break", "marginbreak"}};
+const std::pair<const char*, const char*> kTheoremStyles[] = {{"Plain", "plain"},
+                                                              {"Margin", "margin"},
+                                                              {"Break", "break"},
+                                                              {"Change", "change"},
+                                                              {"Change Break", "changebreak"},
+                                                              {"Margin Break", "marginbreak"}};
 
 }  // namespace
 

@@ -38,8 +38,7 @@ CWYRFormView* CreateMoreKindView(int kind)
 namespace {
 
 // An item the style has once, by name and class.
-template <class Item>
-Item* FindNamed(const std::string& name)
+template <class Item> Item* FindNamed(const std::string& name)
 {
     StyleItemSet* style = GetCurrentStyle();
     return style ? dynamic_cast<Item*>(style->FindItem(name)) : nullptr;
@@ -149,7 +148,7 @@ LRESULT FVFloatCaption::SaveItem(WPARAM, LPARAM)
 // A font the dialog left as it was keeps the shared item it named.
 bool EditCrossReference(const std::string& counterName, CCompListParam& components, CFontParam& font, QWidget* owner)
 {
-    auto* counter = new CCounter(counterName);   // freed with the unreferenced items
+    auto* counter = new CCounter(counterName);  // freed with the unreferenced items
     // Copied as they are: handing them over changes nothing in the style.
     counter->RefPrefix.Assign(components);
     const ItemCell shared = font.GetRef();
@@ -193,15 +192,13 @@ FVFloatPlacement::FVFloatPlacement() : CWYRFormView(168)
     bottomFigRule = new QLineEdit(this);
     dblFigRule = new QLineEdit(this);
     const std::pair<const char*, QWidget*> leftRows[] = {
-        {"Top &Num:", &topNum},          {"&Bottom Num:", &bottomNum},    {"T&otal Num:", &totalNum},
-        {"To&p Fraction:", &topFrac},    {"T&ext Fraction:", &textFrac},  {"Bo&ttom Frac:", &bottomFrac},
-        {"&Float Pg Frac:", &floatPgFrac}, {"Dbl Top N&um:", &dblTopNum}, {"Dbl Top F&rac:", &dblTopFrac},
-        {"Top Fi&g Rule:", topFigRule}};
-    const std::pair<const char*, QWidget*> rightRows[] = {
-        {"Dbl F&loat Pg Frac:", &dblFloatPgFrac}, {"Flo&at Sep:", &floatSep},
-        {"Te&xt Float Sep:", &textFloatSep},      {"&In Text Sep:", &inTextSep},
-        {"&Dbl Float Sep:", &dblFloatSep},        {"D&bl Text Float Sep:", &dblTextFloat},
-        {"Botto&m Fig Rule:", bottomFigRule},     {"Double Fig &Rule:", dblFigRule}};
+        {"Top &Num:", &topNum},          {"&Bottom Num:", &bottomNum},   {"T&otal Num:", &totalNum},        {"To&p Fraction:", &topFrac},
+        {"T&ext Fraction:", &textFrac},  {"Bo&ttom Frac:", &bottomFrac}, {"&Float Pg Frac:", &floatPgFrac}, {"Dbl Top N&um:", &dblTopNum},
+        {"Dbl Top F&rac:", &dblTopFrac}, {"Top Fi&g Rule:", topFigRule}};
+    const std::pair<const char*, QWidget*> rightRows[] = {{"Dbl F&loat Pg Frac:", &dblFloatPgFrac}, {"Flo&at Sep:", &floatSep},
+                                                          {"Te&xt Float Sep:", &textFloatSep},      {"&In Text Sep:", &inTextSep},
+                                                          {"&Dbl Float Sep:", &dblFloatSep},        {"D&bl Text Float Sep:", &dblTextFloat},
+                                                          {"Botto&m Fig Rule:", bottomFigRule},     {"Double Fig &Rule:", dblFigRule}};
     int row = 0;
     for (const auto& [caption, control] : leftRows) AddRow(*left, row++, caption, control);
     row = 0;
@@ -220,8 +217,7 @@ void FVFloatPlacement::OnInitialUpdate()
 {
     CWYRFormView::OnInitialUpdate();
     for (IntEdit* edit : {&topNum, &bottomNum, &totalNum, &dblTopNum}) edit->SetRange(0, 100);
-    for (FracEdit* edit : {&topFrac, &textFrac, &bottomFrac, &floatPgFrac, &dblTopFrac, &dblFloatPgFrac})
-        edit->SetRange(0.0, 1.0);
+    for (FracEdit* edit : {&topFrac, &textFrac, &bottomFrac, &floatPgFrac, &dblTopFrac, &dblFloatPgFrac}) edit->SetRange(0.0, 1.0);
 }
 
 LRESULT FVFloatPlacement::LoadItem(WPARAM wParam, LPARAM lParam)

@@ -33,8 +33,7 @@ inline std::string ListText(const QString& lines)
 
 // The item a view of one kind was handed: an item of another kind is an
 // internal fault of the caller, reported once and treated as no item.
-template <class Item>
-Item* ItemOfKind(CStyleItem* item)
+template <class Item> Item* ItemOfKind(CStyleItem* item)
 {
     if (!item) return nullptr;
     auto* typed = dynamic_cast<Item*>(item);
@@ -69,8 +68,7 @@ inline void StoreDimension(DimEdit& edit, CDimensionParam& param)
 // A font or paragraph button shows what its reference names without
 // copying it; pressed, its dialog edits a private copy, and a copy left as
 // it was goes again, so the item keeps sharing what it named.
-template <class Control, class Shown>
-inline void ShowShared(Control& control, CRefParam& param)
+template <class Control, class Shown> inline void ShowShared(Control& control, CRefParam& param)
 {
     if (auto* shown = dynamic_cast<Shown*>(param.Item())) {
         std::string text;
@@ -79,16 +77,13 @@ inline void ShowShared(Control& control, CRefParam& param)
     }
 }
 
-template <class Control, class Param>
-inline void EditShared(Control& control, Param& param)
+template <class Control, class Param> inline void EditShared(Control& control, Param& param)
 {
     const ItemCell shared = param.GetRef();
     control.SetParam(&param);
     control.OnPress();
-    if (shared && *shared && param.GetRef() != shared && param.Item() && SameParameters(*param.Item(), **shared))
-        param.SetRef(shared);
-    else
-        MarkStyleModified();
+    if (shared && *shared && param.GetRef() != shared && param.Item() && SameParameters(*param.Item(), **shared)) param.SetRef(shared);
+    else MarkStyleModified();
 }
 
 // Takes over a button's press from the control's own handler.
@@ -125,8 +120,7 @@ inline void StoreGlue(GlueEdit& edit, CGlueParam& param)
 }
 
 // A number parameter into a ranged edit, and back.
-template <class Edit>
-void ShowNumber(Edit& edit, CNumericParam& param)
+template <class Edit> void ShowNumber(Edit& edit, CNumericParam& param)
 {
     std::string text;
     param.GetText(text);
@@ -134,8 +128,7 @@ void ShowNumber(Edit& edit, CNumericParam& param)
     edit.ShowValue();
 }
 
-template <class Edit>
-void StoreNumber(Edit& edit, CNumericParam& param)
+template <class Edit> void StoreNumber(Edit& edit, CNumericParam& param)
 {
     edit.TakeWindowText();
     param.SetText(edit.GetValueText());

@@ -111,7 +111,7 @@ struct ContentsLevelForm {
     QLabel* labelFontShown = nullptr;
     QLabel* titleFontShown = nullptr;
     QLabel* pageFontShown = nullptr;
-    std::vector<QWidget*> others;   // group boxes and captions
+    std::vector<QWidget*> others;  // group boxes and captions
     CContentsLevel* level = nullptr;
 };
 

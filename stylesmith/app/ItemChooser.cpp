@@ -55,10 +55,7 @@ void CVChooser::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-LRESULT CVChooser::ToFrame(unsigned message, WPARAM wParam, LPARAM lParam)
-{
-    return frame_ ? frame_(message, wParam, lParam) : 0;
-}
+LRESULT CVChooser::ToFrame(unsigned message, WPARAM wParam, LPARAM lParam) { return frame_ ? frame_(message, wParam, lParam) : 0; }
 
 QPushButton* CVChooser::Button(int id) const
 {
@@ -135,9 +132,7 @@ void CVChooser::OnSelChange()
     const int selected = list_->currentRow();
     if (selected == -1) return;
     const LRESULT accepted =
-        mainWindow_ ? mainWindow_(WM_ITEM_SELECT, static_cast<WPARAM>(ItemParam(EntryItem(current_))),
-                                  ItemParam(EntryItem(selected)))
-                    : 0;
+        mainWindow_ ? mainWindow_(WM_ITEM_SELECT, static_cast<WPARAM>(ItemParam(EntryItem(current_))), ItemParam(EntryItem(selected))) : 0;
     if (accepted != 0) {
         current_ = selected;
     } else {

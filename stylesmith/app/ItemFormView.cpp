@@ -38,23 +38,14 @@ void CWYRFormView::OnInitialUpdate() { m_bInitialized = true; }
 LRESULT CWYRFormView::SendMessage(unsigned message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_TIMER:
-        OnTimer(static_cast<int>(wParam));
-        return 0;
-    case WM_ITEM_SAVE:
-        return SaveItem(wParam, lParam);
-    case WM_ITEM_LOAD:
-        return LoadItem(wParam, lParam);
-    case WM_ITEM_HELP:
-        return ShowHelp(wParam, lParam);
-    case WM_ITEM_PREVIEW:
-        return Preview(wParam, lParam);
-    case WM_ITEM_APPLY:
-        return Apply(wParam, lParam);
-    case WM_ITEM_REVERT:
-        return Revert(wParam, lParam);
-    default:
-        return 0;
+    case WM_TIMER: OnTimer(static_cast<int>(wParam)); return 0;
+    case WM_ITEM_SAVE: return SaveItem(wParam, lParam);
+    case WM_ITEM_LOAD: return LoadItem(wParam, lParam);
+    case WM_ITEM_HELP: return ShowHelp(wParam, lParam);
+    case WM_ITEM_PREVIEW: return Preview(wParam, lParam);
+    case WM_ITEM_APPLY: return Apply(wParam, lParam);
+    case WM_ITEM_REVERT: return Revert(wParam, lParam);
+    default: return 0;
     }
 }
 
@@ -74,10 +65,8 @@ LRESULT CWYRFormView::Preview(WPARAM, LPARAM)
 {
     // A view that refuses to store still previews the item's current values.
     SaveItem(0, 0);
-    if (Runner().typeset)
-        Runner().typeset(this, m_strSampleFile, true);
-    else
-        ReportWarning("There is no TeX preview in this program.");
+    if (Runner().typeset) Runner().typeset(this, m_strSampleFile, true);
+    else ReportWarning("There is no TeX preview in this program.");
     return 0;
 }
 

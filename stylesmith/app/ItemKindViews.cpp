@@ -261,10 +261,8 @@ LRESULT CVTextTag::LoadItem(WPARAM wParam, LPARAM lParam)
 void CVTextTag::EditFont(bool press)
 {
     if (!tag_) return;
-    if (press)
-        EditShared(font, tag_->Font);
-    else
-        ShowShared<CFontControl, CFontNFSS>(font, tag_->Font);
+    if (press) EditShared(font, tag_->Font);
+    else ShowShared<CFontControl, CFontNFSS>(font, tag_->Font);
 }
 
 LRESULT CVTextTag::SaveItem(WPARAM, LPARAM)

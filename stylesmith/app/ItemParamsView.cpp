@@ -203,15 +203,15 @@ void CItemParamsView::AddDialogButtons(CStyleItem* item)
         static const Override overrides[] = {
             {"&Equation Counter...", "Equation Counter and Label Overrides", "equationCount", &CDivision::ResetEqnCnt,
              &CDivision::EqnAppearance, &CDivision::EqnLabelComponents, &CDivision::EqnXRefComponents},
-            {"&Figure Counter...", "Figure Counter and Label Overrides", "figureCount", &CDivision::ResetFigCnt,
-             &CDivision::FigAppearance, &CDivision::FigLabelComponents, &CDivision::FigXRefComponents},
-            {"&Table Counter...", "Table Counter and Label Overrides", "tableCount", &CDivision::ResetTabCnt,
-             &CDivision::TabAppearance, &CDivision::TabLabelComponents, &CDivision::TabXRefComponents},
+            {"&Figure Counter...", "Figure Counter and Label Overrides", "figureCount", &CDivision::ResetFigCnt, &CDivision::FigAppearance,
+             &CDivision::FigLabelComponents, &CDivision::FigXRefComponents},
+            {"&Table Counter...", "Table Counter and Label Overrides", "tableCount", &CDivision::ResetTabCnt, &CDivision::TabAppearance,
+             &CDivision::TabLabelComponents, &CDivision::TabXRefComponents},
         };
         for (const Override& o : overrides) {
             AddDialogButton(o.button, [this, division, &o] {
-                CCountOverride dialog(o.title, o.counter, division->UseCounter.Value(), &(division->*o.reset),
-                                      &(division->*o.appearance), &(division->*o.label), &(division->*o.xref), this);
+                CCountOverride dialog(o.title, o.counter, division->UseCounter.Value(), &(division->*o.reset), &(division->*o.appearance),
+                                      &(division->*o.label), &(division->*o.xref), this);
                 return dialog.DoModal() == 1;
             });
         }

@@ -44,10 +44,7 @@ std::vector<std::string> Words(const std::string& command)
     return words;
 }
 
-std::string DocumentPath(const std::string& name, bool sample)
-{
-    return sample ? JoinPath(GetProgramFolder(), name) : name;
-}
+std::string DocumentPath(const std::string& name, bool sample) { return sample ? JoinPath(GetProgramFolder(), name) : name; }
 
 void StopTimer()
 {
@@ -63,10 +60,7 @@ int PreviewTimerId() { return State().timerId; }
 bool PreviewPending() { return State().pending; }
 bool PreviewRunning() { return State().process && State().process->Running(); }
 
-std::string PreviewOutputPath(const std::string& name, bool sample)
-{
-    return WithExtension(DocumentPath(name, sample), ".pdf");
-}
+std::string PreviewOutputPath(const std::string& name, bool sample) { return WithExtension(DocumentPath(name, sample), ".pdf"); }
 
 void RunPreviewTeX(QWidget* window, const std::string& name, bool sample)
 {
@@ -78,8 +72,7 @@ void RunPreviewTeX(QWidget* window, const std::string& name, bool sample)
     }
     // The style goes where the document finds it: the preview style beside
     // the samples, or the style's own file for a user's document.
-    const std::string stylePath =
-        sample ? JoinPath(GetProgramFolder(), "stylesmithtemp.sty") : state.doc->GetPathName();
+    const std::string stylePath = sample ? JoinPath(GetProgramFolder(), "stylesmithtemp.sty") : state.doc->GetPathName();
     if (stylePath.empty() || !state.doc->OnSaveDocument(stylePath)) {
         ReportWarning("The style could not be saved for the preview.");
         return;

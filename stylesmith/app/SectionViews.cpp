@@ -37,8 +37,7 @@ void CheckRadio(QButtonGroup& group, int id)
 }
 
 // The index of a word in a table of words, or -1.
-template <std::size_t N>
-int WordIndex(const char* const (&words)[N], const std::string& word)
+template <std::size_t N> int WordIndex(const char* const (&words)[N], const std::string& word)
 {
     for (std::size_t i = 0; i < N; ++i)
         if (word == words[i]) return static_cast<int>(i);
@@ -79,8 +78,7 @@ void EditCrossReferences(CCounter& counter, QWidget* parent)
     if (shared && *shared && counter.RefFont.GetRef() != shared && counter.RefFont.Item() &&
         SameParameters(*counter.RefFont.Item(), **shared))
         counter.RefFont.SetRef(shared);
-    else if (ok)
-        MarkStyleModified();
+    else if (ok) MarkStyleModified();
 }
 
 const char* const kSchemes[] = {"enumerated", "bulleted", "custom"};
@@ -111,20 +109,20 @@ QPixmap BulletPicture(int index)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::black, 1.5));
     switch (index) {
-    case 0:   // a filled disc
+    case 0:  // a filled disc
         painter.setBrush(Qt::black);
         painter.drawEllipse(QPointF(10, 10), 4, 4);
         break;
-    case 1:   // an open circle
+    case 1:  // an open circle
         painter.drawEllipse(QPointF(10, 10), 4, 4);
         break;
-    case 2:   // a filled square
+    case 2:  // a filled square
         painter.fillRect(QRectF(6, 6, 8, 8), Qt::black);
         break;
-    case 3:   // a dash
+    case 3:  // a dash
         painter.drawLine(QPointF(5, 10), QPointF(15, 10));
         break;
-    default:   // an asterisk
+    default:  // an asterisk
         for (int i = 0; i < 3; ++i) {
             painter.save();
             painter.translate(10, 10);
@@ -442,8 +440,7 @@ LRESULT FVBibliog::SaveItem(WPARAM, LPARAM)
 
 // ---- Division: general page ------------------------------------------------------------
 
-VDivGenPg::VDivGenPg(QWidget* parent)
-    : QWidget(parent), paragraph("Division Head Paragraph Format", 1, 3, nullptr)
+VDivGenPg::VDivGenPg(QWidget* parent) : QWidget(parent), paragraph("Division Head Paragraph Format", 1, 3, nullptr)
 {
     auto* grid = new QGridLayout(this);
     auto* typeBox = new QGroupBox("Head type", this);
@@ -553,10 +550,8 @@ VDivCntPg::VDivCntPg(QWidget* parent) : QWidget(parent)
     row->addWidget(counterBox, 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
-    const char* checks[3] = {"Override &Equation Label", "Override Floating &Figure Label",
-                             "Override Floating &Table Label"};
-    const char* buttons[3] = {"Equation Label Override", "Floating Figure Label Override",
-                              "Floating Table label Override"};
+    const char* checks[3] = {"Override &Equation Label", "Override Floating &Figure Label", "Override Floating &Table Label"};
+    const char* buttons[3] = {"Equation Label Override", "Floating Figure Label Override", "Floating Table label Override"};
     for (int i = 0; i < 3; ++i) {
         overrides[i] = new QCheckBox(checks[i], this);
         overrideButtons[i] = new QPushButton(buttons[i], this);
@@ -584,8 +579,8 @@ void VDivCntPg::LoadDivision(CDivision* division, CCounter* counter)
     overrides[0]->setChecked(division_->OverrideEqnLabel.Value());
     overrides[1]->setChecked(division_->OverrideFigLabel.Value());
     overrides[2]->setChecked(division_->OverrideTabLabel.Value());
-    for (QWidget* w : {static_cast<QWidget*>(&appearance), static_cast<QWidget*>(crossReferences),
-                       static_cast<QWidget*>(startAtZero), static_cast<QWidget*>(resetHigher)})
+    for (QWidget* w : {static_cast<QWidget*>(&appearance), static_cast<QWidget*>(crossReferences), static_cast<QWidget*>(startAtZero),
+                       static_cast<QWidget*>(resetHigher)})
         w->setEnabled(counter_ != nullptr);
     if (counter_) {
         resetHigher->setChecked(counter_->ResetOn.Value() != "Document");
@@ -616,16 +611,16 @@ void VDivCntPg::OnOverride(int which)
     const std::string own = d.UseCounter.Value();
     int result = 0;
     if (which == 0) {
-        CCountOverride dialog("Override Equation Label and Counter", "equationCount", own, &d.ResetEqnCnt,
-                              &d.EqnAppearance, &d.EqnLabelComponents, &d.EqnXRefComponents, this);
+        CCountOverride dialog("Override Equation Label and Counter", "equationCount", own, &d.ResetEqnCnt, &d.EqnAppearance,
+                              &d.EqnLabelComponents, &d.EqnXRefComponents, this);
         result = dialog.DoModal();
     } else if (which == 1) {
-        CCountOverride dialog("Override Figure Label and Counter", "figureCount", own, &d.ResetFigCnt,
-                              &d.FigAppearance, &d.FigLabelComponents, &d.FigXRefComponents, this);
+        CCountOverride dialog("Override Figure Label and Counter", "figureCount", own, &d.ResetFigCnt, &d.FigAppearance,
+                              &d.FigLabelComponents, &d.FigXRefComponents, this);
         result = dialog.DoModal();
     } else {
-        CCountOverride dialog("Override Table Label and Counter", "tableCount", own, &d.ResetTabCnt,
-                              &d.TabAppearance, &d.TabLabelComponents, &d.TabXRefComponents, this);
+        CCountOverride dialog("Override Table Label and Counter", "tableCount", own, &d.ResetTabCnt, &d.TabAppearance,
+                              &d.TabLabelComponents, &d.TabXRefComponents, this);
         result = dialog.DoModal();
     }
     if (result == 1) MarkStyleModified();
@@ -665,8 +660,7 @@ void VDivCntPg::SaveReset()
     if (resetHigher->isChecked()) {
         // Reset by the division one level up; a level outside 1 to 5 keeps
         // the reset the counter has.
-        static const char* const kResets[] = {"Document", "LevelOneDiv", "LevelTwoDiv", "LevelThreeDiv",
-                                              "LevelFourDiv"};
+        static const char* const kResets[] = {"Document", "LevelOneDiv", "LevelTwoDiv", "LevelThreeDiv", "LevelFourDiv"};
         int n = 0;
         division_->Level.GetInt(n);
         if (n >= 1 && n <= 5) counter_->ResetOn.SetValue(kResets[n - 1]);
@@ -876,9 +870,12 @@ std::string CVDivision::SampleText(const std::string& divisionName)
            "\\begin{document}\n"
            "\n"
            "\\sampleparA\n"
-           "\\" + divisionName + "{A sample title}\n"
+           "\\" +
+           divisionName +
+           "{A sample title}\n"
            "\\sampleparB\n"
-           "\\" + divisionName +
+           "\\" +
+           divisionName +
            "{A long sample title so you can see wrap around behavior. "
            "A long sample title so you can see wrap around behavior.}\n"
            "\\sampleparB\n"
@@ -1009,9 +1006,13 @@ std::string CVenvirnment::SampleText(const std::string& environmentName)
            "\\begin{document}\n"
            "\n"
            "\\sampleparA\n"
-           "\\begin{" + environmentName + "}\n"
+           "\\begin{" +
+           environmentName +
+           "}\n"
            "\\sampleenvpar\n"
-           "\\end{" + environmentName + "}\n"
+           "\\end{" +
+           environmentName +
+           "}\n"
            "\\sampleparB\n"
            "\\end{document}\n";
 }
@@ -1157,7 +1158,9 @@ std::string CVEXPage::SampleText(const std::string& pageName)
            "\\input wyrlatex\n"
            "\\begin{document}\n"
            "\n"
-           "\\" + pageName + "{}\n"
+           "\\" +
+           pageName +
+           "{}\n"
            "\\end{document}\n";
 }
 

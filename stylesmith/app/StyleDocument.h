@@ -11,11 +11,11 @@
 
 // What the save-as dialog hands back.
 struct SaveAsChoice {
-    std::string fileName;     // the style file chosen
-    std::string shellFile;    // the shell document's full path
-    std::string type;         // document type
+    std::string fileName;  // the style file chosen
+    std::string shellFile;  // the shell document's full path
+    std::string type;  // document type
     std::string description;  // style description
-    bool browseOk = true;     // false: its last Browse prompt was cancelled
+    bool browseOk = true;  // false: its last Browse prompt was cancelled
 };
 // Runs the save-as dialog on the proposed choice; false when cancelled.
 using SaveAsDialog = std::function<bool(SaveAsChoice& choice)>;

@@ -208,10 +208,8 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
     };
     addBase(kCommandBodyFont, "Body &Text Font...", "Chooses the font of the body text", [this] { OnBodyTextFont(); });
     base->addSeparator();
-    addBase(kCommandSchemeEditor, "Font &Scheme Editor...", "Creates, edits and deletes font schemes",
-            [this] { OnFontSchemeEditor(); });
-    addBase(kCommandSelectScheme, "Select Font S&cheme...", "Switches the style to another font scheme",
-            [this] { OnSelectFontScheme(); });
+    addBase(kCommandSchemeEditor, "Font &Scheme Editor...", "Creates, edits and deletes font schemes", [this] { OnFontSchemeEditor(); });
+    addBase(kCommandSelectScheme, "Select Font S&cheme...", "Switches the style to another font scheme", [this] { OnSelectFontScheme(); });
     QMenu* preview = menuBar()->addMenu("&Preview");
     QMenu* help = menuBar()->addMenu("&Help");
     QAction* recentWarnings = CommandAction(kCommandRecentWarnings);
@@ -240,8 +238,7 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
             path = chooseDocument_(this);
         } else {
             path = QFileDialog::getOpenFileName(this, "Preview User Document", GetDocsFolder().c_str(),
-                                                "LaTeX Files (*.tex);;All Files (*)", nullptr,
-                                                QFileDialog::DontUseNativeDialog)
+                                                "LaTeX Files (*.tex);;All Files (*)", nullptr, QFileDialog::DontUseNativeDialog)
                        .toStdString();
         }
         if (path.empty()) return;
@@ -257,10 +254,7 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
 
 CStylesmithFrame::~CStylesmithFrame() { DestroyStatusBar(); }
 
-void CStylesmithFrame::UpdateTitle()
-{
-    setWindowTitle(QString::fromLatin1((doc_.GetTitle() + " - Style Editor").c_str()));
-}
+void CStylesmithFrame::UpdateTitle() { setWindowTitle(QString::fromLatin1((doc_.GetTitle() + " - Style Editor").c_str())); }
 
 void CStylesmithFrame::UpdateRecentFileMenu()
 {
@@ -280,8 +274,7 @@ void CStylesmithFrame::UpdateRecentFileMenu()
 
 bool CStylesmithFrame::OpenStyle(const std::string& path)
 {
-    if (doc_.IsModified() &&
-        afx::AfxMessageBox("Save changes to " + doc_.GetTitle() + "?", afx::MB_YESNO) == afx::IDYES) {
+    if (doc_.IsModified() && afx::AfxMessageBox("Save changes to " + doc_.GetTitle() + "?", afx::MB_YESNO) == afx::IDYES) {
         doc_.OnFileSave();
     }
     // The view lets go of its item: the open style's items may be gone
@@ -338,8 +331,7 @@ bool CStylesmithFrame::OnItemCommand(unsigned id)
         itemChooser_->ResetList();
         if (StyleItemSet* style = GetCurrentStyle()) {
             for (CStyleItem* item : *style) {
-                if (item->GetKind() == command->kind && item->Name().rfind('@', 0) != 0)
-                    itemChooser_->AddItem(item->Name(), item);
+                if (item->GetKind() == command->kind && item->Name().rfind('@', 0) != 0) itemChooser_->AddItem(item->Name(), item);
             }
         }
     }
@@ -453,8 +445,7 @@ LRESULT CStylesmithFrame::OnItemSelect(CStyleItem* item)
 LRESULT CStylesmithFrame::OnChooserMessage(unsigned message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_ITEM_SELECT:
-        return OnItemSelect(ParamItem(lParam));
+    case WM_ITEM_SELECT: return OnItemSelect(ParamItem(lParam));
     case WM_ITEM_NEW: {
         if (SaveCurrentItem() == 0) return 0;
         StyleItemSet* style = GetCurrentStyle();
@@ -505,10 +496,8 @@ LRESULT CStylesmithFrame::OnChooserMessage(unsigned message, WPARAM wParam, LPAR
     case WM_ITEM_HELP:
     case WM_ITEM_PREVIEW:
     case WM_ITEM_APPLY:
-    case WM_ITEM_REVERT:
-        return view_->SendMessage(message, 0, 0);
-    default:
-        return 0;
+    case WM_ITEM_REVERT: return view_->SendMessage(message, 0, 0);
+    default: return 0;
     }
 }
 

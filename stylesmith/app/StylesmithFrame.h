@@ -43,11 +43,11 @@ inline constexpr unsigned kCommandSelectScheme = 32855;
 struct ItemCommand {
     unsigned id;
     const char* text;
-    bool single;        // one fixed item: the chooser is disabled
-    int kind;           // the items listed (22 for a fixed item)
-    bool preview;       // the chooser's Preview button is enabled
+    bool single;  // one fixed item: the chooser is disabled
+    int kind;  // the items listed (22 for a fixed item)
+    bool preview;  // the chooser's Preview button is enabled
     const char* fixed;  // the fixed item's name (single commands)
-    WPARAM load;        // the first parameter of the view's load message
+    WPARAM load;  // the first parameter of the view's load message
 };
 const std::vector<ItemCommand>& ItemCommandTable();
 

@@ -135,9 +135,10 @@ private:
             } catch (const LogicError&) {
                 continue;
             }
-            Write(section, "ALIAS", section == "paragraph"      ? "subsubsubsection"
-                                    : section == "subparagraph" ? "subsubsubsubsection"
-                                                                : section);
+            Write(section, "ALIAS",
+                  section == "paragraph"      ? "subsubsubsection"
+                  : section == "subparagraph" ? "subsubsubsubsection"
+                                              : section);
             Write(section, "TAG_TYPE", "STRUCTURE");
             Write(section, "NEXT_TAG", "Body Text");
             Write(section, "TAG_BEHAVIOR", "NOENVTAGS");

@@ -73,8 +73,7 @@ void SetStyleFileVersion(double version) { g_styleFileVersion = version; }
 
 // ---- Numbers and units -----------------------------------------------------------
 
-const char* const DimensionUnits[kUnitCount] = {"pt", "pc", "in", "bp", "cm", "mm", "dd",
-                                                "cc", "sp", "em", "ex", "fil", "fill", "filll"};
+const char* const DimensionUnits[kUnitCount] = {"pt", "pc", "in", "bp", "cm", "mm", "dd", "cc", "sp", "em", "ex", "fil", "fill", "filll"};
 
 double UnitFactor(int unit)
 {
@@ -165,22 +164,20 @@ int StyleTokenizer::Take()
 
 int StyleTokenizer::Accent(int accent, int letter)
 {
-    struct Entry { char accent; char letter; int code; };
+    struct Entry {
+        char accent;
+        char letter;
+        int code;
+    };
     static const Entry table[] = {
-        {'`', 'A', 192}, {'`', 'E', 200}, {'`', 'I', 204}, {'`', 'O', 210}, {'`', 'U', 217},
-        {'`', 'a', 224}, {'`', 'e', 232}, {'`', 'i', 236}, {'`', 'o', 242}, {'`', 'u', 249},
-        {'\'', 'A', 193}, {'\'', 'E', 201}, {'\'', 'I', 205}, {'\'', 'O', 211}, {'\'', 'U', 218},
-        {'\'', 'Y', 221}, {'\'', 'a', 225}, {'\'', 'e', 233}, {'\'', 'i', 237}, {'\'', 'o', 243},
-        {'\'', 'u', 250}, {'\'', 'y', 253},
-        {'^', 'A', 194}, {'^', 'E', 202}, {'^', 'I', 206}, {'^', 'O', 212}, {'^', 'U', 219},
-        {'^', 'a', 226}, {'^', 'e', 234}, {'^', 'i', 238}, {'^', 'o', 244}, {'^', 'u', 251},
-        {'~', 'A', 195}, {'~', 'N', 209}, {'~', 'O', 213}, {'~', 'a', 227}, {'~', 'n', 241},
-        {'~', 'o', 245},
-        {'"', 'A', 196}, {'"', 'E', 203}, {'"', 'I', 207}, {'"', 'O', 214}, {'"', 'U', 220},
-        {'"', 'a', 228}, {'"', 'e', 235}, {'"', 'i', 239}, {'"', 'o', 246}, {'"', 'u', 252},
-        {'"', 'y', 255},
-        {'.', 'A', 197}, {'.', 'a', 229},
-        {'c', 'C', 199}, {'c', 'c', 231},
+        {'`', 'A', 192},  {'`', 'E', 200},  {'`', 'I', 204},  {'`', 'O', 210},  {'`', 'U', 217},  {'`', 'a', 224},  {'`', 'e', 232},
+        {'`', 'i', 236},  {'`', 'o', 242},  {'`', 'u', 249},  {'\'', 'A', 193}, {'\'', 'E', 201}, {'\'', 'I', 205}, {'\'', 'O', 211},
+        {'\'', 'U', 218}, {'\'', 'Y', 221}, {'\'', 'a', 225}, {'\'', 'e', 233}, {'\'', 'i', 237}, {'\'', 'o', 243}, {'\'', 'u', 250},
+        {'\'', 'y', 253}, {'^', 'A', 194},  {'^', 'E', 202},  {'^', 'I', 206},  {'^', 'O', 212},  {'^', 'U', 219},  {'^', 'a', 226},
+        {'^', 'e', 234},  {'^', 'i', 238},  {'^', 'o', 244},  {'^', 'u', 251},  {'~', 'A', 195},  {'~', 'N', 209},  {'~', 'O', 213},
+        {'~', 'a', 227},  {'~', 'n', 241},  {'~', 'o', 245},  {'"', 'A', 196},  {'"', 'E', 203},  {'"', 'I', 207},  {'"', 'O', 214},
+        {'"', 'U', 220},  {'"', 'a', 228},  {'"', 'e', 235},  {'"', 'i', 239},  {'"', 'o', 246},  {'"', 'u', 252},  {'"', 'y', 255},
+        {'.', 'A', 197},  {'.', 'a', 229},  {'c', 'C', 199},  {'c', 'c', 231},
     };
     for (const Entry& e : table) {
         if (e.accent == accent && e.letter == letter) return e.code;
@@ -244,12 +241,21 @@ void StyleTokenizer::NextToken()
         return;
     }
     switch (d) {
-    case '$': case '%': case '&': case '#': case '_':
+    case '$':
+    case '%':
+    case '&':
+    case '#':
+    case '_':
         kind_ = kChar;
         tokenChar_ = d;
         Take();
         return;
-    case '^': case '~': case '`': case '\'': case '"': case '.': {
+    case '^':
+    case '~':
+    case '`':
+    case '\'':
+    case '"':
+    case '.': {
         const int letter = Take();
         kind_ = kChar;
         tokenChar_ = Accent(d, letter);
@@ -264,10 +270,7 @@ void StyleTokenizer::NextToken()
     }
 }
 
-void StyleTokenizer::ThrowStyleError() const
-{
-    ThrowLogicError("Error in input file, line " + std::to_string(line_));
-}
+void StyleTokenizer::ThrowStyleError() const { ThrowLogicError("Error in input file, line " + std::to_string(line_)); }
 
 std::string StyleTokenizer::ReadCommand()
 {
@@ -338,8 +341,7 @@ double StyleTokenizer::ReadNumber()
     // Numbers of a million and more are written with an exponent ("%.6g"),
     // so an exponent reads too: "e", a sign, digits. A unit such as "em"
     // or "ex" has no digit or sign after its "e".
-    if (kind_ == kChar && (tokenChar_ == 'e' || tokenChar_ == 'E') &&
-        (IsDigit(current_) || current_ == '+' || current_ == '-')) {
+    if (kind_ == kChar && (tokenChar_ == 'e' || tokenChar_ == 'E') && (IsDigit(current_) || current_ == '+' || current_ == '-')) {
         NextToken();
         int sign = 1;
         if (kind_ == kChar && (tokenChar_ == '+' || tokenChar_ == '-')) {

@@ -92,13 +92,13 @@ public:
     [[noreturn]] void ThrowStyleError() const;
 
 private:
-    int Take();   // advances the look-ahead character
+    int Take();  // advances the look-ahead character
     int Accent(int accent, int letter);
 
     std::string_view input_;
     size_t pos_ = 0;
     int kind_ = kEnd;
-    int current_ = -1;   // look-ahead character, -1 at the end
+    int current_ = -1;  // look-ahead character, -1 at the end
     int line_ = 1;
     int tokenChar_ = 0;
     std::string command_;

@@ -143,7 +143,8 @@ std::string HelpTopicFile(int topic)
     case 169: return "stylesmithshell.tex";
     case 229: return "stylesmithpage.tex#margins";
     case 240: return "stylesmithdisplay.tex";
-    case 245: case 250: return "stylesmithfloat.tex#captions";
+    case 245:
+    case 250: return "stylesmithfloat.tex#captions";
     case 252: return "stylesmithpage.tex#headfootdim";
     case 259: return "stylesmithfloat.tex#LOF";
     case 274: return "stylesmithtexttag.tex";

@@ -149,10 +149,7 @@ void ReadStyleFile(StyleItemSet& set, std::string_view input)
         tokenizer.ExpectClose();
         tokenizer.SkipBlanks();
         CStyleItem* item = CreateItemForKeyword(command, name);
-        if (item == nullptr) {
-            ThrowLogicError("Unknown item kind \"" + command + "\" in input file, line " +
-                            std::to_string(blockLine));
-        }
+        if (item == nullptr) { ThrowLogicError("Unknown item kind \"" + command + "\" in input file, line " + std::to_string(blockLine)); }
         item->Read(tokenizer);
         if (!set.DefineItem(item)) DestroyStyleItem(item);
         tokenizer.ExpectClose();
@@ -199,14 +196,12 @@ void WriteStyleFile(StyleItemSet& set, StyleOutput& out)
         WriteKind(set, kind, out);
     }
     WriteCounters(set, out);
-    for (int kind : {kKindFont, kKindInline, kKindDisplay, kKindVertical, kKindDivision, kKindList, kKindFloat,
-                     kKindParagraph, kKindPageSetup, kKindContentsLevel, kKindIndex, kKindMath}) {
+    for (int kind : {kKindFont, kKindInline, kKindDisplay, kKindVertical, kKindDivision, kKindList, kKindFloat, kKindParagraph,
+                     kKindPageSetup, kKindContentsLevel, kKindIndex, kKindMath}) {
         WriteKind(set, kind, out);
     }
     WriteTheorems(set, out);
-    for (int kind : {kKindBibliography, kKindEnvironment, kKindException, kKindTextTag, kKindTrailer}) {
-        WriteKind(set, kind, out);
-    }
+    for (int kind : {kKindBibliography, kKindEnvironment, kKindException, kKindTextTag, kKindTrailer}) { WriteKind(set, kind, out); }
 }
 
 std::string WriteStyleText(StyleItemSet& set)
@@ -233,8 +228,8 @@ void LoadWarningCatalogue(std::string_view text)
         std::string shortLine, explanation;
         if (first != std::string_view::npos) {
             const size_t second = entry.find("\r\n", first + 2);
-            shortLine = std::string(entry.substr(first + 2, second == std::string_view::npos ? std::string_view::npos
-                                                                                            : second - first - 2));
+            shortLine = std::string(
+                entry.substr(first + 2, second == std::string_view::npos ? std::string_view::npos : second - first - 2));
             if (second != std::string_view::npos) {
                 for (char c : entry.substr(second + 2)) {
                     if (c != '\r') explanation.push_back(c);

@@ -6,11 +6,39 @@
 #include "StyleParams.h"
 
 const char* const ItemKeywords[kItemKindCount] = {
-    "DocumentVariable", "StyleVariable", "Counter", "Rule", "InlineElement", "DisplayElement",
-    "FontNFSS", "TextTag", "Paragraph", "PageSetup", "Math", "Caption", "Float", "List",
-    "Index", "Exception", "Contents", "Division", "Theorem", "TeXField", "Bibliography",
-    "Unknown", "Dummy", "BaseFont", "Environment", "Vertical", "ListLevel", "ContentsLevel",
-    "GlobalParams", "StyleEditorStyle", "LabelAppSet", "ShellDescriptor", "Trailer",
+    "DocumentVariable",
+    "StyleVariable",
+    "Counter",
+    "Rule",
+    "InlineElement",
+    "DisplayElement",
+    "FontNFSS",
+    "TextTag",
+    "Paragraph",
+    "PageSetup",
+    "Math",
+    "Caption",
+    "Float",
+    "List",
+    "Index",
+    "Exception",
+    "Contents",
+    "Division",
+    "Theorem",
+    "TeXField",
+    "Bibliography",
+    "Unknown",
+    "Dummy",
+    "BaseFont",
+    "Environment",
+    "Vertical",
+    "ListLevel",
+    "ContentsLevel",
+    "GlobalParams",
+    "StyleEditorStyle",
+    "LabelAppSet",
+    "ShellDescriptor",
+    "Trailer",
 };
 
 int FindStyleKind(std::string_view keyword)
@@ -192,8 +220,7 @@ StyleItemSet::~StyleItemSet() { LiveSets().erase(this); }
 bool StyleItemSet::DefineItem(CStyleItem* item)
 {
     const std::string& name = item->Name();
-    auto at = std::lower_bound(items_.begin(), items_.end(), name,
-                               [](const CStyleItem* a, const std::string& n) { return a->Name() < n; });
+    auto at = std::lower_bound(items_.begin(), items_.end(), name, [](const CStyleItem* a, const std::string& n) { return a->Name() < n; });
     if (at != items_.end() && (*at)->Name() == name) {
         if ((*at)->GetKind() == kKindUnknown && dynamic_cast<UnknownItem*>(*at)) {
             *at = item;
@@ -251,7 +278,7 @@ ItemCell StyleItemSet::DefineAnonymousCopy(ItemCell cell)
     const std::string id = NextId();
     CStyleItem* original = cell ? *cell : nullptr;
     CStyleItem* clone = original ? original->Clone(id) : nullptr;
-    if (clone == nullptr) return cell;   // nothing to copy: keep sharing the original
+    if (clone == nullptr) return cell;  // nothing to copy: keep sharing the original
     DefineItem(clone);
     return FindItemRef(id);
 }
@@ -281,8 +308,7 @@ void StyleItemSet::MarkNamedItems()
 
 void StyleItemSet::DropUnusedFromList()
 {
-    items_.erase(std::remove_if(items_.begin(), items_.end(), [](CStyleItem* i) { return i->IsUnused(); }),
-                 items_.end());
+    items_.erase(std::remove_if(items_.begin(), items_.end(), [](CStyleItem* i) { return i->IsUnused(); }), items_.end());
 }
 
 void StyleItemSet::ForgetDestroyed(CStyleItem* item)

@@ -174,8 +174,8 @@ void RegisterStandardHandlers()
 
 bool IsFixedReset(const std::string& name)
 {
-    return name == "Document" || name == "LevelOneDiv" || name == "LevelTwoDiv" || name == "LevelThreeDiv" ||
-           name == "LevelFourDiv" || name == "LevelFiveDiv";
+    return name == "Document" || name == "LevelOneDiv" || name == "LevelTwoDiv" || name == "LevelThreeDiv" || name == "LevelFourDiv" ||
+           name == "LevelFiveDiv";
 }
 
 CCounter::CCounter(const std::string& name) : CStyleItem(kKindCounter, name)
@@ -254,8 +254,16 @@ CDivision::CDivision(const std::string& name) : CStyleItem(kKindDivision, name)
     AddParam(GenRightMark, 2.3);
     AddParam(Mark, 2.3);
     Level.Store(1);
-    HeadType.Assign([] { CWordParam w("x"); w.SetValue("Display"); return w; }());
-    Position.Assign([] { CWordParam w("x"); w.SetValue("NextPage"); return w; }());
+    HeadType.Assign([] {
+        CWordParam w("x");
+        w.SetValue("Display");
+        return w;
+    }());
+    Position.Assign([] {
+        CWordParam w("x");
+        w.SetValue("NextPage");
+        return w;
+    }());
     TextAfterHead.SetValue(1);
     SkipBefore.SetText("20pt");
     SkipAfter.SetText("10pt");
@@ -570,15 +578,50 @@ CPageSetup::CPageSetup(const std::string& name) : CStyleItem(kKindPageSetup, nam
 
 void CPageSetup::Register()
 {
-    CParameter* list[] = {&AutoVert, &AutoHoriz, &AutoHead, &OddLeftMargin, &OddRightMargin, &FacingPages,
-                          &TopMargin, &BottomMargin, &TypeHeight, &TypeWidth, &HeadHeight, &HeadSep,
-                          &TopSkip, &FootSkip, &FootSep, &TextWidth, &TextHeight, &ColumnSep,
-                          &ColumnRuleWidth, &TwoColumn, &OddHeaderLeft, &OddHeaderRight, &OddHeaderMiddle,
-                          &OddFooterLeft, &OddFooterRight, &OddFooterMiddle, &EvenHeaderLeft,
-                          &EvenHeaderRight, &EvenHeaderMiddle, &EvenFooterLeft, &EvenFooterRight,
-                          &EvenFooterMiddle, &FootnotePar, &FootnoteBodyFont, &FootnoteRuleLength,
-                          &FootnoteRuleWidth, &FootnoteSeparation, &FootnoteHSkip, &FootnoteSymbol,
-                          &MarginColumn, &MarginParFont, &MarginParPar, &MarginParPush, &MarginParSep,
+    CParameter* list[] = {&AutoVert,
+                          &AutoHoriz,
+                          &AutoHead,
+                          &OddLeftMargin,
+                          &OddRightMargin,
+                          &FacingPages,
+                          &TopMargin,
+                          &BottomMargin,
+                          &TypeHeight,
+                          &TypeWidth,
+                          &HeadHeight,
+                          &HeadSep,
+                          &TopSkip,
+                          &FootSkip,
+                          &FootSep,
+                          &TextWidth,
+                          &TextHeight,
+                          &ColumnSep,
+                          &ColumnRuleWidth,
+                          &TwoColumn,
+                          &OddHeaderLeft,
+                          &OddHeaderRight,
+                          &OddHeaderMiddle,
+                          &OddFooterLeft,
+                          &OddFooterRight,
+                          &OddFooterMiddle,
+                          &EvenHeaderLeft,
+                          &EvenHeaderRight,
+                          &EvenHeaderMiddle,
+                          &EvenFooterLeft,
+                          &EvenFooterRight,
+                          &EvenFooterMiddle,
+                          &FootnotePar,
+                          &FootnoteBodyFont,
+                          &FootnoteRuleLength,
+                          &FootnoteRuleWidth,
+                          &FootnoteSeparation,
+                          &FootnoteHSkip,
+                          &FootnoteSymbol,
+                          &MarginColumn,
+                          &MarginParFont,
+                          &MarginParPar,
+                          &MarginParPush,
+                          &MarginParSep,
                           &MarginParWidth};
     for (CParameter* p : list) AddParam(*p);
     AddParam(ReverseMarginPar, 2.4);
@@ -620,14 +663,16 @@ bool CPageSetup::Compute(int which)
             target = sel == 0 ? &TopMargin : sel == 2 ? &BottomMargin : &TypeHeight;
             CDimensionParam* members[3] = {&TopMargin, &TypeHeight, &BottomMargin};
             int n = 0;
-            for (auto* m : members) if (m != target) others[n++] = m;
+            for (auto* m : members)
+                if (m != target) others[n++] = m;
             temp.SetText(trimHeight);
         } else if (which == 1) {
             const int sel = AutoHoriz.Int();
             target = sel == 0 ? &OddLeftMargin : sel == 2 ? &OddRightMargin : &TypeWidth;
             CDimensionParam* members[3] = {&OddLeftMargin, &TypeWidth, &OddRightMargin};
             int n = 0;
-            for (auto* m : members) if (m != target) others[n++] = m;
+            for (auto* m : members)
+                if (m != target) others[n++] = m;
             temp.SetText(trimWidth);
         } else {
             const int sel = AutoHead.Int();
@@ -638,7 +683,8 @@ bool CPageSetup::Compute(int which)
             }
             target = members[sel];
             int n = 0;
-            for (auto* m : members) if (m != target) others[n++] = m;
+            for (auto* m : members)
+                if (m != target) others[n++] = m;
             temp.Assign(TypeHeight);
         }
         double number = 0;
@@ -664,15 +710,13 @@ bool CPageSetup::Compute(int which)
 
 CGlobalParams::CGlobalParams(const std::string& name) : CStyleItem(kKindGlobalParams, name)
 {
-    CParameter* list[] = {&FontScheme, &PointSize, &ThmHeadingFont, &GenericPageSetup, &GenericParagraph,
-                          &GenericFont, &ExternalFile};
+    CParameter* list[] = {&FontScheme, &PointSize, &ThmHeadingFont, &GenericPageSetup, &GenericParagraph, &GenericFont, &ExternalFile};
     for (CParameter* p : list) AddParam(*p);
-    AddParam(ExtMacroNames, 2.41);   // read only above version 2.4
-    CParameter* rest[] = {&PrimaryLevel, &SecondaryLevel, &TopNum, &BottomNum, &TotalNum, &TopFrac, &TextFrac,
-                          &BottomFrac, &FloatPgFrac, &DblTopNum, &DblTopFrac, &DblFloatPgFrac, &FloatSep,
-                          &TextFloatSep, &InTextSep, &DblFloatSep, &DblTextFloat, &TopFigRule, &BottomFigRule,
-                          &DblFigRule, &PageSize, &CropMarks, &PageHeight, &PageWidth, &TrimHeight, &TrimWidth,
-                          &HorizontalOffset, &VerticalOffset};
+    AddParam(ExtMacroNames, 2.41);  // read only above version 2.4
+    CParameter* rest[] = {&PrimaryLevel, &SecondaryLevel, &TopNum,       &BottomNum,  &TotalNum,       &TopFrac,          &TextFrac,
+                          &BottomFrac,   &FloatPgFrac,    &DblTopNum,    &DblTopFrac, &DblFloatPgFrac, &FloatSep,         &TextFloatSep,
+                          &InTextSep,    &DblFloatSep,    &DblTextFloat, &TopFigRule, &BottomFigRule,  &DblFigRule,       &PageSize,
+                          &CropMarks,    &PageHeight,     &PageWidth,    &TrimHeight, &TrimWidth,      &HorizontalOffset, &VerticalOffset};
     for (CParameter* p : rest) AddParam(*p);
 }
 
@@ -707,10 +751,23 @@ void CGlobalParams::Write(StyleOutput& out)
 
 CContentsLevel::CContentsLevel(int level, const std::string& name) : CStyleItem(kKindContentsLevel, name)
 {
-    CParameter* list[] = {&Level, &MakeTOCEntry, &LabelFont, &TOCTitleFont, &PgNoFont, &InterItemPenalty,
-                          &InterItemSkip, &LabelComponents, &LeftMarginToNumber, &LeftMarginToText,
-                          &RightMarginToNumber, &RightMarginToText, &ContinuationIndent, &UseLeaderDots,
-                          &MinDotLength, &DotSeparation, &UpperCase};
+    CParameter* list[] = {&Level,
+                          &MakeTOCEntry,
+                          &LabelFont,
+                          &TOCTitleFont,
+                          &PgNoFont,
+                          &InterItemPenalty,
+                          &InterItemSkip,
+                          &LabelComponents,
+                          &LeftMarginToNumber,
+                          &LeftMarginToText,
+                          &RightMarginToNumber,
+                          &RightMarginToText,
+                          &ContinuationIndent,
+                          &UseLeaderDots,
+                          &MinDotLength,
+                          &DotSeparation,
+                          &UpperCase};
     for (CParameter* p : list) AddParam(*p);
     Level.Store(level);
 }
@@ -757,10 +814,26 @@ CBibliography::CBibliography(const std::string& name) : CStyleItem(kKindBibliogr
 
 CMath::CMath(const std::string& name) : CStyleItem(kKindMath, name)
 {
-    CParameter* list[] = {&EZLabelAppearance, &EZLabelPosition, &EZEquationPosition, &Label, &LabelFont,
-                          &EquationsFlushLeft, &LabelsOnRight, &MathIndent, &Jot, &ArrayStretch, &BeforeSkip,
-                          &BeforeShortSkip, &AfterSkip, &AfterShortSkip, &ArrayColSep, &ArrayRuleWidth,
-                          &EqnCountApp, &EqnLabelComps, &EqnXrefComps, &EqnXrefFont};
+    CParameter* list[] = {&EZLabelAppearance,
+                          &EZLabelPosition,
+                          &EZEquationPosition,
+                          &Label,
+                          &LabelFont,
+                          &EquationsFlushLeft,
+                          &LabelsOnRight,
+                          &MathIndent,
+                          &Jot,
+                          &ArrayStretch,
+                          &BeforeSkip,
+                          &BeforeShortSkip,
+                          &AfterSkip,
+                          &AfterShortSkip,
+                          &ArrayColSep,
+                          &ArrayRuleWidth,
+                          &EqnCountApp,
+                          &EqnLabelComps,
+                          &EqnXrefComps,
+                          &EqnXrefFont};
     for (CParameter* p : list) AddParam(*p);
 }
 
@@ -782,8 +855,7 @@ CShellDescriptor::CShellDescriptor(const std::string& name) : CStyleItem(kKindSh
 
 CExceptionalPage::CExceptionalPage(const std::string& name) : CStyleItem(kKindException, name)
 {
-    CParameter* list[] = {&PageLayout, &VerticalMaterial, &AllowText, &Start, &Frontmatter, &Leadin,
-                          &OverridePgNum, &NumberType};
+    CParameter* list[] = {&PageLayout, &VerticalMaterial, &AllowText, &Start, &Frontmatter, &Leadin, &OverridePgNum, &NumberType};
     for (CParameter* p : list) AddParam(*p);
 }
 
@@ -796,9 +868,9 @@ void CExceptionalPage::SetDefaults()
 void CExceptionalPage::Read(StyleTokenizer& tokenizer)
 {
     ReadBase(tokenizer);
-    for (CParameter* p : {static_cast<CParameter*>(&PageLayout), static_cast<CParameter*>(&VerticalMaterial),
-                          static_cast<CParameter*>(&AllowText), static_cast<CParameter*>(&Start),
-                          static_cast<CParameter*>(&Frontmatter), static_cast<CParameter*>(&Leadin)}) {
+    for (CParameter* p :
+         {static_cast<CParameter*>(&PageLayout), static_cast<CParameter*>(&VerticalMaterial), static_cast<CParameter*>(&AllowText),
+          static_cast<CParameter*>(&Start), static_cast<CParameter*>(&Frontmatter), static_cast<CParameter*>(&Leadin)}) {
         p->Read(tokenizer);
     }
     if (Leadin.Value().empty()) Leadin.SetValue(Name());

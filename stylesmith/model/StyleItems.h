@@ -69,7 +69,7 @@ public:
     CCompListParam Components{"Components"};
     CParagraphParam ParagraphType{"ParagraphType"};
     CFontParam Font{"Font"};
-    CColorParam Color{"Color"};   // held, not stored in files
+    CColorParam Color{"Color"};  // held, not stored in files
     CWordParam FloatCountApp{"FloatCountApp"};
     CCompListParam FloatLabelComps{"FloatLabelComps"};
     CCompListParam FloatXrefComps{"FloatXrefComps"};
@@ -98,7 +98,8 @@ public:
     explicit CCounter(const std::string& name);
     void SetDefaults() override;
     void Write(StyleOutput& out) override;
-    void MarkReferences() override {
+    void MarkReferences() override
+    {
         RefPrefix.MarkReferences();
         RefFont.MarkReferences();
     }
@@ -167,7 +168,8 @@ public:
     void SetDefaults() override;
     void Read(StyleTokenizer& tokenizer) override;
     void Write(StyleOutput& out) override;
-    void MarkReferences() override {
+    void MarkReferences() override
+    {
         ItemFont.MarkReferences();
         ItemPar.MarkReferences();
     }
@@ -199,7 +201,8 @@ class CParagraph : public CStyleItem {
 public:
     explicit CParagraph(const std::string& name);
     CStyleItem* Clone(const std::string& newName) const override;
-    void MarkReferences() override {
+    void MarkReferences() override
+    {
         LabelComponents.MarkReferences();
         LabelFont.MarkReferences();
     }
@@ -385,7 +388,8 @@ public:
     explicit CGlobalParams(const std::string& name);
     void Read(StyleTokenizer& tokenizer) override;
     void Write(StyleOutput& out) override;
-    void MarkReferences() override {
+    void MarkReferences() override
+    {
         ThmHeadingFont.MarkReferences();
         GenericFont.MarkReferences();
         GenericPageSetup.MarkReferences();
@@ -432,7 +436,8 @@ public:
 class CContentsLevel : public CStyleItem {
 public:
     CContentsLevel(int level, const std::string& name);
-    void MarkReferences() override {
+    void MarkReferences() override
+    {
         LabelFont.MarkReferences();
         TOCTitleFont.MarkReferences();
         PgNoFont.MarkReferences();
@@ -541,7 +546,8 @@ public:
     explicit CExceptionalPage(const std::string& name);
     void SetDefaults() override;
     void Read(StyleTokenizer& tokenizer) override;
-    void MarkReferences() override {
+    void MarkReferences() override
+    {
         PageLayout.MarkReferences();
         VerticalMaterial.MarkReferences();
     }

@@ -163,10 +163,7 @@ void CNumericParam::GetInt(int& out) const
 void CNumericParam::ReadValue(StyleTokenizer& tokenizer) { value_ = tokenizer.ReadNumber(); }
 void CNumericParam::WriteValue(StyleOutput& out) { out.PutNumber(value_); }
 
-void CDimensionParam::GetText(std::string& out) const
-{
-    out = FormatStyleNumber(number_) + DimensionUnits[unit_];
-}
+void CDimensionParam::GetText(std::string& out) const { out = FormatStyleNumber(number_) + DimensionUnits[unit_]; }
 
 void CDimensionParam::SetText(const std::string& text)
 {
@@ -333,11 +330,19 @@ CPageParam::CPageParam(const char* name) : CRefParam(name) { cell_ = CellOf("Def
 bool IsSpecialCharacter(int c)
 {
     switch (c) {
-    case '#': case '$': case '%': case '&': case '[': case '\\': case ']': case '^': case '_':
-    case '{': case '}': case '~':
-        return true;
-    default:
-        return false;
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '_':
+    case '{':
+    case '}':
+    case '~': return true;
+    default: return false;
     }
 }
 
@@ -351,19 +356,43 @@ struct MacroInfo {
 const std::map<std::string, MacroInfo, std::less<>>& Macros()
 {
     static const std::map<std::string, MacroInfo, std::less<>> table = {
-        {"PageNum", {0, true}}, {"CurrentHeading", {0, true}}, {"CurrentShortHeading", {0, true}},
-        {"Space", {1, true}}, {"LineBreak", {0, false}}, {"ItemCount", {0, false}},
-        {"LBracket", {0, false}}, {"RBracket", {0, false}}, {"FirstRightMark", {0, false}},
-        {"LastLeftMark", {0, false}}, {"LeftBracket", {0, false}}, {"RightBracket", {0, false}},
-        {"LeftBrace", {0, false}}, {"RightBrace", {0, false}}, {"Ampersand", {0, false}},
-        {"DollarSign", {0, false}}, {"PoundSign", {0, false}}, {"Underscore", {0, false}},
-        {"Uparrow", {0, false}}, {"Tilde", {0, false}}, {"Backslash", {0, false}},
-        {"Percent", {0, false}}, {"break", {0, true}}, {"CaptionText", {0, true}},
-        {"CiteText", {0, true}}, {"Remark", {0, true}}, {"equationCount", {0, false}},
-        {"itemCount", {0, false}}, {"Today", {0, true}}, {"LevelOneDiv", {0, false}},
-        {"LevelTwoDiv", {0, false}}, {"LevelThreeDiv", {0, false}}, {"LevelFourDiv", {0, false}},
-        {"LevelFiveDiv", {0, false}}, {"FirstPrimaryMark", {0, true}},
-        {"FirstSecondaryMark", {0, true}}, {"LastPrimaryMark", {0, true}},
+        {"PageNum", {0, true}},
+        {"CurrentHeading", {0, true}},
+        {"CurrentShortHeading", {0, true}},
+        {"Space", {1, true}},
+        {"LineBreak", {0, false}},
+        {"ItemCount", {0, false}},
+        {"LBracket", {0, false}},
+        {"RBracket", {0, false}},
+        {"FirstRightMark", {0, false}},
+        {"LastLeftMark", {0, false}},
+        {"LeftBracket", {0, false}},
+        {"RightBracket", {0, false}},
+        {"LeftBrace", {0, false}},
+        {"RightBrace", {0, false}},
+        {"Ampersand", {0, false}},
+        {"DollarSign", {0, false}},
+        {"PoundSign", {0, false}},
+        {"Underscore", {0, false}},
+        {"Uparrow", {0, false}},
+        {"Tilde", {0, false}},
+        {"Backslash", {0, false}},
+        {"Percent", {0, false}},
+        {"break", {0, true}},
+        {"CaptionText", {0, true}},
+        {"CiteText", {0, true}},
+        {"Remark", {0, true}},
+        {"equationCount", {0, false}},
+        {"itemCount", {0, false}},
+        {"Today", {0, true}},
+        {"LevelOneDiv", {0, false}},
+        {"LevelTwoDiv", {0, false}},
+        {"LevelThreeDiv", {0, false}},
+        {"LevelFourDiv", {0, false}},
+        {"LevelFiveDiv", {0, false}},
+        {"FirstPrimaryMark", {0, true}},
+        {"FirstSecondaryMark", {0, true}},
+        {"LastPrimaryMark", {0, true}},
         {"LastSecondaryMark", {0, true}},
     };
     return table;
@@ -613,9 +642,7 @@ void ComponentList::ReadSty(StyleTokenizer& tokenizer)
     items_.clear();
     while (true) {
         switch (tokenizer.Kind()) {
-        case StyleTokenizer::kChar:
-            items_.push_back(std::make_unique<TextComponent>(tokenizer.ReadText()));
-            break;
+        case StyleTokenizer::kChar: items_.push_back(std::make_unique<TextComponent>(tokenizer.ReadText())); break;
         case StyleTokenizer::kCommand: {
             const int line = tokenizer.Line();
             const std::string name = tokenizer.ReadCommand();
@@ -639,8 +666,7 @@ void ComponentList::ReadSty(StyleTokenizer& tokenizer)
             items_.push_back(std::make_unique<TextComponent>(std::string(1, static_cast<char>(tokenizer.Char()))));
             tokenizer.NextToken();
             break;
-        default:
-            return;   // a closing brace (the caller's), an opening brace or the end
+        default: return;  // a closing brace (the caller's), an opening brace or the end
         }
     }
 }

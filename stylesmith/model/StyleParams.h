@@ -101,7 +101,8 @@ public:
     void GetText(std::string& out) const { out = FormatStyleNumber(value_); }
     void SetText(const std::string& text);
     void GetInt(int& out) const;
-    int Int() const {
+    int Int() const
+    {
         int v = 0;
         GetInt(v);
         return v;
@@ -126,11 +127,13 @@ public:
     using CParameter::CParameter;
     void GetText(std::string& out) const;
     void SetText(const std::string& text);
-    void GetValue(double& number, int& unit) const {
+    void GetValue(double& number, int& unit) const
+    {
         number = number_;
         unit = unit_;
     }
-    void Assign(const CDimensionParam& other) {
+    void Assign(const CDimensionParam& other)
+    {
         number_ = other.number_;
         unit_ = other.unit_;
     }
@@ -171,7 +174,8 @@ public:
     void SetName(const std::string& name);
     void Assign(const CRefParam& other) { cell_ = other.cell_; }
     std::string ItemName() const { return Item() ? Item()->Name() : std::string(); }
-    void MarkReferences() override {
+    void MarkReferences() override
+    {
         if (Item()) Item()->MarkUsed();
     }
 
@@ -237,11 +241,8 @@ private:
 
 class MacroUseComponent : public Component {
 public:
-    MacroUseComponent(std::string name, std::string argument)
-        : name_(std::move(name)), argument_(std::move(argument)) {}
-    std::unique_ptr<Component> Clone() const override {
-        return std::make_unique<MacroUseComponent>(name_, argument_);
-    }
+    MacroUseComponent(std::string name, std::string argument) : name_(std::move(name)), argument_(std::move(argument)) {}
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<MacroUseComponent>(name_, argument_); }
     void AppendDisplayText(std::string& text, bool& inQuote) const override;
     void WriteSty(StyleOutput& out) const override;
     const std::string& MacroName() const { return name_; }

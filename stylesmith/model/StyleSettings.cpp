@@ -13,8 +13,7 @@
 namespace {
 
 std::unique_ptr<ProfileFile> g_settings;
-std::string g_mainFolder, g_programFolder, g_warnings, g_cst, g_docs, g_help, g_shells, g_fontSchemes,
-    g_standardCst, g_macros;
+std::string g_mainFolder, g_programFolder, g_warnings, g_cst, g_docs, g_help, g_shells, g_fontSchemes, g_standardCst, g_macros;
 
 bool Exists(const std::string& path) { return !path.empty() && std::filesystem::exists(path); }
 

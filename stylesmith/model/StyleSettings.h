@@ -10,8 +10,7 @@
 // extension ".ini"); reads [Paths] LWZDir into the main folder.
 void OpenSettingsFile(const std::string& programPath);
 void CloseSettingsFile();
-std::string ReadSetting(const char* section, const char* key, const char* defaultValue,
-                        const std::string& file = std::string());
+std::string ReadSetting(const char* section, const char* key, const char* defaultValue, const std::string& file = std::string());
 bool WriteSetting(const char* section, const char* key, const char* value, const std::string& file = std::string());
 // True when every required folder and file was found (messages through
 // ReportWarning otherwise).

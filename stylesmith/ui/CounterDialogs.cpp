@@ -36,9 +36,8 @@ void AddButtons(QDialog& dialog, QVBoxLayout& column, std::function<bool()> ok, 
 
 }  // namespace
 
-CCountOverride::CCountOverride(const std::string& title, const std::string& counterNameText,
-                               const std::string& noteText, CBoolParam* reset, CWordParam* appearance,
-                               CCompListParam* label, CCompListParam* xref, QWidget* parent)
+CCountOverride::CCountOverride(const std::string& title, const std::string& counterNameText, const std::string& noteText, CBoolParam* reset,
+                               CWordParam* appearance, CCompListParam* label, CCompListParam* xref, QWidget* parent)
     : QDialog(parent), title_(title), reset_(reset), appearance_(appearance), label_(label), xref_(xref)
 {
     setWindowTitle("Counter and Label Overrides");
@@ -71,7 +70,8 @@ CCountOverride::CCountOverride(const std::string& title, const std::string& coun
     note->setObjectName("note");
     noteRow->addWidget(note, 1);
     column->addLayout(noteRow);
-    AddButtons(*this, *column, [this] { return OnOK(); }, kHelpCountOverride);
+    AddButtons(
+        *this, *column, [this] { return OnOK(); }, kHelpCountOverride);
 }
 
 void CCountOverride::OnInitDialog()
@@ -125,7 +125,8 @@ CXRefdlg::CXRefdlg(CCounter* counter, QWidget* parent) : QDialog(parent), counte
     font.setObjectName("font");
     fontRow->addWidget(&font, 1);
     column->addWidget(fontBox);
-    AddButtons(*this, *column, [this] { return OnOK(); }, kHelpCrossReferences);
+    AddButtons(
+        *this, *column, [this] { return OnOK(); }, kHelpCrossReferences);
 }
 
 void CXRefdlg::OnInitDialog()

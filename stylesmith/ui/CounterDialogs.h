@@ -18,9 +18,8 @@ class QLabel;
 
 class CCountOverride : public QDialog {
 public:
-    CCountOverride(const std::string& title, const std::string& counterName, const std::string& note,
-                   CBoolParam* reset, CWordParam* appearance, CCompListParam* label, CCompListParam* xref,
-                   QWidget* parent = nullptr);
+    CCountOverride(const std::string& title, const std::string& counterName, const std::string& note, CBoolParam* reset,
+                   CWordParam* appearance, CCompListParam* label, CCompListParam* xref, QWidget* parent = nullptr);
     // Loads the controls and runs the dialog: 1 for OK.
     int DoModal();
     void OnInitDialog();

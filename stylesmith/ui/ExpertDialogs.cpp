@@ -38,8 +38,7 @@ QLabel* Row(QFormLayout* form, const char* label, StylesmithEdit& edit, const ch
 
 QDialogButtonBox* OkCancelHelp(QDialog* dialog, QVBoxLayout* column, int help)
 {
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, dialog);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [help] { ShowSheetHelp(help); });
     column->addWidget(buttons);
@@ -202,8 +201,7 @@ CPageBreakDlg::CPageBreakDlg(QWidget* parent) : QDialog(parent)
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
 }
 
-void CPageBreakDlg::Load(const char* club, const char* widow, const char* broken, const char* display,
-                         const char* page)
+void CPageBreakDlg::Load(const char* club, const char* widow, const char* broken, const char* display, const char* page)
 {
     ::Load(clubPenEdit, club);
     ::Load(widowPenEdit, widow);
@@ -219,8 +217,8 @@ int CPageBreakDlg::DoModal()
     ::Load(widowPenEdit, widowPen);
     ::Load(displayPenEdit, displayPen);
     ::Load(brokenPenEdit, brokenPen);
-    for (QWidget* w : {static_cast<QWidget*>(&clubPenEdit), static_cast<QWidget*>(&widowPenEdit),
-                       static_cast<QWidget*>(clubLabel_), static_cast<QWidget*>(widowLabel_)})
+    for (QWidget* w : {static_cast<QWidget*>(&clubPenEdit), static_cast<QWidget*>(&widowPenEdit), static_cast<QWidget*>(clubLabel_),
+                       static_cast<QWidget*>(widowLabel_)})
         w->setEnabled(keepLines);
     return RunModal(*this);
 }

@@ -29,8 +29,8 @@ class CLineBreakDlg : public QDialog {
 public:
     explicit CLineBreakDlg(QWidget* parent = nullptr);
     int DoModal();
-    std::string linePenalty, preTolerance, tolerance, emergencyStretch, dblHyphenPen, incompatibilityPen, hyphenPen,
-        exHyphenPen, finalHyphenPen, lineSkipLimit, lineSkipGlue, postHyphenMin, preHyphenMin;
+    std::string linePenalty, preTolerance, tolerance, emergencyStretch, dblHyphenPen, incompatibilityPen, hyphenPen, exHyphenPen,
+        finalHyphenPen, lineSkipLimit, lineSkipGlue, postHyphenMin, preHyphenMin;
     IntEdit linePenaltyEdit, preToleranceEdit, toleranceEdit;
     GlueEdit emergencyStretchEdit;
     IntEdit dblHyphenPenEdit, incompatibilityPenEdit, hyphenPenEdit, exHyphenPenEdit, finalHyphenPenEdit;

@@ -67,8 +67,7 @@ std::vector<std::string> Sizes(const FontFamily* family, const std::string& shap
     std::vector<std::string> values;
     for (int i = 0; family && i < family->EntryCount(); ++i) {
         const FontFamilyEntry e = family->GetEntry(i);
-        if ((shape == kInherit || e.shape == shape) && (weight == kInherit || e.weight == weight))
-            values.push_back(e.logicalSize);
+        if ((shape == kInherit || e.shape == shape) && (weight == kInherit || e.weight == weight)) values.push_back(e.logicalSize);
     }
     return values;
 }
@@ -202,11 +201,9 @@ void CFontSelect::OnOK()
 // ---- Substitution --------------------------------------------------------------------
 
 namespace {
-bool Same(const CFontNFSS& item, const std::string& family, const std::string& shape, const std::string& series,
-          const std::string& size)
+bool Same(const CFontNFSS& item, const std::string& family, const std::string& shape, const std::string& series, const std::string& size)
 {
-    return item.Family.Value() == family && item.Shape.Value() == shape && item.Series.Value() == series &&
-           item.Size.Value() == size;
+    return item.Family.Value() == family && item.Shape.Value() == shape && item.Series.Value() == series && item.Size.Value() == size;
 }
 }  // namespace
 
@@ -237,8 +234,7 @@ void FontSubstitutionList::Resolve()
         temporary->SetSeries(kInherit);
         temporary->SetSize(kInherit);
         {
-            CFontSelect dialog("Substitute for " + r->family + ", " + r->shape + ", " + r->series + ", " + r->size,
-                               temporary);
+            CFontSelect dialog("Substitute for " + r->family + ", " + r->shape + ", " + r->series + ", " + r->size, temporary);
             dialog.DoModal();
         }
         r->newFamily = temporary->Family.Value();
@@ -269,8 +265,7 @@ std::unique_ptr<FontSubstitutionList> CollectMissingFonts(StyleItemSet& style)
         auto* font = dynamic_cast<CFontNFSS*>(candidate);
         if (!font || list->Contains(*font)) continue;
         FontFamily* found = nullptr;
-        if (font->Family.Value() != kInherit && !GetCurrentFontScheme().FindFamily(font->Family.Value(), found))
-            list->Add(*font);
+        if (font->Family.Value() != kInherit && !GetCurrentFontScheme().FindFamily(font->Family.Value(), found)) list->Add(*font);
     }
     return list;
 }
@@ -424,8 +419,7 @@ CFSEdPg::CFSEdPg(QWidget* parent) : QWidget(parent)
         const char* text;
         void (CFSEdPg::*handler)();
     };
-    for (const Button& b : {Button{"&Create a font scheme...", &CFSEdPg::OnCreate},
-                            Button{"&Modify a font scheme...", &CFSEdPg::OnModify},
+    for (const Button& b : {Button{"&Create a font scheme...", &CFSEdPg::OnCreate}, Button{"&Modify a font scheme...", &CFSEdPg::OnModify},
                             Button{"&Delete a font scheme", &CFSEdPg::OnDelete}}) {
         auto* button = new QPushButton(b.text, this);
         const auto handler = b.handler;
@@ -474,8 +468,7 @@ void CFSEdPg::OnDelete()
     const std::string file = SchemeFileName(row);
     // The catalogue's names are in upper case, a style may spell its
     // scheme otherwise: the scheme in use is never deleted.
-    if (QString::fromLatin1(file.c_str())
-            .compare(QString::fromLatin1(GetFontSchemeName()) + ".FS", Qt::CaseInsensitive) == 0) {
+    if (QString::fromLatin1(file.c_str()).compare(QString::fromLatin1(GetFontSchemeName()) + ".FS", Qt::CaseInsensitive) == 0) {
         ReportWarning("I cannot delete the font scheme. It is in use by the style.");
         return;
     }
@@ -498,9 +491,9 @@ CFamEdPg::CFamEdPg(QWidget* parent) : QWidget(parent)
         const char* text;
         void (CFamEdPg::*handler)();
     };
-    for (const Button& b : {Button{"&Create a font family...", &CFamEdPg::OnCreate},
-                            Button{"&Modify selected font family...", &CFamEdPg::OnModify},
-                            Button{"&Delete selected font family", &CFamEdPg::OnDelete}}) {
+    for (const Button& b :
+         {Button{"&Create a font family...", &CFamEdPg::OnCreate}, Button{"&Modify selected font family...", &CFamEdPg::OnModify},
+          Button{"&Delete selected font family", &CFamEdPg::OnDelete}}) {
         auto* button = new QPushButton(b.text, this);
         const auto handler = b.handler;
         QObject::connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
@@ -538,8 +531,7 @@ void CFamEdPg::OnDelete()
 {
     const int row = families->currentRow();
     if (row < 0) return;
-    if (afx::AfxMessageBox("This will delete the selected font family\nfrom your hard drive.  Proceed?",
-                           afx::MB_YESNO) != afx::IDYES)
+    if (afx::AfxMessageBox("This will delete the selected font family\nfrom your hard drive.  Proceed?", afx::MB_YESNO) != afx::IDYES)
         return;
     DeleteFamilyFile(row);
     Refresh();
@@ -757,8 +749,7 @@ CFontEntry::CFontEntry(const std::string& title, FontFamily* family, bool adding
     column->addLayout(form);
     QDialogButtonBox* buttons = Buttons(this, true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, this,
-                     [this] { ShowSheetHelp(adding_ ? kHelpAddFont : kHelpEditFont); });
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowSheetHelp(adding_ ? kHelpAddFont : kHelpEditFont); });
     column->addWidget(buttons);
 }
 
@@ -799,9 +790,8 @@ int CFontEntry::DoModal()
 void CFontEntry::OnOK()
 {
     auto text = [](const QString& t) { return t.toLatin1().toStdString(); };
-    const std::string s = text(shape->currentText()), w = text(weight->currentText()),
-                      z = text(logicalSize->currentText()), f = text(fontFile->text()),
-                      c = text(scaledSize->text()), l = text(leading->text());
+    const std::string s = text(shape->currentText()), w = text(weight->currentText()), z = text(logicalSize->currentText()),
+                      f = text(fontFile->text()), c = text(scaledSize->text()), l = text(leading->text());
     for (const std::string* field : {&s, &w, &z, &f, &c, &l}) {
         if (field->empty()) {
             ReportWarning("Don't leave anything blank");

@@ -82,7 +82,7 @@ FontFamilyEntry ParseFontLine(const std::string& line)
     std::size_t at = 0;
     for (std::string* field : fields) {
         const std::size_t comma = line.find(',', at);
-        if (comma == std::string::npos) continue;   // the field stays empty, the rest unread
+        if (comma == std::string::npos) continue;  // the field stays empty, the rest unread
         *field = line.substr(at, comma - at);
         at = comma + 1;
     }
@@ -123,8 +123,7 @@ void FontFamily::AddEntry(int, const std::string& shape, const std::string& weig
     fonts_.push_back({shape, weight, logicalSize, scaledSize, leading, fontFile});
 }
 
-void FontFamily::SetEntryFiles(int index, const std::string& fontFile, const std::string& scaledSize,
-                               const std::string& leading)
+void FontFamily::SetEntryFiles(int index, const std::string& fontFile, const std::string& scaledSize, const std::string& leading)
 {
     FontFamilyEntry& entry = fonts_.at(static_cast<std::size_t>(index));
     entry.fontFile = fontFile;
@@ -189,8 +188,7 @@ bool WriteFontFamily(const FontFamily& family)
     std::string text = std::string(kFamilyHeader) + "\n" + family.GetDescriptor() + "\n" + family.GetEncoding() + "\n";
     for (int i = 0; i < family.EntryCount(); ++i) {
         const FontFamilyEntry f = family.GetEntry(i);
-        text += f.shape + "," + f.weight + "," + f.logicalSize + "," + f.scaledSize + "," + f.leading + "," +
-                f.fontFile + "\n";
+        text += f.shape + "," + f.weight + "," + f.logicalSize + "," + f.scaledSize + "," + f.leading + "," + f.fontFile + "\n";
     }
     WriteFileAtomically(JoinPath(FontSchemeLocation(), family.GetFileName()), text);
     WriteFileAtomically(family.GetTexPath(), FontDefinitionText(family));
@@ -229,10 +227,7 @@ void LoadFamilyLibrary()
 
 void FreeFamilyLibrary() { Library().clear(); }
 int FamilyCount() { return static_cast<int>(Library().size()); }
-FontFamily* FamilyAt(int index)
-{
-    return index >= 0 && index < FamilyCount() ? Library()[static_cast<std::size_t>(index)].get() : nullptr;
-}
+FontFamily* FamilyAt(int index) { return index >= 0 && index < FamilyCount() ? Library()[static_cast<std::size_t>(index)].get() : nullptr; }
 
 FontFamily* FindFamilyByFile(const std::string& fileName)
 {
@@ -303,14 +298,12 @@ void WriteFontScheme(const FontScheme& scheme, const std::vector<int>& selectedF
         companion += "\\input " + name + "\n";
     }
     WriteFileAtomically(InFolder(FontSchemeLocation(), scheme.GetFileName()), text);
-    WriteFileAtomically(JoinPath(ReadSetting("Paths", "Macros", GetMacrosFolder().c_str()), scheme.GetFileName()),
-                        companion);
+    WriteFileAtomically(JoinPath(ReadSetting("Paths", "Macros", GetMacrosFolder().c_str()), scheme.GetFileName()), companion);
 }
 
 void CreateSchemeFile(const std::string& name, const std::string& description)
 {
-    WriteFileAtomically(WithExtension(JoinPath(FontSchemeLocation(), name), ".FS"),
-                        std::string(kSchemeHeader) + "\n" + description + "\n");
+    WriteFileAtomically(WithExtension(JoinPath(FontSchemeLocation(), name), ".FS"), std::string(kSchemeHeader) + "\n" + description + "\n");
 }
 
 void DeleteSchemeFile(const std::string& fileName)
@@ -386,14 +379,10 @@ FontScheme& GetCurrentFontScheme()
 
 bool LoadSchemeByIndex(int index) { return ReadFontScheme(GetCurrentFontScheme(), SchemeFileName(index)); }
 
-bool LoadSchemeByName(const std::string& schemeName)
-{
-    return ReadFontScheme(GetCurrentFontScheme(), schemeName + ".FS");
-}
+bool LoadSchemeByName(const std::string& schemeName) { return ReadFontScheme(GetCurrentFontScheme(), schemeName + ".FS"); }
 
 namespace {
-template <typename Field>
-std::vector<std::string> SchemeValues(const FontScheme& scheme, Field field)
+template <typename Field> std::vector<std::string> SchemeValues(const FontScheme& scheme, Field field)
 {
     std::vector<std::string> values;
     for (int i = 0; i < scheme.FamilyCount(); ++i) {
@@ -406,7 +395,4 @@ std::vector<std::string> SchemeValues(const FontScheme& scheme, Field field)
 
 std::vector<std::string> SchemeShapes(const FontScheme& scheme) { return SchemeValues(scheme, &FontFamilyEntry::shape); }
 std::vector<std::string> SchemeWeights(const FontScheme& scheme) { return SchemeValues(scheme, &FontFamilyEntry::weight); }
-std::vector<std::string> SchemeSizes(const FontScheme& scheme)
-{
-    return SchemeValues(scheme, &FontFamilyEntry::logicalSize);
-}
+std::vector<std::string> SchemeSizes(const FontScheme& scheme) { return SchemeValues(scheme, &FontFamilyEntry::logicalSize); }

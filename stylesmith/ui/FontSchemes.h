@@ -30,8 +30,7 @@ public:
     FontFamilyEntry GetEntry(int index) const { return fonts_.at(static_cast<std::size_t>(index)); }
     void AddEntry(int index, const std::string& shape, const std::string& weight, const std::string& logicalSize,
                   const std::string& fontFile, const std::string& scaledSize, const std::string& leading);
-    void SetEntryFiles(int index, const std::string& fontFile, const std::string& scaledSize,
-                       const std::string& leading);
+    void SetEntryFiles(int index, const std::string& fontFile, const std::string& scaledSize, const std::string& leading);
     void RemoveEntry(int index);
 
 private:

@@ -52,8 +52,7 @@ std::array<unsigned, 16>& CustomColours()
 QColor ToQColor(unsigned colour) { return QColor(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff); }
 unsigned FromQColor(const QColor& c)
 {
-    return static_cast<unsigned>(c.red()) + 256u * static_cast<unsigned>(c.green()) +
-           65536u * static_cast<unsigned>(c.blue());
+    return static_cast<unsigned>(c.red()) + 256u * static_cast<unsigned>(c.green()) + 65536u * static_cast<unsigned>(c.blue());
 }
 
 bool SystemColourDialog(QWidget* owner, unsigned& colour)
@@ -160,9 +159,12 @@ CCompListDlg::CCompListDlg(CCompEdit* owner, QWidget* parent) : QDialog(parent),
         const char* name;
     };
     static constexpr ListInfo kLists[kListCount] = {
-        {kCounter, "&Counter:", "counterList"},          {kDocVariable, "&Document variable:", "docVariableList"},
-        {kInline, "&Inline:", "inlineList"},             {kSpecial, "&Special:", "specialList"},
-        {kStyleVariable, "S&tyle variable:", "styleVariableList"}, {kRule, "&Rule:", "ruleList"},
+        {kCounter, "&Counter:", "counterList"},
+        {kDocVariable, "&Document variable:", "docVariableList"},
+        {kInline, "&Inline:", "inlineList"},
+        {kSpecial, "&Special:", "specialList"},
+        {kStyleVariable, "S&tyle variable:", "styleVariableList"},
+        {kRule, "&Rule:", "ruleList"},
         {kDisplay, "Dis&play element:", "displayList"},
     };
     for (int i = 0; i < kListCount; ++i) {
@@ -381,8 +383,7 @@ void CParControl::OnPress()
     if (sheet.DoModal() == 1) ShowParagraph();
 }
 
-CPageControl::CPageControl(const std::string& caption, int, int, QWidget* parent)
-    : QPushButton(Latin1(caption), parent)
+CPageControl::CPageControl(const std::string& caption, int, int, QWidget* parent) : QPushButton(Latin1(caption), parent)
 {
     QObject::connect(this, &QPushButton::clicked, this, [this] { OnPress(); });
 }
@@ -480,8 +481,7 @@ void CColorControl::PaintSwatch()
 
 StylesmithCombo::StylesmithCombo(Table table, std::string keyToSelect, QWidget* parent)
     : QComboBox(parent), table_(std::move(table)), keyToSelect_(std::move(keyToSelect))
-{
-}
+{}
 
 void StylesmithCombo::Fill()
 {
@@ -519,5 +519,4 @@ CounterAppCombo::CounterAppCombo(QWidget* parent)
                        {"alph", "a, b, c"},
                        {"unnumberedapp", "Unnumbered"}},
                       "TESTINGONETWOTHREE", parent)
-{
-}
+{}

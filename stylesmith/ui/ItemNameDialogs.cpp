@@ -99,8 +99,7 @@ CQuickEltDlg::CQuickEltDlg(QWidget* parent) : QDialog(parent)
     form->addRow(eltLabel, dispEltEdit);
     column->addLayout(form);
     // Its Help button has no topic of its own and does nothing.
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     okButton = buttons->button(QDialogButtonBox::Ok);
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -46,12 +46,9 @@ struct FieldInfo {
 };
 // In the page's rows: vertical, then horizontal.
 constexpr FieldInfo kFields[6] = {
-    {kTopMargin, "T&op margin:", "TopMargin"},
-    {kTypeHeight, "Type area height :", "TypeHeight"},
-    {kBottomMargin, "&Bottom margin:", "BottomMargin"},
-    {kLeftMargin, "Left (inside) margin:", "OddLeftMargin"},
-    {kTypeWidth, "&Type area width:", "TypeWidth"},
-    {kRightMargin, "Right (outside) margin:", "OddRightMargin"},
+    {kTopMargin, "T&op margin:", "TopMargin"},          {kTypeHeight, "Type area height :", "TypeHeight"},
+    {kBottomMargin, "&Bottom margin:", "BottomMargin"}, {kLeftMargin, "Left (inside) margin:", "OddLeftMargin"},
+    {kTypeWidth, "&Type area width:", "TypeWidth"},     {kRightMargin, "Right (outside) margin:", "OddRightMargin"},
 };
 // The field each automatic index calculates.
 constexpr int kVerticalCodes[3] = {kTopMargin, kTypeHeight, kBottomMargin};
@@ -93,8 +90,7 @@ CMarginPage::CMarginPage(QWidget* parent) : QWidget(parent)
             const int code = field.code;
             edit.SetValueChanged([this, code] { Recalculate(code, false); });
             QObject::connect(&edit, &QLineEdit::textEdited, this, [this, code] { Recalculate(code, false); });
-            QObject::connect(choice, &QRadioButton::clicked, this,
-                             [this, group, row] { ChooseAuto(group == 0, row); });
+            QObject::connect(choice, &QRadioButton::clicked, this, [this, group, row] { ChooseAuto(group == 0, row); });
         }
         column->addWidget(box);
     }
@@ -162,7 +158,7 @@ void CMarginPage::ShowValues(int skip)
     trimWidth_->setText(QString::fromLatin1(Text(global_->TrimWidth).c_str()));
     ShowChoices();
     const std::pair<int, const CDimensionParam*> order[6] = {
-        {kTopMargin, &item_->TopMargin},  {kBottomMargin, &item_->BottomMargin}, {kLeftMargin, &item_->OddLeftMargin},
+        {kTopMargin, &item_->TopMargin},   {kBottomMargin, &item_->BottomMargin}, {kLeftMargin, &item_->OddLeftMargin},
         {kTypeHeight, &item_->TypeHeight}, {kTypeWidth, &item_->TypeWidth},       {kRightMargin, &item_->OddRightMargin},
     };
     for (const auto& [code, parameter] : order) {
@@ -184,9 +180,8 @@ bool CMarginPage::Recalculate(int changed, bool reportErrors)
         item_->AutoVert.SetInt(verticalIndex_);
         item_->FacingPages.SetValue(evenChoice_ != 0);
         const std::pair<int, CDimensionParam*> order[6] = {
-            {kTopMargin, &item_->TopMargin},       {kBottomMargin, &item_->BottomMargin},
-            {kLeftMargin, &item_->OddLeftMargin},  {kTypeWidth, &item_->TypeWidth},
-            {kTypeHeight, &item_->TypeHeight},     {kRightMargin, &item_->OddRightMargin},
+            {kTopMargin, &item_->TopMargin}, {kBottomMargin, &item_->BottomMargin}, {kLeftMargin, &item_->OddLeftMargin},
+            {kTypeWidth, &item_->TypeWidth}, {kTypeHeight, &item_->TypeHeight},     {kRightMargin, &item_->OddRightMargin},
         };
         try {
             for (const auto& [code, parameter] : order) {
@@ -302,9 +297,8 @@ void CColumnPage::ApplyEnabling()
     columnSep.setEnabled(two);
     columnSepLabel_->setEnabled(two);
     const bool margin = marginColumn->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(widthLabel_), static_cast<QWidget*>(&marginParWidth),
-                       static_cast<QWidget*>(sepLabel_), static_cast<QWidget*>(&marginParSep),
-                       static_cast<QWidget*>(reverse)})
+    for (QWidget* w : {static_cast<QWidget*>(widthLabel_), static_cast<QWidget*>(&marginParWidth), static_cast<QWidget*>(sepLabel_),
+                       static_cast<QWidget*>(&marginParSep), static_cast<QWidget*>(reverse)})
         w->setEnabled(margin);
 }
 
@@ -334,10 +328,10 @@ struct PlaceInfo {
 };
 // In the order of the page's boxes: even head, odd head, even foot, odd foot.
 constexpr PlaceInfo kPlaces[12] = {
-    {"Even Page Head", "Left", "EvenHeaderLeft"},  {"Even Page Head", "Middle", "EvenHeaderMiddle"},
+    {"Even Page Head", "Left", "EvenHeaderLeft"},   {"Even Page Head", "Middle", "EvenHeaderMiddle"},
     {"Even Page Head", "Right", "EvenHeaderRight"}, {"Odd Page Head", "Left", "OddHeaderLeft"},
     {"Odd Page Head", "Middle", "OddHeaderMiddle"}, {"Odd Page Head", "Right", "OddHeaderRight"},
-    {"Even Page Foot", "Left", "EvenFooterLeft"},  {"Even Page Foot", "Middle", "EvenFooterMiddle"},
+    {"Even Page Foot", "Left", "EvenFooterLeft"},   {"Even Page Foot", "Middle", "EvenFooterMiddle"},
     {"Even Page Foot", "Right", "EvenFooterRight"}, {"Odd Page Foot", "Left", "OddFooterLeft"},
     {"Odd Page Foot", "Middle", "OddFooterMiddle"}, {"Odd Page Foot", "Right", "OddFooterRight"},
 };
@@ -551,9 +545,8 @@ CHeadFootDimPg::CHeadFootDimPg(QWidget* parent) : QWidget(parent)
         QObject::connect(autoChoice[i], &QRadioButton::clicked, this, [this, i] { ChooseAuto(i); });
     }
     column->addLayout(grid);
-    auto* note = new QLabel(
-        "Note 6. These must add up to the height of the type area.  Select one of the dimensions to be "
-        "automatically calculated.");
+    auto* note = new QLabel("Note 6. These must add up to the height of the type area.  Select one of the dimensions to be "
+                            "automatically calculated.");
     note->setWordWrap(true);
     column->addWidget(note);
     column->addStretch(1);
@@ -689,10 +682,10 @@ void CFNotePage::OnInitDialog()
     font.SetTitle("Footnote font");
     paragraph.SetParam(&item_->FootnotePar);
     symbol->setEditText(QString::fromLatin1(item_->FootnoteSymbol.Value().c_str()));
-    for (const auto& [edit, parameter] :
-         {std::pair<DimEdit*, const CDimensionParam*>{&ruleLength, &item_->FootnoteRuleLength},
-          {&ruleWidth, &item_->FootnoteRuleWidth}, {&markSkip, &item_->FootnoteHSkip},
-          {&separation, &item_->FootnoteSeparation}}) {
+    for (const auto& [edit, parameter] : {std::pair<DimEdit*, const CDimensionParam*>{&ruleLength, &item_->FootnoteRuleLength},
+                                          {&ruleWidth, &item_->FootnoteRuleWidth},
+                                          {&markSkip, &item_->FootnoteHSkip},
+                                          {&separation, &item_->FootnoteSeparation}}) {
         edit->SetValueText(Text(*parameter));
         edit->ShowValue();
     }
@@ -705,10 +698,10 @@ bool CFNotePage::SaveItem()
         font.Store();
         paragraph.Store();
         item_->FootnoteSymbol.SetValue(symbol->currentText().toLatin1().toStdString());
-        for (const auto& [edit, parameter] :
-             {std::pair<DimEdit*, CDimensionParam*>{&ruleLength, &item_->FootnoteRuleLength},
-              {&ruleWidth, &item_->FootnoteRuleWidth}, {&markSkip, &item_->FootnoteHSkip},
-              {&separation, &item_->FootnoteSeparation}}) {
+        for (const auto& [edit, parameter] : {std::pair<DimEdit*, CDimensionParam*>{&ruleLength, &item_->FootnoteRuleLength},
+                                              {&ruleWidth, &item_->FootnoteRuleWidth},
+                                              {&markSkip, &item_->FootnoteHSkip},
+                                              {&separation, &item_->FootnoteSeparation}}) {
             edit->TakeWindowText();
             parameter->SetText(edit->GetValueText());
         }
@@ -778,8 +771,7 @@ bool CMarNotePage::SaveItem()
 
 // ---- The sheet -----------------------------------------------------------------------
 
-CLayoutSheet::CLayoutSheet(const std::string& caption, CPageSetup* item, CStyleItem* global, QWidget* parent,
-                           int firstPage, int)
+CLayoutSheet::CLayoutSheet(const std::string& caption, CPageSetup* item, CStyleItem* global, QWidget* parent, int firstPage, int)
     : CPropertySheet(caption, parent), item_(item)
 {
     // The work copy shares the item's paragraphs: a clone would give it

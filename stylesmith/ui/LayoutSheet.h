@@ -24,8 +24,7 @@ class QRadioButton;
 
 // Field codes of the margins page: which dimension changed, and which one
 // each direction calculates.
-enum MarginField { kTopMargin = 0, kBottomMargin = 1, kLeftMargin = 2, kRightMargin = 3, kTypeHeight = 4,
-                   kTypeWidth = 5, kNoField = 6 };
+enum MarginField { kTopMargin = 0, kBottomMargin = 1, kLeftMargin = 2, kRightMargin = 3, kTypeHeight = 4, kTypeWidth = 5, kNoField = 6 };
 
 class CMarginPage : public QWidget {
 public:
@@ -228,8 +227,7 @@ private:
 
 class CLayoutSheet : public CPropertySheet {
 public:
-    CLayoutSheet(const std::string& caption, CPageSetup* item, CStyleItem* global, QWidget* parent, int firstPage,
-                 int unused);
+    CLayoutSheet(const std::string& caption, CPageSetup* item, CStyleItem* global, QWidget* parent, int firstPage, int unused);
     ~CLayoutSheet() override;
 
     bool OnOK() override;

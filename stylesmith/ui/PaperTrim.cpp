@@ -93,9 +93,12 @@ void CPaperTrim::OnInitDialog()
 {
     if (!m_pGlobals) return;
     const std::pair<DimEdit*, const CDimensionParam*> fields[6] = {
-        {&paperHeight, &m_pGlobals->PageHeight},      {&paperWidth, &m_pGlobals->PageWidth},
-        {&trimHeight, &m_pGlobals->TrimHeight},       {&trimWidth, &m_pGlobals->TrimWidth},
-        {&horizontalShift, &m_pGlobals->HorizontalOffset}, {&verticalShift, &m_pGlobals->VerticalOffset},
+        {&paperHeight, &m_pGlobals->PageHeight},
+        {&paperWidth, &m_pGlobals->PageWidth},
+        {&trimHeight, &m_pGlobals->TrimHeight},
+        {&trimWidth, &m_pGlobals->TrimWidth},
+        {&horizontalShift, &m_pGlobals->HorizontalOffset},
+        {&verticalShift, &m_pGlobals->VerticalOffset},
     };
     for (const auto& [edit, parameter] : fields) {
         edit->SetValueText(Text(*parameter));
@@ -123,8 +126,8 @@ void CPaperTrim::OnInitDialog()
 
 void CPaperTrim::EnablePaperFields(bool on)
 {
-    for (QWidget* w : {static_cast<QWidget*>(paperWidthLabel), static_cast<QWidget*>(&paperWidth),
-                       static_cast<QWidget*>(paperHeightLabel), static_cast<QWidget*>(&paperHeight)})
+    for (QWidget* w : {static_cast<QWidget*>(paperWidthLabel), static_cast<QWidget*>(&paperWidth), static_cast<QWidget*>(paperHeightLabel),
+                       static_cast<QWidget*>(&paperHeight)})
         w->setEnabled(on);
 }
 
@@ -140,9 +143,12 @@ bool CPaperTrim::OnOK()
 {
     if (!m_pGlobals) return true;
     const std::pair<DimEdit*, CDimensionParam*> fields[6] = {
-        {&paperHeight, &m_pGlobals->PageHeight},      {&paperWidth, &m_pGlobals->PageWidth},
-        {&trimHeight, &m_pGlobals->TrimHeight},       {&trimWidth, &m_pGlobals->TrimWidth},
-        {&horizontalShift, &m_pGlobals->HorizontalOffset}, {&verticalShift, &m_pGlobals->VerticalOffset},
+        {&paperHeight, &m_pGlobals->PageHeight},
+        {&paperWidth, &m_pGlobals->PageWidth},
+        {&trimHeight, &m_pGlobals->TrimHeight},
+        {&trimWidth, &m_pGlobals->TrimWidth},
+        {&horizontalShift, &m_pGlobals->HorizontalOffset},
+        {&verticalShift, &m_pGlobals->VerticalOffset},
     };
     try {
         for (const auto& [edit, parameter] : fields) {
@@ -156,8 +162,7 @@ bool CPaperTrim::OnOK()
     m_pGlobals->CropMarks.SetValue(cropMarks->isChecked());
     if (StyleItemSet* style = GetCurrentStyle()) {
         for (CStyleItem* item : *style) {
-            if (auto* page = dynamic_cast<CPageSetup*>(item))
-                page->SetTrimSize(Text(m_pGlobals->TrimHeight), Text(m_pGlobals->TrimWidth));
+            if (auto* page = dynamic_cast<CPageSetup*>(item)) page->SetTrimSize(Text(m_pGlobals->TrimHeight), Text(m_pGlobals->TrimWidth));
         }
     }
     return true;

@@ -76,8 +76,7 @@ CGeneralPar::CGeneralPar(QWidget* parent) : QWidget(parent)
         const char* name;
     };
     for (const Row& row : {Row{&parSkip, "Space &above:", "ParSkip"}, Row{&leftIndent, "&Left indent:", "LeftIndent"},
-                           Row{&rightIndent, "&Right indent:", "RightIndent"},
-                           Row{&parIndent, "&First line indent:", "ParIndent"}}) {
+                           Row{&rightIndent, "&Right indent:", "RightIndent"}, Row{&parIndent, "&First line indent:", "ParIndent"}}) {
         row.edit->setObjectName(row.name);
         auto* label = new QLabel(row.label);
         label->setBuddy(row.edit);
@@ -229,13 +228,12 @@ void CGeneralPar::OnJustExpert()
 void CGeneralPar::OnLineExpert()
 {
     CLineBreakDlg d(this);
-    std::string* copies[13] = {&dblHyphenPen, &emergencyStretch, &exHyphenPen, &finalHyphenPen, &hyphenPen,
-                               &linePenalty, &lineSkipGlue, &lineSkipLimit, &postHyphenMin, &preHyphenMin,
-                               &preTolerance, &tolerance, &incompatibilityPen};
-    std::string* fields[13] = {&d.dblHyphenPen, &d.emergencyStretch, &d.exHyphenPen, &d.finalHyphenPen,
-                               &d.hyphenPen, &d.linePenalty, &d.lineSkipGlue, &d.lineSkipLimit,
-                               &d.postHyphenMin, &d.preHyphenMin, &d.preTolerance, &d.tolerance,
-                               &d.incompatibilityPen};
+    std::string* copies[13] = {&dblHyphenPen, &emergencyStretch, &exHyphenPen,       &finalHyphenPen, &hyphenPen,
+                               &linePenalty,  &lineSkipGlue,     &lineSkipLimit,     &postHyphenMin,  &preHyphenMin,
+                               &preTolerance, &tolerance,        &incompatibilityPen};
+    std::string* fields[13] = {&d.dblHyphenPen, &d.emergencyStretch, &d.exHyphenPen,       &d.finalHyphenPen, &d.hyphenPen,
+                               &d.linePenalty,  &d.lineSkipGlue,     &d.lineSkipLimit,     &d.postHyphenMin,  &d.preHyphenMin,
+                               &d.preTolerance, &d.tolerance,        &d.incompatibilityPen};
     for (int i = 0; i < 13; ++i) *fields[i] = *copies[i];
     if (d.DoModal() != 1) return;
     for (int i = 0; i < 13; ++i) *copies[i] = *fields[i];
@@ -436,8 +434,7 @@ void CParaLabel::SaveItem()
 QPixmap LabelFormPicture(int style, int form)
 {
     // Three labels of a list, one above the other, in the cell's 20 by 50.
-    static const char* const numbers[5][3] = {
-        {"1", "2", "3"}, {"A", "B", "C"}, {"a", "b", "c"}, {"I", "II", "III"}, {"i", "ii", "iii"}};
+    static const char* const numbers[5][3] = {{"1", "2", "3"}, {"A", "B", "C"}, {"a", "b", "c"}, {"I", "II", "III"}, {"i", "ii", "iii"}};
     QPixmap picture(20, 50);
     picture.fill(Qt::white);
     if (style < 0 || style > 4 || form < 0 || form > 3) return picture;
@@ -493,26 +490,18 @@ void CListWizardDlg::OnOK()
     if (item < 0 || item > 3) item = 0;
     const std::string& n = counterName;
     switch (item) {
-    case 1:
-        resultText = n + "\".\"";
-        break;
-    case 2:
-        resultText = n + "\")\"";
-        break;
-    case 3:
-        resultText = "\"(\"" + n + "\")\"";
-        break;
-    default:
-        resultText = n;
-        break;
+    case 1: resultText = n + "\".\""; break;
+    case 2: resultText = n + "\")\""; break;
+    case 3: resultText = "\"(\"" + n + "\")\""; break;
+    default: resultText = n; break;
     }
     accept();
 }
 
 // ---- The sheet ------------------------------------------------------------------------
 
-CParaSheet::CParaSheet(const std::string& caption, CParagraph* paragraph, QWidget* parent, int firstPage, int kind,
-                       CStyleItem* counter, int, int* wizardDisabled)
+CParaSheet::CParaSheet(const std::string& caption, CParagraph* paragraph, QWidget* parent, int firstPage, int kind, CStyleItem* counter,
+                       int, int* wizardDisabled)
     : CPropertySheet(caption, parent), kind_(kind)
 {
     general.SetItem(paragraph);

@@ -48,8 +48,8 @@ public:
 
     // The copies of the values only the expert settings show.
     std::string leftRag, rightRag, justZone, minLineLength;
-    std::string dblHyphenPen, emergencyStretch, exHyphenPen, finalHyphenPen, hyphenPen, linePenalty,
-        lineSkipGlue, lineSkipLimit, postHyphenMin, preHyphenMin, preTolerance, tolerance, incompatibilityPen;
+    std::string dblHyphenPen, emergencyStretch, exHyphenPen, finalHyphenPen, hyphenPen, linePenalty, lineSkipGlue, lineSkipLimit,
+        postHyphenMin, preHyphenMin, preTolerance, tolerance, incompatibilityPen;
     std::string pageBreakPen, displayPen, brokenPen, clubPen, widowPen;
     int spacingChoice = -1;
     int justificationIndex = 0;
@@ -126,8 +126,8 @@ QPixmap LabelFormPicture(int style, int form);
 class CParaSheet : public CPropertySheet {
 public:
     // kind 0: the General page only; kind 1: General and Label.
-    CParaSheet(const std::string& caption, CParagraph* paragraph, QWidget* parent, int firstPage, int kind,
-               CStyleItem* counter, int unused, int* wizardDisabled);
+    CParaSheet(const std::string& caption, CParagraph* paragraph, QWidget* parent, int firstPage, int kind, CStyleItem* counter, int unused,
+               int* wizardDisabled);
 
     bool OnOK() override;
     void OnHelp() override;

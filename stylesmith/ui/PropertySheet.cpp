@@ -73,10 +73,7 @@ CPropertySheet::CPropertySheet(const std::string& caption, QWidget* parent) : QD
     QObject::connect(help_, &QPushButton::clicked, this, [this] { OnHelp(); });
 }
 
-void CPropertySheet::AddPage(QWidget* page, const std::string& caption)
-{
-    tabs_->addTab(page, QString::fromLatin1(caption.c_str()));
-}
+void CPropertySheet::AddPage(QWidget* page, const std::string& caption) { tabs_->addTab(page, QString::fromLatin1(caption.c_str())); }
 
 void CPropertySheet::SetActivePage(int index) { tabs_->setCurrentIndex(index); }
 

@@ -21,15 +21,11 @@ constexpr int kRightMargin = 20;
 // The next tenth above or below a value. A value that is a tenth already
 // may sit a rounding error below it (2.3 × 10 is 22.999...), so the step
 // takes it as the tenth it shows.
-double NextTenth(double value, int direction)
-{
-    return std::floor(value * 10 + direction + 1e-7) / 10;
-}
+double NextTenth(double value, int direction) { return std::floor(value * 10 + direction + 1e-7) / 10; }
 
 }  // namespace
 
-StylesmithEdit::StylesmithEdit(int noSpin, QWidget* parent)
-    : QLineEdit(parent), valid_(true), noSpin_(noSpin)
+StylesmithEdit::StylesmithEdit(int noSpin, QWidget* parent) : QLineEdit(parent), valid_(true), noSpin_(noSpin)
 {
     // The base test of the empty text.
     valid_ = true;

@@ -32,7 +32,7 @@ RecentWarningsDlg::RecentWarningsDlg(std::string path) : QDialog(nullptr), path_
     auto* buttons = new QDialogButtonBox(this);
     okButton = buttons->addButton(QDialogButtonBox::Ok);
     nextButton = buttons->addButton("Next", QDialogButtonBox::ActionRole);
-    buttons->addButton(QDialogButtonBox::Help);   // no topic: does nothing
+    buttons->addButton(QDialogButtonBox::Help);  // no topic: does nothing
     QObject::connect(okButton, &QPushButton::clicked, this, [this] { OnOK(); });
     QObject::connect(nextButton, &QPushButton::clicked, this, [this] { OnNext(); });
     column->addWidget(buttons);

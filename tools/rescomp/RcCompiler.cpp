@@ -18,12 +18,14 @@ constexpr unsigned kProbeStep = 79;
 constexpr size_t kMaxNameLength = 127;
 constexpr size_t kHeaderSize = 6;
 
-void PutBig16(std::vector<unsigned char>& out, size_t at, uint16_t v) {
+void PutBig16(std::vector<unsigned char>& out, size_t at, uint16_t v)
+{
     out[at] = static_cast<unsigned char>(v >> 8);
     out[at + 1] = static_cast<unsigned char>(v & 0xFF);
 }
 
-bool IsPrime(unsigned n) {
+bool IsPrime(unsigned n)
+{
     if (n < 2) return false;
     for (unsigned d = 2; d * d <= n; ++d) {
         if (n % d == 0) return false;
@@ -33,14 +35,16 @@ bool IsPrime(unsigned n) {
 
 // A prime of at least twice the entries, never the probe step itself (a
 // multiple of the step would let probing visit a single slot).
-unsigned ChooseSlots(size_t count) {
+unsigned ChooseSlots(size_t count)
+{
     unsigned n = static_cast<unsigned>(std::max<size_t>(2 * count + 1, 3));
     while (!IsPrime(n) || n % kProbeStep == 0) ++n;
     return n;
 }
 
 // Places key in the array of slots (id, offset) by open addressing.
-bool Place(std::vector<std::pair<uint16_t, uint16_t>>& slots, unsigned home, uint16_t id, uint16_t offset) {
+bool Place(std::vector<std::pair<uint16_t, uint16_t>>& slots, unsigned home, uint16_t id, uint16_t offset)
+{
     const unsigned size = static_cast<unsigned>(slots.size());
     unsigned index = home % size;
     const unsigned start = index;
@@ -70,7 +74,8 @@ class Lexer {
 public:
     explicit Lexer(const std::string& text) : s_(text) {}
 
-    Token Next() {
+    Token Next()
+    {
         SkipSpaceAndComments();
         Token t;
         t.line = line_;
@@ -80,9 +85,21 @@ public:
         }
         if (pos_ >= s_.size()) return t;
         const char c = s_[pos_];
-        if (c == ',') { ++pos_; t.kind = Tok::Comma; return t; }
-        if (c == '{') { ++pos_; t.kind = Tok::Begin; return t; }
-        if (c == '}') { ++pos_; t.kind = Tok::Close; return t; }
+        if (c == ',') {
+            ++pos_;
+            t.kind = Tok::Comma;
+            return t;
+        }
+        if (c == '{') {
+            ++pos_;
+            t.kind = Tok::Begin;
+            return t;
+        }
+        if (c == '}') {
+            ++pos_;
+            t.kind = Tok::Close;
+            return t;
+        }
         if (c == '"') return ReadString(t);
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') return ReadNumber(t);
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
@@ -100,17 +117,21 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    Token Fail(Token& t, const std::string& message) {
+    Token Fail(Token& t, const std::string& message)
+    {
         error_ = message;
         t.kind = Tok::Error;
         return t;
     }
 
-    void SkipSpaceAndComments() {
+    void SkipSpaceAndComments()
+    {
         while (pos_ < s_.size()) {
             const char c = s_[pos_];
-            if (c == '\n') { ++line_; ++pos_; }
-            else if (std::isspace(static_cast<unsigned char>(c))) ++pos_;
+            if (c == '\n') {
+                ++line_;
+                ++pos_;
+            } else if (std::isspace(static_cast<unsigned char>(c))) ++pos_;
             else if (s_.compare(pos_, 2, "//") == 0) {
                 while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
             } else if (s_.compare(pos_, 2, "/*") == 0) {
@@ -126,12 +147,19 @@ private:
         }
     }
 
-    Token ReadNumber(Token& t) {
+    Token ReadNumber(Token& t)
+    {
         bool negative = false;
-        if (s_[pos_] == '-') { negative = true; ++pos_; }
+        if (s_[pos_] == '-') {
+            negative = true;
+            ++pos_;
+        }
         if (pos_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[pos_]))) return Fail(t, "bad number");
         int base = 10;
-        if (s_.compare(pos_, 2, "0x") == 0 || s_.compare(pos_, 2, "0X") == 0) { base = 16; pos_ += 2; }
+        if (s_.compare(pos_, 2, "0x") == 0 || s_.compare(pos_, 2, "0X") == 0) {
+            base = 16;
+            pos_ += 2;
+        }
         unsigned long long value = 0;
         size_t digits = 0;
         while (pos_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[pos_]))) {
@@ -144,58 +172,65 @@ private:
             ++digits;
         }
         if (digits == 0) return Fail(t, "bad number");
-        if (pos_ < s_.size() && (s_[pos_] == 'L' || s_[pos_] == 'l')) { t.isLong = true; ++pos_; }
+        if (pos_ < s_.size() && (s_[pos_] == 'L' || s_[pos_] == 'l')) {
+            t.isLong = true;
+            ++pos_;
+        }
         if (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_')) return Fail(t, "bad number");
         t.kind = Tok::Number;
         t.number = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
         return t;
     }
 
-    Token ReadString(Token& t) {
+    Token ReadString(Token& t)
+    {
         ++pos_;  // opening quote
         std::string out;
         while (true) {
             if (pos_ >= s_.size() || s_[pos_] == '\n') return Fail(t, "unterminated string");
             char c = s_[pos_++];
             if (c == '"') break;
-            if (c != '\\') { out += c; continue; }
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
             if (pos_ >= s_.size()) return Fail(t, "unterminated string");
             c = s_[pos_++];
             switch (c) {
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'a': out += '\a'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'v': out += '\v'; break;
-                case '\\': out += '\\'; break;
-                case '"': out += '"'; break;
-                case '\'': out += '\''; break;
-                case '?': out += '?'; break;
-                case 'x': {
-                    int value = 0, n = 0;
-                    while (n < 2 && pos_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[pos_]))) {
-                        const char d = s_[pos_++];
-                        value = value * 16 + (std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : std::tolower(d) - 'a' + 10);
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'a': out += '\a'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'v': out += '\v'; break;
+            case '\\': out += '\\'; break;
+            case '"': out += '"'; break;
+            case '\'': out += '\''; break;
+            case '?': out += '?'; break;
+            case 'x': {
+                int value = 0, n = 0;
+                while (n < 2 && pos_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[pos_]))) {
+                    const char d = s_[pos_++];
+                    value = value * 16 + (std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : std::tolower(d) - 'a' + 10);
+                    ++n;
+                }
+                if (n == 0) return Fail(t, "bad \\x escape");
+                out += static_cast<char>(value);
+                break;
+            }
+            default:
+                if (c >= '0' && c <= '7') {
+                    int value = c - '0', n = 1;
+                    while (n < 3 && pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '7') {
+                        value = value * 8 + (s_[pos_++] - '0');
                         ++n;
                     }
-                    if (n == 0) return Fail(t, "bad \\x escape");
+                    if (value > 255) return Fail(t, "octal escape out of range");
                     out += static_cast<char>(value);
-                    break;
+                } else {
+                    return Fail(t, std::string("unknown escape \\") + c);
                 }
-                default:
-                    if (c >= '0' && c <= '7') {
-                        int value = c - '0', n = 1;
-                        while (n < 3 && pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '7') {
-                            value = value * 8 + (s_[pos_++] - '0');
-                            ++n;
-                        }
-                        if (value > 255) return Fail(t, "octal escape out of range");
-                        out += static_cast<char>(value);
-                    } else {
-                        return Fail(t, std::string("unknown escape \\") + c);
-                    }
             }
         }
         t.kind = Tok::String;
@@ -212,30 +247,35 @@ private:
 class Parser {
 public:
     Parser(const std::string& text, const std::string& source, std::vector<lwp::BundleItem>& items)
-        : lexer_(text), source_(source), items_(items) {
+        : lexer_(text), source_(source), items_(items)
+    {
         Advance();
     }
 
-    bool Run(std::string& error) {
+    bool Run(std::string& error)
+    {
         while (ok_ && cur_.kind != Tok::End) Statement();
         if (!ok_) error = error_;
         return ok_;
     }
 
 private:
-    void Advance() {
+    void Advance()
+    {
         cur_ = lexer_.Next();
         if (cur_.kind == Tok::Error) Fail(lexer_.error());
     }
 
-    void Fail(const std::string& message) {
+    void Fail(const std::string& message)
+    {
         if (!ok_) return;
         ok_ = false;
         error_ = source_ + ":" + std::to_string(cur_.line) + ": " + message;
         cur_.kind = Tok::End;
     }
 
-    bool Expect(Tok kind, const char* what) {
+    bool Expect(Tok kind, const char* what)
+    {
         if (!ok_) return false;
         if (cur_.kind != kind) {
             Fail(std::string("expected ") + what);
@@ -244,7 +284,8 @@ private:
         return true;
     }
 
-    bool Number(long long low, long long high, const char* what, long long& value) {
+    bool Number(long long low, long long high, const char* what, long long& value)
+    {
         if (!Expect(Tok::Number, what)) return false;
         if (cur_.number < low || cur_.number > high) {
             Fail(std::string(what) + " out of range");
@@ -255,11 +296,13 @@ private:
         return ok_;
     }
 
-    void SkipComma() {
+    void SkipComma()
+    {
         if (ok_ && cur_.kind == Tok::Comma) Advance();
     }
 
-    void Add(uint32_t type, uint32_t id, std::vector<unsigned char> data) {
+    void Add(uint32_t type, uint32_t id, std::vector<unsigned char> data)
+    {
         for (const lwp::BundleItem& item : items_) {
             if (item.type == type && item.id == id) {
                 Fail("resource " + std::to_string(id) + " of type " + std::to_string(type) + " defined twice");
@@ -269,7 +312,8 @@ private:
         items_.push_back({type, id, std::move(data)});
     }
 
-    void Statement() {
+    void Statement()
+    {
         if (cur_.kind == Tok::Word && cur_.text == "STRINGTABLE") {
             Advance();
             StringTable();
@@ -298,7 +342,8 @@ private:
         else Fail("unknown resource type " + type);
     }
 
-    void StringTable() {
+    void StringTable()
+    {
         if (!Expect(Tok::Begin, "BEGIN")) return;
         Advance();
         while (ok_ && cur_.kind != Tok::Close) {
@@ -306,14 +351,14 @@ private:
             if (!Number(0, 0xFFFF, "string id", id)) return;
             SkipComma();
             if (!Expect(Tok::String, "string")) return;
-            Add(lwp::kResTypeString, static_cast<uint32_t>(id),
-                std::vector<unsigned char>(cur_.text.begin(), cur_.text.end()));
+            Add(lwp::kResTypeString, static_cast<uint32_t>(id), std::vector<unsigned char>(cur_.text.begin(), cur_.text.end()));
             Advance();
         }
         if (ok_) Advance();
     }
 
-    void RcData(uint32_t id, uint32_t type = lwp::kResTypeRcData) {
+    void RcData(uint32_t id, uint32_t type = lwp::kResTypeRcData)
+    {
         if (!Expect(Tok::Begin, "BEGIN")) return;
         Advance();
         std::vector<unsigned char> data;
@@ -343,7 +388,8 @@ private:
         Add(type, id, std::move(data));
     }
 
-    void IdTable(uint32_t id) {
+    void IdTable(uint32_t id)
+    {
         long long idSlots = 0, nameSlots = 0;
         if (cur_.kind == Tok::Word && cur_.text == "SLOTS") {
             Advance();
@@ -378,15 +424,18 @@ private:
         Add(lwp::kResTypeIdTable, id, std::move(table));
     }
 
-    static void Put16(std::vector<unsigned char>& out, uint32_t v) {
+    static void Put16(std::vector<unsigned char>& out, uint32_t v)
+    {
         out.push_back(static_cast<unsigned char>(v & 0xFF));
         out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
     }
-    static void Put32(std::vector<unsigned char>& out, uint32_t v) {
+    static void Put32(std::vector<unsigned char>& out, uint32_t v)
+    {
         Put16(out, v & 0xFFFF);
         Put16(out, v >> 16);
     }
-    static void PutText(std::vector<unsigned char>& out, const std::string& text) {
+    static void PutText(std::vector<unsigned char>& out, const std::string& text)
+    {
         out.insert(out.end(), text.begin(), text.end());
         out.push_back(0);
     }
@@ -395,7 +444,8 @@ private:
 
     // MENU: POPUP "text" BEGIN ... END, MENUITEM "text", id [, GRAYED]
     // [, CHECKED], MENUITEM SEPARATOR.
-    void Menu(uint32_t id) {
+    void Menu(uint32_t id)
+    {
         std::vector<unsigned char> data;
         Put16(data, 0);
         Put16(data, 0);
@@ -403,8 +453,12 @@ private:
         Add(lwp::kResTypeMenu, id, std::move(data));
     }
 
-    bool MenuItems(std::vector<unsigned char>& data, int depth) {
-        if (depth > 8) { Fail("menu nested too deeply"); return false; }
+    bool MenuItems(std::vector<unsigned char>& data, int depth)
+    {
+        if (depth > 8) {
+            Fail("menu nested too deeply");
+            return false;
+        }
         if (!Expect(Tok::Begin, "BEGIN")) return false;
         Advance();
         size_t lastFlags = std::string::npos;
@@ -439,7 +493,10 @@ private:
                     Advance();
                     if (IsWord("GRAYED")) flags |= lwp::kMenuGrayed;
                     else if (IsWord("CHECKED")) flags |= lwp::kMenuChecked;
-                    else { Fail("unknown menu option"); return false; }
+                    else {
+                        Fail("unknown menu option");
+                        return false;
+                    }
                     Advance();
                 }
                 Put16(data, flags);
@@ -451,7 +508,10 @@ private:
             }
         }
         if (!ok_) return false;
-        if (lastFlags == std::string::npos) { Fail("empty menu"); return false; }
+        if (lastFlags == std::string::npos) {
+            Fail("empty menu");
+            return false;
+        }
         data[lastFlags] |= lwp::kMenuEnd;
         Advance();
         return true;
@@ -460,15 +520,14 @@ private:
     // ACCELERATORS: key, command [, VIRTKEY] [, CONTROL] [, SHIFT] [, ALT];
     // key is "X" (a character, or with VIRTKEY a key's letter or digit) or
     // a virtual-key number or name (VK_F1 ... VK_F12, VK_DELETE, ...).
-    void Accelerators(uint32_t id) {
+    void Accelerators(uint32_t id)
+    {
         static const std::map<std::string, uint16_t> kKeys = {
-            {"VK_BACK", 0x08}, {"VK_TAB", 0x09}, {"VK_RETURN", 0x0D}, {"VK_ESCAPE", 0x1B},
-            {"VK_SPACE", 0x20}, {"VK_PRIOR", 0x21}, {"VK_NEXT", 0x22}, {"VK_END", 0x23},
-            {"VK_HOME", 0x24}, {"VK_LEFT", 0x25}, {"VK_UP", 0x26}, {"VK_RIGHT", 0x27},
-            {"VK_DOWN", 0x28}, {"VK_INSERT", 0x2D}, {"VK_DELETE", 0x2E}, {"VK_CANCEL", 0x03},
-            {"VK_F1", 0x70}, {"VK_F2", 0x71}, {"VK_F3", 0x72}, {"VK_F4", 0x73}, {"VK_F5", 0x74},
-            {"VK_F6", 0x75}, {"VK_F7", 0x76}, {"VK_F8", 0x77}, {"VK_F9", 0x78}, {"VK_F10", 0x79},
-            {"VK_F11", 0x7A}, {"VK_F12", 0x7B}};
+            {"VK_BACK", 0x08}, {"VK_TAB", 0x09},    {"VK_RETURN", 0x0D}, {"VK_ESCAPE", 0x1B}, {"VK_SPACE", 0x20}, {"VK_PRIOR", 0x21},
+            {"VK_NEXT", 0x22}, {"VK_END", 0x23},    {"VK_HOME", 0x24},   {"VK_LEFT", 0x25},   {"VK_UP", 0x26},    {"VK_RIGHT", 0x27},
+            {"VK_DOWN", 0x28}, {"VK_INSERT", 0x2D}, {"VK_DELETE", 0x2E}, {"VK_CANCEL", 0x03}, {"VK_F1", 0x70},    {"VK_F2", 0x71},
+            {"VK_F3", 0x72},   {"VK_F4", 0x73},     {"VK_F5", 0x74},     {"VK_F6", 0x75},     {"VK_F7", 0x76},    {"VK_F8", 0x77},
+            {"VK_F9", 0x78},   {"VK_F10", 0x79},    {"VK_F11", 0x7A},    {"VK_F12", 0x7B}};
         if (!Expect(Tok::Begin, "BEGIN")) return;
         Advance();
         std::vector<unsigned char> data;
@@ -477,13 +536,19 @@ private:
             uint16_t key = 0;
             bool fromText = false;
             if (cur_.kind == Tok::String) {
-                if (cur_.text.size() != 1) { Fail("an accelerator key is one character"); return; }
+                if (cur_.text.size() != 1) {
+                    Fail("an accelerator key is one character");
+                    return;
+                }
                 key = static_cast<unsigned char>(cur_.text[0]);
                 fromText = true;
                 Advance();
             } else if (cur_.kind == Tok::Word) {
                 const auto found = kKeys.find(cur_.text);
-                if (found == kKeys.end()) { Fail("unknown key " + cur_.text); return; }
+                if (found == kKeys.end()) {
+                    Fail("unknown key " + cur_.text);
+                    return;
+                }
                 key = found->second;
                 Advance();
             } else {
@@ -498,11 +563,14 @@ private:
             while (ok_ && cur_.kind == Tok::Comma) {
                 Advance();
                 if (IsWord("VIRTKEY")) flags |= lwp::kAccelVirtKey;
-                else if (IsWord("ASCII")) {}
-                else if (IsWord("CONTROL")) flags |= lwp::kAccelControl;
+                else if (IsWord("ASCII")) {
+                } else if (IsWord("CONTROL")) flags |= lwp::kAccelControl;
                 else if (IsWord("SHIFT")) flags |= lwp::kAccelShift;
                 else if (IsWord("ALT")) flags |= lwp::kAccelAlt;
-                else { Fail("unknown accelerator option"); return; }
+                else {
+                    Fail("unknown accelerator option");
+                    return;
+                }
                 Advance();
             }
             if (fromText && (flags & lwp::kAccelVirtKey) && key >= 'a' && key <= 'z') key = static_cast<uint16_t>(key - 'a' + 'A');
@@ -513,7 +581,10 @@ private:
             Put16(data, 0);
         }
         if (!ok_) return;
-        if (last == std::string::npos) { Fail("empty accelerator table"); return; }
+        if (last == std::string::npos) {
+            Fail("empty accelerator table");
+            return;
+        }
         data[last] |= lwp::kAccelEnd;
         Advance();
         Add(lwp::kResTypeAccelerator, id, std::move(data));
@@ -521,7 +592,8 @@ private:
 
     // BITMAP "file" and CURSOR "file", hotX, hotY: the file's bytes, a path
     // relative to the script's folder.
-    void ImageFile(uint32_t type, uint32_t id) {
+    void ImageFile(uint32_t type, uint32_t id)
+    {
         if (!Expect(Tok::String, "file name")) return;
         std::string path = cur_.text;
         Advance();
@@ -540,7 +612,10 @@ private:
             if (slash != std::string::npos) path = source_.substr(0, slash + 1) + path;
         }
         std::ifstream in(path, std::ios::binary);
-        if (!in) { Fail("cannot read " + path); return; }
+        if (!in) {
+            Fail("cannot read " + path);
+            return;
+        }
         std::ostringstream bytes;
         bytes << in.rdbuf();
         const std::string content = bytes.str();
@@ -558,12 +633,16 @@ private:
     //   RADIOBUTTON | GROUPBOX "text", id, x, y, width, height [, style]
     //   EDITTEXT | COMBOBOX | LISTBOX id, x, y, width, height [, style]
     //   CONTROL "text", id, "class", style, x, y, width, height
-    void Dialog(uint32_t id) {
-        static const std::map<std::string, uint16_t> kTextKinds = {
-            {"LTEXT", lwp::kCtlLeftText}, {"RTEXT", lwp::kCtlRightText}, {"CTEXT", lwp::kCtlCenterText},
-            {"PUSHBUTTON", lwp::kCtlPushButton}, {"DEFPUSHBUTTON", lwp::kCtlDefPushButton},
-            {"CHECKBOX", lwp::kCtlCheckBox}, {"RADIOBUTTON", lwp::kCtlRadioButton},
-            {"GROUPBOX", lwp::kCtlGroupBox}};
+    void Dialog(uint32_t id)
+    {
+        static const std::map<std::string, uint16_t> kTextKinds = {{"LTEXT", lwp::kCtlLeftText},
+                                                                   {"RTEXT", lwp::kCtlRightText},
+                                                                   {"CTEXT", lwp::kCtlCenterText},
+                                                                   {"PUSHBUTTON", lwp::kCtlPushButton},
+                                                                   {"DEFPUSHBUTTON", lwp::kCtlDefPushButton},
+                                                                   {"CHECKBOX", lwp::kCtlCheckBox},
+                                                                   {"RADIOBUTTON", lwp::kCtlRadioButton},
+                                                                   {"GROUPBOX", lwp::kCtlGroupBox}};
         static const std::map<std::string, uint16_t> kPlainKinds = {
             {"EDITTEXT", lwp::kCtlEdit}, {"COMBOBOX", lwp::kCtlComboBox}, {"LISTBOX", lwp::kCtlListBox}};
         long long box[4] = {0, 0, 0, 0};
@@ -670,7 +749,8 @@ private:
 
 }  // namespace
 
-uint16_t IdTableNameHash(const std::string& name) {
+uint16_t IdTableNameHash(const std::string& name)
+{
     const size_t n = name.size();
     const auto b = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(name[i])); };
     unsigned h = 0;
@@ -679,22 +759,47 @@ uint16_t IdTableNameHash(const std::string& name) {
     return static_cast<uint16_t>(h);
 }
 
-bool BuildIdTable(const std::vector<IdTableEntry>& entries, unsigned idSlots, unsigned nameSlots,
-                  std::vector<unsigned char>& table, std::string& error) {
+bool BuildIdTable(const std::vector<IdTableEntry>& entries, unsigned idSlots, unsigned nameSlots, std::vector<unsigned char>& table,
+                  std::string& error)
+{
     std::set<uint16_t> ids;
     std::set<std::string> names;
     for (const IdTableEntry& e : entries) {
-        if (e.id == kEmptySlot) { error = "the id 65535 marks empty slots"; return false; }
-        if (e.name.empty()) { error = "empty name for id " + std::to_string(e.id); return false; }
-        if (e.name.size() > kMaxNameLength) { error = "name longer than 127 bytes: " + e.name.substr(0, 20) + "..."; return false; }
-        if (e.name.find('\0') != std::string::npos) { error = "name with a zero byte for id " + std::to_string(e.id); return false; }
-        if (!ids.insert(e.id).second) { error = "id " + std::to_string(e.id) + " repeated"; return false; }
-        if (!names.insert(e.name).second) { error = "name \"" + e.name + "\" repeated"; return false; }
+        if (e.id == kEmptySlot) {
+            error = "the id 65535 marks empty slots";
+            return false;
+        }
+        if (e.name.empty()) {
+            error = "empty name for id " + std::to_string(e.id);
+            return false;
+        }
+        if (e.name.size() > kMaxNameLength) {
+            error = "name longer than 127 bytes: " + e.name.substr(0, 20) + "...";
+            return false;
+        }
+        if (e.name.find('\0') != std::string::npos) {
+            error = "name with a zero byte for id " + std::to_string(e.id);
+            return false;
+        }
+        if (!ids.insert(e.id).second) {
+            error = "id " + std::to_string(e.id) + " repeated";
+            return false;
+        }
+        if (!names.insert(e.name).second) {
+            error = "name \"" + e.name + "\" repeated";
+            return false;
+        }
     }
     const unsigned I = idSlots ? idSlots : ChooseSlots(entries.size());
     const unsigned N = nameSlots ? nameSlots : ChooseSlots(entries.size());
-    if (I > 0xFFFF || N > 0xFFFF) { error = "too many slots"; return false; }
-    if (entries.size() > I || entries.size() > N) { error = "more entries than slots"; return false; }
+    if (I > 0xFFFF || N > 0xFFFF) {
+        error = "too many slots";
+        return false;
+    }
+    if (entries.size() > I || entries.size() > N) {
+        error = "more entries than slots";
+        return false;
+    }
 
     const size_t recordsStart = kHeaderSize + 4 * static_cast<size_t>(I) + 4 * static_cast<size_t>(N);
     std::vector<std::pair<uint16_t, uint16_t>> idArray(I, {kEmptySlot, 0});
@@ -702,7 +807,10 @@ bool BuildIdTable(const std::vector<IdTableEntry>& entries, unsigned idSlots, un
     std::vector<unsigned char> records;
     for (const IdTableEntry& e : entries) {
         const size_t offset = recordsStart + records.size();
-        if (offset > 0xFFFF) { error = "records beyond the first 64 KB"; return false; }
+        if (offset > 0xFFFF) {
+            error = "records beyond the first 64 KB";
+            return false;
+        }
         const uint16_t off16 = static_cast<uint16_t>(offset);
         if (!Place(idArray, e.id % I, e.id, off16)) {
             error = "id " + std::to_string(e.id) + " finds no free slot (probing visits too few slots)";
@@ -733,8 +841,8 @@ bool BuildIdTable(const std::vector<IdTableEntry>& entries, unsigned idSlots, un
     return true;
 }
 
-bool CompileScript(const std::string& text, const std::string& sourceName,
-                   std::vector<lwp::BundleItem>& items, std::string& error) {
+bool CompileScript(const std::string& text, const std::string& sourceName, std::vector<lwp::BundleItem>& items, std::string& error)
+{
     Parser parser(text, sourceName, items);
     return parser.Run(error);
 }

@@ -51,13 +51,12 @@ uint16_t IdTableNameHash(const std::string& name);
 // name repeats, an id is 0xFFFF, a name is empty, has a zero byte or is
 // longer than 127 bytes, the slots cannot hold the entries, or a record
 // would begin beyond the first 64 KB.
-bool BuildIdTable(const std::vector<IdTableEntry>& entries, unsigned idSlots, unsigned nameSlots,
-                  std::vector<unsigned char>& table, std::string& error);
+bool BuildIdTable(const std::vector<IdTableEntry>& entries, unsigned idSlots, unsigned nameSlots, std::vector<unsigned char>& table,
+                  std::string& error);
 
 // Compiles one script, appending its resources to items. False with a
 // message "<source>:<line>: ..." on the first error; a resource whose type
 // and id are already in items is an error.
-bool CompileScript(const std::string& text, const std::string& sourceName,
-                   std::vector<lwp::BundleItem>& items, std::string& error);
+bool CompileScript(const std::string& text, const std::string& sourceName, std::vector<lwp::BundleItem>& items, std::string& error);
 
 }  // namespace rescomp

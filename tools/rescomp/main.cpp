@@ -8,7 +8,8 @@
 
 #include "RcCompiler.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string output;
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; ++i) {

@@ -34,10 +34,10 @@ const QColor kGreen(0x2E, 0x8B, 0x3A);
 const QColor kYellow(0xF2, 0xC1, 0x4E);
 const QColor kGrey(0x8A, 0x93, 0xA0);
 
-QFont Face(const QString& family, bool bold = false, bool italic = false) {
+QFont Face(const QString& family, bool bold = false, bool italic = false)
+{
     QFont font;
-    font.setFamilies(
-        {family, QStringLiteral("Latin Modern Math"), QStringLiteral("STIX Math"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies({family, QStringLiteral("Latin Modern Math"), QStringLiteral("STIX Math"), QStringLiteral("DejaVu Sans")});
     font.setBold(bold);
     font.setItalic(italic);
     font.setPixelSize(40);
@@ -45,7 +45,8 @@ QFont Face(const QString& family, bool bold = false, bool italic = false) {
 }
 
 // Text fitted into a box of the grid.
-void Text(QPainter& p, const QRectF& box, const QString& text, const QFont& font, const QColor& colour = kInk) {
+void Text(QPainter& p, const QRectF& box, const QString& text, const QFont& font, const QColor& colour = kInk)
+{
     QPainterPath path;
     path.addText(0, 0, font, text);
     const QRectF ink = path.boundingRect();
@@ -58,20 +59,21 @@ void Text(QPainter& p, const QRectF& box, const QString& text, const QFont& font
     p.fillPath(path, colour);
     p.restore();
 }
-Picture Math(const char* text, QRectF box = QRectF(1, 1, 14, 13)) {
-    return [text, box](QPainter& p) {
-        Text(p, box, QString::fromUtf8(text), Face(QStringLiteral("Latin Modern Math")));
-    };
+Picture Math(const char* text, QRectF box = QRectF(1, 1, 14, 13))
+{
+    return [text, box](QPainter& p) { Text(p, box, QString::fromUtf8(text), Face(QStringLiteral("Latin Modern Math"))); };
 }
-Picture Letter(const char* text, bool bold, bool italic, bool underline = false, QColor colour = kInk) {
+Picture Letter(const char* text, bool bold, bool italic, bool underline = false, QColor colour = kInk)
+{
     return [=](QPainter& p) {
-        Text(p, QRectF(3, 1, 10, underline ? 10 : 13), QString::fromUtf8(text),
-             Face(QStringLiteral("Liberation Serif"), bold, italic), colour);
+        Text(p, QRectF(3, 1, 10, underline ? 10 : 13), QString::fromUtf8(text), Face(QStringLiteral("Liberation Serif"), bold, italic),
+             colour);
         if (underline) p.fillRect(QRectF(3, 12.5, 10, 1.2), colour);
     };
 }
 
-void Page(QPainter& p, const QRectF& r, const QColor& fill = kPaper) {
+void Page(QPainter& p, const QRectF& r, const QColor& fill = kPaper)
+{
     QPainterPath page;
     page.moveTo(r.topLeft());
     page.lineTo(r.right() - 3, r.top());
@@ -83,12 +85,13 @@ void Page(QPainter& p, const QRectF& r, const QColor& fill = kPaper) {
     p.setPen(QPen(kInk, 0.8));
     p.drawPath(page);
 }
-void Lines(QPainter& p, const QRectF& r, int count) {
+void Lines(QPainter& p, const QRectF& r, int count)
+{
     p.setPen(QPen(kGrey, 0.8));
-    for (int i = 0; i < count; ++i)
-        p.drawLine(QPointF(r.left(), r.top() + 2.0 * i), QPointF(r.right(), r.top() + 2.0 * i));
+    for (int i = 0; i < count; ++i) p.drawLine(QPointF(r.left(), r.top() + 2.0 * i), QPointF(r.right(), r.top() + 2.0 * i));
 }
-void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& colour, double width = 1.6) {
+void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& colour, double width = 1.6)
+{
     p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(from, to);
     const QPointF d = (to - from) / std::hypot((to - from).x(), (to - from).y());
@@ -100,14 +103,16 @@ void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& colour, double w
     head.closeSubpath();
     p.fillPath(head, colour);
 }
-void Magnifier(QPainter& p, QPointF centre, double radius) {
+void Magnifier(QPainter& p, QPointF centre, double radius)
+{
     p.setPen(QPen(kInk, 1.6, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(QColor(0xD8, 0xE8, 0xF8));
     p.drawEllipse(centre, radius, radius);
     p.setBrush(Qt::NoBrush);
     p.drawLine(centre + QPointF(radius * 0.7, radius * 0.7), centre + QPointF(radius * 1.9, radius * 1.9));
 }
-void Printer(QPainter& p) {
+void Printer(QPainter& p)
+{
     Page(p, QRectF(4, 1, 8, 6));
     p.setPen(QPen(kInk, 0.8));
     p.setBrush(QColor(0xC8, 0xCE, 0xD8));
@@ -116,7 +121,8 @@ void Printer(QPainter& p) {
     p.drawRect(QRectF(4, 10, 8, 4));
     p.setBrush(Qt::NoBrush);
 }
-void Folder(QPainter& p, const QColor& colour = kYellow) {
+void Folder(QPainter& p, const QColor& colour = kYellow)
+{
     QPainterPath back;
     back.addRoundedRect(QRectF(1, 3, 14, 10), 1, 1);
     p.fillPath(back, colour.darker(115));
@@ -131,24 +137,25 @@ void Folder(QPainter& p, const QColor& colour = kYellow) {
     p.drawPath(back);
     p.drawPath(front);
 }
-void Grid(QPainter& p, const QRectF& r, int rows, int columns, const QColor& head = QColor(0xC8, 0xD8, 0xF0)) {
+void Grid(QPainter& p, const QRectF& r, int rows, int columns, const QColor& head = QColor(0xC8, 0xD8, 0xF0))
+{
     p.fillRect(r, kPaper);
     p.fillRect(QRectF(r.left(), r.top(), r.width(), r.height() / rows), head);
     p.setPen(QPen(kInk, 0.7));
     for (int i = 0; i <= rows; ++i)
-        p.drawLine(QPointF(r.left(), r.top() + r.height() * i / rows),
-                   QPointF(r.right(), r.top() + r.height() * i / rows));
+        p.drawLine(QPointF(r.left(), r.top() + r.height() * i / rows), QPointF(r.right(), r.top() + r.height() * i / rows));
     for (int j = 0; j <= columns; ++j)
-        p.drawLine(QPointF(r.left() + r.width() * j / columns, r.top()),
-                   QPointF(r.left() + r.width() * j / columns, r.bottom()));
+        p.drawLine(QPointF(r.left() + r.width() * j / columns, r.top()), QPointF(r.left() + r.width() * j / columns, r.bottom()));
 }
-void Badge(QPainter& p, const char* text, const QColor& colour) {
+void Badge(QPainter& p, const char* text, const QColor& colour)
+{
     QPainterPath tag;
     tag.addRoundedRect(QRectF(6.5, 8.5, 9, 6.5), 1.5, 1.5);
     p.fillPath(tag, colour);
     Text(p, QRectF(7.5, 9.5, 7, 4.5), QString::fromUtf8(text), Face(QStringLiteral("Liberation Sans"), true), kPaper);
 }
-void Curve(QPainter& p, const QRectF& r, const QColor& colour) {
+void Curve(QPainter& p, const QRectF& r, const QColor& colour)
+{
     p.setPen(QPen(kInk, 0.8));
     p.drawLine(QPointF(r.left(), r.bottom()), QPointF(r.right(), r.bottom()));
     p.drawLine(QPointF(r.left(), r.top()), QPointF(r.left(), r.bottom()));
@@ -156,15 +163,14 @@ void Curve(QPainter& p, const QRectF& r, const QColor& colour) {
     for (int i = 0; i <= 20; ++i) {
         const double x = r.left() + r.width() * i / 20.0;
         const double y = r.center().y() - std::sin(i / 20.0 * 6.283) * r.height() * 0.38;
-        if (i == 0)
-            wave.moveTo(x, y);
-        else
-            wave.lineTo(x, y);
+        if (i == 0) wave.moveTo(x, y);
+        else wave.lineTo(x, y);
     }
     p.setPen(QPen(colour, 1.3));
     p.drawPath(wave);
 }
-void Chain(QPainter& p) {
+void Chain(QPainter& p)
+{
     p.setPen(QPen(kBlue, 1.6));
     p.setBrush(Qt::NoBrush);
     p.save();
@@ -177,7 +183,8 @@ void Chain(QPainter& p) {
 
 // A typesetting button: a printer (0), a page under a magnifier (1) or a
 // written page (2), with the badge of its output.
-Picture Typesetting(int what, const char* badge, QColor colour) {
+Picture Typesetting(int what, const char* badge, QColor colour)
+{
     return [=](QPainter& p) {
         if (what == 0) {
             Printer(p);
@@ -191,7 +198,8 @@ Picture Typesetting(int what, const char* badge, QColor colour) {
 }
 
 // The pictures of the buttons, by command.
-Picture For(unsigned command) {
+Picture For(unsigned command)
+{
     switch (command) {
     case 57600:
         return [](QPainter& p) {
@@ -200,10 +208,7 @@ Picture For(unsigned command) {
             p.drawLine(QPointF(12, 9), QPointF(12, 15));
             p.drawLine(QPointF(9, 12), QPointF(15, 12));
         };
-    case 57601:
-        return [](QPainter& p) {
-            Folder(p);
-        };
+    case 57601: return [](QPainter& p) { Folder(p); };
     case 57603:
         return [](QPainter& p) {
             p.fillRect(QRectF(1.5, 1.5, 13, 12), kBlue);
@@ -222,10 +227,7 @@ Picture For(unsigned command) {
             p.drawLine(QPointF(7, 10), QPointF(15, 10));
             p.drawEllipse(QPointF(11, 10), 1.8, 4);
         };
-    case 57607:
-        return [](QPainter& p) {
-            Printer(p);
-        };
+    case 57607: return [](QPainter& p) { Printer(p); };
     case 57609:
         return [](QPainter& p) {
             Page(p, QRectF(1, 1, 10, 13));
@@ -277,25 +279,19 @@ Picture For(unsigned command) {
         };
     case 6562:
         return [](QPainter& p) {
-            Text(p, QRectF(3, 1, 10, 13), QStringLiteral("\u00B6"), Face(QStringLiteral("Liberation Serif"), true),
-                 kBlue);
+            Text(p, QRectF(3, 1, 10, 13), QStringLiteral("\u00B6"), Face(QStringLiteral("Liberation Serif"), true), kBlue);
         };
     case 6526: return Math("\u2211x");
     case 6527: return Letter("T", false, false);
-    case 6538:
-        return [](QPainter& p) {
-            Grid(p, QRectF(1.5, 2.5, 13, 10), 3, 3);
-        };
+    case 6538: return [](QPainter& p) { Grid(p, QRectF(1.5, 2.5, 13, 10), 3, 3); };
     case 6516:
         return [](QPainter& p) {
             QPainterPath stop;
             for (int i = 0; i < 8; ++i) {
                 const double a = (i * 45 + 22.5) * 3.14159265 / 180;
                 const QPointF q(8 + 6.8 * std::cos(a), 7.5 + 6.8 * std::sin(a));
-                if (i)
-                    stop.lineTo(q);
-                else
-                    stop.moveTo(q);
+                if (i) stop.lineTo(q);
+                else stop.moveTo(q);
             }
             stop.closeSubpath();
             p.fillPath(stop, kRed);
@@ -311,8 +307,7 @@ Picture For(unsigned command) {
     case 6531:
         return [](QPainter& p) {
             p.setPen(QPen(kInk, 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPolyline(
-                QPolygonF({QPointF(1, 8), QPointF(2.5, 7), QPointF(5, 13.5), QPointF(7.5, 2), QPointF(15, 2)}));
+            p.drawPolyline(QPolygonF({QPointF(1, 8), QPointF(2.5, 7), QPointF(5, 13.5), QPointF(7.5, 2), QPointF(15, 2)}));
             Text(p, QRectF(8.5, 4.5, 5.5, 8), QStringLiteral("x"), Face(QStringLiteral("Latin Modern Math")));
         };
     case 6532:
@@ -352,10 +347,7 @@ Picture For(unsigned command) {
             Arrow(p, QPointF(8, 9), QPointF(8, 13), kGreen, 1.2);
         };
     case 6795: return Math("(a)\u00B2", QRectF(1, 2, 14, 11));
-    case 6878:
-        return [](QPainter& p) {
-            Curve(p, QRectF(2, 2, 12, 11), kBlue);
-        };
+    case 6878: return [](QPainter& p) { Curve(p, QRectF(2, 2, 12, 11), kBlue); };
     case 6885:
         return [](QPainter& p) {
             p.setPen(QPen(kInk, 0.8));
@@ -378,14 +370,8 @@ Picture For(unsigned command) {
             Lines(p, QRectF(4, 10, 7, 0), 2);
         };
     // going about
-    case 6577:
-        return [](QPainter& p) {
-            Arrow(p, QPointF(14, 7.5), QPointF(4, 7.5), kBlue, 2);
-        };
-    case 6578:
-        return [](QPainter& p) {
-            Arrow(p, QPointF(2, 7.5), QPointF(12, 7.5), kBlue, 2);
-        };
+    case 6577: return [](QPainter& p) { Arrow(p, QPointF(14, 7.5), QPointF(4, 7.5), kBlue, 2); };
+    case 6578: return [](QPainter& p) { Arrow(p, QPointF(2, 7.5), QPointF(12, 7.5), kBlue, 2); };
     case 6574:
         return [](QPainter& p) {
             p.setPen(QPen(kInk, 1.2));
@@ -401,20 +387,14 @@ Picture For(unsigned command) {
     case 6522: return Letter("B", true, false);
     case 6523: return Letter("I", false, true);
     case 6524:
-        return [](QPainter& p) {
-            Text(p, QRectF(2, 2, 12, 11), QStringLiteral("T"), Face(QStringLiteral("Liberation Mono"), true));
-        };
+        return [](QPainter& p) { Text(p, QRectF(2, 2, 12, 11), QStringLiteral("T"), Face(QStringLiteral("Liberation Mono"), true)); };
     case 6525: return Letter("E", false, true, true, kBlue);
     case 6579:
         return [](QPainter& p) {
             Text(p, QRectF(1, 1, 8, 9), QStringLiteral("A"), Face(QStringLiteral("Liberation Serif"), true));
-            Text(p, QRectF(7, 5, 8, 9), QStringLiteral("a"), Face(QStringLiteral("Liberation Serif"), false, true),
-                 kBlue);
+            Text(p, QRectF(7, 5, 8, 9), QStringLiteral("a"), Face(QStringLiteral("Liberation Serif"), false, true), kBlue);
         };
-    case 57636:
-        return [](QPainter& p) {
-            Magnifier(p, QPointF(6.5, 6), 4.2);
-        };
+    case 57636: return [](QPainter& p) { Magnifier(p, QPointF(6.5, 6), 4.2); };
     case 57641:
         return [](QPainter& p) {
             Text(p, QRectF(1, 1, 6, 6), QStringLiteral("a"), Face(QStringLiteral("Liberation Sans"), true));
@@ -454,10 +434,8 @@ Picture For(unsigned command) {
                 const double a = i * 3.14159265 / 8;
                 const double r = i % 2 ? 5 : 7;
                 const QPointF q(8 + r * std::cos(a), 7.5 + r * std::sin(a));
-                if (i)
-                    wheel.lineTo(q);
-                else
-                    wheel.moveTo(q);
+                if (i) wheel.lineTo(q);
+                else wheel.moveTo(q);
             }
             wheel.closeSubpath();
             wheel.addEllipse(QPointF(8, 7.5), 2.2, 2.2);
@@ -479,10 +457,7 @@ Picture For(unsigned command) {
             p.drawRoundedRect(QRectF(0.5, 2.5, 15, 10), 2, 2);
             Text(p, QRectF(2, 4.5, 12, 6), QStringLiteral("TeX"), Face(QStringLiteral("Latin Modern Roman")));
         };
-    case 6551:
-        return [](QPainter& p) {
-            Chain(p);
-        };
+    case 6551: return [](QPainter& p) { Chain(p); };
     case 6550: return Math("f(x)", QRectF(1, 2, 14, 11));
     case 6555:
         return [](QPainter& p) {
@@ -520,17 +495,21 @@ Picture For(unsigned command) {
     case 6556:
         return [](QPainter& p) {
             for (int i = 0; i < 3; ++i)
-                p.fillRect(QRectF(2 + 4.2 * i, 2 + i * 0.5, 3.4, 12 - i * 0.5), i == 1   ? kRed
-                                                                                : i == 2 ? kGreen
-                                                                                         : kBlue);
+                p.fillRect(QRectF(2 + 4.2 * i, 2 + i * 0.5, 3.4, 12 - i * 0.5), i == 1 ? kRed : i == 2 ? kGreen : kBlue);
         };
     // typesetting: print, preview and compile, for TeX and for PDF
-    case 6612: case 6618: return Typesetting(0, "T", kGreen);
-    case 6611: case 6617: return Typesetting(1, "T", kGreen);
-    case 6613: case 6619: return Typesetting(2, "T", kGreen);
-    case 6615: case 6621: return Typesetting(0, "P", kRed);
-    case 6614: case 6620: return Typesetting(1, "P", kRed);
-    case 6616: case 6622: return Typesetting(2, "P", kRed);
+    case 6612:
+    case 6618: return Typesetting(0, "T", kGreen);
+    case 6611:
+    case 6617: return Typesetting(1, "T", kGreen);
+    case 6613:
+    case 6619: return Typesetting(2, "T", kGreen);
+    case 6615:
+    case 6621: return Typesetting(0, "P", kRed);
+    case 6614:
+    case 6620: return Typesetting(1, "P", kRed);
+    case 6616:
+    case 6622: return Typesetting(2, "P", kRed);
     case 6605:
         return [](QPainter& p) {
             p.setPen(QPen(kInk, 0.8));
@@ -554,14 +533,8 @@ Picture For(unsigned command) {
     case 6712:
     case 6711: {
         const int k = static_cast<int>(command) - 6707;
-        const QColor colours[] = {kBlue,
-                                  kRed,
-                                  kGreen,
-                                  kYellow.darker(130),
-                                  kGrey.darker(120),
-                                  QColor(0x8E, 0x44, 0xAD),
-                                  kInk,
-                                  kBlue.darker(150)};
+        const QColor colours[] = {
+            kBlue, kRed, kGreen, kYellow.darker(130), kGrey.darker(120), QColor(0x8E, 0x44, 0xAD), kInk, kBlue.darker(150)};
         const QColor colour = colours[k & 7];
         return [colour](QPainter& p) {
             Chain(p);
@@ -582,10 +555,7 @@ Picture For(unsigned command) {
             Badge(p, "?", kBlue);
         };
     // the zoom box's place in the first bar
-    case 0:
-        return [](QPainter& p) {
-            Magnifier(p, QPointF(6.5, 6), 4.2);
-        };
+    case 0: return [](QPainter& p) { Magnifier(p, QPointF(6.5, 6), 4.2); };
     // the palettes' buttons: a symbol of each palette
     case 6680: return Math("\u03B1");
     case 6681: return Math("\u03A9");
@@ -613,9 +583,7 @@ struct Strip {
 // The strips by the buttons of their bars; the first bar's image 16 is the
 // text-mode picture of its mode button.
 const std::vector<Strip> kStrips = {
-    {25,
-     55,
-     {57600, 57601, 57603, 6505, 57607, 57609, 6583, 57635, 57634, 57637, 57643, 6517, 6562, 6526, 6538, 0, 6527}},
+    {25, 55, {57600, 57601, 57603, 6505, 57607, 57609, 6583, 57635, 57634, 57637, 57643, 6517, 6562, 6526, 6538, 0, 6527}},
     {39, 68, {6516}},
     {26, 56, {6530, 6531, 6532, 6533, 6676, 6677, 6678, 6679, 6540}},
     {30, 60, {6791, 6792, 6815, 6793, 6795, 6878, 6885, 6836, 6778}},
@@ -631,7 +599,8 @@ const std::vector<Strip> kStrips = {
     {29, 59, {6680, 6681, 6682, 6683, 6684, 6685, 6686, 6687, 6688, 6689, 6690}},
 };
 
-QImage DrawStrip(const std::vector<unsigned>& commands, int w, int h) {
+QImage DrawStrip(const std::vector<unsigned>& commands, int w, int h)
+{
     QImage image(w * static_cast<int>(commands.size()), h, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -647,17 +616,18 @@ QImage DrawStrip(const std::vector<unsigned>& commands, int w, int h) {
 }
 
 // One image per symbol command, in command order.
-QImage DrawSymbolStrip(QSize size) {
+QImage DrawSymbolStrip(QSize size)
+{
     QImage image(size.width() * static_cast<int>(kSymbolCount), size.height(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     for (unsigned i = 0; i < kSymbolCount; ++i)
-        p.drawImage(static_cast<int>(i) * size.width(), 0,
-                    DrawSymbolImage(SymbolCommandToChar(kFirstSymbolCommand + i), size));
+        p.drawImage(static_cast<int>(i) * size.width(), 0, DrawSymbolImage(SymbolCommandToChar(kFirstSymbolCommand + i), size));
     return image;
 }
 
-QImage DrawCursor(const char* label) {
+QImage DrawCursor(const char* label)
+{
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -685,7 +655,8 @@ QImage DrawCursor(const char* label) {
 // The pictures of the built-in picture lists (bitmaps 11800 to 11835):
 // 16 by 16, one per state of the list (closed and open notes, unchecked
 // and checked boxes), the others a coloured badge with a sign.
-void SignBadge(QPainter& p, const QColor& fill, const char* sign, bool round = false) {
+void SignBadge(QPainter& p, const QColor& fill, const char* sign, bool round = false)
+{
     p.setPen(QPen(kInk, 1));
     p.setBrush(fill);
     if (round) p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
@@ -693,14 +664,16 @@ void SignBadge(QPainter& p, const QColor& fill, const char* sign, bool round = f
     Text(p, QRectF(4.5, 4, 7, 8), QString::fromUtf8(sign), Face(QStringLiteral("DejaVu Sans"), true), kPaper);
 }
 
-void Note(QPainter& p, bool open) {
+void Note(QPainter& p, bool open)
+{
     const QColor paper(0xFF, 0xE8, 0x7C);
     Page(p, QRectF(2.5, 1.5, 11, 13), paper);
     if (!open) return;
     for (double y : {5.5, 8.0, 10.5}) p.fillRect(QRectF(4.5, y, 7, 1), kInk);
 }
 
-void Bubble(QPainter& p, bool open) {
+void Bubble(QPainter& p, bool open)
+{
     QPainterPath bubble;
     bubble.addRoundedRect(QRectF(1.5, 2.5, 13, 9), 3, 3);
     bubble.moveTo(4, 11.5);
@@ -714,7 +687,8 @@ void Bubble(QPainter& p, bool open) {
     for (double x : {4.5, 8.0, 11.5}) p.drawEllipse(QPointF(x, 7), 0.9, 0.9);
 }
 
-void Box(QPainter& p, bool round, bool checked) {
+void Box(QPainter& p, bool round, bool checked)
+{
     p.setPen(QPen(kInk, 1));
     p.setBrush(kPaper);
     if (round) p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
@@ -734,9 +708,10 @@ void Box(QPainter& p, bool round, bool checked) {
     p.drawPath(tick);
 }
 
-Picture ListPicture(int id) {
-    const QColor blue(0x2F, 0x6D, 0xB5), amber(0xE0, 0x9A, 0x1A), red(0xC0, 0x39, 0x2B), green(0x2E, 0x8B, 0x57),
-        grey(0x6C, 0x75, 0x7D), violet(0x7D, 0x4C, 0xA5);
+Picture ListPicture(int id)
+{
+    const QColor blue(0x2F, 0x6D, 0xB5), amber(0xE0, 0x9A, 0x1A), red(0xC0, 0x39, 0x2B), green(0x2E, 0x8B, 0x57), grey(0x6C, 0x75, 0x7D),
+        violet(0x7D, 0x4C, 0xA5);
     switch (id) {
     case 11800: return [](QPainter& p) { Note(p, false); };
     case 11801: return [](QPainter& p) { Note(p, true); };
@@ -784,7 +759,8 @@ Picture ListPicture(int id) {
     return {};
 }
 
-QImage DrawListPicture(int id) {
+QImage DrawListPicture(int id)
+{
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -797,7 +773,8 @@ QImage DrawListPicture(int id) {
 
 // The picture of the splash window: the product's name on a plain ground
 // with a formula, 360 by 180.
-QImage DrawSplash() {
+QImage DrawSplash()
+{
     QImage image(360, 180, QImage::Format_RGB32);
     image.fill(QColor(248, 246, 240));
     QPainter painter(&image);
@@ -825,23 +802,25 @@ QImage DrawSplash() {
 // The delimiters of the bracket and fraction dialogs' palettes (bitmaps
 // 10500 + i for delimiter i): black on white, 14 by 24; delimiter 11 is
 // the empty one.
-QImage DrawDelimiter(int index) {
-    static const char16_t kChars[23] = {u'(', u'[', u'{', 0x27E8, 0x230A, 0x2308, u'|', 0x2016, u'/', u'\\', 0x2195, 0,
-                                        0x21D5, 0x2191, 0x21D1, 0x2193, 0x21D3, 0x2309, 0x230B, 0x27E9, u'}', u']', u')'};
+QImage DrawDelimiter(int index)
+{
+    static const char16_t kChars[23] = {u'(',   u'[',   u'{',   0x27E8, 0x230A, 0x2308, u'|',   0x2016, u'/', u'\\', 0x2195, 0,
+                                        0x21D5, 0x2191, 0x21D1, 0x2193, 0x21D3, 0x2309, 0x230B, 0x27E9, u'}', u']',  u')'};
     QImage image(14, 24, QImage::Format_RGB32);
     image.fill(kPaper);
     if (kChars[index] == 0) return image;
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const bool arrow = kChars[index] >= 0x2190 && kChars[index] <= 0x21FF;
-    Text(p, arrow ? QRectF(2, 2, 10, 20) : QRectF(3, 2, 8, 20), QString(QChar(kChars[index])),
-         Face(QStringLiteral("Latin Modern Math")), Qt::black);
+    Text(p, arrow ? QRectF(2, 2, 10, 20) : QRectF(3, 2, 8, 20), QString(QChar(kChars[index])), Face(QStringLiteral("Latin Modern Math")),
+         Qt::black);
     return image;
 }
 
 // The accents of the accent dialog's palettes (bitmaps 10650 + index): a
 // letter with the combining mark, black on white, 14 by 24.
-QImage DrawAccent(int index) {
+QImage DrawAccent(int index)
+{
     static const char16_t kMarks[18] = {0x0302, 0x030C, 0x0303, 0x0301, 0x0300, 0x0306, 0x0304, 0x030B, 0x030A,
                                         0x0307, 0x0308, 0x20DB, 0x20DC, 0x20D7, 0x0327, 0x0328, 0x0323, 0x0331};
     QImage image(14, 24, QImage::Format_RGB32);
@@ -865,7 +844,8 @@ QImage DrawAccent(int index) {
 // The decorations of the decoration dialog's palette (bitmaps 10600 +
 // index): a box standing for the formula with its mark over or under it, or
 // framed; black on white, 22 by 24.
-QImage DrawDecoration(int index) {
+QImage DrawDecoration(int index)
+{
     QImage image(22, 24, QImage::Format_RGB32);
     image.fill(kPaper);
     QPainter p(&image);
@@ -890,9 +870,19 @@ QImage DrawDecoration(int index) {
     const int kind = under ? (mark == 4 ? 5 : mark) : mark;  // the under brace draws as the over one
     switch (kind) {
     case 0: p.drawLine(QPointF(5, y), QPointF(17, y)); break;
-    case 1: p.drawLine(QPointF(4, y), QPointF(18, y)); arrowHead(18, 1); break;
-    case 2: p.drawLine(QPointF(4, y), QPointF(18, y)); arrowHead(4, -1); break;
-    case 3: p.drawLine(QPointF(4, y), QPointF(18, y)); arrowHead(18, 1); arrowHead(4, -1); break;
+    case 1:
+        p.drawLine(QPointF(4, y), QPointF(18, y));
+        arrowHead(18, 1);
+        break;
+    case 2:
+        p.drawLine(QPointF(4, y), QPointF(18, y));
+        arrowHead(4, -1);
+        break;
+    case 3:
+        p.drawLine(QPointF(4, y), QPointF(18, y));
+        arrowHead(18, 1);
+        arrowHead(4, -1);
+        break;
     case 4: {
         QPainterPath tilde(QPointF(5, y + 1));
         tilde.cubicTo(QPointF(8, y - 3), QPointF(14, y + 3), QPointF(17, y - 1));
@@ -917,7 +907,8 @@ QImage DrawDecoration(int index) {
     return image;
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: toolbarart <output folder>\n");
         return 2;
@@ -928,10 +919,8 @@ int main(int argc, char** argv) {
     ok &= DrawSymbolStrip(QSize(16, 15)).save(QString::fromStdString(folder + "/bar31.png"));
     ok &= DrawSymbolStrip(QSize(24, 23)).save(QString::fromStdString(folder + "/bar61.png"));
     for (const Strip& strip : kStrips) {
-        ok &= DrawStrip(strip.commands, 16, 15)
-                  .save(QString::fromStdString(folder + "/bar" + std::to_string(strip.small) + ".png"));
-        ok &= DrawStrip(strip.commands, 24, 23)
-                  .save(QString::fromStdString(folder + "/bar" + std::to_string(strip.large) + ".png"));
+        ok &= DrawStrip(strip.commands, 16, 15).save(QString::fromStdString(folder + "/bar" + std::to_string(strip.small) + ".png"));
+        ok &= DrawStrip(strip.commands, 24, 23).save(QString::fromStdString(folder + "/bar" + std::to_string(strip.large) + ".png"));
     }
     ok &= DrawCursor("").save(QString::fromStdString(folder + "/cursor10501.png"));
     ok &= DrawCursor("M").save(QString::fromStdString(folder + "/cursor10504.png"));
@@ -943,7 +932,6 @@ int main(int argc, char** argv) {
         ok &= DrawDelimiter(i).save(QString::fromStdString(folder + "/delim" + std::to_string(10500 + i) + ".png"));
     for (int i = 0; i < 14; ++i)
         ok &= DrawDecoration(i).save(QString::fromStdString(folder + "/decor" + std::to_string(10600 + i) + ".png"));
-    for (int i = 0; i < 18; ++i)
-        ok &= DrawAccent(i).save(QString::fromStdString(folder + "/accent" + std::to_string(10650 + i) + ".png"));
+    for (int i = 0; i < 18; ++i) ok &= DrawAccent(i).save(QString::fromStdString(folder + "/accent" + std::to_string(10650 + i) + ".png"));
     return ok ? 0 : 1;
 }

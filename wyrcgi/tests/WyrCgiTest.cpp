@@ -34,8 +34,7 @@ protected:
         ::unsetenv("CGI_RECEIVER_TEXT");
         ::unsetenv("CGI_RECEIVER_SIZE");
         std::error_code ignored;
-        if (!scratch_.empty())
-            fs::remove_all(scratch_, ignored);
+        if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
     }
 
     void Load()
@@ -50,8 +49,7 @@ protected:
         end = Bind<CGIEndFormProc>(6);
     }
 
-    template <typename Proc>
-    Proc Bind(int ordinal)
+    template <typename Proc> Proc Bind(int ordinal)
     {
         lwp::LibraryProc proc = lwp::GetProcByOrdinal(library_, static_cast<std::uint32_t>(ordinal));
         EXPECT_NE(proc, nullptr) << "ordinal " << ordinal;
@@ -86,8 +84,7 @@ protected:
 
 TEST_F(WyrCgiTest, OrdinalsBindToTheNamedExports)
 {
-    EXPECT_EQ(reinterpret_cast<void*>(start),
-              reinterpret_cast<void*>(lwp::GetProcByName(library_, "CGIStartForm")));
+    EXPECT_EQ(reinterpret_cast<void*>(start), reinterpret_cast<void*>(lwp::GetProcByName(library_, "CGIStartForm")));
     EXPECT_EQ(reinterpret_cast<void*>(end), reinterpret_cast<void*>(lwp::GetProcByName(library_, "CGIEndForm")));
     EXPECT_EQ(lwp::GetProcByOrdinal(library_, 7), nullptr);
 }
@@ -125,10 +122,8 @@ TEST_F(WyrCgiTest, StartFormChecksMethodActionAndProgram)
         EXPECT_EQ(start(c.method, c.action.c_str(), c.fallback.c_str()), c.kind);
         EXPECT_EQ(getError(c.kind), c.error);
         const char* text = getErrorStr(c.kind);
-        if (c.errorText)
-            EXPECT_STREQ(text, c.errorText);
-        else
-            EXPECT_EQ(text, nullptr);
+        if (c.errorText) EXPECT_STREQ(text, c.errorText);
+        else EXPECT_EQ(text, nullptr);
     }
 }
 
@@ -255,8 +250,7 @@ TEST_F(WyrCgiTest, AnswersOfTheProgram)
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.mode);
         ::setenv("CGI_RECEIVER_MODE", c.mode, 1);
-        if (c.text)
-            ::setenv("CGI_RECEIVER_TEXT", c.text, 1);
+        if (c.text) ::setenv("CGI_RECEIVER_TEXT", c.text, 1);
         ASSERT_EQ(start("POST", "cgi_receiver", ""), 1);
         EXPECT_EQ(Run(1), c.answer);
         EXPECT_EQ(getError(1), c.error);

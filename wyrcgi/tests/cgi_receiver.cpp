@@ -21,8 +21,7 @@ std::string ReadAll()
     std::string text;
     char block[8192];
     ssize_t got;
-    while ((got = ::read(0, block, sizeof block)) > 0)
-        text.append(block, static_cast<std::size_t>(got));
+    while ((got = ::read(0, block, sizeof block)) > 0) text.append(block, static_cast<std::size_t>(got));
     return text;
 }
 
@@ -31,8 +30,7 @@ void WriteAll(const std::string& text)
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t put = ::write(1, text.data() + done, text.size() - done);
-        if (put <= 0)
-            std::exit(2);
+        if (put <= 0) std::exit(2);
         done += static_cast<std::size_t>(put);
     }
 }
@@ -51,8 +49,7 @@ int main(int argc, char** argv)
     if (mode == "cat") {
         char block[8192];
         ssize_t got;
-        while ((got = ::read(0, block, sizeof block)) > 0)
-            WriteAll(std::string(block, static_cast<std::size_t>(got)));
+        while ((got = ::read(0, block, sizeof block)) > 0) WriteAll(std::string(block, static_cast<std::size_t>(got)));
         return 0;
     }
     if (mode == "flood") {
@@ -77,8 +74,7 @@ int main(int argc, char** argv)
     const std::string body = ReadAll();
     std::string out = "\\documentclass{article}\n\\begin{document}\n";
     out += "argc=" + std::to_string(argc) + "\n";
-    for (int i = 1; i < argc; ++i)
-        out += std::string("arg=") + argv[i] + "\n";
+    for (int i = 1; i < argc; ++i) out += std::string("arg=") + argv[i] + "\n";
     for (const char* name : {"REQUEST_METHOD", "CONTENT_LENGTH", "CONTENT_TYPE", "HTTP_ACCEPT"})
         out += std::string(name) + "=" + Env(name) + "\n";
     out += "body=" + body + "\n\\end{document}\n";

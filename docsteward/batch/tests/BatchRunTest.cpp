@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Describe(const steward::BatchOptions& o, const FileSpec& settings) {
+std::string Describe(const steward::BatchOptions& o, const FileSpec& settings)
+{
     std::string out;
     auto flag = [&out](bool on, const char* name) {
         if (on) out += std::string(name) + " ";
@@ -40,7 +41,8 @@ std::string Describe(const steward::BatchOptions& o, const FileSpec& settings) {
     return out;
 }
 
-TEST(CommandLine, SwitchesAndArguments) {
+TEST(CommandLine, SwitchesAndArguments)
+{
     const auto dir = ScratchDir();
     WriteScratch(dir, "my.ini", "[Files]\r\n");
     fs::current_path(dir);
@@ -77,19 +79,22 @@ TEST(CommandLine, SwitchesAndArguments) {
 // module and settings file beside the test programs.
 class BatchRunTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir = ScratchDir();
         fs::copy(fs::path(LW_TESTDATA_DIR) / "docsteward" / "paper", dir / "paper", fs::copy_options::recursive);
         steward::SetProgramPath(FileSpec(TextString((std::string(LW_RUNTIME_DIR) + "/docsteward").c_str())));
         fs::current_path(dir);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         steward::SetProgramPath(FileSpec());
         steward::Options() = steward::BatchOptions();
         steward::SetQuietMode(false);
         steward::SetBatchMode(false);
     }
-    int Run(const std::string& line) {
+    int Run(const std::string& line)
+    {
         steward::Options() = steward::BatchOptions();
         windowOpened = false;
         return steward::DocstewardApp().Run(TextString(line.c_str()), [this] {
@@ -97,7 +102,8 @@ protected:
             return 0;
         });
     }
-    static std::set<std::string> Tree(const fs::path& root) {
+    static std::set<std::string> Tree(const fs::path& root)
+    {
         std::set<std::string> files;
         for (const auto& f : fs::recursive_directory_iterator(root))
             if (f.is_regular_file()) files.insert(fs::relative(f.path(), root).generic_string());
@@ -108,7 +114,8 @@ protected:
     bool windowOpened = false;
 };
 
-TEST_F(BatchRunTest, WrapThenListThenUnwrap) {
+TEST_F(BatchRunTest, WrapThenListThenUnwrap)
+{
     // "/w paper/main" wraps paper/main.tex into paper/main.rap.
     Run("/q /w paper/main");
     ASSERT_TRUE(fs::exists(dir / "paper/main.rap"));
@@ -121,7 +128,7 @@ TEST_F(BatchRunTest, WrapThenListThenUnwrap) {
     EXPECT_NE(list.find("DOCUMENT " + (dir / "out dir/main.tex").string() + "\r\n"), std::string::npos) << list;
 
     Run("/q /u paper/main.rap /dd \"out dir\"");
-    const std::set<std::string> expected = {"chap1.tex", "fig2.png",      "main.bib",          "main.tex",
+    const std::set<std::string> expected = {"chap1.tex",     "fig2.png",      "main.bib",          "main.tex",
                                             "pics/fig1.png", "pics/fig4.png", "pics/sub/fig3.png", "sub/part.tex"};
     EXPECT_EQ(Tree(dir / "out dir"), expected);
     for (const std::string& file : expected) {
@@ -130,7 +137,8 @@ TEST_F(BatchRunTest, WrapThenListThenUnwrap) {
     }
 }
 
-TEST_F(BatchRunTest, RelativeUnwrapWritesBelowTheCurrentFolder) {
+TEST_F(BatchRunTest, RelativeUnwrapWritesBelowTheCurrentFolder)
+{
     Run("/q /w paper/main.tex");
     fs::create_directories(dir / "here");
     fs::current_path(dir / "here");
@@ -141,7 +149,8 @@ TEST_F(BatchRunTest, RelativeUnwrapWritesBelowTheCurrentFolder) {
     EXPECT_NE(ReadBytes((dir / "here/chap1.tex").string()).find("\\includegraphics{fig2.png}"), std::string::npos);
 }
 
-TEST_F(BatchRunTest, MacroFilesOnlyWithPlusS) {
+TEST_F(BatchRunTest, MacroFilesOnlyWithPlusS)
+{
     struct Case {
         const char* wrapSwitches;
         const char* unwrapSwitches;
@@ -167,7 +176,8 @@ TEST_F(BatchRunTest, MacroFilesOnlyWithPlusS) {
     }
 }
 
-TEST_F(BatchRunTest, WithoutADocumentOrResources) {
+TEST_F(BatchRunTest, WithoutADocumentOrResources)
+{
     // A plain argument without "/u" or "/w" does nothing; no argument opens the window.
     Run("paper/main.tex");
     EXPECT_FALSE(windowOpened);

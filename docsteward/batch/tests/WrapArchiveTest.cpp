@@ -21,22 +21,25 @@ FileSpec Spec(const std::string& path) { return FileSpec(TextString(path.c_str()
 struct StoredFile {
     std::string name;
     int kind;
-    std::string content;   // text with "\n", or raw bytes for graphics
+    std::string content;  // text with "\n", or raw bytes for graphics
 };
 
 class WrapArchiveTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir = ScratchDir();
         // No header file beside a program that is not there.
         steward::SetProgramPath(Spec((dir / "docsteward").string()));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CloseWrapArchive();
         steward::SetProgramPath(FileSpec());
     }
 
-    void Wrap(const fs::path& target, const std::vector<StoredFile>& files) {
+    void Wrap(const fs::path& target, const std::vector<StoredFile>& files)
+    {
         ASSERT_TRUE(CreateWrapOutput(Spec(target.string())));
         lwp::SYSTEMTIME date{};
         date.wYear = 2009;
@@ -45,8 +48,7 @@ protected:
         date.wHour = 1;
         date.wMinute = 56;
         date.wSecond = 46;
-        for (const StoredFile& f : files)
-            OpenArchive()->AddFile(Spec(f.name), f.kind, static_cast<int>(f.content.size()), date, "");
+        for (const StoredFile& f : files) OpenArchive()->AddFile(Spec(f.name), f.kind, static_cast<int>(f.content.size()), date, "");
         OpenArchive()->WriteFilesIncluded();
         const FileSpec archivePath = Spec(target.string());
         for (const StoredFile& f : files) {
@@ -54,8 +56,7 @@ protected:
             BufferedTextWriter writer;
             ASSERT_TRUE(writer.Open(Spec(f.name), &archivePath));
             if (WrapKindIsBinary(f.kind)) {
-                writer.WriteText(EncodeSixBit(reinterpret_cast<const unsigned char*>(f.content.data()),
-                                              f.content.size()).c_str());
+                writer.WriteText(EncodeSixBit(reinterpret_cast<const unsigned char*>(f.content.data()), f.content.size()).c_str());
             } else {
                 writer.WriteText(TextString(f.content.data(), static_cast<int>(f.content.size())));
             }
@@ -65,7 +66,8 @@ protected:
     }
 
     // Every entry read back: name -> content.
-    std::vector<std::pair<std::string, std::string>> Unwrap(const fs::path& source, bool* complete = nullptr) {
+    std::vector<std::pair<std::string, std::string>> Unwrap(const fs::path& source, bool* complete = nullptr)
+    {
         std::vector<std::pair<std::string, std::string>> out;
         EXPECT_TRUE(OpenWrappedDocument(Spec(source.string())));
         if (!OpenArchive()) return out;
@@ -97,7 +99,8 @@ protected:
     fs::path dir;
 };
 
-TEST(WrapFormat, FramedLines) {
+TEST(WrapFormat, FramedLines)
+{
     const struct {
         const char* text;
         bool centred;
@@ -117,16 +120,13 @@ TEST(WrapFormat, FramedLines) {
     EXPECT_EQ(FrameHeaderLine(longText.c_str(), true, ' ').str(), "%" + longText + "%\n");
 }
 
-TEST(WrapFormat, SixBitEncodingByLength) {
+TEST(WrapFormat, SixBitEncodingByLength)
+{
     const struct {
         std::size_t bytes;
-        std::string shape;   // c for a character, n for a line end
+        std::string shape;  // c for a character, n for a line end
     } cases[] = {
-        {3, "cccc"},
-        {1, "ccn"},
-        {56, std::string(75, 'c') + "n"},
-        {57, std::string(75, 'c') + "nc"},
-        {0, ""},
+        {3, "cccc"}, {1, "ccn"}, {56, std::string(75, 'c') + "n"}, {57, std::string(75, 'c') + "nc"}, {0, ""},
     };
     std::mt19937 random(7);
     for (const auto& c : cases) {
@@ -136,9 +136,7 @@ TEST(WrapFormat, SixBitEncodingByLength) {
         std::string shape;
         for (char ch : text) {
             shape += ch == '\n' ? 'n' : 'c';
-            if (ch != '\n') {
-                EXPECT_TRUE(ch >= 0x40 && ch <= 0x7F);
-            }
+            if (ch != '\n') { EXPECT_TRUE(ch >= 0x40 && ch <= 0x7F); }
         }
         EXPECT_EQ(shape, c.shape) << c.bytes;
         std::string decoded;
@@ -150,7 +148,8 @@ TEST(WrapFormat, SixBitEncodingByLength) {
 }
 
 // The encoding a bit at a time, as the format describes it.
-std::string ReferenceSixBit(const std::string& bytes) {
+std::string ReferenceSixBit(const std::string& bytes)
+{
     std::string out;
     unsigned value = 0;
     int bits = 0, column = 0;
@@ -169,7 +168,8 @@ std::string ReferenceSixBit(const std::string& bytes) {
     return out;
 }
 
-TEST(WrapFormat, SixBitStreamInPiecesMatchesTheBitwiseForm) {
+TEST(WrapFormat, SixBitStreamInPiecesMatchesTheBitwiseForm)
+{
     std::mt19937 random(11);
     for (std::size_t size : {224u, 225u, 226u, 451u, 5000u}) {
         std::string bytes(size, '\0');
@@ -182,8 +182,7 @@ TEST(WrapFormat, SixBitStreamInPiecesMatchesTheBitwiseForm) {
                 SixBitEncoder encoder(crlf);
                 std::string text;
                 for (std::size_t at = 0; at < size; at += piece)
-                    encoder.Add(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, size - at),
-                                text);
+                    encoder.Add(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, size - at), text);
                 encoder.Finish(text);
                 EXPECT_EQ(text, crlf ? expectedCrLf : expected) << size << " in pieces of " << piece << " crlf " << crlf;
                 // Decoding in pieces that cut groups and line ends anywhere.
@@ -197,7 +196,8 @@ TEST(WrapFormat, SixBitStreamInPiecesMatchesTheBitwiseForm) {
     }
 }
 
-TEST(WrapFormat, SixBitDecoderPassesOverEveryCharacterBelow64) {
+TEST(WrapFormat, SixBitDecoderPassesOverEveryCharacterBelow64)
+{
     std::mt19937 random(5);
     std::string bytes(3000, '\0');
     for (char& b : bytes) b = static_cast<char>(random());
@@ -223,11 +223,12 @@ TEST(WrapFormat, SixBitDecoderPassesOverEveryCharacterBelow64) {
         }
     }
     std::string high;
-    SixBitDecoder().Add("\x80\xC1\x3F", 3, high);   // 0, 1 and a dropped character
+    SixBitDecoder().Add("\x80\xC1\x3F", 3, high);  // 0, 1 and a dropped character
     EXPECT_EQ(high, std::string(1, '\x40'));
 }
 
-TEST_F(WrapArchiveTest, WrapThenUnwrapGivesTheSameFiles) {
+TEST_F(WrapArchiveTest, WrapThenUnwrapGivesTheSameFiles)
+{
     std::string picture(5000, '\0');
     std::mt19937 random(3);
     for (char& b : picture) b = static_cast<char>(random());
@@ -242,8 +243,7 @@ TEST_F(WrapArchiveTest, WrapThenUnwrapGivesTheSameFiles) {
     Wrap(archive, files);
 
     const std::string bytes = ReadBytes(archive);
-    EXPECT_NE(bytes.find("% \"/document/paper.tex\", Document, " + std::to_string(files[0].content.size()) +
-                         ", 7/2/2009, 1:56:46, \"\""),
+    EXPECT_NE(bytes.find("% \"/document/paper.tex\", Document, " + std::to_string(files[0].content.size()) + ", 7/2/2009, 1:56:46, \"\""),
               std::string::npos);
     EXPECT_NE(bytes.find("Version 3.0"), std::string::npos);
 
@@ -255,13 +255,13 @@ TEST_F(WrapArchiveTest, WrapThenUnwrapGivesTheSameFiles) {
     TextString note;
     OpenArchive()->RewindList();
     while (OpenArchive()->NextListedFile(name, kind, size, date, note))
-        listed.push_back(name.GetText().str() + " " + std::to_string(kind) + " " + std::to_string(size) + " " +
-                         std::to_string(date.wYear) + " " + std::to_string(date.wSecond) + " [" + note.str() + "]");
+        listed.push_back(name.GetText().str() + " " + std::to_string(kind) + " " + std::to_string(size) + " " + std::to_string(date.wYear) +
+                         " " + std::to_string(date.wSecond) + " [" + note.str() + "]");
     CloseWrapArchive();
     std::vector<std::string> expected;
     for (const StoredFile& f : files)
-        expected.push_back(Spec(f.name).GetText().str() + " " + std::to_string(f.kind) + " " +
-                           std::to_string(f.content.size()) + " 2009 46 []");
+        expected.push_back(Spec(f.name).GetText().str() + " " + std::to_string(f.kind) + " " + std::to_string(f.content.size()) +
+                           " 2009 46 []");
     EXPECT_EQ(listed, expected);
 
     const auto entries = Unwrap(archive);
@@ -272,7 +272,8 @@ TEST_F(WrapArchiveTest, WrapThenUnwrapGivesTheSameFiles) {
     }
 }
 
-TEST_F(WrapArchiveTest, ReadsHeaderVariantsAndTheOlderLayout) {
+TEST_F(WrapArchiveTest, ReadsHeaderVariantsAndTheOlderLayout)
+{
     const std::string frame = std::string(71, '%') + "\r\n";
     auto entry = [](const std::string& text) { return FrameHeaderLine(text.c_str(), false, ' ').str(); };
     auto header = [&](const std::string& version, const std::vector<std::string>& lines) {
@@ -289,15 +290,15 @@ TEST_F(WrapArchiveTest, ReadsHeaderVariantsAndTheOlderLayout) {
          header(" Version 2.5", {" \"/document/a.tex\", document, 12, 1/2/2003, 4:05:06, \"a, note\""}),
          {"\\document\\a.tex 7 12 2003 6 [a, note]"}},
         {"unsafe names are no entries",
-         header(" Version 3.0", {" \"/document/../../etc/x\", Document, 1, 1/2/2003, 4:05:06, \"\"",
-                                 " \"C:/x.tex\", Document, 1, 1/2/2003, 4:05:06, \"\"",
-                                 " \"/..document/x.tex\", Document, 1, 1/2/2003, 4:05:06, \"\"",
-                                 " \"//server/share/x.tex\", Document, 1, 1/2/2003, 4:05:06, \"\"",
-                                 " \"/document/ok.tex\", Style, 1, 1/2/2003, 4:05:06, \"\""}),
+         header(" Version 3.0",
+                {" \"/document/../../etc/x\", Document, 1, 1/2/2003, 4:05:06, \"\"", " \"C:/x.tex\", Document, 1, 1/2/2003, 4:05:06, \"\"",
+                 " \"/..document/x.tex\", Document, 1, 1/2/2003, 4:05:06, \"\"",
+                 " \"//server/share/x.tex\", Document, 1, 1/2/2003, 4:05:06, \"\"",
+                 " \"/document/ok.tex\", Style, 1, 1/2/2003, 4:05:06, \"\""}),
          {"\\document\\ok.tex 6 1 2003 6 []"}},
         {"a line that does not parse is skipped",
-         header(" Version 3.0", {" \"/document/a.tex\" Document, 1, 1/2/2003, 4:05:06, \"\"",
-                                 " \"/document/b.tex\", Macro, 2, 1/2/2003, 4:05:06, \"\""}),
+         header(" Version 3.0",
+                {" \"/document/a.tex\" Document, 1, 1/2/2003, 4:05:06, \"\"", " \"/document/b.tex\", Macro, 2, 1/2/2003, 4:05:06, \"\""}),
          {"\\document\\b.tex 5 2 2003 6 []"}},
         {"older layout",
          "% (macdir) wrapped\r\n% Files included:\r\n% paper.tex (srcdir) 10\r\n% fig.eps (gfxdir) 20\r\n"
@@ -315,8 +316,7 @@ TEST_F(WrapArchiveTest, ReadsHeaderVariantsAndTheOlderLayout) {
         TextString note;
         while (OpenArchive()->NextListedFile(name, kind, size, date, note))
             listed.push_back(name.GetText().str() + " " + std::to_string(kind) + " " + std::to_string(size) + " " +
-                             std::to_string(date.wYear) + " " + std::to_string(date.wSecond) + " [" + note.str() +
-                             "]");
+                             std::to_string(date.wYear) + " " + std::to_string(date.wSecond) + " [" + note.str() + "]");
         EXPECT_EQ(listed, c.listed) << c.name;
         CloseWrapArchive();
     }
@@ -334,10 +334,11 @@ TEST_F(WrapArchiveTest, ReadsHeaderVariantsAndTheOlderLayout) {
     EXPECT_FALSE(OpenWrappedDocument(Spec((dir / "missing.rap").string())));
 }
 
-TEST_F(WrapArchiveTest, TruncatedAndDiscardedArchives) {
+TEST_F(WrapArchiveTest, TruncatedAndDiscardedArchives)
+{
     const fs::path archive = dir / "t.rap";
-    Wrap(archive, {{"\\document\\a.tex", kWrapDocument, "one\ntwo\n"},
-                   {"\\document\\b.tex", kWrapDocument, std::string(3000, 'b') + "\n"}});
+    Wrap(archive,
+         {{"\\document\\a.tex", kWrapDocument, "one\ntwo\n"}, {"\\document\\b.tex", kWrapDocument, std::string(3000, 'b') + "\n"}});
     bool complete = false;
     auto entries = Unwrap(archive, &complete);
     ASSERT_EQ(entries.size(), 2u);
@@ -368,15 +369,24 @@ TEST_F(WrapArchiveTest, TruncatedAndDiscardedArchives) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
-TEST(WrapFormat, SafeEntryNames) {
+TEST(WrapFormat, SafeEntryNames)
+{
     const struct {
         const char* name;
         bool safe;
     } cases[] = {
-        {"\\document\\paper.tex", true}, {"/document/graphics/a b.png", true}, {"macros/m.tex", true},
-        {"/document/../x", false},       {"..\\x", false},                      {"/document/./x", false},
-        {"C:\\x", false},                {"\\\\server\\share\\x", false},       {"http://host/x", false},
-        {"/document/...", false},        {"", false},                           {"/", false},
+        {"\\document\\paper.tex", true},
+        {"/document/graphics/a b.png", true},
+        {"macros/m.tex", true},
+        {"/document/../x", false},
+        {"..\\x", false},
+        {"/document/./x", false},
+        {"C:\\x", false},
+        {"\\\\server\\share\\x", false},
+        {"http://host/x", false},
+        {"/document/...", false},
+        {"", false},
+        {"/", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsSafeEntryName(c.name), c.safe) << c.name;
 }

@@ -18,11 +18,13 @@ namespace {
 // Records what would have been shown.
 class RecordingHost : public ReportHost {
 public:
-    int MessageBox(MessageKind kind, const TextString& text) override {
+    int MessageBox(MessageKind kind, const TextString& text) override
+    {
         calls.push_back("box " + std::to_string(kind) + " " + text.str());
         return kIdNo;
     }
-    int Confirm(const TextString& text, bool offerToAll) override {
+    int Confirm(const TextString& text, bool offerToAll) override
+    {
         calls.push_back(std::string("confirm ") + (offerToAll ? "all " : "") + text.str());
         return kNoToAll;
     }
@@ -34,7 +36,8 @@ public:
 
 class Services : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir = ScratchDir();
         SetStringSource([this](int id) {
             auto it = strings.find(id);
@@ -42,7 +45,8 @@ protected:
         });
         SetReportHost(&host);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetReportHost(nullptr);
         SetStringSource(nullptr);
         SetQuietMode(false);
@@ -53,12 +57,11 @@ protected:
 
     fs::path dir;
     RecordingHost host;
-    std::map<int, std::string> strings{{100, "Cannot copy %s (%d)"},
-                                       {kAskReplaceWritable, "Replace %s?"},
-                                       {kStatusCopyFile, "Copying %s"}};
+    std::map<int, std::string> strings{{100, "Cannot copy %s (%d)"}, {kAskReplaceWritable, "Replace %s?"}, {kStatusCopyFile, "Copying %s"}};
 };
 
-TEST_F(Services, QuietModeAnswersAffirmativelyWithoutAWindow) {
+TEST_F(Services, QuietModeAnswersAffirmativelyWithoutAWindow)
+{
     SetQuietMode(true);
     const struct {
         int kind;
@@ -71,11 +74,11 @@ TEST_F(Services, QuietModeAnswersAffirmativelyWithoutAWindow) {
     SetQuietMode(false);
     EXPECT_EQ(ShowMessage(kYesNoCancel, 100, "a.tex", 3), kIdNo);
     EXPECT_EQ(AskConfirm(kAskReplaceWritable, FileSpec(TextString("/Papers/Main.TEX")), true), kNoToAll);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"box 3 Cannot copy a.tex (3)",
-                                                    "confirm all Replace \\papers\\main.tex?"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"box 3 Cannot copy a.tex (3)", "confirm all Replace \\papers\\main.tex?"}));
 }
 
-TEST_F(Services, StatusIsSilentInBatchMode) {
+TEST_F(Services, StatusIsSilentInBatchMode)
+{
     SetBatchMode(true);
     ShowStatus(kStatusDone);
     ShowStatusText(kStatusCopyFile, "a.tex");
@@ -88,7 +91,8 @@ TEST_F(Services, StatusIsSilentInBatchMode) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"status 1264", "text Copying a.tex", "step"}));
 }
 
-TEST_F(Services, SplitNextItemTakesItemsByTheLeadingSeparator) {
+TEST_F(Services, SplitNextItemTakesItemsByTheLeadingSeparator)
+{
     const struct {
         const char* list;
         std::vector<std::string> items;
@@ -106,7 +110,8 @@ TEST_F(Services, SplitNextItemTakesItemsByTheLeadingSeparator) {
     }
 }
 
-TEST_F(Services, FileTimesAndLog) {
+TEST_F(Services, FileTimesAndLog)
+{
     const fs::path a = dir / "a.txt", b = dir / "b.txt";
     std::ofstream(a) << "a";
     std::ofstream(b) << "b";
@@ -139,7 +144,8 @@ TEST_F(Services, FileTimesAndLog) {
     EXPECT_TRUE(text == "first %s\r\nsecond" || text == "first %s\nsecond") << text;
 }
 
-TEST_F(Services, SettingsFoldersResolveBelowTheProgram) {
+TEST_F(Services, SettingsFoldersResolveBelowTheProgram)
+{
     const fs::path program = dir / "bin" / "docsteward";
     fs::create_directories(program.parent_path());
     std::ofstream(program.string() + ".ini") << "[Folders]\r\nmacros=styles\r\nstyles=/abs/st\r\n";
@@ -162,7 +168,8 @@ TEST_F(Services, SettingsFoldersResolveBelowTheProgram) {
     EXPECT_EQ(header.Compare(FileSpec(TextString((program.string() + ".hdr").c_str()))), 0);
 }
 
-TEST_F(Services, PathHelpersAndFilters) {
+TEST_F(Services, PathHelpersAndFilters)
+{
     FileSpec name(TextString("paper"));
     AddDefaultExtension(name, ".tex");
     EXPECT_EQ(name.GetText().str(), "paper.tex");

@@ -12,7 +12,8 @@ namespace {
 
 class FileListsTest : public PaperTest {};
 
-TEST_F(FileListsTest, RowTexts) {
+TEST_F(FileListsTest, RowTexts)
+{
     struct Case {
         std::int32_t size;
         int hour, minute;
@@ -36,22 +37,23 @@ TEST_F(FileListsTest, RowTexts) {
 }
 
 // "state level name" of every folder row.
-std::vector<std::string> Folders(const FileTreeList& list) {
+std::vector<std::string> Folders(const FileTreeList& list)
+{
     std::vector<std::string> rows;
     for (const CheckRow& r : list.FolderRows())
         rows.push_back(std::to_string(r.state) + " " + std::to_string(r.level) + " " + r.text.str());
     return rows;
 }
 
-TEST_F(FileListsTest, FolderTreeStates) {
+TEST_F(FileListsTest, FolderTreeStates)
+{
     FileEntry entries[5];
     FileTreeList list;
-    const char* targets[] = {"D:\\paper\\a.tex", "C:\\paper\\b.tex", "C:\\paper\\pics\\p.png",
-                             "C:\\paper\\old\\q.png", "C:\\paper\\old\\r.png"};
+    const char* targets[] = {"D:\\paper\\a.tex", "C:\\paper\\b.tex", "C:\\paper\\pics\\p.png", "C:\\paper\\old\\q.png",
+                             "C:\\paper\\old\\r.png"};
     for (int i = 0; i < 5; ++i) list.AddFile(FileSpec(targets[i]), targets[i], true, &entries[i]);
     list.Show();
-    EXPECT_EQ(Folders(list), (std::vector<std::string>{"1 0 C:", "1 1 paper", "1 2 old", "1 2 pics", "1 0 D:",
-                                                       "1 1 paper"}));
+    EXPECT_EQ(Folders(list), (std::vector<std::string>{"1 0 C:", "1 1 paper", "1 2 old", "1 2 pics", "1 0 D:", "1 1 paper"}));
     // Leaving out the files of C:\paper while its subfolders stay in: mixed.
     list.ClickFolderBox(1);
     EXPECT_EQ(Folders(list)[1], "3 1 paper");
@@ -77,25 +79,26 @@ TEST_F(FileListsTest, FolderTreeStates) {
     EXPECT_EQ(entry, &entries[4]);
 }
 
-TEST(CheckListBox, PressedCheckBox) {
+TEST(CheckListBox, PressedCheckBox)
+{
     const std::vector<CheckRow> rows = {{1, 0, "a"}, {2, 1, "b"}, {3, 2, "c"}};
     struct Case {
         int top, x, y, row;
     } cases[] = {
-        {0, 2, 2, 0},     {0, 11, 11, 0},  {0, 12, 2, -1},   {0, 1, 2, -1},  // box edges of level 0
-        {0, 14, 16, 1},   {0, 2, 16, -1},                                  // level 1 is indented
-        {1, 26, 16, 2},   {0, 26, 44, -1},                                 // scrolled; below the last row
+        {0, 2, 2, 0},   {0, 11, 11, 0},  {0, 12, 2, -1}, {0, 1, 2, -1},  // box edges of level 0
+        {0, 14, 16, 1}, {0, 2, 16, -1},  // level 1 is indented
+        {1, 26, 16, 2}, {0, 26, 44, -1},  // scrolled; below the last row
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PressedCheckBox(rows, c.top, c.x, c.y), c.row) << c.top << " " << c.x << " " << c.y;
+    for (const Case& c : cases) EXPECT_EQ(PressedCheckBox(rows, c.top, c.x, c.y), c.row) << c.top << " " << c.x << " " << c.y;
 }
 
-TEST_F(FileListsTest, RenameTwiceKeepsTheFirstNameAndMovingAFolderMovesItsTree) {
+TEST_F(FileListsTest, RenameTwiceKeepsTheFirstNameAndMovingAFolderMovesItsTree)
+{
     FileTreeList list;
     list.AddFile(FileSpec("C:\\paper\\pics\\p.png"), "\tp.png\t1K", true, nullptr);
     list.AddFile(FileSpec("C:\\paper\\pics\\deep\\q.png"), "\tq.png\t1K", true, nullptr);
     list.Show();
-    list.SelectFolder(2);   // C:, paper, pics
+    list.SelectFolder(2);  // C:, paper, pics
     std::vector<std::string> prompts;
     auto answer = [&prompts](const char* name) {
         return [&prompts, name](const TextString& prompt, TextString& text) {
@@ -124,7 +127,8 @@ TEST_F(FileListsTest, RenameTwiceKeepsTheFirstNameAndMovingAFolderMovesItsTree) 
     EXPECT_EQ(targets, (std::vector<std::string>{"C:\\figures\\second.png", "C:\\figures\\deep\\q.png"}));
 }
 
-TEST_F(FileListsTest, ListingUnwrapNamesClassFlagsAndTarget) {
+TEST_F(FileListsTest, ListingUnwrapNamesClassFlagsAndTarget)
+{
     WrapOperation wrap;
     ASSERT_TRUE(wrap.Collect(Spec(source / "main.tex")));
     wrap.output = Spec(dir / "paper.rap");

@@ -6,16 +6,16 @@ namespace {
 
 class FileSetsTest : public PaperTest {};
 
-TEST_F(FileSetsTest, CollectsExactlyTheDocumentsFiles) {
+TEST_F(FileSetsTest, CollectsExactlyTheDocumentsFiles)
+{
     struct Case {
         const char* operation;
         std::uint32_t mask;
         int associates;
         std::vector<std::string> rows;
     };
-    const std::vector<std::string> common = {
-        "2 chap1.tex", "2 main.tex", "2 sub/part.tex", "4 main.bib", "8 fig2.png",
-        "8 pics/fig1.png", "8 pics/fig4.png", "8 pics/sub/fig3.png"};
+    const std::vector<std::string> common = {"2 chap1.tex", "2 main.tex",      "2 sub/part.tex",  "4 main.bib",
+                                             "8 fig2.png",  "8 pics/fig1.png", "8 pics/fig4.png", "8 pics/sub/fig3.png"};
     std::vector<std::string> wrap = common;
     // Macro files come only with a wrap: the package and the preamble input
     // beside the document, the class (not found: marked, never written).
@@ -34,7 +34,8 @@ TEST_F(FileSetsTest, CollectsExactlyTheDocumentsFiles) {
     }
 }
 
-TEST_F(FileSetsTest, RecordsEveryReferenceOfTheMaster) {
+TEST_F(FileSetsTest, RecordsEveryReferenceOfTheMaster)
+{
     DocumentFiles files;
     ASSERT_TRUE(files.SetDocument(Spec(source / "main.tex")));
     ASSERT_TRUE(files.Collect(kCollectForCopy));
@@ -51,21 +52,24 @@ TEST_F(FileSetsTest, RecordsEveryReferenceOfTheMaster) {
     EXPECT_EQ(stale->found.Compare(Spec(source / "fig2.png")), 0);
 }
 
-TEST_F(FileSetsTest, CleanUpHoldsOnlyTheLeftoversThatExist) {
+TEST_F(FileSetsTest, CleanUpHoldsOnlyTheLeftoversThatExist)
+{
     DocumentFiles files;
     ASSERT_TRUE(files.SetDocument(Spec(source / "main.tex")));
     files.CollectAssociates(kSectionFileSets, kKeyCleanUpExtensions);
     EXPECT_EQ(Rows(files.Set(), source), (std::vector<std::string>{"4 main.aux"}));
 }
 
-TEST_F(FileSetsTest, RefusesToStartFromASubDocumentOrAMissingFile) {
+TEST_F(FileSetsTest, RefusesToStartFromASubDocumentOrAMissingFile)
+{
     DocumentFiles files;
     ASSERT_TRUE(files.SetDocument(Spec(source / "sub" / "part.tex")));
     EXPECT_FALSE(files.Collect(kCollectForCopy));
     EXPECT_FALSE(DocumentFiles().SetDocument(Spec(source / "absent.tex")));
 }
 
-TEST(FileEntrySetTest, ExcludedExtensionsAndLookUps) {
+TEST(FileEntrySetTest, ExcludedExtensionsAndLookUps)
+{
     const auto dir = ScratchDir();
     WriteScratch(dir, "s.ini", "[Files]\r\nExcludedExtensions=;b*; .eps\r\n");
     steward::SetSettingsFile(FileSpec(TextString((dir / "s.ini").string().c_str())));
@@ -76,10 +80,8 @@ TEST(FileEntrySetTest, ExcludedExtensionsAndLookUps) {
     struct Case {
         const char* name;
         bool excluded;
-    } cases[] = {{"\\a\\x1.bm", true}, {"\\a\\x2.BM", false}, {"\\a\\x3.b", false}, {"\\a\\x4.eps", true},
-                 {"\\a\\x.png", false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(set.Add(FileSpec(c.name), FC_IMPORTED_PICTURE, 0).Is(FC_EXCLUDED), c.excluded) << c.name;
+    } cases[] = {{"\\a\\x1.bm", true}, {"\\a\\x2.BM", false}, {"\\a\\x3.b", false}, {"\\a\\x4.eps", true}, {"\\a\\x.png", false}};
+    for (const Case& c : cases) EXPECT_EQ(set.Add(FileSpec(c.name), FC_IMPORTED_PICTURE, 0).Is(FC_EXCLUDED), c.excluded) << c.name;
     // A second name of one path gives the first entry, class unchanged.
     FileEntry& again = set.Add(FileSpec("\\A\\X.PNG"), FC_DOCUMENT, 0);
     EXPECT_EQ(again.classWord, FC_IMPORTED_PICTURE);

@@ -16,7 +16,8 @@ namespace {
 FileSpec Spec(const fs::path& path) { return FileSpec(TextString(path.string().c_str())); }
 FileSpec Folder(const fs::path& path) { return FileSpec(TextString((path.string() + "/").c_str())); }
 
-TEST(FolderSearch, NearestLevelFirstAndNoDotFolders) {
+TEST(FolderSearch, NearestLevelFirstAndNoDotFolders)
+{
     const auto dir = ScratchDir();
     for (const char* folder : {"a/b/c", "z/y", ".hidden", "m/pkg"}) fs::create_directories(dir / folder);
     WriteScratch(dir / "a/b/c", "deep.sty", "");
@@ -24,11 +25,11 @@ TEST(FolderSearch, NearestLevelFirstAndNoDotFolders) {
     WriteScratch(dir / ".hidden", "secret.sty", "");
     struct Case {
         const char* name;
-        const char* found;   // relative to the root; empty: not found
+        const char* found;  // relative to the root; empty: not found
     } cases[] = {
-        {"deep.sty", "z/y/deep.sty"},   // level 2 before level 3 (a/b/c), whatever the listing order
+        {"deep.sty", "z/y/deep.sty"},  // level 2 before level 3 (a/b/c), whatever the listing order
         {"secret.sty", ""},
-        {"pkg", "m/pkg"},                // a folder of the name counts
+        {"pkg", "m/pkg"},  // a folder of the name counts
         {"absent.sty", ""},
     };
     FolderSearch search(Folder(dir));
@@ -45,7 +46,8 @@ TEST(FolderSearch, NearestLevelFirstAndNoDotFolders) {
 class AnsweringHost : public steward::ReportHost {
 public:
     explicit AnsweringHost(int answer) : answer_(answer) {}
-    int MessageBox(steward::MessageKind kind, const TextString&) override {
+    int MessageBox(steward::MessageKind kind, const TextString&) override
+    {
         if (kind == steward::kYesNoCancel) ++questions;
         return kind == steward::kYesNoCancel ? answer_ : steward::kIdOk;
     }
@@ -59,7 +61,8 @@ private:
     int answer_;
 };
 
-TEST(FileLocator, FindsMovedFilesAndAsksOnlyWhenItMust) {
+TEST(FileLocator, FindsMovedFilesAndAsksOnlyWhenItMust)
+{
     const auto dir = ScratchDir();
     fs::create_directories(dir / "doc");
     fs::create_directories(dir / "new/pics");
@@ -78,15 +81,12 @@ TEST(FileLocator, FindsMovedFilesAndAsksOnlyWhenItMust) {
         int questions;
     } cases[] = {
         {"in place", (dir / "doc/main.tex").string(), FC_DOCUMENT, steward::kIdNo, false, kLocatedInPlace, 0},
-        {"beside the referring document", "/gone/folder/beside.png", FC_IMPORTED_PICTURE, steward::kIdNo, false,
-         kLocatedElsewhere, 0},
-        {"a folder the user pointed to", old + "b.png", FC_IMPORTED_PICTURE, steward::kIdNo, false,
-         kLocatedElsewhere, 0},
-        {"the folder in other case is no match", Folder(dir / "OLD/pics").GetText().str() + "b.png",
-         FC_IMPORTED_PICTURE, steward::kIdNo, false, kLocateSkipped, 1},
+        {"beside the referring document", "/gone/folder/beside.png", FC_IMPORTED_PICTURE, steward::kIdNo, false, kLocatedElsewhere, 0},
+        {"a folder the user pointed to", old + "b.png", FC_IMPORTED_PICTURE, steward::kIdNo, false, kLocatedElsewhere, 0},
+        {"the folder in other case is no match", Folder(dir / "OLD/pics").GetText().str() + "b.png", FC_IMPORTED_PICTURE, steward::kIdNo,
+         false, kLocateSkipped, 1},
         {"cancelled", "/gone/x.png", FC_IMPORTED_PICTURE, steward::kIdCancel, false, kLocateCancelled, 1},
-        {"excluded: no question", "/gone/x.png", FC_IMPORTED_PICTURE | FC_EXCLUDED, steward::kIdCancel, false,
-         kLocateSkipped, 0},
+        {"excluded: no question", "/gone/x.png", FC_IMPORTED_PICTURE | FC_EXCLUDED, steward::kIdCancel, false, kLocateSkipped, 0},
         {"quiet: no question", "/gone/x.png", FC_IMPORTED_PICTURE, steward::kIdCancel, true, kLocateSkipped, 0},
     };
     for (const Case& c : cases) {
@@ -96,12 +96,9 @@ TEST(FileLocator, FindsMovedFilesAndAsksOnlyWhenItMust) {
         FileLocator locator;
         locator.AddSubstitution(TextString(old.c_str()), Folder(dir / "new/pics").GetText());
         FileSpec found;
-        EXPECT_EQ(locator.Locate(FileSpec(TextString(c.name.c_str())), found, &referring, c.classWord), c.result)
-            << c.what;
+        EXPECT_EQ(locator.Locate(FileSpec(TextString(c.name.c_str())), found, &referring, c.classWord), c.result) << c.what;
         EXPECT_EQ(host.questions, c.questions) << c.what;
-        if (c.result == kLocatedElsewhere) {
-            EXPECT_TRUE(fs::is_regular_file(found.FormatPath(kPathStyleUnix).str())) << c.what;
-        }
+        if (c.result == kLocatedElsewhere) { EXPECT_TRUE(fs::is_regular_file(found.FormatPath(kPathStyleUnix).str())) << c.what; }
     }
     steward::SetReportHost(nullptr);
     steward::Options() = steward::BatchOptions();

@@ -25,19 +25,30 @@ namespace fs = std::filesystem;
 
 inline FileSpec Spec(const fs::path& path) { return FileSpec(TextString(path.string().c_str())); }
 
-inline const std::map<int, std::string>& Strings() {
+inline const std::map<int, std::string>& Strings()
+{
     static const std::map<int, std::string> strings = {
-        {1206, ".rap"},          {1207, "Folders"},         {1208, "WrapMacroFolder"},
-        {1219, "Files"},         {1220, "CopyAssociates"},  {1221, "DeleteAssociates"},
-        {1222, "WrapAssociates"}, {1223, "ExcludedExtensions"}, {1224, "CleanUpExtensions"},
-        {1242, "AskForExcluded"}, {1234, "AM"}, {1235, "PM"}, {1241, "K"},
+        {1206, ".rap"},
+        {1207, "Folders"},
+        {1208, "WrapMacroFolder"},
+        {1219, "Files"},
+        {1220, "CopyAssociates"},
+        {1221, "DeleteAssociates"},
+        {1222, "WrapAssociates"},
+        {1223, "ExcludedExtensions"},
+        {1224, "CleanUpExtensions"},
+        {1242, "AskForExcluded"},
+        {1234, "AM"},
+        {1235, "PM"},
+        {1241, "K"},
     };
     return strings;
 }
 
 class PaperTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir = ScratchDir();
         source = dir / "paper";
         fs::copy(fs::path(LW_TESTDATA_DIR) / "docsteward" / "paper", source, fs::copy_options::recursive);
@@ -47,14 +58,16 @@ protected:
         });
         WriteScratch(dir, "docsteward.ini",
                      "[Files]\r\nCopyAssociates=,.bib\r\nDeleteAssociates=,.bib,.aux\r\nWrapAssociates=,.bib\r\n"
-                     "CleanUpExtensions=,.aux,.log\r\n" + extraSettings + "[Folders]\r\n");
+                     "CleanUpExtensions=,.aux,.log\r\n" +
+                         extraSettings + "[Folders]\r\n");
         steward::SetSettingsFile(Spec(dir / "docsteward.ini"));
         steward::SetProgramPath(Spec(dir / "docsteward"));
         steward::Options() = steward::BatchOptions();
         steward::Options().quiet = true;
         steward::SetQuietMode(true);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         steward::SetSettingsFile(FileSpec());
         steward::SetProgramPath(FileSpec());
         steward::SetStringSource(nullptr);
@@ -63,12 +76,12 @@ protected:
     }
 
     // "class path" rows of a set, the path relative to root, sorted.
-    static std::vector<std::string> Rows(const FileEntrySet& set, const fs::path& root) {
+    static std::vector<std::string> Rows(const FileEntrySet& set, const fs::path& root)
+    {
         std::vector<std::string> rows;
         for (const FileEntry& e : set.Entries()) {
             const std::string path = e.found.IsEmpty() ? e.name.GetText().str()
-                                                       : fs::relative(e.found.FormatPath(kPathStyleUnix).str(), root)
-                                                             .generic_string();
+                                                       : fs::relative(e.found.FormatPath(kPathStyleUnix).str(), root).generic_string();
             char word[16];
             std::snprintf(word, sizeof word, "%x", e.classWord & ~(FC_SCAN | FC_MASTER));
             rows.push_back(std::string(word) + " " + path);
@@ -78,7 +91,8 @@ protected:
     }
 
     // Every file below root (relative, sorted).
-    static std::set<std::string> Tree(const fs::path& root) {
+    static std::set<std::string> Tree(const fs::path& root)
+    {
         std::set<std::string> files;
         for (const auto& f : fs::recursive_directory_iterator(root))
             if (f.is_regular_file()) files.insert(fs::relative(f.path(), root).generic_string());

@@ -12,7 +12,8 @@ namespace {
 // Records the messages the operations show.
 class RecordingHost : public steward::ReportHost {
 public:
-    int MessageBox(steward::MessageKind, const TextString& text) override {
+    int MessageBox(steward::MessageKind, const TextString& text) override
+    {
         messages.push_back(text.str());
         return answer;
     }
@@ -27,7 +28,8 @@ public:
 class TransferTest : public PaperTest {
 protected:
     // The rows of the set collected from a document, all files found.
-    std::vector<std::string> CollectedRows(const fs::path& document, const fs::path& root) {
+    std::vector<std::string> CollectedRows(const fs::path& document, const fs::path& root)
+    {
         DocumentFiles files;
         EXPECT_TRUE(files.SetDocument(Spec(document)));
         EXPECT_TRUE(files.Collect(kCollectForCopy));
@@ -35,14 +37,16 @@ protected:
         return Rows(files.Set(), root);
     }
 
-    bool Wrap(const fs::path& document, const fs::path& output) {
+    bool Wrap(const fs::path& document, const fs::path& output)
+    {
         WrapOperation wrap;
         if (!wrap.Collect(Spec(document))) return false;
         wrap.output = Spec(output);
         return wrap.Run();
     }
 
-    bool Unwrap(const fs::path& archive, const fs::path& folder) {
+    bool Unwrap(const fs::path& archive, const fs::path& folder)
+    {
         UnwrapOperation unwrap;
         unwrap.archive = Spec(archive);
         unwrap.documentFolder = Spec(folder.string() + "/");
@@ -51,7 +55,8 @@ protected:
         return unwrap.Run();
     }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         PaperTest::SetUp();
         paperRows = CollectedRows(source / "main.tex", source);
     }
@@ -59,7 +64,8 @@ protected:
     std::vector<std::string> paperRows;
 };
 
-TEST_F(TransferTest, CopyKeepsTheSetWorkingAndTheSourceIntact) {
+TEST_F(TransferTest, CopyKeepsTheSetWorkingAndTheSourceIntact)
+{
     const std::set<std::string> before = Tree(source);
     const fs::path destination = dir / "copy";
     CopyOperation copy;
@@ -71,14 +77,13 @@ TEST_F(TransferTest, CopyKeepsTheSetWorkingAndTheSourceIntact) {
     EXPECT_EQ(Tree(source), before);
     EXPECT_EQ(CollectedRows(destination / "main.tex", destination), paperRows);
     EXPECT_EQ(ReadBytes((destination / "main.tex").string()), ReadBytes((source / "main.tex").string()));
-    EXPECT_EQ(ReadBytes((destination / "pics/sub/fig3.png").string()),
-              ReadBytes((source / "pics/sub/fig3.png").string()));
+    EXPECT_EQ(ReadBytes((destination / "pics/sub/fig3.png").string()), ReadBytes((source / "pics/sub/fig3.png").string()));
     // The stale whole path now names the copied picture.
-    EXPECT_NE(ReadBytes((destination / "chap1.tex").string()).find("{" + (destination / "fig2.png").string() + "}"),
-              std::string::npos);
+    EXPECT_NE(ReadBytes((destination / "chap1.tex").string()).find("{" + (destination / "fig2.png").string() + "}"), std::string::npos);
 }
 
-TEST_F(TransferTest, AFailedCopyLeavesTheSourceAndNoCutFiles) {
+TEST_F(TransferTest, AFailedCopyLeavesTheSourceAndNoCutFiles)
+{
     const std::set<std::string> before = Tree(source);
     RecordingHost host;
     steward::SetReportHost(&host);
@@ -110,7 +115,8 @@ TEST_F(TransferTest, AFailedCopyLeavesTheSourceAndNoCutFiles) {
     steward::SetReportHost(nullptr);
 }
 
-TEST_F(TransferTest, CopyIntoItsOwnFolderRewritesInPlace) {
+TEST_F(TransferTest, CopyIntoItsOwnFolderRewritesInPlace)
+{
     const std::string picture = ReadBytes((source / "pics/fig1.png").string());
     CopyOperation copy;
     ASSERT_TRUE(copy.Collect(Spec(source / "main.tex")));
@@ -122,7 +128,8 @@ TEST_F(TransferTest, CopyIntoItsOwnFolderRewritesInPlace) {
     EXPECT_EQ(CollectedRows(source / "main.tex", source), paperRows);
 }
 
-TEST_F(TransferTest, RenameMovesAndRenamedFilesAreFoundAgain) {
+TEST_F(TransferTest, RenameMovesAndRenamedFilesAreFoundAgain)
+{
     CopyOperation rename;
     ASSERT_TRUE(rename.Collect(Spec(source / "main.tex")));
     rename.target = Spec(source / "main.tex");
@@ -142,7 +149,8 @@ TEST_F(TransferTest, RenameMovesAndRenamedFilesAreFoundAgain) {
     EXPECT_EQ(CollectedRows(source / "main.tex", source), expected);
 }
 
-TEST_F(TransferTest, DeleteRemovesExactlyTheSet) {
+TEST_F(TransferTest, DeleteRemovesExactlyTheSet)
+{
     DeleteOperation remove;
     ASSERT_TRUE(remove.Collect(Spec(source / "main.tex"), false));
     ASSERT_TRUE(remove.Run());
@@ -151,7 +159,8 @@ TEST_F(TransferTest, DeleteRemovesExactlyTheSet) {
     EXPECT_EQ(Tree(source), (std::set<std::string>{"defs.tex", "mymacros.sty", "notes.txt"}));
 }
 
-TEST_F(TransferTest, WrapThenUnwrapGivesTheSameFiles) {
+TEST_F(TransferTest, WrapThenUnwrapGivesTheSameFiles)
+{
     const fs::path archive = dir / "paper.rap";
     ASSERT_TRUE(Wrap(source / "main.tex", archive));
     const fs::path out = dir / "out";
@@ -164,12 +173,12 @@ TEST_F(TransferTest, WrapThenUnwrapGivesTheSameFiles) {
         if (file == "chap1.tex") continue;
         EXPECT_EQ(ReadBytes((out / file).string()), ReadBytes((source / file).string())) << file;
     }
-    EXPECT_NE(ReadBytes((out / "chap1.tex").string()).find("{" + (out / "fig2.png").string() + "}"),
-              std::string::npos);
+    EXPECT_NE(ReadBytes((out / "chap1.tex").string()).find("{" + (out / "fig2.png").string() + "}"), std::string::npos);
     EXPECT_EQ(CollectedRows(out / "main.tex", out), paperRows);
 }
 
-TEST_F(TransferTest, PicturesFromElsewhereDoNotClash) {
+TEST_F(TransferTest, PicturesFromElsewhereDoNotClash)
+{
     fs::create_directories(dir / "a");
     fs::create_directories(dir / "b");
     WriteScratch(dir / "a", "p.png", "first");
@@ -188,7 +197,8 @@ TEST_F(TransferTest, PicturesFromElsewhereDoNotClash) {
     EXPECT_EQ(ReadBytes((out / "graphics/p__1.png").string()), "second");
 }
 
-TEST_F(TransferTest, UnwrapWritesOnlyInsideItsFolders) {
+TEST_F(TransferTest, UnwrapWritesOnlyInsideItsFolders)
+{
     RecordingHost host;
     steward::SetReportHost(&host);
     steward::SetQuietMode(false);
@@ -201,20 +211,22 @@ TEST_F(TransferTest, UnwrapWritesOnlyInsideItsFolders) {
         const char* name;
         std::string archiveBytes;
         std::function<void(const fs::path& out)> prepare;
-        std::vector<std::string> missing;   // files of the set not written
+        std::vector<std::string> missing;  // files of the set not written
     };
     const fs::path outside = dir / "outside";
     fs::create_directories(outside);
     // Cut inside the last picture: it and the file after it are missing.
     const std::string cut = bytes.substr(0, bytes.find("End /document/pics/fig4.png") - 300);
     const Case cases[] = {
-        {"a folder of the target is a link to elsewhere", bytes,
+        {"a folder of the target is a link to elsewhere",
+         bytes,
          [&](const fs::path& out) {
              fs::create_directories(out);
              fs::create_directory_symlink(outside, out / "pics");
          },
          {"pics/fig1.png", "pics/fig4.png", "pics/sub/fig3.png"}},
-        {"the target file is a link", bytes,
+        {"the target file is a link",
+         bytes,
          [&](const fs::path& out) {
              fs::create_directories(out);
              fs::create_symlink(outside / "victim.tex", out / "main.tex");
@@ -238,28 +250,26 @@ TEST_F(TransferTest, UnwrapWritesOnlyInsideItsFolders) {
             if (!f.is_regular_file() || f.is_symlink()) continue;
             const std::string relative = fs::relative(f.path(), out).generic_string();
             ASSERT_TRUE(fs::exists(source / relative)) << relative;
-            if (relative != "chap1.tex") {
-                EXPECT_EQ(ReadBytes(f.path().string()), ReadBytes((source / relative).string())) << relative;
-            }
+            if (relative != "chap1.tex") { EXPECT_EQ(ReadBytes(f.path().string()), ReadBytes((source / relative).string())) << relative; }
         }
     }
     steward::SetReportHost(nullptr);
 }
 
-TEST_F(TransferTest, ParentDatumOfASubDocumentTwoFoldersDown) {
+TEST_F(TransferTest, ParentDatumOfASubDocumentTwoFoldersDown)
+{
     fs::create_directories(source / "a/b");
     WriteScratch(source, "book.tex", "\\begin{document}\r\n\\QSubDoc{Include deep}{\\input{a/b/deep.tex}}\r\n");
     WriteScratch(source / "a/b", "deep.tex", "%WYRDATA{LaTeXparent=2,2,book.tex}\r\n\\section{Deep}\r\n");
     CopyOperation rename;
     ASSERT_TRUE(rename.Collect(Spec(source / "book.tex")));
-    EXPECT_EQ(rename.files.Set().Entries().size(), 2u);   // the parent is the master itself
+    EXPECT_EQ(rename.files.Set().Entries().size(), 2u);  // the parent is the master itself
     rename.target = Spec(source / "book.tex");
     rename.PrepareRename();
     // The sub-document moves one folder up: its datum says so.
     rename.files.Set().Find(Spec(source / "a/b/deep.tex"), false)->SetTarget(Spec(source / "a/deep.tex"));
     ASSERT_TRUE(rename.RunRename());
-    EXPECT_EQ(ReadBytes((source / "a/deep.tex").string()),
-              "%WYRDATA{LaTeXparent=1,1,book.tex}\r\n\\section{Deep}\r\n");
+    EXPECT_EQ(ReadBytes((source / "a/deep.tex").string()), "%WYRDATA{LaTeXparent=1,1,book.tex}\r\n\\section{Deep}\r\n");
     EXPECT_NE(ReadBytes((source / "book.tex").string()).find("\\input{a/deep.tex}"), std::string::npos);
     EXPECT_FALSE(fs::exists(source / "a/b/deep.tex"));
 
@@ -276,7 +286,8 @@ TEST_F(TransferTest, ParentDatumOfASubDocumentTwoFoldersDown) {
     steward::SetReportHost(nullptr);
 }
 
-TEST_F(TransferTest, EntriesNamingPlacesOutsideAreRefused) {
+TEST_F(TransferTest, EntriesNamingPlacesOutsideAreRefused)
+{
     UnwrapOperation unwrap;
     unwrap.documentFolder = Spec(dir.string() + "/out/");
     unwrap.macroFolder = Spec(dir.string() + "/macros/");
@@ -284,8 +295,10 @@ TEST_F(TransferTest, EntriesNamingPlacesOutsideAreRefused) {
     struct Case {
         std::string target;
         bool safe;
-    } cases[] = {{dir.string() + "/out/a/b.tex", true}, {dir.string() + "/macros/m.sty", true},
-                 {dir.string() + "/elsewhere/x.tex", false}, {"/etc/x.tex", false}};
+    } cases[] = {{dir.string() + "/out/a/b.tex", true},
+                 {dir.string() + "/macros/m.sty", true},
+                 {dir.string() + "/elsewhere/x.tex", false},
+                 {"/etc/x.tex", false}};
     for (const Case& c : cases) EXPECT_EQ(unwrap.IsSafeTarget(FileSpec(TextString(c.target.c_str()))), c.safe) << c.target;
 }
 

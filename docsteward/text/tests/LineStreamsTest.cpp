@@ -10,7 +10,8 @@ namespace {
 
 FileSpec Spec(const std::string& path) { return FileSpec(TextString(path.c_str())); }
 
-std::vector<std::string> ReadAllLines(const std::string& path) {
+std::vector<std::string> ReadAllLines(const std::string& path)
+{
     BufferedLineReader reader;
     EXPECT_TRUE(reader.Open(Spec(path)));
     std::vector<std::string> lines;
@@ -19,13 +20,15 @@ std::vector<std::string> ReadAllLines(const std::string& path) {
     return lines;
 }
 
-std::string ReadAllChars(BufferedLineReader& reader) {
+std::string ReadAllChars(BufferedLineReader& reader)
+{
     std::string text;
     for (char c = reader.ReadChar(); c != 0; c = reader.ReadChar()) text += c;
     return text;
 }
 
-TEST(BufferedLineReader, EveryLineEndFormGivesTheSameLines) {
+TEST(BufferedLineReader, EveryLineEndFormGivesTheSameLines)
+{
     const auto dir = ScratchDir();
     struct Case {
         const char* name;
@@ -44,12 +47,11 @@ TEST(BufferedLineReader, EveryLineEndFormGivesTheSameLines) {
         {"mixed", "a\r\nb\nc\r\n", {"a\n", "b\n", "c\n"}},
         {"empty", "", {}},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ReadAllLines(WriteScratch(dir, "f.txt", c.bytes)), c.lines) << c.name;
-    }
+    for (const Case& c : cases) { EXPECT_EQ(ReadAllLines(WriteScratch(dir, "f.txt", c.bytes)), c.lines) << c.name; }
 }
 
-TEST(BufferedLineReader, LongLinesAndBlockEdgesReadWhole) {
+TEST(BufferedLineReader, LongLinesAndBlockEdgesReadWhole)
+{
     const auto dir = ScratchDir();
     // A line longer than a block comes in two pieces.
     const std::string longLine(10000, 'x');
@@ -74,7 +76,8 @@ TEST(BufferedLineReader, LongLinesAndBlockEdgesReadWhole) {
     EXPECT_EQ(joined, "x\n" + std::string(8187, 'a') + "\nnext\n");
 }
 
-TEST(BufferedLineReader, UnreadAndSeekKeepPositionAndCount) {
+TEST(BufferedLineReader, UnreadAndSeekKeepPositionAndCount)
+{
     const auto dir = ScratchDir();
     const std::string path = WriteScratch(dir, "f.txt", "ab\r\ncd\r\n");
     BufferedLineReader reader;
@@ -85,7 +88,7 @@ TEST(BufferedLineReader, UnreadAndSeekKeepPositionAndCount) {
     EXPECT_EQ(reader.ReadChar(), 'b');
     EXPECT_EQ(reader.ReadChar(), '\n');
     EXPECT_EQ(reader.Tell(), 4);
-    reader.UnreadChar('\n');   // two bytes back
+    reader.UnreadChar('\n');  // two bytes back
     EXPECT_EQ(reader.Tell(), 2);
     EXPECT_EQ(reader.GetCount(), 2);
     EXPECT_EQ(reader.ReadChar(), '\n');
@@ -98,7 +101,8 @@ TEST(BufferedLineReader, UnreadAndSeekKeepPositionAndCount) {
     EXPECT_EQ(ReadAllChars(reader), "ab\ncd\n");
 }
 
-TEST(BufferedLineReader, MissingFileDoesNotOpen) {
+TEST(BufferedLineReader, MissingFileDoesNotOpen)
+{
     const auto dir = ScratchDir();
     BufferedLineReader reader;
     EXPECT_FALSE(reader.Open(Spec((dir / "none.txt").string())));
@@ -106,7 +110,8 @@ TEST(BufferedLineReader, MissingFileDoesNotOpen) {
     EXPECT_EQ(reader.ReadChar(), 0);
 }
 
-TEST(BufferedTextWriter, WritesCrLfAndReadsBack) {
+TEST(BufferedTextWriter, WritesCrLfAndReadsBack)
+{
     const auto dir = ScratchDir();
     const std::string path = (dir / "out.txt").string();
     {
@@ -134,7 +139,8 @@ TEST(BufferedTextWriter, WritesCrLfAndReadsBack) {
     EXPECT_EQ(ReadBytes(path), expected + "\n!");
 }
 
-TEST(BufferedTextWriter, TargetIsNeverHalfWritten) {
+TEST(BufferedTextWriter, TargetIsNeverHalfWritten)
+{
     const auto dir = ScratchDir();
     const std::string path = WriteScratch(dir, "keep.txt", "old contents");
     {

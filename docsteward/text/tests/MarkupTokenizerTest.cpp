@@ -11,7 +11,8 @@ namespace {
 FileSpec Spec(const std::string& path) { return FileSpec(TextString(path.c_str())); }
 
 // Tokens as "type:text", up to the end of the text.
-std::vector<std::string> Tokens(MarkupTokenizer& tokenizer, int mode, const char* delimiters) {
+std::vector<std::string> Tokens(MarkupTokenizer& tokenizer, int mode, const char* delimiters)
+{
     std::vector<std::string> tokens;
     for (int i = 0; i < 100; ++i) {
         tokenizer.NextToken(mode, delimiters);
@@ -21,7 +22,8 @@ std::vector<std::string> Tokens(MarkupTokenizer& tokenizer, int mode, const char
     return tokens;
 }
 
-TEST(MarkupTokenizer, SplitsByMode) {
+TEST(MarkupTokenizer, SplitsByMode)
+{
     const auto dir = ScratchDir();
     struct Case {
         int mode;
@@ -57,7 +59,8 @@ TEST(MarkupTokenizer, SplitsByMode) {
     }
 }
 
-TEST(MarkupTokenizer, BacksUpToMarks) {
+TEST(MarkupTokenizer, BacksUpToMarks)
+{
     const auto dir = ScratchDir();
     const std::string path = WriteScratch(dir, "t.tex", "  one two\r\n three");
     MarkupTokenizer tokenizer;
@@ -87,7 +90,8 @@ TEST(MarkupTokenizer, BacksUpToMarks) {
     EXPECT_EQ(tokenizer.text.str(), "two");
 }
 
-TEST(MarkupTokenizer, SeeksTheHeaderStart) {
+TEST(MarkupTokenizer, SeeksTheHeaderStart)
+{
     const auto dir = ScratchDir();
     MarkupTokenizer tokenizer;
     ASSERT_TRUE(tokenizer.Open(Spec(WriteScratch(dir, "w.rap", "junk\r\n%%% no\r\n%%%%Header x\r\n"))));

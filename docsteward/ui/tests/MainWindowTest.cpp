@@ -12,25 +12,21 @@ namespace {
 using namespace paper;
 using sheets::SheetTest;
 
-TEST(DocumentNameKind, FollowsTheTextAfterTheLastDot) {
+TEST(DocumentNameKind, FollowsTheTextAfterTheLastDot)
+{
     const struct {
         const char* name;
         int kind;
     } cases[] = {
-        {"", 0},
-        {"paper", 1},
-        {"notes.txt", 1},
-        {"paper.tex", 2},
-        {"PAPER.TEX ", 2},
-        {"/home/my.files/paper", 1},   // the dot of the folder counts: "files/paper"
-        {"mail.msg", 3},
-        {"paper.Rap", 3},
-        {"paper.tex.bak", 1},
+        {"", 0},          {"paper", 1},      {"notes.txt", 1},
+        {"paper.tex", 2}, {"PAPER.TEX ", 2}, {"/home/my.files/paper", 1},  // the dot of the folder counts: "files/paper"
+        {"mail.msg", 3},  {"paper.Rap", 3},  {"paper.tex.bak", 1},
     };
     for (const auto& c : cases) EXPECT_EQ(DocumentNameKind(c.name), c.kind) << c.name;
 }
 
-TEST(StatusDots, CountUpToSixteenThenStartAgain) {
+TEST(StatusDots, CountUpToSixteenThenStartAgain)
+{
     StatusDots dots;
     dots.SetText("Copying");
     for (int i = 0; i < 16; ++i) dots.Step();
@@ -43,7 +39,8 @@ TEST(StatusDots, CountUpToSixteenThenStartAgain) {
     EXPECT_EQ(dots.Shown().str(), "Done");
 }
 
-TEST(PreviewText, ShowsTheFirstHundredFiftyPieces) {
+TEST(PreviewText, ShowsTheFirstHundredFiftyPieces)
+{
     const auto dir = ScratchDir();
     std::string many;
     for (int i = 0; i < 400; ++i) many += "line " + std::to_string(i) + "\n";
@@ -54,7 +51,7 @@ TEST(PreviewText, ShowsTheFirstHundredFiftyPieces) {
         std::string bytes, shown;
     } cases[] = {
         {many, expectedMany},
-        {longLine, std::string(600, 'x') + "\r\nnext\r\n"},   // three pieces of one line
+        {longLine, std::string(600, 'x') + "\r\nnext\r\n"},  // three pieces of one line
         {"no line end", "no line end"},
     };
     for (const auto& c : cases) {
@@ -67,7 +64,8 @@ TEST(PreviewText, ShowsTheFirstHundredFiftyPieces) {
 class WindowTest : public SheetTest {
 protected:
     // Presses OK on the sheet the window is about to show.
-    static void PressOkOnSheet() {
+    static void PressOkOnSheet()
+    {
         QTimer::singleShot(0, [] {
             if (auto* sheet = dynamic_cast<OperationSheet*>(QApplication::activeModalWidget())) sheet->PressOk();
             else if (auto* dialog = dynamic_cast<CleanupDialog*>(QApplication::activeModalWidget())) dialog->PressOk();
@@ -76,7 +74,8 @@ protected:
     }
 };
 
-TEST_F(WindowTest, ButtonsFollowTheName) {
+TEST_F(WindowTest, ButtonsFollowTheName)
+{
     DocstewardWindow window;
     window.SetDocumentName("paper.rap");
     EXPECT_FALSE(window.findChild<QPushButton*>("1003")->isEnabled());
@@ -87,7 +86,8 @@ TEST_F(WindowTest, ButtonsFollowTheName) {
     EXPECT_FALSE(window.findChild<QPushButton*>("1006")->isEnabled());
 }
 
-TEST_F(WindowTest, ExitKeepsThePlaceForTheNextRun) {
+TEST_F(WindowTest, ExitKeepsThePlaceForTheNextRun)
+{
     {
         DocstewardWindow window;
         window.move(123, 45);
@@ -100,7 +100,8 @@ TEST_F(WindowTest, ExitKeepsThePlaceForTheNextRun) {
     EXPECT_EQ(next.pos(), QPoint(123, 45));
 }
 
-TEST_F(WindowTest, CommandsReportWhatHappened) {
+TEST_F(WindowTest, CommandsReportWhatHappened)
+{
     DocstewardWindow window;
     const fs::path destination = dir / "copy";
     fs::create_directories(destination);

@@ -9,7 +9,8 @@ namespace {
 using namespace paper;
 using sheets::SheetTest;
 
-TEST_F(SheetTest, CopySheetCopiesWhatWasChosen) {
+TEST_F(SheetTest, CopySheetCopiesWhatWasChosen)
+{
     // The answer to "replace the existing chap1.tex?" decides the rest.
     struct Case {
         int answer;
@@ -56,15 +57,15 @@ TEST_F(SheetTest, CopySheetCopiesWhatWasChosen) {
             continue;
         }
         ASSERT_TRUE(copy.Run());
-        std::set<std::string> expected = {"chap1.tex", "fig2.png", "main.tex", "moved/part.tex",
-                                          "pics/fig1.png", "pics/sub/fig3.png"};
+        std::set<std::string> expected = {"chap1.tex", "fig2.png", "main.tex", "moved/part.tex", "pics/fig1.png", "pics/sub/fig3.png"};
         EXPECT_EQ(Tree(destination), expected);
         EXPECT_EQ(ReadBytes((destination / "chap1.tex").string()) != "old", c.replaced);
         EXPECT_NE(ReadBytes((destination / "main.tex").string()).find("moved/part"), std::string::npos);
     }
 }
 
-TEST_F(SheetTest, RenameSheetRenamesThroughTheRenameDialog) {
+TEST_F(SheetTest, RenameSheetRenamesThroughTheRenameDialog)
+{
     CopyOperation rename;
     ASSERT_TRUE(rename.Collect(Spec(source / "main.tex")));
     rename.target = Spec(source / "main.tex");
@@ -101,12 +102,13 @@ using sheets::SheetTest;
 
 // Wrap without the pictures, after the output checks, then unwrap with the
 // macro page opened (its files start left out).
-TEST_F(SheetTest, WrapAndUnwrapSheetsLeaveOutWhatWasChosen) {
+TEST_F(SheetTest, WrapAndUnwrapSheetsLeaveOutWhatWasChosen)
+{
     const fs::path output = dir / "old.rap";
     WriteScratch(dir, "old.rap", "an older wrapped document");
     WrapOperation wrap;
     ASSERT_TRUE(wrap.Collect(Spec(source / "main.tex")));
-    host.messages.clear();   // the class file the collection could not find
+    host.messages.clear();  // the class file the collection could not find
     {
         OperationSheet sheet("Wrap", wrap);
         sheet.ShowPage(1);
@@ -161,14 +163,15 @@ using sheets::SheetTest;
 
 // Every file of a delete is asked about; the pictures' warning comes once
 // and undoes the documents' yes-to-all.
-TEST_F(SheetTest, DeleteSheetAsksBeforeEveryFileItDeletes) {
+TEST_F(SheetTest, DeleteSheetAsksBeforeEveryFileItDeletes)
+{
     const struct {
         int answer;
         std::vector<std::string> messages;
         std::size_t questions;
         bool accepted;
     } cases[] = {
-        {steward::kIdCancel, {"1272"}, 1, false},   // first: nothing is deleted
+        {steward::kIdCancel, {"1272"}, 1, false},  // first: nothing is deleted
         {steward::kYesToAll, {"1275"}, 2, true},
     };
     for (const auto& c : cases) {

@@ -18,7 +18,8 @@ namespace sheets {
 
 using namespace paper;
 
-inline QApplication& Qt() {
+inline QApplication& Qt()
+{
     static int argc = 1;
     static char name[] = "docsteward_ui_tests";
     static char* argv[] = {name, nullptr};
@@ -28,11 +29,13 @@ inline QApplication& Qt() {
 
 class AnsweringHost : public steward::ReportHost {
 public:
-    int MessageBox(steward::MessageKind, const TextString& text) override {
+    int MessageBox(steward::MessageKind, const TextString& text) override
+    {
         messages.push_back(text.str());
         return steward::kIdOk;
     }
-    int Confirm(const TextString& text, bool) override {
+    int Confirm(const TextString& text, bool) override
+    {
         questions.push_back(text.str());
         return answer;
     }
@@ -45,7 +48,8 @@ public:
 
 class SheetTest : public PaperTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Qt();
         PaperTest::SetUp();
         steward::SetQuietMode(false);
@@ -57,12 +61,14 @@ protected:
             return at != Strings().end() ? TextString(at->second.c_str()) : TextString(std::to_string(id).c_str());
         });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         steward::SetReportHost(nullptr);
         PaperTest::TearDown();
     }
 
-    static void ChooseFolder(FileListPage& page, const std::string& name) {
+    static void ChooseFolder(FileListPage& page, const std::string& name)
+    {
         auto* folders = page.findChild<QListWidget*>("1001");
         for (int i = 0; i < folders->count(); ++i)
             if (folders->item(i)->text().trimmed().toStdString() == name) {
@@ -71,14 +77,16 @@ protected:
             }
         ADD_FAILURE() << "no folder " << name;
     }
-    static QTreeWidgetItem* FileRow(FileListPage& page, const std::string& name) {
+    static QTreeWidgetItem* FileRow(FileListPage& page, const std::string& name)
+    {
         auto* files = page.findChild<QTreeWidget*>("1002");
         for (int i = 0; i < files->topLevelItemCount(); ++i)
             if (files->topLevelItem(i)->text(0).toStdString().rfind(name, 0) == 0) return files->topLevelItem(i);
         ADD_FAILURE() << "no file " << name;
         return nullptr;
     }
-    static void SelectFile(FileListPage& page, const std::string& name) {
+    static void SelectFile(FileListPage& page, const std::string& name)
+    {
         auto* files = page.findChild<QTreeWidget*>("1002");
         files->clearSelection();
         if (QTreeWidgetItem* row = FileRow(page, name)) {

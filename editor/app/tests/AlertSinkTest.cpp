@@ -26,7 +26,8 @@ struct Shown {
 
 class Alerts : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         app_test::Qt();
         afx::SetMessageBoxHook([this](const std::string& text, const std::string& caption, unsigned style) {
             shown_.push_back({text, caption, style});
@@ -35,7 +36,8 @@ protected:
         ASSERT_NE(GetAppResourceHandle(), nullptr);
         sink_ = CreateShellAlertSink();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         DestroyShellAlertSink();
         afx::SetMessageBoxHook(nullptr);
     }
@@ -50,7 +52,8 @@ class CountingView : public ViewRequestEntry {
 public:
     std::vector<int> codes;
     bool ExecuteRequest(EngineRequest&) override { return true; }
-    bool PostRequest(EngineRequest& request, int type) override {
+    bool PostRequest(EngineRequest& request, int type) override
+    {
         EXPECT_EQ(type, kPostQueued);
         codes.push_back(request.Code());
         return true;
@@ -58,7 +61,8 @@ public:
     CLumenwriteDoc* Document() override { return nullptr; }
 };
 
-TEST_F(Alerts, UrgentAlertsShowAtOnceOthersWaitForTheWork) {
+TEST_F(Alerts, UrgentAlertsShowAtOnceOthersWaitForTheWork)
+{
     sink_->EnterMode(3);
     EXPECT_EQ(ShowAlert(AlertError, 5169), 0);
     ASSERT_EQ(shown_.size(), 1u) << "an error is shown while work runs";
@@ -73,7 +77,8 @@ TEST_F(Alerts, UrgentAlertsShowAtOnceOthersWaitForTheWork) {
     EXPECT_EQ(sink_->QueuedAlertCount(), 0);
 }
 
-TEST_F(Alerts, LeavingTheAlertHoldWhileRequestsAreHeldShowsNothing) {
+TEST_F(Alerts, LeavingTheAlertHoldWhileRequestsAreHeldShowsNothing)
+{
     sink_->EnterMode(1);
     sink_->EnterMode(2);
     ShowAlert(AlertWarning, 5167);
@@ -83,7 +88,8 @@ TEST_F(Alerts, LeavingTheAlertHoldWhileRequestsAreHeldShowsNothing) {
     EXPECT_EQ(shown_.size(), 1u);
 }
 
-TEST_F(Alerts, QuestionsAnswerByTheButtonAndCaptionsFollowTheType) {
+TEST_F(Alerts, QuestionsAnswerByTheButtonAndCaptionsFollowTheType)
+{
     answer_ = afx::IDNO;
     EXPECT_EQ(ShowAlert(AlertAskYesNo, 5169), 3);
     answer_ = afx::IDYES;
@@ -115,7 +121,8 @@ public:
     std::vector<int> answers;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter painter(this);
         painting = true;
         ++paints;
@@ -126,7 +133,8 @@ protected:
     }
 };
 
-TEST_F(Alerts, AlertsRaisedWhilePaintingAreShownOnceAfterThePaint) {
+TEST_F(Alerts, AlertsRaisedWhilePaintingAreShownOnceAfterThePaint)
+{
     FailingPaint window;
     window.resize(120, 80);
     std::vector<bool> shownWhilePainting;
@@ -162,12 +170,14 @@ TEST_F(Alerts, AlertsRaisedWhilePaintingAreShownOnceAfterThePaint) {
     EXPECT_EQ(shown_.size(), 3u);
 }
 
-TEST_F(Alerts, AnIdWithoutAStringShowsNothing) {
+TEST_F(Alerts, AnIdWithoutAStringShowsNothing)
+{
     EXPECT_EQ(ShowAlert(AlertError, 64999), 0);
     EXPECT_TRUE(shown_.empty());
 }
 
-TEST_F(Alerts, PostedAlertsWaitForTheFlushAndAreDroppedWithoutASink) {
+TEST_F(Alerts, PostedAlertsWaitForTheFlushAndAreDroppedWithoutASink)
+{
     PostAlert(AlertWarning, 5168, "/x/report.log");
     EXPECT_TRUE(shown_.empty());
     EXPECT_EQ(sink_->QueuedAlertCount(), 1);
@@ -185,7 +195,8 @@ TEST_F(Alerts, PostedAlertsWaitForTheFlushAndAreDroppedWithoutASink) {
     EXPECT_EQ(shown_.size(), 2u);
 }
 
-TEST_F(Alerts, RequestsWaitingForAPaintGoOnlyAtTheIdleLevel) {
+TEST_F(Alerts, RequestsWaitingForAPaintGoOnlyAtTheIdleLevel)
+{
     CountingView view;
     bool painting = true;
     sink_->paintPending = [&](ViewRequestEntry*) { return painting; };
@@ -204,7 +215,8 @@ TEST_F(Alerts, RequestsWaitingForAPaintGoOnlyAtTheIdleLevel) {
     EXPECT_EQ(sink_->QueuedRequestCount(), 0);
 }
 
-TEST_F(Alerts, ClearDropsEverythingUnshown) {
+TEST_F(Alerts, ClearDropsEverythingUnshown)
+{
     CountingView view;
     sink_->EnterMode(3);
     ShowAlert(AlertWarning, 5167);

@@ -21,7 +21,8 @@
 
 namespace app_test {
 
-inline QApplication& Qt() {
+inline QApplication& Qt()
+{
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
@@ -29,14 +30,16 @@ inline QApplication& Qt() {
     return *app;
 }
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-inline void WriteFile(const std::string& path, const std::string& text) {
+inline void WriteFile(const std::string& path, const std::string& text)
+{
     std::ofstream out(path, std::ios::binary);
     out << text;
 }
@@ -46,7 +49,8 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 // data folder), and a style folder of the test's own.
 class UserFolders : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/lw-app-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
@@ -74,7 +78,8 @@ protected:
     }
     // The machine's settings of a test name a value under the program's
     // registry path.
-    void SetMachineText(const std::string& section, const char* name, const std::string& value) {
+    void SetMachineText(const std::string& section, const char* name, const std::string& value)
+    {
         char base[256] = {};
         std::uint32_t length = sizeof base;
         ASSERT_EQ(LWXGetRegistryPath(base, &length, 0, 2), 0);
@@ -92,11 +97,11 @@ protected:
     // it for writing when a document is read: a test given that shared file
     // would have to wait for every other test of the program. Each test
     // works on a copy of the program's style folder instead.
-    void OwnStyleFolder() {
+    void OwnStyleFolder()
+    {
         const std::string styles = root_ + "/styles";
         std::error_code error;
-        std::filesystem::copy(std::string(LW_RUNTIME_DIR) + "/styles", styles, std::filesystem::copy_options::recursive,
-                              error);
+        std::filesystem::copy(std::string(LW_RUNTIME_DIR) + "/styles", styles, std::filesystem::copy_options::recursive, error);
         ASSERT_FALSE(error) << "copying the program's style folder: " << error.message();
         SetMachineText("Styles", "StyleFolder", styles + "/");
     }
@@ -104,7 +109,8 @@ protected:
     // test programs have none beside them, so the machine's settings of a
     // test say to start none (a test that wants one names it itself).
     void NoEngineAtStart() { SetMachineText("Engines", "StartEngine", "0"); }
-    void TearDown() override {
+    void TearDown() override
+    {
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), "");
         (void)!std::system(("rm -rf '" + root_ + "'").c_str());
@@ -122,8 +128,7 @@ protected:
     std::string root_, config_, runtime_, temp_;
 
 private:
-    static constexpr const char* kFolderVariables[] = {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME",
-                                                       "XDG_CACHE_HOME", "TMPDIR"};
+    static constexpr const char* kFolderVariables[] = {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"};
     std::vector<std::pair<const char*, std::optional<std::string>>> savedVariables_;
 };
 

@@ -57,11 +57,9 @@ protected:
         probe.target = widget;
         widget->installEventFilter(&probe);
         const QPointF at(5, 5);
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &release);
         widget->removeEventFilter(&probe);
         return probe.got;
@@ -157,9 +155,9 @@ TEST_F(AutoSubstDialogTest, NamesThatCannotBeStoredAndMathematicsRequired)
         bool addable;
     } cases[] = {
         {"alpha", false},  // its prefix "al" is a name
-        {"a b", false},    // a space
-        {"a-b", false},    // a hyphen
-        {"b", false},      // too short
+        {"a b", false},  // a space
+        {"a-b", false},  // a hyphen
+        {"b", false},  // too short
         {"beta2", true},
     };
     for (const Case& c : cases) {

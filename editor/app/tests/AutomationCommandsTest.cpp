@@ -24,7 +24,8 @@ struct Case {
 
 }  // namespace
 
-TEST(AutomationCommands, MembersEncodeTheirArguments) {
+TEST(AutomationCommands, MembersEncodeTheirArguments)
+{
     lwp::automation::SetConversionCodePage(1252);
     const Case cases[] = {
         {"flag TRUE is -1", "Evaluate", {Variant::Bool(true)}, 103, Form::Text, {"-1"}},
@@ -60,7 +61,8 @@ TEST(AutomationCommands, MembersEncodeTheirArguments) {
     lwp::automation::SetConversionCodePage(0);
 }
 
-TEST(AutomationCommands, CallsThatMakeNoCommand) {
+TEST(AutomationCommands, CallsThatMakeNoCommand)
+{
     const struct {
         const char* what;
         const char* member;

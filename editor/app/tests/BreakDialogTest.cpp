@@ -58,7 +58,8 @@ protected:
     int opened_ = 0;
 };
 
-TEST_F(BreakCommand, OkInsertsTheChosenBreakAndRemembersIt) {
+TEST_F(BreakCommand, OkInsertsTheChosenBreakAndRemembersIt)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     const std::string before = Tex(*view);
@@ -81,8 +82,7 @@ TEST_F(BreakCommand, OkInsertsTheChosenBreakAndRemembersIt) {
     // Next time the dialog offers what was chosen; Cancel leaves the text.
     bool offered = false;
     answer_ = [&offered](CSpaceDlg& dialog) {
-        offered = dialog.IsExpanded() && dialog.UnitCombo().GetUnit() == 2 &&
-                  dialog.WidthField().text() == "1.25";
+        offered = dialog.IsExpanded() && dialog.UnitCombo().GetUnit() == 2 && dialog.WidthField().text() == "1.25";
         dialog.Radio(6081)->click();
         dialog.reject();
     };
@@ -94,7 +94,8 @@ TEST_F(BreakCommand, OkInsertsTheChosenBreakAndRemembersIt) {
     EXPECT_NE(before, after);
 }
 
-TEST_F(BreakCommand, NewPageBreak) {
+TEST_F(BreakCommand, NewPageBreak)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     answer_ = [](CSpaceDlg& dialog) {

@@ -35,7 +35,8 @@ constexpr unsigned kClassOptions = 0x19D0;
 
 // The package walk and the bracket check over the texts a class line and a
 // package list can hold.
-TEST(ClassSheetText, PackagesAreReadAsBalancedGroups) {
+TEST(ClassSheetText, PackagesAreReadAsBalancedGroups)
+{
     struct Case {
         const char* text;
         const char* items;  // written back with "|"
@@ -63,7 +64,8 @@ TEST(ClassSheetText, PackagesAreReadAsBalancedGroups) {
     }
 }
 
-TEST(ClassSheetText, PackageListFileOffersTheSectionOfTheClass) {
+TEST(ClassSheetText, PackageListFileOffersTheSectionOfTheClass)
+{
     const fs::path file = fs::temp_directory_path() / ("lw-packages-" + std::to_string(::getpid()) + ".lst");
     std::ofstream(file) << "[Book]\nbookpkg\n[ARTICLE]\namsmath  \n\ngraphicx\n[report]\nreportpkg\n";
     struct Case {
@@ -85,24 +87,29 @@ using Step = std::function<int(QDialog&)>;
 
 class ClassOptionsSheet : public app_test::DocumentWindows {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         SetViewModalHook(nullptr);
         DocumentWindows::TearDown();
     }
     // How many messages shown so far say that brackets do not pair.
-    int UnbalancedMessages() const {
+    int UnbalancedMessages() const
+    {
         return static_cast<int>(std::count_if(shown_.begin(), shown_.end(), [](const std::string& text) {
-            return text.find("are not balanced in [opt{xcolor}:") != std::string::npos || text.find("are not balanced in 11pt,[draft:") != std::string::npos;
+            return text.find("are not balanced in [opt{xcolor}:") != std::string::npos ||
+                   text.find("are not balanced in 11pt,[draft:") != std::string::npos;
         }));
     }
-    std::string Write(const std::string& name, const std::string& text) {
+    std::string Write(const std::string& name, const std::string& text)
+    {
         const std::string path = documents_ + "/" + name;
         std::ofstream(path) << text;
         return path;
     }
     // Runs Document > Class Options with the steps answering the dialogs it
     // opens in order (the sheet first); the number of dialogs opened.
-    int Run(std::vector<Step> steps) {
+    int Run(std::vector<Step> steps)
+    {
         std::size_t next = 0;
         SetViewModalHook([&](QDialog& dialog) {
             if (next >= steps.size()) return 0;
@@ -112,14 +119,16 @@ protected:
         SetViewModalHook(nullptr);
         return static_cast<int>(next);
     }
-    static std::string ReadFile(const std::string& path) {
+    static std::string ReadFile(const std::string& path)
+    {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
     }
     // The lines of the saved file before \begin{document}.
-    static std::string Head(const std::string& path) {
+    static std::string Head(const std::string& path)
+    {
         const std::string text = ReadFile(path);
         std::string head;
         std::istringstream lines(text.substr(0, text.find("\\begin{document}")));
@@ -134,7 +143,8 @@ protected:
 CLaTeXClassDialog& Sheet(QDialog& dialog) { return dynamic_cast<CLaTeXClassDialog&>(dialog); }
 
 // Answers of the sub-dialogs the pages open.
-Step PickerAnswers(const char* options) {
+Step PickerAnswers(const char* options)
+{
     return [options](QDialog& dialog) {
         auto& picker = dynamic_cast<CClassOptionPickerDlg&>(dialog);
         picker.Text()->setText(options);
@@ -142,7 +152,8 @@ Step PickerAnswers(const char* options) {
         return dialog.result();
     };
 }
-Step TextAnswers(const char* text, bool flag) {
+Step TextAnswers(const char* text, bool flag)
+{
     return [text, flag](QDialog& dialog) {
         auto& edit = dynamic_cast<CPackageTextDlg&>(dialog);
         edit.Editor()->setPlainText(text);
@@ -156,7 +167,8 @@ Step TextAnswers(const char* text, bool flag) {
 
 // Each case runs the sheet once over a document, a person's steps on the
 // pages, then OK; the saved file's class and package lines follow.
-TEST_F(ClassOptionsSheet, EditsRewriteTheClassLineAndPackageLines) {
+TEST_F(ClassOptionsSheet, EditsRewriteTheClassLineAndPackageLines)
+{
     struct Case {
         const char* name;
         const char* head;  // the document's class and package lines
@@ -175,13 +187,18 @@ TEST_F(ClassOptionsSheet, EditsRewriteTheClassLineAndPackageLines) {
         page->List()->setCurrentItem(found.front());
     };
     const Case cases[] = {
-        {"class option added by typing", "\\documentclass{article}\n",
-         [](CLaTeXClassDialog& sheet) { sheet.ClassPage()->Options()->setText("12pt,a4paper"); }, {},
+        {"class option added by typing",
+         "\\documentclass{article}\n",
+         [](CLaTeXClassDialog& sheet) { sheet.ClassPage()->Options()->setText("12pt,a4paper"); },
+         {},
          "\\documentclass[12pt,a4paper]{article}\n"},
-        {"class option removed in the options dialog", "\\documentclass[12pt,twocolumn]{article}\n",
-         [](CLaTeXClassDialog& sheet) { sheet.ClassPage()->OnModify(); }, {PickerAnswers("twocolumn")},
+        {"class option removed in the options dialog",
+         "\\documentclass[12pt,twocolumn]{article}\n",
+         [](CLaTeXClassDialog& sheet) { sheet.ClassPage()->OnModify(); },
+         {PickerAnswers("twocolumn")},
          "\\documentclass[twocolumn]{article}\n"},
-        {"package with options set", "\\documentclass{article}\n\\usepackage{geometry}\n",
+        {"package with options set",
+         "\\documentclass{article}\n\\usepackage{geometry}\n",
          [&](CLaTeXClassDialog& sheet) {
              CPkgOpts* page = packages(sheet);
              select(page, "geometry");
@@ -190,7 +207,8 @@ TEST_F(ClassOptionsSheet, EditsRewriteTheClassLineAndPackageLines) {
          },
          {PickerAnswers("margin=2cm")},
          "\\documentclass{article}\n\\usepackage[margin=2cm]{geometry}\n"},
-        {"package removed, every occurrence", "\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{xcolor}\n\\usepackage[fleqn]{amsmath}\n",
+        {"package removed, every occurrence",
+         "\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{xcolor}\n\\usepackage[fleqn]{amsmath}\n",
          [&](CLaTeXClassDialog& sheet) {
              CPkgOpts* page = packages(sheet);
              ASSERT_EQ(page->List()->count(), 2);  // one entry a name
@@ -198,8 +216,10 @@ TEST_F(ClassOptionsSheet, EditsRewriteTheClassLineAndPackageLines) {
              page->RemovePackage();
              EXPECT_EQ(page->List()->count(), 1);
          },
-         {}, "\\documentclass{article}\n\\usepackage{xcolor}\n"},
-        {"packages moved down and up", "\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{xcolor}\n\\usepackage{graphicx}\n",
+         {},
+         "\\documentclass{article}\n\\usepackage{xcolor}\n"},
+        {"packages moved down and up",
+         "\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{xcolor}\n\\usepackage{graphicx}\n",
          [&](CLaTeXClassDialog& sheet) {
              CPkgOpts* page = packages(sheet);
              select(page, "amsmath");
@@ -209,8 +229,10 @@ TEST_F(ClassOptionsSheet, EditsRewriteTheClassLineAndPackageLines) {
              select(page, "graphicx");
              page->MoveUp();
          },
-         {}, "\\documentclass{article}\n\\usepackage{graphicx}\n\\usepackage{xcolor}\n\\usepackage{amsmath}\n"},
-        {"list edited as text, unknown package kept", "\\documentclass{article}\n\\usepackage{amsmath}\n",
+         {},
+         "\\documentclass{article}\n\\usepackage{graphicx}\n\\usepackage{xcolor}\n\\usepackage{amsmath}\n"},
+        {"list edited as text, unknown package kept",
+         "\\documentclass{article}\n\\usepackage{amsmath}\n",
          [&](CLaTeXClassDialog& sheet) {
              CPkgOpts* page = packages(sheet);
              page->EditAsText();
@@ -220,8 +242,10 @@ TEST_F(ClassOptionsSheet, EditsRewriteTheClassLineAndPackageLines) {
          {TextAnswers("[utf8]{inputenc}\n{amsmath}\n[strange=1]{nosuchpackagexyz}\n", true)},
          "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n\\usepackage{amsmath}\n"
          "\\usepackage[strange=1]{nosuchpackagexyz}\n"},
-        {"list edited into nothing", "\\documentclass{article}\n\\usepackage{amsmath}\n",
-         [&](CLaTeXClassDialog& sheet) { packages(sheet)->EditAsText(); }, {TextAnswers("", false)},
+        {"list edited into nothing",
+         "\\documentclass{article}\n\\usepackage{amsmath}\n",
+         [&](CLaTeXClassDialog& sheet) { packages(sheet)->EditAsText(); },
+         {TextAnswers("", false)},
          "\\documentclass{article}\n"},
     };
     for (const Case& c : cases) {
@@ -249,7 +273,8 @@ TEST_F(ClassOptionsSheet, EditsRewriteTheClassLineAndPackageLines) {
 
 // Cancel, and options whose brackets do not pair: the document keeps its
 // class line, the message names the fault, and the typed text is not lost.
-TEST_F(ClassOptionsSheet, CancelAndUnbalancedBracketsChangeNothing) {
+TEST_F(ClassOptionsSheet, CancelAndUnbalancedBracketsChangeNothing)
+{
     const std::string head = "\\documentclass[11pt]{article}\n\\usepackage{amsmath}\n";
     const std::string path = Write("keep.tex", head + "\\begin{document}\nWords.\n\\end{document}\n");
     ASSERT_TRUE(Start({path}));
@@ -305,7 +330,8 @@ TEST_F(ClassOptionsSheet, CancelAndUnbalancedBracketsChangeNothing) {
 }
 
 // A \documentstyle line has no packages page.
-TEST_F(ClassOptionsSheet, OlderClassLineHasOnlyTheClassPage) {
+TEST_F(ClassOptionsSheet, OlderClassLineHasOnlyTheClassPage)
+{
     const std::string path = Write("old.tex", "\\documentstyle[12pt]{article}\n\\begin{document}\nWords.\n\\end{document}\n");
     ASSERT_TRUE(Start({path}));
     int pages = -1;
@@ -323,7 +349,8 @@ TEST_F(ClassOptionsSheet, OlderClassLineHasOnlyTheClassPage) {
 // The chooser offers the packages the settings' list file names for the
 // class; the chosen one is added once, and the saved file typesets with
 // the new class option and package.
-TEST_F(ClassOptionsSheet, AddedPackageAndOptionTypeset) {
+TEST_F(ClassOptionsSheet, AddedPackageAndOptionTypeset)
+{
     const std::string path = Write("typeset.tex", "\\documentclass{article}\n\\begin{document}\nWords $x^2$.\n\\end{document}\n");
     Write("packages.lst", "[article]\namsmath\nxcolor\n");
     ASSERT_TRUE(Start({path}));

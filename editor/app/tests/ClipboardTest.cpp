@@ -30,12 +30,14 @@ namespace {
 
 using app_test::DocumentWindows;
 
-QClipboard& Board() {
+QClipboard& Board()
+{
     app_test::Qt();
     return *QGuiApplication::clipboard();
 }
 
-void Offer(const std::vector<std::pair<QString, QByteArray>>& forms) {
+void Offer(const std::vector<std::pair<QString, QByteArray>>& forms)
+{
     auto* data = new QMimeData;
     for (const auto& [format, bytes] : forms) data->setData(format, bytes);
     Board().setMimeData(data);
@@ -46,7 +48,8 @@ class AlertLog : public AppAlertSink {
 public:
     AlertLog() { previous_ = SetAppAlertSink(this); }
     ~AlertLog() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override {
+    int ShowAlert(int, unsigned id, const TextString&) override
+    {
         ids.push_back(id);
         return 0;
     }
@@ -63,11 +66,10 @@ protected:
     void SetUp() override { app_test::Qt(); }
 };
 
-std::string Bytes(const ByteBuffer& buffer) {
-    return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
-}
+std::string Bytes(const ByteBuffer& buffer) { return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength()); }
 
-TEST_F(ClipboardForms, ACopyPutsTheMarkupAndItsTextOrTheMarkupAsText) {
+TEST_F(ClipboardForms, ACopyPutsTheMarkupAndItsTextOrTheMarkupAsText)
+{
     ByteBuffer source;
     source.Append("skip:Words \\{x\\}", 16);
     Offer({{"text/plain", "earlier"}});
@@ -99,7 +101,8 @@ TEST_F(ClipboardForms, ACopyPutsTheMarkupAndItsTextOrTheMarkupAsText) {
     }
 }
 
-TEST_F(ClipboardForms, APasteReadsTheBestFormWithinTheLimits) {
+TEST_F(ClipboardForms, APasteReadsTheBestFormWithinTheLimits)
+{
     const std::string big(kClipboardByteLimit, 'a');
     const std::string braces(300000, '{');
     const struct {
@@ -122,15 +125,11 @@ TEST_F(ClipboardForms, APasteReadsTheBestFormWithinTheLimits) {
         {"text as characters", {{"text/plain", "$x$"}}, 2, true, true, true, 2, "\\$x\\$", {}},
         {"nothing usable", {{"image/png", "xx"}}, 1, false, true, false, 0, "", {5176}},
         {"an empty own form", {{kClipboardOwnFormat, ""}}, 1, false, true, false, 1, "", {}},
-        {"an own form that starts with its zero", {{kClipboardOwnFormat, QByteArray("\0x", 2)}}, 1, false, true,
-         false, 1, "", {}},
-        {"8-bit block at the limit", {{"text/plain", QByteArray::fromStdString(big)}}, 2, false, true, false, 2, "",
-         {5098}},
-        {"8-bit block one byte less", {{"text/plain", QByteArray::fromStdString(big.substr(1))}}, 2, false, true, true,
-         2, big.substr(1), {}},
+        {"an own form that starts with its zero", {{kClipboardOwnFormat, QByteArray("\0x", 2)}}, 1, false, true, false, 1, "", {}},
+        {"8-bit block at the limit", {{"text/plain", QByteArray::fromStdString(big)}}, 2, false, true, false, 2, "", {5098}},
+        {"8-bit block one byte less", {{"text/plain", QByteArray::fromStdString(big.substr(1))}}, 2, false, true, true, 2, big.substr(1), {}},
         {"too large, not told", {{"text/plain", QByteArray::fromStdString(big)}}, 2, false, false, false, 2, "", {}},
-        {"markup that grows too long", {{"text/plain", QByteArray::fromStdString(braces)}}, 12, false, true, false,
-         12, "", {5098}},
+        {"markup that grows too long", {{"text/plain", QByteArray::fromStdString(braces)}}, 12, false, true, false, 12, "", {5098}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,15 +141,14 @@ TEST_F(ClipboardForms, APasteReadsTheBestFormWithinTheLimits) {
         int kind = c.requested;
         EXPECT_EQ(ClipboardReader(c.convert).GetClipboardDocument(out, kind, c.complain), c.read);
         EXPECT_EQ(kind, c.kind);
-        if (c.read) {
-            EXPECT_EQ(Bytes(out), c.markup);
-        }
+        if (c.read) { EXPECT_EQ(Bytes(out), c.markup); }
         EXPECT_EQ(alerts.ids, c.alerts);
         CloseAppClipboard();
     }
 }
 
-TEST_F(ClipboardForms, WhatIsOfferedIsRankedAndFoundByMask) {
+TEST_F(ClipboardForms, WhatIsOfferedIsRankedAndFoundByMask)
+{
     const struct {
         const char* name;
         std::vector<std::pair<QString, QByteArray>> offered;
@@ -181,17 +179,20 @@ TEST_F(ClipboardForms, WhatIsOfferedIsRankedAndFoundByMask) {
 
 class ClipboardDocuments : public DocumentWindows {
 protected:
-    std::string Write(const std::string& name, const std::string& body) {
+    std::string Write(const std::string& name, const std::string& body)
+    {
         const std::string path = documents_ + "/" + name;
         app_test::WriteFile(path, "\\documentclass{article}\n\\begin{document}\n" + body + "\n\\end{document}\n");
         return path;
     }
-    static std::string Tex(LumenwriteView& view) {
+    static std::string Tex(LumenwriteView& view)
+    {
         ByteBuffer text;
         view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
         return Bytes(text);
     }
-    LumenwriteView* Activate(int index) {
+    LumenwriteView* Activate(int index)
+    {
         QMdiArea* area = app_->MainFrame()->MDIClient();
         area->setActiveSubWindow(area->subWindowList().at(index));
         return app_->ActiveView();
@@ -199,7 +200,8 @@ protected:
     bool Run(unsigned command) { return app_->MainFrame()->OnCommand(command); }
 };
 
-TEST_F(ClipboardDocuments, ACopyPastedIntoAnotherDocumentKeepsItsStructureAndOffersItsText) {
+TEST_F(ClipboardDocuments, ACopyPastedIntoAnotherDocumentKeepsItsStructureAndOffersItsText)
+{
     const std::string from = Write("from.tex", "Words $x^{2}+\\frac{a}{b}$ and \\textbf{bold}.");
     const std::string into = Write("into.tex", "Start.");
     ASSERT_TRUE(Start({from, into}));
@@ -227,7 +229,8 @@ TEST_F(ClipboardDocuments, ACopyPastedIntoAnotherDocumentKeepsItsStructureAndOff
     EXPECT_NE(targetTex.find("Start."), std::string::npos) << targetTex;
 }
 
-TEST_F(ClipboardDocuments, TextAndMalformedBlocksPasteAsTextOrAreRefusedAndNothingIsLost) {
+TEST_F(ClipboardDocuments, TextAndMalformedBlocksPasteAsTextOrAreRefusedAndNothingIsLost)
+{
     const std::string path = Write("paste.tex", "Kept words.");
     ASSERT_TRUE(Start({path}));
     LumenwriteView* view = app_->ActiveView();
@@ -267,7 +270,8 @@ TEST_F(ClipboardDocuments, TextAndMalformedBlocksPasteAsTextOrAreRefusedAndNothi
 // frame that shows it, its pixels in a file of their own beside the
 // document; an image form that does not read is refused with an alert and
 // changes nothing.
-TEST_F(ClipboardDocuments, APictureFromAnotherProgramPastesAsAFrameShowingIt) {
+TEST_F(ClipboardDocuments, APictureFromAnotherProgramPastesAsAFrameShowingIt)
+{
     // The picture's file goes beside the document.
     const std::string pictures = documents_;
     const std::string path = Write("picture.tex", "Before the picture.");
@@ -287,8 +291,7 @@ TEST_F(ClipboardDocuments, APictureFromAnotherProgramPastesAsAFrameShowingIt) {
     readable->setImageData(image);
     auto* unreadable = new QMimeData;
     unreadable->setData("image/png", QByteArray("\x89PNG\r\n\x1a\n not a picture", 22));
-    const Case cases[] = {{"an image form that does not read", unreadable, false},
-                          {"another program's image", readable, true}};
+    const Case cases[] = {{"an image form that does not read", unreadable, false}, {"another program's image", readable, true}};
     std::string pasted;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

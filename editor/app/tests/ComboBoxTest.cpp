@@ -29,7 +29,8 @@ protected:
     static std::string Text(LumenwriteView& view) { return MarkupText(view); }
     QComboBox* Box(unsigned id) { return app_->MainFrame()->BarComboBox(id); }
     // The user opens the box (which fills it) and picks the entry.
-    bool Choose(unsigned id, const QString& entry) {
+    bool Choose(unsigned id, const QString& entry)
+    {
         QComboBox* box = Box(id);
         if (!box) return false;
         box->setFocus();
@@ -43,7 +44,8 @@ protected:
     }
 };
 
-TEST_F(ComboBoxes, TheParagraphBoxShowsTheCaretsTagAndChoosingOneRetagsTheParagraph) {
+TEST_F(ComboBoxes, TheParagraphBoxShowsTheCaretsTagAndChoosingOneRetagsTheParagraph)
+{
     LumenwriteView* view = Open("\\section{Intro}\nFirst words here.\n\nSecond words here.\n\n");
     ASSERT_NE(view, nullptr);
     CMainFrame* frame = app_->MainFrame();
@@ -88,7 +90,8 @@ TEST_F(ComboBoxes, TheParagraphBoxShowsTheCaretsTagAndChoosingOneRetagsTheParagr
     EXPECT_EQ(bar->ButtonImage(16), 16);
 }
 
-TEST_F(ComboBoxes, BarTextsGoToTheirBoxesAndPanes) {
+TEST_F(ComboBoxes, BarTextsGoToTheirBoxesAndPanes)
+{
     ASSERT_NE(Open("Words.\n\n"), nullptr);
     CMainFrame* frame = app_->MainFrame();
     afx::CStatusBarPanes& status = frame->StatusBar();
@@ -105,12 +108,8 @@ TEST_F(ComboBoxes, BarTextsGoToTheirBoxesAndPanes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(frame->SetBarText(c.kind, c.text), c.answer);
-        if (c.box) {
-            EXPECT_EQ(Box(c.box)->currentText().toStdString(), c.text);
-        }
-        if (c.pane >= 0) {
-            EXPECT_EQ(status.PaneText(c.pane), c.text);
-        }
+        if (c.box) { EXPECT_EQ(Box(c.box)->currentText().toStdString(), c.text); }
+        if (c.pane >= 0) { EXPECT_EQ(status.PaneText(c.pane), c.text); }
     }
     // A text the box holds already is selected, not added again; an empty
     // text adds nothing and selects nothing.
@@ -147,7 +146,8 @@ namespace {
 
 // The fragment box of the running program selects its files by the first
 // letter typed; it is the box the frame listens to.
-TEST_F(ComboBoxes, TheFragmentBoxSelectsByFirstLetter) {
+TEST_F(ComboBoxes, TheFragmentBoxSelectsByFirstLetter)
+{
     ASSERT_NE(Open("Words.\n\n"), nullptr);
     QComboBox* box = Box(6731);
     ASSERT_NE(box, nullptr);
@@ -171,7 +171,8 @@ namespace {
 // The magnification box of the standard bar: a preset or a typed value
 // within 50 to 400 magnifies the active view; anything else is refused
 // with its message and the box shows the view's magnification again.
-TEST_F(ComboBoxes, TheMagnificationBoxSetsTheViewsZoomOrRefusesWithItsRange) {
+TEST_F(ComboBoxes, TheMagnificationBoxSetsTheViewsZoomOrRefusesWithItsRange)
+{
     LumenwriteView* view = Open("Some words.\n\n");
     ASSERT_NE(view, nullptr);
     QComboBox* box = Box(6037);
@@ -181,12 +182,12 @@ TEST_F(ComboBoxes, TheMagnificationBoxSetsTheViewsZoomOrRefusesWithItsRange) {
     ASSERT_EQ(refusal, "The magnification must lie between 50% and 400%.");
     struct Case {
         const char* typed;
-        int zoom;        // the view's magnification afterwards
+        int zoom;  // the view's magnification afterwards
         bool refused;
     };
     const Case cases[] = {
-        {"150", 150, false}, {"75%", 75, false}, {"20", 75, true},      {"401", 75, true},
-        {"abc", 75, true},   {"", 75, true},     {"400", 400, false},   {"50", 50, false},
+        {"150", 150, false}, {"75%", 75, false}, {"20", 75, true},    {"401", 75, true},
+        {"abc", 75, true},   {"", 75, true},     {"400", 400, false}, {"50", 50, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

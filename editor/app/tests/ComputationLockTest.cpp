@@ -18,7 +18,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST(ComputationLock, BlockedWhileAnyOtherDocumentForbidsIt) {
+TEST(ComputationLock, BlockedWhileAnyOtherDocumentForbidsIt)
+{
     const struct {
         std::vector<std::uint32_t> others;
         bool blocked;
@@ -33,7 +34,8 @@ TEST(ComputationLock, BlockedWhileAnyOtherDocumentForbidsIt) {
 
 class ComputationLockProgram : public DocumentWindows {};
 
-TEST_F(ComputationLockProgram, FlaggedDocumentsBlockUntilTheLastOneClosesAndFileSwitchesAreKept) {
+TEST_F(ComputationLockProgram, FlaggedDocumentsBlockUntilTheLastOneClosesAndFileSwitchesAreKept)
+{
     std::vector<std::string> files;
     for (const char* name : {"a.tex", "b.tex", "c.tex"}) files.push_back(WriteDocument(name, "Text.\n"));
     ASSERT_TRUE(Start(files));
@@ -79,7 +81,8 @@ TEST_F(ComputationLockProgram, FlaggedDocumentsBlockUntilTheLastOneClosesAndFile
     }
 }
 
-TEST_F(ComputationLockProgram, ThePaletteModeComesFromTheSettingsAtStart) {
+TEST_F(ComputationLockProgram, ThePaletteModeComesFromTheSettingsAtStart)
+{
     // Only 1 chooses the pictures' own palette; any other value is mode 0.
     const struct {
         int stored;

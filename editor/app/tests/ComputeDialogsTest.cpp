@@ -33,13 +33,13 @@
 
 namespace {
 
-constexpr unsigned kApproxArea = 0x1AFD;      // request 128, operation 20094
-constexpr unsigned kImplicitDiff = 0x1A77;    // the argument dialog, mode 0
+constexpr unsigned kApproxArea = 0x1AFD;  // request 128, operation 20094
+constexpr unsigned kImplicitDiff = 0x1A77;  // the argument dialog, mode 0
 constexpr unsigned kProbability = 0x1A83;
 constexpr unsigned kCountBound = 0x1A84;
-constexpr unsigned kSolveExact = 0x1A9F;      // request 128, operation 20070
-constexpr unsigned kFillMatrix = 0x1A74;      // the matrix dialog, request 129
-constexpr unsigned kIterates = 0x1A79;        // the iterates dialog, request 136
+constexpr unsigned kSolveExact = 0x1A9F;  // request 128, operation 20070
+constexpr unsigned kFillMatrix = 0x1A74;  // the matrix dialog, request 129
+constexpr unsigned kIterates = 0x1A79;  // the iterates dialog, request 136
 constexpr unsigned kEngineFunction = 0x1AF3;  // the engine name dialog
 constexpr unsigned kEvaluate = 0x1A87;
 
@@ -53,9 +53,9 @@ struct Answer {
 
 class ComputeDialogs : public app_test::EngineDialogWindows {
 protected:
-
     // A refused or impossible OK leaves the dialog open: it is cancelled.
-    int Respond(QDialog& dialog) override {
+    int Respond(QDialog& dialog) override
+    {
         auto* compute = dynamic_cast<ComputeDialog*>(&dialog);
         if (!compute) return 2;
         templates_.push_back(compute->TemplateId());
@@ -83,40 +83,45 @@ protected:
 
     // With LW_DIALOG_PICTURES naming a folder, each dialog is kept there as
     // a picture (for review; the tests check the widgets themselves).
-    static void Picture(QWidget& dialog, const std::string& what) {
+    static void Picture(QWidget& dialog, const std::string& what)
+    {
         const char* folder = std::getenv("LW_DIALOG_PICTURES");
         if (!folder || !*folder) return;
         static int count = 0;
         dialog.adjustSize();
-        const std::string name = std::string(folder) + "/" + std::to_string(++count) + "-" +
-                                 dialog.objectName().toStdString() + what + ".png";
+        const std::string name = std::string(folder) + "/" + std::to_string(++count) + "-" + dialog.objectName().toStdString() + what +
+                                 ".png";
         dialog.grab().save(QString::fromStdString(name));
     }
 
-    LumenwriteView* SelectAllWithMaple(const std::string& text) {
+    LumenwriteView* SelectAllWithMaple(const std::string& text)
+    {
         const std::string path = WriteDocument("compute.tex", text);
-        if (!Start({path}) || !app_->ActiveView() || !host_test::StartMaple(engine_) ||
-            !app_->MainFrame()->OnCommand(viewcmd::kSelectAll))
+        if (!Start({path}) || !app_->ActiveView() || !host_test::StartMaple(engine_) || !app_->MainFrame()->OnCommand(viewcmd::kSelectAll))
             return nullptr;
         return app_->ActiveView();
     }
     // Runs a command and the requests it queued (a computation asking for
     // more comes back queued).
-    void Run(unsigned command) {
+    void Run(unsigned command)
+    {
         ASSERT_TRUE(app_->MainFrame()->OnCommand(command));
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
-    std::string Tex(LumenwriteView& view) {
+    std::string Tex(LumenwriteView& view)
+    {
         ByteBuffer text;
         view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
         return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
     }
-    static bool Shown(const std::vector<std::string>& shown, const std::string& part) {
+    static bool Shown(const std::vector<std::string>& shown, const std::string& part)
+    {
         for (const std::string& text : shown)
             if (text.find(part) != std::string::npos) return true;
         return false;
     }
-    std::string SettingText(int section, int key) {
+    std::string SettingText(int section, int key)
+    {
         TextString text;
         app_->Settings()->GetString(section, key, text, 6);
         return text.c_str();
@@ -131,7 +136,8 @@ protected:
 // Each answer changes what the engine computes: the area's bounds, rule
 // and number of subintervals (an expression asks its bounds, an integral
 // brings its own).
-TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked) {
+TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked)
+{
     struct Case {
         const char* name;
         const char* document;
@@ -141,25 +147,42 @@ TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked) {
         const char* expected;  // in the document after the computation
     };
     const Case cases[] = {
-        {"area by midpoints", "$x^{2}$\n", kApproxArea, 6325, {2, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}},
+        {"area by midpoints",
+         "$x^{2}$\n",
+         kApproxArea,
+         6325,
+         {2, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}},
          "approximately $\\frac{5}{16}$"},
-        {"area by left endpoints", "$x^{2}$\n", kApproxArea, 6325, {0, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}},
+        {"area by left endpoints",
+         "$x^{2}$\n",
+         kApproxArea,
+         6325,
+         {0, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}},
          "approximately $\\frac{1}{8}$"},
-        {"area over other bounds", "$x^{2}$\n", kApproxArea, 6325, {0, 0, {{6038, "2"}, {6039, "1"}, {6040, "3"}}},
-         "approximately $5$"},
-        {"an integral's own bounds, right endpoints", "$\\int_{0}^{1}x^{2}dx$\n", kApproxArea, 6325,
-         {1, 0, {{6038, "2"}}}, "by right sums the area is approximately $\\frac{5}{8}$"},
-        {"an integral by four midpoints", "$\\int_{0}^{1}x^{2}dx$\n", kApproxArea, 6325, {2, 0, {{6038, "4"}}},
+        {"area over other bounds", "$x^{2}$\n", kApproxArea, 6325, {0, 0, {{6038, "2"}, {6039, "1"}, {6040, "3"}}}, "approximately $5$"},
+        {"an integral's own bounds, right endpoints",
+         "$\\int_{0}^{1}x^{2}dx$\n",
+         kApproxArea,
+         6325,
+         {1, 0, {{6038, "2"}}},
+         "by right sums the area is approximately $\\frac{5}{8}$"},
+        {"an integral by four midpoints",
+         "$\\int_{0}^{1}x^{2}dx$\n",
+         kApproxArea,
+         6325,
+         {2, 0, {{6038, "4"}}},
          "approximately $\\frac{21}{64}$"},
         // Fewer equations than unknowns: the unknowns are asked, and the
         // equations are solved for those alone.
         {"solve for y only", "$x+y=3$\n", kSolveExact, 6331, {-1, 0, {{6219, "y"}}}, "\\left\\{ y=-x+3\\right\\}"},
         {"solve for x only", "$x+y=3$\n", kSolveExact, 6331, {-1, 0, {{6219, "x"}}}, "\\left\\{ x=-y+3\\right\\}"},
-        {"iterates of a square", "$t$\n", kIterates, 6337, {-1, 0, {{6219, "x^{2}"}, {6039, "3"}, {6040, "2"}}},
-         "256"},
-        {"iterates from another start", "$t$\n", kIterates, 6337, {-1, 0, {{6219, "x^{2}"}, {6039, "2"}, {6040, "3"}}},
-         "81"},
-        {"solve two of three unknowns", "$x+y+z=3,x-y=1$\n", kSolveExact, 6331, {-1, 0, {{6219, "x,y"}}},
+        {"iterates of a square", "$t$\n", kIterates, 6337, {-1, 0, {{6219, "x^{2}"}, {6039, "3"}, {6040, "2"}}}, "256"},
+        {"iterates from another start", "$t$\n", kIterates, 6337, {-1, 0, {{6219, "x^{2}"}, {6039, "2"}, {6040, "3"}}}, "81"},
+        {"solve two of three unknowns",
+         "$x+y+z=3,x-y=1$\n",
+         kSolveExact,
+         6331,
+         {-1, 0, {{6219, "x,y"}}},
          "\\left\\{ x=-\\frac{1}{2}z+2,y=-\\frac{1}{2}z+1\\right\\}"},
     };
     for (const Case& c : cases) {
@@ -180,18 +203,25 @@ TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked) {
 
 // A matrix filled through its dialog is the engine's matrix of the kind,
 // size and fill chosen, put at the caret; the size is remembered.
-TEST_F(ComputeDialogs, AMatrixIsFilledAsTheDialogSays) {
+TEST_F(ComputeDialogs, AMatrixIsFilledAsTheDialogSays)
+{
     struct Case {
         const char* name;
         Answer answer;  // the kind's row, rows 6038, columns 6039, fill 6219
-        const char* size;   // the matrix's columns and rows
+        const char* size;  // the matrix's columns and rows
         const char* cells;  // its cells, row by row
     };
     const Case cases[] = {
         {"a zero matrix", {0, 0, {{6038, "2"}, {6039, "3"}}}, "\\MATRIX{3,2}{c}", "\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{0}$"},
-        {"an identity matrix", {1, 0, {{6038, "3"}, {6039, "3"}}}, "\\MATRIX{3,3}{c}", "\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}$"},
+        {"an identity matrix",
+         {1, 0, {{6038, "3"}, {6039, "3"}}},
+         "\\MATRIX{3,3}{c}",
+         "\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}$"},
         {"a Jordan block", {3, 0, {{6038, "2"}, {6039, "2"}, {6219, "5"}}}, "\\MATRIX{2,2}{c}", "\\CELL{5}\\CELL{1}\\CELL{0}\\CELL{5}$"},
-        {"a band matrix", {5, 0, {{6038, "3"}, {6039, "3"}, {6219, "1,2,3"}}}, "\\MATRIX{3,3}{c}", "\\CELL{2}\\CELL{3}\\CELL{0}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{0}\\CELL{1}\\CELL{2}$"},
+        {"a band matrix",
+         {5, 0, {{6038, "3"}, {6039, "3"}, {6219, "1,2,3"}}},
+         "\\MATRIX{3,3}{c}",
+         "\\CELL{2}\\CELL{3}\\CELL{0}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{0}\\CELL{1}\\CELL{2}$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +248,8 @@ TEST_F(ComputeDialogs, AMatrixIsFilledAsTheDialogSays) {
 
 // The computation tool bar of the main frame: its buttons run the
 // commands on the selection, asking first where the command asks.
-TEST_F(ComputeDialogs, TheToolBarsButtonsRunTheirCommands) {
+TEST_F(ComputeDialogs, TheToolBarsButtonsRunTheirCommands)
+{
     struct Case {
         const char* name;
         int button;  // the place in the bar, separators counted
@@ -254,7 +285,8 @@ TEST_F(ComputeDialogs, TheToolBarsButtonsRunTheirCommands) {
 
 // The area's answers are remembered and offered the next time; in the
 // integral form no bounds are asked and the stored ones stay.
-TEST_F(ComputeDialogs, TheAreaRemembersItsAnswers) {
+TEST_F(ComputeDialogs, TheAreaRemembersItsAnswers)
+{
     LumenwriteView* view = SelectAllWithMaple("$x^{2}$\n");
     ASSERT_NE(view, nullptr);
     answers_.push_back({3, 0, {{6038, "7"}, {6039, "-1"}, {6040, "2e-1"}}});
@@ -279,7 +311,8 @@ TEST_F(ComputeDialogs, TheAreaRemembersItsAnswers) {
 // bound that is not a number, bounds in the wrong order, an empty bound
 // (OK stays off), a variable that is not a name, a probability outside
 // (0, 1), a bound with a plus sign in its exponent.
-TEST_F(ComputeDialogs, BadAnswersAreToldAndComputeNothing) {
+TEST_F(ComputeDialogs, BadAnswersAreToldAndComputeNothing)
+{
     struct Case {
         const char* name;
         const char* document;
@@ -288,26 +321,26 @@ TEST_F(ComputeDialogs, BadAnswersAreToldAndComputeNothing) {
         const char* message;  // part of the message shown; null: OK stays off
     };
     const Case cases[] = {
-        {"a bound that is not a number", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, "a"}, {6040, "1"}}},
-         "each bound must be a number"},
-        {"a bound with a plus sign", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, "+1"}, {6040, "2"}}},
-         "each bound must be a number"},
-        {"reversed bounds", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, "2"}, {6040, "1"}}},
-         "the lower bound is above the upper bound"},
-        {"too many subintervals", "$x^{2}$\n", kApproxArea, {0, 0, {{6038, "1001"}, {6039, "0"}, {6040, "1"}}},
+        {"a bound that is not a number", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, "a"}, {6040, "1"}}}, "each bound must be a number"},
+        {"a bound with a plus sign", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, "+1"}, {6040, "2"}}}, "each bound must be a number"},
+        {"reversed bounds", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, "2"}, {6040, "1"}}}, "the lower bound is above the upper bound"},
+        {"too many subintervals",
+         "$x^{2}$\n",
+         kApproxArea,
+         {0, 0, {{6038, "1001"}, {6039, "0"}, {6040, "1"}}},
          "from 1 to 1000 for the number of subintervals"},
         {"an empty bound", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, ""}, {6040, "1"}}}, nullptr},
-        {"a variable that is not a name", "$x^{2}+y^{2}=1$\n", kImplicitDiff, {-1, 0, {{6219, "2x"}}},
+        {"a variable that is not a name",
+         "$x^{2}+y^{2}=1$\n",
+         kImplicitDiff,
+         {-1, 0, {{6219, "2x"}}},
          "cannot be used for this computation"},
         {"an unknown the equation lacks", "$x+y=3$\n", kSolveExact, {-1, 0, {{6219, "w"}}}, "do not contain"},
-        {"unknowns of which one is lacking", "$x+y=3$\n", kSolveExact, {-1, 0, {{6219, "x,w"}}},
-         "do not contain all of x,w:"},
+        {"unknowns of which one is lacking", "$x+y=3$\n", kSolveExact, {-1, 0, {{6219, "x,w"}}}, "do not contain all of x,w:"},
         {"an unknown that is not a name", "$x+y=3$\n", kSolveExact, {-1, 0, {{6219, "x+1"}}}, "Only a name"},
-        {"iterates from a word", "$x$\n", kIterates, {-1, 0, {{6219, "x^{2}"}, {6040, "two"}}},
-         "the starting value must be a number"},
+        {"iterates from a word", "$x$\n", kIterates, {-1, 0, {{6219, "x^{2}"}, {6040, "two"}}}, "the starting value must be a number"},
         {"iterates of nothing", "$x$\n", kIterates, {-1, 0, {{6040, "1"}}}, nullptr},
-        {"too many iterates", "$x$\n", kIterates, {-1, 0, {{6219, "x"}, {6039, "1001"}, {6040, "1"}}},
-         "the number of iterates"},
+        {"too many iterates", "$x$\n", kIterates, {-1, 0, {{6219, "x"}, {6039, "1001"}, {6040, "1"}}}, "the number of iterates"},
         {"a matrix of no rows", "$x$\n", kFillMatrix, {0, 0, {{6038, "0"}, {6039, "2"}}}, "the number of rows"},
         {"columns in words", "$x$\n", kFillMatrix, {1, 0, {{6038, "2"}, {6039, "two"}}}, "the number of columns"},
         {"a Jordan block without its value", "$x$\n", kFillMatrix, {3, 0, {{6038, "2"}, {6039, "2"}}}, nullptr},
@@ -341,7 +374,8 @@ TEST_F(ComputeDialogs, BadAnswersAreToldAndComputeNothing) {
 // The answers the engine is not asked to check are kept: a probability
 // inside (0, 1) and a bound with a negative exponent; Cancel keeps the
 // stored ones.
-TEST_F(ComputeDialogs, AcceptedValuesAreKeptAndCancelKeepsTheOld) {
+TEST_F(ComputeDialogs, AcceptedValuesAreKeptAndCancelKeepsTheOld)
+{
     ASSERT_NE(SelectAllWithMaple("$x$\n"), nullptr);
     answers_.push_back({-1, 0, {{6038, "0.5"}}});
     Run(kProbability);
@@ -365,12 +399,13 @@ TEST_F(ComputeDialogs, AcceptedValuesAreKeptAndCancelKeepsTheOld) {
 
 // The argument dialog shows the heading and prompts of its mode: three
 // texts for extrema, two for every other mode; OK waits for mathematics.
-TEST_F(ComputeDialogs, TheArgumentDialogShowsItsModesTexts) {
+TEST_F(ComputeDialogs, TheArgumentDialogShowsItsModesTexts)
+{
     ASSERT_TRUE(Start({WriteDocument("empty.tex", "Text.\n")}));
     struct Case {
         int mode;
         const char* heading;
-        const char* first;   // the upper prompt
+        const char* first;  // the upper prompt
         const char* second;  // the prompt above the field
     };
     const Case cases[] = {
@@ -409,21 +444,20 @@ TEST_F(ComputeDialogs, TheArgumentDialogShowsItsModesTexts) {
 // A function of the document bound to one of the engine: the engine
 // computes it under its own name; a head that does not fit the engine's
 // name is told and binds nothing.
-TEST_F(ComputeDialogs, AFunctionBoundToTheEnginesIsComputedByIt) {
+TEST_F(ComputeDialogs, AFunctionBoundToTheEnginesIsComputedByIt)
+{
     struct Case {
         const char* name;
         const char* document;
         Answer answer;
-        const char* told;      // a part of the message; null: bound
+        const char* told;  // a part of the message; null: bound
         const char* expected;  // in the document after evaluating
     };
     const Case cases[] = {
         {"f as the cosine", "$f(0)$\n", {-1, 0, {{6219, "f(x)"}, {6039, "cos(x)"}}}, nullptr, "$f(0)=\\cos 0$"},
-        {"a Greek letter as the cosine", "$\\alpha (0)$\n", {-1, 0, {{6219, "\\alpha (x)"}, {6039, "cos(x)"}}},
-         nullptr, "=\\cos 0$"},
+        {"a Greek letter as the cosine", "$\\alpha (0)$\n", {-1, 0, {{6219, "\\alpha (x)"}, {6039, "cos(x)"}}}, nullptr, "=\\cos 0$"},
         {"other arguments", "$f(0)$\n", {-1, 0, {{6219, "f(x)"}, {6039, "cos(y)"}}}, "same arguments", "$f(0)=0$"},
-        {"two letters for a name", "$f(0)$\n", {-1, 0, {{6219, "ab(x)"}, {6039, "cos(x)"}}},
-         "cannot name a function", "$f(0)=0$"},
+        {"two letters for a name", "$f(0)$\n", {-1, 0, {{6219, "ab(x)"}, {6039, "cos(x)"}}}, "cannot name a function", "$f(0)=0$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,9 +469,7 @@ TEST_F(ComputeDialogs, AFunctionBoundToTheEnginesIsComputedByIt) {
         Run(kEngineFunction);
         ASSERT_EQ(templates_.size(), 1u);
         EXPECT_EQ(templates_[0], 6335u);
-        if (c.told) {
-            EXPECT_TRUE(Shown(shown_, c.told)) << ::testing::PrintToString(shown_);
-        }
+        if (c.told) { EXPECT_TRUE(Shown(shown_, c.told)) << ::testing::PrintToString(shown_); }
         ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
         Run(kEvaluate);
         const std::string tex = Tex(*view);
@@ -448,7 +480,8 @@ TEST_F(ComputeDialogs, AFunctionBoundToTheEnginesIsComputedByIt) {
 }
 
 // The head of a document's function against the engine's name for it.
-TEST(EngineFunctionHeads, TheHeadMustFitTheEnginesName) {
+TEST(EngineFunctionHeads, TheHeadMustFitTheEnginesName)
+{
     struct Case {
         const char* head;
         const char* engine;

@@ -35,14 +35,16 @@ namespace {
 
 using lwp::automation::Variant;
 
-std::string ComputeInProgramTex(LumenwriteView& view) {
+std::string ComputeInProgramTex(LumenwriteView& view)
+{
     ByteBuffer text;
     view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
     return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
 }
 
 // The Maple text of each top-level item between commas, sorted.
-std::vector<std::string> Members(const EngineExprList& list) {
+std::vector<std::string> Members(const EngineExprList& list)
+{
     MathTranslator translator;
     std::vector<std::string> members(1);
     for (const auto& item : list.Items()) {
@@ -60,7 +62,8 @@ struct Case;
 
 class ComputeInProgram : public app_test::DocumentWindows, public ::testing::WithParamInterface<int> {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         host_test::StopEngine(1);
         host_test::StopEngine(4);
         app_test::DocumentWindows::TearDown();
@@ -75,7 +78,8 @@ protected:
     bool StartWithEngine() { return Start({}) && host_test::StartEngine(engineSettings_, Kind()); }
 
     // A document of these formulas, one a paragraph, open in its window.
-    LumenwriteView* Open(const std::vector<std::string>& formulas) {
+    LumenwriteView* Open(const std::vector<std::string>& formulas)
+    {
         std::string body;
         for (const std::string& f : formulas) body += "$" + f + "$\n\n";
         const std::string path = WriteDocument("case" + std::to_string(++documents_) + ".tex", body);
@@ -86,17 +90,20 @@ protected:
         QApplication::processEvents();
         return view;
     }
-    void Close(LumenwriteView* view) {
+    void Close(LumenwriteView* view)
+    {
         if (view) view->GetDocument().OnCloseDocument();
     }
     // Selects the first or the last paragraph's formula with the keyboard.
-    static void SelectParagraph(LumenwriteView& view, bool last) {
+    static void SelectParagraph(LumenwriteView& view, bool last)
+    {
         QTest::keyClick(&view, last ? Qt::Key_End : Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(&view, last ? Qt::Key_Home : Qt::Key_End, Qt::ShiftModifier);
     }
     // Runs a computation command on the view's selection; the text the
     // answer added to the document (empty when nothing was added).
-    std::string Compute(LumenwriteView& view, std::int32_t command) {
+    std::string Compute(LumenwriteView& view, std::int32_t command)
+    {
         const std::string before = Tex(view);
         EngineRequest request(128, view.GetDocument().CommandTarget());
         request.SetInteger(4, command);
@@ -132,14 +139,16 @@ protected:
         }
         return equals == std::string::npos ? std::string() : formula.substr(equals + 1);
     }
-    static std::string Tex(LumenwriteView& view) {
+    static std::string Tex(LumenwriteView& view)
+    {
         ByteBuffer text;
         view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
         return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
     }
     // The engine's own answer to a command in its language, as document
     // mathematics.
-    std::string Reference(const std::string& command, std::string& raw) {
+    std::string Reference(const std::string& command, std::string& raw)
+    {
         ByteBuffer buffer(command.c_str());
         raw.clear();
         if (!EngineManager::Instance().Evaluate(buffer, true)) return "<the engine refused " + command + ">";
@@ -150,15 +159,16 @@ protected:
     }
     // The same mathematics: equal trees, the same members in any order, or
     // (single expressions) a difference the engine simplifies to 0.
-    ::testing::AssertionResult Same(const std::string& actual, const std::string& expected) {
+    ::testing::AssertionResult Same(const std::string& actual, const std::string& expected)
+    {
         auto a = ReadDocumentMath(actual);
         auto e = ReadDocumentMath(expected);
         if (!a) return ::testing::AssertionFailure() << "the answer \"" << actual << "\" is no mathematics";
         // The program shows a solved equation's right side ("y(x) = ..."
         // answered as "...").
         const std::size_t equals = expected.find('=');
-        if (equals != std::string::npos && actual.find('=') == std::string::npos &&
-            expected.find('=', equals + 1) == std::string::npos && expected.find("\\left\\{") == std::string::npos)
+        if (equals != std::string::npos && actual.find('=') == std::string::npos && expected.find('=', equals + 1) == std::string::npos &&
+            expected.find("\\left\\{") == std::string::npos)
             return Same(actual, expected.substr(equals + 1));
         if (!e) return ::testing::AssertionFailure() << "the reference \"" << expected << "\" is no mathematics";
         if ((a->IsEqual(*e) && e->IsEqual(*a)) || Members(*a) == Members(*e)) return ::testing::AssertionSuccess();
@@ -166,8 +176,7 @@ protected:
             MathTranslator translator;
             const int dialect = Kind() == 4 ? engine_expr::kDialectMupad : engine_expr::kDialectMaple;
             std::string raw;
-            Reference("simplify((" + WriteExpr(*a, translator, dialect) + ")-(" + WriteExpr(*e, translator, dialect) + "))",
-                      raw);
+            Reference("simplify((" + WriteExpr(*a, translator, dialect) + ")-(" + WriteExpr(*e, translator, dialect) + "))", raw);
             if (raw == "0") return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "\"" << actual << "\" is not \"" << expected << "\"";
@@ -181,18 +190,18 @@ protected:
 struct Case {
     const char* name;
     std::vector<std::string> formulas;  // the document; the last one is computed
-    std::int32_t command;               // on the last formula (the first ones are defined before)
-    const char* maple;                  // the engine's own command for the same mathematics
-    const char* mupad = nullptr;        // MuPAD's, where its words differ
+    std::int32_t command;  // on the last formula (the first ones are defined before)
+    const char* maple;  // the engine's own command for the same mathematics
+    const char* mupad = nullptr;  // MuPAD's, where its words differ
 };
 
-constexpr std::int32_t kEvaluate = 20001, kNumeric = 20002, kSimplify = 20003, kFactor = 20005, kExpand = 20007,
-                       kEigenvalues = 20012, kInverse = 20014, kDeterminant = 20016, kTranspose = 20017,
-                       kSolve = 20070, kOde = 20073, kDefine = 20082;
+constexpr std::int32_t kEvaluate = 20001, kNumeric = 20002, kSimplify = 20003, kFactor = 20005, kExpand = 20007, kEigenvalues = 20012,
+                       kInverse = 20014, kDeterminant = 20016, kTranspose = 20017, kSolve = 20070, kOde = 20073, kDefine = 20082;
 
 const char* const kPm = "\\begin{pmatrix}1&2\\\\3&4\\end{pmatrix}";
 
-const std::vector<Case>& Table() {
+const std::vector<Case>& Table()
+{
     static const std::vector<Case> cases = {
         // Arithmetic, exact and numeric.
         {"sum and product", {"2+3\\cdot 4"}, kEvaluate, "2+3*4"},
@@ -227,21 +236,17 @@ const std::vector<Case>& Table() {
         {"solve for theta", {"2\\theta -1=0"}, kSolve, "solve({2*v952-1=0},{v952})"},
         {"solve for a subscripted unknown", {"x_{1}+3=5"}, kSolve, "solve({xQSUB1ESUB+3=5},{xQSUB1ESUB})"},
         {"solve a system as a list", {"x+y=3,x-y=1"}, kSolve, "solve({x+y=3,x-y=1},{x,y})"},
-        {"solve a system in cases", {"\\begin{cases}x+y=3\\\\x-y=1\\end{cases}"}, kSolve,
-         "solve({x+y=3,x-y=1},{x,y})"},
+        {"solve a system in cases", {"\\begin{cases}x+y=3\\\\x-y=1\\end{cases}"}, kSolve, "solve({x+y=3,x-y=1},{x,y})"},
         // Calculus.
         {"a derivative", {"\\frac{d}{dx}x^{3}"}, kEvaluate, "diff(x^3,x)"},
         {"a derivative of a composition", {"\\frac{d}{dx}\\sin (x^{2})"}, kEvaluate, "diff(sin(x^2),x)"},
         {"a partial derivative", {"\\frac{\\partial}{\\partial y}x^{2}y^{3}"}, kEvaluate, "diff(x^2*y^3,y)"},
         {"an indefinite integral", {"\\int x^{2}\\,dx"}, kEvaluate, "int(x^2,x)"},
         {"a definite integral", {"\\int_{0}^{1}x^{2}\\,dx"}, kEvaluate, "int(x^2,x=0..1)"},
-        {"an integral of a sine", {"\\int_{0}^{\\pi}\\sin x\\,dx"}, kEvaluate, "int(sin(x),x=0..Pi)",
-         "int(sin(x),x=0..PI)"},
+        {"an integral of a sine", {"\\int_{0}^{\\pi}\\sin x\\,dx"}, kEvaluate, "int(sin(x),x=0..Pi)", "int(sin(x),x=0..PI)"},
         {"a limit", {"\\lim_{x\\rightarrow 0}\\frac{\\sin x}{x}"}, kEvaluate, "limit(sin(x)/x,x=0)"},
-        {"a limit at infinity", {"\\lim_{x\\rightarrow \\infty}\\frac{2x+1}{x}"}, kEvaluate,
-         "limit((2*x+1)/x,x=infinity)"},
-        {"a limit of a power", {"\\lim_{n\\rightarrow \\infty}\\left(1+\\frac{1}{n}\\right)^{n}"}, kEvaluate,
-         "limit((1+1/n)^n,n=infinity)"},
+        {"a limit at infinity", {"\\lim_{x\\rightarrow \\infty}\\frac{2x+1}{x}"}, kEvaluate, "limit((2*x+1)/x,x=infinity)"},
+        {"a limit of a power", {"\\lim_{n\\rightarrow \\infty}\\left(1+\\frac{1}{n}\\right)^{n}"}, kEvaluate, "limit((1+1/n)^n,n=infinity)"},
         // Sums and products.
         {"a sum of squares", {"\\sum_{k=1}^{10}k^{2}"}, kEvaluate, "sum(k^2,k=1..10)"},
         {"a sum up to a power of ten", {"\\sum_{k=1}^{10^{3}}k"}, kEvaluate, "sum(k,k=1..10^3)"},
@@ -250,21 +255,27 @@ const std::vector<Case>& Table() {
         {"a geometric series", {"\\sum_{k=0}^{\\infty}\\frac{1}{2^{k}}"}, kEvaluate, "sum(1/2^k,k=0..infinity)"},
         // Matrices in each of LaTeX's matrix environments.
         {"determinant of a pmatrix", {kPm}, kDeterminant, "det(matrix([[1,2],[3,4]]))"},
-        {"inverse of a bmatrix", {"\\begin{bmatrix}1&2\\\\3&4\\end{bmatrix}"}, kInverse, "inverse(matrix([[1,2],[3,4]]))",
+        {"inverse of a bmatrix",
+         {"\\begin{bmatrix}1&2\\\\3&4\\end{bmatrix}"},
+         kInverse,
+         "inverse(matrix([[1,2],[3,4]]))",
          "matrix([[1,2],[3,4]])^(-1)"},
-        {"a vmatrix is a determinant", {"\\begin{vmatrix}1&2\\\\3&4\\end{vmatrix}"}, kEvaluate,
-         "det(matrix([[1,2],[3,4]]))"},
-        {"eigenvalues of a Bmatrix", {"\\begin{Bmatrix}2&0\\\\0&3\\end{Bmatrix}"}, kEigenvalues,
-         "eigenvals(matrix([[2,0],[0,3]]))"},
-        {"transpose of a plain matrix", {"\\left(\\begin{matrix}1&2\\\\3&4\\end{matrix}\\right)"}, kTranspose,
+        {"a vmatrix is a determinant", {"\\begin{vmatrix}1&2\\\\3&4\\end{vmatrix}"}, kEvaluate, "det(matrix([[1,2],[3,4]]))"},
+        {"eigenvalues of a Bmatrix", {"\\begin{Bmatrix}2&0\\\\0&3\\end{Bmatrix}"}, kEigenvalues, "eigenvals(matrix([[2,0],[0,3]]))"},
+        {"transpose of a plain matrix",
+         {"\\left(\\begin{matrix}1&2\\\\3&4\\end{matrix}\\right)"},
+         kTranspose,
          "transpose(matrix([[1,2],[3,4]]))"},
-        {"determinant of an array", {"\\left(\\begin{array}{cc}1&2\\\\3&4\\end{array}\\right)"}, kDeterminant,
-         "det(matrix([[1,2],[3,4]]))"},
-        {"determinant of a Vmatrix's matrix", {"\\begin{Vmatrix}2&1\\\\1&2\\end{Vmatrix}"}, kDeterminant,
-         "det(matrix([[2,1],[1,2]]))"},
-        {"inverse of a vmatrix's matrix", {"\\begin{vmatrix}2&1\\\\1&1\\end{vmatrix}"}, kInverse,
-         "inverse(matrix([[2,1],[1,1]]))", "matrix([[2,1],[1,1]])^(-1)"},
-        {"a product of matrices", {std::string(kPm) + "\\begin{pmatrix}0&1\\\\1&0\\end{pmatrix}"}, kEvaluate,
+        {"determinant of an array", {"\\left(\\begin{array}{cc}1&2\\\\3&4\\end{array}\\right)"}, kDeterminant, "det(matrix([[1,2],[3,4]]))"},
+        {"determinant of a Vmatrix's matrix", {"\\begin{Vmatrix}2&1\\\\1&2\\end{Vmatrix}"}, kDeterminant, "det(matrix([[2,1],[1,2]]))"},
+        {"inverse of a vmatrix's matrix",
+         {"\\begin{vmatrix}2&1\\\\1&1\\end{vmatrix}"},
+         kInverse,
+         "inverse(matrix([[2,1],[1,1]]))",
+         "matrix([[2,1],[1,1]])^(-1)"},
+        {"a product of matrices",
+         {std::string(kPm) + "\\begin{pmatrix}0&1\\\\1&0\\end{pmatrix}"},
+         kEvaluate,
          "matrix([[1,2],[3,4]])*matrix([[0,1],[1,0]])"},
         {"a matrix times a number", {std::string("2") + kPm}, kEvaluate, "2*matrix([[1,2],[3,4]])"},
         // Complex numbers.
@@ -276,8 +287,7 @@ const std::vector<Case>& Table() {
         {"a variable defined", {"a=5", "a^{2}+1"}, kEvaluate, "5^2+1"},
         {"a function defined", {"f(x)=x^{2}", "f(3)"}, kEvaluate, "3^2"},
         {"a function of two variables", {"g(x,y)=x+2y", "g(1,2)"}, kEvaluate, "1+2*2"},
-        {"a piecewise function",
-         {"h(x)=\\begin{cases}-x & x<0\\\\x^{2} & x\\geq 0\\end{cases}", "h(-2)+h(3)"}, kEvaluate, "2+9"},
+        {"a piecewise function", {"h(x)=\\begin{cases}-x & x<0\\\\x^{2} & x\\geq 0\\end{cases}", "h(-2)+h(3)"}, kEvaluate, "2+9"},
         // Differential equations.
         {"an ODE with a derivative", {"\\frac{dy}{dx}=2x"}, kOde, "dsolve(diff(y(x),x)=2*x,y(x))"},
         {"an ODE with a prime", {"y'=y"}, kOde, "dsolve(diff(y(x),x)=y(x),y(x))"},
@@ -285,7 +295,8 @@ const std::vector<Case>& Table() {
     return cases;
 }
 
-void ComputeInProgram::ExpectTheEnginesAnswers(const std::vector<Case>& table) {
+void ComputeInProgram::ExpectTheEnginesAnswers(const std::vector<Case>& table)
+{
     ASSERT_TRUE(StartWithEngine());
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
@@ -312,7 +323,8 @@ TEST_P(ComputeInProgram, AnswersAreTheEnginesOwnAnswers) { ExpectTheEnginesAnswe
 // Each kind of failure, met in a document window, shows the engine's own
 // words (on the status line at the default error level, or in an alert)
 // and leaves the document as it was.
-TEST_P(ComputeInProgram, EveryFailureShowsTheEnginesReason) {
+TEST_P(ComputeInProgram, EveryFailureShowsTheEnginesReason)
+{
     // A library folder whose kernel gives up after one second.
     const std::string folder = root_ + "/slow-kernel";
     std::filesystem::create_directories(folder);
@@ -354,9 +366,7 @@ TEST_P(ComputeInProgram, EveryFailureShowsTheEnginesReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, ComputeInProgram, ::testing::Values(1, 4),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == 1 ? "Maple" : "MuPAD");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(info.param == 1 ? "Maple" : "MuPAD"); });
 
 // A computation that runs long: meanwhile the program paints its windows and
 // answers its automation clients, and the user (Escape in the window) or an
@@ -364,11 +374,13 @@ INSTANTIATE_TEST_SUITE_P(BothEngines, ComputeInProgram, ::testing::Values(1, 4),
 // and the engine computes again at once.
 class LongComputation : public app_test::DocumentWindows {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         host_test::StopEngine(1);
         app_test::DocumentWindows::TearDown();
     }
-    std::string Status() {
+    std::string Status()
+    {
         TextString text;
         app_->AppOptionSlots().Message(text);
         return text.str();
@@ -376,7 +388,8 @@ protected:
     host_test::FolderSettings engineSettings_;
 };
 
-TEST_F(LongComputation, TheProgramAnswersMeanwhileAndTheComputationCanBeStopped) {
+TEST_F(LongComputation, TheProgramAnswersMeanwhileAndTheComputationCanBeStopped)
+{
     const std::string product = "\\prod_{k=1}^{1000000}\\left(k^{2}+1\\right)";
     const std::string path = WriteDocument("long.tex", "$" + product + "$\n");
     ASSERT_TRUE(Start({path}));
@@ -406,14 +419,12 @@ TEST_F(LongComputation, TheProgramAnswersMeanwhileAndTheComputationCanBeStopped)
             painted = true;
             t.restart();
             Variant name;
-            answered = application->Invoke(application->Table().IdOfName("Name"), lwp::automation::kCallGet, {}, name) ==
-                           0 &&
+            answered = application->Invoke(application->Table().IdOfName("Name"), lwp::automation::kCallGet, {}, name) == 0 &&
                        name.type == lwp::automation::VarType::Bstr;
             answerMs = t.elapsed();
             if (way.automation) {
                 Variant stopped;
-                application->Invoke(application->Table().IdOfName("StopComputation"), lwp::automation::kCallMethod, {},
-                                    stopped);
+                application->Invoke(application->Table().IdOfName("StopComputation"), lwp::automation::kCallMethod, {}, stopped);
                 stopAnswered = stopped.integer != 0;
             } else {
                 QTest::keyClick(view, Qt::Key_Escape);
@@ -425,8 +436,8 @@ TEST_F(LongComputation, TheProgramAnswersMeanwhileAndTheComputationCanBeStopped)
         request.SetInteger(4, 20001);
         view->ExecuteRequest(request);
         const qint64 total = running.elapsed();
-        std::cout << "[ times ] " << way.name << ": paint " << paintMs << " ms, automation call " << answerMs
-                  << " ms, stopped after " << total << " ms\n";
+        std::cout << "[ times ] " << way.name << ": paint " << paintMs << " ms, automation call " << answerMs << " ms, stopped after "
+                  << total << " ms\n";
         EXPECT_TRUE(painted);
         EXPECT_TRUE(answered);
         EXPECT_TRUE(stopAnswered) << "StopComputation answers TRUE while a computation runs";

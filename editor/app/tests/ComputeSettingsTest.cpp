@@ -49,15 +49,15 @@ struct SheetStep {
     int page = 0;
     std::vector<std::pair<unsigned, std::string>> fields;
     std::vector<unsigned> clicks;  // a combo box's entry as id * 10 + row
-    bool cancel = false;           // Cancel instead of OK
+    bool cancel = false;  // Cancel instead of OK
 };
 
 class ComputeSettings : public app_test::EngineDialogWindows {
 protected:
-
     // Fills the sheet as told and presses OK; a refused OK leaves the
     // sheet open and is cancelled.
-    int Respond(QDialog& dialog) override {
+    int Respond(QDialog& dialog) override
+    {
         auto* sheet = dynamic_cast<CLWZPropertySheet*>(&dialog);
         if (!sheet) return 2;
         captions_.push_back(sheet->windowTitle().toStdString());
@@ -97,13 +97,15 @@ protected:
         if (sheet->result() == QDialog::Accepted) return 1;
         return Cancel(*sheet);
     }
-    static int Cancel(CLWZPropertySheet& sheet) {
+    static int Cancel(CLWZPropertySheet& sheet)
+    {
         sheet.reject();
         return 2;
     }
     // With LW_DIALOG_PICTURES naming a folder, each sheet is kept there as
     // a picture (for review; the tests check the widgets themselves).
-    static void Picture(QWidget& sheet) {
+    static void Picture(QWidget& sheet)
+    {
         const char* folder = std::getenv("LW_DIALOG_PICTURES");
         if (!folder || !*folder) return;
         static int count = 0;
@@ -111,31 +113,37 @@ protected:
         sheet.grab().save(QString("%1/settings-%2.png").arg(folder).arg(++count));
     }
 
-    LumenwriteView* OpenWithMaple(const std::string& path) {
+    LumenwriteView* OpenWithMaple(const std::string& path)
+    {
         if (!Start({path}) || !app_->ActiveView() || !host_test::StartMaple(engine_)) return nullptr;
         return app_->ActiveView();
     }
-    void Run(unsigned command) {
+    void Run(unsigned command)
+    {
         ASSERT_TRUE(app_->MainFrame()->OnCommand(command));
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
     // The selection evaluated numerically: the document's text after it.
-    std::string Numerically(LumenwriteView& view) {
+    std::string Numerically(LumenwriteView& view)
+    {
         EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
         Run(kEvaluateNumerically);
         return MarkupText(view);
     }
-    int Setting(int section, int key) {
+    int Setting(int section, int key)
+    {
         int value = -1;
         app_->Settings()->GetInt(section, key, value, 6);
         return value;
     }
-    std::string Slot(LumenwriteView& view, int slot) {
+    std::string Slot(LumenwriteView& view, int slot)
+    {
         TextString text;
         view.GetDocument().GetDocumentProperties()->GetSlotString(slot, text);
         return text.c_str();
     }
-    bool ShownPart(const std::string& part) const {
+    bool ShownPart(const std::string& part) const
+    {
         for (const std::string& text : shown_)
             if (text.find(part) != std::string::npos) return true;
         return false;
@@ -149,7 +157,8 @@ protected:
 // The user's numbers: the significant digits shown change the next
 // numeric result, reach the engine link at once and are kept in the
 // settings; a switch goes the same way.
-TEST_F(ComputeSettings, TheUsersNumbersChangeTheNextResult) {
+TEST_F(ComputeSettings, TheUsersNumbersChangeTheNextResult)
+{
     LumenwriteView* view = OpenWithMaple(WriteDocument("third.tex", "$\\frac{1}{3}$\n"));
     ASSERT_NE(view, nullptr);
     ASSERT_NE(Numerically(*view).find("0.333\\,333\\,333\\,\\allowbreak 3$"), std::string::npos);
@@ -167,7 +176,8 @@ TEST_F(ComputeSettings, TheUsersNumbersChangeTheNextResult) {
 }
 
 // Bad numbers are told and keep the sheet: nothing is stored.
-TEST_F(ComputeSettings, BadNumbersAreToldAndNothingChanges) {
+TEST_F(ComputeSettings, BadNumbersAreToldAndNothingChanges)
+{
     struct Case {
         const char* name;
         const char* first;
@@ -196,7 +206,8 @@ TEST_F(ComputeSettings, BadNumbersAreToldAndNothingChanges) {
 // A document's own values: its computations take them; kept in the
 // document, saved with it and read back; going back to the defaults keeps
 // them for the next time.
-TEST_F(ComputeSettings, ADocumentKeepsItsOwnValues) {
+TEST_F(ComputeSettings, ADocumentKeepsItsOwnValues)
+{
     const std::string path = WriteDocument("own.tex", "$\\frac{1}{3}$\n");
     LumenwriteView* view = OpenWithMaple(path);
     ASSERT_NE(view, nullptr);
@@ -229,7 +240,8 @@ TEST_F(ComputeSettings, ADocumentKeepsItsOwnValues) {
 // The engine's own setup: its digits change the next computation at once
 // and are kept; the log flags keep the bit the page does not show;
 // Defaults then Cancel changes nothing.
-TEST_F(ComputeSettings, TheEnginesOwnSetupTakesEffect) {
+TEST_F(ComputeSettings, TheEnginesOwnSetupTakesEffect)
+{
     LumenwriteView* view = OpenWithMaple(WriteDocument("third.tex", "$\\frac{1}{3}$\n"));
     ASSERT_NE(view, nullptr);
     app_->Settings()->WriteInt(980, 985, 16 | 1, 2);
@@ -252,7 +264,8 @@ TEST_F(ComputeSettings, TheEnginesOwnSetupTakesEffect) {
 
 // The engine page: another engine (here none) is started in place of the
 // running one and is the one the program starts with next time.
-TEST_F(ComputeSettings, TheEnginePageChangesTheEngine) {
+TEST_F(ComputeSettings, TheEnginePageChangesTheEngine)
+{
     ASSERT_NE(OpenWithMaple(WriteDocument("third.tex", "$x$\n")), nullptr);
     ASSERT_EQ(EngineManager::Instance().EngineKind(), 1);
     app_->Settings()->WriteInt(953, 954, 1, 2);
@@ -263,7 +276,8 @@ TEST_F(ComputeSettings, TheEnginePageChangesTheEngine) {
 }
 
 // The definitions list shows what the document defined, beside it.
-TEST_F(ComputeSettings, TheDefinitionsListShowsTheDocumentsDefinitions) {
+TEST_F(ComputeSettings, TheDefinitionsListShowsTheDocumentsDefinitions)
+{
     LumenwriteView* view = OpenWithMaple(WriteDocument("third.tex", "$a=4$\n"));
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
@@ -280,7 +294,8 @@ TEST_F(ComputeSettings, TheDefinitionsListShowsTheDocumentsDefinitions) {
     list->OnOkCancel();
 }
 
-TEST(ComputeSettingsSlots, NumbersAreReadAsTheyAreWritten) {
+TEST(ComputeSettingsSlots, NumbersAreReadAsTheyAreWritten)
+{
     struct Case {
         const char* text;
         std::vector<int> numbers;

@@ -148,9 +148,9 @@ TEST_F(DisplayPropertiesDialogTest, RefusedFieldsKeepTheDialogOpenAndChangeNothi
     struct Case {
         const char* name;
         const char* label;  // row 1's label
-        const char* key;    // the whole display's key (null: none)
+        const char* key;  // the whole display's key (null: none)
         const char* space;  // row 1's space below (null: left alone; "*": 10,000 digits)
-        unsigned alert;     // 0: the spin edit's own range message
+        unsigned alert;  // 0: the spin edit's own range message
     };
     const Case cases[] = {
         {"label with a brace", "a{b", nullptr, nullptr, CDisplayPropertiesDlg::kAlertBadLabel},
@@ -198,16 +198,12 @@ TEST(DisplayPropertiesKinds, TheKindFollowsTheAlignmentAndTheNumbering)
         std::int32_t expected;
     };
     const Case cases[] = {
-        {2, 1, false, 0, true, 0},    // one row: not aligned
-        {8, 1, false, 0, false, 6},
-        {2, 3, true, 0, false, 8},    // every row unnumbered
-        {10, 3, true, 2, true, 4},    // one row numbered again
-        {2, 3, true, 1, true, 5},
-        {2, 3, false, 0, true, 1},
-        {7, 3, false, 0, true, 1},
-        {3, 3, false, -1, true, 3},   // a layout without a choice keeps it
-        {9, 3, false, -1, true, 3},
-        {12, 3, true, 0, false, 12},  // kinds of 12 and above stay
+        {2, 1, false, 0, true, 0},  // one row: not aligned
+        {8, 1, false, 0, false, 6}, {2, 3, true, 0, false, 8},  // every row unnumbered
+        {10, 3, true, 2, true, 4},  // one row numbered again
+        {2, 3, true, 1, true, 5},   {2, 3, false, 0, true, 1},
+        {7, 3, false, 0, true, 1},  {3, 3, false, -1, true, 3},  // a layout without a choice keeps it
+        {9, 3, false, -1, true, 3}, {12, 3, true, 0, false, 12},  // kinds of 12 and above stay
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.old);
@@ -222,15 +218,13 @@ TEST(DisplayPropertiesKinds, TheSpaceBelowARowIsReadFromItsMarks)
         bool read;
         int twips;
     };
-    const Case cases[] = {{"[3pt]", true, 60}, {"*[1in]", true, 1440}, {"*", false, 0}, {"", false, 0},
-                          {"[\\baselineskip]", false, 0}, {"[-2pt]", false, 0}};
+    const Case cases[] = {{"[3pt]", true, 60}, {"*[1in]", true, 1440},         {"*", false, 0},
+                          {"", false, 0},      {"[\\baselineskip]", false, 0}, {"[-2pt]", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
         int twips = 0;
         EXPECT_EQ(CDisplayPropertiesDlg::SpaceOf(c.after, twips), c.read);
-        if (c.read) {
-            EXPECT_EQ(twips, c.twips);
-        }
+        if (c.read) { EXPECT_EQ(twips, c.twips); }
     }
 }
 

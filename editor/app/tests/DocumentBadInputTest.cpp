@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 using app_test::DocumentWindows;
 
 // Every file under a folder with its bytes.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file()) files[entry.path().string()] = app_test::ReadFile(entry.path().string());
@@ -37,13 +38,15 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 
 // A file of the document's lines with a paragraph of this many letters
 // and no blank in between (more than the reader takes for a paragraph).
-std::string HugeParagraphDocument(const std::string& before, std::size_t letters) {
+std::string HugeParagraphDocument(const std::string& before, std::size_t letters)
+{
     std::string text = "\\documentclass{article}\n\\begin{document}\n" + before;
     text.append(letters, 'x');
     return text + "\n\n\\end{document}\n";
 }
 
-TEST_F(DocumentWindows, FilesThatAreNoDocumentsGiveTheirAlertAndLeaveNothingBehind) {
+TEST_F(DocumentWindows, FilesThatAreNoDocumentsGiveTheirAlertAndLeaveNothingBehind)
+{
     // A binary file with a document line among its bytes, as an archive of
     // a LaTeX project renamed ".tex" has: nothing of it reads as a document.
     app_test::WriteFile(documents_ + "/archive.tex", HugeParagraphDocument("", 3u << 20));
@@ -91,7 +94,8 @@ TEST_F(DocumentWindows, FilesThatAreNoDocumentsGiveTheirAlertAndLeaveNothingBehi
     EXPECT_EQ(Snapshot(documents_), before);
 }
 
-TEST_F(DocumentWindows, AnEmptyFileOpensAsAnEmptyDocumentSavedUnderItsName) {
+TEST_F(DocumentWindows, AnEmptyFileOpensAsAnEmptyDocumentSavedUnderItsName)
+{
     const std::string path = documents_ + "/empty.tex";
     app_test::WriteFile(path, "");
     ASSERT_TRUE(Start({path}));
@@ -110,7 +114,8 @@ TEST_F(DocumentWindows, AnEmptyFileOpensAsAnEmptyDocumentSavedUnderItsName) {
     EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"empty.tex", "empty.bak", "empty.aaa"}));
 }
 
-TEST_F(DocumentWindows, AFileReadOnlyInPartIsNeverSavedOverIt) {
+TEST_F(DocumentWindows, AFileReadOnlyInPartIsNeverSavedOverIt)
+{
     const std::string path = documents_ + "/part.tex";
     app_test::WriteFile(path, HugeParagraphDocument("Kept words.\n\n", 3u << 20));
     const std::string before = app_test::ReadFile(path);
@@ -140,7 +145,8 @@ TEST_F(DocumentWindows, AFileReadOnlyInPartIsNeverSavedOverIt) {
 // A read-only file takes what is typed; the edits are never dropped
 // without a word: Save is offered, Save As onto the file asks, and closing
 // the changed document asks whether to save it.
-TEST_F(DocumentWindows, AReadOnlyFileIsNeverWrittenUnaskedAndItsEditsAreNeverDroppedWithoutAWord) {
+TEST_F(DocumentWindows, AReadOnlyFileIsNeverWrittenUnaskedAndItsEditsAreNeverDroppedWithoutAWord)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     chmod(path.c_str(), 0444);
     const std::string before = app_test::ReadFile(path);
@@ -175,7 +181,8 @@ TEST_F(DocumentWindows, AReadOnlyFileIsNeverWrittenUnaskedAndItsEditsAreNeverDro
     EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex"}));
 }
 
-TEST_F(DocumentWindows, SavingIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheDocument) {
+TEST_F(DocumentWindows, SavingIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheDocument)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     Type(*app_->ActiveView(), u"Gnu");
@@ -198,7 +205,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, AFileMadeReadOnlyWhileOpenIsSavedOnlyAfterTheQuestionAndStaysReadOnly) {
+TEST_F(DocumentWindows, AFileMadeReadOnlyWhileOpenIsSavedOnlyAfterTheQuestionAndStaysReadOnly)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     ASSERT_TRUE(Type(*app_->ActiveView(), u"Quokka"));
@@ -238,7 +246,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, BeyondTheLimitTheLeastRecentlyUsedReadOnlyDocumentsClose) {
+TEST_F(DocumentWindows, BeyondTheLimitTheLeastRecentlyUsedReadOnlyDocumentsClose)
+{
     std::vector<std::string> paths;
     for (const char* name : {"one.tex", "two.tex", "three.tex"}) {
         paths.push_back(Copy("latex/golden/structure.tex", name));
@@ -260,7 +269,8 @@ TEST_F(DocumentWindows, BeyondTheLimitTheLeastRecentlyUsedReadOnlyDocumentsClose
 // Documents named by URLs: one that the server gives opens; a missing page,
 // a refused connection and a redirect loop each give the alert of a file
 // that cannot be opened, and the program stays up.
-TEST_F(DocumentWindows, DocumentsNamedByUrlsOpenOrGiveTheirAlert) {
+TEST_F(DocumentWindows, DocumentsNamedByUrlsOpenOrGiveTheirAlert)
+{
     net_test::LocalServer server;
     ASSERT_TRUE(Start({"/N"}));
     shown_.clear();

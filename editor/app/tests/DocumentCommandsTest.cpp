@@ -43,25 +43,29 @@ constexpr unsigned kStyle = 0x1973, kClassOptions = 0x19D0, kProperties = 0x19D2
 
 class DocumentCommands : public DocumentWindows {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         LumenwriteDoc::SetMailSender(nullptr);
         SetHistoryDialogHook(nullptr);
         LumenwriteDoc::SetDialogRunner(nullptr);
         DocumentWindows::TearDown();
     }
     // The stand-in document manager of testdata as the program's.
-    void UseDocumentManager() {
+    void UseDocumentManager()
+    {
         app_->Settings()->WriteString(1317, 1318, TextString((std::string(LW_TESTDATA_DIR) + "/docview/docmanager.sh").c_str()), 2);
         app_->Settings()->WriteString(1317, 1320, TextString("/q"), 2);
     }
-    std::string Setting(int section, int key) {
+    std::string Setting(int section, int key)
+    {
         TextString value;
         app_->Settings()->GetString(section, key, value, RegistryStore::kHiveUserThenMachine);
         return value.c_str();
     }
 };
 
-TEST_F(DocumentCommands, EachCommandIsEnabledByItsRule) {
+TEST_F(DocumentCommands, EachCommandIsEnabledByItsRule)
+{
     ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
     LumenwriteDoc* document = app_->Documents().front();
     DocumentProperties* properties = document->GetDocumentProperties();
@@ -93,7 +97,8 @@ TEST_F(DocumentCommands, EachCommandIsEnabledByItsRule) {
     document->SetModifiedFlag(false);
 }
 
-TEST_F(DocumentCommands, SendMailSavesFirstAndHandsOverTheFile) {
+TEST_F(DocumentCommands, SendMailSavesFirstAndHandsOverTheFile)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     std::vector<std::string> mailed;
@@ -112,7 +117,8 @@ TEST_F(DocumentCommands, SendMailSavesFirstAndHandsOverTheFile) {
     EXPECT_TRUE(shown_.empty()) << shown_.front();
 }
 
-TEST_F(DocumentCommands, SendMailStopsWhenTheSaveDoesNotHappen) {
+TEST_F(DocumentCommands, SendMailStopsWhenTheSaveDoesNotHappen)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     int mailed = 0;
@@ -128,7 +134,8 @@ TEST_F(DocumentCommands, SendMailStopsWhenTheSaveDoesNotHappen) {
     chmod(path.c_str(), 0644);
 }
 
-TEST_F(DocumentCommands, ExportToAWrappedNameWritesTheTexThenWrapsIt) {
+TEST_F(DocumentCommands, ExportToAWrappedNameWritesTheTexThenWrapsIt)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     UseDocumentManager();
@@ -152,7 +159,8 @@ TEST_F(DocumentCommands, ExportToAWrappedNameWritesTheTexThenWrapsIt) {
     EXPECT_EQ(std::string(app_->Documents().front()->GetPathName().c_str()), path);
 }
 
-TEST_F(DocumentCommands, SaveAndWrapSavesTheFileAndWrapsItOrLeavesEverything) {
+TEST_F(DocumentCommands, SaveAndWrapSavesTheFileAndWrapsItOrLeavesEverything)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     UseDocumentManager();
@@ -179,7 +187,8 @@ TEST_F(DocumentCommands, SaveAndWrapSavesTheFileAndWrapsItOrLeavesEverything) {
     EXPECT_EQ(app_test::ReadFile(wrapped).find("Quagga"), std::string::npos);
 }
 
-TEST_F(DocumentCommands, AManagerThatCannotStartIsReported) {
+TEST_F(DocumentCommands, AManagerThatCannotStartIsReported)
+{
     ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
     app_->Settings()->WriteString(1317, 1318, TextString((documents_ + "/no-such-manager").c_str()), 2);
     LumenwriteDoc* document = app_->Documents().front();
@@ -190,7 +199,8 @@ TEST_F(DocumentCommands, AManagerThatCannotStartIsReported) {
     EXPECT_FALSE(fs::exists(documents_ + "/x.rap"));
 }
 
-TEST_F(DocumentCommands, AWriteIsGivenTheOptionsOfTheSettingsAndTheGraphicsRecords) {
+TEST_F(DocumentCommands, AWriteIsGivenTheOptionsOfTheSettingsAndTheGraphicsRecords)
+{
     ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
     LumenwriteDoc* document = app_->Documents().front();
     IniDbase* settings = app_->Settings();
@@ -245,7 +255,8 @@ TEST_F(DocumentCommands, AWriteIsGivenTheOptionsOfTheSettingsAndTheGraphicsRecor
 // The filter writes to a temporary name that the export renames after:
 // the notes file and the formula pictures the editor draws still carry the
 // page's own name, and the page links them by it.
-TEST_F(DocumentCommands, AWebPagesNotesAndFormulaPicturesAreNamedAfterThePage) {
+TEST_F(DocumentCommands, AWebPagesNotesAndFormulaPicturesAreNamedAfterThePage)
+{
     const std::string path = WriteDocument("paper.tex", "A sum $a+b$ and a note.\\footnote{Said once.}\n\n");
     ASSERT_NE(StartShown(path), nullptr);
     // The web page's type (the last export type), formulas as pictures (the default).
@@ -262,7 +273,8 @@ TEST_F(DocumentCommands, AWebPagesNotesAndFormulaPicturesAreNamedAfterThePage) {
         EXPECT_NE(entry.path().filename().string().rfind("lwz", 0), 0u) << entry.path();
 }
 
-TEST_F(DocumentCommands, TheLinkHistoryListsItsEntriesAndVisitsTheChosenOne) {
+TEST_F(DocumentCommands, TheLinkHistoryListsItsEntriesAndVisitsTheChosenOne)
+{
     const std::string first = Copy("latex/golden/structure.tex");
     Copy("latex/golden/math.tex");
     ASSERT_TRUE(Start({first}));
@@ -297,7 +309,8 @@ TEST_F(DocumentCommands, TheLinkHistoryListsItsEntriesAndVisitsTheChosenOne) {
     EXPECT_EQ(static_cast<int>(rows.size()), app_->LinkHistory()->Count()) << "a visit records nothing";
 }
 
-TEST_F(DocumentCommands, OutputAndPrintOptionsComeFromTheDocumentOrTheSettings) {
+TEST_F(DocumentCommands, OutputAndPrintOptionsComeFromTheDocumentOrTheSettings)
+{
     ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
     LumenwriteDoc* document = app_->Documents().front();
     DocumentProperties* properties = document->GetDocumentProperties();
@@ -307,11 +320,11 @@ TEST_F(DocumentCommands, OutputAndPrintOptionsComeFromTheDocumentOrTheSettings) 
     };
     struct Case {
         const char* name;
-        const char* viewSlot;   // slot 30: zoom << 16 | flags
-        int outputSetting;      // 1013/1018
+        const char* viewSlot;  // slot 30: zoom << 16 | flags
+        int outputSetting;  // 1013/1018
         const char* printSlot;  // slot 34
-        int printSetting;       // 706/720
-        const char* zoomSlot;   // slot 35
+        int printSetting;  // 706/720
+        const char* zoomSlot;  // slot 35
         std::uint32_t display, print;
         std::int32_t printZoom;
     } cases[] = {
@@ -334,7 +347,8 @@ TEST_F(DocumentCommands, OutputAndPrintOptionsComeFromTheDocumentOrTheSettings) 
     }
 }
 
-TEST_F(DocumentCommands, SaveAsAWrappedNameSavesTheTexAndWrapsItThenSaveWrapsAgain) {
+TEST_F(DocumentCommands, SaveAsAWrappedNameSavesTheTexAndWrapsItThenSaveWrapsAgain)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     UseDocumentManager();
@@ -374,7 +388,8 @@ TEST_F(DocumentCommands, SaveAsAWrappedNameSavesTheTexAndWrapsItThenSaveWrapsAga
     EXPECT_TRUE(document->IsModified());
 }
 
-TEST_F(DocumentCommands, TheDocumentDialogsAreEnabledByTheirRules) {
+TEST_F(DocumentCommands, TheDocumentDialogsAreEnabledByTheirRules)
+{
     ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
     LumenwriteDoc* document = app_->Documents().front();
     struct Case {
@@ -389,8 +404,7 @@ TEST_F(DocumentCommands, TheDocumentDialogsAreEnabledByTheirRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        LumenwriteDoc::SetDialogRunner(c.runner ? LumenwriteDoc::DialogRunner([](LumenwriteDoc&, auto&) { return 0; })
-                                                : nullptr);
+        LumenwriteDoc::SetDialogRunner(c.runner ? LumenwriteDoc::DialogRunner([](LumenwriteDoc&, auto&) { return 0; }) : nullptr);
         document->File()->SetReadOnly(c.readOnly);
         document->SetOpenMark(c.openMark);
         EXPECT_EQ(document->IsCommandEnabled(kStyle), c.style);
@@ -401,7 +415,8 @@ TEST_F(DocumentCommands, TheDocumentDialogsAreEnabledByTheirRules) {
     document->SetOpenMark(false);
 }
 
-TEST_F(DocumentCommands, ClassOptionsAndPropertiesChangeTheDocumentOnlyOnOk) {
+TEST_F(DocumentCommands, ClassOptionsAndPropertiesChangeTheDocumentOnlyOnOk)
+{
     ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
     LumenwriteDoc* document = app_->Documents().front();
     int answer = 0;
@@ -427,7 +442,8 @@ TEST_F(DocumentCommands, ClassOptionsAndPropertiesChangeTheDocumentOnlyOnOk) {
     EXPECT_EQ(asked, (std::vector<unsigned>{kClassOptions, kProperties, kProperties, kClassOptions}));
 }
 
-TEST_F(DocumentCommands, AStyleThatNeedsReadingAgainSavesClosesAndReopensTheDocument) {
+TEST_F(DocumentCommands, AStyleThatNeedsReadingAgainSavesClosesAndReopensTheDocument)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     LumenwriteDoc::SetDialogRunner([&](LumenwriteDoc&, LumenwriteDoc::DialogRequest& request) {
@@ -459,14 +475,16 @@ TEST_F(DocumentCommands, AStyleThatNeedsReadingAgainSavesClosesAndReopensTheDocu
 }
 
 // The general settings dialog, when it shows, answered by the test.
-void AnswerSettingsDialog(std::function<void(CTypesetGeneralSetDlg&)> answer) {
+void AnswerSettingsDialog(std::function<void(CTypesetGeneralSetDlg&)> answer)
+{
     QTimer::singleShot(20, [answer] {
         if (auto* dialog = dynamic_cast<CTypesetGeneralSetDlg*>(QApplication::activeModalWidget())) answer(*dialog);
         else AnswerSettingsDialog(answer);
     });
 }
 
-TEST_F(DocumentCommands, ThePortableLatexSettingsDialogChangesWhatTheNextExportIsGiven) {
+TEST_F(DocumentCommands, ThePortableLatexSettingsDialogChangesWhatTheNextExportIsGiven)
+{
     ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
     LumenwriteDoc* document = app_->Documents().front();
     ASSERT_TRUE(document->IsCommandEnabled(0x19D1));
@@ -488,7 +506,8 @@ TEST_F(DocumentCommands, ThePortableLatexSettingsDialogChangesWhatTheNextExportI
     }
 }
 
-TEST_F(DocumentCommands, AChosenFileIsRelatedToTheOpenDocumentItBelongsTo) {
+TEST_F(DocumentCommands, AChosenFileIsRelatedToTheOpenDocumentItBelongsTo)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     const std::string other = Copy("latex/golden/math.tex");
     ASSERT_TRUE(Start({path, other}));
@@ -521,7 +540,8 @@ TEST_F(DocumentCommands, AChosenFileIsRelatedToTheOpenDocumentItBelongsTo) {
     }
 }
 
-TEST_F(DocumentCommands, AHelpPagesLinkIsAlsoLookedUpInTheHelpFolders) {
+TEST_F(DocumentCommands, AHelpPagesLinkIsAlsoLookedUpInTheHelpFolders)
+{
     const std::string help = documents_ + "/help", second = documents_ + "/second";
     fs::create_directories(help + "/pages");
     fs::create_directories(second);
@@ -558,7 +578,8 @@ TEST_F(DocumentCommands, AHelpPagesLinkIsAlsoLookedUpInTheHelpFolders) {
 
 // The Export command's types come from their own section (not the document
 // types'), and a child of a LaTeX parent is not offered those marked "R" only.
-TEST_F(DocumentCommands, TheExportTypesComeFromTheirOwnSectionByTheDocumentsFlags) {
+TEST_F(DocumentCommands, TheExportTypesComeFromTheirOwnSectionByTheDocumentsFlags)
+{
     ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
     app_->Settings()->WriteString(744, 745, TextString("Doc,T,latex.so,IOSR,doc,.doc"), 2);
     struct Case {
@@ -566,8 +587,8 @@ TEST_F(DocumentCommands, TheExportTypesComeFromTheirOwnSectionByTheDocumentsFlag
         std::uint32_t flags;
         bool offered;
     } cases[] = {
-        {"R", 0, true}, {"R", LumenwriteDoc::kFlagLatexParent, false}, {"OR", LumenwriteDoc::kFlagLatexParent, true},
-        {"O", 0, true}, {"IS", 0, false},
+        {"R", 0, true},   {"R", LumenwriteDoc::kFlagLatexParent, false}, {"OR", LumenwriteDoc::kFlagLatexParent, true}, {"O", 0, true},
+        {"IS", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.codes) + " " + std::to_string(c.flags));
@@ -588,7 +609,8 @@ TEST_F(DocumentCommands, TheExportTypesComeFromTheirOwnSectionByTheDocumentsFlag
     EXPECT_TRUE(app_->ExportTypes(0)->Find(TextString(".doc"), 5, id, -1));
 }
 
-TEST(ConfiguredExportTypes, TheLinesOfTheSectionAreAddedOnce) {
+TEST(ConfiguredExportTypes, TheLinesOfTheSectionAreAddedOnce)
+{
     char pattern[] = "/tmp/lw-webemit-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;

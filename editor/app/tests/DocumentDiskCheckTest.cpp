@@ -18,11 +18,13 @@ namespace fs = std::filesystem;
 using app_test::DocumentWindows;
 
 // The file's time set to seconds before now.
-void Age(const std::string& path, int seconds) {
+void Age(const std::string& path, int seconds)
+{
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
 }
 
-TEST_F(DocumentWindows, AFileChangedOnDiskIsOfferedForReloadingOnIdle) {
+TEST_F(DocumentWindows, AFileChangedOnDiskIsOfferedForReloadingOnIdle)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     Age(path, 100);
     ASSERT_TRUE(Start({path}));
@@ -63,7 +65,8 @@ TEST_F(DocumentWindows, AFileChangedOnDiskIsOfferedForReloadingOnIdle) {
     EXPECT_EQ(shown_.size(), 2u) << "the reloaded document is in step with its file";
 }
 
-TEST_F(DocumentWindows, AFileDeletedOnDiskIsOfferedForClosing) {
+TEST_F(DocumentWindows, AFileDeletedOnDiskIsOfferedForClosing)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     fs::remove(path);

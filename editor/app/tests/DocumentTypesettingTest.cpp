@@ -28,7 +28,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-std::string PdfText(const std::string& pdf) {
+std::string PdfText(const std::string& pdf)
+{
     const std::string txt = pdf + ".txt";
     lw::proc::StartOptions options;
     options.argv = {"pdftotext", "-enc", "UTF-8", "-nopgbrk", pdf, txt};
@@ -40,9 +41,9 @@ std::string PdfText(const std::string& pdf) {
     return text.str();
 }
 
-TEST_F(DocumentWindows, CompileToPdfFromTheDocumentWritesAPdfOfItsWords) {
-    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("pdftotext").empty())
-        GTEST_SKIP() << "TeX or pdftotext missing";
+TEST_F(DocumentWindows, CompileToPdfFromTheDocumentWritesAPdfOfItsWords)
+{
+    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("pdftotext").empty()) GTEST_SKIP() << "TeX or pdftotext missing";
     const std::string path = Copy("latex/golden/frontmatter.tex");
     ASSERT_TRUE(Start({path}));
     LumenwriteDoc* document = app_->Documents().front();
@@ -59,30 +60,32 @@ TEST_F(DocumentWindows, CompileToPdfFromTheDocumentWritesAPdfOfItsWords) {
 }
 
 // The print dialog, when it shows, answered by the test.
-void AnswerPrintDialog(std::function<void(CTypesetPrintDlg&)> answer) {
+void AnswerPrintDialog(std::function<void(CTypesetPrintDlg&)> answer)
+{
     QTimer::singleShot(20, [answer] {
         if (auto* dialog = dynamic_cast<CTypesetPrintDlg*>(QApplication::activeModalWidget())) answer(*dialog);
         else AnswerPrintDialog(answer);
     });
 }
 
-std::vector<std::string> Lines(const std::string& path) {
+std::vector<std::string> Lines(const std::string& path)
+{
     std::vector<std::string> lines;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
-TEST_F(DocumentWindows, PrintFromTheDocumentStartsThePrintProgramWithTheDialogsChoices) {
-    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("pdftotext").empty())
-        GTEST_SKIP() << "TeX or pdftotext missing";
+TEST_F(DocumentWindows, PrintFromTheDocumentStartsThePrintProgramWithTheDialogsChoices)
+{
+    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("pdftotext").empty()) GTEST_SKIP() << "TeX or pdftotext missing";
     const std::string path = Copy("latex/golden/frontmatter.tex");
     ASSERT_TRUE(Start({path}));
     // The print program: a script that records its arguments, one a line.
     const std::string record = root_ + "/printed.txt";
     const std::string program = root_ + "/record-print.sh";
-    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << ".part' && mv '" << record
-                           << ".part' '" << record << "'\n";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << ".part' && mv '" << record << ".part' '" << record
+                           << "'\n";
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     lw::typeset::IniPassSettings settings(*app_->Settings());
     ASSERT_TRUE(settings.Write(887, 892, 1, "Recorder,pdf," + program + ",|%x -n %n -o %O %f|"));
@@ -107,12 +110,10 @@ TEST_F(DocumentWindows, PrintFromTheDocumentStartsThePrintProgramWithTheDialogsC
     const std::string printFile = documents_ + "/paper.prn";
     dialogAnswers_.push_back(printFile);
     ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19D7));
-    for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::vector<std::string> args = Lines(record);
     ASSERT_EQ(args.size(), 5u) << ::testing::PrintToString(args) << ::testing::PrintToString(shown_);
-    EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 4),
-              (std::vector<std::string>{"-n", "2", "-o", printFile}));
+    EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 4), (std::vector<std::string>{"-n", "2", "-o", printFile}));
     // The typeset file of the document, in PDF.
     EXPECT_NE(PdfText(args[4]).find("TITLE OF THINGS"), std::string::npos) << args[4];
     settings.Read(887, 889, 0, remembered);
@@ -123,9 +124,9 @@ TEST_F(DocumentWindows, PrintFromTheDocumentStartsThePrintProgramWithTheDialogsC
 // A run says in the status line that it started while it goes on, and how
 // it ended: the file it made, a helper's fault code, a viewer that could
 // not show the file (once these ended without a word).
-TEST_F(DocumentWindows, TypesettingSaysItStartedAndHowItEnded) {
-    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("makeindex").empty())
-        GTEST_SKIP() << "TeX missing";
+TEST_F(DocumentWindows, TypesettingSaysItStartedAndHowItEnded)
+{
+    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("makeindex").empty()) GTEST_SKIP() << "TeX missing";
     const std::string path = Copy("latex/golden/frontmatter.tex");
     ASSERT_TRUE(Start({path}));
     CMainFrame& frame = *app_->MainFrame();
@@ -138,8 +139,7 @@ TEST_F(DocumentWindows, TypesettingSaysItStartedAndHowItEnded) {
     ASSERT_TRUE(settings.Write(861, 867, 2, "PDF viewer,pdf," + viewer + ",|%x \"%f\"|,,,,,,,,,0,2"));
 
     ASSERT_TRUE(frame.OnCommand(0x19D6));  // Preview PDF
-    EXPECT_NE(status().find("Preview PDF: the viewer was started for " + documents_ + "/frontmatter.pdf"),
-              std::string::npos) << status();
+    EXPECT_NE(status().find("Preview PDF: the viewer was started for " + documents_ + "/frontmatter.pdf"), std::string::npos) << status();
     for (int i = 0; i < 200 && status().find("No viewer") == std::string::npos; ++i) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -37,7 +37,8 @@ namespace app_test {
 
 class DocumentWindows : public UserFolders {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         UserFolders::SetUp();
         documents_ = root_ + "/docs";
         std::filesystem::create_directories(documents_);
@@ -55,7 +56,8 @@ protected:
             return !chosen.empty();
         });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         app_.reset();
         SetFileDialogHook(nullptr);
         afx::SetMessageBoxHook(nullptr);
@@ -63,7 +65,8 @@ protected:
     }
 
     // The program with these files on its command line (and no splash).
-    bool Start(const std::vector<std::string>& files) {
+    bool Start(const std::vector<std::string>& files)
+    {
         // A program that an earlier test ended leaves the application
         // quitting, and every modal dialog would then return at once: one
         // turn of the application's own loop clears that.
@@ -77,13 +80,15 @@ protected:
 
     // A LaTeX document of this body written into the documents' folder;
     // its path.
-    std::string WriteDocument(const std::string& name, const std::string& body) {
+    std::string WriteDocument(const std::string& name, const std::string& body)
+    {
         const std::string path = documents_ + "/" + name;
         std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n" << body << "\\end{document}\n";
         return path;
     }
     // A document of numbered short paragraphs.
-    std::string WriteLongDocument(int paragraphs) {
+    std::string WriteLongDocument(int paragraphs)
+    {
         std::string body = "\n";
         for (int i = 0; i < paragraphs; ++i) body += "Paragraph " + std::to_string(i) + " has a few words in it.\n\n";
         return WriteDocument("long.tex", body);
@@ -92,7 +97,8 @@ protected:
     // The program started with one document, its window maximised in the
     // shown main window, the view with the keyboard focus; null when the
     // document did not open.
-    LumenwriteView* StartShown(const std::string& path) {
+    LumenwriteView* StartShown(const std::string& path)
+    {
         if (!Start({path}) || app_->Documents().size() != 1) return nullptr;
         LumenwriteView* view = app_->ActiveView();
         if (!view) return nullptr;
@@ -106,7 +112,8 @@ protected:
         return view;
     }
     // The document's text in the native markup.
-    static std::string MarkupText(LumenwriteView& view) {
+    static std::string MarkupText(LumenwriteView& view)
+    {
         ByteBuffer text;
         LumenwriteDoc& document = view.GetDocument();
         if (!document.File() || !document.File()->GetPartAsTeX(document.Identity(), text)) return std::string();
@@ -114,7 +121,8 @@ protected:
     }
 
     // A file of testdata copied into the documents' folder; its path.
-    std::string Copy(const std::string& relative, const std::string& name = "") {
+    std::string Copy(const std::string& relative, const std::string& name = "")
+    {
         const std::filesystem::path source = std::filesystem::path(LW_TESTDATA_DIR) / relative;
         const std::string target = documents_ + "/" + (name.empty() ? source.filename().string() : name);
         std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
@@ -122,7 +130,8 @@ protected:
     }
 
     // Characters typed at the view's caret, as the keyboard sends them.
-    static bool Type(LumenwriteView& view, const std::u16string& text) {
+    static bool Type(LumenwriteView& view, const std::u16string& text)
+    {
         EngineRequest request(10, view.GetDocument().CommandTarget());
         request.SetInteger(1, static_cast<std::int32_t>(text.size()));
         request.SetWideString(2, text.data(), static_cast<int>(text.size()));
@@ -131,7 +140,8 @@ protected:
 
     // The file read through the document file object alone, with whatever
     // names are installed.
-    std::unique_ptr<docroundtrip::Opened> ReadWithTestNames(const std::string& path) {
+    std::unique_ptr<docroundtrip::Opened> ReadWithTestNames(const std::string& path)
+    {
         const std::string scratch = root_ + "/reference";
         std::filesystem::create_directories(scratch);
         std::filesystem::copy_file(std::string(LW_TESTDATA_DIR) + "/docfile/lumenwrite.cst", scratch + "/lumenwrite.cst",
@@ -141,11 +151,11 @@ protected:
     }
 
     // The documents' folder holds exactly these files (empty names skipped).
-    void ExpectOnlyDocumentFiles(std::set<std::string> names) {
+    void ExpectOnlyDocumentFiles(std::set<std::string> names)
+    {
         names.erase("");
         std::set<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(documents_))
-            found.insert(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(documents_)) found.insert(entry.path().filename().string());
         EXPECT_EQ(found, names);
     }
 
@@ -160,7 +170,8 @@ protected:
 
 // What the view paints of its grabbed image: the scroll bars' strips at
 // the right and the bottom are left out.
-inline QImage PageArea(LumenwriteView& view) {
+inline QImage PageArea(LumenwriteView& view)
+{
     const QImage image = view.grab().toImage();
     const int right = view.VerticalBar() ? view.VerticalBar()->geometry().left() : image.width();
     const int bottom = view.HorizontalBar() ? view.HorizontalBar()->geometry().top() : image.height();

@@ -51,7 +51,8 @@ using app_test::DocumentWindows;
 
 // The kinds of a node's children, each with its own children's in
 // parentheses, all the way down.
-std::string Tree(Element* node) {
+std::string Tree(Element* node)
+{
     std::string out;
     for (int i = 1; node && i <= node->PeekChildCount(); ++i) {
         Element* child = node->PeekChild(i);
@@ -67,7 +68,8 @@ std::string Tree(Element* node) {
 }
 
 // Every paragraph of "MAIN" as the kinds of its node tree.
-std::vector<std::string> Shapes(DocumentFileObject& file, TagPropertyStore* tags) {
+std::vector<std::string> Shapes(DocumentFileObject& file, TagPropertyStore* tags)
+{
     std::vector<std::string> shapes;
     TableCursor* main = file.FindPart("MAIN");
     if (!main) return shapes;
@@ -87,14 +89,16 @@ class PrimeName : public MarkupServices {
 public:
     PrimeName() : previous_(&GetMarkupServices()) { SetMarkupServices(this); }
     ~PrimeName() override { SetMarkupServices(previous_); }
-    std::uint16_t NameToChar(const char* name, int length, int& font) const override {
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override
+    {
         if (length == 5 && std::memcmp(name, "prime", 5) == 0) {
             font = 13;
             return 0x2032;
         }
         return previous_->NameToChar(name, length, font);
     }
-    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
+    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override
+    {
         if (code != 0x2032) return previous_->CharToEntry(code, name, font);
         if (name) *name = "prime";
         font = 13;
@@ -105,7 +109,8 @@ private:
     const MarkupServices* previous_;
 };
 
-TEST_F(DocumentWindows, ADocumentOfTheCommandLineStandsInAChildFrameWithTheLibrariesNodes) {
+TEST_F(DocumentWindows, ADocumentOfTheCommandLineStandsInAChildFrameWithTheLibrariesNodes)
+{
     const std::string path = Copy("latex/golden/math.tex");
     ASSERT_TRUE(Start({path}));
     ASSERT_EQ(app_->Documents().size(), 1u) << (shown_.empty() ? "" : shown_.front());
@@ -140,7 +145,8 @@ TEST_F(DocumentWindows, ADocumentOfTheCommandLineStandsInAChildFrameWithTheLibra
         EXPECT_NE(all.find("(" + std::to_string(kind) + "("), std::string::npos) << kind << "\n" << all;
 }
 
-TEST_F(DocumentWindows, TypingThroughTheViewAndSaveWriteAFileThatReopensWithTheChange) {
+TEST_F(DocumentWindows, TypingThroughTheViewAndSaveWriteAFileThatReopensWithTheChange)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     const std::string before = app_test::ReadFile(path);
     ASSERT_TRUE(Start({path}));
@@ -177,7 +183,8 @@ TEST_F(DocumentWindows, TypingThroughTheViewAndSaveWriteAFileThatReopensWithTheC
     EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "structure.bak"}));
 }
 
-TEST_F(DocumentWindows, AWorkingStoreNameIsHeldTheMomentItIsChosen) {
+TEST_F(DocumentWindows, AWorkingStoreNameIsHeldTheMomentItIsChosen)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     const std::string stem = path.substr(0, path.size() - 4);
     // Another program opening the same file at this moment chose ".aaa":
@@ -198,7 +205,8 @@ TEST_F(DocumentWindows, AWorkingStoreNameIsHeldTheMomentItIsChosen) {
     EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "structure.aaa"}));
 }
 
-TEST_F(DocumentWindows, ClosingAModifiedDocumentAsksAndEachAnswerDoesWhatItSays) {
+TEST_F(DocumentWindows, ClosingAModifiedDocumentAsksAndEachAnswerDoesWhatItSays)
+{
     struct Case {
         const char* name;
         int answer;
@@ -226,19 +234,16 @@ TEST_F(DocumentWindows, ClosingAModifiedDocumentAsksAndEachAnswerDoesWhatItSays)
         EXPECT_EQ(app_->MainFrame()->MDIClient()->subWindowList().size(), c.stillOpen ? 1 : 0);
         const std::string after = app_test::ReadFile(path);
         EXPECT_EQ(after.find("Quagga") != std::string::npos, c.saved);
-        if (!c.saved) {
-            EXPECT_EQ(after, before);
-        }
-        if (!c.stillOpen) {
-            EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", c.saved ? "structure.bak" : ""}));
-        }
+        if (!c.saved) { EXPECT_EQ(after, before); }
+        if (!c.stillOpen) { EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", c.saved ? "structure.bak" : ""})); }
         app_.reset();
         fs::remove_all(documents_);
         fs::create_directories(documents_);
     }
 }
 
-TEST_F(DocumentWindows, EndingTheProgramAsksForEveryModifiedDocumentAndACancelKeepsItRunning) {
+TEST_F(DocumentWindows, EndingTheProgramAsksForEveryModifiedDocumentAndACancelKeepsItRunning)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     ASSERT_TRUE(Type(*app_->ActiveView(), u"Okapi"));
@@ -252,7 +257,8 @@ TEST_F(DocumentWindows, EndingTheProgramAsksForEveryModifiedDocumentAndACancelKe
     EXPECT_EQ(app_test::ReadFile(path).find("Okapi"), std::string::npos);
 }
 
-TEST_F(DocumentWindows, SaveAsWritesTheNewFileAndTheDocumentTakesItsName) {
+TEST_F(DocumentWindows, SaveAsWritesTheNewFileAndTheDocumentTakesItsName)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     const std::string target = documents_ + "/renamed.tex";
@@ -277,7 +283,8 @@ namespace fs = std::filesystem;
 using app_test::DocumentWindows;
 
 // Runs a program of the build with its arguments; its exit status.
-int RunTool(const std::string& program, const std::vector<std::string>& args) {
+int RunTool(const std::string& program, const std::vector<std::string>& args)
+{
     std::vector<std::string> store = {program};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -296,7 +303,8 @@ int RunTool(const std::string& program, const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(DocumentWindows, EveryDocumentOfTheTestDataSavesToTheBytesOfTheRoundTrip) {
+TEST_F(DocumentWindows, EveryDocumentOfTheTestDataSavesToTheBytesOfTheRoundTrip)
+{
     // The round trip's saves, at its fixed revision time, of a copy of the
     // documents: the tool keeps a working store beside each document it
     // opens, and the checks running beside this one copy the test data's
@@ -348,7 +356,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, ViewSettingsComeFromTheDocumentElseFromTheSettings) {
+TEST_F(DocumentWindows, ViewSettingsComeFromTheDocumentElseFromTheSettings)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     LumenwriteDoc* document = app_->Documents().front();
@@ -383,7 +392,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, TheLastSessionRecordsItsReadOnlyDocumentsAndOpensThemAgain) {
+TEST_F(DocumentWindows, TheLastSessionRecordsItsReadOnlyDocumentsAndOpensThemAgain)
+{
     const std::string kept = Copy("latex/golden/structure.tex");
     chmod(kept.c_str(), 0444);
     const std::string other = Copy("latex/golden/math.tex");
@@ -410,7 +420,8 @@ TEST_F(DocumentWindows, TheLastSessionRecordsItsReadOnlyDocumentsAndOpensThemAga
 // Typing is allowed in a document whose file is read-only (saving asks
 // before it writes over the file), so what was typed must be undone and
 // redone there too; the file itself stays read-only.
-TEST_F(DocumentWindows, WhatIsTypedInAReadOnlyFileIsUndoneAndRedone) {
+TEST_F(DocumentWindows, WhatIsTypedInAReadOnlyFileIsUndoneAndRedone)
+{
     const std::string locked = Copy("latex/golden/structure.tex");
     chmod(locked.c_str(), 0444);
     ASSERT_TRUE(Start({locked}));
@@ -428,8 +439,7 @@ TEST_F(DocumentWindows, WhatIsTypedInAReadOnlyFileIsUndoneAndRedone) {
     for (QAction* item : app_->MainFrame()->menuBar()->actions())
         if (item->menu() && item->menu()->actions().contains(undo)) Q_EMIT item->menu()->aboutToShow();
     EXPECT_TRUE(undo->isEnabled()) << "Edit > Undo is offered for what was typed";
-    EXPECT_EQ(undo->text().toStdString(), FormatText(GetResText(6670).c_str(), GetResText(4135).c_str()).c_str())
-        << "and names the typing";
+    EXPECT_EQ(undo->text().toStdString(), FormatText(GetResText(6670).c_str(), GetResText(4135).c_str()).c_str()) << "and names the typing";
     // One step a character, as in any document.
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(app_->MainFrame()->OnCommand(57643)) << i;
     EXPECT_EQ(MarkupText(*view), before) << "Undo takes the typing back";
@@ -441,7 +451,8 @@ TEST_F(DocumentWindows, WhatIsTypedInAReadOnlyFileIsUndoneAndRedone) {
     EXPECT_EQ(info.st_mode & 0222, 0u) << "the file itself stays read-only";
 }
 
-TEST_F(DocumentWindows, TheLastSessionOpensAWindowWithItsCaretWhereTheUserLeftIt) {
+TEST_F(DocumentWindows, TheLastSessionOpensAWindowWithItsCaretWhereTheUserLeftIt)
+{
     const std::string kept = Copy("latex/golden/structure.tex");
     chmod(kept.c_str(), 0444);
     ASSERT_TRUE(Start({kept}));
@@ -482,9 +493,9 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, AChildDocumentIsTitledWithItsParentsNames) {
-    app_test::WriteFile(documents_ + "/book.tex",
-                        "\\documentclass{book}\n\\begin{document}\n\\input{chapter}\n\\end{document}\n");
+TEST_F(DocumentWindows, AChildDocumentIsTitledWithItsParentsNames)
+{
+    app_test::WriteFile(documents_ + "/book.tex", "\\documentclass{book}\n\\begin{document}\n\\input{chapter}\n\\end{document}\n");
     const std::string child = documents_ + "/chapter.tex";
     app_test::WriteFile(child, "%WYRDATA{LaTeXparent=0,0,book.tex}\n\n\\chapter{One}\n\nWords of the chapter.\n");
     ASSERT_TRUE(Start({child}));
@@ -506,11 +517,11 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, ALinkOpensItsFileBesideTheReferringDocumentAndJumpsToItsTarget) {
+TEST_F(DocumentWindows, ALinkOpensItsFileBesideTheReferringDocumentAndJumpsToItsTarget)
+{
     const std::string main = Copy("latex/golden/structure.tex", "main.tex");
-    app_test::WriteFile(documents_ + "/chapter.tex",
-                        "\\documentclass{article}\n\\begin{document}\n\nFirst words.\n\nSecond words.\n\n"
-                        "\\section{Two}\\label{sec:two}\n\nThird words.\n\\end{document}\n");
+    app_test::WriteFile(documents_ + "/chapter.tex", "\\documentclass{article}\n\\begin{document}\n\nFirst words.\n\nSecond words.\n\n"
+                                                     "\\section{Two}\\label{sec:two}\n\nThird words.\n\\end{document}\n");
     ASSERT_TRUE(Start({main}));
     LumenwriteView* from = app_->ActiveView();
     ASSERT_NE(from, nullptr);
@@ -537,7 +548,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, TheEmergencyExitSavesAModifiedDocumentBesideItsFileAndLeavesTheFile) {
+TEST_F(DocumentWindows, TheEmergencyExitSavesAModifiedDocumentBesideItsFileAndLeavesTheFile)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     const std::string before = app_test::ReadFile(path);
     ASSERT_TRUE(Start({path}));
@@ -555,7 +567,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, OpeningAnOpenFileAgainBringsItForwardAndAModifiedOneIsOfferedForReopening) {
+TEST_F(DocumentWindows, OpeningAnOpenFileAgainBringsItForwardAndAModifiedOneIsOfferedForReopening)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     LumenwriteDoc* document = app_->Documents().front();
@@ -588,7 +601,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, ARecentFileOpensAgainSaveAllSavesAndCloseAllAsksForEachDocument) {
+TEST_F(DocumentWindows, ARecentFileOpensAgainSaveAllSavesAndCloseAllAsksForEachDocument)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     const std::string other = Copy("latex/golden/math.tex");
     ASSERT_TRUE(Start({path, other}));
@@ -624,7 +638,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, BackAndForwardReturnToTheDocumentsTheLinkHistoryRecorded) {
+TEST_F(DocumentWindows, BackAndForwardReturnToTheDocumentsTheLinkHistoryRecorded)
+{
     const std::string first = Copy("latex/golden/structure.tex");
     const std::string second = Copy("latex/golden/math.tex");
     ASSERT_TRUE(Start({first}));
@@ -661,7 +676,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, ExportWritesAnotherFileAndLeavesTheDocumentAsItWas) {
+TEST_F(DocumentWindows, ExportWritesAnotherFileAndLeavesTheDocumentAsItWas)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     const std::string before = app_test::ReadFile(path);
     ASSERT_TRUE(Start({path}));
@@ -689,7 +705,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, ReferencesAreClassifiedAndTheLinkCommandsFollowTheDocumentsLinks) {
+TEST_F(DocumentWindows, ReferencesAreClassifiedAndTheLinkCommandsFollowTheDocumentsLinks)
+{
     const std::string path = Copy("latex/golden/floats.tex");
     Copy("latex/golden/structure.tex", "next.tex");
     ASSERT_TRUE(Start({path}));
@@ -699,13 +716,18 @@ TEST_F(DocumentWindows, ReferencesAreClassifiedAndTheLinkCommandsFollowTheDocume
         bool targetOnly;
         int answer;
     } cases[] = {
-        {"", false, 0},           {"#fig:one", false, 1},          {"fig:one", false, 1},
-        {"#missing", true, 3},    {"floats.tex", false, 4},        {"floats.tex#fig:one", false, 1},
-        {"floats.tex#zz", false, 3}, {"next.tex#fig:one", false, 2}, {"../floats.tex#fig:one", false, 2},
+        {"", false, 0},
+        {"#fig:one", false, 1},
+        {"fig:one", false, 1},
+        {"#missing", true, 3},
+        {"floats.tex", false, 4},
+        {"floats.tex#fig:one", false, 1},
+        {"floats.tex#zz", false, 3},
+        {"next.tex#fig:one", false, 2},
+        {"../floats.tex#fig:one", false, 2},
         {"missing", false, 2},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(document->ClassifyReference(TextString(c.reference), c.targetOnly), c.answer) << c.reference;
+    for (const Case& c : cases) EXPECT_EQ(document->ClassifyReference(TextString(c.reference), c.targetOnly), c.answer) << c.reference;
     // The entries under a key: its name and kind bits each.
     struct KeyCase {
         const char* key;
@@ -714,9 +736,7 @@ TEST_F(DocumentWindows, ReferencesAreClassifiedAndTheLinkCommandsFollowTheDocume
     for (const KeyCase& c : keyCases) {
         ByteBuffer list;
         EXPECT_EQ(document->ListKeys(list, TextString(c.key)), c.count) << c.key;
-        if (c.count > 0) {
-            EXPECT_EQ(std::string(list.GetData()), c.key);
-        }
+        if (c.count > 0) { EXPECT_EQ(std::string(list.GetData()), c.key); }
     }
 
     // Links of relations "next" and "Previous": their two commands only.
@@ -739,7 +759,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, TheTypesettingCommandsGoToTheirLayerAndFollowTheDocumentsState) {
+TEST_F(DocumentWindows, TheTypesettingCommandsGoToTheirLayerAndFollowTheDocumentsState)
+{
     const std::string path = Copy("latex/golden/structure.tex");
     ASSERT_TRUE(Start({path}));
     LumenwriteDoc* document = app_->Documents().front();

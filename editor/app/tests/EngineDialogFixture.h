@@ -13,11 +13,13 @@ namespace app_test {
 // stopped after each test.
 class EngineDialogWindows : public DocumentWindows {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DocumentWindows::SetUp();
         SetViewModalHook([this](QDialog& dialog) { return Respond(dialog); });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetViewModalHook(nullptr);
         host_test::StopMaple();
         DocumentWindows::TearDown();

@@ -24,7 +24,8 @@ namespace {
 using app_test::DocumentWindows;
 
 // The menu bar's pop-ups titled as the engine menu.
-std::vector<QMenu*> EngineMenus(CMainFrame& frame) {
+std::vector<QMenu*> EngineMenus(CMainFrame& frame)
+{
     const QString title = QString::fromUtf8(GetResText(CMainFrame::kEngineMenuTitle).c_str());
     std::vector<QMenu*> menus;
     for (QAction* action : frame.menuBar()->actions())
@@ -32,7 +33,8 @@ std::vector<QMenu*> EngineMenus(CMainFrame& frame) {
     return menus;
 }
 
-TEST_F(DocumentWindows, TheEngineMenuStandsOnceWhileADocumentWindowIsActive) {
+TEST_F(DocumentWindows, TheEngineMenuStandsOnceWhileADocumentWindowIsActive)
+{
     ASSERT_TRUE(Start({"/N"}));  // no empty document to start with
     CMainFrame& frame = *app_->MainFrame();
     // Without a document window the request puts nothing there.
@@ -82,7 +84,8 @@ TEST_F(DocumentWindows, TheEngineMenuStandsOnceWhileADocumentWindowIsActive) {
     EXPECT_FALSE(frame.EngineMenuInserted());
 }
 
-TEST_F(DocumentWindows, AProgramStartedAgainReadsTheEnginesTemplatesFromItsOwnResources) {
+TEST_F(DocumentWindows, AProgramStartedAgainReadsTheEnginesTemplatesFromItsOwnResources)
+{
     // The engine's wrapper outlives a program in this process: its tables
     // must not point into the resources of the program that ended.
     unsigned id = 0;

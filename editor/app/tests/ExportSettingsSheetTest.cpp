@@ -30,7 +30,8 @@ constexpr unsigned kExportSettings = 0x19BC, kExport = 0x196B;
 
 class ExportSettings : public app_test::DocumentWindows {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DocumentWindows::SetUp();
         SetViewModalHook([this](QDialog& dialog) {
             auto* sheet = dynamic_cast<CExportSettingsDlg*>(&dialog);
@@ -45,31 +46,36 @@ protected:
             return sheet->result() == QDialog::Accepted ? 1 : 2;
         });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetViewModalHook(nullptr);
         DocumentWindows::TearDown();
     }
-    void Run(std::function<void(CExportSettingsDlg&)> act, bool cancel = false) {
+    void Run(std::function<void(CExportSettingsDlg&)> act, bool cancel = false)
+    {
         act_ = std::move(act);
         cancel_ = cancel;
         ASSERT_TRUE(app_->MainFrame()->OnCommand(kExportSettings));
         QCoreApplication::processEvents();
     }
-    static void Click(CExportSettingsDlg& sheet, int page, unsigned id) {
+    static void Click(CExportSettingsDlg& sheet, int page, unsigned id)
+    {
         ASSERT_TRUE(sheet.SetActivePage(page));
         auto* button = sheet.Page(page)->findChild<QAbstractButton*>(QString::number(id));
         ASSERT_NE(button, nullptr) << id;
         button->click();
     }
     // The document exported as the type of that extension; the file's text.
-    std::string Export(const char* extension) {
+    std::string Export(const char* extension)
+    {
         app_->Settings()->WriteString(748, 750, TextString(extension), RegistryStore::kHiveUser);
         const std::string target = documents_ + "/out" + std::to_string(++exports_) + extension;
         dialogAnswers_ = {target};
         EXPECT_TRUE(app_->MainFrame()->OnCommand(kExport));
         return app_test::ReadFile(target);
     }
-    int Setting(int section, int key) {
+    int Setting(int section, int key)
+    {
         int value = -1;
         return app_->Settings()->GetInt(section, key, value, RegistryStore::kHiveUser) ? value : -1;
     }
@@ -80,7 +86,8 @@ protected:
     int exports_ = 0;
 };
 
-TEST_F(ExportSettings, HtmlMathematicsFollowsTheChoiceOfTheHtmlPage) {
+TEST_F(ExportSettings, HtmlMathematicsFollowsTheChoiceOfTheHtmlPage)
+{
     ASSERT_NE(StartShown(WriteDocument("sum.tex", "A sum $a+b$ here.\n\n")), nullptr);
     // Pictures (the default), then MathML, then pictures again; a
     // cancelled change changes nothing.
@@ -101,7 +108,8 @@ TEST_F(ExportSettings, HtmlMathematicsFollowsTheChoiceOfTheHtmlPage) {
     EXPECT_EQ(Setting(769, 772), 1);
 }
 
-TEST_F(ExportSettings, RtfEquationsArePicturesOrEquationObjectsAsChosen) {
+TEST_F(ExportSettings, RtfEquationsArePicturesOrEquationObjectsAsChosen)
+{
     ASSERT_NE(StartShown(WriteDocument("sum.tex", "A sum $a+b$ here.\n\n")), nullptr);
     Run([](CExportSettingsDlg& sheet) { Click(sheet, CExportSettingsDlg::kRtf, 6079); });
     const std::string pictures = Export(".rtf");
@@ -112,7 +120,8 @@ TEST_F(ExportSettings, RtfEquationsArePicturesOrEquationObjectsAsChosen) {
     EXPECT_NE(objects.find("{\\*\\objclass Equation.3}"), std::string::npos);
 }
 
-TEST_F(ExportSettings, TheRtfPageWritesTheEquationKindAndItsTranslatorOnlyForTheExtendedEditor) {
+TEST_F(ExportSettings, TheRtfPageWritesTheEquationKindAndItsTranslatorOnlyForTheExtendedEditor)
+{
     ASSERT_TRUE(Start({WriteDocument("a.tex", "Words.\n")}));
     const std::string translator = documents_ + "/equations.tdl";
     app_test::WriteFile(translator, "translator");
@@ -142,7 +151,8 @@ TEST_F(ExportSettings, TheRtfPageWritesTheEquationKindAndItsTranslatorOnlyForThe
     EXPECT_EQ(std::string(stored.c_str()), translator);
 }
 
-TEST_F(ExportSettings, ThePicturesPageKeepsItsOwnDisplayBitsAndBoundsTheMagnification) {
+TEST_F(ExportSettings, ThePicturesPageKeepsItsOwnDisplayBitsAndBoundsTheMagnification)
+{
     ASSERT_NE(StartShown(WriteDocument("a.tex", "Words.\n")), nullptr);
     app_->Settings()->WriteInt(1013, 1018, 0x85, RegistryStore::kHiveUser);
     struct Case {
@@ -173,7 +183,8 @@ TEST_F(ExportSettings, ThePicturesPageKeepsItsOwnDisplayBitsAndBoundsTheMagnific
     }
 }
 
-TEST_F(ExportSettings, TheExportDialogsOptionsButtonOpensTheSheet) {
+TEST_F(ExportSettings, TheExportDialogsOptionsButtonOpensTheSheet)
+{
     ASSERT_NE(StartShown(WriteDocument("a.tex", "Words.\n")), nullptr);
     LumenwriteDoc* document = app_->Documents().front();
     FileTypeList* types = app_->FileTypes(LumenwriteApp::kExportTypes);

@@ -32,7 +32,8 @@ constexpr unsigned kSaveAs = 57604;
 
 class SaveAs : public app_test::DocumentWindows {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DocumentWindows::SetUp();
         // The real dialog, driven below.
         SetFileDialogHook(nullptr);
@@ -42,7 +43,8 @@ protected:
     // in turn (a step that leaves it open hands it to the next); whether
     // every step met a dialog.
     using Step = std::function<void(SaveAsDialog&)>;
-    void SaveAsWith(std::vector<Step> steps, bool& allMet) {
+    void SaveAsWith(std::vector<Step> steps, bool& allMet)
+    {
         allMet = true;
         auto remaining = std::make_shared<std::vector<Step>>(std::move(steps));
         std::function<void()> next;
@@ -62,35 +64,38 @@ protected:
         app_->MainFrame()->OnCommand(kSaveAs);
     }
 
-    static int CodePageSlot(LumenwriteDoc& document) {
+    static int CodePageSlot(LumenwriteDoc& document)
+    {
         TextString text;
         document.GetDocumentProperties()->GetSlotString(80, text);
         return text.IsEmpty() ? 0 : std::atoi(text.c_str());
     }
 
-    static void Choose(QComboBox& list, int codePage) {
+    static void Choose(QComboBox& list, int codePage)
+    {
         const int index = list.findData(codePage);
         ASSERT_GE(index, 0) << codePage;
         list.setCurrentIndex(index);
     }
 };
 
-TEST_F(SaveAs, TheChosenCodePageAndReadOnlyBoxAreWrittenAndRemembered) {
+TEST_F(SaveAs, TheChosenCodePageAndReadOnlyBoxAreWrittenAndRemembered)
+{
     const std::string path = WriteDocument("paper.tex", "Plain words.\n\n");
     ASSERT_TRUE(Start({path}));
     LumenwriteDoc& document = *app_->ActiveDocument();
     const std::string target = documents_ + "/cyrillic.tex";
     bool met = false;
     SaveAsWith({[&](SaveAsDialog& dialog) {
-                                       EXPECT_TRUE(dialog.CodePages()->isEnabled());
-                                       EXPECT_EQ(dialog.CodePages()->findData(0), 0) << "the first entry: none";
-                                       EXPECT_GE(dialog.CodePages()->findData(1252), 0);
-                                       Choose(*dialog.CodePages(), 1251);
-                                       dialog.ReadOnlyBox()->setChecked(true);
-                                       dialog.selectFile(QString::fromStdString(target));
-                                       dialog.accept();
-                                   }},
-                                  met);
+                   EXPECT_TRUE(dialog.CodePages()->isEnabled());
+                   EXPECT_EQ(dialog.CodePages()->findData(0), 0) << "the first entry: none";
+                   EXPECT_GE(dialog.CodePages()->findData(1252), 0);
+                   Choose(*dialog.CodePages(), 1251);
+                   dialog.ReadOnlyBox()->setChecked(true);
+                   dialog.selectFile(QString::fromStdString(target));
+                   dialog.accept();
+               }},
+               met);
     ASSERT_TRUE(met);
     ASSERT_EQ(std::string(document.GetPathName().c_str()), target);
     EXPECT_EQ(CodePageSlot(document), 1251);
@@ -116,7 +121,8 @@ TEST_F(SaveAs, TheChosenCodePageAndReadOnlyBoxAreWrittenAndRemembered) {
     ::chmod(target.c_str(), 0644);
 }
 
-TEST_F(SaveAs, ANameOfAnotherOpenDocumentIsRefusedAndTheDialogStays) {
+TEST_F(SaveAs, ANameOfAnotherOpenDocumentIsRefusedAndTheDialogStays)
+{
     const std::string first = WriteDocument("first.tex", "First.\n\n");
     const std::string second = WriteDocument("second.tex", "Second.\n\n");
     ASSERT_TRUE(Start({first, second}));
@@ -138,14 +144,14 @@ TEST_F(SaveAs, ANameOfAnotherOpenDocumentIsRefusedAndTheDialogStays) {
         shown_.clear();
         bool stayed = false, met = false;
         SaveAsWith({[&](SaveAsDialog& dialog) {
-                                           dialog.selectFile(QString::fromStdString(c.chosen));
-                                           dialog.accept();
-                                       },
-                                       [&](SaveAsDialog& dialog) {
-                                           stayed = dialog.isVisible();
-                                           dialog.reject();
-                                       }},
-                                      met);
+                        dialog.selectFile(QString::fromStdString(c.chosen));
+                        dialog.accept();
+                    },
+                    [&](SaveAsDialog& dialog) {
+                        stayed = dialog.isVisible();
+                        dialog.reject();
+                    }},
+                   met);
         EXPECT_TRUE(met);
         EXPECT_TRUE(stayed);
         ASSERT_EQ(shown_.size(), 1u);
@@ -157,15 +163,16 @@ TEST_F(SaveAs, ANameOfAnotherOpenDocumentIsRefusedAndTheDialogStays) {
     }
 }
 
-TEST_F(SaveAs, TheCodePageListFollowsTheDocument) {
+TEST_F(SaveAs, TheCodePageListFollowsTheDocument)
+{
     struct Case {
         const char* name;
         const char* preamble;  // after the class line
-        const char* slot;      // the document's code page, or null
+        const char* slot;  // the document's code page, or null
         bool enabled;
         int selected;
         const char* selectedText;  // a part of the selected entry's text, or null
-        bool onlyNone;             // only entries of no code page listed
+        bool onlyNone;  // only entries of no code page listed
     } cases[] = {
         {"no code page yet", "", nullptr, true, 0, nullptr, false},
         {"an installed code page", "", "1253", true, 1253, nullptr, false},
@@ -185,9 +192,7 @@ TEST_F(SaveAs, TheCodePageListFollowsTheDocument) {
                        QComboBox& list = *dialog.CodePages();
                        EXPECT_EQ(list.isEnabled(), c.enabled);
                        EXPECT_EQ(list.currentData().toInt(), c.selected);
-                       if (c.selectedText) {
-                           EXPECT_EQ(list.currentText().toStdString(), c.selectedText);
-                       }
+                       if (c.selectedText) { EXPECT_EQ(list.currentText().toStdString(), c.selectedText); }
                        bool onlyNone = true;
                        for (int i = 0; i < list.count(); ++i) onlyNone = onlyNone && list.itemData(i).toInt() == 0;
                        EXPECT_EQ(onlyNone, c.onlyNone);
@@ -199,7 +204,8 @@ TEST_F(SaveAs, TheCodePageListFollowsTheDocument) {
     }
 }
 
-TEST_F(SaveAs, ChangingTheTypeChangesTheTypedExtension) {
+TEST_F(SaveAs, ChangingTheTypeChangesTheTypedExtension)
+{
     FileTypeList types(nullptr, 0);
     types.Add(FileType(TextString("LaTeX Document,T,latex.so,X,tex,.tex"), 1), true);
     types.Add(FileType(TextString("Wrapped Document,T,latex.so,X,rap,.rap"), 2), true);
@@ -231,7 +237,8 @@ namespace {
 
 // The export dialog's questions before it writes over a file, and the type
 // it exports with.
-TEST_F(SaveAs, TheExportDialogAsksBeforeReplacingAndFollowsTheTypedExtension) {
+TEST_F(SaveAs, TheExportDialogAsksBeforeReplacingAndFollowsTheTypedExtension)
+{
     // The program's alerts reach the user (here the message box hook).
     ASSERT_TRUE(Start({}));
     FileTypeList types(nullptr, 0);
@@ -271,9 +278,7 @@ TEST_F(SaveAs, TheExportDialogAsksBeforeReplacingAndFollowsTheTypedExtension) {
             EXPECT_NE(shown_[0].find(c.chosen), std::string::npos) << shown_[0];
             EXPECT_EQ(shown_[0].find("read-only") != std::string::npos, c.chosen == locked) << shown_[0];
         }
-        if (c.accepted) {
-            EXPECT_EQ(dialog.SelectedExportType(), c.type);
-        }
+        if (c.accepted) { EXPECT_EQ(dialog.SelectedExportType(), c.type); }
     }
     struct stat info {};
     ASSERT_EQ(::stat(locked.c_str(), &info), 0);
@@ -282,7 +287,8 @@ TEST_F(SaveAs, TheExportDialogAsksBeforeReplacingAndFollowsTheTypedExtension) {
 
 // The wrapped form of another open document is refused; that of the
 // document itself is asked about.
-TEST_F(SaveAs, TheExportDialogKnowsTheWrappedFormsOfOpenDocuments) {
+TEST_F(SaveAs, TheExportDialogKnowsTheWrappedFormsOfOpenDocuments)
+{
     const std::string first = WriteDocument("first.tex", "First.\n\n");
     const std::string second = WriteDocument("second.tex", "Second.\n\n");
     ASSERT_TRUE(Start({first, second}));

@@ -26,9 +26,8 @@ using viewcmd::kEditFind;
 using viewcmd::kEditReplace;
 using viewcmd::kEditUndo;
 
-const char* const kBody =
-    "The cat sat on the mat. A Cat is not a category.\n\n"
-    "Another cat here, and $x+cat=y$ in mathematics.\n\n";
+const char* const kBody = "The cat sat on the mat. A Cat is not a category.\n\n"
+                          "Another cat here, and $x+cat=y$ in mathematics.\n\n";
 
 class FindReplaceDialogTest : public app_test::DocumentWindows {
 protected:
@@ -85,24 +84,38 @@ TEST_F(FindReplaceDialogTest, ReplaceAllChangesWhatTheOptionsMatchAndOneUndoTake
         const char* pattern;
         const char* replacement;
         bool whole, matchCase, selectAll;
-        std::vector<const char*> changed;    // in the body's TeX after the change
+        std::vector<const char*> changed;  // in the body's TeX after the change
         std::vector<const char*> unchanged;  // still there after the change
         int found, replaced;
         const char* body = kBody;
     };
     const Case cases[] = {
-        {"any case, inside words", "cat", "dog", false, false, false,
-         {"The dog sat", "A dog is", "dogegory", "Another dog", "dog=y"}, {}, 5, 5},
+        {"any case, inside words",
+         "cat",
+         "dog",
+         false,
+         false,
+         false,
+         {"The dog sat", "A dog is", "dogegory", "Another dog", "dog=y"},
+         {},
+         5,
+         5},
         {"exact case", "Cat", "Dog", false, true, false, {"A Dog is"}, {"The cat sat", "category"}, 1, 1},
-        {"whole words", "cat", "dog", true, false, false, {"The dog sat", "A dog is", "Another dog"},
-         {"category"}, 4, 4},
-        {"whole words, exact case", "cat", "dog", true, true, false, {"The dog sat", "Another dog"},
-         {"A Cat is", "category"}, 3, 3},
+        {"whole words", "cat", "dog", true, false, false, {"The dog sat", "A dog is", "Another dog"}, {"category"}, 4, 4},
+        {"whole words, exact case", "cat", "dog", true, true, false, {"The dog sat", "Another dog"}, {"A Cat is", "category"}, 3, 3},
         {"a word absent", "zebra", "dog", false, false, false, {}, {"The cat sat", "A Cat is"}, 0, 0},
         // Undo gives the paragraphs back with their emphasis and bold text,
         // not only their words.
-        {"formatted paragraphs", "paragraph", "PARA", false, false, false, {"first PARA has", "second PARA"},
-         {"\\QTR{em}{emphasis}", "\\QTR{bf}{bold group}"}, 2, 2,
+        {"formatted paragraphs",
+         "paragraph",
+         "PARA",
+         false,
+         false,
+         false,
+         {"first PARA has", "second PARA"},
+         {"\\QTR{em}{emphasis}", "\\QTR{bf}{bold group}"},
+         2,
+         2,
          "The first paragraph has \\emph{emphasis}, \\textbf{bold text} and a\n{\\bf bold group}.\n\n"
          "A second paragraph.\n"},
     };
@@ -133,9 +146,7 @@ TEST_F(FindReplaceDialogTest, ReplaceAllChangesWhatTheOptionsMatchAndOneUndoTake
         const std::string after = Body(*view);
         for (const char* text : c.changed) EXPECT_NE(after.find(text), std::string::npos) << text << " in " << after;
         for (const char* text : c.unchanged) EXPECT_NE(after.find(text), std::string::npos) << text << " in " << after;
-        if (c.found == 0) {
-            EXPECT_EQ(after, before);
-        }
+        if (c.found == 0) { EXPECT_EQ(after, before); }
         Click(dialog->CloseButton());
         EXPECT_TRUE(CDlgView::Dialogs().empty());
         if (c.found > 0) {
@@ -160,12 +171,14 @@ TEST_F(FindReplaceDialogTest, AFormulaPatternReplacesOnlyInMathematics)
         int found;
     };
     const Case cases[] = {
-        {"text by text", false, false,
-         {"The dog sat on the mat. A dog is not a dogegory.", "Another dog here, and $x+dog=y$ in"}, {}, 5},
-        {"formula by formula", true, true, {"and $x+dog=y$ in"},
-         {"The cat sat on the mat. A Cat is not a category.", "Another cat here,"}, 1},
-        {"formula by text", true, false, {"and $x+dog=y$ in"},
-         {"The cat sat on the mat. A Cat is not a category.", "Another cat here,"}, 1},
+        {"text by text", false, false, {"The dog sat on the mat. A dog is not a dogegory.", "Another dog here, and $x+dog=y$ in"}, {}, 5},
+        {"formula by formula",
+         true,
+         true,
+         {"and $x+dog=y$ in"},
+         {"The cat sat on the mat. A Cat is not a category.", "Another cat here,"},
+         1},
+        {"formula by text", true, false, {"and $x+dog=y$ in"}, {"The cat sat on the mat. A Cat is not a category.", "Another cat here,"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,8 +195,7 @@ TEST_F(FindReplaceDialogTest, AFormulaPatternReplacesOnlyInMathematics)
         shown_.clear();
         Click(replace->ReplaceAllButton());
         ASSERT_EQ(shown_.size(), 1u);
-        EXPECT_EQ(shown_.front(), c.found == 1 ? Text(CReplaceDlg::kReplacedOnly)
-                                               : Text(CReplaceDlg::kReplacedCounts, c.found, c.found));
+        EXPECT_EQ(shown_.front(), c.found == 1 ? Text(CReplaceDlg::kReplacedOnly) : Text(CReplaceDlg::kReplacedCounts, c.found, c.found));
         const std::string after = Body(*view);
         for (const char* text : c.changed) EXPECT_NE(after.find(text), std::string::npos) << text << " in " << after;
         for (const char* text : c.unchanged) EXPECT_NE(after.find(text), std::string::npos) << text << " in " << after;

@@ -45,23 +45,27 @@ struct TestHostedFrame : CMainFrame::HostedFrame {
     std::vector<unsigned> taken, updated, helped;
     unsigned takes = 0;
     int activated = 0, menus = 0;
-    bool OnHostedCommand(unsigned id) override {
+    bool OnHostedCommand(unsigned id) override
+    {
         taken.push_back(id);
         return id == takes;
     }
     void ActivateHostedFrame() override { ++activated; }
-    bool OnHostedUpdate(unsigned id, QAction*) override {
+    bool OnHostedUpdate(unsigned id, QAction*) override
+    {
         updated.push_back(id);
         return id == takes;
     }
-    bool OnHostedHelp(unsigned id) override {
+    bool OnHostedHelp(unsigned id) override
+    {
         helped.push_back(id);
         return id == takes;
     }
     void UpdateHostedFrameMenu() override { ++menus; }
 };
 
-TEST(Launcher, ProgramsStartAsArgumentVectorsAndAFailureIsReported) {
+TEST(Launcher, ProgramsStartAsArgumentVectorsAndAFailureIsReported)
+{
     // The reported command line quotes the path once.
     EXPECT_EQ(LaunchCommandLine("/opt/my tools/orvex", {"/D", "/PRINT"}), "\"/opt/my tools/orvex\" /D /PRINT");
     EXPECT_EQ(LaunchCommandLine("\"/opt/orvex\"", {}), "\"/opt/orvex\"");
@@ -69,8 +73,7 @@ TEST(Launcher, ProgramsStartAsArgumentVectorsAndAFailureIsReported) {
     const std::string mark = testing::TempDir() + "launched;$HOME";
     std::filesystem::remove(mark);
     ASSERT_TRUE(LaunchExternalProgram("/usr/bin/../bin/touch", {mark}));
-    for (int i = 0; i < 200 && !std::filesystem::exists(mark); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && !std::filesystem::exists(mark); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(mark));
     std::filesystem::remove(mark);
     // A missing program: alert 5151 names the command line and the reason.
@@ -92,7 +95,8 @@ TEST(Launcher, ProgramsStartAsArgumentVectorsAndAFailureIsReported) {
     EXPECT_GT(shown[0].size(), line.size() + std::string(" cannot be started: .").size()) << "the system's reason";
 }
 
-TEST_F(FrameMessages, MessagesWithoutADocumentOrViewGetTheirAnswers) {
+TEST_F(FrameMessages, MessagesWithoutADocumentOrViewGetTheirAnswers)
+{
     const std::string path = Write("gone.tex");
     ASSERT_TRUE(Start({path}));
     CMainFrame* frame = app_->MainFrame();
@@ -117,10 +121,25 @@ TEST_F(FrameMessages, MessagesWithoutADocumentOrViewGetTheirAnswers) {
         {"message 0x542", [&] { return static_cast<long>(frame->OnMessage542()); }, 0},
         {"focus back to the view", [&] { return static_cast<long>(frame->RestoreFocusToView()); }, 0},
         {"the active frame", [&] { return static_cast<long>(frame->GetActiveFrame() != nullptr); }, 0},
-        {"view command 6741", [&] { frame->OnCommand6741(); return 0L; }, 0},
-        {"tag box chosen", [&] { frame->OnComboChosen(6739, 0); return 0L; }, 0},
+        {"view command 6741",
+         [&] {
+             frame->OnCommand6741();
+             return 0L;
+         },
+         0},
+        {"tag box chosen",
+         [&] {
+             frame->OnComboChosen(6739, 0);
+             return 0L;
+         },
+         0},
         {"dropping a tag box", [&] { return static_cast<long>(frame->OnCommand(9662)); }, 1},
-        {"quiz of no document", [&] { frame->OnOpenAsQuiz(); return static_cast<long>(app_->Documents().size()); }, 0},
+        {"quiz of no document",
+         [&] {
+             frame->OnOpenAsQuiz();
+             return static_cast<long>(app_->Documents().size());
+         },
+         0},
     };
     for (const auto& c : cases) EXPECT_EQ(c.send(), c.answer) << c.what;
     close(memory);
@@ -132,7 +151,8 @@ TEST_F(FrameMessages, MessagesWithoutADocumentOrViewGetTheirAnswers) {
     EXPECT_NE(app_->FindOpenDocument(documents_ + "/anchored.tex"), nullptr);
 }
 
-TEST_F(FrameMessages, TestQueriesHostedFramesPaintIdleAndTimer) {
+TEST_F(FrameMessages, TestQueriesHostedFramesPaintIdleAndTimer)
+{
     ASSERT_TRUE(Start({Write("one.tex")}));
     CMainFrame* frame = app_->MainFrame();
     frame->resize(800, 600);
@@ -146,8 +166,8 @@ TEST_F(FrameMessages, TestQueriesHostedFramesPaintIdleAndTimer) {
     for (const QPoint at : {QPoint(30, 40), QPoint(-2, 7)}) {
         QCursor::setPos(at);
         const QPoint now = QCursor::pos();
-        EXPECT_EQ(frame->OnTestQuery(1, 0), static_cast<long>((static_cast<std::uint32_t>(now.y()) << 16) |
-                                                              (static_cast<std::uint32_t>(now.x()) & 0xFFFF)));
+        EXPECT_EQ(frame->OnTestQuery(1, 0),
+                  static_cast<long>((static_cast<std::uint32_t>(now.y()) << 16) | (static_cast<std::uint32_t>(now.x()) & 0xFFFF)));
     }
     // The caret's place, written where the test program asks.
     const int memory = shm_open("/TestAppData", O_RDWR | O_CREAT, 0600);
@@ -240,7 +260,8 @@ TEST_F(FrameMessages, TestQueriesHostedFramesPaintIdleAndTimer) {
     EXPECT_EQ(checks, (std::vector<int>{5, 10, 15, 20}));
 }
 
-TEST_F(FrameMessages, ActivationFromAnotherProgramChecksTheFilesAndEnterRestoresAWindow) {
+TEST_F(FrameMessages, ActivationFromAnotherProgramChecksTheFilesAndEnterRestoresAWindow)
+{
     const std::string path = Write("checked.tex");
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(100));
     ASSERT_TRUE(Start({path}));
@@ -256,8 +277,8 @@ TEST_F(FrameMessages, ActivationFromAnotherProgramChecksTheFilesAndEnterRestores
         int check;
         size_t asked;
     } cases[] = {
-        {false, true, false, 1, 0},  {true, false, false, 1, 0}, {true, true, true, 1, 0},
-        {true, true, false, 0, 0},   {true, true, false, 1, 1},  {true, true, false, 1, 1},
+        {false, true, false, 1, 0}, {true, false, false, 1, 0}, {true, true, true, 1, 0},
+        {true, true, false, 0, 0},  {true, true, false, 1, 1},  {true, true, false, 1, 1},
     };
     for (const auto& c : cases) {
         answers_ = {afx::IDNO};
@@ -284,7 +305,8 @@ TEST_F(FrameMessages, ActivationFromAnotherProgramChecksTheFilesAndEnterRestores
     EXPECT_NE(MarkupText(*view), before);
 }
 
-TEST_F(FrameMessages, AMinimisedWindowsLayoutWorkDoesNotKeepTheLoopAwake) {
+TEST_F(FrameMessages, AMinimisedWindowsLayoutWorkDoesNotKeepTheLoopAwake)
+{
     ASSERT_TRUE(Start({WriteLongDocument(120)}));
     LumenwriteDoc& document = *app_->Documents().front();
     LumenwriteView* view = document.FirstEditView();

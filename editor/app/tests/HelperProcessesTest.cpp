@@ -17,7 +17,8 @@ namespace {
 
 // Two plot viewers run: the walk stops at the first, the second runs on;
 // another program is left alone.
-TEST(HelperProcessesTest, ExitStopsTheFirstPlotViewerOnly) {
+TEST(HelperProcessesTest, ExitStopsTheFirstPlotViewerOnly)
+{
     const fs::path folder = fs::path(testing::TempDir()) / ("viewers-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     fs::copy_file("/bin/sleep", folder / "vcamlwx.EXE", fs::copy_options::overwrite_existing);
@@ -47,7 +48,8 @@ TEST(HelperProcessesTest, ExitStopsTheFirstPlotViewerOnly) {
 
 // A viewer this program did not start (here a shell's child) is another
 // instance's: exit leaves it running.
-TEST(HelperProcessesTest, AViewerOfAnotherProgramIsLeftAlone) {
+TEST(HelperProcessesTest, AViewerOfAnotherProgramIsLeftAlone)
+{
     const fs::path folder = fs::path(testing::TempDir()) / ("foreign-viewer-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path viewer = folder / "VCamLWX.exe";

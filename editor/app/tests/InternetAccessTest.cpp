@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(InternetAccessTest, TextFileNamedByAUrlReadsTheFetchedCopy) {
+TEST(InternetAccessTest, TextFileNamedByAUrlReadsTheFetchedCopy)
+{
     const fs::path cache = fs::path(testing::TempDir()) / ("app-urlcache-" + std::to_string(::getpid()));
     lw::net::SetCacheFolder(cache.string());
     net_test::LocalServer server;
@@ -56,20 +57,23 @@ public:
     int count = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject*, QEvent* event) override
+    {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) ++count;
         return false;
     }
 };
 
-QMouseEvent* Press(Qt::MouseButton button) {
+QMouseEvent* Press(Qt::MouseButton button)
+{
     return new QMouseEvent(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), button, button, Qt::NoModifier);
 }
 
 // A click on the frame or its status bar stops a transfer of a server that
 // never answers; other input waits until the transfer has ended and is then
 // delivered.
-TEST(InternetAccessTest, AClickOnTheFrameStopsATransfer) {
+TEST(InternetAccessTest, AClickOnTheFrameStopsATransfer)
+{
     app_test::Qt();
     const fs::path cache = fs::path(testing::TempDir()) / ("app-urlcancel-" + std::to_string(::getpid()));
     lw::net::SetCacheFolder(cache.string());

@@ -8,16 +8,17 @@
 
 namespace {
 
-TEST(KeyboardLayout, LocalesGiveTheirCodePagesAndCharsets) {
+TEST(KeyboardLayout, LocalesGiveTheirCodePagesAndCharsets)
+{
     struct Case {
         const char* locale;
         unsigned codePage;
         int charset;
     } cases[] = {
-        {"en_US", 1252, 0}, {"de_DE.UTF-8", 1252, 0}, {"ru_RU", 1251, 204}, {"pl", 1250, 238}, {"el_GR", 1253, 161},
-        {"tr_TR", 1254, 162}, {"he_IL", 1255, 177}, {"ar_EG", 1256, 178}, {"lt_LT", 1257, 186}, {"vi_VN", 1258, 163},
-        {"th_TH", 874, 222}, {"ja_JP", 932, 128}, {"zh_CN", 936, 134}, {"zh_TW", 950, 136}, {"ko_KR", 949, 129},
-        {"C", 0, 1},
+        {"en_US", 1252, 0},   {"de_DE.UTF-8", 1252, 0}, {"ru_RU", 1251, 204}, {"pl", 1250, 238},
+        {"el_GR", 1253, 161}, {"tr_TR", 1254, 162},     {"he_IL", 1255, 177}, {"ar_EG", 1256, 178},
+        {"lt_LT", 1257, 186}, {"vi_VN", 1258, 163},     {"th_TH", 874, 222},  {"ja_JP", 932, 128},
+        {"zh_CN", 936, 134},  {"zh_TW", 950, 136},      {"ko_KR", 949, 129},  {"C", 0, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LocaleAnsiCodePage(c.locale), c.codePage) << c.locale;
@@ -29,7 +30,8 @@ TEST(KeyboardLayout, LocalesGiveTheirCodePagesAndCharsets) {
     EXPECT_FALSE(IsCompositionLanguage("ru_RU"));
 }
 
-TEST(KeyboardLayout, TheLayoutCodePageFollowsTheLayoutAndIsNeverInvalid) {
+TEST(KeyboardLayout, TheLayoutCodePageFollowsTheLayoutAndIsNeverInvalid)
+{
     KeyboardLayoutManager manager(1252);
     int charset = -1;
     unsigned codePage = 0;
@@ -47,7 +49,8 @@ TEST(KeyboardLayout, TheLayoutCodePageFollowsTheLayoutAndIsNeverInvalid) {
     EXPECT_TRUE(KeyboardLayoutManager(932).IsDoubleByteSystem());
 }
 
-TEST(KeyboardLayout, AttachingTwiceSavesTheWindowsOwnStateOnce) {
+TEST(KeyboardLayout, AttachingTwiceSavesTheWindowsOwnStateOnce)
+{
     app_test::Qt();
     KeyboardLayoutManager manager(1252);
     QWidget window;

@@ -9,7 +9,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(LaunchFileTest, TheSecondLineDecidesWhetherTheLinesAreShown) {
+TEST(LaunchFileTest, TheSecondLineDecidesWhetherTheLinesAreShown)
+{
     struct Case {
         const char* content;  // nullptr: no launch file
         bool shown;

@@ -40,8 +40,7 @@ protected:
         SetViewModalHook(nullptr);
         DocumentWindows::TearDown();
     }
-    template <class Dialog = CTargetDlg>
-    Dialog* OpenedDialog()
+    template <class Dialog = CTargetDlg> Dialog* OpenedDialog()
     {
         QApplication::processEvents();
         const std::vector<CDlgView*> dialogs = CDlgView::Dialogs();

@@ -47,7 +47,8 @@ using MenuStates = std::map<unsigned, char>;
 
 // Opens each menu as the user does (a cascading menu after the menu that
 // holds it) and records every command's item.
-void OpenAll(QMenu* menu, MenuStates& out) {
+void OpenAll(QMenu* menu, MenuStates& out)
+{
     Q_EMIT menu->aboutToShow();
     for (QAction* item : menu->actions()) {
         if (item->menu()) {
@@ -60,7 +61,8 @@ void OpenAll(QMenu* menu, MenuStates& out) {
     }
 }
 
-MenuStates OpenEveryMenu(CMainFrame& frame) {
+MenuStates OpenEveryMenu(CMainFrame& frame)
+{
     MenuStates states;
     for (QAction* item : frame.menuBar()->actions())
         if (item->menu()) OpenAll(item->menu(), states);
@@ -68,13 +70,15 @@ MenuStates OpenEveryMenu(CMainFrame& frame) {
 }
 
 // The texts of a menu's items, separators as "-".
-std::vector<std::string> Texts(QMenu* menu) {
+std::vector<std::string> Texts(QMenu* menu)
+{
     std::vector<std::string> texts;
     for (QAction* item : menu->actions()) texts.push_back(item->isSeparator() ? "-" : item->text().toStdString());
     return texts;
 }
 
-QMenu* BarMenu(CMainFrame& frame, int index) {
+QMenu* BarMenu(CMainFrame& frame, int index)
+{
     const QList<QAction*> items = frame.menuBar()->actions();
     return index < items.size() ? items[index]->menu() : nullptr;
 }
@@ -83,12 +87,14 @@ std::string Res(unsigned id) { return GetResText(id).c_str(); }
 
 class MenuRules : public DocumentWindows {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         EngineManager::Instance().Stop();
         for (const std::string& path : readOnly_) chmod(path.c_str(), 0644);
         DocumentWindows::TearDown();
     }
-    LumenwriteView* OpenDocument(const std::string& path) {
+    LumenwriteView* OpenDocument(const std::string& path)
+    {
         dialogAnswers_ = {path};
         app_->MainFrame()->OnCommand(57601);
         return app_->ActiveView();
@@ -96,7 +102,8 @@ protected:
     std::vector<std::string> readOnly_;
 };
 
-TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
+TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
+{
     ASSERT_TRUE(Start({"/N"}));
     // Text from another program waits on the clipboard.
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted words"));
@@ -147,44 +154,150 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
     };
     const Row rows[] = {
         // File; the second recent file came with the read-only document.
-        {57600, "11111"}, {57601, "11111"}, {6505, "11111"}, {6513, "11111"}, {57602, "01111"}, {57603, "00000"}, {57604, "01111"}, {6507, "01111"},
-        {57605, "00111"}, {57607, "01111"}, {57609, "01111"}, {57616, "01111"}, {57617, "--111"}, {57665, "11111"},
+        {57600, "11111"},
+        {57601, "11111"},
+        {6505, "11111"},
+        {6513, "11111"},
+        {57602, "01111"},
+        {57603, "00000"},
+        {57604, "01111"},
+        {6507, "01111"},
+        {57605, "00111"},
+        {57607, "01111"},
+        {57609, "01111"},
+        {57616, "01111"},
+        {57617, "--111"},
+        {57665, "11111"},
         // Edit: nothing to undo; cut, copy and the pictures need a selection,
         // paste a document that may change; nothing to redo; Find with a
         // document, Replace with one that may change.
-        {57643, "00000"}, {57644, "00000"}, {57635, "00111"}, {57634, "00111"}, {57637, "00111"}, {57639, "00111"},
-        {6520, "00111"}, {6508, "00111"}, {6519, "01111"}, {57636, "01111"}, {57641, "00111"},
+        {57643, "00000"},
+        {57644, "00000"},
+        {57635, "00111"},
+        {57634, "00111"},
+        {57637, "00111"},
+        {57639, "00111"},
+        {6520, "00111"},
+        {6508, "00111"},
+        {6519, "01111"},
+        {57636, "01111"},
+        {57641, "00111"},
         // Insert: the switch is Mathematics in text and Text in mathematics;
         // the symbols' items are left as they are.
-        {6526, "001--"}, {6527, "---11"}, {6532, "00111"}, {6533, "00111"}, {6545, "00111"}, {6535, "00111"}, {6536, "00111"}, {6537, "00111"},
-        {6538, "00111"}, {6546, "00111"}, {6547, "00111"}, {6544, "00111"}, {6541, "00111"}, {6542, "00111"}, {6543, "00111"}, {6539, "00111"}, {6512, "00111"}, {6510, "00111"}, {6511, "00111"},
-        {6509, "00111"}, {6559, "00111"}, {6556, "00111"}, {6555, "00111"}, {6554, "00111"}, {6560, "00111"}, {6561, "00111"}, {6680, "-1111"}, {6681, "-1111"}, {6682, "-1111"},
-        {6683, "-1111"}, {6684, "-1111"}, {6685, "-1111"}, {6686, "-1111"}, {6687, "-1111"}, {6688, "-1111"},
-        {6689, "-1111"}, {6690, "-1111"},
+        {6526, "001--"},
+        {6527, "---11"},
+        {6532, "00111"},
+        {6533, "00111"},
+        {6545, "00111"},
+        {6535, "00111"},
+        {6536, "00111"},
+        {6537, "00111"},
+        {6538, "00111"},
+        {6546, "00111"},
+        {6547, "00111"},
+        {6544, "00111"},
+        {6541, "00111"},
+        {6542, "00111"},
+        {6543, "00111"},
+        {6539, "00111"},
+        {6512, "00111"},
+        {6510, "00111"},
+        {6511, "00111"},
+        {6509, "00111"},
+        {6559, "00111"},
+        {6556, "00111"},
+        {6555, "00111"},
+        {6554, "00111"},
+        {6560, "00111"},
+        {6561, "00111"},
+        {6680, "-1111"},
+        {6681, "-1111"},
+        {6682, "-1111"},
+        {6683, "-1111"},
+        {6684, "-1111"},
+        {6685, "-1111"},
+        {6686, "-1111"},
+        {6687, "-1111"},
+        {6688, "-1111"},
+        {6689, "-1111"},
+        {6690, "-1111"},
         // View.
-        {6570, "11111"}, {59393, "11111"}, {6567, "01111"}, {6568, "01111"}, {6569, "01111"},
+        {6570, "11111"},
+        {59393, "11111"},
+        {6567, "01111"},
+        {6568, "01111"},
+        {6569, "01111"},
         // Format (the tag appearance with a document window), Document (the
         // class options and Properties need a document that may change),
         // Tools.
-        {6581, "00111"}, {6579, "01111"}, {6515, "01111"}, {6606, "00111"}, {6608, "00111"}, {6609, "01111"}, {6610, "00111"}, {6514, "00111"}, {6583, "00111"}, {6584, "11111"}, {6592, "11111"}, {6593, "11111"}, {6591, "00111"},
+        {6581, "00111"},
+        {6579, "01111"},
+        {6515, "01111"},
+        {6606, "00111"},
+        {6608, "00111"},
+        {6609, "01111"},
+        {6610, "00111"},
+        {6514, "00111"},
+        {6583, "00111"},
+        {6584, "11111"},
+        {6592, "11111"},
+        {6593, "11111"},
+        {6591, "00111"},
         // The computation settings always; the engine's own setup with an
         // engine that has one.
-        {6589, "11111"}, {6590, "00001"},
+        {6589, "11111"},
+        {6590, "00001"},
         // The user setup and the export settings always.
-        {6587, "11111"}, {6588, "11111"},
+        {6587, "11111"},
+        {6588, "11111"},
         // Typeset, from the first document window on.
-        {6611, "-1111"}, {6612, "-1111"}, {6613, "-1111"}, {6614, "-1111"}, {6615, "-1111"}, {6616, "-1111"},
-        {6624, "-1111"}, {6625, "-1111"}, {6617, "-1111"}, {6618, "-1111"}, {6619, "-1111"}, {6620, "-1111"},
-        {6621, "-1111"}, {6622, "-1111"}, {6626, "-1111"}, {6627, "-1111"}, {6629, "-1111"}, {6628, "-1111"},
+        {6611, "-1111"},
+        {6612, "-1111"},
+        {6613, "-1111"},
+        {6614, "-1111"},
+        {6615, "-1111"},
+        {6616, "-1111"},
+        {6624, "-1111"},
+        {6625, "-1111"},
+        {6617, "-1111"},
+        {6618, "-1111"},
+        {6619, "-1111"},
+        {6620, "-1111"},
+        {6621, "-1111"},
+        {6622, "-1111"},
+        {6626, "-1111"},
+        {6627, "-1111"},
+        {6629, "-1111"},
+        {6628, "-1111"},
         // Compute: only with an engine, and not in a read-only document.
-        {6791, "-0001"}, {6792, "-0001"}, {6793, "-0001"}, {6794, "-0001"}, {6795, "-0001"}, {6815, "-0001"},
-        {6836, "-0001"}, {6837, "-0001"}, {6899, "-0001"}, {6778, "-0001"}, {6779, "-0001"}, {6878, "-0001"}, {6885, "-0001"},
-        {6880, "-0001"}, {6928, "-0001"}, {6771, "-0001"},
+        {6791, "-0001"},
+        {6792, "-0001"},
+        {6793, "-0001"},
+        {6794, "-0001"},
+        {6795, "-0001"},
+        {6815, "-0001"},
+        {6836, "-0001"},
+        {6837, "-0001"},
+        {6899, "-0001"},
+        {6778, "-0001"},
+        {6779, "-0001"},
+        {6878, "-0001"},
+        {6885, "-0001"},
+        {6880, "-0001"},
+        {6928, "-0001"},
+        {6771, "-0001"},
         // Window: with a document window.
-        {57648, "01111"}, {57650, "01111"}, {57651, "01111"},
+        {57648, "01111"},
+        {57650, "01111"},
+        {57651, "01111"},
         // Help: no help documents and no index installed; the outside
         // document and About always.
-        {57666, "00000"}, {6632, "00000"}, {6637, "00000"}, {6639, "00000"}, {6640, "00000"}, {6638, "11111"},
+        {57666, "00000"},
+        {6632, "00000"},
+        {6637, "00000"},
+        {6639, "00000"},
+        {6640, "00000"},
+        {6638, "11111"},
         {57664, "11111"},
     };
     std::map<unsigned, std::string> expected;
@@ -211,7 +324,8 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
     EXPECT_EQ(OpenEveryMenu(frame).at(57665), '1');
 }
 
-TEST_F(MenuRules, TheSubDocumentCommandNeedsADocumentSavedUnderAName) {
+TEST_F(MenuRules, TheSubDocumentCommandNeedsADocumentSavedUnderAName)
+{
     constexpr unsigned kSubDocument = 6559;
     ASSERT_TRUE(Start({"/N"}));
     CMainFrame& frame = *app_->MainFrame();
@@ -222,7 +336,8 @@ TEST_F(MenuRules, TheSubDocumentCommandNeedsADocumentSavedUnderAName) {
     EXPECT_EQ(OpenEveryMenu(frame)[kSubDocument], '1');
 }
 
-TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen) {
+TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen)
+{
     ASSERT_TRUE(Start({"/N"}));
     CMainFrame& frame = *app_->MainFrame();
     IniDbase& settings = *app_->Settings();
@@ -301,16 +416,14 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen) {
     EXPECT_FALSE(tools->actions().contains(frame.FindCommandAction(6585)));
     const std::vector<std::string> toolTexts = Texts(tools);
     ASSERT_GE(toolTexts.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(toolTexts.end() - 3, toolTexts.end()),
-              (std::vector<std::string>{"-", "Count words", "Sort"}));
+    EXPECT_EQ(std::vector<std::string>(toolTexts.end() - 3, toolTexts.end()), (std::vector<std::string>{"-", "Count words", "Sort"}));
     // About names the product.
     QMenu* help = BarMenu(frame, bar.size() - 1);
     ASSERT_NE(help, nullptr);
     Q_EMIT help->aboutToShow();
     EXPECT_EQ(frame.FindCommandAction(57664)->text().toStdString(), FormatText(Res(4605).c_str(), "Lumenwrite").c_str());
     // The help documents: a web address or an existing file.
-    const std::pair<unsigned, bool> helpItems[] = {
-        {0x19E8, true}, {0x19ED, true}, {0x19EF, false}, {0xE142, false}, {0x19F0, true}};
+    const std::pair<unsigned, bool> helpItems[] = {{0x19E8, true}, {0x19ED, true}, {0x19EF, false}, {0xE142, false}, {0x19F0, true}};
     for (const auto& [command, enabled] : helpItems) EXPECT_EQ(frame.FindCommandAction(command)->isEnabled(), enabled) << command;
 
     // The status bar tells a read-only document.

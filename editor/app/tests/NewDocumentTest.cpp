@@ -29,7 +29,8 @@ constexpr unsigned kCommandNew = 57600;
 constexpr unsigned kCommandOpen = 57601;
 constexpr unsigned kCommandSaveAs = 57604;
 
-std::string Slot(LumenwriteDoc& document, int slot) {
+std::string Slot(LumenwriteDoc& document, int slot)
+{
     TextString text;
     document.GetDocumentProperties()->GetSlotString(slot, text);
     return text.c_str();
@@ -39,7 +40,8 @@ std::string Text(const ByteBuffer& buffer) { return std::string(buffer.GetData()
 
 // The files of the temporary folder whose names begin with the working
 // prefix (what a document leaves there while open).
-std::vector<std::string> WorkingFiles(const std::string& folder) {
+std::vector<std::string> WorkingFiles(const std::string& folder)
+{
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().filename().string().rfind("lwzt", 0) == 0) found.push_back(entry.path().filename().string());
@@ -54,7 +56,8 @@ protected:
     // rows chosen (a negative category cancels). The watch goes with the
     // program's frame.
     std::vector<std::string> shellDialogTexts_;
-    void AnswerShellDialog(int category, int shell) {
+    void AnswerShellDialog(int category, int shell)
+    {
         // A program of an earlier test that ended asked every event loop to
         // stop; a run of the main loop clears that, else the dialog's own
         // loop would end at once.
@@ -81,7 +84,8 @@ protected:
     }
 };
 
-TEST_F(NewDocuments, AStartWithoutFilesShowsANewDocumentThatSavesAsLatexAndReopens) {
+TEST_F(NewDocuments, AStartWithoutFilesShowsANewDocumentThatSavesAsLatexAndReopens)
+{
     ASSERT_TRUE(Start({}));
     EXPECT_TRUE(shown_.empty()) << shown_.front();
     ASSERT_EQ(app_->Documents().size(), 1u);
@@ -113,7 +117,8 @@ TEST_F(NewDocuments, AStartWithoutFilesShowsANewDocumentThatSavesAsLatexAndReope
     EXPECT_NE(Text(text).find("Fresh words"), std::string::npos);
 }
 
-TEST_F(NewDocuments, TheFirstFileOpenedClosesTheStartDocumentUnlessItWasChanged) {
+TEST_F(NewDocuments, TheFirstFileOpenedClosesTheStartDocumentUnlessItWasChanged)
+{
     const struct {
         const char* name;
         bool typeIntoIt;
@@ -123,25 +128,23 @@ TEST_F(NewDocuments, TheFirstFileOpenedClosesTheStartDocumentUnlessItWasChanged)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Start({}));
         ASSERT_EQ(app_->Documents().size(), 1u);
-        if (c.typeIntoIt) {
-            ASSERT_TRUE(Type(*app_->Documents().front()->FirstEditView(), u"kept"));
-        }
-        ASSERT_NE(app_->OpenWithPreparation(Copy("latex/golden/math.tex"), app_->FileTypes(LumenwriteApp::kOpenTypes),
-                                            0, -1, true, false),
+        if (c.typeIntoIt) { ASSERT_TRUE(Type(*app_->Documents().front()->FirstEditView(), u"kept")); }
+        ASSERT_NE(app_->OpenWithPreparation(Copy("latex/golden/math.tex"), app_->FileTypes(LumenwriteApp::kOpenTypes), 0, -1, true, false),
                   nullptr);
         EXPECT_EQ(app_->Documents().size(), c.documents);
         EXPECT_EQ(Windows(), static_cast<int>(c.documents));
         // Only the start's document is ever closed so.
-        ASSERT_NE(app_->OpenWithPreparation(Copy("latex/golden/structure.tex"),
-                                            app_->FileTypes(LumenwriteApp::kOpenTypes), 0, -1, true, false),
-                  nullptr);
+        ASSERT_NE(
+            app_->OpenWithPreparation(Copy("latex/golden/structure.tex"), app_->FileTypes(LumenwriteApp::kOpenTypes), 0, -1, true, false),
+            nullptr);
         EXPECT_EQ(app_->Documents().size(), c.documents + 1);
         answers_ = {afx::IDNO};
         app_.reset();
     }
 }
 
-TEST_F(NewDocuments, FileNewMakesTheDocumentFromTheChosenShellAndRemembersTheChoice) {
+TEST_F(NewDocuments, FileNewMakesTheDocumentFromTheChosenShellAndRemembersTheChoice)
+{
     // A shells folder of the test's own: a category with a shell three
     // folders down, one without shells, and a shell outside any category.
     const std::string shells = root_ + "/shells";
@@ -188,7 +191,8 @@ TEST_F(NewDocuments, FileNewMakesTheDocumentFromTheChosenShellAndRemembersTheCho
     EXPECT_EQ(app_->ActiveDocument()->Title().str(), "Untitled2");
 }
 
-TEST_F(NewDocuments, ABadShellIsToldAndNothingIsMadeOrLeftBehind) {
+TEST_F(NewDocuments, ABadShellIsToldAndNothingIsMadeOrLeftBehind)
+{
     app_test::WriteFile(documents_ + "/binary.shl", std::string("\x00\x01\x02\xff\xfe", 5));
     fs::create_directories(documents_ + "/folder.shl");
     fs::create_directories(root_ + "/noshells/Empty");
@@ -224,7 +228,8 @@ TEST_F(NewDocuments, ABadShellIsToldAndNothingIsMadeOrLeftBehind) {
     EXPECT_EQ(app_test::ReadFile(documents_ + "/math.tex"), mathBytes);
 }
 
-TEST_F(NewDocuments, ASubDocumentWorksOnAPartOfItsParentsFileAndNeverOnTheParentsText) {
+TEST_F(NewDocuments, ASubDocumentWorksOnAPartOfItsParentsFileAndNeverOnTheParentsText)
+{
     const std::string path = Copy("latex/golden/math.tex");
     const std::string before = app_test::ReadFile(path);
     ASSERT_TRUE(Start({path}));
@@ -282,7 +287,8 @@ TEST_F(NewDocuments, ASubDocumentWorksOnAPartOfItsParentsFileAndNeverOnTheParent
     EXPECT_EQ(app_test::ReadFile(path), before);
 }
 
-TEST_F(NewDocuments, ASubDocumentWithoutAUsableParentIsNotMade) {
+TEST_F(NewDocuments, ASubDocumentWithoutAUsableParentIsNotMade)
+{
     ASSERT_TRUE(Start({Copy("latex/golden/math.tex")}));
     LumenwriteDoc* parent = app_->Documents().front();
     const struct {
@@ -298,7 +304,8 @@ TEST_F(NewDocuments, ASubDocumentWithoutAUsableParentIsNotMade) {
     EXPECT_FALSE(parent->IsModified());
 }
 
-TEST_F(NewDocuments, FilesOfOtherProgramsOpenThroughTheirInputFilters) {
+TEST_F(NewDocuments, FilesOfOtherProgramsOpenThroughTheirInputFilters)
+{
     // File > Open picks the filter by the file's extension; a type chosen
     // in the dialog (here by its id) reads a ".txt" that plain text would
     // read differently.
@@ -335,7 +342,8 @@ TEST_F(NewDocuments, FilesOfOtherProgramsOpenThroughTheirInputFilters) {
     }
 }
 
-TEST_F(NewDocuments, TheTemplateKnowsOpenFilesItsOwnKindAndForeignOnes) {
+TEST_F(NewDocuments, TheTemplateKnowsOpenFilesItsOwnKindAndForeignOnes)
+{
     const std::string path = Copy("latex/golden/math.tex");
     ASSERT_TRUE(Start({path}));
     const struct {
@@ -358,7 +366,8 @@ TEST_F(NewDocuments, TheTemplateKnowsOpenFilesItsOwnKindAndForeignOnes) {
     EXPECT_EQ(found, app_->Documents().front());
 }
 
-TEST_F(NewDocuments, TheLastSessionsDocumentsComeBackEachWithItsWindows) {
+TEST_F(NewDocuments, TheLastSessionsDocumentsComeBackEachWithItsWindows)
+{
     const std::string first = Copy("latex/golden/structure.tex");
     const std::string second = Copy("latex/golden/math.tex");
     chmod(first.c_str(), 0444);
@@ -398,9 +407,9 @@ TEST_F(NewDocuments, TheLastSessionsDocumentsComeBackEachWithItsWindows) {
     EXPECT_EQ(app_->Documents()[0]->Views()[0]->GetZoom(), 100);
 }
 
-TEST_F(NewDocuments, ADocumentToldItsLatexParentWritesItAndIsTitledWithIt) {
-    app_test::WriteFile(documents_ + "/book.tex",
-                        "\\documentclass{book}\n\\begin{document}\n\\input{chapter}\n\\end{document}\n");
+TEST_F(NewDocuments, ADocumentToldItsLatexParentWritesItAndIsTitledWithIt)
+{
+    app_test::WriteFile(documents_ + "/book.tex", "\\documentclass{book}\n\\begin{document}\n\\input{chapter}\n\\end{document}\n");
     const std::string child = documents_ + "/chapter.tex";
     app_test::WriteFile(child, "\\documentclass{article}\n\\begin{document}\nWords of the chapter.\n\\end{document}\n");
     ASSERT_TRUE(Start({child}));
@@ -421,7 +430,8 @@ TEST_F(NewDocuments, ADocumentToldItsLatexParentWritesItAndIsTitledWithIt) {
 
 // A document told its parent looks for pictures beside itself and beside
 // its top parent (the parent's own parent line followed).
-TEST_F(NewDocuments, ADocumentToldItsLatexParentSearchesItsTopParentsFolderForPictures) {
+TEST_F(NewDocuments, ADocumentToldItsLatexParentSearchesItsTopParentsFolderForPictures)
+{
     fs::create_directories(documents_ + "/set/book/ch");
     const std::string child = documents_ + "/set/book/ch/chapter.tex";
     app_test::WriteFile(child, "\\documentclass{article}\n\\begin{document}\nWords.\n\\end{document}\n");
@@ -451,13 +461,13 @@ TEST_F(NewDocuments, ADocumentToldItsLatexParentSearchesItsTopParentsFolderForPi
     }
 }
 
-TEST_F(NewDocuments, AQuizIsConvertedByTheFormRunnerAndItsAnswerOpensFromATemporaryFile) {
+TEST_F(NewDocuments, AQuizIsConvertedByTheFormRunnerAndItsAnswerOpensFromATemporaryFile)
+{
     // The quiz program of the form: it answers a document naming what was
     // posted.
     const std::string program = documents_ + "/quizprog";
-    app_test::WriteFile(program,
-                        "#!/bin/sh\nbody=$(cat)\nprintf '\\\\documentclass{article}\\n\\\\begin{document}\\n"
-                        "Answered %s\\n\\\\end{document}\\n' \"$body\"\n");
+    app_test::WriteFile(program, "#!/bin/sh\nbody=$(cat)\nprintf '\\\\documentclass{article}\\n\\\\begin{document}\\n"
+                                 "Answered %s\\n\\\\end{document}\\n' \"$body\"\n");
     chmod(program.c_str(), 0755);
     const std::string quiz = documents_ + "/test.qiz";
     app_test::WriteFile(quiz, "quiz text\n");

@@ -31,8 +31,7 @@ struct ObjectDialogAnswer {
 
 // Null when the dialog is not an object dialog. With answer, the values are
 // chosen and OK pressed (result: the dialog's result); without, Cancel.
-inline std::optional<ObjectDialogAnswer> AnswerObjectDialog(QDialog& dialog, const std::vector<int>* answer,
-                                                            int& result)
+inline std::optional<ObjectDialogAnswer> AnswerObjectDialog(QDialog& dialog, const std::vector<int>* answer, int& result)
 {
     auto* object = dynamic_cast<CObjectDlg*>(&dialog);
     if (!object) return std::nullopt;
@@ -45,9 +44,7 @@ inline std::optional<ObjectDialogAnswer> AnswerObjectDialog(QDialog& dialog, con
     };
     const auto grid = [&](CBitmapGrid& palette, int value) {
         seen.offered.push_back(value);
-        set.push_back([&palette](int cell) {
-            QTest::mouseClick(&palette, Qt::LeftButton, {}, palette.CellRect(cell).center());
-        });
+        set.push_back([&palette](int cell) { QTest::mouseClick(&palette, Qt::LeftButton, {}, palette.CellRect(cell).center()); });
     };
     const auto field = [&](CSpinEdit& edit, int value) {
         seen.offered.push_back(value);

@@ -119,24 +119,48 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
 {
     struct Case {
         const char* name;
-        unsigned insert;             // the insert command
-        unsigned insertTemplate;     // its dialog, 0 when it has none
-        std::vector<int> inserted;   // the insert dialog's answer
-        const char* insertedText;    // in the markup after the insert
+        unsigned insert;  // the insert command
+        unsigned insertTemplate;  // its dialog, 0 when it has none
+        std::vector<int> inserted;  // the insert dialog's answer
+        const char* insertedText;  // in the markup after the insert
         unsigned propertiesTemplate;
         const char* propertiesTitle;
-        std::vector<int> offered;    // what Properties shows
-        std::vector<int> changed;    // and the answer that changes it
+        std::vector<int> offered;  // what Properties shows
+        std::vector<int> changed;  // and the answer that changes it
         const char* changedText;
     };
     const Case cases[] = {
         // The fraction dialog's defaults give a bar (they once gave none).
-        {"fraction of the defaults", kFraction, CGenFractionDlg::kTemplate, {}, "$\\frac{}{}$", CFractionDlg::kTemplate, "Fraction Properties", {1, 0}, {2, 1},
+        {"fraction of the defaults",
+         kFraction,
+         CGenFractionDlg::kTemplate,
+         {},
+         "$\\frac{}{}$",
+         CFractionDlg::kTemplate,
+         "Fraction Properties",
+         {1, 0},
+         {2, 1},
          "\\dfracrule{1pt}{}{}"},
-        {"plain fraction of the defaults", kInsertPlainFraction, 0, {}, "\\frac{}{}$", CFractionDlg::kTemplate, "Fraction Properties",
-         {1, 0}, {0, 0}, "\\fracnobar{}{}$"},
-        {"sum with limits above and below", kOperator, COperatorDlg::kTemplate, {6, 1, 0}, "\\sum $",
-         COperatorDlg::kTemplate, "Large Operator Properties", {6, 1, 0}, {7, 2, 1}, "\\dprod $"},
+        {"plain fraction of the defaults",
+         kInsertPlainFraction,
+         0,
+         {},
+         "\\frac{}{}$",
+         CFractionDlg::kTemplate,
+         "Fraction Properties",
+         {1, 0},
+         {0, 0},
+         "\\fracnobar{}{}$"},
+        {"sum with limits above and below",
+         kOperator,
+         COperatorDlg::kTemplate,
+         {6, 1, 0},
+         "\\sum $",
+         COperatorDlg::kTemplate,
+         "Large Operator Properties",
+         {6, 1, 0},
+         {7, 2, 1},
+         "\\dprod $"},
         {"label below", kLabel, CLabelDlg::kTemplate, {1}, "\\Qlb{}{}$", CLabelDlg::kTemplate, "Label Properties", {1}, {0}, "\\Qlt{}{}$"},
     };
     LumenwriteView* view = StartShown(WriteDocument("objects.tex", "Objects: \n\n"));
@@ -404,22 +428,21 @@ TEST_F(ObjectDialogs, AReferenceOffersTheKindsItsDocumentHasAndKeepsItsKind)
         const char* packages;
         unsigned templateId;
         std::string key;
-        int kind;                   // the radio chosen when inserting
+        int kind;  // the radio chosen when inserting
         const char* insertedText;
-        int changedKind;            // and on Properties
+        int changedKind;  // and on Properties
         const char* changedText;
     };
     const Case cases[] = {
-        {"without hyperlinks", "", CTexButtonRefDlg::kTemplate, "eq1", 1, "\\QTSN{pageref}{eq1}", 0,
-         "\\QTSN{ref}{eq1}"},
-        {"with hyperlinks", "\\usepackage{hyperref}\n", CTexButtonRefDlg::kWideTemplate, "eq1", 3,
-         "\\QTSN{pageref*}{eq1}", 4, "\\QTSN{autoref}{eq1}"},
+        {"without hyperlinks", "", CTexButtonRefDlg::kTemplate, "eq1", 1, "\\QTSN{pageref}{eq1}", 0, "\\QTSN{ref}{eq1}"},
+        {"with hyperlinks", "\\usepackage{hyperref}\n", CTexButtonRefDlg::kWideTemplate, "eq1", 3, "\\QTSN{pageref*}{eq1}", 4,
+         "\\QTSN{autoref}{eq1}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = documents_ + "/reference.tex";
-        std::ofstream(path) << "\\documentclass{article}\n" << c.packages
-                            << "\\begin{document}\nText\\label{eq1} of keys.\n\n\\end{document}\n";
+        std::ofstream(path) << "\\documentclass{article}\n"
+                            << c.packages << "\\begin{document}\nText\\label{eq1} of keys.\n\n\\end{document}\n";
         LumenwriteView* view = StartShown(path);
         ASSERT_NE(view, nullptr);
         ToEnd(*view);

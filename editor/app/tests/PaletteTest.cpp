@@ -34,7 +34,8 @@
 
 namespace {
 
-TEST(SymbolChars, CommandsGiveTheirCharacters) {
+TEST(SymbolChars, CommandsGiveTheirCharacters)
+{
     const std::pair<unsigned, std::uint16_t> cases[] = {
         {9000, 0xE30B}, {9005, 0xE32A}, {9029, 0xE329}, {9041, 0xE327}, {9042, 0x00B1}, {9102, 0xE0DB}, {9204, 0xE015},
         {9266, 0x21AE}, {9331, 0xE207}, {9414, 0xE0D0}, {9424, 0x231F}, {9425, 0x00A0}, {9430, 0x00F0}, {9431, 0x00A1},
@@ -44,7 +45,8 @@ TEST(SymbolChars, CommandsGiveTheirCharacters) {
     for (const auto& [command, code] : cases) EXPECT_EQ(SymbolCommandToChar(command), code) << command;
 }
 
-TEST(SymbolChars, EverySymbolHasACharacterAPaletteAndAPicture) {
+TEST(SymbolChars, EverySymbolHasACharacterAPaletteAndAPicture)
+{
     app_test::Qt();
     std::map<std::uint16_t, int> uses;
     for (unsigned command = kFirstSymbolCommand; command <= kLastSymbolCommand; ++command) {
@@ -69,20 +71,19 @@ TEST(SymbolChars, EverySymbolHasACharacterAPaletteAndAPicture) {
         const QImage image = DrawSymbolImage(code, QSize(24, 23));
         const QByteArray bits(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
         const auto [other, fresh] = looks.emplace(bits, code);
-        if (!fresh && code >= 0xE000 && other->second >= 0xE000)
-            ADD_FAILURE() << std::hex << code << " looks like " << other->second;
+        if (!fresh && code >= 0xE000 && other->second >= 0xE000) ADD_FAILURE() << std::hex << code << " looks like " << other->second;
     }
     // Ten codes stand once on a mathematical and once on a Latin palette.
     std::set<std::uint16_t> twice;
     for (const auto& [code, count] : uses)
         if (count > 1) twice.insert(code);
-    EXPECT_EQ(twice, (std::set<std::uint16_t>{0x00B1, 0x00D7, 0x00F7, 0x0131, 0x00F0, 0x00AC, 0x00A2, 0x00A3, 0x00A4,
-                                              0x00A5}));
+    EXPECT_EQ(twice, (std::set<std::uint16_t>{0x00B1, 0x00D7, 0x00F7, 0x0131, 0x00F0, 0x00AC, 0x00A2, 0x00A3, 0x00A4, 0x00A5}));
     EXPECT_EQ(PaletteOfToggle(6679), -1);
     EXPECT_EQ(PaletteOfToggle(6690), 10);
 }
 
-TEST(SymbolChars, ButtonInformationCoversEverySymbol) {
+TEST(SymbolChars, ButtonInformationCoversEverySymbol)
+{
     app_test::Qt();
     SymbolButtonInfo info;
     ASSERT_TRUE(GetSymbolButtonInfo(0, info));
@@ -97,29 +98,34 @@ TEST(SymbolChars, ButtonInformationCoversEverySymbol) {
 
 class Palettes : public app_test::DocumentWindows {
 protected:
-    LumenwriteView* Open() {
+    LumenwriteView* Open()
+    {
         if (!Start({Copy("docview/viewcmds.tex")})) return nullptr;
         return app_->ActiveView();
     }
     CMainFrame& Frame() { return *app_->MainFrame(); }
-    std::string Tex(LumenwriteView& view) {
+    std::string Tex(LumenwriteView& view)
+    {
         ByteBuffer text;
         view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
         return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
     }
     // A click on the symbol's button in the palette.
-    void Click(SymbolPalette& palette, unsigned command) {
+    void Click(SymbolPalette& palette, unsigned command)
+    {
         QToolButton* button = palette.ButtonOf(command);
         ASSERT_NE(button, nullptr) << command;
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    void ShowPaletteBar(bool show) {
+    void ShowPaletteBar(bool show)
+    {
         Frame().ShowControlBar(Frame().FindBar(kPaletteBar), show);
         QCoreApplication::processEvents();
     }
 };
 
-TEST_F(Palettes, ASymbolClickedInsertsItsCharacterAtTheCaret) {
+TEST_F(Palettes, ASymbolClickedInsertsItsCharacterAtTheCaret)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     struct Case {
@@ -127,10 +133,10 @@ TEST_F(Palettes, ASymbolClickedInsertsItsCharacterAtTheCaret) {
         const char* tex;  // what the document then holds
     };
     const Case cases[] = {
-        {9648, "--"},            // the en dash, on "GeneralPunct"
+        {9648, "--"},  // the en dash, on "GeneralPunct"
         {9425 + 58, "\\U{e9}"},  // e acute, on "Latin1"
-        {9044, "$\\times"},      // an operator starts mathematics
-        {9000, "\\U{e30b}"},     // the editor's own characters
+        {9044, "$\\times"},  // an operator starts mathematics
+        {9000, "\\U{e30b}"},  // the editor's own characters
         {9041, "\\U{e327}"},
     };
     for (const Case& c : cases) {
@@ -145,7 +151,8 @@ TEST_F(Palettes, ASymbolClickedInsertsItsCharacterAtTheCaret) {
     }
 }
 
-TEST_F(Palettes, APaletteDropsDownUnderItsButtonAndClosesAfterUseUnlessMoved) {
+TEST_F(Palettes, APaletteDropsDownUnderItsButtonAndClosesAfterUseUnlessMoved)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     ShowPaletteBar(true);
@@ -207,7 +214,8 @@ TEST_F(Palettes, APaletteDropsDownUnderItsButtonAndClosesAfterUseUnlessMoved) {
     EXPECT_EQ(greeks->ButtonOf(9030)->size(), QSize(24, 22));
 }
 
-TEST_F(Palettes, CollectedSymbolsGrowByDropsAndAreKept) {
+TEST_F(Palettes, CollectedSymbolsGrowByDropsAndAreKept)
+{
     ASSERT_NE(Open(), nullptr);
     SymbolPalette* cache = Frame().CachePalette();
     ASSERT_NE(cache, nullptr);
@@ -237,7 +245,8 @@ TEST_F(Palettes, CollectedSymbolsGrowByDropsAndAreKept) {
     EXPECT_EQ(Frame().CachePalette()->Commands(), grown);
 }
 
-TEST_F(Palettes, APalettesButtonsAreCustomisedAndTheBarsChosenInTheirDialogs) {
+TEST_F(Palettes, APalettesButtonsAreCustomisedAndTheBarsChosenInTheirDialogs)
+{
     ASSERT_NE(Open(), nullptr);
     CMainFrame& frame = Frame();
     SymbolPalette* cache = frame.CachePalette();
@@ -322,7 +331,8 @@ TEST_F(Palettes, APalettesButtonsAreCustomisedAndTheBarsChosenInTheirDialogs) {
 // A palette's own menu (its right button): Reset brings back its first
 // buttons at its first row width; the collected symbols also offer
 // Customize.
-TEST_F(Palettes, APalettesMenuResetsItsButtonsAndTheCollectedSymbolsOfferCustomize) {
+TEST_F(Palettes, APalettesMenuResetsItsButtonsAndTheCollectedSymbolsOfferCustomize)
+{
     ASSERT_NE(Open(), nullptr);
     CMainFrame& frame = Frame();
     const auto items = [](QMenu& menu) {
@@ -365,7 +375,8 @@ TEST_F(Palettes, APalettesMenuResetsItsButtonsAndTheCollectedSymbolsOfferCustomi
     }
 }
 
-TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers) {
+TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     SymbolPalette* cache = Frame().CachePalette();
@@ -376,7 +387,7 @@ TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers) {
         PaletteEvent event;
         unsigned command;
         int index;
-        int result;            // the answer, starting from -1
+        int result;  // the answer, starting from -1
         unsigned infoCommand;  // what GetButtonInfo answered, 0 for nothing
     };
     const Case cases[] = {
@@ -385,7 +396,7 @@ TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers) {
         {kCachePaletteId, PaletteEvent::GetButtonInfo, 0, 657, 1, 9657},
         {8007, PaletteEvent::QueryInsert, 0, 0, 1, 0},
         {kCachePaletteId, PaletteEvent::QueryDelete, 0, 0, 1, 0},
-        {8007, PaletteEvent::Click, 6681, 0, 1, 0},   // not a symbol
+        {8007, PaletteEvent::Click, 6681, 0, 1, 0},  // not a symbol
         {8007, PaletteEvent::Click, 9030, 0, -1, 0},  // a symbol: inserted
         {kCachePaletteId, PaletteEvent::BeginAdjust, 0, 0, 0, 0},
     };
@@ -398,10 +409,8 @@ TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers) {
         notify.command = c.command;
         notify.index = c.index;
         int result = -1;
-        if (c.bar == kCachePaletteId)
-            Frame().OnCachePaletteNotify(notify, result);
-        else
-            Frame().OnPaletteNotify(notify, result);
+        if (c.bar == kCachePaletteId) Frame().OnCachePaletteNotify(notify, result);
+        else Frame().OnPaletteNotify(notify, result);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(notify.info.command, c.infoCommand);
     }
@@ -443,7 +452,8 @@ TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers) {
     EXPECT_NE(shown_.back().find("collect"), std::string::npos) << shown_.back();
 }
 
-TEST_F(Palettes, AReadOnlyDocumentIsToldAndKeptAsItWas) {
+TEST_F(Palettes, AReadOnlyDocumentIsToldAndKeptAsItWas)
+{
     const std::string path = Copy("docview/viewcmds.tex");
     chmod(path.c_str(), 0444);
     const bool started = Start({path});
@@ -459,7 +469,8 @@ TEST_F(Palettes, AReadOnlyDocumentIsToldAndKeptAsItWas) {
     EXPECT_NE(shown_.back().find("viewcmds"), std::string::npos) << shown_.back();
 }
 
-TEST_F(Palettes, SymbolAndPaletteCommandsWithoutADocumentDoNothing) {
+TEST_F(Palettes, SymbolAndPaletteCommandsWithoutADocumentDoNothing)
+{
     ASSERT_TRUE(Start({}));
     app_->CloseAllDocuments();
     ASSERT_EQ(app_->ActiveView(), nullptr);
@@ -479,7 +490,8 @@ TEST_F(Palettes, SymbolAndPaletteCommandsWithoutADocumentDoNothing) {
 // Every button of the shown bars and palettes shows a picture of its own;
 // the window with them is written to "view-review/main-window.png" in the
 // test's working folder so that it can be looked at (a copy in review/).
-TEST_F(Palettes, TheButtonsOfTheMainWindowShowPicturesOfWhatTheyDo) {
+TEST_F(Palettes, TheButtonsOfTheMainWindowShowPicturesOfWhatTheyDo)
+{
     ASSERT_NE(Open(), nullptr);
     CMainFrame& frame = Frame();
     frame.resize(1280, 760);
@@ -508,17 +520,14 @@ TEST_F(Palettes, TheButtonsOfTheMainWindowShowPicturesOfWhatTheyDo) {
     for (unsigned id : {8001u, 8000u, kPaletteBar}) {
         auto* bar = dynamic_cast<afx::CToolBar*>(frame.FindBar(id));
         for (int i = 0; i < static_cast<int>(bar->Buttons().size()); ++i) {
-            if (QAction* action = bar->ButtonAction(i)) {
-                EXPECT_TRUE(bar->widgetForAction(action)->isVisible()) << id << " button " << i;
-            }
+            if (QAction* action = bar->ButtonAction(i)) { EXPECT_TRUE(bar->widgetForAction(action)->isVisible()) << id << " button " << i; }
         }
     }
     seen.clear();
     for (int index : {0, 6}) {
         SymbolPalette* palette = frame.Palette(index);
         ASSERT_TRUE(palette->isVisible());
-        for (unsigned command : palette->Commands())
-            distinct(palette->ButtonOf(command)->icon(), QString::number(command));
+        for (unsigned command : palette->Commands()) distinct(palette->ButtonOf(command)->icon(), QString::number(command));
     }
 
     // The frame with its floating palettes where they stand.

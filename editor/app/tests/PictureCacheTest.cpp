@@ -22,12 +22,13 @@ using app_test::Png;
 
 class PictureCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         app_test::Qt();
         std::vector<lwp::BundleItem> items = {{lwp::kResTypeBitmap, 11800, Png(4, 3, qRgb(255, 0, 0))},
                                               {lwp::kResTypeBitmap, 11801, Png(2, 2, qRgb(0, 0, 255))}};
-        for (const auto& [id, text] : std::vector<std::pair<unsigned, std::string>>{
-                 {4007, "Arrow"}, {4013, "Check"}, {4141, "CHECK"}, {4027, "First of ten"}})
+        for (const auto& [id, text] :
+             std::vector<std::pair<unsigned, std::string>>{{4007, "Arrow"}, {4013, "Check"}, {4141, "CHECK"}, {4027, "First of ten"}})
             items.push_back({lwp::kResTypeString, id, std::vector<unsigned char>(text.begin(), text.end())});
         module_ = lwp::LoadResourceModuleBytes(lwp::BuildBundle(items));
         ASSERT_NE(module_, nullptr);
@@ -38,11 +39,13 @@ protected:
         dc_ = lwp::DeviceContext::CreateRaster(40, 30, 96);
         ASSERT_NE(dc_, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetAppResourceHandle(nullptr);
         std::filesystem::remove_all(folder_);
     }
-    lwp::Colour Pixel(int x, int y) {
+    lwp::Colour Pixel(int x, int y)
+    {
         lwp::Colour c = 0;
         EXPECT_TRUE(dc_->PixelAt(x, y, c));
         return c;
@@ -55,7 +58,8 @@ protected:
     std::string folder_;
 };
 
-TEST_F(PictureCacheTest, EqualKeysShareOneItemUntilTheLastReleaseAndThenAnswerNothing) {
+TEST_F(PictureCacheTest, EqualKeysShareOneItemUntilTheLastReleaseAndThenAnswerNothing)
+{
     PictureCache cache;
     const int a = cache.Acquire(nullptr, PictureKey::Resource(11800));
     EXPECT_EQ(cache.Acquire(nullptr, PictureKey::Resource(11800)), a);
@@ -74,10 +78,8 @@ TEST_F(PictureCacheTest, EqualKeysShareOneItemUntilTheLastReleaseAndThenAnswerNo
         bool file;
         std::string name;
     };
-    const Case cases[] = {{a, 11800, false, "11800"},
-                          {f, PictureCache::kFilePictureId, true, path},
-                          {s1, 0, false, "1"},
-                          {s2, 0, false, "2"}};
+    const Case cases[] = {
+        {a, 11800, false, "11800"}, {f, PictureCache::kFilePictureId, true, path}, {s1, 0, false, "1"}, {s2, 0, false, "2"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cache.GetResourceId(c.handle), c.resourceId);
@@ -102,7 +104,8 @@ TEST_F(PictureCacheTest, EqualKeysShareOneItemUntilTheLastReleaseAndThenAnswerNo
     EXPECT_EQ(cache.AppendName(a, name), 0);
 }
 
-TEST_F(PictureCacheTest, KeysOfOneBucketAreFoundWhateverTheOrderTheyCameIn) {
+TEST_F(PictureCacheTest, KeysOfOneBucketAreFoundWhateverTheOrderTheyCameIn)
+{
     PictureCache cache;
     // Ids 8 apart share a bucket; a file name's bucket sums signed bytes.
     EXPECT_EQ(PictureCache::BucketOf(PictureKey::Resource(8)), PictureCache::BucketOf(PictureKey::Resource(24)));
@@ -116,7 +119,8 @@ TEST_F(PictureCacheTest, KeysOfOneBucketAreFoundWhateverTheOrderTheyCameIn) {
     EXPECT_EQ(cache.FindHandle(PictureKey::Resource(40)), handles[0]);
 }
 
-TEST_F(PictureCacheTest, PicturesAreMadeWhenADeviceNeedsThemAndDrawnAndMeasured) {
+TEST_F(PictureCacheTest, PicturesAreMadeWhenADeviceNeedsThemAndDrawnAndMeasured)
+{
     PictureCache cache;
     const int red = cache.Acquire(nullptr, PictureKey::Resource(11800));
     EXPECT_FALSE(cache.IsRealised(red));
@@ -156,7 +160,8 @@ TEST_F(PictureCacheTest, PicturesAreMadeWhenADeviceNeedsThemAndDrawnAndMeasured)
     EXPECT_EQ(cache.RealisedCount(), 1);
 }
 
-TEST_F(PictureCacheTest, ASnapshotCopiesTheRectangleOfTheDevice) {
+TEST_F(PictureCacheTest, ASnapshotCopiesTheRectangleOfTheDevice)
+{
     PictureCache cache;
     dc_->FillRect({Logical(10), Logical(5), Logical(20), Logical(15)}, 0x00FF00);
     const int shot = cache.AcquireSnapshot(*dc_, {Logical(10), Logical(5), Logical(20), Logical(15)});
@@ -175,7 +180,8 @@ TEST_F(PictureCacheTest, ASnapshotCopiesTheRectangleOfTheDevice) {
     EXPECT_FALSE(cache.GetSize(empty, *dc_, size));
 }
 
-TEST_F(PictureCacheTest, TheNamedPicturesAreListedAllOrByName) {
+TEST_F(PictureCacheTest, TheNamedPicturesAreListedAllOrByName)
+{
     std::vector<NamedPictures> named;
     ASSERT_EQ(BuildNamedPictures(named), 31);
     ASSERT_EQ(named.size(), 31u);
@@ -196,7 +202,8 @@ TEST_F(PictureCacheTest, TheNamedPicturesAreListedAllOrByName) {
 
 // The program's own resources name every built-in list once and hold a
 // picture for each of its states.
-TEST(PictureCacheResources, EveryBuiltInListHasANameAndItsPictures) {
+TEST(PictureCacheResources, EveryBuiltInListHasANameAndItsPictures)
+{
     app_test::Qt();
     auto module = lwp::LoadResourceModule("lwz550ENU");
     ASSERT_NE(module, nullptr);

@@ -20,7 +20,8 @@ constexpr unsigned kPlaceholder = 6200;
 constexpr int kTwipsPerPixel = 15;
 
 // A PNG red on its left half, blue on its right.
-std::vector<unsigned char> TwoHalves(int width, int height) {
+std::vector<unsigned char> TwoHalves(int width, int height)
+{
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(qRgb(255, 0, 0));
     for (int y = 0; y < height; ++y)
@@ -34,7 +35,8 @@ std::vector<unsigned char> TwoHalves(int width, int height) {
 
 class PictureDisplayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         app_test::Qt();
         module_ = lwp::LoadResourceModuleBytes(lwp::BuildBundle({{lwp::kResTypeBitmap, 11800, TwoHalves(40, 20)}}));
         ASSERT_NE(module_, nullptr);
@@ -47,17 +49,17 @@ protected:
         placeholder->setGeometry(10, 10, 100, 60);
         owner_->show();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         owner_.reset();
         SetAppResourceHandle(nullptr);
     }
     // A picture of the pixel size (height above the baseline, depth below).
-    CPictureDisplay::Shown Picture(int width, int height, int depth) const {
+    CPictureDisplay::Shown Picture(int width, int height, int depth) const
+    {
         return {pictures_.get(), width * kTwipsPerPixel, height * kTwipsPerPixel, depth * kTwipsPerPixel};
     }
-    static QRgb Pixel(CPictureDisplay& control, int x, int y) {
-        return control.viewport()->grab().toImage().pixel(x, y) & 0xFFFFFF;
-    }
+    static QRgb Pixel(CPictureDisplay& control, int x, int y) { return control.viewport()->grab().toImage().pixel(x, y) & 0xFFFFFF; }
 
     std::unique_ptr<lwp::ResModule> module_;
     PictureCache cache_;
@@ -65,7 +67,8 @@ protected:
     std::unique_ptr<QWidget> owner_;
 };
 
-TEST_F(PictureDisplayTest, TakesThePlaceholdersPlaceAndShowsASmallPictureUnscrolled) {
+TEST_F(PictureDisplayTest, TakesThePlaceholdersPlaceAndShowsASmallPictureUnscrolled)
+{
     CPictureDisplay* control = CPictureDisplay::Attach(owner_.get(), kPlaceholder, Picture(40, 15, 5));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(owner_->findChild<QWidget*>(QString::number(kPlaceholder)), control);
@@ -86,7 +89,8 @@ TEST_F(PictureDisplayTest, TakesThePlaceholdersPlaceAndShowsASmallPictureUnscrol
 }
 
 // 103 pixels wider than the control: a step of 21 reaches the end in five.
-TEST_F(PictureDisplayTest, AWiderPictureScrollsOverItsExcessInFiveSteps) {
+TEST_F(PictureDisplayTest, AWiderPictureScrollsOverItsExcessInFiveSteps)
+{
     CPictureDisplay* control = CPictureDisplay::Attach(owner_.get(), kPlaceholder, Picture(203, 30, 10));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->Step(true), 21);
@@ -101,12 +105,12 @@ TEST_F(PictureDisplayTest, AWiderPictureScrollsOverItsExcessInFiveSteps) {
         int position;
         int bar;
     } steps[] = {
-        {true, CPictureDisplay::kLineOn, 0, 21, 20},  {true, CPictureDisplay::kLineOn, 0, 42, 41},
-        {true, CPictureDisplay::kLineOn, 0, 63, 61},  {true, CPictureDisplay::kLineOn, 0, 84, 82},
+        {true, CPictureDisplay::kLineOn, 0, 21, 20},   {true, CPictureDisplay::kLineOn, 0, 42, 41},
+        {true, CPictureDisplay::kLineOn, 0, 63, 61},   {true, CPictureDisplay::kLineOn, 0, 84, 82},
         {true, CPictureDisplay::kLineOn, 0, 103, 100}, {true, CPictureDisplay::kLineOn, 0, 103, 100},
-        {false, CPictureDisplay::kLineOn, 0, 0, 0},   {true, CPictureDisplay::kLineBack, 0, 82, 80},
-        {true, CPictureDisplay::kPageBack, 0, 0, 0},  {true, CPictureDisplay::kPageOn, 0, 84, 82},
-        {true, CPictureDisplay::kThumb, 50, 52, 50},  {true, CPictureDisplay::kToStart, 0, 0, 0},
+        {false, CPictureDisplay::kLineOn, 0, 0, 0},    {true, CPictureDisplay::kLineBack, 0, 82, 80},
+        {true, CPictureDisplay::kPageBack, 0, 0, 0},   {true, CPictureDisplay::kPageOn, 0, 84, 82},
+        {true, CPictureDisplay::kThumb, 50, 52, 50},   {true, CPictureDisplay::kToStart, 0, 0, 0},
         {true, CPictureDisplay::kToEnd, 0, 103, 100},
     };
     for (const Step& s : steps) {

@@ -18,7 +18,8 @@ using app_test::Png;
 
 class PictureSetTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         app_test::Qt();
         std::vector<lwp::BundleItem> items = {{lwp::kResTypeBitmap, 11800, Png(40, 20, qRgb(255, 0, 0))},
                                               {lwp::kResTypeBitmap, 11801, Png(40, 20, qRgb(0, 0, 255))}};
@@ -32,7 +33,8 @@ protected:
         ASSERT_NE(dc_, nullptr);
     }
     void TearDown() override { SetAppResourceHandle(nullptr); }
-    lwp::Colour Pixel(int x, int y) {
+    lwp::Colour Pixel(int x, int y)
+    {
         lwp::Colour c = 0;
         EXPECT_TRUE(dc_->PixelAt(x, y, c));
         return c;
@@ -43,13 +45,17 @@ protected:
     PictureCache cache_;
 };
 
-TEST_F(PictureSetTest, ShowsTheCurrentPictureOrTheFirst) {
+TEST_F(PictureSetTest, ShowsTheCurrentPictureOrTheFirst)
+{
     PictureSet set(cache_, dc_.get(), "arrow", 0);
     ASSERT_EQ(set.Count(), 2);
     EXPECT_EQ(set.Name().str(), "Arrow");
-    struct Case { int current; lwp::Colour colour; };
-    for (const Case& c : {Case{0, lwp::Rgb(255, 0, 0)}, Case{1, lwp::Rgb(0, 0, 255)},
-                          Case{PictureSet::kNone, lwp::Rgb(255, 0, 0)}, Case{5, lwp::Rgb(255, 0, 0)}}) {
+    struct Case {
+        int current;
+        lwp::Colour colour;
+    };
+    for (const Case& c : {Case{0, lwp::Rgb(255, 0, 0)}, Case{1, lwp::Rgb(0, 0, 255)}, Case{PictureSet::kNone, lwp::Rgb(255, 0, 0)},
+                          Case{5, lwp::Rgb(255, 0, 0)}}) {
         set.SetCurrentIndex(c.current);
         ASSERT_TRUE(set.Draw(*dc_, {10, 10}, nullptr, PictureSet::kCopy, false)) << c.current;
         EXPECT_EQ(Pixel(30, 20), c.colour) << c.current;
@@ -68,11 +74,15 @@ TEST_F(PictureSetTest, ShowsTheCurrentPictureOrTheFirst) {
     EXPECT_FALSE(none.Draw(*dc_, {0, 0}, nullptr, PictureSet::kCopy, false));
 }
 
-TEST_F(PictureSetTest, SizesFollowTheZoomExceptInTwips) {
+TEST_F(PictureSetTest, SizesFollowTheZoomExceptInTwips)
+{
     PictureSet set(cache_, dc_.get(), PictureKey::Resource(11800));
-    struct Case { int zoom; bool twips; lwp::LPoint size; };
-    for (const Case& c : {Case{150, false, {60, 30}}, Case{100, false, {40, 20}}, Case{0, false, {40, 20}},
-                          Case{150, true, {50, 25}}}) {
+    struct Case {
+        int zoom;
+        bool twips;
+        lwp::LPoint size;
+    };
+    for (const Case& c : {Case{150, false, {60, 30}}, Case{100, false, {40, 20}}, Case{0, false, {40, 20}}, Case{150, true, {50, 25}}}) {
         lwp::LPoint size;
         ASSERT_TRUE(set.MeasureSize(*dc_, c.zoom, size, c.twips)) << c.zoom;
         EXPECT_EQ(size.x, c.size.x) << c.zoom << c.twips;
@@ -85,7 +95,8 @@ TEST_F(PictureSetTest, SizesFollowTheZoomExceptInTwips) {
     EXPECT_EQ(box.height, 300);
 }
 
-TEST_F(PictureSetTest, TheScreenUnderAPictureIsKeptAndDrawnBack) {
+TEST_F(PictureSetTest, TheScreenUnderAPictureIsKeptAndDrawnBack)
+{
     dc_->FillRect({0, 0, 100, 60}, lwp::Rgb(0, 200, 0));
     PictureSet set(cache_, dc_.get(), PictureKey::Resource(11800));
     ASSERT_TRUE(set.Draw(*dc_, {5, 5}, nullptr, PictureSet::kCopy, true));
@@ -106,7 +117,8 @@ TEST_F(PictureSetTest, TheScreenUnderAPictureIsKeptAndDrawnBack) {
     EXPECT_EQ(Pixel(60, 15), lwp::Rgb(0, 200, 0));
 }
 
-TEST_F(PictureSetTest, CopiesHoldTheirOwnReferences) {
+TEST_F(PictureSetTest, CopiesHoldTheirOwnReferences)
+{
     const int handle = [&] {
         PictureSet set(cache_, dc_.get(), PictureKey::Resource(11800));
         const int h = set.Handles().front();

@@ -9,7 +9,8 @@
 namespace app_test {
 
 // A PNG of one colour.
-inline std::vector<unsigned char> Png(int width, int height, QRgb colour) {
+inline std::vector<unsigned char> Png(int width, int height, QRgb colour)
+{
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(colour);
     QByteArray bytes;

@@ -19,7 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> Extensions(const FileTypeList* list) {
+std::set<std::string> Extensions(const FileTypeList* list)
+{
     std::set<std::string> found;
     if (!list) return found;
     FileTypeCursor cursor;
@@ -33,26 +34,25 @@ std::set<std::string> Extensions(const FileTypeList* list) {
 
 class PictureTypes : public app_test::DocumentWindows {};
 
-TEST_F(PictureTypes, APictureOfADocumentIsDrawnAndWrittenThroughTheShippedConverters) {
+TEST_F(PictureTypes, APictureOfADocumentIsDrawnAndWrittenThroughTheShippedConverters)
+{
     const std::string picture = documents_ + "/pink.png";
     QImage pink(60, 40, QImage::Format_RGB32);
     pink.fill(QColor(230, 20, 160));
     ASSERT_TRUE(pink.save(QString::fromStdString(picture)));
     const std::string path = WriteDocument(
-        "picture.tex",
-        "Before.\n\n\\FRAME{itbpF}{2in}{1.3333in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";"
-        "valid_file \"F\";width 2in;height 1.3333in;depth 0pt;filename '" + picture + "';}}\n\nAfter.\n");
+        "picture.tex", "Before.\n\n\\FRAME{itbpF}{2in}{1.3333in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";"
+                       "valid_file \"F\";width 2in;height 1.3333in;depth 0pt;filename '" +
+                           picture + "';}}\n\nAfter.\n");
     LumenwriteView* view = StartShown(path);
     ASSERT_NE(view, nullptr);
     GraphicsService& graphics = *app_->Graphics();
 
     // Every shipped type found its converter.
     EXPECT_TRUE(graphics.MissingConverters().empty())
-        << graphics.MissingConverters().front().converter.str() << " for "
-        << graphics.MissingConverters().front().extension.str();
-    EXPECT_EQ(Extensions(graphics.ImportTypes()),
-              (std::set<std::string>{".bmp", ".dib", ".emf", ".eps", ".gif", ".jpeg", ".jpg", ".pct", ".pdf", ".png",
-                                     ".tif", ".tiff", ".wmf"}));
+        << graphics.MissingConverters().front().converter.str() << " for " << graphics.MissingConverters().front().extension.str();
+    EXPECT_EQ(Extensions(graphics.ImportTypes()), (std::set<std::string>{".bmp", ".dib", ".emf", ".eps", ".gif", ".jpeg", ".jpg", ".pct",
+                                                                         ".pdf", ".png", ".tif", ".tiff", ".wmf"}));
     EXPECT_EQ(Extensions(graphics.ExportTypes()),
               (std::set<std::string>{".bmp", ".emf", ".eps", ".gif", ".jpg", ".pdf", ".png", ".tif", ".wmf"}));
 

@@ -47,7 +47,8 @@ struct RangeStep {
 // The engine's folders of the test, the rest from the program's settings
 // as the running program reads them.
 struct ProgramSettings : host_test::FolderSettings {
-    bool GetText(int section, int key, TextString& out) override {
+    bool GetText(int section, int key, TextString& out) override
+    {
         if (FolderSettings::GetText(section, key, out)) return true;
         return program && program->GetString(section, key, out, 6) && !out.IsEmpty();
     }
@@ -58,7 +59,8 @@ class PlotDefaults : public app_test::EngineDialogWindows {
 protected:
     // A sheet: the page, the button that opens the ranges, then OK. The
     // ranges dialog: the step, then OK (a refused OK is cancelled).
-    int Respond(QDialog& dialog) override {
+    int Respond(QDialog& dialog) override
+    {
         if (auto* ranges = dynamic_cast<CPlotRangeDlg*>(&dialog)) return AnswerRanges(*ranges);
         if (dynamic_cast<CPlotStyleDefaultsDlg*>(&dialog)) return Answer(dialog);
         auto* sheet = dynamic_cast<CLWZPropertySheet*>(&dialog);
@@ -95,11 +97,13 @@ protected:
         if (!sheetAccepted_) sheet->reject();
         return sheetAccepted_ ? 1 : 2;
     }
-    int AnswerRanges(CPlotRangeDlg& dialog) {
+    int AnswerRanges(CPlotRangeDlg& dialog)
+    {
         for (int r = 0; r < 4; ++r) roles_.push_back(dialog.Row(r).role);
         return Answer(dialog);
     }
-    int Answer(QDialog& dialog) {
+    int Answer(QDialog& dialog)
+    {
         captions_.push_back(dialog.windowTitle().toStdString());
         for (unsigned id : step_.clicks) {
             if (auto* combo = dialog.findChild<QComboBox*>(QString::number(id / 10))) {
@@ -125,20 +129,23 @@ protected:
         return accepted_ ? 1 : 2;
     }
     // With LW_DIALOG_PICTURES naming a folder, the dialog is kept there.
-    static void Picture(QWidget& dialog) {
+    static void Picture(QWidget& dialog)
+    {
         const char* folder = std::getenv("LW_DIALOG_PICTURES");
         if (!folder || !*folder) return;
         static int count = 0;
         dialog.grab().save(QString("%1/plot-ranges-%2.png").arg(folder).arg(++count));
     }
 
-    LumenwriteView* OpenWithMaple(const std::string& path) {
+    LumenwriteView* OpenWithMaple(const std::string& path)
+    {
         if (!Start({path}) || !app_->ActiveView()) return nullptr;
         engine_.program = app_->Settings();
         if (!host_test::StartMaple(engine_)) return nullptr;
         return app_->ActiveView();
     }
-    void Ranges(unsigned sheet, int page, unsigned button, RangeStep step) {
+    void Ranges(unsigned sheet, int page, unsigned button, RangeStep step)
+    {
         page_ = page;
         button_ = button;
         step_ = std::move(step);
@@ -147,7 +154,8 @@ protected:
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
     // The whole document plotted in the plane; the frame's text.
-    std::string Plot(LumenwriteView& view) {
+    std::string Plot(LumenwriteView& view)
+    {
         EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
         EditCommand command(169);
         command.SetCommandId(kPlot2DRectangular);
@@ -157,17 +165,20 @@ protected:
         const std::size_t frame = tex.find("\\FRAME{");
         return frame == std::string::npos ? std::string() : tex.substr(frame);
     }
-    std::string Setting(int key) {
+    std::string Setting(int key)
+    {
         TextString text;
         app_->Settings()->GetString(1180, key, text, 6);
         return text.c_str();
     }
-    std::string Slot(LumenwriteView& view, int slot) {
+    std::string Slot(LumenwriteView& view, int slot)
+    {
         TextString text;
         view.GetDocument().GetDocumentProperties()->GetSlotString(slot, text);
         return text.c_str();
     }
-    bool ShownPart(const std::string& part) const {
+    bool ShownPart(const std::string& part) const
+    {
         for (const std::string& text : shown_)
             if (text.find(part) != std::string::npos) return true;
         return false;
@@ -187,7 +198,8 @@ protected:
 
 // The user's range of plane graphs: kept in the settings and the range
 // the next plot is made over (it was -5..5 whatever the settings said).
-TEST_F(PlotDefaults, TheUsersRangeIsTheNextPlotsRange) {
+TEST_F(PlotDefaults, TheUsersRangeIsTheNextPlotsRange)
+{
     LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
     ASSERT_NE(view, nullptr);
     Ranges(kUserSettings, kUserPlot2DPage, 6068, {{}, {{6038, "-2"}, {6039, "3"}, {6040, "20"}}});
@@ -202,7 +214,8 @@ TEST_F(PlotDefaults, TheUsersRangeIsTheNextPlotsRange) {
 }
 
 // Bad bounds and points are told, keep the dialog and store nothing.
-TEST_F(PlotDefaults, BadRangesAreToldAndNothingChanges) {
+TEST_F(PlotDefaults, BadRangesAreToldAndNothingChanges)
+{
     struct Case {
         const char* name;
         const char* lower;
@@ -234,7 +247,8 @@ TEST_F(PlotDefaults, BadRangesAreToldAndNothingChanges) {
 // A document's own range: its plots take it, the user's stays; kept in
 // the document, saved with it and read back; going back to the defaults
 // keeps them for the next time.
-TEST_F(PlotDefaults, ADocumentKeepsItsOwnRanges) {
+TEST_F(PlotDefaults, ADocumentKeepsItsOwnRanges)
+{
     const std::string path = WriteDocument("own.tex", "$\\sin x$\n");
     LumenwriteView* view = OpenWithMaple(path);
     ASSERT_NE(view, nullptr);
@@ -259,7 +273,8 @@ TEST_F(PlotDefaults, ADocumentKeepsItsOwnRanges) {
 // Each kind shows the rows of its variables: three for a surface in space
 // given implicitly, with the animation parameter; the real and imaginary
 // parts of a conformal map's variable, whose curves need two points.
-TEST_F(PlotDefaults, EachKindShowsTheRowsOfItsVariables) {
+TEST_F(PlotDefaults, EachKindShowsTheRowsOfItsVariables)
+{
     ASSERT_NE(OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n")), nullptr);
     Ranges(kUserSettings, kUserPlot3DPage, 6070, {{}, {{6044, "-1"}, {6045, "1"}}});
     EXPECT_TRUE(accepted_);
@@ -281,7 +296,8 @@ TEST_F(PlotDefaults, EachKindShowsTheRowsOfItsVariables) {
 // The styles of new plane items: the choices of the page are kept as the
 // settings' words (a colour left alone keeps its name); a document's own
 // styles go into its slot, the user's stay.
-TEST_F(PlotDefaults, TheStylesOfNewItemsAreKept) {
+TEST_F(PlotDefaults, TheStylesOfNewItemsAreKept)
+{
     LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(Setting(1182), "Line,Solid,1,Point,red,Origin,0");
@@ -312,7 +328,8 @@ TEST_F(PlotDefaults, TheStylesOfNewItemsAreKept) {
 // The styles of approximate integrals, conformal maps and inequalities:
 // kept as the settings' words (colours left alone keep theirs), a
 // document's own in its slot; a bad number is told and stores nothing.
-TEST_F(PlotDefaults, TheStylesOfThreeKindsAreKept) {
+TEST_F(PlotDefaults, TheStylesOfThreeKindsAreKept)
+{
     LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(Setting(1236), "middle,10,noInfo,green,blue,Solid,Solid");
@@ -340,7 +357,8 @@ TEST_F(PlotDefaults, TheStylesOfThreeKindsAreKept) {
 
 // Without an engine the ranges are shown but not changed: a kind the
 // engine alone plots has none to show, and OK closes without a message.
-TEST_F(PlotDefaults, WithoutAnEngineTheRangesAreShownOnly) {
+TEST_F(PlotDefaults, WithoutAnEngineTheRangesAreShownOnly)
+{
     ASSERT_TRUE(Start({WriteDocument("sine.tex", "$\\sin x$\n")}));
     for (unsigned button : {6068u, 6073u}) {
         SCOPED_TRACE(button);
@@ -353,12 +371,13 @@ TEST_F(PlotDefaults, WithoutAnEngineTheRangesAreShownOnly) {
     EXPECT_EQ(Setting(1201), "0,1,10");
 }
 
-TEST(PlotRangeLists, FieldsAreReadAndWrittenInPlace) {
+TEST(PlotRangeLists, FieldsAreReadAndWrittenInPlace)
+{
     struct Case {
         const char* list;
         int field;
         const char* text;
-        const char* read;     // the field before
+        const char* read;  // the field before
         const char* written;  // the list after
     };
     const Case cases[] = {
@@ -380,7 +399,8 @@ TEST(PlotRangeLists, FieldsAreReadAndWrittenInPlace) {
 
 // New plot frames take their size and placement from the user's frame
 // defaults (they were 3in by 2.25in in the line whatever was set).
-TEST_F(PlotDefaults, NewFramesTakeTheFrameDefaults) {
+TEST_F(PlotDefaults, NewFramesTakeTheFrameDefaults)
+{
     LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(Plot(*view).rfind("\\FRAME{iptbF}{3in}{2.25in}{0in}", 0), 0u);
@@ -398,7 +418,8 @@ TEST_F(PlotDefaults, NewFramesTakeTheFrameDefaults) {
 
 // Sizes out of range or not numbers are told and keep the page; nothing
 // is stored.
-TEST_F(PlotDefaults, BadFrameSizesAreToldAndNothingChanges) {
+TEST_F(PlotDefaults, BadFrameSizesAreToldAndNothingChanges)
+{
     struct Case {
         const char* name;
         unsigned field;
@@ -426,7 +447,8 @@ TEST_F(PlotDefaults, BadFrameSizesAreToldAndNothingChanges) {
 // A document's own frame size: its plots take it, the user's stays; saved
 // with the document and read back; back to the defaults keeps the values
 // behind a leading 1.
-TEST_F(PlotDefaults, ADocumentKeepsItsOwnFrames) {
+TEST_F(PlotDefaults, ADocumentKeepsItsOwnFrames)
+{
     const std::string path = WriteDocument("own.tex", "$\\sin x$\n");
     LumenwriteView* view = OpenWithMaple(path);
     ASSERT_NE(view, nullptr);
@@ -453,7 +475,8 @@ TEST_F(PlotDefaults, ADocumentKeepsItsOwnFrames) {
 // The general switches: the snapshot resolution has no control and goes
 // through any change; a document's list is read digit by digit (spaces
 // skipped) and one of four fields keeps the program's resolution.
-TEST_F(PlotDefaults, TheGeneralSwitchesKeepTheResolution) {
+TEST_F(PlotDefaults, TheGeneralSwitchesKeepTheResolution)
+{
     LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(app_->Settings()->WriteString(1180, 1184, TextString("1,0,0,200"), 6));
@@ -462,8 +485,7 @@ TEST_F(PlotDefaults, TheGeneralSwitchesKeepTheResolution) {
     EXPECT_TRUE(sheetAccepted_);
     EXPECT_EQ(Setting(1184), "0,0,1,200");
     TextString own("0, 1, 0, 1");
-    view->GetDocument().GetDocumentProperties()->SetSlot(48, own.c_str(), own.GetLength(),
-                                                         DocumentProperties::kKindText, true);
+    view->GetDocument().GetDocumentProperties()->SetSlot(48, own.c_str(), own.GetLength(), DocumentProperties::kKindText, true);
     pageClicks_ = {6105};
     Ranges(kDocumentSettings, kDocumentGeneralPage, 0, {});
     EXPECT_TRUE(sheetAccepted_);

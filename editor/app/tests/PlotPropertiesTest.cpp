@@ -48,19 +48,19 @@ constexpr int kPlot2DRectangular = 20156;
 constexpr int kPlot3DRectangular = 20157;
 constexpr int kFramePage = 0, kLabelPage = 1, kItemsPage = 2, kAxesPage = 3, kViewPage = 4;
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; }
 
 struct ProgramSettings : host_test::FolderSettings {
-    bool GetText(int section, int key, TextString& out) override {
+    bool GetText(int section, int key, TextString& out) override
+    {
         if (FolderSettings::GetText(section, key, out)) return true;
         return program && program->GetString(section, key, out, 6) && !out.IsEmpty();
     }
@@ -80,7 +80,8 @@ class PlotProperties : public app_test::EngineDialogWindows {
 protected:
     // The item ranges dialog: its fields, then OK (a refused OK is
     // cancelled).
-    int Respond(QDialog& dialog) override {
+    int Respond(QDialog& dialog) override
+    {
         if (auto* sheet = dynamic_cast<CLWZPropertySheet*>(&dialog)) {
             // The document's computation settings: its own digits.
             if (!sheet->SetActivePage(0)) return 2;
@@ -108,13 +109,15 @@ protected:
     }
 
     LumenwriteView* OpenWithMaple(const std::string& path) { return OpenWithEngine(path, 1); }
-    LumenwriteView* OpenWithEngine(const std::string& path, int kind) {
+    LumenwriteView* OpenWithEngine(const std::string& path, int kind)
+    {
         if (!Start({path}) || !app_->ActiveView()) return nullptr;
         engine_.program = app_->Settings();
         if (!host_test::StartEngine(engine_, kind)) return nullptr;
         return app_->ActiveView();
     }
-    static void Settle() {
+    static void Settle()
+    {
         for (int i = 0; i < 8; ++i) {
             QCoreApplication::processEvents();
             // A closed sheet goes.
@@ -122,7 +125,8 @@ protected:
         }
     }
     // The whole document plotted; the frame's text.
-    std::string Plot(LumenwriteView& view, int command = kPlot2DRectangular) {
+    std::string Plot(LumenwriteView& view, int command = kPlot2DRectangular)
+    {
         EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
         EditCommand plot(169);
         plot.SetCommandId(command);
@@ -130,13 +134,15 @@ protected:
         plot.Release();
         return FrameText(view);
     }
-    std::string FrameText(LumenwriteView& view) {
+    std::string FrameText(LumenwriteView& view)
+    {
         const std::string tex = MarkupText(view);
         const std::size_t frame = tex.find("\\FRAME{");
         return frame == std::string::npos ? std::string() : tex.substr(frame);
     }
     // Properties on the selected frame: the sheet.
-    CPlotPropertiesSheet* OpenSheet(LumenwriteView& view) {
+    CPlotPropertiesSheet* OpenSheet(LumenwriteView& view)
+    {
         // The frame is the document's last object: selected from its end.
         QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
@@ -151,7 +157,8 @@ protected:
         }
         return nullptr;
     }
-    void Do(CPlotPropertiesSheet& sheet, const PageStep& step) {
+    void Do(CPlotPropertiesSheet& sheet, const PageStep& step)
+    {
         ASSERT_TRUE(sheet.SetActivePage(step.page));
         QWidget* page = sheet.Page(step.page);
         for (const auto& [id, row] : step.choices) {
@@ -176,26 +183,30 @@ protected:
         }
     }
     // OK: true when the sheet closed.
-    bool Accept(CPlotPropertiesSheet* sheet) {
+    bool Accept(CPlotPropertiesSheet* sheet)
+    {
         QPointer<CPlotPropertiesSheet> alive(sheet);
         sheet->findChild<QPushButton*>("1")->click();
         Settle();
         return !alive;
     }
     // The picture file a frame's text names, in the documents' folder.
-    std::string PicturePath(const std::string& frame) const {
+    std::string PicturePath(const std::string& frame) const
+    {
         const std::size_t at = frame.find("filename '");
         if (at == std::string::npos) return {};
         const std::string name = frame.substr(at + 10, frame.find('\'', at + 10) - at - 10);
         return name.find('/') == 0 ? name : documents_ + "/" + name;
     }
     // With LW_DIALOG_PICTURES naming a folder, the sheet's page is kept there.
-    static void Picture(CPlotPropertiesSheet& sheet, const char* name) {
+    static void Picture(CPlotPropertiesSheet& sheet, const char* name)
+    {
         const char* folder = std::getenv("LW_DIALOG_PICTURES");
         if (!folder || !*folder) return;
         sheet.grab().save(QString("%1/%2.png").arg(folder, name));
     }
-    bool ShownPart(const std::string& part) const {
+    bool ShownPart(const std::string& part) const
+    {
         for (const std::string& text : shown_)
             if (text.find(part) != std::string::npos) return true;
         return false;
@@ -208,7 +219,8 @@ protected:
 
 // Each page's control changes the plot's settings: the saved frame carries
 // the change, and the reopened document's sheet shows it.
-TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain) {
+TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain)
+{
     struct Case {
         const char* name;
         PageStep step;
@@ -224,17 +236,13 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain) {
         {"line width 3", {kItemsPage, {{6137, 2}}, {}, {}}, "thickness", kItemsPage, 6137, "3"},
         {"boxed axes", {kAxesPage, {{6136, 2}}, {}, {}}, "axesstyle \"Boxed\";", kAxesPage, 6136, "Boxed"},
         {"grid lines", {kAxesPage, {}, {6107}, {}}, "gridLines TRUE;", kAxesPage, 6107, "checked"},
-        {"an own label for y", {kAxesPage, {}, {6087}, {{6042, "speed"}}}, "y-label \"speed\";", kAxesPage, 6042,
-         "speed"},
+        {"an own label for y", {kAxesPage, {}, {6087}, {{6042, "speed"}}}, "y-label \"speed\";", kAxesPage, 6042, "speed"},
         {"tick counts", {kAxesPage, {}, {6083}, {{6038, "7"}, {6039, "3"}}}, "num-x-ticks 7;", kAxesPage, 6038, "7"},
         {"a logarithmic vertical axis", {kAxesPage, {}, {6080}, {}}, "plottype 20;", kAxesPage, 6080, "checked"},
-        {"a view of its own",
-         {kViewPage, {}, {6105}, {{6040, "-1"}, {6041, "2"}, {6042, "-3"}, {6043, "4"}}},
-         "view", kViewPage, 6043, "4"},
+        {"a view of its own", {kViewPage, {}, {6105}, {{6040, "-1"}, {6041, "2"}, {6042, "-3"}, {6043, "4"}}}, "view", kViewPage, 6043, "4"},
         {"a wider frame", {kFramePage, {}, {}, {{6040, "4"}}}, "width 4in", kFramePage, 6040, "4"},
         {"a displayed frame", {kFramePage, {}, {6080}, {}}, "\\FRAME{d", kFramePage, 6080, "checked"},
-        {"floating only at the top", {kFramePage, {}, {6081, 6159, 6161}, {}}, "\\FRAME{ft", kFramePage, 6160,
-         "checked"},
+        {"floating only at the top", {kFramePage, {}, {6081, 6159, 6161}, {}}, "\\FRAME{ft", kFramePage, 6160, "checked"},
         {"a caption below", {kLabelPage, {}, {}, {{6219, "The sine"}}}, "{The sine}", kLabelPage, 6219, "The sine"},
         {"a name", {kLabelPage, {}, {}, {{6039, "sine plot"}}}, "sine plot", kLabelPage, 6039, "sine plot"},
     };
@@ -278,7 +286,8 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain) {
 
 // The item's range through its dialog; bad input is told, the dialog
 // stays and the plot is unchanged.
-TEST_F(PlotProperties, TheItemsRangeIsCheckedThenTaken) {
+TEST_F(PlotProperties, TheItemsRangeIsCheckedThenTaken)
+{
     struct Case {
         const char* name;
         const char* lower;
@@ -304,9 +313,7 @@ TEST_F(PlotProperties, TheItemsRangeIsCheckedThenTaken) {
         rangeFields_ = {{6038, c.lower}, {6039, c.upper}, {6040, c.points}};
         Do(*sheet, {kItemsPage, {}, {6071}, {}});
         EXPECT_EQ(rangesAccepted_, c.told == nullptr);
-        if (c.told) {
-            EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_);
-        }
+        if (c.told) { EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_); }
         ASSERT_TRUE(Accept(sheet));
         const std::string after = FrameText(*view);
         if (c.told) {
@@ -320,7 +327,8 @@ TEST_F(PlotProperties, TheItemsRangeIsCheckedThenTaken) {
 
 // The view's bounds: bad ones are told, the sheet stays on its page, the
 // plot is unchanged; Cancel changes nothing.
-TEST_F(PlotProperties, BadViewBoundsKeepTheSheet) {
+TEST_F(PlotProperties, BadViewBoundsKeepTheSheet)
+{
     struct Case {
         const char* name;
         const char* xLow;
@@ -353,7 +361,8 @@ TEST_F(PlotProperties, BadViewBoundsKeepTheSheet) {
 
 // A plot in space gets the surface page and the camera: the angles reach
 // the plot.
-TEST_F(PlotProperties, ASurfaceTakesItsCameraAndStyle) {
+TEST_F(PlotProperties, ASurfaceTakesItsCameraAndStyle)
+{
     LumenwriteView* view = OpenWithMaple(WriteDocument("surface.tex", "$x y$\n"));
     ASSERT_NE(view, nullptr);
     const std::string before = Plot(*view, kPlot3DRectangular);
@@ -382,7 +391,8 @@ TEST_F(PlotProperties, ASurfaceTakesItsCameraAndStyle) {
 
 // A colour of the author's, from the colour dialog: the curve's colour,
 // saved and shown again when the document is opened again.
-TEST_F(PlotProperties, TheCurveTakesTheColourChosen) {
+TEST_F(PlotProperties, TheCurveTakesTheColourChosen)
+{
     constexpr std::uint32_t kTeal = 0x00808000;  // the combo's 0x00BBGGRR
     CColorCombo::colourDialogRunner = [](CColorCombo& combo) { combo.SetColourEntry("Teal", kTeal, true); };
     const std::string path = WriteDocument("sine.tex", "$\\sin x$\n");
@@ -413,7 +423,8 @@ TEST_F(PlotProperties, TheCurveTakesTheColourChosen) {
 
 // The frame's key: one with a character the native format gives a
 // meaning is told and the sheet stays; a plain one is taken.
-TEST_F(PlotProperties, TheFramesKeyIsCheckedThenTaken) {
+TEST_F(PlotProperties, TheFramesKeyIsCheckedThenTaken)
+{
     struct Case {
         const char* key;
         bool taken;
@@ -446,7 +457,8 @@ TEST_F(PlotProperties, TheFramesKeyIsCheckedThenTaken) {
 // Items added and deleted on the Items page: a new item is drawn from the
 // expression typed for it, one left empty is not added, and an item may
 // not lose its expression (told, the sheet stays).
-TEST_F(PlotProperties, ItemsAreAddedAndDeleted) {
+TEST_F(PlotProperties, ItemsAreAddedAndDeleted)
+{
     auto click = [](QWidget* page, const char* id) { page->findChild<QAbstractButton*>(id)->click(); };
     auto type = [](QWidget* page, const char* id, const char* text) {
         auto* field = page->findChild<QLineEdit*>(id);
@@ -465,7 +477,9 @@ TEST_F(PlotProperties, ItemsAreAddedAndDeleted) {
              click(page, "6068");
              type(page, "6219", "\\cos x");
          },
-         true, {"function \\TEXUX{\\sin x}", "function \\TEXUX{\\cos x}"}, {}},
+         true,
+         {"function \\TEXUX{\\sin x}", "function \\TEXUX{\\cos x}"},
+         {}},
         {"the first deleted after adding another",
          [&](QWidget* page) {
              click(page, "6068");
@@ -473,11 +487,15 @@ TEST_F(PlotProperties, ItemsAreAddedAndDeleted) {
              type(page, "6038", "1");
              click(page, "6069");
          },
-         true, {"function \\TEXUX{\\cos x}"}, {"\\sin x"}},
-        {"an added item left empty", [&](QWidget* page) { click(page, "6068"); }, true,
-         {"function \\TEXUX{\\sin x}"}, {"function \\TEXUX{}"}},
-        {"the only expression emptied", [&](QWidget* page) { type(page, "6219", ""); }, false,
-         {"function \\TEXUX{\\sin x}"}, {}},
+         true,
+         {"function \\TEXUX{\\cos x}"},
+         {"\\sin x"}},
+        {"an added item left empty",
+         [&](QWidget* page) { click(page, "6068"); },
+         true,
+         {"function \\TEXUX{\\sin x}"},
+         {"function \\TEXUX{}"}},
+        {"the only expression emptied", [&](QWidget* page) { type(page, "6219", ""); }, false, {"function \\TEXUX{\\sin x}"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -509,7 +527,8 @@ TEST_F(PlotProperties, ItemsAreAddedAndDeleted) {
 
 // With a fresh home the plot's colour words are colours of the list: a
 // new curve (red) shows as Red, not as the list's first entry.
-TEST_F(PlotProperties, ANewCurvesColourShowsByItsName) {
+TEST_F(PlotProperties, ANewCurvesColourShowsByItsName)
+{
     LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
     ASSERT_NE(view, nullptr);
     ASSERT_NE(Plot(*view).find("linecolor \"red\""), std::string::npos);
@@ -527,7 +546,8 @@ TEST_F(PlotProperties, ANewCurvesColourShowsByItsName) {
 // The plots of a document are drawn again when its computation settings
 // change and the plot defaults ask for it ("Recompute plots when the
 // document's settings change"), and only then.
-TEST_F(PlotProperties, PlotsFollowTheDocumentsSettingsWhenAsked) {
+TEST_F(PlotProperties, PlotsFollowTheDocumentsSettingsWhenAsked)
+{
     struct Case {
         const char* name;
         const char* general;  // the plot defaults: snapshots, recompute, at once, resolution
@@ -553,7 +573,8 @@ TEST_F(PlotProperties, PlotsFollowTheDocumentsSettingsWhenAsked) {
 
 // OK after looking at every page of a plane plot and of one in space
 // changes nothing: a page writes only what the author changed.
-TEST_F(PlotProperties, LookingAtEveryPageChangesNothing) {
+TEST_F(PlotProperties, LookingAtEveryPageChangesNothing)
+{
     const std::pair<const char*, int> plots[] = {{"$\\sin x$\n", kPlot2DRectangular}, {"$x y$\n", kPlot3DRectangular}};
     for (const auto& [body, command] : plots) {
         SCOPED_TRACE(body);
@@ -573,7 +594,8 @@ TEST_F(PlotProperties, LookingAtEveryPageChangesNothing) {
 // Cancel after changes on every page leaves the frame as it was, and the
 // document closes cleanly (handing the sheet's request back freed the
 // caret's own end of the selection: the program fell at its close).
-TEST_F(PlotProperties, CancelChangesNothing) {
+TEST_F(PlotProperties, CancelChangesNothing)
+{
     LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
     ASSERT_NE(view, nullptr);
     const std::string before = Plot(*view);
@@ -587,15 +609,15 @@ TEST_F(PlotProperties, CancelChangesNothing) {
     EXPECT_EQ(FrameText(*view), before);
     // The sheet opens again on the page it was left on.
     int remembered = -1;
-    ASSERT_TRUE(app_->Settings()->GetInt(CPlotPropertiesSheet::kPageSection, CPlotPropertiesSheet::kPageKey,
-                                         remembered, 6));
+    ASSERT_TRUE(app_->Settings()->GetInt(CPlotPropertiesSheet::kPageSection, CPlotPropertiesSheet::kPageKey, remembered, 6));
     EXPECT_EQ(remembered, kAxesPage);
     host_test::StopMaple();
     app_.reset();
 }
 
 // OK is one change of the document: one Undo brings the plot back.
-TEST_F(PlotProperties, OneUndoTakesTheChangeBack) {
+TEST_F(PlotProperties, OneUndoTakesTheChangeBack)
+{
     LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
     ASSERT_NE(view, nullptr);
     const std::string before = Plot(*view);
@@ -612,7 +634,8 @@ TEST_F(PlotProperties, OneUndoTakesTheChangeBack) {
 // The timing of an animated plot through its dialog: good values are
 // taken, bad ones told with the dialog kept and the plot unchanged; a
 // timing left as it was adds nothing to the plot.
-TEST_F(PlotProperties, TheAnimationsTimingIsCheckedThenTaken) {
+TEST_F(PlotProperties, TheAnimationsTimingIsCheckedThenTaken)
+{
     struct Case {
         const char* name;
         const char* start;
@@ -649,9 +672,7 @@ TEST_F(PlotProperties, TheAnimationsTimingIsCheckedThenTaken) {
         }
         dialog.findChild<QPushButton*>("1")->click();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.told == nullptr);
-        if (c.told) {
-            EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_);
-        }
+        if (c.told) { EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_); }
         std::string text;
         plot.WriteProperties(text);
         if (c.saved) {
@@ -672,7 +693,8 @@ TEST_F(PlotProperties, TheAnimationsTimingIsCheckedThenTaken) {
 // Through the program: the view page of an animated plot, with the
 // animating engine running, opens the timing, which is saved with the
 // document and read back; a plot that is not animated offers no timing.
-TEST_F(PlotProperties, AnAnimatedPlotsTimingIsSavedWithIt) {
+TEST_F(PlotProperties, AnAnimatedPlotsTimingIsSavedWithIt)
+{
     constexpr int kAnimatingEngine = 4;
     const std::string path = WriteDocument("moving.tex", "$\\sin x$\n");
     LumenwriteView* view = OpenWithMaple(path);
@@ -723,19 +745,16 @@ TEST_F(PlotProperties, AnAnimatedPlotsTimingIsSavedWithIt) {
 }
 
 // Placement letters and their bits, both ways.
-TEST(FramePlacement, LettersAndBitsAgree) {
+TEST(FramePlacement, LettersAndBitsAgree)
+{
     struct Case {
         const char* letters;
         std::uint16_t bits;
         const char* written;
     };
     const Case cases[] = {
-        {"", 0xE0, "ptb"},             // no float letters: page, top, bottom
-        {"i", 0xE1, "iptb"},
-        {"ftbp", 0xE4, "fptb"},
-        {"fh", 0x14, "fh"},
-        {"dwX", 0x3E2, "dptbwX"},
-        {"fb*T", 0xC084, "fbT*"},
+        {"", 0xE0, "ptb"},  // no float letters: page, top, bottom
+        {"i", 0xE1, "iptb"}, {"ftbp", 0xE4, "fptb"}, {"fh", 0x14, "fh"}, {"dwX", 0x3E2, "dptbwX"}, {"fb*T", 0xC084, "fbT*"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.letters);

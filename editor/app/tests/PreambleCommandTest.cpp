@@ -23,7 +23,8 @@ constexpr unsigned kPreamble = 0x19CE, kSave = 57603;
 class PreambleCommand : public app_test::DocumentWindows {
 protected:
     // Runs the command; answer gets the open dialog (false: no dialog came).
-    bool Run(const std::function<void(CPreambleDlg&)>& answer) {
+    bool Run(const std::function<void(CPreambleDlg&)>& answer)
+    {
         bool met = false;
         QTimer::singleShot(0, [&] {
             if (auto* dialog = dynamic_cast<CPreambleDlg*>(QApplication::activeModalWidget())) {
@@ -37,7 +38,8 @@ protected:
     static QPlainTextEdit* Editor(CPreambleDlg& dialog) { return dialog.findChild<QPlainTextEdit*>("6038"); }
 };
 
-TEST_F(PreambleCommand, OkStoresTheEditedPreambleAndCancelChangesNothing) {
+TEST_F(PreambleCommand, OkStoresTheEditedPreambleAndCancelChangesNothing)
+{
     const std::string path = documents_ + "/pre.tex";
     app_test::WriteFile(path, "\\documentclass{article}\n\\newcommand{\\Name}{Lumen}\n\\begin{document}\nWords.\n\n\\end{document}\n");
     ASSERT_TRUE(Start({path}));

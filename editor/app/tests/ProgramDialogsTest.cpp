@@ -34,13 +34,15 @@ constexpr unsigned kApplyTag = 6581;
 
 class ProgramDialogs : public app_test::DocumentWindows {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         SetViewModalHook(nullptr);
         DocumentWindows::TearDown();
     }
     // Runs the command with the hook filling the dialog it opens; the
     // number of dialogs the command opened.
-    int RunWith(unsigned command, std::function<int(QDialog&)> fill) {
+    int RunWith(unsigned command, std::function<int(QDialog&)> fill)
+    {
         int opened = 0;
         SetViewModalHook([&](QDialog& dialog) {
             ++opened;
@@ -50,17 +52,19 @@ protected:
         SetViewModalHook(nullptr);
         return opened;
     }
-    static std::string Title(LumenwriteDoc& document) {
+    static std::string Title(LumenwriteDoc& document)
+    {
         TextString title;
         document.GetDocumentProperties()->GetSlotString(76, title);
         return title.c_str();
     }
 };
 
-TEST_F(ProgramDialogs, DocumentInformationChangesTheDocumentOnlyOnOk) {
+TEST_F(ProgramDialogs, DocumentInformationChangesTheDocumentOnlyOnOk)
+{
     ASSERT_TRUE(Start({WriteDocument("info.tex", "Words.\n")}));
     LumenwriteDoc* document = app_->Documents().front();
-    
+
     ASSERT_FALSE(document->IsModified());
 
     // Cancel after typing: nothing changes.
@@ -104,7 +108,8 @@ TEST_F(ProgramDialogs, DocumentInformationChangesTheDocumentOnlyOnOk) {
 
 // Document > Properties shows what the document is saved for (slot 81)
 // and stores the chosen value on OK; Cancel changes nothing.
-TEST_F(ProgramDialogs, DocumentPropertiesChoosesWhatTheDocumentIsSavedFor) {
+TEST_F(ProgramDialogs, DocumentPropertiesChoosesWhatTheDocumentIsSavedFor)
+{
     ASSERT_TRUE(Start({WriteDocument("output.tex", "Words.\n")}));
     LumenwriteDoc* document = app_->Documents().front();
     ASSERT_TRUE(document->IsCommandEnabled(kProperties));
@@ -120,8 +125,8 @@ TEST_F(ProgramDialogs, DocumentPropertiesChoosesWhatTheDocumentIsSavedFor) {
         unsigned shown;
         unsigned chosen;
         int saved;
-    } const cases[] = {{0, 6078, 6078, 1}, {1, 6078, 6079, 2}, {2, 6079, 6080, 3}, {3, 6080, 6078, 1}, {7, 6080, 6079, 2},
-                       {6, 6079, 6079, 2}};
+    } const cases[] = {{0, 6078, 6078, 1}, {1, 6078, 6079, 2}, {2, 6079, 6080, 3},
+                       {3, 6080, 6078, 1}, {7, 6080, 6079, 2}, {6, 6079, 6079, 2}};
     // Cancel on the fresh document: it stays unchanged.
     EXPECT_EQ(RunWith(kProperties,
                       [](QDialog& dialog) {
@@ -158,7 +163,8 @@ TEST_F(ProgramDialogs, DocumentPropertiesChoosesWhatTheDocumentIsSavedFor) {
 
 // Format > Apply Tag lists the document's tags by name; the chosen one is
 // applied at the caret, Cancel applies none.
-TEST_F(ProgramDialogs, ApplyTagListsTheTagsAndAppliesTheChosenOne) {
+TEST_F(ProgramDialogs, ApplyTagListsTheTagsAndAppliesTheChosenOne)
+{
     LumenwriteView* view = StartShown(WriteDocument("tags.tex", "Words to tag.\n"));
     ASSERT_NE(view, nullptr);
     const std::string before = MarkupText(*view);
@@ -178,9 +184,8 @@ TEST_F(ProgramDialogs, ApplyTagListsTheTagsAndAppliesTheChosenOne) {
               1);
     EXPECT_EQ(MarkupText(*view), before);
     ASSERT_FALSE(rows.empty());
-    const auto section = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
-        return row.substr(0, row.find('\t')) == "section";
-    });
+    const auto section = std::find_if(rows.begin(), rows.end(),
+                                      [](const std::string& row) { return row.substr(0, row.find('\t')) == "section"; });
     ASSERT_NE(section, rows.end()) << ::testing::PrintToString(rows);
     const int index = static_cast<int>(section - rows.begin());
     RunWith(kApplyTag, [&](QDialog& dialog) {
@@ -191,7 +196,8 @@ TEST_F(ProgramDialogs, ApplyTagListsTheTagsAndAppliesTheChosenOne) {
     EXPECT_NE(MarkupText(*view).find("tag=\"section\""), std::string::npos) << MarkupText(*view);
 }
 
-TEST_F(ProgramDialogs, AboutShowsTheProgramAndItsVersion) {
+TEST_F(ProgramDialogs, AboutShowsTheProgramAndItsVersion)
+{
     ASSERT_TRUE(Start({}));
     RunWith(kAbout, [this](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle().toStdString(), "About Lumenwrite");

@@ -26,8 +26,7 @@ public:
     bool GetToolEntrySetting(int language, int field, TextString& out) override
     {
         auto it = values.find({language, field});
-        if (it == values.end())
-            return false;
+        if (it == values.end()) return false;
         out = TextString(it->second.c_str());
         return true;
     }
@@ -64,8 +63,7 @@ TEST(ProgramLexicon, TheViewsPassChecksCorrectsAndKeepsWordsThroughTheLibrary)
     Put(dir / "fr.lex", lexspell::WriteLexicon({"Paris", "jardin"}, *phon, "Lexique", false));
 
     EntryTable table;
-    table.values = {{{3, 1}, "French"}, {{3, 2}, "p"},         {{3, 3}, "fr.phon"},
-                    {{3, 4}, "fr.core"}, {{3, 6}, "user.clam"}, {{3, 7}, "fr.lex"}};
+    table.values = {{{3, 1}, "French"}, {{3, 2}, "p"}, {{3, 3}, "fr.phon"}, {{3, 4}, "fr.core"}, {{3, 6}, "user.clam"}, {{3, 7}, "fr.lex"}};
     SilentAlerts alerts;
     InstallLexiconLoader();
     {
@@ -78,8 +76,7 @@ TEST(ProgramLexicon, TheViewsPassChecksCorrectsAndKeepsWordsThroughTheLibrary)
             const char16_t* word;
             int answer;
         } words[] = {{u"maison", 0}, {u"Paris", 0}, {u"jardin", 0}, {u"masion", 1}, {u"paris", 1}, {u"\u4e2d", 3}};
-        for (const auto& w : words)
-            EXPECT_EQ(pass.CheckWord(w.word), w.answer) << std::string(w.word, w.word + 6).c_str();
+        for (const auto& w : words) EXPECT_EQ(pass.CheckWord(w.word), w.answer) << std::string(w.word, w.word + 6).c_str();
         ByteBuffer proposals;
         ASSERT_GE(pass.Suggest(u"masion", 0, proposals), 1);
         std::u16string first;

@@ -21,22 +21,23 @@ namespace {
 
 class ProgramMarkupTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(LoadCharacterNameTable()) << "build the resources target";
         RegisterTextNodeMakers();
         RegisterMathNodeMakers();
         SetMarkupServices(&markup_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetMarkupServices(nullptr);
         InstallCharacterNameTable(nullptr);
     }
 
-    static std::string Bytes(const ByteBuffer& buffer) {
-        return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
-    }
+    static std::string Bytes(const ByteBuffer& buffer) { return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength()); }
     // A paragraph read from the text and written back as a stored paragraph.
-    static std::string RoundTrip(const std::string& text) {
+    static std::string RoundTrip(const std::string& text)
+    {
         auto para = std::make_unique<ListNode>(kKindPara, 1);
         TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
         para->ReadContent(nullptr, 1, &scanner);
@@ -52,7 +53,8 @@ protected:
     ProgramMarkup markup_{nullptr};
 };
 
-TEST_F(ProgramMarkupTest, NamesReadAsCharactersAndAreWrittenBack) {
+TEST_F(ProgramMarkupTest, NamesReadAsCharactersAndAreWrittenBack)
+{
     struct Row {
         const char* text;
         const char* written;
@@ -76,7 +78,8 @@ TEST_F(ProgramMarkupTest, NamesReadAsCharactersAndAreWrittenBack) {
     }
 }
 
-TEST_F(ProgramMarkupTest, TheServicesAnswerFromTheTable) {
+TEST_F(ProgramMarkupTest, TheServicesAnswerFromTheTable)
+{
     const MarkupServices& services = GetMarkupServices();
     int font = 77;
     EXPECT_EQ(services.NameToChar("alpha", 5, font), 0x03B1);
@@ -113,23 +116,21 @@ TEST_F(ProgramMarkupTest, TheServicesAnswerFromTheTable) {
     services.DestroySpaceSpec(spec);
 }
 
-TEST_F(ProgramMarkupTest, AccentsAreWrittenAsCommands) {
+TEST_F(ProgramMarkupTest, AccentsAreWrittenAsCommands)
+{
     struct Row {
         std::u16string marks;
         bool math;
         const char* tex;
     } rows[] = {
-        {u"\u0302", false, "\\^"},
-        {u"\u0302", true, "\\hat "},
-        {u"\u0306", false, "\\u "},            // a control word keeps its blank
-        {u"\u0301\u0308", false, "\\\"\\'"},   // the last mark first
-        {u"\u0338", true, "\\not "},
-        {u"\u0360", false, "\\U{360}"},        // no accent command: the mark itself
+        {u"\u0302", false, "\\^"},           {u"\u0302", true, "\\hat "},    {u"\u0306", false, "\\u "},  // a control word keeps its blank
+        {u"\u0301\u0308", false, "\\\"\\'"},  // the last mark first
+        {u"\u0338", true, "\\not "},         {u"\u0360", false, "\\U{360}"},  // no accent command: the mark itself
     };
     for (const Row& row : rows) {
         ByteBuffer buffer;
-        const int n = GetMarkupServices().AppendAccentedAsTeX(buffer, row.marks.data(),
-                                                               static_cast<int>(row.marks.size()), row.math ? 1 : 0, row.math);
+        const int n = GetMarkupServices().AppendAccentedAsTeX(buffer, row.marks.data(), static_cast<int>(row.marks.size()),
+                                                              row.math ? 1 : 0, row.math);
         EXPECT_EQ(Bytes(buffer), row.tex) << row.tex;
         EXPECT_EQ(n, static_cast<int>(buffer.GetLength()));
     }

@@ -37,8 +37,8 @@ class Program : public app_test::UserFolders {
 protected:
     // Starts the program with the test's folders; env entries with an empty
     // value are removed.
-    pid_t Start(const std::string& program, const std::vector<std::string>& args,
-                std::map<std::string, std::string> env = {}) {
+    pid_t Start(const std::string& program, const std::vector<std::string>& args, std::map<std::string, std::string> env = {})
+    {
         env.emplace("QT_QPA_PLATFORM", "offscreen");
         env.emplace("XDG_CONFIG_HOME", config_);
         env.emplace("XDG_RUNTIME_DIR", runtime_);
@@ -75,7 +75,8 @@ protected:
 
     // Waits for the process to end (Qt events are handled meanwhile);
     // false after the time limit, when the process is killed.
-    bool Wait(pid_t pid, int& status, int seconds = 60) {
+    bool Wait(pid_t pid, int& status, int seconds = 60)
+    {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < end) {
             if (waitpid(pid, &status, WNOHANG) == pid) return true;
@@ -88,7 +89,8 @@ protected:
     }
 
     // Waits until the program has claimed its instance and is listening.
-    bool WaitUntilListening(pid_t pid) {
+    bool WaitUntilListening(pid_t pid)
+    {
         const std::string socket = runtime_ + "/Lumenwrite550.socket";
         for (int i = 0; i < 3000; ++i) {
             struct stat st {};
@@ -101,7 +103,8 @@ protected:
     }
 
     // A program folder of its own: the program and the bundles asked for.
-    std::string ProgramFolder(const std::vector<std::string>& bundles) {
+    std::string ProgramFolder(const std::vector<std::string>& bundles)
+    {
         const std::string folder = root_ + "/program";
         fs::create_directories(folder);
         fs::copy_file(kBuiltProgram, folder + "/lumenwrite", fs::copy_options::overwrite_existing);
@@ -116,7 +119,8 @@ protected:
     std::string errors_;
 };
 
-TEST_F(Program, AQuitMessageEndsItWithZeroAndTheSettingsSaved) {
+TEST_F(Program, AQuitMessageEndsItWithZeroAndTheSettingsSaved)
+{
     const pid_t pid = Start(kBuiltProgram, {});
     ASSERT_TRUE(WaitUntilListening(pid)) << Errors();
     kill(pid, SIGTERM);
@@ -132,7 +136,8 @@ TEST_F(Program, AQuitMessageEndsItWithZeroAndTheSettingsSaved) {
     EXPECT_TRUE(fs::is_empty(temp_));
 }
 
-TEST_F(Program, ASecondStartHandsItsFilesToTheFirstAndEnds) {
+TEST_F(Program, ASecondStartHandsItsFilesToTheFirstAndEnds)
+{
     app_test::Qt();
     lwp::SingleInstance first("Lumenwrite550");
     ASSERT_EQ(first.Claim(), lwp::SingleInstance::Role::kFirst);
@@ -150,14 +155,14 @@ TEST_F(Program, ASecondStartHandsItsFilesToTheFirstAndEnds) {
     EXPECT_FALSE(fs::exists(UserHive())) << "the second start touched no settings";
 }
 
-TEST_F(Program, AFatalSignalLeavesAReportBesideTheProgramAndTellsTheUser) {
+TEST_F(Program, AFatalSignalLeavesAReportBesideTheProgramAndTellsTheUser)
+{
     const std::string folder = ProgramFolder({"lwz550ENU", "lwz550nores", "lwz550dlg"});
     const pid_t pid = Start(folder + "/lumenwrite", {}, {{"LW_RESOURCE_DIR", ""}});
     ASSERT_TRUE(WaitUntilListening(pid)) << Errors();
     // The content store's file shows that start-up has gone past the
     // crash reporter.
-    for (int i = 0; i < 3000 && !fs::exists(temp_ + "/lwzd0000.tmp"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && !fs::exists(temp_ + "/lwzd0000.tmp"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(temp_ + "/lwzd0000.tmp")) << Errors();
     kill(pid, SIGSEGV);
     int status = 0;
@@ -175,7 +180,8 @@ TEST_F(Program, AFatalSignalLeavesAReportBesideTheProgramAndTellsTheUser) {
     EXPECT_NE(Errors().find(GetResText(5167).c_str()), std::string::npos) << Errors();
 }
 
-TEST_F(Program, MissingOrDamagedResourcesAndSettingsGiveTheStartUpMessages) {
+TEST_F(Program, MissingOrDamagedResourcesAndSettingsGiveTheStartUpMessages)
+{
     struct Case {
         const char* name;
         std::vector<std::string> bundles;
@@ -202,13 +208,12 @@ TEST_F(Program, MissingOrDamagedResourcesAndSettingsGiveTheStartUpMessages) {
         ASSERT_TRUE(WIFEXITED(status)) << c.name << ": " << Errors();
         EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
         EXPECT_NE(Errors().find(c.message), std::string::npos) << c.name << ": " << Errors();
-        if (c.damageSettings) {
-            EXPECT_EQ(app_test::ReadFile(UserHive()), "this is not a registry file\n") << "the damaged file is kept";
-        }
+        if (c.damageSettings) { EXPECT_EQ(app_test::ReadFile(UserHive()), "this is not a registry file\n") << "the damaged file is kept"; }
     }
 }
 
-TEST_F(Program, WithoutADisplayItSaysSoAndEnds) {
+TEST_F(Program, WithoutADisplayItSaysSoAndEnds)
+{
     const pid_t pid = Start(kBuiltProgram, {}, {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
     int status = 0;
     ASSERT_TRUE(Wait(pid, status));

@@ -27,15 +27,16 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, TheExportOfGraphicsReadsTheProgramsSettings) {
+TEST_F(DocumentWindows, TheExportOfGraphicsReadsTheProgramsSettings)
+{
     ASSERT_TRUE(Start({}));
     // Target A's export extension and subfolder, as the export settings
     // dialog would store them.
     const int section = kExportDescriptorA.keys[ExportSettingsDescriptor::kSection];
-    ASSERT_TRUE(app_->Settings()->WriteKey(
-        IniKey(section, kExportDescriptorA.keys[ExportSettingsDescriptor::kExportExtension]), TextString(".jpg"), 2));
-    ASSERT_TRUE(app_->Settings()->WriteKey(
-        IniKey(section, kExportDescriptorA.keys[ExportSettingsDescriptor::kSubfolder]), TextString("pictures"), 2));
+    ASSERT_TRUE(app_->Settings()->WriteKey(IniKey(section, kExportDescriptorA.keys[ExportSettingsDescriptor::kExportExtension]),
+                                           TextString(".jpg"), 2));
+    ASSERT_TRUE(app_->Settings()->WriteKey(IniKey(section, kExportDescriptorA.keys[ExportSettingsDescriptor::kSubfolder]),
+                                           TextString("pictures"), 2));
     ExportSettingsSource* source = SetExportSettingsSource(nullptr);
     SetExportSettingsSource(source);
     ASSERT_NE(source, nullptr);
@@ -52,7 +53,8 @@ TEST_F(DocumentWindows, TheExportOfGraphicsReadsTheProgramsSettings) {
 }
 
 // The process id of this process's engine host.
-pid_t HostPid() {
+pid_t HostPid()
+{
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string pid, name, state, parent;
@@ -64,7 +66,8 @@ pid_t HostPid() {
 
 std::string Text(const ByteBuffer& buffer) { return std::string(buffer.GetData(), buffer.GetLength()); }
 
-TEST_F(DocumentWindows, TheEngineOfTheSettingsStartsAndAFailedHostIsStartedAgain) {
+TEST_F(DocumentWindows, TheEngineOfTheSettingsStartsAndAFailedHostIsStartedAgain)
+{
     const std::string engineFolder = std::string(LW_RUNTIME_DIR) + "/maple";
     if (!std::filesystem::exists(engineFolder + "/lwmaple.so")) GTEST_SKIP() << "engine stand-in not built";
     ASSERT_TRUE(Start({}));

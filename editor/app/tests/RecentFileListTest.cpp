@@ -16,13 +16,15 @@ namespace {
 class RecentFiles : public ScratchSettings {
 protected:
     std::vector<std::pair<int, std::string>> Names() const override { return {{617, "RecentFiles"}, {619, "File"}}; }
-    std::string Stored(int n) {
+    std::string Stored(int n)
+    {
         IniKey key(617, 619);
         key.SetPart(IniKey::kKey, nullptr, n);
         TextString value;
         return db_->ReadValue(key, value, 6) ? value.str() : "<none>";
     }
-    std::vector<std::string> Paths(const RecentFileList& list) const {
+    std::vector<std::string> Paths(const RecentFileList& list) const
+    {
         std::vector<std::string> out;
         for (int i = 0; i < list.Size(); ++i) out.push_back(list.Path(i).str() + "|" + list.FileType(i).str());
         return out;
@@ -30,7 +32,8 @@ protected:
     TextString type = "T1";
 };
 
-TEST_F(RecentFiles, NewPathsGoOnTopAndAKnownOneKeepsItsType) {
+TEST_F(RecentFiles, NewPathsGoOnTopAndAKnownOneKeepsItsType)
+{
     RecentFileList list(0, 617, 619, 4, 48, db_.get());
     list.SetOpenContext([] { return true; }, [this] { return type; });
     list.Add("/d/a.tex");
@@ -57,7 +60,8 @@ TEST_F(RecentFiles, NewPathsGoOnTopAndAKnownOneKeepsItsType) {
     EXPECT_EQ(none.Size(), 0);
 }
 
-TEST_F(RecentFiles, TheListIsStoredAndFilesGoneDropOut) {
+TEST_F(RecentFiles, TheListIsStoredAndFilesGoneDropOut)
+{
     WriteFile("a.tex", "");
     WriteFile("c.tex", "");
     {
@@ -74,7 +78,8 @@ TEST_F(RecentFiles, TheListIsStoredAndFilesGoneDropOut) {
         << "b.tex is gone and c.tex moves up";
 }
 
-TEST_F(RecentFiles, DisplayNamesAndMenuItems) {
+TEST_F(RecentFiles, DisplayNamesAndMenuItems)
+{
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     const std::string here = std::string(cwd) + "/";

@@ -29,11 +29,13 @@ using Step = std::function<int(QDialog&)>;
 
 class ScreenTagFileDialog : public app_test::DocumentWindows {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         SetViewModalHook(nullptr);
         DocumentWindows::TearDown();
     }
-    int Run(std::vector<Step> steps) {
+    int Run(std::vector<Step> steps)
+    {
         std::size_t next = 0;
         SetViewModalHook([&](QDialog& dialog) {
             if (next >= steps.size()) return 0;
@@ -45,7 +47,8 @@ protected:
         return static_cast<int>(next);
     }
     // A screen tag file of the article class with large section headings.
-    std::string PaperStyle() {
+    std::string PaperStyle()
+    {
         const std::string folder = root_ + "/styles/article";
         std::filesystem::create_directories(folder);
         std::ifstream in(root_ + "/styles/lumenwrite.cst", std::ios::binary);
@@ -56,7 +59,8 @@ protected:
         std::ofstream(folder + "/paper.cst", std::ios::binary) << text;
         return folder + "/paper.cst";
     }
-    std::int32_t SectionSize() {
+    std::int32_t SectionSize()
+    {
         TagPropertyStore* tags = app_->Documents().front()->Tags();
         std::int32_t size = 0;
         EXPECT_TRUE(tags->GetTagInt(tags->FindTagByName("section"), TagProp::kSize, size));
@@ -66,7 +70,8 @@ protected:
 
 CScreenTagFileDlg& Dialog(QDialog& dialog) { return dynamic_cast<CScreenTagFileDlg&>(dialog); }
 
-TEST_F(ScreenTagFileDialog, ABrowsedFileIsTakenAndTheDocumentOpensAgainWithIt) {
+TEST_F(ScreenTagFileDialog, ABrowsedFileIsTakenAndTheDocumentOpensAgainWithIt)
+{
     const std::string path = WriteDocument("styled.tex", "\\section{Start}\nWords.\n");
     ASSERT_TRUE(Start({path}));
     ASSERT_EQ(SectionSize(), 17);
@@ -119,8 +124,7 @@ TEST_F(ScreenTagFileDialog, ABrowsedFileIsTakenAndTheDocumentOpensAgainWithIt) {
                   CScreenTagFileDlg& dialog = Dialog(d);
                   EXPECT_TRUE(dialog.List()->isEnabled());
                   rows = dialog.List()->count();
-                  EXPECT_EQ(dialog.List()->currentItem() ? dialog.List()->currentItem()->text().toStdString() : "",
-                            "paper");
+                  EXPECT_EQ(dialog.List()->currentItem() ? dialog.List()->currentItem()->text().toStdString() : "", "paper");
                   dialog.accept();
                   EXPECT_EQ(dialog.Answer(), 1);
                   return d.result();

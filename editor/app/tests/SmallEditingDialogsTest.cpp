@@ -96,8 +96,8 @@ TEST_F(SmallEditingDialogsTest, TheCitationCommandInsertsTheKeyTrimmedWithTheRem
     // Tab goes on from the key to the remark's view.
     QTest::keyClick(dialog->KeyBox()->lineEdit(), Qt::Key_Tab);
     QWidget* focus = QApplication::focusWidget();
-    EXPECT_EQ(focus, dialog->GetEmbeddedView(0)) << (focus ? focus->metaObject()->className() : "none")
-                                                  << " " << (focus ? focus->objectName().toStdString() : "");
+    EXPECT_EQ(focus, dialog->GetEmbeddedView(0))
+        << (focus ? focus->metaObject()->className() : "none") << " " << (focus ? focus->objectName().toStdString() : "");
     TypeRemark(*dialog, "p. 5");
     EXPECT_EQ(dialog->RemarkText(), "p. 5");
     EXPECT_EQ(MarkupText(*view_), before_) << "the remark is typed into the dialog's own document";
@@ -134,8 +134,7 @@ TEST_F(SmallEditingDialogsTest, TheCitationDialogOpensWhereItWasLeft)
     dialog = OpenCitation();
     ASSERT_NE(dialog, nullptr);
     const QPoint again = dialog->Frame()->frameGeometry().topLeft();
-    EXPECT_LE((again - left).manhattanLength(), 2) << again.x() << "," << again.y() << " left at " << left.x() << ","
-                                                    << left.y();
+    EXPECT_LE((again - left).manhattanLength(), 2) << again.x() << "," << again.y() << " left at " << left.x() << "," << left.y();
     QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
     QApplication::processEvents();
 }
@@ -248,8 +247,8 @@ TEST_F(SmallEditingDialogsTest, TheSavePromptOfALatexOnRequestDocument)
         bool closes;
         bool saved;
     };
-    for (const Case& c : {Case{CSavePromptDlg::kYes, true, true}, Case{CSavePromptDlg::kNo, true, false},
-                          Case{CSavePromptDlg::kCancel, false, false}}) {
+    for (const Case& c :
+         {Case{CSavePromptDlg::kYes, true, true}, Case{CSavePromptDlg::kNo, true, false}, Case{CSavePromptDlg::kCancel, false, false}}) {
         SCOPED_TRACE(c.button);
         const std::string path = WriteDocument("onrequest.tex", "Some text.\n\n");
         view_ = StartShown(path);

@@ -43,7 +43,8 @@ namespace {
 
 class StartUp : public app_test::UserFolders {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         UserFolders::SetUp();
         afx::SetMessageBoxHook([this](const std::string& text, const std::string&, unsigned style) {
             shown_.push_back(text);
@@ -51,12 +52,14 @@ protected:
         });
         app_ = std::make_unique<LumenwriteApp>();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         app_.reset();
         afx::SetMessageBoxHook(nullptr);
         UserFolders::TearDown();
     }
-    bool Visible(unsigned bar) const {
+    bool Visible(unsigned bar) const
+    {
         afx::CControlBar* found = app_->MainFrame()->FindBar(bar);
         return found && found->isVisibleTo(app_->MainFrame());
     }
@@ -65,7 +68,8 @@ protected:
     std::unique_ptr<LumenwriteApp> app_;
 };
 
-TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes) {
+TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes)
+{
     ASSERT_TRUE(app_->InitInstance());
     EXPECT_TRUE(shown_.empty()) << shown_.front();
     const std::vector<StartStep>& steps = app_->StepsRun();
@@ -116,8 +120,8 @@ TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes) {
     for (QAction* action : frame->menuBar()->actions()) menus.push_back(action->text().toStdString());
     // A start without files shows a new empty document, whose active window
     // brings the typesetting menu and the engine's menu.
-    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Insert", "&View", "F&ormat", "&Document", "Ty&peset",
-                                               "&Tools", "Co&mpute", "&Window", "&Help"}));
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Insert", "&View", "F&ormat", "&Document", "Ty&peset", "&Tools",
+                                               "Co&mpute", "&Window", "&Help"}));
     ASSERT_NE(frame->FindCommandAction(57600), nullptr);
     EXPECT_EQ(frame->FindCommandAction(57600)->shortcut().toString(), "Ctrl+N");
     EXPECT_TRUE(frame->ToolTips());
@@ -155,15 +159,15 @@ TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes) {
     const std::string hive = app_test::ReadFile(UserHive());
     EXPECT_NE(hive.find("\\MainWindow]"), std::string::npos) << hive;
     EXPECT_NE(hive.find("\"Maximized\"=\"0\""), std::string::npos);
-    EXPECT_NE(hive.find("\"Bars\"=\"17\""), std::string::npos)
-        << "the bar arrangement is kept";
+    EXPECT_NE(hive.find("\"Bars\"=\"17\""), std::string::npos) << "the bar arrangement is kept";
     EXPECT_NE(hive.find("\"UILanguageID\"=\"ENU\""), std::string::npos) << "a first run records its language";
     EXPECT_EQ(app_->ContentStore(), nullptr) << "the content store is closed and its file deleted";
     int font = 0;
     EXPECT_EQ(GetMarkupServices().NameToChar("alpha", 5, font), 0) << "the exit takes the character names back";
 }
 
-TEST_F(StartUp, TheSavedArrangementComesBackAndAnUnreadableOneIsDropped) {
+TEST_F(StartUp, TheSavedArrangementComesBackAndAnUnreadableOneIsDropped)
+{
     {
         ASSERT_TRUE(app_->InitInstance());
         CMainFrame* frame = app_->MainFrame();
@@ -186,7 +190,8 @@ TEST_F(StartUp, TheSavedArrangementComesBackAndAnUnreadableOneIsDropped) {
     EXPECT_TRUE(Visible(8001));
 }
 
-TEST_F(StartUp, TheEmergencyExitSavesDocumentsDropsTheSinkAndNamesTheReport) {
+TEST_F(StartUp, TheEmergencyExitSavesDocumentsDropsTheSinkAndNamesTheReport)
+{
     ASSERT_TRUE(app_->InitInstance());
     int saves = 0;
     app_->saveAllModified = [&] {
@@ -203,7 +208,8 @@ TEST_F(StartUp, TheEmergencyExitSavesDocumentsDropsTheSinkAndNamesTheReport) {
     EXPECT_NE(app_->MainFrame()->StateFlags() & CMainFrame::kPainting, 0u);
 }
 
-TEST_F(StartUp, TheMinuteTimerRunsTheAutosaveAndDiskSpacePasses) {
+TEST_F(StartUp, TheMinuteTimerRunsTheAutosaveAndDiskSpacePasses)
+{
     ASSERT_TRUE(app_->InitInstance());
     std::vector<int> saves, checks;
     int tick = 0;
@@ -225,7 +231,8 @@ TEST_F(StartUp, TheMinuteTimerRunsTheAutosaveAndDiskSpacePasses) {
     EXPECT_EQ(checks.size(), 3u) << "another timer runs no pass";
 }
 
-TEST_F(StartUp, ProfileValuesLiveInTheSettings) {
+TEST_F(StartUp, ProfileValuesLiveInTheSettings)
+{
     ASSERT_TRUE(app_->InitInstance());
     EXPECT_TRUE(app_->WriteProfileInt("Recent", "Count", -5));
     EXPECT_EQ(app_->GetProfileInt("Recent", "Count", 3), 3) << "a negative value gives the default";
@@ -238,7 +245,8 @@ TEST_F(StartUp, ProfileValuesLiveInTheSettings) {
     EXPECT_FALSE(app_->WriteProfileInt(nullptr, "Count", 1));
 }
 
-TEST_F(StartUp, WaitCursorsNest) {
+TEST_F(StartUp, WaitCursorsNest)
+{
     ASSERT_TRUE(app_->InitInstance());
     app_->NestWaitCursor(true);
     app_->NestWaitCursor(true);
@@ -251,7 +259,8 @@ TEST_F(StartUp, WaitCursorsNest) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(StartUp, KeyboardBytesFallBackToTheSystemCodePage) {
+TEST_F(StartUp, KeyboardBytesFallBackToTheSystemCodePage)
+{
     ASSERT_TRUE(app_->InitInstance());
     app_->SetKeyboardLayout("ru_RU");
     EXPECT_EQ(app_->GetKeyboardCodePage(), 1251u);
@@ -267,7 +276,8 @@ TEST_F(StartUp, KeyboardBytesFallBackToTheSystemCodePage) {
     EXPECT_EQ(bytes[0], 0);
 }
 
-TEST_F(StartUp, WindowPlacementKeepsItsShareOfTheScreenAndRejectsWhatDoesNotFit) {
+TEST_F(StartUp, WindowPlacementKeepsItsShareOfTheScreenAndRejectsWhatDoesNotFit)
+{
     ASSERT_TRUE(app_->InitInstance());
     IniDbase* settings = app_->Settings();
     const ScreenMetrics one{1000, 800, 1012, 812};
@@ -279,8 +289,7 @@ TEST_F(StartUp, WindowPlacementKeepsItsShareOfTheScreenAndRejectsWhatDoesNotFit)
     SaveWindowPlacement(settings, one, QRect(QPoint(100, 50), QPoint(599, 449)), false, false);
     EXPECT_EQ(LoadWindowPlacement(settings, one), QRect(QPoint(100, 50), QPoint(599, 449)));
     // On a larger screen it keeps its share.
-    EXPECT_EQ(LoadWindowPlacement(settings, ScreenMetrics{2000, 1600, 2012, 1612}),
-              QRect(QPoint(200, 100), QPoint(1199, 899)));
+    EXPECT_EQ(LoadWindowPlacement(settings, ScreenMetrics{2000, 1600, 2012, 1612}), QRect(QPoint(200, 100), QPoint(1199, 899)));
     // Saved on a second monitor, read back with one: the default.
     const ScreenMetrics two{1000, 800, 2012, 812};
     SaveWindowPlacement(settings, two, QRect(QPoint(1200, 50), QPoint(1599, 449)), false, false);
@@ -303,7 +312,8 @@ namespace {
 
 // The computation options come from section 953: restoring a document's
 // definitions on opening (958) and saving them with it (959) among them.
-TEST_F(StartUp, TheComputationOptionsComeFromTheSettings) {
+TEST_F(StartUp, TheComputationOptionsComeFromTheSettings)
+{
     ASSERT_TRUE(app_->InitInstance());
     const int keys[] = {958, 959, 955};
     const char* values[] = {"1", "2", "12"};
@@ -319,7 +329,8 @@ TEST_F(StartUp, TheComputationOptionsComeFromTheSettings) {
     for (int i = 0; i < EngineManager::kOptionCount; ++i) engine.SetOption(i, 0);
 }
 
-TEST_F(StartUp, TheDocumentServicesAndTheRecentFilesComeFromTheSettings) {
+TEST_F(StartUp, TheDocumentServicesAndTheRecentFilesComeFromTheSettings)
+{
     ASSERT_TRUE(app_->InitInstance());
     // The document types whose filter is beside the program: the LaTeX
     // filter for all three lists.
@@ -380,8 +391,7 @@ TEST_F(StartUp, TheDocumentServicesAndTheRecentFilesComeFromTheSettings) {
             EXPECT_TRUE(action->isEnabled());
         }
     }
-    EXPECT_EQ(items, (std::vector<std::string>{"&1 " + root_ + "/c.tex", "&2 " + root_ + "/a.tex",
-                                               "&3 " + root_ + "/b.tex"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"&1 " + root_ + "/c.tex", "&2 " + root_ + "/a.tex", "&3 " + root_ + "/b.tex"}));
 
     QTimer::singleShot(0, app_->MainFrame(), [this] { app_->MainFrame()->close(); });
     EXPECT_EQ(app_->Run(), 0);
@@ -389,7 +399,8 @@ TEST_F(StartUp, TheDocumentServicesAndTheRecentFilesComeFromTheSettings) {
     EXPECT_NE(hive.find(root_ + "/c.tex,LaTeX Document"), std::string::npos) << "the list is written at exit";
 }
 
-TEST_F(StartUp, AFirstRunOpensTheInstalledDocumentsWithTheirVariablesExpanded) {
+TEST_F(StartUp, AFirstRunOpensTheInstalledDocumentsWithTheirVariablesExpanded)
+{
     // The installation names its documents with "%INS_" variables of the
     // same section; the first run opens them and is then over.
     app_test::WriteFile(root_ + "/welcome.tex", "\\documentclass{article}\n\\begin{document}\nHello.\n\\end{document}\n");
@@ -423,7 +434,8 @@ namespace {
 
 // The menus that the first document window adds: each with the title of
 // its string and commands only (the typesetting commands, the palettes).
-TEST(ShellMenus, TheDocumentMenusLoadWithTheirTitles) {
+TEST(ShellMenus, TheDocumentMenusLoadWithTheirTitles)
+{
     auto module = lwp::LoadResourceModule("lwz550ENU");
     ASSERT_NE(module, nullptr);
     SetAppResourceHandle(module.get());
@@ -458,29 +470,33 @@ TEST(ShellMenus, TheDocumentMenusLoadWithTheirTitles) {
 
 // Within one menu an access key leads to one item only: a second one would
 // make the key stop at the first and never reach the other.
-TEST(ShellMenus, EachMenuGivesAnAccessKeyToOneItem) {
+TEST(ShellMenus, EachMenuGivesAnAccessKeyToOneItem)
+{
     auto module = lwp::LoadResourceModule("lwz550ENU");
     ASSERT_NE(module, nullptr);
     const auto key = [](const std::string& text) {
         for (std::size_t i = 0; i + 1 < text.size(); ++i) {
             if (text[i] != '&') continue;
-            if (text[i + 1] == '&') { ++i; continue; }
+            if (text[i + 1] == '&') {
+                ++i;
+                continue;
+            }
             return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
         }
         return '\0';
     };
-    std::function<void(const std::vector<afx::MenuItemTemplate>&, const std::string&)> check =
-        [&](const auto& list, const std::string& where) {
-            std::map<char, std::string> seen;
-            for (const afx::MenuItemTemplate& item : list) {
-                const char k = key(item.text.substr(0, item.text.find('\t')));
-                if (k != '\0') {
-                    const auto [at, fresh] = seen.emplace(k, item.text);
-                    EXPECT_TRUE(fresh) << where << ": '" << k << "' in " << at->second << " and " << item.text;
-                }
-                if (item.IsPopup()) check(item.items, item.text);
+    std::function<void(const std::vector<afx::MenuItemTemplate>&, const std::string&)> check = [&](const auto& list,
+                                                                                                   const std::string& where) {
+        std::map<char, std::string> seen;
+        for (const afx::MenuItemTemplate& item : list) {
+            const char k = key(item.text.substr(0, item.text.find('\t')));
+            if (k != '\0') {
+                const auto [at, fresh] = seen.emplace(k, item.text);
+                EXPECT_TRUE(fresh) << where << ": '" << k << "' in " << at->second << " and " << item.text;
             }
-        };
+            if (item.IsPopup()) check(item.items, item.text);
+        }
+    };
     std::vector<afx::MenuItemTemplate> bar;
     ASSERT_TRUE(afx::LoadMenuTemplate(module.get(), 9, bar));
     // The computation menus (one per engine) stand on the bar beside the
@@ -505,7 +521,8 @@ TEST(ShellMenus, EachMenuGivesAnAccessKeyToOneItem) {
 
 namespace {
 
-TEST_F(StartUp, AnExceptionFromAHandlerEndsTheLoopThroughTheEmergencyExit) {
+TEST_F(StartUp, AnExceptionFromAHandlerEndsTheLoopThroughTheEmergencyExit)
+{
     namespace fs = std::filesystem;
     // The reports lie beside the program: the ones this test makes go with it.
     const auto logs = [] {

@@ -40,7 +40,8 @@ namespace {
 
 constexpr unsigned kTagAppearance = 0x19B3;
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -52,7 +53,8 @@ std::string ReadFile(const std::string& path) {
 struct Store {
     std::string path;
     TagPropertyStore store;
-    Store() {
+    Store()
+    {
         path = (std::filesystem::temp_directory_path() / ("lw-tags-" + std::to_string(::getpid()) + ".cst")).string();
         std::ofstream(path) << "[Defaults]\nDEFAULT_TAG=Body\nFONT_SIZE=11\nFONT_FACE=Serif\n\n"
                                "[Body]\nTAG_TYPE=PARA\n\n"
@@ -66,14 +68,17 @@ struct Store {
     bool Size(const char* name, std::int32_t& size) const { return store.GetTagInt(Tag(name), TagProp::kSize, size); }
 };
 
-TEST(TagAppearanceModel, EachKindGetsTheClassOfItsValues) {
+TEST(TagAppearanceModel, EachKindGetsTheClassOfItsValues)
+{
     struct Case {
         int kind;
         bool font, mathStyle, paragraph, spacing;
     } cases[] = {
-        {1, true, true, false, false},  {2, true, true, false, false},  {3, true, true, true, true},
-        {4, true, true, true, true},    {9, true, true, true, true},    {12, true, false, false, false},
-        {11, false, false, false, false}, {kDefaultsKind, false, false, false, false}, {0, false, false, false, false},
+        {1, true, true, false, false},    {2, true, true, false, false},
+        {3, true, true, true, true},      {4, true, true, true, true},
+        {9, true, true, true, true},      {12, true, false, false, false},
+        {11, false, false, false, false}, {kDefaultsKind, false, false, false, false},
+        {0, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -94,7 +99,8 @@ TEST(TagAppearanceModel, EachKindGetsTheClassOfItsValues) {
     }
 }
 
-TEST(TagAppearanceModel, IdentityFlagsAListByItsName) {
+TEST(TagAppearanceModel, IdentityFlagsAListByItsName)
+{
     Store s;
     TagIdentity identity;
     ASSERT_TRUE(LoadIdentity(s.store, s.Tag("enumerate"), identity));
@@ -106,7 +112,8 @@ TEST(TagAppearanceModel, IdentityFlagsAListByItsName) {
 
 // Each case edits one entry of the table the dialog works on and checks
 // what the entry then reports and what writing it leaves in the store.
-TEST(TagAppearanceModel, EditsRevertsAndDefaultsOverTheStore) {
+TEST(TagAppearanceModel, EditsRevertsAndDefaultsOverTheStore)
+{
     struct Case {
         const char* name;
         std::function<void(TagAppearanceTable&)> edit;
@@ -120,8 +127,7 @@ TEST(TagAppearanceModel, EditsRevertsAndDefaultsOverTheStore) {
         return found;
     };
     const Case cases[] = {
-        {"loaded and left alone: nothing changed, nothing written",
-         [&](TagAppearanceTable& t) { entry(t, "section"); }, false,
+        {"loaded and left alone: nothing changed, nothing written", [&](TagAppearanceTable& t) { entry(t, "section"); }, false,
          [](Store& s) {
              std::int32_t size = 0;
              EXPECT_TRUE(s.Size("section", size));
@@ -214,7 +220,8 @@ TEST(TagAppearanceModel, EditsRevertsAndDefaultsOverTheStore) {
 // A change applied to the document's tags but not saved still differs from
 // the screen tag file the next time the table is made: it can be saved or
 // undone then. Without the file the table compares with the store.
-TEST(TagAppearanceModel, ChangesAppliedEarlierStillDifferFromTheFile) {
+TEST(TagAppearanceModel, ChangesAppliedEarlierStillDifferFromTheFile)
+{
     Store s;
     {
         TagAppearanceTable table(s.store);
@@ -248,7 +255,8 @@ TEST(TagAppearanceModel, ChangesAppliedEarlierStillDifferFromTheFile) {
 // A new tag copies a tag under a name no other tag has, and an internal
 // name made from it; it is written whole as a tag of its own, and Revert
 // All drops it.
-TEST(TagAppearanceModel, ANewTagIsACopyUnderANameOfItsOwn) {
+TEST(TagAppearanceModel, ANewTagIsACopyUnderANameOfItsOwn)
+{
     const std::pair<const char*, const char*> names[] = {
         {"my_tag 1%", "QQQmy-tag1P"}, {"Price $ 5", "QQQPriceS5"}, {"plain", "QQQplain"}, {"  ", "QQQ"}};
     for (const auto& [name, internal] : names) EXPECT_EQ(MakeInternalName(name), internal) << name;
@@ -260,9 +268,9 @@ TEST(TagAppearanceModel, ANewTagIsACopyUnderANameOfItsOwn) {
     table.Find("bf")->Rename("Bold");
     ASSERT_NE(table.CopyTag("my tag", "Bold"), nullptr);
     const std::size_t count = table.Entries().size();
-    for (const auto& [name, source] : {std::pair{"Copy", "Document defaults"}, std::pair{"Copy", "nothing"},
-                                       std::pair{"Bold", "Body"}, std::pair{"section", "Body"},
-                                       std::pair{"mytag", "Body"}, std::pair{"", "Body"}, std::pair{"Copy", "section"}}) {
+    for (const auto& [name, source] :
+         {std::pair{"Copy", "Document defaults"}, std::pair{"Copy", "nothing"}, std::pair{"Bold", "Body"}, std::pair{"section", "Body"},
+          std::pair{"mytag", "Body"}, std::pair{"", "Body"}, std::pair{"Copy", "section"}}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(table.CopyTag(name, source), nullptr);
     }
@@ -318,13 +326,15 @@ using Step = std::function<int(QDialog&)>;
 
 class TagAppearanceDialog : public app_test::DocumentWindows {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         SetViewModalHook(nullptr);
         DocumentWindows::TearDown();
     }
     // Runs the tag appearance command with the steps answering the dialogs
     // it opens in order; the number of dialogs opened.
-    int Run(std::vector<Step> steps) {
+    int Run(std::vector<Step> steps)
+    {
         std::size_t next = 0;
         SetViewModalHook([&](QDialog& dialog) {
             if (next >= steps.size()) return 0;
@@ -335,8 +345,11 @@ protected:
         return static_cast<int>(next);
     }
     std::string StyleFile() const { return root_ + "/styles/lumenwrite.cst"; }
-    std::string Document() {
-        return WriteDocument("tags.tex", "\\section{Introduction}\nSome words of the body.\n\n\\subsection{Method}\nHow it was done.\n\n\\section{Results}\nMore.\n");
+    std::string Document()
+    {
+        return WriteDocument(
+            "tags.tex",
+            "\\section{Introduction}\nSome words of the body.\n\n\\subsection{Method}\nHow it was done.\n\n\\section{Results}\nMore.\n");
     }
 };
 
@@ -344,7 +357,8 @@ CTagAppearanceDlg& Dialog(QDialog& dialog) { return dynamic_cast<CTagAppearanceD
 
 // In the tag appearance dialog: choose the tag and the font, edit it with
 // the steps queued after this one, then press the buttons named.
-Step ChangeFont(const char* tag, std::vector<unsigned> buttons, int changed = 1) {
+Step ChangeFont(const char* tag, std::vector<unsigned> buttons, int changed = 1)
+{
     return [tag, buttons, changed](QDialog& d) {
         CTagAppearanceDlg& dialog = Dialog(d);
         // It opens on a tag with what can be changed of it listed.
@@ -360,7 +374,8 @@ Step ChangeFont(const char* tag, std::vector<unsigned> buttons, int changed = 1)
     };
 }
 
-Step FontSize(const char* size) {
+Step FontSize(const char* size)
+{
     return [size](QDialog& d) {
         auto& font = dynamic_cast<CTagFontDlg&>(d);
         font.SizeEdit()->setText(size);
@@ -369,7 +384,8 @@ Step FontSize(const char* size) {
     };
 }
 
-TEST_F(TagAppearanceDialog, ANewSizeRedrawsTheDocumentAndSaveKeepsItForTheNextOpening) {
+TEST_F(TagAppearanceDialog, ANewSizeRedrawsTheDocumentAndSaveKeepsItForTheNextOpening)
+{
     const std::string path = Document();
     LumenwriteView* view = StartShown(path);
     ASSERT_NE(view, nullptr);
@@ -401,8 +417,8 @@ TEST_F(TagAppearanceDialog, ANewSizeRedrawsTheDocumentAndSaveKeepsItForTheNextOp
         const std::size_t at = text.find("[" + name + "]\n");
         return at == std::string::npos ? std::string() : text.substr(at, text.find("\n[", at) - at);
     };
-    for (const auto& [tag, from, to] : {std::tuple{"subsection", "FONT_SIZE=14", "FONT_SIZE=21"},
-                                        std::tuple{"section", "FONT_SIZE=17", "FONT_SIZE=30"}}) {
+    for (const auto& [tag, from, to] :
+         {std::tuple{"subsection", "FONT_SIZE=14", "FONT_SIZE=21"}, std::tuple{"section", "FONT_SIZE=17", "FONT_SIZE=30"}}) {
         std::string expected = section(original, tag);
         ASSERT_NE(expected.find(from), std::string::npos) << tag;
         expected.replace(expected.find(from), std::string(from).size(), to);
@@ -423,7 +439,8 @@ TEST_F(TagAppearanceDialog, ANewSizeRedrawsTheDocumentAndSaveKeepsItForTheNextOp
 // Rename: a name with "!" or the name of another tag is refused with its
 // message and the name dialog stays; an accepted name is listed, counts as a
 // change and is saved as the tag's alias.
-TEST_F(TagAppearanceDialog, ATagIsRenamedWithANameNoOtherTagHas) {
+TEST_F(TagAppearanceDialog, ATagIsRenamedWithANameNoOtherTagHas)
+{
     ASSERT_NE(StartShown(Document()), nullptr);
     std::vector<std::string> listed;
     int changed = -1;
@@ -466,7 +483,8 @@ TEST_F(TagAppearanceDialog, ATagIsRenamedWithANameNoOtherTagHas) {
 // New: a copy of the current text tag under a name of its own, listed and
 // current; a name another tag has is refused in the name dialog. Saved, the
 // screen tag file holds it and the next opening lists it.
-TEST_F(TagAppearanceDialog, NewMakesACopyOfTheCurrentTag) {
+TEST_F(TagAppearanceDialog, NewMakesACopyOfTheCurrentTag)
+{
     const std::string path = Document();
     ASSERT_NE(StartShown(path), nullptr);
     bool newForBasic = true;
@@ -511,8 +529,7 @@ TEST_F(TagAppearanceDialog, NewMakesACopyOfTheCurrentTag) {
     std::vector<std::string> listed;
     Run({[&](QDialog& d) {
         CTagAppearanceDlg& dialog = Dialog(d);
-        for (int row = 0; row < dialog.TagList()->count(); ++row)
-            listed.push_back(dialog.TagList()->item(row)->text().toStdString());
+        for (int row = 0; row < dialog.TagList()->count(); ++row) listed.push_back(dialog.TagList()->item(row)->text().toStdString());
         EXPECT_FALSE(dialog.Table().AnyDiffers());
         dialog.Button(2)->click();
         return d.result();
@@ -523,7 +540,8 @@ TEST_F(TagAppearanceDialog, NewMakesACopyOfTheCurrentTag) {
 // The owner dialogs over a table of headings, a verbatim tag, lists, a
 // text tag and an item: which tags may own which, what is enabled, a bad
 // level kept out, and the level texts of a numbered list.
-TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag) {
+TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag)
+{
     const std::string path = root_ + "/owners.cst";
     std::ofstream(path) << "[Defaults]\nLISTNUMBERING=ARABIC,LOWERCASE,UPPERCASE,SMALLROMAN\n\n"
                            "[section]\nTAG_TYPE=STRUCTURE\nTAGLEVEL=1\n\n"
@@ -560,9 +578,7 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag) {
         EXPECT_EQ(dialog.FlagBox()->isEnabled(), c.flagEnabled);
         EXPECT_EQ(dialog.LevelEdit()->isEnabled(), c.levelEnabled);
         // A heading shows the owner it names (itself, from the start).
-        if (c.ownersEnabled) {
-            EXPECT_EQ(dialog.OwnerBox()->currentText().toStdString(), c.tag);
-        }
+        if (c.ownersEnabled) { EXPECT_EQ(dialog.OwnerBox()->currentText().toStdString(), c.tag); }
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(owner.ownerName.IsEmpty(), c.owners.empty()) << "only a heading keeps an owner name";
@@ -600,7 +616,8 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag) {
             AppAlertSink* previous = SetAppAlertSink(this);
             std::vector<unsigned> ids;
             ~FieldAlerts() override { SetAppAlertSink(previous); }
-            int ShowAlert(int, unsigned id, const TextString&) override {
+            int ShowAlert(int, unsigned id, const TextString&) override
+            {
                 ids.push_back(id);
                 return 0;
             }
@@ -661,7 +678,8 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag) {
 
 // The document names the screen tag file its tags were read from (slot
 // 26): the file the tag appearance dialog saves into.
-TEST_F(TagAppearanceDialog, TheDocumentNamesTheScreenTagFileItsTagsCameFrom) {
+TEST_F(TagAppearanceDialog, TheDocumentNamesTheScreenTagFileItsTagsCameFrom)
+{
     LumenwriteView* view = StartShown(Document());
     ASSERT_NE(view, nullptr);
     LumenwriteDoc& document = view->GetDocument();
@@ -675,7 +693,8 @@ TEST_F(TagAppearanceDialog, TheDocumentNamesTheScreenTagFileItsTagsCameFrom) {
 // Save As copies the screen tag file to the chosen name with the change
 // written there: the old file stays as it was and the document names its
 // new file (and is changed, so that it is saved with it).
-TEST_F(TagAppearanceDialog, SaveAsWritesACopyThatTheDocumentThenUses) {
+TEST_F(TagAppearanceDialog, SaveAsWritesACopyThatTheDocumentThenUses)
+{
     LumenwriteView* view = StartShown(Document());
     ASSERT_NE(view, nullptr);
     const std::string original = ReadFile(StyleFile());
@@ -712,7 +731,8 @@ TEST_F(TagAppearanceDialog, SaveAsWritesACopyThatTheDocumentThenUses) {
 
 // Save is offered for a change only when the document's style base is
 // spanned by the screen tag file's path and is not the style editor's base.
-TEST_F(TagAppearanceDialog, SaveIsOfferedOnlyForAStyleBaseThePathSpans) {
+TEST_F(TagAppearanceDialog, SaveIsOfferedOnlyForAStyleBaseThePathSpans)
+{
     struct Case {
         const char* styleBase;
         bool maySave;
@@ -739,19 +759,23 @@ TEST_F(TagAppearanceDialog, SaveIsOfferedOnlyForAStyleBaseThePathSpans) {
 
 // A screen tag file that cannot be written: the message, the file as it
 // was, and the change still in the dialog for OK or a later save.
-TEST_F(TagAppearanceDialog, AFileThatCannotBeWrittenIsRefusedWithNothingLost) {
+TEST_F(TagAppearanceDialog, AFileThatCannotBeWrittenIsRefusedWithNothingLost)
+{
     struct Case {
         const char* name;
         std::function<void(const std::string&)> spoil;
         std::deque<int> answers;
         const char* message;  // the last text shown, after the questions answered
     } cases[] = {
-        {"read-only, writing declined", [](const std::string& file) { chmod(file.c_str(), 0444); }, {1, 0},
+        {"read-only, writing declined",
+         [](const std::string& file) { chmod(file.c_str(), 0444); },
+         {1, 0},
          "is read-only. Save it all the same?"},
         {"missing", [](const std::string& file) { std::filesystem::remove(file); }, {1}, "cannot be read"},
         {"damaged after it was read",
          [](const std::string& file) { std::ofstream(file, std::ios::binary) << "[section\nFONT_SIZE=\x01\n[[["; },
-         {1}, "could not be written"},
+         {1},
+         "could not be written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -776,9 +800,7 @@ TEST_F(TagAppearanceDialog, AFileThatCannotBeWrittenIsRefusedWithNothingLost) {
         const bool lastIsQuestion = std::string(c.message).find('?') != std::string::npos;
         ASSERT_EQ(shown_.size(), c.answers.size() + (lastIsQuestion ? 0 : 1));
         EXPECT_NE(shown_.back().find(c.message), std::string::npos) << shown_.back();
-        if (std::filesystem::exists(StyleFile())) {
-            EXPECT_EQ(ReadFile(StyleFile()), before);
-        }
+        if (std::filesystem::exists(StyleFile())) { EXPECT_EQ(ReadFile(StyleFile()), before); }
         chmod(StyleFile().c_str(), 0644);
         std::ofstream(StyleFile(), std::ios::binary) << original;
         app_.reset();

@@ -25,24 +25,28 @@ int Id(int index) { return GetPropertyIdList(kComponent)[index]; }
 struct Store {
     TagPropertyStore store;
     int tag = store.FindOrCreateTag("Sample");
-    Store() {
+    Store()
+    {
         const std::pair<int, std::int32_t> defaults[] = {
             {TagProp::kUprightSlant, 0}, {TagProp::kItalicSlant, 900}, {TagProp::kNormalWeight, 400}, {TagProp::kBoldWeight, 700}};
         for (const auto& [id, number] : defaults) EXPECT_TRUE(store.SetDefaultProperty(id, TypedValue::Number(number)));
     }
     void Set(int index, const TypedValue& value) { ASSERT_TRUE(store.SetTagProperty(tag, Id(index), value)); }
-    void SetUnset(int index, std::uint32_t type) {
+    void SetUnset(int index, std::uint32_t type)
+    {
         TypedValue value;
         value.SetUnset(type);
         Set(index, value);
     }
-    bool Has(int index, TypedValue& value) const {
+    bool Has(int index, TypedValue& value) const
+    {
         value = TypedValue::Of(index == 0 || index == 9 ? TypedValue::kText : TypedValue::kNumber);
         return store.GetTagValueById(tag, Id(index), value, true);
     }
 };
 
-TEST(TagAppearanceValues, FontLoadsPresentMissingAndUnsetProperties) {
+TEST(TagAppearanceValues, FontLoadsPresentMissingAndUnsetProperties)
+{
     struct Case {
         const char* name;
         std::function<void(Store&)> define;
@@ -67,10 +71,10 @@ TEST(TagAppearanceValues, FontLoadsPresentMissingAndUnsetProperties) {
              EXPECT_EQ(v.size, 14);
              EXPECT_EQ(v.weight, kWeightBold);
          }},
-        {"an unset weight: the class of weight 0", [](Store& s) { s.SetUnset(2, TypedValue::kNumber); },
-         31 & ~FontValue::kWeight, FontValue::kWeight, [](const FontValue& v) { EXPECT_EQ(v.weight, kWeightNormal); }},
-        {"an unset size keeps the held size", [](Store& s) { s.SetUnset(1, TypedValue::kNumber); },
-         31 & ~FontValue::kSize, FontValue::kSize, [](const FontValue& v) { EXPECT_EQ(v.size, 99); }},
+        {"an unset weight: the class of weight 0", [](Store& s) { s.SetUnset(2, TypedValue::kNumber); }, 31 & ~FontValue::kWeight,
+         FontValue::kWeight, [](const FontValue& v) { EXPECT_EQ(v.weight, kWeightNormal); }},
+        {"an unset size keeps the held size", [](Store& s) { s.SetUnset(1, TypedValue::kNumber); }, 31 & ~FontValue::kSize,
+         FontValue::kSize, [](const FontValue& v) { EXPECT_EQ(v.size, 99); }},
         {"colour and a slanted slant",
          [](Store& s) {
              s.Set(4, TypedValue::Number(0x0000FF));
@@ -98,14 +102,15 @@ TEST(TagAppearanceValues, FontLoadsPresentMissingAndUnsetProperties) {
 
 // What a write leaves in the store by the attribute's bits, and that a
 // saved font loads back equal.
-TEST(TagAppearanceValues, FontWritesUnsetMarkersRemovesInheritedAndReloadsEqual) {
+TEST(TagAppearanceValues, FontWritesUnsetMarkersRemovesInheritedAndReloadsEqual)
+{
     struct Case {
         int inherit, unset;
         bool sizePresent, sizeUnset;
     } cases[] = {
         {0, 0, true, false},
         {FontValue::kSize, FontValue::kSize, true, true},  // both bits: the unset marker
-        {FontValue::kSize, 0, false, false},               // inherited only: removed
+        {FontValue::kSize, 0, false, false},  // inherited only: removed
         {0, FontValue::kSize, true, true},
     };
     for (const Case& c : cases) {
@@ -125,9 +130,7 @@ TEST(TagAppearanceValues, FontWritesUnsetMarkersRemovesInheritedAndReloadsEqual)
         EXPECT_EQ(s.Has(1, stored), c.sizePresent);
         if (c.sizePresent) {
             EXPECT_EQ(stored.IsUnset(), c.sizeUnset);
-            if (!c.sizeUnset) {
-                EXPECT_EQ(stored.number, 10);
-            }
+            if (!c.sizeUnset) { EXPECT_EQ(stored.number, 10); }
         }
         // Read back: an attribute written as unset is no longer inherited.
         FontValue back(kComponent);
@@ -139,7 +142,8 @@ TEST(TagAppearanceValues, FontWritesUnsetMarkersRemovesInheritedAndReloadsEqual)
     }
 }
 
-TEST(TagAppearanceValues, EqualityLooksOnlyAtDefinedAttributes) {
+TEST(TagAppearanceValues, EqualityLooksOnlyAtDefinedAttributes)
+{
     FontValue a(kComponent);
     a.inheritMask = FontValue::kSize;
     a.unsetMask = 0;
@@ -162,7 +166,8 @@ TEST(TagAppearanceValues, EqualityLooksOnlyAtDefinedAttributes) {
     }
 }
 
-TEST(TagAppearanceValues, InheritFillInitAndMarkUnset) {
+TEST(TagAppearanceValues, InheritFillInitAndMarkUnset)
+{
     FontValue base(kComponent);
     base.face = "Base";
     base.size = 20;
@@ -205,7 +210,8 @@ TEST(TagAppearanceValues, InheritFillInitAndMarkUnset) {
 
 // A math style loads without forgetting the unset bits of what the tag does
 // not hold; its font view maps the masks both ways.
-TEST(TagAppearanceValues, MathStyleLoadsAndItsFontViewMapsTheMasks) {
+TEST(TagAppearanceValues, MathStyleLoadsAndItsFontViewMapsTheMasks)
+{
     Store s;
     s.Set(5, TypedValue::Number(0x0000FF));
     s.Set(9, TypedValue::Text("MathFace"));
@@ -216,8 +222,8 @@ TEST(TagAppearanceValues, MathStyleLoadsAndItsFontViewMapsTheMasks) {
     EXPECT_EQ(style.mathColour, 0x0000FF);
     EXPECT_EQ(style.mathFace, "MathFace");
     EXPECT_EQ(style.unsetMask, MathStyleValue::kColour3 | MathStyleValue::kSize);
-    EXPECT_EQ(style.inheritMask, MathStyleValue::kFlag | MathStyleValue::kColour2 | MathStyleValue::kColour3 |
-                                     MathStyleValue::kSlant | MathStyleValue::kWeight);
+    EXPECT_EQ(style.inheritMask, MathStyleValue::kFlag | MathStyleValue::kColour2 | MathStyleValue::kColour3 | MathStyleValue::kSlant |
+                                     MathStyleValue::kWeight);
 
     const MathFontValue font = style.ToFont();
     EXPECT_TRUE(font.IsMathFont());
@@ -249,7 +255,8 @@ TEST(TagAppearanceValues, MathStyleLoadsAndItsFontViewMapsTheMasks) {
     EXPECT_EQ(back.mathWeight, kWeightBold);
 }
 
-TEST(TagAppearanceValues, ElementColourLoadsAndSaves) {
+TEST(TagAppearanceValues, ElementColourLoadsAndSaves)
+{
     struct Case {
         const char* name;
         std::function<void(Store&)> define;
@@ -290,7 +297,8 @@ TEST(TagAppearanceValues, ElementColourLoadsAndSaves) {
 
 // Spacing of component 4 (every attribute) and 6 (no length 1): factors in
 // hundredths, lengths in twips; unset, 0.0 and missing all count as missing.
-TEST(TagAppearanceValues, SpacingLoadsFactorsAndLengthsAndWritesThemBack) {
+TEST(TagAppearanceValues, SpacingLoadsFactorsAndLengthsAndWritesThemBack)
+{
     const auto id = [](int component, int index) { return GetPropertyIdList(component)[index]; };
     struct Case {
         const char* name;
@@ -356,7 +364,8 @@ TEST(TagAppearanceValues, SpacingLoadsFactorsAndLengthsAndWritesThemBack) {
 
 // The paragraph: lengths A and B always present after a load (0 when the tag
 // has none), the five lengths inherited when missing or unset.
-TEST(TagAppearanceValues, ParagraphLoadsLengthsAndWritesThemBack) {
+TEST(TagAppearanceValues, ParagraphLoadsLengthsAndWritesThemBack)
+{
     struct Case {
         const char* name;
         std::vector<std::pair<int, std::int32_t>> stored;  // property, points (INT32_MIN: unset)
@@ -367,9 +376,22 @@ TEST(TagAppearanceValues, ParagraphLoadsLengthsAndWritesThemBack) {
         {"nothing", {}, ParagraphValue::kAllBits, 0, 0, 1, 9, 9, kUnsetNumber},
         {"A and B differ, length 1 and 3 given, a colour",
          {{5653, 2}, {5652, 3}, {5654, 1}, {5658, 6}, {5631, 0xFF}},
-         ParagraphValue::kAllBits & ~(ParagraphValue::kLength1 | ParagraphValue::kLength3), 40, 60, 0, 20, 120, 0xFF},
-        {"unset choice and length: inherited", {{5659, kUnsetNumber}, {5654, kUnsetNumber}, {5631, kUnsetNumber}},
-         ParagraphValue::kAllBits, 0, 0, 1, 9, 9, kUnsetNumber},
+         ParagraphValue::kAllBits & ~(ParagraphValue::kLength1 | ParagraphValue::kLength3),
+         40,
+         60,
+         0,
+         20,
+         120,
+         0xFF},
+        {"unset choice and length: inherited",
+         {{5659, kUnsetNumber}, {5654, kUnsetNumber}, {5631, kUnsetNumber}},
+         ParagraphValue::kAllBits,
+         0,
+         0,
+         1,
+         9,
+         9,
+         kUnsetNumber},
         {"a choice", {{5659, 2}}, ParagraphValue::kAllBits & ~ParagraphValue::kChoice, 0, 0, 1, 9, 9, kUnsetNumber},
     };
     for (const Case& c : cases) {
@@ -402,7 +424,8 @@ TEST(TagAppearanceValues, ParagraphLoadsLengthsAndWritesThemBack) {
 
 // The four math integers: missing inherited, unset marked unset, a value
 // taken; written back through the same rule.
-TEST(TagAppearanceValues, MathIntegersKeepTheirMarks) {
+TEST(TagAppearanceValues, MathIntegersKeepTheirMarks)
+{
     Store s;
     ASSERT_TRUE(s.store.SetTagProperty(s.tag, 5660, TypedValue::Number(3)));
     TypedValue unset;
@@ -435,7 +458,8 @@ TEST(TagAppearanceValues, MathIntegersKeepTheirMarks) {
     EXPECT_EQ(math.mathInt3, 50);
 }
 
-TEST(TagAppearanceValues, OwnerStoresItsFlagInverted) {
+TEST(TagAppearanceValues, OwnerStoresItsFlagInverted)
+{
     struct Case {
         std::int32_t flag;
         std::int32_t stored;
@@ -467,7 +491,8 @@ TEST(TagAppearanceValues, OwnerStoresItsFlagInverted) {
     EXPECT_EQ(owner.ownerName, "Kept");
 }
 
-TEST(TagAppearanceValues, UnitConversions) {
+TEST(TagAppearanceValues, UnitConversions)
+{
     struct Case {
         std::int32_t twips, points;
     } lengths[] = {{29, 1}, {30, 2}, {0, 0}, {200, 10}};
@@ -482,7 +507,8 @@ TEST(TagAppearanceValues, UnitConversions) {
 
 namespace {
 
-TypedValue Unset() {
+TypedValue Unset()
+{
     TypedValue value;
     value.SetUnset(TypedValue::kNumber);
     return value;
@@ -492,7 +518,8 @@ TypedValue Unset() {
 
 // The list labels: a length is stored in points and held in twips; a
 // missing property is inherited, a stored unset marker changes nothing.
-TEST(TagAppearanceValues, ListLoadsSavesAndInheritsItsFields) {
+TEST(TagAppearanceValues, ListLoadsSavesAndInheritsItsFields)
+{
     struct Case {
         const char* name;
         std::vector<std::pair<int, TypedValue>> stored;
@@ -503,13 +530,25 @@ TEST(TagAppearanceValues, ListLoadsSavesAndInheritsItsFields) {
         {"nothing: all inherited, held values kept", {}, 15, 140, 160, 9, 10},
         {"lengths in points become twips",
          {{5648, TypedValue::Number(18)}, {5647, TypedValue::Number(6)}},
-         ListValue::kFlag | ListValue::kPlacement, 360, 120, 9, 10},
+         ListValue::kFlag | ListValue::kPlacement,
+         360,
+         120,
+         9,
+         10},
         {"flag and placement as they are",
          {{5650, TypedValue::Number(1)}, {5649, TypedValue::Number(3)}},
-         ListValue::kLength1 | ListValue::kLength2, 140, 160, 1, 3},
+         ListValue::kLength1 | ListValue::kLength2,
+         140,
+         160,
+         1,
+         3},
         {"unset markers change nothing and are not inherited",
          {{5648, Unset()}, {5649, Unset()}, {5650, TypedValue::Number(0)}},
-         ListValue::kLength2, 140, 160, 0, 10},
+         ListValue::kLength2,
+         140,
+         160,
+         0,
+         10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -567,7 +606,8 @@ TEST(TagAppearanceValues, ListLoadsSavesAndInheritsItsFields) {
 
 // The level texts of a numbered or bulleted list: stored as the words of
 // the screen tag file, inherited while the tag has none.
-TEST(TagAppearanceValues, ListTextsLoadSaveAndFollowTheDefaults) {
+TEST(TagAppearanceValues, ListTextsLoadSaveAndFollowTheDefaults)
+{
     for (const int property : {5738, 5739}) {
         SCOPED_TRACE(property);
         Store s;
@@ -604,8 +644,8 @@ TEST(TagAppearanceValues, ListTextsLoadSaveAndFollowTheDefaults) {
         const char* text;
         int pieces;
         const char* joined;
-    } const splits[] = {{"A, B ,C,D", 4, "A,B,C,D"}, {"A,B,C", 3, "A,B,C,"}, {"A", 1, "A,,c,d"},
-                        {"A,B,C,D,E", 4, "A,B,C,D"}, {"", 1, ",,c,d"}};
+    } const splits[] = {
+        {"A, B ,C,D", 4, "A,B,C,D"}, {"A,B,C", 3, "A,B,C,"}, {"A", 1, "A,,c,d"}, {"A,B,C,D,E", 4, "A,B,C,D"}, {"", 1, ",,c,d"}};
     for (const Split& c : splits) {
         SCOPED_TRACE(c.text);
         ListTextsValue texts(5738);

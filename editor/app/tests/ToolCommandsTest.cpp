@@ -40,14 +40,16 @@ constexpr int kRead = RegistryStore::kHiveUserThenMachine, kWrite = RegistryStor
 
 class ToolCommands : public app_test::DocumentWindows {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         SettingsFileDialogHook() = nullptr;
         SetViewModalHook(nullptr);
         DocumentWindows::TearDown();
     }
     // Runs the command with fill answering the dialog it opens; the number
     // of dialogs it opened.
-    int RunWith(unsigned command, std::function<void(QDialog&)> fill) {
+    int RunWith(unsigned command, std::function<void(QDialog&)> fill)
+    {
         int opened = 0;
         SetViewModalHook([&](QDialog& dialog) {
             ++opened;
@@ -58,31 +60,36 @@ protected:
         SetViewModalHook(nullptr);
         return opened;
     }
-    std::set<std::string> OpenPaths() {
+    std::set<std::string> OpenPaths()
+    {
         std::set<std::string> opened;
         for (LumenwriteDoc* document : app_->Documents()) opened.insert(document->GetPathName().c_str());
         return opened;
     }
     // An executable script of this body; its path.
-    std::string Script(const std::string& name, const std::string& body) {
+    std::string Script(const std::string& name, const std::string& body)
+    {
         const std::string path = root_ + "/" + name;
         app_test::WriteFile(path, "#!/bin/sh\n" + body);
         fs::permissions(path, fs::perms::owner_all);
         return path;
     }
-    static bool WaitFor(const std::string& path) {
+    static bool WaitFor(const std::string& path)
+    {
         for (int i = 0; i < 100 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return fs::exists(path);
     }
     // Answers the settings file dialog with path; counts the times it was
     // asked.
-    void AnswerSettingsFile(const std::string& path) {
+    void AnswerSettingsFile(const std::string& path)
+    {
         SettingsFileDialogHook() = [this, path](bool) {
             ++asked_;
             return path;
         };
     }
-    std::string Setting(int section, int key) {
+    std::string Setting(int section, int key)
+    {
         TextString text;
         app_->Settings()->GetString(section, key, text, kRead);
         return text.c_str();
@@ -90,7 +97,8 @@ protected:
     int asked_ = 0;
 };
 
-TEST_F(ToolCommands, OpenTakesEveryChosenFile) {
+TEST_F(ToolCommands, OpenTakesEveryChosenFile)
+{
     ASSERT_TRUE(Start({}));
     const std::string a = WriteDocument("a.tex", "First.\n"), b = WriteDocument("b.tex", "Second.\n"),
                       c = WriteDocument("c.tex", "Third.\n");
@@ -101,7 +109,8 @@ TEST_F(ToolCommands, OpenTakesEveryChosenFile) {
     EXPECT_EQ(opened, (std::set<std::string>{a, b, c}));
 }
 
-TEST_F(ToolCommands, SettingsSavedToAFileAreLoadedBackAndLoadingEndsTheProgram) {
+TEST_F(ToolCommands, SettingsSavedToAFileAreLoadedBackAndLoadingEndsTheProgram)
+{
     ASSERT_TRUE(Start({}));
     const std::string file = root_ + "/saved.reg";
     app_->Settings()->WriteString(1317, 1318, TextString("a-manager-of-our-own"), kWrite);
@@ -123,7 +132,8 @@ TEST_F(ToolCommands, SettingsSavedToAFileAreLoadedBackAndLoadingEndsTheProgram) 
     EXPECT_TRUE(!frame || !frame->isVisible()) << "the program ended";
 }
 
-TEST_F(ToolCommands, LoadingSettingsRefusesWhatCannotBeLoadedAndChangesNothing) {
+TEST_F(ToolCommands, LoadingSettingsRefusesWhatCannotBeLoadedAndChangesNothing)
+{
     const std::string path = WriteDocument("open.tex", "Words.\n");
     ASSERT_TRUE(Start({path}));
     const std::string good = root_ + "/good.reg";
@@ -174,7 +184,8 @@ TEST_F(ToolCommands, LoadingSettingsRefusesWhatCannotBeLoadedAndChangesNothing) 
     }
 }
 
-TEST_F(ToolCommands, TheDocumentManagerIsStartedAndLeftToRun) {
+TEST_F(ToolCommands, TheDocumentManagerIsStartedAndLeftToRun)
+{
     ASSERT_TRUE(Start({}));
     const std::string marker = root_ + "/manager-ran";
     const std::string script = root_ + "/manager.sh";
@@ -193,7 +204,8 @@ TEST_F(ToolCommands, TheDocumentManagerIsStartedAndLeftToRun) {
     EXPECT_NE(shown_[0].find("document manager"), std::string::npos) << shown_[0];
 }
 
-TEST_F(ToolCommands, OpenLocationOpensTheTypedLocationAndKeepsTheRecentOnesFirst) {
+TEST_F(ToolCommands, OpenLocationOpensTheTypedLocationAndKeepsTheRecentOnesFirst)
+{
     ASSERT_TRUE(Start({}));
     const std::string a = WriteDocument("a.tex", "First.\n"), b = WriteDocument("b.tex", "Second.\n");
     IniDbase& settings = *app_->Settings();
@@ -227,8 +239,7 @@ TEST_F(ToolCommands, OpenLocationOpensTheTypedLocationAndKeepsTheRecentOnesFirst
         {"a new location goes on top", {"/x.tex", "/y.tex"}, "  " + a + " ", {"/x.tex", "/y.tex"}, {a, "/x.tex", "/y.tex"}, a},
         {"one typed before moves to the top", {"/x.tex", "/y.tex", b}, b, {"/x.tex", "/y.tex", b}, {b, "/x.tex", "/y.tex"}, b},
         {"the top one chosen writes nothing", {b, "/x.tex"}, "", {b, "/x.tex"}, {b, "/x.tex"}, b},
-        {"more than the limit: ten listed, ten kept", twelve, a,
-         std::vector<std::string>(twelve.begin(), twelve.begin() + 10),
+        {"more than the limit: ten listed, ten kept", twelve, a, std::vector<std::string>(twelve.begin(), twelve.begin() + 10),
          [&] {
              std::vector<std::string> kept{a};
              kept.insert(kept.end(), twelve.begin(), twelve.begin() + 9);
@@ -266,13 +277,13 @@ TEST_F(ToolCommands, OpenLocationOpensTheTypedLocationAndKeepsTheRecentOnesFirst
     EXPECT_TRUE(app_->Documents().empty());
 }
 
-TEST_F(ToolCommands, ImportLatexConvertsBesideTheFileAndOpensTheResult) {
+TEST_F(ToolCommands, ImportLatexConvertsBesideTheFileAndOpensTheResult)
+{
     ASSERT_TRUE(Start({}));
     const std::string log = root_ + "/converter.log";
     // The converter gets its option, the file and the target as words of
     // their own, and writes the target.
-    const std::string converter =
-        Script("convert.sh", "for w in \"$@\"; do echo \"[$w]\" >> '" + log + "'; done\ncp \"$3\" \"$4\"\n");
+    const std::string converter = Script("convert.sh", "for w in \"$@\"; do echo \"[$w]\" >> '" + log + "'; done\ncp \"$3\" \"$4\"\n");
     app_->Settings()->WriteString(1329, 1330, TextString(converter.c_str()), kWrite);
     app_->Settings()->WriteString(1329, 1332, TextString("utf8"), kWrite);
     fs::create_directories(documents_ + "/with space");
@@ -286,8 +297,8 @@ TEST_F(ToolCommands, ImportLatexConvertsBesideTheFileAndOpensTheResult) {
         EXPECT_EQ(OpenPaths().count(target), 1u) << target;
     }
     EXPECT_EQ(app_test::ReadFile(log), "[-iutf8]\n[-fltxportlwx.tex]\n[" + paper + "]\n[" + documents_ +
-                                           "/with space/paper-tmp0.tex]\n[-iutf8]\n[-fltxportlwx.tex]\n[" + paper +
-                                           "]\n[" + documents_ + "/with space/paper-tmp1.tex]\n");
+                                           "/with space/paper-tmp0.tex]\n[-iutf8]\n[-fltxportlwx.tex]\n[" + paper + "]\n[" + documents_ +
+                                           "/with space/paper-tmp1.tex]\n");
 
     // What cannot be imported is said, and nothing is opened.
     // (A file of the process file system: its folder takes no file even
@@ -316,7 +327,8 @@ TEST_F(ToolCommands, ImportLatexConvertsBesideTheFileAndOpensTheResult) {
     }
 }
 
-TEST_F(ToolCommands, TheOutsideProgramsAndHelpDocumentsOpenFromTheirCommands) {
+TEST_F(ToolCommands, TheOutsideProgramsAndHelpDocumentsOpenFromTheirCommands)
+{
     ASSERT_TRUE(Start({}));
     IniDbase& settings = *app_->Settings();
     // The outside programs: started, not waited for.
@@ -328,8 +340,7 @@ TEST_F(ToolCommands, TheOutsideProgramsAndHelpDocumentsOpenFromTheirCommands) {
         EXPECT_TRUE(WaitFor(marker));
     }
     // The help documents, each from its setting.
-    for (const auto& [command, key] :
-         {std::pair<unsigned, int>{0xE142, 653}, {0x19E8, 652}, {0x19ED, 654}, {0x19EF, 656}}) {
+    for (const auto& [command, key] : {std::pair<unsigned, int>{0xE142, 653}, {0x19E8, 652}, {0x19ED, 654}, {0x19EF, 656}}) {
         SCOPED_TRACE(command);
         for (LumenwriteDoc* document : app_->Documents()) document->OnCloseDocument();
         const std::string help = WriteDocument("help" + std::to_string(key) + ".tex", "Help.\n");
@@ -355,23 +366,26 @@ TEST_F(ToolCommands, TheOutsideProgramsAndHelpDocumentsOpenFromTheirCommands) {
     }
 }
 
-TEST_F(ToolCommands, TheHelpIndexReadsKeywordsWithTheirTopics) {
+TEST_F(ToolCommands, TheHelpIndexReadsKeywordsWithTheirTopics)
+{
     const std::string path = root_ + "/index.dat";
-    app_test::WriteFile(path,
-                        "matrix\n Matrices, arrays and tables,%guide.tex#m\n no target here\nMap\n"
-                        " Maps,%maps.tex\nmatrix\n Matrix dialog,%dialogs.tex\nalone\n");
+    app_test::WriteFile(path, "matrix\n Matrices, arrays and tables,%guide.tex#m\n no target here\nMap\n"
+                              " Maps,%maps.tex\nmatrix\n Matrix dialog,%dialogs.tex\nalone\n");
     HelpIndex index;
-    ASSERT_TRUE(LoadHelpIndex(path, [](const std::string& text, int) { return text; }, index));
+    ASSERT_TRUE(LoadHelpIndex(
+        path, [](const std::string& text, int) { return text; }, index));
     const HelpIndex expected{
         {"Map", {{"Maps", "%maps.tex"}}},
         {"alone", {}},
         {"matrix", {{"Matrices, arrays and tables", "%guide.tex#m"}, {"Matrix dialog", "%dialogs.tex"}}},
     };
     EXPECT_EQ(index, expected);
-    EXPECT_FALSE(LoadHelpIndex(root_ + "/missing.dat", [](const std::string& text, int) { return text; }, index));
+    EXPECT_FALSE(LoadHelpIndex(
+        root_ + "/missing.dat", [](const std::string& text, int) { return text; }, index));
 }
 
-TEST_F(ToolCommands, HelpSearchOpensTheChosenTopicAndRemembersItsKeyword) {
+TEST_F(ToolCommands, HelpSearchOpensTheChosenTopicAndRemembersItsKeyword)
+{
     const std::string path = WriteDocument("work.tex", "Matrix words.\n");
     ASSERT_TRUE(Start({path}));
     IniDbase& settings = *app_->Settings();
@@ -427,7 +441,8 @@ TEST_F(ToolCommands, HelpSearchOpensTheChosenTopicAndRemembersItsKeyword) {
     EXPECT_EQ(search, "matrix");
 }
 
-TEST_F(ToolCommands, TheExitRequestEndsTheProgramAsFileExitDoes) {
+TEST_F(ToolCommands, TheExitRequestEndsTheProgramAsFileExitDoes)
+{
     ASSERT_TRUE(Start({}));
     const QPointer<QWidget> frame = app_->MainFrame();
     frame->show();

@@ -33,15 +33,18 @@ constexpr unsigned kPreferences = 0x19BB;
 
 class UserSetup : public app_test::DocumentWindows {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DocumentWindows::SetUp();
         SetViewModalHook([this](QDialog& dialog) { return Respond(dialog); });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetViewModalHook(nullptr);
         DocumentWindows::TearDown();
     }
-    int Respond(QDialog& dialog) {
+    int Respond(QDialog& dialog)
+    {
         auto* sheet = dynamic_cast<CUserSetupDlg*>(&dialog);
         if (!sheet) return 2;
         opened_.push_back(sheet->ActiveIndex());
@@ -66,24 +69,28 @@ protected:
     }
     // Opens the sheet from the menu command; act runs on it before OK (or
     // Cancel).
-    void Run(std::function<void(CUserSetupDlg&)> act, bool cancel = false) {
+    void Run(std::function<void(CUserSetupDlg&)> act, bool cancel = false)
+    {
         act_ = std::move(act);
         cancel_ = cancel;
         refused_ = false;
         ASSERT_TRUE(app_->MainFrame()->OnCommand(kPreferences));
         QCoreApplication::processEvents();
     }
-    int Setting(int section, int key, int fallback = -1) {
+    int Setting(int section, int key, int fallback = -1)
+    {
         int value = fallback;
         if (!app_->Settings()->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine)) return fallback;
         return value;
     }
-    static void Click(CUserSetupDlg& sheet, unsigned id) {
+    static void Click(CUserSetupDlg& sheet, unsigned id)
+    {
         auto* button = sheet.Page(sheet.ActiveIndex())->findChild<QAbstractButton*>(QString::number(id));
         ASSERT_NE(button, nullptr) << id;
         button->click();
     }
-    static void Type(CUserSetupDlg& sheet, unsigned id, const char* text) {
+    static void Type(CUserSetupDlg& sheet, unsigned id, const char* text)
+    {
         auto* field = sheet.Page(sheet.ActiveIndex())->findChild<QLineEdit*>(QString::number(id));
         ASSERT_NE(field, nullptr) << id;
         field->setText(text);
@@ -96,7 +103,8 @@ protected:
     std::vector<int> opened_;
 };
 
-TEST_F(UserSetup, EachControlStoresItsSettingOnOkAndNothingOnCancel) {
+TEST_F(UserSetup, EachControlStoresItsSettingOnOkAndNothingOnCancel)
+{
     ASSERT_TRUE(Start({WriteDocument("a.tex", "Words.\n")}));
     // A click turns the control over, a text is typed into a field; the
     // setting then holds the value (checks stored inverted hold the
@@ -108,36 +116,24 @@ TEST_F(UserSetup, EachControlStoresItsSettingOnOkAndNothingOnCancel) {
         int section, key, expected;
     };
     const Case cases[] = {
-        {CUserSetupDlg::kGeneral, 6105, nullptr, 706, 714, 1},
-        {CUserSetupDlg::kGeneral, 6106, nullptr, 706, 715, 1},
-        {CUserSetupDlg::kGeneral, 6107, nullptr, 1270, 1271, 1},
-        {CUserSetupDlg::kGeneral, 6042, "40", 706, 713, 200},
-        {CUserSetupDlg::kEdit, 6104, nullptr, 948, 949, 0},
-        {CUserSetupDlg::kEdit, 6108, nullptr, 693, 697, 1},
-        {CUserSetupDlg::kEdit, 6109, nullptr, 693, 698, 1},
-        {CUserSetupDlg::kEdit, 6110, nullptr, 693, 700, 1},
-        {CUserSetupDlg::kEdit, 6078, nullptr, 693, 696, 0},
-        {CUserSetupDlg::kEdit, 6038, "25", 706, 711, 25},
-        {CUserSetupDlg::kFiles, 6105, nullptr, 629, 632, 0},
-        {CUserSetupDlg::kFiles, 6040, "3", 629, 635, 3},
-        {CUserSetupDlg::kMath, 6104, nullptr, 1027, 1028, 1},
-        {CUserSetupDlg::kMath, 6105, nullptr, 904, 915, 1},
-        {CUserSetupDlg::kMath, 6090, nullptr, 904, 914, 2},
-        {CUserSetupDlg::kMath, 6080, nullptr, 904, 906, 3},
-        {CUserSetupDlg::kMath, 6084, nullptr, 904, 905, 0},
-        {CUserSetupDlg::kMath, 6086, nullptr, 904, 907, 2},
-        {CUserSetupDlg::kFont, 6107, nullptr, 1339, 1340, 1},
-        {CUserSetupDlg::kFont, 6104, nullptr, 930, 931, 1},
+        {CUserSetupDlg::kGeneral, 6105, nullptr, 706, 714, 1},   {CUserSetupDlg::kGeneral, 6106, nullptr, 706, 715, 1},
+        {CUserSetupDlg::kGeneral, 6107, nullptr, 1270, 1271, 1}, {CUserSetupDlg::kGeneral, 6042, "40", 706, 713, 200},
+        {CUserSetupDlg::kEdit, 6104, nullptr, 948, 949, 0},      {CUserSetupDlg::kEdit, 6108, nullptr, 693, 697, 1},
+        {CUserSetupDlg::kEdit, 6109, nullptr, 693, 698, 1},      {CUserSetupDlg::kEdit, 6110, nullptr, 693, 700, 1},
+        {CUserSetupDlg::kEdit, 6078, nullptr, 693, 696, 0},      {CUserSetupDlg::kEdit, 6038, "25", 706, 711, 25},
+        {CUserSetupDlg::kFiles, 6105, nullptr, 629, 632, 0},     {CUserSetupDlg::kFiles, 6040, "3", 629, 635, 3},
+        {CUserSetupDlg::kMath, 6104, nullptr, 1027, 1028, 1},    {CUserSetupDlg::kMath, 6105, nullptr, 904, 915, 1},
+        {CUserSetupDlg::kMath, 6090, nullptr, 904, 914, 2},      {CUserSetupDlg::kMath, 6080, nullptr, 904, 906, 3},
+        {CUserSetupDlg::kMath, 6084, nullptr, 904, 905, 0},      {CUserSetupDlg::kMath, 6086, nullptr, 904, 907, 2},
+        {CUserSetupDlg::kFont, 6107, nullptr, 1339, 1340, 1},    {CUserSetupDlg::kFont, 6104, nullptr, 930, 931, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "page " << c.page << " control " << c.control);
         const int before = Setting(c.section, c.key);
         const auto act = [&c](CUserSetupDlg& sheet) {
             ASSERT_TRUE(sheet.SetActivePage(c.page));
-            if (c.text)
-                Type(sheet, c.control, c.text);
-            else
-                Click(sheet, c.control);
+            if (c.text) Type(sheet, c.control, c.text);
+            else Click(sheet, c.control);
         };
         Run(act, true);
         EXPECT_EQ(Setting(c.section, c.key), before) << "Cancel changed the setting";
@@ -147,7 +143,8 @@ TEST_F(UserSetup, EachControlStoresItsSettingOnOkAndNothingOnCancel) {
     }
 }
 
-TEST_F(UserSetup, ReopensOnThePageLastInFrontAfterOkOrCancel) {
+TEST_F(UserSetup, ReopensOnThePageLastInFrontAfterOkOrCancel)
+{
     ASSERT_TRUE(Start({WriteDocument("a.tex", "Words.\n")}));
     Run([](CUserSetupDlg& sheet) { ASSERT_TRUE(sheet.SetActivePage(CUserSetupDlg::kMath)); }, true);
     Run([](CUserSetupDlg& sheet) { ASSERT_TRUE(sheet.SetActivePage(CUserSetupDlg::kFont)); });
@@ -158,7 +155,8 @@ TEST_F(UserSetup, ReopensOnThePageLastInFrontAfterOkOrCancel) {
     EXPECT_EQ(opened_, (std::vector<int>{0, CUserSetupDlg::kMath, CUserSetupDlg::kFont, 0}));
 }
 
-TEST_F(UserSetup, ChangesReachTheOpenWindowsAtOnce) {
+TEST_F(UserSetup, ChangesReachTheOpenWindowsAtOnce)
+{
     const std::string path = WriteDocument("titled.tex", "Words.\n");
     ASSERT_TRUE(Start({path}));
     LumenwriteDoc* document = app_->Documents().at(0);
@@ -178,7 +176,8 @@ TEST_F(UserSetup, ChangesReachTheOpenWindowsAtOnce) {
 // A shells folder without shells: the new-documents page says so and the
 // whole sheet ends as cancelled, also when it opens on that page; nothing
 // the other pages show is written.
-TEST_F(UserSetup, AShellsFolderWithoutShellsEndsTheSheetAsCancelled) {
+TEST_F(UserSetup, AShellsFolderWithoutShellsEndsTheSheetAsCancelled)
+{
     ASSERT_TRUE(Start({WriteDocument("a.tex", "Words.\n")}));
     const std::string empty = documents_ + "/noshells";
     std::filesystem::create_directories(empty + "/Category");
@@ -202,7 +201,8 @@ TEST_F(UserSetup, AShellsFolderWithoutShellsEndsTheSheetAsCancelled) {
 
 // The colour of the marks: stored as its components and taken by the open
 // view at once.
-TEST_F(UserSetup, TheMarkerColourIsStoredAndTheViewDrawsWithIt) {
+TEST_F(UserSetup, TheMarkerColourIsStoredAndTheViewDrawsWithIt)
+{
     ASSERT_TRUE(Start({WriteDocument("a.tex", "Words.\n")}));
     LumenwriteView* view = app_->ActiveView();
     ASSERT_NE(view, nullptr);
@@ -221,7 +221,8 @@ TEST_F(UserSetup, TheMarkerColourIsStoredAndTheViewDrawsWithIt) {
     EXPECT_EQ(static_cast<std::uint32_t>(view->DefaultColour()), chosen);
 }
 
-TEST_F(UserSetup, AValueOutOfRangeKeepsThePageWithItsMessage) {
+TEST_F(UserSetup, AValueOutOfRangeKeepsThePageWithItsMessage)
+{
     ASSERT_TRUE(Start({WriteDocument("a.tex", "Words.\n")}));
     struct Case {
         int page;

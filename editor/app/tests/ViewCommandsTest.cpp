@@ -61,7 +61,8 @@ using namespace viewcmd;
 
 class ViewCommands : public app_test::DocumentWindows {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DocumentWindows::SetUp();
         // What an earlier test left on the clipboard would add the paste
         // commands to the menus these tests count.
@@ -129,7 +130,8 @@ protected:
     }
     // The accent dialog answers (negated, accent) with a click on the cell
     // as the user would; -1 clicks the chosen cell off.
-    int AnswerAccent(CAccentDlg& dialog) {
+    int AnswerAccent(CAccentDlg& dialog)
+    {
         forms_.push_back(CAccentDlg::kTemplate);
         offered_ = {form::Number("", dialog.Negated() ? 1 : 0), form::Number("", dialog.Accent())};
         if (formAnswers_.empty()) return QDialog::Rejected;
@@ -137,9 +139,7 @@ protected:
         formAnswers_.pop_front();
         if ((std::stoi(answer.at(0)) != 0) != dialog.Negated()) dialog.NegationBox()->click();
         const int accent = std::stoi(answer.at(1));
-        const auto click = [](CBitmapGrid& grid, int cell) {
-            QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.CellRect(cell).center());
-        };
+        const auto click = [](CBitmapGrid& grid, int cell) { QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.CellRect(cell).center()); };
         if (accent < 0 && dialog.Accent() >= 0) {
             if (dialog.Accent() < CAccentDlg::kUpperCount) click(dialog.Upper(), dialog.Accent());
             else click(dialog.Lower(), dialog.Accent() - CAccentDlg::kUpperCount);
@@ -153,10 +153,10 @@ protected:
     }
     // A TeX or HTML field answers (label, code, label shown) typed and
     // ticked as a person would.
-    int AnswerField(CTexButtonDlg& dialog) {
+    int AnswerField(CTexButtonDlg& dialog)
+    {
         forms_.push_back(CTexButtonDlg::kTemplate);
-        offered_ = {form::Text("", dialog.Label()), form::Text("", dialog.Code()),
-                    form::Number("", dialog.ShowLabel() ? 1 : 0)};
+        offered_ = {form::Text("", dialog.Label()), form::Text("", dialog.Code()), form::Number("", dialog.ShowLabel() ? 1 : 0)};
         if (formAnswers_.empty()) return QDialog::Rejected;
         const std::vector<std::string> answer = formAnswers_.front();
         formAnswers_.pop_front();
@@ -169,7 +169,8 @@ protected:
         return dialog.result();
     }
     // A key's dialog answers its key typed over the box's text.
-    int AnswerKey(CTexButtonNameDlg& dialog) {
+    int AnswerKey(CTexButtonNameDlg& dialog)
+    {
         forms_.push_back(CTexButtonNameDlg::kTemplate);
         offered_ = {form::Text("", dialog.NameCombo()->currentText().toStdString())};
         if (formAnswers_.empty()) return QDialog::Rejected;
@@ -181,10 +182,10 @@ protected:
     }
     // A reference answers (name, kind position): the name typed, the kind's
     // radio clicked.
-    int AnswerReference(CTexButtonRefDlg& dialog) {
+    int AnswerReference(CTexButtonRefDlg& dialog)
+    {
         forms_.push_back(dialog.TemplateId());
-        offered_ = {form::Text("", dialog.NameCombo()->currentText().toStdString()),
-                    form::Number("", dialog.Position())};
+        offered_ = {form::Text("", dialog.NameCombo()->currentText().toStdString()), form::Number("", dialog.Position())};
         if (formAnswers_.empty()) return QDialog::Rejected;
         const std::vector<std::string> answer = formAnswers_.front();
         formAnswers_.pop_front();
@@ -194,7 +195,8 @@ protected:
         dialog.accept();
         return dialog.result();
     }
-    int AnswerObject(QDialog& dialog) {
+    int AnswerObject(QDialog& dialog)
+    {
         std::vector<int> answer;
         const bool answered = !formAnswers_.empty();
         if (answered) {
@@ -208,7 +210,8 @@ protected:
         for (int number : seen->offered) offered_.push_back(form::Number("", number));
         return result;
     }
-    int AnswerChoice(CBitmapChoiceDlg& dialog) {
+    int AnswerChoice(CBitmapChoiceDlg& dialog)
+    {
         forms_.push_back(CBitmapChoiceDlg::kTemplate);
         offered_ = {form::Number("", dialog.Chosen())};
         if (formAnswers_.empty()) return QDialog::Rejected;
@@ -218,7 +221,8 @@ protected:
         dialog.accept();
         return dialog.result();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetViewModalHook(nullptr);
         SetViewDialogHooks(nullptr, nullptr);
         if (!readOnly_.empty()) chmod(readOnly_.c_str(), 0644);
@@ -226,7 +230,8 @@ protected:
     }
 
     // The test document opened in its window; its view.
-    LumenwriteView* Open(bool readOnly = false) {
+    LumenwriteView* Open(bool readOnly = false)
+    {
         const std::string path = Copy("docview/viewcmds.tex");
         if (readOnly) {
             chmod(path.c_str(), 0444);
@@ -236,35 +241,40 @@ protected:
         return app_->ActiveView();
     }
     // Ends the program; the document's file is writable again.
-    void Close() {
+    void Close()
+    {
         app_.reset();
         if (!readOnly_.empty()) chmod(readOnly_.c_str(), 0644);
         readOnly_.clear();
     }
-    std::string Tex(LumenwriteView& view) {
+    std::string Tex(LumenwriteView& view)
+    {
         ByteBuffer text;
         view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
         return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
     }
     bool Run(unsigned command) { return app_->MainFrame()->OnCommand(command); }
-    bool Request(LumenwriteView& view, std::int32_t code) {
+    bool Request(LumenwriteView& view, std::int32_t code)
+    {
         EngineRequest request(code, view.GetDocument().CommandTarget());
         return view.ExecuteRequest(request);
     }
     // The frame's menu item after the update before its menu opens.
-    std::pair<bool, bool> Item(unsigned command) {
+    std::pair<bool, bool> Item(unsigned command)
+    {
         QAction* action = app_->MainFrame()->CommandAction(command);
         app_->MainFrame()->OnUpdateCommand(command, action);
         return {action->isEnabled(), action->isChecked()};
     }
     // The document opened, the Maple engine started and all selected; its
     // view, or null.
-    LumenwriteView* SelectAllWithMaple(const std::string& path, host_test::FolderSettings& settings) {
-        if (!Start({path}) || !app_->ActiveView() || !host_test::StartMaple(settings) || !Run(kSelectAll))
-            return nullptr;
+    LumenwriteView* SelectAllWithMaple(const std::string& path, host_test::FolderSettings& settings)
+    {
+        if (!Start({path}) || !app_->ActiveView() || !host_test::StartMaple(settings) || !Run(kSelectAll)) return nullptr;
         return app_->ActiveView();
     }
-    static bool Shown(const std::vector<std::string>& shown, const std::string& part) {
+    static bool Shown(const std::vector<std::string>& shown, const std::string& part)
+    {
         for (const std::string& text : shown)
             if (text.find(part) != std::string::npos) return true;
         return false;
@@ -278,7 +288,8 @@ protected:
     std::string readOnly_;
 };
 
-TEST_F(ViewCommands, MenuStatesFollowTheSelectionAndTheDocumentsLock) {
+TEST_F(ViewCommands, MenuStatesFollowTheSelectionAndTheDocumentsLock)
+{
     struct Case {
         const char* name;
         bool readOnly;
@@ -295,9 +306,7 @@ TEST_F(ViewCommands, MenuStatesFollowTheSelectionAndTheDocumentsLock) {
         SCOPED_TRACE(c.name);
         LumenwriteView* view = Open(c.readOnly);
         ASSERT_NE(view, nullptr);
-        if (c.selectAll) {
-            ASSERT_TRUE(Run(kSelectAll));
-        }
+        if (c.selectAll) { ASSERT_TRUE(Run(kSelectAll)); }
         EXPECT_EQ(view->HasSelection(), c.selectAll);
         EXPECT_EQ(Item(kEditCut).first, c.cut);
         EXPECT_EQ(Item(kEditCopy).first, c.copy);
@@ -316,7 +325,8 @@ TEST_F(ViewCommands, MenuStatesFollowTheSelectionAndTheDocumentsLock) {
     }
 }
 
-TEST_F(ViewCommands, UndoIsOfferedAfterAnEditAndTakesItBack) {
+TEST_F(ViewCommands, UndoIsOfferedAfterAnEditAndTakesItBack)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     const std::string before = Tex(*view);
@@ -326,7 +336,8 @@ TEST_F(ViewCommands, UndoIsOfferedAfterAnEditAndTakesItBack) {
     EXPECT_EQ(Tex(*view), before);
 }
 
-TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberTheirSettings) {
+TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberTheirSettings)
+{
     struct Case {
         const char* name;
         unsigned command;
@@ -373,7 +384,8 @@ TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberTheirSettings) 
     }
 }
 
-TEST_F(ViewCommands, InsertingAFileAFragmentAndAPictureBringsTheirContentIn) {
+TEST_F(ViewCommands, InsertingAFileAFragmentAndAPictureBringsTheirContentIn)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     // A file of a document type, through its filter.
@@ -414,7 +426,8 @@ TEST_F(ViewCommands, InsertingAFileAFragmentAndAPictureBringsTheirContentIn) {
     EXPECT_TRUE(shown_.empty()) << shown_.front();
 }
 
-TEST_F(ViewCommands, BadFilesAndReadOnlyDocumentsAreToldAndNothingIsLost) {
+TEST_F(ViewCommands, BadFilesAndReadOnlyDocumentsAreToldAndNothingIsLost)
+{
     struct Case {
         const char* name;
         bool readOnly;
@@ -454,7 +467,8 @@ TEST_F(ViewCommands, BadFilesAndReadOnlyDocumentsAreToldAndNothingIsLost) {
     }
 }
 
-TEST_F(ViewCommands, TheContextMenuOffersWhatAppliesToTextMathematicsAndAFrame) {
+TEST_F(ViewCommands, TheContextMenuOffersWhatAppliesToTextMathematicsAndAFrame)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     const auto commands = [](const std::vector<MenuItem>& items) {
@@ -483,8 +497,7 @@ TEST_F(ViewCommands, TheContextMenuOffersWhatAppliesToTextMathematicsAndAFrame) 
     ASSERT_TRUE(view->Controller()->Caret().PositionProperties(here, view->Controller()->Display()->DrawState()));
     EXPECT_NE(here.Value(0), 0) << "a cell of a matrix is mathematics";
     const std::vector<unsigned> inCell = commands(view->ContextMenuItems(&here));
-    for (unsigned command : {0x19F7u, 0x19F8u})
-        EXPECT_NE(std::find(inCell.begin(), inCell.end(), command), inCell.end()) << command;
+    for (unsigned command : {0x19F7u, 0x19F8u}) EXPECT_NE(std::find(inCell.begin(), inCell.end(), command), inCell.end()) << command;
     // Insert Rows and Insert Columns ask the model about the matrix at the
     // caret and open their dialog; one row and then two columns go in (the
     // matrix's markup counts columns, then rows).
@@ -528,7 +541,8 @@ TEST_F(ViewCommands, TheContextMenuOffersWhatAppliesToTextMathematicsAndAFrame) 
 
 namespace {
 
-TEST_F(ViewCommands, ASubDocumentButtonPullsInItsFileWhichNamesItsParent) {
+TEST_F(ViewCommands, ASubDocumentButtonPullsInItsFileWhichNamesItsParent)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     fs::create_directories(documents_ + "/parts");
@@ -562,7 +576,8 @@ TEST_F(ViewCommands, ASubDocumentButtonPullsInItsFileWhichNamesItsParent) {
     EXPECT_NE(Tex(*view).find("references"), std::string::npos) << Tex(*view);
 }
 
-TEST_F(ViewCommands, AUserToolIsListedAndRunsItsProgramWithItsArguments) {
+TEST_F(ViewCommands, AUserToolIsListedAndRunsItsProgramWithItsArguments)
+{
     if (!fs::exists("/usr/bin/touch")) GTEST_SKIP() << "no touch program";
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
@@ -589,7 +604,8 @@ TEST_F(ViewCommands, AUserToolIsListedAndRunsItsProgramWithItsArguments) {
 
 namespace {
 
-TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem) {
+TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     const std::string before = Tex(*view);
@@ -642,7 +658,8 @@ TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem) {
 // Properties on a character opens the accent dialog for the character
 // before the caret; the accent chosen
 // goes onto that character, and one Undo takes it off again.
-TEST_F(ViewCommands, ACharactersAccentFromPropertiesIsOneUndoableChange) {
+TEST_F(ViewCommands, ACharactersAccentFromPropertiesIsOneUndoableChange)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     const std::string before = Tex(*view);
@@ -671,7 +688,8 @@ TEST_F(ViewCommands, ACharactersAccentFromPropertiesIsOneUndoableChange) {
 
 // Insert > Decoration chooses from the palette; the choice goes into the
 // document and becomes the next default; Cancel changes nothing.
-TEST_F(ViewCommands, TheDecorationPaletteInsertsTheChosenDecoration) {
+TEST_F(ViewCommands, TheDecorationPaletteInsertsTheChosenDecoration)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     const std::string before = Tex(*view);
@@ -690,7 +708,8 @@ TEST_F(ViewCommands, TheDecorationPaletteInsertsTheChosenDecoration) {
 
 namespace {
 
-TEST_F(ViewCommands, TheViewsStateBecomesTheDefaultOfNewWindows) {
+TEST_F(ViewCommands, TheViewsStateBecomesTheDefaultOfNewWindows)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     app_->Settings()->WriteInt(680, 682, 150, 2);
@@ -708,7 +727,8 @@ TEST_F(ViewCommands, TheViewsStateBecomesTheDefaultOfNewWindows) {
 
 namespace {
 
-TEST_F(ViewCommands, GoToNumberTakesTheCaretToThatParagraph) {
+TEST_F(ViewCommands, GoToNumberTakesTheCaretToThatParagraph)
+{
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
     // Paragraph 2 of 2, offered from the caret's paragraph 1.
@@ -725,7 +745,8 @@ TEST_F(ViewCommands, GoToNumberTakesTheCaretToThatParagraph) {
 
 // The Compute menu's direct commands run from the document's window: the
 // selected formula is computed by the engine and the answer joins it.
-TEST_F(ViewCommands, ComputeCommandsComputeTheSelectedFormula) {
+TEST_F(ViewCommands, ComputeCommandsComputeTheSelectedFormula)
+{
     const std::string path = documents_ + "/compute.tex";
     std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n$2+3\\cdot 4$\n\\end{document}\n";
     ASSERT_TRUE(Start({path}));
@@ -754,7 +775,8 @@ TEST_F(ViewCommands, ComputeCommandsComputeTheSelectedFormula) {
 // Through MuPAD the plot's file is a file of the document's plot file
 // store beside the document: a plot undone and never saved leaves nothing
 // when the document closes; one saved is read back with the document.
-TEST_F(ViewCommands, MupadPlotFilesLiveAsLongAsTheDocumentNeedsThem) {
+TEST_F(ViewCommands, MupadPlotFilesLiveAsLongAsTheDocumentNeedsThem)
+{
     constexpr unsigned kPlot2D = 0x1ADE;
     host_test::FolderSettings engineSettings;
     const std::string path = WriteDocument("plotted.tex", "$\\sin x$\n");
@@ -798,7 +820,8 @@ TEST_F(ViewCommands, MupadPlotFilesLiveAsLongAsTheDocumentNeedsThem) {
 // and no other, and never takes a file that undo or redo can still bring
 // back; a plot taken back for good leaves no file once the document
 // closes.
-TEST_F(ViewCommands, ASavedDocumentKeepsThePlotFilesItsFramesNameAndNoOther) {
+TEST_F(ViewCommands, ASavedDocumentKeepsThePlotFilesItsFramesNameAndNoOther)
+{
     constexpr unsigned kPlot2D = 0x1ADE;
     host_test::FolderSettings engineSettings;
     const std::string path = WriteDocument("copied.tex", "$\\sin x$\n");
@@ -862,11 +885,15 @@ TEST_F(ViewCommands, ASavedDocumentKeepsThePlotFilesItsFramesNameAndNoOther) {
 // the viewer is open (request 167) and stops waiting when its window is
 // closed. Without the viewer program alert 5151 is shown and nothing
 // changes.
-TEST_F(ViewCommands, ADoubleClickedMupadPlotOpensInThePlotViewer) {
+TEST_F(ViewCommands, ADoubleClickedMupadPlotOpensInThePlotViewer)
+{
     constexpr unsigned kPlot2D = 0x1ADE;
     // The viewer program lives in the program folder; an empty one has none.
     struct ProgramFolderSettings : host_test::FolderSettings {
-        TextString ProgramFolder() override { return programFolder.empty() ? FolderSettings::ProgramFolder() : TextString(programFolder.c_str()); }
+        TextString ProgramFolder() override
+        {
+            return programFolder.empty() ? FolderSettings::ProgramFolder() : TextString(programFolder.c_str());
+        }
         std::string programFolder;
     };
     const std::string empty = documents_ + "/no-viewer";
@@ -935,7 +962,8 @@ TEST_F(ViewCommands, ADoubleClickedMupadPlotOpensInThePlotViewer) {
     }
 }
 
-TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDocument) {
+TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDocument)
+{
     constexpr unsigned kPlot2D = 0x1ADE, kPlot3D = 0x1AE5;
     struct Case {
         const char* formula;
@@ -1016,13 +1044,14 @@ TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDoc
 // Fit Curve to Data asks its method in its dialog: the method chosen is the
 // fit the engine makes of the selected data, and it is remembered; Cancel
 // sends nothing.
-TEST_F(ViewCommands, FitCurveAsksItsMethodAndTheEngineFitsByIt) {
+TEST_F(ViewCommands, FitCurveAsksItsMethodAndTheEngineFitsByIt)
+{
     constexpr unsigned kFitCurve = 0x1A82;
     struct Case {
         const char* name;
         std::vector<std::string> answer;  // method, degree, dependent column
-        const char* expected;             // in the document after the fit
-        int method;                       // remembered
+        const char* expected;  // in the document after the fit
+        int method;  // remembered
     };
     const Case cases[] = {
         {"a line", {"0", "1", "0"}, "y=\\frac{5}{2}x+\\frac{1}{3}", 1},
@@ -1055,7 +1084,8 @@ TEST_F(ViewCommands, FitCurveAsksItsMethodAndTheEngineFitsByIt) {
 // The plot members of automation (Plot2DRect, Plot3DRect: an edit command
 // of kind 169 carrying the plot's command number) put the plot into the
 // document with either engine.
-TEST_F(ViewCommands, AutomationPlotCommandsPlotWithEitherEngine) {
+TEST_F(ViewCommands, AutomationPlotCommandsPlotWithEitherEngine)
+{
     constexpr int kPlot2DRect = 20156, kPlot3DRect = 20157;
     struct Case {
         int engine;
@@ -1091,7 +1121,8 @@ TEST_F(ViewCommands, AutomationPlotCommandsPlotWithEitherEngine) {
 }
 
 // The output of a program run to its end: its standard output, or empty.
-std::string Output(const std::vector<std::string>& argv) {
+std::string Output(const std::vector<std::string>& argv)
+{
     const std::string out = (fs::temp_directory_path() / ("lw-out-" + std::to_string(::getpid()) + ".txt")).string();
     lw::proc::StartOptions options;
     options.argv = argv;
@@ -1108,7 +1139,8 @@ std::string Output(const std::vector<std::string>& argv) {
 // A document with a plane and a space plot, saved and opened again, is
 // typeset with both pictures: no picture file is missing from the log,
 // and the PDF holds two images.
-TEST_F(ViewCommands, ADocumentWithPlotsTypesetsWithTheirPictures) {
+TEST_F(ViewCommands, ADocumentWithPlotsTypesetsWithTheirPictures)
+{
     constexpr unsigned kPlot2D = 0x1ADE, kPlot3D = 0x1AE5, kCompilePdf = 0x19D8;
     const std::string path = WriteDocument("plots.tex", "$\\sin x$\n\n$x^{2}-y^{2}$\n");
     host_test::FolderSettings engineSettings;

@@ -57,7 +57,8 @@ using app_test::DocumentWindows;
 using app_test::PageArea;
 
 // Whether two images differ in the rows from top to bottom (clipped).
-bool RowsDiffer(const QImage& a, const QImage& b, int top, int bottom) {
+bool RowsDiffer(const QImage& a, const QImage& b, int top, int bottom)
+{
     for (int y = std::max(top, 0); y < bottom && y < a.height() && y < b.height(); ++y)
         for (int x = 0; x < a.width() && x < b.width(); ++x)
             if (a.pixel(x, y) != b.pixel(x, y)) return true;
@@ -73,7 +74,8 @@ protected:
     static std::string Text(LumenwriteView& view) { return MarkupText(view); }
     static bool Has(LumenwriteView& view, const std::string& words) { return Text(view).find(words) != std::string::npos; }
     // The caret's baseline point on the widget, from the layout's box.
-    static bool CaretPixel(LumenwriteView& view, QPoint& out, int* height = nullptr) {
+    static bool CaretPixel(LumenwriteView& view, QPoint& out, int* height = nullptr)
+    {
         EditController* controller = view.Controller();
         DrawPoint point;
         DrawExtent box;
@@ -83,7 +85,8 @@ protected:
         return true;
     }
     // A document of the structure test's body repeated, for scrolling.
-    std::string LongDocument(int copies) {
+    std::string LongDocument(int copies)
+    {
         const std::string source = app_test::ReadFile(std::string(LW_TESTDATA_DIR) + "/latex/golden/structure.tex");
         const std::size_t begin = source.find("\\begin{document}") + 16;
         const std::size_t end = source.find("\\end{document}");
@@ -97,7 +100,8 @@ protected:
     }
 };
 
-TEST_F(ViewInput, KeysTypeDeleteMoveSelectAndUndoInTheModel) {
+TEST_F(ViewInput, KeysTypeDeleteMoveSelectAndUndoInTheModel)
+{
     LumenwriteView* view = Open(Copy("latex/golden/structure.tex"));
     ASSERT_NE(view, nullptr);
     // On the screen: typing changes the caret's line, and only the caret
@@ -155,7 +159,8 @@ TEST_F(ViewInput, KeysTypeDeleteMoveSelectAndUndoInTheModel) {
     EXPECT_TRUE(shown_.empty()) << shown_.front();
 }
 
-TEST_F(ViewInput, TypedProseWrapsAtTheSpacesTypedInIt) {
+TEST_F(ViewInput, TypedProseWrapsAtTheSpacesTypedInIt)
+{
     // Spaces typed on the keyboard and spaces typed as text (an input
     // method's commit) are spaces a line breaks at, as those read from a
     // file are.
@@ -184,14 +189,14 @@ TEST_F(ViewInput, TypedProseWrapsAtTheSpacesTypedInIt) {
         ASSERT_NE(layout, nullptr);
         ASSERT_GT(layout->LineCount(), 0);
         int lines = 0;
-        for (int i = 0; i < layout->LineCount(); ++i)
-            lines += layout->Line(i)->Paragraph() == layout->Line(0)->Paragraph() ? 1 : 0;
+        for (int i = 0; i < layout->LineCount(); ++i) lines += layout->Line(i)->Paragraph() == layout->Line(0)->Paragraph() ? 1 : 0;
         EXPECT_GE(lines, 3) << "the typed line wraps";
         app_.reset();
     }
 }
 
-TEST_F(ViewInput, AClickPlacesTheCaretUnderThePointerAndADragSelects) {
+TEST_F(ViewInput, AClickPlacesTheCaretUnderThePointerAndADragSelects)
+{
     LumenwriteView* view = Open(Copy("latex/golden/structure.tex"));
     ASSERT_NE(view, nullptr);
     // The first line of the first body paragraph, to the right of its
@@ -246,7 +251,8 @@ TEST_F(ViewInput, AClickPlacesTheCaretUnderThePointerAndADragSelects) {
 
 // The innermost part of a mathematical node that holds a position (its
 // list node), null outside mathematics.
-Element* InnermostPart(const EditPosition& position) {
+Element* InnermostPart(const EditPosition& position)
+{
     DocumentContext* context = ParagraphPart::ContextOf(position.Part());
     AttrChain* chain = context ? context->CaretPosition(static_cast<int>(position.Handle())) : nullptr;
     Element* part = nullptr;
@@ -254,15 +260,22 @@ Element* InnermostPart(const EditPosition& position) {
         Element* node = level->Node();
         if (!node) continue;
         switch (node->Kind()) {
-        case kKindNum: case kKindDenom: case kKindSub: case kKindSuper: case kKindEntry: case kKindRadicand:
-        case kKindRootId: case kKindFenced: part = node; break;
+        case kKindNum:
+        case kKindDenom:
+        case kKindSub:
+        case kKindSuper:
+        case kKindEntry:
+        case kKindRadicand:
+        case kKindRootId:
+        case kKindFenced: part = node; break;
         default: break;
         }
     }
     return part;
 }
 
-TEST_F(ViewInput, AClickLandsInEachPartOfEveryMathematicalNodeAndADragSelectsInsideIt) {
+TEST_F(ViewInput, AClickLandsInEachPartOfEveryMathematicalNodeAndADragSelectsInsideIt)
+{
     const std::string path = documents_ + "/nodes.tex";
     std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
                            "A $\\frac{abc}{def}$ B $x_{ghi}^{jkl}$ C $\\sqrt[mno]{pqr}$ D $\\left( stu \\right)$\n\n"
@@ -290,10 +303,9 @@ TEST_F(ViewInput, AClickLandsInEachPartOfEveryMathematicalNodeAndADragSelectsIns
     };
     walk(Qt::Key_Home, Qt::Key_Right, true);
     walk(Qt::Key_End, Qt::Key_Left, false);
-    const std::map<int, const char*> kinds = {
-        {kKindNum, "numerator"}, {kKindDenom, "denominator"}, {kKindSub, "subscript"},
-        {kKindSuper, "superscript"}, {kKindRadicand, "radicand"}, {kKindRootId, "root index"},
-        {kKindFenced, "fence body"}, {kKindEntry, "grid cell"}};
+    const std::map<int, const char*> kinds = {{kKindNum, "numerator"},     {kKindDenom, "denominator"}, {kKindSub, "subscript"},
+                                              {kKindSuper, "superscript"}, {kKindRadicand, "radicand"}, {kKindRootId, "root index"},
+                                              {kKindFenced, "fence body"}, {kKindEntry, "grid cell"}};
     for (const auto& [kind, name] : kinds) {
         SCOPED_TRACE(name);
         const auto found = stopsByKind.find(kind);
@@ -303,9 +315,7 @@ TEST_F(ViewInput, AClickLandsInEachPartOfEveryMathematicalNodeAndADragSelectsIns
         for (const Stop& stop : found->second)
             if (stop.part == found->second.front().part) stops.push_back(stop);
         std::sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.pixel.x() < b.pixel.x(); });
-        stops.erase(std::unique(stops.begin(), stops.end(),
-                                [](const Stop& a, const Stop& b) { return a.pixel == b.pixel; }),
-                    stops.end());
+        stops.erase(std::unique(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.pixel == b.pixel; }), stops.end());
         ASSERT_GE(stops.size(), 3u);
         // Points between two neighbouring stops of the part, a third of the
         // way up its box.
@@ -344,9 +354,9 @@ public:
     QRegion painted;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent*>(event)->region();
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
         return false;
     }
 
@@ -354,7 +364,8 @@ private:
     QWidget* widget_;
 };
 
-TEST_F(ViewInput, ASelectionReachesTheWindowAsItIsMade) {
+TEST_F(ViewInput, ASelectionReachesTheWindowAsItIsMade)
+{
     // The highlight is drawn into the screen image between paints; the
     // window must paint the area it covers, or the user sees no selection.
     const std::string path = WriteDocument("select.tex", "Lumen first line of text.\n");
@@ -402,7 +413,8 @@ TEST_F(ViewInput, ASelectionReachesTheWindowAsItIsMade) {
     }
 }
 
-TEST_F(ViewInput, UndoGoesBackEditByEditAndRedoComesForwardEachStepPaintedAtOnce) {
+TEST_F(ViewInput, UndoGoesBackEditByEditAndRedoComesForwardEachStepPaintedAtOnce)
+{
     const std::string path = WriteDocument("steps.tex", "Start\n");
     LumenwriteView* view = Open(path);
     ASSERT_NE(view, nullptr);
@@ -454,7 +466,8 @@ TEST_F(ViewInput, UndoGoesBackEditByEditAndRedoComesForwardEachStepPaintedAtOnce
     EXPECT_EQ(Text(*view), texts[kEdits - 2]);
 }
 
-TEST_F(ViewInput, UndoAndRedoLeaveTheViewWhereItWas) {
+TEST_F(ViewInput, UndoAndRedoLeaveTheViewWhereItWas)
+{
     LumenwriteView* view = Open(LongDocument(12));
     ASSERT_NE(view, nullptr);
     EditDisplay* display = view->Controller()->Display();
@@ -491,7 +504,8 @@ TEST_F(ViewInput, UndoAndRedoLeaveTheViewWhereItWas) {
     stays("redo");
 }
 
-TEST_F(ViewInput, PageDownWheelAndZoomMoveTheView) {
+TEST_F(ViewInput, PageDownWheelAndZoomMoveTheView)
+{
     LumenwriteView* view = Open(LongDocument(12));
     ASSERT_NE(view, nullptr);
     EditDisplay* display = view->Controller()->Display();
@@ -507,8 +521,8 @@ TEST_F(ViewInput, PageDownWheelAndZoomMoveTheView) {
     EXPECT_TRUE(display->IsInLayout(view->Controller()->Caret())) << "the caret comes along";
     const int afterPage = first;
     const auto turn = [&](Qt::KeyboardModifiers modifiers) {
-        QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(view, &wheel);
         display->LineSpan(first, last, count);
     };
@@ -531,10 +545,11 @@ TEST_F(ViewInput, PageDownWheelAndZoomMoveTheView) {
     EXPECT_EQ(display->Visible().width, width);
 }
 
-TEST_F(ViewInput, InputOnAnEmptyOrReadOnlyDocumentAndAtTheEndsLosesNothing) {
+TEST_F(ViewInput, InputOnAnEmptyOrReadOnlyDocumentAndAtTheEndsLosesNothing)
+{
     const auto everything = [](LumenwriteView* view) {
-        for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down,
-                            Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End, Qt::Key_Escape})
+        for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp,
+                            Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End, Qt::Key_Escape})
             QTest::keyClick(view, key);
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -600,7 +615,8 @@ TEST_F(ViewInput, InputOnAnEmptyOrReadOnlyDocumentAndAtTheEndsLosesNothing) {
 // and a click past it, put the caret after the formula, in the text, so
 // what is typed next is prose, not mathematics (by itself a place right
 // after a formula continues the formula, as when it is being typed).
-TEST_F(ViewInput, TheEndKeysAndAClickPastAFormulaTypeText) {
+TEST_F(ViewInput, TheEndKeysAndAClickPastAFormulaTypeText)
+{
     struct Case {
         const char* name;
         const char* body;
@@ -609,11 +625,9 @@ TEST_F(ViewInput, TheEndKeysAndAClickPastAFormulaTypeText) {
         const char* saved;
     };
     const Case cases[] = {
-        {"Ctrl+End, a formula last", "Text and ${1 \\choose n}$\n", Qt::Key_End, Qt::ControlModifier,
-         "$\\binom{1}{n}$ Zebra"},
+        {"Ctrl+End, a formula last", "Text and ${1 \\choose n}$\n", Qt::Key_End, Qt::ControlModifier, "$\\binom{1}{n}$ Zebra"},
         {"Ctrl+End, a script last", "Sum $x^2$\n", Qt::Key_End, Qt::ControlModifier, "$x^{2}$ Zebra"},
-        {"End, a formula last on the line", "Before $a+b$\n\nAfter this.\n", Qt::Key_End, Qt::NoModifier,
-         "$a+b$ Zebra"},
+        {"End, a formula last on the line", "Before $a+b$\n\nAfter this.\n", Qt::Key_End, Qt::NoModifier, "$a+b$ Zebra"},
         {"Ctrl+Home, a formula first", "$y$ starts it.\n", Qt::Key_Home, Qt::ControlModifier, "Zebra$y$"},
         {"a click past a formula", "Some text $a+b$\n", Qt::Key_unknown, Qt::NoModifier, "$a+b$ Zebra"},
     };
@@ -640,7 +654,8 @@ TEST_F(ViewInput, TheEndKeysAndAClickPastAFormulaTypeText) {
     }
 }
 
-TEST_F(ViewInput, KeysDuringALongOperationWaitInTheAlertSinkAndAreNotLost) {
+TEST_F(ViewInput, KeysDuringALongOperationWaitInTheAlertSinkAndAreNotLost)
+{
     LumenwriteView* view = Open(Copy("latex/golden/structure.tex"));
     ASSERT_NE(view, nullptr);
     AlertSink* sink = app_->GetAlertSink();
@@ -658,7 +673,8 @@ TEST_F(ViewInput, KeysDuringALongOperationWaitInTheAlertSinkAndAreNotLost) {
 // shown whole, and typed in and saved, keeps its verbatim text and the
 // text after it (the verbatim block was once cut at its brace, and the
 // rest of the paragraph lost on saving).
-TEST_F(ViewInput, AVerbatimBraceNeitherCutsItsParagraphNorLosesItOnSaving) {
+TEST_F(ViewInput, AVerbatimBraceNeitherCutsItsParagraphNorLosesItOnSaving)
+{
     const std::string path = WriteDocument("verbatim.tex", "A \\verb|a}b| and \\verb*+{c+ and more text here.\n");
     LumenwriteView* view = Open(path);
     ASSERT_NE(view, nullptr);
@@ -671,7 +687,8 @@ TEST_F(ViewInput, AVerbatimBraceNeitherCutsItsParagraphNorLosesItOnSaving) {
     EXPECT_NE(saved.find("and more text here. Zebra"), std::string::npos) << saved;
 }
 
-TEST_F(ViewInput, TheKeysTheMenusShowRunTheMenusCommands) {
+TEST_F(ViewInput, TheKeysTheMenusShowRunTheMenusCommands)
+{
     const std::string path = WriteDocument("keys.tex", "Start\n");
     LumenwriteView* view = Open(path);
     ASSERT_NE(view, nullptr);
@@ -704,8 +721,7 @@ TEST_F(ViewInput, TheKeysTheMenusShowRunTheMenusCommands) {
     // A name typed while Ctrl is held may hold letters the menus take
     // alone (Ctrl+A selects all): "beta" with Ctrl held is the character.
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
-    for (Qt::Key letter : {Qt::Key_B, Qt::Key_E, Qt::Key_T, Qt::Key_A})
-        QTest::keyPress(view, letter, Qt::ControlModifier);
+    for (Qt::Key letter : {Qt::Key_B, Qt::Key_E, Qt::Key_T, Qt::Key_A}) QTest::keyPress(view, letter, Qt::ControlModifier);
     QTest::keyRelease(view, Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(Has(*view, "\\beta") || Has(*view, "\\U{3b2}")) << Text(*view);
     EXPECT_EQ(view->Controller()->OtherEnd(), nullptr) << "Ctrl+A did not select all";
@@ -740,11 +756,12 @@ TEST_F(ViewInput, TheKeysTheMenusShowRunTheMenusCommands) {
 // next, at the start of a formula and after other scripts alike (a
 // subscript typed after "a" once stayed empty and the digit after it went
 // beside it, saved as "a_{}1").
-TEST_F(ViewInput, AScriptTypedInMathematicsTakesWhatIsTypedNext) {
+TEST_F(ViewInput, AScriptTypedInMathematicsTakesWhatIsTypedNext)
+{
     struct Case {
         const char* name;
         std::vector<const char*> keys;  // typed texts; "" presses Right
-        const char* saved;              // pattern of the formula as saved
+        const char* saved;  // pattern of the formula as saved
     };
     const Case cases[] = {
         {"subscript", {"a_1"}, "\\$a_\\{?1\\}?\\$"},
@@ -775,7 +792,8 @@ TEST_F(ViewInput, AScriptTypedInMathematicsTakesWhatIsTypedNext) {
 // is once saved and opened again: an operator typed after a script gets the
 // spacing of its class at once (a typed "+" was once drawn tight against
 // its neighbours until the file was read again).
-TEST_F(ViewInput, AFormulaTypedByKeysIsPaintedAsItsSavedTextOpensAgain) {
+TEST_F(ViewInput, AFormulaTypedByKeysIsPaintedAsItsSavedTextOpensAgain)
+{
     const std::vector<std::vector<const char*>> formulas = {
         {"x^2", "", "+a_1", ""},  // "" presses Right
         {"x_1", "", "=y"},
@@ -814,7 +832,8 @@ TEST_F(ViewInput, AFormulaTypedByKeysIsPaintedAsItsSavedTextOpensAgain) {
 // The Edit menu's Undo item names what the user did last: typing, a
 // deletion, a paste, a change into mathematics (a typed letter was once
 // offered back as "Undo Deletion").
-TEST_F(ViewInput, TheUndoItemNamesTheEditTheUserMadeLast) {
+TEST_F(ViewInput, TheUndoItemNamesTheEditTheUserMadeLast)
+{
     constexpr unsigned kUndo = 57643, kUndoFormat = 6670;
     const struct {
         const char* what;
@@ -823,7 +842,12 @@ TEST_F(ViewInput, TheUndoItemNamesTheEditTheUserMadeLast) {
     } cases[] = {
         {"a typed letter", [](LumenwriteView* v) { QTest::keyClicks(v, "q"); }, 4135},
         {"Backspace", [](LumenwriteView* v) { QTest::keyClick(v, Qt::Key_Backspace); }, 4134},
-        {"Delete", [](LumenwriteView* v) { QTest::keyClick(v, Qt::Key_Home); QTest::keyClick(v, Qt::Key_Delete); }, 4134},
+        {"Delete",
+         [](LumenwriteView* v) {
+             QTest::keyClick(v, Qt::Key_Home);
+             QTest::keyClick(v, Qt::Key_Delete);
+         },
+         4134},
         {"typing over a selection",
          [](LumenwriteView* v) {
              QTest::keyClick(v, Qt::Key_Left, Qt::ShiftModifier);
@@ -875,11 +899,12 @@ TEST_F(ViewInput, TheUndoItemNamesTheEditTheUserMadeLast) {
 // read-only file and saves it in the mode chosen; closing asks first; the
 // working files beside it go with the program (typing there was once
 // shown, Save grey and Ctrl+S silent, the edits lost at closing).
-TEST_F(ViewInput, TypingInAReadOnlyFileIsSavedInTheModeTheUserChooses) {
+TEST_F(ViewInput, TypingInAReadOnlyFileIsSavedInTheModeTheUserChooses)
+{
     const struct {
         const char* what;
         std::deque<int> answers;  // to "read-only, save all the same?"
-        int choice;               // then the choice: 0 keep it read-only, 1 make it writable, -1 cancel
+        int choice;  // then the choice: 0 keep it read-only, 1 make it writable, -1 cancel
         bool saved;
         bool stillReadOnly;
     } cases[] = {
@@ -943,7 +968,8 @@ TEST_F(ViewInput, TypingInAReadOnlyFileIsSavedInTheModeTheUserChooses) {
 // Typing and a new paragraph, undone step by step, give back the document
 // as it was, wherever the paragraph was split (a heading's start, the
 // middle and the end of a paragraph), and redone give back the edits.
-TEST_F(ViewInput, UndoingASplitParagraphGivesBackTheDocumentAsItWas) {
+TEST_F(ViewInput, UndoingASplitParagraphGivesBackTheDocumentAsItWas)
+{
     constexpr unsigned kUndo = 57643;
     const struct {
         const char* name;
@@ -970,8 +996,7 @@ TEST_F(ViewInput, UndoingASplitParagraphGivesBackTheDocumentAsItWas) {
         for (int guard = 0; guard < 10 && view->CommandStateOf(kUndo).enabled; ++guard)
             QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Text(*view), before);
-        for (int guard = 0; guard < 10 && view->Controller()->CanRedo(); ++guard)
-            QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+        for (int guard = 0; guard < 10 && view->Controller()->CanRedo(); ++guard) QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
         EXPECT_EQ(Text(*view), edited);
         app_.reset();
     }
@@ -981,7 +1006,8 @@ TEST_F(ViewInput, UndoingASplitParagraphGivesBackTheDocumentAsItWas) {
 // undoing it step by step: the document comes back, and every paragraph that
 // came back is painted (the part a join had taken in was never laid out
 // again, so the text after the display vanished from the window).
-TEST_F(ViewInput, UndoingTheDeletionOfADisplayPaintsEveryParagraphItBringsBack) {
+TEST_F(ViewInput, UndoingTheDeletionOfADisplayPaintsEveryParagraphItBringsBack)
+{
     constexpr unsigned kUndo = 57643;
     const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { return std::make_pair(k, m); };
     const struct {
@@ -991,13 +1017,16 @@ TEST_F(ViewInput, UndoingTheDeletionOfADisplayPaintsEveryParagraphItBringsBack) 
         {"the display's paragraph to the next one's start", {key(Qt::Key_Down), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Delete)}},
         {"the display's paragraph cut", {key(Qt::Key_Down), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_X, Qt::ControlModifier)}},
         {"the display's line alone", {key(Qt::Key_Down), key(Qt::Key_End, Qt::ShiftModifier), key(Qt::Key_Delete)}},
-        {"into the next paragraph's end", {key(Qt::Key_Down), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_End, Qt::ShiftModifier), key(Qt::Key_Delete)}},
-        {"joined to the paragraph after, then deleted", {key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Backspace), key(Qt::Key_Backspace)}},
+        {"into the next paragraph's end",
+         {key(Qt::Key_Down), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_End, Qt::ShiftModifier), key(Qt::Key_Delete)}},
+        {"joined to the paragraph after, then deleted",
+         {key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Backspace), key(Qt::Key_Backspace)}},
         {"joined to the paragraph before, then deleted", {key(Qt::Key_End), key(Qt::Key_Delete), key(Qt::Key_Delete)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = WriteDocument("display.tex", "Before the display.\n\n\\begin{equation}\na+b=c\n\\end{equation}\n\n"
+        const std::string path = WriteDocument("display.tex",
+                                               "Before the display.\n\n\\begin{equation}\na+b=c\n\\end{equation}\n\n"
                                                "After the display.\n\n\\begin{equation}\nx=y\n\\end{equation}\n\nLast words.\n\n");
         LumenwriteView* view = Open(path);
         ASSERT_NE(view, nullptr);
@@ -1027,7 +1056,8 @@ TEST_F(ViewInput, UndoingTheDeletionOfADisplayPaintsEveryParagraphItBringsBack) 
 // paragraph, and undo brings every paragraph back with its tags, painted as
 // before. Over three paragraphs every one of these did nothing; typing over
 // two did nothing either.
-TEST_F(ViewInput, ARangeOverSeveralParagraphsIsReplacedAndComesBackWhole) {
+TEST_F(ViewInput, ARangeOverSeveralParagraphsIsReplacedAndComesBackWhole)
+{
     constexpr unsigned kUndo = 57643;
     const struct {
         const char* name;
@@ -1078,7 +1108,8 @@ TEST_F(ViewInput, ARangeOverSeveralParagraphsIsReplacedAndComesBackWhole) {
 // a heading copied whole and pasted comes back a heading with its short
 // title, and a heading joined into the paragraph before keeps the short
 // title's words in the text; undo gives the heading back as it was.
-TEST_F(ViewInput, AHeadingsShortTitleGoesWithItsHeading) {
+TEST_F(ViewInput, AHeadingsShortTitleGoesWithItsHeading)
+{
     const struct {
         const char* name;
         std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;  // from the heading's start
@@ -1086,10 +1117,15 @@ TEST_F(ViewInput, AHeadingsShortTitleGoesWithItsHeading) {
         int undoSteps;
     } cases[] = {
         {"copied whole and pasted before a paragraph",
-         {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_C, Qt::ControlModifier},
-          {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Home, Qt::NoModifier}, {Qt::Key_V, Qt::ControlModifier}},
+         {{Qt::Key_Down, Qt::ShiftModifier},
+          {Qt::Key_Home, Qt::ShiftModifier},
+          {Qt::Key_C, Qt::ControlModifier},
+          {Qt::Key_Down, Qt::NoModifier},
+          {Qt::Key_Home, Qt::NoModifier},
+          {Qt::Key_V, Qt::ControlModifier}},
          "tag=\"section\" >[Short]A long title}\\PARA{036<p type=\"texpara\" tag=\"section\" >[Short]A long title}"
-         "\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Body.}", 1},
+         "\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Body.}",
+         1},
         {"joined into the paragraph before", {{Qt::Key_Backspace, Qt::NoModifier}}, ">Text.[Short]A long title}", 1},
     };
     for (const auto& c : cases) {
@@ -1113,7 +1149,8 @@ TEST_F(ViewInput, AHeadingsShortTitleGoesWithItsHeading) {
 // The equations' numbers follow the document wherever the view goes: a
 // paragraph read in again after the paragraph cache let it go shows its
 // number, not its display's own count ("(1)" until the next counting edit).
-TEST_F(ViewInput, AnEquationReadInAgainShowsItsNumberInTheDocument) {
+TEST_F(ViewInput, AnEquationReadInAgainShowsItsNumberInTheDocument)
+{
     std::string body = "\n";
     constexpr int kEquations = 40;
     for (int i = 1; i <= kEquations; ++i) {
@@ -1167,4 +1204,3 @@ TEST_F(ViewInput, AnEquationReadInAgainShowsItsNumberInTheDocument) {
         expectInOrder(shown());
     }
 }
-

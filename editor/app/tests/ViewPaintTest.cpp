@@ -47,7 +47,8 @@ using app_test::DocumentWindows;
 using app_test::PageArea;
 
 // Rows of an image that hold a pixel other than white.
-std::vector<bool> InkedRows(const QImage& image) {
+std::vector<bool> InkedRows(const QImage& image)
+{
     std::vector<bool> rows(static_cast<std::size_t>(image.height()), false);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width() && !rows[static_cast<std::size_t>(y)]; ++x)
@@ -55,7 +56,8 @@ std::vector<bool> InkedRows(const QImage& image) {
     return rows;
 }
 
-int InkedRowCount(const QImage& image) {
+int InkedRowCount(const QImage& image)
+{
     int count = 0;
     for (bool inked : InkedRows(image)) count += inked ? 1 : 0;
     return count;
@@ -71,7 +73,8 @@ struct Band {
 class ViewPaint : public DocumentWindows {
 protected:
     // The view of a document, shown at a size.
-    LumenwriteView* Open(const std::string& path, int width, int height) {
+    LumenwriteView* Open(const std::string& path, int width, int height)
+    {
         if (!Start({path}) || app_->Documents().empty()) return nullptr;
         LumenwriteView* view = app_->ActiveView();
         if (view) view->resize(width, height);
@@ -80,7 +83,8 @@ protected:
 
     // The bands of the paragraphs whose lines all lie in the window, and
     // the bottom of all visible lines (pixels).
-    static std::vector<Band> ParagraphBands(LumenwriteView& view, int& linesBottom) {
+    static std::vector<Band> ParagraphBands(LumenwriteView& view, int& linesBottom)
+    {
         std::vector<Band> bands;
         linesBottom = 0;
         const ViewLayout* layout = view.Controller()->Display()->Layout();
@@ -96,23 +100,23 @@ protected:
             const int pixelBottom = static_cast<int>(lwp::LogicalToPixels(bottom - line.SpaceBelow(), dpi));
             linesBottom = static_cast<int>(lwp::LogicalToPixels(bottom, dpi));
             if (pixelBottom > pageBottom) break;
-            if (line.Paragraph() != paragraph || bands.empty())
-                bands.push_back({pixelTop, pixelBottom});
-            else
-                bands.back().bottom = pixelBottom;
+            if (line.Paragraph() != paragraph || bands.empty()) bands.push_back({pixelTop, pixelBottom});
+            else bands.back().bottom = pixelBottom;
             paragraph = line.Paragraph();
             top = bottom;
         }
         return bands;
     }
 
-    static void Review(const QImage& image, const std::string& name) {
+    static void Review(const QImage& image, const std::string& name)
+    {
         QDir().mkpath("view-review");
         image.save(QString::fromStdString("view-review/" + name + ".png"));
     }
 };
 
-TEST_F(ViewPaint, EveryVisibleParagraphPutsInkInItsOwnBand) {
+TEST_F(ViewPaint, EveryVisibleParagraphPutsInkInItsOwnBand)
+{
     // Text; mathematics with fractions, roots, scripts, cases and a matrix;
     // a table; grown fences, braces and roots.
     const struct {
@@ -140,8 +144,7 @@ TEST_F(ViewPaint, EveryVisibleParagraphPutsInkInItsOwnBand) {
             EXPECT_TRUE(inked) << "no ink in rows " << band.top << " to " << band.bottom;
         }
         // Below the visible lines nothing is drawn.
-        for (int y = linesBottom + 2; y < image.height(); ++y)
-            EXPECT_FALSE(rows[static_cast<std::size_t>(y)]) << "ink in row " << y;
+        for (int y = linesBottom + 2; y < image.height(); ++y) EXPECT_FALSE(rows[static_cast<std::size_t>(y)]) << "ink in row " << y;
         app_.reset();
     }
 }
@@ -155,7 +158,8 @@ struct InkBox {
     int lean = 0;
 };
 
-InkBox InkIn(const QImage& image, const Band& band) {
+InkBox InkIn(const QImage& image, const Band& band)
+{
     int left = image.width(), right = -1, top = -1, bottom = -1;
     std::vector<int> firstInRow;
     for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()); ++y) {
@@ -182,7 +186,8 @@ InkBox InkIn(const QImage& image, const Band& band) {
     return box;
 }
 
-int DarkPixels(const QImage& image, const Band& band, int* darkWidth = nullptr) {
+int DarkPixels(const QImage& image, const Band& band, int* darkWidth = nullptr)
+{
     int count = 0, left = image.width(), right = -1;
     for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -195,7 +200,8 @@ int DarkPixels(const QImage& image, const Band& band, int* darkWidth = nullptr) 
     return count;
 }
 
-TEST_F(ViewPaint, TextTagsAndHeadingsAreDrawnInTheirOwnFonts) {
+TEST_F(ViewPaint, TextTagsAndHeadingsAreDrawnInTheirOwnFonts)
+{
     // The same word under each tag, a paragraph each: body text, a section
     // heading, bold, italic, emphasis; and narrow letters in the body and
     // in typewriter text.
@@ -227,7 +233,8 @@ TEST_F(ViewPaint, TextTagsAndHeadingsAreDrawnInTheirOwnFonts) {
     EXPECT_GT(ink[kTypewriter].width, ink[kNarrow].width * 3 / 2) << "typewriter text is monospaced";
 }
 
-TEST_F(ViewPaint, LettersInMathematicsAreItalicDigitsAndFunctionNamesUpright) {
+TEST_F(ViewPaint, LettersInMathematicsAreItalicDigitsAndFunctionNamesUpright)
+{
     // Each pair: the same characters in text and in mathematics. Letters in
     // mathematics take the italic of the text; digits and a function name
     // stay as the text has them.
@@ -261,15 +268,14 @@ TEST_F(ViewPaint, LettersInMathematicsAreItalicDigitsAndFunctionNamesUpright) {
     EXPECT_LE(std::abs(ink[kSans].lean - ink[kText].lean), 1) << "\\mathsf is upright";
     EXPECT_GT(ink[kBoldSymbol].lean, ink[kText].lean + 1) << "\\boldsymbol leans";
     EXPECT_GT(DarkPixels(image, bands[kBold]), DarkPixels(image, bands[kRoman]) * 6 / 5) << "\\mathbf is bold";
-    EXPECT_GT(DarkPixels(image, bands[kBoldSymbol]), DarkPixels(image, bands[kMath]) * 6 / 5)
-        << "\\boldsymbol is bold";
+    EXPECT_GT(DarkPixels(image, bands[kBoldSymbol]), DarkPixels(image, bands[kMath]) * 6 / 5) << "\\boldsymbol is bold";
     EXPECT_GT(DarkPixels(image, bands[kBoldH]), DarkPixels(image, bands[kMath])) << "the H is bold";
-    EXPECT_LT(DarkPixels(image, bands[kBoldH]), DarkPixels(image, bands[kBold]) * 9 / 10)
-        << "the letters after it are not";
+    EXPECT_LT(DarkPixels(image, bands[kBoldH]), DarkPixels(image, bands[kBold]) * 9 / 10) << "the letters after it are not";
 }
 
 // The ink of a band cut to its box, as a picture of black and white.
-QImage InkPicture(const QImage& image, const Band& band) {
+QImage InkPicture(const QImage& image, const Band& band)
+{
     int left = image.width(), right = -1, top = -1, bottom = -1;
     for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -280,13 +286,13 @@ QImage InkPicture(const QImage& image, const Band& band) {
                 bottom = y;
             }
     if (right < 0) return {};
-    return image.copy(left, top, right - left + 1, bottom - top + 1)
-        .convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    return image.copy(left, top, right - left + 1, bottom - top + 1).convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
 }
 
 // Whether two ink pictures show other letters: other sizes, or more than a
 // tenth of their pixels differ.
-bool OtherLetters(const QImage& a, const QImage& b) {
+bool OtherLetters(const QImage& a, const QImage& b)
+{
     if (a.size() != b.size()) return true;
     int differ = 0;
     for (int y = 0; y < a.height(); ++y)
@@ -294,7 +300,8 @@ bool OtherLetters(const QImage& a, const QImage& b) {
     return differ * 10 > a.width() * a.height();
 }
 
-TEST_F(ViewPaint, EachAlphabetOfMathematicsIsDrawnInItsOwnLettersInlineAndDisplayed) {
+TEST_F(ViewPaint, EachAlphabetOfMathematicsIsDrawnInItsOwnLettersInlineAndDisplayed)
+{
     // The same capitals in the default alphabet and under each alphabet of
     // its own, in a formula in the text and in a displayed formula; the
     // bold alphabets in equations.
@@ -317,8 +324,22 @@ TEST_F(ViewPaint, EachAlphabetOfMathematicsIsDrawnInItsOwnLettersInlineAndDispla
     Review(page, "math-alphabets");
     int linesBottom = 0;
     const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
-    enum { kText, kItalic, kBlackboard, kCalligraphic, kFraktur, kShownBlackboard, kShownCalligraphic,
-           kWord, kShownWord, kShownRoman, kShownBold, kShownBoldSymbol, kShownBoldH, kCount };
+    enum {
+        kText,
+        kItalic,
+        kBlackboard,
+        kCalligraphic,
+        kFraktur,
+        kShownBlackboard,
+        kShownCalligraphic,
+        kWord,
+        kShownWord,
+        kShownRoman,
+        kShownBold,
+        kShownBoldSymbol,
+        kShownBoldH,
+        kCount
+    };
     ASSERT_EQ(bands.size(), static_cast<std::size_t>(kCount));
     std::vector<QImage> ink;
     for (const Band& band : bands) {
@@ -328,8 +349,10 @@ TEST_F(ViewPaint, EachAlphabetOfMathematicsIsDrawnInItsOwnLettersInlineAndDispla
     const struct {
         int band;
         const char* what;
-    } alphabets[] = {{kBlackboard, "\\mathbb"},          {kCalligraphic, "\\mathcal"},
-                     {kFraktur, "\\mathfrak"},           {kShownBlackboard, "\\mathbb displayed"},
+    } alphabets[] = {{kBlackboard, "\\mathbb"},
+                     {kCalligraphic, "\\mathcal"},
+                     {kFraktur, "\\mathfrak"},
+                     {kShownBlackboard, "\\mathbb displayed"},
                      {kShownCalligraphic, "\\mathcal displayed"}};
     for (const auto& [band, what] : alphabets) {
         SCOPED_TRACE(what);
@@ -343,19 +366,17 @@ TEST_F(ViewPaint, EachAlphabetOfMathematicsIsDrawnInItsOwnLettersInlineAndDispla
     // In an equation the bold alphabet is upright and bold, the bold symbol
     // italic and bold, as in a formula in the text.
     const InkBox word = InkIn(image, bands[kWord]);
-    EXPECT_GT(InkIn(image, bands[kShownWord]).lean, InkIn(image, bands[kShownRoman]).lean)
-        << "an equation's letters lean";
+    EXPECT_GT(InkIn(image, bands[kShownWord]).lean, InkIn(image, bands[kShownRoman]).lean) << "an equation's letters lean";
     EXPECT_LE(std::abs(InkIn(image, bands[kShownRoman]).lean - word.lean), 1) << "\\mathrm displayed is upright";
     EXPECT_LE(std::abs(InkIn(image, bands[kShownBold]).lean - word.lean), 1) << "\\mathbf displayed is upright";
-    EXPECT_GT(DarkPixels(image, bands[kShownBold]), DarkPixels(image, bands[kShownRoman]) * 6 / 5)
-        << "\\mathbf displayed is bold";
+    EXPECT_GT(DarkPixels(image, bands[kShownBold]), DarkPixels(image, bands[kShownRoman]) * 6 / 5) << "\\mathbf displayed is bold";
     EXPECT_GT(InkIn(image, bands[kShownBoldSymbol]).lean, word.lean + 1) << "\\boldsymbol displayed leans";
-    EXPECT_GT(DarkPixels(image, bands[kShownBoldSymbol]), DarkPixels(image, bands[kShownWord]) * 6 / 5)
-        << "\\boldsymbol displayed is bold";
+    EXPECT_GT(DarkPixels(image, bands[kShownBoldSymbol]), DarkPixels(image, bands[kShownWord]) * 6 / 5) << "\\boldsymbol displayed is bold";
     EXPECT_GT(DarkPixels(image, bands[kShownBoldH]), DarkPixels(image, bands[kShownWord])) << "the H is bold";
 }
 
-TEST_F(ViewPaint, BoxesOfPlainTextShowTheirTextAndOtherBoxesStayFields) {
+TEST_F(ViewPaint, BoxesOfPlainTextShowTheirTextAndOtherBoxesStayFields)
+{
     // A box of plain text, with or without a width, prints its text: the
     // paragraph looks as the same words typed; a box holding a command is
     // still a field, and the document keeps the TeX as written.
@@ -377,8 +398,8 @@ TEST_F(ViewPaint, BoxesOfPlainTextShowTheirTextAndOtherBoxesStayFields) {
         int band;
         bool asText;
         const char* what;
-    } cases[] = {{1, true, "\\hbox to"}, {2, true, "\\hbox"}, {3, true, "\\mbox"}, {4, true, "\\hbox spread"},
-                 {5, false, "a box holding a command"}};
+    } cases[] = {
+        {1, true, "\\hbox to"}, {2, true, "\\hbox"}, {3, true, "\\mbox"}, {4, true, "\\hbox spread"}, {5, false, "a box holding a command"}};
     for (const auto& [band, asText, what] : cases) {
         SCOPED_TRACE(what);
         const QImage shown = InkPicture(image, bands[static_cast<std::size_t>(band)]);
@@ -396,7 +417,8 @@ TEST_F(ViewPaint, BoxesOfPlainTextShowTheirTextAndOtherBoxesStayFields) {
     EXPECT_NE(saved.find("\\hbox{\\bf words}"), std::string::npos) << saved;
 }
 
-TEST_F(ViewPaint, GreekLowerCaseInMathematicsIsItalicCapitalsUpright) {
+TEST_F(ViewPaint, GreekLowerCaseInMathematicsIsItalicCapitalsUpright)
+{
     // Greek letters are read by their names as characters of their own:
     // the lower case lean as Latin letters in mathematics do, the capitals
     // stand as the text does. Letters with an upright stem show the lean.
@@ -420,7 +442,8 @@ TEST_F(ViewPaint, GreekLowerCaseInMathematicsIsItalicCapitalsUpright) {
     EXPECT_LE(std::abs(ink[kCapitals].lean - ink[kText].lean), 1) << "Greek capitals stay upright";
 }
 
-TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean) {
+TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean)
+{
     // Commands the document keeps as TeX but the view can show: another
     // name of a character the character table names (the ellipses, \le,
     // \to) draws that character, and \big ... \Bigg draw their delimiter,
@@ -450,8 +473,7 @@ TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean) {
         EXPECT_LE(std::abs(ink[twin.shown].width - ink[twin.like].width), 1) << twin.what;
         EXPECT_LE(std::abs(ink[twin.shown].height - ink[twin.like].height), 1) << twin.what;
     }
-    for (int step = 8; step < 12; ++step)
-        EXPECT_GT(ink[step].height, ink[step - 1].height + 1) << "paragraph " << step << " is taller";
+    for (int step = 8; step < 12; ++step) EXPECT_GT(ink[step].height, ink[step - 1].height + 1) << "paragraph " << step << " is taller";
     EXPECT_GT(ink[12].height, ink[7].height + 1) << "a bracket grows as a parenthesis does";
     EXPECT_LT(ink[12].width, ink[8].width + ink[8].width / 2) << "shown as a bracket, not its command's name";
     // A relation's other name shows the relation (drawn as a character of
@@ -465,7 +487,8 @@ TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean) {
 
 // Pixels darker than mid-grey in a band: the ink of text drawn in black.
 
-TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage) {
+TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage)
+{
     // A running head, a definition and a comment put nothing on the page
     // where they stand: the view shows a small grey mark, never a field
     // or the command's name. \not draws its slash over the relation after
@@ -515,7 +538,8 @@ TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage) {
     }
 }
 
-TEST_F(ViewPaint, AHeadingsShortTitleIsNotDrawnAndIsSavedAsWritten) {
+TEST_F(ViewPaint, AHeadingsShortTitleIsNotDrawnAndIsSavedAsWritten)
+{
     // The short title is for the contents and the running head: the
     // heading shows its title alone ("[Several short words]" was drawn in
     // front of it), and a heading edited keeps its short title on saving.
@@ -545,7 +569,8 @@ TEST_F(ViewPaint, AHeadingsShortTitleIsNotDrawnAndIsSavedAsWritten) {
     EXPECT_NE(text.find("\\section[Several short words]{Ab cdef}"), std::string::npos) << text;
 }
 
-TEST_F(ViewPaint, EquationsAreNumberedInTheOrderOfTheDocument) {
+TEST_F(ViewPaint, EquationsAreNumberedInTheOrderOfTheDocument)
+{
     // Each display counted its own rows: every display began at (1).
     const std::string path = documents_ + "/numbers.tex";
     std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
@@ -581,7 +606,8 @@ TEST_F(ViewPaint, EquationsAreNumberedInTheOrderOfTheDocument) {
     EXPECT_EQ(shown, expected);
 }
 
-TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
+TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace)
+{
     // In a typewriter face every character takes the same width: "iiiiii"
     // and "MMMMMM" set verbatim are as wide as each other, as TeX prints
     // them; in the body's face they are not.
@@ -621,12 +647,14 @@ TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
 // no first-line indent (they ran together into one line and an edited block
 // was saved as one line); a line between two forced line breaks is empty
 // (it painted the rest of its paragraph over the lines below).
-TEST_F(ViewPaint, EachLineOfAVerbatimEnvironmentIsALineOfItsOwn) {
+TEST_F(ViewPaint, EachLineOfAVerbatimEnvironmentIsALineOfItsOwn)
+{
     const std::string block = "first line\n  indented\n\n[after] an empty line\n";
     const std::string path = documents_ + "/verbatim-lines.tex";
     std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
                            "One\\\\\n\\\\\nTwo\n\n"
-                           "Text.\n\\begin{verbatim}\n" << block << "\\end{verbatim}\n\\end{document}\n";
+                           "Text.\n\\begin{verbatim}\n"
+                        << block << "\\end{verbatim}\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 400);
     ASSERT_NE(view, nullptr);
     const QImage image = PageArea(*view);
@@ -676,12 +704,12 @@ TEST_F(ViewPaint, EachLineOfAVerbatimEnvironmentIsALineOfItsOwn) {
     const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
     std::string lf = text;
     lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
-    EXPECT_NE(lf.find("\\begin{verbatim}\nfirst line\n  indented\n\n[after] an empty linex\n\\end{verbatim}"), std::string::npos)
-        << lf;
+    EXPECT_NE(lf.find("\\begin{verbatim}\nfirst line\n  indented\n\n[after] an empty linex\n\\end{verbatim}"), std::string::npos) << lf;
 }
 
 // The runs of inked columns of a band, left to right: [first, last].
-std::vector<std::pair<int, int>> InkRuns(const QImage& image, const Band& band) {
+std::vector<std::pair<int, int>> InkRuns(const QImage& image, const Band& band)
+{
     std::vector<std::pair<int, int>> runs;
     bool inRun = false;
     for (int x = 0; x < image.width(); ++x) {
@@ -695,7 +723,8 @@ std::vector<std::pair<int, int>> InkRuns(const QImage& image, const Band& band) 
     return runs;
 }
 
-TEST_F(ViewPaint, TheSlashOfNotFallsOnTheMiddleOfItsRelation) {
+TEST_F(ViewPaint, TheSlashOfNotFallsOnTheMiddleOfItsRelation)
+{
     // Each relation alone, then negated: the slash is what the second
     // paragraph adds, and its middle lies on the middle of the relation
     // (TeX's \not is a relation of no width, set right before the one it
@@ -735,7 +764,8 @@ TEST_F(ViewPaint, TheSlashOfNotFallsOnTheMiddleOfItsRelation) {
     }
 }
 
-TEST_F(ViewPaint, ATheoremOfTheDocumentShowsTheTitleItsDefinitionGives) {
+TEST_F(ViewPaint, ATheoremOfTheDocumentShowsTheTitleItsDefinitionGives)
+{
     // Environments the screen tags do not know: the lead-in of each shows
     // the title that the document's definition gives, never the bare name.
     const std::string path = documents_ + "/theorems.tex";
@@ -752,8 +782,8 @@ TEST_F(ViewPaint, ATheoremOfTheDocumentShowsTheTitleItsDefinitionGives) {
     for (int paragraph = 0; paragraph < 2; ++paragraph) {
         DocumentContext* context = ParagraphPart::ContextOf(controller->Caret().Part());
         ASSERT_NE(context, nullptr);
-        auto* leadin = context->Root() && context->Root()->PeekChildCount() > 0
-                           ? dynamic_cast<LeadinNode*>(context->Root()->PeekChild(1)) : nullptr;
+        auto* leadin = context->Root() && context->Root()->PeekChildCount() > 0 ? dynamic_cast<LeadinNode*>(context->Root()->PeekChild(1))
+                                                                                : nullptr;
         std::string text = leadin ? (leadin->Active() ? "" : "(inactive)") : "(no lead-in)";
         for (int level = 0; leadin && level < leadin::kLevels; ++level) {
             LeadinEntry* entry = leadin->Entry(level);
@@ -773,13 +803,13 @@ TEST_F(ViewPaint, ATheoremOfTheDocumentShowsTheTitleItsDefinitionGives) {
     EXPECT_NE(shown[1].find("Definition"), std::string::npos) << shown[1];
 }
 
-TEST_F(ViewPaint, EveryDocumentOfTheTestDataPaintsItsWords) {
+TEST_F(ViewPaint, EveryDocumentOfTheTestDataPaintsItsWords)
+{
     std::vector<std::string> copies;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(LW_TESTDATA_DIR) + "/latex"))
         if (entry.path().extension() == ".tex")
-            copies.push_back(
-                Copy(std::filesystem::relative(entry.path(), LW_TESTDATA_DIR).string(),
-                     std::to_string(copies.size()) + "-" + entry.path().filename().string()));
+            copies.push_back(Copy(std::filesystem::relative(entry.path(), LW_TESTDATA_DIR).string(),
+                                  std::to_string(copies.size()) + "-" + entry.path().filename().string()));
     ASSERT_TRUE(Start(copies));
     int painted = 0;
     for (LumenwriteDoc* document : app_->Documents()) {
@@ -794,7 +824,8 @@ TEST_F(ViewPaint, EveryDocumentOfTheTestDataPaintsItsWords) {
     EXPECT_GE(painted, 20);
 }
 
-TEST_F(ViewPaint, WindowsOfNoSizeEmptyAndReadOnlyDocumentsPaintWithoutHarm) {
+TEST_F(ViewPaint, WindowsOfNoSizeEmptyAndReadOnlyDocumentsPaintWithoutHarm)
+{
     // A document without paragraphs.
     const std::string empty = documents_ + "/empty.tex";
     std::ofstream(empty) << "\\documentclass{article}\n\\begin{document}\n\\end{document}\n";
@@ -826,7 +857,8 @@ TEST_F(ViewPaint, WindowsOfNoSizeEmptyAndReadOnlyDocumentsPaintWithoutHarm) {
     }
 }
 
-TEST_F(ViewPaint, APaintWhileRequestsAreHeldWaitsForTheirRelease) {
+TEST_F(ViewPaint, APaintWhileRequestsAreHeldWaitsForTheirRelease)
+{
     LumenwriteView* view = Open(Copy("latex/golden/structure.tex"), 500, 300);
     ASSERT_NE(view, nullptr);
     ShellAlertSink* sink = GetShellAlertSink();
@@ -843,7 +875,8 @@ TEST_F(ViewPaint, APaintWhileRequestsAreHeldWaitsForTheirRelease) {
     EXPECT_GT(InkedRowCount(PageArea(*view)), 10);
 }
 
-TEST_F(ViewPaint, RequestsPostedForLaterRunNewestFirst) {
+TEST_F(ViewPaint, RequestsPostedForLaterRunNewestFirst)
+{
     LumenwriteView* view = Open(Copy("latex/golden/structure.tex"), 500, 300);
     ASSERT_NE(view, nullptr);
     for (const char16_t* word : {u"Alder", u"Birch"}) {
@@ -858,7 +891,8 @@ TEST_F(ViewPaint, RequestsPostedForLaterRunNewestFirst) {
     EXPECT_NE(std::string(text.GetData(), text.GetLength()).find("BirchAlder"), std::string::npos);
 }
 
-TEST_F(ViewPaint, AnotherDevicesKeysDrawOnItsOwnContextUntilFreed) {
+TEST_F(ViewPaint, AnotherDevicesKeysDrawOnItsOwnContextUntilFreed)
+{
     LumenwriteView* view = Open(Copy("latex/golden/structure.tex"), 500, 300);
     ASSERT_NE(view, nullptr);
     view->grab();
@@ -883,7 +917,8 @@ TEST_F(ViewPaint, AnotherDevicesKeysDrawOnItsOwnContextUntilFreed) {
     EXPECT_EQ(view->GetDrawContext(key + 1), view->GetDrawContext(0));
 }
 
-TEST(ViewMarkerColour, TheSettingsTextGivesEachComponentByItsLetter) {
+TEST(ViewMarkerColour, TheSettingsTextGivesEachComponentByItsLetter)
+{
     const std::pair<const char*, std::int32_t> cases[] = {
         {"255r0g128b", 0x8000FF}, {"12b", 0x0C0000}, {"", 0}, {"r", 0}, {"1r2g3b", 0x030201}, {"7x7r", 77},
     };

@@ -40,21 +40,24 @@ namespace {
 constexpr std::int32_t kPoint = 16;  // logical units
 constexpr int kParagraphs = 60;
 
-std::string RunTool(const QString& program, const QStringList& arguments) {
+std::string RunTool(const QString& program, const QStringList& arguments)
+{
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(60000)) return std::string();
     return process.readAllStandardOutput().toStdString();
 }
 
-std::string Mark(int i) {
+std::string Mark(int i)
+{
     char text[16];
     std::snprintf(text, sizeof text, "Mark%03d", i);
     return text;
 }
 
 // Paragraphs of about three lines, each led by its own mark.
-std::string LongDocument() {
+std::string LongDocument()
+{
     std::string tex = "\\documentclass{article}\n\\begin{document}\n";
     for (int i = 1; i <= kParagraphs; ++i) {
         tex += Mark(i);
@@ -70,7 +73,8 @@ struct Word {
 };
 
 // The words of each page with their boxes (points, y downwards).
-std::vector<std::vector<Word>> WordBoxes(const std::string& pdf) {
+std::vector<std::vector<Word>> WordBoxes(const std::string& pdf)
+{
     const std::string html = RunTool("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
     std::vector<std::vector<Word>> pages;
     static const QRegularExpression kItem(
@@ -82,25 +86,28 @@ std::vector<std::vector<Word>> WordBoxes(const std::string& pdf) {
             continue;
         }
         if (pages.empty()) continue;
-        pages.back().push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                                m.captured(4).toDouble(), m.captured(5).toStdString()});
+        pages.back().push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble(),
+                                m.captured(5).toStdString()});
     }
     return pages;
 }
 
 class ViewPrinting : public app_test::DocumentWindows {
 protected:
-    std::string Write(const std::string& name, const std::string& text) {
+    std::string Write(const std::string& name, const std::string& text)
+    {
         const std::string path = documents_ + "/" + name;
         std::ofstream(path) << text;
         return path;
     }
     // The program started with a long document of that name; its view.
-    LumenwriteView* OpenLong(const std::string& name) {
+    LumenwriteView* OpenLong(const std::string& name)
+    {
         const std::string path = Write(name, LongDocument());
         return Start({path}) ? app_->ActiveView() : nullptr;
     }
-    LumenwriteView* ViewOf(const std::string& path) {
+    LumenwriteView* ViewOf(const std::string& path)
+    {
         for (LumenwriteDoc* document : app_->Documents())
             if (document->GetPathName().str().find(fs::path(path).filename().string()) != std::string::npos)
                 return document->Views().empty() ? nullptr : document->Views().front();
@@ -108,7 +115,8 @@ protected:
     }
 };
 
-TEST_F(ViewPrinting, APrintedDocumentHasThePageSetupsLayoutAndTheDocumentsWordsInOrder) {
+TEST_F(ViewPrinting, APrintedDocumentHasThePageSetupsLayoutAndTheDocumentsWordsInOrder)
+{
     LumenwriteView* view = OpenLong("long.tex");
     ASSERT_NE(view, nullptr);
     PageSetup& setup = view->GetDocument().GetPageSetup();
@@ -159,9 +167,7 @@ TEST_F(ViewPrinting, APrintedDocumentHasThePageSetupsLayoutAndTheDocumentsWordsI
                 EXPECT_GE(w.yMin, 90 - 1) << w.text;
                 EXPECT_LE(w.yMax, 792 - 90 + 1) << w.text;
                 ++bodyWords;
-                if (w.text.rfind("Mark", 0) == 0) {
-                    EXPECT_EQ(w.text, Mark(next++));
-                }
+                if (w.text.rfind("Mark", 0) == 0) { EXPECT_EQ(w.text, Mark(next++)); }
             }
         }
         EXPECT_TRUE(header);
@@ -181,13 +187,15 @@ TEST_F(ViewPrinting, APrintedDocumentHasThePageSetupsLayoutAndTheDocumentsWordsI
 
 // The drawing keys of every record in the nodes of the document's open
 // paragraphs.
-void CollectKeys(const Element* node, std::set<DeviceKey>& keys) {
+void CollectKeys(const Element* node, std::set<DeviceKey>& keys)
+{
     if (!node) return;
     for (const KeyedRecord* record = node->FirstRecord(); record; record = record->next) keys.insert(record->key);
     for (int i = 1; i <= node->PeekChildCount(); ++i) CollectKeys(node->PeekChild(i), keys);
 }
 
-std::set<DeviceKey> RecordKeys(LumenwriteDoc& document) {
+std::set<DeviceKey> RecordKeys(LumenwriteDoc& document)
+{
     std::set<DeviceKey> keys;
     auto* file = dynamic_cast<DocumentFileObject*>(document.File());
     if (file)
@@ -195,7 +203,8 @@ std::set<DeviceKey> RecordKeys(LumenwriteDoc& document) {
     return keys;
 }
 
-TEST_F(ViewPrinting, APrintJobLeavesNoRecordsOfItsOwnInTheNodes) {
+TEST_F(ViewPrinting, APrintJobLeavesNoRecordsOfItsOwnInTheNodes)
+{
     LumenwriteView* view = OpenLong("long.tex");
     ASSERT_NE(view, nullptr);
     view->resize(600, 400);
@@ -213,8 +222,7 @@ TEST_F(ViewPrinting, APrintJobLeavesNoRecordsOfItsOwnInTheNodes) {
             std::string error;
             ASSERT_TRUE(view->PrintToPdf(documents_ + "/long.pdf", 612 * kPoint, 792 * kPoint, error)) << error;
         }
-        for (DeviceKey key : RecordKeys(view->GetDocument()))
-            EXPECT_TRUE(before.count(key)) << "a record of key " << key << " is left";
+        for (DeviceKey key : RecordKeys(view->GetDocument())) EXPECT_TRUE(before.count(key)) << "a record of key " << key << " is left";
     }
     // The header and footer panes whose content is a document part are
     // made by the view's editors, whose commands go to its document.
@@ -225,15 +233,16 @@ TEST_F(ViewPrinting, APrintJobLeavesNoRecordsOfItsOwnInTheNodes) {
     EXPECT_EQ(port->OwnerContext(), view->GetDocument().CommandTarget());
 }
 
-TEST_F(ViewPrinting, ThePrintMagnificationScalesTheTextNotTheMargins) {
+TEST_F(ViewPrinting, ThePrintMagnificationScalesTheTextNotTheMargins)
+{
     LumenwriteView* view = OpenLong("zoom.tex");
     ASSERT_NE(view, nullptr);
     std::map<int, Word> first;
     std::map<int, std::size_t> pages;
     for (const char* zoom : {"100", "200"}) {
         // The document's PrintViewPercent property.
-        view->GetDocument().GetDocumentProperties()->SetSlot(35, zoom, static_cast<int>(std::strlen(zoom)),
-                                                             DocumentProperties::kKindText, true);
+        view->GetDocument().GetDocumentProperties()->SetSlot(35, zoom, static_cast<int>(std::strlen(zoom)), DocumentProperties::kKindText,
+                                                             true);
         const std::string pdf = documents_ + "/zoom" + zoom + ".pdf";
         std::string error;
         ASSERT_TRUE(view->PrintToPdf(pdf, 612 * kPoint, 792 * kPoint, error)) << error;
@@ -253,7 +262,8 @@ TEST_F(ViewPrinting, ThePrintMagnificationScalesTheTextNotTheMargins) {
 }
 
 // Dark pixels of an image.
-int Ink(const lwp::DeviceContext& dc) {
+int Ink(const lwp::DeviceContext& dc)
+{
     int n = 0;
     for (int y = 0; y < dc.HeightPixels(); ++y)
         for (int x = 0; x < dc.WidthPixels(); ++x) {
@@ -263,7 +273,8 @@ int Ink(const lwp::DeviceContext& dc) {
     return n;
 }
 
-TEST_F(ViewPrinting, ThePreviewDrawsEachPageItMovesToTheSameWayEveryTime) {
+TEST_F(ViewPrinting, ThePreviewDrawsEachPageItMovesToTheSameWayEveryTime)
+{
     LumenwriteView* view = OpenLong("preview.tex");
     ASSERT_NE(view, nullptr);
     // A letter page at half a point a pixel.
@@ -301,10 +312,8 @@ TEST_F(ViewPrinting, ThePreviewDrawsEachPageItMovesToTheSameWayEveryTime) {
             } else {
                 EXPECT_EQ(ink, -1) << page;
             }
-            if (first.count(page) == 0)
-                first[page] = ink;
-            else
-                EXPECT_EQ(ink, first[page]) << "page " << page << " drawn again";
+            if (first.count(page) == 0) first[page] = ink;
+            else EXPECT_EQ(ink, first[page]) << "page " << page << " drawn again";
         }
     }
     EXPECT_EQ(first.size(), 6u);
@@ -316,7 +325,8 @@ TEST_F(ViewPrinting, ThePreviewDrawsEachPageItMovesToTheSameWayEveryTime) {
     EXPECT_EQ(info.layout, nullptr);
 }
 
-TEST_F(ViewPrinting, ThePreviewWindowPagesWithKeysAndZoomsOnTheClickedPage) {
+TEST_F(ViewPrinting, ThePreviewWindowPagesWithKeysAndZoomsOnTheClickedPage)
+{
     LumenwriteView* view = OpenLong("window.tex");
     ASSERT_NE(view, nullptr);
     PrintPreviewWindow window(*view, 612 * kPoint, 792 * kPoint);
@@ -335,26 +345,23 @@ TEST_F(ViewPrinting, ThePreviewWindowPagesWithKeysAndZoomsOnTheClickedPage) {
         return n;
     };
     struct Step {
-        int key;                 // 0: a click on the right half
+        int key;  // 0: a click on the right half
         std::int32_t current;
         const char* status;
         bool leftInk, rightInk;  // pages drawn on each half
     } steps[] = {
-        {Qt::Key_Home, 1, "Page 1", true, true},       // one page, centred
-        {Qt::Key_2, 0, "Pages 0-1", false, true},      // page 0 blank on the left
-        {Qt::Key_PageDown, 2, "Pages 2-3", true, true},
-        {Qt::Key_PageUp, 0, "Pages 0-1", false, true},
-        {Qt::Key_PageDown, 2, "Pages 2-3", true, true},
-        {0, 3, "Page 3", true, true},                  // zoomed in on page 3
-        {Qt::Key_Minus, 2, "Pages 2-3", true, true},   // out again, paired
+        {Qt::Key_Home, 1, "Page 1", true, true},  // one page, centred
+        {Qt::Key_2, 0, "Pages 0-1", false, true},  // page 0 blank on the left
+        {Qt::Key_PageDown, 2, "Pages 2-3", true, true}, {Qt::Key_PageUp, 0, "Pages 0-1", false, true},
+        {Qt::Key_PageDown, 2, "Pages 2-3", true, true}, {0, 3, "Page 3", true, true},  // zoomed in on page 3
+        {Qt::Key_Minus, 2, "Pages 2-3", true, true},  // out again, paired
     };
     for (const Step& step : steps) {
         if (step.key) {
             key(step.key);
         } else {
             const QPointF at(window.width() * 3 / 4, window.height() / 2);
-            QMouseEvent click(QEvent::MouseButtonPress, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                              Qt::NoModifier);
+            QMouseEvent click(QEvent::MouseButtonPress, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(&window, &click);
         }
         SCOPED_TRACE(step.status);
@@ -370,7 +377,8 @@ TEST_F(ViewPrinting, ThePreviewWindowPagesWithKeysAndZoomsOnTheClickedPage) {
 // print to a file) and prints into the PDF file chosen there; cancelling
 // prints nothing. File > Print Preview opens one preview window, which goes
 // with its view.
-TEST_F(ViewPrinting, TheFileMenusPrintAndPreviewRunThroughTheView) {
+TEST_F(ViewPrinting, TheFileMenusPrintAndPreviewRunThroughTheView)
+{
     LumenwriteView* view = OpenLong("menu.tex");
     ASSERT_NE(view, nullptr);
     std::string offered;
@@ -408,7 +416,8 @@ TEST_F(ViewPrinting, TheFileMenusPrintAndPreviewRunThroughTheView) {
     EXPECT_TRUE(preview.isNull());
 }
 
-TEST_F(ViewPrinting, WhatCannotBePrintedGivesAClearErrorAndNoFile) {
+TEST_F(ViewPrinting, WhatCannotBePrintedGivesAClearErrorAndNoFile)
+{
     const std::string text = Write("text.tex", "\\documentclass{article}\n\\begin{document}\nWords.\n\\end{document}\n");
     const std::string empty = Write("empty.tex", "\\documentclass{article}\n\\begin{document}\n\\end{document}\n");
     ASSERT_TRUE(Start({text, empty}));
@@ -456,7 +465,8 @@ TEST_F(ViewPrinting, WhatCannotBePrintedGivesAClearErrorAndNoFile) {
     EXPECT_TRUE(ViewOf(text)->PrintToPdf(documents_ + "/text.pdf", 612 * kPoint, 792 * kPoint, error)) << error;
 }
 
-TEST_F(ViewPrinting, TheViewAsAPictureHasInkWhereItsTextIsAndNoneInTheMargins) {
+TEST_F(ViewPrinting, TheViewAsAPictureHasInkWhereItsTextIsAndNoneInTheMargins)
+{
     LumenwriteView* view = OpenLong("picture.tex");
     ASSERT_NE(view, nullptr);
     PageSetup& setup = view->GetDocument().GetPageSetup();
@@ -495,7 +505,8 @@ TEST_F(ViewPrinting, TheViewAsAPictureHasInkWhereItsTextIsAndNoneInTheMargins) {
 // alone (cropped to its ink), or a metafile of the file's type (its
 // drawing as records, cropped the same way), in a folder of the export's
 // own that goes with it.
-TEST_F(ViewPrinting, AnExportsFormulaIsAPictureDrawnByTheView) {
+TEST_F(ViewPrinting, AnExportsFormulaIsAPictureDrawnByTheView)
+{
     const std::string path = Write("formula.tex", "\\documentclass{article}\n\\begin{document}\nText.\n\\end{document}\n");
     ASSERT_TRUE(Start({path}));
     std::string folder;

@@ -50,7 +50,8 @@ using namespace viewcmd;
 constexpr unsigned kPageSetup = 0xE105;
 constexpr unsigned kSave = 57603;
 
-std::string RunTool(const QString& program, const QStringList& arguments) {
+std::string RunTool(const QString& program, const QStringList& arguments)
+{
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(60000)) return std::string();
@@ -58,7 +59,8 @@ std::string RunTool(const QString& program, const QStringList& arguments) {
 }
 
 // The words of each page of a PDF, in reading order.
-std::vector<std::string> PageTexts(const std::string& pdf) {
+std::vector<std::string> PageTexts(const std::string& pdf)
+{
     std::vector<std::string> pages;
     std::string all = RunTool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
     for (std::size_t at = 0; at <= all.size();) {
@@ -71,7 +73,8 @@ std::vector<std::string> PageTexts(const std::string& pdf) {
     return pages;
 }
 
-std::string PaperOf(const std::string& pdf) {
+std::string PaperOf(const std::string& pdf)
+{
     const std::string info = RunTool("pdfinfo", {QString::fromStdString(pdf)});
     const std::size_t at = info.find("Page size:");
     if (at == std::string::npos) return {};
@@ -79,7 +82,8 @@ std::string PaperOf(const std::string& pdf) {
     return info.substr(from, info.find(" pts", from) - from);
 }
 
-int DarkPixels(const QImage& image) {
+int DarkPixels(const QImage& image)
+{
     int dark = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
@@ -91,7 +95,8 @@ class AlertIds : public AppAlertSink {
 public:
     AlertIds() { previous_ = SetAppAlertSink(this); }
     ~AlertIds() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override {
+    int ShowAlert(int, unsigned id, const TextString&) override
+    {
         ids.push_back(id);
         return 0;
     }
@@ -104,19 +109,22 @@ private:
 
 class ViewSetup : public app_test::DocumentWindows {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         SetViewModalHook(nullptr);
         SetViewDialogHooks(nullptr, nullptr);
         SetViewPrintHook(nullptr);
         DocumentWindows::TearDown();
     }
-    std::string Write(const std::string& name, const std::string& text) {
+    std::string Write(const std::string& name, const std::string& text)
+    {
         const std::string path = documents_ + "/" + name;
         std::ofstream(path) << text;
         return path;
     }
     // Paragraphs led by Mark01, Mark02 ..., long enough for several pages.
-    LumenwriteView* OpenLong(const std::string& name, int paragraphs) {
+    LumenwriteView* OpenLong(const std::string& name, int paragraphs)
+    {
         std::string tex = "\\documentclass{article}\n\\begin{document}\n";
         for (int i = 1; i <= paragraphs; ++i) {
             tex += "Mark" + std::string(i < 10 ? "0" : "") + std::to_string(i);
@@ -126,14 +134,16 @@ protected:
         return Start({Write(name, tex + "\\end{document}\n")}) ? app_->ActiveView() : nullptr;
     }
     bool Run(unsigned command) { return app_->MainFrame()->OnCommand(command); }
-    std::string Tex(LumenwriteView& view) {
+    std::string Tex(LumenwriteView& view)
+    {
         ByteBuffer text;
         view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
         return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
     }
     // The print dialog answered with a PDF file (empty: cancelled); what it
     // was offered is kept.
-    void PrintInto(const std::string& path) {
+    void PrintInto(const std::string& path)
+    {
         SetViewPrintHook([this, path](QPrinter& printer) {
             offeredName_ = printer.docName().toStdString();
             offeredPaper_ = printer.pageLayout().fullRectPoints().size();
@@ -147,7 +157,8 @@ protected:
     // The page setup sheet answered by fill (false: Cancel); its pages and
     // start page are kept. After fill OK is pressed; a refused OK leaves
     // the sheet open and it is cancelled.
-    void AnswerSheet(std::function<bool(CLWZPropertySheet&)> fill) {
+    void AnswerSheet(std::function<bool(CLWZPropertySheet&)> fill)
+    {
         SetViewModalHook([this, fill](QDialog& dialog) {
             auto* sheet = dynamic_cast<CLWZPropertySheet*>(&dialog);
             if (!sheet) return 2;
@@ -166,8 +177,8 @@ protected:
         });
     }
     // A field of the layout page by its label.
-    template <class Widget>
-    static Widget* LayoutField(CLWZPropertySheet& sheet, const char* label) {
+    template <class Widget> static Widget* LayoutField(CLWZPropertySheet& sheet, const char* label)
+    {
         for (Widget* w : sheet.Page(0)->findChildren<Widget*>())
             if (w->accessibleName() == label) return w;
         ADD_FAILURE() << "no field " << label;
@@ -175,7 +186,8 @@ protected:
     }
     // The numbering page shown and filled: a row of the style list (-1:
     // left alone) and the first number's text (null: left alone).
-    static bool FillNumbering(CLWZPropertySheet& sheet, int row, const char* first) {
+    static bool FillNumbering(CLWZPropertySheet& sheet, int row, const char* first)
+    {
         if (!sheet.SetActivePage(1)) return false;
         auto* list = sheet.Page(1)->findChild<QListWidget*>("6064");
         auto* edit = sheet.Page(1)->findChild<QLineEdit*>("6038");
@@ -187,7 +199,8 @@ protected:
         if (first) edit->setText(first);
         return true;
     }
-    static std::string Slot42(LumenwriteView& view) {
+    static std::string Slot42(LumenwriteView& view)
+    {
         TextString text;
         view.GetDocument().GetDocumentProperties()->GetSlotString(42, text);
         return text.c_str();
@@ -204,7 +217,8 @@ protected:
 // its paper, and the printed pages have it and the header; the setup is
 // saved with the document and read back when it opens again. Cancel
 // changes nothing.
-TEST_F(ViewSetup, ThePageSetupIsKeptWithTheDocumentAndPrintingFollowsIt) {
+TEST_F(ViewSetup, ThePageSetupIsKeptWithTheDocumentAndPrintingFollowsIt)
+{
     LumenwriteView* view = OpenLong("setup.tex", 40);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->CommandStateOf(kPageSetup).enabled);
@@ -274,7 +288,8 @@ TEST_F(ViewSetup, ThePageSetupIsKeptWithTheDocumentAndPrintingFollowsIt) {
 // The margins and distances are lengths in the unit chosen on the page:
 // the same margin typed in each unit, a text that is no length (told, the
 // sheet stays, nothing changes); the unit chosen last is shown next time.
-TEST_F(ViewSetup, TheLayoutPageTakesLengthsInTheChosenUnit) {
+TEST_F(ViewSetup, TheLayoutPageTakesLengthsInTheChosenUnit)
+{
     LumenwriteView* view = OpenLong("units.tex", 3);
     ASSERT_NE(view, nullptr);
     struct Case {
@@ -283,8 +298,7 @@ TEST_F(ViewSetup, TheLayoutPageTakesLengthsInTheChosenUnit) {
         int points;  // the left margin afterwards
         std::vector<unsigned> alerts;
     } cases[] = {
-        {0, "0.5", 36, {}},     {1, "2.54", 72, {}}, {2, "3", 36, {}},
-        {3, "18", 18, {}},      {1, "abc", 18, {5147}},
+        {0, "0.5", 36, {}}, {1, "2.54", 72, {}}, {2, "3", 36, {}}, {3, "18", 18, {}}, {1, "abc", 18, {5147}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -329,7 +343,8 @@ TEST_F(ViewSetup, TheLayoutPageTakesLengthsInTheChosenUnit) {
 // it even when nothing was changed; a number the field cannot take is
 // told by the field and the sheet stays; Cancel changes nothing. The
 // sheet opens again on the page shown last.
-TEST_F(ViewSetup, TheNumberingPageWritesTheCountersSlotOrSaysWhyNot) {
+TEST_F(ViewSetup, TheNumberingPageWritesTheCountersSlotOrSaysWhyNot)
+{
     LumenwriteView* view = OpenLong("numbers.tex", 3);
     ASSERT_NE(view, nullptr);
     struct Case {
@@ -340,14 +355,10 @@ TEST_F(ViewSetup, TheNumberingPageWritesTheCountersSlotOrSaysWhyNot) {
         const char* slot;  // slot 42 after the sheet
         std::vector<unsigned> alerts;
     } cases[] = {
-        {"changed, then cancelled", 3, "7", true, "", {}},
-        {"OK on the untouched page", -1, nullptr, false, "arabic,1", {}},
-        {"roman from 3", 3, "3", false, "roman,3", {}},
-        {"Alph from 12", 2, "12", false, "Alph,12", {}},
-        {"a word", 1, "twelve", false, "Alph,12", {5147}},
-        {"a fraction", 1, "2.5", false, "Alph,12", {5148}},
-        {"zero", 1, "0", false, "Alph,12", {5149}},
-        {"below the range", 1, "-5", false, "Alph,12", {5149}},
+        {"changed, then cancelled", 3, "7", true, "", {}}, {"OK on the untouched page", -1, nullptr, false, "arabic,1", {}},
+        {"roman from 3", 3, "3", false, "roman,3", {}},    {"Alph from 12", 2, "12", false, "Alph,12", {}},
+        {"a word", 1, "twelve", false, "Alph,12", {5147}}, {"a fraction", 1, "2.5", false, "Alph,12", {5148}},
+        {"zero", 1, "0", false, "Alph,12", {5149}},        {"below the range", 1, "-5", false, "Alph,12", {5149}},
         {"empty", 1, "", false, "Alph,12", {5149}},
     };
     bool first = true;
@@ -361,10 +372,8 @@ TEST_F(ViewSetup, TheNumberingPageWritesTheCountersSlotOrSaysWhyNot) {
         first = false;
         EXPECT_EQ(Slot42(*view), c.slot);
         EXPECT_EQ(alerts.ids, c.alerts);
-        if (c.cancel || !c.alerts.empty())
-            EXPECT_EQ(view->GetDocument().IsModified(), modifiedBefore) << "nothing changed";
-        else
-            EXPECT_TRUE(view->GetDocument().IsModified());
+        if (c.cancel || !c.alerts.empty()) EXPECT_EQ(view->GetDocument().IsModified(), modifiedBefore) << "nothing changed";
+        else EXPECT_TRUE(view->GetDocument().IsModified());
     }
     const PageSetup& setup = view->GetDocument().GetPageSetup();
     EXPECT_EQ(setup.numberStyle, 2);
@@ -400,7 +409,8 @@ TEST_F(ViewSetup, TheNumberingPageWritesTheCountersSlotOrSaysWhyNot) {
 // The printer path draws through the printer's own paint device (here
 // one that writes a PDF, as no printer can be counted on): the pages of
 // the range asked for, on the printer's paper.
-TEST_F(ViewSetup, APrinterGetsThePagesOfTheRangeAskedFor) {
+TEST_F(ViewSetup, APrinterGetsThePagesOfTheRangeAskedFor)
+{
     LumenwriteView* view = OpenLong("printer.tex", 60);
     ASSERT_NE(view, nullptr);
     struct Case {
@@ -452,13 +462,13 @@ TEST_F(ViewSetup, APrinterGetsThePagesOfTheRangeAskedFor) {
 
 // A printed page ends where the author asked for a new page, and the
 // break itself leaves no mark on paper.
-TEST_F(ViewSetup, PrintedPagesBreakAtTheAuthorsPageBreaks) {
-    const std::string path = Write("breaks.tex",
-                                   "\\documentclass{article}\n\\begin{document}\n"
-                                   "Alpha opens the text.\n\n\\newpage\n\n"
-                                   "Beta follows a new page.\n\n\\pagebreak\n\n"
-                                   "Gamma follows a page break.\n\nDelta shares its page.\n\n"
-                                   "\\end{document}\n");
+TEST_F(ViewSetup, PrintedPagesBreakAtTheAuthorsPageBreaks)
+{
+    const std::string path = Write("breaks.tex", "\\documentclass{article}\n\\begin{document}\n"
+                                                 "Alpha opens the text.\n\n\\newpage\n\n"
+                                                 "Beta follows a new page.\n\n\\pagebreak\n\n"
+                                                 "Gamma follows a page break.\n\nDelta shares its page.\n\n"
+                                                 "\\end{document}\n");
     ASSERT_TRUE(Start({path}));
     const std::string pdf = documents_ + "/breaks.pdf";
     PrintInto(pdf);
@@ -479,7 +489,8 @@ TEST_F(ViewSetup, PrintedPagesBreakAtTheAuthorsPageBreaks) {
 // Print without the dialog goes to the default printer (the hook stands
 // in for it here) and prints the whole document; without a printer it
 // says so and prints nothing.
-TEST_F(ViewSetup, PrintWithoutTheDialogUsesTheDefaultPrinter) {
+TEST_F(ViewSetup, PrintWithoutTheDialogUsesTheDefaultPrinter)
+{
     LumenwriteView* view = OpenLong("direct.tex", 60);
     ASSERT_NE(view, nullptr);
     const std::string pdf = documents_ + "/direct.pdf";
@@ -512,7 +523,8 @@ TEST_F(ViewSetup, PrintWithoutTheDialogUsesTheDefaultPrinter) {
 // says, through a temporary file, and onto the clipboard; a part of the
 // document makes a smaller picture than the whole; a type that cannot be
 // written is told and writes nothing.
-TEST_F(ViewSetup, TheSelectionBecomesAPictureFileOrAClipboardImage) {
+TEST_F(ViewSetup, TheSelectionBecomesAPictureFileOrAClipboardImage)
+{
     LumenwriteView* view = OpenLong("picture.tex", 6);
     ASSERT_NE(view, nullptr);
     std::string error;
@@ -578,7 +590,8 @@ TEST_F(ViewSetup, TheSelectionBecomesAPictureFileOrAClipboardImage) {
 
 // Saved as .emf or .wmf the selection is a metafile of drawing records
 // (played back it shows the text, with the bitmap picture's proportions).
-TEST_F(ViewSetup, TheSelectionBecomesAMetafileOfItsDrawing) {
+TEST_F(ViewSetup, TheSelectionBecomesAMetafileOfItsDrawing)
+{
     LumenwriteView* view = OpenLong("metafile.tex", 3);
     ASSERT_NE(view, nullptr);
     std::deque<std::string> answers;
@@ -628,7 +641,8 @@ TEST_F(ViewSetup, TheSelectionBecomesAMetafileOfItsDrawing) {
 // A picture of the selection has the margins of the picture settings
 // (points, left, right, top, bottom; one point at the sides and none above
 // and below when none are set), not the page's inch.
-TEST_F(ViewSetup, ThePictureOfTheSelectionHasThePictureMargins) {
+TEST_F(ViewSetup, ThePictureOfTheSelectionHasThePictureMargins)
+{
     LumenwriteView* view = OpenLong("margins.tex", 2);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(Run(kSelectAll));
@@ -642,8 +656,7 @@ TEST_F(ViewSetup, ThePictureOfTheSelectionHasThePictureMargins) {
         int margins[4];
     } cases[] = {{{72, 1, 0, 0}}, {{1, 1, 36, 18}}, {{0, 0, 0, 0}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.margins[0] << "," << c.margins[1] << "," << c.margins[2] << ","
-                                        << c.margins[3]);
+        SCOPED_TRACE(testing::Message() << c.margins[0] << "," << c.margins[1] << "," << c.margins[2] << "," << c.margins[3]);
         for (int i = 0; i < 4; ++i) app_->Settings()->WriteInt(1013, 1021 + i, c.margins[i], RegistryStore::kHiveUser);
         std::unique_ptr<lwp::DeviceContext> picture = view->RenderSelection(288, error);
         ASSERT_TRUE(picture) << error;
@@ -651,12 +664,8 @@ TEST_F(ViewSetup, ThePictureOfTheSelectionHasThePictureMargins) {
         EXPECT_NEAR(image.width(), base.width() + (c.margins[0] + c.margins[1] - 2) * 4, 2);
         EXPECT_NEAR(image.height(), base.height() + (c.margins[2] + c.margins[3]) * 4, 2);
         // Nothing is drawn in the left and top margins.
-        if (c.margins[0] > 2) {
-            EXPECT_EQ(DarkPixels(image.copy(0, 0, c.margins[0] * 4 - 4, image.height())), 0);
-        }
-        if (c.margins[2] > 2) {
-            EXPECT_EQ(DarkPixels(image.copy(0, 0, image.width(), c.margins[2] * 4 - 4)), 0);
-        }
+        if (c.margins[0] > 2) { EXPECT_EQ(DarkPixels(image.copy(0, 0, c.margins[0] * 4 - 4, image.height())), 0); }
+        if (c.margins[2] > 2) { EXPECT_EQ(DarkPixels(image.copy(0, 0, image.width(), c.margins[2] * 4 - 4)), 0); }
         EXPECT_GT(DarkPixels(image), 0);
     }
 }
@@ -666,7 +675,8 @@ TEST_F(ViewSetup, ThePictureOfTheSelectionHasThePictureMargins) {
 // coarser units and keeps its proportions; one that needs very coarse units
 // is written with an alert; one that fits no units is refused with an
 // alert and writes nothing.
-TEST_F(ViewSetup, ALongSelectionFitsTheMetafilesCoordinates) {
+TEST_F(ViewSetup, ALongSelectionFitsTheMetafilesCoordinates)
+{
     std::deque<std::string> answers;
     SetViewDialogHooks(
         [&](FileDialogChoice& choice) {
@@ -724,9 +734,9 @@ TEST_F(ViewSetup, ALongSelectionFitsTheMetafilesCoordinates) {
 // A copy offers other programs the plain text beside the editor's own
 // form; paste special pastes the form chosen, its text as characters or
 // as markup.
-TEST_F(ViewSetup, CopyOffersPlainTextAndPasteSpecialPastesTheFormChosen) {
-    const std::string path =
-        Write("clip.tex", "\\documentclass{article}\n\\begin{document}\nPlain words here.\n\n\\end{document}\n");
+TEST_F(ViewSetup, CopyOffersPlainTextAndPasteSpecialPastesTheFormChosen)
+{
+    const std::string path = Write("clip.tex", "\\documentclass{article}\n\\begin{document}\nPlain words here.\n\n\\end{document}\n");
     ASSERT_TRUE(Start({path}));
     LumenwriteView* view = app_->ActiveView();
     ASSERT_NE(view, nullptr);
@@ -770,7 +780,8 @@ TEST_F(ViewSetup, CopyOffersPlainTextAndPasteSpecialPastesTheFormChosen) {
 // typed, within its range (a number out of it or no number at all is
 // reported at the field and keeps the dialog open); the fixed zooms set
 // theirs.
-TEST_F(ViewSetup, TheMagnificationDialogAndTheFixedZooms) {
+TEST_F(ViewSetup, TheMagnificationDialogAndTheFixedZooms)
+{
     LumenwriteView* view = OpenLong("zoom.tex", 2);
     ASSERT_NE(view, nullptr);
     const std::string longText(10000, '9');

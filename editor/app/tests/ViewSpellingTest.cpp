@@ -38,17 +38,20 @@ void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, s
 
 class ViewSpelling : public app_test::DocumentWindows {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DocumentWindows::SetUp();
         SetViewModalHook([this](QDialog& dialog) { return Answer(dialog); });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetViewModalHook(nullptr);
         DocumentWindows::TearDown();
     }
 
     // The document opened in its window; its view.
-    LumenwriteView* Open(const std::string& body) {
+    LumenwriteView* Open(const std::string& body)
+    {
         const std::string path = documents_ + "/words.tex";
         Put(path, "\\documentclass{article}\n\\begin{document}\n\n" + body + "\n\n\\end{document}\n");
         if (!Start({path})) return nullptr;
@@ -57,7 +60,8 @@ protected:
 
     // English (entry 1) in a spelling folder of its own, with the lexicon
     // library beside it, as the current spelling language.
-    fs::path English() {
+    fs::path English()
+    {
         const fs::path folder = fs::path(root_) / "spelling";
         fs::create_directories(folder);
         fs::copy_file(LW_LEXSPELL_LIBRARY, folder / "lexspell.so", fs::copy_options::overwrite_existing);
@@ -78,7 +82,8 @@ protected:
     // The start window is accepted; each word window records the word and
     // its suggestions and gives the test's answer (a change takes the first
     // suggestion).
-    int Answer(QDialog& dialog) {
+    int Answer(QDialog& dialog)
+    {
         if (auto* start = dynamic_cast<CSpellCheckDlg*>(&dialog)) {
             ++startWindows_;
             if (auto* fromCaret = start->findChild<QCheckBox*>()) fromCaret->setChecked(fromCaret_);
@@ -89,15 +94,15 @@ protected:
         if (!word) return 0;
         offered_.push_back(word->Word()->text().toStdString());
         if (LumenwriteView* view = app_->ActiveView()) selected_.push_back(view->SelectionText());
-        for (int i = 0; i < word->Suggestions()->count(); ++i)
-            suggestions_.push_back(word->Suggestions()->item(i)->text().toStdString());
+        for (int i = 0; i < word->Suggestions()->count(); ++i) suggestions_.push_back(word->Suggestions()->item(i)->text().toStdString());
         if (answer_ == SpellChecker::kChange && word->Suggestions()->count() > 0)
             word->Word()->setText(word->Suggestions()->item(0)->text());
         word->Change(answer_);
         return word->result();
     }
 
-    std::string Tex(LumenwriteView& view) {
+    std::string Tex(LumenwriteView& view)
+    {
         ByteBuffer text;
         view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
         return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
@@ -111,7 +116,8 @@ protected:
     std::vector<std::string> suggestions_;
 };
 
-TEST_F(ViewSpelling, AMisspeltWordIsOfferedAndChangedOnlyWhenTheAuthorSaysSo) {
+TEST_F(ViewSpelling, AMisspeltWordIsOfferedAndChangedOnlyWhenTheAuthorSaysSo)
+{
     const struct {
         int answer;
         const char* kept;
@@ -147,7 +153,8 @@ TEST_F(ViewSpelling, AMisspeltWordIsOfferedAndChangedOnlyWhenTheAuthorSaysSo) {
     }
 }
 
-TEST_F(ViewSpelling, AMissingLexiconFileIsToldAndNothingIsChecked) {
+TEST_F(ViewSpelling, AMissingLexiconFileIsToldAndNothingIsChecked)
+{
     answer_ = SpellChecker::kChange;
     LumenwriteView* view = Open("the hosue is small");
     ASSERT_NE(view, nullptr);
@@ -162,7 +169,8 @@ TEST_F(ViewSpelling, AMissingLexiconFileIsToldAndNothingIsChecked) {
     EXPECT_FALSE(view->GetDocument().IsModified());
 }
 
-TEST_F(ViewSpelling, TheWordInQuestionIsSelectedAndTheCheckFromTheCaretStartsThere) {
+TEST_F(ViewSpelling, TheWordInQuestionIsSelectedAndTheCheckFromTheCaretStartsThere)
+{
     // Words inside a group, after mathematics and after a command; for the
     // check from the caret, the caret is moved right from the document's
     // start.
@@ -206,8 +214,7 @@ TEST_F(ViewSpelling, TheWordInQuestionIsSelectedAndTheCheckFromTheCaretStartsThe
             // Each change is a step of its own on the document's undo list:
             // undo takes back the last one only.
             ASSERT_TRUE(view->OnViewCommand(viewcmd::kEditUndo));
-            EXPECT_NE(Tex(*view).find("tehh \\QTR{em}{house} is $x+y$ small \\QTR{bf}{olde}"), std::string::npos)
-                << Tex(*view);
+            EXPECT_NE(Tex(*view).find("tehh \\QTR{em}{house} is $x+y$ small \\QTR{bf}{olde}"), std::string::npos) << Tex(*view);
         }
         app_.reset();
     }
@@ -216,7 +223,8 @@ TEST_F(ViewSpelling, TheWordInQuestionIsSelectedAndTheCheckFromTheCaretStartsThe
 // A check of a selection: at its end the pass asks to go on at the
 // document's start (up to the selection), and then to go on after it, to
 // the document's end.
-TEST_F(ViewSpelling, ASelectionsCheckGoesOnBeforeItThenAfterItWhenTheAuthorAgrees) {
+TEST_F(ViewSpelling, ASelectionsCheckGoesOnBeforeItThenAfterItWhenTheAuthorAgrees)
+{
     const struct {
         std::uint16_t options;
         std::deque<int> answers;
@@ -261,7 +269,8 @@ namespace {
 // The words of a frame's and a plot's own record (placement letters, the
 // names and values of their properties) are not the author's: only the
 // author's misspelt words are offered, a caption's among them.
-TEST_F(ViewSpelling, AFramesAndAPlotsKeywordsAreNotQuestioned) {
+TEST_F(ViewSpelling, AFramesAndAPlotsKeywordsAreNotQuestioned)
+{
     struct Case {
         const char* frame;
         std::vector<std::string> offered;

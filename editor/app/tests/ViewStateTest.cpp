@@ -26,7 +26,8 @@ using app_test::PageArea;
 
 class ViewState : public DocumentWindows {};
 
-TEST_F(ViewState, AnActivatedWindowGivesTheMainFrameItsDocumentsState) {
+TEST_F(ViewState, AnActivatedWindowGivesTheMainFrameItsDocumentsState)
+{
     const std::string editable = Copy("latex/golden/structure.tex");
     const std::string locked = Copy("latex/golden/math.tex");
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
@@ -49,7 +50,8 @@ TEST_F(ViewState, AnActivatedWindowGivesTheMainFrameItsDocumentsState) {
     }
 }
 
-TEST_F(ViewState, AnotherWindowOfTheDocumentRepaintsTheChangeAtTheIdleTurn) {
+TEST_F(ViewState, AnotherWindowOfTheDocumentRepaintsTheChangeAtTheIdleTurn)
+{
     ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
     LumenwriteDoc& document = *app_->Documents().front();
     LumenwriteView* typing = document.FirstEditView();
@@ -67,7 +69,8 @@ TEST_F(ViewState, AnotherWindowOfTheDocumentRepaintsTheChangeAtTheIdleTurn) {
     EXPECT_NE(PageArea(*other), before) << "the idle turn repainted it";
 }
 
-TEST_F(ViewState, IdleTurnsBringStaleLinesUpToDateASliceATurn) {
+TEST_F(ViewState, IdleTurnsBringStaleLinesUpToDateASliceATurn)
+{
     // A long document scrolled down, so that the view keeps many lines
     // above its window as well as the window's own.
     ASSERT_TRUE(Start({WriteLongDocument(120)}));

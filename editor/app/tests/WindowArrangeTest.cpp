@@ -20,7 +20,8 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST(CascadeLayout, SlotsSizesAndPositions) {
+TEST(CascadeLayout, SlotsSizesAndPositions)
+{
     const struct {
         int windows;
         int slots;
@@ -43,16 +44,13 @@ TEST(CascadeLayout, SlotsSizesAndPositions) {
     }
 }
 
-TEST(CascadeLayout, ANewWindowTakesTheFirstFreeSlot) {
+TEST(CascadeLayout, ANewWindowTakesTheFirstFreeSlot)
+{
     const struct {
         std::vector<QPoint> taken;
         QPoint slot;
     } cases[] = {
-        {{}, {0, 0}},
-        {{{0, 0}}, {11, 22}},
-        {{{11, 22}, {0, 0}}, {22, 44}},
-        {{{0, 0}, {22, 44}}, {11, 22}},
-        {{{5, 5}}, {0, 0}},
+        {{}, {0, 0}}, {{{0, 0}}, {11, 22}}, {{{11, 22}, {0, 0}}, {22, 44}}, {{{0, 0}, {22, 44}}, {11, 22}}, {{{5, 5}}, {0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.taken.size());
@@ -67,16 +65,17 @@ TEST(CascadeLayout, ANewWindowTakesTheFirstFreeSlot) {
 
 class WindowArrange : public DocumentWindows {
 protected:
-    std::vector<QMdiSubWindow*> Windows() {
+    std::vector<QMdiSubWindow*> Windows()
+    {
         std::vector<QMdiSubWindow*> out;
-        for (QMdiSubWindow* w = app_->MainFrame()->NextCascadeWindow(nullptr); w;
-             w = app_->MainFrame()->NextCascadeWindow(w))
+        for (QMdiSubWindow* w = app_->MainFrame()->NextCascadeWindow(nullptr); w; w = app_->MainFrame()->NextCascadeWindow(w))
             out.push_back(w);
         return out;
     }
 };
 
-TEST_F(WindowArrange, CascadeAndTileArrangeTheDocumentWindows) {
+TEST_F(WindowArrange, CascadeAndTileArrangeTheDocumentWindows)
+{
     std::vector<std::string> files;
     for (const char* name : {"a.tex", "b.tex", "c.tex"}) files.push_back(WriteDocument(name, "Text.\n"));
     ASSERT_TRUE(Start(files));
@@ -124,7 +123,8 @@ TEST_F(WindowArrange, CascadeAndTileArrangeTheDocumentWindows) {
 // New Window opens a second window on the active document; with one window
 // filling the area, Cascade and Tile say there is nothing to arrange (they
 // once did nothing at all), and with two they arrange them.
-TEST_F(WindowArrange, NewWindowOpensAnotherViewAndOneWindowIsNothingToArrange) {
+TEST_F(WindowArrange, NewWindowOpensAnotherViewAndOneWindowIsNothingToArrange)
+{
     ASSERT_TRUE(Start({WriteDocument("a.tex", "Text.\n")}));
     CMainFrame* frame = app_->MainFrame();
     frame->resize(1000, 800);
@@ -156,7 +156,8 @@ TEST_F(WindowArrange, NewWindowOpensAnotherViewAndOneWindowIsNothingToArrange) {
     EXPECT_FALSE(windows[0]->geometry().intersects(windows[1]->geometry()));
 }
 
-TEST_F(WindowArrange, ANewWindowTakesTheUntouchedStartDocumentsPlace) {
+TEST_F(WindowArrange, ANewWindowTakesTheUntouchedStartDocumentsPlace)
+{
     ASSERT_TRUE(Start({}));
     CMainFrame* frame = app_->MainFrame();
     frame->resize(1000, 800);
@@ -186,7 +187,8 @@ TEST_F(WindowArrange, ANewWindowTakesTheUntouchedStartDocumentsPlace) {
     EXPECT_EQ(opened->geometry(), next);
 }
 
-TEST_F(WindowArrange, TheStartWindowFillsTheClientAreaOnceTheFrameIsShown) {
+TEST_F(WindowArrange, TheStartWindowFillsTheClientAreaOnceTheFrameIsShown)
+{
     // The windows of a start are made before the main window is shown and
     // laid out: each must still fill the area the shown frame gives it.
     const struct {
@@ -213,9 +215,8 @@ TEST_F(WindowArrange, TheStartWindowFillsTheClientAreaOnceTheFrameIsShown) {
             EXPECT_LT(place.left(), area.width() / 4);
             EXPECT_LT(place.top(), area.height() / 3);
         }
-        const auto whole = std::find_if(windows.begin(), windows.end(), [&](QMdiSubWindow* w) {
-            return w->geometry() == QRect(QPoint(0, 0), area);
-        });
+        const auto whole = std::find_if(windows.begin(), windows.end(),
+                                        [&](QMdiSubWindow* w) { return w->geometry() == QRect(QPoint(0, 0), area); });
         ASSERT_NE(whole, windows.end()) << "the first window takes the whole area";
         QMdiSubWindow* first = *whole;
 

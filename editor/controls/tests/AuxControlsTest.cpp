@@ -15,17 +15,22 @@ void Key(QWidget* widget, int key, const QString& text, Qt::KeyboardModifiers mo
     QApplication::sendEvent(widget, &press);
 }
 
-TEST(AuxControls, FirstLetterSelectsTheNextItemAndWraps) {
+TEST(AuxControls, FirstLetterSelectsTheNextItemAndWraps)
+{
     const std::vector<std::string> items = {"apple", "  banana", "avocado", "   ", "Cherry"};
-    struct Case { int selected; char typed; int expected; };
-    for (const Case& c : {Case{0, 'a', 2}, Case{2, 'a', 0}, Case{0, 'B', 1}, Case{-1, 'a', 0}, Case{1, 'c', 4},
-                          Case{4, 'C', -1} /* the only match is the selection */, Case{0, 'z', -1},
-                          Case{0, ' ', -1} /* an item of spaces never matches */})
-        EXPECT_EQ(CFirstLetterCombo::NextByFirstLetter(items, c.selected, c.typed), c.expected)
-            << c.selected << " " << c.typed;
+    struct Case {
+        int selected;
+        char typed;
+        int expected;
+    };
+    for (const Case& c :
+         {Case{0, 'a', 2}, Case{2, 'a', 0}, Case{0, 'B', 1}, Case{-1, 'a', 0}, Case{1, 'c', 4},
+          Case{4, 'C', -1} /* the only match is the selection */, Case{0, 'z', -1}, Case{0, ' ', -1} /* an item of spaces never matches */})
+        EXPECT_EQ(CFirstLetterCombo::NextByFirstLetter(items, c.selected, c.typed), c.expected) << c.selected << " " << c.typed;
 }
 
-TEST(AuxControls, TypingInTheComboSelectsByFirstLetter) {
+TEST(AuxControls, TypingInTheComboSelectsByFirstLetter)
+{
     controls_test::Qt();
     CFirstLetterCombo combo;
     combo.addItems({"apple", "  banana", "avocado"});
@@ -46,7 +51,8 @@ public:
     std::vector<int> keys;
 };
 
-TEST(AuxControls, TheKeyEditHandsKeysToItsDialogAndShowsNoCharacters) {
+TEST(AuxControls, TheKeyEditHandsKeysToItsDialogAndShowsNoCharacters)
+{
     controls_test::Qt();
     KeyDialog dialog;
     auto* edit = new CKeyForwardEdit(&dialog);

@@ -42,11 +42,10 @@ protected:
     }
     void Click(QPoint at, bool twice = false)
     {
-        QMouseEvent press(twice ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at,
-                          grid_->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(twice ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, grid_->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(grid_.get(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, grid_->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, grid_->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(grid_.get(), &release);
     }
     void Key(int key)
@@ -60,7 +59,8 @@ protected:
     std::vector<std::pair<unsigned, int>> reports_;
 };
 
-TEST_F(BitmapGridTest, GeometryAndHitTest) {
+TEST_F(BitmapGridTest, GeometryAndHitTest)
+{
     CBitmapGrid& grid = Make(23, 1, CBitmapGrid::kSingle);
     EXPECT_EQ(grid.CellSize().width(), (300 - 96) / 23);
     EXPECT_EQ(grid.Columns(), 23);
@@ -76,7 +76,8 @@ TEST_F(BitmapGridTest, GeometryAndHitTest) {
     EXPECT_EQ(two.HitTest(two.CellRect(9).center()), 9);
 }
 
-TEST_F(BitmapGridTest, MouseChoosesAndToggles) {
+TEST_F(BitmapGridTest, MouseChoosesAndToggles)
+{
     CBitmapGrid& grid = Make(4, 1, CBitmapGrid::kToggle);
     Click(grid.CellRect(1).center());
     EXPECT_EQ(grid.Selected(), 1);
@@ -105,7 +106,8 @@ TEST_F(BitmapGridTest, MouseChoosesAndToggles) {
     EXPECT_EQ(single.Selected(), 0);
 }
 
-TEST_F(BitmapGridTest, DoubleClickChoosesAndConfirms) {
+TEST_F(BitmapGridTest, DoubleClickChoosesAndConfirms)
+{
     CBitmapGrid& grid = Make(4, 1, CBitmapGrid::kSingle);
     dialog_->show();
     Click(grid.CellRect(2).center(), true);
@@ -114,13 +116,17 @@ TEST_F(BitmapGridTest, DoubleClickChoosesAndConfirms) {
     EXPECT_FALSE(dialog_->isVisible());
 }
 
-TEST_F(BitmapGridTest, KeysMoveTheFocusAndChoose) {
+TEST_F(BitmapGridTest, KeysMoveTheFocusAndChoose)
+{
     CBitmapGrid& grid = Make(14, 2, CBitmapGrid::kSingle);
     grid.SetFocusCell(0);
-    struct Step { int key; int focus; };
+    struct Step {
+        int key;
+        int focus;
+    };
     const Step steps[] = {
-        {Qt::Key_Left, 0},  {Qt::Key_Up, 0},    {Qt::Key_Right, 1}, {Qt::Key_Down, 8},
-        {Qt::Key_Down, 8},  {Qt::Key_End, 13},  {Qt::Key_Right, 13}, {Qt::Key_Home, 0},
+        {Qt::Key_Left, 0}, {Qt::Key_Up, 0},   {Qt::Key_Right, 1},  {Qt::Key_Down, 8},
+        {Qt::Key_Down, 8}, {Qt::Key_End, 13}, {Qt::Key_Right, 13}, {Qt::Key_Home, 0},
     };
     for (const Step& s : steps) {
         Key(s.key);
@@ -140,7 +146,8 @@ TEST_F(BitmapGridTest, KeysMoveTheFocusAndChoose) {
     EXPECT_EQ(toggle.Selected(), -1);
 }
 
-TEST_F(BitmapGridTest, NoSelectionModeChoosesNothing) {
+TEST_F(BitmapGridTest, NoSelectionModeChoosesNothing)
+{
     CBitmapGrid& grid = Make(4, 1, CBitmapGrid::kNoSelection);
     Click(grid.CellRect(1).center());
     EXPECT_EQ(grid.Selected(), -1);

@@ -46,8 +46,11 @@ protected:
     FakeStore store_;
 };
 
-TEST_F(ColourComboTest, TheButtonTakesAThirdOfTheWidthWithinItsLimits) {
-    struct Case { int width, comboWidth, buttonLeft, buttonWidth; };
+TEST_F(ColourComboTest, TheButtonTakesAThirdOfTheWidthWithinItsLimits)
+{
+    struct Case {
+        int width, comboWidth, buttonLeft, buttonWidth;
+    };
     for (const Case& c : {Case{150, 94, 100, 50}, Case{300, 218, 224, 76}, Case{120, 64, 70, 50}}) {
         QRect combo, button;
         CColorCombo::SplitForButton(QRect(0, 10, c.width, 20), combo, button);
@@ -60,7 +63,8 @@ TEST_F(ColourComboTest, TheButtonTakesAThirdOfTheWidthWithinItsLimits) {
     }
 }
 
-TEST_F(ColourComboTest, ListsTheTableAndKeepsSpecialColoursToCombosThatAllowThem) {
+TEST_F(ColourComboTest, ListsTheTableAndKeepsSpecialColoursToCombosThatAllowThem)
+{
     Combo plain;
     plain->Init(0x00FF00);
     EXPECT_EQ(Shown(*plain.combo), (std::vector<std::string>{"Red", "Green"}));
@@ -69,8 +73,7 @@ TEST_F(ColourComboTest, ListsTheTableAndKeepsSpecialColoursToCombosThatAllowThem
 
     Combo special;
     special->Init(0x40FF0000);
-    EXPECT_EQ(special->currentText().toStdString(), "Glass blue")
-        << "a special colour is listed when it is the one to select";
+    EXPECT_EQ(special->currentText().toStdString(), "Glass blue") << "a special colour is listed when it is the one to select";
     EXPECT_EQ(special->count(), 3);
     special->SetAllowSpecial(true);
     EXPECT_EQ(special->count(), 3);
@@ -84,7 +87,8 @@ TEST_F(ColourComboTest, ListsTheTableAndKeepsSpecialColoursToCombosThatAllowThem
     EXPECT_EQ(transparent->GetComboSelectionData(), kTransparentColour);
 }
 
-TEST_F(ColourComboTest, AColourWithoutANameReachesEveryOpenComboButNotTheSettings) {
+TEST_F(ColourComboTest, AColourWithoutANameReachesEveryOpenComboButNotTheSettings)
+{
     Combo first, second;
     first->Init(0x0000FF);
     second->Init(0x00FF00);
@@ -108,7 +112,8 @@ TEST_F(ColourComboTest, AColourWithoutANameReachesEveryOpenComboButNotTheSetting
     EXPECT_EQ(store_.names, expected) << "made-up names are never stored";
 }
 
-TEST_F(ColourComboTest, RenamingAndSelectingColours) {
+TEST_F(ColourComboTest, RenamingAndSelectingColours)
+{
     Combo combo;
     combo->Init(0x0000FF);
     // Renaming a colour replaces its item; a known name with another colour takes that colour.
@@ -124,7 +129,8 @@ TEST_F(ColourComboTest, RenamingAndSelectingColours) {
     EXPECT_TRUE(ColourTable::IsUnnamedName(combo->currentText().toStdString()));
 }
 
-TEST_F(ColourComboTest, TheTransparentNameIsRefusedAndAnEmptyTableOffersOneItem) {
+TEST_F(ColourComboTest, TheTransparentNameIsRefusedAndAnEmptyTableOffersOneItem)
+{
     Combo combo;
     combo->Init(0x0000FF);
     controls_test::AlertRecorder alerts;
@@ -146,7 +152,8 @@ TEST_F(ColourComboTest, TheTransparentNameIsRefusedAndAnEmptyTableOffersOneItem)
     EXPECT_EQ(empty->currentText().toStdString(), black.str());
 }
 
-TEST_F(ColourComboTest, TheButtonOpensTheColourDialogAndFollowsTheComboState) {
+TEST_F(ColourComboTest, TheButtonOpensTheColourDialogAndFollowsTheComboState)
+{
     Combo combo;
     combo->Init(0x0000FF);
     int opened = 0;
@@ -164,7 +171,8 @@ TEST_F(ColourComboTest, TheButtonOpensTheColourDialogAndFollowsTheComboState) {
 
 // ---- The named colour dialog ----
 
-TEST_F(ColourComboTest, TheDialogsNameFollowsTheColour) {
+TEST_F(ColourComboTest, TheDialogsNameFollowsTheColour)
+{
     Combo combo;
     combo->SetAllowSpecial(true);
     combo->Init(0x0000FF);
@@ -185,7 +193,8 @@ TEST_F(ColourComboTest, TheDialogsNameFollowsTheColour) {
     EXPECT_FALSE(noSlider.Slider()->isVisibleTo(&noSlider));
 }
 
-TEST_F(ColourComboTest, TheDialogsOkAddsRenamesOrRefuses) {
+TEST_F(ColourComboTest, TheDialogsOkAddsRenamesOrRefuses)
+{
     struct Case {
         const char* what;
         std::uint32_t colour;
@@ -218,9 +227,7 @@ TEST_F(ColourComboTest, TheDialogsOkAddsRenamesOrRefuses) {
         EXPECT_EQ(alerts.ids, c.alerts) << c.what;
         EXPECT_EQ(combo->GetComboSelectionData(), c.selected) << c.what;
         EXPECT_EQ(combo->currentText().toStdString(), c.selectedName) << c.what;
-        if (c.staysOpen) {
-            EXPECT_EQ(combo->count(), 2) << c.what << ": nothing added";
-        }
+        if (c.staysOpen) { EXPECT_EQ(combo->count(), 2) << c.what << ": nothing added"; }
     }
 }
 

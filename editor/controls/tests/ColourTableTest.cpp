@@ -20,12 +20,16 @@ protected:
     FakeStore store_;
 };
 
-TEST_F(ColourTableTest, NamesBothWays) {
+TEST_F(ColourTableTest, NamesBothWays)
+{
     int combo = 0;
     ColourTable& table = ColourTable::Acquire();
     table.Register(&combo);
     ASSERT_TRUE(table.Load());
-    struct Case { std::uint32_t value; const char* name; };
+    struct Case {
+        std::uint32_t value;
+        const char* name;
+    };
     for (const Case& c : {Case{0x0000FF, "Red"}, Case{0x00FF00, "Green"}, Case{0x80FF0000, "Glass blue"}}) {
         EXPECT_EQ(table.NameOf(c.value), c.name);
         EXPECT_EQ(GetColourNameOf(c.value), c.name);
@@ -44,7 +48,8 @@ TEST_F(ColourTableTest, NamesBothWays) {
     EXPECT_EQ(GetColourNameOf(0x0000FF), "Red") << "then names come from the program's table";
 }
 
-TEST_F(ColourTableTest, PublishStoresOnlyNamesOfTheUser) {
+TEST_F(ColourTableTest, PublishStoresOnlyNamesOfTheUser)
+{
     int combo = 0;
     ColourTable& table = ColourTable::Acquire();
     table.Register(&combo);
@@ -59,10 +64,14 @@ TEST_F(ColourTableTest, PublishStoresOnlyNamesOfTheUser) {
     table.Unregister(&combo);
 }
 
-TEST_F(ColourTableTest, MadeUpNamesAndColourTexts) {
-    struct Case { const char* text; bool madeUp; };
-    for (const Case& c : {Case{"", true}, Case{"Unnamed", true}, Case{"unnamed12", true}, Case{"UNNAMED0", true},
-                          Case{"Unnamed1a", false}, Case{"Unnamed 1", false}, Case{"Red", false}, Case{"Unname", false}})
+TEST_F(ColourTableTest, MadeUpNamesAndColourTexts)
+{
+    struct Case {
+        const char* text;
+        bool madeUp;
+    };
+    for (const Case& c : {Case{"", true}, Case{"Unnamed", true}, Case{"unnamed12", true}, Case{"UNNAMED0", true}, Case{"Unnamed1a", false},
+                          Case{"Unnamed 1", false}, Case{"Red", false}, Case{"Unname", false}})
         EXPECT_EQ(ColourTable::IsUnnamedName(c.text), c.madeUp) << c.text;
     EXPECT_EQ(ColourToText(0x00010203), "3r,2g,1b");
     EXPECT_EQ(ColourToText(0x80FF0000), "0r,0g,255b,128a");

@@ -11,7 +11,8 @@
 
 namespace {
 
-TEST(DialogHelpers, ControlListsShowHideAndEnable) {
+TEST(DialogHelpers, ControlListsShowHideAndEnable)
+{
     controls_test::Qt();
     QDialog dialog;
     for (unsigned id : {6010u, 6011u}) (new QLabel("x", &dialog))->setObjectName(QString::number(id));
@@ -26,11 +27,15 @@ TEST(DialogHelpers, ControlListsShowHideAndEnable) {
     EXPECT_FALSE(afx::GetDlgItem(&dialog, 6010)->isEnabled());
 }
 
-TEST(DialogHelpers, CharacterRules) {
-    struct Case { const char* text; bool name, link; };
+TEST(DialogHelpers, CharacterRules)
+{
+    struct Case {
+        const char* text;
+        bool name, link;
+    };
     const Case cases[] = {
-        {"plain name", true, true}, {"", false, false},   {"a#b", false, false}, {"cost$", false, true},
-        {"50%", false, false},      {"a~b", false, true},  {"a\\b", false, true}, {"{x}", false, false},
+        {"plain name", true, true},  {"", false, false},   {"a#b", false, false},       {"cost$", false, true},
+        {"50%", false, false},       {"a~b", false, true}, {"a\\b", false, true},       {"{x}", false, false},
         {"say \"hi\"", true, false}, {"a>b", true, false}, {"tab\there", false, false}, {"\xC3\xA9t\xC3\xA9", false, false},
     };
     for (const Case& c : cases) {
@@ -51,7 +56,8 @@ TEST(DialogHelpers, CharacterRules) {
     EXPECT_FALSE(IsValidText("\x81{", "{", true, 0, 1252));
 }
 
-TEST(DialogHelpers, ComboSearchPrefersTheExactCase) {
+TEST(DialogHelpers, ComboSearchPrefersTheExactCase)
+{
     controls_test::Qt();
     QComboBox combo;
     combo.addItems({"alpha", "Beta", "beta", "gamma"});
@@ -61,7 +67,8 @@ TEST(DialogHelpers, ComboSearchPrefersTheExactCase) {
     EXPECT_EQ(FindComboStringCase(combo, "Beta", 1), 2) << "searching on after an index";
 }
 
-TEST(DialogHelpers, ListSearchAndNewNames) {
+TEST(DialogHelpers, ListSearchAndNewNames)
+{
     controls_test::Qt();
     QListWidget list;
     list.addItems({"alpha", "Beta", "beta"});
@@ -73,9 +80,13 @@ TEST(DialogHelpers, ListSearchAndNewNames) {
     combo.setEditable(true);
     combo.addItems({"eq1", "Eq2"});
     controls_test::AlertRecorder alerts;
-    struct Case { const char* candidate; const char* typed; bool fresh; };
-    for (const Case& c : {Case{"eq2", "", true} /* another case is another name */, Case{"eq1", "", false},
-                          Case{"", "Eq2", false}, Case{"", "eq3", true}}) {
+    struct Case {
+        const char* candidate;
+        const char* typed;
+        bool fresh;
+    };
+    for (const Case& c : {Case{"eq2", "", true} /* another case is another name */, Case{"eq1", "", false}, Case{"", "Eq2", false},
+                          Case{"", "eq3", true}}) {
         alerts.ids.clear();
         combo.setCurrentText(c.typed);
         EXPECT_EQ(CheckComboTextIsNew(combo, c.candidate), c.fresh) << c.candidate << c.typed;
@@ -83,14 +94,18 @@ TEST(DialogHelpers, ListSearchAndNewNames) {
     }
 }
 
-TEST(DialogHelpers, ExchangedNumbersAndRadioTables) {
+TEST(DialogHelpers, ExchangedNumbersAndRadioTables)
+{
     controls_test::Qt();
     QComboBox combo;
     combo.setEditable(true);
-    struct Case { const char* text; bool read; int value; };
-    for (const Case& c : {Case{"7", true, 7}, Case{"-7", true, -7}, Case{"007", false, 0}, Case{"+7", false, 0},
-                          Case{" 7", false, 0}, Case{"7a", false, 0}, Case{"", false, 0},
-                          Case{"99999999999", false, 0}}) {
+    struct Case {
+        const char* text;
+        bool read;
+        int value;
+    };
+    for (const Case& c : {Case{"7", true, 7}, Case{"-7", true, -7}, Case{"007", false, 0}, Case{"+7", false, 0}, Case{" 7", false, 0},
+                          Case{"7a", false, 0}, Case{"", false, 0}, Case{"99999999999", false, 0}}) {
         combo.setCurrentText(c.text);
         int value = 0;
         EXPECT_EQ(ComboInteger(combo, value), c.read) << c.text;
@@ -106,18 +121,24 @@ TEST(DialogHelpers, ExchangedNumbersAndRadioTables) {
     EXPECT_EQ(value, 10);
 }
 
-TEST(DialogHelpers, WindowsAreKeptOnTheScreen) {
+TEST(DialogHelpers, WindowsAreKeptOnTheScreen)
+{
     const QSize screen(1024, 768);
-    struct Case { QPoint offset, frame, expected; };
-    for (const Case& c : {Case{{10, 20}, {100, 50}, {110, 70}}, Case{{-200, 0}, {100, 50}, {0, 50}},
-                          Case{{900, 0}, {100, 0}, {824, 0}}, Case{{0, 700}, {0, 0}, {0, 668}},
-                          Case{{0, -80}, {0, 50}, {0, 0}}})
+    struct Case {
+        QPoint offset, frame, expected;
+    };
+    for (const Case& c : {Case{{10, 20}, {100, 50}, {110, 70}}, Case{{-200, 0}, {100, 50}, {0, 50}}, Case{{900, 0}, {100, 0}, {824, 0}},
+                          Case{{0, 700}, {0, 0}, {0, 668}}, Case{{0, -80}, {0, 50}, {0, 0}}})
         EXPECT_EQ(PositionOnScreen(QSize(200, 100), c.offset, c.frame, screen), c.expected) << c.offset.x();
 }
 
-TEST(DialogHelpers, PlacingAWindowOverItsOwner) {
+TEST(DialogHelpers, PlacingAWindowOverItsOwner)
+{
     const QRect desktop(0, 0, 1000, 800);
-    struct Case { QRect window, owner; QPoint topLeft; };
+    struct Case {
+        QRect window, owner;
+        QPoint topLeft;
+    };
     const Case cases[] = {
         // Smaller than the owner: centred.
         {QRect(0, 0, 200, 100), QRect(100, 100, 400, 300), QPoint(200, 200)},

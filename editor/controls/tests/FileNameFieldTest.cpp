@@ -19,7 +19,8 @@ namespace {
 const FileFilterEntry kTable[] = {{1, 4170}, {2, 4344}, {0, 0}};
 const std::string kDocuments = "Documents (*.tex *.html *.htm)|*.tex;*.html;*.htm|All Files (*.*)|*.*";
 
-TEST(FileNameField, TheTableGivesTheFilterTextAndTheDefaultExtension) {
+TEST(FileNameField, TheTableGivesTheFilterTextAndTheDefaultExtension)
+{
     controls_test::Qt();
     const struct {
         std::uint32_t selected, included;
@@ -41,15 +42,15 @@ TEST(FileNameField, TheTableGivesTheFilterTextAndTheDefaultExtension) {
               QStringList({"Documents (*.tex *.htm)", "Settings files (*.reg)"}));
 }
 
-TEST(FileNameField, TheBoxAndTheDialogShowOneNameAndAMultipleSelectionKeepsEveryName) {
+TEST(FileNameField, TheBoxAndTheDialogShowOneNameAndAMultipleSelectionKeepsEveryName)
+{
     controls_test::Qt();
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lw-filenamefield";
     std::filesystem::create_directories(folder);
     for (const char* name : {"a.reg", "b.reg", "c.reg"}) std::ofstream(folder / name) << "x";
     QLineEdit box;
     FileNameField field;
-    field.Attach(FileSpec(TextString((folder / "a.reg").string().c_str())), &box, true, FileNameField::kMultipleSelection,
-                 kTable, 1, 2);
+    field.Attach(FileSpec(TextString((folder / "a.reg").string().c_str())), &box, true, FileNameField::kMultipleSelection, kTable, 1, 2);
     EXPECT_EQ(box.text().toStdString(), (folder / "a.reg").string());
     box.setText(QString::fromStdString((folder / "typed.reg").string()));
     EXPECT_EQ(std::string(field.ReadFromWindow().DisplayText().c_str()), (folder / "typed.reg").string());

@@ -25,23 +25,20 @@ double ExactFactor(int unit)
 struct ReadCase {
     int unit;
     const char* text;
-    double amount;          // in the unit
+    double amount;  // in the unit
     int digits;
     const char* formatted;  // Format(unit, digits) of the value read
 };
 
 // Every unit read from text, checked against the exact scale, and written
 // back with its default digits.
-TEST(MeasureValue, EveryUnitReadsAndWrites) {
+TEST(MeasureValue, EveryUnitReadsAndWrites)
+{
     const ReadCase cases[] = {
-        {0, "1440", 1440, 0, "1440"},      {0, "-7", -7, 0, "-7"},
-        {1, "1.25", 1.25, 2, "1.25"},      {1, "22", 22, 2, "22.00"},
-        {2, "2.54", 2.54, 2, "2.54"},      {2, "-0.05", -0.05, 2, "-0.05"},
-        {3, "6", 6, 2, "6.00"},            {3, "0.5", 0.5, 2, "0.50"},
-        {4, "72", 72, 0, "72"},            {4, "10.5", 10.5, 1, "10.5"},
-        {5, "3", 3, 4, "3.0000"},          {5, "-12.5", -12.5, 0, "-12"},
-        {6, "0.3", 0.3, 3, "0.300"},       {7, "0.05", 0.05, 2, "0.05"},
-        {8, "1.234", 1.234, 1, "1.234"},   {9, "0.0003", 0.0003, 0, "0.0003"},
+        {0, "1440", 1440, 0, "1440"}, {0, "-7", -7, 0, "-7"},          {1, "1.25", 1.25, 2, "1.25"},    {1, "22", 22, 2, "22.00"},
+        {2, "2.54", 2.54, 2, "2.54"}, {2, "-0.05", -0.05, 2, "-0.05"}, {3, "6", 6, 2, "6.00"},          {3, "0.5", 0.5, 2, "0.50"},
+        {4, "72", 72, 0, "72"},       {4, "10.5", 10.5, 1, "10.5"},    {5, "3", 3, 4, "3.0000"},        {5, "-12.5", -12.5, 0, "-12"},
+        {6, "0.3", 0.3, 3, "0.300"},  {7, "0.05", 0.05, 2, "0.05"},    {8, "1.234", 1.234, 1, "1.234"}, {9, "0.0003", 0.0003, 0, "0.0003"},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in unit " + std::to_string(c.unit));
@@ -56,7 +53,8 @@ TEST(MeasureValue, EveryUnitReadsAndWrites) {
 
 // A value written with a unit's default digits reads back within half a
 // shown step, in every unit.
-TEST(MeasureValue, RoundTripWithinShownPrecision) {
+TEST(MeasureValue, RoundTripWithinShownPrecision)
+{
     for (int unit = 0; unit <= 9; ++unit) {
         for (std::int32_t n : {0, 1, 7, 25, 99, 1440, 31680, -250, 123456}) {
             MeasureValue v;
@@ -67,14 +65,14 @@ TEST(MeasureValue, RoundTripWithinShownPrecision) {
             back.Parse(text, unit);
             int shownDigits = unit >= 5 ? std::max(digits, unit - 5) : digits;
             const double step = (unit >= 5 ? 10000.0 : MeasureValue::Factor(unit)) / std::pow(10, shownDigits);
-            EXPECT_LE(std::abs(back.value - v.value), step / 2 + 1)
-                << "unit " << unit << " n " << n << " text " << text;
+            EXPECT_LE(std::abs(back.value - v.value), step / 2 + 1) << "unit " << unit << " n " << n << " text " << text;
             EXPECT_EQ(back.isNumber, v.isNumber);
         }
     }
 }
 
-TEST(MeasureValue, IntegersInCallerScale) {
+TEST(MeasureValue, IntegersInCallerScale)
+{
     MeasureValue twips;
     twips.SetFromInt(1440, 0);
     EXPECT_EQ(twips.Formatted(2, 2), "2.54");
@@ -94,7 +92,8 @@ TEST(MeasureValue, IntegersInCallerScale) {
     EXPECT_EQ(hundredths.ToInt(6), -1) << "halves round away from zero";
 }
 
-TEST(MeasureValue, SuffixesAndLongNames) {
+TEST(MeasureValue, SuffixesAndLongNames)
+{
     controls_test::Qt();
     MeasureValue inch;
     inch.SetFromInt(1440, 0);
@@ -120,16 +119,14 @@ struct UnitNameCase {
     std::uint16_t flags;
 };
 
-TEST(MeasureValue, UnitNamesInText) {
+TEST(MeasureValue, UnitNamesInText)
+{
     const UnitNameCase cases[] = {
-        {"12cm", 2, 0},        {"12 cm", 2, 0},       {"12   cm", 2, 0},
-        {"12centimeters", 2, 0}, {"12ceNTIMETERS", 2, 0}, {"12cm.", 2, 0},
-        {"12in", 1, 0},        {"12inches", 1, 0},    {"12INCHES", 5, 0x10},
-        {"12pt", 4, 0},        {"12bp", 4, 0},        {"12points", 4, 0},
-        {"12pOINTS", 4, 0},    {"12pc", 3, 0},        {"12picas", 3, 0},
-        {"12Cm", 5, 0x10},     {"12 c", 5, 0x10},     {"12cm.5", 2, 0x10},
-        {"cm12", 5, 0x10},     {"12cM", 5, 0x10},     {"12mm", 5, 0x10},
-        {"12cmx", 2, 0x10},    {"12c", 5, 0x10},
+        {"12cm", 2, 0},    {"12 cm", 2, 0},    {"12   cm", 2, 0},   {"12centimeters", 2, 0}, {"12ceNTIMETERS", 2, 0},
+        {"12cm.", 2, 0},   {"12in", 1, 0},     {"12inches", 1, 0},  {"12INCHES", 5, 0x10},   {"12pt", 4, 0},
+        {"12bp", 4, 0},    {"12points", 4, 0}, {"12pOINTS", 4, 0},  {"12pc", 3, 0},          {"12picas", 3, 0},
+        {"12Cm", 5, 0x10}, {"12 c", 5, 0x10},  {"12cm.5", 2, 0x10}, {"cm12", 5, 0x10},       {"12cM", 5, 0x10},
+        {"12mm", 5, 0x10}, {"12cmx", 2, 0x10}, {"12c", 5, 0x10},
     };
     for (const UnitNameCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -157,12 +154,23 @@ struct FlagCase {
     double amount;  // in whole numbers (unit 5)
 };
 
-TEST(MeasureValue, InputFlags) {
+TEST(MeasureValue, InputFlags)
+{
     const FlagCase cases[] = {
-        {"", 0, 0},          {"   ", 0, 0},          {"-1.5", 0x03, -1.5},
-        {"1-", 0x10, 1},     {"--1", 0x11, -1},      {"1.2.3", 0x12, 1.23},
-        {" 42 ", 0, 42},     {".5", 0x02, 0.5},      {"4x2", 0x10, 42},
-        {"1.23456", 0x02, 1.2346}, {"1.23454", 0x02, 1.2345}, {"7\x01" "9", 0, 7},
+        {"", 0, 0},
+        {"   ", 0, 0},
+        {"-1.5", 0x03, -1.5},
+        {"1-", 0x10, 1},
+        {"--1", 0x11, -1},
+        {"1.2.3", 0x12, 1.23},
+        {" 42 ", 0, 42},
+        {".5", 0x02, 0.5},
+        {"4x2", 0x10, 42},
+        {"1.23456", 0x02, 1.2346},
+        {"1.23454", 0x02, 1.2345},
+        {"7\x01"
+         "9",
+         0, 7},
     };
     for (const FlagCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -172,7 +180,8 @@ TEST(MeasureValue, InputFlags) {
     }
 }
 
-TEST(MeasureValue, HugeTextSaturatesInsteadOfWrapping) {
+TEST(MeasureValue, HugeTextSaturatesInsteadOfWrapping)
+{
     MeasureValue v;
     EXPECT_EQ(v.Parse(std::string(10000, '9'), 4), 0);
     EXPECT_EQ(v.value, INT32_MAX);
@@ -182,7 +191,8 @@ TEST(MeasureValue, HugeTextSaturatesInsteadOfWrapping) {
     EXPECT_EQ(v.value, 0);
 }
 
-TEST(MeasureValue, QuantizeAndRoundToMultiple) {
+TEST(MeasureValue, QuantizeAndRoundToMultiple)
+{
     MeasureValue v;
     v.SetFromInt(1441, 0);  // 1.0007 in
     EXPECT_EQ(v.QuantizeToDigits(2, 1), 100);
@@ -191,9 +201,13 @@ TEST(MeasureValue, QuantizeAndRoundToMultiple) {
     EXPECT_EQ(n.QuantizeToDigits(0, 7), 30) << "number units show at least unit - 5 decimals";
     EXPECT_EQ(n.value, 3000);
 
-    struct Case { std::int32_t value; int direction; std::int32_t result; };
+    struct Case {
+        std::int32_t value;
+        int direction;
+        std::int32_t result;
+    };
     const Case cases[] = {
-        {3000, 1, 5000}, {3000, -1, 2500}, {3000, 0, 2500}, {3750, 0, 5000},
+        {3000, 1, 5000},   {3000, -1, 2500},   {3000, 0, 2500},   {3750, 0, 5000},
         {-3000, 1, -2500}, {-3000, -1, -5000}, {-3750, 0, -5000}, {5000, 1, 5000},
     };
     const MeasureValue step(2500, true);
@@ -207,7 +221,8 @@ TEST(MeasureValue, QuantizeAndRoundToMultiple) {
     EXPECT_EQ(length.value, 3000) << "a step of another kind changes nothing";
 }
 
-TEST(MeasureValue, UnitsOutsideTheTableCountAsTwips) {
+TEST(MeasureValue, UnitsOutsideTheTableCountAsTwips)
+{
     MeasureValue v;
     v.SetFromInt(3, 42);
     EXPECT_EQ(v.value, 768);

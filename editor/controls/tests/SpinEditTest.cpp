@@ -50,8 +50,13 @@ protected:
     CSpinEdit* spin_ = nullptr;
 };
 
-TEST_F(SpinEditTest, ShowsValuesInTheirUnit) {
-    struct Case { int unit; int value; const char* shown; };
+TEST_F(SpinEditTest, ShowsValuesInTheirUnit)
+{
+    struct Case {
+        int unit;
+        int value;
+        const char* shown;
+    };
     const Case cases[] = {
         {2, 1440, "2.54"}, {4, 1440, "72"}, {1, 1440, "1.00"}, {3, 1440, "6.00"}, {0, 1440, "1440"},
     };
@@ -71,10 +76,15 @@ TEST_F(SpinEditTest, ShowsValuesInTheirUnit) {
     EXPECT_EQ(n, 5);
 }
 
-TEST_F(SpinEditTest, StepsSnapToMultiplesOfTheStep) {
+TEST_F(SpinEditTest, StepsSnapToMultiplesOfTheStep)
+{
     spin_->SetRange(0, 1000, 30, false, 2, 7);
     spin_->ApplyUnit(7, 2, 25);
-    struct Case { int from; bool down; const char* shown; };
+    struct Case {
+        int from;
+        bool down;
+        const char* shown;
+    };
     const Case cases[] = {
         {30, false, "0.50"}, {30, true, "0.25"}, {50, false, "0.75"}, {50, true, "0.25"}, {0, false, "0.25"},
     };
@@ -90,7 +100,8 @@ TEST_F(SpinEditTest, StepsSnapToMultiplesOfTheStep) {
     EXPECT_EQ(Shown(), "11") << "10.2pt would still show 10";
 }
 
-TEST_F(SpinEditTest, KeysStepAndStopAtTheLimits) {
+TEST_F(SpinEditTest, KeysStepAndStopAtTheLimits)
+{
     spin_->SetRange(0, 3, 1, false, 0, 5);
     Key(Qt::Key_Up);
     EXPECT_EQ(Shown(), "2");
@@ -119,17 +130,16 @@ TEST_F(SpinEditTest, KeysStepAndStopAtTheLimits) {
     EXPECT_EQ(Shown(), "3");
 }
 
-TEST_F(SpinEditTest, ArrowsStepByMouse) {
+TEST_F(SpinEditTest, ArrowsStepByMouse)
+{
     spin_->SetRange(0, 10, 4, false, 0, 5);
     CMicroCtl& arrows = spin_->Arrows();
     arrows.resize(16, 21);
     const QPoint upper = arrows.UpperRect().center(), lower = arrows.LowerRect().center();
     auto click = [&](QPoint at) {
-        QMouseEvent press(QEvent::MouseButtonPress, at, arrows.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, arrows.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&arrows, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, arrows.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, arrows.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&arrows, &release);
     };
     click(upper);
@@ -148,11 +158,11 @@ struct BadInputCase {
 };
 
 // Bad input is reported at the field, keeps the typed text and the value.
-TEST_F(SpinEditTest, BadInputNamesTheFieldAndKeepsTheValue) {
+TEST_F(SpinEditTest, BadInputNamesTheFieldAndKeepsTheValue)
+{
     controls_test::AlertRecorder alerts;
     const BadInputCase cases[] = {
-        {"12x", 5147},  {"50", 5149},  {"-3", 5149 /* a sign is not allowed here */},
-        {"2.5", 5148}, {QString(10000, '7'), 5149},
+        {"12x", 5147}, {"50", 5149}, {"-3", 5149 /* a sign is not allowed here */}, {"2.5", 5148}, {QString(10000, '7'), 5149},
     };
     for (const BadInputCase& c : cases) {
         spin_->SetRange(1, 20, 7, false, 0, 5);
@@ -182,7 +192,8 @@ TEST_F(SpinEditTest, BadInputNamesTheFieldAndKeepsTheValue) {
     EXPECT_TRUE(spin_->ErrorFlags() & MeasureFlags::kAboveMax);
 }
 
-TEST_F(SpinEditTest, ExcessTooSmallToShowIsTolerated) {
+TEST_F(SpinEditTest, ExcessTooSmallToShowIsTolerated)
+{
     spin_->SetRange(0, 100, 0, false, 2, 7);  // 0 to 1.00
     Type("1.001");
     int n = 0;

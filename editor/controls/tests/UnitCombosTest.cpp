@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(UnitCombos, LabelComboChoosesLengthUnitsByName) {
+TEST(UnitCombos, LabelComboChoosesLengthUnitsByName)
+{
     controls_test::Qt();
     CLabelCombo combo;
     combo.FillAndSelectUnit(2);
@@ -29,14 +30,18 @@ TEST(UnitCombos, LabelComboChoosesLengthUnitsByName) {
     }
 }
 
-TEST(UnitCombos, PercentComboLimitsAndTypedValues) {
+TEST(UnitCombos, PercentComboLimitsAndTypedValues)
+{
     controls_test::Qt();
     CPercentCombo combo;
     combo.Init(100);
     const int presets = combo.count();
     ASSERT_GT(presets, 0);
     EXPECT_EQ(combo.currentText().toStdString(), "100%");
-    struct Case { const char* text; int value; };
+    struct Case {
+        const char* text;
+        int value;
+    };
     for (const Case& c : {Case{"1000", 400}, Case{"20", 50}, Case{"abc", 100}, Case{"", 100}, Case{"  75%", 75}}) {
         combo.setEditText(c.text);
         EXPECT_EQ(combo.GetValue(), c.value) << c.text;
@@ -55,7 +60,8 @@ TEST(UnitCombos, PercentComboLimitsAndTypedValues) {
     EXPECT_EQ(combo.currentText().toStdString(), "100%");
 }
 
-TEST(UnitCombos, TabEditTypesATabOnlyWithCtrl) {
+TEST(UnitCombos, TabEditTypesATabOnlyWithCtrl)
+{
     controls_test::Qt();
     CTabEdit edit;
     EXPECT_TRUE(edit.tabChangesFocus());

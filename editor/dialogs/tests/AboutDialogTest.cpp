@@ -15,7 +15,8 @@
 
 namespace {
 
-TEST(AboutDialog, ShowsTheProductAndTheVersionInsideTheWindow) {
+TEST(AboutDialog, ShowsTheProductAndTheVersionInsideTheWindow)
+{
     dialogs_test::Qt();
     std::unique_ptr<lwp::ResModule> module = lwp::LoadResourceModule("lwz550ENU");
     ASSERT_NE(module, nullptr);
@@ -34,8 +35,8 @@ TEST(AboutDialog, ShowsTheProductAndTheVersionInsideTheWindow) {
             if (auto* label = qobject_cast<QLabel*>(child)) {
                 EXPECT_FALSE(label->text().contains('&'));
                 // Every word of the text shows inside its field.
-                const QRect need = label->fontMetrics().boundingRect(
-                    QRect(0, 0, label->width(), 10000), label->wordWrap() ? int(Qt::TextWordWrap) : 0, label->text());
+                const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                                     label->wordWrap() ? int(Qt::TextWordWrap) : 0, label->text());
                 EXPECT_LE(need.width(), label->width()) << label->text().toStdString();
                 EXPECT_LE(need.height(), label->height()) << label->text().toStdString();
             }

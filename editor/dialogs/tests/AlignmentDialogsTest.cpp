@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(MatrixAlignmentDialog, AFenceCentresBothAlignmentsWhateverWasChosen) {
+TEST(MatrixAlignmentDialog, AFenceCentresBothAlignmentsWhateverWasChosen)
+{
     dialogs_test::Qt();
     struct Case {
         int column, baseline, fence;  // chosen, in that order
@@ -32,7 +33,8 @@ TEST(MatrixAlignmentDialog, AFenceCentresBothAlignmentsWhateverWasChosen) {
     }
 }
 
-TEST(MatrixAlignmentDialog, SomeColumnsOfferOnlyTheirAlignment) {
+TEST(MatrixAlignmentDialog, SomeColumnsOfferOnlyTheirAlignment)
+{
     dialogs_test::Qt();
     CAlignmentDlg dialog(nullptr, false, 2, 0, 5);
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Column Alignment");
@@ -51,7 +53,8 @@ TEST(MatrixAlignmentDialog, SomeColumnsOfferOnlyTheirAlignment) {
     EXPECT_EQ(unset.Baseline(), -1);
 }
 
-TEST(FunctionDefaultsDialog, OffersAndReturnsThePlacementAndTheRememberSwitch) {
+TEST(FunctionDefaultsDialog, OffersAndReturnsThePlacementAndTheRememberSwitch)
+{
     dialogs_test::Qt();
     CFunctionDefaultsDlg dialog(nullptr, 2, true);
     EXPECT_TRUE(dialog.Radio(CFunctionDefaultsDlg::kFirstPlacement + 2)->isChecked());

@@ -33,7 +33,8 @@ void Type(CSpinEdit& field, const char* text)
     field.setModified(true);
 }
 
-TEST(BreakDialog, OpensOnTheKindAndWidthItEdits) {
+TEST(BreakDialog, OpensOnTheKindAndWidthItEdits)
+{
     dialogs_test::Qt();
     SpaceSpec spec = Spec(39, "1.5cm");
     CSpaceDlg dialog(nullptr, spec, true);
@@ -42,8 +43,7 @@ TEST(BreakDialog, OpensOnTheKindAndWidthItEdits) {
     EXPECT_TRUE(dialog.Radio(CSpaceDlg::kCustomRadio)->isChecked());
     EXPECT_EQ(dialog.UnitCombo().GetUnit(), 2);
     EXPECT_EQ(dialog.WidthField().text().toStdString(), "1.50");
-    for (QLabel* label : dialog.findChildren<QLabel*>())
-        EXPECT_FALSE(label->text().contains("&&")) << label->text().toStdString();
+    for (QLabel* label : dialog.findChildren<QLabel*>()) EXPECT_FALSE(label->text().contains("&&")) << label->text().toStdString();
 
     SpaceSpec plain = Spec(40);
     CSpaceDlg inserting(nullptr, plain, false);
@@ -55,7 +55,8 @@ TEST(BreakDialog, OpensOnTheKindAndWidthItEdits) {
     EXPECT_TRUE(fallback.Radio(6078)->isChecked()) << "an unknown kind is offered as the first";
 }
 
-TEST(BreakDialog, KindRadiosSetTheKindAndExpandForExtraSpace) {
+TEST(BreakDialog, KindRadiosSetTheKindAndExpandForExtraSpace)
+{
     dialogs_test::Qt();
     const int kinds[] = {36, 12, 35, 41, 40, 38, 39};
     for (unsigned i = 0; i < 7; ++i) {
@@ -82,7 +83,8 @@ TEST(BreakDialog, KindRadiosSetTheKindAndExpandForExtraSpace) {
     EXPECT_FALSE(dialog.IsExpanded());
 }
 
-TEST(BreakDialog, SwitchingTheUnitShowsTheSameWidth) {
+TEST(BreakDialog, SwitchingTheUnitShowsTheSameWidth)
+{
     dialogs_test::Qt();
     SpaceSpec spec = Spec(39, "1in");
     CSpaceDlg dialog(nullptr, spec, true);
@@ -94,9 +96,13 @@ TEST(BreakDialog, SwitchingTheUnitShowsTheSameWidth) {
 }
 
 // Bad input keeps the dialog open and the record as it was.
-TEST(BreakDialog, BadWidthKeepsTheDialogOpen) {
+TEST(BreakDialog, BadWidthKeepsTheDialogOpen)
+{
     dialogs_test::Qt();
-    struct Case { std::string typed; unsigned alert; };
+    struct Case {
+        std::string typed;
+        unsigned alert;
+    };
     const Case cases[] = {{"30", 5150}, {"30in", 5147}, {"-40", 5150}, {std::string(10000, '4'), 5150}, {"1,5", 5147}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.substr(0, 12));
@@ -116,11 +122,17 @@ TEST(BreakDialog, BadWidthKeepsTheDialogOpen) {
     }
 }
 
-TEST(BreakDialog, RemembersTheBreakAsACommaList) {
-    struct Case { const char* stored; int type; const char* width; int option; };
+TEST(BreakDialog, RemembersTheBreakAsACommaList)
+{
+    struct Case {
+        const char* stored;
+        int type;
+        const char* width;
+        int option;
+    };
     const Case loads[] = {
-        {"", 36, "", 0}, {"-1", 36, "", 0}, {"40,2cm,0,0,1", 40, "", 0},
-        {"39,2cm,0,0,1", 39, "2cm", 1}, {"39,1in,0,1,-1", 39, "1in", 0}, {"39", 39, "", 0},
+        {"", 36, "", 0},   {"-1", 36, "", 0}, {"40,2cm,0,0,1", 40, "", 0}, {"39,2cm,0,0,1", 39, "2cm", 1}, {"39,1in,0,1,-1", 39, "1in", 0},
+        {"39", 39, "", 0},
     };
     for (const Case& c : loads) {
         SpaceSpec spec;

@@ -18,21 +18,25 @@ namespace {
 
 using dialogs_test::Click;
 
-TEST(ChoiceDialogs, EveryCellHasItsPicture) {
+TEST(ChoiceDialogs, EveryCellHasItsPicture)
+{
     dialogs_test::Qt();
-    for (unsigned id = 10600; id < 10614; ++id)
-        EXPECT_FALSE(afx::LoadBitmapResource(GetAppResourceHandle(), id).isNull()) << id;
-    for (unsigned id = 10650; id < 10668; ++id)
-        EXPECT_FALSE(afx::LoadBitmapResource(GetAppResourceHandle(), id).isNull()) << id;
+    for (unsigned id = 10600; id < 10614; ++id) EXPECT_FALSE(afx::LoadBitmapResource(GetAppResourceHandle(), id).isNull()) << id;
+    for (unsigned id = 10650; id < 10668; ++id) EXPECT_FALSE(afx::LoadBitmapResource(GetAppResourceHandle(), id).isNull()) << id;
 }
 
 // The two palettes hold one accent between them; clicking the chosen
 // accent again leaves none; a double click chooses and confirms.
-TEST(ChoiceDialogs, TheAccentDialogKeepsOneAccentOfItsTwoPalettes) {
+TEST(ChoiceDialogs, TheAccentDialogKeepsOneAccentOfItsTwoPalettes)
+{
     dialogs_test::Qt();
-    struct Case { bool negated; int accent; bool upperChosen, lowerChosen; };
-    for (const Case& c : {Case{false, 3, true, false}, Case{true, 15, false, true}, Case{false, -1, false, false},
-                          Case{false, 40, false, false}}) {
+    struct Case {
+        bool negated;
+        int accent;
+        bool upperChosen, lowerChosen;
+    };
+    for (const Case& c :
+         {Case{false, 3, true, false}, Case{true, 15, false, true}, Case{false, -1, false, false}, Case{false, 40, false, false}}) {
         CAccentDlg dialog(nullptr, c.negated, c.accent);
         EXPECT_EQ(dialog.Accent(), c.accent < 18 ? c.accent : -1) << c.accent;
         EXPECT_EQ(dialog.NegationBox()->isChecked(), c.negated);
@@ -58,11 +62,17 @@ TEST(ChoiceDialogs, TheAccentDialogKeepsOneAccentOfItsTwoPalettes) {
     EXPECT_EQ(dialog.Accent(), 14);
 }
 
-TEST(ChoiceDialogs, TheBitmapChoiceGivesTheChosenCellOnOk) {
+TEST(ChoiceDialogs, TheBitmapChoiceGivesTheChosenCellOnOk)
+{
     dialogs_test::Qt();
-    struct Case { bool edit; int chosen; const char* title; int shown; };
-    for (const Case& c : {Case{false, 5, "Insert Decoration", 5}, Case{true, 13, "Decoration Properties", 13},
-                          Case{false, 99, "Insert Decoration", 0}}) {
+    struct Case {
+        bool edit;
+        int chosen;
+        const char* title;
+        int shown;
+    };
+    for (const Case& c :
+         {Case{false, 5, "Insert Decoration", 5}, Case{true, 13, "Decoration Properties", 13}, Case{false, 99, "Insert Decoration", 0}}) {
         CBitmapChoiceDlg dialog(nullptr, c.edit, c.chosen);
         EXPECT_EQ(dialog.windowTitle().toStdString(), c.title);
         int cell = -1;
@@ -81,7 +91,8 @@ TEST(ChoiceDialogs, TheBitmapChoiceGivesTheChosenCellOnOk) {
 }
 
 // The launch window shows the launch file's two lines in its two texts.
-TEST(LaunchMessage, ShowsTheTwoLinesOfTheLaunchFile) {
+TEST(LaunchMessage, ShowsTheTwoLinesOfTheLaunchFile)
+{
     dialogs_test::Qt();
     CLaunchMessageDlg dialog;
     EXPECT_FALSE(dialog.Created());
@@ -100,7 +111,8 @@ TEST(LaunchMessage, ShowsTheTwoLinesOfTheLaunchFile) {
 // The radio choices: the answer set before the run shows, OK takes the
 // radio chosen, Cancel keeps the answer; an answer outside the group
 // checks no radio.
-TEST(ChoiceDialogs, TheRadioChoicesAnswerTheRadioChosenOnOk) {
+TEST(ChoiceDialogs, TheRadioChoicesAnswerTheRadioChosenOnOk)
+{
     dialogs_test::Qt();
     CChoiceDlg readOnly(nullptr);
     EXPECT_EQ(readOnly.windowTitle().toStdString(), "Saving a Read-only File");
@@ -116,25 +128,36 @@ TEST(ChoiceDialogs, TheRadioChoicesAnswerTheRadioChosenOnOk) {
     EXPECT_EQ(unset.Answer(), -1);
     EXPECT_FALSE(unset.Radio(0)->isChecked());
     EXPECT_FALSE(unset.Radio(1)->isChecked());
-    struct Case { int set; int click; bool ok; int answer; };
+    struct Case {
+        int set;
+        int click;
+        bool ok;
+        int answer;
+    };
     for (const Case& c : {Case{0, 1, true, 1}, Case{1, 0, true, 0}, Case{1, 0, false, 1}, Case{0, -1, true, 0}}) {
         SCOPED_TRACE(c.set * 10 + c.click);
         CTwoChoiceDlg dialog(nullptr);
         dialog.SetAnswer(c.set);
         EXPECT_TRUE(dialog.Radio(c.set)->isChecked());
         if (c.click >= 0) dialog.Radio(c.click)->click();
-        if (c.ok) dialog.accept(); else dialog.reject();
+        if (c.ok) dialog.accept();
+        else dialog.reject();
         EXPECT_EQ(dialog.Answer(), c.answer);
     }
 }
 
 // The save prompt names the document followed by " ?" and ends with Yes
 // (6, the box's state taken), No (7) or Cancel (2).
-TEST(ChoiceDialogs, TheSavePromptEndsWithYesNoOrCancel) {
+TEST(ChoiceDialogs, TheSavePromptEndsWithYesNoOrCancel)
+{
     dialogs_test::Qt();
-    struct Case { const char* button; bool tick; int result; bool checked; };
-    for (const Case& c : {Case{"6", true, 6, true}, Case{"6", false, 6, false}, Case{"7", true, 7, false},
-                          Case{"2", true, 2, false}}) {
+    struct Case {
+        const char* button;
+        bool tick;
+        int result;
+        bool checked;
+    };
+    for (const Case& c : {Case{"6", true, 6, true}, Case{"6", false, 6, false}, Case{"7", true, 7, false}, Case{"2", true, 2, false}}) {
         SCOPED_TRACE(std::string(c.button) + (c.tick ? " ticked" : ""));
         CSavePromptDlg prompt(nullptr, "/home/ann/notes.tex", false);
         EXPECT_EQ(prompt.NameText().toStdString(), "/home/ann/notes.tex ?");

@@ -45,10 +45,10 @@ TEST(DialogPainter, ViewAttributesRewriteOnlyThePlaceholders)
         std::uint32_t style;
         const char* className;
     } cases[] = {
-        {0, 0x50810080, ""},                                     // 6218: not a placeholder
+        {0, 0x50810080, ""},  // 6218: not a placeholder
         {1, (0x50B10080 & 0x00310000) | 0x50800000, "LumenwriteView"},  // 6219
         {2, (0x00010000 & 0x00310000) | 0x50800000, "LumenwriteView"},  // 6229: a class of its own replaced
-        {3, 0x50A10003, ""},                                     // 6230
+        {3, 0x50A10003, ""},  // 6230
         {4, 0x50010001, ""},
     };
     for (const Case& c : cases) {

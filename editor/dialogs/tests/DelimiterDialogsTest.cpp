@@ -13,22 +13,29 @@ namespace {
 
 using dialogs_test::Click;
 
-TEST(DelimiterDialogs, EveryDelimiterHasItsPicture) {
+TEST(DelimiterDialogs, EveryDelimiterHasItsPicture)
+{
     dialogs_test::Qt();
     for (int i = 0; i < 23; ++i) EXPECT_FALSE(DelimiterBitmap(i).isNull()) << i;
     // The right palette shows partners: symmetric ones stand for themselves.
-    struct Case { int cell, delimiter; };
+    struct Case {
+        int cell, delimiter;
+    };
     for (const Case& c : {Case{0, 22}, Case{5, 17}, Case{6, 6}, Case{16, 16}, Case{17, 5}, Case{22, 0}})
         EXPECT_EQ(RightCellDelimiter(c.cell), c.delimiter) << c.cell;
 }
 
-TEST(DelimiterDialogs, ChoosingAnOpeningDelimiterChoosesItsPartner) {
+TEST(DelimiterDialogs, ChoosingAnOpeningDelimiterChoosesItsPartner)
+{
     dialogs_test::Qt();
     CBracketsDlg dialog(nullptr, false, 3, 3);
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Insert Brackets");
     EXPECT_EQ(dialog.LeftPalette().Selected(), 3);
     EXPECT_EQ(dialog.RightPalette().Selected(), 3);
-    struct Case { int left; int rightCell; };
+    struct Case {
+        int left;
+        int rightCell;
+    };
     for (const Case& c : {Case{0, 0}, Case{8, 8}, Case{21, 21}}) {
         Click(dialog.LeftPalette(), c.left);
         EXPECT_EQ(dialog.LeftIndex(), c.left);
@@ -48,7 +55,8 @@ TEST(DelimiterDialogs, ChoosingAnOpeningDelimiterChoosesItsPartner) {
     EXPECT_EQ(editing.RightCell(), 4);
 }
 
-TEST(DelimiterDialogs, FractionRuleSizeAndDelimiters) {
+TEST(DelimiterDialogs, FractionRuleSizeAndDelimiters)
+{
     dialogs_test::Qt();
     CGenFractionDlg dialog(nullptr, false, 1, 0, false, 0, 0);
     EXPECT_TRUE(dialog.Radio(6079)->isChecked());

@@ -14,7 +14,8 @@
 
 namespace dialogs_test {
 
-inline QApplication& Qt() {
+inline QApplication& Qt()
+{
     static int argc = 1;
     static char name[] = "dialogs_tests";
     static char* argv[] = {name, nullptr};
@@ -26,8 +27,8 @@ inline QApplication& Qt() {
 inline void Click(CBitmapGrid& grid, int cell, bool twice = false)
 {
     const QPoint at = grid.CellRect(cell).center();
-    QMouseEvent press(twice ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, grid.mapToGlobal(at),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(twice ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, grid.mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&grid, &press);
 }
 

@@ -30,7 +30,8 @@ class AlertLog : public AppAlertSink {
 public:
     AlertLog() { previous_ = SetAppAlertSink(this); }
     ~AlertLog() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override {
+    int ShowAlert(int, unsigned id, const TextString&) override
+    {
         ids.push_back(id);
         return 0;
     }
@@ -41,17 +42,19 @@ private:
     AppAlertSink* previous_ = nullptr;
 };
 
-void SetText(DocumentProperties& properties, int slot, const std::string& text) {
+void SetText(DocumentProperties& properties, int slot, const std::string& text)
+{
     properties.SetSlot(slot, text.data(), static_cast<int>(text.size()), DocumentProperties::kKindText, true);
 }
 
-std::string Text(const DocumentProperties& properties, int slot) {
+std::string Text(const DocumentProperties& properties, int slot)
+{
     TextString text;
     return properties.GetSlotString(slot, text) ? std::string(text.c_str()) : std::string("<none>");
 }
 
-template <typename T>
-T* Item(CLWZPropertySheet& sheet, int page, unsigned id) {
+template <typename T> T* Item(CLWZPropertySheet& sheet, int page, unsigned id)
+{
     return qobject_cast<T*>(afx::GetDlgItem(sheet.Page(page), id));
 }
 
@@ -59,7 +62,8 @@ class DocInfo : public ::testing::Test {
 protected:
     enum Page { kSummary, kDescription, kPrint, kLinks, kOptions };
 
-    void SetUp() override {
+    void SetUp() override
+    {
         dialogs_test::Qt();
         module_ = lwp::LoadResourceModule("lwz550ENU");
         ASSERT_NE(module_, nullptr);
@@ -86,7 +90,8 @@ protected:
     AlertLog alerts_;
 };
 
-TEST_F(DocInfo, TheSummaryShowsTheDocumentAndOkStoresTheTitle) {
+TEST_F(DocInfo, TheSummaryShowsTheDocumentAndOkStoresTheTitle)
+{
     CDocInfoDlg sheet(nullptr, context_);
     ASSERT_EQ(sheet.PageCount(), 5);
     for (int i = 0; i < sheet.PageCount(); ++i) EXPECT_FALSE(sheet.Tabs()->tabText(i).isEmpty()) << i;
@@ -108,7 +113,8 @@ TEST_F(DocInfo, TheSummaryShowsTheDocumentAndOkStoresTheTitle) {
     EXPECT_EQ(Text(properties_, 9), "What it is about");
 }
 
-TEST_F(DocInfo, CancelAndRefusedInputChangeNothing) {
+TEST_F(DocInfo, CancelAndRefusedInputChangeNothing)
+{
     {
         CDocInfoDlg sheet(nullptr, context_);
         sheet.ChooseStartPage();
@@ -150,7 +156,8 @@ TEST_F(DocInfo, CancelAndRefusedInputChangeNothing) {
 
 // The print magnification is a percentage combo: it shows the stored
 // value, refuses one outside 50 to 400 at the field, and OK stores it.
-TEST_F(DocInfo, ThePrintMagnificationIsAPercentageFrom50To400) {
+TEST_F(DocInfo, ThePrintMagnificationIsAPercentageFrom50To400)
+{
     const auto stored = [this] {
         const void* data = nullptr;
         int value = 0;
@@ -176,13 +183,12 @@ TEST_F(DocInfo, ThePrintMagnificationIsAPercentageFrom50To400) {
         sheet.OnOK();
         EXPECT_EQ(alerts_.ids, c.refused ? std::vector<unsigned>{5150} : std::vector<unsigned>{});
         EXPECT_EQ(stored(), c.refused ? 150 : 250);
-        if (c.refused) {
-            EXPECT_EQ(sheet.result(), -1) << "the sheet stays open";
-        }
+        if (c.refused) { EXPECT_EQ(sheet.result(), -1) << "the sheet stays open"; }
     }
 }
 
-TEST_F(DocInfo, AnUntitledDocumentShowsNoFileAndKeepsItsTitleEditShut) {
+TEST_F(DocInfo, AnUntitledDocumentShowsNoFileAndKeepsItsTitleEditShut)
+{
     context_.path.clear();
     CDocInfoDlg sheet(nullptr, context_);
     sheet.ChooseStartPage();
@@ -191,7 +197,8 @@ TEST_F(DocInfo, AnUntitledDocumentShowsNoFileAndKeepsItsTitleEditShut) {
     EXPECT_FALSE(Item<QLineEdit>(sheet, kSummary, 6044)->isEnabled());
 }
 
-TEST_F(DocInfo, TheLinksPageListsEveryRelationAndStoresTheAddresses) {
+TEST_F(DocInfo, TheLinksPageListsEveryRelationAndStoresTheAddresses)
+{
     CDocInfoDlg sheet(nullptr, context_);
     sheet.ChooseStartPage();
     ASSERT_TRUE(sheet.SetActivePage(kLinks));
@@ -233,7 +240,8 @@ TEST_F(DocInfo, TheLinksPageListsEveryRelationAndStoresTheAddresses) {
     EXPECT_EQ(links->Next(), nullptr);
 }
 
-TEST_F(DocInfo, TheOptionsPageSetsTheStyleBitsAndTheGraphicsFlag) {
+TEST_F(DocInfo, TheOptionsPageSetsTheStyleBitsAndTheGraphicsFlag)
+{
     context_.hasView = true;
     context_.viewFlags = 0x15;
     context_.zoom = 150;
@@ -263,14 +271,18 @@ TEST_F(DocInfo, TheOptionsPageSetsTheStyleBitsAndTheGraphicsFlag) {
     EXPECT_EQ(value, -1);
 }
 
-TEST(PrintOptions, ChoicesAndValueRoundTrip) {
+TEST(PrintOptions, ChoicesAndValueRoundTrip)
+{
     const struct {
         std::uint32_t value;
         bool useView;
         bool firstShown;
         bool zoom;
-    } cases[] = {{0x40, false, true, false},  {0x41, false, false, false}, {0x40 | 0x80 | 0x800, false, true, false},
-                 {0x20, true, false, false},  {0x40 | 0x2000, false, true, true}};
+    } cases[] = {{0x40, false, true, false},
+                 {0x41, false, false, false},
+                 {0x40 | 0x80 | 0x800, false, true, false},
+                 {0x20, true, false, false},
+                 {0x40 | 0x2000, false, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         // The view's flags stand for bits 0-4 of a value that follows the view.

@@ -15,15 +15,14 @@ namespace {
 
 using dialogs_test::Qt;
 
-TEST(FieldDialog, EachFieldShowsItsValueAndGivesBackTheEditedOne) {
+TEST(FieldDialog, EachFieldShowsItsValueAndGivesBackTheEditedOne)
+{
     Qt();
     std::vector<DialogField> fields(4);
-    fields[0].kind = DialogField::kNumber, fields[0].label = "Rows", fields[0].number = 3, fields[0].low = 1,
-    fields[0].high = 10;
+    fields[0].kind = DialogField::kNumber, fields[0].label = "Rows", fields[0].number = 3, fields[0].low = 1, fields[0].high = 10;
     fields[1].kind = DialogField::kText, fields[1].label = "Name", fields[1].text = "first";
     fields[2].kind = DialogField::kFlag, fields[2].label = "Exclude", fields[2].number = 0;
-    fields[3].kind = DialogField::kChoice, fields[3].label = "Kind", fields[3].choices = {"a", "b", "c"},
-    fields[3].number = 1;
+    fields[3].kind = DialogField::kChoice, fields[3].label = "Kind", fields[3].choices = {"a", "b", "c"}, fields[3].number = 1;
     FieldDialog dialog(nullptr, "Form", fields);
     auto* spin = dialog.findChild<QSpinBox*>();
     auto* line = dialog.findChild<QLineEdit*>();

@@ -19,17 +19,19 @@ namespace {
 
 using Alerts = dialogs_test::RecordedAlerts;
 
-TEST(FormFieldDialog, FieldTextHasNoneOfTheMarkupCharacters) {
+TEST(FormFieldDialog, FieldTextHasNoneOfTheMarkupCharacters)
+{
     struct Case {
         std::string text;
         bool good;
     };
-    const Case cases[] = {{"answer 1", true}, {"a\"b", false}, {"a{b", false}, {"a}b", false}, {"50%", false},
+    const Case cases[] = {{"answer 1", true}, {"a\"b", false}, {"a{b", false},  {"a}b", false}, {"50%", false},
                           {"#1", false},      {"a>b", false},  {"a\tb", false}, {"", true}};
     for (const Case& c : cases) EXPECT_EQ(CFormFieldDlg::IsFieldText(c.text), c.good) << c.text;
 }
 
-TEST(FormFieldDialog, OkWantsANameAndAValueWhereTheTypeNeedsOne) {
+TEST(FormFieldDialog, OkWantsANameAndAValueWhereTheTypeNeedsOne)
+{
     dialogs_test::Qt();
     struct Case {
         int type;
@@ -37,9 +39,8 @@ TEST(FormFieldDialog, OkWantsANameAndAValueWhereTheTypeNeedsOne) {
         const char* value;
         bool enabled;
     };
-    const Case cases[] = {{0, "q1", "yes", true}, {0, "q1", "", false}, {0, "", "yes", false}, {1, "q1", "", false},
-                          {4, "q1", "", false},   {5, "q1", "", false}, {6, "q1", "", true},   {3, "q1", "", true},
-                          {2, "q1", "", false}};
+    const Case cases[] = {{0, "q1", "yes", true}, {0, "q1", "", false}, {0, "", "yes", false}, {1, "q1", "", false}, {4, "q1", "", false},
+                          {5, "q1", "", false},   {6, "q1", "", true},  {3, "q1", "", true},   {2, "q1", "", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         CFormFieldDlg::Values values;
@@ -53,7 +54,8 @@ TEST(FormFieldDialog, OkWantsANameAndAValueWhereTheTypeNeedsOne) {
     }
 }
 
-TEST(FormFieldDialog, BadFieldsAreRefusedWithTheirMessage) {
+TEST(FormFieldDialog, BadFieldsAreRefusedWithTheirMessage)
+{
     dialogs_test::Qt();
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lw-formfield-test";
     std::filesystem::create_directories(folder);
@@ -97,7 +99,8 @@ TEST(FormFieldDialog, BadFieldsAreRefusedWithTheirMessage) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(FormFieldDialog, TheTypedTextStaysAcrossAChangeOfType) {
+TEST(FormFieldDialog, TheTypedTextStaysAcrossAChangeOfType)
+{
     dialogs_test::Qt();
     CFormFieldDlg::Values values;
     values.type = 1;

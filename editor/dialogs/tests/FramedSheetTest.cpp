@@ -23,8 +23,7 @@ class CountingPage : public CLWZPropertyPage {
 public:
     CountingPage(unsigned templateId, std::vector<std::string>& log, std::string name)
         : CLWZPropertyPage(templateId, 0), log_(log), name_(std::move(name))
-    {
-    }
+    {}
     void OnOK() override { log_.push_back(name_ + " OK"); }
     void OnCancel() override { log_.push_back(name_ + " Cancel"); }
 

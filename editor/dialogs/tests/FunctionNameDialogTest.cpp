@@ -24,25 +24,26 @@ CFunctionDlg::Setup Given(std::vector<std::string> own = {})
 {
     CFunctionDlg::Setup setup;
     setup.builtins = {{kCos, "cos"}, {kLim, "lim"}, {kLimsup, "limsup"}, {kSin, "sin"}};
-    setup.ownKinds = {{CFunctionDlg::kOwnOrdinary, "operatorname"},
-                      {CFunctionDlg::kOwnLimitLike, "operatornamewithlimits"}};
+    setup.ownKinds = {{CFunctionDlg::kOwnOrdinary, "operatorname"}, {CFunctionDlg::kOwnLimitLike, "operatornamewithlimits"}};
     setup.ownNames = std::move(own);
     return setup;
 }
 
 void TypeName(CFunctionDlg& dialog, const char* name) { dialog.NameEdit()->setText(name); }
 
-TEST(FunctionNameDialog, ANameIsOneToTwentyNineLettersAndDigits) {
+TEST(FunctionNameDialog, ANameIsOneToTwentyNineLettersAndDigits)
+{
     struct Case {
         std::string name;
         bool valid;
     };
-    const Case cases[] = {{"", false},  {"sin", true},  {"f2", true},         {std::string(29, 'a'), true},
-                          {std::string(30, 'a'), false}, {"a b", false}, {"f_1", false}, {"\xc3\xa9t", false}};
+    const Case cases[] = {{"", false},    {"sin", true},  {"f2", true},        {std::string(29, 'a'), true}, {std::string(30, 'a'), false},
+                          {"a b", false}, {"f_1", false}, {"\xc3\xa9t", false}};
     for (const Case& c : cases) EXPECT_EQ(CFunctionDlg::IsValidName(c.name), c.valid) << c.name;
 }
 
-TEST(FunctionNameDialog, OpensOnTheFunctionItEdits) {
+TEST(FunctionNameDialog, OpensOnTheFunctionItEdits)
+{
     dialogs_test::Qt();
     struct Case {
         const char* name;
@@ -78,7 +79,8 @@ TEST(FunctionNameDialog, OpensOnTheFunctionItEdits) {
     }
 }
 
-TEST(FunctionNameDialog, TheWordOfABuiltInSendsItsKindAndIsNotListed) {
+TEST(FunctionNameDialog, TheWordOfABuiltInSendsItsKindAndIsNotListed)
+{
     dialogs_test::Qt();
     CFunctionDlg dialog(nullptr, Given());
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Function Name");
@@ -93,15 +95,15 @@ TEST(FunctionNameDialog, TheWordOfABuiltInSendsItsKindAndIsNotListed) {
     EXPECT_FALSE(dialog.OwnNamesChanged());
 }
 
-TEST(FunctionNameDialog, ANewNameIsRememberedWithItsOption) {
+TEST(FunctionNameDialog, ANewNameIsRememberedWithItsOption)
+{
     dialogs_test::Qt();
     struct Case {
         bool limits;
         int kind;
         const char* entry;
     };
-    const Case cases[] = {{true, CFunctionDlg::kOwnLimitLike, "argmax,limits"},
-                          {false, CFunctionDlg::kOwnOrdinary, "argmax,nolimits"}};
+    const Case cases[] = {{true, CFunctionDlg::kOwnLimitLike, "argmax,limits"}, {false, CFunctionDlg::kOwnOrdinary, "argmax,nolimits"}};
     for (const Case& c : cases) {
         CFunctionDlg dialog(nullptr, Given());
         TypeName(dialog, "argmax");
@@ -124,7 +126,8 @@ TEST(FunctionNameDialog, ANewNameIsRememberedWithItsOption) {
     }
 }
 
-TEST(FunctionNameDialog, AddAndRemoveActAtOnceAndCancelKeepsThem) {
+TEST(FunctionNameDialog, AddAndRemoveActAtOnceAndCancelKeepsThem)
+{
     dialogs_test::Qt();
     CFunctionDlg dialog(nullptr, Given({"alpha,limits", "beta,nolimits", "gamma"}));
     const QString cancel = dialog.CancelButton()->text();
@@ -146,7 +149,8 @@ TEST(FunctionNameDialog, AddAndRemoveActAtOnceAndCancelKeepsThem) {
     EXPECT_TRUE(dialog.IsLimitLike("gamma"));
 }
 
-TEST(FunctionNameDialog, AnInvalidNameKeepsOkAddAndRemoveOff) {
+TEST(FunctionNameDialog, AnInvalidNameKeepsOkAddAndRemoveOff)
+{
     dialogs_test::Qt();
     CFunctionDlg dialog(nullptr, Given({"alpha"}));
     for (const char* name : {"", "a b", "x-y"}) {
@@ -159,7 +163,8 @@ TEST(FunctionNameDialog, AnInvalidNameKeepsOkAddAndRemoveOff) {
     }
 }
 
-TEST(FunctionNameDialog, AnAutomaticSubstitutionIsAddedOnceForANewName) {
+TEST(FunctionNameDialog, AnAutomaticSubstitutionIsAddedOnceForANewName)
+{
     dialogs_test::Qt();
     std::vector<std::string> added;
     CFunctionDlg::Setup setup = Given();

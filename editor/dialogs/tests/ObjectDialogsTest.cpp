@@ -19,7 +19,8 @@ namespace {
 
 using Alerts = dialogs_test::RecordedAlerts;
 
-TEST(TexFieldDialog, AnHtmlFieldsCodeIsShownPlainAndStoredWithReferences) {
+TEST(TexFieldDialog, AnHtmlFieldsCodeIsShownPlainAndStoredWithReferences)
+{
     dialogs_test::Qt();
     struct Case {
         const char* stored;
@@ -45,7 +46,8 @@ TEST(TexFieldDialog, AnHtmlFieldsCodeIsShownPlainAndStoredWithReferences) {
     }
 }
 
-TEST(TexFieldDialog, TheLabelShowsWithItsBoxAndOkWantsSomeCode) {
+TEST(TexFieldDialog, TheLabelShowsWithItsBoxAndOkWantsSomeCode)
+{
     dialogs_test::Qt();
     CTexButtonDlg dialog(nullptr, false, false, false, "", "");
     dialog.show();
@@ -67,7 +69,8 @@ TEST(TexFieldDialog, TheLabelShowsWithItsBoxAndOkWantsSomeCode) {
     EXPECT_EQ(dialog.Code(), "\\vfill");
 }
 
-TEST(InsertMatrixDialog, AFenceCentresBothAlignmentsAndTheFieldsKeepTheirRange) {
+TEST(InsertMatrixDialog, AFenceCentresBothAlignmentsAndTheFieldsKeepTheirRange)
+{
     dialogs_test::Qt();
     CInsertMatrixDlg dialog(nullptr, 3, 4, 0, 2, 0, 10, 10);
     EXPECT_TRUE(dialog.Radio(CInsertMatrixDlg::kFirstColumnAlign)->isEnabled());
@@ -88,17 +91,24 @@ TEST(InsertMatrixDialog, AFenceCentresBothAlignmentsAndTheFieldsKeepTheirRange) 
 }
 
 
-TEST(ReferenceDialog, EachKindOpensAtItsPlaceAndComesBackAsItsCode) {
+TEST(ReferenceDialog, EachKindOpensAtItsPlaceAndComesBackAsItsCode)
+{
     dialogs_test::Qt();
     struct Case {
         bool wide;
         int code, position, sent;  // the button's code, where it opens, what OK sends
     };
     const Case cases[] = {
-        {false, 5, 0, 5}, {false, 4, 1, 4},
+        {false, 5, 0, 5},
+        {false, 4, 1, 4},
         // A code the narrow form does not offer counts as the first kind.
-        {false, 22, 0, 5}, {true, 5, 0, 5}, {true, 4, 1, 4}, {true, 21, 2, 21},
-        {true, 22, 3, 22}, {true, 23, 4, 23}, {true, 99, 0, 5},
+        {false, 22, 0, 5},
+        {true, 5, 0, 5},
+        {true, 4, 1, 4},
+        {true, 21, 2, 21},
+        {true, 22, 3, 22},
+        {true, 23, 4, 23},
+        {true, 99, 0, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + (c.wide ? " wide" : " narrow"));
@@ -114,7 +124,8 @@ TEST(ReferenceDialog, EachKindOpensAtItsPlaceAndComesBackAsItsCode) {
     }
 }
 
-TEST(ReferenceDialog, ANameMustBePlainAndGoesAsTyped) {
+TEST(ReferenceDialog, ANameMustBePlainAndGoesAsTyped)
+{
     dialogs_test::Qt();
     CTexButtonRefDlg dialog(nullptr, false, false, 5, "", {"eq1", "fig2"});
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Insert Reference");

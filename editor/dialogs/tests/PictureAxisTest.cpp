@@ -21,7 +21,8 @@ PictureAxis Inch()
     return axis;
 }
 
-TEST(PictureAxis, ScaleIsLimitedByTheFrameAndRewritten) {
+TEST(PictureAxis, ScaleIsLimitedByTheFrameAndRewritten)
+{
     struct Case {
         std::int32_t ratio;
         std::uint16_t result;
@@ -43,7 +44,8 @@ TEST(PictureAxis, ScaleIsLimitedByTheFrameAndRewritten) {
     }
 }
 
-TEST(PictureAxis, VisibleLengthBelowTheMinimumIsRaisedAndRewritten) {
+TEST(PictureAxis, VisibleLengthBelowTheMinimumIsRaisedAndRewritten)
+{
     struct Case {
         std::int32_t start, end, length;
         std::uint16_t result;
@@ -72,7 +74,8 @@ TEST(PictureAxis, VisibleLengthBelowTheMinimumIsRaisedAndRewritten) {
     }
 }
 
-TEST(PictureAxis, CroppingKeepsTheVisibleLengthWithinTheLimits) {
+TEST(PictureAxis, CroppingKeepsTheVisibleLengthWithinTheLimits)
+{
     // Cut more than the whole picture from the start: the window starts at
     // the end of the picture and is as wide as the minimum.
     PictureAxis axis = Inch();
@@ -95,7 +98,8 @@ TEST(PictureAxis, CroppingKeepsTheVisibleLengthWithinTheLimits) {
     EXPECT_EQ(axis.Visible(), 20);
 }
 
-TEST(PictureAxis, TheCropWindowKeepsItsStartEndOrCentre) {
+TEST(PictureAxis, TheCropWindowKeepsItsStartEndOrCentre)
+{
     struct Case {
         int mode;
         std::int32_t start, end;
@@ -109,7 +113,8 @@ TEST(PictureAxis, TheCropWindowKeepsItsStartEndOrCentre) {
     }
 }
 
-TEST(PictureAxis, InitNaturalScaleAndComparison) {
+TEST(PictureAxis, InitNaturalScaleAndComparison)
+{
     PictureAxis empty;
     empty.Init(0, 5000, 20, 100, 100, 0);
     EXPECT_EQ(empty.full, 5000) << "an empty window shows the whole at the maximum";
@@ -138,7 +143,8 @@ TEST(PictureAxis, InitNaturalScaleAndComparison) {
     EXPECT_EQ(big.full, 31680);
 }
 
-TEST(PictureAxis, TheAspectRatioTiesBothAxesOrNeitherChanges) {
+TEST(PictureAxis, TheAspectRatioTiesBothAxesOrNeitherChanges)
+{
     // A picture 2 inches wide and 1 inch high; its height may not pass 2
     // inches.
     PictureAxis width, height;
@@ -170,25 +176,33 @@ TEST(PictureAxis, TheAspectRatioTiesBothAxesOrNeitherChanges) {
 // Scale, crop, visible size and uncropping in every order: after each step
 // the pair (whole, visible) is within the frame's limits, up to a twip of
 // rounding, and the visible length is the window of the whole.
-TEST(PictureAxis, EveryOrderOfEditsStaysWithinTheLimits) {
+TEST(PictureAxis, EveryOrderOfEditsStaysWithinTheLimits)
+{
     struct Frame {
         std::int32_t natural, maximum, minimum;
     };
     const Frame frames[] = {{1440, 31680, 20}, {7200, 2880, 720}, {100, 400, 300}};
     using Edit = std::function<std::uint16_t(PictureAxis&)>;
     const std::vector<std::pair<std::string, Edit>> edits = {
-        {"scale 250%", [](PictureAxis& a) { std::int32_t r = 5 * kWhole / 2; return a.SetScale(r); }},
+        {"scale 250%",
+         [](PictureAxis& a) {
+             std::int32_t r = 5 * kWhole / 2;
+             return a.SetScale(r);
+         }},
         {"crop start", [](PictureAxis& a) { return a.SetCropStart(a.full / 3); }},
         {"crop end -", [](PictureAxis& a) { return a.SetCropEnd(-a.full / 4); }},
-        {"visible 1000", [](PictureAxis& a) { std::int32_t l = 1000; return a.SetVisible(l); }},
+        {"visible 1000",
+         [](PictureAxis& a) {
+             std::int32_t l = 1000;
+             return a.SetVisible(l);
+         }},
         {"natural", [](PictureAxis& a) { return a.ResetToNatural(); }},
     };
     for (const Frame& frame : frames) {
         std::array<int, 5> order = {0, 1, 2, 3, 4};
         do {
             PictureAxis axis;
-            axis.Init(frame.natural, frame.maximum, frame.minimum, 0, kWhole,
-                      std::clamp(frame.natural, frame.minimum, frame.maximum));
+            axis.Init(frame.natural, frame.maximum, frame.minimum, 0, kWhole, std::clamp(frame.natural, frame.minimum, frame.maximum));
             std::string trail = std::to_string(frame.natural);
             for (int index : order) {
                 trail += ", " + edits[static_cast<std::size_t>(index)].first;

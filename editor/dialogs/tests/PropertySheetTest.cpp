@@ -29,10 +29,11 @@ constexpr int kKey = 1245;
 // A page that writes down what the sheet asked of it.
 class LoggingPage : public CLWZPropertyPage {
 public:
-    LoggingPage(unsigned templateId, int index, std::vector<std::string>& log)
-        : CLWZPropertyPage(templateId, 0), index_(index), log_(log) {}
+    LoggingPage(unsigned templateId, int index, std::vector<std::string>& log) : CLWZPropertyPage(templateId, 0), index_(index), log_(log)
+    {}
     void OnInitDialog() override { log_.push_back("init " + std::to_string(index_)); }
-    bool OnKillActive() override {
+    bool OnKillActive() override
+    {
         log_.push_back("leave " + std::to_string(index_));
         return !refuse;
     }
@@ -47,7 +48,8 @@ private:
 
 class PropertySheet : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Qt();
         module_ = lwp::LoadResourceModule("lwz550ENU");
         ASSERT_NE(module_, nullptr);
@@ -55,11 +57,12 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (folder_.path() + "/user.reg").toUtf8().constData());
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (folder_.path() + "/machine.reg").toUtf8().constData());
-        settings_ = std::make_unique<IniDbase>(nullptr, FileSpec(), FileSpec(), FileSpec(),
-                                               TextString("Software\\Lumenwrite Sheet Test"), TextString("1.0"));
+        settings_ = std::make_unique<IniDbase>(nullptr, FileSpec(), FileSpec(), FileSpec(), TextString("Software\\Lumenwrite Sheet Test"),
+                                               TextString("1.0"));
         CLWZPropertySheet::SetSettings(settings_.get());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CLWZPropertySheet::SetSettings(nullptr);
         settings_.reset();
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (folder_.path() + "/gone/user.reg").toUtf8().constData());
@@ -67,7 +70,8 @@ protected:
         SetAppResourceHandle(nullptr);
     }
     // A sheet of count pages made from the typesetting pages' templates.
-    std::unique_ptr<CLWZPropertySheet> MakeSheet(int count, bool memory = true) {
+    std::unique_ptr<CLWZPropertySheet> MakeSheet(int count, bool memory = true)
+    {
         auto sheet = std::make_unique<CLWZPropertySheet>(1092, nullptr);
         const unsigned templates[] = {6466, 6467, 6468};
         for (int i = 0; i < count; ++i) {
@@ -78,7 +82,8 @@ protected:
         if (memory) sheet->SetPageMemory(kSection, kKey);
         return sheet;
     }
-    int Remembered() {
+    int Remembered()
+    {
         int index = -100;
         return settings_->GetInt(kSection, kKey, index, 6) ? index : -100;
     }
@@ -90,7 +95,8 @@ protected:
     std::vector<LoggingPage*> pages_;
 };
 
-TEST_F(PropertySheet, StartPageIsTheRememberedOneWhenItNamesAPage) {
+TEST_F(PropertySheet, StartPageIsTheRememberedOneWhenItNamesAPage)
+{
     const struct {
         const char* stored;  // null: nothing stored
         int pages;
@@ -110,7 +116,8 @@ TEST_F(PropertySheet, StartPageIsTheRememberedOneWhenItNamesAPage) {
     }
 }
 
-TEST_F(PropertySheet, OkGoesToTheOpenedPagesInOrderAndRemembersTheActiveOne) {
+TEST_F(PropertySheet, OkGoesToTheOpenedPagesInOrderAndRemembersTheActiveOne)
+{
     auto sheet = MakeSheet(5);
     sheet->ChooseStartPage();
     ASSERT_TRUE(sheet->SetActivePage(2));
@@ -128,7 +135,8 @@ TEST_F(PropertySheet, OkGoesToTheOpenedPagesInOrderAndRemembersTheActiveOne) {
     EXPECT_EQ(log_, (std::vector<std::string>{"init 2"}));
 }
 
-TEST_F(PropertySheet, CancelRemembersThePageAndAsksNoPageToBeLeft) {
+TEST_F(PropertySheet, CancelRemembersThePageAndAsksNoPageToBeLeft)
+{
     auto sheet = MakeSheet(3);
     sheet->ChooseStartPage();
     ASSERT_TRUE(sheet->SetActivePage(1));
@@ -140,7 +148,8 @@ TEST_F(PropertySheet, CancelRemembersThePageAndAsksNoPageToBeLeft) {
     EXPECT_EQ(Remembered(), 1);
 }
 
-TEST_F(PropertySheet, APageThatRefusesKeepsTheSheetOpenOnItAndTouchesNothing) {
+TEST_F(PropertySheet, APageThatRefusesKeepsTheSheetOpenOnItAndTouchesNothing)
+{
     auto sheet = MakeSheet(3);
     sheet->ChooseStartPage();
     pages_[0]->refuse = true;
@@ -154,7 +163,8 @@ TEST_F(PropertySheet, APageThatRefusesKeepsTheSheetOpenOnItAndTouchesNothing) {
     EXPECT_EQ(Remembered(), -100);
 }
 
-TEST_F(PropertySheet, WithoutMemoryNothingIsReadOrWritten) {
+TEST_F(PropertySheet, WithoutMemoryNothingIsReadOrWritten)
+{
     ASSERT_TRUE(settings_->WriteString(kSection, kKey, TextString("2"), 2));
     auto sheet = MakeSheet(3, false);
     sheet->ChooseStartPage();
@@ -164,7 +174,8 @@ TEST_F(PropertySheet, WithoutMemoryNothingIsReadOrWritten) {
     EXPECT_EQ(Remembered(), 2);
 }
 
-TEST_F(PropertySheet, ShowsOnlyOkAndCancelAndEveryControlInsideItsPage) {
+TEST_F(PropertySheet, ShowsOnlyOkAndCancelAndEveryControlInsideItsPage)
+{
     auto sheet = MakeSheet(3);
     sheet->ChooseStartPage();
     sheet->show();

@@ -35,7 +35,8 @@ bool Shown(QDialog& dialog, unsigned id)
 
 // ---- Horizontal spaces ----------------------------------------------------------------------
 
-TEST(HorizontalSpaceDialog, OpensOnTheRadioOfTheKindForItsMode) {
+TEST(HorizontalSpaceDialog, OpensOnTheRadioOfTheKindForItsMode)
+{
     dialogs_test::Qt();
     struct Case {
         int kind, mode;
@@ -67,7 +68,8 @@ TEST(HorizontalSpaceDialog, OpensOnTheRadioOfTheKindForItsMode) {
     }
 }
 
-TEST(HorizontalSpaceDialog, AFillIsDrawnOnlyAtFactorOne) {
+TEST(HorizontalSpaceDialog, AFillIsDrawnOnlyAtFactorOne)
+{
     dialogs_test::Qt();
     // Fill style 0, 1, 2 at factor 1.00: an empty fill, a rule, dots.
     const int kinds[] = {23, 25, 26};
@@ -100,7 +102,8 @@ TEST(HorizontalSpaceDialog, AFillIsDrawnOnlyAtFactorOne) {
     EXPECT_EQ(spec.NodeType(), 21);
 }
 
-TEST(HorizontalSpaceDialog, ACustomDimensionIsKeptWithItsUnit) {
+TEST(HorizontalSpaceDialog, ACustomDimensionIsKeptWithItsUnit)
+{
     dialogs_test::Qt();
     SpaceSpec spec;
     spec.type = 17;
@@ -116,7 +119,8 @@ TEST(HorizontalSpaceDialog, ACustomDimensionIsKeptWithItsUnit) {
     EXPECT_EQ(spec.NodeType(), 21);
 }
 
-TEST(HorizontalSpaceDialog, AutomaticContextsOfferNoStretchAndNoNothing) {
+TEST(HorizontalSpaceDialog, AutomaticContextsOfferNoStretchAndNoNothing)
+{
     dialogs_test::Qt();
     SpaceSpec spec;
     spec.type = 17;
@@ -126,15 +130,19 @@ TEST(HorizontalSpaceDialog, AutomaticContextsOfferNoStretchAndNoNothing) {
     EXPECT_TRUE(dialog.Radio(CHSpaceDlg::kDimension)->isEnabled());
 }
 
-TEST(HorizontalSpaceDialog, BadValuesKeepTheDialogOpenAndTheRecord) {
+TEST(HorizontalSpaceDialog, BadValuesKeepTheDialogOpenAndTheRecord)
+{
     dialogs_test::Qt();
     struct Case {
         bool stretch;
         const char* typed;
         const char* label;
     };
-    const Case cases[] = {{false, "23", "Dimension"}, {false, "-30", "Dimension"}, {false, "x", "Dimension"},
-                          {true, "100.01", "Fill factor"}, {true, "-1", "Fill factor"}};
+    const Case cases[] = {{false, "23", "Dimension"},
+                          {false, "-30", "Dimension"},
+                          {false, "x", "Dimension"},
+                          {true, "100.01", "Fill factor"},
+                          {true, "-1", "Fill factor"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Alerts alerts;
@@ -154,7 +162,8 @@ TEST(HorizontalSpaceDialog, BadValuesKeepTheDialogOpenAndTheRecord) {
     }
 }
 
-TEST(HorizontalSpaceDialog, TheRememberedSpaceIsACommaList) {
+TEST(HorizontalSpaceDialog, TheRememberedSpaceIsACommaList)
+{
     struct Case {
         const char* stored;
         int type;
@@ -192,7 +201,8 @@ TEST(HorizontalSpaceDialog, TheRememberedSpaceIsACommaList) {
 
 // ---- Vertical spaces ------------------------------------------------------------------------
 
-TEST(VerticalSpaceDialog, TheDefaultOfACustomAmountOpensExpandedInItsUnit) {
+TEST(VerticalSpaceDialog, TheDefaultOfACustomAmountOpensExpandedInItsUnit)
+{
     dialogs_test::Qt();
     SpaceSpec spec;
     LoadSpaceKindDefault(spec, "28,1.25cm,0,1,1", 0);
@@ -217,7 +227,8 @@ TEST(VerticalSpaceDialog, TheDefaultOfACustomAmountOpensExpandedInItsUnit) {
     EXPECT_EQ(StoreSpaceKindDefault(spec), "28,1.25cm,0,1,1");
 }
 
-TEST(VerticalSpaceDialog, EachRadioIsAKind) {
+TEST(VerticalSpaceDialog, EachRadioIsAKind)
+{
     dialogs_test::Qt();
     const int kinds[] = {31, 32, 33, 29, 30, 28};
     for (unsigned i = 0; i < 6; ++i) {
@@ -235,7 +246,8 @@ TEST(VerticalSpaceDialog, EachRadioIsAKind) {
     EXPECT_EQ(CSpaceKindDlg::RadioOfKind(12), CSpaceKindDlg::kFirstKind);
 }
 
-TEST(VerticalSpaceDialog, AnAmountOutOfRangeIsRefusedAlsoWhenHidden) {
+TEST(VerticalSpaceDialog, AnAmountOutOfRangeIsRefusedAlsoWhenHidden)
+{
     dialogs_test::Qt();
     for (bool custom : {true, false}) {
         SCOPED_TRACE(custom);
@@ -255,7 +267,8 @@ TEST(VerticalSpaceDialog, AnAmountOutOfRangeIsRefusedAlsoWhenHidden) {
     }
 }
 
-TEST(VerticalSpaceDialog, TheStoredDefaultReadsByMode) {
+TEST(VerticalSpaceDialog, TheStoredDefaultReadsByMode)
+{
     struct Case {
         const char* stored;
         int mode, type;
@@ -263,8 +276,12 @@ TEST(VerticalSpaceDialog, TheStoredDefaultReadsByMode) {
         int keep;
     };
     const Case cases[] = {
-        {"-1", 5, 29, "", 0},      {"-1", 0, 32, "", 0},          {"", 0, 0, "", 0},
-        {"33,2cm,0,1,1", 0, 33, "", 0}, {"28,2cm,-1,0,-1", 9, 28, "2cm", 0}, {"28,2cm,5,0,7", 1, 28, "2cm", 1},
+        {"-1", 5, 29, "", 0},
+        {"-1", 0, 32, "", 0},
+        {"", 0, 0, "", 0},
+        {"33,2cm,0,1,1", 0, 33, "", 0},
+        {"28,2cm,-1,0,-1", 9, 28, "2cm", 0},
+        {"28,2cm,5,0,7", 1, 28, "2cm", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " mode " + std::to_string(c.mode));
@@ -278,7 +295,8 @@ TEST(VerticalSpaceDialog, TheStoredDefaultReadsByMode) {
 
 // ---- Rules ----------------------------------------------------------------------------------
 
-TEST(RuleDialog, OpensInTheUnitOfTheFirstLengthGivenAndKeepsAllThree) {
+TEST(RuleDialog, OpensInTheUnitOfTheFirstLengthGivenAndKeepsAllThree)
+{
     dialogs_test::Qt();
     struct Case {
         const char* lift;
@@ -316,7 +334,8 @@ TEST(RuleDialog, OpensInTheUnitOfTheFirstLengthGivenAndKeepsAllThree) {
     EXPECT_EQ(Str(spec.secondText), "1.00pc");
 }
 
-TEST(RuleDialog, ANegativeLiftIsAllowedANegativeWidthOrHeightIsNot) {
+TEST(RuleDialog, ANegativeLiftIsAllowedANegativeWidthOrHeightIsNot)
+{
     dialogs_test::Qt();
     struct Case {
         int field;  // 0 lift, 1 width, 2 height
@@ -324,7 +343,7 @@ TEST(RuleDialog, ANegativeLiftIsAllowedANegativeWidthOrHeightIsNot) {
         bool accepted;
         const char* label;
     };
-    const Case cases[] = {{0, "-20", true, ""},       {0, "-23", false, "Lift"}, {1, "-1", false, "Width"},
+    const Case cases[] = {{0, "-20", true, ""},       {0, "-23", false, "Lift"},  {1, "-1", false, "Width"},
                           {2, "-1", false, "Height"}, {2, "23", false, "Height"}, {1, "22", true, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.field) + " " + c.typed);

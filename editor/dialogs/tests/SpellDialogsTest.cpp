@@ -198,12 +198,11 @@ TEST_F(SpellDialogs, TheStartDialogsButtonsStoreLanguagesAndOptions)
 {
     FixedChecker checker(settings_);
     int wordLists = 0;
-    CSpellCheckDlg dialog(nullptr, module_.get(), checker, settings_, 1, SpellChecker::kRepeatedWords, "English",
-                          [&](int language) {
-                              EXPECT_EQ(language, 3);  // chosen below
-                              ++wordLists;
-                              return true;
-                          });
+    CSpellCheckDlg dialog(nullptr, module_.get(), checker, settings_, 1, SpellChecker::kRepeatedWords, "English", [&](int language) {
+        EXPECT_EQ(language, 3);  // chosen below
+        ++wordLists;
+        return true;
+    });
     // Options: the three boxes show bits 0 to 2; a change is stored.
     dialog.runDialog = [](QDialog& d) {
         auto* flags = dynamic_cast<CSpellFlagsDlg*>(&d);

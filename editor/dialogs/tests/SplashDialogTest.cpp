@@ -24,7 +24,8 @@ class Recording : public AppAlertSink {
 public:
     Recording() { previous_ = SetAppAlertSink(this); }
     ~Recording() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int type, unsigned id, const TextString& text) override {
+    int ShowAlert(int type, unsigned id, const TextString& text) override
+    {
         alerts.push_back({type, id, text.str()});
         return 1;
     }
@@ -42,7 +43,8 @@ private:
 
 class Splash : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Qt();
         module_ = lwp::LoadResourceModule("lwz550ENU");
         ASSERT_NE(module_, nullptr);
@@ -53,7 +55,8 @@ protected:
     Recording recording_;
 };
 
-TEST_F(Splash, ThePictureTakesTheWindowOverItsParent) {
+TEST_F(Splash, ThePictureTakesTheWindowOverItsParent)
+{
     QWidget parent;
     parent.setGeometry(100, 100, 800, 600);
     CSplashDlg splash;
@@ -67,7 +70,8 @@ TEST_F(Splash, ThePictureTakesTheWindowOverItsParent) {
     for (QLabel* text : splash.findChildren<QLabel*>()) EXPECT_TRUE(text->isHidden());
 }
 
-TEST_F(Splash, WithoutItsLibraryTheWindowShowsItsTextsAfterAWarning) {
+TEST_F(Splash, WithoutItsLibraryTheWindowShowsItsTextsAfterAWarning)
+{
     const std::string folder = std::filesystem::temp_directory_path().string() + "/lw-no-art/";
     CSplashDlg splash;
     ASSERT_TRUE(splash.CreateSplash(nullptr, module_.get(), folder));

@@ -17,7 +17,8 @@ constexpr std::uint32_t kBuckets = 31;
 // The published tree.
 const ByteBuffer* gTrie = nullptr;
 
-char* CopyText(const char* text) {
+char* CopyText(const char* text)
+{
     const size_t n = text ? std::strlen(text) : 0;
     char* copy = static_cast<char*>(std::malloc(n + 1));
     if (n) std::memcpy(copy, text, n);
@@ -25,15 +26,17 @@ char* CopyText(const char* text) {
     return copy;
 }
 
-IniKey InstanceKey(int instance) {
+IniKey InstanceKey(int instance)
+{
     IniKey key(AutoSubstitutions::kSection, AutoSubstitutions::kKey);
     key.SetPart(IniKey::kKey, nullptr, instance);
     return key;
 }
 
 // Lays out the sorted names from position on at the given level.
-void EmitGroup(std::vector<std::string>::const_iterator begin, std::vector<std::string>::const_iterator end,
-               int level, size_t position, ByteBuffer& out) {
+void EmitGroup(std::vector<std::string>::const_iterator begin, std::vector<std::string>::const_iterator end, int level, size_t position,
+               ByteBuffer& out)
+{
     const auto at = [](const std::string& name, size_t i) { return i < name.size() ? name[i] : '\0'; };
     while (begin != end) {
         auto groupEnd = begin + 1;
@@ -62,12 +65,14 @@ void EmitGroup(std::vector<std::string>::const_iterator begin, std::vector<std::
 
 }  // namespace
 
-const unsigned char* AutoSubstitutionTrie(std::uint32_t& length) {
+const unsigned char* AutoSubstitutionTrie(std::uint32_t& length)
+{
     length = gTrie ? gTrie->GetLength() : 0;
     return gTrie ? reinterpret_cast<const unsigned char*>(gTrie->GetData()) : nullptr;
 }
 
-AutoSubstitutions::AutoSubstitutions(IniDbase* settings) : settings_(settings), table_(kBuckets, true) {
+AutoSubstitutions::AutoSubstitutions(IniDbase* settings) : settings_(settings), table_(kBuckets, true)
+{
     if (settings_ && IniKey(kSection, 0).HasSection()) {
         if (RegEnumHandle* handle = settings_->OpenEnumeration(IniKey(kSection, 0))) {
             IniKey key;
@@ -90,18 +95,21 @@ AutoSubstitutions::AutoSubstitutions(IniDbase* settings) : settings_(settings), 
     BuildTrie();
 }
 
-AutoSubstitutions::~AutoSubstitutions() {
+AutoSubstitutions::~AutoSubstitutions()
+{
     if (gTrie == &trie_) gTrie = nullptr;
 }
 
-void AutoSubstitutions::SetText(const char* name, std::uint32_t length, std::int32_t tag, const char* text) {
+void AutoSubstitutions::SetText(const char* name, std::uint32_t length, std::int32_t tag, const char* text)
+{
     char* copy = text ? CopyText(text) : nullptr;
     void* present = nullptr;
     if (table_.Lookup(name, length, tag, present)) table_.Set(name, length, tag, copy);
     else table_.AddIfAbsent(name, length, tag, copy);
 }
 
-const char* AutoSubstitutions::Find(const char* name, std::uint32_t length) const {
+const char* AutoSubstitutions::Find(const char* name, std::uint32_t length) const
+{
     for (std::int32_t tag : {kChanged, kAdded, kStored}) {
         void* value = nullptr;
         if (table_.Lookup(name, length, tag, value)) return static_cast<const char*>(value);
@@ -109,25 +117,27 @@ const char* AutoSubstitutions::Find(const char* name, std::uint32_t length) cons
     return nullptr;
 }
 
-void AutoSubstitutions::Add(const char* name, std::uint32_t length, const char* text) {
-    SetText(name, length, kAdded, text);
-}
+void AutoSubstitutions::Add(const char* name, std::uint32_t length, const char* text) { SetText(name, length, kAdded, text); }
 
-void AutoSubstitutions::Change(const char* name, std::uint32_t length, const char* text) {
+void AutoSubstitutions::Change(const char* name, std::uint32_t length, const char* text)
+{
     void* value = nullptr;
     SetText(name, length, table_.Lookup(name, length, kAdded, value) ? kAdded : kChanged, text);
 }
 
-void AutoSubstitutions::Remove(const char* name, std::uint32_t length) {
+void AutoSubstitutions::Remove(const char* name, std::uint32_t length)
+{
     void* value = nullptr;
     if (!table_.Lookup(name, length, kDeleted, value)) table_.AddIfAbsent(name, length, kDeleted, nullptr);
 }
 
-bool AutoSubstitutions::WriteInstance(int instance, const TextString& text) {
+bool AutoSubstitutions::WriteInstance(int instance, const TextString& text)
+{
     return settings_ && settings_->WriteKey(InstanceKey(instance), text, kHiveUser);
 }
 
-bool AutoSubstitutions::FindStoredInstance(const char* name, std::uint32_t length, int& instance) const {
+bool AutoSubstitutions::FindStoredInstance(const char* name, std::uint32_t length, int& instance) const
+{
     instance = 0;
     if (!settings_) return false;
     int firstFree = -1;
@@ -149,7 +159,8 @@ bool AutoSubstitutions::FindStoredInstance(const char* name, std::uint32_t lengt
     return false;
 }
 
-void AutoSubstitutions::Save(bool keepChanges) {
+void AutoSubstitutions::Save(bool keepChanges)
+{
     struct Item {
         std::string name;
         std::int32_t tag;
@@ -159,8 +170,7 @@ void AutoSubstitutions::Save(bool keepChanges) {
     TextString name;
     std::int32_t tag = 0;
     void* value = nullptr;
-    for (const NameTableEntry* e = table_.NextInOrder(nullptr, name, tag, value); e;
-         e = table_.NextInOrder(e, name, tag, value))
+    for (const NameTableEntry* e = table_.NextInOrder(nullptr, name, tag, value); e; e = table_.NextInOrder(e, name, tag, value))
         items.push_back({name.str(), tag});
     const auto store = [this](const std::string& n, const char* text) {
         int instance = 0;
@@ -179,45 +189,44 @@ void AutoSubstitutions::Save(bool keepChanges) {
             continue;
         }
         switch (item.tag) {
-            case kDeleted: {
-                table_.Remove(n, length, kDeleted);
-                while (table_.Remove(n, length, NameTable::kAnyTag)) {
-                }
-                int instance = 0;
-                if (FindStoredInstance(n, length, instance)) WriteInstance(instance, TextString());
-                break;
-            }
-            case kAdded: {
-                void* text = nullptr;
-                if (!table_.Lookup(n, length, kAdded, text)) break;
-                table_.SetTag(n, length, kAdded, kStored);
-                store(item.name, static_cast<const char*>(text));
-                break;
-            }
-            case kChanged: {
-                void* text = nullptr;
-                if (!table_.Lookup(n, length, kChanged, text)) break;
-                char* copy = CopyText(static_cast<const char*>(text));
-                table_.Remove(n, length, kChanged);
-                void* stored = nullptr;
-                if (table_.Lookup(n, length, NameTable::kAnyTag, stored)) table_.Set(n, length, NameTable::kAnyTag, copy);
-                else table_.AddIfAbsent(n, length, kStored, copy);
-                store(item.name, copy);
-                break;
-            }
-            default: break;
+        case kDeleted: {
+            table_.Remove(n, length, kDeleted);
+            while (table_.Remove(n, length, NameTable::kAnyTag)) {}
+            int instance = 0;
+            if (FindStoredInstance(n, length, instance)) WriteInstance(instance, TextString());
+            break;
+        }
+        case kAdded: {
+            void* text = nullptr;
+            if (!table_.Lookup(n, length, kAdded, text)) break;
+            table_.SetTag(n, length, kAdded, kStored);
+            store(item.name, static_cast<const char*>(text));
+            break;
+        }
+        case kChanged: {
+            void* text = nullptr;
+            if (!table_.Lookup(n, length, kChanged, text)) break;
+            char* copy = CopyText(static_cast<const char*>(text));
+            table_.Remove(n, length, kChanged);
+            void* stored = nullptr;
+            if (table_.Lookup(n, length, NameTable::kAnyTag, stored)) table_.Set(n, length, NameTable::kAnyTag, copy);
+            else table_.AddIfAbsent(n, length, kStored, copy);
+            store(item.name, copy);
+            break;
+        }
+        default: break;
         }
     }
     BuildTrie();
 }
 
-int AutoSubstitutions::ListNames(ByteBuffer& out) const {
+int AutoSubstitutions::ListNames(ByteBuffer& out) const
+{
     int count = 0;
     TextString name;
     std::int32_t tag = 0;
     void* value = nullptr;
-    for (const NameTableEntry* e = table_.NextInOrder(nullptr, name, tag, value); e;
-         e = table_.NextInOrder(e, name, tag, value)) {
+    for (const NameTableEntry* e = table_.NextInOrder(nullptr, name, tag, value); e; e = table_.NextInOrder(e, name, tag, value)) {
         out.Append(name.c_str(), static_cast<std::uint32_t>(name.GetLength()));
         out.AppendByte(0);
         ++count;
@@ -226,14 +235,14 @@ int AutoSubstitutions::ListNames(ByteBuffer& out) const {
     return count;
 }
 
-void AutoSubstitutions::BuildTrie() {
+void AutoSubstitutions::BuildTrie()
+{
     std::vector<std::string> names;
     size_t total = 0;
     TextString name;
     std::int32_t tag = 0;
     void* value = nullptr;
-    for (const NameTableEntry* e = table_.NextInOrder(nullptr, name, tag, value); e;
-         e = table_.NextInOrder(e, name, tag, value)) {
+    for (const NameTableEntry* e = table_.NextInOrder(nullptr, name, tag, value); e; e = table_.NextInOrder(e, name, tag, value)) {
         if (name.IsEmpty()) continue;
         std::string n = name.str();
         const auto at = std::lower_bound(names.begin(), names.end(), n);

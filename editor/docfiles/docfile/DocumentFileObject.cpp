@@ -38,16 +38,13 @@ DocumentFormFields::~DocumentFormFields() = default;
 
 void SetDocumentFormFieldsFactory(DocumentFormFieldsFactory factory) { gFormFieldsFactory = factory; }
 
-DocumentFileObject::DocumentFileObject(PagedStore& pages, KeyedTableStore* sharedStore, bool exportCopy,
-                                       DocumentFileCallbacks* callbacks)
+DocumentFileObject::DocumentFileObject(PagedStore& pages, KeyedTableStore* sharedStore, bool exportCopy, DocumentFileCallbacks* callbacks)
     : pages_(pages), sharedStore_(sharedStore), isExportCopy_(exportCopy), callbacks_(callbacks)
 {
-    if (isExportCopy_)
-        return;
+    if (isExportCopy_) return;
     labels_ = std::make_unique<LabelRegistry>();
     outline_ = std::make_unique<ElementIndex>();
-    if (gFormFieldsFactory)
-        formFields_ = gFormFieldsFactory(*this);
+    if (gFormFieldsFactory) formFields_ = gFormFieldsFactory(*this);
 }
 
 DocumentFileObject::~DocumentFileObject() { Reset(); }
@@ -59,9 +56,8 @@ void DocumentFileObject::SetSettings(IniDbase* settings)
     reportTrim_ = ReadSetting(kTrimSettingSection, kTrimReportKey, report) && report != 0;
     int cacheSize = 0;
     if (paragraphCache_)
-        paragraphCache_->SetSizeSetting(ReadSetting(kTrimSettingSection, kCacheSizeKey, cacheSize) && cacheSize > 0
-                                            ? cacheSize
-                                            : kDefaultCacheSize);
+        paragraphCache_->SetSizeSetting(ReadSetting(kTrimSettingSection, kCacheSizeKey, cacheSize) && cacheSize > 0 ? cacheSize
+                                                                                                                    : kDefaultCacheSize);
 }
 
 // Settings are the user's where the user has set them, else the machine's
@@ -78,8 +74,7 @@ bool DocumentFileObject::ReadSettingText(int section, int key, TextString& out) 
 
 void DocumentFileObject::Status(const TextString& text) const
 {
-    if (callbacks_ && !isExportCopy_)
-        callbacks_->ShowStatus(text);
+    if (callbacks_ && !isExportCopy_) callbacks_->ShowStatus(text);
 }
 
 void DocumentFileObject::MakeContainers()
@@ -87,8 +82,7 @@ void DocumentFileObject::MakeContainers()
     elementRefs_ = std::make_unique<ElementRefTable>();
     paragraphCache_ = std::make_unique<ParagraphCache>();
     int cacheSize = 0;
-    if (ReadSetting(kTrimSettingSection, kCacheSizeKey, cacheSize) && cacheSize > 0)
-        paragraphCache_->SetSizeSetting(cacheSize);
+    if (ReadSetting(kTrimSettingSection, kCacheSizeKey, cacheSize) && cacheSize > 0) paragraphCache_->SetSizeSetting(cacheSize);
     properties_ = std::make_unique<DocumentProperties>();
     parts_ = std::make_unique<PartTable>(nullptr);
 }
@@ -97,8 +91,7 @@ void DocumentFileObject::Reset()
 {
     if (parts_) {
         for (int h = parts_->NextHandle(0); h != 0; h = parts_->NextHandle(h))
-            if (TableCursor* part = parts_->Part(h))
-                FreePending(part);
+            if (TableCursor* part = parts_->Part(h)) FreePending(part);
     }
     if (!isExportCopy_) {
         formFields_.reset();
@@ -128,8 +121,7 @@ void DocumentFileObject::Reset()
 
 void DocumentFileObject::AttachTagStore(TagPropertyStore* tags)
 {
-    if (tags == tags_)
-        return;
+    if (tags == tags_) return;
     tags_ = tags;
     tagRules_.reset(tags ? new ParagraphTagRules(*tags) : nullptr);
 }
@@ -138,8 +130,7 @@ void DocumentFileObject::AttachTagStore(TagPropertyStore* tags)
 
 TableCursor* DocumentFileObject::FindPart(const char* name) const
 {
-    if (!parts_)
-        return nullptr;
+    if (!parts_) return nullptr;
     const int handle = parts_->FindPart(name);
     return handle ? parts_->Part(handle) : nullptr;
 }
@@ -150,38 +141,31 @@ TableCursor* DocumentFileObject::OpenPartTable(const char* name, KeyedTableStore
     parts_->SetStore(store);
     const int handle = parts_->NewPart();
     parts_->SetStore(previous);
-    if (outHandle)
-        *outHandle = handle;
+    if (outHandle) *outHandle = handle;
     TableCursor* part = handle ? parts_->Part(handle) : nullptr;
-    if (!part)
-        return nullptr;
+    if (!part) return nullptr;
     char query[600];
     std::snprintf(query, sizeof query, kPartQuery, name);
-    if (!part->Open(query, 1, 1))
-        return nullptr;   // the entry stays in the table, unopened
+    if (!part->Open(query, 1, 1)) return nullptr;  // the entry stays in the table, unopened
     return part;
 }
 
 TableCursor* DocumentFileObject::CreatePart(const char* name, int* outHandle)
 {
-    if (!parts_ || !parts_->Store())
-        return nullptr;
+    if (!parts_ || !parts_->Store()) return nullptr;
     KeyedTableStore* store = parts_->Store();
     const bool wasModified = store->IsModified();
     TableCursor* part = OpenPartTable(name, store, outHandle);
-    if (part && !wasModified)
-        store->SetModified(false);   // making a part does not change the document
+    if (part && !wasModified) store->SetModified(false);  // making a part does not change the document
     return part;
 }
 
 TextString DocumentFileObject::DefaultTagFor(TagPropertyStore* tags, std::uint32_t flags) const
 {
     TextString name;
-    if (!tags)
-        return name;
+    if (!tags) return name;
     int property = kDefaultTagMain;
-    if ((flags & kPartTagBody) != 0)
-        property = (flags & kPartTagSecond) != 0 ? kDefaultTagSecond : kDefaultTagBody;
+    if ((flags & kPartTagBody) != 0) property = (flags & kPartTagSecond) != 0 ? kDefaultTagSecond : kDefaultTagBody;
     tags->GetDefaultText(property, name);
     return name;
 }
@@ -190,55 +174,45 @@ bool DocumentFileObject::WriteEmptyParagraph(TableCursor* part, const TextString
 {
     ByteBuffer header;
     TaggedStreamWriter writer(&header);
-    if (!writer.BeginParagraph(kHeaderTextPara, tag.c_str()))
-        return false;
+    if (!writer.BeginParagraph(kHeaderTextPara, tag.c_str())) return false;
     ElementRef ref;
-    if (!ref.Attach(part, 0, nullptr))
-        return false;
+    if (!ref.Attach(part, 0, nullptr)) return false;
     ref.MoveLast();
     return ref.InsertAndWrite(header, false, false);
 }
 
 bool DocumentFileObject::OpenPart(Document document, TagPropertyStore* tags, std::uint32_t flags)
 {
-    if (!parts_)
-        return false;
+    if (!parts_) return false;
     std::uint32_t bound = 0;
-    if (parts_->PartOfDocument(document, bound) != 0)
-        return true;
+    if (parts_->PartOfDocument(document, bound) != 0) return true;
     AttachTagStore(tags);
     KeyedTableStore* previous = parts_->Store();
     parts_->SetStore(flags != 0 ? sharedStore_ : store_.get());
     char name[32] = "MAIN";
-    if (flags != 0)
-        std::snprintf(name, sizeof name, "BIN%04d", ++gSubDocumentCounter);
+    if (flags != 0) std::snprintf(name, sizeof name, "BIN%04d", ++gSubDocumentCounter);
     int handle = parts_->FindPart(name);
     TableCursor* part = handle ? parts_->Part(handle) : CreatePart(name, &handle);
     bool ok = part != nullptr;
     if (ok && (flags & kPartFrontMatterCopy) != 0) {
-        if (TableCursor* abstract = FindPart("Abstract"))
-            ok = CopyPartContent(part, abstract);
+        if (TableCursor* abstract = FindPart("Abstract")) ok = CopyPartContent(part, abstract);
     }
-    if (ok && part->RecordCount(0) == 0)
-        ok = WriteEmptyParagraph(part, DefaultTagFor(tags, flags));
+    if (ok && part->RecordCount(0) == 0) ok = WriteEmptyParagraph(part, DefaultTagFor(tags, flags));
     parts_->SetStore(previous);
-    if (!ok)
-        return false;
+    if (!ok) return false;
     return parts_->BindDocument(document, flags, handle);
 }
 
 std::uint32_t DocumentFileObject::PartFlags(Document document) const
 {
     std::uint32_t flags = 0;
-    if (parts_)
-        parts_->PartOfDocument(document, flags);
+    if (parts_) parts_->PartOfDocument(document, flags);
     return flags;
 }
 
 TableCursor* DocumentFileObject::PartOf(Document document) const
 {
-    if (!parts_)
-        return nullptr;
+    if (!parts_) return nullptr;
     std::uint32_t flags = 0;
     const int handle = parts_->PartOfDocument(document, flags);
     return handle ? parts_->Part(handle) : nullptr;
@@ -246,19 +220,16 @@ TableCursor* DocumentFileObject::PartOf(Document document) const
 
 bool DocumentFileObject::CopyPartContent(TableCursor* target, TableCursor* source)
 {
-    if (!target || !source || !target->Truncate())
-        return false;
+    if (!target || !source || !target->Truncate()) return false;
     ElementRef from;
     ElementRef to;
-    if (!from.Attach(source, 0, nullptr) || !to.Attach(target, 0, nullptr))
-        return false;
+    if (!from.Attach(source, 0, nullptr) || !to.Attach(target, 0, nullptr)) return false;
     ByteBuffer buffer;
     for (bool more = from.MoveFirst(); more; more = from.MoveNext()) {
         const std::uint32_t length = from.ReadInto(buffer);
         buffer.SetLength(length);
         to.MoveLast();
-        if (!to.InsertAndWrite(buffer, false, false))
-            return false;
+        if (!to.InsertAndWrite(buffer, false, false)) return false;
     }
     return true;
 }
@@ -271,33 +242,23 @@ bool DocumentFileObject::ApplyForDocument(Document document, int command, std::u
 bool DocumentFileObject::ReleaseDocument(Document document, std::uint32_t flags)
 {
     TableCursor* part = PartOf(document);
-    if (!part)
-        return false;
-    if (outline_)
-        outline_->RemoveContainer(part);
-    if (labels_)
-        labels_->RemoveIf([part](const TextString&, const LabelRegistry::Entry& e) {
-            return e.element.Container() == part;
-        });
-    if (formFields_)
-        formFields_->RemoveContainer(part);
-    if (graphics_)
-        graphics_->RemovePart(part);
+    if (!part) return false;
+    if (outline_) outline_->RemoveContainer(part);
+    if (labels_) labels_->RemoveIf([part](const TextString&, const LabelRegistry::Entry& e) { return e.element.Container() == part; });
+    if (formFields_) formFields_->RemoveContainer(part);
+    if (graphics_) graphics_->RemovePart(part);
     if (ordinalCursor_ && ordinalCursor_->Container() == part) {
         ordinalCursor_.reset();
         ordinal_ = 0;
     }
     FreePending(part);
-    if (paragraphCache_)
-        paragraphCache_->DropContainer(part);
+    if (paragraphCache_) paragraphCache_->DropContainer(part);
     // Handles still standing in the part lose their place: the part's
     // cursor, which holds their slots, goes with the binding.
     if (elementRefs_)
         for (int h = elementRefs_->NextHandle(0); h != 0; h = elementRefs_->NextHandle(h))
-            if (ElementRef* ref = elementRefs_->Ref(h); ref && ref->Container() == part)
-                ref->Release();
-    if ((flags & (2u | kPartFrontMatterCopy)) != 0)
-        part->DropTables();
+            if (ElementRef* ref = elementRefs_->Ref(h); ref && ref->Container() == part) ref->Release();
+    if ((flags & (2u | kPartFrontMatterCopy)) != 0) part->DropTables();
     return parts_->UnbindDocument(document);
 }
 
@@ -305,21 +266,17 @@ bool DocumentFileObject::ReleaseDocument(Document document, std::uint32_t flags)
 
 bool DocumentFileObject::IsModified(Document document)
 {
-    if (document == nullptr)
-        return (store_ && store_->IsModified()) || (parts_ && parts_->AnyModified());
+    if (document == nullptr) return (store_ && store_->IsModified()) || (parts_ && parts_->AnyModified());
     std::uint32_t flags = 0;
     const int handle = parts_ ? parts_->PartOfDocument(document, flags) : 0;
     if (handle) {
         TableCursor* part = parts_->Part(handle);
-        if (!part->CanWrite())
-            return false;
-        if (part->IsModified())
-            return true;
+        if (!part->CanWrite()) return false;
+        if (part->IsModified()) return true;
     } else if (IsReadOnly()) {
         return false;
     }
-    if (flags != 0)
-        return false;
+    if (flags != 0) return false;
     // Without a computation link there are no computation definitions
     // that could have changed.
     return store_ && store_->IsModified();
@@ -331,12 +288,9 @@ bool DocumentFileObject::ResetModified(Document document)
         TableCursor* part = PartOf(document);
         return part && part->ClearModified();
     }
-    if (store_)
-        store_->SetModified(false);
-    if (parts_)
-        parts_->ClearModified();
-    if (properties_)
-        properties_->SetChanged(false);
+    if (store_) store_->SetModified(false);
+    if (parts_) parts_->ClearModified();
+    if (properties_) properties_->SetChanged(false);
     return true;
 }
 
@@ -347,8 +301,7 @@ bool DocumentFileObject::MarkModifiedElement(int handle)
         ref->Container()->SetModified();
         return true;
     }
-    if (store_)
-        store_->SetModified(true);
+    if (store_) store_->SetModified(true);
     return false;
 }
 
@@ -358,10 +311,8 @@ bool DocumentFileObject::IsStoreWritable() const { return store_ && !store_->IsR
 
 bool DocumentFileObject::IsContainerClosed(const TableCursorBase* container) const
 {
-    if (isExportCopy_)
-        return true;
-    if (!container || !parts_)
-        return false;
+    if (isExportCopy_) return true;
+    if (!container || !parts_) return false;
     Document document = nullptr;
     std::uint32_t flags = 0;
     return parts_->DocumentOfPart(container, document, flags) && (flags & kPartClosed) != 0;
@@ -369,16 +320,12 @@ bool DocumentFileObject::IsContainerClosed(const TableCursorBase* container) con
 
 bool DocumentFileObject::IsPartClosed(int handle) const
 {
-    if (isExportCopy_)
-        return true;
+    if (isExportCopy_) return true;
     ElementRef* ref = Element(handle);
     return ref && IsContainerClosed(ref->Container());
 }
 
-bool DocumentFileObject::IsDocumentPartClosed(Document document) const
-{
-    return isExportCopy_ || (PartFlags(document) & kPartClosed) != 0;
-}
+bool DocumentFileObject::IsDocumentPartClosed(Document document) const { return isExportCopy_ || (PartFlags(document) & kPartClosed) != 0; }
 
 bool DocumentFileObject::InOwnStore(const TableCursorBase* container) const
 {
@@ -387,16 +334,14 @@ bool DocumentFileObject::InOwnStore(const TableCursorBase* container) const
 
 bool DocumentFileObject::BeginEdit(int, int kind)
 {
-    if (editLock_ != 0)
-        return false;
+    if (editLock_ != 0) return false;
     editLock_ = kind;
     return true;
 }
 
 bool DocumentFileObject::EndEdit(int, int kind)
 {
-    if (editLock_ != kind)
-        return false;
+    if (editLock_ != kind) return false;
     editLock_ = 0;
     return true;
 }
@@ -405,27 +350,22 @@ bool DocumentFileObject::EndEdit(int, int kind)
 
 void DocumentFileObject::CopyPropertiesTo(DocumentProperties& target) const
 {
-    if (properties_)
-        target.Assign(*properties_);
+    if (properties_) target.Assign(*properties_);
 }
 
 std::uint32_t DocumentFileObject::SetProperties(const DocumentProperties& source)
 {
-    if (!properties_)
-        return 0;
+    if (!properties_) return 0;
     properties_->Assign(source);
-    if (!IsReadOnly() && store_)
-        store_->SetModified(true);
-    if (!graphics_)
-        return 0;   // no graphics table: no graphics-save flags
+    if (!IsReadOnly() && store_) store_->SetModified(true);
+    if (!graphics_) return 0;  // no graphics table: no graphics-save flags
     // The graphics-save flags: slot 75, with 0x40 when the database is
     // kept beside the document; the table's own low bits stay.
     const void* data = nullptr;
     int value = 0;
     int kind = 0;
     std::uint32_t flags = properties_->GetSlot(75, data, value, kind) ? static_cast<std::uint32_t>(value) : 0;
-    if ((properties_->Flags() & kKeepCompanion) != 0)
-        flags |= DocumentGraphicsTable::kPendingFullSave;
+    if ((properties_->Flags() & kKeepCompanion) != 0) flags |= DocumentGraphicsTable::kPendingFullSave;
     const std::uint32_t old = graphics_->Flags();
     if ((old & DocumentGraphicsTable::kPendingFullSave) == 0 && (flags & DocumentGraphicsTable::kPendingFullSave) != 0)
         graphics_->MarkFullSave();
@@ -438,30 +378,23 @@ std::uint32_t DocumentFileObject::SetProperties(const DocumentProperties& source
 
 int DocumentFileObject::NewElement(const ElementRef* from)
 {
-    if (!elementRefs_)
-        return 0;
+    if (!elementRefs_) return 0;
     const int handle = elementRefs_->Add(0);
-    if (handle && from)
-        elementRefs_->Ref(handle)->Assign(*from);
+    if (handle && from) elementRefs_->Ref(handle)->Assign(*from);
     return handle;
 }
 
 void DocumentFileObject::FreeElement(int handle)
 {
-    if (elementRefs_ && handle > 0)
-        elementRefs_->Remove(handle);
+    if (elementRefs_ && handle > 0) elementRefs_->Remove(handle);
 }
 
-ElementRef* DocumentFileObject::Element(int handle) const
-{
-    return elementRefs_ && handle > 0 ? elementRefs_->Ref(handle) : nullptr;
-}
+ElementRef* DocumentFileObject::Element(int handle) const { return elementRefs_ && handle > 0 ? elementRefs_->Ref(handle) : nullptr; }
 
 bool DocumentFileObject::SetElement(int handle, const ElementRef& ref)
 {
     ElementRef* target = Element(handle);
-    if (!target || !ref.IsSet())
-        return false;
+    if (!target || !ref.IsSet()) return false;
     target->Assign(ref);
     return target->Seek();
 }

@@ -206,8 +206,7 @@ public:
     virtual void RemoveContainer(const TableCursorBase* container) = 0;
     // Moves the fields of one paragraph into form records (each followed
     // by the reference text of undoRef); whether any was moved.
-    virtual bool MoveToUndo(const ElementRef& paragraph, const ElementRef& undoRef, ElementRefCodec& codec,
-                            ByteBuffer& out) = 0;
+    virtual bool MoveToUndo(const ElementRef& paragraph, const ElementRef& undoRef, ElementRefCodec& codec, ByteBuffer& out) = 0;
     // Adds the fields written by MoveToUndo that point at undoRecord,
     // reading from position on, now pointing at paragraph.
     virtual void RestoreFromUndo(const ByteBuffer& buffer, std::uint32_t& position, const ElementRef& undoRecord,
@@ -295,22 +294,20 @@ public:
     // pages: the program's paged store, on which the document's database
     // is made; sharedStore: the application's database (sub-document
     // parts live there; may be null when no sub-document is opened).
-    DocumentFileObject(PagedStore& pages, KeyedTableStore* sharedStore, bool exportCopy,
-                       DocumentFileCallbacks* callbacks);
+    DocumentFileObject(PagedStore& pages, KeyedTableStore* sharedStore, bool exportCopy, DocumentFileCallbacks* callbacks);
     ~DocumentFileObject() override;
 
     // ---- Lifecycle ----
     void Reset();
     // Opens a document: recovery steps, the saved database or the import
     // through the filter (see the .cpp). storePath is the working file.
-    bool Load(const FileSpec& storePath, const FileSpec& firstCompanion, const FileSpec& secondCompanion,
-              const FileSpec& documentPath, FilterLibrary* filter, TagPropertyStore* tags);
+    bool Load(const FileSpec& storePath, const FileSpec& firstCompanion, const FileSpec& secondCompanion, const FileSpec& documentPath,
+              FilterLibrary* filter, TagPropertyStore* tags);
     // True while a load is under way: the document's content is not
     // complete, and nothing may be computed from it yet.
     bool IsLoading() const { return loading_ > 0; }
     // An export copy's start: a copy of source's database.
-    bool CreateStore(DocumentFileObject& source, TagPropertyStore* tags, Document document,
-                     const FileSpec& tempFolder);
+    bool CreateStore(DocumentFileObject& source, TagPropertyStore* tags, Document document, const FileSpec& tempFolder);
     bool OpenPart(Document document, TagPropertyStore* tags, std::uint32_t flags);
     TableCursor* CreatePart(const char* name, int* outHandle);
     bool ReleaseDocument(Document document, std::uint32_t flags);
@@ -360,7 +357,8 @@ public:
     void TrimParagraphCache(TagPropertyStore* tags);
     void ReleaseRecords(DeviceKey key) override;
     // Every paragraph context open now.
-    std::vector<DocumentContext*> OpenContexts() const {
+    std::vector<DocumentContext*> OpenContexts() const
+    {
         return paragraphCache_ ? paragraphCache_->Contexts() : std::vector<DocumentContext*>();
     }
     TextString DefaultTagFor(TagPropertyStore* tags, std::uint32_t flags) const;
@@ -368,8 +366,8 @@ public:
     std::uint32_t GetParagraphToken(int handle, ByteBuffer& buffer);
     std::uint32_t ParagraphToken(const ElementRef& ref, ByteBuffer& buffer);
     int DeleteOpenParagraph(DocumentContext* context);
-    bool InsertParagraphToken(int handle, Document document, const ByteBuffer& text, bool shortForm,
-                              TagPropertyStore* tags, bool updateOutline);
+    bool InsertParagraphToken(int handle, Document document, const ByteBuffer& text, bool shortForm, TagPropertyStore* tags,
+                              bool updateOutline);
     bool InsertParagraphAfter(int handle, int headerKind, bool shortForm, Document document, TagPropertyStore* tags);
     bool DeleteElement(int handle, bool forward);
     bool ParagraphText(const ElementRef& ref, TextString& out, bool raw);
@@ -385,13 +383,11 @@ public:
 
     // ---- Element reference texts and the outline ----
     int AppendElementRef(const ElementRef& ref, ByteBuffer& buffer) override;
-    bool ReadElementRef(const ByteBuffer& buffer, std::uint32_t& position, std::uint32_t version,
-                        ElementRef& out) override;
+    bool ReadElementRef(const ByteBuffer& buffer, std::uint32_t& position, std::uint32_t version, ElementRef& out) override;
     bool ResolveElementRef(const char*& text, int& length, std::uint32_t version, ElementRef& out);
     TextString ElementReferenceText(int handle);
     bool SetElementFromText(int handle, const TextString& text);
-    bool DescribeElement(int handle, TagPropertyStore* tags, TextString& heading, ByteBuffer& buffer,
-                         bool withHeading);
+    bool DescribeElement(int handle, TagPropertyStore* tags, TextString& heading, ByteBuffer& buffer, bool withHeading);
     TextString OutlineEntryText(int visibleIndex, TagPropertyStore* tags) const;
     int ListOutline(ByteBuffer& buffer, TagPropertyStore* tags) const;
     int OutlineDepth(TagPropertyStore* tags) const;
@@ -417,8 +413,7 @@ public:
     // (1 saved, 2 reverted, 3 and 4 moved): their frames keep, restore or
     // move their pictures. Closed paragraphs hold only text.
     void NotifyOpenParagraphs(std::int32_t code, DocumentContext* documentContext);
-    std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item,
-                                 void* extra) override;
+    std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item, void* extra) override;
     std::uint32_t LabelKindsInDocument(Document document, const TextString& name) const;
     int ListLabels(ByteBuffer& buffer, std::uint32_t mask, Document document) const;
     // The entries of the label registry under the key whose element lies in
@@ -434,8 +429,8 @@ public:
     UndoStep* PendingChangeOwner(int handle) const;
 
     // ---- Import through a filter ----
-    bool ImportThroughFilter(FilterLibrary& filter, const FileSpec& storePath, const FileSpec& documentPath,
-                             const FileSpec& firstCompanion, TagPropertyStore* tags);
+    bool ImportThroughFilter(FilterLibrary& filter, const FileSpec& storePath, const FileSpec& documentPath, const FileSpec& firstCompanion,
+                             TagPropertyStore* tags);
     bool ReadTokenIntoPart(const TokenRecord& token, const ElementRef& ref);
     bool RegisterEnvironment(const TextString& name, const TextString& text, int kind, TagPropertyStore* tags);
     void InsertFrontMatter(const TextNode* list);
@@ -460,25 +455,25 @@ public:
     static constexpr std::uint32_t kSaveWriteMode = 0x8;
     // Decides what a save of the kind does; true when it succeeded (for a
     // backup, false: the document file was not written).
-    bool Save(const FileSpec& target, const FileSpec& firstCompanion, const FileSpec& secondCompanion,
-              const FileSpec& filterPath, std::uint32_t flags, int kind, int* outValue, const TextString& codePage);
+    bool Save(const FileSpec& target, const FileSpec& firstCompanion, const FileSpec& secondCompanion, const FileSpec& filterPath,
+              std::uint32_t flags, int kind, int* outValue, const TextString& codePage);
     // Writes the document file through the filter into a temporary file in
     // the target's folder, then renames it over the target; on any failure
     // the target is left as it was and no temporary file remains.
-    bool SaveThroughFilter(const FileSpec& target, const FileSpec& filterPath, std::uint32_t flags, int kind,
-                           int* outValue, const TextString& codePage);
+    bool SaveThroughFilter(const FileSpec& target, const FileSpec& filterPath, std::uint32_t flags, int kind, int* outValue,
+                           const TextString& codePage);
     // Every paragraph of the part, as tokens, into the filter's bin.
     bool WritePartTokens(ElementRef& part, int bin, FilterLibrary& filter, int kind);
     // An export copy (see CreateStore) written through an export filter to
     // output, with source's properties; the source is not changed. The
     // file is written beside output and put in its place only when whole.
-    bool ExportThroughFilter(const FileSpec& output, const FileSpec& filterPath, DocumentFileObject& source,
-                             int* outValue, const TextString& extra);
+    bool ExportThroughFilter(const FileSpec& output, const FileSpec& filterPath, DocumentFileObject& source, int* outValue,
+                             const TextString& extra);
     // Writes the document file again (save kind 2) when the record database
     // is kept beside it (firstCompanion exists); the companion then gets the
     // document file's time. False when nothing was written.
-    bool RewriteDocumentFile(const FileSpec& documentPath, const FileSpec& firstCompanion,
-                             const FileSpec& filterPath, const TextString& codePage);
+    bool RewriteDocumentFile(const FileSpec& documentPath, const FileSpec& firstCompanion, const FileSpec& filterPath,
+                             const TextString& codePage);
     // Before a save of the kind: the graphics table's save mode and flags
     // (extraFlags: 4 when the target is read-only).
     void PrepareGraphicsSave(int kind, std::uint32_t extraFlags);
@@ -497,20 +492,17 @@ public:
     KeyedTableStore* Store() const { return store_.get(); }
     bool SaveToStore(int kind, Document document, TagPropertyStore* tags, int commitMode);
     bool FlushOpenParagraphs(int kind, Document document);
-    int LoadFromStore(const FileSpec& path, const FileSpec& documentPath, int access, TagPropertyStore* tags,
-                      const TextString& displayName, bool skipRegistries);
-    bool CopyStoreTo(int kind, Document document, TagPropertyStore* tags, const FileSpec& target,
-                     bool clearReadOnly);
+    int LoadFromStore(const FileSpec& path, const FileSpec& documentPath, int access, TagPropertyStore* tags, const TextString& displayName,
+                      bool skipRegistries);
+    bool CopyStoreTo(int kind, Document document, TagPropertyStore* tags, const FileSpec& target, bool clearReadOnly);
     // Puts the working database under a new path (the store reopened
     // there); on failure it stays where it was and the new path is removed.
     bool MoveStoreTo(Document document, TagPropertyStore* tags, const FileSpec& newPath);
     bool KeepCompanionStore(const FileSpec& firstCompanion, const FileSpec& storeFile);
-    int CheckEmergencyCopy(const FileSpec& documentPath, const FileSpec& secondCompanion,
-                           const FileSpec& firstCompanion);
+    int CheckEmergencyCopy(const FileSpec& documentPath, const FileSpec& secondCompanion, const FileSpec& firstCompanion);
     int CheckBackupStore(const FileSpec& documentPath, const FileSpec& secondCompanion, const FileSpec& firstCompanion,
                          const FileSpec& storePath, TagPropertyStore* tags);
-    int OpenFromCompanion(const FileSpec& documentPath, const FileSpec& firstCompanion, const FileSpec& storePath,
-                          TagPropertyStore* tags);
+    int OpenFromCompanion(const FileSpec& documentPath, const FileSpec& firstCompanion, const FileSpec& storePath, TagPropertyStore* tags);
 
     // ---- The editing layer's DocumentFile ----
     CursorHandle OpenCursor(CursorOwner owner, TagProperties* tags) override;
@@ -558,9 +550,7 @@ public:
     void* GetElementTable() override { return elementRefs_.get(); }
     ContextTagStore* TagStore() override { return tagRules_.get(); }
     // 0 without callbacks.
-    std::uint16_t EngineDocumentNumber() const override {
-        return callbacks_ ? callbacks_->EngineDocumentNumber() : 0;
-    }
+    std::uint16_t EngineDocumentNumber() const override { return callbacks_ ? callbacks_->EngineDocumentNumber() : 0; }
 
 private:
     // The pending change of a part (range undo), kept as its tag word.

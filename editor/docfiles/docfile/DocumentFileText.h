@@ -20,10 +20,7 @@ TextString UiString(unsigned id);
 // The header of a token text (3-digit length, "<p" ... ">") as a string;
 // empty when the text does not start with a well-formed header.
 std::string TokenHeader(const char* data, std::uint32_t length);
-inline std::string TokenHeader(const ByteBuffer& buffer)
-{
-    return TokenHeader(buffer.GetData(), buffer.GetLength());
-}
+inline std::string TokenHeader(const ByteBuffer& buffer) { return TokenHeader(buffer.GetData(), buffer.GetLength()); }
 // The occurrence-th attribute of a header text; false when absent.
 bool HeaderAttribute(const std::string& header, const char* name, int occurrence, TextString& value);
 

@@ -21,20 +21,15 @@ FormSubmitServices* gServices = nullptr;
 // Slash notation with the backslashes of a root written as slashes too.
 constexpr int kSlashPathStyle = 4;
 
-TextString NormalisedSource(const TextString& path)
-{
-    return path.IsEmpty() ? TextString() : FileSpec(path).FormatPath(kSlashPathStyle);
-}
+TextString NormalisedSource(const TextString& path) { return path.IsEmpty() ? TextString() : FileSpec(path).FormatPath(kSlashPathStyle); }
 
 bool ReadZ(const ByteBuffer& buffer, std::uint32_t& position, TextString& out)
 {
     const std::uint32_t total = buffer.GetLength();
-    if (position >= total)
-        return false;
+    if (position >= total) return false;
     const char* start = buffer.GetData() + position;
     const void* zero = std::memchr(start, 0, total - position);
-    if (!zero)
-        return false;
+    if (!zero) return false;
     const int length = static_cast<int>(static_cast<const char*>(zero) - start);
     out = TextString(start, length);
     position += static_cast<std::uint32_t>(length) + 1;
@@ -44,20 +39,15 @@ bool ReadZ(const ByteBuffer& buffer, std::uint32_t& position, TextString& out)
 bool ReadNumberZ(const ByteBuffer& buffer, std::uint32_t& position, std::int32_t& out)
 {
     TextString text;
-    if (!ReadZ(buffer, position, text) || text.IsEmpty())
-        return false;
+    if (!ReadZ(buffer, position, text) || text.IsEmpty()) return false;
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
-    if (end == nullptr || *end != '\0')
-        return false;
+    if (end == nullptr || *end != '\0') return false;
     out = static_cast<std::int32_t>(value);
     return true;
 }
 
-void AppendNumberZ(ByteBuffer& out, long value)
-{
-    out.AppendTextZ(std::to_string(value).c_str());
-}
+void AppendNumberZ(ByteBuffer& out, long value) { out.AppendTextZ(std::to_string(value).c_str()); }
 
 // The number that follows word at the start of value; -1 when the value
 // does not begin with the word and a number.
@@ -65,14 +55,11 @@ long NumberAfterWord(const TextString& value, const TextString& word)
 {
     const std::string_view text = value.view();
     const std::string_view prefix = word.view();
-    if (prefix.empty() || text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix)
-        return -1;
+    if (prefix.empty() || text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix) return -1;
     long number = 0;
     for (char c : text.substr(prefix.size())) {
-        if (c < '0' || c > '9')
-            break;
-        if (number > 100000000)
-            return -1;
+        if (c < '0' || c > '9') break;
+        if (number > 100000000) return -1;
         number = number * 10 + (c - '0');
     }
     return (text[prefix.size()] >= '0' && text[prefix.size()] <= '9') ? number : -1;
@@ -83,8 +70,7 @@ long NumberAfterWord(const TextString& value, const TextString& word)
 void ParseFormDefinition(const TextString& text, AttributeList& out)
 {
     std::string_view view = text.view();
-    while (!view.empty() && (view.front() == ' ' || view.front() == '\t' || view.front() == '\r' ||
-                             view.front() == '\n'))
+    while (!view.empty() && (view.front() == ' ' || view.front() == '\t' || view.front() == '\r' || view.front() == '\n'))
         view.remove_prefix(1);
     if (!view.empty() && view.front() == '<') {
         formfield::ParseFieldAttributes(text, out);
@@ -102,18 +88,13 @@ void ParseFormDefinition(const TextString& text, AttributeList& out)
 
 FormFieldRecord::FormFieldRecord(std::int32_t kindIn, const TextString& nameIn, const TextString& path)
     : name(nameIn), sourceName(NormalisedSource(path)), kind(kindIn)
-{
-}
+{}
 
-FormFieldRecord::FormFieldRecord(const FormFieldRecord& other)
-{
-    Assign(other);
-}
+FormFieldRecord::FormFieldRecord(const FormFieldRecord& other) { Assign(other); }
 
 FormFieldRecord& FormFieldRecord::operator=(const FormFieldRecord& other)
 {
-    if (this != &other)
-        Assign(other);
+    if (this != &other) Assign(other);
     return *this;
 }
 
@@ -132,8 +113,7 @@ void FormFieldRecord::Assign(const FormFieldRecord& other)
 
 void FormFieldRecord::SetSource(const TextString& path)
 {
-    if (path.IsEmpty())
-        return;
+    if (path.IsEmpty()) return;
     sourceName = NormalisedSource(path);
     value.Empty();
 }
@@ -161,8 +141,7 @@ bool FormFieldRecord::Read(const ByteBuffer& in, std::uint32_t& position)
     if (!ReadNumberZ(in, at, kindRead) || !ReadNumberZ(in, at, extraRead) || !ReadNumberZ(in, at, checkedRead) ||
         !ReadZ(in, at, nameRead) || !ReadZ(in, at, valueRead) || !ReadZ(in, at, sourceRead))
         return false;
-    if (kindRead == 0 || nameRead.IsEmpty())
-        return false;
+    if (kindRead == 0 || nameRead.IsEmpty()) return false;
     kind = kindRead;
     extra = extraRead;
     checked = checkedRead != 0 ? 1 : 0;
@@ -203,22 +182,13 @@ void FormFieldRecord::CopyTo(FormFieldData& data) const
 FormSubmitServices::~FormSubmitServices() = default;
 FormDocument::~FormDocument() = default;
 
-void SetFormSubmitServices(FormSubmitServices* services)
-{
-    gServices = services;
-}
+void SetFormSubmitServices(FormSubmitServices* services) { gServices = services; }
 
-FormSubmitServices* GetFormSubmitServices()
-{
-    return gServices;
-}
+FormSubmitServices* GetFormSubmitServices() { return gServices; }
 
 // ---- The table --------------------------------------------------------------------
 
-FormFieldTable::FormFieldTable(FormDocument& document)
-    : document_(document), table_(kBuckets, true, &NameTable::DeleteValue<FieldList>)
-{
-}
+FormFieldTable::FormFieldTable(FormDocument& document) : document_(document), table_(kBuckets, true, &NameTable::DeleteValue<FieldList>) {}
 
 FormFieldTable::~FormFieldTable() = default;
 
@@ -228,8 +198,7 @@ FormFieldTable::FieldList* FormFieldTable::ListOf(const TextString& name, std::i
     return table_.Lookup(name, kind, value) ? static_cast<FieldList*>(value) : nullptr;
 }
 
-const std::vector<std::unique_ptr<FormFieldEntry>>* FormFieldTable::FieldsOf(const TextString& name,
-                                                                              std::int32_t kind) const
+const std::vector<std::unique_ptr<FormFieldEntry>>* FormFieldTable::FieldsOf(const TextString& name, std::int32_t kind) const
 {
     return ListOf(name, kind);
 }
@@ -241,16 +210,14 @@ void FormFieldTable::ForEachName(const std::function<bool(const TextString&, std
     std::int32_t tag = 0;
     void* value = nullptr;
     while ((entry = table_.NextInOrder(entry, name, tag, value)) != nullptr) {
-        if (value && !visit(name, tag, *static_cast<FieldList*>(value)))
-            return;
+        if (value && !visit(name, tag, *static_cast<FieldList*>(value))) return;
     }
 }
 
 void FormFieldTable::ForEachField(const std::function<void(const FormFieldEntry&)>& visit) const
 {
     ForEachName([&](const TextString&, std::int32_t, FieldList& list) {
-        for (const auto& field : list)
-            visit(*field);
+        for (const auto& field : list) visit(*field);
         return true;
     });
 }
@@ -264,33 +231,28 @@ int FormFieldTable::FieldCount() const
 
 bool FormFieldTable::AddFormField(std::unique_ptr<FormFieldEntry> entry)
 {
-    if (!entry)
-        return false;
+    if (!entry) return false;
     FormFieldRecord& record = entry->record;
     FieldList* list = ListOf(record.name, record.kind);
     if (!list) {
         auto fresh = std::make_unique<FieldList>();
         fresh->push_back(std::move(entry));
         FieldList* raw = fresh.get();
-        if (!table_.AddIfAbsent(record.name, record.kind, raw))
-            return false;  // the table took nothing; fresh frees the entry
+        if (!table_.AddIfAbsent(record.name, record.kind, raw)) return false;  // the table took nothing; fresh frees the entry
         fresh.release();
         changed_ = true;
         return true;
     }
     bool repeats = false;
-    for (const auto& field : *list)
-        repeats = repeats || field->record.SameField(record);
+    for (const auto& field : *list) repeats = repeats || field->record.SameField(record);
     if (repeats) {
         // A repeat gets a value of its own: the kind's word and the next
         // number after those already given. Without a word it cannot be
         // told apart, and it is not linked at all.
         const TextString word = formfield::TypeText(record.kind);
-        if (word.IsEmpty())
-            return false;
+        if (word.IsEmpty()) return false;
         long highest = -1;
-        for (const auto& field : *list)
-            highest = std::max(highest, NumberAfterWord(field->record.value, word));
+        for (const auto& field : *list) highest = std::max(highest, NumberAfterWord(field->record.value, word));
         record.value = TextString((word.str() + std::to_string(highest + 1)).c_str());
         record.sourceName.Empty();
     }
@@ -299,8 +261,7 @@ bool FormFieldTable::AddFormField(std::unique_ptr<FormFieldEntry> entry)
     // button checked is kept).
     if (record.kind == kRadio && record.checked) {
         for (const auto& field : *list)
-            if (field->record.checked)
-                record.checked = 0;
+            if (field->record.checked) record.checked = 0;
     }
     list->push_back(std::move(entry));
     changed_ = true;
@@ -309,14 +270,12 @@ bool FormFieldTable::AddFormField(std::unique_ptr<FormFieldEntry> entry)
 
 bool FormFieldTable::AddFormFieldCopy(FormFieldRecord& record, const ElementRef& paragraph)
 {
-    if (document_.InClosedPart(paragraph))
-        return false;
+    if (document_.InClosedPart(paragraph)) return false;
     auto entry = std::make_unique<FormFieldEntry>();
     entry->element = paragraph;
     entry->record = record;
     FormFieldEntry* stored = entry.get();
-    if (!AddFormField(std::move(entry)))
-        return false;
+    if (!AddFormField(std::move(entry))) return false;
     record = stored->record;
     return true;
 }
@@ -326,8 +285,7 @@ bool FormFieldTable::Unlink(const TextString& name, std::int32_t kind, FieldList
     if (list.size() == 1) {
         // The name goes with its last field; when that fails nothing is freed.
         void* value = nullptr;
-        if (!table_.Lookup(name, kind, value))
-            return false;
+        if (!table_.Lookup(name, kind, value)) return false;
         std::unique_ptr<FormFieldEntry> last = std::move(list[0]);
         list.clear();
         if (!table_.Remove(name, kind)) {
@@ -344,16 +302,13 @@ bool FormFieldTable::Unlink(const TextString& name, std::int32_t kind, FieldList
 bool FormFieldTable::RemoveFormField(const FormFieldRecord& record)
 {
     FieldList* list = ListOf(record.name, record.kind);
-    if (!list)
-        return false;
+    if (!list) return false;
     for (std::size_t i = 0; i < list->size(); ++i)
-        if ((*list)[i]->record.SameField(record))
-            return Unlink(record.name, record.kind, *list, i);
+        if ((*list)[i]->record.SameField(record)) return Unlink(record.name, record.kind, *list, i);
     return false;
 }
 
-bool FormFieldTable::UpdateFormField(const FormFieldRecord& record, const FormFieldRecord* old,
-                                     const ElementRef& paragraph)
+bool FormFieldTable::UpdateFormField(const FormFieldRecord& record, const FormFieldRecord* old, const ElementRef& paragraph)
 {
     if (old && old->kind != record.kind) {
         RemoveFormField(*old);
@@ -362,18 +317,15 @@ bool FormFieldTable::UpdateFormField(const FormFieldRecord& record, const FormFi
     }
     const FormFieldRecord& key = old ? *old : record;
     FieldList* list = ListOf(key.name, key.kind);
-    if (!list || list->empty())
-        return false;
+    if (!list || list->empty()) return false;
     FormFieldEntry* target = nullptr;
     if (old) {
         for (const auto& field : *list)
-            if (!target && field->record.SameField(*old))
-                target = field.get();
+            if (!target && field->record.SameField(*old)) target = field.get();
     } else {
         target = list->front().get();
     }
-    if (!target)
-        return false;
+    if (!target) return false;
     if (record.name == target->record.name) {
         target->record = record;
         changed_ = true;
@@ -384,13 +336,11 @@ bool FormFieldTable::UpdateFormField(const FormFieldRecord& record, const FormFi
     for (std::size_t i = 0; i < list->size(); ++i) {
         if ((*list)[i].get() == target) {
             moved = std::make_unique<FormFieldEntry>(*target);
-            if (!Unlink(key.name, key.kind, *list, i))
-                return false;
+            if (!Unlink(key.name, key.kind, *list, i)) return false;
             break;
         }
     }
-    if (!moved)
-        return false;
+    if (!moved) return false;
     moved->record = record;
     return AddFormField(std::move(moved));
 }
@@ -398,8 +348,7 @@ bool FormFieldTable::UpdateFormField(const FormFieldRecord& record, const FormFi
 bool FormFieldTable::RelinkFormField(const FormFieldRecord& record, const ElementRef& paragraph)
 {
     FieldList* list = ListOf(record.name, record.kind);
-    if (!list)
-        return false;
+    if (!list) return false;
     for (const auto& field : *list) {
         if (field->record.SameField(record)) {
             field->element = paragraph;
@@ -411,8 +360,7 @@ bool FormFieldTable::RelinkFormField(const FormFieldRecord& record, const Elemen
 
 bool FormFieldTable::ActivateFormField(FormFieldRecord& record, const DrawPoint* click, const ElementRef& paragraph)
 {
-    if (document_.InClosedPart(paragraph))
-        return false;
+    if (document_.InClosedPart(paragraph)) return false;
     bool answer = false;
     switch (record.kind) {
     case kCheckBox: {
@@ -429,22 +377,16 @@ bool FormFieldTable::ActivateFormField(FormFieldRecord& record, const DrawPoint*
         }
         break;
     }
-    case kSubmit:
-        answer = SubmitForm(&paragraph, nullptr, nullptr);
-        break;
-    case kImage:
-        answer = SubmitForm(&paragraph, click, &record.name);
-        break;
+    case kSubmit: answer = SubmitForm(&paragraph, nullptr, nullptr); break;
+    case kImage: answer = SubmitForm(&paragraph, click, &record.name); break;
     case kRadio:
-        if (record.checked)
-            break;
+        if (record.checked) break;
         if (FieldList* list = ListOf(record.name, record.kind)) {
             for (const auto& field : *list) {
                 if (field->record.SameField(record)) {
                     field->record.checked = 1;
                 } else if (field->record.checked) {
-                    if (document_.CommandOpenParagraph(field->element, kCommandRefreshRadio) != 0)
-                        answer = true;
+                    if (document_.CommandOpenParagraph(field->element, kCommandRefreshRadio) != 0) answer = true;
                     field->record.checked = 0;
                 }
             }
@@ -452,8 +394,7 @@ bool FormFieldTable::ActivateFormField(FormFieldRecord& record, const DrawPoint*
         }
         record.checked = 1;
         break;
-    default:
-        break;
+    default: break;
     }
     return answer;
 }
@@ -461,14 +402,12 @@ bool FormFieldTable::ActivateFormField(FormFieldRecord& record, const DrawPoint*
 bool FormFieldTable::SubmitForm(const ElementRef* paragraph, const DrawPoint* click, const TextString* controlName)
 {
     FormSubmitServices* services = gServices;
-    if (!services)
-        return false;
+    if (!services) return false;
     const TextString libraryName = services->SettingText(kSettingsSection, kLibraryKey);
     const TextString fallback = services->SettingText(kSettingsSection, kFallbackKey);
     FormLibrary library;
     TextString folder = services->AppFolderPath(kLibraryFolder);
-    if (!library.Load(FileSpec(FileSpec(folder), libraryName)))
-        return false;
+    if (!library.Load(FileSpec(FileSpec(folder), libraryName))) return false;
 
     services->BeginWait();
     struct WaitEnd {
@@ -489,8 +428,7 @@ bool FormFieldTable::SubmitForm(const ElementRef* paragraph, const DrawPoint* cl
         ShowAlert(2, kAlertFormDefinitionIncomplete, definition.c_str());
         return false;
     }
-    if (paragraph)
-        document_.CommandPart(*paragraph, kCommandBeforeSubmit);
+    if (paragraph) document_.CommandPart(*paragraph, kCommandBeforeSubmit);
 
     const int kind = library.StartForm(method, action, fallback);
     if (kind == 0) {
@@ -503,23 +441,15 @@ bool FormFieldTable::SubmitForm(const ElementRef* paragraph, const DrawPoint* cl
         library.PutPair(kind, TextString((base + ".y").c_str()), TextString(std::to_string(click->y).c_str()));
     }
     switch (services->RunningEngineKind()) {
-    case 1:
-        library.PutPair(kind, "ENGINE", "MAPLE");
-        break;
-    case 4:
-        library.PutPair(kind, "ENGINE", "MUPAD");
-        break;
-    default:
-        break;
+    case 1: library.PutPair(kind, "ENGINE", "MAPLE"); break;
+    case 4: library.PutPair(kind, "ENGINE", "MUPAD"); break;
+    default: break;
     }
     ForEachField([&](const FormFieldEntry& field) {
         const FormFieldRecord& record = field.record;
-        if ((record.kind == kCheckBox || record.kind == kRadio) && !record.checked)
-            return;
-        if (record.kind == kImage)
-            return;
-        if (!record.name.IsEmpty() && !record.value.IsEmpty())
-            library.PutPair(kind, record.name, record.value);
+        if ((record.kind == kCheckBox || record.kind == kRadio) && !record.checked) return;
+        if (record.kind == kImage) return;
+        if (!record.name.IsEmpty() && !record.value.IsEmpty()) library.PutPair(kind, record.name, record.value);
         if (record.hasTextForm) {
             library.PutPair(kind, record.name, record.textForm);
             library.PutPair(kind, TextString((record.name.str() + "TEX").c_str()), record.value);
@@ -530,8 +460,7 @@ bool FormFieldTable::SubmitForm(const ElementRef* paragraph, const DrawPoint* cl
     TextString result;
     const bool submitted = library.Process(kind, result);
     library.EndForm(kind);
-    if (!submitted)
-        return false;
+    if (!submitted) return false;
     return services->OpenResult(result, kLibraryFolder);
 }
 
@@ -541,8 +470,7 @@ bool FormFieldTable::AddFromMarkup(const TextString& markup, const ElementRef& p
 {
     AttributeList attributes;
     formfield::ParseFieldAttributes(markup, attributes);
-    if (!attributes.Contains("TYPE"))
-        return false;
+    if (!attributes.Contains("TYPE")) return false;
     auto entry = std::make_unique<FormFieldEntry>();
     FormFieldRecord& record = entry->record;
     record.kind = formfield::TypeFromText(attributes.Find("TYPE"));
@@ -558,41 +486,31 @@ void FormFieldTable::RemoveContainer(const TableCursorBase* container)
     std::vector<std::pair<TextString, std::int32_t>> emptied;
     ForEachName([&](const TextString& name, std::int32_t kind, FieldList& list) {
         const std::size_t before = list.size();
-        std::erase_if(list, [&](const std::unique_ptr<FormFieldEntry>& field) {
-            return field->element.Container() == container;
-        });
-        if (list.size() != before)
-            changed_ = true;
-        if (list.empty())
-            emptied.emplace_back(name, kind);
+        std::erase_if(list, [&](const std::unique_ptr<FormFieldEntry>& field) { return field->element.Container() == container; });
+        if (list.size() != before) changed_ = true;
+        if (list.empty()) emptied.emplace_back(name, kind);
         return true;
     });
-    for (const auto& [name, kind] : emptied)
-        table_.Remove(name, kind);
+    for (const auto& [name, kind] : emptied) table_.Remove(name, kind);
 }
 
-bool FormFieldTable::MoveToUndo(const ElementRef& paragraph, const ElementRef& undoRef, ElementRefCodec& codec,
-                                ByteBuffer& out)
+bool FormFieldTable::MoveToUndo(const ElementRef& paragraph, const ElementRef& undoRef, ElementRefCodec& codec, ByteBuffer& out)
 {
     bool moved = false;
     std::vector<std::pair<TextString, std::int32_t>> emptied;
     ForEachName([&](const TextString& name, std::int32_t kind, FieldList& list) {
         std::erase_if(list, [&](const std::unique_ptr<FormFieldEntry>& field) {
-            if (!field->element.IsSet() || field->element.Compare(paragraph) != ElementRef::kSame)
-                return false;
+            if (!field->element.IsSet() || field->element.Compare(paragraph) != ElementRef::kSame) return false;
             field->record.Write(out);
             codec.AppendElementRef(undoRef, out);
             moved = true;
             return true;
         });
-        if (list.empty())
-            emptied.emplace_back(name, kind);
+        if (list.empty()) emptied.emplace_back(name, kind);
         return true;
     });
-    for (const auto& [name, kind] : emptied)
-        table_.Remove(name, kind);
-    if (moved)
-        changed_ = true;
+    for (const auto& [name, kind] : emptied) table_.Remove(name, kind);
+    if (moved) changed_ = true;
     return moved;
 }
 
@@ -603,10 +521,8 @@ void FormFieldTable::RestoreFromUndo(const ByteBuffer& buffer, std::uint32_t& po
         std::uint32_t at = position;
         FormFieldRecord record;
         ElementRef where;
-        if (!record.Read(buffer, at) || !codec.ReadElementRef(buffer, at, DocumentFileObject::kStoreVersion, where))
-            return;
-        if (where.Compare(undoRecord) != ElementRef::kSame)
-            return;
+        if (!record.Read(buffer, at) || !codec.ReadElementRef(buffer, at, DocumentFileObject::kStoreVersion, where)) return;
+        if (where.Compare(undoRecord) != ElementRef::kSame) return;
         position = at;
         auto entry = std::make_unique<FormFieldEntry>();
         entry->record = record;
@@ -620,15 +536,13 @@ bool FormFieldTable::WriteRecords(ByteBuffer& buffer, int& cursor, ElementRefCod
     int index = 0;
     bool more = false;
     ForEachName([&](const TextString&, std::int32_t, FieldList& list) {
-        if (index++ < cursor)
-            return true;
+        if (index++ < cursor) return true;
         const std::uint32_t before = buffer.GetLength();
         for (const auto& field : list) {
             const std::uint32_t start = buffer.GetLength();
             field->record.Write(buffer);
             // A field whose paragraph has no reference text is not stored.
-            if (codec.AppendElementRef(field->element, buffer) == 0)
-                buffer.SetLength(start);
+            if (codec.AppendElementRef(field->element, buffer) == 0) buffer.SetLength(start);
         }
         if (buffer.GetLength() + 100 >= DocumentFileObject::kRecordBuffer) {
             buffer.SetLength(before);
@@ -652,12 +566,10 @@ bool FormFieldTable::ReadRecords(const ByteBuffer& buffer, ElementRefCodec& code
     bool any = false;
     for (;;) {
         FormFieldRecord record;
-        if (!record.Read(buffer, position))
-            break;
+        if (!record.Read(buffer, position)) break;
         auto entry = std::make_unique<FormFieldEntry>();
         entry->record = record;
-        if (!codec.ReadElementRef(buffer, position, DocumentFileObject::kStoreVersion, entry->element))
-            break;
+        if (!codec.ReadElementRef(buffer, position, DocumentFileObject::kStoreVersion, entry->element)) break;
         any = AddFormField(std::move(entry)) || any;
     }
     return any;
@@ -668,13 +580,10 @@ int FormFieldTable::ListNames(ByteBuffer& out, const TableCursorBase* container)
     std::vector<std::string> seen;
     ForEachName([&](const TextString& name, std::int32_t, FieldList& list) {
         bool inContainer = false;
-        for (const auto& field : list)
-            inContainer = inContainer || field->element.Container() == container;
-        if (!inContainer)
-            return true;
+        for (const auto& field : list) inContainer = inContainer || field->element.Container() == container;
+        if (!inContainer) return true;
         for (const std::string& s : seen)
-            if (s == name.str())
-                return true;
+            if (s == name.str()) return true;
         seen.push_back(name.str());
         out.AppendTextZ(name.c_str());
         return true;
@@ -684,15 +593,13 @@ int FormFieldTable::ListNames(ByteBuffer& out, const TableCursorBase* container)
 
 std::int32_t FormFieldTable::OnContentChange(std::int32_t code, void* item, void* extra, const ElementRef& paragraph)
 {
-    if (!item)
-        return 0;
+    if (!item) return 0;
     auto& data = *static_cast<FormFieldData*>(item);
     FormFieldRecord record = FormFieldRecord::FromData(data);
     switch (code) {
     case 1: {
         const bool added = AddFormFieldCopy(record, paragraph);
-        if (added)
-            record.CopyTo(data);
+        if (added) record.CopyTo(data);
         return added ? 0 : 3;
     }
     case 3: {
@@ -704,19 +611,14 @@ std::int32_t FormFieldTable::OnContentChange(std::int32_t code, void* item, void
         UpdateFormField(record, &old, paragraph);
         return 0;
     }
-    case 5:
-        RelinkFormField(record, paragraph);
-        return 0;
-    case 6:
-        RemoveFormField(record);
-        return 0;
+    case 5: RelinkFormField(record, paragraph); return 0;
+    case 6: RemoveFormField(record); return 0;
     case 7: {
         const bool told = ActivateFormField(record, static_cast<const DrawPoint*>(extra), paragraph);
         data.checked = record.checked;
         return told ? 4 : 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -731,15 +633,13 @@ public:
     TextString FormDefinition() override
     {
         TextString text;
-        if (DocumentProperties* properties = owner_.GetProperties())
-            properties->GetSlotString(kFormDefinitionSlot, text);
+        if (DocumentProperties* properties = owner_.GetProperties()) properties->GetSlotString(kFormDefinitionSlot, text);
         return text;
     }
     bool InClosedPart(const ElementRef& paragraph) override
     {
         const int handle = owner_.NewElement(&paragraph);
-        if (handle == 0)
-            return true;
+        if (handle == 0) return true;
         const bool closed = owner_.IsPartClosed(handle);
         owner_.FreeElement(handle);
         return closed;
@@ -748,8 +648,7 @@ public:
     {
         DocumentContext* context = owner_.OpenContextOf(paragraph);
         std::uint32_t flags = 0;
-        if (context)
-            context->ForEachChildUntil(0, command, &flags, 0);
+        if (context) context->ForEachChildUntil(0, command, &flags, 0);
         return flags;
     }
     void CommandPart(const ElementRef& paragraph, int command) override
@@ -765,10 +664,7 @@ private:
 // The table owns the document's side of it.
 class OwnedFormFieldTable : public FormFieldTable {
 public:
-    explicit OwnedFormFieldTable(std::unique_ptr<DocumentFileForms> document)
-        : FormFieldTable(*document), document_(std::move(document))
-    {
-    }
+    explicit OwnedFormFieldTable(std::unique_ptr<DocumentFileForms> document) : FormFieldTable(*document), document_(std::move(document)) {}
 
 private:
     std::unique_ptr<DocumentFileForms> document_;
@@ -782,10 +678,7 @@ std::unique_ptr<DocumentFormFields> MakeDocumentFormFields(DocumentFileObject& o
     return std::make_unique<OwnedFormFieldTable>(std::move(document));
 }
 
-void InstallDocumentForms()
-{
-    SetDocumentFormFieldsFactory(&MakeDocumentFormFields);
-}
+void InstallDocumentForms() { SetDocumentFormFieldsFactory(&MakeDocumentFormFields); }
 
 // ---- Commands to the paragraphs of a part -------------------------------------------
 
@@ -797,16 +690,13 @@ DocumentContext* DocumentFileObject::OpenContextOf(const ElementRef& ref) const
 
 void DocumentFileObject::NotifyOpenParagraphs(std::int32_t code, DocumentContext* documentContext)
 {
-    if (!paragraphCache_)
-        return;
-    for (DocumentContext* context : paragraphCache_->Contexts())
-        context->NotifyNodes(code, documentContext);
+    if (!paragraphCache_) return;
+    for (DocumentContext* context : paragraphCache_->Contexts()) context->NotifyNodes(code, documentContext);
 }
 
 bool DocumentFileObject::ApplyToPart(TableCursorBase* part, int command, std::uint32_t& flags)
 {
-    if (!part || !paragraphCache_)
-        return false;
+    if (!part || !paragraphCache_) return false;
     int counter = 0;
     ElementRef open;
     open.Attach(part, 0, nullptr);
@@ -823,15 +713,13 @@ bool DocumentFileObject::ApplyToPart(TableCursorBase* part, int command, std::ui
         }
         return flags != 0;
     }
-    if (!anyOpen)
-        return true;
+    if (!anyOpen) return true;
     // Every paragraph of the part, each opened for the command.
     ElementRef walk;
     walk.Attach(part, 0, nullptr);
     for (bool more = walk.MoveFirst(); more; more = walk.MoveNext()) {
         DocumentContext* context = EditContextFor(walk, tags_);
-        if (!context)
-            continue;
+        if (!context) continue;
         std::uint32_t reported = 0;
         context->ForEachChildUntil(0, command, &reported, 0);
         flags |= reported;

@@ -155,10 +155,9 @@ public:
     // ---- DocumentFormFields ----
     bool AddFromMarkup(const TextString& markup, const ElementRef& paragraph) override;
     void RemoveContainer(const TableCursorBase* container) override;
-    bool MoveToUndo(const ElementRef& paragraph, const ElementRef& undoRef, ElementRefCodec& codec,
-                    ByteBuffer& out) override;
-    void RestoreFromUndo(const ByteBuffer& buffer, std::uint32_t& position, const ElementRef& undoRecord,
-                         const ElementRef& paragraph, ElementRefCodec& codec) override;
+    bool MoveToUndo(const ElementRef& paragraph, const ElementRef& undoRef, ElementRefCodec& codec, ByteBuffer& out) override;
+    void RestoreFromUndo(const ByteBuffer& buffer, std::uint32_t& position, const ElementRef& undoRecord, const ElementRef& paragraph,
+                         ElementRefCodec& codec) override;
     bool WriteRecords(ByteBuffer& buffer, int& cursor, ElementRefCodec& codec) override;
     bool ReadRecords(const ByteBuffer& buffer, ElementRefCodec& codec) override;
     bool IsChanged() const override { return changed_; }

@@ -25,8 +25,7 @@ public:
 
     bool Next(int& code, const char*& text, int& length, bool& continuation) override
     {
-        if (ended_)
-            return false;
+        if (ended_) return false;
         TokenRecord* token = nullptr;
         try {
             token = filter_->GetToken();
@@ -53,11 +52,9 @@ private:
 
 std::unique_ptr<InsertTokenSource> DocumentFileObject::OpenInsertSource(const char* path, const char* filterPath)
 {
-    if (!path || !*path || !filterPath || !*filterPath)
-        return nullptr;
+    if (!path || !*path || !filterPath || !*filterPath) return nullptr;
     auto filter = std::make_unique<FilterLibrary>(FileSpec(TextString(filterPath)));
-    if (!filter->IsLoaded())
-        return nullptr;
+    if (!filter->IsLoaded()) return nullptr;
     FileSpec settings = filter->Path();
     settings.SetExtension(".dat");
     TextString options;

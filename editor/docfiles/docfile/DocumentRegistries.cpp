@@ -18,12 +18,10 @@ namespace {
 bool ReadZ(const ByteBuffer& buffer, std::uint32_t& position, TextString& out)
 {
     const std::uint32_t total = buffer.GetLength();
-    if (position >= total)
-        return false;
+    if (position >= total) return false;
     const char* start = buffer.GetData() + position;
     const void* zero = std::memchr(start, 0, total - position);
-    if (!zero)
-        return false;
+    if (!zero) return false;
     const int length = static_cast<int>(static_cast<const char*>(zero) - start);
     out = TextString(start, length);
     position += static_cast<std::uint32_t>(length) + 1;
@@ -56,8 +54,7 @@ bool DocumentFileObject::IsChangePending(int handle) const
 void DocumentFileObject::SetPendingChangeKeep(int handle, bool keep)
 {
     ElementRef* ref = Element(handle);
-    if (PendingChange* change = ref ? PendingOf(ref->Container()) : nullptr)
-        change->keep = keep;
+    if (PendingChange* change = ref ? PendingOf(ref->Container()) : nullptr) change->keep = keep;
 }
 
 UndoStep* DocumentFileObject::PendingChangeOwner(int handle) const
@@ -70,110 +67,84 @@ UndoStep* DocumentFileObject::PendingChangeOwner(int handle) const
 bool DocumentFileObject::DiscardPartChange(int handle)
 {
     ElementRef* ref = Element(handle);
-    if (!ref || !ref->Container())
-        return false;
+    if (!ref || !ref->Container()) return false;
     PendingChange* change = PendingOf(ref->Container());
-    if (!change)
-        return false;
-    if (change->keep)
-        return true;
+    if (!change) return false;
+    if (change->keep) return true;
     FreePending(ref->Container());
-    if (ref->HasUndo())
-        ref->DropUndoTable();
+    if (ref->HasUndo()) ref->DropUndoTable();
     return false;
 }
 
 // ---- Reports of the nodes -------------------------------------------------------------
 
-std::int32_t DocumentFileObject::OnContentChange(EditContext& context, std::int32_t type, std::int32_t code,
-                                                 void* item, void* extra)
+std::int32_t DocumentFileObject::OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item, void* extra)
 {
-    if (isExportCopy_)
-        return 0;
+    if (isExportCopy_) return 0;
     ElementRef paragraph;
     const bool found = ParagraphOfContext(context, paragraph);
-    if (found && IsContainerClosed(paragraph.Container()))
-        return 0;
+    if (found && IsContainerClosed(paragraph.Container())) return 0;
     const int lock = editLock_;
     switch (type) {
     case 1:
         switch (code) {
-        case 1:
-            return lock == kLockParse ? 0 : (LabelHandler(1, context, item) ? 2 : 1);
+        case 1: return lock == kLockParse ? 0 : (LabelHandler(1, context, item) ? 2 : 1);
         case 2:
-            if (lock == 1)
-                return LabelHandler(1, context, item) ? 2 : 1;
+            if (lock == 1) return LabelHandler(1, context, item) ? 2 : 1;
             if (lock == 4) {
                 LabelHandler(5, context, item);
                 return 2;
             }
             return 0;
         case 3:
-        case 5:
-            LabelHandler(code, context, item);
-            return 0;
+        case 5: LabelHandler(code, context, item); return 0;
         case 6:
-            if (lock != kLockUndo && lock != 4)
-                LabelHandler(6, context, item);
+            if (lock != kLockUndo && lock != 4) LabelHandler(6, context, item);
             return 0;
-        default:
-            return 0;
+        default: return 0;
         }
     case 2:
         switch (code) {
         case 1:
-            if (lock != kLockParse)
-                OutlineHandler(1, context);
+            if (lock != kLockParse) OutlineHandler(1, context);
             return 0;
         case 2:
-            if (lock == 1 || lock == 4)
-                OutlineHandler(1, context);
+            if (lock == 1 || lock == 4) OutlineHandler(1, context);
             return 0;
-        case 3:
-            OutlineHandler(3, context);
-            return 0;
+        case 3: OutlineHandler(3, context); return 0;
         case 4:
-            if (store_)
-                store_->SetModified(true);
+            if (store_) store_->SetModified(true);
             return 0;
         case 6:
-            if (lock != kLockUndo)
-                OutlineHandler(6, context);
+            if (lock != kLockUndo) OutlineHandler(6, context);
             return 0;
-        default:
-            return 0;
+        default: return 0;
         }
     case 3:
-        if (!formFields_ || !found)
-            return 0;
-        if ((code == 1 && lock == kLockParse) || (code == 6 && lock == kLockUndo))
-            return 0;
+        if (!formFields_ || !found) return 0;
+        if ((code == 1 && lock == kLockParse) || (code == 6 && lock == kLockUndo)) return 0;
         return formFields_->OnContentChange(code, item, extra, paragraph);
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
 bool DocumentFileObject::LabelHandler(int code, EditContext& context, void* item)
 {
-    if (isExportCopy_ || !labels_ || !item)
-        return false;
+    if (isExportCopy_ || !labels_ || !item) return false;
     ElementRef paragraph;
-    if (!ParagraphOfContext(context, paragraph) || IsContainerClosed(paragraph.Container()))
-        return false;
+    if (!ParagraphOfContext(context, paragraph) || IsContainerClosed(paragraph.Container())) return false;
     const auto& record = *static_cast<const objtext::NameKeyRecord*>(item);
     const auto kind = static_cast<std::uint32_t>(record.nameClass);
     switch (code) {
-    case 1:   // add
+    case 1:  // add
         return !record.key.IsEmpty() && labels_->Add(record.key, kind, paragraph, false) == LabelRegistry::kAdded;
-    case 3:   // rename: the old name's entry moves under the new name, clash or not
+    case 3:  // rename: the old name's entry moves under the new name, clash or not
         return labels_->Rename(record.oldKey, record.key, kind, paragraph);
-    case 5:   // relink
+    case 5:  // relink
         return labels_->Relink(record.key, kind, paragraph);
-    case 6:   // remove
+    case 6:  // remove
         return labels_->Remove(record.key, kind, paragraph);
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -184,24 +155,19 @@ std::int32_t DocumentFileObject::HeadingLevelOf(const TextString& tagName, TagPr
 
 void DocumentFileObject::OutlineHandler(int code, EditContext& context)
 {
-    if (isExportCopy_ || !outline_)
-        return;
+    if (isExportCopy_ || !outline_) return;
     ElementRef paragraph;
-    if (!ParagraphOfContext(context, paragraph) || !InOwnStore(paragraph.Container()))
-        return;
+    if (!ParagraphOfContext(context, paragraph) || !InOwnStore(paragraph.Container())) return;
     if (code == 6) {
         outline_->Remove(paragraph);
         return;
     }
     std::int32_t level = 0;
-    if (const TagRef* tag = context.ParagraphTag())
-        level = TagSectionLevel(*tag);
+    if (const TagRef* tag = context.ParagraphTag()) level = TagSectionLevel(*tag);
     TextString text;
     ParagraphText(paragraph, text, false);
-    if (code == 1)
-        outline_->Add(paragraph, text, level);
-    else
-        outline_->Update(paragraph, text, level);
+    if (code == 1) outline_->Add(paragraph, text, level);
+    else outline_->Update(paragraph, text, level);
 }
 
 // ---- Queries ---------------------------------------------------------------------------
@@ -209,27 +175,22 @@ void DocumentFileObject::OutlineHandler(int code, EditContext& context)
 std::uint32_t DocumentFileObject::LabelKindsInDocument(Document document, const TextString& name) const
 {
     TableCursor* part = PartOf(document);
-    if (!labels_ || name.IsEmpty() || !part || IsDocumentPartClosed(document))
-        return 0;
+    if (!labels_ || name.IsEmpty() || !part || IsDocumentPartClosed(document)) return 0;
     std::uint32_t kinds = 0;
     labels_->ForEach([&](const TextString& entryName, const LabelRegistry::Entry& entry) {
-        if (entry.element.Container() == part && std::strcmp(entryName.c_str(), name.c_str()) == 0)
-            kinds |= entry.kind;
+        if (entry.element.Container() == part && std::strcmp(entryName.c_str(), name.c_str()) == 0) kinds |= entry.kind;
     });
     return kinds;
 }
 
-int DocumentFileObject::ListPartLabels(
-    ByteBuffer& buffer, Document document,
-    const std::function<bool(const TextString&, const LabelRegistry::Entry&)>& pick) const
+int DocumentFileObject::ListPartLabels(ByteBuffer& buffer, Document document,
+                                       const std::function<bool(const TextString&, const LabelRegistry::Entry&)>& pick) const
 {
     TableCursor* part = PartOf(document);
-    if (!labels_ || !part || IsDocumentPartClosed(document))
-        return 0;
+    if (!labels_ || !part || IsDocumentPartClosed(document)) return 0;
     int count = 0;
     labels_->ForEach([&](const TextString& name, const LabelRegistry::Entry& entry) {
-        if (entry.element.Container() != part || !pick(name, entry))
-            return;
+        if (entry.element.Container() != part || !pick(name, entry)) return;
         buffer.AppendTextZ(name.c_str());
         buffer.AppendTextZ(std::to_string(entry.kind).c_str());
         ++count;
@@ -245,10 +206,8 @@ int DocumentFileObject::ListLabels(ByteBuffer& buffer, std::uint32_t mask, Docum
 
 int DocumentFileObject::ListKeys(ByteBuffer& buffer, const TextString& key, Document document) const
 {
-    if (key.IsEmpty())
-        return 0;
-    return ListPartLabels(buffer, document,
-                          [&key](const TextString& name, const LabelRegistry::Entry&) { return name == key; });
+    if (key.IsEmpty()) return 0;
+    return ListPartLabels(buffer, document, [&key](const TextString& name, const LabelRegistry::Entry&) { return name == key; });
 }
 
 bool DocumentFileObject::MakeUniqueLabelName(TextString& name, std::uint32_t kind) const
@@ -264,16 +223,13 @@ int DocumentFileObject::ListFormFieldNames(ByteBuffer& buffer, Document document
 
 // ---- Range undo ---------------------------------------------------------------------------
 
-bool DocumentFileObject::MoveRegistryEntriesToUndo(const ElementRef& ref, const ElementRef& undoRef,
-                                                   PendingChange& change)
+bool DocumentFileObject::MoveRegistryEntriesToUndo(const ElementRef& ref, const ElementRef& undoRef, PendingChange& change)
 {
-    if (isExportCopy_)
-        return false;
+    if (isExportCopy_) return false;
     bool moved = false;
     if (labels_) {
         labels_->RemoveIf([&](const TextString& name, const LabelRegistry::Entry& entry) {
-            if (!SameElement(&ref, &entry))
-                return false;
+            if (!SameElement(&ref, &entry)) return false;
             change.labels.AppendTextZ(name.c_str());
             AppendElementRef(undoRef, change.labels);
             change.labels.AppendTextZ(std::to_string(entry.kind).c_str());
@@ -281,18 +237,15 @@ bool DocumentFileObject::MoveRegistryEntriesToUndo(const ElementRef& ref, const 
             return true;
         });
     }
-    if (outline_ && InOwnStore(ref.Container()) && outline_->Find(ref, true, 0) >= 0)
-        moved = outline_->Remove(ref) || moved;
-    if (formFields_)
-        moved = formFields_->MoveToUndo(ref, undoRef, *this, change.forms) || moved;
+    if (outline_ && InOwnStore(ref.Container()) && outline_->Find(ref, true, 0) >= 0) moved = outline_->Remove(ref) || moved;
+    if (formFields_) moved = formFields_->MoveToUndo(ref, undoRef, *this, change.forms) || moved;
     return moved;
 }
 
 bool DocumentFileObject::SaveRangeForUndo(int handle, UndoStep* owner, int first, int last)
 {
     ElementRef* ref = Element(handle);
-    if (!ref || !ref->Container() || !ref->Container()->CanWrite())
-        return false;
+    if (!ref || !ref->Container() || !ref->Container()->CanWrite()) return false;
     TableCursorBase* part = ref->Container();
     PendingChange* change = PendingOf(part);
     const bool fresh = change == nullptr || !change->keep;
@@ -301,8 +254,7 @@ bool DocumentFileObject::SaveRangeForUndo(int handle, UndoStep* owner, int first
     if (fresh) {
         if (change) {
             FreePending(part);
-            if (ref->HasUndo())
-                ref->DropUndoTable();
+            if (ref->HasUndo()) ref->DropUndoTable();
         }
         auto made = std::make_unique<PendingChange>();
         made->owner.reset(owner);
@@ -313,8 +265,7 @@ bool DocumentFileObject::SaveRangeForUndo(int handle, UndoStep* owner, int first
     ElementRef* to = Element(last);
     if (from && to && from->IsSet() && to->IsSet()) {
         ElementRef undo;
-        if (fresh)
-            ref->MakeUndoRef(undo);
+        if (fresh) ref->MakeUndoRef(undo);
         ElementRef current(*from);
         ElementRef end(*to);
         ByteBuffer buffer;
@@ -326,8 +277,7 @@ bool DocumentFileObject::SaveRangeForUndo(int handle, UndoStep* owner, int first
                     buffer.SetLength(length);
                     current.WriteFrom(buffer);
                 }
-                if (entry->context)
-                    entry->context->Discard();
+                if (entry->context) entry->context->Discard();
                 paragraphCache_->Remove(current, ParagraphCache::kRemoveAlways);
             }
             ElementRef doomed(current);
@@ -335,8 +285,7 @@ bool DocumentFileObject::SaveRangeForUndo(int handle, UndoStep* owner, int first
             if (fresh && undo.IsSet()) {
                 const std::uint32_t length = doomed.ReadInto(buffer);
                 buffer.SetLength(length);
-                if (undo.InsertAndWrite(buffer, false, false))
-                    MoveRegistryEntriesToUndo(doomed, undo, *change);
+                if (undo.InsertAndWrite(buffer, false, false)) MoveRegistryEntriesToUndo(doomed, undo, *change);
             }
             if (ordinalCursor_ && ordinalCursor_->Compare(doomed) == ElementRef::kSame) {
                 ordinalCursor_.reset();
@@ -352,21 +301,18 @@ bool DocumentFileObject::SaveRangeForUndo(int handle, UndoStep* owner, int first
 bool DocumentFileObject::RestoreRangeFromUndo(int handle, TagPropertyStore* tags)
 {
     ElementRef* ref = Element(handle);
-    if (isExportCopy_ || !ref || !ref->Container() || IsPartClosed(handle) || !ref->Container()->CanWrite())
-        return false;
+    if (isExportCopy_ || !ref || !ref->Container() || IsPartClosed(handle) || !ref->Container()->CanWrite()) return false;
     PendingChange* change = PendingOf(ref->Container());
     ElementRef undo;
     ref->MakeUndoRef(undo);
-    if (!undo.MoveFirst())
-        return false;
+    if (!undo.MoveFirst()) return false;
     std::uint32_t labelAt = 0;
     std::uint32_t formAt = 0;
     ByteBuffer buffer;
     do {
         const std::uint32_t length = undo.ReadInto(buffer);
         buffer.SetLength(length);
-        if (!ref->InsertAndWrite(buffer, true, false))
-            return false;
+        if (!ref->InsertAndWrite(buffer, true, false)) return false;
         if (change) {
             // Labels that pointed at this undo record now point at the
             // restored paragraph.
@@ -375,23 +321,17 @@ bool DocumentFileObject::RestoreRangeFromUndo(int handle, TagPropertyStore* tags
                 TextString name;
                 TextString kind;
                 ElementRef where;
-                if (!ReadZ(change->labels, at, name) || name.IsEmpty() ||
-                    !ReadElementRef(change->labels, at, kStoreVersion, where) || where.Compare(undo) != ElementRef::kSame ||
-                    !ReadZ(change->labels, at, kind))
+                if (!ReadZ(change->labels, at, name) || name.IsEmpty() || !ReadElementRef(change->labels, at, kStoreVersion, where) ||
+                    where.Compare(undo) != ElementRef::kSame || !ReadZ(change->labels, at, kind))
                     break;
                 labelAt = at;
-                if (labels_)
-                    labels_->Add(name, static_cast<std::uint32_t>(std::strtoul(kind.c_str(), nullptr, 10)), *ref,
-                                 false);
+                if (labels_) labels_->Add(name, static_cast<std::uint32_t>(std::strtoul(kind.c_str(), nullptr, 10)), *ref, false);
             }
-            if (formFields_)
-                formFields_->RestoreFromUndo(change->forms, formAt, undo, *ref, *this);
+            if (formFields_) formFields_->RestoreFromUndo(change->forms, formAt, undo, *ref, *this);
         }
         TextString tag;
-        if (tags && InOwnStore(ref->Container()) &&
-            docfile::HeaderAttribute(docfile::TokenHeader(buffer), "tag", 1, tag))
-            if (const std::int32_t level = docfile::HeadingLevel(*tags, tag))
-                AddOutlineEntry(*ref, level);
+        if (tags && InOwnStore(ref->Container()) && docfile::HeaderAttribute(docfile::TokenHeader(buffer), "tag", 1, tag))
+            if (const std::int32_t level = docfile::HeadingLevel(*tags, tag)) AddOutlineEntry(*ref, level);
     } while (undo.MoveNext());
     return true;
 }

@@ -57,8 +57,7 @@ std::string NativeOf(const FileSpec& spec)
 bool SyncFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
 }
@@ -80,8 +79,7 @@ public:
     explicit TempFile(const FileSpec& spec) : spec_(spec), native_(NativeOf(spec)) {}
     ~TempFile()
     {
-        if (!native_.empty())
-            ::unlink(native_.c_str());
+        if (!native_.empty()) ::unlink(native_.c_str());
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -99,8 +97,7 @@ public:
     // Renamed over target: from now on the file is the target's.
     bool RenameTo(const std::string& target)
     {
-        if (::rename(native_.c_str(), target.c_str()) != 0)
-            return false;
+        if (::rename(native_.c_str(), target.c_str()) != 0) return false;
         native_.clear();
         return true;
     }
@@ -125,13 +122,11 @@ std::string ComputeDefinitionEntries(const TextString& definitions)
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         std::string line = text.substr(at, end - at);
         at = end + 1;
         const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos)
-            continue;
+        if (first == std::string::npos) continue;
         line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
         entries += '$';
         entries += line;
@@ -143,25 +138,21 @@ std::string ComputeDefinitionEntries(const TextString& definitions)
 
 DocumentGraphicsTable* DocumentFileObject::GraphicsTable(bool create)
 {
-    if (!graphics_ && create && gGraphicsFactory)
-        graphics_ = gGraphicsFactory(*this);
+    if (!graphics_ && create && gGraphicsFactory) graphics_ = gGraphicsFactory(*this);
     return graphics_.get();
 }
 
 void DocumentFileObject::SetGraphicsName(const TextString& path, bool relocate, bool extended)
 {
-    if (!graphics_)
-        return;
+    if (!graphics_) return;
     TextString parent;
-    if (properties_)
-        properties_->GetSlotString(15, parent);
+    if (properties_) properties_->GetSlotString(15, parent);
     graphics_->RenameAfterDocument(path, parent, relocate, extended);
 }
 
 void DocumentFileObject::SetGraphicsFolders(const TextString& documentPath, const TextString& secondFolder)
 {
-    if (graphics_)
-        graphics_->SetGraphicsFolders(documentPath, secondFolder);
+    if (graphics_) graphics_->SetGraphicsFolders(documentPath, secondFolder);
 }
 
 void DocumentFileObject::PrepareGraphicsSave(int kind, std::uint32_t extraFlags)
@@ -170,36 +161,27 @@ void DocumentFileObject::PrepareGraphicsSave(int kind, std::uint32_t extraFlags)
     const void* data = nullptr;
     int value = 0;
     int slotKind = 0;
-    if (properties_ && properties_->GetSlot(kGraphicsSaveSlot, data, value, slotKind))
-        mode |= value & 0x20;
-    if (!graphics_ || (!IsModified(nullptr) && kind != kSaveAlways && kind != kSaveCopy))
-        return;
+    if (properties_ && properties_->GetSlot(kGraphicsSaveSlot, data, value, slotKind)) mode |= value & 0x20;
+    if (!graphics_ || (!IsModified(nullptr) && kind != kSaveAlways && kind != kSaveCopy)) return;
     std::uint32_t flags = extraFlags;
     const std::uint32_t documentFlags = properties_ ? properties_->Flags() : 0;
     if ((documentFlags & kKeepCompanion) != 0) {
         const bool storeReadOnly = !store_ || store_->IsReadOnly();
-        if (storeReadOnly || ((graphics_->Flags() & DocumentGraphicsTable::kPendingFullSave) == 0 &&
-                              kind != kSaveAlways))
-            flags |= 8;
+        if (storeReadOnly || ((graphics_->Flags() & DocumentGraphicsTable::kPendingFullSave) == 0 && kind != kSaveAlways)) flags |= 8;
     }
-    if ((documentFlags & kNoRewrite) != 0 && kind != kSaveAlways && kind != kSaveCopy)
-        flags |= 4;
+    if ((documentFlags & kNoRewrite) != 0 && kind != kSaveAlways && kind != kSaveCopy) flags |= 4;
     graphics_->PrepareSave(mode, flags);
 }
 
 bool DocumentFileObject::Save(const FileSpec& target, const FileSpec& firstCompanion, const FileSpec& secondCompanion,
-                              const FileSpec& filterPath, std::uint32_t flags, int kind, int* outValue,
-                              const TextString& codePage)
+                              const FileSpec& filterPath, std::uint32_t flags, int kind, int* outValue, const TextString& codePage)
 {
-    if (outValue)
-        *outValue = 0;
+    if (outValue) *outValue = 0;
     if (target.GetText().IsEmpty() || (!IsModified(nullptr) && kind != kSaveAlways && kind != kSaveCopy)) {
-        if (kind != 0)
-            Status(docfile::UiString(kStatusNothingToSave));
+        if (kind != 0) Status(docfile::UiString(kStatusNothingToSave));
         return true;
     }
-    if (FileExists(target) && !TestFileAttributes(target, 2))
-        return false;
+    if (FileExists(target) && !TestFileAttributes(target, 2)) return false;
     // The running engine's definitions go into the document it saves. An
     // engine without definitions leaves the document's own: they may
     // never have been handed to it.
@@ -207,28 +189,24 @@ bool DocumentFileObject::Save(const FileSpec& target, const FileSpec& firstCompa
     if (kind != kSaveCopy && properties_ && EngineManager::Instance().DefinitionsForSave(definitions, EngineDocumentNumber())) {
         const std::string entries = ComputeDefinitionEntries(definitions);
         if (!entries.empty())
-            properties_->SetSlot(kComputeDefsSlot, entries.data(), static_cast<int>(entries.size()),
-                                 DocumentProperties::kKindBlock, true);
+            properties_->SetSlot(kComputeDefsSlot, entries.data(), static_cast<int>(entries.size()), DocumentProperties::kKindBlock, true);
     }
     bool result = false;
     if (kind != kSaveBackup) {
         result = SaveThroughFilter(target, filterPath, flags, kind, outValue, codePage);
-        if (result && properties_ && (properties_->Flags() & kReadOnlyAfterSave) != 0 && kind != kSaveCopy)
-            SetFileWritable(target, 0);
+        if (result && properties_ && (properties_->Flags() & kReadOnlyAfterSave) != 0 && kind != kSaveCopy) SetFileWritable(target, 0);
     }
     if (kind != kSaveCopy) {
         if (store_) {
             const bool kept = KeepCompanionStore(firstCompanion, FileSpec(store_->PathText()));
-            if (result)
-                result = kept || result;
+            if (result) result = kept || result;
         }
-        if (kind != 0 && properties_ && (properties_->Flags() & kNoRewrite) != 0)
-            Status(docfile::UiString(kStatusSaved));
+        if (kind != 0 && properties_ && (properties_->Flags() & kNoRewrite) != 0) Status(docfile::UiString(kStatusSaved));
         if (kind == kSaveBackup && store_) {
             const FileSpec storeFile(store_->PathText());
             TouchFile(storeFile, false);
             CopyFileTo(storeFile, secondCompanion);
-            result = false;   // the document file itself was not written
+            result = false;  // the document file itself was not written
         }
     }
     if (result && kind != kSaveCopy && kind != kSaveBackup) {
@@ -243,8 +221,7 @@ bool DocumentFileObject::WriteToOpenFilter(FilterLibrary& filter, FilterInfo& in
 {
     // An export filter's answer to the document information says nothing
     // of the write (the RTF filter always answers 0); a save's does.
-    if (!filter.PutDocInfo(&info) && kind != kSaveExport)
-        return false;
+    if (!filter.PutDocInfo(&info) && kind != kSaveExport) return false;
     bool written = true;
     if ((properties_->Flags() & kNoFrontMatter) == 0) {
         if (TableCursor* abstract = FindPart("Abstract")) {
@@ -255,8 +232,7 @@ bool DocumentFileObject::WriteToOpenFilter(FilterLibrary& filter, FilterInfo& in
             displayMode_ = kGraphicsSaveMode;
             const int tableMode = graphics_ ? graphics_->SetDisplayMode(kGraphicsSaveMode) : 0;
             written = WritePartTokens(ref, 1, filter, kind);
-            if (graphics_)
-                graphics_->SetDisplayMode(tableMode);
+            if (graphics_) graphics_->SetDisplayMode(tableMode);
             displayMode_ = mode;
             filter.ChangeBin(1, 0);
         }
@@ -273,13 +249,11 @@ bool DocumentFileObject::WriteToOpenFilter(FilterLibrary& filter, FilterInfo& in
     return written;
 }
 
-bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpec& filterPath, std::uint32_t flags,
-                                           int kind, int* outValue, const TextString& codePage)
+bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpec& filterPath, std::uint32_t flags, int kind, int* outValue,
+                                           const TextString& codePage)
 {
-    if (isExportCopy_ || kind == kSaveExport || !properties_)
-        return false;
-    if (kind != kSaveAlways && kind != kSaveCopy && (properties_->Flags() & kNoRewrite) != 0)
-        return true;
+    if (isExportCopy_ || kind == kSaveExport || !properties_) return false;
+    if (kind != kSaveAlways && kind != kSaveCopy && (properties_->Flags() & kNoRewrite) != 0) return true;
     FilterLibrary filter(filterPath);
     if (!filter.IsLoaded()) {
         ShowAlert(1, kAlertSaveFilterNotLoaded, -1, filterPath.DisplayText().c_str());
@@ -287,8 +261,7 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     }
     FileSpec tempSpec;
     if (!MakeTempFileSpec(tempSpec, target.GetDirectory(), "lwz", "", false)) {
-        ShowAlert(1, kAlertSaveCannotOpen, filterPath.GetFileName(false).GetText().c_str(),
-                  target.GetText().c_str());
+        ShowAlert(1, kAlertSaveCannotOpen, filterPath.GetFileName(false).GetText().c_str(), target.GetText().c_str());
         return false;
     }
     // From here every way out removes the temporary file unless it became
@@ -306,8 +279,7 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
         options.savePdf = 1;
         options.pdfFlags |= 0x1;
     }
-    if ((flags & kSaveWriteMode) != 0)
-        options.saveFlags |= 0x2;
+    if ((flags & kSaveWriteMode) != 0) options.saveFlags |= 0x2;
     FileSpec settingsPath = filterPath;
     settingsPath.SetExtension(".dat");
     if (callbacks_) callbacks_->PrepareFilterWrite(filter, target);
@@ -317,8 +289,7 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     TextString folder;
     ReadSettingText(kFolderSection, kFolderKey, folder);
     if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, "", "") <= 0) {
-        ShowAlert(1, kAlertSaveCannotOpen, filterPath.GetFileName(false).GetText().c_str(),
-                  target.GetText().c_str());
+        ShowAlert(1, kAlertSaveCannotOpen, filterPath.GetFileName(false).GetText().c_str(), target.GetText().c_str());
         return false;
     }
 
@@ -331,17 +302,13 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     // A save for typesetting writes the pictures the document's frames
     // need beside the output.
     const bool exportPictures = graphics_ && ((flags & (kSaveForPdf | kSaveForOther)) != 0 || kind == kSaveExport);
-    if (exportPictures)
-        graphics_->BeginFilterWrite(options, target, (flags & kSaveForPdf) != 0, kind == kSaveExport);
+    if (exportPictures) graphics_->BeginFilterWrite(options, target, (flags & kSaveForPdf) != 0, kind == kSaveExport);
     const bool written = WriteToOpenFilter(filter, info, kind);
     int value = 0;
     const int closed = filter.CloseFile(kFilterWrite, &value);
-    if (exportPictures)
-        graphics_->EndFilterWrite(options);
-    if (outValue)
-        *outValue = value;
-    if (closed < 0 || !written || !SyncFile(temp.Native()))
-        return fail(1);
+    if (exportPictures) graphics_->EndFilterWrite(options);
+    if (outValue) *outValue = value;
+    if (closed < 0 || !written || !SyncFile(temp.Native())) return fail(1);
     properties_->SetSlot(kFeatureSlot, nullptr, value & 0xFFFF, DocumentProperties::kKindValue, false);
 
     // A code page: the document converts the written file into a second
@@ -351,8 +318,7 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
         if (MakeTempFileSpec(convertedSpec, target.GetDirectory(), "lwz", "", false)) {
             TempFile converted(convertedSpec);
             if (callbacks_->ConvertCodePage(codePage, temp.Spec(), converted.Spec()) && FileExists(converted.Spec())) {
-                if (!SyncFile(converted.Native()))
-                    return fail(1);
+                if (!SyncFile(converted.Native())) return fail(1);
                 converted.Forget();
                 temp.Replace(convertedSpec);
             }
@@ -369,29 +335,23 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
                 SetFileWritable(backup, 1);
                 ::unlink(backupNative.c_str());
             }
-            if (::link(targetNative.c_str(), backupNative.c_str()) != 0 && !CopyFileTo(target, backup))
-                return fail(2);
+            if (::link(targetNative.c_str(), backupNative.c_str()) != 0 && !CopyFileTo(target, backup)) return fail(2);
         }
     }
     // rename replaces the target in one step: there is no moment without
     // a document file.
-    if (!temp.RenameTo(targetNative))
-        return fail(2);
+    if (!temp.RenameTo(targetNative)) return fail(2);
     SyncFolder(targetNative);
-    if (kind != kSaveCopy)
-        inSync_ = true;
-    if (kind != 0)
-        Status(docfile::UiString(kind == kSaveCopy ? kStatusCopySaved : kStatusSaved));
+    if (kind != kSaveCopy) inSync_ = true;
+    if (kind != 0) Status(docfile::UiString(kind == kSaveCopy ? kStatusCopySaved : kStatusSaved));
     return true;
 }
 
-bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileSpec& filterPath,
-                                             DocumentFileObject& source, int* outValue, const TextString& extra)
+bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileSpec& filterPath, DocumentFileObject& source, int* outValue,
+                                             const TextString& extra)
 {
-    if (outValue)
-        *outValue = 0;
-    if (!isExportCopy_ || !properties_)
-        return false;
+    if (outValue) *outValue = 0;
+    if (!isExportCopy_ || !properties_) return false;
     FilterLibrary filter(filterPath);
     if (!filter.IsLoaded()) {
         ShowAlert(1, kAlertSaveFilterNotLoaded, -1, filterPath.DisplayText().c_str());
@@ -399,15 +359,13 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
     }
     source.CopyPropertiesTo(*properties_);
     auto cannotOpen = [&]() {
-        ShowAlert(1, kAlertSaveCannotOpen, filterPath.GetFileName(false).GetText().c_str(),
-                  output.GetText().c_str());
+        ShowAlert(1, kAlertSaveCannotOpen, filterPath.GetFileName(false).GetText().c_str(), output.GetText().c_str());
         return false;
     };
     // A read-only output stays as it is, as it would if it were opened
     // for writing.
     FileSpec tempSpec;
-    if ((FileExists(output) && !TestFileAttributes(output, 2)) ||
-        !MakeTempFileSpec(tempSpec, output.GetDirectory(), "lwz", "", false))
+    if ((FileExists(output) && !TestFileAttributes(output, 2)) || !MakeTempFileSpec(tempSpec, output.GetDirectory(), "lwz", "", false))
         return cannotOpen();
     TempFile temp(tempSpec);
 
@@ -417,8 +375,7 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
     // (an absolute filter path names its own).
     TextString filtersFolder = GetAppFolderPath(kFiltersFolderId);
     FileSpec settingsPath(filtersFolder);
-    if (!filtersFolder.IsEmpty())
-        settingsPath.AddTrailingSeparator();
+    if (!filtersFolder.IsEmpty()) settingsPath.AddTrailingSeparator();
     settingsPath.AppendPath(filterPath);
     settingsPath.SetExtension(".dat");
     if (callbacks_) callbacks_->PrepareFilterWrite(filter, output);
@@ -429,22 +386,18 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
     // files LaTeX reads beside the document there (its bibliography
     // databases, a .bbl bibtex made).
     const TextString sourcePath = source.callbacks_ ? source.callbacks_->DocumentPathText() : TextString();
-    if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, sourcePath, extra) <= 0)
-        return cannotOpen();
+    if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, sourcePath, extra) <= 0) return cannotOpen();
 
     FilterInfo info;
     properties_->StoreToFilterInfo(info);
     // The pictures are the source document's.
     DocumentGraphicsTable* pictures = source.graphics_ ? source.graphics_.get() : graphics_.get();
-    if (pictures)
-        pictures->BeginFilterWrite(options, output, false, true);
+    if (pictures) pictures->BeginFilterWrite(options, output, false, true);
     const bool written = WriteToOpenFilter(filter, info, kSaveExport);
     int value = 0;
     const int closed = filter.CloseFile(kFilterWrite, &value);
-    if (pictures)
-        pictures->EndFilterWrite(options);
-    if (outValue)
-        *outValue = value;
+    if (pictures) pictures->EndFilterWrite(options);
+    if (outValue) *outValue = value;
     const std::string outputNative = NativeOf(output);
     if (closed < 0 || !written || !SyncFile(temp.Native()) || !temp.RenameTo(outputNative)) {
         ShowAlert(1, kAlertSaveFailed, output.DisplayText().c_str());
@@ -454,15 +407,13 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
     return true;
 }
 
-bool DocumentFileObject::RewriteDocumentFile(const FileSpec& documentPath, const FileSpec& firstCompanion,
-                                             const FileSpec& filterPath, const TextString& codePage)
+bool DocumentFileObject::RewriteDocumentFile(const FileSpec& documentPath, const FileSpec& firstCompanion, const FileSpec& filterPath,
+                                             const TextString& codePage)
 {
-    if (isExportCopy_ || firstCompanion.GetText().IsEmpty() || !FileExists(firstCompanion))
-        return false;
+    if (isExportCopy_ || firstCompanion.GetText().IsEmpty() || !FileExists(firstCompanion)) return false;
     // A rewrite that failed leaves the companion's time alone: it must not
     // look as new as a document file that was not written.
-    if (!SaveThroughFilter(documentPath, filterPath, 0, kSaveAlways, nullptr, codePage))
-        return false;
+    if (!SaveThroughFilter(documentPath, filterPath, 0, kSaveAlways, nullptr, codePage)) return false;
     CopyFileModTime(firstCompanion, documentPath, false);
     return true;
 }
@@ -494,8 +445,7 @@ bool DocumentFileObject::WritePartTokens(ElementRef& part, int bin, FilterLibrar
         buffer.SetLength(0);
         const std::uint32_t length = ParagraphToken(part, buffer);
         buffer.SetLength(length);
-        if (announce)
-            graphics_->ParagraphWritten(part);
+        if (announce) graphics_->ParagraphWritten(part);
         const int answer = filter.PutToken(&buffer, bin, pass);
         if (answer == 0) {
             stopped = true;
@@ -512,7 +462,6 @@ bool DocumentFileObject::WritePartTokens(ElementRef& part, int bin, FilterLibrar
         }
         more = part.MoveNext();
     }
-    if (graphics_)
-        graphics_->SetDisplayMode(mode);
+    if (graphics_) graphics_->SetDisplayMode(mode);
     return !stopped;
 }

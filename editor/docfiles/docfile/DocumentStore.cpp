@@ -46,12 +46,10 @@ FileSpec WithExtension(const FileSpec& path, const char* extension)
 bool ReadZ(const ByteBuffer& buffer, std::uint32_t& position, TextString& out)
 {
     const std::uint32_t total = buffer.GetLength();
-    if (position >= total)
-        return false;
+    if (position >= total) return false;
     const char* start = buffer.GetData() + position;
     const void* zero = std::memchr(start, 0, total - position);
-    if (!zero)
-        return false;
+    if (!zero) return false;
     const int length = static_cast<int>(static_cast<const char*>(zero) - start);
     out = TextString(start, length);
     position += static_cast<std::uint32_t>(length) + 1;
@@ -80,13 +78,10 @@ static bool CopyFileWhole(const FileSpec& source, const FileSpec& target)
 
 int CompareFiles(const FileSpec& a, const FileSpec& b)
 {
-    if (a.GetText().IsEmpty() || !FileExists(a))
-        return 0;
+    if (a.GetText().IsEmpty() || !FileExists(a)) return 0;
     int bits = 0x1;
-    if (!FileExists(b) || CompareFileModTimes(a, b) >= 0)
-        bits |= 0x2;
-    if (!TestFileAttributes(a, 2) || !IsFolderWritable(a, true))
-        bits |= 0x4;
+    if (!FileExists(b) || CompareFileModTimes(a, b) >= 0) bits |= 0x2;
+    if (!TestFileAttributes(a, 2) || !IsFolderWritable(a, true)) bits |= 0x4;
     return bits;
 }
 
@@ -101,10 +96,8 @@ bool DocumentFileObject::WriteRecordSeries(int kind, const std::function<bool(By
     for (;;) {
         buffer.SetLength(0);
         const bool more = writer(buffer, cursor);
-        if (buffer.GetLength() > 0)
-            ok = store_->WriteSystemRecord(buffer, kind, number++) && ok;
-        if (!more)
-            break;
+        if (buffer.GetLength() > 0) ok = store_->WriteSystemRecord(buffer, kind, number++) && ok;
+        if (!more) break;
     }
     // An empty record ends the series, so that records of an earlier,
     // longer save are never read as part of it.
@@ -115,18 +108,15 @@ bool DocumentFileObject::WriteRecordSeries(int kind, const std::function<bool(By
 
 bool DocumentFileObject::WriteLabelRecords()
 {
-    if (isExportCopy_ || !labels_ || !labels_->IsChanged())
-        return true;
+    if (isExportCopy_ || !labels_ || !labels_->IsChanged()) return true;
     // The entries as (name, reference text, kind) triples, then cut into
     // records of at most the record size.
     std::vector<std::string> entries;
     labels_->ForEach([&](const TextString& name, const LabelRegistry::Entry& entry) {
-        if (!entry.element.IsSet())
-            return;
+        if (!entry.element.IsSet()) return;
         ByteBuffer one;
         one.AppendTextZ(name.c_str());
-        if (AppendElementRef(entry.element, one) <= 0)
-            return;
+        if (AppendElementRef(entry.element, one) <= 0) return;
         one.AppendTextZ(std::to_string(entry.kind).c_str());
         entries.emplace_back(one.GetData(), one.GetLength());
     });
@@ -135,11 +125,10 @@ bool DocumentFileObject::WriteLabelRecords()
         while (next < entries.size()) {
             const std::string& entry = entries[next];
             if (entry.size() + kLabelEntrySlack > kRecordBuffer) {
-                ++next;   // can never fit: not stored
+                ++next;  // can never fit: not stored
                 continue;
             }
-            if (buffer.GetLength() + entry.size() + kLabelEntrySlack > kRecordBuffer)
-                return true;   // the next record takes it
+            if (buffer.GetLength() + entry.size() + kLabelEntrySlack > kRecordBuffer) return true;  // the next record takes it
             buffer.Append(entry.data(), static_cast<std::uint32_t>(entry.size()));
             ++next;
         }
@@ -151,21 +140,16 @@ bool DocumentFileObject::WriteLabelRecords()
 
 bool DocumentFileObject::ReadLabelRecords(const ByteBuffer& buffer)
 {
-    if (isExportCopy_ || !labels_)
-        return true;
+    if (isExportCopy_ || !labels_) return true;
     std::uint32_t at = 0;
     for (;;) {
         TextString name;
-        if (!ReadZ(buffer, at, name) || name.IsEmpty())
-            break;
+        if (!ReadZ(buffer, at, name) || name.IsEmpty()) break;
         ElementRef element;
         TextString kind;
-        if (!ReadElementRef(buffer, at, kStoreVersion, element) || !ReadZ(buffer, at, kind))
-            break;
-        const int answer =
-            labels_->Add(name, static_cast<std::uint32_t>(std::strtoul(kind.c_str(), nullptr, 10)), element, true);
-        if (answer == LabelRegistry::kTaken)
-            ShowAlert(2, kAlertLabelTaken, name.c_str());
+        if (!ReadElementRef(buffer, at, kStoreVersion, element) || !ReadZ(buffer, at, kind)) break;
+        const int answer = labels_->Add(name, static_cast<std::uint32_t>(std::strtoul(kind.c_str(), nullptr, 10)), element, true);
+        if (answer == LabelRegistry::kTaken) ShowAlert(2, kAlertLabelTaken, name.c_str());
     }
     return true;
 }
@@ -173,24 +157,21 @@ bool DocumentFileObject::ReadLabelRecords(const ByteBuffer& buffer)
 bool DocumentFileObject::FlushOpenParagraphs(int kind, Document document)
 {
     TableCursor* part = PartOf(document);
-    if (!part || !part->CanWrite() || !paragraphCache_)
-        return false;
+    if (!part || !part->CanWrite() || !paragraphCache_) return false;
     bool wrote = false;
     int counter = 0;
     ElementRef ref;
     ref.Attach(part, 0, nullptr);
     ByteBuffer buffer;
     while (DocumentContext* context = paragraphCache_->NextOfContainer(counter, ref)) {
-        if (context->IsDiscarded() || !context->TimeStampFlag() || IsReadOnly())
-            continue;
+        if (context->IsDiscarded() || !context->TimeStampFlag() || IsReadOnly()) continue;
         const std::uint32_t length = ParagraphToken(ref, buffer);
         if (kind != 0 && length > kRecordBuffer) {
             ShowAlert(1, 5225, kRecordBuffer, counter, length);
             continue;
         }
         buffer.SetLength(length);
-        if (!ref.WriteFrom(buffer))
-            continue;
+        if (!ref.WriteFrom(buffer)) continue;
         context->SetTimeStampFlag(false);
         wrote = true;
     }
@@ -200,11 +181,9 @@ bool DocumentFileObject::FlushOpenParagraphs(int kind, Document document)
 bool DocumentFileObject::SaveToStore(int kind, Document document, TagPropertyStore* tags, int commitMode)
 {
     TableCursor* part = PartOf(document);
-    if (!store_ || store_->IsReadOnly() || !part || IsDocumentPartClosed(document))
-        return false;
+    if (!store_ || store_->IsReadOnly() || !part || IsDocumentPartClosed(document)) return false;
     AttachTagStore(tags);
-    if (!IsReadOnly())
-        FlushOpenParagraphs(kind, document);
+    if (!IsReadOnly()) FlushOpenParagraphs(kind, document);
     const std::uint32_t flags = PartFlags(document);
     bool ok = true;
     if (flags == 0) {
@@ -219,10 +198,8 @@ bool DocumentFileObject::SaveToStore(int kind, Document document, TagPropertySto
             std::uint32_t offset = 0;
             ok = WriteRecordSeries(kRecordProperties,
                                    [&](ByteBuffer& buffer, int&) {
-                                       if (slot > DocumentProperties::kLastSlot)
-                                           return false;
-                                       if (!properties_->WriteRecord(buffer, slot, offset, 0))
-                                           return false;
+                                       if (slot > DocumentProperties::kLastSlot) return false;
+                                       if (!properties_->WriteRecord(buffer, slot, offset, 0)) return false;
                                        return slot <= DocumentProperties::kLastSlot;
                                    }) &&
                  ok;
@@ -232,40 +209,32 @@ bool DocumentFileObject::SaveToStore(int kind, Document document, TagPropertySto
         // A copy is written whole; a save marks what it wrote as saved.
         if (graphics_ && (graphics_->StoreRecordsPending() || kind == 3)) {
             ok = WriteRecordSeries(kRecordGraphics,
-                                   [&](ByteBuffer& buffer, int& cursor) {
-                                       return graphics_->WriteRecords(buffer, cursor, kind != 3);
-                                   }) &&
+                                   [&](ByteBuffer& buffer, int& cursor) { return graphics_->WriteRecords(buffer, cursor, kind != 3); }) &&
                  ok;
             graphics_->ClearStorePending();
         }
         if (outline_ && outline_->IsChanged()) {
             ok = WriteRecordSeries(kRecordOutline,
                                    [&](ByteBuffer& buffer, int& cursor) {
-                                       return outline_->WriteRecords(*this, buffer, cursor, kStoreVersion) &&
-                                              cursor < outline_->Count();
+                                       return outline_->WriteRecords(*this, buffer, cursor, kStoreVersion) && cursor < outline_->Count();
                                    }) &&
                  ok;
             outline_->SetChanged(false);
         }
         if (formFields_ && formFields_->IsChanged()) {
             ok = WriteRecordSeries(kRecordFormFields,
-                                   [&](ByteBuffer& buffer, int& cursor) {
-                                       return formFields_->WriteRecords(buffer, cursor, *this);
-                                   }) &&
+                                   [&](ByteBuffer& buffer, int& cursor) { return formFields_->WriteRecords(buffer, cursor, *this); }) &&
                  ok;
             formFields_->SetChanged(false);
         }
         if (graphics_ && (graphics_->ListenerRecordsPending() || kind == 3))
-            ok = WriteRecordSeries(kRecordGraphics2,
-                                   [&](ByteBuffer& buffer, int& cursor) {
-                                       return graphics_->WriteListenerRecords(buffer, cursor, kind != 3);
-                                   }) &&
+            ok = WriteRecordSeries(
+                     kRecordGraphics2,
+                     [&](ByteBuffer& buffer, int& cursor) { return graphics_->WriteListenerRecords(buffer, cursor, kind != 3); }) &&
                  ok;
-        if (graphics_)
-            graphics_->Flush();
+        if (graphics_) graphics_->Flush();
         ok = store_->Commit(static_cast<int>(kStoreVersion), commitMode) && ok;
-        if (kind == 3 && !wasModified)
-            store_->SetModified(false);
+        if (kind == 3 && !wasModified) store_->SetModified(false);
     }
     if ((flags & kPartFrontMatterCopy) != 0) {
         TableCursor* abstract = FindPart("Abstract");
@@ -275,19 +244,17 @@ bool DocumentFileObject::SaveToStore(int kind, Document document, TagPropertySto
             abstract = CreatePart("Abstract", nullptr);
             parts_->SetStore(previous);
         }
-        if (abstract && CopyPartContent(abstract, part))
-            store_->SetModified(true);
+        if (abstract && CopyPartContent(abstract, part)) store_->SetModified(true);
     }
     return ok;
 }
 
 // ---- Reading the database -----------------------------------------------------------------
 
-int DocumentFileObject::LoadFromStore(const FileSpec& path, const FileSpec& documentPath, int access,
-                                      TagPropertyStore* tags, const TextString& displayName, bool skipRegistries)
+int DocumentFileObject::LoadFromStore(const FileSpec& path, const FileSpec& documentPath, int access, TagPropertyStore* tags,
+                                      const TextString& displayName, bool skipRegistries)
 {
-    if (!parts_)
-        MakeContainers();
+    if (!parts_) MakeContainers();
     AttachTagStore(tags);
     if (store_) {
         // The graphics table's objects stand on the parts that go.
@@ -324,8 +291,7 @@ int DocumentFileObject::LoadFromStore(const FileSpec& path, const FileSpec& docu
         ++cursor;
         const std::string table = name.str();
         // An undo table belongs to its part; it is never a part itself.
-        if (table.size() > 5 && table.compare(table.size() - 5, 5, "_undo") == 0)
-            continue;
+        if (table.size() > 5 && table.compare(table.size() - 5, 5, "_undo") == 0) continue;
         names.push_back(table);
     }
     for (const std::string& table : names) {
@@ -333,51 +299,38 @@ int DocumentFileObject::LoadFromStore(const FileSpec& path, const FileSpec& docu
         TableCursor* part = handle ? parts_->Part(handle) : nullptr;
         char query[600];
         std::snprintf(query, sizeof query, "TABLE=%s FIELD=T,V,0", table.c_str());
-        if (!part || !part->Open(query, 1, writable ? 1 : 0))
-            parts_->Remove(handle);
+        if (!part || !part->Open(query, 1, writable ? 1 : 0)) parts_->Remove(handle);
     }
     // The graphics table's records name paragraphs of the parts just opened.
     DocumentGraphicsTable* graphics = GraphicsTable(true);
     const TextString parent = callbacks_ ? callbacks_->LatexParentPath() : TextString();
-    const std::uint32_t batch =
-        graphics ? graphics->BeginBatch(documentPath.GetText().IsEmpty() ? path.GetText() : documentPath.GetText(),
-                                        parent, !isExportCopy_)
-                 : 0;
+    const std::uint32_t batch = graphics ? graphics->BeginBatch(documentPath.GetText().IsEmpty() ? path.GetText() : documentPath.GetText(),
+                                                                parent, !isExportCopy_)
+                                         : 0;
     if (graphics) {
-        for (int number = 0; store_->ReadSystemRecord(buffer, kRecordGraphics, number) && buffer.GetLength() > 0;
-             ++number)
-            if (!graphics->ReadRecords(buffer, kStoreVersion))
-                break;
-        for (int number = 0; store_->ReadSystemRecord(buffer, kRecordGraphics2, number) && buffer.GetLength() > 0;
-             ++number)
-            if (!graphics->ReadListenerRecord(buffer, kStoreVersion))
-                break;
+        for (int number = 0; store_->ReadSystemRecord(buffer, kRecordGraphics, number) && buffer.GetLength() > 0; ++number)
+            if (!graphics->ReadRecords(buffer, kStoreVersion)) break;
+        for (int number = 0; store_->ReadSystemRecord(buffer, kRecordGraphics2, number) && buffer.GetLength() > 0; ++number)
+            if (!graphics->ReadListenerRecord(buffer, kStoreVersion)) break;
     }
     if (!skipRegistries) {
-        for (int number = 0; store_->ReadSystemRecord(buffer, kRecordProperties, number) && buffer.GetLength() > 0;
-             ++number)
-            if (!properties_->ReadRecord(buffer, number, 0))
-                break;
-        for (int number = 0; store_->ReadSystemRecord(buffer, kRecordLabels, number) && buffer.GetLength() > 0;
-             ++number)
+        for (int number = 0; store_->ReadSystemRecord(buffer, kRecordProperties, number) && buffer.GetLength() > 0; ++number)
+            if (!properties_->ReadRecord(buffer, number, 0)) break;
+        for (int number = 0; store_->ReadSystemRecord(buffer, kRecordLabels, number) && buffer.GetLength() > 0; ++number)
             ReadLabelRecords(buffer);
         if (outline_) {
-            for (int number = 0; store_->ReadSystemRecord(buffer, kRecordOutline, number) && buffer.GetLength() > 0;
-                 ++number) {
+            for (int number = 0; store_->ReadSystemRecord(buffer, kRecordOutline, number) && buffer.GetLength() > 0; ++number) {
                 int entryCursor = number;
-                if (!outline_->ReadRecords(*this, buffer, entryCursor, kStoreVersion))
-                    break;
+                if (!outline_->ReadRecords(*this, buffer, entryCursor, kStoreVersion)) break;
             }
             outline_->SetChanged(false);
         }
         if (formFields_) {
-            for (int number = 0;
-                 store_->ReadSystemRecord(buffer, kRecordFormFields, number) && buffer.GetLength() > 0; ++number)
+            for (int number = 0; store_->ReadSystemRecord(buffer, kRecordFormFields, number) && buffer.GetLength() > 0; ++number)
                 formFields_->ReadRecords(buffer, *this);
             formFields_->SetChanged(false);
         }
-        if (labels_)
-            labels_->SetChanged(false);
+        if (labels_) labels_->SetChanged(false);
         properties_->SetChanged(false);
         Status("Document read");
         environments_.SetLength(0);
@@ -394,14 +347,12 @@ int DocumentFileObject::LoadFromStore(const FileSpec& path, const FileSpec& docu
         if (tags) {
             DocumentStyleSlots slots(*properties_);
             if (!tags->LoadStyleFile(slots, true)) {
-                if (graphics)
-                    graphics->EndBatch(batch);
+                if (graphics) graphics->EndBatch(batch);
                 return kStyleFileFailed;
             }
         }
     }
-    if (graphics)
-        graphics->EndBatch(batch);
+    if (graphics) graphics->EndBatch(batch);
     return kOpenedFromStore;
 }
 
@@ -409,11 +360,9 @@ int DocumentFileObject::LoadFromStore(const FileSpec& path, const FileSpec& docu
 
 bool DocumentFileObject::KeepCompanionStore(const FileSpec& firstCompanion, const FileSpec& storeFile)
 {
-    if (firstCompanion.GetText().IsEmpty())
-        return true;
+    if (firstCompanion.GetText().IsEmpty()) return true;
     if (!properties_ || (properties_->Flags() & kKeepCompanion) == 0) {
-        if (FileExists(firstCompanion))
-            DeletePath(firstCompanion);
+        if (FileExists(firstCompanion)) DeletePath(firstCompanion);
         return true;
     }
     // The working file holds only what was committed: bring it up to date.
@@ -430,119 +379,88 @@ bool DocumentFileObject::KeepCompanionStore(const FileSpec& firstCompanion, cons
 
 bool DocumentFileObject::MoveStoreTo(Document, TagPropertyStore*, const FileSpec& newPath)
 {
-    if (!store_ || !store_->IsOpen())
-        return false;
+    if (!store_ || !store_->IsOpen()) return false;
     const bool modified = store_->IsModified();
     // Only what is in the working file moves: bring it up to date first.
-    if (!store_->IsReadOnly())
-        store_->Commit(static_cast<int>(kStoreVersion), 2);
+    if (!store_->IsReadOnly()) store_->Commit(static_cast<int>(kStoreVersion), 2);
     const bool moved = store_->SaveAs(newPath.GetText(), 1, 2, true);
-    if (!moved)
-        DeletePath(newPath);   // the store stays open on its old file
+    if (!moved) DeletePath(newPath);  // the store stays open on its old file
     store_->SetModified(modified);
     return moved;
 }
 
-bool DocumentFileObject::CopyStoreTo(int kind, Document document, TagPropertyStore* tags, const FileSpec& target,
-                                     bool clearReadOnly)
+bool DocumentFileObject::CopyStoreTo(int kind, Document document, TagPropertyStore* tags, const FileSpec& target, bool clearReadOnly)
 {
     const int mode = openMode_;
-    if (clearReadOnly)
-        openMode_ = 2;
+    if (clearReadOnly) openMode_ = 2;
     PrepareGraphicsSave(kind, kind == kSaveCopy ? 0 : 4);
     const bool saved = SaveToStore(kind, document, tags, 2);
     openMode_ = mode;
-    if (!saved || !store_)
-        return false;
+    if (!saved || !store_) return false;
     return CopyFileWhole(FileSpec(store_->PathText()), target);
 }
 
-bool DocumentFileObject::CreateStore(DocumentFileObject& source, TagPropertyStore* tags, Document document,
-                                     const FileSpec& tempFolder)
+bool DocumentFileObject::CreateStore(DocumentFileObject& source, TagPropertyStore* tags, Document document, const FileSpec& tempFolder)
 {
     TextString folder = tempFolder.GetText();
-    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
-        folder += '/';
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/') folder += '/';
     for (int n = 0; n < 10000 && tempStorePath_.GetText().IsEmpty(); ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "lwx%04d.dbf", n);
         FileSpec candidate(TextString::ConcatText(folder, name));
-        if (!FileExists(candidate))
-            tempStorePath_ = candidate;
+        if (!FileExists(candidate)) tempStorePath_ = candidate;
     }
-    if (tempStorePath_.GetText().IsEmpty() || !source.CopyStoreTo(3, document, tags, tempStorePath_, false))
-        return false;
+    if (tempStorePath_.GetText().IsEmpty() || !source.CopyStoreTo(3, document, tags, tempStorePath_, false)) return false;
     MakeContainers();
     // The copy works with the source's tags, whose screen-tag file is
     // already read: the database is opened without reading it again.
-    if (LoadFromStore(tempStorePath_, FileSpec(), 2, nullptr, tempStorePath_.GetText(), false) != kOpenedFromStore)
-        return false;
+    if (LoadFromStore(tempStorePath_, FileSpec(), 2, nullptr, tempStorePath_.GetText(), false) != kOpenedFromStore) return false;
     AttachTagStore(tags);
     return true;
 }
 
-int DocumentFileObject::CheckEmergencyCopy(const FileSpec& documentPath, const FileSpec& secondCompanion,
-                                           const FileSpec& firstCompanion)
+int DocumentFileObject::CheckEmergencyCopy(const FileSpec& documentPath, const FileSpec& secondCompanion, const FileSpec& firstCompanion)
 {
     const FileSpec emergency = WithExtension(documentPath, ".dmp");
-    const FileSpec& base = (!firstCompanion.GetText().IsEmpty() && FileExists(firstCompanion)) ? firstCompanion
-                                                                                                 : documentPath;
-    if (!FileExists(emergency) || (FileExists(base) && CompareFileModTimes(emergency, base) < 0))
-        return kNotOpened;
-    if (ShowAlert(kQuestionYesNo, kAlertUseEmergencyCopy, documentPath.DisplayText().c_str()) != AlertAnswer::kYes)
-        return kNotOpened;
+    const FileSpec& base = (!firstCompanion.GetText().IsEmpty() && FileExists(firstCompanion)) ? firstCompanion : documentPath;
+    if (!FileExists(emergency) || (FileExists(base) && CompareFileModTimes(emergency, base) < 0)) return kNotOpened;
+    if (ShowAlert(kQuestionYesNo, kAlertUseEmergencyCopy, documentPath.DisplayText().c_str()) != AlertAnswer::kYes) return kNotOpened;
     // The document is replaced only when its previous version is kept.
-    if (FileExists(documentPath) && !CopyFileWhole(documentPath, WithExtension(documentPath, ".bak")))
-        return kNotOpened;
-    if (!CopyFileWhole(emergency, documentPath))
-        return kNotOpened;
-    if (!firstCompanion.GetText().IsEmpty())
-        DeletePath(firstCompanion);
-    if (!secondCompanion.GetText().IsEmpty())
-        DeletePath(secondCompanion);
+    if (FileExists(documentPath) && !CopyFileWhole(documentPath, WithExtension(documentPath, ".bak"))) return kNotOpened;
+    if (!CopyFileWhole(emergency, documentPath)) return kNotOpened;
+    if (!firstCompanion.GetText().IsEmpty()) DeletePath(firstCompanion);
+    if (!secondCompanion.GetText().IsEmpty()) DeletePath(secondCompanion);
     return kNotOpened;
 }
 
-int DocumentFileObject::CheckBackupStore(const FileSpec& documentPath, const FileSpec& secondCompanion,
-                                         const FileSpec& firstCompanion, const FileSpec& storePath,
-                                         TagPropertyStore* tags)
+int DocumentFileObject::CheckBackupStore(const FileSpec& documentPath, const FileSpec& secondCompanion, const FileSpec& firstCompanion,
+                                         const FileSpec& storePath, TagPropertyStore* tags)
 {
-    if (firstCompanion.GetText().IsEmpty() || secondCompanion.GetText().IsEmpty())
-        return kNotOpened;
+    if (firstCompanion.GetText().IsEmpty() || secondCompanion.GetText().IsEmpty()) return kNotOpened;
     const FileSpec& base = FileExists(firstCompanion) ? firstCompanion : documentPath;
-    if (!FileExists(secondCompanion) || (FileExists(base) && CompareFileModTimes(secondCompanion, base) < 0))
-        return kNotOpened;
-    if (ShowAlert(kQuestionYesNo, kAlertUseBackupStore, secondCompanion.DisplayText().c_str()) != AlertAnswer::kYes)
-        return kNotOpened;
-    if (FileExists(firstCompanion))
-        DeletePath(firstCompanion);
-    if (!MoveFileTo(secondCompanion, firstCompanion))
-        return kNotOpened;
+    if (!FileExists(secondCompanion) || (FileExists(base) && CompareFileModTimes(secondCompanion, base) < 0)) return kNotOpened;
+    if (ShowAlert(kQuestionYesNo, kAlertUseBackupStore, secondCompanion.DisplayText().c_str()) != AlertAnswer::kYes) return kNotOpened;
+    if (FileExists(firstCompanion)) DeletePath(firstCompanion);
+    if (!MoveFileTo(secondCompanion, firstCompanion)) return kNotOpened;
     return OpenFromCompanion(documentPath, firstCompanion, storePath, tags);
 }
 
-int DocumentFileObject::OpenFromCompanion(const FileSpec& documentPath, const FileSpec& firstCompanion,
-                                          const FileSpec& storePath, TagPropertyStore* tags)
+int DocumentFileObject::OpenFromCompanion(const FileSpec& documentPath, const FileSpec& firstCompanion, const FileSpec& storePath,
+                                          TagPropertyStore* tags)
 {
-    if (firstCompanion.GetText().IsEmpty() || !FileExists(firstCompanion))
-        return kNotOpened;
+    if (firstCompanion.GetText().IsEmpty() || !FileExists(firstCompanion)) return kNotOpened;
     const int bits = CompareFiles(firstCompanion, documentPath);
     const bool readOnly = (bits & 0x4) != 0;
     const bool noDocument = documentPath.GetText().IsEmpty();
-    if (!readOnly && !noDocument && (bits & 0x2) == 0)
-        return kNotOpened;   // older than the document: the document is read instead
+    if (!readOnly && !noDocument && (bits & 0x2) == 0) return kNotOpened;  // older than the document: the document is read instead
     // Worked on as a copy; a read-only companion gives a read-only copy.
     // Copied over the working file in place: its name stays held.
-    if (!CopyFileTo(firstCompanion, storePath))
-        return readOnly ? kStoreReadOnlyFailed : kNotOpened;
-    if (readOnly)
-        SetFileWritable(storePath, 0);
-    const int answer = LoadFromStore(storePath, documentPath, readOnly ? 1 : 2, tags, firstCompanion.GetText(),
-                                     tags == nullptr);
+    if (!CopyFileTo(firstCompanion, storePath)) return readOnly ? kStoreReadOnlyFailed : kNotOpened;
+    if (readOnly) SetFileWritable(storePath, 0);
+    const int answer = LoadFromStore(storePath, documentPath, readOnly ? 1 : 2, tags, firstCompanion.GetText(), tags == nullptr);
     if (answer == kNotOpened) {
         SetFileWritable(storePath, kAccessWrite);
-        if (!EmptyExistingFile(storePath))
-            DeletePath(storePath);
+        if (!EmptyExistingFile(storePath)) DeletePath(storePath);
         return readOnly ? kStoreReadOnlyFailed : kNotOpened;
     }
     return answer;

@@ -18,7 +18,7 @@ std::string Roman(int n, bool upper)
         int value;
         const char* text;
     } kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-                   {40, "xl"},  {10, "x"},   {9, "ix"},   {5, "v"},    {4, "iv"},   {1, "i"}};
+                   {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
     std::string out;
     for (const auto& d : kDigits)
         while (n >= d.value) {
@@ -26,8 +26,7 @@ std::string Roman(int n, bool upper)
             n -= d.value;
         }
     if (upper)
-        for (char& c : out)
-            c = static_cast<char>(c - 'a' + 'A');
+        for (char& c : out) c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
 
@@ -48,31 +47,19 @@ std::string Letters(int n, bool upper)
 std::string Number(int count, int style)
 {
     std::string text;
-    if (count < 1)
-        count = 1;
+    if (count < 1) count = 1;
     switch (style) {
     case 1:
-    case 6:
-        text = Roman(count, true);
-        break;
+    case 6: text = Roman(count, true); break;
     case 2:
-    case 7:
-        text = Roman(count, false);
-        break;
+    case 7: text = Roman(count, false); break;
     case 3:
-    case 8:
-        text = Letters(count, true);
-        break;
+    case 8: text = Letters(count, true); break;
     case 4:
-    case 9:
-        text = Letters(count, false);
-        break;
-    default:
-        text = std::to_string(count);
-        break;
+    case 9: text = Letters(count, false); break;
+    default: text = std::to_string(count); break;
     }
-    if (style < 5)
-        text += '.';
+    if (style < 5) text += '.';
     return text;
 }
 

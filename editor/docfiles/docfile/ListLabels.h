@@ -10,8 +10,7 @@ namespace listlabels {
 // The style byte for the m-th occurrence of the same tag (0 = outermost).
 inline int StyleByte(std::int32_t value, int m)
 {
-    if (value == 0 || m < 0 || m > 3)
-        return 0;
+    if (value == 0 || m < 0 || m > 3) return 0;
     return static_cast<int>((value >> (8 * m)) & 0xFF);
 }
 

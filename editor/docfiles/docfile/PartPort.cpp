@@ -5,14 +5,12 @@
 PartPort::PartPort(std::uint32_t flags, DocumentFileObject* file, TagPropertyStore* tags, PartPortOwner* owner)
     : file_(file), tags_(tags), owner_(owner), flags_(flags)
 {
-    if (file_)
-        attached_ = file_->OpenPart(Key(), tags_, flags_);
+    if (file_) attached_ = file_->OpenPart(Key(), tags_, flags_);
 }
 
 PartPort::~PartPort()
 {
-    if (attached_ && file_)
-        file_->ReleaseDocument(Key(), flags_);
+    if (attached_ && file_) file_->ReleaseDocument(Key(), flags_);
 }
 
 bool PartPort::ResetModified()
@@ -41,10 +39,8 @@ bool PartPort::Attach(const char* content)
         attached_ = false;
         return true;
     }
-    if (!file_ || (flags_ & kEmbeddedEditor) == 0)
-        return false;
-    if (!file_->InsertParagraphText(Key(), content, static_cast<std::uint32_t>(std::strlen(content))))
-        return false;
+    if (!file_ || (flags_ & kEmbeddedEditor) == 0) return false;
+    if (!file_->InsertParagraphText(Key(), content, static_cast<std::uint32_t>(std::strlen(content)))) return false;
     attached_ = true;
     return true;
 }

@@ -21,22 +21,18 @@ bool StartsWith(const char* text, int length, const char* prefix)
 void AppendCounted(ByteBuffer& buffer, const char* text, int length)
 {
     const int n = std::min(length, 0xFFFF);
-    const std::uint8_t size[2] = {static_cast<std::uint8_t>(n & 0xFF),
-                                  static_cast<std::uint8_t>((n >> 8) & 0xFF)};
+    const std::uint8_t size[2] = {static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>((n >> 8) & 0xFF)};
     buffer.Append(size, 2);
-    if (n > 0)
-        buffer.Append(text, static_cast<std::uint32_t>(n));
+    if (n > 0) buffer.Append(text, static_cast<std::uint32_t>(n));
 }
 
 bool ReadCounted(const ByteBuffer& buffer, std::uint32_t& position, const char*& text, int& length)
 {
     const auto* data = reinterpret_cast<const std::uint8_t*>(buffer.GetData());
-    if (buffer.GetLength() < 2 || position > buffer.GetLength() - 2)
-        return false;
+    if (buffer.GetLength() < 2 || position > buffer.GetLength() - 2) return false;
     length = data[position] | (data[position + 1] << 8);
     position += 2;
-    if (static_cast<std::uint32_t>(length) > buffer.GetLength() - position)
-        return false;
+    if (static_cast<std::uint32_t>(length) > buffer.GetLength() - position) return false;
     text = buffer.GetData() + position;
     position += static_cast<std::uint32_t>(length);
     return true;
@@ -46,8 +42,7 @@ bool ReadCounted(const ByteBuffer& buffer, std::uint32_t& position, const char*&
 
 DocumentClassSpec& DocumentClassSpec::operator=(const DocumentClassSpec& other)
 {
-    if (this != &other)
-        Copy(other);
+    if (this != &other) Copy(other);
     return *this;
 }
 
@@ -60,15 +55,11 @@ void DocumentClassSpec::Init()
     release_[0] = '\0';
     options_.Empty();
     packages_.Empty();
-    for (TextString& text : extra_)
-        text.Empty();
+    for (TextString& text : extra_) text.Empty();
     hyperref_ = 0;
 }
 
-void DocumentClassSpec::Free()
-{
-    Init();
-}
+void DocumentClassSpec::Free() { Init(); }
 
 void DocumentClassSpec::Copy(const DocumentClassSpec& other)
 {
@@ -79,16 +70,14 @@ void DocumentClassSpec::Copy(const DocumentClassSpec& other)
     std::memcpy(release_, other.release_, sizeof release_);
     options_ = other.options_;
     packages_ = other.packages_;
-    for (int i = 0; i < 3; ++i)
-        extra_[i] = other.extra_[i];
+    for (int i = 0; i < 3; ++i) extra_[i] = other.extra_[i];
     hyperref_ = other.hyperref_;
 }
 
 void DocumentClassSpec::SetField(char* field, int size, const char* text, int length)
 {
     const int n = text ? std::max(0, std::min(length, size - 1)) : 0;
-    if (n > 0)
-        std::memcpy(field, text, static_cast<std::size_t>(n));
+    if (n > 0) std::memcpy(field, text, static_cast<std::size_t>(n));
     field[n] = '\0';
 }
 
@@ -102,27 +91,22 @@ void DocumentClassSpec::FromFilterInfo(const FilterInfo& info)
 {
     Init();
     const char* line = info.Text(kSlotClassLine);
-    Parse(line ? TextString(line, static_cast<int>(strnlen(line, static_cast<std::size_t>(
-                                        std::max(0, info.Value(kSlotClassLine)))))).c_str()
-               : "",
+    Parse(line
+              ? TextString(line, static_cast<int>(strnlen(line, static_cast<std::size_t>(std::max(0, info.Value(kSlotClassLine)))))).c_str()
+              : "",
           0);
     if (const char* carried = info.Text(kSlotCarried))
-        carried_ = TextString(carried, static_cast<int>(strnlen(
-                                           carried, static_cast<std::size_t>(std::max(0, info.Value(kSlotCarried))))));
+        carried_ = TextString(carried, static_cast<int>(strnlen(carried, static_cast<std::size_t>(std::max(0, info.Value(kSlotCarried))))));
     if (const char* packages = info.Text(kSlotPackages))
-        ParsePackages(packages, static_cast<int>(strnlen(
-                                    packages, static_cast<std::size_t>(std::max(0, info.Value(kSlotPackages))))));
+        ParsePackages(packages, static_cast<int>(strnlen(packages, static_cast<std::size_t>(std::max(0, info.Value(kSlotPackages))))));
 }
 
 void DocumentClassSpec::Parse(const char* text, int kind)
 {
-    if (text == nullptr)
-        text = "";
+    if (text == nullptr) text = "";
     const int length = TextLength(text);
-    if (kind != 0)
-        kind_ = static_cast<std::int16_t>(kind);
-    else
-        kind_ = std::strstr(text, "\\documentclass") ? kKindClass : kKindStyle;
+    if (kind != 0) kind_ = static_cast<std::int16_t>(kind);
+    else kind_ = std::strstr(text, "\\documentclass") ? kKindClass : kKindStyle;
     marker_[0] = '\0';
     className_[0] = '\0';
     release_[0] = '\0';
@@ -139,12 +123,9 @@ void DocumentClassSpec::Parse(const char* text, int kind)
             closeBrace = i;
             break;
         }
-        if (c == '[')
-            openBracket = i;
-        else if (c == ']')
-            closeBracket = i;
-        else if (c == '{')
-            openBrace = i;
+        if (c == '[') openBracket = i;
+        else if (c == ']') closeBracket = i;
+        else if (c == '{') openBrace = i;
     }
 
     if (openBrace < 0) {
@@ -156,12 +137,10 @@ void DocumentClassSpec::Parse(const char* text, int kind)
         if (closeBrace >= 0) {
             const char* release = std::strchr(text + closeBrace + 1, '[');
             const char* releaseEnd = release ? std::strchr(release + 1, ']') : nullptr;
-            if (release && releaseEnd)
-                SetField(release_, kReleaseSize, release + 1, static_cast<int>(releaseEnd - release - 1));
+            if (release && releaseEnd) SetField(release_, kReleaseSize, release + 1, static_cast<int>(releaseEnd - release - 1));
         }
     }
-    if (openBracket >= 0 && closeBracket > openBracket)
-        ParseOptions(text + openBracket + 1, closeBracket - openBracket - 1, false);
+    if (openBracket >= 0 && closeBracket > openBracket) ParseOptions(text + openBracket + 1, closeBracket - openBracket - 1, false);
     UpdateHyperref();
 }
 
@@ -178,26 +157,20 @@ void DocumentClassSpec::ParseOptions(const char* text, int length, bool keepMark
     int start = 0;
     while (start < length) {
         int end = start;
-        while (end < length && text[end] != ',')
-            ++end;
+        while (end < length && text[end] != ',') ++end;
         const char* segment = text + start;
         const int segmentLength = end - start;
         start = end + 1;
-        if (segmentLength == 0)
-            continue;
-        const bool isMarker = !keepMarkers && (StartsWith(segment, segmentLength, "qq") ||
-                                               StartsWith(segment, segmentLength, "lwz20"));
+        if (segmentLength == 0) continue;
+        const bool isMarker = !keepMarkers && (StartsWith(segment, segmentLength, "qq") || StartsWith(segment, segmentLength, "lwz20"));
         if (isMarker) {
-            if (++markers > 1)
-                break;
+            if (++markers > 1) break;
             int n = 0;
-            while (n < segmentLength && static_cast<unsigned char>(segment[n]) >= '!')
-                ++n;
+            while (n < segmentLength && static_cast<unsigned char>(segment[n]) >= '!') ++n;
             SetField(marker_, kMarkerSize, segment, n);
             continue;
         }
-        if (!collected.IsEmpty())
-            collected += ',';
+        if (!collected.IsEmpty()) collected += ',';
         collected.AppendBytes(segmentLength, segment);
     }
     if (markers == 1) {
@@ -217,10 +190,8 @@ void DocumentClassSpec::ParsePackages(const char* text, int length)
     while (left > 0) {
         const char* start = cursor;
         int at = 0;
-        while (at < left && cursor[at] != '[' && cursor[at] != '{')
-            ++at;
-        if (at >= left)
-            break;
+        while (at < left && cursor[at] != '[' && cursor[at] != '{') ++at;
+        if (at >= left) break;
         TextString options;
         TextString name;
         if (cursor[at] == '[') {
@@ -229,20 +200,16 @@ void DocumentClassSpec::ParsePackages(const char* text, int length)
             const char* afterOptions = cursor;
             // The name group must follow the options.
             int skip = 0;
-            while (skip < left && cursor[skip] != '{' && cursor[skip] != '[' && cursor[skip] != '\\')
-                ++skip;
-            if (skip >= left || cursor[skip] != '{')
-                continue;
+            while (skip < left && cursor[skip] != '{' && cursor[skip] != '[' && cursor[skip] != '\\') ++skip;
+            if (skip >= left || cursor[skip] != '{') continue;
             ReadGroup(cursor, left, &name, false);
             left -= static_cast<int>(cursor - afterOptions);
         } else {
             ReadGroup(cursor, left, &name, false);
             left -= static_cast<int>(cursor - start);
         }
-        if (name.IsEmpty())
-            continue;
-        if (!packages_.IsEmpty())
-            packages_ += ';';
+        if (name.IsEmpty()) continue;
+        if (!packages_.IsEmpty()) packages_ += ';';
         if (!options.IsEmpty()) {
             packages_ += '[';
             packages_ += options;
@@ -257,10 +224,8 @@ void DocumentClassSpec::ParsePackages(const char* text, int length)
 
 void DocumentClassSpec::UpdateHyperref()
 {
-    if (std::strcmp(className_, "stylesmithbase") == 0 && options_.FindText("hyper") >= 0)
-        hyperref_ = 1;
-    else
-        hyperref_ = packages_.FindText("{hyperref}") >= 0 ? 1 : 0;
+    if (std::strcmp(className_, "stylesmithbase") == 0 && options_.FindText("hyper") >= 0) hyperref_ = 1;
+    else hyperref_ = packages_.FindText("{hyperref}") >= 0 ? 1 : 0;
 }
 
 void DocumentClassSpec::WriteClassLine(FilterInfo& info) const
@@ -269,8 +234,7 @@ void DocumentClassSpec::WriteClassLine(FilterInfo& info) const
     if (marker_[0] != '\0' || !options_.IsEmpty()) {
         line += '[';
         line += options_;
-        if (marker_[0] != '\0' && !options_.IsEmpty())
-            line += ',';
+        if (marker_[0] != '\0' && !options_.IsEmpty()) line += ',';
         line += marker_;
         line += ']';
     }
@@ -278,8 +242,7 @@ void DocumentClassSpec::WriteClassLine(FilterInfo& info) const
     line += className_;
     line += '}';
     info.SetText(kSlotClassLine, line.c_str(), line.GetLength());
-    if (!carried_.IsEmpty())
-        info.SetText(kSlotCarried, carried_.c_str(), carried_.GetLength());
+    if (!carried_.IsEmpty()) info.SetText(kSlotCarried, carried_.c_str(), carried_.GetLength());
     if (packages_.IsEmpty()) {
         info.SetText(kSlotPackages, nullptr, 0);
     } else {
@@ -297,15 +260,11 @@ void DocumentClassSpec::WriteList(TextString& out, const char* prefix, const cha
     const int length = packages_.GetLength();
     for (int i = 0; i <= length; ++i) {
         const char c = i < length ? packages_[i] : ';';
-        if (c == '[' || c == '{')
-            ++depth;
-        else if ((c == ']' || c == '}') && depth > 0)
-            --depth;
-        if (c != ';' || (depth > 0 && i < length))
-            continue;
+        if (c == '[' || c == '{') ++depth;
+        else if ((c == ']' || c == '}') && depth > 0) --depth;
+        if (c != ';' || (depth > 0 && i < length)) continue;
         if (i > start) {
-            if (!out.IsEmpty())
-                out += separator;
+            if (!out.IsEmpty()) out += separator;
             out += prefix;
             out += packages_.MidCount(start, i - start);
         }
@@ -331,11 +290,9 @@ TextString DocumentClassSpec::Text(int part) const
 
 bool DocumentClassSpec::GetText(int part, char* buffer, int size) const
 {
-    if (buffer == nullptr || size <= 0 || part < 0 || part >= kPartCount)
-        return false;
+    if (buffer == nullptr || size <= 0 || part < 0 || part >= kPartCount) return false;
     const TextString text = Text(part);
-    if (text.IsEmpty())
-        return false;
+    if (text.IsEmpty()) return false;
     const int n = std::min(text.GetLength(), size - 1);
     std::memcpy(buffer, text.c_str(), static_cast<std::size_t>(n));
     buffer[n] = '\0';
@@ -364,8 +321,7 @@ void DocumentClassSpec::SetText(const char* text, int part)
 
 void DocumentClassSpec::Write(ByteBuffer& buffer) const
 {
-    const std::uint8_t head[3] = {static_cast<std::uint8_t>(kind_ & 0xFF),
-                                  static_cast<std::uint8_t>((kind_ >> 8) & 0xFF), hyperref_};
+    const std::uint8_t head[3] = {static_cast<std::uint8_t>(kind_ & 0xFF), static_cast<std::uint8_t>((kind_ >> 8) & 0xFF), hyperref_};
     buffer.Append(head, 3);
     static constexpr int kOrder[kPartCount] = {0, 1, 2, 4, 3, 5, 6, 7, 8};
     for (int part : kOrder) {
@@ -377,8 +333,7 @@ void DocumentClassSpec::Write(ByteBuffer& buffer) const
 bool DocumentClassSpec::Read(const ByteBuffer& buffer, std::uint32_t& position)
 {
     Init();
-    if (buffer.GetLength() < 3 || position > buffer.GetLength() - 3)
-        return false;
+    if (buffer.GetLength() < 3 || position > buffer.GetLength() - 3) return false;
     const auto* data = reinterpret_cast<const std::uint8_t*>(buffer.GetData());
     kind_ = static_cast<std::int16_t>(data[position] | (data[position + 1] << 8));
     hyperref_ = data[position + 2];
@@ -387,13 +342,11 @@ bool DocumentClassSpec::Read(const ByteBuffer& buffer, std::uint32_t& position)
     for (int part : kOrder) {
         const char* text = nullptr;
         int length = 0;
-        if (!ReadCounted(buffer, position, text, length))
-            return false;
+        if (!ReadCounted(buffer, position, text, length)) return false;
         const int fieldSize = part == 1 ? kMarkerSize : part == 2 ? kClassNameSize : part == 4 ? kReleaseSize : 0;
         if (fieldSize != 0) {
             // A text that does not fit its field is read as empty.
-            SetField(part == 1 ? marker_ : part == 2 ? className_ : release_, fieldSize, text,
-                     length < fieldSize ? length : 0);
+            SetField(part == 1 ? marker_ : part == 2 ? className_ : release_, fieldSize, text, length < fieldSize ? length : 0);
             continue;
         }
         if (length > 0) {

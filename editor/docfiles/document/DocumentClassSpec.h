@@ -20,8 +20,8 @@ class FilterInfo;
 
 class DocumentClassSpec {
 public:
-    static constexpr std::int16_t kKindStyle = 1;   // \documentstyle
-    static constexpr std::int16_t kKindClass = 2;   // \documentclass
+    static constexpr std::int16_t kKindStyle = 1;  // \documentstyle
+    static constexpr std::int16_t kKindClass = 2;  // \documentclass
     static constexpr int kPartCount = 9;
     static constexpr int kMarkerSize = 10;
     static constexpr int kClassNameSize = 32;
@@ -73,12 +73,12 @@ private:
     static void SetField(char* field, int size, const char* text, int length);
 
     std::int16_t kind_ = kKindClass;
-    TextString carried_;                  // part 0
-    char marker_[kMarkerSize] = {};       // part 1
-    char className_[kClassNameSize] = {}; // part 2
-    char release_[kReleaseSize] = {};     // part 4
-    TextString options_;                  // part 3
-    TextString packages_;                 // part 5
-    TextString extra_[3];                 // parts 6-8
+    TextString carried_;  // part 0
+    char marker_[kMarkerSize] = {};  // part 1
+    char className_[kClassNameSize] = {};  // part 2
+    char release_[kReleaseSize] = {};  // part 4
+    TextString options_;  // part 3
+    TextString packages_;  // part 5
+    TextString extra_[3];  // parts 6-8
     std::uint8_t hyperref_ = 0;
 };

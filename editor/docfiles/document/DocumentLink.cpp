@@ -11,8 +11,7 @@ int FindAttribute(const TextString& text, const char* name)
     const int nameLength = TextLength(name);
     for (int at = text.FindTextNoCase(name, 0); at >= 0; at = text.FindTextNoCase(name, at + 1)) {
         const int after = at + nameLength;
-        if (after < text.GetLength() && (text[after] == ' ' || text[after] == '='))
-            return after;
+        if (after < text.GetLength() && (text[after] == ' ' || text[after] == '=')) return after;
     }
     return -1;
 }
@@ -20,14 +19,11 @@ int FindAttribute(const TextString& text, const char* name)
 // The text between the next two double quotes from position on.
 TextString QuotedFrom(const TextString& text, int position)
 {
-    if (position < 0)
-        return TextString();
+    if (position < 0) return TextString();
     const int open = text.Find('"', position);
-    if (open < 0)
-        return TextString();
+    if (open < 0) return TextString();
     const int close = text.Find('"', open + 1);
-    if (close < 0)
-        return TextString();
+    if (close < 0) return TextString();
     return text.MidCount(open + 1, close - open - 1);
 }
 
@@ -37,20 +33,16 @@ struct RelationWord {
 };
 
 constexpr RelationWord kRelationWords[] = {
-    {"contents", 0},     {"index", 1},      {"navigate", 2},    {"begin", 3},
-    {"first", 3},        {"end", 4},        {"last", 4},        {"next", 5},
-    {"previous", 6},     {"parent", 7},     {"child", 8},       {"sibling", 9},
-    {"top", 10},         {"origin", 10},    {"biblioentry", 11}, {"bibliography", 12},
-    {"citation", 13},    {"definition", 14}, {"glossary", 15},  {"author", 16},
-    {"copyright", 17},   {"disclaimer", 18}, {"editor", 19},    {"meta", 20},
-    {"publisher", 21},   {"trademark", 22}, {"made", 23},
+    {"contents", 0},     {"index", 1},         {"navigate", 2},  {"begin", 3},       {"first", 3},      {"end", 4},     {"last", 4},
+    {"next", 5},         {"previous", 6},      {"parent", 7},    {"child", 8},       {"sibling", 9},    {"top", 10},    {"origin", 10},
+    {"biblioentry", 11}, {"bibliography", 12}, {"citation", 13}, {"definition", 14}, {"glossary", 15},  {"author", 16}, {"copyright", 17},
+    {"disclaimer", 18},  {"editor", 19},       {"meta", 20},     {"publisher", 21},  {"trademark", 22}, {"made", 23},
 };
 
 std::uint32_t RelationBit(const TextString& word)
 {
     for (const RelationWord& entry : kRelationWords)
-        if (word.CompareNoCase(entry.word) == 0)
-            return 1u << entry.bit;
+        if (word.CompareNoCase(entry.word) == 0) return 1u << entry.bit;
     return 0;
 }
 
@@ -62,8 +54,7 @@ DocumentLink::DocumentLink(const TextString& entry) : text_(entry)
     int start = 0;
     while (start <= value.GetLength()) {
         int space = value.Find(' ', start);
-        if (space < 0)
-            space = value.GetLength();
+        if (space < 0) space = value.GetLength();
         relations_ |= RelationBit(value.MidCount(start, space - start));
         start = space + 1;
     }
@@ -72,15 +63,13 @@ DocumentLink::DocumentLink(const TextString& entry) : text_(entry)
 DocumentLink::~DocumentLink()
 {
     std::unique_ptr<DocumentLink> rest = std::move(next_);
-    while (rest)
-        rest = std::move(rest->next_);
+    while (rest) rest = std::move(rest->next_);
 }
 
 void DocumentLink::Append(std::unique_ptr<DocumentLink>& list, std::unique_ptr<DocumentLink> link)
 {
     std::unique_ptr<DocumentLink>* end = &list;
-    while (*end)
-        end = &(*end)->next_;
+    while (*end) end = &(*end)->next_;
     *end = std::move(link);
 }
 
@@ -98,16 +87,14 @@ std::unique_ptr<DocumentLink> DocumentLink::CopyList(const DocumentLink* list)
 int DocumentLink::TotalLength(const DocumentLink* list)
 {
     int total = 0;
-    for (const DocumentLink* link = list; link; link = link->Next())
-        total += link->text_.GetLength();
+    for (const DocumentLink* link = list; link; link = link->Next()) total += link->text_.GetLength();
     return total;
 }
 
 std::unique_ptr<DocumentLink> DocumentLink::ParseList(const char* text, int length)
 {
     std::unique_ptr<DocumentLink> list;
-    if (text == nullptr || length <= 0)
-        return list;
+    if (text == nullptr || length <= 0) return list;
     const TextString all(text, static_cast<int>(strnlen(text, static_cast<std::size_t>(length))));
     std::unique_ptr<DocumentLink>* end = &list;
     int at = all.FindTextNoCase("<LINK ", 0);
@@ -124,12 +111,8 @@ std::unique_ptr<DocumentLink> DocumentLink::ParseList(const char* text, int leng
 TextString DocumentLink::FindHref(const DocumentLink* list, std::uint32_t bits)
 {
     for (const DocumentLink* link = list; link; link = link->Next())
-        if ((link->relations_ & bits) != 0)
-            return link->Href();
+        if ((link->relations_ & bits) != 0) return link->Href();
     return TextString();
 }
 
-TextString DocumentLink::Href() const
-{
-    return QuotedFrom(text_, FindAttribute(text_, " HREF"));
-}
+TextString DocumentLink::Href() const { return QuotedFrom(text_, FindAttribute(text_, " HREF")); }

@@ -84,7 +84,11 @@ public:
     void SetFlags(std::uint32_t flags);
     std::uint32_t Flags() const { return flags_; }
     std::uint32_t SecondWord() const { return secondWord_; }
-    void SetSecondWord(std::uint32_t word) { secondWord_ = word; changed_ = 1; }
+    void SetSecondWord(std::uint32_t word)
+    {
+        secondWord_ = word;
+        changed_ = 1;
+    }
     std::uint32_t LinkRelations() const;
 
     DocumentClassSpec* ClassSpec() const;
@@ -105,14 +109,14 @@ public:
 
 private:
     struct Slot {
-        std::int32_t length = 0;                 // text bytes, block bytes or kind-7 value
-        std::unique_ptr<char[]> text;            // plain text
+        std::int32_t length = 0;  // text bytes, block bytes or kind-7 value
+        std::unique_ptr<char[]> text;  // plain text
         std::int32_t kind = 0;
-        std::uint32_t number = 0;                // kind 5
-        std::unique_ptr<ByteBuffer> buffer;      // kind 2
-        std::unique_ptr<DocumentClassSpec> spec; // kind 3
-        std::unique_ptr<char[]> block;           // kind 6
-        std::unique_ptr<DocumentLink> links;     // kind 8
+        std::uint32_t number = 0;  // kind 5
+        std::unique_ptr<ByteBuffer> buffer;  // kind 2
+        std::unique_ptr<DocumentClassSpec> spec;  // kind 3
+        std::unique_ptr<char[]> block;  // kind 6
+        std::unique_ptr<DocumentLink> links;  // kind 8
     };
 
     static bool ValidIndex(int index) { return index >= 0 && index < kSlotCount; }

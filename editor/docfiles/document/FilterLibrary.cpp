@@ -24,10 +24,7 @@ FileAccessHook& FilterLibrary::UrlHooks()
     return hooks;
 }
 
-void FilterLibrary::SetUrlHooks(FileAccessHook hooks)
-{
-    UrlHooks() = hooks;
-}
+void FilterLibrary::SetUrlHooks(FileAccessHook hooks) { UrlHooks() = hooks; }
 
 FilterLibrary::FilterLibrary(const FileSpec& path) : path_(path)
 {
@@ -36,8 +33,7 @@ FilterLibrary::FilterLibrary(const FileSpec& path) : path_(path)
     options_.graphicsExport2 = static_cast<GraphicsExportRecord*>(&export2_);
     LinkOptionTexts();
     entries_ = std::make_unique<EntryTable>();
-    if (!Bind(path_, *entries_))
-        entries_.reset();
+    if (!Bind(path_, *entries_)) entries_.reset();
 }
 
 FilterLibrary::~FilterLibrary()
@@ -59,8 +55,7 @@ bool FilterLibrary::Bind(const FileSpec& path, EntryTable& table)
     // The path is kept in the document's form; the loader wants the native one.
     const std::optional<std::string> native = lwp::ToNativePath(path.GetText().str());
     lwp::LibraryHandle module = native ? lwp::LoadLibraryPath(*native) : nullptr;
-    if (module == nullptr)
-        return false;
+    if (module == nullptr) return false;
     table.module = module;
     for (int ordinal = 1; ordinal <= kFilterOrdinalCount; ++ordinal) {
         lwp::LibraryProc entry = lwp::GetProcByOrdinal(module, static_cast<std::uint32_t>(ordinal));
@@ -78,8 +73,7 @@ bool FilterLibrary::Bind(const FileSpec& path, EntryTable& table)
 
 void FilterLibrary::Unbind(EntryTable& table)
 {
-    if (table.module != nullptr)
-        lwp::FreeLibrary(table.module);
+    if (table.module != nullptr) lwp::FreeLibrary(table.module);
     table.entries.fill(nullptr);
 }
 
@@ -91,53 +85,35 @@ void FilterLibrary::LinkOptionTexts()
     PointAt(options_.finalName, finalName_);
 }
 
-int FilterLibrary::OpenFile(const FileSpec& path, const FileSpec& settings, std::uint8_t direction,
-                            const TextString& text, const TextString& text2, const TextString& extra)
+int FilterLibrary::OpenFile(const FileSpec& path, const FileSpec& settings, std::uint8_t direction, const TextString& text,
+                            const TextString& text2, const TextString& extra)
 {
-    if (!entries_)
-        return 0;
+    if (!entries_) return 0;
     // The caller may have changed the strings since the record was made.
     LinkOptionTexts();
     // The library keeps a text-file layer of its own, whose URL handler is
     // not the host's: it resolves URLs through the host's hooks, lent here.
     options_.fileAccessHook = UrlHooks().fetch ? &UrlHooks() : nullptr;
-    return Entry<FFilterOpenFileProc>(1)(path, settings, direction, text, text2, &options_,
-                                         &tokenBuffer_, extra);
+    return Entry<FFilterOpenFileProc>(1)(path, settings, direction, text, text2, &options_, &tokenBuffer_, extra);
 }
 
-TokenRecord* FilterLibrary::GetToken()
-{
-    return entries_ ? Entry<FFilterGetTokenProc>(2)() : nullptr;
-}
+TokenRecord* FilterLibrary::GetToken() { return entries_ ? Entry<FFilterGetTokenProc>(2)() : nullptr; }
 
-int FilterLibrary::PutToken(ByteBuffer* buffer, int a, int b)
-{
-    return entries_ ? Entry<FFilterPutTokenProc>(3)(buffer, a, b) : 0;
-}
+int FilterLibrary::PutToken(ByteBuffer* buffer, int a, int b) { return entries_ ? Entry<FFilterPutTokenProc>(3)(buffer, a, b) : 0; }
 
-int FilterLibrary::CloseFile(std::uint8_t direction, int* count)
-{
-    return entries_ ? Entry<FFilterCloseFileProc>(4)(direction, count) : 0;
-}
+int FilterLibrary::CloseFile(std::uint8_t direction, int* count) { return entries_ ? Entry<FFilterCloseFileProc>(4)(direction, count) : 0; }
 
-std::uint32_t FilterLibrary::Data()
-{
-    return entries_ ? Entry<FFilterDataProc>(5)() : 0;
-}
+std::uint32_t FilterLibrary::Data() { return entries_ ? Entry<FFilterDataProc>(5)() : 0; }
 
-std::intptr_t FilterLibrary::NextEnvTag(std::intptr_t cursor, TextString& name, TextString& text,
-                                        int* extra)
+std::intptr_t FilterLibrary::NextEnvTag(std::intptr_t cursor, TextString& name, TextString& text, int* extra)
 {
-    if (!entries_)
-        return 0;
+    if (!entries_) return 0;
     char* nameBuffer = name.GetBuffer(kEnvTagBufferSize);
     char* textBuffer = text.GetBuffer(kEnvTagBufferSize);
-    if (nameBuffer == nullptr || textBuffer == nullptr)
-        return 0;
+    if (nameBuffer == nullptr || textBuffer == nullptr) return 0;
     nameBuffer[0] = '\0';
     textBuffer[0] = '\0';
-    const std::intptr_t next = Entry<FFilterGetNextEnvTagProc>(6)(cursor, nameBuffer, textBuffer,
-                                                                   kEnvTagBufferSize, extra);
+    const std::intptr_t next = Entry<FFilterGetNextEnvTagProc>(6)(cursor, nameBuffer, textBuffer, kEnvTagBufferSize, extra);
     // A filter that filled a buffer to the brim without its zero is cut at
     // the buffer's end rather than read past it.
     name.ReleaseBuffer(static_cast<int>(strnlen(nameBuffer, kEnvTagBufferSize)));
@@ -145,28 +121,15 @@ std::intptr_t FilterLibrary::NextEnvTag(std::intptr_t cursor, TextString& name, 
     return next;
 }
 
-bool FilterLibrary::GetDocInfo(FilterInfo** info)
-{
-    return entries_ ? Entry<FFilterGetDocInfoProc>(7)(info) != 0 : false;
-}
+bool FilterLibrary::GetDocInfo(FilterInfo** info) { return entries_ ? Entry<FFilterGetDocInfoProc>(7)(info) != 0 : false; }
 
-TextNode* FilterLibrary::GetFrontMatter()
-{
-    return entries_ ? Entry<FFilterGetFrontMatterProc>(8)() : nullptr;
-}
+TextNode* FilterLibrary::GetFrontMatter() { return entries_ ? Entry<FFilterGetFrontMatterProc>(8)() : nullptr; }
 
-bool FilterLibrary::PutDocInfo(FilterInfo* info)
-{
-    return entries_ ? Entry<FFilterPutDocInfoProc>(9)(info) != 0 : false;
-}
+bool FilterLibrary::PutDocInfo(FilterInfo* info) { return entries_ ? Entry<FFilterPutDocInfoProc>(9)(info) != 0 : false; }
 
 void FilterLibrary::ChangeBin(int from, int to)
 {
-    if (entries_)
-        Entry<FFilterChangeBinProc>(10)(from, to);
+    if (entries_) Entry<FFilterChangeBinProc>(10)(from, to);
 }
 
-int FilterLibrary::GetType()
-{
-    return entries_ ? Entry<FFilterGetTypeProc>(12)() : 0;
-}
+int FilterLibrary::GetType() { return entries_ ? Entry<FFilterGetTypeProc>(12)() : 0; }

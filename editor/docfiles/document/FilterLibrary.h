@@ -71,8 +71,8 @@ public:
     // ---- The wrappers, one per entry point (ordinal 11 has none) ----
 
     // direction 1 read, 0 write.
-    int OpenFile(const FileSpec& path, const FileSpec& settings, std::uint8_t direction,
-                 const TextString& text, const TextString& text2, const TextString& extra);
+    int OpenFile(const FileSpec& path, const FileSpec& settings, std::uint8_t direction, const TextString& text, const TextString& text2,
+                 const TextString& extra);
     TokenRecord* GetToken();
     int PutToken(ByteBuffer* buffer, int a, int b);
     int CloseFile(std::uint8_t direction, int* count);
@@ -87,8 +87,7 @@ public:
     int GetType();
 
 private:
-    template <typename Proc>
-    Proc Entry(int ordinal) const
+    template <typename Proc> Proc Entry(int ordinal) const
     {
         return reinterpret_cast<Proc>(entries_->entries[static_cast<std::size_t>(ordinal - 1)]);
     }

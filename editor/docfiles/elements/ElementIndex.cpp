@@ -9,8 +9,7 @@
 
 bool ElementIndex::Add(const Entry& entry)
 {
-    if (Count() >= kMaxEntries)
-        return false;
+    if (Count() >= kMaxEntries) return false;
     const int position = Find(entry.ref, false, 0);
     auto copy = std::make_unique<Entry>(entry);
     entries_.insert(entries_.begin() + (position + 1), std::move(copy));
@@ -30,8 +29,7 @@ bool ElementIndex::Add(const ElementRef& ref, const TextString& text, std::int32
 bool ElementIndex::Remove(const ElementRef& ref)
 {
     const int position = Find(ref, true, 0);
-    if (position < 0)
-        return false;
+    if (position < 0) return false;
     entries_.erase(entries_.begin() + position);
     changed_ = 1;
     return true;
@@ -46,16 +44,14 @@ bool ElementIndex::RemoveContainer(const TableCursorBase* container)
             removed = true;
         }
     }
-    if (removed)
-        changed_ = 1;
+    if (removed) changed_ = 1;
     return removed;
 }
 
 bool ElementIndex::Update(const ElementRef& ref, const TextString& text, std::int32_t level)
 {
     const int position = Find(ref, true, 0);
-    if (position < 0)
-        return false;
+    if (position < 0) return false;
     Entry& entry = *entries_[static_cast<std::size_t>(position)];
     entry.text = text;
     entry.level = level;
@@ -84,21 +80,17 @@ int ElementIndex::Find(const ElementRef& ref, bool exact, std::int32_t level) co
             high = middle - 1;
         }
     }
-    if (exact)
-        return same ? found : -1;
+    if (exact) return same ? found : -1;
     if (level != 0)
-        while (found >= 0 && entries_[static_cast<std::size_t>(found)]->level > level)
-            --found;
+        while (found >= 0 && entries_[static_cast<std::size_t>(found)]->level > level) --found;
     return found;
 }
 
 int ElementIndex::NthAtLevel(int n, std::int32_t level) const
 {
-    if (n < 0)
-        return -1;
+    if (n < 0) return -1;
     for (int i = 0; i < Count(); ++i)
-        if (entries_[static_cast<std::size_t>(i)]->level <= level && n-- == 0)
-            return i;
+        if (entries_[static_cast<std::size_t>(i)]->level <= level && n-- == 0) return i;
     return -1;
 }
 
@@ -106,8 +98,7 @@ int ElementIndex::RankAt(int position, std::int32_t level) const
 {
     int count = 0;
     for (int i = 0; i <= position && i < Count(); ++i)
-        if (entries_[static_cast<std::size_t>(i)]->level <= level)
-            ++count;
+        if (entries_[static_cast<std::size_t>(i)]->level <= level) ++count;
     return count - 1;
 }
 
@@ -131,8 +122,7 @@ void ElementIndex::NavigationState(OptionSlots& slots, const ElementRef& ref, st
             break;
         }
     }
-    if (bits != 0 || rank >= 0)
-        bits |= 4;
+    if (bits != 0 || rank >= 0) bits |= 4;
     slots.SetValue(6, bits);
 }
 
@@ -141,10 +131,7 @@ TextString ElementIndex::TextAt(int position) const
     return Valid(position) ? entries_[static_cast<std::size_t>(position)]->text : TextString();
 }
 
-std::int32_t ElementIndex::LevelAt(int position) const
-{
-    return Valid(position) ? entries_[static_cast<std::size_t>(position)]->level : 0;
-}
+std::int32_t ElementIndex::LevelAt(int position) const { return Valid(position) ? entries_[static_cast<std::size_t>(position)]->level : 0; }
 
 const ElementIndex::Entry* ElementIndex::EntryAt(int position) const
 {
@@ -153,8 +140,7 @@ const ElementIndex::Entry* ElementIndex::EntryAt(int position) const
 
 void ElementIndex::Clear()
 {
-    if (!entries_.empty())
-        changed_ = 1;
+    if (!entries_.empty()) changed_ = 1;
     entries_.clear();
 }
 
@@ -164,16 +150,13 @@ void ElementIndex::Free()
     entries_.shrink_to_fit();
 }
 
-bool ElementIndex::WriteRecords(ElementRefCodec& codec, ByteBuffer& buffer, int& cursor,
-                                std::uint32_t header) const
+bool ElementIndex::WriteRecords(ElementRefCodec& codec, ByteBuffer& buffer, int& cursor, std::uint32_t header) const
 {
     buffer.SetLength(0);
-    if (cursor < 0 || !buffer.Reserve(kRecordLimit + 1))
-        return false;
+    if (cursor < 0 || !buffer.Reserve(kRecordLimit + 1)) return false;
     if (cursor == 0) {
         const std::uint8_t word[4] = {static_cast<std::uint8_t>(header), static_cast<std::uint8_t>(header >> 8),
-                                      static_cast<std::uint8_t>(header >> 16),
-                                      static_cast<std::uint8_t>(header >> 24)};
+                                      static_cast<std::uint8_t>(header >> 16), static_cast<std::uint8_t>(header >> 24)};
         buffer.Append(word, 4);
     }
     int written = 0;
@@ -181,8 +164,7 @@ bool ElementIndex::WriteRecords(ElementRefCodec& codec, ByteBuffer& buffer, int&
         const Entry& entry = *entries_[static_cast<std::size_t>(cursor)];
         const std::uint32_t estimate = buffer.GetLength() + static_cast<std::uint32_t>(entry.text.GetLength()) +
                                        static_cast<std::uint32_t>(ElementRef::SerializedSize(entry.ref)) + 10;
-        if (estimate >= kRecordLimit)
-            break;
+        if (estimate >= kRecordLimit) break;
         const std::uint32_t before = buffer.GetLength();
         if (codec.AppendElementRef(entry.ref, buffer) <= 0) {
             // An entry whose reference cannot be written is left out.
@@ -201,38 +183,31 @@ bool ElementIndex::WriteRecords(ElementRefCodec& codec, ByteBuffer& buffer, int&
     return written > 0;
 }
 
-bool ElementIndex::ReadRecords(ElementRefCodec& codec, const ByteBuffer& buffer, int& cursor,
-                               std::uint32_t header)
+bool ElementIndex::ReadRecords(ElementRefCodec& codec, const ByteBuffer& buffer, int& cursor, std::uint32_t header)
 {
     std::uint32_t position = 0;
     const std::uint32_t length = buffer.GetLength();
     const auto* data = reinterpret_cast<const std::uint8_t*>(buffer.GetData());
     if (cursor == 0) {
-        if (length < 4)
-            return false;
+        if (length < 4) return false;
         const std::uint32_t word = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
-        if (word != header)
-            return false;
+        if (word != header) return false;
         position = 4;
     }
     while (position < length) {
         Entry entry;
-        if (!codec.ReadElementRef(buffer, position, header, entry.ref))
-            break;
+        if (!codec.ReadElementRef(buffer, position, header, entry.ref)) break;
         const char* text = buffer.GetData() + position;
         const void* textEnd = std::memchr(text, '\0', length - position);
-        if (textEnd == nullptr)
-            return false;
+        if (textEnd == nullptr) return false;
         entry.text = TextString(text, static_cast<int>(static_cast<const char*>(textEnd) - text));
         position += static_cast<std::uint32_t>(entry.text.GetLength()) + 1;
         const char* levelText = buffer.GetData() + position;
         const void* levelEnd = position < length ? std::memchr(levelText, '\0', length - position) : nullptr;
-        if (levelEnd == nullptr)
-            return false;
+        if (levelEnd == nullptr) return false;
         entry.level = static_cast<std::int32_t>(std::strtol(levelText, nullptr, 10));
         position += static_cast<std::uint32_t>(static_cast<const char*>(levelEnd) - levelText) + 1;
-        if (!Add(entry))
-            return false;
+        if (!Add(entry)) return false;
         ++cursor;
     }
     return true;

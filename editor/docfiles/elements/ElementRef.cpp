@@ -6,27 +6,19 @@
 
 #include "store/TableCursor.h"
 
-ElementRef::ElementRef(const ElementRef& other)
-{
-    Assign(other);
-}
+ElementRef::ElementRef(const ElementRef& other) { Assign(other); }
 
 ElementRef& ElementRef::operator=(const ElementRef& other)
 {
-    if (this != &other)
-        Assign(other);
+    if (this != &other) Assign(other);
     return *this;
 }
 
-ElementRef::~ElementRef()
-{
-    Release();
-}
+ElementRef::~ElementRef() { Release(); }
 
 void ElementRef::Assign(const ElementRef& other)
 {
-    if (this == &other)
-        return;
+    if (this == &other) return;
     Release();
     container_ = other.container_;
     handle_ = container_ && other.handle_ ? container_->CloneSlot(other.handle_) : 0;
@@ -34,8 +26,7 @@ void ElementRef::Assign(const ElementRef& other)
 
 void ElementRef::Release()
 {
-    if (container_ && handle_)
-        container_->FreeSlot(handle_);
+    if (container_ && handle_) container_->FreeSlot(handle_);
     handle_ = 0;
 }
 
@@ -46,8 +37,7 @@ bool ElementRef::Attach(TableCursorBase* container, std::uint32_t number, const 
         container_ = container;
         handle_ = container_ ? container_->NewSlot() : 0;
     }
-    if (handle_ != 0 && number != 0 && key != nullptr)
-        container_->SetSlot(handle_, number, key, -1);
+    if (handle_ != 0 && number != 0 && key != nullptr) container_->SetSlot(handle_, number, key, -1);
     return handle_ != 0;
 }
 
@@ -70,10 +60,7 @@ bool ElementRef::MovePrevious() const { return IsSet() && container_->Move(handl
 bool ElementRef::Seek() const { return IsSet() && container_->Seek(handle_); }
 bool ElementRef::Delete() const { return IsSet() && container_->Delete(handle_); }
 
-bool ElementRef::InsertAfter(bool shortForm) const
-{
-    return IsSet() && container_->InsertNear(handle_, shortForm, true);
-}
+bool ElementRef::InsertAfter(bool shortForm) const { return IsSet() && container_->InsertNear(handle_, shortForm, true); }
 
 bool ElementRef::InsertAndWrite(const ByteBuffer& buffer, bool shortForm, bool before) const
 {
@@ -83,22 +70,19 @@ bool ElementRef::InsertAndWrite(const ByteBuffer& buffer, bool shortForm, bool b
 std::uint32_t ElementRef::ReadInto(ByteBuffer& buffer) const
 {
     buffer.SetLength(0);
-    if (!IsSet() || !buffer.Reserve(kReadSize))
-        return 0;
+    if (!IsSet() || !buffer.Reserve(kReadSize)) return 0;
     DataDescriptor descriptor;
     descriptor.kind = 2;
     descriptor.bytes = buffer.GetData();
     descriptor.length = static_cast<std::int32_t>(kReadSize);
-    if (!container_->ReadData(handle_, descriptor) || descriptor.length < 0)
-        return 0;
+    if (!container_->ReadData(handle_, descriptor) || descriptor.length < 0) return 0;
     buffer.SetLength(static_cast<std::uint32_t>(descriptor.length));
     return buffer.GetLength();
 }
 
 bool ElementRef::WriteFrom(const ByteBuffer& buffer) const
 {
-    if (!IsSet())
-        return false;
+    if (!IsSet()) return false;
     DataDescriptor descriptor;
     descriptor.kind = 2;
     descriptor.bytes = buffer.GetData();
@@ -114,31 +98,23 @@ int ElementRef::RecordCount() const { return IsSet() ? container_->RecordCount(h
 
 void ElementRef::DropUndoTable() const
 {
-    if (container_)
-        container_->DropUndoTable();
+    if (container_) container_->DropUndoTable();
 }
 
-bool ElementRef::HasUndo() const
-{
-    return container_ && container_->HasUndo();
-}
+bool ElementRef::HasUndo() const { return container_ && container_->HasUndo(); }
 
 int ElementRef::Compare(const ElementRef& other) const
 {
-    if (!container_ || !other.container_)
-        return 0;
+    if (!container_ || !other.container_) return 0;
     if (container_ == other.container_) {
         const int order = container_->CompareSlots(handle_, other.handle_);
-        if (order != 0)
-            return order;
+        if (order != 0) return order;
         return container_->SlotTable(handle_) < container_->SlotTable(other.handle_) ? kBefore : kAfter;
     }
     KeyedTableStore* mine = container_->Store();
     KeyedTableStore* theirs = other.container_->Store();
-    if (mine != theirs)
-        return std::less<KeyedTableStore*>()(mine, theirs) ? kBefore : kAfter;
-    if (!mine)
-        return kSame;
+    if (mine != theirs) return std::less<KeyedTableStore*>()(mine, theirs) ? kBefore : kAfter;
+    if (!mine) return kSame;
     const int a = mine->TableId(container_->Name().c_str());
     const int b = mine->TableId(other.container_->Name().c_str());
     return a < b ? kBefore : a > b ? kAfter : kSame;
@@ -146,26 +122,22 @@ int ElementRef::Compare(const ElementRef& other) const
 
 bool ElementRef::IsSame(const ElementRef& other) const
 {
-    return container_ && other.container_ && container_->Store() == other.container_->Store() &&
-           handle_ && other.handle_ &&
+    return container_ && other.container_ && container_->Store() == other.container_->Store() && handle_ && other.handle_ &&
            container_->SlotTable(handle_) == other.container_->SlotTable(other.handle_);
 }
 
 int ElementRef::SerializedSize(const ElementRef& ref)
 {
-    if (!ref.container_)
-        return 0;
+    if (!ref.container_) return 0;
     return ref.container_->Name().GetLength() + ref.Key().GetLength() + 17;
 }
 
 int ElementRef::Serialize(const ElementRef& ref, char* buffer, int size)
 {
-    if (!ref.IsSet() || buffer == nullptr || size < SerializedSize(ref))
-        return 0;
+    if (!ref.IsSet() || buffer == nullptr || size < SerializedSize(ref)) return 0;
     const TextString name = ref.container_->Name();
     const TextString key = ref.Key();
-    if (name.IsEmpty())
-        return 0;
+    if (name.IsEmpty()) return 0;
     char numbers[48];
     int at = 0;
     std::memcpy(buffer, name.c_str(), static_cast<std::size_t>(name.GetLength()));
@@ -175,8 +147,7 @@ int ElementRef::Serialize(const ElementRef& ref, char* buffer, int size)
     std::memcpy(buffer + at, key.c_str(), static_cast<std::size_t>(key.GetLength()));
     at += key.GetLength();
     const int tail = std::snprintf(numbers, sizeof numbers, ";%u;%d;", ref.RecordNumber(), ref.InUndoTable() ? 1 : 0);
-    if (at + tail + 1 > size)
-        return 0;
+    if (at + tail + 1 > size) return 0;
     std::memcpy(buffer + at, numbers, static_cast<std::size_t>(tail));
     at += tail;
     buffer[at++] = '\0';
@@ -185,21 +156,11 @@ int ElementRef::Serialize(const ElementRef& ref, char* buffer, int size)
 
 ElementRefTable::~ElementRefTable()
 {
-    for (int handle = NextHandle(0); handle != 0; handle = NextHandle(handle))
-        delete Ref(handle);
+    for (int handle = NextHandle(0); handle != 0; handle = NextHandle(handle)) delete Ref(handle);
 }
 
-void ElementRefTable::CreateItem()
-{
-    currentItem_ = new ElementRef();
-}
+void ElementRefTable::CreateItem() { currentItem_ = new ElementRef(); }
 
-void ElementRefTable::CloneItem(void* item)
-{
-    currentItem_ = new ElementRef(*static_cast<ElementRef*>(item));
-}
+void ElementRefTable::CloneItem(void* item) { currentItem_ = new ElementRef(*static_cast<ElementRef*>(item)); }
 
-void ElementRefTable::DeleteItem(void* item)
-{
-    delete static_cast<ElementRef*>(item);
-}
+void ElementRefTable::DeleteItem(void* item) { delete static_cast<ElementRef*>(item); }

@@ -21,8 +21,7 @@ public:
     virtual int AppendElementRef(const ElementRef& ref, ByteBuffer& buffer) = 0;
     // Resolves the zero-terminated text at position into out and moves
     // position past its zero; false (position unchanged) when it cannot.
-    virtual bool ReadElementRef(const ByteBuffer& buffer, std::uint32_t& position, std::uint32_t version,
-                                ElementRef& out) = 0;
+    virtual bool ReadElementRef(const ByteBuffer& buffer, std::uint32_t& position, std::uint32_t version, ElementRef& out) = 0;
 };
 
 // Resolves a reference text against the parts: the part by name (nothing
@@ -35,8 +34,7 @@ class PartTableRefCodec : public ElementRefCodec {
 public:
     explicit PartTableRefCodec(PartTable& parts) : parts_(parts) {}
     int AppendElementRef(const ElementRef& ref, ByteBuffer& buffer) override;
-    bool ReadElementRef(const ByteBuffer& buffer, std::uint32_t& position, std::uint32_t version,
-                        ElementRef& out) override;
+    bool ReadElementRef(const ByteBuffer& buffer, std::uint32_t& position, std::uint32_t version, ElementRef& out) override;
 
 private:
     PartTable& parts_;

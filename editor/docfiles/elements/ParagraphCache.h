@@ -103,12 +103,11 @@ private:
     struct RecordKey {
         const TableCursorBase* container;
         std::uint32_t number;
-        bool operator==(const RecordKey& other) const {
-            return container == other.container && number == other.number;
-        }
+        bool operator==(const RecordKey& other) const { return container == other.container && number == other.number; }
     };
     struct RecordKeyHash {
-        std::size_t operator()(const RecordKey& key) const {
+        std::size_t operator()(const RecordKey& key) const
+        {
             return std::hash<const void*>()(key.container) ^ (std::size_t{key.number} * 0x9E3779B97F4A7C15ull);
         }
     };

@@ -54,5 +54,5 @@ private:
     };
 
     KeyedTableStore* store_;
-    std::vector<Binding> bindings_;   // the newest first
+    std::vector<Binding> bindings_;  // the newest first
 };

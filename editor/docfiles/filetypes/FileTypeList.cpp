@@ -10,7 +10,8 @@
 
 // ---- One entry ------------------------------------------------------------------
 
-FileType::FileType(const TextString& text, int id) : id_(id), text_(text) {
+FileType::FileType(const TextString& text, int id) : id_(id), text_(text)
+{
     // Field 1 starts the text; field 2 follows the kind letter (",K,"); the
     // others each start one past the next comma. A missing comma gives 0.
     const int first = text_.Find(',');
@@ -25,7 +26,8 @@ FileType::FileType(const TextString& text, int id) : id_(id), text_(text) {
 
 std::unique_ptr<FileType> FileType::Copy() const { return std::make_unique<FileType>(text_, -1); }
 
-bool FileType::GetField(int which, TextString& out) const {
+bool FileType::GetField(int which, TextString& out) const
+{
     out.Empty();
     if (which < 1 || which > 5) return false;
     const int start = starts_[which - 1];
@@ -35,7 +37,8 @@ bool FileType::GetField(int which, TextString& out) const {
     return true;
 }
 
-void FileType::AppendFilterItem(ByteBuffer& buffer) const {
+void FileType::AppendFilterItem(ByteBuffer& buffer) const
+{
     const int first = text_.Find(',');
     const TextString description = first < 0 ? text_ : text_.Left(first);
     const TextString extension = starts_[4] < text_.GetLength() ? text_.Mid(starts_[4]) : TextString();
@@ -49,7 +52,8 @@ void FileType::AppendFilterItem(ByteBuffer& buffer) const {
     buffer.Append(pattern.c_str(), static_cast<std::uint32_t>(pattern.GetLength()) + 1);
 }
 
-bool FileTypeInFolder(const FileType& entry, const FileSpec& folder, const TextString& name) {
+bool FileTypeInFolder(const FileType& entry, const FileSpec& folder, const TextString& name)
+{
     if (folder.IsEmpty()) return true;
     TextString field;
     if (!name.IsEmpty() && entry.GetField(4, field) && field == name) return true;
@@ -59,12 +63,12 @@ bool FileTypeInFolder(const FileType& entry, const FileSpec& folder, const TextS
 
 // ---- The list -------------------------------------------------------------------
 
-FileTypeList::FileTypeList(IniDbase* settings, int sectionA, int sectionB)
-    : settings_(settings), sections_{sectionA, sectionB} {}
+FileTypeList::FileTypeList(IniDbase* settings, int sectionA, int sectionB) : settings_(settings), sections_{sectionA, sectionB} {}
 
 FileTypeList::~FileTypeList() = default;
 
-int FileTypeList::BuildFilterString(ByteBuffer& buffer, int wantedId, int& position) const {
+int FileTypeList::BuildFilterString(ByteBuffer& buffer, int wantedId, int& position) const
+{
     int count = 0;
     for (const auto& entry : entries_) {
         entry->AppendFilterItem(buffer);
@@ -75,7 +79,8 @@ int FileTypeList::BuildFilterString(ByteBuffer& buffer, int wantedId, int& posit
     return count;
 }
 
-TextString FileTypeList::BuildAllTypesPattern() const {
+TextString FileTypeList::BuildAllTypesPattern() const
+{
     TextString pattern;
     for (const auto& entry : entries_) {
         TextString letters, extension;
@@ -89,7 +94,8 @@ TextString FileTypeList::BuildAllTypesPattern() const {
     return pattern;
 }
 
-void FileTypeList::SortByField(int field) {
+void FileTypeList::SortByField(int field)
+{
     std::stable_sort(entries_.begin(), entries_.end(), [field](const auto& a, const auto& b) {
         TextString x, y;
         a->GetField(field, x);
@@ -98,7 +104,8 @@ void FileTypeList::SortByField(int field) {
     });
 }
 
-void FileTypeList::LoadFiltered(const char* kinds, const char* codes, const Test& test) {
+void FileTypeList::LoadFiltered(const char* kinds, const char* codes, const Test& test)
+{
     entries_.clear();
     if (!settings_) return;
     int nextId = 1;
@@ -115,8 +122,7 @@ void FileTypeList::LoadFiltered(const char* kinds, const char* codes, const Test
             TextString letters;
             entry->GetField(3, letters);
             bool shared = false;
-            for (int i = 0; i < letters.GetLength() && !shared; ++i)
-                shared = codes && std::strchr(codes, letters[i]) != nullptr;
+            for (int i = 0; i < letters.GetLength() && !shared; ++i) shared = codes && std::strchr(codes, letters[i]) != nullptr;
             if (!shared || (test && !test(*entry))) continue;
             entries_.push_back(std::move(entry));
             ++nextId;
@@ -125,17 +131,17 @@ void FileTypeList::LoadFiltered(const char* kinds, const char* codes, const Test
     }
 }
 
-void FileTypeList::LoadFrom(const char* kinds, const char* codes, const FileSpec& folder, const TextString& name) {
+void FileTypeList::LoadFrom(const char* kinds, const char* codes, const FileSpec& folder, const TextString& name)
+{
     LoadFiltered(kinds, codes, [&](const FileType& entry) { return FileTypeInFolder(entry, folder, name); });
 }
 
-void FileTypeList::Load(const char* kinds, const char* codes, const FileSpec& folder) {
-    LoadFrom(kinds, codes, folder, TextString());
-}
+void FileTypeList::Load(const char* kinds, const char* codes, const FileSpec& folder) { LoadFrom(kinds, codes, folder, TextString()); }
 
 void FileTypeList::LoadAll(const char* kinds, const char* codes) { LoadFiltered(kinds, codes, nullptr); }
 
-int FileTypeList::Add(const FileType& entry, bool keepId) {
+int FileTypeList::Add(const FileType& entry, bool keepId)
+{
     for (const auto& present : entries_)
         if (present->Equals(entry)) return present->Id();
     auto copy = entry.Copy();
@@ -144,7 +150,8 @@ int FileTypeList::Add(const FileType& entry, bool keepId) {
     return entries_.back()->Id();
 }
 
-bool FileTypeList::Remove(int id) {
+bool FileTypeList::Remove(int id)
+{
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if ((*it)->Id() == id) {
             entries_.erase(it);
@@ -154,7 +161,8 @@ bool FileTypeList::Remove(int id) {
     return false;
 }
 
-bool FileTypeList::Find(const TextString& text, int field, int& id, int startId) const {
+bool FileTypeList::Find(const TextString& text, int field, int& id, int startId) const
+{
     id = -1;
     if (field != 1 && field != 2 && field != 5) return false;
     size_t start = 0;
@@ -173,12 +181,14 @@ bool FileTypeList::Find(const TextString& text, int field, int& id, int startId)
     return false;
 }
 
-const FileType* FileTypeList::FindEntry(const TextString& text, int field, int startId) const {
+const FileType* FileTypeList::FindEntry(const TextString& text, int field, int startId) const
+{
     int id = -1;
     return Find(text, field, id, startId) ? EntryById(id) : nullptr;
 }
 
-const FileType* FileTypeList::NextEntry(FileTypeCursor& cursor) const {
+const FileType* FileTypeList::NextEntry(FileTypeCursor& cursor) const
+{
     if (cursor.position < 0) return nullptr;
     if (cursor.position >= static_cast<int>(entries_.size())) {
         cursor.position = -1;
@@ -187,13 +197,15 @@ const FileType* FileTypeList::NextEntry(FileTypeCursor& cursor) const {
     return entries_[static_cast<size_t>(cursor.position++)].get();
 }
 
-const FileType* FileTypeList::EntryById(int id) const {
+const FileType* FileTypeList::EntryById(int id) const
+{
     for (const auto& entry : entries_)
         if (entry->Id() == id) return entry.get();
     return nullptr;
 }
 
-const FileType* FileTypeList::EntryAt(int position, int& id) const {
+const FileType* FileTypeList::EntryAt(int position, int& id) const
+{
     if (position < 1 || position > static_cast<int>(entries_.size())) {
         id = -1;
         return nullptr;

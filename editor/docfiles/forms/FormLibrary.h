@@ -16,20 +16,20 @@
 
 // Alerts of the form library.
 inline constexpr unsigned kAlertFormLibraryMissing = 5096;  // the library (%s) cannot be loaded
-inline constexpr unsigned kAlertFormLibraryBroken = 5128;   // the library or program (%s) cannot be used
-inline constexpr unsigned kAlertFormError = 5226;           // the form failed with code %d
+inline constexpr unsigned kAlertFormLibraryBroken = 5128;  // the library or program (%s) cannot be used
+inline constexpr unsigned kAlertFormError = 5226;  // the form failed with code %d
 
 // The binding table: the library as loaded and its six functions.
 struct FormLibraryBinding {
     static constexpr int kNameSize = 261;  // 260 characters and a zero
     char libraryName[kNameSize] = {};
     lwp::LibraryHandle module = nullptr;
-    lwp::LibraryProc startForm = nullptr;     // ordinal 1
-    lwp::LibraryProc putPair = nullptr;       // ordinal 2
-    lwp::LibraryProc process = nullptr;       // ordinal 3
-    lwp::LibraryProc getError = nullptr;      // ordinal 4
+    lwp::LibraryProc startForm = nullptr;  // ordinal 1
+    lwp::LibraryProc putPair = nullptr;  // ordinal 2
+    lwp::LibraryProc process = nullptr;  // ordinal 3
+    lwp::LibraryProc getError = nullptr;  // ordinal 4
     lwp::LibraryProc getErrorText = nullptr;  // ordinal 5
-    lwp::LibraryProc endForm = nullptr;       // ordinal 6
+    lwp::LibraryProc endForm = nullptr;  // ordinal 6
 };
 
 // Loads the library named by at most 260 characters of the path and binds

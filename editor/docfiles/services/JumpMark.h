@@ -33,8 +33,7 @@ public:
     JumpMark& operator=(const JumpMark&) = delete;
     virtual ~JumpMark();
 
-    virtual void Set(const JumpDocument& document, const TextString& place, const void* data, std::uint32_t size,
-                     std::int32_t kind);
+    virtual void Set(const JumpDocument& document, const TextString& place, const void* data, std::uint32_t size, std::int32_t kind);
 
     const TextString& Document() const { return document_; }
     const TextString& Place() const { return place_; }

@@ -17,7 +17,9 @@ int RecordWords(int kind)
     switch (kind) {
     case 1: return 6;
     case 2: return 5;
-    case 3: case 5: case 6: return 6;
+    case 3:
+    case 5:
+    case 6: return 6;
     case 4: return 8;
     default: return 0;
     }
@@ -58,15 +60,10 @@ void InstanceSet::Reset(int n)
 
 // ---- Construction ------------------------------------------------------
 
-IniDbase::IniDbase(const ByteBuffer* schema, const FileSpec& installationFile, const FileSpec& namedFile,
-                   const FileSpec& languageFile, const TextString& registryPath, const TextString& versionText)
-    : schema_(nullptr),
-      installationFile_(installationFile),
-      namedFile_(namedFile),
-      languageFile_(languageFile),
-      backupFile_(UserRegistryBackupFile()),
-      installationText_("Installation"),
-      moveText_("MoveToIniDbase"),
+IniDbase::IniDbase(const ByteBuffer* schema, const FileSpec& installationFile, const FileSpec& namedFile, const FileSpec& languageFile,
+                   const TextString& registryPath, const TextString& versionText)
+    : schema_(nullptr), installationFile_(installationFile), namedFile_(namedFile), languageFile_(languageFile),
+      backupFile_(UserRegistryBackupFile()), installationText_("Installation"), moveText_("MoveToIniDbase"),
       stampText_("ServerINSTimeStamp")
 {
     if (schema) IndexSchema(*schema);
@@ -117,10 +114,7 @@ IniDbase::~IniDbase()
     }
 }
 
-void IniDbase::GetInstallationFile(FileSpec& out) const
-{
-    out = namedFile_.IsEmpty() ? installationFile_ : namedFile_;
-}
+void IniDbase::GetInstallationFile(FileSpec& out) const { out = namedFile_.IsEmpty() ? installationFile_ : namedFile_; }
 
 void IniDbase::ResetAll()
 {
@@ -132,10 +126,7 @@ void IniDbase::ResetAll()
     ImportInstallationFiles(true);
 }
 
-const FileSpec& IniDbase::BackupFile(const FileSpec* file) const
-{
-    return file ? *file : backupFile_;
-}
+const FileSpec& IniDbase::BackupFile(const FileSpec* file) const { return file ? *file : backupFile_; }
 
 int IniDbase::SaveRegistryFile(const FileSpec* file, bool useDefaultFilter)
 {
@@ -157,10 +148,7 @@ void IniDbase::RegistryErrorText(TextString& out, int code) { store_->ErrorText(
 
 // ---- Reading and writing -----------------------------------------------
 
-bool IniDbase::StoreRead(const IniKey& key, TextString& out, int hiveCode)
-{
-    return store_->RegistryReadValue(key, out, hiveCode);
-}
+bool IniDbase::StoreRead(const IniKey& key, TextString& out, int hiveCode) { return store_->RegistryReadValue(key, out, hiveCode); }
 
 bool IniDbase::StoreWrite(const IniKey& key, const TextString& text, int hiveCode)
 {
@@ -247,8 +235,7 @@ bool IniDbase::GetInt(int sectionId, int keyId, int& out, int hiveCode)
             return true;
         }
         int number = TextToInt(text.c_str());
-        if (record && record->kind == 4 && record->minimum <= record->maximum &&
-            (number < record->minimum || number > record->maximum))
+        if (record && record->kind == 4 && record->minimum <= record->maximum && (number < record->minimum || number > record->maximum))
             number = record->defaultWord;
         out = number;
         return true;
@@ -304,9 +291,7 @@ int IniDbase::Word(std::uint32_t byteOffset) const
 
 bool IniDbase::RecordFits(std::uint32_t byteOffset, int words) const
 {
-    return schema_ && words > 0 &&
-           static_cast<std::uint64_t>(byteOffset) + 2u * static_cast<std::uint64_t>(words) <=
-               schema_->GetLength();
+    return schema_ && words > 0 && static_cast<std::uint64_t>(byteOffset) + 2u * static_cast<std::uint64_t>(words) <= schema_->GetLength();
 }
 
 std::optional<SchemaKeyRecord> IniDbase::KeyRecordAt(std::uint32_t byteOffset) const
@@ -359,8 +344,7 @@ void IniDbase::IndexSchema(const ByteBuffer& words)
 
 std::optional<std::uint32_t> IniDbase::FindSection(int sectionId) const
 {
-    for (const SectionEntry* entry = buckets_[static_cast<unsigned>(sectionId) & 15u].get(); entry;
-         entry = entry->next.get()) {
+    for (const SectionEntry* entry = buckets_[static_cast<unsigned>(sectionId) & 15u].get(); entry; entry = entry->next.get()) {
         if (entry->sectionId == sectionId) return entry->offset;
     }
     return std::nullopt;
@@ -429,18 +413,15 @@ void IniDbase::ApplySchemaDefaults(int& missingInstallationKeys)
         IniKey key(sectionId, record->keyId);
         key.SetPart(IniKey::kSection, nullptr, sectionInstance);
         if (record->instance != kNoInstance) key.SetPart(IniKey::kKey, nullptr, record->instance);
-        const int type = record->valueType != 0 ? record->valueType
-                         : sectionType != 0     ? sectionType
-                                                : groupType;
+        const int type = record->valueType != 0 ? record->valueType : sectionType != 0 ? sectionType : groupType;
         const bool installationKey = (record->flags & kInstallationKey) != 0;
         TextString value;
         const bool present = StoreRead(key, value, kHiveUserThenMachine);
         if (kind == 4) {
             if (present) {
                 const int number = TextToInt(value.c_str());
-                const bool stands = IsValidValue(value, type) &&
-                                    (number == record->defaultWord || record->minimum >= record->maximum ||
-                                     (number >= record->minimum && number <= record->maximum));
+                const bool stands = IsValidValue(value, type) && (number == record->defaultWord || record->minimum >= record->maximum ||
+                                                                  (number >= record->minimum && number <= record->maximum));
                 if (stands) continue;
             } else if (installationKey) {
                 ++missingInstallationKeys;
@@ -535,17 +516,11 @@ bool IniDbase::ExpandVariables(TextString& text, int sectionId, const char* mark
 
 // ---- Enumeration -----------------------------------------------------------
 
-RegEnumHandle* IniDbase::OpenEnumeration(const IniKey& key)
-{
-    return store_->OpenEnumeration(key, kHiveUserThenMachine);
-}
+RegEnumHandle* IniDbase::OpenEnumeration(const IniKey& key) { return store_->OpenEnumeration(key, kHiveUserThenMachine); }
 
 int IniDbase::NextEntry(RegEnumHandle* handle) { return store_->NextEntry(handle); }
 
-bool IniDbase::EntryValue(const RegEnumHandle* handle, TextString& out)
-{
-    return store_->EntryValue(handle, out);
-}
+bool IniDbase::EntryValue(const RegEnumHandle* handle, TextString& out) { return store_->EntryValue(handle, out); }
 
 void IniDbase::EntryKey(const RegEnumHandle* handle, IniKey& out) { store_->EntryKey(handle, out); }
 
@@ -595,10 +570,7 @@ int IniDbase::NextInstance(InstanceSet& set)
     return kNoMoreInstances;
 }
 
-bool IniDbase::ReadInstance(const InstanceSet& set, TextString& out)
-{
-    return StoreRead(set.key, out, kHiveUserThenMachine);
-}
+bool IniDbase::ReadInstance(const InstanceSet& set, TextString& out) { return StoreRead(set.key, out, kHiveUserThenMachine); }
 
 void IniDbase::InstanceKey(const InstanceSet& set, IniKey& out) const { out = set.key; }
 

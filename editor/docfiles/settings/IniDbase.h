@@ -73,8 +73,8 @@ public:
 
     // schema: the application's words, or null; it must outlive the
     // database. An empty registry path takes the product's path.
-    IniDbase(const ByteBuffer* schema, const FileSpec& installationFile, const FileSpec& namedFile,
-             const FileSpec& languageFile, const TextString& registryPath, const TextString& versionText);
+    IniDbase(const ByteBuffer* schema, const FileSpec& installationFile, const FileSpec& namedFile, const FileSpec& languageFile,
+             const TextString& registryPath, const TextString& versionText);
     ~IniDbase();
     IniDbase(const IniDbase&) = delete;
     IniDbase& operator=(const IniDbase&) = delete;
@@ -143,14 +143,12 @@ public:
 
     // Installation files.
     static bool ReadProfileLines(const FileSpec& file, ProfileLines& lines);
-    static bool FindProfileValue(const ProfileLines& lines, const char* section, const char* key,
-                                 TextString& out);
+    static bool FindProfileValue(const ProfileLines& lines, const char* section, const char* key, TextString& out);
     void ImportProfileLines(const ProfileLines& lines, int mode);
     bool ImportProfileFile(const FileSpec& file, int mode);
     bool MergeServerFile(std::int32_t lastStamp, std::int32_t& stamp);
     void ImportInstallationFiles(bool forced);
-    bool RewriteInstallationFile(const ProfileLines& lines, const FileSpec& file,
-                                 const std::int32_t* stamp);
+    bool RewriteInstallationFile(const ProfileLines& lines, const FileSpec& file, const std::int32_t* stamp);
     bool ExportInstallationFile(const FileSpec& file, bool create);
 
 private:

@@ -37,8 +37,7 @@ bool IsHeaderOf(const TextString& line, const char* section)
 {
     if (!IsHeader(line)) return false;
     const int length = TextLength(section);
-    if (line.GetLength() < length + 2 || line.view().substr(1, static_cast<std::size_t>(length)) != section)
-        return false;
+    if (line.GetLength() < length + 2 || line.view().substr(1, static_cast<std::size_t>(length)) != section) return false;
     const char after = line[length + 1];
     return after == ']' || after == '.';
 }
@@ -68,8 +67,7 @@ bool IniDbase::ReadProfileLines(const FileSpec& file, ProfileLines& lines)
     return true;
 }
 
-bool IniDbase::FindProfileValue(const ProfileLines& lines, const char* section, const char* key,
-                                TextString& out)
+bool IniDbase::FindProfileValue(const ProfileLines& lines, const char* section, const char* key, TextString& out)
 {
     const int keyLength = TextLength(key);
     bool inSection = false;
@@ -167,8 +165,7 @@ void IniDbase::ImportInstallationFiles(bool forced)
     bool haveStamp = false;
     if (named && FileExists(installationFile_)) {
         TextString text;
-        const std::int32_t last =
-            FindProfileValue(lines, installationText_, stampText_, text) ? TextToInt(text.c_str()) : 0;
+        const std::int32_t last = FindProfileValue(lines, installationText_, stampText_, text) ? TextToInt(text.c_str()) : 0;
         if (MergeServerFile(last, stamp)) {
             rewrite = true;
             haveStamp = true;
@@ -181,15 +178,13 @@ void IniDbase::ImportInstallationFiles(bool forced)
     if (mode != kImportNone) {
         ImportProfileLines(lines, mode);
         rewrite = true;
-        if (!languageFile_.IsEmpty() && languageFile_.Compare(installationFile_) != 0 &&
-            languageFile_.Compare(namedFile_) != 0)
+        if (!languageFile_.IsEmpty() && languageFile_.Compare(installationFile_) != 0 && languageFile_.Compare(namedFile_) != 0)
             ImportProfileFile(languageFile_, mode);
     }
     if (rewrite) RewriteInstallationFile(lines, working, haveStamp ? &stamp : nullptr);
 }
 
-bool IniDbase::RewriteInstallationFile(const ProfileLines& lines, const FileSpec& file,
-                                       const std::int32_t* stamp)
+bool IniDbase::RewriteInstallationFile(const ProfileLines& lines, const FileSpec& file, const std::int32_t* stamp)
 {
     std::size_t header = lines.size();
     for (std::size_t i = 0; i < lines.size() && header == lines.size(); ++i) {
@@ -253,9 +248,7 @@ bool IniDbase::ExportInstallationFile(const FileSpec& file, bool create)
         const std::optional<SchemaKeyRecord> record = KeyRecordAt(position);
         if (!record) break;
         position += record->kind == 4 ? 16u : 12u;
-        if (sectionKind != 2 || (record->kind != 4 && record->kind != 6) ||
-            !(record->flags & kInstallationKey))
-            continue;
+        if (sectionKind != 2 || (record->kind != 4 && record->kind != 6) || !(record->flags & kInstallationKey)) continue;
         IniKey key(sectionId, record->keyId);
         if (record->instance != kNoInstance) key.SetPart(IniKey::kKey, nullptr, record->instance);
         TextString value;
@@ -286,13 +279,11 @@ bool IniDbase::WriteFileAtomically(const FileSpec& file, const TextString& conte
     {
         TextFile out(temp, TextFile::kModeWrite | TextFile::kModeCreate);
         int count = 0;
-        written = out.IsOpen() && out.WriteString(content, count) == TextFile::kOk &&
-                  count == content.GetLength();
+        written = out.IsOpen() && out.WriteString(content, count) == TextFile::kOk && count == content.GetLength();
     }
     // The buffer is written out when the file closes: the size tells
     // whether all of it arrived.
-    written = written && GetFileSizeOf(temp) == content.GetLength() &&
-              lwp::ReplaceFile(temp.GetText().str(), file.GetText().str());
+    written = written && GetFileSizeOf(temp) == content.GetLength() && lwp::ReplaceFile(temp.GetText().str(), file.GetText().str());
     if (!written) DeletePath(temp);
     return written;
 }

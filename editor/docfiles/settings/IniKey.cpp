@@ -34,13 +34,8 @@ bool SamePart(const TextString& nameA, int idA, const TextString& nameB, int idB
 }  // namespace
 
 IniKey::IniKey(int sectionId, int keyId)
-    : sectionId_(sectionId),
-      sectionInstance_(kNone),
-      keyId_(keyId),
-      keyInstance_(kNone),
-      fieldIndex_(kNone)
-{
-}
+    : sectionId_(sectionId), sectionInstance_(kNone), keyId_(keyId), keyInstance_(kNone), fieldIndex_(kNone)
+{}
 
 IniKey::IniKey(const IniKey& other) : IniKey() { Assign(other); }
 
@@ -74,11 +69,8 @@ void IniKey::SetPart(int part, const char* text, int number)
         if (text) keyName_ = text;
         keyInstance_ = number;
         break;
-    case kField:
-        fieldIndex_ = number;
-        break;
-    default:
-        break;
+    case kField: fieldIndex_ = number; break;
+    default: break;
     }
 }
 
@@ -134,8 +126,7 @@ void IniKey::Assign(const IniKey& other)
 int IniKey::Compare(const IniKey& other) const
 {
     int bits = 0;
-    if (!SamePart(sectionName_, sectionId_, other.sectionName_, other.sectionId_))
-        bits |= kDiffersSection;
+    if (!SamePart(sectionName_, sectionId_, other.sectionName_, other.sectionId_)) bits |= kDiffersSection;
     if (sectionInstance_ != other.sectionInstance_) bits |= kDiffersSectionInstance;
     if (!SamePart(keyName_, keyId_, other.keyName_, other.keyId_)) bits |= kDiffersKey;
     if (keyInstance_ != other.keyInstance_) bits |= kDiffersKeyInstance;

@@ -25,6 +25,5 @@ inline bool ReadIniText(IniDbase& db, int section, int key, int instance, std::s
 
 inline bool WriteIniText(IniDbase& db, int section, int key, int instance, const std::string& text, int hiveCode)
 {
-    return db.WriteKey(IniInstanceKey(section, key, instance), TextString(text.c_str(), static_cast<int>(text.size())),
-                       hiveCode);
+    return db.WriteKey(IniInstanceKey(section, key, instance), TextString(text.c_str(), static_cast<int>(text.size())), hiveCode);
 }

@@ -65,8 +65,7 @@ HKEY OpenInFirstRoot(const std::vector<HKEY>& roots, const TextString& path, std
 // Reads data with a buffer that starts at 512 bytes and grows while the
 // registry asks for more; the text runs to the first zero byte or the end
 // of the data. fetch(data, size) performs one query.
-template <typename Fetch>
-bool ReadGrowing(Fetch fetch, TextString& out, std::uint32_t* type = nullptr)
+template <typename Fetch> bool ReadGrowing(Fetch fetch, TextString& out, std::uint32_t* type = nullptr)
 {
     std::vector<std::uint8_t> buffer(512);
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -80,8 +79,7 @@ bool ReadGrowing(Fetch fetch, TextString& out, std::uint32_t* type = nullptr)
         if (result != lwp::ERROR_SUCCESS || size == 0) return false;
         if (size > buffer.size()) size = static_cast<std::uint32_t>(buffer.size());
         const void* zero = std::memchr(buffer.data(), 0, size);
-        const std::uint32_t length =
-            zero ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(zero) - buffer.data()) : size;
+        const std::uint32_t length = zero ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(zero) - buffer.data()) : size;
         out = TextString(reinterpret_cast<const char*>(buffer.data()), static_cast<int>(length));
         if (type) *type = valueType;
         return true;
@@ -180,13 +178,11 @@ void RegistryStore::ParseEntryPath(const TextString& path, IniKey& out) const
 {
     out.Clear();
     TextString rest = path;
-    if (!basePath_.IsEmpty() && path.GetLength() > basePath_.GetLength() &&
-        path[basePath_.GetLength()] == '\\' &&
+    if (!basePath_.IsEmpty() && path.GetLength() > basePath_.GetLength() && path[basePath_.GetLength()] == '\\' &&
         path.Left(basePath_.GetLength()).CompareNoCase(basePath_.c_str()) == 0)
         rest = path.Mid(basePath_.GetLength() + 1);
     const int split = rest.Find('\\');
-    const TextString parts[2] = {split < 0 ? rest : rest.Left(split),
-                                 split < 0 ? TextString() : rest.Mid(split + 1)};
+    const TextString parts[2] = {split < 0 ? rest : rest.Left(split), split < 0 ? TextString() : rest.Mid(split + 1)};
     for (int part = 0; part < 2; ++part) {
         const TextString& text = parts[part];
         // An instance is a point followed by (at least) four characters;
@@ -211,11 +207,9 @@ bool RegistryStore::RegistryReadValue(const IniKey& key, TextString& out, int hi
     if (!open.Get()) return false;
     const TextString name = ValueName(key);
     if (name.IsEmpty()) return false;
-    return ReadGrowing(
-        [&](std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) {
-            return lwp::RegQueryValueEx(open.Get(), name.c_str(), type, data, size);
-        },
-        out);
+    return ReadGrowing([&](std::uint32_t* type, std::uint8_t* data,
+                           std::uint32_t* size) { return lwp::RegQueryValueEx(open.Get(), name.c_str(), type, data, size); },
+                       out);
 }
 
 bool RegistryStore::RegistryWriteValues(const IniKey& key, const TextString& text, int hiveCode) const
@@ -238,23 +232,18 @@ bool RegistryStore::RegistryWriteValues(const IniKey& key, const TextString& tex
             // A user's first value in a section that the machine holds: the
             // user's section starts as a copy of the machine's.
             KeyCloser machine;
-            if (lwp::RegOpenKeyEx(lwp::RegRootLocalMachine(), path.c_str(), 0, lwp::KEY_READ,
-                                  machine.Out()) == lwp::ERROR_SUCCESS) {
-                if (lwp::RegCreateKeyEx(root, path.c_str(), 0, lwp::KEY_ALL_ACCESS, open.Out(),
-                                        &disposition) == lwp::ERROR_SUCCESS &&
+            if (lwp::RegOpenKeyEx(lwp::RegRootLocalMachine(), path.c_str(), 0, lwp::KEY_READ, machine.Out()) == lwp::ERROR_SUCCESS) {
+                if (lwp::RegCreateKeyEx(root, path.c_str(), 0, lwp::KEY_ALL_ACCESS, open.Out(), &disposition) == lwp::ERROR_SUCCESS &&
                     !CopyValues(machine.Get(), open.Get()))
                     open.Close();
             }
         }
-        if (!open.Get() && lwp::RegCreateKeyEx(root, path.c_str(), lwp::REG_OPTION_NON_VOLATILE,
-                                               lwp::KEY_ALL_ACCESS, open.Out(),
+        if (!open.Get() && lwp::RegCreateKeyEx(root, path.c_str(), lwp::REG_OPTION_NON_VOLATILE, lwp::KEY_ALL_ACCESS, open.Out(),
                                                &disposition) != lwp::ERROR_SUCCESS)
             return false;
     }
-    const ErrorCode set =
-        lwp::RegSetValueEx(open.Get(), name.c_str(), lwp::REG_SZ,
-                           reinterpret_cast<const std::uint8_t*>(text.c_str()),
-                           static_cast<std::uint32_t>(text.GetLength() + 1));
+    const ErrorCode set = lwp::RegSetValueEx(open.Get(), name.c_str(), lwp::REG_SZ, reinterpret_cast<const std::uint8_t*>(text.c_str()),
+                                             static_cast<std::uint32_t>(text.GetLength() + 1));
     const ErrorCode closed = open.Close();
     return set == lwp::ERROR_SUCCESS && closed == lwp::ERROR_SUCCESS;
 }
@@ -269,8 +258,7 @@ bool RegistryStore::RegistryDeleteEntry(const IniKey& key, int hiveCode) const
         for (HKEY root : roots) {
             if (!name.IsEmpty()) {
                 KeyCloser open;
-                if (lwp::RegOpenKeyEx(root, path.c_str(), 0, lwp::KEY_WRITE, open.Out()) ==
-                    lwp::ERROR_SUCCESS) {
+                if (lwp::RegOpenKeyEx(root, path.c_str(), 0, lwp::KEY_WRITE, open.Out()) == lwp::ERROR_SUCCESS) {
                     lwp::RegDeleteValue(open.Get(), name.c_str());
                     break;
                 }
@@ -288,8 +276,7 @@ bool RegistryStore::RegistryDeleteEntry(const IniKey& key, int hiveCode) const
     if (roots.empty()) return true;
     int position = 0;
     TextString section;
-    while (ReadBufferText(list, position, section))
-        lwp::RegDeleteKey(roots.front(), SectionPath(section).c_str());
+    while (ReadBufferText(list, position, section)) lwp::RegDeleteKey(roots.front(), SectionPath(section).c_str());
     return true;
 }
 
@@ -305,8 +292,7 @@ bool RegistryStore::ListSections(const IniKey& key, ByteBuffer& out, int hiveCod
     bool opened = false;
     for (HKEY root : HiveRoots(hiveCode)) {
         KeyCloser base;
-        if (lwp::RegOpenKeyEx(root, basePath_.c_str(), 0, lwp::KEY_READ, base.Out()) != lwp::ERROR_SUCCESS)
-            continue;
+        if (lwp::RegOpenKeyEx(root, basePath_.c_str(), 0, lwp::KEY_READ, base.Out()) != lwp::ERROR_SUCCESS) continue;
         opened = true;
         bool reached = !key.HasSection();
         for (std::uint32_t index = 0;; ++index) {
@@ -341,9 +327,7 @@ bool RegistryStore::FindValueIndex(const IniKey& key, int& index, HKEY& openKey,
     for (std::uint32_t i = 0;; ++i) {
         char name[kNameBuffer];
         std::uint32_t length = kNameBuffer;
-        if (lwp::RegEnumValue(open.Get(), i, name, &length, nullptr, nullptr, nullptr) !=
-            lwp::ERROR_SUCCESS)
-            return false;
+        if (lwp::RegEnumValue(open.Get(), i, name, &length, nullptr, nullptr, nullptr) != lwp::ERROR_SUCCESS) return false;
         if (wanted == TextString(name, static_cast<int>(length))) {
             index = static_cast<int>(i);
             openKey = open.Release();
@@ -369,10 +353,7 @@ RegEnumHandle* RegistryStore::OpenEnumeration(const IniKey& key, int hiveCode) c
     return handle.release();
 }
 
-bool RegistryStore::IsValidHandle(const RegEnumHandle* handle) const
-{
-    return handle && handle->mark == RegEnumHandle::kMark;
-}
+bool RegistryStore::IsValidHandle(const RegEnumHandle* handle) const { return handle && handle->mark == RegEnumHandle::kMark; }
 
 int RegistryStore::NextEntry(RegEnumHandle* handle) const
 {
@@ -391,8 +372,8 @@ int RegistryStore::NextEntry(RegEnumHandle* handle) const
         }
         ++handle->valueIndex;
         std::uint32_t length = kAdvanceNameBuffer;
-        if (lwp::RegEnumValue(handle->openKey, static_cast<std::uint32_t>(handle->valueIndex), name,
-                              &length, &type, nullptr, nullptr) == lwp::ERROR_SUCCESS)
+        if (lwp::RegEnumValue(handle->openKey, static_cast<std::uint32_t>(handle->valueIndex), name, &length, &type, nullptr, nullptr) ==
+            lwp::ERROR_SUCCESS)
             break;
         lwp::RegCloseKey(handle->openKey);
         handle->openKey = nullptr;
@@ -425,8 +406,7 @@ bool RegistryStore::EntryValue(const RegEnumHandle* handle, TextString& out) con
         [&](std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) {
             char name[kNameBuffer];
             std::uint32_t length = kNameBuffer;
-            return lwp::RegEnumValue(handle->openKey, static_cast<std::uint32_t>(handle->valueIndex),
-                                     name, &length, type, data, size);
+            return lwp::RegEnumValue(handle->openKey, static_cast<std::uint32_t>(handle->valueIndex), name, &length, type, data, size);
         },
         text);
     if (!read || text.IsEmpty()) return false;

@@ -26,12 +26,12 @@ struct RegEnumHandle {
     static constexpr std::uint32_t kMark = 1234;
 
     std::uint32_t mark = kMark;
-    IniKey currentKey;          // the entry last reached
-    ByteBuffer sectionList;     // zero-terminated names, ended by an empty one
+    IniKey currentKey;  // the entry last reached
+    ByteBuffer sectionList;  // zero-terminated names, ended by an empty one
     std::uint32_t listPosition = 0;
-    int valueIndex = -1;        // -1: no section key open
+    int valueIndex = -1;  // -1: no section key open
     lwp::HKEY openKey = nullptr;
-    TextString openPath;        // registry path of the open section key
+    TextString openPath;  // registry path of the open section key
     int hiveCode = 0;
 };
 

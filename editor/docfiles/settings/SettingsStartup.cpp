@@ -50,8 +50,8 @@ FileSpec UserRegistryBackupFile()
     return FileSpec(TextString((folder + logon + ".reg").c_str()));
 }
 
-std::unique_ptr<IniDbase> CreateSettingsDatabase(const FileSpec& programFile, const FileSpec& namedFile,
-                                                 const ByteBuffer* schema, const TextString& versionText)
+std::unique_ptr<IniDbase> CreateSettingsDatabase(const FileSpec& programFile, const FileSpec& namedFile, const ByteBuffer* schema,
+                                                 const TextString& versionText)
 {
     FileSpec installationFile(programFile);
     installationFile.SetExtension(".ins");
@@ -61,14 +61,12 @@ std::unique_ptr<IniDbase> CreateSettingsDatabase(const FileSpec& programFile, co
     TextString language;
     {
         const RegistryStore store{TextString()};
-        store.RegistryReadValue(IniKey(kLanguageSection, kLanguageKey), language,
-                                RegistryStore::kHiveUserThenMachine);
+        store.RegistryReadValue(IniKey(kLanguageSection, kLanguageKey), language, RegistryStore::kHiveUserThenMachine);
     }
     TextString languageName = programFile.GetFileName(true).GetText();
     languageName.Append(language);
     languageName.AppendText(".ins");
     const FileSpec languageFile(programFile.GetDirectory(), languageName);
 
-    return std::make_unique<IniDbase>(schema, installationFile, namedFile, languageFile, TextString(),
-                                      versionText);
+    return std::make_unique<IniDbase>(schema, installationFile, namedFile, languageFile, TextString(), versionText);
 }

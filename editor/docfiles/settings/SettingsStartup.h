@@ -32,5 +32,5 @@ FileSpec UserRegistryBackupFile();
 // switch (or an empty name) as the named file, and as the language file
 // the program's name followed by the stored "UILanguageID" value and ".ins"
 // in the program's folder. The schema must outlive the database.
-std::unique_ptr<IniDbase> CreateSettingsDatabase(const FileSpec& programFile, const FileSpec& namedFile,
-                                                 const ByteBuffer* schema, const TextString& versionText);
+std::unique_ptr<IniDbase> CreateSettingsDatabase(const FileSpec& programFile, const FileSpec& namedFile, const ByteBuffer* schema,
+                                                 const TextString& versionText);

@@ -16,16 +16,11 @@ constexpr int kVerifyContextBytes = 176;
 constexpr int kCorrectContextBytes = 1761;
 constexpr int kEngineWordBytes = 68;  // a user word as the library hands it back
 
-template <typename F>
-F As(lwp::LibraryProc proc)
-{
-    return reinterpret_cast<F>(proc);
-}
+template <typename F> F As(lwp::LibraryProc proc) { return reinterpret_cast<F>(proc); }
 
 std::string Join(const std::string& folder, const std::string& file)
 {
-    if (folder.empty() || folder.back() == '/')
-        return folder + file;
+    if (folder.empty() || folder.back() == '/') return folder + file;
     return folder + "/" + file;
 }
 
@@ -144,8 +139,7 @@ bool LexiconLibraryClient::BindOrdinals()
     state_ = std::make_unique<State>();
     for (int n = 0; n < kOrdinals; ++n) {
         state_->entry[n] = lwp::GetProcByOrdinal(module_, static_cast<std::uint32_t>(n + 1));
-        if (!state_->entry[n])
-            return false;
+        if (!state_->entry[n]) return false;
     }
     state_->Assign();
     return true;
@@ -155,58 +149,73 @@ void LexiconLibraryClient::Unload()
 {
     CloseLanguage();
     state_.reset();
-    if (module_)
-        lwp::FreeLibrary(module_);
+    if (module_) lwp::FreeLibrary(module_);
     module_ = nullptr;
 }
 
 void LexiconLibraryClient::CloseLanguage()
 {
-    if (state_ && state_->MemAlloc)
-        state_->Close();
+    if (state_ && state_->MemAlloc) state_->Close();
 }
 
 int LexiconLibraryClient::Language() const { return state_ ? state_->language : 0; }
 
-int LexiconLibraryClient::OpenLanguage(int language, const std::string& folder, const std::string& phonetic,
-                                       const std::string& core, const std::vector<std::string>& lexicons,
-                                       const std::string& userList)
+int LexiconLibraryClient::OpenLanguage(int language, const std::string& folder, const std::string& phonetic, const std::string& core,
+                                       const std::vector<std::string>& lexicons, const std::string& userList)
 {
-    if (!state_ || !state_->MemAlloc)
-        return 1;
+    if (!state_ || !state_->MemAlloc) return 1;
     State& s = *state_;
     const auto wanted = static_cast<std::uint16_t>(language);
-    if (wanted == s.language && wanted != 0)
-        return 0;
+    if (wanted == s.language && wanted != 0) return 0;
     s.Close();
 
     s.pool = s.MemAlloc(10, 100);
     if (!s.pool) return 1;
     s.phonetic = s.PhonAlloc(Join(folder, phonetic).c_str(), 0, &s.errorWord);
-    if (!s.phonetic) { s.Close(); return 2; }
+    if (!s.phonetic) {
+        s.Close();
+        return 2;
+    }
     s.cache = s.CacheAlloc(8192, 1, 0);
-    if (!s.cache) { s.Close(); return 3; }
+    if (!s.cache) {
+        s.Close();
+        return 3;
+    }
     s.core = s.CoreLexAlloc(Join(folder, core).c_str(), 0, &s.errorWord);
-    if (!s.core) { s.Close(); return 4; }
+    if (!s.core) {
+        s.Close();
+        return 4;
+    }
     for (const std::string& file : lexicons) {
         void* lexicon = s.LexOpen(Join(folder, file).c_str(), 0, s.pool, s.phonetic, &s.errorWord);
-        if (!lexicon && s.lexicons.empty()) { s.Close(); return 5; }
+        if (!lexicon && s.lexicons.empty()) {
+            s.Close();
+            return 5;
+        }
         if (lexicon) s.lexicons.push_back(lexicon);
     }
-    if (s.lexicons.empty()) { s.Close(); return 5; }
+    if (s.lexicons.empty()) {
+        s.Close();
+        return 5;
+    }
     // A name with a folder of its own stands as it is; a bare one lives in
     // the language's folder.
     const std::string listPath = userList.find('/') != std::string::npos ? userList : Join(folder, userList);
     std::error_code ec;
     const int create = std::filesystem::exists(listPath, ec) ? 0 : 16;
     s.userList = s.ClamOpen(listPath.c_str(), create, s.pool, s.phonetic, &s.errorWord);
-    if (!s.userList) { s.Close(); return 6; }
+    if (!s.userList) {
+        s.Close();
+        return 6;
+    }
     s.searchPath = s.SearchPathAlloc(static_cast<int>(lexicons.size()) + 3);
-    if (!s.searchPath) { s.Close(); return 7; }
+    if (!s.searchPath) {
+        s.Close();
+        return 7;
+    }
     int position = 0;
     s.SearchPathAdd(s.core, position++, 31, s.searchPath);
-    for (void* lexicon : s.lexicons)
-        s.SearchPathAdd(lexicon, position++, 31, s.searchPath);
+    for (void* lexicon : s.lexicons) s.SearchPathAdd(lexicon, position++, 31, s.searchPath);
     s.SearchPathAdd(s.userList, position, 31, s.searchPath);
     s.IsWordInit(s.searchPath, 29, language, s.verify);
     s.CorrectInit(s.searchPath, 3, language, s.correct);
@@ -217,16 +226,13 @@ int LexiconLibraryClient::OpenLanguage(int language, const std::string& folder, 
 int LexiconLibraryClient::ToEngineText(const std::u16string& word, std::string& out) const
 {
     out.clear();
-    if (word.empty())
-        return -1;
-    if (!state_ || !state_->FromUnicodeToProx)
-        return 1;
+    if (word.empty()) return -1;
+    if (!state_ || !state_->FromUnicodeToProx) return 1;
     std::vector<std::uint16_t> units(word.begin(), word.end());
     units.push_back(0);
     std::vector<unsigned char> bytes(units.size(), 0);
     const int strange = state_->FromUnicodeToProx(bytes.data(), units.data(), state_->language, nullptr);
-    if (strange > 0)
-        return strange;
+    if (strange > 0) return strange;
     out.assign(reinterpret_cast<const char*>(bytes.data()), word.size());
     return out.find('\0') == std::string::npos ? 0 : 1;
 }
@@ -234,8 +240,7 @@ int LexiconLibraryClient::ToEngineText(const std::u16string& word, std::string& 
 void LexiconLibraryClient::FromEngineText(const std::string& text, std::u16string& out) const
 {
     out.clear();
-    if (!state_ || !state_->FromProxToUnicode)
-        return;
+    if (!state_ || !state_->FromProxToUnicode) return;
     std::vector<std::uint16_t> units(text.size() + 1, 0);
     state_->FromProxToUnicode(units.data(), reinterpret_cast<const unsigned char*>(text.c_str()), state_->language);
     out.assign(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(text.size()));
@@ -244,8 +249,7 @@ void LexiconLibraryClient::FromEngineText(const std::string& text, std::u16strin
 int LexiconLibraryClient::CheckWord(const std::u16string& word)
 {
     std::string text;
-    if (ToEngineText(word, text) != 0 || state_->language == 0)
-        return 3;
+    if (ToEngineText(word, text) != 0 || state_->language == 0) return 3;
     int abbreviation = 0;
     return state_->IsWord(text.c_str(), state_->verify, &abbreviation) ? 1 : 2;
 }
@@ -254,8 +258,7 @@ int LexiconLibraryClient::Suggest(const std::u16string& word, std::vector<std::u
 {
     out.clear();
     std::string text;
-    if (ToEngineText(word, text) != 0 || state_->language == 0)
-        return 0;
+    if (ToEngineText(word, text) != 0 || state_->language == 0) return 0;
     const bool upper = WordCase::IsUpper(word[0]);
     char** proposals = state_->Correct(text.c_str(), state_->correct, upper ? 1 : 0);
     for (int i = 0; proposals && proposals[i]; ++i) {
@@ -267,18 +270,15 @@ int LexiconLibraryClient::Suggest(const std::u16string& word, std::vector<std::u
 
 void LexiconLibraryClient::RewindUserWords()
 {
-    if (state_ && state_->userList)
-        state_->ClamRewind(state_->userList);
+    if (state_ && state_->userList) state_->ClamRewind(state_->userList);
 }
 
 bool LexiconLibraryClient::NextUserWord(std::u16string& word)
 {
     word.clear();
-    if (!state_ || !state_->userList)
-        return false;
+    if (!state_ || !state_->userList) return false;
     char buffer[kEngineWordBytes] = {};
-    if (!state_->ClamNext(buffer, state_->userList))
-        return false;
+    if (!state_->ClamNext(buffer, state_->userList)) return false;
     FromEngineText(buffer, word);
     return true;
 }
@@ -286,29 +286,25 @@ bool LexiconLibraryClient::NextUserWord(std::u16string& word)
 bool LexiconLibraryClient::AddUserWord(const std::u16string& word)
 {
     std::string text;
-    return state_ && state_->userList && ToEngineText(word, text) == 0 &&
-           state_->ClamAdd(text.c_str(), state_->userList) != 0;
+    return state_ && state_->userList && ToEngineText(word, text) == 0 && state_->ClamAdd(text.c_str(), state_->userList) != 0;
 }
 
 bool LexiconLibraryClient::DeleteUserWord(const std::u16string& word)
 {
     std::string text;
-    return state_ && state_->userList && ToEngineText(word, text) == 0 &&
-           state_->ClamDelete(text.c_str(), state_->userList) != 0;
+    return state_ && state_->userList && ToEngineText(word, text) == 0 && state_->ClamDelete(text.c_str(), state_->userList) != 0;
 }
 
 bool LexiconLibraryClient::CopyrightText(const std::string& folder, const std::string& file, std::string& out)
 {
     out.clear();
-    if (file.empty() || !state_ || !state_->LexCopyright)
-        return false;
+    if (file.empty() || !state_ || !state_->LexCopyright) return false;
     const std::string path = Join(folder, file);
     char buffer[256] = {};
     int error = 0;
     state_->LexCopyright(path.c_str(), 0, buffer, &error);
     buffer[sizeof buffer - 1] = '\0';
     out = buffer;
-    if (out.empty())
-        out = FormatText(GetResText(kNoCopyrightText).c_str(), path.c_str()).c_str();
+    if (out.empty()) out = FormatText(GetResText(kNoCopyrightText).c_str(), path.c_str()).c_str();
     return !out.empty();
 }

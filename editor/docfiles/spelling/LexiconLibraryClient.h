@@ -37,9 +37,8 @@ public:
     // 0 on success or when the language is the one already open; else the
     // failing step 1 to 7 (pool, phonetic module, cache, core lexicon, first
     // lexicon, user word list, search path and contexts).
-    int OpenLanguage(int language, const std::string& folder, const std::string& phonetic,
-                     const std::string& core, const std::vector<std::string>& lexicons,
-                     const std::string& userList);
+    int OpenLanguage(int language, const std::string& folder, const std::string& phonetic, const std::string& core,
+                     const std::vector<std::string>& lexicons, const std::string& userList);
     void CloseLanguage();
     int Language() const;
 

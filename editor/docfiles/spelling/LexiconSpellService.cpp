@@ -18,10 +18,8 @@ int LexiconSpellService::EngineState() { return library_.IsLoaded(); }
 
 bool LexiconSpellService::LoadLibrary()
 {
-    if (library_.IsLoaded())
-        return true;
-    if (library_.Load(SpellingFolder() + GetResText(kLexiconLibraryFile).c_str()))
-        return true;
+    if (library_.IsLoaded()) return true;
+    if (library_.Load(SpellingFolder() + GetResText(kLexiconLibraryFile).c_str())) return true;
     library_.Unload();
     return false;
 }
@@ -29,8 +27,7 @@ bool LexiconSpellService::LoadLibrary()
 bool LexiconSpellService::OpenLanguage(int entry)
 {
     std::string engine;
-    if (GetSpellLanguageSetting(Settings(), entry, 2, engine) && engine[0] != 'p' && engine[0] != 'P')
-        return false;
+    if (GetSpellLanguageSetting(Settings(), entry, 2, engine) && engine[0] != 'p' && engine[0] != 'P') return false;
     if (!LoadLibrary()) {
         ShowAlert(0, kAlertLexiconFailed, kNoLexicon);
         return false;
@@ -53,56 +50,47 @@ bool LexiconSpellService::OpenLanguage(int entry)
     }
     std::vector<std::string> lexicons;
     std::string file, second;
-    while (static_cast<int>(lexicons.size()) < kMaxLexicons && NextLexiconFiles(file, second))
-        lexicons.push_back(file);
+    while (static_cast<int>(lexicons.size()) < kMaxLexicons && NextLexiconFiles(file, second)) lexicons.push_back(file);
     ClearLexiconLists();
 
     const int step = library_.OpenLanguage(entry, LanguageFolder(), phonetic, core, lexicons, userList);
     switch (step) {
-    case 0:
-        coreFile_ = core;
-        return true;
-    case 1: case 4: case 5: case 6: {
-        const std::string& text = step == 1 ? phonetic : step == 4 ? core : step == 6 ? userList
-                                  : lexicons.empty() ? std::string() : lexicons[0];
-        if (text.empty())
-            ShowAlert(0, kAlertLexiconFailed, 778);
-        else
-            ShowAlert(0, kAlertLexiconFile, (LanguageFolder() + text).c_str());
+    case 0: coreFile_ = core; return true;
+    case 1:
+    case 4:
+    case 5:
+    case 6: {
+        const std::string& text = step == 1          ? phonetic
+                                  : step == 4        ? core
+                                  : step == 6        ? userList
+                                  : lexicons.empty() ? std::string()
+                                                     : lexicons[0];
+        if (text.empty()) ShowAlert(0, kAlertLexiconFailed, 778);
+        else ShowAlert(0, kAlertLexiconFile, (LanguageFolder() + text).c_str());
         return false;
     }
-    case 7:
-        ShowAlert(0, kAlertLexiconEntry, 3, name.c_str());
-        return false;
-    default:
-        ShowAlert(0, kAlertLexiconFailed, step);
-        return false;
+    case 7: ShowAlert(0, kAlertLexiconEntry, 3, name.c_str()); return false;
+    default: ShowAlert(0, kAlertLexiconFailed, step); return false;
     }
 }
 
 int LexiconSpellService::CheckSingleWord(const std::u16string& word, bool period)
 {
-    if (library_.Language() == 0)
-        return 3;
+    if (library_.Language() == 0) return 3;
     int result = library_.CheckWord(word);
     // A period that ends the sentence is no part of the word.
-    if (result == 2 && period && word.size() > 1 && word.back() == u'.')
-        result = library_.CheckWord(word.substr(0, word.size() - 1));
+    if (result == 2 && period && word.size() > 1 && word.back() == u'.') result = library_.CheckWord(word.substr(0, word.size() - 1));
     return result == 1 ? 0 : result == 2 ? 1 : 3;
 }
 
-int LexiconSpellService::Proposals(const std::u16string& word, std::vector<std::u16string>& out)
-{
-    return library_.Suggest(word, out);
-}
+int LexiconSpellService::Proposals(const std::u16string& word, std::vector<std::u16string>& out) { return library_.Suggest(word, out); }
 
 int LexiconSpellService::UserWordList(std::vector<std::u16string>& out)
 {
     out.clear();
     library_.RewindUserWords();
     std::u16string word;
-    while (library_.NextUserWord(word))
-        out.push_back(word);
+    while (library_.NextUserWord(word)) out.push_back(word);
     return static_cast<int>(out.size());
 }
 
@@ -110,10 +98,7 @@ bool LexiconSpellService::AddUserWord(const std::u16string& word) { return libra
 
 bool LexiconSpellService::RemoveUserWord(const std::u16string& word) { return library_.DeleteUserWord(word); }
 
-bool LexiconSpellService::CopyrightText(std::string& out)
-{
-    return library_.CopyrightText(LanguageFolder(), coreFile_, out);
-}
+bool LexiconSpellService::CopyrightText(std::string& out) { return library_.CopyrightText(LanguageFolder(), coreFile_, out); }
 
 int LexiconSpellService::CharacterSet()
 {

@@ -12,8 +12,7 @@ constexpr int kQuietPassWords = 20;
 
 std::string WithSeparator(std::string folder)
 {
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
+    if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }
 
@@ -23,8 +22,7 @@ std::string ListField(const std::string& list, int n)
     std::size_t start = 0;
     for (int i = 1; i < n; ++i) {
         const std::size_t comma = list.find(',', start);
-        if (comma == std::string::npos)
-            return std::string();
+        if (comma == std::string::npos) return std::string();
         start = comma + 1;
     }
     const std::size_t end = list.find(',', start);
@@ -33,16 +31,14 @@ std::string ListField(const std::string& list, int n)
 
 std::u16string WithoutPeriod(const std::u16string& word, bool period)
 {
-    if (period && !word.empty() && word.back() == u'.')
-        return word.substr(0, word.size() - 1);
+    if (period && !word.empty() && word.back() == u'.') return word.substr(0, word.size() - 1);
     return word;
 }
 
 bool HasDigit(const std::u16string& word)
 {
     for (char16_t c : word)
-        if (c >= u'0' && c <= u'9')
-            return true;
+        if (c >= u'0' && c <= u'9') return true;
     return false;
 }
 
@@ -60,10 +56,8 @@ bool GetSpellLanguageSetting(SpellSettings& settings, int entry, int field, std:
     }
     if (field >= 1 && field <= 5) {
         std::string list;
-        if (!settings.Read(kSpellSection, kSpellLanguageKey, entry, list) || list.empty())
-            return false;
-        if (field == 5)
-            settings.ExpandVariables(list, kSpellSection);
+        if (!settings.Read(kSpellSection, kSpellLanguageKey, entry, list) || list.empty()) return false;
+        if (field == 5) settings.ExpandVariables(list, kSpellSection);
         out = ListField(list, field);
         return !out.empty();
     }
@@ -100,31 +94,26 @@ bool SpellChecker::UseLanguage(int entry)
 
 bool SpellChecker::StartPass(int language, std::uint16_t options, int mode, SpellPassExecutor* executor)
 {
-    if (!UseLanguage(language))
-        return false;
+    if (!UseLanguage(language)) return false;
     options_ = options;
     changes_table_ = std::make_unique<std::map<std::u16string, std::optional<std::u16string>>>();
-    if (messageText_.empty())
-        messageText_ = GetResText(kSpellProgressText).c_str();
+    if (messageText_.empty()) messageText_ = GetResText(kSpellProgressText).c_str();
     wordsChecked_ = 0;
     progress_ = 0;
     changes_ = 0;
     previousWord_.clear();
-    if (mode == 5)
-        return true;
+    if (mode == 5) return true;
     executor_ = executor;
     record_ = std::make_unique<SpellWordRecord>();
     record_->checker = this;
     record_->mode = mode;
-    if (executor_)
-        executor_->StartPass(*record_);
+    if (executor_) executor_->StartPass(*record_);
     return true;
 }
 
 const std::optional<std::u16string>* SpellChecker::FindChange(const std::u16string& word) const
 {
-    if (!changes_table_ || word.empty())
-        return nullptr;
+    if (!changes_table_ || word.empty()) return nullptr;
     auto it = changes_table_->find(word);
     if (it == changes_table_->end()) {
         std::u16string other = word;
@@ -136,21 +125,18 @@ const std::optional<std::u16string>* SpellChecker::FindChange(const std::u16stri
 
 void SpellChecker::RunPass(const AskFunction& ask)
 {
-    if (!record_ || !executor_)
-        return;
+    if (!record_ || !executor_) return;
     SpellWordRecord& record = *record_;
     int action = 0;
     for (;;) {
         executor_->Step(action, record);
         if (record.status == SpellWordRecord::kNone) {
-            if (record.mode == 2 && (options_ & kWrapAtEnd) &&
-                ShowAlert(7, kAlertSpellWrap) == AlertAnswer::kYes) {
+            if (record.mode == 2 && (options_ & kWrapAtEnd) && ShowAlert(7, kAlertSpellWrap) == AlertAnswer::kYes) {
                 record.mode = 3;
                 action = 2;
                 continue;
             }
-            if (record.mode == 3 && (options_ & kWrapSecond) &&
-                ShowAlert(7, kAlertSpellWrapSecond) == AlertAnswer::kYes) {
+            if (record.mode == 3 && (options_ & kWrapSecond) && ShowAlert(7, kAlertSpellWrapSecond) == AlertAnswer::kYes) {
                 record.mode = 4;
                 action = 3;
                 continue;
@@ -158,16 +144,13 @@ void SpellChecker::RunPass(const AskFunction& ask)
             break;
         }
         const std::u16string bare = WithoutPeriod(record.word, record.period);
-        const std::optional<std::u16string>* change =
-            record.status == SpellWordRecord::kShow ? FindChange(bare) : nullptr;
+        const std::optional<std::u16string>* change = record.status == SpellWordRecord::kShow ? FindChange(bare) : nullptr;
         if (change) {
             if (*change) {
                 std::u16string replacement = **change;
                 if (!replacement.empty() && !bare.empty())
-                    replacement[0] = WordCase::IsUpper(bare[0]) ? WordCase::ToUpper(replacement[0])
-                                                                : WordCase::ToLower(replacement[0]);
-                if (record.period)
-                    replacement += u'.';
+                    replacement[0] = WordCase::IsUpper(bare[0]) ? WordCase::ToUpper(replacement[0]) : WordCase::ToLower(replacement[0]);
+                if (record.period) replacement += u'.';
                 record.replacement = replacement;
                 ++changes_;
                 action = 1;
@@ -195,20 +178,16 @@ void SpellChecker::RunPass(const AskFunction& ask)
                 action = 0;
                 break;
             case kIgnore:
-                if (record.status != SpellWordRecord::kNotCheckable)
-                    previousWord_ = record.word;
+                if (record.status != SpellWordRecord::kNotCheckable) previousWord_ = record.word;
                 action = 0;
                 break;
             case kAddWord:
-                if (UserDictionaryKind() == 1)
-                    AddUserWord(bare);
-                else if (UserDictionaryKind() == 2)
-                    AddSecondWord(bare);
+                if (UserDictionaryKind() == 1) AddUserWord(bare);
+                else if (UserDictionaryKind() == 2) AddSecondWord(bare);
                 previousWord_ = record.word;
                 action = 0;
                 break;
-            default:
-                return;
+            default: return;
             }
         }
         record.status = SpellWordRecord::kNone;
@@ -258,27 +237,22 @@ bool SpellChecker::CheckWord(SpellWordRecord& record)
 void SpellChecker::ShowProgress()
 {
     if (AppAlertSink* sink = GetAppAlertSink())
-        sink->PostAlertString(2, kSpellProgressText,
-                              FormatText(messageText_.c_str(), static_cast<int>(wordsChecked_)));
+        sink->PostAlertString(2, kSpellProgressText, FormatText(messageText_.c_str(), static_cast<int>(wordsChecked_)));
 }
 
 bool SpellChecker::EndPass()
 {
     int finalCount = 0;
     if (record_) {
-        if (executor_)
-            executor_->EndPass(*record_);
+        if (executor_) executor_->EndPass(*record_);
         finalCount = record_->finalCount;
         record_.reset();
         executor_ = nullptr;
     }
     const int checked = static_cast<int>(wordsChecked_);
-    if (finalCount != 0)
-        ShowAlert(2, kAlertSpellDoneCount, checked, changes_, finalCount);
-    else if (checked > kQuietPassWords)
-        ShowAlert(2, kAlertSpellDone, checked, changes_);
-    else if (checked > 0)
-        ShowProgress();
+    if (finalCount != 0) ShowAlert(2, kAlertSpellDoneCount, checked, changes_, finalCount);
+    else if (checked > kQuietPassWords) ShowAlert(2, kAlertSpellDone, checked, changes_);
+    else if (checked > 0) ShowProgress();
     changes_table_.reset();
     return true;
 }
@@ -287,8 +261,7 @@ int SpellChecker::LanguageIndex(const std::string& name)
 {
     for (int entry = 1; entry <= kLanguages; ++entry) {
         std::string field;
-        if (GetSpellLanguageSetting(settings_, entry, 1, field) && field == name)
-            return entry;
+        if (GetSpellLanguageSetting(settings_, entry, 1, field) && field == name) return entry;
     }
     return 0;
 }
@@ -300,8 +273,7 @@ bool SpellChecker::LoadLexiconLists(int entry)
         return false;
     }
     const bool read = GetSpellLanguageSetting(settings_, entry, 7, lexiconList_);
-    if (read)
-        GetSpellLanguageSetting(settings_, entry, 8, secondList_);
+    if (read) GetSpellLanguageSetting(settings_, entry, 8, secondList_);
     return read;
 }
 
@@ -312,8 +284,7 @@ namespace {
 bool TakeItem(std::string& list, std::string& item)
 {
     item.clear();
-    if (list.empty() || list[0] == ',')
-        return false;
+    if (list.empty() || list[0] == ',') return false;
     const std::size_t comma = list.find(',');
     item = list.substr(0, comma);
     list = comma == std::string::npos ? std::string() : list.substr(comma + 1);

@@ -58,9 +58,9 @@ struct SpellWordRecord {
     SpellChecker* checker = nullptr;
     bool followsWord = false;
     bool notCheckable = false;
-    bool period = false;        // the word ends with a period that belongs to it
-    std::u16string word;        // with that period
-    std::u16string replacement; // with a period when the word has one
+    bool period = false;  // the word ends with a period that belongs to it
+    std::u16string word;  // with that period
+    std::u16string replacement;  // with a period when the word has one
     bool repeated = false;
     int mode = 0;
     int finalCount = 0;

@@ -50,10 +50,8 @@ bool SpellCommand::CheckLexiconFiles()
 {
     // Each piece that is missing ends the command with its alert.
     auto refuse = [](unsigned alert, const std::string& path = {}) {
-        if (path.empty())
-            ShowAlert(1, alert);
-        else
-            ShowAlert(1, alert, path.c_str());
+        if (path.empty()) ShowAlert(1, alert);
+        else ShowAlert(1, alert, path.c_str());
         return false;
     };
     const int entry = CurrentLanguage();
@@ -93,8 +91,7 @@ SpellCommand::DocumentLanguage SpellCommand::FindDocumentLanguage(const std::opt
     std::string name;
     if (property) {
         name = *property;
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r' || name.back() == '\n'))
-            name.pop_back();
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r' || name.back() == '\n')) name.pop_back();
         if (!name.empty()) {
             if (int entry = checker_.LanguageIndex(name)) {
                 result.entry = entry;
@@ -109,8 +106,7 @@ SpellCommand::DocumentLanguage SpellCommand::FindDocumentLanguage(const std::opt
             }
             std::string currentName;
             Field(current, 1, currentName);
-            if (ShowAlert(5, kAlertSpellOfferLanguage, name.c_str(), currentName.c_str()) != AlertAnswer::kOk)
-                return result;
+            if (ShowAlert(5, kAlertSpellOfferLanguage, name.c_str(), currentName.c_str()) != AlertAnswer::kOk) return result;
         }
         result.save = true;
     }
@@ -122,10 +118,8 @@ SpellCommand::DocumentLanguage SpellCommand::FindDocumentLanguage(const std::opt
     return result;
 }
 
-int SpellCommand::AnswerWord(SpellWordRecord& record, bool confirmOnly,
-                             const std::function<int(SpellWordRecord&)>& wordDialog)
+int SpellCommand::AnswerWord(SpellWordRecord& record, bool confirmOnly, const std::function<int(SpellWordRecord&)>& wordDialog)
 {
-    if (confirmOnly)
-        return ShowAlert(5, kAlertSpellConfirmWord) == AlertAnswer::kOk ? SpellChecker::kIgnore : 0;
+    if (confirmOnly) return ShowAlert(5, kAlertSpellConfirmWord) == AlertAnswer::kOk ? SpellChecker::kIgnore : 0;
     return wordDialog ? wordDialog(record) : 0;
 }

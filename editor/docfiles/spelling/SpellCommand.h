@@ -48,8 +48,8 @@ public:
     bool CheckLexiconFiles();
 
     struct DocumentLanguage {
-        int entry = 0;       // 0: the command ends
-        bool save = false;   // store the entry's name as the document's language
+        int entry = 0;  // 0: the command ends
+        bool save = false;  // store the entry's name as the document's language
     };
     // `property`: the document's "Language" property (trailing blanks are
     // dropped), none when the document has no properties record.
@@ -58,8 +58,7 @@ public:
     // The answer to a questioned word: a record flagged for confirmation
     // is answered by alert 5110 (OK ignores the word, else the run stops);
     // any other goes to the word dialog.
-    static int AnswerWord(SpellWordRecord& record, bool confirmOnly,
-                          const std::function<int(SpellWordRecord&)>& wordDialog);
+    static int AnswerWord(SpellWordRecord& record, bool confirmOnly, const std::function<int(SpellWordRecord&)>& wordDialog);
 
 private:
     bool Field(int entry, int field, std::string& out);

@@ -22,19 +22,37 @@ bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == 
 
 // Commands whose (first) braced argument is a name, not running text; the
 // paragraphs' own tagged runs ("QTR") name their tag first.
-constexpr std::array<std::u16string_view, 25> kNameArguments = {
-    u"QTR",
-    u"label", u"ref", u"eqref", u"pageref", u"autoref", u"cref", u"Cref", u"cite", u"citep", u"citet",
-    u"nocite", u"usepackage", u"documentclass", u"input", u"include", u"includegraphics", u"url",
-    u"bibliography", u"bibliographystyle", u"end", u"hyperref", u"href", u"setlength", u"newcommand"};
+constexpr std::array<std::u16string_view, 25> kNameArguments = {u"QTR",
+                                                                u"label",
+                                                                u"ref",
+                                                                u"eqref",
+                                                                u"pageref",
+                                                                u"autoref",
+                                                                u"cref",
+                                                                u"Cref",
+                                                                u"cite",
+                                                                u"citep",
+                                                                u"citet",
+                                                                u"nocite",
+                                                                u"usepackage",
+                                                                u"documentclass",
+                                                                u"input",
+                                                                u"include",
+                                                                u"includegraphics",
+                                                                u"url",
+                                                                u"bibliography",
+                                                                u"bibliographystyle",
+                                                                u"end",
+                                                                u"hyperref",
+                                                                u"href",
+                                                                u"setlength",
+                                                                u"newcommand"};
 
 // Environments whose body is mathematics.
-constexpr std::array<std::u16string_view, 10> kMathEnvironments = {
-    u"equation", u"equation*", u"align", u"align*", u"math", u"displaymath", u"eqnarray", u"eqnarray*",
-    u"gather", u"multline"};
+constexpr std::array<std::u16string_view, 10> kMathEnvironments = {u"equation",    u"equation*", u"align",     u"align*", u"math",
+                                                                   u"displaymath", u"eqnarray",  u"eqnarray*", u"gather", u"multline"};
 
-template <std::size_t N>
-bool Among(const std::array<std::u16string_view, N>& names, const std::u16string& name)
+template <std::size_t N> bool Among(const std::array<std::u16string_view, N>& names, const std::u16string& name)
 {
     return std::find(names.begin(), names.end(), std::u16string_view(name)) != names.end();
 }
@@ -43,8 +61,7 @@ bool Among(const std::array<std::u16string_view, N>& names, const std::u16string
 
 TexSpellExecutor::TexSpellExecutor(std::u16string& text, SpellChecker& checker, std::size_t start)
     : text_(text), checker_(checker), start_(std::min(start, text.size()))
-{
-}
+{}
 
 void TexSpellExecutor::StartPass(SpellWordRecord& record)
 {
@@ -62,8 +79,7 @@ void TexSpellExecutor::EndPass(SpellWordRecord& record) { record.finalCount = 0;
 
 bool TexSpellExecutor::Undo()
 {
-    if (undo_.empty())
-        return false;
+    if (undo_.empty()) return false;
     const Change change = undo_.back();
     undo_.pop_back();
     text_.replace(change.offset, change.after.size(), change.before);
@@ -77,8 +93,7 @@ void TexSpellExecutor::Step(int action, SpellWordRecord& record)
         text_.replace(shownOffset_, shownLength_, record.replacement);
         undo_.push_back({shownOffset_, before, record.replacement});
         pos_ = shownOffset_ + record.replacement.size();
-        if (end_ >= shownOffset_ + shownLength_)
-            end_ = end_ - shownLength_ + record.replacement.size();
+        if (end_ >= shownOffset_ + shownLength_) end_ = end_ - shownLength_ + record.replacement.size();
         shownLength_ = 0;
     } else if (action == 2 && !wrapped_) {
         wrapped_ = true;
@@ -94,8 +109,7 @@ void TexSpellExecutor::Step(int action, SpellWordRecord& record)
     std::u16string word;
     bool period = false, follows = false;
     while (NextWord(offset, word, period, follows)) {
-        if (language_ != checker_.CurrentLanguage() && !checker_.UseLanguage(language_))
-            continue;
+        if (language_ != checker_.CurrentLanguage() && !checker_.UseLanguage(language_)) continue;
         record.word = word;
         record.period = period;
         record.followsWord = follows;
@@ -118,20 +132,24 @@ void TexSpellExecutor::SkipPast(const std::u16string& closing)
 
 std::u16string TexSpellExecutor::ReadGroup()
 {
-    while (pos_ < end_ && IsSpace(text_[pos_]))
-        ++pos_;
+    while (pos_ < end_ && IsSpace(text_[pos_])) ++pos_;
     while (pos_ < end_ && text_[pos_] == u'[') {  // optional arguments
         const std::size_t close = text_.find(u']', pos_);
         pos_ = close == std::u16string::npos ? end_ : close + 1;
     }
-    if (pos_ >= end_ || text_[pos_] != u'{')
-        return std::u16string();
+    if (pos_ >= end_ || text_[pos_] != u'{') return std::u16string();
     int depth = 0;
     const std::size_t open = pos_;
     for (; pos_ < end_; ++pos_) {
-        if (text_[pos_] == u'\\') { ++pos_; continue; }
+        if (text_[pos_] == u'\\') {
+            ++pos_;
+            continue;
+        }
         if (text_[pos_] == u'{') ++depth;
-        if (text_[pos_] == u'}' && --depth == 0) { ++pos_; break; }
+        if (text_[pos_] == u'}' && --depth == 0) {
+            ++pos_;
+            break;
+        }
     }
     const std::size_t inner = std::min(pos_, end_) - open;
     return inner >= 2 ? text_.substr(open + 1, inner - 2) : std::u16string();
@@ -142,39 +160,45 @@ void TexSpellExecutor::UseLanguage(const std::u16string& name)
     std::string narrow(name.begin(), name.end());
     int entry = narrow.empty() ? 0 : checker_.LanguageIndex(narrow);
     if (entry == 0 && !narrow.empty()) {
-        narrow[0] = static_cast<char>(WordCase::IsLower(name[0]) ? WordCase::ToUpper(name[0])
-                                                                  : WordCase::ToLower(name[0]));
+        narrow[0] = static_cast<char>(WordCase::IsLower(name[0]) ? WordCase::ToUpper(name[0]) : WordCase::ToLower(name[0]));
         entry = checker_.LanguageIndex(narrow);
     }
-    if (entry != 0)
-        language_ = entry;
+    if (entry != 0) language_ = entry;
 }
 
 void TexSpellExecutor::SkipCommand(bool& follows)
 {
     ++pos_;  // the backslash
-    if (pos_ >= end_)
-        return;
+    if (pos_ >= end_) return;
     const char16_t c = text_[pos_];
-    if (c == u'(') { SkipPast(u"\\)"); follows = false; return; }
-    if (c == u'[') { SkipPast(u"\\]"); follows = false; return; }
-    if (!IsLetter(c)) { ++pos_; follows = false; return; }  // \%, \\, \& ...
-    const std::size_t nameStart = pos_;
-    while (pos_ < end_ && ((text_[pos_] >= u'a' && text_[pos_] <= u'z') || (text_[pos_] >= u'A' && text_[pos_] <= u'Z')))
+    if (c == u'(') {
+        SkipPast(u"\\)");
+        follows = false;
+        return;
+    }
+    if (c == u'[') {
+        SkipPast(u"\\]");
+        follows = false;
+        return;
+    }
+    if (!IsLetter(c)) {
         ++pos_;
+        follows = false;
+        return;
+    }  // \%, \\, \& ...
+    const std::size_t nameStart = pos_;
+    while (pos_ < end_ && ((text_[pos_] >= u'a' && text_[pos_] <= u'z') || (text_[pos_] >= u'A' && text_[pos_] <= u'Z'))) ++pos_;
     const std::u16string name = text_.substr(nameStart, pos_ - nameStart);
     follows = false;
     if (name == u"begin") {
         const std::u16string environment = ReadGroup();
-        if (Among(kMathEnvironments, environment))
-            SkipPast(u"\\end{" + environment + u"}");
+        if (Among(kMathEnvironments, environment)) SkipPast(u"\\end{" + environment + u"}");
     } else if (name == u"selectlanguage") {
         UseLanguage(ReadGroup());
     } else if (name == u"foreignlanguage") {
         const int outer = language_;
         UseLanguage(ReadGroup());
-        while (pos_ < end_ && IsSpace(text_[pos_]))
-            ++pos_;
+        while (pos_ < end_ && IsSpace(text_[pos_])) ++pos_;
         if (pos_ < end_ && text_[pos_] == u'{') {
             ++pos_;
             ++depth_;
@@ -186,10 +210,8 @@ void TexSpellExecutor::SkipCommand(bool& follows)
         // A frame's placement and sizes come first, then its caption (the
         // author's words), then its label, file name and its own record of
         // keywords and values: only the caption is running text.
-        for (int i = 0; i < 4; ++i)
-            ReadGroup();
-        while (pos_ < end_ && IsSpace(text_[pos_]))
-            ++pos_;
+        for (int i = 0; i < 4; ++i) ReadGroup();
+        while (pos_ < end_ && IsSpace(text_[pos_])) ++pos_;
         if (pos_ < end_ && text_[pos_] == u'{') {
             ++pos_;
             ++depth_;
@@ -229,28 +251,24 @@ bool TexSpellExecutor::NextWord(std::size_t& offset, std::u16string& word, bool&
             ++pos_;
             if (captionEnds) {
                 frameCaptions_.pop_back();
-                for (int i = 0; i < 3; ++i)
-                    ReadGroup();
+                for (int i = 0; i < 3; ++i) ReadGroup();
             }
         } else if (IsLetter(c) || IsDigit(c)) {
             offset = pos_;
             while (pos_ < end_) {
                 const char16_t d = text_[pos_];
-                const bool joiner = (d == u'\'' || d == 0x2019 || d == u'-') && pos_ + 1 < end_ &&
-                                    IsLetter(text_[pos_ + 1]) && pos_ > offset;
-                if (!IsLetter(d) && !IsDigit(d) && !joiner)
-                    break;
+                const bool joiner = (d == u'\'' || d == 0x2019 || d == u'-') && pos_ + 1 < end_ && IsLetter(text_[pos_ + 1]) &&
+                                    pos_ > offset;
+                if (!IsLetter(d) && !IsDigit(d) && !joiner) break;
                 ++pos_;
             }
             period = pos_ < end_ && text_[pos_] == u'.';
-            if (period)
-                ++pos_;
+            if (period) ++pos_;
             word = text_.substr(offset, pos_ - offset);
             afterWord_ = !period;
             return true;
         } else {
-            if (!IsSpace(c))
-                follows = false;
+            if (!IsSpace(c)) follows = false;
             ++pos_;
         }
     }

@@ -57,7 +57,7 @@ private:
     int startLanguage_ = 0;
     bool afterWord_ = false;
     std::vector<std::pair<int, int>> groupLanguages_;  // brace depth, language to restore
-    std::vector<int> frameCaptions_;                    // brace depths of open frame captions
+    std::vector<int> frameCaptions_;  // brace depths of open frame captions
     int depth_ = 0;
     std::vector<Change> undo_;
 };

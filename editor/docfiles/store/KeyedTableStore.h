@@ -75,8 +75,7 @@ public:
     bool WasCreated() const { return created_ != 0; }
 
     // PagedStore::Execute on the store's database; false when closed.
-    bool Execute(int op, int table, char* key, std::uint32_t* value, void* data,
-                 std::uint32_t* length);
+    bool Execute(int op, int table, char* key, std::uint32_t* value, void* data, std::uint32_t* length);
 
     // Named tables.
     int TableId(const char* name);

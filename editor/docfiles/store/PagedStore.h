@@ -100,8 +100,7 @@ public:
     // *length bytes, and *length receives the number of bytes delivered.
     // Returns 1 on success, 0 otherwise (and for a handle that names no
     // database, a table index outside 0-249, or a missing argument).
-    int Execute(int op, int db, int table, char* key, std::uint32_t* value, void* data,
-                std::uint32_t* length);
+    int Execute(int op, int db, int table, char* key, std::uint32_t* value, void* data, std::uint32_t* length);
 
 private:
     struct Record;
@@ -129,8 +128,7 @@ private:
     static void LocateKey(const Table& table, const char* key, Record*& lower, Record*& upper);
     static Record* FindExact(const Table& table, const char* key);
     static bool LinkRecord(Table& table, Record* record);
-    static void Deliver(const Record& record, char* key, std::uint32_t* value, void* data,
-                        std::uint32_t* length, bool withData);
+    static void Deliver(const Record& record, char* key, std::uint32_t* value, void* data, std::uint32_t* length, bool withData);
 
     std::vector<std::unique_ptr<Slot>> slots_;
     std::uint32_t useCounter_ = 0;

@@ -22,8 +22,7 @@ Sum AddDigits(const char* a, const char* b, char* out)
 {
     const std::size_t la = strnlen(a, kKeySlotSize);
     const std::size_t lb = strnlen(b, kKeySlotSize);
-    if (la >= kKeySlotSize || lb >= kKeySlotSize)
-        return Sum::kRefused;
+    if (la >= kKeySlotSize || lb >= kKeySlotSize) return Sum::kRefused;
     const std::size_t shorter = std::min(la, lb);
     const std::size_t longer = std::max(la, lb);
     char sum[kKeySlotSize];
@@ -44,41 +43,32 @@ bool Present(const char* key) { return key && *key; }
 void CopyKey(char* target, const char* key)
 {
     const std::size_t n = key ? strnlen(key, kMaxKey) : 0;
-    if (n)
-        std::memcpy(target, key, n);
+    if (n) std::memcpy(target, key, n);
     target[n] = 0;
 }
 
 // A record operation on the record that a slot's key names; on success the
 // record's number goes into the slot. The store writes the key it reaches
 // into key (kKeySlotSize bytes), so it gets a copy of the slot's own key.
-bool RunAtSlotKey(KeyedTableStore& store, int op, int table, KeySlot& slot, char* key, void* data,
-                  std::uint32_t* length)
+bool RunAtSlotKey(KeyedTableStore& store, int op, int table, KeySlot& slot, char* key, void* data, std::uint32_t* length)
 {
     CopyKey(key, slot.key);
     std::uint32_t number = 0;
-    if (!store.Execute(op, table, key, &number, data, length))
-        return false;
+    if (!store.Execute(op, table, key, &number, data, length)) return false;
     slot.number = number;
     return true;
 }
 
 }  // namespace
 
-bool AddKeys(const char* a, const char* b, char* out)
-{
-    return a && b && out && AddDigits(a, b, out) == Sum::kOk;
-}
+bool AddKeys(const char* a, const char* b, char* out) { return a && b && out && AddDigits(a, b, out) == Sum::kOk; }
 
 bool HalveKey(const char* a, char* out)
 {
-    if (!a || !out)
-        return false;
+    if (!a || !out) return false;
     std::size_t n = strnlen(a, kKeySlotSize);
-    if (n > 508)
-        ShowAlert(1, kAlertLongKey);
-    if (n > kMaxKey)
-        return false;
+    if (n > 508) ShowAlert(1, kAlertLongKey);
+    if (n > kMaxKey) return false;
     char half[kKeySlotSize];
     unsigned carry = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -87,8 +77,7 @@ bool HalveKey(const char* a, char* out)
         carry = (d & 1u) ? 64u : 0u;
     }
     if (carry) {
-        if (n >= kMaxKey)
-            return false;  // the extra digit would not fit in a key slot
+        if (n >= kMaxKey) return false;  // the extra digit would not fit in a key slot
         half[n++] = static_cast<char>(0xC0);
     }
     std::memcpy(out, half, n);
@@ -100,8 +89,7 @@ bool HalveKey(const char* a, char* out)
 
 KeySlotTable::~KeySlotTable()
 {
-    for (int h = NextHandle(0); h != 0; h = NextHandle(h))
-        DeleteItem(Get(h));
+    for (int h = NextHandle(0); h != 0; h = NextHandle(h)) DeleteItem(Get(h));
 }
 
 void KeySlotTable::CreateItem() { currentItem_ = new KeySlot{}; }
@@ -124,10 +112,8 @@ int TableCursorBase::RecordCount(int slot)
 {
     const int walker = CloneSlot(slot);
     int count = 0;
-    for (bool more = MoveFirst(walker); more; more = MoveNext(walker))
-        ++count;
-    if (walker != slot)
-        FreeSlot(walker);
+    for (bool more = MoveFirst(walker); more; more = MoveNext(walker)) ++count;
+    if (walker != slot) FreeSlot(walker);
     return count;
 }
 int TableCursorBase::SlotTable(int) { return 0; }
@@ -173,8 +159,7 @@ bool TableCursorBase::SlotInUndo(int) { return false; }
 
 bool TableCursor::KeyBetween(const char* low, const char* high, char* out, bool shortForm)
 {
-    if (!out)
-        return false;
+    if (!out) return false;
     const bool hasLow = Present(low);
     const bool hasHigh = Present(high);
     bool ok = false;
@@ -189,25 +174,21 @@ bool TableCursor::KeyBetween(const char* low, const char* high, char* out, bool 
     } else if (!shortForm) {
         char halfLow[kKeySlotSize];
         char halfHigh[kKeySlotSize];
-        ok = HalveKey(low, halfLow) && HalveKey(high, halfHigh) &&
-             AddDigits(halfLow, halfHigh, out) == Sum::kOk;
+        ok = HalveKey(low, halfLow) && HalveKey(high, halfHigh) && AddDigits(halfLow, halfHigh, out) == Sum::kOk;
     } else {
         const auto* l = reinterpret_cast<const unsigned char*>(low);
         const auto* h = reinterpret_cast<const unsigned char*>(high);
         const std::size_t ll = strnlen(low, kKeySlotSize);
         const std::size_t lh = strnlen(high, kKeySlotSize);
-        if (ll >= kKeySlotSize || lh >= kKeySlotSize)
-            return false;
+        if (ll >= kKeySlotSize || lh >= kKeySlotSize) return false;
         const std::size_t n = std::min(ll, lh);
         std::size_t i = 0;
-        while (i < n && l[i] == h[i])
-            ++i;
+        while (i < n && l[i] == h[i]) ++i;
         std::size_t q = i + 3;
         if (i == n) {
             if (h[i] == 0x80) {
                 std::size_t j = i;
-                while (j < lh && h[j] == 0x80)
-                    ++j;
+                while (j < lh && h[j] == 0x80) ++j;
                 q = j + 3;
             }
         } else if (h[i] - l[i] == 1) {
@@ -215,8 +196,7 @@ bool TableCursor::KeyBetween(const char* low, const char* high, char* out, bool 
                 q = std::max(ll, lh) + 2;
             } else {
                 ++i;
-                while ((i < n && h[i] - l[i] == 1) || (i < ll && l[i] == 0xFF))
-                    ++i;
+                while ((i < n && h[i] - l[i] == 1) || (i < ll && l[i] == 0xFF)) ++i;
                 q = i + 3;
             }
         }
@@ -230,10 +210,8 @@ bool TableCursor::KeyBetween(const char* low, const char* high, char* out, bool 
     }
     // Whatever the arithmetic gave, a key that does not sort strictly
     // between its neighbours would break the table's order.
-    if (ok && hasLow && std::strcmp(out, low) <= 0)
-        ok = false;
-    if (ok && hasHigh && std::strcmp(out, high) >= 0)
-        ok = false;
+    if (ok && hasLow && std::strcmp(out, low) <= 0) ok = false;
+    if (ok && hasHigh && std::strcmp(out, high) >= 0) ok = false;
     return ok;
 }
 
@@ -243,15 +221,13 @@ TableCursor::TableCursor(KeyedTableStore* store) : TableCursorBase(store), scrat
 
 TableCursor::~TableCursor()
 {
-    if (undoTable_)
-        DropUndoTable();
+    if (undoTable_) DropUndoTable();
     delete scratch_;
 }
 
 const KeySlot& TableCursor::ScratchSlot()
 {
-    if (!scratch_)
-        scratch_ = new KeySlot{};
+    if (!scratch_) scratch_ = new KeySlot{};
     return *scratch_;
 }
 
@@ -262,25 +238,19 @@ bool TableCursor::Open(const char* query, int value, int mode)
     value_ = value;
     mode_ = mode;
     query_ = query;
-    if (!store_ || !query)
-        return false;
+    if (!store_ || !query) return false;
     if (const char* table = std::strstr(query, "TABLE=")) {
         const char* start = table + 6;
         const char* end = start;
-        while ((*end >= 'A' && *end <= 'Z') || (*end >= 'a' && *end <= 'z') ||
-               (*end >= '0' && *end <= '9') || *end == '_')
-            ++end;
+        while ((*end >= 'A' && *end <= 'Z') || (*end >= 'a' && *end <= 'z') || (*end >= '0' && *end <= '9') || *end == '_') ++end;
         name_ = end - start >= 2 ? TextString(start, static_cast<int>(end - start)) : TextString();
     }
     int index = store_->TableId(name_.c_str());
     const bool existed = index != 0;
-    if (!existed)
-        index = store_->CreateTable(name_.c_str());
-    if (!index)
-        return false;
+    if (!existed) index = store_->CreateTable(name_.c_str());
+    if (!index) return false;
     table_ = index;
-    if (existed)
-        return true;
+    if (existed) return true;
 
     const std::size_t length = std::strlen(query);
     int descriptor = 0;
@@ -291,9 +261,7 @@ bool TableCursor::Open(const char* query, int value, int mode)
         TableField spec;
         spec.type = typeChar == 'T' ? 2 : 1;
         spec.kind = kindChar == 'F' ? 1 : kindChar == 'V' ? 2 : 0;
-        spec.number = at + 10 < length
-                          ? static_cast<std::int32_t>(std::strtol(query + at + 10, nullptr, 10))
-                          : 0;
+        spec.number = at + 10 < length ? static_cast<std::int32_t>(std::strtol(query + at + 10, nullptr, 10)) : 0;
         store_->SetField(name_.c_str(), descriptor++, spec);
         field = std::strstr(query + std::min(at + 10, length), "FIELD=");
     }
@@ -319,10 +287,8 @@ bool TableCursor::ClearModified()
 
 bool TableCursor::DropTables()
 {
-    if (!store_)
-        return false;
-    if (undoTable_)
-        DropUndoTable();
+    if (!store_) return false;
+    if (undoTable_) DropUndoTable();
     store_->DropTable(name_.c_str(), table_);
     return true;
 }
@@ -335,14 +301,11 @@ bool TableCursor::IsDeleted(int slot)
 
 bool TableCursor::Move(int slot, int how)
 {
-    static constexpr int kOps[] = {0, PagedStore::kFirst, PagedStore::kLast, PagedStore::kNext,
-                                   PagedStore::kPrevious};
+    static constexpr int kOps[] = {0, PagedStore::kFirst, PagedStore::kLast, PagedStore::kNext, PagedStore::kPrevious};
     KeySlot* s = SlotOf(slot);
-    if (!s || !store_ || how < 1 || how > 4)
-        return false;
+    if (!s || !store_ || how < 1 || how > 4) return false;
     char key[kKeySlotSize];
-    if (!RunAtSlotKey(*store_, kOps[how], SlotTable(slot), *s, key, nullptr, nullptr))
-        return false;
+    if (!RunAtSlotKey(*store_, kOps[how], SlotTable(slot), *s, key, nullptr, nullptr)) return false;
     CopyKey(s->key, key);
     s->deleted = 0;
     return true;
@@ -352,8 +315,7 @@ bool TableCursor::Seek(int slot)
 {
     KeySlot* s = SlotOf(slot);
     char key[kKeySlotSize];
-    return s && store_ &&
-           RunAtSlotKey(*store_, PagedStore::kSeek, SlotTable(slot), *s, key, nullptr, nullptr);
+    return s && store_ && RunAtSlotKey(*store_, PagedStore::kSeek, SlotTable(slot), *s, key, nullptr, nullptr);
 }
 
 bool TableCursor::LastKey(int table, char* key)
@@ -374,15 +336,13 @@ bool TableCursor::InsertEmpty(int table, const char* key, std::uint32_t& number)
 
 bool TableCursor::Append(int slot)
 {
-    if (!CanWrite())
-        return false;
+    if (!CanWrite()) return false;
     const int table = SlotTable(slot);
     char last[kKeySlotSize];
     const bool hasLast = LastKey(table, last);
     char key[kKeySlotSize];
     std::uint32_t number = 0;
-    if (!KeyBetween(hasLast ? last : nullptr, nullptr, key, false) || !InsertEmpty(table, key, number))
-        return false;
+    if (!KeyBetween(hasLast ? last : nullptr, nullptr, key, false) || !InsertEmpty(table, key, number)) return false;
     ScratchSlot();
     CopyKey(scratch_->key, key);
     scratch_->number = number;
@@ -394,8 +354,7 @@ bool TableCursor::Append(int slot)
 bool TableCursor::InsertNear(int slot, bool shortForm, bool after)
 {
     KeySlot* s = SlotOf(slot);
-    if (!s || !CanWrite())
-        return false;
+    if (!s || !CanWrite()) return false;
     const int table = SlotTable(slot);
     char low[kKeySlotSize] = {};
     char high[kKeySlotSize] = {};
@@ -421,9 +380,7 @@ bool TableCursor::InsertNear(int slot, bool shortForm, bool after)
     }
     char key[kKeySlotSize];
     std::uint32_t number = 0;
-    if (!KeyBetween(hasLow ? low : nullptr, hasHigh ? high : nullptr, key, shortForm) ||
-        !InsertEmpty(table, key, number))
-        return false;
+    if (!KeyBetween(hasLow ? low : nullptr, hasHigh ? high : nullptr, key, shortForm) || !InsertEmpty(table, key, number)) return false;
     CopyKey(s->key, key);
     s->number = number;
     s->deleted = 0;
@@ -435,14 +392,11 @@ bool TableCursor::InsertNear(int slot, bool shortForm, bool after)
 bool TableCursor::Delete(int slot)
 {
     KeySlot* s = SlotOf(slot);
-    if (!s || !CanWrite())
-        return false;
-    if (s->deleted)
-        return true;
+    if (!s || !CanWrite()) return false;
+    if (s->deleted) return true;
     char key[kKeySlotSize];
     CopyKey(key, s->key);
-    if (!store_->Execute(PagedStore::kDelete, SlotTable(slot), key, nullptr, nullptr, nullptr))
-        return false;
+    if (!store_->Execute(PagedStore::kDelete, SlotTable(slot), key, nullptr, nullptr, nullptr)) return false;
     s->deleted = 1;
     return true;
 }
@@ -450,8 +404,7 @@ bool TableCursor::Delete(int slot)
 bool TableCursor::AppendRecord(const ByteBuffer& buffer, TextString& key)
 {
     key.Empty();
-    if (!CanWrite())
-        return false;
+    if (!CanWrite()) return false;
     char last[kKeySlotSize];
     const bool hasLast = LastKey(table_, last);
     char made[kKeySlotSize];
@@ -482,21 +435,16 @@ bool TableCursor::GetValue(int slot, DataDescriptor& out)
     out.length = 0;
     KeySlot* s = SlotOf(slot);
     char key[kKeySlotSize];
-    return s && store_ &&
-           RunAtSlotKey(*store_, PagedStore::kGet, SlotTable(slot), *s, key, nullptr, nullptr);
+    return s && store_ && RunAtSlotKey(*store_, PagedStore::kGet, SlotTable(slot), *s, key, nullptr, nullptr);
 }
 
 bool TableCursor::ReadData(int slot, DataDescriptor& descriptor)
 {
     KeySlot* s = SlotOf(slot);
-    std::uint32_t length = descriptor.bytes && descriptor.length > 0
-                               ? static_cast<std::uint32_t>(descriptor.length)
-                               : 0;
+    std::uint32_t length = descriptor.bytes && descriptor.length > 0 ? static_cast<std::uint32_t>(descriptor.length) : 0;
     descriptor.length = 0;
     char key[kKeySlotSize];
-    if (!s || !store_ ||
-        !RunAtSlotKey(*store_, PagedStore::kGet, SlotTable(slot), *s, key, descriptor.bytes, &length))
-        return false;
+    if (!s || !store_ || !RunAtSlotKey(*store_, PagedStore::kGet, SlotTable(slot), *s, key, descriptor.bytes, &length)) return false;
     descriptor.length = static_cast<std::int32_t>(length);
     return true;
 }
@@ -504,13 +452,11 @@ bool TableCursor::ReadData(int slot, DataDescriptor& descriptor)
 bool TableCursor::WriteData(int slot, const DataDescriptor& descriptor)
 {
     const KeySlot* s = SlotOf(slot);
-    if (!s || !CanWrite() || descriptor.length < 0)
-        return false;
+    if (!s || !CanWrite() || descriptor.length < 0) return false;
     char key[kKeySlotSize];
     CopyKey(key, s->key);
     std::uint32_t length = descriptor.bytes ? static_cast<std::uint32_t>(descriptor.length) : 0;
-    return store_->Execute(PagedStore::kUpdate, SlotTable(slot), key, nullptr, descriptor.bytes,
-                           &length);
+    return store_->Execute(PagedStore::kUpdate, SlotTable(slot), key, nullptr, descriptor.bytes, &length);
 }
 
 int TableCursor::NewSlot() { return slots_.Add(0); }
@@ -521,15 +467,12 @@ void TableCursor::FreeSlot(int slot) { slots_.Remove(slot); }
 
 int TableCursor::NewUndoSlot()
 {
-    if (!store_)
-        return 0;
+    if (!store_) return 0;
     if (!undoTable_) {
         const TextString undoName = UndoName();
         int index = store_->TableId(undoName.c_str());
-        if (!index)
-            index = store_->CreateTable(undoName.c_str());
-        if (!index)
-            return 0;
+        if (!index) index = store_->CreateTable(undoName.c_str());
+        if (!index) return 0;
         undoTable_ = index;
         TableField text;
         text.type = 2;
@@ -537,15 +480,13 @@ int TableCursor::NewUndoSlot()
         store_->SetField(undoName.c_str(), 0, text);
     }
     const int handle = slots_.Add(0);
-    if (KeySlot* s = SlotOf(handle))
-        s->undo = 1;
+    if (KeySlot* s = SlotOf(handle)) s->undo = 1;
     return handle;
 }
 
 void TableCursor::DropUndoTable()
 {
-    if (store_)
-        store_->DropTable(UndoName().c_str(), 0);
+    if (store_) store_->DropTable(UndoName().c_str(), 0);
     undoTable_ = 0;
 }
 
@@ -561,8 +502,7 @@ int TableCursor::CompareSlots(int a, int b)
 {
     const KeySlot* sa = SlotOf(a);
     const KeySlot* sb = SlotOf(b);
-    if (!sa || !sb || sa->undo != sb->undo)
-        return 0;
+    if (!sa || !sb || sa->undo != sb->undo) return 0;
     const int order = std::strcmp(sa->key, sb->key);
     return order == 0 ? 2 : order < 0 ? 1 : 3;
 }
@@ -582,12 +522,10 @@ TextString TableCursor::SlotKey(int slot)
 bool TableCursor::SetSlot(int slot, std::uint32_t number, const char* key, int undo)
 {
     KeySlot* s = SlotOf(slot);
-    if (!s)
-        return false;
+    if (!s) return false;
     CopyKey(s->key, key);
     s->number = number;
-    if (undo != -1)
-        s->undo = undo != 0;
+    if (undo != -1) s->undo = undo != 0;
     return true;
 }
 

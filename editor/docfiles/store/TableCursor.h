@@ -25,10 +25,10 @@
 inline constexpr int kKeySlotSize = 512;
 
 struct KeySlot {
-    char key[kKeySlotSize];   // zero-terminated, at most 511 bytes
-    std::uint32_t number;     // the record's value
-    std::uint8_t deleted;     // set by a delete through this slot, cleared by a move
-    std::uint8_t undo;        // addresses the undo table
+    char key[kKeySlotSize];  // zero-terminated, at most 511 bytes
+    std::uint32_t number;  // the record's value
+    std::uint8_t deleted;  // set by a delete through this slot, cleared by a move
+    std::uint8_t undo;  // addresses the undo table
 };
 
 // Item data handed to and from a cursor: kind 2 is a block of bytes.
@@ -69,10 +69,10 @@ public:
 
     // The slot operations, in the order the content containers expect.
     virtual bool Open(const char* query, int value, int mode);
-    virtual void Idle();                      // does nothing
+    virtual void Idle();  // does nothing
     virtual bool CanWrite();
-    virtual bool IsTemporary();               // false
-    virtual bool CanWriteData();              // the same as CanWrite
+    virtual bool IsTemporary();  // false
+    virtual bool CanWriteData();  // the same as CanWrite
     virtual int RecordCount(int slot);
     virtual int SlotTable(int slot);
     virtual TextString Name();
@@ -82,12 +82,12 @@ public:
     virtual bool DropTables();
     virtual void SetModified();
     virtual bool IsDeleted(int slot);
-    virtual bool Move(int slot, int how);     // 1 first, 2 last, 3 next, 4 previous
+    virtual bool Move(int slot, int how);  // 1 first, 2 last, 3 next, 4 previous
     virtual bool Seek(int slot);
     virtual bool Append(int slot);
     virtual bool InsertNear(int slot, bool shortForm, bool after);
     virtual bool Delete(int slot);
-    virtual bool IsReady();                   // true
+    virtual bool IsReady();  // true
     virtual bool AppendRecord(const ByteBuffer& buffer, TextString& key);
     virtual bool Truncate();
     virtual int FieldCount();

@@ -4,13 +4,15 @@ namespace {
 const TextString kNothing;
 }
 
-int KeyedStringTable::Find(const TextString& key) const {
+int KeyedStringTable::Find(const TextString& key) const
+{
     for (int i = 0; i < count_; ++i)
         if (keys_[i] == key) return i;
     return -1;
 }
 
-bool KeyedStringTable::Set(const TextString& key, const TextString& value) {
+bool KeyedStringTable::Set(const TextString& key, const TextString& value)
+{
     const int at = Find(key);
     if (at >= 0) {
         values_[at] = value;
@@ -23,7 +25,8 @@ bool KeyedStringTable::Set(const TextString& key, const TextString& value) {
     return true;
 }
 
-bool KeyedStringTable::Add(const TextString& keyList, const TextString& value) {
+bool KeyedStringTable::Add(const TextString& keyList, const TextString& value)
+{
     bool all = true;
     int start = 0;
     for (;;) {
@@ -37,14 +40,16 @@ bool KeyedStringTable::Add(const TextString& keyList, const TextString& value) {
     return all;
 }
 
-bool KeyedStringTable::Lookup(const TextString& key, TextString& value) const {
+bool KeyedStringTable::Lookup(const TextString& key, TextString& value) const
+{
     const int at = Find(key);
     if (at < 0) return false;
     value = values_[at];
     return true;
 }
 
-bool KeyedStringTable::KeysOfValue(const TextString& value, TextString& keys) const {
+bool KeyedStringTable::KeysOfValue(const TextString& value, TextString& keys) const
+{
     keys.Empty();
     bool any = false;
     for (int i = 0; i < count_; ++i) {
@@ -56,7 +61,8 @@ bool KeyedStringTable::KeysOfValue(const TextString& value, TextString& keys) co
     return any;
 }
 
-bool KeyedStringTable::Remove(const TextString& key) {
+bool KeyedStringTable::Remove(const TextString& key)
+{
     const int at = Find(key);
     if (at < 0) return false;
     for (int i = at; i + 1 < count_; ++i) {
@@ -69,15 +75,12 @@ bool KeyedStringTable::Remove(const TextString& key) {
     return true;
 }
 
-const TextString& KeyedStringTable::KeyAt(int index) const {
-    return index >= 0 && index < count_ ? keys_[index] : kNothing;
-}
+const TextString& KeyedStringTable::KeyAt(int index) const { return index >= 0 && index < count_ ? keys_[index] : kNothing; }
 
-const TextString& KeyedStringTable::ValueAt(int index) const {
-    return index >= 0 && index < count_ ? values_[index] : kNothing;
-}
+const TextString& KeyedStringTable::ValueAt(int index) const { return index >= 0 && index < count_ ? values_[index] : kNothing; }
 
-void KeyedStringTable::Clear() {
+void KeyedStringTable::Clear()
+{
     for (int i = 0; i < count_; ++i) {
         keys_[i].Empty();
         values_[i].Empty();

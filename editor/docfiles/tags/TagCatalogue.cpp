@@ -7,8 +7,8 @@ namespace {
 
 bool In(int p, int first, int last) { return p >= first && p <= last; }
 
-template <std::size_t N>
-bool Listed(const int (&list)[N], int p) {
+template <std::size_t N> bool Listed(const int (&list)[N], int p)
+{
     return std::find(std::begin(list), std::end(list), p) != std::end(list);
 }
 
@@ -23,7 +23,10 @@ constexpr int kPoolTextFields[] = {5556, 5559, 5560, 5561, 5563, 5568, 5570, 557
 using Row = std::uint16_t[kPositionCount];
 
 // Kinds whose positions 0-13 are all used, in position order.
-#define FULL(a, b, c, d, e, f, g, h, i, j, k, l, m, n) {a, b, c, d, e, f, g, h, i, j, k, l, m, n, 0, 0, 0, 0, 0, 0, 0, 0}
+#define FULL(a, b, c, d, e, f, g, h, i, j, k, l, m, n) \
+    { \
+        a, b, c, d, e, f, g, h, i, j, k, l, m, n, 0, 0, 0, 0, 0, 0, 0, 0 \
+    }
 
 const Row kLists[kObjectKinds] = {
     FULL(5559, 5635, 5636, 5637, 5582, 5583, 5633, 5584, 5632, 5560, 5638, 5639, 5640, 5631),
@@ -50,7 +53,8 @@ const Row kNoList = {};
 
 namespace {
 
-int FormRule(int p) {
+int FormRule(int p)
+{
     if (In(p, 5556, 5581) || p == 5756 || In(p, 5758, 5763)) return kFormPoolText;
     if (In(p, 5582, 5632)) return kFormColour;
     if (In(p, 5740, 5755)) return kFormFactor;
@@ -59,7 +63,8 @@ int FormRule(int p) {
     return kFormNumber;
 }
 
-int FallbackRule(int p) {
+int FallbackRule(int p)
+{
     if (Listed(kFaceFollowers, p)) return 5559;
     if (Listed(kSizeFollowers, p)) return 5635;
     if (Listed(kWeightFollowers, p)) return 5636;
@@ -76,7 +81,8 @@ struct Info {
 };
 
 struct InfoTable {
-    InfoTable() {
+    InfoTable()
+    {
         for (int p = TagProp::kFirst; p <= TagProp::kLast; ++p)
             rows[p - TagProp::kFirst] = {static_cast<std::uint8_t>(FormRule(p)), Listed(kAcceptsUnset, p),
                                          static_cast<std::uint16_t>(FallbackRule(p))};
@@ -84,32 +90,37 @@ struct InfoTable {
     Info rows[TagProp::kLast - TagProp::kFirst + 1];
 };
 
-const Info* InfoOf(int p) {
+const Info* InfoOf(int p)
+{
     static const InfoTable table;
     return In(p, TagProp::kFirst, TagProp::kLast) ? &table.rows[p - TagProp::kFirst] : nullptr;
 }
 
 }  // namespace
 
-int PropertyForm(int p) {
+int PropertyForm(int p)
+{
     const Info* info = InfoOf(p);
     return info ? static_cast<int>(info->form) : static_cast<int>(kFormNumber);
 }
 
-int FallbackProperty(int p) {
+int FallbackProperty(int p)
+{
     const Info* info = InfoOf(p);
     return info ? info->fallback : p;
 }
 
 bool IsCumulativeProperty(int p) { return p == 5652 || p == 5653; }
-bool AcceptsUnsetValue(int p) {
+bool AcceptsUnsetValue(int p)
+{
     const Info* info = InfoOf(p);
     return info && info->accepts;
 }
 bool MayBeUnset(int p) { return In(p, 5560, 5579) || In(p, 5585, 5631) || In(p, 5638, 5651) || In(p, 5676, 5734); }
 bool IsSkippedOnWrite(int p) { return Listed(kSkippedOnWrite, p); }
 
-bool IsPoolTextProperty(int p, bool conditional) {
+bool IsPoolTextProperty(int p, bool conditional)
+{
     if (Listed(kPoolTextFields, p)) return true;
     return conditional && (p == 5580 || p == 5581 || In(p, 5758, 5760));
 }
@@ -118,11 +129,10 @@ bool HasDocumentValue(int p) { return In(p, 5550, 5556) || In(p, 5582, 5739); }
 bool HasNumberSlot(int p) { return In(p, TagProp::kFirstNumberSlot, TagProp::kLastNumberSlot); }
 bool HasFactorSlot(int p) { return In(p, TagProp::kFirstFactor, TagProp::kLastFactor); }
 
-const std::uint16_t* GetPropertyIdList(int kind) {
-    return kind >= 0 && kind < kObjectKinds ? kLists[kind] : kNoList;
-}
+const std::uint16_t* GetPropertyIdList(int kind) { return kind >= 0 && kind < kObjectKinds ? kLists[kind] : kNoList; }
 
-int PositionValueType(int position) {
+int PositionValueType(int position)
+{
     if (position == 0 || position == 9) return 1;
     if (In(position, 14, 17)) return 3;
     return 2;
@@ -130,7 +140,8 @@ int PositionValueType(int position) {
 
 int PositionListForType(int type) { return type == 2 ? 13 : type == 3 ? 14 : 0; }
 
-bool PositionOfProperty(int kind, int position) {
+bool PositionOfProperty(int kind, int position)
+{
     if (position < 0 || position >= kPositionCount) return false;
     return MayBeUnset(GetPropertyIdList(kind)[position]);
 }

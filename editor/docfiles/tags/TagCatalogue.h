@@ -15,10 +15,10 @@ constexpr int kLast = 5764;
 // Document-wide number slots (5550-5739) and factor slots (5740-5755).
 constexpr int kFirstNumberSlot = 5550;
 constexpr int kLastNumberSlot = 5739;
-constexpr int kNumberSlots = kLastNumberSlot - kFirstNumberSlot + 1;   // 190
+constexpr int kNumberSlots = kLastNumberSlot - kFirstNumberSlot + 1;  // 190
 constexpr int kFirstFactor = 5740;
 constexpr int kLastFactor = 5755;
-constexpr int kFactorSlots = kLastFactor - kFirstFactor + 1;           // 16
+constexpr int kFactorSlots = kLastFactor - kFirstFactor + 1;  // 16
 
 // Ids with a meaning of their own.
 constexpr int kDocNumber = 5550;

@@ -8,13 +8,15 @@
 
 #include "TagValueMap.h"
 
-TagPropertyStore::ContextTable::~ContextTable() {
+TagPropertyStore::ContextTable::~ContextTable()
+{
     for (int h = NextHandle(0); h != 0; h = NextHandle(h)) Remove(h);
 }
 
 void TagPropertyStore::ContextTable::CreateItem() { currentItem_ = new ContextStyleStack(); }
 
-void TagPropertyStore::ContextTable::CloneItem(void* item) {
+void TagPropertyStore::ContextTable::CloneItem(void* item)
+{
     auto* copy = new ContextStyleStack();
     static_cast<const ContextStyleStack*>(item)->CopyTo(*copy, false);
     currentItem_ = copy;
@@ -27,38 +29,45 @@ ContextStyleStack* TagPropertyStore::Stack(int context) { return contexts_->Stac
 
 int TagPropertyStore::AddContext() { return contexts_->Add(0); }
 
-void TagPropertyStore::ReleaseContextEntry(int context) {
+void TagPropertyStore::ReleaseContextEntry(int context)
+{
     if (context > 0) contexts_->Remove(context);
 }
 
-bool TagPropertyStore::PushTagStyle(int context, int tag) {
+bool TagPropertyStore::PushTagStyle(int context, int tag)
+{
     ContextStyleStack* stack = Stack(context);
     const TagRecord* record = tags_.Record(tag);
     if (stack == nullptr || record == nullptr || !record->appearance) return false;
     return stack->Push(static_cast<const PropertyTable*>(record->appearance.get()));
 }
 
-bool TagPropertyStore::PushTagStyle(int context, const TagRef& tag) {
+bool TagPropertyStore::PushTagStyle(int context, const TagRef& tag)
+{
     if (tag.store != nullptr && tag.store != static_cast<const TagStore*>(this)) return false;
     return PushTagStyle(context, tag.tagId);
 }
 
-bool TagPropertyStore::PopContextStyle(int context) {
+bool TagPropertyStore::PopContextStyle(int context)
+{
     ContextStyleStack* stack = Stack(context);
     if (stack == nullptr || stack->Size() <= stack->Depth()) return false;
     return stack->Pop() != nullptr;
 }
 
-void TagPropertyStore::SetContextDepth(int context, int depth) {
+void TagPropertyStore::SetContextDepth(int context, int depth)
+{
     if (ContextStyleStack* stack = Stack(context)) stack->SetDepth(depth);
 }
 
-int TagPropertyStore::ContextDepth(int context) const {
+int TagPropertyStore::ContextDepth(int context) const
+{
     const ContextStyleStack* stack = Stack(context);
     return stack ? stack->Depth() : 0;
 }
 
-int TagPropertyStore::ContextCount(int context) const {
+int TagPropertyStore::ContextCount(int context) const
+{
     const ContextStyleStack* stack = Stack(context);
     return stack ? stack->Size() : 0;
 }
@@ -72,11 +81,13 @@ struct Raw {
     int type = TypedValue::kNone;
     std::int32_t number = 0;
     double factor = 0.0;
-    bool IsUnset() const {
+    bool IsUnset() const
+    {
         return type == TypedValue::kNumber ? number == TypedValue::kUnsetNumber
                                            : type == TypedValue::kFactor && std::isinf(factor) && factor > 0;
     }
-    void Add(const Raw& other) {
+    void Add(const Raw& other)
+    {
         if (type == TypedValue::kNone) {
             *this = other;
         } else if (type == TypedValue::kNumber && other.type == TypedValue::kNumber) {
@@ -88,7 +99,8 @@ struct Raw {
     }
 };
 
-bool MapRaw(const TagValueMap& map, std::uint16_t id, bool factorForm, Raw& out) {
+bool MapRaw(const TagValueMap& map, std::uint16_t id, bool factorForm, Raw& out)
+{
     if (factorForm) {
         if (!map.GetFactor(id, out.factor)) return false;
         out.type = TypedValue::kFactor;
@@ -101,7 +113,8 @@ bool MapRaw(const TagValueMap& map, std::uint16_t id, bool factorForm, Raw& out)
 
 }  // namespace
 
-bool TagPropertyStore::DefaultRaw(int property, int& type, std::int32_t& number, double& factor) const {
+bool TagPropertyStore::DefaultRaw(int property, int& type, std::int32_t& number, double& factor) const
+{
     if (HasNumberSlot(property)) {
         const std::uint32_t slot = numbers_[property - TagProp::kFirstNumberSlot];
         if (slot == kSlotNotSet) return false;
@@ -117,8 +130,9 @@ bool TagPropertyStore::DefaultRaw(int property, int& type, std::int32_t& number,
     return false;
 }
 
-bool TagPropertyStore::GetValueForContext(int context, int property, TypedValue& value, bool fromMark,
-                                          bool defaultsOnly, bool acceptUnset) const {
+bool TagPropertyStore::GetValueForContext(int context, int property, TypedValue& value, bool fromMark, bool defaultsOnly,
+                                          bool acceptUnset) const
+{
     if (property == 0) return false;
     const int p = property;
     const int form = PropertyForm(p);
@@ -164,7 +178,7 @@ bool TagPropertyStore::GetValueForContext(int context, int property, TypedValue&
             for (int level = stack->StartLevel(fromMark) - 1; level >= 0 && !have; --level) {
                 Raw v;
                 if (!MapRaw(*stack->MapAt(level), id, factorForm, v)) continue;
-                if (v.IsUnset() && !a) continue;   // passed over: lower levels decide
+                if (v.IsUnset() && !a) continue;  // passed over: lower levels decide
                 found = v;
                 have = true;
             }
@@ -183,8 +197,7 @@ bool TagPropertyStore::GetValueForContext(int context, int property, TypedValue&
             value.factor = found.factor;
             return true;
         }
-        TypedValue stored = found.type == TypedValue::kFactor ? TypedValue::Factor(found.factor)
-                                                              : TypedValue::Number(found.number);
+        TypedValue stored = found.type == TypedValue::kFactor ? TypedValue::Factor(found.factor) : TypedValue::Number(found.number);
         TypedValue converted = TypedValue::Of(value.type);
         if (!ConvertValue(p, stored, converted)) return false;
         value = converted;
@@ -195,19 +208,20 @@ bool TagPropertyStore::GetValueForContext(int context, int property, TypedValue&
     return false;
 }
 
-bool TagPropertyStore::GivenByTagInForce(int context, int property) const {
+bool TagPropertyStore::GivenByTagInForce(int context, int property) const
+{
     const ContextStyleStack* stack = Stack(context);
     if (property == 0 || !stack) return false;
     const bool factorForm = PropertyForm(property) == kFormFactor;
     for (int level = stack->StartLevel(false) - 1; level >= 0; --level) {
         Raw v;
-        if (MapRaw(*stack->MapAt(level), static_cast<std::uint16_t>(property), factorForm, v) && !v.IsUnset())
-            return true;
+        if (MapRaw(*stack->MapAt(level), static_cast<std::uint16_t>(property), factorForm, v) && !v.IsUnset()) return true;
     }
     return false;
 }
 
-int TagPropertyStore::InnermostTagNamed(int context, const char* const* names, int count) const {
+int TagPropertyStore::InnermostTagNamed(int context, const char* const* names, int count) const
+{
     const ContextStyleStack* stack = Stack(context);
     for (int level = stack ? stack->Size() - 1 : -1; level >= 0; --level) {
         TextString name;
@@ -218,43 +232,42 @@ int TagPropertyStore::InnermostTagNamed(int context, const char* const* names, i
     return -1;
 }
 
-bool TagPropertyStore::GetIntForContext(int context, int property, std::int32_t& out) const {
+bool TagPropertyStore::GetIntForContext(int context, int property, std::int32_t& out) const
+{
     TypedValue value = TypedValue::Of(TypedValue::kNumber);
-    if (!GetValueForContext(context, property, value, false, false, false) || value.type != TypedValue::kNumber)
-        return false;
+    if (!GetValueForContext(context, property, value, false, false, false) || value.type != TypedValue::kNumber) return false;
     out = value.number;
     return true;
 }
 
-bool TagPropertyStore::GetDoubleForContext(int context, int property, double& out) const {
+bool TagPropertyStore::GetDoubleForContext(int context, int property, double& out) const
+{
     TypedValue value = TypedValue::Of(TypedValue::kFactor);
-    if (!GetValueForContext(context, property, value, false, false, false) || value.type != TypedValue::kFactor)
-        return false;
+    if (!GetValueForContext(context, property, value, false, false, false) || value.type != TypedValue::kFactor) return false;
     out = value.factor;
     return true;
 }
 
-bool TagPropertyStore::GetTextForContext(int context, int property, TextString& out) const {
+bool TagPropertyStore::GetTextForContext(int context, int property, TextString& out) const
+{
     TypedValue value = TypedValue::Of(TypedValue::kText);
-    if (!GetValueForContext(context, property, value, false, false, false) || value.type != TypedValue::kText)
-        return false;
+    if (!GetValueForContext(context, property, value, false, false, false) || value.type != TypedValue::kText) return false;
     out = value.text;
     return true;
 }
 
-bool TagPropertyStore::GetContextValue(int context, int property, int type, TypedValue& out,
-                                       bool acceptUnset) const {
+bool TagPropertyStore::GetContextValue(int context, int property, int type, TypedValue& out, bool acceptUnset) const
+{
     if (type < 1 || type > 3) return false;
     TypedValue value = TypedValue::Of(static_cast<std::uint32_t>(type));
-    if (!GetValueForContext(context, property, value, false, false, acceptUnset) ||
-        value.type != static_cast<std::uint32_t>(type))
+    if (!GetValueForContext(context, property, value, false, false, acceptUnset) || value.type != static_cast<std::uint32_t>(type))
         return false;
     out = value;
     return true;
 }
 
-int TagPropertyStore::ContextTagNames(int context, TextString* names, int& count, std::uint32_t kindMask,
-                                      bool useAlias) const {
+int TagPropertyStore::ContextTagNames(int context, TextString* names, int& count, std::uint32_t kindMask, bool useAlias) const
+{
     const ContextStyleStack* stack = Stack(context);
     std::vector<int> matching;
     for (int level = stack ? stack->Size() - 1 : -1; level >= 0; --level) {
@@ -272,8 +285,9 @@ int TagPropertyStore::ContextTagNames(int context, TextString* names, int& count
     return needed;
 }
 
-TextString TagPropertyStore::ContextPathName(int context, const TextString& text) const {
-    constexpr std::uint32_t kPathKinds = 6143;   // kinds 0-10 and 12
+TextString TagPropertyStore::ContextPathName(int context, const TextString& text) const
+{
+    constexpr std::uint32_t kPathKinds = 6143;  // kinds 0-10 and 12
     TextString path;
     const ContextStyleStack* stack = Stack(context);
     for (int level = 0; stack && level < stack->Size(); ++level) {
@@ -291,39 +305,42 @@ TextString TagPropertyStore::ContextPathName(int context, const TextString& text
 
 // ---- The drawing state's interface --------------------------------------------
 
-void TagPropertyStore::BeginContextUpdate(int context) {
+void TagPropertyStore::BeginContextUpdate(int context)
+{
     // The part pushes its tags anew from an empty stack.
     if (ContextStyleStack* stack = Stack(context)) stack->Truncate(true);
 }
 
 void TagPropertyStore::EndContextUpdate(int) {}
 
-bool TagPropertyStore::GetIntForContext(int context, int id, std::int32_t& out, const TagRef* tag, int flags) {
+bool TagPropertyStore::GetIntForContext(int context, int id, std::int32_t& out, const TagRef* tag, int flags)
+{
     const bool defaultsOnly = (flags & kReadDefault) != 0;
     // A tag given with the read answers first; the tags in force follow.
     if (tag && !defaultsOnly && GetTagInt(tag->tagId, id, out)) return true;
     TypedValue value = TypedValue::Of(TypedValue::kNumber);
-    if (!GetValueForContext(context, id, value, false, defaultsOnly, false) || value.type != TypedValue::kNumber)
-        return false;
+    if (!GetValueForContext(context, id, value, false, defaultsOnly, false) || value.type != TypedValue::kNumber) return false;
     out = value.number;
     return true;
 }
 
-bool TagPropertyStore::GetTextForContext(int context, int id, TextString& out, const TagRef* tag, int flags) {
+bool TagPropertyStore::GetTextForContext(int context, int id, TextString& out, const TagRef* tag, int flags)
+{
     const bool defaultsOnly = (flags & kReadDefault) != 0;
     if (tag && !defaultsOnly && GetTagText(tag->tagId, id, out)) return true;
     TypedValue value = TypedValue::Of(TypedValue::kText);
-    if (!GetValueForContext(context, id, value, false, defaultsOnly, false) || value.type != TypedValue::kText)
-        return false;
+    if (!GetValueForContext(context, id, value, false, defaultsOnly, false) || value.type != TypedValue::kText) return false;
     out = value.text;
     return true;
 }
 
-bool TagPropertyStore::GetDefaultInt(int id, std::int32_t& out, int) {
+bool TagPropertyStore::GetDefaultInt(int id, std::int32_t& out, int)
+{
     return static_cast<const TagPropertyStore*>(this)->GetDefaultInt(id, out);
 }
 
-std::int32_t TagPropertyStore::PropertyByName(int context, int id, const TextString& name) {
+std::int32_t TagPropertyStore::PropertyByName(int context, int id, const TextString& name)
+{
     // The tag of that name answers; without one, the tags in force.
     std::int32_t value = 0;
     if (const int tag = FindTagByAlias(name); tag && GetTagInt(tag, id, value)) return value;
@@ -331,12 +348,14 @@ std::int32_t TagPropertyStore::PropertyByName(int context, int id, const TextStr
     return value;
 }
 
-bool TagPropertyStore::PropertyByNameOut(int context, int id, const TextString& name, TextString& out) {
+bool TagPropertyStore::PropertyByNameOut(int context, int id, const TextString& name, TextString& out)
+{
     if (const int tag = FindTagByAlias(name); tag && GetTagText(tag, id, out)) return true;
     return GetTextForContext(context, id, out);
 }
 
-bool TagPropertyStore::TestProperty(int context, int id, const void*) {
+bool TagPropertyStore::TestProperty(int context, int id, const void*)
+{
     std::int32_t value = 0;
     return GetIntForContext(context, id, value) && value != 0;
 }

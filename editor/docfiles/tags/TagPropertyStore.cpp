@@ -32,19 +32,22 @@ constexpr std::size_t kPoolStart = 2048;
 void* TagValue(int tag) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(tag)); }
 int TagOf(void* value) { return static_cast<int>(reinterpret_cast<std::intptr_t>(value)); }
 
-TextString WithoutStar(const TextString& name) {
+TextString WithoutStar(const TextString& name)
+{
     const int n = name.GetLength();
     return n > 0 && name[n - 1] == '*' ? name.Left(n - 1) : name;
 }
 
-std::unique_ptr<WordList> Words(unsigned id) {
+std::unique_ptr<WordList> Words(unsigned id)
+{
     TextString text;
     LoadResText(text, id);
     return std::make_unique<WordList>(text);
 }
 
 // The "|"-separated names of a user-interface string.
-std::vector<TextString> BarNames(unsigned id) {
+std::vector<TextString> BarNames(unsigned id)
+{
     std::vector<TextString> names;
     TextString text;
     if (!LoadResText(text, id)) return names;
@@ -60,7 +63,8 @@ std::vector<TextString> BarNames(unsigned id) {
     return names;
 }
 
-bool InOptionClass(const TagPropertyStore& store, const std::int32_t* optionSlots, int kind) {
+bool InOptionClass(const TagPropertyStore& store, const std::int32_t* optionSlots, int kind)
+{
     // Kinds of the environment class are not offered while the tag in
     // option slot 1 has flag bit 2; section tags while that of slot 2 has
     // bit 3.
@@ -83,7 +87,8 @@ bool InOptionClass(const TagPropertyStore& store, const std::int32_t* optionSlot
 }  // namespace
 
 TagPropertyStore::TagPropertyStore(TagStoreServices services)
-    : services_(services), contexts_(std::make_unique<ContextTable>()), names_(31, false) {
+    : services_(services), contexts_(std::make_unique<ContextTable>()), names_(31, false)
+{
     names_.SetKeyMode(NameTable::kBytesExact);
     UnsetWord();
     UnsetSuffix();
@@ -96,17 +101,15 @@ TagPropertyStore::TagPropertyStore(TagStoreServices services)
     bulletWords_ = Words(kBulletWordsText);
     for (auto& slot : numbers_) slot = kSlotNotSet;
     for (auto& factor : factors_) factor = 1.0;
-    for (const auto& name : BarNames(kPresetZeroText))
-        presets_.push_back({name, 5633, TypedValue::Number(0)});
-    for (const auto& name : BarNames(kPresetUnsetText))
-        presets_.push_back({name, 5639, TypedValue::Number(TypedValue::kUnsetNumber)});
-    for (const auto& name : BarNames(kPresetOneText))
-        presets_.push_back({name, 5634, TypedValue::Number(1)});
+    for (const auto& name : BarNames(kPresetZeroText)) presets_.push_back({name, 5633, TypedValue::Number(0)});
+    for (const auto& name : BarNames(kPresetUnsetText)) presets_.push_back({name, 5639, TypedValue::Number(TypedValue::kUnsetNumber)});
+    for (const auto& name : BarNames(kPresetOneText)) presets_.push_back({name, 5634, TypedValue::Number(1)});
 }
 
 TagPropertyStore::~TagPropertyStore() = default;
 
-const WordList* TagPropertyStore::WordsOf(int property) const {
+const WordList* TagPropertyStore::WordsOf(int property) const
+{
     switch (property) {
     case TagProp::kKind: return kindWords_.get();
     case TagProp::kLeadinFlags: return leadinWords_.get();
@@ -120,13 +123,15 @@ const WordList* TagPropertyStore::WordsOf(int property) const {
 
 // ---- Text pool ------------------------------------------------------------------
 
-std::int32_t TagPropertyStore::StoreText(const TextString& text) {
+std::int32_t TagPropertyStore::StoreText(const TextString& text)
+{
     if (text.IsEmpty()) return 0;
     if (text == UnsetWord()) return kPoolUnset;
     return InternText(text);
 }
 
-std::int32_t TagPropertyStore::InternText(const TextString& text) {
+std::int32_t TagPropertyStore::InternText(const TextString& text)
+{
     const std::string_view wanted = text.view();
     for (std::size_t at = pool_.find('!'); at != std::string::npos; at = pool_.find('!', at + 1)) {
         const std::size_t start = at + 1;
@@ -147,7 +152,8 @@ std::int32_t TagPropertyStore::InternText(const TextString& text) {
     return offset;
 }
 
-TextString TagPropertyStore::PoolText(std::int32_t offset) const {
+TextString TagPropertyStore::PoolText(std::int32_t offset) const
+{
     if (offset == kPoolUnset) return UnsetWord();
     if (offset <= 0 || static_cast<std::size_t>(offset) > pool_.size()) return {};
     std::size_t end = pool_.find('!', static_cast<std::size_t>(offset));
@@ -157,7 +163,8 @@ TextString TagPropertyStore::PoolText(std::int32_t offset) const {
 
 // ---- Tags -----------------------------------------------------------------------
 
-void TagPropertyStore::IndexName(std::int32_t oldOffset, std::int32_t newOffset, std::int32_t cls, int tag) {
+void TagPropertyStore::IndexName(std::int32_t oldOffset, std::int32_t newOffset, std::int32_t cls, int tag)
+{
     if (oldOffset > 0) {
         const TextString old = PoolText(oldOffset);
         void* value = nullptr;
@@ -166,7 +173,8 @@ void TagPropertyStore::IndexName(std::int32_t oldOffset, std::int32_t newOffset,
     if (newOffset > 0) names_.Set(PoolText(newOffset), cls, TagValue(tag));
 }
 
-int TagPropertyStore::NewTag(const TextString& name) {
+int TagPropertyStore::NewTag(const TextString& name)
+{
     const std::int32_t offset = StoreText(name);
     if (offset <= 0) return 0;
     const int tag = tags_.Add(0);
@@ -176,19 +184,22 @@ int TagPropertyStore::NewTag(const TextString& name) {
     return tag;
 }
 
-int TagPropertyStore::FindTagByName(const TextString& name) const {
+int TagPropertyStore::FindTagByName(const TextString& name) const
+{
     void* value = nullptr;
     if (!names_.Lookup(WithoutStar(name), kNameClass, value)) return 0;
     return TagOf(value);
 }
 
-int TagPropertyStore::FindTagByAlias(const TextString& text) const {
+int TagPropertyStore::FindTagByAlias(const TextString& text) const
+{
     void* value = nullptr;
     if (names_.Lookup(text, kAliasClass, value)) return TagOf(value);
     return FindTagByName(text);
 }
 
-int TagPropertyStore::FindOrCreateTag(const TextString& name) {
+int TagPropertyStore::FindOrCreateTag(const TextString& name)
+{
     const TextString plain = WithoutStar(name);
     if (plain.IsEmpty()) return 0;
     if (const int tag = FindTagByName(plain)) return tag;
@@ -197,7 +208,8 @@ int TagPropertyStore::FindOrCreateTag(const TextString& name) {
     return tag;
 }
 
-bool TagPropertyStore::DeleteTag(int tag) {
+bool TagPropertyStore::DeleteTag(int tag)
+{
     TagRecord* record = tags_.Record(tag);
     if (record == nullptr) return false;
     IndexName(record->alias, 0, kAliasClass, tag);
@@ -206,7 +218,8 @@ bool TagPropertyStore::DeleteTag(int tag) {
     return true;
 }
 
-bool TagPropertyStore::CompleteNewTag(int tag) {
+bool TagPropertyStore::CompleteNewTag(int tag)
+{
     TagRecord* record = tags_.Record(tag);
     if (record == nullptr) return false;
     bool stored = false;
@@ -219,8 +232,7 @@ bool TagPropertyStore::CompleteNewTag(int tag) {
     std::int32_t flags = 0;
     if (record->appearance && record->appearance->GetNumber(TagProp::kFlags, flags) && (flags & 1)) {
         TagValueMap& map = *record->appearance;
-        if (map.Has(TagProp::kFace) && !map.Has(TagProp::kSecondFace))
-            stored = map.SetNumber(TagProp::kSecondFace, kPoolUnset) || stored;
+        if (map.Has(TagProp::kFace) && !map.Has(TagProp::kSecondFace)) stored = map.SetNumber(TagProp::kSecondFace, kPoolUnset) || stored;
         if (map.Has(TagProp::kWeight) && !map.Has(TagProp::kSecondWeight))
             stored = map.SetNumber(TagProp::kSecondWeight, TypedValue::kUnsetNumber) || stored;
         if (map.Has(TagProp::kSlant) && !map.Has(TagProp::kSecondSlant))
@@ -229,26 +241,24 @@ bool TagPropertyStore::CompleteNewTag(int tag) {
     return stored;
 }
 
-bool TagPropertyStore::StoredTagValue(int property, const TagRecord& record, TypedValue& stored) const {
+bool TagPropertyStore::StoredTagValue(int property, const TagRecord& record, TypedValue& stored) const
+{
     stored.Clear();
     switch (property) {
     case TagProp::kName:
     case TagProp::kAlias:
     case TagProp::kSecondText:
     case TagProp::kNextTag: {
-        const std::int32_t offset = property == TagProp::kName    ? record.name
-                                    : property == TagProp::kAlias ? record.alias
+        const std::int32_t offset = property == TagProp::kName         ? record.name
+                                    : property == TagProp::kAlias      ? record.alias
                                     : property == TagProp::kSecondText ? record.secondText
-                                                                        : record.nextTag;
+                                                                       : record.nextTag;
         if (offset == 0) return false;
         stored = TypedValue::Number(offset);
         return true;
     }
-    case TagProp::kKind:
-        stored = TypedValue::Number(record.kind);
-        return true;
-    default:
-        break;
+    case TagProp::kKind: stored = TypedValue::Number(record.kind); return true;
+    default: break;
     }
     if (!record.appearance) return false;
     const int form = PropertyForm(property);
@@ -265,8 +275,8 @@ bool TagPropertyStore::StoredTagValue(int property, const TagRecord& record, Typ
     return true;
 }
 
-bool TagPropertyStore::GetTagValue(int property, const TagRecord* record, int tag, TypedValue& value,
-                                   bool acceptUnset) const {
+bool TagPropertyStore::GetTagValue(int property, const TagRecord* record, int tag, TypedValue& value, bool acceptUnset) const
+{
     if (record == nullptr) record = tags_.Record(tag);
     if (record == nullptr || property == 0) return false;
     TypedValue stored;
@@ -278,40 +288,46 @@ bool TagPropertyStore::GetTagValue(int property, const TagRecord* record, int ta
     return true;
 }
 
-bool TagPropertyStore::GetTagValueById(int tag, int property, TypedValue& value, bool acceptUnset) const {
+bool TagPropertyStore::GetTagValueById(int tag, int property, TypedValue& value, bool acceptUnset) const
+{
     if (!ValidTag(tag)) return false;
     return GetTagValue(property, nullptr, tag, value, acceptUnset);
 }
 
-bool TagPropertyStore::GetTagInt(int tag, int property, std::int32_t& out) const {
+bool TagPropertyStore::GetTagInt(int tag, int property, std::int32_t& out) const
+{
     TypedValue value = TypedValue::Number(out);
     if (!GetTagValueById(tag, property, value, false)) return false;
     out = value.number;
     return true;
 }
 
-bool TagPropertyStore::GetTagUnsigned(int tag, int property, std::uint32_t& out) const {
+bool TagPropertyStore::GetTagUnsigned(int tag, int property, std::uint32_t& out) const
+{
     std::int32_t number = static_cast<std::int32_t>(out);
     if (!GetTagInt(tag, property, number)) return false;
     out = static_cast<std::uint32_t>(number);
     return true;
 }
 
-bool TagPropertyStore::GetTagDouble(int tag, int property, double& out) const {
+bool TagPropertyStore::GetTagDouble(int tag, int property, double& out) const
+{
     TypedValue value = TypedValue::Factor(out);
     if (!GetTagValueById(tag, property, value, false)) return false;
     out = value.factor;
     return true;
 }
 
-bool TagPropertyStore::GetTagText(int tag, int property, TextString& out) const {
+bool TagPropertyStore::GetTagText(int tag, int property, TextString& out) const
+{
     TypedValue value = TypedValue::Text(out);
     if (!GetTagValueById(tag, property, value, false)) return false;
     out = value.text;
     return true;
 }
 
-bool TagPropertyStore::SetTagValue(int property, const TypedValue& given, TagRecord* record, int tag) {
+bool TagPropertyStore::SetTagValue(int property, const TypedValue& given, TagRecord* record, int tag)
+{
     if (record == nullptr) record = tags_.Record(tag);
     if (record == nullptr || property == 0) return false;
     const TypedValue value = NormalizeValue(property, given);
@@ -331,19 +347,16 @@ bool TagPropertyStore::SetTagValue(int property, const TypedValue& given, TagRec
     case TagProp::kSecondText:
     case TagProp::kNextTag: {
         if (value.type == TypedValue::kNone) {
-            (property == TagProp::kKind ? record->kind
-             : property == TagProp::kSecondText ? record->secondText
-                                                 : record->nextTag) = 0;
+            (property == TagProp::kKind ? record->kind : property == TagProp::kSecondText ? record->secondText : record->nextTag) = 0;
             return true;
         }
         if (value.type != TypedValue::kNumber || value.number < 0) return false;
-        (property == TagProp::kKind ? record->kind
+        (property == TagProp::kKind         ? record->kind
          : property == TagProp::kSecondText ? record->secondText
-                                             : record->nextTag) = value.number;
+                                            : record->nextTag) = value.number;
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     if (value.type == TypedValue::kNone) {
         if (record->appearance) record->appearance->Remove(static_cast<std::uint16_t>(property));
@@ -357,42 +370,44 @@ bool TagPropertyStore::SetTagValue(int property, const TypedValue& given, TagRec
                        : record->appearance->SetNumber(static_cast<std::uint16_t>(property), value.number);
 }
 
-bool TagPropertyStore::SetTagValueText(int property, const TextString& text, TagRecord* record, int tag) {
+bool TagPropertyStore::SetTagValueText(int property, const TextString& text, TagRecord* record, int tag)
+{
     return SetTagValue(property, ParseValue(property, text), record, tag);
 }
 
-bool TagPropertyStore::SetTagProperty(int tag, int property, const TypedValue& value) {
+bool TagPropertyStore::SetTagProperty(int tag, int property, const TypedValue& value)
+{
     if (!ValidTag(tag)) return false;
     return SetTagValue(property, value, nullptr, tag);
 }
 
-bool TagPropertyStore::SetTagNumber(int tag, bool clear, int property, std::int32_t number, bool unset) {
+bool TagPropertyStore::SetTagNumber(int tag, bool clear, int property, std::int32_t number, bool unset)
+{
     if (!ValidTag(tag)) return false;
     if (clear) return SetTagValue(property, TypedValue(), nullptr, tag);
     return SetTagValue(property, TypedValue::Number(unset ? TypedValue::kUnsetNumber : number), nullptr, tag);
 }
 
-bool TagPropertyStore::SetTagWeight(int tag, int property, bool bold, bool clear, bool unset) {
+bool TagPropertyStore::SetTagWeight(int tag, int property, bool bold, bool clear, bool unset)
+{
     std::int32_t weight = 0;
     GetDefaultInt(bold ? TagProp::kBoldWeight : TagProp::kNormalWeight, weight);
     return SetTagNumber(tag, clear, property, weight, unset);
 }
 
-bool TagPropertyStore::SetTagSlant(int tag, int property, bool italic, bool clear, bool unset) {
+bool TagPropertyStore::SetTagSlant(int tag, int property, bool italic, bool clear, bool unset)
+{
     std::int32_t slant = 0;
     GetDefaultInt(italic ? TagProp::kItalicSlant : TagProp::kUprightSlant, slant);
     return SetTagNumber(tag, clear, property, slant, unset);
 }
 
-bool TagPropertyStore::SetAlias(int tag, const TextString& text) {
-    return SetTagProperty(tag, TagProp::kAlias, TypedValue::Text(text));
-}
+bool TagPropertyStore::SetAlias(int tag, const TextString& text) { return SetTagProperty(tag, TagProp::kAlias, TypedValue::Text(text)); }
 
-bool TagPropertyStore::ClearAlias(int tag) {
-    return SetTagProperty(tag, TagProp::kAlias, TypedValue::Number(0));
-}
+bool TagPropertyStore::ClearAlias(int tag) { return SetTagProperty(tag, TagProp::kAlias, TypedValue::Number(0)); }
 
-int TagPropertyStore::GetTagName(int tag, TextString& out, bool useAlias) const {
+int TagPropertyStore::GetTagName(int tag, TextString& out, bool useAlias) const
+{
     const TagRecord* record = tags_.Record(tag);
     if (record == nullptr) {
         out.Empty();
@@ -402,23 +417,24 @@ int TagPropertyStore::GetTagName(int tag, TextString& out, bool useAlias) const 
     return out.GetLength();
 }
 
-bool TagPropertyStore::TagName(const TagRef& tag, TextString& out) const {
+bool TagPropertyStore::TagName(const TagRef& tag, TextString& out) const
+{
     if (tag.store != static_cast<const TagStore*>(this)) return false;
     out = tagref::Name(tag, false);
     return !out.IsEmpty();
 }
 
-bool TagPropertyStore::TagFromName(const TextString& name, TagRef& out) const {
-    return tagref::Find(*this, name, out);
-}
+bool TagPropertyStore::TagFromName(const TextString& name, TagRef& out) const { return tagref::Find(*this, name, out); }
 
-int TagPropertyStore::GetTagKind(int tag) const {
+int TagPropertyStore::GetTagKind(int tag) const
+{
     const TagRecord* record = tags_.Record(tag);
     return record ? record->kind : 0;
 }
 
-bool TagPropertyStore::GetTagFields(int tag, int count, const std::uint16_t* ids, std::int32_t* numbers,
-                                    char (*texts)[32], bool* found) const {
+bool TagPropertyStore::GetTagFields(int tag, int count, const std::uint16_t* ids, std::int32_t* numbers, char (*texts)[32],
+                                    bool* found) const
+{
     const TagRecord* record = tags_.Record(tag);
     if (record == nullptr) return false;
     bool copied = false;
@@ -454,21 +470,23 @@ bool TagPropertyStore::GetTagFields(int tag, int count, const std::uint16_t* ids
     return copied;
 }
 
-void TagPropertyStore::AddTagDefinition(const TextString& name, const TextString& secondText, int kind,
-                                        const TextString& baseTag, bool applyNow) {
+void TagPropertyStore::AddTagDefinition(const TextString& name, const TextString& secondText, int kind, const TextString& baseTag,
+                                        bool applyNow)
+{
     PendingTagDefinition definition{name, secondText, static_cast<std::int16_t>(kind), baseTag};
     pending_.push_back(definition);
     if (applyNow) ApplyDefinition(definition);
 }
 
-void TagPropertyStore::ApplyDefinition(const PendingTagDefinition& definition) {
+void TagPropertyStore::ApplyDefinition(const PendingTagDefinition& definition)
+{
     int tag = FindTagByName(definition.name);
     const bool created = tag == 0;
     if (created) {
         tag = NewTag(WithoutStar(definition.name));
         if (tag == 0) return;
     } else if (tags_.Record(tag)->kind != 0) {
-        return;   // a tag that the file defines wins
+        return;  // a tag that the file defines wins
     }
     TagRecord* record = tags_.Record(tag);
     record->kind = definition.kind;
@@ -484,11 +502,10 @@ void TagPropertyStore::ApplyDefinition(const PendingTagDefinition& definition) {
     if (created) CompleteNewTag(tag);
 }
 
-int TagPropertyStore::CollectTagNames(const int* kinds, bool leadingEntries,
-                                      const std::function<bool(int kind)>& skipKind,
-                                      const std::function<bool(bool hasFlags, std::int32_t tagFlags,
-                                                               bool hasAppearance)>& skipTag,
-                                      ByteBuffer& names, std::vector<int>& ids) const {
+int TagPropertyStore::CollectTagNames(const int* kinds, bool leadingEntries, const std::function<bool(int kind)>& skipKind,
+                                      const std::function<bool(bool hasFlags, std::int32_t tagFlags, bool hasAppearance)>& skipTag,
+                                      ByteBuffer& names, std::vector<int>& ids) const
+{
     int entries = 0;
     ids.clear();
     for (const int* k = kinds; k && *k != 0; ++k) {
@@ -521,7 +538,8 @@ int TagPropertyStore::CollectTagNames(const int* kinds, bool leadingEntries,
 }
 
 int TagPropertyStore::CollectTags(const int* kinds, const std::int32_t* optionSlots, int mode, ByteBuffer& names,
-                                  std::vector<int>& ids) const {
+                                  std::vector<int>& ids) const
+{
     return CollectTagNames(
         kinds, mode != 2, [&](int kind) { return InOptionClass(*this, optionSlots, kind); },
         [mode](bool hasFlags, std::int32_t tagFlags, bool hasAppearance) {
@@ -530,8 +548,8 @@ int TagPropertyStore::CollectTags(const int* kinds, const std::int32_t* optionSl
         names, ids);
 }
 
-int TagPropertyStore::CollectTagsByFlags(const int* kinds, std::uint32_t flags, ByteBuffer& names,
-                                         std::vector<int>& ids) const {
+int TagPropertyStore::CollectTagsByFlags(const int* kinds, std::uint32_t flags, ByteBuffer& names, std::vector<int>& ids) const
+{
     return CollectTagNames(
         kinds, (flags & 2) && !(flags & 0x10), nullptr,
         [flags](bool hasFlags, std::int32_t tagFlags, bool hasAppearance) {
@@ -544,15 +562,18 @@ int TagPropertyStore::CollectTagsByFlags(const int* kinds, std::uint32_t flags, 
 // ---- Function keys ------------------------------------------------------------
 
 // "0x" and four lower-case digits; code 0 too is "0x0000".
-TextString TagPropertyStore::KeyCodeText(int code) {
+TextString TagPropertyStore::KeyCodeText(int code)
+{
     return TextString::TextConcat("0x", HexToText(static_cast<unsigned>(code) & 0xFFFF, 4, false));
 }
 
-bool TagPropertyStore::AddKeyPair(KeyedStringTable& table, const TextString& codes, const TextString& tagName) {
+bool TagPropertyStore::AddKeyPair(KeyedStringTable& table, const TextString& codes, const TextString& tagName)
+{
     return table.Add(codes, tagName);
 }
 
-bool TagPropertyStore::TagForKey(int code, TextString& name, int& kind, int scope) {
+bool TagPropertyStore::TagForKey(int code, TextString& name, int& kind, int scope)
+{
     const TextString key = KeyCodeText(code);
     TextString found;
     bool have = false;
@@ -566,7 +587,8 @@ bool TagPropertyStore::TagForKey(int code, TextString& name, int& kind, int scop
     return true;
 }
 
-bool TagPropertyStore::KeysForTag(const TextString& tagName, TextString& codes, int scope) {
+bool TagPropertyStore::KeysForTag(const TextString& tagName, TextString& codes, int scope)
+{
     const int tag = FindOrCreateTag(tagName);
     if (tag == 0) return false;
     TextString stored;
@@ -577,12 +599,14 @@ bool TagPropertyStore::KeysForTag(const TextString& tagName, TextString& codes, 
 
 // ---- Document-wide values -------------------------------------------------------
 
-bool TagPropertyStore::IsDefaultSet(int property) const {
+bool TagPropertyStore::IsDefaultSet(int property) const
+{
     if (HasNumberSlot(property)) return numbers_[property - TagProp::kFirstNumberSlot] != kSlotNotSet;
     return HasFactorSlot(property) || property == TagProp::kDocText;
 }
 
-bool TagPropertyStore::ReadDefaultSlot(int property, TypedValue& stored) const {
+bool TagPropertyStore::ReadDefaultSlot(int property, TypedValue& stored) const
+{
     stored.Clear();
     if (HasNumberSlot(property)) {
         const std::uint32_t slot = numbers_[property - TagProp::kFirstNumberSlot];
@@ -601,7 +625,8 @@ bool TagPropertyStore::ReadDefaultSlot(int property, TypedValue& stored) const {
     return false;
 }
 
-bool TagPropertyStore::GetDefaultValue(int property, TypedValue& value, bool acceptUnset) const {
+bool TagPropertyStore::GetDefaultValue(int property, TypedValue& value, bool acceptUnset) const
+{
     if (property == TagProp::kDocFlags || property == TagProp::kDocText) return false;
     TypedValue stored;
     if (!ReadDefaultSlot(property, stored)) return false;
@@ -612,28 +637,32 @@ bool TagPropertyStore::GetDefaultValue(int property, TypedValue& value, bool acc
     return true;
 }
 
-bool TagPropertyStore::GetDefaultInt(int property, std::int32_t& out) const {
+bool TagPropertyStore::GetDefaultInt(int property, std::int32_t& out) const
+{
     TypedValue value = TypedValue::Number(out);
     if (!GetDefaultValue(property, value, false)) return false;
     out = value.number;
     return true;
 }
 
-bool TagPropertyStore::GetDefaultText(int property, TextString& out) const {
+bool TagPropertyStore::GetDefaultText(int property, TextString& out) const
+{
     TypedValue value = TypedValue::Text(out);
     if (!GetDefaultValue(property, value, false)) return false;
     out = value.text;
     return true;
 }
 
-bool TagPropertyStore::GetDefaultDouble(int property, double& out) const {
+bool TagPropertyStore::GetDefaultDouble(int property, double& out) const
+{
     TypedValue value = TypedValue::Factor(out);
     if (!GetDefaultValue(property, value, false)) return false;
     out = value.factor;
     return true;
 }
 
-bool TagPropertyStore::StoreDefault(int property, TypedValue value, bool fromFile) {
+bool TagPropertyStore::StoreDefault(int property, TypedValue value, bool fromFile)
+{
     if (!HasNumberSlot(property) && !HasFactorSlot(property) && property != TagProp::kDocText) return false;
     value = NormalizeValue(property, value);
     if (value.IsUnset() && !MayBeUnset(property)) value.Clear();
@@ -654,24 +683,28 @@ bool TagPropertyStore::StoreDefault(int property, TypedValue value, bool fromFil
     return true;
 }
 
-bool TagPropertyStore::SetDefaultProperty(int property, const TypedValue& value) {
+bool TagPropertyStore::SetDefaultProperty(int property, const TypedValue& value)
+{
     if (property == TagProp::kDocFlags || property == TagProp::kDocText) return false;
     return StoreDefault(property, value, false);
 }
 
-bool TagPropertyStore::SetDefaultWeight(int property, bool bold, bool unset) {
+bool TagPropertyStore::SetDefaultWeight(int property, bool bold, bool unset)
+{
     std::int32_t weight = 0;
     GetDefaultInt(bold ? TagProp::kBoldWeight : TagProp::kNormalWeight, weight);
     return SetDefaultProperty(property, TypedValue::Number(unset ? TypedValue::kUnsetNumber : weight));
 }
 
-bool TagPropertyStore::SetDefaultSlant(int property, bool italic, bool unset) {
+bool TagPropertyStore::SetDefaultSlant(int property, bool italic, bool unset)
+{
     std::int32_t slant = 0;
     GetDefaultInt(italic ? TagProp::kItalicSlant : TagProp::kUprightSlant, slant);
     return SetDefaultProperty(property, TypedValue::Number(unset ? TypedValue::kUnsetNumber : slant));
 }
 
-bool TagPropertyStore::SetDefaultText(int property, const TextString& text) {
+bool TagPropertyStore::SetDefaultText(int property, const TextString& text)
+{
     if (property == TagProp::kDocFlags) {
         numbers_[property - TagProp::kFirstNumberSlot] = static_cast<std::uint32_t>(ParseWords(property, text));
         return true;
@@ -683,8 +716,8 @@ bool TagPropertyStore::SetDefaultText(int property, const TextString& text) {
     return StoreDefault(property, ParseValue(property, text), true);
 }
 
-void TagPropertyStore::GetDefaultsBox(std::uint16_t& upright, std::uint16_t& italic, std::uint16_t& bold,
-                                      std::uint16_t& normal) const {
+void TagPropertyStore::GetDefaultsBox(std::uint16_t& upright, std::uint16_t& italic, std::uint16_t& bold, std::uint16_t& normal) const
+{
     auto low = [this](int property) {
         std::int32_t value = 0;
         GetDefaultInt(property, value);
@@ -696,7 +729,8 @@ void TagPropertyStore::GetDefaultsBox(std::uint16_t& upright, std::uint16_t& ita
     normal = low(TagProp::kNormalWeight);
 }
 
-bool TagPropertyStore::IsBoldWeight(std::int32_t weight) const {
+bool TagPropertyStore::IsBoldWeight(std::int32_t weight) const
+{
     std::int32_t bold = 700, normal = 400;
     GetDefaultInt(TagProp::kBoldWeight, bold);
     GetDefaultInt(TagProp::kNormalWeight, normal);
@@ -704,37 +738,43 @@ bool TagPropertyStore::IsBoldWeight(std::int32_t weight) const {
     return weight > normal && weight - normal >= bold - weight;
 }
 
-bool TagPropertyStore::IsSlanted(std::int32_t slant) const {
+bool TagPropertyStore::IsSlanted(std::int32_t slant) const
+{
     std::int32_t upright = 0;
     GetDefaultInt(TagProp::kUprightSlant, upright);
     return slant != upright;
 }
 
-TextString TagPropertyStore::DefaultTagName() const {
+TextString TagPropertyStore::DefaultTagName() const
+{
     TextString name;
     GetDefaultText(TagProp::kDefaultTagName, name);
     return name;
 }
 
-TextString TagPropertyStore::SettingsTagName(int which) const {
+TextString TagPropertyStore::SettingsTagName(int which) const
+{
     TextString name;
     GetDefaultText(which == 0 ? TagProp::kSettingsTagA : TagProp::kSettingsTagB, name);
     return name;
 }
 
-bool TagPropertyStore::IsDefaultTag(int tag) const {
+bool TagPropertyStore::IsDefaultTag(int tag) const
+{
     const TagRecord* record = tags_.Record(tag);
     if (record == nullptr) return false;
     const std::uint32_t slot = numbers_[TagProp::kDefaultTagName - TagProp::kFirstNumberSlot];
     return slot != kSlotNotSet && static_cast<std::int32_t>(slot) == record->name;
 }
 
-std::int32_t TagPropertyStore::DefaultFlags() const {
+std::int32_t TagPropertyStore::DefaultFlags() const
+{
     const std::uint32_t slot = numbers_[TagProp::kDocFlags - TagProp::kFirstNumberSlot];
     return slot == kSlotNotSet ? 0 : static_cast<std::int32_t>(slot);
 }
 
-bool TagPropertyStore::GetBackgroundColour(std::int32_t& colour) const {
+bool TagPropertyStore::GetBackgroundColour(std::int32_t& colour) const
+{
     const std::uint32_t slot = numbers_[TagProp::kBackground - TagProp::kFirstNumberSlot];
     colour = slot == kSlotNotSet ? 0xFFFFFF : static_cast<std::int32_t>(slot);
     return backgroundFromFile_;
@@ -742,13 +782,15 @@ bool TagPropertyStore::GetBackgroundColour(std::int32_t& colour) const {
 
 // ---- Tag references ----------------------------------------------------------
 
-bool TagPropertyStore::TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const {
+bool TagPropertyStore::TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const
+{
     return GetTagInt(tagId, propertyId, out);
 }
 
 // The texts of a tag reach the document's nodes too (a theorem's title
 // from its definition, a field's fonts).
-bool TagPropertyStore::TagTextProperty(std::int32_t tagId, int propertyId, TextString& out) const {
+bool TagPropertyStore::TagTextProperty(std::int32_t tagId, int propertyId, TextString& out) const
+{
     return GetTagText(tagId, propertyId, out);
 }
 

@@ -123,8 +123,7 @@ public:
     void SetContextDepth(int context, int depth);
     int ContextDepth(int context) const;
     int ContextCount(int context) const;
-    bool GetValueForContext(int context, int property, TypedValue& value, bool fromMark, bool defaultsOnly,
-                            bool acceptUnset) const;
+    bool GetValueForContext(int context, int property, TypedValue& value, bool fromMark, bool defaultsOnly, bool acceptUnset) const;
     bool GetIntForContext(int context, int property, std::int32_t& out) const;
     bool GetDoubleForContext(int context, int property, double& out) const;
     bool GetTextForContext(int context, int property, TextString& out) const;
@@ -153,8 +152,7 @@ public:
     int GetTagKind(int tag) const;
     // For each id: numbers[i] and found[i]; pool texts into texts[i] (32
     // bytes, cut). True when any text was copied.
-    bool GetTagFields(int tag, int count, const std::uint16_t* ids, std::int32_t* numbers, char (*texts)[32],
-                      bool* found) const;
+    bool GetTagFields(int tag, int count, const std::uint16_t* ids, std::int32_t* numbers, char (*texts)[32], bool* found) const;
     int FindTagByName(const TextString& name) const;
     // ---- TagNameStore: the names a reader and the undo texts give tags ----
     // (a trailing "*" is the starred form of the tag).
@@ -163,12 +161,10 @@ public:
     int FindTagByAlias(const TextString& text) const;
     int FindOrCreateTag(const TextString& name);
     bool DeleteTag(int tag);
-    void AddTagDefinition(const TextString& name, const TextString& secondText, int kind, const TextString& baseTag,
-                          bool applyNow);
+    void AddTagDefinition(const TextString& name, const TextString& secondText, int kind, const TextString& baseTag, bool applyNow);
     // Zero-terminated names (and one more zero) into names; ids of the
     // entries (0 for a leading entry without tag). The number of entries.
-    int CollectTags(const int* kinds, const std::int32_t* optionSlots, int mode, ByteBuffer& names,
-                    std::vector<int>& ids) const;
+    int CollectTags(const int* kinds, const std::int32_t* optionSlots, int mode, ByteBuffer& names, std::vector<int>& ids) const;
     int CollectTagsByFlags(const int* kinds, std::uint32_t flags, ByteBuffer& names, std::vector<int>& ids) const;
     bool TagForKey(int code, TextString& name, int& kind, int scope);
     bool KeysForTag(const TextString& tagName, TextString& codes, int scope);
@@ -186,8 +182,7 @@ public:
     bool SetDefaultWeight(int property, bool bold, bool unset);
     bool SetDefaultSlant(int property, bool italic, bool unset);
     bool SetDefaultText(int property, const TextString& text);
-    void GetDefaultsBox(std::uint16_t& upright, std::uint16_t& italic, std::uint16_t& bold,
-                        std::uint16_t& normal) const;
+    void GetDefaultsBox(std::uint16_t& upright, std::uint16_t& italic, std::uint16_t& bold, std::uint16_t& normal) const;
     bool IsBoldWeight(std::int32_t weight) const;
     bool IsSlanted(std::int32_t slant) const;
     TextString DefaultTagName() const;
@@ -212,8 +207,7 @@ public:
     // key = the key text, text = the value text; an unset value of a
     // property that does not accept one gives extraKey (the plain key, to be
     // written empty), key + unset suffix and "1".
-    void FormatValue(int property, const TypedValue& value, TextString& key, TextString& text,
-                     TextString& extraKey) const;
+    void FormatValue(int property, const TypedValue& value, TextString& key, TextString& text, TextString& extraKey) const;
     TypedValue BuiltInDefault(int property) const;
     static std::int32_t ParseColour(const TextString& text);
     static TextString FormatColour(std::int32_t colour);
@@ -297,8 +291,7 @@ private:
     bool ReadDefaultSlot(int property, TypedValue& stored) const;
     bool DefaultRaw(int property, int& type, std::int32_t& number, double& factor) const;
     bool StoredTagValue(int property, const TagRecord& record, TypedValue& stored) const;
-    bool WalkContext(int context, int property, bool fromMark, bool acceptFallback, TypedValue& found,
-                     bool& anyUnsetPassed) const;
+    bool WalkContext(int context, int property, bool fromMark, bool acceptFallback, TypedValue& found, bool& anyUnsetPassed) const;
     const class ContextStyleStack* Stack(int context) const;
     ContextStyleStack* Stack(int context);
     void IndexName(std::int32_t oldOffset, std::int32_t newOffset, std::int32_t cls, int tag);
@@ -308,8 +301,8 @@ private:
     // The names and ids of the tags of the kinds, with a leading entry for
     // text and environments where asked; skipKind and skipTag leave out.
     int CollectTagNames(const int* kinds, bool leadingEntries, const std::function<bool(int kind)>& skipKind,
-                        const std::function<bool(bool hasFlags, std::int32_t tagFlags, bool hasAppearance)>& skipTag,
-                        ByteBuffer& names, std::vector<int>& ids) const;
+                        const std::function<bool(bool hasFlags, std::int32_t tagFlags, bool hasAppearance)>& skipTag, ByteBuffer& names,
+                        std::vector<int>& ids) const;
 
     TagStoreServices services_;
     std::unique_ptr<ContextTable> contexts_;
@@ -342,7 +335,8 @@ bool IsBulletListTag(const TagPropertyStore& store, int tag, const TextString& e
 // Function-key codes: modifiers * 256 + (n - 1) for function key n. The
 // callers of KeyCodeFrom pass n + 82, so key 1 without modifiers is 0.
 inline int KeyCodeFrom(int modifiers, int v) { return modifiers * 256 + v - 83; }
-inline void SplitKeyCode(int code, int& n, int& modifiers) {
+inline void SplitKeyCode(int code, int& n, int& modifiers)
+{
     n = (code & 255) + 1;
     modifiers = (code >> 8) & 255;
 }

@@ -10,10 +10,7 @@ namespace {
 constexpr int kStarredByte = 0;
 constexpr std::uint32_t kListNumberedFlag = 0x80;
 
-TagPropertyStore* StoreOf(const TagRef& tag)
-{
-    return const_cast<TagPropertyStore*>(dynamic_cast<const TagPropertyStore*>(tag.store));
-}
+TagPropertyStore* StoreOf(const TagRef& tag) { return const_cast<TagPropertyStore*>(dynamic_cast<const TagPropertyStore*>(tag.store)); }
 
 TagRef Make(TagPropertyStore& store, int id, bool starred)
 {
@@ -50,8 +47,7 @@ bool Find(const TagPropertyStore& store, const TextString& name, TagRef& out)
 {
     bool starred = false;
     const int id = store.FindTagByName(Plain(name, starred));
-    if (id <= 0)
-        return false;
+    if (id <= 0) return false;
     out = TagRef::Make(&store, id, store.GetTagKind(id));
     out.reserved[kStarredByte] = starred ? 1 : 0;
     return true;
@@ -70,8 +66,7 @@ TagRef Defined(TagPropertyStore& store, const TextString& name, const TextString
 TagRef Derived(const TagRef& other, const TextString& name, const TextString& secondText, int kind)
 {
     TagPropertyStore* store = StoreOf(other);
-    if (!store)
-        return TagRef::Make(nullptr, 0, 0);
+    if (!store) return TagRef::Make(nullptr, 0, 0);
     bool starred = false;
     const TextString plain = Plain(name, starred);
     store->AddTagDefinition(plain, secondText, kind, Name(other, false), true);
@@ -94,10 +89,8 @@ TextString Name(const TagRef& tag, bool useAlias)
 {
     TextString name;
     TagPropertyStore* store = StoreOf(tag);
-    if (!store || store->GetTagName(tag.tagId, name, useAlias) <= 0)
-        return TextString();
-    if (IsStarred(tag) && !useAlias)
-        name += '*';
+    if (!store || store->GetTagName(tag.tagId, name, useAlias) <= 0) return TextString();
+    if (IsStarred(tag) && !useAlias) name += '*';
     return name;
 }
 
@@ -134,8 +127,7 @@ std::int32_t SectionLevel(const TagRef& tag)
 {
     std::int32_t level = 0;
     TagPropertyStore* store = StoreOf(tag);
-    if (!store || !IsSection(tag) || !store->GetTagInt(tag.tagId, TagProp::kSectionLevel, level))
-        return 0;
+    if (!store || !IsSection(tag) || !store->GetTagInt(tag.tagId, TagProp::kSectionLevel, level)) return 0;
     return level;
 }
 
@@ -156,22 +148,17 @@ bool ExcludesClass(const TagRef& tag, int kind)
 {
     bool has = false;
     const std::int32_t flags = Flags(tag, has);
-    if (!has)
-        return false;
-    if (kind == 4)
-        return (flags & 0x8) != 0;
-    if (kind >= 5 && kind <= 9)
-        return (flags & 0x4) != 0;
+    if (!has) return false;
+    if (kind == 4) return (flags & 0x8) != 0;
+    if (kind >= 5 && kind <= 9) return (flags & 0x4) != 0;
     return false;
 }
 
 char16_t MarkerCharacter(const TagRef& tag)
 {
     const int kind = Kind(tag);
-    if (kind >= 5 && kind <= 7)
-        return kMarkerEnvironment;
-    if (kind == 8)
-        return kMarkerKind8;
+    if (kind >= 5 && kind <= 7) return kMarkerEnvironment;
+    if (kind == 8) return kMarkerKind8;
     if (kind == 9) {
         bool has = false;
         return (Flags(tag, has) & kListNumberedFlag) != 0 ? kMarkerNumberedList : kMarkerList;

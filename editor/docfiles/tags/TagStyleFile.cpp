@@ -43,7 +43,8 @@ struct Line {
     bool hasKey = false;
 };
 
-Line SplitLine(const char* text) {
+Line SplitLine(const char* text)
+{
     Line line;
     const TextString whole(text);
     const int equals = whole.Find('=');
@@ -62,14 +63,15 @@ Line SplitLine(const char* text) {
     return line;
 }
 
-std::vector<Line> Lines(const ByteBuffer& buffer) {
+std::vector<Line> Lines(const ByteBuffer& buffer)
+{
     std::vector<Line> lines;
     const char* data = buffer.GetData();
     const std::uint32_t size = buffer.GetLength();
     for (std::uint32_t pos = 0; data && pos < size;) {
         const char* text = data + pos;
         const std::size_t n = strnlen(text, size - pos);
-        if (n == 0) break;   // the empty entry ends the lines
+        if (n == 0) break;  // the empty entry ends the lines
         lines.push_back(SplitLine(text));
         pos += static_cast<std::uint32_t>(n) + 1;
     }
@@ -78,12 +80,14 @@ std::vector<Line> Lines(const ByteBuffer& buffer) {
 
 bool StartsWithTag(const TextString& name) { return name.GetLength() >= 3 && name.view().substr(0, 3) == "TAG"; }
 
-TextString WithoutStar(const TextString& name) {
+TextString WithoutStar(const TextString& name)
+{
     const int n = name.GetLength();
     return n > 0 && name[n - 1] == '*' ? name.Left(n - 1) : name;
 }
 
-TextString Joined(const TextString& folder, const TextString& name) {
+TextString Joined(const TextString& folder, const TextString& name)
+{
     TextString path = folder;
     if (!path.IsEmpty() && path[path.GetLength() - 1] != '/' && path[path.GetLength() - 1] != '\\') path += "/";
     path += name;
@@ -96,10 +100,10 @@ bool Usable(const TextString& path) { return CheckFileAccess(FileSpec(path), 0) 
 
 // ---- Choosing the file ------------------------------------------------------------
 
-bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force) {
+bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force)
+{
     TextString folder = services_.settings ? services_.settings->StyleFolder() : TextString();
-    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/' && folder[folder.GetLength() - 1] != '\\')
-        folder += "/";
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/' && folder[folder.GetLength() - 1] != '\\') folder += "/";
     const TextString special = Joined(folder, "[Special]");
     const TextString defaultFile = Joined(folder, GetResText(kDefaultFileText));
     TextString candidate = defaultFile;
@@ -154,20 +158,21 @@ bool TagPropertyStore::LoadStyleFile(StyleFileSlots& slots, bool force) {
 
 // ---- Reading ---------------------------------------------------------------------------
 
-bool TagPropertyStore::ReadStyleFile(const FileSpec& file) {
+bool TagPropertyStore::ReadStyleFile(const FileSpec& file)
+{
     const TextString path = file.GetText();
     if (!fileName_.IsEmpty()) {
         ShowAlert(kAlertWarning, kWarnCannotRead, path.c_str());
         return false;
     }
-    fileName_ = file;   // remembered before the open: a failed read is not tried again
+    fileName_ = file;  // remembered before the open: a failed read is not tried again
     ProfileFile profile(file, true);
     if (!profile.Open(ProfileFile::kOpenWrite) && !profile.Open(ProfileFile::kOpenRead)) {
         ShowAlert(kAlertWarning, kWarnCannotRead, path.c_str());
         return false;
     }
     if (!profile.IsWellFormed()) {
-        profile.Close();   // nothing was changed: nothing is written
+        profile.Close();  // nothing was changed: nothing is written
         ShowAlert(kAlertWarning, kWarnCannotRead, path.c_str());
         return false;
     }
@@ -192,14 +197,14 @@ namespace {
 
 // The property id of a recognised line, with the unset-suffix form turned
 // into the plain key and the unset word; 0 when the key is not known.
-int Recognise(const NameTable& keys, Line& line) {
+int Recognise(const NameTable& keys, Line& line)
+{
     if (!line.hasKey) return 0;
     void* value = nullptr;
     if (keys.Lookup(line.key, 0, value)) return static_cast<int>(reinterpret_cast<std::intptr_t>(value));
     const TextString& suffix = UnsetSuffix();
     const int n = line.key.GetLength() - suffix.GetLength();
-    if (n > 0 && line.key.Mid(n) == suffix && TextToInt(line.value.c_str()) != 0 &&
-        keys.Lookup(line.key.Left(n), 0, value)) {
+    if (n > 0 && line.key.Mid(n) == suffix && TextToInt(line.value.c_str()) != 0 && keys.Lookup(line.key.Left(n), 0, value)) {
         line.key = line.key.Left(n);
         line.value = UnsetWord();
         return static_cast<int>(reinterpret_cast<std::intptr_t>(value));
@@ -209,7 +214,8 @@ int Recognise(const NameTable& keys, Line& line) {
 
 }  // namespace
 
-void TagPropertyStore::ParseStyleSections(ProfileFile& file, const NameTable& keys) {
+void TagPropertyStore::ParseStyleSections(ProfileFile& file, const NameTable& keys)
+{
     const TextString keySectionName = GetResText(kFunctionKeySectionText);
     std::vector<TextString> toRemove;
     bool haveKeySection = false;
@@ -250,7 +256,7 @@ void TagPropertyStore::ParseStyleSections(ProfileFile& file, const NameTable& ke
                     break;
                 }
             }
-            if (first != TagProp::kName) continue;   // the section names no tag
+            if (first != TagProp::kName) continue;  // the section names no tag
             int tag = FindTagByName(tagName);
             const bool created = tag == 0;
             if (created && (tag = NewTag(WithoutStar(tagName))) == 0) continue;
@@ -312,7 +318,8 @@ void TagPropertyStore::ParseStyleSections(ProfileFile& file, const NameTable& ke
     }
 }
 
-bool TagPropertyStore::ReadKeySection(const ByteBuffer& lines, bool& changed, int target) {
+bool TagPropertyStore::ReadKeySection(const ByteBuffer& lines, bool& changed, int target)
+{
     KeyedStringTable* table = target == 1 ? services_.appKeys : &ownKeys_;
     for (const Line& line : Lines(lines)) {
         const TextString& key = line.key;
@@ -338,7 +345,8 @@ bool TagPropertyStore::ReadKeySection(const ByteBuffer& lines, bool& changed, in
     return true;
 }
 
-bool TagPropertyStore::ReadKeySettings(int sectionId, int target) {
+bool TagPropertyStore::ReadKeySettings(int sectionId, int target)
+{
     if (services_.settings == nullptr) return false;
     KeyedStringTable* table = target == 1 ? services_.appKeys : &ownKeys_;
     std::vector<std::pair<TextString, TextString>> values;
@@ -353,7 +361,8 @@ bool TagPropertyStore::ReadKeySettings(int sectionId, int target) {
 
 // ---- Tag references ----------------------------------------------------------------
 
-bool TagPropertyStore::CheckTagReferences() {
+bool TagPropertyStore::CheckTagReferences()
+{
     repaired_.clear();
     const TextString defaultName = DefaultTagName();
     if (!defaultName.IsEmpty() && FindTagByName(defaultName) == 0) {
@@ -385,7 +394,8 @@ bool TagPropertyStore::CheckTagReferences() {
     return true;
 }
 
-bool TagPropertyStore::SaveTagReferences(const int* tags, int count) {
+bool TagPropertyStore::SaveTagReferences(const int* tags, int count)
+{
     if (fileName_.IsEmpty()) return false;
     ProfileFile file(fileName_, true);
     bool madeWritable = false;
@@ -417,7 +427,8 @@ bool TagPropertyStore::SaveTagReferences(const int* tags, int count) {
 
 // ---- Writing -------------------------------------------------------------------------
 
-bool TagPropertyStore::WriteUnsetLine(ProfileFile& file, const char* section, int property, const TypedValue& value) {
+bool TagPropertyStore::WriteUnsetLine(ProfileFile& file, const char* section, int property, const TypedValue& value)
+{
     TextString key, text, extraKey;
     FormatValue(property, value, key, text, extraKey);
     if (key.IsEmpty()) return false;
@@ -435,7 +446,8 @@ namespace {
 
 // Opens the file for writing; a file that is not well formed is closed
 // again untouched.
-bool OpenWellFormedForWrite(ProfileFile& file) {
+bool OpenWellFormedForWrite(ProfileFile& file)
+{
     if (!file.Open(ProfileFile::kOpenWrite)) return false;
     if (!file.IsWellFormed()) {
         file.Close();
@@ -446,7 +458,8 @@ bool OpenWellFormedForWrite(ProfileFile& file) {
 
 }  // namespace
 
-bool TagPropertyStore::WriteDefaults() {
+bool TagPropertyStore::WriteDefaults()
+{
     if (fileName_.IsEmpty()) return false;
     ProfileFile file(fileName_, true);
     if (!OpenWellFormedForWrite(file)) return false;
@@ -460,7 +473,8 @@ bool TagPropertyStore::WriteDefaults() {
     return file.Close() == 0;
 }
 
-bool TagPropertyStore::WriteTags(const int* tags, int count) {
+bool TagPropertyStore::WriteTags(const int* tags, int count)
+{
     if (fileName_.IsEmpty()) return false;
     ProfileFile file(fileName_, true);
     if (!OpenWellFormedForWrite(file)) return false;
@@ -491,7 +505,8 @@ bool TagPropertyStore::WriteTags(const int* tags, int count) {
     return file.Close() == 0;
 }
 
-bool TagPropertyStore::AssignKey(const TextString& tagName, int code, int scope) {
+bool TagPropertyStore::AssignKey(const TextString& tagName, int code, int scope)
+{
     const int tag = FindOrCreateTag(tagName);
     if (tag == 0) return false;
     TextString name;
@@ -499,37 +514,34 @@ bool TagPropertyStore::AssignKey(const TextString& tagName, int code, int scope)
     const TextString codeText = KeyCodeText(code);
     if (scope == 1) {
         if (services_.appKeys) services_.appKeys->Set(codeText, name);
-        if (services_.settings)
-            services_.settings->WriteSectionValue(TagStoreSettings::kFunctionKeySection, codeText, name);
+        if (services_.settings) services_.settings->WriteSectionValue(TagStoreSettings::kFunctionKeySection, codeText, name);
         return true;
     }
     if (!ownKeys_.Set(codeText, name)) return false;
     if (fileName_.IsEmpty()) return true;
     ProfileFile file(fileName_, true);
     if (file.Open(ProfileFile::kOpenWrite)) {
-        if (file.IsWellFormed())
-            file.WriteString(GetResText(kFunctionKeySectionText).c_str(), codeText.c_str(), name.c_str());
+        if (file.IsWellFormed()) file.WriteString(GetResText(kFunctionKeySectionText).c_str(), codeText.c_str(), name.c_str());
         file.Close();
     }
     return true;
 }
 
-bool TagPropertyStore::RemoveKey(const TextString& tagName, int code, int scope) {
+bool TagPropertyStore::RemoveKey(const TextString& tagName, int code, int scope)
+{
     const int tag = FindOrCreateTag(tagName);
     if (tag == 0) return false;
     const TextString codeText = KeyCodeText(code);
     if (scope == 1) {
         if (services_.appKeys) services_.appKeys->Remove(codeText);
-        if (services_.settings)
-            services_.settings->WriteSectionValue(TagStoreSettings::kFunctionKeySection, codeText, TextString());
+        if (services_.settings) services_.settings->WriteSectionValue(TagStoreSettings::kFunctionKeySection, codeText, TextString());
         return true;
     }
     ownKeys_.Remove(codeText);
     if (fileName_.IsEmpty()) return true;
     ProfileFile file(fileName_, true);
     if (file.Open(ProfileFile::kOpenWrite)) {
-        if (file.IsWellFormed())
-            file.WriteString(GetResText(kFunctionKeySectionText).c_str(), codeText.c_str(), "");
+        if (file.IsWellFormed()) file.WriteString(GetResText(kFunctionKeySectionText).c_str(), codeText.c_str(), "");
         file.Close();
     }
     return true;

@@ -1,22 +1,26 @@
 #include "TagTable.h"
 
-TagTable::~TagTable() {
+TagTable::~TagTable()
+{
     for (int tag = NextHandle(0); tag != 0; tag = NextHandle(tag)) Remove(tag);
 }
 
-int TagTable::Add(int handle) {
+int TagTable::Add(int handle)
+{
     const int tag = HandleTable::Add(handle);
     if (TagRecord* record = Record(tag); record && record->appearance) record->appearance->SetOwnerTag(tag);
     return tag;
 }
 
-void TagTable::CreateItem() {
+void TagTable::CreateItem()
+{
     auto record = std::make_unique<TagRecord>();
     record->appearance = std::make_unique<TagValueMap>(0, TagValueMap::kMinimumSize);
     currentItem_ = record.release();
 }
 
-void TagTable::CloneItem(void* item) {
+void TagTable::CloneItem(void* item)
+{
     const auto* source = static_cast<const TagRecord*>(item);
     auto record = std::make_unique<TagRecord>();
     record->name = source->name;

@@ -16,7 +16,8 @@ constexpr unsigned kDefaultTagText = 4208;
 constexpr unsigned kSettingsTagTextA = 4209;
 constexpr unsigned kSettingsTagTextB = 4210;
 
-const TextString& NoColourWord() {
+const TextString& NoColourWord()
+{
     static const TextString word = [] {
         TextString text;
         if (!LoadResText(text, kNoColourText) || text.IsEmpty()) text = "NONE";
@@ -25,8 +26,8 @@ const TextString& NoColourWord() {
     return word;
 }
 
-template <std::size_t N>
-bool Listed(const int (&list)[N], int p) {
+template <std::size_t N> bool Listed(const int (&list)[N], int p)
+{
     for (int q : list)
         if (q == p) return true;
     return false;
@@ -34,33 +35,33 @@ bool Listed(const int (&list)[N], int p) {
 
 constexpr int kTimes[] = {5559, 5560, 5562, 5563, 5565, 5567, 5569, 5571, 5573, 5575, 5577, 5579};
 constexpr int kUnsetText[] = {5561, 5564, 5566, 5570, 5572, 5574, 5576, 5578};
-constexpr int k400[] = {5553, 5636, 5639, 5642, 5645, 5677, 5680, 5683, 5688,
-                        5691, 5694, 5698, 5705, 5712, 5719, 5726, 5733};
+constexpr int k400[] = {5553, 5636, 5639, 5642, 5645, 5677, 5680, 5683, 5688, 5691, 5694, 5698, 5705, 5712, 5719, 5726, 5733};
 constexpr int kGreen[] = {5590, 5599, 5601, 5602, 5632};
 
-bool UnsetNumberDefault(int p) {
-    static const int ranges[][2] = {{5587, 5589}, {5591, 5592}, {5594, 5595}, {5603, 5612}, {5614, 5617},
-                                    {5619, 5630}, {5638, 5638}, {5641, 5641}, {5644, 5644}, {5651, 5651},
-                                    {5679, 5679}, {5682, 5682}, {5685, 5687}, {5690, 5690}, {5696, 5697},
-                                    {5700, 5704}, {5707, 5711}, {5714, 5718}, {5721, 5725}, {5728, 5732}};
+bool UnsetNumberDefault(int p)
+{
+    static const int ranges[][2] = {{5587, 5589}, {5591, 5592}, {5594, 5595}, {5603, 5612}, {5614, 5617}, {5619, 5630}, {5638, 5638},
+                                    {5641, 5641}, {5644, 5644}, {5651, 5651}, {5679, 5679}, {5682, 5682}, {5685, 5687}, {5690, 5690},
+                                    {5696, 5697}, {5700, 5704}, {5707, 5711}, {5714, 5718}, {5721, 5725}, {5728, 5732}};
     for (const auto& r : ranges)
         if (p >= r[0] && p <= r[1]) return true;
     return false;
 }
 
 // The decimal digits after the first capital letter in the text.
-int Component(const TextString& text, char letter) {
+int Component(const TextString& text, char letter)
+{
     const int at = text.Find(letter);
     if (at < 0) return 0;
     int i = at + 1;
     while (i < text.GetLength() && !std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
     long value = 0;
-    for (; i < text.GetLength() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        value = (value * 10 + (text[i] - '0')) % 256;
+    for (; i < text.GetLength() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) value = (value * 10 + (text[i] - '0')) % 256;
     return static_cast<int>(value);
 }
 
-std::vector<TextString> Split(const TextString& text, char separator) {
+std::vector<TextString> Split(const TextString& text, char separator)
+{
     std::vector<TextString> parts;
     int start = 0;
     for (;;) {
@@ -76,30 +77,32 @@ std::vector<TextString> Split(const TextString& text, char separator) {
 
 }  // namespace
 
-TextString TagPropertyStore::KeyText(int property) {
+TextString TagPropertyStore::KeyText(int property)
+{
     TextString key;
     LoadResText(key, static_cast<unsigned>(property));
     return key;
 }
 
-std::int32_t TagPropertyStore::ParseColour(const TextString& text) {
+std::int32_t TagPropertyStore::ParseColour(const TextString& text)
+{
     if (text == UnsetWord() || text.CompareNoCase(NoColourWord().c_str()) == 0) return TypedValue::kUnsetNumber;
     return Component(text, 'R') + Component(text, 'G') * 256 + Component(text, 'B') * 65536;
 }
 
-TextString TagPropertyStore::FormatColour(std::int32_t colour) {
+TextString TagPropertyStore::FormatColour(std::int32_t colour)
+{
     if (colour < 0) return NoColourWord();
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "R:%d G:%d B:%d", colour & 0xFF, (colour >> 8) & 0xFF,
-                  (colour >> 16) & 0xFF);
+    std::snprintf(buffer, sizeof buffer, "R:%d G:%d B:%d", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     return buffer;
 }
 
-std::int32_t TagPropertyStore::ParseWords(int property, const TextString& text) const {
+std::int32_t TagPropertyStore::ParseWords(int property, const TextString& text) const
+{
     const WordList* words = WordsOf(property);
     if (words == nullptr) return 0;
-    if (property == TagProp::kListNumbering || property == TagProp::kListBullets)
-        return ParseLevelWords(property, text);
+    if (property == TagProp::kListNumbering || property == TagProp::kListBullets) return ParseLevelWords(property, text);
     TextString trimmed = text;
     trimmed.Trim();
     int index = 0;
@@ -110,26 +113,27 @@ std::int32_t TagPropertyStore::ParseWords(int property, const TextString& text) 
     return mask;
 }
 
-std::int32_t TagPropertyStore::ParseLevelWords(int property, const TextString& text) const {
+std::int32_t TagPropertyStore::ParseLevelWords(int property, const TextString& text) const
+{
     const WordList* words = WordsOf(property);
     if (words == nullptr) return 0;
     std::uint32_t value = 0;
     int level = 0;
     for (const TextString& part : Split(text, ',')) {
         int index = 0;
-        if (level >= 4 || !words->Find(part, index)) continue;   // unknown words use no byte
+        if (level >= 4 || !words->Find(part, index)) continue;  // unknown words use no byte
         value |= (static_cast<std::uint32_t>(index) & 0xFF) << (8 * level);
         ++level;
     }
     return static_cast<std::int32_t>(value);
 }
 
-TextString TagPropertyStore::FormatWords(int property, std::int32_t value) const {
+TextString TagPropertyStore::FormatWords(int property, std::int32_t value) const
+{
     const WordList* words = WordsOf(property);
     TextString out;
     if (words == nullptr) return out;
-    if (property == TagProp::kListNumbering || property == TagProp::kListBullets)
-        return FormatLevelWords(property, value);
+    if (property == TagProp::kListNumbering || property == TagProp::kListBullets) return FormatLevelWords(property, value);
     if (property == TagProp::kKind) {
         words->Word(out, value);
         return out;
@@ -141,12 +145,13 @@ TextString TagPropertyStore::FormatWords(int property, std::int32_t value) const
         words->Word(word, bit);
         if (!out.IsEmpty()) out += "|";
         out += word;
-        if (property == TagProp::kDocFlags) break;   // only the lowest set bit
+        if (property == TagProp::kDocFlags) break;  // only the lowest set bit
     }
     return out;
 }
 
-TextString TagPropertyStore::FormatLevelWords(int property, std::int32_t value) const {
+TextString TagPropertyStore::FormatLevelWords(int property, std::int32_t value) const
+{
     const WordList* words = WordsOf(property);
     TextString out;
     if (words == nullptr) return out;
@@ -159,41 +164,39 @@ TextString TagPropertyStore::FormatLevelWords(int property, std::int32_t value) 
     return out;
 }
 
-TypedValue TagPropertyStore::ParseValue(int property, const TextString& text) {
+TypedValue TagPropertyStore::ParseValue(int property, const TextString& text)
+{
     const bool unset = text == UnsetWord();
     switch (PropertyForm(property)) {
     case kFormPoolText: {
         const std::int32_t offset = StoreText(text);
-        if (offset == -1) return {};   // the pool is full: nothing stored
+        if (offset == -1) return {};  // the pool is full: nothing stored
         return TypedValue::Number(offset);
     }
-    case kFormColour:
-        return TypedValue::Number(ParseColour(text));
-    case kFormFactor:
-        return TypedValue::Factor(unset ? TypedValue::kUnsetFactor : TextToDouble(text.c_str()));
-    case kFormWords:
-        return TypedValue::Number(unset ? TypedValue::kUnsetNumber : ParseWords(property, text));
-    case kFormPlainText:
-        return TypedValue::Text(text);
-    default:
-        return TypedValue::Number(unset ? TypedValue::kUnsetNumber : TextToInt(text.c_str()));
+    case kFormColour: return TypedValue::Number(ParseColour(text));
+    case kFormFactor: return TypedValue::Factor(unset ? TypedValue::kUnsetFactor : TextToDouble(text.c_str()));
+    case kFormWords: return TypedValue::Number(unset ? TypedValue::kUnsetNumber : ParseWords(property, text));
+    case kFormPlainText: return TypedValue::Text(text);
+    default: return TypedValue::Number(unset ? TypedValue::kUnsetNumber : TextToInt(text.c_str()));
     }
 }
 
-TypedValue TagPropertyStore::NormalizeValue(int property, const TypedValue& value) {
+TypedValue TagPropertyStore::NormalizeValue(int property, const TypedValue& value)
+{
     if (value.type != TypedValue::kText) return value;
     const int form = PropertyForm(property);
     if (form == kFormPoolText || form == kFormWords) return ParseValue(property, value.text);
     return value;
 }
 
-bool TagPropertyStore::ConvertValue(int property, const TypedValue& stored, TypedValue& value) const {
+bool TagPropertyStore::ConvertValue(int property, const TypedValue& stored, TypedValue& value) const
+{
     if (property == 0 || stored.type == TypedValue::kNone) return false;
     switch (PropertyForm(property)) {
     case kFormPoolText: {
-        TextString text = stored.type == TypedValue::kText ? stored.text
+        TextString text = stored.type == TypedValue::kText     ? stored.text
                           : stored.type == TypedValue::kNumber ? PoolText(stored.number)
-                                                                : TextString();
+                                                               : TextString();
         if (text.IsEmpty()) return false;
         value = TypedValue::Text(text);
         return true;
@@ -206,7 +209,7 @@ bool TagPropertyStore::ConvertValue(int property, const TypedValue& stored, Type
         if (stored.type != TypedValue::kNumber) return false;
         if (value.type == TypedValue::kText) {
             value = stored.number == TypedValue::kUnsetNumber ? TypedValue::Text(UnsetWord())
-                                                               : TypedValue::Text(FormatWords(property, stored.number));
+                                                              : TypedValue::Text(FormatWords(property, stored.number));
         } else {
             value = stored;
         }
@@ -222,24 +225,21 @@ bool TagPropertyStore::ConvertValue(int property, const TypedValue& stored, Type
     }
 }
 
-void TagPropertyStore::FormatValue(int property, const TypedValue& given, TextString& key, TextString& text,
-                                   TextString& extraKey) const {
+void TagPropertyStore::FormatValue(int property, const TypedValue& given, TextString& key, TextString& text, TextString& extraKey) const
+{
     key = KeyText(property);
     text.Empty();
     extraKey.Empty();
     if (given.type == TypedValue::kNone) return;
     const int form = PropertyForm(property);
-    const bool unset = given.IsUnset() ||
-                       (form == kFormPoolText && given.type == TypedValue::kNumber && given.number == kPoolUnset);
+    const bool unset = given.IsUnset() || (form == kFormPoolText && given.type == TypedValue::kNumber && given.number == kPoolUnset);
     if (!unset || (form == kFormColour && AcceptsUnsetValue(property))) {
         switch (form) {
         case kFormColour: text = FormatColour(given.number); break;
         case kFormFactor: text = DoubleToText(given.factor); break;
         case kFormWords: text = FormatWords(property, given.number); break;
         case kFormPoolText:
-        case kFormPlainText:
-            text = given.type == TypedValue::kText ? given.text : PoolText(given.number);
-            break;
+        case kFormPlainText: text = given.type == TypedValue::kText ? given.text : PoolText(given.number); break;
         default: text = IntToText(given.number); break;
         }
         return;
@@ -249,7 +249,8 @@ void TagPropertyStore::FormatValue(int property, const TypedValue& given, TextSt
     text = "1";
 }
 
-TypedValue TagPropertyStore::BuiltInDefault(int p) const {
+TypedValue TagPropertyStore::BuiltInDefault(int p) const
+{
     if (p < TagProp::kFirstNumberSlot || p > TagProp::kLastNumberSlot) return {};
     if (Listed(kTimes, p)) return TypedValue::Text("Times New Roman");
     if (p == 5568) return TypedValue::Text("Arial");
@@ -295,88 +296,105 @@ TypedValue TagPropertyStore::BuiltInDefault(int p) const {
 // ---- Access by position ------------------------------------------------------------
 
 namespace {
-int IdAt(int kind, int position) {
+int IdAt(int kind, int position)
+{
     if (position < 0 || position >= kPositionCount) return 0;
     return GetPropertyIdList(kind)[position];
 }
 }  // namespace
 
-bool TagPropertyStore::GetTagValueAt(int tag, int position, int kind, TypedValue& value, bool acceptUnset) const {
+bool TagPropertyStore::GetTagValueAt(int tag, int position, int kind, TypedValue& value, bool acceptUnset) const
+{
     const int id = IdAt(kind, position);
     return id != 0 && GetTagValueById(tag, id, value, acceptUnset);
 }
 
-bool TagPropertyStore::GetTagIntAt(int tag, int position, int kind, std::int32_t& out) const {
+bool TagPropertyStore::GetTagIntAt(int tag, int position, int kind, std::int32_t& out) const
+{
     const int id = IdAt(kind, position);
     return id != 0 && GetTagInt(tag, id, out);
 }
 
-bool TagPropertyStore::GetTagDoubleAt(int tag, int position, int kind, double& out) const {
+bool TagPropertyStore::GetTagDoubleAt(int tag, int position, int kind, double& out) const
+{
     const int id = IdAt(kind, position);
     return id != 0 && GetTagDouble(tag, id, out);
 }
 
-bool TagPropertyStore::SetTagValueAt(int tag, int position, int kind, const TypedValue& value) {
+bool TagPropertyStore::SetTagValueAt(int tag, int position, int kind, const TypedValue& value)
+{
     const int id = IdAt(kind, position);
     return id != 0 && SetTagProperty(tag, id, value);
 }
 
-bool TagPropertyStore::SetTagWeightAt(int tag, int kind, bool bold, bool clear, bool unset) {
+bool TagPropertyStore::SetTagWeightAt(int tag, int kind, bool bold, bool clear, bool unset)
+{
     const int id = IdAt(kind, 2);
     return id != 0 && SetTagWeight(tag, id, bold, clear, unset);
 }
 
-bool TagPropertyStore::SetTagSlantAt(int tag, int kind, bool italic, bool clear, bool unset) {
+bool TagPropertyStore::SetTagSlantAt(int tag, int kind, bool italic, bool clear, bool unset)
+{
     const int id = IdAt(kind, 3);
     return id != 0 && SetTagSlant(tag, id, italic, clear, unset);
 }
 
-bool TagPropertyStore::SetTagSecondWeightAt(int tag, int kind, bool bold, bool clear, bool unset) {
+bool TagPropertyStore::SetTagSecondWeightAt(int tag, int kind, bool bold, bool clear, bool unset)
+{
     const int id = IdAt(kind, 11);
     return id != 0 && SetTagWeight(tag, id, bold, clear, unset);
 }
 
-bool TagPropertyStore::SetTagSecondSlantAt(int tag, int kind, bool italic, bool clear, bool unset) {
+bool TagPropertyStore::SetTagSecondSlantAt(int tag, int kind, bool italic, bool clear, bool unset)
+{
     const int id = IdAt(kind, 12);
     return id != 0 && SetTagSlant(tag, id, italic, clear, unset);
 }
 
-bool TagPropertyStore::GetDefaultValueAt(int position, int kind, TypedValue& value, bool acceptUnset) const {
+bool TagPropertyStore::GetDefaultValueAt(int position, int kind, TypedValue& value, bool acceptUnset) const
+{
     const int id = IdAt(kind, position);
     return id != 0 && GetDefaultValue(id, value, acceptUnset);
 }
 
-bool TagPropertyStore::GetDefaultIntAt(int position, int kind, std::int32_t& out) const {
+bool TagPropertyStore::GetDefaultIntAt(int position, int kind, std::int32_t& out) const
+{
     const int id = IdAt(kind, position);
     return id != 0 && GetDefaultInt(id, out);
 }
 
-bool TagPropertyStore::GetDefaultDoubleAt(int position, int kind, double& out) const {
+bool TagPropertyStore::GetDefaultDoubleAt(int position, int kind, double& out) const
+{
     const int id = IdAt(kind, position);
     return id != 0 && GetDefaultDouble(id, out);
 }
 
-bool TagPropertyStore::SetDefaultValueAt(int position, int kind, const TypedValue& value) {
+bool TagPropertyStore::SetDefaultValueAt(int position, int kind, const TypedValue& value)
+{
     const int id = IdAt(kind, position);
     return id != 0 && SetDefaultProperty(id, value);
 }
 
-bool TagPropertyStore::SetDefaultWeightAt(int kind, bool bold, bool unset) {
+bool TagPropertyStore::SetDefaultWeightAt(int kind, bool bold, bool unset)
+{
     const int id = IdAt(kind, 2);
     return id != 0 && SetDefaultWeight(id, bold, unset);
 }
 
-bool TagPropertyStore::SetDefaultSecondWeightAt(int kind, bool bold, bool unset) {
+bool TagPropertyStore::SetDefaultSecondWeightAt(int kind, bool bold, bool unset)
+{
     const int id = IdAt(kind, 11);
     return id != 0 && SetDefaultWeight(id, bold, unset);
 }
 
-bool TagPropertyStore::SetDefaultSlantAt(int kind, bool italic, bool unset) {
+bool TagPropertyStore::SetDefaultSlantAt(int kind, bool italic, bool unset)
+{
     const int id = IdAt(kind, 3);
     return id != 0 && SetDefaultSlant(id, italic, unset);
 }
 
-bool TagPropertyStore::SetDefaultSecondSlantAt(int kind, bool italic, bool unset) {
+bool TagPropertyStore::SetDefaultSecondSlantAt(int kind, bool italic, bool unset)
+{
     const int id = IdAt(kind, 12);
     return id != 0 && SetDefaultSlant(id, italic, unset);
 }
@@ -394,7 +412,8 @@ void PropertyBlock::Complete(TagPropertyStore&) {}
 
 void PropertyBlock::Reset() { values_.assign(static_cast<std::size_t>(count_), TypedValue()); }
 
-void PropertyBlock::ClearValues() {
+void PropertyBlock::ClearValues()
+{
     if (values_.size() != static_cast<std::size_t>(count_)) Reset();
     for (int i = 0; i < count_; ++i) {
         const int type = PositionValueType(positions_[i]);
@@ -407,7 +426,8 @@ void PropertyBlock::ClearValues() {
 FactorBlock::FactorBlock() : PropertyBlock(kFactorPositions, 6) {}
 FontBlock::FontBlock() : PropertyBlock(kFontPositions, 5) {}
 
-void FontBlock::Complete(TagPropertyStore& store) {
+void FontBlock::Complete(TagPropertyStore& store)
+{
     // Positions 3 and 2 (slant, weight) are entries 2 and 3 of the block.
     const TypedValue& slant = ValueAt(2);
     const TypedValue& weight = ValueAt(3);
@@ -415,7 +435,8 @@ void FontBlock::Complete(TagPropertyStore& store) {
     slanted = store.IsSlanted(slant.type == TypedValue::kNumber ? slant.number : 0);
 }
 
-int TagPropertyStore::FillPropertyBlock(int context, int kind, PropertyBlock& block) {
+int TagPropertyStore::FillPropertyBlock(int context, int kind, PropertyBlock& block)
+{
     block.ClearValues();
     int found = 0;
     for (int i = 0; i < block.Count(); ++i) {
@@ -432,15 +453,15 @@ int TagPropertyStore::FillPropertyBlock(int context, int kind, PropertyBlock& bl
     return found;
 }
 
-bool TagPropertyStore::CopyContextValues(int context, int kind, const int* positions, int count, int tag) {
+bool TagPropertyStore::CopyContextValues(int context, int kind, const int* positions, int count, int tag)
+{
     if (!ValidTag(tag)) return false;
     bool any = false;
     for (int i = 0; i < count; ++i) {
         const int id = IdAt(kind, positions[i]);
         if (id == 0) continue;
         TypedValue value;
-        if (GetContextValue(context, id, PositionValueType(positions[i]), value, true))
-            any = SetTagProperty(tag, id, value) || any;
+        if (GetContextValue(context, id, PositionValueType(positions[i]), value, true)) any = SetTagProperty(tag, id, value) || any;
     }
     return any;
 }
@@ -448,20 +469,21 @@ bool TagPropertyStore::CopyContextValues(int context, int kind, const int* posit
 namespace {
 
 // A context tag carries the kind's appearance in the roles of plain text.
-void CopyContextAppearance(TagPropertyStore& store, int context, int kind, int tag) {
+void CopyContextAppearance(TagPropertyStore& store, int context, int kind, int tag)
+{
     for (int position = 0; position <= 13; ++position) {
         const int id = IdAt(kind, position);
         const int plainId = IdAt(0, position);
         if (id == 0 || plainId == 0) continue;
         TypedValue value;
-        if (store.GetContextValue(context, id, PositionValueType(position), value, true))
-            store.SetTagProperty(tag, plainId, value);
+        if (store.GetContextValue(context, id, PositionValueType(position), value, true)) store.SetTagProperty(tag, plainId, value);
     }
 }
 
 }  // namespace
 
-int TagPropertyStore::MakeContextTag(int context, int kind, const TextString& text) {
+int TagPropertyStore::MakeContextTag(int context, int kind, const TextString& text)
+{
     const TextString name = ContextPathName(context, text);
     AddTagDefinition(name, TextString(), kKindContextTag, TextString(), true);
     const int tag = FindTagByName(name);
@@ -470,7 +492,8 @@ int TagPropertyStore::MakeContextTag(int context, int kind, const TextString& te
     return tag;
 }
 
-int TagPropertyStore::UpdateContextTag(int context, int kind, const TextString& text, int tag) {
+int TagPropertyStore::UpdateContextTag(int context, int kind, const TextString& text, int tag)
+{
     const TextString name = ContextPathName(context, text);
     TextString current;
     if (tag != 0 && GetTagName(tag, current, false) > 0 && current == name) {
@@ -480,12 +503,14 @@ int TagPropertyStore::UpdateContextTag(int context, int kind, const TextString& 
     return MakeContextTag(context, kind, text);
 }
 
-bool IsNumberedListTag(const TagPropertyStore& store, int tag, const TextString& environment) {
+bool IsNumberedListTag(const TagPropertyStore& store, int tag, const TextString& environment)
+{
     std::int32_t value = 0;
     return store.GetTagInt(tag, TagProp::kListNumbering, value) || environment == "enumerate";
 }
 
-bool IsBulletListTag(const TagPropertyStore& store, int tag, const TextString& environment) {
+bool IsBulletListTag(const TagPropertyStore& store, int tag, const TextString& environment)
+{
     std::int32_t value = 0;
     return store.GetTagInt(tag, TagProp::kListBullets, value) || environment == "itemize";
 }

@@ -9,7 +9,8 @@ namespace {
 constexpr unsigned kUnsetWordText = 5765;
 constexpr unsigned kUnsetSuffixText = 5766;
 
-TextString LoadOr(unsigned id, const char* fallback) {
+TextString LoadOr(unsigned id, const char* fallback)
+{
     TextString text;
     if (!LoadResText(text, id) || text.IsEmpty()) text = fallback;
     return text;
@@ -17,17 +18,20 @@ TextString LoadOr(unsigned id, const char* fallback) {
 
 }  // namespace
 
-const TextString& UnsetWord() {
+const TextString& UnsetWord()
+{
     static const TextString word = LoadOr(kUnsetWordText, "UNSET");
     return word;
 }
 
-const TextString& UnsetSuffix() {
+const TextString& UnsetSuffix()
+{
     static const TextString suffix = LoadOr(kUnsetSuffixText, "_UNSET");
     return suffix;
 }
 
-bool TypedValue::IsUnset() const {
+bool TypedValue::IsUnset() const
+{
     switch (type) {
     case kText: return text == UnsetWord();
     case kNumber: return number == kUnsetNumber;
@@ -36,7 +40,8 @@ bool TypedValue::IsUnset() const {
     }
 }
 
-void TypedValue::SetUnset(std::uint32_t asType) {
+void TypedValue::SetUnset(std::uint32_t asType)
+{
     Clear();
     type = asType;
     switch (asType) {

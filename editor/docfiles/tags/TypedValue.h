@@ -22,16 +22,45 @@ struct TypedValue {
     std::int32_t number = 0;
     double factor = 0.0;
 
-    static TypedValue Text(const TextString& t) { TypedValue v; v.type = kText; v.text = t; return v; }
-    static TypedValue Number(std::int32_t n) { TypedValue v; v.type = kNumber; v.number = n; return v; }
-    static TypedValue Factor(double f) { TypedValue v; v.type = kFactor; v.factor = f; return v; }
-    static TypedValue Of(std::uint32_t wanted) { TypedValue v; v.type = wanted; return v; }
+    static TypedValue Text(const TextString& t)
+    {
+        TypedValue v;
+        v.type = kText;
+        v.text = t;
+        return v;
+    }
+    static TypedValue Number(std::int32_t n)
+    {
+        TypedValue v;
+        v.type = kNumber;
+        v.number = n;
+        return v;
+    }
+    static TypedValue Factor(double f)
+    {
+        TypedValue v;
+        v.type = kFactor;
+        v.factor = f;
+        return v;
+    }
+    static TypedValue Of(std::uint32_t wanted)
+    {
+        TypedValue v;
+        v.type = wanted;
+        return v;
+    }
 
     // The marker of the value's own type; false for type 0.
     bool IsUnset() const;
     // Gives the value the unset marker of a type (1, 2 or 3).
     void SetUnset(std::uint32_t asType);
-    void Clear() { type = kNone; text.Empty(); number = 0; factor = 0.0; }
+    void Clear()
+    {
+        type = kNone;
+        text.Empty();
+        number = 0;
+        factor = 0.0;
+    }
 };
 
 // The unset word and the unset suffix (user-interface strings 5765 and

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-WordList::WordList(const TextString& source) {
+WordList::WordList(const TextString& source)
+{
     const int length = source.GetLength();
     if (length > 0) text_ = std::make_unique<char[]>(static_cast<std::size_t>(length));
-    int used = 0;         // bytes of packed text
+    int used = 0;  // bytes of packed text
     int wordStart = 0;
     bool escaped = false;
     // The first character is skipped, the last one ends the last word.
@@ -29,14 +30,15 @@ WordList::WordList(const TextString& source) {
             wordStart = used;
             continue;
         }
-        if (c == ' ' && used == wordStart) continue;   // blanks before a word
+        if (c == ' ' && used == wordStart) continue;  // blanks before a word
         text_[used++] = c;
     }
 }
 
 WordList::~WordList() = default;
 
-bool WordList::Find(const TextString& word, int& index) const {
+bool WordList::Find(const TextString& word, int& index) const
+{
     for (int k = 0; k < count_; ++k) {
         const int start = offsets_[k];
         const int size = offsets_[k + 1] - start;
@@ -48,7 +50,8 @@ bool WordList::Find(const TextString& word, int& index) const {
     return false;
 }
 
-void WordList::Word(TextString& out, int index) const {
+void WordList::Word(TextString& out, int index) const
+{
     if (index < 0 || index >= count_) {
         out.Empty();
         return;

@@ -56,8 +56,7 @@ protected:
             IniKey key(951, 952);
             key.SetPart(IniKey::kKey, nullptr, n);
             TextString text;
-            if (!db_->ReadValue(key, text, 2) || text.IsEmpty())
-                return values;
+            if (!db_->ReadValue(key, text, 2) || text.IsEmpty()) return values;
             values.emplace_back(text.c_str());
         }
     }
@@ -79,8 +78,7 @@ TEST_F(ColourNamesStored, StoredColoursKeepTheirPlacesNewOnesFollowAndRemovedOne
     GetColourNameTable()[0x000001] = "Nearly black";
     GetColourNameTable().erase(0x40FF0000);
     SaveColourNames(*db_);
-    EXPECT_EQ(Stored(), (std::vector<std::string>{"Teal,0r,128g,128b", "Brick,200r,40g,20b", "Nearly black,1r,0g,0b",
-                                                  "Leaf,0r,255g,0b"}));
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"Teal,0r,128g,128b", "Brick,200r,40g,20b", "Nearly black,1r,0g,0b", "Leaf,0r,255g,0b"}));
 
     // Removing again leaves no value past the written ones.
     GetColourNameTable().erase(0x00FF00);

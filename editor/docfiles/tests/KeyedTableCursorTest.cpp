@@ -71,9 +71,7 @@ TEST(KeyedTableKeys, KeyBetweenCases)
         char out[512] = {};
         const bool ok = TableCursor::KeyBetween(c.low, c.high, out, c.shortForm);
         EXPECT_EQ(ok, c.expected != nullptr) << c.what;
-        if (ok && c.expected) {
-            EXPECT_EQ(Key(out), Key(c.expected)) << c.what;
-        }
+        if (ok && c.expected) { EXPECT_EQ(Key(out), Key(c.expected)) << c.what; }
     }
 }
 
@@ -89,8 +87,7 @@ protected:
     {
         std::vector<std::string> keys;
         const int walker = cursor.CloneSlot(slot);
-        for (bool more = cursor.MoveFirst(walker); more; more = cursor.MoveNext(walker))
-            keys.push_back(cursor.SlotKey(walker).str());
+        for (bool more = cursor.MoveFirst(walker); more; more = cursor.MoveNext(walker)) keys.push_back(cursor.SlotKey(walker).str());
         cursor.FreeSlot(walker);
         return keys;
     }
@@ -172,8 +169,7 @@ TEST_F(KeyedTableCursorTest, InsertingBetweenNeighboursKeepsTheOrderAndTheKeysSh
         const std::size_t at = random() % expected.size();
         const bool after = random() % 2 == 0;
         ASSERT_TRUE(cursor.MoveFirst(slot));
-        for (std::size_t step = 0; step < at; ++step)
-            ASSERT_TRUE(cursor.MoveNext(slot));
+        for (std::size_t step = 0; step < at; ++step) ASSERT_TRUE(cursor.MoveNext(slot));
         ASSERT_TRUE(cursor.InsertNear(slot, shortForm, after)) << i;
         EXPECT_EQ(Key(cursor.ScratchSlot().key), cursor.SlotKey(slot).str());
         expected.insert(expected.begin() + static_cast<long>(at + (after ? 1 : 0)), cursor.RecordNumber(slot));
@@ -197,15 +193,13 @@ TEST_F(KeyedTableCursorTest, InsertingWithAKeylessSlotGoesToTheStartOrTheEnd)
     ASSERT_TRUE(cursor.InsertNear(before, false, false));
     const int after = cursor.NewSlot();
     ASSERT_TRUE(cursor.InsertNear(after, true, true));
-    EXPECT_EQ(Keys(slot), (std::vector<std::string>{cursor.SlotKey(before).str(), middle.str(),
-                                                    cursor.SlotKey(after).str()}));
+    EXPECT_EQ(Keys(slot), (std::vector<std::string>{cursor.SlotKey(before).str(), middle.str(), cursor.SlotKey(after).str()}));
 }
 
 TEST_F(KeyedTableCursorTest, DeletingThroughASlotTwiceDeletesOnce)
 {
     TextString key;
-    for (const char* text : {"a", "b", "c"})
-        ASSERT_TRUE(cursor.AppendRecord(ByteBuffer(text), key));
+    for (const char* text : {"a", "b", "c"}) ASSERT_TRUE(cursor.AppendRecord(ByteBuffer(text), key));
     const int slot = cursor.NewSlot();
     ASSERT_TRUE(cursor.MoveFirst(slot));
     ASSERT_TRUE(cursor.MoveNext(slot));

@@ -26,8 +26,7 @@ protected:
     std::string Version(KeyedTableStore& store)
     {
         ByteBuffer record;
-        if (!store.ReadSystemRecord(record, 11, 0))
-            return "none";
+        if (!store.ReadSystemRecord(record, 11, 0)) return "none";
         return std::string(record.GetData(), record.GetLength());
     }
 
@@ -91,8 +90,7 @@ TEST_F(KeyedTableStoreTest, CommittedStoreSavedAndReopenedKeepsTablesRecordsAndF
         EXPECT_EQ(store.PathText(), TextString(dir.File("doc.keep").c_str()));
         EXPECT_TRUE(store.Verify());
         // The copy must outlive this store, whose closing deletes its file.
-        ASSERT_TRUE(CopyFileTo(FileSpec(TextString(dir.File("doc.keep").c_str())),
-                               FileSpec(TextString(dir.File("doc.again").c_str()))));
+        ASSERT_TRUE(CopyFileTo(FileSpec(TextString(dir.File("doc.keep").c_str())), FileSpec(TextString(dir.File("doc.again").c_str()))));
     }
     KeyedTableStore store(pages);
     ASSERT_TRUE(store.Open(dir.File("doc.again").c_str(), 1, 1, true));
@@ -131,8 +129,7 @@ TEST_F(KeyedTableStoreTest, OtherFormatVersionIsReportedOnceAndRefused)
         ASSERT_TRUE(store.Open(dir.File("old.wrk").c_str(), 1, 2, true));
         ASSERT_TRUE(store.WriteSystemRecord(Bytes(std::string("\xF6\0\0\2", 4)), 11, 0));
         ASSERT_TRUE(store.Commit(0, 2));
-        ASSERT_TRUE(CopyFileTo(FileSpec(TextString(dir.File("old.wrk").c_str())),
-                               FileSpec(TextString(dir.File("old.db").c_str()))));
+        ASSERT_TRUE(CopyFileTo(FileSpec(TextString(dir.File("old.wrk").c_str())), FileSpec(TextString(dir.File("old.db").c_str()))));
     }
     KeyedTableStore store(pages);
     EXPECT_FALSE(store.Open(dir.File("old.db").c_str(), 1, 1, true));
@@ -150,8 +147,7 @@ TEST_F(KeyedTableStoreTest, TruncatedStoreFileIsReportedAndKept)
         TableCursor main(&store);
         ASSERT_TRUE(main.Open("TABLE=MAIN FIELD=T,V,0", 1, 1));
         TextString key;
-        for (int i = 0; i < 20; ++i)
-            ASSERT_TRUE(main.AppendRecord(Bytes("paragraph " + std::to_string(i)), key));
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(main.AppendRecord(Bytes("paragraph " + std::to_string(i)), key));
         ASSERT_TRUE(store.Commit(0, 2));
         whole = ReadBytes(dir.File("doc.wrk"));
     }
@@ -210,8 +206,7 @@ TEST_F(KeyedTableStoreTest, NextTableWalksTheCatalogInNameOrder)
     std::vector<std::pair<std::string, int>> seen;
     int cursor = 0, index = 0;
     TextString name;
-    while (store.NextTable(cursor, index, name))
-        seen.emplace_back(name.str(), index);
+    while (store.NextTable(cursor, index, name)) seen.emplace_back(name.str(), index);
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"Abstract", 5}, {"BIN0001", 6}, {"MAIN", 4}}));
     EXPECT_EQ(cursor, 0);
 }
@@ -225,8 +220,7 @@ TEST_F(KeyedTableStoreTest, SystemRecordsCheckKindAndSize)
         int field;
         bool ok;
     } cases[] = {{0, 0, false}, {1, 0, false}, {14, 0, false}, {2, 0, true}, {13, 4095, true}};
-    for (const Case& c : cases)
-        EXPECT_EQ(store.WriteSystemRecord(Bytes("x"), c.kind, c.field), c.ok) << c.kind;
+    for (const Case& c : cases) EXPECT_EQ(store.WriteSystemRecord(Bytes("x"), c.kind, c.field), c.ok) << c.kind;
     EXPECT_EQ(SystemRecordKey(2, 5), "8197");
     EXPECT_EQ(SystemRecordKey(2, 4096), "8192");
 
@@ -263,8 +257,7 @@ TEST_F(KeyedTableStoreTest, ReadOnlyStoreRefusesWrites)
         TextString key;
         ASSERT_TRUE(main.AppendRecord(Bytes("kept"), key));
         ASSERT_TRUE(store.Commit(0, 2));
-        ASSERT_TRUE(CopyFileTo(FileSpec(TextString(dir.File("w.wrk").c_str())),
-                               FileSpec(TextString(dir.File("ro.db").c_str()))));
+        ASSERT_TRUE(CopyFileTo(FileSpec(TextString(dir.File("w.wrk").c_str())), FileSpec(TextString(dir.File("ro.db").c_str()))));
     }
     ASSERT_TRUE(SetFileWritable(FileSpec(TextString(dir.File("ro.db").c_str())), 1));
     KeyedTableStore store(pages);
@@ -293,17 +286,14 @@ TEST_F(KeyedTableStoreTest, StoresSpillUnderASmallCacheAndReadBackIntact)
     pages.SetCacheLimit(2);
     std::vector<std::unique_ptr<KeyedTableStore>> stores;
     std::vector<std::unique_ptr<TableCursor>> cursors;
-    const auto text = [](int s, int r) {
-        return "store " + std::to_string(s) + std::string("\n\0", 2) + std::to_string(r) + "\r\n";
-    };
+    const auto text = [](int s, int r) { return "store " + std::to_string(s) + std::string("\n\0", 2) + std::to_string(r) + "\r\n"; };
     for (int s = 0; s < 4; ++s) {
         stores.push_back(std::make_unique<KeyedTableStore>(pages));
         ASSERT_TRUE(stores.back()->Open(dir.File("s" + std::to_string(s) + ".wrk").c_str(), 1, 2, true));
         cursors.push_back(std::make_unique<TableCursor>(stores.back().get()));
         ASSERT_TRUE(cursors.back()->Open("TABLE=MAIN FIELD=T,V,0", 1, 1));
         TextString key;
-        for (int r = 0; r < 50; ++r)
-            ASSERT_TRUE(cursors.back()->AppendRecord(Bytes(text(s, r)), key));
+        for (int r = 0; r < 50; ++r) ASSERT_TRUE(cursors.back()->AppendRecord(Bytes(text(s, r)), key));
     }
     for (int round = 0; round < 2; ++round) {
         for (int s = 0; s < 4; ++s) {
@@ -317,8 +307,7 @@ TEST_F(KeyedTableStoreTest, StoresSpillUnderASmallCacheAndReadBackIntact)
         }
     }
     // Every one of the four was spilled at least once.
-    for (int s = 0; s < 4; ++s)
-        EXPECT_NE(ReadBytes(dir.File("s" + std::to_string(s) + ".wrk")), "") << s;
+    for (int s = 0; s < 4; ++s) EXPECT_NE(ReadBytes(dir.File("s" + std::to_string(s) + ".wrk")), "") << s;
 }
 
 TEST_F(KeyedTableStoreTest, SaveAsOntoItsOwnPathIsRefusedAndKeepsTheStore)

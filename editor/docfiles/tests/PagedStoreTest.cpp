@@ -17,19 +17,14 @@ using Op = PagedStore::Op;
 
 class PagedStoreTest : public ::testing::Test {
 protected:
-    int Open(const std::string& name, int mode = 2)
-    {
-        return pages.OpenDatabase(dir.File(name).c_str(), 0, 0, mode);
-    }
+    int Open(const std::string& name, int mode = 2) { return pages.OpenDatabase(dir.File(name).c_str(), 0, 0, mode); }
 
-    bool Insert(int db, int table, const std::string& key, std::uint32_t value,
-                const std::string& data = std::string())
+    bool Insert(int db, int table, const std::string& key, std::uint32_t value, const std::string& data = std::string())
     {
         char buffer[1024];  // room for the over-long keys that are refused
         std::memcpy(buffer, key.c_str(), key.size() + 1);
         std::uint32_t length = static_cast<std::uint32_t>(data.size());
-        return pages.Execute(Op::kInsert, db, table, buffer, &value,
-                             const_cast<char*>(data.data()), &length) == 1;
+        return pages.Execute(Op::kInsert, db, table, buffer, &value, const_cast<char*>(data.data()), &length) == 1;
     }
 
     struct Found {
@@ -58,8 +53,7 @@ protected:
     std::vector<std::string> Keys(int db, int table)
     {
         std::vector<std::string> keys;
-        for (Found f = Run(Op::kFirst, db, table, ""); f.ok; f = Run(Op::kNext, db, table, f.key))
-            keys.push_back(f.key);
+        for (Found f = Run(Op::kFirst, db, table, ""); f.ok; f = Run(Op::kNext, db, table, f.key)) keys.push_back(f.key);
         return keys;
     }
 
@@ -126,8 +120,7 @@ TEST_F(PagedStoreTest, RecordsStaySortedAndOperationsAnswerAsDocumented)
 TEST_F(PagedStoreTest, DeletingWalksTheCursorToANeighbourAndTheTableEmptiesCleanly)
 {
     const int db = Open("a.db");
-    for (const char* key : {"a", "b", "c"})
-        ASSERT_TRUE(Insert(db, 4, key, 0));
+    for (const char* key : {"a", "b", "c"}) ASSERT_TRUE(Insert(db, 4, key, 0));
     for (const char* key : {"c", "a", "b"}) {
         char buffer[512];
         std::strcpy(buffer, key);
@@ -148,12 +141,10 @@ TEST_F(PagedStoreTest, BadHandlesTablesAndOperationsAnswerZero)
     struct Case {
         int op, db, table;
     } cases[] = {
-        {Op::kCount, 0, 4}, {Op::kCount, 7, 4}, {Op::kCount, db, 250},
-        {Op::kCount, db, -1}, {14, db, 4}, {Op::kOpNone, db, 4},
+        {Op::kCount, 0, 4}, {Op::kCount, 7, 4}, {Op::kCount, db, 250}, {Op::kCount, db, -1}, {14, db, 4}, {Op::kOpNone, db, 4},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pages.Execute(c.op, c.db, c.table, key, &value, nullptr, nullptr), 0)
-            << c.op << " " << c.db << " " << c.table;
+        EXPECT_EQ(pages.Execute(c.op, c.db, c.table, key, &value, nullptr, nullptr), 0) << c.op << " " << c.db << " " << c.table;
     EXPECT_EQ(pages.Execute(Op::kIsValid, db, 0, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_FALSE(pages.CloseDatabase(5));
     EXPECT_EQ(pages.AllocateTable(5), 0);
@@ -171,17 +162,16 @@ TEST_F(PagedStoreTest, DirectoryNeedsTwoThousandBytesAndListsCountsThenFlags)
     length = 2100;
     ASSERT_EQ(pages.Execute(Op::kDirectory, db, 0, nullptr, nullptr, out.data(), &length), 1);
     EXPECT_EQ(length, 2000u);
-    EXPECT_EQ(out[7 * 4], 2);             // count of table 7
-    EXPECT_EQ(out[1000 + 7 * 4], 1);      // in-use flag of table 7
+    EXPECT_EQ(out[7 * 4], 2);  // count of table 7
+    EXPECT_EQ(out[1000 + 7 * 4], 1);  // in-use flag of table 7
     EXPECT_EQ(out[1000 + 6 * 4], 0);
-    EXPECT_EQ(out[2000], 0xEE);           // nothing past 2000 bytes
+    EXPECT_EQ(out[2000], 0xEE);  // nothing past 2000 bytes
 }
 
 TEST_F(PagedStoreTest, AllocateTableSkipsIndexZeroAndRunsOut)
 {
     const int db = Open("a.db");
-    for (int expected = 1; expected < PagedStore::kTableCount; ++expected)
-        ASSERT_EQ(pages.AllocateTable(db), expected);
+    for (int expected = 1; expected < PagedStore::kTableCount; ++expected) ASSERT_EQ(pages.AllocateTable(db), expected);
     EXPECT_EQ(pages.AllocateTable(db), 0);
     pages.MarkTableFree(db, 17);
     EXPECT_EQ(pages.AllocateTable(db), 17);
@@ -200,12 +190,9 @@ TEST_F(PagedStoreTest, SpillFileHasTheDocumentedLayout)
 
     std::string expected = "Korvane Software, Inc. Ombrel 1.2\n1\n1\n1\n8\n";
     for (int i = 0; i < 8; ++i) {
-        if (i == 5)
-            expected += "5\n1\n0\n";
-        else if (i == 7)
-            expected += "7\n1\n2\n4294967295\nk1\n0\n\n9\nk2\n5\n" + std::string("a\nb\0c", 5) + "\n";
-        else
-            expected += std::to_string(i) + "\n0\n0\n";
+        if (i == 5) expected += "5\n1\n0\n";
+        else if (i == 7) expected += "7\n1\n2\n4294967295\nk1\n0\n\n9\nk2\n5\n" + std::string("a\nb\0c", 5) + "\n";
+        else expected += std::to_string(i) + "\n0\n0\n";
     }
     EXPECT_EQ(ReadBytes(dir.File("a.db")), expected);
     EXPECT_FALSE(std::filesystem::exists(dir.File("a.db.tmp")));
@@ -240,9 +227,8 @@ TEST_F(PagedStoreTest, LeastRecentlyUsedDatabaseSpillsAndComesBackIntact)
     EXPECT_EQ(Run(Op::kGet, second, 9, "\xC0\x80\x80\x81").data, "\n");
     EXPECT_EQ(Run(Op::kGet, second, 9, "\xC0\x80\x80\x82").value, 79u);
     pages.Execute(Op::kNextId, second, 0, nullptr, &id, nullptr, nullptr);
-    EXPECT_EQ(id, 2u);                          // the id counter came back too
-    for (int expected = 1; expected <= 8; ++expected)
-        ASSERT_EQ(pages.AllocateTable(second), expected);
+    EXPECT_EQ(id, 2u);  // the id counter came back too
+    for (int expected = 1; expected <= 8; ++expected) ASSERT_EQ(pages.AllocateTable(second), expected);
     EXPECT_EQ(pages.AllocateTable(second), 10);  // table 9 is still in use
 }
 
@@ -278,17 +264,20 @@ TEST_F(PagedStoreTest, DamagedSpillFilesAreRefusedWholeAndLeftOnDisk)
         {"cut in the header", whole.substr(0, 38)},
         {"cut in the data", whole.substr(0, dataAt + 3)},
         {"final line feed missing", whole.substr(0, whole.size() - 1)},
-        {"data length too long", [&] {
+        {"data length too long",
+         [&] {
              std::string s = whole;
              s.replace(s.find("\n13\n"), 4, "\n14\n");
              return s;
          }()},
-        {"keys out of order", [&] {
+        {"keys out of order",
+         [&] {
              std::string s = whole;
              s.replace(s.find("\nb\n"), 3, "\n0\n");
              return s;
          }()},
-        {"number not a number", [&] {
+        {"number not a number",
+         [&] {
              std::string s = whole;
              s.replace(s.find("\n2\nb"), 2, "\nx");
              return s;
@@ -367,8 +356,7 @@ TEST_F(PagedStoreTest, RandomOperationsAgreeWithASortedMap)
     std::mt19937 random(2026);
     auto keyOf = [](std::uint32_t n) {
         std::string key;
-        for (int i = 0; i < 3; ++i)
-            key.push_back(static_cast<char>('a' + (n >> (i * 3)) % 8));
+        for (int i = 0; i < 3; ++i) key.push_back(static_cast<char>('a' + (n >> (i * 3)) % 8));
         return key;
     };
     for (int step = 0; step < 4000; ++step) {
@@ -388,9 +376,7 @@ TEST_F(PagedStoreTest, RandomOperationsAgreeWithASortedMap)
         case 2: {
             const Found got = Run(Op::kGet, db, 5, key);
             ASSERT_EQ(got.ok, present) << key;
-            if (present) {
-                EXPECT_EQ(got.value, model[key]);
-            }
+            if (present) { EXPECT_EQ(got.value, model[key]); }
             break;
         }
         default: {
@@ -398,23 +384,18 @@ TEST_F(PagedStoreTest, RandomOperationsAgreeWithASortedMap)
             auto it = model.find(key);
             const bool hasNext = it != model.end() && std::next(it) != model.end();
             ASSERT_EQ(next.ok, hasNext) << key;
-            if (hasNext) {
-                EXPECT_EQ(next.key, std::next(it)->first);
-            }
+            if (hasNext) { EXPECT_EQ(next.key, std::next(it)->first); }
             break;
         }
         }
     }
     std::vector<std::string> expected;
-    for (const auto& [key, value] : model)
-        expected.push_back(key);
+    for (const auto& [key, value] : model) expected.push_back(key);
     EXPECT_EQ(Keys(db, 5), expected);
     EXPECT_EQ(Count(db, 5), model.size());
     const Found last = Run(Op::kLast, db, 5, "");
     ASSERT_EQ(last.ok, !model.empty());
-    if (!model.empty()) {
-        EXPECT_EQ(last.key, model.rbegin()->first);
-    }
+    if (!model.empty()) { EXPECT_EQ(last.key, model.rbegin()->first); }
 
     // Spill it and read it back.
     pages.SetCacheLimit(2);
@@ -422,6 +403,5 @@ TEST_F(PagedStoreTest, RandomOperationsAgreeWithASortedMap)
     ASSERT_EQ(other, 3);
     EXPECT_TRUE(std::filesystem::file_size(dir.File("random.db")) > 0);
     EXPECT_EQ(Keys(db, 5), expected);
-    for (const auto& [key, value] : model)
-        EXPECT_EQ(Run(Op::kGet, db, 5, key).value, value) << key;
+    for (const auto& [key, value] : model) EXPECT_EQ(Run(Op::kGet, db, 5, key).value, value) << key;
 }

@@ -16,8 +16,7 @@ public:
     StoreTempDir()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "lwstoreXXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data()))
-            path_ = made;
+        if (char* made = ::mkdtemp(pattern.data())) path_ = made;
     }
     ~StoreTempDir()
     {
@@ -59,15 +58,11 @@ public:
         alerts.push_back({type, id, text.str()});
         return 0;
     }
-    void PostAlertString(int type, unsigned id, const TextString& text) override
-    {
-        alerts.push_back({type, id, text.str()});
-    }
+    void PostAlertString(int type, unsigned id, const TextString& text) override { alerts.push_back({type, id, text.str()}); }
     int Count(unsigned id) const
     {
         int n = 0;
-        for (const RecordedAlert& alert : alerts)
-            n += alert.id == id;
+        for (const RecordedAlert& alert : alerts) n += alert.id == id;
         return n;
     }
     std::vector<RecordedAlert> alerts;

@@ -133,9 +133,8 @@ TEST_F(RegistryStoreTest, EnumerationWalksASectionItsInstancesAndStopsAtTheNext)
         int keyInstance;
         const char* value;
     } steps[] = {
-        {1, "General", -1, "A", -1, "va"},   {1, "General", -1, "B", 1, "vb1"},
-        {0, "General", -1, "B", 2, "vb2"},   {2, "General", 1, "C", -1, "vc"},
-        {3, "Other", -1, "D", -1, "vd"},
+        {1, "General", -1, "A", -1, "va"}, {1, "General", -1, "B", 1, "vb1"}, {0, "General", -1, "B", 2, "vb2"},
+        {2, "General", 1, "C", -1, "vc"},  {3, "Other", -1, "D", -1, "vd"},
     };
     for (const Step& s : steps) {
         ASSERT_EQ(store.NextEntry(handle), s.result) << s.value;

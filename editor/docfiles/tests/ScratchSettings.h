@@ -24,7 +24,8 @@ protected:
     // The strings that name the settings a test uses.
     virtual std::vector<std::pair<int, std::string>> Names() const = 0;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/lwscratch-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -36,15 +37,15 @@ protected:
         names.emplace_back(608, "Program");
         names.emplace_back(611, "Version");
         for (const auto& [id, text] : names)
-            items.push_back({lwp::kResTypeString, static_cast<std::uint32_t>(id),
-                             std::vector<unsigned char>(text.begin(), text.end())});
+            items.push_back({lwp::kResTypeString, static_cast<std::uint32_t>(id), std::vector<unsigned char>(text.begin(), text.end())});
         module_ = lwp::LoadResourceModuleBytes(lwp::BuildBundle(items));
         ASSERT_NE(module_, nullptr);
         SetAppResourceHandle(module_.get());
-        db_ = std::make_unique<IniDbase>(nullptr, FileSpec(), FileSpec(), FileSpec(),
-                                         TextString("Software\\Lumenwrite Scratch"), TextString("1.0"));
+        db_ = std::make_unique<IniDbase>(nullptr, FileSpec(), FileSpec(), FileSpec(), TextString("Software\\Lumenwrite Scratch"),
+                                         TextString("1.0"));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         db_.reset();
         SetAppResourceHandle(nullptr);
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (dir_ + "/gone/user.reg").c_str());
@@ -53,18 +54,21 @@ protected:
     }
 
     std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
-    void WriteFile(const std::string& name, const std::string& content) const {
+    void WriteFile(const std::string& name, const std::string& content) const
+    {
         std::ofstream out(PathOf(name), std::ios::binary);
         out << content;
     }
     // Writes value under (section, key) with a key instance (-1: none).
-    bool Put(int section, int key, int instance, const char* value) {
+    bool Put(int section, int key, int instance, const char* value)
+    {
         IniKey k(section, key);
         if (instance >= 0) k.SetPart(IniKey::kKey, nullptr, instance);
         return db_->WriteKey(k, TextString(value), 2);
     }
     // A value named by its own text in a section.
-    bool PutNamed(int section, const char* name, const char* value) {
+    bool PutNamed(int section, const char* name, const char* value)
+    {
         IniKey k(section, 0);
         k.SetPart(IniKey::kKey, name, -1);
         return db_->WriteKey(k, TextString(value), 2);

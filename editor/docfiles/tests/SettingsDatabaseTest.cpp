@@ -30,14 +30,13 @@ TEST_F(SettingsDatabaseTest, GetIntChecksTypesAndRanges)
         const char* stored;
         int expected;
     } cases[] = {
-        {kCount, "7", 7},
-        {kCount, "12a", 5},   // not a decimal number: the default
-        {kCount, "-5", 5},    // a minus sign is not a digit
-        {kCount, "11", 5},    // outside 1..10
-        {kCount, "", 5},      // valid but empty: 0, outside the range
-        {kRatio, "11", 11},   // minimum above maximum: no range
-        {kMode, "4", 3},      // minimum equal to maximum: only that number
-        {kUnknown, "42", 42}, // not in the schema: taken as it is
+        {kCount, "7", 7},     {kCount, "12a", 5},  // not a decimal number: the default
+        {kCount, "-5", 5},  // a minus sign is not a digit
+        {kCount, "11", 5},  // outside 1..10
+        {kCount, "", 5},  // valid but empty: 0, outside the range
+        {kRatio, "11", 11},  // minimum above maximum: no range
+        {kMode, "4", 3},  // minimum equal to maximum: only that number
+        {kUnknown, "42", 42},  // not in the schema: taken as it is
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(db->WriteString(kGeneral, c.key, c.stored, RegistryStore::kHiveUser));
@@ -92,7 +91,7 @@ TEST_F(SettingsDatabaseTest, TheCheckWritesDefaultsAndCountsMissingInstallationK
     EXPECT_EQ(Get(User(), "General", "Count"), "5");
     EXPECT_EQ(Get(User(), "General", "Ratio"), "7");
     EXPECT_EQ(Get(User(), "General", "Mode"), "4");  // stands: no range to check
-    EXPECT_EQ(Get(User(), "General", "Name"), "");   // invalid: the empty default
+    EXPECT_EQ(Get(User(), "General", "Name"), "");  // invalid: the empty default
     EXPECT_EQ(Get(User(), "General", "Legacy"), "<missing>");  // kind 3: no default
     EXPECT_EQ(Get(User(), "Paths", "Path.0003"), "");
 }
@@ -113,8 +112,8 @@ TEST_F(SettingsDatabaseTest, AKeyWithoutADefaultRunsTheCheckOnEveryRead)
 TEST_F(SettingsDatabaseTest, SchemaLookupsSurviveOddSchemas)
 {
     // Two records for one section: the later one is found.
-    ByteBuffer twice = Words({2, kGeneral, 0, 0, 9999, 4, kCount, 0, 1, 9999, 5, 1, 10,
-                              2, kGeneral, 0, 0, 9999, 4, kCount, 0, 1, 9999, 8, 1, 10, 0});
+    ByteBuffer twice = Words(
+        {2, kGeneral, 0, 0, 9999, 4, kCount, 0, 1, 9999, 5, 1, 10, 2, kGeneral, 0, 0, 9999, 4, kCount, 0, 1, 9999, 8, 1, 10, 0});
     auto db = Open(&twice);
     int type = 0;
     auto record = db->FindSchemaKey(kGeneral, kCount, type);

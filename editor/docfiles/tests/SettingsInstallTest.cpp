@@ -28,9 +28,8 @@ protected:
 TEST_F(SettingsInstallTest, AFirstRunExportsTheInstallationKeys)
 {
     auto db = Open(&schema_, "1.0", "prog.ins");
-    EXPECT_EQ(ReadFile("prog.ins"),
-              "\r\n[General]\r\nMode=3\r\nFolder=Default Folder\r\n"
-              "\r\n[Paths]\r\nPath.0003=\r\n");
+    EXPECT_EQ(ReadFile("prog.ins"), "\r\n[General]\r\nMode=3\r\nFolder=Default Folder\r\n"
+                                    "\r\n[Paths]\r\nPath.0003=\r\n");
     FileSpec file;
     db->GetInstallationFile(file);
     EXPECT_EQ(file.Compare(Spec("prog.ins")), 0);
@@ -52,20 +51,18 @@ TEST_F(SettingsInstallTest, ImportModeZeroImportsNothingAndLeavesTheFile)
 TEST_F(SettingsInstallTest, AFileWithoutTheModeIsImportedAndMarkedDone)
 {
     auto db = OpenDone();
-    WriteFile("prog.ins",
-              "; comment\n[Installation]\nOwner=me\n\n[General.0003]\nCount=8\nFolder=Caf\xE9\n"
-              "   \n[Paths]\nPath.0003=p3\r\n=skipped\n");
+    WriteFile("prog.ins", "; comment\n[Installation]\nOwner=me\n\n[General.0003]\nCount=8\nFolder=Caf\xE9\n"
+                          "   \n[Paths]\nPath.0003=p3\r\n=skipped\n");
     db->ImportInstallationFiles(false);
-    EXPECT_EQ(Get(User(), "General", "Count"), "8");       // the point in the header is dropped
+    EXPECT_EQ(Get(User(), "General", "Count"), "8");  // the point in the header is dropped
     EXPECT_EQ(Get(User(), "General", "Folder"), "Caf\xE9");  // the accented letter stays
     EXPECT_EQ(Get(User(), "Paths", "Path.0003"), "p3");
     EXPECT_EQ(Get(User(), "Installation", "Owner"), "me");
     EXPECT_EQ(Get(User(), "Installation", "MoveToIniDbase"), "0");
-    EXPECT_EQ(ReadFile("prog.ins"),
-              "[Installation]\nMoveToIniDbase=0\r\nOwner=me\n"
-              "; comment\n"
-              "\r\n[General.0003]\nCount=8\nFolder=Caf\xE9\n"
-              "\r\n[Paths]\nPath.0003=p3\r\n=skipped\n");
+    EXPECT_EQ(ReadFile("prog.ins"), "[Installation]\nMoveToIniDbase=0\r\nOwner=me\n"
+                                    "; comment\n"
+                                    "\r\n[General.0003]\nCount=8\nFolder=Caf\xE9\n"
+                                    "\r\n[Paths]\nPath.0003=p3\r\n=skipped\n");
 }
 
 TEST_F(SettingsInstallTest, ModeTwoFillsOnlyMissingValues)
@@ -93,7 +90,9 @@ TEST_F(SettingsInstallTest, ANamedFileMergesTheServerFileOncePerChange)
 {
     auto db = OpenDone("mine.ins");
     WriteFile("prog.ins", "[Vars]\nINS_SERVER=s\n[General]\nCount=8\n");
-    struct utimbuf times {1600000000, 1600000000};
+    struct utimbuf times {
+        1600000000, 1600000000
+    };
     ASSERT_EQ(utime(PathOf("prog.ins").c_str(), &times), 0);
     WriteFile("mine.ins", "[Installation]\nMoveToIniDbase=0\n");
     db->ImportInstallationFiles(false);
@@ -120,8 +119,7 @@ TEST_F(SettingsInstallTest, TheLanguageFileIsImportedWithTheSameMode)
 
 TEST_F(SettingsInstallTest, ProfileValuesAreFoundInTheirSectionOnly)
 {
-    const ProfileLines lines = {"[Installation2]\n", "MoveToIniDbase=5\n", "[Installation]\n",
-                                "MoveToIniDbaseX\n", "MoveToIniDbase=2\r\n"};
+    const ProfileLines lines = {"[Installation2]\n", "MoveToIniDbase=5\n", "[Installation]\n", "MoveToIniDbaseX\n", "MoveToIniDbase=2\r\n"};
     TextString value;
     ASSERT_TRUE(IniDbase::FindProfileValue(lines, "Installation", "MoveToIniDbase", value));
     EXPECT_EQ(value.str(), "2");

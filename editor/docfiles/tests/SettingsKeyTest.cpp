@@ -7,8 +7,7 @@ namespace {
 
 class SettingsKeyTest : public SettingsFixture {};
 
-IniKey MakeKey(int section, const char* sectionName, int sectionInstance, int key, const char* keyName,
-               int keyInstance, int field = -1)
+IniKey MakeKey(int section, const char* sectionName, int sectionInstance, int key, const char* keyName, int keyInstance, int field = -1)
 {
     IniKey k(section, key);
     k.SetPart(IniKey::kSection, sectionName, sectionInstance);

@@ -36,7 +36,7 @@ TEST_F(SettingsSchemaTest, TheEditorsSettingsHaveTheirDefaultsAndRanges)
     struct Case {
         int section, key, expected, minimum, maximum;
     } cases[] = {
-        {629, 631, 0, 0, 100}, {629, 632, 1, 0, 1},   {629, 635, 10, 1, 99}, {629, 636, 10, 5, 30},
+        {629, 631, 0, 0, 100},  {629, 632, 1, 0, 1},     {629, 635, 10, 1, 99},   {629, 636, 10, 5, 30},
         {629, 637, 30, 1, 600}, {629, 638, 15, 1, 3600}, {706, 711, 10, 1, 1000}, {706, 713, 100, 30, 1000},
     };
     for (const Case& c : cases) {
@@ -57,11 +57,10 @@ TEST_F(SettingsSchemaTest, TheEditorsSettingsHaveTheirDefaultsAndRanges)
     TextString path;
     ASSERT_TRUE(db->Store().KeyPath(key, path, false));
     EXPECT_EQ(path.str(), "Software\\Korvane Software\\Lumenwrite\\5.50\\Files\\PageCacheLimit");
-    EXPECT_EQ(ReadFile("lumenwrite.ins"),
-              "\r\n[Files]\r\nFragmentFolder=\r\n\r\n[Spelling]\r\nSpellingFolder=\r\n"
-              "\r\n[UserInterfaceLanguage]\r\nUILanguageID=ENU\r\n"
-              "\r\n[Folders]\r\nFontMetricsFile=lwfontmt.dat\r\nCharacterMapFile=lwcharmp.dat\r\n"
-              "CoverageFile=lwcover.dat\r\n");
+    EXPECT_EQ(ReadFile("lumenwrite.ins"), "\r\n[Files]\r\nFragmentFolder=\r\n\r\n[Spelling]\r\nSpellingFolder=\r\n"
+                                          "\r\n[UserInterfaceLanguage]\r\nUILanguageID=ENU\r\n"
+                                          "\r\n[Folders]\r\nFontMetricsFile=lwfontmt.dat\r\nCharacterMapFile=lwcharmp.dat\r\n"
+                                          "CoverageFile=lwcover.dat\r\n");
 }
 
 // The writers' change count the registry keeps in the user hive's lock
@@ -220,6 +219,5 @@ TEST_F(SettingsSchemaTest, AFreshStoreAnswersThePlotSettings)
         EXPECT_LT(std::stod(f[0]), std::stod(f[1])) << key;
         EXPECT_GT(std::stoi(f[2]), 0) << key;
     }
-    for (int key = 1223; key <= 1235; ++key)
-        EXPECT_EQ(fields(key), (std::vector<std::string>{"0", "10", "5"})) << key;
+    for (int key = 1223; key <= 1235; ++key) EXPECT_EQ(fields(key), (std::vector<std::string>{"0", "10", "5"})) << key;
 }

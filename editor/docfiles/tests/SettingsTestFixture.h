@@ -30,8 +30,18 @@ inline constexpr const char* kBase = "Software\\Lumenwrite Test";
 
 // Ids of the test settings.
 enum : int {
-    kGeneral = 100, kCount = 101, kRatio = 102, kMode = 103, kFolder = 104, kName = 105,
-    kLegacy = 106, kUnknown = 109, kPaths = 110, kPath = 111, kVars = 120, kNote = 121,
+    kGeneral = 100,
+    kCount = 101,
+    kRatio = 102,
+    kMode = 103,
+    kFolder = 104,
+    kName = 105,
+    kLegacy = 106,
+    kUnknown = 109,
+    kPaths = 110,
+    kPath = 111,
+    kVars = 120,
+    kNote = 121,
     kFolderDefault = 200,
 };
 
@@ -51,16 +61,15 @@ inline ByteBuffer Words(std::initializer_list<int> words)
 // (kind 3, default word 9). Paths: Path instance 3 (installation key).
 inline ByteBuffer TestSchema()
 {
-    return Words({2, kGeneral, 0, 0, 9999,
-                  4, kCount, 0, 1, 9999, 5, 1, 10,
-                  4, kRatio, 0, 1, 9999, 7, 10, 1,
-                  4, kMode, 2, 1, 9999, 3, 3, 3,
-                  6, kFolder, 2, 0, 9999, kFolderDefault,
-                  6, kName, 0, 1, 9999, 0,
-                  3, kLegacy, 0, 0, 9999, 9,
-                  2, kPaths, 0, 0, 9999,
-                  6, kPath, 2, 0, 3, 0,
-                  0});
+    return Words({2,       kGeneral, 0,       0,    9999,  4,    kCount,
+                  0,       1,        9999,    5,    1,     10,   4,
+                  kRatio,  0,        1,       9999, 7,     10,   1,
+                  4,       kMode,    2,       1,    9999,  3,    3,
+                  3,       6,        kFolder, 2,    0,     9999, kFolderDefault,
+                  6,       kName,    0,       1,    9999,  0,    3,
+                  kLegacy, 0,        0,       9999, 9,     2,    kPaths,
+                  0,       0,        9999,    6,    kPath, 2,    0,
+                  3,       0,        0});
 }
 
 class SettingsFixture : public ::testing::Test {
@@ -78,13 +87,22 @@ protected:
         setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
 
         std::vector<lwp::BundleItem> items;
-        for (const auto& [id, text] : std::vector<std::pair<int, std::string>>{
-                 {608, "Program"}, {611, "Version"}, {kGeneral, "General"}, {kCount, "Count"},
-                 {kRatio, "Ratio"}, {kMode, "Mode"}, {kFolder, "Folder"}, {kName, "Name"},
-                 {kLegacy, "Legacy"}, {kUnknown, "Unknown"}, {kPaths, "Paths"}, {kPath, "Path"},
-                 {kVars, "Vars"}, {kNote, "Note"}, {kFolderDefault, "Default Folder"}})
-            items.push_back({lwp::kResTypeString, static_cast<std::uint32_t>(id),
-                             std::vector<unsigned char>(text.begin(), text.end())});
+        for (const auto& [id, text] : std::vector<std::pair<int, std::string>>{{608, "Program"},
+                                                                               {611, "Version"},
+                                                                               {kGeneral, "General"},
+                                                                               {kCount, "Count"},
+                                                                               {kRatio, "Ratio"},
+                                                                               {kMode, "Mode"},
+                                                                               {kFolder, "Folder"},
+                                                                               {kName, "Name"},
+                                                                               {kLegacy, "Legacy"},
+                                                                               {kUnknown, "Unknown"},
+                                                                               {kPaths, "Paths"},
+                                                                               {kPath, "Path"},
+                                                                               {kVars, "Vars"},
+                                                                               {kNote, "Note"},
+                                                                               {kFolderDefault, "Default Folder"}})
+            items.push_back({lwp::kResTypeString, static_cast<std::uint32_t>(id), std::vector<unsigned char>(text.begin(), text.end())});
         module_ = lwp::LoadResourceModuleBytes(lwp::BuildBundle(items));
         ASSERT_NE(module_, nullptr);
         SetAppResourceHandle(module_.get());
@@ -119,13 +137,12 @@ protected:
     bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
 
     // A database on the test base path with the test schema (or none).
-    std::unique_ptr<IniDbase> Open(const ByteBuffer* schema, const std::string& version = "1.0",
-                                   const std::string& installation = "", const std::string& named = "",
-                                   const std::string& language = "")
+    std::unique_ptr<IniDbase> Open(const ByteBuffer* schema, const std::string& version = "1.0", const std::string& installation = "",
+                                   const std::string& named = "", const std::string& language = "")
     {
         auto spec = [&](const std::string& name) { return name.empty() ? FileSpec() : Spec(name); };
-        return std::make_unique<IniDbase>(schema, spec(installation), spec(named), spec(language),
-                                          TextString(kBase), TextString(version.c_str()));
+        return std::make_unique<IniDbase>(schema, spec(installation), spec(named), spec(language), TextString(kBase),
+                                          TextString(version.c_str()));
     }
 
     // Writes a value straight into a hive, below the test base path.
@@ -134,8 +151,7 @@ protected:
         lwp::HKEY key = nullptr;
         std::uint32_t disposition = 0;
         const std::string path = std::string(kBase) + "\\" + section;
-        ASSERT_EQ(lwp::RegCreateKeyEx(root, path.c_str(), 0, lwp::KEY_ALL_ACCESS, &key, &disposition),
-                  lwp::ERROR_SUCCESS);
+        ASSERT_EQ(lwp::RegCreateKeyEx(root, path.c_str(), 0, lwp::KEY_ALL_ACCESS, &key, &disposition), lwp::ERROR_SUCCESS);
         ASSERT_EQ(lwp::RegSetValueEx(key, name, lwp::REG_SZ, reinterpret_cast<const std::uint8_t*>(text.c_str()),
                                      static_cast<std::uint32_t>(text.size() + 1)),
                   lwp::ERROR_SUCCESS);
@@ -146,8 +162,7 @@ protected:
     {
         lwp::HKEY key = nullptr;
         const std::string path = std::string(kBase) + "\\" + section;
-        if (lwp::RegOpenKeyEx(root, path.c_str(), 0, lwp::KEY_READ, &key) != lwp::ERROR_SUCCESS)
-            return "<missing>";
+        if (lwp::RegOpenKeyEx(root, path.c_str(), 0, lwp::KEY_READ, &key) != lwp::ERROR_SUCCESS) return "<missing>";
         std::vector<std::uint8_t> data(70000);
         std::uint32_t size = static_cast<std::uint32_t>(data.size());
         std::uint32_t type = 0;

@@ -20,9 +20,9 @@ struct TexRunState {
 };
 
 // Private-use codes whose control words the character-name table supplies.
-constexpr unsigned kTexCodeEscape = 0xF6D2;      // a character by its code: \U{hex}
-constexpr unsigned kTexNumberEscape = 0xF699;    // a character by its number
-constexpr unsigned kTexMathInText = 0xF69A;      // a math-only character in text
+constexpr unsigned kTexCodeEscape = 0xF6D2;  // a character by its code: \U{hex}
+constexpr unsigned kTexNumberEscape = 0xF699;  // a character by its number
+constexpr unsigned kTexMathInText = 0xF69A;  // a math-only character in text
 constexpr unsigned kTexTextDotlessI = 0xF71D;
 constexpr unsigned kTexTextDotlessJ = 0xF71E;
 
@@ -40,8 +40,7 @@ int AppendTextAsTeX(ByteBuffer& buffer, unsigned code, bool mathMode, TexRunStat
 // each opening a group (counted in groups) that the caller closes after the
 // base character. With notFlag U+0338 becomes "\not" without a group. The
 // bytes appended.
-int AppendAccentedAsTeX(ByteBuffer& buffer, const unsigned* marks, int count, bool mathMode, int& groups,
-                        bool notFlag);
+int AppendAccentedAsTeX(ByteBuffer& buffer, const unsigned* marks, int count, bool mathMode, int& groups, bool notFlag);
 bool IsAccentOverMark(unsigned code);
 // A delimiter of U+E080-U+E096 and a space.
 void AppendPrivateSymbolAsTeX(ByteBuffer& buffer, unsigned code);

@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(ExportRecords, GraphicsDefaultsFollowTheWriteAndTheExportType) {
+TEST(ExportRecords, GraphicsDefaultsFollowTheWriteAndTheExportType)
+{
     struct Case {
         const char* name;
         bool pdf;
@@ -47,7 +48,8 @@ TEST(ExportRecords, GraphicsDefaultsFollowTheWriteAndTheExportType) {
     }
 }
 
-TEST(ExportRecords, MissingSettingsGiveTheDefaultWords) {
+TEST(ExportRecords, MissingSettingsGiveTheDefaultWords)
+{
     FilterOptions options;
     TextString text("kept");
     ReadExportSettings(nullptr, options, text);
@@ -56,13 +58,13 @@ TEST(ExportRecords, MissingSettingsGiveTheDefaultWords) {
     EXPECT_EQ(std::uint32_t(options.exportFlags3), 0x3u);
     EXPECT_EQ(std::uint32_t(options.pdfFlags), 0u);
     EXPECT_EQ(std::uint32_t(options.exportFlags5), 0x1u);
-    const std::uint32_t values[4] = {options.exportValues[0], options.exportValues[1], options.exportValues[2],
-                                     options.exportValues[3]};
+    const std::uint32_t values[4] = {options.exportValues[0], options.exportValues[1], options.exportValues[2], options.exportValues[3]};
     EXPECT_EQ(std::vector<std::uint32_t>(values, values + 4), (std::vector<std::uint32_t>{1, 0, 0, 1}));
     EXPECT_EQ(std::string(text.c_str()), "kept");
 }
 
-TEST(ExportRecords, WrappedNamesAreRapAndMsg) {
+TEST(ExportRecords, WrappedNamesAreRapAndMsg)
+{
     struct Case {
         const char* path;
         bool wrapped;

@@ -21,10 +21,7 @@ namespace {
 
 constexpr DeviceKey kPaneKey = 0x51;
 
-std::unique_ptr<PartContext> MakeParagraphPart(DocumentContext& context)
-{
-    return std::make_unique<ParagraphPart>(context);
-}
+std::unique_ptr<PartContext> MakeParagraphPart(DocumentContext& context) { return std::make_unique<ParagraphPart>(context); }
 
 class PaneHost : public LayoutDrawHost {
 public:
@@ -47,8 +44,7 @@ Ink InkOf(const lwp::DeviceContext& dc)
     for (int y = 0; y < dc.HeightPixels(); ++y)
         for (int x = 0; x < dc.WidthPixels(); ++x) {
             lwp::Colour c = 0;
-            if (!dc.PixelAt(x, y, c) || (c & 0xFFFFFF) == 0xFFFFFF)
-                continue;
+            if (!dc.PixelAt(x, y, c) || (c & 0xFFFFFF) == 0xFFFFFF) continue;
             const lwp::LPoint at = dc.DeviceToLogical({x, y});
             const lwp::LPoint after = dc.DeviceToLogical({x + 1, y + 1});
             ink.any = true;
@@ -75,10 +71,8 @@ protected:
         ASSERT_TRUE(open->loaded);
         const std::vector<std::string> records = Records(*open->file, "MAIN");
         for (const std::string& r : records) {
-            if (r.find("Running head") != std::string::npos)
-                shortText = "\\PARA{" + r + "}";
-            if (r.find("narrower region") != std::string::npos)
-                longText = "\\PARA{" + r + "}";
+            if (r.find("Running head") != std::string::npos) shortText = "\\PARA{" + r + "}";
+            if (r.find("narrower region") != std::string::npos) longText = "\\PARA{" + r + "}";
         }
         ASSERT_FALSE(shortText.empty());
         ASSERT_FALSE(longText.empty());
@@ -169,8 +163,7 @@ TEST_F(EditPaneTest, ANewAreaBreaksTheLinesAgain)
         const ViewExtent area{16 * 400, 0, c.width};
         ASSERT_TRUE(pane->SetArea(area, false));
         const DrawPoint origin{16 * 50, 16 * 50};
-        ASSERT_TRUE(pane->Paint(facade.get(), origin, DrawRect{origin.x, origin.y, origin.x + c.width,
-                                                                origin.y + area.height}));
+        ASSERT_TRUE(pane->Paint(facade.get(), origin, DrawRect{origin.x, origin.y, origin.x + c.width, origin.y + area.height}));
         const int lines = pane->Display()->Layout()->LineCount();
         std::int32_t width = 0, height = 0;
         ASSERT_TRUE(pane->LaidOutSize(width, height));
@@ -235,8 +228,8 @@ TEST_F(EditPaneTest, APrintedHeaderIsLaidOutByItsPane)
             for (int x = 0; x < dc->WidthPixels(); ++x) {
                 const lwp::LPoint at = dc->DeviceToLogical({x, y});
                 lwp::Colour c = 0;
-                if (at.x >= box.left && at.x < box.right && at.y >= box.top && at.y < box.bottom &&
-                    dc->PixelAt(x, y, c) && (c & 0xFFFFFF) != 0xFFFFFF)
+                if (at.x >= box.left && at.x < box.right && at.y >= box.top && at.y < box.bottom && dc->PixelAt(x, y, c) &&
+                    (c & 0xFFFFFF) != 0xFFFFFF)
                     return true;
             }
         return false;

@@ -11,7 +11,8 @@ namespace {
 
 using namespace keycode;
 
-KeyEvent Key(std::uint32_t code, int modifiers = 0) {
+KeyEvent Key(std::uint32_t code, int modifiers = 0)
+{
     KeyEvent event;
     event.key = code;
     event.SetModifier(0, modifiers & kModAlt);
@@ -20,7 +21,8 @@ KeyEvent Key(std::uint32_t code, int modifiers = 0) {
     return event;
 }
 
-KeyEvent Character(char16_t c) {
+KeyEvent Character(char16_t c)
+{
     KeyEvent event;
     event.character = c;
     return event;
@@ -37,7 +39,8 @@ struct Recorder {
     bool knownCharacterName = true;
     bool knownFragment = true;
 
-    KeyHandlerServices Services() {
+    KeyHandlerServices Services()
+    {
         KeyHandlerServices services;
         services.insertCharacterByName = [this](const std::string& name, DocumentCommandTarget*) {
             log.push_back("char-name " + name);
@@ -54,14 +57,16 @@ struct Recorder {
         };
         return services;
     }
-    void Attach(KeyboardHandler& handler) {
+    void Attach(KeyboardHandler& handler)
+    {
         handler.Map().SetRunner([this](int kind, const std::string* text, DocumentCommandTarget*) {
             log.push_back("run " + std::to_string(kind) + (text ? " " + *text : std::string()));
         });
     }
 };
 
-TEST(KeyMap, StrokesRunTheirBindingsTypeLookUpNamesOrBeep) {
+TEST(KeyMap, StrokesRunTheirBindingsTypeLookUpNamesOrBeep)
+{
     constexpr int C = kModCtrl, S = kModShift, A = kModAlt;
     struct Case {
         const char* name;
@@ -84,8 +89,7 @@ TEST(KeyMap, StrokesRunTheirBindingsTypeLookUpNamesOrBeep) {
         {"ctrl+c alone is the copy binding", {Key(Letter('C'), C), CtrlUp()}, {"run 18"}},
         {"ctrl+z alone is undo", {Key(Letter('Z'), C), CtrlUp()}, {"run 21"}},
         {"a typed name",
-         {Key(Letter('A'), C), Key(Letter('L'), C), Key(Letter('P'), C), Key(Letter('H'), C), Key(Letter('A'), C),
-          CtrlUp()},
+         {Key(Letter('A'), C), Key(Letter('L'), C), Key(Letter('P'), C), Key(Letter('H'), C), Key(Letter('A'), C), CtrlUp()},
          {"char-name alpha"}},
         {"shift gives capitals, digits and punctuation their characters",
          {Key(Letter('D'), C | S), Key(Letter('E'), C), Key(kDigit0 + 2, C), Key(ForCharacter('-'), C), CtrlUp()},
@@ -94,14 +98,23 @@ TEST(KeyMap, StrokesRunTheirBindingsTypeLookUpNamesOrBeep) {
          {Key(Letter('A'), C), Key(Letter('B'), C), Key(kBackspace, C), Key(Letter('C'), C), CtrlUp()},
          {"char-name ac"}},
         {"an unknown character name is tried as a fragment",
-         {Key(Letter('X'), C), Key(Letter('Y'), C), CtrlUp()}, {"char-name xy", "fragment xy"}, true, false},
+         {Key(Letter('X'), C), Key(Letter('Y'), C), CtrlUp()},
+         {"char-name xy", "fragment xy"},
+         true,
+         false},
         {"fragments first when asked", {Key(Letter('X'), C), Key(Letter('Y'), C), CtrlUp()}, {"fragment xy"}, false},
-        {"a key without ctrl cancels the name",
-         {Key(Letter('A'), C), Key(Letter('B'), C), Key(kLeft), CtrlUp()}, {}},
+        {"a key without ctrl cancels the name", {Key(Letter('A'), C), Key(Letter('B'), C), Key(kLeft), CtrlUp()}, {}},
         {"a command key with ctrl runs while a name waits",
-         {Key(Letter('A'), C), Key(kLeft, C), Key(Letter('B'), C), CtrlUp()}, {"run 30", "char-name ab"}},
+         {Key(Letter('A'), C), Key(kLeft, C), Key(Letter('B'), C), CtrlUp()},
+         {"run 30", "char-name ab"}},
         {"characters are typed", {Character(u'x'), Character(u'7')}, {"type x", "type 7"}},
-        {"a character with ctrl or alt is not typed", {[] { KeyEvent e = Character(u'x'); e.alt = 1; return e; }()}, {}},
+        {"a character with ctrl or alt is not typed",
+         {[] {
+             KeyEvent e = Character(u'x');
+             e.alt = 1;
+             return e;
+         }()},
+         {}},
         {"ctrl released with no name does nothing", {CtrlUp()}, {}},
     };
     for (const Case& c : cases) {
@@ -116,7 +129,8 @@ TEST(KeyMap, StrokesRunTheirBindingsTypeLookUpNamesOrBeep) {
     }
 }
 
-TEST(KeyMap, ANewBindingReplacesAPrefixAndASequenceReplacesABinding) {
+TEST(KeyMap, ANewBindingReplacesAPrefixAndASequenceReplacesABinding)
+{
     KeyMap map;
     KeyEvent ctrlG = Key(Letter('G'), kModCtrl);
     ASSERT_EQ(map.Find(ctrlG), KeyMap::kPrefixWaiting);
@@ -141,7 +155,8 @@ TEST(KeyMap, ANewBindingReplacesAPrefixAndASequenceReplacesABinding) {
     EXPECT_EQ(kinds, std::vector<int>{7});
 }
 
-TEST(KeyMap, ShiftIsNotKeptForPunctuation) {
+TEST(KeyMap, ShiftIsNotKeptForPunctuation)
+{
     KeyEvent exclamation = Key(ForCharacter('!'), kModCtrl | kModShift);
     EXPECT_EQ(exclamation.ModifierBits(), kModCtrl);
     EXPECT_EQ(Key(Letter('A'), kModShift).ModifierBits(), kModShift);

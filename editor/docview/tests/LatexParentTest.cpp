@@ -17,22 +17,22 @@ namespace fs = std::filesystem;
 
 class LatexParents : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/lw-parents-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
         fs::create_directories(root_ + "/book/part/chapter");
     }
     void TearDown() override { fs::remove_all(root_); }
-    void Write(const std::string& relative, const std::string& text) {
-        std::ofstream(root_ + "/" + relative, std::ios::binary) << text;
-    }
+    void Write(const std::string& relative, const std::string& text) { std::ofstream(root_ + "/" + relative, std::ios::binary) << text; }
     FileSpec Spec(const std::string& relative) const { return FileSpec(TextString((root_ + "/" + relative).c_str())); }
 
     std::string root_;
 };
 
-TEST_F(LatexParents, TheParentLineIsFoundInTheFirstFiveLinesInEitherForm) {
+TEST_F(LatexParents, TheParentLineIsFoundInTheFirstFiveLinesInEitherForm)
+{
     struct Case {
         const char* text;
         bool found;
@@ -61,15 +61,15 @@ TEST_F(LatexParents, TheParentLineIsFoundInTheFirstFiveLinesInEitherForm) {
     EXPECT_FALSE(ReadLatexParentLine(Spec("missing.tex"), parentText, formA));
 }
 
-TEST_F(LatexParents, TheWalkCollectsTheParentsNamesAndEndsAfterTheSecondForm) {
+TEST_F(LatexParents, TheWalkCollectsTheParentsNamesAndEndsAfterTheSecondForm)
+{
     // chapter -> part (one level up) -> book (one more level up, form B).
     Write("book/part/chapter/intro.tex", "%WYRDATA{LaTeXparent=0,1,part.tex}\nText\n");
     Write("book/part/part.tex", "\\LaTeXparent{file;book,../book.tex}\nText\n");
     Write("book/book.tex", "%WYRDATA{LaTeXparent=0,0,never.tex}\n");
     FileSpec file = Spec("book/part/chapter/intro.tex");
     EXPECT_EQ(WalkLatexParents(file).str(), "book,part,");
-    EXPECT_EQ(fs::weakly_canonical(NativePath(file).str()), fs::path(root_ + "/book/book.tex"))
-        << "the walk stops at the form-B parent";
+    EXPECT_EQ(fs::weakly_canonical(NativePath(file).str()), fs::path(root_ + "/book/book.tex")) << "the walk stops at the form-B parent";
 
     // No parent: an empty prefix and the same file.
     Write("alone.tex", "Text\n");

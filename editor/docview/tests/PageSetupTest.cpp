@@ -11,21 +11,20 @@
 
 namespace {
 
-void SetText(DocumentProperties& properties, int slot, const std::string& bytes) {
+void SetText(DocumentProperties& properties, int slot, const std::string& bytes)
+{
     properties.SetSlotData(slot, bytes.data(), static_cast<int>(bytes.size()));
 }
 
-TEST(PageSetup, MarginsAndTheirFlagComeFromTheCommaFields) {
+TEST(PageSetup, MarginsAndTheirFlagComeFromTheCommaFields)
+{
     struct Case {
         const char* slot;  // null: no slot 36
         std::int32_t margins[4];
         int flag;
     } cases[] = {
-        {nullptr, {72, 72, 72, 72}, 0},
-        {"10,20,30,40,1", {10, 20, 30, 40}, 1},
-        {"10,20,30,40,50,0", {10, 20, 30, 40}, 0},
-        {"1", {0, 0, 0, 0}, 1},
-        {"10,20,30,40,842,595,1", {10, 20, 30, 40}, 1},
+        {nullptr, {72, 72, 72, 72}, 0}, {"10,20,30,40,1", {10, 20, 30, 40}, 1},         {"10,20,30,40,50,0", {10, 20, 30, 40}, 0},
+        {"1", {0, 0, 0, 0}, 1},         {"10,20,30,40,842,595,1", {10, 20, 30, 40}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot ? c.slot : "none");
@@ -37,7 +36,8 @@ TEST(PageSetup, MarginsAndTheirFlagComeFromTheCommaFields) {
     }
 }
 
-TEST(PageSetup, HeadersFootersAndPageKinds) {
+TEST(PageSetup, HeadersFootersAndPageKinds)
+{
     DocumentProperties properties;
     // All pages: a header 24 high with text, a footer of height only (read
     // after the entry's first two characters).
@@ -62,7 +62,8 @@ TEST(PageSetup, HeadersFootersAndPageKinds) {
     EXPECT_EQ(mixed.HeaderFooter(1, PageSetup::kEvenPages)->str(), "Even");
 }
 
-TEST(PageSetup, NumberingStyleAndFirstNumber) {
+TEST(PageSetup, NumberingStyleAndFirstNumber)
+{
     struct Case {
         const char* slot;
         int style;
@@ -78,7 +79,8 @@ TEST(PageSetup, NumberingStyleAndFirstNumber) {
     }
 }
 
-std::string Slot(const DocumentProperties& properties, int slot) {
+std::string Slot(const DocumentProperties& properties, int slot)
+{
     const void* data = nullptr;
     int length = 0, kind = 0;
     if (!properties.GetSlot(slot, data, length, kind) || !data) return "(none)";
@@ -87,7 +89,8 @@ std::string Slot(const DocumentProperties& properties, int slot) {
 
 // The paper rides in slot 36 between the margins and their flag; a
 // document on US Letter keeps the four margins and the flag only.
-TEST(PageSetup, ThePaperIsReadFromTheMarginsSlot) {
+TEST(PageSetup, ThePaperIsReadFromTheMarginsSlot)
+{
     struct Case {
         const char* slot;
         int width, height;
@@ -110,7 +113,8 @@ TEST(PageSetup, ThePaperIsReadFromTheMarginsSlot) {
 
 // What the page setup sheet writes reads back as the same record, in the
 // slots and forms the document is saved with; kinds no longer in use go.
-TEST(PageSetup, AStoredRecordReadsBackTheSame) {
+TEST(PageSetup, AStoredRecordReadsBackTheSame)
+{
     struct Case {
         const char* name;
         std::uint16_t kinds;
@@ -119,10 +123,8 @@ TEST(PageSetup, AStoredRecordReadsBackTheSame) {
         std::vector<int> present, absent;
     } cases[] = {
         {"defaults", PageSetup::kAllPagesSet, 612, 792, "72,72,72,72,0", {40}, {37, 38, 39}},
-        {"A4 across, first page", PageSetup::kFirstDiffers | PageSetup::kAllPagesSet, 842, 595,
-         "72,72,72,72,842,595,0", {39, 40}, {37, 38}},
-        {"even and odd, first", PageSetup::kEvenOddDiffer | PageSetup::kFirstDiffers, 595, 842,
-         "72,72,72,72,595,842,0", {37, 38, 39}, {40}},
+        {"A4 across, first page", PageSetup::kFirstDiffers | PageSetup::kAllPagesSet, 842, 595, "72,72,72,72,842,595,0", {39, 40}, {37, 38}},
+        {"even and odd, first", PageSetup::kEvenOddDiffer | PageSetup::kFirstDiffers, 595, 842, "72,72,72,72,595,842,0", {37, 38, 39}, {40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +166,8 @@ TEST(PageSetup, AStoredRecordReadsBackTheSame) {
 
 // The numbering slot is rewritten only when style or first number change,
 // so that what else it says stays.
-TEST(PageSetup, TheNumberingSlotChangesOnlyWithTheNumbering) {
+TEST(PageSetup, TheNumberingSlotChangesOnlyWithTheNumbering)
+{
     DocumentProperties properties;
     SetText(properties, 42, "roman,3;section,2");
     PageSetup setup = PageSetup::Build(properties, 0);

@@ -11,15 +11,14 @@
 
 namespace {
 
-TEST(PrintLayout, TwoMarginsAreFittedIntoTheLength) {
+TEST(PrintLayout, TwoMarginsAreFittedIntoTheLength)
+{
     struct Case {
         std::int32_t a, b, length, gap, a2, b2;
     } cases[] = {
         {1000, 1000, 1500, 100, 700, 700},  // both too large: both give
         {200, 1500, 1500, 100, 200, 1200},  // the larger one gives
-        {1500, 200, 1500, 100, 1200, 200},
-        {0, 0, 1500, 100, 0, 0},
-        {300, 400, 1500, 100, 300, 400},  // fits: untouched
+        {1500, 200, 1500, 100, 1200, 200}, {0, 0, 1500, 100, 0, 0}, {300, 400, 1500, 100, 300, 400},  // fits: untouched
     };
     for (const Case& c : cases) {
         std::int32_t a = c.a, b = c.b;
@@ -29,7 +28,8 @@ TEST(PrintLayout, TwoMarginsAreFittedIntoTheLength) {
     }
 }
 
-TEST(PrintLayout, PageNumbersTakeTheSetupsStyle) {
+TEST(PrintLayout, PageNumbersTakeTheSetupsStyle)
+{
     struct Case {
         std::int32_t page;
         int style;
@@ -55,7 +55,8 @@ TEST(PrintLayout, PageNumbersTakeTheSetupsStyle) {
     EXPECT_FALSE(picture.FieldText(20, text, nullptr));
 }
 
-TEST(PrintLayout, MirroredMarginsChangeSidesOnEvenPages) {
+TEST(PrintLayout, MirroredMarginsChangeSidesOnEvenPages)
+{
     PageSetup setup;
     setup.margins[0] = 10;  // left
     setup.margins[1] = 30;  // right
@@ -78,14 +79,16 @@ TEST(PrintLayout, MirroredMarginsChangeSidesOnEvenPages) {
 struct PageFixture {
     std::unique_ptr<lwp::DeviceContext> dc;
     PrintJobInfo info;
-    PageFixture() {
+    PageFixture()
+    {
         lwp::EnsureGuiApplication();
         dc = lwp::DeviceContext::CreateRaster(612, 792, 72);
         info.drawRect = {0, 0, 612 * 16, 792 * 16};
     }
 };
 
-TEST(PrintLayout, HeadersAndFootersSitAtTheirDistancesAndPushTheBodyBack) {
+TEST(PrintLayout, HeadersAndFootersSitAtTheirDistancesAndPushTheBodyBack)
+{
     struct Case {
         const char* name;
         std::int32_t top, bottom;  // margins, points
@@ -123,17 +126,16 @@ TEST(PrintLayout, HeadersAndFootersSitAtTheirDistancesAndPushTheBodyBack) {
         EXPECT_EQ(record->footer->box.bottom, (792 - 36) * 16);
         EXPECT_GT(record->header->box.Height(), 0);
         EXPECT_GT(record->footer->box.Height(), 0);
-        if (c.headerPushes)
-            EXPECT_EQ(body.top, record->header->box.bottom);
-        else
-            EXPECT_EQ(body.top, c.top * 16);
+        if (c.headerPushes) EXPECT_EQ(body.top, record->header->box.bottom);
+        else EXPECT_EQ(body.top, c.top * 16);
         EXPECT_EQ(body.bottom, (792 - c.bottom) * 16);
         EXPECT_LE(record->footer->box.bottom, 792 * 16);
         EXPECT_GE(record->footer->box.top, body.bottom);
     }
 }
 
-TEST(PrintLayout, HeaderAndFooterThatDoNotFitKeepTheGapBetweenThem) {
+TEST(PrintLayout, HeaderAndFooterThatDoNotFitKeepTheGapBetweenThem)
+{
     PageFixture page;
     page.info.drawRect = {0, 0, 612 * 16, 200 * 16};
     PageSetup setup;
@@ -154,13 +156,14 @@ TEST(PrintLayout, HeaderAndFooterThatDoNotFitKeepTheGapBetweenThem) {
 
 // ---- Preview -----------------------------------------------------------------------------------------
 
-TEST(PrintPreview, PagesZoomAndScrollingMoveAsABookIsRead) {
+TEST(PrintPreview, PagesZoomAndScrollingMoveAsABookIsRead)
+{
     struct Case {
         const char* name;
-        int pages;              // shown when the preview starts
-        std::int32_t start;     // the page it starts on
-        const char* actions;    // T pages, N next, P previous, I zoom in, O zoom out,
-                                // 0/1 click on a shown page, D/U page down/up, E end scroll, B bottom
+        int pages;  // shown when the preview starts
+        std::int32_t start;  // the page it starts on
+        const char* actions;  // T pages, N next, P previous, I zoom in, O zoom out,
+            // 0/1 click on a shown page, D/U page down/up, E end scroll, B bottom
         std::int32_t current;
         int shown;
         int zoom;
@@ -222,7 +225,8 @@ TEST(PrintPreview, PagesZoomAndScrollingMoveAsABookIsRead) {
     }
 }
 
-TEST(PrintPreview, StatusTextShowsThePagesInTheNumberingStyle) {
+TEST(PrintPreview, StatusTextShowsThePagesInTheNumberingStyle)
+{
     PageSetup setup;
     setup.numberStyle = 3;
     PrintLayout layout(LayoutSource{}, setup, 0);
@@ -245,25 +249,26 @@ TEST(PrintPreview, StatusTextShowsThePagesInTheNumberingStyle) {
 // while it fits the records' coordinates; larger ones at 10, 8, 6, 4, 2
 // and 1 twelfths of a 96-dpi pixel, the first that fits; none at all when
 // even one pixel a unit is too fine.
-TEST(PrintLayout, APictureTooLargeForItsRecordsIsRecordedCoarser) {
+TEST(PrintLayout, APictureTooLargeForItsRecordsIsRecordedCoarser)
+{
     constexpr std::int64_t kInch = 1152;
     const struct {
         std::int64_t width, height;
         bool sixteenBit;
         int step;
     } cases[] = {
-        {8 * kInch, 28 * kInch, true, 12},   // 32256 units
-        {8 * kInch, 29 * kInch, true, 10},   // 27840 at 960 to the inch
-        {32768, 100, true, 10},              // the width alone is too large
-        {100, 43 * kInch, true, 6},          // 41280 at 960, 33024 at 768
-        {100, 85 * kInch, true, 4},          // 32640 at 384
-        {100, 86 * kInch, true, 2},          // 33024 at 384
+        {8 * kInch, 28 * kInch, true, 12},  // 32256 units
+        {8 * kInch, 29 * kInch, true, 10},  // 27840 at 960 to the inch
+        {32768, 100, true, 10},  // the width alone is too large
+        {100, 43 * kInch, true, 6},  // 41280 at 960, 33024 at 768
+        {100, 85 * kInch, true, 4},  // 32640 at 384
+        {100, 86 * kInch, true, 2},  // 33024 at 384
         {100, 170 * kInch, true, 2},
         {100, 171 * kInch, true, 1},
         {100, 341 * kInch, true, 1},
         {100, 342 * kInch, true, 0},
-        {-8 * kInch, -29 * kInch, true, 10}, // a rectangle given upside down
-        {8 * kInch, 342 * kInch, false, 12}, // 24 bits hold it
+        {-8 * kInch, -29 * kInch, true, 10},  // a rectangle given upside down
+        {8 * kInch, 342 * kInch, false, 12},  // 24 bits hold it
         {100, (std::int64_t{1} << 24) + 1, false, 10},
     };
     for (const auto& c : cases) {

@@ -19,20 +19,21 @@ namespace fs = std::filesystem;
 
 class SubDocumentFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/lw-subdoc-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
         fs::create_directories(root_ + "/top/part/chapter");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         chmod((root_ + "/top/child.tex").c_str(), 0644);
         fs::remove_all(root_);
     }
-    void Write(const std::string& relative, const std::string& text) {
-        std::ofstream(root_ + "/" + relative, std::ios::binary) << text;
-    }
-    std::string Read(const std::string& relative) {
+    void Write(const std::string& relative, const std::string& text) { std::ofstream(root_ + "/" + relative, std::ios::binary) << text; }
+    std::string Read(const std::string& relative)
+    {
         std::ifstream in(root_ + "/" + relative, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
@@ -41,7 +42,8 @@ protected:
     std::string root_;
 };
 
-TEST_F(SubDocumentFiles, TheParentLineCountsTheFoldersToTheTopAndToTheParent) {
+TEST_F(SubDocumentFiles, TheParentLineCountsTheFoldersToTheTopAndToTheParent)
+{
     Write("top/main.tex", "\\documentclass{article}\n");
     // A parent that is itself a sub-document two folders below the top.
     Write("top/part/chapter/middle.tex", "%WYRDATA{LaTeXparent=2,2,main.tex}\nbody\n");
@@ -55,10 +57,9 @@ TEST_F(SubDocumentFiles, TheParentLineCountsTheFoldersToTheTopAndToTheParent) {
     const Case cases[] = {
         {"beside a top parent", "top/main.tex", "top", "%WYRDATA{LaTeXparent=0,0,main.tex}", "child.tex"},
         {"one folder below", "top/main.tex", "top/part", "%WYRDATA{LaTeXparent=1,1,main.tex}", "part/child.tex"},
-        {"below a sub-document", "top/part/chapter/middle.tex", "top/part/chapter/sub",
-         "%WYRDATA{LaTeXparent=3,1,middle.tex}", "part/chapter/sub/child.tex"},
-        {"above its parent", "top/part/chapter/middle.tex", "top/part", "%WYRDATA{LaTeXparent=1,-1,middle.tex}",
-         "part/child.tex"},
+        {"below a sub-document", "top/part/chapter/middle.tex", "top/part/chapter/sub", "%WYRDATA{LaTeXparent=3,1,middle.tex}",
+         "part/chapter/sub/child.tex"},
+        {"above its parent", "top/part/chapter/middle.tex", "top/part", "%WYRDATA{LaTeXparent=1,-1,middle.tex}", "part/child.tex"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,7 +72,8 @@ TEST_F(SubDocumentFiles, TheParentLineCountsTheFoldersToTheTopAndToTheParent) {
     }
 }
 
-TEST_F(SubDocumentFiles, ReplacingTheParentLineKeepsEveryOtherLine) {
+TEST_F(SubDocumentFiles, ReplacingTheParentLineKeepsEveryOtherLine)
+{
     const std::string line = "%WYRDATA{LaTeXparent=0,0,new.tex}";
     struct Case {
         const char* name;
@@ -79,8 +81,7 @@ TEST_F(SubDocumentFiles, ReplacingTheParentLineKeepsEveryOtherLine) {
         const char* after;
     };
     const Case cases[] = {
-        {"first line", "%WYRDATA{LaTeXparent=0,0,old.tex}\none\ntwo\n",
-         "%WYRDATA{LaTeXparent=0,0,new.tex}\r\none\r\ntwo\r\n"},
+        {"first line", "%WYRDATA{LaTeXparent=0,0,old.tex}\none\ntwo\n", "%WYRDATA{LaTeXparent=0,0,new.tex}\r\none\r\ntwo\r\n"},
         {"older form, later line", "one\n\\LaTeXparent{x;old}\ntwo", "one\r\n%WYRDATA{LaTeXparent=0,0,new.tex}\r\ntwo\r\n"},
         {"no parent line", "one\ntwo\n", "%WYRDATA{LaTeXparent=0,0,new.tex}\r\none\r\ntwo\r\n"},
     };
@@ -96,7 +97,8 @@ TEST_F(SubDocumentFiles, ReplacingTheParentLineKeepsEveryOtherLine) {
     EXPECT_FALSE(fs::exists(root_ + "/top/missing.tex"));
 }
 
-TEST_F(SubDocumentFiles, AReadOnlyFileIsRefusedAndStaysAsItWas) {
+TEST_F(SubDocumentFiles, AReadOnlyFileIsRefusedAndStaysAsItWas)
+{
     Write("top/child.tex", "%WYRDATA{LaTeXparent=0,0,old.tex}\nbody\n");
     ASSERT_EQ(chmod((root_ + "/top/child.tex").c_str(), 0444), 0);
     EXPECT_FALSE(ReplaceParentLine(root_ + "/top/child.tex", "%WYRDATA{LaTeXparent=0,0,new.tex}"));

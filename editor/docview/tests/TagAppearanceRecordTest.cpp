@@ -17,24 +17,23 @@ public:
     explicit NumberProperty(int value, std::vector<std::string>* log = nullptr) : value(value), log(log) {}
     std::unique_ptr<AppearanceProperty> Clone() const override { return std::make_unique<NumberProperty>(value, log); }
     void Assign(const AppearanceProperty& other) override { value = static_cast<const NumberProperty&>(other).value; }
-    bool Equals(const AppearanceProperty& other) const override {
-        return value == static_cast<const NumberProperty&>(other).value;
-    }
+    bool Equals(const AppearanceProperty& other) const override { return value == static_cast<const NumberProperty&>(other).value; }
     bool FirstTest(std::int32_t a) const override { return value == a; }
     bool SecondTest(std::uint32_t) const override { return true; }
     void Bind(const AppearanceProperty*, TagAppearanceRecord&) override { Log("bind"); }
-    void Initialise(std::int32_t a, std::uint32_t owner) override {
-        Log("initialise " + std::to_string(a) + " " + std::to_string(owner));
-    }
-    void Update(const AppearanceProperty* source) override {
+    void Initialise(std::int32_t a, std::uint32_t owner) override { Log("initialise " + std::to_string(a) + " " + std::to_string(owner)); }
+    void Update(const AppearanceProperty* source) override
+    {
         if (source) Assign(*source);
         Log("update");
     }
-    bool Store(TagProperties*, std::uint32_t owner, std::int32_t) override {
+    bool Store(TagProperties*, std::uint32_t owner, std::int32_t) override
+    {
         Log("store " + std::to_string(value) + " for " + std::to_string(owner));
         return true;
     }
-    void Log(const std::string& line) {
+    void Log(const std::string& line)
+    {
         if (log) log->push_back(line);
     }
 
@@ -48,20 +47,22 @@ class Record : public TagAppearanceRecord {
 public:
     Record(std::uint32_t owner, const char* name, const char* text, std::uint32_t kind, std::uint32_t value = 0,
            std::vector<std::string>* log = nullptr)
-        : TagAppearanceRecord(owner, name, text, kind, value, kDefaults), log_(log) {}
+        : TagAppearanceRecord(owner, name, text, kind, value, kDefaults), log_(log)
+    {}
 
 protected:
-    std::unique_ptr<TagAppearanceRecord> MakeRecord(std::uint32_t owner) const override {
+    std::unique_ptr<TagAppearanceRecord> MakeRecord(std::uint32_t owner) const override
+    {
         return std::make_unique<Record>(owner, "", "", 0, 0, log_);
     }
-    std::unique_ptr<AppearanceProperty> CreateProperties() override {
-        return std::make_unique<NumberProperty>(0, log_);
-    }
-    bool StoreDescription(TagProperties*, const TagDescription& description, std::int32_t) override {
+    std::unique_ptr<AppearanceProperty> CreateProperties() override { return std::make_unique<NumberProperty>(0, log_); }
+    bool StoreDescription(TagProperties*, const TagDescription& description, std::int32_t) override
+    {
         if (log_) log_->push_back(std::string("describe ") + description.text.c_str());
         return true;
     }
-    bool StoreRecord(TagProperties*, std::int32_t) override {
+    bool StoreRecord(TagProperties*, std::int32_t) override
+    {
         if (log_) log_->push_back("record");
         return true;
     }
@@ -70,13 +71,15 @@ private:
     std::vector<std::string>* log_;
 };
 
-std::string Display(const TagAppearanceRecord& record) {
+std::string Display(const TagAppearanceRecord& record)
+{
     TextString text;
     record.GetDisplayText(text);
     return text.c_str();
 }
 
-TEST(TagAppearanceRecord, TheDefaultEntryKeepsItsNameAndShowsTheSharedText) {
+TEST(TagAppearanceRecord, TheDefaultEntryKeepsItsNameAndShowsTheSharedText)
+{
     Record record(7, "Section", "Heading", TagDescription::kDefaultKind, 5);
     EXPECT_TRUE(record.IsDefault());
     EXPECT_EQ(record.Description(), TagDescription(0, "Default", "Body Text", 13, 0));
@@ -96,7 +99,8 @@ TEST(TagAppearanceRecord, TheDefaultEntryKeepsItsNameAndShowsTheSharedText) {
     EXPECT_EQ(record.SavedDescription(), nullptr);
 }
 
-TEST(TagAppearanceRecord, DisplayTextAndParagraphKinds) {
+TEST(TagAppearanceRecord, DisplayTextAndParagraphKinds)
+{
     const struct {
         const char* name;
         const char* text;
@@ -118,7 +122,8 @@ TEST(TagAppearanceRecord, DisplayTextAndParagraphKinds) {
     }
 }
 
-TEST(TagAppearanceRecord, ATrackedTextKeepsTheDescriptionFromBeforeTheFirstChange) {
+TEST(TagAppearanceRecord, ATrackedTextKeepsTheDescriptionFromBeforeTheFirstChange)
+{
     Record record(1, "Section", "Heading", 1);
     EXPECT_FALSE(record.SetTextTracked("Heading"));
     EXPECT_EQ(record.SavedDescription(), nullptr);
@@ -136,7 +141,8 @@ TEST(TagAppearanceRecord, ATrackedTextKeepsTheDescriptionFromBeforeTheFirstChang
     EXPECT_FALSE(record.IsChanged());
 }
 
-TEST(TagAppearanceRecord, WhatCountsAsAPendingChange) {
+TEST(TagAppearanceRecord, WhatCountsAsAPendingChange)
+{
     enum Setup { kNone, kNewDescription, kNewProperties, kNewEqualsSaved, kNewDiffersFromSaved };
     const struct {
         const char* name;
@@ -179,7 +185,8 @@ TEST(TagAppearanceRecord, WhatCountsAsAPendingChange) {
     }
 }
 
-TEST(TagAppearanceRecord, EditingBegunRevertedEndedAndCommitted) {
+TEST(TagAppearanceRecord, EditingBegunRevertedEndedAndCommitted)
+{
     std::vector<std::string> log;
     Record record(9, "Section", "Heading", 1, 0, &log);
     // Reverting an idle record does nothing.
@@ -227,7 +234,8 @@ TEST(TagAppearanceRecord, EditingBegunRevertedEndedAndCommitted) {
     EXPECT_EQ(record.NewDescription(), nullptr);
 }
 
-TEST(TagAppearanceRecord, ChangeRecordsCarryWhatIsToBeAppliedOrUndone) {
+TEST(TagAppearanceRecord, ChangeRecordsCarryWhatIsToBeAppliedOrUndone)
+{
     Record record(4, "Section", "Heading", 1);
     record.SetOwner(12);
     // A clone has the description (tag id too) and nothing edited.

@@ -11,7 +11,8 @@ namespace {
 
 using namespace viewcmd;
 
-TEST(ViewCommandCodes, DelimitersOperatorsAndDecorationsGoOutAndComeBack) {
+TEST(ViewCommandCodes, DelimitersOperatorsAndDecorationsGoOutAndComeBack)
+{
     struct Case {
         const char* name;
         std::int32_t sent;
@@ -45,7 +46,8 @@ TEST(ViewCommandCodes, DelimitersOperatorsAndDecorationsGoOutAndComeBack) {
     for (const Case& c : cases) EXPECT_EQ(c.sent, c.expected) << c.name;
 }
 
-TEST(ViewCommandCodes, ThePlaceholderTakesTheSelectionWhereverItStands) {
+TEST(ViewCommandCodes, ThePlaceholderTakesTheSelectionWhereverItStands)
+{
     struct Case {
         const char* parameters;
         const char* selection;
@@ -64,7 +66,8 @@ TEST(ViewCommandCodes, ThePlaceholderTakesTheSelectionWhereverItStands) {
 
 namespace {
 
-TEST(ViewCommandCodes, AnAccentedCharacterReadsBackAsItWasSent) {
+TEST(ViewCommandCodes, AnAccentedCharacterReadsBackAsItWasSent)
+{
     struct Case {
         const char* name;
         std::u16string chars;
@@ -92,7 +95,8 @@ TEST(ViewCommandCodes, AnAccentedCharacterReadsBackAsItWasSent) {
 
 namespace {
 
-TEST(ViewCommandCodes, ASpaceRecordGoesIntoItsSettingsTextAndBack) {
+TEST(ViewCommandCodes, ASpaceRecordGoesIntoItsSettingsTextAndBack)
+{
     SpaceSpec rule;
     rule.type = 34;
     rule.firstText = TextString("1pt");

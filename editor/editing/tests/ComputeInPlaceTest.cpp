@@ -20,13 +20,15 @@ namespace {
 class ComputeInPlaceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterTextNodeMakers(); }
-    void SetUp() override {
+    void SetUp() override
+    {
         auto made = std::make_unique<IntegerEngine>();
         engine = made.get();
         EngineManager::Instance().StartEngine(1, std::move(made));
     }
     void TearDown() override { EngineManager::Instance().Stop(); }
-    static bool Compute(View& view, std::int32_t code, std::int32_t id, std::int32_t replace = 0) {
+    static bool Compute(View& view, std::int32_t code, std::int32_t id, std::int32_t replace = 0)
+    {
         EngineRequest request(code, nullptr);
         request.SetInteger(4, id);
         if (replace) request.SetInteger(8, replace);
@@ -35,7 +37,8 @@ protected:
     IntegerEngine* engine = nullptr;
 };
 
-TEST_F(ComputeInPlaceTest, TheResultFollowsTheSelectionAndIsUndoneLikeAnEdit) {
+TEST_F(ComputeInPlaceTest, TheResultFollowsTheSelectionAndIsUndoneLikeAnEdit)
+{
     View view({"6*7"});
     view.Select(0, 3);
     ASSERT_TRUE(Compute(view, 128, 20001));
@@ -46,14 +49,16 @@ TEST_F(ComputeInPlaceTest, TheResultFollowsTheSelectionAndIsUndoneLikeAnEdit) {
     EXPECT_EQ(view.file.AllText(), "6*7");
 }
 
-TEST_F(ComputeInPlaceTest, ReplacingPutsTheResultInPlaceOfTheSelection) {
+TEST_F(ComputeInPlaceTest, ReplacingPutsTheResultInPlaceOfTheSelection)
+{
     View view({"2+3"});
     view.Select(0, 3);
     ASSERT_TRUE(Compute(view, 128, 20001, 1));
     EXPECT_EQ(view.file.AllText(), "$5$");
 }
 
-TEST_F(ComputeInPlaceTest, AnEngineErrorOrNoEngineChangesNothing) {
+TEST_F(ComputeInPlaceTest, AnEngineErrorOrNoEngineChangesNothing)
+{
     View view({"7/0"});
     view.Select(0, 3);
     EXPECT_FALSE(Compute(view, 128, 20001));
@@ -74,7 +79,8 @@ TEST_F(ComputeInPlaceTest, AnEngineErrorOrNoEngineChangesNothing) {
 // An engine whose every reply is an operator without its operand.
 class UnreadableEngine : public IntegerEngine {
 public:
-    bool EvaluateRaw(ByteBuffer& text, bool) override {
+    bool EvaluateRaw(ByteBuffer& text, bool) override
+    {
         text = ByteBuffer("/x");
         return true;
     }
@@ -82,7 +88,8 @@ public:
 
 // A reply that cannot be read is the running engine's alert (by its reply
 // reader) and no change to the document.
-TEST_F(ComputeInPlaceTest, AnUnreadableReplyShowsTheEnginesAlertAndChangesNothing) {
+TEST_F(ComputeInPlaceTest, AnUnreadableReplyShowsTheEnginesAlertAndChangesNothing)
+{
     struct Case {
         int kind;
         unsigned alert;
@@ -100,7 +107,8 @@ TEST_F(ComputeInPlaceTest, AnUnreadableReplyShowsTheEnginesAlertAndChangesNothin
     }
 }
 
-TEST_F(ComputeInPlaceTest, DefinitionsAreKeptByTheEngineManager) {
+TEST_F(ComputeInPlaceTest, DefinitionsAreKeptByTheEngineManager)
+{
     View view({"a = 4"});
     view.Select(0, 5);
     EngineRequest define(148, nullptr);
@@ -111,16 +119,16 @@ TEST_F(ComputeInPlaceTest, DefinitionsAreKeptByTheEngineManager) {
     EXPECT_EQ(view.file.AllText(), "a = 4");
 }
 
-TEST(ComputePlacement, ClassifiesTheCodes) {
+TEST(ComputePlacement, ClassifiesTheCodes)
+{
     struct Case {
         std::int32_t code;
         std::int32_t command;
         int placement;
         bool inPlace;
     };
-    for (const Case& c : {Case{113, 0, 0, true}, Case{128, 20070, 1, false}, Case{128, 20001, 2, false},
-                          Case{139, 20058, 1, false}, Case{139, 1, 2, false}, Case{143, 0, 1, false},
-                          Case{110, 0, 2, false}}) {
+    for (const Case& c : {Case{113, 0, 0, true}, Case{128, 20070, 1, false}, Case{128, 20001, 2, false}, Case{139, 20058, 1, false},
+                          Case{139, 1, 2, false}, Case{143, 0, 1, false}, Case{110, 0, 2, false}}) {
         SCOPED_TRACE(c.code);
         EngineRequest request(c.code, nullptr);
         request.SetInteger(4, c.command);

@@ -78,14 +78,11 @@ std::vector<std::string> Members(const EngineExprList& list)
 std::string Matrix(int rows, int columns, const std::vector<std::string>& cells)
 {
     std::string tex = "\\left( \\MATRIX{" + std::to_string(columns) + "," + std::to_string(rows) + "}{c}\\VR";
-    for (int c = 0; c < columns; ++c)
-        tex += "{,,c,,,}";
+    for (int c = 0; c < columns; ++c) tex += "{,,c,,,}";
     tex += "{,,,,,}\\HR{";
-    for (int r = 0; r < rows; ++r)
-        tex += " ,";
+    for (int r = 0; r < rows; ++r) tex += " ,";
     tex += "}";
-    for (const std::string& cell : cells)
-        tex += "\\CELL{" + cell + "}";
+    for (const std::string& cell : cells) tex += "\\CELL{" + cell + "}";
     return tex + "\\right) ";
 }
 
@@ -93,7 +90,8 @@ class ComputeTableTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterTextNodeMakers(); }
     void SetUp() override { ASSERT_TRUE(host_test::StartEngine(settings, EngineKind())); }
-    void TearDown() override {
+    void TearDown() override
+    {
         MapleEngine::SetInterruptTest(nullptr);
         host_test::StopEngine(EngineKind());
     }
@@ -101,8 +99,8 @@ protected:
     virtual int EngineKind() const { return 1; }
 
     // Selects the paragraph's formula and runs the command on it.
-    bool Compute(View& view, std::int32_t command, std::int32_t code = kCompute,
-                 DocumentCommandTarget* document = nullptr) {
+    bool Compute(View& view, std::int32_t command, std::int32_t code = kCompute, DocumentCommandTarget* document = nullptr)
+    {
         formula = view.file.AllText();
         view.Select(0, 200);
         EngineRequest request(code, document);
@@ -113,16 +111,15 @@ protected:
     // the document reads it back: inside the formula after "=" ("$f$"
     // becomes "$f=result$"), or, for a command that answers in a sentence,
     // the formula of the sentence after it ("$f$, the ... is: $result $").
-    std::string Result(View& view, const std::string& /*formula*/) {
+    std::string Result(View& view, const std::string& /*formula*/)
+    {
         const std::string text = view.file.AllText();
         const std::string body = formula.size() >= 2 ? formula.substr(0, formula.size() - 1) : formula;
-        if (text.compare(0, body.size(), body) != 0)
-            return "<no result in \"" + text + "\">";
+        if (text.compare(0, body.size(), body) != 0) return "<no result in \"" + text + "\">";
         if (text.size() > formula.size() && text.compare(0, formula.size(), formula) == 0 && text[body.size()] == '$') {
             const std::string sentence = text.substr(formula.size());
             const std::size_t close = sentence.rfind('$');
-            const std::size_t open = close == std::string::npos || close == 0 ? std::string::npos
-                                                                            : sentence.rfind('$', close - 1);
+            const std::size_t open = close == std::string::npos || close == 0 ? std::string::npos : sentence.rfind('$', close - 1);
             if (open == std::string::npos || (sentence.compare(0, 2, ", ") != 0 && sentence[0] != ' '))
                 return "<no result in \"" + text + "\">";
             return sentence.substr(open + 1, close - open - 1);
@@ -135,7 +132,7 @@ protected:
 
     grid_test::GridNamesScope names;
     host_test::FolderSettings settings;
-    std::string formula;   // the document's text of the formula computed last
+    std::string formula;  // the document's text of the formula computed last
 };
 
 
@@ -152,7 +149,7 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
     const std::string singular = Matrix(2, 2, {"1", "2", "2", "4"});
     struct Case {
         const char* name;
-        std::string formula;   // the document's mathematics
+        std::string formula;  // the document's mathematics
         std::int32_t command;
         std::string expected;  // the answer, as document mathematics
         // The MuPAD engine's answer where its words differ (null: the same).
@@ -215,8 +212,8 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"product of units", "2\\functionname{h}\\cdot 36\\functionname{km}/\\functionname{h}", 20001, "72\\functionname{km}"},
         {"sum of speeds", "1\\functionname{km}/\\functionname{h}+1\\functionname{m}/\\functionname{s}", 20001,
          "\\frac{23}{5}\\frac{\\functionname{km}}{\\functionname{h}}"},
-        {"the same sum in metres per second", "1\\functionname{m}/\\functionname{s}+1\\functionname{km}/\\functionname{h}",
-         20001, "\\frac{23}{18}\\frac{\\functionname{m}}{\\functionname{s}}"},
+        {"the same sum in metres per second", "1\\functionname{m}/\\functionname{s}+1\\functionname{km}/\\functionname{h}", 20001,
+         "\\frac{23}{18}\\frac{\\functionname{m}}{\\functionname{s}}"},
         {"temperature", "20\\functionname{\\U{2103}}", 20001, "293.15\\functionname{K}"},
         {"a speed numerically: one number before the units", "36\\functionname{km}/\\functionname{h}", 20002,
          "10.0\\frac{\\functionname{m}}{\\functionname{s}}"},
@@ -255,8 +252,7 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"rational roots", "x^{3}-2x", 20064, "\\left[ \\left[ 0,1\\right] \\right] "},
         {"companion matrix", "x^{2}+3x+2", 20068, Matrix(2, 2, {"0", "-2", "1", "-3"})},
         {"rational canonical form", m, 20024, Matrix(2, 2, {"0", "2", "1", "5"})},
-        {"rational canonical form of a scalar matrix", Matrix(2, 2, {"2", "0", "0", "2"}), 20024,
-         Matrix(2, 2, {"2", "0", "0", "2"})},
+        {"rational canonical form of a scalar matrix", Matrix(2, 2, {"2", "0", "0", "2"}), 20024, Matrix(2, 2, {"2", "0", "0", "2"})},
         {"stacking", m + m, 20036, Matrix(4, 2, {"1", "2", "3", "4", "1", "2", "3", "4"})},
         {"Gaussian elimination keeps the pivots", m, 20025, Matrix(2, 2, {"1", "2", "0", "-2"})},
         {"condition number, exact", m, 20020, "21"},
@@ -264,11 +260,9 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"Smith form of an integer matrix", m, 20041, Matrix(2, 2, {"1", "0", "0", "2"})},
         // The QR decomposition: Q and R side by side.
         {"QR decomposition", Matrix(2, 2, {"3", "0", "4", "5"}), 20048,
-         Matrix(2, 2, {"\\frac{3}{5}", "-\\frac{4}{5}", "\\frac{4}{5}", "\\frac{3}{5}"}) +
-             Matrix(2, 2, {"5", "4", "0", "3"})},
+         Matrix(2, 2, {"\\frac{3}{5}", "-\\frac{4}{5}", "\\frac{4}{5}", "\\frac{3}{5}"}) + Matrix(2, 2, {"5", "4", "0", "3"})},
         // The dual and the standard form come as a column of their parts.
-        {"dual", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), 20104,
-         Matrix(3, 1, {"4s_{1}+3s_{2}", "1\\leq s_{1}", "1\\leq s_{2}"})},
+        {"dual", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), 20104, Matrix(3, 1, {"4s_{1}+3s_{2}", "1\\leq s_{1}", "1\\leq s_{2}"})},
         {"standardize", Matrix(3, 1, {"x+y\\geq 2", "x\\leq 4", "y=1"}), 20108,
          Matrix(4, 1, {"-x-y\\leq -2", "x\\leq 4", "y\\leq 1", "-y\\leq -1"})},
         {"mode", "1,2,2,3", 20113, "2"},
@@ -279,8 +273,7 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"differential equation as a series", "y^{\\prime }=y,y(0)=1", 20076,
          "1+x+\\frac{1}{2}x^{2}+\\frac{1}{6}x^{3}+\\frac{1}{24}x^{4}+\\frac{1}{120}x^{5}+O\\left( x^{6}\\right) "},
         // Arbitrary constants numbered in the answer.
-        {"second-order equation", "y^{\\prime \\prime }=-y", 20073,
-         "\\operatorname{C}_{1} \\cos x+\\operatorname{C}_{2} \\sin x"},
+        {"second-order equation", "y^{\\prime \\prime }=-y", 20073, "\\operatorname{C}_{1} \\cos x+\\operatorname{C}_{2} \\sin x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,9 +288,7 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, EngineComputeTableTest, ::testing::Values(1, 4),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == 1 ? "Maple" : "MuPAD");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(info.param == 1 ? "Maple" : "MuPAD"); });
 
 // Choosing another engine (as the application does when the user picks one:
 // the running engine stops, the chosen one starts) switches the engine that
@@ -333,7 +324,7 @@ TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
         std::int32_t code;
         std::int32_t command;
         std::vector<std::pair<int, std::int32_t>> numbers;  // slot, value
-        std::vector<std::pair<int, std::string>> texts;     // slot, text
+        std::vector<std::pair<int, std::string>> texts;  // slot, text
         std::string expected;
         int objectSlot = -1;  // the slot whose text the commands hand over as an object
     };
@@ -342,35 +333,51 @@ TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
     const Case cases[] = {
         // The rewrite kind in slot 6.
         {"rewrite as exponentials", "\\sinh x", 128, 20006, {{6, 1}}, {}, "\\frac{e^{x}-\\frac{1}{e^{x}}}{2}"},
-        {"rewrite as partial fractions", "\\frac{1}{x^{2}-1}", 128, 20006, {{6, 17}}, {},
+        {"rewrite as partial fractions",
+         "\\frac{1}{x^{2}-1}",
+         128,
+         20006,
+         {{6, 17}},
+         {},
          "\\frac{1}{2\\left( x-1\\right) }-\\frac{1}{2\\left( x+1\\right) }"},
         // The new number of columns.
-        {"reshape", Matrix(2, 3, {"1", "2", "3", "4", "5", "6"}), 130, 20047, {{5, 2}}, {},
-         Matrix(3, 2, {"1", "2", "3", "4", "5", "6"})},
+        {"reshape", Matrix(2, 3, {"1", "2", "3", "4", "5", "6"}), 130, 20047, {{5, 2}}, {}, Matrix(3, 2, {"1", "2", "3", "4", "5", "6"})},
         // The order, and the variable with the point ("x-1": at 1).
-        {"power series", "e^{x}", 135, 20089, {{5, 4}}, {{6, "$x$"}},
-         "1+x+\\frac{1}{2}x^{2}+\\frac{1}{6}x^{3}+O\\left( x^{4}\\right) ", 6},
-        {"power series at a point", "x^{2}", 135, 20089, {{5, 2}}, {{6, "$x-1$"}},
+        {"power series", "e^{x}", 135, 20089, {{5, 4}}, {{6, "$x$"}}, "1+x+\\frac{1}{2}x^{2}+\\frac{1}{6}x^{3}+O\\left( x^{4}\\right) ", 6},
+        {"power series at a point",
+         "x^{2}",
+         135,
+         20089,
+         {{5, 2}},
+         {{6, "$x-1$"}},
          "1+2\\left( x-1\\right) +O\\left( \\left( x-1\\right) ^{2}\\right) "},
         // The factor to differentiate; the substitution.
-        {"integration by parts", "\\int x\\cos x\\,dx", 134, 20090, {}, {{6, "$x$"}},
-         "x\\sin x-\\int \\sin x\\,dx", 6},
-        {"change of variable", "\\int 2x\\cos x^{2}\\,dx", 133, 20091, {}, {{6, "$u=x^{2}$"}},
-         "\\int \\cos u\\,du", 6},
+        {"integration by parts", "\\int x\\cos x\\,dx", 134, 20090, {}, {{6, "$x$"}}, "x\\sin x-\\int \\sin x\\,dx", 6},
+        {"change of variable", "\\int 2x\\cos x^{2}\\,dx", 133, 20091, {}, {{6, "$u=x^{2}$"}}, "\\int \\cos u\\,du", 6},
         // The variables; constraints in the selection when slot 7 says so.
         {"extrema", "x^{2}-2x", 144, 20093, {{7, 0}}, {{6, "$x$"}}, "\\left\\{ \\left\\{ x=1\\right\\} \\right\\} ", 6},
-        {"extrema under a constraint", Matrix(2, 1, {"xy", "x+y=2"}), 144, 20093, {{7, 1}}, {{6, "$x,y$"}},
+        {"extrema under a constraint",
+         Matrix(2, 1, {"xy", "x+y=2"}),
+         144,
+         20093,
+         {{7, 1}},
+         {{6, "$x,y$"}},
          "\\left\\{ \\left\\{ x=1,y=1\\right\\} \\right\\} "},
         // The number of subintervals and, for an expression, the bounds.
         {"left sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20095, {{5, 4}}, {}, "\\frac{7}{32}"},
         {"right sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20096, {{5, 4}}, {}, "\\frac{15}{32}"},
         {"midpoint sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20097, {{5, 4}}, {}, "\\frac{21}{64}"},
         {"trapezoid rule", "\\int_{0}^{1}x^{2}\\,dx", 131, 20099, {{5, 4}}, {}, "\\frac{11}{32}"},
-        {"Simpson's rule between the dialog's bounds", "x^{2}", 131, 20098, {{5, 4}}, {{6, "0"}, {7, "1"}},
-         "\\frac{1}{3}"},
+        {"Simpson's rule between the dialog's bounds", "x^{2}", 131, 20098, {{5, 4}}, {{6, "0"}, {7, "1"}}, "\\frac{1}{3}"},
         // The count, the start value and the dialog's expression.
-        {"iterates", "\\frac{x}{2}", 136, 20100, {{5, 3}}, {{3, "$\\frac{x}{2}$"}, {6, "1"}},
-         "\\left[ 1,\\frac{1}{2},\\frac{1}{4},\\frac{1}{8}\\right] ", 3},
+        {"iterates",
+         "\\frac{x}{2}",
+         136,
+         20100,
+         {{5, 3}},
+         {{3, "$\\frac{x}{2}$"}, {6, "1"}},
+         "\\left[ 1,\\frac{1}{2},\\frac{1}{4},\\frac{1}{8}\\right] ",
+         3},
         // The variable the other names depend on.
         {"implicit derivative", "x^{2}+y^{2}=1", 137, 20101, {}, {{6, "$x$"}}, "-\\frac{x}{y}", 6},
         // Fitting by method: count and option in slots 5 and 6.
@@ -378,10 +385,20 @@ TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
         {"fitted line through the origin", data, 110, 20117, {{5, 1}, {6, 0}}, {}, "y=\\frac{37}{14}x"},
         {"fitted polynomial of degree 2", data, 110, 20125, {{5, 2}, {6, 0}}, {}, parabola},
         {"interpolating polynomial", data, 110, 20126, {{5, 1}, {6, 0}}, {}, parabola},
-        {"two independent columns", Matrix(4, 3, {"1", "2", "5", "2", "1", "4", "3", "3", "9", "0", "1", "2"}), 110, 20117,
-         {{5, 1}, {6, 0}}, {}, "y=x_{1}+2x_{2}"},
-        {"dependent variable in the first column", Matrix(3, 2, {"3", "1", "5", "2", "8", "3"}), 110, 20116,
-         {{5, 1}, {6, 1}}, {}, "y=\\frac{5}{2}x+\\frac{1}{3}"},
+        {"two independent columns",
+         Matrix(4, 3, {"1", "2", "5", "2", "1", "4", "3", "3", "9", "0", "1", "2"}),
+         110,
+         20117,
+         {{5, 1}, {6, 0}},
+         {},
+         "y=x_{1}+2x_{2}"},
+        {"dependent variable in the first column",
+         Matrix(3, 2, {"3", "1", "5", "2", "8", "3"}),
+         110,
+         20116,
+         {{5, 1}, {6, 1}},
+         {},
+         "y=\\frac{5}{2}x+\\frac{1}{3}"},
     };
     // The commands' own objects: a LIST node that read the argument, or a
     // paragraph that took the expression (power series, iterates).
@@ -401,21 +418,17 @@ TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
     };
     for (const bool objects : {false, true}) {
         for (const Case& c : cases) {
-            if (objects && c.objectSlot < 0)
-                continue;
+            if (objects && c.objectSlot < 0) continue;
             SCOPED_TRACE(std::string(c.name) + (objects ? ", the argument as an object" : ""));
             View view({"$" + c.formula + "$"});
             formula = view.file.AllText();
             view.Select(0, 200);
             EngineRequest request(c.code, nullptr);
             request.SetInteger(4, c.command);
-            for (const auto& [slot, value] : c.numbers)
-                request.SetInteger(slot, value);
+            for (const auto& [slot, value] : c.numbers) request.SetInteger(slot, value);
             for (const auto& [slot, text] : c.texts) {
-                if (objects && slot == c.objectSlot)
-                    handOver(request, slot, text);
-                else
-                    request.SetTextString(slot, TextString(text.c_str()));
+                if (objects && slot == c.objectSlot) handOver(request, slot, text);
+                else request.SetTextString(slot, TextString(text.c_str()));
             }
             if (!view.Run(request)) {
                 ADD_FAILURE() << "the computation failed";
@@ -438,11 +451,8 @@ TEST_F(ComputeTableTest, EigenvectorsComeBackBesideTheirEigenvalues)
     ASSERT_TRUE(Compute(view, 20013));
     const std::string text = view.file.AllText();
     EXPECT_EQ(text.find("\\QTO{TeX}"), std::string::npos) << text;  // no raw TeX in the answer
-    auto pair = [](const std::string& vector, const char* value) {
-        return "\\left\\{ " + vector + "\\right\\} \\U{2194}" + value;
-    };
-    EXPECT_TRUE(SameMathematics(Result(view, formula), pair(Matrix(2, 1, {"1", "0"}), "2") + "," +
-                                                           pair(Matrix(2, 1, {"0", "1"}), "3")));
+    auto pair = [](const std::string& vector, const char* value) { return "\\left\\{ " + vector + "\\right\\} \\U{2194}" + value; };
+    EXPECT_TRUE(SameMathematics(Result(view, formula), pair(Matrix(2, 1, {"1", "0"}), "2") + "," + pair(Matrix(2, 1, {"0", "1"}), "3")));
 }
 
 // A command with a phrase of its own answers in a sentence after the
@@ -479,9 +489,7 @@ TEST_F(ComputeTableTest, AnswersComeBackAsTheDocumentsOwnObjects)
         View view({c.formula});
         ASSERT_TRUE(Compute(view, c.command));
         const std::string text = view.file.AllText();
-        EXPECT_TRUE(text.size() > c.answer.size() &&
-                    text.compare(text.size() - c.answer.size(), c.answer.size(), c.answer) == 0)
-            << text;
+        EXPECT_TRUE(text.size() > c.answer.size() && text.compare(text.size() - c.answer.size(), c.answer.size(), c.answer) == 0) << text;
     }
 }
 
@@ -498,12 +506,9 @@ TEST_P(EngineComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting
     std::string digits;
     const std::string result = Result(view, "$\\frac{1}{3}$");
     for (std::size_t i = 0; i < result.size(); ++i) {
-        if (result.compare(i, 2, "\\,") == 0)
-            ++i;
-        else if (result.compare(i, 12, "\\allowbreak ") == 0)
-            i += 11;
-        else
-            digits += result[i];
+        if (result.compare(i, 2, "\\,") == 0) ++i;
+        else if (result.compare(i, 12, "\\allowbreak ") == 0) i += 11;
+        else digits += result[i];
     }
     EXPECT_EQ(digits, "0." + std::string(20, '3')) << result;
     EngineManager::Instance().SetEngineOption(8, 10);
@@ -514,7 +519,7 @@ TEST_P(EngineComputeTableTest, DefinitionsAreUsedByLaterComputations)
 {
     View define({"$a=4$"});
     ASSERT_TRUE(Compute(define, 20082));
-    EXPECT_EQ(define.file.AllText(), "$a=4$");   // a definition leaves the text
+    EXPECT_EQ(define.file.AllText(), "$a=4$");  // a definition leaves the text
     EXPECT_EQ(EngineManager::Instance().LookupName("q0a", 3, 0), kIntegerDefinition);
     View use({"$a^{2}+a$"});
     ASSERT_TRUE(Compute(use, 20001));
@@ -559,8 +564,7 @@ TEST_P(EngineComputeTableTest, DefinitionKindsAndUndefine)
     View again({"$b$"});
     EXPECT_FALSE(Compute(again, 20083));
     engine.ResetError();
-    for (const char* name : {"c", "M"})
-        EXPECT_TRUE(engine.Forget(TextString(name)));
+    for (const char* name : {"c", "M"}) EXPECT_TRUE(engine.Forget(TextString(name)));
 }
 
 // A differential equation solved numerically defines its function: its
@@ -630,10 +634,8 @@ TEST_P(EngineComputeTableTest, TheComputeMenusCommandsAnswerThroughTheirRequests
         std::unique_ptr<EngineRequest> request = MakeComputeCommandRequest(c.command, nullptr);
         ASSERT_NE(request, nullptr);
         ASSERT_TRUE(view.Run(*request));
-        if (c.expected.empty())
-            EXPECT_EQ(view.file.AllText(), text);
-        else
-            EXPECT_TRUE(SameMathematics(Result(view, text), c.expected));
+        if (c.expected.empty()) EXPECT_EQ(view.file.AllText(), text);
+        else EXPECT_TRUE(SameMathematics(Result(view, text), c.expected));
     }
     ASSERT_TRUE(EngineManager::Instance().Forget(TextString("c")));
 }
@@ -688,8 +690,8 @@ TEST_P(EngineComputeTableTest, TheAnswerStaysInsideTheFormula)
 {
     struct Case {
         const char* name;
-        int from;              // caret stops from the paragraph's start
-        int count;             // selection steps
+        int from;  // caret stops from the paragraph's start
+        int count;  // selection steps
         const char* expected;  // the answer (null: the computation fails)
     };
     const Case cases[] = {
@@ -708,10 +710,8 @@ TEST_P(EngineComputeTableTest, TheAnswerStaysInsideTheFormula)
         EngineRequest request(kCompute, nullptr);
         request.SetInteger(4, 20005);
         EXPECT_EQ(view.Run(request), c.expected != nullptr);
-        if (c.expected)
-            EXPECT_TRUE(SameMathematics(Result(view, kFormula), c.expected));
-        else
-            EXPECT_EQ(view.file.AllText(), kFormula);
+        if (c.expected) EXPECT_TRUE(SameMathematics(Result(view, kFormula), c.expected));
+        else EXPECT_EQ(view.file.AllText(), kFormula);
     }
 }
 
@@ -727,8 +727,7 @@ TEST_P(EngineComputeTableTest, AnAnswerAtTextLevelIsAFormulaOfItsOwn)
         const char* expected;
     };
     const Case cases[] = {
-        {"a selection ending in text after a formula", "$x^{2}-1$ and", 20005,
-         "\\left( x-1\\right) \\left( x+1\\right) "},
+        {"a selection ending in text after a formula", "$x^{2}-1$ and", 20005, "\\left( x-1\\right) \\left( x+1\\right) "},
         {"mathematics typed as text", "6*7", 20001, "42"},
     };
     for (const Case& c : cases) {
@@ -739,8 +738,7 @@ TEST_P(EngineComputeTableTest, AnAnswerAtTextLevelIsAFormulaOfItsOwn)
         const std::string lead = c.paragraph + "$=";
         ASSERT_EQ(text.compare(0, lead.size(), lead), 0) << text;
         ASSERT_EQ(text.back(), '$') << text;
-        EXPECT_EQ(std::count(text.begin(), text.end(), '$'),
-                  std::count(c.paragraph.begin(), c.paragraph.end(), '$') + 2);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '$'), std::count(c.paragraph.begin(), c.paragraph.end(), '$') + 2);
         EXPECT_TRUE(SameMathematics(text.substr(lead.size(), text.size() - lead.size() - 1), c.expected));
         View reopened({text});
         EXPECT_EQ(reopened.file.AllText(), text);
@@ -776,7 +774,8 @@ TEST_P(EngineComputeTableTest, FailedComputationsLeaveTheDocumentAsItWas)
 class ShortTimeLimit : public ComputeTableTest, public ::testing::WithParamInterface<int> {
 protected:
     int EngineKind() const override { return GetParam(); }
-    void SetUp() override {
+    void SetUp() override
+    {
         folder = fs::temp_directory_path() / ("lw-engine-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         const std::string host = std::string("timelimit=1\nhost=") + LW_RUNTIME_DIR + "/maple/lwenginehost\n";
@@ -786,7 +785,8 @@ protected:
         settings.mupadFolder = folder.string();
         ComputeTableTest::SetUp();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ComputeTableTest::TearDown();
         fs::remove_all(folder);
     }
@@ -829,10 +829,8 @@ TEST_P(ShortTimeLimit, AKilledHostIsReportedAndTheEngineStartsAgain)
         if (!killed.exchange(true)) ::kill(HostPid(), SIGKILL);
         return false;
     };
-    if (GetParam() == 1)
-        MapleEngine::SetInterruptTest(killer);
-    else
-        MupadEngine::SetInterruptTest(killer);
+    if (GetParam() == 1) MapleEngine::SetInterruptTest(killer);
+    else MupadEngine::SetInterruptTest(killer);
     View slow({kLongSum});
     EXPECT_FALSE(Compute(slow, 20001));
     EXPECT_TRUE(killed);
@@ -855,9 +853,6 @@ TEST_P(ShortTimeLimit, AKilledHostIsReportedAndTheEngineStartsAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, ShortTimeLimit, ::testing::Values(1, 4),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == 1 ? "Maple" : "MuPAD");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(info.param == 1 ? "Maple" : "MuPAD"); });
 
 }  // namespace
-

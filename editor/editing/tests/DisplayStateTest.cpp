@@ -18,18 +18,21 @@ using Spans = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
 class DisplayStateTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         RegisterTextNodeMakers();
         RegisterMathNodeMakers();
     }
     // The caret's x as last shown.
-    static std::int32_t ShownX(View& view) {
+    static std::int32_t ShownX(View& view)
+    {
         const RecordingFacade::Event* show = view.facade.Last("show");
         return show ? show->a.x : -1;
     }
 };
 
-TEST_F(DisplayStateTest, TheCaretIsHiddenWhileARequestRunsAndShownWhereItWent) {
+TEST_F(DisplayStateTest, TheCaretIsHiddenWhileARequestRunsAndShownWhereItWent)
+{
     View view({"alpha beta"});
     ASSERT_TRUE(view.controller->SetDisplayState(2, true));
     EXPECT_TRUE(view.controller->CaretShown());
@@ -49,7 +52,8 @@ TEST_F(DisplayStateTest, TheCaretIsHiddenWhileARequestRunsAndShownWhereItWent) {
     EXPECT_EQ(view.facade.Count("show"), shows);
 }
 
-TEST_F(DisplayStateTest, TheHighlightCoversExactlyTheRangeAsItGrowsAndShrinks) {
+TEST_F(DisplayStateTest, TheHighlightCoversExactlyTheRangeAsItGrowsAndShrinks)
+{
     View view({"alpha beta gamma"});
     view.controller->SetDisplayState(2, true);
     view.Select(2, 5);
@@ -78,7 +82,8 @@ TEST_F(DisplayStateTest, TheHighlightCoversExactlyTheRangeAsItGrowsAndShrinks) {
     EXPECT_EQ(ShownX(view), 40);
 }
 
-TEST_F(DisplayStateTest, AHighlightOverTwoPartsCoversTheEndOfOneLineAndTheStartOfTheNext) {
+TEST_F(DisplayStateTest, AHighlightOverTwoPartsCoversTheEndOfOneLineAndTheStartOfTheNext)
+{
     View view({"alpha", "beta"});
     view.controller->SetDisplayState(2, true);
     // From "al|pha" to "be|ta".
@@ -105,7 +110,8 @@ TEST_F(DisplayStateTest, AHighlightOverTwoPartsCoversTheEndOfOneLineAndTheStartO
     EXPECT_EQ(view.file.AllText(), "alXta");
 }
 
-TEST_F(DisplayStateTest, BoxesOfPositionsAndRanges) {
+TEST_F(DisplayStateTest, BoxesOfPositionsAndRanges)
+{
     View view({"alpha beta"});
     view.CaretAt(3);
     DrawPoint point;
@@ -123,7 +129,8 @@ TEST_F(DisplayStateTest, BoxesOfPositionsAndRanges) {
     EXPECT_FALSE(bare.display->PositionBox(bare.controller->Caret(), point, box));
 }
 
-TEST_F(DisplayStateTest, GoingToAFarPartShowsItsRegionAndLocationsComeBack) {
+TEST_F(DisplayStateTest, GoingToAFarPartShowsItsRegionAndLocationsComeBack)
+{
     std::vector<std::string> paragraphs;
     for (int i = 0; i < 60; ++i) paragraphs.push_back("paragraph " + std::to_string(i));
     View view(paragraphs);
@@ -145,7 +152,8 @@ TEST_F(DisplayStateTest, GoingToAFarPartShowsItsRegionAndLocationsComeBack) {
     EXPECT_FALSE(view.display->MoveToLocation(moved, "no such place", nullptr));
 }
 
-TEST_F(DisplayStateTest, ShowRangeHighlightsAndHidingDropsTheRange) {
+TEST_F(DisplayStateTest, ShowRangeHighlightsAndHidingDropsTheRange)
+{
     View view({"alpha beta"});
     view.Select(0, 3);
     // Nothing shown yet; code 65 shows the highlight.
@@ -159,7 +167,8 @@ TEST_F(DisplayStateTest, ShowRangeHighlightsAndHidingDropsTheRange) {
     EXPECT_FALSE(view.RunInt(65, 1));
 }
 
-TEST_F(DisplayStateTest, TheCaretsFilterPassesRequestsItDoesNotTake) {
+TEST_F(DisplayStateTest, TheCaretsFilterPassesRequestsItDoesNotTake)
+{
     View view({"alpha"});
     view.controller->SetState(view.controller->State() | EditController::kOwnFilter);
     view.CaretAt(5);
@@ -167,7 +176,8 @@ TEST_F(DisplayStateTest, TheCaretsFilterPassesRequestsItDoesNotTake) {
     EXPECT_EQ(view.file.AllText(), "alphas");
 }
 
-TEST_F(DisplayStateTest, ThePointerFeedbackAsksForTheShapeAfterAChange) {
+TEST_F(DisplayStateTest, ThePointerFeedbackAsksForTheShapeAfterAChange)
+{
     View view({"alpha"});
     view.RunInt(46, 0);
     // The pointer over the first line.

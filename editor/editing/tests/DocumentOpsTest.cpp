@@ -15,22 +15,26 @@ namespace {
 
 class DocumentOpsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         RegisterTextNodeMakers();
         RegisterMathNodeMakers();
     }
-    static bool TagOp(View& view, std::int32_t code, const char* tag) {
+    static bool TagOp(View& view, std::int32_t code, const char* tag)
+    {
         EngineRequest request(code, nullptr);
         request.SetTextString(0, TextString(tag));
         return view.Run(request);
     }
     static int TextTags(View& view, int part) { return view.file.PartAt(part)->Context()->GetTagCount(); }
-    static std::string ParagraphTag(View& view, int part) {
+    static std::string ParagraphTag(View& view, int part)
+    {
         const TagRef* tag = view.file.PartAt(part)->Context()->ParagraphTag();
         return tag ? view.document.named.Name(*tag) : "";
     }
     // Each part's tags and text, one line each.
-    static std::string Tokens(View& view) {
+    static std::string Tokens(View& view)
+    {
         std::string out;
         for (int i = 0; i < view.file.PartCount(); ++i)
             out += doccontext_test::WriteToken(*view.file.PartAt(i)->Context(), view.document.named) + "\n";
@@ -38,7 +42,8 @@ protected:
     }
 };
 
-TEST_F(DocumentOpsTest, ClearingTheDocumentLeavesOneEmptyPartAndUndoBringsThePartsBack) {
+TEST_F(DocumentOpsTest, ClearingTheDocumentLeavesOneEmptyPartAndUndoBringsThePartsBack)
+{
     View view({"alpha", "beta gamma"});
     view.file.AddParagraph("item", {"Item"});
     const std::string before = Tokens(view);
@@ -61,7 +66,8 @@ TEST_F(DocumentOpsTest, ClearingTheDocumentLeavesOneEmptyPartAndUndoBringsThePar
     EXPECT_FALSE(view.Run(12));
 }
 
-TEST_F(DocumentOpsTest, TagOperationsAtTheCaretAreUndoneWithTheirTags) {
+TEST_F(DocumentOpsTest, TagOperationsAtTheCaretAreUndoneWithTheirTags)
+{
     struct Case {
         const char* name;
         std::int32_t code;
@@ -94,7 +100,8 @@ TEST_F(DocumentOpsTest, TagOperationsAtTheCaretAreUndoneWithTheirTags) {
     }
 }
 
-TEST_F(DocumentOpsTest, ATagOperationOverARangeReachesEveryPartAndIsOneStep) {
+TEST_F(DocumentOpsTest, ATagOperationOverARangeReachesEveryPartAndIsOneStep)
+{
     View view({"one", "two", "three", "four"});
     const std::string before = Tokens(view);
     // From the middle of the first part into the third.
@@ -108,7 +115,8 @@ TEST_F(DocumentOpsTest, ATagOperationOverARangeReachesEveryPartAndIsOneStep) {
     EXPECT_EQ(Tokens(view), before);
 }
 
-TEST_F(DocumentOpsTest, RefusedTagOperationsChangeNothing) {
+TEST_F(DocumentOpsTest, RefusedTagOperationsChangeNothing)
+{
     View view({"plain"});
     const std::string before = Tokens(view);
     // No text tag to remove, an unknown tag, the tag it already has.
@@ -119,7 +127,8 @@ TEST_F(DocumentOpsTest, RefusedTagOperationsChangeNothing) {
     EXPECT_EQ(view.file.UndoCount(), 0);
 }
 
-TEST_F(DocumentOpsTest, GoingToALinkTargetFindsItInALaterPart) {
+TEST_F(DocumentOpsTest, GoingToALinkTargetFindsItInALaterPart)
+{
     object_test::ObjectNames names;
     View view({"start here", "nothing", "see \\HYPERTARGET{goal}{there} now"});
     auto goTo = [&](const char* name, bool fromNext) {
@@ -141,7 +150,8 @@ TEST_F(DocumentOpsTest, GoingToALinkTargetFindsItInALaterPart) {
     EXPECT_EQ(view.file.AllText(), "start here\nnothing\nsee \\HYPERTARGET{goal}{there} now");
 }
 
-TEST_F(DocumentOpsTest, GoingToOutlineItemsStepsThroughTheHeadings) {
+TEST_F(DocumentOpsTest, GoingToOutlineItemsStepsThroughTheHeadings)
+{
     View view({"intro", "body"});
     view.file.AddParagraph("first", {}, "Heading");
     view.file.AddParagraph("text");

@@ -37,7 +37,8 @@ struct Routed {
 class RecordingView : public ViewRequestEntry {
 public:
     explicit RecordingView(EditController* controller) : controller_(controller) {}
-    bool ExecuteRequest(EngineRequest& request) override {
+    bool ExecuteRequest(EngineRequest& request) override
+    {
         Routed routed{request.Code(), std::make_unique<EngineRequest>(request), "-"};
         bool answer = false;
         if (std::string(EditController::HandlerName(request.Code())) != "-") {
@@ -64,13 +65,15 @@ public:
 
 class MemorySettings : public CommandSettings {
 public:
-    bool ReadInt(int section, int key, std::int32_t& out) override {
+    bool ReadInt(int section, int key, std::int32_t& out) override
+    {
         auto it = ints.find({section, key});
         if (it == ints.end()) return false;
         out = it->second;
         return true;
     }
-    bool ReadText(int section, int key, TextString& out) override {
+    bool ReadText(int section, int key, TextString& out) override
+    {
         auto it = texts.find({section, key});
         if (it == texts.end()) return false;
         out = it->second.c_str();
@@ -85,7 +88,8 @@ public:
 class EditCommandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterTextNodeMakers(); }
-    void SetUp() override {
+    void SetUp() override
+    {
         view = std::make_unique<View>(std::vector<std::string>{"ab cd ef"});
         recorder = std::make_unique<RecordingView>(view->controller.get());
         app.view = recorder.get();
@@ -93,13 +97,15 @@ protected:
         SetCommandSettings(&settings);
         EngineManager::Instance().StartEngine(1, std::make_unique<IntegerEngine>());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EngineManager::Instance().Stop();
         SetCommandSettings(nullptr);
     }
     // Creates, gives arguments, executes and releases; the routed codes.
-    std::vector<std::int32_t> RunKind(int kind, const char* text = nullptr,
-                                      const std::vector<TextString>* list = nullptr, std::int32_t id = 0) {
+    std::vector<std::int32_t> RunKind(int kind, const char* text = nullptr, const std::vector<TextString>* list = nullptr,
+                                      std::int32_t id = 0)
+    {
         recorder->log.clear();
         view->CaretAt(3);
         EditCommand command(kind);
@@ -121,19 +127,29 @@ protected:
     std::unique_ptr<RecordingView> recorder;
 };
 
-std::vector<TextString> List(std::initializer_list<const char*> items) {
+std::vector<TextString> List(std::initializer_list<const char*> items)
+{
     std::vector<TextString> list;
     for (const char* item : items) list.emplace_back(item);
     return list;
 }
 
-TEST_F(EditCommandTest, EveryKindSendsItsRequestAndTheExecutorHandlerIsReached) {
+TEST_F(EditCommandTest, EveryKindSendsItsRequestAndTheExecutorHandlerIsReached)
+{
     // Argument lists the kinds accept.
     std::map<int, std::vector<TextString>> lists = {
-        {73, List({"2", "2", "0", "0", "0"})}, {74, List({"2", "2", "0", "0", "0"})}, {90, List({"1", "10"})},
-        {125, List({"0", "4", "0", "1"})},     {126, List({"0", "4"})},               {143, List({"2", "2", "0", ""})},
-        {165, List({"2", "1"})},               {170, List({"3", "4", "3", ""})},      {172, List({"2", "M"})},
-        {173, List({"3", "1", "1"})},          {182, List({"3", "x"})},               {183, List({"3", "1", "x"})},
+        {73, List({"2", "2", "0", "0", "0"})},
+        {74, List({"2", "2", "0", "0", "0"})},
+        {90, List({"1", "10"})},
+        {125, List({"0", "4", "0", "1"})},
+        {126, List({"0", "4"})},
+        {143, List({"2", "2", "0", ""})},
+        {165, List({"2", "1"})},
+        {170, List({"3", "4", "3", ""})},
+        {172, List({"2", "M"})},
+        {173, List({"3", "1", "1"})},
+        {182, List({"3", "x"})},
+        {183, List({"3", "1", "x"})},
         {187, List({"1", "x"})},
     };
     // The request code each kind sends last (-1: none; 0: not fixed here).
@@ -177,10 +193,9 @@ TEST_F(EditCommandTest, EveryKindSendsItsRequestAndTheExecutorHandlerIsReached) 
     set({71}, 0);
     set({90, 96, 97, 98, 100, 101, 102}, -1);
     set({91, 92}, 126);
-    set({93, 94, 103, 104, 105, 106, 107, 108, 109, 110, 113, 114, 115, 116, 117, 118, 119, 121, 122, 123, 124, 127,
-         128, 129, 132, 133, 136, 137, 139, 140, 141, 142, 144, 145, 146, 147, 148, 149, 150, 152, 153, 154, 155, 156,
-         157, 174, 175, 176, 177, 178, 179, 180, 181, 188, 189, 190, 191, 192, 193, 194, 195, 196, 198, 199, 200, 201,
-         202},
+    set({93,  94,  103, 104, 105, 106, 107, 108, 109, 110, 113, 114, 115, 116, 117, 118, 119, 121, 122, 123, 124, 127, 128,
+         129, 132, 133, 136, 137, 139, 140, 141, 142, 144, 145, 146, 147, 148, 149, 150, 152, 153, 154, 155, 156, 157, 174,
+         175, 176, 177, 178, 179, 180, 181, 188, 189, 190, 191, 192, 193, 194, 195, 196, 198, 199, 200, 201, 202},
         128);
     set({95}, 148);
     set({99}, 140);
@@ -229,11 +244,14 @@ TEST_F(EditCommandTest, EveryKindSendsItsRequestAndTheExecutorHandlerIsReached) 
         ASSERT_TRUE(expected.count(kind)) << "no row for the kind";
         GetEditClipboard().SetText("z", 1, false);
         const auto it = lists.find(kind);
-        const char* text = kind == 1 ? "65" : kind == 64 ? "3" : kind == 151 ? "5" : kind == 171 ? "2.5"
-                                     : kind >= 164 && kind <= 168 ? "1" : "x";
-        const std::vector<std::int32_t> codes =
-            RunKind(kind, it == lists.end() ? text : nullptr, it == lists.end() ? nullptr : &it->second,
-                    kind == 169 ? 20155 : 0);
+        const char* text = kind == 1                    ? "65"
+                           : kind == 64                 ? "3"
+                           : kind == 151                ? "5"
+                           : kind == 171                ? "2.5"
+                           : kind >= 164 && kind <= 168 ? "1"
+                                                        : "x";
+        const std::vector<std::int32_t> codes = RunKind(kind, it == lists.end() ? text : nullptr, it == lists.end() ? nullptr : &it->second,
+                                                        kind == 169 ? 20155 : 0);
         const std::int32_t want = expected[kind];
         if (want == -1) {
             EXPECT_TRUE(codes.empty());
@@ -241,19 +259,16 @@ TEST_F(EditCommandTest, EveryKindSendsItsRequestAndTheExecutorHandlerIsReached) 
         }
         if (want == 0 && codes.empty()) continue;
         ASSERT_FALSE(codes.empty());
-        if (want > 0) {
-            EXPECT_EQ(codes.back(), want);
-        }
+        if (want > 0) { EXPECT_EQ(codes.back(), want); }
         // A code of the executor reached its handler.
         const Routed* last = Last();
         const std::string handler = EditController::HandlerName(last->code);
-        if (handler != "-") {
-            EXPECT_EQ(std::string(last->handler), handler);
-        }
+        if (handler != "-") { EXPECT_EQ(std::string(last->handler), handler); }
     }
 }
 
-TEST_F(EditCommandTest, KindsWithoutImplementationDoNothing) {
+TEST_F(EditCommandTest, KindsWithoutImplementationDoNothing)
+{
     for (int kind : {0, 13, 14, 88, 89, 162, 218, -1}) {
         SCOPED_TRACE(kind);
         EditCommand command(kind);
@@ -267,7 +282,8 @@ TEST_F(EditCommandTest, KindsWithoutImplementationDoNothing) {
     }
 }
 
-TEST_F(EditCommandTest, ArgumentsAreReadAsTheKindsSay) {
+TEST_F(EditCommandTest, ArgumentsAreReadAsTheKindsSay)
+{
     // A plain kind refuses its argument and still moves the caret.
     view->CaretAt(3);
     EditCommand left(26);
@@ -326,7 +342,8 @@ TEST_F(EditCommandTest, ArgumentsAreReadAsTheKindsSay) {
     evaluate.Release();
 }
 
-TEST_F(EditCommandTest, ArgumentListsAreChecked) {
+TEST_F(EditCommandTest, ArgumentListsAreChecked)
+{
     struct Case {
         int kind;
         std::vector<TextString> list;
@@ -334,22 +351,14 @@ TEST_F(EditCommandTest, ArgumentListsAreChecked) {
     };
     settings.ints[{980, 981}] = 10;  // value 1 of the engine settings
     const Case cases[] = {
-        {126, List({"1", "10"}), false},
-        {126, List({"1", "11"}), true},
-        {125, List({"0", "4", "2", "2"}), true},
-        {125, List({"0", "4", "1e", "2"}), false},
-        {170, List({"3", "4", "3", ""}), true},
-        {170, List({"3", "12", "3", "1"}), false},
-        {172, List({"2", "M"}), true},
-        {172, List({"2", "m"}), false},
-        {173, List({"3", "01", "1"}), false},
-        {165, List({"", ""}), false},
-        {165, List({"0.01", ""}), false},
-        {165, List({"2", ""}), true},
-        {90, List({"2", "11"}), false},
-        {90, List({"2", "9"}), true},
-        {90, List({"6", "1"}), false},
-        {73, List({"11", "2", "0", "0", "0"}), false},
+        {126, List({"1", "10"}), false},         {126, List({"1", "11"}), true},
+        {125, List({"0", "4", "2", "2"}), true}, {125, List({"0", "4", "1e", "2"}), false},
+        {170, List({"3", "4", "3", ""}), true},  {170, List({"3", "12", "3", "1"}), false},
+        {172, List({"2", "M"}), true},           {172, List({"2", "m"}), false},
+        {173, List({"3", "01", "1"}), false},    {165, List({"", ""}), false},
+        {165, List({"0.01", ""}), false},        {165, List({"2", ""}), true},
+        {90, List({"2", "11"}), false},          {90, List({"2", "9"}), true},
+        {90, List({"6", "1"}), false},           {73, List({"11", "2", "0", "0", "0"}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -367,7 +376,8 @@ TEST_F(EditCommandTest, ArgumentListsAreChecked) {
     quantile.Release();
 }
 
-TEST_F(EditCommandTest, EngineKindsOfTheFirstEngineDoNothingUnderAnother) {
+TEST_F(EditCommandTest, EngineKindsOfTheFirstEngineDoNothingUnderAnother)
+{
     EngineManager::Instance().StartEngine(4, std::make_unique<IntegerEngine>());
     // A plot is asked of the other engine too: it plots as well.
     EXPECT_FALSE(RunKind(169, nullptr, nullptr, 20155).empty());
@@ -375,7 +385,8 @@ TEST_F(EditCommandTest, EngineKindsOfTheFirstEngineDoNothingUnderAnother) {
     EXPECT_FALSE(RunKind(103, "1").empty());
 }
 
-TEST_F(EditCommandTest, SettingsKindsChangeSettingsAndTheEngine) {
+TEST_F(EditCommandTest, SettingsKindsChangeSettingsAndTheEngine)
+{
     EditCommand units(164);
     units.SetArgument("2");
     units.Execute(nullptr);

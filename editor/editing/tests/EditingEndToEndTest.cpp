@@ -19,13 +19,15 @@ namespace {
 
 class EditingEndToEnd : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         RegisterTextNodeMakers();
         RegisterMathNodeMakers();
     }
 };
 
-TEST_F(EditingEndToEnd, EachEditIsUndoneAndRedoneAndTheWholeSequenceUndoesToTheOriginalBytes) {
+TEST_F(EditingEndToEnd, EachEditIsUndoneAndRedoneAndTheWholeSequenceUndoesToTheOriginalBytes)
+{
     View view({"alpha beta", "gamma"});
     const std::string original = view.file.AllText();
     ASSERT_EQ(original, "alpha beta\ngamma");
@@ -36,14 +38,30 @@ TEST_F(EditingEndToEnd, EachEditIsUndoneAndRedoneAndTheWholeSequenceUndoesToTheO
         const char* after;
     };
     const Step steps[] = {
-        {"typing at the end of the first word", [](View& v) { v.CaretAt(5); return v.Type(u"XYZ"); },
+        {"typing at the end of the first word",
+         [](View& v) {
+             v.CaretAt(5);
+             return v.Type(u"XYZ");
+         },
          "alphaXYZ beta\ngamma"},
         {"deleting backward", [](View& v) { return v.Run(8); }, "alphaXY beta\ngamma"},
-        {"selecting the first word and cutting it", [](View& v) { v.Select(0, 7); return v.Run(3); },
+        {"selecting the first word and cutting it",
+         [](View& v) {
+             v.Select(0, 7);
+             return v.Run(3);
+         },
          " beta\ngamma"},
-        {"pasting at the end of the paragraph", [](View& v) { v.CaretAt(5); return v.Run(18); },
+        {"pasting at the end of the paragraph",
+         [](View& v) {
+             v.CaretAt(5);
+             return v.Run(18);
+         },
          " betaalphaXY\ngamma"},
-        {"wrapping a word in mathematics", [](View& v) { v.Select(1, 4); return v.RunInt(30, 2); },
+        {"wrapping a word in mathematics",
+         [](View& v) {
+             v.Select(1, 4);
+             return v.RunInt(30, 2);
+         },
          " $beta$alphaXY\ngamma"},
     };
     std::vector<std::string> states{original};
@@ -63,18 +81,17 @@ TEST_F(EditingEndToEnd, EachEditIsUndoneAndRedoneAndTheWholeSequenceUndoesToTheO
         SCOPED_TRACE(i);
         // A redo leaves its own record over the step's, so each state
         // takes the redo's record and then the step's own.
-        while (view.file.AllText() != states[i - 1] && view.Run(12)) {
-        }
+        while (view.file.AllText() != states[i - 1] && view.Run(12)) {}
         EXPECT_EQ(view.file.AllText(), states[i - 1]);
     }
     EXPECT_EQ(view.file.AllText(), original);
     // Everything redone brings the last state back.
-    while (view.RunInt(12, EditController::kRedo)) {
-    }
+    while (view.RunInt(12, EditController::kRedo)) {}
     EXPECT_EQ(view.file.AllText(), states.back());
 }
 
-TEST_F(EditingEndToEnd, EditsThatJoinSplitOrMakeParagraphsAreOneStepEachUndoneAndRedone) {
+TEST_F(EditingEndToEnd, EditsThatJoinSplitOrMakeParagraphsAreOneStepEachUndoneAndRedone)
+{
     View view({"ab", "cd", "ef", "gh"});
     const std::string original = view.file.AllText();
 
@@ -84,19 +101,59 @@ TEST_F(EditingEndToEnd, EditsThatJoinSplitOrMakeParagraphsAreOneStepEachUndoneAn
         const char* after;
     };
     const Step steps[] = {
-        {"Delete at the end of a paragraph joins the next", [](View& v) { v.CaretAt(2); return v.Run(6); },
+        {"Delete at the end of a paragraph joins the next",
+         [](View& v) {
+             v.CaretAt(2);
+             return v.Run(6);
+         },
          "abcd\nef\ngh"},
         {"Backspace at the start of a paragraph joins it to the one before",
-         [](View& v) { v.CaretAt(5); return v.Run(8); }, "abcdef\ngh"},
-        {"a new paragraph", [](View& v) { v.CaretAt(3); return v.Run(26); }, "abc\ndef\ngh"},
-        {"cutting a range over two paragraphs", [](View& v) { v.Select(1, 5); return v.Run(3); }, "af\ngh"},
-        {"pasting two paragraphs", [](View& v) { v.CaretAt(4); return v.Run(18); }, "af\ngbc\ndeh"},
-        {"typing over a range over two paragraphs", [](View& v) { v.Select(1, 4); return v.Type(u"X"); },
+         [](View& v) {
+             v.CaretAt(5);
+             return v.Run(8);
+         },
+         "abcdef\ngh"},
+        {"a new paragraph",
+         [](View& v) {
+             v.CaretAt(3);
+             return v.Run(26);
+         },
+         "abc\ndef\ngh"},
+        {"cutting a range over two paragraphs",
+         [](View& v) {
+             v.Select(1, 5);
+             return v.Run(3);
+         },
+         "af\ngh"},
+        {"pasting two paragraphs",
+         [](View& v) {
+             v.CaretAt(4);
+             return v.Run(18);
+         },
+         "af\ngbc\ndeh"},
+        {"typing over a range over two paragraphs",
+         [](View& v) {
+             v.Select(1, 4);
+             return v.Type(u"X");
+         },
          "aXc\ndeh"},
-        {"pasting over a range over two paragraphs", [](View& v) { v.Select(2, 3); return v.Run(18); },
+        {"pasting over a range over two paragraphs",
+         [](View& v) {
+             v.Select(2, 3);
+             return v.Run(18);
+         },
          "aXbc\ndeeh"},
-        {"a new paragraph after two letters", [](View& v) { v.CaretAt(2); return v.Run(26); }, "aX\nbc\ndeeh"},
-        {"typing over a range over three paragraphs", [](View& v) { v.Select(1, 7); return v.Type(u"YZ"); },
+        {"a new paragraph after two letters",
+         [](View& v) {
+             v.CaretAt(2);
+             return v.Run(26);
+         },
+         "aX\nbc\ndeeh"},
+        {"typing over a range over three paragraphs",
+         [](View& v) {
+             v.Select(1, 7);
+             return v.Type(u"YZ");
+         },
          "aYZeh"},
     };
     std::vector<std::string> states{original};
@@ -118,14 +175,14 @@ TEST_F(EditingEndToEnd, EditsThatJoinSplitOrMakeParagraphsAreOneStepEachUndoneAn
     }
     for (std::size_t i = states.size() - 1; i > 0; --i) {
         SCOPED_TRACE(i);
-        while (view.file.AllText() != states[i - 1] && view.Run(12)) {
-        }
+        while (view.file.AllText() != states[i - 1] && view.Run(12)) {}
         EXPECT_EQ(view.file.AllText(), states[i - 1]);
     }
     EXPECT_EQ(view.file.AllText(), original);
 }
 
-TEST_F(EditingEndToEnd, UndoingTypingOverParagraphsSelectsWhatCameBackAndRedoTypesItAgain) {
+TEST_F(EditingEndToEnd, UndoingTypingOverParagraphsSelectsWhatCameBackAndRedoTypesItAgain)
+{
     View view({"one two", "three four"});
     view.Select(4, 9);
     ASSERT_TRUE(view.Type(u"2"));
@@ -142,7 +199,8 @@ TEST_F(EditingEndToEnd, UndoingTypingOverParagraphsSelectsWhatCameBackAndRedoTyp
     EXPECT_EQ(view.file.AllText(), "one 2 four");
 }
 
-TEST_F(EditingEndToEnd, ADocumentChangingRequestComesBackAsCode120AndACaretMoveKeepsItsCode) {
+TEST_F(EditingEndToEnd, ADocumentChangingRequestComesBackAsCode120AndACaretMoveKeepsItsCode)
+{
     View view({"ab cd"});
     EngineRequest move(32, nullptr);
     view.CaretAt(2);
@@ -154,7 +212,8 @@ TEST_F(EditingEndToEnd, ADocumentChangingRequestComesBackAsCode120AndACaretMoveK
     EXPECT_EQ(view.file.AllText(), "a cd");
 }
 
-TEST_F(EditingEndToEnd, TypingOverASelectionReplacesItAndItsUndoSelectsWhatCameBack) {
+TEST_F(EditingEndToEnd, TypingOverASelectionReplacesItAndItsUndoSelectsWhatCameBack)
+{
     View view({"one two three"});
     view.Select(4, 3);
     ASSERT_TRUE(view.Type(u"2"));
@@ -165,7 +224,8 @@ TEST_F(EditingEndToEnd, TypingOverASelectionReplacesItAndItsUndoSelectsWhatCameB
     EXPECT_EQ(view.controller->RangeState(), 1);
 }
 
-TEST_F(EditingEndToEnd, DeletingAtTheEndOfAParagraphJoinsTheNextAndUndoSplitsThemAgain) {
+TEST_F(EditingEndToEnd, DeletingAtTheEndOfAParagraphJoinsTheNextAndUndoSplitsThemAgain)
+{
     View view({"ab", "cd"});
     view.CaretAt(2);
     ASSERT_TRUE(view.Run(6));
@@ -175,7 +235,8 @@ TEST_F(EditingEndToEnd, DeletingAtTheEndOfAParagraphJoinsTheNextAndUndoSplitsThe
     EXPECT_EQ(view.file.AllText(), "ab\ncd");
 }
 
-TEST_F(EditingEndToEnd, ANewParagraphSplitsThePartAtTheCaret) {
+TEST_F(EditingEndToEnd, ANewParagraphSplitsThePartAtTheCaret)
+{
     View view({"ab cd"});
     view.CaretAt(2);
     ASSERT_TRUE(view.Run(26));
@@ -184,7 +245,8 @@ TEST_F(EditingEndToEnd, ANewParagraphSplitsThePartAtTheCaret) {
     EXPECT_EQ(view.controller->Caret().Part(), view.file.PartAt(1));
 }
 
-TEST_F(EditingEndToEnd, CopyPlacesTheRangeOnTheClipboardAndSelectAllCoversTheDocument) {
+TEST_F(EditingEndToEnd, CopyPlacesTheRangeOnTheClipboardAndSelectAllCoversTheDocument)
+{
     View view({"ab cd", "ef"});
     view.Select(0, 2);
     ASSERT_TRUE(view.Run(41));
@@ -198,7 +260,8 @@ TEST_F(EditingEndToEnd, CopyPlacesTheRangeOnTheClipboardAndSelectAllCoversTheDoc
 
 // ---- Bad input ----------------------------------------------------------------------------------
 
-TEST_F(EditingEndToEnd, LocationsOutsideTheDocumentAreRefusedAndChangeNothing) {
+TEST_F(EditingEndToEnd, LocationsOutsideTheDocumentAreRefusedAndChangeNothing)
+{
     View view({"ab cd"});
     view.CaretAt(1);
     const std::string where = view.controller->Caret().WriteLocation().c_str();
@@ -219,7 +282,8 @@ TEST_F(EditingEndToEnd, LocationsOutsideTheDocumentAreRefusedAndChangeNothing) {
     EXPECT_EQ(view.file.AllText(), "ab cd");
 }
 
-TEST_F(EditingEndToEnd, APositionMadeStaleByADeleteStillRunsWhereItWasMoved) {
+TEST_F(EditingEndToEnd, APositionMadeStaleByADeleteStillRunsWhereItWasMoved)
+{
     View view({"ab", "cd"});
     // A second position in the second paragraph, then the paragraphs are
     // joined: the position moves with the join instead of naming a part
@@ -238,7 +302,8 @@ TEST_F(EditingEndToEnd, APositionMadeStaleByADeleteStillRunsWhereItWasMoved) {
     EXPECT_NE(view.file.AllText().find('x'), std::string::npos);
 }
 
-TEST_F(EditingEndToEnd, KindsTheDocumentRefusesChangeNothing) {
+TEST_F(EditingEndToEnd, KindsTheDocumentRefusesChangeNothing)
+{
     View view({"ab", "cd"});
     struct Case {
         const char* name;
@@ -251,15 +316,31 @@ TEST_F(EditingEndToEnd, KindsTheDocumentRefusesChangeNothing) {
         {"a code outside the table", [](View& v) { return v.Run(999); }},
         {"typing without characters", [](View& v) { return v.Type(u""); }},
         {"text mode over a range across parts",
-         [](View& v) { v.Select(0, 4); return v.RunInt(30, 1); }},
-        {"a paste with nothing to paste", [](View& v) {
+         [](View& v) {
+             v.Select(0, 4);
+             return v.RunInt(30, 1);
+         }},
+        {"a paste with nothing to paste",
+         [](View& v) {
              EngineRequest paste(18, nullptr);
              paste.SetInteger(3, 3);
              return v.Run(paste);
          }},
-        {"computation without an engine", [](View& v) { v.Select(0, 1); return v.Run(128); }},
-        {"a cut without a range", [](View& v) { v.CaretAt(1); return v.Run(3); }},
-        {"the selected object without a range", [](View& v) { v.CaretAt(1); return v.Run(66); }},
+        {"computation without an engine",
+         [](View& v) {
+             v.Select(0, 1);
+             return v.Run(128);
+         }},
+        {"a cut without a range",
+         [](View& v) {
+             v.CaretAt(1);
+             return v.Run(3);
+         }},
+        {"the selected object without a range",
+         [](View& v) {
+             v.CaretAt(1);
+             return v.Run(66);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,7 +353,8 @@ TEST_F(EditingEndToEnd, KindsTheDocumentRefusesChangeNothing) {
     EXPECT_TRUE(alerted);
 }
 
-TEST_F(EditingEndToEnd, ARangeDragBlocksEverythingButPaintAndTheMouse) {
+TEST_F(EditingEndToEnd, ARangeDragBlocksEverythingButPaintAndTheMouse)
+{
     View view({"ab"});
     view.controller->SetState(EditController::kRangeDrag);
     EXPECT_FALSE(view.Type(u"x"));
@@ -284,7 +366,8 @@ TEST_F(EditingEndToEnd, ARangeDragBlocksEverythingButPaintAndTheMouse) {
 
 namespace {
 
-TEST_F(EditingEndToEnd, ARangeAcrossPartsIsCutAndPastedAsPartsAndTheirUndoRestoresThem) {
+TEST_F(EditingEndToEnd, ARangeAcrossPartsIsCutAndPastedAsPartsAndTheirUndoRestoresThem)
+{
     View view({"one two", "three four", "five six"});
     // From inside the first part to inside the third.
     view.Select(4, 16);

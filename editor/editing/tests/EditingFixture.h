@@ -25,17 +25,17 @@ namespace editing_test {
 class MemoryDocumentFile : public DocumentFile {
 public:
     explicit MemoryDocumentFile(paragraph_test::NamedDocument& document) : document_(document) {}
-    ~MemoryDocumentFile() override {
+    ~MemoryDocumentFile() override
+    {
         // Positions still registered (views not yet gone) must not outlive
         // the parts they name.
         Positions().Clear();
     }
 
-    ParagraphPart* AddParagraph(const std::string& content, std::initializer_list<const char*> textTags = {},
-                                const char* tag = "Body") {
+    ParagraphPart* AddParagraph(const std::string& content, std::initializer_list<const char*> textTags = {}, const char* tag = "Body")
+    {
         auto part = MakePart();
-        doccontext_test::LoadToken(*part->Context(), document_.named,
-                                   doccontext_test::Token(tag, textTags, content));
+        doccontext_test::LoadToken(*part->Context(), document_.named, doccontext_test::Token(tag, textTags, content));
         ParagraphPart* raw = part.get();
         order_.push_back(raw);
         owned_.push_back(std::move(part));
@@ -46,7 +46,8 @@ public:
     ParagraphPart* PartAt(int index) const { return order_[static_cast<std::size_t>(index)]; }
     std::string Text(int index) const { return doccontext_test::Content(*PartAt(index)->Context()); }
     // Every paragraph's written text, one line each.
-    std::string AllText() const {
+    std::string AllText() const
+    {
         std::string out;
         for (std::size_t i = 0; i < order_.size(); ++i) {
             if (i) out += "\n";
@@ -57,21 +58,25 @@ public:
     int UndoCount() const { return static_cast<int>(undo_.size()); }
 
     // ---- Cursors ----
-    CursorHandle OpenCursor(CursorOwner, TagProperties*) override {
+    CursorHandle OpenCursor(CursorOwner, TagProperties*) override
+    {
         cursors_.push_back(order_.empty() ? nullptr : order_.front());
         live_.push_back(true);
         return static_cast<CursorHandle>(cursors_.size());
     }
-    CursorHandle DuplicateCursor(CursorHandle cursor) override {
+    CursorHandle DuplicateCursor(CursorHandle cursor) override
+    {
         if (!Valid(cursor)) return 0;
         cursors_.push_back(cursors_[cursor - 1]);
         live_.push_back(true);
         return static_cast<CursorHandle>(cursors_.size());
     }
-    void ReleaseCursor(CursorHandle cursor) override {
+    void ReleaseCursor(CursorHandle cursor) override
+    {
         if (Valid(cursor)) live_[cursor - 1] = false;
     }
-    bool MoveCursor(CursorHandle cursor, CursorMove move) override {
+    bool MoveCursor(CursorHandle cursor, CursorMove move) override
+    {
         if (!Valid(cursor) || order_.empty()) return false;
         const int at = IndexOf(cursors_[cursor - 1]);
         int to = -1;
@@ -86,22 +91,20 @@ public:
         return true;
     }
     bool IsValidCursor(CursorHandle cursor) override { return Valid(cursor) && IndexOf(cursors_[cursor - 1]) >= 0; }
-    int CompareCursors(CursorHandle a, CursorHandle b) override {
+    int CompareCursors(CursorHandle a, CursorHandle b) override
+    {
         if (!Valid(a) || !Valid(b)) return 0;
         const int x = IndexOf(cursors_[a - 1]), y = IndexOf(cursors_[b - 1]);
         if (x < 0 || y < 0) return 0;
         return x < y ? 1 : x == y ? 2 : 3;
     }
-    bool StepCursor(CursorHandle cursor, bool forward) override {
-        return MoveCursor(cursor, forward ? kMoveNext : kMovePrevious);
-    }
+    bool StepCursor(CursorHandle cursor, bool forward) override { return MoveCursor(cursor, forward ? kMoveNext : kMovePrevious); }
 
     // ---- Parts ----
-    PartContext* LoadPart(CursorHandle cursor, TagProperties*) override {
-        return IsValidCursor(cursor) ? cursors_[cursor - 1] : nullptr;
-    }
+    PartContext* LoadPart(CursorHandle cursor, TagProperties*) override { return IsValidCursor(cursor) ? cursors_[cursor - 1] : nullptr; }
     void ReturnPart(CursorHandle, PartContext*) override {}
-    bool DropPartIfEmpty(CursorHandle, PartContext* part) override {
+    bool DropPartIfEmpty(CursorHandle, PartContext* part) override
+    {
         auto* paragraph = dynamic_cast<ParagraphPart*>(part);
         const int at = IndexOf(paragraph);
         if (at < 0 || !paragraph->Context()->IsBlank(false, nullptr)) return false;
@@ -113,14 +116,17 @@ public:
             if (c == paragraph) c = home;
         return true;
     }
-    void SeekPart(CursorHandle cursor, PartContext* part) override {
+    void SeekPart(CursorHandle cursor, PartContext* part) override
+    {
         auto* paragraph = dynamic_cast<ParagraphPart*>(part);
         if (Valid(cursor) && IndexOf(paragraph) >= 0) cursors_[cursor - 1] = paragraph;
     }
-    void MarkModified(CursorHandle cursor) override {
+    void MarkModified(CursorHandle cursor) override
+    {
         if (IsValidCursor(cursor)) cursors_[cursor - 1]->Context()->MarkModified();
     }
-    PartContext* NewPartAfter(CursorHandle cursor, TagProperties*) override {
+    PartContext* NewPartAfter(CursorHandle cursor, TagProperties*) override
+    {
         if (!IsValidCursor(cursor)) return nullptr;
         auto part = MakePart();
         part->Context()->LoadContent(1, nullptr, 0, 0, nullptr);
@@ -135,11 +141,13 @@ public:
     // document back through the same shapes in reverse, so a reference
     // written after an edit names the same part when that edit is undone,
     // even when the part was made again.
-    TextString ElementReference(CursorHandle cursor) override {
+    TextString ElementReference(CursorHandle cursor) override
+    {
         if (!IsValidCursor(cursor)) return TextString();
         return TextString(("p" + std::to_string(IndexOf(cursors_[cursor - 1]))).c_str());
     }
-    bool SeekReference(CursorHandle cursor, const char* reference, int length) override {
+    bool SeekReference(CursorHandle cursor, const char* reference, int length) override
+    {
         if (!Valid(cursor) || length < 2 || reference[0] != 'p') return false;
         const int index = std::atoi(std::string(reference + 1, static_cast<std::size_t>(length - 1)).c_str());
         if (index < 0 || index >= PartCount()) return false;
@@ -148,22 +156,22 @@ public:
     }
     void ElementText(CursorHandle, TagProperties*, ByteBuffer&) override {}
     int PartRecordText(CursorHandle, ByteBuffer&) override { return 0; }
-    int PartHeaderText(CursorHandle cursor, ByteBuffer& buffer) override {
+    int PartHeaderText(CursorHandle cursor, ByteBuffer& buffer) override
+    {
         if (!IsValidCursor(cursor)) return 0;
         DocumentContext& context = *cursors_[cursor - 1]->Context();
         const std::uint32_t before = buffer.GetLength();
         TaggedStreamWriter header(&buffer);
         const TagRef* tag = context.ParagraphTag();
         header.BeginParagraph(kHeaderTextPara, tag ? document_.named.Name(*tag).c_str() : nullptr);
-        for (int i = 0; i < context.GetTagCount(); ++i)
-            header.AddAttribute("et", document_.named.Name(*context.GetTagAt(i)).c_str());
+        for (int i = 0; i < context.GetTagCount(); ++i) header.AddAttribute("et", document_.named.Name(*context.GetTagAt(i)).c_str());
         return static_cast<int>(buffer.GetLength() - before);
     }
-    bool ReadTokenInto(PartContext* part, const char* text, int length, TagProperties*) override {
+    bool ReadTokenInto(PartContext* part, const char* text, int length, TagProperties*) override
+    {
         auto* paragraph = dynamic_cast<ParagraphPart*>(part);
         if (!paragraph || IndexOf(paragraph) < 0 || length < 0) return false;
-        return doccontext_test::LoadToken(*paragraph->Context(), document_.named,
-                                          std::string(text, static_cast<std::size_t>(length)));
+        return doccontext_test::LoadToken(*paragraph->Context(), document_.named, std::string(text, static_cast<std::size_t>(length)));
     }
     void AddDocumentProperties(CursorHandle, OptionSlots&) override {}
 
@@ -175,13 +183,15 @@ public:
     };
     std::map<std::string, std::vector<InsertToken>> insertFiles;
     std::vector<std::string> openedFilters;
-    std::unique_ptr<InsertTokenSource> OpenInsertSource(const char* path, const char* filterPath) override {
+    std::unique_ptr<InsertTokenSource> OpenInsertSource(const char* path, const char* filterPath) override
+    {
         openedFilters.push_back(filterPath ? filterPath : "");
         auto file = insertFiles.find(path ? path : "");
         if (file == insertFiles.end()) return nullptr;
         struct Source : InsertTokenSource {
             explicit Source(const std::vector<InsertToken>& t) : tokens(t) {}
-            bool Next(int& code, const char*& text, int& length, bool& continuation) override {
+            bool Next(int& code, const char*& text, int& length, bool& continuation) override
+            {
                 if (next >= tokens.size()) return false;
                 const InsertToken& token = tokens[next++];
                 code = token.code;
@@ -197,20 +207,23 @@ public:
     }
 
     // ---- Store and undo records ----
-    int SetStoreMode(int mode) override {
+    int SetStoreMode(int mode) override
+    {
         const int old = storeMode_;
         storeMode_ = mode;
         return old;
     }
     int StoreMode() override { return storeMode_; }
-    bool TakeUndoStep(CursorHandle, UndoStep* step, CursorHandle, CursorHandle, MarkSpecList*) override {
+    bool TakeUndoStep(CursorHandle, UndoStep* step, CursorHandle, CursorHandle, MarkSpecList*) override
+    {
         if (!step) return false;
         undo_.emplace_back(step);
         locked_ = 0;
         return true;
     }
     bool HasUndoStep() override { return !undo_.empty(); }
-    void DiscardUndoStep() override {
+    void DiscardUndoStep() override
+    {
         if (!undo_.empty() && locked_ == 0) undo_.pop_back();
     }
     void SetUndoStepFlags(std::uint32_t flags) override { locked_ = flags; }
@@ -223,16 +236,16 @@ public:
     int batches = 0;
 
 private:
-    std::unique_ptr<ParagraphPart> MakePart() {
-        auto part = std::make_unique<ParagraphPart>(std::make_unique<DocumentContext>(
-            DocumentContext::kParagraphContextKind, nullptr, &document_));
+    std::unique_ptr<ParagraphPart> MakePart()
+    {
+        auto part = std::make_unique<ParagraphPart>(
+            std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document_));
 
         return part;
     }
-    bool Valid(CursorHandle cursor) const {
-        return cursor >= 1 && cursor <= cursors_.size() && live_[cursor - 1];
-    }
-    int IndexOf(const ParagraphPart* part) const {
+    bool Valid(CursorHandle cursor) const { return cursor >= 1 && cursor <= cursors_.size() && live_[cursor - 1]; }
+    int IndexOf(const ParagraphPart* part) const
+    {
         if (!part) return -1;
         if (orderDirty_) {
             index_.clear();
@@ -272,7 +285,8 @@ public:
     std::int32_t shape = 1;
     int shapeQueries = 0;
 
-    void CreateCaret(EditController*, const DrawRect& box, bool) override {
+    void CreateCaret(EditController*, const DrawRect& box, bool) override
+    {
         events.push_back({"create", {box.left, box.top}, {box.right, box.bottom}});
     }
     void ShowCaretAt(EditController*, DrawPoint point) override { events.push_back({"show", point, {}}); }
@@ -280,39 +294,39 @@ public:
     void InvertRange(DeviceKey, DrawPoint from, DrawPoint to) override { events.push_back({"invert", from, to}); }
     // A filled box: its baseline's left end, its width and its height
     // above and depth below the baseline.
-    void DrawBox(DeviceKey key, DrawPoint point, const DrawExtent& extent, std::int32_t colour, int type) override {
+    void DrawBox(DeviceKey key, DrawPoint point, const DrawExtent& extent, std::int32_t colour, int type) override
+    {
         FixedMetricsFacade::DrawBox(key, point, extent, colour, type);
-        if (type == 4)
-            events.push_back({"fill", point, {extent.width, extent.height + extent.depth}, colour});
+        if (type == 4) events.push_back({"fill", point, {extent.width, extent.height + extent.depth}, colour});
     }
-    void InvalidateRange(DeviceKey, DrawPoint from, DrawPoint to) override {
-        events.push_back({"invalidate", from, to});
-    }
+    void InvalidateRange(DeviceKey, DrawPoint from, DrawPoint to) override { events.push_back({"invalidate", from, to}); }
     bool IsFrameActive(EditController*) override { return frameActive; }
     void PointerPoint(DeviceKey, DrawPoint& out) override { out = pointer; }
-    std::int32_t SetPointerShape(EditController*, std::int32_t value) override {
+    std::int32_t SetPointerShape(EditController*, std::int32_t value) override
+    {
         const std::int32_t previous = shape;
         if (value == 15) ++shapeQueries;
         else if (value >= 0 && value < 15) shape = value;
         return previous;
     }
-    int Count(const std::string& what) const {
-        return static_cast<int>(std::count_if(events.begin(), events.end(),
-                                              [&](const Event& e) { return e.what == what; }));
+    int Count(const std::string& what) const
+    {
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const Event& e) { return e.what == what; }));
     }
-    const Event* Last(const std::string& what) const {
+    const Event* Last(const std::string& what) const
+    {
         for (auto it = events.rbegin(); it != events.rend(); ++it)
             if (it->what == what) return &*it;
         return nullptr;
     }
     // The inverted area that remains (each inversion toggles), as spans of
     // x per line top.
-    std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>> Highlight() const {
+    std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>> Highlight() const
+    {
         std::map<std::int32_t, std::map<std::int32_t, bool>> cells;
         for (const Event& e : events) {
             if (e.what != "invert") continue;
-            for (std::int32_t x = std::min(e.a.x, e.b.x); x < std::max(e.a.x, e.b.x); ++x)
-                cells[e.a.y][x] = !cells[e.a.y][x];
+            for (std::int32_t x = std::min(e.a.x, e.b.x); x < std::max(e.a.x, e.b.x); ++x) cells[e.a.y][x] = !cells[e.a.y][x];
         }
         std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>> spans;
         for (const auto& [top, row] : cells) {
@@ -330,44 +344,52 @@ public:
 // A view: the document, its display and executor over the fixed-metrics
 // device, laid out 400 units wide and 200 high.
 struct View {
-    explicit View(const std::vector<std::string>& paragraphs, bool attach = true) : file(document) {
+    explicit View(const std::vector<std::string>& paragraphs, bool attach = true) : file(document)
+    {
         for (const std::string& text : paragraphs) file.AddParagraph(text);
         display = std::make_unique<EditDisplay>(&file, &device.tags, &facade, 1, FixedMetricsDevice::kKey);
         controller = std::make_unique<EditController>(display.get(), false);
         if (attach) controller->Attach(&facade, ViewExtent{200, 0, 400});
     }
-    ~View() {
+    ~View()
+    {
         controller.reset();
         display.reset();
     }
 
     bool Run(EngineRequest& request) { return controller->Execute(request); }
-    bool Run(std::int32_t code) {
+    bool Run(std::int32_t code)
+    {
         EngineRequest request(code, nullptr);
         return Run(request);
     }
-    bool RunInt(std::int32_t code, std::int32_t value) {
+    bool RunInt(std::int32_t code, std::int32_t value)
+    {
         EngineRequest request(code, nullptr);
         request.SetInteger(0, value);
         return Run(request);
     }
-    bool Type(const std::u16string& text) {
+    bool Type(const std::u16string& text)
+    {
         EngineRequest request(10, nullptr);
         request.SetInteger(1, static_cast<std::int32_t>(text.size()));
         request.SetWideString(2, text.data(), static_cast<int>(text.size()));
         return Run(request);
     }
     // The caret to the start of the document, then right by count stops.
-    void CaretAt(int count) {
+    void CaretAt(int count)
+    {
         RunInt(67, 1);
         for (int i = 0; i < count; ++i) Run(31);
     }
-    void Select(int from, int count) {
+    void Select(int from, int count)
+    {
         CaretAt(from);
         for (int i = 0; i < count; ++i) RunInt(39, 2);
     }
     // The selected text, by copying it; empty without a selection.
-    std::string Selected() {
+    std::string Selected()
+    {
         if (controller->RangeState() == 0) return "";
         EngineRequest copy(41, nullptr);
         copy.SetInteger(3, 3);

@@ -16,19 +16,22 @@ namespace {
 
 class EditingSequenceTest : public ::testing::TestWithParam<int> {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         RegisterTextNodeMakers();
         RegisterMathNodeMakers();
     }
 };
 
-bool CaretInDocument(View& view) {
+bool CaretInDocument(View& view)
+{
     for (int i = 0; i < view.file.PartCount(); ++i)
         if (view.controller->Caret().Part() == view.file.PartAt(i)) return true;
     return false;
 }
 
-TEST_P(EditingSequenceTest, RandomEditsStayConsistent) {
+TEST_P(EditingSequenceTest, RandomEditsStayConsistent)
+{
     const bool structural = GetParam() % 2 == 1;
     View view({"alpha beta gamma", "delta epsilon", "zeta eta theta iota"});
     const std::string original = view.file.AllText();
@@ -61,8 +64,7 @@ TEST_P(EditingSequenceTest, RandomEditsStayConsistent) {
     if (!structural) {
         // Within the paragraphs every edit is recorded: undo takes the
         // document back to where it began.
-        for (int guard = 0; guard < 2000 && view.Run(12); ++guard) {
-        }
+        for (int guard = 0; guard < 2000 && view.Run(12); ++guard) {}
         EXPECT_EQ(view.file.AllText(), original);
     }
 }

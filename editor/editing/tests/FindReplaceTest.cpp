@@ -19,21 +19,21 @@ namespace {
 
 class FindReplaceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         RegisterTextNodeMakers();
         RegisterMathNodeMakers();
     }
 
     // A paragraph of its own for the pattern or the replacement.
-    std::unique_ptr<DocumentContext> Paragraph(View& view, const std::string& content) {
-        auto context =
-            std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &view.document);
-        EXPECT_TRUE(doccontext_test::LoadToken(*context, view.document.named,
-                                               doccontext_test::Token("Body", {}, content)));
+    std::unique_ptr<DocumentContext> Paragraph(View& view, const std::string& content)
+    {
+        auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &view.document);
+        EXPECT_TRUE(doccontext_test::LoadToken(*context, view.document.named, doccontext_test::Token("Body", {}, content)));
         return context;
     }
-    bool Step(View& view, FindReplaceRecord& record, DocumentContext* pattern, DocumentContext* replacement,
-              std::int32_t turn = 0) {
+    bool Step(View& view, FindReplaceRecord& record, DocumentContext* pattern, DocumentContext* replacement, std::int32_t turn = 0)
+    {
         EngineRequest request(23, nullptr);
         request.SetPointer(0, pattern);
         if (replacement) request.SetPointer(1, replacement);
@@ -43,7 +43,8 @@ protected:
     }
 };
 
-TEST_F(FindReplaceTest, FindStepsSelectEachOccurrenceAcrossPartsAndStopAtTheEnd) {
+TEST_F(FindReplaceTest, FindStepsSelectEachOccurrenceAcrossPartsAndStopAtTheEnd)
+{
     View view({"ab cd", "ef ab gh ab", "ij"});
     auto pattern = Paragraph(view, "ab");
     FindReplaceRecord record;
@@ -67,7 +68,8 @@ TEST_F(FindReplaceTest, FindStepsSelectEachOccurrenceAcrossPartsAndStopAtTheEnd)
     EXPECT_EQ(record.started, 0);
 }
 
-TEST_F(FindReplaceTest, TurningBackAtTheEndSearchesFromTheStartUpToTheOrigin) {
+TEST_F(FindReplaceTest, TurningBackAtTheEndSearchesFromTheStartUpToTheOrigin)
+{
     View view({"ab one", "two ab"});
     auto pattern = Paragraph(view, "ab");
     FindReplaceRecord record;
@@ -88,7 +90,8 @@ TEST_F(FindReplaceTest, TurningBackAtTheEndSearchesFromTheStartUpToTheOrigin) {
     EXPECT_EQ(record.status, FindReplaceRecord::kStatusAtLimit);
 }
 
-TEST_F(FindReplaceTest, ReplaceStepsReplaceTheSelectionAndUndoRestoresTheText) {
+TEST_F(FindReplaceTest, ReplaceStepsReplaceTheSelectionAndUndoRestoresTheText)
+{
     View view({"ab cd ab", "ab"});
     auto pattern = Paragraph(view, "ab");
     auto replacement = Paragraph(view, "xyz");
@@ -121,7 +124,8 @@ TEST_F(FindReplaceTest, ReplaceStepsReplaceTheSelectionAndUndoRestoresTheText) {
     EXPECT_FALSE(view.Run(12));
 }
 
-TEST_F(FindReplaceTest, ReplaceAllChangesEveryPartInOneUndoableStep) {
+TEST_F(FindReplaceTest, ReplaceAllChangesEveryPartInOneUndoableStep)
+{
     View view({"a b a", "none", "b a", "a"});
     auto pattern = Paragraph(view, "a");
     auto replacement = Paragraph(view, "aa");
@@ -141,7 +145,8 @@ TEST_F(FindReplaceTest, ReplaceAllChangesEveryPartInOneUndoableStep) {
     EXPECT_EQ(view.file.UndoCount(), 0);
 }
 
-TEST_F(FindReplaceTest, ReplaceAllFromASelectionStaysInsideIt) {
+TEST_F(FindReplaceTest, ReplaceAllFromASelectionStaysInsideIt)
+{
     View view({"ab ab ab ab"});
     auto pattern = Paragraph(view, "ab");
     auto replacement = Paragraph(view, "x");
@@ -157,13 +162,14 @@ TEST_F(FindReplaceTest, ReplaceAllFromASelectionStaysInsideIt) {
 
 // Find steps in either direction from a caret: typing over the last
 // occurrence found shows which one it was.
-TEST_F(FindReplaceTest, FindStepsRunForwardOrBackwardOverTheParts) {
+TEST_F(FindReplaceTest, FindStepsRunForwardOrBackwardOverTheParts)
+{
     struct Case {
         const char* name;
         std::vector<std::string> paragraphs;
-        int caret;       // caret stops from the start; -1 the document's end
+        int caret;  // caret stops from the start; -1 the document's end
         bool backward;
-        int steps;       // each finds an occurrence
+        int steps;  // each finds an occurrence
         const char* text;
     };
     const std::vector<std::string> three = {"ab cd", "ef ab gh ab", "ij"};
@@ -201,7 +207,8 @@ TEST_F(FindReplaceTest, FindStepsRunForwardOrBackwardOverTheParts) {
     }
 }
 
-TEST_F(FindReplaceTest, BackwardStepsStopAtTheStartAndReplaceFromTheEnd) {
+TEST_F(FindReplaceTest, BackwardStepsStopAtTheStartAndReplaceFromTheEnd)
+{
     {
         View view({"ab cd", "ef ab gh ab", "ij"});
         view.RunInt(67, 2);
@@ -233,7 +240,8 @@ TEST_F(FindReplaceTest, BackwardStepsStopAtTheStartAndReplaceFromTheEnd) {
 
 // A blank pattern that stands for mathematics finds the formulas: forward
 // the next one, backward the one before.
-TEST_F(FindReplaceTest, ABlankPatternFindsFormulasInEitherDirection) {
+TEST_F(FindReplaceTest, ABlankPatternFindsFormulasInEitherDirection)
+{
     struct Case {
         int caret;
         bool backward;
@@ -241,11 +249,8 @@ TEST_F(FindReplaceTest, ABlankPatternFindsFormulasInEitherDirection) {
         const char* text;
     };
     const Case cases[] = {
-        {0, false, 1, "a Q b $y$\nc $z$"},
-        {0, false, 2, "a $x$ b Q\nc $z$"},
-        {-1, true, 1, "a $x$ b $y$\nc Q"},
-        {-1, true, 2, "a $x$ b Q\nc $z$"},
-        {-1, true, 3, "a Q b $y$\nc $z$"},
+        {0, false, 1, "a Q b $y$\nc $z$"}, {0, false, 2, "a $x$ b Q\nc $z$"}, {-1, true, 1, "a $x$ b $y$\nc Q"},
+        {-1, true, 2, "a $x$ b Q\nc $z$"}, {-1, true, 3, "a Q b $y$\nc $z$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.backward ? "backward " : "forward ") << c.steps);
@@ -260,8 +265,7 @@ TEST_F(FindReplaceTest, ABlankPatternFindsFormulasInEitherDirection) {
         FindReplaceRecord record;
         record.mode = 1;
         record.direction = c.backward ? FindReplaceRecord::kBackward : 0;
-        for (int i = 0; i < c.steps; ++i)
-            ASSERT_TRUE(Step(view, record, pattern.get(), nullptr)) << "step " << i + 1;
+        for (int i = 0; i < c.steps; ++i) ASSERT_TRUE(Step(view, record, pattern.get(), nullptr)) << "step " << i + 1;
         ASSERT_TRUE(view.Type(u"Q"));
         EXPECT_EQ(view.file.AllText(), c.text);
     }
@@ -269,7 +273,8 @@ TEST_F(FindReplaceTest, ABlankPatternFindsFormulasInEitherDirection) {
 
 // Replace all under the case and whole-word options: which occurrences
 // change shows what each option lets match.
-TEST_F(FindReplaceTest, ReplaceAllHonoursTheCaseAndWholeWordOptions) {
+TEST_F(FindReplaceTest, ReplaceAllHonoursTheCaseAndWholeWordOptions)
+{
     struct Case {
         const char* name;
         std::uint16_t options;
@@ -280,8 +285,7 @@ TEST_F(FindReplaceTest, ReplaceAllHonoursTheCaseAndWholeWordOptions) {
         {"any case, inside words", 0, "X X other X\nXs", 4},
         {"exact case", FindReplaceRecord::kExactCase, "An X other X\nXs", 3},
         {"whole words", FindReplaceRecord::kWholeWords, "X X other X\nans", 3},
-        {"exact case, whole words", FindReplaceRecord::kExactCase | FindReplaceRecord::kWholeWords,
-         "An X other X\nans", 2},
+        {"exact case, whole words", FindReplaceRecord::kExactCase | FindReplaceRecord::kWholeWords, "An X other X\nans", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,7 +305,8 @@ TEST_F(FindReplaceTest, ReplaceAllHonoursTheCaseAndWholeWordOptions) {
 // matches only in mathematics, never the same letters in text; a pattern
 // typed as text matches text wherever it stands, inside a formula too.
 // Replace all counts and changes only those, and one undo restores all.
-TEST_F(FindReplaceTest, AFormulaPatternMatchesOnlyMathematics) {
+TEST_F(FindReplaceTest, AFormulaPatternMatchesOnlyMathematics)
+{
     struct Case {
         const char* name;
         const char* pattern;
@@ -338,15 +343,14 @@ TEST_F(FindReplaceTest, AFormulaPatternMatchesOnlyMathematics) {
         Step(view, record, pattern.get(), replacement.get());
         EXPECT_EQ(view.file.AllText(), c.text);
         EXPECT_EQ(record.replaced, c.found);
-        if (c.found > 0) {
-            ASSERT_TRUE(view.Run(12));
-        }
+        if (c.found > 0) { ASSERT_TRUE(view.Run(12)); }
         EXPECT_EQ(view.file.AllText(), before);
     }
 }
 
 // A matrix of the native markup, its cells row by row.
-std::string Matrix(int rows, int columns, const std::vector<std::string>& cells) {
+std::string Matrix(int rows, int columns, const std::vector<std::string>& cells)
+{
     std::string tex = "\\MATRIX{" + std::to_string(columns) + "," + std::to_string(rows) + "}{c}\\VR";
     for (int c = 0; c < columns; ++c) tex += "{,,c,,,}";
     tex += "{,,,,,}\\HR{";
@@ -356,7 +360,8 @@ std::string Matrix(int rows, int columns, const std::vector<std::string>& cells)
     return tex;
 }
 
-TEST_F(FindReplaceTest, AMatrixPatternMatchesCellByCell) {
+TEST_F(FindReplaceTest, AMatrixPatternMatchesCellByCell)
+{
     // The grid's commands are read as matrices.
     grid_test::GridNames names;
     const std::string first = Matrix(2, 2, {"a", "b", "c", "d"}), second = Matrix(2, 2, {"a", "b", "c", "e"});
@@ -399,7 +404,8 @@ TEST_F(FindReplaceTest, AMatrixPatternMatchesCellByCell) {
     }
 }
 
-TEST_F(FindReplaceTest, MalformedOrEarlyRequestsChangeNothing) {
+TEST_F(FindReplaceTest, MalformedOrEarlyRequestsChangeNothing)
+{
     View view({"ab cd"});
     auto pattern = Paragraph(view, "ab");
     FindReplaceRecord record;

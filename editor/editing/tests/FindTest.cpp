@@ -15,7 +15,8 @@ namespace {
 class WordMatcher : public FoundTextMatcher {
 public:
     explicit WordMatcher(const std::u16string& word) : word_(word) {}
-    bool Matches(const FoundTextRecord& record) override {
+    bool Matches(const FoundTextRecord& record) override
+    {
         ++asked;
         const ByteBuffer& piece = record.piece;
         if (piece.GetLength() != word_.size() * 2) return false;
@@ -34,7 +35,8 @@ private:
 class FindTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterTextNodeMakers(); }
-    bool FindNext(View& view, WordMatcher& matcher, FoundTextRecord& record) {
+    bool FindNext(View& view, WordMatcher& matcher, FoundTextRecord& record)
+    {
         EngineRequest find(25, nullptr);
         find.SetPointer(0, &matcher);
         find.SetPointer(2, &record);
@@ -43,7 +45,8 @@ protected:
     }
 };
 
-TEST_F(FindTest, EachStepSelectsTheNextPieceAcrossParts) {
+TEST_F(FindTest, EachStepSelectsTheNextPieceAcrossParts)
+{
     View view({"alpha beta", "gamma beta delta", "epsilon"});
     FindRecord begin;
     begin.mode = 1;
@@ -69,7 +72,8 @@ TEST_F(FindTest, EachStepSelectsTheNextPieceAcrossParts) {
     EXPECT_EQ(view.file.AllText(), "alpha beta\ngamma beta delta\nepsilon");
 }
 
-TEST_F(FindTest, AFindWithoutAMatcherFindsNothing) {
+TEST_F(FindTest, AFindWithoutAMatcherFindsNothing)
+{
     View view({"alpha"});
     EngineRequest find(25, nullptr);
     find.SetInteger(1, 4);

@@ -16,13 +16,10 @@ namespace {
 
 FrameBaseNode* FindFrame(Element* node)
 {
-    if (!node)
-        return nullptr;
-    if (auto* frame = dynamic_cast<FrameBaseNode*>(node))
-        return frame;
+    if (!node) return nullptr;
+    if (auto* frame = dynamic_cast<FrameBaseNode*>(node)) return frame;
     for (int i = 0; i < node->ChildCount(); ++i)
-        if (FrameBaseNode* found = FindFrame(node->ChildAt(i)))
-            return found;
+        if (FrameBaseNode* found = FindFrame(node->ChildAt(i))) return found;
     return nullptr;
 }
 

@@ -18,7 +18,8 @@ using namespace editing_test;
 
 namespace {
 
-std::string Matrix(int rows, int columns, const std::vector<std::string>& cells) {
+std::string Matrix(int rows, int columns, const std::vector<std::string>& cells)
+{
     std::string tex = "\\MATRIX{" + std::to_string(columns) + "," + std::to_string(rows) + "}{c}\\VR";
     for (int c = 0; c < columns; ++c) tex += "{,,c,,,}";
     tex += "{,,,,,}\\HR{";
@@ -34,7 +35,8 @@ struct Box {
 
 // What stays inverted after every inversion (each toggles), as device
 // points; the box around them, and whether they fill it.
-bool Inverted(const RecordingFacade& facade, Box& box) {
+bool Inverted(const RecordingFacade& facade, Box& box)
+{
     std::set<std::pair<std::int32_t, std::int32_t>> on;
     for (const RecordingFacade::Event& e : facade.events) {
         if (e.what != "invert") continue;
@@ -50,20 +52,21 @@ bool Inverted(const RecordingFacade& facade, Box& box) {
         box.top = std::min(box.top, y);
         box.bottom = std::max(box.bottom, y + 1);
     }
-    return static_cast<std::int64_t>(on.size()) ==
-           static_cast<std::int64_t>(box.right - box.left) * (box.bottom - box.top);
+    return static_cast<std::int64_t>(on.size()) == static_cast<std::int64_t>(box.right - box.left) * (box.bottom - box.top);
 }
 
 class GridHighlight : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         RegisterTextNodeMakers();
         RegisterMathNodeMakers();
     }
     // From the start of the matrix's first cell (where one stop selects
     // "a" alone), extended stop by stop until the selection holds the
     // wanted cells.
-    static bool SelectCells(View& view, const std::string& wanted) {
+    static bool SelectCells(View& view, const std::string& wanted)
+    {
         view.controller->SetDisplayState(2, true);
         for (int start = 0; start < 8; ++start) {
             view.Select(start, 1);
@@ -81,7 +84,8 @@ protected:
     const std::string line_ = "x $" + Matrix(3, 3, {"a", "b", "c", "d", "e", "f", "g", "h", "i"}) + "$";
 };
 
-TEST_F(GridHighlight, ASelectionAcrossCellsShowsTheRectangleOfItsRowsAndColumns) {
+TEST_F(GridHighlight, ASelectionAcrossCellsShowsTheRectangleOfItsRowsAndColumns)
+{
     // The line's whole height, from a selection of text before the matrix.
     View text({line_});
     text.controller->SetDisplayState(2, true);

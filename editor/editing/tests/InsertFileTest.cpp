@@ -16,26 +16,30 @@ namespace {
 
 class InsertFileTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         RegisterTextNodeMakers();
         RegisterMathNodeMakers();
     }
     static std::string Token(const std::string& content) { return doccontext_test::Token("Body", {}, content); }
-    static bool Insert(View& view, const char* path, const char* filter = "latex.so") {
+    static bool Insert(View& view, const char* path, const char* filter = "latex.so")
+    {
         EngineRequest request(18, nullptr);
         request.SetInteger(3, 2);
         request.SetTextString(0, TextString(path));
         request.SetTextString(4, TextString(filter));
         return view.Run(request);
     }
-    static bool HasAlert(View& view, unsigned id) {
+    static bool HasAlert(View& view, unsigned id)
+    {
         for (const auto& alert : view.alerts.alerts)
             if (alert.second == id) return true;
         return false;
     }
 };
 
-TEST_F(InsertFileTest, TheFilesPartsComeInAtTheCaretAndUndoTakesThemOut) {
+TEST_F(InsertFileTest, TheFilesPartsComeInAtTheCaretAndUndoTakesThemOut)
+{
     View view({"alpha beta", "gamma"});
     view.file.insertFiles["/docs/two.tex"] = {{0, Token("one")}, {7777, ""}, {0, Token("two")}};
     const std::string original = view.file.AllText();
@@ -54,7 +58,8 @@ TEST_F(InsertFileTest, TheFilesPartsComeInAtTheCaretAndUndoTakesThemOut) {
     EXPECT_EQ(view.file.PartCount(), 2);
 }
 
-TEST_F(InsertFileTest, ABlankPartTakesTheFirstPartsContent) {
+TEST_F(InsertFileTest, ABlankPartTakesTheFirstPartsContent)
+{
     View view({"", "end"});
     view.file.insertFiles["a.tex"] = {{0, Token("one")}, {0, Token("two")}};
     view.CaretAt(0);
@@ -65,7 +70,8 @@ TEST_F(InsertFileTest, ABlankPartTakesTheFirstPartsContent) {
     EXPECT_EQ(view.file.PartCount(), 2);
 }
 
-TEST_F(InsertFileTest, ABadTokenEndsTheReadingWithItsAlert) {
+TEST_F(InsertFileTest, ABadTokenEndsTheReadingWithItsAlert)
+{
     struct Case {
         const char* name;
         int code;
@@ -91,7 +97,8 @@ TEST_F(InsertFileTest, ABadTokenEndsTheReadingWithItsAlert) {
     }
 }
 
-TEST_F(InsertFileTest, AFileOrFilterThatCannotBeOpenedChangesNothing) {
+TEST_F(InsertFileTest, AFileOrFilterThatCannotBeOpenedChangesNothing)
+{
     View view({"alpha beta"});
     view.file.insertFiles["a.tex"] = {{0, Token("one")}};
     view.CaretAt(3);
@@ -99,14 +106,14 @@ TEST_F(InsertFileTest, AFileOrFilterThatCannotBeOpenedChangesNothing) {
     EXPECT_TRUE(HasAlert(view, 5028));
     // A filter named with folders is never looked for.
     view.file.openedFilters.clear();
-    for (const char* filter : {"../evil.so", "/usr/lib/evil.so", "", ".."})
-        EXPECT_FALSE(Insert(view, "a.tex", filter)) << filter;
+    for (const char* filter : {"../evil.so", "/usr/lib/evil.so", "", ".."}) EXPECT_FALSE(Insert(view, "a.tex", filter)) << filter;
     EXPECT_TRUE(view.file.openedFilters.empty());
     EXPECT_EQ(view.file.AllText(), "alpha beta");
     EXPECT_EQ(view.file.UndoCount(), 0);
 }
 
-TEST_F(InsertFileTest, TheRefreshReachesOverThePartsThatContinueTheList) {
+TEST_F(InsertFileTest, TheRefreshReachesOverThePartsThatContinueTheList)
+{
     View view({});
     view.file.AddParagraph("first", {"Item"});
     view.file.AddParagraph("second", {"Item"});

@@ -18,7 +18,8 @@ using namespace editing_test;
 
 namespace {
 
-TEST(LayoutBoxTest, MeasuresAndExtents) {
+TEST(LayoutBoxTest, MeasuresAndExtents)
+{
     LayoutBox fresh;
     BoxMeasure measure;
     fresh.BoxExtent(measure);
@@ -40,7 +41,8 @@ TEST(LayoutBoxTest, MeasuresAndExtents) {
     EXPECT_EQ(box.SizeAlong(true), 50);
 }
 
-TEST(LayoutBoxTest, ScaledSettersStoreWholeMultiplesOfTheScale) {
+TEST(LayoutBoxTest, ScaledSettersStoreWholeMultiplesOfTheScale)
+{
     struct Case {
         std::int32_t value;
         std::int32_t scale;
@@ -58,7 +60,8 @@ TEST(LayoutBoxTest, ScaledSettersStoreWholeMultiplesOfTheScale) {
     }
 }
 
-TEST(LayoutBoxTest, DefaultsOfABoxThatOverridesNothing) {
+TEST(LayoutBoxTest, DefaultsOfABoxThatOverridesNothing)
+{
     LayoutBox box;
     EditPosition position;
     DrawPoint point;
@@ -94,14 +97,13 @@ protected:
     static void ScrollIntoTheMiddle(View& view)
     {
         view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
-        for (int i = 0; i < 60; ++i)
-            ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
-        for (int i = 0; i < 20; ++i)
-            ASSERT_TRUE(view.display->ScrollBy(1, 0, 0));
+        for (int i = 0; i < 60; ++i) ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(view.display->ScrollBy(1, 0, 0));
     }
 };
 
-TEST_F(ViewLayoutTest, LinesAreLaidOutUntilTheViewIsFilled) {
+TEST_F(ViewLayoutTest, LinesAreLaidOutUntilTheViewIsFilled)
+{
     // Lines 12 high (ascent 8, descent 2, blank 10 wide per character);
     // a view 200 wide holds 20 characters per line.
     std::vector<std::string> paragraphs(40, "aaaa bbbb cccc dddd eeee ffff");
@@ -119,14 +121,14 @@ TEST_F(ViewLayoutTest, LinesAreLaidOutUntilTheViewIsFilled) {
     EXPECT_TRUE(view.Run(35));
 }
 
-TEST_F(ViewLayoutTest, ScrollMeasuresCountParagraphsOutsideTheLinesAsFiveLines) {
+TEST_F(ViewLayoutTest, ScrollMeasuresCountParagraphsOutsideTheLinesAsFiveLines)
+{
     // Paragraphs of two lines each in a window of about ten lines.
     struct Case {
         int paragraphs;
         const char* text;
     };
-    for (const Case& c : {Case{1, "aaaa"}, Case{3, "aaaa bbbb cccc dddd eeee ffff"},
-                          Case{40, "aaaa bbbb cccc dddd eeee ffff"}}) {
+    for (const Case& c : {Case{1, "aaaa"}, Case{3, "aaaa bbbb cccc dddd eeee ffff"}, Case{40, "aaaa bbbb cccc dddd eeee ffff"}}) {
         SCOPED_TRACE(c.paragraphs);
         View view(std::vector<std::string>(static_cast<std::size_t>(c.paragraphs), c.text), false);
         view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
@@ -138,14 +140,13 @@ TEST_F(ViewLayoutTest, ScrollMeasuresCountParagraphsOutsideTheLinesAsFiveLines) 
         EXPECT_EQ(measures.position, 0);
         EXPECT_EQ(measures.rest, layout.LastVisible() + 5 * layout.ParagraphsAfter());
         EXPECT_EQ(measures.total, layout.LineCount() + 5 * layout.ParagraphsAfter());
-        if (c.paragraphs < 40)
-            EXPECT_EQ(measures.total, layout.LineCount());
-        else
-            EXPECT_LT(laidOutParagraphs, c.paragraphs);
+        if (c.paragraphs < 40) EXPECT_EQ(measures.total, layout.LineCount());
+        else EXPECT_LT(laidOutParagraphs, c.paragraphs);
     }
 }
 
-TEST_F(ViewLayoutTest, ScrollingFarKeepsABoundedCacheOfWholeParagraphs) {
+TEST_F(ViewLayoutTest, ScrollingFarKeepsABoundedCacheOfWholeParagraphs)
+{
     // 200 paragraphs of two lines: line n is in paragraph n / 2.
     View view(std::vector<std::string>(200, "aaaa bbbb cccc dddd eeee ffff"), false);
     view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
@@ -172,8 +173,7 @@ TEST_F(ViewLayoutTest, ScrollingFarKeepsABoundedCacheOfWholeParagraphs) {
     EXPECT_TRUE(trimmed);
     // Back to the top: the paragraphs dropped are laid out again and the
     // lines behind the window are trimmed in their turn.
-    for (int step = 0; step < 320; ++step)
-        ASSERT_TRUE(view.display->ScrollBy(1, 0, 0));
+    for (int step = 0; step < 320; ++step) ASSERT_TRUE(view.display->ScrollBy(1, 0, 0));
     EXPECT_FALSE(view.display->ScrollBy(1, 0, 0));
     EXPECT_EQ(layout.ParagraphsBefore(), 0);
     EXPECT_EQ(layout.FirstVisible(), 0);
@@ -182,19 +182,19 @@ TEST_F(ViewLayoutTest, ScrollingFarKeepsABoundedCacheOfWholeParagraphs) {
     EXPECT_GT(layout.ParagraphsAfter(), 0);
 }
 
-TEST_F(ViewLayoutTest, TheCaretMovesLineByLineKeepingItsColumn) {
+TEST_F(ViewLayoutTest, TheCaretMovesLineByLineKeepingItsColumn)
+{
     // Lines of 20 characters 10 wide: each paragraph breaks into
     // "aaaa bbbb cccc dddd " and "eeee ffff" (90 wide).
     struct Case {
-        int start;      // characters from the document's start
-        int moves;      // lines down (negative: up)
-        int answer;     // of the last move
-        int line;       // the caret's line after the moves
-        std::int32_t x; // the caret's x there
+        int start;  // characters from the document's start
+        int moves;  // lines down (negative: up)
+        int answer;  // of the last move
+        int line;  // the caret's line after the moves
+        std::int32_t x;  // the caret's x there
     };
-    for (const Case& c : {Case{7, 1, 0, 1, 70}, Case{7, 2, 0, 2, 70}, Case{27, -1, 0, 0, 70},
-                          Case{18, 1, 0, 1, 90}, Case{18, 2, 0, 2, 180}, Case{3, -1, 3, 0, 30},
-                          Case{5, 30, 0, 30, 50}}) {
+    for (const Case& c : {Case{7, 1, 0, 1, 70}, Case{7, 2, 0, 2, 70}, Case{27, -1, 0, 0, 70}, Case{18, 1, 0, 1, 90}, Case{18, 2, 0, 2, 180},
+                          Case{3, -1, 3, 0, 30}, Case{5, 30, 0, 30, 50}}) {
         SCOPED_TRACE(testing::Message() << c.start << " by " << c.moves);
         View view(std::vector<std::string>(40, "aaaa bbbb cccc dddd eeee ffff"), false);
         view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
@@ -222,20 +222,20 @@ TEST_F(ViewLayoutTest, TheCaretMovesLineByLineKeepingItsColumn) {
 
 // The paragraph format properties the layout reads (lengths in device
 // units on the fixed-metrics device).
-constexpr int kRightMargin = 5652, kLeftMargin = 5653, kFirstIndent = 5654, kOtherIndent = 5655,
-              kSpaceBefore = 5656, kSpaceAfter = 5657, kLineSpace = 5658, kAlignment = 5659;
+constexpr int kRightMargin = 5652, kLeftMargin = 5653, kFirstIndent = 5654, kOtherIndent = 5655, kSpaceBefore = 5656, kSpaceAfter = 5657,
+              kLineSpace = 5658, kAlignment = 5659;
 
-TEST_F(ViewLayoutTest, LinesFollowTheParagraphFormat) {
+TEST_F(ViewLayoutTest, LinesFollowTheParagraphFormat)
+{
     // A view 200 wide; characters 10 wide. Each paragraph is laid out in
     // the room left by the margins and the line's indent.
     struct Case {
         const char* name;
         std::map<int, std::int32_t> format;
-        std::vector<std::int32_t> offsets; // of the paragraph's lines
+        std::vector<std::int32_t> offsets;  // of the paragraph's lines
         std::vector<std::int32_t> widths;
     };
-    const std::map<int, std::int32_t> margins{{kLeftMargin, 20}, {kRightMargin, 40}, {kFirstIndent, 30},
-                                              {kOtherIndent, 10}};
+    const std::map<int, std::int32_t> margins{{kLeftMargin, 20}, {kRightMargin, 40}, {kFirstIndent, 30}, {kOtherIndent, 10}};
     auto with = [&](int alignment) {
         auto format = margins;
         format[kAlignment] = alignment;
@@ -253,8 +253,7 @@ TEST_F(ViewLayoutTest, LinesFollowTheParagraphFormat) {
         {"centred full width", {{kAlignment, 2}}, {0, 55}, {200, 90}},
         {"right, line-end space trimmed", {{kAlignment, 3}}, {10, 110}, {190, 90}},
         // Margins wider than the view: one item a line, at the indent.
-        {"no room", {{kLeftMargin, 150}, {kFirstIndent, 100}},
-         {250, 150, 150, 150, 150, 150}, {50, 50, 50, 50, 50, 40}},
+        {"no room", {{kLeftMargin, 150}, {kFirstIndent, 100}}, {250, 150, 150, 150, 150, 150}, {50, 50, 50, 50, 50, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,10 +270,11 @@ TEST_F(ViewLayoutTest, LinesFollowTheParagraphFormat) {
     }
 }
 
-TEST_F(ViewLayoutTest, ParagraphSpacingGoesAboveAndBelowItsLines) {
+TEST_F(ViewLayoutTest, ParagraphSpacingGoesAboveAndBelowItsLines)
+{
     struct Case {
         std::int32_t before, after, between;
-        std::int32_t firstAbove; // the space before, raised to the line spacing
+        std::int32_t firstAbove;  // the space before, raised to the line spacing
     };
     for (const Case& c : {Case{0, 0, 0, 0}, Case{12, 4, 3, 12}, Case{2, 0, 6, 6}}) {
         SCOPED_TRACE(testing::Message() << c.before << "/" << c.after << "/" << c.between);
@@ -302,7 +302,8 @@ TEST_F(ViewLayoutTest, ParagraphSpacingGoesAboveAndBelowItsLines) {
     }
 }
 
-TEST_F(ViewLayoutTest, AnEditRelaysOnlyItsParagraphInItsFormat) {
+TEST_F(ViewLayoutTest, AnEditRelaysOnlyItsParagraphInItsFormat)
+{
     View view(std::vector<std::string>(3, "aaaa bbbb cccc dddd eeee ffff"), false);
     // Rooms of 110 and 130: lines "aaaa bbbb ", "cccc dddd ", "eeee ffff".
     view.device.tags.ints = {{kLeftMargin, 60}, {kFirstIndent, 30}, {kOtherIndent, 10}, {kSpaceAfter, 4}};
@@ -310,8 +311,7 @@ TEST_F(ViewLayoutTest, AnEditRelaysOnlyItsParagraphInItsFormat) {
     const ViewLayout& layout = *view.display->Layout();
     ASSERT_EQ(layout.LineCount(), 9);
     std::vector<const LineBox*> before;
-    for (int i = 0; i < layout.LineCount(); ++i)
-        before.push_back(layout.Line(i));
+    for (int i = 0; i < layout.LineCount(); ++i) before.push_back(layout.Line(i));
     // Typing at the second paragraph's start lengthens it.
     view.CaretAt(30);
     ASSERT_TRUE(view.Type(u"xxxx yyyy zzzz "));
@@ -347,9 +347,8 @@ struct LineShape {
 
 std::ostream& operator<<(std::ostream& out, const LineShape& line)
 {
-    return out << "{p" << line.paragraph << " " << line.start << ".." << line.end << " h" << line.height << " d"
-               << line.depth << " w" << line.width << " x" << line.offset << " a" << line.above << " b"
-               << line.below << "}";
+    return out << "{p" << line.paragraph << " " << line.start << ".." << line.end << " h" << line.height << " d" << line.depth << " w"
+               << line.width << " x" << line.offset << " a" << line.above << " b" << line.below << "}";
 }
 
 std::string MarkText(DocumentContext& context, int mark)
@@ -368,31 +367,29 @@ std::vector<LineShape> Shapes(const View& view)
     for (int i = 0; i < layout.LineCount(); ++i) {
         const LineBox& line = *layout.Line(i);
         int paragraph = 0;
-        while (paragraph < view.file.PartCount() && view.file.PartAt(paragraph) != line.Paragraph())
-            ++paragraph;
+        while (paragraph < view.file.PartCount() && view.file.PartAt(paragraph) != line.Paragraph()) ++paragraph;
         DocumentContext& context = *line.Paragraph()->Context();
-        shapes.push_back({paragraph, MarkText(context, line.StartMark()), MarkText(context, line.EndMark()),
-                          line.Height(), line.Depth(), line.Width(), line.Offset(), line.SpaceAbove(),
-                          line.SpaceBelow()});
+        shapes.push_back({paragraph, MarkText(context, line.StartMark()), MarkText(context, line.EndMark()), line.Height(), line.Depth(),
+                          line.Width(), line.Offset(), line.SpaceAbove(), line.SpaceBelow()});
     }
     return shapes;
 }
 
 }  // namespace
 
-TEST_F(ViewLayoutTest, AnUpdatedLayoutEqualsAFullLayoutOfTheSameText) {
+TEST_F(ViewLayoutTest, AnUpdatedLayoutEqualsAFullLayoutOfTheSameText)
+{
     // Two paragraphs of five lines (rooms of 150 for a first line, 170
     // for the others) and a short one; the window holds them all.
-    const std::string words =
-        "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp qqqq rrrr ssss tttt";
+    const std::string words = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp qqqq rrrr ssss tttt";
     // Stops: the second paragraph runs from 100 to 199, the third starts
     // at 200.
     struct Case {
         const char* name;
         int caret;
-        int select; // stops selected from the caret on
+        int select;  // stops selected from the caret on
         std::u16string typed;
-        int code; // request run `times` times after typing
+        int code;  // request run `times` times after typing
         int times;
     };
     const Case cases[] = {
@@ -423,20 +420,14 @@ TEST_F(ViewLayoutTest, AnUpdatedLayoutEqualsAFullLayoutOfTheSameText) {
         for (const bool scrolled : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (scrolled ? ", scrolled" : ""));
             View view({words, words, "uuuu vvvv"}, false);
-            view.device.tags.ints = {{kLeftMargin, 20}, {kFirstIndent, 30}, {kOtherIndent, 10}, {kSpaceAfter, 4},
-                                     {kSpaceBefore, 3}, {kLineSpace, 1}};
+            view.device.tags.ints = {{kLeftMargin, 20}, {kFirstIndent, 30}, {kOtherIndent, 10},
+                                     {kSpaceAfter, 4},  {kSpaceBefore, 3},  {kLineSpace, 1}};
             view.controller->Attach(&view.device.facade, ViewExtent{scrolled ? 30 : 1000, 0, 200});
-            for (int i = 0; scrolled && i < 6; ++i)
-                ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
-            if (c.select > 0)
-                view.Select(c.caret, c.select);
-            else
-                view.CaretAt(c.caret);
-            if (!c.typed.empty()) {
-                ASSERT_TRUE(view.Type(c.typed));
-            }
-            for (int i = 0; i < c.times; ++i)
-                ASSERT_TRUE(view.Run(c.code));
+            for (int i = 0; scrolled && i < 6; ++i) ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
+            if (c.select > 0) view.Select(c.caret, c.select);
+            else view.CaretAt(c.caret);
+            if (!c.typed.empty()) { ASSERT_TRUE(view.Type(c.typed)); }
+            for (int i = 0; i < c.times; ++i) ASSERT_TRUE(view.Run(c.code));
             const std::vector<LineShape> updated = Shapes(view);
             view.CaretAt(0);
             view.display->ShowFrom(ViewExtent{1000, 0, 200}, view.controller->Caret(), false, true, true);
@@ -449,7 +440,8 @@ TEST_F(ViewLayoutTest, AnUpdatedLayoutEqualsAFullLayoutOfTheSameText) {
     }
 }
 
-TEST_F(ViewLayoutTest, AnEditReplacesOnlyTheLinesItChangedAndInvalidatesOnlyThem) {
+TEST_F(ViewLayoutTest, AnEditReplacesOnlyTheLinesItChangedAndInvalidatesOnlyThem)
+{
     // A window 215 wide and 100 high; lines 10 high. The middle paragraph
     // breaks into "aaaa bbbb cccc dddd ", "ee ff " (the long word does not
     // fit behind it) and "qqqqqqqqqqqqqqqq rrrr"; the view's lines are
@@ -460,8 +452,8 @@ TEST_F(ViewLayoutTest, AnEditReplacesOnlyTheLinesItChangedAndInvalidatesOnlyThem
         int caret;
         std::u16string typed;
         int code;
-        std::vector<int> lines; // the old line each line now is, -1 for a new one
-        std::int32_t top, bottom; // the one area invalidated
+        std::vector<int> lines;  // the old line each line now is, -1 for a new one
+        std::int32_t top, bottom;  // the one area invalidated
     };
     const Case cases[] = {
         {"a character: the break stays", 12, u"x", 0, {0, -1, 2, 3, 4}, -10, -20},
@@ -479,8 +471,7 @@ TEST_F(ViewLayoutTest, AnEditReplacesOnlyTheLinesItChangedAndInvalidatesOnlyThem
         ASSERT_EQ(layout.Line(3)->Width(), 210);
         ASSERT_EQ(layout.Line(2)->Width(), 60);
         std::vector<const LineBox*> before;
-        for (int i = 0; i < layout.LineCount(); ++i)
-            before.push_back(layout.Line(i));
+        for (int i = 0; i < layout.LineCount(); ++i) before.push_back(layout.Line(i));
         view.CaretAt(c.caret);
         view.facade.events.clear();
         if (!c.typed.empty()) {
@@ -492,10 +483,8 @@ TEST_F(ViewLayoutTest, AnEditReplacesOnlyTheLinesItChangedAndInvalidatesOnlyThem
         int made = 0;
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             SCOPED_TRACE(i);
-            if (c.lines[i] < 0)
-                ++made;
-            else
-                EXPECT_EQ(layout.Line(static_cast<int>(i)), before[static_cast<std::size_t>(c.lines[i])]);
+            if (c.lines[i] < 0) ++made;
+            else EXPECT_EQ(layout.Line(static_cast<int>(i)), before[static_cast<std::size_t>(c.lines[i])]);
         }
         // Only the new lines were broken (a line broken again where it
         // stood, to the same end, keeps its box).
@@ -509,15 +498,16 @@ TEST_F(ViewLayoutTest, AnEditReplacesOnlyTheLinesItChangedAndInvalidatesOnlyThem
     }
 }
 
-TEST_F(ViewLayoutTest, StaleLinesAreLaidOutAgainInTheWindowAndLeaveTheCacheOutsideIt) {
+TEST_F(ViewLayoutTest, StaleLinesAreLaidOutAgainInTheWindowAndLeaveTheCacheOutsideIt)
+{
     // 40 paragraphs of two lines; the window (ten lines) scrolled down 60
     // lines and back 20, so that lines are cached on both sides of it: the
     // paragraphs from 20 before the first visible line's to 15 after it.
     struct Case {
         const char* name;
         int stale;  // paragraph made stale, from the first visible line's; none when 99
-        int made;   // lines laid out again
-        int firstCached, lastCached; // paragraphs, from the first visible line's
+        int made;  // lines laid out again
+        int firstCached, lastCached;  // paragraphs, from the first visible line's
     };
     const Case cases[] = {
         {"nothing stale", 99, 0, -20, 15},
@@ -532,8 +522,7 @@ TEST_F(ViewLayoutTest, StaleLinesAreLaidOutAgainInTheWindowAndLeaveTheCacheOutsi
         ViewLayout& layout = *view.display->Layout();
         auto indexOf = [&](int line) {
             for (int p = 0; p < view.file.PartCount(); ++p)
-                if (view.file.PartAt(p) == layout.Line(line)->Paragraph())
-                    return p;
+                if (view.file.PartAt(p) == layout.Line(line)->Paragraph()) return p;
             return -1;
         };
         const int window = indexOf(layout.FirstVisible());
@@ -541,11 +530,9 @@ TEST_F(ViewLayoutTest, StaleLinesAreLaidOutAgainInTheWindowAndLeaveTheCacheOutsi
         ASSERT_EQ(indexOf(0), 0);
         ASSERT_EQ(indexOf(layout.LineCount() - 1), 35);
         std::vector<const LineBox*> before;
-        for (int i = 0; i < layout.LineCount(); ++i)
-            before.push_back(layout.Line(i));
+        for (int i = 0; i < layout.LineCount(); ++i) before.push_back(layout.Line(i));
         const LineBox* top = layout.Line(layout.FirstVisible());
-        if (c.stale != 99)
-            view.file.PartAt(window + c.stale)->Context()->InvalidateLayout(FixedMetricsDevice::kKey);
+        if (c.stale != 99) view.file.PartAt(window + c.stale)->Context()->InvalidateLayout(FixedMetricsDevice::kKey);
         view.facade.events.clear();
         view.display->RefreshStaleLines(view.controller->Caret());
         EXPECT_EQ(layout.LinesLaidOut(), c.made);
@@ -557,16 +544,15 @@ TEST_F(ViewLayoutTest, StaleLinesAreLaidOutAgainInTheWindowAndLeaveTheCacheOutsi
         // Every line not laid out again is the line it was.
         for (int i = 0; i < layout.LineCount(); ++i) {
             const int paragraph = indexOf(i) - window;
-            if (paragraph != c.stale) {
-                EXPECT_NE(std::find(before.begin(), before.end(), layout.Line(i)), before.end()) << i;
-            }
+            if (paragraph != c.stale) { EXPECT_NE(std::find(before.begin(), before.end(), layout.Line(i)), before.end()) << i; }
         }
         // Only lines laid out again in the window are repainted.
         EXPECT_EQ(view.facade.Count("invalidate"), c.made > 0 ? 1 : 0);
     }
 }
 
-TEST_F(ViewLayoutTest, EachLineIsPaintedOnItsParagraphsBackground) {
+TEST_F(ViewLayoutTest, EachLineIsPaintedOnItsParagraphsBackground)
+{
     constexpr int kBackground = 5631;
     struct Case {
         const char* name;
@@ -581,7 +567,9 @@ TEST_F(ViewLayoutTest, EachLineIsPaintedOnItsParagraphsBackground) {
         // Between the margins; each line's height with its spaces.
         {"a colour within margins",
          {{kBackground, 0x123456}, {kLeftMargin, 20}, {kRightMargin, 30}, {kSpaceAfter, 4}, {kLineSpace, 2}},
-         4, 20, 150},
+         4,
+         20,
+         150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -593,8 +581,7 @@ TEST_F(ViewLayoutTest, EachLineIsPaintedOnItsParagraphsBackground) {
         std::int32_t top = 0;
         int line = 0;
         for (const RecordingFacade::Event& e : view.facade.events) {
-            if (e.what != "fill")
-                continue;
+            if (e.what != "fill") continue;
             SCOPED_TRACE(line);
             const LineBox& box = *layout.Line(line++);
             EXPECT_EQ(e.colour, 0x40123456);
@@ -609,7 +596,8 @@ TEST_F(ViewLayoutTest, EachLineIsPaintedOnItsParagraphsBackground) {
     }
 }
 
-TEST_F(ViewLayoutTest, LayoutWorkHoldsAlertsUntilItIsDone) {
+TEST_F(ViewLayoutTest, LayoutWorkHoldsAlertsUntilItIsDone)
+{
     // Alerts that node code raises while the view lays out or measures wait
     // in the sink (its mode 3) until the work is done.
     struct Sink : AlertSink {
@@ -643,9 +631,15 @@ TEST_F(ViewLayoutTest, LayoutWorkHoldsAlertsUntilItIsDone) {
         {"to the line's end", [&] { view.display->ToLineEdge(true, caret); }},
         {"the caret's box", [&] { view.display->PositionBox(caret, point, box); }},
         {"a range's box", [&] { view.display->RangeBox(caret, other, point, box); }},
-        {"a hit", [&] { view.display->HitTest(DrawPoint{30, -5}, caret); }},
+        {"a hit",
+         [&] {
+             view.display->HitTest(DrawPoint{30, -5}, caret);
+         }},
         {"a scroll", [&] { view.display->ScrollBy(1, 1, 0); }},
-        {"an update", [&] { view.display->RefreshRange(&caret, &caret, RefreshFlags{1, 0}, nullptr); }},
+        {"an update",
+         [&] {
+             view.display->RefreshRange(&caret, &caret, RefreshFlags{1, 0}, nullptr);
+         }},
         {"stale lines", [&] { view.display->RefreshStaleLines(caret); }},
     };
     for (const Operation& operation : operations) {
@@ -657,7 +651,8 @@ TEST_F(ViewLayoutTest, LayoutWorkHoldsAlertsUntilItIsDone) {
     }
 }
 
-TEST_F(ViewLayoutTest, ALineTallerThanTheWindowIsScrolledInsideItself) {
+TEST_F(ViewLayoutTest, ALineTallerThanTheWindowIsScrolledInsideItself)
+{
     // A window 5 high: each line (10 high) is taller than it. Steps of
     // half the window (2), the rest of the line in one step when it is
     // less than one and a half steps.
@@ -669,14 +664,21 @@ TEST_F(ViewLayoutTest, ALineTallerThanTheWindowIsScrolledInsideItself) {
     struct Step {
         bool forward;
         bool answer;
-        int first;            // the first visible line afterwards
+        int first;  // the first visible line afterwards
         std::int32_t offset;  // its inner offset
     };
     const Step steps[] = {
-        {true, true, 0, 2},   {true, true, 0, 4}, {true, true, 0, 5}, {true, true, 1, 0},
-        {true, true, 1, 2},   {false, true, 1, 0},
+        {true, true, 0, 2},
+        {true, true, 0, 4},
+        {true, true, 0, 5},
+        {true, true, 1, 0},
+        {true, true, 1, 2},
+        {false, true, 1, 0},
         // Back onto the line above: from its bottom.
-        {false, true, 0, 5},  {false, true, 0, 3}, {false, true, 0, 1}, {false, true, 0, 0},
+        {false, true, 0, 5},
+        {false, true, 0, 3},
+        {false, true, 0, 1},
+        {false, true, 0, 0},
         {false, false, 0, 0},
     };
     int index = 0;
@@ -694,7 +696,8 @@ TEST_F(ViewLayoutTest, ALineTallerThanTheWindowIsScrolledInsideItself) {
     }
 }
 
-TEST_F(ViewLayoutTest, APrintedPageGetsItsLinesAsItAsksAndHearsWhereTheTextEnds) {
+TEST_F(ViewLayoutTest, APrintedPageGetsItsLinesAsItAsksAndHearsWhereTheTextEnds)
+{
     // Two centred paragraphs with margins and a background colour, laid
     // out 200 wide for a page (lines 10 high, 4 below a paragraph).
     struct Page : PrintedPage {
@@ -709,8 +712,8 @@ TEST_F(ViewLayoutTest, APrintedPageGetsItsLinesAsItAsksAndHearsWhereTheTextEnds)
         const char* name;
         bool printed, suppress, colour, unaligned, wholeLines;
         std::int32_t window;
-        std::vector<std::int32_t> offsets; // of the first paragraph's lines
-        std::int32_t widest, height;       // reported to the page
+        std::vector<std::int32_t> offsets;  // of the first paragraph's lines
+        std::int32_t widest, height;  // reported to the page
         int lastVisible;
         bool coloured;
         int ends;
@@ -728,7 +731,7 @@ TEST_F(ViewLayoutTest, APrintedPageGetsItsLinesAsItAsksAndHearsWhereTheTextEnds)
         SCOPED_TRACE(c.name);
         View view(std::vector<std::string>(2, "aaaa bbbb cccc dddd eeee ffff"), false);
         view.device.tags.ints = {{kLeftMargin, 20}, {kRightMargin, 40}, {kFirstIndent, 30}, {kOtherIndent, 10},
-                                 {kAlignment, 2}, {kSpaceAfter, 4}, {5631, 0x123456}};
+                                 {kAlignment, 2},   {kSpaceAfter, 4},   {5631, 0x123456}};
         Page page;
         page.suppress = c.suppress;
         page.colour = c.colour;
@@ -736,25 +739,22 @@ TEST_F(ViewLayoutTest, APrintedPageGetsItsLinesAsItAsksAndHearsWhereTheTextEnds)
         RenderOptions options;
         options.page = &page;
         options.wholeLines = c.wholeLines;
-        if (c.printed)
-            view.display->SetRenderOptions(&options);
+        if (c.printed) view.display->SetRenderOptions(&options);
         view.controller->Attach(&view.device.facade, ViewExtent{c.window, 0, 200});
         const ViewLayout& layout = *view.display->Layout();
-        for (std::size_t i = 0; i < c.offsets.size(); ++i)
-            EXPECT_EQ(layout.Line(static_cast<int>(i))->Offset(), c.offsets[i]) << i;
+        for (std::size_t i = 0; i < c.offsets.size(); ++i) EXPECT_EQ(layout.Line(static_cast<int>(i))->Offset(), c.offsets[i]) << i;
         EXPECT_EQ(layout.Line(static_cast<int>(c.offsets.size()) - 1)->SpaceBelow(), c.suppress ? 0 : 4);
         EXPECT_EQ(layout.LastVisible(), c.lastVisible);
         EXPECT_EQ(options.widest, c.widest);
         EXPECT_EQ(options.height, c.height);
         EXPECT_EQ(options.coloured, c.coloured);
-        if (c.coloured) {
-            EXPECT_EQ(options.colour, 0x123456);
-        }
+        if (c.coloured) { EXPECT_EQ(options.colour, 0x123456); }
         EXPECT_EQ(page.ends, c.ends);
     }
 }
 
-TEST_F(ViewLayoutTest, LinesThatAnEditTakesAwayLeaveRoomForTheNextParagraph) {
+TEST_F(ViewLayoutTest, LinesThatAnEditTakesAwayLeaveRoomForTheNextParagraph)
+{
     // Ten paragraphs of two lines; the window holds ten lines, the first
     // five paragraphs. Joining the first two leaves three lines for them.
     View view(std::vector<std::string>(10, "aaaa bbbb cccc dddd eeee ffff"), false);
@@ -772,7 +772,8 @@ TEST_F(ViewLayoutTest, LinesThatAnEditTakesAwayLeaveRoomForTheNextParagraph) {
     EXPECT_EQ(layout.ParagraphsAfter(), 4);
 }
 
-TEST_F(ViewLayoutTest, LinesSideBySideFollowEachOtherAlongTheWindow) {
+TEST_F(ViewLayoutTest, LinesSideBySideFollowEachOtherAlongTheWindow)
+{
     // Lines 40, 20, 90 and 40 wide in a window 100 wide.
     View view({"aaaa", "bb", "cccc dddd", "eeee"}, false);
     Show(view, {{5631, 0x123456}});
@@ -801,8 +802,7 @@ TEST_F(ViewLayoutTest, LinesSideBySideFollowEachOtherAlongTheWindow) {
     view.facade.events.clear();
     layout.Paint(view.display->DrawState(), DrawPoint{0, 0}, 0, nullptr);
     std::map<std::u16string, DrawPoint> drawn;
-    for (const RecordedDraw& call : view.facade.calls)
-        drawn.emplace(call.text, call.point);
+    for (const RecordedDraw& call : view.facade.calls) drawn.emplace(call.text, call.point);
     for (const auto& [text, x] : std::map<std::u16string, std::int32_t>{{u"aaaa", 0}, {u"bb", 40}, {u"cccc", 60}}) {
         ASSERT_TRUE(drawn.count(text)) << static_cast<int>(text.size());
         EXPECT_EQ(drawn[text].x, x);
@@ -812,8 +812,7 @@ TEST_F(ViewLayoutTest, LinesSideBySideFollowEachOtherAlongTheWindow) {
     // Each on its paragraph's background, as wide as the line.
     std::vector<std::pair<std::int32_t, std::int32_t>> fills;
     for (const RecordingFacade::Event& e : view.facade.events)
-        if (e.what == "fill")
-            fills.emplace_back(e.a.x, e.b.x);
+        if (e.what == "fill") fills.emplace_back(e.a.x, e.b.x);
     EXPECT_EQ(fills, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 40}, {40, 20}, {60, 90}}));
     // The caret goes from line to line keeping its column in the line:
     // 20 into "aaaa", the end of "bb", 20 into "cccc dddd" and back.
@@ -832,7 +831,8 @@ TEST_F(ViewLayoutTest, LinesSideBySideFollowEachOtherAlongTheWindow) {
     EXPECT_EQ(layout.RefreshRange(view.display->DrawState(), &hit, &hit, RefreshFlags{}), 1);
 }
 
-TEST_F(ViewLayoutTest, TypingThatWrapsBelowTheWindowScrollsTheCaretIntoView) {
+TEST_F(ViewLayoutTest, TypingThatWrapsBelowTheWindowScrollsTheCaretIntoView)
+{
     // A window of two lines, the first paragraph's. Text typed at its end
     // joins its last word ("ffff"); once that word no longer fits behind
     // "eeee " it wraps to a third line, below the window.
@@ -849,7 +849,8 @@ TEST_F(ViewLayoutTest, TypingThatWrapsBelowTheWindowScrollsTheCaretIntoView) {
     EXPECT_TRUE(view.display->IsInLayout(view.controller->Caret()));
 }
 
-TEST_F(ViewLayoutTest, AnEditedParagraphIsLaidOutOnceNotOnEveryLaterUpdate) {
+TEST_F(ViewLayoutTest, AnEditedParagraphIsLaidOutOnceNotOnEveryLaterUpdate)
+{
     // After the update of an edit the paragraph's lines are up to date: a
     // later look for stale lines lays nothing out again, and a later edit
     // elsewhere lays out only its own lines.
@@ -857,7 +858,7 @@ TEST_F(ViewLayoutTest, AnEditedParagraphIsLaidOutOnceNotOnEveryLaterUpdate) {
         const char* name;
         int caret;
         std::u16string typed;
-        int code; // run after typing, 0 for none
+        int code;  // run after typing, 0 for none
     };
     const Case cases[] = {
         {"a typed character", 12, u"x", 0},
@@ -870,12 +871,8 @@ TEST_F(ViewLayoutTest, AnEditedParagraphIsLaidOutOnceNotOnEveryLaterUpdate) {
         View view(std::vector<std::string>(4, "aaaa bbbb cccc dddd eeee ffff"), false);
         const ViewLayout& layout = Show(view, {});
         view.CaretAt(c.caret);
-        if (!c.typed.empty()) {
-            ASSERT_TRUE(view.Type(c.typed));
-        }
-        if (c.code != 0) {
-            ASSERT_TRUE(view.Run(c.code));
-        }
+        if (!c.typed.empty()) { ASSERT_TRUE(view.Type(c.typed)); }
+        if (c.code != 0) { ASSERT_TRUE(view.Run(c.code)); }
         for (int i = 0; i < layout.LineCount(); ++i)
             EXPECT_TRUE(const_cast<LineBox*>(layout.Line(i))->IsLaidOut(view.display->DrawState())) << i;
         view.facade.events.clear();
@@ -892,13 +889,14 @@ TEST_F(ViewLayoutTest, AnEditedParagraphIsLaidOutOnceNotOnEveryLaterUpdate) {
     }
 }
 
-TEST_F(ViewLayoutTest, APaintDrawsOnlyTheLinesThatMeetItsArea) {
+TEST_F(ViewLayoutTest, APaintDrawsOnlyTheLinesThatMeetItsArea)
+{
     // Ten lines 10 high: line n covers the device's y from 10n to 10n + 10
     // (y downward), its text on the baseline 10n + 8.
     struct Case {
         const char* name;
-        std::vector<std::int32_t> area; // left, top, right, bottom; none: the whole window
-        int first, last;                // lines drawn, none when first > last
+        std::vector<std::int32_t> area;  // left, top, right, bottom; none: the whole window
+        int first, last;  // lines drawn, none when first > last
     };
     const Case cases[] = {
         {"no area", {}, 0, 9},
@@ -918,21 +916,19 @@ TEST_F(ViewLayoutTest, APaintDrawsOnlyTheLinesThatMeetItsArea) {
         ASSERT_TRUE(view.display->Paint(c.area.empty() ? nullptr : c.area.data()));
         std::set<int> drawn;
         for (const RecordedDraw& call : view.facade.calls)
-            if (call.kind != RecordedDraw::kBox && call.kind != RecordedDraw::kRule)
-                drawn.insert((call.point.y - 8) / 10);
+            if (call.kind != RecordedDraw::kBox && call.kind != RecordedDraw::kRule) drawn.insert((call.point.y - 8) / 10);
         std::set<int> fills;
         for (const RecordingFacade::Event& e : view.facade.events)
-            if (e.what == "fill")
-                fills.insert(e.a.y / 10);
+            if (e.what == "fill") fills.insert(e.a.y / 10);
         std::set<int> expected;
-        for (int i = c.first; i <= c.last; ++i)
-            expected.insert(i);
+        for (int i = c.first; i <= c.last; ++i) expected.insert(i);
         EXPECT_EQ(drawn, expected);
         EXPECT_EQ(fills, expected);
     }
 }
 
-TEST_F(ViewLayoutTest, TheParagraphAfterAHeadingHasNoFirstLineIndent) {
+TEST_F(ViewLayoutTest, TheParagraphAfterAHeadingHasNoFirstLineIndent)
+{
     // LaTeX sets the first paragraph after a heading without its indent:
     // with margin 20 and first-line indent 30 that paragraph's first line
     // starts at 20, the next paragraph's at 50. So too when the layout
@@ -945,24 +941,21 @@ TEST_F(ViewLayoutTest, TheParagraphAfterAHeadingHasNoFirstLineIndent) {
         View view({"Heading", words, words}, false);
         view.file.PartAt(0)->Context()->SetParagraphTag(TagRef::Make(nullptr, 1, EditContext::kTagSection));
         Show(view, {{kLeftMargin, 20}, {kFirstIndent, 30}, {kOtherIndent, 10}}, 1000);
-        if (from != From::top)
-            view.CaretAt(8);
+        if (from != From::top) view.CaretAt(8);
         if (from == From::paragraph) {
             view.display->ShowFrom(ViewExtent{1000, 0, 200}, view.controller->Caret(), false, true, true);
             ASSERT_EQ(view.display->Layout()->Line(0)->Paragraph(), view.file.PartAt(1));
         }
-        if (from == From::edit) {
-            ASSERT_TRUE(view.Type(u"x"));
-        }
+        if (from == From::edit) { ASSERT_TRUE(view.Type(u"x")); }
         std::map<int, std::int32_t> firstOffset;
-        for (const LineShape& line : Shapes(view))
-            firstOffset.emplace(line.paragraph, line.offset);
+        for (const LineShape& line : Shapes(view)) firstOffset.emplace(line.paragraph, line.offset);
         EXPECT_EQ(firstOffset[1], 20);
         EXPECT_EQ(firstOffset[2], 50);
     }
 }
 
-TEST_F(ViewLayoutTest, AParagraphOpenedWithNoIndentHasNoFirstLineIndent) {
+TEST_F(ViewLayoutTest, AParagraphOpenedWithNoIndentHasNoFirstLineIndent)
+{
     // Left margin 20, first-line indent 30, other lines 10: a first line
     // starts at 50, later ones at 30; after \noindent the first starts at
     // the margin, as TeX sets it. Edits that add or remove the \noindent
@@ -984,8 +977,7 @@ TEST_F(ViewLayoutTest, AParagraphOpenedWithNoIndentHasNoFirstLineIndent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         View view({"zzzz", c.text, "zzzz"}, false);
-        const ViewLayout& layout =
-            Show(view, {{kLeftMargin, 20}, {kFirstIndent, 30}, {kOtherIndent, 10}}, 1000);
+        const ViewLayout& layout = Show(view, {{kLeftMargin, 20}, {kFirstIndent, 30}, {kOtherIndent, 10}}, 1000);
         if (c.code != 0) {
             view.CaretAt(5);
             ASSERT_TRUE(view.Run(c.code));
@@ -1000,7 +992,8 @@ TEST_F(ViewLayoutTest, AParagraphOpenedWithNoIndentHasNoFirstLineIndent) {
     }
 }
 
-TEST_F(ViewLayoutTest, IdleStepsBringEveryCachedLineUpToDateInSlices) {
+TEST_F(ViewLayoutTest, IdleStepsBringEveryCachedLineUpToDateInSlices)
+{
     // 40 paragraphs of two lines, the window (ten lines) scrolled so that
     // paragraphs 0 to 35 are cached, the window at paragraph 20. Wider
     // characters (as after a zoom) make every paragraph three lines; the
@@ -1013,8 +1006,7 @@ TEST_F(ViewLayoutTest, IdleStepsBringEveryCachedLineUpToDateInSlices) {
     ASSERT_EQ(window, view.file.PartAt(20));
     EXPECT_FALSE(view.controller->LayoutIdlePending());
     view.facade.charWidth = 15;
-    for (int p = 0; p < view.file.PartCount(); ++p)
-        view.file.PartAt(p)->Context()->InvalidateLayout(FixedMetricsDevice::kKey);
+    for (int p = 0; p < view.file.PartCount(); ++p) view.file.PartAt(p)->Context()->InvalidateLayout(FixedMetricsDevice::kKey);
     ASSERT_TRUE(view.controller->LayoutIdlePending());
     // The idle request's step starts with the window, which is repainted.
     view.facade.events.clear();
@@ -1039,22 +1031,21 @@ TEST_F(ViewLayoutTest, IdleStepsBringEveryCachedLineUpToDateInSlices) {
     // layout of the same paragraphs gives.
     const std::vector<LineShape> idle = Shapes(view);
     std::int32_t idleHeight = 0;
-    for (int i = 0; i < layout.LineCount(); ++i)
-        idleHeight += layout.Line(i)->SizeAlong(false);
+    for (int i = 0; i < layout.LineCount(); ++i) idleHeight += layout.Line(i)->SizeAlong(false);
     view.CaretAt(0);
     view.display->ShowFrom(ViewExtent{5000, 0, 200}, view.controller->Caret(), false, true, true);
     std::vector<LineShape> full = Shapes(view);
     ASSERT_GE(full.size(), idle.size());
     std::int32_t fullHeight = 0;
-    for (std::size_t i = 0; i < idle.size(); ++i)
-        fullHeight += view.display->Layout()->Line(static_cast<int>(i))->SizeAlong(false);
+    for (std::size_t i = 0; i < idle.size(); ++i) fullHeight += view.display->Layout()->Line(static_cast<int>(i))->SizeAlong(false);
     full.resize(idle.size());
     EXPECT_EQ(idle, full);
     EXPECT_EQ(idleHeight, fullHeight);
     EXPECT_EQ(idle.back().paragraph, 35);
 }
 
-TEST_F(ViewLayoutTest, AfterAnUpdateInPlaceTheNextOneMeasuresTheWindowDownToIt) {
+TEST_F(ViewLayoutTest, AfterAnUpdateInPlaceTheNextOneMeasuresTheWindowDownToIt)
+{
     // A character typed into the third paragraph repaints its line in
     // place (the dirty limit). The first paragraph then goes out of date;
     // the next edit lays it out again with its own line, but never a
@@ -1068,7 +1059,7 @@ TEST_F(ViewLayoutTest, AfterAnUpdateInPlaceTheNextOneMeasuresTheWindowDownToIt) 
     ASSERT_LT(layout.DirtyLimit(), 6);
     struct Case {
         const char* name;
-        int stale; // paragraph made stale
+        int stale;  // paragraph made stale
         int made;  // lines laid out by the next character typed
     };
     const Case cases[] = {
@@ -1084,7 +1075,8 @@ TEST_F(ViewLayoutTest, AfterAnUpdateInPlaceTheNextOneMeasuresTheWindowDownToIt) 
     }
 }
 
-TEST_F(ViewLayoutTest, APageBreakIsMarkedAndEndsAPrintedPage) {
+TEST_F(ViewLayoutTest, APageBreakIsMarkedAndEndsAPrintedPage)
+{
     // "\pagebreak" and "\newpage" in a paragraph: the window marks the
     // line that holds one with a rule across its width at the line's
     // bottom; a printed page may hide the mark, or end with that line.
@@ -1114,15 +1106,13 @@ TEST_F(ViewLayoutTest, APageBreakIsMarkedAndEndsAPrintedPage) {
         EXPECT_EQ(layout.LastVisible(), c.lastVisible);
         std::vector<int> marked;
         for (int i = 0; i <= layout.LastVisible(); ++i)
-            if (layout.Line(i)->HasBreakMark())
-                marked.push_back(i);
+            if (layout.Line(i)->HasBreakMark()) marked.push_back(i);
         EXPECT_EQ(marked, c.hide ? std::vector<int>{1} : c.marked);
         view.facade.calls.clear();
         ASSERT_TRUE(view.display->Paint(nullptr));
         std::vector<int> ruled;
         for (const RecordedDraw& call : view.facade.calls) {
-            if (call.kind != RecordedDraw::kRule)
-                continue;
+            if (call.kind != RecordedDraw::kRule) continue;
             EXPECT_EQ(call.extent.width, 200);
             // The rule's bottom on the bottom of a line 10 high.
             EXPECT_EQ(call.point.y % 10, 0);
@@ -1132,7 +1122,8 @@ TEST_F(ViewLayoutTest, APageBreakIsMarkedAndEndsAPrintedPage) {
     }
 }
 
-TEST_F(ViewLayoutTest, AnIdleStepDropsTheLinesOfAParagraphThatWent) {
+TEST_F(ViewLayoutTest, AnIdleStepDropsTheLinesOfAParagraphThatWent)
+{
     View view({"aaaa", "", "bbbb"}, false);
     const ViewLayout& layout = Show(view, {});
     ASSERT_EQ(layout.LineCount(), 3);

@@ -21,17 +21,20 @@ public:
 
     bool IsLoaded() override { return true; }
     int OpenLanguage(int, const TextString&, const TextString&, const TextString&, const std::vector<TextString>& keys,
-                     const TextString&) override {
+                     const TextString&) override
+    {
         lastKeys = keys;
         return openAnswer;
     }
-    bool Value(const TextString& file, const TextString& key, TextString& out) override {
+    bool Value(const TextString& file, const TextString& key, TextString& out) override
+    {
         if (std::string(key.c_str()) == "k2") return false;
         out = TextString((std::string(file.c_str()) + ":" + key.c_str()).c_str());
         return true;
     }
     bool IsWord(const std::string& word) override { return words.count(word) || user.count(word); }
-    int Correct(const std::string& word, bool upper, std::vector<std::string>& out) override {
+    int Correct(const std::string& word, bool upper, std::vector<std::string>& out) override
+    {
         if (word != "teh" && word != "Teh") return 0;
         out = upper ? std::vector<std::string>{"The", "Ten"} : std::vector<std::string>{"the", "ten"};
         return 2;
@@ -39,7 +42,8 @@ public:
     bool ClamAdd(const std::string& word) override { return user.insert(word).second; }
     bool ClamDelete(const std::string& word) override { return user.erase(word) > 0; }
     void ClamRewind() override { at = user.begin(); }
-    bool ClamNext(std::string& word) override {
+    bool ClamNext(std::string& word) override
+    {
         if (at == user.end()) return false;
         word = *at++;
         return true;
@@ -55,19 +59,21 @@ std::unique_ptr<LexiconLibrary> LoadNothing(const TextString&) { return nullptr;
 
 class Entries : public LexiconEntrySettings {
 public:
-    bool GetToolEntrySetting(int language, int field, TextString& out) override {
+    bool GetToolEntrySetting(int language, int field, TextString& out) override
+    {
         auto it = texts.find({language, field});
         if (it == texts.end()) return false;
         out = it->second.c_str();
         return true;
     }
     std::map<std::pair<int, int>, std::string> texts = {
-        {{1, 1}, "English"}, {{1, 2}, "Proximity"}, {{1, 3}, "ph.dat"}, {{1, 4}, "core.dat"},
-        {{1, 5}, "english.ini"}, {{1, 6}, "user.dat"}, {{1, 7}, "k1,k2,k3"}, {{1, 8}, "First,Second,Third"},
+        {{1, 1}, "English"},     {{1, 2}, "Proximity"}, {{1, 3}, "ph.dat"},   {{1, 4}, "core.dat"},
+        {{1, 5}, "english.ini"}, {{1, 6}, "user.dat"},  {{1, 7}, "k1,k2,k3"}, {{1, 8}, "First,Second,Third"},
     };
 };
 
-std::u16string Wide(const ByteBuffer& buffer) {
+std::u16string Wide(const ByteBuffer& buffer)
+{
     std::u16string out;
     UnicodeBuffer::ReadWide(buffer, out, 1000);
     return out;
@@ -75,7 +81,8 @@ std::u16string Wide(const ByteBuffer& buffer) {
 
 class LexiconCheckPassTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SetLexiconLoader(&LoadMemoryLexicon);
         MemoryLexicon::openAnswer = 0;
     }
@@ -85,7 +92,8 @@ protected:
     LexiconCheckPass pass{&entries, TextString("/opt/lw/")};
 };
 
-TEST_F(LexiconCheckPassTest, WithoutALexiconEverythingAnswersNothing) {
+TEST_F(LexiconCheckPassTest, WithoutALexiconEverythingAnswersNothing)
+{
     SetLexiconLoader(&LoadNothing);
     EXPECT_FALSE(pass.Load(1));
     EXPECT_EQ(pass.State(), LexiconCheckPass::kNotLoaded);
@@ -104,7 +112,8 @@ TEST_F(LexiconCheckPassTest, WithoutALexiconEverythingAnswersNothing) {
     EXPECT_EQ(pass.LibraryState(), 0);
 }
 
-TEST_F(LexiconCheckPassTest, OpensALanguageAndChecksWordsInItsCodePage) {
+TEST_F(LexiconCheckPassTest, OpensALanguageAndChecksWordsInItsCodePage)
+{
     ASSERT_TRUE(pass.OpenLanguage(1));
     EXPECT_EQ(pass.Language(), 1);
     ASSERT_EQ(MemoryLexicon::lastKeys.size(), 3u);
@@ -132,7 +141,8 @@ TEST_F(LexiconCheckPassTest, OpensALanguageAndChecksWordsInItsCodePage) {
     EXPECT_FALSE(pass.RemoveWord(u"lumen"));
 }
 
-TEST_F(LexiconCheckPassTest, EachFailingStageGivesItsAlert) {
+TEST_F(LexiconCheckPassTest, EachFailingStageGivesItsAlert)
+{
     struct Case {
         const char* name;
         int removeField;
@@ -140,12 +150,9 @@ TEST_F(LexiconCheckPassTest, EachFailingStageGivesItsAlert) {
         unsigned alert;
     };
     const Case cases[] = {
-        {"missing core file text", 4, 0, 5084},
-        {"missing key list", 7, 0, 5084},
-        {"phonetic file fails", 0, 1, 5085},
-        {"stage 2", 0, 2, 5083},
-        {"first lexicon fails", 0, 5, 5085},
-        {"stage 7", 0, 7, 5084},
+        {"missing core file text", 4, 0, 5084}, {"missing key list", 7, 0, 5084},
+        {"phonetic file fails", 0, 1, 5085},    {"stage 2", 0, 2, 5083},
+        {"first lexicon fails", 0, 5, 5085},    {"stage 7", 0, 7, 5084},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,14 +174,15 @@ TEST_F(LexiconCheckPassTest, EachFailingStageGivesItsAlert) {
     EXPECT_EQ(alerts.alerts.back().second, 5005u);
 }
 
-TEST_F(LexiconCheckPassTest, CodePagesAndCharacterSetsByLanguage) {
+TEST_F(LexiconCheckPassTest, CodePagesAndCharacterSetsByLanguage)
+{
     struct Case {
         int language;
         int codePage;
         int charSet;
     };
-    for (const Case& c : {Case{18, 1251, 204}, Case{20, 1251, 204}, Case{21, 1250, 238}, Case{28, 1250, 238},
-                          Case{25, 1253, 161}, Case{26, 1254, 162}, Case{27, 1252, 0}, Case{1, 1252, 0}}) {
+    for (const Case& c : {Case{18, 1251, 204}, Case{20, 1251, 204}, Case{21, 1250, 238}, Case{28, 1250, 238}, Case{25, 1253, 161},
+                          Case{26, 1254, 162}, Case{27, 1252, 0}, Case{1, 1252, 0}}) {
         SCOPED_TRACE(c.language);
         pass.SetLanguage(static_cast<std::uint16_t>(c.language));
         EXPECT_EQ(pass.CodePageOf(), c.codePage);
@@ -182,13 +190,15 @@ TEST_F(LexiconCheckPassTest, CodePagesAndCharacterSetsByLanguage) {
     }
 }
 
-TEST_F(LexiconCheckPassTest, TheSettingsDumpListsLabelsAndValues) {
+TEST_F(LexiconCheckPassTest, TheSettingsDumpListsLabelsAndValues)
+{
     TextString text;
     pass.DumpSettings(text);
     EXPECT_STREQ(text.c_str(), "First\r\nenglish.ini:k1\r\nSecond\r\n\r\nThird\r\nenglish.ini:k3\r\n");
 }
 
-TEST(UnicodeBufferTest, WideTextHighByteFirst) {
+TEST(UnicodeBufferTest, WideTextHighByteFirst)
+{
     ByteBuffer buffer;
     UnicodeBuffer::FromWide(u"A\u0416", 2, buffer);
     ASSERT_EQ(buffer.GetLength(), 4u);

@@ -16,13 +16,15 @@ namespace {
 
 class MouseTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         RegisterTextNodeMakers();
         RegisterMathNodeMakers();
     }
     // Characters are 10 wide and lines 10 high: y -5 is the first line,
     // -15 the second.
-    static bool Mouse(View& view, std::int32_t event, std::int32_t x, std::int32_t y, EngineRequest* out = nullptr) {
+    static bool Mouse(View& view, std::int32_t event, std::int32_t x, std::int32_t y, EngineRequest* out = nullptr)
+    {
         EngineRequest request(40, nullptr);
         request.SetWord(1, static_cast<std::uint32_t>(x));
         request.SetWord(2, static_cast<std::uint32_t>(y));
@@ -31,13 +33,15 @@ protected:
         if (out) *out = request;
         return done;
     }
-    static void Painted(View& view) {
+    static void Painted(View& view)
+    {
         EngineRequest paint(46, nullptr);
         view.Run(paint);
     }
 };
 
-TEST_F(MouseTest, DraggingTheRangeMovesItInOneUndoableStep) {
+TEST_F(MouseTest, DraggingTheRangeMovesItInOneUndoableStep)
+{
     View view({"alpha beta gamma"});
     Painted(view);
     view.Select(6, 4);
@@ -64,7 +68,8 @@ TEST_F(MouseTest, DraggingTheRangeMovesItInOneUndoableStep) {
     EXPECT_EQ(view.file.AllText(), "alpha beta gamma");
 }
 
-TEST_F(MouseTest, ControlCopiesTheRangeAndADropIntoAnotherPartIsUndoneWhole) {
+TEST_F(MouseTest, ControlCopiesTheRangeAndADropIntoAnotherPartIsUndoneWhole)
+{
     View view({"alpha beta", "gamma"});
     Painted(view);
     view.Select(0, 5);
@@ -87,7 +92,8 @@ TEST_F(MouseTest, ControlCopiesTheRangeAndADropIntoAnotherPartIsUndoneWhole) {
     EXPECT_EQ(view.file.AllText(), "alpha beta\ngamma");
 }
 
-TEST_F(MouseTest, ADropInsideTheRangeOrWithoutOneMovesNothing) {
+TEST_F(MouseTest, ADropInsideTheRangeOrWithoutOneMovesNothing)
+{
     View view({"alpha beta gamma"});
     Painted(view);
     view.Select(6, 4);
@@ -108,7 +114,8 @@ TEST_F(MouseTest, ADropInsideTheRangeOrWithoutOneMovesNothing) {
     EXPECT_EQ(view.file.AllText(), "alpha beta gamma");
 }
 
-TEST_F(MouseTest, ADoubleClickSelectsTheWordUnderThePointer) {
+TEST_F(MouseTest, ADoubleClickSelectsTheWordUnderThePointer)
+{
     View view({"alpha beta gamma"});
     Painted(view);
     ASSERT_TRUE(Mouse(view, 0x108, 75, -5));
@@ -118,7 +125,8 @@ TEST_F(MouseTest, ADoubleClickSelectsTheWordUnderThePointer) {
     EXPECT_EQ(view.Selected(), "beta");
 }
 
-TEST_F(MouseTest, TheRightButtonKeepsARangeItIsPressedIn) {
+TEST_F(MouseTest, TheRightButtonKeepsARangeItIsPressedIn)
+{
     View view({"alpha beta gamma"});
     Painted(view);
     view.Select(6, 4);
@@ -145,7 +153,8 @@ TEST_F(MouseTest, TheRightButtonKeepsARangeItIsPressedIn) {
     EXPECT_EQ(result, 0x200000);
 }
 
-TEST_F(MouseTest, ALostButtonEndsADrag) {
+TEST_F(MouseTest, ALostButtonEndsADrag)
+{
     View view({"alpha beta gamma"});
     Painted(view);
     view.Select(6, 4);
@@ -159,7 +168,8 @@ TEST_F(MouseTest, ALostButtonEndsADrag) {
     EXPECT_EQ(view.file.AllText(), "alpha x gamma");
 }
 
-TEST_F(MouseTest, FocusShowsAndHidesTheCaret) {
+TEST_F(MouseTest, FocusShowsAndHidesTheCaret)
+{
     View view({"alpha"});
     view.controller->OnSetFocus(false, false);
     EXPECT_TRUE(view.controller->CaretShown());

@@ -15,30 +15,35 @@ class ViewRequestsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterTextNodeMakers(); }
     // 30 one-line paragraphs in a view 5 lines high (lines are 10 deep).
-    ViewRequestsTest() : view(Paragraphs(), false) {
+    ViewRequestsTest() : view(Paragraphs(), false)
+    {
         view.controller->Attach(&view.device.facade, ViewExtent{50, 0, 400});
         view.Run(46);
     }
-    static std::vector<std::string> Paragraphs() {
+    static std::vector<std::string> Paragraphs()
+    {
         std::vector<std::string> paragraphs;
         for (int i = 0; i < 30; ++i) paragraphs.push_back("line" + std::to_string(i) + " words");
         return paragraphs;
     }
-    bool Scroll(std::int32_t action, std::int32_t position = 0) {
+    bool Scroll(std::int32_t action, std::int32_t position = 0)
+    {
         EngineRequest request(59, nullptr);
         request.SetInteger(0, 1);
         request.SetInteger(1, action);
         request.SetInteger(2, position);
         return view.Run(request);
     }
-    bool Mouse(std::int32_t event, std::int32_t x, std::int32_t y) {
+    bool Mouse(std::int32_t event, std::int32_t x, std::int32_t y)
+    {
         EngineRequest request(40, nullptr);
         request.SetWord(1, static_cast<std::uint32_t>(x));
         request.SetWord(2, static_cast<std::uint32_t>(y));
         request.SetInteger(3, event);
         return view.Run(request);
     }
-    int CaretPart() {
+    int CaretPart()
+    {
         for (int i = 0; i < view.file.PartCount(); ++i)
             if (view.controller->Caret().Part() == view.file.PartAt(i)) return i;
         return -1;
@@ -48,7 +53,8 @@ protected:
     View view;
 };
 
-TEST_F(ViewRequestsTest, LinesAndPagesScrollAndTheCaretFollowsIntoView) {
+TEST_F(ViewRequestsTest, LinesAndPagesScrollAndTheCaretFollowsIntoView)
+{
     ASSERT_NE(layout(), nullptr);
     EXPECT_EQ(layout()->FirstVisible(), 0);
     const int visible = layout()->LastVisible() - layout()->FirstVisible();
@@ -68,7 +74,8 @@ TEST_F(ViewRequestsTest, LinesAndPagesScrollAndTheCaretFollowsIntoView) {
     EXPECT_GE(CaretPart(), layout()->FirstVisible());
 }
 
-TEST_F(ViewRequestsTest, TheThumbScrollsToItsShareOfTheLinesAndTheEndTakesTheCaretThere) {
+TEST_F(ViewRequestsTest, TheThumbScrollsToItsShareOfTheLinesAndTheEndTakesTheCaretThere)
+{
     // One line per paragraph, five lines in the window; paragraphs outside
     // the cached lines count five lines each in the scroll measures. A
     // position within the cache scrolls to its line; elsewhere the window
@@ -93,7 +100,8 @@ TEST_F(ViewRequestsTest, TheThumbScrollsToItsShareOfTheLinesAndTheEndTakesTheCar
     EXPECT_EQ(CaretPart(), 29);
 }
 
-TEST_F(ViewRequestsTest, TheMousePlacesTheCaretAndDragsARange) {
+TEST_F(ViewRequestsTest, TheMousePlacesTheCaretAndDragsARange)
+{
     // Characters are 10 wide: x 25 lies in the third character of line 2.
     ASSERT_TRUE(Mouse(0x102, 25, -15));
     EXPECT_EQ(CaretPart(), 1);
@@ -114,7 +122,8 @@ TEST_F(ViewRequestsTest, TheMousePlacesTheCaretAndDragsARange) {
     EXPECT_EQ(CaretPart(), 29);
 }
 
-TEST_F(ViewRequestsTest, TheMouseDoesNothingBeforeTheFirstPaint) {
+TEST_F(ViewRequestsTest, TheMouseDoesNothingBeforeTheFirstPaint)
+{
     View fresh({"ab"}, false);
     fresh.controller->Attach(&fresh.device.facade, ViewExtent{50, 0, 400});
     EngineRequest press(40, nullptr);

@@ -34,8 +34,7 @@ bool IsChar(const EngineExprNode* node, char16_t code)
 // The name a definition defines: one letter or a name of several.
 std::string DefinedName(const EngineExprNode* node)
 {
-    if (!node)
-        return {};
+    if (!node) return {};
     // A letter, or a letter with a power (not a subscripted name).
     if (node->Kind() == kChar || (node->Kind() == kScript && !static_cast<const EngineScriptNode*>(node)->Subscript())) {
         const auto* c = static_cast<const EngineCharNode*>(node);
@@ -63,28 +62,21 @@ void Unknowns(const EngineExprNode& node, MathTranslator& translator, int dialec
         const auto& c = static_cast<const EngineCharNode&>(node);
         if (node.Kind() == kScript && static_cast<const EngineScriptNode&>(node).Subscript()) {
             const auto& script = static_cast<const EngineScriptNode&>(node);
-            if (c.IsLetter())
-                names.insert(engineText([&](ByteBuffer& out) { script.WriteBaseWithSubscript(out, translator, dialect); }));
+            if (c.IsLetter()) names.insert(engineText([&](ByteBuffer& out) { script.WriteBaseWithSubscript(out, translator, dialect); }));
             return;
         }
-        const bool registered =
-            c.Code() < 0x80 && !translator.RegisteredName(std::string(1, static_cast<char>(c.Code()))).empty();
+        const bool registered = c.Code() < 0x80 && !translator.RegisteredName(std::string(1, static_cast<char>(c.Code()))).empty();
         if (c.IsLetter() && c.Code() != 0x03C0 && !registered)
-            names.insert(engineText([&](ByteBuffer& out) {
-                EngineCharNode(c.Code()).WriteEngineInput(out, translator, dialect);
-            }));
-        if (node.Kind() == kChar)
-            return;
+            names.insert(engineText([&](ByteBuffer& out) { EngineCharNode(c.Code()).WriteEngineInput(out, translator, dialect); }));
+        if (node.Kind() == kChar) return;
     }
     const std::string name = node.Kind() == kFunction ? DefinedName(&node) : std::string();
     if (!name.empty()) {
-        if (translator.RegisteredName(name).empty())
-            names.insert(name);
+        if (translator.RegisteredName(name).empty()) names.insert(name);
         return;
     }
     for (unsigned i = 1; i <= node.ChildCount(); ++i)
-        if (node.ChildAt(i))
-            Unknowns(*node.ChildAt(i), translator, dialect, names);
+        if (node.ChildAt(i)) Unknowns(*node.ChildAt(i), translator, dialect, names);
 }
 
 // The definition kind the value gives the name (vector 9, matrix 2, both
@@ -96,20 +88,14 @@ int DefinitionKind(const EngineExprList& value, int pending)
     const bool vector = value.HasVectorNode() || (only && only->Kind() == kVector);
     const bool matrix = value.IsMatrix();
     if (pending == 1) {
-        if (vector)
-            return 16;
-        if (matrix)
-            return only && only->Kind() == kMatrix && static_cast<const EngineMatrixNode*>(only)->IsPiecewise() ? 5 : 17;
+        if (vector) return 16;
+        if (matrix) return only && only->Kind() == kMatrix && static_cast<const EngineMatrixNode*>(only)->IsPiecewise() ? 5 : 17;
         return 0;
     }
-    if (vector && matrix)
-        return 18;
-    if (vector)
-        return 9;
-    if (matrix)
-        return 2;
-    if (only && only->Kind() == kNumber && static_cast<const EngineNumberNode*>(only)->IsInteger())
-        return 10;
+    if (vector && matrix) return 18;
+    if (vector) return 9;
+    if (matrix) return 2;
+    if (only && only->Kind() == kNumber && static_cast<const EngineNumberNode*>(only)->IsInteger()) return 10;
     return 0;
 }
 
@@ -118,14 +104,11 @@ int DefinitionKind(const EngineExprList& value, int pending)
 bool WriteTransformDefinition(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     const EngineExprNode* value = list.ChildCount() == 3 ? list.ChildAt(3) : nullptr;
-    if (!value || value->Kind() != kFunction)
-        return false;
+    if (!value || value->Kind() != kFunction) return false;
     const int code = static_cast<const EngineFunctionNode*>(value)->Code();
-    if (code != 8142 && code != 8143)
-        return false;
-    const EngineExprNode* argument = value->ChildAt(3);   // the transformed function
-    if (!argument)
-        return false;
+    if (code != 8142 && code != 8143) return false;
+    const EngineExprNode* argument = value->ChildAt(3);  // the transformed function
+    if (!argument) return false;
     Put(out, code == 8142 ? "wyraddtranspair(laplace,invlaplace," : "wyraddtranspair(invlaplace,laplace,");
     argument->WriteEngineInput(out, translator, dialect);
     Put(out, ",");
@@ -137,8 +120,8 @@ bool WriteTransformDefinition(const EngineExprList& list, ByteBuffer& out, MathT
 // The parameters of a function being defined, "f(x)=..." or "g(x,y)=...":
 // the names in the head's brackets, written for the engine; false when the
 // head is no name with bracketed names after it.
-bool FunctionHead(const EngineExprList& list, ByteBuffer& parameters, std::string& name, unsigned& equals,
-                  MathTranslator& translator, int dialect)
+bool FunctionHead(const EngineExprList& list, ByteBuffer& parameters, std::string& name, unsigned& equals, MathTranslator& translator,
+                  int dialect)
 {
     const EngineExprNode* head = list.ChildAt(1);
     const EngineExprList* arguments = nullptr;
@@ -158,37 +141,31 @@ bool FunctionHead(const EngineExprList& list, ByteBuffer& parameters, std::strin
         const auto* sequence = static_cast<const EngineVectorNode*>(list.ChildAt(2));
         name = sequence->UseParentheses() && sequence->Entries() ? DefinedName(head) : std::string();
         equals = 3;
-        if (name.empty() || !IsChar(list.ChildAt(equals), u'=') || list.ChildCount() <= equals)
-            return false;
+        if (name.empty() || !IsChar(list.ChildAt(equals), u'=') || list.ChildCount() <= equals) return false;
         for (unsigned i = 1; i <= sequence->ChildCount(); ++i) {
             const EngineExprNode* entry = sequence->ChildAt(i);
             const EngineExprNode* only = entry && entry->ChildCount() == 1 ? entry->ChildAt(1) : nullptr;
-            if (!only || DefinedName(only).empty())
-                return false;
-            if (i > 1)
-                Put(parameters, ",");
+            if (!only || DefinedName(only).empty()) return false;
+            if (i > 1) Put(parameters, ",");
             only->WriteEngineInput(parameters, translator, dialect);
         }
         return sequence->ChildCount() > 0;
     }
-    if (name.empty() || !arguments || arguments->IsEmpty() || !IsChar(list.ChildAt(equals), u'=') ||
-        list.ChildCount() <= equals)
+    if (name.empty() || !arguments || arguments->IsEmpty() || !IsChar(list.ChildAt(equals), u'=') || list.ChildCount() <= equals)
         return false;
     for (const auto& item : arguments->Items())
-        if (!IsChar(item.get(), u',') && DefinedName(item.get()).empty())
-            return false;
+        if (!IsChar(item.get(), u',') && DefinedName(item.get()).empty()) return false;
     arguments->WriteEngineInput(parameters, translator, dialect);
     return true;
 }
 
 // The manager keeps what a definition sends until the engine accepts it:
 // its key, its TeX text and its kind (a function, or what the value is).
-void SetPendingDefinition(const EngineExprList& list, const EngineExprList& value, const std::string& key,
-                          MathTranslator& translator, bool function)
+void SetPendingDefinition(const EngineExprList& list, const EngineExprList& value, const std::string& key, MathTranslator& translator,
+                          bool function)
 {
     EngineManager* manager = translator.Manager();
-    if (!manager)
-        return;
+    if (!manager) return;
     MathTranslator tex;
     tex.Reset(translator.Context());
     tex.SetDocument(translator.Document());
@@ -209,11 +186,9 @@ bool WriteDefinition(const EngineExprList& list, ByteBuffer& out, MathTranslator
     unsigned equals = 0;
     if (FunctionHead(list, parameters, function, equals, translator, dialect)) {
         EngineExprList value(12);
-        for (unsigned i = equals + 1; i <= list.ChildCount(); ++i)
-            value.Append(list.ChildAt(i)->Clone());
+        for (unsigned i = equals + 1; i <= list.ChildCount(); ++i) value.Append(list.ChildAt(i)->Clone());
         const std::string key = DocumentPrefix(translator.Document()) + function;
-        Put(out, key + ":=(" + std::string(parameters.GetData() ? parameters.GetData() : "", parameters.GetLength()) +
-                     ")->");
+        Put(out, key + ":=(" + std::string(parameters.GetData() ? parameters.GetData() : "", parameters.GetLength()) + ")->");
         value.WriteEngineInput(out, translator, dialect);
         SetPendingDefinition(list, value, key, translator, true);
         return true;
@@ -224,11 +199,9 @@ bool WriteDefinition(const EngineExprList& list, ByteBuffer& out, MathTranslator
         translator.SetFailed(true);
         return true;
     }
-    if (WriteTransformDefinition(list, out, translator, dialect))
-        return true;
+    if (WriteTransformDefinition(list, out, translator, dialect)) return true;
     EngineExprList value(12);
-    for (unsigned i = 3; i <= list.ChildCount(); ++i)
-        value.Append(list.ChildAt(i)->Clone());
+    for (unsigned i = 3; i <= list.ChildCount(); ++i) value.Append(list.ChildAt(i)->Clone());
     const std::string key = DocumentPrefix(translator.Document()) + name;
     Put(out, key + ":=");
     value.WriteEngineInput(out, translator, dialect);
@@ -242,16 +215,14 @@ bool WriteSolve(const EngineExprList& list, ByteBuffer& out, MathTranslator& tra
     // The unknowns: the names the author chose, else every name in them.
     const EngineExprNode* chosen = expr_family::ChosenUnknownSet(list);
     std::vector<EngineExprList> equations;
-    const EngineMatrixNode* column = (list.ChildCount() == 1 || (chosen && list.ChildCount() == 3)) &&
-                                             list.ChildAt(1)->Kind() == kMatrix
+    const EngineMatrixNode* column = (list.ChildCount() == 1 || (chosen && list.ChildCount() == 3)) && list.ChildAt(1)->Kind() == kMatrix
                                          ? static_cast<const EngineMatrixNode*>(list.ChildAt(1))
                                          : nullptr;
     if (column && column->Columns() == 1) {
         for (unsigned r = 0; r < column->Rows(); ++r) {
             equations.emplace_back(12);
             if (EngineExprList* entry = column->Entry(r, 0))
-                for (const auto& item : entry->Items())
-                    equations.back().Append(item->Clone());
+                for (const auto& item : entry->Items()) equations.back().Append(item->Clone());
         }
     } else {
         // The set of unknowns the author chose is no equation.
@@ -270,15 +241,13 @@ bool WriteSolve(const EngineExprList& list, ByteBuffer& out, MathTranslator& tra
     Unknowns(chosen ? *chosen : static_cast<const EngineExprNode&>(list), translator, dialect, unknowns);
     Put(out, "{");
     for (std::size_t i = 0; i < equations.size(); ++i) {
-        if (i)
-            Put(out, ",");
+        if (i) Put(out, ",");
         equations[i].WriteEngineInput(out, translator, dialect);
     }
     Put(out, "},{");
     bool first = true;
     for (const std::string& name : unknowns) {
-        if (!first)
-            Put(out, ",");
+        if (!first) Put(out, ",");
         first = false;
         Put(out, name);
     }
@@ -315,16 +284,13 @@ bool WriteUndefine(const EngineExprList& list, MathTranslator& translator)
 // by its denominator, then the remaining arguments.
 bool WriteDivision(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
-    const auto* fraction = list.ChildAt(1) && list.ChildAt(1)->Kind() == kFraction
-                               ? static_cast<const EnginePartsNode*>(list.ChildAt(1))
-                               : nullptr;
-    if (!fraction || !fraction->Part(1) || !fraction->Part(2))
-        return false;
+    const auto* fraction = list.ChildAt(1) && list.ChildAt(1)->Kind() == kFraction ? static_cast<const EnginePartsNode*>(list.ChildAt(1))
+                                                                                   : nullptr;
+    if (!fraction || !fraction->Part(1) || !fraction->Part(2)) return false;
     fraction->Part(1)->WriteEngineInput(out, translator, dialect);
     Put(out, ",");
     fraction->Part(2)->WriteEngineInput(out, translator, dialect);
-    for (unsigned i = 2; i <= list.ChildCount(); ++i)
-        list.ChildAt(i)->WriteEngineInput(out, translator, dialect);
+    for (unsigned i = 2; i <= list.ChildCount(); ++i) list.ChildAt(i)->WriteEngineInput(out, translator, dialect);
     return true;
 }
 
@@ -332,8 +298,7 @@ bool WriteDivision(const EngineExprList& list, ByteBuffer& out, MathTranslator& 
 // engine's solver takes them.
 bool WriteMatrixEquation(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
-    if (list.ChildCount() != 4 || !list.ChildAt(1)->IsMatrix() || !list.ChildAt(4)->IsMatrix())
-        return false;
+    if (list.ChildCount() != 4 || !list.ChildAt(1)->IsMatrix() || !list.ChildAt(4)->IsMatrix()) return false;
     const EngineExprNode *a = nullptr, *b = nullptr;
     if (IsChar(list.ChildAt(2), u'=')) {
         a = list.ChildAt(3);
@@ -357,8 +322,7 @@ bool WriteMatrixEquation(const EngineExprList& list, ByteBuffer& out, MathTransl
 void WriteAppliedFunction(const EngineExprNode& variable, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     variable.WriteEngineInput(out, translator, dialect);
-    if (variable.Kind() == kChar)
-        engine_words::WriteEngineWord(out, translator.Manager() ? translator.Manager()->EngineKind() : 1, 11022);
+    if (variable.Kind() == kChar) engine_words::WriteEngineWord(out, translator.Manager() ? translator.Manager()->EngineKind() : 1, 11022);
     Put(out, "(");
     EngineExprList::WriteSequence(translator.Independents(), out, translator, dialect);
     Put(out, ")");
@@ -375,8 +339,7 @@ bool WriteNumericSolution(const EngineExprList& list, ByteBuffer& out, MathTrans
     list.WriteItems(out, translator, dialect);
     Put(out, ",[");
     for (unsigned i = 1; i <= dependents.ChildCount(); ++i) {
-        if (i > 1)
-            Put(out, ",");
+        if (i > 1) Put(out, ",");
         WriteAppliedFunction(*dependents.ChildAt(i), out, translator, dialect);
     }
     Put(out, "]");
@@ -386,16 +349,14 @@ bool WriteNumericSolution(const EngineExprList& list, ByteBuffer& out, MathTrans
     translator.Flag().initialValues = true;
     Put(out, ",[");
     for (unsigned i = 1; i <= dependents.ChildCount(); ++i) {
-        if (i > 1)
-            Put(out, ",");
+        if (i > 1) Put(out, ",");
         engine_words::WriteEngineWord(out, engine, 11027);
         dependents.ChildAt(i)->WriteEngineInput(out, translator, dialect);
         engine_words::WriteEngineWord(out, engine, 11028);
     }
     Put(out, "]");
     const int counter = manager ? manager->DefinitionsCounter() + 1 : 1;
-    if (manager)
-        manager->SetDefinitionsCounter(counter);
+    if (manager) manager->SetDefinitionsCounter(counter);
     Put(out, "," + std::to_string(counter));
     return true;
 }
@@ -406,31 +367,23 @@ bool WriteDifferentialEquation(const EngineExprList& list, ByteBuffer& out, Math
 {
     const std::int32_t command = translator.Command();
     const EngineExprList& dependents = translator.Dependents();
-    if (dependents.IsEmpty())
-        return false;
+    if (dependents.IsEmpty()) return false;
     const int engine = translator.Manager() ? translator.Manager()->EngineKind() : 1;
-    if (command == 20075)
-        return WriteNumericSolution(list, out, translator, dialect);
+    if (command == 20075) return WriteNumericSolution(list, out, translator, dialect);
     const bool recurrence = command == 20078 || command == 20079;
     Put(out, recurrence ? "" : "{");
     list.WriteItems(out, translator, dialect);
     Put(out, recurrence ? ",{" : "},{");
     for (unsigned i = 1; i <= dependents.ChildCount(); ++i) {
-        if (i > 1)
-            Put(out, ",");
+        if (i > 1) Put(out, ",");
         const EngineExprNode& variable = *dependents.ChildAt(i);
-        if (recurrence)
-            variable.WriteEngineInput(out, translator, dialect);
-        else
-            WriteAppliedFunction(variable, out, translator, dialect);
+        if (recurrence) variable.WriteEngineInput(out, translator, dialect);
+        else WriteAppliedFunction(variable, out, translator, dialect);
     }
     Put(out, "}");
-    if (command == 20079)
-        Put(out, ",ztrans");
-    if (command == 20074)
-        engine_words::WriteEngineWord(out, engine, 11019);
-    if (command == 20076)
-        engine_words::WriteEngineWord(out, engine, 11021);
+    if (command == 20079) Put(out, ",ztrans");
+    if (command == 20074) engine_words::WriteEngineWord(out, engine, 11019);
+    if (command == 20076) engine_words::WriteEngineWord(out, engine, 11021);
     return true;
 }
 
@@ -449,33 +402,27 @@ bool WriteLeadingItem(const EngineExprList& list, ByteBuffer& out, MathTranslato
         static_cast<const EngineMatrixNode&>(first).WriteEntrySet(out, translator, dialect, mode);
     } else if (first.Kind() == kVector) {
         static_cast<const EngineVectorNode&>(first).WriteEntrySet(out, translator, dialect, mode);
-        if (c == 20093 && list.ChildCount() > 1)
-            Put(out, ",");
+        if (c == 20093 && list.ChildCount() > 1) Put(out, ",");
     } else if (InRange(c, kSolve, 20072)) {
         // The bracket syntax's solve: the equations in braces, closed at
         // the first comma (the unknowns follow it) or after the last item.
         EngineExprList whole(kEntry);
-        for (const auto& item : list.Items())
-            whole.Append(item->Clone());
+        for (const auto& item : list.Items()) whole.Append(item->Clone());
         Put(out, "{");
         translator.Flag().colonBrace = true;
         whole.WriteItems(out, translator, dialect);
-        if (translator.Flag().colonBrace)
-            Put(out, "}");
+        if (translator.Flag().colonBrace) Put(out, "}");
         translator.Flag().colonBrace = false;
         return true;
     } else {
         list.WriteItems(out, translator, dialect);
-        if (c == 20104)
-            Put(out, ",s");
+        if (c == 20104) Put(out, ",s");
         return true;
     }
-    if (c == 20104)
-        Put(out, ",s");
+    if (c == 20104) Put(out, ",s");
     if (list.ChildCount() > 1) {
         EngineExprList rest(kTopLevel);
-        for (unsigned i = 2; i <= list.ChildCount(); ++i)
-            rest.Append(list.ChildAt(i)->Clone());
+        for (unsigned i = 2; i <= list.ChildCount(); ++i) rest.Append(list.ChildAt(i)->Clone());
         rest.WriteItems(out, translator, dialect);
     }
     return true;
@@ -484,8 +431,7 @@ bool WriteLeadingItem(const EngineExprList& list, ByteBuffer& out, MathTranslato
 bool TwoMatricesInARow(const EngineExprList& list)
 {
     for (unsigned i = 1; i < list.ChildCount(); ++i)
-        if (list.ChildAt(i)->IsMatrix() && list.ChildAt(i + 1)->IsMatrix())
-            return true;
+        if (list.ChildAt(i)->IsMatrix() && list.ChildAt(i + 1)->IsMatrix()) return true;
     return false;
 }
 
@@ -495,24 +441,26 @@ void PrepareCommand(const EngineExprList& list, MathTranslator& translator)
     const std::int32_t c = translator.Command();
     MathTranslator::Flags& flags = translator.Flag();
     switch (c) {
-    case 20078: case 20079: case 20070: case 20071: case 20072: case 20035: case 20036: case 20082: case 20047:
-        flags.grouping = true;
-        break;
+    case 20078:
+    case 20079:
+    case 20070:
+    case 20071:
+    case 20072:
+    case 20035:
+    case 20036:
+    case 20082:
+    case 20047: flags.grouping = true; break;
     default:
-        if (list.ChildCount() > 1 && TwoMatricesInARow(list))
-            flags.grouping = true;
+        if (list.ChildCount() > 1 && TwoMatricesInARow(list)) flags.grouping = true;
         break;
     }
-    if (c == 20068 || c == 20100 || InRange(c, 20136, 20143))
-        translator.NeedPackage(2);
+    if (c == 20068 || c == 20100 || InRange(c, 20136, 20143)) translator.NeedPackage(2);
     if (InRange(c, 20109, 20126)) {
         translator.NeedPackage(4);
         translator.NeedPackage(2);
     }
-    if (c == 20093 || c == 20090 || c == 20091)
-        translator.NeedPackage(1);
-    if (InRange(c, 20104, 20108))
-        translator.NeedPackage(5);
+    if (c == 20093 || c == 20090 || c == 20091) translator.NeedPackage(1);
+    if (InRange(c, 20104, 20108)) translator.NeedPackage(5);
     static const std::int32_t kTransforms[][2] = {{20127, 8144}, {20128, 8145}, {20131, 8142}, {20132, 8143}};
     for (const auto& t : kTransforms)
         if (c == t[0]) {
@@ -533,8 +481,7 @@ void WriteTrailer(const EngineExprList& list, ByteBuffer& out, MathTranslator& t
             std::snprintf(text, sizeof text, ",%d", static_cast<int>(v[1]));
             Put(out, text);
         }
-    if (InRange(c, 20095, 20099) && list.ChildAt(1)->Kind() != kBigOp)
-        Put(out, ",0");
+    if (InRange(c, 20095, 20099) && list.ChildAt(1)->Kind() != kBigOp) Put(out, ",0");
     if (c == 20101 && translator.ReferenceName()) {
         Put(out, ",");
         translator.ReferenceName()->WriteEngineInput(out, translator, dialect);
@@ -542,8 +489,7 @@ void WriteTrailer(const EngineExprList& list, ByteBuffer& out, MathTranslator& t
     }
     static const std::int32_t kPairs[][2] = {{20127, 8144}, {20128, 8145}, {20131, 8142}, {20132, 8143}};
     for (const auto& p : kPairs)
-        if (c == p[0])
-            expr_family::WriteTransformPair(out, static_cast<int>(p[1]), translator.PlaceholderNumber());
+        if (c == p[0]) expr_family::WriteTransformPair(out, static_cast<int>(p[1]), translator.PlaceholderNumber());
     if (InRange(c, 20136, 20143)) {
         translator.NeedPackage(2);
         Put(out, "," + translator.OptionText());
@@ -554,16 +500,14 @@ void WriteTrailer(const EngineExprList& list, ByteBuffer& out, MathTranslator& t
 
 }  // namespace
 
-void EngineExprList::WriteSequence(const EngineExprNode& node, ByteBuffer& out, MathTranslator& translator,
-                                   int dialect)
+void EngineExprList::WriteSequence(const EngineExprNode& node, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     if (node.Kind() != kNameList) {
         node.WriteEngineInput(out, translator, dialect);
         return;
     }
     for (unsigned i = 1; i <= node.ChildCount(); ++i) {
-        if (i > 1)
-            Put(out, ",");
+        if (i > 1) Put(out, ",");
         node.ChildAt(i)->WriteEngineInput(out, translator, dialect);
     }
 }
@@ -574,10 +518,8 @@ namespace {
 std::string NameText(const EngineExprNode& node, MathTranslator& translator, int dialect)
 {
     ByteBuffer text;
-    if (node.Kind() == kScript)
-        node.WritePlaceholderName(text, translator, dialect);
-    else if (node.Kind() == kChar || node.Kind() == kFunction)
-        node.WriteEngineInput(text, translator, dialect);
+    if (node.Kind() == kScript) node.WritePlaceholderName(text, translator, dialect);
+    else if (node.Kind() == kChar || node.Kind() == kFunction) node.WriteEngineInput(text, translator, dialect);
     return text.GetLength() ? std::string(text.GetData(), text.GetLength()) : std::string();
 }
 
@@ -608,24 +550,20 @@ bool WriteUserFunctions(const EngineExprList& list, ByteBuffer& out, MathTransla
     std::snprintf(head, sizeof head, "ftp%d,[", number);
     Put(out, head);
     for (unsigned i = 1; i <= list.ChildCount(); i += 2) {
-        if (i > 1)
-            Put(out, ",");
-        if (c == 20158)
-            Put(out, "[" + variable + ",");
+        if (i > 1) Put(out, ",");
+        if (c == 20158) Put(out, "[" + variable + ",");
         const EngineExprNode& item = *list.ChildAt(i);
         if (item.Kind() == kScript) {
             item.WritePlaceholderName(out, translator, dialect);
         } else {
             item.WriteEngineInput(out, translator, dialect);
             if (item.Kind() == kFunction) {
-                if (out.GetLength())
-                    out.SetLength(out.GetLength() - 1);
+                if (out.GetLength()) out.SetLength(out.GetLength() - 1);
                 Put(out, "ODE");
             }
         }
         Put(out, "(" + variable + ")");
-        if (c == 20158)
-            Put(out, "]");
+        if (c == 20158) Put(out, "]");
     }
     Put(out, "]");
     return true;
@@ -659,18 +597,13 @@ namespace {
 int BracketDefinitionKind(const EngineExprNode& value, int pending)
 {
     if (pending == 1) {
-        if (value.Kind() == kVector)
-            return 16;
-        if (value.Kind() == kMatrix)
-            return static_cast<const EngineMatrixNode&>(value).IsPiecewise() ? 5 : 17;
+        if (value.Kind() == kVector) return 16;
+        if (value.Kind() == kMatrix) return static_cast<const EngineMatrixNode&>(value).IsPiecewise() ? 5 : 17;
         return 0;
     }
-    if (value.Kind() == kNumber)
-        return static_cast<const EngineNumberNode&>(value).IsInteger() ? 10 : 0;
-    if (value.Kind() == kFence)
-        return value.IsMatrix() ? 2 : 9;
-    if (value.Kind() == kMatrix)
-        return value.IsVector() ? 18 : 2;
+    if (value.Kind() == kNumber) return static_cast<const EngineNumberNode&>(value).IsInteger() ? 10 : 0;
+    if (value.Kind() == kFence) return value.IsMatrix() ? 2 : 9;
+    if (value.Kind() == kMatrix) return value.IsVector() ? 18 : 2;
     return 0;
 }
 
@@ -686,19 +619,15 @@ void WriteBracketEquationTail(ByteBuffer& out, MathTranslator& translator)
     const EngineExprList& dependents = translator.Dependents();
     EngineManager* manager = translator.Manager();
     auto writePlotVariable = [&]() {
-        if (const EngineExprNode* variable = translator.RecurrenceVariable())
-            variable->WriteEngineInput(out, translator, d);
-        else
-            Put(out, "n");
+        if (const EngineExprNode* variable = translator.RecurrenceVariable()) variable->WriteEngineInput(out, translator, d);
+        else Put(out, "n");
     };
     auto writeVariables = [&](bool applied) {
         for (unsigned i = 1; i <= dependents.ChildCount(); ++i) {
-            if (i > 1)
-                Put(out, ",");
+            if (i > 1) Put(out, ",");
             const EngineExprNode& variable = *dependents.ChildAt(i);
             EngineExprList::WriteSequence(variable, out, translator, d);
-            if (variable.Kind() == kChar)
-                Put(out, "ODE");
+            if (variable.Kind() == kChar) Put(out, "ODE");
             if (applied) {
                 Put(out, "[");
                 EngineExprList::WriteSequence(translator.Independents(), out, translator, d);
@@ -709,8 +638,7 @@ void WriteBracketEquationTail(ByteBuffer& out, MathTranslator& translator)
     if (c == 20078) {
         Put(out, ",{");
         for (unsigned i = 1; i <= dependents.ChildCount(); ++i) {
-            if (i > 1)
-                Put(out, ",");
+            if (i > 1) Put(out, ",");
             dependents.ChildAt(i)->WriteEngineInput(out, translator, d);
             Put(out, "[");
             writePlotVariable();
@@ -731,21 +659,17 @@ void WriteBracketEquationTail(ByteBuffer& out, MathTranslator& translator)
         writeVariables(false);
         Put(out, "}");
         const int counter = manager ? manager->DefinitionsCounter() + 1 : 1;
-        if (manager)
-            manager->SetDefinitionsCounter(counter);
+        if (manager) manager->SetDefinitionsCounter(counter);
         Put(out, ",sol" + std::to_string(counter) + ",{");
     } else if (braced) {
         Put(out, "{");
     }
     EngineExprList::WriteSequence(translator.Independents(), out, translator, d);
-    if (numeric || braced)
-        Put(out, "}");
+    if (numeric || braced) Put(out, "}");
     if (c == 20076) {
         Put(out, ",");
-        if (const EngineExprNode* point = translator.AppliedArgument())
-            point->WriteEngineInput(out, translator, d);
-        else
-            Put(out, "0");
+        if (const EngineExprNode* point = translator.AppliedArgument()) point->WriteEngineInput(out, translator, d);
+        else Put(out, "0");
         Put(out, "," + std::to_string(manager ? manager->GetOption(9, nullptr) : 0));
     }
 }
@@ -755,8 +679,8 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
     const int d = kDialectBracket;
     const std::int32_t c = translator.Command();
     const unsigned n = list.ChildCount();
-    if (TwoMatricesInARow(list) || c == 20078 || InRange(c, 20070, 20072) || c == 20035 || c == 20036 ||
-        c == kDefine || c == 20017 || c == 20027 || c == 20047)
+    if (TwoMatricesInARow(list) || c == 20078 || InRange(c, 20070, 20072) || c == 20035 || c == 20036 || c == kDefine || c == 20017 ||
+        c == 20027 || c == 20047)
         translator.Flag().grouping = true;
     switch (c) {
     case kDefine:
@@ -764,27 +688,29 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
         // definition, its head marking the pattern.
         if (n == 3 && !translator.Flag().splitRelations)
             if (EngineManager* manager = translator.Manager())
-                if (const int kind = BracketDefinitionKind(*list.ChildAt(3), manager->PendingKind()))
-                    manager->SetPendingKind(kind);
+                if (const int kind = BracketDefinitionKind(*list.ChildAt(3), manager->PendingKind())) manager->SetPendingKind(kind);
         break;
     case 20156:
         // A relation split at a defined name: the name alone.
         if (translator.Flag().splitRelations) {
-            if (EngineExprList::ClassifyName(*list.ChildAt(1), translator) == 0)
-                ShowAlert(1, 5310);
+            if (EngineExprList::ClassifyName(*list.ChildAt(1), translator) == 0) ShowAlert(1, 5310);
             list.ChildAt(1)->WriteEngineInput(out, translator, d);
             return true;
         }
         break;
-    case 20093: case 20104: case 20105: case 20106: case 20107: case 20108:
-        return WriteLeadingItem(list, out, translator, d);
-    case 20083:
-        return WriteUndefine(list, translator);
+    case 20093:
+    case 20104:
+    case 20105:
+    case 20106:
+    case 20107:
+    case 20108: return WriteLeadingItem(list, out, translator, d);
+    case 20083: return WriteUndefine(list, translator);
     case 20065:
-        if (WriteDivision(list, out, translator, d))
-            return true;
+        if (WriteDivision(list, out, translator, d)) return true;
         break;
-    case kSolve: case 20071: case 20072:
+    case kSolve:
+    case 20071:
+    case 20072:
         if (n == 4 && list.ChildAt(1)->IsMatrix() && list.ChildAt(4)->IsMatrix()) {
             // The solver's call replaces whatever was written before it.
             out = ByteBuffer();
@@ -806,11 +732,9 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
         Put(out, "D[");
         list.WriteItems(out, translator, d);
         Put(out, ",");
-        if (const EngineExprNode* reference = translator.ReferenceName())
-            reference->WriteEngineInput(out, translator, d);
+        if (const EngineExprNode* reference = translator.ReferenceName()) reference->WriteEngineInput(out, translator, d);
         return true;
-    default:
-        break;
+    default: break;
     }
     if (!translator.Dependents().IsEmpty()) {
         list.WriteItems(out, translator, d);
@@ -818,13 +742,11 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
         return true;
     }
     // The statistics of several items take them as one set.
-    const bool set = ((c == 20111 || c == 20112 || c == 20113 || InRange(c, 20120, 20122)) && n > 1) ||
-                     (c == 20124 && n > 3) || (c == 20123 && n > 5);
-    if (set)
-        Put(out, "{");
+    const bool set = ((c == 20111 || c == 20112 || c == 20113 || InRange(c, 20120, 20122)) && n > 1) || (c == 20124 && n > 3) ||
+                     (c == 20123 && n > 5);
+    if (set) Put(out, "{");
     list.WriteItems(out, translator, d);
-    if (set)
-        Put(out, "}");
+    if (set) Put(out, "}");
     return true;
 }
 
@@ -832,27 +754,20 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
 
 bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
-    if (list.IsEmpty())
-        return false;
+    if (list.IsEmpty()) return false;
     const std::int32_t c = translator.Command();
-    if (dialect == kDialectBracket)
-        return WriteBracketCommand(list, out, translator);
+    if (dialect == kDialectBracket) return WriteBracketCommand(list, out, translator);
     translator.Flag().listKind = kTopLevel;
     if (c == 20094 && list.ChildAt(1)->Kind() != kBigOp) {
         Put(out, "needarea");
         return true;
     }
     PrepareCommand(list, translator);
-    if ((c == 20158 || c == 20159) && dialect != kDialectMupad)
-        return WriteUserFunctions(list, out, translator, dialect);
-    if (c == 20093 || InRange(c, 20104, 20108))
-        return WriteLeadingItem(list, out, translator, dialect);
+    if ((c == 20158 || c == 20159) && dialect != kDialectMupad) return WriteUserFunctions(list, out, translator, dialect);
+    if (c == 20093 || InRange(c, 20104, 20108)) return WriteLeadingItem(list, out, translator, dialect);
     switch (c) {
-    case 20101:
-        Put(out, "diff(");
-        break;
-    case kExpand:
-        return WriteExpand(list, out, translator, dialect);
+    case 20101: Put(out, "diff("); break;
+    case kExpand: return WriteExpand(list, out, translator, dialect);
     case 20119: {
         ByteBuffer items;
         list.WriteItems(items, translator, dialect);
@@ -861,30 +776,26 @@ bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslat
         return true;
     }
     case kDefine:
-        if (!translator.Flag().splitRelations)
-            return WriteDefinition(list, out, translator, dialect);
+        if (!translator.Flag().splitRelations) return WriteDefinition(list, out, translator, dialect);
         break;
-    case 20083:
-        return WriteUndefine(list, translator);
+    case 20083: return WriteUndefine(list, translator);
     case 20065:
-        if (WriteDivision(list, out, translator, dialect))
-            return true;
+        if (WriteDivision(list, out, translator, dialect)) return true;
         break;
-    case kSolve: case 20071: case 20072:
+    case kSolve:
+    case 20071:
+    case 20072:
         if (list.ChildCount() == 4 && list.ChildAt(1)->IsMatrix() && list.ChildAt(4)->IsMatrix())
             return WriteMatrixEquation(list, out, translator, dialect);
-        if (c == kSolve)
-            return WriteSolve(list, out, translator, dialect);
+        if (c == kSolve) return WriteSolve(list, out, translator, dialect);
         // The equations as a set; the engine finds the unknowns.
         Put(out, "{");
         list.WriteItems(out, translator, dialect);
         Put(out, "}");
         return true;
-    default:
-        break;
+    default: break;
     }
-    if (!WriteDifferentialEquation(list, out, translator, dialect))
-        list.WriteItems(out, translator, dialect);
+    if (!WriteDifferentialEquation(list, out, translator, dialect)) list.WriteItems(out, translator, dialect);
     WriteTrailer(list, out, translator, dialect);
     return true;
 }

@@ -96,11 +96,19 @@ public:
     // FENCE delimiters.
     char16_t Left() const { return left_; }
     char16_t Right() const { return right_; }
-    void SetDelimiters(char16_t left, char16_t right) { left_ = left; right_ = right; }
+    void SetDelimiters(char16_t left, char16_t right)
+    {
+        left_ = left;
+        right_ = right;
+    }
     // MATRIX shape.
     unsigned Rows() const { return rows_; }
     unsigned Columns() const { return columns_; }
-    void SetShape(unsigned rows, unsigned columns) { rows_ = rows; columns_ = columns; }
+    void SetShape(unsigned rows, unsigned columns)
+    {
+        rows_ = rows;
+        columns_ = columns;
+    }
 
     // Lists: the children, 1-based.
     unsigned ChildCount() const { return static_cast<unsigned>(children_.size()); }
@@ -118,7 +126,7 @@ public:
     // MATRIX its cells in row order; DISPLAY its rows. A part may be
     // missing (null).
     unsigned PartCount() const { return static_cast<unsigned>(parts_.size()); }
-    DocNode* Part(unsigned index) const;   // 1-based
+    DocNode* Part(unsigned index) const;  // 1-based
     void SetPart(unsigned index, std::unique_ptr<DocNode> list);
     DocNode* ContentList() const { return Part(1); }
 

@@ -18,11 +18,10 @@ namespace {
 // Control words that take no room in the mathematics.
 bool IsSpacing(const std::string& word)
 {
-    static const char* const kSpaces[] = {",", ";", ":", "!", " ", "quad", "qquad", "displaystyle", "textstyle",
-                                          "limits", "nolimits", "allowbreak", "medskip", "thinspace"};
+    static const char* const kSpaces[] = {",",         ";",      ":",        "!",          " ",       "quad",     "qquad", "displaystyle",
+                                          "textstyle", "limits", "nolimits", "allowbreak", "medskip", "thinspace"};
     for (const char* s : kSpaces)
-        if (word == s)
-            return true;
+        if (word == s) return true;
     return false;
 }
 
@@ -33,11 +32,31 @@ struct WordChar {
     char16_t code;
 };
 constexpr WordChar kMoreChars[] = {
-    {"varepsilon", u'\u03B5'}, {"varphi", u'\u03C6'}, {"le", u'\u2264'}, {"ge", u'\u2265'}, {"ne", u'\u2260'},
-    {"to", u'\u2192'},         {"lt", u'<'},          {"gt", u'>'},      {"infty", u'\u221E'}, {"pi", 0xE31A},
-    {"nabla", u'\u2207'},      {"circ", u'\u2218'},   {"wedge", u'\u2227'}, {"vee", u'\u2228'}, {"in", u'\u2208'},
-    {"prime", u'\u2032'},      {"mp", u'\u2213'},     {"div", u'\u00F7'}, {"Vert", u'\u2016'}, {"{", u'{'},
-    {"}", u'}'},               {"|", u'\u2016'},      {"ldots", 9004},    {"cup", u'\u222A'}, {"cap", u'\u2229'},
+    {"varepsilon", u'\u03B5'},
+    {"varphi", u'\u03C6'},
+    {"le", u'\u2264'},
+    {"ge", u'\u2265'},
+    {"ne", u'\u2260'},
+    {"to", u'\u2192'},
+    {"lt", u'<'},
+    {"gt", u'>'},
+    {"infty", u'\u221E'},
+    {"pi", 0xE31A},
+    {"nabla", u'\u2207'},
+    {"circ", u'\u2218'},
+    {"wedge", u'\u2227'},
+    {"vee", u'\u2228'},
+    {"in", u'\u2208'},
+    {"prime", u'\u2032'},
+    {"mp", u'\u2213'},
+    {"div", u'\u00F7'},
+    {"Vert", u'\u2016'},
+    {"{", u'{'},
+    {"}", u'}'},
+    {"|", u'\u2016'},
+    {"ldots", 9004},
+    {"cup", u'\u222A'},
+    {"cap", u'\u2229'},
     {"setminus", u'\u2216'},
 };
 
@@ -51,8 +70,8 @@ constexpr OperatorWord kOperators[] = {
 
 // Function names the document writes as control words of their own.
 constexpr const char* kFunctionWords[] = {
-    "sin", "cos", "tan", "cot", "sec", "csc", "sinh", "cosh", "tanh", "coth", "arcsin", "arccos", "arctan",
-    "ln", "log", "exp", "det", "max", "min", "gcd", "deg", "dim", "ker", "arg", "lim", "sup", "inf",
+    "sin", "cos", "tan", "cot", "sec", "csc", "sinh", "cosh", "tanh", "coth", "arcsin", "arccos", "arctan", "ln",
+    "log", "exp", "det", "max", "min", "gcd", "deg",  "dim",  "ker",  "arg",  "lim",    "sup",    "inf",
 };
 
 class Reader : public TeXScanner {
@@ -76,16 +95,13 @@ private:
     void AppendMatrix(DocNode& list, std::unique_ptr<DocNode> matrix, const std::string& environment);
     char16_t Delimiter(bool left);
     bool Utf8Char(char16_t& code);
-
 };
 
 std::unique_ptr<DocNode> Reader::Group()
 {
-    if (!Take("{"))
-        return nullptr;
+    if (!Take("{")) return nullptr;
     auto list = DocNode::List();
-    if (!ReadList(*list, false) || !Take("}"))
-        return nullptr;
+    if (!ReadList(*list, false) || !Take("}")) return nullptr;
     return list;
 }
 
@@ -93,17 +109,14 @@ std::unique_ptr<DocNode> Reader::Group()
 std::unique_ptr<DocNode> Reader::Argument()
 {
     SkipBlanks();
-    if (Peek("{"))
-        return Group();
-    if (i_ >= s_.size())
-        return nullptr;
+    if (Peek("{")) return Group();
+    if (i_ >= s_.size()) return nullptr;
     auto list = DocNode::List();
     if (std::isdigit(static_cast<unsigned char>(s_[i_]))) {
         list->Append(DocNode::Word(std::u16string(1, static_cast<char16_t>(s_[i_++]))));
         return list;
     }
-    if (!ReadItem(*list))
-        return nullptr;
+    if (!ReadItem(*list)) return nullptr;
     return list;
 }
 
@@ -113,8 +126,7 @@ bool Reader::Utf8Char(char16_t& code)
     const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
     char16_t units[2] = {};
     const int count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(length), s_.size() - i_));
-    if (lwp::MultiByteToWide(lwp::kCodePageUtf8, s_.data() + i_, count, units, 2) != 1)
-        return false;
+    if (lwp::MultiByteToWide(lwp::kCodePageUtf8, s_.data() + i_, count, units, 2) != 1) return false;
     i_ += static_cast<std::size_t>(count);
     code = units[0];
     return true;
@@ -126,25 +138,20 @@ bool Reader::ReadScript(DocNode& list)
     auto script = std::make_unique<DocNode>(kScript);
     for (int n = 0; n < 2; ++n) {
         if (Take("_")) {
-            if (script->Part(1))
-                return false;
+            if (script->Part(1)) return false;
             auto sub = Argument();
-            if (!sub)
-                return false;
+            if (!sub) return false;
             script->SetPart(1, std::move(sub));
         } else if (Take("^")) {
-            if (script->Part(2))
-                return false;
+            if (script->Part(2)) return false;
             auto super = Argument();
-            if (!super)
-                return false;
+            if (!super) return false;
             script->SetPart(2, std::move(super));
         } else {
             break;
         }
     }
-    if (!script->Part(2))
-        script->SetPart(2, nullptr);
+    if (!script->Part(2)) script->SetPart(2, nullptr);
     list.Append(std::move(script));
     return true;
 }
@@ -152,49 +159,31 @@ bool Reader::ReadScript(DocNode& list)
 char16_t Reader::Delimiter(bool left)
 {
     SkipBlanks();
-    if (Take("\\{") || Take("\\lbrace"))
-        return left ? kDelimBrace : kDelimCloseBrace;
-    if (Take("\\}") || Take("\\rbrace"))
-        return kDelimCloseBrace;
-    if (Take("\\vert") || Take("|"))
-        return kDelimBar;
-    if (Take("\\Vert") || Take("\\|"))
-        return kDelimDoubleBar;
-    if (Take("."))
-        return kDelimNone;
-    if (Take("/"))
-        return kDelimSlash;
-    if (Take("("))
-        return kDelimParen;
-    if (Take(")"))
-        return kDelimCloseParen;
-    if (Take("["))
-        return kDelimBracket;
-    if (Take("]"))
-        return kDelimCloseBracket;
-    if (Take("\\langle"))
-        return 0x2329;
-    if (Take("\\rangle"))
-        return 0x232A;
-    if (Take("\\lfloor"))
-        return 0x230A;
-    if (Take("\\rfloor"))
-        return 0x230B;
-    if (Take("\\lceil"))
-        return 0x2308;
-    if (Take("\\rceil"))
-        return 0x2309;
+    if (Take("\\{") || Take("\\lbrace")) return left ? kDelimBrace : kDelimCloseBrace;
+    if (Take("\\}") || Take("\\rbrace")) return kDelimCloseBrace;
+    if (Take("\\vert") || Take("|")) return kDelimBar;
+    if (Take("\\Vert") || Take("\\|")) return kDelimDoubleBar;
+    if (Take(".")) return kDelimNone;
+    if (Take("/")) return kDelimSlash;
+    if (Take("(")) return kDelimParen;
+    if (Take(")")) return kDelimCloseParen;
+    if (Take("[")) return kDelimBracket;
+    if (Take("]")) return kDelimCloseBracket;
+    if (Take("\\langle")) return 0x2329;
+    if (Take("\\rangle")) return 0x232A;
+    if (Take("\\lfloor")) return 0x230A;
+    if (Take("\\rfloor")) return 0x230B;
+    if (Take("\\lceil")) return 0x2308;
+    if (Take("\\rceil")) return 0x2309;
     return 0;
 }
 
 bool Reader::ReadFence(DocNode& list, char16_t left)
 {
     auto content = DocNode::List();
-    if (!ReadList(*content, false) || !Take("\\right"))
-        return false;
+    if (!ReadList(*content, false) || !Take("\\right")) return false;
     const char16_t right = Delimiter(false);
-    if (!right)
-        return false;
+    if (!right) return false;
     auto fence = std::make_unique<DocNode>(kFence);
     fence->SetDelimiters(left, right);
     fence->SetPart(1, std::move(content));
@@ -213,29 +202,23 @@ bool Reader::ReadNativeMatrix(DocNode& list)
     SkipBlanks();
     if (i_ < s_.size() && s_[i_] == '[') {
         const std::size_t close = s_.find(']', i_);
-        if (close == std::string::npos)
-            return false;
+        if (close == std::string::npos) return false;
         const std::string letter = s_.substr(i_ + 1, close - i_ - 1);
         i_ = close + 1;
         static const std::pair<const char*, const char*> kFences[] = {
-            {"p", "pmatrix"}, {"b", "bmatrix"}, {"v", "vmatrix"}, {"B", "Bmatrix"},
-            {"V", "Vmatrix"}, {"m", "matrix"},  {"c", "cases"}};
+            {"p", "pmatrix"}, {"b", "bmatrix"}, {"v", "vmatrix"}, {"B", "Bmatrix"}, {"V", "Vmatrix"}, {"m", "matrix"}, {"c", "cases"}};
         for (const auto& [key, name] : kFences)
-            if (letter == key)
-                environment = name;
+            if (letter == key) environment = name;
     }
     int columns = 0;
     int rows = 0;
-    if (!MatrixShape(columns, rows))
-        return false;
+    if (!MatrixShape(columns, rows)) return false;
     auto matrix = std::make_unique<DocNode>(kMatrix);
     matrix->SetShape(static_cast<unsigned>(rows), static_cast<unsigned>(columns));
     for (unsigned index = 1; index <= static_cast<unsigned>(rows * columns); ++index) {
-        if (!Take("\\CELL"))
-            return false;
+        if (!Take("\\CELL")) return false;
         auto cell = Group();
-        if (!cell)
-            return false;
+        if (!cell) return false;
         matrix->SetPart(index, std::move(cell));
     }
     AppendMatrix(list, std::move(matrix), environment);
@@ -244,8 +227,7 @@ bool Reader::ReadNativeMatrix(DocNode& list)
 
 bool Reader::ReadEnvironmentMatrix(DocNode& list, const std::string& environment)
 {
-    if (environment == "array")
-        GroupText();
+    if (environment == "array") GroupText();
     std::vector<std::vector<std::unique_ptr<DocNode>>> rows;
     const bool read = EnvironmentRows(
         rows,
@@ -254,15 +236,13 @@ bool Reader::ReadEnvironmentMatrix(DocNode& list, const std::string& environment
             return ReadList(*entry, false) ? std::move(entry) : nullptr;
         },
         [](const DocNode& cell) { return cell.ChildCount() == 0; });
-    if (!read)
-        return false;
+    if (!read) return false;
     const std::size_t columns = rows[0].size();
     auto matrix = std::make_unique<DocNode>(kMatrix);
     matrix->SetShape(static_cast<unsigned>(rows.size()), static_cast<unsigned>(columns));
     unsigned index = 1;
     for (auto& row : rows)
-        for (auto& entry : row)
-            matrix->SetPart(index++, std::move(entry));
+        for (auto& entry : row) matrix->SetPart(index++, std::move(entry));
     AppendMatrix(list, std::move(matrix), environment);
     return true;
 }
@@ -274,8 +254,7 @@ void Reader::AppendMatrix(DocNode& list, std::unique_ptr<DocNode> matrix, const 
     // norm. Braces around a matrix (Bmatrix) only show it.
     if (environment == "pmatrix" || environment == "bmatrix" || environment == "Vmatrix") {
         auto fence = std::make_unique<DocNode>(kFence);
-        if (environment == "Vmatrix")
-            fence->SetDelimiters(kDelimDoubleBar, kDelimDoubleBar);
+        if (environment == "Vmatrix") fence->SetDelimiters(kDelimDoubleBar, kDelimDoubleBar);
         else
             fence->SetDelimiters(environment == "pmatrix" ? kDelimParen : kDelimBracket,
                                  environment == "pmatrix" ? kDelimCloseParen : kDelimCloseBracket);
@@ -291,8 +270,7 @@ void Reader::AppendMatrix(DocNode& list, std::unique_ptr<DocNode> matrix, const 
 bool Reader::ReadItem(DocNode& list)
 {
     SkipBlanks();
-    if (i_ >= s_.size())
-        return false;
+    if (i_ >= s_.size()) return false;
     const unsigned char c = static_cast<unsigned char>(s_[i_]);
     if (std::isdigit(c) || std::isalpha(c)) {
         // Runs of digits and of letters are words, as the document keeps
@@ -300,24 +278,20 @@ bool Reader::ReadItem(DocNode& list)
         std::size_t end = i_;
         const bool digits = std::isdigit(c) != 0;
         while (end < s_.size() && (digits ? std::isdigit(static_cast<unsigned char>(s_[end])) ||
-                                                (s_[end] == '.' && s_.compare(end, 2, "..") != 0 &&
-                                                 (end == 0 || s_[end - 1] != '.'))
+                                                (s_[end] == '.' && s_.compare(end, 2, "..") != 0 && (end == 0 || s_[end - 1] != '.'))
                                           : std::isalpha(static_cast<unsigned char>(s_[end])) != 0))
             ++end;
-        list.Append(DocNode::Word(std::u16string(s_.begin() + static_cast<std::ptrdiff_t>(i_),
-                                                 s_.begin() + static_cast<std::ptrdiff_t>(end))));
+        list.Append(
+            DocNode::Word(std::u16string(s_.begin() + static_cast<std::ptrdiff_t>(i_), s_.begin() + static_cast<std::ptrdiff_t>(end))));
         i_ = end;
         return true;
     }
-    if (c == '_' || c == '^')
-        return ReadScript(list);
+    if (c == '_' || c == '^') return ReadScript(list);
     if (c == '{') {
         auto group = Group();
-        if (!group)
-            return false;
+        if (!group) return false;
         auto node = std::make_unique<DocNode>(kGroup);
-        while (group->ChildCount())
-            node->Append(group->TakeChild(1));
+        while (group->ChildCount()) node->Append(group->TakeChild(1));
         list.Append(std::move(node));
         return true;
     }
@@ -347,16 +321,13 @@ bool Reader::ReadItem(DocNode& list)
     }
     if (c == '\\') {
         const std::string word = ControlWord();
-        if (word.empty())
-            return false;
+        if (word.empty()) return false;
         i_ += 1 + word.size();
-        if (IsSpacing(word))
-            return true;
+        if (IsSpacing(word)) return true;
         if (word == "frac" || word == "dfrac" || word == "tfrac" || word == "binom") {
             auto top = Argument();
             auto bottom = top ? Argument() : nullptr;
-            if (!bottom)
-                return false;
+            if (!bottom) return false;
             auto node = std::make_unique<DocNode>(kFraction);
             node->SetCode(word == "binom" ? kBinomial : kPlainFraction);
             node->SetPart(1, std::move(top));
@@ -367,12 +338,10 @@ bool Reader::ReadItem(DocNode& list)
         if (word == "sqrt") {
             auto index = DocNode::List();
             if (Take("[")) {
-                if (!ReadList(*index, true) || !Take("]"))
-                    return false;
+                if (!ReadList(*index, true) || !Take("]")) return false;
             }
             auto radicand = Argument();
-            if (!radicand)
-                return false;
+            if (!radicand) return false;
             auto node = std::make_unique<DocNode>(kRadical);
             node->SetPart(1, std::move(radicand));
             node->SetPart(2, std::move(index));
@@ -382,11 +351,9 @@ bool Reader::ReadItem(DocNode& list)
         if (word == "root") {
             // The document's own radical: \root{index}\of{radicand}.
             auto index = Argument();
-            if (!index || !Take("\\of"))
-                return false;
+            if (!index || !Take("\\of")) return false;
             auto radicand = Argument();
-            if (!radicand)
-                return false;
+            if (!radicand) return false;
             auto node = std::make_unique<DocNode>(kRadical);
             node->SetPart(1, std::move(radicand));
             node->SetPart(2, std::move(index));
@@ -406,32 +373,29 @@ bool Reader::ReadItem(DocNode& list)
             }
         if (word == "begin") {
             const std::string environment = GroupText();
-            if (environment == "pmatrix" || environment == "bmatrix" || environment == "matrix" ||
-                environment == "array" || environment == "vmatrix" || environment == "cases" ||
-                environment == "Bmatrix" || environment == "Vmatrix" || environment == "smallmatrix")
+            if (environment == "pmatrix" || environment == "bmatrix" || environment == "matrix" || environment == "array" ||
+                environment == "vmatrix" || environment == "cases" || environment == "Bmatrix" || environment == "Vmatrix" ||
+                environment == "smallmatrix")
                 return ReadEnvironmentMatrix(list, environment);
             return false;
         }
-        if (word == "MATRIX")
-            return ReadNativeMatrix(list);
+        if (word == "MATRIX") return ReadNativeMatrix(list);
         if (word == "QTO") {
             // A TeX object: its name, then the TeX it stands for.
             GroupText();
             auto content = Group();
-            if (!content)
-                return false;
-            while (content->ChildCount())
-                list.Append(content->TakeChild(1));
+            if (!content) return false;
+            while (content->ChildCount()) list.Append(content->TakeChild(1));
             return true;
         }
-        if (word == "func" || word == "limfunc" || word == "operatorname" || word == "mathrm" ||
-            word == "operatornamewithlimits" || word == "functionname") {
+        if (word == "func" || word == "limfunc" || word == "operatorname" || word == "mathrm" || word == "operatornamewithlimits" ||
+            word == "functionname") {
             const std::string name = GroupText();
             auto node = std::make_unique<DocNode>(kFunction);
             // The document's unit object is a function name of its own.
             node->SetCode(word == "limfunc" || word == "operatornamewithlimits" ? kLimFuncName
-                          : word == "functionname"                           ? kUnitName
-                                                                             : kFuncName);
+                          : word == "functionname"                              ? kUnitName
+                                                                                : kFuncName);
             node->SetText(std::u16string(name.begin(), name.end()));
             list.Append(std::move(node));
             return true;
@@ -449,8 +413,7 @@ bool Reader::ReadItem(DocNode& list)
         if (word == "TEXTsymbol") {
             const std::string symbol = GroupText();
             char16_t code = symbol.empty() ? u' ' : static_cast<char16_t>(symbol[0]);
-            if (symbol == "\\vert")
-                code = u'|';
+            if (symbol == "\\vert") code = u'|';
             list.Append(DocNode::SpecChar(code));
             return true;
         }
@@ -464,8 +427,7 @@ bool Reader::ReadItem(DocNode& list)
                 digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
                 return false;
             const unsigned long code = std::stoul(digits, nullptr, hex ? 16 : 10);
-            if (code == 0 || code > 0xFFFF)
-                return false;
+            if (code == 0 || code > 0xFFFF) return false;
             const char16_t ch = static_cast<char16_t>(code);
             const bool letter = ch >= 0x0391 && ch <= 0x03C9;
             list.Append(letter ? DocNode::Word(std::u16string(1, ch)) : DocNode::SpecChar(ch));
@@ -492,8 +454,7 @@ bool Reader::ReadItem(DocNode& list)
     }
     if (c >= 0x80) {
         char16_t code = 0;
-        if (!Utf8Char(code))
-            return false;
+        if (!Utf8Char(code)) return false;
         const bool letter = (code >= 0x0391 && code <= 0x03C9);
         list.Append(letter ? DocNode::Word(std::u16string(1, code)) : DocNode::SpecChar(code));
         return true;
@@ -508,13 +469,11 @@ bool Reader::ReadItem(DocNode& list)
 
 bool Reader::ReadList(DocNode& list, bool stopAtBracket)
 {
-    if (++depth_ > 200)
-        return false;
+    if (++depth_ > 200) return false;
     bool ok = true;
     for (;;) {
         SkipBlanks();
-        if (i_ >= s_.size() || Peek("}") || Peek("\\right") || Peek("\\\\") || Peek("\\end") || Peek("&") ||
-            (stopAtBracket && Peek("]")))
+        if (i_ >= s_.size() || Peek("}") || Peek("\\right") || Peek("\\\\") || Peek("\\end") || Peek("&") || (stopAtBracket && Peek("]")))
             break;
         if (!ReadItem(list)) {
             ok = false;
@@ -531,7 +490,6 @@ std::unique_ptr<DocNode> DocMathFromTeX(const std::string& tex)
 {
     auto list = DocNode::List();
     Reader reader(tex);
-    if (!reader.ReadList(*list, false) || !reader.AtEnd() || list->ChildCount() == 0)
-        return nullptr;
+    if (!reader.ReadList(*list, false) || !reader.AtEnd() || list->ChildCount() == 0) return nullptr;
     return list;
 }

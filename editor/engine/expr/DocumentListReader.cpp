@@ -38,36 +38,28 @@ bool IsOperandEnd(char16_t c) { return EndsTermChar(c); }
 // sin x\cdot sin x is a product of two sines.
 bool ArgumentBoundary(const DocNode& list, unsigned position)
 {
-    if (position <= 1)
-        return false;
+    if (position <= 1) return false;
     const DocNode* node = list.ChildAt(position);
     const DocNode* next = list.ChildAt(position + 1);
     const DocNode* before = list.ChildAt(position - 1);
-    if (!node)
-        return false;
+    if (!node) return false;
     switch (node->Kind()) {
     case docmath::kWord:
     case docmath::kSpecChar: {
         const char16_t c = node->Char();
-        if (c == u'\u22C5' || c == u'\u00D7' || c == u'*')
-            return true;
-        return (c == u'e' && next && next->Kind() == docmath::kScript) ||
-               (c == u'/' && next && next->Kind() == docmath::kFunction) ||
+        if (c == u'\u22C5' || c == u'\u00D7' || c == u'*') return true;
+        return (c == u'e' && next && next->Kind() == docmath::kScript) || (c == u'/' && next && next->Kind() == docmath::kFunction) ||
                (c == u'-' && next && next->Kind() == docmath::kSpecChar && next->Char() == u'-');
     }
     case docmath::kFunction:
-        if (node->Code() == docmath::kUnitName)
-            return false;
+        if (node->Code() == docmath::kUnitName) return false;
         [[fallthrough]];
     case docmath::kOperator:
-        if (before && before->Kind() == docmath::kFunction)
-            return before->Code() == docmath::kUnitName;
-        if (position > 2 && before && before->Kind() == docmath::kScript &&
-            list.ChildAt(position - 2)->Kind() == docmath::kFunction)
+        if (before && before->Kind() == docmath::kFunction) return before->Code() == docmath::kUnitName;
+        if (position > 2 && before && before->Kind() == docmath::kScript && list.ChildAt(position - 2)->Kind() == docmath::kFunction)
             return false;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -113,21 +105,16 @@ void ExpandSlashFences(DocNode& list)
 {
     for (unsigned i = list.ChildCount(); i >= 1; --i) {
         DocNode* child = list.ChildAt(i);
-        if (child->Kind() != docmath::kFence)
-            continue;
+        if (child->Kind() != docmath::kFence) continue;
         const bool slashRight = child->Left() == docmath::kDelimNone && child->Right() == docmath::kDelimSlash;
         const bool slashLeft = child->Left() == docmath::kDelimSlash && child->Right() == docmath::kDelimNone;
-        if (!slashRight && !slashLeft)
-            continue;
+        if (!slashRight && !slashLeft) continue;
         std::unique_ptr<DocNode> fence = list.TakeChild(i);
         unsigned at = i;
-        if (slashLeft)
-            list.InsertChild(DocNode::SpecChar(u'/'), at++);
+        if (slashLeft) list.InsertChild(DocNode::SpecChar(u'/'), at++);
         if (DocNode* content = fence->ContentList())
-            while (content->ChildCount())
-                list.InsertChild(content->TakeChild(1), at++);
-        if (slashRight)
-            list.InsertChild(DocNode::SpecChar(u'/'), at);
+            while (content->ChildCount()) list.InsertChild(content->TakeChild(1), at++);
+        if (slashRight) list.InsertChild(DocNode::SpecChar(u'/'), at);
     }
 }
 
@@ -136,27 +123,19 @@ void ExpandSlashFences(DocNode& list)
 // (Vmatrix) or vertical bars (vmatrix) is that matrix to them, the fence
 // being how it was typed. Elsewhere such a matrix is its norm or its
 // determinant.
-bool IsMatrixCommand(int command)
-{
-    return command >= 20010 && command <= 20048;
-}
+bool IsMatrixCommand(int command) { return command >= 20010 && command <= 20048; }
 
 void TakeMatrixOutOfItsBars(DocNode& list)
 {
-    if (list.ChildCount() != 1)
-        return;
+    if (list.ChildCount() != 1) return;
     DocNode* only = list.ChildAt(1);
     if (only->Kind() == docmath::kMatrix) {
-        if (only->Code() == docmath::kDeterminantMatrix || only->Code() == docmath::kNormMatrix)
-            only->SetCode(0);
+        if (only->Code() == docmath::kDeterminantMatrix || only->Code() == docmath::kNormMatrix) only->SetCode(0);
         return;
     }
-    if (only->Kind() != docmath::kFence || only->Left() != docmath::kDelimDoubleBar ||
-        only->Right() != docmath::kDelimDoubleBar)
-        return;
+    if (only->Kind() != docmath::kFence || only->Left() != docmath::kDelimDoubleBar || only->Right() != docmath::kDelimDoubleBar) return;
     DocNode* content = only->ContentList();
-    if (!content || content->ChildCount() != 1 || content->ChildAt(1)->Kind() != docmath::kMatrix)
-        return;
+    if (!content || content->ChildCount() != 1 || content->ChildAt(1)->Kind() != docmath::kMatrix) return;
     std::unique_ptr<DocNode> matrix = content->TakeChild(1);
     list.TakeChild(1);
     list.InsertChild(std::move(matrix), 1);
@@ -175,22 +154,16 @@ EngineBigOpNode::Op BigOpOf(int code)
 bool TestsAsDifferential(const DocNode& list, unsigned position, int stop, bool complete)
 {
     const DocNode* next = list.ChildAt(position + 1);
-    if (position > 1 && IsPlusMinusChar(DocCharCode(list.ChildAt(position - 1))))
-        return false;
+    if (position > 1 && IsPlusMinusChar(DocCharCode(list.ChildAt(position - 1)))) return false;
     const bool variableWord = next && next->Kind() == docmath::kWord && IsVariableLetter(next->Char());
-    if (stop == 3 || stop == 14)
-        return variableWord || (next && next->Kind() == docmath::kFunction);
+    if (stop == 3 || stop == 14) return variableWord || (next && next->Kind() == docmath::kFunction);
     if (stop == 8) {
-        if (!complete || !variableWord)
-            return false;
+        if (!complete || !variableWord) return false;
         const unsigned n = list.ChildCount();
-        if (position + 1 == n)
-            return true;
-        if (position + 2 != n || list.ChildAt(n)->Kind() != docmath::kScript)
-            return false;
+        if (position + 1 == n) return true;
+        if (position + 2 != n || list.ChildAt(n)->Kind() != docmath::kScript) return false;
         const DocNode* super = list.ChildAt(n)->Part(2);
-        if (!super || super->ChildCount() == 0)
-            return true;
+        if (!super || super->ChildCount() == 0) return true;
         bool counted = false;
         DocNode copy(*super);
         return ReadOrderMark(copy, counted) >= 1;
@@ -202,28 +175,21 @@ bool TestsAsDifferential(const DocNode& list, unsigned position, int stop, bool 
 // is an order mark, under the commands that solve differential equations.
 bool IsPrimedDerivative(const DocNode& list, unsigned position, unsigned n, int stop, int command)
 {
-    if (stop == 10 || position >= n)
-        return false;
+    if (stop == 10 || position >= n) return false;
     const DocNode* next = list.ChildAt(position + 1);
-    if (!HasSuperscript(next))
-        return false;
-    if (command < 20073 || command > 20076)
-        return false;
+    if (!HasSuperscript(next)) return false;
+    if (command < 20073 || command > 20076) return false;
     bool counted = false;
     DocNode copy(*next->Part(2));
-    if (ReadOrderMark(copy, counted) < 1)
-        return false;
+    if (ReadOrderMark(copy, counted) < 1) return false;
     const DocNode* after = list.ChildAt(position + 2);
-    return !(after && (after->Kind() == docmath::kFence ||
-                       (after->Kind() == docmath::kSpecChar && IsOpeningBracket(after->Char()))));
+    return !(after && (after->Kind() == docmath::kFence || (after->Kind() == docmath::kSpecChar && IsOpeningBracket(after->Char()))));
 }
 
 bool IsNameNode(const EngineExprNode& node)
 {
-    if (node.Kind() == kScript)
-        return true;
-    if (node.Kind() == kChar)
-        return IsVariableLetter(static_cast<const EngineCharNode&>(node).GetChar());
+    if (node.Kind() == kScript) return true;
+    if (node.Kind() == kChar) return IsVariableLetter(static_cast<const EngineCharNode&>(node).GetChar());
     if (node.Kind() == kFunction) {
         const int code = static_cast<const EngineFunctionNode&>(node).Code();
         return code == 8998 || code == 63229 || code == 63230;
@@ -244,8 +210,7 @@ bool MatrixTooLarge(const EngineExprNode& node, MathTranslator& translator)
 {
     EngineManager* manager = translator.Manager();
     EngineSettings* settings = manager ? manager->Settings() : nullptr;
-    if (!settings)
-        return false;
+    if (!settings) return false;
     const auto& matrix = static_cast<const EngineMatrixNode&>(node);
     std::int32_t rows = 0;
     std::int32_t columns = 0;
@@ -270,21 +235,16 @@ int EngineExprList::ClassifyName(const EngineExprNode& name, MathTranslator& tra
 bool EngineExprList::DeclareDefinitionName(const EngineExprNode& name, MathTranslator& translator, int kind)
 {
     EngineManager* manager = translator.Manager();
-    if (!manager || !IsNameNode(name))
-        return false;
+    if (!manager || !IsNameNode(name)) return false;
     manager->SetPendingKind(kind);
     const int dialect = EngineKindToDialect(manager->EngineKind());
     ByteBuffer text;
-    if (name.Kind() == kScript)
-        name.WritePlaceholderName(text, translator, dialect);
-    else
-        name.WriteEngineInput(text, translator, dialect);
-    if (manager->PendingKind() == 12 && !manager->PendingFlag())
-        manager->SetPendingKind(4);
+    if (name.Kind() == kScript) name.WritePlaceholderName(text, translator, dialect);
+    else name.WriteEngineInput(text, translator, dialect);
+    if (manager->PendingKind() == 12 && !manager->PendingFlag()) manager->SetPendingKind(4);
     std::string written(text.GetData() ? text.GetData() : "", text.GetLength());
     const std::size_t cut = written.find(dialect == kDialectBracket ? '[' : ':');
-    if (cut != std::string::npos)
-        written.resize(cut);
+    if (cut != std::string::npos) written.resize(cut);
     manager->SetPendingName(written);
     return true;
 }
@@ -292,15 +252,12 @@ bool EngineExprList::DeclareDefinitionName(const EngineExprNode& name, MathTrans
 void EngineExprList::RecordReplyDefinition(const EngineExprNode& name, MathTranslator& translator)
 {
     EngineManager* manager = translator.Manager();
-    if (!manager)
-        return;
+    if (!manager) return;
     const int counter = manager->DefinitionsCounter();
     const std::string number = std::to_string(counter);
-    const std::string tex = "$" + WriteExpr(name, translator, kDialectTeX) + "$, " +
-                            FormatResText(4534, number.c_str()).str();
+    const std::string tex = "$" + WriteExpr(name, translator, kDialectTeX) + "$, " + FormatResText(4534, number.c_str()).str();
     const std::string maple = WriteExpr(name, translator, kDialectMaple);
-    manager->DefineName(maple.c_str(), 4, tex.c_str(), 0, counter, manager->SolutionVariable(),
-                        translator.Document(), false);
+    manager->DefineName(maple.c_str(), 4, tex.c_str(), 0, counter, manager->SolutionVariable(), translator.Document(), false);
 }
 
 namespace {
@@ -308,15 +265,14 @@ namespace {
 // What a name just read is: a definition's head, a defined name, a
 // variable. Answers false when the reading must end (the translation
 // failed or the name starts the next operand); the node may be replaced.
-bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self, DocNode& list, unsigned& position,
-                    unsigned n, MathTranslator& translator)
+bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self, DocNode& list, unsigned& position, unsigned n,
+                    MathTranslator& translator)
 {
     const int command = translator.Command();
     auto follows = [&](unsigned at, bool& args, bool& equals, bool& script) {
         const DocNode* next = at <= n ? list.ChildAt(at) : nullptr;
         const char16_t c = DocCharCode(next);
-        args = next && (next->Kind() == docmath::kFence ||
-                        (next->Kind() == docmath::kSpecChar && (c == u'(' || c == 0xE0A2)));
+        args = next && (next->Kind() == docmath::kFence || (next->Kind() == docmath::kSpecChar && (c == u'(' || c == 0xE0A2)));
         equals = next && next->Kind() == docmath::kSpecChar && c == u'=';
         script = next && next->Kind() == docmath::kScript;
     };
@@ -337,8 +293,7 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
             }
         }
         if (equalsFollows) {
-            if (EngineExprList::DeclareDefinitionName(*node, translator, 3) && manager)
-                manager->SetPendingFlag(true);
+            if (EngineExprList::DeclareDefinitionName(*node, translator, 3) && manager) manager->SetPendingFlag(true);
             return true;
         }
         if (argsFollow) {
@@ -348,8 +303,7 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
                 node.reset();
                 return false;
             }
-            if (EngineExprList::DeclareDefinitionName(*node, translator, 1) && manager)
-                manager->SetPendingFlag(true);
+            if (EngineExprList::DeclareDefinitionName(*node, translator, 1) && manager) manager->SetPendingFlag(true);
             return true;
         }
     }
@@ -361,23 +315,18 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
     if (kind == 0 && node->Kind() == kScript && !static_cast<const EngineScriptNode&>(*node).Subscript()) {
         // A letter with a superscript or primes is asked as its whole
         // name, the letter.
-        kind = EngineExprList::ClassifyName(
-            EngineCharNode(static_cast<const EngineCharNode&>(*node).GetChar()), translator);
+        kind = EngineExprList::ClassifyName(EngineCharNode(static_cast<const EngineCharNode&>(*node).GetChar()), translator);
     }
-    if (kind == 15 && node->Kind() == kChar)
-        static_cast<EngineCharNode&>(*node).SetNotApplied(1);
-    if (kind != 0)
-        plotApply = false;
+    if (kind == 15 && node->Kind() == kChar) static_cast<EngineCharNode&>(*node).SetNotApplied(1);
+    if (kind != 0) plotApply = false;
     if (kind == 13) {
         Fail(translator, 5329, position, n);
         node.reset();
         return false;
     }
     const bool plotCommand = MathTranslator::IsPlotCommand(command);
-    if (kind != 0 && !plotCommand)
-        flags.usesDefinitions = true;
-    if ((kind == 1 || kind == 4) && !argsFollow)
-        flags.usesDefinitions = true;
+    if (kind != 0 && !plotCommand) flags.usesDefinitions = true;
+    if ((kind == 1 || kind == 4) && !argsFollow) flags.usesDefinitions = true;
     if (IsAppliedKind(kind) && self.Kind() == kBareOperand) {
         // The name starts the next operand of the enclosing function.
         --position;
@@ -385,15 +334,11 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
         return false;
     }
     const bool bareFunction = node->Kind() == kFunction;
-    if (bareFunction && (!IsAppliedKind(kind) || argsFollow))
-        flags.usesDefinitions = false;
-    if (kind == 7)
-        flags.grouping = true;
+    if (bareFunction && (!IsAppliedKind(kind) || argsFollow)) flags.usesDefinitions = false;
+    if (kind == 7) flags.grouping = true;
     if (kind == 5) {
-        if (head)
-            flags.splitRelations = true;
-        else if (!argsFollow)
-            flags.usesDefinitions = true;
+        if (head) flags.splitRelations = true;
+        else if (!argsFollow) flags.usesDefinitions = true;
     }
     // A function of the command's variables: y(0) with y among them, or
     // y'(0).
@@ -417,10 +362,9 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
     if (command == 20101 && reference && (variableLetter || (bareFunction && kind == 0))) {
         if (reference->Kind() == kChar) {
             const char16_t refChar = static_cast<const EngineCharNode&>(*reference).GetChar();
-            const bool same =
-                (node->Kind() == kChar && node->IsEqual(*reference)) ||
-                (node->Kind() == kScript && !static_cast<const EngineScriptNode&>(*node).Subscript() &&
-                 static_cast<const EngineCharNode&>(*node).GetChar() == refChar);
+            const bool same = (node->Kind() == kChar && node->IsEqual(*reference)) ||
+                              (node->Kind() == kScript && !static_cast<const EngineScriptNode&>(*node).Subscript() &&
+                               static_cast<const EngineCharNode&>(*node).GetChar() == refChar);
             evalAt = !same;
         } else if (reference->Kind() == kScript) {
             evalAt = !(node->Kind() == kScript && node->IsEqual(*reference));
@@ -428,21 +372,16 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
     }
     // A defined function (or a transform letter) applied to the bracket
     // group or script after it.
-    const char16_t letter = node->Kind() == kChar || node->Kind() == kScript
-                                ? static_cast<const EngineCharNode&>(*node).GetChar()
-                                : 0;
+    const char16_t letter = node->Kind() == kChar || node->Kind() == kScript ? static_cast<const EngineCharNode&>(*node).GetChar() : 0;
     if (!head && ((IsAppliedKind(kind) && (argsFollow || scriptFollows)) || variableApply || plotApply || evalAt ||
                   ((letter == 0x2112 || letter == 0x2131) && argsFollow) || (kind == 7 && command == 20100))) {
         auto application = std::make_unique<EngineFunctionNode>(0, std::string());
         const bool reading = translator.ArgumentsFlag();
         translator.SetArgumentsFlag(true);
-        application->ReadNameApplication(nullptr, list, position, translator, std::move(node), variableApply,
-                                         evalAt);
+        application->ReadNameApplication(nullptr, list, position, translator, std::move(node), variableApply, evalAt);
         translator.SetArgumentsFlag(reading);
-        if (kind == 16)
-            flags.grouping = true;
-        if (plotCommand && !argsFollow)
-            flags.usesDefinitions = true;
+        if (kind == 16) flags.grouping = true;
+        if (plotCommand && !argsFollow) flags.usesDefinitions = true;
         node = std::move(application);
         return true;
     }
@@ -450,10 +389,8 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
     // written on it).
     if ((kind == 2 || kind == 18) && !(head && equalsFollows)) {
         std::unique_ptr<EngineExprList> exponent;
-        if (node->Kind() == kScript)
-            exponent = static_cast<EngineScriptNode&>(*node).TakeSuperscript();
-        else if (node->Kind() == kFunction)
-            exponent = static_cast<EngineFunctionNode&>(*node).TakePower();
+        if (node->Kind() == kScript) exponent = static_cast<EngineScriptNode&>(*node).TakeSuperscript();
+        else if (node->Kind() == kFunction) exponent = static_cast<EngineFunctionNode&>(*node).TakePower();
         auto matrix = std::make_unique<EngineMatrixNode>(0, 0);
         matrix->SetReference(std::move(node), 0, kind == 18 ? 1 : 0, std::move(exponent));
         node = std::move(matrix);
@@ -473,8 +410,7 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
 
 }  // namespace
 
-int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position,
-                                      MathTranslator& translator, int stop)
+int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop)
 {
     // Lists within lists, each read by a nested call: mathematics nested
     // deeper than any a document shows is refused before the stack runs out.
@@ -485,13 +421,11 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
     }
     const int command = translator.Command();
     if (position == 1) {
-        if (kind_ == kEntry)
-            list.RemoveTextRuns();
+        if (kind_ == kEntry) list.RemoveTextRuns();
         list.FlattenGroups();
         ExpandSlashFences(list);
         SplitDocumentWords(list);
-        if (kind_ == kTopLevel && IsMatrixCommand(translator.Command()))
-            TakeMatrixOutOfItsBars(list);
+        if (kind_ == kTopLevel && IsMatrixCommand(translator.Command())) TakeMatrixOutOfItsBars(list);
     }
     items_.clear();
     int result = 1;
@@ -514,10 +448,8 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
         // its first node prepares it again).
         n = list.ChildCount();
         DocNode* doc = list.ChildAt(position);
-        if (!doc)
-            break;
-        if (kind_ == kBareOperand && !items_.empty() && ArgumentBoundary(list, position))
-            return finish();
+        if (!doc) break;
+        if (kind_ == kBareOperand && !items_.empty() && ArgumentBoundary(list, position)) return finish();
         const unsigned before = position;
         std::unique_ptr<EngineExprNode> current;
         bool alreadyRead = false;
@@ -528,23 +460,20 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
         case docmath::kWord: {
             const char16_t c = doc->Char();
             if (c == u'd' && TestsAsDifferential(list, position, stop, complete)) {
-                if (stop == 14)
-                    return finish();
+                if (stop == 14) return finish();
                 ++position;
                 DocNode* next = list.ChildAt(position);
                 std::unique_ptr<EngineExprNode> variable;
-                if (next && next->Kind() == docmath::kFunction)
-                    variable = std::make_unique<EngineFunctionNode>(0, std::string());
-                else
-                    variable = NewCharOrScriptNode(list, position);
+                if (next && next->Kind() == docmath::kFunction) variable = std::make_unique<EngineFunctionNode>(0, std::string());
+                else variable = NewCharOrScriptNode(list, position);
                 variable->BuildFromDocument(context, list, position, translator, 10);
                 translator.AddVariable(*variable);
                 // The operand ends here; the differentials of enclosing
                 // integrals (\iint xy\,dx\,dy) are theirs, read from the
                 // list by them, and what follows is the enclosing list's
                 // (\int x\,dx+1).
-                while (position + 1 <= n && list.ChildAt(position)->Kind() == docmath::kWord &&
-                       list.ChildAt(position)->Char() == u'd' && list.ChildAt(position + 1)->Kind() == docmath::kWord &&
+                while (position + 1 <= n && list.ChildAt(position)->Kind() == docmath::kWord && list.ChildAt(position)->Char() == u'd' &&
+                       list.ChildAt(position + 1)->Kind() == docmath::kWord &&
                        expr_family::IsVariableLetter(list.ChildAt(position + 1)->Char()))
                     position += 2;
                 break;
@@ -565,12 +494,9 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             } else if (IsPrimedDerivative(list, position, n, stop, command)) {
                 current = std::make_unique<EngineFractionNode>();
             } else {
-                if (stop == 10 && !HasSubscript(list.ChildAt(position + 1)))
-                    current = std::make_unique<EngineCharNode>(c);
-                else
-                    current = NewCharOrScriptNode(list, position);
-                if (!IsBinaryOperator(c))
-                    afterOperator = false;
+                if (stop == 10 && !HasSubscript(list.ChildAt(position + 1))) current = std::make_unique<EngineCharNode>(c);
+                else current = NewCharOrScriptNode(list, position);
+                if (!IsBinaryOperator(c)) afterOperator = false;
             }
             break;
         }
@@ -578,17 +504,13 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             const char16_t c = doc->Char();
             const DocNode* next = list.ChildAt(position + 1);
             if (IsOpeningBracket(c)) {
-                const bool fence = kind_ == kArguments || kind_ == kBareOperand || command == 20070 ||
-                                   command == 20071 || command == 20072 ||
-                                   !(c == u'(' || c == u'[' || c == 0xE0A2 || c == 0xE0A4);
-                if (fence)
-                    current = std::make_unique<EngineFenceNode>(c, 0);
-                else
-                    current = std::make_unique<EngineVectorNode>();
+                const bool fence = kind_ == kArguments || kind_ == kBareOperand || command == 20070 || command == 20071 ||
+                                   command == 20072 || !(c == u'(' || c == u'[' || c == 0xE0A2 || c == 0xE0A4);
+                if (fence) current = std::make_unique<EngineFenceNode>(c, 0);
+                else current = std::make_unique<EngineVectorNode>();
                 break;
             }
-            if (c == u',' && (stop == 5 || stop == 15 || stop == 17))
-                return finish();
+            if (c == u',' && (stop == 5 || stop == 15 || stop == 17)) return finish();
             if (c == u',' && command == 20047 && kind_ != kEntry) {
                 ++position;
                 continue;
@@ -596,16 +518,14 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             if ((c == u')' || c == u']' || c == u'}' || c == 0xE0A3 || c == 0xE0A5) &&
                 (stop == 15 || (stop == 17 && kind_ == kListKind51) || (stop == 0 && kind_ == kListKind49)))
                 return finish();
-            if (c == u';' && stop == 17)
-                return finish();
+            if (c == u';' && stop == 17) return finish();
             if (c == u'+' && afterOperator) {
                 ++position;
                 continue;
             }
             if (c == u'\u2208' && (command == 20072 || (kind_ == kListKind52 && next &&
-                                                          ((next->Kind() == docmath::kSpecChar && next->Char() == u'[') ||
-                                                           (next->Kind() == docmath::kFence &&
-                                                            next->Left() == docmath::kDelimBracket))))) {
+                                                        ((next->Kind() == docmath::kSpecChar && next->Char() == u'[') ||
+                                                         (next->Kind() == docmath::kFence && next->Left() == docmath::kDelimBracket))))) {
                 if (!tail) {
                     ++position;
                     continue;
@@ -648,11 +568,9 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                 break;
             }
             if (IsOperandEnd(c) && !items_.empty()) {
-                if (kind_ == kListKind42 || kind_ == kBareOperand || kind_ == kListKind45)
-                    return finish();
+                if (kind_ == kListKind42 || kind_ == kBareOperand || kind_ == kListKind45) return finish();
                 complete = false;
-                if (stop == 8)
-                    stop = 0;
+                if (stop == 8) stop = 0;
             }
             if ((c == u'\u2227' || c == u'\u2228' || c == u'\u2218') && tail) {
                 current = std::make_unique<EngineFunctionNode>(0, std::string());
@@ -665,16 +583,13 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                     break;
                 }
                 afterOperator = false;
-                if (c == u'^')
-                    current = std::make_unique<EngineScriptOpNode>();
-                else
-                    current = std::make_unique<EngineFractionNode>();
+                if (c == u'^') current = std::make_unique<EngineScriptOpNode>();
+                else current = std::make_unique<EngineFractionNode>();
                 current->TakeOperand(TakeLast());
                 break;
             }
             if (IsClosingDelimiterChar(c)) {
-                if (stop == 1 || kind_ == kBareOperand)
-                    return finish();
+                if (stop == 1 || kind_ == kBareOperand) return finish();
                 ++position;
                 continue;
             }
@@ -683,8 +598,7 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                     // An evaluation bar: everything read so far is evaluated.
                     auto bar = std::make_unique<EngineFunctionNode>(0, std::string());
                     auto expression = std::make_unique<EngineExprList>(kTopLevel);
-                    for (auto& item : items_)
-                        expression->Append(std::move(item));
+                    for (auto& item : items_) expression->Append(std::move(item));
                     items_.clear();
                     bar->ReadEvaluationBar(context, list, position, translator, std::move(expression));
                     current = std::move(bar);
@@ -695,14 +609,13 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                 break;
             }
             if (c == u'\u2016') {
-                if (stop == 9)
-                    return finish();
+                if (stop == 9) return finish();
                 current = std::make_unique<EngineFunctionNode>(0, std::string());
                 break;
             }
             if (IsNumberChar(c)) {
                 if (position == n && c == u'.') {
-                    ++position;   // a closing full stop
+                    ++position;  // a closing full stop
                     return finish();
                 }
                 if (c == u'.' && next && next->Char() == u'.') {
@@ -719,39 +632,27 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                 current = std::make_unique<EngineBigOpNode>(EngineBigOpNode::kIntegral);
                 break;
             }
-            if (c == u'-' && stop == 7 && kind_ == kListKind37)
-                minusPending = true;
+            if (c == u'-' && stop == 7 && kind_ == kListKind37) minusPending = true;
             current = NewCharOrScriptNode(list, position);
             break;
         }
-        case docmath::kFraction:
-            current = std::make_unique<EngineFractionNode>();
-            break;
-        case docmath::kRadical:
-            current = std::make_unique<EngineRootNode>();
-            break;
+        case docmath::kFraction: current = std::make_unique<EngineFractionNode>(); break;
+        case docmath::kRadical: current = std::make_unique<EngineRootNode>(); break;
         case docmath::kFence: {
             const DocNode* content = doc->ContentList();
-            const bool singleMatrix = content && content->ChildCount() == 1 &&
-                                      content->ChildAt(1)->Kind() == docmath::kMatrix;
-            if (doc->Right() == docmath::kDelimDoubleBar)
-                current = std::make_unique<EngineFunctionNode>(0, std::string());
-            else if ((doc->Left() == docmath::kDelimParen || doc->Left() == docmath::kDelimBracket) && !singleMatrix &&
-                     command != 20070 && command != 20071 && command != 20072 && kind_ != kArguments &&
-                     !(kind_ == kTopLevel && command == 20047))
+            const bool singleMatrix = content && content->ChildCount() == 1 && content->ChildAt(1)->Kind() == docmath::kMatrix;
+            if (doc->Right() == docmath::kDelimDoubleBar) current = std::make_unique<EngineFunctionNode>(0, std::string());
+            else if ((doc->Left() == docmath::kDelimParen || doc->Left() == docmath::kDelimBracket) && !singleMatrix && command != 20070 &&
+                     command != 20071 && command != 20072 && kind_ != kArguments && !(kind_ == kTopLevel && command == 20047))
                 current = std::make_unique<EngineVectorNode>();
-            else
-                current = std::make_unique<EngineFenceNode>(doc->Left(), doc->Right());
+            else current = std::make_unique<EngineFenceNode>(doc->Left(), doc->Right());
             break;
         }
         case docmath::kMatrix: {
             const int type = doc->Code();
-            if (type == docmath::kDeterminantMatrix || type == docmath::kPiecewiseMatrix)
-                current = std::make_unique<EngineFenceNode>(0, 0);
-            else if (type == docmath::kNormMatrix)
-                current = std::make_unique<EngineFunctionNode>(0, std::string());
-            else
-                current = std::make_unique<EngineMatrixNode>(doc->Rows(), doc->Columns());
+            if (type == docmath::kDeterminantMatrix || type == docmath::kPiecewiseMatrix) current = std::make_unique<EngineFenceNode>(0, 0);
+            else if (type == docmath::kNormMatrix) current = std::make_unique<EngineFunctionNode>(0, std::string());
+            else current = std::make_unique<EngineMatrixNode>(doc->Rows(), doc->Columns());
             break;
         }
         case docmath::kScript:
@@ -759,16 +660,12 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             if (tail) {
                 current->TakeOperand(TakeLast());
                 const int read = current->BuildFromDocument(context, list, position, translator, stop);
-                if (position == before)
-                    ++position;
+                if (position == before) ++position;
                 items_.push_back(std::move(current));
-                if (read != 0 && read != 1)
-                    return read;
-                if (stop == 7)
-                    return finish();
+                if (read != 0 && read != 1) return read;
+                if (stop == 7) return finish();
                 const char16_t at = DocCharCode(list.ChildAt(position));
-                if ((stop == 3 || stop == 4) && (at == u'+' || at == u'-' || at == u',' || at == 0x2212))
-                    return finish();
+                if ((stop == 3 || stop == 4) && (at == u'+' || at == u'-' || at == u',' || at == 0x2212)) return finish();
                 continue;
             }
             break;
@@ -787,18 +684,15 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             break;
         }
         case docmath::kFunction:
-            if (doc->Code() == 63210)
-                current = std::make_unique<EngineBigOpNode>(EngineBigOpNode::kSum);
-            else if (IsPrimedDerivative(list, position, n, stop, command))
-                current = std::make_unique<EngineFractionNode>();
+            if (doc->Code() == 63210) current = std::make_unique<EngineBigOpNode>(EngineBigOpNode::kSum);
+            else if (IsPrimedDerivative(list, position, n, stop, command)) current = std::make_unique<EngineFractionNode>();
             else if (doc->Text() == u"mod" && tail) {
                 // a mod m: the items read so far are reduced.
                 auto modulo = std::make_unique<EngineFunctionNode>(EngineFunctionNode::kMod, std::string());
                 modulo->ReadModulo(context, list, position, translator, *this, 1);
                 current = std::move(modulo);
                 alreadyRead = true;
-            } else
-                current = std::make_unique<EngineFunctionNode>(0, std::string(doc->Text().begin(), doc->Text().end()));
+            } else current = std::make_unique<EngineFunctionNode>(0, std::string(doc->Text().begin(), doc->Text().end()));
             break;
         case docmath::kDecor:
         case docmath::kEntry: {
@@ -807,39 +701,25 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                 unsigned own = 1;
                 inner->BuildFromDocument(context, *content, own, translator, 0);
             }
-            if (doc->Kind() == docmath::kEntry)
-                afterOperator = false;
+            if (doc->Kind() == docmath::kEntry) afterOperator = false;
             ++position;
             current = std::move(inner);
             alreadyRead = true;
             break;
         }
-        case docmath::kDisplay:
-            current = std::make_unique<EngineDisplayNode>();
-            break;
-        case docmath::kMatrixList:
-            current = std::make_unique<EngineExprList>(kMatrixList);
-            break;
-        case docmath::kDisplayed:
-            current = std::make_unique<EngineVectorNode>();
-            break;
+        case docmath::kDisplay: current = std::make_unique<EngineDisplayNode>(); break;
+        case docmath::kMatrixList: current = std::make_unique<EngineExprList>(kMatrixList); break;
+        case docmath::kDisplayed: current = std::make_unique<EngineVectorNode>(); break;
         case docmath::kGroup:
         case docmath::kTagdRun:
-        case docmath::kText:
-            current = std::make_unique<EngineExprList>(kGroupList);
-            break;
-        case docmath::kMath:
-            current = std::make_unique<EngineExprList>(kMathList);
-            break;
-        default:
-            break;   // spaces, labels and anything else are passed over
+        case docmath::kText: current = std::make_unique<EngineExprList>(kGroupList); break;
+        case docmath::kMath: current = std::make_unique<EngineExprList>(kMathList); break;
+        default: break;  // spaces, labels and anything else are passed over
         }
 
-        if (translator.Failed())
-            break;
+        if (translator.Failed()) break;
         if (!current) {
-            if (position == before)
-                ++position;
+            if (position == before) ++position;
             continue;
         }
         int childResult = 0;
@@ -853,23 +733,19 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                 childResult = current->BuildFromDocument(context, list, position, translator, stop);
             }
             // A reader that took nothing still moves the reading on.
-            if (position == before)
-                ++position;
+            if (position == before) ++position;
             if (current->Kind() == kVector && current->ChildCount() == 1) {
                 // One entry in brackets groups it.
                 auto fence = std::make_unique<EngineFenceNode>(u'(', u')');
                 fence->SetPart(1, static_cast<EngineVectorNode&>(*current).TakeEntries());
                 current = std::move(fence);
             }
-            if (current->Kind() != kChar && current->Kind() != kScript)
-                afterOperator = false;
+            if (current->Kind() != kChar && current->Kind() != kScript) afterOperator = false;
             if (command == 20047 && current->Kind() == kMatrix && MatrixTooLarge(*current, translator)) {
                 Fail(translator, kMatrixTooLarge, position, n);
                 return finish();
             }
-            if (command != 20083 && IsNameNode(*current) &&
-                !ApplyNameRules(current, *this, list, position, n, translator))
-                return finish();
+            if (command != 20083 && IsNameNode(*current) && !ApplyNameRules(current, *this, list, position, n, translator)) return finish();
         }
         if (childResult == 2) {
             current.reset();
@@ -879,17 +755,13 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             current = translator.TakeReplacement();
             childResult = 0;
         }
-        if (append && current)
-            items_.push_back(std::move(current));
+        if (append && current) items_.push_back(std::move(current));
 
         // Stop rules.
-        if (stop == 10)
-            break;
-        if (stop == 18 && DocCharCode(list.ChildAt(position)) == 0x2264)
-            break;
+        if (stop == 10) break;
+        if (stop == 18 && DocCharCode(list.ChildAt(position)) == 0x2264) break;
         if (stop == 7 && kind_ != kArguments) {
-            if (position > n)
-                break;
+            if (position > n) break;
             if (list.ChildAt(position)->Kind() == docmath::kScript || minusPending || afterOperator) {
                 minusPending = false;
                 continue;
@@ -898,21 +770,16 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
         }
         if (stop == 3 && position + 1 <= n) {
             const char16_t at = DocCharCode(list.ChildAt(position));
-            if (at == u'+' || at == u'-')
-                break;
+            if (at == u'+' || at == u'-') break;
         }
         if (stop == 4) {
-            if (position > n)
-                break;
+            if (position > n) break;
             const DocNode* at = list.ChildAt(position);
-            if (!(at->Kind() == docmath::kScript || (at->Kind() == docmath::kFunction && at->Code() == 63231) ||
-                  DocCharCode(at) == u'!'))
+            if (!(at->Kind() == docmath::kScript || (at->Kind() == docmath::kFunction && at->Code() == 63231) || DocCharCode(at) == u'!'))
                 break;
         }
-        if (command == 20083 || kind_ == kArguments)
-            break;
-        if (stop == 3 && translator.VariableCount() > 0)
-            break;
+        if (command == 20083 || kind_ == kArguments) break;
+        if (stop == 3 && translator.VariableCount() > 0) break;
     }
     return finish();
 }

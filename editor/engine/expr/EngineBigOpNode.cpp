@@ -24,30 +24,21 @@ constexpr int kInertIntegralWord = 10005;
 constexpr int kLeftWord = 11038;
 constexpr int kRightWord = 11039;
 
-bool InertIntegralCommand(int command)
-{
-    return command == 20002 || command == 20082 || command == 20090 || command == 20091;
-}
+bool InertIntegralCommand(int command) { return command == 20002 || command == 20082 || command == 20090 || command == 20091; }
 
 char16_t CharOf(const EngineExprNode* node)
 {
-    return node && (node->Kind() == kChar || node->Kind() == kScript)
-               ? static_cast<const EngineCharNode*>(node)->GetChar()
-               : 0;
+    return node && (node->Kind() == kChar || node->Kind() == kScript) ? static_cast<const EngineCharNode*>(node)->GetChar() : 0;
 }
 
 // The first item of a lower limit names the bound variable.
 bool CanBeBoundVariable(const EngineExprNode* node)
 {
-    if (!node)
-        return false;
-    if (node->Kind() == kFunction)
-        return true;
+    if (!node) return false;
+    if (node->Kind() == kFunction) return true;
     const char16_t c = CharOf(node);
-    if (!c)
-        return false;
-    if (c < 256)
-        return IsAsciiLetter(c) && c != u'e';
+    if (!c) return false;
+    if (c < 256) return IsAsciiLetter(c) && c != u'e';
     return c != 8734 && c != 0xE31A;
 }
 
@@ -55,36 +46,30 @@ bool CanBeBoundVariable(const EngineExprNode* node)
 // it after an operator sign.
 bool HoldsTopLevelOperator(const EngineExprList* list)
 {
-    if (!list)
-        return false;
+    if (!list) return false;
     for (const auto& item : list->Items()) {
         const char16_t c = item->Kind() == kChar ? CharOf(item.get()) : 0;
-        if (c && c < 128 && std::strchr("+,-:<=>", static_cast<char>(c)))
-            return true;
+        if (c && c < 128 && std::strchr("+,-:<=>", static_cast<char>(c))) return true;
     }
     return false;
 }
 
 void WriteList(ByteBuffer& out, const EngineExprList* list, MathTranslator& translator, int dialect)
 {
-    if (list)
-        list->WriteEngineInput(out, translator, dialect);
+    if (list) list->WriteEngineInput(out, translator, dialect);
 }
 
 void WriteOperandOrOne(ByteBuffer& out, const EngineExprList* list, MathTranslator& translator, int dialect)
 {
-    if (list && !list->IsEmpty())
-        list->WriteEngineInput(out, translator, dialect);
-    else
-        Put(out, "1");
+    if (list && !list->IsEmpty()) list->WriteEngineInput(out, translator, dialect);
+    else Put(out, "1");
 }
 
 bool Present(const EngineExprList* list) { return list && !list->IsEmpty(); }
 
 void PassSpaces(const char* text, std::size_t& position, std::size_t end)
 {
-    while (position < end && text[position] == ' ')
-        ++position;
+    while (position < end && text[position] == ' ') ++position;
 }
 }  // namespace
 
@@ -94,15 +79,12 @@ std::unique_ptr<EngineExprNode> EngineBigOpNode::Clone() const { return std::mak
 
 bool EngineBigOpNode::IsEqual(const EngineExprNode& other) const
 {
-    if (other.Kind() != kind_)
-        return false;
+    if (other.Kind() != kind_) return false;
     const auto& op = static_cast<const EngineBigOpNode&>(other);
-    if (op.op_ != op_ || op.side_ != side_)
-        return false;
+    if (op.op_ != op_ || op.side_ != side_) return false;
     const EngineExprNode* a = Variable();
     const EngineExprNode* b = op.Variable();
-    if ((a == nullptr) != (b == nullptr) || (a && !a->IsEqual(*b)))
-        return false;
+    if ((a == nullptr) != (b == nullptr) || (a && !a->IsEqual(*b))) return false;
     return EngineExprNode::IsEqual(other);
 }
 
@@ -127,11 +109,9 @@ void EngineBigOpNode::SetVariable(std::unique_ptr<EngineExprNode> variable)
     SetPart(2, std::move(list));
 }
 
-const EngineExprNode* EngineBigOpNode::FindVariable(ComputeContext* context, MathTranslator& translator,
-                                                    const ExprCell* excluded) const
+const EngineExprNode* EngineBigOpNode::FindVariable(ComputeContext* context, MathTranslator& translator, const ExprCell* excluded) const
 {
-    if (!context)
-        return nullptr;
+    if (!context) return nullptr;
     // The bound variable is never the answer below the operator. The
     // chain is the caller's; a cell of our own goes in front for the
     // search and out again after it.
@@ -141,22 +121,18 @@ const EngineExprNode* EngineBigOpNode::FindVariable(ComputeContext* context, Mat
     const ExprCell* chain = variable ? &own : excluded;
     const EngineExprNode* found = nullptr;
     for (const EngineExprList* part : {Operand(), Upper(), Lower()}) {
-        if (part && (found = part->FindVariable(context, translator, chain)))
-            break;
+        if (part && (found = part->FindVariable(context, translator, chain))) break;
     }
     own.SetNext(nullptr);
-    if (found)
-        return found;
+    if (found) return found;
     return !Present(Lower()) && !Present(Upper()) ? variable : nullptr;
 }
 
 // ---- From the document ----
 
-void EngineBigOpNode::ReadLimitsFromScript(ComputeContext* context, const DocNode* script,
-                                           MathTranslator& translator)
+void EngineBigOpNode::ReadLimitsFromScript(ComputeContext* context, const DocNode* script, MathTranslator& translator)
 {
-    if (!script)
-        return;
+    if (!script) return;
     if (DocNode* upper = script->Part(2); upper && upper->ChildCount() > 0) {
         auto list = std::make_unique<EngineExprList>(kUpperList);
         unsigned own = 1;
@@ -171,20 +147,16 @@ void EngineBigOpNode::ReadLimitsFromScript(ComputeContext* context, const DocNod
     }
 }
 
-int EngineBigOpNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position,
-                                       MathTranslator& translator, int stop)
+int EngineBigOpNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop)
 {
     DocNode* doc = list.ChildAt(position);
     if (!doc) {
         ++position;
         return 1;
     }
-    if (doc->Kind() == docmath::kFunction)
-        op_ = kLimit;
-    else if (doc->Kind() == docmath::kOperator)
-        op_ = doc->Code() == 0x2211 ? kSum : doc->Code() == 0x220F ? kProduct : kIntegral;
-    else
-        op_ = kIntegral;
+    if (doc->Kind() == docmath::kFunction) op_ = kLimit;
+    else if (doc->Kind() == docmath::kOperator) op_ = doc->Code() == 0x2211 ? kSum : doc->Code() == 0x220F ? kProduct : kIntegral;
+    else op_ = kIntegral;
     ++position;
     SetPart(1, std::make_unique<EngineExprList>(kOperandList));
     // The limits: the operator's own parts, else the SCRIPT after it.
@@ -192,22 +164,18 @@ int EngineBigOpNode::BuildFromDocument(ComputeContext* context, DocNode& list, u
     if (!doc->Part(1) && !doc->Part(2)) {
         const DocNode* next = list.ChildAt(position);
         script = next && next->Kind() == docmath::kScript ? next : nullptr;
-        if (script)
-            ++position;
+        if (script) ++position;
     }
     ReadLimitsFromScript(context, script, translator);
 
     int result = op_ == kIntegral ? ReadIntegrand(context, list, position, translator)
                                   : ReadSumOrLimit(context, list, position, translator, stop);
-    if (translator.Failed())
-        return result;
-    if (Operand()->IsEmpty() && !Variable())
-        return 2;
+    if (translator.Failed()) return result;
+    if (Operand()->IsEmpty() && !Variable()) return 2;
     return result;
 }
 
-int EngineBigOpNode::ReadIntegrand(ComputeContext* context, DocNode& list, unsigned& position,
-                                   MathTranslator& translator)
+int EngineBigOpNode::ReadIntegrand(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator)
 {
     // The operand ends at its differential, which the reading offers as
     // a variable; it is this integral's own and goes out of the list again.
@@ -231,8 +199,7 @@ int EngineBigOpNode::ReadIntegrand(ComputeContext* context, DocNode& list, unsig
     if (!Variable() && translator.Command() == 20002) {
         if (const EngineExprNode* found = Operand()->FindVariable(context, translator, nullptr)) {
             std::unique_ptr<EngineExprNode> copy = found->Clone();
-            if (copy->Kind() == kScript)
-                static_cast<EngineScriptNode*>(copy.get())->SetSuperscript(nullptr);
+            if (copy->Kind() == kScript) static_cast<EngineScriptNode*>(copy.get())->SetSuperscript(nullptr);
             SetVariable(std::move(copy));
         }
         if (!Variable()) {
@@ -243,15 +210,12 @@ int EngineBigOpNode::ReadIntegrand(ComputeContext* context, DocNode& list, unsig
     return 0;
 }
 
-int EngineBigOpNode::ReadSumOrLimit(ComputeContext* context, DocNode& list, unsigned& position,
-                                    MathTranslator& translator, int stop)
+int EngineBigOpNode::ReadSumOrLimit(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop)
 {
-    const int result = Operand()->BuildFromDocument(context, list, position, translator,
-                                                    stop == 3 || stop == 8 ? stop : 2);
+    const int result = Operand()->BuildFromDocument(context, list, position, translator, stop == 3 || stop == 8 ? stop : 2);
     SetPart(1, expr_family::UnwrapGroup(TakePart(1), false));
     EngineExprList* lower = Lower();
-    if (!lower || lower->IsEmpty() || !CanBeBoundVariable(lower->ChildAt(1)))
-        return result;
+    if (!lower || lower->IsEmpty() || !CanBeBoundVariable(lower->ChildAt(1))) return result;
     const char16_t relation = lower->ChildCount() >= 2 ? CharOf(lower->ChildAt(2)) : 0;
     const bool arrow = relation == u'=' || (op_ == kLimit && (relation == 0x2192 || relation == 0x21D2));
     if (lower->ChildCount() == 1 && !Present(Upper())) {
@@ -274,18 +238,15 @@ int EngineBigOpNode::ReadSumOrLimit(ComputeContext* context, DocNode& list, unsi
         upper->RemoveAt(1);
         upper->RemoveAt(1);
     }
-    if (op_ == kLimit)
-        ReadLimitSide();
-    if (Variable() && Variable()->Kind() == kChar)
-        Operand()->MarkScriptedUses(*Variable());
+    if (op_ == kLimit) ReadLimitSide();
+    if (Variable() && Variable()->Kind() == kChar) Operand()->MarkScriptedUses(*Variable());
     return result;
 }
 
 void EngineBigOpNode::ReadLimitSide()
 {
     EngineExprList* lower = Lower();
-    if (!lower || lower->IsEmpty())
-        return;
+    if (!lower || lower->IsEmpty()) return;
     auto sideOf = [](const EngineExprList* script) {
         const char16_t c = script && script->ChildCount() == 1 ? CharOf(script->ChildAt(1)) : 0;
         return c == u'+' ? kFromRight : c == u'-' ? kFromLeft : kBothSides;
@@ -300,22 +261,19 @@ void EngineBigOpNode::ReadLimitSide()
     if (last->Kind() == kScriptOp) {
         auto* power = static_cast<EngineScriptOpNode*>(last);
         Side side = sideOf(power->Exponent());
-        if (side == kBothSides)
-            side = sideOf(power->Subscript());
+        if (side == kBothSides) side = sideOf(power->Subscript());
         if (side != kBothSides && power->Base()) {
             side_ = side;
             std::unique_ptr<EngineExprList> base = power->Base()->CloneList();
             lower->RemoveAt(lower->ChildCount());
-            for (auto& item : base->Items())
-                lower->Append(std::move(item));
+            for (auto& item : base->Items()) lower->Append(std::move(item));
         }
         return;
     }
     if (last->Kind() == kScript) {
         auto* script = static_cast<EngineScriptNode*>(last);
         Side side = sideOf(script->Superscript());
-        if (side == kBothSides)
-            side = sideOf(script->Subscript());
+        if (side == kBothSides) side = sideOf(script->Subscript());
         if (side != kBothSides) {
             side_ = side;
             lower->ReplaceAt(lower->ChildCount(), std::make_unique<EngineCharNode>(script->GetChar()));
@@ -329,42 +287,37 @@ void EngineBigOpNode::ReadLimitSide()
 int EngineBigOpNode::ReadReplyOperand(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                       MathTranslator& translator, char open)
 {
-    if (position >= end || text[position] != open)
-        return 1;
+    if (position >= end || text[position] != open) return 1;
     ++position;
     SetPart(1, std::make_unique<EngineExprList>(kOperandList));
     const int result = ParseMapleReply(*Operand(), context, text, position, end, translator, kStopComma);
-    if (result == 0 && position < end && text[position] == ',')
-        ++position;
+    if (result == 0 && position < end && text[position] == ',') ++position;
     return result;
 }
 
-int EngineBigOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                   MathTranslator& translator, int code)
+int EngineBigOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                   int code)
 {
     switch (code) {
     case 10001: op_ = kProduct; break;
-    case 10002: case 10013: op_ = kSum; break;
-    case 10004: case 10005: op_ = kIntegral; break;
+    case 10002:
+    case 10013: op_ = kSum; break;
+    case 10004:
+    case 10005: op_ = kIntegral; break;
     case 10015: op_ = kLimit; break;
     default: break;
     }
     int result = ReadReplyOperand(context, text, position, end, translator, '(');
-    if (result != 0)
-        return result;
+    if (result != 0) return result;
     auto lower = std::make_unique<EngineExprList>(kLowerList);
-    result = ParseMapleReply(*lower, context, text, position, end, translator,
-                             op_ == kLimit ? kStopEntry : kStopRange);
-    if (result != 0)
-        return result;
-    if (!lower->IsEmpty())
-        SetVariable(lower->TakeAt(1));
+    result = ParseMapleReply(*lower, context, text, position, end, translator, op_ == kLimit ? kStopEntry : kStopRange);
+    if (result != 0) return result;
+    if (!lower->IsEmpty()) SetVariable(lower->TakeAt(1));
     if (lower->IsEmpty()) {
-        if (position < end && text[position] == ')')
-            ++position;
+        if (position < end && text[position] == ')') ++position;
         return 0;
     }
-    lower->RemoveAt(1);   // the relation
+    lower->RemoveAt(1);  // the relation
     const bool infinite = lower->ChildCount() == 1 && CharOf(lower->ChildAt(1)) == 8734;
     SetPart(3, std::move(lower));
     if (op_ == kLimit && position < end && text[position] == ',') {
@@ -372,10 +325,8 @@ int EngineBigOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::siz
         PassSpaces(text, position, end);
         const char side = position < end ? text[position] : 0;
         if (side == 'l' || side == 'L' || side == 'r' || side == 'R') {
-            while (position < end && IsAsciiLetter(static_cast<unsigned char>(text[position])))
-                ++position;
-            if (!infinite)
-                side_ = side == 'l' || side == 'L' ? kFromLeft : kFromRight;
+            while (position < end && IsAsciiLetter(static_cast<unsigned char>(text[position]))) ++position;
+            if (!infinite) side_ = side == 'l' || side == 'L' ? kFromLeft : kFromRight;
         }
     }
     if (position + 1 < end && text[position] == '.' && text[position + 1] == '.') {
@@ -384,8 +335,7 @@ int EngineBigOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::siz
         result = ParseMapleReply(*upper, context, text, position, end, translator, kStopClose);
         SetPart(4, std::move(upper));
     }
-    if (position < end && text[position] == ')')
-        ++position;
+    if (position < end && text[position] == ')') ++position;
     return result;
 }
 
@@ -394,46 +344,36 @@ int EngineBigOpNode::ReadBracketArgs(ComputeContext* context, char* text, std::s
 {
     auto at = [&](char c) { return position < end && text[position] == c; };
     auto pass = [&](char c) {
-        if (at(c))
-            ++position;
+        if (at(c)) ++position;
     };
     // A reply cut short of its closing bracket is not read.
     auto close = [&](int result) {
-        if (result != 0)
-            return result;
-        if (!at(']'))
-            return 1;
+        if (result != 0) return result;
+        if (!at(']')) return 1;
         ++position;
         return 0;
     };
     int result = ReadReplyOperand(context, text, position, end, translator, '[');
-    if (result != 0)
-        return result;
+    if (result != 0) return result;
     PassSpaces(text, position, end);
     if (op_ == kLimit) {
         auto lower = std::make_unique<EngineExprList>(kLowerList);
         result = ParseMapleReply(*lower, context, text, position, end, translator, kStopEntry);
-        if (!lower->IsEmpty())
-            SetVariable(lower->TakeAt(1));
-        if (lower->IsEmpty() || result != 0)
-            return close(result);
-        lower->RemoveAt(1);   // the arrow
+        if (!lower->IsEmpty()) SetVariable(lower->TakeAt(1));
+        if (lower->IsEmpty() || result != 0) return close(result);
+        lower->RemoveAt(1);  // the arrow
         const bool infinite = lower->ChildCount() == 1 && CharOf(lower->ChildAt(1)) == 8734;
         SetPart(3, std::move(lower));
         if (at(',')) {
             ++position;
             PassSpaces(text, position, end);
-            if (position + 9 <= end && std::memcmp(text + position, "Direction", 9) == 0)
-                position += 9;
+            if (position + 9 <= end && std::memcmp(text + position, "Direction", 9) == 0) position += 9;
             PassSpaces(text, position, end);
-            if (position + 2 <= end && text[position] == '-' && text[position + 1] == '>')
-                position += 2;
+            if (position + 2 <= end && text[position] == '-' && text[position + 1] == '>') position += 2;
             PassSpaces(text, position, end);
-            if (!infinite)
-                side_ = at('1') ? kFromLeft : kFromRight;
+            if (!infinite) side_ = at('1') ? kFromLeft : kFromRight;
         }
-        while (position < end && text[position] != ']')
-            ++position;
+        while (position < end && text[position] != ']') ++position;
         return close(0);
     }
     const bool range = at('{');
@@ -441,14 +381,12 @@ int EngineBigOpNode::ReadBracketArgs(ComputeContext* context, char* text, std::s
     auto variable = std::make_unique<EngineCharNode>(u'x');
     result = variable->ReadMapleArgs(context, text, position, end, translator, kStopEntry);
     SetVariable(std::move(variable));
-    if (!range || result != 0)
-        return close(result);
+    if (!range || result != 0) return close(result);
     pass(',');
     auto lower = std::make_unique<EngineExprList>(kLowerList);
     result = ParseMapleReply(*lower, context, text, position, end, translator, kStopComma);
     SetPart(3, std::move(lower));
-    if (result != 0)
-        return result;
+    if (result != 0) return result;
     pass(',');
     auto upper = std::make_unique<EngineExprList>(kUpperList);
     result = ParseMapleReply(*upper, context, text, position, end, translator, kStopClose);
@@ -457,8 +395,8 @@ int EngineBigOpNode::ReadBracketArgs(ComputeContext* context, char* text, std::s
     return close(result);
 }
 
-int EngineBigOpNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                   MathTranslator& translator, int code)
+int EngineBigOpNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                   int code)
 {
     return ReadMapleArgs(context, text, position, end, translator, code);
 }
@@ -471,8 +409,7 @@ void EngineBigOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
         WriteTeX(out, translator);
         return;
     }
-    if (translator.Failed())
-        return;
+    if (translator.Failed()) return;
     const int command = translator.Command();
     const bool both = Present(Lower()) && Present(Upper());
     if (command == 20094) {
@@ -483,10 +420,8 @@ void EngineBigOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
     if (command >= 20095 && command <= 20099 && op_ == kIntegral) {
         WriteOperandOrOne(out, Operand(), translator, dialect);
         Put(out, ",");
-        if (variable)
-            variable->WriteEngineInput(out, translator, dialect);
-        else
-            Put(out, "0");
+        if (variable) variable->WriteEngineInput(out, translator, dialect);
+        else Put(out, "0");
         if (both) {
             Put(out, ",");
             Lower()->WriteEngineInput(out, translator, dialect);
@@ -514,11 +449,9 @@ void EngineBigOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
         }
         break;
     }
-    if (quote)
-        Put(out, "'");
+    if (quote) Put(out, "'");
     WriteOperandOrOne(out, Operand(), translator, dialect);
-    if (quote)
-        Put(out, "'");
+    if (quote) Put(out, "'");
     if (op_ == kLimit) {
         WriteLimitTail(out, translator, dialect);
         return;
@@ -526,8 +459,7 @@ void EngineBigOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
     if (variable) {
         Put(out, quote ? ",'" : ",");
         variable->WriteEngineInput(out, translator, dialect);
-        if (quote)
-            Put(out, "'");
+        if (quote) Put(out, "'");
     } else if (command == 20090) {
         Put(out, ",getvar(");
         WriteOperandOrOne(out, Operand(), translator, dialect);
@@ -546,10 +478,8 @@ void EngineBigOpNode::WriteLimitTail(ByteBuffer& out, MathTranslator& translator
 {
     const bool bracket = dialect == kDialectBracket;
     Put(out, ",");
-    if (const EngineExprNode* variable = Variable())
-        variable->WriteEngineInput(out, translator, dialect);
-    else
-        Put(out, "vfake");
+    if (const EngineExprNode* variable = Variable()) variable->WriteEngineInput(out, translator, dialect);
+    else Put(out, "vfake");
     Put(out, bracket ? "->" : "=");
     if (Present(Lower())) {
         Lower()->WriteEngineInput(out, translator, dialect);
@@ -592,10 +522,8 @@ void EngineBigOpNode::WriteBracket(ByteBuffer& out, MathTranslator& translator) 
     }
     if (Present(Lower()) && Present(Upper())) {
         Put(out, e || g ? ",{" : ",");
-        if (variable)
-            variable->WriteEngineInput(out, translator, kDialectBracket);
-        else
-            Put(out, "0");
+        if (variable) variable->WriteEngineInput(out, translator, kDialectBracket);
+        else Put(out, "0");
         Put(out, e || g ? "," : ",{");
         Lower()->WriteEngineInput(out, translator, kDialectBracket);
         Put(out, ",");
@@ -605,8 +533,7 @@ void EngineBigOpNode::WriteBracket(ByteBuffer& out, MathTranslator& translator) 
         Put(out, ",");
         variable->WriteEngineInput(out, translator, kDialectBracket);
     }
-    if (!g)
-        Put(out, "]");
+    if (!g) Put(out, "]");
 }
 
 void EngineBigOpNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) const
@@ -615,10 +542,8 @@ void EngineBigOpNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) cons
     Put(out, kWords[op_]);
     const EngineExprNode* variable = Variable();
     auto writeVariable = [&]() {
-        if (variable)
-            variable->WriteEngineInput(out, translator, kDialectTeX);
-        else
-            Put(out, "?");
+        if (variable) variable->WriteEngineInput(out, translator, kDialectTeX);
+        else Put(out, "?");
     };
     if (op_ == kLimit) {
         if (Present(Upper())) {
@@ -652,11 +577,9 @@ void EngineBigOpNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) cons
         Put(out, "}");
     }
     const bool group = HoldsTopLevelOperator(Operand());
-    if (group)
-        Put(out, "\\left( ");
+    if (group) Put(out, "\\left( ");
     WriteOperandOrOne(out, Operand(), translator, kDialectTeX);
-    if (group)
-        Put(out, "\\right) ");
+    if (group) Put(out, "\\right) ");
     if (op_ == kIntegral) {
         Put(out, "\\,d");
         writeVariable();
@@ -666,15 +589,13 @@ void EngineBigOpNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) cons
 void EngineBigOpNode::MarkScriptedUses(const EngineExprNode& node)
 {
     for (EngineExprList* part : {Operand(), Lower(), Upper()})
-        if (part)
-            part->MarkScriptedUses(node);
+        if (part) part->MarkScriptedUses(node);
 }
 
 int EngineBigOpNode::SizeEstimate() const
 {
     int size = 0;
     for (const EngineExprList* part : {Operand(), Lower(), Upper()})
-        if (part)
-            size += part->SizeEstimate();
+        if (part) size += part->SizeEstimate();
     return size;
 }

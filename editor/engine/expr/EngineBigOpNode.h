@@ -17,21 +17,19 @@ public:
     Side LimitSide() const { return side_; }
     std::unique_ptr<EngineExprNode> Clone() const override;
     bool IsEqual(const EngineExprNode& other) const override;
-    const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator,
-                                       const ExprCell* excluded) const override;
+    const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator, const ExprCell* excluded) const override;
     unsigned ChildCount() const override { return 3; }
     EngineExprNode* ChildAt(unsigned index) const override;
-    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                          int stop) override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop) override;
     // From the opening parenthesis after the engine word on.
-    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
+    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
     // Operator[operand, {variable, lower, upper}] or, for a limit,
     // Limit[operand, variable -> point, Direction -> 1].
-    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                        MathTranslator& translator, int code) override;
-    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                        int code) override;
+    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void MarkScriptedUses(const EngineExprNode& node) override;
     int SizeEstimate() const override;
@@ -49,11 +47,10 @@ public:
 private:
     void ReadLimitsFromScript(ComputeContext* context, const DocNode* script, MathTranslator& translator);
     int ReadIntegrand(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator);
-    int ReadSumOrLimit(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                       int stop);
+    int ReadSumOrLimit(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop);
     void ReadLimitSide();
-    int ReadReplyOperand(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                         MathTranslator& translator, char open);
+    int ReadReplyOperand(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                         char open);
     // A limit after its operand: variable, point, side, closing, power.
     void WriteLimitTail(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     void WriteTeX(ByteBuffer& out, MathTranslator& translator) const;

@@ -25,8 +25,7 @@ bool EngineCharNode::IsLetter() const { return IsAsciiLetter(ch_) || (ch_ >= 0x0
 
 bool EngineCharNode::CanBeVariable() const
 {
-    if (ch_ <= 255)
-        return ch_ != u'e' && IsAsciiLetter(ch_);
+    if (ch_ <= 255) return ch_ != u'e' && IsAsciiLetter(ch_);
     return ch_ != 0x221E && ch_ != 0xE31A;
 }
 
@@ -35,19 +34,48 @@ void EngineCharNode::SetVariableFlag(std::uint8_t flag) { dependent_ = CanBeVari
 int EngineCharNode::SyntaxClass() const
 {
     switch (ch_) {
-    case u'(': case u'[': case u'{': case u'\u2329':
-        return kOpening;
+    case u'(':
+    case u'[':
+    case u'{':
+    case u'\u2329': return kOpening;
     // The prime the whole-text reader keeps after a function name closes
     // like a postfix operator.
-    case u'!': case u')': case u']': case u'}': case u'\u232A': case u'\'':
-        return kClosing;
-    case u'*': case u'+': case u',': case u'-': case u'/': case u':': case u'<': case u'=': case u'>':
-    case u'\\': case u'^': case u'_': case u'|': case u'\u00B1': case u'\u00D7': case u'\u00F7': case u'\u2213':
-    case u'\u2216': case u'\u2218': case u'\u2229': case u'\u222A': case u'\u2260': case u'\u2264':
-    case u'\u2265': case u'\u22C5': case u'\u22D2': case u'\u22D3': case 9004: case 0xE04C:
-        return kOperator;
-    default:
-        return kOperand;
+    case u'!':
+    case u')':
+    case u']':
+    case u'}':
+    case u'\u232A':
+    case u'\'': return kClosing;
+    case u'*':
+    case u'+':
+    case u',':
+    case u'-':
+    case u'/':
+    case u':':
+    case u'<':
+    case u'=':
+    case u'>':
+    case u'\\':
+    case u'^':
+    case u'_':
+    case u'|':
+    case u'\u00B1':
+    case u'\u00D7':
+    case u'\u00F7':
+    case u'\u2213':
+    case u'\u2216':
+    case u'\u2218':
+    case u'\u2229':
+    case u'\u222A':
+    case u'\u2260':
+    case u'\u2264':
+    case u'\u2265':
+    case u'\u22C5':
+    case u'\u22D2':
+    case u'\u22D3':
+    case 9004:
+    case 0xE04C: return kOperator;
+    default: return kOperand;
     }
 }
 
@@ -56,33 +84,45 @@ void EngineCharNode::WriteBracketInput(ByteBuffer& out, MathTranslator& translat
     // Names go without the document's prefix; the engine's own letters
     // (C, D, E, I, N, O) would be its words, so they go as character names.
     const MathTranslator::Flags& flags = translator.Flag();
-    static const std::pair<char16_t, const char*> kWords[] = {
-        {u'\u2260', "<>"}, {u'\u2264', "<="}, {u'\u2265', ">="}, {u'\u00B1', "+"}, {u'\u2213', "-"},
-        {u'\u00B7', "*"},  {u'\u00D7', "*"},  {u'\u22C5', "*"},  {u'\u00F7', "/"}, {u'\u2205', "{}"},
-        {u'\u221E', "Infinity"}, {u'\u2229', "~Intersection~"}, {u'\u22D2', "~Intersection~"},
-        {u'\u222A', "~Union~"}, {u'\u22D3', "~Union~"}, {9004, ".."}, {0xE300, "GAMMA"}, {0xE310, "Zeta"},
-        {0xE31A, "Pi"}};
+    static const std::pair<char16_t, const char*> kWords[] = {{u'\u2260', "<>"},
+                                                              {u'\u2264', "<="},
+                                                              {u'\u2265', ">="},
+                                                              {u'\u00B1', "+"},
+                                                              {u'\u2213', "-"},
+                                                              {u'\u00B7', "*"},
+                                                              {u'\u00D7', "*"},
+                                                              {u'\u22C5', "*"},
+                                                              {u'\u00F7', "/"},
+                                                              {u'\u2205', "{}"},
+                                                              {u'\u221E', "Infinity"},
+                                                              {u'\u2229', "~Intersection~"},
+                                                              {u'\u22D2', "~Intersection~"},
+                                                              {u'\u222A', "~Union~"},
+                                                              {u'\u22D3', "~Union~"},
+                                                              {9004, ".."},
+                                                              {0xE300, "GAMMA"},
+                                                              {0xE310, "Zeta"},
+                                                              {0xE31A, "Pi"}};
     for (const auto& [ch, word] : kWords)
         if (ch == ch_) {
             Put(out, word);
             return;
         }
     switch (ch_) {
-    case u'C': case u'D': case u'E': case u'I': case u'N': case u'O':
-        PutVName(out, ch_);
-        return;
-    case u'e':
-        Put(out, flags.exp ? "E" : "e");
-        return;
-    case u'i': case u'j':
-        Put(out, (ch_ == u'i' ? flags.iImaginary : flags.jImaginary) ? "I" : ch_ == u'i' ? "i" : "j");
-        return;
+    case u'C':
+    case u'D':
+    case u'E':
+    case u'I':
+    case u'N':
+    case u'O': PutVName(out, ch_); return;
+    case u'e': Put(out, flags.exp ? "E" : "e"); return;
+    case u'i':
+    case u'j': Put(out, (ch_ == u'i' ? flags.iImaginary : flags.jImaginary) ? "I" : ch_ == u'i' ? "i" : "j"); return;
     case u'=': {
         // Inside a rule (the limits of an evaluation bar) '=' replaces;
         // equations of the solving commands compare.
         static const int kEquations[] = {20070, 20072, 20073, 20075, 20076, 20077, 20078, 20091, 20101, 20164};
-        const bool equation =
-            std::find(std::begin(kEquations), std::end(kEquations), translator.Command()) != std::end(kEquations);
+        const bool equation = std::find(std::begin(kEquations), std::end(kEquations), translator.Command()) != std::end(kEquations);
         Put(out, translator.Rule() ? "->" : equation ? "==" : "=");
         return;
     }
@@ -90,13 +130,10 @@ void EngineCharNode::WriteBracketInput(ByteBuffer& out, MathTranslator& translat
         // The pattern arguments of a definition head.
         Put(out, flags.definitionState == 1 ? "_," : ",");
         return;
-    default:
-        break;
+    default: break;
     }
-    if (ch_ < 128)
-        PutUtf8(out, ch_);
-    else
-        PutVName(out, ch_);
+    if (ch_ < 128) PutUtf8(out, ch_);
+    else PutVName(out, ch_);
 }
 
 void EngineCharNode::WriteTeX(ByteBuffer& out, MathTranslator&) const
@@ -106,16 +143,11 @@ void EngineCharNode::WriteTeX(ByteBuffer& out, MathTranslator&) const
         return;
     }
     // A character that followed an underscore in the reply goes under a hat.
-    if (underscore_)
-        Put(out, "\\hat{");
-    if (const char* word = TeXWordOf(ch_))
-        Put(out, std::string("\\") + word + " ");
-    else if (ch_ == u'{' || ch_ == u'}')
-        Put(out, ch_ == u'{' ? "\\{" : "\\}");
-    else
-        PutUtf8(out, ch_);
-    if (underscore_)
-        Put(out, "}");
+    if (underscore_) Put(out, "\\hat{");
+    if (const char* word = TeXWordOf(ch_)) Put(out, std::string("\\") + word + " ");
+    else if (ch_ == u'{' || ch_ == u'}') Put(out, ch_ == u'{' ? "\\{" : "\\}");
+    else PutUtf8(out, ch_);
+    if (underscore_) Put(out, "}");
 }
 
 void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const
@@ -129,8 +161,11 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
         return;
     }
     switch (ch_) {
-    case u'\u22C5': case u'\u00D7': case u'\u00B7': Put(out, "*"); return;
-    case u'\u2212': case u'\u2213': Put(out, "-"); return;
+    case u'\u22C5':
+    case u'\u00D7':
+    case u'\u00B7': Put(out, "*"); return;
+    case u'\u2212':
+    case u'\u2213': Put(out, "-"); return;
     case u'\u00B1': Put(out, "+"); return;
     case u'\u00F7': Put(out, "/"); return;
     case u'\u2264': Put(out, "<="); return;
@@ -150,11 +185,9 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
     // sequence definition (name, ":=", argument, "->") nothing is left.
     const std::int32_t command = translator.Command();
     if (ch_ == u'=' && (command == 20082 || command == 20085) && flags.definitionState != 0) {
-        if (flags.definitionState == 1)
-            return;
+        if (flags.definitionState == 1) return;
         Put(out, ":=");
-        if (!flags.assignment)
-            engine_words::WriteEngineWord(out, translator.Manager() ? translator.Manager()->EngineKind() : 1, 11027);
+        if (!flags.assignment) engine_words::WriteEngineWord(out, translator.Manager() ? translator.Manager()->EngineKind() : 1, 11027);
         flags.definitionWord = true;
         return;
     }
@@ -202,52 +235,69 @@ bool EngineCharNode::IsPlaceholderName(const MathTranslator& translator) const
     if (ch_ <= 127)
         return IsAsciiLetter(ch_) && ch_ != u'e' && !(ch_ == u'i' && translator.Flag().iImaginary) &&
                !(ch_ == u'j' && translator.Flag().jImaginary);
-    static const char16_t kNotNames[] = {0x00B1, 0x00B7, 0x00D7, 0x00F7, 0x2205, 0x2213, 0x2216, 0x2218,
-                                         0x221E, 0x2229, 0x222A, 0x2260, 0x2264, 0x2265, 0x22C5, 0x22D2,
-                                         0x22D3, 9004,   0xE04C, 0xE300, 0xE310, 0xE31A};
+    static const char16_t kNotNames[] = {0x00B1, 0x00B7, 0x00D7, 0x00F7, 0x2205, 0x2213, 0x2216, 0x2218, 0x221E, 0x2229, 0x222A,
+                                         0x2260, 0x2264, 0x2265, 0x22C5, 0x22D2, 0x22D3, 9004,   0xE04C, 0xE300, 0xE310, 0xE31A};
     for (char16_t c : kNotNames)
-        if (c == ch_)
-            return false;
+        if (c == ch_) return false;
     return true;
 }
 
-const EngineExprNode* EngineCharNode::FindVariable(ComputeContext*, MathTranslator& translator,
-                                                   const ExprCell* excluded) const
+const EngineExprNode* EngineCharNode::FindVariable(ComputeContext*, MathTranslator& translator, const ExprCell* excluded) const
 {
-    if (!IsPlaceholderName(translator))
-        return nullptr;
+    if (!IsPlaceholderName(translator)) return nullptr;
     for (const ExprCell* cell = excluded; cell; cell = cell->next)
-        if (cell->node && cell->node->IsEqual(*this))
-            return nullptr;
+        if (cell->node && cell->node->IsEqual(*this)) return nullptr;
     return this;
 }
 
 int EngineCharNode::SignClass() const
 {
     switch (ch_) {
-    case u'+': case u'\u00B1':
-        return 1;
-    case u'-':
-        return 2;
-    case u'!': case u'(': case u')': case u'*': case u',': case u'/': case u':': case u';': case u'<': case u'=':
-    case u'>': case u'[': case u'\\': case u']': case u'_': case u'{': case u'}': case u'|': case u'\u00D7':
-    case u'\u00F7': case u'\u2216': case u'\u2229': case u'\u222A': case u'\u2260': case u'\u2264': case u'\u2265':
-    case u'\u22C5': case u'\u22D2': case u'\u22D3': case u'\u2329': case u'\u232A': case 0xE04C:
-        return 3;
-    default:
-        return 0;
+    case u'+':
+    case u'\u00B1': return 1;
+    case u'-': return 2;
+    case u'!':
+    case u'(':
+    case u')':
+    case u'*':
+    case u',':
+    case u'/':
+    case u':':
+    case u';':
+    case u'<':
+    case u'=':
+    case u'>':
+    case u'[':
+    case u'\\':
+    case u']':
+    case u'_':
+    case u'{':
+    case u'}':
+    case u'|':
+    case u'\u00D7':
+    case u'\u00F7':
+    case u'\u2216':
+    case u'\u2229':
+    case u'\u222A':
+    case u'\u2260':
+    case u'\u2264':
+    case u'\u2265':
+    case u'\u22C5':
+    case u'\u22D2':
+    case u'\u22D3':
+    case u'\u2329':
+    case u'\u232A':
+    case 0xE04C: return 3;
+    default: return 0;
     }
 }
 
-int EngineCharNode::BuildFromDocument(ComputeContext*, DocNode& list, unsigned& position, MathTranslator& translator,
-                                      int)
+int EngineCharNode::BuildFromDocument(ComputeContext*, DocNode& list, unsigned& position, MathTranslator& translator, int)
 {
     const DocNode* doc = list.ChildAt(position++);
-    if (!doc || (doc->Kind() != docmath::kWord && doc->Kind() != docmath::kSpecChar))
-        return 1;
+    if (!doc || (doc->Kind() != docmath::kWord && doc->Kind() != docmath::kSpecChar)) return 1;
     ch_ = doc->Char();
-    if (kind_ == kChar && translator.Command() == 20075 && IsPlaceholderName(translator))
-        translator.AddVariable(*this);
+    if (kind_ == kChar && translator.Command() == 20075 && IsPlaceholderName(translator)) translator.AddVariable(*this);
     switch (ch_) {
     case u'\u2212': ch_ = u'-'; break;
     case u'\u2217': ch_ = u'*'; break;
@@ -268,13 +318,10 @@ bool ImaginaryUnitIsJ(const MathTranslator& translator)
     return manager && manager->GetOption(5, nullptr) != 0;
 }
 
-int EngineCharNode::ReadMapleArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end,
-                                  MathTranslator& translator, int)
+int EngineCharNode::ReadMapleArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end, MathTranslator& translator, int)
 {
-    if (position >= end)
-        return 0;
-    if (position > 0 && text[position - 1] == '_')
-        underscore_ = 1;
+    if (position >= end) return 0;
+    if (position > 0 && text[position - 1] == '_') underscore_ = 1;
     TakeReplyCharacter(text[position++], translator);
     return 0;
 }
@@ -282,23 +329,17 @@ int EngineCharNode::ReadMapleArgs(ComputeContext*, char* text, std::size_t& posi
 // E and I are the engines' e and imaginary unit.
 void EngineCharNode::TakeReplyCharacter(char c, const MathTranslator& translator)
 {
-    if (c == 'E')
-        ch_ = u'e';
-    else if (c == 'I')
-        ch_ = ImaginaryUnitIsJ(translator) ? u'j' : u'i';
-    else
-        ch_ = static_cast<char16_t>(static_cast<unsigned char>(c));
+    if (c == 'E') ch_ = u'e';
+    else if (c == 'I') ch_ = ImaginaryUnitIsJ(translator) ? u'j' : u'i';
+    else ch_ = static_cast<char16_t>(static_cast<unsigned char>(c));
 }
 
-int EngineCharNode::ReadBracketArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end,
-                                    MathTranslator& translator, int)
+int EngineCharNode::ReadBracketArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end, MathTranslator& translator, int)
 {
-    if (position >= end)
-        return 0;
+    if (position >= end) return 0;
     const char c = text[position++];
     TakeReplyCharacter(c, translator);
-    if (c == '=' && position < end && text[position] == '=')
-        ++position;
+    if (c == '=' && position < end && text[position] == '=') ++position;
     return 0;
 }
 
@@ -307,18 +348,15 @@ void EngineCharNode::WritePlaceholderName(ByteBuffer& out, MathTranslator& trans
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
     Put(out, prefix);
-    if (ch_ < 128)
-        out.AppendByte(static_cast<std::uint8_t>(ch_));
-    else
-        PutVName(out, ch_);
+    if (ch_ < 128) out.AppendByte(static_cast<std::uint8_t>(ch_));
+    else PutVName(out, ch_);
     Put(out, "ODE");
 }
 
 int EngineCharNode::RegisteredNameKind(MathTranslator& translator, const char* compare) const
 {
     EngineManager* manager = translator.Manager();
-    if (!manager)
-        return 0;
+    if (!manager) return 0;
     ByteBuffer name;
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
@@ -331,8 +369,6 @@ int EngineCharNode::RegisteredNameKind(MathTranslator& translator, const char* c
         WriteEngineInput(name, translator, EngineKindToDialect(manager->EngineKind()));
         kind = manager->LookupName(name.GetData(), static_cast<int>(name.GetLength()), document);
     }
-    if (compare && translator.ComparisonMode() == 1 &&
-        std::string(name.GetData(), name.GetLength()) == compare)
-        kind = 13;
+    if (compare && translator.ComparisonMode() == 1 && std::string(name.GetData(), name.GetLength()) == compare) kind = 13;
     return kind;
 }

@@ -19,16 +19,14 @@ public:
     bool IsEqual(const EngineExprNode& other) const override;
     int SyntaxClass() const override;
     bool IsNumber() const override { return isNumber_ != 0; }
-    const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator,
-                                       const ExprCell* excluded) const override;
+    const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator, const ExprCell* excluded) const override;
     int SignClass() const override;
-    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                          int stop) override;
-    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop) override;
+    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
     // As the Maple reader without the underscore mark; "==" is one '='.
-    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                        MathTranslator& translator, int code) override;
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                        int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void SetVariableFlag(std::uint8_t flag) override;
     int SizeEstimate() const override { return 1; }

@@ -7,8 +7,7 @@ using namespace engine_expr;
 
 EngineDisplayNode::EngineDisplayNode(const EngineDisplayNode& other) : EngineExprNode(other)
 {
-    if (other.content_)
-        content_ = other.content_->CloneList();
+    if (other.content_) content_ = other.content_->CloneList();
 }
 
 std::unique_ptr<EngineExprNode> EngineDisplayNode::Clone() const { return std::make_unique<EngineDisplayNode>(*this); }
@@ -20,19 +19,15 @@ int EngineDisplayNode::BuildFromDocument(ComputeContext*, DocNode& list, unsigne
         ++position;
         return 1;
     }
-    if (doc->Kind() == docmath::kDisplay)
-        return 2;
+    if (doc->Kind() == docmath::kDisplay) return 2;
     ++position;
     return 0;
 }
 
 void EngineDisplayNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
-    if (!content_)
-        return;
-    if (dialect == kDialectTeX)
-        expr_text::Put(out, "$$$");
+    if (!content_) return;
+    if (dialect == kDialectTeX) expr_text::Put(out, "$$$");
     content_->WriteEngineInput(out, translator, dialect);
-    if (dialect == kDialectTeX)
-        expr_text::Put(out, "$$$");
+    if (dialect == kDialectTeX) expr_text::Put(out, "$$$");
 }

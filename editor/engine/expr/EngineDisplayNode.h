@@ -15,8 +15,7 @@ public:
     EngineExprNode* ChildAt(unsigned index) const override { return index == 1 ? content_.get() : nullptr; }
     // 1 without a document node, 2 (give the node back, nothing read) at
     // a display, else the node is passed over.
-    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                          int stop) override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     int SizeEstimate() const override { return 10 + (content_ ? content_->SizeEstimate() : 0); }
 

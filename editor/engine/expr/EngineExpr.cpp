@@ -37,11 +37,9 @@ namespace expr_chain {
 
 std::unique_ptr<EngineExprNode> DeleteCell(ExprCell* cell, bool keepNode)
 {
-    if (!cell)
-        return nullptr;
+    if (!cell) return nullptr;
     std::unique_ptr<EngineExprNode> kept;
-    if (keepNode)
-        kept = std::move(cell->node);
+    if (keepNode) kept = std::move(cell->node);
     cell->next = nullptr;
     delete cell;
     return kept;
@@ -52,30 +50,24 @@ void DeleteChain(ExprCell* first) { delete first; }
 unsigned CountFrom(const ExprCell* cell)
 {
     unsigned count = 0;
-    for (; cell; cell = cell->next)
-        ++count;
+    for (; cell; cell = cell->next) ++count;
     return count;
 }
 
 ExprCell* NthFrom(ExprCell* cell, unsigned index)
 {
-    if (index == 0)
-        return nullptr;
-    for (unsigned i = 1; cell && i < index; ++i)
-        cell = cell->next;
+    if (index == 0) return nullptr;
+    for (unsigned i = 1; cell && i < index; ++i) cell = cell->next;
     return cell;
 }
 
 ExprCell* InsertChain(ExprCell* first, ExprCell* insert, unsigned index, bool replace, bool deleteReplaced,
                       std::unique_ptr<EngineExprNode>* replaced)
 {
-    if (!insert)
-        return first;
-    if (index == 0)
-        return nullptr;
+    if (!insert) return first;
+    if (index == 0) return nullptr;
     ExprCell* insertLast = insert;
-    while (insertLast->next)
-        insertLast = insertLast->next;
+    while (insertLast->next) insertLast = insertLast->next;
     ExprCell* before = nullptr;
     ExprCell* at = first;
     for (unsigned i = 1; at && i < index; ++i) {
@@ -84,16 +76,14 @@ ExprCell* InsertChain(ExprCell* first, ExprCell* insert, unsigned index, bool re
     }
     if (!at) {
         // Beyond the end: appended.
-        if (before)
-            before->next = insert;
+        if (before) before->next = insert;
         return before ? first : insert;
     }
     ExprCell* after = at;
     if (replace) {
         after = at->next;
         std::unique_ptr<EngineExprNode> old = DeleteCell(at, !deleteReplaced);
-        if (replaced)
-            *replaced = std::move(old);
+        if (replaced) *replaced = std::move(old);
     }
     insertLast->next = after;
     if (before) {
@@ -105,20 +95,17 @@ ExprCell* InsertChain(ExprCell* first, ExprCell* insert, unsigned index, bool re
 
 ExprCell* RemoveNth(ExprCell* first, unsigned index, bool deleteNode, std::unique_ptr<EngineExprNode>* kept)
 {
-    if (index == 0 || !first)
-        return nullptr;
+    if (index == 0 || !first) return nullptr;
     ExprCell* before = nullptr;
     ExprCell* at = first;
     for (unsigned i = 1; at && i < index; ++i) {
         before = at;
         at = at->next;
     }
-    if (!at)
-        return nullptr;
+    if (!at) return nullptr;
     ExprCell* after = at->next;
     std::unique_ptr<EngineExprNode> node = DeleteCell(at, !deleteNode);
-    if (kept)
-        *kept = std::move(node);
+    if (kept) *kept = std::move(node);
     if (before) {
         before->next = after;
         return first;
@@ -130,8 +117,7 @@ ExprCell* InsertNode(ExprCell* first, std::unique_ptr<EngineExprNode> node, unsi
 {
     auto* cell = new ExprCell(std::move(node));
     ExprCell* result = InsertChain(first, cell, index, false, false);
-    if (!result)
-        delete cell;
+    if (!result) delete cell;
     return result;
 }
 
@@ -144,52 +130,40 @@ EngineExprNode::~EngineExprNode() = default;
 bool EngineExprNode::ContainsChar(char16_t code) const
 {
     for (unsigned i = 1; i <= ChildCount(); ++i)
-        if (const EngineExprNode* child = ChildAt(i); child && child->ContainsChar(code))
-            return true;
+        if (const EngineExprNode* child = ChildAt(i); child && child->ContainsChar(code)) return true;
     return false;
 }
 
 bool EngineExprNode::IsEqual(const EngineExprNode& other) const
 {
-    if (kind_ != other.kind_)
-        return false;
+    if (kind_ != other.kind_) return false;
     for (unsigned i = 1; i <= ChildCount(); ++i) {
         const EngineExprNode* a = ChildAt(i);
         const EngineExprNode* b = other.ChildAt(i);
-        if (!a != !b)
-            return false;
-        if (a && !a->IsEqual(*b))
-            return false;
+        if (!a != !b) return false;
+        if (a && !a->IsEqual(*b)) return false;
     }
     return true;
 }
 
-const EngineExprNode* EngineExprNode::FindVariable(ComputeContext* context, MathTranslator& translator,
-                                                   const ExprCell* excluded) const
+const EngineExprNode* EngineExprNode::FindVariable(ComputeContext* context, MathTranslator& translator, const ExprCell* excluded) const
 {
     for (unsigned i = 1; i <= ChildCount(); ++i)
         if (const EngineExprNode* child = ChildAt(i))
-            if (const EngineExprNode* found = child->FindVariable(context, translator, excluded))
-                return found;
+            if (const EngineExprNode* found = child->FindVariable(context, translator, excluded)) return found;
     return nullptr;
 }
 
 int EngineExprNode::BuildFromDocument(ComputeContext*, DocNode&, unsigned&, MathTranslator&, int) { return 0; }
 
-int EngineExprNode::ReadMapleArgs(ComputeContext*, char*, std::size_t&, std::size_t, MathTranslator&, int)
-{
-    return 0;
-}
+int EngineExprNode::ReadMapleArgs(ComputeContext*, char*, std::size_t&, std::size_t, MathTranslator&, int) { return 0; }
 
-int EngineExprNode::ReadBracketArgs(ComputeContext*, char*, std::size_t&, std::size_t, MathTranslator&, int)
-{
-    return 0;
-}
+int EngineExprNode::ReadBracketArgs(ComputeContext*, char*, std::size_t&, std::size_t, MathTranslator&, int) { return 0; }
 
 // A node whose MuPAD reading is its Maple reading (the reply parser's
 // dialect holds for its parts).
-int EngineExprNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                  MathTranslator& translator, int code)
+int EngineExprNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                  int code)
 {
     return ReadMapleArgs(context, text, position, end, translator, code);
 }
@@ -200,12 +174,10 @@ void EngineExprNode::TakeOperand(std::unique_ptr<EngineExprNode>) {}
 
 // ---- Lists ------------------------------------------------------------------------------------
 
-EngineExprList::EngineExprList(const EngineExprList& other)
-    : EngineExprNode(other), restoreMarker_(other.restoreMarker_)
+EngineExprList::EngineExprList(const EngineExprList& other) : EngineExprNode(other), restoreMarker_(other.restoreMarker_)
 {
     items_.reserve(other.items_.size());
-    for (const auto& item : other.items_)
-        items_.push_back(item->Clone());
+    for (const auto& item : other.items_) items_.push_back(item->Clone());
 }
 
 std::unique_ptr<EngineExprNode> EngineExprList::Clone() const { return std::make_unique<EngineExprList>(*this); }
@@ -215,12 +187,10 @@ EngineExprNode* EngineExprList::ChildAt(unsigned index) const
     return index >= 1 && index <= items_.size() ? items_[index - 1].get() : nullptr;
 }
 
-const EngineExprNode* EngineExprList::FindVariable(ComputeContext* context, MathTranslator& translator,
-                                                   const ExprCell* excluded) const
+const EngineExprNode* EngineExprList::FindVariable(ComputeContext* context, MathTranslator& translator, const ExprCell* excluded) const
 {
     for (auto it = items_.rbegin(); it != items_.rend(); ++it)
-        if (const EngineExprNode* found = (*it)->FindVariable(context, translator, excluded))
-            return found;
+        if (const EngineExprNode* found = (*it)->FindVariable(context, translator, excluded)) return found;
     return nullptr;
 }
 
@@ -229,8 +199,7 @@ bool EngineExprList::StartsWithNumber() const { return !items_.empty() && items_
 bool EngineExprList::IsMatrix() const
 {
     bool any = false;
-    for (const auto& item : items_)
-        any = item->IsMatrix() || any;   // every child is asked
+    for (const auto& item : items_) any = item->IsMatrix() || any;  // every child is asked
     return any;
 }
 
@@ -239,57 +208,48 @@ bool EngineExprList::IsNumber() const { return items_.size() == 1 && items_.fron
 bool EngineExprList::IsVector() const
 {
     for (const auto& item : items_)
-        if (item->IsVector())
-            return true;
+        if (item->IsVector()) return true;
     return false;
 }
 
 bool EngineExprList::HasVectorNode() const
 {
     for (const auto& item : items_)
-        if (item->HasVectorNode())
-            return true;
+        if (item->HasVectorNode()) return true;
     return false;
 }
 
 void EngineExprList::MarkScriptedUses(const EngineExprNode& node)
 {
-    for (auto& item : items_)
-        item->MarkScriptedUses(node);
+    for (auto& item : items_) item->MarkScriptedUses(node);
 }
 
 void EngineExprList::SetVariableFlag(std::uint8_t flag)
 {
-    for (auto& item : items_)
-        item->SetVariableFlag(flag);
+    for (auto& item : items_) item->SetVariableFlag(flag);
 }
 
 int EngineExprList::SizeEstimate() const
 {
     int size = 0;
-    for (const auto& item : items_)
-        size += item->SizeEstimate();
+    for (const auto& item : items_) size += item->SizeEstimate();
     return size;
 }
 
 void EngineExprList::Append(std::unique_ptr<EngineExprNode> node)
 {
-    if (node)
-        items_.push_back(std::move(node));
+    if (node) items_.push_back(std::move(node));
 }
 
 void EngineExprList::InsertAt(unsigned index, std::unique_ptr<EngineExprNode> node)
 {
-    if (!node)
-        return;
+    if (!node) return;
     if (items_.empty()) {
         items_.push_back(std::move(node));
         return;
     }
-    if (index == 0)
-        return;   // refused: the node goes with the unique_ptr
-    if (index > items_.size())
-        index = static_cast<unsigned>(items_.size() + 1);
+    if (index == 0) return;  // refused: the node goes with the unique_ptr
+    if (index > items_.size()) index = static_cast<unsigned>(items_.size() + 1);
     items_.insert(items_.begin() + (index - 1), std::move(node));
 }
 
@@ -297,8 +257,7 @@ bool EngineExprList::RemoveAt(unsigned index) { return TakeAt(index) != nullptr;
 
 std::unique_ptr<EngineExprNode> EngineExprList::TakeAt(unsigned index)
 {
-    if (index < 1 || index > items_.size())
-        return nullptr;
+    if (index < 1 || index > items_.size()) return nullptr;
     std::unique_ptr<EngineExprNode> node = std::move(items_[index - 1]);
     items_.erase(items_.begin() + (index - 1));
     return node;
@@ -306,8 +265,7 @@ std::unique_ptr<EngineExprNode> EngineExprList::TakeAt(unsigned index)
 
 std::unique_ptr<EngineExprNode> EngineExprList::TakeLast()
 {
-    if (items_.empty())
-        return nullptr;
+    if (items_.empty()) return nullptr;
     std::unique_ptr<EngineExprNode> last = std::move(items_.back());
     items_.pop_back();
     return last;
@@ -315,8 +273,7 @@ std::unique_ptr<EngineExprNode> EngineExprList::TakeLast()
 
 std::unique_ptr<EngineExprNode> EngineExprList::ReplaceAt(unsigned index, std::unique_ptr<EngineExprNode> node)
 {
-    if (index < 1 || index > items_.size() || !node)
-        return node;
+    if (index < 1 || index > items_.size() || !node) return node;
     std::swap(items_[index - 1], node);
     return node;
 }
@@ -334,41 +291,35 @@ bool EngineExprList::IsSingleTerm() const
 {
     for (const auto& item : items_)
         for (char16_t c : u"+,-:<=>")
-            if (c && IsCharNode(*item, c))
-                return false;
+            if (c && IsCharNode(*item, c)) return false;
     return true;
 }
 
 bool EngineExprList::HasNoFunctionNode() const
 {
     for (const auto& item : items_)
-        if (item->Kind() == kFunction)
-            return false;
+        if (item->Kind() == kFunction) return false;
     return true;
 }
 
 bool EngineExprList::ContainsComposition() const
 {
     for (const auto& item : items_)
-        if (IsCharNode(*item, u'\u2218'))
-            return true;
+        if (IsCharNode(*item, u'\u2218')) return true;
     return false;
 }
 
 bool EngineExprList::ContainsComma() const
 {
     for (const auto& item : items_)
-        if (IsCharNode(*item, u','))
-            return true;
+        if (IsCharNode(*item, u',')) return true;
     return false;
 }
 
 void EngineExprList::WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
-    if (dialect != kDialectTeX && translator.Failed())
-        return;   // a failed translation sends nothing
-    if (kind_ == kTopLevel && dialect != kDialectTeX && WriteCommandInput(*this, out, translator, dialect))
-        return;
+    if (dialect != kDialectTeX && translator.Failed()) return;  // a failed translation sends nothing
+    if (kind_ == kTopLevel && dialect != kDialectTeX && WriteCommandInput(*this, out, translator, dialect)) return;
     WriteItems(out, translator, dialect);
 }
 
@@ -377,16 +328,14 @@ namespace {
 // A single integer: the whole part or a part of a mixed number.
 bool IsSingleInteger(const EngineExprList* list)
 {
-    if (!list || list->ChildCount() != 1 || list->ChildAt(1)->Kind() != kNumber)
-        return false;
+    if (!list || list->ChildCount() != 1 || list->ChildAt(1)->Kind() != kNumber) return false;
     const auto& number = static_cast<const EngineNumberNode&>(*list->ChildAt(1));
     return !number.Text().empty() && number.Text().find_first_not_of("0123456789") == std::string::npos;
 }
 
 bool IsIntegerNode(const EngineExprNode& node)
 {
-    if (node.Kind() != kNumber)
-        return false;
+    if (node.Kind() != kNumber) return false;
     const std::string& text = static_cast<const EngineNumberNode&>(node).Text();
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -395,8 +344,7 @@ bool IsIntegerNode(const EngineExprNode& node)
 
 bool IsNumericFraction(const EngineExprNode& node)
 {
-    if (node.Kind() != kFraction)
-        return false;
+    if (node.Kind() != kFraction) return false;
     const auto& fraction = static_cast<const EnginePartsNode&>(node);
     return IsSingleInteger(fraction.Part(1)) && IsSingleInteger(fraction.Part(2));
 }
@@ -405,13 +353,14 @@ namespace {
 
 bool IsRelationChar(const EngineExprNode* node)
 {
-    if (!node || node->Kind() != kChar)
-        return false;
+    if (!node || node->Kind() != kChar) return false;
     switch (static_cast<const EngineCharNode*>(node)->Code()) {
-    case u'<': case u'=': case u'>': case u'\u2264': case u'\u2265':
-        return true;
-    default:
-        return false;
+    case u'<':
+    case u'=':
+    case u'>':
+    case u'\u2264':
+    case u'\u2265': return true;
+    default: return false;
     }
 }
 
@@ -425,14 +374,11 @@ int FunctionCode(const EngineExprNode* node)
 bool AsksAngleSum(const std::vector<std::unique_ptr<EngineExprNode>>& items, std::size_t i)
 {
     const int code = FunctionCode(items[i].get());
-    if (code != 21903 && code != 21904)
-        return false;
+    if (code != 21903 && code != 21904) return false;
     for (std::size_t k = i + 1; k < items.size() && k <= i + 2; ++k) {
         const int next = FunctionCode(items[k].get());
-        if (next > code && next <= 21905)
-            return true;
-        if (items[k]->Kind() != kNumber)
-            break;
+        if (next > code && next <= 21905) return true;
+        if (items[k]->Kind() != kNumber) break;
     }
     return false;
 }
@@ -442,11 +388,9 @@ bool AsksAngleSum(const std::vector<std::unique_ptr<EngineExprNode>>& items, std
 bool IsDependent(const EngineExprNode& item, const MathTranslator& translator)
 {
     const std::int32_t c = translator.Command();
-    if (translator.Dependents().IsEmpty() || c == 20078 || c == 20079 || item.Kind() != kChar)
-        return false;
+    if (translator.Dependents().IsEmpty() || c == 20078 || c == 20079 || item.Kind() != kChar) return false;
     for (const auto& d : translator.Dependents().Items())
-        if (d->IsEqual(item))
-            return true;
+        if (d->IsEqual(item)) return true;
     return false;
 }
 
@@ -500,17 +444,13 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
             flags.definitionState = 0;
         }
         // An integer before a fraction of two integers is a mixed number.
-        const bool mixed = engine && i + 1 < items_.size() && IsIntegerNode(item) &&
-                           IsNumericFraction(*items_[i + 1]);
+        const bool mixed = engine && i + 1 < items_.size() && IsIntegerNode(item) && IsNumericFraction(*items_[i + 1]);
         if (dialect == kDialectBracket && i > 0 && command != 20035 && item.IsMatrix() && items_[i - 1]->IsMatrix()) {
             Put(out, " . ");
-        } else if (i > 0 && !separated && (previous == kClosing || previous == kOperand) &&
-                   (now == kOpening || now == kOperand)) {
+        } else if (i > 0 && !separated && (previous == kClosing || previous == kOperand) && (now == kOpening || now == kOperand)) {
             // In TeX a blank apart, unless the item before ended with one.
-            if (engine)
-                Put(out, angleSum ? "+" : "*");
-            else if (out.GetLength() == 0 || out.GetData()[out.GetLength() - 1] != ' ')
-                Put(out, " ");
+            if (engine) Put(out, angleSum ? "+" : "*");
+            else if (out.GetLength() == 0 || out.GetData()[out.GetLength() - 1] != ' ') Put(out, " ");
         }
         angleSum = false;
         if (engine && kind_ == kEntry && flags.colonBrace && IsCharNode(item, u',')) {
@@ -533,18 +473,15 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
             // is written as the reader takes it, side by side.
             const bool dot = !next || !prev || expr_text::LooksNumeric(*next) ||
                              (prev->Kind() == kChar && prev->SyntaxClass() == kOperator);
-            if (dot)
-                Put(out, "\\cdot ");
+            if (dot) Put(out, "\\cdot ");
             previous = now;
             continue;
         }
         item.WriteEngineInput(out, translator, dialect);
         previous = now;
-        if (!engine)
-            continue;
+        if (!engine) continue;
         angleSum = AsksAngleSum(items_, i);
-        if (separated && i + 1 < items_.size())
-            Put(out, ",");
+        if (separated && i + 1 < items_.size()) Put(out, ",");
         if (flags.splitRelations && i > 0 && i + 1 < items_.size() && IsRelationChar(items_[i - 1].get()) &&
             IsRelationChar(items_[i + 1].get())) {
             Put(out, dialect == kDialectBracket ? " && " : " and ");
@@ -583,20 +520,17 @@ void EngineExprList::WriteMatrixItems(ByteBuffer& out, MathTranslator& translato
         int kind;
         ~KindScope()
         {
-            if (restore && manager)
-                manager->SetPendingKind(kind);
+            if (restore && manager) manager->SetPendingKind(kind);
         }
     } kindScope{manager, restoreMarker_, manager ? manager->PendingKind() : 0};
     std::vector<int> signs(items_.size());
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        signs[i] = items_[i]->SignClass();
+    for (std::size_t i = 0; i < items_.size(); ++i) signs[i] = items_[i]->SignClass();
     bool termStart = true, negative = false, inSum = false, inProduct = false;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const EngineExprNode& item = *items_[i];
         if (signs[i] == 1 || signs[i] == 2) {
             negative = signs[i] == 2;
-            if (!termStart)
-                Put(out, ",");
+            if (!termStart) Put(out, ",");
             continue;
         }
         if (signs[i] == 3) {
@@ -610,8 +544,7 @@ void EngineExprList::WriteMatrixItems(ByteBuffer& out, MathTranslator& translato
         }
         if (termStart) {
             std::size_t k = i + 1;
-            while (k < items_.size() && signs[k] == 0)
-                ++k;
+            while (k < items_.size() && signs[k] == 0) ++k;
             if (k < items_.size()) {
                 if (signs[k] != 3) {
                     engine_words::WriteEngineWord(out, engineKind, 11001);
@@ -634,8 +567,7 @@ void EngineExprList::WriteMatrixItems(ByteBuffer& out, MathTranslator& translato
             inProduct = operandFollows;
         }
     }
-    if (inSum)
-        Put(out, ")");
+    if (inSum) Put(out, ")");
 }
 
 // ---- Nodes of several parts -------------------------------------------------------------------
@@ -645,8 +577,7 @@ EnginePartsNode::EnginePartsNode(int kind, unsigned parts) : EngineExprNode(kind
 EnginePartsNode::EnginePartsNode(const EnginePartsNode& other) : EngineExprNode(other), parts_(other.parts_.size())
 {
     for (std::size_t i = 0; i < parts_.size(); ++i)
-        if (other.parts_[i])
-            parts_[i] = other.parts_[i]->CloneList();
+        if (other.parts_[i]) parts_[i] = other.parts_[i]->CloneList();
 }
 
 EngineExprNode* EnginePartsNode::ChildAt(unsigned index) const { return Part(index); }
@@ -658,21 +589,18 @@ EngineExprList* EnginePartsNode::Part(unsigned index) const
 
 void EnginePartsNode::SetPart(unsigned index, std::unique_ptr<EngineExprList> list)
 {
-    if (index >= 1 && index <= parts_.size())
-        parts_[index - 1] = std::move(list);
+    if (index >= 1 && index <= parts_.size()) parts_[index - 1] = std::move(list);
 }
 
 std::unique_ptr<EngineExprList> EnginePartsNode::TakePart(unsigned index)
 {
-    if (index < 1 || index > parts_.size())
-        return nullptr;
+    if (index < 1 || index > parts_.size()) return nullptr;
     return std::move(parts_[index - 1]);
 }
 
 void EnginePartsNode::TakeOperand(std::unique_ptr<EngineExprNode> operand)
 {
-    if (!operand || parts_.empty())
-        return;
+    if (!operand || parts_.empty()) return;
     auto list = std::make_unique<EngineExprList>(kind_ == kFraction ? kNumerator : kDecorContent);
     list->Append(std::move(operand));
     parts_[0] = std::move(list);

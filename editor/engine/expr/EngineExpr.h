@@ -83,7 +83,7 @@ class EngineExprNode;
 // every class that keeps a few nodes in a row.
 struct ExprCell {
     explicit ExprCell(std::unique_ptr<EngineExprNode> n);
-    ~ExprCell();   // deletes the rest of the chain, without recursion
+    ~ExprCell();  // deletes the rest of the chain, without recursion
     ExprCell(const ExprCell&) = delete;
     ExprCell& operator=(const ExprCell&) = delete;
     void SetNext(ExprCell* cell) { next = cell; }
@@ -134,8 +134,7 @@ public:
     virtual bool IsEqual(const EngineExprNode& other) const;
     // The first free variable below the node that no node of the
     // excluded chain equals; the children are asked in order.
-    virtual const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator,
-                                               const ExprCell* excluded) const;
+    virtual const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator, const ExprCell* excluded) const;
     virtual int SyntaxClass() const { return engine_expr::kOperand; }
     virtual bool IsFenced() const { return false; }
     virtual bool StartsWithNumber() const { return false; }
@@ -152,17 +151,16 @@ public:
     // Reads the node's own part of a document list from the position on
     // and moves the position past it: 0 read, anything else stops every
     // enclosing read.
-    virtual int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position,
-                                  MathTranslator& translator, int stop);
+    virtual int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop);
     // Readers of a reply: the node's own name, arguments and scripts from
     // the position on (the text is zero-terminated and may be changed in
     // place; `end` is exclusive). 0 read, anything else stops the parse.
-    virtual int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                              MathTranslator& translator, int code);
-    virtual int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                MathTranslator& translator, int code);
-    virtual int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                              MathTranslator& translator, int code);
+    virtual int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                              int code);
+    virtual int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                int code);
+    virtual int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                              int code);
     virtual void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     virtual void MarkScriptedUses(const EngineExprNode&) {}
     virtual void SetVariableFlag(std::uint8_t) {}
@@ -193,8 +191,7 @@ public:
     std::unique_ptr<EngineExprNode> Clone() const override;
     std::unique_ptr<EngineExprList> CloneList() const { return std::make_unique<EngineExprList>(*this); }
     bool IsEmpty() const override { return items_.empty(); }
-    const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator,
-                                       const ExprCell* excluded) const override;
+    const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator, const ExprCell* excluded) const override;
     bool StartsWithNumber() const override;
     bool IsMatrix() const override;
     bool IsNumber() const override;
@@ -202,8 +199,7 @@ public:
     bool HasVectorNode() const override;
     unsigned ChildCount() const override { return static_cast<unsigned>(items_.size()); }
     EngineExprNode* ChildAt(unsigned index) const override;
-    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                          int stop) override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void MarkScriptedUses(const EngineExprNode& node) override;
     void SetVariableFlag(std::uint8_t flag) override;
@@ -244,7 +240,7 @@ public:
     static void RecordReplyDefinition(const EngineExprNode& name, MathTranslator& translator);
 
     // Content tests.
-    bool IsSingleTerm() const;         // no '+', ',', '-', ':', '<', '=', '>'
+    bool IsSingleTerm() const;  // no '+', ',', '-', ':', '<', '=', '>'
     bool HasNoFunctionNode() const;
     bool ContainsComposition() const;  // the ring operator U+2218
     bool ContainsComma() const;
@@ -280,7 +276,7 @@ public:
     EnginePartsNode(const EnginePartsNode& other);
     unsigned ChildCount() const override { return static_cast<unsigned>(parts_.size()); }
     EngineExprNode* ChildAt(unsigned index) const override;
-    EngineExprList* Part(unsigned index) const;                 // 1-based
+    EngineExprList* Part(unsigned index) const;  // 1-based
     void SetPart(unsigned index, std::unique_ptr<EngineExprList> list);
     std::unique_ptr<EngineExprList> TakePart(unsigned index);
     // The operand becomes the only item of part 1.
@@ -300,18 +296,18 @@ bool IsNumericFraction(const EngineExprNode& node);
 // Reads a Maple reply (or a part of one, for node readers) into the list
 // from the position on, stopping as the stop mode says; 0 when read, else
 // the failing reader's answer. The list only grows.
-int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
-                    std::size_t end, MathTranslator& translator, int stop);
+int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                    MathTranslator& translator, int stop);
 
 // Reads a MuPAD reply as ParseMapleReply does a Maple one (the parts the
 // node readers read are read as MuPAD too, within the call).
-int ParseMupadReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
-                    std::size_t end, MathTranslator& translator, int stop);
+int ParseMupadReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                    MathTranslator& translator, int stop);
 // Reads a reply in the bracket syntax: the Maple reply grammar with the
 // bracket syntax's words, square-bracket applications, rules and nested
 // lists (the node readers' nested reads stay in the bracket syntax).
-int ParseBracketReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
-                      std::size_t end, MathTranslator& translator, int stop);
+int ParseBracketReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                      MathTranslator& translator, int stop);
 // While one exists, ParseMapleReply reads the dialect given (1 Maple, 2
 // the bracket syntax, 4 MuPAD); the script operator, root and membership
 // readers read their parts of a MuPAD reply as Maple.
@@ -335,11 +331,9 @@ bool ReadVName(const char* word, std::size_t length, char16_t& code, std::string
 // under no command, and whole Maple replies, into root lists. Both answer
 // null when the text cannot be read.
 std::unique_ptr<EngineExprList> ReadDocumentMath(const std::string& tex);
-std::unique_ptr<EngineExprList> ReadMapleReply(const std::string& reply, MathTranslator& translator,
-                                               ComputeContext* context = nullptr);
+std::unique_ptr<EngineExprList> ReadMapleReply(const std::string& reply, MathTranslator& translator, ComputeContext* context = nullptr);
 // A whole reply of the engine of a dialect (1 Maple, 2 the bracket syntax,
 // 4 MuPAD).
-std::unique_ptr<EngineExprList> ReadEngineReply(const std::string& reply, MathTranslator& translator,
-                                                ComputeContext* context, int dialect);
+std::unique_ptr<EngineExprList> ReadEngineReply(const std::string& reply, MathTranslator& translator, ComputeContext* context, int dialect);
 // The tree written in a dialect, as one text.
 std::string WriteExpr(const EngineExprNode& node, MathTranslator& translator, int dialect);

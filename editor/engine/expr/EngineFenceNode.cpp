@@ -21,8 +21,7 @@ bool IsSolveCommand(int command) { return CommandIn(command, 20070, 20072); }
 }  // namespace
 
 EngineFenceNode::EngineFenceNode(char16_t open, char16_t close)
-    : EnginePartsNode(kFence, 1),
-      left_(open ? delim::Normalise(open, false) : delim::kParen),
+    : EnginePartsNode(kFence, 1), left_(open ? delim::Normalise(open, false) : delim::kParen),
       right_(close ? delim::Normalise(close, true) : delim::kCloseParen)
 {
     keepDelimiters_ = IsFloor() || IsCeiling() || IsAbsBars();
@@ -49,8 +48,7 @@ bool EngineFenceNode::StartsWithNumber() const
     return content && content->IsSingleTerm() && content->HasNoFunctionNode() && content->StartsWithNumber();
 }
 
-int EngineFenceNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position,
-                                       MathTranslator& translator, int)
+int EngineFenceNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int)
 {
     DocNode* doc = list.ChildAt(position);
     if (!doc) {
@@ -77,10 +75,8 @@ int EngineFenceNode::BuildFromDocument(ComputeContext* context, DocNode& list, u
         const unsigned before = position;
         auto matrix = std::make_unique<EngineMatrixNode>(doc->Rows(), doc->Columns());
         matrix->BuildFromDocument(context, list, position, translator, 0);
-        if (position == before)
-            ++position;
-        if (doc->Code() == docmath::kPiecewiseMatrix && matrix->Columns() >= 2)
-            matrix->SetPiecewise(true);
+        if (position == before) ++position;
+        if (doc->Code() == docmath::kPiecewiseMatrix && matrix->Columns() >= 2) matrix->SetPiecewise(true);
         content->Append(std::move(matrix));
         if (doc->Code() == docmath::kDeterminantMatrix) {
             left_ = right_ = delim::kBar;
@@ -99,49 +95,62 @@ int EngineFenceNode::BuildFromDocument(ComputeContext* context, DocNode& list, u
     left_ = delim::kParen;
     right_ = delim::kCloseParen;
     switch (c) {
-    case 0x230A: left_ = delim::kFloor; right_ = delim::kCloseFloor; break;
-    case 0x2308: left_ = delim::kCeiling; right_ = delim::kCloseCeiling; break;
-    case u'[': case 0xE0A4: left_ = delim::kBracket; right_ = delim::kCloseBracket; break;
-    case u'{': case 0xE0A6: left_ = delim::kBrace; right_ = delim::kCloseBrace; break;
-    case u'|': left_ = right_ = delim::kBar; contentStop = 9; break;
+    case 0x230A:
+        left_ = delim::kFloor;
+        right_ = delim::kCloseFloor;
+        break;
+    case 0x2308:
+        left_ = delim::kCeiling;
+        right_ = delim::kCloseCeiling;
+        break;
+    case u'[':
+    case 0xE0A4:
+        left_ = delim::kBracket;
+        right_ = delim::kCloseBracket;
+        break;
+    case u'{':
+    case 0xE0A6:
+        left_ = delim::kBrace;
+        right_ = delim::kCloseBrace;
+        break;
+    case u'|':
+        left_ = right_ = delim::kBar;
+        contentStop = 9;
+        break;
     case u'-': contentStop = 7; break;
     default: break;
     }
     keepDelimiters_ = left_ == delim::kFloor || left_ == delim::kCeiling;
-    if (c != u'-')
-        ++position;
+    if (c != u'-') ++position;
     const int result = content->BuildFromDocument(context, list, position, translator, contentStop);
     SetPart(1, std::move(content));
     if (const DocNode* closing = list.ChildAt(position)) {
         switch (expr_family::DocCharCode(closing)) {
         case 0x230B: right_ = delim::kCloseFloor; break;
         case 0x2309: right_ = delim::kCloseCeiling; break;
-        case u']': case 0xE0A5: right_ = delim::kCloseBracket; break;
-        case u'}': case 0xE0A7: right_ = delim::kCloseBrace; break;
+        case u']':
+        case 0xE0A5: right_ = delim::kCloseBracket; break;
+        case u'}':
+        case 0xE0A7: right_ = delim::kCloseBrace; break;
         default: break;
         }
-        if (expr_family::IsClosingDelimiterChar(expr_family::DocCharCode(closing)) ||
-            expr_family::DocCharCode(closing) == u'|')
-            ++position;
+        if (expr_family::IsClosingDelimiterChar(expr_family::DocCharCode(closing)) || expr_family::DocCharCode(closing) == u'|') ++position;
     }
     return result == 1 ? 0 : result;
 }
 
-int EngineFenceNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                   MathTranslator& translator, int code)
+int EngineFenceNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                   int code)
 {
     return ReadReply(context, text, position, end, translator, code, false);
 }
 
-int EngineFenceNode::ReadReply(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                               MathTranslator& translator, int code, bool bracket)
+int EngineFenceNode::ReadReply(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                               int code, bool bracket)
 {
-    if (position < end && text[position] == '[')
-        left_ = delim::kBracket;
-    else if (position < end && text[position] == '{')
-        left_ = delim::kBrace;
-    if (position < end)
-        ++position;
+    if (position < end && text[position] == '[') left_ = delim::kBracket;
+    else if (position < end && text[position] == '{') left_ = delim::kBrace;
+    if (position < end) ++position;
     switch (code) {
     case 8057:
         left_ = right_ = delim::kBar;
@@ -151,8 +160,16 @@ int EngineFenceNode::ReadReply(ComputeContext* context, char* text, std::size_t&
             position += 2;
         }
         break;
-    case 8074: left_ = delim::kFloor; right_ = delim::kCloseFloor; keepDelimiters_ = true; break;
-    case 8075: left_ = delim::kCeiling; right_ = delim::kCloseCeiling; keepDelimiters_ = true; break;
+    case 8074:
+        left_ = delim::kFloor;
+        right_ = delim::kCloseFloor;
+        keepDelimiters_ = true;
+        break;
+    case 8075:
+        left_ = delim::kCeiling;
+        right_ = delim::kCloseCeiling;
+        keepDelimiters_ = true;
+        break;
     default: break;
     }
     auto content = std::make_unique<EngineExprList>(kContentList);
@@ -169,8 +186,7 @@ int EngineFenceNode::ReadReply(ComputeContext* context, char* text, std::size_t&
             right_ = delim::kCloseBrace;
             keepDelimiters_ = !bracket;
         }
-        if (text[position] == ')' || text[position] == ']' || text[position] == '}')
-            ++position;
+        if (text[position] == ')' || text[position] == ']' || text[position] == '}') ++position;
     }
     return result;
 }
@@ -181,8 +197,8 @@ int EngineFenceNode::ReadBracketArgs(ComputeContext* context, char* text, std::s
     return ReadReply(context, text, position, end, translator, code, true);
 }
 
-int EngineFenceNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                   MathTranslator& translator, int code)
+int EngineFenceNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                   int code)
 {
     return ReadMapleArgs(context, text, position, end, translator, code);
 }
@@ -196,37 +212,26 @@ void EngineFenceNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
     const bool sets = CommandIn(command, 20109, 20126);
     if (HoldsPiecewise()) {
         // The piecewise matrix writes its own form.
-        if (content)
-            content->WriteEngineInput(out, translator, dialect);
+        if (content) content->WriteEngineInput(out, translator, dialect);
         return;
     }
     auto writeContent = [&]() {
-        if (content)
-            content->WriteEngineInput(out, translator, dialect);
+        if (content) content->WriteEngineInput(out, translator, dialect);
     };
     if (dialect == kDialectBracket) {
         const bool squared = IsAbsBars() && !IsMatrix() && IsSolveCommand(command);
         const bool function = IsAbsBars() || IsFloor() || IsCeiling();
         const bool plain = !single && command != 20171;
-        if (IsAbsBars())
-            Put(out, IsMatrix() ? "Det[" : squared ? "Sqrt[(" : "Abs[");
-        else if (IsFloor())
-            Put(out, "Floor[");
-        else if (IsCeiling())
-            Put(out, "Ceiling[");
-        else if (left_ == delim::kBrace && !sets)
-            Put(out, "{");
-        else if (plain)
-            Put(out, "(");
+        if (IsAbsBars()) Put(out, IsMatrix() ? "Det[" : squared ? "Sqrt[(" : "Abs[");
+        else if (IsFloor()) Put(out, "Floor[");
+        else if (IsCeiling()) Put(out, "Ceiling[");
+        else if (left_ == delim::kBrace && !sets) Put(out, "{");
+        else if (plain) Put(out, "(");
         writeContent();
-        if (squared)
-            Put(out, ")^2");
-        if (function)
-            Put(out, "]");
-        else if (right_ == delim::kCloseBrace && !sets)
-            Put(out, "}");
-        else if (plain)
-            Put(out, ")");
+        if (squared) Put(out, ")^2");
+        if (function) Put(out, "]");
+        else if (right_ == delim::kCloseBrace && !sets) Put(out, "}");
+        else if (plain) Put(out, ")");
         return;
     }
     if (dialect == kDialectTeX) {
@@ -234,32 +239,20 @@ void EngineFenceNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
         return;
     }
     // Maple and MuPAD.
-    const bool lists = ((command == 20140 || command == 20142) && !IsAbsBars()) ||
-                       (sets && left_ == delim::kBracket);
+    const bool lists = ((command == 20140 || command == 20142) && !IsAbsBars()) || (sets && left_ == delim::kBracket);
     const bool solve = IsSolveCommand(command);
-    if (IsAbsBars())
-        Put(out, IsMatrix() ? (dialect == kDialectMaple ? "det(" : "linalg::det(") : "abs(");
-    else if (IsFloor())
-        Put(out, "floor(");
-    else if (IsCeiling())
-        Put(out, "ceil(");
-    else if (isPowerBase_)
-        Put(out, "(");
-    else if (!single && (lists || left_ == delim::kBracket) && !solve)
-        Put(out, "[");
-    else if (left_ == delim::kBrace && !sets)
-        Put(out, "{");
-    else if (!single)
-        Put(out, "(");
+    if (IsAbsBars()) Put(out, IsMatrix() ? (dialect == kDialectMaple ? "det(" : "linalg::det(") : "abs(");
+    else if (IsFloor()) Put(out, "floor(");
+    else if (IsCeiling()) Put(out, "ceil(");
+    else if (isPowerBase_) Put(out, "(");
+    else if (!single && (lists || left_ == delim::kBracket) && !solve) Put(out, "[");
+    else if (left_ == delim::kBrace && !sets) Put(out, "{");
+    else if (!single) Put(out, "(");
     writeContent();
-    if (IsAbsBars() || IsFloor() || IsCeiling() || isPowerBase_)
-        Put(out, ")");
-    else if (!single && (lists || right_ == delim::kCloseBracket) && !solve)
-        Put(out, "]");
-    else if (right_ == delim::kCloseBrace && !sets)
-        Put(out, "}");
-    else if (!single)
-        Put(out, ")");
+    if (IsAbsBars() || IsFloor() || IsCeiling() || isPowerBase_) Put(out, ")");
+    else if (!single && (lists || right_ == delim::kCloseBracket) && !solve) Put(out, "]");
+    else if (right_ == delim::kCloseBrace && !sets) Put(out, "}");
+    else if (!single) Put(out, ")");
 }
 
 bool EngineFenceNode::HoldsPiecewise() const
@@ -275,8 +268,7 @@ void EngineFenceNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) cons
     const int command = translator.Command();
     const unsigned n = content ? content->ChildCount() : 0;
     auto writeContent = [&]() {
-        if (content)
-            content->WriteEngineInput(out, translator, kDialectTeX);
+        if (content) content->WriteEngineInput(out, translator, kDialectTeX);
     };
     if (absDerivative_) {
         // The derivative of |x| reads as |x|/x.
@@ -289,48 +281,35 @@ void EngineFenceNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) cons
         Put(out, "}");
         return;
     }
-    const bool lists = (command == 20140 || command == 20142) ||
-                       (CommandIn(command, 20109, 20126) && left_ == delim::kBracket);
+    const bool lists = (command == 20140 || command == 20142) || (CommandIn(command, 20109, 20126) && left_ == delim::kBracket);
     const EngineExprNode* last = n ? content->ChildAt(n) : nullptr;
     bool keep;
-    if ((left_ == delim::kBrace && right_ == delim::kCloseBrace) || IsFloor() || IsCeiling() || n == 0)
-        keep = true;
-    else if (command == 20075)
-        keep = false;
-    else if (IsAbsBars() || lists || isPowerBase_ || (last && last->Kind() == kScriptOp))
-        keep = true;
-    else
-        keep = !(content->IsSingleTerm() && content->HasNoFunctionNode());
+    if ((left_ == delim::kBrace && right_ == delim::kCloseBrace) || IsFloor() || IsCeiling() || n == 0) keep = true;
+    else if (command == 20075) keep = false;
+    else if (IsAbsBars() || lists || isPowerBase_ || (last && last->Kind() == kScriptOp)) keep = true;
+    else keep = !(content->IsSingleTerm() && content->HasNoFunctionNode());
     if (isPowerBase_ && n == 1 && !IsAbsBars()) {
         // A scripted name keeps them when it carries a superscript or
         // primes of its own: x^{2}^{3} is no TeX.
         const EngineExprNode* only = content->ChildAt(1);
-        const bool raised = only->Kind() == kScript &&
-                            (static_cast<const EngineScriptNode*>(only)->Superscript() ||
-                             !static_cast<const EngineScriptNode*>(only)->Prime().empty());
-        if ((only->Kind() == kChar || only->Kind() == kNumber || only->Kind() == kScript) && !raised)
-            keep = false;
+        const bool raised = only->Kind() == kScript && (static_cast<const EngineScriptNode*>(only)->Superscript() ||
+                                                        !static_cast<const EngineScriptNode*>(only)->Prime().empty());
+        if ((only->Kind() == kChar || only->Kind() == kNumber || only->Kind() == kScript) && !raised) keep = false;
     }
-    if (command == 20113)
-        keep = true;
-    if (n == 1 && content->ChildAt(1)->Kind() == kFunction &&
-        static_cast<const EngineFunctionNode*>(content->ChildAt(1))->Code() == 68)
+    if (command == 20113) keep = true;
+    if (n == 1 && content->ChildAt(1)->Kind() == kFunction && static_cast<const EngineFunctionNode*>(content->ChildAt(1))->Code() == 68)
         keep = false;
-    if (keep)
-        delim::PutSized(out, true, left_);
+    if (keep) delim::PutSized(out, true, left_);
     writeContent();
-    if (keep)
-        delim::PutSized(out, false, right_);
+    if (keep) delim::PutSized(out, false, right_);
 }
 
 void EngineFenceNode::MarkScriptedUses(const EngineExprNode& node)
 {
-    if (Part(1))
-        Part(1)->MarkScriptedUses(node);
+    if (Part(1)) Part(1)->MarkScriptedUses(node);
 }
 
 void EngineFenceNode::SetVariableFlag(std::uint8_t flag)
 {
-    if (Part(1))
-        Part(1)->SetVariableFlag(flag);
+    if (Part(1)) Part(1)->SetVariableFlag(flag);
 }

@@ -19,16 +19,15 @@ public:
     bool IsMatrix() const override { return Part(1) && Part(1)->IsMatrix(); }
     bool IsNumber() const override { return Part(1) && Part(1)->IsNumber(); }
     bool IsVector() const override { return Part(1) && Part(1)->IsVector(); }
-    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                          int stop) override;
-    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop) override;
+    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
     // The bracket syntax keeps the delimiters only of the words that
     // name them (absolute value, floor, ceiling).
-    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                        MathTranslator& translator, int code) override;
-    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                        int code) override;
+    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void MarkScriptedUses(const EngineExprNode& node) override;
     void SetVariableFlag(std::uint8_t flag) override;
@@ -44,8 +43,8 @@ public:
     void SetPowerBase(bool set) { isPowerBase_ = set; }
 
 private:
-    int ReadReply(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                  MathTranslator& translator, int code, bool bracket);
+    int ReadReply(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator, int code,
+                  bool bracket);
     void WriteTeX(ByteBuffer& out, MathTranslator& translator) const;
     // The content is one piecewise matrix (a brace of cases).
     bool HoldsPiecewise() const;

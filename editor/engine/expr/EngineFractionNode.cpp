@@ -25,29 +25,24 @@ bool UnderEquationCommand(int command) { return (command >= 20073 && command <= 
 // power of such a letter (by its base) unless its exponent is one number.
 bool NamesVariable(const EngineExprNode* node, bool powerNeedsSimpleExponent)
 {
-    if (!node)
-        return false;
+    if (!node) return false;
     switch (node->Kind()) {
     case kChar:
-    case kScript:
-        return expr_family::IsVariableLetter(static_cast<const EngineCharNode*>(node)->GetChar());
-    case kFunction:
-        return expr_family::FunctionCategory(static_cast<const EngineFunctionNode*>(node)->Code()) == 2;
+    case kScript: return expr_family::IsVariableLetter(static_cast<const EngineCharNode*>(node)->GetChar());
+    case kFunction: return expr_family::FunctionCategory(static_cast<const EngineFunctionNode*>(node)->Code()) == 2;
     case kScriptOp: {
         const EngineExprNode* base = static_cast<const EngineScriptOpNode*>(node)->Base();
         const EngineExprNode* exponent = static_cast<const EngineScriptOpNode*>(node)->Exponent();
         const bool single = exponent && exponent->ChildCount() == 1;
         if (powerNeedsSimpleExponent) {
             const int kind = single ? exponent->ChildAt(1)->Kind() : 0;
-            if (kind != kNumber && kind != kChar)
-                return false;
+            if (kind != kNumber && kind != kChar) return false;
         } else if (single && exponent->ChildAt(1)->Kind() == kNumber) {
             return false;
         }
         return base && base->ChildCount() == 1 && NamesVariable(base->ChildAt(1), false);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -63,8 +58,7 @@ const EngineExprNode* VariableOf(const EngineExprNode* node, const EngineExprLis
     }
     if (node->Kind() == kScript) {
         const EngineExprList* super = static_cast<const EngineScriptNode*>(node)->Superscript();
-        if (super && !super->IsEmpty())
-            *exponent = super;
+        if (super && !super->IsEmpty()) *exponent = super;
     }
     return node;
 }
@@ -72,8 +66,7 @@ const EngineExprNode* VariableOf(const EngineExprNode* node, const EngineExprLis
 // The count an exponent states (a single number); 0 for anything else.
 int ExponentCount(const EngineExprList* exponent)
 {
-    if (!exponent || exponent->ChildCount() != 1 || exponent->ChildAt(1)->Kind() != kNumber)
-        return 0;
+    if (!exponent || exponent->ChildCount() != 1 || exponent->ChildAt(1)->Kind() != kNumber) return 0;
     return std::atoi(static_cast<const EngineNumberNode*>(exponent->ChildAt(1))->Text().c_str());
 }
 
@@ -83,10 +76,8 @@ int DerivativeOrder(const EngineExprList& denominator)
 {
     int order = 0;
     for (const auto& item : denominator.Items()) {
-        if (EngineFractionNode::DerivativeMark(item.get()) == kPartial && item->Kind() == kChar)
-            continue;
-        if (item->Kind() == kChar && static_cast<const EngineCharNode*>(item.get())->Code() == u',')
-            continue;
+        if (EngineFractionNode::DerivativeMark(item.get()) == kPartial && item->Kind() == kChar) continue;
+        if (item->Kind() == kChar && static_cast<const EngineCharNode*>(item.get())->Code() == u',') continue;
         const EngineExprList* exponent = nullptr;
         VariableOf(item.get(), &exponent);
         const int times = ExponentCount(exponent);
@@ -100,10 +91,8 @@ int DerivativeOrder(const EngineExprList& denominator)
 int BracketDerivativeOrder(const EngineExprList& denominator)
 {
     const EngineExprNode* variable = denominator.ChildAt(1);
-    if (variable && EngineFractionNode::DerivativeMark(variable))
-        variable = denominator.ChildAt(2);
-    if (!variable || (variable->Kind() != kScript && variable->Kind() != kScriptOp))
-        return 1;
+    if (variable && EngineFractionNode::DerivativeMark(variable)) variable = denominator.ChildAt(2);
+    if (!variable || (variable->Kind() != kScript && variable->Kind() != kScriptOp)) return 1;
     const EngineExprList* exponent = nullptr;
     VariableOf(variable, &exponent);
     const int times = ExponentCount(exponent);
@@ -114,8 +103,7 @@ std::unique_ptr<EngineExprList> RoleCopy(const EngineExprList* list, int role)
 {
     auto copy = std::make_unique<EngineExprList>(role);
     if (list)
-        for (const auto& item : list->Items())
-            copy->Append(item->Clone());
+        for (const auto& item : list->Items()) copy->Append(item->Clone());
     return copy;
 }
 
@@ -129,26 +117,21 @@ const EngineExprNode* IndependentVariable(MathTranslator& translator)
 void WriteVariables(ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     for (unsigned i = 1; i <= translator.VariableCount(); ++i) {
-        if (i > 1)
-            Put(out, ",");
+        if (i > 1) Put(out, ",");
         translator.VariableAt(i)->WriteEngineInput(out, translator, dialect);
     }
 }
 
-void WriteOperand(ByteBuffer& out, const EngineExprList* list, MathTranslator& translator, int dialect,
-                  bool emptyIsOne)
+void WriteOperand(ByteBuffer& out, const EngineExprList* list, MathTranslator& translator, int dialect, bool emptyIsOne)
 {
     if (!list || list->IsEmpty()) {
-        if (emptyIsOne)
-            Put(out, "1");
+        if (emptyIsOne) Put(out, "1");
         return;
     }
     const bool group = list->ChildCount() > 1;
-    if (group)
-        Put(out, "(");
+    if (group) Put(out, "(");
     list->WriteEngineInput(out, translator, dialect);
-    if (group)
-        Put(out, ")");
+    if (group) Put(out, ")");
 }
 }  // namespace
 
@@ -162,16 +145,14 @@ std::unique_ptr<EngineExprNode> EngineFractionNode::Clone() const { return std::
 
 char16_t EngineFractionNode::DerivativeMark(const EngineExprNode* node)
 {
-    if (!node)
-        return 0;
+    if (!node) return 0;
     if (node->Kind() == kChar || node->Kind() == kScript) {
         const char16_t c = static_cast<const EngineCharNode*>(node)->GetChar();
         return c == u'd' || c == kPartial ? c : 0;
     }
     if (node->Kind() == kScriptOp) {
         const EngineExprNode* base = static_cast<const EngineScriptOpNode*>(node)->Base();
-        if (base && base->ChildCount() == 1 && base->ChildAt(1)->Kind() == kChar)
-            return DerivativeMark(base->ChildAt(1));
+        if (base && base->ChildCount() == 1 && base->ChildAt(1)->Kind() == kChar) return DerivativeMark(base->ChildAt(1));
     }
     return 0;
 }
@@ -185,25 +166,20 @@ bool EngineFractionNode::IsNumericFraction() const
     return integer(Part(1)) && integer(Part(2)) && code_ != kBinomial && code_ != 63004;
 }
 
-const EngineExprNode* EngineFractionNode::FindVariable(ComputeContext* context, MathTranslator& translator,
-                                                       const ExprCell* excluded) const
+const EngineExprNode* EngineFractionNode::FindVariable(ComputeContext* context, MathTranslator& translator, const ExprCell* excluded) const
 {
-    if (!IsDerivative())
-        return EngineExprNode::FindVariable(context, translator, excluded);
+    if (!IsDerivative()) return EngineExprNode::FindVariable(context, translator, excluded);
     // Only what the derivative applies to, never its mark or the
     // variables it differentiates by.
     const EngineExprList* numerator = Part(1);
     for (unsigned i = numerator ? numerator->ChildCount() : 0; i >= 2; --i)
-        if (const EngineExprNode* found =
-                numerator->ChildAt(i)->EngineExprNode::FindVariable(context, translator, excluded))
-            return found;
+        if (const EngineExprNode* found = numerator->ChildAt(i)->EngineExprNode::FindVariable(context, translator, excluded)) return found;
     return nullptr;
 }
 
 // ---- From the document ----
 
-int EngineFractionNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position,
-                                          MathTranslator& translator, int stop)
+int EngineFractionNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop)
 {
     DocNode* doc = list.ChildAt(position);
     if (!doc) {
@@ -213,22 +189,18 @@ int EngineFractionNode::BuildFromDocument(ComputeContext* context, DocNode& list
     const char16_t c = expr_family::DocCharCode(doc);
     if (doc->Kind() == docmath::kSpecChar && (c == u'/' || c == 0x00F7))
         return ReadDocumentDivision(context, list, position, translator, stop);
-    if (doc->Kind() == docmath::kFraction)
-        return ReadDocumentFraction(context, list, position, translator, stop);
+    if (doc->Kind() == docmath::kFraction) return ReadDocumentFraction(context, list, position, translator, stop);
 
     // The order marks of a primed function: counted, then taken out of
     // the document copy so that the name reads plainly.
     DocNode* marks = nullptr;
     DocNode* next = list.ChildAt(position + 1);
-    if (doc->Kind() == docmath::kWord && next && next->Kind() == docmath::kScript)
-        marks = next->Part(2);
-    else if (doc->Kind() == docmath::kFunction)
-        marks = doc->Part(2);
+    if (doc->Kind() == docmath::kWord && next && next->Kind() == docmath::kScript) marks = next->Part(2);
+    else if (doc->Kind() == docmath::kFunction) marks = doc->Part(2);
     if (marks) {
         bool counted = false;
         primeOrder_ = expr_family::ReadOrderMark(*marks, counted);
-        while (marks->ChildCount())
-            marks->RemoveChild(1);
+        while (marks->ChildCount()) marks->RemoveChild(1);
         // A script left with nothing in it would read as a power; a node
         // every reader passes over takes its place, so that the list keeps
         // its length for the readers around.
@@ -241,8 +213,7 @@ int EngineFractionNode::BuildFromDocument(ComputeContext* context, DocNode& list
         code_ = kPrimed;
         SetPart(1, std::make_unique<EngineExprList>(kAppliedTo));
         const int result = Part(1)->BuildFromDocument(context, list, position, translator, 10);
-        if (EngineExprNode* function = Part(1)->ChildAt(1))
-            translator.AddTarget(*function);
+        if (EngineExprNode* function = Part(1)->ChildAt(1)) translator.AddTarget(*function);
         return result;
     }
     if (doc->Kind() == docmath::kWord && next && next->Kind() == docmath::kScript && next->Part(1))
@@ -251,28 +222,25 @@ int EngineFractionNode::BuildFromDocument(ComputeContext* context, DocNode& list
     return 0;
 }
 
-int EngineFractionNode::ReadDocumentDivision(ComputeContext* context, DocNode& list, unsigned& position,
-                                             MathTranslator& translator, int stop)
+int EngineFractionNode::ReadDocumentDivision(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
+                                             int stop)
 {
     code_ = kQuotient;
     SetPart(1, expr_family::UnwrapGroup(TakePart(1), false));
-    ++position;   // the sign
-    const int result = Part(2)->BuildFromDocument(context, list, position, translator,
-                                                  stop == 3 || stop == 8 ? 14 : 4);
-    if (result == 0 || result == 1)
-        SetPart(2, expr_family::UnwrapGroup(TakePart(2), false));
+    ++position;  // the sign
+    const int result = Part(2)->BuildFromDocument(context, list, position, translator, stop == 3 || stop == 8 ? 14 : 4);
+    if (result == 0 || result == 1) SetPart(2, expr_family::UnwrapGroup(TakePart(2), false));
     return result;
 }
 
-int EngineFractionNode::ReadSubscriptDerivative(ComputeContext* context, DocNode& list, unsigned& position,
-                                                MathTranslator& translator, int stop)
+int EngineFractionNode::ReadSubscriptDerivative(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
+                                                int stop)
 {
     DocNode& subscript = *list.ChildAt(position + 1)->Part(1);
     unsigned own = 1;
     const int read = Part(2)->BuildFromDocument(context, subscript, own, translator, 0);
     bool variables = read == 1 && !Part(2)->IsEmpty();
-    for (const auto& item : Part(2)->Items())
-        variables = variables && NamesVariable(item.get(), false);
+    for (const auto& item : Part(2)->Items()) variables = variables && NamesVariable(item.get(), false);
     if (!variables) {
         // Not a partial derivative: the D with its subscript.
         auto script = std::make_unique<EngineScriptNode>(u'D');
@@ -290,17 +258,15 @@ int EngineFractionNode::ReadSubscriptDerivative(ComputeContext* context, DocNode
         for (const auto& item : Part(2)->Items()) {
             const EngineExprList* exponent = nullptr;
             translator.AddVariable(*VariableOf(item.get(), &exponent));
-            if (command != 20077)
-                break;
+            if (command != 20077) break;
         }
-        if (EngineExprNode* function = Part(1)->ChildAt(1))
-            translator.AddTarget(*function);
+        if (EngineExprNode* function = Part(1)->ChildAt(1)) translator.AddTarget(*function);
     }
     return result;
 }
 
-int EngineFractionNode::ReadDocumentFraction(ComputeContext* context, DocNode& list, unsigned& position,
-                                             MathTranslator& translator, int stop)
+int EngineFractionNode::ReadDocumentFraction(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
+                                             int stop)
 {
     DocNode* doc = list.ChildAt(position);
     code_ = doc->Code() ? doc->Code() : kQuotient;
@@ -317,8 +283,8 @@ int EngineFractionNode::ReadDocumentFraction(ComputeContext* context, DocNode& l
     int result = 0;
     EngineExprList* numerator = Part(1);
     EngineExprList* denominator = Part(2);
-    bool leibniz = topRead == 1 && bottomRead == 1 && DerivativeMark(numerator->ChildAt(1)) &&
-                   denominator->ChildCount() > 1 && DerivativeMark(denominator->ChildAt(1));
+    bool leibniz = topRead == 1 && bottomRead == 1 && DerivativeMark(numerator->ChildAt(1)) && denominator->ChildCount() > 1 &&
+                   DerivativeMark(denominator->ChildAt(1));
     for (unsigned i = 2; leibniz && i <= denominator->ChildCount(); ++i) {
         const EngineExprNode* item = denominator->ChildAt(i);
         leibniz = DerivativeMark(item) == kPartial || NamesVariable(item, true);
@@ -339,10 +305,8 @@ int EngineFractionNode::ReadDocumentFraction(ComputeContext* context, DocNode& l
         if (UnderEquationCommand(command)) {
             for (unsigned i = 2; i <= Part(2)->ChildCount(); ++i) {
                 const EngineExprList* exponent = nullptr;
-                if (DerivativeMark(Part(2)->ChildAt(i)) != kPartial)
-                    translator.AddVariable(*VariableOf(Part(2)->ChildAt(i), &exponent));
-                if (command != 20077)
-                    break;
+                if (DerivativeMark(Part(2)->ChildAt(i)) != kPartial) translator.AddVariable(*VariableOf(Part(2)->ChildAt(i), &exponent));
+                if (command != 20077) break;
             }
             const EngineExprNode* second = Part(1)->ChildAt(2);
             if (second && (second->Kind() == kChar || second->Kind() == kScript || second->Kind() == kFunction))
@@ -364,26 +328,22 @@ int EngineFractionNode::ReadMapleArgs(ComputeContext* context, char* text, std::
 int EngineFractionNode::ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                         MathTranslator& translator, int code)
 {
-    if (code != 0 && code != 8052 && code != 10003)
-        return 0;
+    if (code != 0 && code != 8052 && code != 10003) return 0;
     return ReadReplyArgs(context, text, position, end, translator, code, '[', ']');
 }
 
 int EngineFractionNode::ReadReplyArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                       MathTranslator& translator, int code, char open, char close)
 {
-    if (code == 0)
-        return ReadReplyDivision(context, text, position, end, translator);
+    if (code == 0) return ReadReplyDivision(context, text, position, end, translator);
     auto pass = [&](char c) {
-        if (position < end && text[position] == c)
-            ++position;
+        if (position < end && text[position] == c) ++position;
     };
     if (code == 8052) {
         code_ = kBinomial;
         pass(open);
         int result = ParseMapleReply(*Part(1), context, text, position, end, translator, kStopComma);
-        if (result != 0)
-            return result;
+        if (result != 0) return result;
         pass(',');
         SetPart(2, std::make_unique<EngineExprList>(kArguments));
         result = ParseMapleReply(*Part(2), context, text, position, end, translator, kStopClose);
@@ -393,8 +353,7 @@ int EngineFractionNode::ReadReplyArgs(ComputeContext* context, char* text, std::
     code_ = kLeibniz;
     pass(open);
     int result = ParseMapleReply(*Part(1), context, text, position, end, translator, kStopComma);
-    if (result != 0)
-        return result;
+    if (result != 0) return result;
     EngineExprNode* first = Part(1)->ChildAt(1);
     if (first && first->Kind() == kFraction && !first->ChildAt(2)) {
         // A nested derivative already turned into primes.
@@ -409,8 +368,7 @@ int EngineFractionNode::ReadReplyArgs(ComputeContext* context, char* text, std::
     result = ParseMapleReply(*Part(2), context, text, position, end, translator, kStopDerivativeVars);
     variableOrder_ = DerivativeOrder(*Part(2));
     pass(close);
-    if (primes)
-        SetPart(2, nullptr);
+    if (primes) SetPart(2, nullptr);
     return result;
 }
 
@@ -420,16 +378,14 @@ int EngineFractionNode::ReadMupadArgs(ComputeContext* context, char* text, std::
     return ReadMapleArgs(context, text, position, end, translator, code);
 }
 
-int EngineFractionNode::ReadReplyDivision(ComputeContext* context, char* text, std::size_t& position,
-                                          std::size_t end, MathTranslator& translator)
+int EngineFractionNode::ReadReplyDivision(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                          MathTranslator& translator)
 {
     code_ = kQuotient;
     SetPart(1, expr_family::UnwrapGroup(TakePart(1), false));
-    if (position < end && text[position] == '/')
-        ++position;
+    if (position < end && text[position] == '/') ++position;
     const int result = ParseMapleReply(*Part(2), context, text, position, end, translator, kStopQuotient);
-    if (result == 0)
-        SetPart(2, expr_family::UnwrapGroup(TakePart(2), false));
+    if (result == 0) SetPart(2, expr_family::UnwrapGroup(TakePart(2), false));
     return result;
 }
 
@@ -444,19 +400,16 @@ void EngineFractionNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
         return;
     }
     if (!denominator) {
-        if (numerator)
-            numerator->WriteEngineInput(out, translator, dialect);
+        if (numerator) numerator->WriteEngineInput(out, translator, dialect);
         return;
     }
     if (dialect == kDialectTeX) {
         Put(out, code_ == kBinomial ? "\\binom{" : "\\frac{");
         if (code_ == kLeibniz) {
             Put(out, "\\partial ");
-            if (variableOrder_ > 1)
-                Put(out, "^{" + std::to_string(variableOrder_) + "}");
+            if (variableOrder_ > 1) Put(out, "^{" + std::to_string(variableOrder_) + "}");
         }
-        if (numerator)
-            numerator->WriteEngineInput(out, translator, dialect);
+        if (numerator) numerator->WriteEngineInput(out, translator, dialect);
         Put(out, "}{");
         denominator->WriteEngineInput(out, translator, dialect);
         Put(out, "}");
@@ -475,8 +428,7 @@ void EngineFractionNode::WriteQuotient(ByteBuffer& out, MathTranslator& translat
     const EngineExprList* denominator = Part(2);
     if (code_ == kBinomial) {
         Put(out, dialect == kDialectBracket ? "Binomial[" : "binomial(");
-        if (numerator)
-            numerator->WriteEngineInput(out, translator, dialect);
+        if (numerator) numerator->WriteEngineInput(out, translator, dialect);
         Put(out, ",");
         denominator->WriteEngineInput(out, translator, dialect);
         Put(out, dialect == kDialectBracket ? "]" : ")");
@@ -494,12 +446,10 @@ void EngineFractionNode::WriteDerivative(ByteBuffer& out, MathTranslator& transl
     const int command = translator.Command();
     const bool mupadEquation = command == 20075 && dialect == kDialectMupad;
     const EngineExprList* denominator = Part(2);
-    if (!mupadEquation)
-        Put(out, "wyrdiff(");
+    if (!mupadEquation) Put(out, "wyrdiff(");
     // What the derivative applies to, without its mark.
     std::unique_ptr<EngineExprList> applied = RoleCopy(Part(1), kAppliedTo);
-    if (DerivativeMark(applied->ChildAt(1)))
-        applied->RemoveAt(1);
+    if (DerivativeMark(applied->ChildAt(1))) applied->RemoveAt(1);
     applied->WriteEngineInput(out, translator, dialect);
     const EngineExprNode* independent = IndependentVariable(translator);
     if (primeOrder_ < 1) {
@@ -540,8 +490,7 @@ void EngineFractionNode::WriteDerivative(ByteBuffer& out, MathTranslator& transl
         independent->WriteEngineInput(out, translator, dialect);
         Put(out, "$" + std::to_string(primeOrder_));
     }
-    if (!mupadEquation)
-        Put(out, ")");
+    if (!mupadEquation) Put(out, ")");
 }
 
 void EngineFractionNode::WriteBracket(ByteBuffer& out, MathTranslator& translator) const
@@ -549,14 +498,12 @@ void EngineFractionNode::WriteBracket(ByteBuffer& out, MathTranslator& translato
     const EngineExprList* numerator = Part(1);
     const EngineExprList* denominator = Part(2);
     if (!denominator) {
-        if (numerator)
-            numerator->WriteEngineInput(out, translator, kDialectBracket);
+        if (numerator) numerator->WriteEngineInput(out, translator, kDialectBracket);
         return;
     }
     if (IsDerivative()) {
         std::unique_ptr<EngineExprList> applied = RoleCopy(numerator, kAppliedTo);
-        if (DerivativeMark(applied->ChildAt(1)))
-            applied->RemoveAt(1);
+        if (DerivativeMark(applied->ChildAt(1))) applied->RemoveAt(1);
         if (translator.IsRangeCommand()) {
             // The function solved for states the order in primes.
             // A derivative counted in primes keeps their count.
@@ -568,8 +515,7 @@ void EngineFractionNode::WriteBracket(ByteBuffer& out, MathTranslator& translato
         applied->WriteEngineInput(out, translator, kDialectBracket);
         const EngineExprNode* independent = IndependentVariable(translator);
         for (const auto& item : denominator->Items()) {
-            if (DerivativeMark(item.get()))
-                continue;
+            if (DerivativeMark(item.get())) continue;
             Put(out, ",");
             const EngineExprList* exponent = nullptr;
             const EngineExprNode* variable = VariableOf(item.get(), &exponent);
@@ -591,16 +537,13 @@ void EngineFractionNode::WriteBracket(ByteBuffer& out, MathTranslator& translato
 
 void EngineFractionNode::MarkScriptedUses(const EngineExprNode& node)
 {
-    if (Part(1))
-        Part(1)->MarkScriptedUses(node);
-    if (Part(2))
-        Part(2)->MarkScriptedUses(node);
+    if (Part(1)) Part(1)->MarkScriptedUses(node);
+    if (Part(2)) Part(2)->MarkScriptedUses(node);
 }
 
 void EngineFractionNode::SetVariableFlag(std::uint8_t flag)
 {
-    if (!IsDerivative() && Part(1))
-        Part(1)->SetVariableFlag(flag);
+    if (!IsDerivative() && Part(1)) Part(1)->SetVariableFlag(flag);
 }
 
 int EngineFractionNode::SizeEstimate() const

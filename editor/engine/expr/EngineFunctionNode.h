@@ -40,8 +40,7 @@ public:
     bool IsDefinable() const override { return true; }
     std::unique_ptr<EngineExprNode> Clone() const override;
     bool IsEqual(const EngineExprNode& other) const override;
-    const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator,
-                                       const ExprCell* excluded) const override;
+    const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator, const ExprCell* excluded) const override;
     int SyntaxClass() const override;
     bool IsMatrix() const override;
     bool IsVector() const override;
@@ -49,14 +48,13 @@ public:
     int SignClass() const override { return code_ == kMod ? 3 : 0; }
     std::unique_ptr<EngineExprNode> ReleaseChild(unsigned index) override;
     EngineExprNode* ChildAt(unsigned index) const override;
-    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                          int stop) override;
-    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
-    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                        MathTranslator& translator, int code) override;
-    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop) override;
+    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                        int code) override;
+    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void MarkScriptedUses(const EngineExprNode& node) override;
     int SizeEstimate() const override;
@@ -100,10 +98,10 @@ public:
 
     // Document readers of the constructs that take an operand read before
     // them or that the list reader recognises as applications.
-    int ReadOperatorApplication(ComputeContext* context, DocNode& list, unsigned& position,
-                                MathTranslator& translator, std::unique_ptr<EngineExprNode> left);
-    int ReadModulo(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                   EngineExprList& owner, unsigned first);
+    int ReadOperatorApplication(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
+                                std::unique_ptr<EngineExprNode> left);
+    int ReadModulo(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, EngineExprList& owner,
+                   unsigned first);
     int ReadEvaluationBar(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
                           std::unique_ptr<EngineExprList> expression);
     // The name node (a letter, a scripted letter or a name application)
@@ -137,13 +135,12 @@ private:
     // The reply's name of the application and its suffixes; the bracket
     // syntax has its own word table and no "QLF"/"QVF" names, and answers
     // the name's registered kind in `kind`.
-    int ReadReplyName(char* text, std::size_t& position, std::size_t end, MathTranslator& translator, int code,
-                      bool& dropArguments, bool& recurrence, bool bracket = false, int* kind = nullptr);
+    int ReadReplyName(char* text, std::size_t& position, std::size_t end, MathTranslator& translator, int code, bool& dropArguments,
+                      bool& recurrence, bool bracket = false, int* kind = nullptr);
     int TakeReplyCode(int code, MathTranslator& translator);
-    int ReadReplyPair(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, char close);
-    int ReadReplyArgument(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                          MathTranslator& translator, bool dropArguments);
+    int ReadReplyPair(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator, char close);
+    int ReadReplyArgument(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                          bool dropArguments);
     // "Derivative[order][name]": the bracket syntax's derivative head.
     // Answers 1 when the head names no function.
     int ReadBracketDerivative(char* text, std::size_t& position, std::size_t end);

@@ -24,10 +24,7 @@ bool IsCircular(int c) { return c == 8004 || c == 8006 || c == 8008 || c == 8028
 bool IsTransform(int c) { return (c >= 8142 && c <= 8145) || c == 8155 || c == 8156; }
 bool IsDistribution(int c) { return c >= 8089 && c <= 8127; }
 bool IsStatistics(int c) { return c >= 8079 && c <= 8088; }
-bool WithoutParameters(int c)
-{
-    return c == 8094 || c == 8096 || (c >= 8101 && c <= 8103) || (c >= 8110 && c <= 8112);
-}
+bool WithoutParameters(int c) { return c == 8094 || c == 8096 || (c >= 8101 && c <= 8103) || (c >= 8110 && c <= 8112); }
 bool IsNary(int c) { return c == 8024 || c == 8025 || c == 8167; }
 bool IsStringArgument(int c) { return c == 8150 || c == 8151; }
 bool IsVectorProduct(int c) { return c == 11013 || c == 11014; }
@@ -50,12 +47,10 @@ std::string UnitMarkup(const std::string& name)
 std::string ReplyUnitName(const std::string& variable)
 {
     const std::string name = variable.substr(0, variable.size() - 2);
-    if (LookupUnitCode(name.data(), static_cast<int>(name.size())) != 0)
-        return name;
+    if (LookupUnitCode(name.data(), static_cast<int>(name.size())) != 0) return name;
     if (const int unit = engine_words::UnitOfDefinition(variable.data(), variable.size())) {
         char buffer[50];
-        if (LookupUnitName(unit, buffer, sizeof buffer) > 0)
-            return buffer;
+        if (LookupUnitName(unit, buffer, sizeof buffer) > 0) return buffer;
     }
     return name;
 }
@@ -63,15 +58,11 @@ std::string ReplyUnitName(const std::string& variable)
 int EngineKind(int dialect) { return dialect == kDialectMaple ? engine_words::kMaple : engine_words::kMupad; }
 
 // The engine's word of a code.
-void EngineName(ByteBuffer& out, int dialect, int code)
-{
-    engine_words::WriteEngineWord(out, EngineKind(dialect), code);
-}
+void EngineName(ByteBuffer& out, int dialect, int code) { engine_words::WriteEngineWord(out, EngineKind(dialect), code); }
 
 void Write(ByteBuffer& out, const EngineExprList* list, MathTranslator& translator, int dialect)
 {
-    if (list)
-        list->WriteEngineInput(out, translator, dialect);
+    if (list) list->WriteEngineInput(out, translator, dialect);
 }
 
 bool Empty(const EngineExprList* list) { return !list || list->IsEmpty(); }
@@ -80,8 +71,7 @@ bool HasComma(const EngineExprList* list) { return list && list->ContainsComma()
 
 bool IsNumberText(const EngineExprList* list, const char* text)
 {
-    if (!list || list->ChildCount() != 1 || list->ChildAt(1)->Kind() != kNumber)
-        return false;
+    if (!list || list->ChildCount() != 1 || list->ChildAt(1)->Kind() != kNumber) return false;
     ByteBuffer digits;
     MathTranslator scratch;
     list->ChildAt(1)->WriteEngineInput(digits, scratch, kDialectMaple);
@@ -91,8 +81,7 @@ bool IsNumberText(const EngineExprList* list, const char* text)
 // Exactly the fraction 1/2.
 bool IsHalf(const EngineExprList* power)
 {
-    if (!power || power->ChildCount() != 1 || power->ChildAt(1)->Kind() != kFraction)
-        return false;
+    if (!power || power->ChildCount() != 1 || power->ChildAt(1)->Kind() != kFraction) return false;
     const auto* f = static_cast<const EngineFractionNode*>(power->ChildAt(1));
     return IsNumberText(f->Part(1), "1") && IsNumberText(f->Part(2), "2");
 }
@@ -100,8 +89,7 @@ bool IsHalf(const EngineExprList* power)
 // A fraction 1/n.
 bool IsUnitFraction(const EngineExprList* power)
 {
-    if (!power || power->ChildCount() != 1 || power->ChildAt(1)->Kind() != kFraction)
-        return false;
+    if (!power || power->ChildCount() != 1 || power->ChildAt(1)->Kind() != kFraction) return false;
     return IsNumberText(static_cast<const EngineFractionNode*>(power->ChildAt(1))->Part(1), "1");
 }
 
@@ -134,8 +122,7 @@ const char* CommonWord(int code)
 // A single floating-point number.
 bool IsSingleFloat(const EngineExprList* list)
 {
-    if (!list || list->ChildCount() != 1 || list->ChildAt(1)->Kind() != kNumber)
-        return false;
+    if (!list || list->ChildCount() != 1 || list->ChildAt(1)->Kind() != kNumber) return false;
     ByteBuffer text;
     MathTranslator scratch;
     list->ChildAt(1)->WriteEngineInput(text, scratch, kDialectMaple);
@@ -268,21 +255,17 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
         return;
     }
     if (code_ == kMod) {
-        if (command != 20005)
-            Put(out, "wyrmod(");
+        if (command != 20005) Put(out, "wyrmod(");
         Write(out, argument, translator, dialect);
         Put(out, ",");
         Write(out, operand2_.get(), translator, dialect);
-        if (command != 20005)
-            Put(out, ")");
+        if (command != 20005) Put(out, ")");
         return;
     }
 
     const std::string placeholderText = FunctionPlaceholderText(translator);
-    if (IsDistribution(code_) || IsStatistics(code_))
-        translator.NeedPackage(4);
-    if (IsStatistics(code_) || code_ == 8010 || code_ == 8153 || IsVectorProduct(code_) || IsVectorCalculus(code_) ||
-        code_ == kNorm)
+    if (IsDistribution(code_) || IsStatistics(code_)) translator.NeedPackage(4);
+    if (IsStatistics(code_) || code_ == 8010 || code_ == 8153 || IsVectorProduct(code_) || IsVectorCalculus(code_) || code_ == kNorm)
         translator.NeedPackage(2);
     EngineManager* manager = translator.Manager();
     const bool logBase = code_ == kLogBase && !Empty(subscript_.get());
@@ -334,10 +317,9 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
             EngineName(out, dialect, code_);
         }
     };
-    const bool mapForm = argument && argument->IsVector() && order_.empty() && !IsMatrix() && !IsNary(code_) &&
-                         !IsVectorCalculus(code_) && !IsVectorProduct(code_) && code_ != kNorm &&
-                         !IsStatistics(code_) && !IsStringArgument(code_) && kind != 19 && kind != 7 &&
-                         (maple || !IsTransform(code_));
+    const bool mapForm = argument && argument->IsVector() && order_.empty() && !IsMatrix() && !IsNary(code_) && !IsVectorCalculus(code_) &&
+                         !IsVectorProduct(code_) && code_ != kNorm && !IsStatistics(code_) && !IsStringArgument(code_) && kind != 19 &&
+                         kind != 7 && (maple || !IsTransform(code_));
     if (mapForm) {
         Put(out, "map(");
         if (maple) {
@@ -349,11 +331,9 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
             Put(out, ",");
             writeName();
         }
-        if (IsTransform(code_) && !HasComma(argument))
-            expr_family::WriteTransformPair(out, code_, translator.PlaceholderNumber());
+        if (IsTransform(code_) && !HasComma(argument)) expr_family::WriteTransformPair(out, code_, translator.PlaceholderNumber());
         Put(out, ")");
-        if (logWrapper)
-            Put(out, ")");
+        if (logWrapper) Put(out, ")");
         return;
     }
     if (!order_.empty()) {
@@ -383,16 +363,14 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
         Put(out, "ODE");
     if (maple && (logBase || log10)) {
         Put(out, "[");
-        if (log10)
-            Put(out, "10");
-        else
-            Write(out, subscript_.get(), translator, dialect);
+        if (log10) Put(out, "10");
+        else Write(out, subscript_.get(), translator, dialect);
         Put(out, "]");
     }
     // A placeholder name with a one-letter index and no argument: the
     // engine's function of the index.
-    if (IsPlaceholderCode(code_) && !argument && subscript_ && subscript_->ChildCount() == 1 &&
-        subscript_->ChildAt(1)->Kind() == kChar && command != 20083) {
+    if (IsPlaceholderCode(code_) && !argument && subscript_ && subscript_->ChildCount() == 1 && subscript_->ChildAt(1)->Kind() == kChar &&
+        command != 20083) {
         Put(out, "(");
         Write(out, subscript_.get(), translator, dialect);
         Put(out, ")");
@@ -407,8 +385,7 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
     const bool brackets = argument && category_ < 2;
     if (brackets) {
         Put(out, "(");
-        if (IsStringArgument(code_))
-            Put(out, "\"");
+        if (IsStringArgument(code_)) Put(out, "\"");
     }
     if (IsNary(code_) && subscript_ && argument) {
         if (maple) {
@@ -430,44 +407,34 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
         Put(out, ",");
     }
     if (!maple && (logBase || log10)) {
-        if (log10)
-            Put(out, "10");
-        else
-            Write(out, subscript_.get(), translator, dialect);
+        if (log10) Put(out, "10");
+        else Write(out, subscript_.get(), translator, dialect);
         Put(out, ",");
     }
     translator.SetArgumentsFlag(true);
     Write(out, argument, translator, dialect);
     if (IsTransform(code_)) {
         translator.SetTransformCode(0);
-        if (!HasComma(argument))
-            expr_family::WriteTransformPair(out, code_, translator.PlaceholderNumber());
+        if (!HasComma(argument)) expr_family::WriteTransformPair(out, code_, translator.PlaceholderNumber());
     }
     if (code_ == kNorm) {
         Put(out, ",");
-        if (Empty(operand2_.get()))
-            Put(out, "2");
-        else if (FirstIsChar(operand2_.get(), u'F'))
-            EngineName(out, dialect, 11040);
-        else if (FirstIsChar(operand2_.get(), u'\u221E'))
-            EngineName(out, dialect, 11041);
-        else
-            Write(out, operand2_.get(), translator, dialect);
-    } else if (!Empty(operand2_.get()) && (IsNary(code_) || IsVectorProduct(code_) ||
-                                           (IsDistribution(code_) && (!maple || WithoutParameters(code_))))) {
+        if (Empty(operand2_.get())) Put(out, "2");
+        else if (FirstIsChar(operand2_.get(), u'F')) EngineName(out, dialect, 11040);
+        else if (FirstIsChar(operand2_.get(), u'\u221E')) EngineName(out, dialect, 11041);
+        else Write(out, operand2_.get(), translator, dialect);
+    } else if (!Empty(operand2_.get()) &&
+               (IsNary(code_) || IsVectorProduct(code_) || (IsDistribution(code_) && (!maple || WithoutParameters(code_))))) {
         Put(out, ",");
         Write(out, operand2_.get(), translator, dialect);
     }
     translator.SetArgumentsFlag(false);
-    if (IsVectorCalculus(code_))
-        Put(out, ",[x,y,z]");
+    if (IsVectorCalculus(code_)) Put(out, ",[x,y,z]");
     if (brackets) {
-        if (IsStringArgument(code_))
-            Put(out, "\"");
+        if (IsStringArgument(code_)) Put(out, "\"");
         Put(out, ")");
     }
-    if (logWrapper)
-        Put(out, ")");
+    if (logWrapper) Put(out, ")");
     if (power_) {
         Put(out, "^(");
         Write(out, power_.get(), translator, dialect);
@@ -502,16 +469,12 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
     if (code_ == kMod) {
         // The translator's modulus, when one is set, is the second operand.
         const bool call = command != 20004 && command != 20005;
-        if (call)
-            Put(out, "PolynomialMod[");
+        if (call) Put(out, "PolynomialMod[");
         Write(out, argument, translator, d);
         Put(out, ",");
-        if (const EngineExprNode* modulus = translator.Modulus())
-            modulus->WriteEngineInput(out, translator, d);
-        else
-            Write(out, operand2_.get(), translator, d);
-        if (call)
-            Put(out, "]");
+        if (const EngineExprNode* modulus = translator.Modulus()) modulus->WriteEngineInput(out, translator, d);
+        else Write(out, operand2_.get(), translator, d);
+        if (call) Put(out, "]");
         translator.SetModulus(nullptr);
         return;
     }
@@ -532,8 +495,7 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
             Put(out, ")-(");
         }
         apply(operand2_.get());
-        if (power_)
-            Put(out, ")");
+        if (power_) Put(out, ")");
         return;
     }
     if (!order_.empty()) {
@@ -541,10 +503,8 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
         Put(out, order_);
         Put(out, "][");
         // A function of one letter is named by its character.
-        if (engineName_.empty() && code_ > ' ' && code_ < 127)
-            out.AppendByte(static_cast<std::uint8_t>(code_));
-        else
-            Put(out, engineName_);
+        if (engineName_.empty() && code_ > ' ' && code_ < 127) out.AppendByte(static_cast<std::uint8_t>(code_));
+        else Put(out, engineName_);
         Put(out, "][");
         Write(out, argument, translator, d);
         Put(out, "]");
@@ -561,12 +521,9 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
         return;
     }
     auto writeName = [&]() {
-        if (!engineName_.empty())
-            Put(out, engineName_);
-        else if (code_ == 0)
-            Put(out, "NoName");
-        else
-            name(code_);
+        if (!engineName_.empty()) Put(out, engineName_);
+        else if (code_ == 0) Put(out, "NoName");
+        else name(code_);
     };
     if (argument && argument->IsVector() && !IsVectorCalculus(code_) && !IsVectorProduct(code_)) {
         Put(out, "Map[");
@@ -577,8 +534,8 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
         return;
     }
     writeName();
-    if (command == 20078 && engineName_.find("REC") != std::string::npos && argument &&
-        argument->ChildCount() == 1 && argument->ChildAt(1)->Kind() == kChar)
+    if (command == 20078 && engineName_.find("REC") != std::string::npos && argument && argument->ChildCount() == 1 &&
+        argument->ChildAt(1)->Kind() == kChar)
         translator.SetRecurrenceVariable(argument->ChildAt(1)->Clone());
     // A distribution's word opens its bracket; its parameters come first,
     // in brackets of their own.
@@ -590,8 +547,7 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
     }
     translator.SetArgumentsFlag(true);
     const bool brackets = argument && category_ < 2 && !distribution;
-    if (brackets)
-        Put(out, "[");
+    if (brackets) Put(out, "[");
     EngineManager* manager = translator.Manager();
     if (code_ == kLogBase && Empty(subscript_.get()) && manager && manager->GetOption(6, nullptr) != 0) {
         Put(out, "10,");
@@ -600,16 +556,11 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
         Put(out, ",");
     }
     const bool set = code_ == 8013 || code_ == 8062;
-    if (set)
-        Put(out, "{");
-    if (appliedVariable_ && command == 20076 && argument)
-        translator.SetAppliedArgument(argument->Clone());
-    if (!Empty(argument))
-        Write(out, argument, translator, d);
-    else if (category_ < 2 && command != 20100 && !MathTranslator::IsPlotCommand(command))
-        ShowAlert(1, 5295);
-    if (set)
-        Put(out, "}");
+    if (set) Put(out, "{");
+    if (appliedVariable_ && command == 20076 && argument) translator.SetAppliedArgument(argument->Clone());
+    if (!Empty(argument)) Write(out, argument, translator, d);
+    else if (category_ < 2 && command != 20100 && !MathTranslator::IsPlotCommand(command)) ShowAlert(1, 5295);
+    if (set) Put(out, "}");
     if (!Empty(operand2_.get()) && (IsVectorProduct(code_) || IsNary(code_))) {
         Put(out, ",");
         Write(out, operand2_.get(), translator, d);
@@ -643,8 +594,7 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
         Put(out, "\\frac{d}{d");
         argument->ChildAt(items)->WriteEngineInput(out, translator, d);
         Put(out, "}\\left( ");
-        for (unsigned i = 1; i + 1 < items; ++i)
-            argument->ChildAt(i)->WriteEngineInput(out, translator, d);
+        for (unsigned i = 1; i + 1 < items; ++i) argument->ChildAt(i)->WriteEngineInput(out, translator, d);
         Put(out, "\\right) ");
         return;
     }
@@ -677,13 +627,10 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
         return;
     }
     if (code_ == kConjugate) {
-        if (power_)
-            Put(out, "(");
-        if (items > 1)
-            Put(out, "(");
+        if (power_) Put(out, "(");
+        if (items > 1) Put(out, "(");
         Write(out, argument, translator, d);
-        if (items > 1)
-            Put(out, ")");
+        if (items > 1) Put(out, ")");
         Put(out, "^{*}");
         if (power_) {
             Put(out, ")^{");
@@ -705,30 +652,25 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
             Put(out, "(");
         }
         Write(out, argument, translator, d);
-        for (int i = 0; i < repeat_; ++i)
-            Put(out, ")");
+        for (int i = 0; i < repeat_; ++i) Put(out, ")");
         return;
     }
     if (code_ == kExp && argument && argument->SizeEstimate() <= 9 && (!power_ || power_->SizeEstimate() <= 3)) {
         translator.SetArgumentsFlag(false);
         ByteBuffer scratch;
         const bool bracket = power_ && items >= 2;
-        if (bracket)
-            OpenParen(scratch);
+        if (bracket) OpenParen(scratch);
         argument->WriteEngineInput(scratch, translator, d);
-        if (bracket)
-            CloseParen(scratch);
+        if (bracket) CloseParen(scratch);
         const std::string exponent(scratch.GetData() ? scratch.GetData() : "", scratch.GetLength());
         Put(out, "e");
         if (power_ || exponent != "1") {
             Put(out, "^{");
             if (power_) {
                 const bool group = power_->ChildCount() && power_->ChildAt(1)->Kind() == kFunction;
-                if (group)
-                    OpenParen(out);
+                if (group) OpenParen(out);
                 Write(out, power_.get(), translator, d);
-                if (group)
-                    CloseParen(out);
+                if (group) CloseParen(out);
                 if (items == 1 && argument->ChildAt(1)->Kind() == kNumber && power_->ChildCount() == 1 &&
                     power_->ChildAt(1)->Kind() == kNumber)
                     Put(out, "\\times ");
@@ -744,21 +686,17 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
         Write(out, argument, translator, d);
         Put(out, code_ == 11013 ? "\\times " : "\\cdot ");
         const bool group = operand2_ && operand2_->ChildCount() > 1;
-        if (group)
-            OpenParen(out);
+        if (group) OpenParen(out);
         Write(out, operand2_.get(), translator, d);
-        if (group)
-            CloseParen(out);
+        if (group) CloseParen(out);
         return;
     }
     if (code_ == kFactorial) {
         translator.SetArgumentsFlag(false);
         translator.SetProductFlag(true);
-        if (items > 1)
-            OpenParen(out);
+        if (items > 1) OpenParen(out);
         Write(out, argument, translator, d);
-        if (items > 1)
-            CloseParen(out);
+        if (items > 1) CloseParen(out);
         Put(out, "!");
         if (power_) {
             Put(out, "^{");
@@ -773,10 +711,8 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
         const char* sign = code_ == 11034 ? "\\cap " : code_ == 11035 ? "\\setminus " : "\\cup ";
         for (unsigned i = 1; i <= items; ++i) {
             const EngineExprNode* item = argument->ChildAt(i);
-            if (expr_family::IsCommaNode(item))
-                Put(out, sign);
-            else
-                item->WriteEngineInput(out, translator, d);
+            if (expr_family::IsCommaNode(item)) Put(out, sign);
+            else item->WriteEngineInput(out, translator, d);
         }
         return;
     }
@@ -799,8 +735,7 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
         return;
     }
     // Every other node.
-    if (category_ == 0)
-        translator.SetArgumentsFlag(true);
+    if (category_ == 0) translator.SetArgumentsFlag(true);
     const bool distribution = IsDistribution(code_);
     const bool isPrivate = code_ >= 0xE000 && code_ <= 0xF8FF;
     const bool objectCode = !distribution && ((code_ >= 8000 && code_ <= 8036) || (code_ >= 0xE300 && code_ <= 0xE32A));
@@ -824,24 +759,17 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
     // A reply's unit variable: the name of its unit, as the document shows it.
     if (word.empty() && texName_.empty() && EndsWith(engineName_, "QU") && engineName_.size() > 2)
         word = UnitMarkup(ReplyUnitName(engineName_));
-    if (!order_.empty() && power_)
-        Put(out, "(");
-    if (sqrtPower)
-        Put(out, "\\sqrt{");
-    else if (power_ && !scriptPower && code_ != 10006)
-        OpenParen(out);
-    if (backslash)
-        Put(out, "\\");
+    if (!order_.empty() && power_) Put(out, "(");
+    if (sqrtPower) Put(out, "\\sqrt{");
+    else if (power_ && !scriptPower && code_ != 10006) OpenParen(out);
+    if (backslash) Put(out, "\\");
     if (code_ == 8051 || code_ == 8049) {
         Put(out, code_ == 8049 ? "Gamma " : "zeta ");
     } else if (code_ == 11012 || code_ == 11033 || code_ == 11010 || code_ == 11011) {
         Put(out, "\\nabla ");
-        if (code_ == 11033)
-            Put(out, "^{2}");
-        else if (code_ == 11010)
-            Put(out, "\\times ");
-        else if (code_ == 11011)
-            Put(out, "\\cdot ");
+        if (code_ == 11033) Put(out, "^{2}");
+        else if (code_ == 11010) Put(out, "\\times ");
+        else if (code_ == 11011) Put(out, "\\cdot ");
     } else if (code_ == 8146) {
         Put(out, "O");
     } else if (IsTransform(code_)) {
@@ -859,14 +787,11 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
         Put(out, " ");
     } else {
         if (code_ != 8996) {
-            if (backslash)
-                out.SetLength(out.GetLength() - 1);   // the macro brings its own backslash
-            if (EndsWith(engineName_, "QLF") || code_ == kLimFuncName)
-                Put(out, std::string("\\") + kLimFuncWord + "{");
+            if (backslash) out.SetLength(out.GetLength() - 1);  // the macro brings its own backslash
+            if (EndsWith(engineName_, "QLF") || code_ == kLimFuncName) Put(out, std::string("\\") + kLimFuncWord + "{");
             else if (EndsWith(engineName_, "QU") || unitCode || code_ == kUnitName || isUnit_)
-                Put(out, "\\functionname{");   // the document's unit object (63231)
-            else
-                Put(out, std::string("\\") + kFuncWord + "{");
+                Put(out, "\\functionname{");  // the document's unit object (63231)
+            else Put(out, std::string("\\") + kFuncWord + "{");
             // A name that is only the suffix stays a name.
             for (const char* suffix : {"QLF", "QVF", "QU"})
                 if (EndsWith(engineName_, suffix) && engineName_.size() > std::strlen(suffix)) {
@@ -874,31 +799,22 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
                     break;
                 }
         }
-        if (!texName_.empty())
-            Put(out, texName_);
-        else if (!word.empty())
-            Put(out, word);
-        else if (!engineName_.empty() && (code_ == 0 || engineWord || IsPlaceholderCode(code_) ||
-                                          code_ == kUnitName || code_ < 8000))
+        if (!texName_.empty()) Put(out, texName_);
+        else if (!word.empty()) Put(out, word);
+        else if (!engineName_.empty() && (code_ == 0 || engineWord || IsPlaceholderCode(code_) || code_ == kUnitName || code_ < 8000))
             Put(out, translator.DocumentName(engineName_));
-        else if (const char* common = engine_words::LookupEngineName(0, engine_words::kNoEngine, code_))
-            Put(out, common);
+        else if (const char* common = engine_words::LookupEngineName(0, engine_words::kNoEngine, code_)) Put(out, common);
         else if (!(code_ == 68 && !subscript_) && code_ > 0 && code_ < 0x10000)
             EngineCharNode(static_cast<char16_t>(code_)).WriteEngineInput(out, translator, d);
-        if (code_ != 8996)
-            Put(out, "}");
+        if (code_ != 8996) Put(out, "}");
     }
     if (!order_.empty()) {
         Put(out, "^{");
-        if (order_ == "1")
-            Put(out, "\\prime ");
-        else if (order_ == "2")
-            Put(out, "\\prime \\prime ");
-        else
-            Put(out, "(" + order_ + ")");
+        if (order_ == "1") Put(out, "\\prime ");
+        else if (order_ == "2") Put(out, "\\prime \\prime ");
+        else Put(out, "(" + order_ + ")");
         Put(out, "}");
-        if (power_)
-            Put(out, ")");
+        if (power_) Put(out, ")");
     }
     if (scriptPower && !sqrtPower) {
         Put(out, "^{");
@@ -912,15 +828,13 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
     }
     if (argument) {
         const bool bare = code_ == 68 || (category_ == 1 && argument->IsSingleTerm() && argument->HasNoFunctionNode());
-        if (!bare)
-            OpenParen(out);
+        if (!bare) OpenParen(out);
         Write(out, argument, translator, d);
         if (!Empty(operand2_.get())) {
             Put(out, distribution ? ";" : ",");
             Write(out, operand2_.get(), translator, d);
         }
-        if (!bare)
-            CloseParen(out);
+        if (!bare) CloseParen(out);
     }
     if (sqrtPower) {
         Put(out, "}");

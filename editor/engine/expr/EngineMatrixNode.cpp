@@ -22,22 +22,19 @@ constexpr std::size_t kMaxCells = 1u << 20;
 
 void Skip(const char* text, std::size_t& position, std::size_t end, char c)
 {
-    if (position < end && text[position] == c)
-        ++position;
+    if (position < end && text[position] == c) ++position;
 }
 
 void SkipSpaces(const char* text, std::size_t& position, std::size_t end)
 {
-    while (position < end && text[position] == ' ')
-        ++position;
+    while (position < end && text[position] == ' ') ++position;
 }
 
 // Where "killme" first stands in the reply; end when nowhere.
 std::size_t SentinelAt(const char* text, std::size_t end)
 {
     for (std::size_t i = 0; i + 6 <= end; ++i)
-        if (std::memcmp(text + i, "killme", 6) == 0)
-            return i;
+        if (std::memcmp(text + i, "killme", 6) == 0) return i;
     return end;
 }
 
@@ -47,54 +44,44 @@ int EngineKindOf(int dialect) { return dialect == kDialectMaple ? engine_words::
 
 EngineMatrixNode::EngineMatrixNode(unsigned rows, unsigned columns)
     : EnginePartsNode(kMatrix, rows * columns), rows_(rows), columns_(columns)
-{
-}
+{}
 
 EngineMatrixNode::EngineMatrixNode(const EngineMatrixNode& other)
     : EnginePartsNode(other), rows_(other.rows_), columns_(other.columns_), isPiecewise_(other.isPiecewise_)
 {
-    if (other.base_)
-        base_ = other.base_->Clone();
-    if (other.exponent_)
-        exponent_ = other.exponent_->CloneList();
+    if (other.base_) base_ = other.base_->Clone();
+    if (other.exponent_) exponent_ = other.exponent_->CloneList();
 }
 
 std::unique_ptr<EngineExprNode> EngineMatrixNode::Clone() const { return std::make_unique<EngineMatrixNode>(*this); }
 
 bool EngineMatrixNode::IsEqual(const EngineExprNode& other) const
 {
-    if (other.Kind() != kind_)
-        return false;
+    if (other.Kind() != kind_) return false;
     const auto& m = static_cast<const EngineMatrixNode&>(other);
-    if (m.rows_ != rows_ || m.columns_ != columns_ || m.isPiecewise_ != isPiecewise_ || !!m.base_ != !!base_)
-        return false;
-    if (base_ && !base_->IsEqual(*m.base_))
-        return false;
+    if (m.rows_ != rows_ || m.columns_ != columns_ || m.isPiecewise_ != isPiecewise_ || !!m.base_ != !!base_) return false;
+    if (base_ && !base_->IsEqual(*m.base_)) return false;
     return EngineExprNode::IsEqual(other);
 }
 
 void EngineMatrixNode::MarkScriptedUses(const EngineExprNode& node)
 {
     for (auto& cell : parts_)
-        if (cell)
-            cell->MarkScriptedUses(node);
+        if (cell) cell->MarkScriptedUses(node);
 }
 
 void EngineMatrixNode::SetVariableFlag(std::uint8_t flag)
 {
     for (auto& cell : parts_)
-        if (cell)
-            cell->SetVariableFlag(flag);
+        if (cell) cell->SetVariableFlag(flag);
 }
 
 int EngineMatrixNode::SizeEstimate() const
 {
-    if (parts_.empty())
-        return base_ ? base_->SizeEstimate() : 0;
+    if (parts_.empty()) return base_ ? base_->SizeEstimate() : 0;
     int size = 0;
     for (const auto& cell : parts_)
-        if (cell)
-            size += cell->SizeEstimate();
+        if (cell) size += cell->SizeEstimate();
     return size;
 }
 
@@ -117,12 +104,10 @@ std::vector<std::unique_ptr<EngineExprList>> EngineMatrixNode::TakeCells()
 
 // ---- The document ----
 
-int EngineMatrixNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position,
-                                        MathTranslator& translator, int)
+int EngineMatrixNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int)
 {
     DocNode* doc = list.ChildAt(position);
-    if (!doc || doc->Kind() != docmath::kMatrix)
-        return 1;
+    if (!doc || doc->Kind() != docmath::kMatrix) return 1;
     rows_ = doc->Rows();
     columns_ = doc->Columns();
     parts_.clear();
@@ -141,14 +126,11 @@ int EngineMatrixNode::BuildFromDocument(ComputeContext* context, DocNode& list, 
         const unsigned n = rows_ * columns_;
         columns_ = c;
         rows_ = n / c + (n % c ? 1 : 0);
-        while (parts_.size() < rows_ * columns_)
-            parts_.push_back(std::make_unique<EngineExprList>(kEntry));
+        while (parts_.size() < rows_ * columns_) parts_.push_back(std::make_unique<EngineExprList>(kEntry));
     }
     if (manager) {
-        if (rows_ == 1)
-            manager->SetVectorShape(1);
-        if (columns_ == 1)
-            manager->SetVectorShape(0);
+        if (rows_ == 1) manager->SetVectorShape(1);
+        if (columns_ == 1) manager->SetVectorShape(0);
     }
     // No fence around it unless an enclosing fence says otherwise.
     translator.SetMatrixFence(0);
@@ -156,8 +138,7 @@ int EngineMatrixNode::BuildFromDocument(ComputeContext* context, DocNode& list, 
     return 0;
 }
 
-int EngineMatrixNode::ReadFillList(ComputeContext* context, DocNode& list, unsigned& position,
-                                   MathTranslator& translator)
+int EngineMatrixNode::ReadFillList(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator)
 {
     EngineManager* manager = translator.Manager();
     const unsigned c = manager && manager->FillColumns() > 0 ? static_cast<unsigned>(manager->FillColumns()) : 1;
@@ -172,25 +153,21 @@ int EngineMatrixNode::ReadFillList(ComputeContext* context, DocNode& list, unsig
         result = cell->BuildFromDocument(context, list, position, translator, 15);
         parts_.push_back(std::move(cell));
         ++inRow;
-        if (position > list.ChildCount())
-            break;
-        ++position;   // the comma
-        if (position == before)
-            ++position;
+        if (position > list.ChildCount()) break;
+        ++position;  // the comma
+        if (position == before) ++position;
         if (inRow == c && position <= list.ChildCount()) {
             ++rows_;
             inRow = 0;
         }
     }
-    while (parts_.size() < rows_ * columns_)
-        parts_.push_back(std::make_unique<EngineExprList>(kEntry));
+    while (parts_.size() < rows_ * columns_) parts_.push_back(std::make_unique<EngineExprList>(kEntry));
     return result;
 }
 
 // ---- Replies ----
 
-int EngineMatrixNode::ReadList(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                               MathTranslator& translator)
+int EngineMatrixNode::ReadList(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator)
 {
     const std::size_t sentinel = SentinelAt(text, end);
     int result = 0;
@@ -208,8 +185,7 @@ int EngineMatrixNode::ReadList(ComputeContext* context, char* text, std::size_t&
         result = ParseMapleReply(*cell, context, text, position, end, translator, kStopEntry);
         parts_.push_back(std::move(cell));
         ++count;
-        if (result != 0 || position >= end || text[position] != ',' || position == before)
-            break;
+        if (result != 0 || position >= end || text[position] != ',' || position == before) break;
         ++position;
         SkipSpaces(text, position, end);
     }
@@ -226,8 +202,7 @@ int EngineMatrixNode::ReadList(ComputeContext* context, char* text, std::size_t&
     return result;
 }
 
-int EngineMatrixNode::ReadPiecewise(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                    MathTranslator& translator)
+int EngineMatrixNode::ReadPiecewise(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator)
 {
     // Maple's order: condition, value, ..., and a last value alone for
     // the otherwise-case. The rows are kept as value, "if", condition.
@@ -242,8 +217,7 @@ int EngineMatrixNode::ReadPiecewise(ComputeContext* context, char* text, std::si
         auto cell = std::make_unique<EngineExprList>(kEntry);
         result = ParseMapleReply(*cell, context, text, position, end, translator, kStopEntry);
         items.push_back(std::move(cell));
-        if (result != 0 || position == before)
-            break;
+        if (result != 0 || position == before) break;
         Skip(text, position, end, ',');
         SkipSpaces(text, position, end);
     }
@@ -264,8 +238,8 @@ int EngineMatrixNode::ReadPiecewise(ComputeContext* context, char* text, std::si
 
 // Rows of cells: Maple's [[a, b], [c, d]] (after "matrix(["), or the
 // bracket syntax's {{a, b}, {c, d}}.
-int EngineMatrixNode::ReadNested(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                 MathTranslator& translator, bool bracket)
+int EngineMatrixNode::ReadNested(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                 bool bracket)
 {
     if (bracket) {
         Skip(text, position, end, '{');
@@ -298,8 +272,7 @@ int EngineMatrixNode::ReadNested(ComputeContext* context, char* text, std::size_
             position += 2;
             if (bracket) {
                 // Everything up to the next row's brace.
-                while (position < end && text[position] != '{')
-                    ++position;
+                while (position < end && text[position] != '{') ++position;
                 Skip(text, position, end, '{');
             } else {
                 SkipSpaces(text, position, end);
@@ -320,18 +293,16 @@ int EngineMatrixNode::ReadNested(ComputeContext* context, char* text, std::size_
     return result;
 }
 
-int EngineMatrixNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                    MathTranslator& translator, int code)
+int EngineMatrixNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                    int code)
 {
     parts_.clear();
     if (code == 11008 || code == 11009) {
         position = std::min(end, position + 2);
         return ReadList(context, text, position, end, translator);
     }
-    if (code == 10014)
-        return ReadList(context, text, position, end, translator);
-    if (code == 11037)
-        return ReadPiecewise(context, text, position, end, translator);
+    if (code == 10014) return ReadList(context, text, position, end, translator);
+    if (code == 11037) return ReadPiecewise(context, text, position, end, translator);
     return ReadNested(context, text, position, end, translator, false);
 }
 
@@ -349,8 +320,8 @@ int EngineMatrixNode::ReadBracketArgs(ComputeContext* context, char* text, std::
     return result;
 }
 
-int EngineMatrixNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                    MathTranslator& translator, int code)
+int EngineMatrixNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                    int code)
 {
     return ReadMapleArgs(context, text, position, end, translator, code);
 }
@@ -373,17 +344,14 @@ void EngineMatrixNode::WriteEngineInput(ByteBuffer& out, MathTranslator& transla
     translator.SetUsedFeature(2);
     if (dialect == kDialectTeX) {
         if (parts_.empty()) {
-            if (base_)
-                base_->WriteEngineInput(out, translator, dialect);
+            if (base_) base_->WriteEngineInput(out, translator, dialect);
             return;
         }
         WriteTeX(out, translator);
         return;
     }
-    if (parts_.empty())
-        WriteReference(out, translator, dialect);
-    else
-        WriteCells(out, translator, dialect);
+    if (parts_.empty()) WriteReference(out, translator, dialect);
+    else WriteCells(out, translator, dialect);
 }
 
 void EngineMatrixNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) const
@@ -391,9 +359,7 @@ void EngineMatrixNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) con
     const int fence = translator.Command() == 20023 ? 0 : translator.MatrixFence();
     const bool fenced = fence != 0 || isPiecewise_;
     if (fenced)
-        engine_delim::PutSized(out, true,
-                               isPiecewise_ ? engine_delim::kBrace : fence == 1 ? engine_delim::kBracket
-                                                                                : engine_delim::kParen);
+        engine_delim::PutSized(out, true, isPiecewise_ ? engine_delim::kBrace : fence == 1 ? engine_delim::kBracket : engine_delim::kParen);
     char letter = 0;
     if (!fenced) {
         EngineManager* manager = translator.Manager();
@@ -407,37 +373,31 @@ void EngineMatrixNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) con
         }
     }
     char head[64];
-    if (letter)
-        std::snprintf(head, sizeof head, "\\MATRIX[%c]{%u,%u}{c}\\VR", letter, columns_, rows_);
-    else
-        std::snprintf(head, sizeof head, "\\MATRIX{%u,%u}{c}\\VR", columns_, rows_);
+    if (letter) std::snprintf(head, sizeof head, "\\MATRIX[%c]{%u,%u}{c}\\VR", letter, columns_, rows_);
+    else std::snprintf(head, sizeof head, "\\MATRIX{%u,%u}{c}\\VR", columns_, rows_);
     Put(out, head);
     // A rule group per column and the closing one, as the document's
     // matrices have them.
-    for (unsigned c = 0; c < columns_; ++c)
-        Put(out, "{,,c,,,}");
+    for (unsigned c = 0; c < columns_; ++c) Put(out, "{,,c,,,}");
     Put(out, "{,,,,,}\\HR{");
-    for (unsigned r = 0; r < rows_; ++r)
-        Put(out, " ,");
+    for (unsigned r = 0; r < rows_; ++r) Put(out, " ,");
     Put(out, "}");
     for (unsigned i = 0; i < parts_.size(); ++i) {
         Put(out, "\\CELL{");
-        if (isPiecewise_ && i % 3 == 1)
-            Put(out, "\\text{if}");
-        else if (parts_[i] && !parts_[i]->IsEmpty())
-            parts_[i]->WriteEngineInput(out, translator, kDialectTeX);
+        if (isPiecewise_ && i % 3 == 1) Put(out, "\\text{if}");
+        else if (parts_[i] && !parts_[i]->IsEmpty()) parts_[i]->WriteEngineInput(out, translator, kDialectTeX);
         Put(out, "}");
     }
     if (fenced)
         engine_delim::PutSized(out, false,
-                               isPiecewise_ ? engine_delim::kNone : fence == 1 ? engine_delim::kCloseBracket
-                                                                               : engine_delim::kCloseParen);
+                               isPiecewise_ ? engine_delim::kNone
+                               : fence == 1 ? engine_delim::kCloseBracket
+                                            : engine_delim::kCloseParen);
 }
 
 void EngineMatrixNode::WritePiecewise(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
-    if (parts_.empty() || (dialect == kDialectBracket ? columns_ != 3 : columns_ < 2))
-        return;
+    if (parts_.empty() || (dialect == kDialectBracket ? columns_ != 3 : columns_ < 2)) return;
     auto cell = [&](unsigned index) -> const EngineExprList* {
         const EngineExprList* c = Part(index);
         return c && !c->IsEmpty() ? c : nullptr;
@@ -446,29 +406,24 @@ void EngineMatrixNode::WritePiecewise(ByteBuffer& out, MathTranslator& translato
     for (unsigned r = 1; r <= rows_; ++r) {
         const EngineExprList* value = cell((r - 1) * columns_ + 1);
         const EngineExprList* condition = cell(r * columns_);
-        if (r > 1)
-            Put(out, ",");
+        if (r > 1) Put(out, ",");
         if (dialect == kDialectMaple) {
             if (condition && r < rows_) {
                 condition->WriteEngineInput(out, translator, dialect);
                 Put(out, ",");
             }
-            if (value)
-                value->WriteEngineInput(out, translator, dialect);
+            if (value) value->WriteEngineInput(out, translator, dialect);
         } else if (dialect == kDialectBracket) {
-            if (condition)
-                condition->WriteEngineInput(out, translator, dialect);
+            if (condition) condition->WriteEngineInput(out, translator, dialect);
             Put(out, ",");
-            if (value)
-                value->WriteEngineInput(out, translator, dialect);
+            if (value) value->WriteEngineInput(out, translator, dialect);
         } else {
             Put(out, "[");
             if (condition) {
                 condition->WriteEngineInput(out, translator, dialect);
                 Put(out, ",");
             }
-            if (value)
-                value->WriteEngineInput(out, translator, dialect);
+            if (value) value->WriteEngineInput(out, translator, dialect);
             Put(out, "]");
         }
     }
@@ -482,8 +437,7 @@ void EngineMatrixNode::WriteReference(ByteBuffer& out, MathTranslator& translato
     if (exponent_) {
         const EngineExprNode* first = exponent_->ChildAt(1);
         ByteBuffer letter;
-        if (first && first->Kind() == kChar)
-            first->WriteEngineInput(letter, translator, kDialectTeX);
+        if (first && first->Kind() == kChar) first->WriteEngineInput(letter, translator, kDialectTeX);
         const std::string ch(letter.GetData() ? letter.GetData() : "", letter.GetLength());
         if (ch == "T") {
             Put(out, maple ? "transpose(" : "linalg::transpose(");
@@ -496,18 +450,14 @@ void EngineMatrixNode::WriteReference(ByteBuffer& out, MathTranslator& translato
     }
     EngineManager* manager = translator.Manager();
     const bool defining = manager && manager->PendingMode() == 2;
-    if (!defining)
-        Put(out, "eval(");
-    if (base_)
-        base_->WriteEngineInput(out, translator, dialect);
-    if (!defining)
-        Put(out, ")");
+    if (!defining) Put(out, "eval(");
+    if (base_) base_->WriteEngineInput(out, translator, dialect);
+    if (!defining) Put(out, ")");
     if (exponentFollows) {
         Put(out, ",");
         exponent_->WriteEngineInput(out, translator, dialect);
     }
-    if (exponent_)
-        Put(out, ")");
+    if (exponent_) Put(out, ")");
 }
 
 void EngineMatrixNode::WriteCells(ByteBuffer& out, MathTranslator& translator, int dialect) const
@@ -518,8 +468,7 @@ void EngineMatrixNode::WriteCells(ByteBuffer& out, MathTranslator& translator, i
     const bool flat = maple && (k == 20165 || k == 20171 || k == 20174);
     const bool vector = IsVector() && !translator.MatrixContext();
     bool block = false;
-    for (const auto& cell : parts_)
-        block = block || (cell && cell->IsMatrix());
+    for (const auto& cell : parts_) block = block || (cell && cell->IsMatrix());
     const std::string written(out.GetData() ? out.GetData() : "", out.GetLength());
     const bool noTranspose = written.find("transpose") == std::string::npos;
     const bool pairs = (k == 20156 || k == 20172 || k == 20173) && !flat && columns_ == 2;
@@ -531,36 +480,26 @@ void EngineMatrixNode::WriteCells(ByteBuffer& out, MathTranslator& translator, i
         if (maple && vector && noTranspose) {
             Put(out, "vector(");
         } else {
-            if (block)
-                Put(out, "blockmatrix");
-            else
-                engine_words::WriteEngineWord(out, EngineKindOf(dialect), 10008);
+            if (block) Put(out, "blockmatrix");
+            else engine_words::WriteEngineWord(out, EngineKindOf(dialect), 10008);
             char counts[32];
             std::snprintf(counts, sizeof counts, "(%u,%u,", rows_, columns_);
             Put(out, counts);
         }
     }
-    if (!block && (!flat || !maple))
-        Put(out, "[");
-    if (grouped)
-        Put(out, "[");
+    if (!block && (!flat || !maple)) Put(out, "[");
+    if (grouped) Put(out, "[");
     const unsigned n = static_cast<unsigned>(parts_.size());
     for (unsigned d = 1; d <= n; ++d) {
-        if (const EngineExprList* cell = parts_[d - 1].get(); cell && !cell->IsEmpty())
-            cell->WriteEngineInput(out, translator, dialect);
-        if (d == n)
-            break;
+        if (const EngineExprList* cell = parts_[d - 1].get(); cell && !cell->IsEmpty()) cell->WriteEngineInput(out, translator, dialect);
+        if (d == n) break;
         const bool groupEnd = (triples && d % 3 == 0) || (pairs && d % 2 == 0) || (rows && columns_ && d % columns_ == 0);
         Put(out, groupEnd ? "],[" : ",");
     }
-    if (grouped)
-        Put(out, "]");
-    if (maple && translator.Sentinel())
-        Put(out, ",killme");
-    if (!block && (!flat || !maple))
-        Put(out, "]");
-    if (!plotItem)
-        Put(out, ")");
+    if (grouped) Put(out, "]");
+    if (maple && translator.Sentinel()) Put(out, ",killme");
+    if (!block && (!flat || !maple)) Put(out, "]");
+    if (!plotItem) Put(out, ")");
 }
 
 void EngineMatrixNode::WriteBracket(ByteBuffer& out, MathTranslator& translator) const
@@ -568,57 +507,44 @@ void EngineMatrixNode::WriteBracket(ByteBuffer& out, MathTranslator& translator)
     const int d = kDialectBracket;
     if (parts_.empty()) {
         if (!exponent_) {
-            if (base_)
-                base_->WriteEngineInput(out, translator, d);
+            if (base_) base_->WriteEngineInput(out, translator, d);
             return;
         }
         Put(out, "wyrpwr[");
-        if (base_)
-            base_->WriteEngineInput(out, translator, d);
+        if (base_) base_->WriteEngineInput(out, translator, d);
         Put(out, ",");
         const EngineExprNode* first = exponent_->ChildAt(1);
         ByteBuffer letter;
-        if (exponent_->ChildCount() == 1 && first->Kind() == kChar)
-            first->WriteEngineInput(letter, translator, kDialectTeX);
+        if (exponent_->ChildCount() == 1 && first->Kind() == kChar) first->WriteEngineInput(letter, translator, kDialectTeX);
         const std::string ch(letter.GetData() ? letter.GetData() : "", letter.GetLength());
-        if (ch == "T" || ch == "H")
-            Put(out, ch);
-        else if (ch == "*")
-            Put(out, "C");
-        else
-            exponent_->WriteEngineInput(out, translator, d);
+        if (ch == "T" || ch == "H") Put(out, ch);
+        else if (ch == "*") Put(out, "C");
+        else exponent_->WriteEngineInput(out, translator, d);
         Put(out, "]");
         return;
     }
     Put(out, "{");
     const bool flatVector = IsVector() && !translator.MatrixContext();
     for (unsigned r = 0; r < rows_; ++r) {
-        if (r)
-            Put(out, ",");
-        if (!flatVector)
-            Put(out, "{");
+        if (r) Put(out, ",");
+        if (!flatVector) Put(out, "{");
         for (unsigned c = 0; c < columns_; ++c) {
-            if (c)
-                Put(out, ",");
-            if (EngineExprList* cell = Entry(r, c); cell && !cell->IsEmpty())
-                cell->WriteEngineInput(out, translator, d);
+            if (c) Put(out, ",");
+            if (EngineExprList* cell = Entry(r, c); cell && !cell->IsEmpty()) cell->WriteEngineInput(out, translator, d);
         }
-        if (!flatVector)
-            Put(out, "}");
+        if (!flatVector) Put(out, "}");
     }
     Put(out, "}");
 }
 
-void EngineMatrixNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator, int dialect,
-                                     unsigned braceIndex) const
+void EngineMatrixNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator, int dialect, unsigned braceIndex) const
 {
     const int k = translator.Command();
     const unsigned n = static_cast<unsigned>(parts_.size());
     unsigned start = 1;
     if (k == 20105 && n) {
         ByteBuffer first;
-        if (parts_[0])
-            parts_[0]->WriteEngineInput(first, translator, dialect);
+        if (parts_[0]) parts_[0]->WriteEngineInput(first, translator, dialect);
         const std::string text(first.GetData() ? first.GetData() : "", first.GetLength());
         if (text.find_first_of("=<>") == std::string::npos) {
             start = 2;
@@ -631,8 +557,7 @@ void EngineMatrixNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator
     for (unsigned i = start; i <= n; ++i) {
         const EngineExprList* cell = parts_[i - 1].get();
         bool rule = false;
-        if (k == 20076 && dialect == kDialectBracket && cell && cell->ChildAt(1) &&
-            cell->ChildAt(1)->Kind() == kFunction &&
+        if (k == 20076 && dialect == kDialectBracket && cell && cell->ChildAt(1) && cell->ChildAt(1)->Kind() == kFunction &&
             static_cast<const EngineFunctionNode*>(cell->ChildAt(1))->AppliedVariable()) {
             rule = true;
             if (firstRule) {
@@ -641,27 +566,21 @@ void EngineMatrixNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator
                 afterSwitch = true;
             }
         }
-        if (i > start && !afterSwitch)
-            Put(out, ",");
+        if (i > start && !afterSwitch) Put(out, ",");
         afterSwitch = false;
-        if (i == braceIndex)
-            Put(out, "{");
+        if (i == braceIndex) Put(out, "{");
         const bool wrap = k == 20072 && dialect == kDialectBracket && switched;
-        if (wrap)
-            Put(out, "{");
+        if (wrap) Put(out, "{");
         translator.SetRule(rule);
-        if (cell && !cell->IsEmpty())
-            cell->WriteEngineInput(out, translator, dialect);
+        if (cell && !cell->IsEmpty()) cell->WriteEngineInput(out, translator, dialect);
         translator.SetRule(false);
-        if (wrap)
-            Put(out, "}");
+        if (wrap) Put(out, "}");
         if (k == 20072 && !switched && i < n) {
             const EngineExprList* next = parts_[i].get();
             bool member = false;
             if (next)
                 for (const auto& item : next->Items())
-                    member = member || item->Kind() == 19 ||
-                             (item->Kind() == kChar && item->ContainsChar(u'\u232C'));
+                    member = member || item->Kind() == 19 || (item->Kind() == kChar && item->ContainsChar(u'\u232C'));
             if (member || (next && next->ContainsChar(u'\u232C'))) {
                 Put(out, "},{");
                 switched = true;

@@ -23,22 +23,20 @@ public:
     bool IsEqual(const EngineExprNode& other) const override;
     bool IsMatrix() const override { return true; }
     bool IsVector() const override { return rows_ == 1 || columns_ == 1; }
-    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                          int stop) override;
-    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
-    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                        MathTranslator& translator, int code) override;
-    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop) override;
+    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                        int code) override;
+    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void MarkScriptedUses(const EngineExprNode& node) override;
     void SetVariableFlag(std::uint8_t flag) override;
     int SizeEstimate() const override;
 
     // The reference form: a name known to hold a matrix of the shape.
-    void SetReference(std::unique_ptr<EngineExprNode> base, unsigned rows, unsigned columns,
-                      std::unique_ptr<EngineExprList> exponent);
+    void SetReference(std::unique_ptr<EngineExprNode> base, unsigned rows, unsigned columns, std::unique_ptr<EngineExprList> exponent);
     // The fill command's matrix: the comma-separated entries of the whole
     // list, row by row, in the engine manager's column count.
     int ReadFillList(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator);
@@ -54,12 +52,9 @@ private:
     void WriteReference(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     void WriteCells(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     void WriteBracket(ByteBuffer& out, MathTranslator& translator) const;
-    int ReadList(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                 MathTranslator& translator);
-    int ReadPiecewise(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator);
-    int ReadNested(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
-                   bool bracket);
+    int ReadList(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator);
+    int ReadPiecewise(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator);
+    int ReadNested(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator, bool bracket);
 
     unsigned rows_;
     unsigned columns_;

@@ -13,8 +13,8 @@ public:
     // Child 1 the lower end, 2 the upper end, 3 the element, 4 none.
     unsigned ChildCount() const override { return 4; }
     EngineExprNode* ChildAt(unsigned index) const override;
-    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
+    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     int SizeEstimate() const override;
 

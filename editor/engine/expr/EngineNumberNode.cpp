@@ -16,8 +16,7 @@ std::unique_ptr<EngineExprNode> EngineNumberNode::Clone() const { return std::ma
 
 bool EngineNumberNode::IsEqual(const EngineExprNode& other) const
 {
-    if (other.Kind() != kind_)
-        return false;
+    if (other.Kind() != kind_) return false;
     const auto& number = static_cast<const EngineNumberNode&>(other);
     return number.text_ == text_ && number.hasAngleMarks_ == hasAngleMarks_;
 }
@@ -49,41 +48,35 @@ int EngineNumberNode::BuildFromDocument(ComputeContext*, DocNode& list, unsigned
         DocNode* doc = list.ChildAt(position);
         const char16_t c = expr_family::DigitOrPointCode(doc);
         if (c == u'.' && expr_family::DigitOrPointCode(list.ChildAt(position + 1)) == u'.')
-            break;   // a range: the dots are not this numeral's
+            break;  // a range: the dots are not this numeral's
         if (!c) {
             // Degrees (rings) and minutes or seconds (primes) written as a
             // superscript without a subscript.
-            if (doc->Kind() != docmath::kScript || (doc->Part(1) && doc->Part(1)->ChildCount()))
-                break;
+            if (doc->Kind() != docmath::kScript || (doc->Part(1) && doc->Part(1)->ChildCount())) break;
             DocNode* super = doc->Part(2);
             if (TakeLeading(super, u'\u2218')) {
-                if (buffer.empty() || buffer.back() != 'd')
-                    buffer += 'd';
+                if (buffer.empty() || buffer.back() != 'd') buffer += 'd';
             } else if (const unsigned primes = TakeLeading(super, u'\u2032')) {
                 buffer.append(primes, 'p');
             } else {
                 break;
             }
             hasAngleMarks_ = true;
-            if (super && super->ChildCount())
-                break;   // the rest of the script stays to be read
+            if (super && super->ChildCount()) break;  // the rest of the script stays to be read
             ++position;
             pointAllowed = true;
             continue;
         }
         if (c == u'.') {
             isInteger_ = false;
-            if (!pointAllowed)
-                break;
+            if (!pointAllowed) break;
             pointAllowed = false;
-            if (buffer.empty())
-                buffer += '0';
+            if (buffer.empty()) buffer += '0';
         }
         buffer += static_cast<char>(c);
         ++position;
     }
-    if (!buffer.empty() && buffer.back() == '.')
-        buffer += '0';
+    if (!buffer.empty() && buffer.back() == '.') buffer += '0';
     text_ = buffer;
     return 0;
 }
@@ -96,21 +89,16 @@ int EngineNumberNode::ReadEngineNumeral(const char* text, std::size_t& position,
     while (position < end) {
         const char c = text[position];
         const bool digit = c >= '0' && c <= '9';
-        if (c == '.' && position + 1 < end && text[position + 1] == '.')
-            break;
+        if (c == '.' && position + 1 < end && text[position + 1] == '.') break;
         const bool afterE = !taken.empty() && taken.back() == 'e';
-        if (!(digit || c == '.' || c == 'e' || (c == '-' && afterE)))
-            break;
+        if (!(digit || c == '.' || c == 'e' || (c == '-' && afterE))) break;
         // A second exponent or a point inside the exponent ends the numeral.
-        if ((c == 'e' && exponentAt >= 0) || (c == '.' && exponentAt >= 0))
-            break;
+        if ((c == 'e' && exponentAt >= 0) || (c == '.' && exponentAt >= 0)) break;
         if (c == '.') {
             isInteger_ = false;
-            if (point < 0 || lastPoint)
-                point = static_cast<long>(taken.size());
+            if (point < 0 || lastPoint) point = static_cast<long>(taken.size());
         }
-        if (c == 'e')
-            exponentAt = static_cast<long>(taken.size());
+        if (c == 'e') exponentAt = static_cast<long>(taken.size());
         taken += c;
         ++position;
     }
@@ -123,14 +111,12 @@ int EngineNumberNode::ReadEngineNumeral(const char* text, std::size_t& position,
     std::string digits;
     long count = 0;
     for (std::size_t i = 0; i < taken.size() && (exponentAt < 0 || static_cast<long>(i) < exponentAt); ++i)
-        if (taken[i] != '.')
-            digits += taken[i];
+        if (taken[i] != '.') digits += taken[i];
     long exponent;
     if (exponentAt >= 0) {
         // An exponent beyond what a power of ten can mean here is held at a
         // bound, so that the arithmetic below cannot overflow.
-        const long read = std::clamp(std::strtol(taken.c_str() + exponentAt + 1, nullptr, 10), -kExponentBound,
-                                     kExponentBound);
+        const long read = std::clamp(std::strtol(taken.c_str() + exponentAt + 1, nullptr, 10), -kExponentBound, kExponentBound);
         exponent = point + 1 - exponentAt + read;
         count = exponentAt;
     } else {
@@ -144,20 +130,17 @@ int EngineNumberNode::ReadEngineNumeral(const char* text, std::size_t& position,
     return 0;
 }
 
-int EngineNumberNode::ReadMapleArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end,
-                                    MathTranslator&, int)
+int EngineNumberNode::ReadMapleArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end, MathTranslator&, int)
 {
     return ReadEngineNumeral(text, position, end, false);
 }
 
-int EngineNumberNode::ReadMupadArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end,
-                                    MathTranslator&, int)
+int EngineNumberNode::ReadMupadArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end, MathTranslator&, int)
 {
     return ReadEngineNumeral(text, position, end, false);
 }
 
-int EngineNumberNode::ReadBracketArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end,
-                                      MathTranslator&, int)
+int EngineNumberNode::ReadBracketArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end, MathTranslator&, int)
 {
     return ReadEngineNumeral(text, position, end, true);
 }
@@ -176,8 +159,7 @@ void WriteGroupedInteger(ByteBuffer& out, const std::string& text)
         const std::size_t fromEnd = text.size() - i;
         if (i > 0 && text[i - 1] != '-' && fromEnd % 3 == 0) {
             Put(out, "\\,");
-            if (fromEnd % 9 == 0)
-                Put(out, "\\allowbreak ");
+            if (fromEnd % 9 == 0) Put(out, "\\allowbreak ");
         }
         out.AppendByte(static_cast<std::uint8_t>(text[i]));
     }
@@ -220,19 +202,16 @@ void WriteAngleEngine(ByteBuffer& out, const std::string& text, int dialect)
             }
             --i;
             Put(out, "/60");
-            if (run >= 2)
-                out.AppendByte(static_cast<std::uint8_t>('^')), out.AppendByte(static_cast<std::uint8_t>('0' + std::min(run, 9)));
+            if (run >= 2) out.AppendByte(static_cast<std::uint8_t>('^')), out.AppendByte(static_cast<std::uint8_t>('0' + std::min(run, 9)));
             afterMark = true;
             continue;
         }
-        if (afterMark)
-            Put(out, "+");
+        if (afterMark) Put(out, "+");
         afterMark = false;
         out.AppendByte(static_cast<std::uint8_t>(c));
     }
     Put(out, ")*");
-    engine_words::WriteEngineWord(out, dialect == engine_expr::kDialectMupad ? engine_words::kMupad : engine_words::kMaple,
-                                  9000);
+    engine_words::WriteEngineWord(out, dialect == engine_expr::kDialectMupad ? engine_words::kMupad : engine_words::kMaple, 9000);
     Put(out, "/180)");
 }
 
@@ -246,16 +225,13 @@ void EngineNumberNode::WriteFloatTeX(ByteBuffer& out, int significant, int posit
                        ? 0
                        : std::clamp(std::strtol(text_.c_str() + comma + 1, nullptr, 10), -kExponentBound, kExponentBound);
     const bool negative = !digits.empty() && digits[0] == '-';
-    if (negative)
-        digits.erase(0, 1);
+    if (negative) digits.erase(0, 1);
     // Zeros before the first other digit are no significant digits (the
     // engine's 0.333... would otherwise show one digit fewer than asked);
     // the value, digits times a power of ten, stays the same.
     const std::size_t first = digits.find_first_not_of('0');
-    if (first == std::string::npos)
-        digits.erase(0, digits.empty() ? 0 : digits.size() - 1);
-    else
-        digits.erase(0, first);
+    if (first == std::string::npos) digits.erase(0, digits.empty() ? 0 : digits.size() - 1);
+    else digits.erase(0, first);
     const long n = static_cast<long>(digits.size());
     if (n == 0) {
         Put(out, "0");
@@ -283,26 +259,22 @@ void EngineNumberNode::WriteFloatTeX(ByteBuffer& out, int significant, int posit
             shown.insert(shown.begin(), '1');
         }
     } else {
-        while (shown.size() > 1 && shown.back() == '0')
-            shown.pop_back();
+        while (shown.size() > 1 && shown.back() == '0') shown.pop_back();
         k = static_cast<long>(shown.size());
     }
-    if (negative)
-        Put(out, "-");
+    if (negative) Put(out, "-");
     const long C = std::min(S + 1 - k, A);
     auto digitAt = [&](long i) { return i < static_cast<long>(shown.size()) ? shown[static_cast<std::size_t>(i)] : '0'; };
     if (E >= 0 || E + C < 0) {
         long P = E > 0 && E < A ? E + 1 : 1;
         long at = 0;
-        for (long i = 0; i < P; ++i)
-            out.AppendByte(static_cast<std::uint8_t>(digitAt(at++)));
+        for (long i = 0; i < P; ++i) out.AppendByte(static_cast<std::uint8_t>(digitAt(at++)));
         Put(out, ".");
         if (k > P) {
             for (long f = 1; at < k; ++f) {
                 if (f > 1 && (f - 1) % 3 == 0) {
                     Put(out, "\\,");
-                    if ((f - 1) % 9 == 0)
-                        Put(out, "\\allowbreak ");
+                    if ((f - 1) % 9 == 0) Put(out, "\\allowbreak ");
                 }
                 out.AppendByte(static_cast<std::uint8_t>(digitAt(at++)));
             }
@@ -316,8 +288,7 @@ void EngineNumberNode::WriteFloatTeX(ByteBuffer& out, int significant, int posit
         for (std::size_t i = 0; i < after.size(); ++i) {
             if (i > 0 && i % 3 == 0) {
                 Put(out, "\\,");
-                if (i % 9 == 0)
-                    Put(out, "\\allowbreak ");
+                if (i % 9 == 0) Put(out, "\\allowbreak ");
             }
             out.AppendByte(static_cast<std::uint8_t>(after[i]));
         }
@@ -338,10 +309,8 @@ void EngineNumberNode::WriteEngineInput(ByteBuffer& out, MathTranslator& transla
             if (EngineManager* manager = translator.Manager()) {
                 significant = manager->GetOption(2, nullptr);
                 positional = manager->GetOption(3, nullptr);
-                if (significant <= 0)
-                    significant = 10;
-                if (positional <= 0)
-                    positional = 5;
+                if (significant <= 0) significant = 10;
+                if (positional <= 0) positional = 5;
             }
             WriteFloatTeX(out, significant, positional);
         } else if (hasAngleMarks_) {

@@ -9,17 +9,16 @@ public:
     explicit EngineNumberNode(std::string text) : EngineExprNode(engine_expr::kNumber), text_(std::move(text)) {}
     const std::string& Text() const { return text_; }
     std::unique_ptr<EngineExprNode> Clone() const override;
-    bool IsEqual(const EngineExprNode& other) const override;   // text and angle marks
+    bool IsEqual(const EngineExprNode& other) const override;  // text and angle marks
     bool StartsWithNumber() const override { return true; }
     bool IsNumber() const override { return true; }
-    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                          int stop) override;
-    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
-    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                        MathTranslator& translator, int code) override;
-    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop) override;
+    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                        int code) override;
+    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     // The float form's TeX with S significant digits shown and the
     // positional form used up to T digits (the document's settings).

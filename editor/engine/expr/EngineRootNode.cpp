@@ -11,25 +11,17 @@ namespace {
 constexpr int kRootIndex = 33;
 }
 
-EngineRootNode::EngineRootNode() : EnginePartsNode(kRoot, 2)
-{
-    SetPart(1, std::make_unique<EngineExprList>(kRadicand));
-}
+EngineRootNode::EngineRootNode() : EnginePartsNode(kRoot, 2) { SetPart(1, std::make_unique<EngineExprList>(kRadicand)); }
 
 std::unique_ptr<EngineExprNode> EngineRootNode::Clone() const { return std::make_unique<EngineRootNode>(*this); }
 
-EngineExprNode* EngineRootNode::ChildAt(unsigned index) const
-{
-    return index == 1 ? Part(2) : index == 2 ? Part(1) : nullptr;
-}
+EngineExprNode* EngineRootNode::ChildAt(unsigned index) const { return index == 1 ? Part(2) : index == 2 ? Part(1) : nullptr; }
 
-int EngineRootNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position,
-                                      MathTranslator& translator, int)
+int EngineRootNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int)
 {
     DocNode* doc = list.ChildAt(position);
     ++position;
-    if (!doc || doc->Kind() != docmath::kRadical)
-        return 0;
+    if (!doc || doc->Kind() != docmath::kRadical) return 0;
     if (DocNode* index = doc->Part(2)) {
         auto read = std::make_unique<EngineExprList>(kRootIndex);
         unsigned own = 1;
@@ -43,14 +35,12 @@ int EngineRootNode::BuildFromDocument(ComputeContext* context, DocNode& list, un
     return 0;
 }
 
-int EngineRootNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                  MathTranslator& translator, int)
+int EngineRootNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                  int)
 {
-    if (position < end && text[position] == '(')
-        ++position;
+    if (position < end && text[position] == '(') ++position;
     int result = ParseMapleReply(*Part(1), context, text, position, end, translator, kStopComma);
-    if (result != 0)
-        return result;
+    if (result != 0) return result;
     if (position < end && text[position] == ',') {
         ++position;
         if (position + 1 < end && text[position] == '2' && text[position + 1] == ')') {
@@ -61,13 +51,12 @@ int EngineRootNode::ReadMapleArgs(ComputeContext* context, char* text, std::size
             SetPart(2, std::move(index));
         }
     }
-    if (position < end && text[position] == ')')
-        ++position;
+    if (position < end && text[position] == ')') ++position;
     return result;
 }
 
-int EngineRootNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                  MathTranslator& translator, int code)
+int EngineRootNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                  int code)
 {
     // Read with the Maple parser, MuPAD reply or not.
     ReplyDialectScope maple(kDialectMaple);
@@ -79,8 +68,7 @@ void EngineRootNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
     const EngineExprList* radicand = Part(1);
     const EngineExprList* index = IsSquareRoot() ? nullptr : Part(2);
     auto write = [&](const EngineExprList* list) {
-        if (list)
-            list->WriteEngineInput(out, translator, dialect);
+        if (list) list->WriteEngineInput(out, translator, dialect);
     };
     if (dialect == kDialectBracket) {
         if (!index) {
@@ -93,11 +81,9 @@ void EngineRootNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
         write(radicand);
         Put(out, ")^(1/");
         const bool group = index->ChildCount() > 1;
-        if (group)
-            Put(out, "(");
+        if (group) Put(out, "(");
         write(index);
-        if (group)
-            Put(out, ")");
+        if (group) Put(out, ")");
         Put(out, "))");
         return;
     }
@@ -134,13 +120,8 @@ void EngineRootNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
 
 void EngineRootNode::MarkScriptedUses(const EngineExprNode& node)
 {
-    if (Part(1))
-        Part(1)->MarkScriptedUses(node);
-    if (Part(2))
-        Part(2)->MarkScriptedUses(node);
+    if (Part(1)) Part(1)->MarkScriptedUses(node);
+    if (Part(2)) Part(2)->MarkScriptedUses(node);
 }
 
-int EngineRootNode::SizeEstimate() const
-{
-    return 1 + (Part(1) ? Part(1)->SizeEstimate() : 0) + (Part(2) ? Part(2)->SizeEstimate() : 0);
-}
+int EngineRootNode::SizeEstimate() const { return 1 + (Part(1) ? Part(1)->SizeEstimate() : 0) + (Part(2) ? Part(2)->SizeEstimate() : 0); }

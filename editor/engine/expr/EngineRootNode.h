@@ -10,12 +10,11 @@ public:
     EngineRootNode();
     std::unique_ptr<EngineExprNode> Clone() const override;
     EngineExprNode* ChildAt(unsigned index) const override;
-    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                          int stop) override;
-    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
-    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop) override;
+    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
+    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void MarkScriptedUses(const EngineExprNode& node) override;
     int SizeEstimate() const override;

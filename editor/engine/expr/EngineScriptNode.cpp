@@ -24,8 +24,7 @@ bool IsSingleChar(const EngineExprList* list, char16_t c)
 
 bool SameList(const EngineExprList* a, const EngineExprList* b)
 {
-    if (!a || !b)
-        return !a && !b;
+    if (!a || !b) return !a && !b;
     return a->IsEqual(*b);
 }
 }  // namespace
@@ -35,10 +34,8 @@ EngineScriptNode::EngineScriptNode(char16_t code) : EngineCharNode(code) { kind_
 EngineScriptNode::EngineScriptNode(const EngineScriptNode& other)
     : EngineCharNode(other), prime_(other.prime_), indexedByVariable_(other.indexedByVariable_)
 {
-    if (other.subscript_)
-        subscript_ = other.subscript_->CloneList();
-    if (other.superscript_)
-        superscript_ = other.superscript_->CloneList();
+    if (other.subscript_) subscript_ = other.subscript_->CloneList();
+    if (other.superscript_) superscript_ = other.superscript_->CloneList();
 }
 
 std::unique_ptr<EngineExprNode> EngineScriptNode::Clone() const { return std::make_unique<EngineScriptNode>(*this); }
@@ -55,8 +52,7 @@ bool EngineScriptNode::EqualsIgnoringOrder(const EngineScriptNode& other) const
 
 bool EngineScriptNode::IsEqual(const EngineExprNode& other) const
 {
-    if (other.Kind() != kScript)
-        return false;
+    if (other.Kind() != kScript) return false;
     const auto& script = static_cast<const EngineScriptNode&>(other);
     return EqualsIgnoringOrder(script) && script.prime_ == prime_;
 }
@@ -73,18 +69,15 @@ void EngineScriptNode::AddToOrder(int n) { prime_ = std::to_string(std::atoi(pri
 
 void EngineScriptNode::MarkScriptedUses(const EngineExprNode& node)
 {
-    if (subscript_ && subscript_->ChildCount() == 1 && subscript_->ChildAt(1)->Kind() == kChar &&
-        subscript_->ChildAt(1)->IsEqual(node))
+    if (subscript_ && subscript_->ChildCount() == 1 && subscript_->ChildAt(1)->Kind() == kChar && subscript_->ChildAt(1)->IsEqual(node))
         indexedByVariable_ = true;
 }
 
-int EngineScriptNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position,
-                                        MathTranslator& translator, int stop)
+int EngineScriptNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop)
 {
     const int result = EngineCharNode::BuildFromDocument(context, list, position, translator, stop);
     DocNode* script = list.ChildAt(position);
-    if (!script || script->Kind() != docmath::kScript)
-        return result;
+    if (!script || script->Kind() != docmath::kScript) return result;
     if (DocNode* sub = script->Part(1); sub && sub->ChildCount() > 0) {
         subscript_ = std::make_unique<EngineExprList>(kScriptList);
         unsigned own = 1;
@@ -111,13 +104,11 @@ int EngineScriptNode::BuildFromDocument(ComputeContext* context, DocNode& list, 
             unsigned own = 1;
             superscript->BuildFromDocument(context, *super, own, translator, 0);
             const EngineExprNode* only = superscript->ChildCount() == 1 ? superscript->ChildAt(1) : nullptr;
-            if (only && only->Kind() == kFence &&
-                static_cast<const EngineFenceNode*>(only)->Open() == 0xE080 &&
+            if (only && only->Kind() == kFence && static_cast<const EngineFenceNode*>(only)->Open() == 0xE080 &&
                 static_cast<const EngineFenceNode*>(only)->Close() == 0xE096) {
                 auto content = expr_family::UnwrapGroup(std::move(superscript), true);
                 superscript = std::make_unique<EngineExprList>(kSuperscriptList);
-                for (auto& item : content->Items())
-                    superscript->Append(std::move(item));
+                for (auto& item : content->Items()) superscript->Append(std::move(item));
             }
             superscript_ = std::move(superscript);
         }
@@ -144,21 +135,17 @@ void EngineScriptNode::WriteBaseName(ByteBuffer& out, MathTranslator& translator
             Put(out, prefix);
         }
         PutVName(out, c);
-        if (!prime_.empty())
-            Put(out, "p" + prime_);
+        if (!prime_.empty()) Put(out, "p" + prime_);
         return;
     }
     PlainChar().WriteEngineInput(out, translator, dialect == kDialectBracket ? kDialectMaple : dialect);
 }
 
-void EngineScriptNode::WriteSubscriptRules(ByteBuffer& out, MathTranslator& translator, int dialect,
-                                           bool standalone) const
+void EngineScriptNode::WriteSubscriptRules(ByteBuffer& out, MathTranslator& translator, int dialect, bool standalone) const
 {
-    if (!subscript_ || subscript_->IsEmpty())
-        return;
+    if (!subscript_ || subscript_->IsEmpty()) return;
     const EngineExprNode* only = subscript_->ChildCount() == 1 ? subscript_->ChildAt(1) : nullptr;
-    const bool group = !only || only->Kind() == kScriptOp ||
-                       (standalone && (only->Kind() == kScript || only->Kind() == kFunction));
+    const bool group = !only || only->Kind() == kScriptOp || (standalone && (only->Kind() == kScript || only->Kind() == kFunction));
     if (group || indexedByVariable_) {
         Put(out, "[");
         subscript_->WriteEngineInput(out, translator, dialect);
@@ -172,10 +159,8 @@ void EngineScriptNode::WriteSubscriptRules(ByteBuffer& out, MathTranslator& tran
 
 void EngineScriptNode::WriteBaseWithSubscript(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
-    if ((subscript_ && !subscript_->IsEmpty()) || !prime_.empty() || GetChar() > 127)
-        WriteBaseName(out, translator, dialect);
-    else
-        PlainChar().WriteEngineInput(out, translator, dialect == kDialectBracket ? kDialectMaple : dialect);
+    if ((subscript_ && !subscript_->IsEmpty()) || !prime_.empty() || GetChar() > 127) WriteBaseName(out, translator, dialect);
+    else PlainChar().WriteEngineInput(out, translator, dialect == kDialectBracket ? kDialectMaple : dialect);
     WriteSubscriptRules(out, translator, dialect, false);
 }
 
@@ -197,7 +182,7 @@ void EngineScriptNode::WriteEngineInput(ByteBuffer& out, MathTranslator& transla
         WriteSubscriptRules(out, translator, dialect, true);
         return;
     }
-    if (IsSingleChar(super, u'\u2218')) {   // degrees
+    if (IsSingleChar(super, u'\u2218')) {  // degrees
         Put(out, "(");
         WriteBaseWithSubscript(out, translator, dialect);
         Put(out, dialect == kDialectMupad ? "*PI/180)" : "*Pi/180)");
@@ -270,10 +255,8 @@ void EngineScriptNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) con
     if (!prime_.empty()) {
         Put(out, "^{");
         if (prime_.size() == 1 && prime_[0] >= '1' && prime_[0] <= '3')
-            for (int i = 0; i < prime_[0] - '0'; ++i)
-                Put(out, "\\prime ");
-        else
-            Put(out, "(" + prime_ + ")");
+            for (int i = 0; i < prime_[0] - '0'; ++i) Put(out, "\\prime ");
+        else Put(out, "(" + prime_ + ")");
         Put(out, "}");
     } else if (superscript_ && !superscript_->IsEmpty()) {
         Put(out, "^{");

@@ -17,8 +17,7 @@ public:
     // Child 1 the subscript, child 2 the superscript.
     EngineExprNode* ChildAt(unsigned index) const override;
     // The letter and the SCRIPT after it.
-    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                          int stop) override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void MarkScriptedUses(const EngineExprNode& node) override;
     int SizeEstimate() const override { return 2; }

@@ -23,10 +23,7 @@ constexpr int kMatrixPowerWord = 11000;
 
 bool EquationCommand(int command) { return command >= 20073 && command <= 20076; }
 
-const EngineExprNode* SingleChild(const EngineExprList* list)
-{
-    return list && list->ChildCount() == 1 ? list->ChildAt(1) : nullptr;
-}
+const EngineExprNode* SingleChild(const EngineExprList* list) { return list && list->ChildCount() == 1 ? list->ChildAt(1) : nullptr; }
 
 // The exponent's only node is this character.
 bool IsSingleChar(const EngineExprList* list, char16_t c)
@@ -41,15 +38,11 @@ bool IsSingleNumber(const EngineExprList* list)
     return only && only->Kind() == kNumber;
 }
 
-const std::string& NumberText(const EngineExprList* list)
-{
-    return static_cast<const EngineNumberNode*>(list->ChildAt(1))->Text();
-}
+const std::string& NumberText(const EngineExprList* list) { return static_cast<const EngineNumberNode*>(list->ChildAt(1))->Text(); }
 
 void WriteList(ByteBuffer& out, const EngineExprList* list, MathTranslator& translator, int dialect)
 {
-    if (list)
-        list->WriteEngineInput(out, translator, dialect);
+    if (list) list->WriteEngineInput(out, translator, dialect);
 }
 
 const EngineExprNode* IndependentVariable(MathTranslator& translator) { return translator.VariableAt(1); }
@@ -71,22 +64,16 @@ EngineExprNode* EngineScriptOpNode::ChildAt(unsigned index) const
 
 std::unique_ptr<EngineExprNode> EngineScriptOpNode::ReleaseChild(unsigned index)
 {
-    if (index < 1 || index > 3)
-        return nullptr;
+    if (index < 1 || index > 3) return nullptr;
     return TakePart(4 - index);
 }
 
-EngineExprNode* EngineScriptOpNode::BaseNode() const
-{
-    return Base() && Base()->ChildCount() == 1 ? Base()->ChildAt(1) : nullptr;
-}
+EngineExprNode* EngineScriptOpNode::BaseNode() const { return Base() && Base()->ChildCount() == 1 ? Base()->ChildAt(1) : nullptr; }
 
 void EngineScriptOpNode::TakeOperand(std::unique_ptr<EngineExprNode> operand)
 {
-    if (!operand)
-        return;
-    if (operand->IsFenced())
-        static_cast<EngineFenceNode*>(operand.get())->SetPowerBase(true);
+    if (!operand) return;
+    if (operand->IsFenced()) static_cast<EngineFenceNode*>(operand.get())->SetPowerBase(true);
     auto base = std::make_unique<EngineExprList>(kBaseList);
     base->Append(std::move(operand));
     SetPart(1, std::move(base));
@@ -95,32 +82,24 @@ void EngineScriptOpNode::TakeOperand(std::unique_ptr<EngineExprNode> operand)
 bool EngineScriptOpNode::IsRootForm() const
 {
     const EngineExprNode* only = SingleChild(Exponent());
-    if (!only || only->Kind() != kFraction)
-        return false;
+    if (!only || only->Kind() != kFraction) return false;
     const auto* top = static_cast<const EngineExprList*>(only->ChildAt(1));
     const auto* bottom = static_cast<const EngineExprList*>(only->ChildAt(2));
     return IsSingleNumber(top) && IsSingleNumber(bottom) && NumberText(top) == "1";
 }
 
-bool EngineScriptOpNode::StartsWithNumber() const
-{
-    return Base() && !IsRootForm() && Base()->StartsWithNumber();
-}
+bool EngineScriptOpNode::StartsWithNumber() const { return Base() && !IsRootForm() && Base()->StartsWithNumber(); }
 
-const EngineExprNode* EngineScriptOpNode::FindVariable(ComputeContext* context, MathTranslator& translator,
-                                                       const ExprCell* excluded) const
+const EngineExprNode* EngineScriptOpNode::FindVariable(ComputeContext* context, MathTranslator& translator, const ExprCell* excluded) const
 {
     // The letter e is a variable only when nothing else is.
     const EngineExprNode* fallback = nullptr;
     for (const EngineExprList* part : {Base(), Exponent(), Subscript()}) {
-        if (!part)
-            continue;
+        if (!part) continue;
         const EngineExprNode* found = part->FindVariable(context, translator, excluded);
-        if (!found)
-            continue;
+        if (!found) continue;
         if (found->Kind() == kChar && static_cast<const EngineCharNode*>(found)->Code() == u'e') {
-            if (!fallback)
-                fallback = found;
+            if (!fallback) fallback = found;
             continue;
         }
         return found;
@@ -130,13 +109,11 @@ const EngineExprNode* EngineScriptOpNode::FindVariable(ComputeContext* context, 
 
 // ---- Reading ----
 
-int EngineScriptOpNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position,
-                                          MathTranslator& translator, int)
+int EngineScriptOpNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int)
 {
     DocNode* doc = list.ChildAt(position);
     ++position;
-    if (!doc || doc->Kind() != docmath::kScript)
-        return 0;
+    if (!doc || doc->Kind() != docmath::kScript) return 0;
     int result = 0;
     if (DocNode* sub = doc->Part(1); sub && sub->ChildCount() > 0) {
         auto subscript = std::make_unique<EngineExprList>(kScriptList);
@@ -152,12 +129,10 @@ int EngineScriptOpNode::BuildFromDocument(ComputeContext* context, DocNode& list
             const EngineExprNode* base = BaseNode();
             if (base && base->Kind() == kFence && base->ChildAt(1))
                 for (const auto& item : static_cast<const EngineExprList*>(base->ChildAt(1))->Items())
-                    if (item->Kind() == kChar || item->Kind() == kScript || item->Kind() == kFunction)
-                        translator.AddTarget(*item);
+                    if (item->Kind() == kChar || item->Kind() == kScript || item->Kind() == kFunction) translator.AddTarget(*item);
             return result;
         }
-        if (order_ < 0)
-            order_ = 0;
+        if (order_ < 0) order_ = 0;
         auto exponent = std::make_unique<EngineExprList>(kExponentList);
         unsigned own = 1;
         result = exponent->BuildFromDocument(context, *super, own, translator, 0);
@@ -178,8 +153,7 @@ int EngineScriptOpNode::ReadExponent(ComputeContext* context, char* text, std::s
 int EngineScriptOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                       MathTranslator& translator, int)
 {
-    if (position >= end)
-        return 0;
+    if (position >= end) return 0;
     char c = text[position];
     // "[SUB" arrives with the position on its last letter.
     const bool subscriptMark = c == 'B' && position >= 3 && text[position - 3] == '[';
@@ -196,10 +170,8 @@ int EngineScriptOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::
         auto subscript = std::make_unique<EngineExprList>(kScriptList);
         const int result = ParseMapleReply(*subscript, context, text, position, end, translator, kStopClose);
         SetPart(3, result == 0 ? expr_family::UnwrapGroup(std::move(subscript), false) : std::move(subscript));
-        if (position < end && text[position] == ']')
-            ++position;
-        if (position + 3 <= end && text[position - 1] == ']' && std::string(text + position, 3) == "SUB")
-            position += 3;
+        if (position < end && text[position] == ']') ++position;
+        if (position + 3 <= end && text[position - 1] == ']' && std::string(text + position, 3) == "SUB") position += 3;
         if (result == 0 && position < end && text[position] == '^') {
             ++position;
             return ReadExponent(context, text, position, end, translator, kStopOneItem);
@@ -221,8 +193,7 @@ int EngineScriptOpNode::ReadMupadArgs(ComputeContext* context, char* text, std::
 int EngineScriptOpNode::ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                         MathTranslator& translator, int code)
 {
-    if (position >= end)
-        return 0;
+    if (position >= end) return 0;
     const char c = text[position];
     if (c == 'p') {
         position = std::min(end, position + 4);
@@ -232,16 +203,14 @@ int EngineScriptOpNode::ReadBracketArgs(ComputeContext* context, char* text, std
         base->Append(std::move(number));
         SetPart(1, std::move(base));
         position = std::min(end, position + 2);
-        if (result != 0)
-            return result;
+        if (result != 0) return result;
         if (position + 2 <= end && text[position] == '1' && text[position + 1] == ']') {
             ++position;
         } else {
             auto exponent = std::make_unique<EngineExprList>(kExponentList);
             const int read = ParseMapleReply(*exponent, context, text, position, end, translator, kStopClose);
             SetPart(2, std::move(exponent));
-            if (read != 0)
-                return read;
+            if (read != 0) return read;
         }
         position = std::min(end, position + 1);
         return 0;
@@ -272,19 +241,16 @@ void EngineScriptOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
         Put(out, "wyrdiff(");
         WriteList(out, base, translator, dialect);
         Put(out, ",");
-        if (independent)
-            independent->WriteEngineInput(out, translator, dialect);
+        if (independent) independent->WriteEngineInput(out, translator, dialect);
         Put(out, "$" + std::to_string(order_) + ")");
         return;
     }
     auto writeSubscript = [&]() { WriteIndex(out, translator, dialect); };
     const bool groupBase = base && (base->ChildCount() > 1 || (BaseNode() && BaseNode()->Kind() == kScriptOp));
     auto writeBase = [&]() {
-        if (groupBase)
-            Put(out, "(");
+        if (groupBase) Put(out, "(");
         WriteList(out, base, translator, dialect);
-        if (groupBase)
-            Put(out, ")");
+        if (groupBase) Put(out, ")");
     };
     if (!exponent || exponent->IsEmpty()) {
         writeBase();
@@ -292,8 +258,8 @@ void EngineScriptOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
         return;
     }
     // e to a power is the exponential function while e is Euler's number.
-    if (base && base->ChildCount() == 1 && IsSingleChar(base, u'e') && translator.Flag().exp &&
-        !exponent->HasVectorNode() && !(exponent->ChildCount() == 1 && exponent->ChildAt(1)->Kind() == kNumber)) {
+    if (base && base->ChildCount() == 1 && IsSingleChar(base, u'e') && translator.Flag().exp && !exponent->HasVectorNode() &&
+        !(exponent->ChildCount() == 1 && exponent->ChildAt(1)->Kind() == kNumber)) {
         Put(out, exponent->IsMatrix() ? "exponential(" : "exp(");
         WriteList(out, exponent, translator, dialect);
         Put(out, ")");
@@ -307,10 +273,8 @@ void EngineScriptOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
     }
     const bool matrixBase = base && base->IsMatrix();
     if (matrixBase && (IsSingleChar(exponent, u'T') || IsSingleChar(exponent, u'H'))) {
-        if (IsSingleChar(exponent, u'T'))
-            Put(out, dialect == kDialectMaple ? "transpose(" : "linalg::transpose(");
-        else
-            Put(out, dialect == kDialectMaple ? "htranspose(" : "wyrhtranspose(");
+        if (IsSingleChar(exponent, u'T')) Put(out, dialect == kDialectMaple ? "transpose(" : "linalg::transpose(");
+        else Put(out, dialect == kDialectMaple ? "htranspose(" : "wyrhtranspose(");
         WriteList(out, base, translator, dialect);
         Put(out, ")");
         return;
@@ -335,11 +299,9 @@ void EngineScriptOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
         Put(out, ")");
     }
     Put(out, "^");
-    if (bracketExponent)
-        Put(out, "(");
+    if (bracketExponent) Put(out, "(");
     exponent->WriteEngineInput(out, translator, dialect);
-    if (bracketExponent)
-        Put(out, ")");
+    if (bracketExponent) Put(out, ")");
     writeSubscript();
 }
 
@@ -361,8 +323,7 @@ void EngineScriptOpNode::WriteBracket(ByteBuffer& out, MathTranslator& translato
         Put(out, "D[");
         WriteList(out, base, translator, kDialectBracket);
         Put(out, ",{");
-        if (independent)
-            independent->WriteEngineInput(out, translator, kDialectBracket);
+        if (independent) independent->WriteEngineInput(out, translator, kDialectBracket);
         Put(out, "," + std::to_string(order_) + "}]");
         return;
     }
@@ -393,11 +354,9 @@ void EngineScriptOpNode::WriteBracket(ByteBuffer& out, MathTranslator& translato
     WriteList(out, base, translator, kDialectBracket);
     Put(out, "^");
     const bool group = exponent->ChildCount() > 1 || (SingleChild(exponent) && SingleChild(exponent)->Kind() == kScriptOp);
-    if (group)
-        Put(out, "(");
+    if (group) Put(out, "(");
     exponent->WriteEngineInput(out, translator, kDialectBracket);
-    if (group)
-        Put(out, ")");
+    if (group) Put(out, ")");
     writeSubscript();
 }
 
@@ -432,19 +391,13 @@ void EngineScriptOpNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
     const bool bigOp = baseNode && baseNode->Kind() == kBigOp;
     const bool braced = !root && baseNode && baseNode->Kind() == kScriptOp;
     const bool grouped = !root && base && base->ChildCount() > 1;
-    if (bigOp || grouped)
-        engine_delim::PutSized(out, true, engine_delim::kParen);
-    if (braced)
-        Put(out, "{");
-    if (root && baseNode && baseNode->Kind() == kFence &&
-        !static_cast<const EngineFenceNode*>(baseNode)->IsAbsBars())
+    if (bigOp || grouped) engine_delim::PutSized(out, true, engine_delim::kParen);
+    if (braced) Put(out, "{");
+    if (root && baseNode && baseNode->Kind() == kFence && !static_cast<const EngineFenceNode*>(baseNode)->IsAbsBars())
         WriteList(out, static_cast<const EngineExprList*>(baseNode->ChildAt(1)), translator, kDialectTeX);
-    else
-        WriteList(out, base, translator, kDialectTeX);
-    if (braced)
-        Put(out, "}");
-    if (bigOp || grouped)
-        engine_delim::PutSized(out, false, engine_delim::kCloseParen);
+    else WriteList(out, base, translator, kDialectTeX);
+    if (braced) Put(out, "}");
+    if (bigOp || grouped) engine_delim::PutSized(out, false, engine_delim::kCloseParen);
     if (Subscript() && !Subscript()->IsEmpty()) {
         Put(out, "_{");
         Subscript()->WriteEngineInput(out, translator, kDialectTeX);
@@ -455,28 +408,24 @@ void EngineScriptOpNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
         exponent->WriteEngineInput(out, translator, kDialectTeX);
         Put(out, "}");
     }
-    if (root)
-        Put(out, "}");
+    if (root) Put(out, "}");
 }
 
 void EngineScriptOpNode::MarkScriptedUses(const EngineExprNode& node)
 {
     for (EngineExprList* part : {Base(), Subscript(), Exponent()})
-        if (part)
-            part->MarkScriptedUses(node);
+        if (part) part->MarkScriptedUses(node);
 }
 
 void EngineScriptOpNode::SetVariableFlag(std::uint8_t flag)
 {
-    if (Base())
-        Base()->SetVariableFlag(flag);
+    if (Base()) Base()->SetVariableFlag(flag);
 }
 
 int EngineScriptOpNode::SizeEstimate() const
 {
     int size = 0;
     for (const EngineExprList* part : {Base(), Exponent(), Subscript()})
-        if (part)
-            size += part->SizeEstimate();
+        if (part) size += part->SizeEstimate();
     return size;
 }

@@ -14,8 +14,7 @@ class EngineScriptOpNode : public EnginePartsNode {
 public:
     EngineScriptOpNode();
     std::unique_ptr<EngineExprNode> Clone() const override;
-    const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator,
-                                       const ExprCell* excluded) const override;
+    const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator, const ExprCell* excluded) const override;
     int SyntaxClass() const override { return Base() ? engine_expr::kOperand : engine_expr::kClosing; }
     bool StartsWithNumber() const override;
     bool IsMatrix() const override { return Base() && Base()->IsMatrix(); }
@@ -23,18 +22,17 @@ public:
     std::unique_ptr<EngineExprNode> ReleaseChild(unsigned index) override;
     EngineExprNode* ChildAt(unsigned index) const override;
     // The document SCRIPT at the position, after the base was taken.
-    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                          int stop) override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop) override;
     // From the operator character ("^", "**", "$" or "[") on.
-    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
-    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
+    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
+    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
     // The bracket syntax has no "**" and no functional "$"; its power word
     // form ("p", three more characters, base, exponent) reads a number's
     // power.
-    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                        MathTranslator& translator, int code) override;
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                        int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void MarkScriptedUses(const EngineExprNode& node) override;
     void SetVariableFlag(std::uint8_t flag) override;
@@ -51,8 +49,7 @@ public:
     bool IsRootForm() const;
 
 private:
-    int ReadExponent(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                     MathTranslator& translator, int stop);
+    int ReadExponent(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator, int stop);
     // A set subscript after the power: "[" subscript "]".
     void WriteIndex(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     void WriteTeX(ByteBuffer& out, MathTranslator& translator) const;

@@ -220,8 +220,7 @@ constexpr UnitWord kUnitWords[] = {
 const char* UnitDefinition(int unitCode)
 {
     for (const UnitWord& w : kUnitWords)
-        if (w.code == unitCode)
-            return w.definition;
+        if (w.code == unitCode) return w.definition;
     return nullptr;
 }
 
@@ -230,8 +229,7 @@ int UnitOfDefinition(const char* definition, std::size_t length)
     // The last unit of that definition: the kelvin, not the degree Celsius
     // whose steps are as large.
     for (std::size_t i = std::size(kUnitWords); i-- > 0;)
-        if (std::string_view(kUnitWords[i].definition) == std::string_view(definition, length))
-            return kUnitWords[i].code;
+        if (std::string_view(kUnitWords[i].definition) == std::string_view(definition, length)) return kUnitWords[i].code;
     return 0;
 }
 

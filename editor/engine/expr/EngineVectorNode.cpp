@@ -24,33 +24,27 @@ bool IsClosingChar(char16_t c) { return c == u')' || c == u']' || c == 0xE0A3 ||
 }  // namespace
 
 EngineVectorNode::EngineVectorNode(const EngineVectorNode& other)
-    : EngineExprNode(other), count_(other.count_), useParentheses_(other.useParentheses_),
-      allNumbers_(other.allNumbers_)
+    : EngineExprNode(other), count_(other.count_), useParentheses_(other.useParentheses_), allNumbers_(other.allNumbers_)
 {
-    if (other.entries_)
-        entries_ = other.entries_->CloneList();
-    if (other.value_)
-        value_ = other.value_->Clone();
+    if (other.entries_) entries_ = other.entries_->CloneList();
+    if (other.value_) value_ = other.value_->Clone();
 }
 
 std::unique_ptr<EngineExprNode> EngineVectorNode::Clone() const { return std::make_unique<EngineVectorNode>(*this); }
 
 void EngineVectorNode::MarkScriptedUses(const EngineExprNode& node)
 {
-    if (entries_)
-        entries_->MarkScriptedUses(node);
+    if (entries_) entries_->MarkScriptedUses(node);
 }
 
 void EngineVectorNode::SetVariableFlag(std::uint8_t flag)
 {
-    if (entries_)
-        entries_->SetVariableFlag(flag);
+    if (entries_) entries_->SetVariableFlag(flag);
 }
 
 int EngineVectorNode::SizeEstimate() const
 {
-    if (entries_)
-        return entries_->SizeEstimate();
+    if (entries_) return entries_->SizeEstimate();
     return value_ ? value_->SizeEstimate() : 0;
 }
 
@@ -74,8 +68,7 @@ std::unique_ptr<EngineExprList> EngineVectorNode::TakeEntries()
 
 // ---- The document ----
 
-int EngineVectorNode::ReadEntries(ComputeContext* context, DocNode& list, unsigned& position,
-                                  MathTranslator& translator)
+int EngineVectorNode::ReadEntries(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator)
 {
     entries_ = std::make_unique<EngineExprList>(kEntriesList);
     count_ = 0;
@@ -84,22 +77,18 @@ int EngineVectorNode::ReadEntries(ComputeContext* context, DocNode& list, unsign
         const unsigned before = position;
         auto entry = std::make_unique<EngineExprList>(kEntry);
         result = entry->BuildFromDocument(context, list, position, translator, 15);
-        if (!entry->IsNumber())
-            allNumbers_ = false;
+        if (!entry->IsNumber()) allNumbers_ = false;
         entries_->Append(std::move(entry));
         ++count_;
-        if (position > list.ChildCount())
-            break;
+        if (position > list.ChildCount()) break;
         const char16_t passed = expr_family::DocCharCode(list.ChildAt(position));
         ++position;
-        if (IsClosingChar(passed) || (position == before + 1 && passed != u','))
-            break;
+        if (IsClosingChar(passed) || (position == before + 1 && passed != u',')) break;
     }
     return result;
 }
 
-int EngineVectorNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position,
-                                        MathTranslator& translator, int)
+int EngineVectorNode::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int)
 {
     DocNode* doc = list.ChildAt(position);
     if (!doc) {
@@ -107,8 +96,7 @@ int EngineVectorNode::BuildFromDocument(ComputeContext* context, DocNode& list, 
         return 1;
     }
     if (doc->Kind() == docmath::kFence) {
-        if (doc->Left() == docmath::kDelimBracket)
-            useParentheses_ = false;
+        if (doc->Left() == docmath::kDelimBracket) useParentheses_ = false;
         if (DocNode* content = doc->ContentList()) {
             unsigned own = 1;
             ReadEntries(context, *content, own, translator);
@@ -120,33 +108,29 @@ int EngineVectorNode::BuildFromDocument(ComputeContext* context, DocNode& list, 
         entries_ = std::make_unique<EngineExprList>(kEntriesList);
         count_ = 0;
         while (DocNode* line = list.ChildAt(position)) {
-            if (line->Kind() != docmath::kDisplayed)
-                break;
+            if (line->Kind() != docmath::kDisplayed) break;
             auto entry = std::make_unique<EngineExprList>(kEntry);
             unsigned own = 1;
             entry->BuildFromDocument(context, *line, own, translator, 0);
-            if (!entry->IsNumber())
-                allNumbers_ = false;
+            if (!entry->IsNumber()) allNumbers_ = false;
             entries_->Append(std::move(entry));
             ++position;
             ++count_;
         }
     } else {
         const char16_t c = expr_family::DocCharCode(doc);
-        if (c == u'[' || c == 0xE0A4)
-            useParentheses_ = false;
+        if (c == u'[' || c == 0xE0A4) useParentheses_ = false;
         ++position;
         ReadEntries(context, list, position, translator);
     }
-    if (EngineManager* manager = translator.Manager())
-        manager->SetVectorShape(useParentheses_ ? 2 : 3);
+    if (EngineManager* manager = translator.Manager()) manager->SetVectorShape(useParentheses_ ? 2 : 3);
     return entries_->IsEmpty() ? 2 : 0;
 }
 
 // ---- Replies ----
 
-int EngineVectorNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                    MathTranslator& translator, int)
+int EngineVectorNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                    int)
 {
     entries_ = std::make_unique<EngineExprList>(kEntriesList);
     count_ = 0;
@@ -173,16 +157,12 @@ int EngineVectorNode::ReadMapleArgs(ComputeContext* context, char* text, std::si
         result = ParseMapleReply(*entry, context, text, position, end, translator, kStopEntry);
         entries_->Append(std::move(entry));
         ++count_;
-        if (result != 0 || position >= end || text[position] != ',' || position == before)
-            break;
+        if (result != 0 || position >= end || text[position] != ',' || position == before) break;
         ++position;
-        while (position < end && text[position] == ' ')
-            ++position;
+        while (position < end && text[position] == ' ') ++position;
     }
-    if (opened && position + 1 < end && text[position] == ']' && text[position + 1] == ')')
-        position += 2;
-    else if (position < end && text[position] == ']' && translator.Command() == 20013)
-        ++position;
+    if (opened && position + 1 < end && text[position] == ']' && text[position + 1] == ')') position += 2;
+    else if (position < end && text[position] == ']' && translator.Command() == 20013) ++position;
     return result;
 }
 
@@ -193,27 +173,23 @@ int EngineVectorNode::ReadBracketArgs(ComputeContext* context, char* text, std::
     return ReadMapleArgs(context, text, position, end, translator, code);
 }
 
-int EngineVectorNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                    MathTranslator& translator, int code)
+int EngineVectorNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                                    int code)
 {
     return ReadMapleArgs(context, text, position, end, translator, code);
 }
 
 // ---- Writing ----
 
-void EngineVectorNode::WriteEntries(ByteBuffer& out, MathTranslator& translator, int dialect, const char* separator,
-                                    unsigned group) const
+void EngineVectorNode::WriteEntries(ByteBuffer& out, MathTranslator& translator, int dialect, const char* separator, unsigned group) const
 {
-    if (!entries_)
-        return;
+    if (!entries_) return;
     bool first = true;
     unsigned index = 0;
     for (const auto& entry : entries_->Items()) {
         ++index;
-        if (entry->IsEmpty())
-            continue;
-        if (!first)
-            Put(out, group && (index - 1) % group == 0 ? "],[" : separator);
+        if (entry->IsEmpty()) continue;
+        if (!first) Put(out, group && (index - 1) % group == 0 ? "],[" : separator);
         first = false;
         entry->WriteEngineInput(out, translator, dialect);
     }
@@ -223,8 +199,7 @@ void EngineVectorNode::WriteEngineInput(ByteBuffer& out, MathTranslator& transla
 {
     if (dialect == kDialectBracket) {
         if (!entries_) {
-            if (value_)
-                value_->WriteEngineInput(out, translator, dialect);
+            if (value_) value_->WriteEngineInput(out, translator, dialect);
             return;
         }
         Put(out, "{");
@@ -236,32 +211,25 @@ void EngineVectorNode::WriteEngineInput(ByteBuffer& out, MathTranslator& transla
     if (!entries_) {
         EngineManager* manager = translator.Manager();
         const bool defining = manager && manager->PendingMode() == 2;
-        if (!defining)
-            Put(out, "eval(");
-        if (value_)
-            value_->WriteEngineInput(out, translator, dialect);
-        if (!defining)
-            Put(out, ")");
+        if (!defining) Put(out, "eval(");
+        if (value_) value_->WriteEngineInput(out, translator, dialect);
+        if (!defining) Put(out, ")");
         return;
     }
     const int k = translator.Command();
     if (dialect == kDialectTeX) {
         if (k == 20013) {
-            if (EngineExprNode* third = entries_->ChildAt(3))
-                third->WriteEngineInput(out, translator, dialect);
+            if (EngineExprNode* third = entries_->ChildAt(3)) third->WriteEngineInput(out, translator, dialect);
             Put(out, " \\leftrightarrow ");
-            if (EngineExprNode* first = entries_->ChildAt(1))
-                first->WriteEngineInput(out, translator, dialect);
+            if (EngineExprNode* first = entries_->ChildAt(1)) first->WriteEngineInput(out, translator, dialect);
             return;
         }
         EngineManager* manager = translator.Manager();
         const bool square = manager && manager->VectorShape() == 3;
         const bool fenced = entries_->ChildCount() > 1;
-        if (fenced)
-            engine_delim::PutSized(out, true, square ? engine_delim::kBracket : engine_delim::kParen);
+        if (fenced) engine_delim::PutSized(out, true, square ? engine_delim::kBracket : engine_delim::kParen);
         WriteEntries(out, translator, dialect, ",", 0);
-        if (fenced)
-            engine_delim::PutSized(out, false, square ? engine_delim::kCloseBracket : engine_delim::kCloseParen);
+        if (fenced) engine_delim::PutSized(out, false, square ? engine_delim::kCloseBracket : engine_delim::kCloseParen);
         return;
     }
     const bool maple = dialect == kDialectMaple;
@@ -280,21 +248,15 @@ void EngineVectorNode::WriteEngineInput(ByteBuffer& out, MathTranslator& transla
             Put(out, head);
         }
     }
-    if (!flat)
-        Put(out, "[");
-    if (pairs || triples)
-        Put(out, "[");
+    if (!flat) Put(out, "[");
+    if (pairs || triples) Put(out, "[");
     WriteEntries(out, translator, dialect, ",", pairs ? 2 : triples ? 3 : 0);
-    if (pairs || triples)
-        Put(out, "]");
-    if (!flat)
-        Put(out, "]");
-    if (!bare)
-        Put(out, ")");
+    if (pairs || triples) Put(out, "]");
+    if (!flat) Put(out, "]");
+    if (!bare) Put(out, ")");
 }
 
-void EngineVectorNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator, int dialect,
-                                     unsigned braceIndex) const
+void EngineVectorNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator, int dialect, unsigned braceIndex) const
 {
     if (!entries_) {
         Put(out, "}");
@@ -307,8 +269,7 @@ void EngineVectorNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator
         ByteBuffer first;
         entries_->ChildAt(1)->WriteEngineInput(first, translator, dialect);
         const std::string text(first.GetData() ? first.GetData() : "", first.GetLength());
-        if (text.find('=') != std::string::npos && text.find('<') != std::string::npos &&
-            text.find('>') != std::string::npos) {
+        if (text.find('=') != std::string::npos && text.find('<') != std::string::npos && text.find('>') != std::string::npos) {
             start = 2;
             Put(out, "{");
         }
@@ -316,14 +277,11 @@ void EngineVectorNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator
     bool switched = false;
     bool afterSwitch = false;
     for (unsigned i = start; i <= n; ++i) {
-        if (i > start && !afterSwitch)
-            Put(out, ",");
+        if (i > start && !afterSwitch) Put(out, ",");
         afterSwitch = false;
-        if (i == braceIndex)
-            Put(out, "{");
+        if (i == braceIndex) Put(out, "{");
         const EngineExprNode* entry = entries_->ChildAt(i);
-        if (entry && !entry->IsEmpty())
-            entry->WriteEngineInput(out, translator, dialect);
+        if (entry && !entry->IsEmpty()) entry->WriteEngineInput(out, translator, dialect);
         if (k == 20072 && !switched && i < n) {
             const EngineExprNode* next = entries_->ChildAt(i + 1);
             bool member = next && next->ContainsChar(u'\u232C');
@@ -341,13 +299,11 @@ void EngineVectorNode::WriteEntrySet(ByteBuffer& out, MathTranslator& translator
 
 void EngineVectorNode::WriteDerivativeOrders(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
-    if (!entries_)
-        return;
+    if (!entries_) return;
     if (dialect == kDialectMaple || dialect == kDialectMupad) {
         Put(out, "[");
         for (unsigned i = 1; i <= entries_->ChildCount(); ++i) {
-            if (i > 1)
-                Put(out, ",");
+            if (i > 1) Put(out, ",");
             Put(out, std::to_string(i));
             Put(out, "$");
             if (const EngineExprNode* entry = entries_->ChildAt(i); entry && !entry->IsEmpty())

@@ -16,14 +16,13 @@ public:
     bool HasVectorNode() const override { return true; }
     unsigned ChildCount() const override { return entries_ ? entries_->ChildCount() : 0; }
     EngineExprNode* ChildAt(unsigned index) const override { return entries_ ? entries_->ChildAt(index) : nullptr; }
-    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
-                          int stop) override;
-    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
-    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                        MathTranslator& translator, int code) override;
-    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                      MathTranslator& translator, int code) override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator, int stop) override;
+    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                        int code) override;
+    int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                      int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void MarkScriptedUses(const EngineExprNode& node) override;
     void SetVariableFlag(std::uint8_t flag) override;
@@ -45,8 +44,7 @@ public:
 
 private:
     int ReadEntries(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator);
-    void WriteEntries(ByteBuffer& out, MathTranslator& translator, int dialect, const char* separator,
-                      unsigned group) const;
+    void WriteEntries(ByteBuffer& out, MathTranslator& translator, int dialect, const char* separator, unsigned group) const;
 
     int count_ = 0;
     std::unique_ptr<EngineExprList> entries_;

@@ -201,24 +201,19 @@ const char* BracketWord(const Word& w)
 {
     static const std::map<int, std::string> words = [] {
         static const std::pair<int, const char*> kSpelled[] = {
-            {8022, "Log"},      {8023, "Log"},         {8049, "Gamma"},   {8057, "Abs"},     {8058, "wyrnorm"},
-            {8063, "Mod"},      {8075, "Ceiling"},     {9000, "Pi"},      {9001, "Infinity"}, {10004, "Integrate"},
-            {10015, "Limit"},   {10003, "Derivative"}, {11006, "ReplaceAll"}, {11034, "Intersection"},
-            {8076, "pow"}};
+            {8022, "Log"},    {8023, "Log"},         {8049, "Gamma"},       {8057, "Abs"},           {8058, "wyrnorm"},
+            {8063, "Mod"},    {8075, "Ceiling"},     {9000, "Pi"},          {9001, "Infinity"},      {10004, "Integrate"},
+            {10015, "Limit"}, {10003, "Derivative"}, {11006, "ReplaceAll"}, {11034, "Intersection"}, {8076, "pow"}};
         std::map<int, std::string> made;
         for (const Word& row : kWords) {
-            if (!row.common || (!row.maple && !row.mupad))
-                continue;
+            if (!row.common || (!row.maple && !row.mupad)) continue;
             std::string word = row.common;
-            if (!word.empty() && word[0] >= 'a' && word[0] <= 'z')
-                word[0] = static_cast<char>(word[0] - 'a' + 'A');
+            if (!word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 'a' + 'A');
             // A distribution's word opens the bracket of its argument.
-            if (row.code >= 8089 && row.code <= 8127)
-                word += "[";
+            if (row.code >= 8089 && row.code <= 8127) word += "[";
             made[row.code] = word;
         }
-        for (const auto& [code, word] : kSpelled)
-            made[code] = word;
+        for (const auto& [code, word] : kSpelled) made[code] = word;
         return made;
     }();
     const auto found = words.find(w.code);
@@ -227,10 +222,8 @@ const char* BracketWord(const Word& w)
 
 const char* Pick(const Word& w, int table, int engineKind)
 {
-    if (table == 0 || engineKind == kNoEngine)
-        return w.common;
-    if (engineKind == kBracket)
-        return BracketWord(w);
+    if (table == 0 || engineKind == kNoEngine) return w.common;
+    if (engineKind == kBracket) return BracketWord(w);
     return engineKind == kMupad ? w.mupad : w.maple;
 }
 
@@ -238,11 +231,9 @@ const char* Pick(const Word& w, int table, int engineKind)
 
 const char* LookupEngineName(int table, int engineKind, int code)
 {
-    if (table != 0 && code >= kFirstUnitCode + 4000 && code <= kLastUnitCode + 4000)
-        return UnitDefinition(code - 4000);
+    if (table != 0 && code >= kFirstUnitCode + 4000 && code <= kLastUnitCode + 4000) return UnitDefinition(code - 4000);
     for (const Word& w : kWords)
-        if (w.code == code)
-            return Pick(w, table, engineKind);
+        if (w.code == code) return Pick(w, table, engineKind);
     return nullptr;
 }
 
@@ -250,16 +241,14 @@ int FindEngineName(int table, int engineKind, const char* word, std::size_t leng
 {
     for (const Word& w : kWords) {
         const char* text = Pick(w, table, engineKind);
-        if (text && std::strlen(text) == length && std::memcmp(text, word, length) == 0)
-            return w.code;
+        if (text && std::strlen(text) == length && std::memcmp(text, word, length) == 0) return w.code;
     }
     return 0;
 }
 
 void WriteEngineWord(ByteBuffer& out, int engineKind, int code)
 {
-    if (const char* word = LookupEngineName(1, engineKind, code))
-        out.AppendText(word);
+    if (const char* word = LookupEngineName(1, engineKind, code)) out.AppendText(word);
 }
 
 void WriteSpacedEngineWord(ByteBuffer& out, int engineKind, int code)
@@ -272,14 +261,12 @@ void WriteSpacedEngineWord(ByteBuffer& out, int engineKind, int code)
 void WriteUnitName(ByteBuffer& out, int unitCode)
 {
     char name[50];
-    if (LookupUnitName(unitCode, name, sizeof name) > 0)
-        out.AppendText(name);
+    if (LookupUnitName(unitCode, name, sizeof name) > 0) out.AppendText(name);
 }
 
 void WriteCommonWord(ByteBuffer& out, int code)
 {
-    if (const char* word = LookupEngineName(0, kNoEngine, code))
-        out.AppendText(word);
+    if (const char* word = LookupEngineName(0, kNoEngine, code)) out.AppendText(word);
 }
 
 }  // namespace engine_words

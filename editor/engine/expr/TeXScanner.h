@@ -41,25 +41,20 @@ protected:
         rows.emplace_back();
         for (;;) {
             std::unique_ptr<List> entry = readCell();
-            if (!entry)
-                return false;
+            if (!entry) return false;
             rows.back().push_back(std::move(entry));
-            if (Take("&"))
-                continue;
+            if (Take("&")) continue;
             if (Take("\\\\")) {
                 rows.emplace_back();
                 continue;
             }
-            if (!Take("\\end"))
-                return false;
+            if (!Take("\\end")) return false;
             GroupText();
             break;
         }
-        if (rows.size() > 1 && rows.back().size() == 1 && isEmpty(*rows.back()[0]))
-            rows.pop_back();
+        if (rows.size() > 1 && rows.back().size() == 1 && isEmpty(*rows.back()[0])) rows.pop_back();
         for (const auto& row : rows)
-            if (row.size() != rows[0].size())
-                return false;
+            if (row.size() != rows[0].size()) return false;
         return true;
     }
 

@@ -19,11 +19,9 @@ std::unique_ptr<DocNode> DisplayRowsAsList(DocNode& display)
             rows.push_back(display.Part(i)->Clone());
             display.SetPart(i, DocNode::List());
         }
-    if (rows.size() == 1)
-        return std::move(rows.front());
+    if (rows.size() == 1) return std::move(rows.front());
     auto list = DocNode::List(docmath::kMatrixList);
-    for (auto& row : rows)
-        list->Append(std::move(row));
+    for (auto& row : rows) list->Append(std::move(row));
     return list;
 }
 
@@ -36,12 +34,10 @@ void NormaliseRoot(SelectionTree& tree)
         if (!braces && !keeps) {
             std::unique_ptr<EngineExprList> content = expr_family::UnwrapGroup(std::move(tree.root), false);
             tree.root = std::make_unique<EngineExprList>(kTopLevel);
-            for (auto& item : content->Items())
-                tree.root->Append(std::move(item));
+            for (auto& item : content->Items()) tree.root->Append(std::move(item));
         }
     }
-    if (tree.root->ChildCount() == 1 && tree.root->ChildAt(1)->Kind() == kMatrix)
-        tree.matrixResult = true;
+    if (tree.root->ChildCount() == 1 && tree.root->ChildAt(1)->Kind() == kMatrix) tree.matrixResult = true;
 }
 
 SelectionTree TranslateSelection(ComputeContext* context, DocNode& selection, MathTranslator& translator)
@@ -54,8 +50,8 @@ SelectionTree TranslateSelection(ComputeContext* context, DocNode& selection, Ma
     if (first && first->Kind() == docmath::kDisplay) {
         std::unique_ptr<DocNode> rows = DisplayRowsAsList(*first);
         tree.result = tree.root->BuildFromDocument(context, *rows, position, translator, 0);
-    } else if (selection.ChildCount() == 1 && first->Kind() == docmath::kFence &&
-               translator.Command() == kDefineCommand && first->ContentList()) {
+    } else if (selection.ChildCount() == 1 && first->Kind() == docmath::kFence && translator.Command() == kDefineCommand &&
+               first->ContentList()) {
         tree.result = tree.root->BuildFromDocument(context, *first->ContentList(), position, translator, 0);
     } else {
         tree.result = tree.root->BuildFromDocument(context, selection, position, translator, 0);
@@ -68,11 +64,9 @@ SelectionTree TranslateSelection(ComputeContext* context, DocNode& selection, Ma
 std::unique_ptr<EngineExprList> ReadDocumentMath(const std::string& tex)
 {
     std::unique_ptr<DocNode> selection = DocMathFromTeX(tex);
-    if (!selection)
-        return nullptr;
+    if (!selection) return nullptr;
     MathTranslator translator;
     SelectionTree tree = TranslateSelection(nullptr, *selection, translator);
-    if (tree.failed)
-        return nullptr;
+    if (tree.failed) return nullptr;
     return std::move(tree.root);
 }

@@ -9,10 +9,10 @@
 class DocNode;
 
 struct SelectionTree {
-    std::unique_ptr<EngineExprList> root;   // role 40
-    int result = 1;                         // the root list's reading result
+    std::unique_ptr<EngineExprList> root;  // role 40
+    int result = 1;  // the root list's reading result
     bool failed = false;
-    bool matrixResult = false;              // the root is one matrix
+    bool matrixResult = false;  // the root is one matrix
 };
 
 // Reads the selection with the translator's command: a leading display is

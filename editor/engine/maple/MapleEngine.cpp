@@ -64,8 +64,7 @@ void MapleEngine::SetInterruptTest(std::function<bool()> test) { InterruptTest()
 void MapleEngine::Install()
 {
     EngineWrapper::SetEngineMaker([](int kind, EngineWrapper* owner) -> std::unique_ptr<EngineBase> {
-        if (kind == 1)
-            return std::make_unique<MapleEngine>(owner);
+        if (kind == 1) return std::make_unique<MapleEngine>(owner);
         return nullptr;
     });
 }
@@ -81,10 +80,7 @@ MapleEngine::MapleEngine(EngineWrapper* owner) : EngineBase(owner)
     kernelCallbacks_.reset(reinterpret_cast<unsigned char*>(table));
 }
 
-MapleEngine::~MapleEngine()
-{
-    delete reinterpret_cast<MapleCallbacks*>(kernelCallbacks_.release());
-}
+MapleEngine::~MapleEngine() { delete reinterpret_cast<MapleCallbacks*>(kernelCallbacks_.release()); }
 
 // ---- Binding and start ----------------------------------------------------------------------
 
@@ -109,8 +105,8 @@ bool MapleEngine::Start(const TextString& libraryPath, const TextString&)
     b.plotAxisRanges = reinterpret_cast<PlotGetAxisRangesFn>(lwp::GetProcByName(library, "PlotGetAxisRanges"));
     b.plotRender = reinterpret_cast<PlotRenderFn>(lwp::GetProcByName(library, "PlotRender"));
     b.plotFont = reinterpret_cast<PlotGetFontFn>(lwp::GetProcByName(library, "PlotGetFont"));
-    if (!b.initialize || !b.evaluate || !b.quit || !b.plotSet || !b.plotGet || !b.plotDimensions ||
-        !b.plotDispose || !b.plotAxisRanges || !b.plotRender || !b.plotFont) {
+    if (!b.initialize || !b.evaluate || !b.quit || !b.plotSet || !b.plotGet || !b.plotDimensions || !b.plotDispose || !b.plotAxisRanges ||
+        !b.plotRender || !b.plotFont) {
         const std::string why = lwp::LastLibraryError();
         lwp::FreeLibrary(library);
         ShowAlert(1, kAlertNoLibrary, path.c_str(), why.c_str());
@@ -124,10 +120,8 @@ bool MapleEngine::Start(const TextString& libraryPath, const TextString&)
 
 void MapleEngine::Unbind()
 {
-    for (bool& loaded : packageLoaded_)
-        loaded = false;
-    if (g_binding.library)
-        lwp::FreeLibrary(g_binding.library);
+    for (bool& loaded : packageLoaded_) loaded = false;
+    if (g_binding.library) lwp::FreeLibrary(g_binding.library);
     g_binding = Binding{};
     library_ = nullptr;
 }
@@ -136,8 +130,7 @@ bool MapleEngine::Initialize(const TextString& libraryFolder, const TextString& 
 {
     const std::string folder = libraryFolder.str();
     std::string header = JoinPath(folder, "maple.ind");
-    if (!FileReadable(header))
-        header = JoinPath(folder, "maple.lib");
+    if (!FileReadable(header)) header = JoinPath(folder, "maple.lib");
     bool started = false;
     if (!FileReadable(header)) {
         ShowAlert(1, kAlertMissingFile, header.c_str());
@@ -167,8 +160,7 @@ bool MapleEngine::Initialize(const TextString& libraryFolder, const TextString& 
             ShowAlert(1, kAlertEngineError, (header + " is not a release-5 library header").c_str());
         }
     }
-    if (!started)
-        Unbind();
+    if (!started) Unbind();
     const std::string support = JoinPath(supportFolder.str(), ResString(kSupportLibraryName));
     if (!FileReadable(support)) {
         ShowAlert(1, kAlertMissingFile, support.c_str());
@@ -184,36 +176,27 @@ const MaplePlotEntries& BoundPlotEntries()
     return entries;
 }
 
-bool InterruptRequested()
-{
-    return InterruptTest() && InterruptTest()();
-}
+bool InterruptRequested() { return InterruptTest() && InterruptTest()(); }
 
 void MapleEngine::Shutdown()
 {
     DisposeAllPlots();
-    if (g_binding.library && g_binding.quit && g_binding.kernel > 0)
-        g_binding.quit(g_binding.kernel);
-    if (g_binding.library)
-        Unbind();
+    if (g_binding.library && g_binding.quit && g_binding.kernel > 0) g_binding.quit(g_binding.kernel);
+    if (g_binding.library) Unbind();
 }
 
 // ---- Evaluation -----------------------------------------------------------------------------
 
 void MapleEngine::OnText(int kind, const char* text)
 {
-    if (!text)
-        return;
-    if (kind == kMapleTextResult || kind == kMapleTextPrinted)
-        reply_.AppendText(text);
-    else if (kind == kMapleTextWarning && owner_)
-        owner_->LogWarning(TextString(text));
+    if (!text) return;
+    if (kind == kMapleTextResult || kind == kMapleTextPrinted) reply_.AppendText(text);
+    else if (kind == kMapleTextWarning && owner_) owner_->LogWarning(TextString(text));
 }
 
 void MapleEngine::OnError(const char* text)
 {
-    if (owner_)
-        owner_->LogError(TextString(text ? text : ""));
+    if (owner_) owner_->LogError(TextString(text ? text : ""));
     evaluationFailed_ = true;
 }
 
@@ -228,8 +211,7 @@ void MapleEngine::OnStatus(long a, long b)
 bool MapleEngine::OnInterruptQuery()
 {
     const bool stop = InterruptTest() && InterruptTest()();
-    if (stop)
-        interrupted_ = true;
+    if (stop) interrupted_ = true;
     return stop;
 }
 
@@ -244,16 +226,13 @@ void MapleEngine::KernelFailure()
 
 bool MapleEngine::EvaluateRaw(ByteBuffer& text, bool showResult)
 {
-    if (kernelFailed_ || !g_binding.evaluate || g_binding.kernel <= 0)
-        return false;
+    if (kernelFailed_ || !g_binding.evaluate || g_binding.kernel <= 0) return false;
     const bool busy = !interrupted_ && !batch_;
-    if (busy)
-        SetBusyOn();
+    if (busy) SetBusyOn();
     // The statement's terminator, then the zero byte.
     text.AppendByte(showResult ? ';' : ':');
     std::string command(text.GetData() ? text.GetData() : "", text.GetLength());
-    if (owner_)
-        owner_->LogCommand(TextString(command.c_str()));
+    if (owner_) owner_->LogCommand(TextString(command.c_str()));
     reply_ = ByteBuffer();
     evaluationFailed_ = false;
     const int answer = g_binding.evaluate(g_binding.kernel, command.c_str(),
@@ -267,65 +246,49 @@ bool MapleEngine::EvaluateRaw(ByteBuffer& text, bool showResult)
     }
     if (!evaluationFailed_) {
         text = reply_;
-        if (owner_)
-            owner_->LogReply(TextString(reply_.GetData() ? reply_.GetData() : "", static_cast<int>(reply_.GetLength())));
+        if (owner_) owner_->LogReply(TextString(reply_.GetData() ? reply_.GetData() : "", static_cast<int>(reply_.GetLength())));
     }
-    if (busy)
-        SetBusyOff();
+    if (busy) SetBusyOff();
     return !evaluationFailed_;
 }
 
 // ---- Packages and the support library -------------------------------------------------------
 
-bool MapleEngine::LookupBuiltinText(unsigned id, TextString& out)
-{
-    return LoadRcDataText(kBuiltinTexts, id & 0xFFFF, out);
-}
+bool MapleEngine::LookupBuiltinText(unsigned id, TextString& out) { return LoadRcDataText(kBuiltinTexts, id & 0xFFFF, out); }
 
 bool MapleEngine::PackageName(int package, TextString& out) { return LookupBuiltinText(static_cast<unsigned>(package), out); }
 
 bool MapleEngine::LoadPackage(int package, const char* engineName)
 {
-    if (package == 0)
-        return false;
+    if (package == 0) return false;
     if (package == 32) {
-        if (!engineName || !*engineName)
-            return false;
+        if (!engineName || !*engineName) return false;
         ReadLibraryFunction(engineName);
         return true;
     }
-    if (package > 0 && package < kPackageCount && packageLoaded_[package])
-        return true;
+    if (package > 0 && package < kPackageCount && packageLoaded_[package]) return true;
     TextString name;
-    if (!LookupBuiltinText(static_cast<unsigned>(package), name))
-        return false;
+    if (!LookupBuiltinText(static_cast<unsigned>(package), name)) return false;
     std::string format;
-    if (!Template(11052, 32, format))
-        return false;
+    if (!Template(11052, 32, format)) return false;
     char command[160];
     std::snprintf(command, sizeof command, format.c_str(), name.c_str());
     const bool ok = EvaluateText(command, false);
-    if (package > 0 && package < kPackageCount)
-        packageLoaded_[package] = ok;
+    if (package > 0 && package < kPackageCount) packageLoaded_[package] = ok;
     return ok;
 }
 
 void MapleEngine::LoadSupportLibrary(const ComputeContext* context, const TextString& supportFolder)
 {
     int count = context ? context->NeedCount() : 0;
-    if (count == 0 && libraryLoaded_)
-        return;
-    if (count == 0)
-        count = 1;
+    if (count == 0 && libraryLoaded_) return;
+    if (count == 0) count = 1;
     if (!libraryLoaded_) {
         const std::string path = JoinPath(supportFolder.str(), ResString(kSupportLibraryName));
-        if (!FileReadable(path))
-            ShowAlert(1, kAlertMissingFile, path.c_str());
-        else
-            libraryLoaded_ = EvaluateText("read `" + path + "`", false);
+        if (!FileReadable(path)) ShowAlert(1, kAlertMissingFile, path.c_str());
+        else libraryLoaded_ = EvaluateText("read `" + path + "`", false);
     }
-    for (int i = 0; i < count; ++i)
-        LoadPackage(context ? context->NeedAt(i) : 0, nullptr);
+    for (int i = 0; i < count; ++i) LoadPackage(context ? context->NeedAt(i) : 0, nullptr);
 }
 
 // ---- Options --------------------------------------------------------------------------------
@@ -333,8 +296,7 @@ void MapleEngine::LoadSupportLibrary(const ComputeContext* context, const TextSt
 void MapleEngine::SetNumericSetting2(int value)
 {
     std::string format;
-    if (!Template(11026, 48, format))
-        return;
+    if (!Template(11026, 48, format)) return;
     char tail[16];
     std::snprintf(tail, sizeof tail, " %d", value);
     EvaluateText(format + tail, true);
@@ -343,11 +305,9 @@ void MapleEngine::SetNumericSetting2(int value)
 void MapleEngine::SetNumericSetting1(int value)
 {
     // No digits at all is no setting: the engine keeps its own.
-    if (value <= 0)
-        return;
+    if (value <= 0) return;
     std::string format;
-    if (!Template(11025, 20, format))
-        return;
+    if (!Template(11025, 20, format)) return;
     EvaluateText(format + std::to_string(value), true);
 }
 
@@ -356,10 +316,7 @@ void MapleEngine::SetEngineFlagA(int value)
     EvaluateText(std::string("_EnvExplicit:=") + (value == 4 ? "true" : value == 1 ? "false" : "NULL"), false);
 }
 
-void MapleEngine::SetEngineFlagB(int value)
-{
-    EvaluateText(std::string("_EnvAllSolutions:=") + (value == 1 ? "NULL" : "true"), false);
-}
+void MapleEngine::SetEngineFlagB(int value) { EvaluateText(std::string("_EnvAllSolutions:=") + (value == 1 ? "NULL" : "true"), false); }
 
 // ---- Names and tests ------------------------------------------------------------------------
 
@@ -373,8 +330,7 @@ void MapleEngine::ReadLibraryFunction(const char* name)
 
 void MapleEngine::ReportFailure(const TextString& text)
 {
-    if (owner_)
-        owner_->LogError(text);
+    if (owner_) owner_->LogError(text);
 }
 
 bool MapleEngine::Unassign(const char* name, int kind, int value)
@@ -383,12 +339,10 @@ bool MapleEngine::Unassign(const char* name, int kind, int value)
         char command[64];
         std::snprintf(command, sizeof command, "wyrdelodeproc(%d)", value);
         ByteBuffer buffer(command);
-        if (!EvaluateRaw(buffer, true))
-            return false;
+        if (!EvaluateRaw(buffer, true)) return false;
     }
     std::string format;
-    if (!Template(11017, 80, format))
-        return false;
+    if (!Template(11017, 80, format)) return false;
     ByteBuffer buffer((format + "('" + (name ? name : "") + "')").c_str());
     return EvaluateRaw(buffer, true);
 }
@@ -399,10 +353,8 @@ void MapleEngine::ParseNumberList(const char* list, const char* name)
     while (at && *at) {
         char* end = nullptr;
         const long number = std::strtol(at, &end, 10);
-        if (end == at)
-            break;
-        if (number == 32)
-            ReadLibraryFunction(name);
+        if (end == at) break;
+        if (number == 32) ReadLibraryFunction(name);
         at = *end == ',' ? end + 1 : end;
     }
 }
@@ -417,8 +369,7 @@ int MapleEngine::ClassifyMatrix(const char* name)
 {
     const std::string n = name ? name : "";
     ByteBuffer first(("type(eval(" + n + "),matrix)").c_str());
-    if (!EvaluateRaw(first, true) || first.GetLength() == 0 || first.GetData()[0] != 't')
-        return 0;
+    if (!EvaluateRaw(first, true) || first.GetLength() == 0 || first.GetData()[0] != 't') return 0;
     ByteBuffer second(("testeq(rowdim(eval(" + n + "))=1) or testeq(coldim(eval(" + n + "))=1)").c_str());
     return EvaluateRaw(second, true) && second.GetLength() > 0 && second.GetData()[0] == 't' ? 18 : 2;
 }
@@ -427,6 +378,5 @@ void MapleEngine::ShowKernelStatus(bool asAlert)
 {
     ByteBuffer buffer("gc()");
     EvaluateRaw(buffer, true);
-    if (asAlert)
-        ShowAlert(2, 5041, statusText_.c_str());
+    if (asAlert) ShowAlert(2, 5041, statusText_.c_str());
 }

@@ -73,8 +73,7 @@ private:
     void Unbind();
     void KernelFailure();
     // Runs a plot library call; an exception inside is a kernel failure.
-    template <typename Fn>
-    bool GuardedPlotCall(Fn&& call);
+    template <typename Fn> bool GuardedPlotCall(Fn&& call);
 
     void* library_ = nullptr;
     std::unique_ptr<unsigned char[]> kernelCallbacks_;

@@ -47,8 +47,7 @@ int g_lastCreated = -1;
 
 PlotRecord* Record(int index)
 {
-    if (index < 0 || index >= kSlots)
-        return nullptr;
+    if (index < 0 || index >= kSlots) return nullptr;
     return g_records[static_cast<std::size_t>(index)].get();
 }
 
@@ -56,10 +55,7 @@ PlotRecord* R(void* record) { return static_cast<PlotRecord*>(record); }
 
 long Round(double v) { return std::lround(v); }
 
-lwp::Colour ColourOf(unsigned long word)
-{
-    return lwp::Rgb((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF);
-}
+lwp::Colour ColourOf(unsigned long word) { return lwp::Rgb((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF); }
 
 int StyleIndex(unsigned long word)
 {
@@ -81,11 +77,9 @@ void MakePen(PlotRecord& r, unsigned long word, int thickness)
     pen.width = static_cast<std::int32_t>(Round(thickness * r.lineUnit));
     // A pen thinner than a device pixel draws one pixel, as on the screen.
     const lwp::DeviceContext& dc = *r.attributeDc;
-    if (pen.width < std::abs(dc.DeviceToLogical({1, 1}).x - dc.DeviceToLogical({0, 0}).x))
-        pen.width = 0;
+    if (pen.width < std::abs(dc.DeviceToLogical({1, 1}).x - dc.DeviceToLogical({0, 0}).x)) pen.width = 0;
     r.attributeDc->SetPen(pen);
-    if (r.outputDc != r.attributeDc)
-        r.outputDc->SetPen(pen);
+    if (r.outputDc != r.attributeDc) r.outputDc->SetPen(pen);
     r.penMade = true;
 }
 
@@ -121,9 +115,7 @@ void PointEntry(void* record, long, long, double x, double y, unsigned long colo
     const lwp::LPoint p = Device(r, x, y);
     const std::int32_t X = p.x, Y = p.y, s = r.symbolSize, d = r.diagonal;
     lwp::DeviceContext& dc = *r.outputDc;
-    auto poly = [&](std::initializer_list<lwp::LPoint> points) {
-        dc.Polyline(points.begin(), static_cast<int>(points.size()));
-    };
+    auto poly = [&](std::initializer_list<lwp::LPoint> points) { dc.Polyline(points.begin(), static_cast<int>(points.size())); };
     switch (FourBits(colour)) {
     case 2: poly({{X, Y - s}, {X + s, Y}, {X, Y + s}, {X - s, Y}, {X, Y - s}}); break;
     case 3: poly({{X - s, Y - s}, {X + s, Y - s}, {X + s, Y + s}, {X - s, Y + s}, {X - s, Y - s}}); break;
@@ -216,16 +208,14 @@ void PolygonEntry(void* record, long, long, int count, const double* xs, const d
 {
     PlotRecord& r = *R(record);
     const int n = static_cast<std::int16_t>(count);
-    if (n <= 0 || !xs || !ys)
-        return;
+    if (n <= 0 || !xs || !ys) return;
     std::vector<lwp::LPoint> points;
     points.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) points.push_back(Device(r, xs[i], ys[i]));
     lwp::BrushSpec brush;
     brush.colour = ColourOf(colour);
     r.attributeDc->SetBrush(brush);
-    if (r.outputDc != r.attributeDc)
-        r.outputDc->SetBrush(brush);
+    if (r.outputDc != r.attributeDc) r.outputDc->SetBrush(brush);
     r.brushMade = true;
     lwp::PenSpec none;
     none.style = lwp::PenStyle::None;
@@ -274,8 +264,7 @@ namespace {
 void TextEntry(void* record, long, long, double x, double y, char* text, int flags, long, long)
 {
     PlotRecord& r = *R(record);
-    if (!text || !FilterPlotLabel(text))
-        return;
+    if (!text || !FilterPlotLabel(text)) return;
     const lwp::LRect box = PlaceLabel(r, x, y, text, flags);
     r.outputDc->DrawText({box.left, box.bottom}, Wide(text));
 }
@@ -287,8 +276,7 @@ void FontTextEntry(void* record, long a, long b, double x, double y, char* text,
         char family[100] = {}, style[100] = {};
         int draw = 1;
         try {
-            if (bound.font(b, c, family, sizeof family, style, sizeof style, &draw) != 0 && draw == 0)
-                return;
+            if (bound.font(b, c, family, sizeof family, style, sizeof style, &draw) != 0 && draw == 0) return;
         } catch (...) {
             ShowAlert(1, kAlertMessage, "Maple kernel failure");
             return;
@@ -297,8 +285,8 @@ void FontTextEntry(void* record, long a, long b, double x, double y, char* text,
     TextEntry(record, a, b, x, y, text, flags, value, c);
 }
 
-void TextExtentEntry(void* record, long, long, double x, double y, char* text, int flags, long, long, int* left,
-                     int* baseline, int* right, int* top)
+void TextExtentEntry(void* record, long, long, double x, double y, char* text, int flags, long, long, int* left, int* baseline, int* right,
+                     int* top)
 {
     const lwp::LRect box = PlaceLabel(*R(record), x, y, text ? text : "", flags);
     if (left) *left = box.left;
@@ -353,8 +341,7 @@ const MapleRenderCallbacks& RenderTable()
 void MapleEngine::OnNewPlot(void* plot)
 {
     for (int i = 0; i < kSlots; ++i) {
-        if (g_records[static_cast<std::size_t>(i)])
-            continue;
+        if (g_records[static_cast<std::size_t>(i)]) continue;
         auto record = std::make_unique<PlotRecord>();
         record->plotHandle = plot;
         g_records[static_cast<std::size_t>(i)] = std::move(record);
@@ -362,8 +349,7 @@ void MapleEngine::OnNewPlot(void* plot)
         return;
     }
     // Every slot taken: the plot cannot be kept, so it is given back.
-    if (BoundPlotEntries().dispose)
-        BoundPlotEntries().dispose(plot);
+    if (BoundPlotEntries().dispose) BoundPlotEntries().dispose(plot);
 }
 
 int MapleEngine::TakeLastCreatedPlot()
@@ -376,8 +362,7 @@ int MapleEngine::TakeLastCreatedPlot()
 void MapleEngine::DisposePlot(int index)
 {
     PlotRecord* record = Record(index);
-    if (!record)
-        return;
+    if (!record) return;
     bool failed = false;
     if (BoundPlotEntries().dispose) {
         try {
@@ -387,18 +372,15 @@ void MapleEngine::DisposePlot(int index)
         }
     }
     g_records[static_cast<std::size_t>(index)].reset();
-    if (g_lastCreated == index)
-        g_lastCreated = -1;
-    if (failed)
-        KernelFailure();
+    if (g_lastCreated == index) g_lastCreated = -1;
+    if (failed) KernelFailure();
 }
 
 void MapleEngine::DisposeAllPlots()
 {
     for (int i = 0; i < kSlots; ++i) {
         PlotRecord* record = Record(i);
-        if (record && BoundPlotEntries().dispose)
-            BoundPlotEntries().dispose(record->plotHandle);
+        if (record && BoundPlotEntries().dispose) BoundPlotEntries().dispose(record->plotHandle);
         g_records[static_cast<std::size_t>(i)].reset();
     }
     g_lastCreated = -1;
@@ -407,8 +389,7 @@ void MapleEngine::DisposeAllPlots()
 void MapleEngine::SelectPlotObject(int index, int left, int top, int right, int bottom)
 {
     PlotRecord* record = Record(index);
-    if (!record)
-        return;
+    if (!record) return;
     record->left = left;
     record->top = top;
     record->width = static_cast<std::int16_t>(right - left);
@@ -417,8 +398,7 @@ void MapleEngine::SelectPlotObject(int index, int left, int top, int right, int 
 
 void MapleEngine::SetPlotObjectValue(int index, void* window)
 {
-    if (PlotRecord* record = Record(index))
-        record->window = window;
+    if (PlotRecord* record = Record(index)) record->window = window;
 }
 
 namespace {
@@ -473,16 +453,12 @@ bool RenderInto(PlotRecord& record, lwp::DeviceContext* output, lwp::DeviceConte
 void MapleEngine::DrawPlotIntoContexts(int index, lwp::DeviceContext* output, lwp::DeviceContext* attribute)
 {
     PlotRecord* record = Record(index);
-    if (!record || !output || !attribute || !BoundPlotEntries().render)
-        return;
+    if (!record || !output || !attribute || !BoundPlotEntries().render) return;
     std::string error;
     const bool drawn = RenderInto(
-        *record, output, attribute,
-        [](PlotRecord* r) { return BoundPlotEntries().render(r->plotHandle, &RenderTable(), r); }, error);
-    if (!drawn)
-        KernelFailure();
-    else if (!error.empty() && owner_)
-        ReportFailure(TextString(error.c_str()));
+        *record, output, attribute, [](PlotRecord* r) { return BoundPlotEntries().render(r->plotHandle, &RenderTable(), r); }, error);
+    if (!drawn) KernelFailure();
+    else if (!error.empty() && owner_) ReportFailure(TextString(error.c_str()));
 }
 
 bool DrawPlotSceneText(const std::string& text, lwp::DeviceContext& device, const lwp::LRect& box, std::string& error)
@@ -498,10 +474,8 @@ bool DrawPlotSceneText(const std::string& text, lwp::DeviceContext& device, cons
     record.width = static_cast<std::int16_t>(box.right - box.left);
     record.height = static_cast<std::int16_t>(box.bottom - box.top);
     const bool drawn = RenderInto(
-        record, &device, &device,
-        [&scene](PlotRecord* r) { return lw::enginehost::RenderScene(scene, &RenderTable(), r); }, error);
-    if (!drawn && error.empty())
-        error = "the plot could not be drawn";
+        record, &device, &device, [&scene](PlotRecord* r) { return lw::enginehost::RenderScene(scene, &RenderTable(), r); }, error);
+    if (!drawn && error.empty()) error = "the plot could not be drawn";
     return drawn && error.empty();
 }
 
@@ -519,8 +493,7 @@ bool DrawPlotSceneFile(const std::string& path, lwp::DeviceContext& device, cons
 int MapleEngine::WritePlotView(int index, std::string& out)
 {
     PlotRecord* record = Record(index);
-    if (!record || !BoundPlotEntries().axisRanges)
-        return -1;
+    if (!record || !BoundPlotEntries().axisRanges) return -1;
     double v[6] = {0, 0, 0, 0, 0, 0};
     try {
         BoundPlotEntries().axisRanges(record->plotHandle, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
@@ -529,8 +502,7 @@ int MapleEngine::WritePlotView(int index, std::string& out)
         return -1;
     }
     for (int axis = 0; axis < 3; ++axis) {
-        if (v[2 * axis] == v[2 * axis + 1])
-            v[2 * axis] -= 5e-16;
+        if (v[2 * axis] == v[2 * axis + 1]) v[2 * axis] -= 5e-16;
         v[2 * axis + 1] += 5e-16;
     }
     char text[200];

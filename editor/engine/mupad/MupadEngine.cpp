@@ -32,8 +32,7 @@ class MupadClientHandler : public lw::mupad::MessageHandler {
 public:
     void Output(int number, lw::mupad::Channel channel, const std::string& text) override
     {
-        if (number != commandNumber)
-            return;
+        if (number != commandNumber) return;
         switch (channel) {
         case lw::mupad::Channel::Result: resultText += text; break;
         case lw::mupad::Channel::Error:
@@ -49,8 +48,7 @@ public:
     }
     void Done(int number) override
     {
-        if (number != commandNumber)
-            return;
+        if (number != commandNumber) return;
         done = true;
         ++commandNumber;
     }
@@ -91,8 +89,7 @@ int MupadEngine::EventEntry(void* data)
 {
     auto* self = static_cast<MupadEngine*>(data);
     const bool stop = InterruptTest() && InterruptTest()();
-    if (stop)
-        self->interrupted_ = true;
+    if (stop) self->interrupted_ = true;
     return stop ? 1 : 0;
 }
 
@@ -126,16 +123,12 @@ void MupadEngine::DisposePlot(int handle)
     if (session_) session_->Remove(handle);
 }
 
-int MupadEngine::WritePlotView(int handle, std::string& out)
-{
-    return session_ ? session_->WriteRangesText(handle, out) : -1;
-}
+int MupadEngine::WritePlotView(int handle, std::string& out) { return session_ ? session_->WriteRangesText(handle, out) : -1; }
 
 bool MupadEngine::Initialize(const TextString&, const TextString&)
 {
     std::string format;
-    if (!Template(11043, 80, format))
-        return false;
+    if (!Template(11043, 80, format)) return false;
     char command[96];
     std::snprintf(command, sizeof command, format.c_str(), "\"e\"");
     ByteBuffer buffer(command);
@@ -147,8 +140,7 @@ void MupadEngine::Shutdown()
     // The session ends with the engine: its viewers are stopped.
     if (session_) session_->RemoveAll();
     session_.reset();
-    if (kernel_)
-        kernel_->Quit();
+    if (kernel_) kernel_->Quit();
     kernel_.reset();
 }
 
@@ -163,15 +155,12 @@ void MupadEngine::KernelFailure()
 
 bool MupadEngine::EvaluateRaw(ByteBuffer& text, bool showResult)
 {
-    if (!kernel_ || !kernel_->Running())
-        return false;
+    if (!kernel_ || !kernel_->Running()) return false;
     const bool busy = !interrupted_ && !batch_;
-    if (busy)
-        SetBusyOn();
+    if (busy) SetBusyOn();
     text.AppendByte(showResult ? ';' : ':');
     const std::string command(text.GetData() ? text.GetData() : "", text.GetLength());
-    if (owner_)
-        owner_->LogCommand(TextString(command.c_str()));
+    if (owner_) owner_->LogCommand(TextString(command.c_str()));
     handler_->Clear();
     fatalExit_ = false;
     const bool accepted = kernel_->Input(handler_->commandNumber, command);
@@ -180,25 +169,20 @@ bool MupadEngine::EvaluateRaw(ByteBuffer& text, bool showResult)
     if (fatalExit_) {
         KernelFailure();
     } else if (accepted && handler_->errorFlag) {
-        if (owner_)
-            owner_->LogError(TextString(handler_->errorText.c_str()));
+        if (owner_) owner_->LogError(TextString(handler_->errorText.c_str()));
     } else if (accepted) {
-        if (handler_->warningFlag && owner_)
-            owner_->LogWarning(TextString(handler_->warningText.c_str()));
+        if (handler_->warningFlag && owner_) owner_->LogWarning(TextString(handler_->warningText.c_str()));
         std::string reply = handler_->resultText;
         if (!handler_->plotText.empty()) {
             reply = handler_->plotText;
             handler_->plotText.clear();
         }
         text = ByteBuffer(reply.c_str());
-        if (owner_)
-            owner_->LogReply(TextString(reply.c_str()));
+        if (owner_) owner_->LogReply(TextString(reply.c_str()));
         ok = true;
     }
-    if (handler_)
-        handler_->Clear();
-    if (busy)
-        SetBusyOff();
+    if (handler_) handler_->Clear();
+    if (busy) SetBusyOff();
     return ok;
 }
 
@@ -209,21 +193,17 @@ void MupadEngine::LoadSupportLibrary(const ComputeContext* context, const TextSt
 {
     if (!libraryLoaded_) {
         const std::string path = JoinPath(supportFolder.str(), ResString(kSupportLibraryName));
-        if (!FileReadable(path))
-            ShowAlert(1, kAlertMissingFile, path.c_str());
-        else
-            libraryLoaded_ = EvaluateText("fread(\"" + path + "\")", false);
+        if (!FileReadable(path)) ShowAlert(1, kAlertMissingFile, path.c_str());
+        else libraryLoaded_ = EvaluateText("fread(\"" + path + "\")", false);
     }
     const int count = context ? context->NeedCount() : 0;
-    for (int i = 0; i < count; ++i)
-        LoadPackage(context->NeedAt(i), nullptr);
+    for (int i = 0; i < count; ++i) LoadPackage(context->NeedAt(i), nullptr);
 }
 
 void MupadEngine::SetNumericSetting2(int value)
 {
     std::string format;
-    if (!Template(11026, 80, format))
-        return;
+    if (!Template(11026, 80, format)) return;
     char command[96];
     std::snprintf(command, sizeof command, format.c_str(), value);
     EvaluateText(command, false);
@@ -233,8 +213,7 @@ void MupadEngine::SetNumericSetting1(int value)
 {
     // No digits at all is no setting: the kernel keeps its own.
     std::string format;
-    if (value <= 0 || !Template(11025, 80, format))
-        return;
+    if (value <= 0 || !Template(11025, 80, format)) return;
     char command[96];
     std::snprintf(command, sizeof command, format.c_str(), value);
     EvaluateText(command, false);
@@ -242,10 +221,7 @@ void MupadEngine::SetNumericSetting1(int value)
 
 void MupadEngine::SetEngineFlagA(int value) { EvaluateText("wyrMaxDegree:=" + std::to_string(value), false); }
 
-void MupadEngine::SetEngineFlagB(int value)
-{
-    EvaluateText(value == 1 ? "wyrPrincipalValue:=TRUE" : "wyrPrincipalValue:=FALSE", false);
-}
+void MupadEngine::SetEngineFlagB(int value) { EvaluateText(value == 1 ? "wyrPrincipalValue:=TRUE" : "wyrPrincipalValue:=FALSE", false); }
 
 void MupadEngine::SetEngineFlagC(int value)
 {
@@ -256,15 +232,13 @@ void MupadEngine::SetPlotDigits(int value) { EvaluateText("lwxPlotDigits:=" + st
 
 void MupadEngine::ReportFailure(const TextString& text)
 {
-    if (owner_)
-        owner_->LogError(text);
+    if (owner_) owner_->LogError(text);
 }
 
 bool MupadEngine::Unassign(const char* name, int, int)
 {
     std::string format;
-    if (!Template(11017, 80, format))
-        return false;
+    if (!Template(11017, 80, format)) return false;
     ByteBuffer buffer((format + " " + (name ? name : "")).c_str());
     return EvaluateRaw(buffer, true);
 }
@@ -279,8 +253,7 @@ int MupadEngine::ClassifyMatrix(const char* name)
 {
     const std::string n = name ? name : "";
     ByteBuffer first(("testtype(eval(" + n + "),Dom::Matrix)").c_str());
-    if (!EvaluateRaw(first, true) || first.GetLength() == 0 || first.GetData()[0] != 'T')
-        return 0;
+    if (!EvaluateRaw(first, true) || first.GetLength() == 0 || first.GetData()[0] != 'T') return 0;
     ByteBuffer second(("bool(linalg::nrows(eval(" + n + "))=1) or bool(linalg::ncols(eval(" + n + "))=1)").c_str());
     return EvaluateRaw(second, true) && second.GetLength() > 0 && second.GetData()[0] == 'T' ? 18 : 2;
 }

@@ -21,7 +21,7 @@ public:
     }
     void PostAlertString(int, unsigned id, const TextString&) override { ids.push_back(id); }
     std::vector<unsigned> ids;
-    std::vector<std::string> texts;   // as shown, of ShowAlert
+    std::vector<std::string> texts;  // as shown, of ShowAlert
 
 private:
     AppAlertSink* previous_;

@@ -19,9 +19,9 @@ using namespace engine_expr;
 namespace {
 
 struct BracketRead {
-    std::string bracket;   // the tree written in the bracket syntax
-    std::string maple;     // as Maple input
-    std::string tex;       // as document TeX
+    std::string bracket;  // the tree written in the bracket syntax
+    std::string maple;  // as Maple input
+    std::string tex;  // as document TeX
     int result = 0;
     bool failed = false;
     std::size_t position = 0;
@@ -58,7 +58,7 @@ TEST(BracketReply, RepliesComeBackInBracketSyntaxAndInMaple)
 {
     struct Case {
         const char* reply;
-        int command;   // read under it; written under it when it is 20002
+        int command;  // read under it; written under it when it is 20002
         const char* bracket;
         const char* maple;
         const char* tex;
@@ -79,8 +79,7 @@ TEST(BracketReply, RepliesComeBackInBracketSyntaxAndInMaple)
         {"a~Intersection~b", 0, "a~Intersection~b", "q0av8745q0b", "a∩b"},
         {"E^x", 0, "E^x", "exp(q0x)", "e^{x}"},
         // Big operators with their iterators, limits with a direction.
-        {"Integrate[x^2,{x,0,1}]", 20002, "Integrate[x^2,{x,0,1}]", "Int(q0x^2,q0x=0..1)",
-         "\\int _{0}^{1}x^{2}\\,dx"},
+        {"Integrate[x^2,{x,0,1}]", 20002, "Integrate[x^2,{x,0,1}]", "Int(q0x^2,q0x=0..1)", "\\int _{0}^{1}x^{2}\\,dx"},
         {"Integrate[x^2,x]", 20002, "Integrate[x^2,x]", "Int(q0x^2,q0x)", "\\int x^{2}\\,dx"},
         {"Sum[k,{k,1,n}]", 20002, "Sum[k,{k,1,n}]", "wyrsum('q0k','q0k',1,q0n)", "\\sum _{k=1}^{n}k"},
         {"Limit[1/x,x->0, Direction -> 1]", 0, "Limit[(1/x),x->0, Direction -> 1]", "limit((1/q0x),q0x=0, left)",
@@ -121,15 +120,9 @@ TEST(BracketReply, RepliesComeBackInBracketSyntaxAndInMaple)
         EXPECT_EQ(read.result, 0);
         EXPECT_FALSE(read.failed);
         EXPECT_TRUE(read.alerts.empty());
-        if (c.bracket) {
-            EXPECT_EQ(read.bracket, c.bracket);
-        }
-        if (c.maple) {
-            EXPECT_EQ(read.maple, c.maple);
-        }
-        if (c.tex) {
-            EXPECT_EQ(read.tex, c.tex);
-        }
+        if (c.bracket) { EXPECT_EQ(read.bracket, c.bracket); }
+        if (c.maple) { EXPECT_EQ(read.maple, c.maple); }
+        if (c.tex) { EXPECT_EQ(read.tex, c.tex); }
     }
 }
 
@@ -145,13 +138,12 @@ TEST(BracketReply, TheBracketGrammarPartsFromMaples)
         std::size_t mapleItems;
     };
     const Case cases[] = {
-        {",b", 0, kStopQuotient, 1, 0},      // the comma does not stop a quotient
-        {"x-y", 0, kStopWhole, 3, 3},         // a lone minus is itself
-        {"x->y", 0, kStopWhole, 3, 4},        // the arrow is one '='
-        {"nothing known", 0, kStopWhole, 2, 0},   // no whole-reply answers
-        {"NoSol", 0, kStopWhole, 1, 0},
-        {"FAIL", 20078, kStopWhole, 0, 0},    // the early end of the recurrence commands
-        {"x@y`z", 0, kStopWhole, 3, 3},       // passed over
+        {",b", 0, kStopQuotient, 1, 0},  // the comma does not stop a quotient
+        {"x-y", 0, kStopWhole, 3, 3},  // a lone minus is itself
+        {"x->y", 0, kStopWhole, 3, 4},  // the arrow is one '='
+        {"nothing known", 0, kStopWhole, 2, 0},  // no whole-reply answers
+        {"NoSol", 0, kStopWhole, 1, 0},         {"FAIL", 20078, kStopWhole, 0, 0},  // the early end of the recurrence commands
+        {"x@y`z", 0, kStopWhole, 3, 3},  // passed over
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -168,8 +160,7 @@ TEST(BracketReply, TheBracketGrammarPartsFromMaples)
     }
     // A derivative word gives an application, not a quotient.
     MathTranslator translator;
-    std::unique_ptr<EngineExprList> derivative =
-        ReadEngineReply("Derivative[1][f][x]", translator, nullptr, kDialectBracket);
+    std::unique_ptr<EngineExprList> derivative = ReadEngineReply("Derivative[1][f][x]", translator, nullptr, kDialectBracket);
     ASSERT_TRUE(derivative);
     ASSERT_EQ(derivative->ChildCount(), 1u);
     EXPECT_EQ(derivative->ChildAt(1)->Kind(), kFunction);
@@ -181,17 +172,17 @@ TEST(BracketReply, MalformedRepliesFailCleanly)
     struct Case {
         std::string reply;
         int command;
-        bool refused;   // the whole reply is refused (else read as far as it goes)
+        bool refused;  // the whole reply is refused (else read as far as it goes)
     };
     const Case cases[] = {
-        {"/x", 0, true},                    // an operator without its operand
+        {"/x", 0, true},  // an operator without its operand
         {"(/x)", 0, true},
-        {"Derivative[2", 0, true},          // a derivative naming no function
+        {"Derivative[2", 0, true},  // a derivative naming no function
         {"Derivative[][][x]", 0, true},
-        {"Integrate[x^2,{x,0", 20002, true},   // iterators cut short
+        {"Integrate[x^2,{x,0", 20002, true},  // iterators cut short
         {"Limit[Sin[x],x->0", 0, true},
         {"Sum[", 20002, true},
-        {std::string(400, '['), 0, true},   // nested past the parser's depth
+        {std::string(400, '['), 0, true},  // nested past the parser's depth
         {std::string(1000, '{'), 0, true},
         {"Sin[", 0, false},
         {"{{1,2},{3", 0, false},
@@ -208,9 +199,7 @@ TEST(BracketReply, MalformedRepliesFailCleanly)
         translator.SetCommand(c.command);
         std::unique_ptr<EngineExprList> list = ReadEngineReply(c.reply, translator, nullptr, kDialectBracket);
         EXPECT_EQ(list == nullptr, c.refused);
-        if (c.refused) {
-            EXPECT_EQ(alerts.ids, std::vector<unsigned>{5304});
-        }
+        if (c.refused) { EXPECT_EQ(alerts.ids, std::vector<unsigned>{5304}); }
         const BracketRead read = ReadBracket(c.reply, c.command);
         EXPECT_LE(read.position, c.reply.size());
     }
@@ -245,8 +234,7 @@ TEST(ReplyApplications, SubscriptedFunctionNamesAndFactorialsReadAsApplications)
     EngineManager& manager = EngineManager::Instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.registered)
-            manager.DefineName("q0f_{1}", 11, "q0f_{1}", 0, 0, 0, 0, false);
+        if (c.registered) manager.DefineName("q0f_{1}", 11, "q0f_{1}", 0, 0, 0, 0, false);
         AlertRecorder alerts;
         MathTranslator translator;
         translator.SetManager(&manager);
@@ -269,17 +257,13 @@ namespace {
 std::string WriteBracketCommand(const char* tex, int command, const char* dependents, char16_t independent)
 {
     std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
-    if (!list)
-        return "<unread>";
+    if (!list) return "<unread>";
     MathTranslator translator;
     translator.SetCommand(command);
-    for (const char* d = dependents; *d; ++d)
-        translator.Dependents().Append(std::make_unique<EngineCharNode>(static_cast<char16_t>(*d)));
-    if (independent)
-        translator.Independents().Append(std::make_unique<EngineCharNode>(independent));
+    for (const char* d = dependents; *d; ++d) translator.Dependents().Append(std::make_unique<EngineCharNode>(static_cast<char16_t>(*d)));
+    if (independent) translator.Independents().Append(std::make_unique<EngineCharNode>(independent));
     SelectionTree tree = TranslateSelection(nullptr, *list, translator);
-    if (tree.failed)
-        return "<failed>";
+    if (tree.failed) return "<failed>";
     return WriteExpr(*tree.root, translator, kDialectBracket);
 }
 
@@ -318,7 +302,7 @@ TEST(BracketCommands, DefinitionsRecordTheirKindAndLeadingItemsComeFirst)
         const char* tex;
         int command;
         const char* bracket;
-        int pendingKind;   // the kind the definition records; -1 none
+        int pendingKind;  // the kind the definition records; -1 none
     };
     const Case cases[] = {
         {"a=5", 20082, "a=5", 10},
@@ -344,9 +328,7 @@ TEST(BracketCommands, DefinitionsRecordTheirKindAndLeadingItemsComeFirst)
         SelectionTree tree = TranslateSelection(nullptr, *list, translator);
         ASSERT_FALSE(tree.failed);
         EXPECT_EQ(WriteExpr(*tree.root, translator, kDialectBracket), c.bracket);
-        if (c.pendingKind >= 0) {
-            EXPECT_EQ(manager.PendingKind(), c.pendingKind);
-        }
+        if (c.pendingKind >= 0) { EXPECT_EQ(manager.PendingKind(), c.pendingKind); }
     }
     manager.SetPendingKind(0);
 }

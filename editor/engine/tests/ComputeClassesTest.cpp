@@ -18,13 +18,15 @@ namespace {
 class ComputeClasses : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { ASSERT_TRUE(host_test::StartEngine(settings_, GetParam())); }
-    void TearDown() override {
+    void TearDown() override
+    {
         EngineManager::Instance().Forget(TextString("f"));
         EngineManager::Instance().Forget(TextString("h"));
         host_test::StopEngine(GetParam());
     }
     // The answer's document text; "<failed>" when there is none.
-    static std::string Compute(const std::string& tex, std::int32_t command) {
+    static std::string Compute(const std::string& tex, std::int32_t command)
+    {
         EngineRequest request(126, nullptr);
         request.SetInteger(4, command);
         ComputeContext context(request);
@@ -38,7 +40,8 @@ protected:
     host_test::FolderSettings settings_;
 };
 
-TEST_P(ComputeClasses, TheMathematicsPeopleTypeComputes) {
+TEST_P(ComputeClasses, TheMathematicsPeopleTypeComputes)
+{
     struct Case {
         const char* name;
         const char* define;  // a definition made first (20082), or null
@@ -48,11 +51,9 @@ TEST_P(ComputeClasses, TheMathematicsPeopleTypeComputes) {
     } cases[] = {
         {"a subscripted unknown", nullptr, "x_{1}+3=5", 20070, "\\left\\{ x_{1}=2\\right\\} "},
         {"a Greek unknown", nullptr, "\\theta +1=3", 20070, "\\left\\{ \\theta =2\\right\\} "},
-        {"a system in cases", nullptr, "\\begin{cases}x+y=3\\\\x-y=1\\end{cases}", 20070,
-         "\\left\\{ x=2,y=1\\right\\} "},
+        {"a system in cases", nullptr, "\\begin{cases}x+y=3\\\\x-y=1\\end{cases}", 20070, "\\left\\{ x=2,y=1\\right\\} "},
         {"a function defined and used", "f(x)=x^{2}", "f(3)+1", 20001, "10"},
-        {"a piecewise function", "h(x)=\\begin{cases}-x & x<0\\\\x^{2} & x\\geq 0\\end{cases}", "h(-2)+h(3)", 20001,
-         "11"},
+        {"a piecewise function", "h(x)=\\begin{cases}-x & x<0\\\\x^{2} & x\\geq 0\\end{cases}", "h(-2)+h(3)", 20001, "11"},
         {"a sum to a power of ten", nullptr, "\\sum_{k=1}^{10^{3}}k", 20001, "500\\,500"},
         {"an integer factored into primes", nullptr, "360", 20005, "2^{3} 3^{2} 5"},
         {"a logarithm to base two", nullptr, "\\log_{2}8", 20001, "3"},
@@ -75,8 +76,6 @@ TEST_P(ComputeClasses, TheMathematicsPeopleTypeComputes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, ComputeClasses, ::testing::Values(1, 4),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == 1 ? "Maple" : "MuPAD");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(info.param == 1 ? "Maple" : "MuPAD"); });
 
 }  // namespace

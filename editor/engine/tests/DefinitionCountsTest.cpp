@@ -37,12 +37,10 @@ TEST(DefinitionCounts, RemovingOneDocumentKeepsTheOthers)
         DefinitionCounts counts;
         for (std::uint16_t d : {1, 2, 3}) {
             counts.AddDocument(d);
-            for (int i = 0; i < d; ++i)
-                counts.Count(d, false);
+            for (int i = 0; i < d; ++i) counts.Count(d, false);
         }
         counts.RemoveDocument(removed);
-        for (std::uint16_t d : {1, 2, 3})
-            EXPECT_EQ(counts.CountOf(d), d == removed ? -1 : d);
+        for (std::uint16_t d : {1, 2, 3}) EXPECT_EQ(counts.CountOf(d), d == removed ? -1 : d);
     }
     DefinitionCounts empty;
     empty.Clear();

@@ -41,8 +41,7 @@ Read Translate(const std::string& tex, int command = 0)
     read.result = tree.result;
     read.failed = tree.failed;
     read.alerts = alerts.ids;
-    if (!tree.failed)
-        read.maple = WriteExpr(*tree.root, translator, kDialectMaple);
+    if (!tree.failed) read.maple = WriteExpr(*tree.root, translator, kDialectMaple);
     return read;
 }
 
@@ -51,17 +50,17 @@ TEST(DocumentRead, OperatorsNumbersAndNamesReadAsTheRulesSay)
     struct Case {
         const char* tex;
         const char* maple;
-        int result;   // 1 complete, 0 after an operand end or a range; -1 not checked
+        int result;  // 1 complete, 0 after an operand end or a range; -1 not checked
     };
     const Case cases[] = {
-        {"a--b", "q0a+q0b", 1},            // a minus minus b is a plus b
-        {"a*+b", "q0a*q0b", -1},            // '+' after an operator is passed over
+        {"a--b", "q0a+q0b", 1},  // a minus minus b is a plus b
+        {"a*+b", "q0a*q0b", -1},  // '+' after an operator is passed over
         {"2x+3y", "2*q0x+3*q0y", 0},
         {"x=1.5", "q0x=1.5", 0},
-        {"x=.5", "q0x=0.5", 0},          // a leading point gets its zero
-        {"x+y.", "q0x+q0y", 0},            // a closing full stop is dropped
-        {"1..5", "1..5", 0},           // the range dots, and the list's result 0
-        {"12x", "12*q0x", 1},            // a run of digits is one number
+        {"x=.5", "q0x=0.5", 0},  // a leading point gets its zero
+        {"x+y.", "q0x+q0y", 0},  // a closing full stop is dropped
+        {"1..5", "1..5", 0},  // the range dots, and the list's result 0
+        {"12x", "12*q0x", 1},  // a run of digits is one number
         {"\\alpha +\\beta ", "q0v945+q0v946", 0},
         {"D+I", "q0v68+q0v73", 0},
         {"a\\cdot b", "q0a*q0b", 1},
@@ -71,9 +70,7 @@ TEST(DocumentRead, OperatorsNumbersAndNamesReadAsTheRulesSay)
         const Read read = Translate(c.tex);
         EXPECT_FALSE(read.failed);
         EXPECT_EQ(read.maple, c.maple);
-        if (c.result >= 0) {
-            EXPECT_EQ(read.result, c.result);
-        }
+        if (c.result >= 0) { EXPECT_EQ(read.result, c.result); }
     }
 }
 
@@ -138,15 +135,15 @@ TEST(DocumentRead, DifferentialsEndTheIntegrandWhereTheStopCodeSays)
     struct Case {
         const char* tex;
         int stop;
-        unsigned items;        // read into the list
-        unsigned variables;    // differentials handed to the translator
-        unsigned position;     // where the reading stopped
+        unsigned items;  // read into the list
+        unsigned variables;  // differentials handed to the translator
+        unsigned position;  // where the reading stopped
     };
     const Case cases[] = {
-        {"2dx", 14, 1, 0, 2},    // an integrand returns at its differential
-        {"2dx", 3, 1, 1, 4},     // a term takes the differential's variable and ends
-        {"+dx", 14, 3, 0, 4},    // a d right after a sign is a letter
-        {"2dx", 0, 3, 0, 4},     // without a stop code that asks for it, d is a letter
+        {"2dx", 14, 1, 0, 2},  // an integrand returns at its differential
+        {"2dx", 3, 1, 1, 4},  // a term takes the differential's variable and ends
+        {"+dx", 14, 3, 0, 4},  // a d right after a sign is a letter
+        {"2dx", 0, 3, 0, 4},  // without a stop code that asks for it, d is a letter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tex) + " stop " + std::to_string(c.stop));
@@ -184,8 +181,8 @@ TEST(DocumentRead, NamesBeingDefinedBecomeThePendingDefinition)
 {
     struct Case {
         const char* tex;
-        unsigned alert;     // 0: none
-        const char* name;   // the pending name afterwards
+        unsigned alert;  // 0: none
+        const char* name;  // the pending name afterwards
         int kind;
     };
     const Case cases[] = {
@@ -264,8 +261,8 @@ TEST(DocumentRead, NamesBecomeApplicationsAsTheCommandSays)
 {
     struct Case {
         int command;
-        const char* variable;    // a variable of the command, or ""
-        const char* reference;   // the reference name, or ""
+        const char* variable;  // a variable of the command, or ""
+        const char* reference;  // the reference name, or ""
         const char* tex;
         const char* maple;
     };
@@ -283,10 +280,8 @@ TEST(DocumentRead, NamesBecomeApplicationsAsTheCommandSays)
         ASSERT_TRUE(list);
         MathTranslator translator;
         translator.SetCommand(c.command);
-        if (*c.variable)
-            translator.Dependents().Append(std::make_unique<EngineCharNode>(static_cast<char16_t>(c.variable[0])));
-        if (*c.reference)
-            translator.SetReferenceName(std::make_unique<EngineCharNode>(static_cast<char16_t>(c.reference[0])));
+        if (*c.variable) translator.Dependents().Append(std::make_unique<EngineCharNode>(static_cast<char16_t>(c.variable[0])));
+        if (*c.reference) translator.SetReferenceName(std::make_unique<EngineCharNode>(static_cast<char16_t>(c.reference[0])));
         SelectionTree tree = TranslateSelection(nullptr, *list, translator);
         ASSERT_FALSE(tree.failed);
         MathTranslator writer;
@@ -300,8 +295,7 @@ class SmallMatrices : public EngineSettings {
 public:
     bool GetInt(int section, int key, std::int32_t& out) override
     {
-        if (section != 706 || (key != 711 && key != 712))
-            return false;
+        if (section != 706 || (key != 711 && key != 712)) return false;
         out = key == 711 ? 2 : 3;
         return true;
     }
@@ -326,8 +320,7 @@ TEST(DocumentRead, AMatrixLargerThanTheSettingsAllowIsRefused)
         // \MATRIX{columns,rows}: the cells are left empty.
         std::string tex = std::string("\\MATRIX{") + c.shape + "}{c}";
         const int cells = (c.shape[0] - '0') * (c.shape[2] - '0');
-        for (int i = 0; i < cells; ++i)
-            tex += "\\CELL{}";
+        for (int i = 0; i < cells; ++i) tex += "\\CELL{}";
         std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
         ASSERT_TRUE(list);
         AlertRecorder alerts;
@@ -345,14 +338,12 @@ TEST(DocumentRead, AMatrixLargerThanTheSettingsAllowIsRefused)
 // that once shared their numbers.
 TEST(DocumentRead, TheReadersRefusalsShowTheirOwnTexts)
 {
-    if (!GetAppResourceHandle())
-        SetAppResourceHandle(LoadAppResources("ENU"));
+    if (!GetAppResourceHandle()) SetAppResourceHandle(LoadAppResources("ENU"));
     std::string large = "\\MATRIX{3,3}{c}";
-    for (int i = 0; i < 9; ++i)
-        large += "\\CELL{}";
+    for (int i = 0; i < 9; ++i) large += "\\CELL{}";
     std::unique_ptr<DocNode> special = DocMathFromTeX("=2");
     ASSERT_TRUE(special);
-    special->InsertChild(DocNode::Word(u"\uE300"), 1);   // the gamma function's letter
+    special->InsertChild(DocNode::Word(u"\uE300"), 1);  // the gamma function's letter
     struct Case {
         const char* name;
         std::int32_t command;
@@ -361,8 +352,7 @@ TEST(DocumentRead, TheReadersRefusalsShowTheirOwnTexts)
         const char* text;
     };
     Case cases[] = {
-        {"a matrix too large", 20047, DocMathFromTeX(large), 5354,
-         "The matrix is larger than the matrix size settings allow."},
+        {"a matrix too large", 20047, DocMathFromTeX(large), 5354, "The matrix is larger than the matrix size settings allow."},
         {"a special letter defined", 20082, std::move(special), 5355, "A special letter cannot be defined."},
     };
     EngineManager& manager = EngineManager::Instance();
@@ -395,8 +385,7 @@ TEST(DocumentRead, NestingBeyondTheLimitIsRefused)
     for (const Case& c : {Case{50, false}, Case{5000, true}}) {
         SCOPED_TRACE(c.levels);
         // Brackets typed as characters: the reader itself nests them.
-        std::string tex = std::string(static_cast<std::size_t>(c.levels), '(') + "x" +
-                          std::string(static_cast<std::size_t>(c.levels), ')');
+        std::string tex = std::string(static_cast<std::size_t>(c.levels), '(') + "x" + std::string(static_cast<std::size_t>(c.levels), ')');
         std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
         ASSERT_TRUE(list);
         AlertRecorder alerts;
@@ -435,16 +424,17 @@ TEST(DocumentRead, ARootInGroupingBracketsIsTheirContent)
     struct Case {
         char16_t open;
         char16_t close;
-        unsigned items;   // after normalising
+        unsigned items;  // after normalising
     };
-    const Case cases[] = {{u'(', u')', 3}, {docmath::kDelimParen, docmath::kDelimCloseParen, 3},
-                          {docmath::kDelimBrace, docmath::kDelimCloseBrace, 1}, {u'|', u'|', 1}};
+    const Case cases[] = {{u'(', u')', 3},
+                          {docmath::kDelimParen, docmath::kDelimCloseParen, 3},
+                          {docmath::kDelimBrace, docmath::kDelimCloseBrace, 1},
+                          {u'|', u'|', 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.open));
         auto content = std::make_unique<EngineExprList>(kDecorContent);
         for (char16_t ch : u"x+1")
-            if (ch)
-                content->Append(std::make_unique<EngineCharNode>(ch));
+            if (ch) content->Append(std::make_unique<EngineCharNode>(ch));
         auto fence = std::make_unique<EngineFenceNode>(c.open, c.close);
         fence->SetPart(1, std::move(content));
         SelectionTree tree;
@@ -466,7 +456,7 @@ TEST(DocumentRead, MatrixEnvironmentsBecomeTheDocumentsMatrices)
 {
     struct Case {
         const char* tex;
-        unsigned rows;   // 0: not read
+        unsigned rows;  // 0: not read
         unsigned columns;
     };
     const Case cases[] = {{"\\begin{matrix}1&2\\\\3&4\\\\\\end{matrix}", 2, 2},
@@ -499,7 +489,7 @@ TEST(DocumentRead, DisplayRowsBecomeOneList)
     EXPECT_EQ(rows->Kind(), docmath::kMatrixList);
     ASSERT_EQ(rows->ChildCount(), 2u);
     EXPECT_EQ(rows->ChildAt(2)->ChildAt(1)->Char(), u'c');
-    EXPECT_EQ(display.Part(1)->ChildCount(), 0u);   // the rows gave their content away
+    EXPECT_EQ(display.Part(1)->ChildCount(), 0u);  // the rows gave their content away
 }
 
 TEST(ExprHelpers, OrderMarksAndNamesAndTransformPairs)
@@ -509,16 +499,13 @@ TEST(ExprHelpers, OrderMarksAndNamesAndTransformPairs)
         int order;
         bool counted;
     };
-    const Case orders[] = {{"'''", 3, false}, {"\\left( 12\\right) ", 12, true}, {"\\left( n\\right) ", -1, false},
-                           {"'x", -1, false}};
+    const Case orders[] = {{"'''", 3, false}, {"\\left( 12\\right) ", 12, true}, {"\\left( n\\right) ", -1, false}, {"'x", -1, false}};
     for (const Case& c : orders) {
         SCOPED_TRACE(c.tex);
         std::unique_ptr<DocNode> script = DocMathFromTeX(std::string("x") + c.tex);
         ASSERT_TRUE(script);
         // The superscript list of the primes (or the text as a list).
-        DocNode* super = script->ChildAt(2) && script->ChildAt(2)->Kind() == docmath::kScript
-                             ? script->ChildAt(2)->Part(2)
-                             : nullptr;
+        DocNode* super = script->ChildAt(2) && script->ChildAt(2)->Kind() == docmath::kScript ? script->ChildAt(2)->Part(2) : nullptr;
         std::unique_ptr<DocNode> own;
         if (!super || std::string(c.tex).find('x') != std::string::npos || c.tex[0] == '\\') {
             own = DocMathFromTeX(c.tex[0] == '\'' ? std::string("\\prime x") : c.tex);

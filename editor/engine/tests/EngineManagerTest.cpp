@@ -20,7 +20,8 @@ namespace {
 // A document's properties in memory.
 class MemorySlots : public DocumentSlots {
 public:
-    bool ReadSlot(int index, const void*& data, int& length, int& kind) const override {
+    bool ReadSlot(int index, const void*& data, int& length, int& kind) const override
+    {
         auto found = slots.find(index);
         if (found == slots.end()) return false;
         data = found->second.data();
@@ -28,13 +29,15 @@ public:
         kind = kKindBlock;
         return true;
     }
-    bool ReadSlotText(int index, TextString& out) const override {
+    bool ReadSlotText(int index, TextString& out) const override
+    {
         auto found = slots.find(index);
         if (found == slots.end()) return false;
         out = TextString(found->second.c_str());
         return true;
     }
-    bool WriteSlot(int index, const void* data, int length, int) override {
+    bool WriteSlot(int index, const void* data, int length, int) override
+    {
         slots[index] = std::string(static_cast<const char*>(data ? data : ""), static_cast<std::size_t>(length));
         return true;
     }
@@ -45,7 +48,8 @@ class Answers : public AppAlertSink {
 public:
     Answers() : previous_(SetAppAlertSink(this)) {}
     ~Answers() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override {
+    int ShowAlert(int, unsigned id, const TextString&) override
+    {
         seen.push_back(id);
         return answer;
     }
@@ -60,12 +64,14 @@ private:
 
 class EngineManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         auto made = std::make_unique<IntegerEngine>();
         engine = made.get();
         ASSERT_TRUE(manager().StartEngine(1, std::move(made)));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         manager().ClearDocumentDefinitions(0);
         manager().StopEngine(manager().EngineKind());
         for (int i = 0; i < EngineManager::kOptionCount; ++i) manager().SetOption(i, 0);
@@ -124,7 +130,7 @@ TEST_F(EngineManagerTest, DefinitionsGoToTheEngineUnderTheDocumentsNames)
     ASSERT_TRUE(Define("m = 3"));
     ASSERT_TRUE(Define("n = m*2"));
     EXPECT_EQ(engine->names["q0n"], 6);
-    EXPECT_EQ(manager().LookupName("q0m", 3, 0), 10);   // an integer
+    EXPECT_EQ(manager().LookupName("q0m", 3, 0), 10);  // an integer
     // Redefining a name takes the old value out of the engine first.
     engine->commands.clear();
     ASSERT_TRUE(Define("m = 5"));
@@ -150,8 +156,8 @@ TEST_F(EngineManagerTest, DefinitionsAreSavedIntoTheDocumentAndRestored)
         int asked;
         bool restored;
     };
-    for (const Case& c : {Case{2, AlertAnswer::kNo, 0, true}, Case{1, AlertAnswer::kYes, 1, true},
-                          Case{1, AlertAnswer::kNo, 1, false}, Case{0, AlertAnswer::kYes, 0, false}}) {
+    for (const Case& c : {Case{2, AlertAnswer::kNo, 0, true}, Case{1, AlertAnswer::kYes, 1, true}, Case{1, AlertAnswer::kNo, 1, false},
+                          Case{0, AlertAnswer::kYes, 0, false}}) {
         SCOPED_TRACE(c.option);
         manager().ClearDocumentDefinitions(0);
         manager().ClearDocumentDefinitions(3);
@@ -191,8 +197,8 @@ TEST(EngineNameTable, BindingsByDocument)
     EXPECT_FALSE(table.AddBinding("$x$", "g", long120.c_str(), "g", "", "", 3, false, false));
     ASSERT_TRUE(table.AddBinding("$f$", "g(x)", "f", "g", "3", "lib.m", 3, false, false));
     ASSERT_TRUE(table.AddBinding("$f(x)$", "h(x)", "f", "h", "", "", 3, true, false));
-    EXPECT_EQ(table.LookupKind("f", 1, 3), 7);   // the second replaced the first
-    EXPECT_EQ(table.LookupKind("f", 1, 4), 0);   // another document's f
+    EXPECT_EQ(table.LookupKind("f", 1, 3), 7);  // the second replaced the first
+    EXPECT_EQ(table.LookupKind("f", 1, 4), 0);  // another document's f
     TextString name;
     EXPECT_TRUE(table.CopyEngineName("q3f", name));
     EXPECT_STREQ(name.c_str(), "h");
@@ -235,7 +241,7 @@ TEST_F(EngineManagerTest, TheTranscriptWritesCommandsWithTimeStamps)
     std::getline(in, second);
     std::getline(in, third);
     EXPECT_EQ(first.rfind("<<", 0), 0u);
-    EXPECT_NE(first.find(".") , std::string::npos);
+    EXPECT_NE(first.find("."), std::string::npos);
     EXPECT_EQ(first.substr(first.size() - 7), "  a:=1;");
     EXPECT_EQ(second, "&<b:=2;");
     EXPECT_EQ(third, "&<c:=3;");
@@ -282,8 +288,8 @@ TEST_F(EngineManagerTest, ASolveIsSolvedForTheChosenUnknowns)
     struct Case {
         const char* equations;
         const char* chosen;
-        const char* sent;      // part of the command; null: refused
-        unsigned alert;        // the message of a refusal
+        const char* sent;  // part of the command; null: refused
+        unsigned alert;  // the message of a refusal
     };
     const Case cases[] = {
         {"x+y=3", "$y$", "solve({q0x+q0y=3},{q0y})", 0},
@@ -304,8 +310,7 @@ TEST_F(EngineManagerTest, ASolveIsSolvedForTheChosenUnknowns)
         chosen.SetTextString(6, TextString(c.chosen));
         ComputeContext context(chosen);
         TextString command;
-        if (!context.Failed() && context.SetText(TextString(c.equations)))
-            context.WriteCommand(2, command);
+        if (!context.Failed() && context.SetText(TextString(c.equations))) context.WriteCommand(2, command);
         if (c.sent) {
             EXPECT_FALSE(context.Failed());
             EXPECT_NE(std::string(command.c_str()).find(c.sent), std::string::npos) << command.c_str();
@@ -328,15 +333,9 @@ TEST_F(EngineManagerTest, AFilledMatrixIsAskedByKindSizeAndFill)
         const char* sent;  // null: refused
     };
     const Case cases[] = {
-        {0, 2, 3, nullptr, "wyrzmat(2,3)"},
-        {1, 3, 3, nullptr, "wyrimat(3,3)"},
-        {2, 2, 4, nullptr, "randmatrix(2,4)"},
-        {3, 2, 2, "$a$", "wyrJBmat(q0a,2,2)"},
-        {4, 2, 2, "$f$", "matrix(2,2,q0f)"},
-        {5, 3, 3, "$1,2,3$", "wyrBand([1,2,3],3,3)"},
-        {3, 2, 2, nullptr, nullptr},
-        {0, 0, 2, nullptr, nullptr},
-        {6, 2, 2, nullptr, nullptr},
+        {0, 2, 3, nullptr, "wyrzmat(2,3)"},    {1, 3, 3, nullptr, "wyrimat(3,3)"},  {2, 2, 4, nullptr, "randmatrix(2,4)"},
+        {3, 2, 2, "$a$", "wyrJBmat(q0a,2,2)"}, {4, 2, 2, "$f$", "matrix(2,2,q0f)"}, {5, 3, 3, "$1,2,3$", "wyrBand([1,2,3],3,3)"},
+        {3, 2, 2, nullptr, nullptr},           {0, 0, 2, nullptr, nullptr},         {6, 2, 2, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -346,8 +345,7 @@ TEST_F(EngineManagerTest, AFilledMatrixIsAskedByKindSizeAndFill)
         fill.SetInteger(5, c.kind);
         fill.SetInteger(1, c.rows);
         fill.SetInteger(9, c.columns);
-        if (c.fill)
-            fill.SetTextString(3, TextString(c.fill));
+        if (c.fill) fill.SetTextString(3, TextString(c.fill));
         ComputeContext context(fill);
         context.SetText(TextString("x+1"));
         TextString command;
@@ -364,4 +362,3 @@ TEST_F(EngineManagerTest, AFilledMatrixIsAskedByKindSizeAndFill)
 }
 
 }  // namespace
-

@@ -26,13 +26,15 @@ namespace fs = std::filesystem;
 // The settings of a fresh installation: only what a test puts there.
 class FreshSettings : public EngineSettings {
 public:
-    bool GetInt(int section, int key, std::int32_t& out) override {
+    bool GetInt(int section, int key, std::int32_t& out) override
+    {
         const auto found = ints.find({section, key});
         if (found == ints.end()) return false;
         out = found->second;
         return true;
     }
-    bool GetText(int section, int key, TextString& out) override {
+    bool GetText(int section, int key, TextString& out) override
+    {
         const auto found = texts.find({section, key});
         if (found == texts.end()) return false;
         out = TextString(found->second.c_str());
@@ -53,13 +55,15 @@ public:
 
 class EngineStart : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         host_test::LoadResources();
         InstallEngines();
         folder = fs::temp_directory_path() / ("lw-engine-start-" + std::to_string(::getpid()));
         fs::create_directories(folder);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EngineManager& manager = EngineManager::Instance();
         manager.StopEngine(1);
         manager.StopEngine(4);
@@ -67,7 +71,8 @@ protected:
         manager.ResetError();
         fs::remove_all(folder);
     }
-    static std::string Evaluate(const std::string& command, bool* ok = nullptr) {
+    static std::string Evaluate(const std::string& command, bool* ok = nullptr)
+    {
         ByteBuffer buffer(command.c_str());
         const bool done = EngineManager::Instance().Evaluate(buffer, true);
         if (ok) *ok = done;
@@ -76,7 +81,8 @@ protected:
     fs::path folder;
 };
 
-TEST_F(EngineStart, TheEnginesBesideTheProgramStartWithNothingInTheSettings) {
+TEST_F(EngineStart, TheEnginesBesideTheProgramStartWithNothingInTheSettings)
+{
     for (int kind : {1, 4}) {
         SCOPED_TRACE(kind);
         FreshSettings settings;
@@ -92,7 +98,8 @@ TEST_F(EngineStart, TheEnginesBesideTheProgramStartWithNothingInTheSettings) {
     }
 }
 
-TEST_F(EngineStart, AFailedStartSaysWhyInThisPlatformsNames) {
+TEST_F(EngineStart, AFailedStartSaysWhyInThisPlatformsNames)
+{
     const std::string empty = (folder / "empty").string();
     const std::string badHeader = (folder / "bad").string();
     fs::create_directories(empty);
@@ -100,10 +107,10 @@ TEST_F(EngineStart, AFailedStartSaysWhyInThisPlatformsNames) {
     std::ofstream(badHeader + "/maple.lib") << "#XYZ9\n";
     struct Case {
         const char* name;
-        std::string engineFolder;   // empty: the default
+        std::string engineFolder;  // empty: the default
         std::string libraryFolder;  // empty: the default
         unsigned alert;
-        std::string said;           // part of the alert's text
+        std::string said;  // part of the alert's text
     } cases[] = {
         {"no library in the engine folder", "/nonexistent/lw", "", 5200, "/nonexistent/lw/lwmaple.so"},
         {"no kernel header in the library folder", "", empty, 5096, empty + "/maple.lib"},
@@ -128,7 +135,8 @@ TEST_F(EngineStart, AFailedStartSaysWhyInThisPlatformsNames) {
 
 // Each kind of failure shows the engine's own words on the status line
 // while the error level is the one a fresh installation has.
-TEST_F(EngineStart, EveryFailureIsToldAtTheDefaultErrorLevel) {
+TEST_F(EngineStart, EveryFailureIsToldAtTheDefaultErrorLevel)
+{
     StatusLine status;
     AppInstalled installed(&status);
     // A library folder whose kernel gives up after one second.

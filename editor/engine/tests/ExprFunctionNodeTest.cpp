@@ -29,8 +29,7 @@ std::string Write(const EngineExprNode& node, int dialect, int command = 0)
 std::unique_ptr<EngineExprList> Items(std::initializer_list<char16_t> chars, int role = kArguments)
 {
     auto list = std::make_unique<EngineExprList>(role);
-    for (char16_t c : chars)
-        list->Append(std::make_unique<EngineCharNode>(c));
+    for (char16_t c : chars) list->Append(std::make_unique<EngineCharNode>(c));
     return list;
 }
 
@@ -92,25 +91,25 @@ TEST(ExprFunction, DocumentFunctionsAndCommandsAreWrittenInBracketSyntax)
         const char* bracket;
     };
     const Case cases[] = {
-        {"\\sin x", 0, "Sin[x]"},   // no radian substitution
+        {"\\sin x", 0, "Sin[x]"},  // no radian substitution
         {"\\ln \\left( x+1\\right) ", 0, "Log[x+1]"},
-        {"\\log _{2}8", 0, "Log[2,8]"},   // the base first, no wrapper
+        {"\\log _{2}8", 0, "Log[2,8]"},  // the base first, no wrapper
         {"a\\func{mod}5", 0, "PolynomialMod[a,5]"},
-        {"a\\func{mod}5", 20005, "a,5"},   // bare under factoring
+        {"a\\func{mod}5", 20005, "a,5"},  // bare under factoring
         {"\\func{f}^{\\prime \\prime }\\left( x\\right) ", 0, "Derivative[2][f][x]"},
-        {"x|_{x=1}^{2}", 0, "(x /. {x->2})-(x /. {x->1})"},   // limits as rules
+        {"x|_{x=1}^{2}", 0, "(x /. {x->2})-(x /. {x->1})"},  // limits as rules
         {"\\left\\Vert v\\right\\Vert _{1}", 0, "wyrnorm[v,1]"},
         {"n!", 0, "n!"},
         {"\\ln \\left( 1,2\\right) ", 0, "Map[Log,{1,2}]"},
         // the command forms around the items
-        {"\\frac{7}{2}", 20004, "wyrmixnum[(7/2)]"},                // a numeric fraction: a mixed number
-        {"\\frac{a}{b}", 20004, "Expand[(a/b)]"},                   // a fraction of symbols
+        {"\\frac{7}{2}", 20004, "wyrmixnum[(7/2)]"},  // a numeric fraction: a mixed number
+        {"\\frac{a}{b}", 20004, "Expand[(a/b)]"},  // a fraction of symbols
         {"\\left( x+1\\right) ^{2}", 20004, "Expand[(x+1)^2, Trig->True]"},
-        {"1,2,3", 20111, "{1,2,3}"},                             // statistics of several items: a set
+        {"1,2,3", 20111, "{1,2,3}"},  // statistics of several items: a set
         {"5", 20111, "5"},
-        {"\\frac{x+1}{x-1}", 20065, "x+1,x-1"},                 // division: numerator, denominator
+        {"\\frac{x+1}{x-1}", 20065, "x+1,x-1"},  // division: numerator, denominator
         {"\\left( \\MATRIX{2,1}{c}\\CELL{1}\\CELL{2}\\right) \\left( \\MATRIX{2,1}{c}\\CELL{3}\\CELL{4}\\right) ", 0,
-         "{1,2} . {3,4}"},   // a product of matrices
+         "{1,2} . {3,4}"},  // a product of matrices
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);
@@ -139,8 +138,7 @@ TEST(ExprFunction, DefinedNamesAreAppliedOrStandForTheirMatrix)
     EngineManager& manager = EngineManager::Instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);
-        if (c.kind)
-            manager.DefineName(c.name, c.kind, c.name, 0, 0, 0, 0, false);
+        if (c.kind) manager.DefineName(c.name, c.kind, c.name, 0, 0, 0, 0, false);
         std::unique_ptr<DocNode> list = DocMathFromTeX(c.tex);
         ASSERT_TRUE(list);
         MathTranslator translator;
@@ -213,14 +211,11 @@ TEST(ExprFunction, MatrixAndPiecewiseRepliesBecomeMatrices)
         std::string tex;
     };
     const Case cases[] = {
-        {"matrix([[1, 2], [3, 4]])",
-         "\\left( \\MATRIX{2,2}{c}" + rules2 + "\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) "},
-        {"matrix([[a, b, c]])",
-         "\\left( \\MATRIX{3,1}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{a}\\CELL{b}\\CELL{c}\\right) "},
+        {"matrix([[1, 2], [3, 4]])", "\\left( \\MATRIX{2,2}{c}" + rules2 + "\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) "},
+        {"matrix([[a, b, c]])", "\\left( \\MATRIX{3,1}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{a}\\CELL{b}\\CELL{c}\\right) "},
         {"piecewise(x<0,-x,x)", "\\left\\{ \\MATRIX{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{-x}"
                                 "\\CELL{\\text{if}}\\CELL{x<0}\\CELL{x}\\CELL{\\text{if}}\\CELL{}\\right. "},
-        {"vector([1, 2, killme, 3])",
-         "\\left( \\MATRIX{1,2}{c}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\right) "},
+        {"vector([1, 2, killme, 3])", "\\left( \\MATRIX{1,2}{c}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\right) "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -233,20 +228,17 @@ TEST(ExprFunction, MalformedRepliesAreReadWithoutACrash)
     std::string huge = "matrix([";
     for (int r = 0; r < 200; ++r) {
         huge += r ? ", [" : "[";
-        for (int c = 0; c < 200; ++c)
-            huge += c ? ", 7" : "7";
+        for (int c = 0; c < 200; ++c) huge += c ? ", 7" : "7";
         huge += "]";
     }
     huge += "])";
     std::string nested;
-    for (int i = 0; i < 10000; ++i)
-        nested += "sin(";
+    for (int i = 0; i < 10000; ++i) nested += "sin(";
     nested += "q0x";
     std::string nestedMatrix;
-    for (int i = 0; i < 10000; ++i)
-        nestedMatrix += "matrix([[";
-    const std::string cutShort[] = {"sin(", "sin(x", "f(x,", "matrix([[1, 2], [3", "matrix(", "piecewise(x<0,",
-                                    "vector([1,", "laplace(f(t)", "BesselJ(0", "fQVF(", "exp(x)^",
+    for (int i = 0; i < 10000; ++i) nestedMatrix += "matrix([[";
+    const std::string cutShort[] = {"sin(", "sin(x", "f(x,", "matrix([[1, 2], [3", "matrix(", "piecewise(x<0,", "vector([1,",
+                                    "laplace(f(t)", "BesselJ(0", "fQVF(", "exp(x)^",
                                     // Found by fuzzing: a name that is only a suffix.
                                     "(D@@2)QLFQLF@X)"};
     for (const std::string& reply : cutShort) {
@@ -323,16 +315,15 @@ TEST(ExprMatrix, MatricesAreWrittenForEachEngine)
     const Case cases[] = {
         {m23, 0, "Matrix(2,3,[q0a,q0b,q0c,q0d,exp(1),q0f])", "matrix(2,3,[[q0a,q0b,q0c],[q0d,exp(1),q0f]])", "{{a,b,c},{d,E,f}}"},
         {m13, 0, "vector([q0a,,q0c])", "matrix(1,3,[[q0a,,q0c]])", "{a,,c}"},
-        {m13 + "^{T}", 0, "transpose((Matrix(1,3,[q0a,,q0c])))", "linalg::transpose((matrix(1,3,[[q0a,,q0c]])))",
-         "Transpose[{a,,c}]"},
+        {m13 + "^{T}", 0, "transpose((Matrix(1,3,[q0a,,q0c])))", "linalg::transpose((matrix(1,3,[[q0a,,q0c]])))", "Transpose[{a,,c}]"},
         {"\\MATRIX{2,3}{c}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\CELL{5}\\CELL{6}", 20156, "[[1,2],[3,4],[5,6]]",
          "matrix(3,2,[[1,2],[3,4],[5,6]])", "{{1,2},{3,4},{5,6}}"},
-        {"\\MATRIX{2,3}{c}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\CELL{5}\\CELL{6}", 20165, "1,2,3,4,5,6",
-         "matrix(3,2,[[1,2],[3,4],[5,6]])", "{{1,2},{3,4},{5,6}}"},
+        {"\\MATRIX{2,3}{c}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\CELL{5}\\CELL{6}", 20165, "1,2,3,4,5,6", "matrix(3,2,[[1,2],[3,4],[5,6]])",
+         "{{1,2},{3,4},{5,6}}"},
         {"\\begin{cases}1 & x<0 \\\\ 2 & x<1 \\\\ 3 & \\end{cases}", 0, "piecewise(q0x<0,1,q0x<1,2,3)",
          "piecewise([q0x<0,1],[q0x<1,2],[3])", ""},
-        {"\\begin{cases}1 & \\text{if} & x<0 \\\\ 2 & \\text{if} & \\end{cases}", 0, "piecewise(q0x<0,1,2)",
-         "piecewise([q0x<0,1],[2])", "Which[x<0,1,,2]"},
+        {"\\begin{cases}1 & \\text{if} & x<0 \\\\ 2 & \\text{if} & \\end{cases}", 0, "piecewise(q0x<0,1,2)", "piecewise([q0x<0,1],[2])",
+         "Which[x<0,1,,2]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex + " under " + std::to_string(c.command));
@@ -345,7 +336,7 @@ TEST(ExprMatrix, MatricesAreWrittenForEachEngine)
 TEST(ExprMatrix, ReferencesAndTheFillCommand)
 {
     struct Case {
-        const char* exponent;   // none: the name alone
+        const char* exponent;  // none: the name alone
         const char* maple;
         const char* mupad;
         const char* bracket;
@@ -410,8 +401,7 @@ TEST(ExprVector, VectorsAreWrittenForEachEngine)
     // The brackets the selection used come back in the result.
     EngineManager& manager = EngineManager::Instance();
     for (const auto& [tex, shape, back] :
-         {std::tuple{"\\left[ a,b\\right] ", 3, "\\left[ a,b\\right] "},
-          std::tuple{"\\left( a,b\\right) ", 2, "\\left( a,b\\right) "}}) {
+         {std::tuple{"\\left[ a,b\\right] ", 3, "\\left[ a,b\\right] "}, std::tuple{"\\left( a,b\\right) ", 2, "\\left( a,b\\right) "}}) {
         std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
         ASSERT_TRUE(list);
         MathTranslator translator;

@@ -18,8 +18,7 @@ class ExprHostRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!host_test::StartMaple(settings_))
-            GTEST_SKIP() << "the engine host does not start";
+        if (!host_test::StartMaple(settings_)) GTEST_SKIP() << "the engine host does not start";
         EngineManager::Instance().LoadSupportLibrary(nullptr);
     }
     void TearDown() override { host_test::StopMaple(); }
@@ -37,17 +36,14 @@ Trip RoundTrip(const std::string& tex, int command = 0)
 {
     Trip trip;
     std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
-    if (!list)
-        return trip;
+    if (!list) return trip;
     MathTranslator translator;
     translator.SetCommand(command);
     SelectionTree tree = TranslateSelection(nullptr, *list, translator);
-    if (tree.failed)
-        return trip;
+    if (tree.failed) return trip;
     trip.input = WriteExpr(*tree.root, translator, kDialectMaple);
     ByteBuffer buffer(trip.input.c_str());
-    if (!EngineManager::Instance().Evaluate(buffer, true))
-        return trip;
+    if (!EngineManager::Instance().Evaluate(buffer, true)) return trip;
     trip.reply.assign(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
     std::string text = trip.reply;
     EngineExprList reply(kReplyList);
@@ -102,8 +98,7 @@ TEST_F(ExprHostRoundTrip, EachNodeKindGoesToTheEngineAndComesBack)
     }
 }
 
-const char* const kMatrix22 =
-    "\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ";
+const char* const kMatrix22 = "\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ";
 
 TEST_F(ExprHostRoundTrip, FunctionsMatricesAndVectorsGoToTheEngineAndComeBack)
 {

@@ -28,8 +28,7 @@ std::string Spell(const EngineExprList& list)
 EngineExprList Make(const char* letters)
 {
     EngineExprList list(kTopLevel);
-    for (const char* p = letters; *p; ++p)
-        list.Append(Ch(static_cast<char16_t>(*p)));
+    for (const char* p = letters; *p; ++p) list.Append(Ch(static_cast<char16_t>(*p)));
     return list;
 }
 
@@ -85,8 +84,8 @@ TEST(ExprList, AnswersAboutItsChildren)
         bool singleTerm;
         bool comma;
     };
-    const Case cases[] = {{"xy", true, false}, {"x+y", false, false}, {"x,y", false, true}, {"x=y", false, false},
-                          {"x*y", true, false}, {"x:y", false, false}};
+    const Case cases[] = {{"xy", true, false},   {"x+y", false, false}, {"x,y", false, true},
+                          {"x=y", false, false}, {"x*y", true, false},  {"x:y", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.letters);
         EngineExprList list = Make(c.letters);
@@ -99,7 +98,7 @@ TEST(ExprList, AnswersAboutItsChildren)
     EXPECT_TRUE(ring.HasNoFunctionNode());
     ring.Append(std::make_unique<EngineFunctionNode>(8004, ""));
     EXPECT_FALSE(ring.HasNoFunctionNode());
-    EXPECT_EQ(ring.SizeEstimate(), 8);   // two characters; a function without a name estimates 6
+    EXPECT_EQ(ring.SizeEstimate(), 8);  // two characters; a function without a name estimates 6
 }
 
 TEST(ExprList, EqualityRunsOverTheNodeAskedAndNeverAcrossKinds)
@@ -126,8 +125,7 @@ TEST(ExprList, LeafNodesAnswerNothingAboutChildren)
     const std::unique_ptr<EngineExprNode> leaves[] = {Num("3"), std::make_unique<EngineCharNode>(u'+')};
     for (const auto& leaf : leaves) {
         EXPECT_EQ(leaf->ChildCount(), 0u);
-        for (unsigned i = 0; i < 3; ++i)
-            EXPECT_EQ(leaf->ChildAt(i), nullptr);
+        for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(leaf->ChildAt(i), nullptr);
         EXPECT_FALSE(leaf->ContainsChar(u'3'));
         MathTranslator translator;
         EXPECT_EQ(leaf->FindVariable(nullptr, translator, nullptr), nullptr);
@@ -146,8 +144,7 @@ TEST(ExprChain, CellsInsertRemoveAndCount)
     chain = InsertNode(chain, Ch(u'c'), 9);
     ASSERT_EQ(CountFrom(chain), 3u);
     const char expected[] = "abc";
-    for (unsigned i = 1; i <= 3; ++i)
-        EXPECT_EQ(static_cast<EngineCharNode&>(*NthFrom(chain, i)->node).GetChar(), expected[i - 1]);
+    for (unsigned i = 1; i <= 3; ++i) EXPECT_EQ(static_cast<EngineCharNode&>(*NthFrom(chain, i)->node).GetChar(), expected[i - 1]);
     EXPECT_EQ(NthFrom(chain, 0), nullptr);
     EXPECT_EQ(NthFrom(chain, 4), nullptr);
     // Replacing the middle cell keeps the replaced node for the caller.
@@ -185,10 +182,9 @@ TEST(ExprCharNode, SyntaxAndSignClassesByCharacter)
         int sign;
     };
     const Case cases[] = {
-        {u'(', kOpening, 3},   {u'\u2329', kOpening, 3}, {u'!', kClosing, 3},  {u']', kClosing, 3},
-        {u'+', kOperator, 1},  {u'\u00B1', kOperator, 1}, {u'-', kOperator, 2}, {u'=', kOperator, 3},
-        {u'\u2264', kOperator, 3}, {9004, kOperator, 0},   {u'x', kOperand, 0}, {u'\u221E', kOperand, 0},
-        {0xE31A, kOperand, 0}, {u'\u03B1', kOperand, 0},
+        {u'(', kOpening, 3},       {u'\u2329', kOpening, 3}, {u'!', kClosing, 3},   {u']', kClosing, 3},       {u'+', kOperator, 1},
+        {u'\u00B1', kOperator, 1}, {u'-', kOperator, 2},     {u'=', kOperator, 3},  {u'\u2264', kOperator, 3}, {9004, kOperator, 0},
+        {u'x', kOperand, 0},       {u'\u221E', kOperand, 0}, {0xE31A, kOperand, 0}, {u'\u03B1', kOperand, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.ch));
@@ -232,8 +228,7 @@ TEST(ExprCharNode, NamesOfTheEngineSide)
 TEST(ExprDialect, EngineKindsMapToDialects)
 {
     const int kinds[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {4, 4}, {5, 0}, {-1, 0}};
-    for (const auto& k : kinds)
-        EXPECT_EQ(EngineKindToDialect(k[0]), k[1]);
+    for (const auto& k : kinds) EXPECT_EQ(EngineKindToDialect(k[0]), k[1]);
 }
 
 }  // namespace

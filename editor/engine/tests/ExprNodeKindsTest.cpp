@@ -30,15 +30,12 @@ std::string Items(const EngineExprList& list, MathTranslator& translator, int di
 std::string Translate(const std::string& tex, int command, int dialect)
 {
     std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
-    if (!list)
-        return "<unread>";
+    if (!list) return "<unread>";
     MathTranslator translator;
     translator.SetCommand(command);
-    if (translator.IsRangeCommand())
-        translator.AddVariable(EngineCharNode(u'x'));
+    if (translator.IsRangeCommand()) translator.AddVariable(EngineCharNode(u'x'));
     SelectionTree tree = TranslateSelection(nullptr, *list, translator);
-    if (tree.failed)
-        return "<failed>";
+    if (tree.failed) return "<failed>";
     return Items(*tree.root, translator, dialect);
 }
 
@@ -50,8 +47,7 @@ std::string Reply(const std::string& reply, int command = 0, int dialect = kDial
     text.push_back('\0');
     EngineExprList list(kReplyList);
     std::size_t position = 0;
-    if (ParseMapleReply(list, nullptr, text.data(), position, reply.size(), translator, kStopWhole) != 0)
-        return "<refused>";
+    if (ParseMapleReply(list, nullptr, text.data(), position, reply.size(), translator, kStopWhole) != 0) return "<refused>";
     return Items(list, translator, dialect);
 }
 
@@ -68,12 +64,8 @@ void CheckDocumentCases(const std::vector<DocCase>& cases)
     for (const DocCase& c : cases) {
         SCOPED_TRACE(std::string(c.tex) + " under " + std::to_string(c.command));
         EXPECT_EQ(Translate(c.tex, c.command, kDialectMaple), c.maple);
-        if (c.mupad) {
-            EXPECT_EQ(Translate(c.tex, c.command, kDialectMupad), c.mupad);
-        }
-        if (c.bracket) {
-            EXPECT_EQ(Translate(c.tex, c.command, kDialectBracket), c.bracket);
-        }
+        if (c.mupad) { EXPECT_EQ(Translate(c.tex, c.command, kDialectMupad), c.mupad); }
+        if (c.bracket) { EXPECT_EQ(Translate(c.tex, c.command, kDialectBracket), c.bracket); }
     }
 }
 
@@ -108,8 +100,7 @@ TEST(ExprNodeKinds, DocumentMathematicsIsWrittenForEachEngine)
         // Fences: bars, floors and ceilings become functions.
         {"\\left| x\\right| ", 0, "abs(q0x)", "abs(q0x)", "Abs[x]"},
         {"\\left| x\\right| ", 20071, "abs(q0x)", nullptr, "Sqrt[(x)^2]"},
-        {determinant.c_str(), 0, "det(Matrix(2,2,[1,2,3,4]))", "linalg::det(matrix(2,2,[[1,2],[3,4]]))",
-         "Det[{{1,2},{3,4}}]"},
+        {determinant.c_str(), 0, "det(Matrix(2,2,[1,2,3,4]))", "linalg::det(matrix(2,2,[[1,2],[3,4]]))", "Det[{{1,2},{3,4}}]"},
         {"\\left\\lfloor x\\right\\rfloor ", 0, "floor(q0x)", "floor(q0x)", "Floor[x]"},
         {"\\left\\lceil x/2\\right\\rceil ", 0, "ceil((q0x/2))", nullptr, "Ceiling[(x/2)]"},
         {"\\left\\{ x,y\\right\\} ", 0, "{q0x,q0y}", "{q0x,q0y}", "{x,y}"},
@@ -168,11 +159,8 @@ TEST(ExprNodeKinds, FencesOfRepliesKeepWhatTheCommandNeedsInEngineInput)
         const char* maple;
     };
     const Case cases[] = {
-        {"(1,2)", 0, "(1,2)"},
-        {"(1,2)", 20140, "[1,2]"},
-        {"[1,2]", 20072, "(1,2)"},
-        {"{1,2}", 20110, "(1,2)"},
-        {"abs(x)", 20140, "abs(q0x)"},
+        {"(1,2)", 0, "(1,2)"},     {"(1,2)", 20140, "[1,2]"},     {"[1,2]", 20072, "(1,2)"},
+        {"{1,2}", 20110, "(1,2)"}, {"abs(x)", 20140, "abs(q0x)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -254,9 +242,8 @@ TEST(ExprNodeKinds, ScriptsAndPowersAreWrittenForEachEngine)
         {"\\left( x+1\\right) ^{n+1}", 20072, "(q0x+1)^(q0n+1)", nullptr, "(x+1)^(n+1)"},
         {"\\left( x+1\\right) _{1}", 20072, "(q0x+1)[1]", nullptr, nullptr},
         {"\\left( x+1\\right) ^{*}", 20072, "conjugate((q0x+1))", nullptr, "ComplexExpand[Conjugate[(x+1)]]"},
-        {"\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ^{T}",
-         20072, "transpose((Matrix(2,2,[1,2,3,4])))", "linalg::transpose((matrix(2,2,[[1,2],[3,4]])))",
-         "Transpose[{{1,2},{3,4}}]"},
+        {"\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ^{T}", 20072,
+         "transpose((Matrix(2,2,[1,2,3,4])))", "linalg::transpose((matrix(2,2,[[1,2],[3,4]])))", "Transpose[{{1,2},{3,4}}]"},
         {"\\left| y\\right| ^{\\prime \\prime }", 20073, "wyrdiff(abs(q0y),q0x$2)", nullptr, "D[Abs[y],{x,2}]"},
     });
 }
@@ -368,19 +355,16 @@ TEST(ExprNodeKinds, DeeplyNestedRepliesOfEveryNodeWordAreRefusedWithoutCrashing)
         const char* close;
     };
     const Case cases[] = {
-        {"abs(", "x", ")"},       {"floor(", "x", ")"},      {"root(", "x,3", ",3)"},
-        {"binomial(", "n,k", ",k)"}, {"diff(", "y,x", ",x)"}, {"int(", "x,x", ",x)"},
-        {"sum(", "k,k=1..n", ",k=1..n)"}, {"limit(", "f,x=0", ",x=0)"}, {"x^(", "2", ")"},
-        {"x[", "1", "]"},
+        {"abs(", "x", ")"},      {"floor(", "x", ")"},   {"root(", "x,3", ",3)"},          {"binomial(", "n,k", ",k)"},
+        {"diff(", "y,x", ",x)"}, {"int(", "x,x", ",x)"}, {"sum(", "k,k=1..n", ",k=1..n)"}, {"limit(", "f,x=0", ",x=0)"},
+        {"x^(", "2", ")"},       {"x[", "1", "]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.open);
         std::string reply;
-        for (int i = 0; i < 10000; ++i)
-            reply += c.open;
+        for (int i = 0; i < 10000; ++i) reply += c.open;
         reply += c.inner;
-        for (int i = 0; i < 10000; ++i)
-            reply += c.close;
+        for (int i = 0; i < 10000; ++i) reply += c.close;
         EXPECT_EQ(Reply(reply), "<refused>");
     }
 }

@@ -52,13 +52,11 @@ TEST(Expr, DocumentMathematicsBecomesMapleInput)
         {"D+I", "q0v68+q0v73"},
         {"\\alpha ", "q0v945"},
         {"x\\TEXTsymbol{<}1", "q0x<1"},
-        {"2\\frac{1}{2}", "(2+(1/2))"},   // a mixed number
+        {"2\\frac{1}{2}", "(2+(1/2))"},  // a mixed number
         {"\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}", "Matrix(2,2,[1,2,3,4])"},
         // The document's matrix keeps the environment it was typed in.
-        {"\\MATRIX[p]{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}",
-         "Matrix(2,2,[1,2,3,4])"},
-        {"\\MATRIX[b]{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}",
-         "Matrix(2,2,[1,2,3,4])"},
+        {"\\MATRIX[p]{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}", "Matrix(2,2,[1,2,3,4])"},
+        {"\\MATRIX[b]{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}", "Matrix(2,2,[1,2,3,4])"},
         {"\\root{3} \\of{x}", "surd(q0x,3)"},
     };
     for (const Case& c : cases) {
@@ -110,7 +108,7 @@ TEST(Expr, CommandsWriteTheirEngineForms)
         int command;
         bool failed;
         std::string maple;
-        bool split = false;   // relations in a chain written apart
+        bool split = false;  // relations in a chain written apart
     };
     const std::string p = "\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}";
     const std::string m = "Matrix(2,2,[1,2,3,4])";
@@ -118,10 +116,9 @@ TEST(Expr, CommandsWriteTheirEngineForms)
         {"\\frac{7}{2}", 20004, false, "wyrmixnum((7/2))"},
         {"\\left( x+1\\right) ^{2}", 20004, false, "wyrexpand((q0x+1)^2)"},
         {"\\frac{x}{2}", 20004, false, "wyrexpand((q0x/2))"},
-        {"x+1", 20001, true, ""},   // a failed translation sends nothing
+        {"x+1", 20001, true, ""},  // a failed translation sends nothing
         // Sums of matrix products by the engine's matrix words.
-        {p + p + "-" + p + p, 20001, false,
-         "wyrmatadd(wyrmatmul(" + m + "," + m + "),wyrmatmul(-1," + m + "," + m + "))"},
+        {p + p + "-" + p + p, 20001, false, "wyrmatadd(wyrmatmul(" + m + "," + m + "),wyrmatmul(-1," + m + "," + m + "))"},
         {"2" + p, 20001, false, "wyrmatmul(2," + m + ")"},
         {"a<b<c", 20001, false, "q0a<q0b and q0b<q0c", true},
         {"1,2,3", 20119, false, "1,2,3);wyrstatplot(1,2,3"},
@@ -138,8 +135,7 @@ TEST(Expr, CommandsWriteTheirEngineForms)
         {p + p, 20035, false, m + "," + m},
         // A transform defined as a name: the engine records the pair.
         {"F=\\U{2112}\\left( t^{2}\\right) ", 20082, false, "wyraddtranspair(laplace,invlaplace,q0t^(2),q0F)"},
-        {"G=\\UNICODE{0x2112}^{-1}\\left( \\frac{1}{s}\\right) ", 20082, false,
-         "wyraddtranspair(invlaplace,laplace,(1/q0s),q0G)"},
+        {"G=\\UNICODE{0x2112}^{-1}\\left( \\frac{1}{s}\\right) ", 20082, false, "wyraddtranspair(invlaplace,laplace,(1/q0s),q0G)"},
         // Written item by item, a definition assigns its value; its first
         // item must be a name.
         // The simplex commands: the objective, then the constraints as a set.
@@ -225,8 +221,7 @@ TEST(Expr, CopiesOfTreesAreEqual)
 
 TEST(Expr, TextThatCannotBeReadIsRefused)
 {
-    for (const char* tex : {"\\frac{1}", "x^{", "\\unknownword x", "\\left( x", "}", "x_", "\\U{zz}", "\\UNICODE{}",
-                            "\\U{110000}"})
+    for (const char* tex : {"\\frac{1}", "x^{", "\\unknownword x", "\\left( x", "}", "x_", "\\U{zz}", "\\UNICODE{}", "\\U{110000}"})
         EXPECT_EQ(ToMaple(tex), "<unread>") << tex;
     // Replies cut short or unbalanced are read as far as they are valid,
     // and what was read is document mathematics the editor reads again.

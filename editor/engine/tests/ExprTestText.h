@@ -18,13 +18,11 @@
 inline std::string Translate(const std::string& tex, int dialect, int command = 0, bool unitsAsNames = false)
 {
     std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
-    if (!list)
-        return "<unread>";
+    if (!list) return "<unread>";
     MathTranslator translator;
     translator.SetCommand(command);
     SelectionTree tree = TranslateSelection(nullptr, *list, translator);
-    if (tree.failed)
-        return "<failed>";
+    if (tree.failed) return "<failed>";
     translator.SetUnitsAsNames(unitsAsNames);
     return WriteExpr(*tree.root, translator, dialect);
 }
@@ -38,11 +36,9 @@ inline std::string Reply(const std::string& reply, EngineManager* manager = null
     text.push_back('\0');
     EngineExprList list(engine_expr::kReplyList);
     std::size_t position = 0;
-    const int result =
-        ParseMapleReply(list, nullptr, text.data(), position, reply.size(), translator, engine_expr::kStopWhole);
+    const int result = ParseMapleReply(list, nullptr, text.data(), position, reply.size(), translator, engine_expr::kStopWhole);
     EXPECT_LE(position, reply.size());
-    if (result != 0)
-        return "<refused>";
+    if (result != 0) return "<refused>";
     const std::string tex = WriteExpr(list, translator, engine_expr::kDialectTeX);
     // Writing may cut the suffixes off names for good; a copy made after
     // it still equals the tree.

@@ -29,12 +29,11 @@ std::string UnitName(int code)
 TEST(Units, EveryUnitOfEveryCategoryHasANameAndADefinition)
 {
     // The code ranges of the unit categories, as the unit panel lists them.
-    const std::pair<int, int> ranges[] = {
-        {20500, 20513}, {20600, 20608}, {20700, 20710}, {20800, 20807}, {20900, 20913}, {21100, 21109},
-        {21000, 21007}, {21200, 21204}, {21300, 21304}, {21400, 21400}, {21500, 21502}, {22300, 22304},
-        {21700, 21706}, {21800, 21802}, {21900, 21905}, {22000, 22000}, {22100, 22101}, {22200, 22206},
-        {21600, 21605}, {22400, 22400}, {22500, 22502}, {22600, 22600}, {23000, 23012}, {22800, 22804},
-        {22900, 22903}, {22700, 22700}, {23100, 23104}, {23200, 23207}};
+    const std::pair<int, int> ranges[] = {{20500, 20513}, {20600, 20608}, {20700, 20710}, {20800, 20807}, {20900, 20913}, {21100, 21109},
+                                          {21000, 21007}, {21200, 21204}, {21300, 21304}, {21400, 21400}, {21500, 21502}, {22300, 22304},
+                                          {21700, 21706}, {21800, 21802}, {21900, 21905}, {22000, 22000}, {22100, 22101}, {22200, 22206},
+                                          {21600, 21605}, {22400, 22400}, {22500, 22502}, {22600, 22600}, {23000, 23012}, {22800, 22804},
+                                          {22900, 22903}, {22700, 22700}, {23100, 23104}, {23200, 23207}};
     int count = 0;
     for (const auto& [first, last] : ranges)
         for (int code = first; code <= last; ++code, ++count) {
@@ -47,7 +46,7 @@ TEST(Units, EveryUnitOfEveryCategoryHasANameAndADefinition)
     EXPECT_EQ(UnitName(20514), "");
     EXPECT_EQ(UnitName(kLastUnitCode + 1), "");
     EXPECT_EQ(LookupUnitCode("furlong", 7), 0);
-    EXPECT_EQ(LookupUnitCode("eject", 5), 0);   // an id of another table
+    EXPECT_EQ(LookupUnitCode("eject", 5), 0);  // an id of another table
     // The common table knows no unit definitions.
     EXPECT_EQ(engine_words::LookupEngineName(0, engine_words::kNoEngine, 24500), nullptr);
 }
@@ -80,8 +79,7 @@ TEST(Units, DocumentUnitsAreWrittenForTheEngine)
         // A name the table lacks stays a unit of its own.
         {"2\\functionname{furlong}", 0, false, "2*furlongQU"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Translate(c.tex, kDialectMaple, c.command, c.names), c.maple) << c.tex;
+    for (const Case& c : cases) EXPECT_EQ(Translate(c.tex, kDialectMaple, c.command, c.names), c.maple) << c.tex;
     // The engine knows degrees as radians of the circular functions.
     EXPECT_EQ(Translate("\\sin 30\\functionname{\\U{b0}}", kDialectMaple), "subs(radQU=1,sin(30*(Pi/180*radQU)))");
 }
@@ -97,8 +95,7 @@ TEST(Units, EngineUnitsComeBackAsTheDocumentsUnits)
         {"5*microcurieQU", "5 \\functionname{\\U{03bc}Ci}"},
         {"2*furlongQU", "2 \\functionname{furlong}"},
     };
-    for (const auto& [reply, tex] : cases)
-        EXPECT_EQ(Reply(reply), tex) << reply;
+    for (const auto& [reply, tex] : cases) EXPECT_EQ(Reply(reply), tex) << reply;
 }
 
 TEST(Distributions, ParametersFollowTheArgumentAfterASemicolon)
@@ -109,8 +106,7 @@ TEST(Distributions, ParametersFollowTheArgumentAfterASemicolon)
         const char* mupad;
     };
     const Case cases[] = {
-        {"\\func{normalcdf}\\left( 1.96;0,1\\right) ", "statevalf[cdf,normald[0,1]](1.96)",
-         "stats::normalCDF(1.96,0,1)"},
+        {"\\func{normalcdf}\\left( 1.96;0,1\\right) ", "statevalf[cdf,normald[0,1]](1.96)", "stats::normalCDF(1.96,0,1)"},
         {"\\func{binomialpf}\\left( k;10,\\frac{1}{2}\\right) ", "statevalf[pf,binomiald[10,(1/2)]](q0k)",
          "stats::binomialPF(q0k,10,(1/2))"},
         // Without parameters, and with bracket characters.
@@ -123,8 +119,7 @@ TEST(Distributions, ParametersFollowTheArgumentAfterASemicolon)
         EXPECT_EQ(Translate(c.tex, kDialectMaple), c.maple) << c.tex;
         EXPECT_EQ(Translate(c.tex, kDialectMupad), c.mupad) << c.tex;
     }
-    EXPECT_EQ(Translate("\\func{normalcdf}\\left( 1.96;0,1\\right) ", kDialectTeX),
-              "\\operatorname{normalcdf}\\left( 1.96;0,1\\right) ");
+    EXPECT_EQ(Translate("\\func{normalcdf}\\left( 1.96;0,1\\right) ", kDialectTeX), "\\operatorname{normalcdf}\\left( 1.96;0,1\\right) ");
 }
 
 TEST(Distributions, RepliesKeepTheirParameters)
@@ -134,8 +129,7 @@ TEST(Distributions, RepliesKeepTheirParameters)
         {"statevalf[cdf,normald](x)", "\\operatorname{stdnormalcdf}\\left( x\\right) "},
         {"2*statevalf[icdf,studentst[3]](p)+1", "2 \\operatorname{studenticdf}\\left( p;3\\right) +1"},
     };
-    for (const auto& [reply, tex] : cases)
-        EXPECT_EQ(Reply(reply), tex) << reply;
+    for (const auto& [reply, tex] : cases) EXPECT_EQ(Reply(reply), tex) << reply;
     // Cut short: read as far as it goes (mathematics the document reads
     // again) or refused.
     for (const char* reply : {"statevalf[pdf,normald[0,1", "statevalf[", "statevalf[cdf,normald](", "statevalf"}) {

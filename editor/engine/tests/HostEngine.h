@@ -24,15 +24,16 @@ namespace host_test {
 
 class FolderSettings : public EngineSettings {
 public:
-    explicit FolderSettings(std::string engineFolder = std::string(LW_RUNTIME_DIR) + "/maple")
-        : engineFolder_(std::move(engineFolder)) {}
-    bool GetInt(int section, int key, std::int32_t& out) override {
+    explicit FolderSettings(std::string engineFolder = std::string(LW_RUNTIME_DIR) + "/maple") : engineFolder_(std::move(engineFolder)) {}
+    bool GetInt(int section, int key, std::int32_t& out) override
+    {
         auto found = ints.find({section, key});
         if (found == ints.end()) return false;
         out = found->second;
         return true;
     }
-    bool GetText(int section, int key, TextString& out) override {
+    bool GetText(int section, int key, TextString& out) override
+    {
         if (section == 980 && (key == 987 || key == 988)) {
             out = TextString(key == 988 && !libraryFolder.empty() ? libraryFolder.c_str() : engineFolder_.c_str());
             return true;
@@ -58,8 +59,7 @@ private:
 
 inline void LoadResources()
 {
-    if (!GetAppResourceHandle())
-        SetAppResourceHandle(LoadAppResources("ENU"));
+    if (!GetAppResourceHandle()) SetAppResourceHandle(LoadAppResources("ENU"));
 }
 
 // Starts the engine of a kind (1 Maple, 4 MuPAD) over the host; false

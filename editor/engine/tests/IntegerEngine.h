@@ -21,7 +21,8 @@ public:
     bool Start(const TextString&, const TextString&) override { return true; }
     bool Initialize(const TextString&, const TextString&) override { return true; }
     void Shutdown() override { ++shutdowns; }
-    bool EvaluateRaw(ByteBuffer& text, bool) override {
+    bool EvaluateRaw(ByteBuffer& text, bool) override
+    {
         ++evaluations;
         std::string command(text.GetData() ? text.GetData() : "", text.GetLength());
         commands.push_back(command);
@@ -45,7 +46,8 @@ public:
     void SetNumericSetting1(int value) override { options[8] = value; }
     void ReadLibraryFunction(const char*) override {}
     void ReportFailure(const TextString&) override {}
-    bool Unassign(const char* name, int, int) override {
+    bool Unassign(const char* name, int, int) override
+    {
         commands.push_back(std::string("unassign('") + (name ? name : "") + "');");
         return names.erase(name ? name : "") > 0;
     }
@@ -62,9 +64,9 @@ public:
     int shutdowns = 0;
 
 private:
-    bool Run(std::string command, std::string& reply, std::string& message) {
-        while (!command.empty() && (command.back() == ';' || command.back() == ':' || command.back() == ' '))
-            command.pop_back();
+    bool Run(std::string command, std::string& reply, std::string& message)
+    {
+        while (!command.empty() && (command.back() == ';' || command.back() == ':' || command.back() == ' ')) command.pop_back();
         const auto assign = command.find(":=");
         if (assign != std::string::npos) {
             const std::string name = Trim(command.substr(0, assign));
@@ -84,12 +86,14 @@ private:
         reply = std::to_string(value);
         return true;
     }
-    static std::string Trim(const std::string& s) {
+    static std::string Trim(const std::string& s)
+    {
         const auto a = s.find_first_not_of(' ');
         if (a == std::string::npos) return {};
         return s.substr(a, s.find_last_not_of(' ') + 1 - a);
     }
-    bool Parse(const std::string& text, std::int64_t& value, std::string& message) {
+    bool Parse(const std::string& text, std::int64_t& value, std::string& message)
+    {
         text_ = text;
         at_ = 0;
         message_.clear();
@@ -99,34 +103,55 @@ private:
         message = message_;
         return message_.empty();
     }
-    void Skip() { while (at_ < text_.size() && text_[at_] == ' ') ++at_; }
-    std::int64_t Sum() {
+    void Skip()
+    {
+        while (at_ < text_.size() && text_[at_] == ' ') ++at_;
+    }
+    std::int64_t Sum()
+    {
         std::int64_t v = Product();
         for (;;) {
             Skip();
-            if (at_ < text_.size() && text_[at_] == '+') { ++at_; v += Product(); }
-            else if (at_ < text_.size() && text_[at_] == '-') { ++at_; v -= Product(); }
-            else return v;
+            if (at_ < text_.size() && text_[at_] == '+') {
+                ++at_;
+                v += Product();
+            } else if (at_ < text_.size() && text_[at_] == '-') {
+                ++at_;
+                v -= Product();
+            } else return v;
         }
     }
-    std::int64_t Product() {
+    std::int64_t Product()
+    {
         std::int64_t v = Atom();
         for (;;) {
             Skip();
-            if (at_ < text_.size() && text_[at_] == '*') { ++at_; v *= Atom(); }
-            else if (at_ < text_.size() && text_[at_] == '/') {
+            if (at_ < text_.size() && text_[at_] == '*') {
+                ++at_;
+                v *= Atom();
+            } else if (at_ < text_.size() && text_[at_] == '/') {
                 ++at_;
                 const std::int64_t d = Atom();
-                if (d == 0) { if (message_.empty()) message_ = "Error, numeric exception: division by zero"; return 0; }
+                if (d == 0) {
+                    if (message_.empty()) message_ = "Error, numeric exception: division by zero";
+                    return 0;
+                }
                 v /= d;
             } else return v;
         }
     }
-    std::int64_t Atom() {
+    std::int64_t Atom()
+    {
         Skip();
-        if (at_ >= text_.size()) { if (message_.empty()) message_ = "Error, syntax error"; return 0; }
+        if (at_ >= text_.size()) {
+            if (message_.empty()) message_ = "Error, syntax error";
+            return 0;
+        }
         const char c = text_[at_];
-        if (c == '-') { ++at_; return -Atom(); }
+        if (c == '-') {
+            ++at_;
+            return -Atom();
+        }
         if (c == '(') {
             ++at_;
             const std::int64_t v = Sum();
@@ -146,7 +171,10 @@ private:
             Skip();
             if (name == "eval" && at_ < text_.size() && text_[at_] == '(') return Atom();
             auto found = names.find(name);
-            if (found == names.end()) { if (message_.empty()) message_ = "Error, " + name + " is not assigned"; return 0; }
+            if (found == names.end()) {
+                if (message_.empty()) message_ = "Error, " + name + " is not assigned";
+                return 0;
+            }
             return found->second;
         }
         if (message_.empty()) message_ = "Error, syntax error";

@@ -54,7 +54,8 @@ TEST(MaplePlotDrawing, SolidAndDashedLinesAndTheViewText)
         char command[200];
         std::snprintf(command, sizeof command,
                       "QPLT1:=plot({1/2},q1x=0..1,color=COLOR(RGB, 1, 0, 0),linestyle=%d,thickness=1):"
-                      "display([QPLT1],axes=NONE)", c.lineStyle);
+                      "display([QPLT1],axes=NONE)",
+                      c.lineStyle);
         ByteBuffer text(command);
         ASSERT_TRUE(engine->EvaluateRaw(text, true));
         const int plot = engine->TakeLastCreatedPlot();

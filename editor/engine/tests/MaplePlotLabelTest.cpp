@@ -14,16 +14,14 @@ TEST(MaplePlotLabels, EditorNamesAreHiddenAndMarkersCut)
         const char* shown;
     };
     const Case cases[] = {
-        {"xQVF", true, "x"},           {"v12", false, ""},        {"QQ1", false, ""},
-        {"aQSUB1ESUB", false, ""},     {"tQLFrest", true, "t"},   {"speedQVFaQLF", true, "speed"},
-        {"v", true, "v"},              {"va1", true, "va1"},      {"2.5", true, "2.5"},
+        {"xQVF", true, "x"},       {"v12", false, ""},      {"QQ1", false, ""},
+        {"aQSUB1ESUB", false, ""}, {"tQLFrest", true, "t"}, {"speedQVFaQLF", true, "speed"},
+        {"v", true, "v"},          {"va1", true, "va1"},    {"2.5", true, "2.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::string text = c.label;
         EXPECT_EQ(FilterPlotLabel(text.data()), c.drawn);
-        if (c.drawn) {
-            EXPECT_STREQ(text.c_str(), c.shown);
-        }
+        if (c.drawn) { EXPECT_STREQ(text.c_str(), c.shown); }
     }
 }

@@ -24,37 +24,29 @@ std::string Spell(const EngineExprNode& node);
 std::string SpellList(const EngineExprList& list)
 {
     std::string s;
-    for (unsigned i = 1; i <= list.ChildCount(); ++i)
-        s += (i > 1 ? " " : "") + Spell(*list.ChildAt(i));
+    for (unsigned i = 1; i <= list.ChildCount(); ++i) s += (i > 1 ? " " : "") + Spell(*list.ChildAt(i));
     return s;
 }
 
 std::string Spell(const EngineExprNode& node)
 {
     switch (node.Kind()) {
-    case kChar:
-        return "C" + std::to_string(static_cast<const EngineCharNode&>(node).GetChar());
-    case kNumber:
-        return "N" + static_cast<const EngineNumberNode&>(node).Text();
+    case kChar: return "C" + std::to_string(static_cast<const EngineCharNode&>(node).GetChar());
+    case kNumber: return "N" + static_cast<const EngineNumberNode&>(node).Text();
     case kScript: {
         const auto& script = static_cast<const EngineScriptNode&>(node);
         std::string s = "S" + std::to_string(script.GetChar());
-        if (script.Subscript())
-            s += "[" + SpellList(*script.Subscript()) + "]";
-        if (!script.Prime().empty())
-            s += "'" + script.Prime();
+        if (script.Subscript()) s += "[" + SpellList(*script.Subscript()) + "]";
+        if (!script.Prime().empty()) s += "'" + script.Prime();
         return s;
     }
-    case kFunction:
-        return "F" + std::to_string(static_cast<const EngineFunctionNode&>(node).Code());
+    case kFunction: return "F" + std::to_string(static_cast<const EngineFunctionNode&>(node).Code());
     case kFraction: {
         const auto& f = static_cast<const EngineFractionNode&>(node);
         return "/(" + (f.Part(1) ? SpellList(*f.Part(1)) : std::string()) + ")";
     }
-    case kScriptOp:
-        return "^";
-    default:
-        return "K" + std::to_string(node.Kind());
+    case kScriptOp: return "^";
+    default: return "K" + std::to_string(node.Kind());
     }
 }
 
@@ -64,8 +56,7 @@ struct Parsed {
     std::vector<unsigned> alerts;
 };
 
-Parsed Parse(const std::string& reply, int stop = kStopWhole, int command = 0, std::uint16_t placeholder = 3,
-             int dialect = kDialectMaple)
+Parsed Parse(const std::string& reply, int stop = kStopWhole, int command = 0, std::uint16_t placeholder = 3, int dialect = kDialectMaple)
 {
     AlertRecorder alerts;
     MathTranslator translator;
@@ -75,9 +66,8 @@ Parsed Parse(const std::string& reply, int stop = kStopWhole, int command = 0, s
     EngineExprList list(kTopLevel);
     std::size_t position = 0;
     Parsed parsed;
-    parsed.result = dialect == kDialectMupad
-                        ? ParseMupadReply(list, nullptr, text.data(), position, text.size(), translator, stop)
-                        : ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, stop);
+    parsed.result = dialect == kDialectMupad ? ParseMupadReply(list, nullptr, text.data(), position, text.size(), translator, stop)
+                                             : ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, stop);
     parsed.spelled = SpellList(list);
     parsed.alerts = alerts.ids;
     return parsed;
@@ -91,18 +81,18 @@ TEST(ReplyParse, TokensBecomeNodes)
         const char* spelled;
     };
     const Case cases[] = {
-        {"q3x", kStopWhole, "C120"},                 // the placeholder prefix goes
-        {"q3", kStopWhole, "S113[N3]"},              // not longer than the prefix: a letter and digits
+        {"q3x", kStopWhole, "C120"},  // the placeholder prefix goes
+        {"q3", kStopWhole, "S113[N3]"},  // not longer than the prefix: a letter and digits
         {"v945", kStopWhole, "C945"},
         {"v945p2", kStopWhole, "S945'2"},
-        {"x12", kStopWhole, "S120[N12]"},            // letter and digits: a subscript
-        {"2*x", kStopWhole, "N2 C120"},              // the star is dropped
-        {"1*x", kStopWhole, "C120"},                 // and so is a factor 1
+        {"x12", kStopWhole, "S120[N12]"},  // letter and digits: a subscript
+        {"2*x", kStopWhole, "N2 C120"},  // the star is dropped
+        {"1*x", kStopWhole, "C120"},  // and so is a factor 1
         {"x<=1", kStopWhole, "C120 C8804 N1"},
         {"x<>1", kStopWhole, "C120 C8800 N1"},
         {"x>=1", kStopWhole, "C120 C8805 N1"},
         {"x< =1", kStopWhole, "C120 C60 C61 N1"},
-        {"1,2", kStopEntry, "N1"},                  // stop mode 15 ends at the comma
+        {"1,2", kStopEntry, "N1"},  // stop mode 15 ends at the comma
         {"1,2", kStopWhole, "N1 C44 N2"},
         {"1..5", kStopWhole, "N1 C9004 N5"},
         {"1..5", kStopRange, "N1"},
@@ -126,9 +116,8 @@ TEST(ReplyParse, VNamesGiveTheirCharacterAndSuffix)
         int code;
         const char* suffix;
     };
-    const Case cases[] = {{"v945", true, 945, ""},   {"v945p2", true, 945, "2"}, {"v68pq3ab", true, 68, "ab"},
-                          {"v12ODE", false, 0, ""},  {"v12DIM", false, 0, ""},   {"va", false, 0, ""},
-                          {"v", false, 0, ""},       {"x945", false, 0, ""}};
+    const Case cases[] = {{"v945", true, 945, ""},  {"v945p2", true, 945, "2"}, {"v68pq3ab", true, 68, "ab"}, {"v12ODE", false, 0, ""},
+                          {"v12DIM", false, 0, ""}, {"va", false, 0, ""},       {"v", false, 0, ""},          {"x945", false, 0, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
         char16_t code = 0;
@@ -208,10 +197,8 @@ TEST(ReplyParse, BadRepliesEndWithoutCrashing)
     // Subscripts nested 10,000 deep are read by the parser itself: the
     // nesting is refused with the parser's alert.
     std::string scripts = "x";
-    for (int i = 0; i < 10000; ++i)
-        scripts += "QSUBx";
-    for (int i = 0; i < 10000; ++i)
-        scripts += "ESUB";
+    for (int i = 0; i < 10000; ++i) scripts += "QSUBx";
+    for (int i = 0; i < 10000; ++i) scripts += "ESUB";
     const Parsed refused = Parse(scripts);
     EXPECT_NE(refused.result, 0);
     EXPECT_EQ(refused.alerts, std::vector<unsigned>{5304});
@@ -219,8 +206,8 @@ TEST(ReplyParse, BadRepliesEndWithoutCrashing)
     const Parsed huge = Parse(digits);
     EXPECT_EQ(huge.spelled, "N" + digits);
     // The parse never runs past the end of the reply, whatever the reply.
-    for (const char* reply : {"(", "x+", "[[[", "f(", "\x01\x02", ")", "q3", "v", "v99999999", "\xa2(\xc7x-1D", "D",
-                              "x[", "a<", "1.", "..", "(@", "2DIM(!{x"}) {
+    for (const char* reply : {"(", "x+", "[[[", "f(", "\x01\x02", ")", "q3", "v", "v99999999", "\xa2(\xc7x-1D", "D", "x[", "a<", "1.", "..",
+                              "(@", "2DIM(!{x"}) {
         SCOPED_TRACE(reply);
         MathTranslator translator;
         std::string text = reply;
@@ -241,14 +228,14 @@ TEST(ReplyParse, MupadRepliesReadInMupadsWords)
         const char* spelled;
     };
     const Case cases[] = {
-        {"q3x -> q3x^2", kStopWhole, "C9006"},       // a procedure is its sign alone
-        {"x NoSol ->", kStopWhole, ""},              // the whole-reply answers come first
-        {"linalg::det(q3A)", kStopWhole, "F8010"},   // a library word is one word
-        {"PIQSUB1ESUB", kStopWhole, "S58138[N1]"},   // PI is pi ...
-        {"PiQSUB1ESUB", kStopWhole, "S80[N1]"},      // ... Pi is a P
+        {"q3x -> q3x^2", kStopWhole, "C9006"},  // a procedure is its sign alone
+        {"x NoSol ->", kStopWhole, ""},  // the whole-reply answers come first
+        {"linalg::det(q3A)", kStopWhole, "F8010"},  // a library word is one word
+        {"PIQSUB1ESUB", kStopWhole, "S58138[N1]"},  // PI is pi ...
+        {"PiQSUB1ESUB", kStopWhole, "S80[N1]"},  // ... Pi is a P
         {"PI+infinity", kStopWhole, "C58138 C43 C8734"},
         {"1...5", kStopWhole, "N1 C9004 N5"},
-        {"1...5", kStopRange, "N1 C9004 N5"},        // three dots do not stop a range read
+        {"1...5", kStopRange, "N1 C9004 N5"},  // three dots do not stop a range read
         {"1..5", kStopRange, "N1"},
         {"q3a|q3b", kStopWhole, "C97 C8739 C98"},
         {"q3A intersect q3B", kStopWhole, "C65 C8745 C66"},
@@ -275,7 +262,7 @@ TEST(NumberNode, EngineNumeralsKeepTheirDigitsAndComeBackAsTheSettingsSay)
     struct Case {
         const char* reply;
         const char* stored;
-        const char* tex;   // with 10 significant digits, positional up to 5
+        const char* tex;  // with 10 significant digits, positional up to 5
     };
     const Case cases[] = {
         {"3.14159", "314159,-5", "3.141\\,59"},

@@ -16,20 +16,16 @@ using namespace engine_expr;
 namespace {
 
 // A reply read as the engine would send it, written as result text.
-std::string ResultOf(const std::string& reply, std::int32_t command, bool noSolution = false,
-                     std::vector<char16_t> constants = {})
+std::string ResultOf(const std::string& reply, std::int32_t command, bool noSolution = false, std::vector<char16_t> constants = {})
 {
-    if (!GetAppResourceHandle())
-        SetAppResourceHandle(LoadAppResources("ENU"));
+    if (!GetAppResourceHandle()) SetAppResourceHandle(LoadAppResources("ENU"));
     MathTranslator translator;
     translator.SetCommand(command);
     std::unique_ptr<EngineExprList> read = ReadMapleReply(reply, translator);
-    if (!read)
-        return "<refused>";
+    if (!read) return "<refused>";
     EngineExprList& list = *read;
     translator.SetNoSolution(noSolution);
-    for (char16_t c : constants)
-        translator.Constants().Append(std::make_unique<EngineCharNode>(c));
+    for (char16_t c : constants) translator.Constants().Append(std::make_unique<EngineCharNode>(c));
     ByteBuffer out;
     WriteResultText(list, out, translator);
     return out.GetLength() ? std::string(out.GetData(), out.GetLength()) : std::string();
@@ -66,13 +62,11 @@ TEST(ResultText, TheCommandsPhraseOpensTheResult)
 TEST(ResultText, LongAnswersGetLineBreakChancesBetweenTerms)
 {
     std::string reply = "x";
-    for (int i = 0; i < 40; ++i)
-        reply += "+x^" + std::to_string(i + 2);
+    for (int i = 0; i < 40; ++i) reply += "+x^" + std::to_string(i + 2);
     const std::string text = ResultOf(reply, 20001);
     const std::size_t breaks = [&] {
         std::size_t n = 0;
-        for (std::size_t at = text.find("\\allowbreak "); at != std::string::npos; at = text.find("\\allowbreak ", at + 1))
-            ++n;
+        for (std::size_t at = text.find("\\allowbreak "); at != std::string::npos; at = text.find("\\allowbreak ", at + 1)) ++n;
         return n;
     }();
     EXPECT_GE(breaks, 2u);

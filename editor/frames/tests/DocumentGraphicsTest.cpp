@@ -168,8 +168,7 @@ TEST_F(GraphicsTable, ACloneHoldsItsOwnReferenceInTheTargetContext)
     const int clone = table.CreateObject(original, 0x00010000, nullptr, nullptr, nullptr, true);
     ASSERT_NE(clone, 0);
     GraphicObject* copy = table.Object(clone);
-    for (int context = 0; context < GraphicObject::kContexts; ++context)
-        EXPECT_EQ(copy->Slot(context) != nullptr, context == 0) << context;
+    for (int context = 0; context < GraphicObject::kContexts; ++context) EXPECT_EQ(copy->Slot(context) != nullptr, context == 0) << context;
     EXPECT_EQ(copy->Slot(0)->picture, picture);
     EXPECT_EQ(Uses(service, picture, 0), 1);
     bool othersEmpty = false;
@@ -185,7 +184,7 @@ TEST_F(GraphicsTable, CopyingSlotsSharesThePictureAndItsRefreshMark)
     GraphicObject* object = table.Object(handle);
     const std::int32_t picture = object->Slot(1)->picture;
     EXPECT_TRUE(object->CopySlot(3, 3));
-    EXPECT_FALSE(object->CopySlot(2, 3));   // no source slot
+    EXPECT_FALSE(object->CopySlot(2, 3));  // no source slot
     EXPECT_FALSE(object->CopySlot(1, 7));
     object->SetRefreshMarks(0x2);
     ASSERT_TRUE(object->CopySlot(1, 3));

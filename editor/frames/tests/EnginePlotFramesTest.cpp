@@ -70,8 +70,9 @@ bool IsRed(QRgb p) { return qRed(p) > 150 && qRed(p) - qGreen(p) > 60 && qRed(p)
 struct Area {
     double left, right, top, bottom;
     explicit Area(const QImage& image)
-        : left(image.width() * 5664 / 65536.0), right(image.width() * (1 - 6464 / 65536.0)),
-          top(image.height() * 6848 / 65536.0), bottom(image.height() * (1 - 5280 / 65536.0)) {}
+        : left(image.width() * 5664 / 65536.0), right(image.width() * (1 - 6464 / 65536.0)), top(image.height() * 6848 / 65536.0),
+          bottom(image.height() * (1 - 5280 / 65536.0))
+    {}
     double Column(double x, double x0, double x1) const { return left + (x - x0) / (x1 - x0) * (right - left); }
     double Row(double y, double y0, double y1) const { return bottom - (y - y0) / (y1 - y0) * (bottom - top); }
     // The area of a picture drawn with one length per unit on both axes
@@ -135,8 +136,7 @@ protected:
         EngineWrapper* wrapper = EngineManager::Instance().CurrentWrapper();
         return wrapper ? wrapper->Engine() : nullptr;
     }
-    EnginePlotRequest Request(EnginePlotKind kind, const std::string& tex, const std::string& engine,
-                              const std::string& name)
+    EnginePlotRequest Request(EnginePlotKind kind, const std::string& tex, const std::string& engine, const std::string& name)
     {
         EnginePlotRequest r;
         r.kind = kind;
@@ -241,12 +241,17 @@ TEST_P(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
          [](double t) { return std::make_pair(2 * std::cos(t), std::sin(t)); }},
         {"circle", EnginePlotKind::Implicit, "x^{2}+y^{2}=4", "q1x^2+q1y^2=4", -2, 2, -2, 2,
          [](double t) { return std::make_pair(2 * std::cos(t), 2 * std::sin(t)); }},
-        {"points", EnginePlotKind::Points, "\\left[ 0,0\\right] ,\\left[ 3,1\\right] ,\\left[ 6,0\\right]",
-         "[0,0],[3,1],[6,0]", 0, 6, 0, 1,
-         [pi](double t) { const double x = t / (2 * pi) * 6; return std::make_pair(x, x <= 3 ? x / 3 : (6 - x) / 3); }},
+        {"points", EnginePlotKind::Points, "\\left[ 0,0\\right] ,\\left[ 3,1\\right] ,\\left[ 6,0\\right]", "[0,0],[3,1],[6,0]", 0, 6, 0, 1,
+         [pi](double t) {
+             const double x = t / (2 * pi) * 6;
+             return std::make_pair(x, x <= 3 ? x / 3 : (6 - x) / 3);
+         }},
         // The graph of x^2 over 0..2 above its boxes.
         {"boxes", EnginePlotKind::Boxes, "x^{2}", "q1x^2", 0, 2, 0, 4,
-         [pi](double t) { const double x = t / pi; return std::make_pair(x, x * x); }},
+         [pi](double t) {
+             const double x = t / pi;
+             return std::make_pair(x, x * x);
+         }},
         // z -> z + 1 moves the unit square's lower edge to 1..2.
         {"conformal", EnginePlotKind::Conformal, "z+1", "q1z+1", 1, 2, 0, 1,
          [pi](double t) { return std::make_pair(1 + t / (2 * pi), 0.0); }},
@@ -275,8 +280,7 @@ TEST_P(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
         const QImage image(QString::fromStdString(request.picturePath));
         ASSERT_FALSE(image.isNull());
         KeepForReview(request.picturePath, c.name);
-        const Area area = c.kind == EnginePlotKind::Implicit ? Area(image).WithEqualScales(c.x1 - c.x0, c.y1 - c.y0)
-                                                             : Area(image);
+        const Area area = c.kind == EnginePlotKind::Implicit ? Area(image).WithEqualScales(c.x1 - c.x0, c.y1 - c.y0) : Area(image);
         // MuPAD draws a list of points as its points, without joining them.
         if (GetParam() == 4 && c.kind == EnginePlotKind::Points) {
             for (const auto& [x, y] : {std::make_pair(0.0, 0.0), std::make_pair(3.0, 1.0), std::make_pair(6.0, 0.0)})
@@ -315,8 +319,7 @@ TEST_P(EnginePlotFrames, NumericSolutionsAreDrawnWhereTheyLie)
     EngineManager& manager = EngineManager::Instance();
     // Solved as the numeric solution command writes it; the solution
     // defines its function under the number the command gave it.
-    for (const auto& [name, equations] : {std::make_pair("y", "y^{\\prime }=y,y(0)=1"),
-                                          std::make_pair("z", "z^{\\prime }=-z,z(0)=1")}) {
+    for (const auto& [name, equations] : {std::make_pair("y", "y^{\\prime }=y,y(0)=1"), std::make_pair("z", "z^{\\prime }=-z,z(0)=1")}) {
         EngineRequest request(140, nullptr);
         request.SetInteger(0, 1);
         request.SetInteger(4, 20075);
@@ -341,7 +344,10 @@ TEST_P(EnginePlotFrames, NumericSolutionsAreDrawnWhereTheyLie)
     const double e = std::exp(1.0);
     const std::vector<Case> cases = {
         {"ode", EnginePlotKind::Ode, "y", "-1", "1.5", -1, 1.5, 1 / e, std::exp(1.5),
-         [](double t) { const double x = -1 + 2.5 * t; return std::make_pair(x, std::exp(x)); }},
+         [](double t) {
+             const double x = -1 + 2.5 * t;
+             return std::make_pair(x, std::exp(x));
+         }},
         {"ode-phase", EnginePlotKind::OdePhase, "y,z", "0", "1", 1, e, 1 / e, 1,
          [](double t) { return std::make_pair(std::exp(t), std::exp(-t)); }},
     };
@@ -493,8 +499,7 @@ TEST_P(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
     }
     // The reopened sine frame draws its picture: red ink inside the frame.
     int placeholders = -1;
-    EXPECT_GT(DrawnRedInk(*static_cast<PlotFrameNode*>(again->ChildAt(1)), GetParam() == 4 ? "mupad-reopened" : "reopened",
-                          placeholders),
+    EXPECT_GT(DrawnRedInk(*static_cast<PlotFrameNode*>(again->ChildAt(1)), GetParam() == 4 ? "mupad-reopened" : "reopened", placeholders),
               50);
     EXPECT_EQ(placeholders, 0);
 }
@@ -676,11 +681,9 @@ TEST_P(MupadPlotFiles, AnglesInDegreesAndAnimationsAreDrawnAsTheirSettingsSay)
         // at the end of its ten seconds (the time the viewer left it at)
         // sin 3x.
         {"animation", EnginePlotKind::Function, "\\sin x", [](PlotObject& plot) { Animate(plot, 0); },
-         [](double t) { return std::make_pair(t, std::sin(t)); },
-         [](double t) { return std::make_pair(t, std::sin(3 * t)); }},
+         [](double t) { return std::make_pair(t, std::sin(t)); }, [](double t) { return std::make_pair(t, std::sin(3 * t)); }},
         {"animation-at-its-end", EnginePlotKind::Function, "\\sin x", [](PlotObject& plot) { Animate(plot, 10); },
-         [](double t) { return std::make_pair(t, std::sin(3 * t)); },
-         [](double t) { return std::make_pair(t, std::sin(t)); }},
+         [](double t) { return std::make_pair(t, std::sin(3 * t)); }, [](double t) { return std::make_pair(t, std::sin(t)); }},
         // A plot of type 1 (boxes, as no command makes them, but a
         // document may hold): the graph of x^2 above its boxes.
         {"boxes-type-1", EnginePlotKind::Boxes, "x^{2}", [](PlotObject& plot) { plot.plotType = 1; },
@@ -715,8 +718,7 @@ TEST_P(MupadPlotFiles, AnglesInDegreesAndAnimationsAreDrawnAsTheirSettingsSay)
         int away = 0;
         for (int k = 1; k < 12; ++k) {
             const auto [x, y] = c.on(2 * pi * k / 12);
-            EXPECT_TRUE(InkNear(image, area.Column(x, x0, x1), area.Row(y, y0, y1), 3))
-                << "no curve near (" << x << ", " << y << ")";
+            EXPECT_TRUE(InkNear(image, area.Column(x, x0, x1), area.Row(y, y0, y1), 3)) << "no curve near (" << x << ", " << y << ")";
             const auto [u, v] = c.off(2 * pi * k / 12 + 0.3);
             away += !InkNear(image, area.Column(u, x0, x1), area.Row(v, y0, y1), 2);
         }
@@ -730,8 +732,8 @@ TEST_P(MupadPlotFiles, APointPlotComputedAgainOnReopeningShowsItsPoints)
 {
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
-    const EnginePlotRequest points =
-        Request(EnginePlotKind::Points, "\\left[ 0,0\\right] ,\\left[ 3,1\\right] ,\\left[ 6,0\\right]", "", "points");
+    const EnginePlotRequest points = Request(EnginePlotKind::Points, "\\left[ 0,0\\right] ,\\left[ 3,1\\right] ,\\left[ 6,0\\right]", "",
+                                             "points");
     const std::string text = MakeEnginePlotFrame(*engine, points, 1);
     ASSERT_FALSE(text.empty());
     std::unique_ptr<ListNode> list = ReadIntoDocument(text);

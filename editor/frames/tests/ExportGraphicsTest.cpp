@@ -31,16 +31,15 @@ public:
     std::vector<TextString> Instances(int section, int key) override { return instances[{section, key}]; }
 };
 
-const std::vector<std::pair<TextString, TextString>> kTypes = {
-    {".png", "B"}, {".bmp", "B"}, {".wmf", "M"}, {".eps", "V"}};
+const std::vector<std::pair<TextString, TextString>> kTypes = {{".png", "B"}, {".bmp", "B"}, {".wmf", "M"}, {".eps", "V"}};
 
 TEST(ExportGraphicsSettings, TypesAreKeptDroppedOrConverted)
 {
     TableSource source;
     const int s = kExportDescriptorA.keys[0];
-    source.values[{s, 776}] = "1";           // mapping mode 1
-    source.values[{s, 781}] = ".png,0";      // bitmaps keep their type
-    source.values[{s, 780}] = ".png,2";      // metafiles become PNG
+    source.values[{s, 776}] = "1";  // mapping mode 1
+    source.values[{s, 781}] = ".png,0";  // bitmaps keep their type
+    source.values[{s, 780}] = ".png,2";  // metafiles become PNG
     source.instances[{s, 782}] = {TextString("never,.bmp,,1"), TextString("vector,.EPS|.ps,.pdf,2")};
     ExportGraphicsSettings settings;
     settings.LoadFromSettings(kExportDescriptorA, source, kTypes);
@@ -51,17 +50,14 @@ TEST(ExportGraphicsSettings, TypesAreKeptDroppedOrConverted)
         bool converts;
     };
     const Case cases[] = {
-        {"fig.png", true, ".png", false}, {"fig.PNG", true, ".PNG", false},
-        {"fig.bmp", false, "", false},    {"fig.wmf", true, ".png", true},
-        {"fig.eps", true, ".pdf", true},  {"fig.gif", false, "", false},
+        {"fig.png", true, ".png", false}, {"fig.PNG", true, ".PNG", false}, {"fig.bmp", false, "", false},
+        {"fig.wmf", true, ".png", true},  {"fig.eps", true, ".pdf", true},  {"fig.gif", false, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const FileSpec file{TextString(c.file)};
         EXPECT_EQ(settings.BeginGraphic(4, file, 0), c.begins);
-        if (c.begins) {
-            EXPECT_EQ(settings.typeExtension.str(), c.type);
-        }
+        if (c.begins) { EXPECT_EQ(settings.typeExtension.str(), c.type); }
         EXPECT_EQ(settings.NeedsConversion(file), c.converts);
     }
     // The defaults of the values that are missing.
@@ -195,8 +191,8 @@ TEST(PictureTypeAcceptor, PdfRtfAndAny)
         const char* extension;
         bool pdf, rtf;
     };
-    const Case cases[] = {{".mps", true, false}, {".PNG", true, false}, {".png", true, true},
-                          {".gif", false, false}, {".emf", false, true}};
+    const Case cases[] = {
+        {".mps", true, false}, {".PNG", true, false}, {".png", true, true}, {".gif", false, false}, {".emf", false, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(pdf->Accepts(TextString(c.extension)), c.pdf) << c.extension;
         EXPECT_EQ(rtf->Accepts(TextString(c.extension)), c.rtf) << c.extension;
@@ -263,8 +259,8 @@ TEST(ExportGraphicsSettings, TheFiltersExportTypeChoosesWhoseSettingsThePictures
         int filterType;
         const char* extension;
     } cases[] = {
-        {false, kFilterTypeHtml, ".gif"}, {false, kFilterTypeLatex, ".gif"}, {false, kFilterTypeRtf, ".jpg"},
-        {false, kFilterTypePortableLatex, ".wmf"}, {true, kFilterTypeRtf, ".pdf"}, {true, kFilterTypeLatex, ".pdf"},
+        {false, kFilterTypeHtml, ".gif"},          {false, kFilterTypeLatex, ".gif"}, {false, kFilterTypeRtf, ".jpg"},
+        {false, kFilterTypePortableLatex, ".wmf"}, {true, kFilterTypeRtf, ".pdf"},    {true, kFilterTypeLatex, ".pdf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.filterType) + (c.pdf ? " pdf" : ""));

@@ -49,13 +49,13 @@ DocumentGraphics* gTable = nullptr;
 
 FrameGraphicsTable* TableOf(DocumentContext*) { return gTable; }
 
-std::string Frame(const char* placement, const char* width, const char* height, const char* file,
-                  const char* name = "")
+std::string Frame(const char* placement, const char* width, const char* height, const char* file, const char* name = "")
 {
     return std::string("\\FRAME{") + placement + "}{" + width + "}{" + height + "}{0pt}{}{}{" + name +
-           "}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";display \"PICT\";valid_file \"F\";width " + width +
-           ";height " + height + ";depth 0pt;original-width 1in;original-height 1in;cropleft \"0\";croptop "
-           "\"1\";cropright \"1\";cropbottom \"0\";filename '" + file + "';file-properties \"XNPEU\";}}";
+           "}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";display \"PICT\";valid_file \"F\";width " + width + ";height " + height +
+           ";depth 0pt;original-width 1in;original-height 1in;cropleft \"0\";croptop "
+           "\"1\";cropright \"1\";cropbottom \"0\";filename '" +
+           file + "';file-properties \"XNPEU\";}}";
 }
 
 std::string PlotFrame(const std::string& frameKeys, const std::string& plotKeys, const std::string& fileKeys = "")
@@ -155,8 +155,7 @@ TEST_F(FramePictures, FramesReadDrawAndWriteBackTheirPictures)
         origin.x = at.x + gap;
     }
     // The pictures' colours stand in the middle of their boxes.
-    const lwp::Colour expected[] = {lwp::Rgb(200, 30, 30), lwp::Rgb(30, 160, 40), lwp::Rgb(30, 30, 200),
-                                    lwp::Rgb(230, 204, 26)};
+    const lwp::Colour expected[] = {lwp::Rgb(200, 30, 30), lwp::Rgb(30, 160, 40), lwp::Rgb(30, 30, 200), lwp::Rgb(230, 204, 26)};
     for (int i = 0; i < 4; ++i) {
         lwp::Colour c{};
         const DrawRect& b = boxes[static_cast<std::size_t>(i)];
@@ -200,8 +199,7 @@ TEST_F(FramePictures, SavingKeepsThePictureRevertingPutsItBackMovingRebindsIt)
     DocumentGraphics table(nullptr, &service);
     gTable = &table;
     table.SetGraphicsFolders(TextString((root_ / "one" / "doc.tex").string().c_str()), TextString());
-    std::unique_ptr<ListNode> list =
-        paragraph_test::ReadList(kKindPara, Frame("itbpF", "2in", "1.3333in", "pics/red.png"));
+    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, Frame("itbpF", "2in", "1.3333in", "pics/red.png"));
     auto* frame = dynamic_cast<FrameNode*>(list->ChildAt(1));
     ASSERT_NE(frame, nullptr);
     FrameGraphicLink* link = frame->Link();
@@ -265,7 +263,8 @@ TEST_F(FramePictures, PropertyBlockRulesAndCrop)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);
         const std::string text = "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type "
-                                  "\"GRAPHIC\";" + c.block + "}}";
+                                 "\"GRAPHIC\";" +
+                                 c.block + "}}";
         std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
         auto* frame = dynamic_cast<FrameNode*>(list->ChildAt(1));
         ASSERT_NE(frame, nullptr);
@@ -273,9 +272,7 @@ TEST_F(FramePictures, PropertyBlockRulesAndCrop)
         ASSERT_NE(frame->Link(), nullptr);
         EXPECT_EQ(frame->Link()->HoldsObject(), c.holdsObject);
         // A block nothing could be given to is written back as it was.
-        if (!c.holdsObject) {
-            EXPECT_EQ(paragraph_test::NativeText(*list), text);
-        }
+        if (!c.holdsObject) { EXPECT_EQ(paragraph_test::NativeText(*list), text); }
     }
     // Crop [0.25, 0.75] horizontally shows half the width: the whole
     // picture runs from -W/2 to 3W/2.
@@ -301,17 +298,15 @@ TEST_F(FramePictures, PropertyBlockRulesAndCrop)
 
 TEST(FrameTextScanner, FindsFramesBlocksAndFileNames)
 {
-    const std::string text =
-        "\\FRAMEX \\FRAMX \\FRAME{i}{1in}{1in}{0pt}{}{}{Figure}{\\special{language \"Lumenwrite\";type "
-        "\"GRAPHIC\";x \"{a x}y;}\";}}";
+    const std::string text = "\\FRAMEX \\FRAMX \\FRAME{i}{1in}{1in}{0pt}{}{}{Figure}{\\special{language \"Lumenwrite\";type "
+                             "\"GRAPHIC\";x \"{a x}y;}\";}}";
     FrameTextScanner scanner(text.data(), text.data() + text.size(), 1252);
     EXPECT_EQ(scanner.FindCommand(FrameTextScanner::kFrameWords), 1);  // \FRAMEX
     EXPECT_EQ(scanner.FindCommand(FrameTextScanner::kFrameWords), 1);  // \FRAME, not \FRAMX
     EXPECT_EQ(scanner.FindGraphicCommand(), 1);
     ByteBuffer block;
     ASSERT_TRUE(scanner.ReadBlock(block));
-    EXPECT_EQ(std::string(block.GetData(), block.GetLength()),
-              "{language \"Lumenwrite\";type \"GRAPHIC\";x \"{a x}y;}\";}}");
+    EXPECT_EQ(std::string(block.GetData(), block.GetLength()), "{language \"Lumenwrite\";type \"GRAPHIC\";x \"{a x}y;}\";}}");
     EXPECT_EQ(scanner.position, text.data() + text.size());
 
     const std::string seven = "\\FRAME{i}{1in}{1in}{0pt}{}{}{Figure}";
@@ -359,10 +354,9 @@ TEST_F(FramePictures, FrameTextTakesAliasesInAndFileNamesOut)
     GraphicsService service(nullptr, "", "");
     DocumentGraphics table(nullptr, &service);
     table.SetGraphicsFolders(TextString((root_ / "one" / "doc.tex").string().c_str()), TextString());
-    const std::string original =
-        "before \\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";"
-        "display \"PICT\";valid_file \"F\";filename 'pics/red.png';file-properties \"XNPEU\";}} between "
-        "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\GRAPHICSPS{\\FILENAME{pics/green.jpg}}} after";
+    const std::string original = "before \\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";"
+                                 "display \"PICT\";valid_file \"F\";filename 'pics/red.png';file-properties \"XNPEU\";}} between "
+                                 "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\GRAPHICSPS{\\FILENAME{pics/green.jpg}}} after";
     ByteBuffer text(original.c_str());
     // Coming in: names become aliases.
     table.SetContextWord(1);
@@ -375,8 +369,7 @@ TEST_F(FramePictures, FrameTextTakesAliasesInAndFileNamesOut)
     table.SetContextWord(0x10004);
     ASSERT_TRUE(table.ScanFrameText(text, true));
     const std::string resolved = Text(text);
-    EXPECT_NE(resolved.find("filename 'pics/red.png';file-properties \"XNPEU\";}} between"), std::string::npos)
-        << resolved;
+    EXPECT_NE(resolved.find("filename 'pics/red.png';file-properties \"XNPEU\";}} between"), std::string::npos) << resolved;
     // Another program's block and a broken one stay as they are.
     for (const char* foreign : {"{language \"Other\";filename 'x.png';}}", "{type \"PLOT\";filename 'x.png';}}",
                                 "{language \"Lumenwrite\";file_alias \"zz\";}}"}) {
@@ -397,11 +390,10 @@ TEST_F(FramePictures, ADocumentSavedElsewhereTakesItsPicturesAlong)
     gTable = &table;
     table.SetGraphicsFolders(TextString((root_ / "one" / "doc.tex").string().c_str()), TextString());
     // "P": a picture the table may place; "NP": one that keeps its file.
-    const std::string text =
-        "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";display "
-        "\"PICT\";valid_file \"F\";filename 'pics/red.png';file-properties \"P\";}}"
-        "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";display "
-        "\"PICT\";valid_file \"F\";filename 'pics/green.jpg';file-properties \"NP\";}}";
+    const std::string text = "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";display "
+                             "\"PICT\";valid_file \"F\";filename 'pics/red.png';file-properties \"P\";}}"
+                             "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";display "
+                             "\"PICT\";valid_file \"F\";filename 'pics/green.jpg';file-properties \"NP\";}}";
     std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
     ASSERT_EQ(list->ChildCount(), 2);
     fs::create_directories(root_ / "two");
@@ -470,9 +462,9 @@ TEST_F(FramePictures, ExportMakesTheFilesAFrameNeeds)
     ExportGraphicsSettings settings;
     settings.outputDocument = FileSpec(TextString((root_ / "out" / "paper.tex").string().c_str()));
     settings.fileTemplate = ExportGraphicsSettings::kDefaultTemplate;
-    settings.AddMapping(".png", ".png");   // taken as it is
-    settings.AddMapping(".jpg", ".png");   // converted
-    settings.reasonMask = 1;               // a cropped picture gets its own file
+    settings.AddMapping(".png", ".png");  // taken as it is
+    settings.AddMapping(".jpg", ".png");  // converted
+    settings.reasonMask = 1;  // a cropped picture gets its own file
     table.SetExportSettings(&settings, nullptr);
     auto frame = [](const char* file, const char* crop) {
         return std::string("\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";"
@@ -523,10 +515,7 @@ namespace {
 // type no import type names, it falls back to the decoder.
 class FrameExportConverters : public ScratchSettings {
 protected:
-    std::vector<std::pair<int, std::string>> Names() const override
-    {
-        return {{1004, "GraphicImport"}, {1011, "GraphicExport"}};
-    }
+    std::vector<std::pair<int, std::string>> Names() const override { return {{1004, "GraphicImport"}, {1011, "GraphicExport"}}; }
 };
 
 TEST_F(FrameExportConverters, AWindowTakesThePictureThroughTheExportTypeOfTheTarget)
@@ -547,15 +536,13 @@ TEST_F(FrameExportConverters, AWindowTakesThePictureThroughTheExportTypeOfTheTar
         const char* extension;
         bool window;
         bool written;
-    } cases[] = {{"green.jpg", ".wmf", true, true},  {"green.jpg", ".bmp", true, true},
-                 {"green.jpg", ".wmf", false, false}, {"green.jpg", ".bmp", false, true},
-                 {"red.png", ".bmp", true, true},     {"red.png", ".wmf", true, false}};
+    } cases[] = {{"green.jpg", ".wmf", true, true},  {"green.jpg", ".bmp", true, true}, {"green.jpg", ".wmf", false, false},
+                 {"green.jpg", ".bmp", false, true}, {"red.png", ".bmp", true, true},   {"red.png", ".wmf", true, false}};
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.picture) + " as " + c.extension + (c.window ? " with a window" : " without"));
-        const ExportWindowHook previous =
-            SetExportWindowHook(c.window ? ExportWindowHook([&]() -> const QPaintDevice* { return &window; })
-                                         : ExportWindowHook());
+        const ExportWindowHook previous = SetExportWindowHook(c.window ? ExportWindowHook([&]() -> const QPaintDevice* { return &window; })
+                                                                       : ExportWindowHook());
         ExportGraphicsSettings settings;
         settings.outputDocument = FileSpec(TextString((root / "out" / "paper.tex").string().c_str()));
         settings.fileTemplate = ExportGraphicsSettings::kDefaultTemplate;
@@ -647,11 +634,10 @@ TEST(FrameTextRemap, CopiedTextNamesTheCopiesOfItsGraphics)
 {
     GraphicsService service(nullptr, "", "");
     DocumentGraphics table(nullptr, &service);
-    const std::string text =
-        "\\FRAME{i}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";valid_file \"T\";"
-        "file_alias \"1\";temp_alias \"2\";}} and \\FRAME{i}{1in}{1in}{0pt}{}{}{}{\\special{language "
-        "\"Lumenwrite\";type \"GRAPHIC\";valid_file \"F\";file_alias \"3\";}} and \\FRAME{i}{1in}{1in}{0pt}{}{}{}"
-        "{\\special{language \"Lumenwrite\";type \"GRAPHIC\";valid_file \"F\";file_alias \"9\";}}";
+    const std::string text = "\\FRAME{i}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";valid_file \"T\";"
+                             "file_alias \"1\";temp_alias \"2\";}} and \\FRAME{i}{1in}{1in}{0pt}{}{}{}{\\special{language "
+                             "\"Lumenwrite\";type \"GRAPHIC\";valid_file \"F\";file_alias \"3\";}} and \\FRAME{i}{1in}{1in}{0pt}{}{}{}"
+                             "{\\special{language \"Lumenwrite\";type \"GRAPHIC\";valid_file \"F\";file_alias \"9\";}}";
     ByteBuffer buffer(text.c_str());
     const DocumentGraphics::AliasMap aliases = {{"1", "5"}, {"2", "6"}, {"3", "7"}};
     ASSERT_TRUE(table.RewriteFrameAliases(buffer, aliases));
@@ -730,8 +716,7 @@ TEST_F(FramePictures, PlotFramesReadWriteBackAndDraw)
     }
     // The stored picture fills the first frame; the other two show placeholders.
     lwp::Colour c{};
-    ASSERT_TRUE(dc->PixelAt((first.left + first.right) / 2 / kUnitsPerPixel,
-                            (first.top + first.bottom) / 2 / kUnitsPerPixel, c));
+    ASSERT_TRUE(dc->PixelAt((first.left + first.right) / 2 / kUnitsPerPixel, (first.top + first.bottom) / 2 / kUnitsPerPixel, c));
     EXPECT_NEAR(static_cast<int>(lwp::RedOf(c)), 200, 12);
     EXPECT_NEAR(static_cast<int>(lwp::GreenOf(c)), 30, 12);
     EXPECT_EQ(facade.placeholders, 2);
@@ -755,11 +740,12 @@ TEST_F(FramePictures, PlotFrameKeysAndEmptyBlocks)
          PlotFrame("display \"USEDEF\";plot_snapshots TRUE;",
                    "mustRecompute FALSE;lastEngine \"none\";plottype 9;axesFont \",0,0000000000,useDefault,normal\";numpts-xgridline 7;"
                    "numpts-ygridline 0;axestips FALSE;")},
-        {"temporary picture keys", PlotFrame("display \"PICT\";plot_snapshots TRUE;", kParabola,
-                                             "valid_file \"T\";tempfilename 'snap.png';"), ""},
+        {"temporary picture keys",
+         PlotFrame("display \"PICT\";plot_snapshots TRUE;", kParabola, "valid_file \"T\";tempfilename 'snap.png';"), ""},
         {"the block's sizes are the frame's",
          "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"MAPLEPLOT\";width 2in;"
-         "height 1.3333in;depth 0pt;display \"FULL\";plot_snapshots FALSE;" + kSurface + "}}",
+         "height 1.3333in;depth 0pt;display \"FULL\";plot_snapshots FALSE;" +
+             kSurface + "}}",
          PlotFrame("display \"FULL\";plot_snapshots FALSE;", kSurface)},
     };
     for (const Case& c : cases) {

@@ -44,8 +44,7 @@ protected:
         ASSERT_TRUE(open->loaded);
         ElementRef ref;
         ref.Attach(open->file->FindPart("MAIN"), 0, nullptr);
-        for (bool more = ref.MoveFirst(); more && paragraphs.size() < 6; more = ref.MoveNext())
-            paragraphs.push_back(ref);
+        for (bool more = ref.MoveFirst(); more && paragraphs.size() < 6; more = ref.MoveNext()) paragraphs.push_back(ref);
         ASSERT_EQ(paragraphs.size(), 6u);
         table = std::make_unique<DocumentGraphics>(open->file.get(), &service);
         table->SetContext(1, nullptr);
@@ -60,25 +59,21 @@ protected:
     }
 
     // An object of paragraph n whose context 1 holds a picture of the file.
-    GraphicObject* ObjectWith(int n, const std::string& file, const char* fileAlias = nullptr,
-                              const char* tempAlias = nullptr)
+    GraphicObject* ObjectWith(int n, const std::string& file, const char* fileAlias = nullptr, const char* tempAlias = nullptr)
     {
         const TextString a(fileAlias ? fileAlias : ""), b(tempAlias ? tempAlias : "");
-        const int handle = table->CreateObjectHere(n < 0 ? nullptr : &paragraphs[static_cast<std::size_t>(n)],
-                                                   fileAlias ? &a : nullptr, tempAlias ? &b : nullptr, false);
+        const int handle = table->CreateObjectHere(n < 0 ? nullptr : &paragraphs[static_cast<std::size_t>(n)], fileAlias ? &a : nullptr,
+                                                   tempAlias ? &b : nullptr, false);
         GraphicObject* object = table->Object(handle);
-        if (object && !file.empty())
-            object->SetSlotFiles(1, FileSpec(TextString(file.c_str())), 0, FileSpec(), 0, false);
+        if (object && !file.empty()) object->SetSlotFiles(1, FileSpec(TextString(file.c_str())), 0, FileSpec(), 0, false);
         return object;
     }
 
     std::vector<int> ListOrder()
     {
         std::vector<int> order;
-        if (!table->MoveAnchorToFirst())
-            return order;
-        for (GraphicObject* at = table->Anchor(); at; at = at->Next())
-            order.push_back(at->Handle());
+        if (!table->MoveAnchorToFirst()) return order;
+        for (GraphicObject* at = table->Anchor(); at; at = at->Next()) order.push_back(at->Handle());
         return order;
     }
 
@@ -134,12 +129,11 @@ TEST_F(GraphicsStoreTest, RecordHoldsAliasesElementAndFileBlock)
     GraphicObject* object = ObjectWith(2, picture.string(), "1", "2");
     const std::string reference = ReferenceText(paragraphs[2]);
     const std::string path = Native(FileSpec(TextString(picture.string().c_str())));
-    const std::uint32_t expected =
-        static_cast<std::uint32_t>(4 + 2 + 1 + 2 + 1 + reference.size() + 8 + path.size() + 4);
+    const std::uint32_t expected = static_cast<std::uint32_t>(4 + 2 + 1 + 2 + 1 + reference.size() + 8 + path.size() + 4);
 
     ByteBuffer buffer;
     std::uint32_t size = 0;
-    EXPECT_FALSE(object->WriteRecord(*table, buffer, size, expected, false));   // no room
+    EXPECT_FALSE(object->WriteRecord(*table, buffer, size, expected, false));  // no room
     EXPECT_EQ(size, expected);
     EXPECT_EQ(buffer.GetLength(), 0u);
 
@@ -155,7 +149,7 @@ TEST_F(GraphicsStoreTest, RecordHoldsAliasesElementAndFileBlock)
     const char* block = p + 10 + reference.size();
     EXPECT_EQ(Get16(block), 0x0001u);
     EXPECT_EQ(Get16(block + 2), path.size());
-    EXPECT_EQ(Get32(block + 4), 0x4u);   // marked as written with the document
+    EXPECT_EQ(Get32(block + 4), 0x4u);  // marked as written with the document
     EXPECT_EQ(std::string(block + 8, path.size()), path);
     EXPECT_EQ(Get32(block + 8 + path.size()), 0xFFFFFFFFu);
     // Kept as saved: context 3 holds the same picture.
@@ -172,17 +166,14 @@ TEST_F(GraphicsStoreTest, ManyRecordsSpreadOverBuffersAndReadBack)
 {
     // Long paths: about 8 KB a record, so that 70 records need two buffers.
     std::string folder = "/";
-    for (int i = 0; i < 40; ++i)
-        folder += std::string(190, static_cast<char>('a' + i % 26)) + "/";
+    for (int i = 0; i < 40; ++i) folder += std::string(190, static_cast<char>('a' + i % 26)) + "/";
     const int count = 70;
-    for (int i = 0; i < count; ++i)
-        ObjectWith(i % 6, folder + "pic" + std::to_string(i) + ".png");
+    for (int i = 0; i < count; ++i) ObjectWith(i % 6, folder + "pic" + std::to_string(i) + ".png");
     std::vector<ByteBuffer> buffers;
     int cursor = 0;
     for (;;) {
         ByteBuffer buffer;
-        if (!table->WriteStoreRecords(buffer, cursor, true))
-            break;
+        if (!table->WriteStoreRecords(buffer, cursor, true)) break;
         EXPECT_LE(buffer.GetLength(), DocumentGraphics::kStoreBuffer);
         buffers.push_back(buffer);
         ASSERT_LT(buffers.size(), 10u);
@@ -191,8 +182,7 @@ TEST_F(GraphicsStoreTest, ManyRecordsSpreadOverBuffersAndReadBack)
 
     DocumentGraphics reread(open->file.get(), &service);
     reread.SetContext(0x20001, nullptr);
-    for (ByteBuffer& buffer : buffers)
-        ASSERT_TRUE(reread.ReadStoreRecords(buffer, DocumentGraphics::kStoreVersion));
+    for (ByteBuffer& buffer : buffers) ASSERT_TRUE(reread.ReadStoreRecords(buffer, DocumentGraphics::kStoreVersion));
     EXPECT_NE(reread.TableFlags() & DocumentGraphics::kHasStoreRecords, 0u);
     EXPECT_FALSE(reread.IsModified());
     ASSERT_EQ(reread.GetCount(), count);
@@ -222,7 +212,7 @@ TEST_F(GraphicsStoreTest, ASecondPassReplacesWhatWasSaved)
     ASSERT_TRUE(table->WriteStoreRecords(buffer, cursor, true));
     EXPECT_EQ(object->Slot(3)->picture, object->Slot(1)->picture);
     EXPECT_NE(object->Slot(3)->picture, saved);
-    EXPECT_EQ(service.EntryCount(), 1u);   // the old picture is gone
+    EXPECT_EQ(service.EntryCount(), 1u);  // the old picture is gone
 }
 
 TEST_F(GraphicsStoreTest, MalformedRecordsAreSkippedWithoutHarm)
@@ -233,10 +223,10 @@ TEST_F(GraphicsStoreTest, MalformedRecordsAreSkippedWithoutHarm)
     ASSERT_TRUE(table->WriteStoreRecords(good, cursor, false));
     const std::string bytes(good.GetData(), good.GetLength());
     const std::vector<std::string> damaged = {
-        bytes.substr(0, bytes.size() - 6),                 // cut short
-        std::string("\xff\xff\xff\x7f", 4) + bytes,        // a length past the end
-        std::string(4, '\0') + bytes,                      // a zero length
-        bytes.substr(0, 4) + std::string("\xff\xff", 2) + bytes.substr(6),   // an alias past the record
+        bytes.substr(0, bytes.size() - 6),  // cut short
+        std::string("\xff\xff\xff\x7f", 4) + bytes,  // a length past the end
+        std::string(4, '\0') + bytes,  // a zero length
+        bytes.substr(0, 4) + std::string("\xff\xff", 2) + bytes.substr(6),  // an alias past the record
     };
     for (const std::string& text : damaged) {
         DocumentGraphics reread(open->file.get(), &service);
@@ -283,12 +273,10 @@ public:
     bool WriteStoreRecords(ByteBuffer& buffer, std::int64_t& cursor, std::uint32_t, bool) override
     {
         // One record a call: the cursor counts them.
-        if (cursor >= static_cast<std::int64_t>(data.size()))
-            return false;
+        if (cursor >= static_cast<std::int64_t>(data.size())) return false;
         buffer.AppendText(data[static_cast<std::size_t>(cursor)].c_str());
         ++cursor;
-        if (cursor == static_cast<std::int64_t>(data.size()))
-            cursor = 0;
+        if (cursor == static_cast<std::int64_t>(data.size())) cursor = 0;
         return true;
     }
     bool ReadStoreRecord(const ByteBuffer& buffer, std::uint32_t) override
@@ -330,20 +318,20 @@ TEST_F(GraphicsStoreTest, SavedDocumentFindsItsGraphicsAgain)
     const auto spec = [](const fs::path& p) { return FileSpec(TextString(p.string().c_str())); };
     std::string firstRef, secondRef;
     {
-    ElementRef ref;
-    ref.Attach(open->file->FindPart("MAIN"), 0, nullptr);
-    ASSERT_TRUE(ref.MoveFirst());
-    ElementRef second(ref);
-    ASSERT_TRUE(second.MoveNext() && second.MoveNext());
-    graphics->SetContext(0x10001, nullptr);
-    GraphicObject* first = graphics->Object(graphics->CreateObjectHere(&ref, nullptr, nullptr, false));
-    first->SetSlotFiles(1, spec(dir / "a.png"), 0, spec(dir / "t.emf"), 0x2, false);
-    // The second file is known by its name relative to the document.
-    GraphicObject* other = graphics->Object(graphics->CreateObjectHere(&second, nullptr, nullptr, false));
-    other->SetFileMarks(GraphicObject::kFileMark);
-    other->SetSlotFiles(1, spec(dir / "figs" / "b.png"), 0, FileSpec(), 0, false);
-    firstRef = ReferenceText(ref);
-    secondRef = ReferenceText(second);
+        ElementRef ref;
+        ref.Attach(open->file->FindPart("MAIN"), 0, nullptr);
+        ASSERT_TRUE(ref.MoveFirst());
+        ElementRef second(ref);
+        ASSERT_TRUE(second.MoveNext() && second.MoveNext());
+        graphics->SetContext(0x10001, nullptr);
+        GraphicObject* first = graphics->Object(graphics->CreateObjectHere(&ref, nullptr, nullptr, false));
+        first->SetSlotFiles(1, spec(dir / "a.png"), 0, spec(dir / "t.emf"), 0x2, false);
+        // The second file is known by its name relative to the document.
+        GraphicObject* other = graphics->Object(graphics->CreateObjectHere(&second, nullptr, nullptr, false));
+        other->SetFileMarks(GraphicObject::kFileMark);
+        other->SetSlotFiles(1, spec(dir / "figs" / "b.png"), 0, FileSpec(), 0, false);
+        firstRef = ReferenceText(ref);
+        secondRef = ReferenceText(second);
     }
     EXPECT_TRUE(graphics->IsModified());
 
@@ -357,8 +345,7 @@ TEST_F(GraphicsStoreTest, SavedDocumentFindsItsGraphicsAgain)
     // pictures; the old ones are gone.
     const fs::path moved = dir / "moved";
     fs::create_directories(moved / "figs");
-    for (const char* name : {"structure.tex", "structure.lwd", "a.png", "t.emf", "figs/b.png"})
-        fs::rename(dir / name, moved / name);
+    for (const char* name : {"structure.tex", "structure.lwd", "a.png", "t.emf", "figs/b.png"}) fs::rename(dir / name, moved / name);
     fs::last_write_time(moved / "structure.tex", fs::file_time_type::clock::now() - std::chrono::hours(2));
 
     PlotFiles reader;

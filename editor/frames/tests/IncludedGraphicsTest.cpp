@@ -35,10 +35,8 @@ DocumentGraphics* gIncludedTable = nullptr;
 FrameGraphicsTable* IncludedTableOf(DocumentContext*) { return gIncludedTable; }
 
 const char* const kCommands[] = {
-    "\\includegraphics[width=2in]{pics/red.png}",
-    "\\includegraphics[height=1in]{pics/green}",
-    "\\includegraphics[scale=0.5]{pics/blue.pdf}",
-    "\\includegraphics[angle=0,width=1.5in,height=1in]{pics/yellow.eps}",
+    "\\includegraphics[width=2in]{pics/red.png}",     "\\includegraphics[height=1in]{pics/green}",
+    "\\includegraphics[scale=0.5]{pics/blue.pdf}",    "\\includegraphics[angle=0,width=1.5in,height=1in]{pics/yellow.eps}",
     "\\includegraphics[width=1in]{pics/missing.png}",
 };
 
@@ -124,8 +122,7 @@ TEST_F(IncludedGraphics, PicturesOpenAsFramesDrawAndSaveBackUnchanged)
         std::int32_t width, height;
     };
     const Size sizes[] = {{2304, 1536}, {1152, 1152}, {576, 384}, {1728, 1152}, {1152, 0}};
-    const lwp::Colour colours[] = {lwp::Rgb(200, 30, 30), lwp::Rgb(30, 160, 40), lwp::Rgb(30, 30, 200),
-                                   lwp::Rgb(230, 204, 26)};
+    const lwp::Colour colours[] = {lwp::Rgb(200, 30, 30), lwp::Rgb(30, 160, 40), lwp::Rgb(30, 30, 200), lwp::Rgb(230, 204, 26)};
     const std::int32_t gap = 20 * kUnitsPerPixel;
     std::int32_t top = gap;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -138,16 +135,13 @@ TEST_F(IncludedGraphics, PicturesOpenAsFramesDrawAndSaveBackUnchanged)
         picture.node->PlaceOnLine(state.Key(), &state, 1, &extent, nullptr, nullptr);
         const DrawRect box = picture.node->BoxOf(state.Key());
         EXPECT_NEAR(box.right - box.left, sizes[i].width, 16);
-        if (sizes[i].height > 0) {
-            EXPECT_NEAR(box.bottom - box.top, sizes[i].height, 16);
-        }
+        if (sizes[i].height > 0) { EXPECT_NEAR(box.bottom - box.top, sizes[i].height, 16); }
         DrawPoint at{gap, top - box.top};
         std::int32_t skip = 0, room = 0;
         picture.node->Draw(&state, at, nullptr, skip, room);
         if (i < std::size(colours)) {
             lwp::Colour c{};
-            ASSERT_TRUE(dc->PixelAt((gap + box.right / 2) / kUnitsPerPixel,
-                                    (top + (box.bottom - box.top) / 2) / kUnitsPerPixel, c));
+            ASSERT_TRUE(dc->PixelAt((gap + box.right / 2) / kUnitsPerPixel, (top + (box.bottom - box.top) / 2) / kUnitsPerPixel, c));
             EXPECT_NEAR(static_cast<int>(lwp::RedOf(c)), static_cast<int>(lwp::RedOf(colours[i])), 12);
             EXPECT_NEAR(static_cast<int>(lwp::GreenOf(c)), static_cast<int>(lwp::GreenOf(colours[i])), 12);
             EXPECT_NEAR(static_cast<int>(lwp::BlueOf(c)), static_cast<int>(lwp::BlueOf(colours[i])), 12);
@@ -173,8 +167,8 @@ TEST_F(IncludedGraphics, PicturesOpenAsFramesDrawAndSaveBackUnchanged)
     for (std::size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].node->FileText(), pictures[i].node->FileText());
     // Saved again, the document is the same byte for byte.
     const fs::path savedAgain = dir / "again.tex";
-    ASSERT_TRUE(reopened->file->Save(Spec(savedAgain), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())),
-                                     0, DocumentFileObject::kSaveAlways, &value, TextString()));
+    ASSERT_TRUE(reopened->file->Save(Spec(savedAgain), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())), 0,
+                                     DocumentFileObject::kSaveAlways, &value, TextString()));
     EXPECT_EQ(ReadAll(savedAgain), savedText);
 }
 
@@ -217,8 +211,7 @@ TEST_F(IncludedGraphics, AResizedPictureRewritesOnlyItsSizeKeys)
     for (const char* other : {"\\QTO{includegraphicsx}{\\includegraphicsx{a.png}}", "\\QTO{TeX}{\\includegraphics",
                               "\\QTO{includegraphics*}{\\includegraphics*}[width=1in]\\QTR{group}{a.png}"}) {
         std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, other);
-        for (int i = 1; i <= list->ChildCount(); ++i)
-            EXPECT_EQ(dynamic_cast<IncludedGraphicNode*>(list->ChildAt(i)), nullptr) << other;
+        for (int i = 1; i <= list->ChildCount(); ++i) EXPECT_EQ(dynamic_cast<IncludedGraphicNode*>(list->ChildAt(i)), nullptr) << other;
     }
 }
 
@@ -274,8 +267,7 @@ TEST_F(IncludedGraphics, APictureInAFigureIsShownAndTheFigureSavedUnchanged)
         std::int32_t skip = 0, room = 0;
         frame->Draw(&state, at, nullptr, skip, room);
         lwp::Colour c{};
-        ASSERT_TRUE(dc->PixelAt((at.x - box.right / 2) / kUnitsPerPixel,
-                                (top + (box.bottom - box.top) / 2) / kUnitsPerPixel, c));
+        ASSERT_TRUE(dc->PixelAt((at.x - box.right / 2) / kUnitsPerPixel, (top + (box.bottom - box.top) / 2) / kUnitsPerPixel, c));
         EXPECT_NEAR(static_cast<int>(lwp::RedOf(c)), static_cast<int>(lwp::RedOf(colours[i])), 12) << i;
         EXPECT_NEAR(static_cast<int>(lwp::BlueOf(c)), static_cast<int>(lwp::BlueOf(colours[i])), 12) << i;
         top += box.bottom - box.top + 10 * kUnitsPerPixel;
@@ -288,8 +280,8 @@ TEST_F(IncludedGraphics, APictureInAFigureIsShownAndTheFigureSavedUnchanged)
     ASSERT_TRUE(open->file->Save(Spec(saved), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())), 0,
                                  DocumentFileObject::kSaveAlways, &value, TextString()));
     const std::string savedText = ReadAll(saved);
-    for (const char* line : {"\\begin{figure}[htbp]", "\\includegraphics[width=2in]{pics/red.png}", "\\caption{Red}",
-                             "\\label{fig:red}", "\\includegraphics[scale=0.5]{pics/blue.pdf}"})
+    for (const char* line : {"\\begin{figure}[htbp]", "\\includegraphics[width=2in]{pics/red.png}", "\\caption{Red}", "\\label{fig:red}",
+                             "\\includegraphics[scale=0.5]{pics/blue.pdf}"})
         EXPECT_NE(savedText.find(line), std::string::npos) << line << "\n" << savedText;
 }
 
@@ -305,8 +297,8 @@ TEST_F(IncludedGraphics, ADocumentSaveTellsItsOpenFramesToKeepTheirPictures)
     struct Case {
         const char* name;
         int kind;
-        bool writable;      // the target's folder exists
-        int keptContext;    // the frame's use context afterwards
+        bool writable;  // the target's folder exists
+        int keptContext;  // the frame's use context afterwards
     };
     const Case cases[] = {
         {"save", DocumentFileObject::kSaveAlways, true, 5},
@@ -350,8 +342,8 @@ TEST_F(IncludedGraphics, ADocumentSaveTellsItsOpenFramesToKeepTheirPictures)
         // A folder that does not exist cannot be written into.
         const fs::path target = dir / (c.writable ? "" : "missing") / (std::string(c.name) + "-saved.tex");
         int value = 0;
-        EXPECT_EQ(open->file->Save(Spec(target), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())),
-                                   0, c.kind, &value, TextString()),
+        EXPECT_EQ(open->file->Save(Spec(target), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())), 0, c.kind, &value,
+                                   TextString()),
                   c.writable);
         EXPECT_EQ(frame->Link()->UseContext(), static_cast<std::uint32_t>(c.keptContext));
         EXPECT_EQ(table.Object(handle)->HasPicture(c.keptContext), true);
@@ -379,19 +371,15 @@ TEST_F(IncludedGraphics, ADocumentSaveTellsItsOpenFramesToKeepTheirPictures)
         FrameNode* again = nullptr;
         for (int i = 1; i <= reread->ChildCount() && !again; ++i) again = dynamic_cast<FrameNode*>(reread->ChildAt(i));
         ASSERT_TRUE(again && again->Link());
-        if (c.keptContext == 5) {
-            EXPECT_EQ(again->Link()->Handle(), handle);
-        }
+        if (c.keptContext == 5) { EXPECT_EQ(again->Link()->Handle(), handle); }
         EXPECT_TRUE(again->Link()->DrawStretched(state, box, box));
         if (c.writable) {
             EXPECT_NE(ReadAll(target).find(frameText), std::string::npos) << ReadAll(target);
             // Saved again, the frame on the kept picture writes its file name.
             const fs::path savedAgain = dir / (std::string(c.name) + "-again.tex");
-            ASSERT_TRUE(open->file->Save(Spec(savedAgain), FileSpec(), FileSpec(),
-                                         FileSpec(TextString(kLatexLibrary.c_str())), 0,
+            ASSERT_TRUE(open->file->Save(Spec(savedAgain), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())), 0,
                                          DocumentFileObject::kSaveAlways, &value, TextString()));
-            EXPECT_NE(ReadAll(savedAgain).find("filename 'pics/red.png';"), std::string::npos)
-                << ReadAll(savedAgain);
+            EXPECT_NE(ReadAll(savedAgain).find("filename 'pics/red.png';"), std::string::npos) << ReadAll(savedAgain);
         }
     }
 }

@@ -43,4 +43,3 @@ public:
 private:
     lwp::DeviceContext& dc_;
 };
-

@@ -37,11 +37,13 @@ constexpr char kMathFace[] = "Latin Modern Math";
 
 struct Out {
     std::vector<std::uint8_t> data;
-    void W(int v) {
+    void W(int v)
+    {
         data.push_back(static_cast<std::uint8_t>(v >> 8 & 0xFF));
         data.push_back(static_cast<std::uint8_t>(v & 0xFF));
     }
-    void L(std::uint32_t v) {
+    void L(std::uint32_t v)
+    {
         W(static_cast<int>(v >> 16));
         W(static_cast<int>(v & 0xFFFF));
     }
@@ -50,19 +52,20 @@ struct Out {
     void Append(const Out& o) { data.insert(data.end(), o.data.begin(), o.data.end()); }
 };
 
-bool Write(const std::string& path, const Out& out) {
+bool Write(const std::string& path, const Out& out)
+{
     const std::string temporary = path + ".part";
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file.write(reinterpret_cast<const char*>(out.data.data()), static_cast<std::streamsize>(out.data.size())))
-            return false;
+        if (!file.write(reinterpret_cast<const char*>(out.data.data()), static_cast<std::streamsize>(out.data.size()))) return false;
     }
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 // The MATH constants of the face: the value of record i (after the four
 // leading fields); 0 when the face has none.
-int MathConstant(const QByteArray& math, int record) {
+int MathConstant(const QByteArray& math, int record)
+{
     const auto word = [&](int at) -> int {
         if (at < 0 || at + 2 > math.size()) return 0;
         return static_cast<std::int16_t>(static_cast<std::uint8_t>(math[at]) << 8 | static_cast<std::uint8_t>(math[at + 1]));
@@ -75,14 +78,16 @@ struct Glyphs {
     std::vector<std::pair<std::uint16_t, std::uint16_t>> codes;  // code, extent index
     std::vector<GlyphTriple> triples;
     std::map<GlyphTriple, std::uint16_t> known;
-    void Add(std::uint16_t code, const GlyphTriple& t) {
+    void Add(std::uint16_t code, const GlyphTriple& t)
+    {
         auto [it, added] = known.emplace(t, static_cast<std::uint16_t>(triples.size()));
         if (added) triples.push_back(t);
         codes.emplace_back(code, it->second);
     }
 };
 
-GlyphTriple Extent(const QRawFont& font, char16_t code) {
+GlyphTriple Extent(const QRawFont& font, char16_t code)
+{
     const QString text(QChar(static_cast<ushort>(code)));
     const QList<quint32> glyphs = font.glyphIndexesForString(text);
     if (glyphs.isEmpty() || glyphs[0] == 0) return {0, 0, 0};
@@ -94,7 +99,8 @@ GlyphTriple Extent(const QRawFont& font, char16_t code) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: fontdata OUTPUT-FOLDER\n");
         return 2;
@@ -183,9 +189,9 @@ int main(int argc, char** argv) {
     };
     const auto supported = [&](std::uint32_t code) { return font.supportsCharacter(QChar(static_cast<ushort>(code))); };
     std::vector<std::pair<std::uint16_t, std::uint16_t>> symbols, accents;
-    const std::pair<std::uint32_t, std::uint32_t> kMathBlocks[] = {
-        {0x0391, 0x03F6}, {0x2100, 0x214F}, {0x2190, 0x21FF}, {0x2200, 0x22FF}, {0x2300, 0x23FF},
-        {0x27C0, 0x27EF}, {0x27F0, 0x27FF}, {0x2900, 0x297F}, {0x2980, 0x29FF}, {0x2A00, 0x2AFF}};
+    const std::pair<std::uint32_t, std::uint32_t> kMathBlocks[] = {{0x0391, 0x03F6}, {0x2100, 0x214F}, {0x2190, 0x21FF}, {0x2200, 0x22FF},
+                                                                   {0x2300, 0x23FF}, {0x27C0, 0x27EF}, {0x27F0, 0x27FF}, {0x2900, 0x297F},
+                                                                   {0x2980, 0x29FF}, {0x2A00, 0x2AFF}};
     for (const auto& [first, last] : kMathBlocks)
         for (std::uint32_t code = first; code <= last; ++code)
             if (supported(code)) symbols.emplace_back(static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(code));
@@ -194,9 +200,8 @@ int main(int argc, char** argv) {
     for (std::uint32_t code = 0x20D0; code <= 0x20FF; ++code)
         if (supported(code)) accents.emplace_back(static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(code));
     // The program's own accent codes, drawn with the combining marks.
-    const std::pair<std::uint16_t, std::uint16_t> kOwnAccents[] = {{0xE0C0, 0x0301}, {0xE0C2, 0x0306}, {0xE0C3, 0x030C},
-                                                                   {0xE0C4, 0x0300}, {0xE0C5, 0x0307}, {0xE0C6, 0x0308},
-                                                                   {0xE0C7, 0x0302}, {0xE0C8, 0x0303}};
+    const std::pair<std::uint16_t, std::uint16_t> kOwnAccents[] = {{0xE0C0, 0x0301}, {0xE0C2, 0x0306}, {0xE0C3, 0x030C}, {0xE0C4, 0x0300},
+                                                                   {0xE0C5, 0x0307}, {0xE0C6, 0x0308}, {0xE0C7, 0x0302}, {0xE0C8, 0x0303}};
     for (const auto& [own, mark] : kOwnAccents)
         if (supported(mark)) accents.emplace_back(own, mark);
     Out maps;
@@ -218,12 +223,10 @@ int main(int argc, char** argv) {
         cover.L(mask);
     }
 
-    if (!Write(folder + "lwfontmt.dat", metrics) || !Write(folder + "lwcharmp.dat", maps) ||
-        !Write(folder + "lwcover.dat", cover)) {
+    if (!Write(folder + "lwfontmt.dat", metrics) || !Write(folder + "lwcharmp.dat", maps) || !Write(folder + "lwcover.dat", cover)) {
         std::fprintf(stderr, "fontdata: cannot write into %s\n", folder.c_str());
         return 1;
     }
-    std::printf("fontdata: %zu glyphs, %zu mathematical characters, %zu accents\n", glyphs.codes.size(), symbols.size(),
-                accents.size());
+    std::printf("fontdata: %zu glyphs, %zu mathematical characters, %zu accents\n", glyphs.codes.size(), symbols.size(), accents.size());
     return 0;
 }

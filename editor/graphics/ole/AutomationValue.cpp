@@ -15,7 +15,8 @@ constexpr std::uint16_t Bits(VarType t) { return static_cast<std::uint16_t>(t); 
 VarType TypeOf(std::uint16_t bits) { return static_cast<VarType>(bits); }
 
 // The element type of an array of values of the type.
-VarType ElementTypeOf(std::int32_t type) {
+VarType ElementTypeOf(std::int32_t type)
+{
     switch (type) {
     case kValueShort: return VarType::I2;
     case kValueLong: return VarType::I4;
@@ -23,14 +24,16 @@ VarType ElementTypeOf(std::int32_t type) {
     case kValueDouble: return VarType::R8;
     case kValueCurrency: return VarType::Currency;
     case kValueDate: return VarType::Date;
-    case kValueWideText: case kValueText: return VarType::Bstr;
+    case kValueWideText:
+    case kValueText: return VarType::Bstr;
     case kValueDispatch: return VarType::Dispatch;
     case kValueError: return VarType::Error;
     case kValueBoolean: return VarType::Bool;
     // Each element a value of its own.
     case kValueNested: return VarType::Variant;
     case kValueUnknown: return VarType::Unknown;
-    case kValuePointer: case kValueBytes: return VarType::ByRef;
+    case kValuePointer:
+    case kValueBytes: return VarType::ByRef;
     case kValueByte: return VarType::UI1;
     default: return VarType::Empty;
     }
@@ -38,7 +41,8 @@ VarType ElementTypeOf(std::int32_t type) {
 
 // The value type of an automation type (without the array and reference
 // bits); kValueEmpty for types that have none.
-std::int32_t ValueTypeOf(VarType t) {
+std::int32_t ValueTypeOf(VarType t)
+{
     switch (t) {
     case VarType::I2: return kValueShort;
     case VarType::I4: return kValueLong;
@@ -57,7 +61,8 @@ std::int32_t ValueTypeOf(VarType t) {
     }
 }
 
-std::u16string Wide(const TextString& text) {
+std::u16string Wide(const TextString& text)
+{
     std::u16string wide;
     au::BstrFromText(text.c_str(), wide);
     return wide;
@@ -68,35 +73,40 @@ std::u16string Wide(const TextString& text) {
 // ---- Making, copying, clearing ----------------------------------------------------------------
 
 namespace {
-AutomationValue Named(AutomationValue value, std::int32_t dispatchId) {
+AutomationValue Named(AutomationValue value, std::int32_t dispatchId)
+{
     value.dispatchId = dispatchId;
     value.hasDispatchId = dispatchId != 0;
     return value;
 }
 }  // namespace
 
-AutomationValue AutomationValue::MakeInteger(std::int32_t value, std::int32_t dispatchId) {
+AutomationValue AutomationValue::MakeInteger(std::int32_t value, std::int32_t dispatchId)
+{
     AutomationValue v;
     v.type = kValueLong;
     v.integer = value;
     return Named(std::move(v), dispatchId);
 }
 
-AutomationValue AutomationValue::MakeDouble(double value, std::int32_t dispatchId) {
+AutomationValue AutomationValue::MakeDouble(double value, std::int32_t dispatchId)
+{
     AutomationValue v;
     v.type = kValueDouble;
     v.real = value;
     return Named(std::move(v), dispatchId);
 }
 
-AutomationValue AutomationValue::MakeBoolean(bool value, std::int32_t dispatchId) {
+AutomationValue AutomationValue::MakeBoolean(bool value, std::int32_t dispatchId)
+{
     AutomationValue v;
     v.type = kValueBoolean;
     v.integer = value ? 1 : 0;
     return Named(std::move(v), dispatchId);
 }
 
-AutomationValue AutomationValue::MakeText(const TextString& text, std::int32_t dispatchId) {
+AutomationValue AutomationValue::MakeText(const TextString& text, std::int32_t dispatchId)
+{
     AutomationValue v;
     v.type = kValueText;
     v.text = text;
@@ -104,8 +114,8 @@ AutomationValue AutomationValue::MakeText(const TextString& text, std::int32_t d
     return Named(std::move(v), dispatchId);
 }
 
-AutomationValue AutomationValue::MakeArray(std::int32_t type, std::int32_t count, const void* data,
-                                           std::int32_t dispatchId) {
+AutomationValue AutomationValue::MakeArray(std::int32_t type, std::int32_t count, const void* data, std::int32_t dispatchId)
+{
     AutomationValue v;
     v.type = type;
     v.elementCounts = {count < 0 ? 0 : count};
@@ -116,10 +126,30 @@ AutomationValue AutomationValue::MakeArray(std::int32_t type, std::int32_t count
         AutomationValue element;
         element.type = type;
         switch (type) {
-        case kValueShort: { std::int16_t x; std::memcpy(&x, bytes + i * sizeof x, sizeof x); element.integer = x; break; }
-        case kValueLong: { std::int32_t x; std::memcpy(&x, bytes + i * sizeof x, sizeof x); element.integer = x; break; }
-        case kValueFloat: { float x; std::memcpy(&x, bytes + i * sizeof x, sizeof x); element.real = x; break; }
-        case kValueDouble: { double x; std::memcpy(&x, bytes + i * sizeof x, sizeof x); element.real = x; break; }
+        case kValueShort: {
+            std::int16_t x;
+            std::memcpy(&x, bytes + i * sizeof x, sizeof x);
+            element.integer = x;
+            break;
+        }
+        case kValueLong: {
+            std::int32_t x;
+            std::memcpy(&x, bytes + i * sizeof x, sizeof x);
+            element.integer = x;
+            break;
+        }
+        case kValueFloat: {
+            float x;
+            std::memcpy(&x, bytes + i * sizeof x, sizeof x);
+            element.real = x;
+            break;
+        }
+        case kValueDouble: {
+            double x;
+            std::memcpy(&x, bytes + i * sizeof x, sizeof x);
+            element.real = x;
+            break;
+        }
         case kValueByte: element.integer = bytes[i]; break;
         default: element.type = kValueEmpty; break;
         }
@@ -129,7 +159,8 @@ AutomationValue AutomationValue::MakeArray(std::int32_t type, std::int32_t count
     return Named(std::move(v), dispatchId);
 }
 
-void AutomationValue::CopyScalar(const AutomationValue& other) {
+void AutomationValue::CopyScalar(const AutomationValue& other)
+{
     integer = other.integer;
     real = other.real;
     text = other.text;
@@ -141,7 +172,8 @@ void AutomationValue::CopyScalar(const AutomationValue& other) {
     if (other.nested) nested = std::make_shared<AutomationValue>(*other.nested);
 }
 
-void AutomationValue::Assign(const AutomationValue& other) {
+void AutomationValue::Assign(const AutomationValue& other)
+{
     if (this == &other) return;
     Clear();
     type = other.type;
@@ -162,7 +194,8 @@ void AutomationValue::Assign(const AutomationValue& other) {
     }
 }
 
-void AutomationValue::Clear() {
+void AutomationValue::Clear()
+{
     type = kValueEmpty;
     integer = 0;
     real = 0;
@@ -177,7 +210,8 @@ void AutomationValue::Clear() {
     ownsStorage = false;
 }
 
-void AutomationValue::Destroy() {
+void AutomationValue::Destroy()
+{
     Clear();
     elementCounts.clear();
     lowerBounds.clear();
@@ -185,7 +219,8 @@ void AutomationValue::Destroy() {
     name = TextString();
 }
 
-std::int64_t AutomationValue::ElementCount() const {
+std::int64_t AutomationValue::ElementCount() const
+{
     std::int64_t count = 1;
     for (std::int32_t n : elementCounts) count *= n;
     return count;
@@ -193,12 +228,16 @@ std::int64_t AutomationValue::ElementCount() const {
 
 // ---- To and from the automation layer's values ----------------------------------------------
 
-int AutomationValue::ScalarToVariant(Variant& out, bool inArray) {
+int AutomationValue::ScalarToVariant(Variant& out, bool inArray)
+{
     out = Variant{};
     switch (type) {
     case kValueShort: out = Variant::I2(static_cast<std::int16_t>(integer)); break;
     case kValueLong: out = Variant::I4(static_cast<std::int32_t>(integer)); break;
-    case kValueFloat: out.type = VarType::R4; out.real = static_cast<float>(real); break;
+    case kValueFloat:
+        out.type = VarType::R4;
+        out.real = static_cast<float>(real);
+        break;
     case kValueDouble: out = Variant::R8(real); break;
     case kValueCurrency: {
         out.type = VarType::Currency;
@@ -215,7 +254,10 @@ int AutomationValue::ScalarToVariant(Variant& out, bool inArray) {
     case kValueWideText: out = Variant::Bstr(wide); break;
     case kValueText: out = Variant::Bstr(Wide(text)); break;
     case kValueDispatch: out = Variant::Dispatch(object); break;
-    case kValueError: out.type = VarType::Error; out.integer = static_cast<std::int32_t>(integer); break;
+    case kValueError:
+        out.type = VarType::Error;
+        out.integer = static_cast<std::int32_t>(integer);
+        break;
     case kValueBoolean: out = Variant::Bool(integer != 0); break;
     case kValueNested: {
         Variant inner;
@@ -228,9 +270,18 @@ int AutomationValue::ScalarToVariant(Variant& out, bool inArray) {
         }
         break;
     }
-    case kValueUnknown: out.type = VarType::Unknown; out.object = object; break;
-    case kValuePointer: out.type = VarType::ByRef; out.integer = static_cast<std::int64_t>(pointer); break;
-    case kValueByte: out.type = VarType::UI1; out.integer = integer & 0xFF; break;
+    case kValueUnknown:
+        out.type = VarType::Unknown;
+        out.object = object;
+        break;
+    case kValuePointer:
+        out.type = VarType::ByRef;
+        out.integer = static_cast<std::int64_t>(pointer);
+        break;
+    case kValueByte:
+        out.type = VarType::UI1;
+        out.integer = integer & 0xFF;
+        break;
     case kValueBytes: {
         if (inArray) return 1;
         // The bytes move to the new value, as an array of bytes it refers to.
@@ -253,11 +304,12 @@ int AutomationValue::ScalarToVariant(Variant& out, bool inArray) {
     return 0;
 }
 
-int AutomationValue::ToVariant(Variant& out) {
+int AutomationValue::ToVariant(Variant& out)
+{
     if (elementCounts.empty()) {
         const int status = ScalarToVariant(out, false);
-        const bool plainReference = type == kValueDispatch || type == kValueUnknown || type == kValueNested ||
-                                    type == kValuePointer || type == kValueBytes;
+        const bool plainReference = type == kValueDispatch || type == kValueUnknown || type == kValueNested || type == kValuePointer ||
+                                    type == kValueBytes;
         if (byRef && !plainReference && out.type != VarType::Empty) {
             Variant cell = std::move(out);
             out = Variant{};
@@ -297,15 +349,18 @@ int AutomationValue::ToVariant(Variant& out) {
     return status;
 }
 
-int AutomationValue::ScalarFromVariant(const Variant& in) {
+int AutomationValue::ScalarFromVariant(const Variant& in)
+{
     const VarType t = in.type;
     type = ValueTypeOf(t);
     switch (t) {
-    case VarType::I2: case VarType::I4: case VarType::Error: case VarType::UI1:
-        integer = in.integer;
-        break;
+    case VarType::I2:
+    case VarType::I4:
+    case VarType::Error:
+    case VarType::UI1: integer = in.integer; break;
     case VarType::Bool: integer = in.integer != 0 ? 1 : 0; break;
-    case VarType::R4: case VarType::R8: real = in.real; break;
+    case VarType::R4:
+    case VarType::R8: real = in.real; break;
     case VarType::Currency: {
         std::string amount;
         au::TextFromCurrency(in.integer, amount);
@@ -326,7 +381,8 @@ int AutomationValue::ScalarFromVariant(const Variant& in) {
         ownsStorage = true;
         break;
     }
-    case VarType::Dispatch: case VarType::Unknown: object = in.object; break;
+    case VarType::Dispatch:
+    case VarType::Unknown: object = in.object; break;
     case VarType::Variant: {
         nested = std::make_shared<AutomationValue>();
         nested->FromVariant(in);
@@ -337,7 +393,8 @@ int AutomationValue::ScalarFromVariant(const Variant& in) {
     return 0;
 }
 
-int AutomationValue::FromVariant(const Variant& in) {
+int AutomationValue::FromVariant(const Variant& in)
+{
     Clear();
     elementCounts.clear();
     lowerBounds.clear();
@@ -389,7 +446,8 @@ int AutomationValue::FromVariant(const Variant& in) {
     return 0;
 }
 
-bool AutomationValue::GetValue(AutomationValue& out, const std::vector<std::int32_t>& indices) const {
+bool AutomationValue::GetValue(AutomationValue& out, const std::vector<std::int32_t>& indices) const
+{
     if (indices.empty()) {
         if (!elementCounts.empty()) return false;
         out.Clear();
@@ -412,7 +470,8 @@ bool AutomationValue::GetValue(AutomationValue& out, const std::vector<std::int3
 
 // ---- Calls ------------------------------------------------------------------------------------
 
-void AutomationCall::SetArgument(std::size_t index, const AutomationValue& value) {
+void AutomationCall::SetArgument(std::size_t index, const AutomationValue& value)
+{
     if (arguments.size() < index + 1) arguments.resize(index + 1);
     AutomationValue& slot = arguments[index];
     slot.Clear();
@@ -424,7 +483,8 @@ void AutomationCall::SetArgument(std::size_t index, const AutomationValue& value
     }
 }
 
-std::uint16_t DispatchFlags(const AutomationCall& call) {
+std::uint16_t DispatchFlags(const AutomationCall& call)
+{
     switch (call.callKind) {
     case kCallGet: return 2;
     case kCallPut: return 4;
@@ -435,7 +495,8 @@ std::uint16_t DispatchFlags(const AutomationCall& call) {
 
 AutomationTarget::~AutomationTarget() = default;
 
-HResult DispatchObjectTarget::GetIDsOfNames(const std::vector<std::u16string>& names, std::vector<std::int32_t>& ids) {
+HResult DispatchObjectTarget::GetIDsOfNames(const std::vector<std::u16string>& names, std::vector<std::int32_t>& ids)
+{
     ids.assign(names.size(), kDispIdUnknown);
     if (!object_ || names.empty()) return au::hr::kUnknownName;
     std::string member;
@@ -446,8 +507,8 @@ HResult DispatchObjectTarget::GetIDsOfNames(const std::vector<std::u16string>& n
     return names.size() > 1 ? au::hr::kUnknownName : au::hr::kOk;
 }
 
-HResult DispatchObjectTarget::Invoke(std::int32_t id, std::uint16_t flags, const DispatchParameters& parameters,
-                                     Variant& result) {
+HResult DispatchObjectTarget::Invoke(std::int32_t id, std::uint16_t flags, const DispatchParameters& parameters, Variant& result)
+{
     if (!object_) return au::hr::kObjectNotConnected;
     const std::size_t named = parameters.namedIds.size();
     std::vector<Variant> arguments;
@@ -461,7 +522,8 @@ HResult DispatchObjectTarget::Invoke(std::int32_t id, std::uint16_t flags, const
     return object_->Invoke(id, kind, arguments, result);
 }
 
-void BuildParameters(AutomationTarget& target, AutomationCall& call, DispatchParameters& parameters) {
+void BuildParameters(AutomationTarget& target, AutomationCall& call, DispatchParameters& parameters)
+{
     FreeParameters(parameters);
     if (call.arguments.empty() && call.cachedDispatchId) return;
     const std::uint16_t flags = DispatchFlags(call);
@@ -516,12 +578,14 @@ void BuildParameters(AutomationTarget& target, AutomationCall& call, DispatchPar
     }
 }
 
-void FreeParameters(DispatchParameters& parameters) {
+void FreeParameters(DispatchParameters& parameters)
+{
     parameters.values.clear();
     parameters.namedIds.clear();
 }
 
-int InvokeCalls(AutomationTarget* target, std::vector<AutomationCall>& calls) {
+int InvokeCalls(AutomationTarget* target, std::vector<AutomationCall>& calls)
+{
     if (!target) return 7;
     int status = 0;
     DispatchParameters parameters;
@@ -529,8 +593,7 @@ int InvokeCalls(AutomationTarget* target, std::vector<AutomationCall>& calls) {
         BuildParameters(*target, call, parameters);
         if (call.cachedDispatchId) {
             Variant result;
-            status = au::HResultToErrorCode(
-                target->Invoke(*call.cachedDispatchId, DispatchFlags(call), parameters, result));
+            status = au::HResultToErrorCode(target->Invoke(*call.cachedDispatchId, DispatchFlags(call), parameters, result));
             if (status != 0) call.result.Clear();
             else call.result.FromVariant(result);
         } else {

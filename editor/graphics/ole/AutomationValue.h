@@ -32,7 +32,7 @@ enum AutomationType : std::int32_t {
     kValueLong = 3,
     kValueFloat = 4,
     kValueDouble = 5,
-    kValueCurrency = 6,   // the amount as text
+    kValueCurrency = 6,  // the amount as text
     kValueDate = 7,
     kValueWideText = 8,
     kValueText = 9,
@@ -52,7 +52,8 @@ public:
     // A copy is whole: the value (as Assign copies it), its name and its
     // dispatch id.
     AutomationValue(const AutomationValue& other) { *this = other; }
-    AutomationValue& operator=(const AutomationValue& other) {
+    AutomationValue& operator=(const AutomationValue& other)
+    {
         if (this == &other) return *this;
         Assign(other);
         name = other.name;
@@ -71,8 +72,7 @@ public:
     static AutomationValue MakeText(const TextString& text, std::int32_t dispatchId = 0);
     // A one-dimensional array of count elements of the type (2, 3, 4, 5 or
     // 16: numbers), lower bound 0.
-    static AutomationValue MakeArray(std::int32_t type, std::int32_t count, const void* data,
-                                     std::int32_t dispatchId = 0);
+    static AutomationValue MakeArray(std::int32_t type, std::int32_t count, const void* data, std::int32_t dispatchId = 0);
 
     // Clears, then copies type, reference flag, dimensions and storage
     // deeply; object and untyped references (types 10, 14, 15) and values
@@ -102,20 +102,20 @@ public:
 
     std::int32_t type = kValueEmpty;
     // Scalar storage, by type.
-    std::int64_t integer = 0;   // 2, 3, 11, 12 (0 or 1), 16
-    double real = 0;            // 4, 5
-    TextString text;            // 6, 9
-    std::u16string wide;        // 8
-    DateStamp date;             // 7
+    std::int64_t integer = 0;  // 2, 3, 11, 12 (0 or 1), 16
+    double real = 0;  // 4, 5
+    TextString text;  // 6, 9
+    std::u16string wide;  // 8
+    DateStamp date;  // 7
     std::shared_ptr<lwp::automation::DispatchObject> object;  // 10, 14
-    std::uintptr_t pointer = 0; // 15: meaningful inside this process only
-    ByteBuffer block;           // 17
+    std::uintptr_t pointer = 0;  // 15: meaningful inside this process only
+    ByteBuffer block;  // 17
     std::shared_ptr<AutomationValue> nested;  // 13
     bool byRef = false;
     bool ownsStorage = false;
     std::vector<std::int32_t> elementCounts;  // one per dimension; none for a scalar
     std::vector<std::int32_t> lowerBounds;
-    std::vector<AutomationValue> elements;    // an array's, row-major
+    std::vector<AutomationValue> elements;  // an array's, row-major
     TextString name;
     std::int32_t dispatchId = 0;
     bool hasDispatchId = false;
@@ -164,8 +164,7 @@ public:
     virtual ~AutomationTarget();
     // The ids of the member (first) and its argument names.
     virtual HResult GetIDsOfNames(const std::vector<std::u16string>& names, std::vector<std::int32_t>& ids) = 0;
-    virtual HResult Invoke(std::int32_t id, std::uint16_t flags, const DispatchParameters& parameters,
-                           Variant& result) = 0;
+    virtual HResult Invoke(std::int32_t id, std::uint16_t flags, const DispatchParameters& parameters, Variant& result) = 0;
 };
 
 // The interface of an object of the automation layer (one of ours, or a
@@ -173,11 +172,9 @@ public:
 // arguments other than a property put's value are refused.
 class DispatchObjectTarget : public AutomationTarget {
 public:
-    explicit DispatchObjectTarget(std::shared_ptr<lwp::automation::DispatchObject> object)
-        : object_(std::move(object)) {}
+    explicit DispatchObjectTarget(std::shared_ptr<lwp::automation::DispatchObject> object) : object_(std::move(object)) {}
     HResult GetIDsOfNames(const std::vector<std::u16string>& names, std::vector<std::int32_t>& ids) override;
-    HResult Invoke(std::int32_t id, std::uint16_t flags, const DispatchParameters& parameters,
-                   Variant& result) override;
+    HResult Invoke(std::int32_t id, std::uint16_t flags, const DispatchParameters& parameters, Variant& result) override;
 
 private:
     std::shared_ptr<lwp::automation::DispatchObject> object_;

@@ -17,23 +17,24 @@ namespace {
 // The largest side of an object's picture kept for drawing.
 constexpr int kPictureSide = 1600;
 
-unsigned long NextItemNumber() {
+unsigned long NextItemNumber()
+{
     static unsigned long number = 0;
     return ++number;
 }
 
-void PutRect(ItemRequestRecord& record, const lwp::LRect& r) {
+void PutRect(ItemRequestRecord& record, const lwp::LRect& r)
+{
     record.words[1] = r.left;
     record.words[2] = r.top;
     record.words[3] = r.right;
     record.words[4] = r.bottom;
 }
 
-lwp::LRect GetRect(const ItemRequestRecord& record) {
-    return {record.words[1], record.words[2], record.words[3], record.words[4]};
-}
+lwp::LRect GetRect(const ItemRequestRecord& record) { return {record.words[1], record.words[2], record.words[3], record.words[4]}; }
 
-std::int32_t ToLogical(std::int32_t hundredthsOfMm) {
+std::int32_t ToLogical(std::int32_t hundredthsOfMm)
+{
     return static_cast<std::int32_t>(static_cast<std::int64_t>(hundredthsOfMm) * lwp::kLogicalPerInch / 2540);
 }
 
@@ -41,19 +42,22 @@ std::int32_t ToLogical(std::int32_t hundredthsOfMm) {
 
 // ---- The file object --------------------------------------------------------------------------
 
-FileObject::FileObject(std::string path, bool linked) : path_(std::move(path)), linked_(linked) {
+FileObject::FileObject(std::string path, bool linked) : path_(std::move(path)), linked_(linked)
+{
     Refresh();
     Watch();
 }
 
-FileObject::~FileObject() {
+FileObject::~FileObject()
+{
     if (!linked_) {
         std::error_code error;
         std::filesystem::remove(path_, error);
     }
 }
 
-void FileObject::Watch() {
+void FileObject::Watch()
+{
     watcher_ = std::make_unique<QFileSystemWatcher>();
     watcher_->addPath(QString::fromStdString(path_));
     QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, this, [this](const QString& changed) {
@@ -67,7 +71,8 @@ void FileObject::Watch() {
 
 int FileObject::Open() { return lw::proc::Launch({"xdg-open", path_}); }
 
-bool FileObject::Refresh() {
+bool FileObject::Refresh()
+{
     lwp::DecodedPicture decoded;
     const bool drawn = lwp::DecodePictureFile(path_, decoded, kPictureSide);
     picture_ = drawn ? std::move(decoded.image) : lwp::RasterImage{};
@@ -76,7 +81,8 @@ bool FileObject::Refresh() {
     return drawn;
 }
 
-void FileObject::Draw(lwp::DeviceContext& dc, const lwp::LRect& rectangle) const {
+void FileObject::Draw(lwp::DeviceContext& dc, const lwp::LRect& rectangle) const
+{
     if (HasPicture()) {
         dc.DrawImage(rectangle, rectangle, picture_);
         return;
@@ -94,18 +100,18 @@ void FileObject::Draw(lwp::DeviceContext& dc, const lwp::LRect& rectangle) const
 CLumenwriteCntrItem::CLumenwriteCntrItem() : number_(NextItemNumber()) {}
 
 CLumenwriteCntrItem::CLumenwriteCntrItem(OleLinkOwner* document, OleLink* link)
-    : document_(document), link_(link), number_(NextItemNumber()) {}
+    : document_(document), link_(link), number_(NextItemNumber())
+{}
 
-CLumenwriteCntrItem::~CLumenwriteCntrItem() {
+CLumenwriteCntrItem::~CLumenwriteCntrItem()
+{
     if (link_) link_->Detach();
 }
 
-TextString CLumenwriteCntrItem::Name() const {
-    return TextString(("Embedding " + std::to_string(number_)).c_str());
-}
+TextString CLumenwriteCntrItem::Name() const { return TextString(("Embedding " + std::to_string(number_)).c_str()); }
 
-bool CLumenwriteCntrItem::Raise(ItemRequestRecord& record, bool throughView, bool readBack, std::int32_t argument5,
-                                bool queued) {
+bool CLumenwriteCntrItem::Raise(ItemRequestRecord& record, bool throughView, bool readBack, std::int32_t argument5, bool queued)
+{
     if (!document_) return false;
     EngineRequest request(kItemRequestCode, document_->RequestTarget());
     FillRequest(request, record);
@@ -115,27 +121,31 @@ bool CLumenwriteCntrItem::Raise(ItemRequestRecord& record, bool throughView, boo
     return ran;
 }
 
-void CLumenwriteCntrItem::RaiseKind(std::int32_t kind, bool throughView) {
+void CLumenwriteCntrItem::RaiseKind(std::int32_t kind, bool throughView)
+{
     ItemRequestRecord record;
     record.words[0] = kind;
     Raise(record, throughView, false);
 }
 
-void CLumenwriteCntrItem::FillRequest(EngineRequest& request, const ItemRequestRecord& record) const {
+void CLumenwriteCntrItem::FillRequest(EngineRequest& request, const ItemRequestRecord& record) const
+{
     TextString name = Name();
     if (name.GetLength() > 32) name = TextString(name.c_str(), 32);
     request.SetTextString(1, name);
     request.SetBlock40(2, &record);
 }
 
-bool CLumenwriteCntrItem::ReadRecord(const EngineRequest& request, ItemRequestRecord& record) const {
+bool CLumenwriteCntrItem::ReadRecord(const EngineRequest& request, ItemRequestRecord& record) const
+{
     void* block = nullptr;
     if (!request.GetBlock40(2, block) || !block) return false;
     std::memcpy(&record, block, sizeof record);
     return true;
 }
 
-std::int32_t CLumenwriteCntrItem::DoVerb(std::int32_t verb, DocumentCommandTarget*, std::int32_t message) {
+std::int32_t CLumenwriteCntrItem::DoVerb(std::int32_t verb, DocumentCommandTarget*, std::int32_t message)
+{
     ItemRequestRecord record;
     record.words[0] = kItemDoVerb;
     record.words[1] = verb;
@@ -144,7 +154,8 @@ std::int32_t CLumenwriteCntrItem::DoVerb(std::int32_t verb, DocumentCommandTarge
     return record.Result();
 }
 
-void CLumenwriteCntrItem::OnChange(std::int32_t code, std::int32_t param) {
+void CLumenwriteCntrItem::OnChange(std::int32_t code, std::int32_t param)
+{
     const bool stateChange = code == kChangeState;
     if (link_) {
         const std::int32_t event = code == kChangeClosed ? 3 : stateChange ? 2 : 1;
@@ -158,11 +169,11 @@ void CLumenwriteCntrItem::OnChange(std::int32_t code, std::int32_t param) {
         record.words[5] = param;
         Raise(record, false, false);
     }
-    if (link_ && link_->IsOpen() && (code == kChangeClosed || (stateChange && param != kStateOpen)))
-        link_->SetOpen(false);
+    if (link_ && link_->IsOpen() && (code == kChangeClosed || (stateChange && param != kStateOpen))) link_->SetOpen(false);
 }
 
-bool CLumenwriteCntrItem::OnGetItemPosition(lwp::LRect& rectangle) {
+bool CLumenwriteCntrItem::OnGetItemPosition(lwp::LRect& rectangle)
+{
     ItemRequestRecord record;
     record.words[0] = kItemPosition;
     PutRect(record, rectangle);
@@ -171,7 +182,8 @@ bool CLumenwriteCntrItem::OnGetItemPosition(lwp::LRect& rectangle) {
     return true;
 }
 
-bool CLumenwriteCntrItem::OnScrollBy(const ItemSize& size) {
+bool CLumenwriteCntrItem::OnScrollBy(const ItemSize& size)
+{
     ItemRequestRecord record;
     record.words[0] = kItemScroll;
     record.words[1] = size.cx;
@@ -180,7 +192,8 @@ bool CLumenwriteCntrItem::OnScrollBy(const ItemSize& size) {
     return record.Result() != 0;
 }
 
-void CLumenwriteCntrItem::OnDeactivateUI(bool undoable) {
+void CLumenwriteCntrItem::OnDeactivateUI(bool undoable)
+{
     ItemRequestRecord record;
     record.words[0] = kItemDeactivateUI;
     record.words[2] = undoable ? 1 : 0;
@@ -189,7 +202,8 @@ void CLumenwriteCntrItem::OnDeactivateUI(bool undoable) {
 
 void CLumenwriteCntrItem::OnShowItem() { RaiseKind(kItemShow, true); }
 
-bool CLumenwriteCntrItem::OnGetClipRect(lwp::LRect& rectangle) {
+bool CLumenwriteCntrItem::OnGetClipRect(lwp::LRect& rectangle)
+{
     ItemRequestRecord record;
     record.words[0] = kItemClipRect;
     PutRect(record, rectangle);
@@ -198,7 +212,8 @@ bool CLumenwriteCntrItem::OnGetClipRect(lwp::LRect& rectangle) {
     return true;
 }
 
-bool CLumenwriteCntrItem::CanActivate() {
+bool CLumenwriteCntrItem::CanActivate()
+{
     // A container that is itself active inside another program cannot
     // activate an object: there is no such container here, so the request
     // always goes out.
@@ -214,7 +229,8 @@ void CLumenwriteCntrItem::OnActivateUI() { RaiseKind(kItemActivatedUI, false); }
 
 void CLumenwriteCntrItem::OnDeactivate() { RaiseKind(kItemDeactivated, false); }
 
-bool CLumenwriteCntrItem::OnChangeItemPosition(const lwp::LRect& rectangle) {
+bool CLumenwriteCntrItem::OnChangeItemPosition(const lwp::LRect& rectangle)
+{
     ItemRequestRecord record;
     record.words[0] = kItemChangePosition;
     PutRect(record, rectangle);
@@ -222,7 +238,8 @@ bool CLumenwriteCntrItem::OnChangeItemPosition(const lwp::LRect& rectangle) {
     return record.Result() != 0;
 }
 
-bool CLumenwriteCntrItem::SetItemRects(const lwp::LRect* position, const lwp::LRect* clip) {
+bool CLumenwriteCntrItem::SetItemRects(const lwp::LRect* position, const lwp::LRect* clip)
+{
     lwp::LRect where = position ? *position : lwp::LRect{};
     lwp::LRect within = clip ? *clip : lwp::LRect{};
     if (!position && !OnGetItemPosition(where)) return false;
@@ -234,19 +251,22 @@ bool CLumenwriteCntrItem::SetItemRects(const lwp::LRect* position, const lwp::LR
 
 bool CLumenwriteCntrItem::ProbeInPlaceObject() { return false; }
 
-bool CLumenwriteCntrItem::GetExtentLogical(ItemSize& size, std::int32_t) {
+bool CLumenwriteCntrItem::GetExtentLogical(ItemSize& size, std::int32_t)
+{
     if (!object_ || (object_->Width() == 0 && object_->Height() == 0)) return false;
     size.cx = ToLogical(object_->Width());
     size.cy = std::abs(ToLogical(object_->Height()));
     return true;
 }
 
-bool CLumenwriteCntrItem::GetCachedExtentLogical(ItemSize& size, std::int32_t aspect) {
+bool CLumenwriteCntrItem::GetCachedExtentLogical(ItemSize& size, std::int32_t aspect)
+{
     // The picture read last is the cached presentation.
     return GetExtentLogical(size, aspect);
 }
 
-std::int32_t CLumenwriteCntrItem::DefaultDoVerb(std::int32_t verb, DocumentCommandTarget*, std::int32_t) {
+std::int32_t CLumenwriteCntrItem::DefaultDoVerb(std::int32_t verb, DocumentCommandTarget*, std::int32_t)
+{
     if (!object_) return kStatusNoObject;
     if (verb == kVerbHide) return kStatusOk;
     if (verb != kVerbPrimary && verb != kVerbShow && verb != kVerbOpen) return kStatusFailed;
@@ -257,13 +277,15 @@ std::int32_t CLumenwriteCntrItem::DefaultDoVerb(std::int32_t verb, DocumentComma
 
 bool CLumenwriteCntrItem::DefaultCanActivate() { return false; }
 
-bool CLumenwriteCntrItem::DrawTo(lwp::DeviceContext& dc, const lwp::LRect& bounds, std::int32_t) {
+bool CLumenwriteCntrItem::DrawTo(lwp::DeviceContext& dc, const lwp::LRect& bounds, std::int32_t)
+{
     if (!object_) return false;
     object_->Draw(dc, bounds);
     return true;
 }
 
-int CLumenwriteCntrItem::LoadFromFile(const std::string& path) {
+int CLumenwriteCntrItem::LoadFromFile(const std::string& path)
+{
     if (!object_) return kStatusNoObject;
     if (!std::filesystem::is_regular_file(path)) return kStatusFailed;
     // The object takes the file's contents: a linked object is the file.
@@ -277,18 +299,21 @@ int CLumenwriteCntrItem::LoadFromFile(const std::string& path) {
     return UpdateCache();
 }
 
-int CLumenwriteCntrItem::UpdateCache() {
+int CLumenwriteCntrItem::UpdateCache()
+{
     if (!object_) return kStatusNoObject;
     object_->Refresh();
     return kStatusOk;
 }
 
-int CLumenwriteCntrItem::RunObject() {
+int CLumenwriteCntrItem::RunObject()
+{
     // A file needs no program running to be drawn or read.
     return object_ ? kStatusOk : kStatusNoObject;
 }
 
-void CLumenwriteCntrItem::RequestRecreate(std::int32_t area) {
+void CLumenwriteCntrItem::RequestRecreate(std::int32_t area)
+{
     ItemRequestRecord record;
     record.words[0] = kItemRecreate;
     Raise(record, false, false, area, true);
@@ -299,13 +324,15 @@ bool CLumenwriteCntrItem::IsLinkOpen() const { return link_ && link_->IsOpen(); 
 
 int CLumenwriteCntrItem::InvokeCalls(std::vector<AutomationCall>& calls) { return ole::InvokeCalls(Automation(), calls); }
 
-void CLumenwriteCntrItem::TakeObject(std::unique_ptr<FileObject> object) {
+void CLumenwriteCntrItem::TakeObject(std::unique_ptr<FileObject> object)
+{
     object_ = std::move(object);
     object_->OnFileChanged([this] { OnChange(kChangeChanged, 0); });
     state_ = kStateLoaded;
 }
 
-bool CLumenwriteCntrItem::CreateFromFile(const std::string& path, bool link, const std::string& folder) {
+bool CLumenwriteCntrItem::CreateFromFile(const std::string& path, bool link, const std::string& folder)
+{
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;
     if (link) {
@@ -335,25 +362,28 @@ bool CLumenwriteCntrItem::CreateFromFile(const std::string& path, bool link, con
     return true;
 }
 
-bool CLumenwriteCntrItem::CreateCloneFrom(const CLumenwriteCntrItem& source) {
+bool CLumenwriteCntrItem::CreateCloneFrom(const CLumenwriteCntrItem& source)
+{
     if (!source.object_) return false;
     if (source.object_->Linked()) return CreateFromFile(source.object_->Path(), true);
-    return CreateFromFile(source.object_->Path(), false,
-                          std::filesystem::path(source.object_->Path()).parent_path().string());
+    return CreateFromFile(source.object_->Path(), false, std::filesystem::path(source.object_->Path()).parent_path().string());
 }
 
-void CLumenwriteCntrItem::SetState(std::int32_t state) {
+void CLumenwriteCntrItem::SetState(std::int32_t state)
+{
     if (state == state_) return;
     state_ = state;
     OnChange(kChangeState, state);
 }
 
-void CLumenwriteCntrItem::Release() {
+void CLumenwriteCntrItem::Release()
+{
     object_.reset();
     state_ = kStateEmpty;
 }
 
-void CLumenwriteCntrItem::Close() {
+void CLumenwriteCntrItem::Close()
+{
     if (state_ == kStateOpen || state_ == kStateActive || state_ == kStateActiveUI) {
         SetState(kStateLoaded);
         OnChange(kChangeClosed, 0);

@@ -145,8 +145,7 @@ public:
 
 private:
     // Raises a record; answers whether a request was executed.
-    bool Raise(ItemRequestRecord& record, bool throughView, bool readBack, std::int32_t argument5 = 0,
-               bool queued = false);
+    bool Raise(ItemRequestRecord& record, bool throughView, bool readBack, std::int32_t argument5 = 0, bool queued = false);
     // A notification that carries nothing but its kind.
     void RaiseKind(std::int32_t kind, bool throughView);
     void TakeObject(std::unique_ptr<FileObject> object);

@@ -21,7 +21,7 @@ class EngineRequest;
 namespace lwp {
 class DeviceContext;
 struct LRect;
-}
+}  // namespace lwp
 
 namespace ole {
 
@@ -108,8 +108,8 @@ public:
 // file, 10 a copy of another item.
 class OleItemSource {
 public:
-    OleItemSource(const TextString& fileName, std::int32_t kind, const TextString& classIdText = {},
-                  std::int32_t renderOption = 0, std::int32_t clipboardFormat = 0);
+    OleItemSource(const TextString& fileName, std::int32_t kind, const TextString& classIdText = {}, std::int32_t renderOption = 0,
+                  std::int32_t clipboardFormat = 0);
     virtual ~OleItemSource();
     virtual std::int32_t Kind() const { return kind_; }
     virtual std::int32_t RenderOption() const { return renderOption_; }

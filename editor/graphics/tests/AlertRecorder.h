@@ -12,7 +12,8 @@ class Alerts : public AppAlertSink {
 public:
     Alerts() : previous_(SetAppAlertSink(this)) {}
     ~Alerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override {
+    int ShowAlert(int, unsigned id, const TextString&) override
+    {
         shown.push_back(id);
         return 0;
     }

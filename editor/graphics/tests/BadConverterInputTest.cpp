@@ -32,7 +32,8 @@
 namespace {
 
 // The child's exit code: 0 when fn answered 0.
-int RunLimited(const std::function<int()>& fn) {
+int RunLimited(const std::function<int()>& fn)
+{
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -48,7 +49,8 @@ int RunLimited(const std::function<int()>& fn) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::uint32_t Crc32(const QByteArray& bytes) {
+std::uint32_t Crc32(const QByteArray& bytes)
+{
     std::uint32_t crc = 0xFFFFFFFFu;
     for (const char c : bytes) {
         crc ^= static_cast<unsigned char>(c);
@@ -57,11 +59,13 @@ std::uint32_t Crc32(const QByteArray& bytes) {
     return ~crc;
 }
 
-void PutBe32(QByteArray& out, std::uint32_t v) {
+void PutBe32(QByteArray& out, std::uint32_t v)
+{
     for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((v >> shift) & 0xFF));
 }
 
-QByteArray Chunk(const char* type, const QByteArray& data) {
+QByteArray Chunk(const char* type, const QByteArray& data)
+{
     QByteArray out, body(type);
     body += data;
     PutBe32(out, static_cast<std::uint32_t>(data.size()));
@@ -72,7 +76,8 @@ QByteArray Chunk(const char* type, const QByteArray& data) {
 
 // A complete PNG of w x h 1-bit grey pixels, all zero: a few kilobytes for
 // any size it declares.
-QByteArray ZeroPng(std::uint32_t w, std::uint32_t h, std::uint32_t rowsWritten) {
+QByteArray ZeroPng(std::uint32_t w, std::uint32_t h, std::uint32_t rowsWritten)
+{
     QByteArray header;
     PutBe32(header, w);
     PutBe32(header, h);
@@ -82,7 +87,8 @@ QByteArray ZeroPng(std::uint32_t w, std::uint32_t h, std::uint32_t rowsWritten) 
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", deflated) + Chunk("IEND", {});
 }
 
-QByteArray Encoded(const char* format) {
+QByteArray Encoded(const char* format)
+{
     QImage image(200, 150, QImage::Format_RGB32);
     image.fill(QColor(20, 120, 220));
     QByteArray bytes;
@@ -93,7 +99,8 @@ QByteArray Encoded(const char* format) {
 }
 
 // A little-endian TIFF whose one strip declares w x h grey pixels.
-QByteArray HugeTiff(std::uint32_t w, std::uint32_t h) {
+QByteArray HugeTiff(std::uint32_t w, std::uint32_t h)
+{
     QByteArray out("II*\0", 4);
     const auto le16 = [&out](std::uint16_t v) { out.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8)); };
     const auto le32 = [&](std::uint32_t v) {
@@ -102,8 +109,7 @@ QByteArray HugeTiff(std::uint32_t w, std::uint32_t h) {
     };
     le32(8);
     const std::tuple<std::uint16_t, std::uint16_t, std::uint32_t> tags[] = {
-        {256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1}, {273, 4, 200}, {277, 3, 1}, {278, 4, h},
-        {279, 4, 16}};
+        {256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1}, {273, 4, 200}, {277, 3, 1}, {278, 4, h}, {279, 4, 16}};
     le16(static_cast<std::uint16_t>(std::size(tags)));
     for (const auto& [tag, type, value] : tags) {
         le16(tag);
@@ -121,11 +127,13 @@ QByteArray HugeTiff(std::uint32_t w, std::uint32_t h) {
     return out;
 }
 
-QByteArray Eps(const char* body, const char* box = "0 0 40 30") {
+QByteArray Eps(const char* body, const char* box = "0 0 40 30")
+{
     return QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: ") + box + "\n" + body + "\nshowpage\n%%EOF\n";
 }
 
-QByteArray LargePdf() {
+QByteArray LargePdf()
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -139,7 +147,8 @@ QByteArray LargePdf() {
 
 class BadConverterInput : public ConverterFixture {};
 
-TEST_F(BadConverterInput, RefusedWithTheirMessageInsideMemoryAndTimeLimits) {
+TEST_F(BadConverterInput, RefusedWithTheirMessageInsideMemoryAndTimeLimits)
+{
     const std::string forbidden = PathOf("written-by-postscript.txt");
     const QByteArray png = Encoded("PNG"), jpeg = Encoded("JPEG");
     struct Case {
@@ -176,8 +185,7 @@ TEST_F(BadConverterInput, RefusedWithTheirMessageInsideMemoryAndTimeLimits) {
             if (Import(entry, path)) return 1;
             service_->ReportFailure(1, entry);
             if (reported_.size() != 1 || reported_[0] != c.message) {
-                std::fprintf(stderr, "%s: reported %d, expected %d\n", c.name, reported_.empty() ? 0 : reported_[0],
-                             c.message);
+                std::fprintf(stderr, "%s: reported %d, expected %d\n", c.name, reported_.empty() ? 0 : reported_[0], c.message);
                 return 2;
             }
             return entry.picture->HasBitmap() ? 3 : 0;
@@ -191,7 +199,8 @@ TEST_F(BadConverterInput, RefusedWithTheirMessageInsideMemoryAndTimeLimits) {
     EXPECT_EQ(content, "kept");
 }
 
-TEST(GeneralLibraryPictures, StillReadLongAfterTheFirstOneWasRead) {
+TEST(GeneralLibraryPictures, StillReadLongAfterTheFirstOneWasRead)
+{
     char folder[] = "/tmp/lwlate-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string path = std::string(folder) + "/small.tif";
@@ -216,7 +225,8 @@ TEST(GeneralLibraryPictures, StillReadLongAfterTheFirstOneWasRead) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(BadPostScript, AnEndlessProgramIsStoppedAtTheTimeLimit) {
+TEST(BadPostScript, AnEndlessProgramIsStoppedAtTheTimeLimit)
+{
     char folder[] = "/tmp/lwloop-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string path = std::string(folder) + "/loop.eps";

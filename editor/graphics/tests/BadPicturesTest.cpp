@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QByteArray Encoded(const char* format) {
+QByteArray Encoded(const char* format)
+{
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(qRgb(10, 200, 30));
     QByteArray bytes;
@@ -26,7 +27,8 @@ QByteArray Encoded(const char* format) {
 }
 
 // A PNG whose header declares width x height and whose data is a few bytes.
-QByteArray PngDeclaring(std::uint32_t width, std::uint32_t height) {
+QByteArray PngDeclaring(std::uint32_t width, std::uint32_t height)
+{
     QByteArray png = Encoded("PNG");
     auto put = [&](int at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
@@ -36,10 +38,15 @@ QByteArray PngDeclaring(std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
-TEST(BadPictures, RefusedWithoutCrashOrReadByContents) {
+TEST(BadPictures, RefusedWithoutCrashOrReadByContents)
+{
     const fs::path dir = fs::path(::testing::TempDir()) / ("badpics-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    struct Case { const char* name; QByteArray bytes; bool decodes; };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool decodes;
+    };
     const Case cases[] = {
         {"lying.jpg", Encoded("PNG"), true},  // a PNG named .jpg: read as what it is
         {"truncated.png", Encoded("PNG").left(60), false},

@@ -6,14 +6,16 @@
 
 namespace {
 
-QImage Quarters(int w, int h) {
+QImage Quarters(int w, int h)
+{
     QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img.setPixel(x, y, x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
     return img;
 }
 
-TEST(BitmapHolder, SizesInLogicalUnitsAndTwips) {
+TEST(BitmapHolder, SizesInLogicalUnitsAndTwips)
+{
     lwp::EnsureGuiApplication();
     auto dc = lwp::DeviceContext::CreateRaster(200, 200, 96);
     BitmapHolder holder;
@@ -30,7 +32,8 @@ TEST(BitmapHolder, SizesInLogicalUnitsAndTwips) {
     EXPECT_EQ(size.x, 96);
 }
 
-TEST(BitmapHolder, DrawsStretchedAndCopiesTheScreenBack) {
+TEST(BitmapHolder, DrawsStretchedAndCopiesTheScreenBack)
+{
     lwp::EnsureGuiApplication();
     auto dc = lwp::DeviceContext::CreateRaster(200, 100, 1152);  // a logical unit is a pixel
     BitmapHolder holder;
@@ -60,7 +63,8 @@ TEST(BitmapHolder, DrawsStretchedAndCopiesTheScreenBack) {
     EXPECT_FALSE(copy.HasBitmap());
 }
 
-TEST(BitmapHolder, PalettesAreMarkedChangedUntilDrawn) {
+TEST(BitmapHolder, PalettesAreMarkedChangedUntilDrawn)
+{
     lwp::EnsureGuiApplication();
     auto dc = lwp::DeviceContext::CreateRaster(20, 20, 1152);
     QImage indexed(2, 2, QImage::Format_Indexed8);

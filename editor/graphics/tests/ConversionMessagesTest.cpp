@@ -8,7 +8,8 @@
 
 namespace {
 
-TextString Text(unsigned id) {
+TextString Text(unsigned id)
+{
     switch (id) {
     case 5230: return "importing";
     case 5231: return "exporting";
@@ -23,7 +24,8 @@ TextString Text(unsigned id) {
 
 class ConversionMessages : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         LoadMessageTables(Text);
         imports.Add(FileType(TextString("PNG Picture,G,png.so,IB,AccuSoft,.png"), 0), false);
         exports.Add(FileType(TextString("Encapsulated PostScript,G,wmf2eps,EB,WMF2EPS,.eps"), 0), false);
@@ -45,7 +47,8 @@ protected:
     ConversionFacts facts;
 };
 
-TEST_F(ConversionMessages, EachSideNamesItsOwnFileLibraryAndType) {
+TEST_F(ConversionMessages, EachSideNamesItsOwnFileLibraryAndType)
+{
     struct Case {
         std::uint32_t side;
         bool withTarget;
@@ -80,7 +83,8 @@ TEST_F(ConversionMessages, EachSideNamesItsOwnFileLibraryAndType) {
     EXPECT_STREQ(bare.LibraryName().c_str(), "given.so");
 }
 
-TEST_F(ConversionMessages, TextCallbackNeedsRoomForTheZero) {
+TEST_F(ConversionMessages, TextCallbackNeedsRoomForTheZero)
+{
     ConversionErrorReport report(facts, 1, &imports, &exports);
     int size = 0;
     EXPECT_FALSE(TextArgument(nullptr, &size, "file", &report));  // case ignored
@@ -102,17 +106,15 @@ TEST_F(ConversionMessages, TextCallbackNeedsRoomForTheZero) {
     EXPECT_FALSE(NumberArgument(&value, "File", &report));
 }
 
-TEST_F(ConversionMessages, MessagesAreFormattedWithTheirPlaceholders) {
+TEST_F(ConversionMessages, MessagesAreFormattedWithTheirPlaceholders)
+{
     ConversionErrorReport report(facts, 2, &imports, &exports);
-    EXPECT_STREQ(FormatConversionMessage("Failed %s %s with %s (%d) as %s.|Direction|File|Library|Direction|Type",
-                                         report)
-                     .c_str(),
+    EXPECT_STREQ(FormatConversionMessage("Failed %s %s with %s (%d) as %s.|Direction|File|Library|Direction|Type", report).c_str(),
                  "Failed exporting /doc/pic.eps with wmf2eps (12) as Encapsulated PostScript.");
     EXPECT_STREQ(FormatConversionMessage("Kept: %s|Unused", report).c_str(), "Kept: Unused");
 
     LibraryFailureArguments library(".eps", true, &imports, &exports);
-    EXPECT_STREQ(FormatConversionMessage("No converter for %s.|Type", library).c_str(),
-                 "No converter for Encapsulated PostScript.");
+    EXPECT_STREQ(FormatConversionMessage("No converter for %s.|Type", library).c_str(), "No converter for Encapsulated PostScript.");
     LibraryFailureArguments unknown(".eps", false, &imports, &exports);
     EXPECT_TRUE(unknown.FileTypeDescription().IsEmpty());
 }

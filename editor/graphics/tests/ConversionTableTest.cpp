@@ -20,10 +20,14 @@ struct Block {
     int x, y, w, h;  // pixels of the 64 x 48 picture (96 dpi), y down
     int r, g, b;
 };
-const Block kBlocks[] = {{0, 0, 32, 24, 200, 30, 30},   {32, 0, 32, 24, 30, 160, 60}, {0, 24, 32, 24, 40, 60, 200},
-                         {32, 24, 32, 24, 230, 210, 40}, {24, 16, 16, 16, 255, 255, 255}};
+const Block kBlocks[] = {{0, 0, 32, 24, 200, 30, 30},
+                         {32, 0, 32, 24, 30, 160, 60},
+                         {0, 24, 32, 24, 40, 60, 200},
+                         {32, 24, 32, 24, 230, 210, 40},
+                         {24, 16, 16, 16, 255, 255, 255}};
 
-QImage Picture() {
+QImage Picture()
+{
     QImage image(64, 48, QImage::Format_RGB32);
     QPainter painter(&image);
     for (const Block& b : kBlocks) painter.fillRect(b.x, b.y, b.w, b.h, QColor(b.r, b.g, b.b));
@@ -34,16 +38,18 @@ QImage Picture() {
 }
 
 // The same picture in points (3 pixels are 2.25 points at 96 dpi).
-void WriteEps(const std::string& path) {
+void WriteEps(const std::string& path)
+{
     std::ofstream out(path);
     out << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 48 36\n";
     for (const Block& b : kBlocks)
-        out << b.r / 255.0 << ' ' << b.g / 255.0 << ' ' << b.b / 255.0 << " setrgbcolor " << b.x * 0.75 << ' '
-            << 36 - (b.y + b.h) * 0.75 << ' ' << b.w * 0.75 << ' ' << b.h * 0.75 << " rectfill\n";
+        out << b.r / 255.0 << ' ' << b.g / 255.0 << ' ' << b.b / 255.0 << " setrgbcolor " << b.x * 0.75 << ' ' << 36 - (b.y + b.h) * 0.75
+            << ' ' << b.w * 0.75 << ' ' << b.h * 0.75 << " rectfill\n";
     out << "showpage\n%%EOF\n";
 }
 
-void WritePdf(const std::string& path) {
+void WritePdf(const std::string& path)
+{
     QPdfWriter writer(QString::fromStdString(path));
     writer.setResolution(72);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -54,21 +60,24 @@ void WritePdf(const std::string& path) {
 
 // The blocks recorded as a metafile of 64 x 48 pixels at 96 dpi; the
 // Windows one behind a placeable header of that size.
-void WriteMetafile(const std::string& path, bool enhanced) {
+void WriteMetafile(const std::string& path, bool enhanced)
+{
     lwp::MetafileRecorder recorder(enhanced ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, 64, 48, 96);
     {
         QPainter painter(&recorder);
         for (const Block& b : kBlocks) painter.fillRect(b.x, b.y, b.w, b.h, QColor(b.r, b.g, b.b));
     }
     const lwp::Metafile metafile = recorder.Finish();
-    if (enhanced) std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(metafile.bytes.data()),
-                                                               static_cast<std::streamsize>(metafile.bytes.size()));
+    if (enhanced)
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(metafile.bytes.data()), static_cast<std::streamsize>(metafile.bytes.size()));
     else WritePlaceableMetafile(path, metafile, {0, 0, 64, 48}, 96);
 }
 
 class ConversionTable : public ConverterFixture {
 protected:
-    std::string Source(const std::string& type) {
+    std::string Source(const std::string& type)
+    {
         const std::string path = PathOf("source." + type);
         const QImage image = Picture();
         if (type == "png" || type == "bmp") image.save(QString::fromStdString(path));
@@ -82,7 +91,8 @@ protected:
     }
 };
 
-TEST_F(ConversionTable, EveryTypeConvertsToEveryWrittenTypeWithItsSizeAndPixels) {
+TEST_F(ConversionTable, EveryTypeConvertsToEveryWrittenTypeWithItsSizeAndPixels)
+{
     const char* sources[] = {"png", "jpg", "bmp", "gif", "tif", "eps", "pdf", "wmf", "emf"};
     // Lossless targets keep every pixel; metafiles (a bitmap inside, or
     // shapes drawn again) nearly so; JPEG, the 256-colour GIF, the PDF
@@ -115,7 +125,8 @@ TEST_F(ConversionTable, EveryTypeConvertsToEveryWrittenTypeWithItsSizeAndPixels)
     EXPECT_TRUE(reported_.empty());
 }
 
-TEST_F(ConversionTable, PdfPageHasThePictureSizeAndRepeatedExportsWriteOnePage) {
+TEST_F(ConversionTable, PdfPageHasThePictureSizeAndRepeatedExportsWriteOnePage)
+{
     GraphicEntry entry;
     entry.sourcePath = Source("png");
     const std::string target = PathOf("page.pdf");
@@ -132,7 +143,8 @@ TEST_F(ConversionTable, PdfPageHasThePictureSizeAndRepeatedExportsWriteOnePage) 
     EXPECT_EQ(PdfXChangeBinding::PagePoints(2540, 2540), 72.0);
 }
 
-TEST_F(ConversionTable, CropBeyondTheToleranceIsAppliedAndWithinItIsNot) {
+TEST_F(ConversionTable, CropBeyondTheToleranceIsAppliedAndWithinItIsNot)
+{
     struct Case {
         const char* from;
         const char* to;
@@ -141,8 +153,8 @@ TEST_F(ConversionTable, CropBeyondTheToleranceIsAppliedAndWithinItIsNot) {
         double tolerance;  // mean difference to the cropped part
     } cases[] = {
         {"png", "png", 0.004, 1.004, 1.004, 0.004, QSize(64, 48), 0},  // within 0.005: not applied
-        {"png", "png", 0.5, 1.0, 1.0, 0.5, QSize(32, 24), 0.01},          // the upper right quarter
-        {"png", "jpg", 0.25, 0.75, 0.75, 0.25, QSize(32, 24), 6.0},       // the middle, as JPEG
+        {"png", "png", 0.5, 1.0, 1.0, 0.5, QSize(32, 24), 0.01},  // the upper right quarter
+        {"png", "jpg", 0.25, 0.75, 0.75, 0.25, QSize(32, 24), 6.0},  // the middle, as JPEG
         // Metafiles cropped into rasters and into metafiles.
         {"wmf", "png", 0.5, 1.0, 1.0, 0.5, QSize(32, 24), 1.0},
         {"emf", "png", 0.5, 1.0, 1.0, 0.5, QSize(32, 24), 1.0},
@@ -173,7 +185,8 @@ TEST_F(ConversionTable, CropBeyondTheToleranceIsAppliedAndWithinItIsNot) {
     }
 }
 
-TEST_F(ConversionTable, TypeListsAndExportChoices) {
+TEST_F(ConversionTable, TypeListsAndExportChoices)
+{
     FileTypeList list(nullptr, 0);
     ASSERT_TRUE(service_->AddExportTypes(list, 0));
     std::vector<std::string> listed;

@@ -9,13 +9,14 @@
 
 namespace {
 
-TEST(ConverterRules, LibraryCodesGiveTheirMessages) {
+TEST(ConverterRules, LibraryCodesGiveTheirMessages)
+{
     const std::tuple<std::int32_t, std::uint16_t, std::uint16_t> cases[] = {
         // code, first raster kind, general library
-        {-1, 5800, 5433},     {-2002, 5825, 5401}, {-3350, 5931, 5401}, {-3360, 5933, 5401}, {-7000, 5942, 5401},
-        {-16, 0, 5448},       {-28, 0, 5459},      {-29, 0, 5468},      {-64, 0, 5462},      {-143, 0, 5471},
-        {-149, 0, 5477},      {-261, 0, 5481},     {-287, 0, 5487},     {-285, 0, 5484},     {-354, 0, 5488},
-        {-381, 0, 5490},      {-409, 0, 5491},     {5419, 0, 5401},     {-2479, 5901, 5401}, {-2390, 5854, 5401}};
+        {-1, 5800, 5433}, {-2002, 5825, 5401}, {-3350, 5931, 5401}, {-3360, 5933, 5401}, {-7000, 5942, 5401},
+        {-16, 0, 5448},   {-28, 0, 5459},      {-29, 0, 5468},      {-64, 0, 5462},      {-143, 0, 5471},
+        {-149, 0, 5477},  {-261, 0, 5481},     {-287, 0, 5487},     {-285, 0, 5484},     {-354, 0, 5488},
+        {-381, 0, 5490},  {-409, 0, 5491},     {5419, 0, 5401},     {-2479, 5901, 5401}, {-2390, 5854, 5401}};
     for (const auto& [code, first, general] : cases) {
         EXPECT_EQ(AccuSoftBinding::ErrorMessage(code), first) << code;
         EXPECT_EQ(LeadToolsBinding::ErrorMessage(code), general) << code;
@@ -29,7 +30,8 @@ TEST(ConverterRules, LibraryCodesGiveTheirMessages) {
     EXPECT_EQ(MapConverterCode(5319), 5401);
 }
 
-TEST(ConverterRules, SaveFormatsOfTheGeneralLibrary) {
+TEST(ConverterRules, SaveFormatsOfTheGeneralLibrary)
+{
     EXPECT_EQ(LeadToolsBinding::SaveFormat("bmp", 8), 84);
     EXPECT_EQ(LeadToolsBinding::SaveFormat(".BMP", 24), 6);
     EXPECT_EQ(LeadToolsBinding::SaveFormat("jpg", 24), 10);
@@ -38,7 +40,8 @@ TEST(ConverterRules, SaveFormatsOfTheGeneralLibrary) {
     EXPECT_EQ(LeadToolsBinding::SaveFormat("gif", 8), -1);
 }
 
-TEST(ConverterRules, ExportMessageByExtension) {
+TEST(ConverterRules, ExportMessageByExtension)
+{
     EXPECT_EQ(GraphicsService::ExportMessageForExtension(".EPS"), 5245);
     EXPECT_EQ(GraphicsService::ExportMessageForExtension("eps"), 5245);
     EXPECT_EQ(GraphicsService::ExportMessageForExtension(".ps"), 5246);
@@ -46,7 +49,8 @@ TEST(ConverterRules, ExportMessageByExtension) {
 
 class ConverterSettings : public ConverterFixture {};
 
-TEST_F(ConverterSettings, FilterListAndPdfSettings) {
+TEST_F(ConverterSettings, FilterListAndPdfSettings)
+{
     PutNamed(1004, "z1", "PNG,G,lfpng13n.dll,IB,LeadTools_Raster,.png");
     PutNamed(1004, "z2", "PSD,G,lfpsdxxn.dll,IB,LeadTools_Raster,.psd");
     FileTypeList imports(db_.get(), 1004);

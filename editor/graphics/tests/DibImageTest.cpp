@@ -12,34 +12,53 @@ namespace {
 
 // A packed bitmap of the given header size, bit count, compression and
 // used colours, with its rows and table zeroed.
-std::vector<std::uint8_t> Packed(std::uint32_t headerSize, int width, int height, int bits,
-                                 std::uint32_t compression, std::uint32_t used, std::size_t tail) {
+std::vector<std::uint8_t> Packed(std::uint32_t headerSize, int width, int height, int bits, std::uint32_t compression, std::uint32_t used,
+                                 std::size_t tail)
+{
     std::vector<std::uint8_t> p(headerSize + tail, 0);
-    auto u16 = [&](std::size_t at, std::uint32_t v) { p[at] = v & 0xFF; p[at + 1] = (v >> 8) & 0xFF; };
-    auto u32 = [&](std::size_t at, std::uint32_t v) { u16(at, v & 0xFFFF); u16(at + 2, v >> 16); };
+    auto u16 = [&](std::size_t at, std::uint32_t v) {
+        p[at] = v & 0xFF;
+        p[at + 1] = (v >> 8) & 0xFF;
+    };
+    auto u32 = [&](std::size_t at, std::uint32_t v) {
+        u16(at, v & 0xFFFF);
+        u16(at + 2, v >> 16);
+    };
     u32(0, headerSize);
     if (headerSize == 12) {
-        u16(4, width); u16(6, height); u16(8, 1); u16(10, bits);
+        u16(4, width);
+        u16(6, height);
+        u16(8, 1);
+        u16(10, bits);
     } else {
-        u32(4, width); u32(8, static_cast<std::uint32_t>(height)); u16(12, 1); u16(14, bits);
-        u32(16, compression); u32(32, used);
+        u32(4, width);
+        u32(8, static_cast<std::uint32_t>(height));
+        u16(12, 1);
+        u16(14, bits);
+        u32(16, compression);
+        u32(32, used);
     }
     return p;
 }
 
-QImage Pattern(int w, int h) {
+QImage Pattern(int w, int h)
+{
     QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 40 % 256, y * 60 % 256, (x + y) * 25 % 256));
     return img;
 }
 
-TEST(DibImage, ColourTableFollowsHeaderKindBitsAndCompression) {
-    struct Case { std::uint32_t header; int bits; std::uint32_t compression, used, colours; };
+TEST(DibImage, ColourTableFollowsHeaderKindBitsAndCompression)
+{
+    struct Case {
+        std::uint32_t header;
+        int bits;
+        std::uint32_t compression, used, colours;
+    };
     const Case cases[] = {
-        {12, 8, 0, 0, 256}, {12, 24, 0, 0, 0}, {40, 8, 0, 17, 17}, {40, 8, 0, 0, 256},
-        {40, 4, 0, 0, 16},  {40, 24, 0, 0, 0}, {40, 32, 3, 0, 3},  {108, 16, 3, 0, 3},
-        {40, 16, 0, 0, 0},
+        {12, 8, 0, 0, 256}, {12, 24, 0, 0, 0}, {40, 8, 0, 17, 17}, {40, 8, 0, 0, 256}, {40, 4, 0, 0, 16},
+        {40, 24, 0, 0, 0},  {40, 32, 3, 0, 3}, {108, 16, 3, 0, 3}, {40, 16, 0, 0, 0},
     };
     for (const Case& c : cases) {
         auto p = Packed(c.header, 3, 2, c.bits, c.compression, c.used, 4 * 256 + 64);
@@ -54,7 +73,8 @@ TEST(DibImage, ColourTableFollowsHeaderKindBitsAndCompression) {
     }
 }
 
-TEST(DibImage, PixelsSurviveEveryHeaderKind) {
+TEST(DibImage, PixelsSurviveEveryHeaderKind)
+{
     const QImage source = Pattern(7, 5);  // odd width: rows are padded
     for (int kind : {0, 1, 2, 9}) {
         auto dib = MakeDibFromBitmap(source, nullptr, kind);
@@ -71,7 +91,8 @@ TEST(DibImage, PixelsSurviveEveryHeaderKind) {
     }
 }
 
-TEST(DibImage, CoreIndexedImageWidensItsTableAndKeepsColours) {
+TEST(DibImage, CoreIndexedImageWidensItsTableAndKeepsColours)
+{
     QImage indexed(5, 3, QImage::Format_Indexed8);
     indexed.setColorTable({qRgb(10, 20, 30), qRgb(200, 100, 50), qRgb(0, 255, 0)});
     for (int y = 0; y < 3; ++y)
@@ -96,7 +117,8 @@ TEST(DibImage, CoreIndexedImageWidensItsTableAndKeepsColours) {
     EXPECT_EQ(back.pixel(4, 2), qRgb(10, 20, 30));
 }
 
-TEST(DibImage, BitFieldsAndTopDownRowsDecode) {
+TEST(DibImage, BitFieldsAndTopDownRowsDecode)
+{
     // 2 x 2, 16 bits 5-6-5, top-down.
     auto p = Packed(40, 2, -2, 16, 3, 0, 12 + 8);
     const std::uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
@@ -112,8 +134,12 @@ TEST(DibImage, BitFieldsAndTopDownRowsDecode) {
     EXPECT_EQ(img.pixel(1, 1), qRgb(255, 255, 255));
 }
 
-TEST(DibImage, LyingTruncatedAndHugeBitmapsAreRefused) {
-    struct Case { const char* what; std::vector<std::uint8_t> bytes; };
+TEST(DibImage, LyingTruncatedAndHugeBitmapsAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
     std::vector<Case> cases;
     cases.push_back({"rows cut short", Packed(40, 100, 100, 24, 0, 0, 100)});
     cases.push_back({"50000 x 50000 declared", Packed(40, 50000, 50000, 24, 0, 0, 64)});
@@ -135,7 +161,8 @@ TEST(DibImage, LyingTruncatedAndHugeBitmapsAreRefused) {
     }
 }
 
-TEST(DibImage, BitmapFilesLoadAndEmptyOnesFail) {
+TEST(DibImage, BitmapFilesLoadAndEmptyOnesFail)
+{
     const std::string dir = ::testing::TempDir();
     const QImage source = Pattern(9, 4);
     ASSERT_TRUE(source.save(QString::fromStdString(dir + "/dib-ok.bmp"), "BMP"));
@@ -150,7 +177,8 @@ TEST(DibImage, BitmapFilesLoadAndEmptyOnesFail) {
     std::remove((dir + "/dib-empty.bmp").c_str());
 }
 
-TEST(AppPalette, FixedPalettesAndWhatIsRealisedNext) {
+TEST(AppPalette, FixedPalettesAndWhatIsRealisedNext)
+{
     AppPalette app(nullptr);
     EXPECT_EQ(app.Mode(), 0);
     const LogicalPalette& program = app.ProgramPalette();

@@ -13,25 +13,30 @@ namespace {
 // Big-endian file writing.
 struct Bytes {
     std::vector<std::uint8_t> data;
-    Bytes& W(int v) {
+    Bytes& W(int v)
+    {
         data.push_back(static_cast<std::uint8_t>(v >> 8 & 0xFF));
         data.push_back(static_cast<std::uint8_t>(v & 0xFF));
         return *this;
     }
-    Bytes& L(std::uint32_t v) {
+    Bytes& L(std::uint32_t v)
+    {
         W(static_cast<int>(v >> 16));
         return W(static_cast<int>(v & 0xFFFF));
     }
-    Bytes& B(int v) {
+    Bytes& B(int v)
+    {
         data.push_back(static_cast<std::uint8_t>(v));
         return *this;
     }
-    Bytes& S(const char* text, bool zero) {
+    Bytes& S(const char* text, bool zero)
+    {
         data.insert(data.end(), text, text + std::strlen(text));
         if (zero) data.push_back(0);
         return *this;
     }
-    Bytes& Block(const Bytes& body, int lengthBytes) {
+    Bytes& Block(const Bytes& body, int lengthBytes)
+    {
         if (lengthBytes == 4) L(static_cast<std::uint32_t>(body.data.size() + 4));
         data.insert(data.end(), body.data.begin(), body.data.end());
         return *this;
@@ -40,7 +45,8 @@ struct Bytes {
 };
 
 // A record body: face, design ascent 800 and descent 200, one glyph.
-Bytes Record(const char* face, int code, int height, int depth) {
+Bytes Record(const char* face, int code, int height, int depth)
+{
     Bytes body;
     body.W(7).W(800).W(200).B(static_cast<int>(std::strlen(face))).S(face, false);
     body.W(1).W(code).W(0);
@@ -50,7 +56,8 @@ Bytes Record(const char* face, int code, int height, int depth) {
     return record;
 }
 
-Bytes MetricsFile(int records) {
+Bytes MetricsFile(int records)
+{
     Bytes file;
     file.W(0).W(1000);
     for (int i = 0; i < 19; ++i) file.W(i == 3 ? 40 : 10 * i);
@@ -62,7 +69,8 @@ Bytes MetricsFile(int records) {
 
 // One map: a named face 5, a blank-named face 6, entries for the given
 // codes (face 5, glyph = code + 1, extent 0) and one extent.
-Bytes Map(std::initializer_list<int> codes) {
+Bytes Map(std::initializer_list<int> codes)
+{
     Bytes body;
     body.W(2);
     body.W(5).S("Symbols", true).W(700).W(300).W(0x0102).L(9);
@@ -74,7 +82,8 @@ Bytes Map(std::initializer_list<int> codes) {
     return block.Block(body, 4);
 }
 
-Bytes MapFile(Bytes map1, Bytes map2, Bytes map3, Bytes map4) {
+Bytes MapFile(Bytes map1, Bytes map2, Bytes map3, Bytes map4)
+{
     Bytes file;
     file.W(0);
     for (Bytes* m : {&map1, &map2, &map3, &map4}) file.data.insert(file.data.end(), m->data.begin(), m->data.end());
@@ -85,7 +94,8 @@ class RecordingSink : public AppAlertSink {
 public:
     RecordingSink() { previous_ = SetAppAlertSink(this); }
     ~RecordingSink() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString& text) override {
+    int ShowAlert(int, unsigned id, const TextString& text) override
+    {
         ids.push_back(id);
         texts.push_back(text.str());
         return 1;
@@ -100,17 +110,20 @@ private:
 
 class Fonts : public ScratchSettings {
 protected:
-    std::vector<std::pair<int, std::string>> Names() const override {
+    std::vector<std::pair<int, std::string>> Names() const override
+    {
         return {{641, "Folders"}, {645, "Metrics"}, {646, "Maps"}, {649, "Coverage"},
-                {930, "Fonts"}, {931, "Map2"}, {932, "Map1"}, {933, "Accents"}};
+                {930, "Fonts"},   {931, "Map2"},    {932, "Map1"}, {933, "Accents"}};
     }
     void Name(int key, const char* file) { Put(641, key, -1, file); }
-    void Options(int map2, int map1, int accents) {
+    void Options(int map2, int map1, int accents)
+    {
         Put(930, 931, -1, std::to_string(map2).c_str());
         Put(930, 932, -1, std::to_string(map1).c_str());
         Put(930, 933, -1, std::to_string(accents).c_str());
     }
-    void WriteAll() {
+    void WriteAll()
+    {
         WriteFile("metrics.dat", MetricsFile(2).Str());
         WriteFile("maps.dat", MapFile(Map({0x2211, 0x41}), Map({0x2211}), Map({0x0301, 0x20D7}), Map({0x3042})).Str());
         Bytes coverage;
@@ -120,23 +133,26 @@ protected:
         Name(646, "maps.dat");
         Name(649, "coverage.dat");
     }
-    std::unique_ptr<FontTables> Make(bool eastAsian = false) {
+    std::unique_ptr<FontTables> Make(bool eastAsian = false)
+    {
         return std::make_unique<FontTables>(db_.get(), dir_ + "/", 1, eastAsian, 0);
     }
     RecordingSink alerts;
 };
 
-TEST(FontTableHelpers, NameHashAndTableSizes) {
+TEST(FontTableHelpers, NameHashAndTableSizes)
+{
     // "ab" is one word 0x6261; "abc" adds 0x0063 and shifts left once.
     EXPECT_EQ(NameHash("ab", 2), 0x6261);
     EXPECT_EQ(NameHash("abc", 3), static_cast<std::uint16_t>((0x6261 ^ 0x0063) << 1));
     EXPECT_EQ(NameHash("abcde", 5), static_cast<std::uint16_t>((((0x6261 ^ 0x6463) << 1 & 0xFFFF) ^ 0x0065) >> 1));
-    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{0, 1}, {1, 1}, {2, 211}, {169, 211}, {170, 401},
-                                                             {4805, 6007}, {4806, 6007}, {5000, 6250}};
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{0, 1},     {1, 1},       {2, 211},     {169, 211},
+                                                             {170, 401}, {4805, 6007}, {4806, 6007}, {5000, 6250}};
     for (const auto& [entries, size] : sizes) EXPECT_EQ(CodeTableSize(entries), size) << entries;
 }
 
-TEST(FontTableHelpers, RepeatedCodesKeepTheLastInTheArraysAndTheFirstInTheRest) {
+TEST(FontTableHelpers, RepeatedCodesKeepTheLastInTheArraysAndTheFirstInTheRest)
+{
     CharacterCoverage coverage;
     coverage.Set(0x41, 1);
     coverage.Set(0x41, 2);
@@ -152,7 +168,8 @@ TEST(FontTableHelpers, RepeatedCodesKeepTheLastInTheArraysAndTheFirstInTheRest) 
     EXPECT_EQ(coverage.Get(0xFF01), 0u);
 }
 
-TEST_F(Fonts, MetricsAndFacesFromTheFile) {
+TEST_F(Fonts, MetricsAndFacesFromTheFile)
+{
     WriteAll();
     auto tables = Make();
     EXPECT_TRUE(alerts.ids.empty());
@@ -182,7 +199,8 @@ TEST_F(Fonts, MetricsAndFacesFromTheFile) {
     EXPECT_EQ(height, 100) << "a held height scales with the record's design values";
 }
 
-TEST_F(Fonts, MapsAreSearchedInTheOrderOfTheOptions) {
+TEST_F(Fonts, MapsAreSearchedInTheOrderOfTheOptions)
+{
     WriteAll();
     struct Case {
         int map2, map1;
@@ -194,9 +212,9 @@ TEST_F(Fonts, MapsAreSearchedInTheOrderOfTheOptions) {
     const Case cases[] = {
         {1, 1, false, 0x2211, "Symbols", 0x2212},  // map 2 first
         {0, 1, false, 0x2211, "Symbols", 0x2212},  // map 1
-        {1, 0, false, 0x41, "", 0x41},             // only map 1 has A: not mapped
-        {0, 0, false, 0x2211, "", 0x2211},         // neither map
-        {0, 0, true, 0x3042, "Symbols", 0x3043},   // map 4 for East Asian systems
+        {1, 0, false, 0x41, "", 0x41},  // only map 1 has A: not mapped
+        {0, 0, false, 0x2211, "", 0x2211},  // neither map
+        {0, 0, true, 0x3042, "Symbols", 0x3043},  // map 4 for East Asian systems
         {0, 0, false, 0x3042, "", 0x3042},
     };
     for (const Case& c : cases) {
@@ -221,7 +239,8 @@ TEST_F(Fonts, MapsAreSearchedInTheOrderOfTheOptions) {
     EXPECT_EQ(tables->MapGlyph(0x2212).coverage, 0x2u) << "coverage for the default character set";
 }
 
-TEST_F(Fonts, AccentsTakeTheAccentMapOrTheirSpacingForm) {
+TEST_F(Fonts, AccentsTakeTheAccentMapOrTheirSpacingForm)
+{
     WriteAll();
     Options(0, 0, 0);
     auto tables = Make();
@@ -236,7 +255,8 @@ TEST_F(Fonts, AccentsTakeTheAccentMapOrTheirSpacingForm) {
     EXPECT_EQ(tables->MapAccent(0x0301).face.str(), "Symbols") << "with the option map 3 comes first";
 }
 
-TEST_F(Fonts, MissingOrDamagedFilesAreReportedAndNothingBreaks) {
+TEST_F(Fonts, MissingOrDamagedFilesAreReportedAndNothingBreaks)
+{
     struct Case {
         const char* metrics;
         const char* maps;

@@ -24,7 +24,8 @@ class GraphicEntries : public ConverterFixture {
 protected:
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     static FileSpec Spec(const std::string& path) { return FileSpec(TextString(path.c_str())); }
-    std::string Picture(const std::string& name, QRgb colour = qRgb(200, 40, 40)) {
+    std::string Picture(const std::string& name, QRgb colour = qRgb(200, 40, 40))
+    {
         QImage image(24, 16, QImage::Format_RGB32);
         image.fill(colour);
         image.save(QString::fromStdString(Path(name)));
@@ -34,7 +35,8 @@ protected:
     GraphicFile* File(const std::string& path) { return service_->Files().FindFile(Spec(path)); }
 };
 
-TEST_F(GraphicEntries, UsesAreSharedCountedOnTheFilesAndTheLastReleaseRemovesTheEntry) {
+TEST_F(GraphicEntries, UsesAreSharedCountedOnTheFilesAndTheLastReleaseRemovesTheEntry)
+{
     const std::string source = Picture("a.png"), target = Path("a.bmp");
     GraphicsService& s = *service_;
     EXPECT_EQ(s.AcquireGraphic(FileSpec(), 0, FileSpec(), 0, 0), 0);
@@ -70,7 +72,8 @@ TEST_F(GraphicEntries, UsesAreSharedCountedOnTheFilesAndTheLastReleaseRemovesThe
     EXPECT_EQ(s.AcquireGraphic(FileSpec(), 0, Spec(source), 0x2, 0), h);
 }
 
-TEST_F(GraphicEntries, CloneSharesFilesAndFormsButNotLibraryImages) {
+TEST_F(GraphicEntries, CloneSharesFilesAndFormsButNotLibraryImages)
+{
     GraphicsService& s = *service_;
     const std::int32_t h = s.AcquireGraphic(FileSpec(), 0, Spec(Picture("c.png")), 0x2, 0);
     GraphicEntry& entry = *s.Entry(h);
@@ -98,7 +101,8 @@ TEST_F(GraphicEntries, CloneSharesFilesAndFormsButNotLibraryImages) {
     EXPECT_EQ(s.Entry(c)->sourceFile->TotalUse(), 1);
 }
 
-TEST_F(GraphicEntries, SweepDeletesOnlyTheServicesOwnIdleFiles) {
+TEST_F(GraphicEntries, SweepDeletesOnlyTheServicesOwnIdleFiles)
+{
     struct Case {
         std::uint32_t flags;
         bool deleted;
@@ -120,7 +124,8 @@ TEST_F(GraphicEntries, SweepDeletesOnlyTheServicesOwnIdleFiles) {
     }
 }
 
-TEST_F(GraphicEntries, FileFlagsAndReplacementFollowTheUsesAndKeepBits) {
+TEST_F(GraphicEntries, FileFlagsAndReplacementFollowTheUsesAndKeepBits)
+{
     GraphicsService& s = *service_;
     const std::string source = Picture("f.png");
     // Clearing 0x4 is refused while printing (2) or the clipboard (3) use
@@ -130,8 +135,8 @@ TEST_F(GraphicEntries, FileFlagsAndReplacementFollowTheUsesAndKeepBits) {
         std::uint32_t flags;
         std::uint32_t after;
     };
-    const Case cases[] = {{0, 0x4 | 0x40, 0x20}, {2, 0x4 | 0x40, 0x24}, {3, 0x4 | 0x40, 0x24},
-                          {0, 0x4 | 0x2 | 0x40, 0x26}, {0, 0x4 | 0x8 | 0x40, 0x2C}};
+    const Case cases[] = {
+        {0, 0x4 | 0x40, 0x20}, {2, 0x4 | 0x40, 0x24}, {3, 0x4 | 0x40, 0x24}, {0, 0x4 | 0x2 | 0x40, 0x26}, {0, 0x4 | 0x8 | 0x40, 0x2C}};
     for (const Case& c : cases) {
         const std::int32_t h = s.AcquireGraphic(FileSpec(), 0, Spec(source), 0, c.kind);
         s.Entry(h)->sourceFile->fileFlags = c.flags;
@@ -162,7 +167,8 @@ TEST_F(GraphicEntries, FileFlagsAndReplacementFollowTheUsesAndKeepBits) {
     EXPECT_EQ(File(source)->TotalUse(), 0);
 }
 
-TEST_F(GraphicEntries, FileQueriesAnswerForTheEntrysFiles) {
+TEST_F(GraphicEntries, FileQueriesAnswerForTheEntrysFiles)
+{
     GraphicsService& s = *service_;
     const std::string source = Picture("q.png");
     const std::int32_t both = s.AcquireGraphic(Spec(Path("q.bmp")), 0x2, Spec(source), 0x8, 0);
@@ -208,11 +214,12 @@ TEST_F(GraphicEntries, FileQueriesAnswerForTheEntrysFiles) {
     EXPECT_FALSE(s.GetModTime(memory, time));
 }
 
-TEST_F(GraphicEntries, CheckGraphicFilesKeepsOneFileAsTheSource) {
+TEST_F(GraphicEntries, CheckGraphicFilesKeepsOneFileAsTheSource)
+{
     GraphicsService& s = *service_;
     struct Case {
         std::uint32_t sourceFlags;
-        int status;       // 1: the target copied over the source; 2: the target kept
+        int status;  // 1: the target copied over the source; 2: the target kept
         bool keepsSource;
     };
     const Case cases[] = {{0x2, 1, true}, {0x0, 2, false}, {0x2 | 0x8, 2, false}};
@@ -259,7 +266,8 @@ TEST_F(GraphicEntries, CheckGraphicFilesKeepsOneFileAsTheSource) {
     EXPECT_EQ(s.Entry(fresh)->stateFlags & 0xC00, 0x400u);
 }
 
-TEST_F(GraphicEntries, RefreshFileStateReportsWhichFileToShow) {
+TEST_F(GraphicEntries, RefreshFileStateReportsWhichFileToShow)
+{
     GraphicsService& s = *service_;
     const std::string source = Picture("r.png");
     const std::int32_t both = s.AcquireGraphic(Spec(Picture("rt.png")), 0x2, Spec(source), 0x2, 0);
@@ -271,9 +279,8 @@ TEST_F(GraphicEntries, RefreshFileStateReportsWhichFileToShow) {
         std::uint32_t state;
     };
     // The stored times are 0, so an existing file counts as grown.
-    const Case cases[] = {{both, 0, 0x800},        {sourceOnly, 0, 0x400},     {missingTarget, 0, 0x400},
-                          {both, 5051, 0xA00},     {sourceOnly, 5051, 0x600},  {both, 5401, 0xA00},
-                          {sourceOnly, 5401, 0x600}, {missingTarget, 5401, 0x800}};
+    const Case cases[] = {{both, 0, 0x800},          {sourceOnly, 0, 0x400}, {missingTarget, 0, 0x400}, {both, 5051, 0xA00},
+                          {sourceOnly, 5051, 0x600}, {both, 5401, 0xA00},    {sourceOnly, 5401, 0x600}, {missingTarget, 5401, 0x800}};
     for (const Case& c : cases) {
         s.Entry(c.handle)->Picture().importMessage = c.importMessage;
         EXPECT_EQ(s.RefreshFileState(c.handle), c.state) << c.handle << " " << c.importMessage;
@@ -284,7 +291,8 @@ TEST_F(GraphicEntries, RefreshFileStateReportsWhichFileToShow) {
     EXPECT_EQ(s.RefreshFileState(both), 0x800u);
 }
 
-TEST_F(GraphicEntries, ExportByHandleWritesTheTargetAndClonesWhenOthersUseIt) {
+TEST_F(GraphicEntries, ExportByHandleWritesTheTargetAndClonesWhenOthersUseIt)
+{
     GraphicsService& s = *service_;
     std::vector<std::uint16_t> status;
     s.SetStatusHook([&](std::uint16_t message) { status.push_back(message); });
@@ -336,7 +344,8 @@ TEST_F(GraphicEntries, ExportByHandleWritesTheTargetAndClonesWhenOthersUseIt) {
 
 // With a window the export writes the target through the export type of
 // its extension; without one it sets the files and writes nothing.
-TEST_F(GraphicEntries, ExportWithAWindowWritesAndWithoutOneOnlySetsTheTarget) {
+TEST_F(GraphicEntries, ExportWithAWindowWritesAndWithoutOneOnlySetsTheTarget)
+{
     GraphicsService& s = *service_;
     const std::string source = Picture("w.png", qRgb(200, 30, 60));
     const QImage window(120, 80, QImage::Format_RGB32);
@@ -361,7 +370,8 @@ TEST_F(GraphicEntries, ExportWithAWindowWritesAndWithoutOneOnlySetsTheTarget) {
     }
 }
 
-TEST_F(GraphicEntries, DisplayAndNaturalSizesFollowTheMappingAndTheView) {
+TEST_F(GraphicEntries, DisplayAndNaturalSizesFollowTheMappingAndTheView)
+{
     GraphicsService& s = *service_;
     // A view of 400 x 300 logical units, 40 of them to the centimetre.
     const GraphicsService::DisplayArea area{400, 300, 40, 40};
@@ -372,14 +382,14 @@ TEST_F(GraphicEntries, DisplayAndNaturalSizesFollowTheMappingAndTheView) {
         std::int32_t width, height;
     };
     const Case cases[] = {
-        {8, 0, 0, 0, false, 75, 75},              // no size: a quarter of the smaller side
-        {8, 2540, 1270, 2540, false, 102, 51},    // one inch by half an inch
-        {7, 254, 127, 96, false, 269, 134},       // 254 x 127 pixels at 96 per inch
-        {7, 254, 127, 96, true, 269, 134},        // fits as it is
-        {7, 960, 480, 96, false, 1016, 508},      // ten inches: larger than the view
-        {7, 960, 480, 96, true, 320, 160},        // fitted: 80 percent of the width
-        {8, -200, -100, 0, false, 75, 37},        // only the aspect ratio
-        {1, 120, 80, 0, false, 120, 80},          // other mappings: the extent itself
+        {8, 0, 0, 0, false, 75, 75},  // no size: a quarter of the smaller side
+        {8, 2540, 1270, 2540, false, 102, 51},  // one inch by half an inch
+        {7, 254, 127, 96, false, 269, 134},  // 254 x 127 pixels at 96 per inch
+        {7, 254, 127, 96, true, 269, 134},  // fits as it is
+        {7, 960, 480, 96, false, 1016, 508},  // ten inches: larger than the view
+        {7, 960, 480, 96, true, 320, 160},  // fitted: 80 percent of the width
+        {8, -200, -100, 0, false, 75, 37},  // only the aspect ratio
+        {1, 120, 80, 0, false, 120, 80},  // other mappings: the extent itself
     };
     for (const Case& c : cases) {
         const std::int32_t h = s.AcquireGraphic(FileSpec(), 0, Spec(Picture("d.png")), 0x2, 0);
@@ -410,7 +420,7 @@ TEST_F(GraphicEntries, DisplayAndNaturalSizesFollowTheMappingAndTheView) {
     ASSERT_TRUE(s.GetNaturalSize(h, dc_.get(), area, w, ht));
     EXPECT_EQ(picture.extentX, 1875);  // 75 units at 40 to the centimetre
     EXPECT_EQ(picture.unitsX, 2540);
-    EXPECT_EQ(w, 850);                 // 1875 x 1152 / 2540
+    EXPECT_EQ(w, 850);  // 1875 x 1152 / 2540
     EXPECT_EQ(ht, 850);
 
     // Read through the import binding when there is no picture yet.
@@ -440,7 +450,8 @@ TEST_F(GraphicEntries, DisplayAndNaturalSizesFollowTheMappingAndTheView) {
     EXPECT_FALSE(s.GetNaturalSize(bad, dc_.get(), area, w, ht));
 }
 
-TEST_F(GraphicEntries, PicturesFromMemoryBecomeGraphicsOfTheirOwn) {
+TEST_F(GraphicEntries, PicturesFromMemoryBecomeGraphicsOfTheirOwn)
+{
     GraphicsService& s = *service_;
     QImage image(30, 20, QImage::Format_RGB32);
     image.fill(qRgb(1, 2, 3));
@@ -461,7 +472,8 @@ TEST_F(GraphicEntries, PicturesFromMemoryBecomeGraphicsOfTheirOwn) {
     EXPECT_EQ(s.EntryCount(), before - 1);
 }
 
-TEST_F(GraphicEntries, ClipboardCopyCropsAsTheSettingAsks) {
+TEST_F(GraphicEntries, ClipboardCopyCropsAsTheSettingAsks)
+{
     GraphicsService& s = *service_;
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(qRgb(0, 0, 255));
@@ -502,7 +514,8 @@ TEST_F(GraphicEntries, ClipboardCopyCropsAsTheSettingAsks) {
     EXPECT_TRUE(s.CopyGraphicToClipboard(0x7FFF, dc_.get(), nullptr));  // no such graphic
 }
 
-TEST_F(GraphicEntries, DrawingReadsThePictureAndDrawsEachForm) {
+TEST_F(GraphicEntries, DrawingReadsThePictureAndDrawsEachForm)
+{
     GraphicsService& s = *service_;
     const std::int32_t png = s.AcquireGraphic(FileSpec(), 0, Spec(Picture("g.png", qRgb(10, 200, 30))), 0x2, 0);
     // The metafile form of the same picture, written and read as a file.
@@ -527,7 +540,8 @@ TEST_F(GraphicEntries, DrawingReadsThePictureAndDrawsEachForm) {
     EXPECT_FALSE(s.Entry(wmf)->picture->HasBitmap());
 }
 
-TEST_F(GraphicEntries, DrawingAgainShowsAPictureChangedOnDisk) {
+TEST_F(GraphicEntries, DrawingAgainShowsAPictureChangedOnDisk)
+{
     GraphicsService& s = *service_;
     const std::string path = Picture("c.png", qRgb(10, 200, 30));
     const std::int32_t h = s.AcquireGraphic(FileSpec(), 0, Spec(path), 0x2, 0);
@@ -536,8 +550,7 @@ TEST_F(GraphicEntries, DrawingAgainShowsAPictureChangedOnDisk) {
         lwp::Colour expected;
     };
     // The kept drawing copy must follow the file, not the first draw.
-    for (const Case& c : {Case{qRgb(10, 200, 30), 0x1EC80Au}, Case{qRgb(10, 200, 30), 0x1EC80Au},
-                          Case{qRgb(200, 10, 30), 0x1E0AC8u}}) {
+    for (const Case& c : {Case{qRgb(10, 200, 30), 0x1EC80Au}, Case{qRgb(10, 200, 30), 0x1EC80Au}, Case{qRgb(200, 10, 30), 0x1E0AC8u}}) {
         if (QImage(QString::fromStdString(path)).pixel(0, 0) != c.colour) {
             Picture("c.png", c.colour);
             std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
@@ -551,7 +564,8 @@ TEST_F(GraphicEntries, DrawingAgainShowsAPictureChangedOnDisk) {
 }
 
 // A PNG whose header declares 50,000 x 50,000 pixels.
-QByteArray HugePng() {
+QByteArray HugePng()
+{
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -561,7 +575,8 @@ QByteArray HugePng() {
     return png;
 }
 
-TEST_F(GraphicEntries, AnImagePastedFromOutsideBecomesAGraphic) {
+TEST_F(GraphicEntries, AnImagePastedFromOutsideBecomesAGraphic)
+{
     GraphicsService& s = *service_;
     graphics_test::Alerts alerts;
     QImage image(33, 22, QImage::Format_RGB32);
@@ -581,9 +596,21 @@ TEST_F(GraphicEntries, AnImagePastedFromOutsideBecomesAGraphic) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "BMP");
     const Case cases[] = {
-        {"image", [&] { auto* d = new QMimeData; d->setImageData(image); return d; }, true},
+        {"image",
+         [&] {
+             auto* d = new QMimeData;
+             d->setImageData(image);
+             return d;
+         },
+         true},
         {"bmp bytes only", [&] { return bytes("image/bmp", bmp); }, true},
-        {"text", [] { auto* d = new QMimeData; d->setText(QStringLiteral("no picture")); return d; }, false},
+        {"text",
+         [] {
+             auto* d = new QMimeData;
+             d->setText(QStringLiteral("no picture"));
+             return d;
+         },
+         false},
         {"huge declared", [&] { return bytes("image/png", HugePng()); }, false},
         {"garbage", [&] { return bytes("image/jpeg", QByteArray("\xFF\xD8\xFF garbage", 12)); }, false},
     };

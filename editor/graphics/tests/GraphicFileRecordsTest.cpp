@@ -18,13 +18,15 @@ FileSpec Spec(const std::string& path) { return FileSpec(TextString(path.c_str()
 
 class GraphicFileRecords : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir = fs::path(::testing::TempDir()) / ("gfiles-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
-    std::string Touch(const std::string& name) {
+    std::string Touch(const std::string& name)
+    {
         const std::string path = (dir / name).string();
         std::ofstream(path) << "x";
         return path;
@@ -33,7 +35,8 @@ protected:
     std::int32_t clock = 1000000;
 };
 
-TEST_F(GraphicFileRecords, OneRecordPerPathAndSortedBuckets) {
+TEST_F(GraphicFileRecords, OneRecordPerPathAndSortedBuckets)
+{
     GraphicFileTable table([this] { return clock; });
     GraphicFile* a = table.AcquireFile(Spec("/doc/Pic.PNG"), 0, 1, true);
     ASSERT_NE(a, nullptr);
@@ -58,9 +61,15 @@ TEST_F(GraphicFileRecords, OneRecordPerPathAndSortedBuckets) {
     EXPECT_STREQ(text.c_str(), ".AMP");
 }
 
-TEST_F(GraphicFileRecords, SweepDeletesOnlyFilesNothingKeeps) {
+TEST_F(GraphicFileRecords, SweepDeletesOnlyFilesNothingKeeps)
+{
     GraphicFileTable table([this] { return clock; });
-    struct Case { const char* name; std::uint32_t flags; bool used; bool stays; };
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        bool used;
+        bool stays;
+    };
     const Case cases[] = {
         {"made.png", kFileExists, false, false},
         {"kept.png", kFileExists | kFileKeep2, false, true},
@@ -74,7 +83,8 @@ TEST_F(GraphicFileRecords, SweepDeletesOnlyFilesNothingKeeps) {
     EXPECT_EQ(table.Count(), 1u);
 }
 
-TEST_F(GraphicFileRecords, RefreshMoveAndChangesOnDisk) {
+TEST_F(GraphicFileRecords, RefreshMoveAndChangesOnDisk)
+{
     GraphicFileTable table([this] { return clock; });
     const std::string path = Touch("old.png");
     GraphicFile* file = table.AcquireFile(Spec(path), 0, 0, true);
@@ -97,7 +107,8 @@ TEST_F(GraphicFileRecords, RefreshMoveAndChangesOnDisk) {
     EXPECT_FALSE(table.Refresh(*file) & kFileExists);
 }
 
-TEST_F(GraphicFileRecords, ProbesAnswerFromMemoryForFiveMinutes) {
+TEST_F(GraphicFileRecords, ProbesAnswerFromMemoryForFiveMinutes)
+{
     PathProbeList probes([this] { return clock; });
     const fs::path folder = dir / "later";
     const FileSpec file = Spec((folder / "pic.png").string());

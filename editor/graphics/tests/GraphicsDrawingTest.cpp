@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QImage Filled(int w, int h, QRgb colour) {
+QImage Filled(int w, int h, QRgb colour)
+{
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     return image;
@@ -23,20 +24,23 @@ QImage Filled(int w, int h, QRgb colour) {
 
 class Drawing : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         lwp::EnsureGuiApplication();
         dir_ = fs::path(::testing::TempDir()) / ("gfxdraw-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
-    FileSpec Save(const QImage& image, const char* name) {
+    FileSpec Save(const QImage& image, const char* name)
+    {
         const fs::path path = dir_ / name;
         EXPECT_TRUE(image.save(QString::fromStdString(path.string())));
         return FileSpec(TextString(path.string().c_str()));
     }
     // The colour at the middle of a 100 x 100 device after drawing the
     // picture over all of it.
-    lwp::Colour DrawnColour(std::int32_t id) {
+    lwp::Colour DrawnColour(std::int32_t id)
+    {
         auto dc = lwp::DeviceContext::CreateRaster(100, 100, lwp::kLogicalPerInch);
         const lwp::LRect all{0, 0, 100, 100};
         EXPECT_TRUE(service.DrawGraphic(id, *dc, all, all));
@@ -49,7 +53,8 @@ protected:
     GraphicsService service{nullptr, "", ""};
 };
 
-TEST_F(Drawing, ReadOnceKeptInTheCacheAndReadAgainWhenTheFileChanges) {
+TEST_F(Drawing, ReadOnceKeptInTheCacheAndReadAgainWhenTheFileChanges)
+{
     const FileSpec file = Save(Filled(40, 30, qRgb(200, 30, 30)), "a.png");
     const std::int32_t id = service.AcquireGraphic(FileSpec(), 0, file, 0x4, 1);
     EXPECT_EQ(DrawnColour(id), lwp::Rgb(200, 30, 30));
@@ -73,25 +78,28 @@ TEST_F(Drawing, ReadOnceKeptInTheCacheAndReadAgainWhenTheFileChanges) {
 
     // The picture's last release lets its pixels go.
     service.ReleaseGraphic(id, 1);
-    for (const auto& node : service.Cache().Nodes())
-        EXPECT_NE(node.users, std::vector<std::uint32_t>{static_cast<std::uint32_t>(id)});
+    for (const auto& node : service.Cache().Nodes()) EXPECT_NE(node.users, std::vector<std::uint32_t>{static_cast<std::uint32_t>(id)});
     // A file that cannot be read draws nothing.
     const std::int32_t broken = service.AcquireGraphic(FileSpec(), 0, FileSpec(TextString((dir_ / "none.png").string().c_str())), 0x4, 1);
     auto dc = lwp::DeviceContext::CreateRaster(10, 10, lwp::kLogicalPerInch);
     EXPECT_FALSE(service.DrawGraphic(broken, *dc, {0, 0, 10, 10}, {0, 0, 10, 10}));
 }
 
-TEST(ConvertLength, ThroughMillimetresWithTheTablesFactors) {
-    struct Case { int from, to; double in, out; };
+TEST(ConvertLength, ThroughMillimetresWithTheTablesFactors)
+{
+    struct Case {
+        int from, to;
+        double in, out;
+    };
     const Case cases[] = {
-        {1, 7, 1, 25.4 * 2.83465},      // inch to points
-        {2, 3, 2.5, 25},                // cm to mm
+        {1, 7, 1, 25.4 * 2.83465},  // inch to points
+        {2, 3, 2.5, 25},  // cm to mm
         {5, 1, 1000, 1000 * 0.0254 * 0.03937},
         {3, 4, 250, 2.5},
         {8, 7, 72000, 72000 * 0.00035278 * 2.83465},
-        {3, 0, 25.4, 1152},             // logical units: 1152 to the inch
+        {3, 0, 25.4, 1152},  // logical units: 1152 to the inch
         {9, 3, 1152, 25.4},
-        {7, 7, 12, 12},                 // equal units: unchanged
+        {7, 7, 12, 12},  // equal units: unchanged
     };
     for (const Case& c : cases) {
         double x = c.in, y = -2 * c.in;

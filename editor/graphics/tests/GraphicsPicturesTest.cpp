@@ -10,7 +10,8 @@ namespace {
 
 FileSpec Path(const char* text) { return FileSpec(TextString(text)); }
 
-TEST(Pictures, AFileIsUnsharedOnlyForItsOnlyKindAndEntry) {
+TEST(Pictures, AFileIsUnsharedOnlyForItsOnlyKindAndEntry)
+{
     GraphicsService service{nullptr, "", ""};
     const std::int32_t a = service.AcquireGraphic(Path("/tmp/t.emf"), 0x2, Path("/doc/a.png"), 0x4, 0);
     ASSERT_NE(a, 0);
@@ -27,8 +28,7 @@ TEST(Pictures, AFileIsUnsharedOnlyForItsOnlyKindAndEntry) {
         {"another kind uses it", [&] { service.AddUse(a, 2); }, false, false, false},
         {"that use gone", [&] { service.ReleaseGraphic(a, 2); }, true, false, true},
         // Another graphic of the same converted file shares that file only.
-        {"target shared", [&] { other = service.AcquireGraphic(Path("/tmp/t.emf"), 0, FileSpec(), 0, 1); }, true,
-         false, false},
+        {"target shared", [&] { other = service.AcquireGraphic(Path("/tmp/t.emf"), 0, FileSpec(), 0, 1); }, true, false, false},
         {"sharer gone", [&] { service.ReleaseGraphic(other, 1); }, true, false, true},
     };
     for (const Case& c : cases) {

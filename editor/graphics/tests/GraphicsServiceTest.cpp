@@ -12,7 +12,8 @@ class CountingBinding : public ImageLibraryBinding {
 public:
     using ImageLibraryBinding::ImageLibraryBinding;
     bool Load(lwp::DeviceContext*) override { return true; }
-    bool Unload() override {
+    bool Unload() override
+    {
         ++unloads;
         return true;
     }
@@ -22,11 +23,13 @@ public:
 
 class Graphics : public ScratchSettings {
 protected:
-    std::vector<std::pair<int, std::string>> Names() const override {
+    std::vector<std::pair<int, std::string>> Names() const override
+    {
         return {{1004, "GraphicImport"}, {1006, "GraphicImport2"}, {1011, "GraphicExport"}, {706, "Editing"},
-                {709, "PictureCacheKB"}, {710, "SweepThreshold"}, {992, "Preview"}, {997, "FrameFlags"}};
+                {709, "PictureCacheKB"}, {710, "SweepThreshold"},  {992, "Preview"},        {997, "FrameFlags"}};
     }
-    std::vector<std::string> Extensions(FileTypeList* list) {
+    std::vector<std::string> Extensions(FileTypeList* list)
+    {
         std::vector<std::string> out;
         FileTypeCursor cursor;
         while (const FileType* e = list->NextEntry(cursor)) {
@@ -40,14 +43,15 @@ protected:
     }
 };
 
-TEST_F(Graphics, TypesAreListedOnlyWithTheirConverterAndOnePerExtension) {
+TEST_F(Graphics, TypesAreListedOnlyWithTheirConverterAndOnePerExtension)
+{
     WriteFile("png.so", "");
     WriteFile("lead.so", "");
     WriteFile("pdfx.so", "");
     PutNamed(1004, "a", "PNG picture,G,png.so,IB,AccuSoft,.png");
     PutNamed(1004, "b", "PNG (general),G,lead.so,IB,LeadTools_Raster,.png");
     PutNamed(1004, "c", "Windows metafile,G,WMFInternal,IM,Native,.wmf");
-    PutNamed(1004, "d", "TIFF,G,tiff.so,IB,AccuSoft,.tif");   // library missing
+    PutNamed(1004, "d", "TIFF,G,tiff.so,IB,AccuSoft,.tif");  // library missing
     PutNamed(1006, "e", "Old picture,G,old.so,I,Imageman,.pic");  // kind without binding
     PutNamed(1006, "f", "Bitmap,G,lead.so,I1B,LeadTools_Raster,.bmp");
     PutNamed(1006, "g", "Bitmap 2,G,png.so,IB,AccuSoft,.bmp");
@@ -70,8 +74,7 @@ TEST_F(Graphics, TypesAreListedOnlyWithTheirConverterAndOnePerExtension) {
         EXPECT_EQ(service.DefaultFrameFlags().str(), "fbcm");
         // LEADTOOLS is preferred for .png; "1" keeps the first bitmap type;
         // the list is sorted by extension.
-        EXPECT_EQ(Extensions(service.ImportTypes()),
-                  (std::vector<std::string>{".bmp=lead.so", ".png=lead.so", ".wmf=WMFInternal"}));
+        EXPECT_EQ(Extensions(service.ImportTypes()), (std::vector<std::string>{".bmp=lead.so", ".png=lead.so", ".wmf=WMFInternal"}));
         EXPECT_EQ(Extensions(service.ExportTypes()), (std::vector<std::string>{".pdf=pdfx.so"}));
         ASSERT_NE(service.MissingFor(TextString(".TIF")), nullptr);
         EXPECT_EQ(service.MissingFor(TextString(".tif"))->converter.str(), "tiff.so");
@@ -93,15 +96,15 @@ TEST_F(Graphics, TypesAreListedOnlyWithTheirConverterAndOnePerExtension) {
     RegisterImageBinding(kLibraryLeadTools, nullptr);
 }
 
-TEST(GraphicsKinds, KindNames) {
+TEST(GraphicsKinds, KindNames)
+{
     struct Case {
         const char* text;
         std::int32_t forEntry, ofEntry;
     };
     const Case cases[] = {
-        {"x,G,a.so,I,ImageStream,.x", 2, 2},     {"x,G,a.so,I,imagestream32,.x", 2, 0},
-        {"x,G,a.so,I,Imageman,.x", 3, 0},        {"x,G,a.so,I,LeadTools_Raster,.x", 5, 5},
-        {"x,G,WMFInternal,I,Native,.x", 9, 9},   {"x,G,other.so,I,Native,.x", 0, 9},
+        {"x,G,a.so,I,ImageStream,.x", 2, 2},      {"x,G,a.so,I,imagestream32,.x", 2, 0}, {"x,G,a.so,I,Imageman,.x", 3, 0},
+        {"x,G,a.so,I,LeadTools_Raster,.x", 5, 5}, {"x,G,WMFInternal,I,Native,.x", 9, 9}, {"x,G,other.so,I,Native,.x", 0, 9},
         {"x,G,a.so,I,Something,.x", 0, 0},
     };
     for (const Case& c : cases) {

@@ -46,9 +46,7 @@ double Difference(const QImage& a, const QImage& b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 50 || std::abs(qGreen(p) - qGreen(q)) > 50 ||
-                std::abs(qBlue(p) - qBlue(q)) > 50)
-                ++off;
+            if (std::abs(qRed(p) - qRed(q)) > 50 || std::abs(qGreen(p) - qGreen(q)) > 50 || std::abs(qBlue(p) - qBlue(q)) > 50) ++off;
         }
     return static_cast<double>(off) / (a.width() * a.height());
 }
@@ -78,8 +76,8 @@ TEST(MetafileConversion, ConversionsKeepSizeAndPixels)
         MetafileKind to;
     };
     const Case cases[] = {
-        {"bitmap to Windows metafile", MetafileKind::Windows,
-         [](PicturePlacement&, const Metafile& m, lwp::DeviceContext&) { return m; }, MetafileKind::Windows},
+        {"bitmap to Windows metafile", MetafileKind::Windows, [](PicturePlacement&, const Metafile& m, lwp::DeviceContext&) { return m; },
+         MetafileKind::Windows},
         {"Windows to enhanced", MetafileKind::Windows, ToEnhancedMetafile, MetafileKind::Enhanced},
         {"enhanced to Windows", MetafileKind::Enhanced, ToWindowsMetafile, MetafileKind::Windows},
         {"enhanced kept", MetafileKind::Enhanced, ToEnhancedMetafile, MetafileKind::Enhanced},

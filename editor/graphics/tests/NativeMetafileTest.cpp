@@ -32,8 +32,7 @@ protected:
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
         const std::string path = (folder_ / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     // A Windows metafile that sets a window of w x h and fills half of it.
@@ -68,8 +67,7 @@ TEST_F(NativeMetafile, ReadsTheThreeLayouts)
     ASSERT_TRUE(ExportMetafileFile(again, p, *dc_));
     MetafilePicture q;
     ASSERT_EQ(ImportMetafileFile(again, *dc_, q), 0);
-    EXPECT_EQ((std::vector<int>{q.originX, q.originY, q.extentX, q.extentY, q.unitsX}),
-              (std::vector<int>{10, 20, 1440, 720, 1440}));
+    EXPECT_EQ((std::vector<int>{q.originX, q.originY, q.extentX, q.extentY, q.unitsX}), (std::vector<int>{10, 20, 1440, 720, 1440}));
 
     // Enhanced: units from the reference device, drawn back the same.
     const std::string emf = (folder_ / "pic.emf").string();

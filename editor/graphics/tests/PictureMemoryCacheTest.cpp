@@ -10,7 +10,8 @@
 
 namespace {
 
-PictureObjectPtr Bytes(std::size_t n, bool enhanced = false) {
+PictureObjectPtr Bytes(std::size_t n, bool enhanced = false)
+{
     auto object = std::make_shared<PictureObject>();
     object->bytes.assign(n, 0);
     object->enhanced = enhanced;
@@ -18,7 +19,8 @@ PictureObjectPtr Bytes(std::size_t n, bool enhanced = false) {
 }
 
 // A bitmap of kb kilobytes (256 pixels of 4 bytes each per kilobyte).
-PictureObjectPtr Bitmap(int kb) {
+PictureObjectPtr Bitmap(int kb)
+{
     auto object = std::make_shared<PictureObject>();
     object->bitmap.image.width = 256;
     object->bitmap.image.height = kb;
@@ -35,27 +37,34 @@ protected:
                              5};
 
     // The kinds and holders of the nodes from the head.
-    std::vector<std::pair<int, const PictureObject*>> Order() const {
+    std::vector<std::pair<int, const PictureObject*>> Order() const
+    {
         std::vector<std::pair<int, const PictureObject*>> out;
         for (const auto& node : cache.Nodes()) out.emplace_back(node.kind, node.object.get());
         return out;
     }
 };
 
-TEST(CacheSizes, RoundedToTheNearestKilobyte) {
+TEST(CacheSizes, RoundedToTheNearestKilobyte)
+{
     auto palette = std::make_shared<PictureObject>();
     palette->palette.resize(300);  // at most 256 entries count
-    struct Case { int kind; PictureObjectPtr object; std::int32_t kb; };
+    struct Case {
+        int kind;
+        PictureObjectPtr object;
+        std::int32_t kb;
+    };
     const Case cases[] = {
-        {kCachedMetafile, Bytes(1536), 2}, {kCachedMetafile, Bytes(512), 1}, {kCachedMetafile, Bytes(511), 0},
-        {kCachedMetafile, Bytes(4096, true), 0},  // an enhanced metafile counts nothing
-        {kCachedBitmap, Bitmap(7), 7},            {kCachedPalette, palette, 1},
-        {kCachedDib, Bytes(3000), 3},             // unreadable header: the block's size
+        {kCachedMetafile, Bytes(1536), 2}, {kCachedMetafile, Bytes(512), 1},
+        {kCachedMetafile, Bytes(511), 0},  {kCachedMetafile, Bytes(4096, true), 0},  // an enhanced metafile counts nothing
+        {kCachedBitmap, Bitmap(7), 7},     {kCachedPalette, palette, 1},
+        {kCachedDib, Bytes(3000), 3},  // unreadable header: the block's size
     };
     for (const Case& c : cases) EXPECT_EQ(PictureMemoryCache::SizeKB(c.kind, *c.object), c.kb) << c.kind;
 }
 
-TEST_F(Cache, ASharedObjectLivesUntilItsLastHolderDropsIt) {
+TEST_F(Cache, ASharedObjectLivesUntilItsLastHolderDropsIt)
+{
     holders[1].bitmap = Bitmap(1);
     holders[2].bitmap = holders[1].bitmap;
     const std::weak_ptr<PictureObject> watch = holders[1].bitmap;
@@ -75,7 +84,8 @@ TEST_F(Cache, ASharedObjectLivesUntilItsLastHolderDropsIt) {
     EXPECT_TRUE(watch.expired());
 }
 
-TEST_F(Cache, TrimsTheLeastRecentlyUsedAndClearsTheirHolders) {
+TEST_F(Cache, TrimsTheLeastRecentlyUsedAndClearsTheirHolders)
+{
     const PictureObjectPtr a = Bitmap(2), b = Bitmap(2), c = Bitmap(2);
     holders[1].bitmap = a;
     holders[2].bitmap = b;
@@ -84,15 +94,15 @@ TEST_F(Cache, TrimsTheLeastRecentlyUsedAndClearsTheirHolders) {
     EXPECT_TRUE(cache.TouchPicture(a.get(), kCachedBitmap, nullptr));  // a is newer than b now
     holders[3].bitmap = c;
     cache.AddPicture(3, kCachedBitmap, false);  // 6 KB >= 5: b goes
-    EXPECT_EQ(Order(), (std::vector<std::pair<int, const PictureObject*>>{{kCachedBitmap, c.get()},
-                                                                          {kCachedBitmap, a.get()}}));
+    EXPECT_EQ(Order(), (std::vector<std::pair<int, const PictureObject*>>{{kCachedBitmap, c.get()}, {kCachedBitmap, a.get()}}));
     EXPECT_FALSE(holders[2].bitmap);
     EXPECT_EQ(holders[1].bitmap, a);
     EXPECT_EQ(cache.UsedKB(), 4);
     EXPECT_FALSE(cache.TouchPicture(b.get(), kCachedBitmap, nullptr));
 }
 
-TEST_F(Cache, ALimitOfZeroKeepsTheHeadAndWhatThePictureDrawsWith) {
+TEST_F(Cache, ALimitOfZeroKeepsTheHeadAndWhatThePictureDrawsWith)
+{
     cache.SetLimitKB(0);
     const PictureObjectPtr old = Bitmap(1);
     holders[1].bitmap = old;

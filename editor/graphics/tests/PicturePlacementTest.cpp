@@ -7,11 +7,13 @@
 
 namespace {
 
-PictureCrop Crop(double l, double t, double r, double b, std::int32_t w, std::int32_t h, std::int32_t units) {
+PictureCrop Crop(double l, double t, double r, double b, std::int32_t w, std::int32_t h, std::int32_t units)
+{
     return PictureCrop{l, t, r, b, w, h, units, units};
 }
 
-TEST(PicturePlacement, SourceAndTargetRectanglesOfCrops) {
+TEST(PicturePlacement, SourceAndTargetRectanglesOfCrops)
+{
     struct Case {
         const char* what;
         PictureCrop crop;
@@ -46,7 +48,8 @@ TEST(PicturePlacement, SourceAndTargetRectanglesOfCrops) {
     EXPECT_EQ(none.SourceRect(7, 9).right, 7);
 }
 
-TEST(PicturePlacement, CroppedAndUncroppedRectanglesAreInverse) {
+TEST(PicturePlacement, CroppedAndUncroppedRectanglesAreInverse)
+{
     PicturePlacement p;
     p.width = 1000;
     p.height = 600;
@@ -66,14 +69,17 @@ TEST(PicturePlacement, CroppedAndUncroppedRectanglesAreInverse) {
     EXPECT_EQ(whole.bottom, 600);
 }
 
-TEST(PicturePlacement, ToleranceDecidesWhetherACropIsApplied) {
+TEST(PicturePlacement, ToleranceDecidesWhetherACropIsApplied)
+{
     const double tol = 0.005;
-    struct Case { PictureCrop crop; bool cropped; bool rescaled; };
+    struct Case {
+        PictureCrop crop;
+        bool cropped;
+        bool rescaled;
+    };
     const Case cases[] = {
-        {Crop(0, 1, 1, 0, 100, 50, 2540), false, false},
-        {Crop(0.004, 0.996, 1.004, -0.004, 100, 50, 2540), false, false},
-        {Crop(0.006, 1, 1, 0, 99, 50, 2540), true, false},
-        {Crop(0, 1, 1, 0, 110, 50, 2540), false, true},
+        {Crop(0, 1, 1, 0, 100, 50, 2540), false, false},   {Crop(0.004, 0.996, 1.004, -0.004, 100, 50, 2540), false, false},
+        {Crop(0.006, 1, 1, 0, 99, 50, 2540), true, false}, {Crop(0, 1, 1, 0, 110, 50, 2540), false, true},
         {Crop(0, 1.2, 1, 0, 100, 60, 2540), true, false},
     };
     for (const Case& c : cases) {
@@ -82,7 +88,8 @@ TEST(PicturePlacement, ToleranceDecidesWhetherACropIsApplied) {
     }
 }
 
-TEST(PicturePlacement, CropSizesFollowThePlacementsUnits) {
+TEST(PicturePlacement, CropSizesFollowThePlacementsUnits)
+{
     PicturePlacement p;  // hundredths of a millimetre
     p.width = 2540;
     p.height = 1270;
@@ -107,7 +114,8 @@ TEST(PicturePlacement, CropSizesFollowThePlacementsUnits) {
     EXPECT_EQ(w, 2);
 }
 
-TEST(PicturePlacement, CropBitmapShowsThePartAndTheMargin) {
+TEST(PicturePlacement, CropBitmapShowsThePartAndTheMargin)
+{
     // Left half red, right half blue; crop the right half with a tenth of
     // empty margin on the right at 100 pixels per inch.
     QImage source(100, 50, QImage::Format_RGB32);

@@ -13,7 +13,8 @@ namespace {
 
 using graphics_test::Alerts;
 
-FontChoice Choice(ScreenFontCache& cache, const std::string& face, std::int32_t size) {
+FontChoice Choice(ScreenFontCache& cache, const std::string& face, std::int32_t size)
+{
     FontChoice choice;
     choice.Update(cache, nullptr, face.c_str(), size, 0, 400, -1, 0);
     return choice;
@@ -21,7 +22,8 @@ FontChoice Choice(ScreenFontCache& cache, const std::string& face, std::int32_t 
 
 std::unique_ptr<lwp::DeviceContext> Device() { return lwp::DeviceContext::CreateRaster(10, 10, 96); }
 
-TEST(ScreenFontCache, OneFontPerChoiceScaleAndDeviceAndTheDevicesFontsGoWithIt) {
+TEST(ScreenFontCache, OneFontPerChoiceScaleAndDeviceAndTheDevicesFontsGoWithIt)
+{
     ScreenFontCache cache;
     auto screen = Device();
     auto page = Device();
@@ -53,7 +55,8 @@ TEST(ScreenFontCache, OneFontPerChoiceScaleAndDeviceAndTheDevicesFontsGoWithIt) 
     EXPECT_EQ(cache.Count(), 1) << "the page's font stayed";
 }
 
-TEST(ScreenFontCache, AFullSlotTableAlertsAndGivesNoFont) {
+TEST(ScreenFontCache, AFullSlotTableAlertsAndGivesNoFont)
+{
     Alerts alerts;
     ScreenFontCache cache;
     auto dc = Device();
@@ -74,7 +77,8 @@ TEST(ScreenFontCache, AFullSlotTableAlertsAndGivesNoFont) {
     EXPECT_EQ(alerts.shown.back(), ScreenFontCache::kAlertWeights);
 }
 
-TEST(ScreenFontCache, AFullCacheReplacesTheOnlyUnreferencedFontAndGivesNoneWhenAllAreHeld) {
+TEST(ScreenFontCache, AFullCacheReplacesTheOnlyUnreferencedFontAndGivesNoneWhenAllAreHeld)
+{
     Alerts alerts;
     ScreenFontCache cache;
     auto dc = Device();
@@ -99,15 +103,15 @@ TEST(ScreenFontCache, AFullCacheReplacesTheOnlyUnreferencedFontAndGivesNoneWhenA
     EXPECT_NE(cache.GetFont(dc.get(), Choice(cache, "Liberation Sans", 501), 1), 0);
 }
 
-TEST(ScreenFontCache, TheCharsetFollowsTheKeyboardElseTheMasksFirstCharset) {
+TEST(ScreenFontCache, TheCharsetFollowsTheKeyboardElseTheMasksFirstCharset)
+{
     struct Case {
         std::uint32_t mask;
         std::uint8_t charset;
     };
     // A Western keyboard.
     const Case cases[] = {{0, 0}, {0x1 | 0x4, 0}, {0x60, 177}, {0x4, 204}, {0x20000 | 0x8, 128}, {0x400, 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(ScreenFontCache::ChooseCharset(c.mask, 0, 0x1), c.charset) << std::hex << c.mask;
+    for (const Case& c : cases) EXPECT_EQ(ScreenFontCache::ChooseCharset(c.mask, 0, 0x1), c.charset) << std::hex << c.mask;
     // A Greek keyboard takes a mask with Greek.
     EXPECT_EQ(ScreenFontCache::ChooseCharset(0x8 | 0x1, 161, 0x8), 161);
 

@@ -17,7 +17,8 @@ class FixedGlyphs : public StretchyGlyphHost {
 public:
     explicit FixedGlyphs(std::int32_t t) : t_(t) {}
     std::int32_t StrokeUnit() override { return t_; }
-    Box MeasureBase(char16_t code) override {
+    Box MeasureBase(char16_t code) override
+    {
         const auto it = bases.find(code);
         return it == bases.end() ? Box{} : it->second;
     }
@@ -34,10 +35,11 @@ private:
     std::int32_t t_;
 };
 
-TEST(StretchyGlyphs, MeasuredBoxesFollowTheirBaseGlyphAndStrokeUnit) {
+TEST(StretchyGlyphs, MeasuredBoxesFollowTheirBaseGlyphAndStrokeUnit)
+{
     FixedGlyphs host(1);
-    host.bases[0xE0A2] = {60, 20, 8};   // parenthesis
-    host.bases[0xE0A4] = {60, 20, 6};   // bracket
+    host.bases[0xE0A2] = {60, 20, 8};  // parenthesis
+    host.bases[0xE0A4] = {60, 20, 6};  // bracket
     host.bases[0xE0A6] = {60, 20, 10};  // brace
     host.bases[0x2329] = {60, 20, 7};
     host.bases[u'/'] = {60, 20, 5};
@@ -52,24 +54,20 @@ TEST(StretchyGlyphs, MeasuredBoxesFollowTheirBaseGlyphAndStrokeUnit) {
     };
     const Case cases[] = {
         // n = 20; 8, then 20, then at most 16, plus 4t.
-        {0xE080, {50, 50, 0}, {50, 50, 20}},
-        {0xE096, {10, 10, 0}, {10, 10, 12}},   // n = 4: the base width
-        {0xE081, {50, 50, 0}, {50, 50, 16}},   // n = 21, capped at 12
-        {0xE082, {30, 30, 0}, {30, 30, 17}},   // n = 13
-        {0xE083, {50, 50, 0}, {50, 50, 23}},   // n = 20 (under 3w = 21), plus 3t
-        {0xE088, {50, 50, 0}, {50, 50, 17}},   // 2*100+2 / 5 = 40, capped at 15, plus 2t
-        {0xE086, {50, 50, 3}, {50, 50, 7}},    // bars: plus 4t
-        {0xE099, {50, 50, 40}, {1, 0, 40}},
-        {0xE09F, {30, 10, 40}, {80, 0, 40}},
+        {0xE080, {50, 50, 0}, {50, 50, 20}},  {0xE096, {10, 10, 0}, {10, 10, 12}},  // n = 4: the base width
+        {0xE081, {50, 50, 0}, {50, 50, 16}},  // n = 21, capped at 12
+        {0xE082, {30, 30, 0}, {30, 30, 17}},  // n = 13
+        {0xE083, {50, 50, 0}, {50, 50, 23}},  // n = 20 (under 3w = 21), plus 3t
+        {0xE088, {50, 50, 0}, {50, 50, 17}},  // 2*100+2 / 5 = 40, capped at 15, plus 2t
+        {0xE086, {50, 50, 3}, {50, 50, 7}},  // bars: plus 4t
+        {0xE099, {50, 50, 40}, {1, 0, 40}},   {0xE09F, {30, 10, 40}, {80, 0, 40}},
         {0xE09A, {30, 10, 40}, {30, 10, 40}},  // horizontal arrows keep their box
-        {0x222C, {0, 0, 0}, {51, 51, 38}},     // 20 + 18
-        {0x222D, {0, 0, 0}, {51, 51, 56}},
-        {0xE070, {0, 0, 0}, {51, 51, 74}},
-        {0xE071, {0, 0, 0}, {51, 51, 68}},     // 20 + 18 + 30
-        {0xE0A1, {40, 40, 0}, {50, 50, 12}},   // the sign covers: centred
-        {0xE0A1, {90, 40, 0}, {90, 40, 12}},   // it does not: the span stays
-        {0xE0B0, {30, 10, 0}, {30, 10, 9}},
-        {0xE097, {30, 10, 5}, {30, 10, 5}},    // not stretchy
+        {0x222C, {0, 0, 0}, {51, 51, 38}},  // 20 + 18
+        {0x222D, {0, 0, 0}, {51, 51, 56}},    {0xE070, {0, 0, 0}, {51, 51, 74}},
+        {0xE071, {0, 0, 0}, {51, 51, 68}},  // 20 + 18 + 30
+        {0xE0A1, {40, 40, 0}, {50, 50, 12}},  // the sign covers: centred
+        {0xE0A1, {90, 40, 0}, {90, 40, 12}},  // it does not: the span stays
+        {0xE0B0, {30, 10, 0}, {30, 10, 9}},   {0xE097, {30, 10, 5}, {30, 10, 5}},  // not stretchy
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << static_cast<int>(c.code) << " " << std::dec << c.in.height);
@@ -81,7 +79,8 @@ TEST(StretchyGlyphs, MeasuredBoxesFollowTheirBaseGlyphAndStrokeUnit) {
     }
 }
 
-TEST(StretchyGlyphs, GridPointsRoundToTheNearestAndInsetsMoveEveryEdgeInward) {
+TEST(StretchyGlyphs, GridPointsRoundToTheNearestAndInsetsMoveEveryEdgeInward)
+{
     const GlyphRect box = StretchyGlyphs::InsetBox({0, 100, 200, 0}, 4, 6, 10, 20);
     EXPECT_EQ(box.left, 4);
     EXPECT_EQ(box.right, 94);
@@ -97,7 +96,8 @@ TEST(StretchyGlyphs, GridPointsRoundToTheNearestAndInsetsMoveEveryEdgeInward) {
     EXPECT_EQ(points[2].y, 105);
 }
 
-TEST(StretchyGlyphs, ShapesSwitchTheirPointFormAtTheRatioOfTheirBox) {
+TEST(StretchyGlyphs, ShapesSwitchTheirPointFormAtTheRatioOfTheirBox)
+{
     lwp::LPoint points[19];
     struct Case {
         char16_t code;
@@ -107,16 +107,13 @@ TEST(StretchyGlyphs, ShapesSwitchTheirPointFormAtTheRatioOfTheirBox) {
     const Case cases[] = {
         {0xE082, {0, 49, 100, 0}, 19},  // narrower than half its height
         {0xE082, {0, 50, 100, 0}, 13},  // exactly half
-        {0xE094, {0, 49, 100, 0}, 19},
-        {0xE080, {0, 20, 100, 0}, 10},  // exactly five times as high as wide
-        {0xE080, {0, 21, 100, 0}, 7},
-        {0xE096, {0, 20, 100, 0}, 10},
+        {0xE094, {0, 49, 100, 0}, 19}, {0xE080, {0, 20, 100, 0}, 10},  // exactly five times as high as wide
+        {0xE080, {0, 21, 100, 0}, 7},  {0xE096, {0, 20, 100, 0}, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << static_cast<int>(c.code) << std::dec << " " << c.box.right);
         const bool brace = c.code == 0xE082 || c.code == 0xE094;
-        const int n = brace ? StretchyGlyphs::BracePoints(c.code, c.box, points)
-                            : StretchyGlyphs::ParenthesisPoints(c.code, c.box, points);
+        const int n = brace ? StretchyGlyphs::BracePoints(c.code, c.box, points) : StretchyGlyphs::ParenthesisPoints(c.code, c.box, points);
         ASSERT_EQ(n, c.count);
         // Every form runs from the top end to the bottom end, and its bow
         // lies on the side its opening faces away from.
@@ -145,7 +142,8 @@ struct Ink {
     int outside = 0;
 };
 
-Ink InkAround(const lwp::DeviceContext& dc, int left, int top, int right, int bottom) {
+Ink InkAround(const lwp::DeviceContext& dc, int left, int top, int right, int bottom)
+{
     Ink ink;
     for (int y = 0; y < dc.HeightPixels(); ++y)
         for (int x = 0; x < dc.WidthPixels(); ++x) {
@@ -156,7 +154,8 @@ Ink InkAround(const lwp::DeviceContext& dc, int left, int top, int right, int bo
     return ink;
 }
 
-TEST(StretchyGlyphs, EveryGlyphDrawsInkInsideItsBoxOnly) {
+TEST(StretchyGlyphs, EveryGlyphDrawsInkInsideItsBoxOnly)
+{
     // 1152 dpi: one logical unit a pixel.
     auto dc = lwp::DeviceContext::CreateRaster(200, 300, 1152);
     ASSERT_NE(dc, nullptr);
@@ -168,18 +167,19 @@ TEST(StretchyGlyphs, EveryGlyphDrawsInkInsideItsBoxOnly) {
         int left, top, width, height;
     };
     const Case cases[] = {
-        {{0xE080, 0xE081, 0xE082, 0xE083, 0xE084, 0xE085, 0xE086, 0xE087, 0xE088, 0xE089, 0xE08A, 0xE08B,
-          0xE08C, 0xE08D, 0xE08E, 0xE08F, 0xE090, 0xE091, 0xE092, 0xE093, 0xE094, 0xE095, 0xE096, 0xE0A1,
-          0xE0AD, 0xE0B0},
-         70, 50, 60, 200},
+        {{0xE080, 0xE081, 0xE082, 0xE083, 0xE084, 0xE085, 0xE086, 0xE087, 0xE088, 0xE089, 0xE08A, 0xE08B, 0xE08C,
+          0xE08D, 0xE08E, 0xE08F, 0xE090, 0xE091, 0xE092, 0xE093, 0xE094, 0xE095, 0xE096, 0xE0A1, 0xE0AD, 0xE0B0},
+         70,
+         50,
+         60,
+         200},
         {{0xE099, 0xE09A, 0xE09B, 0xE09C, 0xE09D, 0xE09E, 0xE09F, 0xE0A0}, 10, 120, 180, 40},
     };
     for (const Case& c : cases)
         for (const char16_t code : c.codes) {
             SCOPED_TRACE(testing::Message() << std::hex << static_cast<int>(code));
             dc->FillRect({0, 0, 200, 300}, 0xFFFFFF);
-            StretchyGlyphs::Draw(*dc, host, code, 0, {c.left, c.top + c.height / 2},
-                                 {c.height / 2, c.height / 2, c.width});
+            StretchyGlyphs::Draw(*dc, host, code, 0, {c.left, c.top + c.height / 2}, {c.height / 2, c.height / 2, c.width});
             const Ink ink = InkAround(*dc, c.left - 3, c.top - 3, c.left + c.width + 3, c.top + c.height + 3);
             EXPECT_GT(ink.inside, 20);
             EXPECT_EQ(ink.outside, 0);

@@ -32,8 +32,8 @@ public:
     bool IsScreen() const override { return screen; }
     const QPaintDevice* Window() const override { return window; }
     const QPaintDevice* window = nullptr;
-    bool DrawGraphicObject(const ViewPictureFrame&, std::uint32_t, QPaintDevice& device,
-                           ViewPictureResult& result) override {
+    bool DrawGraphicObject(const ViewPictureFrame&, std::uint32_t, QPaintDevice& device, ViewPictureResult& result) override
+    {
         ++draws;
         deviceSize = QSize(device.width(), device.height());
         QPainter painter(&device);
@@ -47,7 +47,8 @@ class ViewPictures : public ConverterFixture {
 protected:
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     // The colour the graphic draws at the centre of a raster.
-    lwp::Colour Drawn(std::int32_t handle) {
+    lwp::Colour Drawn(std::int32_t handle)
+    {
         auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
         lwp::Colour colour = 0;
         EXPECT_TRUE(service_->DrawGraphic(handle, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}));
@@ -58,7 +59,8 @@ protected:
     const ViewPictureFrame frame_{nullptr, 1152, 576};
 };
 
-TEST_F(ViewPictures, TheFrameIsRecordedAtItsSizeOnlyWhileTheViewCanCompute) {
+TEST_F(ViewPictures, TheFrameIsRecordedAtItsSizeOnlyWhileTheViewCanCompute)
+{
     struct Case {
         bool compute;
         int flags;
@@ -67,11 +69,10 @@ TEST_F(ViewPictures, TheFrameIsRecordedAtItsSizeOnlyWhileTheViewCanCompute) {
         std::int32_t extentX, extentY;
     };
     const Case cases[] = {
-        {true, 1, 96, 96, 100, true, 2540, 1270},
-        {true, 1, 96, 96, 200, true, 1270, 635},    // the magnification taken out
+        {true, 1, 96, 96, 100, true, 2540, 1270},  {true, 1, 96, 96, 200, true, 1270, 635},  // the magnification taken out
         {true, 1, 192, 96, 100, true, 1270, 1270},  // pixels twice as dense across
-        {false, 1, 96, 96, 100, false, 0, 0},       // no engine: nothing drawn
-        {true, 0, 96, 96, 100, false, 0, 0},        // drawn, nothing kept
+        {false, 1, 96, 96, 100, false, 0, 0},  // no engine: nothing drawn
+        {true, 0, 96, 96, 100, false, 0, 0},  // drawn, nothing kept
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.compute << c.flags << " " << c.lpx << " " << c.magnification);
@@ -100,7 +101,8 @@ TEST_F(ViewPictures, TheFrameIsRecordedAtItsSizeOnlyWhileTheViewCanCompute) {
     }
 }
 
-TEST_F(ViewPictures, WhatTheViewAnswersWithTakesTheRecordingsPlace) {
+TEST_F(ViewPictures, WhatTheViewAnswersWithTakesTheRecordingsPlace)
+{
     // A finished metafile of 96 units to the inch.
     lwp::MetafileRecorder finished(lwp::MetafileKind::Windows, 48, 24, 96);
     {
@@ -147,7 +149,8 @@ TEST_F(ViewPictures, WhatTheViewAnswersWithTakesTheRecordingsPlace) {
     EXPECT_EQ(service_->EntryCount(), 0u);
 }
 
-TEST_F(ViewPictures, ARefreshRedrawsIntoTheTargetAndLeavesOtherUsersTheirPicture) {
+TEST_F(ViewPictures, ARefreshRedrawsIntoTheTargetAndLeavesOtherUsersTheirPicture)
+{
     std::vector<std::uint16_t> status;
     service_->SetStatusHook([&](std::uint16_t message) { status.push_back(message); });
     PaintingView view;
@@ -177,9 +180,7 @@ TEST_F(ViewPictures, ARefreshRedrawsIntoTheTargetAndLeavesOtherUsersTheirPicture
         lwp::Colour colour = 0;
         ASSERT_TRUE(DrawnColour(*service_, Path(c.target), colour));
         EXPECT_EQ(colour, lwp::Rgb(250, 200, 0));
-        if (c.shared) {
-            EXPECT_EQ(Drawn(before), lwp::Rgb(200, 30, 60));
-        }
+        if (c.shared) { EXPECT_EQ(Drawn(before), lwp::Rgb(200, 30, 60)); }
         view.colour = QColor(200, 30, 60);
     }
 }

@@ -34,10 +34,8 @@ void AppendList(ByteBuffer& out, ListNode* list)
 FrameCaption::FrameCaption() = default;
 
 FrameCaption::FrameCaption(const FrameCaption& other, DocumentContext* context)
-    : long_(CopyList(other.long_.get(), context)), short_(CopyList(other.short_.get(), context)),
-      showShort_(other.showShort_)
-{
-}
+    : long_(CopyList(other.long_.get(), context)), short_(CopyList(other.short_.get(), context)), showShort_(other.showShort_)
+{}
 
 FrameCaption::~FrameCaption() = default;
 
@@ -47,8 +45,7 @@ void FrameCaption::Read(const char* text, int length, int& pos, DocumentContext*
     TextString group;
     while (at < length) {
         int skip = at;
-        while (skip < length && (text[skip] == ' ' || text[skip] == '\t' || text[skip] == '\n' || text[skip] == '\r'))
-            ++skip;
+        while (skip < length && (text[skip] == ' ' || text[skip] == '\t' || text[skip] == '\n' || text[skip] == '\r')) ++skip;
         if (skip >= length || (text[skip] != '[' && text[skip] != '{')) break;
         const bool bracket = text[skip] == '[';
         if (!objtext::ReadBracedArgument(text, length, at, group, false, true)) break;
@@ -78,10 +75,7 @@ void FrameCaption::Write(ByteBuffer& out, bool floating) const
     out.AppendText("}");
 }
 
-bool FrameCaption::IsEmpty(bool includeShort) const
-{
-    return EmptyList(long_.get()) && (!includeShort || EmptyList(short_.get()));
-}
+bool FrameCaption::IsEmpty(bool includeShort) const { return EmptyList(long_.get()) && (!includeShort || EmptyList(short_.get())); }
 
 void FrameCaption::SetList(bool shortList, const ListNode* node, DocumentContext* context)
 {

@@ -33,8 +33,7 @@ FrameGraphicLink::FrameGraphicLink(FrameGraphicsTable* table) : table_(table)
     if (table_ && (table_->ContextWord() & 0xFFFF) == 5) context_ = 5;
 }
 
-FrameGraphicLink::FrameGraphicLink(const FrameGraphicLink& source, DocumentContext* context)
-    : table_(source.table_), state_(source.state_)
+FrameGraphicLink::FrameGraphicLink(const FrameGraphicLink& source, DocumentContext* context) : table_(source.table_), state_(source.state_)
 {
     if (!Table()) return;
     const std::uint32_t word = table_->ContextWord();
@@ -69,11 +68,8 @@ void FrameGraphicLink::SetFileFromText(const TextString& text, bool alias, bool 
     }
     const TextString none;
     int handle = 0;
-    if (alias)
-        handle = table_->AttachByAliases(temporary ? text : none, temporary ? none : text, Word(), context);
-    else
-        handle = table_->CreateObjectFromNamesForDrawing(temporary ? text : none, 0, temporary ? none : text, 0,
-                                                         Word(), context);
+    if (alias) handle = table_->AttachByAliases(temporary ? text : none, temporary ? none : text, Word(), context);
+    else handle = table_->CreateObjectFromNamesForDrawing(temporary ? text : none, 0, temporary ? none : text, 0, Word(), context);
     handle_ = handle == 0xFFFF ? 0 : handle;
     // A paragraph read again after its document was saved names a picture
     // the save kept aside (context 5) and gave up in the working context:
@@ -109,10 +105,7 @@ std::uint32_t FrameGraphicLink::GetState() const
     return (kind & ~0x8080u) | (state_ & 0x8080u);
 }
 
-bool FrameGraphicLink::GetFilePath(TextString& out) const
-{
-    return Table() && HoldsObject() && table_->GetFilePath(handle_, out, Word());
-}
+bool FrameGraphicLink::GetFilePath(TextString& out) const { return Table() && HoldsObject() && table_->GetFilePath(handle_, out, Word()); }
 
 void FrameGraphicLink::GetPictureSize(std::int32_t& width, std::int32_t& height) const
 {
@@ -148,7 +141,9 @@ std::uint32_t FrameGraphicLink::ParsePropertyLetters(const char* text)
         switch (*p) {
         case 'X': bits |= 0x1; break;
         case 'N': bits |= 0x2; break;
-        case 'P': if (!temporary) bits |= 0x4; break;
+        case 'P':
+            if (!temporary) bits |= 0x4;
+            break;
         case 'E': bits |= 0x8; break;
         case 'U': bits |= 0x10; break;
         case 'M': bits |= 0x40; break;

@@ -30,28 +30,25 @@ public:
     virtual std::uint32_t ContextWord() const = 0;
     virtual std::uint32_t SetContextWord(std::uint32_t word) = 0;
     // A new object from the two file names; its handle, 0xFFFF on failure.
-    virtual int CreateObjectFromNamesForDrawing(const TextString& tempName, std::uint32_t tempWord,
-                                                const TextString& fileName, std::uint32_t fileWord,
-                                                std::uint32_t contextWord, DocumentContext* context) = 0;
+    virtual int CreateObjectFromNamesForDrawing(const TextString& tempName, std::uint32_t tempWord, const TextString& fileName,
+                                                std::uint32_t fileWord, std::uint32_t contextWord, DocumentContext* context) = 0;
     // The object that has the aliases (or a clone of it); 0 when none.
     virtual int AttachByAliases(const TextString& tempAlias, const TextString& fileAlias, std::uint32_t contextWord,
                                 DocumentContext* context) = 0;
     virtual int CloneSlotToNewObject(int handle, std::uint32_t contextWord, DocumentContext* context) = 0;
     virtual void ReleaseSlot(int handle, std::uint32_t contextWord) = 0;
-    virtual bool SetFileByHandle(int handle, const TextString& path, std::uint32_t word, bool temporary,
-                                 std::uint32_t contextWord) = 0;
+    virtual bool SetFileByHandle(int handle, const TextString& path, std::uint32_t word, bool temporary, std::uint32_t contextWord) = 0;
     // which: 1 the file image, 2 the temporary image.
     virtual std::uint32_t ChangeFileProperties(int handle, std::uint32_t set, std::uint32_t clear, int which,
                                                std::uint32_t contextWord) = 0;
     // The aliases (aliases set) or the file paths in the portable form.
-    virtual bool GetFileTexts(int handle, TextString& file, std::uint32_t& fileWord, TextString& temp,
-                              std::uint32_t& tempWord, std::uint32_t contextWord, bool& aliases) = 0;
+    virtual bool GetFileTexts(int handle, TextString& file, std::uint32_t& fileWord, TextString& temp, std::uint32_t& tempWord,
+                              std::uint32_t contextWord, bool& aliases) = 0;
     // The file path (else the temporary path) in the portable form.
     virtual bool GetFilePath(int handle, TextString& path, std::uint32_t contextWord) = 0;
     // The picture's natural size in hundredths of a millimetre; 0, 0 when
     // it has none.
-    virtual void GetPictureSize(int handle, std::int32_t& width, std::int32_t& height,
-                                std::uint32_t contextWord) = 0;
+    virtual void GetPictureSize(int handle, std::int32_t& width, std::int32_t& height, std::uint32_t contextWord) = 0;
     // The picture kind word: 0x100 a picture that can be drawn, 0x200 one
     // that is known but cannot be drawn (a placeholder stands in).
     virtual std::uint32_t GetPictureKind(int handle, std::uint32_t contextWord) = 0;

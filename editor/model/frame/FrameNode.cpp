@@ -145,13 +145,11 @@ FrameBaseNode::FrameBaseNode(std::int32_t kind, std::uint16_t style) : Element(k
 }
 
 FrameBaseNode::FrameBaseNode(const FrameBaseNode& other)
-    : Element(other.Kind(), other.Argument()), placement_(other.placement_), placementText_(other.placementText_),
-      width_(other.width_), height_(other.height_), depth_(other.depth_), widthText_(other.widthText_),
-      heightText_(other.heightText_), depthText_(other.depthText_), emptySizes_(other.emptySizes_),
-      captions_(other.captions_), captionsEdited_(other.captionsEdited_),
+    : Element(other.Kind(), other.Argument()), placement_(other.placement_), placementText_(other.placementText_), width_(other.width_),
+      height_(other.height_), depth_(other.depth_), widthText_(other.widthText_), heightText_(other.heightText_),
+      depthText_(other.depthText_), emptySizes_(other.emptySizes_), captions_(other.captions_), captionsEdited_(other.captionsEdited_),
       label_(other.label_), labelGroup_(other.labelGroup_), name_(other.name_)
-{
-}
+{}
 
 void FrameBaseNode::CopyCaptionsFrom(const FrameBaseNode& other, DocumentContext* context)
 {
@@ -169,14 +167,12 @@ FrameCaption* FrameBaseNode::GetCaption(bool above) const
 
 FrameBaseNode::~FrameBaseNode() = default;
 
-std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, std::int32_t y, std::int32_t code,
-                                        TextString* undoText)
+std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, std::int32_t y, std::int32_t code, TextString* undoText)
 {
     const KeyedRecord* record = FindRecord(state.Key());
     if (!record) return 0;
     const TrackRect box{0, record->extent.height, record->extent.width, -record->extent.depth};
-    std::unique_ptr<TrackParam> chain = TrackParam::Event(&state, x, y, code, false,
-                                                          static_cast<std::uint32_t>(state.Key()));
+    std::unique_ptr<TrackParam> chain = TrackParam::Event(&state, x, y, code, false, static_cast<std::uint32_t>(state.Key()));
     chain->hasOrigin = trackerOriginKnown_ && trackerOriginKey_ == state.Key();
     chain->originX = trackerOrigin_.x;
     chain->originY = trackerOrigin_.y;
@@ -200,8 +196,7 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
         stateFlags_ &= static_cast<std::uint16_t>(~0x800);
         TrackRect result;
         const bool resized = chain->GetRect(kTrackFrameRect, result) &&
-                             (result.left != box.left || result.top != box.top || result.right != box.right ||
-                              result.bottom != box.bottom);
+                             (result.left != box.left || result.top != box.top || result.right != box.right || result.bottom != box.bottom);
         ByteBuffer before;
         TextWriterState writer;
         if (undoText) GetRangeText(before, writer, nullptr, nullptr);
@@ -209,14 +204,11 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
         // the turned view; then the box.
         const TrackParam* span = chain->Find(kTrackZoomSpan);
         bool changed = span && span->hasFirst && span->hasSecond
-                           ? ApplyZoom(box, TrackRect{std::min(span->firstX, span->secondX),
-                                                      std::max(span->firstY, span->secondY),
-                                                      std::max(span->firstX, span->secondX),
-                                                      std::min(span->firstY, span->secondY)})
+                           ? ApplyZoom(box, TrackRect{std::min(span->firstX, span->secondX), std::max(span->firstY, span->secondY),
+                                                      std::max(span->firstX, span->secondX), std::min(span->firstY, span->secondY)})
                            : CropFromItem(*chain, box);
         if (OffersRotation())
-            if (const TrackParam* angles = chain->Find(kTrackViewAngles))
-                changed = ApplyViewAngles(angles->theta, angles->phi) || changed;
+            if (const TrackParam* angles = chain->Find(kTrackViewAngles)) changed = ApplyViewAngles(angles->theta, angles->phi) || changed;
         if (resized) {
             // The new box: height above the baseline and depth below it.
             const std::int32_t depth = std::max(0, -result.bottom);
@@ -224,8 +216,7 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
             changed = true;
         }
         if (changed) {
-            if (undoText)
-                *undoText = TextString(before.GetData() ? before.GetData() : "", static_cast<int>(before.GetLength()));
+            if (undoText) *undoText = TextString(before.GetData() ? before.GetData() : "", static_cast<int>(before.GetLength()));
             status |= 0x100000;
         }
     }
@@ -282,8 +273,7 @@ void FrameBaseNode::BuildTrackers(TrackParam& chain, std::uint32_t key, std::int
         tools->AddChild(std::make_unique<ToolPalette>(4, chain, cell, cell, tools.get()));
         TrackRect picture;
         if (OffersPictureMove() && chain.GetRect(kTrackContentRect, picture))
-            add(std::make_unique<RectDragTracker>(10, picture, TrackRect{INT_MIN, INT_MAX, INT_MAX, INT_MIN}, 0x0101,
-                                                  tools.get()));
+            add(std::make_unique<RectDragTracker>(10, picture, TrackRect{INT_MIN, INT_MAX, INT_MAX, INT_MIN}, 0x0101, tools.get()));
         if (OffersRotation()) add(std::make_unique<RotationTracker>(chain, tools.get()));
         if (OffersZoom()) add(std::make_unique<ZoomBoxTracker>(chain, tools.get()));
         if (OffersPictureArea()) add(std::make_unique<PictureAreaTracker>(chain, tools.get()));
@@ -297,8 +287,7 @@ bool FrameBaseNode::CropFromItem(TrackParam& chain, const TrackRect& box)
 {
     TrackRect content, picture;
     if (!chain.GetRect(kTrackContentRect, content) || !PictureRectIn(box, picture)) return false;
-    if (content.left == picture.left && content.top == picture.top && content.right == picture.right &&
-        content.bottom == picture.bottom)
+    if (content.left == picture.left && content.top == picture.top && content.right == picture.right && content.bottom == picture.bottom)
         return false;
     return SetPictureRect(box, content);
 }
@@ -368,8 +357,8 @@ int FrameBaseNode::ApplyProperties(const FrameProperties& block, TextDrawState* 
         }
         if (changed || placementText_.str() != block.PlacementText()) placementText_ = block.PlacementText();
     }
-    if (state && (block.width != ToDevice(width_, state) || block.height != ToDevice(height_, state) ||
-                  block.depth != ToDevice(depth_, state))) {
+    if (state &&
+        (block.width != ToDevice(width_, state) || block.height != ToDevice(height_, state) || block.depth != ToDevice(depth_, state))) {
         SetBoxSize(block.width, block.height, block.depth, *state);
         changed = true;
     }
@@ -380,10 +369,10 @@ int FrameBaseNode::ApplyProperties(const FrameProperties& block, TextDrawState* 
             captionsEdited_ = false;
             ParseCaptions(captions_, block.context, captionAbove_, captionBelow_);
             changed = true;
-        } else if (WrittenCaptions(block.captionAbove.get(), block.captionBelow.get()) != WrittenCaptions(captionAbove_.get(), captionBelow_.get())) {
+        } else if (WrittenCaptions(block.captionAbove.get(), block.captionBelow.get()) !=
+                   WrittenCaptions(captionAbove_.get(), captionBelow_.get())) {
             auto copy = [&block](const FrameCaption* caption) {
-                return caption && !caption->IsEmpty(true) ? std::make_unique<FrameCaption>(*caption, block.context)
-                                                          : nullptr;
+                return caption && !caption->IsEmpty(true) ? std::make_unique<FrameCaption>(*caption, block.context) : nullptr;
             };
             captionAbove_ = copy(block.captionAbove.get());
             captionBelow_ = copy(block.captionBelow.get());
@@ -420,10 +409,7 @@ bool FrameBaseNode::RestoreFrom(const TextString& native, DocumentContext* conte
     return answer == 0;
 }
 
-std::unique_ptr<KeyedRecord> FrameBaseNode::NewRecord(DeviceKey key) const
-{
-    return std::make_unique<KeyedValueRecord>(key);
-}
+std::unique_ptr<KeyedRecord> FrameBaseNode::NewRecord(DeviceKey key) const { return std::make_unique<KeyedValueRecord>(key); }
 
 bool FrameBaseNode::PictureNaturalSize(std::int32_t&, std::int32_t&) const { return false; }
 void FrameBaseNode::DrawPicture(TextDrawState&, const DrawRect&) {}
@@ -548,8 +534,7 @@ void FrameBaseNode::SetBoxSize(std::int32_t width, std::int32_t height, std::int
     SetRecordValueTree(0, 0, true);
 }
 
-int FrameBaseNode::PositionFromPoint(DeviceKey key, std::int32_t& x, std::int32_t y, bool horizontalOnly,
-                                     std::int32_t& offset) const
+int FrameBaseNode::PositionFromPoint(DeviceKey key, std::int32_t& x, std::int32_t y, bool horizontalOnly, std::int32_t& offset) const
 {
     const KeyedRecord* record = FindRecord(key);
     // The frame draws no border (B = C = 0) and its captions are kept as
@@ -597,8 +582,7 @@ DrawRect FrameBaseNode::BoxOf(DeviceKey key) const
     return DrawRect{0, -record->extent.height, record->extent.width, record->extent.depth};
 }
 
-void FrameBaseNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                                LineState* line, void*)
+void FrameBaseNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line, void*)
 {
     KeyedRecord* record = GetRecord(key);
     if (record->valid && style == Argument()) {
@@ -698,8 +682,7 @@ void FrameBaseNode::Draw(TextDrawState* state, DrawPoint& whole, AttrChain*, std
     }
     // While a sizing drag shows, the frame itself is not drawn.
     if (state && record && width > 0 && !(stateFlags_ & 0x800)) {
-        const DrawRect box{origin.x, origin.y - record->extent.height, origin.x + width,
-                           origin.y + record->extent.depth};
+        const DrawRect box{origin.x, origin.y - record->extent.height, origin.x + width, origin.y + record->extent.depth};
         DrawPicture(*state, box);
     }
     if (state && record) {
@@ -709,13 +692,12 @@ void FrameBaseNode::Draw(TextDrawState* state, DrawPoint& whole, AttrChain*, std
     }
     if (state && record && trackers_ && trackers_->Key() == static_cast<std::uint32_t>(state->Key())) {
         // The view was painted afresh: the trackers' images are drawn anew.
-        std::unique_ptr<TrackParam> chain =
-            TrackParam::Event(state, 0, 0, 0, false, static_cast<std::uint32_t>(state->Key()));
+        std::unique_ptr<TrackParam> chain = TrackParam::Event(state, 0, 0, 0, false, static_cast<std::uint32_t>(state->Key()));
         chain->hasOrigin = true;
         chain->originX = origin.x;
         chain->originY = origin.y;
-        auto frameRect = std::make_unique<TrackParam>(
-            kTrackFrameRect, TrackRect{0, record->extent.height, width, -record->extent.depth}, 0x8000, 0, 0);
+        auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, TrackRect{0, record->extent.height, width, -record->extent.depth},
+                                                      0x8000, 0, 0);
         chain->Append(frameRect);
         trackers_->Update(*chain);
         trackers_->Draw(*chain, 7);
@@ -741,9 +723,8 @@ FrameNode::FrameNode(std::int32_t kind, std::uint16_t style) : FrameBaseNode(kin
 }
 
 FrameNode::FrameNode(const FrameNode& other, DocumentContext* context)
-    : FrameBaseNode(other), flags_(other.flags_), hasHorizontal_(other.hasHorizontal_),
-      hasVertical_(other.hasVertical_), originalWidth_(other.originalWidth_), originalHeight_(other.originalHeight_),
-      aliasSeen_(other.aliasSeen_)
+    : FrameBaseNode(other), flags_(other.flags_), hasHorizontal_(other.hasHorizontal_), hasVertical_(other.hasVertical_),
+      originalWidth_(other.originalWidth_), originalHeight_(other.originalHeight_), aliasSeen_(other.aliasSeen_)
 {
     CopyCaptionsFrom(other, context);
     for (int i = 0; i < 2; ++i) {
@@ -774,10 +755,7 @@ FrameNode::~FrameNode()
 
 void FrameNode::SetDefaultDisplayMode(int mode) { gDefaultDisplayMode = mode & 3; }
 
-std::unique_ptr<Element> FrameNode::Clone(DocumentContext* context) const
-{
-    return std::make_unique<FrameNode>(*this, context);
-}
+std::unique_ptr<Element> FrameNode::Clone(DocumentContext* context) const { return std::make_unique<FrameNode>(*this, context); }
 
 bool FrameNode::GetKeyText(TextString& out) const
 {
@@ -814,15 +792,12 @@ std::uint16_t FrameNode::ReadProperties(DocumentContext* context, const TextStri
                 const TextString full = TextString("{") + block + "}";
                 EnsureLink(context).AddFileProperty(30);
                 readContext_ = context;
-                auto consumer = [](void* self, const PropListValue& value) {
-                    return static_cast<FrameNode*>(self)->ApplyProperty(value);
-                };
+                auto consumer = [](void* self, const PropListValue& value) { return static_cast<FrameNode*>(self)->ApplyProperty(value); };
                 PropListParser parser(full.c_str(), full.GetLength(), 0, 0, this, consumer, kAnsiCodePage);
                 parser.Parse();
                 readContext_ = nullptr;
             }
-        } else if (at + 11 <= length &&
-                   (BeginsNoCase(text + at + 1, "GRAPHICSPS") || BeginsNoCase(text + at + 1, "GRAPHICSHP"))) {
+        } else if (at + 11 <= length && (BeginsNoCase(text + at + 1, "GRAPHICSPS") || BeginsNoCase(text + at + 1, "GRAPHICSHP"))) {
             // The older form: \GRAPHICSxx{... \FILENAME{path} or \ALIAS{n} ...}
             int p = at + 11;
             TextString inner;
@@ -865,37 +840,55 @@ bool FrameNode::ApplyProperty(const PropListValue& value)
     const char* text = value.Text() ? value.Text() : "";
     DocumentContext* context = readContext_;
     switch (value.id) {
-    case 0: case kWidth: case kHeight: case kDepth: case kType: case kLanguage: return false;
+    case 0:
+    case kWidth:
+    case kHeight:
+    case kDepth:
+    case kType:
+    case kLanguage: return false;
     case kDisplay:
         if (BeginsNoCase(text, "USEDEF")) {
             flags_ = (flags_ & ~kDisplayMask) | static_cast<std::uint32_t>(gDefaultDisplayMode) | kUseDefaultDisplay;
         } else {
             flags_ &= ~kUseDefaultDisplay;
-            const std::uint32_t mode = BeginsNoCase(text, "FRAME") ? 1 : BeginsNoCase(text, "PICT") ? 2
-                                       : BeginsNoCase(text, "ICON")  ? 0 : 3;
+            const std::uint32_t mode = BeginsNoCase(text, "FRAME")  ? 1
+                                       : BeginsNoCase(text, "PICT") ? 2
+                                       : BeginsNoCase(text, "ICON") ? 0
+                                                                    : 3;
             flags_ = (flags_ & ~kDisplayMask) | mode;
         }
         break;
-    case kMaintainAspectRatio:
-        flags_ = value.Boolean() ? (flags_ | kKeepAspect) : (flags_ & ~kKeepAspect);
-        break;
-    case kPlotSnapshots: case kPlotSnapshots2:
-        flags_ = value.Boolean() ? (flags_ | kSnapshots) : (flags_ & ~kSnapshots);
-        break;
-    case kValidFile: case kValidFile2:
+    case kMaintainAspectRatio: flags_ = value.Boolean() ? (flags_ | kKeepAspect) : (flags_ & ~kKeepAspect); break;
+    case kPlotSnapshots:
+    case kPlotSnapshots2: flags_ = value.Boolean() ? (flags_ | kSnapshots) : (flags_ & ~kSnapshots); break;
+    case kValidFile:
+    case kValidFile2:
         if (std::strchr(text, 'F')) flags_ |= kFileValid;
         else if (std::strchr(text, 'T')) flags_ |= kTempValid;
         else if (std::strchr(text, 'P')) flags_ |= kFileValid;
         break;
-    case kCropLeft: hasHorizontal_ = true; horizontal_[0].SetText(text); break;
-    case kCropRight: hasHorizontal_ = true; horizontal_[1].SetText(text); break;
-    case kCropBottom: hasVertical_ = true; vertical_[0].SetText(text); break;
-    case kCropTop: hasVertical_ = true; vertical_[1].SetText(text); break;
+    case kCropLeft:
+        hasHorizontal_ = true;
+        horizontal_[0].SetText(text);
+        break;
+    case kCropRight:
+        hasHorizontal_ = true;
+        horizontal_[1].SetText(text);
+        break;
+    case kCropBottom:
+        hasVertical_ = true;
+        vertical_[0].SetText(text);
+        break;
+    case kCropTop:
+        hasVertical_ = true;
+        vertical_[1].SetText(text);
+        break;
     case kFileName:
         if ((flags_ & kFileValid) && !(link_ && link_->HoldsObject()))
             EnsureLink(context).SetFileFromText(TextString(text), false, false, context);
         break;
-    case kFileAlias: case kFileAlias2:
+    case kFileAlias:
+    case kFileAlias2:
         if (flags_ & kFileValid) {
             aliasSeen_ = true;
             EnsureLink(context).SetFileFromText(TextString(text), true, false, context);
@@ -905,17 +898,18 @@ bool FrameNode::ApplyProperty(const PropListValue& value)
         if ((flags_ & kTempValid) && !(link_ && link_->HoldsObject()))
             EnsureLink(context).SetFileFromText(TextString(text), false, true, context);
         break;
-    case kTempAlias: case kTempAlias2:
+    case kTempAlias:
+    case kTempAlias2:
         if (flags_ & kTempValid) {
             aliasSeen_ = true;
             EnsureLink(context).SetFileFromText(TextString(text), true, true, context);
         }
         break;
-    case kFileProperties: case kTempFileProperties:
+    case kFileProperties:
+    case kTempFileProperties:
         if (!aliasSeen_ && link_)
             link_->ChangeFileProperties(FrameGraphicLink::ParsePropertyLetters(text) & 0x11DFu,
-                                        0x11DFu & ~FrameGraphicLink::ParsePropertyLetters(text),
-                                        value.id == kFileProperties ? 1 : 2);
+                                        0x11DFu & ~FrameGraphicLink::ParsePropertyLetters(text), value.id == kFileProperties ? 1 : 2);
         break;
     case kOriginalWidth: originalWidth_ = value.Dimension() ? *value.Dimension() : TextString(); break;
     case kOriginalHeight: originalHeight_ = value.Dimension() ? *value.Dimension() : TextString(); break;
@@ -1020,8 +1014,7 @@ int FrameNode::ApplyProperties(const FrameProperties& block, TextDrawState* stat
             changed = true;
         }
     }
-    if ((block.changes & FrameProperties::kPictureChanged) &&
-        static_cast<std::uint32_t>(block.displayFlags) != flags_) {
+    if ((block.changes & FrameProperties::kPictureChanged) && static_cast<std::uint32_t>(block.displayFlags) != flags_) {
         flags_ = static_cast<std::uint32_t>(block.displayFlags);
         changed = true;
     }
@@ -1133,8 +1126,7 @@ std::uint32_t FrameNode::OnDocumentNotification(std::int32_t code, std::uint32_t
     return FrameBaseNode::OnDocumentNotification(code, change, context);
 }
 
-std::unique_ptr<EngineRequest> FrameNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t,
-                                                      std::int32_t)
+std::unique_ptr<EngineRequest> FrameNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
 {
     return MakePagesRequest(context, nullptr);
 }
@@ -1154,9 +1146,8 @@ std::unique_ptr<EngineRequest> FrameNode::MakePagesRequest(DocumentContext* cont
     return request;
 }
 
-std::uint16_t FrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain*, std::uint16_t,
-                                        DocumentContext* context, TextDrawState* tagState, bool* modified, int,
-                                        AttrChain**, std::uint32_t* flags)
+std::uint16_t FrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain*, std::uint16_t, DocumentContext* context,
+                                        TextDrawState* tagState, bool* modified, int, AttrChain**, std::uint32_t* flags)
 {
     IdPair pair;
     const bool hasPair = request.GetPair(0, pair);
@@ -1165,10 +1156,8 @@ std::uint16_t FrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         if (!(block.changes & FrameProperties::kChangeMask)) return;
         if (block.changes & FrameProperties::kContentsChanged) {
             if (block.extraData && block.extraData->GetLength() > 0)
-                rawArgument_ = std::make_unique<TextString>(block.extraData->GetData(),
-                                                            static_cast<int>(block.extraData->GetLength()));
-            else
-                rawArgument_.reset();
+                rawArgument_ = std::make_unique<TextString>(block.extraData->GetData(), static_cast<int>(block.extraData->GetLength()));
+            else rawArgument_.reset();
             if (flags) *flags |= 0x8000;
             changed = true;
         }
@@ -1264,8 +1253,8 @@ void FrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
     // its picture file's).
     const DrawExtent extent{0, box.bottom - box.top, box.right - box.left};
     facade->DrawBox(state.Key(), DrawPoint{box.left, box.top}, extent, 0x808080, 0);
-    const DrawPoint corners[4] = {{box.left, box.top}, {box.right - 1, box.bottom - 1},
-                                  {box.left, box.bottom - 1}, {box.right - 1, box.top}};
+    const DrawPoint corners[4] = {
+        {box.left, box.top}, {box.right - 1, box.bottom - 1}, {box.left, box.bottom - 1}, {box.right - 1, box.top}};
     const PenRecord pen{0, 0, 0xC0C0C0};
     facade->DrawLines(state.Key(), corners, &pen, 13, false);
     TextString label = name_;
@@ -1275,8 +1264,8 @@ void FrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
         state.RealizeFont();
         DrawExtent text;
         objtext::MeasureLabel(state, label, text);
-        facade->DrawTextAt(state.Key(), state.Font(), DrawPoint{box.left + 4, box.top + text.height + 4},
-                           wide.data(), static_cast<int>(wide.size()), nullptr);
+        facade->DrawTextAt(state.Key(), state.Font(), DrawPoint{box.left + 4, box.top + text.height + 4}, wide.data(),
+                           static_cast<int>(wide.size()), nullptr);
     }
 }
 

@@ -97,17 +97,15 @@ public:
     // offset moved past it as the caller's line walk expects), else the
     // index of the new position in the frame: 0 its start, 1 its end (the
     // offset moved into the frame).
-    int PositionFromPoint(DeviceKey key, std::int32_t& x, std::int32_t y, bool horizontalOnly,
-                          std::int32_t& offset) const;
-    using Element::PositionFromPoint;   // the line's hit test stays callable
+    int PositionFromPoint(DeviceKey key, std::int32_t& x, std::int32_t y, bool horizontalOnly, std::int32_t& offset) const;
+    using Element::PositionFromPoint;  // the line's hit test stays callable
 
     // A mouse event over the frame in frame coordinates (x from the box's
     // left edge, y upwards from the baseline) and a tracker event code.
     // The frame's trackers follow it; at the end of a drag the frame takes
     // the new rectangle, and undoText (may be null) receives the frame's
     // native text from before the change. The trackers' status word.
-    std::uint32_t TrackMouse(TextDrawState& state, std::int32_t x, std::int32_t y, std::int32_t code,
-                             TextString* undoText);
+    std::uint32_t TrackMouse(TextDrawState& state, std::int32_t x, std::int32_t y, std::int32_t code, TextString* undoText);
     // Fills a property block for the property pages (sizes in the state's
     // device units).
     virtual void FillProperties(FrameProperties& block, TextDrawState* state) const;
@@ -169,10 +167,9 @@ public:
     // ---- Element operations ----
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-              std::int32_t& room) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room) override;
     bool InsertsWhole() const override { return true; }
     bool GetKeyText(TextString& out) const override;
     // The box with the captions laid out above and below it.
@@ -243,7 +240,7 @@ public:
     // Applies one property of the block; false for the keys the frame head
     // gives.
     bool ApplyProperty(const PropListValue& value);
-    using FrameBaseNode::ApplyProperty;   // the node's own reading stays callable
+    using FrameBaseNode::ApplyProperty;  // the node's own reading stays callable
 
     // A frame made by an insert request takes its picture from the file
     // the request names (text 8, as chosen); without a size of its own it
@@ -265,13 +262,12 @@ public:
     // 45 asks for the pages (a request 62 carrying a filled block is queued;
     // pair (17, 1) replaces the picture, (13, 1) edits it), 63 takes a block
     // in pointer argument 5 without the pages.
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
     // The pages' request: code 62, integer argument 0 = 1, pointer argument
     // 1 the frame's property block (owned by the request).
-    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                               std::int32_t b, std::int32_t c) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                               std::int32_t c) override;
 
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
     // The pages' request with the block filled in the state's units.
@@ -305,7 +301,7 @@ protected:
     std::unique_ptr<TextString> rawArgument_;
     std::unique_ptr<FrameNode> shown_;
     CropEnd horizontal_[2];  // cropleft, cropright
-    CropEnd vertical_[2];    // cropbottom, croptop
+    CropEnd vertical_[2];  // cropbottom, croptop
     bool hasHorizontal_ = true;
     bool hasVertical_ = true;
     TextString originalWidth_, originalHeight_;

@@ -25,8 +25,7 @@ std::int32_t FromTwips(std::int32_t v) { return MulDivRound(v, 16 * 7227, 144000
 
 FrameProperties::FrameProperties(void* owner_, std::uint16_t frameClass_, DocumentContext* context_)
     : frameClass(frameClass_), context(context_), owner(owner_)
-{
-}
+{}
 
 bool FrameProperties::SetPlacementText(const char* text, const char* defaultText)
 {
@@ -112,21 +111,15 @@ static bool RescaleCropSpan(std::int32_t& size, std::int32_t& farEdge, std::int3
     return f != d;
 }
 
-bool FrameProperties::SetPictureWidth(std::int32_t w)
-{
-    return RescaleCropSpan(pictureWidth, cropRight, cropLeft, w);
-}
+bool FrameProperties::SetPictureWidth(std::int32_t w) { return RescaleCropSpan(pictureWidth, cropRight, cropLeft, w); }
 
-bool FrameProperties::SetPictureHeight(std::int32_t h)
-{
-    return RescaleCropSpan(pictureHeight, cropTop, cropBottom, h);
-}
+bool FrameProperties::SetPictureHeight(std::int32_t h) { return RescaleCropSpan(pictureHeight, cropTop, cropBottom, h); }
 
 void FrameProperties::ScalePointsToTwips()
 {
     if (converted) return;
-    for (std::int32_t* v : {&width, &height, &depth, &pictureWidth, &pictureHeight, &naturalWidth, &naturalHeight,
-                            &minWidth, &minHeight, &maxWidth, &maxHeight})
+    for (std::int32_t* v : {&width, &height, &depth, &pictureWidth, &pictureHeight, &naturalWidth, &naturalHeight, &minWidth, &minHeight,
+                            &maxWidth, &maxHeight})
         *v = ToTwips(*v);
     unit = unit == 0 ? 1 : (unit == 1 || unit == 2) ? 2 : unit == 3 ? 3 : 4;
     converted = 1;
@@ -135,8 +128,8 @@ void FrameProperties::ScalePointsToTwips()
 void FrameProperties::ScaleTwipsToPoints()
 {
     if (!converted) return;
-    for (std::int32_t* v : {&width, &height, &depth, &pictureWidth, &pictureHeight, &naturalWidth, &naturalHeight,
-                            &minWidth, &minHeight, &maxWidth, &maxHeight})
+    for (std::int32_t* v : {&width, &height, &depth, &pictureWidth, &pictureHeight, &naturalWidth, &naturalHeight, &minWidth, &minHeight,
+                            &maxWidth, &maxHeight})
         *v = FromTwips(*v);
     unit = unit == 1 ? 0 : unit == 2 ? 1 : unit == 3 ? 3 : 4;
     converted = 0;

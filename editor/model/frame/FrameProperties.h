@@ -27,7 +27,7 @@ public:
     static constexpr std::uint16_t kFileChanged = 0x80;
     static constexpr std::uint16_t kChangeMask = 0x7FFC;
     static constexpr std::int32_t kLimitMax = 31680;  // twips: 22 inches
-    static constexpr std::int32_t kLimitMin = 20;     // twips: 1 point
+    static constexpr std::int32_t kLimitMin = 20;  // twips: 1 point
 
     // frameClass: 1 a frame with a picture, 2 a plot frame, 3 a table-like
     // frame without a picture, 4 any other frame without one.

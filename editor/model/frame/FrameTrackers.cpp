@@ -72,11 +72,10 @@ void DrawOutline(const Canvas& canvas, const TrackRect& r, const PenRecord& pen)
 
 TrackParam::TrackParam(int kind, const TrackRect& r, std::uint16_t o, std::uint32_t k, std::int16_t i)
     : key(k), id(i), rect(r), options(o), kind_(kind)
-{
-}
+{}
 
-std::unique_ptr<TrackParam> TrackParam::Event(TextDrawState* state, std::int32_t px, std::int32_t py,
-                                              std::int32_t eventCode, bool isReadOnly, std::uint32_t owner)
+std::unique_ptr<TrackParam> TrackParam::Event(TextDrawState* state, std::int32_t px, std::int32_t py, std::int32_t eventCode,
+                                              bool isReadOnly, std::uint32_t owner)
 {
     auto record = std::make_unique<TrackParam>(kTrackEvent, TrackRect{}, 0x8000, owner, 0);
     record->drawState = state;
@@ -166,10 +165,7 @@ void Tracker::StopTracking() { flags_ &= static_cast<std::uint16_t>(~(kCapturing
 
 std::uint16_t Tracker::HitTest(TrackParam&, std::int32_t&, std::uint32_t&) { return 0; }
 
-bool Tracker::Constrain(int kind, std::uint16_t part, TrackRect& limit)
-{
-    return parent_ && parent_->Constrain(kind, part, limit);
-}
+bool Tracker::Constrain(int kind, std::uint16_t part, TrackRect& limit) { return parent_ && parent_->Constrain(kind, part, limit); }
 
 void Tracker::Update(TrackParam&) {}
 
@@ -244,11 +240,24 @@ void Tracker::HandleEvent(TrackParam& chain, std::uint32_t& status)
     }
     if (!(status & 0x8000)) {
         switch (e) {
-        case 1: if (part) status |= 0x8000; break;
-        case 0x101: case 0x111: if (capturing) OnTrack(chain, status, this); break;
-        case 0x102: if (part) OnPress(chain, status, this, part); break;
-        case 0x104: case 0x114: case 4: if (capturing) OnEndTrack(chain, status, this); break;
-        case 0x108: if (part || capturing) status |= 0x8000; break;
+        case 1:
+            if (part) status |= 0x8000;
+            break;
+        case 0x101:
+        case 0x111:
+            if (capturing) OnTrack(chain, status, this);
+            break;
+        case 0x102:
+            if (part) OnPress(chain, status, this, part);
+            break;
+        case 0x104:
+        case 0x114:
+        case 4:
+            if (capturing) OnEndTrack(chain, status, this);
+            break;
+        case 0x108:
+            if (part || capturing) status |= 0x8000;
+            break;
         default: break;
         }
     }
@@ -353,8 +362,8 @@ void FrameAreaTracker::Update(TrackParam& chain)
     TrackerGroup::Update(chain);
 }
 
-void FrameAreaTracker::PlacePalettes(const std::int32_t (&widths)[4], const std::int32_t (&heights)[4],
-                                     const std::int32_t (&counts)[4], TrackParam& chain)
+void FrameAreaTracker::PlacePalettes(const std::int32_t (&widths)[4], const std::int32_t (&heights)[4], const std::int32_t (&counts)[4],
+                                     TrackParam& chain)
 {
     std::int32_t w[4], h[4];
     std::copy(std::begin(widths), std::end(widths), w);
@@ -362,7 +371,7 @@ void FrameAreaTracker::PlacePalettes(const std::int32_t (&widths)[4], const std:
     const std::int32_t halfWidth = (frame_.right - frame_.left) / 2;
     const std::int32_t halfHeight = (frame_.top - frame_.bottom) / 2;
     // Shares a half between the two corners of a pair by their counts.
-    auto share = [&counts](std::int32_t half, int a, int b, std::int32_t (&size)[4]) {
+    auto share = [&counts](std::int32_t half, int a, int b, std::int32_t(&size)[4]) {
         const std::int32_t total = counts[a] + counts[b];
         size[a] = total ? MulDivRound(counts[a], half, total) : 0;
         size[b] = total ? half - size[a] : 0;
@@ -402,10 +411,14 @@ bool FrameAreaTracker::Constrain(int kind, std::uint16_t part, TrackRect& limit)
 std::int32_t SizingHandles::CursorOf(std::uint16_t part)
 {
     switch (part) {
-    case 0x0001: case 0x0002: return 9;
-    case 0x0100: case 0x0200: return 7;
-    case 0x0101: case 0x0202: return 6;
-    case 0x0102: case 0x0201: return 8;
+    case 0x0001:
+    case 0x0002: return 9;
+    case 0x0100:
+    case 0x0200: return 7;
+    case 0x0101:
+    case 0x0202: return 6;
+    case 0x0102:
+    case 0x0201: return 8;
     default: return 1;
     }
 }
@@ -441,10 +454,8 @@ std::uint16_t SizingHandles::HitTest(TrackParam& chain, std::int32_t& cursor, st
     for (int r = 0; r < 3 && row < 0; ++r)
         if (chain.y >= rows_[r] && chain.y < rows_[r] + height_) row = r;
     std::uint16_t part = 0;
-    if (column >= 0 && row >= 0 && !(column == 0 && row == 0))
-        part = static_cast<std::uint16_t>(column | (row << 8));
-    else if (chain.x >= frame_.left && chain.x < frame_.right && chain.y >= frame_.bottom && chain.y < frame_.top)
-        part = 0xFFFF;
+    if (column >= 0 && row >= 0 && !(column == 0 && row == 0)) part = static_cast<std::uint16_t>(column | (row << 8));
+    else if (chain.x >= frame_.left && chain.x < frame_.right && chain.y >= frame_.bottom && chain.y < frame_.top) part = 0xFFFF;
     if (part && !(status & 1)) cursor = CursorOf(part);
     return part;
 }
@@ -538,8 +549,7 @@ void SizingHandles::OnButtonMove(TrackParam& chain, std::uint32_t& status, Track
         Draw(chain, 0);
         Canvas canvas;
         if (CanvasOf(chain, canvas))
-            canvas.facade->FillRange(canvas.key, canvas.At(frame_.left, frame_.top),
-                                     canvas.At(frame_.right, frame_.bottom));
+            canvas.facade->FillRange(canvas.key, canvas.At(frame_.left, frame_.top), canvas.At(frame_.right, frame_.bottom));
         flags_ |= kTracking | kDormant;
         chain.eventFlags |= 0x8009;
         status |= 0x1204;
@@ -576,8 +586,7 @@ void SizingHandles::HandleOwnEvent(TrackParam& chain, std::uint32_t& status)
 
 // ---- RectDragTracker -------------------------------------------------------------------
 
-RectDragTracker::RectDragTracker(int type, const TrackRect& rect, const TrackRect& limits, std::uint16_t part,
-                                 TrackerGroup* parent)
+RectDragTracker::RectDragTracker(int type, const TrackRect& rect, const TrackRect& limits, std::uint16_t part, TrackerGroup* parent)
     : Tracker(type, 0, parent), rect_(rect), limits_(limits), start_(rect)
 {
     SetPart(part);
@@ -700,10 +709,7 @@ TrackRect AreaOf(TrackParam& chain)
     return area;
 }
 
-bool Inside(const TrackRect& r, std::int32_t x, std::int32_t y)
-{
-    return x >= r.left && x < r.right && y >= r.bottom && y < r.top;
-}
+bool Inside(const TrackRect& r, std::int32_t x, std::int32_t y) { return x >= r.left && x < r.right && y >= r.bottom && y < r.top; }
 
 }  // namespace
 
@@ -769,18 +775,21 @@ void ToolArea::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin
         Tracker* tool = nullptr;
         bool acted = true;
         switch (part) {
-        case 11501: case 11503:
+        case 11501:
+        case 11503:
             tool = FindChild(11);
             if (auto* zoom = dynamic_cast<ZoomBoxTracker*>(tool)) zoom->SetMode(part == 11501 ? 1 : 2);
             break;
-        case 11505: case 11506: status |= 0x80; break;
+        case 11505:
+        case 11506: status |= 0x80; break;
         case 11507: tool = FindChild(12); break;
         case 11509: tool = FindChild(10); break;
         case 11514:
             status |= 0x800;
             tool = FindChild(15);
             break;
-        case 11516: case 11517: status |= 0x40; break;
+        case 11516:
+        case 11517: status |= 0x40; break;
         default: acted = false; break;
         }
         if (acted) {
@@ -857,8 +866,7 @@ std::uint16_t PictureAreaTracker::HitTest(TrackParam& chain, std::int32_t& curso
 
 // ---- ToolPalette ------------------------------------------------------------------------
 
-ToolPalette::ToolPalette(std::int16_t id, TrackParam& chain, std::int32_t choiceWidth, std::int32_t choiceHeight,
-                         TrackerGroup* parent)
+ToolPalette::ToolPalette(std::int16_t id, TrackParam& chain, std::int32_t choiceWidth, std::int32_t choiceHeight, TrackerGroup* parent)
     : Tracker(7, id, parent), choiceWidth_(std::max(1, choiceWidth)), choiceHeight_(std::max(1, choiceHeight))
 {
     flags_ |= kShown;
@@ -928,20 +936,16 @@ void ToolPalette::Update(TrackParam& chain)
     TrackParam* list = chain.Find(kTrackChoiceList, 0, id_);
     if (list) {
         area = list->rect;
-        if (list->currentId && (selected_ < 0 || (choices_[static_cast<std::size_t>(selected_)].first !=
-                                                      list->currentId &&
-                                                  choices_[static_cast<std::size_t>(selected_)].second !=
-                                                      list->currentId)))
+        if (list->currentId && (selected_ < 0 || (choices_[static_cast<std::size_t>(selected_)].first != list->currentId &&
+                                                  choices_[static_cast<std::size_t>(selected_)].second != list->currentId)))
             Select(list->currentId);
     } else if (!chain.GetRect(kTrackFrameRect, area)) {
         return;
     }
     int R = rows_, C = columns_;
     const std::int32_t H = area.top - area.bottom, W = area.right - area.left;
-    if ((area.top != rect_.top || area.bottom != rect_.bottom) && H != rect_.top - rect_.bottom)
-        R = 6 * H / choiceHeight_;
-    if ((area.left != rect_.left || area.right != rect_.right) && W != rect_.right - rect_.left)
-        C = 6 * W / choiceWidth_;
+    if ((area.top != rect_.top || area.bottom != rect_.bottom) && H != rect_.top - rect_.bottom) R = 6 * H / choiceHeight_;
+    if ((area.left != rect_.left || area.right != rect_.right) && W != rect_.right - rect_.left) C = 6 * W / choiceWidth_;
     const int count = static_cast<int>(choices_.size());
     std::int32_t width = W, height = H;
     if (R * C < count || R <= 0) {
@@ -999,8 +1003,7 @@ std::uint16_t ToolPalette::HitTest(TrackParam& chain, std::int32_t& cursor, std:
 
 void ToolPalette::Draw(TrackParam& chain, int mode)
 {
-    const bool may = (flags_ & kShown) && !(flags_ & kDormant) && !choices_.empty() && rows_ > 0 &&
-                     scale_ >= (0x10000 + 2) / 3;
+    const bool may = (flags_ & kShown) && !(flags_ & kDormant) && !choices_.empty() && rows_ > 0 && scale_ >= (0x10000 + 2) / 3;
     Canvas canvas;
     if (!CanvasOf(chain, canvas) || !ToggleImage(mode, may)) return;
     const std::int32_t w = MulDivRound(choiceWidth_, scale_, 65536);
@@ -1017,10 +1020,8 @@ void ToolPalette::Draw(TrackParam& chain, int mode)
         cells.push_back(canvas.At(left, bottom + h));
         cells.push_back(canvas.At(left + w, bottom));
     }
-    if (!plain.empty())
-        canvas.facade->DrawRects(canvas.key, plain, &kSolidPen, kLightGrey, kNotXor);
-    if (!chosen.empty())
-        canvas.facade->DrawRects(canvas.key, chosen, &kSolidPen, kDarkGrey, kNotXor);
+    if (!plain.empty()) canvas.facade->DrawRects(canvas.key, plain, &kSolidPen, kLightGrey, kNotXor);
+    if (!chosen.empty()) canvas.facade->DrawRects(canvas.key, chosen, &kSolidPen, kDarkGrey, kNotXor);
 }
 
 void ToolPalette::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part)
@@ -1054,13 +1055,37 @@ void ToolPalette::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
     chosenTool_ = 0;
     std::int32_t cursor = 1;
     switch (SelectedLabel()) {
-    case 11501: case 11502: chosenTool_ = 11; zoomMode_ = 1; cursor = 12; break;
-    case 11503: case 11504: chosenTool_ = 11; zoomMode_ = 2; cursor = 12; break;
-    case 11505: case 11506: status |= 0x80; break;
-    case 11507: case 11508: chosenTool_ = 12; cursor = 10; break;
-    case 11509: case 11510: chosenTool_ = 10; cursor = 10; break;
-    case 11514: case 11515: chosenTool_ = 15; status |= 0x800; break;
-    case 11516: case 11517: status |= 0x40; break;
+    case 11501:
+    case 11502:
+        chosenTool_ = 11;
+        zoomMode_ = 1;
+        cursor = 12;
+        break;
+    case 11503:
+    case 11504:
+        chosenTool_ = 11;
+        zoomMode_ = 2;
+        cursor = 12;
+        break;
+    case 11505:
+    case 11506: status |= 0x80; break;
+    case 11507:
+    case 11508:
+        chosenTool_ = 12;
+        cursor = 10;
+        break;
+    case 11509:
+    case 11510:
+        chosenTool_ = 10;
+        cursor = 10;
+        break;
+    case 11514:
+    case 11515:
+        chosenTool_ = 15;
+        status |= 0x800;
+        break;
+    case 11516:
+    case 11517: status |= 0x40; break;
     default: break;
     }
     if (parent_) {
@@ -1101,8 +1126,7 @@ void ZoomBoxTracker::Update(TrackParam& chain)
 
 std::uint16_t ZoomBoxTracker::HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status)
 {
-    if (chain.x < frame_.left || chain.x >= frame_.right || chain.y < frame_.bottom || chain.y >= frame_.top)
-        return 0;
+    if (chain.x < frame_.left || chain.x >= frame_.right || chain.y < frame_.bottom || chain.y >= frame_.top) return 0;
     if (flags_ & kSelected) {
         cursor = 12;
         if (!(status & 1)) {
@@ -1129,9 +1153,7 @@ void ZoomBoxTracker::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* 
 void ZoomBoxTracker::Draw(TrackParam& chain, int mode)
 {
     Canvas canvas;
-    if (!CanvasOf(chain, canvas) ||
-        !ToggleImage(mode, IsCapturing() && !(flags_ & kDormant) && hasFirst_ && hasSecond_))
-        return;
+    if (!CanvasOf(chain, canvas) || !ToggleImage(mode, IsCapturing() && !(flags_ & kDormant) && hasFirst_ && hasSecond_)) return;
     if (firstX_ == secondX_ || firstY_ == secondY_) {
         // A point or a line: one segment.
         const DrawPoint points[2] = {canvas.At(firstX_, firstY_), canvas.At(secondX_, secondY_)};
@@ -1209,8 +1231,7 @@ void ZoomBoxTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracke
     Draw(chain, 0);
     const std::int32_t least = 4 * Unit();
     TrackRect r;
-    if (hasFirst_ && hasSecond_ && std::abs(secondX_ - firstX_) >= least && std::abs(secondY_ - firstY_) >= least &&
-        GetResultRect(r)) {
+    if (hasFirst_ && hasSecond_ && std::abs(secondX_ - firstX_) >= least && std::abs(secondY_ - firstY_) >= least && GetResultRect(r)) {
         TrackParam* span = chain.Find(kTrackZoomSpan);
         if (!span) {
             auto record = std::make_unique<TrackParam>(kTrackZoomSpan, TrackRect{}, 0x8000, 0, 0);
@@ -1325,8 +1346,7 @@ void RotationTracker::Update(TrackParam& chain)
 
 std::uint16_t RotationTracker::HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status)
 {
-    if (chain.x < frame_.left || chain.x >= frame_.right || chain.y < frame_.bottom || chain.y >= frame_.top)
-        return 0;
+    if (chain.x < frame_.left || chain.x >= frame_.right || chain.y < frame_.bottom || chain.y >= frame_.top) return 0;
     cursor = 10;
     if (!(status & 1)) {
         chain.cursor = 10;

@@ -58,8 +58,8 @@ class TrackParam {
 public:
     TrackParam(int kind, const TrackRect& rect, std::uint16_t options, std::uint32_t key, std::int16_t id);
     // An event record.
-    static std::unique_ptr<TrackParam> Event(TextDrawState* state, std::int32_t x, std::int32_t y,
-                                             std::int32_t code, bool readOnly, std::uint32_t key);
+    static std::unique_ptr<TrackParam> Event(TextDrawState* state, std::int32_t x, std::int32_t y, std::int32_t code, bool readOnly,
+                                             std::uint32_t key);
 
     int Kind() const { return kind_; }
     TrackParam* Next() const { return next_.get(); }
@@ -219,8 +219,8 @@ public:
     // is wider or taller than half the frame, that half is shared by the
     // pair in proportion to their choice counts. Each placed rectangle goes
     // to the palette's choice list in the chain.
-    void PlacePalettes(const std::int32_t (&widths)[4], const std::int32_t (&heights)[4],
-                       const std::int32_t (&counts)[4], TrackParam& chain);
+    void PlacePalettes(const std::int32_t (&widths)[4], const std::int32_t (&heights)[4], const std::int32_t (&counts)[4],
+                       TrackParam& chain);
 
 private:
     TrackRect frame_;
@@ -250,7 +250,7 @@ public:
 private:
     TrackRect frame_;
     std::int32_t columns_[3] = {};  // middle, left, right
-    std::int32_t rows_[3] = {};     // middle, bottom, top
+    std::int32_t rows_[3] = {};  // middle, bottom, top
     std::int32_t width_ = 0, height_ = 0;
     std::uint16_t activePart_ = 0;
     std::int32_t offsetX_ = 0, offsetY_ = 0;
@@ -298,8 +298,7 @@ private:
 // rectangle).
 class RectDragTracker : public Tracker {
 public:
-    RectDragTracker(int type, const TrackRect& rect, const TrackRect& limits, std::uint16_t part,
-                    TrackerGroup* parent);
+    RectDragTracker(int type, const TrackRect& rect, const TrackRect& limits, std::uint16_t part, TrackerGroup* parent);
     void Update(TrackParam& chain) override;
     void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
@@ -323,8 +322,7 @@ private:
 // choice has a natural size of choiceWidth by choiceHeight units.
 class ToolPalette : public Tracker {
 public:
-    ToolPalette(std::int16_t id, TrackParam& chain, std::int32_t choiceWidth, std::int32_t choiceHeight,
-                TrackerGroup* parent);
+    ToolPalette(std::int16_t id, TrackParam& chain, std::int32_t choiceWidth, std::int32_t choiceHeight, TrackerGroup* parent);
     void Update(TrackParam& chain) override;
     std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
     void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;

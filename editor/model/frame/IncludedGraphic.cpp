@@ -62,8 +62,7 @@ bool IsPlainLength(const std::string& text)
 {
     texunits::Length length;
     const bool unsignedNumber = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.');
-    return unsignedNumber && texunits::ReadLength(text, length) && length.end == text.size() &&
-           texunits::IsAbsolute(length.unit);
+    return unsignedNumber && texunits::ReadLength(text, length) && length.end == text.size() && texunits::IsAbsolute(length.unit);
 }
 
 TextString MillimetreText(double hundredths)
@@ -127,11 +126,10 @@ bool ParseCommand(const std::string& command, CommandParts& parts)
 IncludedGraphicNode::IncludedGraphicNode(std::uint16_t style) : FrameNode(style) {}
 
 IncludedGraphicNode::IncludedGraphicNode(const IncludedGraphicNode& other, DocumentContext* context)
-    : FrameNode(other, context), nameGroup_(other.nameGroup_), commandGroup_(other.commandGroup_),
-      star_(other.star_), options_(other.options_), file_(other.file_),
-      afterFile_(other.afterFile_), readWidth_(other.readWidth_), readHeight_(other.readHeight_)
-{
-}
+    : FrameNode(other, context), nameGroup_(other.nameGroup_), commandGroup_(other.commandGroup_), star_(other.star_),
+      options_(other.options_), file_(other.file_), afterFile_(other.afterFile_), readWidth_(other.readWidth_),
+      readHeight_(other.readHeight_)
+{}
 
 bool IncludedGraphicNode::IsIncludedGraphicText(const char* text, int length)
 {
@@ -153,8 +151,7 @@ std::uint16_t IncludedGraphicNode::ReadContent(DocumentContext* context, std::ui
     if (!scanner) return kReadMalformed;
     scanner->Token().consumed = 1;
     readContext_ = context;
-    if (!objtext::ReadBracedArgument(*scanner, nameGroup_, false) ||
-        !objtext::ReadBracedArgument(*scanner, commandGroup_, false))
+    if (!objtext::ReadBracedArgument(*scanner, nameGroup_, false) || !objtext::ReadBracedArgument(*scanner, commandGroup_, false))
         return kReadMalformed;
     placement_.Parse("i", 1, Kind(), (style >> 8) != 0);
     // A picture drawn as itself; the frame keeps its aspect unless the
@@ -220,8 +217,11 @@ void IncludedGraphicNode::SizeFromOptions()
         if (keepAspect && natural) {
             // The largest box of the picture's shape inside the two sizes.
             const double byWidth = static_cast<double>(width_.Value()) * ph / pw;
-            if (byWidth <= height_.Value()) height_.SetValue(height_.Unit(), DimenFromScaled(height_.Unit(), static_cast<std::int32_t>(byWidth)));
-            else width_.SetValue(width_.Unit(), DimenFromScaled(width_.Unit(), static_cast<std::int32_t>(static_cast<double>(height_.Value()) * pw / ph)));
+            if (byWidth <= height_.Value())
+                height_.SetValue(height_.Unit(), DimenFromScaled(height_.Unit(), static_cast<std::int32_t>(byWidth)));
+            else
+                width_.SetValue(width_.Unit(),
+                                DimenFromScaled(width_.Unit(), static_cast<std::int32_t>(static_cast<double>(height_.Value()) * pw / ph)));
         }
     } else if (!width.empty() && natural) {
         const auto scaled = static_cast<std::int32_t>(static_cast<double>(width_.Value()) * ph / pw);
@@ -244,12 +244,11 @@ std::string IncludedGraphicNode::ResizedCommand() const
     std::string kept;
     for (const std::string& option : SplitOptions(options_)) {
         const std::string key = KeyOf(option);
-        if (key == "width" || key == "height" || key == "totalheight" || key == "scale" || key == "keepaspectratio")
-            continue;
+        if (key == "width" || key == "height" || key == "totalheight" || key == "scale" || key == "keepaspectratio") continue;
         kept += option + ",";
     }
-    return std::string(kCommand) + star_ + "[" + kept + "width=" + PointText(width_) + ",height=" +
-           PointText(height_) + "]{" + file_ + "}" + afterFile_;
+    return std::string(kCommand) + star_ + "[" + kept + "width=" + PointText(width_) + ",height=" + PointText(height_) + "]{" + file_ +
+           "}" + afterFile_;
 }
 
 int IncludedGraphicNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*)

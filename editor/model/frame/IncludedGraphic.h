@@ -35,8 +35,8 @@ private:
 
     TextString nameGroup_;  // the two groups of the raw TeX as read
     TextString commandGroup_;
-    std::string star_;      // "*" for the starred command
-    std::string options_;   // the optional argument without its brackets
+    std::string star_;  // "*" for the starred command
+    std::string options_;  // the optional argument without its brackets
     std::string file_;
     std::string afterFile_;  // what follows the file group in the command
     TextString readWidth_, readHeight_;  // the size the command gave, formatted

@@ -17,8 +17,8 @@ constexpr int S = T_STRING, L = T_LITERAL, D = T_DIMENSION, N = T_NUMBER, B = T_
 // over as stray tokens) so that a text of braces cannot exhaust the stack.
 constexpr int kMaxListDepth = 64;
 
-using asciitext::IsLetter;
 using asciitext::IsDigit;
+using asciitext::IsLetter;
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 int HexValue(unsigned char c)
 {
@@ -42,55 +42,159 @@ bool EqualNoCase(const char* a, const char* b, std::size_t n)
 }  // namespace
 
 const PropKeyword PropKeywords[] = {
-    {"dummy", 0, 0}, {"type", 4, S}, {"width", 1, D}, {"height", 2, D}, {"depth", 3, D},
-    {"function", 5, S}, {"radius", 6, S}, {"language", 7, S}, {"animated", 8, B}, {"phi", 9, N},
-    {"theta", 10, N}, {"cameraDistance", 11, S}, {"cameraOrientation", 12, S}, {"cameraOrientationFixed", 13, B},
-    {"focalPoint", 14, S}, {"viewingAngle", 15, S}, {"orthogonalProjection", 16, B}, {"xmin", 17, S},
-    {"xmax", 18, S}, {"ymin", 19, S}, {"ymax", 20, S}, {"zmin", 21, S}, {"zmax", 22, S},
-    {"animationParamMin", 23, S}, {"animationParamMax", 24, S}, {"xviewmin", 25, S}, {"xviewmax", 26, S},
-    {"yviewmin", 27, S}, {"yviewmax", 28, S}, {"zviewmin", 29, S}, {"zviewmax", 30, S}, {"xrange", 31, S},
-    {"yrange", 32, S}, {"zrange", 33, S}, {"animationParamRange", 34, S}, {"var1range", 35, S},
-    {"var2range", 36, S}, {"var3range", 37, S}, {"viewset", 38, S}, {"rangeset", 39, S}, {"recompute", 40, B},
-    {"mustRecompute", 41, B}, {"xis", 42, S}, {"yis", 43, S}, {"zis", 44, S}, {"animationParam", 45, S},
-    {"var1name", 46, S}, {"var2name", 47, S}, {"var3name", 48, S}, {"animationParamList", 49, S},
-    {"plottype", 50, N}, {"plotticks", 51, N}, {"plottickdisable", 52, B}, {"labeloverrides", 56, N},
-    {"num-x-gridlines", 61, N}, {"num-y-gridlines", 62, N}, {"num-z-gridlines", 63, N}, {"num-x-ticks", 53, N},
-    {"num-y-ticks", 54, N}, {"num-z-ticks", 55, N}, {"x-label", 57, S}, {"y-label", 58, S}, {"z-label", 59, S},
-    {"numpoints", 60, N}, {"numpts-xgridline", 64, N}, {"numpts-ygridline", 65, N}, {"boxtype", 66, N},
-    {"approxIntBoxType", 67, S}, {"numboxes", 68, N}, {"approxIntShowInfo", 69, S}, {"plotstyle", 70, S},
-    {"surfaceStyle", 71, S}, {"surfaceMesh", 72, S}, {"lighting", 73, N}, {"lightingScheme", 74, S},
-    {"backgroundColor", 75, S}, {"axesstyle", 76, S}, {"axesstyle2d", 77, S}, {"axesstyle3d", 78, S},
-    {"axestips", 79, B}, {"gridLines", 80, B}, {"plotshading", 81, S}, {"linecolor", 82, S},
-    {"curveStyle", 83, S}, {"curveColor", 84, S}, {"surfaceColor", 85, S}, {"fillColor", 86, S},
-    {"fillColor2", 87, S}, {"fillStyle", 88, S}, {"fillStyle2", 89, S}, {"curveColor2", 90, S},
-    {"linestyle", 91, N}, {"lineAttributes", 92, S}, {"linethickness", 93, N}, {"pointstyle", 94, S},
-    {"pointplot", 95, B}, {"constrained", 96, B}, {"display", 97, S}, {"fit-to-frame", 98, B},
-    {"maintain-aspect-ratio", 99, B}, {"plot-snapshots", 100, B}, {"plot_snapshots", 101, B},
-    {"snapshot-resolution", 102, N}, {"valid-file", 103, S}, {"valid_file", 104, S}, {"cropleft", 105, S},
-    {"croptop", 106, S}, {"cropright", 107, S}, {"cropbottom", 108, S}, {"rectleft", 109, S},
-    {"recttop", 110, S}, {"rectright", 111, S}, {"rectbottom", 112, S}, {"filename", 113, L},
-    {"file-properties", 115, S}, {"tempfilename", 114, L}, {"tempfile-properties", 116, S},
-    {"original-width", 117, D}, {"original-height", 118, D}, {"file-alias", 119, S}, {"file_alias", 120, S},
-    {"temp-alias", 121, S}, {"temp_alias", 122, S}, {"discont", 123, B}, {"coordinateSystem", 124, S},
-    {"lastEngine", 125, S}, {"currentAnimationTime", 126, S}, {"animationStartTime", 127, S},
-    {"animationEndTime", 128, S}, {"animationFramesPerSecond", 129, S}, {"animationVisibleBeforeStart", 130, B},
-    {"animationVisibleAfterEnd", 131, B}, {"plotText", 132, S}, {"plotTextFont", 133, S},
-    {"plotTextAlign", 134, S}, {"plotTextPosition", 135, S}, {"plotTextOrientation", 136, S},
-    {"axesFont", 137, S}, {"VCamFile", 138, L}, {"VCamAlias", 139, S}, {nullptr, 0, 0},
+    {"dummy", 0, 0},
+    {"type", 4, S},
+    {"width", 1, D},
+    {"height", 2, D},
+    {"depth", 3, D},
+    {"function", 5, S},
+    {"radius", 6, S},
+    {"language", 7, S},
+    {"animated", 8, B},
+    {"phi", 9, N},
+    {"theta", 10, N},
+    {"cameraDistance", 11, S},
+    {"cameraOrientation", 12, S},
+    {"cameraOrientationFixed", 13, B},
+    {"focalPoint", 14, S},
+    {"viewingAngle", 15, S},
+    {"orthogonalProjection", 16, B},
+    {"xmin", 17, S},
+    {"xmax", 18, S},
+    {"ymin", 19, S},
+    {"ymax", 20, S},
+    {"zmin", 21, S},
+    {"zmax", 22, S},
+    {"animationParamMin", 23, S},
+    {"animationParamMax", 24, S},
+    {"xviewmin", 25, S},
+    {"xviewmax", 26, S},
+    {"yviewmin", 27, S},
+    {"yviewmax", 28, S},
+    {"zviewmin", 29, S},
+    {"zviewmax", 30, S},
+    {"xrange", 31, S},
+    {"yrange", 32, S},
+    {"zrange", 33, S},
+    {"animationParamRange", 34, S},
+    {"var1range", 35, S},
+    {"var2range", 36, S},
+    {"var3range", 37, S},
+    {"viewset", 38, S},
+    {"rangeset", 39, S},
+    {"recompute", 40, B},
+    {"mustRecompute", 41, B},
+    {"xis", 42, S},
+    {"yis", 43, S},
+    {"zis", 44, S},
+    {"animationParam", 45, S},
+    {"var1name", 46, S},
+    {"var2name", 47, S},
+    {"var3name", 48, S},
+    {"animationParamList", 49, S},
+    {"plottype", 50, N},
+    {"plotticks", 51, N},
+    {"plottickdisable", 52, B},
+    {"labeloverrides", 56, N},
+    {"num-x-gridlines", 61, N},
+    {"num-y-gridlines", 62, N},
+    {"num-z-gridlines", 63, N},
+    {"num-x-ticks", 53, N},
+    {"num-y-ticks", 54, N},
+    {"num-z-ticks", 55, N},
+    {"x-label", 57, S},
+    {"y-label", 58, S},
+    {"z-label", 59, S},
+    {"numpoints", 60, N},
+    {"numpts-xgridline", 64, N},
+    {"numpts-ygridline", 65, N},
+    {"boxtype", 66, N},
+    {"approxIntBoxType", 67, S},
+    {"numboxes", 68, N},
+    {"approxIntShowInfo", 69, S},
+    {"plotstyle", 70, S},
+    {"surfaceStyle", 71, S},
+    {"surfaceMesh", 72, S},
+    {"lighting", 73, N},
+    {"lightingScheme", 74, S},
+    {"backgroundColor", 75, S},
+    {"axesstyle", 76, S},
+    {"axesstyle2d", 77, S},
+    {"axesstyle3d", 78, S},
+    {"axestips", 79, B},
+    {"gridLines", 80, B},
+    {"plotshading", 81, S},
+    {"linecolor", 82, S},
+    {"curveStyle", 83, S},
+    {"curveColor", 84, S},
+    {"surfaceColor", 85, S},
+    {"fillColor", 86, S},
+    {"fillColor2", 87, S},
+    {"fillStyle", 88, S},
+    {"fillStyle2", 89, S},
+    {"curveColor2", 90, S},
+    {"linestyle", 91, N},
+    {"lineAttributes", 92, S},
+    {"linethickness", 93, N},
+    {"pointstyle", 94, S},
+    {"pointplot", 95, B},
+    {"constrained", 96, B},
+    {"display", 97, S},
+    {"fit-to-frame", 98, B},
+    {"maintain-aspect-ratio", 99, B},
+    {"plot-snapshots", 100, B},
+    {"plot_snapshots", 101, B},
+    {"snapshot-resolution", 102, N},
+    {"valid-file", 103, S},
+    {"valid_file", 104, S},
+    {"cropleft", 105, S},
+    {"croptop", 106, S},
+    {"cropright", 107, S},
+    {"cropbottom", 108, S},
+    {"rectleft", 109, S},
+    {"recttop", 110, S},
+    {"rectright", 111, S},
+    {"rectbottom", 112, S},
+    {"filename", 113, L},
+    {"file-properties", 115, S},
+    {"tempfilename", 114, L},
+    {"tempfile-properties", 116, S},
+    {"original-width", 117, D},
+    {"original-height", 118, D},
+    {"file-alias", 119, S},
+    {"file_alias", 120, S},
+    {"temp-alias", 121, S},
+    {"temp_alias", 122, S},
+    {"discont", 123, B},
+    {"coordinateSystem", 124, S},
+    {"lastEngine", 125, S},
+    {"currentAnimationTime", 126, S},
+    {"animationStartTime", 127, S},
+    {"animationEndTime", 128, S},
+    {"animationFramesPerSecond", 129, S},
+    {"animationVisibleBeforeStart", 130, B},
+    {"animationVisibleAfterEnd", 131, B},
+    {"plotText", 132, S},
+    {"plotTextFont", 133, S},
+    {"plotTextAlign", 134, S},
+    {"plotTextPosition", 135, S},
+    {"plotTextOrientation", 136, S},
+    {"axesFont", 137, S},
+    {"VCamFile", 138, L},
+    {"VCamAlias", 139, S},
+    {nullptr, 0, 0},
 };
 static_assert(sizeof(PropKeywords) / sizeof(PropKeywords[0]) == kPropKeywordCount + 1);
 
 // ---- PropListValue ----------------------------------------------------------------
 
-PropListValue::PropListValue(std::int32_t id_, std::uint16_t type_, std::uint16_t length_, std::uint32_t tag_,
-                             std::uint32_t context_, bool ownsText_)
+PropListValue::PropListValue(std::int32_t id_, std::uint16_t type_, std::uint16_t length_, std::uint32_t tag_, std::uint32_t context_,
+                             bool ownsText_)
     : id(id_), type(type_), length(length_), tag(tag_), context(context_), ownsText(ownsText_)
-{
-}
+{}
 
 PropListValue::PropListValue(const PropListValue& other)
-    : id(other.id), type(other.type), length(other.length), tag(other.tag), context(other.context),
-      ownsText(other.ownsText)
+    : id(other.id), type(other.type), length(other.length), tag(other.tag), context(other.context), ownsText(other.ownsText)
 {
     CopyValue(other);
 }
@@ -157,8 +261,8 @@ void PropListValue::Release()
 
 // ---- PropListParser -----------------------------------------------------------------
 
-PropListParser::PropListParser(const char* text, int length, std::uint32_t tag, std::uint32_t context,
-                               void* consumerContext, PropListConsumer consumer, unsigned codePage)
+PropListParser::PropListParser(const char* text, int length, std::uint32_t tag, std::uint32_t context, void* consumerContext,
+                               PropListConsumer consumer, unsigned codePage)
     : context_(context), tag_(tag), consumerContext_(consumerContext), consumer_(consumer), codePage_(codePage)
 {
     if (text && length > 0) text_.assign(text, static_cast<std::size_t>(length));
@@ -235,10 +339,7 @@ const KeywordIndex& Keywords()
 
 }  // namespace
 
-int PropListParser::LookupKeyword(const char* name)
-{
-    return name ? LookupKeyword(name, std::strlen(name)) : 0;
-}
+int PropListParser::LookupKeyword(const char* name) { return name ? LookupKeyword(name, std::strlen(name)) : 0; }
 
 int PropListParser::LookupKeyword(const char* name, std::size_t n)
 {
@@ -314,8 +415,7 @@ void PropListParser::ReadQuoted(char quote)
             // A run of plain characters in one append.
             const int start = position_;
             for (unsigned char r = c; r && r != static_cast<unsigned char>(quote) && r != '\\' && !IsLead(r);
-                 r = static_cast<unsigned char>(t[++position_])) {
-            }
+                 r = static_cast<unsigned char>(t[++position_])) {}
             token_.append(t + start, static_cast<std::size_t>(position_ - start));
             continue;
         }
@@ -331,7 +431,9 @@ void PropListParser::ReadQuoted(char quote)
         }
         position_ += 2;
         switch (e) {
-        case '"': case '\'': case '\\': Add(static_cast<char>(e)); break;
+        case '"':
+        case '\'':
+        case '\\': Add(static_cast<char>(e)); break;
         case 'a': Add('\a'); break;
         case 'b': Add('\b'); break;
         case 'f': Add('\f'); break;
@@ -410,9 +512,7 @@ void PropListParser::ReadTexux()
             continue;
         }
         const int start = position_;
-        for (unsigned char r = c; r && r != '{' && r != '}' && r != '\\' && !IsLead(r);
-             r = static_cast<unsigned char>(t[++position_])) {
-        }
+        for (unsigned char r = c; r && r != '{' && r != '}' && r != '\\' && !IsLead(r); r = static_cast<unsigned char>(t[++position_])) {}
         token_.append(t + start, static_cast<std::size_t>(position_ - start));
     }
 }
@@ -432,8 +532,7 @@ int PropListParser::Scan()
             ++position_;
         token_.append(t + start, static_cast<std::size_t>(position_ - start));
         const std::size_t length = token_.size();
-        if ((length == 4 && EqualNoCase(token_.c_str(), "TRUE", 5)) ||
-            (length == 5 && EqualNoCase(token_.c_str(), "FALSE", 6)))
+        if ((length == 4 && EqualNoCase(token_.c_str(), "TRUE", 5)) || (length == 5 && EqualNoCase(token_.c_str(), "FALSE", 6)))
             return T_BOOLEAN;
         return T_NAME;
     }
@@ -472,8 +571,10 @@ int PropListParser::Scan()
     switch (c) {
     case '{': return T_LBRACE;
     case '}': return T_RBRACE;
-    case ';': case ',': return T_SEMICOLON;
-    case '=': case ':': return T_ASSIGN;
+    case ';':
+    case ',': return T_SEMICOLON;
+    case '=':
+    case ':': return T_ASSIGN;
     default: return T_UNKNOWN;
     }
 }

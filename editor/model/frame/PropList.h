@@ -48,8 +48,7 @@ inline constexpr std::int32_t kDisplay = 97, kFitToFrame = 98, kMaintainAspectRa
 inline constexpr std::int32_t kPlotSnapshots = 100, kPlotSnapshots2 = 101;
 inline constexpr std::int32_t kValidFile = 103, kValidFile2 = 104;
 inline constexpr std::int32_t kCropLeft = 105, kCropTop = 106, kCropRight = 107, kCropBottom = 108;
-inline constexpr std::int32_t kFileName = 113, kTempFileName = 114, kFileProperties = 115,
-                              kTempFileProperties = 116;
+inline constexpr std::int32_t kFileName = 113, kTempFileName = 114, kFileProperties = 115, kTempFileProperties = 116;
 inline constexpr std::int32_t kOriginalWidth = 117, kOriginalHeight = 118;
 inline constexpr std::int32_t kFileAlias = 119, kFileAlias2 = 120, kTempAlias = 121, kTempAlias2 = 122;
 }  // namespace propkey
@@ -58,8 +57,7 @@ inline constexpr std::int32_t kFileAlias = 119, kFileAlias2 = 120, kTempAlias = 
 class PropListValue {
 public:
     PropListValue() = default;
-    PropListValue(std::int32_t id, std::uint16_t type, std::uint16_t length, std::uint32_t tag,
-                  std::uint32_t context, bool ownsText);
+    PropListValue(std::int32_t id, std::uint16_t type, std::uint16_t length, std::uint32_t tag, std::uint32_t context, bool ownsText);
     PropListValue(const PropListValue& other);
     PropListValue(const PropListValue& other, bool ownsText);
     PropListValue& operator=(const PropListValue& other);
@@ -99,8 +97,8 @@ using PropListConsumer = bool (*)(void* consumerContext, const PropListValue& va
 
 class PropListParser {
 public:
-    PropListParser(const char* text, int length, std::uint32_t tag, std::uint32_t context, void* consumerContext,
-                   PropListConsumer consumer, unsigned codePage);
+    PropListParser(const char* text, int length, std::uint32_t tag, std::uint32_t context, void* consumerContext, PropListConsumer consumer,
+                   unsigned codePage);
     PropListParser(const PropListParser&) = delete;
     PropListParser& operator=(const PropListParser&) = delete;
 

@@ -17,24 +17,27 @@
 
 // ---- CellRange --------------------------------------------------------------------
 
-void CellRange::Shift(int dc, int dr) {
+void CellRange::Shift(int dc, int dr)
+{
     firstColumn = static_cast<std::uint16_t>(firstColumn + dc);
     endColumn = static_cast<std::uint16_t>(endColumn + dc);
     firstRow = static_cast<std::uint16_t>(firstRow + dr);
     endRow = static_cast<std::uint16_t>(endRow + dr);
 }
 
-void CellRange::Grow(int dc, int dr) {
+void CellRange::Grow(int dc, int dr)
+{
     endColumn = static_cast<std::uint16_t>(endColumn + dc);
     endRow = static_cast<std::uint16_t>(endRow + dr);
 }
 
-bool CellRange::Contains(const CellRange& o) const {
-    return o.firstColumn >= firstColumn && o.firstRow >= firstRow && o.endColumn <= endColumn &&
-           o.endRow <= endRow;
+bool CellRange::Contains(const CellRange& o) const
+{
+    return o.firstColumn >= firstColumn && o.firstRow >= firstRow && o.endColumn <= endColumn && o.endRow <= endRow;
 }
 
-bool CellRange::Unite(const CellRange& o) {
+bool CellRange::Unite(const CellRange& o)
+{
     const CellRange before = *this;
     firstColumn = std::min(firstColumn, o.firstColumn);
     firstRow = std::min(firstRow, o.firstRow);
@@ -43,14 +46,16 @@ bool CellRange::Unite(const CellRange& o) {
     return !(before == *this);
 }
 
-bool CellRange::Intersects(const CellRange& o) const {
+bool CellRange::Intersects(const CellRange& o) const
+{
     auto within = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
     const bool columns = within(o.firstColumn, firstColumn, endColumn) || within(o.endColumn, firstColumn, endColumn);
     const bool rows = within(o.firstRow, firstRow, endRow) || within(o.endRow, firstRow, endRow);
     return columns && rows;
 }
 
-bool CellRange::StacksAbove(const CellRange& o) const {
+bool CellRange::StacksAbove(const CellRange& o) const
+{
     if (o.firstRow <= firstRow) return false;
     const bool inside = o.firstColumn >= firstColumn && o.endColumn <= endColumn;
     const bool around = firstColumn >= o.firstColumn && endColumn <= o.endColumn;
@@ -61,7 +66,8 @@ bool CellRange::StacksAbove(const CellRange& o) const {
 
 namespace {
 
-char LetterOfAlignment(std::int32_t type) {
+char LetterOfAlignment(std::int32_t type)
+{
     switch (type) {
     case 1: return 'l';
     case 3: return 'r';
@@ -70,7 +76,8 @@ char LetterOfAlignment(std::int32_t type) {
     }
 }
 
-std::int32_t AlignmentOfLetter(char letter) {
+std::int32_t AlignmentOfLetter(char letter)
+{
     switch (letter) {
     case 'c': return 2;
     case 'l': return 1;
@@ -86,75 +93,70 @@ constexpr int kRightRuleSlot = 1;
 }  // namespace
 
 GridCell::GridCell(std::int32_t alignmentType, std::unique_ptr<Element> content)
-    : alignmentType_(alignmentType), content_(std::move(content)), alignmentLetter_(LetterOfAlignment(alignmentType)) {}
+    : alignmentType_(alignmentType), content_(std::move(content)), alignmentLetter_(LetterOfAlignment(alignmentType))
+{}
 
 GridCell::GridCell(const GridCell& source, DocumentContext* context)
-    : KeyedRecordOwner(source),
-      range_(source.range_),
-      alignmentType_(source.alignmentType_),
-      content_(source.content_ ? source.content_->Clone(context) : nullptr),
-      leftRules_(source.leftRules_),
-      rightRules_(source.rightRules_),
-      extraSpec_(source.extraSpec_),
-      widthText_(source.widthText_),
-      leadBlanks_(source.leadBlanks_),
-      trailBlanks_(source.trailBlanks_),
-      source_(source.source_),
-      sourceForm_(source.sourceForm_),
-      alignmentLetter_(source.alignmentLetter_),
-      verticalAlign_(source.verticalAlign_),
-      flags_(source.flags_) {}
+    : KeyedRecordOwner(source), range_(source.range_), alignmentType_(source.alignmentType_),
+      content_(source.content_ ? source.content_->Clone(context) : nullptr), leftRules_(source.leftRules_), rightRules_(source.rightRules_),
+      extraSpec_(source.extraSpec_), widthText_(source.widthText_), leadBlanks_(source.leadBlanks_), trailBlanks_(source.trailBlanks_),
+      source_(source.source_), sourceForm_(source.sourceForm_), alignmentLetter_(source.alignmentLetter_),
+      verticalAlign_(source.verticalAlign_), flags_(source.flags_)
+{}
 
 GridCell::~GridCell() = default;
 
-std::unique_ptr<GridCell> GridCell::Clone(DocumentContext* context) const {
-    return std::make_unique<GridCell>(*this, context);
-}
+std::unique_ptr<GridCell> GridCell::Clone(DocumentContext* context) const { return std::make_unique<GridCell>(*this, context); }
 
-std::unique_ptr<KeyedRecord> GridCell::NewRecord(DeviceKey key) const {
-    return std::make_unique<KeyedValueRecord>(key);
-}
+std::unique_ptr<KeyedRecord> GridCell::NewRecord(DeviceKey key) const { return std::make_unique<KeyedValueRecord>(key); }
 
-void GridCell::SetRange(const CellRange& range) {
+void GridCell::SetRange(const CellRange& range)
+{
     range_ = range;
     flags_ = static_cast<std::uint16_t>(flags_ & ~(kCellSpansColumns | kCellSpansRows));
     if (range.Columns() != 1) flags_ |= kCellSpansColumns;
     if (range.Rows() != 1) flags_ |= kCellSpansRows;
 }
 
-void GridCell::SetAlignment(std::int32_t type, bool isExplicit) {
+void GridCell::SetAlignment(std::int32_t type, bool isExplicit)
+{
     alignmentType_ = type;
     if (type != 0) alignmentLetter_ = type == 2 ? 'c' : (type == 1 ? 'l' : (type == 4 && alignmentLetter_ ? alignmentLetter_ : 'r'));
     if (isExplicit) flags_ |= kCellAlignmentSet;
     else flags_ = static_cast<std::uint16_t>(flags_ & ~kCellAlignmentSet);
 }
 
-std::unique_ptr<Element> GridCell::SetContent(std::unique_ptr<Element> content) {
+std::unique_ptr<Element> GridCell::SetContent(std::unique_ptr<Element> content)
+{
     std::swap(content, content_);
     source_.clear();
     sourceForm_.clear();
     return content;
 }
 
-void GridCell::SetLeftRuleCount(std::uint16_t n, bool isExplicit) {
+void GridCell::SetLeftRuleCount(std::uint16_t n, bool isExplicit)
+{
     leftRules_ = n;
     if (isExplicit) flags_ |= kCellLeftRulesSet;
     else flags_ = static_cast<std::uint16_t>(flags_ & ~kCellLeftRulesSet);
 }
 
-void GridCell::SetRightRuleCount(std::uint16_t n, bool isExplicit) {
+void GridCell::SetRightRuleCount(std::uint16_t n, bool isExplicit)
+{
     rightRules_ = n;
     if (isExplicit) flags_ |= kCellRightRulesSet;
     else flags_ = static_cast<std::uint16_t>(flags_ & ~kCellRightRulesSet);
 }
 
-std::string GridCell::ParagraphWidthText() const {
+std::string GridCell::ParagraphWidthText() const
+{
     if (widthText_.empty() && verticalAlign_ == 0) return std::string();
     const char letter = verticalAlign_ == 3 ? 'b' : (verticalAlign_ == 2 ? 'm' : 'p');
     return std::string(1, letter) + "{" + widthText_ + "}";
 }
 
-void GridCell::SetParagraphWidth(const char* spec, bool isExplicit) {
+void GridCell::SetParagraphWidth(const char* spec, bool isExplicit)
+{
     if (spec && *spec) {
         verticalAlign_ = spec[0] == 'm' ? 2 : (spec[0] == 'b' ? 3 : 1);
         const char* open = std::strchr(spec, '{');
@@ -178,7 +180,8 @@ void GridCell::SetParagraphWidth(const char* spec, bool isExplicit) {
 
 bool GridCell::IsEmpty() const { return !content_ || content_->IsEmpty(); }
 
-bool GridCell::Intersects(const CellRange& r) const {
+bool GridCell::Intersects(const CellRange& r) const
+{
     const bool columns = (range_.firstColumn >= r.firstColumn && range_.firstColumn < r.endColumn) ||
                          (range_.endColumn > r.firstColumn && range_.endColumn <= r.endColumn);
     const bool rows = (range_.firstRow >= r.firstRow && range_.firstRow < r.endRow) ||
@@ -186,17 +189,20 @@ bool GridCell::Intersects(const CellRange& r) const {
     return columns && rows;
 }
 
-std::int32_t GridCell::LeftRuleSpace(DeviceKey key) const {
+std::int32_t GridCell::LeftRuleSpace(DeviceKey key) const
+{
     const KeyedRecord* record = FindRecord(key);
     return record ? static_cast<const KeyedValueRecord*>(record)->values[kLeftRuleSlot] : 0;
 }
 
-std::int32_t GridCell::RightRuleSpace(DeviceKey key) const {
+std::int32_t GridCell::RightRuleSpace(DeviceKey key) const
+{
     const KeyedRecord* record = FindRecord(key);
     return record ? static_cast<const KeyedValueRecord*>(record)->values[kRightRuleSlot] : 0;
 }
 
-void GridCell::CellExtent(Extent& out, const Extent& minimum, DeviceKey key) {
+void GridCell::CellExtent(Extent& out, const Extent& minimum, DeviceKey key)
+{
     if (!content_) {
         out = minimum;
         return;
@@ -213,7 +219,8 @@ void GridCell::CellExtent(Extent& out, const Extent& minimum, DeviceKey key) {
     out.width += LeftRuleSpace(key) + RightRuleSpace(key);
 }
 
-void GridCell::LayoutContent(TextDrawState* state, std::uint16_t style, void* extra) {
+void GridCell::LayoutContent(TextDrawState* state, std::uint16_t style, void* extra)
+{
     const DeviceKey key = state ? state->Key() : 0;
     auto* record = static_cast<KeyedValueRecord*>(GetRecord(key));
     if (content_ && IsParagraphCell()) {
@@ -235,7 +242,8 @@ void GridCell::LayoutContent(TextDrawState* state, std::uint16_t style, void* ex
     record->values[kRightRuleSlot] = rightRules_ >= 2 ? rightRules_ * w : 0;
 }
 
-void GridCell::Draw(TextDrawState* state, DrawPoint point) {
+void GridCell::Draw(TextDrawState* state, DrawPoint point)
+{
     if (!content_) return;
     if (IsParagraphCell()) {
         if (!state || !state->Facade()) return;
@@ -243,8 +251,7 @@ void GridCell::Draw(TextDrawState* state, DrawPoint point) {
         const KeyedRecord* record = FindRecord(state->Key());
         DrawExtent box{};
         if (record) box = DrawExtent{record->extent.height, record->extent.depth, record->extent.width};
-        state->Facade()->DrawTextAt(state->Key(), state->Font(), point, text.data(), static_cast<int>(text.size()),
-                                    &box);
+        state->Facade()->DrawTextAt(state->Key(), state->Font(), point, text.data(), static_cast<int>(text.size()), &box);
         return;
     }
     std::int32_t skip = 0;
@@ -255,8 +262,8 @@ void GridCell::Draw(TextDrawState* state, DrawPoint point) {
 
 // ---- Reading and writing ---------------------------------------------------------------
 
-std::uint16_t GridCell::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner, int column,
-                                    int row) {
+std::uint16_t GridCell::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner, int column, int row)
+{
     if (!scanner) return kReadMalformed;
     if (scanner->Next() != kTokCommand || scanner->Token().command != gridcode::kCell) return kReadMalformed;
     scanner->Token().consumed = 1;
@@ -293,16 +300,14 @@ std::uint16_t GridCell::ReadContent(DocumentContext* context, std::uint16_t styl
             flags_ |= kCellHasExtraSpec;
             extraSpec_ = field(7);
         }
-        if (!field(8).empty()) {
-            SetParagraphWidth(field(8).c_str(), true);
-        }
+        if (!field(8).empty()) { SetParagraphWidth(field(8).c_str(), true); }
         scanner->SetPosition(close + 1);
     } else {
         alignmentType_ = 0;
         alignmentLetter_ = 0;
     }
-    range_ = CellRange{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row),
-                       static_cast<std::uint16_t>(column + cs), static_cast<std::uint16_t>(row + rs)};
+    range_ = CellRange{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column + cs),
+                       static_cast<std::uint16_t>(row + rs)};
     leadBlanks_.clear();
     trailBlanks_.clear();
     source_.clear();
@@ -312,8 +317,7 @@ std::uint16_t GridCell::ReadContent(DocumentContext* context, std::uint16_t styl
     const int close = open < length && text[open] == '{' ? gridtext::FindClose(text, length, open, '{', '}') : -1;
     // Mathematics passes over blanks; the ones at the edges of the group
     // are kept to be written back where they were read.
-    if (scanner->MathMode() != 0 && close > open)
-        gridtext::EdgeBlanks(text + open + 1, close - open - 1, leadBlanks_, trailBlanks_);
+    if (scanner->MathMode() != 0 && close > open) gridtext::EdgeBlanks(text + open + 1, close - open - 1, leadBlanks_, trailBlanks_);
 
     const int kind = scanner->Next();
     TextToken& token = scanner->Token();
@@ -334,8 +338,8 @@ std::uint16_t GridCell::ReadContent(DocumentContext* context, std::uint16_t styl
     return kReadOk;
 }
 
-int GridCell::WriteContent(ByteBuffer& out, std::int32_t columnAlignment, std::int32_t impliedRightRules,
-                           std::uint16_t columns) {
+int GridCell::WriteContent(ByteBuffer& out, std::int32_t columnAlignment, std::int32_t impliedRightRules, std::uint16_t columns)
+{
     const std::uint32_t before = out.GetLength();
     gridtext::AppendCode(out, gridcode::kCell);
     const char columnLetter = columnAlignment == 1 ? 'l' : (columnAlignment == 3 ? 'r' : 'c');
@@ -385,7 +389,8 @@ int GridCell::WriteContent(ByteBuffer& out, std::int32_t columnAlignment, std::i
     return static_cast<int>(out.GetLength() - before);
 }
 
-void GridCell::SetEdgeBlanks(std::string lead, std::string trail) {
+void GridCell::SetEdgeBlanks(std::string lead, std::string trail)
+{
     leadBlanks_ = std::move(lead);
     trailBlanks_ = std::move(trail);
 }
@@ -393,7 +398,8 @@ void GridCell::SetEdgeBlanks(std::string lead, std::string trail) {
 namespace {
 
 // The content's own form, independent of the alignment it stands in.
-std::string ContentForm(Element* content) {
+std::string ContentForm(Element* content)
+{
     if (!content || content->IsEmpty()) return std::string();
     ByteBuffer out;
     TextWriterState state;
@@ -406,7 +412,8 @@ std::string ContentForm(Element* content) {
 
 }  // namespace
 
-void GridCell::KeepSource(const char* text, int length) {
+void GridCell::KeepSource(const char* text, int length)
+{
     source_.clear();
     sourceForm_.clear();
     if (!text || length <= 0) return;
@@ -416,8 +423,8 @@ void GridCell::KeepSource(const char* text, int length) {
     bool plain = true;
     for (int i = 0; i < length && plain; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
-                c == ',' || c == '+' || c == '=' || c == '(' || c == ')';
+        plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == ',' || c == '+' ||
+                c == '=' || c == '(' || c == ')';
     }
     if (plain) return;
     ByteBuffer written;
@@ -433,7 +440,8 @@ void GridCell::KeepSource(const char* text, int length) {
     sourceForm_ = ContentForm(content_.get());
 }
 
-int GridCell::WriteInner(ByteBuffer& out, std::uint16_t columns) {
+int GridCell::WriteInner(ByteBuffer& out, std::uint16_t columns)
+{
     const std::uint32_t before = out.GetLength();
     if (!source_.empty() && ContentForm(content_.get()) == sourceForm_) {
         gridtext::Append(out, source_);
@@ -453,21 +461,22 @@ int GridCell::WriteInner(ByteBuffer& out, std::uint16_t columns) {
     // among them.
     std::size_t own = 0;
     const char* data = out.GetData();
-    while (own < trailBlanks_.size() && out.GetLength() - own > start && data[out.GetLength() - own - 1] == ' ')
-        ++own;
+    while (own < trailBlanks_.size() && out.GetLength() - own > start && data[out.GetLength() - own - 1] == ' ') ++own;
     if (own < trailBlanks_.size()) out.Append(trailBlanks_.data() + own, static_cast<std::uint32_t>(trailBlanks_.size() - own));
     return static_cast<int>(out.GetLength() - before);
 }
 
 // ---- GridCellList -----------------------------------------------------------------------
 
-void GridCellList::CopyFrom(const GridCellList& other, DocumentContext* context) {
+void GridCellList::CopyFrom(const GridCellList& other, DocumentContext* context)
+{
     cells_.clear();
     cells_.reserve(other.cells_.size());
     for (const auto& cell : other.cells_) cells_.push_back(cell->Clone(context));
 }
 
-bool GridCellList::Insert(std::unique_ptr<GridCell> cell, int order) {
+bool GridCellList::Insert(std::unique_ptr<GridCell> cell, int order)
+{
     if (!cell) return false;
     auto key = [order](const GridCell& c) -> std::pair<int, int> {
         const CellRange& r = c.Range();
@@ -493,12 +502,14 @@ bool GridCellList::Insert(std::unique_ptr<GridCell> cell, int order) {
     return true;
 }
 
-GridCell* GridCellList::CellAtIndex(int index) const {
+GridCell* GridCellList::CellAtIndex(int index) const
+{
     if (index < 1 || index > Count()) return nullptr;
     return cells_[static_cast<std::size_t>(index - 1)].get();
 }
 
-int GridCellList::IndexOf(const GridCell* cell) const {
+int GridCellList::IndexOf(const GridCell* cell) const
+{
     for (std::size_t i = 0; i < cells_.size(); ++i)
         if (cells_[i].get() == cell) return static_cast<int>(i + 1);
     return 0;
@@ -506,13 +517,15 @@ int GridCellList::IndexOf(const GridCell* cell) const {
 
 bool GridCellList::Remove(const GridCell* cell) { return RemoveAt(IndexOf(cell)); }
 
-bool GridCellList::RemoveAt(int index) {
+bool GridCellList::RemoveAt(int index)
+{
     if (index < 1 || index > Count()) return false;
     cells_.erase(cells_.begin() + (index - 1));
     return true;
 }
 
-void GridCellList::RemoveCells(const std::vector<const GridCell*>& doomed) {
+void GridCellList::RemoveCells(const std::vector<const GridCell*>& doomed)
+{
     if (doomed.empty()) return;
     std::vector<const GridCell*> sorted(doomed);
     std::sort(sorted.begin(), sorted.end());
@@ -521,14 +534,16 @@ void GridCellList::RemoveCells(const std::vector<const GridCell*>& doomed) {
                  cells_.end());
 }
 
-std::unique_ptr<GridCell> GridCellList::Take(int index) {
+std::unique_ptr<GridCell> GridCellList::Take(int index)
+{
     if (index < 1 || index > Count()) return nullptr;
     std::unique_ptr<GridCell> cell = std::move(cells_[static_cast<std::size_t>(index - 1)]);
     cells_.erase(cells_.begin() + (index - 1));
     return cell;
 }
 
-void GridCellList::SortRowMajor() {
+void GridCellList::SortRowMajor()
+{
     std::stable_sort(cells_.begin(), cells_.end(), [](const auto& a, const auto& b) {
         const CellRange& x = a->Range();
         const CellRange& y = b->Range();

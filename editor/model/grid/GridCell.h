@@ -23,19 +23,19 @@ class TextRun;
 
 // Private codes of the grid pieces in native text.
 namespace gridcode {
-inline constexpr char16_t kDisplay = 0xF6A4;      // a display (\EQN)
-inline constexpr char16_t kMlSub = 0xF6A5;        // a multi-line subscript
-inline constexpr char16_t kMlSuper = 0xF6A7;      // a multi-line superscript
-inline constexpr char16_t kTable = 0xF6AC;        // a table (\TABLE)
-inline constexpr char16_t kMatrix = 0xF6AD;       // a matrix (\MATRIX)
-inline constexpr char16_t kCell = 0xF6AE;         // one cell (\CELL)
-inline constexpr char16_t kRow = 0xF6AF;          // one row of a display (\RD)
-inline constexpr char16_t kDroppedRow = 0xF6B0;   // a display row that is read and dropped
-inline constexpr char16_t kRowRules = 0xF6BE;     // the row separators (\HR)
+inline constexpr char16_t kDisplay = 0xF6A4;  // a display (\EQN)
+inline constexpr char16_t kMlSub = 0xF6A5;  // a multi-line subscript
+inline constexpr char16_t kMlSuper = 0xF6A7;  // a multi-line superscript
+inline constexpr char16_t kTable = 0xF6AC;  // a table (\TABLE)
+inline constexpr char16_t kMatrix = 0xF6AD;  // a matrix (\MATRIX)
+inline constexpr char16_t kCell = 0xF6AE;  // one cell (\CELL)
+inline constexpr char16_t kRow = 0xF6AF;  // one row of a display (\RD)
+inline constexpr char16_t kDroppedRow = 0xF6B0;  // a display row that is read and dropped
+inline constexpr char16_t kRowRules = 0xF6BE;  // the row separators (\HR)
 inline constexpr char16_t kColumnRules = 0xF6BF;  // the column formats (\VR)
-inline constexpr char16_t kFullRule = 0xF6C0;     // a full-width rule (\hline)
-inline constexpr char16_t kSpanRule = 0xF6C1;     // a rule over columns (\cline)
-inline constexpr char16_t kMultiCell = 0xF6C3;    // the multi part of a split cell
+inline constexpr char16_t kFullRule = 0xF6C0;  // a full-width rule (\hline)
+inline constexpr char16_t kSpanRule = 0xF6C1;  // a rule over columns (\cline)
+inline constexpr char16_t kMultiCell = 0xF6C3;  // the multi part of a split cell
 }  // namespace gridcode
 
 // The rectangle of a cell: firsts 0-based, ends exclusive.
@@ -147,12 +147,10 @@ public:
     void Draw(TextDrawState* state, DrawPoint point);
 
     // Reads "\CELL[...]{...}" at the scanner; 0 or 47.
-    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner, int column,
-                              int row);
+    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner, int column, int row);
     // Writes the cell; the bytes appended. columns: the columns of the
     // alignment the cell stands in (its "&" are written), 0 elsewhere.
-    int WriteContent(ByteBuffer& out, std::int32_t columnAlignment, std::int32_t impliedRightRules,
-                     std::uint16_t columns);
+    int WriteContent(ByteBuffer& out, std::int32_t columnAlignment, std::int32_t impliedRightRules, std::uint16_t columns);
 
 protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;

@@ -42,44 +42,43 @@ public:
 // ---- GridColumnSpec ------------------------------------------------------------------------
 
 GridColumnSpec::GridColumnSpec(const GridColumnSpec& source, DocumentContext* context)
-    : KeyedRecordOwner(source),
-      kind_(source.kind_),
-      byte_(source.byte_),
-      content_(source.content_ ? source.content_->Clone(context) : nullptr),
-      label_(source.label_),
-      name_(source.name_),
-      width_(source.width_ ? std::make_unique<DimenValue>(*source.width_) : nullptr),
-      widthSource_(source.widthSource_),
-      starred_(source.starred_) {
+    : KeyedRecordOwner(source), kind_(source.kind_), byte_(source.byte_),
+      content_(source.content_ ? source.content_->Clone(context) : nullptr), label_(source.label_), name_(source.name_),
+      width_(source.width_ ? std::make_unique<DimenValue>(*source.width_) : nullptr), widthSource_(source.widthSource_),
+      starred_(source.starred_)
+{
     label_.Trim();
 }
 
 GridColumnSpec::~GridColumnSpec() = default;
 
-std::unique_ptr<KeyedRecord> GridColumnSpec::NewRecord(DeviceKey key) const {
-    return std::make_unique<SpecRecord>(key);
-}
+std::unique_ptr<KeyedRecord> GridColumnSpec::NewRecord(DeviceKey key) const { return std::make_unique<SpecRecord>(key); }
 
-void GridColumnSpec::SetLabel(const char* label) {
+void GridColumnSpec::SetLabel(const char* label)
+{
     label_ = TextString(label);
     label_.Trim();
 }
 
-void GridColumnSpec::SetRecordValue(DeviceKey key, std::uint8_t valid) {
+void GridColumnSpec::SetRecordValue(DeviceKey key, std::uint8_t valid)
+{
     KeyedRecordOwner::SetRecordValue(key, valid);
     if (content_) content_->SetRecordValueTree(key, valid, true);
 }
 
-void GridColumnSpec::SetRecordPoint(DeviceKey key, std::int32_t x, std::int32_t y) {
+void GridColumnSpec::SetRecordPoint(DeviceKey key, std::int32_t x, std::int32_t y)
+{
     if (auto* record = static_cast<SpecRecord*>(FindRecord(key))) record->point = DrawPoint{x, y};
 }
 
-DrawPoint GridColumnSpec::RecordPoint(DeviceKey key) const {
+DrawPoint GridColumnSpec::RecordPoint(DeviceKey key) const
+{
     const auto* record = static_cast<const SpecRecord*>(FindRecord(key));
     return record ? record->point : DrawPoint{};
 }
 
-void GridColumnSpec::SetWidthText(const char* text) {
+void GridColumnSpec::SetWidthText(const char* text)
+{
     width_.reset();
     widthSource_.clear();
     starred_ = false;
@@ -89,7 +88,8 @@ void GridColumnSpec::SetWidthText(const char* text) {
     }
 }
 
-TextString GridColumnSpec::WidthText(std::int32_t unit) const {
+TextString GridColumnSpec::WidthText(std::int32_t unit) const
+{
     if (!width_) return TextString("0.00");
     DimenValue copy(*width_);
     copy.SetUnit(unit);
@@ -98,7 +98,8 @@ TextString GridColumnSpec::WidthText(std::int32_t unit) const {
     return out;
 }
 
-int GridColumnSpec::WriteText(std::uint16_t mode, ByteBuffer& out, bool bare) const {
+int GridColumnSpec::WriteText(std::uint16_t mode, ByteBuffer& out, bool bare) const
+{
     const std::uint32_t before = out.GetLength();
     if (mode > 5) {
         out.AppendText("{1}{}{}{");
@@ -128,11 +129,11 @@ int GridColumnSpec::WriteText(std::uint16_t mode, ByteBuffer& out, bool bare) co
             TextString text;
             width_->FormatText(text, false);
             // The width as it was read when it still says the same.
-            const std::string written =
-                !widthSource_.empty() && DimenValue(widthSource_.c_str(), static_cast<int>(widthSource_.size())).Value() ==
-                                             width_->Value()
-                    ? widthSource_
-                    : std::string(text.c_str());
+            const std::string written = !widthSource_.empty() &&
+                                                DimenValue(widthSource_.c_str(), static_cast<int>(widthSource_.size())).Value() ==
+                                                    width_->Value()
+                                            ? widthSource_
+                                            : std::string(text.c_str());
             gridtext::Append(out, written.substr(0, 62));
             out.AppendByte(']');
         }
@@ -141,7 +142,8 @@ int GridColumnSpec::WriteText(std::uint16_t mode, ByteBuffer& out, bool bare) co
     return static_cast<int>(out.GetLength() - before);
 }
 
-bool GridColumnSpec::ReadText(const char* text, int length, int& pos, DocumentContext* context) {
+bool GridColumnSpec::ReadText(const char* text, int length, int& pos, DocumentContext* context)
+{
     TextString fields[4];
     for (int i = 0; i < 4; ++i)
         if (!objtext::ReadBracedArgument(text, length, pos, fields[i], false)) return false;
@@ -167,14 +169,16 @@ bool GridColumnSpec::ReadText(const char* text, int length, int& pos, DocumentCo
     return true;
 }
 
-std::u16string GridColumnSpec::HeaderText(std::uint32_t viewOptions) const {
+std::u16string GridColumnSpec::HeaderText(std::uint32_t viewOptions) const
+{
     std::u16string text = u" ";
     if (!label_.IsEmpty() && !(viewOptions & 0x10)) text += u"(" + objtext::Widen(label_) + u") ";
     if (kind_ != 2 && kind_ != 3) text = u" #" + text;
     return text;
 }
 
-void GridColumnSpec::Measure(TextDrawState* state, std::uint32_t viewOptions) {
+void GridColumnSpec::Measure(TextDrawState* state, std::uint32_t viewOptions)
+{
     const DeviceKey key = state ? state->Key() : 0;
     KeyedRecord* record = GetRecord(key);
     record->extent = Extent{};
@@ -197,7 +201,8 @@ void GridColumnSpec::Measure(TextDrawState* state, std::uint32_t viewOptions) {
     record->valid = 1;
 }
 
-void GridColumnSpec::Draw(TextDrawState* state, DrawPoint origin, std::uint32_t viewOptions) {
+void GridColumnSpec::Draw(TextDrawState* state, DrawPoint origin, std::uint32_t viewOptions)
+{
     if (!state || !state->Facade() || kind_ == 0) return;
     const DeviceKey key = state->Key();
     const DrawPoint at = RecordPoint(key);
@@ -217,14 +222,16 @@ void GridColumnSpec::Draw(TextDrawState* state, DrawPoint origin, std::uint32_t 
 // ---- GridCellData ---------------------------------------------------------------------------
 
 GridCellData::GridCellData(const GridCellData& source, DocumentContext* context, bool templateRule)
-    : kind(source.kind), name(source.name), text(source.text), columns(source.columns), value(source.value) {
+    : kind(source.kind), name(source.name), text(source.text), columns(source.columns), value(source.value)
+{
     for (const auto& spec : source.specs) {
         specs.push_back(std::make_unique<GridColumnSpec>(*spec, context));
         if (templateRule && kind > 5) specs.back()->SetKind(0);
     }
 }
 
-void GridCellData::Clear() {
+void GridCellData::Clear()
+{
     specs.clear();
     name = TextString();
     text = TextString();
@@ -232,21 +239,16 @@ void GridCellData::Clear() {
 
 // ---- SplitGridCell --------------------------------------------------------------------------
 
-SplitGridCell::SplitGridCell(std::int32_t alignmentType, std::unique_ptr<Element> content)
-    : GridCell(alignmentType, std::move(content)) {}
+SplitGridCell::SplitGridCell(std::int32_t alignmentType, std::unique_ptr<Element> content) : GridCell(alignmentType, std::move(content)) {}
 
-SplitGridCell::SplitGridCell(const SplitGridCell& source, DocumentContext* context)
-    : GridCell(source, context), multi_(source.multi_) {}
+SplitGridCell::SplitGridCell(const SplitGridCell& source, DocumentContext* context) : GridCell(source, context), multi_(source.multi_) {}
 
-std::unique_ptr<GridCell> SplitGridCell::Clone(DocumentContext* context) const {
-    return std::make_unique<SplitGridCell>(*this, context);
-}
+std::unique_ptr<GridCell> SplitGridCell::Clone(DocumentContext* context) const { return std::make_unique<SplitGridCell>(*this, context); }
 
-std::unique_ptr<KeyedRecord> SplitGridCell::NewRecord(DeviceKey key) const {
-    return std::make_unique<SplitRecord>(key);
-}
+std::unique_ptr<KeyedRecord> SplitGridCell::NewRecord(DeviceKey key) const { return std::make_unique<SplitRecord>(key); }
 
-int SplitGridCell::SeparatorCount(std::int32_t code) {
+int SplitGridCell::SeparatorCount(std::int32_t code)
+{
     switch (code) {
     case 1:
     case 7: return 2;
@@ -261,7 +263,8 @@ int SplitGridCell::SeparatorCount(std::int32_t code) {
     }
 }
 
-void SplitGridCell::FindFirstMarker() {
+void SplitGridCell::FindFirstMarker()
+{
     first_ = 0;
     Element* content = Content();
     if (!content) return;
@@ -274,7 +277,8 @@ void SplitGridCell::FindFirstMarker() {
         if (Element* child = content->PeekChild(i); child && relation.Matches(child)) first_ = i;
 }
 
-void SplitGridCell::FindSecondMarker() {
+void SplitGridCell::FindSecondMarker()
+{
     second_ = 0;
     Element* content = Content();
     if (!content || first_ == 0) return;
@@ -291,7 +295,8 @@ void SplitGridCell::FindSecondMarker() {
     if (!second_) second_ = first_;
 }
 
-std::int32_t SplitGridCell::ChildrenWidth(DeviceKey key, int first, int last) const {
+std::int32_t SplitGridCell::ChildrenWidth(DeviceKey key, int first, int last) const
+{
     Element* content = Content();
     std::int32_t width = 0;
     for (int i = first; content && i <= last; ++i) {
@@ -300,14 +305,16 @@ std::int32_t SplitGridCell::ChildrenWidth(DeviceKey key, int first, int last) co
     return width;
 }
 
-std::int32_t SplitGridCell::MeasureLead(DeviceKey key, TextDrawState*) {
+std::int32_t SplitGridCell::MeasureLead(DeviceKey key, TextDrawState*)
+{
     FindFirstMarker();
     auto* record = static_cast<SplitRecord*>(GetRecord(key));
     record->lead = first_ > 1 ? ChildrenWidth(key, 1, first_ - 1) : 0;
     return record->lead;
 }
 
-std::int32_t SplitGridCell::MeasureMiddle(DeviceKey key, TextDrawState*) {
+std::int32_t SplitGridCell::MeasureMiddle(DeviceKey key, TextDrawState*)
+{
     auto* record = static_cast<SplitRecord*>(GetRecord(key));
     record->middle = 0;
     if (multi_) {
@@ -319,7 +326,8 @@ std::int32_t SplitGridCell::MeasureMiddle(DeviceKey key, TextDrawState*) {
     return record->middle;
 }
 
-std::int32_t SplitGridCell::SetLayout(DeviceKey key, std::int32_t value, std::int32_t spacing, int parts) {
+std::int32_t SplitGridCell::SetLayout(DeviceKey key, std::int32_t value, std::int32_t spacing, int parts)
+{
     auto* record = static_cast<SplitRecord*>(GetRecord(key));
     record->cellValue = value;
     record->gap = spacing / 2;
@@ -328,12 +336,14 @@ std::int32_t SplitGridCell::SetLayout(DeviceKey key, std::int32_t value, std::in
     return record->gap;
 }
 
-std::int32_t SplitGridCell::Gap(DeviceKey key) const {
+std::int32_t SplitGridCell::Gap(DeviceKey key) const
+{
     const auto* record = static_cast<const SplitRecord*>(FindRecord(key));
     return record ? record->gap : 0;
 }
 
-int SplitGridCell::WriteText(std::int32_t columnCode, ByteBuffer& out) {
+int SplitGridCell::WriteText(std::int32_t columnCode, ByteBuffer& out)
+{
     const std::uint32_t before = out.GetLength();
     const int n = SeparatorCount(columnCode);
     gridtext::AppendCode(out, gridcode::kCell);
@@ -389,7 +399,8 @@ int SplitGridCell::WriteText(std::int32_t columnCode, ByteBuffer& out) {
     return static_cast<int>(out.GetLength() - before);
 }
 
-std::uint16_t SplitGridCell::ReadText(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t SplitGridCell::ReadText(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     if (scanner->Next() != kTokCommand || scanner->Token().command != gridcode::kCell) return kReadMalformed;
     scanner->Token().consumed = 1;
@@ -428,11 +439,10 @@ std::uint16_t SplitGridCell::ReadText(DocumentContext* context, std::uint16_t st
 
 // ---- DisplayCell ----------------------------------------------------------------------------
 
-std::unique_ptr<GridCell> DisplayCell::Clone(DocumentContext* context) const {
-    return std::make_unique<DisplayCell>(*this, context);
-}
+std::unique_ptr<GridCell> DisplayCell::Clone(DocumentContext* context) const { return std::make_unique<DisplayCell>(*this, context); }
 
-void DisplayCell::AlignmentWidths(DeviceKey key, std::int32_t& left, std::int32_t& right) {
+void DisplayCell::AlignmentWidths(DeviceKey key, std::int32_t& left, std::int32_t& right)
+{
     left = right = 0;
     Element* content = Content();
     if (!content) return;
@@ -440,18 +450,21 @@ void DisplayCell::AlignmentWidths(DeviceKey key, std::int32_t& left, std::int32_
     right = std::max(content->RecordValue(key) - left, 0);
 }
 
-void DisplayCell::SetAlignmentOffsets(DeviceKey key, std::int32_t before, std::int32_t after) {
+void DisplayCell::SetAlignmentOffsets(DeviceKey key, std::int32_t before, std::int32_t after)
+{
     auto* record = static_cast<SplitRecord*>(GetRecord(key));
     record->before = std::max(before, 0);
     record->after = std::max(after, 0);
 }
 
-std::int32_t DisplayCell::OffsetAfter(DeviceKey key) const {
+std::int32_t DisplayCell::OffsetAfter(DeviceKey key) const
+{
     const auto* record = static_cast<const SplitRecord*>(FindRecord(key));
     return record ? record->after : 0;
 }
 
-std::int32_t DisplayCell::ContentShift(DeviceKey key) const {
+std::int32_t DisplayCell::ContentShift(DeviceKey key) const
+{
     const auto* record = static_cast<const SplitRecord*>(FindRecord(key));
     return record ? record->before : 0;
 }

@@ -152,8 +152,7 @@ private:
 // the points of a column and gives each cell the offsets that line them up.
 class DisplayCell : public SplitGridCell {
 public:
-    DisplayCell(std::int32_t alignmentType, std::unique_ptr<Element> content)
-        : SplitGridCell(alignmentType, std::move(content)) {}
+    DisplayCell(std::int32_t alignmentType, std::unique_ptr<Element> content) : SplitGridCell(alignmentType, std::move(content)) {}
     DisplayCell(const DisplayCell& source, DocumentContext* context) : SplitGridCell(source, context) {}
     std::unique_ptr<GridCell> Clone(DocumentContext* context) const override;
 

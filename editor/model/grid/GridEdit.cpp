@@ -15,15 +15,17 @@ namespace {
 
 constexpr unsigned kAlertMatrixTooLarge = 5018;
 
-CellRange Single(int column, int row) {
-    return CellRange{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row),
-                     static_cast<std::uint16_t>(column + 1), static_cast<std::uint16_t>(row + 1)};
+CellRange Single(int column, int row)
+{
+    return CellRange{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column + 1),
+                     static_cast<std::uint16_t>(row + 1)};
 }
 
 int First(const CellRange& r, bool columns) { return columns ? r.firstColumn : r.firstRow; }
 int End(const CellRange& r, bool columns) { return columns ? r.endColumn : r.endRow; }
 
-void SetLines(CellRange& r, bool columns, int first, int end) {
+void SetLines(CellRange& r, bool columns, int first, int end)
+{
     if (columns) {
         r.firstColumn = static_cast<std::uint16_t>(first);
         r.endColumn = static_cast<std::uint16_t>(end);
@@ -33,34 +35,38 @@ void SetLines(CellRange& r, bool columns, int first, int end) {
     }
 }
 
-void CopyPosition(AttrChain* to, const AttrChain* from) {
+void CopyPosition(AttrChain* to, const AttrChain* from)
+{
     if (!to || !from) return;
     to->SetNode(from->Node());
     to->SetIndex(from->Index());
     to->SetNext(from->Next() ? from->Next()->Clone() : nullptr);
 }
 
-std::int32_t Integer(const EngineRequest& request, int slot, std::int32_t fallback) {
+std::int32_t Integer(const EngineRequest& request, int slot, std::int32_t fallback)
+{
     std::int32_t value = fallback;
     return request.GetInteger(slot, value) ? value : fallback;
 }
 
-template <typename T>
-T* Pointer(const EngineRequest& request, int slot) {
+template <typename T> T* Pointer(const EngineRequest& request, int slot)
+{
     void* value = nullptr;
     return request.GetPointer(slot, value) ? static_cast<T*>(value) : nullptr;
 }
 
 }  // namespace
 
-int GridNode::NeighbourCell(const AttrChain* position, bool forward) const {
+int GridNode::NeighbourCell(const AttrChain* position, bool forward) const
+{
     int index = position->Index() + (forward ? 1 : -1);
     if (index < 1) index = cells_.Count();
     if (index > cells_.Count()) index = 1;
     return index;
 }
 
-void GridNode::PlacePosition(AttrChain* position, int index, int where) {
+void GridNode::PlacePosition(AttrChain* position, int index, int where)
+{
     if (!position) return;
     position->SetNode(this);
     position->SetIndex(index);
@@ -70,8 +76,8 @@ void GridNode::PlacePosition(AttrChain* position, int index, int where) {
 
 // ---- Lines ---------------------------------------------------------------------------------------
 
-bool GridNode::InsertLines(bool columns, int before, int count, DocumentContext*, AttrChain* first,
-                           AttrChain* second) {
+bool GridNode::InsertLines(bool columns, int before, int count, DocumentContext*, AttrChain* first, AttrChain* second)
+{
     const int limit = columns ? columnCount_ : rowCount_;
     const int c = before - 1;
     if (count <= 0 || c < 0 || c > limit || limit + count > 0x7FFF) return false;
@@ -146,7 +152,8 @@ bool GridNode::InsertLines(bool columns, int before, int count, DocumentContext*
     return true;
 }
 
-bool GridNode::DeleteLines(bool columns, int from, int count, DocumentContext*, AttrChain* first, AttrChain* second) {
+bool GridNode::DeleteLines(bool columns, int from, int count, DocumentContext*, AttrChain* first, AttrChain* second)
+{
     const int limit = columns ? columnCount_ : rowCount_;
     const int c = from - 1;
     if (count <= 0 || c < 0 || c + count > limit || count >= limit) return true;
@@ -181,8 +188,7 @@ bool GridNode::DeleteLines(bool columns, int from, int count, DocumentContext*, 
         separators_.ShiftColumns(c, -count, columnCount_);
         if (toRightEdge) {
             for (const auto& cell : cells_)
-                if (cell->Range().endColumn == columnCount_ && cell->RightRuleCount() == 0)
-                    cell->SetRightRuleCount(noted, false);
+                if (cell->Range().endColumn == columnCount_ && cell->RightRuleCount() == 0) cell->SetRightRuleCount(noted, false);
         }
     } else {
         rowCount_ = static_cast<std::uint16_t>(rowCount_ - count);
@@ -200,7 +206,8 @@ bool GridNode::DeleteLines(bool columns, int from, int count, DocumentContext*, 
 
 // ---- Contents ------------------------------------------------------------------------------------
 
-bool GridNode::AppendCellContent(Element* target, Element* source, DocumentContext* context) {
+bool GridNode::AppendCellContent(Element* target, Element* source, DocumentContext* context)
+{
     if (!target || !source) return false;
     auto* list = dynamic_cast<ListNode*>(source);
     if (!list) return false;
@@ -225,7 +232,8 @@ bool GridNode::AppendCellContent(Element* target, Element* source, DocumentConte
 
 // ---- EditGrid -----------------------------------------------------------------------------------
 
-std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* context, AttrChain* start, AttrChain* end) {
+std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* context, AttrChain* start, AttrChain* end)
+{
     // The blocks in slots 2, 4 and 8 are the request's: read, never freed
     // (slot 4, the caller's copy of the rule counts, is not read at all).
     const CellRange* range = Pointer<CellRange>(request, 2);
@@ -512,9 +520,7 @@ std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* contex
         }
         break;
     }
-    default:
-        result = 0;
-        break;
+    default: result = 0; break;
     }
     if (result != 0 && result != 0x80) SetRecordValueTree(0, 0, true);
     if (result != 0x80) SyncColumnFormats();
@@ -523,8 +529,9 @@ std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* contex
 
 // ---- Deletes across a border ---------------------------------------------------------------
 
-std::uint16_t GridNode::JoinCells(std::int32_t code, DocumentContext* context, AttrChain* position,
-                                  std::unique_ptr<Element>* out, AttrChain** outPosition) {
+std::uint16_t GridNode::JoinCells(std::int32_t code, DocumentContext* context, AttrChain* position, std::unique_ptr<Element>* out,
+                                  AttrChain** outPosition)
+{
     if (!position) {
         GridCell* first = cells_.CellAtIndex(1);
         if (!first || first->IsEmpty()) return 0;
@@ -583,7 +590,8 @@ std::uint16_t GridNode::JoinCells(std::int32_t code, DocumentContext* context, A
     return 1;
 }
 
-bool GridNode::MoveAcrossParts(AttrChain* position, std::int32_t direction) {
+bool GridNode::MoveAcrossParts(AttrChain* position, std::int32_t direction)
+{
     if (!position) return false;
     const int index = position->Index();
     if (direction == 2) {
@@ -600,22 +608,24 @@ bool GridNode::MoveAcrossParts(AttrChain* position, std::int32_t direction) {
 
 // ---- Range edits ------------------------------------------------------------------------------
 
-Element* GridNode::CellAt(int index, bool create) {
+Element* GridNode::CellAt(int index, bool create)
+{
     GridCell* cell = cells_.CellAtIndex(index);
     if (!cell) return nullptr;
     if (!cell->HasContent() && create) cell->SetContent(NewCellContent());
     return cell->Content();
 }
 
-bool GridNode::PasteCells(const GridNode& source, const CellRange& range, DocumentContext* context) {
+bool GridNode::PasteCells(const GridNode& source, const CellRange& range, DocumentContext* context)
+{
     // The rectangle must have the source's size and must not cut a cell.
-    if (range.Columns() != source.ColumnCount() || range.Rows() != source.RowCount() ||
-        range.endColumn > columnCount_ || range.endRow > rowCount_)
+    if (range.Columns() != source.ColumnCount() || range.Rows() != source.RowCount() || range.endColumn > columnCount_ ||
+        range.endRow > rowCount_)
         return false;
     for (const auto& cell : cells_) {
         const CellRange& c = cell->Range();
-        const bool overlaps = c.firstColumn < range.endColumn && c.endColumn > range.firstColumn &&
-                              c.firstRow < range.endRow && c.endRow > range.firstRow;
+        const bool overlaps = c.firstColumn < range.endColumn && c.endColumn > range.firstColumn && c.firstRow < range.endRow &&
+                              c.endRow > range.firstRow;
         if (overlaps && !range.Contains(c)) return false;
     }
     std::vector<const GridCell*> doomed;
@@ -643,7 +653,8 @@ bool GridNode::PasteCells(const GridNode& source, const CellRange& range, Docume
     return true;
 }
 
-bool GridNode::MoveVertically(AttrChain* position, bool up, TextDrawState* state) {
+bool GridNode::MoveVertically(AttrChain* position, bool up, TextDrawState* state)
+{
     GridCell* cell = cells_.CellAtIndex(position ? position->Index() : 0);
     if (!cell) return false;
     const CellRange& r = cell->Range();
@@ -659,8 +670,7 @@ bool GridNode::MoveVertically(AttrChain* position, bool up, TextDrawState* state
             content->RangeOffset(inner, state, nullptr, position->Next());
             x += inner.first;
         }
-        const int target =
-            NeighbourInDirection(position->Index(), up ? 1 : 3, x - record->X(r.firstColumn), key);
+        const int target = NeighbourInDirection(position->Index(), up ? 1 : 3, x - record->X(r.firstColumn), key);
         if (!target) return false;
         const std::int32_t carried = x - CellContentOrigin(key, target).x;
         Element* content = CellAt(target, true);
@@ -670,8 +680,7 @@ bool GridNode::MoveVertically(AttrChain* position, bool up, TextDrawState* state
             std::int32_t passed = 0;
             inner = content->PositionFromPoint(point, nullptr, state, 0, 0, passed, nullptr);
         }
-        if (!inner && content)
-            inner = content->CreatePosition(carried < 0 || content->IsEmpty() ? 1 : 2, 0, 0);
+        if (!inner && content) inner = content->CreatePosition(carried < 0 || content->IsEmpty() ? 1 : 2, 0, 0);
         position->SetNode(this);
         position->SetIndex(target);
         position->SetNext(inner);
@@ -683,7 +692,8 @@ bool GridNode::MoveVertically(AttrChain* position, bool up, TextDrawState* state
     return true;
 }
 
-std::uint16_t GridNode::BreakLine(DocumentContext* context, AttrChain* caret, int maxRows, int maxColumns) {
+std::uint16_t GridNode::BreakLine(DocumentContext* context, AttrChain* caret, int maxRows, int maxColumns)
+{
     if (!caret || !caret->Next()) return 0;
     const int c = caret->Index();
     GridCell* cell = cells_.CellAtIndex(c);
@@ -748,7 +758,7 @@ std::uint16_t GridNode::BreakLine(DocumentContext* context, AttrChain* caret, in
     return 1;
 }
 
-std::unique_ptr<GridNode> GridNode::MakeStack(std::unique_ptr<Element>, std::unique_ptr<Element>, std::int32_t,
-                                              DocumentContext*) {
+std::unique_ptr<GridNode> GridNode::MakeStack(std::unique_ptr<Element>, std::unique_ptr<Element>, std::int32_t, DocumentContext*)
+{
     return nullptr;
 }

@@ -15,12 +15,14 @@
 
 namespace {
 
-void GiveAlignment(ColumnFormat& format, std::int32_t type) {
+void GiveAlignment(ColumnFormat& format, std::int32_t type)
+{
     format.alignmentType = (type == 1 || type == 3) ? type : 2;
     format.alignmentLetter = type == 1 ? 'l' : (type == 3 ? 'r' : 'c');
 }
 
-std::int32_t AlignmentOfLetter(char letter) {
+std::int32_t AlignmentOfLetter(char letter)
+{
     switch (letter) {
     case 'c': return 2;
     case 'l': return 1;
@@ -31,43 +33,51 @@ std::int32_t AlignmentOfLetter(char letter) {
 
 }  // namespace
 
-void ColumnFormatList::Init(int columns, std::int32_t alignmentType) {
+void ColumnFormatList::Init(int columns, std::int32_t alignmentType)
+{
     formats_.assign(static_cast<std::size_t>(std::max(columns, 0) + 1), ColumnFormat{});
     for (ColumnFormat& f : formats_) GiveAlignment(f, alignmentType);
     synchronised = false;
 }
 
-ColumnFormat* ColumnFormatList::At(int i) {
+ColumnFormat* ColumnFormatList::At(int i)
+{
     return i >= 0 && i < static_cast<int>(formats_.size()) ? &formats_[static_cast<std::size_t>(i)] : nullptr;
 }
 
-const ColumnFormat* ColumnFormatList::At(int i) const {
+const ColumnFormat* ColumnFormatList::At(int i) const
+{
     return i >= 0 && i < static_cast<int>(formats_.size()) ? &formats_[static_cast<std::size_t>(i)] : nullptr;
 }
 
-std::int32_t ColumnFormatList::AlignmentType(int i) const {
+std::int32_t ColumnFormatList::AlignmentType(int i) const
+{
     const ColumnFormat* f = At(i);
     return f ? f->alignmentType : 0;
 }
 
-std::int32_t ColumnFormatList::VerticalAlign(int i) const {
+std::int32_t ColumnFormatList::VerticalAlign(int i) const
+{
     const ColumnFormat* f = At(i);
     return f ? f->verticalAlign : 0;
 }
 
-std::uint16_t ColumnFormatList::RuleCount(int i) const {
+std::uint16_t ColumnFormatList::RuleCount(int i) const
+{
     const ColumnFormat* f = At(i);
     return f ? f->ruleCount : 0;
 }
 
-void ColumnFormatList::SetAlignment(int i, std::int32_t type) {
+void ColumnFormatList::SetAlignment(int i, std::int32_t type)
+{
     if (ColumnFormat* f = At(i)) {
         f->alignmentType = type;
         f->alignmentLetter = type == 1 ? 'l' : (type == 3 ? 'r' : 'c');
     }
 }
 
-void ColumnFormatList::SetParagraphWidth(int i, std::int32_t verticalAlign, const std::string& spec) {
+void ColumnFormatList::SetParagraphWidth(int i, std::int32_t verticalAlign, const std::string& spec)
+{
     ColumnFormat* f = At(i);
     if (!f) return;
     f->verticalAlign = verticalAlign;
@@ -80,11 +90,13 @@ void ColumnFormatList::SetParagraphWidth(int i, std::int32_t verticalAlign, cons
     }
 }
 
-void ColumnFormatList::SetRuleCount(int i, std::uint16_t n) {
+void ColumnFormatList::SetRuleCount(int i, std::uint16_t n)
+{
     if (ColumnFormat* f = At(i)) f->ruleCount = n;
 }
 
-void ColumnFormatList::InsertOrDelete(int position, int n, std::int32_t alignmentType) {
+void ColumnFormatList::InsertOrDelete(int position, int n, std::int32_t alignmentType)
+{
     if (position < 0 || position > Count()) return;
     if (n > 0) {
         ColumnFormat fresh;
@@ -97,7 +109,8 @@ void ColumnFormatList::InsertOrDelete(int position, int n, std::int32_t alignmen
     }
 }
 
-bool ColumnFormatList::Read(TextRun& scanner) {
+bool ColumnFormatList::Read(TextRun& scanner)
+{
     const char* text = scanner.Text();
     const int length = scanner.Length();
     int pos = scanner.Position();
@@ -145,7 +158,8 @@ bool ColumnFormatList::Read(TextRun& scanner) {
     return true;
 }
 
-void ColumnFormatList::Write(ByteBuffer& out, int first, int last) {
+void ColumnFormatList::Write(ByteBuffer& out, int first, int last)
+{
     gridtext::AppendCode(out, gridcode::kColumnRules);
     last = std::min(last, Count());
     for (int i = std::max(first, 0); i <= last; ++i) {
@@ -196,12 +210,14 @@ void ColumnFormatList::Write(ByteBuffer& out, int first, int last) {
 
 // ---- RowSeparatorList ----------------------------------------------------------------------
 
-void RowSeparatorList::Init(int rows) {
+void RowSeparatorList::Init(int rows)
+{
     bounds_.assign(static_cast<std::size_t>(std::max(rows, 0) + 1), Boundary{});
     tail_.clear();
 }
 
-void RowSeparatorList::Resize(int rows) {
+void RowSeparatorList::Resize(int rows)
+{
     const int before = Count();
     bounds_.resize(static_cast<std::size_t>(std::max(rows, 0) + 1));
     if (Count() != before) {
@@ -210,32 +226,38 @@ void RowSeparatorList::Resize(int rows) {
     }
 }
 
-const std::vector<RuleSegment>* RowSeparatorList::Segments(int i) const {
+const std::vector<RuleSegment>* RowSeparatorList::Segments(int i) const
+{
     return i >= 0 && i < static_cast<int>(bounds_.size()) ? &bounds_[static_cast<std::size_t>(i)].segments : nullptr;
 }
 
-bool RowSeparatorList::NoBreak(int i) const {
+bool RowSeparatorList::NoBreak(int i) const
+{
     return i >= 0 && i < static_cast<int>(bounds_.size()) && bounds_[static_cast<std::size_t>(i)].noBreak;
 }
 
-const std::string* RowSeparatorList::Spacing(int i) const {
+const std::string* RowSeparatorList::Spacing(int i) const
+{
     if (i < 0 || i >= static_cast<int>(bounds_.size())) return nullptr;
     const std::string& s = bounds_[static_cast<std::size_t>(i)].spacing;
     return s.empty() ? nullptr : &s;
 }
 
-void RowSeparatorList::Touch(int i) {
+void RowSeparatorList::Touch(int i)
+{
     if (i >= 0 && i < static_cast<int>(bounds_.size())) {
         bounds_[static_cast<std::size_t>(i)].hasSource = false;
         bounds_[static_cast<std::size_t>(i)].source.clear();
     }
 }
 
-void RowSeparatorList::RecomputeFull(RuleSegment& s, int columnCount) {
+void RowSeparatorList::RecomputeFull(RuleSegment& s, int columnCount)
+{
     s.fullWidth = (s.firstColumn == 1 && s.lastColumn == columnCount) ? 1 : 0;
 }
 
-void RowSeparatorList::InsertOrDelete(int position, int n) {
+void RowSeparatorList::InsertOrDelete(int position, int n)
+{
     if (position < 0 || position > Count()) return;
     // The boundaries next to the change are written from their values from
     // now on (the last one is written differently from the others).
@@ -252,7 +274,8 @@ void RowSeparatorList::InsertOrDelete(int position, int n) {
     }
 }
 
-void RowSeparatorList::ShiftColumns(int position, int delta, int columnCount) {
+void RowSeparatorList::ShiftColumns(int position, int delta, int columnCount)
+{
     for (std::size_t b = 0; b < bounds_.size(); ++b) {
         Boundary& bound = bounds_[b];
         bool changed = false;
@@ -283,15 +306,15 @@ void RowSeparatorList::ShiftColumns(int position, int delta, int columnCount) {
                 continue;
             }
             RecomputeFull(s, columnCount);
-            if (s.firstColumn != old.firstColumn || s.lastColumn != old.lastColumn || s.fullWidth != old.fullWidth)
-                changed = true;
+            if (s.firstColumn != old.firstColumn || s.lastColumn != old.lastColumn || s.fullWidth != old.fullWidth) changed = true;
             ++k;
         }
         if (changed) Touch(static_cast<int>(b));
     }
 }
 
-void RowSeparatorList::TrimRules(int boundary, int first, int last, int keep, int columnCount) {
+void RowSeparatorList::TrimRules(int boundary, int first, int last, int keep, int columnCount)
+{
     if (boundary < 0 || boundary > Count()) return;
     Boundary& bound = bounds_[static_cast<std::size_t>(boundary)];
     std::vector<RuleSegment> result;
@@ -334,8 +357,8 @@ void RowSeparatorList::TrimRules(int boundary, int first, int last, int keep, in
     Touch(boundary);
 }
 
-void RowSeparatorList::AddRules(int boundary, int first, int last, int columnCount, int layers, bool fullWidth,
-                                const std::string* spacing) {
+void RowSeparatorList::AddRules(int boundary, int first, int last, int columnCount, int layers, bool fullWidth, const std::string* spacing)
+{
     if (boundary < 0 || boundary > Count()) return;
     Boundary& bound = bounds_[static_cast<std::size_t>(boundary)];
     Touch(boundary);
@@ -380,7 +403,8 @@ void RowSeparatorList::AddRules(int boundary, int first, int last, int columnCou
     }
 }
 
-std::int32_t RowSeparatorList::ExtraRuleSpace(int i, std::int32_t ruleWidth) const {
+std::int32_t RowSeparatorList::ExtraRuleSpace(int i, std::int32_t ruleWidth) const
+{
     const auto* segs = Segments(i);
     if (!segs) return 0;
     std::int32_t space = 0;
@@ -389,7 +413,8 @@ std::int32_t RowSeparatorList::ExtraRuleSpace(int i, std::int32_t ruleWidth) con
     return space;
 }
 
-int RowSeparatorList::Read(const char* text, int length, int columnCount) {
+int RowSeparatorList::Read(const char* text, int length, int columnCount)
+{
     // The fields of the boundaries; a comma inside braces or brackets does
     // not end one.
     std::vector<std::string> fields(1);
@@ -411,8 +436,7 @@ int RowSeparatorList::Read(const char* text, int length, int columnCount) {
     }
     const bool keepSources = static_cast<int>(fields.size()) >= Count() + 1;
     tail_.clear();
-    for (std::size_t extra = static_cast<std::size_t>(Count()) + 1; extra < fields.size(); ++extra)
-        tail_ += "," + fields[extra];
+    for (std::size_t extra = static_cast<std::size_t>(Count()) + 1; extra < fields.size(); ++extra) tail_ += "," + fields[extra];
     for (int b = 0; b <= Count() && b < static_cast<int>(fields.size()); ++b) {
         Boundary& bound = bounds_[static_cast<std::size_t>(b)];
         const std::string& f = fields[static_cast<std::size_t>(b)];
@@ -423,13 +447,11 @@ int RowSeparatorList::Read(const char* text, int length, int columnCount) {
                 ++i;
             } else if (c == '\\') {
                 int end = i + 1;
-                while (end < n && ((f[static_cast<std::size_t>(end)] | 0x20) >= 'a' &&
-                                   (f[static_cast<std::size_t>(end)] | 0x20) <= 'z'))
+                while (end < n && ((f[static_cast<std::size_t>(end)] | 0x20) >= 'a' && (f[static_cast<std::size_t>(end)] | 0x20) <= 'z'))
                     ++end;
                 const std::uint16_t code = objtext::CodeOfName(f.c_str() + i + 1, end - i - 1);
                 if (code == gridcode::kFullRule) {
-                    bound.segments.push_back(
-                        RuleSegment{1, static_cast<std::uint16_t>(std::max(columnCount, 1)), 1});
+                    bound.segments.push_back(RuleSegment{1, static_cast<std::uint16_t>(std::max(columnCount, 1)), 1});
                     i = end;
                 } else if (code == gridcode::kSpanRule) {
                     int p = end;
@@ -470,7 +492,8 @@ int RowSeparatorList::Read(const char* text, int length, int columnCount) {
     return 0;
 }
 
-void RowSeparatorList::Write(ByteBuffer& out, int first, int last) const {
+void RowSeparatorList::Write(ByteBuffer& out, int first, int last) const
+{
     gridtext::AppendCode(out, gridcode::kRowRules);
     out.AppendByte('{');
     last = std::min(last, Count());
@@ -489,8 +512,7 @@ void RowSeparatorList::Write(ByteBuffer& out, int first, int last) const {
             } else {
                 gridtext::AppendCode(out, gridcode::kSpanRule);
                 char span[32];
-                std::snprintf(span, sizeof span, "{%u-%u}", static_cast<unsigned>(s.firstColumn),
-                              static_cast<unsigned>(s.lastColumn));
+                std::snprintf(span, sizeof span, "{%u-%u}", static_cast<unsigned>(s.firstColumn), static_cast<unsigned>(s.lastColumn));
                 out.AppendText(span);
             }
         }

@@ -19,8 +19,8 @@ class TextDrawState;
 class TextRun;
 
 struct ColumnFormat {
-    std::string leadText;       // what followed the rule count in the first field
-    std::string beforeText;     // the second field
+    std::string leadText;  // what followed the rule count in the first field
+    std::string beforeText;  // the second field
     std::string paragraphSpec;  // "p{2in}" of a paragraph column
     std::string fifthText;
     std::string sixthText;
@@ -90,8 +90,7 @@ public:
     // Columns inserted (delta > 0) or removed at a 0-based position.
     void ShiftColumns(int position, int delta, int columnCount);
     void TrimRules(int boundary, int first, int last, int keep, int columnCount);
-    void AddRules(int boundary, int first, int last, int columnCount, int layers, bool fullWidth,
-                  const std::string* spacing);
+    void AddRules(int boundary, int first, int last, int columnCount, int layers, bool fullWidth, const std::string* spacing);
     // One rule thickness per full-width rule followed by another, from the
     // head while the rules are full-width.
     std::int32_t ExtraRuleSpace(int i, std::int32_t ruleWidth) const;

@@ -29,7 +29,8 @@ constexpr unsigned kAlertRowDropped = 5052;
 
 // A real-valued tag property (written as a decimal text); the fallback
 // when the tags in force have none.
-double TagReal(TextDrawState* state, int id, double fallback) {
+double TagReal(TextDrawState* state, int id, double fallback)
+{
     if (!state || !state->Tags()) return fallback;
     TextString text;
     if (!state->Tags()->GetTextForContext(state->Context(), id, text, nullptr, 0) || text.IsEmpty()) {
@@ -41,7 +42,8 @@ double TagReal(TextDrawState* state, int id, double fallback) {
 }
 
 // An integer tag property (a length in device units); 0 when absent.
-std::int32_t TagLength(TextDrawState* state, int id) {
+std::int32_t TagLength(TextDrawState* state, int id)
+{
     if (!state || !state->Tags()) return 0;
     std::int32_t value = 0;
     if (!state->Tags()->GetIntForContext(state->Context(), id, value, nullptr, 0) || value <= 0) return 0;
@@ -53,7 +55,8 @@ constexpr std::int32_t kLabelNameClass = 4;
 
 // Offers a label key to the context (detail: what happened to it); false
 // when the context refuses it. An empty key is not offered.
-bool OfferLabel(DocumentContext* context, TextString key, std::int32_t detail, const TextString* old = nullptr) {
+bool OfferLabel(DocumentContext* context, TextString key, std::int32_t detail, const TextString* old = nullptr)
+{
     key.Trim();
     if (!context || key.IsEmpty()) return true;
     objtext::NameKeyRecord record{key, kLabelNameClass, old ? *old : TextString(), old != nullptr};
@@ -61,13 +64,15 @@ bool OfferLabel(DocumentContext* context, TextString key, std::int32_t detail, c
 }
 
 // The part of a label-options text after its first comma (empty without).
-TextString AfterComma(const TextString& text) {
+TextString AfterComma(const TextString& text)
+{
     const std::string all(text.c_str());
     const std::size_t comma = all.find(',');
     return TextString(comma == std::string::npos ? "" : all.substr(comma + 1).c_str());
 }
 
-TextString UpToComma(const TextString& text) {
+TextString UpToComma(const TextString& text)
+{
     const std::string all(text.c_str());
     const std::size_t comma = all.find(',');
     return TextString(comma == std::string::npos ? all.c_str() : all.substr(0, comma + 1).c_str());
@@ -75,10 +80,18 @@ TextString UpToComma(const TextString& text) {
 
 // Alignment groups of the display environments: 0 no alignment, 1 paired
 // points, 2 three parts.
-int AlignmentGroup(std::int32_t environment) {
+int AlignmentGroup(std::int32_t environment)
+{
     switch (environment) {
-    case 0: case 4: case 5: case 6: case 10: case 11: case 15: return 0;
-    case 1: case 7: return 2;
+    case 0:
+    case 4:
+    case 5:
+    case 6:
+    case 10:
+    case 11:
+    case 15: return 0;
+    case 1:
+    case 7: return 2;
     default: return 1;
     }
 }
@@ -90,34 +103,36 @@ std::int32_t gMultlineIndent = 10 * 65536;
 
 // ---- MatrixNode --------------------------------------------------------------------------------
 
-MatrixNode::MatrixNode(DocumentContext* context, int rows, int columns, std::int32_t alignment,
-                       std::int32_t verticalPosition, std::uint16_t style, std::int32_t delimiterStyle)
-    : GridNode(kKindMatrix, style) {
+MatrixNode::MatrixNode(DocumentContext* context, int rows, int columns, std::int32_t alignment, std::int32_t verticalPosition,
+                       std::uint16_t style, std::int32_t delimiterStyle)
+    : GridNode(kKindMatrix, style)
+{
     Setup(rows, columns, alignment, verticalPosition, delimiterStyle, context);
 }
 
-std::int32_t MatrixNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                                     AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                                     DocumentContext* context) {
+std::int32_t MatrixNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to,
+                                     AttrChain** outStart, AttrChain** outEnd, DocumentContext* context)
+{
     auto* other = dynamic_cast<GridNode*>(pattern);
     if (!other || other->Kind() != Kind()) return 0;
     if (IsEmpty()) return mode == 0 ? 2 : 0;
-    if (other->RowCount() != RowCount() || other->ColumnCount() != ColumnCount() ||
-        other->Cells().Count() != Cells().Count())
-        return 0;
+    if (other->RowCount() != RowCount() || other->ColumnCount() != ColumnCount() || other->Cells().Count() != Cells().Count()) return 0;
     return GridNode::FindPattern(pattern, mode, flags, from, to, outStart, outEnd, context);
 }
 
-std::unique_ptr<Element> MatrixNode::Clone(DocumentContext* context) const {
+std::unique_ptr<Element> MatrixNode::Clone(DocumentContext* context) const
+{
     return std::unique_ptr<Element>(new MatrixNode(*this, context));
 }
 
-std::uint16_t MatrixNode::ChildStyle(std::uint16_t style) const {
+std::uint16_t MatrixNode::ChildStyle(std::uint16_t style) const
+{
     if (style & 1) return 0x302;
     return static_cast<std::uint16_t>(0x300 | (style & 0xFF));
 }
 
-void MatrixNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) {
+void MatrixNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record)
+{
     const int base = PropertyBase();
     const auto h = static_cast<std::int32_t>(gridtext::FontMetric(state, 36) * TagReal(state, base + 1, 1.0) * 0.5);
     const auto v = static_cast<std::int32_t>(gridtext::FontMetric(state, 37) * TagReal(state, base, 1.0) * 0.5);
@@ -125,8 +140,8 @@ void MatrixNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& reco
     record.marginTop = record.marginBottom = v;
 }
 
-void MatrixNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState*, std::int32_t,
-                                    std::int32_t) {
+void MatrixNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState*, std::int32_t, std::int32_t)
+{
     const int base = PropertyBase();
     auto vertical = static_cast<std::int32_t>(gridtext::FontMetric(state, 38) * TagReal(state, base + 2, 1.0));
     auto horizontal = static_cast<std::int32_t>(gridtext::FontMetric(state, 39) * TagReal(state, base + 3, 1.0));
@@ -137,11 +152,10 @@ void MatrixNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& reco
     record.outerV = vertical;
 }
 
-std::unique_ptr<Element> MatrixNode::NewCellContent() const {
-    return std::make_unique<CellListNode>(kKindEntry, ChildStyle(Argument()));
-}
+std::unique_ptr<Element> MatrixNode::NewCellContent() const { return std::make_unique<CellListNode>(kKindEntry, ChildStyle(Argument())); }
 
-void MatrixNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
+void MatrixNode::EmptyCellExtent(TextDrawState* state, Extent& out)
+{
     out = Extent{gridtext::FontMetric(state, 19), gridtext::FontMetric(state, 20), gridtext::FontMetric(state, 24)};
 }
 
@@ -164,15 +178,17 @@ constexpr std::int32_t kReqQueryObjectKind = 48;
 constexpr std::int32_t kDisplayPropertiesRequest = 70;
 constexpr std::int32_t kReqFillRange = 129;
 
-bool NamesType(const EngineRequest& request, std::int32_t type) {
+bool NamesType(const EngineRequest& request, std::int32_t type)
+{
     IdPair pair;
     return request.GetPair(0, pair) && pair.First() == type;
 }
 
 }  // namespace
 
-std::unique_ptr<GridNode> MatrixNode::MakeStack(std::unique_ptr<Element> head, std::unique_ptr<Element> tail,
-                                                std::int32_t alignment, DocumentContext* context) {
+std::unique_ptr<GridNode> MatrixNode::MakeStack(std::unique_ptr<Element> head, std::unique_ptr<Element> tail, std::int32_t alignment,
+                                                DocumentContext* context)
+{
     if (GridType() != 2) return nullptr;
     auto stack = std::make_unique<MatrixNode>(context, 2, 1, alignment, VerticalPosition(), Argument(), 0);
     if (head) stack->Cells().CellAtIndex(1)->SetContent(std::move(head));
@@ -182,7 +198,8 @@ std::unique_ptr<GridNode> MatrixNode::MakeStack(std::unique_ptr<Element> head, s
 
 // The property request of a selection (or of the caret's cell) handed to
 // the dialogs through the queue; true when one was built.
-bool RouteProperties(GridNode& grid, AttrChain* start, AttrChain* end, TextDrawState* state) {
+bool RouteProperties(GridNode& grid, AttrChain* start, AttrChain* end, TextDrawState* state)
+{
     std::unique_ptr<EngineRequest> request = grid.MakePropertyRequest(nullptr, start, end, state);
     if (!request) return false;
     RouteRequest(*request, true);
@@ -190,13 +207,14 @@ bool RouteProperties(GridNode& grid, AttrChain* start, AttrChain* end, TextDrawS
 }
 
 std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                         DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                         AttrChain** outPosition, std::uint32_t* flags) {
+                                         DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                         std::uint32_t* flags)
+{
     style = ChildStyle(style);
     if (where == 3 && position && position->Next()) {
         if (Element* content = PeekChild(position->Index())) {
-            const std::uint16_t answer = content->ApplyRequestAt(request, 3, position->Next(), style, context, tagState,
-                                                                 modified, a, outPosition, flags);
+            const std::uint16_t answer = content->ApplyRequestAt(request, 3, position->Next(), style, context, tagState, modified, a,
+                                                                 outPosition, flags);
             if (answer) {
                 SetRecordValueTree(0, 0, false);
                 formats_.synchronised = false;
@@ -233,8 +251,7 @@ std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     }
     case kReqModifyObject:
         answer = 1;
-        if (NamesType(request, GridType()) && EditGrid(request, context, where == 3 ? position : nullptr, nullptr) == 1)
-            changed = true;
+        if (NamesType(request, GridType()) && EditGrid(request, context, where == 3 ? position : nullptr, nullptr) == 1) changed = true;
         break;
     case kReqSplit:
         if (where == 3 && position) {
@@ -274,16 +291,16 @@ std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, Attr
         request.GetInteger(1, r1);
         request.GetInteger(9, c1);
         if (grid && r0 >= 1 && c0 >= 1 && r1 >= r0 && c1 >= c0) {
-            PasteCells(*grid, CellRange{static_cast<std::uint16_t>(c0 - 1), static_cast<std::uint16_t>(r0 - 1),
-                                        static_cast<std::uint16_t>(c1), static_cast<std::uint16_t>(r1)},
+            PasteCells(*grid,
+                       CellRange{static_cast<std::uint16_t>(c0 - 1), static_cast<std::uint16_t>(r0 - 1), static_cast<std::uint16_t>(c1),
+                                 static_cast<std::uint16_t>(r1)},
                        context);
             changed = true;
         }
         answer = 1;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (changed) {
         if (modified) *modified = true;
@@ -292,9 +309,10 @@ std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     return answer;
 }
 
-std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end,
-                                              std::uint16_t style, TextDrawState* tagState, DocumentContext* context,
-                                              bool* modified, AttrChain** outPosition, std::uint32_t* flags) {
+std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
+                                              TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
+                                              std::uint32_t* flags)
+{
     style = ChildStyle(style);
     if (!start || !end || !start->Next() || !end->Next()) return 0;
     bool changed = false;
@@ -303,8 +321,7 @@ std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain*
     if (start->Index() == end->Index()) {
         Element* content = PeekChild(start->Index());
         if (!content) return 0;
-        answer = content->ApplyRequestToRange(request, start->Next(), end->Next(), style, tagState, context, modified,
-                                              outPosition, flags);
+        answer = content->ApplyRequestToRange(request, start->Next(), end->Next(), style, tagState, context, modified, outPosition, flags);
         if (answer & 0xFFFF) {
             SetRecordValueTree(0, 0, false);
             formats_.synchronised = false;
@@ -371,8 +388,7 @@ std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain*
             answer = 1;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     if (changed) {
@@ -384,62 +400,59 @@ std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain*
 
 // ---- TableGridNode ------------------------------------------------------------------------------
 
-TableGridNode::TableGridNode(DocumentContext* context, int rows, int columns, std::int32_t alignment,
-                             std::int32_t verticalPosition, std::uint16_t style)
-    : MatrixNode(style) {
+TableGridNode::TableGridNode(DocumentContext* context, int rows, int columns, std::int32_t alignment, std::int32_t verticalPosition,
+                             std::uint16_t style)
+    : MatrixNode(style)
+{
     SetKind(kKindTable);
     Setup(rows, columns, alignment, verticalPosition, 0, context);
 }
 
-std::unique_ptr<Element> TableGridNode::Clone(DocumentContext* context) const {
+std::unique_ptr<Element> TableGridNode::Clone(DocumentContext* context) const
+{
     return std::unique_ptr<Element>(new TableGridNode(*this, context));
 }
 
-std::unique_ptr<Element> TableGridNode::NewCellContent() const {
-    return std::make_unique<CellListNode>(kKindTableCell, 1);
-}
+std::unique_ptr<Element> TableGridNode::NewCellContent() const { return std::make_unique<CellListNode>(kKindTableCell, 1); }
 
 // ---- DisplayNode --------------------------------------------------------------------------------
 
 DisplayNode::DisplayNode(DocumentContext* context, std::uint16_t flags, std::int32_t environment, const char* label)
-    : GridNode(kKindDisplay, flags), environment_(environment), displayLabel_(label) {
+    : GridNode(kKindDisplay, flags), environment_(environment), displayLabel_(label)
+{
     displayLabel_.Trim();
     Setup(1, 1, 1, 2, 0, context);
     rowInfos_.assign(1, DisplayRow{});
 }
 
 DisplayNode::DisplayNode(const DisplayNode& source, DocumentContext* context)
-    : GridNode(source, context),
-      environment_(source.environment_),
-      labelOptions_(source.labelOptions_),
-      displayLabel_(source.displayLabel_),
-      rowInfos_(source.rowInfos_),
-      shortForm_(source.shortForm_),
-      headerLabel_(source.headerLabel_),
-      availableWidth_(source.availableWidth_) {
+    : GridNode(source, context), environment_(source.environment_), labelOptions_(source.labelOptions_),
+      displayLabel_(source.displayLabel_), rowInfos_(source.rowInfos_), shortForm_(source.shortForm_), headerLabel_(source.headerLabel_),
+      availableWidth_(source.availableWidth_)
+{
     // A copy's labels are new to the context, which may refuse them.
     if (!OfferLabel(context, displayLabel_, objtext::kNameNew)) displayLabel_ = TextString();
     const TextString options = AfterComma(labelOptions_);
     if (!options.IsEmpty() && !OfferLabel(context, options, objtext::kNameNew)) labelOptions_ = UpToComma(labelOptions_);
 }
 
-std::unique_ptr<Element> DisplayNode::Clone(DocumentContext* context) const {
+std::unique_ptr<Element> DisplayNode::Clone(DocumentContext* context) const
+{
     return std::unique_ptr<Element>(new DisplayNode(*this, context));
 }
 
-std::unique_ptr<Element> DisplayNode::NewCellContent() const {
-    return std::make_unique<ListNode>(kKindDisplayed, kStyleDisplayPart);
-}
+std::unique_ptr<Element> DisplayNode::NewCellContent() const { return std::make_unique<ListNode>(kKindDisplayed, kStyleDisplayPart); }
 
-void DisplayNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) {
+void DisplayNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record)
+{
     const auto h = static_cast<std::int32_t>(gridtext::FontMetric(state, 36) * TagReal(state, 5749, 1.0) / 2);
     const auto v = static_cast<std::int32_t>(gridtext::FontMetric(state, 37) * TagReal(state, 5748, 1.0) / 2);
     record.marginLeft = record.marginRight = h;
     record.marginTop = record.marginBottom = v;
 }
 
-void DisplayNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState* line,
-                                     std::int32_t totalWidth, std::int32_t) {
+void DisplayNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState* line, std::int32_t totalWidth, std::int32_t)
+{
     record.outerV = static_cast<std::int32_t>(gridtext::FontMetric(state, 38) * TagReal(state, 5750, 1.0));
     const auto e = static_cast<std::int32_t>(gridtext::FontMetric(state, 39) * TagReal(state, 5751, 1.0));
     // A display centres itself on the line it is given.
@@ -448,7 +461,8 @@ void DisplayNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& rec
     record.outerH = (available > 0 && totalWidth + 2 * e < available) ? (available - totalWidth) / 2 : e;
 }
 
-void DisplayNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
+void DisplayNode::EmptyCellExtent(TextDrawState* state, Extent& out)
+{
     out = Extent{};
     if (!state || !state->Facade()) return;
     DrawExtent a{}, b{};
@@ -458,7 +472,8 @@ void DisplayNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
     out = Extent{std::max(a.height, b.height), std::max(a.depth, b.depth), a.width};
 }
 
-void DisplayNode::AlignCellsByEnvironment() {
+void DisplayNode::AlignCellsByEnvironment()
+{
     const int count = cells_.Count();
     int index = 0;
     for (const auto& cell : cells_) {
@@ -470,8 +485,8 @@ void DisplayNode::AlignCellsByEnvironment() {
     }
 }
 
-std::uint16_t DisplayNode::ReadShortForm(DocumentContext* context, const TextString& body, const TextString& label,
-                                         TagProperties* tags) {
+std::uint16_t DisplayNode::ReadShortForm(DocumentContext* context, const TextString& body, const TextString& label, TagProperties* tags)
+{
     environment_ = 0;
     shortForm_ = true;
     columnCount_ = 1;
@@ -496,7 +511,8 @@ std::uint16_t DisplayNode::ReadShortForm(DocumentContext* context, const TextStr
     return (answer == kReadOk || answer == kReadEndOfText) ? kReadOk : kReadMalformed;
 }
 
-std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner) {
+std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     TextString groups[4];
     int found = 0;
@@ -544,8 +560,7 @@ std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, 
                 // A row the display cannot hold: read, reported and dropped.
                 ShowAlert(1, kAlertRowDropped);
                 TextString skipped;
-                for (int parts = 0; parts < 4 && objtext::ReadBracedArgument(*scanner, skipped, false); ++parts) {
-                }
+                for (int parts = 0; parts < 4 && objtext::ReadBracedArgument(*scanner, skipped, false); ++parts) {}
                 continue;
             }
             DisplayRow info;
@@ -563,10 +578,8 @@ std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, 
             while (cells_.Count() < (rowCount_ + 1) * columns) {
                 auto cell = NewCell(1, NewCellContent());
                 const int at = cells_.Count();
-                cell->SetRange(CellRange{static_cast<std::uint16_t>(at % columns),
-                                         static_cast<std::uint16_t>(rowCount_),
-                                         static_cast<std::uint16_t>(at % columns + 1),
-                                         static_cast<std::uint16_t>(rowCount_ + 1)});
+                cell->SetRange(CellRange{static_cast<std::uint16_t>(at % columns), static_cast<std::uint16_t>(rowCount_),
+                                         static_cast<std::uint16_t>(at % columns + 1), static_cast<std::uint16_t>(rowCount_ + 1)});
                 cells_.Insert(std::move(cell), 0);
             }
             ++rowCount_;
@@ -608,11 +621,11 @@ std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, 
     return result;
 }
 
-int DisplayNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int DisplayNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
-        if (Element* content = PeekChild(start->Index()))
-            content->GetRangeText(buffer, state, start->Next(), end->Next());
+        if (Element* content = PeekChild(start->Index())) content->GetRangeText(buffer, state, start->Next(), end->Next());
         return static_cast<int>(buffer.GetLength() - before);
     }
     const CellRange s = RangeOfPositions(start, end);
@@ -632,8 +645,7 @@ int DisplayNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
     char head[48];
     std::snprintf(head, sizeof head, "{%d}{%d}{", code, s.Columns());
     buffer.AppendText(head);
-    const bool labelInHeader = whole && !headerLabel_.empty() && !rowInfos_.empty() &&
-                               rowInfos_[0].label == headerLabel_;
+    const bool labelInHeader = whole && !headerLabel_.empty() && !rowInfos_.empty() && rowInfos_[0].label == headerLabel_;
     if (whole) buffer.AppendText(displayLabel_.c_str());
     if (labelInHeader && displayLabel_.IsEmpty()) gridtext::Append(buffer, headerLabel_);
     buffer.AppendText("}{");
@@ -641,8 +653,7 @@ int DisplayNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
     buffer.AppendText("}{");
     for (int row = s.firstRow; row < s.endRow; ++row) {
         gridtext::AppendCode(buffer, gridcode::kRow);
-        const DisplayRow info = row < static_cast<int>(rowInfos_.size()) ? rowInfos_[static_cast<std::size_t>(row)]
-                                                                           : DisplayRow{};
+        const DisplayRow info = row < static_cast<int>(rowInfos_.size()) ? rowInfos_[static_cast<std::size_t>(row)] : DisplayRow{};
         buffer.AppendByte('{');
         if (!info.text.empty()) {
             buffer.AppendText(info.text.c_str());
@@ -678,7 +689,8 @@ void SetNumbering(DisplayRow& row, int state) { row.numbering = std::to_string(s
 
 }  // namespace
 
-void DisplayNode::ToggleNumbering(int row) {
+void DisplayNode::ToggleNumbering(int row)
+{
     if (row < 0 || row >= static_cast<int>(rowInfos_.size())) return;
     DisplayRow& info = rowInfos_[static_cast<std::size_t>(row)];
     const int state = Numbering(info);
@@ -711,13 +723,14 @@ void DisplayNode::ToggleNumbering(int row) {
 }
 
 std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                          DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                          AttrChain** outPosition, std::uint32_t* flags) {
+                                          DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                          std::uint32_t* flags)
+{
     style = ChildStyle(style);
     if (where == 3 && position && position->Next()) {
         if (Element* content = PeekChild(position->Index())) {
-            const std::uint16_t answer = content->ApplyRequestAt(request, 3, position->Next(), style, context,
-                                                                 tagState, modified, a, outPosition, flags);
+            const std::uint16_t answer = content->ApplyRequestAt(request, 3, position->Next(), style, context, tagState, modified, a,
+                                                                 outPosition, flags);
             if (answer) {
                 SetRecordValueTree(0, 0, false);
                 return answer;
@@ -774,8 +787,7 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
             break;
         }
         delete caret;
-        if (rowCount_ < rowsBefore && removed < static_cast<int>(rowInfos_.size()))
-            rowInfos_.erase(rowInfos_.begin() + removed);
+        if (rowCount_ < rowsBefore && removed < static_cast<int>(rowInfos_.size())) rowInfos_.erase(rowInfos_.begin() + removed);
         if (rowCount_ == 1 && environment_ != 0 && environment_ != 6) environment_ = environment_ < 6 ? 0 : 6;
         changed = rowCount_ < rowsBefore;
         break;
@@ -791,8 +803,7 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
         const int row = cell->Range().firstRow;
         const int rowsBefore = rowCount_;
         if (BreakLine(context, position, 0x7FFF, 0x7FFF) && rowCount_ > rowsBefore) {
-            rowInfos_.insert(rowInfos_.begin() + std::min<int>(row + 1, static_cast<int>(rowInfos_.size())),
-                             DisplayRow{});
+            rowInfos_.insert(rowInfos_.begin() + std::min<int>(row + 1, static_cast<int>(rowInfos_.size())), DisplayRow{});
             if (environment_ == 0 || environment_ == 6) environment_ += 1;
             shortForm_ = false;
             changed = true;
@@ -816,8 +827,7 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
     }
     case kReqProperties:
         if (where == 1 || where == 2) {
-            if (std::unique_ptr<EngineRequest> made = MakeDisplayRequest(nullptr, nullptr))
-                RouteRequest(*made, true);
+            if (std::unique_ptr<EngineRequest> made = MakeDisplayRequest(nullptr, nullptr)) RouteRequest(*made, true);
             answer = 1;
         }
         break;
@@ -837,8 +847,7 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
         }
         answer = 1;
         break;
-    default:
-        break;
+    default: break;
     }
     if (changed) {
         if (modified) *modified = true;
@@ -848,17 +857,19 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
     return answer;
 }
 
-bool DisplayNode::InsertDisplayRows(int position, int count, DocumentContext* context) {
+bool DisplayNode::InsertDisplayRows(int position, int count, DocumentContext* context)
+{
     if (!InsertLines(false, position + 1, count, context)) return false;
-    rowInfos_.insert(rowInfos_.begin() + std::min<int>(position, static_cast<int>(rowInfos_.size())),
-                     static_cast<std::size_t>(count), DisplayRow{});
+    rowInfos_.insert(rowInfos_.begin() + std::min<int>(position, static_cast<int>(rowInfos_.size())), static_cast<std::size_t>(count),
+                     DisplayRow{});
     if (environment_ == 0 || environment_ == 6) environment_ += 1;
     shortForm_ = false;
     AlignCellsByEnvironment();
     return true;
 }
 
-bool DisplayNode::DeleteDisplayRows(int position, int count) {
+bool DisplayNode::DeleteDisplayRows(int position, int count)
+{
     DeleteLines(false, position + 1, count, nullptr);
     if (rowCount_ + count > 0x7FFF) return false;
     const int from = std::min<int>(position, static_cast<int>(rowInfos_.size()));
@@ -871,39 +882,44 @@ bool DisplayNode::DeleteDisplayRows(int position, int count) {
 
 // ---- MultilineScriptNode ----------------------------------------------------------------------------
 
-MultilineScriptNode::MultilineScriptNode(std::int32_t kind, std::unique_ptr<Element> first,
-                                         std::unique_ptr<Element> second, DocumentContext* context,
-                                         std::uint16_t style)
-    : GridNode(kind, style) {
+MultilineScriptNode::MultilineScriptNode(std::int32_t kind, std::unique_ptr<Element> first, std::unique_ptr<Element> second,
+                                         DocumentContext* context, std::uint16_t style)
+    : GridNode(kind, style)
+{
     Setup(2, 1, 2, 1, 0, context);
     if (first) cells_.CellAtIndex(1)->SetContent(std::move(first));
     if (second) cells_.CellAtIndex(2)->SetContent(std::move(second));
 }
 
-std::unique_ptr<EngineRequest> MultilineScriptNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t,
-                                                               std::int32_t, std::int32_t) {
+std::unique_ptr<EngineRequest> MultilineScriptNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     return nullptr;
 }
 
-std::unique_ptr<Element> MultilineScriptNode::Clone(DocumentContext* context) const {
+std::unique_ptr<Element> MultilineScriptNode::Clone(DocumentContext* context) const
+{
     return std::unique_ptr<Element>(new MultilineScriptNode(*this, context));
 }
 
-std::uint16_t MultilineScriptNode::ChildStyle(std::uint16_t style) const {
+std::uint16_t MultilineScriptNode::ChildStyle(std::uint16_t style) const
+{
     if (style & 1) return static_cast<std::uint16_t>((style & 0xFF00) | 2);
     return style;
 }
 
-std::unique_ptr<Element> MultilineScriptNode::NewCellContent() const {
+std::unique_ptr<Element> MultilineScriptNode::NewCellContent() const
+{
     return std::make_unique<ListNode>(kKindEntry, ChildStyle(Argument()));
 }
 
-void MultilineScriptNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) {
+void MultilineScriptNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record)
+{
     record.marginLeft = record.marginRight = 0;
     record.marginTop = record.marginBottom = gridtext::FontMetric(state, 37) / 2;
 }
 
-void MultilineScriptNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
+void MultilineScriptNode::EmptyCellExtent(TextDrawState* state, Extent& out)
+{
     out = Extent{};
     if (!state || !state->Facade()) return;
     DrawExtent m{};
@@ -912,7 +928,8 @@ void MultilineScriptNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
     out = Extent{m.height, m.depth, m.width};
 }
 
-std::uint16_t MultilineScriptNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t MultilineScriptNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     columnCount_ = 1;
     rowCount_ = 1;
@@ -934,20 +951,18 @@ std::uint16_t MultilineScriptNode::ReadContent(DocumentContext* context, std::ui
     TextString group;
     if (!objtext::ReadBracedArgument(*scanner, group, false)) return oneEmptyLine();
     TextRun run(group.c_str(), group.GetLength(), scanner->Tags());
-    if (run.Next() != kTokCommand || run.Token().command != gridcode::kCell) {
-        return oneEmptyLine();
-    }
+    if (run.Next() != kTokCommand || run.Token().command != gridcode::kCell) { return oneEmptyLine(); }
     rowCount_ = 1;  // the cells decide: ReadCells keeps the rows they reach
     const std::uint16_t answer = ReadCells(context, ChildStyle(style), &run);
     formats_.synchronised = true;
     return answer;
 }
 
-int MultilineScriptNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int MultilineScriptNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
-        if (Element* content = PeekChild(start->Index()))
-            content->GetRangeText(buffer, state, start->Next(), end->Next());
+        if (Element* content = PeekChild(start->Index())) content->GetRangeText(buffer, state, start->Next(), end->Next());
         return static_cast<int>(buffer.GetLength() - before);
     }
     gridtext::AppendCode(buffer, Kind() == kKindMlSuper ? gridcode::kMlSuper : gridcode::kMlSub);
@@ -958,15 +973,15 @@ int MultilineScriptNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state
     return static_cast<int>(buffer.GetLength() - before);
 }
 
-std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position,
-                                                  std::uint16_t style, DocumentContext* context,
-                                                  TextDrawState* tagState, bool* modified, int a,
-                                                  AttrChain** outPosition, std::uint32_t* flags) {
+std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                                  DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                                  AttrChain** outPosition, std::uint32_t* flags)
+{
     style = ChildStyle(style);
     if (where == 3 && position && position->Next()) {
         if (Element* content = PeekChild(position->Index())) {
-            const std::uint16_t answer = content->ApplyRequestAt(request, 3, position->Next(), style, context,
-                                                                 tagState, modified, a, outPosition, flags);
+            const std::uint16_t answer = content->ApplyRequestAt(request, 3, position->Next(), style, context, tagState, modified, a,
+                                                                 outPosition, flags);
             if (answer) {
                 SetRecordValueTree(0, 0, false);
                 return answer;
@@ -998,8 +1013,7 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
     case 18: {
         IdPair pair;
         std::int32_t value = 0;
-        if (code == 11 && where == 2 && request.GetPair(0, pair) && pair.First() == 10 &&
-            (!request.GetInteger(1, value) || value == 0))
+        if (code == 11 && where == 2 && request.GetPair(0, pair) && pair.First() == 10 && (!request.GetInteger(1, value) || value == 0))
             break;
         // An object inserted at the level of the lines is not kept.
         if (outPosition && *outPosition && (*outPosition)->Node()) {
@@ -1030,8 +1044,7 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
             answer = 1;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (changed) {
         if (modified) *modified = true;
@@ -1040,7 +1053,8 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
     return answer;
 }
 
-std::unique_ptr<EngineRequest> DisplayNode::MakeDisplayRequest(AttrChain* start, AttrChain* end) const {
+std::unique_ptr<EngineRequest> DisplayNode::MakeDisplayRequest(AttrChain* start, AttrChain* end) const
+{
     auto request = std::make_unique<EngineRequest>(kDisplayPropertiesRequest, nullptr);
     auto properties = std::make_unique<DisplayProperties>();
     properties->environment = environment_;
@@ -1054,20 +1068,19 @@ std::unique_ptr<EngineRequest> DisplayNode::MakeDisplayRequest(AttrChain* start,
     return request;
 }
 
-std::unique_ptr<EngineRequest> DisplayNode::MakeRequest(DocumentContext*, AttrChain* position, std::int32_t,
-                                                        std::int32_t, std::int32_t) {
+std::unique_ptr<EngineRequest> DisplayNode::MakeRequest(DocumentContext*, AttrChain* position, std::int32_t, std::int32_t, std::int32_t)
+{
     return MakeDisplayRequest(position, position);
 }
 
-void DisplayNode::ApplyProperties(const DisplayProperties& properties, DocumentContext* context) {
+void DisplayNode::ApplyProperties(const DisplayProperties& properties, DocumentContext* context)
+{
     environment_ = std::clamp(properties.environment, 0, 15);
     TextString label(properties.label.c_str());
     label.Trim();
     if (!(label == displayLabel_)) {
         const TextString old = displayLabel_;
-        const std::int32_t detail = label.IsEmpty()  ? objtext::kNameRemoved
-                                    : old.IsEmpty() ? objtext::kNameNew
-                                                    : objtext::kNameChanged;
+        const std::int32_t detail = label.IsEmpty() ? objtext::kNameRemoved : old.IsEmpty() ? objtext::kNameNew : objtext::kNameChanged;
         const bool accepted = label.IsEmpty() ? (OfferLabel(context, old, detail), true)
                                               : OfferLabel(context, label, detail, old.IsEmpty() ? nullptr : &old);
         displayLabel_ = accepted ? label : TextString();
@@ -1098,8 +1111,7 @@ void DisplayNode::ApplyProperties(const DisplayProperties& properties, DocumentC
             const TextString before(oldLabel.c_str());
             if (row.label.empty()) {
                 OfferLabel(context, before, objtext::kNameRemoved);
-            } else if (!OfferLabel(context, TextString(row.label.c_str()),
-                                   oldLabel.empty() ? objtext::kNameNew : objtext::kNameChanged,
+            } else if (!OfferLabel(context, TextString(row.label.c_str()), oldLabel.empty() ? objtext::kNameNew : objtext::kNameChanged,
                                    oldLabel.empty() ? nullptr : &before)) {
                 row.label.clear();
             }
@@ -1112,25 +1124,25 @@ void DisplayNode::ApplyProperties(const DisplayProperties& properties, DocumentC
     SetRecordValueTree(0, 0, true);
 }
 
-std::uint32_t DisplayNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                             DocumentContext* context) {
+std::uint32_t DisplayNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context)
+{
     const std::uint32_t answer = GridNode::ForEachChildUntil(a, b, flags, context);
     if (b >= 1 && b <= 4) {
-        static constexpr std::int32_t kDetails[5] = {0, objtext::kNameRemoved, objtext::kNameNew,
-                                                     objtext::kNameUpdated, objtext::kNameUpdated};
+        static constexpr std::int32_t kDetails[5] = {0, objtext::kNameRemoved, objtext::kNameNew, objtext::kNameUpdated,
+                                                     objtext::kNameUpdated};
         OfferLabel(context, displayLabel_, kDetails[b]);
         for (const DisplayRow& row : rowInfos_) OfferLabel(context, TextString(row.label.c_str()), kDetails[b]);
     }
     return answer;
 }
 
-bool DisplayNode::HasLabel(const TextString& key) const {
+bool DisplayNode::HasLabel(const TextString& key) const
+{
     if (key.IsEmpty()) return false;
     if (key == displayLabel_) return true;
     const std::string options(labelOptions_.c_str());
     const std::string wanted(key.c_str());
-    if (options.size() >= wanted.size() && options.compare(options.size() - wanted.size(), wanted.size(), wanted) == 0)
-        return true;
+    if (options.size() >= wanted.size() && options.compare(options.size() - wanted.size(), wanted.size(), wanted) == 0) return true;
     for (const DisplayRow& row : rowInfos_)
         if (row.label == wanted) return true;
     return false;
@@ -1141,37 +1153,40 @@ bool DisplayNode::HasLabel(const TextString& key) const {
 void DisplayNode::SetMultlineIndent(std::int32_t points) { gMultlineIndent = std::max(points, 0); }
 std::int32_t DisplayNode::MultlineIndent() { return gMultlineIndent; }
 
-std::unique_ptr<GridCell> DisplayNode::NewCell(std::int32_t alignmentType, std::unique_ptr<Element> content) {
+std::unique_ptr<GridCell> DisplayNode::NewCell(std::int32_t alignmentType, std::unique_ptr<Element> content)
+{
     if (!content) content = NewCellContent();
     return std::make_unique<DisplayCell>(alignmentType, std::move(content));
 }
 
-std::unique_ptr<KeyedRecord> DisplayNode::NewRecord(DeviceKey key) const {
+std::unique_ptr<KeyedRecord> DisplayNode::NewRecord(DeviceKey key) const
+{
     auto record = std::make_unique<DisplayLayoutRecord>(key);
     record->Resize(rowCount_, columnCount_);
     return record;
 }
 
-bool DisplayNode::SetCountedNumbers(std::vector<std::string> numbers) {
+bool DisplayNode::SetCountedNumbers(std::vector<std::string> numbers)
+{
     if (numbers == countedNumbers_) return false;
     countedNumbers_ = std::move(numbers);
     return true;
 }
 
-void CollectDisplays(Element& node, std::vector<DisplayNode*>& out) {
+void CollectDisplays(Element& node, std::vector<DisplayNode*>& out)
+{
     if (auto* display = dynamic_cast<DisplayNode*>(&node)) out.push_back(display);
     const int count = node.PeekChildCount();
     for (int i = 1; i <= count; ++i)
         if (Element* child = node.PeekChild(i)) CollectDisplays(*child, out);
 }
 
-std::u16string DisplayNode::RowNumberText(int row) const {
+std::u16string DisplayNode::RowNumberText(int row) const
+{
     if (environment_ > 5 || row < 0 || row >= static_cast<int>(rowInfos_.size())) return std::u16string();
     // A row the document's count numbered shows that number.
     const bool counted = HasCountedNumbers();
-    auto countedText = [this](int r) {
-        return u"(" + gridtext::Widen(countedNumbers_[static_cast<std::size_t>(r)]) + u")";
-    };
+    auto countedText = [this](int r) { return u"(" + gridtext::Widen(countedNumbers_[static_cast<std::size_t>(r)]) + u")"; };
     if (environment_ == 5) {
         // multline is one equation over several lines: one number, beside
         // its last line; a \tag on any line is that number, a \nonumber on
@@ -1184,13 +1199,10 @@ std::u16string DisplayNode::RowNumberText(int row) const {
             unnumbered = unnumbered || state == 0;
         }
         if (unnumbered) return std::u16string();
-        return counted && !countedNumbers_[static_cast<std::size_t>(row)].empty() ? countedText(row)
-                                                                                   : std::u16string(u"(1)");
+        return counted && !countedNumbers_[static_cast<std::size_t>(row)].empty() ? countedText(row) : std::u16string(u"(1)");
     }
     const int state = Numbering(rowInfos_[static_cast<std::size_t>(row)]);
-    if (state == 1 && counted) {
-        return countedNumbers_[static_cast<std::size_t>(row)].empty() ? std::u16string() : countedText(row);
-    }
+    if (state == 1 && counted) { return countedNumbers_[static_cast<std::size_t>(row)].empty() ? std::u16string() : countedText(row); }
     if (state == 1) {
         int n = 0;
         for (int r = 0; r <= row; ++r)
@@ -1201,8 +1213,9 @@ std::u16string DisplayNode::RowNumberText(int row) const {
     return std::u16string();
 }
 
-void DisplayNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                              LineState* line, void* extra) {
+void DisplayNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                              void* extra)
+{
     if (environment_ < 14) {
         const std::int32_t available = line && line->lineBase > 0 ? line->lineBase : availableWidth_;
         const GridLayoutRecord* record = LayoutRecord(key);
@@ -1211,7 +1224,8 @@ void DisplayNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint
     GridNode::PlaceOnLine(key, drawState, style, extent, line, extra);
 }
 
-void DisplayNode::FinishLayout(TextDrawState* state, GridLayoutRecord& base, LineState*) {
+void DisplayNode::FinishLayout(TextDrawState* state, GridLayoutRecord& base, LineState*)
+{
     auto& record = static_cast<DisplayLayoutRecord&>(base);
     const DeviceKey key = state ? state->Key() : 0;
     // A single row has nothing to line up with: laid out as "equation*".
@@ -1241,8 +1255,7 @@ void DisplayNode::FinishLayout(TextDrawState* state, GridLayoutRecord& base, Lin
             }
             const std::int32_t needed = record.marginLeft + record.marginRight + maxLeft + maxRight;
             if (ColumnWidth(record, column) < needed) WidenColumn(key, column, needed);
-            for (auto& [display, widths] : parts)
-                display->SetAlignmentOffsets(key, maxLeft - widths.first, maxRight - widths.second);
+            for (auto& [display, widths] : parts) display->SetAlignmentOffsets(key, maxLeft - widths.first, maxRight - widths.second);
         }
     }
     record.numbers.assign(static_cast<std::size_t>(rowCount_), RowNumberPlace{});
@@ -1256,13 +1269,13 @@ void DisplayNode::FinishLayout(TextDrawState* state, GridLayoutRecord& base, Lin
             state->RealizeFont();
             facade->TextExtent(measured, key, state->Font(), text.data(), static_cast<int>(text.size()));
         }
-        const DrawPoint place =
-            PlaceRowNumber(record, row, Extent{measured.height, measured.depth, measured.width}, state);
+        const DrawPoint place = PlaceRowNumber(record, row, Extent{measured.height, measured.depth, measured.width}, state);
         record.numbers[static_cast<std::size_t>(row)] = RowNumberPlace{std::move(text), place};
     }
 }
 
-DrawPoint DisplayNode::PlaceRowNumber(GridLayoutRecord& record, int row, const Extent& number, TextDrawState* state) {
+DrawPoint DisplayNode::PlaceRowNumber(GridLayoutRecord& record, int row, const Extent& number, TextDrawState* state)
+{
     if (row < 0 || row >= record.rows || CellIndexAt(0, row) == 0) return DrawPoint{};
     const std::size_t r = static_cast<std::size_t>(row);
     std::int32_t& depth = record.rowDepth[r];
@@ -1296,8 +1309,8 @@ DrawPoint DisplayNode::PlaceRowNumber(GridLayoutRecord& record, int row, const E
     return DrawPoint{-(number.width + rule), lowering};
 }
 
-void DisplayNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-                       std::int32_t& room) {
+void DisplayNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room)
+{
     const DrawPoint start = origin;
     GridNode::Draw(state, origin, position, skip, room);
     DrawFacade* facade = state ? state->Facade() : nullptr;
@@ -1308,10 +1321,8 @@ void DisplayNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* posit
     for (int row = 0; row < rowCount_; ++row) {
         const RowNumberPlace& number = record->numbers[static_cast<std::size_t>(row)];
         if (number.text.empty()) continue;
-        const DrawPoint at{start.x + record->extent.width + number.place.x,
-                           start.y - RowBaselineOffset(*record, row) + number.place.y};
-        facade->DrawTextAt(state->Key(), state->Font(), at, number.text.data(), static_cast<int>(number.text.size()),
-                           nullptr);
+        const DrawPoint at{start.x + record->extent.width + number.place.x, start.y - RowBaselineOffset(*record, row) + number.place.y};
+        facade->DrawTextAt(state->Key(), state->Font(), at, number.text.data(), static_cast<int>(number.text.size()), nullptr);
     }
 }
 
@@ -1319,30 +1330,32 @@ void DisplayNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* posit
 
 namespace {
 
-std::unique_ptr<Element> MakeMatrix(NodeSeed& seed) {
+std::unique_ptr<Element> MakeMatrix(NodeSeed& seed)
+{
     if (seed.request)
-        return std::make_unique<MatrixNode>(seed.context, seed.values[1], seed.values[2], seed.values[3],
-                                            seed.values[4], seed.style, seed.values[5]);
+        return std::make_unique<MatrixNode>(seed.context, seed.values[1], seed.values[2], seed.values[3], seed.values[4], seed.style,
+                                            seed.values[5]);
     return std::make_unique<MatrixNode>(seed.style);
 }
 
-std::unique_ptr<Element> MakeTable(NodeSeed& seed) {
+std::unique_ptr<Element> MakeTable(NodeSeed& seed)
+{
     if (seed.request)
-        return std::make_unique<TableGridNode>(seed.context, seed.values[1], seed.values[2], seed.values[3],
-                                               seed.values[4], seed.style);
+        return std::make_unique<TableGridNode>(seed.context, seed.values[1], seed.values[2], seed.values[3], seed.values[4], seed.style);
     return std::make_unique<TableGridNode>(seed.style);
 }
 
-std::unique_ptr<Element> MakeDisplay(NodeSeed& seed) {
+std::unique_ptr<Element> MakeDisplay(NodeSeed& seed)
+{
     if (seed.request) return std::make_unique<DisplayNode>(seed.context, seed.style, 0, "");
     return std::make_unique<DisplayNode>(seed.style);
 }
 
 // The structure a line break inside a part makes: a two-row matrix in
 // mathematics, a multi-line script in a subscript or superscript.
-std::unique_ptr<Element> MakePartStructure(std::int32_t kind, std::unique_ptr<Element>& before,
-                                           std::unique_ptr<Element>& after, DocumentContext* context,
-                                           std::uint16_t style) {
+std::unique_ptr<Element> MakePartStructure(std::int32_t kind, std::unique_ptr<Element>& before, std::unique_ptr<Element>& after,
+                                           DocumentContext* context, std::uint16_t style)
+{
     if (kind == kKindMlSub || kind == kKindMlSuper)
         return std::make_unique<MultilineScriptNode>(kind, std::move(before), std::move(after), context, style);
     if (kind != kKindMatrix) return nullptr;
@@ -1361,7 +1374,8 @@ std::unique_ptr<Element> MakePartStructure(std::int32_t kind, std::unique_ptr<El
 // "\MLSUB{...}" or "\MLSUP{...}" read in a list: a script node whose
 // part holds the lines read from the scanner. Lines that cannot be read
 // leave one empty line standing in.
-std::unique_ptr<Element> MakeScriptLines(NodeSeed& seed) {
+std::unique_ptr<Element> MakeScriptLines(NodeSeed& seed)
+{
     if (!seed.scanner) return nullptr;
     const bool super = seed.flag;
     auto script = std::make_unique<ScriptNode>(seed.context, !super, seed.style);
@@ -1377,7 +1391,8 @@ std::unique_ptr<Element> MakeScriptLines(NodeSeed& seed) {
 
 }  // namespace
 
-void RegisterGridNodeMakers() {
+void RegisterGridNodeMakers()
+{
     ListNode::SetPartStructureMaker(&MakePartStructure);
     SetNodeMaker(NodeClass::Matrix, &MakeMatrix);
     SetNodeMaker(NodeClass::TableGrid, &MakeTable);

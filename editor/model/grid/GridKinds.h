@@ -17,36 +17,34 @@ class MatrixNode : public GridNode {
 public:
     // An empty matrix for the text reader.
     explicit MatrixNode(std::uint16_t style) : GridNode(kKindMatrix, style) {}
-    MatrixNode(DocumentContext* context, int rows, int columns, std::int32_t alignment,
-               std::int32_t verticalPosition, std::uint16_t style, std::int32_t delimiterStyle);
+    MatrixNode(DocumentContext* context, int rows, int columns, std::int32_t alignment, std::int32_t verticalPosition, std::uint16_t style,
+               std::int32_t delimiterStyle);
 
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
     std::int32_t GetMode() override { return 2; }
     // Text-level cells are one level smaller; every cell is mathematics.
     std::uint16_t ChildStyle(std::uint16_t style) const override;
     void ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) override;
-    void ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState* line,
-                            std::int32_t totalWidth, std::int32_t totalHeight) override;
+    void ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState* line, std::int32_t totalWidth,
+                            std::int32_t totalHeight) override;
     std::unique_ptr<Element> NewCellContent() const override;
     void EmptyCellExtent(TextDrawState* state, Extent& out) override;
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
     std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
-                                      TextDrawState* tagState, DocumentContext* context, bool* modified,
-                                      AttrChain** outPosition, std::uint32_t* flags) override;
+                                      TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
+                                      std::uint32_t* flags) override;
     // The object type that structural requests name for this kind.
     virtual std::int32_t GridType() const { return 2; }
     // A pattern of the same kind and shape, compared cell by cell (tables
     // share it).
-    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                             DocumentContext* context) override;
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to, AttrChain** outStart,
+                             AttrChain** outEnd, DocumentContext* context) override;
 
 protected:
     MatrixNode(const MatrixNode& source, DocumentContext* context) : GridNode(source, context) {}
-    std::unique_ptr<GridNode> MakeStack(std::unique_ptr<Element> head, std::unique_ptr<Element> tail,
-                                        std::int32_t alignment, DocumentContext* context) override;
+    std::unique_ptr<GridNode> MakeStack(std::unique_ptr<Element> head, std::unique_ptr<Element> tail, std::int32_t alignment,
+                                        DocumentContext* context) override;
     // The tag properties of the margins and spacing.
     virtual int PropertyBase() const { return 5740; }
     virtual int MinimumSpacingBase() const { return 5667; }
@@ -55,8 +53,8 @@ protected:
 class TableGridNode : public MatrixNode {
 public:
     explicit TableGridNode(std::uint16_t style) : MatrixNode(style) { SetKind(kKindTable); }
-    TableGridNode(DocumentContext* context, int rows, int columns, std::int32_t alignment,
-                  std::int32_t verticalPosition, std::uint16_t style);
+    TableGridNode(DocumentContext* context, int rows, int columns, std::int32_t alignment, std::int32_t verticalPosition,
+                  std::uint16_t style);
 
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
     std::int32_t GetMode() override { return 0; }
@@ -122,22 +120,20 @@ public:
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
     void ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) override;
-    void ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState* line,
-                            std::int32_t totalWidth, std::int32_t totalHeight) override;
+    void ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState* line, std::int32_t totalWidth,
+                            std::int32_t totalHeight) override;
     std::unique_ptr<Element> NewCellContent() const override;
     void EmptyCellExtent(TextDrawState* state, Extent& out) override;
     // Display cells, which line up their alignment points.
     std::unique_ptr<GridCell> NewCell(std::int32_t alignmentType, std::unique_ptr<Element> content) override;
     // Laid out again when the line it is centred on changed its width.
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
     // The grid, then the equation numbers of the numbered rows.
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-              std::int32_t& room) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room) override;
     // The children, then (walks 1 to 4) every label of the display reported
     // to the context: removed (1), new (2) or updated (3, 4).
-    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                    DocumentContext* context) override;
+    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context) override;
     // The key is the display's label, the end of its label options or the
     // label of one of its rows.
     bool HasLabel(const TextString& key) const;
@@ -157,9 +153,8 @@ public:
     static void SetMultlineIndent(std::int32_t points);
     static std::int32_t MultlineIndent();
 
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
 
     std::int32_t Environment() const { return environment_; }
     // Numbering of the row of a one-column display switched on or off (the
@@ -177,8 +172,8 @@ public:
     // Request 70 with the display's properties (slot 1), the first row of
     // the selection + 1 (slot 2) and its end row (slot 3).
     std::unique_ptr<EngineRequest> MakeDisplayRequest(AttrChain* start, AttrChain* end) const;
-    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                               std::int32_t b, std::int32_t c) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                               std::int32_t c) override;
     // The properties the dialog gave back: environment, labels, and each
     // row's numbering and label (a row without a number keeps no label;
     // an unnumbered environment numbers no row).
@@ -199,8 +194,7 @@ protected:
 private:
     // The body is read with the tags of the text it came from, so that the
     // alphabets and styles in it (\QTR) are the document's tags.
-    std::uint16_t ReadShortForm(DocumentContext* context, const TextString& body, const TextString& label,
-                                TagProperties* tags);
+    std::uint16_t ReadShortForm(DocumentContext* context, const TextString& body, const TextString& label, TagProperties* tags);
 
     std::int32_t environment_ = 0;
     TextString labelOptions_;
@@ -228,8 +222,8 @@ public:
     // No rows: the text reader fills it.
     MultilineScriptNode(std::int32_t kind, std::uint16_t style) : GridNode(kind, style) {}
     // Two lines holding the two halves (either may be null).
-    MultilineScriptNode(std::int32_t kind, std::unique_ptr<Element> first, std::unique_ptr<Element> second,
-                        DocumentContext* context, std::uint16_t style);
+    MultilineScriptNode(std::int32_t kind, std::unique_ptr<Element> first, std::unique_ptr<Element> second, DocumentContext* context,
+                        std::uint16_t style);
 
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
     std::int32_t GetMode() override { return 2; }
@@ -237,12 +231,10 @@ public:
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
     // A multi-line script makes no property request.
-    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                               std::int32_t) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t) override;
     bool AddToRequest(EngineRequest&, std::int32_t, std::int32_t, std::int32_t) override { return false; }
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
     void ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) override;
     std::unique_ptr<Element> NewCellContent() const override;
     void EmptyCellExtent(TextDrawState* state, Extent& out) override;

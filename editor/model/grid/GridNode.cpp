@@ -18,7 +18,8 @@
 
 // ---- GridLayoutRecord ------------------------------------------------------------------
 
-void GridLayoutRecord::Resize(int rowCount, int columnCount) {
+void GridLayoutRecord::Resize(int rowCount, int columnCount)
+{
     rows = rowCount;
     columns = columnCount;
     columnX.assign(static_cast<std::size_t>(columnCount + 1), 0);
@@ -28,43 +29,37 @@ void GridLayoutRecord::Resize(int rowCount, int columnCount) {
     rightDelimiterSpace = rightDelimiterGap = rightDelimiterHalf = 0;
 }
 
-std::int32_t GridLayoutRecord::X(int i) const {
+std::int32_t GridLayoutRecord::X(int i) const
+{
     return i >= 0 && i <= columns ? columnX[static_cast<std::size_t>(i)] + leftDelimiterSpace : 0;
 }
 
-std::int32_t GridLayoutRecord::RowTop(int i) const {
-    return i >= 0 && i <= rows ? rowY[static_cast<std::size_t>(i)] : 0;
-}
+std::int32_t GridLayoutRecord::RowTop(int i) const { return i >= 0 && i <= rows ? rowY[static_cast<std::size_t>(i)] : 0; }
 
 // ---- Construction ----------------------------------------------------------------------------
 
 GridNode::GridNode(std::int32_t kind, std::uint16_t argument) : Element(kind, argument) {}
 
 GridNode::GridNode(const GridNode& source, DocumentContext* context)
-    : Element(source),
-      rowCount_(source.rowCount_),
-      columnCount_(source.columnCount_),
-      gridStyle_(source.gridStyle_),
-      optionText_(source.optionText_),
-      formats_(source.formats_),
-      separators_(source.separators_) {
+    : Element(source), rowCount_(source.rowCount_), columnCount_(source.columnCount_), gridStyle_(source.gridStyle_),
+      optionText_(source.optionText_), formats_(source.formats_), separators_(source.separators_)
+{
     cells_.CopyFrom(source.cells_, context);
 }
 
 GridNode::~GridNode() = default;
 
-std::unique_ptr<KeyedRecord> GridNode::NewRecord(DeviceKey key) const {
+std::unique_ptr<KeyedRecord> GridNode::NewRecord(DeviceKey key) const
+{
     auto record = std::make_unique<GridLayoutRecord>(key);
     record->Resize(rowCount_, columnCount_);
     return record;
 }
 
-GridLayoutRecord* GridNode::LayoutRecord(DeviceKey key) const {
-    return static_cast<GridLayoutRecord*>(FindRecord(key));
-}
+GridLayoutRecord* GridNode::LayoutRecord(DeviceKey key) const { return static_cast<GridLayoutRecord*>(FindRecord(key)); }
 
-void GridNode::Setup(int rows, int columns, std::int32_t alignment, std::int32_t verticalPosition,
-                     std::int32_t style, DocumentContext*) {
+void GridNode::Setup(int rows, int columns, std::int32_t alignment, std::int32_t verticalPosition, std::int32_t style, DocumentContext*)
+{
     rows = std::clamp(rows, 1, 0x7FFF);
     columns = std::clamp(columns, 1, 0x7FFF);
     gridStyle_ = style;
@@ -76,8 +71,8 @@ void GridNode::Setup(int rows, int columns, std::int32_t alignment, std::int32_t
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             auto cell = NewCell(formats_.AlignmentType(c), NewCellContent());
-            cell->SetRange(CellRange{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(r),
-                                     static_cast<std::uint16_t>(c + 1), static_cast<std::uint16_t>(r + 1)});
+            cell->SetRange(CellRange{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(r), static_cast<std::uint16_t>(c + 1),
+                                     static_cast<std::uint16_t>(r + 1)});
             cells_.Insert(std::move(cell), 0);
         }
     }
@@ -85,7 +80,8 @@ void GridNode::Setup(int rows, int columns, std::int32_t alignment, std::int32_t
     formats_.synchronised = true;
 }
 
-bool GridNode::SetVerticalPosition(std::int32_t code) {
+bool GridNode::SetVerticalPosition(std::int32_t code)
+{
     ColumnFormat* edge = formats_.At(columnCount_);
     if (!edge || edge->verticalAlign == code) return false;
     edge->verticalAlign = code;
@@ -94,19 +90,19 @@ bool GridNode::SetVerticalPosition(std::int32_t code) {
 
 std::int32_t GridNode::VerticalPosition() const { return formats_.VerticalAlign(columnCount_); }
 
-std::int32_t GridNode::VerticalPositionOfLetter(char letter) {
-    return letter == 'b' ? 3 : (letter == 't' ? 1 : 2);
-}
+std::int32_t GridNode::VerticalPositionOfLetter(char letter) { return letter == 'b' ? 3 : (letter == 't' ? 1 : 2); }
 
 // ---- The grid's own operations (defaults) --------------------------------------------------
 
-void GridNode::ComputeCellMargins(TextDrawState*, GridLayoutRecord& record) {
+void GridNode::ComputeCellMargins(TextDrawState*, GridLayoutRecord& record)
+{
     record.marginLeft = record.marginTop = record.marginRight = record.marginBottom = 0;
 }
 
 void GridNode::ComputeCellSpacing(TextDrawState*, GridLayoutRecord&, LineState*, std::int32_t, std::int32_t) {}
 
-std::unique_ptr<GridCell> GridNode::NewCell(std::int32_t alignmentType, std::unique_ptr<Element> content) {
+std::unique_ptr<GridCell> GridNode::NewCell(std::int32_t alignmentType, std::unique_ptr<Element> content)
+{
     if (!content) content = NewCellContent();
     return std::make_unique<GridCell>(alignmentType, std::move(content));
 }
@@ -117,7 +113,8 @@ void GridNode::EmptyCellExtent(TextDrawState*, Extent& out) { out = Extent{}; }
 
 // ---- Cells -------------------------------------------------------------------------------------
 
-int GridNode::CellIndexAt(int column, int row) const {
+int GridNode::CellIndexAt(int column, int row) const
+{
     int index = 0;
     for (const auto& cell : cells_) {
         ++index;
@@ -129,12 +126,14 @@ int GridNode::CellIndexAt(int column, int row) const {
 
 Element* GridNode::ChildAt(int index) { return PeekChild(index); }
 
-Element* GridNode::PeekChild(int index) const {
+Element* GridNode::PeekChild(int index) const
+{
     GridCell* cell = cells_.CellAtIndex(index);
     return cell ? cell->Content() : nullptr;
 }
 
-bool GridNode::IsEmpty() const {
+bool GridNode::IsEmpty() const
+{
     for (const auto& cell : cells_)
         if (!cell->IsEmpty()) return false;
     return true;
@@ -142,7 +141,8 @@ bool GridNode::IsEmpty() const {
 
 CellRange GridNode::WholeRange() const { return CellRange{0, 0, columnCount_, rowCount_}; }
 
-CellRange GridNode::RangeOfPositions(AttrChain* first, AttrChain* second) const {
+CellRange GridNode::RangeOfPositions(AttrChain* first, AttrChain* second) const
+{
     if (!first || !second) return WholeRange();
     const GridCell* a = cells_.CellAtIndex(first->Index());
     const GridCell* b = cells_.CellAtIndex(second->Index());
@@ -154,8 +154,8 @@ CellRange GridNode::RangeOfPositions(AttrChain* first, AttrChain* second) const 
         grown = false;
         for (const auto& cell : cells_) {
             const CellRange& r = cell->Range();
-            const bool overlaps = r.firstColumn < range.endColumn && r.endColumn > range.firstColumn &&
-                                  r.firstRow < range.endRow && r.endRow > range.firstRow;
+            const bool overlaps = r.firstColumn < range.endColumn && r.endColumn > range.firstColumn && r.firstRow < range.endRow &&
+                                  r.endRow > range.firstRow;
             if (overlaps && !range.Contains(r)) grown |= range.Unite(r);
         }
     }
@@ -164,7 +164,8 @@ CellRange GridNode::RangeOfPositions(AttrChain* first, AttrChain* second) const 
 
 // ---- Reading -------------------------------------------------------------------------------------
 
-bool GridNode::ReadHeader(TextRun& scanner, char& letter) {
+bool GridNode::ReadHeader(TextRun& scanner, char& letter)
+{
     const char* text = scanner.Text();
     const int length = scanner.Length();
     int pos = scanner.Position();
@@ -212,7 +213,8 @@ bool GridNode::ReadHeader(TextRun& scanner, char& letter) {
     return true;
 }
 
-std::uint16_t GridNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner) {
+std::uint16_t GridNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     char letter = 'c';
     if (!ReadHeader(*scanner, letter)) return kReadMalformed;
@@ -242,7 +244,8 @@ std::uint16_t GridNode::ReadContent(DocumentContext* context, std::uint16_t, Tex
     return answer;
 }
 
-bool GridNode::ReadAndAppendCell(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+bool GridNode::ReadAndAppendCell(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     scanner->SetMathMode(!(style & 2) ? 0 : ((style >> 8) < 3 ? 2 : 1));
     auto cell = NewCell(0, NewCellContent());
     if (cell->ReadContent(context, style, scanner, 0, 0) != kReadOk) return false;
@@ -261,16 +264,15 @@ bool GridNode::ReadAndAppendCell(DocumentContext* context, std::uint16_t style, 
     return true;
 }
 
-void GridNode::TakeColumnDefaults(GridCell& cell) {
+void GridNode::TakeColumnDefaults(GridCell& cell)
+{
     const CellRange& r = cell.Range();
     const bool atLastColumn = r.endColumn >= columnCount_;
     if (cell.HasFlags()) {
         if (cell.IsSingle() && cell.AlignmentType() == formats_.AlignmentType(r.firstColumn))
             cell.SetAlignment(cell.AlignmentType(), false);
-        if (cell.LeftRuleCount() == formats_.RuleCount(r.firstColumn))
-            cell.SetLeftRuleCount(cell.LeftRuleCount(), false);
-        if (cell.RightRuleCount() == formats_.RuleCount(r.endColumn))
-            cell.SetRightRuleCount(cell.RightRuleCount(), false);
+        if (cell.LeftRuleCount() == formats_.RuleCount(r.firstColumn)) cell.SetLeftRuleCount(cell.LeftRuleCount(), false);
+        if (cell.RightRuleCount() == formats_.RuleCount(r.endColumn)) cell.SetRightRuleCount(cell.RightRuleCount(), false);
     } else {
         cell.SetAlignment(formats_.AlignmentType(r.firstColumn), false);
         cell.SetLeftRuleCount(formats_.RuleCount(r.firstColumn), false);
@@ -291,7 +293,8 @@ constexpr long kMaxFilledPlaces = 65536;
 
 }  // namespace
 
-std::uint16_t GridNode::ReadCells(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t GridNode::ReadCells(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     // Cells take the places in row-major order; a place that a cell from a
     // row above still covers is passed over, so that cells never overlap.
     std::vector<int> coveredUntil(columnCount_, 0);
@@ -312,9 +315,7 @@ std::uint16_t GridNode::ReadCells(DocumentContext* context, std::uint16_t style,
         // The span stops at the first place a cell already covers and at
         // the grid's right edge.
         int span = 1;
-        while (span < columns && column + span < columnCount_ &&
-               coveredUntil[static_cast<std::size_t>(column + span)] <= row)
-            ++span;
+        while (span < columns && column + span < columnCount_ && coveredUntil[static_cast<std::size_t>(column + span)] <= row) ++span;
         cell.SetRange(CellRange{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row),
                                 static_cast<std::uint16_t>(column + span), static_cast<std::uint16_t>(row + rows)});
         for (int k = column; k < column + span; ++k) coveredUntil[static_cast<std::size_t>(k)] = row + rows;
@@ -374,13 +375,13 @@ std::uint16_t GridNode::ReadCells(DocumentContext* context, std::uint16_t style,
 
 // ---- Writing ---------------------------------------------------------------------------------------
 
-void GridNode::SyncColumnFormats() {
+void GridNode::SyncColumnFormats()
+{
     if (formats_.synchronised) return;
     // The 1x1 cells by column, gathered in one pass.
     std::vector<std::vector<GridCell*>> byColumn(columnCount_);
     for (const auto& cell : cells_)
-        if (cell->IsSingle() && cell->Range().firstColumn < columnCount_)
-            byColumn[cell->Range().firstColumn].push_back(cell.get());
+        if (cell->IsSingle() && cell->Range().firstColumn < columnCount_) byColumn[cell->Range().firstColumn].push_back(cell.get());
     for (int i = 1; i <= columnCount_; ++i) {
         const std::vector<GridCell*>& column = byColumn[static_cast<std::size_t>(i - 1)];
         if (column.empty()) continue;
@@ -412,21 +413,21 @@ void GridNode::SyncColumnFormats() {
     formats_.synchronised = true;
 }
 
-int GridNode::WriteCellsInRange(ByteBuffer& out, const CellRange& range, std::uint16_t columns) {
+int GridNode::WriteCellsInRange(ByteBuffer& out, const CellRange& range, std::uint16_t columns)
+{
     const std::uint32_t before = out.GetLength();
     for (const auto& cell : cells_) {
         if (!range.Contains(cell->Range())) continue;
-        cell->WriteContent(out, formats_.AlignmentType(cell->Range().firstColumn),
-                           formats_.RuleCount(cell->Range().endColumn), columns);
+        cell->WriteContent(out, formats_.AlignmentType(cell->Range().firstColumn), formats_.RuleCount(cell->Range().endColumn), columns);
     }
     return static_cast<int>(out.GetLength() - before);
 }
 
-int GridNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int GridNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
-        if (Element* content = PeekChild(start->Index()))
-            content->GetRangeText(buffer, state, start->Next(), end->Next());
+        if (Element* content = PeekChild(start->Index())) content->GetRangeText(buffer, state, start->Next(), end->Next());
         state.separator = 0;
         return static_cast<int>(buffer.GetLength() - before);
     }
@@ -441,8 +442,7 @@ int GridNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain
     }
     const std::int32_t position = VerticalPosition();
     char head[64];
-    std::snprintf(head, sizeof head, "{%d,%d}{%c}", s.Columns(), s.Rows(),
-                  position == 3 ? 'b' : (position == 1 ? 't' : 'c'));
+    std::snprintf(head, sizeof head, "{%d,%d}{%c}", s.Columns(), s.Rows(), position == 3 ? 'b' : (position == 1 ? 't' : 'c'));
     buffer.AppendText(head);
     if (!matrix && !optionText_.IsEmpty()) {
         buffer.AppendByte('[');
@@ -459,12 +459,14 @@ int GridNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain
 
 // ---- Edits ------------------------------------------------------------------------------------------
 
-void GridNode::Changed() {
+void GridNode::Changed()
+{
     formats_.synchronised = false;
     SetRecordValueTree(0, 0, false);
 }
 
-bool GridNode::ClearCells(const CellRange& range, DocumentContext*) {
+bool GridNode::ClearCells(const CellRange& range, DocumentContext*)
+{
     bool changed = false;
     for (const auto& cell : cells_) {
         if (!range.Contains(cell->Range()) || cell->IsEmpty()) continue;
@@ -475,7 +477,8 @@ bool GridNode::ClearCells(const CellRange& range, DocumentContext*) {
     return changed;
 }
 
-bool GridNode::SetColumnsAlignment(int first, int count, std::int32_t alignment) {
+bool GridNode::SetColumnsAlignment(int first, int count, std::int32_t alignment)
+{
     bool changed = false;
     for (int c = first; c < first + count && c < columnCount_; ++c) {
         if (formats_.AlignmentType(c) != alignment) {
@@ -495,18 +498,17 @@ bool GridNode::SetColumnsAlignment(int first, int count, std::int32_t alignment)
     return changed;
 }
 
-std::string GridNode::CheckInvariants() const {
+std::string GridNode::CheckInvariants() const
+{
     if (formats_.Count() != columnCount_) return "column formats do not match the columns";
     if (separators_.Count() != rowCount_) return "row separators do not match the rows";
     std::vector<int> covered(static_cast<std::size_t>(rowCount_) * columnCount_, 0);
     int lastRow = -1, lastColumn = -1;
     for (const auto& cell : cells_) {
         const CellRange& r = cell->Range();
-        if (r.firstColumn >= r.endColumn || r.firstRow >= r.endRow || r.endColumn > columnCount_ ||
-            r.endRow > rowCount_)
+        if (r.firstColumn >= r.endColumn || r.firstRow >= r.endRow || r.endColumn > columnCount_ || r.endRow > rowCount_)
             return "a cell lies outside the grid";
-        if (r.firstRow < lastRow || (r.firstRow == lastRow && r.firstColumn <= lastColumn))
-            return "cells out of row-major order";
+        if (r.firstRow < lastRow || (r.firstRow == lastRow && r.firstColumn <= lastColumn)) return "cells out of row-major order";
         lastRow = r.firstRow;
         lastColumn = r.firstColumn;
         for (int y = r.firstRow; y < r.endRow; ++y)
@@ -520,7 +522,8 @@ std::string GridNode::CheckInvariants() const {
 
 // ---- Layout --------------------------------------------------------------------------------------
 
-char16_t GridNode::DelimiterGlyph(int side, std::int32_t style) {
+char16_t GridNode::DelimiterGlyph(int side, std::int32_t style)
+{
     const bool left = side == 1;
     switch (style) {
     case 1: return left ? 0xE081 : 0xE095;
@@ -533,13 +536,15 @@ char16_t GridNode::DelimiterGlyph(int side, std::int32_t style) {
     }
 }
 
-std::int32_t GridNode::EffectiveAlignment(const GridCell& cell) const {
+std::int32_t GridNode::EffectiveAlignment(const GridCell& cell) const
+{
     if (cell.AlignmentType() != 0) return cell.AlignmentType();
     if (cell.IsSingle()) return formats_.AlignmentType(cell.Range().firstColumn);
     return 2;
 }
 
-void GridNode::LayoutCells(TextDrawState* state, std::uint16_t style, LineState* line, void* extra) {
+void GridNode::LayoutCells(TextDrawState* state, std::uint16_t style, LineState* line, void* extra)
+{
     const DeviceKey key = state ? state->Key() : 0;
     auto* record = static_cast<GridLayoutRecord*>(GetRecord(key));
     if (record->rows != rowCount_ || record->columns != columnCount_) record->Resize(rowCount_, columnCount_);
@@ -637,7 +642,8 @@ void GridNode::LayoutCells(TextDrawState* state, std::uint16_t style, LineState*
     PlaceBaseline(*record, total, state);
 }
 
-void GridNode::PlaceBaseline(GridLayoutRecord& record, std::int32_t total, TextDrawState* state) {
+void GridNode::PlaceBaseline(GridLayoutRecord& record, std::int32_t total, TextDrawState* state)
+{
     const std::int32_t position = HasDelimiters() ? 2 : VerticalPosition();
     std::int32_t height;
     if (position == 1 && rowCount_ > 0) {
@@ -651,11 +657,10 @@ void GridNode::PlaceBaseline(GridLayoutRecord& record, std::int32_t total, TextD
     record.extent.depth = total - height;
 }
 
-void GridNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                           LineState* line, void*) {
+void GridNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line, void*)
+{
     GridLayoutRecord* record = LayoutRecord(key);
-    const bool reuse = record && record->valid && record->rows == rowCount_ && record->columns == columnCount_ &&
-                       style == Argument();
+    const bool reuse = record && record->valid && record->rows == rowCount_ && record->columns == columnCount_ && style == Argument();
     if (!reuse) {
         SetArgument(style);
         LayoutCells(drawState, style, line, nullptr);
@@ -667,17 +672,20 @@ void GridNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_
     if (extent && record) extent->Set(record->extent, 0, 0, 0);
 }
 
-std::int32_t GridNode::ColumnWidth(const GridLayoutRecord& record, int column) {
+std::int32_t GridNode::ColumnWidth(const GridLayoutRecord& record, int column)
+{
     if (column < 1 || column > record.columns) return 0;
     return record.X(column) - record.X(column - 1);
 }
 
-std::int32_t GridNode::RowBaselineOffset(const GridLayoutRecord& record, int row) {
+std::int32_t GridNode::RowBaselineOffset(const GridLayoutRecord& record, int row)
+{
     if (row < 0 || row >= record.rows) return 0;
     return record.rowY[row + 1] + record.rowDepth[row] - record.extent.depth;
 }
 
-void GridNode::WidenColumn(DeviceKey key, int column, std::int32_t wanted) {
+void GridNode::WidenColumn(DeviceKey key, int column, std::int32_t wanted)
+{
     GridLayoutRecord* record = LayoutRecord(key);
     if (!record || column < 1 || column > record->columns) return;
     const std::int32_t d = wanted - ColumnWidth(*record, column);
@@ -704,7 +712,8 @@ void GridNode::WidenColumn(DeviceKey key, int column, std::int32_t wanted) {
     }
 }
 
-void GridNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+void GridNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
+{
     SetRecordValue(key, valid);
     for (const auto& cell : cells_) {
         cell->SetRecordValue(key, valid);
@@ -712,12 +721,14 @@ void GridNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) 
     }
 }
 
-bool GridNode::TestRecordTree(DeviceKey key, bool) {
+bool GridNode::TestRecordTree(DeviceKey key, bool)
+{
     const KeyedRecord* record = FindRecord(key);
     return record && record->valid;
 }
 
-DrawPoint GridNode::CellOrigin(const GridLayoutRecord& record, GridCell& cell, DeviceKey key) const {
+DrawPoint GridNode::CellOrigin(const GridLayoutRecord& record, GridCell& cell, DeviceKey key) const
+{
     DrawPoint at{cell.LeftRuleSpace(key) + record.marginLeft + cell.ContentShift(key), 0};
     const CellRange& r = cell.Range();
     const std::int32_t d = EffectiveAlignment(cell);
@@ -740,15 +751,15 @@ DrawPoint GridNode::CellOrigin(const GridLayoutRecord& record, GridCell& cell, D
             u = (h - u >= e.height) ? std::max(u, e.depth) : h - e.height;
             // Heights above the bottom of the span, measured from the first
             // row's baseline.
-            const std::int32_t firstBaseline = record.RowTop(r.firstRow + 1) + record.rowDepth[r.firstRow] -
-                                               record.RowTop(r.endRow);
+            const std::int32_t firstBaseline = record.RowTop(r.firstRow + 1) + record.rowDepth[r.firstRow] - record.RowTop(r.endRow);
             at.y = u - firstBaseline;
         }
     }
     return at;
 }
 
-DrawPoint GridNode::CellContentOrigin(DeviceKey key, int index) const {
+DrawPoint GridNode::CellContentOrigin(DeviceKey key, int index) const
+{
     const GridLayoutRecord* record = LayoutRecord(key);
     GridCell* cell = cells_.CellAtIndex(index);
     if (!record || !cell || record->rows != rowCount_ || record->columns != columnCount_) return DrawPoint{};
@@ -758,7 +769,8 @@ DrawPoint GridNode::CellContentOrigin(DeviceKey key, int index) const {
     return DrawPoint{record->X(r.firstColumn) + inner.x, record->extent.depth - baseline - inner.y};
 }
 
-int GridNode::CellAtPoint(DeviceKey key, std::int32_t x, std::int32_t y) const {
+int GridNode::CellAtPoint(DeviceKey key, std::int32_t x, std::int32_t y) const
+{
     const GridLayoutRecord* record = LayoutRecord(key);
     if (!record || record->rows != rowCount_ || record->columns != columnCount_) return 0;
     // Rows from the top; y is measured downwards from the baseline.
@@ -774,7 +786,8 @@ int GridNode::CellAtPoint(DeviceKey key, std::int32_t x, std::int32_t y) const {
     return 0;
 }
 
-void GridNode::DrawRules(TextDrawState* state, DrawPoint origin, const GridLayoutRecord& record) {
+void GridNode::DrawRules(TextDrawState* state, DrawPoint origin, const GridLayoutRecord& record)
+{
     if (!state || !state->Facade()) return;
     DrawFacade& facade = *state->Facade();
     const DeviceKey key = state->Key();
@@ -814,7 +827,8 @@ void GridNode::DrawRules(TextDrawState* state, DrawPoint origin, const GridLayou
     }
 }
 
-void GridNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void GridNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     const DeviceKey key = state ? state->Key() : 0;
     GridLayoutRecord* record = LayoutRecord(key);
     if (!record || record->rows != rowCount_ || record->columns != columnCount_) return;
@@ -825,12 +839,11 @@ void GridNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::in
         const char16_t code = DelimiterGlyph(side, gridStyle_);
         DrawExtent glyph{};
         facade->CharExtent(key, state->Font(), code, glyph);
-        const DrawExtent box{half, half, (side == 1 ? record->leftDelimiterSpace - record->leftDelimiterGap
-                                                    : record->rightDelimiterSpace - record->rightDelimiterGap -
-                                                          gridtext::FontMetric(state, 13))};
+        const DrawExtent box{half, half,
+                             (side == 1 ? record->leftDelimiterSpace - record->leftDelimiterGap
+                                        : record->rightDelimiterSpace - record->rightDelimiterGap - gridtext::FontMetric(state, 13))};
         const std::int32_t centre = origin.y + (record->extent.depth - record->extent.height) / 2;
-        if (glyph.height + glyph.depth < 2 * half && facade->DrawStretchy(key, state->Font(), code, {x, centre}, box))
-            return;
+        if (glyph.height + glyph.depth < 2 * half && facade->DrawStretchy(key, state->Font(), code, {x, centre}, box)) return;
         facade->DrawCharAt(key, state->Font(), DrawPoint{x, origin.y + gridtext::FontMetric(state, 12)}, code);
     };
     if (facade && HasDelimiters()) fence(1, origin.x + record->leftDelimiterGap, record->leftDelimiterHalf);
@@ -842,8 +855,7 @@ void GridNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::in
         if (cell->HasContent()) {
             cell->Draw(state, point);
         } else if (facade) {
-            facade->DrawBox(key, point, DrawExtent{record->empty.height, record->empty.depth, record->empty.width}, 0,
-                            0);
+            facade->DrawBox(key, point, DrawExtent{record->empty.height, record->empty.depth, record->empty.width}, 0, 0);
         }
     }
     if (facade && HasDelimiters())
@@ -857,7 +869,8 @@ void GridNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::in
 
 // ---- Positions -----------------------------------------------------------------------------------
 
-AttrChain* GridNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) {
+AttrChain* GridNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b)
+{
     if (a || b || cells_.IsEmpty()) return nullptr;
     int index = 1;
     if (atStart != 1) {
@@ -874,8 +887,9 @@ AttrChain* GridNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::i
     return position;
 }
 
-std::uint16_t GridNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t,
-                                            std::int32_t b, AttrChain** before, AttrChain** after) {
+std::uint16_t GridNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t, std::int32_t b,
+                                            AttrChain** before, AttrChain** after)
+{
     constexpr std::uint16_t kNone = 0xFFFF;
     if (!LayoutRecord(key)) return kNone;
     const bool inside = position && position->Next();
@@ -890,8 +904,8 @@ std::uint16_t GridNode::PositionsNearOffset(std::int32_t& width, AttrChain* posi
     if (!inside && (inner < 0 || inner > content->RecordValue(key))) return kNone;
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
-    const std::uint16_t answer = content->PositionsNearOffset(inner, inside ? position->Next() : nullptr, key, 0, b,
-                                                              &innerBefore, &innerAfter);
+    const std::uint16_t answer = content->PositionsNearOffset(inner, inside ? position->Next() : nullptr, key, 0, b, &innerBefore,
+                                                              &innerAfter);
     width = inner + at.x;
     if (answer == 0) {
         delete innerBefore;
@@ -911,8 +925,9 @@ std::uint16_t GridNode::PositionsNearOffset(std::int32_t& width, AttrChain* posi
     return answer;
 }
 
-AttrChain* GridNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t,
-                                       std::int32_t, std::int32_t& q, Extent*) {
+AttrChain* GridNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t, std::int32_t, std::int32_t& q,
+                                       Extent*)
+{
     std::int32_t& x = point.x;
     const DeviceKey key = state ? state->Key() : 0;
     const GridLayoutRecord* record = LayoutRecord(key);

@@ -72,7 +72,7 @@ public:
     std::int32_t leftDelimiterSpace = 0, leftDelimiterGap = 0, leftDelimiterHalf = 0;
     std::int32_t rightDelimiterSpace = 0, rightDelimiterGap = 0, rightDelimiterHalf = 0;
     std::vector<std::int32_t> columnX;  // columns + 1, from the left edge of the cell area
-    std::vector<std::int32_t> rowY;     // rows + 1, upwards from the bottom of the grid
+    std::vector<std::int32_t> rowY;  // rows + 1, upwards from the bottom of the grid
     std::vector<std::int32_t> rowDepth;  // rows
 
     // The width the line offered when the grid was laid out (displays
@@ -93,8 +93,7 @@ public:
     // Builds rows x columns empty cells with the alignment (1 left, 3
     // right, else centre), the vertical position (1 top, 2 centre, 3
     // bottom) and the delimiter style.
-    void Setup(int rows, int columns, std::int32_t alignment, std::int32_t verticalPosition, std::int32_t style,
-               DocumentContext* context);
+    void Setup(int rows, int columns, std::int32_t alignment, std::int32_t verticalPosition, std::int32_t style, DocumentContext* context);
 
     int RowCount() const { return rowCount_; }
     int ColumnCount() const { return columnCount_; }
@@ -118,8 +117,8 @@ public:
     virtual bool KeepsSingleCell() const { return false; }
     virtual bool ShowsGuideLines() const { return true; }
     virtual void ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record);
-    virtual void ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState* line,
-                                    std::int32_t totalWidth, std::int32_t totalHeight);
+    virtual void ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState* line, std::int32_t totalWidth,
+                                    std::int32_t totalHeight);
     virtual std::unique_ptr<GridCell> NewCell(std::int32_t alignmentType, std::unique_ptr<Element> content);
     virtual std::unique_ptr<Element> NewCellContent() const;
     virtual void EmptyCellExtent(TextDrawState* state, Extent& out);
@@ -149,8 +148,7 @@ public:
     // Deletes count rows (columns) from the 1-based line from. False when
     // the grid is left with one cell and may not keep it (the caller puts
     // the cell's content in the grid's place).
-    bool DeleteLines(bool columns, int from, int count, DocumentContext* context, AttrChain* first = nullptr,
-                     AttrChain* second = nullptr);
+    bool DeleteLines(bool columns, int from, int count, DocumentContext* context, AttrChain* first = nullptr, AttrChain* second = nullptr);
     // The structural request (code 14, operation in integer slot 7): 1
     // applied, 0 not, 0x80 refused.
     std::uint16_t EditGrid(EngineRequest& request, DocumentContext* context, AttrChain* start, AttrChain* end);
@@ -159,8 +157,8 @@ public:
     // A delete across a cell border (requests 6 and 8): 0 not handled, 1
     // handled, 32 the grid dissolves (its remaining content is taken out
     // into *out and outPosition tells where the caret goes in it).
-    std::uint16_t JoinCells(std::int32_t code, DocumentContext* context, AttrChain* position,
-                            std::unique_ptr<Element>* out, AttrChain** outPosition);
+    std::uint16_t JoinCells(std::int32_t code, DocumentContext* context, AttrChain* position, std::unique_ptr<Element>* out,
+                            AttrChain** outPosition);
     // The position into the neighbouring cell of its row (direction 2
     // forward, else backward).
     bool MoveAcrossParts(AttrChain* position, std::int32_t direction);
@@ -201,13 +199,11 @@ public:
     // null for a grid that is not a table when the selection covers
     // neither whole rows nor whole columns. The blocks of slots 2 and 4
     // belong to whoever takes them.
-    std::unique_ptr<EngineRequest> MakePropertyRequest(const EngineRequest* asking, AttrChain* start, AttrChain* end,
-                                                       TextDrawState* state);
+    std::unique_ptr<EngineRequest> MakePropertyRequest(const EngineRequest* asking, AttrChain* start, AttrChain* end, TextDrawState* state);
     // The object query: kind and selected rectangle into the request.
     bool AddSelectionToRequest(EngineRequest& request, AttrChain* start, AttrChain* end);
     // The box of the rectangle of a selection, the grid's origin given.
-    bool SelectionBox(DeviceKey key, AttrChain* first, AttrChain* second, DrawPoint origin,
-                      PositionBoxResult& out) const;
+    bool SelectionBox(DeviceKey key, AttrChain* first, AttrChain* second, DrawPoint origin, PositionBoxResult& out) const;
 
     // ---- Layout ----
     GridLayoutRecord* LayoutRecord(DeviceKey key) const;
@@ -242,15 +238,14 @@ public:
     bool InsertsWhole() const override { return true; }
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-              std::int32_t& room) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room) override;
     void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
     bool TestRecordTree(DeviceKey key, bool deep) override;
     AttrChain* CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) override;
-    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                               std::int32_t b, std::int32_t c) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                               std::int32_t c) override;
     bool AddToRequest(EngineRequest& request, std::int32_t a, std::int32_t b, std::int32_t c) override;
     bool ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end) override;
     bool ApplyPositionMode(OptionSlots& slots, AttrChain* position) override;
@@ -272,25 +267,24 @@ public:
     std::int32_t RangePartValue(AttrChain* start, AttrChain* end) override;
     AttrChain* FirstContentPosition(DocumentContext* context) override;
     AttrChain* LastContentPosition(DocumentContext* context) override;
-    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                 std::int32_t& q, Extent* extent) override;
     // The positions near an offset along the grid's baseline come from the
     // content of the cell there (or of the cell that holds the position),
     // wrapped at the cell's index; none in a cell's margin, outside every
     // cell or in an empty cell that is not a paragraph cell.
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
-                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                      AttrChain** before, AttrChain** after) override;
     // The box a selection covers: inside one cell what the cell's content
     // gives; across cells the rectangle of rows and columns the selection
     // spans (not the grid's whole height).
-    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
-                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
+                     TextDrawState* state, std::int32_t a, std::int32_t b) override;
     // A grid in a find pattern matches cell by cell: the cells of the same
     // index must both be empty or their contents must match. The kinds
     // check the pattern's kind and shape first.
-    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                             DocumentContext* context) override;
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to, AttrChain** outStart,
+                             AttrChain** outEnd, DocumentContext* context) override;
 
 protected:
     GridNode(const GridNode& source, DocumentContext* context);
@@ -310,8 +304,8 @@ protected:
     virtual void DrawRules(TextDrawState* state, DrawPoint origin, const GridLayoutRecord& record);
     // A two-row, one-column grid of this kind holding the two halves (for
     // BreakLine); none in the base.
-    virtual std::unique_ptr<GridNode> MakeStack(std::unique_ptr<Element> head, std::unique_ptr<Element> tail,
-                                                std::int32_t alignment, DocumentContext* context);
+    virtual std::unique_ptr<GridNode> MakeStack(std::unique_ptr<Element> head, std::unique_ptr<Element> tail, std::int32_t alignment,
+                                                DocumentContext* context);
     // Marks the layout and the formats out of step after an edit.
     void Changed();
     // Gives a cell the defaults of its column after it was read.

@@ -11,13 +11,14 @@
 
 namespace {
 
-bool Overlaps(const CellRange& a, const CellRange& b) {
-    return a.firstColumn < b.endColumn && a.endColumn > b.firstColumn && a.firstRow < b.endRow &&
-           a.endRow > b.firstRow;
+bool Overlaps(const CellRange& a, const CellRange& b)
+{
+    return a.firstColumn < b.endColumn && a.endColumn > b.firstColumn && a.firstRow < b.endRow && a.endRow > b.firstRow;
 }
 
 // A grid-level position over a content's own position.
-AttrChain* Wrap(Element* grid, int index, AttrChain* inner) {
+AttrChain* Wrap(Element* grid, int index, AttrChain* inner)
+{
     auto* level = new AttrChain(grid, index);
     if (inner) level->SetNext(inner);
     return level;
@@ -25,7 +26,8 @@ AttrChain* Wrap(Element* grid, int index, AttrChain* inner) {
 
 }  // namespace
 
-std::int32_t GridNode::RangeItemCount(AttrChain* start, AttrChain* end) {
+std::int32_t GridNode::RangeItemCount(AttrChain* start, AttrChain* end)
+{
     if (start && end && start->Index() == end->Index()) {
         Element* content = PeekChild(start->Index());
         return content ? content->RangeItemCount(start->Next(), end->Next()) + 1 : 0;
@@ -39,7 +41,8 @@ std::int32_t GridNode::RangeItemCount(AttrChain* start, AttrChain* end) {
     return longest;
 }
 
-std::uint32_t GridNode::ClassifyPosition(AttrChain* position, AttrChain* start, AttrChain* end) {
+std::uint32_t GridNode::ClassifyPosition(AttrChain* position, AttrChain* start, AttrChain* end)
+{
     if (!start && !end) return 64;
     if (!position) return 0;
     const int n = cells_.Count();
@@ -53,9 +56,7 @@ std::uint32_t GridNode::ClassifyPosition(AttrChain* position, AttrChain* start, 
             return bits;
         }
         Element* content = PeekChild(a);
-        return content ? content->ClassifyPosition(position->Next(), start ? start->Next() : nullptr,
-                                                   end ? end->Next() : nullptr)
-                       : 0;
+        return content ? content->ClassifyPosition(position->Next(), start ? start->Next() : nullptr, end ? end->Next() : nullptr) : 0;
     }
     const GridCell* mine = cells_.CellAtIndex(position->Index());
     if (!mine) return 0;
@@ -73,7 +74,8 @@ std::uint32_t GridNode::ClassifyPosition(AttrChain* position, AttrChain* start, 
     return Overlaps(mine->Range(), s) ? 64 : 0;
 }
 
-bool GridNode::NormalizeRange(PositionRange& range) {
+bool GridNode::NormalizeRange(PositionRange& range)
+{
     AttrChain* first = range.start;
     AttrChain* second = range.end;
     if (!first || !second) return false;
@@ -103,7 +105,8 @@ bool GridNode::NormalizeRange(PositionRange& range) {
     return true;
 }
 
-void GridNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+void GridNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end)
+{
     out = OffsetPair{};
     const DeviceKey key = state ? state->Key() : 0;
     const GridLayoutRecord* record = LayoutRecord(key);
@@ -139,17 +142,16 @@ void GridNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* sta
     out = OffsetPair{q.x - p.x, q.y - p.y};
 }
 
-bool GridNode::ApplyToRange(AttrChain* start, AttrChain* end, std::uint32_t* flags, Element** content,
-                            std::int32_t mode, DocumentContext* context, TextDrawState* drawState,
-                            ClipRecord* clipRecord) {
+bool GridNode::ApplyToRange(AttrChain* start, AttrChain* end, std::uint32_t* flags, Element** content, std::int32_t mode,
+                            DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord)
+{
     if (!start || !end || !content || !*content) return false;
     if (!cells_.CellAtIndex(start->Index()) || !cells_.CellAtIndex(end->Index())) return false;
     // 1. Within one cell: the cell's content does it.
     if (start->Index() == end->Index()) {
         Element* inner = PeekChild(start->Index());
         if (!inner) return false;
-        const bool done =
-            inner->ApplyToRange(start->Next(), end->Next(), flags, content, mode, context, drawState, clipRecord);
+        const bool done = inner->ApplyToRange(start->Next(), end->Next(), flags, content, mode, context, drawState, clipRecord);
         if (done) {
             SetRecordValueTree(0, 0, false);
             if (clipRecord && clipRecord->start && clipRecord->start->Node() != this) {
@@ -175,8 +177,7 @@ bool GridNode::ApplyToRange(AttrChain* start, AttrChain* end, std::uint32_t* fla
             // Every cell (no line may go, or none is whole): emptied.
             ClearCells(s, context);
             for (AttrChain* p : {start, end}) {
-                if (GridCell* cell = cells_.CellAtIndex(p->Index()); cell && s.Contains(cell->Range()))
-                    PlacePosition(p, p->Index(), 1);
+                if (GridCell* cell = cells_.CellAtIndex(p->Index()); cell && s.Contains(cell->Range())) PlacePosition(p, p->Index(), 1);
             }
         }
         return true;
@@ -217,7 +218,8 @@ bool GridNode::ApplyToRange(AttrChain* start, AttrChain* end, std::uint32_t* fla
     return true;
 }
 
-int GridNode::NeighbourInDirection(int index, int direction, std::int32_t distance, DeviceKey key) const {
+int GridNode::NeighbourInDirection(int index, int direction, std::int32_t distance, DeviceKey key) const
+{
     const GridCell* cell = cells_.CellAtIndex(index);
     if (!cell) return 0;
     const CellRange& r = cell->Range();
@@ -276,23 +278,21 @@ int GridNode::NeighbourInDirection(int index, int direction, std::int32_t distan
 
 // ---- Position checks -------------------------------------------------------------------------------
 
-std::int32_t GridNode::PartValueAt(AttrChain* position) {
-    return position ? Element::PartValueAt(position) : 1;
-}
+std::int32_t GridNode::PartValueAt(AttrChain* position) { return position ? Element::PartValueAt(position) : 1; }
 
-std::int32_t GridNode::RangePartValue(AttrChain* start, AttrChain* end) {
+std::int32_t GridNode::RangePartValue(AttrChain* start, AttrChain* end)
+{
     if (!start && !end) return 1;
     if (start && end && start->Index() != end->Index()) return 1;
     return Element::RangePartValue(start, end);
 }
 
-std::int32_t GridNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain*,
-                                   AttrChain**, AttrChain**, DocumentContext* context) {
+std::int32_t GridNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain*, AttrChain**,
+                                   AttrChain**, DocumentContext* context)
+{
     auto* other = dynamic_cast<GridNode*>(pattern);
     if (!other) return 0;
-    const auto emptyContent = [](const GridCell* cell) {
-        return !cell || !cell->Content() || cell->Content()->IsEmpty();
-    };
+    const auto emptyContent = [](const GridCell* cell) { return !cell || !cell->Content() || cell->Content()->IsEmpty(); };
     const int count = cells_.Count();
     int filled = 0;
     for (int index = 1; index <= count; ++index) filled += emptyContent(Cell(index)) ? 0 : 1;
@@ -309,8 +309,7 @@ std::int32_t GridNode::FindPattern(Element* pattern, std::int32_t mode, std::uin
         if (mineEmpty || wantedEmpty) return 0;
         AttrChain* start = nullptr;
         AttrChain* end = nullptr;
-        answer = mine->Content()->FindPattern(wanted->Content(), cellMode, flags, nullptr, nullptr, &start, &end,
-                                              context);
+        answer = mine->Content()->FindPattern(wanted->Content(), cellMode, flags, nullptr, nullptr, &start, &end, context);
         delete start;
         delete end;
         if (answer == 0) return 0;
@@ -319,7 +318,8 @@ std::int32_t GridNode::FindPattern(Element* pattern, std::int32_t mode, std::uin
 }
 
 bool GridNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
-                           PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) {
+                           PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b)
+{
     const DeviceKey key = state ? state->Key() : 0;
     const GridLayoutRecord* record = LayoutRecord(key);
     if (!record || !from || !to || from->Node() != this || to->Node() != this)
@@ -337,8 +337,7 @@ bool GridNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom,
         out.left = boxFrom;
         out.right = boxTo;
         out.point = contentOrigin;
-        if (from->Next() && to->Next())
-            content->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, contentOrigin, out, state, a, b);
+        if (from->Next() && to->Next()) content->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, contentOrigin, out, state, a, b);
         return true;
     }
     // The grid's left edge lies the first position's offset before its x.

@@ -18,7 +18,8 @@ bool IsGroupNode(const Element* node) { return node && node->Kind() > 55; }
 
 }  // namespace
 
-CellRange GridNode::SelectionRange(AttrChain* start, AttrChain* end, bool* hasSpanning) const {
+CellRange GridNode::SelectionRange(AttrChain* start, AttrChain* end, bool* hasSpanning) const
+{
     const CellRange s = RangeOfPositions(start, end);
     if (hasSpanning) {
         *hasSpanning = false;
@@ -28,16 +29,15 @@ CellRange GridNode::SelectionRange(AttrChain* start, AttrChain* end, bool* hasSp
     return s;
 }
 
-std::unique_ptr<EngineRequest> GridNode::MakePropertyRequest(const EngineRequest* asking, AttrChain* start,
-                                                             AttrChain* end, TextDrawState*) {
+std::unique_ptr<EngineRequest> GridNode::MakePropertyRequest(const EngineRequest* asking, AttrChain* start, AttrChain* end, TextDrawState*)
+{
     bool spanning = false;
     const CellRange s = SelectionRange(start, end, &spanning);
     const bool table = Kind() == kKindTable;
     const bool allRows = s.firstRow == 0 && s.endRow == rowCount_;
     const bool allColumns = s.firstColumn == 0 && s.endColumn == columnCount_;
     if (!table && !allRows && !allColumns) return nullptr;
-    auto request = std::make_unique<EngineRequest>(table ? kTableProperties : kGridProperties,
-                                                   asking ? asking->Context() : nullptr);
+    auto request = std::make_unique<EngineRequest>(table ? kTableProperties : kGridProperties, asking ? asking->Context() : nullptr);
     std::int32_t flags = 0;
     if (s.Columns() == 1 && s.Rows() == 1) flags += 1;
     if (allRows) flags += 2;
@@ -78,8 +78,7 @@ std::unique_ptr<EngineRequest> GridNode::MakePropertyRequest(const EngineRequest
         int count = 0;
         if (const auto* segments = separators_.Segments(boundary))
             for (const RuleSegment& segment : *segments)
-                if (segment.fullWidth || (segment.firstColumn <= s.firstColumn + 1 && segment.lastColumn >= s.endColumn))
-                    ++count;
+                if (segment.fullWidth || (segment.firstColumn <= s.firstColumn + 1 && segment.lastColumn >= s.endColumn)) ++count;
         return count;
     };
     int top = 0;
@@ -87,11 +86,10 @@ std::unique_ptr<EngineRequest> GridNode::MakePropertyRequest(const EngineRequest
     const int bottom = layers(s.endRow);
     request->SetInteger(3, alignment * 65536 + (VerticalPosition() & 0xFFFF));
     if (table)
-        request->SetOwnedPointer(4, std::make_unique<RuleCounts>(RuleCounts{
-                                        static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(top),
-                                        static_cast<std::uint16_t>(right), static_cast<std::uint16_t>(bottom)}));
-    else
-        request->SetPointer(4, nullptr);
+        request->SetOwnedPointer(
+            4, std::make_unique<RuleCounts>(RuleCounts{static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(top),
+                                                       static_cast<std::uint16_t>(right), static_cast<std::uint16_t>(bottom)}));
+    else request->SetPointer(4, nullptr);
     if (mode < 0) mode = 0;
     request->SetInteger(5, mode);
     // The width as the dialog shows it: the length of the width text here,
@@ -101,12 +99,13 @@ std::unique_ptr<EngineRequest> GridNode::MakePropertyRequest(const EngineRequest
     return request;
 }
 
-std::unique_ptr<EngineRequest> GridNode::MakeRequest(DocumentContext*, AttrChain* position, std::int32_t,
-                                                     std::int32_t, std::int32_t) {
+std::unique_ptr<EngineRequest> GridNode::MakeRequest(DocumentContext*, AttrChain* position, std::int32_t, std::int32_t, std::int32_t)
+{
     return MakePropertyRequest(nullptr, position, position, nullptr);
 }
 
-bool GridNode::AddSelectionToRequest(EngineRequest& request, AttrChain* start, AttrChain* end) {
+bool GridNode::AddSelectionToRequest(EngineRequest& request, AttrChain* start, AttrChain* end)
+{
     const CellRange s = RangeOfPositions(start, end);
     const bool matrix = Kind() == kKindMatrix;
     bool wrote = false;
@@ -118,21 +117,23 @@ bool GridNode::AddSelectionToRequest(EngineRequest& request, AttrChain* start, A
         request.SetInteger(5, s.endColumn);
         wrote = true;
     } else if (matrix || Kind() == kKindTable) {
-        request.SetOwnedPointer(
-            1, std::make_unique<GridSelectionInfo>(GridSelectionInfo{rowCount_, columnCount_, s, 0, VerticalPosition()}));
+        request.SetOwnedPointer(1,
+                                std::make_unique<GridSelectionInfo>(GridSelectionInfo{rowCount_, columnCount_, s, 0, VerticalPosition()}));
         wrote = true;
     }
     request.SetInteger(0, matrix ? 2 : 18);
     return wrote;
 }
 
-bool GridNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool GridNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     return AddSelectionToRequest(request, nullptr, nullptr);
 }
 
 // ---- Command options ----------------------------------------------------------------------------
 
-bool GridNode::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end) {
+bool GridNode::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end)
+{
     const bool sameCell = start && end && start->Index() == end->Index();
     if (sameCell && start->Next() && end->Next()) {
         if (Element* content = PeekChild(start->Index())) content->ApplyRangeMode(slots, start->Next(), end->Next());
@@ -168,8 +169,7 @@ bool GridNode::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* e
     for (const auto& cell : cells_) {
         if (!s.Contains(cell->Range())) continue;
         Element* content = cell->Content();
-        if (!content || content->IsEmpty() || content->ChildCount() != 1 || !IsGroupNode(content->PeekChild(1)))
-            continue;
+        if (!content || content->IsEmpty() || content->ChildCount() != 1 || !IsGroupNode(content->PeekChild(1))) continue;
         OptionSlots fresh;
         std::unique_ptr<AttrChain> a(content->CreatePosition(1, 0, 0));
         std::unique_ptr<AttrChain> b(content->CreatePosition(2, 0, 0));
@@ -189,7 +189,8 @@ bool GridNode::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* e
     return true;
 }
 
-bool GridNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position) {
+bool GridNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position)
+{
     if (position && position->Next()) {
         if (Element* content = PeekChild(position->Index())) content->ApplyPositionMode(slots, position->Next());
     } else {
@@ -201,8 +202,7 @@ bool GridNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position) {
     bool plain = true;
     for (const AttrChain* level = position->Next(); level; level = level->Next()) {
         const Element* node = level->Node();
-        if (node && (node->IsMathKind() || node->Kind() == kKindFrame || node->Kind() == kKindGeoSpace ||
-                     node->Kind() == kKindMath))
+        if (node && (node->IsMathKind() || node->Kind() == kKindFrame || node->Kind() == kKindGeoSpace || node->Kind() == kKindMath))
             plain = false;
     }
     if (cell->IsEmpty() || plain) {
@@ -216,7 +216,8 @@ bool GridNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position) {
     return true;
 }
 
-bool GridNode::ApplyLeafMode(OptionSlots& slots) {
+bool GridNode::ApplyLeafMode(OptionSlots& slots)
+{
     if (Kind() == kKindMatrix || Kind() == kKindTable) {
         slots.AddKey(1);
         slots.AddKey(2);
@@ -226,7 +227,8 @@ bool GridNode::ApplyLeafMode(OptionSlots& slots) {
 
 // ---- Caret ------------------------------------------------------------------------------------------
 
-bool GridNode::StepBetweenParts(AttrChain** position, std::int32_t direction, std::int32_t, std::int32_t) {
+bool GridNode::StepBetweenParts(AttrChain** position, std::int32_t direction, std::int32_t, std::int32_t)
+{
     if (!position) return false;
     const bool forward = direction != 1;
     const int count = cells_.Count();
@@ -239,22 +241,24 @@ bool GridNode::StepBetweenParts(AttrChain** position, std::int32_t direction, st
     return true;
 }
 
-AttrChain* GridNode::FirstContentPosition(DocumentContext*) {
+AttrChain* GridNode::FirstContentPosition(DocumentContext*)
+{
     if (cells_.IsEmpty()) return nullptr;
     auto* position = new AttrChain(this, 1);
     PlacePosition(position, 1, 1);
     return position;
 }
 
-AttrChain* GridNode::LastContentPosition(DocumentContext*) {
+AttrChain* GridNode::LastContentPosition(DocumentContext*)
+{
     if (cells_.IsEmpty()) return nullptr;
     auto* position = new AttrChain(this, cells_.Count());
     PlacePosition(position, cells_.Count(), 2);
     return position;
 }
 
-bool GridNode::SelectionBox(DeviceKey key, AttrChain* first, AttrChain* second, DrawPoint origin,
-                            PositionBoxResult& out) const {
+bool GridNode::SelectionBox(DeviceKey key, AttrChain* first, AttrChain* second, DrawPoint origin, PositionBoxResult& out) const
+{
     const GridLayoutRecord* record = LayoutRecord(key);
     if (!record || record->rows != rowCount_ || record->columns != columnCount_) return false;
     const CellRange s = RangeOfPositions(first, second);

@@ -10,11 +10,13 @@ namespace gridtext {
 
 void AppendCode(ByteBuffer& out, char16_t code) { objtext::AppendControlWord(out, code); }
 
-void Append(ByteBuffer& out, const std::string& text) {
+void Append(ByteBuffer& out, const std::string& text)
+{
     if (!text.empty()) out.Append(text.data(), static_cast<std::uint32_t>(text.size()));
 }
 
-int FindClose(const char* text, int length, int open, char opener, char closer) {
+int FindClose(const char* text, int length, int open, char opener, char closer)
+{
     int depth = 0;  // brace depth inside the group
     for (int i = open + 1; i < length; ++i) {
         const char c = text[i];
@@ -35,7 +37,8 @@ int FindClose(const char* text, int length, int open, char opener, char closer) 
     return -1;
 }
 
-void EdgeBlanks(const char* text, int length, std::string& lead, std::string& trail) {
+void EdgeBlanks(const char* text, int length, std::string& lead, std::string& trail)
+{
     lead.clear();
     trail.clear();
     if (!text || length <= 0) return;
@@ -52,7 +55,8 @@ void EdgeBlanks(const char* text, int length, std::string& lead, std::string& tr
     trail.assign(text + last, static_cast<std::size_t>(length - last));
 }
 
-std::vector<std::string> SplitFields(const char* text, int length) {
+std::vector<std::string> SplitFields(const char* text, int length)
+{
     std::vector<std::string> fields(1);
     int depth = 0;
     for (int i = 0; i < length; ++i) {
@@ -73,18 +77,21 @@ std::vector<std::string> SplitFields(const char* text, int length) {
     return fields;
 }
 
-std::u16string Widen(const std::string& text) {
+std::u16string Widen(const std::string& text)
+{
     const std::u16string wide = objtext::Widen(TextString(text.c_str(), static_cast<int>(text.size())));
     return wide;
 }
 
-std::int32_t FontMetric(TextDrawState* state, int id) {
+std::int32_t FontMetric(TextDrawState* state, int id)
+{
     if (!state || !state->Facade()) return 0;
     state->RealizeFont();
     return state->Facade()->FontMetric(state->Key(), state->Font(), id);
 }
 
-int ReadNumber(const char* text, int length, int& pos) {
+int ReadNumber(const char* text, int length, int& pos)
+{
     while (pos < length && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
     if (pos >= length || text[pos] < '0' || text[pos] > '9') return -1;
     long value = 0;

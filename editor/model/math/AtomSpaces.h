@@ -29,9 +29,9 @@ inline constexpr bool IsAtom(std::int32_t cls) { return cls >= kOrd && cls <= kI
 inline constexpr bool IsScriptSize(std::uint16_t style) { return (style >> 8) >= 5; }
 
 // The entry for two atoms (both 0-7).
-inline constexpr Entry Between(int left, int right) {
-    constexpr Entry o{}, a{Space::kThin, true}, t{Space::kThin, false}, m{Space::kMedium, false},
-        k{Space::kThick, false};
+inline constexpr Entry Between(int left, int right)
+{
+    constexpr Entry o{}, a{Space::kThin, true}, t{Space::kThin, false}, m{Space::kMedium, false}, k{Space::kThick, false};
     constexpr Entry table[8][8] = {
         // ord op bin rel open close punct inner
         {o, a, m, k, o, o, o, t},  // ord

@@ -31,14 +31,14 @@ constexpr std::int32_t kDecorStructure = 9;
 // The box of a decoration's mark over (or under) content of a width: the
 // font's glyph, or the view's stretchy form spanning content wider than
 // the glyph (stretched is then set).
-DrawExtent MarkBox(TextDrawState* state, char16_t glyph, std::int32_t contentWidth, bool& stretched) {
+DrawExtent MarkBox(TextDrawState* state, char16_t glyph, std::int32_t contentWidth, bool& stretched)
+{
     DrawExtent mark{0, 0, 0};
     stretched = false;
     if (!state) return mark;
     state->CharExtent(glyph, mark);
     DrawExtent wide{mark.height, mark.depth, contentWidth};
-    if (contentWidth > mark.width && state->Facade() &&
-        state->Facade()->MeasureStretchy(state->Key(), state->Font(), glyph, wide)) {
+    if (contentWidth > mark.width && state->Facade() && state->Facade()->MeasureStretchy(state->Key(), state->Font(), glyph, wide)) {
         mark = {wide.height, wide.depth, contentWidth};
         stretched = true;
     }
@@ -47,7 +47,8 @@ DrawExtent MarkBox(TextDrawState* state, char16_t glyph, std::int32_t contentWid
 
 }  // namespace
 
-std::unique_ptr<KeyedRecord> DecorRecord::Clone() const {
+std::unique_ptr<KeyedRecord> DecorRecord::Clone() const
+{
     auto copy = std::make_unique<DecorRecord>(key);
     copy->extent = extent;
     copy->flags = flags;
@@ -57,18 +58,24 @@ std::unique_ptr<KeyedRecord> DecorRecord::Clone() const {
     return copy;
 }
 
-std::int32_t DecorNode::ChildKindOf(char16_t code) {
+std::int32_t DecorNode::ChildKindOf(char16_t code)
+{
     if (code == kFrame || code == kFrameTight) return kKindFramed;
     if (code == kUnderline || code == kAccent) return kKindUnderlined;
     return kKindDecored;
 }
 
-char16_t DecorNode::MarkGlyph(char16_t code) {
+char16_t DecorNode::MarkGlyph(char16_t code)
+{
     switch (code) {
-    case 0xF666: case 0xF66D: return 0xE099;
-    case 0xF667: case 0xF66E: return 0xE09A;
-    case 0xF668: case 0xF66F: return 0xE09B;
-    case 0xF669: case 0xF670: return 0xE09C;
+    case 0xF666:
+    case 0xF66D: return 0xE099;
+    case 0xF667:
+    case 0xF66E: return 0xE09A;
+    case 0xF668:
+    case 0xF66F: return 0xE09B;
+    case 0xF669:
+    case 0xF670: return 0xE09C;
     case 0xF66A: return 0xE09D;
     case 0xF671: return 0xE09E;
     case 0xF66B: return 0xE09F;
@@ -77,65 +84,68 @@ char16_t DecorNode::MarkGlyph(char16_t code) {
     }
 }
 
-DecorNode::DecorNode(char16_t code, bool above, std::uint16_t argument)
-    : Element(kKindDecor, argument), code_(code), above_(above) {}
+DecorNode::DecorNode(char16_t code, bool above, std::uint16_t argument) : Element(kKindDecor, argument), code_(code), above_(above) {}
 
 DecorNode::DecorNode(DocumentContext* context, char16_t code, bool above, std::uint16_t argument)
-    : Element(kKindDecor, argument), code_(code), above_(above) {
+    : Element(kKindDecor, argument), code_(code), above_(above)
+{
     child_ = mathparts::NewPart(ChildKindOf(code), ChildStyle(argument), context);
 }
 
 DecorNode::DecorNode(const DecorNode& other, DocumentContext* context)
-    : Element(other),
-      code_(other.code_),
-      above_(other.above_),
-      accent_(other.accent_),
-      child_(mathparts::ClonePart(other.child_.get(), context)) {}
+    : Element(other), code_(other.code_), above_(other.above_), accent_(other.accent_),
+      child_(mathparts::ClonePart(other.child_.get(), context))
+{}
 
-std::unique_ptr<Element> DecorNode::Clone(DocumentContext* context) const {
-    return std::make_unique<DecorNode>(*this, context);
-}
+std::unique_ptr<Element> DecorNode::Clone(DocumentContext* context) const { return std::make_unique<DecorNode>(*this, context); }
 
 std::unique_ptr<KeyedRecord> DecorNode::NewRecord(DeviceKey key) const { return std::make_unique<DecorRecord>(key); }
 
 std::int32_t DecorNode::GetMode() { return (code_ == kUnderline || IsFrame(code_)) ? 0 : 2; }
 
-std::uint16_t DecorNode::ChildStyle(std::uint16_t style) const {
+std::uint16_t DecorNode::ChildStyle(std::uint16_t style) const
+{
     if (code_ == kUnderline || code_ == kAccent) return style;
     if (IsFrame(code_)) return 1;
     if (!(style & 1)) return style;
     return (style >> 8) == 0 ? 0x302 : static_cast<std::uint16_t>((style & 0xFF00) | 2);
 }
 
-bool DecorNode::PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode,
-                           bool replace, bool destroyReplaced, bool keepSource) {
+bool DecorNode::PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode, bool replace,
+                           bool destroyReplaced, bool keepSource)
+{
     return child_ && child_->PlaceNodes(node, index, context, position, mode, replace, destroyReplaced, keepSource);
 }
 
-bool DecorNode::InsertChild(Element* node, int index, DocumentContext* context) {
+bool DecorNode::InsertChild(Element* node, int index, DocumentContext* context)
+{
     return child_ && child_->InsertChild(node, index, context);
 }
 
-AttrChain* DecorNode::NewPosition(std::int32_t a) {
+AttrChain* DecorNode::NewPosition(std::int32_t a)
+{
     if (!child_) return nullptr;
     auto* position = new AttrChain(this, 1);
     position->SetNext(child_->NewPosition(a));
     return position;
 }
 
-AttrChain* DecorNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) {
+AttrChain* DecorNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b)
+{
     if (a || b || !child_) return nullptr;
     auto* position = new AttrChain(this, 1);
     position->SetNext(child_->CreatePosition(atStart, 0, 0));
     return position;
 }
 
-std::int32_t DecorNode::RangeDepth(AttrChain* start, AttrChain* end) {
+std::int32_t DecorNode::RangeDepth(AttrChain* start, AttrChain* end)
+{
     if (!child_) return 1;
     return child_->RangeDepth(start ? start->Next() : nullptr, end ? end->Next() : nullptr) + 1;
 }
 
-bool DecorNode::StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b) {
+bool DecorNode::StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b)
+{
     if (!position || !child_) return false;
     AttrChain* inner = *position ? (*position)->TakeNext() : nullptr;
     if (!child_->StepCharacter(&inner, context, forward, b) || !inner) {
@@ -150,7 +160,8 @@ bool DecorNode::StepCharacter(AttrChain** position, DocumentContext* context, bo
 
 // ---- Native text -----------------------------------------------------------------------------------------------
 
-std::uint16_t DecorNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t DecorNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     if (code_ == kAccent) {
         const TextToken& token = scanner->Token();
@@ -161,7 +172,8 @@ std::uint16_t DecorNode::ReadContent(DocumentContext* context, std::uint16_t sty
     return mathparts::ReadArgumentPart(*child_, context, childStyle, *scanner);
 }
 
-int DecorNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int DecorNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (start && end && start->Next() && end->Next() && child_) {
         if (IsFrame(code_)) state.math = 0;
@@ -187,13 +199,13 @@ int DecorNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
 // ---- Requests --------------------------------------------------------------------------------------------------
 
 std::uint16_t DecorNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                        DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                        AttrChain** outPosition, std::uint32_t* flags) {
+                                        DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                        std::uint32_t* flags)
+{
     if (where == 3 && position && child_) {
         bool childChanged = false;
-        const std::uint16_t answer = child_->ApplyRequestAt(request, position->Next() ? 3 : 2, position->Next(),
-                                                            ChildStyle(style), context, tagState, &childChanged, a,
-                                                            outPosition, flags);
+        const std::uint16_t answer = child_->ApplyRequestAt(request, position->Next() ? 3 : 2, position->Next(), ChildStyle(style), context,
+                                                            tagState, &childChanged, a, outPosition, flags);
         if (childChanged) {
             if (modified) *modified = true;
             SetRecordValueTree(0, 0, false);
@@ -237,8 +249,8 @@ std::uint16_t DecorNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     }
 }
 
-std::unique_ptr<EngineRequest> DecorNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                                      std::int32_t) {
+std::unique_ptr<EngineRequest> DecorNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     auto request = std::make_unique<EngineRequest>(kReqDecorProperties, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, code_);
@@ -246,7 +258,8 @@ std::unique_ptr<EngineRequest> DecorNode::MakeRequest(DocumentContext*, AttrChai
     return request;
 }
 
-bool DecorNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool DecorNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
     request.SetInteger(0, kDecorStructure);
     request.SetInteger(1, code_);
@@ -254,9 +267,9 @@ bool DecorNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t,
     return true;
 }
 
-std::int32_t DecorNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*,
-                                    AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                                    DocumentContext* context) {
+std::int32_t DecorNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain* to,
+                                    AttrChain** outStart, AttrChain** outEnd, DocumentContext* context)
+{
     auto* other = dynamic_cast<DecorNode*>(pattern);
     if (!other || other->code_ != code_) return 0;
     if (IsEmpty()) return to ? 0 : 2;
@@ -266,7 +279,8 @@ std::int32_t DecorNode::FindPattern(Element* pattern, std::int32_t mode, std::ui
 
 // ---- Layout and drawing ----------------------------------------------------------------------------------------
 
-void DecorNode::Measure(DecorRecord& record, TextDrawState* drawState, std::uint16_t style, void* extra) {
+void DecorNode::Measure(DecorRecord& record, TextDrawState* drawState, std::uint16_t style, void* extra)
+{
     const bool frame = IsFrame(code_);
     if (frame) MathLayout::SelectNodeFont(this, drawState, style, 1);
     const DeviceKey key = drawState ? drawState->Key() : record.key;
@@ -319,8 +333,9 @@ void DecorNode::Measure(DecorRecord& record, TextDrawState* drawState, std::uint
     if (frame) MathLayout::SelectNodeFont(this, drawState, style, 0);
 }
 
-void DecorNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                            LineState* line, void* extra) {
+void DecorNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                            void* extra)
+{
     auto* record = static_cast<DecorRecord*>(GetRecord(key));
     if (record->valid && style == Argument()) {
         if (line) line->AddWidth(record->extent.width);
@@ -336,7 +351,8 @@ void DecorNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16
     if (extent) extent->Set(record->extent, 0, 0, 0);
 }
 
-void DecorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void DecorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     auto* record = static_cast<DecorRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return;
     const bool frame = IsFrame(code_);
@@ -350,8 +366,7 @@ void DecorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
         // The mark sits in the room between the content and the record's
         // edge, centred over the decoration.
         const std::int32_t markX = origin.x + std::max<std::int32_t>(0, -record->contentX);
-        const std::int32_t y = above_ ? origin.y - content.height - t - mark.depth
-                                      : origin.y + content.depth + t + mark.height;
+        const std::int32_t y = above_ ? origin.y - content.height - t - mark.depth : origin.y + content.depth + t + mark.height;
         if (!stretched || !state->Facade()->DrawStretchy(state->Key(), state->Font(), glyph, {markX, y}, mark))
             state->DrawChar({markX, y}, glyph);
     } else if (frame && state->Facade()) {
@@ -372,15 +387,17 @@ void DecorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
     skip = 0;
 }
 
-void DecorNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+void DecorNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
+{
     SetRecordValue(key, valid);
     if (deep && child_) child_->SetRecordValueTree(key, valid, deep);
 }
 
 // ---- Hit testing -----------------------------------------------------------------------------------------------
 
-AttrChain* DecorNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
-                                        std::int32_t b, std::int32_t& q, Extent* extent) {
+AttrChain* DecorNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a, std::int32_t b, std::int32_t& q,
+                                        Extent* extent)
+{
     auto* record = static_cast<DecorRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record || !child_) return Element::PositionFromPoint(point, nullptr, state, a, b, q, extent);
     const std::int32_t offset = record->extraX + std::max<std::int32_t>(0, record->contentX);
@@ -395,8 +412,9 @@ AttrChain* DecorNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawSta
     return position;
 }
 
-std::uint16_t DecorNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
-                                             std::int32_t b, AttrChain** before, AttrChain** after) {
+std::uint16_t DecorNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                             AttrChain** before, AttrChain** after)
+{
     auto* record = static_cast<DecorRecord*>(FindRecord(key));
     if (!record || !child_) return 0xFFFF;
     const std::int32_t offset = record->extraX + std::max<std::int32_t>(0, record->contentX);
@@ -406,9 +424,8 @@ std::uint16_t DecorNode::PositionsNearOffset(std::int32_t& width, AttrChain* pos
     std::int32_t inner = width - offset;
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
-    const std::uint16_t answer =
-        child_->PositionsNearOffset(inner, inside ? position->Next() : nullptr, key,
-                                    ChildStyle(static_cast<std::uint16_t>(a)), b, &innerBefore, &innerAfter);
+    const std::uint16_t answer = child_->PositionsNearOffset(inner, inside ? position->Next() : nullptr, key,
+                                                             ChildStyle(static_cast<std::uint16_t>(a)), b, &innerBefore, &innerAfter);
     width = inner + offset;
     for (auto [slot, sub] : {std::pair{before, innerBefore}, std::pair{after, innerAfter}}) {
         if (!sub) continue;
@@ -423,9 +440,9 @@ std::uint16_t DecorNode::PositionsNearOffset(std::int32_t& width, AttrChain* pos
     return answer;
 }
 
-bool DecorNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
-                            DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
-                            std::int32_t b) {
+bool DecorNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                            PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b)
+{
     const DeviceKey key = state ? state->Key() : 0;
     auto* record = static_cast<DecorRecord*>(FindRecord(key));
     if (!record || !child_ || !from || !to || !from->Next() || !to->Next())
@@ -441,7 +458,8 @@ bool DecorNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom
     return child_->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, content, out, state, a, b);
 }
 
-void DecorNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+void DecorNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end)
+{
     out = OffsetPair{};
     auto* record = static_cast<DecorRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record || !child_) return;

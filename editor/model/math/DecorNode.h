@@ -16,7 +16,7 @@ public:
     explicit DecorRecord(DeviceKey key) : KeyedRecord(key) {}
     std::unique_ptr<KeyedRecord> Clone() const override;
     std::int32_t contentX = 0;  // the content's offset inside the decoration
-    std::int32_t extraX = 0;    // added by hit-testing and drawing
+    std::int32_t extraX = 0;  // added by hit-testing and drawing
     std::int32_t markWidth = 0;
 };
 
@@ -52,8 +52,8 @@ public:
     bool IsEmpty() const override { return !child_ || child_->IsEmpty(); }
     std::int32_t GetMode() override;
     std::uint16_t ChildStyle(std::uint16_t style) const override;
-    bool PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode, bool replace,
-                    bool destroyReplaced, bool keepSource) override;
+    bool PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode, bool replace, bool destroyReplaced,
+                    bool keepSource) override;
     bool InsertChild(Element* node, int index, DocumentContext* context) override;
     AttrChain* NewPosition(std::int32_t a) override;
     AttrChain* CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) override;
@@ -61,34 +61,31 @@ public:
     bool StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b) override;
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
-    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                               std::int32_t b, std::int32_t c) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                               std::int32_t c) override;
     bool AddToRequest(EngineRequest& request, std::int32_t a, std::int32_t b, std::int32_t c) override;
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-              std::int32_t& room) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room) override;
     void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
     // Points right of the content's offset go into the content (on its
     // baseline, which is the decoration's); the margin before it is the
     // node's own.
-    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                 std::int32_t& q, Extent* extent) override;
     // A range inside the content: the content's box about its own origin;
     // any other, the whole decoration.
-    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
-                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
-                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
+                     TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                      AttrChain** before, AttrChain** after) override;
     // The content's offsets; an end outside the content is the content's
     // edge moved by the content's offset in the decoration.
     void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) override;
-    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                             DocumentContext* context) override;
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to, AttrChain** outStart,
+                             AttrChain** outEnd, DocumentContext* context) override;
 
     void Measure(DecorRecord& record, TextDrawState* drawState, std::uint16_t style, void* extra);
     // Lets go of the child (a dissolving delete hands it to the container).

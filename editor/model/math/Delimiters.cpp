@@ -19,30 +19,32 @@ struct Entry {
 };
 
 constexpr Entry kTable[] = {
-    {0xE080, u'(', "("},     {0xE081, u'[', "["},     {0xE082, u'{', "\\{"},    {0xE083, 0x27E8, nullptr},
-    {0xE084, 0x230A, nullptr}, {0xE085, 0x2308, nullptr}, {0xE086, u'|', nullptr},  {0xE087, 0x2016, nullptr},
-    {0xE088, u'/', "/"},     {0xE089, u'\\', nullptr}, {0xE08A, 0x2195, nullptr}, {0xE08B, 0, "."},
-    {0xE08C, 0x21D5, nullptr}, {0xE08D, 0x2191, nullptr}, {0xE08E, 0x21D1, nullptr}, {0xE08F, 0x2193, nullptr},
-    {0xE090, 0x21D3, nullptr}, {0xE091, 0x2309, nullptr}, {0xE092, 0x230B, nullptr}, {0xE093, 0x27E9, nullptr},
-    {0xE094, u'}', "\\}"},   {0xE095, u']', "]"},     {0xE096, u')', ")"},
+    {0xE080, u'(', "("},       {0xE081, u'[', "["},       {0xE082, u'{', "\\{"},     {0xE083, 0x27E8, nullptr}, {0xE084, 0x230A, nullptr},
+    {0xE085, 0x2308, nullptr}, {0xE086, u'|', nullptr},   {0xE087, 0x2016, nullptr}, {0xE088, u'/', "/"},       {0xE089, u'\\', nullptr},
+    {0xE08A, 0x2195, nullptr}, {0xE08B, 0, "."},          {0xE08C, 0x21D5, nullptr}, {0xE08D, 0x2191, nullptr}, {0xE08E, 0x21D1, nullptr},
+    {0xE08F, 0x2193, nullptr}, {0xE090, 0x21D3, nullptr}, {0xE091, 0x2309, nullptr}, {0xE092, 0x230B, nullptr}, {0xE093, 0x27E9, nullptr},
+    {0xE094, u'}', "\\}"},     {0xE095, u']', "]"},       {0xE096, u')', ")"},
 };
 
 // The characters the text form names (the angles are written as the
 // old angle brackets U+2329 and U+232A).
-char16_t WrittenChar(char16_t code) {
+char16_t WrittenChar(char16_t code)
+{
     if (code == 0xE083) return 0x2329;
     if (code == 0xE093) return 0x232A;
     return GlyphOf(code);
 }
 
-const Entry* Find(char16_t code) {
+const Entry* Find(char16_t code)
+{
     for (const Entry& e : kTable) {
         if (e.code == code) return &e;
     }
     return nullptr;
 }
 
-void Lines(TextDrawState* state, const DrawPoint* points, int count, std::int32_t thickness) {
+void Lines(TextDrawState* state, const DrawPoint* points, int count, std::int32_t thickness)
+{
     if (!state || !state->Facade() || count < 2) return;
     PenRecord pen;
     pen.width = std::max<std::int32_t>(thickness, 1);
@@ -51,8 +53,8 @@ void Lines(TextDrawState* state, const DrawPoint* points, int count, std::int32_
 
 // Strokes of a delimiter grown past its glyph, inside the box
 // [x0, x1] x [top, bottom].
-void Strokes(TextDrawState* state, char16_t code, std::int32_t x0, std::int32_t x1, std::int32_t top,
-             std::int32_t bottom, std::int32_t t) {
+void Strokes(TextDrawState* state, char16_t code, std::int32_t x0, std::int32_t x1, std::int32_t top, std::int32_t bottom, std::int32_t t)
+{
     const std::int32_t w = std::max<std::int32_t>(x1 - x0, 1);
     const std::int32_t mid = (top + bottom) / 2;
     const std::int32_t inset = w / 4;
@@ -94,8 +96,8 @@ void Strokes(TextDrawState* state, char16_t code, std::int32_t x0, std::int32_t 
     case 0xE094: {
         const bool left = code == 0xE082;
         const std::int32_t outer = left ? b : a, inner = (a + b) / 2, tip = left ? a : b;
-        const DrawPoint p[7] = {{outer, top},     {inner, top + (bottom - top) / 8}, {inner, mid - (bottom - top) / 16},
-                                {tip, mid},       {inner, mid + (bottom - top) / 16}, {inner, bottom - (bottom - top) / 8},
+        const DrawPoint p[7] = {{outer, top},   {inner, top + (bottom - top) / 8},  {inner, mid - (bottom - top) / 16},
+                                {tip, mid},     {inner, mid + (bottom - top) / 16}, {inner, bottom - (bottom - top) / 8},
                                 {outer, bottom}};
         Lines(state, p, 7, t);
         break;
@@ -124,10 +126,7 @@ void Strokes(TextDrawState* state, char16_t code, std::int32_t x0, std::int32_t 
         // The check mark of a root: a short rise, the long down stroke and
         // the tall up stroke to the bar.
         const std::int32_t h = bottom - top;
-        const DrawPoint p[4] = {{x0, top + h * 3 / 4},
-                                {x0 + w / 6, top + h * 7 / 10},
-                                {x0 + w / 2, bottom},
-                                {x1, top}};
+        const DrawPoint p[4] = {{x0, top + h * 3 / 4}, {x0 + w / 6, top + h * 7 / 10}, {x0 + w / 2, bottom}, {x1, top}};
         Lines(state, p, 4, t);
         break;
     }
@@ -158,13 +157,15 @@ bool IsDecoration(char16_t code) { return code >= 0xE099 && code <= 0xE09B; }
 
 }  // namespace
 
-char16_t GlyphOf(char16_t code) {
+char16_t GlyphOf(char16_t code)
+{
     if (code == kRadicalSign) return 0x221A;
     const Entry* e = Find(code);
     return e ? e->glyph : 0;
 }
 
-Extent Measure(TextDrawState* state, char16_t code, const Extent& cover) {
+Extent Measure(TextDrawState* state, char16_t code, const Extent& cover)
+{
     const std::int32_t t = std::max<std::int32_t>(mathparts::FontMetric(state, 13), 1);
     if (IsDecoration(code)) return {3 * t, t, cover.width};
     const char16_t glyph = GlyphOf(code);
@@ -177,8 +178,7 @@ Extent Measure(TextDrawState* state, char16_t code, const Extent& cover) {
     // Grown past the glyph: the view's stretchy form when it has one.
     if (state && state->Facade()) {
         DrawExtent box{cover.height, cover.depth, 0};
-        if (state->Facade()->MeasureStretchy(state->Key(), state->Font(), code, box))
-            return {box.height, box.depth, box.width};
+        if (state->Facade()->MeasureStretchy(state->Key(), state->Font(), code, box)) return {box.height, box.depth, box.width};
     }
     // Grown past the glyph: as tall as the box, a little wider with the
     // stretch (at most twice the glyph).
@@ -186,8 +186,8 @@ Extent Measure(TextDrawState* state, char16_t code, const Extent& cover) {
     return {cover.height, cover.depth, g.width + grow};
 }
 
-void Draw(TextDrawState* state, char16_t code, std::int32_t x, std::int32_t centreY, std::int32_t half,
-          std::int32_t width) {
+void Draw(TextDrawState* state, char16_t code, std::int32_t x, std::int32_t centreY, std::int32_t half, std::int32_t width)
+{
     if (!state || !state->Facade() || code == kNone) return;
     const std::int32_t t = std::max<std::int32_t>(mathparts::FontMetric(state, 13), 1);
     if (IsDecoration(code)) {
@@ -215,12 +215,12 @@ void Draw(TextDrawState* state, char16_t code, std::int32_t x, std::int32_t cent
         return;
     }
     // The view's stretchy form spans the box, its baseline through the centre.
-    if (state->Facade()->DrawStretchy(state->Key(), state->Font(), code, {x, centreY}, DrawExtent{half, half, width}))
-        return;
+    if (state->Facade()->DrawStretchy(state->Key(), state->Font(), code, {x, centreY}, DrawExtent{half, half, width})) return;
     Strokes(state, code, x, x + width, centreY - half, centreY + half, std::max<std::int32_t>(t, g.width / 12));
 }
 
-void Append(ByteBuffer& buffer, char16_t code) {
+void Append(ByteBuffer& buffer, char16_t code)
+{
     const Entry* e = Find(code);
     if (e && e->text) {
         buffer.AppendText(e->text);

@@ -35,8 +35,7 @@ Extent Measure(TextDrawState* state, char16_t code, const Extent& cover);
 
 // Draws the delimiter in the column [x, x + width] centred on centreY
 // (device y, growing downwards), half its height above and below.
-void Draw(TextDrawState* state, char16_t code, std::int32_t x, std::int32_t centreY, std::int32_t half,
-          std::int32_t width);
+void Draw(TextDrawState* state, char16_t code, std::int32_t x, std::int32_t centreY, std::int32_t half, std::int32_t width);
 
 // The delimiter's native text and one blank: "(", "[", "\{" ... as
 // written, the others as their character's control word.

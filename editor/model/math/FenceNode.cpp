@@ -18,7 +18,8 @@
 
 using namespace mathreq;
 
-std::unique_ptr<KeyedRecord> FenceRecord::Clone() const {
+std::unique_ptr<KeyedRecord> FenceRecord::Clone() const
+{
     auto copy = std::make_unique<FenceRecord>(key);
     copy->extent = extent;
     copy->flags = flags;
@@ -32,18 +33,17 @@ std::unique_ptr<KeyedRecord> FenceRecord::Clone() const {
 }
 
 FenceNode::FenceNode(DocumentContext* context, char16_t left, char16_t right, std::uint16_t argument)
-    : PartsNode(kKindFence, argument, 1), left_(left), right_(right) {
+    : PartsNode(kKindFence, argument, 1), left_(left), right_(right)
+{
     parts_[0] = mathparts::NewPart(kKindFenced, ChildStyle(argument), context);
 }
 
 FenceNode::FenceNode(char16_t left, std::uint16_t argument) : PartsNode(kKindFence, argument, 1), left_(left) {}
 
-FenceNode::FenceNode(const FenceNode& other, DocumentContext* context)
-    : PartsNode(other, context), left_(other.left_), right_(other.right_) {}
+FenceNode::FenceNode(const FenceNode& other, DocumentContext* context) : PartsNode(other, context), left_(other.left_), right_(other.right_)
+{}
 
-std::unique_ptr<Element> FenceNode::Clone(DocumentContext* context) const {
-    return std::make_unique<FenceNode>(*this, context);
-}
+std::unique_ptr<Element> FenceNode::Clone(DocumentContext* context) const { return std::make_unique<FenceNode>(*this, context); }
 
 std::unique_ptr<KeyedRecord> FenceNode::NewRecord(DeviceKey key) const { return std::make_unique<FenceRecord>(key); }
 
@@ -51,7 +51,8 @@ std::uint16_t FenceNode::ChildStyle(std::uint16_t style) const { return mathpart
 
 // ---- Native text -------------------------------------------------------------------------------------------
 
-std::uint16_t FenceNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t FenceNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     const std::uint16_t childStyle = ChildStyle(style);
     parts_[0] = mathparts::NewPart(kKindFenced, childStyle, context);
@@ -66,7 +67,8 @@ std::uint16_t FenceNode::ReadContent(DocumentContext* context, std::uint16_t sty
     return kReadOk;
 }
 
-int FenceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int FenceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (start && end && start->Next() && end->Next() && Body()) {
         Body()->GetRangeText(buffer, state, start->Next(), end->Next());
@@ -87,11 +89,11 @@ int FenceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
 // ---- Requests ----------------------------------------------------------------------------------------------
 
 std::uint16_t FenceNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                        DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                        AttrChain** outPosition, std::uint32_t* flags) {
+                                        DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                        std::uint32_t* flags)
+{
     if (where == 3) {
-        const std::uint16_t answer =
-            PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
+        const std::uint16_t answer = PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
         if (answer) return answer;
     }
     bool changed = false;
@@ -117,8 +119,8 @@ std::uint16_t FenceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         std::int32_t left = left_, right = right_;
         request.GetInteger(1, left);
         request.GetInteger(2, right);
-        if (mathdelim::IsDelimiter(static_cast<std::uint32_t>(left)) &&
-            mathdelim::IsDelimiter(static_cast<std::uint32_t>(right)) && (left != left_ || right != right_)) {
+        if (mathdelim::IsDelimiter(static_cast<std::uint32_t>(left)) && mathdelim::IsDelimiter(static_cast<std::uint32_t>(right)) &&
+            (left != left_ || right != right_)) {
             left_ = static_cast<char16_t>(left);
             right_ = static_cast<char16_t>(right);
             delimitersChanged_ = true;
@@ -145,8 +147,8 @@ std::uint16_t FenceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     return answer;
 }
 
-std::unique_ptr<EngineRequest> FenceNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                                      std::int32_t) {
+std::unique_ptr<EngineRequest> FenceNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     auto request = std::make_unique<EngineRequest>(86, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, left_);
@@ -154,7 +156,8 @@ std::unique_ptr<EngineRequest> FenceNode::MakeRequest(DocumentContext*, AttrChai
     return request;
 }
 
-bool FenceNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool FenceNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
     request.SetInteger(0, 4);
     request.SetInteger(1, left_);
@@ -162,14 +165,15 @@ bool FenceNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t,
     return true;
 }
 
-void FenceNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+void FenceNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
+{
     if (!deep) delimitersChanged_ = true;
     PartsNode::SetRecordValueTree(key, valid, deep);
 }
 
-std::int32_t FenceNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*,
-                                    AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                                    DocumentContext* context) {
+std::int32_t FenceNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain* to,
+                                    AttrChain** outStart, AttrChain** outEnd, DocumentContext* context)
+{
     auto* other = dynamic_cast<FenceNode*>(pattern);
     if (!other || other->left_ != left_ || other->right_ != right_) return 0;
     if (IsEmpty() && mode == 0) return 2;
@@ -180,8 +184,8 @@ std::int32_t FenceNode::FindPattern(Element* pattern, std::int32_t mode, std::ui
 
 // ---- Layout and drawing ------------------------------------------------------------------------------------
 
-void FenceNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t style, std::int32_t before,
-                       std::int32_t after, void* extra) {
+void FenceNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t style, std::int32_t before, std::int32_t after, void* extra)
+{
     auto& record = static_cast<FenceRecord&>(base);
     const std::int32_t axis = MathLayout::Metric(state, 12);
     record.centre = axis;
@@ -191,8 +195,7 @@ void FenceNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t st
     // body's far edge; they cover 901/1000 of twice the farther reach from
     // the axis, or all of it but 5pt, whichever is more (\delimiterfactor,
     // \delimitershortfall).
-    const std::int32_t shortfall =
-        state && state->Facade() ? state->Facade()->DeviceToPoints(state->Key(), 5 * 65536) : 0;
+    const std::int32_t shortfall = state && state->Facade() ? state->Facade()->DeviceToPoints(state->Key(), 5 * 65536) : 0;
     const std::int64_t size = std::max<std::int64_t>(std::int64_t{2} * half * 901 / 1000, 2 * half - shortfall);
     // Half of it, rounded up, so that the two halves never fall short.
     const std::int32_t reach = static_cast<std::int32_t>(std::max<std::int64_t>((size + 1) / 2, 0));
@@ -216,7 +219,8 @@ void FenceNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t st
     record.SetExtent({h + axis, h - axis, width}, 1);
 }
 
-void FenceNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void FenceNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     auto* record = static_cast<FenceRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return;
     const std::int32_t centreY = origin.y - record->centre;
@@ -238,7 +242,8 @@ void FenceNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
     AdvancePen(origin, skip, room, record->extent.width);
 }
 
-int FenceNode::HitPart(const KeyedRecord& base, TextDrawState*, const HitPoint& point) {
+int FenceNode::HitPart(const KeyedRecord& base, TextDrawState*, const HitPoint& point)
+{
     const auto& record = static_cast<const FenceRecord&>(base);
     const std::int32_t body = record.extent.width - record.leftWidth - record.rightWidth;
     // The delimiters' outer halves belong to the places beside the node;
@@ -247,11 +252,13 @@ int FenceNode::HitPart(const KeyedRecord& base, TextDrawState*, const HitPoint& 
     return 1;
 }
 
-int FenceNode::NearPart(const KeyedRecord& base, DeviceKey, std::int32_t x) {
+int FenceNode::NearPart(const KeyedRecord& base, DeviceKey, std::int32_t x)
+{
     return x < static_cast<const FenceRecord&>(base).leftWidth ? 0 : 1;
 }
 
-ListNode* FenceNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const {
+ListNode* FenceNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const
+{
     at = DrawPoint{static_cast<const FenceRecord&>(base).leftWidth, 0};
     return Part(index);
 }

@@ -25,7 +25,8 @@ namespace {
 
 std::string DefaultName(std::int32_t code) { return std::to_string(code); }
 
-std::int32_t DefaultCode(const std::string& name) {
+std::int32_t DefaultCode(const std::string& name)
+{
     if (name.empty() || name.size() > 9) return FormulaNode::kDefaultComputation;
     for (char c : name) {
         if (c < '0' || c > '9') return FormulaNode::kDefaultComputation;
@@ -46,8 +47,8 @@ FormulaNode::CodeOfName gCodeOf = &DefaultCode;
 
 // A FORMULALIST read from a text; null when the text cannot be read.
 // The tags are those of the text it came from (null for an engine's answer).
-std::unique_ptr<ListNode> ReadList(const TextString& text, std::uint16_t style, DocumentContext* context,
-                                   TagProperties* tags = nullptr) {
+std::unique_ptr<ListNode> ReadList(const TextString& text, std::uint16_t style, DocumentContext* context, TagProperties* tags = nullptr)
+{
     std::unique_ptr<ListNode> list = mathparts::NewPart(kKindFormulaList, style, context);
     if (text.IsEmpty()) return list;
     TextRun scanner(text.c_str(), text.GetLength(), tags);
@@ -57,7 +58,8 @@ std::unique_ptr<ListNode> ReadList(const TextString& text, std::uint16_t style, 
     return list;
 }
 
-std::string TextOf(Element* node) {
+std::string TextOf(Element* node)
+{
     if (!node || node->IsEmpty()) return {};
     ByteBuffer buffer;
     TextWriterState state;
@@ -69,14 +71,15 @@ std::string TextOf(Element* node) {
 
 }  // namespace
 
-void FormulaNode::SetComputationNames(NameOfCode nameOf, CodeOfName codeOf) {
+void FormulaNode::SetComputationNames(NameOfCode nameOf, CodeOfName codeOf)
+{
     gNameOf = nameOf ? nameOf : &DefaultName;
     gCodeOf = codeOf ? codeOf : &DefaultCode;
 }
 
-FormulaNode::FormulaNode(DocumentContext* context, Element* source, bool clone, std::int32_t code,
-                         std::uint16_t argument)
-    : PartsNode(kKindFormula, argument, 1), code_(code) {
+FormulaNode::FormulaNode(DocumentContext* context, Element* source, bool clone, std::int32_t code, std::uint16_t argument)
+    : PartsNode(kKindFormula, argument, 1), code_(code)
+{
     source_ = mathparts::NewPart(kKindFormulaList, ChildStyle(argument), context);
     if (source) {
         std::unique_ptr<Element> node = clone ? source->Clone(context) : nullptr;
@@ -88,21 +91,17 @@ FormulaNode::FormulaNode(DocumentContext* context, Element* source, bool clone, 
 FormulaNode::FormulaNode(std::uint16_t argument) : PartsNode(kKindFormula, argument, 1) {}
 
 FormulaNode::FormulaNode(const FormulaNode& other, DocumentContext* context)
-    : PartsNode(other, context),
-      source_(mathparts::ClonePart(other.source_.get(), context)),
-      code_(other.code_),
-      document_(other.document_) {
+    : PartsNode(other, context), source_(mathparts::ClonePart(other.source_.get(), context)), code_(other.code_), document_(other.document_)
+{
     TakeDocument(context);
 }
 
-void FormulaNode::TakeDocument(DocumentContext* context) {
-    if (const ContextDocument* document = context ? context->Document() : nullptr)
-        document_ = document->EngineDocumentNumber();
+void FormulaNode::TakeDocument(DocumentContext* context)
+{
+    if (const ContextDocument* document = context ? context->Document() : nullptr) document_ = document->EngineDocumentNumber();
 }
 
-std::unique_ptr<Element> FormulaNode::Clone(DocumentContext* context) const {
-    return std::make_unique<FormulaNode>(*this, context);
-}
+std::unique_ptr<Element> FormulaNode::Clone(DocumentContext* context) const { return std::make_unique<FormulaNode>(*this, context); }
 
 bool FormulaNode::IsSingleItemRange(AttrChain*, AttrChain*) { return true; }
 AttrChain* FormulaNode::NewPosition(std::int32_t) { return nullptr; }
@@ -113,7 +112,8 @@ std::uint16_t FormulaNode::ChildStyle(std::uint16_t style) const { return mathpa
 
 // ---- Native text -------------------------------------------------------------------------------------------
 
-std::uint16_t FormulaNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t FormulaNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     const std::uint16_t childStyle = ChildStyle(style);
     TextString texts[3];
@@ -130,7 +130,8 @@ std::uint16_t FormulaNode::ReadContent(DocumentContext* context, std::uint16_t s
     return kReadOk;
 }
 
-int FormulaNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*) {
+int FormulaNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*)
+{
     const std::uint32_t before = buffer.GetLength();
     objtext::AppendControlWord(buffer, kCommandCode);
     mathparts::WriteGroup(buffer, state, source_.get());
@@ -144,7 +145,8 @@ int FormulaNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
 
 // ---- Result ------------------------------------------------------------------------------------------------
 
-bool FormulaNode::ComputeResult(DocumentContext* context) {
+bool FormulaNode::ComputeResult(DocumentContext* context)
+{
     EngineManager& engine = EngineManager::Instance();
     const std::string source = TextOf(source_.get());
     if (!engine.IsRunning() || source.empty()) return false;
@@ -166,7 +168,8 @@ bool FormulaNode::ComputeResult(DocumentContext* context) {
     return true;
 }
 
-void FormulaNode::RebuildResult(DocumentContext* context) {
+void FormulaNode::RebuildResult(DocumentContext* context)
+{
     if (ComputeResult(context)) {
         recompute_ = false;
         SetRecordValueTree(0, 0, false);
@@ -178,21 +181,21 @@ void FormulaNode::RebuildResult(DocumentContext* context) {
     // signs of a zone are the list's own).
     std::string text = Result() && !Result()->IsEmpty() ? TextOf(Result()) : TextOf(source_.get());
     if (text.empty()) text.push_back(' ');
-    std::unique_ptr<ListNode> result =
-        ReadList(TextString(text.c_str(), static_cast<int>(text.size())), ChildStyle(Argument()), context);
+    std::unique_ptr<ListNode> result = ReadList(TextString(text.c_str(), static_cast<int>(text.size())), ChildStyle(Argument()), context);
     if (!result) result = ReadList(TextString(" "), ChildStyle(Argument()), context);
     parts_[0] = std::move(result);
     recompute_ = false;
     SetRecordValueTree(0, 0, false);
 }
 
-void FormulaNode::Recompute(DocumentContext* context) {
+void FormulaNode::Recompute(DocumentContext* context)
+{
     recompute_ = true;
     RebuildResult(context);
 }
 
-std::uint32_t FormulaNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                            DocumentContext* context) {
+std::uint32_t FormulaNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context)
+{
     std::uint32_t own = 0;
     if (b == 7 || b == 8) {
         Recompute(context);
@@ -207,9 +210,9 @@ std::uint32_t FormulaNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std
 
 // ---- Requests ----------------------------------------------------------------------------------------------
 
-std::uint16_t FormulaNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t,
-                                          DocumentContext* context, TextDrawState*, bool* modified, int,
-                                          AttrChain**, std::uint32_t*) {
+std::uint16_t FormulaNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t, DocumentContext* context,
+                                          TextDrawState*, bool* modified, int, AttrChain**, std::uint32_t*)
+{
     switch (request.Code()) {
     case kModifyObject: {
         IdPair pair;
@@ -244,8 +247,8 @@ std::uint16_t FormulaNode::ApplyRequestAt(EngineRequest& request, int where, Att
     }
 }
 
-std::unique_ptr<EngineRequest> FormulaNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t,
-                                                        std::int32_t, std::int32_t) {
+std::unique_ptr<EngineRequest> FormulaNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     auto request = std::make_unique<EngineRequest>(101, nullptr);
     request->SetInteger(0, 1);
     // A copy of the source whose content sits in a MATH list.
@@ -264,14 +267,16 @@ std::unique_ptr<EngineRequest> FormulaNode::MakeRequest(DocumentContext* context
     return request;
 }
 
-bool FormulaNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool FormulaNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
     request.SetInteger(0, 22);
     return true;
 }
 
-std::int32_t FormulaNode::FindPattern(Element* pattern, std::int32_t, std::uint32_t flags, AttrChain*, AttrChain*,
-                                      AttrChain**, AttrChain**, DocumentContext* context) {
+std::int32_t FormulaNode::FindPattern(Element* pattern, std::int32_t, std::uint32_t flags, AttrChain*, AttrChain*, AttrChain**, AttrChain**,
+                                      DocumentContext* context)
+{
     auto* other = dynamic_cast<FormulaNode*>(pattern);
     if (!other || other->code_ != code_) return 0;
     if (!source_ || !other->source_) return source_ == other->source_ ? 2 : 0;
@@ -285,14 +290,15 @@ std::int32_t FormulaNode::FindPattern(Element* pattern, std::int32_t, std::uint3
 
 // ---- Layout and drawing ------------------------------------------------------------------------------------
 
-void FormulaNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                              LineState* line, void* extra) {
+void FormulaNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                              void* extra)
+{
     if (recompute_) SetRecordValue(key, 0);
     PartsNode::PlaceOnLine(key, drawState, style, extent, line, extra);
 }
 
-void FormulaNode::Layout(KeyedRecord& record, TextDrawState* state, std::uint16_t style, std::int32_t, std::int32_t,
-                         void* extra) {
+void FormulaNode::Layout(KeyedRecord& record, TextDrawState* state, std::uint16_t style, std::int32_t, std::int32_t, void* extra)
+{
     const std::uint16_t tau = ChildStyle(style);
     if (source_ && state) {
         LineState line;
@@ -311,7 +317,8 @@ void FormulaNode::Layout(KeyedRecord& record, TextDrawState* state, std::uint16_
     record.SetExtent(extent, 1);
 }
 
-void FormulaNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void FormulaNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record) return;
     if (Result() && state->Facade()) {

@@ -50,27 +50,23 @@ public:
     std::uint16_t ChildStyle(std::uint16_t style) const override;
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
-    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                               std::int32_t b, std::int32_t c) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                               std::int32_t c) override;
     bool AddToRequest(EngineRequest& request, std::int32_t a, std::int32_t b, std::int32_t c) override;
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-              std::int32_t& room) override;
-    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                             DocumentContext* context) override;
-    void Layout(KeyedRecord& record, TextDrawState* state, std::uint16_t style, std::int32_t before,
-                std::int32_t after, void* extra) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room) override;
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to, AttrChain** outStart,
+                             AttrChain** outEnd, DocumentContext* context) override;
+    void Layout(KeyedRecord& record, TextDrawState* state, std::uint16_t style, std::int32_t before, std::int32_t after,
+                void* extra) override;
     // A recompute event (7 or 8) marks the result stale and rebuilds it.
     void Recompute(DocumentContext* context);
     // Events to the document's nodes: 7 and 8 recompute the formula (bit 8
     // of the flags tells the caller); then the result hears the event.
-    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                    DocumentContext* context) override;
+    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context) override;
 
 private:
     // The result from the running computation engine: the source's text

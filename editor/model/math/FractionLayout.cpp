@@ -4,8 +4,9 @@
 
 #include "math/MathParts.h"
 
-void FractionSettings::Set(std::int32_t newForm, std::int32_t newBarKind, std::uint16_t newCode, std::uint32_t left,
-                           std::uint32_t right, std::unique_ptr<DimenValue> newThickness) {
+void FractionSettings::Set(std::int32_t newForm, std::int32_t newBarKind, std::uint16_t newCode, std::uint32_t left, std::uint32_t right,
+                           std::unique_ptr<DimenValue> newThickness)
+{
     form = newForm;
     barKind = newBarKind;
     code = newCode;
@@ -14,7 +15,8 @@ void FractionSettings::Set(std::int32_t newForm, std::int32_t newBarKind, std::u
     delimiters = (l != 0 && r != 0) ? (l << 16) | r : 0;
 }
 
-std::uint16_t FractionSettings::CodeFor(std::int32_t barKind, std::uint16_t left, std::uint16_t right) {
+std::uint16_t FractionSettings::CodeFor(std::int32_t barKind, std::uint16_t left, std::uint16_t right)
+{
     if (barKind == 0 && left == 0xE080 && right == 0xE096) return kFractionBinomial;
     std::uint16_t code = barKind == 0 ? kFractionNoBar : (barKind == 2 ? kFractionThickBar : kFractionBar);
     if (left != 0 && right != 0) {
@@ -25,12 +27,13 @@ std::uint16_t FractionSettings::CodeFor(std::int32_t barKind, std::uint16_t left
     return code;
 }
 
-bool FractionSettings::PlacesDelimiters(std::uint16_t code) {
-    return code == kFractionBinomial || code == kFractionBarDelimited || code == kFractionNoBarDelimited ||
-           code == kFractionThickDelimited;
+bool FractionSettings::PlacesDelimiters(std::uint16_t code)
+{
+    return code == kFractionBinomial || code == kFractionBarDelimited || code == kFractionNoBarDelimited || code == kFractionThickDelimited;
 }
 
-std::uint16_t FractionSettings::PartStyle(std::uint16_t style) const {
+std::uint16_t FractionSettings::PartStyle(std::uint16_t style) const
+{
     const std::int32_t low = style & 0xFF;
     std::int32_t m = style >> 8;
     if (m == 0) m = 3;
@@ -40,7 +43,8 @@ std::uint16_t FractionSettings::PartStyle(std::uint16_t style) const {
     return static_cast<std::uint16_t>(m * 256 + level);
 }
 
-std::unique_ptr<KeyedRecord> FractionRecord::Clone() const {
+std::unique_ptr<KeyedRecord> FractionRecord::Clone() const
+{
     auto copy = std::make_unique<FractionRecord>(key);
     copy->extent = extent;
     copy->flags = flags;
@@ -57,7 +61,8 @@ std::unique_ptr<KeyedRecord> FractionRecord::Clone() const {
     return copy;
 }
 
-FractionMetrics FractionMetrics::Read(TextDrawState* state) {
+FractionMetrics FractionMetrics::Read(TextDrawState* state)
+{
     FractionMetrics m;
     m.axis = mathparts::FontMetric(state, 12);
     m.gap = mathparts::FontMetric(state, 35);
@@ -66,8 +71,9 @@ FractionMetrics FractionMetrics::Read(TextDrawState* state) {
     return m;
 }
 
-void PlaceFraction(FractionRecord& r, const FractionSettings& settings, const FractionMetrics& metrics,
-                   const Extent& num, const Extent& den, DelimiterMeasure measure, void* context) {
+void PlaceFraction(FractionRecord& r, const FractionSettings& settings, const FractionMetrics& metrics, const Extent& num,
+                   const Extent& den, DelimiterMeasure measure, void* context)
+{
     const std::int32_t g = metrics.gap;
     const std::int32_t w = std::max(num.width, den.width);
     if (num.width < den.width) {

@@ -16,7 +16,7 @@ class TextDrawState;
 // Private codes of the fraction kinds.
 enum FractionCode : std::uint16_t {
     kFractionBar = 63000,
-    kFractionBinomial = 63001,      // no bar, round delimiters
+    kFractionBinomial = 63001,  // no bar, round delimiters
     kFractionNoBar = 63002,
     kFractionThickBar = 63003,
     kFractionBarDelimited = 63004,
@@ -26,15 +26,15 @@ enum FractionCode : std::uint16_t {
 
 struct FractionSettings {
     std::uint16_t code = kFractionBar;
-    std::int32_t form = 0;     // 0 the fraction's style, 1 as under display, 2 as under text
+    std::int32_t form = 0;  // 0 the fraction's style, 1 as under display, 2 as under text
     std::int32_t barKind = 1;  // 0 none, 2 with thickness, else ordinary
     std::uint32_t delimiters = 0;  // left << 16 | right; 0 without
     std::unique_ptr<DimenValue> thickness;
 
     // Stores the settings; a single delimiter is dropped. The thickness
     // becomes the fraction's (a former one is replaced).
-    void Set(std::int32_t newForm, std::int32_t newBarKind, std::uint16_t newCode, std::uint32_t left,
-             std::uint32_t right, std::unique_ptr<DimenValue> newThickness);
+    void Set(std::int32_t newForm, std::int32_t newBarKind, std::uint16_t newCode, std::uint32_t left, std::uint32_t right,
+             std::unique_ptr<DimenValue> newThickness);
     // The code that a bar kind and delimiters give.
     static std::uint16_t CodeFor(std::int32_t barKind, std::uint16_t left, std::uint16_t right);
     static bool PlacesDelimiters(std::uint16_t code);
@@ -63,10 +63,10 @@ public:
 // The font values the placement uses: the axis height, the gap, and the
 // clearances of numerator and denominator from the axis.
 struct FractionMetrics {
-    std::int32_t axis = 0;   // metric 12
-    std::int32_t gap = 0;    // metric 35
-    std::int32_t numGap = 0; // metric 1
-    std::int32_t denGap = 0; // metric 3
+    std::int32_t axis = 0;  // metric 12
+    std::int32_t gap = 0;  // metric 35
+    std::int32_t numGap = 0;  // metric 1
+    std::int32_t denGap = 0;  // metric 3
     static FractionMetrics Read(TextDrawState* state);
 };
 
@@ -74,5 +74,5 @@ struct FractionMetrics {
 // measured by the callback for the box they must cover) into the record,
 // whose extent is written.
 using DelimiterMeasure = Extent (*)(void* context, char16_t delimiter, const Extent& cover);
-void PlaceFraction(FractionRecord& record, const FractionSettings& settings, const FractionMetrics& metrics,
-                   const Extent& numerator, const Extent& denominator, DelimiterMeasure measure, void* context);
+void PlaceFraction(FractionRecord& record, const FractionSettings& settings, const FractionMetrics& metrics, const Extent& numerator,
+                   const Extent& denominator, DelimiterMeasure measure, void* context);

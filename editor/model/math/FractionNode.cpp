@@ -23,7 +23,8 @@ namespace {
 
 // The form of a command code and its size mode (0 automatic, 1 display,
 // 2 text).
-void SplitCommand(std::int32_t code, std::uint16_t& form, std::int32_t& size) {
+void SplitCommand(std::int32_t code, std::uint16_t& form, std::int32_t& size)
+{
     size = 0;
     if (code > 63013) {
         size = 1;
@@ -35,49 +36,51 @@ void SplitCommand(std::int32_t code, std::uint16_t& form, std::int32_t& size) {
     form = static_cast<std::uint16_t>(std::clamp<std::int32_t>(code, kFractionBar, kFractionThickDelimited));
 }
 
-std::int32_t LineKindOf(std::uint16_t form) {
+std::int32_t LineKindOf(std::uint16_t form)
+{
     if (form == kFractionBar || form == kFractionBarDelimited) return 1;
     if (form == kFractionThickBar || form == kFractionThickDelimited) return 2;
     return 0;
 }
 
-Extent MeasureDelimiter(void* context, char16_t code, const Extent& cover) {
+Extent MeasureDelimiter(void* context, char16_t code, const Extent& cover)
+{
     return mathdelim::Measure(static_cast<TextDrawState*>(context), code, cover);
 }
 
 }  // namespace
 
-FractionNode::FractionNode(DocumentContext* context, std::int32_t lineKind, std::int32_t sizeMode,
-                           std::uint16_t left, std::uint16_t right, std::uint16_t argument)
-    : PartsNode(kKindFraction, argument, 2) {
+FractionNode::FractionNode(DocumentContext* context, std::int32_t lineKind, std::int32_t sizeMode, std::uint16_t left, std::uint16_t right,
+                           std::uint16_t argument)
+    : PartsNode(kKindFraction, argument, 2)
+{
     settings_.Set(sizeMode, lineKind, FractionSettings::CodeFor(lineKind, left, right), left, right, nullptr);
     const std::uint16_t style = ChildStyle(argument);
     parts_[0] = mathparts::NewPart(kKindNum, style, context);
     parts_[1] = mathparts::NewPart(kKindDenom, style, context);
 }
 
-FractionNode::FractionNode(std::int32_t commandCode, std::uint16_t argument) : PartsNode(kKindFraction, argument, 2) {
+FractionNode::FractionNode(std::int32_t commandCode, std::uint16_t argument) : PartsNode(kKindFraction, argument, 2)
+{
     std::uint16_t form = kFractionBar;
     std::int32_t size = 0;
     SplitCommand(commandCode, form, size);
     settings_.Set(size, LineKindOf(form), form, 0, 0, nullptr);
 }
 
-FractionNode::FractionNode(const FractionNode& other, DocumentContext* context) : PartsNode(other, context) {
+FractionNode::FractionNode(const FractionNode& other, DocumentContext* context) : PartsNode(other, context)
+{
     const std::uint32_t d = other.settings_.delimiters;
     settings_.Set(other.settings_.form, other.settings_.barKind, other.settings_.code, d >> 16, d & 0xFFFF,
                   other.settings_.thickness ? std::make_unique<DimenValue>(*other.settings_.thickness) : nullptr);
 }
 
-std::unique_ptr<Element> FractionNode::Clone(DocumentContext* context) const {
-    return std::make_unique<FractionNode>(*this, context);
-}
+std::unique_ptr<Element> FractionNode::Clone(DocumentContext* context) const { return std::make_unique<FractionNode>(*this, context); }
 
-std::unique_ptr<KeyedRecord> FractionNode::NewRecord(DeviceKey key) const {
-    return std::make_unique<FractionRecord>(key);
-}
+std::unique_ptr<KeyedRecord> FractionNode::NewRecord(DeviceKey key) const { return std::make_unique<FractionRecord>(key); }
 
-std::uint16_t FractionNode::CommandCode() const {
+std::uint16_t FractionNode::CommandCode() const
+{
     switch (settings_.form) {
     case 0: return settings_.code;
     case 1: return static_cast<std::uint16_t>(settings_.code + 14);
@@ -88,7 +91,8 @@ std::uint16_t FractionNode::CommandCode() const {
 
 // ---- Native text -------------------------------------------------------------------------------------------
 
-std::uint16_t FractionNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t FractionNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     const std::uint16_t form = settings_.code;
     std::uint32_t left = 0, right = 0;
@@ -132,7 +136,8 @@ std::uint16_t FractionNode::ReadContent(DocumentContext* context, std::uint16_t 
     return answer;
 }
 
-int FractionNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int FractionNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
         if (ListNode* part = Part(start->Index())) part->GetRangeText(buffer, state, start->Next(), end->Next());
@@ -158,12 +163,12 @@ int FractionNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrC
 
 // ---- Requests ----------------------------------------------------------------------------------------------
 
-std::uint16_t FractionNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position,
-                                           std::uint16_t style, DocumentContext* context, TextDrawState* tagState,
-                                           bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) {
+std::uint16_t FractionNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                           DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                           AttrChain** outPosition, std::uint32_t* flags)
+{
     if (where == 3) {
-        const std::uint16_t answer =
-            PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
+        const std::uint16_t answer = PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
         if (answer) return answer;
     }
     bool changed = false;
@@ -177,8 +182,7 @@ std::uint16_t FractionNode::ApplyRequestAt(EngineRequest& request, int where, At
             // Deleting into a fraction whose denominator is empty leaves
             // the numerator's content in its place.
             const bool matches = (code == kDeleteRight && where == 1) || (code == kDeleteLeft && where == 2);
-            if (matches && outPosition && Numerator() && !Numerator()->IsEmpty() &&
-                (!Denominator() || Denominator()->IsEmpty())) {
+            if (matches && outPosition && Numerator() && !Numerator()->IsEmpty() && (!Denominator() || Denominator()->IsEmpty())) {
                 answer = mathparts::DissolveInto(TakePart(1), where == 2, outPosition);
                 changed = answer != 0;
             }
@@ -195,8 +199,7 @@ std::uint16_t FractionNode::ApplyRequestAt(EngineRequest& request, int where, At
         if (!request.GetInteger(1, lineKind) || !request.GetInteger(2, size)) break;
         request.GetInteger(3, left);
         request.GetInteger(4, right);
-        const std::uint32_t pair32 =
-            (left != 0 && right != 0) ? (static_cast<std::uint32_t>(left & 0xFFFF) << 16) | (right & 0xFFFF) : 0;
+        const std::uint32_t pair32 = (left != 0 && right != 0) ? (static_cast<std::uint32_t>(left & 0xFFFF) << 16) | (right & 0xFFFF) : 0;
         if (size == settings_.form && lineKind == settings_.barKind && pair32 == settings_.delimiters) break;
         if (size != settings_.form) {
             for (int i = 1; i <= 2; ++i) {
@@ -204,8 +207,7 @@ std::uint16_t FractionNode::ApplyRequestAt(EngineRequest& request, int where, At
             }
         }
         settings_.Set(size, lineKind,
-                      FractionSettings::CodeFor(lineKind, static_cast<std::uint16_t>(left),
-                                                static_cast<std::uint16_t>(right)),
+                      FractionSettings::CodeFor(lineKind, static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(right)),
                       static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(right), nullptr);
         changed = true;
         break;
@@ -243,8 +245,8 @@ std::uint16_t FractionNode::ApplyRequestAt(EngineRequest& request, int where, At
     return answer;
 }
 
-std::unique_ptr<EngineRequest> FractionNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                                         std::int32_t) {
+std::unique_ptr<EngineRequest> FractionNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     const std::uint16_t form = settings_.code;
     const bool plain = form == kFractionBar || form == kFractionNoBar || form == kFractionThickBar;
     auto request = std::make_unique<EngineRequest>(plain ? 99 : 64, nullptr);
@@ -258,7 +260,8 @@ std::unique_ptr<EngineRequest> FractionNode::MakeRequest(DocumentContext*, AttrC
     return request;
 }
 
-bool FractionNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool FractionNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
     request.SetInteger(0, 3);
     request.SetInteger(1, settings_.barKind);
@@ -270,13 +273,11 @@ bool FractionNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32
     return true;
 }
 
-std::int32_t FractionNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*,
-                                       AttrChain*, AttrChain** outStart, AttrChain** outEnd,
-                                       DocumentContext* context) {
+std::int32_t FractionNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain*,
+                                       AttrChain** outStart, AttrChain** outEnd, DocumentContext* context)
+{
     auto* other = dynamic_cast<FractionNode*>(pattern);
-    if (!other || other->settings_.barKind != settings_.barKind ||
-        other->settings_.delimiters != settings_.delimiters)
-        return 0;
+    if (!other || other->settings_.barKind != settings_.barKind || other->settings_.delimiters != settings_.delimiters) return 0;
     if (IsEmpty() && mode == 0) return 2;
     if (!Numerator() || !Denominator() || !other->Numerator() || !other->Denominator()) return 0;
     AttrChain* s = nullptr;
@@ -290,8 +291,8 @@ std::int32_t FractionNode::FindPattern(Element* pattern, std::int32_t mode, std:
 
 // ---- Layout and drawing ------------------------------------------------------------------------------------
 
-void FractionNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t style, std::int32_t, std::int32_t,
-                          void* extra) {
+void FractionNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t style, std::int32_t, std::int32_t, void* extra)
+{
     auto& record = static_cast<FractionRecord&>(base);
     const std::uint16_t tau = ChildStyle(style);
     MathLayout::ScriptShift(this, state, tau, true);
@@ -304,7 +305,8 @@ void FractionNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t
     MathLayout::ScriptShift(this, state, style, false);
 }
 
-void FractionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void FractionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     auto* record = static_cast<FractionRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return;
     const std::uint16_t tau = ChildStyle(Argument());
@@ -316,10 +318,9 @@ void FractionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
     const std::int32_t axisY = origin.y - axis;
     std::int32_t barX = origin.x + g;
     if (settings_.delimiters && FractionSettings::PlacesDelimiters(settings_.code)) {
-        mathdelim::Draw(state, static_cast<char16_t>(settings_.delimiters >> 16), origin.x, axisY, record->leftHalf,
-                        record->leftWidth);
-        mathdelim::Draw(state, static_cast<char16_t>(settings_.delimiters & 0xFFFF), origin.x + record->rightX, axisY,
-                        record->rightHalf, record->rightWidth);
+        mathdelim::Draw(state, static_cast<char16_t>(settings_.delimiters >> 16), origin.x, axisY, record->leftHalf, record->leftWidth);
+        mathdelim::Draw(state, static_cast<char16_t>(settings_.delimiters & 0xFFFF), origin.x + record->rightX, axisY, record->rightHalf,
+                        record->rightWidth);
         barX = origin.x + record->leftWidth + g;
     }
     if (settings_.barKind != 0 && state && state->Facade()) {
@@ -337,7 +338,8 @@ void FractionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
     AdvancePen(origin, skip, room, record->extent.width);
 }
 
-int FractionNode::HitPart(const KeyedRecord& base, TextDrawState* state, const HitPoint& point) {
+int FractionNode::HitPart(const KeyedRecord& base, TextDrawState* state, const HitPoint& point)
+{
     const auto& record = static_cast<const FractionRecord&>(base);
     if (settings_.delimiters && FractionSettings::PlacesDelimiters(settings_.code)) {
         // The delimiters' outer halves belong to the places beside it.
@@ -352,7 +354,8 @@ int FractionNode::HitPart(const KeyedRecord& base, TextDrawState* state, const H
     return Part(index) ? index : 0;
 }
 
-int FractionNode::NearPart(const KeyedRecord& base, DeviceKey key, std::int32_t) {
+int FractionNode::NearPart(const KeyedRecord& base, DeviceKey key, std::int32_t)
+{
     const auto& record = static_cast<const FractionRecord&>(base);
     Extent numerator, denominator;
     if (Part(1)) Part(1)->GetExtent(numerator, key);
@@ -366,7 +369,8 @@ int FractionNode::NearPart(const KeyedRecord& base, DeviceKey key, std::int32_t)
     return index && Part(index) && !Part(index)->IsEmpty() ? index : 0;
 }
 
-ListNode* FractionNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const {
+ListNode* FractionNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const
+{
     const auto& record = static_cast<const FractionRecord&>(base);
     at = index == 1 ? DrawPoint{record.numX, record.numBase} : DrawPoint{record.denomX, record.denomBase};
     return Part(index);

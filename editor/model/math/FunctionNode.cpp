@@ -29,7 +29,8 @@ constexpr int kLimitsSection = 1027;
 constexpr int kLimitsKey = 1030;
 
 // The decoration of the var-limit names and whether it stands above.
-char16_t DecorationOf(std::uint16_t code, bool& above) {
+char16_t DecorationOf(std::uint16_t code, bool& above)
+{
     above = code == 63227;
     switch (code) {
     case 63225: return 0xE09B;
@@ -42,13 +43,15 @@ char16_t DecorationOf(std::uint16_t code, bool& above) {
 
 std::u16string Widen(const TextString& text) { return objtext::Widen(text); }
 
-void AppendName(ByteBuffer& buffer, const std::u16string& name) {
+void AppendName(ByteBuffer& buffer, const std::u16string& name)
+{
     for (char16_t ch : name) AppendUtf8(buffer, ch);
 }
 
 }  // namespace
 
-std::unique_ptr<KeyedRecord> FunctionRecord::Clone() const {
+std::unique_ptr<KeyedRecord> FunctionRecord::Clone() const
+{
     auto copy = std::make_unique<FunctionRecord>(key);
     copy->extent = extent;
     copy->flags = flags;
@@ -60,24 +63,30 @@ std::unique_ptr<KeyedRecord> FunctionRecord::Clone() const {
     return copy;
 }
 
-std::u16string FunctionNode::ShownName(std::uint16_t code) {
+std::u16string FunctionNode::ShownName(std::uint16_t code)
+{
     switch (code) {
     case 63207: return Widen(objtext::UiText(4091, "inj lim"));
     case 63211: return Widen(objtext::UiText(4092, "lim inf"));
     case 63212: return Widen(objtext::UiText(4093, "lim sup"));
     case 63218: return Widen(objtext::UiText(4094, "proj lim"));
-    case 63225: case 63226: case 63227: case 63228: return Widen(objtext::UiText(4095, "lim"));
+    case 63225:
+    case 63226:
+    case 63227:
+    case 63228: return Widen(objtext::UiText(4095, "lim"));
     default: return {};
     }
 }
 
-bool FunctionNode::CodeTakesLimits(std::uint16_t code) {
+bool FunctionNode::CodeTakesLimits(std::uint16_t code)
+{
     OperatorRecord op;
     op.SetCharacter(code);
     return op.hasLimits != 0;
 }
 
-void FunctionNode::InitForCode(std::uint16_t code) {
+void FunctionNode::InitForCode(std::uint16_t code)
+{
     // The operator record says which codes take limits and which four
     // (cos, cot, sin, tan) stay open for a suffix.
     OperatorRecord op;
@@ -88,7 +97,8 @@ void FunctionNode::InitForCode(std::uint16_t code) {
 }
 
 FunctionNode::FunctionNode(std::uint16_t code, const TextString& commandText, std::uint16_t argument)
-    : PartPairNode(kKindFunction, argument) {
+    : PartPairNode(kKindFunction, argument)
+{
     InitForCode(code);
     name_ = ShownName(code);
     if (name_.empty() && code < kCustom) {
@@ -98,9 +108,9 @@ FunctionNode::FunctionNode(std::uint16_t code, const TextString& commandText, st
     }
 }
 
-FunctionNode::FunctionNode(std::uint16_t code, const std::u16string& name, std::int32_t limitsMode,
-                           std::uint16_t argument)
-    : PartPairNode(kKindFunction, argument) {
+FunctionNode::FunctionNode(std::uint16_t code, const std::u16string& name, std::int32_t limitsMode, std::uint16_t argument)
+    : PartPairNode(kKindFunction, argument)
+{
     InitForCode(code);
     name_ = ShownName(code);
     if (name_.empty()) name_ = name;
@@ -108,33 +118,28 @@ FunctionNode::FunctionNode(std::uint16_t code, const std::u16string& name, std::
 }
 
 FunctionNode::FunctionNode(const FunctionNode& other, DocumentContext* context)
-    : PartPairNode(other, context),
-      name_(other.name_),
-      takesLimits_(other.takesLimits_),
-      limitsMode_(other.limitsMode_),
-      code_(other.code_),
-      suffix_(other.suffix_) {}
+    : PartPairNode(other, context), name_(other.name_), takesLimits_(other.takesLimits_), limitsMode_(other.limitsMode_),
+      code_(other.code_), suffix_(other.suffix_)
+{}
 
-std::unique_ptr<Element> FunctionNode::Clone(DocumentContext* context) const {
-    return std::make_unique<FunctionNode>(*this, context);
-}
+std::unique_ptr<Element> FunctionNode::Clone(DocumentContext* context) const { return std::make_unique<FunctionNode>(*this, context); }
 
-std::unique_ptr<KeyedRecord> FunctionNode::NewRecord(DeviceKey key) const {
-    return std::make_unique<FunctionRecord>(key);
-}
+std::unique_ptr<KeyedRecord> FunctionNode::NewRecord(DeviceKey key) const { return std::make_unique<FunctionRecord>(key); }
 
 std::uint16_t FunctionNode::ChildStyle(std::uint16_t style) const { return mathparts::MathChildStyle(style); }
 
 bool FunctionNode::IsEmpty() const { return PartPairNode::IsEmpty(); }
 
-AttrChain* FunctionNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) {
+AttrChain* FunctionNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b)
+{
     if (a || b || (!upper_ && !lower_)) return nullptr;
     return PartPairNode::CreatePosition(atStart, a, b);
 }
 
 // ---- Native text -------------------------------------------------------------------------------------------
 
-std::uint16_t FunctionNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t FunctionNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     if (code_ >= kCustom) {
         // The name follows: a braced group, or the letters up to the next
@@ -159,8 +164,7 @@ std::uint16_t FunctionNode::ReadContent(DocumentContext* context, std::uint16_t 
     lower_.reset();
     limitsMode_ = 0;
     if (!takesLimits_) return kReadOk;
-    const std::int32_t limits =
-        mathparts::ReadScriptParts(context, ChildStyle(style), *scanner, lower_, upper_, true);
+    const std::int32_t limits = mathparts::ReadScriptParts(context, ChildStyle(style), *scanner, lower_, upper_, true);
     if (limits == mathparts::kScriptReadError) return kReadMalformed;
     limitsMode_ = limits;
     if (!upper_ && !lower_ && limits == 0) {
@@ -171,7 +175,8 @@ std::uint16_t FunctionNode::ReadContent(DocumentContext* context, std::uint16_t 
     return kReadOk;
 }
 
-int FunctionNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int FunctionNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (takesLimits_ && start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
         if (Element* part = PeekChild(start->Index())) part->GetRangeText(buffer, state, start->Next(), end->Next());
@@ -196,12 +201,12 @@ int FunctionNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrC
 
 // ---- Requests ----------------------------------------------------------------------------------------------
 
-std::uint16_t FunctionNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position,
-                                           std::uint16_t style, DocumentContext* context, TextDrawState* tagState,
-                                           bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) {
+std::uint16_t FunctionNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                           DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                           AttrChain** outPosition, std::uint32_t* flags)
+{
     if (where == 3) {
-        const std::uint16_t answer =
-            PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
+        const std::uint16_t answer = PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
         if (answer) return answer;
     }
     bool changed = false;
@@ -352,8 +357,8 @@ std::uint16_t FunctionNode::ApplyRequestAt(EngineRequest& request, int where, At
     return answer;
 }
 
-std::unique_ptr<EngineRequest> FunctionNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                                         std::int32_t) {
+std::unique_ptr<EngineRequest> FunctionNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     auto request = std::make_unique<EngineRequest>(98, nullptr);
     request->SetInteger(0, 1);
     ByteBuffer name;
@@ -364,7 +369,8 @@ std::unique_ptr<EngineRequest> FunctionNode::MakeRequest(DocumentContext*, AttrC
     return request;
 }
 
-bool FunctionNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool FunctionNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
     request.SetInteger(0, 7);
     ByteBuffer name;
@@ -375,9 +381,9 @@ bool FunctionNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32
     return true;
 }
 
-std::int32_t FunctionNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*,
-                                       AttrChain*, AttrChain** outStart, AttrChain** outEnd,
-                                       DocumentContext* context) {
+std::int32_t FunctionNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain*,
+                                       AttrChain** outStart, AttrChain** outEnd, DocumentContext* context)
+{
     auto* other = dynamic_cast<FunctionNode*>(pattern);
     if (!other || other->code_ != code_) return 0;
     if (code_ >= kCustom && other->name_ != name_) return 0;
@@ -402,12 +408,14 @@ std::int32_t FunctionNode::FindPattern(Element* pattern, std::int32_t mode, std:
 
 // ---- Layout and drawing ------------------------------------------------------------------------------------
 
-bool FunctionNode::LimitsPlacement(std::uint16_t style) const {
+bool FunctionNode::LimitsPlacement(std::uint16_t style) const
+{
     const int m = style >> 8;
     return limitsMode_ == 1 || (limitsMode_ != 2 && (m == 1 || m == 2));
 }
 
-void FunctionNode::Layout(FunctionRecord& record, TextDrawState* state, std::uint16_t style, void* extra) {
+void FunctionNode::Layout(FunctionRecord& record, TextDrawState* state, std::uint16_t style, void* extra)
+{
     MathLayout::ScriptShift(this, state, style, true);
     DrawExtent text{0, 0, 0};
     if (state && state->Facade()) {
@@ -451,8 +459,8 @@ void FunctionNode::Layout(FunctionRecord& record, TextDrawState* state, std::uin
             }
         }
         if (upper_ && lower_) {
-            MathLayout::PlaceScripts(limits, box, lower_.get(), upper_.get(), state, ChildStyle(style), 0,
-                                     record.subAt, record.supAt, true);
+            MathLayout::PlaceScripts(limits, box, lower_.get(), upper_.get(), state, ChildStyle(style), 0, record.subAt, record.supAt,
+                                     true);
         } else if (upper_) {
             record.supAt = MathLayout::PlaceUpper(limits, box, upper_.get(), state, ChildStyle(style), true);
         } else {
@@ -471,8 +479,7 @@ void FunctionNode::Layout(FunctionRecord& record, TextDrawState* state, std::uin
         box.depth += extra18;
     }
     std::int32_t before = 0, after = 0;
-    MathLayout::AtomSpacing(prevClass_ < 0 ? 0 : prevClass_, 1, nextClass_ < 0 ? 0 : nextClass_, before, after,
-                            style, state);
+    MathLayout::AtomSpacing(prevClass_ < 0 ? 0 : prevClass_, 1, nextClass_ < 0 ? 0 : nextClass_, before, after, style, state);
     record.nameX += before;
     record.subAt.x += before;
     record.supAt.x += before;
@@ -480,8 +487,9 @@ void FunctionNode::Layout(FunctionRecord& record, TextDrawState* state, std::uin
     record.SetExtent(box, 1);
 }
 
-void FunctionNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                               LineState* line, void* extra) {
+void FunctionNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                               void* extra)
+{
     auto* record = static_cast<FunctionRecord*>(GetRecord(key));
     const std::int32_t before = extent ? extent->code : 0;
     const std::int32_t after = extent ? static_cast<std::int32_t>(extent->reserved) : 0;
@@ -501,7 +509,8 @@ void FunctionNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uin
     if (extent) extent->Set(record->extent, 0, 1, 0);
 }
 
-void FunctionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void FunctionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     auto* record = static_cast<FunctionRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return;
     MathLayout::ScriptShift(this, state, Argument(), true);
@@ -518,9 +527,7 @@ void FunctionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
                                      : origin.y + record->name.depth + 2 * t + record->decorHalf;
         mathdelim::Draw(state, decoration, origin.x + record->nameX, y, record->decorHalf, record->name.width);
     }
-    if (takesLimits_) {
-        DrawParts(state, origin, {record->subAt.x, -record->subAt.y}, {record->supAt.x, -record->supAt.y});
-    }
+    if (takesLimits_) { DrawParts(state, origin, {record->subAt.x, -record->subAt.y}, {record->supAt.x, -record->supAt.y}); }
     AdvancePen(origin, skip, room, record->extent.width);
 }
 
@@ -530,7 +537,8 @@ namespace {
 
 // Part 1 (the superscript) at the superscript point, part 2 at the
 // subscript point.
-partplaces::PlaceOf PlacesOf(const FunctionRecord& record, ListNode* upper, ListNode* lower) {
+partplaces::PlaceOf PlacesOf(const FunctionRecord& record, ListNode* upper, ListNode* lower)
+{
     return [&record, upper, lower](int index, DrawPoint& at) -> ListNode* {
         at = index == 1 ? record.supAt : record.subAt;
         return index == 1 ? upper : index == 2 ? lower : nullptr;
@@ -539,8 +547,9 @@ partplaces::PlaceOf PlacesOf(const FunctionRecord& record, ListNode* upper, List
 
 }  // namespace
 
-AttrChain* FunctionNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
-                                           std::int32_t b, std::int32_t& q, Extent* extent) {
+AttrChain* FunctionNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                           std::int32_t& q, Extent* extent)
+{
     const auto* record = static_cast<const FunctionRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return nullptr;
     const std::int32_t width = record->extent.width;
@@ -560,29 +569,29 @@ AttrChain* FunctionNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDraw
     return nullptr;
 }
 
-std::uint16_t FunctionNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
-                                                std::int32_t a, std::int32_t b, AttrChain** before,
-                                                AttrChain** after) {
+std::uint16_t FunctionNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                                AttrChain** before, AttrChain** after)
+{
     const auto* record = static_cast<const FunctionRecord*>(FindRecord(key));
     if (!record || !takesLimits_) return 0xFFFF;
     const std::int32_t from = LimitsPlacement(Argument()) ? 0 : record->nameX + record->name.width;
     return NearOffsetInParts(width, position, key, a, b, before, after, record->subAt, record->supAt, from);
 }
 
-void FunctionNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) {
+void FunctionNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to)
+{
     out = OffsetPair{};
     const auto* record = static_cast<const FunctionRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return;
     partplaces::RangeOffset(out, state, from, to, record->extent.width, PlacesOf(*record, Upper(), Lower()));
 }
 
-bool FunctionNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
-                               DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
-                               std::int32_t b) {
+bool FunctionNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                               PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b)
+{
     const auto* record = static_cast<const FunctionRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return false;
-    return partplaces::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b, record->extent,
-                                   PlacesOf(*record, Upper(), Lower()));
+    return partplaces::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b, record->extent, PlacesOf(*record, Upper(), Lower()));
 }
 
 // ---- Taking over the scripts of a script node ----------------------------------------------------------------
@@ -591,7 +600,8 @@ namespace {
 
 // Moves the children of from to the end of into; the index in into before
 // the first moved child.
-int AppendChildren(ListNode& into, ListNode& from, DocumentContext* context) {
+int AppendChildren(ListNode& into, ListNode& from, DocumentContext* context)
+{
     const int seam = into.ChildCount();
     while (from.ChildCount() > 0) {
         Element* child = from.ChildAt(1);
@@ -606,7 +616,8 @@ int AppendChildren(ListNode& into, ListNode& from, DocumentContext* context) {
 
 }  // namespace
 
-bool FunctionNode::AttachScripts(Element* node, DocumentContext* context) {
+bool FunctionNode::AttachScripts(Element* node, DocumentContext* context)
+{
     auto* script = dynamic_cast<ScriptNode*>(node);
     if (!takesLimits_ || !script || script->Kind() != kKindScript || script->IsEmpty()) return false;
     bool whole = false;
@@ -629,8 +640,8 @@ bool FunctionNode::AttachScripts(Element* node, DocumentContext* context) {
     return whole;
 }
 
-std::uint16_t FunctionNode::MergeWith(Element* other, DocumentContext* context, std::int32_t flag,
-                                      AttrChain** outPosition) {
+std::uint16_t FunctionNode::MergeWith(Element* other, DocumentContext* context, std::int32_t flag, AttrChain** outPosition)
+{
     auto* script = dynamic_cast<ScriptNode*>(other);
     if (flag != 0 || !takesLimits_ || !script || script->Kind() != kKindScript) return 0;
     std::unique_ptr<ListNode> upper = script->TakeUpper();

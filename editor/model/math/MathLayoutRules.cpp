@@ -14,12 +14,14 @@
 namespace {
 
 // Display styles (D, D'): the style byte 1 or 2.
-bool IsDisplay(std::uint16_t style) {
+bool IsDisplay(std::uint16_t style)
+{
     const int m = style >> 8;
     return m == 1 || m == 2;
 }
 
-Extent PartExtent(Element* node, TextDrawState* state) {
+Extent PartExtent(Element* node, TextDrawState* state)
+{
     Extent e;
     if (node && state) node->GetExtent(e, state->Key());
     return e;
@@ -29,13 +31,13 @@ Extent PartExtent(Element* node, TextDrawState* state) {
 
 std::int32_t MathLayout::Metric(TextDrawState* state, int id) { return mathparts::FontMetric(state, id); }
 
-void MathLayout::ScriptShift(Element* node, TextDrawState* state, std::uint16_t style, bool enter) {
+void MathLayout::ScriptShift(Element* node, TextDrawState* state, std::uint16_t style, bool enter)
+{
     if (!state) return;
     if (!enter) {
         // The plain font of the style: text outside mathematics, else the
         // math font at the style's size.
-        SelectNodeFont(nullptr, state, (style & 2) ? style : static_cast<std::uint16_t>(style & 0xFF),
-                       (style & 2) ? 1 : 0);
+        SelectNodeFont(nullptr, state, (style & 2) ? style : static_cast<std::uint16_t>(style & 0xFF), (style & 2) ? 1 : 0);
         return;
     }
     if (node && node->Kind() == kKindFunction) {
@@ -47,8 +49,9 @@ void MathLayout::ScriptShift(Element* node, TextDrawState* state, std::uint16_t 
     SelectNodeFont(node, state, style, 1);
 }
 
-DrawPoint MathLayout::PlaceLower(bool limits, Extent& box, Element* node, TextDrawState* state, std::uint16_t style,
-                                 std::int32_t kern, bool simpleBase) {
+DrawPoint MathLayout::PlaceLower(bool limits, Extent& box, Element* node, TextDrawState* state, std::uint16_t style, std::int32_t kern,
+                                 bool simpleBase)
+{
     Extent s = PartExtent(node, state);
     if (limits) {
         std::int32_t x = (box.width - s.width) / 2;
@@ -77,8 +80,8 @@ DrawPoint MathLayout::PlaceLower(bool limits, Extent& box, Element* node, TextDr
     return {w0 + g - kern, -shift};
 }
 
-DrawPoint MathLayout::PlaceUpper(bool limits, Extent& box, Element* node, TextDrawState* state, std::uint16_t style,
-                                 bool simpleBase) {
+DrawPoint MathLayout::PlaceUpper(bool limits, Extent& box, Element* node, TextDrawState* state, std::uint16_t style, bool simpleBase)
+{
     Extent s = PartExtent(node, state);
     if (limits) {
         std::int32_t x = (box.width - s.width) / 2;
@@ -106,9 +109,9 @@ DrawPoint MathLayout::PlaceUpper(bool limits, Extent& box, Element* node, TextDr
     return {w0 + g, shift};
 }
 
-void MathLayout::PlaceScripts(bool limits, Extent& box, Element* sub, Element* sup, TextDrawState* state,
-                              std::uint16_t style, std::int32_t kern, DrawPoint& subAt, DrawPoint& supAt,
-                              bool simpleBase) {
+void MathLayout::PlaceScripts(bool limits, Extent& box, Element* sub, Element* sup, TextDrawState* state, std::uint16_t style,
+                              std::int32_t kern, DrawPoint& subAt, DrawPoint& supAt, bool simpleBase)
+{
     if (limits) {
         box.width = std::max({box.width, PartExtent(sub, state).width, PartExtent(sup, state).width});
         supAt = PlaceUpper(true, box, sup, state, style, simpleBase);
@@ -147,8 +150,8 @@ void MathLayout::PlaceScripts(bool limits, Extent& box, Element* sub, Element* s
     ScriptShift(sub, state, style, false);
 }
 
-std::int32_t MathLayout::InterAtomSpace(std::int32_t left, std::int32_t right, TextDrawState* state,
-                                        std::uint16_t style) {
+std::int32_t MathLayout::InterAtomSpace(std::int32_t left, std::int32_t right, TextDrawState* state, std::uint16_t style)
+{
     if (!mathatoms::IsAtom(left)) return 0;
     if (!mathatoms::IsAtom(right)) {
         // Punctuation spaces itself from whatever follows it.
@@ -161,8 +164,9 @@ std::int32_t MathLayout::InterAtomSpace(std::int32_t left, std::int32_t right, T
     return Metric(state, mathatoms::MetricOf(entry.space));
 }
 
-void MathLayout::AtomSpacing(std::int32_t p, std::int32_t c, std::int32_t n, std::int32_t& before,
-                             std::int32_t& after, std::uint16_t style, TextDrawState* state) {
+void MathLayout::AtomSpacing(std::int32_t p, std::int32_t c, std::int32_t n, std::int32_t& before, std::int32_t& after, std::uint16_t style,
+                             TextDrawState* state)
+{
     before = 0;
     after = 0;
     const bool noPrevious = p == 0;
@@ -197,7 +201,8 @@ void MathLayout::AtomSpacing(std::int32_t p, std::int32_t c, std::int32_t n, std
     if (wantAfter) after = InterAtomSpace(c, n, state, style);
 }
 
-std::int32_t MathLayout::MathAdjustment(TextDrawState* state) {
+std::int32_t MathLayout::MathAdjustment(TextDrawState* state)
+{
     if (!state) return 0;
     const TextString none;
     if (state->TagProperty(5633, none) == 0) return 0;

@@ -11,13 +11,15 @@
 
 namespace mathparts {
 
-std::unique_ptr<ListNode> NewPart(std::int32_t kind, std::uint16_t style, DocumentContext* context) {
+std::unique_ptr<ListNode> NewPart(std::int32_t kind, std::uint16_t style, DocumentContext* context)
+{
     std::unique_ptr<ListNode> part = MakeListOfKind(kind, style, context, nullptr);
     part->SetArgument(style);
     return part;
 }
 
-std::unique_ptr<ListNode> ClonePart(const ListNode* part, DocumentContext* context) {
+std::unique_ptr<ListNode> ClonePart(const ListNode* part, DocumentContext* context)
+{
     if (!part) return nullptr;
     std::unique_ptr<Element> clone = part->Clone(context);
     if (auto* list = dynamic_cast<ListNode*>(clone.get())) {
@@ -29,13 +31,15 @@ std::unique_ptr<ListNode> ClonePart(const ListNode* part, DocumentContext* conte
 
 namespace {
 
-int ModeOfStyle(std::uint16_t style) {
+int ModeOfStyle(std::uint16_t style)
+{
     if (!(style & 2)) return 0;
     return (style >> 8) < 3 ? 2 : 1;
 }
 
 // Moves the children of from to the end of to.
-void AppendChildren(ListNode& to, ListNode& from, DocumentContext* context) {
+void AppendChildren(ListNode& to, ListNode& from, DocumentContext* context)
+{
     while (from.ChildCount() > 0) {
         Element* child = from.ChildAt(1);
         if (!from.RemoveChild(1, false, false)) break;
@@ -47,7 +51,8 @@ void AppendChildren(ListNode& to, ListNode& from, DocumentContext* context) {
 }
 
 // The position of the next character that is not a blank.
-int SkipBlanks(const TextRun& scanner) {
+int SkipBlanks(const TextRun& scanner)
+{
     int at = scanner.Position();
     while (at < scanner.Length() && scanner.Text()[at] == ' ') ++at;
     return at;
@@ -56,7 +61,8 @@ int SkipBlanks(const TextRun& scanner) {
 // The byte length of the one character that forms a script's part when no
 // brace opens it: a letter, digit or sign (one UTF-8 sequence); 0 when a
 // group, a command or nothing follows (the reader takes those as they are).
-int SingleCharacterArgument(const TextRun& scanner) {
+int SingleCharacterArgument(const TextRun& scanner)
+{
     const int at = SkipBlanks(scanner);
     if (at >= scanner.Length()) return 0;
     const auto c = static_cast<unsigned char>(scanner.Text()[at]);
@@ -68,7 +74,8 @@ int SingleCharacterArgument(const TextRun& scanner) {
 
 }  // namespace
 
-std::uint16_t ReadArgumentPart(ListNode& part, DocumentContext* context, std::uint16_t style, TextRun& scanner) {
+std::uint16_t ReadArgumentPart(ListNode& part, DocumentContext* context, std::uint16_t style, TextRun& scanner)
+{
     const bool sequence = ScannerReadsSequence(scanner);
     SetScannerReadsSequence(scanner, false);
     std::uint16_t answer = kReadOk;
@@ -89,8 +96,9 @@ std::uint16_t ReadArgumentPart(ListNode& part, DocumentContext* context, std::ui
     return answer;
 }
 
-std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, TextRun& scanner,
-                             std::unique_ptr<ListNode>& lower, std::unique_ptr<ListNode>& upper, bool allowLimits) {
+std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, TextRun& scanner, std::unique_ptr<ListNode>& lower,
+                             std::unique_ptr<ListNode>& upper, bool allowLimits)
+{
     std::int32_t limits = 0;
     bool first = true;
     const bool sequence = ScannerReadsSequence(scanner);
@@ -98,8 +106,7 @@ std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, 
         scanner.SetMathMode(ModeOfStyle(partStyle));
         const int kind = scanner.Next();
         TextToken& token = scanner.Token();
-        if (first && allowLimits && kind == kTokCommand &&
-            (token.command == kLimitsAboveCode || token.command == kLimitsBesideCode)) {
+        if (first && allowLimits && kind == kTokCommand && (token.command == kLimitsAboveCode || token.command == kLimitsBesideCode)) {
             token.consumed = 1;
             limits = token.command == kLimitsAboveCode ? 1 : 2;
             first = false;
@@ -140,16 +147,15 @@ std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, 
         if (broken) {
             // A closing brace that ended the part belongs to the reader
             // around it.
-            if (answer == kReadGroupEnd || answer == kReadMathEnd) {
-                token.consumed = 0;
-            }
+            if (answer == kReadGroupEnd || answer == kReadMathEnd) { token.consumed = 0; }
             return kScriptReadError;
         }
     }
     return limits;
 }
 
-void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lower, ListNode* upper) {
+void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lower, ListNode* upper)
+{
     auto write = [&](ListNode* part, const char* open, std::int32_t bareKind) {
         if (!part) return;
         const bool bare = part->ChildCount() == 1 && part->PeekChild(1)->Kind() == bareKind;
@@ -164,14 +170,15 @@ void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lowe
     write(upper, "^{", kKindMlSuper);
 }
 
-std::int32_t FontMetric(TextDrawState* state, int id) {
+std::int32_t FontMetric(TextDrawState* state, int id)
+{
     if (!state || !state->Facade()) return 0;
     state->RealizeFont();
     return state->Facade()->FontMetric(state->Key(), state->Font(), id);
 }
 
-ScriptPlacement PlaceScripts(Extent& box, const Extent* lower, const Extent* upper, TextDrawState* state,
-                             std::int32_t italic) {
+ScriptPlacement PlaceScripts(Extent& box, const Extent* lower, const Extent* upper, TextDrawState* state, std::int32_t italic)
+{
     ScriptPlacement out;
     const std::int32_t rule = std::max<std::int32_t>(FontMetric(state, 13), 1);
     const std::int32_t xHeight = FontMetric(state, 44);

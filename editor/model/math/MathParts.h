@@ -33,8 +33,8 @@ std::unique_ptr<ListNode> ClonePart(const ListNode* part, DocumentContext* conte
 // group). Material for a part that exists already is appended to it.
 // Answers the limits (0, 1, 2), or kScriptReadError when a part cannot be
 // read; what was read stays.
-std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, TextRun& scanner,
-                             std::unique_ptr<ListNode>& lower, std::unique_ptr<ListNode>& upper, bool allowLimits);
+std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, TextRun& scanner, std::unique_ptr<ListNode>& lower,
+                             std::unique_ptr<ListNode>& upper, bool allowLimits);
 
 // Writes "_{lower}" and "^{upper}" for the parts that exist.
 void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lower, ListNode* upper);
@@ -57,7 +57,6 @@ struct ScriptPlacement {
 };
 // italic is the italic correction of the base's last letter: as in TeX,
 // the superscript stands that much further right, the subscript does not.
-ScriptPlacement PlaceScripts(Extent& box, const Extent* lower, const Extent* upper, TextDrawState* state,
-                             std::int32_t italic = 0);
+ScriptPlacement PlaceScripts(Extent& box, const Extent* lower, const Extent* upper, TextDrawState* state, std::int32_t italic = 0);
 
 }  // namespace mathparts

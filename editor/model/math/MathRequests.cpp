@@ -7,13 +7,15 @@
 
 namespace mathparts {
 
-std::uint16_t MathChildStyle(std::uint16_t style) {
+std::uint16_t MathChildStyle(std::uint16_t style)
+{
     const int m = style >> 8;
     const int level = (style & 2) ? (style & 0xFF) : 2;
     return static_cast<std::uint16_t>((m == 0 ? 3 : m) * 256 + level);
 }
 
-void WriteGroup(ByteBuffer& buffer, TextWriterState& state, ListNode* part) {
+void WriteGroup(ByteBuffer& buffer, TextWriterState& state, ListNode* part)
+{
     buffer.AppendByte('{');
     if (part && !part->IsEmpty()) {
         state.first = 0;
@@ -23,7 +25,8 @@ void WriteGroup(ByteBuffer& buffer, TextWriterState& state, ListNode* part) {
     state.separator = 0;
 }
 
-std::uint16_t DissolveInto(std::unique_ptr<ListNode> part, bool atEnd, AttrChain** outPosition) {
+std::uint16_t DissolveInto(std::unique_ptr<ListNode> part, bool atEnd, AttrChain** outPosition)
+{
     if (!part || !outPosition) return 0;
     part->SetRecordValueTree(0, 0, true);
     const int index = atEnd ? part->ChildCount() : 0;
@@ -40,7 +43,8 @@ std::uint16_t DissolveInto(std::unique_ptr<ListNode> part, bool atEnd, AttrChain
 
 namespace mathparts {
 
-std::unique_ptr<Element> MakePrime(std::uint16_t style, DocumentContext* context) {
+std::unique_ptr<Element> MakePrime(std::uint16_t style, DocumentContext* context)
+{
     NodeMaker maker = GetNodeMaker(NodeClass::SpecChar);
     if (!maker) return nullptr;
     NodeSeed seed;
@@ -52,7 +56,8 @@ std::unique_ptr<Element> MakePrime(std::uint16_t style, DocumentContext* context
     return maker(seed);
 }
 
-bool TypesPrime(const EngineRequest& request) {
+bool TypesPrime(const EngineRequest& request)
+{
     IdPair pair;
     if (!request.GetPair(0, pair)) return false;
     if (pair.First() == 39 && pair.Second() == 0) return true;

@@ -28,7 +28,8 @@ std::int32_t MathStyleOf(std::uint16_t style) { return style >> 8; }
 
 }  // namespace
 
-std::unique_ptr<KeyedRecord> OperatorRecord::Clone() const {
+std::unique_ptr<KeyedRecord> OperatorRecord::Clone() const
+{
     auto copy = std::make_unique<OperatorRecord>(key);
     copy->extent = extent;
     copy->flags = flags;
@@ -40,29 +41,24 @@ std::unique_ptr<KeyedRecord> OperatorRecord::Clone() const {
 }
 
 OperatorNode::OperatorNode(char16_t character, std::int32_t size, std::uint16_t argument)
-    : PartPairNode(kKindOperator, argument), character_(character), size_(size) {}
+    : PartPairNode(kKindOperator, argument), character_(character), size_(size)
+{}
 
-OperatorNode::OperatorNode(DocumentContext*, char16_t character, std::int32_t limits, std::int32_t size,
-                           std::uint16_t argument)
-    : PartPairNode(kKindOperator, argument), character_(character), limits_(limits), size_(size) {}
+OperatorNode::OperatorNode(DocumentContext*, char16_t character, std::int32_t limits, std::int32_t size, std::uint16_t argument)
+    : PartPairNode(kKindOperator, argument), character_(character), limits_(limits), size_(size)
+{}
 
 OperatorNode::OperatorNode(const OperatorNode& other, DocumentContext* context)
-    : PartPairNode(other, context),
-      character_(other.character_),
-      limits_(other.limits_),
-      size_(other.size_),
-      layoutKeyA_(other.layoutKeyA_),
-      layoutKeyB_(other.layoutKeyB_) {}
+    : PartPairNode(other, context), character_(other.character_), limits_(other.limits_), size_(other.size_),
+      layoutKeyA_(other.layoutKeyA_), layoutKeyB_(other.layoutKeyB_)
+{}
 
-std::unique_ptr<Element> OperatorNode::Clone(DocumentContext* context) const {
-    return std::make_unique<OperatorNode>(*this, context);
-}
+std::unique_ptr<Element> OperatorNode::Clone(DocumentContext* context) const { return std::make_unique<OperatorNode>(*this, context); }
 
-std::unique_ptr<KeyedRecord> OperatorNode::NewRecord(DeviceKey key) const {
-    return std::make_unique<OperatorRecord>(key);
-}
+std::unique_ptr<KeyedRecord> OperatorNode::NewRecord(DeviceKey key) const { return std::make_unique<OperatorRecord>(key); }
 
-std::uint16_t OperatorNode::ChildStyle(std::uint16_t style) const {
+std::uint16_t OperatorNode::ChildStyle(std::uint16_t style) const
+{
     const std::int32_t m = MathStyleOf(style);
     std::int32_t b = (m >= 1 && m <= 4) ? m : (m == 0 ? 3 : ((style & 0x100) ? 3 : 4));
     if (size_ == 2) b = (b & 1) ? 3 : 4;
@@ -70,7 +66,8 @@ std::uint16_t OperatorNode::ChildStyle(std::uint16_t style) const {
     return static_cast<std::uint16_t>(b * 256 + ((style & 1) ? 2 : (style & 0xFF)));
 }
 
-bool OperatorNode::LimitsAbove(std::uint16_t style) const {
+bool OperatorNode::LimitsAbove(std::uint16_t style) const
+{
     if (limits_ == 1) return true;
     if (limits_ == 2 || MathStyleOf(style) >= 3) return false;
     if (limits_ != 0) return false;  // after a reading error the limits stand beside
@@ -79,7 +76,8 @@ bool OperatorNode::LimitsAbove(std::uint16_t style) const {
 
 // ---- Native text -----------------------------------------------------------------------------------------------
 
-std::uint16_t OperatorNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t OperatorNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     upper_.reset();
     lower_.reset();
     if (!scanner) return kReadOk;
@@ -87,7 +85,8 @@ std::uint16_t OperatorNode::ReadContent(DocumentContext* context, std::uint16_t 
     return kReadOk;
 }
 
-int OperatorNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int OperatorNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
         if (Element* part = PeekChild(start->Index())) part->GetRangeText(buffer, state, start->Next(), end->Next());
@@ -109,10 +108,10 @@ int OperatorNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrC
 
 std::uint16_t OperatorNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
                                            DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                           AttrChain** outPosition, std::uint32_t* flags) {
+                                           AttrChain** outPosition, std::uint32_t* flags)
+{
     if (where == 3) {
-        const std::uint16_t answer =
-            PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
+        const std::uint16_t answer = PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
         if (answer) return answer;
     }
     const std::int32_t code = request.Code();
@@ -153,8 +152,8 @@ std::uint16_t OperatorNode::ApplyRequestAt(EngineRequest& request, int where, At
     return answer;
 }
 
-std::unique_ptr<EngineRequest> OperatorNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                                         std::int32_t) {
+std::unique_ptr<EngineRequest> OperatorNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     auto request = std::make_unique<EngineRequest>(kReqOperatorProperties, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, character_);
@@ -163,7 +162,8 @@ std::unique_ptr<EngineRequest> OperatorNode::MakeRequest(DocumentContext*, AttrC
     return request;
 }
 
-bool OperatorNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool OperatorNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
     request.SetInteger(0, kOperatorStructure);
     request.SetInteger(1, character_);
@@ -172,7 +172,8 @@ bool OperatorNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32
     return true;
 }
 
-bool OperatorNode::AbsorbScript(Element* script, AttrChain** outPosition) {
+bool OperatorNode::AbsorbScript(Element* script, AttrChain** outPosition)
+{
     auto* source = dynamic_cast<ScriptNode*>(script);
     if (!source || source->Kind() != kKindScript) return false;
     const int lastIndex = TakePartsOf(*source, nullptr);
@@ -187,14 +188,13 @@ bool OperatorNode::AbsorbScript(Element* script, AttrChain** outPosition) {
     return true;
 }
 
-std::int32_t OperatorNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*,
-                                       AttrChain*, AttrChain** outStart, AttrChain** outEnd,
-                                       DocumentContext* context) {
+std::int32_t OperatorNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain*,
+                                       AttrChain** outStart, AttrChain** outEnd, DocumentContext* context)
+{
     auto* other = dynamic_cast<OperatorNode*>(pattern);
     if (!other || other->character_ != character_) return 0;
     std::int32_t answer = 2;
-    const std::pair<ListNode*, ListNode*> pairs[] = {{upper_.get(), other->upper_.get()},
-                                                     {lower_.get(), other->lower_.get()}};
+    const std::pair<ListNode*, ListNode*> pairs[] = {{upper_.get(), other->upper_.get()}, {lower_.get(), other->lower_.get()}};
     for (const auto& [mine, theirs] : pairs) {
         if (!mine && !theirs) continue;
         if (!mine || !theirs) return 0;
@@ -206,8 +206,8 @@ std::int32_t OperatorNode::FindPattern(Element* pattern, std::int32_t mode, std:
 
 // ---- Layout and drawing ----------------------------------------------------------------------------------------
 
-void OperatorNode::Layout(OperatorRecord& record, TextDrawState* drawState, std::uint16_t style, ExtentRecord* caller,
-                          void* extra) {
+void OperatorNode::Layout(OperatorRecord& record, TextDrawState* drawState, std::uint16_t style, ExtentRecord* caller, void* extra)
+{
     if (caller) {
         layoutKeyA_ = static_cast<std::uint32_t>(caller->code);
         layoutKeyB_ = caller->reserved;
@@ -239,10 +239,8 @@ void OperatorNode::Layout(OperatorRecord& record, TextDrawState* drawState, std:
     record.glyphX = 0;
     if (above) {
         extraSpace = mathparts::FontMetric(drawState, 18);
-        if (lower_) box.depth += std::max(mathparts::FontMetric(drawState, 15),
-                                          mathparts::FontMetric(drawState, 17) - lowerExtent.height);
-        if (upper_) box.height += std::max(mathparts::FontMetric(drawState, 14),
-                                           mathparts::FontMetric(drawState, 16) - upperExtent.depth);
+        if (lower_) box.depth += std::max(mathparts::FontMetric(drawState, 15), mathparts::FontMetric(drawState, 17) - lowerExtent.height);
+        if (upper_) box.height += std::max(mathparts::FontMetric(drawState, 14), mathparts::FontMetric(drawState, 16) - upperExtent.depth);
         // The parts are centred over and under the glyph; the widest of
         // the three sets the width.
         std::int32_t width = box.width;
@@ -259,8 +257,8 @@ void OperatorNode::Layout(OperatorRecord& record, TextDrawState* drawState, std:
         record.glyphX = (width - glyph.width) / 2;
         box.width = width;
     } else if (lower_ || upper_) {
-        const mathparts::ScriptPlacement placed = mathparts::PlaceScripts(
-            box, lower_ ? &lowerExtent : nullptr, upper_ ? &upperExtent : nullptr, drawState);
+        const mathparts::ScriptPlacement placed = mathparts::PlaceScripts(box, lower_ ? &lowerExtent : nullptr,
+                                                                          upper_ ? &upperExtent : nullptr, drawState);
         record.lowerAt = placed.lower;
         record.upperAt = placed.upper;
     }
@@ -270,10 +268,10 @@ void OperatorNode::Layout(OperatorRecord& record, TextDrawState* drawState, std:
     record.SetExtent(box, 1);
 }
 
-void OperatorNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                               LineState* line, void* extra) {
-    if (style != Argument() ||
-        (extent && (layoutKeyA_ != static_cast<std::uint32_t>(extent->code) || layoutKeyB_ != extent->reserved))) {
+void OperatorNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                               void* extra)
+{
+    if (style != Argument() || (extent && (layoutKeyA_ != static_cast<std::uint32_t>(extent->code) || layoutKeyB_ != extent->reserved))) {
         SetRecordValueTree(0, 0, false);
     }
     auto* record = static_cast<OperatorRecord*>(GetRecord(key));
@@ -291,7 +289,8 @@ void OperatorNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uin
     if (extent) extent->Set(record->extent, extent->value, 1, 0);
 }
 
-void OperatorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void OperatorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     auto* record = static_cast<OperatorRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return;
     MathLayout::SelectNodeFont(this, state, Argument(), 1);
@@ -310,8 +309,9 @@ void OperatorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
 
 // ---- Hit testing -----------------------------------------------------------------------------------------------
 
-AttrChain* OperatorNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
-                                           std::int32_t b, std::int32_t& q, Extent* extent) {
+AttrChain* OperatorNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                           std::int32_t& q, Extent* extent)
+{
     auto* record = static_cast<OperatorRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return Element::PositionFromPoint(point, nullptr, state, a, b, q, extent);
     const std::int32_t axis = mathparts::FontMetric(state, 12);
@@ -327,9 +327,9 @@ AttrChain* OperatorNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDraw
     return PointIntoPart(index, index == 1 ? record->upperAt : record->lowerAt, point, state, a, b, q, extent);
 }
 
-std::uint16_t OperatorNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
-                                                std::int32_t a, std::int32_t b, AttrChain** before,
-                                                AttrChain** after) {
+std::uint16_t OperatorNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                                AttrChain** before, AttrChain** after)
+{
     auto* record = static_cast<OperatorRecord*>(FindRecord(key));
     if (!record) return 0xFFFF;
     // Beside the glyph only: limits set over it share its columns.
@@ -337,16 +337,16 @@ std::uint16_t OperatorNode::PositionsNearOffset(std::int32_t& width, AttrChain* 
     return NearOffsetInParts(width, position, key, a, b, before, after, record->lowerAt, record->upperAt, from);
 }
 
-bool OperatorNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
-                              DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
-                              std::int32_t b) {
+bool OperatorNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                               PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b)
+{
     auto* record = static_cast<OperatorRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
-    return PartPositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b, record->extent, record->lowerAt,
-                           record->upperAt);
+    return PartPositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b, record->extent, record->lowerAt, record->upperAt);
 }
 
-void OperatorNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+void OperatorNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end)
+{
     auto* record = static_cast<OperatorRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) {
         out = OffsetPair{};

@@ -9,7 +9,8 @@
 
 namespace partplaces {
 
-DrawPoint PointOf(AttrChain* position, TextDrawState* state, const PlaceOf& place) {
+DrawPoint PointOf(AttrChain* position, TextDrawState* state, const PlaceOf& place)
+{
     DrawPoint at{0, 0};
     if (!position) return at;
     ListNode* part = place(position->Index(), at);
@@ -19,8 +20,8 @@ DrawPoint PointOf(AttrChain* position, TextDrawState* state, const PlaceOf& plac
     return DrawPoint{at.x + inner.first, at.y + inner.second};
 }
 
-void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to, std::int32_t width,
-                 const PlaceOf& place) {
+void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to, std::int32_t width, const PlaceOf& place)
+{
     out = OffsetPair{};
     if (from && to && from->Index() == to->Index() && from->Next() && to->Next()) {
         DrawPoint at;
@@ -45,9 +46,9 @@ void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrCha
     }
 }
 
-bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
-                 PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b, const Extent& box,
-                 const PlaceOf& place) {
+bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
+                 TextDrawState* state, std::int32_t a, std::int32_t b, const Extent& box, const PlaceOf& place)
+{
     if (from && to && from->Index() == to->Index()) {
         DrawPoint at;
         if (ListNode* part = place(from->Index(), at)) {
@@ -59,8 +60,7 @@ bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int3
             out.left = boxFrom;
             out.right = boxTo;
             out.point = partOrigin;
-            if (from->Next() && to->Next())
-                part->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, partOrigin, out, state, a, b);
+            if (from->Next() && to->Next()) part->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, partOrigin, out, state, a, b);
             return true;
         }
     }
@@ -75,8 +75,9 @@ bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int3
     return true;
 }
 
-AttrChain* HitPart(Element* node, int index, HitPoint& point, TextDrawState* state, std::int32_t a, std::int32_t b,
-                   std::int32_t& q, Extent* extent, const PlaceOf& place) {
+AttrChain* HitPart(Element* node, int index, HitPoint& point, TextDrawState* state, std::int32_t a, std::int32_t b, std::int32_t& q,
+                   Extent* extent, const PlaceOf& place)
+{
     DrawPoint at;
     ListNode* part = place(index, at);
     if (!part) return nullptr;
@@ -89,17 +90,16 @@ AttrChain* HitPart(Element* node, int index, HitPoint& point, TextDrawState* sta
     return position;
 }
 
-std::uint16_t NearOffsetInPart(Element* node, int index, std::int32_t& width, AttrChain* position, DeviceKey key,
-                               std::int32_t a, std::int32_t b, AttrChain** before, AttrChain** after,
-                               const PlaceOf& place) {
+std::uint16_t NearOffsetInPart(Element* node, int index, std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                               std::int32_t b, AttrChain** before, AttrChain** after, const PlaceOf& place)
+{
     DrawPoint at;
     ListNode* part = place(index, at);
     if (!part) return 0xFFFF;
     std::int32_t inner = width - at.x;
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
-    const std::uint16_t answer = part->PositionsNearOffset(inner, position, key,
-                                                           node->ChildStyle(static_cast<std::uint16_t>(a)), b,
+    const std::uint16_t answer = part->PositionsNearOffset(inner, position, key, node->ChildStyle(static_cast<std::uint16_t>(a)), b,
                                                            &innerBefore, &innerAfter);
     width = inner + at.x;
     for (auto [slot, sub] : {std::pair{before, innerBefore}, std::pair{after, innerAfter}}) {
@@ -115,7 +115,8 @@ std::uint16_t NearOffsetInPart(Element* node, int index, std::int32_t& width, At
     return answer;
 }
 
-void MissNode(HitPoint& point, std::int32_t width, std::int32_t& q) {
+void MissNode(HitPoint& point, std::int32_t width, std::int32_t& q)
+{
     if (point.x >= width / 2) {
         q += width;
     } else {

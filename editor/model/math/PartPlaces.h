@@ -27,33 +27,30 @@ DrawPoint PointOf(AttrChain* position, TextDrawState* state, const PlaceOf& plac
 // ends in one part, that part's own answer; in two parts, the difference of
 // their points; an end alone, its point; a start alone, the rest of the
 // node to its right and the drop back to the baseline; neither, the width.
-void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to, std::int32_t width,
-                 const PlaceOf& place);
+void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to, std::int32_t width, const PlaceOf& place);
 
 // The box of a range: in one part, the part's vertical box about its
 // baseline and the part's own answer inside it; across parts, the whole
 // node (its left edge found from boxFrom less the start's offset). The
 // origin's y is the node's baseline, growing upwards.
-bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
-                 PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b, const Extent& box,
-                 const PlaceOf& place);
+bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
+                 TextDrawState* state, std::int32_t a, std::int32_t b, const Extent& box, const PlaceOf& place);
 
 // Hands the point to the part at an index: the point is made relative to
 // the part's place (a point left of the part counts as its start), the
 // pen q moves by the place's x, and the part's answer is wrapped in a
 // position on the node (the part's start or end when it has no answer).
 // Null when the part is missing.
-AttrChain* HitPart(Element* node, int index, HitPoint& point, TextDrawState* state, std::int32_t a, std::int32_t b,
-                   std::int32_t& q, Extent* extent, const PlaceOf& place);
+AttrChain* HitPart(Element* node, int index, HitPoint& point, TextDrawState* state, std::int32_t a, std::int32_t b, std::int32_t& q,
+                   Extent* extent, const PlaceOf& place);
 
 // The positions near an offset inside the part at an index: the part
 // answers for the offset made relative to its place (position: an inner
 // position of the part's own, or null) and both of its positions are
 // wrapped in positions on the node at the part's index. 0xFFFF when the
 // part is missing.
-std::uint16_t NearOffsetInPart(Element* node, int index, std::int32_t& width, AttrChain* position, DeviceKey key,
-                               std::int32_t a, std::int32_t b, AttrChain** before, AttrChain** after,
-                               const PlaceOf& place);
+std::uint16_t NearOffsetInPart(Element* node, int index, std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                               std::int32_t b, AttrChain** before, AttrChain** after, const PlaceOf& place);
 
 // No part takes the point: the caller places the caret before the node (x
 // made negative) for a point in its left half, else past it (q moves by the

@@ -21,13 +21,10 @@ class PartsNode : public Element {
 public:
     static constexpr int kMaxParts = 2;
 
-    PartsNode(std::int32_t kind, std::uint16_t argument, int partCount)
-        : Element(kind, argument), count_(partCount) {}
+    PartsNode(std::int32_t kind, std::uint16_t argument, int partCount) : Element(kind, argument), count_(partCount) {}
     PartsNode(const PartsNode& other, DocumentContext* context);
 
-    ListNode* Part(int index) const {
-        return index >= 1 && index <= count_ ? parts_[static_cast<size_t>(index - 1)].get() : nullptr;
-    }
+    ListNode* Part(int index) const { return index >= 1 && index <= count_ ? parts_[static_cast<size_t>(index - 1)].get() : nullptr; }
     void SetPart(int index, std::unique_ptr<ListNode> part);
     std::unique_ptr<ListNode> TakePart(int index);
 
@@ -42,31 +39,31 @@ public:
     std::int32_t RangeDepth(AttrChain* start, AttrChain* end) override;
     void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
     bool StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b) override;
-    bool PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode, bool replace,
-                    bool destroyReplaced, bool keepSource) override;
+    bool PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode, bool replace, bool destroyReplaced,
+                    bool keepSource) override;
     bool InsertChild(Element* node, int index, DocumentContext* context) override;
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
     // The caret for a point: into the part that HitPart names, the point
     // made relative to the part's place (x from its left edge, y above its
     // baseline), else before the node (x made negative) or past it (the pen
     // q moves by the width).
-    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                 std::int32_t& q, Extent* extent) override;
     // The positions near an offset along the node's baseline: through the
     // part that holds the position, or else the part NearPart names, the
     // offset made relative to the part's place; 0xFFFF for none.
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
-                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                      AttrChain** before, AttrChain** after) override;
     // Offsets and boxes of positions in the parts, from the parts' places.
     void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) override;
-    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
-                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
+                     TextDrawState* state, std::int32_t a, std::int32_t b) override;
 
     // The node's own layout into its record (the protocol around it is
     // PlaceOnLine's); before and after are the atom classes around it.
-    virtual void Layout(KeyedRecord& record, TextDrawState* state, std::uint16_t style, std::int32_t before,
-                        std::int32_t after, void* extra) = 0;
+    virtual void Layout(KeyedRecord& record, TextDrawState* state, std::uint16_t style, std::int32_t before, std::int32_t after,
+                        void* extra) = 0;
     // The atom class the node reports to its neighbours.
     std::int32_t AtomClass() const override { return 0; }
 
@@ -81,7 +78,8 @@ protected:
     // left edge, y above its baseline): its index; 0 for no part (the
     // caller places the caret before the node for x in its left half, else
     // after it).
-    virtual int HitPart(const KeyedRecord& record, TextDrawState* state, const HitPoint& point) {
+    virtual int HitPart(const KeyedRecord& record, TextDrawState* state, const HitPoint& point)
+    {
         (void)record;
         (void)state;
         (void)point;
@@ -89,7 +87,8 @@ protected:
     }
     // Which part holds the positions near an offset (x from the node's left
     // edge, on its baseline): its index; 0 for none.
-    virtual int NearPart(const KeyedRecord& record, DeviceKey key, std::int32_t x) {
+    virtual int NearPart(const KeyedRecord& record, DeviceKey key, std::int32_t x)
+    {
         (void)record;
         (void)key;
         (void)x;
@@ -98,7 +97,8 @@ protected:
     // Where a part stands in the laid-out record: its left edge from the
     // node's and the raise of its baseline over the node's (negative
     // below). The part, or null when it is missing.
-    virtual ListNode* PartPlace(const KeyedRecord& record, int index, DrawPoint& at) const {
+    virtual ListNode* PartPlace(const KeyedRecord& record, int index, DrawPoint& at) const
+    {
         (void)record;
         at = DrawPoint{0, 0};
         return Part(index);
@@ -112,9 +112,8 @@ protected:
     // A request at a position inside: handed to the part that holds it.
     // The part's answer (0 when there is none); changed parts reset this
     // node's records.
-    std::uint16_t PassToPart(EngineRequest& request, AttrChain* position, std::uint16_t style,
-                             DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                             AttrChain** outPosition, std::uint32_t* flags);
+    std::uint16_t PassToPart(EngineRequest& request, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                             TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags);
     // Moves the caret of a position to the start (or end) of a part.
     void MoveCaretTo(AttrChain* position, int index, bool atEnd);
     // The part that new material goes into (PlaceNodes, InsertChild).

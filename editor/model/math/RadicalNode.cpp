@@ -18,7 +18,8 @@
 
 using namespace mathreq;
 
-std::unique_ptr<KeyedRecord> RadicalRecord::Clone() const {
+std::unique_ptr<KeyedRecord> RadicalRecord::Clone() const
+{
     auto copy = std::make_unique<RadicalRecord>(key);
     copy->extent = extent;
     copy->flags = flags;
@@ -31,30 +32,28 @@ std::unique_ptr<KeyedRecord> RadicalRecord::Clone() const {
     return copy;
 }
 
-RadicalNode::RadicalNode(DocumentContext* context, bool hasIndex, std::uint16_t argument)
-    : PartsNode(kKindRadical, argument, 2) {
+RadicalNode::RadicalNode(DocumentContext* context, bool hasIndex, std::uint16_t argument) : PartsNode(kKindRadical, argument, 2)
+{
     if (hasIndex) parts_[1] = mathparts::NewPart(kKindRootId, argument, context);
     parts_[0] = mathparts::NewPart(kKindRadicand, ChildStyle(argument), context);
 }
 
 RadicalNode::RadicalNode(std::int32_t commandCode, std::uint16_t argument)
-    : PartsNode(kKindRadical, argument, 2), indexFollows_(commandCode == kRootCode) {}
+    : PartsNode(kKindRadical, argument, 2), indexFollows_(commandCode == kRootCode)
+{}
 
 RadicalNode::RadicalNode(const RadicalNode& other, DocumentContext* context) : PartsNode(other, context) {}
 
-std::unique_ptr<Element> RadicalNode::Clone(DocumentContext* context) const {
-    return std::make_unique<RadicalNode>(*this, context);
-}
+std::unique_ptr<Element> RadicalNode::Clone(DocumentContext* context) const { return std::make_unique<RadicalNode>(*this, context); }
 
-std::unique_ptr<KeyedRecord> RadicalNode::NewRecord(DeviceKey key) const {
-    return std::make_unique<RadicalRecord>(key);
-}
+std::unique_ptr<KeyedRecord> RadicalNode::NewRecord(DeviceKey key) const { return std::make_unique<RadicalRecord>(key); }
 
 std::uint16_t RadicalNode::ChildStyle(std::uint16_t style) const { return mathparts::MathChildStyle(style); }
 
 // ---- Native text -------------------------------------------------------------------------------------------
 
-std::uint16_t RadicalNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t RadicalNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     const std::uint16_t childStyle = ChildStyle(style);
     const bool sequence = ScannerReadsSequence(*scanner);
@@ -73,7 +72,8 @@ std::uint16_t RadicalNode::ReadContent(DocumentContext* context, std::uint16_t s
     return answer == kReadOk ? kReadOk : kReadMalformed;
 }
 
-int RadicalNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int RadicalNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
         if (ListNode* part = Part(start->Index())) part->GetRangeText(buffer, state, start->Next(), end->Next());
@@ -95,12 +95,12 @@ int RadicalNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
 
 // ---- Requests ----------------------------------------------------------------------------------------------
 
-std::uint16_t RadicalNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position,
-                                          std::uint16_t style, DocumentContext* context, TextDrawState* tagState,
-                                          bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) {
+std::uint16_t RadicalNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                          DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                          std::uint32_t* flags)
+{
     if (where == 3) {
-        const std::uint16_t answer =
-            PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
+        const std::uint16_t answer = PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
         if (answer) return answer;
     }
     bool changed = false;
@@ -207,24 +207,25 @@ std::uint16_t RadicalNode::ApplyRequestAt(EngineRequest& request, int where, Att
     return answer;
 }
 
-std::unique_ptr<EngineRequest> RadicalNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                                        std::int32_t) {
+std::unique_ptr<EngineRequest> RadicalNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     auto request = std::make_unique<EngineRequest>(100, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, Index() ? 1 : 0);
     return request;
 }
 
-bool RadicalNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool RadicalNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
     request.SetInteger(0, 5);
     request.SetInteger(1, Index() ? 1 : 0);
     return true;
 }
 
-std::int32_t RadicalNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*,
-                                      AttrChain*, AttrChain** outStart, AttrChain** outEnd,
-                                      DocumentContext* context) {
+std::int32_t RadicalNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain*,
+                                      AttrChain** outStart, AttrChain** outEnd, DocumentContext* context)
+{
     auto* other = dynamic_cast<RadicalNode*>(pattern);
     if (!other) return 0;
     if ((Index() == nullptr) != (other->Index() == nullptr)) return 0;
@@ -243,8 +244,8 @@ std::int32_t RadicalNode::FindPattern(Element* pattern, std::int32_t mode, std::
 
 // ---- Layout and drawing ------------------------------------------------------------------------------------
 
-void RadicalNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t style, std::int32_t, std::int32_t,
-                         void* extra) {
+void RadicalNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t style, std::int32_t, std::int32_t, void* extra)
+{
     auto& record = static_cast<RadicalRecord&>(base);
     const std::uint16_t tau = ChildStyle(style);
     const std::int32_t w = MathLayout::Metric(state, 43);
@@ -287,8 +288,7 @@ void RadicalNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t 
         // the rule at the height of the index's foot; an index pushed
         // past the node's left edge moves the sign and the radicand right.
         const std::int32_t foot = std::clamp<std::int32_t>(record.indexRaise - index.depth + D, 0, H + D);
-        const std::int32_t stroke = G + ws / 2 + static_cast<std::int32_t>(
-                                                     static_cast<std::int64_t>(ws / 2) * foot / (H + D));
+        const std::int32_t stroke = G + ws / 2 + static_cast<std::int32_t>(static_cast<std::int64_t>(ws / 2) * foot / (H + D));
         const std::int32_t over = record.indexX + index.width - (stroke - k2);
         if (over > 0) {
             record.indexX -= over;
@@ -306,7 +306,8 @@ void RadicalNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t 
     indexRemoved_ = false;
 }
 
-void RadicalNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void RadicalNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     auto* record = static_cast<RadicalRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return;
     const std::int32_t w = MathLayout::Metric(state, 43);
@@ -328,7 +329,8 @@ void RadicalNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std:
     AdvancePen(origin, skip, room, record->extent.width);
 }
 
-int RadicalNode::HitPart(const KeyedRecord& base, TextDrawState* state, const HitPoint& point) {
+int RadicalNode::HitPart(const KeyedRecord& base, TextDrawState* state, const HitPoint& point)
+{
     const auto& record = static_cast<const RadicalRecord&>(base);
     std::int32_t g = MathLayout::Metric(state, 43);
     if (Index() && MathLayout::Metric(state, 40) / 2 < Index()->RecordValue(state ? state->Key() : 0)) g *= 3;
@@ -339,7 +341,8 @@ int RadicalNode::HitPart(const KeyedRecord& base, TextDrawState* state, const Hi
     return Index() ? 2 : 0;
 }
 
-int RadicalNode::NearPart(const KeyedRecord& base, DeviceKey key, std::int32_t x) {
+int RadicalNode::NearPart(const KeyedRecord& base, DeviceKey key, std::int32_t x)
+{
     const auto& record = static_cast<const RadicalRecord&>(base);
     Extent radicand, index;
     if (Radicand()) Radicand()->GetExtent(radicand, key);
@@ -350,7 +353,8 @@ int RadicalNode::NearPart(const KeyedRecord& base, DeviceKey key, std::int32_t x
     return x < record.indexX + index.width && crossed ? 2 : 0;
 }
 
-ListNode* RadicalNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const {
+ListNode* RadicalNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const
+{
     const auto& record = static_cast<const RadicalRecord&>(base);
     at = index == 2 ? DrawPoint{record.indexX, record.indexRaise} : DrawPoint{record.radicandX, record.radicandRaise};
     return Part(index);

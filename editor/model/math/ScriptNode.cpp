@@ -19,23 +19,25 @@
 // ---- PartPairNode ------------------------------------------------------------------------------------------
 
 PartPairNode::PartPairNode(const PartPairNode& other, DocumentContext* context)
-    : Element(other),
-      upper_(mathparts::ClonePart(other.upper_.get(), context)),
-      lower_(mathparts::ClonePart(other.lower_.get(), context)) {}
+    : Element(other), upper_(mathparts::ClonePart(other.upper_.get(), context)), lower_(mathparts::ClonePart(other.lower_.get(), context))
+{}
 
-void PartPairNode::SetParts(std::unique_ptr<ListNode> upper, std::unique_ptr<ListNode> lower) {
+void PartPairNode::SetParts(std::unique_ptr<ListNode> upper, std::unique_ptr<ListNode> lower)
+{
     upper_ = std::move(upper);
     lower_ = std::move(lower);
     SetRecordValueTree(0, 0, false);
 }
 
-Element* PartPairNode::PeekChild(int index) const {
+Element* PartPairNode::PeekChild(int index) const
+{
     return index == 1 ? static_cast<Element*>(upper_.get()) : index == 2 ? lower_.get() : nullptr;
 }
 
 bool PartPairNode::IsEmpty() const { return (!upper_ || upper_->IsEmpty()) && (!lower_ || lower_->IsEmpty()); }
 
-std::int32_t PartPairNode::RangeDepth(AttrChain* start, AttrChain* end) {
+std::int32_t PartPairNode::RangeDepth(AttrChain* start, AttrChain* end)
+{
     if (start && end && start->Index() == end->Index()) {
         if (Element* part = PeekChild(start->Index())) return part->RangeDepth(start->Next(), end->Next()) + 1;
     }
@@ -44,7 +46,8 @@ std::int32_t PartPairNode::RangeDepth(AttrChain* start, AttrChain* end) {
     return 1 + std::max(a, b);
 }
 
-AttrChain* PartPairNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) {
+AttrChain* PartPairNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b)
+{
     if (a || b) return nullptr;
     const int index = upper_ ? 1 : (lower_ ? 2 : 0);
     if (index == 0) return nullptr;
@@ -53,7 +56,8 @@ AttrChain* PartPairNode::CreatePosition(std::int32_t atStart, std::int32_t a, st
     return position;
 }
 
-AttrChain* PartPairNode::NewPosition(std::int32_t second) {
+AttrChain* PartPairNode::NewPosition(std::int32_t second)
+{
     int index = second ? 2 : 1;
     // A script of one part opens at the part it has, whichever was asked
     // (a new subscript has no superscript: what is typed next goes into it).
@@ -65,7 +69,8 @@ AttrChain* PartPairNode::NewPosition(std::int32_t second) {
     return position;
 }
 
-void PartPairNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+void PartPairNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
+{
     SetRecordValue(key, valid);
     if (deep) {
         if (upper_) upper_->SetRecordValueTree(key, valid, deep);
@@ -73,7 +78,8 @@ void PartPairNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool de
     }
 }
 
-bool PartPairNode::StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b) {
+bool PartPairNode::StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b)
+{
     if (!position) return false;
     auto enter = [&](int index) -> bool {
         Element* part = PeekChild(index);
@@ -100,7 +106,8 @@ bool PartPairNode::StepCharacter(AttrChain** position, DocumentContext* context,
     return false;
 }
 
-int PartPairNode::TakePartsOf(PartPairNode& other, DocumentContext* context) {
+int PartPairNode::TakePartsOf(PartPairNode& other, DocumentContext* context)
+{
     int last = 0;
     auto take = [&](std::unique_ptr<ListNode>& into, std::unique_ptr<ListNode> from, int index) {
         if (!from) return;
@@ -127,27 +134,28 @@ int PartPairNode::TakePartsOf(PartPairNode& other, DocumentContext* context) {
     return last;
 }
 
-bool PartPairNode::AttachScripts(Element* node, DocumentContext* context) {
+bool PartPairNode::AttachScripts(Element* node, DocumentContext* context)
+{
     auto* script = dynamic_cast<ScriptNode*>(node);
     if (!script || script == this || script->Kind() != kKindScript || script->IsEmpty()) return false;
     return TakePartsOf(*script, context) != 0;
 }
 
-ListNode* PartPairNode::EnsurePart(int index, DocumentContext* context) {
+ListNode* PartPairNode::EnsurePart(int index, DocumentContext* context)
+{
     std::unique_ptr<ListNode>& part = index == 1 ? upper_ : lower_;
     if (!part) part = mathparts::NewPart(index == 1 ? kKindSuper : kKindSub, ChildStyle(Argument()), context);
     return part.get();
 }
 
-std::uint16_t PartPairNode::PassToPart(EngineRequest& request, AttrChain* position, std::uint16_t style,
-                                       DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                       AttrChain** outPosition, std::uint32_t* flags) {
+std::uint16_t PartPairNode::PassToPart(EngineRequest& request, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                       TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags)
+{
     if (!position) return 0;
     Element* part = PeekChild(position->Index());
     if (!part) return 0;
-    const std::uint16_t answer = part->ApplyRequestAt(request, position->Next() ? 3 : 2, position->Next(),
-                                                      ChildStyle(style), context, tagState, modified, a,
-                                                      outPosition, flags);
+    const std::uint16_t answer = part->ApplyRequestAt(request, position->Next() ? 3 : 2, position->Next(), ChildStyle(style), context,
+                                                      tagState, modified, a, outPosition, flags);
     if (answer) SetRecordValueTree(0, 0, false);
     return answer;
 }
@@ -172,7 +180,8 @@ constexpr std::int32_t kPrimeType = 8;
 constexpr char16_t kPrimeChar = 0x2032;
 
 // Slot 1 holds the apostrophe (as a word or an integer).
-bool IsApostrophe(const EngineRequest& request) {
+bool IsApostrophe(const EngineRequest& request)
+{
     std::uint32_t word = 0;
     std::int32_t value = 0;
     return (request.GetWord(1, word) && word == 39) || (request.GetInteger(1, value) && value == 39);
@@ -180,9 +189,9 @@ bool IsApostrophe(const EngineRequest& request) {
 
 }  // namespace
 
-std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, AttrChain* position,
-                                            DocumentContext* context, AttrChain** outPosition, std::uint32_t* flags,
-                                            bool& changed) {
+std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, AttrChain* position, DocumentContext* context,
+                                             AttrChain** outPosition, std::uint32_t* flags, bool& changed)
+{
     std::uint16_t answer = 0;
     switch (request.Code()) {
     case kReqDeleteForward:
@@ -271,8 +280,9 @@ std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, 
     return answer;
 }
 
-AttrChain* PartPairNode::PointIntoPart(int index, const DrawPoint& at, HitPoint& point, TextDrawState* state,
-                                       std::int32_t a, std::int32_t b, std::int32_t& q, Extent* extent) {
+AttrChain* PartPairNode::PointIntoPart(int index, const DrawPoint& at, HitPoint& point, TextDrawState* state, std::int32_t a,
+                                       std::int32_t b, std::int32_t& q, Extent* extent)
+{
     Element* part = PeekChild(index);
     if (!part) return nullptr;
     // The offset's y runs downwards, the point's height upwards.
@@ -286,8 +296,9 @@ AttrChain* PartPairNode::PointIntoPart(int index, const DrawPoint& at, HitPoint&
     return position;
 }
 
-void PartPairNode::PartRangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end,
-                                   const DrawPoint& lowerAt, const DrawPoint& upperAt, std::int32_t width) {
+void PartPairNode::PartRangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end, const DrawPoint& lowerAt,
+                                   const DrawPoint& upperAt, std::int32_t width)
+{
     out = OffsetPair{};
     if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
         if (Element* part = PeekChild(start->Index())) part->RangeOffset(out, state, start->Next(), end->Next());
@@ -316,10 +327,10 @@ void PartPairNode::PartRangeOffset(OffsetPair& out, TextDrawState* state, AttrCh
     out.second = endY - startY;
 }
 
-bool PartPairNode::PartPositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
-                                   DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
-                                   std::int32_t b, const Extent& box, const DrawPoint& lowerAt,
-                                   const DrawPoint& upperAt) {
+bool PartPairNode::PartPositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                                   PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b, const Extent& box,
+                                   const DrawPoint& lowerAt, const DrawPoint& upperAt)
+{
     // The places count raises upwards; the parts' offsets run downwards.
     const auto place = [&](int index, DrawPoint& at) -> ListNode* {
         const DrawPoint& offset = index == 1 ? upperAt : lowerAt;
@@ -329,7 +340,8 @@ bool PartPairNode::PartPositionBox(AttrChain* from, AttrChain* to, std::int32_t 
     return partplaces::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b, box, place);
 }
 
-AttrChain* PartPairNode::MissPoint(HitPoint& point, std::int32_t& q, std::int32_t width, std::int32_t half) {
+AttrChain* PartPairNode::MissPoint(HitPoint& point, std::int32_t& q, std::int32_t width, std::int32_t half)
+{
     if (point.x < half) {
         point.x -= width;
     } else {
@@ -338,9 +350,10 @@ AttrChain* PartPairNode::MissPoint(HitPoint& point, std::int32_t& q, std::int32_
     return nullptr;
 }
 
-std::uint16_t PartPairNode::NearOffsetInParts(std::int32_t& width, AttrChain* position, DeviceKey key,
-                                              std::int32_t a, std::int32_t b, AttrChain** before, AttrChain** after,
-                                              const DrawPoint& lowerAt, const DrawPoint& upperAt, std::int32_t from) {
+std::uint16_t PartPairNode::NearOffsetInParts(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                              AttrChain** before, AttrChain** after, const DrawPoint& lowerAt, const DrawPoint& upperAt,
+                                              std::int32_t from)
+{
     constexpr std::uint16_t kNone = 0xFFFF;
     int index = 0;
     if (position && position->Next()) {
@@ -361,9 +374,8 @@ std::uint16_t PartPairNode::NearOffsetInParts(std::int32_t& width, AttrChain* po
     std::int32_t inner = width - at.x;
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
-    const std::uint16_t answer =
-        part->PositionsNearOffset(inner, position && position->Next() ? position->Next() : nullptr, key,
-                                  ChildStyle(static_cast<std::uint16_t>(a)), b, &innerBefore, &innerAfter);
+    const std::uint16_t answer = part->PositionsNearOffset(inner, position && position->Next() ? position->Next() : nullptr, key,
+                                                           ChildStyle(static_cast<std::uint16_t>(a)), b, &innerBefore, &innerAfter);
     width = inner + at.x;
     auto give = [&](AttrChain** slot, AttrChain* sub) {
         if (!sub) return;
@@ -380,8 +392,8 @@ std::uint16_t PartPairNode::NearOffsetInParts(std::int32_t& width, AttrChain* po
     return answer;
 }
 
-void PartPairNode::DrawParts(TextDrawState* state, const DrawPoint& origin, const DrawPoint& lowerAt,
-                             const DrawPoint& upperAt) {
+void PartPairNode::DrawParts(TextDrawState* state, const DrawPoint& origin, const DrawPoint& lowerAt, const DrawPoint& upperAt)
+{
     auto drawPart = [&](ListNode* part, const DrawPoint& offset) {
         if (!part) return;
         DrawPoint at{origin.x + offset.x, origin.y + offset.y};
@@ -394,7 +406,8 @@ void PartPairNode::DrawParts(TextDrawState* state, const DrawPoint& origin, cons
 
 // ---- ScriptNode ------------------------------------------------------------------------------------------------
 
-std::unique_ptr<KeyedRecord> ScriptRecord::Clone() const {
+std::unique_ptr<KeyedRecord> ScriptRecord::Clone() const
+{
     auto copy = std::make_unique<ScriptRecord>(key);
     copy->extent = extent;
     copy->flags = flags;
@@ -407,8 +420,8 @@ std::unique_ptr<KeyedRecord> ScriptRecord::Clone() const {
     return copy;
 }
 
-ScriptNode::ScriptNode(DocumentContext* context, bool isSub, std::uint16_t argument)
-    : PartPairNode(kKindScript, argument) {
+ScriptNode::ScriptNode(DocumentContext* context, bool isSub, std::uint16_t argument) : PartPairNode(kKindScript, argument)
+{
     const std::uint16_t style = ChildStyle(argument);
     if (isSub) {
         lower_ = mathparts::NewPart(kKindSub, style, context);
@@ -417,20 +430,19 @@ ScriptNode::ScriptNode(DocumentContext* context, bool isSub, std::uint16_t argum
     }
 }
 
-std::unique_ptr<Element> ScriptNode::Clone(DocumentContext* context) const {
-    return std::make_unique<ScriptNode>(*this, context);
-}
+std::unique_ptr<Element> ScriptNode::Clone(DocumentContext* context) const { return std::make_unique<ScriptNode>(*this, context); }
 
 std::unique_ptr<KeyedRecord> ScriptNode::NewRecord(DeviceKey key) const { return std::make_unique<ScriptRecord>(key); }
 
-std::uint16_t ScriptNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t ScriptNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
-    const std::int32_t answer =
-        mathparts::ReadScriptParts(context, ChildStyle(style), *scanner, lower_, upper_, false);
+    const std::int32_t answer = mathparts::ReadScriptParts(context, ChildStyle(style), *scanner, lower_, upper_, false);
     return answer == mathparts::kScriptReadError ? kReadMalformed : kReadOk;
 }
 
-int ScriptNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int ScriptNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
         if (Element* part = PeekChild(start->Index())) part->GetRangeText(buffer, state, start->Next(), end->Next());
@@ -442,18 +454,17 @@ int ScriptNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCha
 }
 
 std::uint16_t ScriptNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                         DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                         AttrChain** outPosition, std::uint32_t* flags) {
+                                         DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                         std::uint32_t* flags)
+{
     if (where == 3) {
-        const std::uint16_t answer =
-            PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
+        const std::uint16_t answer = PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
         if (answer) return answer;
     }
     bool changed = false;
     std::uint16_t answer = 0;
     const std::int32_t code = request.Code();
-    if ((code == kReqDeleteForward || code == kReqDeleteBackward) && where == 3 && position &&
-        PeekChild(position->Index())) {
+    if ((code == kReqDeleteForward || code == kReqDeleteBackward) && where == 3 && position && PeekChild(position->Index())) {
         // A delete in an empty script removes it and the caret goes to the
         // start of the other script; the last script, empty, is left to the
         // container, which removes the node.
@@ -491,22 +502,23 @@ std::uint16_t ScriptNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     return answer;
 }
 
-bool ScriptNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool ScriptNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
     request.SetInteger(0, lower_ ? 0 : 1);
     return true;
 }
 
-void ScriptNode::Layout(ScriptRecord& record, TextDrawState* drawState, std::uint16_t style, const ExtentRecord& base,
-                        void* extra) {
+void ScriptNode::Layout(ScriptRecord& record, TextDrawState* drawState, std::uint16_t style, const ExtentRecord& base, void* extra)
+{
     const std::uint16_t partStyle = ChildStyle(style);
     record.correction = base.value;
     record.italic = base.italic;
     record.baseHeight = base.extent.height;
     record.baseDepth = base.extent.depth;
     Extent box{base.extent.height, base.extent.depth, 0};
-    const std::int32_t after =
-        base.code == 2 ? mathparts::FontMetric(drawState, 31) : (base.code == 3 ? mathparts::FontMetric(drawState, 32) : 0);
+    const std::int32_t after = base.code == 2 ? mathparts::FontMetric(drawState, 31)
+                                              : (base.code == 3 ? mathparts::FontMetric(drawState, 32) : 0);
     Extent lowerExtent, upperExtent;
     const DeviceKey key = drawState ? drawState->Key() : record.key;
     for (ListNode* part : {lower_.get(), upper_.get()}) {
@@ -516,8 +528,8 @@ void ScriptNode::Layout(ScriptRecord& record, TextDrawState* drawState, std::uin
         part->PlaceOnLine(key, drawState, partStyle, nullptr, &partLine, extra);
         part->GetExtent(part == lower_.get() ? lowerExtent : upperExtent, key);
     }
-    const mathparts::ScriptPlacement placed = mathparts::PlaceScripts(
-        box, lower_ ? &lowerExtent : nullptr, upper_ ? &upperExtent : nullptr, drawState, base.italic);
+    const mathparts::ScriptPlacement placed = mathparts::PlaceScripts(box, lower_ ? &lowerExtent : nullptr, upper_ ? &upperExtent : nullptr,
+                                                                      drawState, base.italic);
     record.lowerAt = placed.lower;
     record.upperAt = placed.upper;
     box.width += after;
@@ -525,15 +537,14 @@ void ScriptNode::Layout(ScriptRecord& record, TextDrawState* drawState, std::uin
     record.SetExtent(box, 1);
 }
 
-void ScriptNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                             LineState* line, void* extra) {
+void ScriptNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                             void* extra)
+{
     auto* record = static_cast<ScriptRecord*>(GetRecord(key));
     ExtentRecord none;
     const ExtentRecord& base = extent ? *extent : none;
-    const bool reuse = TestRecordTree(key, false) && record->baseHeight == base.extent.height &&
-                       record->baseDepth == base.extent.depth && record->correction == base.value &&
-                       record->italic == base.italic &&
-                       style == Argument();
+    const bool reuse = TestRecordTree(key, false) && record->baseHeight == base.extent.height && record->baseDepth == base.extent.depth &&
+                       record->correction == base.value && record->italic == base.italic && style == Argument();
     if (reuse) {
         if (line) {
             if (line->useWidthB) {
@@ -556,7 +567,8 @@ void ScriptNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint1
     if (extent) extent->Set(record->extent, 0, 0, 0);
 }
 
-void ScriptNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void ScriptNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     auto* record = static_cast<ScriptRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return;
     DrawParts(state, origin, record->lowerAt, record->upperAt);
@@ -566,8 +578,9 @@ void ScriptNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::
     skip = 0;
 }
 
-AttrChain* ScriptNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
-                                         std::int32_t b, std::int32_t& q, Extent* extent) {
+AttrChain* ScriptNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a, std::int32_t b, std::int32_t& q,
+                                         Extent* extent)
+{
     const DeviceKey key = state ? state->Key() : 0;
     auto* record = static_cast<ScriptRecord*>(FindRecord(key));
     if (!record) return Element::PositionFromPoint(point, nullptr, state, a, b, q, extent);
@@ -586,24 +599,24 @@ AttrChain* ScriptNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawSt
     return PointIntoPart(index, index == 1 ? record->upperAt : record->lowerAt, point, state, a, b, q, extent);
 }
 
-std::uint16_t ScriptNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
-                                              std::int32_t a, std::int32_t b, AttrChain** before,
-                                              AttrChain** after) {
+std::uint16_t ScriptNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                              AttrChain** before, AttrChain** after)
+{
     auto* record = static_cast<ScriptRecord*>(FindRecord(key));
     if (!record) return 0xFFFF;
     return NearOffsetInParts(width, position, key, a, b, before, after, record->lowerAt, record->upperAt, 0);
 }
 
-bool ScriptNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
-                            DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
-                            std::int32_t b) {
+bool ScriptNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                             PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b)
+{
     auto* record = static_cast<ScriptRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
-    return PartPositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b, record->extent, record->lowerAt,
-                           record->upperAt);
+    return PartPositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b, record->extent, record->lowerAt, record->upperAt);
 }
 
-void ScriptNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+void ScriptNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end)
+{
     auto* record = static_cast<ScriptRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) {
         out = OffsetPair{};

@@ -48,9 +48,8 @@ protected:
     ListNode* EnsurePart(int index, DocumentContext* context);
     // Asks the part that holds the position; the answer of the part, 0 when
     // none holds it.
-    std::uint16_t PassToPart(EngineRequest& request, AttrChain* position, std::uint16_t style,
-                             DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                             AttrChain** outPosition, std::uint32_t* flags);
+    std::uint16_t PassToPart(EngineRequest& request, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                             TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags);
     // The requests both kinds answer alike: a delete that reaches an empty
     // part removes it, a sub- or superscript typed after the node goes into
     // its part, a part switch moves the caret, a describe fills the request.
@@ -61,26 +60,26 @@ protected:
     // Hands a hit point to a part whose origin lies at the offset (y
     // downwards) from the node's: the point less the offset, the answer a
     // position on this node in that part (index 1 upper, 2 lower).
-    AttrChain* PointIntoPart(int index, const DrawPoint& at, HitPoint& point, TextDrawState* state, std::int32_t a,
-                             std::int32_t b, std::int32_t& q, Extent* extent);
+    AttrChain* PointIntoPart(int index, const DrawPoint& at, HitPoint& point, TextDrawState* state, std::int32_t a, std::int32_t b,
+                             std::int32_t& q, Extent* extent);
     // The positions near an offset through the part that holds the
     // position, or, with none, through the part under the offset (the upper
     // one first); none left of from (a glyph's end) or outside both parts.
-    std::uint16_t NearOffsetInParts(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
-                                    std::int32_t b, AttrChain** before, AttrChain** after, const DrawPoint& lowerAt,
-                                    const DrawPoint& upperAt, std::int32_t from);
+    std::uint16_t NearOffsetInParts(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                    AttrChain** before, AttrChain** after, const DrawPoint& lowerAt, const DrawPoint& upperAt,
+                                    std::int32_t from);
     // The offsets of a range through the parts at their offsets: first
     // the distance from start (null: the node's left edge) to end (null:
     // its right edge, width), second the end's vertical offset (y
     // downwards, as the parts' offsets).
-    void PartRangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end,
-                         const DrawPoint& lowerAt, const DrawPoint& upperAt, std::int32_t width);
+    void PartRangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end, const DrawPoint& lowerAt,
+                         const DrawPoint& upperAt, std::int32_t width);
     // The box of a range through the parts at their offsets (y downwards):
     // in one part, the part's vertical box about its baseline and the
     // part's own answer; across the parts, the whole node.
-    bool PartPositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
-                         PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b,
-                         const Extent& box, const DrawPoint& lowerAt, const DrawPoint& upperAt);
+    bool PartPositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
+                         TextDrawState* state, std::int32_t a, std::int32_t b, const Extent& box, const DrawPoint& lowerAt,
+                         const DrawPoint& upperAt);
     // A point over no part: before the node when it lies left of half,
     // past it otherwise; no position.
     static AttrChain* MissPoint(HitPoint& point, std::int32_t& q, std::int32_t width, std::int32_t half);
@@ -117,28 +116,25 @@ public:
     std::int32_t ItemValue(int) const override { return 5; }
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
     bool AddToRequest(EngineRequest& request, std::int32_t a, std::int32_t b, std::int32_t c) override;
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-              std::int32_t& room) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room) override;
     // The superscript takes points above the middle of the room between
     // the two parts, the subscript the others.
-    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                 std::int32_t& q, Extent* extent) override;
     // The box of a range in the parts, from the parts' offsets.
-    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
-                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
-                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
+                     TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                      AttrChain** before, AttrChain** after) override;
     void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) override;
 
     // Lays the parts out against the base for the record.
-    void Layout(ScriptRecord& record, TextDrawState* drawState, std::uint16_t style, const ExtentRecord& base,
-                void* extra);
+    void Layout(ScriptRecord& record, TextDrawState* drawState, std::uint16_t style, const ExtentRecord& base, void* extra);
 
 protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;

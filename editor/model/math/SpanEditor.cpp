@@ -13,7 +13,8 @@ constexpr int kMaxDepth = 64;
 
 // The entry a group node pushes on the tag path: a tagged group with its
 // tag, a mathematics zone, else a plain group.
-void PushGroup(SpanEditorState& path, Element* node) {
+void PushGroup(SpanEditorState& path, Element* node)
+{
     if (TagRef* tag = node->GetTag()) {
         path.Push(SpanEditorState::kTaggedRun, tag);
     } else {
@@ -23,7 +24,8 @@ void PushGroup(SpanEditorState& path, Element* node) {
 
 // The pattern's own items: a pattern that is one group stands for its
 // content, whose tags the matched text must carry.
-Element* PatternBody(Element* pattern, SpanEditorState& path) {
+Element* PatternBody(Element* pattern, SpanEditorState& path)
+{
     Element* body = pattern;
     while (body && body->ChildCount() == 1 && body->ChildAt(1) && body->ChildAt(1)->IsGroupKind()) {
         body = body->ChildAt(1);
@@ -34,8 +36,8 @@ Element* PatternBody(Element* pattern, SpanEditorState& path) {
 
 }  // namespace
 
-SpanEditor::SpanEditor(Element* pattern, std::uint32_t flags, std::int32_t matchMode)
-    : flags_(flags), matchMode_(matchMode) {
+SpanEditor::SpanEditor(Element* pattern, std::uint32_t flags, std::int32_t matchMode) : flags_(flags), matchMode_(matchMode)
+{
     // The path is filled here, after every member is made: filled in the
     // initialiser list it was emptied again by its own construction, so a
     // formula pattern also matched the same letters in text.
@@ -49,8 +51,9 @@ SpanEditor::SpanEditor(Element* pattern, std::uint32_t flags, std::int32_t match
     }
 }
 
-bool SpanEditor::MatchAt(Element* root, int first, const SpanEditorState& path, DocumentContext* context, int& last,
-                         AttrChain** innerStart, AttrChain** innerEnd) {
+bool SpanEditor::MatchAt(Element* root, int first, const SpanEditorState& path, DocumentContext* context, int& last, AttrChain** innerStart,
+                         AttrChain** innerEnd)
+{
     // The items of the pattern against the items from first on, in order;
     // the tags in force must cover the pattern's.
     if (!patternPath_.Covers(path)) return false;
@@ -96,16 +99,16 @@ bool SpanEditor::MatchAt(Element* root, int first, const SpanEditorState& path, 
     return true;
 }
 
-bool SpanEditor::Search(Element* root, int from, int to, const SpanEditorState& path, AttrChain** outStart,
-                        AttrChain** outEnd, DocumentContext* context, int depth) {
+bool SpanEditor::Search(Element* root, int from, int to, const SpanEditorState& path, AttrChain** outStart, AttrChain** outEnd,
+                        DocumentContext* context, int depth)
+{
     if (!root || depth > kMaxDepth) return false;
     const int count = root->ChildCount();
     // A part of a structure with fewer items than the pattern cannot hold
     // it as a whole.
     if (matchMode_ == 0 && root->IsPartListKind() && count < partCount_) return false;
     // Two lists of the same kind compared whole must hold as many items.
-    if (matchMode_ == 0 && root != pattern_ && root->Kind() == pattern_->Kind() && root->IsPartListKind() &&
-        count != partCount_)
+    if (matchMode_ == 0 && root != pattern_ && root->Kind() == pattern_->Kind() && root->IsPartListKind() && count != partCount_)
         return false;
     const bool backward = (flags_ & kBackward) != 0;
     const int lo = from + 1;
@@ -181,8 +184,8 @@ bool SpanEditor::Search(Element* root, int from, int to, const SpanEditorState& 
     return false;
 }
 
-bool SpanEditor::Run(Element* root, AttrChain* from, AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                     DocumentContext* context) {
+bool SpanEditor::Run(Element* root, AttrChain* from, AttrChain* to, AttrChain** outStart, AttrChain** outEnd, DocumentContext* context)
+{
     if (!root || !outStart || !outEnd) return false;
     *outStart = nullptr;
     *outEnd = nullptr;
@@ -203,8 +206,9 @@ bool SpanEditor::Run(Element* root, AttrChain* from, AttrChain* to, AttrChain** 
 
 namespace {
 
-bool RunMatcher(Element* pattern, std::uint32_t options, std::int32_t mode, DocumentContext* context, Element* root,
-                AttrChain* from, AttrChain* to, AttrChain** outStart, AttrChain** outEnd) {
+bool RunMatcher(Element* pattern, std::uint32_t options, std::int32_t mode, DocumentContext* context, Element* root, AttrChain* from,
+                AttrChain* to, AttrChain** outStart, AttrChain** outEnd)
+{
     SpanEditor editor(pattern, options, mode);
     return editor.Run(root, from, to, outStart, outEnd, context);
 }

@@ -32,17 +32,16 @@ public:
 
     // True when an occurrence lies in root between from and to (null: the
     // ends); its ends are new positions in root (the caller owns them).
-    bool Run(Element* root, AttrChain* from, AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-             DocumentContext* context);
+    bool Run(Element* root, AttrChain* from, AttrChain* to, AttrChain** outStart, AttrChain** outEnd, DocumentContext* context);
 
     // Installs the matcher for ListNode::FindPattern.
     static void Install();
 
 private:
-    bool MatchAt(Element* root, int first, const SpanEditorState& path, DocumentContext* context, int& last,
-                 AttrChain** innerStart, AttrChain** innerEnd);
-    bool Search(Element* root, int from, int to, const SpanEditorState& path, AttrChain** outStart,
-                AttrChain** outEnd, DocumentContext* context, int depth);
+    bool MatchAt(Element* root, int first, const SpanEditorState& path, DocumentContext* context, int& last, AttrChain** innerStart,
+                 AttrChain** innerEnd);
+    bool Search(Element* root, int from, int to, const SpanEditorState& path, AttrChain** outStart, AttrChain** outEnd,
+                DocumentContext* context, int depth);
 
     Element* pattern_ = nullptr;
     std::uint32_t flags_;

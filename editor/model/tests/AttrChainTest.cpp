@@ -46,15 +46,16 @@ private:
     std::uint16_t childStyle_;
 };
 
-template <typename T>
-T* Add(ListNode& list, std::unique_ptr<T> node) {
+template <typename T> T* Add(ListNode& list, std::unique_ptr<T> node)
+{
     T* raw = node.get();
     EXPECT_TRUE(list.InsertChild(node.release(), list.ChildCount() + 1, nullptr));
     return raw;
 }
 
 // A chain of levels (node, index), top first.
-AttrChain* Chain(std::initializer_list<std::pair<Element*, int>> levels) {
+AttrChain* Chain(std::initializer_list<std::pair<Element*, int>> levels)
+{
     AttrChain* top = nullptr;
     AttrChain* level = nullptr;
     for (const auto& [node, index] : levels) {
@@ -73,7 +74,8 @@ struct SmallTree {
     Leaf* inner2;
     Leaf* last;
 
-    SmallTree() {
+    SmallTree()
+    {
         first = Add(para, std::make_unique<Leaf>(kKindWord, 1));
         list = Add(para, std::make_unique<ListNode>(kKindList, 1));
         inner1 = Add(*list, std::make_unique<Leaf>(kKindWord, 2));
@@ -82,7 +84,8 @@ struct SmallTree {
     }
 };
 
-TEST(AttrChainTest, CompareOrdersPositionsLevelByLevel) {
+TEST(AttrChainTest, CompareOrdersPositionsLevelByLevel)
+{
     SmallTree t;
     ListNode other(kKindPara, 1);
     struct Case {
@@ -115,7 +118,8 @@ TEST(AttrChainTest, CompareOrdersPositionsLevelByLevel) {
     EXPECT_TRUE(p->Differs(copy.get()));
 }
 
-TEST(AttrChainTest, CloneIsDeepAndIndependent) {
+TEST(AttrChainTest, CloneIsDeepAndIndependent)
+{
     SmallTree t;
     std::unique_ptr<AttrChain> p(Chain({{&t.para, 2}, {t.list, 1}}));
     std::unique_ptr<AttrChain> copy(p->Clone());
@@ -128,7 +132,8 @@ TEST(AttrChainTest, CloneIsDeepAndIndependent) {
     EXPECT_EQ(AttrChain::Clone(nullptr), nullptr);
 }
 
-TEST(AttrChainTest, AssignCopiesOrMovesTheSubPosition) {
+TEST(AttrChainTest, AssignCopiesOrMovesTheSubPosition)
+{
     SmallTree t;
     // Copy into an existing deeper chain: levels are assigned, extra ones go.
     std::unique_ptr<AttrChain> target(Chain({{&t.para, 1}, {t.list, 0}, {t.list, 0}}));
@@ -160,7 +165,8 @@ TEST(AttrChainTest, AssignCopiesOrMovesTheSubPosition) {
     EXPECT_EQ(deep->Depth(), 2);
 }
 
-TEST(AttrChainTest, SurroundingsAtTheDeepestLevel) {
+TEST(AttrChainTest, SurroundingsAtTheDeepestLevel)
+{
     SmallTree t;
     std::unique_ptr<AttrChain> afterList(Chain({{&t.para, 2}}));
     EXPECT_EQ(afterList->ItemBefore(), t.list);
@@ -184,7 +190,8 @@ TEST(AttrChainTest, SurroundingsAtTheDeepestLevel) {
     EXPECT_EQ(inside->Find(t.first), nullptr);
 }
 
-TEST(AttrChainTest, IsAtEndNeedsEveryLevelAtItsEnd) {
+TEST(AttrChainTest, IsAtEndNeedsEveryLevelAtItsEnd)
+{
     SmallTree t;
     struct Case {
         AttrChain* p;
@@ -202,7 +209,8 @@ TEST(AttrChainTest, IsAtEndNeedsEveryLevelAtItsEnd) {
     }
 }
 
-TEST(AttrChainTest, TextFormRoundTrips) {
+TEST(AttrChainTest, TextFormRoundTrips)
+{
     SmallTree t;
     for (AttrChain* p : {Chain({{&t.para, 0}}), Chain({{&t.para, 3}}), Chain({{&t.para, 2}, {t.list, 1}})}) {
         const TextString text = p->ToText();
@@ -216,17 +224,18 @@ TEST(AttrChainTest, TextFormRoundTrips) {
     EXPECT_STREQ(p->ToText().c_str(), "PARA:2,LIST:1");
 }
 
-TEST(AttrChainTest, FromTextRefusesIndexesThatNameNoChild) {
+TEST(AttrChainTest, FromTextRefusesIndexesThatNameNoChild)
+{
     SmallTree t;
     struct Case {
         const char* text;
         bool ok;
         int depth;
     } cases[] = {
-        {"PARA:7", false, 1},            // not a valid index
-        {"PARA:9,LIST:0", false, 1},     // no child 9
-        {"PARA:2,LIST:5", false, 2},     // the levels read so far stay
-        {"PARA:,LIST:1", false, 1},      // no number: index 0, no child to descend into
+        {"PARA:7", false, 1},  // not a valid index
+        {"PARA:9,LIST:0", false, 1},  // no child 9
+        {"PARA:2,LIST:5", false, 2},  // the levels read so far stay
+        {"PARA:,LIST:1", false, 1},  // no number: index 0, no child to descend into
         {"no colon", false, 1},
     };
     for (const Case& c : cases) {
@@ -236,7 +245,8 @@ TEST(AttrChainTest, FromTextRefusesIndexesThatNameNoChild) {
     }
 }
 
-TEST(AttrChainTest, WriteNumbersGivesKindAndIndexPerLevel) {
+TEST(AttrChainTest, WriteNumbersGivesKindAndIndexPerLevel)
+{
     ListNode para(kKindPara, 1);
     Add(para, std::make_unique<Leaf>(kKindSpace));
     Add(para, std::make_unique<Leaf>(kKindSpace));
@@ -253,7 +263,8 @@ TEST(AttrChainTest, WriteNumbersGivesKindAndIndexPerLevel) {
     EXPECT_EQ(none.GetLength(), 0u);
 }
 
-TEST(AttrChainTest, StyleAndExtentAlongTheChain) {
+TEST(AttrChainTest, StyleAndExtentAlongTheChain)
+{
     ListNode para(kKindPara, 1);
     ListNode* math = Add(para, std::make_unique<ListNode>(kKindMath, 0));
     ListNode* num = Add(*math, std::make_unique<ListNode>(kKindNum, 0));
@@ -270,7 +281,8 @@ TEST(AttrChainTest, StyleAndExtentAlongTheChain) {
     EXPECT_FALSE(top->InnerListExtent(out, kView));  // a PARA does not count
 }
 
-TEST(AttrChainTest, ContextFlagsTakeTheInnermostZone) {
+TEST(AttrChainTest, ContextFlagsTakeTheInnermostZone)
+{
     const TagRef tag = TagRef::Make(nullptr, 7, 1);
     ListNode para(kKindPara, 1);
     ListNode* math = Add(para, std::make_unique<ListNode>(kKindMath, 0));
@@ -301,7 +313,8 @@ TEST(AttrChainTest, ContextFlagsTakeTheInnermostZone) {
     }
 }
 
-TEST(AttrChainTest, TextInputListNeedsTheSamePathDownToIt) {
+TEST(AttrChainTest, TextInputListNeedsTheSamePathDownToIt)
+{
     ListNode para(kKindPara, 1);
     Add(para, std::make_unique<Leaf>(kKindWord));
     ListNode* field = Add(para, std::make_unique<ListNode>(kKindTextInputList, 1));
@@ -319,7 +332,8 @@ TEST(AttrChainTest, TextInputListNeedsTheSamePathDownToIt) {
     EXPECT_FALSE(outside->InTextInputList(nullptr));
 }
 
-TEST(AttrChainTest, PushZonesRecordsRunsAndRestartsInMathNodes) {
+TEST(AttrChainTest, PushZonesRecordsRunsAndRestartsInMathNodes)
+{
     const TagRef tag = TagRef::Make(nullptr, 3, 1);
     ListNode para(kKindPara, 1);
     auto* run = Add(para, std::make_unique<TaggedList>(kKindTagdRun, &tag));
@@ -341,7 +355,8 @@ TEST(AttrChainTest, PushZonesRecordsRunsAndRestartsInMathNodes) {
     EXPECT_EQ(inner.At(0).code, 2);
 }
 
-TEST(SpanEditorStateTest, KeepsTheInnermostNineRuns) {
+TEST(SpanEditorStateTest, KeepsTheInnermostNineRuns)
+{
     SpanEditorState stack;
     for (int i = 1; i <= 10; ++i) stack.Push(static_cast<std::uint16_t>(i), nullptr);
     ASSERT_EQ(stack.Count(), 9);
@@ -355,7 +370,8 @@ TEST(SpanEditorStateTest, KeepsTheInnermostNineRuns) {
     EXPECT_EQ(copy.Count(), 0);
 }
 
-TEST(SpanEditorStateTest, CoversComparesNestings) {
+TEST(SpanEditorStateTest, CoversComparesNestings)
+{
     const TagRef a = TagRef::Make(nullptr, 1, 1);
     const TagRef aAgain = TagRef::Make(nullptr, 1, 1);
     const TagRef b = TagRef::Make(nullptr, 2, 1);
@@ -377,14 +393,14 @@ TEST(SpanEditorStateTest, CoversComparesNestings) {
         {"equal tags", make({{4, &a}}), make({{4, &aAgain}}), true},
         {"different tags", make({{4, &a}}), make({{4, &b}}), false},
         {"other not deep enough", make({{4, &a}, {4, &a}}), make({{4, &a}}), false},
-        {"plain run below the tags found deeper", make({{1, nullptr}, {4, &a}}),
-         make({{1, nullptr}, {2, nullptr}, {4, &a}}), true},
+        {"plain run below the tags found deeper", make({{1, nullptr}, {4, &a}}), make({{1, nullptr}, {2, nullptr}, {4, &a}}), true},
         {"plain run below the tags missing", make({{1, nullptr}, {4, &a}}), make({{2, nullptr}, {4, &a}}), false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.self.Covers(c.other), c.covers) << c.name;
 }
 
-TEST(CaretRecordTest, GetBoxCopiesOnlyWhatIsValid) {
+TEST(CaretRecordTest, GetBoxCopiesOnlyWhatIsValid)
+{
     struct Case {
         std::uint16_t flags;
         bool answer;
@@ -409,7 +425,8 @@ TEST(CaretRecordTest, GetBoxCopiesOnlyWhatIsValid) {
     }
 }
 
-TEST(CaretRecordTest, TablesCloneIndependentPositions) {
+TEST(CaretRecordTest, TablesCloneIndependentPositions)
+{
     ListNode para(kKindPara, 1);
     Add(para, std::make_unique<Leaf>(kKindWord));
     CaretTable carets;

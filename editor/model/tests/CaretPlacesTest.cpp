@@ -29,7 +29,8 @@ struct Place {
     const char* expected;
 };
 
-std::string PositionText(const DocumentContext& context, int caret) {
+std::string PositionText(const DocumentContext& context, int caret)
+{
     const CaretRecord* record = context.Carets().At(caret);
     if (record == nullptr || record->Position() == nullptr) return "<none>";
     const TextString text = record->Position()->ToText();
@@ -38,24 +39,25 @@ std::string PositionText(const DocumentContext& context, int caret) {
 
 class CaretPlacesTest : public ::testing::Test {
 protected:
-    std::unique_ptr<DocumentContext> Load(const std::string& content) {
+    std::unique_ptr<DocumentContext> Load(const std::string& content)
+    {
         auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
         EXPECT_TRUE(LoadToken(*context, document.named, Token("Body", {}, content)));
         return context;
     }
 
     // Adds a caret for each place; their handles in the same order.
-    static std::vector<int> AddCarets(DocumentContext& context, const std::vector<Place>& places) {
+    static std::vector<int> AddCarets(DocumentContext& context, const std::vector<Place>& places)
+    {
         std::vector<int> handles;
         for (const Place& place : places) handles.push_back(AddCaret(context, place.index, place.inner));
         return handles;
     }
 
-    static void ExpectPlaces(const DocumentContext& context, const std::vector<Place>& places,
-                             const std::vector<int>& handles) {
+    static void ExpectPlaces(const DocumentContext& context, const std::vector<Place>& places, const std::vector<int>& handles)
+    {
         for (std::size_t i = 0; i < places.size(); ++i)
-            EXPECT_EQ(PositionText(context, handles[i]), places[i].expected)
-                << "caret at " << places[i].index << "," << places[i].inner;
+            EXPECT_EQ(PositionText(context, handles[i]), places[i].expected) << "caret at " << places[i].index << "," << places[i].inner;
     }
 
     SpaceMaker spaces;
@@ -69,7 +71,8 @@ protected:
 // Restoring straight from a saved list: the paragraph is unchanged, so a
 // caret behind the span must come back exactly where it was, and one that
 // is not behind it goes to the end.
-TEST_F(CaretPlacesTest, ACaretBehindTheSpanComesBackWhereItWas) {
+TEST_F(CaretPlacesTest, ACaretBehindTheSpanComesBackWhereItWas)
+{
     struct Case {
         const char* name;
         int endIndex;  // the span, empty, at (endIndex, endInner)
@@ -98,15 +101,16 @@ TEST_F(CaretPlacesTest, ACaretBehindTheSpanComesBackWhereItWas) {
 
 // ---- Typing and pasting at a caret --------------------------------------------------------------
 
-TEST_F(CaretPlacesTest, TypingIntoAWordKeepsTheOtherCaretsInPlace) {
+TEST_F(CaretPlacesTest, TypingIntoAWordKeepsTheOtherCaretsInPlace)
+{
     auto context = Load("abcd ef gh");
     const std::vector<Place> places = {
-        {0, -1, "PARA:0"},                // before the word
-        {1, 1, "PARA:1,WORD:1"},          // inside the word, before the typing
-        {1, 3, "PARA:1,WORD:4"},          // inside the word, behind the typing
-        {1, -1, "PARA:1"},                // right after the word
-        {3, -1, "PARA:3"},                // after a later word
-        {5, 1, "PARA:5,WORD:1"},          // inside a later word
+        {0, -1, "PARA:0"},  // before the word
+        {1, 1, "PARA:1,WORD:1"},  // inside the word, before the typing
+        {1, 3, "PARA:1,WORD:4"},  // inside the word, behind the typing
+        {1, -1, "PARA:1"},  // right after the word
+        {3, -1, "PARA:3"},  // after a later word
+        {5, 1, "PARA:5,WORD:1"},  // inside a later word
     };
     const int typing = AddCaret(*context, 1, 2);
     const std::vector<int> handles = AddCarets(*context, places);
@@ -119,7 +123,8 @@ TEST_F(CaretPlacesTest, TypingIntoAWordKeepsTheOtherCaretsInPlace) {
     ExpectPlaces(*context, places, handles);
 }
 
-TEST_F(CaretPlacesTest, PastingIntoAWordKeepsTheOtherCaretsInPlace) {
+TEST_F(CaretPlacesTest, PastingIntoAWordKeepsTheOtherCaretsInPlace)
+{
     struct Case {
         const char* pasted;
         const char* content;
@@ -130,15 +135,13 @@ TEST_F(CaretPlacesTest, PastingIntoAWordKeepsTheOtherCaretsInPlace) {
         {"xy",
          "abxycd ef",
          "PARA:1,WORD:4",
-         {{0, -1, "PARA:0"}, {1, 1, "PARA:1,WORD:1"}, {1, 3, "PARA:1,WORD:5"}, {1, -1, "PARA:1"},
-          {3, -1, "PARA:3"}}},
+         {{0, -1, "PARA:0"}, {1, 1, "PARA:1,WORD:1"}, {1, 3, "PARA:1,WORD:5"}, {1, -1, "PARA:1"}, {3, -1, "PARA:3"}}},
         // The pasted blank splits the word: the caret after it stays
         // after its second half.
         {"x y",
          "abx ycd ef",
          "PARA:3,WORD:1",
-         {{0, -1, "PARA:0"}, {1, 1, "PARA:1,WORD:1"}, {1, 3, "PARA:3,WORD:2"}, {1, -1, "PARA:3"},
-          {3, -1, "PARA:5"}}},
+         {{0, -1, "PARA:0"}, {1, 1, "PARA:1,WORD:1"}, {1, 3, "PARA:3,WORD:2"}, {1, -1, "PARA:3"}, {3, -1, "PARA:5"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pasted);
@@ -158,16 +161,17 @@ TEST_F(CaretPlacesTest, PastingIntoAWordKeepsTheOtherCaretsInPlace) {
 
 // ---- Find and replace ---------------------------------------------------------------------------
 
-TEST_F(CaretPlacesTest, ReplacingAWholeWordElsewhereKeepsTheOtherCaretsInPlace) {
+TEST_F(CaretPlacesTest, ReplacingAWholeWordElsewhereKeepsTheOtherCaretsInPlace)
+{
     auto context = Load("ab cd ef gh");
     auto pattern = Load("cd");
     auto replacement = Load("x y");
     const std::vector<Place> places = {
         {1, 1, "PARA:1,WORD:1"},  // before the match
-        {2, -1, "PARA:2"},        // at its start
-        {3, 1, "PARA:5"},         // inside it: at the end of the replacement
-        {3, -1, "PARA:5"},        // at its end
-        {5, -1, "PARA:7"},        // after a later word
+        {2, -1, "PARA:2"},  // at its start
+        {3, 1, "PARA:5"},  // inside it: at the end of the replacement
+        {3, -1, "PARA:5"},  // at its end
+        {5, -1, "PARA:7"},  // after a later word
         {7, 1, "PARA:9,WORD:1"},  // inside a later word
     };
     const int a = AddCaret(*context, 2);
@@ -189,14 +193,15 @@ TEST_F(CaretPlacesTest, ReplacingAWholeWordElsewhereKeepsTheOtherCaretsInPlace) 
 // A match that is a piece of a word: the replacement joins the word's
 // halves, and the two ends of the match stay at the seams inside the joined
 // word, where the other carets are put back against them.
-TEST_F(CaretPlacesTest, ReplacingInsideAWordLeavesTheEndsInsideIt) {
+TEST_F(CaretPlacesTest, ReplacingInsideAWordLeavesTheEndsInsideIt)
+{
     auto context = Load("abcd ef");
     auto pattern = Load("bc");
     auto replacement = Load("xyz");
     const std::vector<Place> places = {
         {1, 2, "PARA:1,WORD:4"},  // inside the match: at the end of the replacement
-        {1, -1, "PARA:1"},        // right after the word
-        {3, -1, "PARA:3"},        // after a later word
+        {1, -1, "PARA:1"},  // right after the word
+        {3, -1, "PARA:3"},  // after a later word
     };
     const int a = AddCaret(*context, 1, 1);
     const int b = AddCaret(*context, 1, 3);

@@ -18,7 +18,8 @@ constexpr DeviceKey kScreen = 0x1000;
 // Roman (served by Liberation Serif).
 class DimenDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         lwp::EnsureGuiApplication();
         dc = lwp::DeviceContext::CreateRaster(200, 100, 96);
         ASSERT_TRUE(dc);
@@ -37,16 +38,15 @@ protected:
 
 // Device units that a length in scaled points should take at a scale of
 // logical units per big point (16.16): sp -> TeX points -> big points.
-double ExpectedDevice(std::int32_t scaled, std::int32_t scale) {
-    return scaled / 65536.0 * 7200.0 / 7227.0 * (scale / 65536.0);
-}
+double ExpectedDevice(std::int32_t scaled, std::int32_t scale) { return scaled / 65536.0 * 7200.0 / 7227.0 * (scale / 65536.0); }
 
-TEST_F(DimenDeviceTest, LengthsInEveryUnitGoToTheDeviceAndBack) {
+TEST_F(DimenDeviceTest, LengthsInEveryUnitGoToTheDeviceAndBack)
+{
     struct Case {
         const char* text;
     };
-    const Case cases[] = {{"1.5in"},   {"2.54cm"}, {"-7mm"},  {"3pc"},     {"10.25pt"}, {"72bp"},
-                          {"655360sp"}, {"2cc"},   {"11dd"},  {"2truein"}, {"0pt"}};
+    const Case cases[] = {{"1.5in"},    {"2.54cm"}, {"-7mm"}, {"3pc"},     {"10.25pt"}, {"72bp"},
+                          {"655360sp"}, {"2cc"},    {"11dd"}, {"2truein"}, {"0pt"}};
     // At 100 % (16 logical units a point) and magnified to 250 %.
     for (const std::int32_t scale : {16 << 16, 40 << 16}) {
         view.record.scale = scale;
@@ -72,7 +72,8 @@ TEST_F(DimenDeviceTest, LengthsInEveryUnitGoToTheDeviceAndBack) {
     }
 }
 
-TEST_F(DimenDeviceTest, FontRelativeUnitsUseTheLettersOfTheCurrentFont) {
+TEST_F(DimenDeviceTest, FontRelativeUnitsUseTheLettersOfTheCurrentFont)
+{
     view.record.scale = 16 << 16;
     TextDrawState state(&tags, &facade, kScreen);
     const DimenDevice device(state);
@@ -97,7 +98,8 @@ TEST_F(DimenDeviceTest, FontRelativeUnitsUseTheLettersOfTheCurrentFont) {
     EXPECT_GT(device.CharWidth(u'm'), m);
 }
 
-TEST_F(DimenDeviceTest, WithoutADeviceEverythingIsZero) {
+TEST_F(DimenDeviceTest, WithoutADeviceEverythingIsZero)
+{
     view.record.scale = 16 << 16;
     view.record.dc = nullptr;
     TextDrawState state(&tags, &facade, kScreen);

@@ -27,7 +27,8 @@ constexpr std::int32_t kZeroWidthSpace = 9;
 class TestLeadin : public Element {
 public:
     TestLeadin() : Element(kKindLeadin, 1) {}
-    void PlaceOnLine(DeviceKey key, TextDrawState*, std::uint16_t, ExtentRecord*, LineState* line, void*) override {
+    void PlaceOnLine(DeviceKey key, TextDrawState*, std::uint16_t, ExtentRecord*, LineState* line, void*) override
+    {
         KeyedRecord* record = GetRecord(key);
         record->SetExtent(Extent{8, 2, 20}, 1);
         if (line != nullptr) line->AddWidth(20);
@@ -41,7 +42,8 @@ protected:
     // The paragraph from a compact text: letters form words, ' ' is a
     // blank, '0' a space of no width, '\n' a forced break; the end item
     // closes it.
-    void Build(const std::string& text) {
+    void Build(const std::string& text)
+    {
         context.LoadContent(1, nullptr, 0, 0, nullptr);
         ListNode& root = *context.Root();
         std::string word;
@@ -65,7 +67,8 @@ protected:
 
     // Breaks the whole paragraph into lines of the width; the marks that
     // start them (the last one past the end).
-    std::vector<int> BreakAll(std::int32_t width) {
+    std::vector<int> BreakAll(std::int32_t width)
+    {
         std::vector<int> marks{context.NewMark(0, false)};
         for (int guard = 0; guard < 20; ++guard) {
             int next = 0;
@@ -79,13 +82,15 @@ protected:
         return marks;
     }
 
-    std::string Where(int caret) {
+    std::string Where(int caret)
+    {
         TextString text;
         context.CaretPositionText(text, caret);
         return text.c_str();
     }
 
-    std::int32_t OffsetX(int caret) {
+    std::int32_t OffsetX(int caret)
+    {
         DrawPoint point;
         Extent box;
         context.GetCaretGeometry(caret, point, box);
@@ -96,7 +101,8 @@ protected:
     DocumentContext context;
 };
 
-TEST_F(CaretsTest, StepsByCharacterAndOverWholeItems) {
+TEST_F(CaretsTest, StepsByCharacterAndOverWholeItems)
+{
     struct Case {
         const char* name;
         std::string text;
@@ -106,13 +112,14 @@ TEST_F(CaretsTest, StepsByCharacterAndOverWholeItems) {
         std::vector<std::int32_t> offsets;
     };
     const Case cases[] = {
-        {"through words and a blank", "ab cd", true, 5,
+        {"through words and a blank",
+         "ab cd",
+         true,
+         5,
          {"PARA:1,WORD:1", "PARA:1", "PARA:2", "PARA:3,WORD:1", "PARA:3"},
          {10, 20, 30, 40, 50}},
         {"one-letter words are single stops", "a b", true, 3, {"PARA:1", "PARA:2", "PARA:3"}, {10, 20, 30}},
-        {"two zero-width spaces take no stop", "ab00cd", true, 4,
-         {"PARA:1,WORD:1", "PARA:3", "PARA:4,WORD:1", "PARA:4"},
-         {10, 20, 30, 40}},
+        {"two zero-width spaces take no stop", "ab00cd", true, 4, {"PARA:1,WORD:1", "PARA:3", "PARA:4,WORD:1", "PARA:4"}, {10, 20, 30, 40}},
     };
     for (const Case& c : cases) {
         Build(c.text);
@@ -144,7 +151,8 @@ TEST_F(CaretsTest, StepsByCharacterAndOverWholeItems) {
     }
 }
 
-TEST_F(CaretsTest, EdgesOfTheParagraph) {
+TEST_F(CaretsTest, EdgesOfTheParagraph)
+{
     Build("ab cd");
     const int caret = context.NewCaret();
     EXPECT_TRUE(context.IsCaretAtEdge(caret, true));
@@ -158,7 +166,8 @@ TEST_F(CaretsTest, EdgesOfTheParagraph) {
     EXPECT_EQ(Where(caret), "PARA:0");
 }
 
-TEST_F(CaretsTest, LinesStartAtTheirMarksAndHoldTheirCarets) {
+TEST_F(CaretsTest, LinesStartAtTheirMarksAndHoldTheirCarets)
+{
     Build("aaa bbb ccc");
     const std::vector<int> marks = BreakAll(75);
     // Two lines: "aaa bbb " and "ccc".
@@ -179,8 +188,7 @@ TEST_F(CaretsTest, LinesStartAtTheirMarksAndHoldTheirCarets) {
     std::vector<bool> inFirst;
     do {
         inFirst.push_back(context.IsCaretInLine(caret, marks[0], marks[1]));
-        EXPECT_NE(context.IsCaretInLine(caret, marks[1], marks[2]), inFirst.back() && Where(caret) != "PARA:4")
-            << Where(caret);
+        EXPECT_NE(context.IsCaretInLine(caret, marks[1], marks[2]), inFirst.back() && Where(caret) != "PARA:4") << Where(caret);
     } while (context.CaretForward(caret, &device.state, atEnd, 0, 0));
     // PARA:0, 1,1, 1,2, 1, 2, 3,1, 3,2, 3 | 4, 5,1, 5,2, 5
     const std::vector<bool> expected{true, true, true, true, true, true, true, true, false, false, false, false};
@@ -207,7 +215,8 @@ TEST_F(CaretsTest, LinesStartAtTheirMarksAndHoldTheirCarets) {
     EXPECT_EQ(origin.x, 30);
 }
 
-TEST_F(CaretsTest, AForcedBreakStartsALineMarkedAsForced) {
+TEST_F(CaretsTest, AForcedBreakStartsALineMarkedAsForced)
+{
     Build("aa\nbb");
     const std::vector<int> marks = BreakAll(1000);
     ASSERT_EQ(marks.size(), 3u);
@@ -217,7 +226,8 @@ TEST_F(CaretsTest, AForcedBreakStartsALineMarkedAsForced) {
     EXPECT_TRUE(context.IsCaretInLine(caret, marks[1], marks[2]));
 }
 
-TEST_F(CaretsTest, NoCaretRestsBeforeALeadin) {
+TEST_F(CaretsTest, NoCaretRestsBeforeALeadin)
+{
     Build("ab");
     ASSERT_TRUE(context.Root()->InsertChild(new TestLeadin(), 1, &context));
     const std::vector<int> marks = BreakAll(1000);
@@ -239,13 +249,13 @@ TEST_F(CaretsTest, NoCaretRestsBeforeALeadin) {
     const int stray = context.NewCaret();
     DrawPoint point;
     Extent box;
-    EXPECT_EQ(context.CaretPoint(stray, marks[0], &device.state, point, Extent{8, 2, 1}, box),
-              DocumentContext::kCaretPointBox);
+    EXPECT_EQ(context.CaretPoint(stray, marks[0], &device.state, point, Extent{8, 2, 1}, box), DocumentContext::kCaretPointBox);
     EXPECT_EQ(Where(stray), "PARA:1");
     EXPECT_EQ(point.x, 20);
 }
 
-TEST_F(CaretsTest, ASavedMarkPutsItsCaretBack) {
+TEST_F(CaretsTest, ASavedMarkPutsItsCaretBack)
+{
     // ab(1) blank(2) cd(3) blank(4) ef(5) end item(6)
     Build("ab cd ef");
     const int start = context.NewCaret();
@@ -270,7 +280,8 @@ TEST_F(CaretsTest, ASavedMarkPutsItsCaretBack) {
     EXPECT_EQ(context.NewSavedMark(77, nullptr), nullptr);
 }
 
-TEST_F(CaretsTest, HitTestingPlacesCaretsUnderPoints) {
+TEST_F(CaretsTest, HitTestingPlacesCaretsUnderPoints)
+{
     Build("aaa bbb ccc");
     const std::vector<int> marks = BreakAll(75);
     ASSERT_EQ(marks.size(), 3u);
@@ -300,16 +311,15 @@ TEST_F(CaretsTest, HitTestingPlacesCaretsUnderPoints) {
     };
     for (const Case& c : cases) {
         DrawPoint point{c.x, 0};
-        ASSERT_TRUE(context.PlaceCaretAtPoint(marks[c.line], marks[c.line + 1], &device.state, caret, lineBox, point,
-                                              false))
-            << c.x;
+        ASSERT_TRUE(context.PlaceCaretAtPoint(marks[c.line], marks[c.line + 1], &device.state, caret, lineBox, point, false)) << c.x;
         EXPECT_EQ(Where(caret), c.place) << "line " << c.line << " x " << c.x;
         EXPECT_EQ(point.x, c.offset) << "line " << c.line << " x " << c.x;
         EXPECT_EQ(OffsetX(caret), c.offset);
     }
 }
 
-TEST_F(CaretsTest, CaretPointIsTheOffsetFromTheLineStart) {
+TEST_F(CaretsTest, CaretPointIsTheOffsetFromTheLineStart)
+{
     Build("aaa bbb ccc");
     const std::vector<int> marks = BreakAll(75);
     const int caret = context.NewCaret();
@@ -319,18 +329,17 @@ TEST_F(CaretsTest, CaretPointIsTheOffsetFromTheLineStart) {
     // Measured against the second line's start: 10 into it.
     DrawPoint point{100, 50};
     Extent box;
-    EXPECT_EQ(context.CaretPoint(caret, marks[1], &device.state, point, Extent{8, 2, 1}, box),
-              DocumentContext::kCaretPointBox);
+    EXPECT_EQ(context.CaretPoint(caret, marks[1], &device.state, point, Extent{8, 2, 1}, box), DocumentContext::kCaretPointBox);
     EXPECT_EQ(point.x, 110);
     EXPECT_EQ(point.y, 50);
     EXPECT_EQ(box.width, 1);
     // A line that starts after the caret.
     const int early = context.NewCaret();
-    EXPECT_EQ(context.CaretPoint(early, marks[1], &device.state, point, Extent{8, 2, 1}, box),
-              DocumentContext::kCaretPointBefore);
+    EXPECT_EQ(context.CaretPoint(early, marks[1], &device.state, point, Extent{8, 2, 1}, box), DocumentContext::kCaretPointBefore);
 }
 
-TEST_F(CaretsTest, CaretsKeepTheirPlaceWhenOtherPartsChange) {
+TEST_F(CaretsTest, CaretsKeepTheirPlaceWhenOtherPartsChange)
+{
     // a(1) blank(2) ab(3) blank(4) cd(5) end item(6); the caret inside cd.
     Build("a ab cd");
     BreakAll(1000);
@@ -344,9 +353,8 @@ TEST_F(CaretsTest, CaretsKeepTheirPlaceWhenOtherPartsChange) {
         bool modified = false;
         std::uint32_t flags = 0;
         Element* removed = nullptr;
-        const std::uint16_t answer =
-            context.Root()->ApplyRequestAt(erase, 3, context.CaretPosition(editor), 1, &context, &device.state,
-                                           &modified, 0, ListNode::SlotForList(&removed), &flags);
+        const std::uint16_t answer = context.Root()->ApplyRequestAt(erase, 3, context.CaretPosition(editor), 1, &context, &device.state,
+                                                                    &modified, 0, ListNode::SlotForList(&removed), &flags);
         if (removed) removed->Destroy(1);
         return answer;
     };
@@ -373,7 +381,8 @@ TEST_F(CaretsTest, CaretsKeepTheirPlaceWhenOtherPartsChange) {
     EXPECT_EQ(std::string(text.GetData(), text.GetLength()), " b cd");
 }
 
-TEST_F(CaretsTest, RangeTextIsTheSameInEitherOrder) {
+TEST_F(CaretsTest, RangeTextIsTheSameInEitherOrder)
+{
     Build("ab cd ef");
     const int a = context.NewCaret();
     const int b = context.NewCaret();
@@ -392,7 +401,8 @@ TEST_F(CaretsTest, RangeTextIsTheSameInEitherOrder) {
     EXPECT_EQ(context.CompareCarets(a, a), 2);
 }
 
-TEST_F(CaretsTest, PathTextRoundTrips) {
+TEST_F(CaretsTest, PathTextRoundTrips)
+{
     // ab(1) blank(2) cde(3) blank(4) fgh(5) end item(6)
     Build("ab cde fgh");
     const int caret = context.NewCaret();
@@ -429,7 +439,8 @@ TEST_F(CaretsTest, PathTextRoundTrips) {
     EXPECT_EQ(Where(caret), "PARA:3");
 }
 
-TEST_F(CaretsTest, SelectionDamageCoversTheChangedHighlight) {
+TEST_F(CaretsTest, SelectionDamageCoversTheChangedHighlight)
+{
     Build("aaa bbb ccc");
     const std::vector<int> marks = BreakAll(1000);
     const int anchor = context.NewCaret();
@@ -441,8 +452,8 @@ TEST_F(CaretsTest, SelectionDamageCoversTheChangedHighlight) {
     DamageRects damage;
     // Extending the selection from 40 to 80: only the strip in between
     // changes.
-    EXPECT_EQ(context.SelectionDamage(&device.state, marks[0], marks[1], DrawPoint{0, 100}, lineBox, anchor, 2,
-                                      oldEnd, newEnd, false, false, 0, damage),
+    EXPECT_EQ(context.SelectionDamage(&device.state, marks[0], marks[1], DrawPoint{0, 100}, lineBox, anchor, 2, oldEnd, newEnd, false,
+                                      false, 0, damage),
               2);
     DamageRects::Slot slot;
     ASSERT_TRUE(damage.GetFirst(slot));
@@ -453,7 +464,8 @@ TEST_F(CaretsTest, SelectionDamageCoversTheChangedHighlight) {
     EXPECT_FALSE(damage.GetSecond(slot));
 }
 
-TEST_F(CaretsTest, BadHandlesAreRefused) {
+TEST_F(CaretsTest, BadHandlesAreRefused)
+{
     Build("ab");
     const int caret = context.NewCaret();
     const int mark = context.NewMark(0, false);
@@ -475,8 +487,7 @@ TEST_F(CaretsTest, BadHandlesAreRefused) {
     EXPECT_FALSE(context.IsCaretInLine(unknown, mark, 0));
     EXPECT_FALSE(context.PlaceCaretAtPoint(mark, 0, &device.state, unknown, Extent{}, point, false));
     EXPECT_FALSE(context.PlaceCaretAtMark(unknown, 0, false, caret, &device.state));
-    EXPECT_EQ(context.CaretPoint(caret, unknown, &device.state, point, Extent{}, box),
-              DocumentContext::kCaretPointNone);
+    EXPECT_EQ(context.CaretPoint(caret, unknown, &device.state, point, Extent{}, box), DocumentContext::kCaretPointNone);
     EXPECT_EQ(context.CopyRangeText(caret, unknown, done, buffer, 0), 0u);
     EXPECT_FALSE(context.CaretPathText(unknown, buffer));
     EXPECT_EQ(context.GetCaretGeometry(unknown, point, box), 0);
@@ -504,15 +515,16 @@ TEST_F(CaretsTest, BadHandlesAreRefused) {
     EXPECT_EQ(Where(fresh), "PARA:0");
 }
 
-TEST_F(CaretsTest, FixedPointsFollowScrollsAndClips) {
+TEST_F(CaretsTest, FixedPointsFollowScrollsAndClips)
+{
     Build("ab");
     const int caret = context.NewCaret();
     EXPECT_EQ(context.SetCaretOffset(caret, DrawPoint{30, 40}, 0x8003), 0x8003);
     ASSERT_TRUE(context.SetCaretBox(caret, Extent{8, 2, 1}));
     // In the scrolled area and still visible: moved, the box to be measured.
-    EXPECT_EQ(context.ShiftCaretOffset(caret, DrawPoint{0, 0}, DrawPoint{100, 100}, DrawPoint{5, -10},
-                                       DrawPoint{0, 0}, DrawPoint{100, 100}),
-              0x8003);
+    EXPECT_EQ(
+        context.ShiftCaretOffset(caret, DrawPoint{0, 0}, DrawPoint{100, 100}, DrawPoint{5, -10}, DrawPoint{0, 0}, DrawPoint{100, 100}),
+        0x8003);
     DrawPoint point;
     Extent box;
     context.GetCaretGeometry(caret, point, box);
@@ -521,9 +533,8 @@ TEST_F(CaretsTest, FixedPointsFollowScrollsAndClips) {
     EXPECT_EQ(context.ClipCaret(caret, DrawPoint{30, 25}, DrawPoint{10, 10}, 0x8001), 0x8001);
     // Scrolled out of view: every cached value is dropped.
     context.SetCaretOffset(caret, DrawPoint{35, 30}, 0x8003);
-    EXPECT_EQ(context.ShiftCaretOffset(caret, DrawPoint{0, 0}, DrawPoint{100, 100}, DrawPoint{500, 0},
-                                       DrawPoint{0, 0}, DrawPoint{100, 100}),
-              0);
+    EXPECT_EQ(
+        context.ShiftCaretOffset(caret, DrawPoint{0, 0}, DrawPoint{100, 100}, DrawPoint{500, 0}, DrawPoint{0, 0}, DrawPoint{100, 100}), 0);
 }
 
 }  // namespace

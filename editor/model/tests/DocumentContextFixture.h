@@ -33,11 +33,12 @@ public:
     static constexpr int kHeading = 2;
     static constexpr int kItem = 3;
     static constexpr int kNote = 4;
-    static constexpr int kTitle = 5;    // its next tag is kBody
-    static constexpr int kFree = 6;     // may be split when empty
-    static constexpr int kQuote = 7;    // compatible with kBody
+    static constexpr int kTitle = 5;  // its next tag is kBody
+    static constexpr int kFree = 6;  // may be split when empty
+    static constexpr int kQuote = 7;  // compatible with kBody
 
-    FakeTagStore() {
+    FakeTagStore()
+    {
         tags_[kBody] = {"Body", 0, {}, 0};
         tags_[kHeading] = {"Heading", 4, {{5675, 1}}, 0};
         tags_[kItem] = {"Item", 9, {}, 0};
@@ -48,7 +49,8 @@ public:
     }
 
     TagRef Tag(int id) const { return TagRef::Make(this, id, tags_.at(id).kind); }
-    bool Find(const std::string& name, TagRef& out) const {
+    bool Find(const std::string& name, TagRef& out) const
+    {
         for (const auto& [id, info] : tags_)
             if (info.name == name) {
                 out = Tag(id);
@@ -59,7 +61,8 @@ public:
     std::string Name(const TagRef& tag) const { return tags_.at(tag.tagId).name; }
 
     // TagStore
-    bool TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const override {
+    bool TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const override
+    {
         auto tag = tags_.find(tagId);
         if (tag == tags_.end()) return false;
         auto value = tag->second.properties.find(propertyId);
@@ -72,13 +75,15 @@ public:
     // ParagraphTagStore
     std::uint32_t PushTagStyle(TextDrawState&, const TagRef&) override { return 0; }
     bool IsDefaultParagraph(const TagRef& tag) const override { return tag.tagId == kBody; }
-    bool NextTag(const TagRef& tag, TagRef& out) const override {
+    bool NextTag(const TagRef& tag, TagRef& out) const override
+    {
         const int next = tags_.at(tag.tagId).nextTag;
         if (next == 0) return false;
         out = Tag(next);
         return true;
     }
-    bool IsCompatible(const TagRef& other, const TagRef& tag) const override {
+    bool IsCompatible(const TagRef& other, const TagRef& tag) const override
+    {
         auto key = [](int a, int b) { return std::pair<int, int>(std::min(a, b), std::max(a, b)); };
         return other.tagId == tag.tagId || key(other.tagId, tag.tagId) == key(kBody, kQuote);
     }
@@ -95,8 +100,8 @@ public:
         const EditContext* context;
     };
 
-    std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void*,
-                                 void*) override {
+    std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void*, void*) override
+    {
         reports.push_back({type, code, &context});
         return 0;
     }
@@ -137,7 +142,8 @@ private:
 // The document file's reading of a stored paragraph: the header's tags
 // ("tag", then every "et"), then the content behind the header. False when
 // the header is not a paragraph header or names an unknown tag.
-inline bool LoadToken(DocumentContext& context, const FakeTagStore& store, const std::string& token) {
+inline bool LoadToken(DocumentContext& context, const FakeTagStore& store, const std::string& token)
+{
     const TaggedStreamWriter header(token.c_str());
     const int headerLength = header.HeaderLength();
     TextString value;
@@ -160,7 +166,8 @@ inline bool LoadToken(DocumentContext& context, const FakeTagStore& store, const
 }
 
 // The document file's writing: the header with the tags, then the content.
-inline std::string WriteToken(DocumentContext& context, const FakeTagStore& store) {
+inline std::string WriteToken(DocumentContext& context, const FakeTagStore& store)
+{
     ByteBuffer buffer;
     TaggedStreamWriter header(&buffer);
     const TagRef* tag = context.ParagraphTag();
@@ -173,7 +180,8 @@ inline std::string WriteToken(DocumentContext& context, const FakeTagStore& stor
 }
 
 // A token text with the paragraph header.
-inline std::string Token(const char* tag, std::initializer_list<const char*> textTags, const std::string& content) {
+inline std::string Token(const char* tag, std::initializer_list<const char*> textTags, const std::string& content)
+{
     ByteBuffer buffer;
     TaggedStreamWriter header(&buffer);
     header.BeginParagraph(kHeaderTextPara, tag);
@@ -182,7 +190,8 @@ inline std::string Token(const char* tag, std::initializer_list<const char*> tex
 }
 
 // The content written for the paragraph alone.
-inline std::string Content(DocumentContext& context) {
+inline std::string Content(DocumentContext& context)
+{
     ByteBuffer buffer;
     std::int32_t handled = 0;
     std::uint32_t length = 0;
@@ -191,7 +200,8 @@ inline std::string Content(DocumentContext& context) {
 }
 
 // A paragraph context of document holding the stored paragraph text.
-inline std::unique_ptr<DocumentContext> LoadParagraph(ContextDocument* document, const std::string& text) {
+inline std::unique_ptr<DocumentContext> LoadParagraph(ContextDocument* document, const std::string& text)
+{
     auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, document);
     ByteBuffer buffer;
     buffer.Append(text.data(), static_cast<std::uint32_t>(text.size()));

@@ -27,15 +27,17 @@ namespace {
 // The content matcher of find and replace, reduced to what these tests
 // need: the pattern's first word is looked for among the root's words
 // behind the start.
-std::string TextOfWord(Element* word) {
+std::string TextOfWord(Element* word)
+{
     ByteBuffer buffer;
     TextWriterState state;
     word->GetRangeText(buffer, state, nullptr, nullptr);
     return BufferText(buffer);
 }
 
-bool MatchFirstWord(Element* pattern, std::uint32_t, std::int32_t, DocumentContext*, Element* root, AttrChain* from,
-                    AttrChain* to, AttrChain** outStart, AttrChain** outEnd) {
+bool MatchFirstWord(Element* pattern, std::uint32_t, std::int32_t, DocumentContext*, Element* root, AttrChain* from, AttrChain* to,
+                    AttrChain** outStart, AttrChain** outEnd)
+{
     Element* wanted = pattern ? pattern->ChildAt(1) : nullptr;
     if (!wanted || wanted->Kind() != kKindWord) return false;
     const int first = from ? from->Index() + (from->Next() ? 0 : 1) : 1;
@@ -56,7 +58,8 @@ protected:
     void SetUp() override { previousMatcher_ = SetSpanMatcher(&MatchFirstWord); }
     void TearDown() override { SetSpanMatcher(previousMatcher_); }
 
-    std::unique_ptr<DocumentContext> Load(const std::string& content, const char* tag = "Body") {
+    std::unique_ptr<DocumentContext> Load(const std::string& content, const char* tag = "Body")
+    {
         auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
         EXPECT_TRUE(LoadToken(*context, document.named, Token(tag, {}, content)));
         return context;
@@ -72,7 +75,8 @@ protected:
 
 // ---- At a caret -------------------------------------------------------------------------------
 
-TEST_F(DocumentContextRequestsTest, RequestsAtACaretChangeTheParagraphAndSayWhatToRedraw) {
+TEST_F(DocumentContextRequestsTest, RequestsAtACaretChangeTheParagraphAndSayWhatToRedraw)
+{
     struct Case {
         const char* name;
         const char* text;
@@ -109,7 +113,8 @@ TEST_F(DocumentContextRequestsTest, RequestsAtACaretChangeTheParagraphAndSayWhat
     }
 }
 
-TEST_F(DocumentContextRequestsTest, ADeletionAtACaretLeavesItsUndoText) {
+TEST_F(DocumentContextRequestsTest, ADeletionAtACaretLeavesItsUndoText)
+{
     // The one-letter word goes whole.
     auto context = Load("ab c");
     const int caret = AddCaret(*context, 3);
@@ -131,7 +136,8 @@ TEST_F(DocumentContextRequestsTest, ADeletionAtACaretLeavesItsUndoText) {
     EXPECT_TRUE(none.clipText.IsEmpty());
 }
 
-TEST_F(DocumentContextRequestsTest, BadCaretsAreRefusedAndChangeNothing) {
+TEST_F(DocumentContextRequestsTest, BadCaretsAreRefusedAndChangeNothing)
+{
     auto context = Load("ab cd");
     const int stale = context->Carets().Add(0);
     context->Carets().At(stale)->SetPosition(new AttrChain(context->Root(), 9));
@@ -153,7 +159,8 @@ TEST_F(DocumentContextRequestsTest, BadCaretsAreRefusedAndChangeNothing) {
 
 // A paragraph whose caret lies `levels` lists deep (its position has
 // levels + 1 levels).
-int DeepCaret(DocumentContext& context, int levels) {
+int DeepCaret(DocumentContext& context, int levels)
+{
     ListNode* holder = context.Root();
     auto* position = new AttrChain(holder, 1);
     AttrChain* level = position;
@@ -168,7 +175,8 @@ int DeepCaret(DocumentContext& context, int levels) {
     return handle;
 }
 
-TEST_F(DocumentContextRequestsTest, InsertsBeyondTheNestingLimitsAreRefusedWithAnAlert) {
+TEST_F(DocumentContextRequestsTest, InsertsBeyondTheNestingLimitsAreRefusedWithAnAlert)
+{
     struct Case {
         int depth;
         IdPair pair;
@@ -176,10 +184,9 @@ TEST_F(DocumentContextRequestsTest, InsertsBeyondTheNestingLimitsAreRefusedWithA
     };
     const Case cases[] = {
         {40, IdPair('x', 0), false},  // a character at depth 40 fits
-        {41, IdPair('x', 0), true},   // one more level does not
-        {38, IdPair(2, 1), false},    // a structure needs two levels
-        {39, IdPair(2, 1), true},
-        {39, IdPair(14, 1), false},   // the second grid is not limited here
+        {41, IdPair('x', 0), true},  // one more level does not
+        {38, IdPair(2, 1), false},  // a structure needs two levels
+        {39, IdPair(2, 1), true},    {39, IdPair(14, 1), false},  // the second grid is not limited here
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.depth);
@@ -198,8 +205,7 @@ TEST_F(DocumentContextRequestsTest, InsertsBeyondTheNestingLimitsAreRefusedWithA
             EXPECT_EQ(appAlerts.alerts[0], std::make_pair(1, 5016u));
             EXPECT_EQ(Content(*context), before);
         } else {
-            EXPECT_TRUE(std::find(appAlerts.alerts.begin(), appAlerts.alerts.end(), std::make_pair(1, 5016u)) ==
-                        appAlerts.alerts.end());
+            EXPECT_TRUE(std::find(appAlerts.alerts.begin(), appAlerts.alerts.end(), std::make_pair(1, 5016u)) == appAlerts.alerts.end());
         }
         if (c.depth == 40) {
             EXPECT_TRUE(answer);
@@ -208,7 +214,8 @@ TEST_F(DocumentContextRequestsTest, InsertsBeyondTheNestingLimitsAreRefusedWithA
     }
 }
 
-TEST_F(DocumentContextRequestsTest, TypingModesSwitchThePendingFlags) {
+TEST_F(DocumentContextRequestsTest, TypingModesSwitchThePendingFlags)
+{
     struct Case {
         std::uint32_t before;
         std::int32_t mode;
@@ -244,7 +251,8 @@ TEST_F(DocumentContextRequestsTest, TypingModesSwitchThePendingFlags) {
     EXPECT_EQ(device.state.Flags(), 2u);
 }
 
-TEST_F(DocumentContextRequestsTest, PendingTypingFlagsAreSpentByOtherRequests) {
+TEST_F(DocumentContextRequestsTest, PendingTypingFlagsAreSpentByOtherRequests)
+{
     auto context = Load("ab cd");
     const int caret = AddCaret(*context, 1);
     device.state.SetFlags(2);
@@ -260,7 +268,8 @@ TEST_F(DocumentContextRequestsTest, PendingTypingFlagsAreSpentByOtherRequests) {
     EXPECT_EQ(device.state.Flags(), 2u);
 }
 
-TEST_F(DocumentContextRequestsTest, TagRequestsChangeTagsRedrawAllAndRecordTheOldTag) {
+TEST_F(DocumentContextRequestsTest, TagRequestsChangeTagsRedrawAllAndRecordTheOldTag)
+{
     auto context = Load("ab");
     const int caret = AddCaret(*context, 1);
     std::int32_t redraw = 0;
@@ -304,7 +313,8 @@ TEST_F(DocumentContextRequestsTest, TagRequestsChangeTagsRedrawAllAndRecordTheOl
     EXPECT_TRUE(unchanged.clipText.IsEmpty());
 }
 
-TEST_F(DocumentContextRequestsTest, CopyOutGivesTheContentWithoutTheEndItem) {
+TEST_F(DocumentContextRequestsTest, CopyOutGivesTheContentWithoutTheEndItem)
+{
     auto context = Load("ab cd");
     const int caret = AddCaret(*context, 1);
     EngineRequest request(42, nullptr);
@@ -330,7 +340,8 @@ TEST_F(DocumentContextRequestsTest, CopyOutGivesTheContentWithoutTheEndItem) {
 
 // ---- Over a range ---------------------------------------------------------------------------
 
-TEST_F(DocumentContextRequestsTest, RequestsOverARange) {
+TEST_F(DocumentContextRequestsTest, RequestsOverARange)
+{
     struct Case {
         const char* name;
         const char* text;
@@ -364,7 +375,8 @@ TEST_F(DocumentContextRequestsTest, RequestsOverARange) {
     }
 }
 
-TEST_F(DocumentContextRequestsTest, WrappingASelectionMakesAGroupOfTheMode) {
+TEST_F(DocumentContextRequestsTest, WrappingASelectionMakesAGroupOfTheMode)
+{
     auto context = Load("ab cd");
     const int a = AddCaret(*context, 1);
     const int b = AddCaret(*context, 0);
@@ -382,7 +394,8 @@ TEST_F(DocumentContextRequestsTest, WrappingASelectionMakesAGroupOfTheMode) {
     EXPECT_EQ(std::string(step.clipText.c_str()).rfind("LST:", 0), 0u);
 }
 
-TEST_F(DocumentContextRequestsTest, TypingOverASelectionReplacesIt) {
+TEST_F(DocumentContextRequestsTest, TypingOverASelectionReplacesIt)
+{
     auto context = Load("ab cd ef");
     const int a = AddCaret(*context, 2);
     const int b = AddCaret(*context, 3);
@@ -404,7 +417,8 @@ TEST_F(DocumentContextRequestsTest, TypingOverASelectionReplacesIt) {
     EXPECT_FALSE(context->ApplyRequestToRange(a, b, bare, redraw, &device.state, nullptr));
 }
 
-TEST_F(DocumentContextRequestsTest, ADeletedRangeIsRecordedForUndo) {
+TEST_F(DocumentContextRequestsTest, ADeletedRangeIsRecordedForUndo)
+{
     auto context = Load("ab cd ef");
     const int a = AddCaret(*context, 2);
     const int b = AddCaret(*context, 4);
@@ -420,7 +434,8 @@ TEST_F(DocumentContextRequestsTest, ADeletedRangeIsRecordedForUndo) {
 
 // ---- Find and replace -----------------------------------------------------------------------
 
-TEST_F(DocumentContextRequestsTest, FindSelectsEachOccurrenceAndReplaceAllCountsTheReplacements) {
+TEST_F(DocumentContextRequestsTest, FindSelectsEachOccurrenceAndReplaceAllCountsTheReplacements)
+{
     auto context = Load("ab cd ab ef");
     auto pattern = Load("ab");
     auto replacement = Load("xyz");
@@ -455,7 +470,8 @@ TEST_F(DocumentContextRequestsTest, FindSelectsEachOccurrenceAndReplaceAllCounts
     EXPECT_TRUE(context->TimeStampFlag());
 }
 
-TEST_F(DocumentContextRequestsTest, FindRespectsTheLimitAndTheTags) {
+TEST_F(DocumentContextRequestsTest, FindRespectsTheLimitAndTheTags)
+{
     auto context = Load("ab cd ab");
     auto pattern = Load("ab");
     const int a = AddCaret(*context, 1);
@@ -475,7 +491,8 @@ TEST_F(DocumentContextRequestsTest, FindRespectsTheLimitAndTheTags) {
     EXPECT_EQ(context->CaretPosition(a)->Index(), 4);
 }
 
-TEST_F(DocumentContextRequestsTest, ReplacingByNothingRemovesTheMatchAndItsBlank) {
+TEST_F(DocumentContextRequestsTest, ReplacingByNothingRemovesTheMatchAndItsBlank)
+{
     auto context = Load("ab cd ef");
     auto pattern = Load("cd");
     const int a = AddCaret(*context, 2);

@@ -20,7 +20,8 @@ using namespace paragraph_test;
 
 namespace {
 
-bool IsEndItem(const Element* node) {
+bool IsEndItem(const Element* node)
+{
     const auto* space = dynamic_cast<const SpaceNode*>(node);
     return space != nullptr && space->Type() == DocumentContext::kEndItemSpaceType;
 }
@@ -36,7 +37,8 @@ public:
 class TestGroup : public ListNode {
 public:
     explicit TestGroup(std::uint16_t style) : ListNode(kKindGroup, style) {}
-    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override {
+    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override
+    {
         ++reads;
         scanner->Token().consumed = 1;  // the opening brace
         const bool saved = ScannerReadsSequence(*scanner);
@@ -57,15 +59,18 @@ public:
 
 class DocumentContextTest : public ::testing::Test {
 protected:
-    std::unique_ptr<DocumentContext> Make() {
+    std::unique_ptr<DocumentContext> Make()
+    {
         return std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
     }
-    std::unique_ptr<DocumentContext> Load(const std::string& token) {
+    std::unique_ptr<DocumentContext> Load(const std::string& token)
+    {
         auto context = Make();
         EXPECT_TRUE(LoadToken(*context, document.store, token)) << token;
         return context;
     }
-    static int Mark(DocumentContext& context, int index) {
+    static int Mark(DocumentContext& context, int index)
+    {
         const int handle = context.Marks().Add(0);
         context.Marks().At(handle)->position = new AttrChain(context.Root(), index);
         return handle;
@@ -78,14 +83,11 @@ protected:
 
 // ---- Loading and writing back --------------------------------------------------------------------
 
-TEST_F(DocumentContextTest, StoredParagraphsWriteBackByteForByte) {
+TEST_F(DocumentContextTest, StoredParagraphsWriteBackByteForByte)
+{
     const std::string cases[] = {
-        Token("Body", {}, "Hello world."),
-        Token("Body", {"Item"}, "first item"),
-        Token("Heading", {}, "Chapter"),
-        Token("Body", {"Item", "Note"}, "two tags"),
-        Token("Body", {}, "x\\U{f600}y and caf\xe9"),
-        Token("Body", {}, ""),
+        Token("Body", {}, "Hello world."),           Token("Body", {"Item"}, "first item"),        Token("Heading", {}, "Chapter"),
+        Token("Body", {"Item", "Note"}, "two tags"), Token("Body", {}, "x\\U{f600}y and caf\xe9"), Token("Body", {}, ""),
         Token(nullptr, {}, "no tag at all"),
     };
     for (const std::string& token : cases) {
@@ -97,7 +99,8 @@ TEST_F(DocumentContextTest, StoredParagraphsWriteBackByteForByte) {
     }
 }
 
-TEST_F(DocumentContextTest, AHeadingsShortTitleIsKeptBesideItsTitle) {
+TEST_F(DocumentContextTest, AHeadingsShortTitleIsKeptBesideItsTitle)
+{
     // The short title a heading's text begins with is not the title's text
     // (the view would print it), yet every writer sees it in front.
     struct Case {
@@ -129,7 +132,8 @@ TEST_F(DocumentContextTest, AHeadingsShortTitleIsKeptBesideItsTitle) {
     EXPECT_EQ(Content(*context), "[R]U");
 }
 
-TEST_F(DocumentContextTest, WritingKeepsWhatPrecedesTheOffset) {
+TEST_F(DocumentContextTest, WritingKeepsWhatPrecedesTheOffset)
+{
     auto context = Load(Token("Body", {}, "abc def"));
     ByteBuffer buffer("HEADER-and-old-content-that-goes");
     std::int32_t handled = 0;
@@ -145,7 +149,8 @@ TEST_F(DocumentContextTest, WritingKeepsWhatPrecedesTheOffset) {
     EXPECT_EQ(empty.ContentLength(), 0u);
 }
 
-TEST_F(DocumentContextTest, EmptyTextGivesTheEndItemOnly) {
+TEST_F(DocumentContextTest, EmptyTextGivesTheEndItemOnly)
+{
     for (std::uint32_t length : {0u, 5u}) {
         auto context = Make();
         ByteBuffer none;
@@ -158,7 +163,8 @@ TEST_F(DocumentContextTest, EmptyTextGivesTheEndItemOnly) {
     }
 }
 
-TEST_F(DocumentContextTest, LengthsBeyondTheBufferAreCutToIt) {
+TEST_F(DocumentContextTest, LengthsBeyondTheBufferAreCutToIt)
+{
     auto context = Make();
     ByteBuffer buffer("0123abc");
     context->LoadContent(1, &buffer, 4, 1000, nullptr);
@@ -167,7 +173,8 @@ TEST_F(DocumentContextTest, LengthsBeyondTheBufferAreCutToIt) {
     EXPECT_TRUE(context->IsBlank(false, nullptr));
 }
 
-TEST_F(DocumentContextTest, UnreadableTextIsReadAgainInsideAGroup) {
+TEST_F(DocumentContextTest, UnreadableTextIsReadAgainInsideAGroup)
+{
     GroupMaker groups;
     // A group that never closes cannot be read.
     auto context = Load(Token("Body", {}, "ab {cd"));
@@ -196,7 +203,8 @@ TEST_F(DocumentContextTest, UnreadableTextIsReadAgainInsideAGroup) {
     EXPECT_EQ(Content(*fine), "ab cd ef");
 }
 
-TEST_F(DocumentContextTest, TextTagsPutALeadinInFront) {
+TEST_F(DocumentContextTest, TextTagsPutALeadinInFront)
+{
     LeadinMaker maker;
     auto tagged = Load(Token("Body", {"Item"}, "one"));
     EXPECT_TRUE(tagged->HasLeadin());
@@ -212,7 +220,8 @@ TEST_F(DocumentContextTest, TextTagsPutALeadinInFront) {
     EXPECT_FALSE(Load(Token("Body", {}, "one"))->HasLeadin());
 }
 
-TEST_F(DocumentContextTest, HeadingParagraphsReportTheirLevel) {
+TEST_F(DocumentContextTest, HeadingParagraphsReportTheirLevel)
+{
     Load(Token("Heading", {}, "Chapter"));
     ASSERT_FALSE(document.reports.empty());
     EXPECT_EQ(document.reports.back().type, 2);
@@ -222,7 +231,8 @@ TEST_F(DocumentContextTest, HeadingParagraphsReportTheirLevel) {
     EXPECT_TRUE(document.reports.empty());
 }
 
-TEST_F(DocumentContextTest, ReloadingDropsPositionsIntoTheOldTree) {
+TEST_F(DocumentContextTest, ReloadingDropsPositionsIntoTheOldTree)
+{
     auto context = Load(Token("Body", {}, "alpha beta"));
     const int caret = AddCaret(*context, 1, 2);
     const int mark = Mark(*context, 1);
@@ -235,7 +245,8 @@ TEST_F(DocumentContextTest, ReloadingDropsPositionsIntoTheOldTree) {
 
 // ---- Blank tests and comparison ----------------------------------------------------------------------
 
-TEST_F(DocumentContextTest, StrictBlankWantsTheBodyTagAndNoPendingTag) {
+TEST_F(DocumentContextTest, StrictBlankWantsTheBodyTagAndNoPendingTag)
+{
     EXPECT_TRUE(Load(Token("Body", {}, ""))->IsBlank(true, nullptr));
     EXPECT_FALSE(Load(Token("Note", {}, ""))->IsBlank(true, nullptr));
     EXPECT_FALSE(Load(Token("Body", {}, "x"))->IsBlank(true, nullptr));
@@ -245,7 +256,8 @@ TEST_F(DocumentContextTest, StrictBlankWantsTheBodyTagAndNoPendingTag) {
     EXPECT_FALSE(Load(Token("Body", {}, ""))->IsBlank(true, &state));
 }
 
-TEST_F(DocumentContextTest, ParagraphsAreClassifiedForJoining) {
+TEST_F(DocumentContextTest, ParagraphsAreClassifiedForJoining)
+{
     LeadinMaker leadins;  // paragraphs with text tags are never empty
     struct Case {
         const char* name;
@@ -267,8 +279,7 @@ TEST_F(DocumentContextTest, ParagraphsAreClassifiedForJoining) {
         {"filled, other blank compatible, no tags", Token("Quote", {}, "x"), Token("Quote", {}, ""), 4},
         {"filled, other blank incompatible", Token("Title", {}, "x"), Token("Note", {}, ""), 6},
         {"both filled, same tags", Token("Body", {"Item", "Note"}, "x"), Token("Body", {"Item", "Note"}, "y"), 1},
-        {"both filled, tags reordered", Token("Body", {"Item", "Note"}, "x"), Token("Body", {"Note", "Item"}, "y"),
-         0},
+        {"both filled, tags reordered", Token("Body", {"Item", "Note"}, "x"), Token("Body", {"Note", "Item"}, "y"), 0},
         {"both filled, other paragraph tag", Token("Body", {}, "x"), Token("Note", {}, "y"), 0},
         {"both filled, fewer text tags", Token("Body", {"Item"}, "x"), Token("Body", {}, "y"), 0},
     };
@@ -281,7 +292,8 @@ TEST_F(DocumentContextTest, ParagraphsAreClassifiedForJoining) {
 
 // ---- Splitting ----------------------------------------------------------------------------------------
 
-TEST_F(DocumentContextTest, SplittingMovesTheRestIntoTheNewParagraph) {
+TEST_F(DocumentContextTest, SplittingMovesTheRestIntoTheNewParagraph)
+{
     auto context = Load(Token("Body", {}, "alpha beta gamma"));
     // Between "alpha" and its blank; a second caret behind the split.
     const int caret = AddCaret(*context, 1);
@@ -305,7 +317,8 @@ TEST_F(DocumentContextTest, SplittingMovesTheRestIntoTheNewParagraph) {
     EXPECT_EQ(context->Marks().At(mark)->position, nullptr);
 }
 
-TEST_F(DocumentContextTest, SplittingInsideAWordSplitsTheWord) {
+TEST_F(DocumentContextTest, SplittingInsideAWordSplitsTheWord)
+{
     auto context = Load(Token("Body", {}, "alphabet soup"));
     const int caret = AddCaret(*context, 1, 5);
     auto second = Make();
@@ -317,7 +330,8 @@ TEST_F(DocumentContextTest, SplittingInsideAWordSplitsTheWord) {
     EXPECT_EQ(at->Next(), nullptr);  // the sub-position is gone
 }
 
-TEST_F(DocumentContextTest, SplittingAtTheStartMovesEverything) {
+TEST_F(DocumentContextTest, SplittingAtTheStartMovesEverything)
+{
     auto context = Load(Token("Body", {}, "alpha beta"));
     const int caret = AddCaret(*context, 0);
     const int firstLine = Mark(*context, 0);
@@ -333,7 +347,8 @@ TEST_F(DocumentContextTest, SplittingAtTheStartMovesEverything) {
     EXPECT_EQ(context->Marks().At(laterLine)->position, nullptr);
 }
 
-TEST_F(DocumentContextTest, SplittingAtTheStartOfALeadinParagraphSplitsBehindIt) {
+TEST_F(DocumentContextTest, SplittingAtTheStartOfALeadinParagraphSplitsBehindIt)
+{
     LeadinMaker maker;
     auto context = Load(Token("Body", {"Item"}, "alpha"));
     const int caret = AddCaret(*context, 0);
@@ -348,7 +363,8 @@ TEST_F(DocumentContextTest, SplittingAtTheStartOfALeadinParagraphSplitsBehindIt)
     EXPECT_EQ(second->GetTagAt(0)->tagId, FakeTagStore::kItem);
 }
 
-TEST_F(DocumentContextTest, TheNewParagraphFollowsTheNextTagUnlessPastingOrUndoing) {
+TEST_F(DocumentContextTest, TheNewParagraphFollowsTheNextTagUnlessPastingOrUndoing)
+{
     struct Case {
         std::int32_t code;
         int tag;
@@ -366,7 +382,8 @@ TEST_F(DocumentContextTest, TheNewParagraphFollowsTheNextTagUnlessPastingOrUndoi
     }
 }
 
-TEST_F(DocumentContextTest, SplitsThatCannotBeDoneAreRefused) {
+TEST_F(DocumentContextTest, SplitsThatCannotBeDoneAreRefused)
+{
     auto context = Load(Token("Body", {}, "alpha beta"));
     const int caret = AddCaret(*context, 1);
     DocumentContext otherKind(3, nullptr, &document);
@@ -392,7 +409,8 @@ TEST_F(DocumentContextTest, SplitsThatCannotBeDoneAreRefused) {
 
 // ---- Joining ----------------------------------------------------------------------------------------
 
-TEST_F(DocumentContextTest, JoiningAppendsTheNextParagraphAtTheCaret) {
+TEST_F(DocumentContextTest, JoiningAppendsTheNextParagraphAtTheCaret)
+{
     auto context = Load(Token("Body", {}, "alpha"));
     auto next = Load(Token("Body", {}, " beta"));
     const int nextCaret = AddCaret(*next, 1);
@@ -412,7 +430,8 @@ TEST_F(DocumentContextTest, JoiningAppendsTheNextParagraphAtTheCaret) {
     EXPECT_EQ(next->Carets().At(nextCaret)->Position(), nullptr);
 }
 
-TEST_F(DocumentContextTest, JoiningWordsAtTheSeamMergesThem) {
+TEST_F(DocumentContextTest, JoiningWordsAtTheSeamMergesThem)
+{
     auto context = Load(Token("Body", {}, "foo"));
     auto next = Load(Token("Body", {}, "bar baz"));
     const int caret = AddCaret(*context, 1);
@@ -420,7 +439,8 @@ TEST_F(DocumentContextTest, JoiningWordsAtTheSeamMergesThem) {
     EXPECT_EQ(Content(*context), "foobar baz");
 }
 
-TEST_F(DocumentContextTest, ABlankParagraphTakesTheNextOnesTagsByMode) {
+TEST_F(DocumentContextTest, ABlankParagraphTakesTheNextOnesTagsByMode)
+{
     struct Case {
         int mode;
         int paragraphTag;
@@ -442,7 +462,8 @@ TEST_F(DocumentContextTest, ABlankParagraphTakesTheNextOnesTagsByMode) {
     }
 }
 
-TEST_F(DocumentContextTest, JoiningABlankNextParagraphOnlyReportsAHeadingThatWent) {
+TEST_F(DocumentContextTest, JoiningABlankNextParagraphOnlyReportsAHeadingThatWent)
+{
     auto context = Load(Token("Body", {}, "text"));
     auto next = Load(Token("Heading", {}, ""));
     const int caret = AddCaret(*context, 1);
@@ -458,7 +479,8 @@ TEST_F(DocumentContextTest, JoiningABlankNextParagraphOnlyReportsAHeadingThatWen
     EXPECT_FALSE(context->JoinNext(caret, context.get(), nullptr, 0, 0, 0));
 }
 
-TEST_F(DocumentContextTest, SplitThenJoinGivesTheParagraphBack) {
+TEST_F(DocumentContextTest, SplitThenJoinGivesTheParagraphBack)
+{
     const std::string text = "one two three four";
     for (int index = 1; index <= 7; ++index) {
         auto context = Load(Token("Body", {}, text));
@@ -472,7 +494,8 @@ TEST_F(DocumentContextTest, SplitThenJoinGivesTheParagraphBack) {
 
 // ---- Other operations -----------------------------------------------------------------------------------
 
-TEST_F(DocumentContextTest, UseAndModification) {
+TEST_F(DocumentContextTest, UseAndModification)
+{
     auto context = Make();
     EXPECT_FALSE(context->IsInUse());
     EXPECT_FALSE(context->IsModified());
@@ -489,7 +512,8 @@ TEST_F(DocumentContextTest, UseAndModification) {
     EXPECT_TRUE(context->IsModified());
 }
 
-TEST_F(DocumentContextTest, InvalidatingLayoutClearsCaretGeometry) {
+TEST_F(DocumentContextTest, InvalidatingLayoutClearsCaretGeometry)
+{
     auto context = Load(Token("Body", {}, "abc"));
     const int caret = AddCaret(*context, 1);
     context->Carets().At(caret)->flags = CaretRecord::kBoxValid | CaretRecord::kOffsetXValid;
@@ -502,14 +526,16 @@ TEST_F(DocumentContextTest, InvalidatingLayoutClearsCaretGeometry) {
 class LivePositionsTest : public DocumentContextTest {
 protected:
     void SetUp() override { context = Load(Token("Body", {}, "a b c d e")); }  // 10 children
-    int Index(int mark) const {
+    int Index(int mark) const
+    {
         AttrChain* position = context->Marks().At(mark)->position;
         return position ? position->Index() : -1;
     }
     std::unique_ptr<DocumentContext> context;
 };
 
-TEST_F(LivePositionsTest, ShiftingMovesDropsOrKeeps) {
+TEST_F(LivePositionsTest, ShiftingMovesDropsOrKeeps)
+{
     ListNode* root = context->Root();
     ASSERT_EQ(root->ChildCount(), 10);
     struct Case {
@@ -538,7 +564,8 @@ TEST_F(LivePositionsTest, ShiftingMovesDropsOrKeeps) {
     }
 }
 
-TEST_F(LivePositionsTest, ShiftingOutsideParagraphKindsOrWithoutContextDoesNothing) {
+TEST_F(LivePositionsTest, ShiftingOutsideParagraphKindsOrWithoutContextDoesNothing)
+{
     ListNode list(kKindList, 1);
     const int mark = Mark(*context, 5);
     ShiftLivePositions(&list, 1, 3, context.get(), true, false);
@@ -546,7 +573,8 @@ TEST_F(LivePositionsTest, ShiftingOutsideParagraphKindsOrWithoutContextDoesNothi
     EXPECT_EQ(Index(mark), 5);
 }
 
-TEST_F(LivePositionsTest, DroppingDeeperPositionsAndPullingCaretsUp) {
+TEST_F(LivePositionsTest, DroppingDeeperPositionsAndPullingCaretsUp)
+{
     ListNode* root = context->Root();
     const int caret = AddCaret(*context, 3, 1);
     const int deepMark = context->Marks().Add(0);
@@ -566,7 +594,8 @@ TEST_F(LivePositionsTest, DroppingDeeperPositionsAndPullingCaretsUp) {
     EXPECT_EQ(context->Carets().At(inside)->Position()->Index(), 4);
 }
 
-TEST_F(LivePositionsTest, RangeShiftsDropTheStretchAndMoveWhatFollows) {
+TEST_F(LivePositionsTest, RangeShiftsDropTheStretchAndMoveWhatFollows)
+{
     ListNode* root = context->Root();
     struct Case {
         const char* name;
@@ -599,7 +628,8 @@ TEST_F(LivePositionsTest, RangeShiftsDropTheStretchAndMoveWhatFollows) {
     EXPECT_EQ(context->Marks().At(deep)->position, nullptr);
 }
 
-TEST_F(LivePositionsTest, DroppingAtAContainer) {
+TEST_F(LivePositionsTest, DroppingAtAContainer)
+{
     ListNode* root = context->Root();
     const int atIndex = Mark(*context, 4);
     const int before = Mark(*context, 3);

@@ -27,7 +27,8 @@ enum : std::int32_t {
 
 class FakeTagStore : public TagStore {
 public:
-    bool TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const override {
+    bool TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const override
+    {
         auto found = properties.find({tagId, propertyId});
         if (found == properties.end()) return false;
         out = found->second;
@@ -41,16 +42,19 @@ public:
 
 class FakeDocument : public ContextDocument, public ContextTagStore {
 public:
-    std::int32_t OnContentChange(EditContext&, std::int32_t type, std::int32_t code, void*, void*) override {
+    std::int32_t OnContentChange(EditContext&, std::int32_t type, std::int32_t code, void*, void*) override
+    {
         notices.emplace_back(type, code);
         return 7;
     }
     bool InsertElement(EditContext&, Element&) override { return true; }
-    bool ListEnvironmentText(EditContext&, TextString& out, std::int32_t, TagProperties*) override {
+    bool ListEnvironmentText(EditContext&, TextString& out, std::int32_t, TagProperties*) override
+    {
         out = "itemize";
         return true;
     }
-    bool MakeUniqueLabel(EditContext&, TextString& name, std::int32_t) override {
+    bool MakeUniqueLabel(EditContext&, TextString& name, std::int32_t) override
+    {
         name += " copy(1)";
         return true;
     }
@@ -60,7 +64,8 @@ public:
     void* GetElementTable() override { return this; }
     ContextTagStore* TagStore() override { return this; }
 
-    std::uint32_t PushTagStyle(TextDrawState&, const TagRef& tag) override {
+    std::uint32_t PushTagStyle(TextDrawState&, const TagRef& tag) override
+    {
         pushed.push_back(tag.tagId);
         return 0;
     }
@@ -81,7 +86,8 @@ protected:
     void SetUp() override { SetContextAlertSink(&alerts); }
     void TearDown() override { SetContextAlertSink(nullptr); }
 
-    TagRef Tag(std::int32_t id) const {
+    TagRef Tag(std::int32_t id) const
+    {
         std::int32_t kind = 1;
         if (id == kSection2 || id == kSection3) kind = EditContext::kTagSection;
         if (id >= kField && id < kList) kind = EditContext::kTagField;
@@ -89,7 +95,8 @@ protected:
         if (id >= kBold && id < kField) kind = 6;
         return TagRef::Make(&store, id, kind);
     }
-    std::vector<std::int32_t> TextTagIds(const EditContext& context) const {
+    std::vector<std::int32_t> TextTagIds(const EditContext& context) const
+    {
         std::vector<std::int32_t> ids;
         for (int i = 0; i < context.GetTagCount(); ++i) ids.push_back(context.GetTagAt(i)->tagId);
         return ids;
@@ -100,7 +107,8 @@ protected:
     RecordingAlerts alerts;
 };
 
-TEST_F(EditContextTest, TextTagsHoldFourAtMost) {
+TEST_F(EditContextTest, TextTagsHoldFourAtMost)
+{
     EditContext context(2, nullptr, &document);
     for (std::int32_t id : {kBold, kItalic, kCode, kSmall}) EXPECT_TRUE(context.AddTextTag(Tag(id)));
     EXPECT_FALSE(context.AddTextTag(Tag(kUnder)));
@@ -110,7 +118,8 @@ TEST_F(EditContextTest, TextTagsHoldFourAtMost) {
     EXPECT_EQ(context.GetTagAt(-1), nullptr);
 }
 
-TEST_F(EditContextTest, FieldTagsGoFirstAndReplaceAFieldTag) {
+TEST_F(EditContextTest, FieldTagsGoFirstAndReplaceAFieldTag)
+{
     EditContext context(2, nullptr, &document);
     EXPECT_TRUE(context.AddTextTag(Tag(kBold)));
     EXPECT_TRUE(context.AddTextTag(Tag(kField)));
@@ -121,14 +130,16 @@ TEST_F(EditContextTest, FieldTagsGoFirstAndReplaceAFieldTag) {
     EXPECT_EQ(TextTagIds(context), (std::vector<std::int32_t>{kOtherField, kBold, kItalic, kCode}));
 }
 
-TEST_F(EditContextTest, AFieldTagThatExcludesEnvironmentsClearsTheOthers) {
+TEST_F(EditContextTest, AFieldTagThatExcludesEnvironmentsClearsTheOthers)
+{
     EditContext context(2, nullptr, &document);
     for (std::int32_t id : {kBold, kItalic, kCode, kSmall}) context.AddTextTag(Tag(id));
     EXPECT_TRUE(context.AddTextTag(Tag(kSoloField)));
     EXPECT_EQ(TextTagIds(context), (std::vector<std::int32_t>{kSoloField}));
 }
 
-TEST_F(EditContextTest, RemoveLastTextTag) {
+TEST_F(EditContextTest, RemoveLastTextTag)
+{
     EditContext context(2, nullptr, &document);
     EXPECT_FALSE(context.RemoveLastTextTag());
     context.AddTextTag(Tag(kBold));
@@ -141,19 +152,20 @@ TEST_F(EditContextTest, RemoveLastTextTag) {
     EXPECT_TRUE(context.AddTextTag(Tag(kCode)));  // the array is made again
 }
 
-TEST_F(EditContextTest, ParagraphTagChangesReportSectionLevels) {
+TEST_F(EditContextTest, ParagraphTagChangesReportSectionLevels)
+{
     struct Step {
         std::int32_t tag;
         bool accepted;
         std::vector<std::pair<std::int32_t, std::int32_t>> notices;
     };
     const Step steps[] = {
-        {kBody, true, {}},             // first tag, no level
-        {kBody, false, {}},            // the same tag again
-        {kSection2, true, {{2, 1}}},   // became a section
-        {kSection3, true, {{2, 3}}},   // another level
-        {kBody, true, {{2, 6}}},       // no longer a section
-        {kDefault, true, {}},          // level 0 to level 0
+        {kBody, true, {}},  // first tag, no level
+        {kBody, false, {}},  // the same tag again
+        {kSection2, true, {{2, 1}}},  // became a section
+        {kSection3, true, {{2, 3}}},  // another level
+        {kBody, true, {{2, 6}}},  // no longer a section
+        {kDefault, true, {}},  // level 0 to level 0
     };
     EditContext context(2, nullptr, &document);
     for (const Step& step : steps) {
@@ -165,7 +177,8 @@ TEST_F(EditContextTest, ParagraphTagChangesReportSectionLevels) {
     EXPECT_TRUE(alerts.alerts.empty());
 }
 
-TEST_F(EditContextTest, SectionRulesPostTheirAlerts) {
+TEST_F(EditContextTest, SectionRulesPostTheirAlerts)
+{
     EditContext context(2, nullptr, &document);
     context.SetParagraphTag(Tag(kBody));
     context.AddTextTag(Tag(kBold));
@@ -178,7 +191,8 @@ TEST_F(EditContextTest, SectionRulesPostTheirAlerts) {
     EXPECT_EQ(alerts.alerts, (std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 5035}, {2, 5036}}));
 }
 
-TEST_F(EditContextTest, MatchTags) {
+TEST_F(EditContextTest, MatchTags)
+{
     struct Case {
         std::int32_t paraA, paraB;
         std::vector<std::int32_t> tagsA, tagsB;
@@ -202,12 +216,12 @@ TEST_F(EditContextTest, MatchTags) {
         b.SetParagraphTag(Tag(c.paraB));
         for (std::int32_t id : c.tagsA) a.AddTextTag(Tag(id));
         for (std::int32_t id : c.tagsB) b.AddTextTag(Tag(id));
-        EXPECT_EQ(a.MatchTags(b, c.mode), c.answer)
-            << c.tagsA.size() << " against " << c.tagsB.size() << " mode " << c.mode;
+        EXPECT_EQ(a.MatchTags(b, c.mode), c.answer) << c.tagsA.size() << " against " << c.tagsB.size() << " mode " << c.mode;
     }
 }
 
-TEST_F(EditContextTest, HasListTextTag) {
+TEST_F(EditContextTest, HasListTextTag)
+{
     EditContext context(2, nullptr, &document);
     EXPECT_FALSE(context.HasListTextTag(false));
     context.AddTextTag(Tag(kList));
@@ -218,7 +232,8 @@ TEST_F(EditContextTest, HasListTextTag) {
     EXPECT_TRUE(context.HasListTextTag(true));
 }
 
-TEST_F(EditContextTest, MergeCompareAnswers) {
+TEST_F(EditContextTest, MergeCompareAnswers)
+{
     EditContext mine(2, nullptr, &document);
     mine.SetParagraphTag(Tag(kBody));
     mine.AddTextTag(Tag(kBold));
@@ -252,7 +267,8 @@ TEST_F(EditContextTest, MergeCompareAnswers) {
     EXPECT_FALSE(changed);
 }
 
-TEST_F(EditContextTest, MergeTakesTheReplacementsTags) {
+TEST_F(EditContextTest, MergeTakesTheReplacementsTags)
+{
     EditContext mine(2, nullptr, &document);
     mine.SetParagraphTag(Tag(kBody));
     mine.AddTextTag(Tag(kBold));
@@ -289,7 +305,8 @@ TEST_F(EditContextTest, MergeTakesTheReplacementsTags) {
     EXPECT_FALSE(changed);
 }
 
-TEST_F(EditContextTest, DocumentCallsAndStyles) {
+TEST_F(EditContextTest, DocumentCallsAndStyles)
+{
     EditContext context(2, nullptr, &document);
     EXPECT_EQ(context.OnContentChange(1, 2, nullptr, nullptr), 7);
     EXPECT_EQ(NotifyContextChange(&context, 3, 1, nullptr, nullptr), 7);
@@ -317,7 +334,8 @@ TEST_F(EditContextTest, DocumentCallsAndStyles) {
     EXPECT_EQ(document.pushed, (std::vector<std::int32_t>{kBold, kItalic}));
 }
 
-TEST_F(EditContextTest, TimeStamp) {
+TEST_F(EditContextTest, TimeStamp)
+{
     EditContext context(2, nullptr, &document);
     const DateStamp made = context.TimeStamp();
     EXPECT_TRUE(context.CompareTimeStamp(made));

@@ -31,7 +31,8 @@ constexpr std::int32_t kDeleteBackward = 8;
 class Sequence {
 public:
     explicit Sequence(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
-    int Below(int n) {
+    int Below(int n)
+    {
         state_ = state_ * 1664525u + 1013904223u;
         return n <= 0 ? 0 : static_cast<int>((state_ >> 8) % static_cast<std::uint32_t>(n));
     }
@@ -42,12 +43,10 @@ private:
 
 const char* const kParagraphs[] = {"alpha beta", "one two three", "x", "", "caf\xe9 au lait.", "a, b; c.",
                                    // Inline objects among the words.
-                                   "see \\QTSN{ref}{a} and \\HREF{u}{n}{the link} here",
-                                   "x\\index{k@m} y \\QCITE{cite}{}{c}.",
+                                   "see \\QTSN{ref}{a} and \\HREF{u}{n}{the link} here", "x\\index{k@m} y \\QCITE{cite}{}{c}.",
                                    "a \\HYPERTARGET{t}{target text} b \\ZKSHYPERREF{z}{}{}{d.tex}{n}",
                                    // Runs, special characters and spaces of every form.
-                                   "some \\QTR{em}{emphasised words} and $x+y=z$ here.",
-                                   "a -- b, (c) d\\quad e\\hspace{2pt}f~g",
+                                   "some \\QTR{em}{emphasised words} and $x+y=z$ here.", "a -- b, (c) d\\quad e\\hspace{2pt}f~g",
                                    "\\QTR{bf}{one $a\\TEXT{if}b$ two}\\newline \\medskip{} end"};
 // Blanks are only typed inside words and never pasted alone: a blank
 // typed beside a word and two plain spaces side by side do not survive the
@@ -57,7 +56,8 @@ const char16_t kTyped[] = {u'a', u'q', u'Z', u' ', u'.', u',', u'e', 0xE9};
 
 // A position on the root, before the end item: a boundary, or a place
 // inside a word.
-AttrChain* RandomPosition(ListNode& root, Sequence& random) {
+AttrChain* RandomPosition(ListNode& root, Sequence& random)
+{
     const int last = root.ChildCount() - 1;  // the end item is not edited
     const int index = random.Below(last + 1);
     auto* position = new AttrChain(&root, index);
@@ -70,7 +70,8 @@ AttrChain* RandomPosition(ListNode& root, Sequence& random) {
     return position;
 }
 
-std::unique_ptr<ListNode> ReadList(const char* text) {
+std::unique_ptr<ListNode> ReadList(const char* text)
+{
     auto list = std::make_unique<ListNode>(kKindList, 1);
     const std::string content(text);
     TextRun reader(content.c_str(), static_cast<int>(content.size()), nullptr);
@@ -81,7 +82,8 @@ std::unique_ptr<ListNode> ReadList(const char* text) {
 class EditRoundTripTest : public ::testing::Test {
 protected:
     // One edit of a kind chosen by the sequence; its description.
-    std::string Edit(DocumentContext& context, Sequence& random) {
+    std::string Edit(DocumentContext& context, Sequence& random)
+    {
         ListNode& root = *context.Root();
         std::unique_ptr<AttrChain> position(RandomPosition(root, random));
         const std::string where = position->ToText().c_str();
@@ -97,11 +99,9 @@ protected:
             bool modified = false;
             AttrChain* out = nullptr;
             std::uint32_t flags = 0;
-            root.ApplyRequestAt(request, 3, position.get(), root.Argument(), &context, nullptr, &modified, 0, &out,
-                                &flags);
+            root.ApplyRequestAt(request, 3, position.get(), root.Argument(), &context, nullptr, &modified, 0, &out, &flags);
             delete out;
-            return (typing ? "type " + std::to_string(static_cast<int>(ch)) : "delete " + std::to_string(code)) +
-                   " at " + where;
+            return (typing ? "type " + std::to_string(static_cast<int>(ch)) : "delete " + std::to_string(code)) + " at " + where;
         }
         case 2: {
             const char* text = kInserts[random.Below(static_cast<int>(std::size(kInserts)))];
@@ -118,8 +118,8 @@ protected:
             if (AttrChain::Compare(from, to) == kPositionAfter) std::swap(from, to);
             const char* text = kInserts[random.Below(static_cast<int>(std::size(kInserts)))];
             std::unique_ptr<ListNode> list = ReadList(text);
-            const std::string what =
-                std::string("replace ") + from->ToText().c_str() + ".." + to->ToText().c_str() + " by \"" + text + "\"";
+            const std::string what = std::string("replace ") + from->ToText().c_str() + ".." + to->ToText().c_str() + " by \"" + text +
+                                     "\"";
             if (root.ReplaceRange(from, to, list.get(), &context)) list.release();
             return what;
         }
@@ -133,7 +133,8 @@ protected:
     FakeDocument document;
 };
 
-TEST_F(EditRoundTripTest, EveryEditWritesTextThatReadsBackTheSame) {
+TEST_F(EditRoundTripTest, EveryEditWritesTextThatReadsBackTheSame)
+{
     constexpr int kSeeds = 40;
     constexpr int kSteps = 30;
     for (int seed = 1; seed <= kSeeds; ++seed) {
@@ -148,7 +149,8 @@ TEST_F(EditRoundTripTest, EveryEditWritesTextThatReadsBackTheSame) {
             ASSERT_NE(root, nullptr);
             const auto* end = dynamic_cast<const SpaceNode*>(root->ChildAt(root->ChildCount()));
             ASSERT_TRUE(end != nullptr && end->Type() == DocumentContext::kEndItemSpaceType)
-                << "seed " << seed << ": the end item is no longer last\n" << history;
+                << "seed " << seed << ": the end item is no longer last\n"
+                << history;
 
             const std::string written = WriteToken(context, document.store);
             DocumentContext fresh(DocumentContext::kParagraphContextKind, nullptr, &document);
@@ -161,7 +163,8 @@ TEST_F(EditRoundTripTest, EveryEditWritesTextThatReadsBackTheSame) {
 // Two blanks in a row read as one, so a plain blank is never put beside
 // another: typing a space next to a space is refused and the paragraph is
 // unchanged.
-TEST_F(EditRoundTripTest, ASpaceIsNotTypedBesideASpace) {
+TEST_F(EditRoundTripTest, ASpaceIsNotTypedBesideASpace)
+{
     DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
     ASSERT_TRUE(LoadToken(context, document.store, Token("Body", {}, "ab cd")));
     ListNode& root = *context.Root();
@@ -182,7 +185,8 @@ TEST_F(EditRoundTripTest, ASpaceIsNotTypedBesideASpace) {
 
 // Two plain spaces can still meet (a paste of a blank beside a blank): the
 // second is written as a control blank, so both survive the save.
-TEST_F(EditRoundTripTest, AdjacentSpacesSurviveTheRoundTrip) {
+TEST_F(EditRoundTripTest, AdjacentSpacesSurviveTheRoundTrip)
+{
     DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
     ASSERT_TRUE(LoadToken(context, document.store, Token("Body", {}, "ab cd")));
     ListNode& root = *context.Root();
@@ -201,7 +205,8 @@ TEST_F(EditRoundTripTest, AdjacentSpacesSurviveTheRoundTrip) {
 // The space bar types a space structure (type 10), not a blank character:
 // it becomes a space item of its own, and the paragraph reads back as the
 // same tree.
-TEST_F(EditRoundTripTest, ABlankTypedBehindAWordReadsBackAsTheSameTree) {
+TEST_F(EditRoundTripTest, ABlankTypedBehindAWordReadsBackAsTheSameTree)
+{
     DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
     ASSERT_TRUE(LoadToken(context, document.store, Token("Body", {}, "ab cd")));
     ListNode& root = *context.Root();
@@ -219,8 +224,7 @@ TEST_F(EditRoundTripTest, ABlankTypedBehindAWordReadsBackAsTheSameTree) {
     DocumentContext fresh(DocumentContext::kParagraphContextKind, nullptr, &document);
     ASSERT_TRUE(LoadToken(fresh, document.store, WriteToken(context, document.store)));
     ASSERT_EQ(fresh.Root()->ChildCount(), root.ChildCount());
-    for (int i = 1; i <= root.ChildCount(); ++i)
-        EXPECT_EQ(fresh.Root()->ChildAt(i)->Kind(), root.ChildAt(i)->Kind()) << i;
+    for (int i = 1; i <= root.ChildCount(); ++i) EXPECT_EQ(fresh.Root()->ChildAt(i)->Kind(), root.ChildAt(i)->Kind()) << i;
 }
 
 }  // namespace

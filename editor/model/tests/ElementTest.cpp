@@ -19,24 +19,27 @@ constexpr DeviceKey kViewC = 0x30;
 // A leaf that counts what is asked of it.
 class TestLeaf : public Element {
 public:
-    TestLeaf(std::int32_t kind, std::int32_t subKind = 0, const char* text = "")
-        : Element(kind, 0), subKind(subKind), text(text) {}
+    TestLeaf(std::int32_t kind, std::int32_t subKind = 0, const char* text = "") : Element(kind, 0), subKind(subKind), text(text) {}
 
     std::int32_t SubKind() const override { return subKind; }
-    bool DeleteAt(AttrChain*) override {
+    bool DeleteAt(AttrChain*) override
+    {
         ++deletes;
         return true;
     }
     // The matcher's node: found once, from the start of the leaf.
-    AttrChain* FindNode(AttrChain* from, const NodeMatcher& matcher, bool, std::int32_t) override {
+    AttrChain* FindNode(AttrChain* from, const NodeMatcher& matcher, bool, std::int32_t) override
+    {
         return (!from && matcher.Matches(this)) ? new AttrChain(this, 0) : nullptr;
     }
-    int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*) override {
+    int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*) override
+    {
         buffer.AppendText(text);
         state.separator = 0;
         return static_cast<int>(std::char_traits<char>::length(text));
     }
-    bool MovePosition(AttrChain** position, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+    bool MovePosition(AttrChain** position, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override
+    {
         if (!canMove) return false;
         (*position)->SetIndex((*position)->Index() + 1);
         return true;
@@ -53,18 +56,21 @@ class TestStructure : public Element {
 public:
     explicit TestStructure(std::int32_t kind) : Element(kind, 0) {}
 
-    Element* Add(int index, std::unique_ptr<Element> part) {
+    Element* Add(int index, std::unique_ptr<Element> part)
+    {
         if (parts.size() < static_cast<size_t>(index)) parts.resize(static_cast<size_t>(index));
         parts[static_cast<size_t>(index) - 1] = std::move(part);
         return parts[static_cast<size_t>(index) - 1].get();
     }
-    Element* PeekChild(int index) const override {
+    Element* PeekChild(int index) const override
+    {
         if (index < 1 || static_cast<size_t>(index) > parts.size()) return nullptr;
         return parts[static_cast<size_t>(index) - 1].get();
     }
     Element* ChildAt(int index) override { return PeekChild(index); }
     int ChildCount() const override { return static_cast<int>(parts.size()); }
-    bool AddToRequest(EngineRequest&, std::int32_t, std::int32_t, std::int32_t) override {
+    bool AddToRequest(EngineRequest&, std::int32_t, std::int32_t, std::int32_t) override
+    {
         ++addedToRequest;
         return true;
     }
@@ -79,19 +85,19 @@ public:
     ValueNode() : Element(kKindWord, 0) {}
 
 protected:
-    std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override {
-        return std::make_unique<KeyedValueRecord>(key);
-    }
+    std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override { return std::make_unique<KeyedValueRecord>(key); }
 };
 
-std::vector<DeviceKey> ChainKeys(const Element& node) {
+std::vector<DeviceKey> ChainKeys(const Element& node)
+{
     std::vector<DeviceKey> keys;
     for (KeyedRecord* r = node.FirstRecord(); r; r = r->next) keys.push_back(r->key);
     return keys;
 }
 
 // A position (node, index) with an optional level below it.
-AttrChain* At(Element* node, int index, AttrChain* sub = nullptr) {
+AttrChain* At(Element* node, int index, AttrChain* sub = nullptr)
+{
     auto* level = new AttrChain(node, index);
     if (sub) level->SetNext(sub);
     return level;
@@ -99,7 +105,8 @@ AttrChain* At(Element* node, int index, AttrChain* sub = nullptr) {
 
 // ---- Keyed records ---------------------------------------------------------------------
 
-TEST(KeyedRecordTest, GetRecordFindsOrMakesAtTheHead) {
+TEST(KeyedRecordTest, GetRecordFindsOrMakesAtTheHead)
+{
     TestLeaf node(kKindWord);
     KeyedRecord* a = node.GetRecord(kViewA);
     ASSERT_NE(a, nullptr);
@@ -112,7 +119,8 @@ TEST(KeyedRecordTest, GetRecordFindsOrMakesAtTheHead) {
     EXPECT_EQ(ChainKeys(node).size(), 2u);  // the reader made nothing
 }
 
-TEST(KeyedRecordTest, DetachRecordsKeepsTheOthersInOrder) {
+TEST(KeyedRecordTest, DetachRecordsKeepsTheOthersInOrder)
+{
     TestLeaf node(kKindWord);
     node.GetRecord(kViewA);
     node.GetRecord(kViewB);
@@ -123,7 +131,8 @@ TEST(KeyedRecordTest, DetachRecordsKeepsTheOthersInOrder) {
     EXPECT_EQ(node.FirstRecord(), nullptr);
 }
 
-TEST(KeyedRecordTest, AttachRecordTakesANewOneOnceOnly) {
+TEST(KeyedRecordTest, AttachRecordTakesANewOneOnceOnly)
+{
     TestLeaf node(kKindWord);
     node.GetRecord(kViewA);
     KeyedRecord* b = node.GetRecord(kViewB);
@@ -136,7 +145,8 @@ TEST(KeyedRecordTest, AttachRecordTakesANewOneOnceOnly) {
     EXPECT_EQ(ChainKeys(node).size(), 3u);
 }
 
-TEST(KeyedRecordTest, SetRecordValueTouchesOnlyTheValidityByte) {
+TEST(KeyedRecordTest, SetRecordValueTouchesOnlyTheValidityByte)
+{
     TestLeaf node(kKindWord);
     for (DeviceKey key : {kViewA, kViewB}) {
         KeyedRecord* r = node.GetRecord(key);
@@ -155,7 +165,8 @@ TEST(KeyedRecordTest, SetRecordValueTouchesOnlyTheValidityByte) {
     }
 }
 
-TEST(KeyedRecordTest, FlagsCloneAndValues) {
+TEST(KeyedRecordTest, FlagsCloneAndValues)
+{
     KeyedRecord base(kViewA);
     base.UpdateFlags(0x0F, 0);
     base.UpdateFlags(0x30, 0x03);
@@ -179,7 +190,8 @@ TEST(KeyedRecordTest, FlagsCloneAndValues) {
     EXPECT_NE(dynamic_cast<KeyedValueRecord*>(r->Clone().get()), nullptr);
 }
 
-TEST(KeyedRecordTest, ACopiedNodeStartsWithoutRecords) {
+TEST(KeyedRecordTest, ACopiedNodeStartsWithoutRecords)
+{
     TestLeaf node(kKindSpace);
     node.SetArgument(0x0305);
     node.GetRecord(kViewA);
@@ -190,7 +202,8 @@ TEST(KeyedRecordTest, ACopiedNodeStartsWithoutRecords) {
     EXPECT_NE(node.FirstRecord(), nullptr);
 }
 
-TEST(KeyedRecordTest, ExtentAndWidthReadZeroWithoutARecord) {
+TEST(KeyedRecordTest, ExtentAndWidthReadZeroWithoutARecord)
+{
     TestLeaf node(kKindWord);
     node.GetRecord(kViewA)->SetExtent(Extent{9, 4, 30}, 1);
     Extent out{1, 1, 1};
@@ -205,7 +218,8 @@ TEST(KeyedRecordTest, ExtentAndWidthReadZeroWithoutARecord) {
 
 // ---- Kinds, names and styles -------------------------------------------------------------
 
-TEST(ElementKindTest, Names) {
+TEST(ElementKindTest, Names)
+{
     EXPECT_EQ(TestLeaf(kKindWyrInput).KindName(), "WYR_INPUT");
     EXPECT_EQ(TestLeaf(kKindText).KindName(), "TEXT");
     EXPECT_EQ(TestLeaf(kKindNone).KindName(), "NONE");
@@ -215,7 +229,8 @@ TEST(ElementKindTest, Names) {
     EXPECT_EQ(Element::KindNameOf(1000), "");
 }
 
-TEST(ElementKindTest, KindClassesAtTheirBoundaries) {
+TEST(ElementKindTest, KindClassesAtTheirBoundaries)
+{
     struct Case {
         std::int32_t kind;
         bool word, math, list, plainList, partList, group, paragraph, spaceOrDisplay;
@@ -252,17 +267,17 @@ TEST(ElementKindTest, KindClassesAtTheirBoundaries) {
     }
 }
 
-TEST(ElementStyleTest, ChildStyleAndMode) {
+TEST(ElementStyleTest, ChildStyleAndMode)
+{
     struct Case {
         std::int32_t kind;
         std::uint16_t style;
         std::uint16_t child;
     };
     const Case cases[] = {
-        {kKindRadical, 0x0001, 0x0302}, {kKindRadical, 0x0301, 0x0301}, {kKindRadical, 0x0004, 0x0304},
-        {kKindFence, 0x0000, 0x0300},   {kKindScript, 0x0501, 0x0501},  {kKindFormula, 0x0001, 0x0302},
-        {kKindLabel, 0x0003, 0x0303},   {kKindFunction, 0x0001, 0x0302}, {kKindDisplay, 0x0001, 0x0102},
-        {kKindDisplay, 0x0705, 0x0102}, {kKindWord, 0x0001, 0x0001},    {kKindFraction, 0x0001, 0x0001},
+        {kKindRadical, 0x0001, 0x0302}, {kKindRadical, 0x0301, 0x0301}, {kKindRadical, 0x0004, 0x0304}, {kKindFence, 0x0000, 0x0300},
+        {kKindScript, 0x0501, 0x0501},  {kKindFormula, 0x0001, 0x0302}, {kKindLabel, 0x0003, 0x0303},   {kKindFunction, 0x0001, 0x0302},
+        {kKindDisplay, 0x0001, 0x0102}, {kKindDisplay, 0x0705, 0x0102}, {kKindWord, 0x0001, 0x0001},    {kKindFraction, 0x0001, 0x0001},
     };
     for (const Case& c : cases) {
         TestLeaf node(c.kind);
@@ -273,7 +288,8 @@ TEST(ElementStyleTest, ChildStyleAndMode) {
     EXPECT_EQ(TestLeaf(kKindWord).GetMode(), 0);
 }
 
-TEST(ElementDefaultsTest, PlainElementCountsOneItem) {
+TEST(ElementDefaultsTest, PlainElementCountsOneItem)
+{
     TestLeaf node(kKindWord);
     EXPECT_EQ(node.ChildCount(), 1);
     EXPECT_EQ(node.PeekChildCount(), 1);
@@ -284,7 +300,8 @@ TEST(ElementDefaultsTest, PlainElementCountsOneItem) {
     EXPECT_EQ(node.PositionsNearOffset(width, nullptr, kViewA, 0, 0, nullptr, nullptr), 0xFFFF);
 }
 
-TEST(NodeMatcherTest, KindTypeCodeAndItemValue) {
+TEST(NodeMatcherTest, KindTypeCodeAndItemValue)
+{
     TestLeaf space(kKindUbSpace, 11);
     EXPECT_TRUE(NodeMatcher(kKindUbSpace).Matches(&space));
     EXPECT_TRUE(NodeMatcher(kKindUbSpace, 11).Matches(&space));
@@ -298,7 +315,8 @@ TEST(NodeMatcherTest, KindTypeCodeAndItemValue) {
 
 // ---- Parts ---------------------------------------------------------------------------------
 
-TEST(ElementPartsTest, NextPartIndexWalksPresentParts) {
+TEST(ElementPartsTest, NextPartIndexWalksPresentParts)
+{
     TestStructure fraction(kKindFraction);
     fraction.Add(2, std::make_unique<TestLeaf>(kKindDenom));
     EXPECT_EQ(fraction.NextPartIndex(0, true), 2);
@@ -317,7 +335,8 @@ TEST(ElementPartsTest, NextPartIndexWalksPresentParts) {
     EXPECT_EQ(TestStructure(kKindMatrix).NextPartIndex(0, true), 0);
 }
 
-TEST(ElementPartsTest, TestRecordTreeAsksTheParts) {
+TEST(ElementPartsTest, TestRecordTreeAsksTheParts)
+{
     TestStructure script(kKindScript);
     Element* lower = script.Add(1, std::make_unique<TestLeaf>(kKindSub));
     Element* upper = script.Add(2, std::make_unique<TestLeaf>(kKindSuper));
@@ -338,7 +357,8 @@ TEST(ElementPartsTest, TestRecordTreeAsksTheParts) {
     EXPECT_TRUE(matrix.TestRecordTree(kViewA, true));
 }
 
-TEST(ElementPartsTest, SetRecordValueTreeShallowAndDeep) {
+TEST(ElementPartsTest, SetRecordValueTreeShallowAndDeep)
+{
     TestStructure radical(kKindRadical);
     Element* body = radical.Add(1, std::make_unique<TestLeaf>(kKindRadicand));
     for (Element* node : {static_cast<Element*>(&radical), body})
@@ -352,7 +372,8 @@ TEST(ElementPartsTest, SetRecordValueTreeShallowAndDeep) {
     EXPECT_EQ(body->FindRecord(kViewB)->valid, 0);
 }
 
-TEST(ElementPartsTest, RemoveMarkedSpacesDeletesOnlyMarkedUnbreakableSpaces) {
+TEST(ElementPartsTest, RemoveMarkedSpacesDeletesOnlyMarkedUnbreakableSpaces)
+{
     TestStructure fraction(kKindFraction);
     auto* marked = static_cast<TestLeaf*>(fraction.Add(1, std::make_unique<TestLeaf>(kKindUbSpace, 11)));
     auto* other = static_cast<TestLeaf*>(fraction.Add(2, std::make_unique<TestLeaf>(kKindUbSpace, 5)));
@@ -366,7 +387,8 @@ TEST(ElementPartsTest, RemoveMarkedSpacesDeletesOnlyMarkedUnbreakableSpaces) {
     EXPECT_EQ(word->deletes, 0);
 }
 
-TEST(ElementPartsTest, FindNodeAnswersAPositionThroughThePart) {
+TEST(ElementPartsTest, FindNodeAnswersAPositionThroughThePart)
+{
     TestStructure fraction(kKindFraction);
     fraction.Add(1, std::make_unique<TestLeaf>(kKindWord));
     Element* space = fraction.Add(2, std::make_unique<TestLeaf>(kKindUbSpace, 11));
@@ -384,7 +406,8 @@ TEST(ElementPartsTest, FindNodeAnswersAPositionThroughThePart) {
 
 // ---- Ranges -----------------------------------------------------------------------------------
 
-TEST(ElementRangeTest, SingleItemRange) {
+TEST(ElementRangeTest, SingleItemRange)
+{
     TestStructure script(kKindScript);
     TestStructure fraction(kKindFraction);
     for (TestStructure* node : {&script, &fraction}) {
@@ -400,7 +423,8 @@ TEST(ElementRangeTest, SingleItemRange) {
     EXPECT_TRUE(fraction.CanHoldPosition(f1.get()));
 }
 
-TEST(ElementRangeTest, GetRangeTextGoesToTheCommonItemOnly) {
+TEST(ElementRangeTest, GetRangeTextGoesToTheCommonItemOnly)
+{
     TestStructure fraction(kKindFraction);
     Element* num = fraction.Add(1, std::make_unique<TestLeaf>(kKindNum, 0, "ab"));
     Element* den = fraction.Add(2, std::make_unique<TestLeaf>(kKindDenom, 0, "cd"));
@@ -419,7 +443,8 @@ TEST(ElementRangeTest, GetRangeTextGoesToTheCommonItemOnly) {
     EXPECT_EQ(state.separator, 0);
 }
 
-TEST(ElementRangeTest, ClassifyPositionAgainstARange) {
+TEST(ElementRangeTest, ClassifyPositionAgainstARange)
+{
     TestLeaf leaf(kKindWord);
     TestStructure fraction(kKindFraction);
     fraction.Add(1, std::make_unique<TestLeaf>(kKindNum));
@@ -430,10 +455,10 @@ TEST(ElementRangeTest, ClassifyPositionAgainstARange) {
         std::uint32_t bits;
     };
     const Case cases[] = {
-        {0, 0x01},                // before the start
-        {1, 0x02 | 0x08},         // at the start, before the end
-        {2, 0x04 | 0x10},         // after the start, at the end
-        {3, 0x20},                // beyond the end
+        {0, 0x01},  // before the start
+        {1, 0x02 | 0x08},  // at the start, before the end
+        {2, 0x04 | 0x10},  // after the start, at the end
+        {3, 0x20},  // beyond the end
     };
     for (const Case& c : cases) {
         std::unique_ptr<AttrChain> p(At(&fraction, c.index));
@@ -446,7 +471,8 @@ TEST(ElementRangeTest, ClassifyPositionAgainstARange) {
     EXPECT_EQ(fraction.ClassifyPosition(nullptr, zero.get(), wide.get()), 0u);
 }
 
-TEST(ElementRangeTest, ApplyRequestToRangeAcrossParts) {
+TEST(ElementRangeTest, ApplyRequestToRangeAcrossParts)
+{
     TestStructure fraction(kKindFraction);
     Element* num = fraction.Add(1, std::make_unique<TestLeaf>(kKindNum));
     Element* den = fraction.Add(2, std::make_unique<TestLeaf>(kKindDenom));
@@ -454,20 +480,19 @@ TEST(ElementRangeTest, ApplyRequestToRangeAcrossParts) {
     std::unique_ptr<AttrChain> start(At(&fraction, 1, At(num, 0))), end(At(&fraction, 2, At(den, 0)));
     EngineRequest request(48, nullptr);
     bool modified = true;
-    const std::uint32_t answer = fraction.ApplyRequestToRange(request, start.get(), end.get(), 0, nullptr,
-                                                              nullptr, &modified, nullptr, nullptr);
+    const std::uint32_t answer = fraction.ApplyRequestToRange(request, start.get(), end.get(), 0, nullptr, nullptr, &modified, nullptr,
+                                                              nullptr);
     EXPECT_EQ(answer, 1u);
     EXPECT_EQ(fraction.addedToRequest, 1);
     EXPECT_EQ(fraction.FindRecord(kViewA)->valid, 0);
 
     // Without two inner ends nothing is handled.
     std::unique_ptr<AttrChain> bare(At(&fraction, 1));
-    EXPECT_EQ(fraction.ApplyRequestToRange(request, bare.get(), end.get(), 0, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr),
-              0u);
+    EXPECT_EQ(fraction.ApplyRequestToRange(request, bare.get(), end.get(), 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0u);
 }
 
-TEST(ElementRangeTest, MovePositionThroughTheItemOrDropsTheInnerPlace) {
+TEST(ElementRangeTest, MovePositionThroughTheItemOrDropsTheInnerPlace)
+{
     TestStructure fraction(kKindFraction);
     auto* num = static_cast<TestLeaf*>(fraction.Add(1, std::make_unique<TestLeaf>(kKindNum)));
     AttrChain* position = At(&fraction, 1, At(num, 0));
@@ -486,7 +511,8 @@ TEST(ElementRangeTest, MovePositionThroughTheItemOrDropsTheInnerPlace) {
 
 // ---- Leaf geometry ------------------------------------------------------------------------------
 
-TEST(ElementGeometryTest, AccumulateLineAddsWidthAndRaisesTheLine) {
+TEST(ElementGeometryTest, AccumulateLineAddsWidthAndRaisesTheLine)
+{
     TestLeaf leaf(kKindWord);
     leaf.GetRecord(kViewA)->SetExtent(Extent{10, 3, 25}, 1);
     LineState line;
@@ -496,7 +522,8 @@ TEST(ElementGeometryTest, AccumulateLineAddsWidthAndRaisesTheLine) {
     leaf.AccumulateLine(kViewA, nullptr, 0, nullptr, nullptr);  // no line: nothing
 }
 
-TEST(ElementGeometryTest, LocateInRangeOfALeafAddsItsWidth) {
+TEST(ElementGeometryTest, LocateInRangeOfALeafAddsItsWidth)
+{
     TestLeaf leaf(kKindWord);
     leaf.GetRecord(0)->SetExtent(Extent{1, 1, 12}, 1);
     OffsetPair pair{5, 7};
@@ -507,7 +534,8 @@ TEST(ElementGeometryTest, LocateInRangeOfALeafAddsItsWidth) {
     EXPECT_EQ(out, nullptr);
 }
 
-TEST(ElementGeometryTest, PositionFromPointComparesWithHalfTheWidth) {
+TEST(ElementGeometryTest, PositionFromPointComparesWithHalfTheWidth)
+{
     TestLeaf leaf(kKindSpecChar);
     leaf.GetRecord(0)->SetExtent(Extent{1, 1, 20}, 1);
     HitPoint x{12, 0};
@@ -522,7 +550,8 @@ TEST(ElementGeometryTest, PositionFromPointComparesWithHalfTheWidth) {
     EXPECT_EQ(x.x, -16);
 }
 
-TEST(ElementGeometryTest, PositionBoxFromTheExtent) {
+TEST(ElementGeometryTest, PositionBoxFromTheExtent)
+{
     TestLeaf leaf(kKindWord);
     leaf.GetRecord(0)->SetExtent(Extent{10, 4, 30}, 1);
     PositionBoxResult out;
@@ -532,7 +561,8 @@ TEST(ElementGeometryTest, PositionBoxFromTheExtent) {
     EXPECT_EQ(out.point, (DrawPoint{3, 50}));
 }
 
-TEST(ElementDefaultsTest, DestroyWithoutFreeDropsRecordsOnly) {
+TEST(ElementDefaultsTest, DestroyWithoutFreeDropsRecordsOnly)
+{
     auto* node = new TestLeaf(kKindWord);
     node->GetRecord(kViewA);
     node->Destroy(0);
@@ -540,7 +570,8 @@ TEST(ElementDefaultsTest, DestroyWithoutFreeDropsRecordsOnly) {
     node->Destroy(1);  // frees it; the sanitizer build checks that nothing leaks
 }
 
-TEST(ElementDefaultsTest, AttachedFontOperationsWithoutAFont) {
+TEST(ElementDefaultsTest, AttachedFontOperationsWithoutAFont)
+{
     TestLeaf leaf(kKindTexButton);
     ByteBuffer out;
     EXPECT_EQ(leaf.WriteAttachedText(out), 0);

@@ -25,8 +25,8 @@ struct RecordedDraw {
     enum Kind { kChars, kCharAt, kTextRun, kTextAt, kBox, kRule };
     Kind kind = kChars;
     DrawPoint point;
-    std::u16string text;   // the characters drawn (text calls)
-    DrawExtent extent;     // the box or rule drawn (box and rule calls)
+    std::u16string text;  // the characters drawn (text calls)
+    DrawExtent extent;  // the box or rule drawn (box and rule calls)
     std::int32_t value = 0;  // box: the type; rule: the mode
 };
 
@@ -44,7 +44,8 @@ public:
     std::vector<RecordedDraw> calls;
 
     // The texts of the recorded text calls, in order.
-    std::vector<std::u16string> DrawnTexts() const {
+    std::vector<std::u16string> DrawnTexts() const
+    {
         std::vector<std::u16string> texts;
         for (const RecordedDraw& call : calls) {
             if (call.kind != RecordedDraw::kBox && call.kind != RecordedDraw::kRule) texts.push_back(call.text);
@@ -55,9 +56,11 @@ public:
     // ---- Fonts and measuring ----
     int SelectFont(DeviceKey, const char*, std::int32_t, std::int32_t, std::int32_t) override { return 1; }
     bool SetCurrentKey(DeviceKey) override { return false; }
-    std::int32_t FontMetric(DeviceKey, int, int id) override {
+    std::int32_t FontMetric(DeviceKey, int, int id) override
+    {
         switch (id) {
-        case 28: case 31: return blankWidth;
+        case 28:
+        case 31: return blankWidth;
         case 30: return blankWidth / 2;
         case 32: return blankWidth + blankWidth / 2;
         case 33: return charWidth;
@@ -66,13 +69,13 @@ public:
         default: return charWidth / 4;
         }
     }
-    void LineExtent(DrawExtent& out, DeviceKey, int, bool withExtra) override {
-        out = {ascent, descent, withExtra ? blankWidth : 0};
-    }
-    void TextExtent(DrawExtent& out, DeviceKey, int, const char16_t*, int length) override {
+    void LineExtent(DrawExtent& out, DeviceKey, int, bool withExtra) override { out = {ascent, descent, withExtra ? blankWidth : 0}; }
+    void TextExtent(DrawExtent& out, DeviceKey, int, const char16_t*, int length) override
+    {
         out = {ascent, descent, charWidth * (length > 0 ? length : 0)};
     }
-    int CharExtent(DeviceKey, int, char16_t, DrawExtent& out) override {
+    int CharExtent(DeviceKey, int, char16_t, DrawExtent& out) override
+    {
         out = {ascent, descent, charWidth};
         return charWidth;
     }
@@ -82,13 +85,15 @@ public:
     std::int32_t Overhang(DeviceKey, int, char16_t code) override { return code == u'f' ? overhang : 0; }
     // A mark drawn above floats 6 to 9 over the baseline; other glyphs
     // fill the line's height.
-    bool GlyphInkHeight(DeviceKey, int, char16_t code, std::int32_t& above, std::int32_t& below) override {
+    bool GlyphInkHeight(DeviceKey, int, char16_t code, std::int32_t& above, std::int32_t& below) override
+    {
         const bool mark = MarkClass(code) == 1;
         above = mark ? 9 : ascent;
         below = mark ? -6 : descent;
         return true;
     }
-    int FitText(DeviceKey, int, const char16_t*, int length, std::int32_t width) override {
+    int FitText(DeviceKey, int, const char16_t*, int length, std::int32_t width) override
+    {
         if (charWidth <= 0 || width <= 0) return 0;
         const std::int32_t fit = width / charWidth;
         return fit < length ? static_cast<int>(fit) : length;
@@ -104,28 +109,34 @@ public:
     void SetBackColour(DeviceKey, std::int32_t) override {}
 
     // ---- Drawing (recorded) ----
-    std::int32_t DrawChars(DeviceKey, int, DrawPoint point, const char16_t* text, int length) override {
+    std::int32_t DrawChars(DeviceKey, int, DrawPoint point, const char16_t* text, int length) override
+    {
         return Record(RecordedDraw::kChars, point, text, length);
     }
-    std::int32_t DrawCharAt(DeviceKey, int, DrawPoint point, char16_t code) override {
+    std::int32_t DrawCharAt(DeviceKey, int, DrawPoint point, char16_t code) override
+    {
         return Record(RecordedDraw::kCharAt, point, &code, 1);
     }
-    std::int32_t DrawTextRun(TextDrawState&, DrawPoint point, const char16_t* text, int length) override {
+    std::int32_t DrawTextRun(TextDrawState&, DrawPoint point, const char16_t* text, int length) override
+    {
         return Record(RecordedDraw::kTextRun, point, text, length);
     }
-    void DrawTextAt(DeviceKey, int, DrawPoint point, const char16_t* text, int length, const DrawExtent*) override {
+    void DrawTextAt(DeviceKey, int, DrawPoint point, const char16_t* text, int length, const DrawExtent*) override
+    {
         Record(RecordedDraw::kTextAt, point, text, length);
     }
-    void DrawBox(DeviceKey, DrawPoint point, const DrawExtent& extent, std::int32_t, int type) override {
+    void DrawBox(DeviceKey, DrawPoint point, const DrawExtent& extent, std::int32_t, int type) override
+    {
         RecordShape(RecordedDraw::kBox, point, extent, type);
     }
-    void DrawRule(DeviceKey, DrawPoint point, const DrawExtent& extent, const PenRecord&, std::uint32_t,
-                  int mode) override {
+    void DrawRule(DeviceKey, DrawPoint point, const DrawExtent& extent, const PenRecord&, std::uint32_t, int mode) override
+    {
         RecordShape(RecordedDraw::kRule, point, extent, mode);
     }
 
 private:
-    std::int32_t Record(RecordedDraw::Kind kind, DrawPoint point, const char16_t* text, int length) {
+    std::int32_t Record(RecordedDraw::Kind kind, DrawPoint point, const char16_t* text, int length)
+    {
         RecordedDraw call;
         call.kind = kind;
         call.point = point;
@@ -133,7 +144,8 @@ private:
         calls.push_back(call);
         return charWidth * (length > 0 ? length : 0);
     }
-    void RecordShape(RecordedDraw::Kind kind, DrawPoint point, const DrawExtent& extent, std::int32_t value) {
+    void RecordShape(RecordedDraw::Kind kind, DrawPoint point, const DrawExtent& extent, std::int32_t value)
+    {
         RecordedDraw call;
         call.kind = kind;
         call.point = point;
@@ -154,11 +166,13 @@ public:
     std::map<std::int32_t, std::map<int, std::int32_t>> tagInts;
     std::vector<std::int32_t> pushed;
 
-    bool PushTagStyle(int, const TagRef& tag) override {
+    bool PushTagStyle(int, const TagRef& tag) override
+    {
         pushed.push_back(tag.tagId);
         return true;
     }
-    bool PopContextStyle(int) override {
+    bool PopContextStyle(int) override
+    {
         if (pushed.empty()) return false;
         pushed.pop_back();
         return true;
@@ -168,7 +182,8 @@ public:
     void ReleaseContextEntry(int) override {}
     void BeginContextUpdate(int) override {}
     void EndContextUpdate(int) override {}
-    bool GetIntForContext(int, int id, std::int32_t& out, const TagRef*, int) override {
+    bool GetIntForContext(int, int id, std::int32_t& out, const TagRef*, int) override
+    {
         for (auto tag = pushed.rbegin(); tag != pushed.rend(); ++tag) {
             auto own = tagInts.find(*tag);
             if (own == tagInts.end()) continue;
@@ -182,15 +197,14 @@ public:
         out = it->second;
         return true;
     }
-    bool GetTextForContext(int, int id, TextString& out, const TagRef*, int) override {
+    bool GetTextForContext(int, int id, TextString& out, const TagRef*, int) override
+    {
         auto it = texts.find(id);
         if (it == texts.end()) return false;
         out = it->second.c_str();
         return true;
     }
-    bool GetDefaultInt(int id, std::int32_t& out, int flags) override {
-        return GetIntForContext(0, id, out, nullptr, flags);
-    }
+    bool GetDefaultInt(int id, std::int32_t& out, int flags) override { return GetIntForContext(0, id, out, nullptr, flags); }
     std::int32_t PropertyByName(int, int, const TextString&) override { return 0; }
     bool PropertyByNameOut(int, int, const TextString&, TextString&) override { return false; }
     bool TestProperty(int, int, const void*) override { return false; }

@@ -12,7 +12,8 @@ std::int32_t NaturalOf(const std::unique_ptr<TexGlue>& glue) { return glue ? glu
 
 // ---- LineState ---------------------------------------------------------------------------
 
-TEST(LineStateTest, CommitPendingAddsTheWidthToTheActiveAccumulator) {
+TEST(LineStateTest, CommitPendingAddsTheWidthToTheActiveAccumulator)
+{
     LineState line;
     line.Init();
     line.widthA = 10;
@@ -38,7 +39,8 @@ TEST(LineStateTest, CommitPendingAddsTheWidthToTheActiveAccumulator) {
     EXPECT_EQ(line.widthA, 17);
 }
 
-TEST(LineStateTest, CommitPendingWithTheMarkDiscardsTheWidth) {
+TEST(LineStateTest, CommitPendingWithTheMarkDiscardsTheWidth)
+{
     LineState line;
     line.Init();
     line.widthA = 10;
@@ -52,7 +54,8 @@ TEST(LineStateTest, CommitPendingWithTheMarkDiscardsTheWidth) {
     EXPECT_EQ(line.pendingMark, 0);
 }
 
-TEST(LineStateTest, SaveThenRestoreReproducesTheProgress) {
+TEST(LineStateTest, SaveThenRestoreReproducesTheProgress)
+{
     LineState first;
     first.Init();
     first.lineExtent = Extent{12, 4, 300};
@@ -98,7 +101,8 @@ TEST(LineStateTest, SaveThenRestoreReproducesTheProgress) {
     EXPECT_EQ(NaturalOf(third.glueA), 3 << 16);
 }
 
-TEST(LineStateTest, ClearGlueKeepsOrClearsTheSavedGlues) {
+TEST(LineStateTest, ClearGlueKeepsOrClearsTheSavedGlues)
+{
     for (const bool all : {false, true}) {
         LineState line;
         line.Init();
@@ -118,7 +122,8 @@ TEST(LineStateTest, ClearGlueKeepsOrClearsTheSavedGlues) {
     }
 }
 
-TEST(LineStateTest, ClearPendingAndReset) {
+TEST(LineStateTest, ClearPendingAndReset)
+{
     LineState line;
     line.Init();
     line.pendingWidth = 9;
@@ -146,7 +151,8 @@ TEST(LineStateTest, ClearPendingAndReset) {
     EXPECT_EQ(line.lineBase, 11);  // the line breaker's own field stays
 }
 
-TEST(LineStateTest, GlueSettersAndAdders) {
+TEST(LineStateTest, GlueSettersAndAdders)
+{
     LineState line;
     const TexGlue two = Glue(2);
     const std::int32_t count = 3;
@@ -169,7 +175,8 @@ TEST(LineStateTest, GlueSettersAndAdders) {
     EXPECT_EQ(NaturalOf(copy.glueA), 4 << 16);
 }
 
-TEST(ExtentRecordTest, SetLeavesTheReservedWord) {
+TEST(ExtentRecordTest, SetLeavesTheReservedWord)
+{
     ExtentRecord record;
     record.reserved = 0xABCD;
     record.Set(Extent{3, 1, 9}, 4, 5, 1);
@@ -186,17 +193,20 @@ class FakeFont : public FontHandleSet {
 public:
     FakeFont(int id, Extent size) : id(id), size(size) {}
     std::unique_ptr<FontHandleSet> Clone() const override { return std::make_unique<FakeFont>(id, size); }
-    void CopyFrom(const FontHandleSet& other) override {
+    void CopyFrom(const FontHandleSet& other) override
+    {
         const auto& font = static_cast<const FakeFont&>(other);
         id = font.id;
         size = font.size;
     }
     bool Equals(const FontHandleSet& other) const override { return static_cast<const FakeFont&>(other).id == id; }
-    bool MeasureText(const DimenDeviceContext*, Extent& out, int, int) const override {
+    bool MeasureText(const DimenDeviceContext*, Extent& out, int, int) const override
+    {
         out = size;
         return true;
     }
-    bool GetMetrics(const DimenDeviceContext*, Extent& out, int) const override {
+    bool GetMetrics(const DimenDeviceContext*, Extent& out, int) const override
+    {
         out = Extent{size.height * 2, 0, size.width * 2};
         return true;
     }
@@ -214,7 +224,8 @@ public:
     std::int32_t CharWidth(char16_t) const override { return 5; }
 };
 
-TEST(BoxMetricsTest, UpdateWithABoxReportsChangesOnly) {
+TEST(BoxMetricsTest, UpdateWithABoxReportsChangesOnly)
+{
     const PointDevice device;
     const FakeFont font(1, Extent{10, 0, 30});
     const DimenTriple box(40 << 16, 12 << 16, 3 << 16, kUnitPt);
@@ -241,7 +252,8 @@ TEST(BoxMetricsTest, UpdateWithABoxReportsChangesOnly) {
     EXPECT_FALSE(metrics.Update(nullptr, &wider, &device));
 }
 
-TEST(BoxMetricsTest, UpdateWithoutABoxMeasuresTheText) {
+TEST(BoxMetricsTest, UpdateWithoutABoxMeasuresTheText)
+{
     const PointDevice device;
     const FakeFont font(1, Extent{-14, 0, 30});
     BoxMetrics metrics(&font, nullptr, &device);
@@ -255,7 +267,8 @@ TEST(BoxMetricsTest, UpdateWithoutABoxMeasuresTheText) {
     EXPECT_EQ(metrics.height, 28);
 }
 
-TEST(BoxMetricsTest, NormalizeConvertsOnce) {
+TEST(BoxMetricsTest, NormalizeConvertsOnce)
+{
     SetUnitConvertResolution(96);
     const PointDevice device;
     const FakeFont font(1, Extent{0, 0, 0});
@@ -270,7 +283,8 @@ TEST(BoxMetricsTest, NormalizeConvertsOnce) {
     EXPECT_EQ(metrics.width, 144000);
 }
 
-TEST(UnitConvertTest, ForwardAndBack) {
+TEST(UnitConvertTest, ForwardAndBack)
+{
     SetUnitConvertResolution(96);
     std::int32_t values[2] = {96 * 7227, 0};
     UnitConvertForward(values, 2);

@@ -29,8 +29,9 @@ namespace {
 class ProbeNode : public Element {
 public:
     explicit ProbeNode(std::uint16_t answer) : Element(kKindFraction, 0), answer_(answer) {}
-    std::uint16_t ApplyRequestAt(EngineRequest&, int, AttrChain*, std::uint16_t, DocumentContext*, TextDrawState*,
-                                 bool* modified, int, AttrChain** outPosition, std::uint32_t*) override {
+    std::uint16_t ApplyRequestAt(EngineRequest&, int, AttrChain*, std::uint16_t, DocumentContext*, TextDrawState*, bool* modified, int,
+                                 AttrChain** outPosition, std::uint32_t*) override
+    {
         if ((answer_ & 8) != 0 && outPosition != nullptr) *outPosition = new AttrChain(this, 0);
         if (answer_ != 0 && modified != nullptr) *modified = true;
         return answer_;
@@ -39,7 +40,8 @@ public:
     AttrChain* NewPosition(std::int32_t) override { return new AttrChain(this, 0); }
     // A mathematics structure, as the fraction it stands in for.
     std::int32_t GetMode() override { return 2; }
-    int GetRangeText(ByteBuffer& buffer, TextWriterState&, AttrChain*, AttrChain*) override {
+    int GetRangeText(ByteBuffer& buffer, TextWriterState&, AttrChain*, AttrChain*) override
+    {
         buffer.AppendText("#");
         return 1;
     }
@@ -51,26 +53,27 @@ private:
 std::unique_ptr<Element> MakeProbeFraction(NodeSeed&) { return std::make_unique<ProbeNode>(0); }
 
 // The runs as plain containers of their kinds: 1 TEXT, 2 MATH, 4 TAGDRUN.
-std::unique_ptr<Element> MakeTestRun(NodeSeed& seed) {
+std::unique_ptr<Element> MakeTestRun(NodeSeed& seed)
+{
     const std::int32_t kind = seed.code == 1 ? kKindText : (seed.code == 2 ? kKindMath : kKindTagdRun);
     return std::make_unique<ListNode>(kind, seed.style);
 }
 
 // The structure that splitting a part builds, held as a list of the kind
 // with the two parts as its children (an empty LIST for a missing part).
-std::unique_ptr<Element> MakeTestStructure(std::int32_t kind, std::unique_ptr<Element>& before,
-                                           std::unique_ptr<Element>& after, DocumentContext* context,
-                                           std::uint16_t) {
+std::unique_ptr<Element> MakeTestStructure(std::int32_t kind, std::unique_ptr<Element>& before, std::unique_ptr<Element>& after,
+                                           DocumentContext* context, std::uint16_t)
+{
     auto structure = std::make_unique<ListNode>(kind, 1);
-    Element* parts[2] = {before ? before.release() : new ListNode(kKindList, 1),
-                         after ? after.release() : new ListNode(kKindList, 1)};
+    Element* parts[2] = {before ? before.release() : new ListNode(kKindList, 1), after ? after.release() : new ListNode(kKindList, 1)};
     structure->InsertChild(parts[0], 1, context);
     structure->InsertChild(parts[1], 2, context);
     return structure;
 }
 
-std::unique_ptr<Element> RefuseStructure(std::int32_t, std::unique_ptr<Element>&, std::unique_ptr<Element>&,
-                                         DocumentContext*, std::uint16_t) {
+std::unique_ptr<Element> RefuseStructure(std::int32_t, std::unique_ptr<Element>&, std::unique_ptr<Element>&, DocumentContext*,
+                                         std::uint16_t)
+{
     return nullptr;
 }
 
@@ -92,19 +95,19 @@ struct Caret {
     int inner;
 };
 
-std::unique_ptr<AttrChain> MakeCaret(ListNode& list, Caret caret) {
+std::unique_ptr<AttrChain> MakeCaret(ListNode& list, Caret caret)
+{
     auto position = std::make_unique<AttrChain>(&list, caret.index);
     if (caret.inner >= 0) position->SetNext(new AttrChain(list.ChildAt(caret.index), caret.inner));
     return position;
 }
 
-Caret CaretOf(const AttrChain& position) {
-    return {position.Index(), position.Next() ? position.Next()->Index() : -1};
-}
+Caret CaretOf(const AttrChain& position) { return {position.Index(), position.Next() ? position.Next()->Index() : -1}; }
 
 // ---- Typing and deleting at a caret --------------------------------------------------------------
 
-TEST_F(ListNodeEditTest, TypingAndDeletingAtACaret) {
+TEST_F(ListNodeEditTest, TypingAndDeletingAtACaret)
+{
     struct Case {
         const char* name;
         std::int32_t kind;
@@ -146,8 +149,7 @@ TEST_F(ListNodeEditTest, TypingAndDeletingAtACaret) {
         bool modified = false;
         AttrChain* out = nullptr;
         std::uint32_t flags = 0;
-        const std::uint16_t answer =
-            list->ApplyRequestAt(request, 3, caret.get(), 1, nullptr, nullptr, &modified, 0, &out, &flags);
+        const std::uint16_t answer = list->ApplyRequestAt(request, 3, caret.get(), 1, nullptr, nullptr, &modified, 0, &out, &flags);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(NativeText(*list), c.expected);
         EXPECT_EQ(list->ChildCount(), c.children);
@@ -160,7 +162,8 @@ TEST_F(ListNodeEditTest, TypingAndDeletingAtACaret) {
     }
 }
 
-TEST_F(ListNodeEditTest, ARemovalListReceivesTheDeletedItems) {
+TEST_F(ListNodeEditTest, ARemovalListReceivesTheDeletedItems)
+{
     std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd ef");
     Element* undo = new ListNode(kKindUndoList, 1);
     std::unique_ptr<Element> owner(undo);
@@ -169,9 +172,7 @@ TEST_F(ListNodeEditTest, ARemovalListReceivesTheDeletedItems) {
         AttrChain caret(list.get(), index);
         EngineRequest request(8, nullptr);
         bool modified = false;
-        ASSERT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, &modified, 0,
-                                       ListNode::SlotForList(&undo), nullptr),
-                  1);
+        ASSERT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, &modified, 0, ListNode::SlotForList(&undo), nullptr), 1);
         EXPECT_EQ(undo, owner.get());  // the list stays the caller's
     }
     EXPECT_EQ(NativeText(*list), "abcdef");
@@ -180,7 +181,8 @@ TEST_F(ListNodeEditTest, ARemovalListReceivesTheDeletedItems) {
     EXPECT_EQ(undo->ChildAt(2)->Kind(), kKindSpace);
 }
 
-TEST_F(ListNodeEditTest, RequestsAtTheEdgesOfTheContainer) {
+TEST_F(ListNodeEditTest, RequestsAtTheEdgesOfTheContainer)
+{
     struct Case {
         const char* name;
         std::int32_t kind;
@@ -206,16 +208,15 @@ TEST_F(ListNodeEditTest, RequestsAtTheEdgesOfTheContainer) {
         std::unique_ptr<ListNode> list = ReadList(c.kind, c.text);
         EngineRequest request(c.code, nullptr);
         bool modified = false;
-        EXPECT_EQ(list->ApplyRequestAt(request, c.where, nullptr, 1, nullptr, nullptr, &modified, 0, nullptr,
-                                       nullptr),
-                  c.answer);
+        EXPECT_EQ(list->ApplyRequestAt(request, c.where, nullptr, 1, nullptr, nullptr, &modified, 0, nullptr, nullptr), c.answer);
         EXPECT_EQ(NativeText(*list), c.expected);
     }
 }
 
 // ---- A paragraph and its end item ------------------------------------------------------------------
 
-TEST_F(ListNodeEditTest, TheParagraphEndItemStays) {
+TEST_F(ListNodeEditTest, TheParagraphEndItemStays)
+{
     std::unique_ptr<ListNode> para = std::make_unique<ListNode>(kKindPara, 1);
     para->InsertChild(new SpaceNode(10, 1), 1, nullptr);
     {
@@ -225,8 +226,7 @@ TEST_F(ListNodeEditTest, TheParagraphEndItemStays) {
             EngineRequest request(11, nullptr);
             request.SetPair(0, IdPair(typed, 0));
             bool modified = false;
-            EXPECT_EQ(para->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, &modified, 0, nullptr, nullptr),
-                      1);
+            EXPECT_EQ(para->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, &modified, 0, nullptr, nullptr), 1);
             EXPECT_TRUE(modified);
         }
         ASSERT_EQ(para->ChildCount(), 2);
@@ -268,7 +268,8 @@ TEST_F(ListNodeEditTest, TheParagraphEndItemStays) {
 
 // ---- Inserting a node ------------------------------------------------------------------------------
 
-TEST_F(ListNodeEditTest, InsertingANodeSplitsTheWordAtTheCaret) {
+TEST_F(ListNodeEditTest, InsertingANodeSplitsTheWordAtTheCaret)
+{
     std::unique_ptr<ListNode> list = ReadList(kKindList, "abcd ef");
     AttrChain caret(list.get(), 1);
     caret.SetNext(new AttrChain(list->ChildAt(1), 2));
@@ -295,7 +296,8 @@ TEST_F(ListNodeEditTest, InsertingANodeSplitsTheWordAtTheCaret) {
     EXPECT_EQ(out, nullptr);
 }
 
-TEST_F(ListNodeEditTest, InsertingWithoutACaretLeavesTheNewPositionInTheOutSlot) {
+TEST_F(ListNodeEditTest, InsertingWithoutACaretLeavesTheNewPositionInTheOutSlot)
+{
     std::unique_ptr<ListNode> group = ReadList(kKindGroup, "ab cd");
     EngineRequest request(11, nullptr);
     request.SetPair(0, IdPair(3, 1));
@@ -309,7 +311,8 @@ TEST_F(ListNodeEditTest, InsertingWithoutACaretLeavesTheNewPositionInTheOutSlot)
     delete out;
 }
 
-TEST_F(ListNodeEditTest, AnInsertWithoutANodeChangesNothing) {
+TEST_F(ListNodeEditTest, AnInsertWithoutANodeChangesNothing)
+{
     std::unique_ptr<ListNode> list = ReadList(kKindList, "ab");
     AttrChain caret(list.get(), 1);
     EngineRequest request(11, nullptr);
@@ -320,17 +323,15 @@ TEST_F(ListNodeEditTest, AnInsertWithoutANodeChangesNothing) {
     EXPECT_EQ(NativeText(*list), "ab");
 }
 
-TEST_F(ListNodeEditTest, TheSecondGridGoesIntoParagraphsOnly) {
+TEST_F(ListNodeEditTest, TheSecondGridGoesIntoParagraphsOnly)
+{
     struct Case {
         std::int32_t kind;
         std::uint16_t answer;
         unsigned alert;  // 0: none
     };
     const Case cases[] = {
-        {kKindNum, 1, 5021},
-        {kKindDisplayed, 1, 5023},
-        {kKindList, 1, 5021},
-        {kKindPara, 0, 0},  // allowed; no grid class is installed here
+        {kKindNum, 1, 5021}, {kKindDisplayed, 1, 5023}, {kKindList, 1, 5021}, {kKindPara, 0, 0},  // allowed; no grid class is installed here
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -339,8 +340,7 @@ TEST_F(ListNodeEditTest, TheSecondGridGoesIntoParagraphsOnly) {
         AttrChain caret(list.get(), 1);
         EngineRequest request(11, nullptr);
         request.SetPair(0, IdPair(14, 1));
-        EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, nullptr, nullptr),
-                  c.answer);
+        EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, nullptr, nullptr), c.answer);
         EXPECT_EQ(NativeText(*list), "ab");
         if (c.alert == 0) {
             EXPECT_TRUE(alerts.alerts.empty());
@@ -353,7 +353,8 @@ TEST_F(ListNodeEditTest, TheSecondGridGoesIntoParagraphsOnly) {
 
 // ---- Absorbing a child's answer ---------------------------------------------------------------------
 
-TEST_F(ListNodeEditTest, TheAnswerOfTheChildHoldingTheCaret) {
+TEST_F(ListNodeEditTest, TheAnswerOfTheChildHoldingTheCaret)
+{
     struct Case {
         const char* name;
         std::int32_t kind;
@@ -383,8 +384,7 @@ TEST_F(ListNodeEditTest, TheAnswerOfTheChildHoldingTheCaret) {
         caret.SetNext(new AttrChain(list->ChildAt(2), 0));
         EngineRequest request(48, nullptr);
         AttrChain* out = nullptr;
-        EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, &out, nullptr),
-                  c.answer);
+        EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, &out, nullptr), c.answer);
         EXPECT_EQ(list->ChildCount(), c.children);
         EXPECT_EQ(CaretOf(caret).index, c.after.index);
         EXPECT_EQ(CaretOf(caret).inner, c.after.inner);
@@ -393,7 +393,8 @@ TEST_F(ListNodeEditTest, TheAnswerOfTheChildHoldingTheCaret) {
     }
 }
 
-TEST_F(ListNodeEditTest, AtTheEdgeOfAGroupTheCaretLeavesIt) {
+TEST_F(ListNodeEditTest, AtTheEdgeOfAGroupTheCaretLeavesIt)
+{
     // A group has no caret place before its first or after its last child:
     // the answer sends the caret before or after the group.
     struct Case {
@@ -412,8 +413,7 @@ TEST_F(ListNodeEditTest, AtTheEdgeOfAGroupTheCaretLeavesIt) {
         AttrChain caret(group.get(), at);
         caret.SetNext(new AttrChain(group->ChildAt(at), 0));
         EngineRequest request(48, nullptr);
-        EXPECT_EQ(group->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, nullptr, nullptr),
-                  c.answer);
+        EXPECT_EQ(group->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, nullptr, nullptr), c.answer);
         EXPECT_EQ(group->ChildCount(), c.children);
         EXPECT_EQ(caret.Next(), nullptr);
     }
@@ -421,15 +421,14 @@ TEST_F(ListNodeEditTest, AtTheEdgeOfAGroupTheCaretLeavesIt) {
 
 // ---- Pasting -----------------------------------------------------------------------------------------
 
-TEST_F(ListNodeEditTest, PastingAListAtTheCaret) {
+TEST_F(ListNodeEditTest, PastingAListAtTheCaret)
+{
     std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd");
     Element* paste = ReadList(kKindPasteList, "x y").release();
     AttrChain caret(list.get(), 2);  // after the blank
     EngineRequest request(18, nullptr);
     bool modified = false;
-    EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, &modified, 0,
-                                   ListNode::SlotForList(&paste), nullptr),
-              1);
+    EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, &modified, 0, ListNode::SlotForList(&paste), nullptr), 1);
     EXPECT_EQ(paste, nullptr);  // taken over
     EXPECT_TRUE(modified);
     // The pasted "y" joins the word after it; the caret ends inside it.
@@ -439,24 +438,24 @@ TEST_F(ListNodeEditTest, PastingAListAtTheCaret) {
     EXPECT_EQ(caret.Next()->Index(), 1);
 }
 
-TEST_F(ListNodeEditTest, PastingIntoAWordSplitsIt) {
+TEST_F(ListNodeEditTest, PastingIntoAWordSplitsIt)
+{
     std::unique_ptr<ListNode> list = ReadList(kKindList, "abcd");
     Element* paste = ReadList(kKindPasteList, "1 2").release();
     AttrChain caret(list.get(), 1);
     caret.SetNext(new AttrChain(list->ChildAt(1), 2));
     EngineRequest request(18, nullptr);
-    EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0,
-                                   ListNode::SlotForList(&paste), nullptr),
-              1);
+    EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, ListNode::SlotForList(&paste), nullptr), 1);
     EXPECT_EQ(paste, nullptr);
     EXPECT_EQ(NativeText(*list), "ab1 2cd");
 }
 
-TEST_F(ListNodeEditTest, ADisplayIsPastedIntoAParagraphOnly) {
+TEST_F(ListNodeEditTest, ADisplayIsPastedIntoAParagraphOnly)
+{
     struct Case {
         std::int32_t kind;
         std::uint16_t answer;
-        unsigned alert;   // 0: refused without an alert (the list stays)
+        unsigned alert;  // 0: refused without an alert (the list stays)
         bool inserted;
     };
     const Case cases[] = {
@@ -474,8 +473,7 @@ TEST_F(ListNodeEditTest, ADisplayIsPastedIntoAParagraphOnly) {
         Element* paste = owned.release();
         AttrChain caret(list.get(), 1);
         EngineRequest request(18, nullptr);
-        EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0,
-                                       ListNode::SlotForList(&paste), nullptr),
+        EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, ListNode::SlotForList(&paste), nullptr),
                   c.answer);
         EXPECT_EQ(list->ChildCount(), c.inserted ? 2 : 1);
         if (c.alert != 0) {
@@ -492,7 +490,8 @@ TEST_F(ListNodeEditTest, ADisplayIsPastedIntoAParagraphOnly) {
     }
 }
 
-TEST_F(ListNodeEditTest, AFormulaPastedIntoAParagraphGivesUpItsGroup) {
+TEST_F(ListNodeEditTest, AFormulaPastedIntoAParagraphGivesUpItsGroup)
+{
     std::unique_ptr<ListNode> para = ReadList(kKindPara, "ab");
     auto owned = std::make_unique<ListNode>(kKindPasteList, 1);
     std::unique_ptr<ListNode> formula = ReadList(kKindMath, "xy");
@@ -500,36 +499,34 @@ TEST_F(ListNodeEditTest, AFormulaPastedIntoAParagraphGivesUpItsGroup) {
     Element* paste = owned.release();
     AttrChain caret(para.get(), 0);
     EngineRequest request(18, nullptr);
-    EXPECT_EQ(para->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0,
-                                   ListNode::SlotForList(&paste), nullptr),
-              1);
+    EXPECT_EQ(para->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, ListNode::SlotForList(&paste), nullptr), 1);
     EXPECT_EQ(paste, nullptr);
     for (int i = 1; i <= para->ChildCount(); ++i) EXPECT_NE(para->ChildAt(i)->Kind(), kKindMath);
     EXPECT_EQ(NativeText(*para), "xyab");
 }
 
-TEST_F(ListNodeEditTest, AnUndoListIsNotPastedIntoAGroup) {
+TEST_F(ListNodeEditTest, AnUndoListIsNotPastedIntoAGroup)
+{
     std::unique_ptr<ListNode> group = ReadList(kKindGroup, "ab cd");
     Element* paste = ReadList(kKindUndoList, "x").release();
     std::unique_ptr<Element> owner(paste);
     AttrChain caret(group.get(), 1);
     EngineRequest request(18, nullptr);
-    EXPECT_EQ(group->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0,
-                                    ListNode::SlotForList(&paste), nullptr),
-              0);
+    EXPECT_EQ(group->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, ListNode::SlotForList(&paste), nullptr), 0);
     EXPECT_EQ(paste, owner.get());
     EXPECT_EQ(NativeText(*group), "ab cd");
 }
 
 // ---- Splitting a part ------------------------------------------------------------------------------
 
-TEST_F(ListNodeEditTest, SplittingAPartMakesATwoPartStructure) {
+TEST_F(ListNodeEditTest, SplittingAPartMakesATwoPartStructure)
+{
     struct Case {
         const char* name;
         std::int32_t kind;
         Caret caret;
         std::int32_t structure;
-        const char* first;   // null: no first part
+        const char* first;  // null: no first part
         const char* second;
     };
     const Case cases[] = {
@@ -543,9 +540,7 @@ TEST_F(ListNodeEditTest, SplittingAPartMakesATwoPartStructure) {
         std::unique_ptr<AttrChain> caret = MakeCaret(*part, c.caret);
         EngineRequest request(26, nullptr);
         bool modified = false;
-        EXPECT_EQ(part->ApplyRequestAt(request, 3, caret.get(), 1, nullptr, nullptr, &modified, 0, nullptr,
-                                       nullptr),
-                  1);
+        EXPECT_EQ(part->ApplyRequestAt(request, 3, caret.get(), 1, nullptr, nullptr, &modified, 0, nullptr, nullptr), 1);
         EXPECT_TRUE(modified);
         ASSERT_EQ(part->ChildCount(), 1);
         Element* structure = part->ChildAt(1);
@@ -558,7 +553,8 @@ TEST_F(ListNodeEditTest, SplittingAPartMakesATwoPartStructure) {
     }
 }
 
-TEST_F(ListNodeEditTest, ARefusedSplitLeavesThePartAsItWas) {
+TEST_F(ListNodeEditTest, ARefusedSplitLeavesThePartAsItWas)
+{
     ListNode::SetPartStructureMaker(&RefuseStructure);
     std::unique_ptr<ListNode> part = ReadList(kKindSub, "abcd ef");
     AttrChain caret(part.get(), 1);
@@ -570,7 +566,8 @@ TEST_F(ListNodeEditTest, ARefusedSplitLeavesThePartAsItWas) {
     EXPECT_EQ(caret.Node(), part.get());
 }
 
-TEST_F(ListNodeEditTest, SplittingOutsideAPart) {
+TEST_F(ListNodeEditTest, SplittingOutsideAPart)
+{
     // A plain list has no part role: code 26 is for its container; a
     // numerator (role 1) without the two-part flag keeps its content.
     std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd");
@@ -586,7 +583,8 @@ TEST_F(ListNodeEditTest, SplittingOutsideAPart) {
 
 // ---- Placing nodes ------------------------------------------------------------------------------------
 
-TEST_F(ListNodeEditTest, PlaceNodesGivesTheStartOrTheEnd) {
+TEST_F(ListNodeEditTest, PlaceNodesGivesTheStartOrTheEnd)
+{
     struct Case {
         int mode;
         int index;
@@ -613,7 +611,8 @@ TEST_F(ListNodeEditTest, PlaceNodesGivesTheStartOrTheEnd) {
     EXPECT_EQ(list->ChildCount(), 0);
 }
 
-TEST_F(ListNodeEditTest, MakePositionAddsTheHeldIndex) {
+TEST_F(ListNodeEditTest, MakePositionAddsTheHeldIndex)
+{
     std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd");
     AttrChain* slot = new AttrChain(list.get(), 2);
     AttrChain* sub = new AttrChain(list->ChildAt(3), 1);
@@ -633,7 +632,8 @@ TEST_F(ListNodeEditTest, MakePositionAddsTheHeldIndex) {
 
 // ---- Requests over a range -------------------------------------------------------------------------
 
-TEST_F(ListNodeEditTest, CopyingARangeLeavesTheContainerAsItWas) {
+TEST_F(ListNodeEditTest, CopyingARangeLeavesTheContainerAsItWas)
+{
     std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd ef");
     AttrChain start(list.get(), 1);
     start.SetNext(new AttrChain(list->ChildAt(1), 1));
@@ -655,7 +655,8 @@ TEST_F(ListNodeEditTest, CopyingARangeLeavesTheContainerAsItWas) {
     EXPECT_EQ(CaretOf(end).inner, 1);
 }
 
-TEST_F(ListNodeEditTest, AnEmptyRangeCopiesNothing) {
+TEST_F(ListNodeEditTest, AnEmptyRangeCopiesNothing)
+{
     std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd");
     AttrChain start(list.get(), 2);
     AttrChain end(list.get(), 2);
@@ -665,7 +666,8 @@ TEST_F(ListNodeEditTest, AnEmptyRangeCopiesNothing) {
     EXPECT_EQ(NativeText(*list), "ab cd");
 }
 
-TEST_F(ListNodeEditTest, ARangeRequestGoesToTheChildThatHoldsBothEnds) {
+TEST_F(ListNodeEditTest, ARangeRequestGoesToTheChildThatHoldsBothEnds)
+{
     // The word answers a copy of its own characters.
     std::unique_ptr<ListNode> list = ReadList(kKindList, "abcd ef");
     AttrChain start(list.get(), 1);
@@ -681,7 +683,8 @@ TEST_F(ListNodeEditTest, ARangeRequestGoesToTheChildThatHoldsBothEnds) {
     EXPECT_EQ(NativeText(*list), "abcd ef");
 }
 
-TEST_F(ListNodeEditTest, RangesOutsideTheContainerAreRefused) {
+TEST_F(ListNodeEditTest, RangesOutsideTheContainerAreRefused)
+{
     std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd");
     AttrChain start(list.get(), 0);
     AttrChain end(list.get(), 9);

@@ -24,17 +24,13 @@ namespace {
 // paints its label.
 class BoxItem : public Element {
 public:
-    BoxItem(char16_t label, std::int32_t width, bool breakAfter, std::int16_t breakPenalty,
-            std::int16_t penaltyAfter = 0)
-        : Element(kKindSpecChar, 1),
-          label_(label),
-          width_(width),
-          breakAfter_(breakAfter),
-          breakPenalty_(breakPenalty),
-          penaltyAfter_(penaltyAfter) {}
+    BoxItem(char16_t label, std::int32_t width, bool breakAfter, std::int16_t breakPenalty, std::int16_t penaltyAfter = 0)
+        : Element(kKindSpecChar, 1), label_(label), width_(width), breakAfter_(breakAfter), breakPenalty_(breakPenalty),
+          penaltyAfter_(penaltyAfter)
+    {}
 
-    void PlaceOnLine(DeviceKey key, TextDrawState*, std::uint16_t style, ExtentRecord* extent, LineState* line,
-                     void*) override {
+    void PlaceOnLine(DeviceKey key, TextDrawState*, std::uint16_t style, ExtentRecord* extent, LineState* line, void*) override
+    {
         KeyedRecord* record = GetRecord(key);
         if (!record->valid || style != Argument()) {
             SetArgument(style);
@@ -48,7 +44,8 @@ public:
         }
         if (extent != nullptr) extent->Set(record->extent, 0, 0, 0);
     }
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) override {
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) override
+    {
         state->Facade()->DrawChars(state->Key(), state->Font(), origin, &label_, 1);
         origin.x += width_;
         room += skip - width_;
@@ -73,7 +70,8 @@ private:
 bool NoBreakAfter(char16_t c) { return c == u'「' || c == u'（'; }
 bool NoBreakBefore(char16_t c) { return c == u'。' || c == u'、' || c == u'」' || c == u'）'; }
 
-std::unique_ptr<Element> MakeWord(const std::u16string& text) {
+std::unique_ptr<Element> MakeWord(const std::u16string& text)
+{
     const std::string ascii(text.begin(), text.end());
     return paragraph_test::MakeWord(ascii.c_str());
 }
@@ -83,7 +81,8 @@ std::unique_ptr<Element> MakeWord(const std::u16string& text) {
 // a new line (\\), '!' a line break that justifies (\linebreak), '%' a
 // box before which no break may be taken, other characters East Asian
 // characters. The end item closes it.
-std::unique_ptr<ListNode> MakeParagraph(const std::u16string& text) {
+std::unique_ptr<ListNode> MakeParagraph(const std::u16string& text)
+{
     auto para = std::make_unique<ListNode>(kKindPara, 1);
     std::u16string word;
     auto add = [&](std::unique_ptr<Element> node) { para->InsertChild(node.release(), para->ChildCount() + 1, nullptr); };
@@ -104,10 +103,7 @@ std::unique_ptr<ListNode> MakeParagraph(const std::u16string& text) {
         case u'|': add(std::make_unique<SpaceNode>(37, 1)); break;
         case u'!': add(std::make_unique<SpaceNode>(38, 1)); break;
         case u'%': add(std::make_unique<BoxItem>(u'%', 10, false, ListNode::kForbidBreakPenalty)); break;
-        default:
-            add(std::make_unique<BoxItem>(c, 10, !NoBreakAfter(c),
-                                          NoBreakBefore(c) ? ListNode::kForbidBreakPenalty : 0));
-            break;
+        default: add(std::make_unique<BoxItem>(c, 10, !NoBreakAfter(c), NoBreakBefore(c) ? ListNode::kForbidBreakPenalty : 0)); break;
         }
     }
     flush();
@@ -127,15 +123,15 @@ struct LineResult {
 
 class ListNodeLayoutTest : public ::testing::Test {
 protected:
-    LineResult BreakLine(ListNode& root, AttrChain* start, std::int32_t lineWidth, std::int16_t afterBefore = 0) {
+    LineResult BreakLine(ListNode& root, AttrChain* start, std::int32_t lineWidth, std::int16_t afterBefore = 0)
+    {
         LineState line;
         line.Init();
         line.lineBase = lineWidth;
         LineResult result;
         AttrChain* end = nullptr;
         result.after = afterBefore;
-        result.inside = root.FindLineEnd(device.Key(), &device.state, 1, &line, start, &end, &result.before,
-                                         &result.after, nullptr);
+        result.inside = root.FindLineEnd(device.Key(), &device.state, 1, &line, start, &end, &result.before, &result.after, nullptr);
         result.end.reset(end);
         result.width = line.lineExtent.width;
         result.fillOrder = line.glueA ? line.glueA->Stretch().FilOrder() : 0;
@@ -143,7 +139,8 @@ protected:
     }
 
     // The text forms of the line ends of a whole paragraph.
-    std::vector<std::string> LineEnds(ListNode& root, std::int32_t lineWidth) {
+    std::vector<std::string> LineEnds(ListNode& root, std::int32_t lineWidth)
+    {
         std::vector<std::string> ends;
         std::unique_ptr<AttrChain> start;
         std::int16_t after = 0;
@@ -164,7 +161,8 @@ protected:
     FixedMetricsDevice device;
 };
 
-TEST_F(ListNodeLayoutTest, BreaksParagraphsAtTheExpectedPlaces) {
+TEST_F(ListNodeLayoutTest, BreaksParagraphsAtTheExpectedPlaces)
+{
     struct Case {
         const char* name;
         std::u16string text;
@@ -199,7 +197,8 @@ TEST_F(ListNodeLayoutTest, BreaksParagraphsAtTheExpectedPlaces) {
     }
 }
 
-TEST_F(ListNodeLayoutTest, ReportsTheForcingPenaltyOfTheBreak) {
+TEST_F(ListNodeLayoutTest, ReportsTheForcingPenaltyOfTheBreak)
+{
     auto para = MakeParagraph(u"aa\nbb");
     LineResult first = BreakLine(*para, nullptr, 1000);
     ASSERT_TRUE(first.inside);
@@ -212,7 +211,8 @@ TEST_F(ListNodeLayoutTest, ReportsTheForcingPenaltyOfTheBreak) {
 // A line ended by \\ or \newline is set at its natural width, as TeX's
 // \hfil\break sets it: its blanks are not stretched to the margin. A
 // \linebreak justifies its line.
-TEST_F(ListNodeLayoutTest, ANewLineFillsTheLineBeforeIt) {
+TEST_F(ListNodeLayoutTest, ANewLineFillsTheLineBeforeIt)
+{
     struct Case {
         const char* name;
         std::u16string text;
@@ -232,7 +232,8 @@ TEST_F(ListNodeLayoutTest, ANewLineFillsTheLineBeforeIt) {
     }
 }
 
-TEST_F(ListNodeLayoutTest, TrimModeDiscardsTheBlanksThatEndALine) {
+TEST_F(ListNodeLayoutTest, TrimModeDiscardsTheBlanksThatEndALine)
+{
     for (const std::int32_t trim : {0, 3, 4}) {
         FixedMetricsDevice local;
         if (trim != 0) local.tags.ints[5659] = trim;
@@ -253,7 +254,8 @@ TEST_F(ListNodeLayoutTest, TrimModeDiscardsTheBlanksThatEndALine) {
     }
 }
 
-TEST_F(ListNodeLayoutTest, ABlankDiscardedAtALineEndCountsAgainWhenItMovesInside) {
+TEST_F(ListNodeLayoutTest, ABlankDiscardedAtALineEndCountsAgainWhenItMovesInside)
+{
     device.tags.ints[5659] = 3;
     auto para = MakeParagraph(u"aa bb cc");
     (void)BreakLine(*para, nullptr, 45);
@@ -265,13 +267,13 @@ TEST_F(ListNodeLayoutTest, ABlankDiscardedAtALineEndCountsAgainWhenItMovesInside
     EXPECT_EQ(wide.width, 80);
 }
 
-TEST_F(ListNodeLayoutTest, ALineEndsInsideANestedRunAndGoesOnFromThere) {
+TEST_F(ListNodeLayoutTest, ALineEndsInsideANestedRunAndGoesOnFromThere)
+{
     // aa blank MATH[bb blank cc blank dd] blank ee
     auto para = std::make_unique<ListNode>(kKindPara, 1);
     auto math = std::make_unique<ListNode>(kKindMath, 0x0300);
     for (const char16_t* w : {u"bb", u" ", u"cc", u" ", u"dd"}) {
-        std::unique_ptr<Element> item = w[0] == u' ' ? std::unique_ptr<Element>(std::make_unique<SpaceNode>(0, 1))
-                                                     : MakeWord(w);
+        std::unique_ptr<Element> item = w[0] == u' ' ? std::unique_ptr<Element>(std::make_unique<SpaceNode>(0, 1)) : MakeWord(w);
         math->InsertChild(item.release(), math->ChildCount() + 1, nullptr);
     }
     std::vector<std::unique_ptr<Element>> items;
@@ -286,7 +288,8 @@ TEST_F(ListNodeLayoutTest, ALineEndsInsideANestedRunAndGoesOnFromThere) {
     EXPECT_EQ(LineEnds(*para, 65), (std::vector<std::string>{"PARA:3,MATH:2", "PARA:4", "PARA:6"}));
 }
 
-TEST_F(ListNodeLayoutTest, BadArgumentsAreRefused) {
+TEST_F(ListNodeLayoutTest, BadArgumentsAreRefused)
+{
     auto para = MakeParagraph(u"aa bb");
     std::int16_t before = 0, after = 0;
     AttrChain* end = nullptr;
@@ -308,7 +311,8 @@ TEST_F(ListNodeLayoutTest, BadArgumentsAreRefused) {
     EXPECT_EQ(end, nullptr);
 }
 
-TEST_F(ListNodeLayoutTest, DrawsTheChildrenOfALineInOrder) {
+TEST_F(ListNodeLayoutTest, DrawsTheChildrenOfALineInOrder)
+{
     struct Case {
         const char* name;
         std::int32_t skip;
@@ -333,9 +337,10 @@ TEST_F(ListNodeLayoutTest, DrawsTheChildrenOfALineInOrder) {
             line.lineBase = 55;
             AttrChain* end = nullptr;
             std::int16_t before = 0, after = 0;
-            ASSERT_TRUE(para->FindLineEnd(local.Key(), &local.state, 1, &line, n == 0 ? nullptr : start.get(),
-                                          &end, &before, &after, nullptr));
-            if (n == 0) start.reset(end); else delete end;
+            ASSERT_TRUE(
+                para->FindLineEnd(local.Key(), &local.state, 1, &line, n == 0 ? nullptr : start.get(), &end, &before, &after, nullptr));
+            if (n == 0) start.reset(end);
+            else delete end;
         }
         ASSERT_EQ(start->Index(), 2);
         local.facade.calls.clear();
@@ -356,7 +361,8 @@ TEST_F(ListNodeLayoutTest, DrawsTheChildrenOfALineInOrder) {
     }
 }
 
-TEST_F(ListNodeLayoutTest, DrawingFromInsideAChildFinishesThatChildFirst) {
+TEST_F(ListNodeLayoutTest, DrawingFromInsideAChildFinishesThatChildFirst)
+{
     // aa LIST[bb cc] dd: from inside the list after bb.
     auto para = std::make_unique<ListNode>(kKindPara, 1);
     auto list = std::make_unique<ListNode>(kKindList, 1);
@@ -379,7 +385,8 @@ TEST_F(ListNodeLayoutTest, DrawingFromInsideAChildFinishesThatChildFirst) {
     EXPECT_EQ(origin.x, 40);
 }
 
-TEST_F(ListNodeLayoutTest, AnEmptyPartDrawsItsBoxAndAdvances) {
+TEST_F(ListNodeLayoutTest, AnEmptyPartDrawsItsBoxAndAdvances)
+{
     ListNode part(kKindNum, 1);
     ExtentRecord placed;
     part.PlaceOnLine(device.Key(), &device.state, 0x0300, &placed, nullptr, nullptr);
@@ -399,7 +406,8 @@ TEST_F(ListNodeLayoutTest, AnEmptyPartDrawsItsBoxAndAdvances) {
     EXPECT_EQ(room, 990);
 }
 
-TEST_F(ListNodeLayoutTest, PlacingAListMeasuresItsChildrenOnceForTheStyle) {
+TEST_F(ListNodeLayoutTest, PlacingAListMeasuresItsChildrenOnceForTheStyle)
+{
     auto list = std::make_unique<ListNode>(kKindList, 1);
     list->InsertChild(MakeWord(u"aa").release(), 1, nullptr);
     list->InsertChild(new SpaceNode(0, 1), 2, nullptr);
@@ -424,11 +432,12 @@ TEST_F(ListNodeLayoutTest, PlacingAListMeasuresItsChildrenOnceForTheStyle) {
     EXPECT_EQ(placed.extent.width, 50);
 }
 
-TEST_F(ListNodeLayoutTest, ExtentsWithSkips) {
+TEST_F(ListNodeLayoutTest, ExtentsWithSkips)
+{
     ListNode list(kKindList, 1);
     KeyedRecord* record = list.GetRecord(device.Key());
     record->SetExtent(Extent{8, 2, 30}, 1);
-    record->SetValue1(7);   // leftSkipWidth
+    record->SetValue1(7);  // leftSkipWidth
     record->SetValue2(12);  // rightMeasure
     record->SetValue3(-4);  // rightBase
 
@@ -451,7 +460,8 @@ TEST_F(ListNodeLayoutTest, ExtentsWithSkips) {
     EXPECT_EQ(unmeasured.RecordValue(device.Key()), 0);
 }
 
-TEST_F(ListNodeLayoutTest, RecordValueOfRunsSumsTheChildrenUpToTheCap) {
+TEST_F(ListNodeLayoutTest, RecordValueOfRunsSumsTheChildrenUpToTheCap)
+{
     for (const std::int32_t kind : {kKindMath, kKindTagdRun}) {
         ListNode run(kind, 0x0300);
         for (int i = 0; i < 3; ++i) {
@@ -464,7 +474,8 @@ TEST_F(ListNodeLayoutTest, RecordValueOfRunsSumsTheChildrenUpToTheCap) {
     }
 }
 
-TEST_F(ListNodeLayoutTest, RangeExtentNeedsValidRecords) {
+TEST_F(ListNodeLayoutTest, RangeExtentNeedsValidRecords)
+{
     auto para = MakeParagraph(u"aa bb cc");
     (void)BreakLine(*para, nullptr, 1000);
     AttrChain from(para.get(), 1);
@@ -479,7 +490,8 @@ TEST_F(ListNodeLayoutTest, RangeExtentNeedsValidRecords) {
     EXPECT_EQ(untouched, (Extent{1, 1, 1}));
 }
 
-TEST_F(ListNodeLayoutTest, TheLeftSkipBecomesStretchableUnlessTheLineKeepsIt) {
+TEST_F(ListNodeLayoutTest, TheLeftSkipBecomesStretchableUnlessTheLineKeepsIt)
+{
     struct Case {
         const char* name;
         std::uint8_t markA;
@@ -516,8 +528,8 @@ namespace {
 class EdgeGlueItem : public Element {
 public:
     EdgeGlueItem(std::int32_t before, std::int32_t after) : Element(kKindSpecChar, 1), before_(before), after_(after) {}
-    void PlaceOnLine(DeviceKey key, TextDrawState*, std::uint16_t style, ExtentRecord* extent, LineState* line,
-                     void*) override {
+    void PlaceOnLine(DeviceKey key, TextDrawState*, std::uint16_t style, ExtentRecord* extent, LineState* line, void*) override
+    {
         SetArgument(style);
         GetRecord(key)->SetExtent(Extent{8, 2, 10}, 1);
         if (line != nullptr) {
@@ -534,7 +546,8 @@ private:
     std::int32_t after_;
 };
 
-std::int32_t PointsOnDevice(FixedMetricsDevice& device, std::int32_t points) {
+std::int32_t PointsOnDevice(FixedMetricsDevice& device, std::int32_t points)
+{
     const TexGlue glue(kUnitPt, points * 65536);
     const DimenDevice converter(device.state);
     return glue.Natural().ToDevice(&converter);
@@ -546,19 +559,18 @@ std::int32_t PointsOnDevice(FixedMetricsDevice& device, std::int32_t points) {
 // edges as its spaces before and after (the trailing one's width in the
 // record); the caller's pending glue is the same afterwards. An empty part
 // measures like "M" and keeps no spaces.
-TEST_F(ListNodeLayoutTest, AListKeepsThePendingSpacesOfItsChildren) {
+TEST_F(ListNodeLayoutTest, AListKeepsThePendingSpacesOfItsChildren)
+{
     struct Case {
         const char* name;
         std::int32_t kind;
         std::vector<std::pair<std::int32_t, std::int32_t>> items;  // glue before, after (pt)
-        std::int32_t before, after;                                // the list's skips (pt)
+        std::int32_t before, after;  // the list's skips (pt)
         Extent extent;
     };
     const Case cases[] = {
-        {"empty subscript", kKindSub, {}, 0, 0, Extent{8, 2, 10}},
-        {"empty superscript", kKindSuper, {}, 0, 0, Extent{8, 2, 10}},
-        {"one item", kKindList, {{3, 4}}, 3, 4, Extent{8, 2, 10}},
-        {"glue adds up", kKindNum, {{3, 0}, {2, 5}}, 5, 5, Extent{8, 2, 20}},
+        {"empty subscript", kKindSub, {}, 0, 0, Extent{8, 2, 10}}, {"empty superscript", kKindSuper, {}, 0, 0, Extent{8, 2, 10}},
+        {"one item", kKindList, {{3, 4}}, 3, 4, Extent{8, 2, 10}}, {"glue adds up", kKindNum, {{3, 0}, {2, 5}}, 5, 5, Extent{8, 2, 20}},
         {"no glue", kKindGroup, {{0, 0}}, 0, 0, Extent{8, 2, 10}},
     };
     for (const Case& c : cases) {
@@ -583,9 +595,7 @@ TEST_F(ListNodeLayoutTest, AListKeepsThePendingSpacesOfItsChildren) {
         Extent content;
         list.ContentExtent(content, device.Key());
         EXPECT_EQ(content, c.extent);
-        const auto skipPoints = [](const TexGlue* glue) {
-            return glue == nullptr ? 0 : glue->Natural().Value() / 65536;
-        };
+        const auto skipPoints = [](const TexGlue* glue) { return glue == nullptr ? 0 : glue->Natural().Value() / 65536; };
         EXPECT_EQ(skipPoints(list.Skips().LeftSkip()), c.before);
         EXPECT_EQ(skipPoints(list.Skips().RightSkip()), c.after);
         EXPECT_EQ(list.GetRecord(device.Key())->Value2(), PointsOnDevice(device, c.after));
@@ -598,7 +608,8 @@ TEST_F(ListNodeLayoutTest, AListKeepsThePendingSpacesOfItsChildren) {
 // A paragraph laid out on a line that ends the paragraph gets its tag's
 // space after it: the line grows by it and the record keeps it as the
 // trailing space.
-TEST_F(ListNodeLayoutTest, AParagraphEndingTheLineTakesItsTagsSpaceAfter) {
+TEST_F(ListNodeLayoutTest, AParagraphEndingTheLineTakesItsTagsSpaceAfter)
+{
     constexpr int kSpaceAfterParagraph = 5635;
     device.tags.ints[kSpaceAfterParagraph] = 6;
     const std::int32_t six = PointsOnDevice(device, 6);
@@ -627,8 +638,8 @@ namespace {
 class AtomItem : public Element {
 public:
     explicit AtomItem(std::int32_t atomClass) : Element(kKindSpecChar, 1), class_(atomClass) {}
-    void PlaceOnLine(DeviceKey key, TextDrawState*, std::uint16_t style, ExtentRecord* extent, LineState*,
-                     void*) override {
+    void PlaceOnLine(DeviceKey key, TextDrawState*, std::uint16_t style, ExtentRecord* extent, LineState*, void*) override
+    {
         SetArgument(style);
         GetRecord(key)->SetExtent(Extent{8, 2, 10}, 1);
         if (extent != nullptr) {
@@ -658,7 +669,8 @@ private:
 // Each child of a row learns the atom classes of its neighbours: the first
 // sits after an opening (nothing for a displayed row), the last before a
 // closing.
-TEST_F(ListNodeLayoutTest, ChildrenAreLaidOutBetweenTheirNeighboursAtomClasses) {
+TEST_F(ListNodeLayoutTest, ChildrenAreLaidOutBetweenTheirNeighboursAtomClasses)
+{
     struct Case {
         const char* name;
         std::int32_t kind;
@@ -688,7 +700,8 @@ TEST_F(ListNodeLayoutTest, ChildrenAreLaidOutBetweenTheirNeighboursAtomClasses) 
 // A list with a tag is measured with the tag's style pushed: a paragraph
 // that ends takes the space after that its own tag sets, and the style is
 // popped again afterwards.
-TEST_F(ListNodeLayoutTest, AListIsMeasuredWithItsTagsStyleInForce) {
+TEST_F(ListNodeLayoutTest, AListIsMeasuredWithItsTagsStyleInForce)
+{
     constexpr int kSpaceAfterParagraph = 5635;
     constexpr std::int32_t kTag = 7;
     device.tags.tagInts[kTag][kSpaceAfterParagraph] = 6;

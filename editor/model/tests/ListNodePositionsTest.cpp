@@ -27,25 +27,26 @@ constexpr std::int32_t kCharWidth = 10;
 // A leaf of any kind with a fixed width for kView and an item value.
 class Leaf : public Element {
 public:
-    explicit Leaf(std::int32_t kind, std::int32_t width = 0, std::int32_t value = 0)
-        : Element(kind, 0), value(value) {
+    explicit Leaf(std::int32_t kind, std::int32_t width = 0, std::int32_t value = 0) : Element(kind, 0), value(value)
+    {
         GetRecord(kView)->extent.width = width;
     }
-    std::int32_t ItemValue(int) const override { return value;}
+    std::int32_t ItemValue(int) const override { return value; }
     std::int32_t value;
 };
 
 using Chain = std::unique_ptr<AttrChain>;
 
-WordNode* AddWord(ListNode& list, const char* text, bool measured = false) {
+WordNode* AddWord(ListNode& list, const char* text, bool measured = false)
+{
     WordNode* word = paragraph_test::MakeWord(text, 0).release();
     if (measured) word->GetRecord(kView)->extent.width = kCharWidth * word->Length();
     EXPECT_TRUE(list.InsertChild(word, list.ChildCount() + 1, nullptr));
     return word;
 }
 
-template <typename T>
-T* Add(ListNode& list, T* node) {
+template <typename T> T* Add(ListNode& list, T* node)
+{
     EXPECT_TRUE(list.InsertChild(node, list.ChildCount() + 1, nullptr));
     return node;
 }
@@ -53,7 +54,8 @@ T* Add(ListNode& list, T* node) {
 ListNode* AddList(ListNode& list, std::int32_t kind = kKindList) { return Add(list, new ListNode(kind, 1)); }
 
 // A position from its text form ("LIST:2,WORD:1"); "" is no position.
-Chain At(ListNode& root, const char* text) {
+Chain At(ListNode& root, const char* text)
+{
     if (*text == 0) return nullptr;
     Chain position = std::make_unique<AttrChain>(&root, 0);
     // The last level need not be a valid place: the refusal tests use that.
@@ -64,7 +66,8 @@ Chain At(ListNode& root, const char* text) {
 std::string TextOf(const AttrChain* position) { return position ? position->ToText().c_str() : "(none)"; }
 
 // Collects the places a caret visits from `from` by repeated steps.
-std::vector<std::string> Walk(ListNode& root, Chain from, int direction, bool& endedByRefusal) {
+std::vector<std::string> Walk(ListNode& root, Chain from, int direction, bool& endedByRefusal)
+{
     std::vector<std::string> places{TextOf(from.get())};
     AttrChain* position = from.release();
     endedByRefusal = false;
@@ -81,7 +84,8 @@ std::vector<std::string> Walk(ListNode& root, Chain from, int direction, bool& e
 
 // ---- Caret steps ---------------------------------------------------------------------------------------
 
-TEST(ListNodePositionsTest, CaretStepsVisitEveryPlaceOnceEachWayAndStopAtTheEdges) {
+TEST(ListNodePositionsTest, CaretStepsVisitEveryPlaceOnceEachWayAndStopAtTheEdges)
+{
     // A paragraph of words and blanks closed by its end item, and a list
     // holding a nested list.
     ListNode para(kKindPara, 1);
@@ -102,10 +106,13 @@ TEST(ListNodePositionsTest, CaretStepsVisitEveryPlaceOnceEachWayAndStopAtTheEdge
         const char* last;
         std::vector<std::string> places;
     } cases[] = {
-        {&para, "PARA:0", "PARA:5",
-         {"PARA:0", "PARA:1,WORD:1", "PARA:1", "PARA:2", "PARA:3,WORD:1", "PARA:3,WORD:2", "PARA:3", "PARA:4",
-          "PARA:5"}},
-        {&list, "LIST:0", "LIST:2",
+        {&para,
+         "PARA:0",
+         "PARA:5",
+         {"PARA:0", "PARA:1,WORD:1", "PARA:1", "PARA:2", "PARA:3,WORD:1", "PARA:3,WORD:2", "PARA:3", "PARA:4", "PARA:5"}},
+        {&list,
+         "LIST:0",
+         "LIST:2",
          {"LIST:0", "LIST:1,WORD:1", "LIST:1", "LIST:2,LIST:0", "LIST:2,LIST:1,WORD:1", "LIST:2,LIST:1", "LIST:2"}},
     };
     for (Case& c : cases) {
@@ -119,7 +126,8 @@ TEST(ListNodePositionsTest, CaretStepsVisitEveryPlaceOnceEachWayAndStopAtTheEdge
     }
 }
 
-TEST(ListNodePositionsTest, GroupsHaveNoPlacesAtTheirEdges) {
+TEST(ListNodePositionsTest, GroupsHaveNoPlacesAtTheirEdges)
+{
     ListNode math(kKindMath, 0x0300);
     Add(math, new Leaf(kKindSpecChar));
     Add(math, new Leaf(kKindSpecChar));
@@ -143,7 +151,8 @@ TEST(ListNodePositionsTest, GroupsHaveNoPlacesAtTheirEdges) {
     delete position;
 }
 
-TEST(ListNodePositionsTest, CharacterStepsEnterWordsForwardAndStepBackToTheStart) {
+TEST(ListNodePositionsTest, CharacterStepsEnterWordsForwardAndStepBackToTheStart)
+{
     ListNode para(kKindPara, 1);
     AddWord(para, "ab");
     Add(para, new SpaceNode(2, 0));
@@ -153,8 +162,8 @@ TEST(ListNodePositionsTest, CharacterStepsEnterWordsForwardAndStepBackToTheStart
     AttrChain* position = nullptr;
     std::vector<std::string> places;
     while (para.StepCharacter(&position, nullptr, true, 0)) places.push_back(TextOf(position));
-    EXPECT_EQ(places, (std::vector<std::string>{"PARA:1,WORD:1", "PARA:1", "PARA:2", "PARA:3,WORD:1",
-                                                "PARA:3,WORD:2", "PARA:3", "PARA:4"}));
+    EXPECT_EQ(places,
+              (std::vector<std::string>{"PARA:1,WORD:1", "PARA:1", "PARA:2", "PARA:3,WORD:1", "PARA:3,WORD:2", "PARA:3", "PARA:4"}));
     delete position;
 
     position = At(para, "PARA:3,WORD:2").release();
@@ -169,7 +178,8 @@ TEST(ListNodePositionsTest, CharacterStepsEnterWordsForwardAndStepBackToTheStart
 
 class PositionRangeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         // LIST: "ab" blank "c" blank [LIST: "de"]
         AddWord(list, "ab", true);
         Add(list, new Leaf(kKindSpace, 5));
@@ -183,7 +193,8 @@ protected:
     ListNode* inner = nullptr;
 };
 
-TEST_F(PositionRangeTest, RangeQuestionsCountMeasureAndSearchTheChildrenBetweenTheEnds) {
+TEST_F(PositionRangeTest, RangeQuestionsCountMeasureAndSearchTheChildrenBetweenTheEnds)
+{
     struct Case {
         const char* from;
         const char* to;
@@ -193,11 +204,11 @@ TEST_F(PositionRangeTest, RangeQuestionsCountMeasureAndSearchTheChildrenBetweenT
         bool hasSpace;
         std::int32_t width;
     } cases[] = {
-        {"LIST:1", "LIST:2", true, 1, 2, true, 5},           // the blank alone
-        {"LIST:1", "LIST:3", false, 2, 2, true, 15},         // blank and "c"
-        {"LIST:0", "LIST:1", false, 1, 2, false, 20},        // a two-letter word is no single item
+        {"LIST:1", "LIST:2", true, 1, 2, true, 5},  // the blank alone
+        {"LIST:1", "LIST:3", false, 2, 2, true, 15},  // blank and "c"
+        {"LIST:0", "LIST:1", false, 1, 2, false, 20},  // a two-letter word is no single item
         {"LIST:1,WORD:1", "LIST:1", true, 1, 2, false, 10},  // the tail of "ab"
-        {"LIST:2", "LIST:2", false, 0, 1, false, 0},         // empty
+        {"LIST:2", "LIST:2", false, 0, 1, false, 0},  // empty
         {"LIST:3", "LIST:5,LIST:1,WORD:1", false, 2, 3, true, 15},
         {"", "", false, 5, 3, true, 60},
     };
@@ -212,8 +223,7 @@ TEST_F(PositionRangeTest, RangeQuestionsCountMeasureAndSearchTheChildrenBetweenT
         EXPECT_EQ(list.RangeItemCount(from.get(), to.get()), c.items);
         EXPECT_EQ(list.RangeDepth(from.get(), to.get()), c.depth);
         EXPECT_EQ(list.RangeContainsKind(kKindSpace, from.get(), to.get(), false), c.hasSpace);
-        if (std::string(c.from).find("WORD") == std::string::npos &&
-            std::string(c.to).find("WORD") == std::string::npos) {
+        if (std::string(c.from).find("WORD") == std::string::npos && std::string(c.to).find("WORD") == std::string::npos) {
             OffsetPair offset;
             list.RangeOffset(offset, &state, from.get(), to.get());
             EXPECT_EQ(offset.first, c.width);
@@ -222,7 +232,8 @@ TEST_F(PositionRangeTest, RangeQuestionsCountMeasureAndSearchTheChildrenBetweenT
     EXPECT_TRUE(list.RangeContainsKind(kKindList, nullptr, nullptr, false));  // the node itself
 }
 
-TEST_F(PositionRangeTest, RecordsOfTheRangeMustAllBeValid) {
+TEST_F(PositionRangeTest, RecordsOfTheRangeMustAllBeValid)
+{
     for (int i = 1; i <= list.ChildCount(); ++i) list.ChildAt(i)->SetRecordValueTree(kView, 1, true);
     Chain from = At(list, "LIST:1");
     Chain to = At(list, "LIST:3");
@@ -236,7 +247,8 @@ TEST_F(PositionRangeTest, RecordsOfTheRangeMustAllBeValid) {
     EXPECT_FALSE(list.RangeRecordsFlagged(later.get(), intoInner.get(), kView));
 }
 
-TEST_F(PositionRangeTest, ModeOfARangeComesFromTheOneChildItCoversOrFromTheContainer) {
+TEST_F(PositionRangeTest, ModeOfARangeComesFromTheOneChildItCoversOrFromTheContainer)
+{
     Add(list, new ListNode(kKindNum, 1));
     OptionSlots slots;
     Chain from = At(list, "LIST:5");
@@ -256,20 +268,20 @@ public:
     using DrawFacade::DrawFacade;
     bool SetCurrentKey(DeviceKey) override { return false; }
     int SelectFont(DeviceKey, const char*, std::int32_t, std::int32_t, std::int32_t) override { return 1; }
-    void TextExtent(DrawExtent& out, DeviceKey, int, const char16_t*, int length) override {
-        out = {8, 2, kCharWidth * length};
-    }
-    int FitText(DeviceKey, int, const char16_t*, int length, std::int32_t width) override {
+    void TextExtent(DrawExtent& out, DeviceKey, int, const char16_t*, int length) override { out = {8, 2, kCharWidth * length}; }
+    int FitText(DeviceKey, int, const char16_t*, int length, std::int32_t width) override
+    {
         return width < 0 ? 0 : std::min(length, width / kCharWidth);
     }
 };
 
 class PositionHitTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        AddWord(list, "abc", true);            // 0-30
-        Add(list, new Leaf(kKindSpace, 10));   // 30-40
-        AddWord(list, "de", true);             // 40-60
+    void SetUp() override
+    {
+        AddWord(list, "abc", true);  // 0-30
+        Add(list, new Leaf(kKindSpace, 10));  // 30-40
+        AddWord(list, "de", true);  // 40-60
     }
     FakeView view;
     FakeTags tags;
@@ -278,20 +290,19 @@ protected:
     ListNode list{kKindList, 1};
 };
 
-TEST_F(PositionHitTest, PointsFindTheNearestCaretPlace) {
+TEST_F(PositionHitTest, PointsFindTheNearestCaretPlace)
+{
     struct Case {
         std::int32_t x;
         const char* place;
         std::int32_t passed;
     } cases[] = {
-        {2, "LIST:0", 0},           // left half of the first character
+        {2, "LIST:0", 0},  // left half of the first character
         {15, "LIST:1,WORD:1", 10},  // inside the word
-        {29, "LIST:1,WORD:2", 20},
-        {30, "LIST:1", 30},         // at the word's end
-        {33, "LIST:1", 30},         // left half of the blank
-        {37, "LIST:2", 40},         // right half of the blank
-        {55, "LIST:3,WORD:1", 50},
-        {500, "LIST:3", 60},        // past the last child
+        {29, "LIST:1,WORD:2", 20}, {30, "LIST:1", 30},  // at the word's end
+        {33, "LIST:1", 30},  // left half of the blank
+        {37, "LIST:2", 40},  // right half of the blank
+        {55, "LIST:3,WORD:1", 50}, {500, "LIST:3", 60},  // past the last child
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
@@ -304,7 +315,8 @@ TEST_F(PositionHitTest, PointsFindTheNearestCaretPlace) {
     }
 }
 
-TEST_F(PositionHitTest, ParagraphEndItemsAndEmptyPartsAreNeverPassed) {
+TEST_F(PositionHitTest, ParagraphEndItemsAndEmptyPartsAreNeverPassed)
+{
     ListNode para(kKindPara, 1);
     AddWord(para, "ab", true);
     Add(para, new Leaf(kKindSpace, 10));  // the end item
@@ -330,7 +342,8 @@ TEST_F(PositionHitTest, ParagraphEndItemsAndEmptyPartsAreNeverPassed) {
     EXPECT_EQ(num.OffsetInRange(nullptr, offset, 2, &state, 0, 0), 44);
 }
 
-TEST_F(PositionHitTest, BreakPlacesNearAnOffsetLieAroundTheChildThatReachesIt) {
+TEST_F(PositionHitTest, BreakPlacesNearAnOffsetLieAroundTheChildThatReachesIt)
+{
     std::int32_t width = 35;  // runs out inside the blank
     AttrChain* before = nullptr;
     AttrChain* after = nullptr;
@@ -351,7 +364,8 @@ TEST_F(PositionHitTest, BreakPlacesNearAnOffsetLieAroundTheChildThatReachesIt) {
 
 // ---- Trimming, deleting and searching ------------------------------------------------------------------
 
-TEST(ListNodePositionsTest, ReleasingARangeTrimsTheEndsThatLieInsideLeaves) {
+TEST(ListNodePositionsTest, ReleasingARangeTrimsTheEndsThatLieInsideLeaves)
+{
     ListNode list(kKindList, 1);
     Leaf* first = Add(list, new Leaf(kKindSpecChar));
     Add(list, new Leaf(kKindSpace));
@@ -377,7 +391,8 @@ TEST(ListNodePositionsTest, ReleasingARangeTrimsTheEndsThatLieInsideLeaves) {
     EXPECT_EQ(start, nullptr);
 }
 
-TEST(ListNodePositionsTest, DeletingAtAnEdgeRemovesTheNeighbourButNeverTheParagraphEnd) {
+TEST(ListNodePositionsTest, DeletingAtAnEdgeRemovesTheNeighbourButNeverTheParagraphEnd)
+{
     ListNode para(kKindPara, 1);
     AddWord(para, "ab");
     ListNode* nested = AddList(para);
@@ -406,7 +421,8 @@ TEST(ListNodePositionsTest, DeletingAtAnEdgeRemovesTheNeighbourButNeverTheParagr
     EXPECT_EQ(para.DeleteAtEdge(position.get(), 1), 0);
 }
 
-TEST(ListNodePositionsTest, TemporaryItemsAndNodesAreFoundAsPositions) {
+TEST(ListNodePositionsTest, TemporaryItemsAndNodesAreFoundAsPositions)
+{
     ListNode list(kKindList, 1);
     AddWord(list, "ab");
     ListNode* nested = AddList(list);
@@ -437,7 +453,8 @@ TEST(ListNodePositionsTest, TemporaryItemsAndNodesAreFoundAsPositions) {
     EXPECT_EQ(TextOf(found.get()), "LIST:0");
 }
 
-TEST(ListNodePositionsTest, PatternSearchesRunTheInstalledMatcher) {
+TEST(ListNodePositionsTest, PatternSearchesRunTheInstalledMatcher)
+{
     ListNode list(kKindList, 1);
     AttrChain* start = nullptr;
     AttrChain* end = nullptr;
@@ -446,9 +463,8 @@ TEST(ListNodePositionsTest, PatternSearchesRunTheInstalledMatcher) {
     AddWord(list, "ab");
     static std::uint32_t seenFlags;
     static std::int32_t seenMode;
-    const SpanMatcher previous = SetSpanMatcher([](Element*, std::uint32_t flags, std::int32_t mode,
-                                                   DocumentContext*, Element* root, AttrChain*, AttrChain*,
-                                                   AttrChain** outStart, AttrChain** outEnd) {
+    const SpanMatcher previous = SetSpanMatcher([](Element*, std::uint32_t flags, std::int32_t mode, DocumentContext*, Element* root,
+                                                   AttrChain*, AttrChain*, AttrChain** outStart, AttrChain** outEnd) {
         seenFlags = flags;
         seenMode = mode;
         *outStart = new AttrChain(root, 0);
@@ -469,7 +485,8 @@ TEST(ListNodePositionsTest, PatternSearchesRunTheInstalledMatcher) {
     SetSpanMatcher(previous);
 }
 
-TEST(ListNodePositionsTest, MarkingFromACaretTakesTheWordAfterIt) {
+TEST(ListNodePositionsTest, MarkingFromACaretTakesTheWordAfterIt)
+{
     ListNode para(kKindPara, 1);
     AddWord(para, "ab");
     Add(para, new SpaceNode(2, 0));
@@ -503,7 +520,8 @@ TEST(ListNodePositionsTest, MarkingFromACaretTakesTheWordAfterIt) {
 
 // ---- Edge questions and refusals -----------------------------------------------------------------------
 
-TEST(ListNodePositionsTest, EdgeQuestionsAskTheNeighbourOrAnswerTheDefault) {
+TEST(ListNodePositionsTest, EdgeQuestionsAskTheNeighbourOrAnswerTheDefault)
+{
     ListNode num(kKindNum, 1);
     EXPECT_TRUE(num.EdgeIsMath(nullptr, 1, 0));  // an empty mathematics part
     ListNode list(kKindList, 1);
@@ -513,14 +531,15 @@ TEST(ListNodePositionsTest, EdgeQuestionsAskTheNeighbourOrAnswerTheDefault) {
     Add(list, new Leaf(kKindSpecChar, 0, 5));
     Chain before = At(list, "LIST:1");
     Chain start = At(list, "LIST:0");
-    EXPECT_TRUE(list.EdgeHasCode(before.get(), 5, 1));   // the child before the place
+    EXPECT_TRUE(list.EdgeHasCode(before.get(), 5, 1));  // the child before the place
     EXPECT_FALSE(list.EdgeHasCode(before.get(), 5, 2));  // nothing after it: the default
     EXPECT_TRUE(list.EdgeHasCode(start.get(), 5, 2));
     EXPECT_TRUE(list.CanHoldPosition(before.get()));
     EXPECT_FALSE(list.CanHoldPosition(start.get()));
 }
 
-TEST(ListNodePositionsTest, PositionsNamingNoChildAreRefused) {
+TEST(ListNodePositionsTest, PositionsNamingNoChildAreRefused)
+{
     ListNode list(kKindList, 1);
     AddWord(list, "ab");
     Add(list, new Leaf(kKindSpace, 10));

@@ -30,7 +30,8 @@ namespace {
 
 // A position from its text form ("PARA:3,WORD:1"; the kind names are not
 // read).
-std::unique_ptr<AttrChain> At(Element& root, const char* text) {
+std::unique_ptr<AttrChain> At(Element& root, const char* text)
+{
     auto position = std::make_unique<AttrChain>(&root, 0);
     EXPECT_TRUE(position->FromText(text, &root)) << text;
     return position;
@@ -47,7 +48,8 @@ private:
 };
 
 // The runs: 1 TEXT (text mode), 2 MATH (mathematics), 4 TAGDRUN (text).
-std::unique_ptr<Element> MakeTestRun(NodeSeed& seed) {
+std::unique_ptr<Element> MakeTestRun(NodeSeed& seed)
+{
     const std::int32_t kind = seed.code == 1 ? kKindText : (seed.code == 2 ? kKindMath : kKindTagdRun);
     return std::make_unique<ModeGroup>(kind, seed.style, seed.code == 2 ? 2 : 1);
 }
@@ -58,7 +60,8 @@ public:
     explicit MathLeaf(std::int32_t kind = kKindFraction) : Element(kind, 0x300) {}
     std::unique_ptr<Element> Clone(DocumentContext*) const override { return std::make_unique<MathLeaf>(kind_); }
     std::int32_t GetMode() override { return 2; }
-    int GetRangeText(ByteBuffer& buffer, TextWriterState&, AttrChain*, AttrChain*) override {
+    int GetRangeText(ByteBuffer& buffer, TextWriterState&, AttrChain*, AttrChain*) override
+    {
         buffer.AppendText(kind_ == kKindDisplay ? "D" : "#");
         return 1;
     }
@@ -71,7 +74,8 @@ protected:
 };
 
 // The tree's shape: groups as KIND[...], words and spaces as their text.
-std::string Shape(Element& node) {
+std::string Shape(Element& node)
+{
     if (!node.IsListKind()) return NativeText(node);
     std::string out = node.KindName().c_str();
     out += "[";
@@ -79,7 +83,8 @@ std::string Shape(Element& node) {
     return out + "]";
 }
 
-TEST_F(ListNodeRangeTest, DeletingIntoAnUndoListKeepsTheRemovedText) {
+TEST_F(ListNodeRangeTest, DeletingIntoAnUndoListKeepsTheRemovedText)
+{
     struct Case {
         const char* text;
         const char* from;
@@ -91,8 +96,8 @@ TEST_F(ListNodeRangeTest, DeletingIntoAnUndoListKeepsTheRemovedText) {
         {"ab cd ef", "PARA:1", "PARA:3", "ab ef", " cd", 1},
         {"ab cd ef", "PARA:0", "PARA:5", "", "ab cd ef", 0},
         {"ab cd ef", "PARA:1,WORD:1", "PARA:3,WORD:1", "ad ef", "b c", 1},  // the word halves join
-        {"abcdef", "PARA:1,WORD:2", "PARA:1,WORD:4", "abef", "cd", 1},      // inside one word
-        {"ab cd", "PARA:2", "PARA:2", "ab cd", "{}", 2},                   // an empty range
+        {"abcdef", "PARA:1,WORD:2", "PARA:1,WORD:4", "abef", "cd", 1},  // inside one word
+        {"ab cd", "PARA:2", "PARA:2", "ab cd", "{}", 2},  // an empty range
     };
     for (const Case& c : cases) {
         auto para = ReadList(kKindPara, c.text);
@@ -106,8 +111,7 @@ TEST_F(ListNodeRangeTest, DeletingIntoAnUndoListKeepsTheRemovedText) {
         EXPECT_EQ(NativeText(*para), c.after) << c.text << " " << c.from;
         EXPECT_EQ(NativeText(*undo), c.removed) << c.text << " " << c.from;
         EXPECT_EQ(from->Index(), c.caret) << c.text << " " << c.from;
-        EXPECT_TRUE(from->IsEqual(to.get())) << c.text << " " << c.from << " " << from->ToText().c_str() << " "
-                                             << to->ToText().c_str();
+        EXPECT_TRUE(from->IsEqual(to.get())) << c.text << " " << c.from << " " << from->ToText().c_str() << " " << to->ToText().c_str();
         if (undo->ChildCount() == 0) {
             EXPECT_EQ(clip.list == nullptr || clip.list->ChildCount() == 0, true);
         } else {
@@ -124,7 +128,8 @@ TEST_F(ListNodeRangeTest, DeletingIntoAnUndoListKeepsTheRemovedText) {
     }
 }
 
-TEST_F(ListNodeRangeTest, WrappingARangeIntoAGroup) {
+TEST_F(ListNodeRangeTest, WrappingARangeIntoAGroup)
+{
     auto para = ReadList(kKindPara, "ab cd ef");
     auto from = At(*para, "PARA:2");
     auto to = At(*para, "PARA:3,WORD:1");
@@ -138,7 +143,8 @@ TEST_F(ListNodeRangeTest, WrappingARangeIntoAGroup) {
     EXPECT_TRUE(from->IsEqual(to.get()));
 }
 
-TEST_F(ListNodeRangeTest, ReplayingReplacesTheRangeAndKeepsACopy) {
+TEST_F(ListNodeRangeTest, ReplayingReplacesTheRangeAndKeepsACopy)
+{
     auto para = ReadList(kKindPara, "ab cd ef");
     auto from = At(*para, "PARA:1");
     auto to = At(*para, "PARA:3");
@@ -155,7 +161,8 @@ TEST_F(ListNodeRangeTest, ReplayingReplacesTheRangeAndKeepsACopy) {
     EXPECT_FALSE(from->IsEqual(to.get()));
 }
 
-TEST_F(ListNodeRangeTest, PastingIntoATaggedRunRebuildsTheRun) {
+TEST_F(ListNodeRangeTest, PastingIntoATaggedRunRebuildsTheRun)
+{
     auto para = std::make_unique<ListNode>(kKindPara, 1);
     auto run = MakeListOfKind(kKindTagdRun, 0, nullptr, nullptr);
     run->InsertChild(MakeWord("abc").release(), 1, nullptr);
@@ -170,7 +177,8 @@ TEST_F(ListNodeRangeTest, PastingIntoATaggedRunRebuildsTheRun) {
     EXPECT_EQ(Shape(*para), "PARA[TAGDRUN[a]TAGDRUN[LIST[q]]]");
 }
 
-TEST_F(ListNodeRangeTest, ADisplayIsRefusedOutsideAParagraph) {
+TEST_F(ListNodeRangeTest, ADisplayIsRefusedOutsideAParagraph)
+{
     struct Case {
         std::int32_t container;
         int mode;
@@ -179,8 +187,8 @@ TEST_F(ListNodeRangeTest, ADisplayIsRefusedOutsideAParagraph) {
     } cases[] = {
         {kKindList, 1, true, 5021},
         {kKindDisplayed, 1, true, 5023},
-        {kKindGroup, 1, false, 0},   // a group hands it back
-        {kKindPara, 1, true, 0},     // a paragraph takes it
+        {kKindGroup, 1, false, 0},  // a group hands it back
+        {kKindPara, 1, true, 0},  // a paragraph takes it
     };
     for (const Case& c : cases) {
         AppAlertRecorder alerts;
@@ -191,8 +199,7 @@ TEST_F(ListNodeRangeTest, ADisplayIsRefusedOutsideAParagraph) {
         AttrChain from(container.get(), 0);
         AttrChain to(container.get(), 1);
         std::uint32_t flags = 0;
-        EXPECT_EQ(container->ApplyToRange(&from, &to, &flags, &content, c.mode, nullptr, nullptr, nullptr),
-                  c.answer) << c.container;
+        EXPECT_EQ(container->ApplyToRange(&from, &to, &flags, &content, c.mode, nullptr, nullptr, nullptr), c.answer) << c.container;
         if (c.alert) {
             ASSERT_EQ(alerts.alerts.size(), 1u) << c.container;
             EXPECT_EQ(alerts.alerts[0], std::make_pair(2, c.alert));
@@ -209,7 +216,8 @@ TEST_F(ListNodeRangeTest, ADisplayIsRefusedOutsideAParagraph) {
     }
 }
 
-TEST_F(ListNodeRangeTest, ReplaceRangeTable) {
+TEST_F(ListNodeRangeTest, ReplaceRangeTable)
+{
     struct Case {
         const char* text;
         const char* from;
@@ -218,7 +226,7 @@ TEST_F(ListNodeRangeTest, ReplaceRangeTable) {
     } cases[] = {
         {"ab cd ef", "PARA:1", "PARA:3", "abxy ef"},
         {"ab cd ef", "PARA:1,WORD:1", "PARA:5,WORD:1", "axyf"},
-        {"ab cd ef", "PARA:2", "PARA:3", "ab xy ef"},           // one item
+        {"ab cd ef", "PARA:2", "PARA:3", "ab xy ef"},  // one item
         {"ab cd ef", "PARA:1,WORD:1", "PARA:5", "axy"},
     };
     for (const Case& c : cases) {
@@ -237,7 +245,8 @@ TEST_F(ListNodeRangeTest, ReplaceRangeTable) {
     EXPECT_FALSE(para->ReplaceRange(&at, &at, &list, nullptr));  // an empty range
 }
 
-TEST_F(ListNodeRangeTest, ReplaceMatchReplacesSkipsOrAsks) {
+TEST_F(ListNodeRangeTest, ReplaceMatchReplacesSkipsOrAsks)
+{
     struct Case {
         std::uint8_t confirm;
         std::int32_t decision;
@@ -275,7 +284,8 @@ TEST_F(ListNodeRangeTest, ReplaceMatchReplacesSkipsOrAsks) {
     }
 }
 
-TEST_F(ListNodeRangeTest, ConversionsBetweenTextAndMathematics) {
+TEST_F(ListNodeRangeTest, ConversionsBetweenTextAndMathematics)
+{
     // A TEXT group converted with force hands back a LIST of its children.
     auto text = MakeListOfKind(kKindText, 2, nullptr, nullptr);
     text->InsertChild(MakeWord("ab").release(), 1, nullptr);
@@ -317,7 +327,8 @@ TEST_F(ListNodeRangeTest, ConversionsBetweenTextAndMathematics) {
     EXPECT_FALSE(withDisplay->ConvertToMath(nullptr, replacement, false));
 }
 
-TEST_F(ListNodeRangeTest, WrapLikeContainer) {
+TEST_F(ListNodeRangeTest, WrapLikeContainer)
+{
     ListNode plainMath(kKindNum, 2);
     std::unique_ptr<Element> wrapped = plainMath.WrapLikeContainer(MakeWord("ab"), nullptr);
     EXPECT_EQ(Shape(*wrapped), "LIST[MATH[ab]]");

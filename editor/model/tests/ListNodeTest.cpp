@@ -23,20 +23,21 @@ public:
     static int live;
 
     explicit Leaf(std::string name, std::int32_t kind = kKindWord, std::int32_t subKind = 0)
-        : Element(kind, 0), name(std::move(name)), subKind(subKind) {
+        : Element(kind, 0), name(std::move(name)), subKind(subKind)
+    {
         ++live;
     }
-    Leaf(const Leaf& other) : Element(other), name(other.name), subKind(other.subKind), joinable(other.joinable) {
-        ++live;
-    }
+    Leaf(const Leaf& other) : Element(other), name(other.name), subKind(other.subKind), joinable(other.joinable) { ++live; }
     ~Leaf() override { --live; }
 
-    std::unique_ptr<Element> Clone(DocumentContext*) const override {
+    std::unique_ptr<Element> Clone(DocumentContext*) const override
+    {
         if (name == "uncopyable") return nullptr;
         return std::make_unique<Leaf>(*this);
     }
     std::int32_t SubKind() const override { return subKind; }
-    std::uint16_t MergeWith(Element* other, DocumentContext*, std::int32_t, AttrChain** out) override {
+    std::uint16_t MergeWith(Element* other, DocumentContext*, std::int32_t, AttrChain** out) override
+    {
         auto* leaf = dynamic_cast<Leaf*>(other);
         if (!joinable || leaf == nullptr || !leaf->joinable) return 0;
         if (out) *out = new AttrChain(this, static_cast<int>(name.size()));
@@ -59,20 +60,22 @@ private:
     const TagRef* tag_;
 };
 
-Leaf* AddLeaf(ListNode& list, const std::string& name, std::int32_t kind = kKindWord) {
+Leaf* AddLeaf(ListNode& list, const std::string& name, std::int32_t kind = kKindWord)
+{
     auto* leaf = new Leaf(name, kind);
     EXPECT_TRUE(list.InsertChild(leaf, list.ChildCount() + 1, nullptr));
     return leaf;
 }
 
-template <typename T>
-T* AddNode(ListNode& list, std::unique_ptr<T> node) {
+template <typename T> T* AddNode(ListNode& list, std::unique_ptr<T> node)
+{
     T* raw = node.get();
     EXPECT_TRUE(list.InsertChild(node.release(), list.ChildCount() + 1, nullptr));
     return raw;
 }
 
-std::string Names(ListNode& list) {
+std::string Names(ListNode& list)
+{
     std::string out;
     for (int i = 1; i <= list.ChildCount(); ++i) {
         Element* child = list.PeekChild(i);
@@ -88,13 +91,15 @@ std::string Names(ListNode& list) {
     return out;
 }
 
-std::unique_ptr<ListNode> ListOf(std::int32_t kind, std::initializer_list<const char*> names) {
+std::unique_ptr<ListNode> ListOf(std::int32_t kind, std::initializer_list<const char*> names)
+{
     auto list = std::make_unique<ListNode>(kind, 1);
     for (const char* name : names) AddLeaf(*list, name);
     return list;
 }
 
-TEST(ListNodeTest, ValidIndexesDependOnKindAndChildren) {
+TEST(ListNodeTest, ValidIndexesDependOnKindAndChildren)
+{
     auto tagdrun = ListOf(kKindTagdRun, {"a", "b", "c"});
     auto list = ListOf(kKindList, {"a", "b"});
     ListNode emptyList(kKindList, 1);
@@ -105,17 +110,16 @@ TEST(ListNodeTest, ValidIndexesDependOnKindAndChildren) {
         int index;
         bool valid;
     } cases[] = {
-        {"empty list, 0", &emptyList, 0, true},      {"empty list, 1", &emptyList, 1, false},
-        {"empty group, 0", &emptyGroup, 0, false},   {"list, 0", list.get(), 0, true},
-        {"list, 2", list.get(), 2, true},            {"list, 3", list.get(), 3, false},
-        {"list, -1", list.get(), -1, false},         {"tagged run, 0", tagdrun.get(), 0, false},
-        {"tagged run, 1", tagdrun.get(), 1, true},   {"tagged run, 2", tagdrun.get(), 2, true},
-        {"tagged run, 3", tagdrun.get(), 3, false},
+        {"empty list, 0", &emptyList, 0, true},    {"empty list, 1", &emptyList, 1, false},    {"empty group, 0", &emptyGroup, 0, false},
+        {"list, 0", list.get(), 0, true},          {"list, 2", list.get(), 2, true},           {"list, 3", list.get(), 3, false},
+        {"list, -1", list.get(), -1, false},       {"tagged run, 0", tagdrun.get(), 0, false}, {"tagged run, 1", tagdrun.get(), 1, true},
+        {"tagged run, 2", tagdrun.get(), 2, true}, {"tagged run, 3", tagdrun.get(), 3, false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.node->IsValidIndex(c.index), c.valid) << c.name;
 }
 
-TEST(ListNodeTest, EmptinessAndLeaves) {
+TEST(ListNodeTest, EmptinessAndLeaves)
+{
     auto para = ListOf(kKindPara, {"end"});
     EXPECT_TRUE(para->IsEmpty());
     EXPECT_EQ(para->FirstLeaf(), nullptr);
@@ -134,7 +138,8 @@ TEST(ListNodeTest, EmptinessAndLeaves) {
     EXPECT_EQ(empty.ClassCode(1), kKindList);
 }
 
-TEST(ListNodeTest, ChildAtWalksThroughTheCursor) {
+TEST(ListNodeTest, ChildAtWalksThroughTheCursor)
+{
     ListNode fresh(kKindList, 1);
     for (int i = 1; i <= 10; ++i) AddLeaf(fresh, std::to_string(i));
     fresh.ReplaceChild(fresh.PeekChild(1), 1, false);  // puts the cursor at 1
@@ -145,14 +150,12 @@ TEST(ListNodeTest, ChildAtWalksThroughTheCursor) {
         const char* name;  // null: no child
         std::uint32_t cursor;
     } steps[] = {
-        {7, "7", 6},    // more than 3 ahead of the cursor: it rests one before
-        {8, "8", 6},    // near the cursor: walked without moving it
+        {7, "7", 6},  // more than 3 ahead of the cursor: it rests one before
+        {8, "8", 6},  // near the cursor: walked without moving it
         {12, nullptr, 0},  // past the end: the cursor is cleared
-        {7, "7", 3},    // cold start beyond 4: four cells before
-        {8, "8", 7},
-        {2, "2", 2},    // before the cursor: from the head
-        {2, "2", 2},
-        {0, nullptr, 2},
+        {7, "7", 3},  // cold start beyond 4: four cells before
+        {8, "8", 7},      {2, "2", 2},  // before the cursor: from the head
+        {2, "2", 2},      {0, nullptr, 2},
     };
     for (const Step& s : steps) {
         Element* child = fresh.ChildAt(s.index);
@@ -170,7 +173,8 @@ TEST(ListNodeTest, ChildAtWalksThroughTheCursor) {
     EXPECT_EQ(fresh.CursorIndex(), 2u);
 }
 
-TEST(ListNodeTest, RemoveChildByKind) {
+TEST(ListNodeTest, RemoveChildByKind)
+{
     ListNode list(kKindList, 1);
     Leaf* only = AddLeaf(list, "only");
     EXPECT_TRUE(list.RemoveChild(1, false, false));
@@ -202,7 +206,8 @@ TEST(ListNodeTest, RemoveChildByKind) {
     EXPECT_EQ(Names(outer), "[q],r");
 }
 
-TEST(ListNodeTest, MakeListOfKindArguments) {
+TEST(ListNodeTest, MakeListOfKindArguments)
+{
     auto list = MakeListOfKind(kKindList, 2, nullptr, nullptr);
     EXPECT_EQ(list->Kind(), kKindList);
     EXPECT_EQ(list->Argument(), 1);
@@ -212,7 +217,8 @@ TEST(ListNodeTest, MakeListOfKindArguments) {
     EXPECT_EQ(MakeListOfKind(kKindText, 0x300, nullptr, nullptr)->Kind(), kKindText);
 }
 
-TEST(ListNodeTest, CloneLeavesOutLeadinsAndUncopyableChildren) {
+TEST(ListNodeTest, CloneLeavesOutLeadinsAndUncopyableChildren)
+{
     ListNode list(kKindList, 1);
     AddLeaf(list, "lead", kKindLeadin);
     AddLeaf(list, "a");
@@ -233,24 +239,21 @@ TEST(ListNodeTest, CloneLeavesOutLeadinsAndUncopyableChildren) {
     EXPECT_EQ(copied->Skips().LeftSkip()->Natural().Value(), glue.Natural().Value());
 }
 
-TEST(ListNodeTest, ChildStyleByKind) {
+TEST(ListNodeTest, ChildStyleByKind)
+{
     struct Case {
         std::int32_t kind;
         std::uint16_t style;
         std::uint16_t expected;
     } cases[] = {
-        {kKindPara, 0x0503, 0x0001},
-        {kKindEntry, 0x0001, 0x0302},   {kKindEntry, 0x0004, 0x0304},  {kKindEntry, 0x0501, 0x0501},
-        {kKindNum, 0x0101, 0x0302},     {kKindNum, 0x0301, 0x0502},    {kKindNum, 0x0001, 0x0502},
-        {kKindNum, 0x0703, 0x0703},
-        {kKindSuper, 0x0101, 0x0502},   {kKindSuper, 0x0301, 0x0502},
-        {kKindDenom, 0x0302, 0x0602},   {kKindDenom, 0x0402, 0x0602},  {kKindDenom, 0x0701, 0x0802},
-        {kKindSub, 0x0101, 0x0602},     {kKindLblUnder, 0x0201, 0x0602},
-        {kKindRootId, 0x0301, 0x0702},  {kKindRootId, 0x0401, 0x0802},
-        {kKindFramed, 0x0305, 0x0301},  {kKindText, 0x0000, 0x0001},
-        {kKindTagdRun, 0x0303, 0x0306},  // GetMode of a plain run kind is 2
-        {kKindMath, 0x0001, 0x0302},    {kKindMath, 0x0505, 0x0502},
-        {kKindUndoList, 0x1234, 0x1234},
+        {kKindPara, 0x0503, 0x0001},   {kKindEntry, 0x0001, 0x0302},   {kKindEntry, 0x0004, 0x0304},
+        {kKindEntry, 0x0501, 0x0501},  {kKindNum, 0x0101, 0x0302},     {kKindNum, 0x0301, 0x0502},
+        {kKindNum, 0x0001, 0x0502},    {kKindNum, 0x0703, 0x0703},     {kKindSuper, 0x0101, 0x0502},
+        {kKindSuper, 0x0301, 0x0502},  {kKindDenom, 0x0302, 0x0602},   {kKindDenom, 0x0402, 0x0602},
+        {kKindDenom, 0x0701, 0x0802},  {kKindSub, 0x0101, 0x0602},     {kKindLblUnder, 0x0201, 0x0602},
+        {kKindRootId, 0x0301, 0x0702}, {kKindRootId, 0x0401, 0x0802},  {kKindFramed, 0x0305, 0x0301},
+        {kKindText, 0x0000, 0x0001},   {kKindTagdRun, 0x0303, 0x0306},  // GetMode of a plain run kind is 2
+        {kKindMath, 0x0001, 0x0302},   {kKindMath, 0x0505, 0x0502},    {kKindUndoList, 0x1234, 0x1234},
     };
     for (const Case& c : cases) {
         ListNode node(c.kind, 1);
@@ -260,16 +263,16 @@ TEST(ListNodeTest, ChildStyleByKind) {
     EXPECT_EQ(input.ChildStyle(0x0301), 0x0307);
 }
 
-TEST(ListNodeTest, ModeAndPartRoleByKind) {
+TEST(ListNodeTest, ModeAndPartRoleByKind)
+{
     struct Case {
         std::int32_t kind;
         std::uint16_t argument;
         std::int32_t mode;
         std::int32_t role;
     } cases[] = {
-        {kKindList, 1, 1, 0},  {kKindList, 2, 2, 0},       {kKindPara, 1, 0, 0},      {kKindUndoList, 2, 1, 0},
-        {kKindSub, 1, 2, 3},   {kKindSuper, 1, 2, 2},      {kKindEntry, 1, 2, 0},     {kKindNum, 1, 2, 1},
-        {kKindTableCell, 2, 2, 0},
+        {kKindList, 1, 1, 0},  {kKindList, 2, 2, 0},  {kKindPara, 1, 0, 0}, {kKindUndoList, 2, 1, 0},  {kKindSub, 1, 2, 3},
+        {kKindSuper, 1, 2, 2}, {kKindEntry, 1, 2, 0}, {kKindNum, 1, 2, 1},  {kKindTableCell, 2, 2, 0},
     };
     for (const Case& c : cases) {
         ListNode node(c.kind, c.argument);
@@ -278,7 +281,8 @@ TEST(ListNodeTest, ModeAndPartRoleByKind) {
     }
 }
 
-TEST(ListNodeTest, SkipsAndTheirTest) {
+TEST(ListNodeTest, SkipsAndTheirTest)
+{
     ListNode list(kKindList, 1);
     EXPECT_TRUE(list.PlainSkipsFor(1));
     TexGlue left(kUnitPt, 0);
@@ -296,7 +300,8 @@ TEST(ListNodeTest, SkipsAndTheirTest) {
     EXPECT_EQ(list.SkipPairWord(), 0);
 }
 
-TEST(ListNodeTest, SetChildrenTakesAListsChain) {
+TEST(ListNodeTest, SetChildrenTakesAListsChain)
+{
     ListNode target(kKindList, 1);
     AddLeaf(target, "old");
     auto source = ListOf(kKindList, {"a", "b"});
@@ -310,7 +315,8 @@ TEST(ListNodeTest, SetChildrenTakesAListsChain) {
     EXPECT_EQ(target.ChildCount(), 1);
 }
 
-TEST(ListNodeTest, InsertAndReplaceKeepCountAndCursor) {
+TEST(ListNodeTest, InsertAndReplaceKeepCountAndCursor)
+{
     auto list = ListOf(kKindList, {"a", "c"});
     list->ChildAt(2);
     EXPECT_TRUE(list->InsertChild(new Leaf("b"), 2, nullptr));
@@ -326,7 +332,8 @@ TEST(ListNodeTest, InsertAndReplaceKeepCountAndCursor) {
     EXPECT_FALSE(list->ReplaceChild(&stray, 5, false));
 }
 
-TEST(ListNodeTest, SplitOffMovesTheTail) {
+TEST(ListNodeTest, SplitOffMovesTheTail)
+{
     // Without a sub-position.
     auto list = ListOf(kKindList, {"a", "b", "c"});
     list->ChildAt(3);
@@ -361,7 +368,8 @@ TEST(ListNodeTest, SplitOffMovesTheTail) {
     }
 }
 
-TEST(ListNodeTest, InsertNodesSplicesAndJoinsAtTheSeams) {
+TEST(ListNodeTest, InsertNodesSplicesAndJoinsAtTheSeams)
+{
     auto list = ListOf(kKindList, {"ab", "x", "ef"});
     static_cast<Leaf*>(list->PeekChild(1))->joinable = true;
     static_cast<Leaf*>(list->PeekChild(3))->joinable = true;
@@ -371,8 +379,7 @@ TEST(ListNodeTest, InsertNodesSplicesAndJoinsAtTheSeams) {
 
     AttrChain* start = nullptr;
     AttrChain* end = nullptr;
-    ASSERT_TRUE(list->InsertNodes(piece.release(), 2, nullptr, 3, &start, &end, true, true, false, false, 0,
-                                  false));
+    ASSERT_TRUE(list->InsertNodes(piece.release(), 2, nullptr, 3, &start, &end, true, true, false, false, 0, false));
     EXPECT_EQ(Names(*list), "abcd,+,ghef");
     EXPECT_EQ(list->ChildCount(), 3);
     ASSERT_NE(start, nullptr);
@@ -387,16 +394,15 @@ TEST(ListNodeTest, InsertNodesSplicesAndJoinsAtTheSeams) {
     delete end;
 
     // One child (a whole node), and an empty list that replaces.
-    EXPECT_TRUE(list->InsertNodes(new Leaf("y"), 1, nullptr, 0, nullptr, nullptr, false, false, false, false, 1,
-                                  false));
+    EXPECT_TRUE(list->InsertNodes(new Leaf("y"), 1, nullptr, 0, nullptr, nullptr, false, false, false, false, 1, false));
     EXPECT_EQ(Names(*list), "y,abcd,+,ghef");
-    EXPECT_TRUE(list->InsertNodes(new ListNode(kKindList, 1), 3, nullptr, 0, nullptr, nullptr, true, true, false,
-                                  false, 0, false));
+    EXPECT_TRUE(list->InsertNodes(new ListNode(kKindList, 1), 3, nullptr, 0, nullptr, nullptr, true, true, false, false, 0, false));
     // The children on both sides of the gap join.
     EXPECT_EQ(Names(*list), "y,abcdghef");
 }
 
-TEST(ListNodeTest, DissolveGroupsSplicesTaggedRuns) {
+TEST(ListNodeTest, DissolveGroupsSplicesTaggedRuns)
+{
     const TagRef tag = TagRef::Make(nullptr, 1, 1);
     const int before = Leaf::live;
     {
@@ -414,7 +420,8 @@ TEST(ListNodeTest, DissolveGroupsSplicesTaggedRuns) {
     EXPECT_EQ(Leaf::live, before);
 }
 
-TEST(ListNodeTest, DropTextRunsRemovesTextGroups) {
+TEST(ListNodeTest, DropTextRunsRemovesTextGroups)
+{
     ListNode math(kKindMath, 0);
     AddLeaf(math, "x");
     AddNode(math, ListOf(kKindText, {"words"}));
@@ -425,7 +432,8 @@ TEST(ListNodeTest, DropTextRunsRemovesTextGroups) {
     EXPECT_FALSE(math.TestRecordTree(kView, false));
 }
 
-TEST(ListNodeTest, RecordTreeAndWalks) {
+TEST(ListNodeTest, RecordTreeAndWalks)
+{
     ListNode outer(kKindList, 1);
     ListNode* inner = AddNode(outer, ListOf(kKindList, {"a"}));
     outer.GetRecord(kView)->SetExtent(Extent{}, 1);
@@ -442,7 +450,8 @@ TEST(ListNodeTest, RecordTreeAndWalks) {
     EXPECT_FALSE(outer.WrapsSameKind(&group));
 }
 
-TEST(ListNodeTest, FreeingAVeryLongListDoesNotRecurse) {
+TEST(ListNodeTest, FreeingAVeryLongListDoesNotRecurse)
+{
     const int before = Leaf::live;
     {
         ListNode list(kKindList, 1);
@@ -464,7 +473,8 @@ TEST(ListNodeTest, FreeingAVeryLongListDoesNotRecurse) {
 class TestGroup : public ListNode {
 public:
     explicit TestGroup(std::uint16_t style) : ListNode(kKindGroup, style) {}
-    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override {
+    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override
+    {
         scanner->Token().consumed = 1;  // the opening brace
         const bool saved = ScannerReadsSequence(*scanner);
         SetScannerReadsSequence(*scanner, true);
@@ -475,7 +485,8 @@ public:
     }
 };
 
-std::unique_ptr<Element> MakeTestSpace(NodeSeed& seed) {
+std::unique_ptr<Element> MakeTestSpace(NodeSeed& seed)
+{
     const std::int32_t type = seed.values[1];
     return std::make_unique<Leaf>("_", type == 9 ? kKindUbSpace : kKindSpace, type);
 }
@@ -485,7 +496,8 @@ std::unique_ptr<Element> MakeTestGroup(NodeSeed& seed) { return std::make_unique
 // A markup table that knows one command the node reader has no class for.
 class TestMarkup : public MarkupServices {
 public:
-    std::uint16_t NameToChar(const char* name, int length, int& font) const override {
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override
+    {
         if (std::string(name, static_cast<size_t>(length)) == "zzunknown") {
             font = 1;
             return 63150;
@@ -496,18 +508,21 @@ public:
 
 class ListNodeReadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         oldSpace_ = SetNodeMaker(NodeClass::Space, &MakeTestSpace);
         oldGroup_ = SetNodeMaker(NodeClass::Group, &MakeTestGroup);
         SetMarkupServices(&markup_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetNodeMaker(NodeClass::Space, oldSpace_);
         SetNodeMaker(NodeClass::Group, oldGroup_);
         SetMarkupServices(nullptr);
     }
 
-    std::uint16_t Read(ListNode& list, const std::string& text, bool sequence = true, int* consumed = nullptr) {
+    std::uint16_t Read(ListNode& list, const std::string& text, bool sequence = true, int* consumed = nullptr)
+    {
         TextRun scanner(text.c_str(), static_cast<int>(text.size()), nullptr);
         SetScannerReadsSequence(scanner, sequence);
         const std::uint16_t code = list.ReadContent(nullptr, list.ChildStyle(list.Argument()), &scanner);
@@ -520,7 +535,8 @@ protected:
     TestMarkup markup_;
 };
 
-TEST_F(ListNodeReadTest, ReadsWordsSpacesAndGroups) {
+TEST_F(ListNodeReadTest, ReadsWordsSpacesAndGroups)
+{
     ListNode list(kKindList, 1);
     const std::uint16_t code = Read(list, "ab cd{ef gh}");
     EXPECT_TRUE(code == kReadOk || code == kReadEndOfText) << code;
@@ -531,7 +547,8 @@ TEST_F(ListNodeReadTest, ReadsWordsSpacesAndGroups) {
     EXPECT_EQ(list.PeekChild(6)->Kind(), kKindWord);
 }
 
-TEST_F(ListNodeReadTest, OneItemWithoutTheSequenceFlag) {
+TEST_F(ListNodeReadTest, OneItemWithoutTheSequenceFlag)
+{
     ListNode list(kKindList, 1);
     int consumed = 0;
     EXPECT_EQ(Read(list, "ab cd", false, &consumed), kReadOk);
@@ -539,7 +556,8 @@ TEST_F(ListNodeReadTest, OneItemWithoutTheSequenceFlag) {
     EXPECT_LT(consumed, 5);
 }
 
-TEST_F(ListNodeReadTest, EmptyGroupLeavesAPartListEmpty) {
+TEST_F(ListNodeReadTest, EmptyGroupLeavesAPartListEmpty)
+{
     ListNode num(kKindNum, 1);
     Read(num, "{}");
     EXPECT_TRUE(num.IsEmpty());
@@ -551,7 +569,8 @@ TEST_F(ListNodeReadTest, EmptyGroupLeavesAPartListEmpty) {
     EXPECT_EQ(one.ChildCount(), 0);
 }
 
-TEST_F(ListNodeReadTest, EndCodesStopTheBody) {
+TEST_F(ListNodeReadTest, EndCodesStopTheBody)
+{
     ListNode list(kKindList, 1);
     EXPECT_EQ(Read(list, "ab} cd"), kReadGroupEnd);
     EXPECT_EQ(list.ChildCount(), 1);  // what was read stays
@@ -562,14 +581,16 @@ TEST_F(ListNodeReadTest, EndCodesStopTheBody) {
     EXPECT_EQ(unbalanced.PeekChild(1)->Kind(), kKindWord);
 }
 
-TEST_F(ListNodeReadTest, AnUnknownCommandDoesNotEndTheBody) {
+TEST_F(ListNodeReadTest, AnUnknownCommandDoesNotEndTheBody)
+{
     ListNode list(kKindList, 1);
     const std::uint16_t code = Read(list, "ab\\zzunknown cd");
     EXPECT_TRUE(code == kReadOk || code == kReadEndOfText) << code;
     EXPECT_EQ(list.ChildCount(), 2);
 }
 
-TEST_F(ListNodeReadTest, DeepNestingIsRefusedNotOverflowed) {
+TEST_F(ListNodeReadTest, DeepNestingIsRefusedNotOverflowed)
+{
     const std::string text = std::string(100000, '{') + "ab" + std::string(100000, '}');
     ListNode list(kKindList, 1);
     EXPECT_EQ(Read(list, text), kReadMalformed);

@@ -18,19 +18,19 @@
 
 namespace {
 
-std::string Text(const ByteBuffer& buffer) {
-    return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
-}
+std::string Text(const ByteBuffer& buffer) { return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength()); }
 
 // The writer state the paragraph writer starts with.
-TextWriterState StorageState() {
+TextWriterState StorageState()
+{
     TextWriterState state;
     state.taggedRun = 1;
     state.math = 1;
     return state;
 }
 
-std::unique_ptr<ListNode> ReadParagraph(const std::string& text, std::uint16_t* code = nullptr) {
+std::unique_ptr<ListNode> ReadParagraph(const std::string& text, std::uint16_t* code = nullptr)
+{
     std::unique_ptr<ListNode> para = MakeListOfKind(kKindPara, 1, nullptr, nullptr);
     TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
     const std::uint16_t answer = para->ReadContent(nullptr, 1, &scanner);
@@ -40,7 +40,8 @@ std::unique_ptr<ListNode> ReadParagraph(const std::string& text, std::uint16_t* 
 
 // Writes the range into a buffer that already holds a prefix, so that the
 // answer must be the growth, not the buffer's length.
-std::string WriteRange(Element& node, AttrChain* start, AttrChain* end, TextWriterState state = StorageState()) {
+std::string WriteRange(Element& node, AttrChain* start, AttrChain* end, TextWriterState state = StorageState())
+{
     ByteBuffer buffer;
     buffer.AppendText("<<");
     const int answer = node.GetRangeText(buffer, state, start, end);
@@ -50,7 +51,8 @@ std::string WriteRange(Element& node, AttrChain* start, AttrChain* end, TextWrit
 
 // ---- Whole paragraphs --------------------------------------------------------------------------
 
-TEST(ListNodeWriteTest, ParagraphsReadBackByteForByte) {
+TEST(ListNodeWriteTest, ParagraphsReadBackByteForByte)
+{
     std::string longText;  // more than one word array holds: several words
     for (int i = 0; longText.size() < 70000; ++i) longText += static_cast<char>('a' + i % 26);
     const std::string cases[] = {
@@ -83,7 +85,8 @@ TEST(ListNodeWriteTest, ParagraphsReadBackByteForByte) {
 // Blanks between words are read as space nodes and written back as blanks.
 class SpacedParagraphTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         previous_ = GetNodeMaker(NodeClass::Space);
         RegisterSpaceNodeMaker();
     }
@@ -92,7 +95,8 @@ protected:
     NodeMaker previous_ = nullptr;
 };
 
-TEST_F(SpacedParagraphTest, ParagraphsWithBlanksReadBackByteForByte) {
+TEST_F(SpacedParagraphTest, ParagraphsWithBlanksReadBackByteForByte)
+{
     std::string many;  // many words, so that the children are walked in order
     for (int i = 0; i < 2000; ++i) many += (i ? " w" : "w") + std::to_string(i);
     const std::string cases[] = {
@@ -115,13 +119,15 @@ TEST_F(SpacedParagraphTest, ParagraphsWithBlanksReadBackByteForByte) {
         std::unique_ptr<ListNode> para = ReadParagraph(text, &code);
         EXPECT_TRUE(code == kReadOk || code == kReadEndOfText) << code << " " << text.substr(0, 40);
         bool hasSpace = false;
-        for (int i = 1; i <= para->ChildCount(); ++i) hasSpace |= para->PeekChild(i)->IsSpaceOrDisplayKind() || para->PeekChild(i)->Kind() == kKindUbSpace;
+        for (int i = 1; i <= para->ChildCount(); ++i)
+            hasSpace |= para->PeekChild(i)->IsSpaceOrDisplayKind() || para->PeekChild(i)->Kind() == kKindUbSpace;
         EXPECT_TRUE(hasSpace) << text.substr(0, 40);
         EXPECT_TRUE(WriteRange(*para, nullptr, nullptr) == text) << text.substr(0, 40);
     }
 }
 
-TEST(ListNodeWriteTest, EmptyContainersWriteAnEmptyGroupExceptAParagraph) {
+TEST(ListNodeWriteTest, EmptyContainersWriteAnEmptyGroupExceptAParagraph)
+{
     struct Case {
         std::int32_t kind;
         const char* written;
@@ -141,22 +147,24 @@ TEST(ListNodeWriteTest, EmptyContainersWriteAnEmptyGroupExceptAParagraph) {
 
 // ---- Ranges -------------------------------------------------------------------------------------------
 
-std::unique_ptr<WordNode> Word(const std::string& text) {
+std::unique_ptr<WordNode> Word(const std::string& text)
+{
     auto word = std::make_unique<WordNode>(1);
     TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
     EXPECT_EQ(word->ReadContent(nullptr, 1, &scanner), kReadOk);
     return word;
 }
 
-template <typename T>
-T* Add(ListNode& list, std::unique_ptr<T> node) {
+template <typename T> T* Add(ListNode& list, std::unique_ptr<T> node)
+{
     T* raw = node.get();
     EXPECT_TRUE(list.InsertChild(node.release(), list.ChildCount() + 1, nullptr));
     return raw;
 }
 
 // A position from (node, index) levels, top first; null for no levels.
-std::unique_ptr<AttrChain> At(std::initializer_list<std::pair<Element*, int>> levels) {
+std::unique_ptr<AttrChain> At(std::initializer_list<std::pair<Element*, int>> levels)
+{
     std::unique_ptr<AttrChain> top;
     AttrChain* last = nullptr;
     for (const auto& [node, index] : levels) {
@@ -174,7 +182,8 @@ std::unique_ptr<AttrChain> At(std::initializer_list<std::pair<Element*, int>> le
 // PARA [alpha, beta, NUM [gamma, delta], epsilon, NUM []]
 class RangeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         alpha = Add(para, Word("alpha"));
         beta = Add(para, Word("beta"));
         num = Add(para, std::make_unique<ListNode>(kKindNum, 1));
@@ -193,7 +202,8 @@ protected:
     WordNode* epsilon = nullptr;
 };
 
-TEST_F(RangeTest, RangesWriteTheirPartsAndTheChildrenBetween) {
+TEST_F(RangeTest, RangesWriteTheirPartsAndTheChildrenBetween)
+{
     using Levels = std::initializer_list<std::pair<Element*, int>>;
     struct Case {
         const char* name;
@@ -226,7 +236,8 @@ TEST_F(RangeTest, RangesWriteTheirPartsAndTheChildrenBetween) {
     }
 }
 
-TEST_F(RangeTest, PositionsFromTheirTextForm) {
+TEST_F(RangeTest, PositionsFromTheirTextForm)
+{
     // The same sub-range as a caret pair written in the text form of
     // positions would give it.
     AttrChain from(&para, 0);
@@ -241,10 +252,11 @@ TEST_F(RangeTest, PositionsFromTheirTextForm) {
 // A leaf that writes its name and notes the writer state it was given.
 class Probe : public Element {
 public:
-    Probe(std::string name, std::int32_t separatorClass)
-        : Element(kKindSpecChar, 0), name(std::move(name)), separatorClass(separatorClass) {}
+    Probe(std::string name, std::int32_t separatorClass) : Element(kKindSpecChar, 0), name(std::move(name)), separatorClass(separatorClass)
+    {}
     std::int32_t SeparatorClass() override { return separatorClass; }
-    int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override {
+    int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override
+    {
         seenFirst = state.first;
         seenPrevClass = state.prevClass;
         whole = start == nullptr && end == nullptr;
@@ -260,7 +272,8 @@ public:
     bool whole = false;
 };
 
-TEST(ListNodeWriteTest, EachChildSeesTheClassOfTheOneBeforeIt) {
+TEST(ListNodeWriteTest, EachChildSeesTheClassOfTheOneBeforeIt)
+{
     ListNode list(kKindList, 1);
     std::vector<Probe*> probes;
     const std::int32_t classes[] = {5, 0, 7, 9};

@@ -30,7 +30,8 @@ public:
         int font;
     };
     explicit TableServices(std::vector<Entry> entries) : entries_(std::move(entries)) {}
-    std::uint16_t NameToChar(const char* name, int length, int& font) const override {
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override
+    {
         for (const Entry& e : entries_) {
             if (static_cast<int>(std::strlen(e.name)) == length && std::memcmp(e.name, name, length) == 0) {
                 font = e.font;
@@ -40,7 +41,8 @@ public:
         font = 0;
         return 0;
     }
-    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
+    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override
+    {
         for (const Entry& e : entries_) {
             if (e.code == code) {
                 if (name) *name = e.name;
@@ -81,15 +83,17 @@ public:
     explicit SeedNode(std::int32_t kind) : Element(kind, 1) {}
     std::uint16_t ReadContent(DocumentContext*, std::uint16_t, TextRun*) override { return gReadAnswer; }
     AttrChain* NewPosition(std::int32_t) override { return new AttrChain(this, 1); }
-    std::uint16_t ApplyRequestAt(EngineRequest&, int where, AttrChain*, std::uint16_t, DocumentContext*,
-                                 TextDrawState*, bool*, int, AttrChain**, std::uint32_t*) override {
+    std::uint16_t ApplyRequestAt(EngineRequest&, int where, AttrChain*, std::uint16_t, DocumentContext*, TextDrawState*, bool*, int,
+                                 AttrChain**, std::uint32_t*) override
+    {
         gAppliedWhere = where;
         return 1;
     }
     std::unique_ptr<Element> Clone(DocumentContext*) const override { return std::make_unique<SeedNode>(Kind()); }
 };
 
-std::unique_ptr<Element> RecordingMaker(NodeSeed& seed) {
+std::unique_ptr<Element> RecordingMaker(NodeSeed& seed)
+{
     gSeed.nodeClass = seed.nodeClass;
     gSeed.style = seed.style;
     gSeed.code = seed.code;
@@ -110,7 +114,8 @@ public:
     RunDouble(std::int32_t kind, std::int32_t mode) : Element(kind, 1), mode_(mode) {}
     std::int32_t GetMode() override { return mode_; }
     bool IsGroupKind() const override { return true; }
-    bool InsertChild(Element* node, int, DocumentContext*) override {
+    bool InsertChild(Element* node, int, DocumentContext*) override
+    {
         child_.reset(node);
         return true;
     }
@@ -123,7 +128,8 @@ private:
     std::unique_ptr<Element> child_;
 };
 
-std::unique_ptr<Element> RunMaker(NodeSeed& seed) {
+std::unique_ptr<Element> RunMaker(NodeSeed& seed)
+{
     switch (seed.code) {
     case 1: return std::make_unique<RunDouble>(kKindText, 1);
     case 2: return std::make_unique<RunDouble>(kKindMath, 2);
@@ -135,7 +141,8 @@ std::unique_ptr<Element> RunMaker(NodeSeed& seed) {
 class GroupDouble : public Element {
 public:
     GroupDouble() : Element(kKindGroup, 1) {}
-    std::uint16_t ReadContent(DocumentContext*, std::uint16_t style, TextRun* scanner) override {
+    std::uint16_t ReadContent(DocumentContext*, std::uint16_t style, TextRun* scanner) override
+    {
         scanner->Next();
         scanner->Token().consumed = 1;  // the "{"
         child_ = std::make_unique<WordNode>(style);
@@ -155,23 +162,26 @@ std::unique_ptr<Element> GroupMaker(NodeSeed&) { return std::make_unique<GroupDo
 
 class FactoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         gSeed = SeedRecord{};
         gReadAnswer = 0;
         gAppliedWhere = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i) SetNodeMaker(static_cast<NodeClass>(i), nullptr);
         SetMarkupServices(nullptr);
         SetNodeFactoryServices(nullptr);
     }
-    static void RecordAll() {
-        for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i)
-            SetNodeMaker(static_cast<NodeClass>(i), &RecordingMaker);
+    static void RecordAll()
+    {
+        for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i) SetNodeMaker(static_cast<NodeClass>(i), &RecordingMaker);
     }
 };
 
-std::string Write(Element& node) {
+std::string Write(Element& node)
+{
     ByteBuffer buffer;
     TextWriterState state;
     node.GetRangeText(buffer, state, nullptr, nullptr);
@@ -186,7 +196,8 @@ struct ReadResult {
     std::string written;
 };
 
-ReadResult ReadAll(const std::string& text, EditContext* context = nullptr, std::uint16_t style = 1) {
+ReadResult ReadAll(const std::string& text, EditContext* context = nullptr, std::uint16_t style = 1)
+{
     ReadResult result;
     TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
     for (;;) {
@@ -209,7 +220,8 @@ ReadResult ReadAll(const std::string& text, EditContext* context = nullptr, std:
 
 // ---- Codes --------------------------------------------------------------------------------
 
-TEST_F(FactoryTest, BigOperatorCodesMapBothWays) {
+TEST_F(FactoryTest, BigOperatorCodesMapBothWays)
+{
     struct Case {
         char16_t ch;
         int size;
@@ -217,7 +229,7 @@ TEST_F(FactoryTest, BigOperatorCodesMapBothWays) {
     };
     const Case cases[] = {
         {0x2211, 1, 63065}, {0x2211, 0, 63027}, {0x2211, 2, 63046}, {0x222B, 0, 63021},
-        {0xE076, 1, 63076}, {u'A', 0, 63021},  {u'A', 2, 63040},
+        {0xE076, 1, 63076}, {u'A', 0, 63021},   {u'A', 2, 63040},
     };
     for (const Case& c : cases) EXPECT_EQ(BigOperatorCode(c.ch, c.size), c.code) << std::hex << static_cast<int>(c.ch);
     EXPECT_EQ(BigOperatorCharacter(63046), 0x2211);
@@ -228,15 +240,17 @@ TEST_F(FactoryTest, BigOperatorCodesMapBothWays) {
     EXPECT_EQ(BigOperatorCharacter(63078), 63078);
 }
 
-TEST_F(FactoryTest, SpecialSpaceTypes) {
+TEST_F(FactoryTest, SpecialSpaceTypes)
+{
     for (int type = -1; type <= 43; ++type) {
-        const bool expected = type == 17 || type == 21 || type == 23 || type == 25 || type == 26 ||
-                              (type >= 28 && type <= 34) || type == 38 || type == 39 || type == 41;
+        const bool expected = type == 17 || type == 21 || type == 23 || type == 25 || type == 26 || (type >= 28 && type <= 34) ||
+                              type == 38 || type == 39 || type == 41;
         EXPECT_EQ(IsSpecialSpaceType(type), expected) << type;
     }
 }
 
-TEST_F(FactoryTest, ReadDelimiterConsumesOnlyADelimiter) {
+TEST_F(FactoryTest, ReadDelimiterConsumesOnlyADelimiter)
+{
     {
         const char text[] = "{(}x";
         TextRun scanner(text, 4, nullptr);
@@ -253,8 +267,7 @@ TEST_F(FactoryTest, ReadDelimiterConsumesOnlyADelimiter) {
         const char* text;
         std::uint16_t code;
     };
-    const Case cases[] = {{"]", 0xE095}, {".", 0xE08B}, {"|", 0xE086}, {"\\U{230a}", 0xE084},
-                          {"<", 0xE083}, {"a", 0}};
+    const Case cases[] = {{"]", 0xE095}, {".", 0xE08B}, {"|", 0xE086}, {"\\U{230a}", 0xE084}, {"<", 0xE083}, {"a", 0}};
     for (const Case& c : cases) {
         TextRun scanner(c.text, static_cast<int>(std::strlen(c.text)), nullptr);
         scanner.SetWordMode(false);
@@ -262,9 +275,9 @@ TEST_F(FactoryTest, ReadDelimiterConsumesOnlyADelimiter) {
     }
 }
 
-TEST_F(FactoryTest, PlotSpecialNeedsTheFourWordsInOrder) {
-    TableServices services({{"plotfile", 63253, 1}, {"plotopts", 63254, 1}, {"plottype", 63255, 1},
-                            {"surface", 63256, 0}});
+TEST_F(FactoryTest, PlotSpecialNeedsTheFourWordsInOrder)
+{
+    TableServices services({{"plotfile", 63253, 1}, {"plotopts", 63254, 1}, {"plottype", 63255, 1}, {"surface", 63256, 0}});
     SetMarkupServices(&services);
     struct Case {
         const char* text;
@@ -290,7 +303,8 @@ TEST_F(FactoryTest, PlotSpecialNeedsTheFourWordsInOrder) {
 
 // ---- From requests ---------------------------------------------------------------------------
 
-TEST_F(FactoryTest, StructureRequestsReadTheirArgumentsWithDefaults) {
+TEST_F(FactoryTest, StructureRequestsReadTheirArgumentsWithDefaults)
+{
     RecordAll();
     struct Case {
         std::int32_t type;
@@ -324,8 +338,7 @@ TEST_F(FactoryTest, StructureRequestsReadTheirArgumentsWithDefaults) {
         request.SetPair(0, IdPair(c.type, 1));
         for (const auto& [slot, value] : c.ints) request.SetInteger(slot, value);
         AttrChain* position = nullptr;
-        std::unique_ptr<Element> node =
-            CreateNodeFromRequest(request, 0x0302, &position, nullptr, nullptr, nullptr, nullptr);
+        std::unique_ptr<Element> node = CreateNodeFromRequest(request, 0x0302, &position, nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(node) << c.type;
         EXPECT_EQ(gSeed.nodeClass, c.expected) << c.type;
         EXPECT_EQ(gSeed.style, 0x0302);
@@ -339,7 +352,8 @@ TEST_F(FactoryTest, StructureRequestsReadTheirArgumentsWithDefaults) {
     }
 }
 
-TEST_F(FactoryTest, RequestsThatNameNoNodeGiveNone) {
+TEST_F(FactoryTest, RequestsThatNameNoNodeGiveNone)
+{
     RecordAll();
     EngineRequest noPair(11, nullptr);
     noPair.SetInteger(0, 4);
@@ -361,11 +375,13 @@ TEST_F(FactoryTest, RequestsThatNameNoNodeGiveNone) {
     EXPECT_EQ(CreateNodeFromRequest(fence, 1, nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
-TEST_F(FactoryTest, FunctionRequestReadsItsNameAndSetting) {
+TEST_F(FactoryTest, FunctionRequestReadsItsNameAndSetting)
+{
     RecordAll();
     class Settings : public NodeFactoryServices {
     public:
-        bool GetIntSetting(int section, int key, std::int32_t& out) override {
+        bool GetIntSetting(int section, int key, std::int32_t& out) override
+        {
             if (section != 1027 || key != 1030) return false;
             out = 5;
             return true;
@@ -389,7 +405,8 @@ TEST_F(FactoryTest, FunctionRequestReadsItsNameAndSetting) {
     EXPECT_FALSE(gSeed.flag);
 }
 
-TEST_F(FactoryTest, PrimeInMathematicsBecomesASuperscript) {
+TEST_F(FactoryTest, PrimeInMathematicsBecomesASuperscript)
+{
     RecordAll();
     for (bool asCharacter : {false, true}) {
         gSeed = SeedRecord{};
@@ -404,8 +421,7 @@ TEST_F(FactoryTest, PrimeInMathematicsBecomesASuperscript) {
         }
         AttrChain* position = nullptr;
         bool handled = false;
-        std::unique_ptr<Element> node =
-            CreateNodeFromRequest(request, 0x0302, &position, nullptr, nullptr, &handled, nullptr);
+        std::unique_ptr<Element> node = CreateNodeFromRequest(request, 0x0302, &position, nullptr, nullptr, &handled, nullptr);
         ASSERT_TRUE(node);
         EXPECT_EQ(gSeed.nodeClass, NodeClass::Script);
         EXPECT_FALSE(gSeed.flag);  // the second part
@@ -421,7 +437,8 @@ TEST_F(FactoryTest, PrimeInMathematicsBecomesASuperscript) {
     EXPECT_EQ(gSeed.firstChar, u'!');  // no characters given
 }
 
-TEST_F(FactoryTest, CharacterRequestsMakeWordsSpacesAndSpecialCharacters) {
+TEST_F(FactoryTest, CharacterRequestsMakeWordsSpacesAndSpecialCharacters)
+{
     RecordAll();
     TableServices services({{"S", 0x00A7, 13}, {"enspace", 0x2002, 15}});
     SetMarkupServices(&services);
@@ -432,11 +449,8 @@ TEST_F(FactoryTest, CharacterRequestsMakeWordsSpacesAndSpecialCharacters) {
         NodeClass cls;
     };
     const Case cases[] = {
-        {u'a', 1, true, NodeClass::Count},
-        {0x2200, 1, true, NodeClass::Count},  // refused in text, taken in mathematics
-        {0x2013, 0x0302, true, NodeClass::Count},
-        {0x00A7, 1, false, NodeClass::SpecChar},
-        {0x2002, 1, false, NodeClass::Space},
+        {u'a', 1, true, NodeClass::Count},        {0x2200, 1, true, NodeClass::Count},  // refused in text, taken in mathematics
+        {0x2013, 0x0302, true, NodeClass::Count}, {0x00A7, 1, false, NodeClass::SpecChar}, {0x2002, 1, false, NodeClass::Space},
     };
     for (const Case& c : cases) {
         gSeed = SeedRecord{};
@@ -464,7 +478,8 @@ TEST_F(FactoryTest, CharacterRequestsMakeWordsSpacesAndSpecialCharacters) {
 
 // ---- From native text -----------------------------------------------------------------------
 
-TEST_F(FactoryTest, ParagraphsOfWordsReadAndWriteTheSameBytes) {
+TEST_F(FactoryTest, ParagraphsOfWordsReadAndWriteTheSameBytes)
+{
     const std::string longWord(600, 'w');
     const std::string cases[] = {
         "word",
@@ -500,7 +515,8 @@ TEST_F(FactoryTest, ParagraphsOfWordsReadAndWriteTheSameBytes) {
     }
 }
 
-TEST_F(FactoryTest, AMegabyteWordIsKeptWhole) {
+TEST_F(FactoryTest, AMegabyteWordIsKeptWhole)
+{
     std::string text;
     text.reserve(1 << 20);
     for (int i = 0; text.size() < (1u << 20); ++i) text += static_cast<char>('a' + i % 26);
@@ -514,21 +530,21 @@ TEST_F(FactoryTest, AMegabyteWordIsKeptWhole) {
     EXPECT_LE(result.nodes.front()->ChildCount(), WordText::kMaxCapacity);
 }
 
-TEST_F(FactoryTest, KindsWithoutTheirClassAreDroppedAndTheContextStamped) {
+TEST_F(FactoryTest, KindsWithoutTheirClassAreDroppedAndTheContextStamped)
+{
     struct Case {
         const char* text;
         const char* kept;
         std::uint16_t code;
     };
     const Case cases[] = {
-        {"a b", "ab", kReadEndOfText},             // a space
-        {"a\\foo b", "ab", kReadEndOfText},        // a control word (TeX button)
-        {"a-b", "ab", kReadEndOfText},             // a special character
-        {"{ab}c", "abc", kReadEndOfText},          // a group is read through
-        {"{{a}b}c", "abc", kReadEndOfText},
-        {"a$x$b", "axb", kReadEndOfText},          // a mathematics zone
-        {"a\\\\*b", "ab", kReadEndOfText},         // a line break, starred
-        {"x^y", "xy", kReadEndOfText},             // a script
+        {"a b", "ab", kReadEndOfText},  // a space
+        {"a\\foo b", "ab", kReadEndOfText},  // a control word (TeX button)
+        {"a-b", "ab", kReadEndOfText},  // a special character
+        {"{ab}c", "abc", kReadEndOfText},  // a group is read through
+        {"{{a}b}c", "abc", kReadEndOfText}, {"a$x$b", "axb", kReadEndOfText},  // a mathematics zone
+        {"a\\\\*b", "ab", kReadEndOfText},  // a line break, starred
+        {"x^y", "xy", kReadEndOfText},  // a script
     };
     for (const Case& c : cases) {
         EditContext context(2, nullptr, nullptr);
@@ -539,19 +555,20 @@ TEST_F(FactoryTest, KindsWithoutTheirClassAreDroppedAndTheContextStamped) {
     }
 }
 
-TEST_F(FactoryTest, MalformedTextEndsCleanlyAndKeepsWhatWasRead) {
+TEST_F(FactoryTest, MalformedTextEndsCleanlyAndKeepsWhatWasRead)
+{
     struct Case {
         std::string text;
         std::string kept;
         std::uint16_t code;
     };
     const Case cases[] = {
-        {"{abc", "abc", kReadEndOfText},           // unbalanced open
-        {"abc}def", "abc", kReadGroupEnd},         // unbalanced close ends the body
-        {"ab\\U{12", "ab\x12", kReadEndOfText},    // truncated escape
+        {"{abc", "abc", kReadEndOfText},  // unbalanced open
+        {"abc}def", "abc", kReadGroupEnd},  // unbalanced close ends the body
+        {"ab\\U{12", "ab\x12", kReadEndOfText},  // truncated escape
         {"ab\\U{", "ab?", kReadEndOfText},
         {"ab\\", "ab\\TEXTsymbol{\\backslash}", kReadEndOfText},
-        {"ab\\U{fffff}", "ab?", kReadEndOfText},   // beyond 16 bits
+        {"ab\\U{fffff}", "ab?", kReadEndOfText},  // beyond 16 bits
         {std::string("a\0b", 3), "ab", kReadEndOfText},
         {"%only a comment", "", kReadEndOfText},
         {"", "", kReadEndOfText},
@@ -572,23 +589,21 @@ TEST_F(FactoryTest, MalformedTextEndsCleanlyAndKeepsWhatWasRead) {
     EXPECT_EQ(result.written, "end");
 }
 
-TEST_F(FactoryTest, NodesAnswerTheirReaderCodes) {
-    TableServices services({{"frac", 63000, 1}, {"dfrac", 63017, 1}, {"left", 63183, 1}, {"mbox", 63120, 1},
-                            {"nextline", 63119, 1}});
+TEST_F(FactoryTest, NodesAnswerTheirReaderCodes)
+{
+    TableServices services({{"frac", 63000, 1}, {"dfrac", 63017, 1}, {"left", 63183, 1}, {"mbox", 63120, 1}, {"nextline", 63119, 1}});
     SetMarkupServices(&services);
     RecordAll();
     struct Case {
         const char* text;
-        std::uint16_t answer;   // what the node's reader answers
-        std::uint16_t code;     // ReadNode's out code
+        std::uint16_t answer;  // what the node's reader answers
+        std::uint16_t code;  // ReadNode's out code
         bool node;
     };
     const Case cases[] = {
-        {"\\frac{a}{b}", 0, 0, true},
-        {"\\frac{a}{b}", 47, 47, true},    // malformed: the node goes back with the code
-        {"\\frac{a}{b}", 49, 49, true},
-        {"\\nextline x", 0, 63119, false},
-        {"\\left( x", 0, 0xE080, false},   // a delimiter after the command
+        {"\\frac{a}{b}", 0, 0, true},    {"\\frac{a}{b}", 47, 47, true},  // malformed: the node goes back with the code
+        {"\\frac{a}{b}", 49, 49, true},  {"\\nextline x", 0, 63119, false},
+        {"\\left( x", 0, 0xE080, false},  // a delimiter after the command
     };
     for (const Case& c : cases) {
         gSeed = SeedRecord{};
@@ -629,7 +644,8 @@ TEST_F(FactoryTest, NodesAnswerTheirReaderCodes) {
     EXPECT_EQ(drop.node->Kind(), kKindWord);
 }
 
-TEST_F(FactoryTest, AGroupOfOneChildIsReplacedByTheChild) {
+TEST_F(FactoryTest, AGroupOfOneChildIsReplacedByTheChild)
+{
     SetNodeMaker(NodeClass::Group, &GroupMaker);
     const char text[] = "{ab}";
     TextRun scanner(text, 4, nullptr);
@@ -642,7 +658,8 @@ TEST_F(FactoryTest, AGroupOfOneChildIsReplacedByTheChild) {
     EXPECT_EQ(Write(*block.node), "ab");
 }
 
-TEST_F(FactoryTest, MathematicsStyleSetsTheScannerAndEndsAtTheDollar) {
+TEST_F(FactoryTest, MathematicsStyleSetsTheScannerAndEndsAtTheDollar)
+{
     const char text[] = "x $";
     TextRun scanner(text, 3, nullptr);
     ReadNodeBlock block;
@@ -656,10 +673,11 @@ TEST_F(FactoryTest, MathematicsStyleSetsTheScannerAndEndsAtTheDollar) {
 
 // ---- Placing new nodes ----------------------------------------------------------------------
 
-TEST_F(FactoryTest, PlaceNewNodeWrapsWhatThePlaceDoesNotAllow) {
+TEST_F(FactoryTest, PlaceNewNodeWrapsWhatThePlaceDoesNotAllow)
+{
     SetNodeMaker(NodeClass::Math, &RunMaker);
     struct Case {
-        const char* word;     // mode 0 plain, 2 with a symbol
+        const char* word;  // mode 0 plain, 2 with a symbol
         std::uint16_t style;  // what the place allows
         std::int32_t place;
         std::uint32_t tagFlags;
@@ -668,9 +686,9 @@ TEST_F(FactoryTest, PlaceNewNodeWrapsWhatThePlaceDoesNotAllow) {
     };
     const Case cases[] = {
         {"ab", 1, kKindPara, 0, 1, 0},
-        {"\xe2", 1, kKindPara, 0, 1, 0},      // a letter that only text takes: text place, no group
+        {"\xe2", 1, kKindPara, 0, 1, 0},  // a letter that only text takes: text place, no group
         {"\xe2", 2, kKindPara, 0, 1, kKindText},  // a place of mathematics only
-        {"ab", 2, kKindPara, 1, 1, kKindText},     // an open TEXT group that the place does not allow
+        {"ab", 2, kKindPara, 1, 1, kKindText},  // an open TEXT group that the place does not allow
     };
     for (const Case& c : cases) {
         auto node = std::make_unique<WordNode>(std::make_unique<WordText>(TextString(c.word)), 1);
@@ -710,7 +728,8 @@ TEST_F(FactoryTest, PlaceNewNodeWrapsWhatThePlaceDoesNotAllow) {
     }
 }
 
-TEST_F(FactoryTest, RefreshTagStateFollowsRunsAtBothEnds) {
+TEST_F(FactoryTest, RefreshTagStateFollowsRunsAtBothEnds)
+{
     RunDouble math(kKindMath, 2);
     RunDouble text(kKindText, 1);
     TagState tags;
@@ -734,7 +753,8 @@ public:
     public:
         Translation(EngineDouble& engine, bool failed) : engine_(engine), failed_(failed) {}
         bool Failed() const override { return failed_; }
-        bool Translate(int& status, ByteBuffer& buffer, int mode) override {
+        bool Translate(int& status, ByteBuffer& buffer, int mode) override
+        {
             status = 0;
             engine_.modes.push_back(mode);
             buffer.AppendText("x+1");
@@ -745,7 +765,8 @@ public:
         EngineDouble& engine_;
         bool failed_;
     };
-    std::unique_ptr<ComputeTranslation> MakeComputeContext(EngineRequest& request) override {
+    std::unique_ptr<ComputeTranslation> MakeComputeContext(EngineRequest& request) override
+    {
         void* source = nullptr;
         request.GetPointer(3, source);
         sources.push_back(source);
@@ -755,11 +776,13 @@ public:
         codes.push_back(request.Code());
         return std::make_unique<Translation>(*this, fail);
     }
-    bool LoadSupportLibrary(ComputeTranslation&) override {
+    bool LoadSupportLibrary(ComputeTranslation&) override
+    {
         ++loads;
         return true;
     }
-    bool Evaluate(ByteBuffer& buffer, bool) override {
+    bool Evaluate(ByteBuffer& buffer, bool) override
+    {
         buffer.AssignText("2");
         return true;
     }
@@ -772,7 +795,8 @@ public:
     std::vector<int> modes;
 };
 
-TEST_F(FactoryTest, NodesAreHandedToTheEngineAsClones) {
+TEST_F(FactoryTest, NodesAreHandedToTheEngineAsClones)
+{
     auto word = std::make_unique<WordNode>(std::make_unique<WordText>(TextString("x")), 0x0302);
     TextString out("stale");
     NodeToEngineText(out, *word, nullptr, nullptr);

@@ -26,12 +26,14 @@
 namespace paragraph_test {
 
 // The bytes of a buffer as a string (an empty buffer has no data).
-inline std::string BufferText(const ByteBuffer& buffer) {
+inline std::string BufferText(const ByteBuffer& buffer)
+{
     return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
 }
 
 // The node's native text, tagged runs and mathematics included.
-inline std::string NativeText(Element& node) {
+inline std::string NativeText(Element& node)
+{
     ByteBuffer buffer;
     TextWriterState state;
     state.taggedRun = 1;
@@ -42,7 +44,8 @@ inline std::string NativeText(Element& node) {
 
 // A container of the kind with the native text read into it (empty text
 // leaves it empty).
-inline std::unique_ptr<ListNode> ReadList(std::int32_t kind, const std::string& text) {
+inline std::unique_ptr<ListNode> ReadList(std::int32_t kind, const std::string& text)
+{
     auto list = std::make_unique<ListNode>(kind, 1);
     if (!text.empty()) {
         TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
@@ -51,13 +54,15 @@ inline std::unique_ptr<ListNode> ReadList(std::int32_t kind, const std::string& 
     return list;
 }
 
-inline std::unique_ptr<WordNode> MakeWord(const char* text, std::uint16_t style = 1) {
+inline std::unique_ptr<WordNode> MakeWord(const char* text, std::uint16_t style = 1)
+{
     return std::make_unique<WordNode>(std::make_unique<WordText>(TextString(text)), style);
 }
 
 // A new caret of the context at (root, index), or inside the root's child
 // at index at inner; its handle.
-inline int AddCaret(DocumentContext& context, int index, int inner = -1) {
+inline int AddCaret(DocumentContext& context, int index, int inner = -1)
+{
     const int handle = context.Carets().Add(0);
     auto* chain = new AttrChain(context.Root(), index);
     if (inner >= 0) chain->SetNext(new AttrChain(context.Root()->ChildAt(index), inner));
@@ -68,7 +73,8 @@ inline int AddCaret(DocumentContext& context, int index, int inner = -1) {
 // The tag store with names, as undo texts and tag-name requests need them.
 class NamedTagStore : public doccontext_test::FakeTagStore, public TagNameStore {
 public:
-    bool TagName(const TagRef& tag, TextString& out) const override {
+    bool TagName(const TagRef& tag, TextString& out) const override
+    {
         out = Name(tag).c_str();
         return true;
     }
@@ -90,7 +96,8 @@ public:
     AppAlertRecorder(const AppAlertRecorder&) = delete;
     AppAlertRecorder& operator=(const AppAlertRecorder&) = delete;
 
-    int ShowAlert(int type, unsigned id, const TextString&) override {
+    int ShowAlert(int type, unsigned id, const TextString&) override
+    {
         alerts.emplace_back(type, id);
         return 0;
     }
@@ -122,7 +129,8 @@ private:
 class StandInGroup : public ListNode {
 public:
     explicit StandInGroup(std::uint16_t style) : ListNode(kKindGroup, style) {}
-    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override {
+    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override
+    {
         scanner->Token().consumed = 1;
         const bool saved = ScannerReadsSequence(*scanner);
         SetScannerReadsSequence(*scanner, true);
@@ -134,7 +142,8 @@ public:
 
 class StandInRun : public ListNode {
 public:
-    StandInRun(std::int32_t kind, std::uint16_t style, const TagRef* tag) : ListNode(kind, style) {
+    StandInRun(std::int32_t kind, std::uint16_t style, const TagRef* tag) : ListNode(kind, style)
+    {
         if (tag) tag_ = std::make_unique<TagRef>(*tag);
     }
     TagRef* GetTag() const override { return tag_.get(); }
@@ -145,13 +154,15 @@ private:
 
 
 inline std::unique_ptr<Element> MakeStandInGroup(NodeSeed& seed) { return std::make_unique<StandInGroup>(seed.style); }
-inline std::unique_ptr<Element> MakeStandInRun(NodeSeed& seed) {
+inline std::unique_ptr<Element> MakeStandInRun(NodeSeed& seed)
+{
     const std::int32_t kind = seed.code == 4 ? kKindTagdRun : seed.code == 2 ? kKindMath : kKindText;
     return std::make_unique<StandInRun>(kind, seed.style, seed.tag);
 }
 // The paragraph's lead-in as the factory makes it for a context: levels
 // from the context's text tags, hidden when made for loaded text.
-inline std::unique_ptr<Element> MakeParagraphLeadin(NodeSeed& seed) {
+inline std::unique_ptr<Element> MakeParagraphLeadin(NodeSeed& seed)
+{
     return std::make_unique<LeadinNode>(seed.context, seed.style, seed.request, seed.flag);
 }
 

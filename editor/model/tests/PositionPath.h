@@ -6,7 +6,8 @@
 
 #include "AttrChain.h"
 
-inline std::string PositionPath(const AttrChain* position) {
+inline std::string PositionPath(const AttrChain* position)
+{
     std::string out;
     for (const AttrChain* level = position; level; level = level->Next()) {
         if (!out.empty()) out += '.';

@@ -32,8 +32,8 @@ public:
     explicit ScriptedEnd(StretchScript* script, int place = 0) : script_(script), place_(place) {}
     std::unique_ptr<SelectionEnd> Copy() const override { return std::make_unique<ScriptedEnd>(script_, place_); }
     TaggedPart* Owner() const override { return nullptr; }
-    bool LayoutTo(const SelectionEnd&, const RangeLayoutRequest&, RangeLayoutMetrics& metrics,
-                  std::uint8_t& state) override {
+    bool LayoutTo(const SelectionEnd&, const RangeLayoutRequest&, RangeLayoutMetrics& metrics, std::uint8_t& state) override
+    {
         ++script_->layouts;
         metrics.width = script_->width;
         metrics.ascent = script_->ascent;
@@ -44,40 +44,41 @@ public:
         return script_->endsInside;
     }
     void MarkStretchEnd(const SelectionEnd&, const RangeLayoutRequest&) override { ++script_->stretchEnds; }
-    void DrawTo(const SelectionEnd&, TextDrawState*, DrawPoint point, std::int32_t, std::int32_t, std::int32_t,
-                std::uint8_t) override {
+    void DrawTo(const SelectionEnd&, TextDrawState*, DrawPoint point, std::int32_t, std::int32_t, std::int32_t, std::uint8_t) override
+    {
         ++script_->draws;
         script_->lastDrawPoint = point;
     }
-    void DrawHighlightedTo(const SelectionEnd&, TextDrawState*, DrawPoint point, std::int32_t, std::int32_t,
-                           std::int32_t, std::uint8_t, int part, Rect&, Rect&) override {
+    void DrawHighlightedTo(const SelectionEnd&, TextDrawState*, DrawPoint point, std::int32_t, std::int32_t, std::int32_t, std::uint8_t,
+                           int part, Rect&, Rect&) override
+    {
         ++script_->draws;
         script_->lastDrawPoint = point;
         script_->lastPart = part;
     }
-    bool PointOf(const SelectionEnd&, const AttrChain*, DrawPoint& out) override {
+    bool PointOf(const SelectionEnd&, const AttrChain*, DrawPoint& out) override
+    {
         out = DrawPoint{5, 1};
         return true;
     }
-    bool HitTest(const SelectionEnd&, DrawPoint& point, std::int32_t, std::int32_t, std::int32_t,
-                 std::uint8_t) override {
+    bool HitTest(const SelectionEnd&, DrawPoint& point, std::int32_t, std::int32_t, std::int32_t, std::uint8_t) override
+    {
         script_->lastHitPoint = point;
         point.x += script_->hitAdjustment.x;
         point.y += script_->hitAdjustment.y;
         return true;
     }
-    bool HitTestClamped(const SelectionEnd&, DrawPoint& point, std::int32_t, std::int32_t, std::int32_t,
-                        std::uint8_t) override {
+    bool HitTestClamped(const SelectionEnd&, DrawPoint& point, std::int32_t, std::int32_t, std::int32_t, std::uint8_t) override
+    {
         script_->lastHitPoint = point;
         return true;
     }
-    bool PositionAtX(const SelectionEnd&, std::int32_t x) override {
+    bool PositionAtX(const SelectionEnd&, std::int32_t x) override
+    {
         script_->lastHitPoint = DrawPoint{x, 0};
         return true;
     }
-    bool Contains(const SelectionEnd& other) const override {
-        return place_ <= static_cast<const ScriptedEnd&>(other).place_;
-    }
+    bool Contains(const SelectionEnd& other) const override { return place_ <= static_cast<const ScriptedEnd&>(other).place_; }
     bool AskOwner(int, const SelectionEnd&, std::int32_t) override { return true; }
 
 private:
@@ -100,14 +101,16 @@ private:
 struct BoxFixture : ::testing::Test {
     StretchScript script;
     RangeBox box;
-    void SetUp() override {
+    void SetUp() override
+    {
         ScriptedEnd start(&script, 1);
         ScriptedEnd end(&script, 4);
         box.SetEnds(&start, &end);
     }
 };
 
-TEST(RangeBoxTest, WithoutEndsLaysOutAsOneAndDrawsNothing) {
+TEST(RangeBoxTest, WithoutEndsLaysOutAsOneAndDrawsNothing)
+{
     RangeBox box;
     RangeLayoutRequest request;
     EXPECT_EQ(box.Layout(request), 1);
@@ -121,7 +124,8 @@ TEST(RangeBoxTest, WithoutEndsLaysOutAsOneAndDrawsNothing) {
     EXPECT_FALSE(box.ForwardFirst(0));
 }
 
-TEST_F(BoxFixture, LayoutStoresMetricsAndResetsCountersWhenTheHeightChanges) {
+TEST_F(BoxFixture, LayoutStoresMetricsAndResetsCountersWhenTheHeightChanges)
+{
     std::int32_t a = 9, b = 9;
     RangeLayoutRequest request;
     request.counterA = &a;
@@ -148,7 +152,8 @@ TEST_F(BoxFixture, LayoutStoresMetricsAndResetsCountersWhenTheHeightChanges) {
     EXPECT_EQ(b, 9);
 }
 
-TEST_F(BoxFixture, MatchesLayoutComparesAFreshMeasure) {
+TEST_F(BoxFixture, MatchesLayoutComparesAFreshMeasure)
+{
     box.Layout(RangeLayoutRequest{});
     EXPECT_TRUE(box.MatchesLayout(0));
     // Scaled by 1.0 nothing changes; by 4.0 the values are quantized to
@@ -160,7 +165,8 @@ TEST_F(BoxFixture, MatchesLayoutComparesAFreshMeasure) {
     EXPECT_EQ(box.Width(), 40);  // nothing stored
 }
 
-TEST_F(BoxFixture, DrawAdvancesInALineAndStacked) {
+TEST_F(BoxFixture, DrawAdvancesInALineAndStacked)
+{
     box.Layout(RangeLayoutRequest{});
     box.SetIndent(2);
     box.SetGaps(5, 6);
@@ -177,7 +183,8 @@ TEST_F(BoxFixture, DrawAdvancesInALineAndStacked) {
     EXPECT_EQ(script.lastDrawPoint, (DrawPoint{102, 185}));
 }
 
-TEST_F(BoxFixture, HighlightPartFollowsWhereTheSelectionIsActive) {
+TEST_F(BoxFixture, HighlightPartFollowsWhereTheSelectionIsActive)
+{
     box.Layout(RangeLayoutRequest{});
     struct Case {
         bool atStart;
@@ -194,7 +201,8 @@ TEST_F(BoxFixture, HighlightPartFollowsWhereTheSelectionIsActive) {
     }
 }
 
-TEST_F(BoxFixture, DrawSelectionMovesPastAnUncoveredBox) {
+TEST_F(BoxFixture, DrawSelectionMovesPastAnUncoveredBox)
+{
     box.Layout(RangeLayoutRequest{});
     box.SetGaps(1, 2);
     ScriptedSelection selection;
@@ -210,7 +218,8 @@ TEST_F(BoxFixture, DrawSelectionMovesPastAnUncoveredBox) {
     EXPECT_EQ(script.draws, draws + 1);
 }
 
-TEST_F(BoxFixture, HitTestsWorkInTheBoxFrame) {
+TEST_F(BoxFixture, HitTestsWorkInTheBoxFrame)
+{
     box.Layout(RangeLayoutRequest{});
     box.SetIndent(1);
     box.SetGaps(4, 2);
@@ -243,7 +252,8 @@ TEST_F(BoxFixture, HitTestsWorkInTheBoxFrame) {
     EXPECT_EQ(script.lastHitPoint.x, 10);
 }
 
-TEST_F(BoxFixture, PointOfConvertsToTheCallersFrame) {
+TEST_F(BoxFixture, PointOfConvertsToTheCallersFrame)
+{
     box.Layout(RangeLayoutRequest{});
     box.SetIndent(3);
     box.SetGaps(2, 0);
@@ -255,7 +265,8 @@ TEST_F(BoxFixture, PointOfConvertsToTheCallersFrame) {
     EXPECT_EQ(point, (DrawPoint{108, 100 + 1 - 12}));
 }
 
-TEST_F(BoxFixture, ContainsEndsNeedsBothSides) {
+TEST_F(BoxFixture, ContainsEndsNeedsBothSides)
+{
     StretchScript other;
     ScriptedEnd inner0(&other, 2), inner1(&other, 3), outer0(&other, 0), outer1(&other, 5);
     // The other stretch lies within the box's (1 to 4).
@@ -268,7 +279,8 @@ TEST_F(BoxFixture, ContainsEndsNeedsBothSides) {
 
 constexpr std::int32_t kOne = 0x10000;
 
-TEST(FixedVector3Test, LengthNormalizeCrossAndDot) {
+TEST(FixedVector3Test, LengthNormalizeCrossAndDot)
+{
     EXPECT_EQ(FixedVector3(3 * kOne, 4 * kOne, 0).Length(), 5 * kOne);
     EXPECT_EQ(FixedVector3(0, 0, 0).Length(), 0);
     // Components near the top of the range still sum in 64 bits.
@@ -291,13 +303,13 @@ TEST(FixedVector3Test, LengthNormalizeCrossAndDot) {
     FixedVector3(2 * kOne, 3 * kOne, 4 * kOne).Cross(out, FixedVector3(5 * kOne, 6 * kOne, 7 * kOne), kOne);
     EXPECT_EQ(out, (FixedVector3(-3 * kOne, 6 * kOne, -3 * kOne)));
 
-    EXPECT_EQ(FixedVector3(kOne, 2 * kOne, 3 * kOne).Dot(FixedVector3(4 * kOne, 5 * kOne, 6 * kOne), kOne),
-              32 * kOne);
+    EXPECT_EQ(FixedVector3(kOne, 2 * kOne, 3 * kOne).Dot(FixedVector3(4 * kOne, 5 * kOne, 6 * kOne), kOne), 32 * kOne);
 }
 
 // ---- Counters and toggles ----------------------------------------------------------------------------
 
-TEST(SearchCountersTest, StepAndMark) {
+TEST(SearchCountersTest, StepAndMark)
+{
     FindState counters;
     counters.value = 12;
     counters.further = 3;
@@ -322,7 +334,8 @@ TEST(SearchCountersTest, StepAndMark) {
     EXPECT_EQ(counters.markCount, 2);
 }
 
-TEST(ToggleStateTest, UpdateTracksChanges) {
+TEST(ToggleStateTest, UpdateTracksChanges)
+{
     ToggleState toggles;
     toggles.values = Triple{1, 2, 3, 4};
     toggles.Start(1);
@@ -364,7 +377,8 @@ TEST(ToggleStateTest, UpdateTracksChanges) {
     EXPECT_EQ(toggles.currentFlags, 0x1);
 }
 
-TEST(StateRecordsTest, ResetsAndHolders) {
+TEST(StateRecordsTest, ResetsAndHolders)
+{
     LexiconLookup lookup;
     lookup.wordIndex = 7;
     lookup.count = 3;

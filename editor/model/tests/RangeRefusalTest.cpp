@@ -27,14 +27,16 @@ public:
     DisplayLeaf() : Element(kKindDisplay, 0x300) {}
     std::unique_ptr<Element> Clone(DocumentContext*) const override { return std::make_unique<DisplayLeaf>(); }
     std::int32_t GetMode() override { return 2; }
-    int GetRangeText(ByteBuffer& buffer, TextWriterState&, AttrChain*, AttrChain*) override {
+    int GetRangeText(ByteBuffer& buffer, TextWriterState&, AttrChain*, AttrChain*) override
+    {
         buffer.AppendText("D");
         return 1;
     }
 };
 
 // The tree's shape: lists as KIND[...], other nodes as their text.
-std::string Shape(Element& node) {
+std::string Shape(Element& node)
+{
     if (!node.IsListKind()) return NativeText(node);
     std::string out = node.KindName().c_str();
     out += "[";
@@ -42,7 +44,8 @@ std::string Shape(Element& node) {
     return out + "]";
 }
 
-std::unique_ptr<AttrChain> At(Element& root, int index, int inner) {
+std::unique_ptr<AttrChain> At(Element& root, int index, int inner)
+{
     auto position = std::make_unique<AttrChain>(&root, index);
     if (inner >= 0) position->SetNext(new AttrChain(root.ChildAt(index), inner));
     return position;
@@ -54,7 +57,8 @@ protected:
     AppAlertRecorder alerts;
 };
 
-TEST_F(RangeRefusalTest, ContentThatCannotTakeTheSelectionLeavesEverythingAsItWas) {
+TEST_F(RangeRefusalTest, ContentThatCannotTakeTheSelectionLeavesEverythingAsItWas)
+{
     struct Case {
         const char* name;
         std::int32_t contentKind;
@@ -72,9 +76,7 @@ TEST_F(RangeRefusalTest, ContentThatCannotTakeTheSelectionLeavesEverythingAsItWa
         // "ab cd ef", with "cd" a display when asked; the selection runs from
         // inside "ab" to inside "ef", so that both words are split.
         auto para = ReadList(kKindPara, "ab cd ef");
-        if (c.display) {
-            ASSERT_TRUE(para->ReplaceChild(new DisplayLeaf(), 3, true));
-        }
+        if (c.display) { ASSERT_TRUE(para->ReplaceChild(new DisplayLeaf(), 3, true)); }
         const std::string shape = Shape(*para);
         auto from = At(*para, 1, 1);
         auto to = At(*para, 5, 1);
@@ -104,7 +106,8 @@ TEST_F(RangeRefusalTest, ContentThatCannotTakeTheSelectionLeavesEverythingAsItWa
 
 // The same through the paragraph: leaving tags over a selection that holds
 // a display fails and the paragraph keeps its content and records no undo.
-TEST_F(RangeRefusalTest, AParagraphKeepsASelectionThatCannotBeRegrouped) {
+TEST_F(RangeRefusalTest, AParagraphKeepsASelectionThatCannotBeRegrouped)
+{
     doccontext_test::FakeDocument document;
     FixedMetricsDevice device;
     DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
@@ -114,7 +117,7 @@ TEST_F(RangeRefusalTest, AParagraphKeepsASelectionThatCannotBeRegrouped) {
     const int a = AddCaret(context, 1, 1);
     const int b = AddCaret(context, 5, 1);
     EngineRequest request(30, nullptr);  // typing mode
-    request.SetInteger(0, 8);            // no tags
+    request.SetInteger(0, 8);  // no tags
     UndoStep step;
     std::int32_t redraw = -1;
     EXPECT_FALSE(context.ApplyRequestToRange(a, b, request, redraw, &device.state, &step));

@@ -11,22 +11,20 @@ namespace {
 // 4), where "m" is 10 units wide and "x" 6.
 class FakeContext : public DimenDeviceContext {
 public:
-    std::int32_t DeviceToScaled(std::int32_t length, bool trueFlag) const override {
-        return length * (trueFlag ? 4 : 2);
-    }
-    std::int32_t ScaledToDevice(std::int32_t scaled, bool trueFlag) const override {
-        return scaled / (trueFlag ? 4 : 2);
-    }
+    std::int32_t DeviceToScaled(std::int32_t length, bool trueFlag) const override { return length * (trueFlag ? 4 : 2); }
+    std::int32_t ScaledToDevice(std::int32_t scaled, bool trueFlag) const override { return scaled / (trueFlag ? 4 : 2); }
     std::int32_t CharWidth(char16_t ch) const override { return ch == u'm' ? 10 : 6; }
 };
 
-std::string Shown(const TexDimension& d) {
+std::string Shown(const TexDimension& d)
+{
     TextString text;
     d.Format(text, false);
     return text.str();
 }
 
-std::string Shown(const DimenValue& d) {
+std::string Shown(const DimenValue& d)
+{
     TextString text;
     d.FormatText(text, false);
     return text.str();
@@ -42,24 +40,18 @@ struct UnitCase {
 // Every finite unit: scaled points follow TeX's decimal rounding and the
 // ratio of the unit; the text form gives the same text back.
 const UnitCase kUnitCases[] = {
-    {"1.5pt", kUnitPt, 98304, "1.5pt"},
-    {"0.9999pt", kUnitPt, 65529, "0.9999pt"},
-    {"-0.3cm", kUnitCm, -559410, "-0.3cm"},
-    {"2.54cm", kUnitCm, 4736274, "2.54cm"},
-    {"1in", kUnitIn, 4736287, "1in"},
-    {"-2.75in", kUnitIn, -13024788, "-2.75in"},
-    {"25.4mm", kUnitMm, 4736286, "25.4mm"},
-    {"12.5mm", kUnitMm, 2330850, "12.5mm"},
-    {"1pc", kUnitPc, 786432, "1pc"},
-    {"72bp", kUnitBp, 4736287, "72bp"},
-    {"7bp", kUnitBp, 460472, "7bp"},
-    {"1.25cc", kUnitCc, 1051861, "1.25cc"},
-    {"3.5dd", kUnitDd, 245434, "3.5dd"},
-    {"3sp", kUnitSp, 3, "3sp"},
+    {"1.5pt", kUnitPt, 98304, "1.5pt"},     {"0.9999pt", kUnitPt, 65529, "0.9999pt"},
+    {"-0.3cm", kUnitCm, -559410, "-0.3cm"}, {"2.54cm", kUnitCm, 4736274, "2.54cm"},
+    {"1in", kUnitIn, 4736287, "1in"},       {"-2.75in", kUnitIn, -13024788, "-2.75in"},
+    {"25.4mm", kUnitMm, 4736286, "25.4mm"}, {"12.5mm", kUnitMm, 2330850, "12.5mm"},
+    {"1pc", kUnitPc, 786432, "1pc"},        {"72bp", kUnitBp, 4736287, "72bp"},
+    {"7bp", kUnitBp, 460472, "7bp"},        {"1.25cc", kUnitCc, 1051861, "1.25cc"},
+    {"3.5dd", kUnitDd, 245434, "3.5dd"},    {"3sp", kUnitSp, 3, "3sp"},
     {"-70sp", kUnitSp, -70, "-70sp"},
 };
 
-TEST(TexDimensionTest, EveryUnitParsesAndRoundTripsExactly) {
+TEST(TexDimensionTest, EveryUnitParsesAndRoundTripsExactly)
+{
     for (const UnitCase& c : kUnitCases) {
         SCOPED_TRACE(c.text);
         for (int which = 0; which < 2; ++which) {
@@ -87,7 +79,8 @@ TEST(TexDimensionTest, EveryUnitParsesAndRoundTripsExactly) {
     }
 }
 
-TEST(TexDimensionTest, InchAndCentimetresDifferByDecimalRounding) {
+TEST(TexDimensionTest, InchAndCentimetresDifferByDecimalRounding)
+{
     TexDimension inch, cm;
     inch.Parse(TextString("1in"), 0);
     cm.Parse(TextString("2.54cm"), 0);
@@ -96,7 +89,8 @@ TEST(TexDimensionTest, InchAndCentimetresDifferByDecimalRounding) {
     EXPECT_EQ(Shown(cm), "2.54cm");
 }
 
-TEST(TexDimensionTest, FractionThatRoundsUpCarriesIntoTheIntegerPart) {
+TEST(TexDimensionTest, FractionThatRoundsUpCarriesIntoTheIntegerPart)
+{
     DimenValue v;
     v.SetValue(kUnitPt, 131071);  // 16.16 points: 131071 sp
     EXPECT_EQ(v.Value(), 131071);
@@ -112,12 +106,11 @@ struct RelativeCase {
     const char* shown;
 };
 
-TEST(TexDimensionTest, FontRelativeAndFilUnitsKeepTheirFactor) {
+TEST(TexDimensionTest, FontRelativeAndFilUnitsKeepTheirFactor)
+{
     const RelativeCase cases[] = {
-        {"1.5em", kUnitEm, kDimenFontRelative, 0, 98304, "1.5em"},
-        {"-2ex", kUnitEx, kDimenFontRelative, 0, -131072, "-2ex"},
-        {"1fil", kUnitFil, kDimenAbsolute, 1, 65536, "1fil"},
-        {"2.5fill", kUnitFill, kDimenAbsolute, 2, 163840, "2.5fill"},
+        {"1.5em", kUnitEm, kDimenFontRelative, 0, 98304, "1.5em"},     {"-2ex", kUnitEx, kDimenFontRelative, 0, -131072, "-2ex"},
+        {"1fil", kUnitFil, kDimenAbsolute, 1, 65536, "1fil"},          {"2.5fill", kUnitFill, kDimenAbsolute, 2, 163840, "2.5fill"},
         {"-1filll", kUnitFilll, kDimenAbsolute, 3, -65536, "-1filll"},
     };
     for (const RelativeCase& c : cases) {
@@ -135,7 +128,8 @@ TEST(TexDimensionTest, FontRelativeAndFilUnitsKeepTheirFactor) {
     }
 }
 
-TEST(TexDimensionTest, TrueFlagIsKeptByDimenValueAndDroppedByTexDimension) {
+TEST(TexDimensionTest, TrueFlagIsKeptByDimenValueAndDroppedByTexDimension)
+{
     for (const char* text : {"2truein", "2 true in"}) {
         SCOPED_TRACE(text);
         DimenValue plain(TextString(text), 0);
@@ -155,7 +149,8 @@ TEST(TexDimensionTest, TrueFlagIsKeptByDimenValueAndDroppedByTexDimension) {
     EXPECT_EQ(fromDevice.Value(), 400);
 }
 
-TEST(TexDimensionTest, DimenValueParseWithoutUnit) {
+TEST(TexDimensionTest, DimenValueParseWithoutUnit)
+{
     DimenValue fresh(TextString("5"), 0);
     EXPECT_EQ(fresh.Kind(), kDimenUnset);  // left as it was
     DimenValue set;
@@ -176,7 +171,8 @@ TEST(TexDimensionTest, DimenValueParseWithoutUnit) {
     EXPECT_EQ(odd.Value(), 3 * 65536);
 }
 
-TEST(TexDimensionTest, DeviceConversions) {
+TEST(TexDimensionTest, DeviceConversions)
+{
     FakeContext context;
     TexDimension em;
     em.Parse(TextString("1.5em"), 0);
@@ -204,7 +200,8 @@ TEST(TexDimensionTest, DeviceConversions) {
     EXPECT_EQ(pt.ToDeviceOrRatio(&context, &total, 100), 32768);
 }
 
-TEST(TexDimensionTest, FormatIntoStaysInsideTheBuffer) {
+TEST(TexDimensionTest, FormatIntoStaysInsideTheBuffer)
+{
     TexDimension d;
     d.Parse(TextString("-12.5cm"), 0);
     char buffer[32];
@@ -225,7 +222,8 @@ TEST(TexDimensionTest, FormatIntoStaysInsideTheBuffer) {
     EXPECT_STREQ(buffer, "1.5");
 }
 
-TEST(TexDimensionTest, AddStretchFollowsTheHigherOrder) {
+TEST(TexDimensionTest, AddStretchFollowsTheHigherOrder)
+{
     TexDimension threePt, oneFil, twoFil;
     threePt.Parse(TextString("3pt"), 0);
     oneFil.Parse(TextString("1fil"), 0);
@@ -251,15 +249,15 @@ struct GlueCase {
     const char* shown;
 };
 
-TEST(TexGlueTest, EveryGlueFormParsesAndRoundTrips) {
+TEST(TexGlueTest, EveryGlueFormParsesAndRoundTrips)
+{
     const GlueCase cases[] = {
         {"0pt plus 1fill minus 2pt", 0, 65536, 2, 131072, 0, "0pt plus 1fill minus 2pt"},
         {"2fil", 0, 131072, 1, 0, 0, "0pt plus 2fil"},
         {"3pt", 196608, 0, 0, 0, 0, "3pt"},
         {"1cm plus 2mm", 1864680, 372936, 0, 0, 0, "1cm plus 2mm"},
         {"4pt minus 1fil", 262144, 0, 0, 65536, 1, "4pt minus 1fil"},
-        {"1pt minus 3pt plus 2filll", 65536, 131072, 3, 196608, 0,
-         "1pt plus 2filll minus 3pt"},
+        {"1pt minus 3pt plus 2filll", 65536, 131072, 3, 196608, 0, "1pt plus 2filll minus 3pt"},
         {"-1.5pt PLUS 1pt", -98304, 65536, 0, 0, 0, "-1.5pt plus 1pt"},
     };
     for (const GlueCase& c : cases) {
@@ -284,7 +282,8 @@ TEST(TexGlueTest, EveryGlueFormParsesAndRoundTrips) {
     }
 }
 
-TEST(TexGlueTest, ParseReturnsThePositionBehindTheLastUnit) {
+TEST(TexGlueTest, ParseReturnsThePositionBehindTheLastUnit)
+{
     TexGlue glue;
     TextString text("1pt plus 2pt}rest");
     EXPECT_EQ(glue.Parse(text, 0), 12);
@@ -292,7 +291,8 @@ TEST(TexGlueTest, ParseReturnsThePositionBehindTheLastUnit) {
     EXPECT_EQ(plain.Parse(TextString("5mm, x"), 0), 3);
 }
 
-TEST(TexGlueTest, ConstructionAndAdding) {
+TEST(TexGlueTest, ConstructionAndAdding)
+{
     TexGlue finite(kUnitPt, 3 * 65536);
     TextString shown;
     finite.Format(shown, false);
@@ -305,7 +305,8 @@ TEST(TexGlueTest, ConstructionAndAdding) {
     EXPECT_EQ(shown.str(), "3pt plus 1fil");
 }
 
-TEST(DimenTripleTest, TextsShareTheFirstUnitAndDeviceOrder) {
+TEST(DimenTripleTest, TextsShareTheFirstUnitAndDeviceOrder)
+{
     DimenTriple triple(TextString("1pt,2pt,4pt"));
     EXPECT_EQ(triple.First().Value(), 65536);
     EXPECT_EQ(triple.Second().Value(), 131072);

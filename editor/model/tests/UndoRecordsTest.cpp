@@ -34,7 +34,8 @@ std::string Text(const TextString& text) { return std::string(text.c_str(), stat
 
 // The tree's shape: lists as KIND[...], other nodes as their text; groups
 // that write nothing of their own still show.
-std::string Shape(Element& node) {
+std::string Shape(Element& node)
+{
     if (!node.IsListKind()) return NativeText(node);
     std::string out = node.KindName().c_str();
     out += "[";
@@ -42,7 +43,8 @@ std::string Shape(Element& node) {
     return out + "]";
 }
 
-std::string PositionText(const DocumentContext& context, int caret) {
+std::string PositionText(const DocumentContext& context, int caret)
+{
     const CaretRecord* record = context.Carets().At(caret);
     return record && record->Position() ? Text(record->Position()->ToText()) : std::string("<none>");
 }
@@ -50,7 +52,8 @@ std::string PositionText(const DocumentContext& context, int caret) {
 class UndoRecordsTest : public ::testing::Test {
 protected:
     std::unique_ptr<DocumentContext> Load(const std::string& content, const char* tag = "Body",
-                                          std::initializer_list<const char*> textTags = {}) {
+                                          std::initializer_list<const char*> textTags = {})
+    {
         auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
         EXPECT_TRUE(LoadToken(*context, document.named, Token(tag, textTags, content)));
         return context;
@@ -74,7 +77,8 @@ protected:
     };
     // The request at a new caret; the step's carets are that caret and one
     // at the root's start.
-    EditRun AtCaret(std::int32_t code, int index, int inner) {
+    EditRun AtCaret(std::int32_t code, int index, int inner)
+    {
         return [=, this](DocumentContext& c, UndoStep& step) {
             const int caret = AddCaret(c, index, inner);
             EngineRequest request(code, nullptr);
@@ -85,8 +89,8 @@ protected:
     }
     // The request over the range between two new carets, with the
     // arguments `args` sets.
-    EditRun OverRange(std::int32_t code, int from, int fromInner, int to, int toInner,
-                      std::function<void(EngineRequest&)> args) {
+    EditRun OverRange(std::int32_t code, int from, int fromInner, int to, int toInner, std::function<void(EngineRequest&)> args)
+    {
         return [=, this](DocumentContext& c, UndoStep& step) {
             const int a = AddCaret(c, from, fromInner);
             const int b = AddCaret(c, to, toInner);
@@ -100,7 +104,8 @@ protected:
     // Pastes the text at the caret as the executor does: the paste carries
     // a copy of the caret's position, which it leaves at the start of the
     // pasted content, and that copy becomes the new caret `start`.
-    bool PasteCarryingStart(DocumentContext& c, int caret, const char* text, int& start) {
+    bool PasteCarryingStart(DocumentContext& c, int caret, const char* text, int& start)
+    {
         std::unique_ptr<AttrChain> kept(c.Carets().At(caret)->Position()->Clone());
         ByteBuffer pasted(text);
         EngineRequest paste(18, nullptr);
@@ -114,7 +119,8 @@ protected:
     }
     // Takes out what lies between the carets, as the executor does with
     // pasted content before it replays the step.
-    void RemoveBetween(DocumentContext& c, int start, int end) {
+    void RemoveBetween(DocumentContext& c, int start, int end)
+    {
         EngineRequest remove(6, nullptr);
         std::int32_t redraw = 0;
         EXPECT_TRUE(c.ApplyRequestToRange(start, end, remove, redraw, &device.state, nullptr));
@@ -128,7 +134,8 @@ protected:
 
 // ---- Text forms ------------------------------------------------------------------------------
 
-TEST_F(UndoRecordsTest, ClipRecordsWriteTheirExactTextAndReadItBack) {
+TEST_F(UndoRecordsTest, ClipRecordsWriteTheirExactTextAndReadItBack)
+{
     auto context = Load("xy zw");
     ListNode* root = context->Root();
     auto makeList = [&](int child) {
@@ -143,10 +150,8 @@ TEST_F(UndoRecordsTest, ClipRecordsWriteTheirExactTextAndReadItBack) {
         const char* expected;
     };
     const Case cases[] = {
-        {"a deletion", [&](ClipRecord& r) { r.Set(2, makeList(1), new AttrChain(root, 1), nullptr); },
-         "LST:0x0002xy0x0006PARA:1000000"},
-        {"a replacement with both ends",
-         [&](ClipRecord& r) { r.Set(3, makeList(3), new AttrChain(root, 0), new AttrChain(root, 2)); },
+        {"a deletion", [&](ClipRecord& r) { r.Set(2, makeList(1), new AttrChain(root, 1), nullptr); }, "LST:0x0002xy0x0006PARA:1000000"},
+        {"a replacement with both ends", [&](ClipRecord& r) { r.Set(3, makeList(3), new AttrChain(root, 0), new AttrChain(root, 2)); },
          "LST:0x0002zw0x0006PARA:00x0006PARA:2"},
         {"a position inside a word",
          [&](ClipRecord& r) {
@@ -155,7 +160,8 @@ TEST_F(UndoRecordsTest, ClipRecordsWriteTheirExactTextAndReadItBack) {
              r.Set(1, makeList(0), start, nullptr);
          },
          "LST:0x0002{}0x000dPARA:1,WORD:1000000"},
-        {"a paragraph tag", [&](ClipRecord& r) {
+        {"a paragraph tag",
+         [&](ClipRecord& r) {
              r.kind = ClipRecord::kParagraphTag;
              r.tag = new TagRef(heading);
          },
@@ -171,8 +177,7 @@ TEST_F(UndoRecordsTest, ClipRecordsWriteTheirExactTextAndReadItBack) {
         ClipRecord read;
         ASSERT_TRUE(read.ReadText(text, context.get(), nullptr, root));
         EXPECT_EQ(read.kind, 0);
-        EXPECT_EQ(Text(read.start ? read.start->ToText() : TextString()),
-                  Text(record.start ? record.start->ToText() : TextString()));
+        EXPECT_EQ(Text(read.start ? read.start->ToText() : TextString()), Text(record.start ? record.start->ToText() : TextString()));
         EXPECT_EQ(read.end != nullptr, record.end != nullptr);
         if (record.list) {
             ASSERT_NE(read.list, nullptr);
@@ -185,7 +190,8 @@ TEST_F(UndoRecordsTest, ClipRecordsWriteTheirExactTextAndReadItBack) {
     }
 }
 
-TEST_F(UndoRecordsTest, PayloadsTooLongForTheLengthFieldWriteNothing) {
+TEST_F(UndoRecordsTest, PayloadsTooLongForTheLengthFieldWriteNothing)
+{
     auto context = Load("ab");
     std::string longWord(70000, 'q');
     ClipRecord record;
@@ -196,7 +202,8 @@ TEST_F(UndoRecordsTest, PayloadsTooLongForTheLengthFieldWriteNothing) {
     EXPECT_TRUE(record.WriteText().IsEmpty());
 }
 
-TEST_F(UndoRecordsTest, TheTagStateNamesTheParagraphTagAndTheTextTags) {
+TEST_F(UndoRecordsTest, TheTagStateNamesTheParagraphTagAndTheTextTags)
+{
     MakerScope leadins(NodeClass::Leadin, &MakeParagraphLeadin);
     EXPECT_EQ(Text(Load("ab")->TagStateText()), "0x0004Body");
     EXPECT_EQ(Text(Load("ab", "Quote", {"Item", "Note"})->TagStateText()), "0x0005Quote0x00020x0004Item0x0004Note");
@@ -216,17 +223,15 @@ TEST_F(UndoRecordsTest, TheTagStateNamesTheParagraphTagAndTheTextTags) {
 
 // Each edit, then its undo step, gives the paragraph's native text back
 // byte for byte; the carets of the step end around the restored content.
-TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly) {
+TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly)
+{
     ByteBuffer pasted("uv wx");
     const Edit edits[] = {
-        {"typing over a selection", "ab cd ef",
-         OverRange(11, 2, -1, 3, -1, [](EngineRequest& r) { r.SetPair(0, IdPair('x', 0)); }), false, 9, "PARA:2",
-         "PARA:3"},
+        {"typing over a selection", "ab cd ef", OverRange(11, 2, -1, 3, -1, [](EngineRequest& r) { r.SetPair(0, IdPair('x', 0)); }), false,
+         9, "PARA:2", "PARA:3"},
         {"delete forward over the blank", "ab cd", AtCaret(6, 1, -1), false, 1, "PARA:1", "PARA:2"},
-        {"a deleted range of whole items", "ab cd ef", OverRange(8, 2, -1, 4, -1, nullptr), false, 2, "PARA:2",
-         "PARA:4"},
-        {"a paragraph tag change",
-         "ab",
+        {"a deleted range of whole items", "ab cd ef", OverRange(8, 2, -1, 4, -1, nullptr), false, 2, "PARA:2", "PARA:4"},
+        {"a paragraph tag change", "ab",
          [this](DocumentContext& c, UndoStep& step) {
              const int caret = AddCaret(c, 1);
              EngineRequest request(29, nullptr);
@@ -237,8 +242,7 @@ TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly) {
              return std::make_pair(caret, caret);
          },
          false, 5, nullptr, nullptr},
-        {"a paste over a selection",
-         "ab cd ef",
+        {"a paste over a selection", "ab cd ef",
          [&, this](DocumentContext& c, UndoStep& step) {
              const int a = AddCaret(c, 2);
              const int b = AddCaret(c, 3);
@@ -266,9 +270,7 @@ TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly) {
         step.kind = edit.kind;
         auto [a, b] = edit.run(*context, step);
         ASSERT_FALSE(step.clipText.IsEmpty());
-        if (edit.kind != 5) {
-            ASSERT_NE(Content(*context), original);
-        }
+        if (edit.kind != 5) { ASSERT_NE(Content(*context), original); }
         if (edit.removePasted) RemoveBetween(*context, a, b);
 
         std::int32_t redraw = -1;
@@ -276,12 +278,8 @@ TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly) {
         EXPECT_EQ(Content(*context), original) << Text(step.clipText);
         EXPECT_EQ(TagName(context->ParagraphTag()), "Body");
         EXPECT_EQ(redraw, edit.kind == 5 ? 32 : 1);
-        if (edit.caretA) {
-            EXPECT_EQ(PositionText(*context, a), edit.caretA);
-        }
-        if (edit.caretB) {
-            EXPECT_EQ(PositionText(*context, b), edit.caretB);
-        }
+        if (edit.caretA) { EXPECT_EQ(PositionText(*context, a), edit.caretA); }
+        if (edit.caretB) { EXPECT_EQ(PositionText(*context, b), edit.caretB); }
         EXPECT_EQ(context->Carets().At(a)->flags, 0);
     }
 }
@@ -290,7 +288,8 @@ TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly) {
 // native text back byte for byte, and the carets of the step end around
 // the restored content, also where the removed piece was the inside of a
 // word or where the words on both sides of it joined into one.
-TEST_F(UndoRecordsTest, EditsInsideWordsAreUndoneExactly) {
+TEST_F(UndoRecordsTest, EditsInsideWordsAreUndoneExactly)
+{
     MakerScope runs(NodeClass::Math, &MakeStandInRun);
     // The executor's paste over a selection: the selection is deleted into
     // the step, the text pasted at the first caret, and the paste reports
@@ -315,20 +314,15 @@ TEST_F(UndoRecordsTest, EditsInsideWordsAreUndoneExactly) {
         {"delete forward inside a word", "abcd", AtCaret(6, 1, 1), false, 1, "PARA:1,WORD:1", "PARA:1,WORD:2"},
         {"backspace at the end of a word", "ab cd", AtCaret(8, 1, -1), false, 2, "PARA:1,WORD:1", "PARA:1"},
         {"delete forward at the start of a word", "ab cd", AtCaret(6, 2, -1), false, 1, "PARA:2", "PARA:3,WORD:1"},
-        {"a deleted range from inside a word to inside another", "abc def ghi", OverRange(6, 1, 1, 5, 2, nullptr),
-         false, 1, "PARA:1,WORD:1", "PARA:5,WORD:2"},
-        {"a deleted range whose word halves join", "ab cd ef", OverRange(8, 1, 1, 4, -1, nullptr), false, 2,
-         "PARA:1,WORD:1", "PARA:4"},
-        {"typing over a selection inside a word", "abcd", OverRange(11, 1, 1, 1, 3, typing), false, 3,
-         "PARA:1,WORD:1", "PARA:1,WORD:3"},
-        {"typing over a selection across words", "ab cd", OverRange(11, 1, 1, 3, 1, typing), false, 3,
-         "PARA:1,WORD:1", "PARA:3,WORD:1"},
-        {"a range inside a word replaced by a formula", "abcd", OverRange(30, 1, 1, 1, 3, intoMath), false, 3,
-         "PARA:1,WORD:1", "PARA:1,WORD:3"},
-        {"a paste into a word over a selection", "abc def", pasteOver(1, 1, 3, 2, "uv wx"), true, 2,
-         "PARA:1,WORD:1", "PARA:3,WORD:2"},
-        {"a paste that joins both neighbouring words", "abc def", pasteOver(1, 2, 3, 1, "z"), true, 2,
-         "PARA:1,WORD:2", "PARA:3,WORD:1"},
+        {"a deleted range from inside a word to inside another", "abc def ghi", OverRange(6, 1, 1, 5, 2, nullptr), false, 1,
+         "PARA:1,WORD:1", "PARA:5,WORD:2"},
+        {"a deleted range whose word halves join", "ab cd ef", OverRange(8, 1, 1, 4, -1, nullptr), false, 2, "PARA:1,WORD:1", "PARA:4"},
+        {"typing over a selection inside a word", "abcd", OverRange(11, 1, 1, 1, 3, typing), false, 3, "PARA:1,WORD:1", "PARA:1,WORD:3"},
+        {"typing over a selection across words", "ab cd", OverRange(11, 1, 1, 3, 1, typing), false, 3, "PARA:1,WORD:1", "PARA:3,WORD:1"},
+        {"a range inside a word replaced by a formula", "abcd", OverRange(30, 1, 1, 1, 3, intoMath), false, 3, "PARA:1,WORD:1",
+         "PARA:1,WORD:3"},
+        {"a paste into a word over a selection", "abc def", pasteOver(1, 1, 3, 2, "uv wx"), true, 2, "PARA:1,WORD:1", "PARA:3,WORD:2"},
+        {"a paste that joins both neighbouring words", "abc def", pasteOver(1, 2, 3, 1, "z"), true, 2, "PARA:1,WORD:2", "PARA:3,WORD:1"},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
@@ -357,7 +351,8 @@ TEST_F(UndoRecordsTest, EditsInsideWordsAreUndoneExactly) {
 // behind the pasted content and the carried position at its start, not
 // behind the joined word; taking out what lies between them gives the
 // paragraph back.
-TEST_F(UndoRecordsTest, APasteIntoAWordEndsAroundThePastedContent) {
+TEST_F(UndoRecordsTest, APasteIntoAWordEndsAroundThePastedContent)
+{
     struct Case {
         const char* text;
         int index;
@@ -367,10 +362,8 @@ TEST_F(UndoRecordsTest, APasteIntoAWordEndsAroundThePastedContent) {
         const char* end;
     };
     const Case cases[] = {
-        {"abcd", 1, 2, "xy", "PARA:1,WORD:2", "PARA:1,WORD:4"},
-        {"abcd", 1, 2, "x y", "PARA:1,WORD:2", "PARA:3,WORD:1"},
-        {"ab cd", 1, -1, "x y", "PARA:1,WORD:2", "PARA:3"},
-        {"ab cd", 2, -1, "x y", "PARA:2", "PARA:5,WORD:1"},
+        {"abcd", 1, 2, "xy", "PARA:1,WORD:2", "PARA:1,WORD:4"}, {"abcd", 1, 2, "x y", "PARA:1,WORD:2", "PARA:3,WORD:1"},
+        {"ab cd", 1, -1, "x y", "PARA:1,WORD:2", "PARA:3"},     {"ab cd", 2, -1, "x y", "PARA:2", "PARA:5,WORD:1"},
         {"ab cd", 0, -1, "x y", "PARA:0", "PARA:3,WORD:1"},
     };
     for (const Case& c : cases) {
@@ -393,7 +386,8 @@ TEST_F(UndoRecordsTest, APasteIntoAWordEndsAroundThePastedContent) {
 // Typing records no step: the executor takes a typed item back with a
 // backspace at the caret the typing left, which must stand right behind
 // the typed item, also when a blank split the word it went into.
-TEST_F(UndoRecordsTest, TypingIsTakenBackByABackspaceAtTheCaretItLeft) {
+TEST_F(UndoRecordsTest, TypingIsTakenBackByABackspaceAtTheCaretItLeft)
+{
     struct Case {
         const char* text;
         int index;
@@ -403,8 +397,8 @@ TEST_F(UndoRecordsTest, TypingIsTakenBackByABackspaceAtTheCaretItLeft) {
     };
     const Case cases[] = {
         {"abcd", 1, 2, IdPair('x', 0), "PARA:1,WORD:3"},
-        {"abcd", 1, 2, IdPair(10, 1), "PARA:2"},      // a blank splits the word
-        {"ab cd", 0, -1, IdPair(10, 1), "PARA:1"},    // a blank in front of everything
+        {"abcd", 1, 2, IdPair(10, 1), "PARA:2"},  // a blank splits the word
+        {"ab cd", 0, -1, IdPair(10, 1), "PARA:1"},  // a blank in front of everything
         {"ab cd ef", 3, 1, IdPair(10, 1), "PARA:4"},  // a blank inside a later word
     };
     for (const Case& c : cases) {
@@ -425,7 +419,8 @@ TEST_F(UndoRecordsTest, TypingIsTakenBackByABackspaceAtTheCaretItLeft) {
     }
 }
 
-TEST_F(UndoRecordsTest, TheTagStateComesBackWithTheContent) {
+TEST_F(UndoRecordsTest, TheTagStateComesBackWithTheContent)
+{
     MakerScope leadins(NodeClass::Leadin, &MakeParagraphLeadin);
     // The step of a deletion made while the paragraph was a tagged quote.
     auto before = Load("abcd", "Quote", {"Item", "Note"});
@@ -478,7 +473,8 @@ TEST_F(UndoRecordsTest, TheTagStateComesBackWithTheContent) {
 
 // Cut, malformed and unresolvable records restore nothing and leave the
 // paragraph, its tags and its carets as they were.
-TEST_F(UndoRecordsTest, BadRecordsAreRefusedAndChangeNothing) {
+TEST_F(UndoRecordsTest, BadRecordsAreRefusedAndChangeNothing)
+{
     MakerScope groups(NodeClass::Group, &MakeStandInGroup);
     struct Case {
         const char* name;
@@ -535,7 +531,8 @@ TEST_F(UndoRecordsTest, BadRecordsAreRefusedAndChangeNothing) {
 
 // ---- Saved carets ------------------------------------------------------------------------------
 
-TEST_F(UndoRecordsTest, SavedCaretsGoBackToTheStartTheEndOrTheSameDistanceFromTheEnd) {
+TEST_F(UndoRecordsTest, SavedCaretsGoBackToTheStartTheEndOrTheSameDistanceFromTheEnd)
+{
     // Ten items; the range 2..4 is replaced by one item, and two items are
     // added in front of the rest, so the root ends three items longer...
     // minus two: 10 - 2 + 1 + 2 = 11.
@@ -592,7 +589,8 @@ TEST_F(UndoRecordsTest, SavedCaretsGoBackToTheStartTheEndOrTheSameDistanceFromTh
     EXPECT_FALSE(RestoreMarks(list, root, &start, &end, context.get()));
 }
 
-TEST_F(UndoRecordsTest, ACaretBehindTheRangeInsideAWordKeepsItsPlaceInTheWord) {
+TEST_F(UndoRecordsTest, ACaretBehindTheRangeInsideAWordKeepsItsPlaceInTheWord)
+{
     auto context = Load("ab cd ef");
     ListNode* root = context->Root();
     const int inWord = AddCaret(*context, 5, 1);  // between e and f
@@ -609,7 +607,8 @@ TEST_F(UndoRecordsTest, ACaretBehindTheRangeInsideAWordKeepsItsPlaceInTheWord) {
 // ---- Paste lists ---------------------------------------------------------------------------------
 
 // A list `levels` deep: each list but the last holds the next one.
-std::unique_ptr<ListNode> NestedList(int levels, DocumentContext* context) {
+std::unique_ptr<ListNode> NestedList(int levels, DocumentContext* context)
+{
     auto top = std::make_unique<ListNode>(kKindPasteList, 1);
     ListNode* holder = top.get();
     for (int i = 1; i < levels; ++i) {
@@ -621,14 +620,16 @@ std::unique_ptr<ListNode> NestedList(int levels, DocumentContext* context) {
 }
 
 // A position `depth` levels deep on a chain of lists.
-std::unique_ptr<AttrChain> DeepPosition(int depth, Element* node) {
+std::unique_ptr<AttrChain> DeepPosition(int depth, Element* node)
+{
     auto top = std::make_unique<AttrChain>(node, 0);
     AttrChain* level = top.get();
     for (int i = 1; i < depth; ++i) level = level->SetNext(new AttrChain(node, 0));
     return top;
 }
 
-TEST_F(UndoRecordsTest, TheNestingLimitCountsPastedDepthBeyondThree) {
+TEST_F(UndoRecordsTest, TheNestingLimitCountsPastedDepthBeyondThree)
+{
     auto context = Load("ab");
     auto list = NestedList(5, context.get());
     ASSERT_EQ(list->RangeDepth(nullptr, nullptr), 5);
@@ -645,7 +646,8 @@ TEST_F(UndoRecordsTest, TheNestingLimitCountsPastedDepthBeyondThree) {
     }
 }
 
-TEST_F(UndoRecordsTest, APasteTooDeepIsRefusedWithItsAlert) {
+TEST_F(UndoRecordsTest, APasteTooDeepIsRefusedWithItsAlert)
+{
     auto context = Load("ab");
     // A caret 40 levels deep: 39 nested lists under the paragraph.
     ListNode* holder = context->Root();
@@ -678,7 +680,8 @@ TEST_F(UndoRecordsTest, APasteTooDeepIsRefusedWithItsAlert) {
     EXPECT_EQ(fits.Code(), 18);
 }
 
-TEST_F(UndoRecordsTest, UnreadablePasteTextShowsItsAlertAndBuildsNothing) {
+TEST_F(UndoRecordsTest, UnreadablePasteTextShowsItsAlertAndBuildsNothing)
+{
     MakerScope groups(NodeClass::Group, &MakeStandInGroup);
     auto context = Load("ab");
     const int caret = AddCaret(*context, 1);
@@ -704,7 +707,8 @@ TEST_F(UndoRecordsTest, UnreadablePasteTextShowsItsAlertAndBuildsNothing) {
     EXPECT_EQ(consumed, 5);
 }
 
-TEST_F(UndoRecordsTest, APastedNodeIsCopiedAndTheOriginalGoesUnlessKept) {
+TEST_F(UndoRecordsTest, APastedNodeIsCopiedAndTheOriginalGoesUnlessKept)
+{
     auto context = Load("ab");
     const int caret = AddCaret(*context, 1);
     for (int keep : {1, 0}) {
@@ -727,7 +731,8 @@ TEST_F(UndoRecordsTest, APastedNodeIsCopiedAndTheOriginalGoesUnlessKept) {
 // Pasted content takes the form of the place it goes to when the request
 // asks for fitting (argument 2); the typing flags decide, else the zones
 // at the caret.
-TEST_F(UndoRecordsTest, PasteListsAreFittedToTheTypingContext) {
+TEST_F(UndoRecordsTest, PasteListsAreFittedToTheTypingContext)
+{
     MakerScope runs(NodeClass::Math, &MakeStandInRun);
     auto context = Load("ab");
     TagRef note = document.named.Tag(FakeTagStore::kNote);
@@ -768,16 +773,15 @@ TEST_F(UndoRecordsTest, PasteListsAreFittedToTheTypingContext) {
         }
         ASSERT_EQ(node->ChildCount(), 1);
         EXPECT_EQ(node->ChildAt(1)->Kind(), kKindWord);
-        if (c.pendingTag && c.fit) {
-            EXPECT_EQ(device.state.PendingTag(), nullptr);
-        }
+        if (c.pendingTag && c.fit) { EXPECT_EQ(device.state.PendingTag(), nullptr); }
     }
     device.state.SetFlags(0);
 }
 
 // Without typing flags the zone at the caret decides: text pasted into a
 // formula becomes mathematics, and outside it stays text.
-TEST_F(UndoRecordsTest, WithoutTypingFlagsTheZoneAtTheCaretDecides) {
+TEST_F(UndoRecordsTest, WithoutTypingFlagsTheZoneAtTheCaretDecides)
+{
     MakerScope runs(NodeClass::Math, &MakeStandInRun);
     auto context = Load("ab");
     ListNode* root = context->Root();

@@ -25,12 +25,14 @@ namespace {
 
 class UndoStepRefusalTest : public ::testing::Test {
 protected:
-    std::unique_ptr<DocumentContext> Load(const std::string& content) {
+    std::unique_ptr<DocumentContext> Load(const std::string& content)
+    {
         auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
         EXPECT_TRUE(LoadToken(*context, document.named, Token("Quote", {}, content)));
         return context;
     }
-    std::string PositionText(const DocumentContext& context, int caret) {
+    std::string PositionText(const DocumentContext& context, int caret)
+    {
         const CaretRecord* record = context.Carets().At(caret);
         return record && record->Position() ? std::string(record->Position()->ToText().c_str()) : "<none>";
     }
@@ -41,7 +43,8 @@ protected:
     FixedMetricsDevice device;
 };
 
-TEST_F(UndoStepRefusalTest, StepsThatDoNotFitTheParagraphChangeNothing) {
+TEST_F(UndoStepRefusalTest, StepsThatDoNotFitTheParagraphChangeNothing)
+{
     struct Case {
         const char* name;
         const char* paragraph;
@@ -79,21 +82,18 @@ TEST_F(UndoStepRefusalTest, StepsThatDoNotFitTheParagraphChangeNothing) {
 // Content is put in, also where its blanks meet the paragraph's (the second
 // blank is then written as a control blank), and the paragraph reads back
 // as it is written.
-TEST_F(UndoStepRefusalTest, ContentIsTakenAndReadsBack) {
+TEST_F(UndoStepRefusalTest, ContentIsTakenAndReadsBack)
+{
     struct Case {
         const char* paragraph;
         const char* clip;
         const char* expected;
     };
     const Case cases[] = {
-        {"xy zw", "LST:0x0004ywz 0x0006PARA:0000000", "ywz xy zw"},
-        {"xy zw", "LST:0x0002 a0x0006PARA:1000000", "xy a zw"},
-        {"xy zw", "LST:0x0002a 0x0006PARA:2000000", "xy a zw"},
-        {"ab cd ef", "LST:0x0001x0x0006PARA:20x0006PARA:3", "ab x ef"},
-        {"xy zw", "LST:0x0004ywz 0x0006PARA:1000000", "xyywz \\ zw"},
-        {"xy zw", "LST:0x0002 a0x0006PARA:2000000", "xy \\ azw"},
-        {"ab cd ef", "LST:0000000x0006PARA:20x0006PARA:3", "ab \\ ef"},
-        {"ab cd ef", "LST:0x0002x 0x0006PARA:20x0006PARA:3", "ab x \\ ef"},
+        {"xy zw", "LST:0x0004ywz 0x0006PARA:0000000", "ywz xy zw"},     {"xy zw", "LST:0x0002 a0x0006PARA:1000000", "xy a zw"},
+        {"xy zw", "LST:0x0002a 0x0006PARA:2000000", "xy a zw"},         {"ab cd ef", "LST:0x0001x0x0006PARA:20x0006PARA:3", "ab x ef"},
+        {"xy zw", "LST:0x0004ywz 0x0006PARA:1000000", "xyywz \\ zw"},   {"xy zw", "LST:0x0002 a0x0006PARA:2000000", "xy \\ azw"},
+        {"ab cd ef", "LST:0000000x0006PARA:20x0006PARA:3", "ab \\ ef"}, {"ab cd ef", "LST:0x0002x 0x0006PARA:20x0006PARA:3", "ab x \\ ef"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip);

@@ -13,11 +13,13 @@
 
 namespace {
 
-std::unique_ptr<WordNode> MakeWord(const char* text, std::uint16_t argument = 1) {
+std::unique_ptr<WordNode> MakeWord(const char* text, std::uint16_t argument = 1)
+{
     return std::make_unique<WordNode>(std::make_unique<WordText>(TextString(text)), argument);
 }
 
-std::string Text(WordNode& word, AttrChain* start = nullptr, AttrChain* end = nullptr) {
+std::string Text(WordNode& word, AttrChain* start = nullptr, AttrChain* end = nullptr)
+{
     ByteBuffer buffer;
     TextWriterState state;
     state.separator = 1;
@@ -28,13 +30,15 @@ std::string Text(WordNode& word, AttrChain* start = nullptr, AttrChain* end = nu
     return out;
 }
 
-std::uint16_t Apply(WordNode& word, EngineRequest& request, int where, AttrChain* position,
-                    std::uint16_t style = 1, AttrChain** out = nullptr) {
+std::uint16_t Apply(WordNode& word, EngineRequest& request, int where, AttrChain* position, std::uint16_t style = 1,
+                    AttrChain** out = nullptr)
+{
     bool modified = false;
     return word.ApplyRequestAt(request, where, position, style, nullptr, nullptr, &modified, 0, out, nullptr);
 }
 
-TEST(WordNode, DeletingOneCharacterAnswersWhereTheCaretGoes) {
+TEST(WordNode, DeletingOneCharacterAnswersWhereTheCaretGoes)
+{
     struct Case {
         int code;
         int index;
@@ -78,7 +82,8 @@ TEST(WordNode, DeletingOneCharacterAnswersWhereTheCaretGoes) {
     EXPECT_EQ(Text(*single), "a");
 }
 
-TEST(WordNode, InnerPositionsExistOnlyBetweenCharacters) {
+TEST(WordNode, InnerPositionsExistOnlyBetweenCharacters)
+{
     auto single = MakeWord("a");
     EXPECT_EQ(single->CreatePosition(1, 0, 0), nullptr);
     EXPECT_FALSE(single->IsValidIndex(0));
@@ -105,7 +110,8 @@ TEST(WordNode, InnerPositionsExistOnlyBetweenCharacters) {
     delete moving;
 }
 
-TEST(WordNode, SplitAndMergeKeepCharactersAndArgument) {
+TEST(WordNode, SplitAndMergeKeepCharactersAndArgument)
+{
     auto word = MakeWord("abcd", 0x0302);
     AttrChain at(word.get(), 2);
     std::unique_ptr<Element> tail = word->SplitOff(&at, nullptr, 0);
@@ -133,7 +139,8 @@ TEST(WordNode, SplitAndMergeKeepCharactersAndArgument) {
     EXPECT_EQ(Text(*left), "abcd");
 }
 
-TEST(WordNode, WritesTheRangeBetweenPositions) {
+TEST(WordNode, WritesTheRangeBetweenPositions)
+{
     auto word = MakeWord("abcd");
     AttrChain from(word.get(), 1);
     AttrChain to(word.get(), 3);
@@ -146,7 +153,8 @@ TEST(WordNode, WritesTheRangeBetweenPositions) {
     EXPECT_TRUE(word->IsSingleItemRange(&from, &next));
 }
 
-TEST(WordNode, InsertsTypedCharactersAtThePosition) {
+TEST(WordNode, InsertsTypedCharactersAtThePosition)
+{
     auto word = MakeWord("ac");
     EngineRequest request(11, nullptr);
     request.SetPair(0, IdPair('b', 0));
@@ -172,7 +180,8 @@ TEST(WordNode, InsertsTypedCharactersAtThePosition) {
     EXPECT_EQ(Apply(*word, empty, 3, &position), 0);
 }
 
-TEST(WordNode, RecordsPerDrawingContextAreInvalidatedTogether) {
+TEST(WordNode, RecordsPerDrawingContextAreInvalidatedTogether)
+{
     auto word = MakeWord("abc");
     LineState line;
     line.Init();
@@ -205,7 +214,8 @@ TEST(WordNode, RecordsPerDrawingContextAreInvalidatedTogether) {
     line.Free();
 }
 
-TEST(WordNode, FindsAPatternWithinTheWord) {
+TEST(WordNode, FindsAPatternWithinTheWord)
+{
     auto word = MakeWord("abcabc");
     auto pattern = MakeWord("CA");
     AttrChain from(word.get(), 2);
@@ -228,7 +238,8 @@ TEST(WordNode, FindsAPatternWithinTheWord) {
     EXPECT_EQ(word->FindPattern(&other, 3, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
-TEST(WordNode, ConvertingWithoutRunsOfTheOtherModeChangesNothing) {
+TEST(WordNode, ConvertingWithoutRunsOfTheOtherModeChangesNothing)
+{
     auto word = MakeWord("abc");
     std::unique_ptr<Element> replacement;
     EXPECT_TRUE(word->ConvertToMath(nullptr, replacement, false));
@@ -238,7 +249,8 @@ TEST(WordNode, ConvertingWithoutRunsOfTheOtherModeChangesNothing) {
     EXPECT_EQ(Text(*word), "abc");
 }
 
-TEST(WordNode, CloneCopiesCharactersButNoRecords) {
+TEST(WordNode, CloneCopiesCharactersButNoRecords)
+{
     auto word = MakeWord("abc", 0x0302);
     word->GetRecord(5);
     std::unique_ptr<Element> copy = word->Clone(nullptr);
@@ -254,7 +266,8 @@ TEST(WordNode, CloneCopiesCharactersButNoRecords) {
     EXPECT_EQ(Text(static_cast<WordNode&>(*copy)), "abc");
 }
 
-TEST(WordNode, CharacterPropertiesRequestDecomposesAccentedLetters) {
+TEST(WordNode, CharacterPropertiesRequestDecomposesAccentedLetters)
+{
     auto word = std::make_unique<WordNode>(std::make_unique<WordText>(), 1);
     word->Chars()->InsertChar(0, u'a', false);
     word->Chars()->InsertChar(1, 0x00E9, false);

@@ -46,25 +46,28 @@ struct TypeName {
     const char* text;
 };
 constexpr TypeName kTypeNames[] = {
-    {kCheckBox, "CHECKBOX"}, {kTextField, "TEXT"},  {kImageButton, "IMAGE"}, {kTextArea, "TEXTAREA"},
+    {kCheckBox, "CHECKBOX"}, {kTextField, "TEXT"},    {kImageButton, "IMAGE"},  {kTextArea, "TEXTAREA"},
     {kRadioButton, "RADIO"}, {kPushButton, "BUTTON"}, {kRichInput, "RICHTEXT"},
 };
 
 using asciitext::IsBlank;
 
-std::int32_t Metric(TextDrawState* state, int id) {
+std::int32_t Metric(TextDrawState* state, int id)
+{
     if (!state || !state->Facade()) return 0;
     state->RealizeFont();
     return state->Facade()->FontMetric(state->Key(), state->Font(), id);
 }
 
-std::int32_t Notify(DocumentContext* context, std::int32_t detail, FormFieldData* data, void* extra = nullptr) {
+std::int32_t Notify(DocumentContext* context, std::int32_t detail, FormFieldData* data, void* extra = nullptr)
+{
     return objtext::Notify(context, objtext::kChangeFormFields, detail, data, extra);
 }
 
 }  // namespace
 
-void FormFieldData::SetSource(const TextString& text) {
+void FormFieldData::SetSource(const TextString& text)
+{
     if (text.IsEmpty()) return;
     source = text;
     value.Empty();
@@ -72,19 +75,22 @@ void FormFieldData::SetSource(const TextString& text) {
 
 // ---- Types and attributes ---------------------------------------------------------------------------------
 
-TextString formfield::TypeText(std::int32_t type) {
+TextString formfield::TypeText(std::int32_t type)
+{
     for (const TypeName& t : kTypeNames)
         if (t.type == type) return objtext::UiText(static_cast<unsigned>(type), t.text);
     return TextString();
 }
 
-std::int32_t formfield::TypeFromText(const TextString& text) {
+std::int32_t formfield::TypeFromText(const TextString& text)
+{
     for (const TypeName& t : kTypeNames)
         if (TypeText(t.type).CompareNoCase(text.c_str()) == 0) return t.type;
     return 0;
 }
 
-bool formfield::ParseFieldAttributes(const TextString& text, AttributeList& out) {
+bool formfield::ParseFieldAttributes(const TextString& text, AttributeList& out)
+{
     out.Clear();
     const char* s = text.c_str();
     const int n = text.GetLength();
@@ -132,13 +138,14 @@ bool formfield::ParseFieldAttributes(const TextString& text, AttributeList& out)
 
 FormFieldNode::FormFieldNode(std::uint16_t argument) : Element(kKindWyrInput, argument) {}
 
-FormFieldNode::FormFieldNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request,
-                             TextDrawState* state)
-    : Element(kKindWyrInput, argument) {
+FormFieldNode::FormFieldNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request, TextDrawState* state)
+    : Element(kKindWyrInput, argument)
+{
     SetFromRequest(request, context, state);
 }
 
-FormFieldNode::FormFieldNode(const FormFieldNode& other, DocumentContext* context) : Element(other) {
+FormFieldNode::FormFieldNode(const FormFieldNode& other, DocumentContext* context) : Element(other)
+{
     if (other.font_) font_ = other.font_->Clone();
     if (other.box_) box_ = std::make_unique<DimenTriple>(*other.box_);
     if (other.data_) data_ = std::make_unique<FormFieldData>(*other.data_);
@@ -155,21 +162,16 @@ FormFieldNode::FormFieldNode(const FormFieldNode& other, DocumentContext* contex
 
 FormFieldNode::~FormFieldNode() = default;
 
-std::unique_ptr<Element> FormFieldNode::Clone(DocumentContext* context) const {
-    return std::make_unique<FormFieldNode>(*this, context);
-}
+std::unique_ptr<Element> FormFieldNode::Clone(DocumentContext* context) const { return std::make_unique<FormFieldNode>(*this, context); }
 
-std::unique_ptr<KeyedRecord> FormFieldNode::NewRecord(DeviceKey key) const {
-    return std::make_unique<KeyedValueRecord>(key);
-}
+std::unique_ptr<KeyedRecord> FormFieldNode::NewRecord(DeviceKey key) const { return std::make_unique<KeyedValueRecord>(key); }
 
-bool FormFieldNode::HasContentKind() const {
-    return data_ && (data_->type == kTextArea || data_->type == kRichInput);
-}
+bool FormFieldNode::HasContentKind() const { return data_ && (data_->type == kTextArea || data_->type == kRichInput); }
 
 bool FormFieldNode::IsTextLike() const { return data_ && (data_->type == kTextField || data_->type == kPushButton); }
 
-bool FormFieldNode::IsEmpty() const {
+bool FormFieldNode::IsEmpty() const
+{
     if (font_) return true;
     return content_ ? content_->IsEmpty() : true;
 }
@@ -177,18 +179,21 @@ bool FormFieldNode::IsEmpty() const {
 Element* FormFieldNode::BodyList() const { return content_.get(); }
 Element* FormFieldNode::ChildAt(int index) { return index == 1 ? content_.get() : nullptr; }
 
-std::uint16_t FormFieldNode::ChildStyle(std::uint16_t style) const {
+std::uint16_t FormFieldNode::ChildStyle(std::uint16_t style) const
+{
     if (!data_ || !data_->math) return style;
     return static_cast<std::uint16_t>(0x300 + ((style & 0xFF) == 1 ? 2 : (style & 0xFF)));
 }
 
-std::int32_t FormFieldNode::RangeDepth(AttrChain* from, AttrChain* to) {
+std::int32_t FormFieldNode::RangeDepth(AttrChain* from, AttrChain* to)
+{
     if (!content_) return 1;
     const bool inside = from && to && from->Next() && to->Next();
     return content_->RangeDepth(inside ? from->Next() : nullptr, inside ? to->Next() : nullptr) + 1;
 }
 
-AttrChain* FormFieldNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) {
+AttrChain* FormFieldNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b)
+{
     if (!content_) return Element::CreatePosition(atStart, a, b);
     if (a || b) return nullptr;
     auto* position = new AttrChain(this, 1);
@@ -196,14 +201,16 @@ AttrChain* FormFieldNode::CreatePosition(std::int32_t atStart, std::int32_t a, s
     return position;
 }
 
-std::int32_t FormFieldNode::AttachedWidth(DeviceKey key) {
+std::int32_t FormFieldNode::AttachedWidth(DeviceKey key)
+{
     const KeyedRecord* record = FindRecord(key);
     return record ? record->Value1() : 0;
 }
 
 void FormFieldNode::SetAttachedFont(std::unique_ptr<FontHandleSet> font) { font_ = std::move(font); }
 
-void FormFieldNode::SetAttachedBox(std::unique_ptr<DimenTriple> box) {
+void FormFieldNode::SetAttachedBox(std::unique_ptr<DimenTriple> box)
+{
     if (!box) {
         box_.reset();
     } else if (box_) {
@@ -213,7 +220,8 @@ void FormFieldNode::SetAttachedBox(std::unique_ptr<DimenTriple> box) {
     }
 }
 
-std::int32_t FormFieldNode::AttachedMargin(TextDrawState* state) {
+std::int32_t FormFieldNode::AttachedMargin(TextDrawState* state)
+{
     const std::int32_t margin = font_ ? Metric(state, 30) : 0;
     if (state) GetRecord(state->Key())->SetValue1(margin);
     return margin;
@@ -221,19 +229,22 @@ std::int32_t FormFieldNode::AttachedMargin(TextDrawState* state) {
 
 void FormFieldNode::SetTag(const TagRef* tag) { tag_ = tag ? std::make_unique<TagRef>(*tag) : nullptr; }
 
-bool FormFieldNode::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end) {
+bool FormFieldNode::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end)
+{
     if (!HasContentKind()) slots.SetValue(7, 1);
     return Element::ApplyRangeMode(slots, start, end);
 }
 
-bool FormFieldNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position) {
+bool FormFieldNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position)
+{
     if (!HasContentKind()) slots.SetValue(7, 1);
     return Element::ApplyPositionMode(slots, position);
 }
 
 // ---- Content ----------------------------------------------------------------------------------------------------
 
-void FormFieldNode::MakeContent(std::uint16_t argument, DocumentContext* context, TextRun* like) {
+void FormFieldNode::MakeContent(std::uint16_t argument, DocumentContext* context, TextRun* like)
+{
     content_ = MakeListOfKind(kKindTextInputList, argument, context, nullptr);
     content_->SetArgument(argument);
     if (data_->type != kRichInput || data_->value.IsEmpty()) return;
@@ -241,14 +252,16 @@ void FormFieldNode::MakeContent(std::uint16_t argument, DocumentContext* context
     if (list) content_->PlaceNodes(list.release(), 1, context, nullptr, 0, false, false, false);
 }
 
-TextString FormFieldNode::ContentText() const {
+TextString FormFieldNode::ContentText() const
+{
     if (!content_) return TextString();
     const bool math = (content_->Argument() & 2) != 0;
     if (content_->IsEmpty()) return math ? TextString("$$") : TextString();
     return objtext::ListText(content_.get(), math);
 }
 
-void FormFieldNode::SyncValue(DocumentContext* context) {
+void FormFieldNode::SyncValue(DocumentContext* context)
+{
     if (!HasContentKind() || !data_) return;
     const TextString text = ContentText();
     if (text == data_->value) return;
@@ -257,7 +270,8 @@ void FormFieldNode::SyncValue(DocumentContext* context) {
     Notify(context, kDetailChanged, data_.get());
 }
 
-TextString FormFieldNode::ShownText() const {
+TextString FormFieldNode::ShownText() const
+{
     if (!data_) return TextString();
     TextString text = EscapesToCodePage(data_->value);
     if (data_->type == kTextField && text.GetLength() > kMaxShownField) text = text.Left(kMaxShownField);
@@ -266,7 +280,8 @@ TextString FormFieldNode::ShownText() const {
 
 // ---- Native text ------------------------------------------------------------------------------------------------
 
-std::uint16_t FormFieldNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t FormFieldNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     TextString group;
     if (!objtext::ReadBracedArgument(*scanner, group, false, true)) return kReadMalformed;
@@ -286,8 +301,7 @@ std::uint16_t FormFieldNode::ReadContent(DocumentContext* context, std::uint16_t
     }
     SetArgument(ChildStyle(style));
     if (data_->type == kRichInput) {
-        if (!(data_->value.IsEmpty() || data_->value == " " || data_->value == "  "))
-            data_->value = HexToTextBytes(data_->value);
+        if (!(data_->value.IsEmpty() || data_->value == " " || data_->value == "  ")) data_->value = HexToTextBytes(data_->value);
         MakeContent(Argument(), context, scanner);
     } else if (data_->type == kTextArea) {
         data_->value.Empty();
@@ -300,7 +314,8 @@ std::uint16_t FormFieldNode::ReadContent(DocumentContext* context, std::uint16_t
     return kReadProblem;
 }
 
-int FormFieldNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int FormFieldNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     if (!data_) return 0;
     const std::uint32_t before = buffer.GetLength();
     if (HasContentKind() && content_ && start && end && start->Next() && end->Next()) {
@@ -326,10 +341,8 @@ int FormFieldNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, Attr
     head();
     if (HasContentKind()) {
         buffer.AppendText(" VALUE=\"");
-        if (data_->type == kRichInput)
-            objtext::Append(buffer, TextToHex(ContentText()));
-        else
-            objtext::Append(buffer, ContentText());
+        if (data_->type == kRichInput) objtext::Append(buffer, TextToHex(ContentText()));
+        else objtext::Append(buffer, ContentText());
         std::string suffix;
         if (data_->checked) suffix += " CHECKED ";
         if (data_->grade) suffix += " GRADE";
@@ -353,7 +366,8 @@ int FormFieldNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, Attr
 
 // ---- Requests -----------------------------------------------------------------------------------------------------
 
-bool FormFieldNode::SetFromRequest(EngineRequest& request, DocumentContext* context, TextDrawState* state) {
+bool FormFieldNode::SetFromRequest(EngineRequest& request, DocumentContext* context, TextDrawState* state)
+{
     std::int32_t type = 0;
     request.GetInteger(1, type);
     auto fresh = std::make_unique<FormFieldData>();
@@ -380,14 +394,10 @@ bool FormFieldNode::SetFromRequest(EngineRequest& request, DocumentContext* cont
         fresh->value = value;
         fresh->checked = type == kRadioButton ? 1 : 0;
     }
-    if (data_)
-        Notify(context, kDetailChanged, fresh.get(), data_.get());
-    else
-        Notify(context, kDetailNew, fresh.get());
-    if (data_)
-        *data_ = *fresh;
-    else
-        data_ = std::move(fresh);
+    if (data_) Notify(context, kDetailChanged, fresh.get(), data_.get());
+    else Notify(context, kDetailNew, fresh.get());
+    if (data_) *data_ = *fresh;
+    else data_ = std::move(fresh);
     (void)state;
     if (HasContentKind()) {
         MakeContent(ChildStyle(Argument()), context, nullptr);
@@ -397,23 +407,24 @@ bool FormFieldNode::SetFromRequest(EngineRequest& request, DocumentContext* cont
     return true;
 }
 
-std::unique_ptr<EngineRequest> FormFieldNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                                          std::int32_t) {
+std::unique_ptr<EngineRequest> FormFieldNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     if (!data_) return nullptr;
     auto request = std::make_unique<EngineRequest>(kReqFieldProperties, nullptr);
     request->SetPointer(0, data_.get());
     return request;
 }
 
-std::uint16_t FormFieldNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position,
-                                            std::uint16_t style, DocumentContext* context, TextDrawState* tagState,
-                                            bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) {
+std::uint16_t FormFieldNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                            DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                            AttrChain** outPosition, std::uint32_t* flags)
+{
     const std::int32_t code = request.Code();
     std::uint16_t answer = 0;
     bool handled = false;
     if (where == 3 && position && position->Index() == 1 && content_) {
-        answer = content_->ApplyRequestAt(request, position->Next() ? 3 : 2, position->Next(), ChildStyle(style),
-                                          context, tagState, modified, a, outPosition, flags);
+        answer = content_->ApplyRequestAt(request, position->Next() ? 3 : 2, position->Next(), ChildStyle(style), context, tagState,
+                                          modified, a, outPosition, flags);
         handled = answer != 0;
     }
     IdPair pair;
@@ -433,8 +444,7 @@ std::uint16_t FormFieldNode::ApplyRequestAt(EngineRequest& request, int where, A
             std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
             if (made) RouteRequest(*made, true);
             answer = 1;
-        } else if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kFieldStructure &&
-                   pair.Second() == 1) {
+        } else if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kFieldStructure && pair.Second() == 1) {
             SetFromRequest(request, context, tagState);
             SetRecordValueTree(0, 0, true);
             if (flags) *flags = 1;
@@ -452,7 +462,8 @@ std::uint16_t FormFieldNode::ApplyRequestAt(EngineRequest& request, int where, A
     return answer;
 }
 
-std::uint16_t FormFieldNode::AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end) {
+std::uint16_t FormFieldNode::AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end)
+{
     std::int32_t flags = 0;
     request.GetInteger(3, flags);
     if ((start && *start) || (end && *end)) {
@@ -476,12 +487,11 @@ std::uint16_t FormFieldNode::AdjustRangeForRequest(EngineRequest& request, AttrC
     return answer;
 }
 
-bool FormFieldNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content,
-                                 std::int32_t mode, DocumentContext* context, TextDrawState* drawState,
-                                 ClipRecord* clipRecord) {
+bool FormFieldNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode,
+                                 DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord)
+{
     if (!(content_ && from && to && from->Next() && to->Next())) return false;
-    const bool done = content_->ApplyToRange(from->Next(), to->Next(), flags, content, mode, context, drawState,
-                                             clipRecord);
+    const bool done = content_->ApplyToRange(from->Next(), to->Next(), flags, content, mode, context, drawState, clipRecord);
     if (done) {
         SetRecordValueTree(0, 0, true);
         SyncValue(context);
@@ -489,8 +499,8 @@ bool FormFieldNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* 
     return done;
 }
 
-std::uint32_t FormFieldNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                               DocumentContext* context) {
+std::uint32_t FormFieldNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context)
+{
     std::uint32_t answer = 0;
     if (content_) {
         std::uint32_t inner = 0;
@@ -511,10 +521,8 @@ std::uint32_t FormFieldNode::ForEachChildUntil(std::int32_t a, std::int32_t b, s
     } else if (b == 10 && data_->grade && (data_->type == kTextField || data_->type == kRichInput)) {
         std::unique_ptr<Element> list = objtext::ParseMarkup(data_->value, context, 1, nullptr);
         if (list) {
-            if (data_->type == kTextField)
-                EvaluateNodeText(data_->engineForm, *list, nullptr, context, 20001);
-            else
-                NodeToEngineText(data_->engineForm, *list, nullptr, context);
+            if (data_->type == kTextField) EvaluateNodeText(data_->engineForm, *list, nullptr, context, 20001);
+            else NodeToEngineText(data_->engineForm, *list, nullptr, context);
             Notify(context, kDetailChanged, data_.get());
         }
     }
@@ -523,8 +531,8 @@ std::uint32_t FormFieldNode::ForEachChildUntil(std::int32_t a, std::int32_t b, s
 
 // ---- Layout and drawing ---------------------------------------------------------------------------------------------
 
-void FormFieldNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                                LineState* line, void*) {
+void FormFieldNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line, void*)
+{
     KeyedRecord* record = GetRecord(key);
     if (IsTextLike() && drawState) {
         // The tag of the form fields' appearance; a push button follows a
@@ -601,7 +609,8 @@ void FormFieldNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::ui
     if (extent) extent->Set(measured, 0, 0, 0);
 }
 
-void FormFieldNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void FormFieldNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
     DrawFacade* facade = state ? state->Facade() : nullptr;
@@ -614,14 +623,14 @@ void FormFieldNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
             facade->DrawBox(state->Key(), origin, box, style, 5);
             const std::u16string wide = objtext::Widen(ShownText());
             state->RealizeFont();
-            facade->DrawChars(state->Key(), state->Font(), DrawPoint{origin.x + Metric(state, 33), origin.y},
-                              wide.data(), static_cast<int>(wide.size()));
+            facade->DrawChars(state->Key(), state->Font(), DrawPoint{origin.x + Metric(state, 33), origin.y}, wide.data(),
+                              static_cast<int>(wide.size()));
         } else if (HasContentKind()) {
             const std::int32_t inset = record->Value2();
             const std::int32_t rule = Metric(state, 13);
             const DrawExtent inner{(box.height + box.depth) / 2 - 2 * rule, 0, width - inset};
-            facade->DrawRule(state->Key(), DrawPoint{origin.x + inset / 2, origin.y + (box.depth - box.height) / 2},
-                             inner, PenRecord{}, 0, 1);
+            facade->DrawRule(state->Key(), DrawPoint{origin.x + inset / 2, origin.y + (box.depth - box.height) / 2}, inner, PenRecord{}, 0,
+                             1);
             if (data_->type == kRichInput && content_) {
                 DrawPoint at{origin.x + inset, origin.y + rule};
                 std::int32_t innerSkip = 0, innerRoom = width;
@@ -638,7 +647,8 @@ void FormFieldNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
     skip = 0;
 }
 
-std::uint32_t FormFieldNode::RequestAtPositionEx(PositionRequestBlock& block) {
+std::uint32_t FormFieldNode::RequestAtPositionEx(PositionRequestBlock& block)
+{
     std::int32_t probe = 0;
     if (!block.request || !block.request->GetInteger(3, probe)) return 0;
     // Only at a caret: both ends the same position.
@@ -652,8 +662,7 @@ std::uint32_t FormFieldNode::RequestAtPositionEx(PositionRequestBlock& block) {
         std::uint32_t y = 0;
         request.GetWord(1, x);
         request.GetWord(2, y);
-        const DrawPoint point{static_cast<std::int32_t>(x) - block.origin.x,
-                              static_cast<std::int32_t>(y) - block.origin.y};
+        const DrawPoint point{static_cast<std::int32_t>(x) - block.origin.x, static_cast<std::int32_t>(y) - block.origin.y};
         if (PointOnNode(point, state, nullptr)) {
             std::int32_t mode = 0;
             if (!request.GetInteger(6, mode)) return 0;
@@ -664,7 +673,8 @@ std::uint32_t FormFieldNode::RequestAtPositionEx(PositionRequestBlock& block) {
     return Element::RequestAtPositionEx(block);
 }
 
-bool FormFieldNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) {
+bool FormFieldNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position)
+{
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record) return false;
     if (position) {
@@ -679,7 +689,8 @@ bool FormFieldNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain
            point.y < record->extent.height;
 }
 
-void FormFieldNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+void FormFieldNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end)
+{
     out = OffsetPair{};
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record || !content_ || (!start && !end)) return;
@@ -699,9 +710,9 @@ void FormFieldNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain
     }
 }
 
-bool FormFieldNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
-                                DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
-                                std::int32_t b) {
+bool FormFieldNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                                PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b)
+{
     if (!content_ || !from || !to || !from->Next() || !to->Next()) {
         out.left = boxFrom;
         out.right = boxTo;
@@ -719,9 +730,9 @@ bool FormFieldNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t box
     return content_->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, inner, out, state, a, b);
 }
 
-std::uint16_t FormFieldNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
-                                                 std::int32_t a, std::int32_t b, AttrChain** before,
-                                                 AttrChain** after) {
+std::uint16_t FormFieldNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                                 AttrChain** before, AttrChain** after)
+{
     constexpr std::uint16_t kNone = 0xFFFF;
     const KeyedRecord* record = FindRecord(key);
     if (!content_ || !record) return kNone;
@@ -733,8 +744,8 @@ std::uint16_t FormFieldNode::PositionsNearOffset(std::int32_t& width, AttrChain*
     }
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
-    const std::uint16_t answer = content_->PositionsNearOffset(width, from, key, ChildStyle(static_cast<std::uint16_t>(a)),
-                                                               b, &innerBefore, &innerAfter);
+    const std::uint16_t answer = content_->PositionsNearOffset(width, from, key, ChildStyle(static_cast<std::uint16_t>(a)), b, &innerBefore,
+                                                               &innerAfter);
     auto wrap = [this](AttrChain* inner, AttrChain** slot) {
         if (!inner) return;
         if (!slot) {
@@ -750,8 +761,9 @@ std::uint16_t FormFieldNode::PositionsNearOffset(std::int32_t& width, AttrChain*
     return answer;
 }
 
-AttrChain* FormFieldNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                            std::int32_t b, std::int32_t& q, Extent* extent) {
+AttrChain* FormFieldNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                            std::int32_t& q, Extent* extent)
+{
     std::int32_t& x = point.x;
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record) return nullptr;

@@ -12,11 +12,13 @@ std::unique_ptr<Element> MakeGroup(NodeSeed& seed) { return std::make_unique<Gro
 
 GroupNode::GroupNode(std::uint16_t argument) : ListNode(kKindGroup, argument) {}
 
-std::unique_ptr<Element> GroupNode::Clone(DocumentContext* context) const {
+std::unique_ptr<Element> GroupNode::Clone(DocumentContext* context) const
+{
     return std::unique_ptr<Element>(new GroupNode(*this, context));
 }
 
-std::uint16_t GroupNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t GroupNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     // The opening brace is the scanner's current token.
     if (scanner->Token().kind == kTokGroupOpen) scanner->Token().consumed = 1;
@@ -27,7 +29,8 @@ std::uint16_t GroupNode::ReadContent(DocumentContext* context, std::uint16_t sty
     return code == kReadOk || code == kReadGroupEnd ? code : static_cast<std::uint16_t>(kReadMalformed);
 }
 
-int GroupNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int GroupNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (start && end) {
         ListNode::GetRangeText(buffer, state, start, end);

@@ -27,7 +27,8 @@ constexpr const char* kVertText = "\\TEXTsymbol{\\vert}";
 class IndexEntryRecord : public KeyedValueRecord {
 public:
     explicit IndexEntryRecord(DeviceKey key) : KeyedValueRecord(key) {}
-    std::unique_ptr<KeyedRecord> Clone() const override {
+    std::unique_ptr<KeyedRecord> Clone() const override
+    {
         auto copy = std::make_unique<IndexEntryRecord>(key);
         copy->extent = extent;
         for (int i = 0; i < 3; ++i) copy->values[i] = values[i];
@@ -39,7 +40,8 @@ public:
     std::int32_t entryOffset = 0;
 };
 
-TextString ReplaceAll(const TextString& text, const char* from, const char* to) {
+TextString ReplaceAll(const TextString& text, const char* from, const char* to)
+{
     const std::string f(from), t(to);
     std::string s = text.str();
     std::string out;
@@ -57,14 +59,14 @@ TextString ReplaceAll(const TextString& text, const char* from, const char* to) 
 
 // A piece of makeindex text from pos: its end (exclusive) and whether it
 // holds quoted pairs.
-int ScanPiece(const char* text, int length, int pos, bool& quoted) {
+int ScanPiece(const char* text, int length, int pos, bool& quoted)
+{
     quoted = false;
     int depth = 0;
     int i = pos;
     while (i < length) {
         const char c = text[i];
-        if (c == '"' && i + 1 < length &&
-            (text[i + 1] == '!' || text[i + 1] == '"' || text[i + 1] == '@' || text[i + 1] == '|')) {
+        if (c == '"' && i + 1 < length && (text[i + 1] == '!' || text[i + 1] == '"' || text[i + 1] == '@' || text[i + 1] == '|')) {
             quoted = true;
             i += 2;
             continue;
@@ -91,7 +93,8 @@ int ScanPiece(const char* text, int length, int pos, bool& quoted) {
 IndexEntryNode::IndexEntryNode(std::int32_t code, std::uint16_t argument) : TexButtonNode(code, argument) {}
 
 IndexEntryNode::IndexEntryNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request)
-    : TexButtonNode(context, argument, request) {
+    : TexButtonNode(context, argument, request)
+{
     code_ = texobj::kIndexEntry;
     stringId_ = texobj::kIdIndex;
     name_.Empty();
@@ -99,7 +102,8 @@ IndexEntryNode::IndexEntryNode(DocumentContext* context, std::uint16_t argument,
     SetEntryFromRequest(context, request);
 }
 
-IndexEntryNode::IndexEntryNode(const IndexEntryNode& other) : TexButtonNode(other), pageFormat_(other.pageFormat_) {
+IndexEntryNode::IndexEntryNode(const IndexEntryNode& other) : TexButtonNode(other), pageFormat_(other.pageFormat_)
+{
     for (int i = 0; i < kListCount; ++i)
         if (other.lists_[i]) lists_[i] = other.lists_[i]->Clone(nullptr);
 }
@@ -108,11 +112,10 @@ IndexEntryNode::~IndexEntryNode() = default;
 
 std::unique_ptr<Element> IndexEntryNode::Clone(DocumentContext*) const { return std::make_unique<IndexEntryNode>(*this); }
 
-std::unique_ptr<KeyedRecord> IndexEntryNode::NewRecord(DeviceKey key) const {
-    return std::make_unique<IndexEntryRecord>(key);
-}
+std::unique_ptr<KeyedRecord> IndexEntryNode::NewRecord(DeviceKey key) const { return std::make_unique<IndexEntryRecord>(key); }
 
-TextString IndexEntryNode::Quote(const TextString& text) {
+TextString IndexEntryNode::Quote(const TextString& text)
+{
     TextString out = ReplaceAll(text, "\"", "\"\"");
     out = ReplaceAll(out, "@", "\"@");
     out = ReplaceAll(out, "!", "\"!");
@@ -121,7 +124,8 @@ TextString IndexEntryNode::Quote(const TextString& text) {
     return out;
 }
 
-TextString IndexEntryNode::Unquote(const TextString& text) {
+TextString IndexEntryNode::Unquote(const TextString& text)
+{
     // One pass, so that a quoted quote is never read as the start of a pair.
     std::string out;
     const std::string s = text.str();
@@ -135,7 +139,8 @@ TextString IndexEntryNode::Unquote(const TextString& text) {
     return TextString(out.data(), static_cast<int>(out.size()));
 }
 
-void IndexEntryNode::SetEntryFromRequest(DocumentContext* context, EngineRequest& request) {
+void IndexEntryNode::SetEntryFromRequest(DocumentContext* context, EngineRequest& request)
+{
     for (auto& list : lists_) list.reset();
     auto text = [&](int slot, List which) {
         TextString value;
@@ -161,7 +166,8 @@ void IndexEntryNode::SetEntryFromRequest(DocumentContext* context, EngineRequest
     pageFormat_ = request.GetInteger(9, format) ? format : 0;
 }
 
-std::uint16_t IndexEntryNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner) {
+std::uint16_t IndexEntryNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     stringId_ = texobj::kIdIndex;
     const char* text = scanner->Text();
@@ -239,7 +245,8 @@ std::uint16_t IndexEntryNode::ReadContent(DocumentContext* context, std::uint16_
     return 0;
 }
 
-int IndexEntryNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*) {
+int IndexEntryNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*)
+{
     const std::uint32_t before = buffer.GetLength();
     state.separator = 0;
     objtext::AppendControlWord(buffer, texobj::kIndexEntry);
@@ -275,8 +282,8 @@ int IndexEntryNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, Att
     return static_cast<int>(buffer.GetLength() - before);
 }
 
-void IndexEntryNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                                 LineState* line, void*) {
+void IndexEntryNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line, void*)
+{
     auto* record = static_cast<IndexEntryRecord*>(GetRecord(key));
     if (record->valid && style == Argument()) {
         if (line) line->AddWidth(record->extent.width);
@@ -291,9 +298,7 @@ void IndexEntryNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::u
             objtext::MeasureLabel(*drawState, display_, label);
             measured = Extent{label.height, label.depth, label.width};
             if (label.width > 0) {
-                const std::int32_t gap = drawState->Facade()
-                                             ? drawState->Facade()->FontMetric(key, drawState->Font(), 28)
-                                             : 0;
+                const std::int32_t gap = drawState->Facade() ? drawState->Facade()->FontMetric(key, drawState->Font(), 28) : 0;
                 record->labelWidth = label.width + gap;
                 measured.width = record->labelWidth;
                 if (Element* entry = EntryList()) {
@@ -316,15 +321,16 @@ void IndexEntryNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::u
     if (extent) extent->Set(*record->GetExtent(), 0, 0, 0);
 }
 
-void IndexEntryNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void IndexEntryNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     auto* record = static_cast<IndexEntryRecord*>(FindRecord(state ? state->Key() : 0));
     const std::int32_t width = record ? record->extent.width : 0;
     if (state && state->Facade() && record && record->labelWidth > 0) {
         const std::u16string wide = objtext::Widen(display_);
         const DrawExtent box{record->extent.height, record->extent.depth, record->labelWidth};
         state->RealizeFont();
-        state->Facade()->DrawTextAt(state->Key(), state->Font(), DrawPoint{origin.x, origin.y + record->entryOffset},
-                                    wide.data(), static_cast<int>(wide.size()), &box);
+        state->Facade()->DrawTextAt(state->Key(), state->Font(), DrawPoint{origin.x, origin.y + record->entryOffset}, wide.data(),
+                                    static_cast<int>(wide.size()), &box);
         if (Element* entry = EntryList()) {
             DrawPoint at{origin.x + record->labelWidth, origin.y};
             std::int32_t innerSkip = 0, innerRoom = width;
@@ -336,24 +342,24 @@ void IndexEntryNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, s
     skip = 0;
 }
 
-std::uint16_t IndexEntryNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position,
-                                             std::uint16_t style, DocumentContext* context, TextDrawState* tagState,
-                                             bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) {
+std::uint16_t IndexEntryNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                             DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                             AttrChain** outPosition, std::uint32_t* flags)
+{
     IdPair pair;
     std::int32_t kind = 0;
-    if (request.Code() == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kObjectStructure &&
-        pair.Second() == 1 && request.GetInteger(1, kind) && (kind == 7 || kind == 8)) {
+    if (request.Code() == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kObjectStructure && pair.Second() == 1 &&
+        request.GetInteger(1, kind) && (kind == 7 || kind == 8)) {
         SetEntryFromRequest(context, request);
         SetRecordValueTree(0, 0, true);
         if (modified) *modified = true;
         return 1;
     }
-    return TexButtonNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a,
-                                         outPosition, flags);
+    return TexButtonNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
 }
 
-std::unique_ptr<EngineRequest> IndexEntryNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t,
-                                                           std::int32_t, std::int32_t) {
+std::unique_ptr<EngineRequest> IndexEntryNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     auto request = std::make_unique<EngineRequest>(77, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, lists_[kKey2] ? 8 : 7);
@@ -376,7 +382,8 @@ std::unique_ptr<EngineRequest> IndexEntryNode::MakeRequest(DocumentContext* cont
     return request;
 }
 
-void IndexEntryNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+void IndexEntryNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
+{
     TexButtonNode::SetRecordValueTree(key, valid, deep);
     if (deep) {
         if (lists_[kKey1]) lists_[kKey1]->SetRecordValueTree(key, valid, deep);
@@ -384,8 +391,9 @@ void IndexEntryNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool 
     }
 }
 
-std::int32_t IndexEntryNode::FindPattern(Element* pattern, std::int32_t, std::uint32_t, AttrChain*, AttrChain*,
-                                         AttrChain** outStart, AttrChain** outEnd, DocumentContext*) {
+std::int32_t IndexEntryNode::FindPattern(Element* pattern, std::int32_t, std::uint32_t, AttrChain*, AttrChain*, AttrChain** outStart,
+                                         AttrChain** outEnd, DocumentContext*)
+{
     auto* other = dynamic_cast<IndexEntryNode*>(pattern);
     if (!other || other->SubKind() != SubKind()) return 0;
     auto level = [](const IndexEntryNode& n, List key, List display) {

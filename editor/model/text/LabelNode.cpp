@@ -35,7 +35,8 @@ constexpr std::int32_t kLabelStructure = 11;
 class LabelRecord : public KeyedRecord {
 public:
     explicit LabelRecord(DeviceKey key) : KeyedRecord(key) {}
-    std::unique_ptr<KeyedRecord> Clone() const override {
+    std::unique_ptr<KeyedRecord> Clone() const override
+    {
         auto copy = std::make_unique<KeyedRecord>(key);
         copy->extent = extent;
         return copy;
@@ -55,29 +56,26 @@ using mathparts::NewPart;
 LabelNode::LabelNode(std::int32_t labelKind, std::uint16_t argument) : Element(kKindLabel, argument), labelKind_(labelKind) {}
 
 LabelNode::LabelNode(DocumentContext* context, std::int32_t labelKind, std::uint16_t argument)
-    : Element(kKindLabel, argument), labelKind_(labelKind) {
+    : Element(kKindLabel, argument), labelKind_(labelKind)
+{
     const std::uint16_t style = ChildStyle(argument);
     base_ = NewPart(kKindLabeled, style, context);
     label_ = NewPart(labelKind_, style, context);
 }
 
 LabelNode::LabelNode(const LabelNode& other, DocumentContext* context)
-    : Element(other),
-      labelKind_(other.labelKind_),
-      prevClass_(other.prevClass_),
-      nextClass_(other.nextClass_),
-      base_(ClonePart(other.base_.get(), context)),
-      label_(ClonePart(other.label_.get(), context)) {}
+    : Element(other), labelKind_(other.labelKind_), prevClass_(other.prevClass_), nextClass_(other.nextClass_),
+      base_(ClonePart(other.base_.get(), context)), label_(ClonePart(other.label_.get(), context))
+{}
 
 LabelNode::~LabelNode() = default;
 
-std::unique_ptr<Element> LabelNode::Clone(DocumentContext* context) const {
-    return std::make_unique<LabelNode>(*this, context);
-}
+std::unique_ptr<Element> LabelNode::Clone(DocumentContext* context) const { return std::make_unique<LabelNode>(*this, context); }
 
 std::unique_ptr<KeyedRecord> LabelNode::NewRecord(DeviceKey key) const { return std::make_unique<LabelRecord>(key); }
 
-Element* LabelNode::PeekChild(int index) const {
+Element* LabelNode::PeekChild(int index) const
+{
     return index == 1 ? static_cast<Element*>(base_.get()) : index == 2 ? label_.get() : nullptr;
 }
 Element* LabelNode::ChildAt(int index) { return PeekChild(index); }
@@ -86,16 +84,19 @@ Element* LabelNode::PartList4() const { return label_.get(); }
 
 bool LabelNode::IsEmpty() const { return (!base_ || base_->IsEmpty()) && (!label_ || label_->IsEmpty()); }
 
-bool LabelNode::PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode,
-                           bool replace, bool destroyReplaced, bool keepSource) {
+bool LabelNode::PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode, bool replace,
+                           bool destroyReplaced, bool keepSource)
+{
     return base_ && base_->PlaceNodes(node, index, context, position, mode, replace, destroyReplaced, keepSource);
 }
 
-bool LabelNode::InsertChild(Element* node, int index, DocumentContext* context) {
+bool LabelNode::InsertChild(Element* node, int index, DocumentContext* context)
+{
     return base_ && base_->InsertChild(node, index, context);
 }
 
-AttrChain* LabelNode::NewPosition(std::int32_t second) {
+AttrChain* LabelNode::NewPosition(std::int32_t second)
+{
     ListNode* part = second ? label_.get() : base_.get();
     if (!part) return nullptr;
     auto* position = new AttrChain(this, second ? 2 : 1);
@@ -103,14 +104,16 @@ AttrChain* LabelNode::NewPosition(std::int32_t second) {
     return position;
 }
 
-AttrChain* LabelNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) {
+AttrChain* LabelNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b)
+{
     if (a || b || !base_) return nullptr;
     auto* position = new AttrChain(this, 1);
     position->SetNext(base_->CreatePosition(atStart, 0, 0));
     return position;
 }
 
-std::int32_t LabelNode::RangeDepth(AttrChain* from, AttrChain* to) {
+std::int32_t LabelNode::RangeDepth(AttrChain* from, AttrChain* to)
+{
     if (from && to && from->Index() == to->Index()) {
         Element* part = ChildAt(from->Index());
         return part ? part->RangeDepth(from->Next(), to->Next()) + 1 : 1;
@@ -122,7 +125,8 @@ std::int32_t LabelNode::RangeDepth(AttrChain* from, AttrChain* to) {
 
 // ---- Native text -------------------------------------------------------------------------------------------
 
-std::uint16_t LabelNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t LabelNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     const std::uint16_t partStyle = ChildStyle(style);
     const bool sequence = ScannerReadsSequence(*scanner);
@@ -135,7 +139,8 @@ std::uint16_t LabelNode::ReadContent(DocumentContext* context, std::uint16_t sty
     return answer != 0 ? static_cast<std::uint16_t>(kReadMalformed) : static_cast<std::uint16_t>(0);
 }
 
-int LabelNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int LabelNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
         if (Element* part = ChildAt(start->Index())) part->GetRangeText(buffer, state, start->Next(), end->Next());
@@ -158,13 +163,13 @@ int LabelNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
 // ---- Requests --------------------------------------------------------------------------------------------------
 
 std::uint16_t LabelNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                        DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                        AttrChain** outPosition, std::uint32_t* flags) {
+                                        DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                        std::uint32_t* flags)
+{
     if (where == 3 && position) {
         if (Element* part = ChildAt(position->Index())) {
-            const std::uint16_t answer = part->ApplyRequestAt(request, position->Next() ? 3 : 2, position->Next(),
-                                                              ChildStyle(style), context, tagState, modified, a,
-                                                              outPosition, flags);
+            const std::uint16_t answer = part->ApplyRequestAt(request, position->Next() ? 3 : 2, position->Next(), ChildStyle(style),
+                                                              context, tagState, modified, a, outPosition, flags);
             if (answer) {
                 SetRecordValueTree(0, 0, false);
                 return answer;
@@ -187,8 +192,7 @@ std::uint16_t LabelNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     case kReqInsertStructure:
         // Beside the label or with the caret in one of its parts (a part
         // whose own objects did not take the request).
-        if (where >= 1 && where <= 3 && request.GetPair(0, pair) && pair.First() == kLabelStructure &&
-            pair.Second() == 1) {
+        if (where >= 1 && where <= 3 && request.GetPair(0, pair) && pair.First() == kLabelStructure && pair.Second() == 1) {
             std::int32_t which = 0;
             request.GetInteger(1, which);
             if (kKindLblOver + which != labelKind_) {
@@ -236,7 +240,8 @@ std::uint16_t LabelNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     return answer;
 }
 
-std::uint16_t LabelNode::MoveCaretVertically(bool up, AttrChain* position, TextDrawState* state) {
+std::uint16_t LabelNode::MoveCaretVertically(bool up, AttrChain* position, TextDrawState* state)
+{
     const int current = position->Index();
     if (current != 1 && current != 2) return 0;
     // The label lies above the base for LBL_OVER, below it for LBL_UNDER.
@@ -272,15 +277,16 @@ std::uint16_t LabelNode::MoveCaretVertically(bool up, AttrChain* position, TextD
     return 1;
 }
 
-std::unique_ptr<EngineRequest> LabelNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                                      std::int32_t) {
+std::unique_ptr<EngineRequest> LabelNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     auto request = std::make_unique<EngineRequest>(kReqLabelProperties, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, labelKind_ - kKindLblOver);
     return request;
 }
 
-bool LabelNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool LabelNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
     request.SetInteger(0, kLabelStructure);
     request.SetInteger(1, labelKind_ - kKindLblOver);
@@ -289,8 +295,8 @@ bool LabelNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t,
 
 // ---- Layout and drawing ------------------------------------------------------------------------------------------
 
-void LabelNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                            LineState* line, void*) {
+void LabelNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line, void*)
+{
     auto* record = static_cast<LabelRecord*>(GetRecord(key));
     if (record->valid && style == Argument()) {
         if (line) line->AddWidth(record->extent.width);
@@ -312,8 +318,7 @@ void LabelNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16
             const int font = drawState->Font();
             gap = labelKind_ == kKindLblOver
                       ? std::max(facade->FontMetric(key, font, 16) - labelExtent.depth, facade->FontMetric(key, font, 14))
-                      : std::max(facade->FontMetric(key, font, 17) - labelExtent.height,
-                                 facade->FontMetric(key, font, 15));
+                      : std::max(facade->FontMetric(key, font, 17) - labelExtent.height, facade->FontMetric(key, font, 15));
         }
         Extent combined = baseExtent;
         combined.width = std::max(baseExtent.width, labelExtent.width);
@@ -335,7 +340,8 @@ void LabelNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16
     if (extent) extent->Set(*record->GetExtent(), 0, 3, 0);
 }
 
-void LabelNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void LabelNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     auto* record = static_cast<LabelRecord*>(FindRecord(state ? state->Key() : 0));
     const std::int32_t width = record ? record->extent.width : 0;
     if (record) {
@@ -353,7 +359,8 @@ void LabelNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
     skip = 0;
 }
 
-void LabelNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+void LabelNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
+{
     SetRecordValue(key, valid);
     if (deep) {
         if (base_) base_->SetRecordValueTree(key, valid, deep);
@@ -363,13 +370,15 @@ void LabelNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
 
 // ---- Positions and hit tests -------------------------------------------------------------------------------
 
-DrawPoint LabelNode::PartOffset(DeviceKey key, int index) {
+DrawPoint LabelNode::PartOffset(DeviceKey key, int index)
+{
     const auto* record = static_cast<LabelRecord*>(FindRecord(key));
     if (!record) return DrawPoint{};
     return index == 2 ? record->labelOffset : record->baseOffset;
 }
 
-int LabelNode::PartAtHeight(DeviceKey key, std::int32_t y) {
+int LabelNode::PartAtHeight(DeviceKey key, std::int32_t y)
+{
     const auto* record = static_cast<LabelRecord*>(FindRecord(key));
     if (!record || !base_ || !label_) return 0;
     if (labelKind_ == kKindLblOver) {
@@ -383,7 +392,8 @@ int LabelNode::PartAtHeight(DeviceKey key, std::int32_t y) {
     return y > labelTop ? 1 : 2;
 }
 
-DrawPoint LabelNode::PointOf(AttrChain* position, TextDrawState* state) {
+DrawPoint LabelNode::PointOf(AttrChain* position, TextDrawState* state)
+{
     const DeviceKey key = state ? state->Key() : 0;
     DrawPoint point = PartOffset(key, position->Index());
     Element* part = ChildAt(position->Index());
@@ -396,7 +406,8 @@ DrawPoint LabelNode::PointOf(AttrChain* position, TextDrawState* state) {
     return point;
 }
 
-void LabelNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+void LabelNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end)
+{
     out = OffsetPair{};
     if (start && end && start->Index() == end->Index()) {
         if (Element* part = ChildAt(start->Index())) part->RangeOffset(out, state, start->Next(), end->Next());
@@ -408,9 +419,9 @@ void LabelNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* st
     out.second = to.y - from.y;
 }
 
-bool LabelNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
-                            DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
-                            std::int32_t b) {
+bool LabelNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                            PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b)
+{
     const DeviceKey key = state ? state->Key() : 0;
     if (from && to && from->Index() == to->Index()) {
         Element* part = ChildAt(from->Index());
@@ -441,8 +452,9 @@ bool LabelNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom
     return true;
 }
 
-AttrChain* LabelNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
-                                        std::int32_t b, std::int32_t& q, Extent* extent) {
+AttrChain* LabelNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a, std::int32_t b, std::int32_t& q,
+                                        Extent* extent)
+{
     const DeviceKey key = state ? state->Key() : 0;
     if (!FindRecord(key) || !base_ || !label_) return Element::PositionFromPoint(point, nullptr, state, a, b, q, extent);
     int index = 1;
@@ -465,8 +477,9 @@ AttrChain* LabelNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawSta
     return position;
 }
 
-std::uint16_t LabelNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
-                                             std::int32_t b, AttrChain** before, AttrChain** after) {
+std::uint16_t LabelNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                             AttrChain** before, AttrChain** after)
+{
     constexpr std::uint16_t kNone = 0xFFFF;
     auto wrap = [this](int index, AttrChain* inner, AttrChain** slot) {
         if (!inner) return;
@@ -497,15 +510,15 @@ std::uint16_t LabelNode::PositionsNearOffset(std::int32_t& width, AttrChain* pos
     }
     AttrChain* innerBefore = nullptr;
     AttrChain* innerAfter = nullptr;
-    const std::uint16_t answer =
-        ChildAt(index)->PositionsNearOffset(width, from, key, ChildStyle(static_cast<std::uint16_t>(a)), b,
-                                            &innerBefore, &innerAfter);
+    const std::uint16_t answer = ChildAt(index)->PositionsNearOffset(width, from, key, ChildStyle(static_cast<std::uint16_t>(a)), b,
+                                                                     &innerBefore, &innerAfter);
     wrap(index, innerBefore, before);
     wrap(index, innerAfter, after);
     return answer;
 }
 
-bool LabelNode::StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b) {
+bool LabelNode::StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b)
+{
     if (!position || !base_ || !label_) return false;
     // Reading order: the base, then the label.
     const int first = forward ? 1 : 2;
@@ -530,7 +543,8 @@ bool LabelNode::StepCharacter(AttrChain** position, DocumentContext* context, bo
 }
 
 std::int32_t LabelNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain* to,
-                                    AttrChain** outStart, AttrChain** outEnd, DocumentContext* context) {
+                                    AttrChain** outStart, AttrChain** outEnd, DocumentContext* context)
+{
     auto* other = dynamic_cast<LabelNode*>(pattern);
     if (!other || other->labelKind_ != labelKind_) return 0;
     if (IsEmpty()) return to ? 0 : 2;

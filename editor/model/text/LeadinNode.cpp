@@ -55,26 +55,22 @@ constexpr int kStyleTagSuffix = 4074;
 // The tag's lead-in drawing properties and the style tag's own that they
 // become: text faces, then colours, sizes and the style number.
 constexpr std::pair<int, int> kStyleTexts[] = {{5561, 5559}, {5562, 5560}};
-constexpr std::pair<int, int> kStyleInts[] = {{5586, 5582}, {5587, 5583}, {5589, 5584}, {5641, 5635},
-                                              {5642, 5636}, {5643, 5637}, {5644, 5638}, {5645, 5639},
-                                              {5646, 5640}, {5651, 5633}};
+constexpr std::pair<int, int> kStyleInts[] = {{5586, 5582}, {5587, 5583}, {5589, 5584}, {5641, 5635}, {5642, 5636},
+                                              {5643, 5637}, {5644, 5638}, {5645, 5639}, {5646, 5640}, {5651, 5633}};
 // The lead-in flags (the words BOLD, ITALIC, NUMBERED, RUNIN as bits 1, 2,
 // 4 and 8) and the bit of NUMBERED.
 constexpr int kPropLeadinFlags = 5736;
 constexpr std::int32_t kLeadinNumbered = 4;
 
-bool TagInt(const TagRef* tag, int id, std::int32_t& out) {
-    return tag && tag->store && tag->store->TagIntProperty(tag->tagId, id, out);
-}
+bool TagInt(const TagRef* tag, int id, std::int32_t& out) { return tag && tag->store && tag->store->TagIntProperty(tag->tagId, id, out); }
 
-bool TagText(const TagRef* tag, int id, TextString& out) {
-    return tag && tag->store && tag->store->TagTextProperty(tag->tagId, id, out);
-}
+bool TagText(const TagRef* tag, int id, TextString& out) { return tag && tag->store && tag->store->TagTextProperty(tag->tagId, id, out); }
 
 bool HasContentCode(char16_t code) { return code == kContentFirst || code == kContentSecond; }
 
 // The native text of a whole list (nothing for null or an empty list).
-void AppendList(ByteBuffer& buffer, Element* list) {
+void AppendList(ByteBuffer& buffer, Element* list)
+{
     if (!list || list->IsEmpty()) return;
     TextWriterState state;
     state.taggedRun = 1;
@@ -82,7 +78,8 @@ void AppendList(ByteBuffer& buffer, Element* list) {
     list->GetRangeText(buffer, state, nullptr, nullptr);
 }
 
-std::unique_ptr<ListNode> ReadLeadinText(const TextString& text, DocumentContext* context, TextRun* like) {
+std::unique_ptr<ListNode> ReadLeadinText(const TextString& text, DocumentContext* context, TextRun* like)
+{
     std::unique_ptr<ListNode> list = MakeListOfKind(kKindLeadinText, 1, context, nullptr);
     if (!list || text.IsEmpty()) return list;
     TextRun stream(text.c_str(), text.GetLength(), like ? like->Tags() : nullptr);
@@ -90,19 +87,22 @@ std::unique_ptr<ListNode> ReadLeadinText(const TextString& text, DocumentContext
     return list;
 }
 
-TextString ListTextOf(Element* list) {
+TextString ListTextOf(Element* list)
+{
     ByteBuffer buffer;
     AppendList(buffer, list);
     return TextString(buffer.GetData() ? buffer.GetData() : "", static_cast<int>(buffer.GetLength()));
 }
 
 // A length of a tag (in points) on the drawing state's device.
-std::int32_t ToDevice(TextDrawState* state, DeviceKey key, std::int32_t value) {
+std::int32_t ToDevice(TextDrawState* state, DeviceKey key, std::int32_t value)
+{
     DrawFacade* facade = state ? state->Facade() : nullptr;
     return facade ? facade->ScaleToDevice(key, value) : value;
 }
 
-std::int32_t BlankWidth(TextDrawState* state) {
+std::int32_t BlankWidth(TextDrawState* state)
+{
     if (!state) return 0;
     DrawExtent blank;
     objtext::MeasureLabel(*state, TextString(" "), blank);
@@ -113,7 +113,8 @@ std::int32_t BlankWidth(TextDrawState* state) {
 // column) beside the extent.
 struct LeadinRecord : KeyedRecord {
     explicit LeadinRecord(DeviceKey key) : KeyedRecord(key) {}
-    std::unique_ptr<KeyedRecord> Clone() const override {
+    std::unique_ptr<KeyedRecord> Clone() const override
+    {
         auto copy = std::make_unique<LeadinRecord>(key);
         copy->extent = extent;
         copy->leftStart = leftStart;
@@ -126,13 +127,15 @@ struct LeadinRecord : KeyedRecord {
 
 namespace leadin {
 
-void DestroyLevelLists(void* lists) {
+void DestroyLevelLists(void* lists)
+{
     auto** array = static_cast<Element**>(lists);
     for (int i = 0; i < kLevels; ++i) delete array[i];
     delete[] array;
 }
 
-char16_t LeadinCodeOf(const TagRef& tag) {
+char16_t LeadinCodeOf(const TagRef& tag)
+{
     switch (tag.GetKind()) {
     case kTagTextCounter: return kTitledLevel;
     case kTagCounterTitle: return kContentFirst;
@@ -146,7 +149,8 @@ char16_t LeadinCodeOf(const TagRef& tag) {
     }
 }
 
-bool WantsLeadinText(const TagRef& tag) {
+bool WantsLeadinText(const TagRef& tag)
+{
     const std::int32_t kind = tag.GetKind();
     return kind == kTagCounterTitle || kind == kTagCounterTitleB || kind == kTagTextCounter;
 }
@@ -155,7 +159,8 @@ bool WantsLeadinText(const TagRef& tag) {
 
 // ---- LeadinEntry ----------------------------------------------------------------------------------
 
-std::unique_ptr<KeyedRecord> LeadinEntry::Record::Clone() const {
+std::unique_ptr<KeyedRecord> LeadinEntry::Record::Clone() const
+{
     auto copy = std::make_unique<Record>(key);
     copy->extent = extent;
     copy->columnStart = columnStart;
@@ -171,7 +176,8 @@ std::unique_ptr<KeyedRecord> LeadinEntry::Record::Clone() const {
 }
 
 LeadinEntry::LeadinEntry(const LeadinEntry& other, DocumentContext* context)
-    : KeyedRecordOwner(), code(other.code), alignment(other.alignment), columnMode(other.columnMode) {
+    : KeyedRecordOwner(), code(other.code), alignment(other.alignment), columnMode(other.columnMode)
+{
     if (code != 0) {
         content = CopyList(other.content.get(), context);
         display = CopyList(other.display.get(), context);
@@ -186,7 +192,8 @@ LeadinEntry::~LeadinEntry() = default;
 
 std::unique_ptr<KeyedRecord> LeadinEntry::NewRecord(DeviceKey key) const { return std::make_unique<Record>(key); }
 
-void LeadinEntry::Clear(bool all) {
+void LeadinEntry::Clear(bool all)
+{
     display.reset();
     styleTag.reset();
     if (all) {
@@ -197,17 +204,19 @@ void LeadinEntry::Clear(bool all) {
     DetachRecords(0);
 }
 
-void LeadinEntry::SetContent(const TextString& source, DocumentContext* context, TextRun* like) {
+void LeadinEntry::SetContent(const TextString& source, DocumentContext* context, TextRun* like)
+{
     content = ReadLeadinText(source, context, like);
 }
 
-void LeadinEntry::SetContentList(std::unique_ptr<ListNode> list) {
+void LeadinEntry::SetContentList(std::unique_ptr<ListNode> list)
+{
     content = std::move(list);
     if (content) content->SetKind(kKindLeadinText);
 }
 
-void LeadinEntry::BuildDisplay(int level, EditContext* context, DocumentContext* documentContext, const TagRef* tag,
-                               TextDrawState* state) {
+void LeadinEntry::BuildDisplay(int level, EditContext* context, DocumentContext* documentContext, const TagRef* tag, TextDrawState* state)
+{
     const std::int32_t kind = tag ? tag->GetKind() : 0;
     const bool titled = kind == kTagCounterTitle || kind == kTagCounterTitleB;
     const bool hasContent = content && !content->IsEmpty();
@@ -219,15 +228,12 @@ void LeadinEntry::BuildDisplay(int level, EditContext* context, DocumentContext*
         base.Empty();
     } else {
         TagProperties* tags = state ? state->Tags() : nullptr;
-        if (!(context && context->ListEnvironmentText(base, level + 1, tags) && !base.IsEmpty()))
-            TagText(tag, kPropLeadinText, base);
+        if (!(context && context->ListEnvironmentText(base, level + 1, tags) && !base.IsEmpty())) TagText(tag, kPropLeadinText, base);
     }
     // 2. The shown text.
     TextString shown = base;
-    if (kind == kTagTextCounter && hasContent)
-        shown = TextString(" (") + base + ")";
-    else if (titled && hasContent)
-        shown = base + " ()";
+    if (kind == kTagTextCounter && hasContent) shown = TextString(" (") + base + ")";
+    else if (titled && hasContent) shown = base + " ()";
     // 3. Read, with the content put in.
     std::unique_ptr<ListNode> fresh = ReadLeadinText(shown, documentContext, nullptr);
     if (!fresh) return;
@@ -235,18 +241,16 @@ void LeadinEntry::BuildDisplay(int level, EditContext* context, DocumentContext*
         if (std::unique_ptr<ListNode> copy = CopyList(content.get(), documentContext)) {
             // Titled: inside the closing parenthesis; otherwise first.
             const int index = titled ? std::max(1, fresh->ChildCount()) : 1;
-            if (fresh->PlaceNodes(copy.get(), index, documentContext, nullptr, 0, false, false, false))
-                copy.release();
+            if (fresh->PlaceNodes(copy.get(), index, documentContext, nullptr, 0, false, false, false)) copy.release();
         }
     }
     // 4. An unchanged display is kept with its layout.
-    if (display && display->ChildCount() == fresh->ChildCount() && ListTextOf(display.get()) == ListTextOf(fresh.get()))
-        return;
+    if (display && display->ChildCount() == fresh->ChildCount() && ListTextOf(display.get()) == ListTextOf(fresh.get())) return;
     display = std::move(fresh);
 }
 
-void LeadinEntry::ReadLayoutProperties(DeviceKey key, TextDrawState* state, const TagRef* tag,
-                                       const TextString& tagName) {
+void LeadinEntry::ReadLayoutProperties(DeviceKey key, TextDrawState* state, const TagRef* tag, const TextString& tagName)
+{
     Record* record = EntryRecord(key);
     std::int32_t value = 0;
     record->minWidth = TagInt(tag, kPropMinWidth, value) ? ToDevice(state, key, value) : 0;
@@ -255,8 +259,7 @@ void LeadinEntry::ReadLayoutProperties(DeviceKey key, TextDrawState* state, cons
     record->gap = TagInt(tag, kPropGap, value) ? ToDevice(state, key, value) : 0;
     // A tag without a box colour takes the document's.
     record->colour = -1;
-    if (TagInt(tag, kPropBoxColour, value) ||
-        (state && state->Tags() && state->Tags()->GetDefaultInt(kPropBoxColour, value, 0)))
+    if (TagInt(tag, kPropBoxColour, value) || (state && state->Tags() && state->Tags()->GetDefaultInt(kPropBoxColour, value, 0)))
         record->colour = value;
     alignment = TagInt(tag, kPropAlignment, value) ? value : 0;
     columnMode = TagInt(tag, kPropColumnMode, value) ? value : 0;
@@ -265,14 +268,16 @@ void LeadinEntry::ReadLayoutProperties(DeviceKey key, TextDrawState* state, cons
     if (!tagName.IsEmpty() && tagName == ownColumn) columnMode = 1;
 }
 
-void LeadinEntry::SetStyleTag(const TagRef& tag, LeadinTagStyles& styles) {
+void LeadinEntry::SetStyleTag(const TagRef& tag, LeadinTagStyles& styles)
+{
     TagRef made{};
     if (!styles.MakeStyleTag(tag, objtext::UiText(kStyleTagSuffix, " Lead-in"), made)) return;
     styleTag = std::make_unique<TagRef>(made);
     CopyTagProperties(tag, styles);
 }
 
-void LeadinEntry::CopyTagProperties(const TagRef& tag, LeadinTagStyles& styles) {
+void LeadinEntry::CopyTagProperties(const TagRef& tag, LeadinTagStyles& styles)
+{
     if (!styleTag) return;
     TextString text;
     for (const auto& [from, to] : kStyleTexts)
@@ -287,14 +292,16 @@ namespace {
 // The entry's style on the drawing state for as long as it lives.
 class PushedStyle {
 public:
-    PushedStyle(TextDrawState* state, const TagRef* tag, LeadinTagStyles* styles) {
+    PushedStyle(TextDrawState* state, const TagRef* tag, LeadinTagStyles* styles)
+    {
         if (state && tag && styles && styles->PushStyle(*state, *tag)) {
             state_ = state;
             styles_ = styles;
             state->SetDirty(false);
         }
     }
-    ~PushedStyle() {
+    ~PushedStyle()
+    {
         if (!state_) return;
         styles_->PopStyle(*state_);
         state_->SetDirty(false);
@@ -309,7 +316,8 @@ private:
 
 }  // namespace
 
-void LeadinEntry::Layout(DeviceKey key, TextDrawState* state, LeadinTagStyles* styles) {
+void LeadinEntry::Layout(DeviceKey key, TextDrawState* state, LeadinTagStyles* styles)
+{
     PushedStyle pushed(state, styleTag.get(), styles);
     Record* record = EntryRecord(key);
     std::int32_t contentWidth = 0;
@@ -327,7 +335,8 @@ void LeadinEntry::Layout(DeviceKey key, TextDrawState* state, LeadinTagStyles* s
     record->valid = 1;
 }
 
-void LeadinEntry::Draw(TextDrawState* state, DrawPoint pen, LeadinTagStyles* styles) {
+void LeadinEntry::Draw(TextDrawState* state, DrawPoint pen, LeadinTagStyles* styles)
+{
     if (!state) return;
     Record* record = static_cast<Record*>(FindRecord(state->Key()));
     if (!record) return;
@@ -353,7 +362,8 @@ void LeadinEntry::Draw(TextDrawState* state, DrawPoint pen, LeadinTagStyles* sty
 LeadinNode::LeadinNode(std::uint16_t argument) : Element(kKindLeadin, argument) {}
 
 LeadinNode::LeadinNode(DocumentContext* context, std::uint16_t argument, EngineRequest* request, bool hidden)
-    : Element(kKindLeadin, argument), context_(context) {
+    : Element(kKindLeadin, argument), context_(context)
+{
     const int count = TagCount();
     if (count == 0) return;
     active_ = 1;
@@ -367,16 +377,15 @@ LeadinNode::LeadinNode(DocumentContext* context, std::uint16_t argument, EngineR
 }
 
 LeadinNode::LeadinNode(const LeadinNode& other, DocumentContext* context)
-    : Element(other), LeadinControl(), active_(other.active_), shown_(other.shown_), context_(other.context_) {
+    : Element(other), LeadinControl(), active_(other.active_), shown_(other.shown_), context_(other.context_)
+{
     for (int i = 0; i < kLevels; ++i)
         if (other.entries_[i]) entries_[i] = std::make_unique<LeadinEntry>(*other.entries_[i], context);
 }
 
 LeadinNode::~LeadinNode() = default;
 
-std::unique_ptr<Element> LeadinNode::Clone(DocumentContext* context) const {
-    return std::make_unique<LeadinNode>(*this, context);
-}
+std::unique_ptr<Element> LeadinNode::Clone(DocumentContext* context) const { return std::make_unique<LeadinNode>(*this, context); }
 
 std::unique_ptr<KeyedRecord> LeadinNode::NewRecord(DeviceKey key) const { return std::make_unique<LeadinRecord>(key); }
 
@@ -384,17 +393,20 @@ int LeadinNode::TagCount() const { return context_ ? std::min(context_->GetTagCo
 
 const TagRef* LeadinNode::TagAt(int level) const { return context_ ? context_->GetTagAt(level) : nullptr; }
 
-void LeadinNode::MakeEntries() {
+void LeadinNode::MakeEntries()
+{
     for (auto& entry : entries_) entry = std::make_unique<LeadinEntry>();
 }
 
-void LeadinNode::DropEntries() {
+void LeadinNode::DropEntries()
+{
     for (auto& entry : entries_) entry.reset();
     active_ = 0;
     shown_ = 0;
 }
 
-void LeadinNode::AskForText(EngineRequest*) {
+void LeadinNode::AskForText(EngineRequest*)
+{
     const int count = TagCount();
     if (count == 0) return;
     if (count == 1 && TagAt(0) && LeadinCodeOf(*TagAt(0)) == kTitledLevel) {
@@ -418,27 +430,31 @@ void LeadinNode::AskForText(EngineRequest*) {
 
 bool LeadinNode::IsEmpty() const { return !(active_ && shown_); }
 
-bool LeadinNode::IsVisible(TextDrawState* state) const {
+bool LeadinNode::IsVisible(TextDrawState* state) const
+{
     if (shown_) return true;
     // The drawing state asks for hidden lead-ins too (the "show lead-ins"
     // view option, flag 0x40 of its flags).
     return active_ && state && (state->Flags() & 0x40) != 0;
 }
 
-bool LeadinNode::LevelWantsContent(int level) const {
+bool LeadinNode::LevelWantsContent(int level) const
+{
     if (level == 0 || level == TagCount()) return shown_ != 0;
     const LeadinEntry* before = Entry(level - 1);
     return before && HasContentCode(before->code);
 }
 
-bool LeadinNode::HasContentLevels(int count) const {
+bool LeadinNode::HasContentLevels(int count) const
+{
     for (int i = 0; i < count && i < kLevels; ++i)
         if (entries_[i] && HasContentCode(entries_[i]->code)) return true;
     const LeadinEntry* at = Entry(count);
     return at && at->code == kContentSecond;
 }
 
-std::unique_ptr<EngineRequest> LeadinNode::BuildRequest(DocumentContext* context) const {
+std::unique_ptr<EngineRequest> LeadinNode::BuildRequest(DocumentContext* context) const
+{
     auto request = std::make_unique<EngineRequest>(kReqLeadinSettings, nullptr);
     request->SetInteger(0, 1);
     const LeadinEntry* first = Entry(0);
@@ -459,8 +475,7 @@ std::unique_ptr<EngineRequest> LeadinNode::BuildRequest(DocumentContext* context
         const TagRef* tag = TagAt(i);
         tagCodes[i] = tag ? LeadinCodeOf(*tag) : 0;
         TextString name;
-        if (const auto* store = tag ? dynamic_cast<const TagNameStore*>(tag->store) : nullptr)
-            store->TagName(*tag, name);
+        if (const auto* store = tag ? dynamic_cast<const TagNameStore*>(tag->store) : nullptr) store->TagName(*tag, name);
         names.AppendText(name.c_str());
         names.AppendByte(0);
         if (entries_[i] && entries_[i]->content) lists[i] = CopyList(entries_[i]->content.get(), context).release();
@@ -474,7 +489,8 @@ std::unique_ptr<EngineRequest> LeadinNode::BuildRequest(DocumentContext* context
 
 // ---- LeadinControl --------------------------------------------------------------------------------
 
-bool LeadinNode::RefreshFromContext(DocumentContext* context, DocumentServices*) {
+bool LeadinNode::RefreshFromContext(DocumentContext* context, DocumentServices*)
+{
     context_ = context;
     if (!active_) return false;
     const int count = TagCount();
@@ -489,7 +505,8 @@ bool LeadinNode::RefreshFromContext(DocumentContext* context, DocumentServices*)
     return count > 0;
 }
 
-bool LeadinNode::SetLevelsFromContext(DocumentContext* context, DocumentServices*, std::int32_t keepShown) {
+bool LeadinNode::SetLevelsFromContext(DocumentContext* context, DocumentServices*, std::int32_t keepShown)
+{
     context_ = context;
     const int count = TagCount();
     if (count < 1 || count > kLevels) return false;
@@ -520,7 +537,8 @@ bool LeadinNode::SetLevelsFromContext(DocumentContext* context, DocumentServices
 
 // ---- Native text ----------------------------------------------------------------------------------
 
-int LeadinNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*) {
+int LeadinNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*)
+{
     state.separator = 0;
     if (!active_) return static_cast<int>(buffer.GetLength());
     int n = 0;
@@ -545,15 +563,15 @@ int LeadinNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCha
     return static_cast<int>(buffer.GetLength());
 }
 
-std::uint16_t LeadinNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner) {
+std::uint16_t LeadinNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     if (context) context_ = context;
     const char* text = scanner->Text();
     const int length = scanner->Length();
     int pos = scanner->Position();
     auto skipBlanks = [&] {
-        while (pos < length && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
-            ++pos;
+        while (pos < length && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n')) ++pos;
     };
     skipBlanks();
     if (pos >= length || text[pos] != '{') return kReadMalformed;
@@ -630,9 +648,9 @@ std::uint16_t LeadinNode::ReadContent(DocumentContext* context, std::uint16_t, T
 
 // ---- Requests -------------------------------------------------------------------------------------
 
-std::uint16_t LeadinNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain*, std::uint16_t,
-                                         DocumentContext* context, TextDrawState*, bool* modified, int,
-                                         AttrChain**, std::uint32_t* flags) {
+std::uint16_t LeadinNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain*, std::uint16_t, DocumentContext* context,
+                                         TextDrawState*, bool* modified, int, AttrChain**, std::uint32_t* flags)
+{
     if (!active_) return 0;
     if (context) context_ = context;
     const std::int32_t code = request.Code();
@@ -665,9 +683,7 @@ std::uint16_t LeadinNode::ApplyRequestAt(EngineRequest& request, int where, Attr
             TextString fresh;
             request.GetTextString(1, fresh);
             entry.text = fresh;
-            const std::int32_t change = old.IsEmpty() ? objtext::kNameNew
-                                        : fresh.IsEmpty() ? objtext::kNameRemoved
-                                                          : objtext::kNameChanged;
+            const std::int32_t change = old.IsEmpty() ? objtext::kNameNew : fresh.IsEmpty() ? objtext::kNameRemoved : objtext::kNameChanged;
             objtext::NameKeyRecord key{fresh.IsEmpty() ? old : fresh, 1, old, !old.IsEmpty() && !fresh.IsEmpty()};
             if (!(old.IsEmpty() && fresh.IsEmpty())) objtext::Notify(context_, objtext::kChangeNames, change, &key);
             void* pointer = nullptr;
@@ -687,13 +703,11 @@ std::uint16_t LeadinNode::ApplyRequestAt(EngineRequest& request, int where, Attr
             for (int i = 0; i < count; ++i) {
                 LeadinEntry& entry = *entries_[i];
                 char16_t levelCode = wide[i];
-                if (i > 0 && entries_[i - 1]->code != kOuterLevel && levelCode != kOuterLevel)
-                    levelCode = kContentSecond;
+                if (i > 0 && entries_[i - 1]->code != kOuterLevel && levelCode != kOuterLevel) levelCode = kContentSecond;
                 entry.Clear(true);
                 entry.code = levelCode;
                 if (array && array[i] && !array[i]->IsEmpty()) {
-                    if (auto* asList = dynamic_cast<ListNode*>(array[i]))
-                        entry.SetContentList(CopyList(asList, context_));
+                    if (auto* asList = dynamic_cast<ListNode*>(array[i])) entry.SetContentList(CopyList(asList, context_));
                 }
             }
             if (entries_[count - 1]->code != kOuterLevel) shown_ = 1;
@@ -713,13 +727,14 @@ std::uint16_t LeadinNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     }
 }
 
-bool LeadinNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool LeadinNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (active_ && request.SlotType(0) == 0 && request.SlotType(1) == 0) request.SetInteger(0, kLeadinStructure);
     return true;
 }
 
-std::uint32_t LeadinNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                            DocumentContext* context) {
+std::uint32_t LeadinNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context)
+{
     const int count = TagCount();
     std::uint32_t reported = 0;
     for (int i = 0; i < count && active_; ++i) {
@@ -744,7 +759,8 @@ std::uint32_t LeadinNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std:
 
 // ---- Records --------------------------------------------------------------------------------------
 
-bool LeadinNode::TestRecordTree(DeviceKey key, bool deep) {
+bool LeadinNode::TestRecordTree(DeviceKey key, bool deep)
+{
     if (!Element::TestRecordTree(key, false)) return false;
     if (!deep) return true;
     for (int i = 0; i < TagCount() && active_; ++i)
@@ -753,7 +769,8 @@ bool LeadinNode::TestRecordTree(DeviceKey key, bool deep) {
     return true;
 }
 
-void LeadinNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+void LeadinNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
+{
     SetRecordValue(key, valid);
     if (!deep) return;
     for (auto& entry : entries_) {
@@ -765,13 +782,14 @@ void LeadinNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep
 
 // ---- Layout and drawing ---------------------------------------------------------------------------
 
-LeadinTagStyles* LeadinNode::TagStyles() const {
+LeadinTagStyles* LeadinNode::TagStyles() const
+{
     ContextDocument* document = context_ ? context_->Document() : nullptr;
     return document ? dynamic_cast<LeadinTagStyles*>(document->TagStore()) : nullptr;
 }
 
-void LeadinNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t, ExtentRecord* extent,
-                             LineState* line, void*) {
+void LeadinNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t, ExtentRecord* extent, LineState* line, void*)
+{
     if (!IsVisible(drawState)) return;
     auto* record = static_cast<LeadinRecord*>(GetRecord(key));
     if (record->valid) {
@@ -800,8 +818,7 @@ void LeadinNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint1
         const TagRef* tag = TagAt(i);
         entry.BuildDisplay(i, context_, context_, tag, drawState);
         TextString tagName;
-        if (const auto* names = tag ? dynamic_cast<const TagNameStore*>(tag->store) : nullptr)
-            names->TagName(*tag, tagName);
+        if (const auto* names = tag ? dynamic_cast<const TagNameStore*>(tag->store) : nullptr) names->TagName(*tag, tagName);
         entry.ReadLayoutProperties(key, drawState, tag, tagName);
         if (tag && styles) {
             if (entry.styleTag) entry.CopyTagProperties(*tag, *styles);
@@ -817,7 +834,8 @@ void LeadinNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint1
     if (extent) extent->Set(record->extent, 0, 0, 0);
 }
 
-void LeadinNode::AlignColumns(DeviceKey key, TextDrawState* state) {
+void LeadinNode::AlignColumns(DeviceKey key, TextDrawState* state)
+{
     const int n = TagCount();
     auto* record = static_cast<LeadinRecord*>(GetRecord(key));
     std::int32_t starts[kLevels + 1] = {};
@@ -884,7 +902,8 @@ void LeadinNode::AlignColumns(DeviceKey key, TextDrawState* state) {
     record->SetExtent(total, 1);
 }
 
-void LeadinNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void LeadinNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     if (!state) return;
     const KeyedRecord* record = FindRecord(state->Key());
     if (active_ && shown_ && record) {
@@ -907,8 +926,9 @@ void LeadinNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::
     }
 }
 
-bool LeadinNode::PositionBox(AttrChain*, AttrChain*, std::int32_t, std::int32_t, DrawPoint origin,
-                             PositionBoxResult& out, TextDrawState* state, std::int32_t, std::int32_t) {
+bool LeadinNode::PositionBox(AttrChain*, AttrChain*, std::int32_t, std::int32_t, DrawPoint origin, PositionBoxResult& out,
+                             TextDrawState* state, std::int32_t, std::int32_t)
+{
     const auto* record = static_cast<LeadinRecord*>(FindRecord(state ? state->Key() : 0));
     if (!active_ || !record) return false;
     out.left = record->leftStart;
@@ -919,8 +939,9 @@ bool LeadinNode::PositionBox(AttrChain*, AttrChain*, std::int32_t, std::int32_t,
     return true;
 }
 
-AttrChain* LeadinNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t,
-                                         std::int32_t, std::int32_t&, Extent*) {
+AttrChain* LeadinNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t, std::int32_t, std::int32_t&,
+                                         Extent*)
+{
     std::int32_t& x = point.x;
     x += RecordValue(state ? state->Key() : 0);
     return nullptr;
@@ -930,7 +951,8 @@ AttrChain* LeadinNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawSt
 
 namespace {
 
-std::unique_ptr<Element> MakeLeadin(NodeSeed& seed) {
+std::unique_ptr<Element> MakeLeadin(NodeSeed& seed)
+{
     if (seed.context == nullptr && seed.request == nullptr) return std::make_unique<LeadinNode>(seed.style);
     if (seed.nodeClass == NodeClass::Leadin && seed.code == kLeadinCommand) return std::make_unique<LeadinNode>(seed.style);
     return std::make_unique<LeadinNode>(seed.context, seed.style, seed.request, seed.flag);

@@ -40,11 +40,11 @@ public:
 namespace leadin {
 // Lead-in codes.
 inline constexpr char16_t kLeadinCommand = 0xF69C;  // the lead-in itself
-inline constexpr char16_t kOuterLevel = 0xF69D;     // a level that shows nothing
-inline constexpr char16_t kContentFirst = 0xF69E;   // levels with content
+inline constexpr char16_t kOuterLevel = 0xF69D;  // a level that shows nothing
+inline constexpr char16_t kContentFirst = 0xF69E;  // levels with content
 inline constexpr char16_t kContentSecond = 0xF69F;
 inline constexpr char16_t kContentThird = 0xF6A0;
-inline constexpr char16_t kTitledLevel = 0xF6A1;    // content and a text
+inline constexpr char16_t kTitledLevel = 0xF6A1;  // content and a text
 inline constexpr int kLevels = 4;
 
 // The settings request owns its array of kLevels level lists (Element*,
@@ -69,13 +69,13 @@ public:
         std::unique_ptr<KeyedRecord> Clone() const override;
         std::int32_t columnStart = 0;
         std::int32_t columnWidth = 0;
-        std::int32_t need = 0;       // content width plus inner margin
-        std::int32_t colour = -1;    // box colour, -1 none
-        std::int32_t margin = 0;     // inner margin
-        std::int32_t gap = 0;        // property 5647
-        std::int32_t widthA = 0;     // property 5653
-        std::int32_t widthB = 0;     // property 5654
-        std::int32_t minWidth = 0;   // property 5648
+        std::int32_t need = 0;  // content width plus inner margin
+        std::int32_t colour = -1;  // box colour, -1 none
+        std::int32_t margin = 0;  // inner margin
+        std::int32_t gap = 0;  // property 5647
+        std::int32_t widthA = 0;  // property 5653
+        std::int32_t widthB = 0;  // property 5654
+        std::int32_t minWidth = 0;  // property 5648
     };
 
     LeadinEntry() = default;
@@ -89,8 +89,7 @@ public:
     void SetContentList(std::unique_ptr<ListNode> list);
     // Builds the shown text of the level from the tag, the document and the
     // user's content and text.
-    void BuildDisplay(int level, EditContext* context, DocumentContext* documentContext, const TagRef* tag,
-                      TextDrawState* state);
+    void BuildDisplay(int level, EditContext* context, DocumentContext* documentContext, const TagRef* tag, TextDrawState* state);
     // The layout properties of the level's tag; its lengths (5647, 5648,
     // 5653, 5654) converted for the drawing state's device.
     void ReadLayoutProperties(DeviceKey key, TextDrawState* state, const TagRef* tag, const TextString& tagName);
@@ -151,22 +150,19 @@ public:
     bool IsEmpty() const override;
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
     bool AddToRequest(EngineRequest& request, std::int32_t a, std::int32_t b, std::int32_t c) override;
-    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                    DocumentContext* context) override;
+    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context) override;
     bool TestRecordTree(DeviceKey key, bool deep) override;
     void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-              std::int32_t& room) override;
-    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
-                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
-    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
+                     TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                 std::int32_t& q, Extent* extent) override;
 
 protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;

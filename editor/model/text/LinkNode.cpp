@@ -30,8 +30,8 @@ std::int32_t StructureTypeOf(std::int32_t kind) { return kind == kKindTexLink ? 
 
 LinkNode::LinkNode(std::int32_t kind, std::uint16_t argument) : ListNode(kind, argument) {}
 
-LinkNode::LinkNode(const LinkNode& source, DocumentContext* context)
-    : ListNode(source, context), linkWord_(source.linkWord_) {
+LinkNode::LinkNode(const LinkNode& source, DocumentContext* context) : ListNode(source, context), linkWord_(source.linkWord_)
+{
     if (source.tag_) tag_ = std::make_unique<TagRef>(*source.tag_);
     if (source.font_) font_ = source.font_->Clone();
     if (source.box_) box_ = std::make_unique<DimenTriple>(*source.box_);
@@ -49,14 +49,14 @@ int LinkNode::PeekChildCount() const { return Attached() ? 1 : ListNode::PeekChi
 int LinkNode::ChildCount() const { return Attached() ? 1 : ListNode::ChildCount(); }
 Element* LinkNode::PeekChild(int index) const { return Attached() ? nullptr : ListNode::PeekChild(index); }
 Element* LinkNode::ChildAt(int index) { return Attached() ? nullptr : ListNode::ChildAt(index); }
-std::int32_t LinkNode::RangeDepth(AttrChain* from, AttrChain* to) {
-    return Attached() ? 1 : ListNode::RangeDepth(from, to);
-}
-bool LinkNode::IsSingleItemRange(AttrChain* from, AttrChain* to) {
+std::int32_t LinkNode::RangeDepth(AttrChain* from, AttrChain* to) { return Attached() ? 1 : ListNode::RangeDepth(from, to); }
+bool LinkNode::IsSingleItemRange(AttrChain* from, AttrChain* to)
+{
     if (Attached() || (!from && !to)) return true;
     return ListNode::IsSingleItemRange(from, to);
 }
-bool LinkNode::CanHoldPosition(AttrChain* position) {
+bool LinkNode::CanHoldPosition(AttrChain* position)
+{
     if (Attached() || !position) return true;
     return ListNode::CanHoldPosition(position);
 }
@@ -65,29 +65,33 @@ bool LinkNode::IsPlainListKind() const { return !Attached(); }
 bool LinkNode::IsOpaque() const { return Attached(); }
 bool LinkNode::IsValidIndex(int index) const { return Attached() ? false : ListNode::IsValidIndex(index); }
 
-std::uint32_t LinkNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                          DocumentContext* context) {
+std::uint32_t LinkNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context)
+{
     return Attached() ? 0 : ListNode::ForEachChildUntil(a, b, flags, context);
 }
 
-bool LinkNode::ConvertToText(DocumentContext* context, std::unique_ptr<Element>& replacement, bool force) {
+bool LinkNode::ConvertToText(DocumentContext* context, std::unique_ptr<Element>& replacement, bool force)
+{
     return Attached() ? false : ListNode::ConvertToText(context, replacement, force);
 }
 
 void LinkNode::SetTag(const TagRef* tag) { tag_ = tag ? std::make_unique<TagRef>(*tag) : nullptr; }
 std::int32_t LinkNode::SubKind() const { return tag_ ? tag_->tagId : 0; }
 
-std::int32_t LinkNode::AttachedWidth(DeviceKey key) {
+std::int32_t LinkNode::AttachedWidth(DeviceKey key)
+{
     const KeyedRecord* record = FindRecord(key);
     return record ? record->Value3() : 0;
 }
 
-void LinkNode::SetAttachedFont(std::unique_ptr<FontHandleSet> font) {
+void LinkNode::SetAttachedFont(std::unique_ptr<FontHandleSet> font)
+{
     font_ = std::move(font);
     SetRecordValueTree(0, 0, false);
 }
 
-void LinkNode::SetAttachedBox(std::unique_ptr<DimenTriple> box) {
+void LinkNode::SetAttachedBox(std::unique_ptr<DimenTriple> box)
+{
     if (!box) {
         box_.reset();
     } else if (box_) {
@@ -97,7 +101,8 @@ void LinkNode::SetAttachedBox(std::unique_ptr<DimenTriple> box) {
     }
 }
 
-std::int32_t LinkNode::AttachedMargin(TextDrawState* state) {
+std::int32_t LinkNode::AttachedMargin(TextDrawState* state)
+{
     if (!Attached() || !state || !state->Facade()) return 0;
     state->RealizeFont();
     const std::int32_t margin = state->Facade()->FontMetric(state->Key(), state->Font(), 30);
@@ -107,7 +112,8 @@ std::int32_t LinkNode::AttachedMargin(TextDrawState* state) {
 
 // ---- Reading ---------------------------------------------------------------------------------------
 
-std::uint16_t LinkNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t LinkNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     // The attached-font command as the link's text.
     ByteBuffer word;
@@ -125,14 +131,16 @@ std::uint16_t LinkNode::ReadContent(DocumentContext* context, std::uint16_t styl
     return (answer == 0 || answer == kReadEndOfText) ? answer : static_cast<std::uint16_t>(kReadMalformed);
 }
 
-std::uint16_t LinkNode::ReadLinkText(const TextString& text, DocumentContext* context, TextRun* like) {
+std::uint16_t LinkNode::ReadLinkText(const TextString& text, DocumentContext* context, TextRun* like)
+{
     if (text.IsEmpty()) return 0;
     TextRun stream(text.c_str(), text.GetLength(), like ? like->Tags() : nullptr);
     const std::uint16_t answer = LinkNode::ReadContent(context, Argument(), &stream);
     return answer == kReadEndOfText ? 0 : answer;
 }
 
-std::unique_ptr<Element> LinkNode::ContentCopy(DocumentContext* context) const {
+std::unique_ptr<Element> LinkNode::ContentCopy(DocumentContext* context) const
+{
     std::unique_ptr<ListNode> list = MakeListOfKind(kKindList, 1, context, nullptr);
     int index = 1;
     for (int i = 1; i <= ListNode::PeekChildCount(); ++i) {
@@ -151,8 +159,9 @@ std::unique_ptr<Element> LinkNode::ContentCopy(DocumentContext* context) const {
 // ---- Requests -------------------------------------------------------------------------------------------
 
 std::uint16_t LinkNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                       DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                       AttrChain** outPosition, std::uint32_t* flags) {
+                                       DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                       std::uint32_t* flags)
+{
     const std::int32_t code = request.Code();
     if (where == 2 || (where == 3 && Attached())) {
         if (code == kReqProperties) {
@@ -161,8 +170,8 @@ std::uint16_t LinkNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
             return 1;
         }
         IdPair pair;
-        if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.Second() == 1 &&
-            pair.First() == StructureTypeOf(Kind()) && SetFromRequest(request, context, tagState)) {
+        if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.Second() == 1 && pair.First() == StructureTypeOf(Kind()) &&
+            SetFromRequest(request, context, tagState)) {
             SetRecordValueTree(0, 0, true);
             if (modified) *modified = true;
             return 1;
@@ -181,8 +190,7 @@ std::uint16_t LinkNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         }
         return 0;
     }
-    std::uint16_t answer =
-        ListNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
+    std::uint16_t answer = ListNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
     if (where == 3 && answer == 0 && (code == kReqDeleteForward || code == kReqDeleteBackward)) answer = 1;
     // With the caret in the link's text, where nothing inside has a dialog
     // of its own: the link's dialog and its change.
@@ -201,9 +209,10 @@ std::uint16_t LinkNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
     return answer;
 }
 
-std::uint32_t LinkNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end,
-                                            std::uint16_t style, TextDrawState* tagState, DocumentContext* context,
-                                            bool* modified, AttrChain** outPosition, std::uint32_t* flags) {
+std::uint32_t LinkNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
+                                            TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
+                                            std::uint32_t* flags)
+{
     const std::int32_t code = request.Code();
     if (!start && !end) {
         if (code == kReqProperties) {
@@ -212,20 +221,19 @@ std::uint32_t LinkNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
             return 1;
         }
         IdPair pair;
-        if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.Second() == 1 && pair.First() == 19 &&
-            Kind() == kKindTexLink && SetFromRequest(request, context, tagState)) {
+        if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.Second() == 1 && pair.First() == 19 && Kind() == kKindTexLink &&
+            SetFromRequest(request, context, tagState)) {
             SetRecordValueTree(0, 0, true);
             if (modified) *modified = true;
             return 1;
         }
     }
-    if (!Attached())
-        return ListNode::ApplyRequestToRange(request, start, end, style, tagState, context, modified, outPosition,
-                                             flags);
+    if (!Attached()) return ListNode::ApplyRequestToRange(request, start, end, style, tagState, context, modified, outPosition, flags);
     return (code == kReqInsert || code == kReqPaste) ? 1 : 0;
 }
 
-std::uint16_t LinkNode::AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end) {
+std::uint16_t LinkNode::AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end)
+{
     std::int32_t flags = 0;
     request.GetInteger(3, flags);
     if (!(start && *start) && !(end && *end)) {
@@ -246,8 +254,8 @@ std::uint16_t LinkNode::AdjustRangeForRequest(EngineRequest& request, AttrChain*
 
 // ---- Positions ------------------------------------------------------------------------------------------
 
-bool LinkNode::MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b,
-                            std::int32_t c) {
+bool LinkNode::MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b, std::int32_t c)
+{
     if (Attached()) return false;
     if (!ListNode::MovePosition(position, direction, a, b, c)) return false;
     if (a && position && *position && !(*position)->Next()) {
@@ -258,13 +266,15 @@ bool LinkNode::MovePosition(AttrChain** position, std::int32_t direction, std::i
     return true;
 }
 
-AttrChain* LinkNode::CreatePosition(std::int32_t where, std::int32_t a, std::int32_t b) {
+AttrChain* LinkNode::CreatePosition(std::int32_t where, std::int32_t a, std::int32_t b)
+{
     if (Attached() || a) return nullptr;
     return ListNode::CreatePosition(where, a, b);
 }
 
 bool LinkNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode,
-                            DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord) {
+                            DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord)
+{
     if (Attached()) return true;
     if ((from && from->Index() != 0) || (to && to->Index() != 0)) {
         splittingSelf_ = true;
@@ -279,7 +289,8 @@ bool LinkNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
     return false;
 }
 
-std::unique_ptr<Element> LinkNode::SplitOff(AttrChain* position, DocumentContext* context, std::int32_t mode) {
+std::unique_ptr<Element> LinkNode::SplitOff(AttrChain* position, DocumentContext* context, std::int32_t mode)
+{
     if (Attached()) return nullptr;
     std::unique_ptr<Element> part = ListNode::SplitOff(position, context, mode);
     if (!part || splittingSelf_) return part;
@@ -289,7 +300,8 @@ std::unique_ptr<Element> LinkNode::SplitOff(AttrChain* position, DocumentContext
     return link;
 }
 
-bool LinkNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, DocumentContext* context) {
+bool LinkNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, DocumentContext* context)
+{
     if (from && to) return ListNode::ReplaceRange(from, to, list, context);
     if (Attached()) return false;
     if (!from && !to) {
@@ -303,7 +315,8 @@ bool LinkNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, Docum
     return done;
 }
 
-bool LinkNode::SetContentFrom(Element* list, DocumentContext* context) {
+bool LinkNode::SetContentFrom(Element* list, DocumentContext* context)
+{
     if (!list) return false;
     std::unique_ptr<Element> clone = list->Clone(context);
     SetChildren(clone.get(), context, 1);
@@ -313,7 +326,8 @@ bool LinkNode::SetContentFrom(Element* list, DocumentContext* context) {
 
 // ---- Layout and drawing -----------------------------------------------------------------------------------
 
-std::uint32_t LinkNode::RequestAtPositionEx(PositionRequestBlock& block) {
+std::uint32_t LinkNode::RequestAtPositionEx(PositionRequestBlock& block)
+{
     std::int32_t probe = 0;
     if (!block.request || !block.request->GetInteger(3, probe)) return 0;
     EngineRequest& request = *block.request;
@@ -346,7 +360,8 @@ std::uint32_t LinkNode::RequestAtPositionEx(PositionRequestBlock& block) {
     return Element::RequestAtPositionEx(block);
 }
 
-bool LinkNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) {
+bool LinkNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position)
+{
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record) return false;
     Extent extent;
@@ -362,8 +377,8 @@ bool LinkNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* pos
     return point.x > margin && point.x < extent.width - margin && point.y > -extent.depth && point.y < extent.height;
 }
 
-void LinkNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                           LineState* line, void* extra) {
+void LinkNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line, void* extra)
+{
     if (!Attached()) {
         ListNode::PlaceOnLine(key, drawState, style, extent, line, extra);
         return;
@@ -390,15 +405,14 @@ void LinkNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_
     if (extent) extent->Set(*record->GetExtent(), 0, 0, 0);
 }
 
-void LinkNode::AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to) {
-    if (Attached())
-        Element::AccumulateLine(key, line, x, from, to);
-    else
-        ListNode::AccumulateLine(key, line, x, from, to);
+void LinkNode::AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to)
+{
+    if (Attached()) Element::AccumulateLine(key, line, x, from, to);
+    else ListNode::AccumulateLine(key, line, x, from, to);
 }
 
-void LinkNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-                    std::int32_t& room) {
+void LinkNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room)
+{
     if (!Attached()) {
         ListNode::Draw(state, origin, position, skip, room);
         return;
@@ -411,34 +425,35 @@ void LinkNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position
     skip = 0;
 }
 
-AttrChain* LinkNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                       std::int32_t b, std::int32_t& q, Extent* extent) {
+AttrChain* LinkNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                       std::int32_t& q, Extent* extent)
+{
     std::int32_t& x = point.x;
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record) return nullptr;
     if (!Attached()) return ListNode::PositionFromPoint(point, position, state, a, b, q, extent);
-    if (x < record->Value3())
-        x -= record->extent.width;
-    else
-        q += record->extent.width;
+    if (x < record->Value3()) x -= record->extent.width;
+    else q += record->extent.width;
     return nullptr;
 }
 
-bool LinkNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
-                           DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
-                           std::int32_t b) {
+bool LinkNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                           PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b)
+{
     if (!Attached()) return ListNode::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
     out.left = boxFrom;
     out.right = boxTo;
     return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
 }
 
-std::uint16_t LinkNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
-                                            std::int32_t b, AttrChain** before, AttrChain** after) {
+std::uint16_t LinkNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                            AttrChain** before, AttrChain** after)
+{
     return Element::PositionsNearOffset(width, position, key, a, b, before, after);
 }
 
-bool MarkWholeWhenActive(MarkRangeBlock& block) {
+bool MarkWholeWhenActive(MarkRangeBlock& block)
+{
     MarkWalkRecord* record = block.record;
     if (!record || !(record->state & 1) || (record->state & 2)) return false;
     if (block.direction == 2) record->state |= 2;
@@ -450,21 +465,24 @@ bool MarkWholeWhenActive(MarkRangeBlock& block) {
     return true;
 }
 
-void LinkNode::MarkRange(MarkRangeBlock& block) {
+void LinkNode::MarkRange(MarkRangeBlock& block)
+{
     if (Attached()) return Element::MarkRange(block);
     if (MarkWholeWhenActive(block)) return;
     ListNode::MarkRange(block);
 }
 
-std::int32_t LinkNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                                   AttrChain* to, AttrChain** outStart, AttrChain** outEnd, DocumentContext* context) {
+std::int32_t LinkNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to,
+                                   AttrChain** outStart, AttrChain** outEnd, DocumentContext* context)
+{
     auto* other = dynamic_cast<LinkNode*>(pattern);
     if (!other || other->Kind() != Kind() || other->linkWord_ != linkWord_) return 0;
     if (Attached()) return other->font_ && font_->Equals(*other->font_) ? 2 : 0;
     return ListNode::FindPattern(pattern, mode, flags, from, to, outStart, outEnd, context);
 }
 
-void LinkNode::ApplyExtent(DeviceKey key, const Extent& extent) {
+void LinkNode::ApplyExtent(DeviceKey key, const Extent& extent)
+{
     KeyedRecord* record = GetRecord(key);
     if (Attached()) {
         record->SetExtent(extent, 1);
@@ -474,7 +492,8 @@ void LinkNode::ApplyExtent(DeviceKey key, const Extent& extent) {
     if (extent.depth > record->extent.depth) record->extent.depth = extent.depth;
 }
 
-int AppendChildrenOf(ListNode& list, Element& other, DocumentContext* context) {
+int AppendChildrenOf(ListNode& list, Element& other, DocumentContext* context)
+{
     const int seam = list.ChildCount();
     while (other.PeekChildCount() > 0 && other.ChildAt(1)) {
         Element* child = other.ChildAt(1);
@@ -487,10 +506,11 @@ int AppendChildrenOf(ListNode& list, Element& other, DocumentContext* context) {
     return seam;
 }
 
-std::uint16_t LinkNode::MergeWith(Element* other, DocumentContext* context, std::int32_t, AttrChain** outPosition) {
+std::uint16_t LinkNode::MergeWith(Element* other, DocumentContext* context, std::int32_t, AttrChain** outPosition)
+{
     auto* link = dynamic_cast<LinkNode*>(other);
-    if (!link || link == this || link->Kind() != Kind() || Attached() || link->Attached() ||
-        link->linkWord_ != linkWord_ || !SameTarget(*link))
+    if (!link || link == this || link->Kind() != Kind() || Attached() || link->Attached() || link->linkWord_ != linkWord_ ||
+        !SameTarget(*link))
         return 0;
     const int seam = AppendChildrenOf(*this, *link, context);
     if (outPosition) *outPosition = new AttrChain(this, seam);

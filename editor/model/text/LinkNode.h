@@ -47,8 +47,7 @@ public:
     bool InsertsWhole() const override { return true; }
     std::int32_t GetMode() override { return 1; }
     bool IsValidIndex(int index) const override;
-    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                    DocumentContext* context) override;
+    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context) override;
     bool ConvertToText(DocumentContext* context, std::unique_ptr<Element>& replacement, bool force) override;
     TagRef* GetTag() const override { return tag_.get(); }
     void SetTag(const TagRef* tag) override;
@@ -60,18 +59,16 @@ public:
     void SetAttachedBox(std::unique_ptr<DimenTriple> box) override;
     std::int32_t AttachedMargin(TextDrawState* state) override;
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
     std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
-                                      TextDrawState* tagState, DocumentContext* context, bool* modified,
-                                      AttrChain** outPosition, std::uint32_t* flags) override;
+                                      TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
+                                      std::uint32_t* flags) override;
     std::uint16_t AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end) override;
-    bool MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b,
-                      std::int32_t c) override;
+    bool MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b, std::int32_t c) override;
     AttrChain* CreatePosition(std::int32_t where, std::int32_t a, std::int32_t b) override;
-    bool ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode,
-                      DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord) override;
+    bool ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode, DocumentContext* context,
+                      TextDrawState* drawState, ClipRecord* clipRecord) override;
     std::unique_ptr<Element> SplitOff(AttrChain* position, DocumentContext* context, std::int32_t mode) override;
     bool ReplaceRange(AttrChain* from, AttrChain* to, Element* list, DocumentContext* context) override;
     bool PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) override;
@@ -79,30 +76,27 @@ public:
     // answers the link's mode (11 in integer 6) and its description
     // (string 9).
     std::uint32_t RequestAtPositionEx(PositionRequestBlock& block) override;
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
     void AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to) override;
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-              std::int32_t& room) override;
-    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
-    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                             DocumentContext* context) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room) override;
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                 std::int32_t& q, Extent* extent) override;
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to, AttrChain** outStart,
+                             AttrChain** outEnd, DocumentContext* context) override;
     bool SetContentFrom(Element* list, DocumentContext* context) override;
     void ApplyExtent(DeviceKey key, const Extent& extent) override;
     // In attached-font mode the box of the link's extent; otherwise the
     // container's.
-    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
-                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin, PositionBoxResult& out,
+                     TextDrawState* state, std::int32_t a, std::int32_t b) override;
     // A link is one item to the line breaker: no break inside it.
-    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
-                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                      AttrChain** before, AttrChain** after) override;
     // A marking under way takes the link whole.
     void MarkRange(MarkRangeBlock& block) override;
     // Two pieces of one link (split by a range operation) join again.
-    std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag,
-                            AttrChain** outPosition) override;
+    std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag, AttrChain** outPosition) override;
     // The same target and appearance as the other link of this class.
     virtual bool SameTarget(const LinkNode& other) const = 0;
 

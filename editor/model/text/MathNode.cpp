@@ -26,7 +26,8 @@ constexpr std::uint16_t kMathChildStyle = 770;
 // A tagged-run name longer than this is not a name (a brace is missing).
 constexpr int kMaxTagName = 200;
 
-void AppendControlWord(ByteBuffer& buffer, std::uint16_t code) {
+void AppendControlWord(ByteBuffer& buffer, std::uint16_t code)
+{
     TextString name;
     int font = 0;
     if (!GetMarkupServices().CharToEntry(code, &name, font) || name.IsEmpty()) return;
@@ -34,7 +35,8 @@ void AppendControlWord(ByteBuffer& buffer, std::uint16_t code) {
     buffer.AppendText(name.c_str());
 }
 
-std::int32_t KindOfMode(std::int32_t mode) {
+std::int32_t KindOfMode(std::int32_t mode)
+{
     switch (mode) {
     case MathNode::kText: return kKindText;
     case MathNode::kTagged: return kKindTagdRun;
@@ -45,7 +47,8 @@ std::int32_t KindOfMode(std::int32_t mode) {
 
 // Lets go of every child of the node (a group cannot lose its last child
 // one at a time); the caller owns them.
-std::vector<Element*> TakeChildren(Element& node, DocumentContext* context) {
+std::vector<Element*> TakeChildren(Element& node, DocumentContext* context)
+{
     std::vector<Element*> children;
     const int count = node.PeekChildCount();
     children.reserve(static_cast<size_t>(count));
@@ -55,18 +58,21 @@ std::vector<Element*> TakeChildren(Element& node, DocumentContext* context) {
     return children;
 }
 
-bool SameTag(const TagRef* a, const TagRef* b) {
+bool SameTag(const TagRef* a, const TagRef* b)
+{
     if (!a || !b) return a == b;
     return a->store == b->store && a->tagId == b->tagId;
 }
 
-std::unique_ptr<Element> MakeRun(NodeSeed& seed) {
+std::unique_ptr<Element> MakeRun(NodeSeed& seed)
+{
     return std::make_unique<MathNode>(seed.code, seed.style, seed.code == MathNode::kTagged ? seed.tag : nullptr);
 }
 
 // Reads the children of a run inside "{" ... "}" (the opening brace is the
 // scanner's current token, taken here); the closing brace ends them.
-std::uint16_t ReadBraced(ListNode& run, DocumentContext* context, std::uint16_t style, TextRun& scanner) {
+std::uint16_t ReadBraced(ListNode& run, DocumentContext* context, std::uint16_t style, TextRun& scanner)
+{
     scanner.Token().consumed = 1;
     const bool saved = ScannerReadsSequence(scanner);
     SetScannerReadsSequence(scanner, true);
@@ -79,32 +85,32 @@ std::uint16_t ReadBraced(ListNode& run, DocumentContext* context, std::uint16_t 
 
 // ---- Construction -------------------------------------------------------------------------------
 
-MathNode::MathNode(std::int32_t mode, std::uint16_t argument, const TagRef* tag)
-    : ListNode(KindOfMode(mode), argument) {
+MathNode::MathNode(std::int32_t mode, std::uint16_t argument, const TagRef* tag) : ListNode(KindOfMode(mode), argument)
+{
     if (kind_ == kKindTagdRun && tag) tag_ = std::make_unique<TagRef>(*tag);
 }
 
-MathNode::MathNode(const MathNode& source, DocumentContext* context)
-    : ListNode(source, context), tagName_(source.tagName_) {
+MathNode::MathNode(const MathNode& source, DocumentContext* context) : ListNode(source, context), tagName_(source.tagName_)
+{
     if (source.tag_) tag_ = std::make_unique<TagRef>(*source.tag_);
 }
 
 MathNode::~MathNode() = default;
 
-std::unique_ptr<Element> MathNode::Clone(DocumentContext* context) const {
-    return std::unique_ptr<Element>(new MathNode(*this, context));
-}
+std::unique_ptr<Element> MathNode::Clone(DocumentContext* context) const { return std::unique_ptr<Element>(new MathNode(*this, context)); }
 
 AttrChain* MathNode::NewPosition(std::int32_t) { return nullptr; }
 
 TagRef* MathNode::GetTag() const { return tag_.get(); }
 
-void MathNode::SetTag(const TagRef* tag) {
+void MathNode::SetTag(const TagRef* tag)
+{
     tag_ = tag ? std::make_unique<TagRef>(*tag) : nullptr;
     tagName_ = TextString();
 }
 
-TextString MathNode::WrittenTagName() const {
+TextString MathNode::WrittenTagName() const
+{
     TextString name;
     if (tag_ && TagNameOf(*tag_, name)) return name;
     return tagName_;
@@ -112,7 +118,8 @@ TextString MathNode::WrittenTagName() const {
 
 // ---- Queries ---------------------------------------------------------------------------------------
 
-std::int32_t MathNode::GetMode() {
+std::int32_t MathNode::GetMode()
+{
     switch (kind_) {
     case kKindMath: return 1;
     case kKindText: return 2;
@@ -133,14 +140,16 @@ std::int32_t MathNode::GetMode() {
 
 std::int32_t MathNode::SubKind() const { return tag_ ? tag_->tagId : 0; }
 
-bool MathNode::IsSameKind(const Element* other) const {
+bool MathNode::IsSameKind(const Element* other) const
+{
     if (!other || other->Kind() != kind_) return false;
     return SameTag(tag_.get(), other->GetTag());
 }
 
 // ---- Reading ------------------------------------------------------------------------------------------
 
-std::uint16_t MathNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t MathNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     const bool savedSequence = ScannerReadsSequence(*scanner);
     struct Restore {
@@ -184,8 +193,7 @@ std::uint16_t MathNode::ReadContent(DocumentContext* context, std::uint16_t styl
         }
         scanner->SetMathMode(0);
         if (scanner->Next() != kTokGroupOpen) return kReadMalformed;
-        const std::uint16_t childStyle =
-            static_cast<std::uint16_t>((style & 0xFF00) | ((style & 1) ? 5 : 6));
+        const std::uint16_t childStyle = static_cast<std::uint16_t>((style & 0xFF00) | ((style & 1) ? 5 : 6));
         return ReadBraced(*this, context, childStyle, *scanner);
     }
     default: return kReadOk;
@@ -194,12 +202,14 @@ std::uint16_t MathNode::ReadContent(DocumentContext* context, std::uint16_t styl
 
 // ---- Writing ------------------------------------------------------------------------------------------
 
-void MathNode::WriteChildren(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+void MathNode::WriteChildren(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     if (PeekChildCount() == 0) return;
     ListNode::GetRangeText(buffer, state, start, end);
 }
 
-void MathNode::WriteWhole(ByteBuffer& buffer, TextWriterState& state) {
+void MathNode::WriteWhole(ByteBuffer& buffer, TextWriterState& state)
+{
     switch (kind_) {
     case kKindMath: {
         const bool dollars = (argument_ & 1) != 0;
@@ -233,7 +243,8 @@ void MathNode::WriteWhole(ByteBuffer& buffer, TextWriterState& state) {
     }
 }
 
-int MathNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int MathNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     const std::uint32_t before = buffer.GetLength();
     if (!start || !end) {
         WriteWhole(buffer, state);
@@ -274,14 +285,16 @@ int MathNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain
 
 // ---- Conversions ----------------------------------------------------------------------------------------
 
-std::unique_ptr<Element> MathNode::ConvertGroup(bool toText, DocumentContext* context, AttrChain* position) {
+std::unique_ptr<Element> MathNode::ConvertGroup(bool toText, DocumentContext* context, AttrChain* position)
+{
     if (kind_ == kKindTagdRun) return ConvertRun(toText ? kDissolve : kTakeOutMath, context, position);
     if (kind_ == kKindMath) return toText ? ConvertRun(kTakeOutText, context, position) : nullptr;
     if (kind_ == kKindText) return toText ? nullptr : ConvertRun(kTakeOutMath, context, position);
     return nullptr;
 }
 
-std::unique_ptr<Element> MathNode::ConvertRun(std::int32_t mode, DocumentContext* context, AttrChain* position) {
+std::unique_ptr<Element> MathNode::ConvertRun(std::int32_t mode, DocumentContext* context, AttrChain* position)
+{
     switch (mode) {
     case kDissolve:
         if (kind_ != kKindTagdRun && kind_ != kKindMath) return nullptr;
@@ -296,7 +309,8 @@ std::unique_ptr<Element> MathNode::ConvertRun(std::int32_t mode, DocumentContext
     }
 }
 
-std::unique_ptr<Element> MathNode::Dissolve(DocumentContext* context) {
+std::unique_ptr<Element> MathNode::Dissolve(DocumentContext* context)
+{
     auto result = std::make_unique<ListNode>(kKindList, 1);
     std::unique_ptr<ListNode> gathered;
     const int countAtStart = PeekChildCount();
@@ -326,8 +340,7 @@ std::unique_ptr<Element> MathNode::Dissolve(DocumentContext* context) {
         if (child->IsGroupKind() && countAtStart == 1) {
             child->DissolveGroups(context, false);
             std::unique_ptr<ListNode> inner = MakeListOfKind(kind_, child->ChildStyle(argument_), context, tag_.get());
-            for (Element* grandchild : TakeChildren(*child, context))
-                inner->InsertChild(grandchild, inner->ChildCount() + 1, context);
+            for (Element* grandchild : TakeChildren(*child, context)) inner->InsertChild(grandchild, inner->ChildCount() + 1, context);
             if (child->InsertChild(inner.get(), 1, context)) inner.release();
         } else if (kind_ != kKindMath && (argument_ >> 8) == 0 && child->GetMode() == 2 && child->Kind() != kKindText) {
             Element* last = result->PeekChildCount() > 0 ? result->PeekChild(result->PeekChildCount()) : nullptr;
@@ -349,7 +362,8 @@ std::unique_ptr<Element> MathNode::Dissolve(DocumentContext* context) {
     return result;
 }
 
-std::unique_ptr<Element> MathNode::TakeOut(std::int32_t wantedKind, DocumentContext* context, AttrChain* position) {
+std::unique_ptr<Element> MathNode::TakeOut(std::int32_t wantedKind, DocumentContext* context, AttrChain* position)
+{
     if (!RangeContainsKind(wantedKind, nullptr, nullptr, false)) return nullptr;
     auto result = std::make_unique<ListNode>(kKindList, argument_);
     std::unique_ptr<ListNode> gathered;
@@ -363,8 +377,7 @@ std::unique_ptr<Element> MathNode::TakeOut(std::int32_t wantedKind, DocumentCont
         ++taken;
         if (child->Kind() == wantedKind) {
             closeGathered();
-            for (Element* inner : TakeChildren(*child, context))
-                result->InsertChild(inner, result->ChildCount() + 1, context);
+            for (Element* inner : TakeChildren(*child, context)) result->InsertChild(inner, result->ChildCount() + 1, context);
             delete child;
         } else {
             if (!gathered) gathered = MakeListOfKind(kind_, argument_, context, tag_.get());
@@ -384,7 +397,8 @@ std::unique_ptr<Element> MathNode::TakeOut(std::int32_t wantedKind, DocumentCont
 
 // ---- Editing ----------------------------------------------------------------------------------------------
 
-bool MathNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, DocumentContext* context) {
+bool MathNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, DocumentContext* context)
+{
     if (from && to) return ListNode::ReplaceRange(from, to, list, context);
     if (!list) return false;
     if (!from && !to) {
@@ -399,8 +413,7 @@ bool MathNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, Docum
         // Everything behind the start goes; the node follows the start.
         const int index = std::max(0, std::min(from->Index(), PeekChildCount()));
         if (index == 0) SetChildren(nullptr, context, 1);
-        while (PeekChildCount() > index && RemoveChild(PeekChildCount(), true, false)) {
-        }
+        while (PeekChildCount() > index && RemoveChild(PeekChildCount(), true, false)) {}
         PlaceNodes(list, index + 1, context, nullptr, 0, false, false, false);
         from->DropNext();
         from->SetIndex(PeekChildCount());
@@ -408,8 +421,7 @@ bool MathNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, Docum
         // Everything before the end goes; the node becomes the start.
         const int index = std::max(0, std::min(to->Index(), PeekChildCount()));
         if (index >= PeekChildCount()) SetChildren(nullptr, context, 1);
-        for (int i = 0; i < index && PeekChildCount() > 0 && RemoveChild(1, true, false); ++i) {
-        }
+        for (int i = 0; i < index && PeekChildCount() > 0 && RemoveChild(1, true, false); ++i) {}
         AttrChain* placed = nullptr;
         PlaceNodes(list, 1, context, &placed, 2, false, false, false);
         to->DropNext();
@@ -424,7 +436,8 @@ bool MathNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, Docum
     return true;
 }
 
-std::uint16_t MathNode::MergeWith(Element* other, DocumentContext* context, std::int32_t, AttrChain** outPosition) {
+std::uint16_t MathNode::MergeWith(Element* other, DocumentContext* context, std::int32_t, AttrChain** outPosition)
+{
     if (!other || other == this || other->Kind() != kind_) return 0;
     auto* run = static_cast<MathNode*>(other);
     if (run->PeekChildCount() > 0) DropLivePositionsAt(run, 0, context, true);
@@ -442,8 +455,9 @@ std::uint16_t MathNode::MergeWith(Element* other, DocumentContext* context, std:
     return 1;
 }
 
-std::unique_ptr<EngineRequest> MathNode::MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                                     std::int32_t b, std::int32_t c) {
+std::unique_ptr<EngineRequest> MathNode::MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                                     std::int32_t c)
+{
     const int count = PeekChildCount();
     if (count == 0) return nullptr;
     Element* child = position ? PeekChild(1) : PeekChild(count);
@@ -453,7 +467,8 @@ std::unique_ptr<EngineRequest> MathNode::MakeRequest(DocumentContext* context, A
 
 // ---- State queries ------------------------------------------------------------------------------------------
 
-bool MathNode::ApplyLeafMode(OptionSlots& collector) {
+bool MathNode::ApplyLeafMode(OptionSlots& collector)
+{
     if (const int count = PeekChildCount()) {
         if (Element* last = PeekChild(count); last && last->ApplyLeafMode(collector)) return true;
     }
@@ -465,12 +480,12 @@ bool MathNode::ApplyLeafMode(OptionSlots& collector) {
     return false;
 }
 
-bool MathNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position) {
+bool MathNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position)
+{
     if (position) {
         const int index = position->Index();
         if (Element* child = index >= 1 ? PeekChild(index) : nullptr) {
-            const bool answered =
-                position->Next() ? child->ApplyPositionMode(slots, position->Next()) : child->ApplyLeafMode(slots);
+            const bool answered = position->Next() ? child->ApplyPositionMode(slots, position->Next()) : child->ApplyLeafMode(slots);
             if (answered) return true;
         }
     }
@@ -479,11 +494,11 @@ bool MathNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position) {
     return kind_ == kKindMath || kind_ == kKindText;
 }
 
-bool MathNode::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end) {
+bool MathNode::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end)
+{
     if (!start && !end) {
         if (PeekChildCount() == 1) {
-            if (Element* only = PeekChild(1); only && only->IsGroupKind() && only->ApplyRangeMode(slots, nullptr, nullptr))
-                return true;
+            if (Element* only = PeekChild(1); only && only->IsGroupKind() && only->ApplyRangeMode(slots, nullptr, nullptr)) return true;
         }
         if (tag_) {
             slots.SetSecond(0, tag_->tagId);

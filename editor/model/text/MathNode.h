@@ -56,10 +56,9 @@ public:
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
     bool ReplaceRange(AttrChain* from, AttrChain* to, Element* list, DocumentContext* context) override;
-    std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag,
-                            AttrChain** outPosition) override;
-    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                               std::int32_t b, std::int32_t c) override;
+    std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag, AttrChain** outPosition) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                               std::int32_t c) override;
     bool ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end) override;
     bool ApplyPositionMode(OptionSlots& slots, AttrChain* position) override;
     bool ApplyLeafMode(OptionSlots& collector) override;

@@ -29,14 +29,16 @@ constexpr std::int32_t kLetterSelector = 2;
 std::int32_t Atom(std::int32_t cls) { return mathatoms::IsAtom(cls) ? cls : mathatoms::kOrd; }
 
 // A binary operator with no left operand is ordinary (TeX's rule).
-bool BinaryAllowedAfter(std::int32_t before) {
+bool BinaryAllowedAfter(std::int32_t before)
+{
     if (!mathatoms::IsAtom(before)) return before != 8;
     return before == mathatoms::kOrd || before == mathatoms::kClose || before == mathatoms::kInner;
 }
 
 }  // namespace
 
-std::int32_t MathLayout::TagRaise(TextDrawState* state) {
+std::int32_t MathLayout::TagRaise(TextDrawState* state)
+{
     if (!state) return 0;
     const TextString none;
     if (state->TagProperty(kTagRaiseFlag, none) == 0) return 0;
@@ -45,7 +47,8 @@ std::int32_t MathLayout::TagRaise(TextDrawState* state) {
 }
 
 void MathLayout::ClassSpacing(std::int32_t before, std::int32_t own, std::int32_t after, std::int32_t& spaceBefore,
-                              std::int32_t& spaceAfter, std::uint16_t style, TextDrawState* state) {
+                              std::int32_t& spaceAfter, std::uint16_t style, TextDrawState* state)
+{
     spaceBefore = 0;
     spaceAfter = 0;
     const int mathStyle = style >> 8;
@@ -56,8 +59,8 @@ void MathLayout::ClassSpacing(std::int32_t before, std::int32_t own, std::int32_
     if (after != 8) spaceAfter = InterAtomSpace(self, Atom(after), state, style);
 }
 
-DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16_t* chars, int count,
-                                    const DrawPoint* at) {
+DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16_t* chars, int count, const DrawPoint* at)
+{
     DrawExtent total;
     DrawFacade* facade = state.Facade();
     if (!facade || !chars || count <= 0) return total;
@@ -93,7 +96,8 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
 }
 
 // East Asian characters take a text font but have no italic.
-bool MathLayout::SlantedLetter(char16_t code) {
+bool MathLayout::SlantedLetter(char16_t code)
+{
     return DrawFacade::FontSelectorFor(kLetterSelector, code) > 0 && !SpecCharNode::IsEastAsian(code);
 }
 
@@ -123,19 +127,19 @@ struct Older {
 };
 constexpr Older kOlderDoubleStruck[] = {{u'C', 0x2102}, {u'H', 0x210D}, {u'N', 0x2115}, {u'P', 0x2119},
                                         {u'Q', 0x211A}, {u'R', 0x211D}, {u'Z', 0x2124}};
-constexpr Older kOlderScript[] = {{u'B', 0x212C}, {u'E', 0x2130}, {u'F', 0x2131}, {u'H', 0x210B}, {u'I', 0x2110},
-                                  {u'L', 0x2112}, {u'M', 0x2133}, {u'R', 0x211B}, {u'e', 0x212F}, {u'g', 0x210A},
-                                  {u'o', 0x2134}};
+constexpr Older kOlderScript[] = {{u'B', 0x212C}, {u'E', 0x2130}, {u'F', 0x2131}, {u'H', 0x210B}, {u'I', 0x2110}, {u'L', 0x2112},
+                                  {u'M', 0x2133}, {u'R', 0x211B}, {u'e', 0x212F}, {u'g', 0x210A}, {u'o', 0x2134}};
 constexpr Older kOlderFraktur[] = {{u'C', 0x212D}, {u'H', 0x210C}, {u'I', 0x2111}, {u'R', 0x211C}, {u'Z', 0x2128}};
 
-template <std::size_t N>
-char32_t FindOlder(const Older (&list)[N], char16_t c) {
+template <std::size_t N> char32_t FindOlder(const Older (&list)[N], char16_t c)
+{
     for (const Older& older : list)
         if (older.letter == c) return older.code;
     return 0;
 }
 
-char32_t AlphabetCode(int alphabet, char16_t c) {
+char32_t AlphabetCode(int alphabet, char16_t c)
+{
     const char32_t older = alphabet == kDoubleStruck ? FindOlder(kOlderDoubleStruck, c)
                            : alphabet == kScript     ? FindOlder(kOlderScript, c)
                                                      : FindOlder(kOlderFraktur, c);
@@ -147,7 +151,8 @@ char32_t AlphabetCode(int alphabet, char16_t c) {
     return c;
 }
 
-void AppendUtf16(std::u16string& out, char32_t code) {
+void AppendUtf16(std::u16string& out, char32_t code)
+{
     if (code < 0x10000) {
         out.push_back(static_cast<char16_t>(code));
         return;
@@ -159,11 +164,11 @@ void AppendUtf16(std::u16string& out, char32_t code) {
 
 }  // namespace
 
-bool MathLayout::AlphabetLetters(TextDrawState& state, const char16_t* chars, int count, std::u16string& out) {
+bool MathLayout::AlphabetLetters(TextDrawState& state, const char16_t* chars, int count, std::u16string& out)
+{
     out.clear();
     if (!state.Tags() || !chars) return false;
-    const int alphabet = state.Tags()->InnermostTagNamed(state.Context(), kAlphabetTags,
-                                                         static_cast<int>(std::size(kAlphabetTags)));
+    const int alphabet = state.Tags()->InnermostTagNamed(state.Context(), kAlphabetTags, static_cast<int>(std::size(kAlphabetTags)));
     if (alphabet < 0) return false;
     for (int i = 0; i < count; ++i) AppendUtf16(out, AlphabetCode(alphabet, chars[i]));
     return true;

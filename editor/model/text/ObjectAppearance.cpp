@@ -23,7 +23,8 @@ PictureSetMaker pictureSetMaker = nullptr;
 
 }  // namespace
 
-bool ObjectAppearance(const Element& node, std::int32_t& objectClass, TextString& name) {
+bool ObjectAppearance(const Element& node, std::int32_t& objectClass, TextString& name)
+{
     objectClass = 0;
     name = TextString();
     switch (node.Kind()) {
@@ -49,15 +50,25 @@ bool ObjectAppearance(const Element& node, std::int32_t& objectClass, TextString
         name = UiText(kNameFormField, "Form Field");
         return true;
     }
-    case kKindFormula: objectClass = kClassFormula; name = UiText(kNameFormula, "Formula"); return true;
+    case kKindFormula:
+        objectClass = kClassFormula;
+        name = UiText(kNameFormula, "Formula");
+        return true;
     case kKindTexLink:
-    case kKindZksLink: objectClass = kClassLink; name = UiText(kNameLink, "Link"); return true;
-    case kKindTarget: objectClass = kClassTarget; name = UiText(kNameTarget, "Target"); return true;
+    case kKindZksLink:
+        objectClass = kClassLink;
+        name = UiText(kNameLink, "Link");
+        return true;
+    case kKindTarget:
+        objectClass = kClassTarget;
+        name = UiText(kNameTarget, "Target");
+        return true;
     default: return false;
     }
 }
 
-bool ObjectTagProperty(const Element& node, TextDrawState* state, TagRef& out) {
+bool ObjectTagProperty(const Element& node, TextDrawState* state, TagRef& out)
+{
     std::int32_t objectClass = 0;
     TextString name;
     if (!state || !ObjectAppearance(node, objectClass, name)) return false;
@@ -67,19 +78,22 @@ bool ObjectTagProperty(const Element& node, TextDrawState* state, TagRef& out) {
     return true;
 }
 
-std::unique_ptr<TagRef> ObjectTag(const Element& node, TextDrawState* state) {
+std::unique_ptr<TagRef> ObjectTag(const Element& node, TextDrawState* state)
+{
     TagRef tag = TagRef::Make(nullptr, 0, 0);
     if (!ObjectTagProperty(node, state, tag)) return nullptr;
     return std::make_unique<TagRef>(tag);
 }
 
-PictureSetMaker SetPictureSetMaker(PictureSetMaker maker) {
+PictureSetMaker SetPictureSetMaker(PictureSetMaker maker)
+{
     const PictureSetMaker previous = pictureSetMaker;
     pictureSetMaker = maker;
     return previous;
 }
 
-std::unique_ptr<FontHandleSet> MakePictureSet(const TextString& name, bool fromFile) {
+std::unique_ptr<FontHandleSet> MakePictureSet(const TextString& name, bool fromFile)
+{
     if (!pictureSetMaker || name.IsEmpty()) return nullptr;
     return pictureSetMaker(name, fromFile);
 }

@@ -24,7 +24,8 @@ using asciitext::IsBlank;
 
 }  // namespace
 
-int AppendControlWord(ByteBuffer& out, char16_t code) {
+int AppendControlWord(ByteBuffer& out, char16_t code)
+{
     const std::uint32_t before = out.GetLength();
     const TextString name = ControlWordOf(code);
     if (!name.IsEmpty()) {
@@ -36,28 +37,33 @@ int AppendControlWord(ByteBuffer& out, char16_t code) {
     return static_cast<int>(out.GetLength() - before);
 }
 
-TextString ControlWordOf(char16_t code) {
+TextString ControlWordOf(char16_t code)
+{
     TextString name;
     int font = 0;
     if (!GetMarkupServices().CharToEntry(code, &name, font)) return TextString();
     return name;
 }
 
-std::uint16_t CodeOfName(const char* name, int length) {
+std::uint16_t CodeOfName(const char* name, int length)
+{
     if (!name || length <= 0) return 0;
     int font = 0;
     return GetMarkupServices().NameToChar(name, length, font);
 }
 
-void Append(ByteBuffer& out, const TextString& text) {
+void Append(ByteBuffer& out, const TextString& text)
+{
     if (text.GetLength() > 0) out.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
 }
 
-void Append(ByteBuffer& out, const char* text) {
+void Append(ByteBuffer& out, const char* text)
+{
     if (text) out.AppendText(text);
 }
 
-bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out, bool urlMode, bool allowBracket) {
+bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out, bool urlMode, bool allowBracket)
+{
     if (!text || pos < 0) return false;
     int p = pos;
     while (p < length && IsBlank(text[p])) ++p;
@@ -109,20 +115,23 @@ bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out,
     return false;
 }
 
-bool ReadBracedArgument(TextRun& scanner, TextString& out, bool urlMode, bool allowBracket) {
+bool ReadBracedArgument(TextRun& scanner, TextString& out, bool urlMode, bool allowBracket)
+{
     int pos = scanner.Position();
     if (!ReadBracedArgument(scanner.Text(), scanner.Length(), pos, out, urlMode, allowBracket)) return false;
     scanner.SetPosition(pos);
     return true;
 }
 
-TextString UiText(unsigned id, const char* fallback) {
+TextString UiText(unsigned id, const char* fallback)
+{
     TextString text;
     if (LoadResText(text, id) && !text.IsEmpty()) return text;
     return TextString(fallback);
 }
 
-std::u16string Widen(const TextString& text) {
+std::u16string Widen(const TextString& text)
+{
     std::u16string out;
     const auto* s = reinterpret_cast<const unsigned char*>(text.c_str());
     const int n = text.GetLength();
@@ -142,7 +151,8 @@ std::u16string Widen(const TextString& text) {
     return out;
 }
 
-void MeasureLabel(TextDrawState& state, const TextString& text, DrawExtent& out) {
+void MeasureLabel(TextDrawState& state, const TextString& text, DrawExtent& out)
+{
     out = DrawExtent{};
     state.RealizeFont();
     DrawFacade* facade = state.Facade();
@@ -153,12 +163,13 @@ void MeasureLabel(TextDrawState& state, const TextString& text, DrawExtent& out)
 
 EditContext* AsEditContext(DocumentContext* context) { return context; }
 
-std::int32_t Notify(DocumentContext* context, std::int32_t type, std::int32_t code, void* item, void* extra) {
+std::int32_t Notify(DocumentContext* context, std::int32_t type, std::int32_t code, void* item, void* extra)
+{
     return NotifyContextChange(AsEditContext(context), type, code, item, extra);
 }
 
-std::unique_ptr<Element> ParseMarkup(const TextString& text, DocumentContext* context, std::uint16_t argument,
-                                     TextRun* like) {
+std::unique_ptr<Element> ParseMarkup(const TextString& text, DocumentContext* context, std::uint16_t argument, TextRun* like)
+{
     if (text.IsEmpty()) return nullptr;
     std::unique_ptr<ListNode> list = MakeListOfKind(kKindList, argument, context, nullptr);
     if (!list) return nullptr;
@@ -168,7 +179,8 @@ std::unique_ptr<Element> ParseMarkup(const TextString& text, DocumentContext* co
     return list;
 }
 
-TextString ListText(Element* list, bool mathDollars) {
+TextString ListText(Element* list, bool mathDollars)
+{
     if (!list) return TextString();
     ByteBuffer buffer;
     TextWriterState state;

@@ -44,8 +44,7 @@ void Append(ByteBuffer& out, const char* text);
 // "\verb" never end it. On success out holds the text without the
 // delimiters, pos lies behind the group and the answer is true; false
 // (pos and out unchanged) when no complete group follows.
-bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out, bool urlMode,
-                        bool allowBracket = false);
+bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out, bool urlMode, bool allowBracket = false);
 // The same over the rest of a scanner's text; the scanner moves behind the
 // group on success.
 bool ReadBracedArgument(TextRun& scanner, TextString& out, bool urlMode, bool allowBracket = false);
@@ -84,8 +83,7 @@ EditContext* AsEditContext(DocumentContext* context);
 
 // Reads the text as markup into a new LIST (kind 27) with the argument;
 // null when it reads to nothing. tags: the tag properties for the stream.
-std::unique_ptr<Element> ParseMarkup(const TextString& text, DocumentContext* context, std::uint16_t argument,
-                                     TextRun* like);
+std::unique_ptr<Element> ParseMarkup(const TextString& text, DocumentContext* context, std::uint16_t argument, TextRun* like);
 // The native text of a whole list (nothing for null).
 TextString ListText(Element* list, bool mathDollars = false);
 

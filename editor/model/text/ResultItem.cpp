@@ -13,12 +13,14 @@
 namespace {
 
 // The item control word with its backslash ("\PARA").
-TextString ItemWord() {
+TextString ItemWord()
+{
     const TextString name = objtext::ControlWordOf(kResultItemCode);
     return name.IsEmpty() ? TextString() : TextString("\\") + name;
 }
 
-int CountOccurrences(const TextString& text, const char* what) {
+int CountOccurrences(const TextString& text, const char* what)
+{
     int count = 0;
     for (int at = text.FindText(what); at >= 0; at = text.FindText(what, at + 1)) ++count;
     return count;
@@ -26,17 +28,20 @@ int CountOccurrences(const TextString& text, const char* what) {
 
 }  // namespace
 
-ResultItem::ResultItem(const char* text, int length, DocumentContext* context, TagProperties* properties) {
+ResultItem::ResultItem(const char* text, int length, DocumentContext* context, TagProperties* properties)
+{
     SetText(text, length, context, properties);
 }
 
-ResultItem::~ResultItem() {
+ResultItem::~ResultItem()
+{
     // A long chain is freed without recursion.
     std::unique_ptr<ResultItem> next = std::move(next_);
     while (next) next = std::move(next->next_);
 }
 
-void ResultItem::SetText(const char* text, int length, DocumentContext* context, TagProperties* properties) {
+void ResultItem::SetText(const char* text, int length, DocumentContext* context, TagProperties* properties)
+{
     header_.Empty();
     content_ = MakeListOfKind(kKindList, 1, context, nullptr);
     if (!text || length <= 0) return;
@@ -50,7 +55,8 @@ void ResultItem::SetText(const char* text, int length, DocumentContext* context,
     content_->ReadContent(context, 1, &stream);
 }
 
-std::unique_ptr<ResultItem> ResultItem::Clone(DocumentContext* context) const {
+std::unique_ptr<ResultItem> ResultItem::Clone(DocumentContext* context) const
+{
     auto copy = std::make_unique<ResultItem>(nullptr, 0, context, nullptr);
     copy->header_ = header_;
     if (content_) {
@@ -63,12 +69,13 @@ std::unique_ptr<ResultItem> ResultItem::Clone(DocumentContext* context) const {
     return copy;
 }
 
-std::uint32_t ResultItem::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                            DocumentContext* context) {
+std::uint32_t ResultItem::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context)
+{
     return content_ ? content_->ForEachChildUntil(a, b, flags, context) : 0;
 }
 
-bool ResultItem::ContainsMatch(const NodeMatcher& matcher) {
+bool ResultItem::ContainsMatch(const NodeMatcher& matcher)
+{
     if (!content_) return false;
     AttrChain* found = content_->FindNode(nullptr, matcher, true, 0);
     const bool any = found != nullptr;
@@ -76,23 +83,22 @@ bool ResultItem::ContainsMatch(const NodeMatcher& matcher) {
     return any;
 }
 
-std::unique_ptr<ResultItem> CloneChain(const ResultItem* first, DocumentContext* context) {
+std::unique_ptr<ResultItem> CloneChain(const ResultItem* first, DocumentContext* context)
+{
     std::unique_ptr<ResultItem> head;
     ResultItem* tail = nullptr;
     for (const ResultItem* item = first; item; item = item->Next()) {
         std::unique_ptr<ResultItem> copy = item->Clone(context);
         ResultItem* raw = copy.get();
-        if (tail)
-            tail->SetNext(std::move(copy));
-        else
-            head = std::move(copy);
+        if (tail) tail->SetNext(std::move(copy));
+        else head = std::move(copy);
         tail = raw;
     }
     return head;
 }
 
-std::unique_ptr<ResultItem> ReadResultItems(const char* text, int length, DocumentContext* context,
-                                            TagProperties* properties) {
+std::unique_ptr<ResultItem> ReadResultItems(const char* text, int length, DocumentContext* context, TagProperties* properties)
+{
     const TextString word = ItemWord();
     const int w = word.GetLength();
     std::unique_ptr<ResultItem> head;
@@ -107,17 +113,16 @@ std::unique_ptr<ResultItem> ReadResultItems(const char* text, int length, Docume
         if (!objtext::ReadBracedArgument(text, length, at, group, false)) break;
         auto item = std::make_unique<ResultItem>(group.c_str(), group.GetLength(), context, properties);
         ResultItem* raw = item.get();
-        if (tail)
-            tail->SetNext(std::move(item));
-        else
-            head = std::move(item);
+        if (tail) tail->SetNext(std::move(item));
+        else head = std::move(item);
         tail = raw;
         pos = at;
     }
     return head;
 }
 
-int WriteResultItems(ByteBuffer& buffer, const ResultItem* first, TextWriterState* state) {
+int WriteResultItems(ByteBuffer& buffer, const ResultItem* first, TextWriterState* state)
+{
     TextWriterState fresh;
     fresh.first = 1;
     fresh.taggedRun = 1;
@@ -129,10 +134,8 @@ int WriteResultItems(ByteBuffer& buffer, const ResultItem* first, TextWriterStat
         buffer.AppendByte('{');
         // An item must keep a header for its text to read back: an empty one
         // is written as a header holding only its own length.
-        if (item->Header().IsEmpty())
-            buffer.AppendText("003");
-        else
-            objtext::Append(buffer, item->Header());
+        if (item->Header().IsEmpty()) buffer.AppendText("003");
+        else objtext::Append(buffer, item->Header());
         if (item->Content() && !item->Content()->IsEmpty()) item->Content()->GetRangeText(buffer, s, nullptr, nullptr);
         buffer.AppendByte('}');
         s.separator = 0;
@@ -142,8 +145,8 @@ int WriteResultItems(ByteBuffer& buffer, const ResultItem* first, TextWriterStat
 
 // ---- ResultNode -----------------------------------------------------------------------------------
 
-ResultNode::ResultNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request)
-    : TexButtonNode(context, argument, request) {
+ResultNode::ResultNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request) : TexButtonNode(context, argument, request)
+{
     BuildAttached(context, nullptr);
 }
 
@@ -151,60 +154,69 @@ ResultNode::ResultNode(const ResultNode& other) : TexButtonNode(other), items_(C
 
 ResultNode::~ResultNode() = default;
 
-std::unique_ptr<Element> ResultNode::Clone(DocumentContext* context) const {
+std::unique_ptr<Element> ResultNode::Clone(DocumentContext* context) const
+{
     auto copy = std::make_unique<ResultNode>(*this);
     copy->items_ = CloneChain(items_.get(), context);
     return copy;
 }
 
-void ResultNode::BuildAttached(DocumentContext* context, TagProperties* properties) {
+void ResultNode::BuildAttached(DocumentContext* context, TagProperties* properties)
+{
     items_ = ReadResultItems(body_.c_str(), body_.GetLength(), context, properties);
 }
 
-void ResultNode::FreeAttached() {
+void ResultNode::FreeAttached()
+{
     items_.reset();
     body_.Empty();
 }
 
-void ResultNode::BodyFromItems() {
+void ResultNode::BodyFromItems()
+{
     if (!items_) return;
     ByteBuffer items;
     WriteResultItems(items, items_.get(), nullptr);
     body_ = items.GetLength() ? TextString(items.GetData(), static_cast<int>(items.GetLength())) : TextString();
 }
 
-std::uint16_t ResultNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t ResultNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     const std::uint16_t answer = TexButtonNode::ReadContent(context, style, scanner);
     if (answer != kReadMalformed) BuildAttached(context, scanner ? scanner->Tags() : nullptr);
     return answer;
 }
 
-void ResultNode::SetBody(const TextString& text) {
+void ResultNode::SetBody(const TextString& text)
+{
     TexButtonNode::SetBody(text);
     BuildAttached(nullptr, nullptr);
 }
 
-int ResultNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int ResultNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     BodyFromItems();
     return TexButtonNode::GetRangeText(buffer, state, start, end);
 }
 
-std::unique_ptr<EngineRequest> ResultNode::MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                                       std::int32_t b, std::int32_t c) {
+std::unique_ptr<EngineRequest> ResultNode::MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                                       std::int32_t c)
+{
     // The note made again from the request must carry its paragraphs as
     // edited, not as they were read.
     BodyFromItems();
     return TexButtonNode::MakeRequest(context, position, a, b, c);
 }
 
-bool ResultNode::MatchesAttached(const NodeMatcher& matcher) {
+bool ResultNode::MatchesAttached(const NodeMatcher& matcher)
+{
     for (ResultItem* item = items_.get(); item; item = item->Next())
         if (item->ContainsMatch(matcher)) return true;
     return false;
 }
 
-std::uint32_t ResultNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                            DocumentContext* context) {
+std::uint32_t ResultNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context)
+{
     // The items are offered the call before the node's own children; when
     // one of them flags something the caller also learns that it came from
     // an item.

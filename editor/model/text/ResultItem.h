@@ -50,8 +50,7 @@ private:
 std::unique_ptr<ResultItem> CloneChain(const ResultItem* first, DocumentContext* context);
 // Reads the items of a text that begins with the item control word; null
 // (nothing read) otherwise.
-std::unique_ptr<ResultItem> ReadResultItems(const char* text, int length, DocumentContext* context,
-                                            TagProperties* properties);
+std::unique_ptr<ResultItem> ReadResultItems(const char* text, int length, DocumentContext* context, TagProperties* properties);
 // Writes the chain; the number of characters written. state null: a fresh
 // state with the flags 1, 0, 1, 1, 0.
 int WriteResultItems(ByteBuffer& buffer, const ResultItem* first, TextWriterState* state);
@@ -80,11 +79,10 @@ public:
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
-    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                    DocumentContext* context) override;
+    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context) override;
     void SetBody(const TextString& text) override;
-    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                               std::int32_t b, std::int32_t c) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                               std::int32_t c) override;
 
 private:
     // The body as the items stand now (their content may have been edited).

@@ -12,9 +12,9 @@
 namespace {
 
 // Font metrics of the current font that spaces use.
-constexpr int kMetricBlank = 31;       // width of a blank
-constexpr int kMetricWideBlank = 32;   // one and a half blanks
-constexpr int kMetricXHeight = 44;     // height of the letter x
+constexpr int kMetricBlank = 31;  // width of a blank
+constexpr int kMetricWideBlank = 32;  // one and a half blanks
+constexpr int kMetricXHeight = 44;  // height of the letter x
 
 constexpr std::int16_t kForceBreak = -10000;
 constexpr std::int16_t kForbidBreak = 10000;
@@ -22,12 +22,14 @@ constexpr std::int16_t kForbidBreak = 10000;
 SpaceViewServices gDefaultViewServices;
 SpaceViewServices* gViewServices = nullptr;
 
-std::int32_t Metric(TextDrawState& state, int id) {
+std::int32_t Metric(TextDrawState& state, int id)
+{
     DrawFacade* facade = state.Facade();
     return facade ? facade->FontMetric(state.Key(), state.Font(), id) : 0;
 }
 
-Extent LineExtentOf(TextDrawState& state, bool withBlank) {
+Extent LineExtentOf(TextDrawState& state, bool withBlank)
+{
     DrawExtent e;
     state.LineExtent(e, withBlank);
     return Extent{e.height, e.depth, e.width};
@@ -35,42 +37,43 @@ Extent LineExtentOf(TextDrawState& state, bool withBlank) {
 
 // A dimension in device units of the state's context; an infinite order
 // has no length.
-std::int32_t DeviceLength(const TexDimension& dimension, TextDrawState& state) {
+std::int32_t DeviceLength(const TexDimension& dimension, TextDrawState& state)
+{
     if (dimension.FilOrder() > 0) return 0;
     const DimenDevice device(state);
     return dimension.ToDevice(&device);
 }
 
-std::int32_t DeviceLength(const DimenValue& dimension, TextDrawState& state) {
+std::int32_t DeviceLength(const DimenValue& dimension, TextDrawState& state)
+{
     const DimenDevice device(state);
     return dimension.ToDevice(&device);
 }
 
-bool GlueIsSet(const TexGlue& glue) {
-    return glue.Natural().Value() != 0 || glue.Stretch().Value() != 0 || glue.Shrink().Value() != 0;
-}
+bool GlueIsSet(const TexGlue& glue) { return glue.Natural().Value() != 0 || glue.Stretch().Value() != 0 || glue.Shrink().Value() != 0; }
 
 // Exactly one of the discard bits: the discard state changed since the last
 // placing.
-bool DiscardChanged(const KeyedRecord& record) {
+bool DiscardChanged(const KeyedRecord& record)
+{
     const bool now = (record.flags & kSpaceRecordDiscard) != 0;
     const bool seen = (record.flags & kSpaceRecordDiscardSeen) != 0;
     return now != seen;
 }
 
-void SetShowsMarks(KeyedRecord& record, bool on) {
-    record.UpdateFlags(on ? kSpaceRecordShowsMarks : 0, on ? 0 : kSpaceRecordShowsMarks);
-}
+void SetShowsMarks(KeyedRecord& record, bool on) { record.UpdateFlags(on ? kSpaceRecordShowsMarks : 0, on ? 0 : kSpaceRecordShowsMarks); }
 
 // Parses a glue text from position into a fresh glue; position is advanced.
-void ParseGlue(TexGlue& glue, const TextString& text, int& position) {
+void ParseGlue(TexGlue& glue, const TextString& text, int& position)
+{
     TexGlue parsed;
     position = parsed.Parse(text, position);
     glue = parsed;
 }
 
 // SetNatural of the glue classes.
-void SetGlueNatural(TexGlue& glue, std::int32_t unit, std::int32_t value) {
+void SetGlueNatural(TexGlue& glue, std::int32_t unit, std::int32_t value)
+{
     const std::int32_t code = unit & ~kUnitTrueFlag;
     if (code <= kUnitEx) {
         glue.Natural().SetValueEx(unit, value, true, 0);
@@ -83,7 +86,8 @@ void SetGlueNatural(TexGlue& glue, std::int32_t unit, std::int32_t value) {
 void SetFillStretch(TexGlue& glue, std::int32_t factor) { glue.Stretch().SetValueEx(kUnitFill, factor, true, 0); }
 
 // The extent of a space whose record holds a vertical amount in word 2.
-void VerticalExtent(Extent& out, const KeyedRecord& record) {
+void VerticalExtent(Extent& out, const KeyedRecord& record)
+{
     const bool discarded = (record.flags & kSpaceRecordDiscard) != 0;
     if (record.Value2() > 0) {
         out = Extent{record.Value3(), record.Value2() - record.Value3(), discarded ? 0 : record.extent.width};
@@ -92,7 +96,8 @@ void VerticalExtent(Extent& out, const KeyedRecord& record) {
     }
 }
 
-void VerticalVisibleExtent(Extent& out, const KeyedRecord& record) {
+void VerticalVisibleExtent(Extent& out, const KeyedRecord& record)
+{
     const bool discarded = (record.flags & kSpaceRecordDiscard) != 0;
     out = Extent{0, 0, discarded ? 0 : record.extent.width};
 }
@@ -116,7 +121,8 @@ SpaceKind::~SpaceKind() = default;
 
 std::unique_ptr<SpaceKind> SpaceKind::Clone() const { return std::make_unique<SpaceKind>(); }
 
-void SpaceKind::Extent(::Extent& out, const KeyedRecord& record) const {
+void SpaceKind::Extent(::Extent& out, const KeyedRecord& record) const
+{
     out = record.extent;
     if (record.flags & kSpaceRecordDiscard) out.width = 0;
 }
@@ -141,17 +147,16 @@ bool SpaceKind::FillWeight(std::int32_t&) const { return false; }
 bool SpaceKind::SetPenalty(std::int16_t) { return false; }
 bool SpaceKind::GetPenalty(std::int16_t&) const { return false; }
 
-void SpaceKind::AddToLineEdges(const KeyedRecord& record, LineState& line, std::int32_t& edge, std::int32_t a,
-                               std::int32_t b, std::int32_t widthBefore) const {
+void SpaceKind::AddToLineEdges(const KeyedRecord& record, LineState& line, std::int32_t& edge, std::int32_t a, std::int32_t b,
+                               std::int32_t widthBefore) const
+{
     ::Extent e;
     Extent(e, record);
     const std::int32_t t = line.lineExtent.width;
     if (b != 0) {
         if (t < line.widthA) line.widthA = t;
-        if (widthBefore + t < edge && line.useWidthB)
-            edge = edge - widthBefore + e.width;
-        else
-            edge = e.width + t;
+        if (widthBefore + t < edge && line.useWidthB) edge = edge - widthBefore + e.width;
+        else edge = e.width + t;
         if (b & 1) line.useWidthB = 1;
     } else if (a != 0) {
         if (t < line.widthA) line.widthA += a;
@@ -162,12 +167,13 @@ void SpaceKind::AddToLineEdges(const KeyedRecord& record, LineState& line, std::
     line.lineExtent.depth = std::max(line.lineExtent.depth, e.depth);
 }
 
-void SpaceKind::AccumulateLine(const SpaceNode&, KeyedRecord& record, LineState& line, std::int32_t& edge,
-                               std::int32_t, std::int32_t) {
+void SpaceKind::AccumulateLine(const SpaceNode&, KeyedRecord& record, LineState& line, std::int32_t& edge, std::int32_t, std::int32_t)
+{
     AddToLineEdges(record, line, edge, 0, DiscardChanged(record) ? 1 : 0, record.extent.width);
 }
 
-void SpaceKind::MeasureBase(const SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, bool starred) {
+void SpaceKind::MeasureBase(const SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, bool starred)
+{
     SpaceViewServices& view = GetSpaceViewServices();
     SetShowsMarks(record, view.ShowsMarks(drawState) || starred);
     const std::int32_t type = node.Type();
@@ -201,40 +207,46 @@ void SpaceKind::MeasureBase(const SpaceNode& node, KeyedRecord& record, TextDraw
     record.SetExtent(e, 1);
 }
 
-void SpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t,
-                        LineState*) {
+void SpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t, LineState*)
+{
     MeasureBase(node, record, drawState, IsStarred());
 }
 
 // ---- GlueSpaceKind ------------------------------------------------------------------
 
-bool GlueHolderKind::AddGlueTo(TexGlue& lineGlue) const {
+bool GlueHolderKind::AddGlueTo(TexGlue& lineGlue) const
+{
     if (!GlueIsSet(glue)) return false;
     lineGlue.Add(glue);
     return true;
 }
 
-bool GlueHolderKind::SetStretch(std::int32_t unit, std::int32_t value) {
+bool GlueHolderKind::SetStretch(std::int32_t unit, std::int32_t value)
+{
     glue.Stretch().SetValueEx(unit, value, true, 0);
     return true;
 }
 
-bool GlueHolderKind::SetNatural(std::int32_t unit, std::int32_t value) {
+bool GlueHolderKind::SetNatural(std::int32_t unit, std::int32_t value)
+{
     SetGlueNatural(glue, unit, value);
     return true;
 }
 
-bool GlueHolderKind::SetStarred(std::uint8_t flag) {
+bool GlueHolderKind::SetStarred(std::uint8_t flag)
+{
     starred = flag;
     return true;
 }
 
-bool GlueHolderKind::ParseArgument(const SpaceNode&, const TextString& text, int& position) {
+bool GlueHolderKind::ParseArgument(const SpaceNode&, const TextString& text, int& position)
+{
     ParseGlue(glue, text, position);
     return true;
 }
 
-std::unique_ptr<GlueSpaceKind> GlueSpaceKind::FromSpec(std::int32_t type, const SpaceSpec& spec) {
+std::unique_ptr<GlueSpaceKind> GlueSpaceKind::FromSpec(std::int32_t type, const SpaceSpec& spec)
+{
     auto kind = std::make_unique<GlueSpaceKind>();
     kind->starred = spec.starred;
     if (type == 21) {
@@ -249,23 +261,24 @@ std::unique_ptr<GlueSpaceKind> GlueSpaceKind::FromSpec(std::int32_t type, const 
 
 std::unique_ptr<SpaceKind> GlueSpaceKind::Clone() const { return std::make_unique<GlueSpaceKind>(*this); }
 
-void GlueSpaceKind::Extent(::Extent& out, const KeyedRecord& record) const {
+void GlueSpaceKind::Extent(::Extent& out, const KeyedRecord& record) const
+{
     out = record.extent;
     out.width = (record.flags & kSpaceRecordDiscard) ? 0 : record.extent.width + record.Value1();
 }
 
-void GlueSpaceKind::StretchComponent(TexDimension& out, std::int32_t flag) const {
-    out = flag ? glue.Stretch() : TexDimension();
-}
+void GlueSpaceKind::StretchComponent(TexDimension& out, std::int32_t flag) const { out = flag ? glue.Stretch() : TexDimension(); }
 
-void GlueSpaceKind::ResetRecord(KeyedRecord& record) {
+void GlueSpaceKind::ResetRecord(KeyedRecord& record)
+{
     glue = TexGlue();
     starred = 0;
     SpaceKind::ResetRecord(record);
 }
 
-void GlueSpaceKind::AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge,
-                                   std::int32_t, std::int32_t) {
+void GlueSpaceKind::AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge, std::int32_t,
+                                   std::int32_t)
+{
     const std::int32_t before = record.extent.width;
     if (node.Type() == 10) {
         AddToLineEdges(record, line, edge, 0, 0, before);
@@ -286,8 +299,8 @@ void GlueSpaceKind::AccumulateLine(const SpaceNode& node, KeyedRecord& record, L
     AddToLineEdges(record, line, edge, a, b, before);
 }
 
-void GlueSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t,
-                            LineState* line) {
+void GlueSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t, LineState* line)
+{
     SpaceViewServices& view = GetSpaceViewServices();
     SetShowsMarks(record, view.ShowsMarks(drawState));
     const std::uint16_t justify = node.JustifyClassFor(&drawState);
@@ -313,20 +326,23 @@ void GlueSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState&
     }
 }
 
-bool GlueSpaceKind::FillWeight(std::int32_t& out) const {
+bool GlueSpaceKind::FillWeight(std::int32_t& out) const
+{
     out = (glue.Natural().Value() == 0 && glue.Stretch().Value() != 0) ? kForbidBreak : 0;
     return true;
 }
 
 // ---- PenaltySpaceKind ---------------------------------------------------------------
 
-std::int16_t PenaltySpaceKind::PenaltyForType(std::int32_t type) {
+std::int16_t PenaltySpaceKind::PenaltyForType(std::int32_t type)
+{
     if (type == 12 || type == 36) return 0;
     if (type == 35) return kForbidBreak;
     return kForceBreak;
 }
 
-std::unique_ptr<PenaltySpaceKind> PenaltySpaceKind::FromSpec(std::int32_t type) {
+std::unique_ptr<PenaltySpaceKind> PenaltySpaceKind::FromSpec(std::int32_t type)
+{
     auto kind = std::make_unique<PenaltySpaceKind>();
     kind->penalty = PenaltyForType(type);
     return kind;
@@ -334,7 +350,8 @@ std::unique_ptr<PenaltySpaceKind> PenaltySpaceKind::FromSpec(std::int32_t type) 
 
 std::unique_ptr<SpaceKind> PenaltySpaceKind::Clone() const { return std::make_unique<PenaltySpaceKind>(*this); }
 
-bool PenaltySpaceKind::ParseArgument(const SpaceNode& node, const TextString& text, int& position) {
+bool PenaltySpaceKind::ParseArgument(const SpaceNode& node, const TextString& text, int& position)
+{
     const int start = std::clamp(position, 0, text.GetLength());
     const int priority = start >= text.GetLength() ? 4 : TextToInt(text.c_str() + start);
     std::int16_t value = 0;
@@ -350,25 +367,28 @@ bool PenaltySpaceKind::ParseArgument(const SpaceNode& node, const TextString& te
     return true;
 }
 
-void PenaltySpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t,
-                               LineState* line) {
+void PenaltySpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t, LineState* line)
+{
     if (line && (node.Type() == 37 || node.Type() == 38)) line->markA = 1;
     MeasureBase(node, record, drawState, IsStarred());
 }
 
-bool PenaltySpaceKind::SetPenalty(std::int16_t value) {
+bool PenaltySpaceKind::SetPenalty(std::int16_t value)
+{
     penalty = value;
     return true;
 }
 
-bool PenaltySpaceKind::GetPenalty(std::int16_t& out) const {
+bool PenaltySpaceKind::GetPenalty(std::int16_t& out) const
+{
     out = penalty;
     return true;
 }
 
 // ---- BreakSkipSpaceKind -------------------------------------------------------------
 
-std::unique_ptr<BreakSkipSpaceKind> BreakSkipSpaceKind::FromSpec(std::int32_t type, const SpaceSpec& spec) {
+std::unique_ptr<BreakSkipSpaceKind> BreakSkipSpaceKind::FromSpec(std::int32_t type, const SpaceSpec& spec)
+{
     auto kind = std::make_unique<BreakSkipSpaceKind>();
     kind->penalty = PenaltyForType(type);
     kind->starred = spec.starred;
@@ -383,48 +403,53 @@ std::unique_ptr<SpaceKind> BreakSkipSpaceKind::Clone() const { return std::make_
 
 void BreakSkipSpaceKind::Extent(::Extent& out, const KeyedRecord& record) const { VerticalExtent(out, record); }
 
-void BreakSkipSpaceKind::VisibleExtent(::Extent& out, const KeyedRecord& record) const {
-    VerticalVisibleExtent(out, record);
-}
+void BreakSkipSpaceKind::VisibleExtent(::Extent& out, const KeyedRecord& record) const { VerticalVisibleExtent(out, record); }
 
-bool BreakSkipSpaceKind::AddGlueTo(TexGlue& lineGlue) const {
+bool BreakSkipSpaceKind::AddGlueTo(TexGlue& lineGlue) const
+{
     if (!GlueIsSet(glue)) return false;
     lineGlue.Add(glue);
     return true;
 }
 
-void BreakSkipSpaceKind::ResetRecord(KeyedRecord& record) {
+void BreakSkipSpaceKind::ResetRecord(KeyedRecord& record)
+{
     glue = TexGlue();
     starred = 0;
     record.SetValue3(0);
     SpaceKind::ResetRecord(record);
 }
 
-bool BreakSkipSpaceKind::SetStretch(std::int32_t unit, std::int32_t value) {
+bool BreakSkipSpaceKind::SetStretch(std::int32_t unit, std::int32_t value)
+{
     glue.Stretch().SetValueEx(unit, value, true, 0);
     return true;
 }
 
 bool BreakSkipSpaceKind::PrepareUnits(TextDrawState*) { return true; }
 
-bool BreakSkipSpaceKind::SetNatural(std::int32_t unit, std::int32_t value) {
+bool BreakSkipSpaceKind::SetNatural(std::int32_t unit, std::int32_t value)
+{
     SetGlueNatural(glue, unit, value);
     return true;
 }
 
-bool BreakSkipSpaceKind::SetStarred(std::uint8_t flag) {
+bool BreakSkipSpaceKind::SetStarred(std::uint8_t flag)
+{
     starred = flag;
     return true;
 }
 
-bool BreakSkipSpaceKind::ParseArgument(const SpaceNode&, const TextString& text, int& position) {
+bool BreakSkipSpaceKind::ParseArgument(const SpaceNode&, const TextString& text, int& position)
+{
     ParseGlue(glue, text, position);
     penalty = kForceBreak;
     return true;
 }
 
-void BreakSkipSpaceKind::AccumulateLine(const SpaceNode&, KeyedRecord& record, LineState& line, std::int32_t& edge,
-                                        std::int32_t, std::int32_t) {
+void BreakSkipSpaceKind::AccumulateLine(const SpaceNode&, KeyedRecord& record, LineState& line, std::int32_t& edge, std::int32_t,
+                                        std::int32_t)
+{
     const std::int32_t before = record.extent.width;
     const std::int32_t dl = line.lineExtent.depth;
     std::int32_t b = 0;
@@ -441,8 +466,8 @@ void BreakSkipSpaceKind::AccumulateLine(const SpaceNode&, KeyedRecord& record, L
     AddToLineEdges(record, line, edge, 0, b, before);
 }
 
-void BreakSkipSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t,
-                                 LineState* line) {
+void BreakSkipSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t, LineState* line)
+{
     const std::int32_t amount = DeviceLength(glue.Natural(), drawState);
     record.SetValue2(amount);
     ::Extent e = record.extent;
@@ -460,18 +485,20 @@ void BreakSkipSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawS
 
 std::unique_ptr<SpaceKind> PageBreakSpaceKind::Clone() const { return std::make_unique<PageBreakSpaceKind>(*this); }
 
-void PageBreakSpaceKind::ResetRecord(KeyedRecord& record) {
+void PageBreakSpaceKind::ResetRecord(KeyedRecord& record)
+{
     value = 0;
     SpaceKind::ResetRecord(record);
 }
 
-void PageBreakSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t,
-                                 LineState* line) {
+void PageBreakSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t, LineState* line)
+{
     if (line) line->markB = 1;
     MeasureBase(node, record, drawState, IsStarred());
 }
 
-bool PageBreakSpaceKind::SetPenalty(std::int16_t newValue) {
+bool PageBreakSpaceKind::SetPenalty(std::int16_t newValue)
+{
     value = static_cast<std::uint16_t>(newValue);
     return true;
 }
@@ -480,14 +507,16 @@ bool PageBreakSpaceKind::SetPenalty(std::int16_t newValue) {
 
 std::unique_ptr<SpaceKind> CharSpaceKind::Clone() const { return std::make_unique<CharSpaceKind>(*this); }
 
-void CharSpaceKind::ResetRecord(KeyedRecord& record) {
+void CharSpaceKind::ResetRecord(KeyedRecord& record)
+{
     character = '?';
     SpaceKind::ResetRecord(record);
 }
 
 // ---- VerticalSpaceKind -----------------------------------------------------------------
 
-std::unique_ptr<VerticalSpaceKind> VerticalSpaceKind::FromSpec(std::int32_t type, const SpaceSpec& spec) {
+std::unique_ptr<VerticalSpaceKind> VerticalSpaceKind::FromSpec(std::int32_t type, const SpaceSpec& spec)
+{
     auto kind = std::make_unique<VerticalSpaceKind>();
     if (type == 28) {
         kind->starred = spec.starred;
@@ -507,23 +536,21 @@ std::unique_ptr<SpaceKind> VerticalSpaceKind::Clone() const { return std::make_u
 
 void VerticalSpaceKind::Extent(::Extent& out, const KeyedRecord& record) const { VerticalExtent(out, record); }
 
-void VerticalSpaceKind::VisibleExtent(::Extent& out, const KeyedRecord& record) const {
-    VerticalVisibleExtent(out, record);
-}
+void VerticalSpaceKind::VisibleExtent(::Extent& out, const KeyedRecord& record) const { VerticalVisibleExtent(out, record); }
 
-void VerticalSpaceKind::StretchComponent(TexDimension& out, std::int32_t flag) const {
-    out = flag ? TexDimension() : glue.Stretch();
-}
+void VerticalSpaceKind::StretchComponent(TexDimension& out, std::int32_t flag) const { out = flag ? TexDimension() : glue.Stretch(); }
 
-void VerticalSpaceKind::ResetRecord(KeyedRecord& record) {
+void VerticalSpaceKind::ResetRecord(KeyedRecord& record)
+{
     glue = TexGlue();
     starred = 0;
     record.SetValue3(0);
     SpaceKind::ResetRecord(record);
 }
 
-void VerticalSpaceKind::AccumulateLine(const SpaceNode&, KeyedRecord& record, LineState& line, std::int32_t& edge,
-                                       std::int32_t, std::int32_t) {
+void VerticalSpaceKind::AccumulateLine(const SpaceNode&, KeyedRecord& record, LineState& line, std::int32_t& edge, std::int32_t,
+                                       std::int32_t)
+{
     const std::int32_t before = record.extent.width;
     const std::int32_t dl = line.lineExtent.depth;
     const std::int32_t oldWord3 = record.Value3();
@@ -537,8 +564,8 @@ void VerticalSpaceKind::AccumulateLine(const SpaceNode&, KeyedRecord& record, Li
     AddToLineEdges(record, line, edge, 0, b, before);
 }
 
-void VerticalSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t,
-                                LineState* line) {
+void VerticalSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t, LineState* line)
+{
     SpaceViewServices& view = GetSpaceViewServices();
     SetShowsMarks(record, view.ShowsMarks(drawState));
     const std::uint16_t justify = node.JustifyClassFor(&drawState);
@@ -568,7 +595,8 @@ void VerticalSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawSt
 
 // ---- RuleSpaceKind ---------------------------------------------------------------------
 
-std::unique_ptr<RuleSpaceKind> RuleSpaceKind::FromSpec(const SpaceSpec& spec) {
+std::unique_ptr<RuleSpaceKind> RuleSpaceKind::FromSpec(const SpaceSpec& spec)
+{
     auto kind = std::make_unique<RuleSpaceKind>();
     if (!spec.thirdText.IsEmpty()) kind->lift = DimenValue(spec.thirdText, 0);
     kind->width = DimenValue(spec.firstText, 0);
@@ -578,7 +606,8 @@ std::unique_ptr<RuleSpaceKind> RuleSpaceKind::FromSpec(const SpaceSpec& spec) {
 
 std::unique_ptr<SpaceKind> RuleSpaceKind::Clone() const { return std::make_unique<RuleSpaceKind>(*this); }
 
-void RuleSpaceKind::ResetRecord(KeyedRecord& record) {
+void RuleSpaceKind::ResetRecord(KeyedRecord& record)
+{
     height = DimenValue();
     lift = DimenValue();
     width = DimenValue();
@@ -587,8 +616,8 @@ void RuleSpaceKind::ResetRecord(KeyedRecord& record) {
 
 bool RuleSpaceKind::PrepareUnits(TextDrawState*) { return true; }
 
-void RuleSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t,
-                            LineState*) {
+void RuleSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t, LineState*)
+{
     const std::int32_t w = GetSpaceViewServices().SpaceWidth(drawState, node.Type());
     const std::int32_t h = DeviceLength(height, drawState);
     const std::int32_t l = DeviceLength(lift, drawState);

@@ -22,9 +22,9 @@ struct LineState;
 
 // Flag bits of a space's keyed record.
 enum SpaceRecordBits : std::uint16_t {
-    kSpaceRecordMarked = 1,       // set by MarkRecord
-    kSpaceRecordShowsMarks = 2,   // measured while marks are shown (or starred)
-    kSpaceRecordDiscard = 4,      // discard request: the width counts as 0
+    kSpaceRecordMarked = 1,  // set by MarkRecord
+    kSpaceRecordShowsMarks = 2,  // measured while marks are shown (or starred)
+    kSpaceRecordDiscard = 4,  // discard request: the width counts as 0
     kSpaceRecordDiscardSeen = 8,  // the discard state at the last placing
 };
 
@@ -81,11 +81,10 @@ public:
     //     class takes no argument.
     virtual bool ParseArgument(const SpaceNode& node, const TextString& text, int& position);
     // 14. Adds the space to the line and repairs the line's edge measures.
-    virtual void AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge,
-                                std::int32_t a, std::int32_t b);
+    virtual void AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge, std::int32_t a,
+                                std::int32_t b);
     // 15. Measures the space into the record.
-    virtual void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument,
-                         LineState* line);
+    virtual void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument, LineState* line);
     // 16.
     virtual bool FillWeight(std::int32_t& out) const;
     // 17, 18.
@@ -97,8 +96,8 @@ public:
 
 protected:
     // The common step of AccumulateLine.
-    void AddToLineEdges(const KeyedRecord& record, LineState& line, std::int32_t& edge, std::int32_t a,
-                        std::int32_t b, std::int32_t widthBefore) const;
+    void AddToLineEdges(const KeyedRecord& record, LineState& line, std::int32_t& edge, std::int32_t a, std::int32_t b,
+                        std::int32_t widthBefore) const;
     // The base measuring by type.
     void MeasureBase(const SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, bool starred);
 };
@@ -128,10 +127,9 @@ public:
     void Extent(::Extent& out, const KeyedRecord& record) const override;
     void StretchComponent(TexDimension& out, std::int32_t flag) const override;
     void ResetRecord(KeyedRecord& record) override;
-    void AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge,
-                        std::int32_t a, std::int32_t b) override;
-    void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument,
-                 LineState* line) override;
+    void AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge, std::int32_t a,
+                        std::int32_t b) override;
+    void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument, LineState* line) override;
     bool FillWeight(std::int32_t& out) const override;
 };
 
@@ -143,8 +141,7 @@ public:
 
     std::unique_ptr<SpaceKind> Clone() const override;
     bool ParseArgument(const SpaceNode& node, const TextString& text, int& position) override;
-    void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument,
-                 LineState* line) override;
+    void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument, LineState* line) override;
     bool SetPenalty(std::int16_t value) override;
     bool GetPenalty(std::int16_t& out) const override;
 
@@ -166,10 +163,9 @@ public:
     bool IsStarred() const override { return starred != 0; }
     bool SetStarred(std::uint8_t flag) override;
     bool ParseArgument(const SpaceNode& node, const TextString& text, int& position) override;
-    void AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge,
-                        std::int32_t a, std::int32_t b) override;
-    void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument,
-                 LineState* line) override;
+    void AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge, std::int32_t a,
+                        std::int32_t b) override;
+    void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument, LineState* line) override;
     const TexGlue* Glue() const override { return &glue; }
 
     std::uint32_t word = 0;
@@ -181,8 +177,7 @@ class PageBreakSpaceKind : public SpaceKind {
 public:
     std::unique_ptr<SpaceKind> Clone() const override;
     void ResetRecord(KeyedRecord& record) override;
-    void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument,
-                 LineState* line) override;
+    void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument, LineState* line) override;
     bool SetPenalty(std::int16_t value) override;
 
     std::uint16_t value = 0;
@@ -205,10 +200,9 @@ public:
     void VisibleExtent(::Extent& out, const KeyedRecord& record) const override;
     void StretchComponent(TexDimension& out, std::int32_t flag) const override;
     void ResetRecord(KeyedRecord& record) override;
-    void AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge,
-                        std::int32_t a, std::int32_t b) override;
-    void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument,
-                 LineState* line) override;
+    void AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge, std::int32_t a,
+                        std::int32_t b) override;
+    void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument, LineState* line) override;
 
     std::uint32_t word = 0;
 };
@@ -220,8 +214,7 @@ public:
     std::unique_ptr<SpaceKind> Clone() const override;
     void ResetRecord(KeyedRecord& record) override;
     bool PrepareUnits(TextDrawState* drawState) override;
-    void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument,
-                 LineState* line) override;
+    void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument, LineState* line) override;
 
     DimenValue height;
     DimenValue lift;

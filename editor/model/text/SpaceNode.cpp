@@ -35,8 +35,8 @@ constexpr std::uint16_t kCodeFillWord = 0xF6CB;
 constexpr std::uint16_t kCodeFillFactor = 0xF6CC;
 
 constexpr std::int32_t kFillOrder = 2;
-constexpr std::int32_t kFactorMin = 65;          // about 0.001
-constexpr std::int32_t kFactorMax = 6553600;     // 100.0
+constexpr std::int32_t kFactorMin = 65;  // about 0.001
+constexpr std::int32_t kFactorMax = 6553600;  // 100.0
 constexpr std::int32_t kUnitFactor = 0x10000;
 
 // The control word of a private code as the writer emits it: "\" and the
@@ -45,7 +45,8 @@ constexpr std::int32_t kUnitFactor = 0x10000;
 // ends itself: a blank after it would be read as a space of its own, so
 // none is written. A code the table does not name writes nothing. True
 // when the separating blank was written.
-bool AppendCharAsTeX(ByteBuffer& buffer, std::uint16_t code, bool blank) {
+bool AppendCharAsTeX(ByteBuffer& buffer, std::uint16_t code, bool blank)
+{
     TextString name;
     int font = 0;
     if (!GetMarkupServices().CharToEntry(code, &name, font) || name.IsEmpty()) return false;
@@ -59,7 +60,8 @@ bool AppendCharAsTeX(ByteBuffer& buffer, std::uint16_t code, bool blank) {
 }
 
 // The control word of a type that writes only its word (0 for none).
-std::uint16_t PlainWordCode(std::int32_t type) {
+std::uint16_t PlainWordCode(std::int32_t type)
+{
     switch (type) {
     case 3: return 0xF677;
     case 4: return 0xF678;
@@ -83,7 +85,8 @@ void AppendText(ByteBuffer& buffer, const TextString& text) { buffer.Append(text
 
 // The glue of types 21, 23 and 28: a pure fill as the fill words, any
 // other glue in its text form.
-void AppendGlue(ByteBuffer& buffer, const TexGlue& glue) {
+void AppendGlue(ByteBuffer& buffer, const TexGlue& glue)
+{
     const TexDimension& stretch = glue.Stretch();
     if (glue.Natural().Value() == 0 && stretch.Value() != 0 && stretch.FilOrder() == kFillOrder) {
         if (stretch.Value() == kUnitFactor) {
@@ -101,7 +104,8 @@ void AppendGlue(ByteBuffer& buffer, const TexGlue& glue) {
     AppendText(buffer, text);
 }
 
-void AppendDimension(ByteBuffer& buffer, const DimenValue& value) {
+void AppendDimension(ByteBuffer& buffer, const DimenValue& value)
+{
     char text[32];
     value.FormatInto(text, sizeof text, false);
     buffer.AppendText(text);
@@ -114,7 +118,8 @@ enum class GroupRead { kFound, kMissing, kUnclosed };
 // The next "{...}" or "[...]" group from at, after blanks only: anything
 // else before it means there is no group (nothing is skipped over in
 // search of one). On a find, at moves past the closer.
-GroupRead ReadArgumentGroup(const char* text, int length, int& at, TextString& content) {
+GroupRead ReadArgumentGroup(const char* text, int length, int& at, TextString& content)
+{
     int p = at;
     while (p < length && static_cast<unsigned char>(text[p]) <= ' ') ++p;
     if (p >= length || (text[p] != '{' && text[p] != '[')) return GroupRead::kMissing;
@@ -139,7 +144,8 @@ GroupRead ReadArgumentGroup(const char* text, int length, int& at, TextString& c
     return GroupRead::kUnclosed;
 }
 
-bool HoldsNonBlank(const TextString& text) {
+bool HoldsNonBlank(const TextString& text)
+{
     for (int i = 0; i < text.GetLength(); ++i) {
         if (static_cast<unsigned char>(text[i]) > ' ') return true;
     }
@@ -148,7 +154,8 @@ bool HoldsNonBlank(const TextString& text) {
 
 // A dimension or glue text starts with a number (blanks skipped); an empty
 // text is 0 pt.
-bool LooksLikeDimension(const TextString& text) {
+bool LooksLikeDimension(const TextString& text)
+{
     int i = 0;
     while (i < text.GetLength() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
     if (i >= text.GetLength()) return true;
@@ -159,7 +166,8 @@ bool LooksLikeDimension(const TextString& text) {
 // A length as TeX takes it after a line break: a dimension ("2pt",
 // "1.5\baselineskip") or one length command ("\medskipamount"); blank is
 // none.
-bool IsLengthText(const TextString& text) {
+bool IsLengthText(const TextString& text)
+{
     if (!HoldsNonBlank(text)) return false;
     if (LooksLikeDimension(text)) return true;
     int i = 0;
@@ -174,7 +182,8 @@ bool IsLengthText(const TextString& text) {
 
 // The stretch factor of the fill-factor word: a decimal number kept
 // within 0.001 and 100.0.
-std::int32_t ReadFillFactor(const TextString& text, bool& ok) {
+std::int32_t ReadFillFactor(const TextString& text, bool& ok)
+{
     const char* start = text.c_str();
     char* end = nullptr;
     const double value = std::strtod(start, &end);
@@ -188,7 +197,8 @@ std::int32_t ReadFillFactor(const TextString& text, bool& ok) {
 
 }  // namespace
 
-void AppendEscapedChar(ByteBuffer& buffer, char c) {
+void AppendEscapedChar(ByteBuffer& buffer, char c)
+{
     buffer.AppendByte('\\');
     buffer.AppendByte(static_cast<std::uint8_t>(c));
 }
@@ -196,16 +206,15 @@ void AppendEscapedChar(ByteBuffer& buffer, char c) {
 // ---- Construction ---------------------------------------------------------------------
 
 SpaceNode::SpaceNode(std::int32_t type, std::uint16_t argument, const SpaceSpec* spec)
-    : Element(kKindSpace, argument), type_(type), kind_(MakeKindForType(type)) {
+    : Element(kKindSpace, argument), type_(type), kind_(MakeKindForType(type))
+{
     UpdateKind();
-    if (spec)
-        MakeKindFromSpec(spec);
-    else
-        SetDefaults();
+    if (spec) MakeKindFromSpec(spec);
+    else SetDefaults();
 }
 
-SpaceNode::SpaceNode(const SpaceNode& other)
-    : Element(other), type_(other.type_), kind_(other.kind_->Clone()), lineSpace_(other.lineSpace_) {}
+SpaceNode::SpaceNode(const SpaceNode& other) : Element(other), type_(other.type_), kind_(other.kind_->Clone()), lineSpace_(other.lineSpace_)
+{}
 
 SpaceNode::~SpaceNode() = default;
 
@@ -213,7 +222,8 @@ std::unique_ptr<Element> SpaceNode::Clone(DocumentContext*) const { return std::
 
 std::unique_ptr<KeyedRecord> SpaceNode::NewRecord(DeviceKey key) const { return std::make_unique<ListRecord>(key); }
 
-bool SpaceNode::IsUnbreakableType(std::int32_t type) {
+bool SpaceNode::IsUnbreakableType(std::int32_t type)
+{
     switch (type) {
     case 2:
     case 5:
@@ -231,7 +241,8 @@ bool SpaceNode::IsUnbreakableType(std::int32_t type) {
     }
 }
 
-std::unique_ptr<SpaceKind> SpaceNode::MakeKindForType(std::int32_t type) {
+std::unique_ptr<SpaceKind> SpaceNode::MakeKindForType(std::int32_t type)
+{
     switch (type) {
     case 0:
     case 1:
@@ -265,7 +276,8 @@ std::unique_ptr<SpaceKind> SpaceNode::MakeKindForType(std::int32_t type) {
     }
 }
 
-std::int32_t SpaceNode::RequestCodeForType(std::int32_t type) {
+std::int32_t SpaceNode::RequestCodeForType(std::int32_t type)
+{
     if (type == 10 || type == 11) return 0;
     if (type == 12 || (type >= 35 && type <= 41)) return 97;
     if (type >= 28 && type <= 33) return 95;
@@ -275,15 +287,14 @@ std::int32_t SpaceNode::RequestCodeForType(std::int32_t type) {
 
 void SpaceNode::UpdateKind() { SetKind(IsUnbreakableType(type_) ? kKindUbSpace : kKindSpace); }
 
-bool SpaceNode::IsBreakType() const {
-    return type_ == 12 || type_ == 13 || type_ == 35 || (type_ >= 37 && type_ <= 41);
-}
+bool SpaceNode::IsBreakType() const { return type_ == 12 || type_ == 13 || type_ == 35 || (type_ >= 37 && type_ <= 41); }
 
 bool SpaceNode::CanSkipOver() const { return type_ >= 0 && type_ <= 16 && type_ != 2; }
 
 bool SpaceNode::StaysAtLineEnd() const { return !(type_ == 34 || (type_ == 21 && kind_->IsStarred())); }
 
-void SpaceNode::SetDefaults() {
+void SpaceNode::SetDefaults()
+{
     constexpr std::int32_t kTwoPoints = 2 * kUnitFactor;
     switch (type_) {
     case 0:
@@ -310,7 +321,8 @@ void SpaceNode::SetDefaults() {
 
 std::unique_ptr<SpaceKind> SpaceNode::MakeDefaultKind() const { return MakeKindForType(type_); }
 
-void SpaceNode::MakeKindFromSpec(const SpaceSpec* spec) {
+void SpaceNode::MakeKindFromSpec(const SpaceSpec* spec)
+{
     if (!spec) return;
     switch (type_) {
     case 0:
@@ -343,7 +355,8 @@ void SpaceNode::MakeKindFromSpec(const SpaceSpec* spec) {
     if (type_ == 35) SetKind(kKindUbSpace);
 }
 
-void SpaceNode::ResetRecords() {
+void SpaceNode::ResetRecords()
+{
     for (KeyedRecord* record = FirstRecord(); record; record = record->next) kind_->ResetRecord(*record);
 }
 
@@ -351,7 +364,8 @@ void SpaceNode::SetStarred(std::uint8_t flag) { kind_->SetStarred(flag); }
 
 // ---- Answers by type -------------------------------------------------------------------
 
-std::int16_t SpaceNode::BreakPenalty() {
+std::int16_t SpaceNode::BreakPenalty()
+{
     switch (type_) {
     case 2:
     case 7:
@@ -383,7 +397,8 @@ std::int16_t SpaceNode::BreakPenalty() {
     return 0;
 }
 
-std::int16_t SpaceNode::PenaltyAfter() {
+std::int16_t SpaceNode::PenaltyAfter()
+{
     if (type_ >= 37 && type_ <= 39) {
         std::int16_t penalty = 0;
         kind_->GetPenalty(penalty);
@@ -392,7 +407,8 @@ std::int16_t SpaceNode::PenaltyAfter() {
     return type_ == 40 ? -10000 : 0;
 }
 
-bool SpaceNode::IsSpaceOrDisplayKind(std::int32_t) const {
+bool SpaceNode::IsSpaceOrDisplayKind(std::int32_t) const
+{
     switch (type_) {
     case 1:
     case 3:
@@ -406,19 +422,22 @@ bool SpaceNode::IsSpaceOrDisplayKind(std::int32_t) const {
     }
 }
 
-std::int32_t SpaceNode::GetMode() {
+std::int32_t SpaceNode::GetMode()
+{
     if (type_ == 7 || type_ == 42) return 1;
     if (type_ >= 37 && type_ <= 39) return 4;
     if (type_ == 27 || type_ == 40 || type_ == 41) return 5;
     return 0;
 }
 
-std::uint16_t SpaceNode::JustifyClass(std::int32_t a) {
+std::uint16_t SpaceNode::JustifyClass(std::int32_t a)
+{
     if (a != 0 || kind_->IsStarred() || type_ == 10 || type_ == 25 || type_ == 26 || type_ == 34) return 0;
     return type_ == 12 ? 2 : 1;
 }
 
-std::uint16_t SpaceNode::JustifyClassFor(TextDrawState* drawState) {
+std::uint16_t SpaceNode::JustifyClassFor(TextDrawState* drawState)
+{
     bool marks = false;
     if (drawState) {
         marks = GetSpaceViewServices().ShowsMarks(*drawState);
@@ -436,7 +455,8 @@ std::int32_t SpaceNode::SubKind() const { return type_; }
 
 // ---- Records ---------------------------------------------------------------------------
 
-void SpaceNode::GetExtent(::Extent& out, DeviceKey key) {
+void SpaceNode::GetExtent(::Extent& out, DeviceKey key)
+{
     const KeyedRecord* record = FindRecord(key);
     if (!record) {
         out = ::Extent{};
@@ -445,7 +465,8 @@ void SpaceNode::GetExtent(::Extent& out, DeviceKey key) {
     kind_->Extent(out, *record);
 }
 
-void SpaceNode::ContentExtent(::Extent& out, DeviceKey key) {
+void SpaceNode::ContentExtent(::Extent& out, DeviceKey key)
+{
     const KeyedRecord* record = FindRecord(key);
     if (!record) {
         out = ::Extent{};
@@ -454,43 +475,49 @@ void SpaceNode::ContentExtent(::Extent& out, DeviceKey key) {
     kind_->VisibleExtent(out, *record);
 }
 
-std::int32_t SpaceNode::RecordValue(DeviceKey key) {
+std::int32_t SpaceNode::RecordValue(DeviceKey key)
+{
     ::Extent extent;
     GetExtent(extent, key);
     return extent.width;
 }
 
-void SpaceNode::AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, AttrChain*, AttrChain*) {
+void SpaceNode::AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, AttrChain*, AttrChain*)
+{
     KeyedRecord* record = FindRecord(key);
     if (!record || !line) return;
     std::int32_t edge = x;
     kind_->AccumulateLine(*this, *record, *line, edge, 0, 0);
 }
 
-void SpaceNode::MarkRecord(DeviceKey key) {
+void SpaceNode::MarkRecord(DeviceKey key)
+{
     if (KeyedRecord* record = FindRecord(key)) kind_->MarkRecord(*record);
 }
 
-void SpaceNode::SetDiscarded(DeviceKey key, bool on) {
-    if (KeyedRecord* record = FindRecord(key))
-        record->UpdateFlags(on ? kSpaceRecordDiscard : 0, on ? 0 : kSpaceRecordDiscard);
+void SpaceNode::SetDiscarded(DeviceKey key, bool on)
+{
+    if (KeyedRecord* record = FindRecord(key)) record->UpdateFlags(on ? kSpaceRecordDiscard : 0, on ? 0 : kSpaceRecordDiscard);
 }
 
-void SpaceNode::GlueComponent(TexGlue& out, std::int32_t flag) {
+void SpaceNode::GlueComponent(TexGlue& out, std::int32_t flag)
+{
     TexDimension component;
     kind_->StretchComponent(component, flag);
     out = TexGlue();
     out.Stretch() = component;
 }
 
-bool SpaceNode::AppendPlainText(ByteBuffer&, PlainTextState& state, AttrChain*, AttrChain*) {
+bool SpaceNode::AppendPlainText(ByteBuffer&, PlainTextState& state, AttrChain*, AttrChain*)
+{
     state.endsWithPeriod = 0;
     if (IsWordKind()) state.specialBlank |= 1;
     return true;
 }
 
-std::int32_t SpaceNode::FindPattern(Element* pattern, std::int32_t, std::uint32_t, AttrChain*, AttrChain*,
-                                    AttrChain**, AttrChain**, DocumentContext*) {
+std::int32_t SpaceNode::FindPattern(Element* pattern, std::int32_t, std::uint32_t, AttrChain*, AttrChain*, AttrChain**, AttrChain**,
+                                    DocumentContext*)
+{
     const auto* other = dynamic_cast<const SpaceNode*>(pattern);
     if (!other) return 0;
     auto spaceKind = [](std::int32_t kind) { return kind == kKindSpace || kind == kKindUbSpace; };
@@ -502,7 +529,8 @@ std::int32_t SpaceNode::FindPattern(Element* pattern, std::int32_t, std::uint32_
 
 // ---- Text form -----------------------------------------------------------------------------
 
-int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*) {
+int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*)
+{
     const std::uint16_t arg = Argument();
     const bool bit0 = (arg & 1) != 0;
     const bool bit1 = (arg & 2) != 0;
@@ -536,8 +564,7 @@ int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
         if (state.separator == 1 && bit0) {
             if (length > 0 && buffer.GetData()[length - 1] == ' ') buffer.SetLength(length - 1);
             AppendEscapedChar(buffer, ' ');
-        } else if (type_ == 1 || bit1 ||
-                   (state.separator != 1 && length > 0 && buffer.GetData()[length - 1] == ' ')) {
+        } else if (type_ == 1 || bit1 || (state.separator != 1 && length > 0 && buffer.GetData()[length - 1] == ' ')) {
             // A blank after another space's blank would read back as
             // nothing (two blanks are one), so such a space is written as a
             // control blank and survives the save.
@@ -549,18 +576,14 @@ int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
     }
     case 2: buffer.AppendByte('~'); break;
     case 5:
-        if (bit0)
-            word(kCodeUnbreakableThin);
-        else
-            AppendEscapedChar(buffer, ',');
+        if (bit0) word(kCodeUnbreakableThin);
+        else AppendEscapedChar(buffer, ',');
         break;
     case 6: AppendEscapedChar(buffer, bit1 ? ';' : ' '); break;
     case 7: AppendEscapedChar(buffer, '/'); break;
     case 8:
-        if (bit1)
-            AppendEscapedChar(buffer, '!');
-        else
-            word(kCodeNegativeThin);
+        if (bit1) AppendEscapedChar(buffer, '!');
+        else word(kCodeNegativeThin);
         break;
     case 9: {
         // "{}" ends a control word as well as its separating blank does:
@@ -581,10 +604,8 @@ int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
         break;
     case 21: glueForm(0xF679); break;
     case 23:
-        if (kind_->IsStarred())
-            glueForm(0xF679);
-        else
-            word(0xF67B);
+        if (kind_->IsStarred()) glueForm(0xF679);
+        else word(0xF67B);
         break;
     case 28: glueForm(0xF680); break;
     case 34: {
@@ -643,7 +664,8 @@ int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
 
 // ---- Reading ---------------------------------------------------------------------------------
 
-std::uint16_t SpaceNode::ReadContent(DocumentContext*, std::uint16_t, TextRun* scanner) {
+std::uint16_t SpaceNode::ReadContent(DocumentContext*, std::uint16_t, TextRun* scanner)
+{
     if (!scanner) return kReadOk;
     const char* text = scanner->Text();
     const int length = scanner->Length();
@@ -711,8 +733,7 @@ std::uint16_t SpaceNode::ReadContent(DocumentContext*, std::uint16_t, TextRun* s
         while (p < group.GetLength() && static_cast<unsigned char>(group[p]) < '!') ++p;
         if (p < group.GetLength() && group[p] == '\\') {
             int q = p + 1;
-            while (q < group.GetLength() && ((group[q] >= 'a' && group[q] <= 'z') || (group[q] >= 'A' && group[q] <= 'Z')))
-                ++q;
+            while (q < group.GetLength() && ((group[q] >= 'a' && group[q] <= 'z') || (group[q] >= 'A' && group[q] <= 'Z'))) ++q;
             int font = 0;
             const std::uint16_t code = GetMarkupServices().NameToChar(group.c_str() + p + 1, q - p - 1, font);
             if (code == kCodeFillWord) {
@@ -766,16 +787,14 @@ std::uint16_t SpaceNode::ReadContent(DocumentContext*, std::uint16_t, TextRun* s
 
 // ---- Layout and drawing --------------------------------------------------------------------
 
-void SpaceNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                            LineState* line, void*) {
+void SpaceNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line, void*)
+{
     if (!drawState) return;
     const bool measure = !TestRecordTree(key, false) || style != Argument();
     KeyedRecord* record = GetRecord(key);
     if (!record) return;
-    if (record->flags & kSpaceRecordDiscard)
-        record->UpdateFlags(kSpaceRecordDiscardSeen, kSpaceRecordDiscard);
-    else
-        record->UpdateFlags(0, kSpaceRecordDiscardSeen);
+    if (record->flags & kSpaceRecordDiscard) record->UpdateFlags(kSpaceRecordDiscardSeen, kSpaceRecordDiscard);
+    else record->UpdateFlags(0, kSpaceRecordDiscardSeen);
 
     if (measure) {
         SetArgument(style);
@@ -807,7 +826,8 @@ void SpaceNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16
     }
 }
 
-void SpaceNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void SpaceNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     if (!state) return;
     const KeyedRecord* record = FindRecord(state->Key());
     if (!record) return;
@@ -843,9 +863,9 @@ void SpaceNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
 
 // ---- Requests ------------------------------------------------------------------------------
 
-std::uint16_t SpaceNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t,
-                                        DocumentContext* context, TextDrawState*, bool*, int, AttrChain**,
-                                        std::uint32_t*) {
+std::uint16_t SpaceNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t, DocumentContext* context,
+                                        TextDrawState*, bool*, int, AttrChain**, std::uint32_t*)
+{
     IdPair pair;
     switch (request.Code()) {
     case kReqInsertNode: {
@@ -874,8 +894,8 @@ std::uint16_t SpaceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     }
 }
 
-std::unique_ptr<EngineRequest> SpaceNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                                      std::int32_t) {
+std::unique_ptr<EngineRequest> SpaceNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     const std::int32_t code = RequestCodeForType(type_);
     if (code == 0) return nullptr;
     auto request = std::make_unique<EngineRequest>(code, nullptr);
@@ -885,15 +905,16 @@ std::unique_ptr<EngineRequest> SpaceNode::MakeRequest(DocumentContext*, AttrChai
     return request;
 }
 
-bool SpaceNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool SpaceNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (request.SlotType(1) != 0) return false;
     request.SetInteger(0, kSpaceStructure);
     request.SetInteger(1, type_);
     return true;
 }
 
-std::uint16_t SpaceNode::ApplySpec(EngineRequest& request, std::int32_t, std::int32_t* changes, std::int32_t,
-                                   std::int32_t) {
+std::uint16_t SpaceNode::ApplySpec(EngineRequest& request, std::int32_t, std::int32_t* changes, std::int32_t, std::int32_t)
+{
     std::int32_t newType = 0;
     if (!request.GetInteger(1, newType)) newType = 0;
     void* pointer = nullptr;
@@ -928,7 +949,8 @@ std::uint16_t SpaceNode::ApplySpec(EngineRequest& request, std::int32_t, std::in
 
 namespace {
 
-std::unique_ptr<Element> MakeSpace(NodeSeed& seed) {
+std::unique_ptr<Element> MakeSpace(NodeSeed& seed)
+{
     const auto* spec = static_cast<const SpaceSpec*>(seed.pointer);
     auto node = std::make_unique<SpaceNode>(seed.values[1], seed.style, spec);
     if (seed.flag) node->SetStarred(1);

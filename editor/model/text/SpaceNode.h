@@ -32,8 +32,7 @@ public:
     // The settings request of the space: slot 1 the new type, slot 2 a
     // SpaceSpec pointer (read, never freed: the request keeps it). changes
     // gets 4 when a break type was replaced, else 1.
-    virtual std::uint16_t ApplySpec(EngineRequest& request, std::int32_t a, std::int32_t* changes, std::int32_t b,
-                                    std::int32_t c);
+    virtual std::uint16_t ApplySpec(EngineRequest& request, std::int32_t a, std::int32_t* changes, std::int32_t b, std::int32_t c);
     virtual void SetStarred(std::uint8_t flag);
 
     void UpdateKind();
@@ -67,9 +66,8 @@ public:
     void SetDiscarded(DeviceKey key, bool on) override;
     void GlueComponent(TexGlue& out, std::int32_t flag) override;
     bool AppendPlainText(ByteBuffer& buffer, PlainTextState& state, AttrChain* start, AttrChain* end) override;
-    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                             DocumentContext* context) override;
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to, AttrChain** outStart,
+                             AttrChain** outEnd, DocumentContext* context) override;
     std::int16_t BreakPenalty() override;
     std::int16_t PenaltyAfter() override;
     bool IsSpaceOrDisplayKind(std::int32_t a = 0) const override;
@@ -81,15 +79,13 @@ public:
     std::int32_t SubKind() const override;
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-              std::int32_t& room) override;
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
-    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                               std::int32_t b, std::int32_t c) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                               std::int32_t c) override;
     bool AddToRequest(EngineRequest& request, std::int32_t a, std::int32_t b, std::int32_t c) override;
 
 protected:

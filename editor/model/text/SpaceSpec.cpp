@@ -6,7 +6,8 @@
 namespace {
 
 // The text form of a dimension for a settings text.
-TextString DimensionText(const DimenValue& value) {
+TextString DimensionText(const DimenValue& value)
+{
     TextString text;
     value.FormatText(text, false);
     return text;
@@ -16,7 +17,8 @@ TextString DimensionText(const DimenValue& value) {
 
 SpaceSpec::SpaceSpec() = default;
 
-void SpaceSpec::SetType(std::int32_t newType) {
+void SpaceSpec::SetType(std::int32_t newType)
+{
     if (newType == 0 || (newType >= 2 && newType <= 9) || newType == 12 || (newType >= 27 && newType <= 41)) {
         type = newType;
     } else if (newType == 17 || newType == 21) {
@@ -34,7 +36,8 @@ void SpaceSpec::SetType(std::int32_t newType) {
     }
 }
 
-std::int32_t SpaceSpec::NodeType() const {
+std::int32_t SpaceSpec::NodeType() const
+{
     if (type != 17) return type;
     if (!isFill || fillFactor != kUnitFactor) return 21;
     if (leader == 1) return 25;
@@ -42,7 +45,8 @@ std::int32_t SpaceSpec::NodeType() const {
     return 23;
 }
 
-bool SpaceSpec::StarApplies() const {
+bool SpaceSpec::StarApplies() const
+{
     switch (type) {
     case 28:
     case 39: return true;
@@ -53,7 +57,8 @@ bool SpaceSpec::StarApplies() const {
     }
 }
 
-bool SpaceSpec::IsFill() const {
+bool SpaceSpec::IsFill() const
+{
     switch (type) {
     case 23:
     case 25:
@@ -66,7 +71,8 @@ bool SpaceSpec::IsFill() const {
 
 bool SpaceSpec::IsSpecialType() const { return IsSpecialSpaceType(type); }
 
-SpaceSpec SpaceSpec::FromNode(const SpaceNode& node) {
+SpaceSpec SpaceSpec::FromNode(const SpaceNode& node)
+{
     SpaceSpec spec;
     const SpaceKind& kind = node.GetSpaceKind();
     const TexGlue* glue = kind.Glue();

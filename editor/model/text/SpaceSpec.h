@@ -37,9 +37,9 @@ public:
     bool IsSpecialType() const;
 
     std::int32_t type = 0;
-    TextString firstText;   // 21, 17: natural width; 34: the rule's width
+    TextString firstText;  // 21, 17: natural width; 34: the rule's width
     TextString secondText;  // 34: the rule's height
-    TextString thirdText;   // 28, 39: natural amount; 34: the rule's lift
+    TextString thirdText;  // 28, 39: natural amount; 34: the rule's lift
     std::int32_t fillFactor = kUnitFactor;
     std::uint8_t starred = 0;
     std::uint8_t isFill = 0;

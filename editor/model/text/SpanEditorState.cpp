@@ -5,25 +5,29 @@
 namespace {
 
 // Two tag references name the same tag when they share store and id.
-bool SameTag(const TagRef* a, const TagRef* b) {
+bool SameTag(const TagRef* a, const TagRef* b)
+{
     if (a == nullptr || b == nullptr) return a == b;
     return a->store == b->store && a->tagId == b->tagId;
 }
 
 }  // namespace
 
-void SpanEditorState::Clear() {
+void SpanEditorState::Clear()
+{
     count_ = 0;
     for (Entry& entry : entries_) entry = Entry{};
 }
 
-void SpanEditorState::Assign(const SpanEditorState& other) {
+void SpanEditorState::Assign(const SpanEditorState& other)
+{
     if (&other == this) return;
     count_ = other.count_;
     for (int i = 0; i < kSlots; ++i) entries_[i] = other.entries_[i];
 }
 
-void SpanEditorState::Push(std::uint16_t code, const TagRef* tag) {
+void SpanEditorState::Push(std::uint16_t code, const TagRef* tag)
+{
     int count = count_ + 1;
     if (count > kCapacity) {
         for (int i = 1; i < kCapacity; ++i) entries_[i - 1] = entries_[i];
@@ -33,7 +37,8 @@ void SpanEditorState::Push(std::uint16_t code, const TagRef* tag) {
     count_ = static_cast<std::uint16_t>(count);
 }
 
-bool SpanEditorState::Covers(const SpanEditorState& other) const {
+bool SpanEditorState::Covers(const SpanEditorState& other) const
+{
     if (count_ == 0) return true;
     int i = count_ - 1;
     int j = other.count_ - 1;

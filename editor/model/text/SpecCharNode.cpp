@@ -36,16 +36,13 @@ constexpr Range kTextOnly[] = {
 };
 
 constexpr Range kMathOnly[] = {
-    {0x00A6, 0x00A6}, {0x00AC, 0x00AC}, {0x00B0, 0x00B1}, {0x00D7, 0x00D7}, {0x00F7, 0x00F7},
-    {0x019B, 0x019B}, {0x2016, 0x2016}, {0x2032, 0x2032}, {0x2035, 0x2035}, {0x2102, 0x2102},
-    {0x210F, 0x210F}, {0x2111, 0x2111}, {0x2113, 0x2113}, {0x2115, 0x2115}, {0x2118, 0x2118},
-    {0x211A, 0x211A}, {0x211C, 0x211D}, {0x2124, 0x2124}, {0x2127, 0x2127}, {0x2132, 0x2132},
-    {0x2135, 0x2138}, {0x2190, 0x2211}, {0x2213, 0x2216}, {0x2218, 0x22FF}, {0x2308, 0x230B},
-    {0x231C, 0x231F}, {0x2322, 0x2323}, {0x2329, 0x232A}, {0x24C7, 0x24C8}, {0x2571, 0x2572},
-    {0x25A0, 0x25A1}, {0x25AB, 0x25AB}, {0x25B2, 0x25B3}, {0x25BC, 0x25BD}, {0x25C7, 0x25C7},
-    {0x25CA, 0x25CA}, {0x2605, 0x2605}, {0x2660, 0x2663}, {0x266D, 0x266F}, {0x2713, 0x2713},
-    {0x2720, 0x2720}, {0x3400, 0x4DFF}, {0xA000, 0xABFF}, {0xD7A4, 0xD7FF}, {0xE000, 0xE0A1},
-    {0xE0A8, 0xF8FF}, {0xFB00, 0xFE2F}, {0xFE70, 0xFEFF}, {0xFFF0, 0xFFFF},
+    {0x00A6, 0x00A6}, {0x00AC, 0x00AC}, {0x00B0, 0x00B1}, {0x00D7, 0x00D7}, {0x00F7, 0x00F7}, {0x019B, 0x019B}, {0x2016, 0x2016},
+    {0x2032, 0x2032}, {0x2035, 0x2035}, {0x2102, 0x2102}, {0x210F, 0x210F}, {0x2111, 0x2111}, {0x2113, 0x2113}, {0x2115, 0x2115},
+    {0x2118, 0x2118}, {0x211A, 0x211A}, {0x211C, 0x211D}, {0x2124, 0x2124}, {0x2127, 0x2127}, {0x2132, 0x2132}, {0x2135, 0x2138},
+    {0x2190, 0x2211}, {0x2213, 0x2216}, {0x2218, 0x22FF}, {0x2308, 0x230B}, {0x231C, 0x231F}, {0x2322, 0x2323}, {0x2329, 0x232A},
+    {0x24C7, 0x24C8}, {0x2571, 0x2572}, {0x25A0, 0x25A1}, {0x25AB, 0x25AB}, {0x25B2, 0x25B3}, {0x25BC, 0x25BD}, {0x25C7, 0x25C7},
+    {0x25CA, 0x25CA}, {0x2605, 0x2605}, {0x2660, 0x2663}, {0x266D, 0x266F}, {0x2713, 0x2713}, {0x2720, 0x2720}, {0x3400, 0x4DFF},
+    {0xA000, 0xABFF}, {0xD7A4, 0xD7FF}, {0xE000, 0xE0A1}, {0xE0A8, 0xF8FF}, {0xFB00, 0xFE2F}, {0xFE70, 0xFEFF}, {0xFFF0, 0xFFFF},
 };
 
 constexpr Range kEastAsian[] = {
@@ -53,8 +50,8 @@ constexpr Range kEastAsian[] = {
     {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFE50, 0xFE6F}, {0xFF00, 0xFFEF},
 };
 
-template <size_t N>
-bool InRanges(const Range (&ranges)[N], char16_t code) {
+template <size_t N> bool InRanges(const Range (&ranges)[N], char16_t code)
+{
     for (const Range& r : ranges)
         if (code >= r.first && code <= r.last) return true;
     return false;
@@ -67,7 +64,7 @@ struct FormPair {
 // Text forms with their mathematics forms; the first row of a mathematics
 // form is the text form it goes back to.
 constexpr FormPair kForms[] = {
-    {u'(', 0xE0A2}, {u')', 0xE0A3}, {u'[', 0xE0A4}, {u']', 0xE0A5}, {u'{', 0xE0A6}, {u'}', 0xE0A7},
+    {u'(', 0xE0A2}, {u')', 0xE0A3}, {u'[', 0xE0A4},   {u']', 0xE0A5},   {u'{', 0xE0A6},   {u'}', 0xE0A7},
     {u'*', 0x2217}, {u'-', 0x2212}, {0x2013, 0x2212}, {0x2014, 0x2212}, {0x2019, 0x2032},
 };
 
@@ -84,13 +81,15 @@ constexpr Merge kMerges[] = {
 // The font a character is set in: in mathematics a letter of its own (a
 // Greek letter read by its name) takes the italic as the letters of a word
 // do; measuring and drawing both ask here, so that they agree.
-int CharFont(TextDrawState& state, std::uint16_t style, char16_t code) {
+int CharFont(TextDrawState& state, std::uint16_t style, char16_t code)
+{
     state.RealizeFont();
     if ((style & 2) && MathLayout::SlantedLetter(code)) return state.MathLetterFont();
     return state.Font();
 }
 
-std::unique_ptr<Element> MakeSpecChar(NodeSeed& seed) {
+std::unique_ptr<Element> MakeSpecChar(NodeSeed& seed)
+{
     if (seed.charCount <= 0) return nullptr;
     return std::make_unique<SpecCharNode>(seed.chars, seed.charCount, seed.values[1], seed.style);
 }
@@ -100,24 +99,23 @@ std::unique_ptr<Element> MakeSpecChar(NodeSeed& seed) {
 // ---- Construction -----------------------------------------------------------------------------
 
 SpecCharNode::SpecCharNode(const char16_t* codes, int count, std::int32_t charClass, std::uint16_t argument)
-    : Element(kKindSpecChar, argument) {
+    : Element(kKindSpecChar, argument)
+{
     SetCharacter(codes, count, charClass);
 }
 
-SpecCharNode::SpecCharNode(char16_t code, std::int32_t charClass, std::uint16_t argument)
-    : Element(kKindSpecChar, argument) {
+SpecCharNode::SpecCharNode(char16_t code, std::int32_t charClass, std::uint16_t argument) : Element(kKindSpecChar, argument)
+{
     SetCharacter(&code, 1, charClass);
 }
 
 SpecCharNode::SpecCharNode(const SpecCharNode& other)
-    : Element(other),
-      code_(other.code_),
-      codes_(other.codes_),
-      charClass_(other.charClass_),
-      prevClass_(other.prevClass_),
-      nextClass_(other.nextClass_) {}
+    : Element(other), code_(other.code_), codes_(other.codes_), charClass_(other.charClass_), prevClass_(other.prevClass_),
+      nextClass_(other.nextClass_)
+{}
 
-void SpecCharNode::SetCharacter(const char16_t* codes, int count, std::int32_t charClass) {
+void SpecCharNode::SetCharacter(const char16_t* codes, int count, std::int32_t charClass)
+{
     SetCodes(codes, count);
     char16_t& current = codes_.empty() ? code_ : codes_[0];
     if (current == 0x0027) {
@@ -132,7 +130,8 @@ void SpecCharNode::SetCharacter(const char16_t* codes, int count, std::int32_t c
     nextClass_ = kNoClass;
 }
 
-void SpecCharNode::SetCodes(const char16_t* codes, int count) {
+void SpecCharNode::SetCodes(const char16_t* codes, int count)
+{
     if (codes == nullptr || count <= 0) return;
     count = std::min(count, kMaxCodes);
     if (codes[0] != 0) {
@@ -162,25 +161,26 @@ void SpecCharNode::SetCodes(const char16_t* codes, int count) {
 
 std::unique_ptr<Element> SpecCharNode::Clone(DocumentContext*) const { return std::make_unique<SpecCharNode>(*this); }
 
-std::unique_ptr<KeyedRecord> SpecCharNode::NewRecord(DeviceKey key) const {
-    return std::make_unique<KeyedValueRecord>(key);
-}
+std::unique_ptr<KeyedRecord> SpecCharNode::NewRecord(DeviceKey key) const { return std::make_unique<KeyedValueRecord>(key); }
 
 // ---- Character forms --------------------------------------------------------------------------
 
-char16_t SpecCharNode::DisplayCode(char16_t code) {
+char16_t SpecCharNode::DisplayCode(char16_t code)
+{
     for (const FormPair& form : kForms)
         if (form.math == code) return form.text;
     return code;
 }
 
-char16_t SpecCharNode::MathForm(char16_t code) {
+char16_t SpecCharNode::MathForm(char16_t code)
+{
     for (const FormPair& form : kForms)
         if (form.text == code) return form.math;
     return code;
 }
 
-std::int32_t SpecCharNode::ModeOf(char16_t code) {
+std::int32_t SpecCharNode::ModeOf(char16_t code)
+{
     if (InRanges(kTextOnly, code)) return 1;
     if (InRanges(kMathOnly, code)) return 2;
     return 0;
@@ -198,7 +198,8 @@ bool SpecCharNode::ConvertToMath(DocumentContext*, std::unique_ptr<Element>&, bo
 
 bool SpecCharNode::ConvertToText(DocumentContext*, std::unique_ptr<Element>&, bool) { return GetMode() != 2; }
 
-bool SpecCharNode::IsWordKind(std::int32_t a, std::int32_t b) const {
+bool SpecCharNode::IsWordKind(std::int32_t a, std::int32_t b) const
+{
     const char16_t c = Current();
     if (c == u'j' || c == 0x0131) return true;
     if (c == u'.') return a == 1;
@@ -206,18 +207,21 @@ bool SpecCharNode::IsWordKind(std::int32_t a, std::int32_t b) const {
     return false;
 }
 
-bool SpecCharNode::IsWordKindAt(const MarkWalkRecord& record) const {
+bool SpecCharNode::IsWordKindAt(const MarkWalkRecord& record) const
+{
     // The walk's record is the caller's: an East Asian character with an
     // empty record answers as the word test with both values 0.
     return IsWordKind(record.widthA, record.widthB);
 }
 
-bool SpecCharNode::EdgeFlag(AttrChain*, std::int32_t) {
+bool SpecCharNode::EdgeFlag(AttrChain*, std::int32_t)
+{
     const char16_t c = Current();
     return c == u',' || c == u';';
 }
 
-std::int32_t SpecCharNode::EdgeCode(AttrChain*, std::int32_t) {
+std::int32_t SpecCharNode::EdgeCode(AttrChain*, std::int32_t)
+{
     switch (Current()) {
     case u'(':
     case u'[':
@@ -237,18 +241,21 @@ std::int32_t SpecCharNode::EdgeCode(AttrChain*, std::int32_t) {
 
 bool SpecCharNode::EdgeIsMath(AttrChain*, std::int32_t, std::int32_t b) { return !(b == 2 && charClass_ == kRelationClass); }
 
-std::int16_t SpecCharNode::BreakPenalty() {
+std::int16_t SpecCharNode::BreakPenalty()
+{
     const char16_t c = Current();
     return IsEastAsian(c) && InCharSetB(c) ? 10000 : 0;
 }
 
-bool SpecCharNode::IsSpaceOrDisplayKind(std::int32_t) const {
+bool SpecCharNode::IsSpaceOrDisplayKind(std::int32_t) const
+{
     if (InMath()) return false;
     const char16_t c = Current();
     return IsEastAsian(c) && !InCharSetA(c);
 }
 
-bool SpecCharNode::AppendPlainText(ByteBuffer& buffer, PlainTextState& state, AttrChain*, AttrChain*) {
+bool SpecCharNode::AppendPlainText(ByteBuffer& buffer, PlainTextState& state, AttrChain*, AttrChain*)
+{
     if (!codes_.empty()) return false;
     char16_t c = code_;
     if (c == 0x2018) c = 0x0060;
@@ -259,8 +266,9 @@ bool SpecCharNode::AppendPlainText(ByteBuffer& buffer, PlainTextState& state, At
     return true;
 }
 
-std::int32_t SpecCharNode::FindPattern(Element* pattern, std::int32_t, std::uint32_t, AttrChain*, AttrChain*,
-                                       AttrChain**, AttrChain**, DocumentContext*) {
+std::int32_t SpecCharNode::FindPattern(Element* pattern, std::int32_t, std::uint32_t, AttrChain*, AttrChain*, AttrChain**, AttrChain**,
+                                       DocumentContext*)
+{
     if (!pattern || pattern->Kind() != kKindSpecChar) return 0;
     const auto* other = static_cast<const SpecCharNode*>(pattern);
     return DisplayCode(other->Current()) == DisplayCode(Current()) ? 2 : 0;
@@ -268,8 +276,8 @@ std::int32_t SpecCharNode::FindPattern(Element* pattern, std::int32_t, std::uint
 
 // ---- Requests ---------------------------------------------------------------------------------------
 
-std::unique_ptr<EngineRequest> SpecCharNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                                         std::int32_t) {
+std::unique_ptr<EngineRequest> SpecCharNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     auto request = std::make_unique<EngineRequest>(kReqCharProperties, nullptr);
     request->SetInteger(0, 1);
     if (codes_.empty()) {
@@ -282,15 +290,16 @@ std::unique_ptr<EngineRequest> SpecCharNode::MakeRequest(DocumentContext*, AttrC
     return request;
 }
 
-bool SpecCharNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool SpecCharNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
     request.SetInteger(0, kCharStructure);
     return true;
 }
 
 std::uint16_t SpecCharNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                           DocumentContext* context, TextDrawState*, bool* modified, int,
-                                           AttrChain**, std::uint32_t* flags) {
+                                           DocumentContext* context, TextDrawState*, bool* modified, int, AttrChain**, std::uint32_t* flags)
+{
     auto changed = [&] {
         SetRecordValueTree(0, 0, false);
         if (modified) *modified = true;
@@ -306,8 +315,7 @@ std::uint16_t SpecCharNode::ApplyRequestAt(EngineRequest& request, int where, At
         char16_t typed = 0;
         if (pair.Second() == 1) {
             char16_t text[2] = {0, 0};
-            if (pair.First() != kCharStructure || !request.GetWideString(1, text, 2) || request.SlotSize(1) < 1)
-                return 0;
+            if (pair.First() != kCharStructure || !request.GetWideString(1, text, 2) || request.SlotSize(1) < 1) return 0;
             typed = text[0];
             if (typed != 0x0027 && typed != u'-' && typed != 0x0060) return 0;
         } else {
@@ -348,7 +356,8 @@ std::uint16_t SpecCharNode::ApplyRequestAt(EngineRequest& request, int where, At
 
 // ---- Layout and drawing -------------------------------------------------------------------------
 
-const char16_t* SpecCharNode::DrawnChars(int& count) const {
+const char16_t* SpecCharNode::DrawnChars(int& count) const
+{
     if (codes_.empty()) {
         count = 1;
         return &code_;
@@ -357,14 +366,15 @@ const char16_t* SpecCharNode::DrawnChars(int& count) const {
     return codes_.data();
 }
 
-std::int32_t SpecCharNode::VerticalShift(TextDrawState* state, std::uint16_t style) const {
+std::int32_t SpecCharNode::VerticalShift(TextDrawState* state, std::uint16_t style) const
+{
     if (!(style & 2)) return 0;
     const std::int32_t raise = MathLayout::TagRaise(state);
     return (style >> 8) != 0 ? -raise : raise;
 }
 
-void SpecCharNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                               LineState* line, void*) {
+void SpecCharNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line, void*)
+{
     const std::int32_t before = extent ? extent->code : kNoClass;
     const std::int32_t after = extent ? static_cast<std::int32_t>(extent->reserved) : kNoClass;
     KeyedRecord* record = GetRecord(key);
@@ -387,10 +397,8 @@ void SpecCharNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uin
             int count = 0;
             const char16_t* chars = DrawnChars(count);
             DrawExtent text;
-            if (style & 2)
-                text = MathLayout::StackedMarks(*drawState, CharFont(*drawState, style, chars[0]), chars, count, nullptr);
-            else
-                drawState->Facade()->TextExtent(text, key, CharFont(*drawState, style, chars[0]), chars, count);
+            if (style & 2) text = MathLayout::StackedMarks(*drawState, CharFont(*drawState, style, chars[0]), chars, count, nullptr);
+            else drawState->Facade()->TextExtent(text, key, CharFont(*drawState, style, chars[0]), chars, count);
             const std::int32_t shift = VerticalShift(drawState, style);
             measured.height = text.height + shift;
             measured.depth = text.depth - shift;
@@ -409,8 +417,8 @@ void SpecCharNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uin
     if (extent) extent->Set(*record->GetExtent(), 0, charClass_, 0);
 }
 
-void SpecCharNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip,
-                        std::int32_t& room) {
+void SpecCharNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
     if (state && state->Facade()) {
@@ -429,7 +437,8 @@ void SpecCharNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
 
 // ---- Writing ----------------------------------------------------------------------------------------
 
-int SpecCharNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*) {
+int SpecCharNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*)
+{
     const MarkupServices& services = GetMarkupServices();
     char16_t c = Current();
     // Display forms are written as the text characters they stand for.

@@ -32,8 +32,8 @@ constexpr std::int32_t kTargetNameClass = 1;
 
 TargetNode::TargetNode(std::uint16_t argument) : ListNode(kKindTarget, argument) {}
 
-TargetNode::TargetNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request)
-    : ListNode(kKindTarget, argument) {
+TargetNode::TargetNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request) : ListNode(kKindTarget, argument)
+{
     void* pointer = nullptr;
     DocumentContext* owner = context;
     if (request.GetPointer(7, pointer) && pointer) owner = static_cast<DocumentContext*>(pointer);
@@ -42,17 +42,16 @@ TargetNode::TargetNode(DocumentContext* context, std::uint16_t argument, EngineR
 
 // A copy keeps the target's texts: it is written as the same command.
 TargetNode::TargetNode(const TargetNode& source, DocumentContext* context)
-    : ListNode(source, context),
-      description_(source.description_),
-      category_(source.category_),
-      name_(source.name_),
-      command_(source.command_) {
+    : ListNode(source, context), description_(source.description_), category_(source.category_), name_(source.name_),
+      command_(source.command_)
+{
     if (source.tag_) tag_ = std::make_unique<TagRef>(*source.tag_);
 }
 
 TargetNode::~TargetNode() = default;
 
-std::unique_ptr<Element> TargetNode::Clone(DocumentContext* context) const {
+std::unique_ptr<Element> TargetNode::Clone(DocumentContext* context) const
+{
     return std::unique_ptr<Element>(new TargetNode(*this, context));
 }
 
@@ -70,20 +69,23 @@ int TargetNode::PeekChildCount() const { return Empty() ? 1 : ListNode::PeekChil
 bool TargetNode::IsListKind() const { return !Empty(); }
 bool TargetNode::IsPlainListKind() const { return !Empty(); }
 bool TargetNode::IsOpaque() const { return Empty(); }
-bool TargetNode::IsSingleItemRange(AttrChain* from, AttrChain* to) {
+bool TargetNode::IsSingleItemRange(AttrChain* from, AttrChain* to)
+{
     if (Empty() || (!from && !to)) return true;
     return ListNode::IsSingleItemRange(from, to);
 }
-bool TargetNode::CanHoldPosition(AttrChain* position) {
+bool TargetNode::CanHoldPosition(AttrChain* position)
+{
     if (Empty() || !position) return true;
     return ListNode::CanHoldPosition(position);
 }
-AttrChain* TargetNode::CreatePosition(std::int32_t where, std::int32_t a, std::int32_t b) {
+AttrChain* TargetNode::CreatePosition(std::int32_t where, std::int32_t a, std::int32_t b)
+{
     if (Empty() || a) return nullptr;
     return ListNode::CreatePosition(where, a, b);
 }
-bool TargetNode::MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b,
-                              std::int32_t c) {
+bool TargetNode::MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b, std::int32_t c)
+{
     if (Empty()) return false;
     if (!ListNode::MovePosition(position, direction, a, b, c)) return false;
     if (a && position && *position && !(*position)->Next()) {
@@ -93,7 +95,8 @@ bool TargetNode::MovePosition(AttrChain** position, std::int32_t direction, std:
     return true;
 }
 
-std::unique_ptr<Element> TargetNode::SplitOff(AttrChain* position, DocumentContext* context, std::int32_t mode) {
+std::unique_ptr<Element> TargetNode::SplitOff(AttrChain* position, DocumentContext* context, std::int32_t mode)
+{
     if (Empty()) return nullptr;
     std::unique_ptr<Element> part = ListNode::SplitOff(position, context, mode);
     if (!part || splittingSelf_) return part;
@@ -104,7 +107,8 @@ std::unique_ptr<Element> TargetNode::SplitOff(AttrChain* position, DocumentConte
 
 // ---- Native text ----------------------------------------------------------------------------------------------
 
-std::uint16_t TargetNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t TargetNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     if (scanner->Token().kind == kTokCommand) command_ = scanner->Token().command;
     TextString group;
@@ -139,7 +143,8 @@ std::uint16_t TargetNode::ReadContent(DocumentContext* context, std::uint16_t st
     return answer;
 }
 
-int TargetNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int TargetNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     if (start && end) return ListNode::GetRangeText(buffer, state, start, end);
     const std::uint32_t before = buffer.GetLength();
     if (command_ == kUnset) command_ = kHyperTarget;
@@ -163,7 +168,8 @@ int TargetNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCha
 
 // ---- Requests -------------------------------------------------------------------------------------------------
 
-bool TargetNode::SetFromRequest(EngineRequest& request, DocumentContext* context, int mode) {
+bool TargetNode::SetFromRequest(EngineRequest& request, DocumentContext* context, int mode)
+{
     const TextString oldKey = KeyText();
     std::int32_t command = 0;
     if (request.GetInteger(1, command)) command_ = command;
@@ -190,7 +196,8 @@ bool TargetNode::SetFromRequest(EngineRequest& request, DocumentContext* context
     return true;
 }
 
-bool TargetNode::SetContentFrom(Element* list, DocumentContext* context) {
+bool TargetNode::SetContentFrom(Element* list, DocumentContext* context)
+{
     if (!list) return false;
     std::unique_ptr<Element> clone = list->Clone(context);
     SetChildren(clone.get(), context, 1);
@@ -198,8 +205,8 @@ bool TargetNode::SetContentFrom(Element* list, DocumentContext* context) {
     return true;
 }
 
-std::unique_ptr<EngineRequest> TargetNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t,
-                                                       std::int32_t, std::int32_t) {
+std::unique_ptr<EngineRequest> TargetNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     auto request = std::make_unique<EngineRequest>(kReqTargetProperties, nullptr);
     request->SetInteger(1, command_);
     request->SetTextString(2, KeyText());
@@ -207,8 +214,7 @@ std::unique_ptr<EngineRequest> TargetNode::MakeRequest(DocumentContext* context,
     for (int i = 1; !Empty() && i <= ListNode::PeekChildCount(); ++i) {
         if (const Element* child = ListNode::PeekChild(i)) {
             std::unique_ptr<Element> clone = child->Clone(context);
-            if (clone && list->InsertChild(clone.get(), list->ChildCount() + (list->IsEmpty() ? 0 : 1), context))
-                clone.release();
+            if (clone && list->InsertChild(clone.get(), list->ChildCount() + (list->IsEmpty() ? 0 : 1), context)) clone.release();
         }
     }
     list->SetRecordValueTree(0, 0, true);
@@ -217,8 +223,9 @@ std::unique_ptr<EngineRequest> TargetNode::MakeRequest(DocumentContext* context,
 }
 
 std::uint16_t TargetNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                         DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                         AttrChain** outPosition, std::uint32_t* flags) {
+                                         DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                         std::uint32_t* flags)
+{
     const std::int32_t code = request.Code();
     // The target itself (a target without text also as the leaf before the
     // caret) answers Properties and takes its new settings.
@@ -229,8 +236,7 @@ std::uint16_t TargetNode::ApplyRequestAt(EngineRequest& request, int where, Attr
             return 1;
         }
         IdPair pair;
-        if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kTargetStructure &&
-            pair.Second() == 1) {
+        if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kTargetStructure && pair.Second() == 1) {
             SetFromRequest(request, context, 3);
             SetRecordValueTree(0, 0, true);
             if (modified) *modified = true;
@@ -238,8 +244,7 @@ std::uint16_t TargetNode::ApplyRequestAt(EngineRequest& request, int where, Attr
         }
     }
     if (Empty()) return 0;
-    std::uint16_t answer =
-        ListNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
+    std::uint16_t answer = ListNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
     if (where == 3 && answer == 0 && (code == kReqDeleteForward || code == kReqDeleteBackward)) answer = 1;
     // With the caret in the target's text, where nothing inside has a
     // dialog of its own: the target's dialog and its change.
@@ -249,8 +254,8 @@ std::uint16_t TargetNode::ApplyRequestAt(EngineRequest& request, int where, Attr
         answer = 1;
     }
     IdPair pair;
-    if (where == 3 && answer == 0 && code == kReqInsertStructure && request.GetPair(0, pair) &&
-        pair.First() == kTargetStructure && pair.Second() == 1) {
+    if (where == 3 && answer == 0 && code == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kTargetStructure &&
+        pair.Second() == 1) {
         SetFromRequest(request, context, 3);
         SetRecordValueTree(0, 0, true);
         if (modified) *modified = true;
@@ -259,9 +264,10 @@ std::uint16_t TargetNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     return answer;
 }
 
-std::uint32_t TargetNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end,
-                                              std::uint16_t style, TextDrawState* tagState, DocumentContext* context,
-                                              bool* modified, AttrChain** outPosition, std::uint32_t* flags) {
+std::uint32_t TargetNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
+                                              TextDrawState* tagState, DocumentContext* context, bool* modified, AttrChain** outPosition,
+                                              std::uint32_t* flags)
+{
     if (!start && !end) {
         if (request.Code() == kReqProperties) {
             std::unique_ptr<EngineRequest> made = MakeRequest(context, nullptr, 0, 0, 0);
@@ -269,8 +275,7 @@ std::uint32_t TargetNode::ApplyRequestToRange(EngineRequest& request, AttrChain*
             return 1;
         }
         IdPair pair;
-        if (request.Code() == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kTargetStructure &&
-            pair.Second() == 1) {
+        if (request.Code() == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kTargetStructure && pair.Second() == 1) {
             SetFromRequest(request, context, 3);
             SetRecordValueTree(0, 0, true);
             if (modified) *modified = true;
@@ -281,12 +286,12 @@ std::uint32_t TargetNode::ApplyRequestToRange(EngineRequest& request, AttrChain*
     return ListNode::ApplyRequestToRange(request, start, end, style, tagState, context, modified, outPosition, flags);
 }
 
-std::uint32_t TargetNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                            DocumentContext* context) {
+std::uint32_t TargetNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context)
+{
     std::uint32_t answer = Empty() ? 0 : ListNode::ForEachChildUntil(a, b, flags, context);
     if (b >= 1 && b <= 4) {
-        static constexpr std::int32_t kDetails[5] = {0, objtext::kNameRemoved, objtext::kNameNew,
-                                                     objtext::kNameUpdated, objtext::kNameUpdated};
+        static constexpr std::int32_t kDetails[5] = {0, objtext::kNameRemoved, objtext::kNameNew, objtext::kNameUpdated,
+                                                     objtext::kNameUpdated};
         objtext::NameKeyRecord record{KeyText(), kTargetNameClass, TextString(), false};
         objtext::Notify(context, objtext::kChangeNames, kDetails[b], &record);
     }
@@ -295,8 +300,9 @@ std::uint32_t TargetNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std:
 
 // ---- Layout and drawing --------------------------------------------------------------------------------------------
 
-void TargetNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                             LineState* line, void* extra) {
+void TargetNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                             void* extra)
+{
     if (!Empty()) {
         // A target's text is drawn with the tag of the targets' appearance.
         if (!tag_ && drawState) tag_ = objtext::ObjectTag(*this, drawState);
@@ -319,15 +325,14 @@ void TargetNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint1
     if (extent) extent->Set(*record->GetExtent(), 0, 0, 0);
 }
 
-void TargetNode::AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to) {
-    if (Empty())
-        Element::AccumulateLine(key, line, x, from, to);
-    else
-        ListNode::AccumulateLine(key, line, x, from, to);
+void TargetNode::AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to)
+{
+    if (Empty()) Element::AccumulateLine(key, line, x, from, to);
+    else ListNode::AccumulateLine(key, line, x, from, to);
 }
 
-void TargetNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-                      std::int32_t& room) {
+void TargetNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room)
+{
     if (!Empty()) {
         ListNode::Draw(state, origin, position, skip, room);
         return;
@@ -338,46 +343,45 @@ void TargetNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* positi
         const std::u16string wide = objtext::Widen(description_);
         const DrawExtent box{record->extent.height, record->extent.depth, width};
         state->RealizeFont();
-        state->Facade()->DrawTextAt(state->Key(), state->Font(), origin, wide.data(), static_cast<int>(wide.size()),
-                                    &box);
+        state->Facade()->DrawTextAt(state->Key(), state->Font(), origin, wide.data(), static_cast<int>(wide.size()), &box);
     }
     origin.x += width;
     room += skip - width;
     skip = 0;
 }
 
-bool TargetNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) {
+bool TargetNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position)
+{
     if (!Empty()) return ListNode::PointOnNode(point, state, position);
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record) return false;
     return point.x < record->extent.width && point.y > -record->extent.depth && point.y < record->extent.height;
 }
 
-AttrChain* TargetNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                         std::int32_t b, std::int32_t& q, Extent* extent) {
+AttrChain* TargetNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                         std::int32_t& q, Extent* extent)
+{
     std::int32_t& x = point.x;
     if (!Empty()) return ListNode::PositionFromPoint(point, position, state, a, b, q, extent);
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
-    if (width / 2 < x)
-        q += width;
-    else
-        x -= width;
+    if (width / 2 < x) q += width;
+    else x -= width;
     return nullptr;
 }
 
-std::int32_t TargetNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                                     AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                                     DocumentContext* context) {
+std::int32_t TargetNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to,
+                                     AttrChain** outStart, AttrChain** outEnd, DocumentContext* context)
+{
     auto* other = dynamic_cast<TargetNode*>(pattern);
     if (!other || !(other->category_ == category_) || !(other->name_ == name_)) return 0;
     if (Empty()) return 2;
     return ListNode::FindPattern(pattern, mode, flags, from, to, outStart, outEnd, context);
 }
 
-bool TargetNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content,
-                              std::int32_t mode, DocumentContext* context, TextDrawState* drawState,
-                              ClipRecord* clipRecord) {
+bool TargetNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode,
+                              DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord)
+{
     if (Empty()) return true;
     if ((from && from->Index() != 0) || (to && to->Index() != 0)) {
         splittingSelf_ = true;
@@ -392,10 +396,10 @@ bool TargetNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* fla
     return false;
 }
 
-std::uint16_t TargetNode::MergeWith(Element* other, DocumentContext* context, std::int32_t, AttrChain** outPosition) {
+std::uint16_t TargetNode::MergeWith(Element* other, DocumentContext* context, std::int32_t, AttrChain** outPosition)
+{
     auto* target = dynamic_cast<TargetNode*>(other);
-    if (!target || target == this || !(target->category_ == category_) || !(target->name_ == name_) ||
-        target->command_ != command_)
+    if (!target || target == this || !(target->category_ == category_) || !(target->name_ == name_) || target->command_ != command_)
         return 0;
     const int seam = AppendChildrenOf(*this, *target, context);
     if (outPosition) *outPosition = new AttrChain(this, seam);
@@ -403,22 +407,23 @@ std::uint16_t TargetNode::MergeWith(Element* other, DocumentContext* context, st
     return 1;
 }
 
-bool TargetNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
-                             DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
-                             std::int32_t b) {
+bool TargetNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                             PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b)
+{
     if (!Empty()) return ListNode::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
     out.left = boxFrom;
     out.right = boxTo;
     return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
 }
 
-std::uint16_t TargetNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
-                                              std::int32_t a, std::int32_t b, AttrChain** before,
-                                              AttrChain** after) {
+std::uint16_t TargetNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a, std::int32_t b,
+                                              AttrChain** before, AttrChain** after)
+{
     return Element::PositionsNearOffset(width, position, key, a, b, before, after);
 }
 
-void TargetNode::MarkRange(MarkRangeBlock& block) {
+void TargetNode::MarkRange(MarkRangeBlock& block)
+{
     if (MarkWholeWhenActive(block)) return;
     ListNode::MarkRange(block);
 }

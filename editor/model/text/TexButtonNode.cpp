@@ -52,9 +52,7 @@ struct CarriedAppearance : AttachedAttributes {
     std::unique_ptr<DimenTriple> ownedBox;
 };
 
-void DeleteCarriedAppearance(void* pointer) {
-    delete static_cast<CarriedAppearance*>(static_cast<AttachedAttributes*>(pointer));
-}
+void DeleteCarriedAppearance(void* pointer) { delete static_cast<CarriedAppearance*>(static_cast<AttachedAttributes*>(pointer)); }
 
 struct IdWord {
     unsigned id;
@@ -63,9 +61,14 @@ struct IdWord {
 };
 // The nine command words and the built-in label texts.
 constexpr IdWord kCommandWords[] = {
-    {kIdCite, "cite", "cite: "},       {kIdLabel, "label", "label: "},       {kIdGlossary, "glossary", "glossary: "},
-    {kIdRef, "ref", "ref: "},          {kIdPageref, "pageref", "pageref: "}, {kIdNocite, "nocite", "nocite: "},
-    {kIdRefStar, "ref*", "ref*: "},    {kIdPagerefStar, "pageref*", "pageref*: "},
+    {kIdCite, "cite", "cite: "},
+    {kIdLabel, "label", "label: "},
+    {kIdGlossary, "glossary", "glossary: "},
+    {kIdRef, "ref", "ref: "},
+    {kIdPageref, "pageref", "pageref: "},
+    {kIdNocite, "nocite", "nocite: "},
+    {kIdRefStar, "ref*", "ref*: "},
+    {kIdPagerefStar, "pageref*", "pageref*: "},
     {kIdAutoref, "autoref", "autoref: "},
 };
 
@@ -77,36 +80,54 @@ struct KindEntry {
     char16_t nameCode;  // the private character whose name a new object takes
 };
 constexpr KindEntry kKinds[] = {
-    {1, kButton, 0, 0},           {2, kCitation, kIdCite, 63173},   {3, kReference, kIdLabel, 63174},
-    {4, kReference, kIdPageref, 63175}, {5, kReference, kIdRef, 63176}, {6, kReference, kIdGlossary, 63177},
-    {7, kIndexEntry, kIdIndex, 0}, {8, kIndexEntry, kIdIndex, 0},   {9, kFootnote, kIdFootnote, 0},
-    {10, kMarginNote, kIdMarginNote, 0}, {11, kCustomNote, 0, 0},   {14, kFieldWithExtra, 0, 0},
-    {15, kField, 0, 0},            {16, kNocite, kIdNocite, 63178},  {17, 63156, 4204, 0},
-    {18, 63157, 4205, 0},          {19, 63158, 4206, 0},             {20, 63159, 4207, 0},
-    {21, kReference, kIdRefStar, 63271}, {22, kReference, kIdPagerefStar, 63272},
-    {23, kReference, kIdAutoref, 63273}, {24, kHtmlButton, 0, 0},
+    {1, kButton, 0, 0},
+    {2, kCitation, kIdCite, 63173},
+    {3, kReference, kIdLabel, 63174},
+    {4, kReference, kIdPageref, 63175},
+    {5, kReference, kIdRef, 63176},
+    {6, kReference, kIdGlossary, 63177},
+    {7, kIndexEntry, kIdIndex, 0},
+    {8, kIndexEntry, kIdIndex, 0},
+    {9, kFootnote, kIdFootnote, 0},
+    {10, kMarginNote, kIdMarginNote, 0},
+    {11, kCustomNote, 0, 0},
+    {14, kFieldWithExtra, 0, 0},
+    {15, kField, 0, 0},
+    {16, kNocite, kIdNocite, 63178},
+    {17, 63156, 4204, 0},
+    {18, 63157, 4205, 0},
+    {19, 63158, 4206, 0},
+    {20, 63159, 4207, 0},
+    {21, kReference, kIdRefStar, 63271},
+    {22, kReference, kIdPagerefStar, 63272},
+    {23, kReference, kIdAutoref, 63273},
+    {24, kHtmlButton, 0, 0},
 };
 
-const KindEntry* KindOf(std::int32_t kind) {
+const KindEntry* KindOf(std::int32_t kind)
+{
     for (const KindEntry& e : kKinds)
         if (e.kind == kind) return &e;
     return nullptr;
 }
 
-std::int32_t KindOfId(std::int32_t code, unsigned id) {
+std::int32_t KindOfId(std::int32_t code, unsigned id)
+{
     for (const KindEntry& e : kKinds)
         if (e.code == code && e.id == id) return e.kind;
     return 0;
 }
 
-TextString RequestText(EngineRequest& request, int slot, bool* present = nullptr) {
+TextString RequestText(EngineRequest& request, int slot, bool* present = nullptr)
+{
     TextString out;
     const bool has = request.GetTextString(slot, out);
     if (present) *present = has;
     return has ? out : TextString();
 }
 
-TextString Trimmed(TextString text) {
+TextString Trimmed(TextString text)
+{
     text.Trim();
     return text;
 }
@@ -114,7 +135,8 @@ TextString Trimmed(TextString text) {
 bool IsRefOrCitation(std::int32_t code) { return code == kReference || code == kCitation; }
 
 // The last line of the text holds a "%" that no backslash escapes.
-bool LastLineHasComment(const TextString& text) {
+bool LastLineHasComment(const TextString& text)
+{
     const int start = text.ReverseFind('\n') + 1;
     for (int i = start; i < text.GetLength(); ++i) {
         if (text[i] == '\\') {
@@ -127,7 +149,8 @@ bool LastLineHasComment(const TextString& text) {
 }
 
 // The parsed decimal value at text[at..], skipping blanks; 0 without digits.
-std::int32_t DecimalAt(const char* text, int length, int at) {
+std::int32_t DecimalAt(const char* text, int length, int at)
+{
     while (at < length && text[at] == ' ') ++at;
     std::int32_t value = 0;
     while (at < length && text[at] >= '0' && text[at] <= '9' && value < 100000000) value = value * 10 + (text[at++] - '0');
@@ -138,7 +161,8 @@ std::int32_t DecimalAt(const char* text, int length, int at) {
 
 // ---- Labels and command words ----------------------------------------------------------------
 
-TextString texobj::LabelText(unsigned id) {
+TextString texobj::LabelText(unsigned id)
+{
     for (const IdWord& w : kCommandWords)
         if (w.id == id) return objtext::UiText(id, w.label);
     switch (id) {
@@ -158,7 +182,8 @@ TextString texobj::LabelText(unsigned id) {
     }
 }
 
-const char* texobj::CommandWordOf(unsigned id) {
+const char* texobj::CommandWordOf(unsigned id)
+{
     for (const IdWord& w : kCommandWords)
         if (w.id == id) return w.word;
     return "";
@@ -176,25 +201,40 @@ struct TwinWord {
     const char* twin;
 };
 constexpr TwinWord kTwinWords[] = {
-    {"dots", "ldots"},  {"dotso", "ldots"},  {"dotsc", "ldots"},      {"hdots", "ldots"},
-    {"textellipsis", "ldots"}, {"mathellipsis", "ldots"}, {"dotsb", "cdots"}, {"dotsm", "cdots"},
-    {"dotsi", "cdots"}, {"le", "leq"},      {"ge", "geq"},           {"ne", "neq"},
-    {"to", "rightarrow"}, {"gets", "leftarrow"}, {"land", "wedge"},  {"lor", "vee"},
-    {"lnot", "neg"},    {"owns", "ni"},     {"lbrace", "{"},         {"rbrace", "}"},
+    {"dots", "ldots"},
+    {"dotso", "ldots"},
+    {"dotsc", "ldots"},
+    {"hdots", "ldots"},
+    {"textellipsis", "ldots"},
+    {"mathellipsis", "ldots"},
+    {"dotsb", "cdots"},
+    {"dotsm", "cdots"},
+    {"dotsi", "cdots"},
+    {"le", "leq"},
+    {"ge", "geq"},
+    {"ne", "neq"},
+    {"to", "rightarrow"},
+    {"gets", "leftarrow"},
+    {"land", "wedge"},
+    {"lor", "vee"},
+    {"lnot", "neg"},
+    {"owns", "ni"},
+    {"lbrace", "{"},
+    {"rbrace", "}"},
 };
 
 // Commands that put nothing on the page where they stand: running heads
 // and page styles, definitions, counter and length settings.
 constexpr std::string_view kSilentWords[] = {
-    "markboth",  "markright",    "pagestyle",      "thispagestyle", "newcommand",          "renewcommand",
-    "providecommand", "def",     "gdef",           "edef",          "xdef",                "let",
-    "newtheorem", "theoremstyle", "DeclareMathOperator", "newcounter", "setcounter",       "addtocounter",
-    "newlength", "setlength",    "addtolength",    "numberwithin",
+    "markboth",   "markright",    "pagestyle", "thispagestyle", "newcommand",  "renewcommand", "providecommand",      "def",
+    "gdef",       "edef",         "xdef",      "let",           "newtheorem",  "theoremstyle", "DeclareMathOperator", "newcounter",
+    "setcounter", "addtocounter", "newlength", "setlength",     "addtolength", "numberwithin",
 };
 
 // The size step of \big, \Big, \bigg, \Bigg, with or without the l, r or
 // m that says where the delimiter stands; 0 for other words.
-int SizedDelimiterStep(std::string_view word) {
+int SizedDelimiterStep(std::string_view word)
+{
     if (!word.empty() && (word.back() == 'l' || word.back() == 'r' || word.back() == 'm')) word.remove_suffix(1);
     if (word == "big") return 1;
     if (word == "Big") return 2;
@@ -205,7 +245,8 @@ int SizedDelimiterStep(std::string_view word) {
 
 }  // namespace
 
-ShownForm texobj::ShownFormOf(const TextString& tex) {
+ShownForm texobj::ShownFormOf(const TextString& tex)
+{
     ShownForm shown;
     const char* text = tex.c_str();
     const int length = tex.GetLength();
@@ -241,8 +282,8 @@ ShownForm texobj::ShownFormOf(const TextString& tex) {
         if (p >= length || text[p] != '{') return shown;
         const int open = p + 1;
         int close = open;
-        while (close < length && text[close] != '}' && text[close] != '{' && text[close] != '\\' &&
-               text[close] != '$' && text[close] != '%')
+        while (close < length && text[close] != '}' && text[close] != '{' && text[close] != '\\' && text[close] != '$' &&
+               text[close] != '%')
             ++close;
         if (close >= length || text[close] != '}' || close == open) return shown;
         int after = close + 1;
@@ -258,8 +299,7 @@ ShownForm texobj::ShownFormOf(const TextString& tex) {
     }
     for (const TwinWord& twin : kTwinWords) {
         if (twin.word == word) {
-            if (restIsEmpty(at))
-                shown.character = objtext::CodeOfName(twin.twin, static_cast<int>(std::strlen(twin.twin)));
+            if (restIsEmpty(at)) shown.character = objtext::CodeOfName(twin.twin, static_cast<int>(std::strlen(twin.twin)));
             return shown;
         }
     }
@@ -277,7 +317,8 @@ ShownForm texobj::ShownFormOf(const TextString& tex) {
     return shown;
 }
 
-bool texobj::IsOnlyComments(const TextString& tex) {
+bool texobj::IsOnlyComments(const TextString& tex)
+{
     const char* text = tex.c_str();
     const int length = tex.GetLength();
     bool comment = false;
@@ -291,7 +332,8 @@ bool texobj::IsOnlyComments(const TextString& tex) {
     return comment;
 }
 
-TextString texobj::CitationText(const TextString& keys, const TextString& note) {
+TextString texobj::CitationText(const TextString& keys, const TextString& note)
+{
     TextString out("[");
     bool first = true;
     const char* text = keys.c_str();
@@ -318,7 +360,8 @@ TextString texobj::CitationText(const TextString& keys, const TextString& note) 
     return out;
 }
 
-unsigned texobj::IdOfCommandWord(const TextString& word) {
+unsigned texobj::IdOfCommandWord(const TextString& word)
+{
     for (const IdWord& w : kCommandWords)
         if (word == w.word) return w.id;
     return 0;
@@ -326,18 +369,18 @@ unsigned texobj::IdOfCommandWord(const TextString& word) {
 
 // ---- Life ---------------------------------------------------------------------------------------
 
-TexButtonNode::TexButtonNode(std::int32_t code, std::uint16_t argument) : Element(kKindTexButton, argument), code_(code) {
+TexButtonNode::TexButtonNode(std::int32_t code, std::uint16_t argument) : Element(kKindTexButton, argument), code_(code)
+{
     if (IsLogo()) {
         stringId_ = 4204 + static_cast<unsigned>(code - kLogoFirst);
         name_ = LabelText(stringId_);
     }
 }
 
-TexButtonNode::TexButtonNode(std::uint16_t argument)
-    : Element(kKindTexButton, argument), code_(kRawTex), stringId_(kIdUnknownCommand) {}
+TexButtonNode::TexButtonNode(std::uint16_t argument) : Element(kKindTexButton, argument), code_(kRawTex), stringId_(kIdUnknownCommand) {}
 
-TexButtonNode::TexButtonNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request)
-    : Element(kKindTexButton, argument) {
+TexButtonNode::TexButtonNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request) : Element(kKindTexButton, argument)
+{
     std::int32_t kind = 0;
     const KindEntry* entry = request.GetInteger(1, kind) ? KindOf(kind) : nullptr;
     code_ = entry ? entry->code : kRawTex;
@@ -373,8 +416,7 @@ TexButtonNode::TexButtonNode(DocumentContext* context, std::uint16_t argument, E
     if (request.GetPointer(9, attributes) && attributes) {
         void* content = nullptr;
         request.GetPointer(10, content);
-        ApplyAttachedAttributes(static_cast<Element*>(content), static_cast<const AttachedAttributes*>(attributes),
-                                nullptr, context);
+        ApplyAttachedAttributes(static_cast<Element*>(content), static_cast<const AttachedAttributes*>(attributes), nullptr, context);
         ownAppearance_ = 1;
     }
     if (IsLabel()) {
@@ -384,16 +426,9 @@ TexButtonNode::TexButtonNode(DocumentContext* context, std::uint16_t argument, E
 }
 
 TexButtonNode::TexButtonNode(const TexButtonNode& other)
-    : Element(other),
-      name_(other.name_),
-      option_(other.option_),
-      body_(other.body_),
-      code_(other.code_),
-      stringId_(other.stringId_),
-      number_(other.number_),
-      ownAppearance_(other.ownAppearance_),
-      display_(other.display_),
-      shown_(other.shown_) {
+    : Element(other), name_(other.name_), option_(other.option_), body_(other.body_), code_(other.code_), stringId_(other.stringId_),
+      number_(other.number_), ownAppearance_(other.ownAppearance_), display_(other.display_), shown_(other.shown_)
+{
     if (other.font_) font_ = other.font_->Clone();
     if (other.box_) box_ = std::make_unique<DimenTriple>(*other.box_);
     if (other.tag_) tag_ = std::make_unique<TagRef>(*other.tag_);
@@ -407,15 +442,14 @@ TexButtonNode::~TexButtonNode() = default;
 
 std::unique_ptr<Element> TexButtonNode::Clone(DocumentContext*) const { return std::make_unique<TexButtonNode>(*this); }
 
-std::unique_ptr<KeyedRecord> TexButtonNode::NewRecord(DeviceKey key) const {
-    return std::make_unique<KeyedValueRecord>(key);
-}
+std::unique_ptr<KeyedRecord> TexButtonNode::NewRecord(DeviceKey key) const { return std::make_unique<KeyedValueRecord>(key); }
 
 // ---- Tests and simple answers ---------------------------------------------------------------------
 
 bool TexButtonNode::IsLabel() const { return code_ == kReference && stringId_ == kIdLabel; }
 
-bool TexButtonNode::IsPageReference() const {
+bool TexButtonNode::IsPageReference() const
+{
     return code_ == kReference && (stringId_ == kIdRef || stringId_ == kIdPageref || stringId_ == kIdRefStar ||
                                    stringId_ == kIdPagerefStar || stringId_ == kIdAutoref);
 }
@@ -424,41 +458,47 @@ TextString TexButtonNode::LabelKey() const { return IsLabel() ? Trimmed(body_) :
 
 void TexButtonNode::ClearBody() { body_.Empty(); }
 
-void TexButtonNode::SetBody(const TextString& text) {
+void TexButtonNode::SetBody(const TextString& text)
+{
     ClearBody();
     body_ = text;
 }
 
-std::u16string TexButtonNode::ShownText() const {
+std::u16string TexButtonNode::ShownText() const
+{
     std::u16string wide = objtext::Widen(display_);
     // \verb* prints each blank as the visible-space sign.
     if (code_ == kCountedThird) std::replace(wide.begin(), wide.end(), u' ', u'\u2423');
     return wide;
 }
 
-bool TexButtonNode::ShowsPrintedText() const {
-    return IsLogo() || code_ == kCountedSecond || code_ == kCountedThird ||
-           (code_ == kRawTex && !shown_.boxText.IsEmpty());
+bool TexButtonNode::ShowsPrintedText() const
+{
+    return IsLogo() || code_ == kCountedSecond || code_ == kCountedThird || (code_ == kRawTex && !shown_.boxText.IsEmpty());
 }
 
-bool TexButtonNode::UsesPlainStyle(TextDrawState*) const {
+bool TexButtonNode::UsesPlainStyle(TextDrawState*) const
+{
     if (IsRefOrCitation(code_)) return tag_ == nullptr;
     return true;
 }
 
-std::int32_t TexButtonNode::Width(DeviceKey key) const {
+std::int32_t TexButtonNode::Width(DeviceKey key) const
+{
     const KeyedRecord* record = FindRecord(key);
     return record ? record->extent.width : 0;
 }
 
-std::int32_t TexButtonNode::AttachedWidth(DeviceKey key) {
+std::int32_t TexButtonNode::AttachedWidth(DeviceKey key)
+{
     const KeyedRecord* record = FindRecord(key);
     return record ? record->Value2() : 0;
 }
 
 void TexButtonNode::SetTag(const TagRef* tag) { tag_ = tag ? std::make_unique<TagRef>(*tag) : nullptr; }
 
-bool TexButtonNode::GetKeyText(TextString& out) const {
+bool TexButtonNode::GetKeyText(TextString& out) const
+{
     if (!IsRefOrCitation(code_)) return false;
     out = body_;
     return true;
@@ -468,7 +508,8 @@ bool TexButtonNode::InsertsWhole() const { return IsRefOrCitation(code_) || IsNo
 
 void TexButtonNode::SetAttachedFont(std::unique_ptr<FontHandleSet> font) { font_ = std::move(font); }
 
-void TexButtonNode::SetAttachedBox(std::unique_ptr<DimenTriple> box) {
+void TexButtonNode::SetAttachedBox(std::unique_ptr<DimenTriple> box)
+{
     if (!box) {
         box_.reset();
     } else if (box_) {
@@ -478,46 +519,65 @@ void TexButtonNode::SetAttachedBox(std::unique_ptr<DimenTriple> box) {
     }
 }
 
-std::int32_t TexButtonNode::AttachedMargin(TextDrawState* state) {
+std::int32_t TexButtonNode::AttachedMargin(TextDrawState* state)
+{
     if (!font_ || !state || !state->Facade()) return 0;
     state->RealizeFont();
     return state->Facade()->FontMetric(state->Key(), state->Font(), 30);
 }
 
-bool TexButtonNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+bool TexButtonNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t)
+{
     if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
     request.SetInteger(0, kObjectStructure);
     return true;
 }
 
-bool TexButtonNode::SetContentFrom(Element*, DocumentContext*) {
+bool TexButtonNode::SetContentFrom(Element*, DocumentContext*)
+{
     switch (code_) {
-    case kRawTex: case kCountedFirst: case kButton: case kFootnote: case kMarginNote: case 63156: case 63157:
-    case 63158: case 63159: case kFieldWithExtra: case kField:
-        return !name_.IsEmpty();
-    case kCountedSecond: case kCountedThird: return !body_.IsEmpty();
-    case kReference: case kCitation: case kIndexEntry: case kNocite: return stringId_ != 0;
+    case kRawTex:
+    case kCountedFirst:
+    case kButton:
+    case kFootnote:
+    case kMarginNote:
+    case 63156:
+    case 63157:
+    case 63158:
+    case 63159:
+    case kFieldWithExtra:
+    case kField: return !name_.IsEmpty();
+    case kCountedSecond:
+    case kCountedThird: return !body_.IsEmpty();
+    case kReference:
+    case kCitation:
+    case kIndexEntry:
+    case kNocite: return stringId_ != 0;
     case kCustomNote: return noteOptions_ && !noteOptions_->IsEmpty();
     default: return false;
     }
 }
 
-bool TexButtonNode::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end) {
+bool TexButtonNode::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end)
+{
     if (InsertsWhole()) slots.SetValue(7, 1);
     return Element::ApplyRangeMode(slots, start, end);
 }
 
-bool TexButtonNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position) {
+bool TexButtonNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position)
+{
     if (InsertsWhole()) slots.SetValue(7, 1);
     return Element::ApplyPositionMode(slots, position);
 }
 
-void TexButtonNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+void TexButtonNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
+{
     Element::SetRecordValueTree(key, valid, deep);
     if (noteOptions_) noteOptions_->SetRecordValueTree(key, valid, deep);
 }
 
-std::uint16_t TexButtonNode::AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end) {
+std::uint16_t TexButtonNode::AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end)
+{
     if ((start && *start) || (end && *end)) return Element::AdjustRangeForRequest(request, start, end);
     std::int32_t flags = 0;
     request.GetInteger(3, flags);
@@ -538,12 +598,12 @@ std::uint16_t TexButtonNode::AdjustRangeForRequest(EngineRequest& request, AttrC
     return Element::AdjustRangeForRequest(request, start, end);
 }
 
-std::uint32_t TexButtonNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                               DocumentContext* context) {
+std::uint32_t TexButtonNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context)
+{
     const std::uint32_t answer = Element::ForEachChildUntil(a, b, flags, context);
     if (IsLabel() && b >= 1 && b <= 4) {
-        static constexpr std::int32_t kDetails[5] = {0, objtext::kNameRemoved, objtext::kNameNew,
-                                                     objtext::kNameUpdated, objtext::kNameUpdated};
+        static constexpr std::int32_t kDetails[5] = {0, objtext::kNameRemoved, objtext::kNameNew, objtext::kNameUpdated,
+                                                     objtext::kNameUpdated};
         objtext::NameKeyRecord record{LabelKey(), kLabelNameClass, TextString(), false};
         objtext::Notify(context, objtext::kChangeNames, kDetails[b], &record);
     }
@@ -557,7 +617,8 @@ namespace {
 using asciitext::IsLetter;
 
 // The end of the control sequence at pos (a backslash), or pos when there is none.
-int ControlSequenceEnd(const char* text, int length, int pos) {
+int ControlSequenceEnd(const char* text, int length, int pos)
+{
     if (pos + 1 >= length || text[pos] != '\\') return pos;
     int q = pos + 1;
     if (!IsLetter(text[q])) return q + 1;
@@ -573,7 +634,8 @@ int ControlSequenceEnd(const char* text, int length, int pos) {
 // Kept whole in the raw TeX, so that a definition such as
 // "\renewcommand*{\x}[1]{[#1]}" or "\def\x#1{#1}" is written back as it
 // was read rather than its brackets and parameters becoming text.
-TextString TexButtonNode::TakeCommandArguments(TextRun& scanner, const TextString& command) {
+TextString TexButtonNode::TakeCommandArguments(TextRun& scanner, const TextString& command)
+{
     const char* text = scanner.Text();
     const int length = scanner.Length();
     const int start = scanner.Position();
@@ -599,7 +661,8 @@ TextString TexButtonNode::TakeCommandArguments(TextRun& scanner, const TextStrin
     return TextString(text + start, pos - start);
 }
 
-std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner) {
+std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     TextToken& token = scanner->Token();
     if (stringId_ == kIdUnknownCommand) {
@@ -626,7 +689,8 @@ std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t
     return ReadObject(context, *scanner);
 }
 
-std::uint16_t TexButtonNode::ReadObject(DocumentContext* context, TextRun& scanner) {
+std::uint16_t TexButtonNode::ReadObject(DocumentContext* context, TextRun& scanner)
+{
     const char* text = scanner.Text();
     const int length = scanner.Length();
     int pos = scanner.Position();
@@ -743,7 +807,8 @@ std::uint16_t TexButtonNode::ReadObject(DocumentContext* context, TextRun& scann
 
 // ---- Writing --------------------------------------------------------------------------------------
 
-int TexButtonNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*) {
+int TexButtonNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*)
+{
     const std::uint32_t before = buffer.GetLength();
     if (IsLogo()) {
         objtext::AppendControlWord(buffer, static_cast<char16_t>(code_));
@@ -760,7 +825,8 @@ int TexButtonNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, Attr
     return static_cast<int>(buffer.GetLength() - before);
 }
 
-void TexButtonNode::WriteObject(ByteBuffer& buffer, TextWriterState& state) {
+void TexButtonNode::WriteObject(ByteBuffer& buffer, TextWriterState& state)
+{
     objtext::AppendControlWord(buffer, static_cast<char16_t>(code_));
     if (code_ == kFootnote && number_ != 0) {
         char digits[16];
@@ -797,10 +863,8 @@ void TexButtonNode::WriteObject(ByteBuffer& buffer, TextWriterState& state) {
         buffer.AppendText("}{");
     }
     if (!body_.IsEmpty()) {
-        if (code_ == kRawTex || code_ == kButton || code_ == kCitation)
-            objtext::Append(buffer, CodePageToEscapes(body_));
-        else
-            objtext::Append(buffer, body_);
+        if (code_ == kRawTex || code_ == kButton || code_ == kCitation) objtext::Append(buffer, CodePageToEscapes(body_));
+        else objtext::Append(buffer, body_);
     }
     if (!IsCounted()) {
         if (LastLineHasComment(body_)) buffer.AppendText("\r\n");
@@ -811,8 +875,8 @@ void TexButtonNode::WriteObject(ByteBuffer& buffer, TextWriterState& state) {
 
 // ---- Layout and drawing -------------------------------------------------------------------------------
 
-void TexButtonNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                                LineState* line, void*) {
+void TexButtonNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line, void*)
+{
     KeyedRecord* record = GetRecord(key);
     const bool current = record->valid && style == Argument();
     if (drawState && (IsPageReference() || code_ == kCitation)) {
@@ -831,8 +895,7 @@ void TexButtonNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::ui
         if (!font_ && tag_->store->TagTextProperty(tag_->tagId, 5580, text) && !text.IsEmpty())
             SetAttachedFont(objtext::MakePictureSet(text, false));
         text = TextString();
-        if (tag_->store->TagTextProperty(tag_->tagId, 5581, text) && !text.IsEmpty())
-            SetAttachedBox(std::make_unique<DimenTriple>(text));
+        if (tag_->store->TagTextProperty(tag_->tagId, 5581, text) && !text.IsEmpty()) SetAttachedBox(std::make_unique<DimenTriple>(text));
     }
     const std::int32_t before = extent ? extent->code : 0;
     if (record->valid && style == Argument() && before == previousClass_) {
@@ -861,12 +924,14 @@ void TexButtonNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::ui
     if (extent) extent->Set(*record->GetExtent(), 0, 0, 0);
 }
 
-std::int32_t TexButtonNode::AtomClass() const {
+std::int32_t TexButtonNode::AtomClass() const
+{
     constexpr std::int32_t kRelation = 3;
     return code_ == kRawTex && !font_ && texobj::ShownFormOf(body_).overlay != 0 ? kRelation : 0;
 }
 
-void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
+void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record)
+{
     Extent measured;
     if (font_) {
         DimenDevice device(state);
@@ -879,9 +944,7 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
     }
     shown_ = code_ == kRawTex ? ShownFormOf(body_) : ShownForm{};
     if (code_ == kCountedFirst && IsOnlyComments(body_)) shown_.quietMark = u'%';
-    const char16_t single = shown_.quietMark != 0 ? shown_.quietMark
-                            : shown_.overlay != 0 ? shown_.overlay
-                                                  : shown_.character;
+    const char16_t single = shown_.quietMark != 0 ? shown_.quietMark : shown_.overlay != 0 ? shown_.overlay : shown_.character;
     if (single != 0) {
         // One character in the font of the text around it, as typed
         // characters are: the small grey mark of a comment or of a command
@@ -909,29 +972,29 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
         return;
     }
     switch (code_) {
-    case kCountedSecond: case kCountedThird: display_ = body_; break;
-    case kButton: case kFieldWithExtra: case kField: case kHtmlButton:
-        display_ = name_.IsEmpty() ? TextString() : TextString("[") + name_ + "]";
-        break;
-    case kCitation:
-        display_ = CitationText(body_, option_);
-        break;
-    case kReference: case kIndexEntry: case kNocite:
-        display_ = LabelText(stringId_) + body_;
-        break;
+    case kCountedSecond:
+    case kCountedThird: display_ = body_; break;
+    case kButton:
+    case kFieldWithExtra:
+    case kField:
+    case kHtmlButton: display_ = name_.IsEmpty() ? TextString() : TextString("[") + name_ + "]"; break;
+    case kCitation: display_ = CitationText(body_, option_); break;
+    case kReference:
+    case kIndexEntry:
+    case kNocite: display_ = LabelText(stringId_) + body_; break;
     case kRawTex: display_ = shown_.boxText.IsEmpty() ? name_ : shown_.boxText; break;
-    case kCountedFirst: case kFootnote: case kMarginNote: case kCustomNote: display_ = name_; break;
-    default:
-        display_ = IsLogo() ? name_ : TextString();
-        break;
+    case kCountedFirst:
+    case kFootnote:
+    case kMarginNote:
+    case kCustomNote: display_ = name_; break;
+    default: display_ = IsLogo() ? name_ : TextString(); break;
     }
     if (display_.IsEmpty()) display_ = LabelText(kIdEmptyDisplay);
     DrawExtent text;
     if (IsVerbatimText() && state.Facade()) {
         const int typewriter = state.TypewriterFont();
         const std::u16string wide = ShownText();
-        state.Facade()->DrawTextClipped(text, state.Key(), typewriter, wide.data(), static_cast<int>(wide.size()),
-                                        nullptr);
+        state.Facade()->DrawTextClipped(text, state.Key(), typewriter, wide.data(), static_cast<int>(wide.size()), nullptr);
     } else {
         objtext::MeasureLabel(state, display_, text);
     }
@@ -947,7 +1010,8 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
     record.SetExtent(measured, 1);
 }
 
-void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
     if (state && state->Facade() && record && !font_ && shown_.overlay != 0) {
@@ -980,8 +1044,7 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
         const DrawExtent box{record->extent.height, record->extent.depth, width};
         state->RealizeFont();
         if (IsLogo() && state->HasOverlay()) {
-            state->Facade()->DrawChars(state->Key(), state->Font(), origin, wide.data(),
-                                       static_cast<int>(wide.size()));
+            state->Facade()->DrawChars(state->Key(), state->Font(), origin, wide.data(), static_cast<int>(wide.size()));
         } else if (ShowsPrintedText()) {
             // Verbatim text is set in the typewriter face, as TeX sets it.
             const int font = IsVerbatimText() ? state->TypewriterFont() : state->Font();
@@ -991,8 +1054,8 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
             const std::int32_t inset = record->Value2();
             state->Facade()->DrawBox(state->Key(), origin, box, kButtonFrameColour, 0);
             const DrawExtent label{box.height, box.depth, width - 2 * inset};
-            state->Facade()->DrawTextAt(state->Key(), state->Font(), DrawPoint{origin.x + inset, origin.y},
-                                        wide.data(), static_cast<int>(wide.size()), &label);
+            state->Facade()->DrawTextAt(state->Key(), state->Font(), DrawPoint{origin.x + inset, origin.y}, wide.data(),
+                                        static_cast<int>(wide.size()), &label);
         }
     } else if (state && record && width > 0 && font_) {
         // The picture, inside the inset on both sides unless it has a box.
@@ -1005,7 +1068,8 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
     skip = 0;
 }
 
-std::uint32_t TexButtonNode::RequestAtPositionEx(PositionRequestBlock& block) {
+std::uint32_t TexButtonNode::RequestAtPositionEx(PositionRequestBlock& block)
+{
     std::int32_t probe = 0;
     if (!block.request || !block.request->GetInteger(3, probe)) return 0;
     // Objects inserted whole (references, labels, citations, notes) answer
@@ -1040,7 +1104,8 @@ std::uint32_t TexButtonNode::RequestAtPositionEx(PositionRequestBlock& block) {
     return 0x10000 | Element::RequestAtPositionEx(block);
 }
 
-bool TexButtonNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) {
+bool TexButtonNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position)
+{
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record) return false;
     if (position) {
@@ -1051,26 +1116,25 @@ bool TexButtonNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain
         point.x += record->extent.width;
     }
     const std::int32_t inset = record->Value2();
-    return point.x > inset && point.x < record->extent.width - inset && point.y > -record->extent.depth &&
-           point.y < record->extent.height;
+    return point.x > inset && point.x < record->extent.width - inset && point.y > -record->extent.depth && point.y < record->extent.height;
 }
 
-AttrChain* TexButtonNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t,
-                                            std::int32_t, std::int32_t& q, Extent*) {
+AttrChain* TexButtonNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t, std::int32_t, std::int32_t& q,
+                                            Extent*)
+{
     std::int32_t& x = point.x;
     const DeviceKey key = state ? state->Key() : 0;
     const std::int32_t value = Width(key);
     const std::int32_t split = (font_ || noteOptions_) ? AttachedWidth(key) : value / 2;
-    if (x < split)
-        x -= value;
-    else
-        q += value;
+    if (x < split) x -= value;
+    else q += value;
     return nullptr;
 }
 
 // ---- Requests -----------------------------------------------------------------------------------------
 
-bool TexButtonNode::ApplyProperties(EngineRequest& request, DocumentContext* context) {
+bool TexButtonNode::ApplyProperties(EngineRequest& request, DocumentContext* context)
+{
     bool changed = false;
     std::int32_t kind = 0;
     const bool hasKind = request.GetInteger(1, kind);
@@ -1137,7 +1201,7 @@ bool TexButtonNode::ApplyProperties(EngineRequest& request, DocumentContext* con
         return false;
     } else {
         if (!IsCounted()) {
-            const std::int32_t newCode = !hasKind ? kRawTex
+            const std::int32_t newCode = !hasKind     ? kRawTex
                                          : kind == 14 ? kFieldWithExtra
                                          : kind == 15 ? kField
                                          : kind == 24 ? kHtmlButton
@@ -1154,8 +1218,7 @@ bool TexButtonNode::ApplyProperties(EngineRequest& request, DocumentContext* con
         if (code_ == kFieldWithExtra) {
             int at = body_.Find('{');
             TextString extra;
-            if (at >= 0 && objtext::ReadBracedArgument(body_.c_str(), body_.GetLength(), at, extra, false))
-                set(extra_, extra);
+            if (at >= 0 && objtext::ReadBracedArgument(body_.c_str(), body_.GetLength(), at, extra, false)) set(extra_, extra);
         } else {
             const TextString extra = RequestText(request, 8, &has);
             if (has) set(extra_, extra);
@@ -1178,9 +1241,9 @@ bool TexButtonNode::ApplyProperties(EngineRequest& request, DocumentContext* con
     return changed;
 }
 
-std::uint16_t TexButtonNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain*, std::uint16_t,
-                                            DocumentContext* context, TextDrawState* tagState, bool* modified, int,
-                                            AttrChain**, std::uint32_t*) {
+std::uint16_t TexButtonNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain*, std::uint16_t, DocumentContext* context,
+                                            TextDrawState* tagState, bool* modified, int, AttrChain**, std::uint32_t*)
+{
     IdPair pair;
     switch (request.Code()) {
     case kReqInsertStructure:
@@ -1231,8 +1294,8 @@ std::uint16_t TexButtonNode::ApplyRequestAt(EngineRequest& request, int where, A
     }
 }
 
-std::unique_ptr<EngineRequest> TexButtonNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
-                                                          std::int32_t) {
+std::unique_ptr<EngineRequest> TexButtonNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     if (IsLogo()) return nullptr;
     auto request = std::make_unique<EngineRequest>(68, nullptr);
     request->SetInteger(0, 1);
@@ -1292,22 +1355,32 @@ std::unique_ptr<EngineRequest> TexButtonNode::MakeRequest(DocumentContext*, Attr
 
 // ---- Searching --------------------------------------------------------------------------------------------
 
-std::int32_t TexButtonNode::FindPattern(Element* pattern, std::int32_t, std::uint32_t, AttrChain*, AttrChain*,
-                                        AttrChain**, AttrChain**, DocumentContext*) {
+std::int32_t TexButtonNode::FindPattern(Element* pattern, std::int32_t, std::uint32_t, AttrChain*, AttrChain*, AttrChain**, AttrChain**,
+                                        DocumentContext*)
+{
     auto* other = dynamic_cast<TexButtonNode*>(pattern);
     if (!other || other->Kind() != kKindTexButton || other->code_ != code_) return 0;
     // Bodies match where the other's body is at least as long as this one's
     // start; names without case over this object's name.
-    auto bodies = [&] { return other->body_.GetLength() >= body_.GetLength() &&
-                               std::strncmp(other->body_.c_str(), body_.c_str(), static_cast<size_t>(body_.GetLength())) == 0; };
+    auto bodies = [&] {
+        return other->body_.GetLength() >= body_.GetLength() &&
+               std::strncmp(other->body_.c_str(), body_.c_str(), static_cast<size_t>(body_.GetLength())) == 0;
+    };
     auto names = [&] {
         return other->name_.GetLength() >= name_.GetLength() &&
                TextString(other->name_.Left(name_.GetLength())).CompareNoCase(name_.c_str()) == 0;
     };
     bool match = false;
     switch (code_) {
-    case kRawTex: case kCountedFirst: case kCountedSecond: case kCountedThird: case kNocite: match = bodies(); break;
-    case kButton: case kCustomNote: case kFieldWithExtra: case kField: match = bodies() && names(); break;
+    case kRawTex:
+    case kCountedFirst:
+    case kCountedSecond:
+    case kCountedThird:
+    case kNocite: match = bodies(); break;
+    case kButton:
+    case kCustomNote:
+    case kFieldWithExtra:
+    case kField: match = bodies() && names(); break;
     case kReference: match = stringId_ == other->stringId_ && bodies(); break;
     case kCitation: match = bodies() && option_ == other->option_; break;
     case kFootnote:

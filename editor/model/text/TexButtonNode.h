@@ -77,12 +77,10 @@ struct ShownForm {
     char16_t character = 0;
     char16_t delimiter = 0;  // a stretchy delimiter code (0xE080-0xE096)
     int step = 0;
-    char16_t overlay = 0;    // drawn over the next character, of no width
+    char16_t overlay = 0;  // drawn over the next character, of no width
     char16_t quietMark = 0;  // drawn small and grey
-    TextString boxText;      // the text of a box, printed as text
-    bool Shown() const {
-        return character != 0 || delimiter != 0 || overlay != 0 || quietMark != 0 || !boxText.IsEmpty();
-    }
+    TextString boxText;  // the text of a box, printed as text
+    bool Shown() const { return character != 0 || delimiter != 0 || overlay != 0 || quietMark != 0 || !boxText.IsEmpty(); }
 };
 ShownForm ShownFormOf(const TextString& tex);
 // Whether kept TeX holds only comments (each line blank or a "%" line).
@@ -149,9 +147,8 @@ public:
 
     // ---- Element operations ----
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
     bool PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) override;
     // A point over an object inserted whole, at a caret, answers its mode
     // (11 in integer 6) and its key text (string 9).
@@ -165,16 +162,14 @@ public:
     void SetTag(const TagRef* tag) override;
     bool GetKeyText(TextString& out) const override;
     bool InsertsWhole() const override;
-    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
-                                    DocumentContext* context) override;
+    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags, DocumentContext* context) override;
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
-    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
-              std::int32_t& room) override;
-    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                               std::int32_t b, std::int32_t c) override;
-    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                     LineState* line, void* extra) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip, std::int32_t& room) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                               std::int32_t c) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void* extra) override;
     void SetAttachedFont(std::unique_ptr<FontHandleSet> font) override;
     void SetAttachedBox(std::unique_ptr<DimenTriple> box) override;
     std::int32_t AttachedMargin(TextDrawState* state) override;
@@ -183,11 +178,10 @@ public:
     bool ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end) override;
     bool ApplyPositionMode(OptionSlots& slots, AttrChain* position) override;
     void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
-    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
-                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
-    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
-                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
-                             DocumentContext* context) override;
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a, std::int32_t b,
+                                 std::int32_t& q, Extent* extent) override;
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from, AttrChain* to, AttrChain** outStart,
+                             AttrChain** outEnd, DocumentContext* context) override;
 
 protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;

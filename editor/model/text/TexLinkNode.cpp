@@ -21,7 +21,8 @@ constexpr std::int32_t kReqTexLinkProperties = 82;
 constexpr std::int32_t kReqClick = 121;
 constexpr int kGoToLink = 61;
 
-TextString RequestText(EngineRequest& request, int slot) {
+TextString RequestText(EngineRequest& request, int slot)
+{
     TextString out;
     if (!request.GetTextString(slot, out)) return TextString();
     out.Trim();
@@ -30,7 +31,8 @@ TextString RequestText(EngineRequest& request, int slot) {
 
 }  // namespace
 
-void SplitTargetText(const TextString& text, TextString& category, TextString& name) {
+void SplitTargetText(const TextString& text, TextString& category, TextString& name)
+{
     const int i = text.Find('.');
     if (i <= 0) {
         category.Empty();
@@ -49,7 +51,8 @@ void SplitTargetText(const TextString& text, TextString& category, TextString& n
     name = text.Mid(i + 1);
 }
 
-TextString LinkDescription(const TextString& target) {
+TextString LinkDescription(const TextString& target)
+{
     TextString out = objtext::UiText(4099, "Link to ");
     for (int i = 0; i < target.GetLength(); ++i) {
         out += target[i];
@@ -58,8 +61,8 @@ TextString LinkDescription(const TextString& target) {
     return out;
 }
 
-std::uint16_t LinkClick(LinkNode& link, EngineRequest& request, TextDrawState* state, const TextString& document,
-                        const TextString& target) {
+std::uint16_t LinkClick(LinkNode& link, EngineRequest& request, TextDrawState* state, const TextString& document, const TextString& target)
+{
     if (request.Code() != kReqClick) return 0;
     std::uint32_t px = 0, py = 0;
     if (request.GetWord(0, px) && request.GetWord(1, py) && state &&
@@ -78,37 +81,39 @@ std::uint16_t LinkClick(LinkNode& link, EngineRequest& request, TextDrawState* s
 TexLinkNode::TexLinkNode(std::uint16_t argument) : LinkNode(kKindTexLink, argument) {}
 
 TexLinkNode::TexLinkNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request, TextDrawState* state)
-    : LinkNode(kKindTexLink, argument) {
+    : LinkNode(kKindTexLink, argument)
+{
     SetFromRequest(request, context, state);
 }
 
 TexLinkNode::TexLinkNode(const TexLinkNode& source, DocumentContext* context)
-    : LinkNode(source, context),
-      command_(source.command_),
-      url_(source.url_),
-      category_(source.category_),
-      name_(source.name_) {}
+    : LinkNode(source, context), command_(source.command_), url_(source.url_), category_(source.category_), name_(source.name_)
+{}
 
 TexLinkNode::~TexLinkNode() = default;
 
-std::unique_ptr<Element> TexLinkNode::Clone(DocumentContext* context) const {
+std::unique_ptr<Element> TexLinkNode::Clone(DocumentContext* context) const
+{
     return std::unique_ptr<Element>(new TexLinkNode(*this, context));
 }
 
-bool TexLinkNode::SameTarget(const LinkNode& other) const {
+bool TexLinkNode::SameTarget(const LinkNode& other) const
+{
     const auto& link = static_cast<const TexLinkNode&>(other);
     return link.command_ == command_ && link.url_ == url_ && link.category_ == category_ && link.name_ == name_;
 }
 
 TextString TexLinkNode::TargetKey() const { return category_.IsEmpty() ? name_ : category_ + "." + name_; }
 
-bool TexLinkNode::GetKeyText(TextString& out) const {
+bool TexLinkNode::GetKeyText(TextString& out) const
+{
     if (!description_) return false;
     out = *description_;
     return true;
 }
 
-void TexLinkNode::UpdateDescription() {
+void TexLinkNode::UpdateDescription()
+{
     TextString target = url_;
     if (!url_.IsEmpty() && (!category_.IsEmpty() || !name_.IsEmpty())) target += "#";
     target += category_;
@@ -119,7 +124,8 @@ void TexLinkNode::UpdateDescription() {
 
 // ---- Native text ---------------------------------------------------------------------------------------
 
-std::uint16_t TexLinkNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner) {
+std::uint16_t TexLinkNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     if (scanner->Token().kind == kTokCommand) command_ = scanner->Token().command;
     TextString group;
@@ -136,7 +142,8 @@ std::uint16_t TexLinkNode::ReadContent(DocumentContext* context, std::uint16_t, 
     return answer == kReadMalformed ? answer : static_cast<std::uint16_t>(0);
 }
 
-int TexLinkNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int TexLinkNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     if (start && end) return ListNode::GetRangeText(buffer, state, start, end);
     const std::uint32_t before = buffer.GetLength();
     if (command_ == kUnset) command_ = kHref;
@@ -166,16 +173,15 @@ int TexLinkNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
 
 // ---- Requests ------------------------------------------------------------------------------------------
 
-bool TexLinkNode::SetFromRequest(EngineRequest& request, DocumentContext* context, TextDrawState* state) {
+bool TexLinkNode::SetFromRequest(EngineRequest& request, DocumentContext* context, TextDrawState* state)
+{
     void* content = nullptr;
-    if (request.GetPointer(1, content))
-        ApplyAttachedAttributes(static_cast<Element*>(content), nullptr, state, context);
+    if (request.GetPointer(1, content)) ApplyAttachedAttributes(static_cast<Element*>(content), nullptr, state, context);
     url_ = RequestText(request, 2);
     const TextString target = RequestText(request, 3);
     std::int32_t c = kUnset;
     if (!request.GetInteger(4, c)) c = kUnset;
-    if ((command_ == kHrefToLabel || command_ == kUnset) && c == kHyperref && url_.IsEmpty() && category_.IsEmpty())
-        c = kHrefToLabel;
+    if ((command_ == kHrefToLabel || command_ == kUnset) && c == kHyperref && url_.IsEmpty() && category_.IsEmpty()) c = kHrefToLabel;
     command_ = c;
     if (c == kHyperref) {
         SplitTargetText(target, category_, name_);
@@ -187,8 +193,8 @@ bool TexLinkNode::SetFromRequest(EngineRequest& request, DocumentContext* contex
     return true;
 }
 
-std::unique_ptr<EngineRequest> TexLinkNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t,
-                                                        std::int32_t, std::int32_t) {
+std::unique_ptr<EngineRequest> TexLinkNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     auto request = std::make_unique<EngineRequest>(kReqTexLinkProperties, nullptr);
     request->SetOwnedPointer(1, ContentCopy(context));
     request->SetTextString(2, url_);
@@ -198,14 +204,12 @@ std::unique_ptr<EngineRequest> TexLinkNode::MakeRequest(DocumentContext* context
 }
 
 std::uint16_t TexLinkNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                          DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                          AttrChain** outPosition, std::uint32_t* flags) {
+                                          DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                          std::uint32_t* flags)
+{
     const std::int32_t code = request.Code();
     if (code == kReqClick) return LinkClick(*this, request, tagState, url_, TargetKey());
-    std::uint16_t answer =
-        LinkNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
-    if (answer == 1 && (code == kReqCaretDelete || code == kReqDeleteForward || code == kReqDeleteBackward) &&
-        IsEmpty())
-        answer = 0;
+    std::uint16_t answer = LinkNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
+    if (answer == 1 && (code == kReqCaretDelete || code == kReqDeleteForward || code == kReqDeleteBackward) && IsEmpty()) answer = 0;
     return answer;
 }

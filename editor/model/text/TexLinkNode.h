@@ -44,11 +44,10 @@ public:
     bool GetKeyText(TextString& out) const override;
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
-    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
-                                               std::int32_t b, std::int32_t c) override;
-    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a, std::int32_t b,
+                                               std::int32_t c) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style, DocumentContext* context,
+                                 TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) override;
 
 private:
     TexLinkNode(const TexLinkNode& source, DocumentContext* context);
@@ -61,5 +60,4 @@ private:
 
 // Shared by both link classes: a click (code 121) asks the editor to go to
 // the link's target; the answer of the click, 0 when the request is none.
-std::uint16_t LinkClick(LinkNode& link, EngineRequest& request, TextDrawState* state, const TextString& document,
-                        const TextString& target);
+std::uint16_t LinkClick(LinkNode& link, EngineRequest& request, TextDrawState* state, const TextString& document, const TextString& target);

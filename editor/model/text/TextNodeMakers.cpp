@@ -9,7 +9,8 @@
 #include "SpaceNode.h"
 #include "SpecCharNode.h"
 
-void RegisterTextNodeMakers() {
+void RegisterTextNodeMakers()
+{
     RegisterGroupNodeMaker();
     RegisterLeadinNodeMaker();
     RegisterMathNodeMaker();

@@ -17,7 +17,8 @@ constexpr std::int32_t kReqDeleteBackward = 8;
 constexpr std::int32_t kReqZksLinkProperties = 83;
 constexpr std::int32_t kReqClick = 121;
 
-TextString RequestText(EngineRequest& request, int slot) {
+TextString RequestText(EngineRequest& request, int slot)
+{
     TextString out;
     if (!request.GetTextString(slot, out)) return TextString();
     out.Trim();
@@ -29,43 +30,50 @@ TextString RequestText(EngineRequest& request, int slot) {
 ZksLinkNode::ZksLinkNode(std::uint16_t argument) : LinkNode(kKindZksLink, argument) {}
 
 ZksLinkNode::ZksLinkNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request, TextDrawState* state)
-    : LinkNode(kKindZksLink, argument) {
+    : LinkNode(kKindZksLink, argument)
+{
     SetFromRequest(request, context, state);
 }
 
 ZksLinkNode::ZksLinkNode(const ZksLinkNode& source, DocumentContext* context)
-    : LinkNode(source, context), targetDocument_(source.targetDocument_), targetName_(source.targetName_) {
+    : LinkNode(source, context), targetDocument_(source.targetDocument_), targetName_(source.targetName_)
+{
     if (source.partList1_) partList1_ = source.partList1_->Clone(context);
     if (source.partList2_) partList2_ = source.partList2_->Clone(context);
 }
 
 ZksLinkNode::~ZksLinkNode() = default;
 
-std::unique_ptr<Element> ZksLinkNode::Clone(DocumentContext* context) const {
+std::unique_ptr<Element> ZksLinkNode::Clone(DocumentContext* context) const
+{
     return std::unique_ptr<Element>(new ZksLinkNode(*this, context));
 }
 
-bool ZksLinkNode::SameTarget(const LinkNode& other) const {
+bool ZksLinkNode::SameTarget(const LinkNode& other) const
+{
     const auto& link = static_cast<const ZksLinkNode&>(other);
     return link.targetDocument_ == targetDocument_ && link.targetName_ == targetName_ &&
            objtext::ListText(link.partList1_.get()) == objtext::ListText(partList1_.get()) &&
            objtext::ListText(link.partList2_.get()) == objtext::ListText(partList2_.get());
 }
 
-bool ZksLinkNode::GetKeyText(TextString& out) const {
+bool ZksLinkNode::GetKeyText(TextString& out) const
+{
     if (!description_) return false;
     out = *description_;
     return true;
 }
 
-void ZksLinkNode::UpdateDescription() {
+void ZksLinkNode::UpdateDescription()
+{
     TextString target = targetDocument_;
     if (!targetDocument_.IsEmpty()) target += "#";
     target += targetName_;
     description_ = std::make_unique<TextString>(LinkDescription(target));
 }
 
-std::uint16_t ZksLinkNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner) {
+std::uint16_t ZksLinkNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner)
+{
     if (!scanner) return kReadMalformed;
     TextString text;
     if (!objtext::ReadBracedArgument(*scanner, text, false) || text.IsEmpty())
@@ -82,7 +90,8 @@ std::uint16_t ZksLinkNode::ReadContent(DocumentContext* context, std::uint16_t, 
     return answer == kReadMalformed ? answer : static_cast<std::uint16_t>(0);
 }
 
-int ZksLinkNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+int ZksLinkNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end)
+{
     if (start && end) return ListNode::GetRangeText(buffer, state, start, end);
     if (!Attached() && IsEmpty()) return 0;
     const std::uint32_t before = buffer.GetLength();
@@ -113,10 +122,10 @@ int ZksLinkNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
     return static_cast<int>(buffer.GetLength() - before);
 }
 
-bool ZksLinkNode::SetFromRequest(EngineRequest& request, DocumentContext* context, TextDrawState* state) {
+bool ZksLinkNode::SetFromRequest(EngineRequest& request, DocumentContext* context, TextDrawState* state)
+{
     void* content = nullptr;
-    if (request.GetPointer(1, content))
-        ApplyAttachedAttributes(static_cast<Element*>(content), nullptr, state, context);
+    if (request.GetPointer(1, content)) ApplyAttachedAttributes(static_cast<Element*>(content), nullptr, state, context);
     void* list = nullptr;
     partList1_ = request.GetPointer(2, list) && list ? static_cast<Element*>(list)->Clone(context) : nullptr;
     list = nullptr;
@@ -127,8 +136,8 @@ bool ZksLinkNode::SetFromRequest(EngineRequest& request, DocumentContext* contex
     return true;
 }
 
-std::unique_ptr<EngineRequest> ZksLinkNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t,
-                                                        std::int32_t, std::int32_t) {
+std::unique_ptr<EngineRequest> ZksLinkNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t, std::int32_t)
+{
     auto request = std::make_unique<EngineRequest>(kReqZksLinkProperties, nullptr);
     request->SetOwnedPointer(1, ContentCopy(context));
     if (partList1_) request->SetOwnedPointer(2, partList1_->Clone(context));
@@ -139,28 +148,25 @@ std::unique_ptr<EngineRequest> ZksLinkNode::MakeRequest(DocumentContext* context
 }
 
 std::uint16_t ZksLinkNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
-                                          DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
-                                          AttrChain** outPosition, std::uint32_t* flags) {
+                                          DocumentContext* context, TextDrawState* tagState, bool* modified, int a, AttrChain** outPosition,
+                                          std::uint32_t* flags)
+{
     const std::int32_t code = request.Code();
     if (code == kReqClick) return LinkClick(*this, request, tagState, targetDocument_, targetName_);
-    std::uint16_t answer =
-        LinkNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
-    if (answer == 1 && (code == kReqCaretDelete || code == kReqDeleteForward || code == kReqDeleteBackward) &&
-        IsEmpty())
-        answer = 0;
+    std::uint16_t answer = LinkNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
+    if (answer == 1 && (code == kReqCaretDelete || code == kReqDeleteForward || code == kReqDeleteBackward) && IsEmpty()) answer = 0;
     return answer;
 }
 
-void ZksLinkNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
-                              LineState* line, void* extra) {
+void ZksLinkNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                              void* extra)
+{
     if (style != Argument()) {
         for (std::unique_ptr<Element>* part : {&partList1_, &partList2_}) {
             if (!*part) continue;
             std::unique_ptr<Element> replacement;
-            if ((style & 2) && !(Argument() & 2))
-                (*part)->ConvertToMath(nullptr, replacement, false);
-            else if ((style & 1) && !(Argument() & 1))
-                (*part)->ConvertToText(nullptr, replacement, false);
+            if ((style & 2) && !(Argument() & 2)) (*part)->ConvertToMath(nullptr, replacement, false);
+            else if ((style & 1) && !(Argument() & 1)) (*part)->ConvertToText(nullptr, replacement, false);
             if (replacement) *part = std::move(replacement);
         }
     }

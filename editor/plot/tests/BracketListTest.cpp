@@ -19,13 +19,8 @@ TEST(BracketList, FindClosingStepsOverGroups)
         std::size_t at;
     };
     const Case cases[] = {
-        {"[1,2]", 1, ']', true, 4},
-        {"[{a,(b]},c]", 1, ']', true, 10},
-        {"[(1,2),3]", 1, ',', true, 6},
-        {"[a)b]", 1, ']', true, 4},
-        {"[a(b]", 1, ']', true, 4},
-        {"[1,2", 1, ']', false, 1},
-        {"", 0, ',', false, 0},
+        {"[1,2]", 1, ']', true, 4}, {"[{a,(b]},c]", 1, ']', true, 10}, {"[(1,2),3]", 1, ',', true, 6}, {"[a)b]", 1, ']', true, 4},
+        {"[a(b]", 1, ']', true, 4}, {"[1,2", 1, ']', false, 1},        {"", 0, ',', false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -45,12 +40,9 @@ TEST(BracketList, SplitAndTriples)
         std::size_t after;
     };
     const Case cases[] = {
-        {"[1,2,3]x", 3, true, {"1", "2", "3"}, 7},
-        {"(1,(2,5),3)", 3, true, {"1", "(2,5)", "3"}, 11},
-        {"[1,2]", 3, false, {"1", "2"}, 5},
-        {"[1,2,3,4,5]", 3, false, {"1", "2", "3"}, 11},
-        {"1,2,3", 3, false, {"1,2,3"}, 0},
-        {"[1,2,3", 3, false, {"[1,2,3"}, 0},
+        {"[1,2,3]x", 3, true, {"1", "2", "3"}, 7}, {"(1,(2,5),3)", 3, true, {"1", "(2,5)", "3"}, 11},
+        {"[1,2]", 3, false, {"1", "2"}, 5},        {"[1,2,3,4,5]", 3, false, {"1", "2", "3"}, 11},
+        {"1,2,3", 3, false, {"1,2,3"}, 0},         {"[1,2,3", 3, false, {"[1,2,3"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -125,20 +125,18 @@ TEST(MaplePlotCommand, EachKindOfPlotIsWrittenWithItsProcedure)
         const char* what;
         PlotObject plot;
         std::string expression;
-        std::string head;   // the command starts so
+        std::string head;  // the command starts so
         std::string holds;  // and holds this
     };
     PlotObject withXViewOnly = Plot(4, "x");
     withXViewOnly.SetRangeText(4, 0, "0", "1", false);
     withXViewOnly.rangeViewFlags |= 256;
     const std::vector<Case> cases = {
-        {"a function graph", Plot(4, "x"), "sin(q1x)", "QPLT1:=plot({sin(q1x)},q1x=0..1,color=COLOR(RGB, ",
-         "):display([QPLT1],labels=["},
+        {"a function graph", Plot(4, "x"), "sin(q1x)", "QPLT1:=plot({sin(q1x)},q1x=0..1,color=COLOR(RGB, ", "):display([QPLT1],labels=["},
         {"a list of points without a variable", Plot(4, ""), "[[0,1],[1,2]]",
          "QPLT1:=pointplot(subs(radQU=1,[[0,1],[1,2]]),color=COLOR(RGB, ", ",connect=true,linestyle="},
         {"pairs with a variable", Plot(4, "x"), "[q1x,1]", "QPLT1:=plot({[q1x,1,q1x=0..1]},color=", ""},
-        {"an implicit curve", Plot(12, "x", "y"), "q1x^2+q1y^2=1", "QPLT1:=implicitplot({q1x^2+q1y^2=1},q1x=0..1,q1y=-1..2,color=",
-         ""},
+        {"an implicit curve", Plot(12, "x", "y"), "q1x^2+q1y^2=1", "QPLT1:=implicitplot({q1x^2+q1y^2=1},q1x=0..1,q1y=-1..2,color=", ""},
         {"a parametric curve", Plot(19, "t"), "cos(q1t),sin(q1t)", "QPLT1:=plot([cos(q1t),sin(q1t),q1t=0..1],color=", ""},
         {"a polar curve", Plot(8, "t"), "q1t", "QPLT1:=polarplot(q1t,q1t=0..1,color=", "labels=[``,``]"},
         {"a surface", Plot(5, "x", "y"), "q1x*q1y", "QPLT1:=plot3d({q1x*q1y},q1x=0..1,q1y=-1..2", "):display([QPLT1]"},

@@ -43,12 +43,10 @@ TEST(MupadPlotCommand, TheCommandNamesTheVariablesTheHeldAxesAndTheKind)
         const char* expected;
     };
     std::vector<Case> cases;
-    cases.push_back({"a function graph", OneItem(4, {"x", "y", "", ""}, {"x", "", "", ""}),
-                     Record(plotkind::kFunctionGraph, 1), "", "sin(q1x)",
-                     "lwzPreparePlot30([q1x],[hold(q1x),hold(q1y)],\"sin(q1x)\",2,functionGraph)"});
+    cases.push_back({"a function graph", OneItem(4, {"x", "y", "", ""}, {"x", "", "", ""}), Record(plotkind::kFunctionGraph, 1), "",
+                     "sin(q1x)", "lwzPreparePlot30([q1x],[hold(q1x),hold(q1y)],\"sin(q1x)\",2,functionGraph)"});
     cases.push_back({"two axes of one name: the second takes its default", OneItem(4, {"y", "y", "", ""}, {"t", "", "", ""}),
-                     Record(plotkind::kFunctionGraph, 1), "", "t",
-                     "lwzPreparePlot30([q1t],[hold(q1y),hold(q1)],\"t\",2,functionGraph)"});
+                     Record(plotkind::kFunctionGraph, 1), "", "t", "lwzPreparePlot30([q1t],[hold(q1y),hold(q1)],\"t\",2,functionGraph)"});
     cases.push_back({"a parametric curve holds the default axis names", OneItem(19, {"a", "b", "", ""}, {"t", "", "", ""}),
                      Record(plotkind::kFunctionImage, 1), "", "[cos(q1t),sin(q1t)]",
                      "lwzPreparePlot30([q1t],[hold(q1x),hold(q1y)],\"[cos(q1t),sin(q1t)]\",2,functionImage)"});
@@ -56,15 +54,13 @@ TEST(MupadPlotCommand, TheCommandNamesTheVariablesTheHeldAxesAndTheKind)
                      Record(plotkind::kFunctionGraph, 2), "", "q1x*q1y",
                      "lwzPreparePlot30([q1x,q1y],[hold(q1x),hold(q1y),hold(q1z)],\"q1x*q1y\",3,functionGraph)"});
     cases.push_back({"an operator and a kind without a name", OneItem(4, {"x", "y", "", ""}, {"x", "", "", ""}),
-                     Record(plotkind::kUnknown, 1, 1), "", "x",
-                     "lwzPreparePlot30([q1x],[hold(q1x),hold(q1y)],\"x\",2,,gradient)"});
+                     Record(plotkind::kUnknown, 1, 1), "", "x", "lwzPreparePlot30([q1x],[hold(q1x),hold(q1y)],\"x\",2,,gradient)"});
     cases.push_back({"a polar plot holds its axes in the order 2, 1", OneItem(4, {"x", "y", "", ""}, {"x", "", "", ""}),
                      Record(plotkind::kFunctionGraph, 1), "polar", "x",
                      "lwzPreparePlot30([q1x],[hold(q1y),hold(q1x)],\"x\",2,functionGraph,polar)"});
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (*c.coordinates)
-            c.plot.SetCoordinateSystemText(1, c.coordinates);
+        if (*c.coordinates) c.plot.SetCoordinateSystemText(1, c.coordinates);
         EXPECT_EQ(MupadPreparePlotCommand(c.plot, 1, c.record, c.expression, "q1"), c.expected);
     }
 }

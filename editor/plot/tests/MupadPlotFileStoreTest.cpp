@@ -51,8 +51,8 @@ TEST_F(PlotFileStore, EntryKeysCountFromTheLastCharacter)
     const struct {
         const char* key;
         const char* next;
-    } cases[] = {{"1", "2"}, {"8", "9"}, {"9", "A"}, {"Y", "Z"}, {"Z", "10"}, {"y", "z"}, {"z", "10"},
-                 {"ZZ", "100"}, {"1Z", "20"}, {"A9", "AA"}, {"", "1"}};
+    } cases[] = {{"1", "2"},  {"8", "9"},    {"9", "A"},   {"Y", "Z"},   {"Z", "10"}, {"y", "z"},
+                 {"z", "10"}, {"ZZ", "100"}, {"1Z", "20"}, {"A9", "AA"}, {"", "1"}};
     for (const auto& c : cases) EXPECT_EQ(MupadPlotFileStore::NextKey(c.key), c.next) << c.key;
 
     // A key given from outside moves the next free key past it.
@@ -193,9 +193,9 @@ TEST_F(PlotFileStore, FilesTheStoreMadeGoWithTheirEntryAndTheDocumentsStay)
     store.ClearWorkingFile(otherKey);
     EXPECT_EQ(store.EntryCount(), 0);
     registry_.Purge();
-    EXPECT_FALSE(fs::exists(made));    // the store's own
-    EXPECT_FALSE(fs::exists(edit));    // the store's copy
-    EXPECT_TRUE(fs::exists(named));    // the document's: never deleted
+    EXPECT_FALSE(fs::exists(made));  // the store's own
+    EXPECT_FALSE(fs::exists(edit));  // the store's copy
+    EXPECT_TRUE(fs::exists(named));  // the document's: never deleted
 }
 
 TEST_F(PlotFileStore, MapperRoutesDocumentWideKeysToTheirStore)

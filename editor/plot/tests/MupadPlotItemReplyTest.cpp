@@ -24,17 +24,36 @@ TEST(MupadPlotItemReply, ReadsTheKindVariablesExtraAndFlags)
     };
     const std::vector<Case> cases = {
         {"a function graph", "[\"functionGraph\", [q3x], [], , []]", false, true, 2, 1, {"x"}, "", false},
-        {"names without the prefix stay as they are", "[\"functionImage\", [q3t, s], [a, b], , [\"parametric\"]]",
-         false, true, 3, 2, {"t", "s"}, "", true},
-        {"an unquoted flag counts as well; a rewritten expression", "[\"equality\", [q3x,q3y], [], q3x^2-1, [parametric]]",
-         false, true, 5, 2, {"x", "y"}, "q3x^2-1", true},
-        {"trailing empty variables dropped, inner ones kept", "[\"functionGraph\", [q3x, , q3y, , ], []]", false, true,
-         2, 3, {"x", "", "y"}, "", false},
+        {"names without the prefix stay as they are",
+         "[\"functionImage\", [q3t, s], [a, b], , [\"parametric\"]]",
+         false,
+         true,
+         3,
+         2,
+         {"t", "s"},
+         "",
+         true},
+        {"an unquoted flag counts as well; a rewritten expression",
+         "[\"equality\", [q3x,q3y], [], q3x^2-1, [parametric]]",
+         false,
+         true,
+         5,
+         2,
+         {"x", "y"},
+         "q3x^2-1",
+         true},
+        {"trailing empty variables dropped, inner ones kept",
+         "[\"functionGraph\", [q3x, , q3y, , ], []]",
+         false,
+         true,
+         2,
+         3,
+         {"x", "", "y"},
+         "",
+         false},
         {"an unknown kind", "[\"spiral\", [q3x], []]", false, true, 11, 1, {"x"}, "", false},
-        {"an animated item counts its parameter apart", "[\"functionGraph\", [q3x, q3a], []]", true, true, 2, 1,
-         {"x", "a"}, "", false},
-        {"bracketed groups are not split", "[\"explicitList\", [f(a,b), [1,2]], []]", false, true, 1, 2,
-         {"f(a,b)", "[1,2]"}, "", false},
+        {"an animated item counts its parameter apart", "[\"functionGraph\", [q3x, q3a], []]", true, true, 2, 1, {"x", "a"}, "", false},
+        {"bracketed groups are not split", "[\"explicitList\", [f(a,b), [1,2]], []]", false, true, 1, 2, {"f(a,b)", "[1,2]"}, "", false},
         {"no second list", "[\"functionGraph\", [q3x]]", false, false, 2, 1, {"x"}, "", false},
         {"no kind", "[functionGraph, [q3x], []]", false, false, 2, 1, {}, "", false},
     };
@@ -45,11 +64,9 @@ TEST(MupadPlotItemReply, ReadsTheKindVariablesExtraAndFlags)
         MupadPlotItemReply reply;
         EXPECT_EQ(reply.Parse(record, c.reply, "q3"), c.ok);
         ASSERT_EQ(reply.VariableCount(), static_cast<int>(c.variables.size()));
-        for (int i = 0; i < reply.VariableCount(); ++i)
-            EXPECT_EQ(reply.VariableAt(i), c.variables[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < reply.VariableCount(); ++i) EXPECT_EQ(reply.VariableAt(i), c.variables[static_cast<std::size_t>(i)]);
         EXPECT_EQ(reply.VariableAt(-1), "");
-        if (!c.ok)
-            continue;
+        if (!c.ok) continue;
         EXPECT_EQ(reply.Record().kind, c.kind);
         EXPECT_EQ(reply.Record().parameters, c.parameters);
         EXPECT_EQ(reply.Extra(), c.extra);

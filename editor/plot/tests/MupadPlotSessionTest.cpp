@@ -30,8 +30,7 @@ TEST(MupadPlotSession, ASixthPlotTakesTheLeastRecentlyUsedLinkThatIsNotOpenForWo
     {
         // A viewer program that answers every call and ends when let go:
         // the pool's bookkeeping is what is looked at.
-        const std::filesystem::path viewer =
-            std::filesystem::temp_directory_path() / ("lw-fakeviewer-" + std::to_string(::getpid()));
+        const std::filesystem::path viewer = std::filesystem::temp_directory_path() / ("lw-fakeviewer-" + std::to_string(::getpid()));
         std::ofstream(viewer) << "#!/bin/sh\nwhile read call; do echo ok; done\n";
         std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
         MupadPlotSession session(viewer.string(), nullptr);
@@ -91,9 +90,8 @@ TEST(MupadPlotSession, PointsOfTheFrameBecomePlotCoordinates)
         int result;
         const char* text;
     } cases[] = {
-        {4, 3, 4, false, 0, "0,-1"},           {128, 64, 4, false, 0, "5,0"},
-        {128, 125, 4, true, 0, "5.09902,0.1973956"}, {128, 64, 20, false, 0, "5,1"},
-        {128, 125, 21, false, 0, "100000,10"},  {257, 64, 4, false, 0, ""},
+        {4, 3, 4, false, 0, "0,-1"},    {128, 64, 4, false, 0, "5,0"},         {128, 125, 4, true, 0, "5.09902,0.1973956"},
+        {128, 64, 20, false, 0, "5,1"}, {128, 125, 21, false, 0, "100000,10"}, {257, 64, 4, false, 0, ""},
         {128, -1, 4, false, 0, ""},
     };
     for (const auto& c : cases) {

@@ -23,8 +23,7 @@ PlotObject MakePlot(int type, const std::vector<std::vector<std::string>>& names
     for (const auto& itemNames : names) {
         PlotItem item;
         item.function = "f";
-        for (std::size_t k = 0; k < itemNames.size(); ++k)
-            item.variableTexts[k] = itemNames[k];
+        for (std::size_t k = 0; k < itemNames.size(); ++k) item.variableTexts[k] = itemNames[k];
         plot.AppendItem(std::move(item));
         const int n = plot.ItemCount();
         for (std::size_t k = 0; k < itemNames.size(); ++k)
@@ -36,8 +35,7 @@ PlotObject MakePlot(int type, const std::vector<std::vector<std::string>>& names
 std::string Strings(const std::vector<std::string>& pieces)
 {
     std::string s;
-    for (const std::string& p : pieces)
-        s.append(p).push_back('\0');
+    for (const std::string& p : pieces) s.append(p).push_back('\0');
     return s;
 }
 
@@ -53,13 +51,12 @@ PlotItemRanges Record(int kind, int parameters, int strings = 1, int dimension =
 
 // The plot call of the plot; without colours the objects' attribute
 // lists are empty.
-std::string Write(const PlotObject& plot, const std::vector<PlotItemRanges>& records, const std::string& strings,
-                  int number, const std::string& output, const PlotSpecFrame* frame, bool colours, int& result)
+std::string Write(const PlotObject& plot, const std::vector<PlotItemRanges>& records, const std::string& strings, int number,
+                  const std::string& output, const PlotSpecFrame* frame, bool colours, int& result)
 {
     PlotSpecContext context(&plot, frame, &strings, number, output, records);
     if (!colours)
-        for (auto& map : context.itemMaps)
-            map = PlotAttributeStore();
+        for (auto& map : context.itemMaps) map = PlotAttributeStore();
     std::string out = "left over";
     result = MupadPlotSpecWriter().WriteScene(out, context);
     return out;
@@ -81,28 +78,78 @@ TEST(MupadPlotSpec, ThePlotIsWrittenAsOneCallOfItsObjects)
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"a function graph: the scene's size is written after the objects but stands second", 4, {{"x"}},
-         {Record(plotkind::kFunctionGraph, 1)}, {"sin(q3x)"}, 3, "", &frame,
+        {"a function graph: the scene's size is written after the objects but stands second",
+         4,
+         {{"x"}},
+         {Record(plotkind::kFunctionGraph, 1)},
+         {"sin(q3x)"},
+         3,
+         "",
+         &frame,
          "LWXplot30(Dimension=2,Labeling=TRUE, Height=2.250*unit::inch, Width=3.000*unit::inch, Scaling=UnConstrained,[Mode=Curve,[q3x,sin(q3x)],q3x=[0,1.5],])"},
-        {"only the low 16 bits of the plot number count; a frame without font has no size", 4, {{"x"}},
-         {Record(plotkind::kFunctionGraph, 1)}, {"x"}, 70000, "", &noFont,
+        {"only the low 16 bits of the plot number count; a frame without font has no size",
+         4,
+         {{"x"}},
+         {Record(plotkind::kFunctionGraph, 1)},
+         {"x"},
+         70000,
+         "",
+         &noFont,
          "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve,[q4464x,x],q4464x=[0,1.5],])"},
-        {"the output file with its backslashes doubled", 4, {{"x"}}, {Record(plotkind::kFunctionGraph, 1)}, {"x"}, 1,
-         "C:\\plots\\a.xvz", nullptr,
+        {"the output file with its backslashes doubled",
+         4,
+         {{"x"}},
+         {Record(plotkind::kFunctionGraph, 1)},
+         {"x"},
+         1,
+         "C:\\plots\\a.xvz",
+         nullptr,
          "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve,[q1x,x],q1x=[0,1.5],],OutputFile=\"C:\\\\plots\\\\a.xvz\")"},
-        {"a cross section is dropped with its separator", 4, {{"x"}, {"x"}, {"t"}},
+        {"a cross section is dropped with its separator",
+         4,
+         {{"x"}, {"x"}, {"t"}},
          {Record(plotkind::kFunctionGraph, 1), Record(plotkind::kCrossSection, 1), Record(plotkind::kFunctionImage, 1, 2)},
-         {"x", "c", "cos(q1t)", "sin(q1t)"}, 1, "", nullptr,
+         {"x", "c", "cos(q1t)", "sin(q1t)"},
+         1,
+         "",
+         nullptr,
          "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve,[q1x,x],q1x=[0,1.5],], [Mode=Curve,cos(q1t), sin(q1t),q1t=[0,1.5],])"},
-        {"a surface: two variables, two ranges", 5, {{"x", "y"}},
-         {Record(plotkind::kFunctionGraph, 2, 1, 3)}, {"q1x*q1y"}, 1, "", nullptr,
+        {"a surface: two variables, two ranges",
+         5,
+         {{"x", "y"}},
+         {Record(plotkind::kFunctionGraph, 2, 1, 3)},
+         {"q1x*q1y"},
+         1,
+         "",
+         nullptr,
          "LWXplot30(Dimension=3,Labeling=TRUE, Scaling=UnConstrained, CameraPoint=[0.5,0.5,0.707107], Lighting=Automatic,[Mode=Surface,[q1x, q1y,q1x*q1y],q1x=[0,1.5], q1y=[0,3.5],])"},
-        {"an implicit curve", 12, {{"x", "y"}}, {Record(plotkind::kEquality, 2)}, {"q1x^2+q1y^2=4"}, 1, "", nullptr,
+        {"an implicit curve",
+         12,
+         {{"x", "y"}},
+         {Record(plotkind::kEquality, 2)},
+         {"q1x^2+q1y^2=4"},
+         1,
+         "",
+         nullptr,
          "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=equalityPlot,q1x^2+q1y^2=4,q1x=[0,1.5], q1y=[0,3.5],])"},
-        {"points have no variables", 4, {{}}, {Record(plotkind::kExplicitList, 0)}, {"[[0,0],[3,1]]"}, 1, "", nullptr,
+        {"points have no variables",
+         4,
+         {{}},
+         {Record(plotkind::kExplicitList, 0)},
+         {"[[0,0],[3,1]]"},
+         1,
+         "",
+         nullptr,
          "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=explicitList,[[0,0],[3,1]],])"},
-        {"a variable without a name has no range either", 4, {{""}}, {Record(plotkind::kFunctionGraph, 1)}, {"x"}, 1, "",
-         nullptr, "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve,[,x],])"},
+        {"a variable without a name has no range either",
+         4,
+         {{""}},
+         {Record(plotkind::kFunctionGraph, 1)},
+         {"x"},
+         1,
+         "",
+         nullptr,
+         "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve,[,x],])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,7 +166,8 @@ TEST(MupadPlotSpec, TemplatesKeepTheirSpacesUnlessAFieldIsEmpty)
     plot.SetColorAttribute(1, 0x0000FF, 51);
     int result = -1;
     const std::string withColour = Write(plot, {Record(plotkind::kFunctionGraph, 1)}, Strings({"x"}), 1, "", nullptr, true, result);
-    EXPECT_EQ(withColour, "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve, [q1x,x], q1x=[0,1.5], Color=[Flat,[0,0,1]]])");
+    EXPECT_EQ(withColour,
+              "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve, [q1x,x], q1x=[0,1.5], Color=[Flat,[0,0,1]]])");
 }
 
 TEST(MupadPlotSpec, AKindAboveTheTemplatesWritesNothing)
@@ -250,8 +298,7 @@ TEST(MupadPlotSpec, FreeTextsFollowTheObjectsWithTheirPlaceAndTurn)
         text.inHeader = c.header;
         plot.texts.push_back(text);
         int result = -1;
-        const std::string out = Write(plot, {Record(plotkind::kFunctionGraph, 1)}, Strings({"x"}), 1, "", nullptr,
-                                      false, result);
+        const std::string out = Write(plot, {Record(plotkind::kFunctionGraph, 1)}, Strings({"x"}), 1, "", nullptr, false, result);
         const std::size_t objectEnd = out.find(",]") + 2;
         ASSERT_NE(objectEnd, std::string::npos + 2);
         EXPECT_EQ(out.substr(objectEnd, out.size() - objectEnd - 1), c.expected);

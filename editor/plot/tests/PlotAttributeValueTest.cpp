@@ -89,9 +89,8 @@ TEST(PlotAttributeValue, ShadingCodesAndDeepCopies)
         std::uint32_t axes;
         std::size_t entries;
     } cases[] = {
-        {1, PlotValueList::kLinear, 7, 3},  {2, PlotValueList::kLinear, 3, 3},
-        {3, PlotValueList::kLinear, 4, 3},  {4, PlotValueList::kRainbow, 4, 3},
-        {5, PlotValueList::kMonochrome, 4, 1}, {9, PlotValueList::kFlat, 0, 3},
+        {1, PlotValueList::kLinear, 7, 3},  {2, PlotValueList::kLinear, 3, 3},     {3, PlotValueList::kLinear, 4, 3},
+        {4, PlotValueList::kRainbow, 4, 3}, {5, PlotValueList::kMonochrome, 4, 1}, {9, PlotValueList::kFlat, 0, 3},
     };
     for (const Case& c : cases) {
         PlotAttributeValue v;
@@ -168,8 +167,7 @@ TEST(PlotAttributeOps, PlotStyleCodes)
     struct Case {
         int plotType, code, expected;
     } cases[] = {
-        {5, 2, 2}, {5, 3, 3}, {5, 4, 4}, {5, 5, 5}, {5, 6, 6}, {5, 7, 7}, {5, 0, 1}, {5, 1, 1},
-        {1, 7, 2}, {1, 8, 1},
+        {5, 2, 2}, {5, 3, 3}, {5, 4, 4}, {5, 5, 5}, {5, 6, 6}, {5, 7, 7}, {5, 0, 1}, {5, 1, 1}, {1, 7, 2}, {1, 8, 1},
     };
     for (const Case& c : cases) {
         PlotObject plot = PlotWithItems(c.plotType, 1);
@@ -185,15 +183,13 @@ TEST(PlotAttributeOps, AttributeLimits)
         int id, plotType, components, min0, min1, max0;
         bool known;
     } cases[] = {
-        {19, 1, 1, 1, 1, 999, true},  {48, 9, 2, 2, 2, 999, true},  {48, 10, 2, 1, 1, 99, true},
-        {62, 13, 2, 1, 2, 999, true}, {62, 17, 3, 1, 1, 99, true},  {50, 1, 2, 2, 2, 999, true},
-        {36, 5, 3, 0, 0, 100, true},  {18, 1, 0, 0, 0, 0, false},
+        {19, 1, 1, 1, 1, 999, true}, {48, 9, 2, 2, 2, 999, true}, {48, 10, 2, 1, 1, 99, true}, {62, 13, 2, 1, 2, 999, true},
+        {62, 17, 3, 1, 1, 99, true}, {50, 1, 2, 2, 2, 999, true}, {36, 5, 3, 0, 0, 100, true}, {18, 1, 0, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         int components = 0, lo[3] = {}, hi[3] = {};
         EXPECT_EQ(PlotObject::GetAttributeLimits(c.id, c.plotType, components, lo, hi), c.known) << c.id;
-        if (!c.known)
-            continue;
+        if (!c.known) continue;
         EXPECT_EQ(components, c.components) << c.id;
         EXPECT_EQ(lo[0], c.min0) << c.id;
         EXPECT_EQ(lo[1], c.min1) << c.id;
@@ -212,13 +208,13 @@ TEST(PlotAttributeOps, AnimationRecordsStayInStep)
 
     plot.SetAnimationStartTime(0, 3.0);  // narrows the item
     EXPECT_EQ(plot.GetAnimation(1)->startTime, 3.0);
-    plot.SetAnimationEndTime(1, 20.0);   // widens the defaults
+    plot.SetAnimationEndTime(1, 20.0);  // widens the defaults
     EXPECT_EQ(plot.GetAnimation(0)->endTime, 20.0);
     EXPECT_EQ(plot.GetAnimation(0)->startTime, 3.0);
 
     plot.RemoveAnimation(1);
     EXPECT_EQ(plot.GetAnimation(1), nullptr);  // an existing item reads only its own
-    plot.SetAnimationStartTime(4, 1.0);              // no item 4: nothing
+    plot.SetAnimationStartTime(4, 1.0);  // no item 4: nothing
     EXPECT_EQ(plot.GetAnimation(0)->startTime, 3.0);
 }
 
@@ -238,9 +234,7 @@ TEST(PlotAttributeValue, RangeTexts)
         PlotAttributeValue::ParseRangeText(c.text, r, c.separator);
         EXPECT_DOUBLE_EQ(r.low.ToDouble(), c.low) << c.text;
         EXPECT_EQ(!r.high.IsEmpty(), c.hasHigh) << c.text;
-        if (c.hasHigh) {
-            EXPECT_DOUBLE_EQ(r.high.ToDouble(), c.high) << c.text;
-        }
+        if (c.hasHigh) { EXPECT_DOUBLE_EQ(r.high.ToDouble(), c.high) << c.text; }
     }
 }
 

@@ -17,9 +17,8 @@ TEST(PlotAttributes, LookupsByIdAndName)
         int id;  // what the name resolves to
     };
     const Case byName[] = {
-        {"sceneTitle", 67},          // the first row is reached only by position
-        {"sceneTitlePosition", 2}, {"LINESTYLE", 18}, {"curveColor2", 51},
-        {"noSuchAttribute", 67},     {"unknownAttribute", 67},      {"width", 12},
+        {"sceneTitle", 67},  // the first row is reached only by position
+        {"sceneTitlePosition", 2}, {"LINESTYLE", 18}, {"curveColor2", 51}, {"noSuchAttribute", 67}, {"unknownAttribute", 67}, {"width", 12},
     };
     for (const Case& c : byName) EXPECT_EQ(PlotAttributeIdFromName(c.name), c.id) << c.name;
 
@@ -27,9 +26,17 @@ TEST(PlotAttributes, LookupsByIdAndName)
         int id;
         const char* name;  // null: no row
     };
-    const IdCase byId[] = {{1, nullptr},         {2, "sceneTitlePosition"}, {51, "curveColor"}, {58, "discontBehavior"},
-                           {67, "unknownAttribute"}, {7, nullptr}, {22, nullptr}, {57, nullptr}, {66, nullptr},
-                           {68, nullptr}, {-3, nullptr}};
+    const IdCase byId[] = {{1, nullptr},
+                           {2, "sceneTitlePosition"},
+                           {51, "curveColor"},
+                           {58, "discontBehavior"},
+                           {67, "unknownAttribute"},
+                           {7, nullptr},
+                           {22, nullptr},
+                           {57, nullptr},
+                           {66, nullptr},
+                           {68, nullptr},
+                           {-3, nullptr}};
     for (const IdCase& c : byId) {
         const PlotAttributeInfo* row = FindPlotAttributeById(c.id);
         if (!c.name) {
@@ -55,8 +62,8 @@ TEST(PlotAttributes, ValueNamesByPositionAndBack)
                           {57, 0, ""}, {32, 1, "Log"},  {46, 9, "proc3d"}, {16, -1, ""}};
     for (const Case& c : names) EXPECT_EQ(GetAttributeValueName(c.id, c.position), c.name) << c.id << " " << c.position;
 
-    const Case positions[] = {{20, 1, "LEFT"},   {20, -1, " Left "}, {20, -1, ""},       {55, 1, "solid"},
-                              {61, 4, "Transparent"}, {57, -1, "x"}, {21, 0, "noinfo"}};
+    const Case positions[] = {{20, 1, "LEFT"},        {20, -1, " Left "}, {20, -1, ""},     {55, 1, "solid"},
+                              {61, 4, "Transparent"}, {57, -1, "x"},      {21, 0, "noinfo"}};
     for (const Case& c : positions) EXPECT_EQ(FindAttributeValueName(c.id, c.name), c.position) << c.name;
     // Fields are trimmed; the name is not.
     EXPECT_EQ(GetValueNameAt(" a | b |c", 1), "b");
@@ -86,15 +93,24 @@ TEST(PlotAttributes, WhichAttributesApplyToAnItem)
         int id, scope;
     };
     const Case cases[] = {
-        {"curve colour on a plane item", plane, 51, 2},     {"curve colour on a surface", surface, 51, 0},
-        {"surface colour on a surface", surface, 60, 2},    {"surface colour on a plane item", plane, 60, 0},
-        {"curve style of a space curve", spaceCurve, 52, 2}, {"surface style of a space curve", spaceCurve, 61, 0},
-        {"surface mesh of a surface", surface, 64, 2},      {"boxes of a stepped plot", stepped, 19, 2},
-        {"boxes elsewhere", plane, 19, 0},                  {"fill style 2 of a stepped plot", stepped, 56, 1},
-        {"plane range of a list", list, 47, 0},             {"plane range", plane, 47, 2},
-        {"solid range", surface, 59, 2},                    {"animation when animated", stepped, 66, 1},
-        {"animation otherwise", plane, 66, 0},              {"view attributes", plane, 33, 0},
-        {"coordinate system", surface, 46, 1},              {"points per image curve of a list", list, 50, 0},
+        {"curve colour on a plane item", plane, 51, 2},
+        {"curve colour on a surface", surface, 51, 0},
+        {"surface colour on a surface", surface, 60, 2},
+        {"surface colour on a plane item", plane, 60, 0},
+        {"curve style of a space curve", spaceCurve, 52, 2},
+        {"surface style of a space curve", spaceCurve, 61, 0},
+        {"surface mesh of a surface", surface, 64, 2},
+        {"boxes of a stepped plot", stepped, 19, 2},
+        {"boxes elsewhere", plane, 19, 0},
+        {"fill style 2 of a stepped plot", stepped, 56, 1},
+        {"plane range of a list", list, 47, 0},
+        {"plane range", plane, 47, 2},
+        {"solid range", surface, 59, 2},
+        {"animation when animated", stepped, 66, 1},
+        {"animation otherwise", plane, 66, 0},
+        {"view attributes", plane, 33, 0},
+        {"coordinate system", surface, 46, 1},
+        {"points per image curve of a list", list, 50, 0},
         {"ids past the table", plane, 70, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(PlotAttributeScope(c.shape, c.id), c.scope) << c.what;

@@ -40,8 +40,7 @@ TEST(PlotCoordinates, PointsConvertBetweenSystems)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
         PlotXYZ p = {c.in[0], c.in[1], c.in[2]};
-        const bool ok = CoordinateSystemClass(c.from) == 2 ? ConvertAngleValue(c.from, c.to, p)
-                                                           : ConvertPoint3D(c.from, c.to, p);
+        const bool ok = CoordinateSystemClass(c.from) == 2 ? ConvertAngleValue(c.from, c.to, p) : ConvertPoint3D(c.from, c.to, p);
         EXPECT_EQ(ok, c.ok);
         ExpectPoint(p, c.out[0], c.out[1], c.out[2]);
     }

@@ -70,8 +70,7 @@ TEST(PlotColour, NamesHslAndComponents)
     EXPECT_EQ(red.entries[0].model, PlotColourEntry::kRGB);
     EXPECT_EQ(red.ToText(), "[flat::RGB:0x00ff0000]");
 
-    const std::uint32_t hsl[][2] = {{0x0000F078, 0xFF0000}, {0x0050F078, 0x00FF00}, {0x00000000, 0},
-                                    {0x000000F0, 0xFFFFFF}};
+    const std::uint32_t hsl[][2] = {{0x0000F078, 0xFF0000}, {0x0050F078, 0x00FF00}, {0x00000000, 0}, {0x000000F0, 0xFFFFFF}};
     for (const auto& c : hsl) EXPECT_EQ(HslToRgb(c[0]), c[1]) << std::hex << c[0];
 
     PlotValueList three;
@@ -97,11 +96,9 @@ TEST(PlotColour, Comparison)
     };
     const Case cases[] = {
         {"[linear:X:RGB:0x1]", "[linear:Y:RGB:0x1]", false},  // gradients need the same axes
-        {"[flat:X:RGB:0x1]", "[flat:Y:RGB:0x1]", true},       // flat colours do not
-        {"[flat::Name:Teal]", "[flat::Name:teal]", true},
-        {"[flat::Name:Teal]", "[flat::RGB:0x0]", false},
-        {"[flat::RGB:0x1:0x2]", "[flat::RGB:0x1]", false},
-        {"[custom::RGB:0x1]", "[custom::RGB:0x1]", false},
+        {"[flat:X:RGB:0x1]", "[flat:Y:RGB:0x1]", true},  // flat colours do not
+        {"[flat::Name:Teal]", "[flat::Name:teal]", true},    {"[flat::Name:Teal]", "[flat::RGB:0x0]", false},
+        {"[flat::RGB:0x1:0x2]", "[flat::RGB:0x1]", false},   {"[custom::RGB:0x1]", "[custom::RGB:0x1]", false},
     };
     for (const Case& c : cases) EXPECT_EQ(parsed(c.a).Equals(parsed(c.b)), c.equal) << c.a << " " << c.b;
     // HSL entries never compare equal, not even to themselves.
@@ -117,11 +114,11 @@ TEST(PlotColour, Swatches)
         int swatch;
     };
     const Case cases[] = {
-        {51, "0x000000ff", 2}, {51, "0x00000060", 9}, {51, "0x0000ff80", 6}, {51, "0x00ff2020", 10},
-        {51, "0x00802000", 8}, {51, "0x00ff5000", 11}, {51, "0x00ffff00", 12}, {51, "0x00000000", 1},
-        {51, "0x00ffffff", 5}, {51, "0x0000c0c0", 4}, {60, "[flat::RGB:0x1]", 6}, {60, "[linear:XY:RGB:0x1]", 2},
-        {60, "[linear:Z:RGB:0x1]", 3}, {60, "[linear:XZ:RGB:0x1]", 1}, {60, "[rainbow::RGB:0x1]", 4},
-        {60, "[monochrome::RGB:0x1]", 5}, {14, "0x00ffffff", 0},
+        {51, "0x000000ff", 2},         {51, "0x00000060", 9},          {51, "0x0000ff80", 6},         {51, "0x00ff2020", 10},
+        {51, "0x00802000", 8},         {51, "0x00ff5000", 11},         {51, "0x00ffff00", 12},        {51, "0x00000000", 1},
+        {51, "0x00ffffff", 5},         {51, "0x0000c0c0", 4},          {60, "[flat::RGB:0x1]", 6},    {60, "[linear:XY:RGB:0x1]", 2},
+        {60, "[linear:Z:RGB:0x1]", 3}, {60, "[linear:XZ:RGB:0x1]", 1}, {60, "[rainbow::RGB:0x1]", 4}, {60, "[monochrome::RGB:0x1]", 5},
+        {14, "0x00ffffff", 0},
     };
     for (const Case& c : cases) {
         PlotValueList colour;

@@ -20,8 +20,7 @@ public:
     bool GetText(int section, int key, TextString& out) override
     {
         auto it = texts.find(key);
-        if (section != 1180 || it == texts.end())
-            return false;
+        if (section != 1180 || it == texts.end()) return false;
         out = TextString(it->second.c_str());
         return true;
     }
@@ -36,8 +35,7 @@ public:
     bool ReadSlotText(int index, TextString& out) const override
     {
         auto it = texts.find(index);
-        if (it == texts.end())
-            return false;
+        if (it == texts.end()) return false;
         out = TextString(it->second.c_str());
         return true;
     }
@@ -64,8 +62,8 @@ TEST(PlotDefaults, SettingsOrTheDocumentsOwnLists)
         int resolution;
     } cases[] = {
         {"1,0,1,150", nullptr, true, false, true, 150},
-        {"1,1,1,0", nullptr, true, true, true, 300},       // 0: kept at 300
-        {"0,1", nullptr, false, true, false, 300},         // fourth field missing
+        {"1,1,1,0", nullptr, true, true, true, 300},  // 0: kept at 300
+        {"0,1", nullptr, false, true, false, 300},  // fourth field missing
         {"1,0,1,150", "0,0,1,0,600", false, true, false, 600},
         {"1,0,1,150", "1,0,1,0,600", true, false, true, 150},  // first field 1: not the document's
         {"", nullptr, false, false, false, 300},
@@ -73,8 +71,7 @@ TEST(PlotDefaults, SettingsOrTheDocumentsOwnLists)
     for (const Case& c : cases) {
         settings.texts[1184] = c.settingsPlot;
         document.texts.erase(48);
-        if (c.documentPlot != nullptr)
-            document.texts[48] = c.documentPlot;
+        if (c.documentPlot != nullptr) document.texts[48] = c.documentPlot;
         EXPECT_EQ(GetPlotFlag(&document, 1), c.flag1) << c.settingsPlot;
         EXPECT_EQ(GetPlotFlag(&document, 2), c.flag2) << c.settingsPlot;
         EXPECT_EQ(GetPlotFlag(&document, 3), c.flag3) << c.settingsPlot;
@@ -124,9 +121,8 @@ TEST(PlotItemDefaults, SettingsByTheirSelectors)
         bool threeD;
         int value;
     };
-    for (const Case& c : {Case{1, false, 1}, Case{4, false, 2}, Case{2, false, 2}, Case{7, false, 6},
-                          Case{1, true, 3}, Case{23, true, 2}, Case{24, true, 4}, Case{22, false, 1},
-                          Case{99, false, 0}}) {
+    for (const Case& c : {Case{1, false, 1}, Case{4, false, 2}, Case{2, false, 2}, Case{7, false, 6}, Case{1, true, 3}, Case{23, true, 2},
+                          Case{24, true, 4}, Case{22, false, 1}, Case{99, false, 0}}) {
         EXPECT_EQ(GetPlotSetting(nullptr, c.selector, c.threeD), c.value) << c.selector << " " << c.threeD;
     }
     EXPECT_EQ(GetPlotSetting(nullptr, 6, true, &text), 0);
@@ -182,10 +178,10 @@ TEST(PlotShadingCodes, StoredCodesTakeTheSettingsSurfaceColours)
     settings.texts[1184] = "0,0,0,96";
     struct Case {
         const char* surfaceColour;  // field 7 of the 3-D plot list
-        int scheme;                 // ("ZHue") of the item's surface colour after the conversion; -1: still the code
+        int scheme;  // ("ZHue") of the item's surface colour after the conversion; -1: still the code
     };
-    for (const Case& c : {Case{"[flat::RGB:0x00ff0000:RGB:0x000000ff]", PlotValueList::kRainbow},
-                          Case{"RGB:0x00ff0000", -1}, Case{"", -1}}) {
+    for (const Case& c :
+         {Case{"[flat::RGB:0x00ff0000:RGB:0x000000ff]", PlotValueList::kRainbow}, Case{"RGB:0x00ff0000", -1}, Case{"", -1}}) {
         SCOPED_TRACE(c.surfaceColour);
         settings.texts[1183] = std::string("DashDot,3,Box,Boxed,HiddenLine,Contour,") + c.surfaceColour;
         PlotObject plot;

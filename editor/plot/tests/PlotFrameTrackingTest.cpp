@@ -53,25 +53,18 @@ TEST(PlotFrameTracking, ThePlotsRecordsLimitItsMovementAndCarryItsAngles)
         int theta, phi;
     } cases[] = {
         {"no engine: nothing of the plot's", 1, true, true, plotengine::kNone, false, {}, false, 0, 0},
-        {"no x range, no y view: held in place", 1, false, false, plotengine::kFirst, true, {100, 80, 100, 80},
-         false, 0, 0},
-        {"an x range: free sideways", 1, true, false, plotengine::kFirst, true, {INT_MIN, 80, INT_MAX, 80}, false,
-         0, 0},
-        {"a y view: free up and down", 2, false, true, plotengine::kThird, true, {100, INT_MAX, 100, INT_MIN},
-         false, 0, 0},
-        {"type 5 keeps the area as its limit, and turns", 5, false, false, plotengine::kFirst, true,
-         {100, 900, 1900, 80}, true, 60, 30},
-        {"a plot in space turns", 13, true, true, plotengine::kThird, true, {INT_MIN, INT_MAX, INT_MAX, INT_MIN},
-         true, -20, 150},
+        {"no x range, no y view: held in place", 1, false, false, plotengine::kFirst, true, {100, 80, 100, 80}, false, 0, 0},
+        {"an x range: free sideways", 1, true, false, plotengine::kFirst, true, {INT_MIN, 80, INT_MAX, 80}, false, 0, 0},
+        {"a y view: free up and down", 2, false, true, plotengine::kThird, true, {100, INT_MAX, 100, INT_MIN}, false, 0, 0},
+        {"type 5 keeps the area as its limit, and turns", 5, false, false, plotengine::kFirst, true, {100, 900, 1900, 80}, true, 60, 30},
+        {"a plot in space turns", 13, true, true, plotengine::kThird, true, {INT_MIN, INT_MAX, INT_MAX, INT_MIN}, true, -20, 150},
         {"a plot in space without an engine does not", 13, true, true, plotengine::kNone, false, {}, false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PlotObject plot;
         plot.plotType = c.plotType;
-        if (c.xRange) {
-            ASSERT_TRUE(plot.SetRangeText(0, 0, "-1", "1", false));
-        }
+        if (c.xRange) { ASSERT_TRUE(plot.SetRangeText(0, 0, "-1", "1", false)); }
         if (c.yView) plot.rangeViewFlags |= 0x200;
         if (c.angles) {
             plot.SetTheta(c.theta);
@@ -150,12 +143,9 @@ TEST(PlotFrameTracking, TheZoomBoxSetsThePlotsViews)
         const char* yView[2];
     } cases[] = {
         {"the middle half", 1, {"-2", "2"}, {"0", "8"}, {500, 750, 1500, 250}, true, {"-1", "1"}, {"2", "6"}},
-        {"out to twice the area", 1, {"-2", "2"}, {"0", "8"}, {-500, 1250, 2500, -250}, true, {"-3", "3"},
-         {"-2", "10"}},
-        {"a logarithmic y", 20, {"0", "4"}, {"1", "10000"}, {0, 750, 2000, 250}, true, {"", ""},
-         {"10", "1000"}},
-        {"no ranges", 1, {nullptr, nullptr}, {nullptr, nullptr}, {500, 750, 1500, 250}, false, {"", ""},
-         {"", ""}},
+        {"out to twice the area", 1, {"-2", "2"}, {"0", "8"}, {-500, 1250, 2500, -250}, true, {"-3", "3"}, {"-2", "10"}},
+        {"a logarithmic y", 20, {"0", "4"}, {"1", "10000"}, {0, 750, 2000, 250}, true, {"", ""}, {"10", "1000"}},
+        {"no ranges", 1, {nullptr, nullptr}, {nullptr, nullptr}, {500, 750, 1500, 250}, false, {"", ""}, {"", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,9 +156,7 @@ TEST(PlotFrameTracking, TheZoomBoxSetsThePlotsViews)
                                                      .c_str()));
         PlotObject* plot = frame.Plot();
         ASSERT_NE(plot, nullptr);
-        if (c.x[0]) {
-            ASSERT_TRUE(plot->SetRangeText(0, 0, c.x[0], c.x[1], false));
-        }
+        if (c.x[0]) { ASSERT_TRUE(plot->SetRangeText(0, 0, c.x[0], c.x[1], false)); }
         if (c.y[0]) {
             ASSERT_TRUE(plot->SetRangeText(5, 0, c.y[0], c.y[1], false));
             plot->rangeViewFlags |= 0x200;

@@ -21,8 +21,7 @@ protected:
 std::vector<std::string> Functions(const PlotObject& plot)
 {
     std::vector<std::string> out;
-    for (int i = 1; i <= plot.ItemCount(); ++i)
-        out.push_back(plot.GetItem(i)->function);
+    for (int i = 1; i <= plot.ItemCount(); ++i) out.push_back(plot.GetItem(i)->function);
     return out;
 }
 
@@ -47,15 +46,18 @@ TEST_F(PlotItems, ListOperationsSaveBlocksThatReadBackTheSame)
         {"remove 0 is the first", [](PlotObject& p) { p.RemoveItem(0); }, {"$b$", "$c$"}},
         {"remove past the end", [](PlotObject& p) { p.RemoveItem(4); }, {"$a$", "$b$", "$c$"}},
         {"append without expression", [](PlotObject& p) { p.AppendItem(PlotItem{}); }, {"$a$", "$b$", "$c$"}},
-        {"append", [](PlotObject& p) { PlotItem i; i.function = "$d$"; p.AppendItem(i); }, {"$a$", "$b$", "$c$", "$d$"}},
+        {"append",
+         [](PlotObject& p) {
+             PlotItem i;
+             i.function = "$d$";
+             p.AppendItem(i);
+         },
+         {"$a$", "$b$", "$c$", "$d$"}},
         {"from text", [](PlotObject& p) { p.AddItemFromText("$d$", nullptr, nullptr); }, {"$a$", "$b$", "$c$", "$d$"}},
-        {"from a source", [&](PlotObject& p) { p.AddItemFromSource(node("$d$").get(), nullptr); },
-         {"$a$", "$b$", "$c$", "$d$"}},
+        {"from a source", [&](PlotObject& p) { p.AddItemFromSource(node("$d$").get(), nullptr); }, {"$a$", "$b$", "$c$", "$d$"}},
         {"from no source", [](PlotObject& p) { p.AddItemFromSource(nullptr, nullptr); }, {"$a$", "$b$", "$c$", ""}},
-        {"from the dialog", [&](PlotObject& p) { p.AddItemFromDialog(node("$d$").get(), nullptr); },
-         {"$a$", "$b$", "$c$", "$d$"}},
-        {"with an expression", [&](PlotObject& p) { p.AddItemWithExpression(node("$d$")); },
-         {"$a$", "$b$", "$c$", "$d$"}},
+        {"from the dialog", [&](PlotObject& p) { p.AddItemFromDialog(node("$d$").get(), nullptr); }, {"$a$", "$b$", "$c$", "$d$"}},
+        {"with an expression", [&](PlotObject& p) { p.AddItemWithExpression(node("$d$")); }, {"$a$", "$b$", "$c$", "$d$"}},
         {"set a node", [&](PlotObject& p) { p.SetItemNode(0, node("$e$")); }, {"$e$", "$b$", "$c$"}},
     };
     for (const Case& c : cases) {

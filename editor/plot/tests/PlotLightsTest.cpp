@@ -22,8 +22,7 @@ TEST(PlotLights, OneLightReadAndWritten)
         {"[defaultLight]", PlotLight::kDefault, "[defaultLight]"},
         {" FLAT ", PlotLight::kFlat, "[flat]"},
         {kDistant, PlotLight::kDistant, kDistant},
-        {"[point,1,,[1,2,3][4,5,6][flat::RGB:0x00ff0000]]", PlotLight::kPoint,
-         "[point,1,[1,2,3],[4,5,6],[flat::RGB:0x00ff0000]]"},
+        {"[point,1,,[1,2,3][4,5,6][flat::RGB:0x00ff0000]]", PlotLight::kPoint, "[point,1,[1,2,3],[4,5,6],[flat::RGB:0x00ff0000]]"},
         {"[lamp,0.25]", PlotLight::kAmbient, "[ambient,0.25,[0,0,0],[0,0,0],[flat::]]"},
         // the spot angle is written but not read back
         {"[spot,0.5,[0,0,1],[0,0,0],[flat::RGB:0x00ffffff],spotAngle 30]", PlotLight::kSpot,
@@ -61,7 +60,7 @@ TEST(PlotLights, SchemesByNumberNameAndLights)
         bool taken;
     };
     const Case cases[] = {
-        {"[[defaultLight]]", "Normal", true}, {"2", "Bright", true},  {"7", "Normal", false},
+        {"[[defaultLight]]", "Normal", true}, {"2", "Bright", true},    {"7", "Normal", false},
         {"Bright", "Bright", true},           {"Dull", "Normal", true}, {" [[flat]] ", "None", true},
     };
     for (const Case& c : cases) {

@@ -23,7 +23,7 @@ TEST(PlotNames, NamesReadAndWrittenThroughTheResourceTables)
     struct Case {
         const char* key;  // a block key of item 1
         int attribute;
-        int choice;       // -1: stored as text
+        int choice;  // -1: stored as text
         const char* written;
     };
     const Case cases[] = {
@@ -137,8 +137,7 @@ TEST(PlotDiscontinuities, FlagsKeepTheirGroups)
     EXPECT_EQ(plot.GetDiscont(1), 5);
     plot.SetDiscontFlags(1, 2);
     EXPECT_EQ(plot.GetDiscont(1), 3);
-    for (const auto& [flags, handled] : {std::pair{1, true}, {4, true}, {5, true}, {6, true}, {0, false},
-                                         {2, false}, {3, false}}) {
+    for (const auto& [flags, handled] : {std::pair{1, true}, {4, true}, {5, true}, {6, true}, {0, false}, {2, false}, {3, false}}) {
         PlotObject p = PlotWithItems(4, 1);
         if (flags) p.SetDiscontFlags(1, flags);
         EXPECT_EQ(p.IsDiscontHandled(1), handled) << flags;

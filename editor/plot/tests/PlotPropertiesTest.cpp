@@ -98,19 +98,29 @@ TEST(PlotProperties, WrittenEntriesFollowTheirConditions)
         {"3-D without camera", [](PlotObject& p) { p.plotType = 5; },
          "mustRecompute FALSE;lastEngine \"none\";phi 45;theta 45;plottype 5;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"
          "lighting 0;"},
-        {"one grid size is the number of points", [](PlotObject& p) { p.SetGridSize(0, Sizes{25, 0, 0}.data(), 1); },
+        {"one grid size is the number of points",
+         [](PlotObject& p) {
+             p.SetGridSize(0, Sizes{25, 0, 0}.data(), 1);
+         },
          "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";numpoints 25;axestips FALSE;"},
         // A plane plot reads no z size, so none is written.
-        {"second size 0, no z size while plane", [](PlotObject& p) { p.SetGridSize(0, Sizes{20, 0, 7}.data(), 3); },
+        {"second size 0, no z size while plane",
+         [](PlotObject& p) {
+             p.SetGridSize(0, Sizes{20, 0, 7}.data(), 3);
+         },
          "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";numpoints 20;"
          "axestips FALSE;"},
-        {"z size of a solid plot", [](PlotObject& p) {
+        {"z size of a solid plot",
+         [](PlotObject& p) {
              p.plotType = 5;
              p.SetGridSize(0, Sizes{20, 0, 7}.data(), 3);
          },
          "mustRecompute FALSE;lastEngine \"none\";phi 45;theta 45;plottype 5;axesFont \",0,0000000000,useDefault,normal\";"
          "numpoints 20;num-z-gridlines 7;axestips FALSE;lighting 0;"},
-        {"two sizes", [](PlotObject& p) { p.SetGridSize(0, Sizes{20, 30, 0}.data(), 3); },
+        {"two sizes",
+         [](PlotObject& p) {
+             p.SetGridSize(0, Sizes{20, 30, 0}.data(), 3);
+         },
          "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";num-x-gridlines 20;"
          "num-y-gridlines 30;axestips FALSE;"},
         {"label without its override bit",
@@ -126,7 +136,8 @@ TEST(PlotProperties, WrittenEntriesFollowTheirConditions)
              p.varNames[3] = "s";
          },
          "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"},
-        {"radius only for tube plots", [](PlotObject& p) {
+        {"radius only for tube plots",
+         [](PlotObject& p) {
              p.items.emplace_back();
              p.items.back().function = "f";
              p.items.back().radius = "r";
@@ -240,15 +251,14 @@ TEST(PlotProperties, MalformedBlocksReadAsFarAsValid)
 
 TEST(PlotObject, TypesAndLogAxes)
 {
-    for (int type : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 19, 20, 21, 22, 25})
-        EXPECT_TRUE(PlotObject::IsPlaneType(type)) << type;
+    for (int type : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 19, 20, 21, 22, 25}) EXPECT_TRUE(PlotObject::IsPlaneType(type)) << type;
     for (int type : {5, 13, 14, 15, 16, 17, 18, 23, 24}) EXPECT_FALSE(PlotObject::IsPlaneType(type)) << type;
     struct Case {
         int type, slot;
         bool log;
     };
-    for (const Case& c : {Case{21, 4, true}, Case{21, 5, true}, Case{20, 5, true}, Case{20, 4, false},
-                          Case{1, 5, false}, Case{21, 6, false}}) {
+    for (const Case& c :
+         {Case{21, 4, true}, Case{21, 5, true}, Case{20, 5, true}, Case{20, 4, false}, Case{1, 5, false}, Case{21, 6, false}}) {
         PlotObject plot;
         plot.plotType = c.type;
         EXPECT_EQ(plot.IsLogAxisSlot(c.slot), c.log) << c.type << " " << c.slot;
@@ -298,8 +308,7 @@ TEST(PlotObject, EngineHoldAndRecomputeState)
     };
     plot.lastEngine = plotengine::kThird;
     for (const Margins& m : {Margins{0, {1024, 1536, 1024, 1536}}, Margins{plotengine::kThird, {1024, 1536, 1024, 1536}},
-                             Margins{plotengine::kFirst, {5664, 6848, 6464, 5280}},
-                             Margins{plotengine::kSecond, {0, 0, 0, 0}}}) {
+                             Margins{plotengine::kFirst, {5664, 6848, 6464, 5280}}, Margins{plotengine::kSecond, {0, 0, 0, 0}}}) {
         std::int32_t margins[4] = {-1, -1, -1, -1};
         plot.GetDefaultRect(margins, m.kind);
         EXPECT_EQ(std::vector<std::int32_t>(margins, margins + 4), m.expected) << "kind " << m.kind;

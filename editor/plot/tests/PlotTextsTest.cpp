@@ -49,8 +49,8 @@ TEST(PlotTexts, PointsAlignmentAndPlacement)
         int count;
         const char* written;
     };
-    for (const PointCase& c : {PointCase{"[1,2]", 2, "[1,2]"}, PointCase{"(1,2,3)", 3, "[1,2,3]"},
-                               PointCase{"7", 1, "[7,0,0]"}, PointCase{"[1,2,3,4]", 3, "[1,2,3]"}}) {
+    for (const PointCase& c : {PointCase{"[1,2]", 2, "[1,2]"}, PointCase{"(1,2,3)", 3, "[1,2,3]"}, PointCase{"7", 1, "[7,0,0]"},
+                               PointCase{"[1,2,3,4]", 3, "[1,2,3]"}}) {
         PlotPoint p;
         p.ParseText(c.text);
         EXPECT_EQ(p.count, c.count) << c.text;

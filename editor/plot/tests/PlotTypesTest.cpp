@@ -15,9 +15,9 @@ TEST(PlotTypes, ItemShapes)
     struct Case {
         int type, kind, dimension, variables;
     };
-    const Case cases[] = {{0, 10, 2, 1},  {3, 10, 2, 1}, {4, 2, 2, 1},  {7, 2, 2, 1},  {5, 2, 3, 2},  {9, 4, 2, 1},
-                          {10, 9, 2, 2},  {12, 5, 2, 2}, {13, 8, 3, 1}, {16, 9, 3, 3}, {18, 5, 3, 3}, {22, 3, 2, 1},
-                          {24, 3, 3, 2},  {25, 6, 2, 2}, {40, 2, 2, 1}};
+    const Case cases[] = {{0, 10, 2, 1}, {3, 10, 2, 1}, {4, 2, 2, 1},  {7, 2, 2, 1},  {5, 2, 3, 2},
+                          {9, 4, 2, 1},  {10, 9, 2, 2}, {12, 5, 2, 2}, {13, 8, 3, 1}, {16, 9, 3, 3},
+                          {18, 5, 3, 3}, {22, 3, 2, 1}, {24, 3, 3, 2}, {25, 6, 2, 2}, {40, 2, 2, 1}};
     for (const Case& c : cases) {
         const PlotItemShape s = ItemShapeForType(c.type, false);
         EXPECT_EQ(s.objectKind, c.kind) << c.type;
@@ -73,14 +73,12 @@ TEST(PlotTypes, DefaultNames)
         int type, variant;
         std::string names[3];
     };
-    const Coordinate coordinates[] = {{5, 0, {"x", "y", "z"}},       {9, 0, {"z", "w", ""}},
-                                      {14, 0, {kTheta, "z", "r"}},   {15, 1, {kTheta, kPhi, kRho}},
-                                      {15, 0, {kRho, kTheta, kPhi}}, {8, 1, {kTheta, "r", ""}},
-                                      {22, 0, {"r", kTheta, ""}},    {23, 0, {"", "", ""}},
-                                      {1, 0, {"x", "y", ""}},        {26, 0, {"", "", ""}}};
+    const Coordinate coordinates[] = {{5, 0, {"x", "y", "z"}},       {9, 0, {"z", "w", ""}},        {14, 0, {kTheta, "z", "r"}},
+                                      {15, 1, {kTheta, kPhi, kRho}}, {15, 0, {kRho, kTheta, kPhi}}, {8, 1, {kTheta, "r", ""}},
+                                      {22, 0, {"r", kTheta, ""}},    {23, 0, {"", "", ""}},         {1, 0, {"x", "y", ""}},
+                                      {26, 0, {"", "", ""}}};
     for (const Coordinate& c : coordinates)
-        for (int axis = 0; axis < 3; ++axis)
-            EXPECT_EQ(GetCoordinateName(c.type, axis, c.variant), c.names[axis]) << c.type << " " << axis;
+        for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(GetCoordinateName(c.type, axis, c.variant), c.names[axis]) << c.type << " " << axis;
 }
 
 }  // namespace

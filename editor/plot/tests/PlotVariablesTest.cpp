@@ -86,7 +86,7 @@ TEST_F(PlotVariableNodes, ReadFromTexWithThePlotsAsDefaults)
     ASSERT_EQ(plot.ItemCount(), 2);
     plot.SetItemVariableNodeFromText(1, 1, "$t$");
     plot.SetItemVariableNodeFromText(1, 4, "$ s $");  // slot 4 is slot 0
-    plot.SetItemVariableNodeFromText(2, 1, "");     // empty: the plot's
+    plot.SetItemVariableNodeFromText(2, 1, "");  // empty: the plot's
     plot.SetItemVariableNodeFromText(0, 1, "$u$");  // no item 0 variables
     struct Case {
         int item, slot;

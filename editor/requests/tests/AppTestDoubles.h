@@ -17,7 +17,8 @@ public:
 
     ViewRequestEntry* GetActiveEditView() override { return nullptr; }
     CLumenwriteDoc* GetRequestTarget() override { return nullptr; }
-    bool ExecuteRequest(int mode, EngineRequest& request) override {
+    bool ExecuteRequest(int mode, EngineRequest& request) override
+    {
         if (onRequest) onRequest(mode, request);
         return true;
     }

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(DeviceMetricsList, SetOriginMakesOneEntryPerKey) {
+TEST(DeviceMetricsList, SetOriginMakesOneEntryPerKey)
+{
     DeviceMetricsList list;
     list.defaultOrigin = {4, 500};
     list.SetOrigin(7, {10, 20}, true);
@@ -24,7 +25,8 @@ TEST(DeviceMetricsList, SetOriginMakesOneEntryPerKey) {
     EXPECT_EQ(list.FindDevice(0), nullptr);
 }
 
-TEST(DeviceMetricsList, PagePointsNeedAnEntry) {
+TEST(DeviceMetricsList, PagePointsNeedAnEntry)
+{
     DeviceMetricsList list;
     list.defaultOrigin = {0, 800};
     std::uint16_t flags = 0;
@@ -42,7 +44,8 @@ TEST(DeviceMetricsList, PagePointsNeedAnEntry) {
     EXPECT_EQ(flags, 0);
 }
 
-TEST(DeviceMetricsList, MarksAreSetOnceUntilCleared) {
+TEST(DeviceMetricsList, MarksAreSetOnceUntilCleared)
+{
     DeviceMetricsList list;
     DrawPoint p;
     EXPECT_FALSE(list.SetMark1(2, {1, 1}));  // no entry
@@ -60,7 +63,8 @@ TEST(DeviceMetricsList, MarksAreSetOnceUntilCleared) {
     EXPECT_EQ(p, (DrawPoint{9, 9}));
 }
 
-TEST(DeviceMetricsList, KindsRemovalAndValues) {
+TEST(DeviceMetricsList, KindsRemovalAndValues)
+{
     DeviceMetricsList list;
     EXPECT_EQ(list.zoom, 100);
     EXPECT_EQ(list.pointerShape, 1);
@@ -89,7 +93,8 @@ TEST(DeviceMetricsList, KindsRemovalAndValues) {
     EXPECT_EQ(list.ValueC(true), &a);
 }
 
-TEST(PrintDevice, AnswersWithoutALayout) {
+TEST(PrintDevice, AnswersWithoutALayout)
+{
     PrintDevice device;
     EXPECT_EQ(device.PageCount(), 1);
     EXPECT_EQ(device.FirstPage(), 0);
@@ -102,7 +107,8 @@ TEST(PrintDevice, AnswersWithoutALayout) {
     EXPECT_FALSE(device.SuppressesLineBreaks());
 }
 
-TEST(PrintDevice, ForwardsToItsLayout) {
+TEST(PrintDevice, ForwardsToItsLayout)
+{
     FakeLayout layout;
     PrintDevice device(&layout);
     EXPECT_EQ(device.PageCount(), 3);
@@ -118,7 +124,8 @@ TEST(PrintDevice, ForwardsToItsLayout) {
     EXPECT_FALSE(device.KeepsMargins());
 }
 
-TEST(PageLayout, CellTableHasFourColumns) {
+TEST(PageLayout, CellTableHasFourColumns)
+{
     FakeLayout layout;
     EXPECT_TRUE(layout.SetCell(2, 3, 42));
     EXPECT_EQ(layout.Cell(2, 3), 42);
@@ -128,7 +135,8 @@ TEST(PageLayout, CellTableHasFourColumns) {
     EXPECT_EQ(layout.Cell(99, 0), 0);
 }
 
-TEST(SaveTarget, EffectiveFileNeedsBitAndAlternate) {
+TEST(SaveTarget, EffectiveFileNeedsBitAndAlternate)
+{
     SaveTarget target;
     target.primary.AssignText("/docs/paper.tex");
     target.flags = SaveTarget::kUseAlternate;

@@ -24,7 +24,8 @@ constexpr std::int32_t kScale = 16 << 16;  // 16 logical units per point
 
 class DrawFacadeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         lwp::EnsureGuiApplication();
         view.record.scale = kScale;
         view.record.resolution = 96 << 16;
@@ -36,7 +37,8 @@ protected:
     DrawFacade facade{&view};
 };
 
-int DarkPixels(const lwp::DeviceContext& dc, int x0, int y0, int x1, int y1) {
+int DarkPixels(const lwp::DeviceContext& dc, int x0, int y0, int x1, int y1)
+{
     int n = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
@@ -49,7 +51,8 @@ int DarkPixels(const lwp::DeviceContext& dc, int x0, int y0, int x1, int y1) {
 // The measured extents of the facade against the face's own metrics at the
 // same size: Times New Roman is served by Liberation Serif, 12 pt is 192
 // logical units.
-void ExpectExtentsOfLiberationSerif(DrawFacade& facade, int font) {
+void ExpectExtentsOfLiberationSerif(DrawFacade& facade, int font)
+{
     QFont q("Liberation Serif");
     q.setPixelSize(192);
     const QFontMetricsF fm(q);
@@ -65,7 +68,8 @@ void ExpectExtentsOfLiberationSerif(DrawFacade& facade, int font) {
     EXPECT_EQ(facade.FontMetric(kScreen, font, 33), std::lround(fm.horizontalAdvance('M')));
 }
 
-TEST_F(DrawFacadeTest, DrawsTextAndARuleOnAnImage) {
+TEST_F(DrawFacadeTest, DrawsTextAndARuleOnAnImage)
+{
     auto dc = lwp::DeviceContext::CreateRaster(400, 100, 96);  // 12 logical units a pixel
     ASSERT_TRUE(dc);
     Attach(dc.get());
@@ -86,7 +90,7 @@ TEST_F(DrawFacadeTest, DrawsTextAndARuleOnAnImage) {
 
     facade.DrawRule(kScreen, {120, 540}, {0, 24, 2400}, PenRecord{0, 0, 0}, 0, 0);
     EXPECT_EQ(DarkPixels(*dc, 10, 45, 210, 47), 200 * 2);  // the rule's pixels are all painted
-    EXPECT_EQ(DarkPixels(*dc, 0, 47, 400, 100), 0);        // nothing below it
+    EXPECT_EQ(DarkPixels(*dc, 0, 47, 400, 100), 0);  // nothing below it
     EXPECT_EQ(DarkPixels(*dc, 211, 45, 400, 47), 0);
 
     // A rule whose flags the record's display flags share is skipped.
@@ -95,7 +99,8 @@ TEST_F(DrawFacadeTest, DrawsTextAndARuleOnAnImage) {
     EXPECT_EQ(DarkPixels(*dc, 0, 75, 400, 77), 0);
 }
 
-TEST_F(DrawFacadeTest, DrawsTextAndARuleOnAPdfPage) {
+TEST_F(DrawFacadeTest, DrawsTextAndARuleOnAPdfPage)
+{
     const auto dir = std::filesystem::temp_directory_path() / ("lw_facade_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto path = dir / "page.pdf";
@@ -115,7 +120,8 @@ TEST_F(DrawFacadeTest, DrawsTextAndARuleOnAPdfPage) {
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(DrawFacadeTest, FontMetricsByIdFollowTheReferenceCharacters) {
+TEST_F(DrawFacadeTest, FontMetricsByIdFollowTheReferenceCharacters)
+{
     auto dc = lwp::DeviceContext::CreateRaster(10, 10, 96);
     ASSERT_TRUE(dc);
     Attach(dc.get());
@@ -128,11 +134,21 @@ TEST_F(DrawFacadeTest, FontMetricsByIdFollowTheReferenceCharacters) {
         int id;
         std::int32_t expected;
     } cases[] = {
-        {22, (m.ascent + m.descent) / 2}, {23, (m.ascent + m.descent) / 16},
-        {26, space}, {30, space / 2}, {32, space * 3 / 2}, {29, dc->MeasureGlyph(font, u'.').advance},
-        {34, i / 4}, {35, i / 2}, {24, m_}, {36, m_}, {40, m_},
-        {37, dc->MeasureGlyph(font, u'x').above}, {41, dc->MeasureGlyph(font, u'y').below},
-        {45, 0}, {-1, 0},
+        {22, (m.ascent + m.descent) / 2},
+        {23, (m.ascent + m.descent) / 16},
+        {26, space},
+        {30, space / 2},
+        {32, space * 3 / 2},
+        {29, dc->MeasureGlyph(font, u'.').advance},
+        {34, i / 4},
+        {35, i / 2},
+        {24, m_},
+        {36, m_},
+        {40, m_},
+        {37, dc->MeasureGlyph(font, u'x').above},
+        {41, dc->MeasureGlyph(font, u'y').below},
+        {45, 0},
+        {-1, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(facade.FontMetric(kScreen, font, c.id), c.expected) << "id " << c.id;
 
@@ -148,7 +164,8 @@ TEST_F(DrawFacadeTest, FontMetricsByIdFollowTheReferenceCharacters) {
     EXPECT_EQ(facade.FontMetric(kScreen, 99, 19), 0);
 }
 
-TEST_F(DrawFacadeTest, SelectFontKeepsWhatItIsNotGiven) {
+TEST_F(DrawFacadeTest, SelectFontKeepsWhatItIsNotGiven)
+{
     auto dc = lwp::DeviceContext::CreateRaster(10, 10, 96);
     ASSERT_TRUE(dc);
     Attach(dc.get());
@@ -162,7 +179,8 @@ TEST_F(DrawFacadeTest, SelectFontKeepsWhatItIsNotGiven) {
     EXPECT_EQ(view.record.metrics.currentFont, font);
 }
 
-TEST_F(DrawFacadeTest, ScaleArithmetic) {
+TEST_F(DrawFacadeTest, ScaleArithmetic)
+{
     view.record.scale = 0x8000;  // below one
     EXPECT_EQ(facade.ScaleRounded(kScreen), 1);
     view.record.scale = 0x2'8000;
@@ -177,7 +195,8 @@ TEST_F(DrawFacadeTest, ScaleArithmetic) {
     }
 }
 
-TEST_F(DrawFacadeTest, OriginsComeFromTheRecord) {
+TEST_F(DrawFacadeTest, OriginsComeFromTheRecord)
+{
     view.record.defaultOrigin = {40, -900};
     view.record.leftMargin = 15;
     EXPECT_EQ(facade.OriginX(kScreen), 40);
@@ -194,7 +213,8 @@ TEST_F(DrawFacadeTest, OriginsComeFromTheRecord) {
     EXPECT_EQ(view.record.FindDevice(kScreen)->flags, DeviceEntry::kPagePointSet);
 }
 
-TEST(DrawFacadeMarks, MarkClasses) {
+TEST(DrawFacadeMarks, MarkClasses)
+{
     const struct {
         char16_t code;
         int expected;
@@ -205,7 +225,8 @@ TEST(DrawFacadeMarks, MarkClasses) {
     for (const auto& c : cases) EXPECT_EQ(DrawFacade::MarkClass(c.code), c.expected) << std::hex << static_cast<int>(c.code);
 }
 
-TEST(DrawFacadeMarks, LettersOfMathematicsTakeTheSelectorsFont) {
+TEST(DrawFacadeMarks, LettersOfMathematicsTakeTheSelectorsFont)
+{
     // Latin letters and Greek lower case take the selector's font; digits,
     // signs, Greek capitals and private-use symbols keep the run's.
     const struct {
@@ -213,9 +234,8 @@ TEST(DrawFacadeMarks, LettersOfMathematicsTakeTheSelectorsFont) {
         int needs;
         int selected;
     } cases[] = {
-        {u'f', 128, 2},    {u'Z', 128, 2},    {0x00E9, 128, 2}, {0x03B1, 128, 2}, {0x03F4, 128, 2},
-        {0x0416, 128, 2},  {u'1', 0, 0},      {u'(', 0, 0},     {u',', 0, 0},     {0x0393, 0, 0},
-        {0x2212, 0, 0},    {0x03F5, 0, 0},    {0xE080, 0, 0},
+        {u'f', 128, 2}, {u'Z', 128, 2}, {0x00E9, 128, 2}, {0x03B1, 128, 2}, {0x03F4, 128, 2}, {0x0416, 128, 2}, {u'1', 0, 0},
+        {u'(', 0, 0},   {u',', 0, 0},   {0x0393, 0, 0},   {0x2212, 0, 0},   {0x03F5, 0, 0},   {0xE080, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DrawFacade::NeedsTextFont(c.code), c.needs) << std::hex << static_cast<int>(c.code);
@@ -226,7 +246,8 @@ TEST(DrawFacadeMarks, LettersOfMathematicsTakeTheSelectorsFont) {
     EXPECT_EQ(DrawFacade::FontSelectorFor(0x8000, u'x'), 0x8000);
 }
 
-TEST_F(DrawFacadeTest, PointerShapes) {
+TEST_F(DrawFacadeTest, PointerShapes)
+{
     EditController* controller = reinterpret_cast<EditController*>(kScreen);
     EXPECT_EQ(facade.SetPointerShape(controller, 2), 1);
     EXPECT_EQ(view.cursor, kCursorBeam);
@@ -244,7 +265,8 @@ TEST_F(DrawFacadeTest, PointerShapes) {
     EXPECT_EQ(view.cursor, kCursorArrow);
 }
 
-TEST_F(DrawFacadeTest, RectanglesInNotXorVanishWhenDrawnTwice) {
+TEST_F(DrawFacadeTest, RectanglesInNotXorVanishWhenDrawnTwice)
+{
     auto dc = lwp::DeviceContext::CreateRaster(60, 60, 1152);  // one unit a pixel
     ASSERT_TRUE(dc);
     Attach(dc.get());
@@ -262,7 +284,8 @@ TEST_F(DrawFacadeTest, RectanglesInNotXorVanishWhenDrawnTwice) {
     EXPECT_EQ(c, 0xFFFFFFu);
 }
 
-TEST_F(DrawFacadeTest, LinesConnectedOrInPairs) {
+TEST_F(DrawFacadeTest, LinesConnectedOrInPairs)
+{
     auto dc = lwp::DeviceContext::CreateRaster(60, 60, 1152);
     ASSERT_TRUE(dc);
     Attach(dc.get());
@@ -287,7 +310,8 @@ TEST_F(DrawFacadeTest, LinesConnectedOrInPairs) {
     EXPECT_EQ(DarkPixels(*dc3, 0, 10, 60, 60), 0);
 }
 
-TEST_F(DrawFacadeTest, ColoursFollowTheRecordFlags) {
+TEST_F(DrawFacadeTest, ColoursFollowTheRecordFlags)
+{
     auto dc = lwp::DeviceContext::CreateRaster(10, 10, 96);
     ASSERT_TRUE(dc);
     Attach(dc.get());
@@ -305,7 +329,8 @@ TEST_F(DrawFacadeTest, ColoursFollowTheRecordFlags) {
     EXPECT_EQ(dc->BackColour(), 0x00FF00u);
 }
 
-TEST_F(DrawFacadeTest, ViewStateTests) {
+TEST_F(DrawFacadeTest, ViewStateTests)
+{
     std::uint32_t flags = 0x104;
     facade.DeviceFlags(kScreen, false, flags);
     EXPECT_EQ(view.redraws, 1);
@@ -337,7 +362,8 @@ TEST_F(DrawFacadeTest, ViewStateTests) {
     EXPECT_EQ(view.redraws, 2);
 }
 
-TEST_F(DrawFacadeTest, WithoutARecordOrDeviceNothingHappens) {
+TEST_F(DrawFacadeTest, WithoutARecordOrDeviceNothingHappens)
+{
     view.hasRecord = false;
     DrawExtent e{1, 2, 3};
     facade.TextExtent(e, kScreen, 1, u"abc", 3);

@@ -46,13 +46,15 @@ public:
     void FreeDrawContexts(DeviceKey) override {}
     std::int32_t DefaultColour() override { return defaultColour; }
     std::int32_t MathParameter(int) override { return mathParameter; }
-    bool GetIntSetting(int section, int key, std::int32_t& out) override {
+    bool GetIntSetting(int section, int key, std::int32_t& out) override
+    {
         auto it = settings.find({section, key});
         if (it == settings.end()) return false;
         out = it->second;
         return true;
     }
-    void SetCursor(int c, int resourceId) override {
+    void SetCursor(int c, int resourceId) override
+    {
         cursor = c;
         cursorResource = resourceId;
     }
@@ -77,14 +79,16 @@ public:
     void ReleaseContextEntry(int) override { ++released; }
     void BeginContextUpdate(int) override { ++updates; }
     void EndContextUpdate(int) override {}
-    bool GetIntForContext(int, int id, std::int32_t& out, const TagRef*, int flags) override {
+    bool GetIntForContext(int, int id, std::int32_t& out, const TagRef*, int flags) override
+    {
         const auto& table = (flags & kReadDefault) ? defaultInts : tagInts;
         auto it = table.find(id);
         if (it == table.end()) return false;
         out = it->second;
         return true;
     }
-    bool GetTextForContext(int, int id, TextString& out, const TagRef*, int flags) override {
+    bool GetTextForContext(int, int id, TextString& out, const TagRef*, int flags) override
+    {
         textReads.push_back(id);
         const auto& table = (flags & kReadDefault) ? defaultTexts : tagTexts;
         auto it = table.find(id);
@@ -92,7 +96,8 @@ public:
         out = it->second.c_str();
         return true;
     }
-    bool GetDefaultInt(int id, std::int32_t& out, int) override {
+    bool GetDefaultInt(int id, std::int32_t& out, int) override
+    {
         auto it = defaultInts.find(id);
         if (it == defaultInts.end()) return false;
         out = it->second;

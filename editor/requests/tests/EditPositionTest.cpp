@@ -17,8 +17,7 @@ constexpr CursorOwner kOtherView = 2;
 constexpr LayoutKey kKey = 5;
 
 // A placed position at an offset of a part, for one view.
-std::unique_ptr<EditPosition> At(FakeDocument& doc, int part, int offset, CursorOwner owner = kView,
-                                 LayoutKey key = kKey)
+std::unique_ptr<EditPosition> At(FakeDocument& doc, int part, int offset, CursorOwner owner = kView, LayoutKey key = kKey)
 {
     PartCursor cursor(&doc, owner, nullptr);
     cursor.SeekPart(&doc.Part(part));
@@ -27,10 +26,7 @@ std::unique_ptr<EditPosition> At(FakeDocument& doc, int part, int offset, Cursor
     return position;
 }
 
-int OffsetOf(const EditPosition& p)
-{
-    return static_cast<positiontest::FakePart*>(p.Part())->Offset(p.Handle());
-}
+int OffsetOf(const EditPosition& p) { return static_cast<positiontest::FakePart*>(p.Part())->Offset(p.Handle()); }
 
 class EditPositionTest : public ::testing::Test {
 protected:
@@ -212,11 +208,11 @@ TEST_F(EditPositionTest, MalformedLocationTextsAreRefused)
     auto q = At(doc, 1, 3);
     const char* bad[] = {
         nullptr,
-        "0x0002",       // shorter than 7
-        "0x0009P27",    // reference length past the end
-        "0xffffP1",     // reference length past the end
-        "0x0002Q17",    // reference the document does not know
-        "0x0002P97",    // no such part
+        "0x0002",  // shorter than 7
+        "0x0009P27",  // reference length past the end
+        "0xffffP1",  // reference length past the end
+        "0x0002Q17",  // reference the document does not know
+        "0x0002P97",  // no such part
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text ? text : "null");
@@ -235,16 +231,13 @@ TEST_F(EditPositionTest, SetMarkSideBits)
         int offset;
         int sides;
     } cases[] = {
-        {MarkSpec::kNeitherEnd, 5, 12},
-        {MarkSpec::kFirstEnd, 4, 2 + 8},    // at first
-        {MarkSpec::kFirstEnd, 6, 4 + 8},    // after first
-        {MarkSpec::kFirstEnd, 2, 0 + 8},    // before first
-        {MarkSpec::kSecondEnd, 6, 4 + 8},   // before second
+        {MarkSpec::kNeitherEnd, 5, 12},    {MarkSpec::kFirstEnd, 4, 2 + 8},  // at first
+        {MarkSpec::kFirstEnd, 6, 4 + 8},  // after first
+        {MarkSpec::kFirstEnd, 2, 0 + 8},  // before first
+        {MarkSpec::kSecondEnd, 6, 4 + 8},  // before second
         {MarkSpec::kSecondEnd, 8, 4 + 16},  // at second
         {MarkSpec::kSecondEnd, 9, 4 + 32},  // after second
-        {MarkSpec::kBothEnds, 4, 2 + 8},
-        {MarkSpec::kBothEnds, 8, 4 + 16},
-        {0, 5, 12},
+        {MarkSpec::kBothEnds, 4, 2 + 8},   {MarkSpec::kBothEnds, 8, 4 + 16}, {0, 5, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
@@ -346,8 +339,7 @@ TEST_F(EditPositionTest, RangeStatusAcrossParts)
     EXPECT_EQ(p->RangeStatus(after.get(), after.get()), 1);
     EXPECT_EQ(p->RangeStatus(before.get(), before.get()), 32);
     EXPECT_EQ(p->RangeStatus(same.get(), after.get()), 7);
-    EXPECT_EQ(doc.Part(1).lastRangeArgs,
-              (std::vector<int>{static_cast<int>(p->Handle()), static_cast<int>(same->Handle()), 0}));
+    EXPECT_EQ(doc.Part(1).lastRangeArgs, (std::vector<int>{static_cast<int>(p->Handle()), static_cast<int>(same->Handle()), 0}));
 }
 
 TEST_F(EditPositionTest, AnchorsSurviveAndRebuildPositions)
@@ -459,10 +451,7 @@ class FakeClipboard : public ClipboardFormats {
 public:
     explicit FakeClipboard(std::vector<unsigned> offered) : offered(std::move(offered)) {}
     unsigned DocumentFormat() override { return 0xC100; }
-    bool IsFormatAvailable(unsigned format) override
-    {
-        return std::find(offered.begin(), offered.end(), format) != offered.end();
-    }
+    bool IsFormatAvailable(unsigned format) override { return std::find(offered.begin(), offered.end(), format) != offered.end(); }
     std::vector<unsigned> offered;
 };
 

@@ -16,14 +16,16 @@ public:
     std::map<std::int32_t, std::int32_t> property5737;
     std::map<std::int32_t, bool> kind3Test;
 
-    bool TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const override {
+    bool TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const override
+    {
         if (propertyId != TagRef::kChangePropertyId) return false;
         auto it = property5737.find(tagId);
         if (it == property5737.end()) return false;
         out = it->second;
         return true;
     }
-    bool TestKind3Tag(std::int32_t tagId) const override {
+    bool TestKind3Tag(std::int32_t tagId) const override
+    {
         auto it = kind3Test.find(tagId);
         return it != kind3Test.end() && it->second;
     }
@@ -34,7 +36,8 @@ struct GetterHits {
     bool integer, word, pointer, pair, string, wide, text, block40, block8;
 };
 
-GetterHits TryAllGetters(const EngineRequest& r, int index) {
+GetterHits TryAllGetters(const EngineRequest& r, int index)
+{
     std::int32_t i = 0;
     std::uint32_t w = 0;
     void* p = nullptr;
@@ -44,12 +47,13 @@ GetterHits TryAllGetters(const EngineRequest& r, int index) {
     TextString t;
     void* b40 = nullptr;
     std::int32_t b1 = 0, b2 = 0;
-    return GetterHits{r.GetInteger(index, i), r.GetWord(index, w),          r.GetPointer(index, p),
-                      r.GetPair(index, pair), r.GetString(index, s, 8),     r.GetWideString(index, ws, 8),
+    return GetterHits{r.GetInteger(index, i),    r.GetWord(index, w),      r.GetPointer(index, p),
+                      r.GetPair(index, pair),    r.GetString(index, s, 8), r.GetWideString(index, ws, 8),
                       r.GetTextString(index, t), r.GetBlock40(index, b40), r.GetBlock8(index, b1, b2)};
 }
 
-TEST(EngineRequestTest, NewPacketHasCodeContextAndTwelveEmptySlots) {
+TEST(EngineRequestTest, NewPacketHasCodeContextAndTwelveEmptySlots)
+{
     auto* context = reinterpret_cast<DocumentCommandTarget*>(0x1234);
     EngineRequest r(19, context);
     EXPECT_EQ(r.Code(), 19);
@@ -71,7 +75,8 @@ TEST(EngineRequestTest, NewPacketHasCodeContextAndTwelveEmptySlots) {
 
 // Each type: set it, read it back, and check that only its own getter
 // answers.
-TEST(EngineRequestTest, EachSlotTypeReadsBackOnlyUnderItsOwnType) {
+TEST(EngineRequestTest, EachSlotTypeReadsBackOnlyUnderItsOwnType)
+{
     static const char16_t wide[] = u"\u2212x";
     static const std::int32_t pairOfInts[2] = {-5, 9};
     std::uint8_t record[40];
@@ -88,19 +93,39 @@ TEST(EngineRequestTest, EachSlotTypeReadsBackOnlyUnderItsOwnType) {
     };
     const Case cases[] = {
         {"integer", [](EngineRequest& r) { return r.SetInteger(3, -42); }, kSlotInteger, 4,
-         [](const EngineRequest& r) { std::int32_t v = 0; r.GetInteger(3, v); EXPECT_EQ(v, -42); },
+         [](const EngineRequest& r) {
+             std::int32_t v = 0;
+             r.GetInteger(3, v);
+             EXPECT_EQ(v, -42);
+         },
          &GetterHits::integer},
         {"word", [](EngineRequest& r) { return r.SetWord(3, 0xFFFFFFF0u); }, kSlotWord, 4,
-         [](const EngineRequest& r) { std::uint32_t v = 0; r.GetWord(3, v); EXPECT_EQ(v, 0xFFFFFFF0u); },
+         [](const EngineRequest& r) {
+             std::uint32_t v = 0;
+             r.GetWord(3, v);
+             EXPECT_EQ(v, 0xFFFFFFF0u);
+         },
          &GetterHits::word},
         {"pointer", [&](EngineRequest& r) { return r.SetPointer(3, &object); }, kSlotPointer, 0,
-         [&](const EngineRequest& r) { void* v = nullptr; r.GetPointer(3, v); EXPECT_EQ(v, &object); },
+         [&](const EngineRequest& r) {
+             void* v = nullptr;
+             r.GetPointer(3, v);
+             EXPECT_EQ(v, &object);
+         },
          &GetterHits::pointer},
         {"pair", [](EngineRequest& r) { return r.SetPair(3, IdPair(18, 1)); }, kSlotPair, 8,
-         [](const EngineRequest& r) { IdPair v; r.GetPair(3, v); EXPECT_EQ(v, IdPair(18, 1)); },
+         [](const EngineRequest& r) {
+             IdPair v;
+             r.GetPair(3, v);
+             EXPECT_EQ(v, IdPair(18, 1));
+         },
          &GetterHits::pair},
         {"string", [](EngineRequest& r) { return r.SetString(3, "abc", 3); }, kSlotString, 3,
-         [](const EngineRequest& r) { char v[8] = "zzzzzzz"; r.GetString(3, v, 8); EXPECT_STREQ(v, "abc"); },
+         [](const EngineRequest& r) {
+             char v[8] = "zzzzzzz";
+             r.GetString(3, v, 8);
+             EXPECT_STREQ(v, "abc");
+         },
          &GetterHits::string},
         {"wide string", [](EngineRequest& r) { return r.SetWideString(3, wide, 2); }, kSlotWideString, 2,
          [](const EngineRequest& r) {
@@ -139,9 +164,8 @@ TEST(EngineRequestTest, EachSlotTypeReadsBackOnlyUnderItsOwnType) {
         GetterHits hits = TryAllGetters(r, 3);
         // The text getter shares the string type.
         const bool stringType = c.type == kSlotString;
-        const GetterHits expected{c.type == kSlotInteger, c.type == kSlotWord,       c.type == kSlotPointer,
-                                  c.type == kSlotPair,    stringType,                c.type == kSlotWideString,
-                                  stringType,             c.type == kSlotBlock40,    c.type == kSlotBlock8};
+        const GetterHits expected{c.type == kSlotInteger,    c.type == kSlotWord, c.type == kSlotPointer, c.type == kSlotPair,  stringType,
+                                  c.type == kSlotWideString, stringType,          c.type == kSlotBlock40, c.type == kSlotBlock8};
         EXPECT_EQ(hits.integer, expected.integer);
         EXPECT_EQ(hits.word, expected.word);
         EXPECT_EQ(hits.pointer, expected.pointer);
@@ -157,7 +181,8 @@ TEST(EngineRequestTest, EachSlotTypeReadsBackOnlyUnderItsOwnType) {
     }
 }
 
-TEST(EngineRequestTest, WrongTypeGetterLeavesOutputUntouched) {
+TEST(EngineRequestTest, WrongTypeGetterLeavesOutputUntouched)
+{
     EngineRequest r(1, nullptr);
     r.SetString(3, "text", 4);
     ASSERT_TRUE(r.SetInteger(3, 5));  // frees the string
@@ -170,7 +195,8 @@ TEST(EngineRequestTest, WrongTypeGetterLeavesOutputUntouched) {
     EXPECT_EQ(pair, IdPair(7, 8));
 }
 
-TEST(EngineRequestTest, GetStringTerminatesOnlyWhenThereIsRoom) {
+TEST(EngineRequestTest, GetStringTerminatesOnlyWhenThereIsRoom)
+{
     EngineRequest r(1, nullptr);
     r.SetString(0, "0123456789", 10);
     char buffer[12];
@@ -188,7 +214,8 @@ TEST(EngineRequestTest, GetStringTerminatesOnlyWhenThereIsRoom) {
     EXPECT_EQ(std::memcmp(buffer, "0123x", 5), 0);
 }
 
-TEST(EngineRequestTest, GetWideStringAlwaysTerminatesWithinSize) {
+TEST(EngineRequestTest, GetWideStringAlwaysTerminatesWithinSize)
+{
     EngineRequest r(1, nullptr);
     r.SetWideString(0, u"abcdef", 6);
     char16_t buffer[8];
@@ -208,7 +235,8 @@ TEST(EngineRequestTest, GetWideStringAlwaysTerminatesWithinSize) {
     EXPECT_EQ(buffer[0], u'x');
 }
 
-TEST(EngineRequestTest, StringsKeepEmbeddedZerosButTextStringStopsAtTheFirst) {
+TEST(EngineRequestTest, StringsKeepEmbeddedZerosButTextStringStopsAtTheFirst)
+{
     EngineRequest r(1, nullptr);
     ASSERT_TRUE(r.SetString(1, "ab\0cd", 5));
     EXPECT_EQ(r.SlotSize(1), 5);
@@ -225,7 +253,8 @@ TEST(EngineRequestTest, StringsKeepEmbeddedZerosButTextStringStopsAtTheFirst) {
     EXPECT_EQ(r.SlotSize(2), 5);
 }
 
-TEST(EngineRequestTest, NullBlocksReadAsNullAndZeros) {
+TEST(EngineRequestTest, NullBlocksReadAsNullAndZeros)
+{
     EngineRequest r(1, nullptr);
     ASSERT_TRUE(r.SetBlock8(2, nullptr));
     std::int32_t a = 3, b = 4;
@@ -241,7 +270,8 @@ TEST(EngineRequestTest, NullBlocksReadAsNullAndZeros) {
     EXPECT_EQ(r.SlotType(5), kSlotBlock40);
 }
 
-TEST(EngineRequestTest, IndexesOutsideTheSlotsAndBadValuesAreRefused) {
+TEST(EngineRequestTest, IndexesOutsideTheSlotsAndBadValuesAreRefused)
+{
     EngineRequest r(1, nullptr);
     const std::int32_t two[2] = {1, 2};
     for (int index : {-1, 12, 1000}) {
@@ -256,8 +286,8 @@ TEST(EngineRequestTest, IndexesOutsideTheSlotsAndBadValuesAreRefused) {
         EXPECT_FALSE(r.SetBlock40(index, nullptr));
         EXPECT_FALSE(r.SetBlock8(index, two));
         GetterHits hits = TryAllGetters(r, index);
-        EXPECT_FALSE(hits.integer || hits.word || hits.pointer || hits.pair || hits.string || hits.wide ||
-                     hits.text || hits.block40 || hits.block8);
+        EXPECT_FALSE(hits.integer || hits.word || hits.pointer || hits.pair || hits.string || hits.wide || hits.text || hits.block40 ||
+                     hits.block8);
         EXPECT_EQ(r.SlotType(index), 0);
         EXPECT_EQ(r.SlotSize(index), 0);
         r.ClearSlot(index);
@@ -277,7 +307,8 @@ TEST(EngineRequestTest, IndexesOutsideTheSlotsAndBadValuesAreRefused) {
     for (int i = 0; i < EngineRequest::kSlotCount; ++i) EXPECT_LE(r.SlotType(i), kSlotBlock8);
 }
 
-TEST(EngineRequestTest, CopyOwnsItsHeapValuesAndSharesPointers) {
+TEST(EngineRequestTest, CopyOwnsItsHeapValuesAndSharesPointers)
+{
     auto* context = reinterpret_cast<DocumentCommandTarget*>(0x40);
     int object = 0;
     std::uint8_t record[40] = {1, 2, 3};
@@ -323,7 +354,8 @@ TEST(EngineRequestTest, CopyOwnsItsHeapValuesAndSharesPointers) {
 
 // What an owning pointer slot holds goes exactly once: when the slot is
 // overwritten or cleared, or with the last copy of the packet holding it.
-TEST(EngineRequestTest, AnOwnedPointerGoesWithTheLastPacketHoldingIt) {
+TEST(EngineRequestTest, AnOwnedPointerGoesWithTheLastPacketHoldingIt)
+{
     int freed = 0;
     struct Counted {
         explicit Counted(int* count) : freed(count) {}
@@ -374,7 +406,8 @@ TEST(EngineRequestTest, AnOwnedPointerGoesWithTheLastPacketHoldingIt) {
     EXPECT_EQ(arrays, 1);
 }
 
-TEST(EngineRequestTest, AssignmentCopiesSlotsButKeepsItsContext) {
+TEST(EngineRequestTest, AssignmentCopiesSlotsButKeepsItsContext)
+{
     auto* contextA = reinterpret_cast<DocumentCommandTarget*>(0x10);
     auto* contextB = reinterpret_cast<DocumentCommandTarget*>(0x20);
     EngineRequest a(10, contextA);
@@ -414,7 +447,8 @@ struct ClassifierCase {
     bool compute;
 };
 
-TEST(EngineRequestTest, ClassifiersFollowCodeAndArguments) {
+TEST(EngineRequestTest, ClassifiersFollowCodeAndArguments)
+{
     static FakeTagStore store;
     store.property5737 = {{1, 0}, {2, 2}, {3, 4}};
     store.kind3Test = {{5, true}, {6, false}};
@@ -428,9 +462,7 @@ TEST(EngineRequestTest, ClassifiersFollowCodeAndArguments) {
             r.SetBlock40(2, &ref);
         };
     };
-    auto integer = [](int index, std::int32_t value) {
-        return [index, value](EngineRequest& r) { r.SetInteger(index, value); };
-    };
+    auto integer = [](int index, std::int32_t value) { return [index, value](EngineRequest& r) { r.SetInteger(index, value); }; };
     auto none = [](EngineRequest&) {};
 
     const ClassifierCase cases[] = {
@@ -449,8 +481,7 @@ TEST(EngineRequestTest, ClassifiersFollowCodeAndArguments) {
         {"19 kind 2 passing store", 19, tag(5, 2), false, false, true, true, false},
         {"23 no record", 23, none, false, true, true, false, false},
         {"23 find", 23, [](EngineRequest& r) { r.SetPointer(2, &findOnly); }, false, true, true, false, false},
-        {"23 replace all", 23, [](EngineRequest& r) { r.SetPointer(2, &replaceAll); }, true, true, true, false,
-         false},
+        {"23 replace all", 23, [](EngineRequest& r) { r.SetPointer(2, &replaceAll); }, true, true, true, false, false},
         {"24 node action", 24, none, true, false, true, false, false},
         {"30 math mode", 30, none, true, false, true, false, false},
         {"31 move", 31, none, false, false, true, true, false},

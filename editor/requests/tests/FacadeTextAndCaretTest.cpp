@@ -22,7 +22,8 @@ constexpr DeviceKey kScreen = 0x1000;
 // 96 dpi (12 logical units a pixel), 16 logical units a point.
 class FacadeOnImage : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         lwp::EnsureGuiApplication();
         dc = lwp::DeviceContext::CreateRaster(400, 100, 96);
         ASSERT_TRUE(dc);
@@ -34,7 +35,8 @@ protected:
         ASSERT_GT(font, 0);
     }
 
-    int DarkPixels(int x0, int y0, int x1, int y1) const {
+    int DarkPixels(int x0, int y0, int x1, int y1) const
+    {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
@@ -43,7 +45,8 @@ protected:
             }
         return n;
     }
-    std::int32_t Width(const char16_t* text, int length) {
+    std::int32_t Width(const char16_t* text, int length)
+    {
         DrawExtent e;
         facade.TextExtent(e, kScreen, font, text, length);
         return e.width;
@@ -55,7 +58,8 @@ protected:
     int font = 0;
 };
 
-TEST_F(FacadeOnImage, BytesAreDrawnAsTheCharactersOfTheCodePage) {
+TEST_F(FacadeOnImage, BytesAreDrawnAsTheCharactersOfTheCodePage)
+{
     ASSERT_EQ(lwp::GetAnsiCodePage(), 1252u);
     auto other = lwp::DeviceContext::CreateRaster(400, 100, 96);
     ASSERT_TRUE(other);
@@ -68,8 +72,7 @@ TEST_F(FacadeOnImage, BytesAreDrawnAsTheCharactersOfTheCodePage) {
     const char bytes[] = "caf\xE9 \x80 na\xEFve";  // 0x80 is the euro sign in 1252
     const std::u16string chars = u"caf\u00E9 \u20AC na\u00EFve";
     const std::int32_t width = facade.DrawBytes(kScreen, font, {120, 600}, bytes, sizeof bytes - 1);
-    EXPECT_EQ(width, otherFacade.DrawChars(kScreen, otherFont, {120, 600}, chars.data(),
-                                           static_cast<int>(chars.size())));
+    EXPECT_EQ(width, otherFacade.DrawChars(kScreen, otherFont, {120, 600}, chars.data(), static_cast<int>(chars.size())));
     EXPECT_GT(DarkPixels(0, 0, 400, 100), 50);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 400; ++x) {
@@ -83,7 +86,8 @@ TEST_F(FacadeOnImage, BytesAreDrawnAsTheCharactersOfTheCodePage) {
     EXPECT_EQ(facade.DrawBytes(kScreen, font, {0, 0}, bytes, 0), 0);
 }
 
-TEST_F(FacadeOnImage, ARunIsDrawnInTheFontOfTheDrawingState) {
+TEST_F(FacadeOnImage, ARunIsDrawnInTheFontOfTheDrawingState)
+{
     FakeTags tags;
     tags.defaultInts = {{5635, 20}, {5636, 700}, {5637, 0}, {5582, 0}};
     tags.defaultTexts = {{5559, "Arial"}};
@@ -97,7 +101,8 @@ TEST_F(FacadeOnImage, ARunIsDrawnInTheFontOfTheDrawingState) {
     EXPECT_GT(DarkPixels(10, 20, 10 + width / 12, 50), 20);
 }
 
-TEST_F(FacadeOnImage, ClippedTextIsMeasuredWholeAndPaintedInsideTheClipOnly) {
+TEST_F(FacadeOnImage, ClippedTextIsMeasuredWholeAndPaintedInsideTheClipOnly)
+{
     const std::int32_t full = Width(u"WWWWWW", 6);
     // The clip holds the left half of the text's box, from pixel 10 to 40.
     const DrawRect clip{120, 120, 120 + full / 2, 600};
@@ -126,7 +131,8 @@ TEST_F(FacadeOnImage, ClippedTextIsMeasuredWholeAndPaintedInsideTheClipOnly) {
     EXPECT_EQ(dark, 0);
 }
 
-TEST_F(FacadeOnImage, FitTextCountsTheLeadingCharactersThatFit) {
+TEST_F(FacadeOnImage, FitTextCountsTheLeadingCharactersThatFit)
+{
     const char16_t text[] = u"Lumenwrite";
     const std::int32_t four = Width(text, 4);
     const struct {
@@ -146,23 +152,31 @@ TEST_F(FacadeOnImage, FitTextCountsTheLeadingCharactersThatFit) {
     EXPECT_EQ(std::u16string(source), u"Lume");
 }
 
-TEST_F(FacadeOnImage, ScrollStepsAreTwentiethsOfThePageWithinThePage) {
+TEST_F(FacadeOnImage, ScrollStepsAreTwentiethsOfThePageWithinThePage)
+{
     view.record.defaultOrigin = {0, -2000};  // a page 2000 high: steps of 100
     // The image shows 1200 logical units: a page action moves by 12 steps.
     const struct {
         int type;
         std::int32_t amount, expected;
     } cases[] = {
-        {kScrollLineUp, 500, 400},    {kScrollLineDown, 500, 600},   {kScrollLineUp, 50, 0},
-        {kScrollLineDown, 1950, 2000}, {kScrollPageUp, 1500, 300},   {kScrollPageDown, 500, 1700},
-        {kScrollPageDown, 1500, 2000}, {kScrollToPosition, 777, 777}, {kScrollToPosition, 2500, 2000},
-        {kScrollToPosition, -5, 0},   {7, 1234, 1234},
+        {kScrollLineUp, 500, 400},
+        {kScrollLineDown, 500, 600},
+        {kScrollLineUp, 50, 0},
+        {kScrollLineDown, 1950, 2000},
+        {kScrollPageUp, 1500, 300},
+        {kScrollPageDown, 500, 1700},
+        {kScrollPageDown, 1500, 2000},
+        {kScrollToPosition, 777, 777},
+        {kScrollToPosition, 2500, 2000},
+        {kScrollToPosition, -5, 0},
+        {7, 1234, 1234},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(facade.ScrollStep(kScreen, c.type, c.amount), c.expected) << c.type << " from " << c.amount;
+    for (const auto& c : cases) EXPECT_EQ(facade.ScrollStep(kScreen, c.type, c.amount), c.expected) << c.type << " from " << c.amount;
 }
 
-TEST_F(FacadeOnImage, FrameMetricsInHundredthsOfAMillimetre) {
+TEST_F(FacadeOnImage, FrameMetricsInHundredthsOfAMillimetre)
+{
     // 16 logical units a point: 1152 an inch, 2540 hundredths of a millimetre.
     const struct {
         std::int16_t zoom;
@@ -192,7 +206,8 @@ TEST_F(FacadeOnImage, FrameMetricsInHundredthsOfAMillimetre) {
     EXPECT_EQ(out.width, 0);
 }
 
-TEST_F(FacadeOnImage, TheCaretBoxIsOnTheDeviceWhileTheCounterIsAboveZero) {
+TEST_F(FacadeOnImage, TheCaretBoxIsOnTheDeviceWhileTheCounterIsAboveZero)
+{
     auto* controller = reinterpret_cast<EditController*>(kScreen);
     // A box from pixel (10, 10) to (20, 30).
     facade.SaveCaretBox(kScreen, {120, 120}, {120, 240});
@@ -208,7 +223,7 @@ TEST_F(FacadeOnImage, TheCaretBoxIsOnTheDeviceWhileTheCounterIsAboveZero) {
     facade.HideCaretNested(kScreen);  // 1 -> 0: taken off
     EXPECT_EQ(DarkPixels(0, 0, 400, 100), 0);
     facade.HideCaretNested(kScreen);  // 0 -> -1: nested
-    facade.RestoreCaret(kScreen);     // -1 -> 0: still off
+    facade.RestoreCaret(kScreen);  // -1 -> 0: still off
     EXPECT_EQ(DarkPixels(0, 0, 400, 100), 0);
     EXPECT_FALSE(facade.CaretHidden(controller));
     facade.RestoreCaret(kScreen);  // 0 -> 1: drawn again
@@ -227,7 +242,8 @@ TEST_F(FacadeOnImage, TheCaretBoxIsOnTheDeviceWhileTheCounterIsAboveZero) {
     EXPECT_EQ(view.record.caretBox.bottom - view.record.caretBox.top, 15);
 }
 
-TEST(FacadeGlobalMode, SetsTheApplicationsDrawingMode) {
+TEST(FacadeGlobalMode, SetsTheApplicationsDrawingMode)
+{
     FakeView view;
     DrawFacade facade(&view);
     facade.SetGlobalMode(3);  // without an application nothing happens

@@ -40,8 +40,8 @@ TEST(Rect, IntersectAcceptsEitherOrderAndKeepsThisOne)
         bool meets;
     } cases[] = {
         {{0, 10, 10, 0}, {5, 20, 20, 5}, {5, 10, 10, 5}, true},
-        {{0, 10, 10, 0}, {20, 5, 5, 20}, {5, 10, 10, 5}, true},   // other reversed on both axes
-        {{10, 0, 0, 10}, {5, 20, 20, 5}, {10, 5, 5, 10}, true},   // this reversed: result reversed
+        {{0, 10, 10, 0}, {20, 5, 5, 20}, {5, 10, 10, 5}, true},  // other reversed on both axes
+        {{10, 0, 0, 10}, {5, 20, 20, 5}, {10, 5, 5, 10}, true},  // this reversed: result reversed
         {{0, 10, 10, 0}, {20, 30, 30, 20}, {0, 0, 0, 0}, false},
     };
     for (const Case& c : cases) {
@@ -67,13 +67,12 @@ TEST(Rect, Overlaps)
         Rect other;
         bool x, y;
     } cases[] = {
-        {{5, 15, 15, 5}, true, true},
-        {{10, 10, 20, 0}, false, true},   // touching at the right edge only
-        {{-10, 10, 0, 0}, false, true},   // touching at the left edge only
-        {{2, 8, 4, 6}, true, true},       // inside
-        {{-5, 20, 20, -5}, true, true},   // spanning
-        {{0, 20, 10, 10}, true, false},   // touching at the top
-        {{0, 0, 10, -10}, true, false},   // touching at the bottom
+        {{5, 15, 15, 5}, true, true},   {{10, 10, 20, 0}, false, true},  // touching at the right edge only
+        {{-10, 10, 0, 0}, false, true},  // touching at the left edge only
+        {{2, 8, 4, 6}, true, true},  // inside
+        {{-5, 20, 20, -5}, true, true},  // spanning
+        {{0, 20, 10, 10}, true, false},  // touching at the top
+        {{0, 0, 10, -10}, true, false},  // touching at the bottom
     };
     for (const Case& c : cases) {
         EXPECT_EQ(base.OverlapsX(c.other), c.x);

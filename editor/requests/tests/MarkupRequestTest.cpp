@@ -28,23 +28,27 @@ public:
     bool makesSpaces = true;
     mutable int spacesAlive = 0;
 
-    std::uint16_t NameToChar(const char* name, int length, int& font) const override {
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override
+    {
         auto it = names.find(std::string(name, length));
         font = it == names.end() ? 0 : it->second.second;
         return it == names.end() ? 0 : it->second.first;
     }
-    bool CharToEntry(std::uint16_t code, TextString*, int& font) const override {
+    bool CharToEntry(std::uint16_t code, TextString*, int& font) const override
+    {
         auto it = fonts.find(code);
         font = it == fonts.end() ? 0 : it->second;
         return it != fonts.end();
     }
     std::int32_t OperatorNumber(std::uint16_t code) const override { return code - 63000 + 100; }
-    SpaceSpec* MakeSpaceSpec(int kind) const override {
+    SpaceSpec* MakeSpaceSpec(int kind) const override
+    {
         if (!makesSpaces) return nullptr;
         ++spacesAlive;
         return new SpaceSpec(kind);
     }
-    void DestroySpaceSpec(SpaceSpec* spec) const override {
+    void DestroySpaceSpec(SpaceSpec* spec) const override
+    {
         if (spec) --spacesAlive;
         delete spec;
     }
@@ -68,13 +72,14 @@ struct Shape {
     bool operator==(const Shape&) const = default;
 };
 
-void PrintTo(const Shape& s, std::ostream* os) {
-    *os << "code " << s.code << " pair (" << s.pair.First() << "," << s.pair.Second() << ") ints " << s.int1
-        << "," << s.int2 << "," << s.int3 << " wide1 size " << s.wide1.size() << " text1 '" << s.text1
-        << "' space " << s.spaceKind;
+void PrintTo(const Shape& s, std::ostream* os)
+{
+    *os << "code " << s.code << " pair (" << s.pair.First() << "," << s.pair.Second() << ") ints " << s.int1 << "," << s.int2 << ","
+        << s.int3 << " wide1 size " << s.wide1.size() << " text1 '" << s.text1 << "' space " << s.spaceKind;
 }
 
-Shape ShapeOf(const EngineRequest& r) {
+Shape ShapeOf(const EngineRequest& r)
+{
     Shape s;
     s.code = r.Code();
     r.GetPair(0, s.pair);
@@ -90,7 +95,8 @@ Shape ShapeOf(const EngineRequest& r) {
     return s;
 }
 
-Shape Insert(std::pair<std::int32_t, std::int32_t> pair, std::int32_t code = 11) {
+Shape Insert(std::pair<std::int32_t, std::int32_t> pair, std::int32_t code = 11)
+{
     Shape s;
     s.code = code;
     s.pair = IdPair(pair.first, pair.second);
@@ -99,11 +105,11 @@ Shape Insert(std::pair<std::int32_t, std::int32_t> pair, std::int32_t code = 11)
 
 class MarkupRequestTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        model.names = {{"sin", {63195, 2}},     {"acute", {0x0301, 10}}, {"sum", {63025, 3}},
-                       {"hat", {63080, 3}},     {"widehat", {63086, 3}}, {"vec", {63092, 3}},
-                       {"frac", {63000, 3}},    {"quad", {63095, 15}},   {"negthinspace", {63117, 15}},
-                       {"oddity", {63050, 3}},  {"alpha", {0x3B1, 3}},   {"enspace", {0x2002, 15}},
+    void SetUp() override
+    {
+        model.names = {{"sin", {63195, 2}},           {"acute", {0x0301, 10}}, {"sum", {63025, 3}},   {"hat", {63080, 3}},
+                       {"widehat", {63086, 3}},       {"vec", {63092, 3}},     {"frac", {63000, 3}},  {"quad", {63095, 15}},
+                       {"negthinspace", {63117, 15}}, {"oddity", {63050, 3}},  {"alpha", {0x3B1, 3}}, {"enspace", {0x2002, 15}},
                        {"textbullet", {0x2022, 1}}};
         model.fonts = {{0x0301, 10}, {0x3B1, 3}, {0x2002, 15}, {0x2022, 15}};
         SetMarkupServices(&model);
@@ -126,7 +132,8 @@ protected:
     int spacesAliveWhileRunning = 0;
 };
 
-TEST_F(MarkupRequestTest, CharRequestByTheCharactersTableEntry) {
+TEST_F(MarkupRequestTest, CharRequestByTheCharactersTableEntry)
+{
     struct Case {
         char16_t code;
         std::uint32_t flags;
@@ -146,8 +153,7 @@ TEST_F(MarkupRequestTest, CharRequestByTheCharactersTableEntry) {
     plain.int1 = 0x34;
     Shape blank = Insert({10, 1});  // the space between words
     blank.int1 = 0;
-    const Case cases[] = {{0x2002, 0, space},       {0x2022, 0, bullet}, {0x3B1, 7, alpha},
-                          {u'a', 0x1234, plain}, {u' ', 0, blank}};
+    const Case cases[] = {{0x2002, 0, space}, {0x2022, 0, bullet}, {0x3B1, 7, alpha}, {u'a', 0x1234, plain}, {u' ', 0, blank}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.code));
         EngineRequest request(&target);
@@ -156,7 +162,8 @@ TEST_F(MarkupRequestTest, CharRequestByTheCharactersTableEntry) {
     }
 }
 
-TEST_F(MarkupRequestTest, InsertTexNameBuildsAndRoutesOneRequestAtOnce) {
+TEST_F(MarkupRequestTest, InsertTexNameBuildsAndRoutesOneRequestAtOnce)
+{
     struct Case {
         const char* name;
         Shape expected;
@@ -190,10 +197,17 @@ TEST_F(MarkupRequestTest, InsertTexNameBuildsAndRoutesOneRequestAtOnce) {
     alpha.int3 = 3;
     Shape enspace = Insert({10, 1});
     enspace.int1 = 15;
-    const Case cases[] = {{"sin", function},    {"acute", accent}, {"sum", op},
-                          {"hat", hat},         {"widehat", widehat}, {"vec", vec},
-                          {"frac", Insert({3, 1})}, {"quad", quad}, {"negthinspace", negthin},
-                          {"alpha", alpha},     {"enspace", enspace}};
+    const Case cases[] = {{"sin", function},
+                          {"acute", accent},
+                          {"sum", op},
+                          {"hat", hat},
+                          {"widehat", widehat},
+                          {"vec", vec},
+                          {"frac", Insert({3, 1})},
+                          {"quad", quad},
+                          {"negthinspace", negthin},
+                          {"alpha", alpha},
+                          {"enspace", enspace}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seen.clear();
@@ -207,13 +221,15 @@ TEST_F(MarkupRequestTest, InsertTexNameBuildsAndRoutesOneRequestAtOnce) {
     }
 }
 
-TEST_F(MarkupRequestTest, TheSpaceObjectLivesWhileTheRequestRunsAndGoesAfter) {
+TEST_F(MarkupRequestTest, TheSpaceObjectLivesWhileTheRequestRunsAndGoesAfter)
+{
     EXPECT_TRUE(InsertTexName("quad", &target));
     EXPECT_EQ(spacesAliveWhileRunning, 1);
     EXPECT_EQ(model.spacesAlive, 0);
 }
 
-TEST_F(MarkupRequestTest, NamesThatInsertNothingAreRefusedWithoutARequest) {
+TEST_F(MarkupRequestTest, NamesThatInsertNothingAreRefusedWithoutARequest)
+{
     model.makesSpaces = false;
     for (const char* name : {"nosuch", "oddity", "textbullet", "quad"}) {
         SCOPED_TRACE(name);

@@ -11,7 +11,8 @@ namespace {
 
 class FakeHost : public MarkupServices {
 public:
-    int WideToKeyboardBytes(char16_t ch, char* buffer, int size) const override {
+    int WideToKeyboardBytes(char16_t ch, char* buffer, int size) const override
+    {
         if (ch < 256 && size >= 1) {
             buffer[0] = static_cast<char>(ch);
             return 1;
@@ -23,9 +24,7 @@ public:
         }
         return 0;
     }
-    char16_t CompatibilityChar(char16_t code) const override {
-        return code == 0xF900 ? char16_t(0x8C48) : char16_t(0);
-    }
+    char16_t CompatibilityChar(char16_t code) const override { return code == 0xF900 ? char16_t(0x8C48) : char16_t(0); }
 };
 
 class MarkupTextTest : public ::testing::Test {
@@ -35,24 +34,45 @@ protected:
     FakeHost host_;
 };
 
-std::string BufferText(const ByteBuffer& buffer) {
-    return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
-}
+std::string BufferText(const ByteBuffer& buffer) { return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength()); }
 
-TEST(MarkupCharsTest, CharToTexTable) {
+TEST(MarkupCharsTest, CharToTexTable)
+{
     const struct {
         char16_t code;
         const char* tex;
     } cases[] = {
-        {0, ""},          {u'a', "a"},       {9, "\\qquad "},    {10, "\r\n"},
-        {13, "\r\n"},     {u'#', "\\#"},     {u'$', "\\$"},      {u'%', "\\%"},
-        {u'&', "\\&"},    {u'<', "\\TEXTsymbol{<}"},             {u'>', "\\TEXTsymbol{>}"},
-        {u'\\', "\\TEXTsymbol{\\backslash}"},                    {u'^', "\\symbol{94}"},
-        {u'_', "\\_"},    {u'{', "\\{"},     {u'|', "\\TEXTsymbol{\\vert}"},
-        {u'}', "\\}"},    {u'~', "\\symbol{126}"},               {160, "~"},
-        {0xE9, "\xE9"},   {0x2001, "\\quad "}, {0x2003, "\\quad "}, {0x2009, "\\thinspace "},
-        {0x2010, "-"},    {0x2013, "--"},    {0x2014, "---"},    {0x2018, "`"},
-        {0x2019, "'"},    {0x201C, "``"},    {0x201D, "''"},     {0x03B1, "\\U{3b1}"},
+        {0, ""},
+        {u'a', "a"},
+        {9, "\\qquad "},
+        {10, "\r\n"},
+        {13, "\r\n"},
+        {u'#', "\\#"},
+        {u'$', "\\$"},
+        {u'%', "\\%"},
+        {u'&', "\\&"},
+        {u'<', "\\TEXTsymbol{<}"},
+        {u'>', "\\TEXTsymbol{>}"},
+        {u'\\', "\\TEXTsymbol{\\backslash}"},
+        {u'^', "\\symbol{94}"},
+        {u'_', "\\_"},
+        {u'{', "\\{"},
+        {u'|', "\\TEXTsymbol{\\vert}"},
+        {u'}', "\\}"},
+        {u'~', "\\symbol{126}"},
+        {160, "~"},
+        {0xE9, "\xE9"},
+        {0x2001, "\\quad "},
+        {0x2003, "\\quad "},
+        {0x2009, "\\thinspace "},
+        {0x2010, "-"},
+        {0x2013, "--"},
+        {0x2014, "---"},
+        {0x2018, "`"},
+        {0x2019, "'"},
+        {0x201C, "``"},
+        {0x201D, "''"},
+        {0x03B1, "\\U{3b1}"},
         {0xF6A4, "\\U{f6a4}"},
     };
     for (const auto& c : cases) {
@@ -62,14 +82,16 @@ TEST(MarkupCharsTest, CharToTexTable) {
     }
 }
 
-TEST(MarkupCharsTest, ByteTextGivesOneLineEndPerLine) {
+TEST(MarkupCharsTest, ByteTextGivesOneLineEndPerLine)
+{
     ByteBuffer out;
     const char text[] = "a\r\nb\rc\nd\0e";
     ByteTextToTex(text, sizeof text - 1, out);
     EXPECT_EQ(BufferText(out), "a\r\nb\r\nc\r\nde");
 }
 
-TEST_F(MarkupTextTest, WideTextDecomposesPresentationForms) {
+TEST_F(MarkupTextTest, WideTextDecomposesPresentationForms)
+{
     ByteBuffer out;
     const char16_t text[] = u"x\r\ny\uFB03\uF900\uF901%";
     WideTextToTex(text, 8, out);
@@ -86,28 +108,32 @@ TEST_F(MarkupTextTest, WideTextDecomposesPresentationForms) {
     EXPECT_EQ(DecomposePresentationForm(u'a', parts, 3), 0);
 }
 
-TEST_F(MarkupTextTest, EscapesToCodePage) {
+TEST_F(MarkupTextTest, EscapesToCodePage)
+{
     const struct {
         const char* text;
         const char* result;
     } cases[] = {
-        {"a\\U{e9}b", "a\xE9" "b"},
+        {"a\\U{e9}b", "a\xE9"
+                      "b"},
         {"\\U{3b1}", "\x83\xBF"},
-        {"\\U{2603}x\\U{41}", "\\U{2603}xA"},      // kept, and scanned on
-        {"\\U{123456}", "\\U{123456}"},           // the brace comes too late
+        {"\\U{2603}x\\U{41}", "\\U{2603}xA"},  // kept, and scanned on
+        {"\\U{123456}", "\\U{123456}"},  // the brace comes too late
         {"\\U{zz}", "\\U{zz}"},
         {"\\U{}", "\\U{}"},
         {"end\\U{", "end\\U{"},
         {"\\U{4", "\\U{4"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(EscapesToCodePage(TextString(c.text)).str(), c.result) << c.text;
-    }
+    for (const auto& c : cases) { EXPECT_EQ(EscapesToCodePage(TextString(c.text)).str(), c.result) << c.text; }
 }
 
-TEST(MarkupCharsTest, CodePageToEscapes) {
+TEST(MarkupCharsTest, CodePageToEscapes)
+{
     // Code page 1252: 0x80 is the euro sign, 0xE9 stays below 256.
-    EXPECT_EQ(CodePageToEscapes(TextString("a\x80" "b\xE9")).str(), "a\\U{20ac}b\xE9");
+    EXPECT_EQ(CodePageToEscapes(TextString("a\x80"
+                                           "b\xE9"))
+                  .str(),
+              "a\\U{20ac}b\xE9");
     EXPECT_EQ(CodePageToEscapes(TextString("plain")).str(), "plain");
     // A UTF-8 letter keeps its bytes, the second of which (0x91, 0x98) is
     // a sign of the code page; bytes that are no UTF-8 are the code page's.
@@ -116,7 +142,8 @@ TEST(MarkupCharsTest, CodePageToEscapes) {
     EXPECT_EQ(CodePageToEscapes(TextString("\xC0\x91")).str(), "\xC0\\U{2018}");
 }
 
-TEST(MarkupCharsTest, AccentedLettersComposeAndDecompose) {
+TEST(MarkupCharsTest, AccentedLettersComposeAndDecompose)
+{
     EXPECT_EQ(ComposeAccented(0x0131, 0x0301), 0x00ED);
     EXPECT_EQ(ComposeAccented(u'A', 0x0338), 0);
     EXPECT_EQ(ComposeAccented(u'x', 0x0301), 0);
@@ -140,7 +167,8 @@ TEST(MarkupCharsTest, AccentedLettersComposeAndDecompose) {
     EXPECT_EQ(DecomposeAccented(0x00C6, letter, false), 0);  // no base letter
 }
 
-TEST(MarkupCharsTest, UnitNames) {
+TEST(MarkupCharsTest, UnitNames)
+{
     const struct {
         const char* text;
         const char* names;
@@ -172,7 +200,8 @@ TEST(MarkupCharsTest, UnitNames) {
     }
 }
 
-TEST(MarkupReadTest, ReadGroupCases) {
+TEST(MarkupReadTest, ReadGroupCases)
+{
     const struct {
         const char* text;
         bool hex;
@@ -185,7 +214,7 @@ TEST(MarkupReadTest, ReadGroupCases) {
         {"{a[}b", false, "a[", 1},
         {"{%}\n}z", false, "%}\n", 1},
         {"{a%7D}", true, "a%7D", 0},
-        {"{a%7D}", false, "a%7D}", 0},   // a comment to the end: no close
+        {"{a%7D}", false, "a%7D}", 0},  // a comment to the end: no close
         {"{\\verb|}|x}", false, "\\verb|}|x", 0},
         {"{\\verb*+}+}", false, "\\verb*+}+", 0},
         {"{abc", false, "abc", 0},
@@ -210,7 +239,8 @@ TEST(MarkupReadTest, ReadGroupCases) {
     EXPECT_EQ(out.str(), "two");
 }
 
-TEST(MarkupReadTest, ReadDelimitedNests) {
+TEST(MarkupReadTest, ReadDelimitedNests)
+{
     const char* text = "say (a(b)c) d";
     const char* cursor = text;
     TextString token;
@@ -221,35 +251,41 @@ TEST(MarkupReadTest, ReadDelimitedNests) {
     EXPECT_EQ(token.str(), "");
 }
 
-TEST(MarkupTextMiscTest, MatrixMarkup) {
+TEST(MarkupTextMiscTest, MatrixMarkup)
+{
     TextString text("1,2,3,4");
     MatrixMarkup(text, 4);
-    EXPECT_EQ(text.str(),
-              "$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{,,}"
-              "\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}}$");
+    EXPECT_EQ(text.str(), "$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{,,}"
+                          "\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}}$");
     TextString shorter("a,b");
     MatrixMarkup(shorter, 4);
-    EXPECT_EQ(shorter.str(),
-              "$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{,,}"
-              "\\CELL{a}\\CELL{b}\\CELL{}\\CELL{}}$");
+    EXPECT_EQ(shorter.str(), "$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{,,}"
+                             "\\CELL{a}\\CELL{b}\\CELL{}\\CELL{}}$");
 }
 
-TEST(MarkupTextMiscTest, SafeTexNames) {
+TEST(MarkupTextMiscTest, SafeTexNames)
+{
     const struct {
         const char* path;
         bool needs;
     } cases[] = {
-        {"C:\\docs\\paper-1.tex", false}, {"..\\up\\a.TEX", false},  {"/home/me/a.tex", false},
-        {"docs\\..\\a.tex", false},       {"my paper.tex", true},    {"a..b.tex", true},
-        {"C:\\docs\\paper.txt", true},    {"d\\caf\xE9.tex", true},  {"a_b.tex", true},
-        {"tex", true},                    {nullptr, true},
+        {"C:\\docs\\paper-1.tex", false},
+        {"..\\up\\a.TEX", false},
+        {"/home/me/a.tex", false},
+        {"docs\\..\\a.tex", false},
+        {"my paper.tex", true},
+        {"a..b.tex", true},
+        {"C:\\docs\\paper.txt", true},
+        {"d\\caf\xE9.tex", true},
+        {"a_b.tex", true},
+        {"tex", true},
+        {nullptr, true},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(NeedsSafeTexName(c.path), c.needs) << (c.path ? c.path : "(null)");
-    }
+    for (const auto& c : cases) { EXPECT_EQ(NeedsSafeTexName(c.path), c.needs) << (c.path ? c.path : "(null)"); }
 }
 
-TEST(MarkupTextMiscTest, AttributeListFindsTheLastValue) {
+TEST(MarkupTextMiscTest, AttributeListFindsTheLastValue)
+{
     AttributeList list;
     list.Add("NAME", "first");
     list.AddName("checked");
@@ -266,20 +302,20 @@ TEST(MarkupTextMiscTest, AttributeListFindsTheLastValue) {
 
 class UpperConverter : public LatexTextConverter {
 public:
-    int Convert(const TextString& text, int flags, TextString& out) override {
+    int Convert(const TextString& text, int flags, TextString& out) override
+    {
         out = text;
         UpperCaseText(out.GetBuffer(out.GetLength()));
         return flags + 1;
     }
 };
 
-TEST(MarkupTextMiscTest, ConverterAndCharacterSets) {
+TEST(MarkupTextMiscTest, ConverterAndCharacterSets)
+{
     TextString out("kept");
     EXPECT_EQ(ConvertLatexText("abc", 4, out), 0);
     EXPECT_EQ(out.str(), "kept");
-    SetLatexTextConverterFactory([]() -> std::unique_ptr<LatexTextConverter> {
-        return std::make_unique<UpperConverter>();
-    });
+    SetLatexTextConverterFactory([]() -> std::unique_ptr<LatexTextConverter> { return std::make_unique<UpperConverter>(); });
     EXPECT_EQ(ConvertLatexText("abc", 4, out), 5);
     EXPECT_EQ(out.str(), "ABC");
     SetLatexTextConverterFactory(nullptr);

@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(OptionSlotsTest, KeysStopAtThirteen) {
+TEST(OptionSlotsTest, KeysStopAtThirteen)
+{
     OptionSlots slots;
     int count = 0;
     for (int key = 1; key <= 14; ++key) count = slots.AddKey(100 + key);
@@ -14,7 +15,8 @@ TEST(OptionSlotsTest, KeysStopAtThirteen) {
     EXPECT_FALSE(slots.HasKey(114));  // the fourteenth was dropped
 }
 
-TEST(OptionSlotsTest, ResetClearsFieldsButKeepsTheMessage) {
+TEST(OptionSlotsTest, ResetClearsFieldsButKeepsTheMessage)
+{
     OptionSlots slots(7);
     slots.AddKey(5);
     slots.SetValue(0, 1);
@@ -33,7 +35,8 @@ TEST(OptionSlotsTest, ResetClearsFieldsButKeepsTheMessage) {
     EXPECT_EQ(message, "hello");
 }
 
-TEST(OptionSlotsTest, DiffersAndAssign) {
+TEST(OptionSlotsTest, DiffersAndAssign)
+{
     OptionSlots a(3);
     OptionSlots b(3);
     EXPECT_FALSE(a.Differs(b));
@@ -45,9 +48,8 @@ TEST(OptionSlotsTest, DiffersAndAssign) {
 
     // Every field takes part in the comparison.
     const auto changes = {
-        +[](OptionSlots& s) { s.SetValue(7, 1); },  +[](OptionSlots& s) { s.SetSecond(1, 1); },
-        +[](OptionSlots& s) { s.AddKey(4); },       +[](OptionSlots& s) { s.SetContextKind(9); },
-        +[](OptionSlots& s) { s.Reset(4); },
+        +[](OptionSlots& s) { s.SetValue(7, 1); },    +[](OptionSlots& s) { s.SetSecond(1, 1); }, +[](OptionSlots& s) { s.AddKey(4); },
+        +[](OptionSlots& s) { s.SetContextKind(9); }, +[](OptionSlots& s) { s.Reset(4); },
     };
     for (auto change : changes) {
         OptionSlots c(a);

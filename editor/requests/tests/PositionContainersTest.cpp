@@ -160,8 +160,7 @@ TEST(ShortKeyTable, CloneCopiesEveryChainIndependently)
 {
     int source = 0, cloneSource = 0;
     ShortKeyTable table(&source, 7);
-    for (std::uint16_t key = 1; key <= 40; ++key)
-        table.Set2(key, key * 10, key);
+    for (std::uint16_t key = 1; key <= 40; ++key) table.Set2(key, key * 10, key);
     auto clone = table.Clone(&cloneSource);
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->Source(), &cloneSource);
@@ -181,8 +180,7 @@ TEST(StyleStack, GrowsByFiveAndPopsInReverse)
     EXPECT_EQ(stack.Capacity(), 5);
     EXPECT_EQ(stack.SavedMark(), 0);
     int items[12];
-    for (int i = 0; i < 12; ++i)
-        ASSERT_TRUE(stack.PushTable(&items[i]));
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(stack.PushTable(&items[i]));
     EXPECT_EQ(stack.Count(), 12);
     EXPECT_EQ(stack.Capacity(), 15);
 
@@ -190,8 +188,7 @@ TEST(StyleStack, GrowsByFiveAndPopsInReverse)
     EXPECT_EQ(copy.Count(), 12);
     EXPECT_EQ(copy.Capacity(), 15);
 
-    for (int i = 11; i >= 0; --i)
-        EXPECT_EQ(stack.Pop(), &items[i]);
+    for (int i = 11; i >= 0; --i) EXPECT_EQ(stack.Pop(), &items[i]);
     EXPECT_EQ(stack.Pop(), nullptr);
     EXPECT_EQ(copy.Pop(), &items[11]);
 
@@ -206,8 +203,7 @@ TEST(PointerStackTest, ItemsByPositionMarkAndCopy)
 {
     int items[3];
     PointerStack stack;
-    for (int& item : items)
-        ASSERT_TRUE(stack.Push(&item));
+    for (int& item : items) ASSERT_TRUE(stack.Push(&item));
     const struct {
         std::uint16_t position;
         std::uint16_t answer;

@@ -18,7 +18,7 @@
 namespace positiontest {
 
 struct Ledger {
-    int badFrees = 0;       // handles freed that were not live
+    int badFrees = 0;  // handles freed that were not live
     int liveMarks() const { return static_cast<int>(marks.size()); }
     struct MarkRecord {
         int offset;
@@ -60,22 +60,19 @@ public:
     }
     void FreePosition(PositionHandle h) override
     {
-        if (!positions.erase(h))
-            ++ledger.badFrees;
+        if (!positions.erase(h)) ++ledger.badFrees;
     }
     bool StepForward(PositionHandle h, TextDrawState*, bool& atEdge, bool, bool) override
     {
         atEdge = Offset(h) >= length;
-        if (atEdge)
-            return false;
+        if (atEdge) return false;
         ++positions[h];
         return true;
     }
     bool StepBackward(PositionHandle h, TextDrawState*, bool& atEdge, bool, bool) override
     {
         atEdge = Offset(h) <= 0;
-        if (atEdge)
-            return false;
+        if (atEdge) return false;
         --positions[h];
         return true;
     }
@@ -87,8 +84,7 @@ public:
     static int Order(int a, int b) { return a < b ? 1 : a == b ? 2 : 3; }
     int ComparePositions(PositionHandle a, PositionHandle b) override
     {
-        if (Offset(a) < 0 || Offset(b) < 0)
-            return 0;
+        if (Offset(a) < 0 || Offset(b) < 0) return 0;
         return Order(Offset(a), Offset(b));
     }
     bool CompareWithAnchor(PositionHandle h, AnchorHandle a) override { return Offset(h) <= anchors[a]; }
@@ -100,8 +96,7 @@ public:
     }
     bool AnchorsCover(PositionHandle h, AnchorHandle a, AnchorHandle b) override
     {
-        if (!b)
-            return Offset(h) == anchors[a];
+        if (!b) return Offset(h) == anchors[a];
         return anchors[a] <= Offset(h) && Offset(h) <= anchors[b];
     }
     bool PointOf(PositionHandle, AnchorHandle, DrawPoint&, DrawExtent&) override { return true; }
@@ -120,22 +115,19 @@ public:
     bool RestoreFromMark(MarkHandle mark, PositionHandle, PositionHandle, PositionHandle h) override
     {
         auto it = ledger.marks.find(mark);
-        if (it == ledger.marks.end() || it->second.lost || positions.find(h) == positions.end())
-            return false;
+        if (it == ledger.marks.end() || it->second.lost || positions.find(h) == positions.end()) return false;
         positions[h] = it->second.offset + restoreShift;
         return true;
     }
     void FreeMark(MarkHandle mark) override
     {
-        if (!ledger.marks.erase(mark))
-            ++ledger.badFrees;
+        if (!ledger.marks.erase(mark)) ++ledger.badFrees;
     }
 
     TextString WriteLocation(PositionHandle h) override { return TextString(std::to_string(Offset(h)).c_str()); }
     bool ReadLocation(PositionHandle h, const char* text) override
     {
-        if (!text || !*text || std::string(text).find_first_not_of("0123456789") != std::string::npos)
-            return false;
+        if (!text || !*text || std::string(text).find_first_not_of("0123456789") != std::string::npos) return false;
         positions[h] = std::stoi(text);
         return true;
     }
@@ -152,8 +144,7 @@ public:
     }
     void FreeAnchor(AnchorHandle a) override
     {
-        if (!anchors.erase(a))
-            ++ledger.badFrees;
+        if (!anchors.erase(a)) ++ledger.badFrees;
     }
     PositionHandle PositionFromAnchor(AnchorHandle a) override
     {
@@ -168,14 +159,13 @@ public:
     }
     std::uint32_t ItemFeedbackAt(LayoutKey, PositionHandle, EngineRequest*) override { return 0; }
     void DiscardViewItemAt(PositionHandle, LayoutKey) override {}
-    std::uint32_t TagOperation(PositionHandle, PositionHandle, PositionHandle, PositionHandle, EngineRequest*,
-                               void*) override
+    std::uint32_t TagOperation(PositionHandle, PositionHandle, PositionHandle, PositionHandle, EngineRequest*, void*) override
     {
         ++operations;
         return operationAnswer;
     }
-    std::uint32_t TextOperation(PositionHandle h, PositionHandle a, PositionHandle b, PositionHandle c,
-                                EngineRequest* r, void* out) override
+    std::uint32_t TextOperation(PositionHandle h, PositionHandle a, PositionHandle b, PositionHandle c, EngineRequest* r,
+                                void* out) override
     {
         return TagOperation(h, a, b, c, r, out);
     }
@@ -186,10 +176,7 @@ public:
     {
         return ++geometryCalls;
     }
-    std::uint32_t MaskCachedBox(PositionHandle, DrawPoint, DrawPoint, std::uint32_t) override
-    {
-        return ++geometryCalls;
-    }
+    std::uint32_t MaskCachedBox(PositionHandle, DrawPoint, DrawPoint, std::uint32_t) override { return ++geometryCalls; }
 
     bool PositionProperties(PositionHandle, OptionSlots& properties, TextDrawState*) override
     {
@@ -223,8 +210,7 @@ class FakeDocument : public DocumentFile {
 public:
     explicit FakeDocument(int partCount, int partLength = 10)
     {
-        for (int i = 0; i < partCount; ++i)
-            parts.push_back(std::make_unique<FakePart>(ledger, i, partLength));
+        for (int i = 0; i < partCount; ++i) parts.push_back(std::make_unique<FakePart>(ledger, i, partLength));
     }
 
     FakePart& Part(int i) { return *parts[static_cast<size_t>(i)]; }
@@ -232,15 +218,13 @@ public:
     int LivePositions() const
     {
         int n = 0;
-        for (const auto& part : parts)
-            n += part->LivePositions();
+        for (const auto& part : parts) n += part->LivePositions();
         return n;
     }
     int LiveAnchors() const
     {
         int n = 0;
-        for (const auto& part : parts)
-            n += part->LiveAnchors();
+        for (const auto& part : parts) n += part->LiveAnchors();
         return n;
     }
 
@@ -252,65 +236,49 @@ public:
     CursorHandle DuplicateCursor(CursorHandle cursor) override
     {
         auto it = cursors.find(cursor);
-        if (it == cursors.end())
-            return 0;
+        if (it == cursors.end()) return 0;
         cursors[nextCursor] = it->second;
         return nextCursor++;
     }
     void ReleaseCursor(CursorHandle cursor) override
     {
-        if (!cursors.erase(cursor))
-            ++ledger.badFrees;
+        if (!cursors.erase(cursor)) ++ledger.badFrees;
     }
     bool MoveCursor(CursorHandle cursor, CursorMove move) override
     {
         const int count = static_cast<int>(parts.size());
         int& at = cursors[cursor];
         int to = move == kMoveFirst ? 0 : move == kMoveLast ? count - 1 : move == kMoveNext ? at + 1 : at - 1;
-        if (to < 0 || to >= count)
-            return false;
+        if (to < 0 || to >= count) return false;
         at = to;
         return true;
     }
     bool IsValidCursor(CursorHandle cursor) override { return cursors.count(cursor) && !parts.empty(); }
     int CompareCursors(CursorHandle a, CursorHandle b) override
     {
-        if (!cursors.count(a) || !cursors.count(b))
-            return 0;
+        if (!cursors.count(a) || !cursors.count(b)) return 0;
         return FakePart::Order(cursors[a], cursors[b]);
     }
-    bool StepCursor(CursorHandle cursor, bool forward) override
-    {
-        return MoveCursor(cursor, forward ? kMoveNext : kMovePrevious);
-    }
+    bool StepCursor(CursorHandle cursor, bool forward) override { return MoveCursor(cursor, forward ? kMoveNext : kMovePrevious); }
     PartContext* LoadPart(CursorHandle cursor, TagProperties*) override
     {
         auto it = cursors.find(cursor);
-        if (it == cursors.end() || it->second >= static_cast<int>(parts.size()))
-            return nullptr;
+        if (it == cursors.end() || it->second >= static_cast<int>(parts.size())) return nullptr;
         ++loads;
         return parts[static_cast<size_t>(it->second)].get();
     }
     void ReturnPart(CursorHandle, PartContext*) override { ++returns; }
     bool DropPartIfEmpty(CursorHandle, PartContext*) override { return false; }
-    void SeekPart(CursorHandle cursor, PartContext* part) override
-    {
-        cursors[cursor] = static_cast<FakePart*>(part)->index;
-    }
+    void SeekPart(CursorHandle cursor, PartContext* part) override { cursors[cursor] = static_cast<FakePart*>(part)->index; }
     void MarkModified(CursorHandle) override { ++modified; }
     void TrimLoadedParts(CursorHandle, TagProperties*) override {}
-    TextString ElementReference(CursorHandle cursor) override
-    {
-        return TextString(("P" + std::to_string(cursors[cursor])).c_str());
-    }
+    TextString ElementReference(CursorHandle cursor) override { return TextString(("P" + std::to_string(cursors[cursor])).c_str()); }
     bool SeekReference(CursorHandle cursor, const char* reference, int length) override
     {
         const std::string text(reference, static_cast<size_t>(length));
-        if (text.size() < 2 || text[0] != 'P' || text.find_first_not_of("0123456789", 1) != std::string::npos)
-            return false;
+        if (text.size() < 2 || text[0] != 'P' || text.find_first_not_of("0123456789", 1) != std::string::npos) return false;
         const int index = std::stoi(text.substr(1));
-        if (index >= static_cast<int>(parts.size()))
-            return false;
+        if (index >= static_cast<int>(parts.size())) return false;
         cursors[cursor] = index;
         return true;
     }

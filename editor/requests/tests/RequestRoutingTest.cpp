@@ -22,7 +22,8 @@ struct Seen {
     std::string text0;
 };
 
-Seen Capture(const std::string& who, int mode, const EngineRequest& r) {
+Seen Capture(const std::string& who, int mode, const EngineRequest& r)
+{
     Seen s{who, mode, r.Code(), r.Context(), {}, {}};
     for (int i = 0; i < 3; ++i) {
         std::int32_t v = -1;
@@ -46,7 +47,8 @@ public:
     std::vector<Seen>* log = nullptr;
     FakeTarget* target = nullptr;
     bool answer = true;
-    bool ExecuteRequest(int mode, EngineRequest& request) override {
+    bool ExecuteRequest(int mode, EngineRequest& request) override
+    {
         log->push_back(Capture("document", mode, request));
         return answer;
     }
@@ -63,18 +65,21 @@ public:
     FakeDoc* document = nullptr;
     RequestQueue queue;
     int postedCommands = 0;
-    bool ExecuteRequest(EngineRequest& request) override {
+    bool ExecuteRequest(EngineRequest& request) override
+    {
         log->push_back(Capture("view", 0, request));
         return true;
     }
-    bool PostRequest(EngineRequest& request, int type) override {
+    bool PostRequest(EngineRequest& request, int type) override
+    {
         if (type != kPostQueued) return false;
         queue.Append(request);
         ++postedCommands;
         return true;
     }
     CLumenwriteDoc* Document() override { return document; }
-    int Drain() {
+    int Drain()
+    {
         return queue.RunQueued([this](EngineRequest& r) { return ExecuteRequest(r); }, [] { return true; });
     }
 };
@@ -99,11 +104,13 @@ public:
 
     ViewRequestEntry* GetActiveEditView() override { return view; }
     CLumenwriteDoc* GetRequestTarget() override { return document; }
-    bool ExecuteRequest(int mode, EngineRequest& request) override {
+    bool ExecuteRequest(int mode, EngineRequest& request) override
+    {
         log.push_back(Capture("application", mode, request));
         return answer;
     }
-    void SetStatusText(int pane, const char* text, bool clear) override {
+    void SetStatusText(int pane, const char* text, bool clear) override
+    {
         panes[pane].push_back(clear ? std::string("<clear>") : std::string(text));
     }
     void BeginWaitCursor() override {}
@@ -114,7 +121,8 @@ public:
     OptionSlots& AppOptionSlots() override { return slots; }
     AlertSink* GetAlertSink() override { return nullptr; }
     TextString GetFolderPath(int id) override { return id == 10002 ? TextString("/home/ann/lw") : TextString(); }
-    int GetLoginName(char* buffer, std::uint32_t& size) override {
+    int GetLoginName(char* buffer, std::uint32_t& size) override
+    {
         loginSizesAsked.push_back(size);
         if (loginFails) return 2;
         const std::uint32_t needed = loginRoom ? loginRoom : static_cast<std::uint32_t>(login.size() + 1);
@@ -125,7 +133,8 @@ public:
         std::memcpy(buffer, login.c_str(), login.size() + 1);
         return 0;
     }
-    bool ResolveFragmentFile(const TextString& path, TextString& resolved) override {
+    bool ResolveFragmentFile(const TextString& path, TextString& resolved) override
+    {
         resolved = TextString("/fragments/") + path;
         return fragmentExists;
     }
@@ -134,7 +143,8 @@ public:
     ParserTableCache* ParserTables() override { return tables.get(); }
     ResIdTable* ResIds() override { return nullptr; }
     std::int32_t GetKeyboardLayoutFlag() override { return 0; }
-    bool GetKeyboardLayoutInfo(std::int32_t& a, std::int32_t& b) override {
+    bool GetKeyboardLayoutInfo(std::int32_t& a, std::int32_t& b) override
+    {
         if (!hasLayouts) return false;
         a = 7;
         b = 8;
@@ -150,12 +160,14 @@ protected:
     void SetUp() override { SetLumenwriteApp(&app); }
     void TearDown() override { SetLumenwriteApp(nullptr); }
 
-    void OpenDocument() {
+    void OpenDocument()
+    {
         document.log = &app.log;
         document.target = &target;
         app.document = &document;
     }
-    void OpenView() {
+    void OpenView()
+    {
         OpenDocument();
         view.log = &app.log;
         view.document = &document;
@@ -170,7 +182,8 @@ protected:
 
 // ---- Routing -------------------------------------------------------------------------
 
-TEST_F(RequestRoutingTest, RoutesToViewElseDocumentElseApplication) {
+TEST_F(RequestRoutingTest, RoutesToViewElseDocumentElseApplication)
+{
     struct Case {
         const char* name;
         int open;  // 0 nothing, 1 a document, 2 a view on it
@@ -201,7 +214,8 @@ TEST_F(RequestRoutingTest, RoutesToViewElseDocumentElseApplication) {
     }
 }
 
-TEST_F(RequestRoutingTest, ResultIsTheExecutingObjectsAnswer) {
+TEST_F(RequestRoutingTest, ResultIsTheExecutingObjectsAnswer)
+{
     EngineRequest request(168, nullptr);
     app.answer = false;
     EXPECT_FALSE(RouteRequest(request, false));
@@ -215,7 +229,8 @@ TEST_F(RequestRoutingTest, ResultIsTheExecutingObjectsAnswer) {
     EXPECT_FALSE(RouteRequest(request, false));
 }
 
-TEST_F(RequestRoutingTest, QueuedRequestsRunNewestFirstFromTheirOwnCopies) {
+TEST_F(RequestRoutingTest, QueuedRequestsRunNewestFirstFromTheirOwnCopies)
+{
     OpenView();
     {
         EngineRequest first(31, &target);
@@ -238,7 +253,8 @@ TEST_F(RequestRoutingTest, QueuedRequestsRunNewestFirstFromTheirOwnCopies) {
     EXPECT_EQ(view.queue.Count(), 0);
 }
 
-TEST(RequestQueueTest, StopsWhenTheWindowIsGoneAndTakesRequestsQueuedWhileRunning) {
+TEST(RequestQueueTest, StopsWhenTheWindowIsGoneAndTakesRequestsQueuedWhileRunning)
+{
     RequestQueue queue;
     queue.Append(EngineRequest(1, nullptr));
     queue.Append(EngineRequest(2, nullptr));
@@ -258,7 +274,8 @@ TEST(RequestQueueTest, StopsWhenTheWindowIsGoneAndTakesRequestsQueuedWhileRunnin
     // Dropped with the queue: freed, never run.
 }
 
-TEST_F(RequestRoutingTest, EngineEventIsQueuedForTheActiveDocumentsTarget) {
+TEST_F(RequestRoutingTest, EngineEventIsQueuedForTheActiveDocumentsTarget)
+{
     EXPECT_FALSE(QueueEngineEvent(5, true));  // no document
     OpenDocument();
     document.target = nullptr;
@@ -275,7 +292,8 @@ TEST_F(RequestRoutingTest, EngineEventIsQueuedForTheActiveDocumentsTarget) {
     EXPECT_EQ(app.log[0].ints, (std::vector<std::int32_t>{-9, -1, 1}));
 }
 
-TEST_F(RequestRoutingTest, InsertFileAsPasteRoutesAPasteOnlyForAnExistingFile) {
+TEST_F(RequestRoutingTest, InsertFileAsPasteRoutesAPasteOnlyForAnExistingFile)
+{
     OpenDocument();
     target.kind = 0x801;
     EXPECT_TRUE(InsertFileAsPaste(TextString("sig.tex"), &target));
@@ -293,7 +311,8 @@ TEST_F(RequestRoutingTest, InsertFileAsPasteRoutesAPasteOnlyForAnExistingFile) {
 
 // ---- Application functions ---------------------------------------------------------------
 
-TEST(ApplicationFunctionsTest, BarListFields) {
+TEST(ApplicationFunctionsTest, BarListFields)
+{
     struct Case {
         const char* text;
         int n;
@@ -301,9 +320,8 @@ TEST(ApplicationFunctionsTest, BarListFields) {
         const char* expected;
     };
     const Case cases[] = {
-        {"a|bb|c", 0, 16, "a"},  {"a|bb|c", 1, 16, "bb"},    {"a|bb|c", 2, 16, "c"},
-        {"a|bb|c", 3, 16, ""},   {"a|bb|c", 9, 16, ""},      {"a||c", 1, 16, ""},
-        {"", 0, 16, ""},         {"long field|x", 0, 5, "long"},  {nullptr, 1, 16, ""},
+        {"a|bb|c", 0, 16, "a"}, {"a|bb|c", 1, 16, "bb"}, {"a|bb|c", 2, 16, "c"},         {"a|bb|c", 3, 16, ""}, {"a|bb|c", 9, 16, ""},
+        {"a||c", 1, 16, ""},    {"", 0, 16, ""},         {"long field|x", 0, 5, "long"}, {nullptr, 1, 16, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text ? c.text : "(null)") + " n=" + std::to_string(c.n));
@@ -318,14 +336,16 @@ TEST(ApplicationFunctionsTest, BarListFields) {
     EXPECT_EQ(one, 'x');
 }
 
-TEST(ApplicationFunctionsTest, NumberTexts) {
+TEST(ApplicationFunctionsTest, NumberTexts)
+{
     const char* accepted[] = {" -12.5e-3 ", "7", "5.", ".5", "0.25E7", "  3  ", "-0"};
     const char* rejected[] = {".", "1e", "1.2.3", "12a", "", " ", "-", "+5", "1e+5", "1 2", "e5", nullptr};
     for (const char* text : accepted) EXPECT_TRUE(IsNumberText(text)) << text;
     for (const char* text : rejected) EXPECT_FALSE(IsNumberText(text)) << (text ? text : "(null)");
 }
 
-TEST(ApplicationFunctionsTest, CodeTables) {
+TEST(ApplicationFunctionsTest, CodeTables)
+{
     const int statusIds[][2] = {{0, 0},    {1, 4134}, {2, 4134}, {3, 4135}, {9, 4135}, {4, 4136},
                                 {5, 4137}, {6, 4138}, {7, 4139}, {8, 4140}, {10, 0},   {-1, 0}};
     for (const auto& c : statusIds) EXPECT_EQ(StatusTextId(c[0]), c[1]) << c[0];
@@ -335,7 +355,8 @@ TEST(ApplicationFunctionsTest, CodeTables) {
     for (const auto& c : fromTable) EXPECT_EQ(MapAlignmentFromTable(c[0]), c[1]) << c[0];
 }
 
-TEST(ApplicationFunctionsTest, ScalingBetweenSixteenthsOfAPointAndTwips) {
+TEST(ApplicationFunctionsTest, ScalingBetweenSixteenthsOfAPointAndTwips)
+{
     // 115632 sixteenths of a TeX point are 100 inches: 144000 twips.
     std::int32_t values[] = {115632, 1157, -1157, 0, 4};
     ScaleValuesToTwips(values, 5);
@@ -361,7 +382,8 @@ struct FrameBlock {
     std::uint8_t converted = 0;
 };
 
-TEST(ApplicationFunctionsTest, FrameBlockRoundTripsThroughTwips) {
+TEST(ApplicationFunctionsTest, FrameBlockRoundTripsThroughTwips)
+{
     FrameBlock block;
     ScalePointsToTwips(block);
     EXPECT_EQ(block.width, 144000);
@@ -384,7 +406,8 @@ TEST(ApplicationFunctionsTest, FrameBlockRoundTripsThroughTwips) {
     EXPECT_EQ(block.converted, 0);
 }
 
-TEST_F(RequestRoutingTest, BusyDisplaySwitchesOnlyAtTheOuterPhase) {
+TEST_F(RequestRoutingTest, BusyDisplaySwitchesOnlyAtTheOuterPhase)
+{
     EXPECT_EQ(SetBusyOn(), 1);
     EXPECT_EQ(SetBusyOn(), 2);
     EXPECT_EQ(SetBusyOff(), 1);
@@ -394,7 +417,8 @@ TEST_F(RequestRoutingTest, BusyDisplaySwitchesOnlyAtTheOuterPhase) {
     EXPECT_EQ(app.busyDisplay, (std::vector<bool>{true, false, true}));
 }
 
-TEST_F(RequestRoutingTest, StatusTextsGoToTheirPanes) {
+TEST_F(RequestRoutingTest, StatusTextsGoToTheirPanes)
+{
     ShowStatusText("%d of %s", 3, "pages");
     ShowStatusText("%s", "");
     ShowFormattedMessage(nullptr);
@@ -404,7 +428,8 @@ TEST_F(RequestRoutingTest, StatusTextsGoToTheirPanes) {
     EXPECT_EQ(app.panes[4], (std::vector<std::string>{"mode", "<clear>"}));
 }
 
-TEST_F(RequestRoutingTest, ApplicationStateAndDefaultsWithoutServices) {
+TEST_F(RequestRoutingTest, ApplicationStateAndDefaultsWithoutServices)
+{
     SetAppGlobal(0xA5);
     EXPECT_EQ(GetAppGlobal(), 0xA5);
     EXPECT_EQ(AppOptionSlots(), &app.slots);
@@ -431,7 +456,8 @@ TEST_F(RequestRoutingTest, ApplicationStateAndDefaultsWithoutServices) {
     EXPECT_EQ(AppOptionSlots(), nullptr);
 }
 
-TEST(ParserTableCacheTest, LoadsOnceAndKeepsTablesCached) {
+TEST(ParserTableCacheTest, LoadsOnceAndKeepsTablesCached)
+{
     static const int lexer = 1, parser = 2;
     std::vector<std::pair<int, int>> loads;
     ParserTableCache cache([&](int type, int id) -> const void* {
@@ -460,19 +486,22 @@ std::vector<unsigned char> Bytes(const char* text) { return std::vector<unsigned
 // Installs a resource module holding the given strings for one test.
 class ResourceTextTest : public RequestRoutingTest {
 protected:
-    void UseStrings(std::vector<lwp::BundleItem> strings) {
+    void UseStrings(std::vector<lwp::BundleItem> strings)
+    {
         module = lwp::LoadResourceModuleBytes(lwp::BuildBundle(strings));
         ASSERT_TRUE(module);
         SetAppResourceHandle(module.get());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetAppResourceHandle(nullptr);
         RequestRoutingTest::TearDown();
     }
     std::unique_ptr<lwp::ResModule> module;
 };
 
-TEST_F(ResourceTextTest, FormatMessageTextShowsLoadedStringsOnly) {
+TEST_F(ResourceTextTest, FormatMessageTextShowsLoadedStringsOnly)
+{
     UseStrings({{lwp::kResTypeString, 4038, Bytes("%d parts kept of %d")}});
     FormatMessageText(4038, 32, 40);
     FormatMessageText(4039, 1);  // absent: nothing shown
@@ -482,7 +511,8 @@ TEST_F(ResourceTextTest, FormatMessageTextShowsLoadedStringsOnly) {
 
 std::string UnixPath(const FileSpec& file) { return file.FormatPath(kPathStyleUnix).str(); }
 
-TEST_F(ResourceTextTest, UserSettingsFileFromLoginName) {
+TEST_F(ResourceTextTest, UserSettingsFileFromLoginName)
+{
     UseStrings({{lwp::kResTypeString, 4077, Bytes("default")}, {lwp::kResTypeString, 4256, Bytes("%s.ini")}});
     FileSpec file;
     ASSERT_TRUE(UserSettingsFile(file));
@@ -508,7 +538,8 @@ TEST_F(ResourceTextTest, UserSettingsFileFromLoginName) {
     EXPECT_EQ(UnixPath(file), "/home/ann/lw/default.ini");
 }
 
-TEST_F(ResourceTextTest, UserSettingsFileIsEmptyWithoutANameOrAUsableFormat) {
+TEST_F(ResourceTextTest, UserSettingsFileIsEmptyWithoutANameOrAUsableFormat)
+{
     app.loginFails = true;
     UseStrings({{lwp::kResTypeString, 4256, Bytes("%s.ini")}});
     FileSpec file(TextString("/old/file"));
@@ -525,7 +556,8 @@ TEST_F(ResourceTextTest, UserSettingsFileIsEmptyWithoutANameOrAUsableFormat) {
 
 // ---- Jump history -------------------------------------------------------------------
 
-LinkTarget Place(std::int32_t kind, const char* path, const char* location, const char* title = "t") {
+LinkTarget Place(std::int32_t kind, const char* path, const char* location, const char* title = "t")
+{
     LinkTarget t;
     t.kind = kind;
     t.path = path;
@@ -534,7 +566,8 @@ LinkTarget Place(std::int32_t kind, const char* path, const char* location, cons
     return t;
 }
 
-TEST(JumpHistoryTest, BackAndForwardMoveOnlyTheIndex) {
+TEST(JumpHistoryTest, BackAndForwardMoveOnlyTheIndex)
+{
     JumpHistory history;
     EXPECT_EQ(history.Back(), nullptr);
     EXPECT_EQ(history.Forward(), nullptr);
@@ -557,7 +590,8 @@ TEST(JumpHistoryTest, BackAndForwardMoveOnlyTheIndex) {
     EXPECT_EQ(history.Count(), 2);
 }
 
-TEST(JumpHistoryTest, RecordCases) {
+TEST(JumpHistoryTest, RecordCases)
+{
     struct Step {
         LinkTarget from, to;
         bool skip;
@@ -606,7 +640,8 @@ TEST(JumpHistoryTest, RecordCases) {
     EXPECT_EQ(history.Current(), 2);
 }
 
-TEST(JumpHistoryTest, ListTextEntriesAndRemoval) {
+TEST(JumpHistoryTest, ListTextEntriesAndRemoval)
+{
     JumpHistory history;
     history.Record(Place(2, "a.tex", "x", "Intro"), Place(2, "b.tex", "y", "Proof"), false);
     ByteBuffer buffer("stale");

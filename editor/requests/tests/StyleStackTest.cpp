@@ -17,21 +17,18 @@ class FakeTable : public PropertyTable {
 public:
     FakeTable(std::map<std::uint16_t, std::int32_t> values, std::map<std::uint16_t, ValuePair> pairs = {})
         : values(std::move(values)), pairs(std::move(pairs))
-    {
-    }
+    {}
     bool GetValue(std::uint16_t key, std::int32_t& value) const override
     {
         auto it = values.find(key);
-        if (it == values.end())
-            return false;
+        if (it == values.end()) return false;
         value = it->second;
         return true;
     }
     bool GetPair(std::uint16_t key, std::int32_t& first, std::int32_t& second) const override
     {
         auto it = pairs.find(key);
-        if (it == pairs.end())
-            return false;
+        if (it == pairs.end()) return false;
         first = it->second.first;
         second = it->second.second;
         return true;
@@ -75,8 +72,8 @@ TEST_F(StyleStackLookup, FindValueFromTopOrMarkWithAndWithoutSum)
         std::int32_t value;
     };
     const Case cases[] = {
-        {1, false, false, true, 30},   // innermost wins
-        {1, true, false, true, 10},    // the inner table lies above the mark
+        {1, false, false, true, 30},  // innermost wins
+        {1, true, false, true, 10},  // the inner table lies above the mark
         {1, false, true, true, 40},
         {1, true, true, true, 10},
         {2, false, false, true, 20},
@@ -170,8 +167,7 @@ TEST(StyleStack, CollectCopiesFromTheTopDown)
     StyleStack stack;
     for (int i = 0; i < 4; ++i) {
         stack.Push(tables[i]);
-        if (i == 1)
-            stack.Mark();
+        if (i == 1) stack.Mark();
     }
 
     struct Case {
@@ -208,13 +204,11 @@ TEST(StyleStack, CollectCopiesFromTheTopDown)
 TEST(StyleStack, CopyToWithAndWithoutToMark)
 {
     std::vector<FakeTable> tables;
-    for (std::int32_t i = 0; i < 12; ++i)
-        tables.push_back(FakeTable{{{1, i}}});
+    for (std::int32_t i = 0; i < 12; ++i) tables.push_back(FakeTable{{{1, i}}});
     StyleStack source;
     for (int i = 0; i < 12; ++i) {
         source.Push(&tables[i]);
-        if (i == 6)
-            source.Mark();
+        if (i == 6) source.Mark();
     }
 
     for (bool toMark : {false, true}) {
@@ -224,8 +218,7 @@ TEST(StyleStack, CopyToWithAndWithoutToMark)
         ASSERT_TRUE(source.CopyTo(target, toMark)) << toMark;
         EXPECT_EQ(target.MarkValue(), 7);
         EXPECT_EQ(target.Count(), toMark ? 7 : 12);
-        for (std::uint16_t i = 0; i < target.Count(); ++i)
-            EXPECT_EQ(target.At(i), &tables[i]) << toMark << " entry " << i;
+        for (std::uint16_t i = 0; i < target.Count(); ++i) EXPECT_EQ(target.At(i), &tables[i]) << toMark << " entry " << i;
         std::int32_t value = 0;
         ASSERT_TRUE(target.FindValue(1, value, false, false));
         EXPECT_EQ(value, toMark ? 6 : 11);
@@ -243,8 +236,7 @@ TEST(StyleStack, CopyToWithAndWithoutToMark)
 TEST(StyleStack, GrowsByFiveKeepingEntries)
 {
     std::vector<FakeTable> tables;
-    for (std::int32_t i = 0; i < 11; ++i)
-        tables.push_back(FakeTable{{{static_cast<std::uint16_t>(i + 1), i}}});
+    for (std::int32_t i = 0; i < 11; ++i) tables.push_back(FakeTable{{{static_cast<std::uint16_t>(i + 1), i}}});
     const std::uint16_t capacityAfter[] = {5, 5, 5, 5, 5, 10, 10, 10, 10, 10, 15};
     StyleStack stack;
     for (int i = 0; i < 11; ++i) {

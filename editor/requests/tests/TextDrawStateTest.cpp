@@ -24,12 +24,14 @@ public:
     std::vector<std::int32_t> colours;
     int charCalls = 0;
 
-    int SelectFont(DeviceKey, const char* name, std::int32_t slant, std::int32_t weight, std::int32_t size) override {
+    int SelectFont(DeviceKey, const char* name, std::int32_t slant, std::int32_t weight, std::int32_t size) override
+    {
         selections.push_back({name ? name : "", slant, weight, size});
         return static_cast<int>(selections.size());
     }
     void SetTextColour(DeviceKey, std::int32_t colour) override { colours.push_back(colour); }
-    int CharExtent(DeviceKey, int, char16_t, DrawExtent& out) override {
+    int CharExtent(DeviceKey, int, char16_t, DrawExtent& out) override
+    {
         ++charCalls;
         out = {10, 2, 7};
         return 0;
@@ -45,7 +47,8 @@ public:
 
 class TextDrawStateTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         view.record.scale = 16 << 16;
         tags.defaultInts = {{5635, 12}, {5636, 400}, {5637, 0}, {5582, 0}};
         tags.defaultTexts = {{5559, "Times New Roman"}};
@@ -56,7 +59,8 @@ protected:
     FakeTags tags;
 };
 
-TEST_F(TextDrawStateTest, OpensAndClosesItsTagContext) {
+TEST_F(TextDrawStateTest, OpensAndClosesItsTagContext)
+{
     {
         TextDrawState state(&tags, &facade, kKey);
         EXPECT_EQ(state.Context(), 1);
@@ -66,7 +70,8 @@ TEST_F(TextDrawStateTest, OpensAndClosesItsTagContext) {
     EXPECT_EQ(tags.released, 1);
 }
 
-TEST_F(TextDrawStateTest, SameStyleTwiceSelectsTheFontOnce) {
+TEST_F(TextDrawStateTest, SameStyleTwiceSelectsTheFontOnce)
+{
     TextDrawState state(&tags, &facade, kKey);
     EXPECT_EQ(state.ApplyTextProps(1, 1, 0, nullptr, false), 12);
     EXPECT_EQ(state.ApplyTextProps(1, 1, 0, nullptr, false), 12);
@@ -79,18 +84,19 @@ TEST_F(TextDrawStateTest, SameStyleTwiceSelectsTheFontOnce) {
     EXPECT_EQ(facade.selections.size(), 2u);
 }
 
-TEST_F(TextDrawStateTest, SizeKindsScaleByTheirPercentage) {
+TEST_F(TextDrawStateTest, SizeKindsScaleByTheirPercentage)
+{
     tags.tagInts = {{5635, 10}, {5660, 70}, {5661, 50}};
     const struct {
         int sizeKind;
         bool useDefaults;
         std::int32_t expected;
     } cases[] = {
-        {3, false, 7},   // 70 % of 10
-        {4, false, 5},   // 50 %
+        {3, false, 7},  // 70 % of 10
+        {4, false, 5},  // 50 %
         {5, false, 10},  // no percentage set: the whole size
         {7, false, 10},  // kinds outside 3-6 keep the size
-        {3, true, 12},   // defaults: the document-wide size, no percentage
+        {3, true, 12},  // defaults: the document-wide size, no percentage
     };
     for (const auto& c : cases) {
         TextDrawState state(&tags, &facade, kKey);
@@ -98,7 +104,8 @@ TEST_F(TextDrawStateTest, SizeKindsScaleByTheirPercentage) {
     }
 }
 
-TEST_F(TextDrawStateTest, MathematicsModesReadTheirOwnProperties) {
+TEST_F(TextDrawStateTest, MathematicsModesReadTheirOwnProperties)
+{
     tags.tagInts = {{5638, 0}, {5640, 1}, {5639, 700}, {5676, 9}};
     tags.tagTexts = {{5563, "cmex10"}};
     TextDrawState state(&tags, &facade, kKey);
@@ -122,7 +129,8 @@ TEST_F(TextDrawStateTest, MathematicsModesReadTheirOwnProperties) {
     EXPECT_EQ(facade.selections[2].size, 11);
 }
 
-TEST_F(TextDrawStateTest, ColourClassesReadTheirProperty) {
+TEST_F(TextDrawStateTest, ColourClassesReadTheirProperty)
+{
     tags.tagInts = {{5583, 255}, {5632, 0x8000}};
     tags.defaultInts[5582] = 0x123456;
     TextDrawState state(&tags, &facade, kKey);
@@ -137,7 +145,8 @@ TEST_F(TextDrawStateTest, ColourClassesReadTheirProperty) {
     }
 }
 
-TEST_F(TextDrawStateTest, SetPartPushesTagsOnlyForANewPart) {
+TEST_F(TextDrawStateTest, SetPartPushesTagsOnlyForANewPart)
+{
     CountingPart part;
     TextDrawState state(&tags, &facade, kKey);
     state.SetPart(&part);
@@ -158,7 +167,8 @@ TEST_F(TextDrawStateTest, SetPartPushesTagsOnlyForANewPart) {
     EXPECT_EQ(tags.updates, 3);
 }
 
-TEST_F(TextDrawStateTest, RealizeFontWithoutASizeSelectsTwelvePoints) {
+TEST_F(TextDrawStateTest, RealizeFontWithoutASizeSelectsTwelvePoints)
+{
     TextDrawState state(&tags, &facade, kKey);
     state.RealizeFont();
     ASSERT_EQ(facade.selections.size(), 1u);
@@ -171,7 +181,8 @@ TEST_F(TextDrawStateTest, RealizeFontWithoutASizeSelectsTwelvePoints) {
     EXPECT_EQ(facade.selections.size(), 2u);
 }
 
-TEST_F(TextDrawStateTest, LineBreaksOnDevicesThatSuppressThem) {
+TEST_F(TextDrawStateTest, LineBreaksOnDevicesThatSuppressThem)
+{
     FakeLayout layout;
     layout.suppressesLineBreaks = true;
     PrintDevice device(&layout);
@@ -191,7 +202,8 @@ TEST_F(TextDrawStateTest, LineBreaksOnDevicesThatSuppressThem) {
     EXPECT_EQ(facade.charCalls, 2);
 }
 
-TEST_F(TextDrawStateTest, DeviceQuestions) {
+TEST_F(TextDrawStateTest, DeviceQuestions)
+{
     FakeLayout layout;
     PrintDevice device(&layout);
     TextDrawState state(&tags, &facade, kKey, &device);
@@ -220,7 +232,8 @@ TEST_F(TextDrawStateTest, DeviceQuestions) {
     EXPECT_FALSE(screen.HasOverlay());
 }
 
-TEST_F(TextDrawStateTest, PageMarginsOfDevicesThatKeepThem) {
+TEST_F(TextDrawStateTest, PageMarginsOfDevicesThatKeepThem)
+{
     tags.tagInts = {{5653, 30}};
     tags.defaultInts[5653] = 10;
     TextDrawState screen(&tags, &facade, kKey);
@@ -236,11 +249,11 @@ TEST_F(TextDrawStateTest, PageMarginsOfDevicesThatKeepThem) {
     EXPECT_EQ(print.PageMarginOffset(true), 30 * 16);
 }
 
-TEST_F(TextDrawStateTest, CaretMoveDropsPendingTagAndFlags) {
+TEST_F(TextDrawStateTest, CaretMoveDropsPendingTagAndFlags)
+{
     TextDrawState state(&tags, &facade, kKey);
     int deleted = 0;
-    state.SetPendingTag(std::shared_ptr<const TagRef>(reinterpret_cast<const TagRef*>(&deleted),
-                                                      [&deleted](const TagRef*) { ++deleted; }));
+    state.SetPendingTag(std::shared_ptr<const TagRef>(reinterpret_cast<const TagRef*>(&deleted), [&deleted](const TagRef*) { ++deleted; }));
     state.SetFlags(0x30);
     EXPECT_NE(state.PendingTag(), nullptr);
     state.ClearAfterCaretMove();

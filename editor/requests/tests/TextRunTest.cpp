@@ -14,7 +14,8 @@ namespace {
 // A small character-name table in place of the document layer's.
 class FakeNames : public MarkupServices {
 public:
-    std::uint16_t NameToChar(const char* name, int length, int& font) const override {
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override
+    {
         const std::string n(name, static_cast<size_t>(length));
         struct Entry {
             const char* name;
@@ -22,11 +23,9 @@ public:
             int font;
         };
         static const Entry kEntries[] = {
-            {"alpha", 0x03B1, 3},   {"ldots", 0x2026, 2},  {"quad", 63093, 0},
-            {"frac", 63000, 7},     {"sin", 63200, 1},     {"bold", 63010, 1},
-            {"acute", 0x0301, 10},  {"nothing", 63300, 16}, {"chr", 63128, 0},
-            {"qchr", 63129, 0},     {"relax", 63130, 0},   {"QTR", 63185, 0},
-            {"unicode", 63187, 0},  {"mark", 63172, 9},    {"odd", 0x2605, 14},
+            {"alpha", 0x03B1, 3}, {"ldots", 0x2026, 2},  {"quad", 63093, 0},     {"frac", 63000, 7}, {"sin", 63200, 1},
+            {"bold", 63010, 1},   {"acute", 0x0301, 10}, {"nothing", 63300, 16}, {"chr", 63128, 0},  {"qchr", 63129, 0},
+            {"relax", 63130, 0},  {"QTR", 63185, 0},     {"unicode", 63187, 0},  {"mark", 63172, 9}, {"odd", 0x2605, 14},
         };
         for (const Entry& e : kEntries) {
             if (n == e.name) {
@@ -37,7 +36,8 @@ public:
         font = 0;
         return 0;
     }
-    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
+    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override
+    {
         font = 0;
         if (code == 63257 || code == 63258) {
             if (name) *name = code == 63257 ? "Foo" : "Bar";
@@ -62,7 +62,8 @@ protected:
     FakeNames names_;
 };
 
-std::string Hex(unsigned v) {
+std::string Hex(unsigned v)
+{
     char buf[16];
     std::snprintf(buf, sizeof buf, "%x", v);
     return buf;
@@ -70,7 +71,8 @@ std::string Hex(unsigned v) {
 
 // One token as text: c:<hex>[/<class>][+<accent>...], w:<run>, s:<space kind>,
 // x:<command>[=<name>], t:<control word>, %:<comment>, else k<kind>.
-std::string Describe(const TextToken& t, bool withClass) {
+std::string Describe(const TextToken& t, bool withClass)
+{
     switch (t.kind) {
     case kTokChar: {
         std::string s = "c:" + Hex(t.ch);
@@ -80,9 +82,7 @@ std::string Describe(const TextToken& t, bool withClass) {
     }
     case kTokRun: return "w:" + std::string(t.Text());
     case kTokSpace: return "s:" + std::to_string(t.spaceKind);
-    case kTokCommand:
-        return "x:" + std::to_string(t.command) +
-               (t.textLength ? "=" + std::string(t.Text()) : std::string());
+    case kTokCommand: return "x:" + std::to_string(t.command) + (t.textLength ? "=" + std::string(t.Text()) : std::string());
     case kTokControlWord: return "t:" + std::string(t.Text());
     case kTokComment: return "%:" + std::string(t.Text());
     default: return "k" + std::to_string(t.kind);
@@ -90,7 +90,8 @@ std::string Describe(const TextToken& t, bool withClass) {
 }
 
 // Takes every token up to the end; the end itself is not listed.
-std::vector<std::string> Scan(TextRun& run, bool withClass = false) {
+std::vector<std::string> Scan(TextRun& run, bool withClass = false)
+{
     std::vector<std::string> out;
     for (int guard = 0; guard < 1000000; ++guard) {
         const int kind = run.Next();
@@ -102,7 +103,8 @@ std::vector<std::string> Scan(TextRun& run, bool withClass = false) {
     return out;
 }
 
-std::vector<std::string> Scan(const char* text, bool withClass = false) {
+std::vector<std::string> Scan(const char* text, bool withClass = false)
+{
     TextRun run(text, static_cast<int>(std::strlen(text)), nullptr);
     return Scan(run, withClass);
 }
@@ -112,14 +114,16 @@ struct ScanCase {
     std::vector<std::string> tokens;
 };
 
-void ExpectScans(const std::vector<ScanCase>& cases, bool withClass = false) {
+void ExpectScans(const std::vector<ScanCase>& cases, bool withClass = false)
+{
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Scan(c.text, withClass), c.tokens);
     }
 }
 
-TEST_F(TextRunTest, StructureTokens) {
+TEST_F(TextRunTest, StructureTokens)
+{
     ExpectScans({
         {"{a}", {"k1", "w:a", "k2"}},
         {"{}", {"s:9"}},
@@ -138,7 +142,8 @@ TEST_F(TextRunTest, StructureTokens) {
 // read (inline mathematics for a formula's contents) and may look at a token
 // in one mode and take it in another; a zone opened by "$$" is still closed
 // by "$$", not by its first dollar.
-TEST_F(TextRunTest, DisplayZonesCloseWithTwoDollarsWhateverTheReadersMode) {
+TEST_F(TextRunTest, DisplayZonesCloseWithTwoDollarsWhateverTheReadersMode)
+{
     const struct {
         const char* text;
         const char* tokens;
@@ -169,16 +174,19 @@ TEST_F(TextRunTest, DisplayZonesCloseWithTwoDollarsWhateverTheReadersMode) {
     }
 }
 
-TEST_F(TextRunTest, LigaturesAndQuotes) {
-    ExpectScans({
-        {"``a''", {"c:201c/0", "w:a", "c:201d/0"}},
-        {"$''$", {"k3", "c:27/0", "c:27/0", "k3"}},
-        {"a---b--c-d", {"w:a", "c:2014/2", "w:b", "c:2013/2", "w:c", "c:2d/2", "w:d"}},
-        {"$a--b$", {"k3", "w:a", "c:2d/2", "c:2d/2", "w:b", "k3"}},
-        {"!`?`!a?", {"c:a1/0", "c:bf/0", "c:21/0", "w:a", "c:3f/0"}},
-        {"`'x'", {"c:60/0", "c:27/0", "w:x", "c:27/0"}},
-        {"&", {"k5"}},
-    }, true);
+TEST_F(TextRunTest, LigaturesAndQuotes)
+{
+    ExpectScans(
+        {
+            {"``a''", {"c:201c/0", "w:a", "c:201d/0"}},
+            {"$''$", {"k3", "c:27/0", "c:27/0", "k3"}},
+            {"a---b--c-d", {"w:a", "c:2014/2", "w:b", "c:2013/2", "w:c", "c:2d/2", "w:d"}},
+            {"$a--b$", {"k3", "w:a", "c:2d/2", "c:2d/2", "w:b", "k3"}},
+            {"!`?`!a?", {"c:a1/0", "c:bf/0", "c:21/0", "w:a", "c:3f/0"}},
+            {"`'x'", {"c:60/0", "c:27/0", "w:x", "c:27/0"}},
+            {"&", {"k5"}},
+        },
+        true);
     // The ampersand carries its character and class.
     TextRun run("&", 1, nullptr);
     EXPECT_EQ(run.Next(), kTokAmpersand);
@@ -186,27 +194,29 @@ TEST_F(TextRunTest, LigaturesAndQuotes) {
     EXPECT_EQ(run.Token().charClass, 1);
 }
 
-TEST_F(TextRunTest, ControlSymbols) {
-    ExpectScans({
-        {"\\ \\!\\,\\;\\>\\/\\-\\@", {"s:1", "s:8", "s:5", "s:6", "s:14", "s:7", "s:12", "s:42"}},
-        {"\\{\\}\\|\\#", {"c:7b/4", "c:7d/5", "c:2016/13", "c:23/13"}},
-        {"\\\"o\\'e\\.z\\=a\\^e\\`a\\~n",
-         {"c:f6/0", "c:e9/0", "c:17c/0", "c:101/0", "c:ea/0", "c:e0/0", "c:f1/0"}},
-    }, true);
+TEST_F(TextRunTest, ControlSymbols)
+{
+    ExpectScans(
+        {
+            {"\\ \\!\\,\\;\\>\\/\\-\\@", {"s:1", "s:8", "s:5", "s:6", "s:14", "s:7", "s:12", "s:42"}},
+            {"\\{\\}\\|\\#", {"c:7b/4", "c:7d/5", "c:2016/13", "c:23/13"}},
+            {"\\\"o\\'e\\.z\\=a\\^e\\`a\\~n", {"c:f6/0", "c:e9/0", "c:17c/0", "c:101/0", "c:ea/0", "c:e0/0", "c:f1/0"}},
+        },
+        true);
 }
 
-TEST_F(TextRunTest, OneLetterControlWords) {
+TEST_F(TextRunTest, OneLetterControlWords)
+{
     ExpectScans({
-        {"\\L\\O\\P\\S\\i\\j\\l\\o", {"c:141", "c:d8", "c:b6", "c:a7", "c:131", "c:e042",
-                                      "c:142", "c:f8"}},
+        {"\\L\\O\\P\\S\\i\\j\\l\\o", {"c:141", "c:d8", "c:b6", "c:a7", "c:131", "c:e042", "c:142", "c:f8"}},
         {"\\q \\Z", {"c:71", "c:5a"}},
         {"\\c c\\k a\\v s\\u g\\H o\\r u", {"c:e7", "c:105", "c:161", "c:11f", "c:151", "c:16f"}},
-        {"\\b x\\d x\\B x\\D x\\t x", {"c:78+331", "c:78+323", "c:78+304", "c:78+307",
-                                       "c:78+e0c9"}},
+        {"\\b x\\d x\\B x\\D x\\t x", {"c:78+331", "c:78+323", "c:78+304", "c:78+307", "c:78+e0c9"}},
     });
 }
 
-TEST_F(TextRunTest, HexadecimalCharacters) {
+TEST_F(TextRunTest, HexadecimalCharacters)
+{
     ExpectScans({
         {"\\U{3b1}", {"c:3b1"}},
         {"\\U [ 3B1 ]x", {"c:3b1", "w:x"}},
@@ -222,39 +232,43 @@ TEST_F(TextRunTest, HexadecimalCharacters) {
     });
 }
 
-TEST_F(TextRunTest, LongerControlWords) {
-    ExpectScans({
-        {"\\alpha", {"c:3b1/3"}},
-        {"\\ldots x", {"c:2026/2", "w:x"}},
-        {"\\quad x", {"x:63093", "w:x"}},
-        {"\\frac", {"x:63000"}},
-        {"\\sin x", {"x:63200=sin", "w:x"}},
-        {"\\bold", {"x:63010"}},
-        {"\\mark", {"x:63172"}},
-        {"\\odd", {"c:2605/14"}},
-        {"\\unknown*{x}", {"t:\\unknown*", "k1", "w:x", "k2"}},
-        {"\\nothing x", {"w:x"}},
-        {"\\relax\\alpha", {"c:3b1/3"}},
-        {"\\chr 65x", {"c:41/0", "w:x"}},
-        {"\\chr0", {"c:3f/0"}},
-        {"\\chr", {"c:3f/0"}},
-        {"\\qchr 19", {"c:ab/13"}},
-        {"\\QTR foo x", {"x:63257", "w:x"}},
-        {"\\QTR BAR", {"x:63258"}},
-        {"\\QTR baz", {"t:\\QTR", "w:baz"}},
-        {"\\unicode 0x41", {"c:41/0"}},
-        {"\\unicode 0101", {"c:41/0"}},
-        {"\\unicode 66", {"c:42/0"}},
-        {"\\unicode0x2003", {"s:3"}},
-        {"\\unicode[  0x42", {"c:42/0"}},
-        {"\\acute e", {"c:e9/0"}},
-    }, true);
+TEST_F(TextRunTest, LongerControlWords)
+{
+    ExpectScans(
+        {
+            {"\\alpha", {"c:3b1/3"}},
+            {"\\ldots x", {"c:2026/2", "w:x"}},
+            {"\\quad x", {"x:63093", "w:x"}},
+            {"\\frac", {"x:63000"}},
+            {"\\sin x", {"x:63200=sin", "w:x"}},
+            {"\\bold", {"x:63010"}},
+            {"\\mark", {"x:63172"}},
+            {"\\odd", {"c:2605/14"}},
+            {"\\unknown*{x}", {"t:\\unknown*", "k1", "w:x", "k2"}},
+            {"\\nothing x", {"w:x"}},
+            {"\\relax\\alpha", {"c:3b1/3"}},
+            {"\\chr 65x", {"c:41/0", "w:x"}},
+            {"\\chr0", {"c:3f/0"}},
+            {"\\chr", {"c:3f/0"}},
+            {"\\qchr 19", {"c:ab/13"}},
+            {"\\QTR foo x", {"x:63257", "w:x"}},
+            {"\\QTR BAR", {"x:63258"}},
+            {"\\QTR baz", {"t:\\QTR", "w:baz"}},
+            {"\\unicode 0x41", {"c:41/0"}},
+            {"\\unicode 0101", {"c:41/0"}},
+            {"\\unicode 66", {"c:42/0"}},
+            {"\\unicode0x2003", {"s:3"}},
+            {"\\unicode[  0x42", {"c:42/0"}},
+            {"\\acute e", {"c:e9/0"}},
+        },
+        true);
 }
 
 // The text forms of characters: a number in braces, and after a read-next
 // word one character or the name of one in braces; anything else in the
 // braces is read as it stands.
-TEST_F(TextRunTest, CharactersInTextForm) {
+TEST_F(TextRunTest, CharactersInTextForm)
+{
     ExpectScans({
         {"\\chr{ 65 }x", {"c:41", "w:x"}},
         {"\\qchr{19}", {"c:ab"}},
@@ -266,7 +280,8 @@ TEST_F(TextRunTest, CharactersInTextForm) {
     });
 }
 
-TEST_F(TextRunTest, ControlWordTextIsLimited) {
+TEST_F(TextRunTest, ControlWordTextIsLimited)
+{
     std::string text = "\\" + std::string(150, 'z') + " y";
     TextRun run(text.c_str(), static_cast<int>(text.size()), nullptr);
     ASSERT_EQ(run.Next(), kTokControlWord);
@@ -277,7 +292,8 @@ TEST_F(TextRunTest, ControlWordTextIsLimited) {
     EXPECT_EQ(std::string(run.Token().Text()), "y");
 }
 
-TEST_F(TextRunTest, AccentsOverCharactersAndStructures) {
+TEST_F(TextRunTest, AccentsOverCharactersAndStructures)
+{
     ExpectScans({
         {"\\'{e}", {"c:e9"}},
         {"\\\"{\\i}", {"c:ef"}},
@@ -297,7 +313,8 @@ TEST_F(TextRunTest, AccentsOverCharactersAndStructures) {
     });
 }
 
-TEST_F(TextRunTest, AccentChainsStayBounded) {
+TEST_F(TextRunTest, AccentChainsStayBounded)
+{
     // A character takes at most 40 accents; longer chains must neither
     // overflow the list nor recurse without limit.
     std::string deep;
@@ -324,7 +341,8 @@ TEST_F(TextRunTest, AccentChainsStayBounded) {
     EXPECT_FALSE(Scan(flood.c_str()).empty());
 }
 
-TEST_F(TextRunTest, WhiteSpaceAndLineEnds) {
+TEST_F(TextRunTest, WhiteSpaceAndLineEnds)
+{
     ExpectScans({
         {"ab\r\ncd", {"w:ab", "s:0", "w:cd"}},
         {"a \t b", {"w:a", "s:0", "w:b"}},
@@ -346,11 +364,11 @@ TEST_F(TextRunTest, WhiteSpaceAndLineEnds) {
 
     TextRun spaced("a  --b", 6, nullptr);
     spaced.Token().noLigatures = 1;
-    EXPECT_EQ(Scan(spaced), (std::vector<std::string>{"w:a", "s:0", "s:0", "c:2d", "c:2d",
-                                                       "w:b"}));
+    EXPECT_EQ(Scan(spaced), (std::vector<std::string>{"w:a", "s:0", "s:0", "c:2d", "c:2d", "w:b"}));
 }
 
-TEST_F(TextRunTest, WordModeRunsAndSingleCharacters) {
+TEST_F(TextRunTest, WordModeRunsAndSingleCharacters)
+{
     std::string letters(300, 'q');
     TextRun run(letters.c_str(), 300, nullptr);
     ASSERT_EQ(run.Next(), kTokRun);
@@ -364,7 +382,8 @@ TEST_F(TextRunTest, WordModeRunsAndSingleCharacters) {
     EXPECT_EQ(Scan(single, true), (std::vector<std::string>{"c:61/0", "c:31/0"}));
 }
 
-TEST_F(TextRunTest, TokensNotTakenAreReturnedAgainExceptTheEnd) {
+TEST_F(TextRunTest, TokensNotTakenAreReturnedAgainExceptTheEnd)
+{
     TextRun run("ab cd", 5, nullptr);
     EXPECT_EQ(run.Next(), kTokRun);
     EXPECT_EQ(run.Next(), kTokRun);  // not taken: the same token
@@ -386,7 +405,8 @@ TEST_F(TextRunTest, TokensNotTakenAreReturnedAgainExceptTheEnd) {
     EXPECT_EQ(std::string(para.Token().Text()), "b");
 }
 
-TEST_F(TextRunTest, CopiesScanIndependently) {
+TEST_F(TextRunTest, CopiesScanIndependently)
+{
     TextRun run("ab {c}", 6, nullptr);
     run.Next();
     run.Token().consumed = 1;
@@ -402,27 +422,30 @@ TEST_F(TextRunTest, CopiesScanIndependently) {
     EXPECT_EQ(assigned.Position(), copy.Position());
 }
 
-TEST_F(TextRunTest, CodePageBytesBecomeCharacters) {
+TEST_F(TextRunTest, CodePageBytesBecomeCharacters)
+{
     // 0xE9 and 0x80 of the default code page 1252.
     ExpectScans({
         {"\xE9\x80", {"c:e9", "c:20ac"}},
         {"\\\xE9", {"c:e9"}},
     });
     // A backslash before a control character adds nothing.
-    for (const char* control : {"a\x18" "b", "a\n b", "a\tb"}) {
+    for (const char* control : {"a\x18"
+                                "b",
+                                "a\n b", "a\tb"}) {
         SCOPED_TRACE(control);
         const std::string escaped = std::string(control, 1) + "\\" + (control + 1);
         EXPECT_EQ(Scan(escaped.c_str(), true), Scan(control, true));
     }
 }
 
-TEST(TextRunFunctionsTest, SpaceKindsAndQuoteCharacters) {
+TEST(TextRunFunctionsTest, SpaceKindsAndQuoteCharacters)
+{
     const struct {
         char16_t ch;
         int kind;
-    } spaces[] = {{0x20, 0},   {0x2004, 0}, {0x200F, 0}, {0xA0, 2},    {0x2000, 15},
-                  {0x2002, 15}, {0x2001, 3}, {0x3000, 3}, {0x2009, 5},  {0x200B, 9},
-                  {0x200C, 9}, {0x200D, 35}, {u'a', -1},  {0x2010, -1}, {0x202F, -1}};
+    } spaces[] = {{0x20, 0},   {0x2004, 0}, {0x200F, 0}, {0xA0, 2},    {0x2000, 15}, {0x2002, 15}, {0x2001, 3}, {0x3000, 3},
+                  {0x2009, 5}, {0x200B, 9}, {0x200C, 9}, {0x200D, 35}, {u'a', -1},   {0x2010, -1}, {0x202F, -1}};
     for (const auto& s : spaces) EXPECT_EQ(SpaceKindOf(s.ch), s.kind) << Hex(s.ch);
     EXPECT_EQ(QuoteCharFor(19), 171u);
     EXPECT_EQ(QuoteCharFor(20), 187u);
@@ -435,13 +458,13 @@ TEST(TextRunFunctionsTest, SpaceKindsAndQuoteCharacters) {
 
 namespace {
 
-TEST_F(TextRunTest, EveryTruncationStaysInsideTheText) {
+TEST_F(TextRunTest, EveryTruncationStaysInsideTheText)
+{
     // Each prefix lies in a buffer of exactly its size with no terminating
     // zero, so a read past the end is caught by the address sanitizer.
-    static const char kSample[] =
-        "``Hi''---x \\'{e}\\^{ab}\\U{3b1}\\U [ 20 ]\\unicode[ 0x41 \\chr 66\\qchr 19"
-        "\\QTR foo\\alpha\\unknown* %c\r\n$a^2_i$ $$x$$ {} ~ \\\\ \\{\\} \\t{x}\\'"
-        "\\verb \xE9\x80 \\relax\\nothing !`?` a\r\n\0b\\";
+    static const char kSample[] = "``Hi''---x \\'{e}\\^{ab}\\U{3b1}\\U [ 20 ]\\unicode[ 0x41 \\chr 66\\qchr 19"
+                                  "\\QTR foo\\alpha\\unknown* %c\r\n$a^2_i$ $$x$$ {} ~ \\\\ \\{\\} \\t{x}\\'"
+                                  "\\verb \xE9\x80 \\relax\\nothing !`?` a\r\n\0b\\";
     const std::string sample(kSample, sizeof kSample - 1);
     for (size_t n = 0; n <= sample.size(); ++n) {
         std::vector<char> buffer(sample.begin(), sample.begin() + static_cast<long>(n));

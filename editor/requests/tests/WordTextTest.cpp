@@ -18,10 +18,10 @@ namespace {
 // form shows.
 class FakeServices : public MarkupServices {
 public:
-    bool CharToEntry(std::uint16_t code, TextString*, int& font) const override {
+    bool CharToEntry(std::uint16_t code, TextString*, int& font) const override
+    {
         font = 0;
-        if ((code >= 0x300 && code <= 0x36F) || (code >= 0x20D0 && code <= 0x20FF) ||
-            code == 0xE0C9) {
+        if ((code >= 0x300 && code <= 0x36F) || (code >= 0x20D0 && code <= 0x20FF) || code == 0xE0C9) {
             font = 10;
             return true;
         }
@@ -31,13 +31,12 @@ public:
         }
         return false;
     }
-    int AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accents, int count, int,
-                            bool math) const override {
+    int AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accents, int count, int, bool math) const override
+    {
         int written = 0;
         for (int i = 0; i < count; ++i) {
             char text[16];
-            written += std::snprintf(text, sizeof text, "%s{%x}", math ? "\\M" : "\\A",
-                                     static_cast<unsigned>(accents[i]));
+            written += std::snprintf(text, sizeof text, "%s{%x}", math ? "\\M" : "\\A", static_cast<unsigned>(accents[i]));
             buffer.AppendText(text);
         }
         return written;
@@ -54,23 +53,23 @@ protected:
     void SetUp() override { SetMarkupServices(&services_); }
     void TearDown() override { SetMarkupServices(nullptr); }
 
-    static std::u16string UnitsOf(const WordText& w) {
-        return w.Chars() ? std::u16string(w.Chars(), static_cast<size_t>(w.Units()))
-                         : std::u16string();
+    static std::u16string UnitsOf(const WordText& w)
+    {
+        return w.Chars() ? std::u16string(w.Chars(), static_cast<size_t>(w.Units())) : std::u16string();
     }
-    static WordText Make(const std::u16string& units) {
+    static WordText Make(const std::u16string& units)
+    {
         WordText w;
         EXPECT_TRUE(w.AppendUnits({units.data(), static_cast<std::uint16_t>(units.size())}));
         return w;
     }
-    static std::string BufferText(const ByteBuffer& b) {
-        return std::string(b.GetData() ? b.GetData() : "", b.GetLength());
-    }
+    static std::string BufferText(const ByteBuffer& b) { return std::string(b.GetData() ? b.GetData() : "", b.GetLength()); }
 
     FakeServices services_;
 };
 
-TEST_F(WordTextTest, ReserveRoundsUpAndStopsAtTheLargestCapacity) {
+TEST_F(WordTextTest, ReserveRoundsUpAndStopsAtTheLargestCapacity)
+{
     WordText w;
     EXPECT_EQ(w.Chars(), nullptr);
     EXPECT_TRUE(w.Reserve(9, true));
@@ -93,7 +92,8 @@ TEST_F(WordTextTest, ReserveRoundsUpAndStopsAtTheLargestCapacity) {
     EXPECT_EQ(full.CharAt(0), u'a');
 }
 
-TEST_F(WordTextTest, MarksBelongToTheStopBeforeThem) {
+TEST_F(WordTextTest, MarksBelongToTheStopBeforeThem)
+{
     WordText w = Make(u"x\u0301q\u0302\u0303z");
     EXPECT_EQ(w.Stops(), 3);
     EXPECT_EQ(w.Units(), 6);
@@ -121,7 +121,8 @@ TEST_F(WordTextTest, MarksBelongToTheStopBeforeThem) {
     EXPECT_FALSE(w.DeleteStops(0, 0));
 }
 
-TEST_F(WordTextTest, AppendingComposesOrDecomposesBySetting) {
+TEST_F(WordTextTest, AppendingComposesOrDecomposesBySetting)
+{
     WordText composed = Make(u"e\u0301a");
     EXPECT_EQ(UnitsOf(composed), u"\u00E9a");
     EXPECT_EQ(composed.Stops(), 2);
@@ -132,7 +133,8 @@ TEST_F(WordTextTest, AppendingComposesOrDecomposesBySetting) {
     EXPECT_EQ(decomposed.Stops(), 2);
 }
 
-TEST_F(WordTextTest, InsertChar) {
+TEST_F(WordTextTest, InsertChar)
+{
     WordText w = Make(u"ac");
     EXPECT_TRUE(w.InsertChar(1, u'b', false));
     EXPECT_EQ(UnitsOf(w), u"abc");
@@ -156,7 +158,8 @@ TEST_F(WordTextTest, InsertChar) {
     EXPECT_NE(d.Classes() & kWordClassMark, 0u);
 }
 
-TEST_F(WordTextTest, ReplaceAndAddAccents) {
+TEST_F(WordTextTest, ReplaceAndAddAccents)
+{
     WordText w = Make(u"ex\u0303");
     EXPECT_TRUE(w.ReplaceStop(1, u'y', false));
     EXPECT_EQ(UnitsOf(w), u"ey");
@@ -168,7 +171,7 @@ TEST_F(WordTextTest, ReplaceAndAddAccents) {
     EXPECT_TRUE(w.AddAccents(0, &acute, 1, false));  // composes with e
     EXPECT_EQ(UnitsOf(w), u"\u00E9y");
     const char16_t two[] = {0x0301, 0x0323};
-    EXPECT_TRUE(w.AddAccents(1, two, 2, false));      // y composes with the first
+    EXPECT_TRUE(w.AddAccents(1, two, 2, false));  // y composes with the first
     EXPECT_EQ(UnitsOf(w), u"\u00E9\u00FD\u0323");
     EXPECT_EQ(w.Stops(), 2);
     const char16_t vector = 0x20D7;
@@ -185,7 +188,8 @@ TEST_F(WordTextTest, ReplaceAndAddAccents) {
     EXPECT_EQ(UnitsOf(w), u"\u00E8\u00FD\u0323");
 }
 
-TEST_F(WordTextTest, ReadsFromTheScanner) {
+TEST_F(WordTextTest, ReadsFromTheScanner)
+{
     const char* text = "ab\\'e\\U{3b1}{x}";
     TextRun run(text, static_cast<int>(std::strlen(text)), nullptr);
     WordText w(run, false);
@@ -206,7 +210,8 @@ TEST_F(WordTextTest, ReadsFromTheScanner) {
     EXPECT_EQ(single.Token().ch, u'b');
 }
 
-TEST_F(WordTextTest, OtherConstructors) {
+TEST_F(WordTextTest, OtherConstructors)
+{
     WordText bytes(TextString("a1"));
     EXPECT_EQ(UnitsOf(bytes), u"a1");
     EXPECT_EQ(bytes.Stops(), 2);
@@ -226,16 +231,16 @@ TEST_F(WordTextTest, OtherConstructors) {
     EXPECT_EQ(copy.Classes(), source.Classes());
 }
 
-TEST_F(WordTextTest, ClassSummary) {
+TEST_F(WordTextTest, ClassSummary)
+{
     const struct {
         std::u16string units;
         std::uint32_t classes;
     } cases[] = {
         {u"\u03B11\u2192", kWordClassGreek | kWordClassDigits | kWordClassArrows},
         {u"\uE301\uE042\u0416", kWordClassOwnSymbols | kWordClassPrivate | kWordClassCyrillic},
-        {u"\u2200\u2153\u2460\u25A0\u2605", kWordClassOperators | kWordClassNumberForms |
-                                                kWordClassEnclosed | kWordClassShapes |
-                                                kWordClassSymbols},
+        {u"\u2200\u2153\u2460\u25A0\u2605",
+         kWordClassOperators | kWordClassNumberForms | kWordClassEnclosed | kWordClassShapes | kWordClassSymbols},
         {u"\u4E2D\u0180\u2014", kWordClassEastAsian | kWordClassLatinB | kWordClassPunctuation},
         {u"\u00E9\u0101xyz", 0},  // Latin letters count only while decomposing
     };
@@ -248,7 +253,8 @@ TEST_F(WordTextTest, ClassSummary) {
     EXPECT_EQ(latin.Classes(), static_cast<std::uint32_t>(kWordClassLatin1));
 }
 
-TEST_F(WordTextTest, WritesTeX) {
+TEST_F(WordTextTest, WritesTeX)
+{
     ByteBuffer plain;
     WordText ascii = Make(u"ab#");
     EXPECT_EQ(ascii.WriteTeX(plain, 0, 0), 4);
@@ -270,10 +276,12 @@ TEST_F(WordTextTest, WritesTeX) {
     EXPECT_EQ(e.WriteTeXRange(none, 1, 0, 0), 0);
     ByteBuffer math;
     e.WriteTeX(math, 3, 0);
-    EXPECT_EQ(BufferText(math), "\xEF" "a");
+    EXPECT_EQ(BufferText(math), "\xEF"
+                                "a");
 }
 
-TEST_F(WordTextTest, WritesUnicodeOnlyWhenNeeded) {
+TEST_F(WordTextTest, WritesUnicodeOnlyWhenNeeded)
+{
     services_.decompose = true;
     WordText w = Make(u"\u00E9\u4E2D");
     ByteBuffer out;
@@ -286,7 +294,8 @@ TEST_F(WordTextTest, WritesUnicodeOnlyWhenNeeded) {
     EXPECT_EQ(none.GetLength(), 0u);
 }
 
-TEST_F(WordTextTest, KindsAndAcceptance) {
+TEST_F(WordTextTest, KindsAndAcceptance)
+{
     EXPECT_EQ(WordText::CharacterKind(0x2192), 2);
     EXPECT_EQ(WordText::CharacterKind(0x00E9), 1);
     EXPECT_EQ(WordText::CharacterKind(u'a'), 0);
@@ -310,7 +319,8 @@ TEST_F(WordTextTest, KindsAndAcceptance) {
     EXPECT_TRUE(w.AllowedSpan(true, first, last));
 }
 
-TEST_F(WordTextTest, FindPattern) {
+TEST_F(WordTextTest, FindPattern)
+{
     WordText target = Make(u"abcbc");
     const struct {
         std::u16string pattern;
@@ -318,35 +328,31 @@ TEST_F(WordTextTest, FindPattern) {
         bool found;
         int first;
     } cases[] = {
-        {u"bc", 0, 5, 3, 0, true, 1},     // forward from the start
-        {u"bc", 0, 5, 3, 4, true, 3},     // backward
-        {u"BC", 0, 5, 3, 0, true, 1},     // case ignored
-        {u"BC", 0, 5, 3, 1, false, 0},    // exact
-        {u"bc", 2, 5, 3, 0, true, 3},
-        {u"ab", 0, 2, 3, 0, true, 0},     // limit 2 allows only the start 0
-        {u"bc", 0, 2, 3, 0, false, 0},
-        {u"bc", 0, 5, 2, 0, true, 3},     // at the end
-        {u"ab", 0, 5, 1, 0, true, 0},     // at the start
-        {u"bc", 0, 5, 1, 0, false, 0},
-        {u"ABCBC", 0, 5, 0, 0, true, 0},  // the whole text
-        {u"abc", 0, 5, 0, 0, false, 0},
-        {u"bc", 0, 5, 3, 2, false, 0},    // bit 1 forces the whole-text mode
-        {u"bc", 4, 5, 3, 0, false, 0},    // limit below start plus the pattern
+        {u"bc", 0, 5, 3, 0, true, 1},  // forward from the start
+        {u"bc", 0, 5, 3, 4, true, 3},  // backward
+        {u"BC", 0, 5, 3, 0, true, 1},  // case ignored
+        {u"BC", 0, 5, 3, 1, false, 0},  // exact
+        {u"bc", 2, 5, 3, 0, true, 3},   {u"ab", 0, 2, 3, 0, true, 0},  // limit 2 allows only the start 0
+        {u"bc", 0, 2, 3, 0, false, 0},  {u"bc", 0, 5, 2, 0, true, 3},  // at the end
+        {u"ab", 0, 5, 1, 0, true, 0},  // at the start
+        {u"bc", 0, 5, 1, 0, false, 0},  {u"ABCBC", 0, 5, 0, 0, true, 0},  // the whole text
+        {u"abc", 0, 5, 0, 0, false, 0}, {u"bc", 0, 5, 3, 2, false, 0},  // bit 1 forces the whole-text mode
+        {u"bc", 4, 5, 3, 0, false, 0},  // limit below start plus the pattern
         {u"bc", 0, 0, 3, 0, false, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()) + " mode " +
-                     std::to_string(c.mode) + " flags " + std::to_string(c.flags));
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()) + " mode " + std::to_string(c.mode) + " flags " +
+                     std::to_string(c.flags));
         WordText pattern = Make(c.pattern);
         int first = -1, last = -1;
-        EXPECT_EQ(pattern.FindPattern(target, c.start, c.limit, c.mode, c.flags, first, last),
-                  c.found);
+        EXPECT_EQ(pattern.FindPattern(target, c.start, c.limit, c.mode, c.flags, first, last), c.found);
         EXPECT_EQ(first, c.first);
         EXPECT_EQ(last, c.found ? c.first + pattern.Stops() : 0);
     }
 }
 
-TEST_F(WordTextTest, NormalizeBothWays) {
+TEST_F(WordTextTest, NormalizeBothWays)
+{
     WordText w = Make(u"o\u0308x");
     EXPECT_EQ(UnitsOf(w), u"\u00F6x");
     EXPECT_TRUE(w.Normalize(1));
@@ -362,7 +368,8 @@ TEST_F(WordTextTest, NormalizeBothWays) {
     EXPECT_EQ(lead.Stops(), 2);  // inserted before a mark: no new stop
 }
 
-TEST(WordTextKindTest, SmallKindTests) {
+TEST(WordTextKindTest, SmallKindTests)
+{
     for (int k = 0; k <= 10; ++k) {
         EXPECT_EQ(IsKind5to9(k), k >= 5 && k <= 9);
         EXPECT_EQ(IsKind3or4(k), k == 3 || k == 4);

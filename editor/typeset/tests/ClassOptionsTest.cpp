@@ -10,22 +10,21 @@ namespace {
 
 using namespace lw::typeset;
 
-const char* kFile =
-    "; option descriptions\n"
-    "[Article]\n"
-    "0=Wrong case\n"
-    "[article]\n"
-    "0=Paper size\n"
-    "0=A4,a4paper\n"
-    "0=Letter,letterpaper\n"
-    "1=Layout,multi\n"
-    "1=Two columns,twocolumn\n"
-    "1=Draft,draft\n"
-    "1=Shown only\n"
-    "0=Size again\n"
-    "0=Ten,10pt\n"
-    "[book]\n"
-    "0=Other\n";
+const char* kFile = "; option descriptions\n"
+                    "[Article]\n"
+                    "0=Wrong case\n"
+                    "[article]\n"
+                    "0=Paper size\n"
+                    "0=A4,a4paper\n"
+                    "0=Letter,letterpaper\n"
+                    "1=Layout,multi\n"
+                    "1=Two columns,twocolumn\n"
+                    "1=Draft,draft\n"
+                    "1=Shown only\n"
+                    "0=Size again\n"
+                    "0=Ten,10pt\n"
+                    "[book]\n"
+                    "0=Other\n";
 
 std::vector<ClassOptionGroup> Read(const std::string& name, const std::string& text)
 {

@@ -21,8 +21,7 @@ TEST(IniPassSettings, RecordsRoundTripThroughTheDatabase)
     lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (folder.Path() / "machine.reg").c_str());
     setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
     {
-        IniDbase db(nullptr, FileSpec(), FileSpec(), FileSpec(), TextString("Software\\Lumenwrite Typeset Test"),
-                    TextString("1.0"));
+        IniDbase db(nullptr, FileSpec(), FileSpec(), FileSpec(), TextString("Software\\Lumenwrite Typeset Test"), TextString("1.0"));
         IniPassSettings settings(db);
         ASSERT_TRUE(settings.Write(824, 829, 3, "PDF,pdf,T,pdflatex,%x %f"));
         ASSERT_TRUE(settings.Write(824, 829, 1, "DVI,dvi,T,latex,%x %f"));

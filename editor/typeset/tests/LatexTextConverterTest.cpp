@@ -17,8 +17,7 @@ std::u16string Tagged(const char* markup, int objectsMode = 0)
     const char* bytes = out.LockRead();
     std::u16string text;
     for (std::uint32_t i = 0; i + 1 < out.GetLength(); i += 2)
-        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
     out.UnlockRead();
     return text;
 }
@@ -58,14 +57,12 @@ TEST(LatexTextConverter, FootnoteWithOverrideAndLongBodyClosesOnItsOwnLine)
     const std::string markup = "x\\FOOTNOTE[*]{b}{" + body + "}";
     const std::u16string text = Tagged(markup.c_str());
     const std::u16string wide(body.begin(), body.end());
-    EXPECT_EQ(text, u"x\n<footnote>\n  <number_override>*</number_override>\n  <body>" + wide +
-                        u"\n  </body>\n</footnote>\n");
+    EXPECT_EQ(text, u"x\n<footnote>\n  <number_override>*</number_override>\n  <body>" + wide + u"\n  </body>\n</footnote>\n");
 }
 
 TEST(LatexTextConverter, FootnoteInsideADisplayIsDeferredAfterIt)
 {
-    const std::u16string text =
-        Tagged("Text\\EQN{0}{}{}{1}{\\RD{a=b\\FOOTNOTE{b}{note}}{}{}{}{}}after");
+    const std::u16string text = Tagged("Text\\EQN{0}{}{}{1}{\\RD{a=b\\FOOTNOTE{b}{note}}{}{}{}{}}after");
     EXPECT_NE(text.find(u"a=b<K1.1/>"), std::u16string::npos);
     EXPECT_NE(text.find(u"<K1.1 ilk=\"footnote\" >"), std::u16string::npos);
     EXPECT_NE(text.find(u"note"), std::u16string::npos);
@@ -83,9 +80,8 @@ TEST(LatexTextConverter, ObjectsDroppedInPlainText)
 
 TEST(LatexTextConverter, ListItemsAndParagraphs)
 {
-    const char* markup =
-        "030<p type=\"texpara\" tag=\"a\" >\\QIT{\\QLS{}}One\n\t\n"
-        "045<p type=\"texpara\" tag=\"a\" et=\"enumerate\" >\\QIT{\\QLS{}}Two";
+    const char* markup = "030<p type=\"texpara\" tag=\"a\" >\\QIT{\\QLS{}}One\n\t\n"
+                         "045<p type=\"texpara\" tag=\"a\" et=\"enumerate\" >\\QIT{\\QLS{}}Two";
     const std::u16string text = Tagged(markup);
     EXPECT_NE(text.find(u"One"), std::u16string::npos);
     EXPECT_NE(text.find(u"1. Two"), std::u16string::npos) << std::string(text.begin(), text.end());
@@ -102,12 +98,8 @@ TEST(LatexTextConverter, MalformedMarkupEnds)
         const char* markup;
         std::u16string expected;
     } cases[] = {
-        {"a\\PARA b", u"ab"},
-        {"a\\PARA", u"a"},
-        {"\\PARA{030<p type=\"texpara\" tag=\"a\" >open", u"open\n"},
-        {"\\U{", u""},
-        {"$x^", u"x^{}"},
-        {"\\FOOTNOTE[", u"<footnote>\n</footnote>\n"},
+        {"a\\PARA b", u"ab"}, {"a\\PARA", u"a"}, {"\\PARA{030<p type=\"texpara\" tag=\"a\" >open", u"open\n"},
+        {"\\U{", u""},        {"$x^", u"x^{}"},  {"\\FOOTNOTE[", u"<footnote>\n</footnote>\n"},
         {"{{{", u""},
     };
     for (const auto& c : cases) EXPECT_EQ(Tagged(c.markup), c.expected) << c.markup;

@@ -41,8 +41,7 @@ std::set<std::string> CommandsOfTheWriter()
     const std::regex literal(R"re(\\\\([A-Za-z@]+))re");
     for (const fs::path& file : files) {
         const std::string text = ReadFile(file);
-        for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it)
-            names.insert((*it)[1]);
+        for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) names.insert((*it)[1]);
     }
     // The filter core's command table: {"\\name", code, table}.
     const std::string core = ReadFile(root / "filters/latex/core/KeywordTables.cpp");
@@ -54,8 +53,7 @@ std::set<std::string> CommandsOfTheWriter()
     const std::size_t stop = tables.find("END", begin);
     const std::string block = tables.substr(begin, stop - begin);
     const std::regex character(R"re(0x[0-9A-Fa-f]+,\s*"([A-Za-z]+)")re");
-    for (std::sregex_iterator it(block.begin(), block.end(), character), end; it != end; ++it)
-        names.insert((*it)[1]);
+    for (std::sregex_iterator it(block.begin(), block.end(), character), end; it != end; ++it) names.insert((*it)[1]);
     for (const std::string& n : kNotCommands) names.erase(n);
     return names;
 }
@@ -102,8 +100,8 @@ TEST(MacroPackage, ReadsWithoutAnyPackage)
     if (!HaveProgram("pdflatex")) GTEST_SKIP() << "pdflatex is not installed (see README)";
     for (const char* cls : {"article", "book", "letter"}) {
         ScratchFolder scratch;
-        WriteFile(scratch.Path() / "plain.tex", std::string("\\documentclass{") + cls +
-                                                    "}\n\\input{wyrlatex}\n\\begin{document}\nx\n\\end{document}\n");
+        WriteFile(scratch.Path() / "plain.tex",
+                  std::string("\\documentclass{") + cls + "}\n\\input{wyrlatex}\n\\begin{document}\nx\n\\end{document}\n");
         ASSERT_EQ(RunPdfLatex(scratch.Path() / "plain.tex").end, lw::typeset::RunEnd::kFinished);
         const lw::typeset::TexError error = lw::typeset::FirstTexErrorOfFile((scratch.Path() / "plain.log").string());
         EXPECT_FALSE(error.found) << cls << ": " << error.message << " at line " << error.line;
@@ -126,8 +124,8 @@ TEST(MacroPackage, MarkupTypesetsAsItsMeaning)
     ASSERT_TRUE(p && p->Wait(60000));
     const std::string text = ReadFile(scratch.Path() / "m.txt");
     // Each: what one command must typeset.
-    for (const char* shown : {"emph", "bold", "kept", "Tagged.", "α", "β", "<", "a|b", "link2", "text4",
-                              "The note text.", "N3.", "Deferred.", "Cn", "sn", "a_b", "Addr", "U+2603"})
+    for (const char* shown : {"emph", "bold", "kept", "Tagged.", "α", "β", "<", "a|b", "link2", "text4", "The note text.", "N3.",
+                              "Deferred.", "Cn", "sn", "a_b", "Addr", "U+2603"})
         EXPECT_NE(text.find(shown), std::string::npos) << shown << " is not in:\n" << text;
     // What must not be typeset: comments, hidden markers, frame specials.
     for (const char* hidden : {"hello", "Heading", "Lumenwrite", "038<p"})

@@ -78,9 +78,8 @@ TEST(PassRunner, CancelStopsTheRunningPass)
 {
     ScratchFolder scratch;
     int ticks = 0;
-    const RunReport report =
-        RunPasses(Spec("sh -c \"sleep 30; echo late > late.txt\"", 1, scratch.Path()),
-                  [&](const PassRunner&) { return ++ticks < 2; });
+    const RunReport report = RunPasses(Spec("sh -c \"sleep 30; echo late > late.txt\"", 1, scratch.Path()),
+                                       [&](const PassRunner&) { return ++ticks < 2; });
     EXPECT_EQ(report.end, RunEnd::kCancelled);
     EXPECT_FALSE(fs::exists(scratch.Path() / "late.txt"));
 }
@@ -93,8 +92,7 @@ TEST(PassRunner, RunsWantedNeverBelowTheRunInProgress)
     runner.SetRunsWanted(0);
     EXPECT_EQ(runner.RunsWanted(), 1u);
     runner.SetRunsWanted(4);
-    while (runner.Tick()) {
-    }
+    while (runner.Tick()) {}
     EXPECT_EQ(runner.Report().runsStarted, 4u);
     runner.SetRunsWanted(500);
     EXPECT_EQ(runner.RunsWanted(), 99u);
@@ -120,10 +118,9 @@ TEST(TexLog, FirstErrorAndItsLine)
         const char* message;
         int line;
     } cases[] = {
-        {"This is pdfTeX\n(./a.tex\n! Undefined control sequence.\nl.12 \\foo\n\n! Another.\nl.20 x\n", true,
-         "Undefined control sequence.", 12},
-        {"! LaTeX Error: File `x.sty' not found.\r\n\r\nType X\r\nl.3 \\usepackage\r\n", true,
-         "LaTeX Error: File `x.sty' not found.", 3},
+        {"This is pdfTeX\n(./a.tex\n! Undefined control sequence.\nl.12 \\foo\n\n! Another.\nl.20 x\n", true, "Undefined control sequence.",
+         12},
+        {"! LaTeX Error: File `x.sty' not found.\r\n\r\nType X\r\nl.3 \\usepackage\r\n", true, "LaTeX Error: File `x.sty' not found.", 3},
         {"! Emergency stop.\n<*> a.tex\n", true, "Emergency stop.", 0},
         {"Output written on a.pdf (1 page).\n", false, "", 0},
         {"", false, "", 0},

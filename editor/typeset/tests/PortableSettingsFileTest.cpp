@@ -20,14 +20,12 @@ TEST(PortableSettingsFile, Regeneration)
         bool ok;
         const char* dat;
     } cases[] = {
-        {"keeping line active, old block lines dropped",
-         "a\n%ZKSBeginConfigureUmacro\nold line\n%ZKSEndConfigureUmacro\nb\n", true, true,
+        {"keeping line active, old block lines dropped", "a\n%ZKSBeginConfigureUmacro\nold line\n%ZKSEndConfigureUmacro\nb\n", true, true,
          "a\r\n%ZKSBeginConfigureUmacro\r\nKEEP\r\n%BOX\r\n%ZKSEndConfigureUmacro\r\nb\r\n"},
         {"box line active", "%ZKSBeginConfigureUmacro\n%ZKSEndConfigureUmacro\n", false, true,
          "%ZKSBeginConfigureUmacro\r\n%KEEP\r\nBOX\r\n%ZKSEndConfigureUmacro\r\n"},
         {"no begin marker: a copy with CR LF", "x\ny\n", true, true, "x\r\ny\r\n"},
-        {"no end marker: the template unchanged", "x\n%ZKSBeginConfigureUmacro\nin\n", true, false,
-         "x\n%ZKSBeginConfigureUmacro\nin\n"},
+        {"no end marker: the template unchanged", "x\n%ZKSBeginConfigureUmacro\nin\n", true, false, "x\n%ZKSBeginConfigureUmacro\nin\n"},
     };
     for (const auto& c : cases) {
         ScratchFolder scratch;
@@ -53,9 +51,8 @@ TEST(PortableSettingsFile, SwitchWritesOnlyWhenItChangesAndUsesTheDefaultLines)
     EXPECT_EQ(ReadFile(scratch.Path() / "ltxport.dat"), "%ZKSBeginConfigureUmacro\n%ZKSEndConfigureUmacro\n");
     EXPECT_TRUE(ApplyUmacroSwitch(settings, scratch.Path().string(), true));
     EXPECT_EQ((settings.values[{751, 766, 0}]), "1");
-    EXPECT_EQ(ReadFile(scratch.Path() / "ltxport.dat"), std::string("%ZKSBeginConfigureUmacro\r\n") +
-                                                            kUmacroKeepLine + "\r\n%" + kUmacroBoxLine +
-                                                            "\r\n%ZKSEndConfigureUmacro\r\n");
+    EXPECT_EQ(ReadFile(scratch.Path() / "ltxport.dat"),
+              std::string("%ZKSBeginConfigureUmacro\r\n") + kUmacroKeepLine + "\r\n%" + kUmacroBoxLine + "\r\n%ZKSEndConfigureUmacro\r\n");
     EXPECT_FALSE(PrepareUmacroTemplate((scratch.Path() / "none").string()));
 }
 

@@ -18,7 +18,6 @@ using namespace lw::typeset;
 using namespace typesettest;
 
 
-
 // The words of a PDF as tools/typeset-check.sh compares them.
 std::vector<std::string> PdfWords(const fs::path& pdf)
 {
@@ -88,8 +87,8 @@ TEST(TypesetCommands, SavedFilesTypesetToTheWordsOfTheirOriginals)
         std::size_t i = 0;
         while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
         EXPECT_TRUE(i == got.size() && i == expected.size())
-            << name << ": first difference at word " << i << ": "
-            << (i < expected.size() ? expected[i] : "(end)") << " / " << (i < got.size() ? got[i] : "(end)");
+            << name << ": first difference at word " << i << ": " << (i < expected.size() ? expected[i] : "(end)") << " / "
+            << (i < got.size() ? got[i] : "(end)");
     }
 }
 
@@ -105,18 +104,14 @@ TEST(TypesetCommands, FailuresGiveTheirAlertAndLeaveTheDocumentAlone)
         const char* shown;
         bool ends = true;  // the command stops (TeX errors leave their output to see)
     } cases[] = {
-        {"missing TeX program", "PDF,pdf,PDFLaTeX,no-such-tex-lw,%x \"%f\"", nullptr, 0, TypesetAlert::kCannotStart,
-         "no-such-tex-lw"},
-        {"TeX rejects the document", nullptr,
-         "\\documentclass{article}\n\\begin{document}\nText.\n\\undefinedcommandlw\n\\end{document}\n", 0,
-         TypesetAlert::kTexError, "line 4", false},
-        {"no output at all", nullptr, "\\documentclass{article}\n\\begin{document}\n\\end{document}\n", 0,
-         TypesetAlert::kOutputMissing, "pdf"},
-        {"pass over its time limit", nullptr,
-         "\\documentclass{article}\n\\begin{document}\n\\def\\x{\\x}\\x\n\\end{document}\n", 1500,
+        {"missing TeX program", "PDF,pdf,PDFLaTeX,no-such-tex-lw,%x \"%f\"", nullptr, 0, TypesetAlert::kCannotStart, "no-such-tex-lw"},
+        {"TeX rejects the document", nullptr, "\\documentclass{article}\n\\begin{document}\nText.\n\\undefinedcommandlw\n\\end{document}\n",
+         0, TypesetAlert::kTexError, "line 4", false},
+        {"no output at all", nullptr, "\\documentclass{article}\n\\begin{document}\n\\end{document}\n", 0, TypesetAlert::kOutputMissing,
+         "pdf"},
+        {"pass over its time limit", nullptr, "\\documentclass{article}\n\\begin{document}\n\\def\\x{\\x}\\x\n\\end{document}\n", 1500,
          TypesetAlert::kTimeLimit, "PDFLaTeX"},
-        {"pass killed from outside", "PDF,pdf,PDFLaTeX,sh,%x -c \"kill -9 $$\"", nullptr, 0,
-         TypesetAlert::kPassKilled, "signal 9"},
+        {"pass killed from outside", "PDF,pdf,PDFLaTeX,sh,%x -c \"kill -9 $$\"", nullptr, 0, TypesetAlert::kPassKilled, "signal 9"},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -166,8 +161,7 @@ TEST(TypesetCommands, CompileWithBibTeXRunsItBetweenTheFormatterRuns)
     const fs::path doc = f.scratch.Path() / "doc.tex";
     WriteFile(doc, "\\documentclass{article}\n\\begin{document}\nSee \\cite{knuth}.\n"
                    "\\bibliographystyle{plain}\n\\bibliography{refs}\n\\end{document}\n");
-    WriteFile(f.scratch.Path() / "refs.bib",
-              "@book{knuth, author={Donald Knuth}, title={The TeXbook}, publisher={AW}, year=1984}\n");
+    WriteFile(f.scratch.Path() / "refs.bib", "@book{knuth, author={Donald Knuth}, title={The TeXbook}, publisher={AW}, year=1984}\n");
     SavedFileDocument document(doc.string());
     TypesetCommands commands(document, f.Host());
     typesettest::AlertRecorder alerts;
@@ -195,8 +189,7 @@ TEST(TypesetCommands, TheJobTakesTheDocumentsNameAndItsFilesStayOutOfItsFolder)
 
 TEST(TypesetCommands, PrinterSettingText)
 {
-    EXPECT_EQ(TypesetCommands::FormatPrinterSetting(2, "Office Printer 4", "winspool", "LPT1:"),
-              "2,!Office!Printer!4,winspool,LPT1:");
+    EXPECT_EQ(TypesetCommands::FormatPrinterSetting(2, "Office Printer 4", "winspool", "LPT1:"), "2,!Office!Printer!4,winspool,LPT1:");
     EXPECT_EQ(TypesetCommands::FormatPrinterSetting(1, "A! B", "d", "p"), "1,\"A!\"B,d,p");
     // Read back: the index and the device name with its spaces.
     for (const std::string device : {"Office Printer 4", "A! B"}) {

@@ -76,19 +76,14 @@ TEST(TypesetPass, CommandLines)
     const LineCase cases[] = {
         {"page words dropped, blanks kept", kPrintPass, "P,dvi,prog,|%x -p%b -l%e %v|", false, false, "prog   dev"},
         {"page words with a range", kPrintPass, "P,dvi,prog,|%x -p%b -l%e %v|", true, false, "prog -p2 -l5 dev"},
-        {"quoted empty second file dropped with its quotes", kPreviewPass, "V,dvi,view,|%x \"%I\" %f|", false, false,
-         "view  in.dvi"},
+        {"quoted empty second file dropped with its quotes", kPreviewPass, "V,dvi,view,|%x \"%I\" %f|", false, false, "view  in.dvi"},
         {"percent and unknown letters", kPreviewPass, "V,dvi,view,|%x 100%% %q|", false, false, "view 100% q"},
-        {"index word lost without an index", kFormatterPass, "F,pdf,T,pdflatex,%x -x%X %f", false, false,
-         "pdflatex  doc.tex"},
-        {"quoted index word keeps its quotes", kFormatterPass, "F,pdf,T,pdflatex,%x \"%X\" %f", false, false,
-         "pdflatex \"\" doc.tex"},
-        {"index argument with an index", kFormatterPass, "F,pdf,T,pdflatex,%x -x%X %f", false, true,
-         "pdflatex -xIDX doc.tex"},
-        {"format name defaults to the title string", kFormatterPass, "F,pdf,T,tex,%x -fmt=%m %f", false, false,
-         "tex -fmt=latex doc.tex"},
-        {"nested orientation that names itself drops its word", kPrintPass,
-         "P,dvi,prog,|%x o%L %f|,,,,|-l %L|-p|", false, false, "prog o-l  in.dvi"},
+        {"index word lost without an index", kFormatterPass, "F,pdf,T,pdflatex,%x -x%X %f", false, false, "pdflatex  doc.tex"},
+        {"quoted index word keeps its quotes", kFormatterPass, "F,pdf,T,pdflatex,%x \"%X\" %f", false, false, "pdflatex \"\" doc.tex"},
+        {"index argument with an index", kFormatterPass, "F,pdf,T,pdflatex,%x -x%X %f", false, true, "pdflatex -xIDX doc.tex"},
+        {"format name defaults to the title string", kFormatterPass, "F,pdf,T,tex,%x -fmt=%m %f", false, false, "tex -fmt=latex doc.tex"},
+        {"nested orientation that names itself drops its word", kPrintPass, "P,dvi,prog,|%x o%L %f|,,,,|-l %L|-p|", false, false,
+         "prog o-l  in.dvi"},
         {"missing file gives %s", kPreviewPass, "V,dvi,view,|%x %f|", false, false, "view in.dvi"},
     };
     MapSettings settings;
@@ -142,10 +137,8 @@ TEST(TypesetPass, LandscapeNestedTemplateAndCapabilities)
 
 TEST(TypesetPass, SplitCommandLineKeepsQuotedBlanksAndShellCharacters)
 {
-    const std::vector<std::string> words =
-        SplitCommandLine("pdflatex  -interaction=nonstopmode \"my file;rm -rf x.tex\" $(x) ''");
-    const std::vector<std::string> expected = {"pdflatex", "-interaction=nonstopmode", "my file;rm -rf x.tex",
-                                               "$(x)", "''"};
+    const std::vector<std::string> words = SplitCommandLine("pdflatex  -interaction=nonstopmode \"my file;rm -rf x.tex\" $(x) ''");
+    const std::vector<std::string> expected = {"pdflatex", "-interaction=nonstopmode", "my file;rm -rf x.tex", "$(x)", "''"};
     EXPECT_EQ(words, expected);
     EXPECT_EQ(SplitCommandLine("a \"\" b"), (std::vector<std::string>{"a", "", "b"}));
 }

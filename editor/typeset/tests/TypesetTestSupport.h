@@ -104,8 +104,7 @@ public:
     {
         std::vector<std::pair<int, std::string>> stored;
         for (const auto& [key, v] : values)
-            if (std::get<0>(key) == s && std::get<1>(key) == k && std::get<2>(key) > 0)
-                stored.emplace_back(std::get<2>(key), v);
+            if (std::get<0>(key) == s && std::get<1>(key) == k && std::get<2>(key) > 0) stored.emplace_back(std::get<2>(key), v);
         return stored.empty() ? list : stored;
     }
     void DeleteAll(int s, int k) override

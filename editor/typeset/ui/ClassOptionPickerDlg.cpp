@@ -23,9 +23,8 @@ std::string FormatWithName(QWidget* control, const std::string& name)
 
 }  // namespace
 
-CClassOptionPickerDlg::CClassOptionPickerDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& name,
-                                             int mode, const std::string& optionText,
-                                             const std::string& descriptionFile)
+CClassOptionPickerDlg::CClassOptionPickerDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& name, int mode,
+                                             const std::string& optionText, const std::string& descriptionFile)
     : QDialog(parent), name_(name), mode_(mode), optionText_(optionText)
 {
     afx::DialogTemplate layout;
@@ -42,8 +41,7 @@ CClassOptionPickerDlg::CClassOptionPickerDlg(QWidget* parent, lwp::ModuleHandle 
     if (!options_) options_ = new QListWidget(this);
     if (!text_) text_ = new QLineEdit(this);
     options_->setSelectionMode(QAbstractItemView::MultiSelection);
-    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1)))
-        connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1))) connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2)))
         connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     // The option text dialog of the class options is not there yet: the

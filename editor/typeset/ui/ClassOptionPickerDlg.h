@@ -19,8 +19,8 @@ public:
 
     // descriptionFile: the option description file of the mode (the caller
     // finds it through the settings); empty or unreadable: no groups.
-    CClassOptionPickerDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& name, int mode,
-                          const std::string& optionText, const std::string& descriptionFile);
+    CClassOptionPickerDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& name, int mode, const std::string& optionText,
+                          const std::string& descriptionFile);
     // 1 on OK (OptionText then holds the edited text), 2 on Cancel.
     int DoModal();
     const std::string& OptionText() const { return optionText_; }

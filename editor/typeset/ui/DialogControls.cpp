@@ -11,8 +11,7 @@ void FormatLabel(QWidget* parent, unsigned id, std::size_t maxLength, const std:
     if (!label) return;
     const std::string format = label->text().toStdString().substr(0, maxLength);
     const std::size_t at = format.find("%s");
-    label->setText(QString::fromStdString(at == std::string::npos ? format
-                                                                  : format.substr(0, at) + argument + format.substr(at + 2)));
+    label->setText(QString::fromStdString(at == std::string::npos ? format : format.substr(0, at) + argument + format.substr(at + 2)));
 }
 
 void ConnectOkCancel(QDialog* dialog)

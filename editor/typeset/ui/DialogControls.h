@@ -11,8 +11,7 @@
 namespace typesetui {
 
 // The child control with that id when it has that type, else null.
-template <class T>
-T* Control(const QWidget* parent, unsigned id)
+template <class T> T* Control(const QWidget* parent, unsigned id)
 {
     return qobject_cast<T*>(afx::GetDlgItem(const_cast<QWidget*>(parent), id));
 }

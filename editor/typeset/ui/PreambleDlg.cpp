@@ -40,8 +40,8 @@ QString PreambleToShown(const TextString& stored)
             unsigned code = 0;
             while (k < n && k < i + 7 && std::isxdigit(static_cast<unsigned char>(s[k]))) {
                 code = code * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(s[k]))
-                                                              ? s[k] - '0'
-                                                              : std::tolower(static_cast<unsigned char>(s[k])) - 'a' + 10);
+                                                             ? s[k] - '0'
+                                                             : std::tolower(static_cast<unsigned char>(s[k])) - 'a' + 10);
                 ++k;
             }
             if (k > i + 3 && k < n && s[k] == '}' && CodePageHas(static_cast<char16_t>(code))) {
@@ -89,8 +89,7 @@ TextString ShownToPreamble(const QString& shown)
     return CodePageToEscapes(TextString(bytes.c_str(), static_cast<int>(bytes.size())));
 }
 
-CPreambleDlg::CPreambleDlg(QWidget* parent, lwp::ModuleHandle templates, TextString& preamble)
-    : QDialog(parent), preamble_(preamble)
+CPreambleDlg::CPreambleDlg(QWidget* parent, lwp::ModuleHandle templates, TextString& preamble) : QDialog(parent), preamble_(preamble)
 {
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
@@ -109,8 +108,7 @@ CPreambleDlg::CPreambleDlg(QWidget* parent, lwp::ModuleHandle templates, TextStr
     } else {
         editor_->setGeometry(8, 8, 400, 240);
     }
-    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1)))
-        connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1))) connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2)))
         connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     // The whole text, with its end in view and no selection.

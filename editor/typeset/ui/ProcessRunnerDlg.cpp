@@ -98,10 +98,7 @@ void ProcessRunnerDlg::OnRunsChanged()
     runner_->SetRunsWanted(runs);
 }
 
-std::string ProcessRunnerDlg::RunText() const
-{
-    return Text(afx::GetDlgItem(const_cast<ProcessRunnerDlg*>(this), 6012)).toStdString();
-}
+std::string ProcessRunnerDlg::RunText() const { return Text(afx::GetDlgItem(const_cast<ProcessRunnerDlg*>(this), 6012)).toStdString(); }
 
 void ProcessRunnerDlg::reject()
 {

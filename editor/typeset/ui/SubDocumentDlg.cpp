@@ -49,15 +49,14 @@ std::string WithoutTrailingSeparator(std::string folder)
 bool PlainTexPath(const std::string& path)
 {
     if (path.size() < 4 || Lower(path.substr(path.size() - 4)) != ".tex") return false;
-    return std::all_of(path.begin(), path.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '/';
-    });
+    return std::all_of(path.begin(), path.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '/'; });
 }
 
 }  // namespace
 
-CSubDocumentDlg::CSubDocumentDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& master,
-                                 bool editMode, bool exclude, const std::string& fileName, const std::string& folder)
+CSubDocumentDlg::CSubDocumentDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& master, bool editMode, bool exclude,
+                                 const std::string& fileName, const std::string& folder)
     : QDialog(parent), master_(master), fileName_(fileName), exclude_(exclude)
 {
     afx::DialogTemplate layout;
@@ -69,7 +68,8 @@ CSubDocumentDlg::CSubDocumentDlg(QWidget* parent, lwp::ModuleHandle templates, c
         if (start != std::string::npos && editMode) start = caption.find('|', start + 1);
         if (start != std::string::npos) {
             const std::size_t end = caption.find('|', start + 1);
-            setWindowTitle(QString::fromStdString(caption.substr(start + 1, end == std::string::npos ? end : end - start - 1).substr(0, 254)));
+            setWindowTitle(
+                QString::fromStdString(caption.substr(start + 1, end == std::string::npos ? end : end - start - 1).substr(0, 254)));
         }
     }
     for (unsigned id : {6014u, 6015u})
@@ -89,14 +89,13 @@ CSubDocumentDlg::CSubDocumentDlg(QWidget* parent, lwp::ModuleHandle templates, c
     }
     folder_ = WithoutTrailingSeparator(fs::path(folder_).lexically_normal().string());
     SetLabel(this, 6017, folder_);
-    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1)))
-        connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1))) connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2)))
         connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     if (auto* browse = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 6068)))
         connect(browse, &QPushButton::clicked, this, [this] {
-            const QString chosen = QFileDialog::getExistingDirectory(
-                this, windowTitle(), QString::fromStdString(fs::path(master_).parent_path().string()));
+            const QString chosen = QFileDialog::getExistingDirectory(this, windowTitle(),
+                                                                     QString::fromStdString(fs::path(master_).parent_path().string()));
             if (!chosen.isEmpty()) ChooseFolder(chosen.toStdString());
         });
     if (files_->lineEdit()) files_->lineEdit()->setSelection(0, 80);

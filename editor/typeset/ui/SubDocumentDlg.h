@@ -19,8 +19,8 @@ public:
     // master: the active document's path. editMode: an existing field is
     // edited (fileName and folder come from it; a folder without a leading
     // "/" is taken relative to the root folder).
-    CSubDocumentDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& master, bool editMode,
-                    bool exclude, const std::string& fileName, const std::string& folder);
+    CSubDocumentDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& master, bool editMode, bool exclude,
+                    const std::string& fileName, const std::string& folder);
     int DoModal();
 
     // The folder button's choice (the browser calls it); false, with

@@ -69,8 +69,8 @@ TypesetPass* Cursor(TypesetPassList* list)
 
 // ---- The record editor -------------------------------------------------------------
 
-CTypesetChoicesDlg::CTypesetChoicesDlg(QWidget* parent, lwp::ModuleHandle templates, int kind,
-                                       const std::string& outputKind, PassSettings* settings)
+CTypesetChoicesDlg::CTypesetChoicesDlg(QWidget* parent, lwp::ModuleHandle templates, int kind, const std::string& outputKind,
+                                       PassSettings* settings)
     : QDialog(parent), kind_(kind), settings_(settings), working_(MakePass(kind, 0))
 {
     for (char c : outputKind) outputKind_ += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -113,8 +113,8 @@ CTypesetChoicesDlg::CTypesetChoicesDlg(QWidget* parent, lwp::ModuleHandle templa
                 std::string filter, extension;
                 if (button == 6068) ProgramFileFilter(filter, extension);
                 else SecondFileFilter(filter, extension);
-                const QString chosen = QFileDialog::getOpenFileName(
-                    this, windowTitle(), QString::fromStdString(BrowseFolder(button)), NameFiltersFromText(filter).join(QStringLiteral(";;")));
+                const QString chosen = QFileDialog::getOpenFileName(this, windowTitle(), QString::fromStdString(BrowseFolder(button)),
+                                                                    NameFiltersFromText(filter).join(QStringLiteral(";;")));
                 if (!chosen.isEmpty()) ChooseFile(button, chosen.toStdString());
             });
 }
@@ -146,7 +146,6 @@ int CTypesetChoicesDlg::DoModal()
 }
 
 
-
 unsigned CTypesetChoicesDlg::ControlForField(int field, int sub, bool keepName) const
 {
     if (field == 0) return keepName || sub != 0 ? 0 : 6038;
@@ -154,11 +153,9 @@ unsigned CTypesetChoicesDlg::ControlForField(int field, int sub, bool keepName) 
         int field;
         unsigned controls[2];
     };
-    static const Entry preview[] = {{2, {6039, 0}}, {3, {6041, 0}}, {4, {6040, 0}},
-                                    {7, {6042, 6043}}, {8, {6044, 0}}, {9, {6045, 0}}};
-    static const Entry print[] = {{2, {6039, 0}},    {3, {6041, 0}},    {4, {6040, 0}},
-                                  {5, {6042, 6043}}, {6, {6044, 6045}}, {7, {6046, 6047}},
-                                  {8, {6048, 0}},    {9, {6049, 0}}};
+    static const Entry preview[] = {{2, {6039, 0}}, {3, {6041, 0}}, {4, {6040, 0}}, {7, {6042, 6043}}, {8, {6044, 0}}, {9, {6045, 0}}};
+    static const Entry print[] = {{2, {6039, 0}},    {3, {6041, 0}},    {4, {6040, 0}}, {5, {6042, 6043}},
+                                  {6, {6044, 6045}}, {7, {6046, 6047}}, {8, {6048, 0}}, {9, {6049, 0}}};
     static const Entry formatter[] = {{2, {6043, 0}}, {3, {6039, 0}}, {4, {6041, 0}}, {5, {6042, 0}}, {6, {6040, 0}}};
     auto look = [&](const auto& table) -> unsigned {
         for (const Entry& e : table)
@@ -335,8 +332,7 @@ void CTypesetChoicesDlg::accept()
         if (ShowAlert(7, 5139, kindName.c_str(), name.c_str()) != AlertAnswer::kYes) return;
         SetCurrentRecord(other);
         StoreIntoCurrent(texts);
-    } else if (ShowAlert(7, 5144, kindName.c_str(), name.c_str(), kindName.c_str(), name.c_str()) ==
-               AlertAnswer::kYes) {
+    } else if (ShowAlert(7, 5144, kindName.c_str(), name.c_str(), kindName.c_str(), name.c_str()) == AlertAnswer::kYes) {
         if (list_) {
             TypesetPass& added = list_->Insert(list_->NextFreeId(), std::string());
             added.SetFields(texts, 0, true);
@@ -351,8 +347,8 @@ void CTypesetChoicesDlg::accept()
 
 // ---- The page -------------------------------------------------------------------------
 
-CTypesetChoicesPage::CTypesetChoicesPage(QWidget* parent, lwp::ModuleHandle templates, int kind,
-                                         const std::string& outputKind, PassSettings* settings)
+CTypesetChoicesPage::CTypesetChoicesPage(QWidget* parent, lwp::ModuleHandle templates, int kind, const std::string& outputKind,
+                                         PassSettings* settings)
     : QWidget(parent), templates_(templates), kind_(kind), settings_(settings)
 {
     for (char c : outputKind) outputKind_ += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -385,8 +381,7 @@ void CTypesetChoicesPage::FillList()
     TypesetPass* chosen = nullptr;
     for (auto& record : list_->Records()) {
         if (record->OutputKind() != outputKind_) continue;
-        combo_->addItem(QString::fromStdString(RecordName(record.get())),
-                        QVariant::fromValue(static_cast<void*>(record.get())));
+        combo_->addItem(QString::fromStdString(RecordName(record.get())), QVariant::fromValue(static_cast<void*>(record.get())));
         if (chosenId_ == 0) {
             chosenId_ = record->Id();
             chosen = record.get();
@@ -397,9 +392,7 @@ void CTypesetChoicesPage::FillList()
     if (combo_->count() == 0) {
         combo_->setCurrentIndex(-1);
     } else {
-        int at = chosen ? combo_->findText(QString::fromStdString(RecordName(chosen)),
-                                           Qt::MatchExactly | Qt::MatchCaseSensitive)
-                        : 0;
+        int at = chosen ? combo_->findText(QString::fromStdString(RecordName(chosen)), Qt::MatchExactly | Qt::MatchCaseSensitive) : 0;
         if (at < 0) at = 0;
         combo_->setCurrentIndex(at);
         TypesetPass* current = chosen ? chosen : static_cast<TypesetPass*>(combo_->itemData(at).value<void*>());
@@ -472,10 +465,7 @@ void CTypesetChoicesPage::OnRemove()
     UpdateRemoveButton();
 }
 
-void CTypesetChoicesPage::UpdateRemoveButton()
-{
-    remove_->setEnabled(combo_->currentIndex() >= 0 && combo_->count() > 1);
-}
+void CTypesetChoicesPage::UpdateRemoveButton() { remove_->setEnabled(combo_->currentIndex() >= 0 && combo_->count() > 1); }
 
 bool CTypesetChoicesPage::OnKillActive()
 {

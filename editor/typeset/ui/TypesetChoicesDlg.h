@@ -76,7 +76,8 @@ public:
     static constexpr unsigned kTemplate = 6470;
     CTypesetPrintChoicesDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& outputKind,
                             lw::typeset::PassSettings* settings)
-        : CTypesetChoicesDlg(parent, templates, lw::typeset::kPrintPass, outputKind, settings) {}
+        : CTypesetChoicesDlg(parent, templates, lw::typeset::kPrintPass, outputKind, settings)
+    {}
 };
 
 class CTypesetPreviewChoicesDlg : public CTypesetChoicesDlg {
@@ -84,7 +85,8 @@ public:
     static constexpr unsigned kTemplate = 6471;
     CTypesetPreviewChoicesDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& outputKind,
                               lw::typeset::PassSettings* settings)
-        : CTypesetChoicesDlg(parent, templates, lw::typeset::kPreviewPass, outputKind, settings) {}
+        : CTypesetChoicesDlg(parent, templates, lw::typeset::kPreviewPass, outputKind, settings)
+    {}
 };
 
 class CTypesetFormatterChoicesDlg : public CTypesetChoicesDlg {
@@ -92,7 +94,8 @@ public:
     static constexpr unsigned kTemplate = 6469;
     CTypesetFormatterChoicesDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& outputKind,
                                 lw::typeset::PassSettings* settings)
-        : CTypesetChoicesDlg(parent, templates, lw::typeset::kFormatterPass, outputKind, settings) {}
+        : CTypesetChoicesDlg(parent, templates, lw::typeset::kFormatterPass, outputKind, settings)
+    {}
 };
 
 // One page of the options sheet: the records of its kind and output kind

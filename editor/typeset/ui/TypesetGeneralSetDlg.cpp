@@ -50,8 +50,8 @@ std::string ReadText(PassSettings& settings, int section, int key)
 
 }  // namespace
 
-CTypesetGeneralSetDlg::CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHandle templates,
-                                             PassSettings& settings, const std::string& programFolder)
+CTypesetGeneralSetDlg::CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHandle templates, PassSettings& settings,
+                                             const std::string& programFolder)
     : QDialog(mainWindow), settings_(settings), folder_(programFolder), mainWindow_(mainWindow)
 {
     afx::DialogTemplate layout;
@@ -108,7 +108,6 @@ CTypesetGeneralSetDlg::CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHan
 }
 
 int CTypesetGeneralSetDlg::DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
-
 
 
 void CTypesetGeneralSetDlg::ShowMembers()

@@ -17,8 +17,8 @@ constexpr int kPageKey = 1253;
 
 }  // namespace
 
-CTypesetOptionsDlg::CTypesetOptionsDlg(QWidget* parent, lwp::ModuleHandle templates, PassSettings& settings,
-                                       unsigned captionId, int optionSet)
+CTypesetOptionsDlg::CTypesetOptionsDlg(QWidget* parent, lwp::ModuleHandle templates, PassSettings& settings, unsigned captionId,
+                                       int optionSet)
     : QDialog(parent), settings_(settings), options_(settings, optionSet)
 {
     setWindowTitle(QString::fromStdString(UiText(captionId)));
@@ -29,8 +29,8 @@ CTypesetOptionsDlg::CTypesetOptionsDlg(QWidget* parent, lwp::ModuleHandle templa
         int kind;
         bool pdf;
         unsigned title;
-    } tabs[] = {{kPrintPass, false, 4708},   {kPreviewPass, false, 4706}, {kFormatterPass, false, 4710},
-                {kPrintPass, true, 4709},    {kPreviewPass, true, 4707},  {kFormatterPass, true, 4711}};
+    } tabs[] = {{kPrintPass, false, 4708}, {kPreviewPass, false, 4706}, {kFormatterPass, false, 4710},
+                {kPrintPass, true, 4709},  {kPreviewPass, true, 4707},  {kFormatterPass, true, 4711}};
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         const auto& t = tabs[i];
         auto* page = new CTypesetChoicesPage(tabs_, templates, t.kind, t.pdf ? "pdf" : "dvi", &settings);

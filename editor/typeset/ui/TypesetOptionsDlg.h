@@ -17,8 +17,8 @@ class QTabWidget;
 class CTypesetOptionsDlg : public QDialog {
 public:
     // captionId: 1092 for set 0, 1093 for set 1.
-    CTypesetOptionsDlg(QWidget* parent, lwp::ModuleHandle templates, lw::typeset::PassSettings& settings,
-                       unsigned captionId, int optionSet);
+    CTypesetOptionsDlg(QWidget* parent, lwp::ModuleHandle templates, lw::typeset::PassSettings& settings, unsigned captionId,
+                       int optionSet);
     int DoModal();
 
     // Pages in tab order: print, preview, formatter for "dvi", then "pdf".

@@ -39,8 +39,7 @@ PrinterRecord DeepCopy(const PrinterRecord& record)
 
 }  // namespace
 
-CTypesetPrintDlg::CTypesetPrintDlg(QWidget* parent, lwp::ModuleHandle templates, PrinterStore& store,
-                                   std::vector<PrinterDevice> printers)
+CTypesetPrintDlg::CTypesetPrintDlg(QWidget* parent, lwp::ModuleHandle templates, PrinterStore& store, std::vector<PrinterDevice> printers)
     : QDialog(parent), store_(store), printers_(std::move(printers))
 {
     afx::DialogTemplate layout;
@@ -66,7 +65,6 @@ CTypesetPrintDlg::CTypesetPrintDlg(QWidget* parent, lwp::ModuleHandle templates,
     if (auto* properties = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1024)))
         connect(properties, &QPushButton::clicked, this, [this] { UpdateOptions(); });
 }
-
 
 
 void CTypesetPrintDlg::ChooseRadio(unsigned id)
@@ -190,8 +188,8 @@ void CTypesetPrintDlg::FillRequest()
         options |= PassOption::kCopies;
         if (!(caps & PassOption::kCopies)) copies = 1;
     }
-    request_->SetPrintSettings(device ? device->name : std::string(), device ? device->driver : std::string(), port,
-                               options & caps, first, last, step, copies);
+    request_->SetPrintSettings(device ? device->name : std::string(), device ? device->driver : std::string(), port, options & caps, first,
+                               last, step, copies);
     PushToPrinter(options & ~caps);
 }
 

@@ -34,8 +34,7 @@ bool ViewerProcessWindows::FindVisible()
     return false;
 }
 
-ViewerWaitDlg::ViewerWaitDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& product)
-    : QDialog(parent), product_(product)
+ViewerWaitDlg::ViewerWaitDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& product) : QDialog(parent), product_(product)
 {
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
@@ -113,8 +112,7 @@ void ViewerWaitDlg::reject()
         Unwatch();
         if (link_) link_->CloseSavingChanges();
         if (Windows().FindVisible()) Windows().Hide();
-    } catch (...) {
-    }
+    } catch (...) {}
     link_ = nullptr;
     QDialog::reject();
 }

@@ -79,9 +79,8 @@ std::string WithOptionalArgument(std::string p)
 
 void FrontMatterWriter::EnterOnce(int text)
 {
-    const bool entered = std::any_of(order_.begin(), order_.end(), [text](const Entry& e) {
-        return e.kind == Entry::kText && e.index == text;
-    });
+    const bool entered = std::any_of(order_.begin(), order_.end(),
+                                     [text](const Entry& e) { return e.kind == Entry::kText && e.index == text; });
     if (!entered) Enter(text);
 }
 
@@ -116,8 +115,8 @@ void FrontMatterWriter::Paragraph(int code, std::string& text, std::string_view 
     case kListOfFigures:
     case kListOfTables:
     case kTableOfContents: {
-        static constexpr const char* kCommands[] = {"\\maketitle\r\n", "\\listoffigures\r\n",
-                                                    "\\listoftables\r\n", "\\tableofcontents\r\n"};
+        static constexpr const char* kCommands[] = {"\\maketitle\r\n", "\\listoffigures\r\n", "\\listoftables\r\n",
+                                                    "\\tableofcontents\r\n"};
         const int text = kMakeTitleText + (code - kMakeTitle);
         T(text) = kCommands[code - kMakeTitle];
         Enter(text);

@@ -21,7 +21,7 @@ bool Adds(std::string_view p);
 struct TagDefinition {
     std::string name;
     bool noArgument = false;  // "[0]" just before the number
-    std::string third;        // empty when the definition has none
+    std::string third;  // empty when the definition has none
 };
 // The first definition whose number is code - 100. withThird: the search
 // goes on after a third argument instead of after the number.
@@ -47,8 +47,20 @@ public:
 
 protected:
     // The texts both plug-ins keep; a plug-in adds its own after kShared.
-    enum Text { kTitleText, kShortTitleText, kSubjectText, kKeywordsText, kDedicationText, kDateText,
-                kAbstractText, kMakeTitleText, kFiguresText, kTablesText, kContentsText, kShared };
+    enum Text {
+        kTitleText,
+        kShortTitleText,
+        kSubjectText,
+        kKeywordsText,
+        kDedicationText,
+        kDateText,
+        kAbstractText,
+        kMakeTitleText,
+        kFiguresText,
+        kTablesText,
+        kContentsText,
+        kShared
+    };
 
     explicit FrontMatterWriter(int texts) : texts_(static_cast<std::size_t>(texts)) {}
 

@@ -44,8 +44,8 @@ LW_EXPORT void makeFrontMatter(TextString& output)
 
 namespace {
 using Proc = void (*)(void);
-const Proc kProcs[] = {reinterpret_cast<Proc>(&EndAbstract), reinterpret_cast<Proc>(&frontMatterPara),
-                       reinterpret_cast<Proc>(&initialize), reinterpret_cast<Proc>(&makeFrontMatter)};
+const Proc kProcs[] = {reinterpret_cast<Proc>(&EndAbstract), reinterpret_cast<Proc>(&frontMatterPara), reinterpret_cast<Proc>(&initialize),
+                       reinterpret_cast<Proc>(&makeFrontMatter)};
 const LwOrdinalTable kTable = {4, kProcs};
 }  // namespace
 

@@ -20,11 +20,9 @@ std::optional<std::string> PluginName(std::string_view preamble)
 
 bool IsBarePluginName(std::string_view name)
 {
-    if (name.empty() || name.size() > 255 || name[0] == '.' || name.find("..") != std::string_view::npos)
-        return false;
+    if (name.empty() || name.size() > 255 || name[0] == '.' || name.find("..") != std::string_view::npos) return false;
     for (const char c : name) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             c == '_' || c == '-' || c == '.';
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
         if (!allowed) return false;
     }
     return true;

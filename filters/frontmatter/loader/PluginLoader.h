@@ -34,8 +34,7 @@ lwp::LibraryHandle LoadFrontMatterPlugin(std::string_view preamble, const std::s
 
 // An export of the plug-in, looked up by name at each use; null without a
 // plug-in or such an export.
-template <typename Proc>
-Proc PluginExport(lwp::LibraryHandle plugin, const char* name)
+template <typename Proc> Proc PluginExport(lwp::LibraryHandle plugin, const char* name)
 {
     return plugin ? reinterpret_cast<Proc>(lwp::GetProcByName(plugin, name)) : nullptr;
 }

@@ -50,10 +50,7 @@ private:
     }
 
     // head, P (when it adds anything), "}" CR LF.
-    static std::string Command(const char* head, const std::string& p)
-    {
-        return head + (Adds(p) ? p : std::string()) + "}\r\n";
-    }
+    static std::string Command(const char* head, const std::string& p) { return head + (Adds(p) ? p : std::string()) + "}\r\n"; }
 
     // The text grows with every paragraph of its code and is entered at
     // the first.

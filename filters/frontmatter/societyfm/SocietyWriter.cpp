@@ -84,10 +84,7 @@ private:
         if (enter) EnterOnce(text);
     }
 
-    static std::string Braced(const std::string& field)
-    {
-        return Adds(field) ? "{" + field + "}\r\n" : "{}\r\n";
-    }
+    static std::string Braced(const std::string& field) { return Adds(field) ? "{" + field + "}\r\n" : "{}\r\n"; }
 
     std::string OwnEntry(int) const override
     {

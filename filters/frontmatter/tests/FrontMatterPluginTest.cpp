@@ -15,10 +15,7 @@ namespace {
 
 using namespace frontmatter;
 
-lwp::LibraryHandle Load(const std::string& preamble)
-{
-    return LoadFrontMatterPlugin(preamble, LW_RUNTIME_DIR);
-}
+lwp::LibraryHandle Load(const std::string& preamble) { return LoadFrontMatterPlugin(preamble, LW_RUNTIME_DIR); }
 
 // Paragraph: (code, text); code 0 stands for an abstract's end.
 using Paragraphs = std::vector<std::pair<int, std::string>>;
@@ -70,57 +67,66 @@ void CheckBlocks(const char* library, const std::vector<Case>& cases)
 TEST(FrontMatterPlugins, SocietyClassBlocks)
 {
     CheckBlocks("societyfm.dll", {
-        {"all kinds",
-         {{100, "T"}, {117, "S"}, {101, "A"}, {102, "X"}, {102, "Y"}, {104, "E"}, {108, "H"},
-          {105, "[2000]C"}, {109, "K"}, {110, "B"}, {111, ""}},
-         "",
-         "\\title[S]{T}\r\n\\author{A}\r\n\\address{X\\\\\r\nY}\r\n\\email{E}\r\n\\thanks{H}\r\n"
-         "\\subjclass[2000]{C}\r\n\\keywords{K}\r\n\r\nB\r\n\r\n\\maketitle\r\n"},
-        {"two titles", {{100, "T"}, {100, "U"}}, "", "\\title{T\\\\U}\r\n"},
-        {"two dedications", {{106, "D"}, {106, "E"}}, "", "\\dedicatory{D\\\\E}"},
-        {"empty title", {{100, ""}}, "", "\\title{}\r\n"},
-        {"second author",
-         {{102, "lost"}, {101, "A"}, {103, "C"}, {101, "B"}, {118, "Sb"}, {102, "Y"}, {200, "[home]u"}},
-         "",
-         "\\author{A}\r\n\\curraddr{C}\r\n\\author[Sb]{B}\r\n"
-         "\\address{Y}\r\n\\urladdr[home]{u}\r\n"},
-        {"subject class without a closing bracket", {{105, "[2000 C"}}, "", "\\subjclass{[2000 C}\r\n"},
-        {"user-defined tags in their place",
-         {{100, "T"}, {205, "U"}, {206, "V"}, {111, ""}, {207, "never defined"}},
-         "\\QTagDef{M}{104}{x}\\QTagDef{N}{105}{x}\\QTagDef{Z}[0]{106}{x}",
-         "\\title{T}\r\n\\N{U}\r\n\\Z\r\n\\maketitle\r\n"},
-        {"abstract closed by its end",
-         {{110, "\\begin{abstract}\r\nFirst"}, {0, "Second"}},
-         "",
-         "\r\n\\begin{abstract}\r\nFirst\r\n\r\nSecond\r\n\\end{abstract}\r\n"},
-        {"leading line ends", {{100, "\r\n\r\nT"}, {107, "\r\n%c"}}, "", "\\title{T}\r\n\\date{\r\n%c}\r\n"},
-        {"fixed commands at every occurrence",
-         {{114, ""}, {112, ""}, {113, ""}, {114, ""}, {115, "ignored"}},
-         "",
-         "\\tableofcontents\r\n\\listoffigures\r\n\\listoftables\r\n\\tableofcontents\r\n"},
-    });
+                                     {"all kinds",
+                                      {{100, "T"},
+                                       {117, "S"},
+                                       {101, "A"},
+                                       {102, "X"},
+                                       {102, "Y"},
+                                       {104, "E"},
+                                       {108, "H"},
+                                       {105, "[2000]C"},
+                                       {109, "K"},
+                                       {110, "B"},
+                                       {111, ""}},
+                                      "",
+                                      "\\title[S]{T}\r\n\\author{A}\r\n\\address{X\\\\\r\nY}\r\n\\email{E}\r\n\\thanks{H}\r\n"
+                                      "\\subjclass[2000]{C}\r\n\\keywords{K}\r\n\r\nB\r\n\r\n\\maketitle\r\n"},
+                                     {"two titles", {{100, "T"}, {100, "U"}}, "", "\\title{T\\\\U}\r\n"},
+                                     {"two dedications", {{106, "D"}, {106, "E"}}, "", "\\dedicatory{D\\\\E}"},
+                                     {"empty title", {{100, ""}}, "", "\\title{}\r\n"},
+                                     {"second author",
+                                      {{102, "lost"}, {101, "A"}, {103, "C"}, {101, "B"}, {118, "Sb"}, {102, "Y"}, {200, "[home]u"}},
+                                      "",
+                                      "\\author{A}\r\n\\curraddr{C}\r\n\\author[Sb]{B}\r\n"
+                                      "\\address{Y}\r\n\\urladdr[home]{u}\r\n"},
+                                     {"subject class without a closing bracket", {{105, "[2000 C"}}, "", "\\subjclass{[2000 C}\r\n"},
+                                     {"user-defined tags in their place",
+                                      {{100, "T"}, {205, "U"}, {206, "V"}, {111, ""}, {207, "never defined"}},
+                                      "\\QTagDef{M}{104}{x}\\QTagDef{N}{105}{x}\\QTagDef{Z}[0]{106}{x}",
+                                      "\\title{T}\r\n\\N{U}\r\n\\Z\r\n\\maketitle\r\n"},
+                                     {"abstract closed by its end",
+                                      {{110, "\\begin{abstract}\r\nFirst"}, {0, "Second"}},
+                                      "",
+                                      "\r\n\\begin{abstract}\r\nFirst\r\n\r\nSecond\r\n\\end{abstract}\r\n"},
+                                     {"leading line ends", {{100, "\r\n\r\nT"}, {107, "\r\n%c"}}, "", "\\title{T}\r\n\\date{\r\n%c}\r\n"},
+                                     {"fixed commands at every occurrence",
+                                      {{114, ""}, {112, ""}, {113, ""}, {114, ""}, {115, "ignored"}},
+                                      "",
+                                      "\\tableofcontents\r\n\\listoffigures\r\n\\listoftables\r\n\\tableofcontents\r\n"},
+                                 });
 }
 
 TEST(FrontMatterPlugins, PhysicsJournalBlocks)
 {
     CheckBlocks("physfm.dll", {
-        {"authors in document order",
-         {{100, "T"}, {101, "A"}, {200, "F"}, {104, "E"}, {101, "G"}, {109, "K"}, {109, "L"}, {110, "B"}},
-         "",
-         "\\title{T}\r\n\\author{A}\r\n\\affiliation{F}\r\n\\email{E}\r\n\\author{G}\r\n"
-         "\\keywords{K L}\r\nB\r\n\r\n"},
-        {"address adds nothing", {{101, "A"}, {102, "X"}, {103, "Y"}, {118, "Z"}}, "", "\\author{A}\r\n"},
-        {"classification", {{116, "P"}, {116, "Q"}}, "", "\r\n\\pacs{P}\r\n\r\n\\pacs{Q}\r\n"},
-        {"date and subject class with optional parts",
-         {{107, "[d]rest"}, {105, "C"}, {107, ""}},
-         "",
-         "\\date[d]{rest}\r\n\\date{}\r\n\\subjclass{C}\r\n"},
-        {"user-defined tags",
-         {{205, "[o]rest"}, {206, "U"}, {207, "V"}, {208, "W"}},
-         "\\QTagDef{N}{105}{O}\\QTagDef{M}{106}{}\\QTagDef{Z}[0]{107}{}\\QTagDef{Q}{108}",
-         "\\N[o]{rest}\r\n\r\n\\M{U}\r\n\\Z\r\n\\Q{W}\r\n"},
-        {"thanks", {{101, "A"}, {108, "H"}, {108, ""}}, "", "\\author{A}\r\n\\thanks{H}\r\n\\thanks{}\r\n"},
-    });
+                                  {"authors in document order",
+                                   {{100, "T"}, {101, "A"}, {200, "F"}, {104, "E"}, {101, "G"}, {109, "K"}, {109, "L"}, {110, "B"}},
+                                   "",
+                                   "\\title{T}\r\n\\author{A}\r\n\\affiliation{F}\r\n\\email{E}\r\n\\author{G}\r\n"
+                                   "\\keywords{K L}\r\nB\r\n\r\n"},
+                                  {"address adds nothing", {{101, "A"}, {102, "X"}, {103, "Y"}, {118, "Z"}}, "", "\\author{A}\r\n"},
+                                  {"classification", {{116, "P"}, {116, "Q"}}, "", "\r\n\\pacs{P}\r\n\r\n\\pacs{Q}\r\n"},
+                                  {"date and subject class with optional parts",
+                                   {{107, "[d]rest"}, {105, "C"}, {107, ""}},
+                                   "",
+                                   "\\date[d]{rest}\r\n\\date{}\r\n\\subjclass{C}\r\n"},
+                                  {"user-defined tags",
+                                   {{205, "[o]rest"}, {206, "U"}, {207, "V"}, {208, "W"}},
+                                   "\\QTagDef{N}{105}{O}\\QTagDef{M}{106}{}\\QTagDef{Z}[0]{107}{}\\QTagDef{Q}{108}",
+                                   "\\N[o]{rest}\r\n\r\n\\M{U}\r\n\\Z\r\n\\Q{W}\r\n"},
+                                  {"thanks", {{101, "A"}, {108, "H"}, {108, ""}}, "", "\\author{A}\r\n\\thanks{H}\r\n\\thanks{}\r\n"},
+                              });
 }
 
 // The paragraph text is rewritten in the writer's string: leading line

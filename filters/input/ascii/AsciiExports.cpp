@@ -8,10 +8,7 @@ namespace {
 
 lwinput::ReaderSlot<lwinput::TextReader> gSlot;
 
-int Open(const FileSpec& path, const FileSpec& settings, std::uint8_t direction)
-{
-    return gSlot.Open(direction, path, settings);
-}
+int Open(const FileSpec& path, const FileSpec& settings, std::uint8_t direction) { return gSlot.Open(direction, path, settings); }
 
 TokenRecord* GetToken() { return gSlot.frame().Next(gSlot.reader()); }
 

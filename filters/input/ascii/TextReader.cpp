@@ -5,8 +5,7 @@ namespace lwinput {
 bool TextReader::Open(const FileSpec& path, const FileSpec& settings)
 {
     file_ = OpenExisting(path, 4000);
-    if (!file_)
-        return false;
+    if (!file_) return false;
     translated_.assign(kLineBuffer, 0);
     map_.Load(settings);
     return true;
@@ -25,16 +24,13 @@ int TextReader::FillParagraph(char* out, int capacity, int& code)
         const int indent = LineIndent(line_.c_str(), line_.GetLength());
         if (indent > 1 && indent > previous && count != 0) {
             // An empty line is consumed; an indented one begins the next paragraph.
-            if (indent != kBlankIndent)
-                file_->Seek(position);
+            if (indent != kBlankIndent) file_->Seek(position);
             break;
         }
         const int n = map_.Translate(line_.c_str(), line_.GetLength(), translated_.data(), kLineBuffer);
         if (n > 0) {
-            if (count == 0)
-                AppendBounded(out, count, capacity, kParagraphHeader, kHeaderLength);
-            if (!AppendBounded(out, count, capacity, translated_.data(), n))
-                break;
+            if (count == 0) AppendBounded(out, count, capacity, kParagraphHeader, kHeaderLength);
+            if (!AppendBounded(out, count, capacity, translated_.data(), n)) break;
         }
         previous = indent;
     }

@@ -10,10 +10,7 @@ lwinput::ReaderSlot<lwinput::GraphReader> gSlot;
 
 int Open(const FileSpec& path, const FileSpec&, std::uint8_t direction) { return gSlot.Open(direction, path); }
 
-TokenRecord* GetToken()
-{
-    return gSlot.reader() ? gSlot.reader()->ReadAll(gSlot.frame()) : gSlot.frame().Record();
-}
+TokenRecord* GetToken() { return gSlot.reader() ? gSlot.reader()->ReadAll(gSlot.frame()) : gSlot.frame().Record(); }
 
 int Close(std::uint8_t, int* count) { return gSlot.Close(count); }
 

@@ -33,7 +33,7 @@ private:
     Section section_ = Section::kUndecided;
     bool headWritten_ = false;
     int pendingDepth_ = 0;
-    int rows_ = -1;   // lines of the file that do not begin with "%"; -1 until counted
+    int rows_ = -1;  // lines of the file that do not begin with "%"; -1 until counted
 };
 
 // True when the file's first line begins with "%%HP:".

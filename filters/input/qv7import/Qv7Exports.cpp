@@ -10,10 +10,7 @@ lwinput::ReaderSlot<lwinput::Qv7Reader> gSlot;
 
 int Open(const FileSpec& path, const FileSpec&, std::uint8_t direction) { return gSlot.Open(direction, path); }
 
-TokenRecord* GetToken()
-{
-    return gSlot.reader() ? gSlot.reader()->NextToken(gSlot.frame()) : gSlot.frame().Record();
-}
+TokenRecord* GetToken() { return gSlot.reader() ? gSlot.reader()->NextToken(gSlot.frame()) : gSlot.frame().Record(); }
 
 // Closing the writing side leaves the file open.
 int Close(std::uint8_t direction, int* count) { return direction == kFilterWrite ? 0 : gSlot.Close(count); }

@@ -35,18 +35,65 @@ enum Kind {
 // The argument texts of "\hbox" that are symbols: a Greek or accented
 // letter in a math shift.
 const char* const kSymbolForms[] = {
-    "$\\Xi $",        "$\\Pi $",        "$\\mu $",          "$\\nu $",          "$\\xi $",
-    "$\\pi $",        "$\\Phi $",       "$\\Psi $",         "$\\eta $",         "$\\rho $",
-    "$\\tau $",       "$\\phi $",       "$\\chi $",         "$\\psi $",         "$\\beta $",
-    "$\\zeta $",      "$\\iota $",      "$\\Gamma $",       "$\\Delta $",       "$\\Theta $",
-    "$\\Sigma $",     "$\\Omega $",     "$\\alpha $",       "$\\gamma $",       "$\\delta $",
-    "$\\theta $",     "$\\kappa $",     "$\\varpi $",       "$\\sigma $",       "$\\omega $",
-    "$\\Lambda $",    "$\\lambda $",    "$\\varrho $",      "$\\varphi $",      "$\\Upsilon $",
-    "$\\epsilon $",   "$\\upsilon $",   "$\\hat\\eta $",    "$\\vartheta $",    "$\\varsigma $",
-    "$\\hat\\iota $", "$\\grave{o} $",  "$\\acute{o} $",    "$\\hat\\alpha $",  "$\\grave\\eta $",
-    "$\\acute\\eta $", "$\\hat\\omega $", "$\\varepsilon $", "$\\grave\\iota $", "$\\acute\\iota $",
-    "$\\grave\\alpha $", "$\\acute\\alpha $", "$\\hat\\upsilon $", "$\\grave\\omega $", "$\\acute\\omega $",
-    "$\\grave\\epsilon $", "$\\acute\\epsilon $", "$\\grave\\upsilon $", "$\\acute\\upsilon $",
+    "$\\Xi $",
+    "$\\Pi $",
+    "$\\mu $",
+    "$\\nu $",
+    "$\\xi $",
+    "$\\pi $",
+    "$\\Phi $",
+    "$\\Psi $",
+    "$\\eta $",
+    "$\\rho $",
+    "$\\tau $",
+    "$\\phi $",
+    "$\\chi $",
+    "$\\psi $",
+    "$\\beta $",
+    "$\\zeta $",
+    "$\\iota $",
+    "$\\Gamma $",
+    "$\\Delta $",
+    "$\\Theta $",
+    "$\\Sigma $",
+    "$\\Omega $",
+    "$\\alpha $",
+    "$\\gamma $",
+    "$\\delta $",
+    "$\\theta $",
+    "$\\kappa $",
+    "$\\varpi $",
+    "$\\sigma $",
+    "$\\omega $",
+    "$\\Lambda $",
+    "$\\lambda $",
+    "$\\varrho $",
+    "$\\varphi $",
+    "$\\Upsilon $",
+    "$\\epsilon $",
+    "$\\upsilon $",
+    "$\\hat\\eta $",
+    "$\\vartheta $",
+    "$\\varsigma $",
+    "$\\hat\\iota $",
+    "$\\grave{o} $",
+    "$\\acute{o} $",
+    "$\\hat\\alpha $",
+    "$\\grave\\eta $",
+    "$\\acute\\eta $",
+    "$\\hat\\omega $",
+    "$\\varepsilon $",
+    "$\\grave\\iota $",
+    "$\\acute\\iota $",
+    "$\\grave\\alpha $",
+    "$\\acute\\alpha $",
+    "$\\hat\\upsilon $",
+    "$\\grave\\omega $",
+    "$\\acute\\omega $",
+    "$\\grave\\epsilon $",
+    "$\\acute\\epsilon $",
+    "$\\grave\\upsilon $",
+    "$\\acute\\upsilon $",
 };
 static_assert(sizeof(kSymbolForms) / sizeof(kSymbolForms[0]) == 59);
 
@@ -64,34 +111,29 @@ bool IsWhite(char c) { return static_cast<unsigned char>(c) <= 32; }
 bool IsBlank(const std::string& text, std::size_t from, std::size_t to)
 {
     for (std::size_t i = from; i < to; ++i)
-        if (!IsWhite(text[i]))
-            return false;
+        if (!IsWhite(text[i])) return false;
     return true;
 }
 
 bool StartsWithAny(const std::string& name, std::initializer_list<const char*> prefixes)
 {
     for (const char* prefix : prefixes)
-        if (name.rfind(prefix, 0) == 0)
-            return true;
+        if (name.rfind(prefix, 0) == 0) return true;
     return false;
 }
 
 // Whether the command (or "^", "_") takes one argument.
 bool TakesArgument(const std::string& name)
 {
-    if (name == "^" || name == "_")
-        return true;
+    if (name == "^" || name == "_") return true;
     if (name.size() >= 2 && name.size() <= 5)
         return StartsWithAny(name, {"\\nB", "\\mB", "\\sqrt", "\\tcol", "\\note", "\\hbox", "\\rlap", "\\vbox"});
-    return name.size() > 5 &&
-           StartsWithAny(name, {"\\vadjust", "\\theight", "\\vcenter", "\\footnote", "\\rightline", "\\centerline"});
+    return name.size() > 5 && StartsWithAny(name, {"\\vadjust", "\\theight", "\\vcenter", "\\footnote", "\\rightline", "\\centerline"});
 }
 
 std::size_t AfterWhite(const std::string& text, std::size_t p, std::size_t end)
 {
-    while (p < end && IsWhite(text[p]))
-        ++p;
+    while (p < end && IsWhite(text[p])) ++p;
     return p;
 }
 
@@ -101,8 +143,7 @@ std::size_t AfterGroups(const std::string& text, std::size_t p, std::size_t end)
 {
     for (;;) {
         const std::size_t open = AfterWhite(text, p, end);
-        if (open >= end || text[open] != '{')
-            return p;
+        if (open >= end || text[open] != '{') return p;
         int depth = 0;
         std::size_t j = open;
         for (; j < end; ++j) {
@@ -110,13 +151,10 @@ std::size_t AfterGroups(const std::string& text, std::size_t p, std::size_t end)
                 ++j;  // an escaped brace belongs to the group's text
                 continue;
             }
-            if (text[j] == '{')
-                ++depth;
-            else if (text[j] == '}' && --depth == 0)
-                break;
+            if (text[j] == '{') ++depth;
+            else if (text[j] == '}' && --depth == 0) break;
         }
-        if (j >= end)
-            return p;
+        if (j >= end) return p;
         p = j + 1;
     }
 }
@@ -127,9 +165,7 @@ bool HasQV7Input(TextFile& file)
 {
     TextString line;
     for (int n = 0; n < 201 && file.ReadLine(line) == TextFile::kOk; ++n)
-        if (std::strstr(std::string(line.c_str(), static_cast<std::size_t>(line.GetLength())).c_str(),
-                        "\\input qv7totex"))
-            return true;
+        if (std::strstr(std::string(line.c_str(), static_cast<std::size_t>(line.GetLength())).c_str(), "\\input qv7totex")) return true;
     return false;
 }
 
@@ -161,8 +197,7 @@ int Qv7Reader::ReadSourceLine()
 {
     const std::int32_t position = file_->Tell();
     TextString line;
-    if (file_->ReadLine(line) != TextFile::kOk)
-        return 0;
+    if (file_->ReadLine(line) != TextFile::kOk) return 0;
     const std::size_t room = kSourceBuffer - std::min<std::size_t>(source_.size(), kSourceBuffer);
     if (room == 0) {
         // The buffer is full: the line stays in the file for a later read.
@@ -186,14 +221,12 @@ void Qv7Reader::SkipPreamble()
     for (;;) {
         const std::int32_t start = file_->Tell();
         const int kind = ReadSourceLine();
-        if (kind == 0)
-            break;
+        if (kind == 0) break;
         if (kind == 1) {
             source_.clear();
             continue;
         }
-        if (source_.find("\\input qv7totex") == std::string::npos)
-            file_->Seek(start);
+        if (source_.find("\\input qv7totex") == std::string::npos) file_->Seek(start);
         break;
     }
     source_.clear();
@@ -233,11 +266,9 @@ int Qv7Reader::ReadParagraph()
     sourceStart_ = file_->Tell();
     for (;;) {
         const int kind = ReadSourceLine();
-        if (kind == 0)
-            break;
+        if (kind == 0) break;
         if (kind == 1) {
-            if (state_ != 0)
-                break;
+            if (state_ != 0) break;
             source_.clear();
             sourceStart_ = file_->Tell();
             continue;
@@ -253,17 +284,13 @@ int Qv7Reader::ReadParagraph()
         source_.clear();
         commentBytes_ = 0;
         file_->Seek(sourceStart_);
-        if (result == kEnded)
-            break;
+        if (result == kEnded) break;
     }
-    if (state_ == 0 && count_ == 0)
-        return 0;
+    if (state_ == 0 && count_ == 0) return 0;
     CloseCommentBlock();
     for (const Style& style : styles_)
-        if (style.tag == 1)
-            Emit("}", 1, 2);
-    if (count_ > kHeaderLength + 1 && out_[count_ - 1] == ' ' && out_[count_ - 2] != '\\')
-        --count_;
+        if (style.tag == 1) Emit("}", 1, 2);
+    if (count_ > kHeaderLength + 1 && out_[count_ - 1] == ' ' && out_[count_ - 2] != '\\') --count_;
     return state_ == 0 ? 1 : state_;
 }
 
@@ -287,12 +314,10 @@ int Qv7Reader::ConvertRange(Span span, std::size_t p, std::size_t end)
                 state_ = 1;
             }
             Emit(text.data() + p, s - p, 0);
-            if (state_ == 1)
-                state_ = 2;
+            if (state_ == 1) state_ = 2;
             p = s;
         }
-        if (!any)
-            continue;
+        if (!any) continue;
         found.onlyWhite = onlyWhite;
         if (HandleConstruct(span, found, p, end) == kEnded) {
             stop_ = std::min(p, end);
@@ -301,43 +326,35 @@ int Qv7Reader::ConvertRange(Span span, std::size_t p, std::size_t end)
     }
 }
 
-bool Qv7Reader::NextSpecial(const std::string& text, std::size_t p, std::size_t end, std::size_t& start,
-                            std::size_t& stop) const
+bool Qv7Reader::NextSpecial(const std::string& text, std::size_t p, std::size_t end, std::size_t& start, std::size_t& stop) const
 {
     const char* specials = mathMode_ != 0 ? "#$%&'\\^_{}~" : "#$%&\\^_{}~";
     for (std::size_t i = p; i < end; ++i) {
         const char c = text[i];
-        if (c == 0 || !std::strchr(specials, c))
-            continue;
+        if (c == 0 || !std::strchr(specials, c)) continue;
         start = i;
         stop = i + 1;
         switch (c) {
         case '$':
-            if (stop < end && text[stop] == '$')
-                ++stop;
+            if (stop < end && text[stop] == '$') ++stop;
             break;
         case '%':
-            while (stop < end && text[stop - 1] != '\n')
-                ++stop;
+            while (stop < end && text[stop - 1] != '\n') ++stop;
             break;
         case '\'':
-            while (stop < end && text[stop] == '\'')
-                ++stop;
+            while (stop < end && text[stop] == '\'') ++stop;
             break;
         case '\\':
             if (stop < end && IsLetter(text[stop])) {
-                while (stop < end && IsLetter(text[stop]))
-                    ++stop;
+                while (stop < end && IsLetter(text[stop])) ++stop;
             } else if (stop < end) {
                 ++stop;
             }
             break;
         case '{':
-            if (stop < end && text[stop] == '}')
-                ++stop;
+            if (stop < end && text[stop] == '}') ++stop;
             break;
-        default:
-            break;
+        default: break;
         }
         return true;
     }
@@ -346,8 +363,7 @@ bool Qv7Reader::NextSpecial(const std::string& text, std::size_t p, std::size_t 
 
 bool Qv7Reader::AppendSourceLine(Span span, std::size_t& end)
 {
-    if (!span.extendable || ReadSourceLine() == 0)
-        return false;
+    if (!span.extendable || ReadSourceLine() == 0) return false;
     end = span.text->size();
     return true;
 }
@@ -368,13 +384,11 @@ void Qv7Reader::ScanArgument(Span span, std::size_t from, std::size_t& end, Foun
         i = AfterWhite(text, i, end);
         if (i < end && text[i] == '%' && span.extendable) {
             RemoveComment(span, i, end);
-            if (!AppendSourceLine(span, end))
-                break;
+            if (!AppendSourceLine(span, end)) break;
             continue;
         }
         if (i >= end) {
-            if (AppendSourceLine(span, end))
-                continue;
+            if (AppendSourceLine(span, end)) continue;
             found.argStart = found.argEnd = end;
             return;
         }
@@ -392,8 +406,7 @@ void Qv7Reader::ScanArgument(Span span, std::size_t from, std::size_t& end, Foun
     int depth = 0;
     for (std::size_t j = i;;) {
         if (j >= end) {
-            if (AppendSourceLine(span, end))
-                continue;
+            if (AppendSourceLine(span, end)) continue;
             found.argEnd = end;
             return;
         }
@@ -407,8 +420,7 @@ void Qv7Reader::ScanArgument(Span span, std::size_t from, std::size_t& end, Foun
             j += 2;
             continue;
         }
-        if (c == '{')
-            ++depth;
+        if (c == '{') ++depth;
         else if (c == '}' && --depth == 0) {
             found.argEnd = j + 1;
             return;
@@ -420,8 +432,7 @@ void Qv7Reader::ScanArgument(Span span, std::size_t from, std::size_t& end, Foun
 const Qv7Reader::Style* Qv7Reader::FindMacro(const std::string& name) const
 {
     for (const Style& style : styles_)
-        if (style.tag == 2 && style.name == name)
-            return &style;
+        if (style.tag == 2 && style.name == name) return &style;
     return nullptr;
 }
 
@@ -432,8 +443,7 @@ bool Qv7Reader::ScanToken(Span span, std::size_t p, std::size_t& end, Found& fou
     for (;;) {
         std::size_t s = 0;
         std::size_t t = 0;
-        if (!NextSpecial(text, at, end, s, t))
-            return false;
+        if (!NextSpecial(text, at, end, s, t)) return false;
         found = Found{};
         found.start = s;
         found.end = t;
@@ -441,47 +451,29 @@ bool Qv7Reader::ScanToken(Span span, std::size_t p, std::size_t& end, Found& fou
         const char c = text[s];
         int kind = kNone;
         bool argument = false;
-        if (c == '$')
-            kind = t - s == 2 ? kDisplay : kDollar;
-        else if (c == '%')
-            kind = kComment;
-        else if (c == '\'')
-            kind = kPrimes;
-        else if (c == '{')
-            kind = t - s == 1 ? kOpen : kNone;
-        else if (c == '}')
-            kind = kClose;
+        if (c == '$') kind = t - s == 2 ? kDisplay : kDollar;
+        else if (c == '%') kind = kComment;
+        else if (c == '\'') kind = kPrimes;
+        else if (c == '{') kind = t - s == 1 ? kOpen : kNone;
+        else if (c == '}') kind = kClose;
         else if (c == '^' || c == '_') {
             argument = true;
-            if (t < end && text[t] == '{')
-                kind = kScript;
+            if (t < end && text[t] == '{') kind = kScript;
         } else if (c == '\\') {
             argument = TakesArgument(name);
-            if (name == "\\over")
-                kind = kOver;
-            else if (name == "\\bf" || name == "\\it" || name == "\\cal")
-                kind = kFont;
-            else if (name == "\\hbox")
-                kind = kHbox;
-            else if (name == "\\vbox")
-                kind = kVbox;
-            else if (name.size() > 1 && FindMacro(name.substr(1)))
-                kind = kMacro;
-            else if (name == "\\centerline")
-                kind = kCenterline;
-            else if (name == "\\miss")
-                kind = kMiss;
-            else if (name == "\\int" && text.compare(s, 12, "\\int\\!\\!\\int") == 0)
-                kind = kIint;
-            else if (name == "\\vskip" || name == "\\medskip" || name == "\\bigskip")
-                kind = kSkip;
-            else if (name == "\\vfill" && text.compare(s, 16, "\\vfill\\eject\\end") == 0)
-                kind = kVfill;
-            else if (name == "\\noindent")
-                kind = kNoindent;
+            if (name == "\\over") kind = kOver;
+            else if (name == "\\bf" || name == "\\it" || name == "\\cal") kind = kFont;
+            else if (name == "\\hbox") kind = kHbox;
+            else if (name == "\\vbox") kind = kVbox;
+            else if (name.size() > 1 && FindMacro(name.substr(1))) kind = kMacro;
+            else if (name == "\\centerline") kind = kCenterline;
+            else if (name == "\\miss") kind = kMiss;
+            else if (name == "\\int" && text.compare(s, 12, "\\int\\!\\!\\int") == 0) kind = kIint;
+            else if (name == "\\vskip" || name == "\\medskip" || name == "\\bigskip") kind = kSkip;
+            else if (name == "\\vfill" && text.compare(s, 16, "\\vfill\\eject\\end") == 0) kind = kVfill;
+            else if (name == "\\noindent") kind = kNoindent;
         }
-        if (argument)
-            ScanArgument(span, t, end, found);
+        if (argument) ScanArgument(span, t, end, found);
         if (kind != kNone) {
             found.kind = kind;
             return true;
@@ -492,10 +484,8 @@ bool Qv7Reader::ScanToken(Span span, std::size_t p, std::size_t& end, Found& fou
         // The braced groups right after an unconverted control word are its
         // arguments: they keep their braces ("\frac{a}{b}" stays as it is,
         // where dropping them would leave the undefined "\fracab").
-        if (!argument && c == '\\' && t - s > 1 && IsLetter(text[s + 1]))
-            at = AfterGroups(text, at, end);
-        if (at <= s)
-            at = s + 1;
+        if (!argument && c == '\\' && t - s > 1 && IsLetter(text[s + 1])) at = AfterGroups(text, at, end);
+        if (at <= s) at = s + 1;
     }
 }
 
@@ -538,15 +528,13 @@ int Qv7Reader::HandleConstruct(Span span, const Found& f, std::size_t& p, std::s
     case kOpen:
         HeaderFirst();
         PushGroupMark();
-        if (groupStarts_.size() < kMaxGroupStarts)
-            groupStarts_.push_back(count_);
+        if (groupStarts_.size() < kMaxGroupStarts) groupStarts_.push_back(count_);
         p = f.end;
         break;
     case kClose:
         CloseGroup();
         CloseFraction();
-        if (groupStarts_.size() > 1)
-            groupStarts_.pop_back();
+        if (groupStarts_.size() > 1) groupStarts_.pop_back();
         p = f.end;
         break;
     case kOver:
@@ -562,8 +550,7 @@ int Qv7Reader::HandleConstruct(Span span, const Found& f, std::size_t& p, std::s
     case kPrimes: {
         EnsureHeader();
         std::string primes = "^{";
-        for (std::size_t i = f.start; i < f.end; ++i)
-            primes += "\\prime";
+        for (std::size_t i = f.start; i < f.end; ++i) primes += "\\prime";
         Emit(primes + "}", 2);
         p = f.end;
         break;
@@ -597,7 +584,7 @@ int Qv7Reader::HandleConstruct(Span span, const Found& f, std::size_t& p, std::s
                 argument = braced.substr(1, braced.size() - (braced.size() >= 2 && braced.back() == '}' ? 2 : 1));
         }
         const std::size_t sourceEnd = f.hasArgument ? f.argEnd : f.end;
-        const Style copy = *macro;   // the table may grow while the expansion converts
+        const Style copy = *macro;  // the table may grow while the expansion converts
         ExpandMacro(copy, name, argument, text.substr(f.start, sourceEnd - f.start));
         p = f.hasArgument ? f.argEnd : afterWhite;
         break;
@@ -621,8 +608,7 @@ int Qv7Reader::HandleConstruct(Span span, const Found& f, std::size_t& p, std::s
         break;
     case kSkip:
         p = end;
-        if (state_ != 0)
-            return kEnded;
+        if (state_ != 0) return kEnded;
         break;
     case kVfill:
         if (!groupMarks_.empty()) {
@@ -636,36 +622,28 @@ int Qv7Reader::HandleConstruct(Span span, const Found& f, std::size_t& p, std::s
         phase_ = 3;
         p = f.end;
         return kEnded;
-    case kNoindent:
-        p = f.end;
-        break;
+    case kNoindent: p = f.end; break;
     case kComment:
-        if (f.start != 0 && f.onlyWhite && state_ != 0 && blockStart_ >= 0)
-            Emit(" ", 1, 2);
+        if (f.start != 0 && f.onlyWhite && state_ != 0 && blockStart_ >= 0) Emit(" ", 1, 2);
         HeaderFirst();
         Emit(text.data() + f.start + 1, f.end - f.start - 1, 3);
         p = f.end;
         break;
-    default:
-        p = f.end;
-        break;
+    default: p = f.end; break;
     }
     return 0;
 }
 
 void Qv7Reader::Emit(const char* bytes, std::size_t n, int mode)
 {
-    if (blockStart_ >= 0 && mode != 3)
-        CloseCommentBlock();
+    if (blockStart_ >= 0 && mode != 3) CloseCommentBlock();
     const auto put = [this](char c) {
-        if (count_ < static_cast<int>(kTokenBufferSize))
-            out_[count_++] = c;
+        if (count_ < static_cast<int>(kTokenBufferSize)) out_[count_++] = c;
     };
     if (blockStart_ < 0 && mode == 3) {
         blockStart_ = count_;
         savedJoined_ = lastJoined_;
-        for (const char* b = kBlockOpening; *b; ++b)
-            put(*b);
+        for (const char* b = kBlockOpening; *b; ++b) put(*b);
     }
     // Two symbols that touch share their dollars.
     if (join_ && lastJoined_ >= 0 && lastJoined_ == count_ - 1 && n > 0) {
@@ -679,8 +657,7 @@ void Qv7Reader::Emit(const char* bytes, std::size_t n, int mode)
         switch (mode) {
         case 0:
             if (IsWhite(c)) {
-                if (!white)
-                    put(' ');
+                if (!white) put(' ');
                 white = true;
                 continue;
             }
@@ -689,8 +666,7 @@ void Qv7Reader::Emit(const char* bytes, std::size_t n, int mode)
             break;
         case 1:
         case 3:
-            if (c == '\r' || c == 0)
-                break;
+            if (c == '\r' || c == 0) break;
             if (c == '\n') {
                 put('\r');
                 put('\n');
@@ -698,9 +674,7 @@ void Qv7Reader::Emit(const char* bytes, std::size_t n, int mode)
                 put(c);
             }
             break;
-        default:
-            put(c);
-            break;
+        default: put(c); break;
         }
     }
     lastJoined_ = join_ ? count_ - 1 : -1;
@@ -708,15 +682,13 @@ void Qv7Reader::Emit(const char* bytes, std::size_t n, int mode)
 
 void Qv7Reader::CloseCommentBlock()
 {
-    if (blockStart_ < 0)
-        return;
+    if (blockStart_ < 0) return;
     const long start = blockStart_;
     blockStart_ = -1;
     const long content = start + static_cast<long>(kBlockOpeningLength);
     bool blank = true;
     for (long i = content; i < count_; ++i)
-        if (!IsWhite(out_[i]))
-            blank = false;
+        if (!IsWhite(out_[i])) blank = false;
     if (blank) {
         count_ = static_cast<int>(start);
         lastJoined_ = savedJoined_;
@@ -726,16 +698,14 @@ void Qv7Reader::CloseCommentBlock()
     const int n = std::snprintf(digits, sizeof digits, "%ld", count_ - content);
     // The opening holds five places for the length.
     std::memcpy(out_ + start + 6, digits, static_cast<std::size_t>(std::min(n, 5)));
-    if (count_ < static_cast<int>(kTokenBufferSize))
-        out_[count_++] = '}';
+    if (count_ < static_cast<int>(kTokenBufferSize)) out_[count_++] = '}';
 }
 
 void Qv7Reader::WriteParagraphHeader()
 {
     Emit(kParagraphHeader, kHeaderLength, 2);
     for (const Style& style : styles_)
-        if (style.tag == 1)
-            Emit("\\QTR{" + style.name + "}{", 2);
+        if (style.tag == 1) Emit("\\QTR{" + style.name + "}{", 2);
 }
 
 void Qv7Reader::HeaderFirst()
@@ -756,14 +726,12 @@ void Qv7Reader::EnsureHeader()
 
 void Qv7Reader::PushGroupMark()
 {
-    if (groupMarks_.size() < static_cast<std::size_t>(kMaxGroupMarks))
-        groupMarks_.push_back(styles_.size());
+    if (groupMarks_.size() < static_cast<std::size_t>(kMaxGroupMarks)) groupMarks_.push_back(styles_.size());
 }
 
 void Qv7Reader::CloseGroup()
 {
-    if (groupMarks_.empty())
-        return;
+    if (groupMarks_.empty()) return;
     const std::size_t mark = std::min(groupMarks_.back(), styles_.size());
     groupMarks_.pop_back();
     for (std::size_t i = mark; i < styles_.size(); ++i)
@@ -786,8 +754,7 @@ void Qv7Reader::CloseFraction()
 void Qv7Reader::ConvertOver()
 {
     EnsureHeader();
-    if (blockStart_ >= 0)
-        CloseCommentBlock();
+    if (blockStart_ >= 0) CloseCommentBlock();
     // The numerator never reaches into the paragraph header.
     int at = std::max(groupStarts_.back(), kHeaderLength);
     at = std::min(at, count_);
@@ -796,8 +763,7 @@ void Qv7Reader::ConvertOver()
         std::memmove(out_ + at + 6, out_ + at, static_cast<std::size_t>(count_ - at));
         std::memcpy(out_ + at, "\\frac{", 6);
         count_ += 6;
-        if (lastJoined_ >= at)
-            lastJoined_ += 6;
+        if (lastJoined_ >= at) lastJoined_ += 6;
     }
     Emit("}{", 2);
 }
@@ -805,8 +771,7 @@ void Qv7Reader::ConvertOver()
 void Qv7Reader::ConvertSymbolBox(const std::string& argument, const std::string& braced)
 {
     for (const char* form : kSymbolForms) {
-        if (argument != form)
-            continue;
+        if (argument != form) continue;
         if (mathMode_ != 0) {
             Emit(argument.substr(1, argument.size() - 2), 2);
         } else {
@@ -824,20 +789,17 @@ void Qv7Reader::ConvertScript(Span span, const Found& f)
     const std::string& text = *span.text;
     Emit(text.data() + f.start, f.argStart + 1 - f.start, 2);
     PushGroupMark();
-    if (groupStarts_.size() < kMaxGroupStarts)
-        groupStarts_.push_back(count_);
+    if (groupStarts_.size() < kMaxGroupStarts) groupStarts_.push_back(count_);
     const bool closed = f.argEnd > f.argStart + 1 && text[f.argEnd - 1] == '}';
     const std::size_t contentEnd = closed ? f.argEnd - 1 : f.argEnd;
     ConvertRange({span.text, false}, f.argStart + 1, contentEnd);
     CloseGroup();
     CloseFraction();
-    if (groupStarts_.size() > 1)
-        groupStarts_.pop_back();
+    if (groupStarts_.size() > 1) groupStarts_.pop_back();
     Emit("}", 1, 2);
 }
 
-void Qv7Reader::ExpandMacro(const Style& macro, const std::string& command, const std::string& argument,
-                            const std::string& source)
+void Qv7Reader::ExpandMacro(const Style& macro, const std::string& command, const std::string& argument, const std::string& source)
 {
     if (macro.wrapped) {
         Emit("\\QTO{" + command.substr(1) + "}{", 2);

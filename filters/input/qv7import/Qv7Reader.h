@@ -28,22 +28,22 @@ public:
 private:
     struct Style {
         std::string name;
-        int tag = 0;   // 1 font switch, 2 macro
+        int tag = 0;  // 1 font switch, 2 macro
         bool wrapped = false;
         std::string body;
     };
     struct Span {
         std::string* text;
-        bool extendable;   // the source buffer: more lines can be appended
+        bool extendable;  // the source buffer: more lines can be appended
     };
     struct Found {
         int kind = 0;
         std::size_t start = 0;
-        std::size_t end = 0;       // after the construct itself
+        std::size_t end = 0;  // after the construct itself
         std::size_t argStart = 0;  // the argument, braces included
         std::size_t argEnd = 0;
         bool hasArgument = false;
-        bool onlyWhite = false;    // nothing but white space before it
+        bool onlyWhite = false;  // nothing but white space before it
     };
 
     enum { kEnded = 77, kUsedUp = 78 };
@@ -53,8 +53,7 @@ private:
     int ReadParagraph();
     int ConvertRange(Span span, std::size_t p, std::size_t end);
     bool ScanToken(Span span, std::size_t p, std::size_t& end, Found& found);
-    bool NextSpecial(const std::string& text, std::size_t p, std::size_t end, std::size_t& start,
-                     std::size_t& stop) const;
+    bool NextSpecial(const std::string& text, std::size_t p, std::size_t end, std::size_t& start, std::size_t& stop) const;
     void ScanArgument(Span span, std::size_t from, std::size_t& end, Found& found);
     bool AppendSourceLine(Span span, std::size_t& end);
     void RemoveComment(Span span, std::size_t at, std::size_t& end);
@@ -72,8 +71,7 @@ private:
     void ConvertOver();
     void ConvertSymbolBox(const std::string& argument, const std::string& braced);
     void ConvertScript(Span span, const Found& found);
-    void ExpandMacro(const Style& macro, const std::string& command, const std::string& argument,
-                     const std::string& source);
+    void ExpandMacro(const Style& macro, const std::string& command, const std::string& argument, const std::string& source);
     const Style* FindMacro(const std::string& name) const;
 
     std::unique_ptr<TextFile> file_;
@@ -94,7 +92,7 @@ private:
     char* out_ = nullptr;
     int count_ = 0;
     int state_ = 0;
-    std::size_t stop_ = 0;   // where the last conversion stopped
+    std::size_t stop_ = 0;  // where the last conversion stopped
 };
 
 // True when one of the file's first 201 lines contains "\input qv7totex".

@@ -36,9 +36,9 @@ private:
     void SetDefaults();
 
     bool calculator_;
-    std::array<std::uint32_t, 256> classes_{};   // low byte class, second byte its argument
-    std::array<std::uint32_t, 256> offsets_{};   // class 4: offset of the string in the pool
-    std::string pool_;                           // the replacement strings, back to back
+    std::array<std::uint32_t, 256> classes_{};  // low byte class, second byte its argument
+    std::array<std::uint32_t, 256> offsets_{};  // class 4: offset of the string in the pool
+    std::string pool_;  // the replacement strings, back to back
 };
 
 }  // namespace lwinput

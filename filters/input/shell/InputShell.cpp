@@ -13,12 +13,10 @@ int LineIndent(const char* line, int length)
     int indent = 0;
     for (int i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c > 32)
-            break;
+        if (c > 32) break;
         // A carriage return ends a line as a line feed does (files with
         // either line end mark their empty lines alike).
-        if (c == '\n' || c == '\r')
-            return kBlankIndent;
+        if (c == '\n' || c == '\r') return kBlankIndent;
         indent += c == '\t' ? 4 : 1;
     }
     return indent;
@@ -26,17 +24,14 @@ int LineIndent(const char* line, int length)
 
 bool ReadLimitedLine(TextFile& file, TextString& line, int limit)
 {
-    if (file.ReadLine(line) != TextFile::kOk)
-        return false;
-    if (line.GetLength() > limit)
-        line.ReleaseBuffer(limit);
+    if (file.ReadLine(line) != TextFile::kOk) return false;
+    if (line.GetLength() > limit) line.ReleaseBuffer(limit);
     return true;
 }
 
 bool AppendBounded(char* out, int& count, int capacity, const char* bytes, int n)
 {
-    if (n < 0 || count + n > capacity)
-        return false;
+    if (n < 0 || count + n > capacity) return false;
     std::memcpy(out + count, bytes, static_cast<std::size_t>(n));
     count += n;
     return true;
@@ -44,8 +39,7 @@ bool AppendBounded(char* out, int& count, int capacity, const char* bytes, int n
 
 void TrimTrailingWhite(const char* out, int& count)
 {
-    while (count > 0 && static_cast<unsigned char>(out[count - 1]) <= 32)
-        --count;
+    while (count > 0 && static_cast<unsigned char>(out[count - 1]) <= 32) --count;
 }
 
 TokenRecord* TokenFrame::Record()
@@ -62,8 +56,7 @@ TokenRecord* TokenFrame::Record()
 TokenRecord* TokenFrame::Next(ParagraphSource* source)
 {
     TokenRecord* record = Record();
-    if (buffer_->GetCapacity() < kTokenBufferSize)
-        buffer_->Reserve(kTokenBufferSize);
+    if (buffer_->GetCapacity() < kTokenBufferSize) buffer_->Reserve(kTokenBufferSize);
     if (source && source->IsOpen() && buffer_->GetCapacity() >= kTokenBufferSize) {
         char* out = buffer_->LockWrite();
         int code = record->code;
@@ -92,11 +85,9 @@ bool FileOpens(const FileSpec& path, int bufferSize)
 
 std::unique_ptr<TextFile> OpenExisting(const FileSpec& path, int bufferSize)
 {
-    if (CheckFileAccess(path, 0) != kPathOk)
-        return nullptr;
+    if (CheckFileAccess(path, 0) != kPathOk) return nullptr;
     auto file = std::make_unique<TextFile>(path, TextFile::kModeRead, bufferSize);
-    if (!file->IsOpen())
-        return nullptr;
+    if (!file->IsOpen()) return nullptr;
     return file;
 }
 
@@ -110,8 +101,7 @@ std::string MatrixHead(int columns, int rows, const char* columnFormat)
     char head[64];
     std::snprintf(head, sizeof head, "\\MATRIX{%d,%d}{c}\\VR", columns, rows);
     std::string text = head;
-    for (int c = 0; c < columns; ++c)
-        text += columnFormat;
+    for (int c = 0; c < columns; ++c) text += columnFormat;
     text += "{,,,,,}\\HR{";
     text.append(static_cast<std::size_t>(rows > 0 ? rows : 0), ',');
     return text + "}";

@@ -76,8 +76,7 @@ std::unique_ptr<TextFile> OpenExisting(const FileSpec& path, int bufferSize);
 
 // The recognition test of a library that knows its files by their first
 // lines: 1 when the file exists, opens and passes test(file), else 0.
-template <typename Test>
-int FileHeaderTest(const FileSpec& path, int bufferSize, Test test)
+template <typename Test> int FileHeaderTest(const FileSpec& path, int bufferSize, Test test)
 {
     std::unique_ptr<TextFile> file = OpenExisting(path, bufferSize);
     return file && test(*file) ? 1 : 0;
@@ -89,28 +88,23 @@ std::string MatrixHead(int columns, int rows, const char* columnFormat);
 
 // The one open file of a library: its reader and token frame, made by the
 // open for reading and freed by the close.
-template <typename Reader>
-class ReaderSlot {
+template <typename Reader> class ReaderSlot {
 public:
     // 1 when the reader opened the file (Reader::Open with args), else 0;
     // writing is refused.
-    template <typename... Args>
-    int Open(std::uint8_t direction, const Args&... args)
+    template <typename... Args> int Open(std::uint8_t direction, const Args&... args)
     {
-        if (direction == kFilterWrite)
-            return 0;
+        if (direction == kFilterWrite) return 0;
         frame_.Free();
         reader_ = std::make_unique<Reader>();
-        if (!reader_->Open(args...))
-            reader_.reset();
+        if (!reader_->Open(args...)) reader_.reset();
         return reader_ ? 1 : 0;
     }
     int Close(int* count)
     {
         reader_.reset();
         frame_.Free();
-        if (count)
-            *count = 0;
+        if (count) *count = 0;
         return 0;
     }
     Reader* reader() { return reader_.get(); }
@@ -127,55 +121,41 @@ private:
 // recognition test come from the library (as functions with the exports'
 // signatures); the rest only read and answer empty, and the twelve are
 // offered by name and through lw_ordinals.
-#define LW_INPUT_FILTER_EXPORTS(DATA_BITS, OPEN, GET_TOKEN, CLOSE, IS_VALID)                                  \
-    extern "C" __attribute__((visibility("default"))) int FFilterOpenFile(                                   \
-        const FileSpec& path, const FileSpec& settings, std::uint8_t direction, const TextString&,           \
-        const TextString&, FilterOptions*, ByteBuffer*, const TextString&)                                    \
-    {                                                                                                         \
-        return OPEN(path, settings, direction);                                                               \
-    }                                                                                                         \
+#define LW_INPUT_FILTER_EXPORTS(DATA_BITS, OPEN, GET_TOKEN, CLOSE, IS_VALID) \
+    extern "C" __attribute__((visibility("default"))) int FFilterOpenFile(const FileSpec& path, const FileSpec& settings, \
+                                                                          std::uint8_t direction, const TextString&, const TextString&, \
+                                                                          FilterOptions*, ByteBuffer*, const TextString&) \
+    { \
+        return OPEN(path, settings, direction); \
+    } \
     extern "C" __attribute__((visibility("default"))) TokenRecord* FFilterGetToken() { return GET_TOKEN(); } \
-    extern "C" __attribute__((visibility("default"))) int FFilterPutToken(ByteBuffer* text, int, int)        \
-    {                                                                                                         \
-        if (text)                                                                                             \
-            text->AppendByte(0);                                                                              \
-        return 0;                                                                                             \
-    }                                                                                                         \
-    extern "C" __attribute__((visibility("default"))) int FFilterCloseFile(std::uint8_t direction,           \
-                                                                           int* count)                       \
-    {                                                                                                         \
-        return CLOSE(direction, count);                                                                       \
-    }                                                                                                         \
-    extern "C" __attribute__((visibility("default"))) std::uint32_t FFilterData() { return DATA_BITS; }      \
-    extern "C" __attribute__((visibility("default"))) std::intptr_t FFilterGetNextEnvTag(                    \
-        std::intptr_t, char*, char*, int, int*)                                                               \
-    {                                                                                                         \
-        return 0;                                                                                             \
-    }                                                                                                         \
-    extern "C" __attribute__((visibility("default"))) std::uint8_t FFilterGetDocInfo(FilterInfo**)           \
-    {                                                                                                         \
-        return 0;                                                                                             \
-    }                                                                                                         \
-    extern "C" __attribute__((visibility("default"))) TextNode* FFilterGetFrontMatter() { return nullptr; }  \
-    extern "C" __attribute__((visibility("default"))) std::uint8_t FFilterPutDocInfo(FilterInfo*)            \
-    {                                                                                                         \
-        return 0;                                                                                             \
-    }                                                                                                         \
-    extern "C" __attribute__((visibility("default"))) std::uint8_t FFilterChangeBin(int, int) { return 0; }  \
-    extern "C" __attribute__((visibility("default"))) int FFilterFileIsValid(const FileSpec& path, int,      \
-                                                                             FilterOptions*)                 \
-    {                                                                                                         \
-        return IS_VALID(path);                                                                                \
-    }                                                                                                         \
-    extern "C" __attribute__((visibility("default"))) int FFilterGetType() { return kFilterTypeInput; }      \
-    namespace {                                                                                               \
-    const FilterEntryPoints kInputProcs = MakeFilterEntryPoints(                                             \
-        &FFilterOpenFile, &FFilterGetToken, &FFilterPutToken, &FFilterCloseFile, &FFilterData,                \
-        &FFilterGetNextEnvTag, &FFilterGetDocInfo, &FFilterGetFrontMatter, &FFilterPutDocInfo,                \
-        &FFilterChangeBin, &FFilterFileIsValid, &FFilterGetType);                                             \
-    const LwOrdinalTable kInputOrdinals = {kFilterOrdinalCount, kInputProcs.data()};                         \
-    }                                                                                                         \
-    extern "C" __attribute__((visibility("default"))) const LwOrdinalTable* lw_ordinals(void)               \
-    {                                                                                                         \
-        return &kInputOrdinals;                                                                               \
-    }
+    extern "C" __attribute__((visibility("default"))) int FFilterPutToken(ByteBuffer* text, int, int) \
+    { \
+        if (text) text->AppendByte(0); \
+        return 0; \
+    } \
+    extern "C" __attribute__((visibility("default"))) int FFilterCloseFile(std::uint8_t direction, int* count) \
+    { \
+        return CLOSE(direction, count); \
+    } \
+    extern "C" __attribute__((visibility("default"))) std::uint32_t FFilterData() { return DATA_BITS; } \
+    extern "C" __attribute__((visibility("default"))) std::intptr_t FFilterGetNextEnvTag(std::intptr_t, char*, char*, int, int*) \
+    { \
+        return 0; \
+    } \
+    extern "C" __attribute__((visibility("default"))) std::uint8_t FFilterGetDocInfo(FilterInfo**) { return 0; } \
+    extern "C" __attribute__((visibility("default"))) TextNode* FFilterGetFrontMatter() { return nullptr; } \
+    extern "C" __attribute__((visibility("default"))) std::uint8_t FFilterPutDocInfo(FilterInfo*) { return 0; } \
+    extern "C" __attribute__((visibility("default"))) std::uint8_t FFilterChangeBin(int, int) { return 0; } \
+    extern "C" __attribute__((visibility("default"))) int FFilterFileIsValid(const FileSpec& path, int, FilterOptions*) \
+    { \
+        return IS_VALID(path); \
+    } \
+    extern "C" __attribute__((visibility("default"))) int FFilterGetType() { return kFilterTypeInput; } \
+    namespace { \
+    const FilterEntryPoints kInputProcs = MakeFilterEntryPoints( \
+        &FFilterOpenFile, &FFilterGetToken, &FFilterPutToken, &FFilterCloseFile, &FFilterData, &FFilterGetNextEnvTag, &FFilterGetDocInfo, \
+        &FFilterGetFrontMatter, &FFilterPutDocInfo, &FFilterChangeBin, &FFilterFileIsValid, &FFilterGetType); \
+    const LwOrdinalTable kInputOrdinals = {kFilterOrdinalCount, kInputProcs.data()}; \
+    } \
+    extern "C" __attribute__((visibility("default"))) const LwOrdinalTable* lw_ordinals(void) { return &kInputOrdinals; }

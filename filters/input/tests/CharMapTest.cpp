@@ -17,8 +17,7 @@ lwinput::CharMap MapOf(const std::vector<std::string>& lines, bool calculator = 
 {
     lwinput::CharMap map(calculator);
     std::string file;
-    for (const std::string& line : lines)
-        file += line + "\r\n";
+    for (const std::string& line : lines) file += line + "\r\n";
     const fs::path path = fs::temp_directory_path() / ("lw_charmap_" + std::to_string(::getpid()) + ".dat");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
     map.Load(Spec(path));
@@ -45,17 +44,10 @@ TEST(CharMapTest, MapFileLines)
         std::string in;
         std::string out;
     } cases[] = {
-        {{"65..90 S"}, "Ab C\r\n", "AC"},
-        {{"10 W", "10 S"}, "\n", "\n"},
-        {{"97...99 S", "# a comment", "32 W"}, "abcd a", "abc a"},
-        {{"65 \"\\065\""}, "A", "A"},
-        {{"66 \"\\65\""}, "B", "\\65"},
-        {{"233 \"\\'e\" trailing comment"}, "\xE9", "\\'e"},
-        {{"65 \"\""}, "A", ""},
-        {{"90..65 S"}, "M", ""},
-        {{"300 S", "65 S"}, "A,", "A"},
-        {{"66 \"x\\066y\""}, "B", "xBy"},
-        {{"65 \"\\321\""}, "A", "A"},   // 321 modulo 256 is 65
+        {{"65..90 S"}, "Ab C\r\n", "AC"}, {{"10 W", "10 S"}, "\n", "\n"}, {{"97...99 S", "# a comment", "32 W"}, "abcd a", "abc a"},
+        {{"65 \"\\065\""}, "A", "A"},     {{"66 \"\\65\""}, "B", "\\65"}, {{"233 \"\\'e\" trailing comment"}, "\xE9", "\\'e"},
+        {{"65 \"\""}, "A", ""},           {{"90..65 S"}, "M", ""},        {{"300 S", "65 S"}, "A,", "A"},
+        {{"66 \"x\\066y\""}, "B", "xBy"}, {{"65 \"\\321\""}, "A", "A"},  // 321 modulo 256 is 65
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.front());

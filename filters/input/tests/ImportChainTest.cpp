@@ -14,8 +14,7 @@ std::string PdfText(const fs::path& pdf)
     lw::proc::StartOptions options;
     options.argv = {"pdftotext", "-enc", "UTF-8", "-nopgbrk", pdf.string(), txt.string()};
     auto process = lw::proc::Process::Start(options);
-    if (!process || !process->Wait(60000))
-        return {};
+    if (!process || !process->Wait(60000)) return {};
     return ReadAll(txt);
 }
 
@@ -23,8 +22,7 @@ class ImportChainTest : public DocumentFileFixture {};
 
 TEST_F(ImportChainTest, ImportedFilesSaveThroughLatexAndTypeset)
 {
-    if (!typesettest::HaveProgram("pdflatex") || !typesettest::HaveProgram("pdftotext"))
-        GTEST_SKIP() << "TeX or pdftotext missing";
+    if (!typesettest::HaveProgram("pdflatex") || !typesettest::HaveProgram("pdftotext")) GTEST_SKIP() << "TeX or pdftotext missing";
     struct Case {
         const char* library;
         const char* fixture;
@@ -48,16 +46,15 @@ TEST_F(ImportChainTest, ImportedFilesSaveThroughLatexAndTypeset)
         open->filter = std::make_unique<FilterLibrary>(
             FileSpec(TextString((std::string(LW_RUNTIME_DIR) + "/" + c.library + ".so").c_str())));
         open->file = std::make_unique<DocumentFileObject>(pages, nullptr, false, nullptr);
-        ASSERT_TRUE(open->file->Load(Spec(dir / "work.dbf"), Spec(Companion(source, ".lwd")),
-                                     Spec(Companion(source, ".lwb")), Spec(source), open->filter.get(),
-                                     open->tags.get()));
+        ASSERT_TRUE(open->file->Load(Spec(dir / "work.dbf"), Spec(Companion(source, ".lwd")), Spec(Companion(source, ".lwb")), Spec(source),
+                                     open->filter.get(), open->tags.get()));
         ASSERT_TRUE(open->file->OpenPart(open->identity(), open->tags.get(), 0));
         EXPECT_FALSE(Records(*open->file, "MAIN").empty());
 
         const fs::path saved = dir / (std::string(c.library) + "-" + source.stem().string() + ".tex");
         int value = 0;
-        ASSERT_TRUE(open->file->Save(Spec(saved), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())),
-                                     0, DocumentFileObject::kSaveAlways, &value, TextString()));
+        ASSERT_TRUE(open->file->Save(Spec(saved), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())), 0,
+                                     DocumentFileObject::kSaveAlways, &value, TextString()));
         open.reset();
         const lw::typeset::RunReport report = typesettest::RunPdfLatex(saved);
         EXPECT_EQ(report.exitCode, 0) << ReadAll(fs::path(saved).replace_extension(".log"));
@@ -66,8 +63,7 @@ TEST_F(ImportChainTest, ImportedFilesSaveThroughLatexAndTypeset)
         ASSERT_TRUE(fs::exists(pdf)) << ReadAll(saved);
         std::string text = PdfText(pdf);
         for (char& ch : text)
-            if (ch == '\n')
-                ch = ' ';
+            if (ch == '\n') ch = ' ';
         for (const char* words : c.inPdf)
             EXPECT_NE(text.find(words), std::string::npos) << words << " in:\n" << text << "\nfrom:\n" << ReadAll(saved);
     }

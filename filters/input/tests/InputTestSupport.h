@@ -56,27 +56,20 @@ public:
     }
     ~Library()
     {
-        if (handle_)
-            lwp::FreeLibrary(handle_);
+        if (handle_) lwp::FreeLibrary(handle_);
     }
     bool Loaded() const
     {
         for (auto* p : procs_)
-            if (!p)
-                return false;
+            if (!p) return false;
         return handle_ != nullptr;
     }
-    template <typename T>
-    T Get(int ordinal) const
-    {
-        return reinterpret_cast<T>(procs_[ordinal - 1]);
-    }
+    template <typename T> T Get(int ordinal) const { return reinterpret_cast<T>(procs_[ordinal - 1]); }
     // FFilterOpenFile for reading with the library's own ".dat" beside it.
     int Open(const fs::path& file, const fs::path& settings = {}) const
     {
         fs::path dat = settings.empty() ? fs::path(path_).replace_extension(".dat") : settings;
-        return Get<FFilterOpenFileProc>(1)(Spec(file), Spec(dat), kFilterRead, TextString(), TextString(),
-                                           nullptr, nullptr, TextString());
+        return Get<FFilterOpenFileProc>(1)(Spec(file), Spec(dat), kFilterRead, TextString(), TextString(), nullptr, nullptr, TextString());
     }
     TokenRecord* Token() const { return Get<FFilterGetTokenProc>(2)(); }
     int Close(std::uint8_t direction, int* count) const { return Get<FFilterCloseFileProc>(4)(direction, count); }
@@ -85,8 +78,7 @@ public:
     std::vector<std::string> Tokens(const fs::path& file, const fs::path& settings = {}, int limit = 100000) const
     {
         std::vector<std::string> tokens;
-        if (Open(file, settings) <= 0)
-            return tokens;
+        if (Open(file, settings) <= 0) return tokens;
         for (TokenRecord* t = Token(); t && t->code != kTokenEnd && limit-- > 0; t = Token()) {
             EXPECT_TRUE(t->part.IsEmpty());
             tokens.emplace_back(t->text->GetData(), t->text->GetLength());

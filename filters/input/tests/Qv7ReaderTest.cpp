@@ -8,10 +8,7 @@ namespace {
 class Qv7Filter : public ScratchDir {
 protected:
     Library qv7{"qv7import"};
-    std::vector<std::string> Tokens(const std::string& body)
-    {
-        return qv7.Tokens(Write("in.tex", "\\input qv7totex\n" + body));
-    }
+    std::vector<std::string> Tokens(const std::string& body) { return qv7.Tokens(Write("in.tex", "\\input qv7totex\n" + body)); }
 };
 
 TEST_F(Qv7Filter, ParagraphsAndConstructs)
@@ -27,8 +24,7 @@ TEST_F(Qv7Filter, ParagraphsAndConstructs)
         {"blank line between", "one\n\ntwo\n", {h + "one", h + "two"}},
         {"lines joined", "one\ntwo\n", {h + "one two"}},
         {"only blank lines", "\n\n  \n", {}},
-        {"comment between lines", "line one\n% note\nline two\n",
-         {h + "line one \\QCOM{7    }{ note\r\n}line two"}},
+        {"comment between lines", "line one\n% note\nline two\n", {h + "line one \\QCOM{7    }{ note\r\n}line two"}},
         {"comment in an argument", "\\hbox{ab% c\nd}\n", {h + "\\text{abd}"}},
         {"font switch over paragraphs", "\\bf one\n\ntwo\n", {h + "\\QTR{bf}{one }", h + "\\QTR{bf}{two }"}},
         {"script", "$x^{2}$\n", {h + "$x^{2}$"}},
@@ -36,8 +32,7 @@ TEST_F(Qv7Filter, ParagraphsAndConstructs)
         {"display", "$$a$$\n", {h + "\\EQN{6}{1}{}{0}{\\RD{\\CELL{a}}{1}{}{}{}}"}},
         {"font group", "{\\bf bold} text\n", {h + "\\QTR{bf}{bold} text"}},
         {"fraction", "${a \\over b}$ and x^{c \\over d}\n", {h + "$\\frac{a }{b}$ and x^{\\frac{c }{d}}"}},
-        {"command arguments", "$\\frac{a}{b} + \\frac {c} {d}\\,\\mathrm{d}x$\n",
-         {h + "$\\frac{a}{b} + \\frac {c} {d}\\,\\mathrm{d}x$"}},
+        {"command arguments", "$\\frac{a}{b} + \\frac {c} {d}\\,\\mathrm{d}x$\n", {h + "$\\frac{a}{b} + \\frac {c} {d}\\,\\mathrm{d}x$"}},
         {"nested argument groups", "\\textit{a {b} c} d\n", {h + "\\textit{a {b} c} d"}},
         {"script with font", "$x_{\\bf i}$\n", {h + "$x_{\\QTR{bf}{i}}$"}},
         {"centerline", "\\centerline{Title}\n", {h + "\\QTO{centerline}{\\centerline{Title}}"}},

@@ -47,8 +47,7 @@ TEST_F(AsciiFilter, EveryLineEndKindGivesTheSameParagraphs)
     const std::vector<std::string> expected = {h + "first line second", h + "third", h + "fourth"};
     for (const char* end : {"\n", "\r\n", "\r"}) {
         std::string text;
-        for (const char* line : {"first line", "second", "", "third", "   fourth"})
-            text += std::string(line) + end;
+        for (const char* line : {"first line", "second", "", "third", "   fourth"}) text += std::string(line) + end;
         EXPECT_EQ(Tokens(text), expected) << "line end " << static_cast<int>(end[0]) << " " << std::strlen(end);
     }
     EXPECT_EQ(Tokens("a\r\nb\nc\rd\n\r\ne\n"), (std::vector<std::string>{h + "a b c d", h + "e"}));
@@ -60,13 +59,12 @@ TEST_F(AsciiFilter, EveryLineEndKindGivesTheSameParagraphs)
 TEST_F(AsciiFilter, OtherEncodingsAndBinaryAreReadByTheDefaultMap)
 {
     const std::string h = Header();
-    EXPECT_EQ(Tokens("na\xC3\xAFve caf\xC3\xA9\n"), std::vector<std::string>{h + "nave caf"});   // UTF-8
-    EXPECT_EQ(Tokens("na\xEFve caf\xE9\n"), std::vector<std::string>{h + "nave caf"});           // Latin-1
-    EXPECT_EQ(Tokens("\xEF\xBB\xBFtext\n"), std::vector<std::string>{h + "text"});               // UTF-8 mark
+    EXPECT_EQ(Tokens("na\xC3\xAFve caf\xC3\xA9\n"), std::vector<std::string>{h + "nave caf"});  // UTF-8
+    EXPECT_EQ(Tokens("na\xEFve caf\xE9\n"), std::vector<std::string>{h + "nave caf"});  // Latin-1
+    EXPECT_EQ(Tokens("\xEF\xBB\xBFtext\n"), std::vector<std::string>{h + "text"});  // UTF-8 mark
     // UTF-16 with its byte order mark: the zero bytes are white.
     std::string utf16 = "\xFF\xFE";
-    for (char c : std::string("ab\n"))
-        utf16 += std::string(1, c) + '\0';
+    for (char c : std::string("ab\n")) utf16 += std::string(1, c) + '\0';
     EXPECT_EQ(Tokens(utf16), std::vector<std::string>{h + "a b"});
 
     std::string garbage;
@@ -80,8 +78,7 @@ TEST_F(AsciiFilter, OtherEncodingsAndBinaryAreReadByTheDefaultMap)
     for (const std::string& t : tokens) {
         ASSERT_EQ(t.compare(0, h.size(), h), 0);
         ASSERT_LE(t.size(), 29000u + 29000u);
-        for (std::size_t i = h.size(); i < t.size(); ++i)
-            ASSERT_GE(t[i], 32) << static_cast<int>(static_cast<unsigned char>(t[i]));
+        for (std::size_t i = h.size(); i < t.size(); ++i) ASSERT_GE(t[i], 32) << static_cast<int>(static_cast<unsigned char>(t[i]));
     }
 }
 
@@ -95,8 +92,7 @@ TEST_F(AsciiFilter, LongLinesAndLongParagraphsAreCut)
 
     // A paragraph closes after the line that reaches 29,000 bytes.
     std::string text;
-    for (int i = 0; i < 1000; ++i)
-        text += std::string(99, 'a') + "\n";
+    for (int i = 0; i < 1000; ++i) text += std::string(99, 'a') + "\n";
     const std::vector<std::string> tokens = Tokens(text);
     ASSERT_EQ(tokens.size(), 4u);
     EXPECT_EQ(tokens[0].size(), h.size() + 290 * 100 - 1);
@@ -112,8 +108,7 @@ TEST_F(AsciiFilter, FiftyMegabyteFileIsReadWhole)
     {
         std::ofstream out(path, std::ios::binary);
         const std::string paragraph = "word word word word word word word word word word\nmore text here\n\n";
-        for (std::size_t written = 0; written < 50u * 1024 * 1024; written += paragraph.size())
-            out << paragraph;
+        for (std::size_t written = 0; written < 50u * 1024 * 1024; written += paragraph.size()) out << paragraph;
     }
     ASSERT_GT(ascii.Open(path), 0);
     std::size_t tokens = 0;
@@ -159,9 +154,9 @@ TEST_F(AsciiFilter, ShellExportsOnlyRead)
     EXPECT_EQ(ascii.Open(dir / "missing.txt"), 0);
     EXPECT_EQ(ascii.Token()->code, kTokenEnd);
     const fs::path file = Write("in.txt", "a\n\nb\n");
-    EXPECT_EQ(ascii.Get<FFilterOpenFileProc>(1)(Spec(file), Spec(file), kFilterWrite, TextString(), TextString(),
-                                                 nullptr, nullptr, TextString()),
-              0);
+    EXPECT_EQ(
+        ascii.Get<FFilterOpenFileProc>(1)(Spec(file), Spec(file), kFilterWrite, TextString(), TextString(), nullptr, nullptr, TextString()),
+        0);
     EXPECT_EQ(ascii.Get<FFilterFileIsValidProc>(11)(Spec(file), 0, nullptr), 1);
     EXPECT_EQ(ascii.Get<FFilterFileIsValidProc>(11)(Spec(dir / "missing.txt"), 0, nullptr), 0);
 

@@ -107,8 +107,7 @@ std::string AuthorTex(std::string_view formula, Equations equations)
         const bool kept = equations == Equations::kKept;
         if (!kept && (name == "QTO" || name == "QTR") && Arguments(formula, at, 2, args)) {
             // \QTR{name}{text} is {\name text}, as the macro package defines it.
-            out += name == "QTR" ? "{\\" + std::string(args[0]) + " " + AuthorTex(args[1], equations) + "}"
-                                 : AuthorTex(args[1], equations);
+            out += name == "QTR" ? "{\\" + std::string(args[0]) + " " + AuthorTex(args[1], equations) + "}" : AuthorTex(args[1], equations);
         } else if (!kept && (name == "Sb" || name == "Sp") && Arguments(formula, at, 1, args)) {
             // Stacked limits, one \CELL a line: \substack under or over.
             std::string lines;

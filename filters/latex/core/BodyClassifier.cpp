@@ -141,11 +141,10 @@ constexpr int kFirstTextSymbol = 8614;
 constexpr int kLastTextSymbol = 8643;
 }  // namespace Code
 
-bool Present(const ArgumentExtent& extent) {
-    return extent.kind != ArgumentKind::kEnd && extent.start >= 0 && extent.end >= extent.start;
-}
+bool Present(const ArgumentExtent& extent) { return extent.kind != ArgumentKind::kEnd && extent.start >= 0 && extent.end >= extent.start; }
 
-std::string_view Inside(const char* text, const ArgumentExtent& extent) {
+std::string_view Inside(const char* text, const ArgumentExtent& extent)
+{
     if (!Present(extent)) return {};
     const char first = text[extent.start];
     if (first == '{' || first == '[' || first == '(') {
@@ -156,29 +155,40 @@ std::string_view Inside(const char* text, const ArgumentExtent& extent) {
 
 using asciitext::IsLetter;
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string_view Trimmed(std::string_view text) {
+std::string_view Trimmed(std::string_view text)
+{
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
     return text;
 }
 
-bool IsSectioning(int code) {
+bool IsSectioning(int code)
+{
     switch (code) {
-        case 2039: case 2040: case 2200: case 2201: case 2206: case 2207: case 2238:
-        case 2239: case 2257: case 2258: case 2259: case 2260: case 2261: case 2262:
-            return true;
-        default:
-            return false;
+    case 2039:
+    case 2040:
+    case 2200:
+    case 2201:
+    case 2206:
+    case 2207:
+    case 2238:
+    case 2239:
+    case 2257:
+    case 2258:
+    case 2259:
+    case 2260:
+    case 2261:
+    case 2262: return true;
+    default: return false;
     }
 }
 
 // A backslash before a control character (line ends excepted) in the
 // stretch; such input cannot be read.
-bool HasBadControl(const char* text, int from, int to, int bufferEnd) {
+bool HasBadControl(const char* text, int from, int to, int bufferEnd)
+{
     for (int p = from; p < to; ++p) {
         if (text[p] != '\\') continue;
         if (p + 1 >= bufferEnd) return true;
@@ -191,7 +201,8 @@ bool HasBadControl(const char* text, int from, int to, int bufferEnd) {
 
 // The value of a group that holds exactly one "\U{...}" or "\UNICODE{...}"
 // form (an optional argument allowed after the name); 0 when it is none.
-std::uint32_t SingleUnicodeForm(std::string_view group) {
+std::uint32_t SingleUnicodeForm(std::string_view group)
+{
     group = Trimmed(group);
     std::size_t p = 0;
     if (group.starts_with("\\UNICODE")) {
@@ -217,7 +228,8 @@ std::uint32_t SingleUnicodeForm(std::string_view group) {
 }
 
 // "\substack" opens the group (after blanks and any \protect).
-bool StartsWithSubstack(std::string_view group) {
+bool StartsWithSubstack(std::string_view group)
+{
     for (;;) {
         group = Trimmed(group);
         if (group.starts_with("\\protect") && (group.size() == 8 || !IsLetter(group[8]))) {
@@ -228,14 +240,15 @@ bool StartsWithSubstack(std::string_view group) {
     }
 }
 
-const EnvironmentDefinition* EnvironmentOf(const char* name, int length) {
+const EnvironmentDefinition* EnvironmentOf(const char* name, int length)
+{
     const ReaderDictionary* dictionary = ReaderDefinitions();
     if (dictionary == nullptr || length <= 0) return nullptr;
-    return dynamic_cast<const EnvironmentDefinition*>(
-        dictionary->Find(name, length, DictionaryKind::kEnvironment));
+    return dynamic_cast<const EnvironmentDefinition*>(dictionary->Find(name, length, DictionaryKind::kEnvironment));
 }
 
-const TagDefinition* TagOf(const char* name, int length) {
+const TagDefinition* TagOf(const char* name, int length)
+{
     const ReaderDictionary* dictionary = ReaderDefinitions();
     if (dictionary == nullptr || length <= 0) return nullptr;
     return dynamic_cast<const TagDefinition*>(dictionary->Find(name, length, DictionaryKind::kTag));
@@ -243,7 +256,8 @@ const TagDefinition* TagOf(const char* name, int length) {
 
 // The environment name of a \begin or \end: its first argument without
 // the braces. False for a name whose extent runs backwards.
-bool EnvironmentName(const char* text, const ArgumentExtent* arguments, TextString& name) {
+bool EnvironmentName(const char* text, const ArgumentExtent* arguments, TextString& name)
+{
     name.Empty();
     const ArgumentExtent& extent = arguments[0];
     if (extent.kind == ArgumentKind::kEnd || extent.start < 0) return true;
@@ -255,23 +269,22 @@ bool EnvironmentName(const char* text, const ArgumentExtent* arguments, TextStri
 
 }  // namespace
 
-BodyClassifier::BodyClassifier(CommandScanner& scanner, DocumentState& document,
-                               FrontMatterCollector* frontMatter)
-    : scanner_(scanner), document_(document), frontMatter_(frontMatter) {}
+BodyClassifier::BodyClassifier(CommandScanner& scanner, DocumentState& document, FrontMatterCollector* frontMatter)
+    : scanner_(scanner), document_(document), frontMatter_(frontMatter)
+{}
 
-void BodyClassifier::FinishExtents(const char* text, int code, int bufferEnd,
-                                   BodyCommand& command) const {
+void BodyClassifier::FinishExtents(const char* text, int code, int bufferEnd, BodyCommand& command) const
+{
     int end = command.nameEnd;
     int firstArgument = -1;
-    for (int i = 0; i < CommandScanner::kMaxArguments && command.arguments[i].kind != ArgumentKind::kEnd;
-         ++i) {
+    for (int i = 0; i < CommandScanner::kMaxArguments && command.arguments[i].kind != ArgumentKind::kEnd; ++i) {
         const ArgumentExtent& extent = command.arguments[i];
         if (!Present(extent)) continue;
         if (firstArgument < 0) firstArgument = extent.start;
         if (extent.end > end) end = extent.end;
     }
-    if (firstArgument < 0 && code != ScanCode::kComment && text[command.start] == '\\' &&
-        command.start + 1 < bufferEnd && IsLetter(text[command.start + 1]) && IsLetter(text[end])) {
+    if (firstArgument < 0 && code != ScanCode::kComment && text[command.start] == '\\' && command.start + 1 < bufferEnd &&
+        IsLetter(text[command.start + 1]) && IsLetter(text[end])) {
         // The blanks after a control word belong to it.
         while (end + 1 < bufferEnd && (text[end + 1] == ' ' || text[end + 1] == '\t')) ++end;
     }
@@ -279,7 +292,8 @@ void BodyClassifier::FinishExtents(const char* text, int code, int bufferEnd,
     command.argumentStart = firstArgument >= 0 ? firstArgument : end;
 }
 
-int BodyClassifier::AccentAction(const char* text, int code, BodyCommand& command, bool& skip) {
+int BodyClassifier::AccentAction(const char* text, int code, BodyCommand& command, bool& skip)
+{
     const ArgumentExtent& first = command.arguments[0];
     if (Present(first) && text[first.start] == '{') {
         const std::string_view group = Trimmed(Inside(text, first));
@@ -287,7 +301,7 @@ int BodyClassifier::AccentAction(const char* text, int code, BodyCommand& comman
         if (group.size() == 1) {
             character = static_cast<unsigned char>(group[0]);
         } else if (group == "\\i") {
-            character = 305;   // the dotless i carries the accent of an i
+            character = 305;  // the dotless i carries the accent of an i
         } else {
             character = SingleUnicodeForm(group);
         }
@@ -303,7 +317,8 @@ int BodyClassifier::AccentAction(const char* text, int code, BodyCommand& comman
     return 0;
 }
 
-int BodyClassifier::EnvironmentAction(const char* text, bool begin, bool afterBodyText, BodyCommand& command) {
+int BodyClassifier::EnvironmentAction(const char* text, bool begin, bool afterBodyText, BodyCommand& command)
+{
     using namespace BodyAction;
     TextString& name = command.environmentName;
     if (!EnvironmentName(text, command.arguments, name)) return kBadControl;
@@ -320,9 +335,9 @@ int BodyClassifier::EnvironmentAction(const char* text, bool begin, bool afterBo
     // stops at it, so the package list is the author's to mend (the writer
     // adds nothing to it; see NativeReader).
     if (begin && !document_.ams) {
-        static constexpr std::string_view kAmsDisplays[] = {
-            "align", "align*", "alignat", "alignat*", "gather", "gather*", "multline", "multline*",
-            "flalign", "flalign*", "xalignat", "xxalignat", "split"};
+        static constexpr std::string_view kAmsDisplays[] = {"align",    "align*",    "alignat",   "alignat*", "gather",
+                                                            "gather*",  "multline",  "multline*", "flalign",  "flalign*",
+                                                            "xalignat", "xxalignat", "split"};
         for (std::string_view ams : kAmsDisplays)
             if (key == ams) document_.amsDisplayWithoutAmsmath = true;
     }
@@ -355,20 +370,12 @@ int BodyClassifier::EnvironmentAction(const char* text, bool begin, bool afterBo
     // actions below.
     const int display = DisplayMathKind(n, length);
     if (display != kNoDisplayMath && display != 0) return begin ? kBeginDisplay : kEndDisplay;
-    if (IsCasesOrMatrix(n, length) || IsArrayEnvironment(n, length, true)) {
-        return begin ? kBeginTable : kEndTable;
-    }
-    if (key == "mathletters" || key == "subequations") {
-        return begin ? kBeginSubequations : kEndSubequations;
-    }
+    if (IsCasesOrMatrix(n, length) || IsArrayEnvironment(n, length, true)) { return begin ? kBeginTable : kEndTable; }
+    if (key == "mathletters" || key == "subequations") { return begin ? kBeginSubequations : kEndSubequations; }
     if (key == "equation") return begin ? kBeginEquation : kEndEquation;
     const int textCode = TextEnvironmentCode(n, length);
-    if (textCode >= 0 && textCode != kVerbatimEnvironmentCode) {
-        return begin ? kBeginAlignment : kEndAlignment;
-    }
-    if (key == "table" || key == "table*" || key == "figure" || key == "figure*") {
-        return begin ? kBeginFloat : kEndFloat;
-    }
+    if (textCode >= 0 && textCode != kVerbatimEnvironmentCode) { return begin ? kBeginAlignment : kEndAlignment; }
+    if (key == "table" || key == "table*" || key == "figure" || key == "figure*") { return begin ? kBeginFloat : kEndFloat; }
     if (key == "Sb" || key == "Sp") return begin ? kBeginStackedRows : kEndStackedRows;
     return begin ? kBeginUnknownEnvironment : kEndUnknownEnvironment;
 }
@@ -381,7 +388,8 @@ namespace {
 // is kept as written, which TeX reads alike either way. So are "\\[" and
 // "\\]" there ("\\cmd\\[\\dots\\cmd\\]"): read as a display, they would be
 // written with line ends that TeX prints as blanks after them.
-bool FollowsUnknownControlWord(const char* text, int bufferEnd, const BodyCommand& command) {
+bool FollowsUnknownControlWord(const char* text, int bufferEnd, const BodyCommand& command)
+{
     const int start = command.start;
     const bool displayDelimiter = start >= 2 && text[start] == '\\' && start + 1 < bufferEnd &&
                                   (text[start + 1] == '[' || text[start + 1] == ']');
@@ -403,19 +411,15 @@ bool FollowsUnknownControlWord(const char* text, int bufferEnd, const BodyComman
 
 }  // namespace
 
-bool BodyClassifier::UsedBefore(std::string_view name) const {
-    return !name.empty() && usedNames_.count(std::string(name)) != 0;
-}
+bool BodyClassifier::UsedBefore(std::string_view name) const { return !name.empty() && usedNames_.count(std::string(name)) != 0; }
 
-int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, BodyCommand& command,
-                           bool& skip) {
+int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, BodyCommand& command, bool& skip)
+{
     using namespace BodyAction;
     skip = false;
     const bool inFootnote = (flags & ClassifyFlag::kInFootnote) != 0;
     auto note = [&](char letter, int item) {
-        if (frontMatter_ != nullptr && frontMatter_->NoteFrontMatterCommand(letter, item)) {
-            command.frontMatterCode = item;
-        }
+        if (frontMatter_ != nullptr && frontMatter_->NoteFrontMatterCommand(letter, item)) { command.frontMatterCode = item; }
         return kFrontMatterCommand;
     };
 
@@ -434,8 +438,7 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         if (text[command.start] == '\\') {
             int end = command.start + 1;
             while (end < bufferEnd && IsLetter(text[end])) ++end;
-            if (end > command.start + 1)
-                usedNames_.emplace(text + command.start + 1, static_cast<std::size_t>(end - command.start - 1));
+            if (end > command.start + 1) usedNames_.emplace(text + command.start + 1, static_cast<std::size_t>(end - command.start - 1));
             return kKeepAsTeX;
         }
         skip = true;
@@ -451,8 +454,7 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         int end = command.start + 1;
         while (end < bufferEnd && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
         const std::string_view name(text + command.start, static_cast<std::size_t>(end - command.start));
-        if (PunctuationCommandCharacter(name) != 0 || (scanner_.mathMode == 0 && TextFormCharacter(name) != 0))
-            return kTextSymbol;
+        if (PunctuationCommandCharacter(name) != 0 || (scanner_.mathMode == 0 && TextFormCharacter(name) != 0)) return kTextSymbol;
     }
     if (IsKeptAsTeX(code)) return kKeepAsTeX;
     if (IsSectioning(code)) {
@@ -461,9 +463,7 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         // as written: written back with a braced title it reads otherwise.
         int p = command.nameEnd + 1;
         while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
-        if (p < bufferEnd && text[p] != '{' && text[p] != '*' && text[p] != '[' && text[p] != '\r' &&
-            text[p] != '\n')
-            return kKeepAsTeX;
+        if (p < bufferEnd && text[p] != '{' && text[p] != '*' && text[p] != '[' && text[p] != '\r' && text[p] != '\n') return kKeepAsTeX;
         return kSectioning;
     }
     if (code >= Code::kFirstTextSymbol && code <= Code::kLastTextSymbol) return kTextSymbol;
@@ -471,14 +471,12 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
     // read as the character. eurosym's \euro prints a glyph of its own and
     // stays as written.
     if (code == Code::kEuro &&
-        std::string_view(text + command.start, static_cast<std::size_t>(bufferEnd - command.start))
-            .starts_with("\\texteuro"))
+        std::string_view(text + command.start, static_cast<std::size_t>(bufferEnd - command.start)).starts_with("\\texteuro"))
         return kTextSymbol;
 
     if ((flags & ClassifyFlag::kAfterBodyText) != 0 &&
-        (code == Code::kMakeTitle || code == Code::kTitle || code == Code::kAuthor || code == Code::kDate ||
-         code == Code::kAddress || code == Code::kThanks || code == Code::kTableOfContents ||
-         code == Code::kListOfFigures || code == Code::kListOfTables ||
+        (code == Code::kMakeTitle || code == Code::kTitle || code == Code::kAuthor || code == Code::kDate || code == Code::kAddress ||
+         code == Code::kThanks || code == Code::kTableOfContents || code == Code::kListOfFigures || code == Code::kListOfTables ||
          (code >= Code::kCurraddr && code <= Code::kKeywords)))
         return kKeepAsTeX;
 
@@ -491,188 +489,177 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
 
     const int mathMode = scanner_.mathMode;
     switch (code) {
-        case Code::kLeft: return kLeft;
-        case Code::kRight: return kRight;
-        case Code::kListOfFigures: return note('F', 112);
-        case Code::kListOfTables: return note('B', 113);
-        case Code::kMakeTitle: return note('T', 111);
-        case Code::kTableOfContents: return note('C', 114);
-        case Code::kDraft: return document_.IsRevtexClass() ? note('D', 115) : kKeepAsTeX;
-        case Code::kNewline: return kNewline;
-        case Code::kProtect: return kProtect;
-        case Code::kPar: return kPar;
-        case ScanCode::kComment: return kComment;
-        case Code::kCloseBrace: return kCloseGroup;
-        case Code::kOpenBrace: return kOpenGroup;
-        case Code::kOpenInline: return kBeginInlineMath;
-        case Code::kCloseInline: return kEndInlineMath;
-        case Code::kDollar:
-            if (mathMode == 0) return kBeginInlineMath;
-            if (mathMode == 1) return kEndInlineMath;
-            skip = true;   // a single "$" inside a display is text
-            return 0;
-        case Code::kOpenDisplay: return kBeginDisplayMath;
-        case Code::kCloseDisplay: return kEndDisplayMath;
-        case Code::kDoubleDollar:
-            if (mathMode == 1) {
-                command.nameEnd = command.start;   // only the first "$" closes
-                return kEndInlineMath;
-            }
-            return mathMode == 0 ? kBeginDisplayMath : kEndDisplayMath;
-        case Code::kAtSign: return kAtSign;
-        case Code::kApostrophe: return kApostrophe;
-        case Code::kSb:
-        case Code::kSp: return kStackedRows;
-        case Code::kEndSb:
-        case Code::kEndSp: return kEndStackedRows;
-        case Code::kQnewcommand: return kQnewcommand;
-        case Code::kNewcommand: return kNewcommand;
-        case Code::kDef: {
-            // "\def" followed by anything but a control sequence defines
-            // nothing (a manual's "\cmd\def{}" names the command): kept as
-            // written where it stands.
-            int p = command.start + 4;
-            while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
-            if (p >= bufferEnd || (text[p] != '\\' && text[p] != '~')) return kKeepAsTeX;
-            // A name with "@" is one only where \makeatletter is in force:
-            // moved to the top of the body, it would define "\@" instead.
-            int q = p + 1;
-            for (; q < bufferEnd && (IsLetter(text[q]) || text[q] == '@'); ++q)
-                if (text[q] == '@') return kKeepAsTeX;
-            // Nor is one the text before used: TeX printed the old meaning
-            // there (a \thesection redefined between sections).
-            if (text[p] == '\\' && UsedBefore(std::string_view(text + p + 1, static_cast<std::size_t>(q - p - 1))))
-                return kKeepAsTeX;
-            return kDef;
+    case Code::kLeft: return kLeft;
+    case Code::kRight: return kRight;
+    case Code::kListOfFigures: return note('F', 112);
+    case Code::kListOfTables: return note('B', 113);
+    case Code::kMakeTitle: return note('T', 111);
+    case Code::kTableOfContents: return note('C', 114);
+    case Code::kDraft: return document_.IsRevtexClass() ? note('D', 115) : kKeepAsTeX;
+    case Code::kNewline: return kNewline;
+    case Code::kProtect: return kProtect;
+    case Code::kPar: return kPar;
+    case ScanCode::kComment: return kComment;
+    case Code::kCloseBrace: return kCloseGroup;
+    case Code::kOpenBrace: return kOpenGroup;
+    case Code::kOpenInline: return kBeginInlineMath;
+    case Code::kCloseInline: return kEndInlineMath;
+    case Code::kDollar:
+        if (mathMode == 0) return kBeginInlineMath;
+        if (mathMode == 1) return kEndInlineMath;
+        skip = true;  // a single "$" inside a display is text
+        return 0;
+    case Code::kOpenDisplay: return kBeginDisplayMath;
+    case Code::kCloseDisplay: return kEndDisplayMath;
+    case Code::kDoubleDollar:
+        if (mathMode == 1) {
+            command.nameEnd = command.start;  // only the first "$" closes
+            return kEndInlineMath;
         }
-        case ScanCode::kBeginExpansion: return kBeginExpansion;
-        case Code::kAddress:
-            return (document_.IsRevtexClass() || document_.amsClass) ? kAddress : kKeepAsTeX;
-        case Code::kAuthor: return kAuthor;
-        case Code::kTitle: return kTitle;
-        case Code::kDate: return kDate;
-        case Code::kBibitem:
-            if (document_.bibliographyScheme == 0) document_.bibliographyScheme = 1;
-            return kItem;
-        case Code::kItem: return kItem;
-        case Code::kBibliography:
-            if (document_.bibliographyScheme == 0) document_.bibliographyScheme = 2;
-            return kBibliography;
-        case Code::kBibliographyStyle: return kBibliographyStyle;
-        case Code::kCaption: return kCaption;
-        case Code::kCite: return kCite;
-        case Code::kNocite: return kNocite;
-        case Code::kFbox:
-        case Code::kFrame:
-        case Code::kText: return kBoxCommand;
-        case Code::kFootnote:
-            if ((flags & ClassifyFlag::kInNoteDroppingCell) != 0) return kKeepAsTeX;
-            return inFootnote ? kFootnoteInNote : kFootnote;
-        case Code::kThanks: return inFootnote ? kFootnoteInNote : kThanks;
-        case Code::kFootnoteMark: return kFootnoteMark;
-        case Code::kFootnoteText: return kFootnoteText;
-        case Code::kGlossary:
-            // A class's own form with its key in parentheses
-            // ("\glossary(key){term}{text}") is kept as written.
-            if (command.nameEnd + 1 < bufferEnd && text[command.nameEnd + 1] == '(') return kKeepAsTeX;
-            return kReference;
-        case Code::kPageref:
-        case Code::kRef:
-        case Code::kAutoref:
-        case Code::kRefStar:
-        case Code::kPagerefStar: return kReference;
-        case Code::kHspace:
-        case Code::kHspaceStar:
-        case Code::kVspace:
-        case Code::kVspaceStar: return kSpace;
-        case Code::kLabel: return kLabel;
-        case Code::kMarginpar: return kMarginpar;
-        case Code::kRule: return kRule;
-        case Code::kSqrt:
-            if (Present(command.arguments[0]) && text[command.arguments[0].start] == '[') return kSqrtWithIndex;
-            break;
-        case Code::kStackrel:
-        case Code::kOverset: return kStackrel;
-        case Code::kStackunder: return kStackunder;
-        case Code::kVerb: return kVerb;
-        case Code::kVerbStar: return kVerbStar;
-        case Code::kCustomNote: return kCustomNote;
-        case Code::kOperatorname:
-        case Code::kFunc: return kOperatorname;
-        case Code::kOperatornameStar:
-        case Code::kLimfunc: return kOperatornameStar;
-        case Code::kPacs: return kPacs;
-        case Code::kSubscript:
-        case Code::kSuperscript: {
-            const ArgumentExtent& argument = command.arguments[0];
-            if (Present(argument) && text[argument.start] == '{' &&
-                StartsWithSubstack(Inside(text, argument))) {
-                return kStackedScript;
-            }
-            return kScript;
+        return mathMode == 0 ? kBeginDisplayMath : kEndDisplayMath;
+    case Code::kAtSign: return kAtSign;
+    case Code::kApostrophe: return kApostrophe;
+    case Code::kSb:
+    case Code::kSp: return kStackedRows;
+    case Code::kEndSb:
+    case Code::kEndSp: return kEndStackedRows;
+    case Code::kQnewcommand: return kQnewcommand;
+    case Code::kNewcommand: return kNewcommand;
+    case Code::kDef: {
+        // "\def" followed by anything but a control sequence defines
+        // nothing (a manual's "\cmd\def{}" names the command): kept as
+        // written where it stands.
+        int p = command.start + 4;
+        while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
+        if (p >= bufferEnd || (text[p] != '\\' && text[p] != '~')) return kKeepAsTeX;
+        // A name with "@" is one only where \makeatletter is in force:
+        // moved to the top of the body, it would define "\@" instead.
+        int q = p + 1;
+        for (; q < bufferEnd && (IsLetter(text[q]) || text[q] == '@'); ++q)
+            if (text[q] == '@') return kKeepAsTeX;
+        // Nor is one the text before used: TeX printed the old meaning
+        // there (a \thesection redefined between sections).
+        if (text[p] == '\\' && UsedBefore(std::string_view(text + p + 1, static_cast<std::size_t>(q - p - 1)))) return kKeepAsTeX;
+        return kDef;
+    }
+    case ScanCode::kBeginExpansion: return kBeginExpansion;
+    case Code::kAddress: return (document_.IsRevtexClass() || document_.amsClass) ? kAddress : kKeepAsTeX;
+    case Code::kAuthor: return kAuthor;
+    case Code::kTitle: return kTitle;
+    case Code::kDate: return kDate;
+    case Code::kBibitem:
+        if (document_.bibliographyScheme == 0) document_.bibliographyScheme = 1;
+        return kItem;
+    case Code::kItem: return kItem;
+    case Code::kBibliography:
+        if (document_.bibliographyScheme == 0) document_.bibliographyScheme = 2;
+        return kBibliography;
+    case Code::kBibliographyStyle: return kBibliographyStyle;
+    case Code::kCaption: return kCaption;
+    case Code::kCite: return kCite;
+    case Code::kNocite: return kNocite;
+    case Code::kFbox:
+    case Code::kFrame:
+    case Code::kText: return kBoxCommand;
+    case Code::kFootnote:
+        if ((flags & ClassifyFlag::kInNoteDroppingCell) != 0) return kKeepAsTeX;
+        return inFootnote ? kFootnoteInNote : kFootnote;
+    case Code::kThanks: return inFootnote ? kFootnoteInNote : kThanks;
+    case Code::kFootnoteMark: return kFootnoteMark;
+    case Code::kFootnoteText: return kFootnoteText;
+    case Code::kGlossary:
+        // A class's own form with its key in parentheses
+        // ("\glossary(key){term}{text}") is kept as written.
+        if (command.nameEnd + 1 < bufferEnd && text[command.nameEnd + 1] == '(') return kKeepAsTeX;
+        return kReference;
+    case Code::kPageref:
+    case Code::kRef:
+    case Code::kAutoref:
+    case Code::kRefStar:
+    case Code::kPagerefStar: return kReference;
+    case Code::kHspace:
+    case Code::kHspaceStar:
+    case Code::kVspace:
+    case Code::kVspaceStar: return kSpace;
+    case Code::kLabel: return kLabel;
+    case Code::kMarginpar: return kMarginpar;
+    case Code::kRule: return kRule;
+    case Code::kSqrt:
+        if (Present(command.arguments[0]) && text[command.arguments[0].start] == '[') return kSqrtWithIndex;
+        break;
+    case Code::kStackrel:
+    case Code::kOverset: return kStackrel;
+    case Code::kStackunder: return kStackunder;
+    case Code::kVerb: return kVerb;
+    case Code::kVerbStar: return kVerbStar;
+    case Code::kCustomNote: return kCustomNote;
+    case Code::kOperatorname:
+    case Code::kFunc: return kOperatorname;
+    case Code::kOperatornameStar:
+    case Code::kLimfunc: return kOperatornameStar;
+    case Code::kPacs: return kPacs;
+    case Code::kSubscript:
+    case Code::kSuperscript: {
+        const ArgumentExtent& argument = command.arguments[0];
+        if (Present(argument) && text[argument.start] == '{' && StartsWithSubstack(Inside(text, argument))) { return kStackedScript; }
+        return kScript;
+    }
+    case Code::kGenfrac: return kGenfrac;
+    case Code::kLineBreak: return kLineBreak;
+    case Code::kLineBreakStar: return kLineBreakStar;
+    case Code::kTextStyle:
+    case Code::kMathAlphabet: return kStyleCommand;
+    case Code::kINDEX: return kINDEX;
+    case Code::kSUBINDEX: return kSUBINDEX;
+    case Code::kBold: return kBold;
+    case Code::kSpecial: return kSpecial;
+    case Code::kTeXButton:
+    case Code::kHTMLButton: return kButton;
+    case Code::kQTP: return kQTP;
+    case Code::kQTR: return kQTR;
+    case Code::kQQA: return kQQA;
+    case Code::kQQfnmark: return kFootnote;
+    case Code::kQQfntext: return kQQfntext;
+    case Code::kWyrMacro: return kMarkupMacro;
+    case Code::kChildDefaults: return kChildDefaults;
+    case Code::kWyrData:
+        if (std::string_view(text, static_cast<std::size_t>(bufferEnd)).find("ChildDefault") != std::string_view::npos) {
+            return kChildDefaults;
         }
-        case Code::kGenfrac: return kGenfrac;
-        case Code::kLineBreak: return kLineBreak;
-        case Code::kLineBreakStar: return kLineBreakStar;
-        case Code::kTextStyle:
-        case Code::kMathAlphabet: return kStyleCommand;
-        case Code::kINDEX: return kINDEX;
-        case Code::kSUBINDEX: return kSUBINDEX;
-        case Code::kBold: return kBold;
-        case Code::kSpecial: return kSpecial;
-        case Code::kTeXButton:
-        case Code::kHTMLButton: return kButton;
-        case Code::kQTP: return kQTP;
-        case Code::kQTR: return kQTR;
-        case Code::kQQA: return kQQA;
-        case Code::kQQfnmark: return kFootnote;
-        case Code::kQQfntext: return kQQfntext;
-        case Code::kWyrMacro: return kMarkupMacro;
-        case Code::kChildDefaults: return kChildDefaults;
-        case Code::kWyrData:
-            if (std::string_view(text, static_cast<std::size_t>(bufferEnd)).find("ChildDefault") !=
-                std::string_view::npos) {
-                return kChildDefaults;
-            }
-            // A child's parent line met in its body (text stood before it):
-            // the head reader has taken it, and the writer puts it back in
-            // the head; a copy in the text would come back twice.
-            if (command.start >= 0 && std::string_view(text + command.start,
-                                                        static_cast<std::size_t>(bufferEnd - command.start))
-                                          .starts_with("%WYRDATA{LaTeXparent=")) {
-                return kChildStyles;
-            }
-            skip = true;
-            return 0;
-        case Code::kChildStyles: return kChildStyles;
-        case Code::kQSubDoc:
-            document_.readerFlags |= ReaderFlag::kSubDocument;
-            return kSubDocument;
-        case Code::kQct:
-        case Code::kQcb: return kCaptionMarks;
-        case Code::kQlb:
-        case Code::kQlt: return kLabelMarks;
-        case Code::kHyperref: return kHyperref;
-        case Code::kHref: return kHref;
-        case Code::kHyperlink: return kHyperlink;
-        case Code::kHypertarget: return kHypertarget;
-        case Code::kHyperdef: return kHyperdef;
-        case Code::kQhyperref: return kQhyperref;
-        case Code::kEnsuremath: return kEnsuremath;
-        case Code::kProgramCall: return kProgramCall;
-        case Code::kUnicode: return kUnicode;
-        case Code::kHTML: return kHTML;
-        case Code::kUnit: return kUnit;
-        case Code::kCents:
-        case Code::kYen:
-        case Code::kTextCurrency:
-        case Code::kTextPeseta: return kTextSymbol;
-        case Code::kSymbol:
-            skip = true;
-            return 0;
-        case Code::kBegin: return EnvironmentAction(text, true, (flags & ClassifyFlag::kAfterBodyText) != 0, command);
-        case Code::kEnd: return EnvironmentAction(text, false, (flags & ClassifyFlag::kAfterBodyText) != 0, command);
-        default: break;
+        // A child's parent line met in its body (text stood before it):
+        // the head reader has taken it, and the writer puts it back in
+        // the head; a copy in the text would come back twice.
+        if (command.start >= 0 && std::string_view(text + command.start, static_cast<std::size_t>(bufferEnd - command.start))
+                                      .starts_with("%WYRDATA{LaTeXparent=")) {
+            return kChildStyles;
+        }
+        skip = true;
+        return 0;
+    case Code::kChildStyles: return kChildStyles;
+    case Code::kQSubDoc: document_.readerFlags |= ReaderFlag::kSubDocument; return kSubDocument;
+    case Code::kQct:
+    case Code::kQcb: return kCaptionMarks;
+    case Code::kQlb:
+    case Code::kQlt: return kLabelMarks;
+    case Code::kHyperref: return kHyperref;
+    case Code::kHref: return kHref;
+    case Code::kHyperlink: return kHyperlink;
+    case Code::kHypertarget: return kHypertarget;
+    case Code::kHyperdef: return kHyperdef;
+    case Code::kQhyperref: return kQhyperref;
+    case Code::kEnsuremath: return kEnsuremath;
+    case Code::kProgramCall: return kProgramCall;
+    case Code::kUnicode: return kUnicode;
+    case Code::kHTML: return kHTML;
+    case Code::kUnit: return kUnit;
+    case Code::kCents:
+    case Code::kYen:
+    case Code::kTextCurrency:
+    case Code::kTextPeseta: return kTextSymbol;
+    case Code::kSymbol: skip = true; return 0;
+    case Code::kBegin: return EnvironmentAction(text, true, (flags & ClassifyFlag::kAfterBodyText) != 0, command);
+    case Code::kEnd: return EnvironmentAction(text, false, (flags & ClassifyFlag::kAfterBodyText) != 0, command);
+    default: break;
     }
     if (code >= 3001 && code <= 3999) return AccentAction(text, code, command, skip);
     if (code >= 1001 && code <= 3999) {
@@ -683,8 +670,8 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
     return 0;
 }
 
-int BodyClassifier::ClassifyCommand(char* text, int from, int& bufferEnd, int flags,
-                                    BodyCommand& command) {
+int BodyClassifier::ClassifyCommand(char* text, int from, int& bufferEnd, int flags, BodyCommand& command)
+{
     const bool noRead = (flags & ClassifyFlag::kNoRead) != 0;
     int position = from < 0 ? 0 : from;
     for (;;) {
@@ -692,8 +679,8 @@ int BodyClassifier::ClassifyCommand(char* text, int from, int& bufferEnd, int fl
         command.flags = flags & ClassifyFlag::kKeep;
         int start = 0;
         int end = 0;
-        const int code = scanner_.NextCommand(text, position, noRead, start, end, command.arguments,
-                                              bufferEnd, CommandScanner::kLineModeNormal);
+        const int code = scanner_.NextCommand(text, position, noRead, start, end, command.arguments, bufferEnd,
+                                              CommandScanner::kLineModeNormal);
         command.code = code;
         command.start = start;
         command.nameEnd = end;
@@ -715,8 +702,8 @@ int BodyClassifier::ClassifyCommand(char* text, int from, int& bufferEnd, int fl
     }
 }
 
-int BodyClassifier::ClassifyRawCommand(char* text, int from, int& bufferEnd, bool noRead,
-                                       BodyCommand& command) {
+int BodyClassifier::ClassifyRawCommand(char* text, int from, int& bufferEnd, bool noRead, BodyCommand& command)
+{
     using namespace BodyAction;
     command = BodyCommand{};
     int position = from < 0 ? 0 : from;
@@ -739,105 +726,97 @@ int BodyClassifier::ClassifyRawCommand(char* text, int from, int& bufferEnd, boo
     };
 
     switch (scanner_.rawMode) {
-        case RawMode::kVerbatim: {
-            if (position >= bufferEnd) return endOfText();
-            int lineEnd = position;
-            while (lineEnd < bufferEnd && text[lineEnd] != '\n') ++lineEnd;
-            if (lineEnd >= bufferEnd) lineEnd = bufferEnd - 1;
-            if (const int bad = firstBadControl(lineEnd + 1); bad >= 0) return badControl(bad);
-            const std::string_view line(text + position, static_cast<std::size_t>(lineEnd + 1 - position));
-            const std::string_view pending = rawEnvironment.view();
-            for (std::size_t at = line.find("\\end"); at != std::string_view::npos && !pending.empty();
-                 at = line.find("\\end", at + 4)) {
-                std::size_t open = at + 4;
-                while (open < line.size() && (line[open] == ' ' || line[open] == '\t')) ++open;
-                if (open >= line.size() || line[open] != '{') continue;
-                const std::size_t close = line.find('}', open);
-                if (close == std::string_view::npos) continue;
-                const std::string_view argument = line.substr(open + 1, close - open - 1);
-                const std::size_t name = argument.find(pending);
-                const std::size_t percent = argument.find('%');
-                if (name == std::string_view::npos || (percent != std::string_view::npos && percent < name)) {
-                    continue;
-                }
-                const int base = position;
-                command.start = base + static_cast<int>(at);
-                command.nameEnd = command.start + 3;
-                command.argumentStart = base + static_cast<int>(open);
-                command.end = base + static_cast<int>(close);
-                command.arguments[0] = ArgumentExtent{ArgumentKind::kBraced, command.argumentStart, command.end};
-                command.arguments[1].kind = ArgumentKind::kEnd;
-                command.environmentName = rawEnvironment;
-                return command.action = kEndRawRegion;
-            }
-            // One raw line: its text runs up to the command position.
-            command.start = command.argumentStart = lineEnd + 1;
-            command.nameEnd = command.end = lineEnd;
-            return command.action = kRawLine;
+    case RawMode::kVerbatim: {
+        if (position >= bufferEnd) return endOfText();
+        int lineEnd = position;
+        while (lineEnd < bufferEnd && text[lineEnd] != '\n') ++lineEnd;
+        if (lineEnd >= bufferEnd) lineEnd = bufferEnd - 1;
+        if (const int bad = firstBadControl(lineEnd + 1); bad >= 0) return badControl(bad);
+        const std::string_view line(text + position, static_cast<std::size_t>(lineEnd + 1 - position));
+        const std::string_view pending = rawEnvironment.view();
+        for (std::size_t at = line.find("\\end"); at != std::string_view::npos && !pending.empty(); at = line.find("\\end", at + 4)) {
+            std::size_t open = at + 4;
+            while (open < line.size() && (line[open] == ' ' || line[open] == '\t')) ++open;
+            if (open >= line.size() || line[open] != '{') continue;
+            const std::size_t close = line.find('}', open);
+            if (close == std::string_view::npos) continue;
+            const std::string_view argument = line.substr(open + 1, close - open - 1);
+            const std::size_t name = argument.find(pending);
+            const std::size_t percent = argument.find('%');
+            if (name == std::string_view::npos || (percent != std::string_view::npos && percent < name)) { continue; }
+            const int base = position;
+            command.start = base + static_cast<int>(at);
+            command.nameEnd = command.start + 3;
+            command.argumentStart = base + static_cast<int>(open);
+            command.end = base + static_cast<int>(close);
+            command.arguments[0] = ArgumentExtent{ArgumentKind::kBraced, command.argumentStart, command.end};
+            command.arguments[1].kind = ArgumentKind::kEnd;
+            command.environmentName = rawEnvironment;
+            return command.action = kEndRawRegion;
         }
-        case RawMode::kExpansion: {
-            const std::string_view rest(text + position, static_cast<std::size_t>(
-                                                             bufferEnd > position ? bufferEnd - position : 0));
-            const std::size_t at = rest.find("%EndExpansion");
-            const int to = at == std::string_view::npos ? bufferEnd : position + static_cast<int>(at);
-            if (const int bad = firstBadControl(to); bad >= 0) return badControl(bad);
-            if (at == std::string_view::npos) return endOfText();
-            command.start = command.argumentStart = to;
-            command.nameEnd = command.end = to + 12;
-            return command.action = kEndExpansion;
-        }
-        case RawMode::kEnvironment: {
-            for (;;) {
-                command = BodyCommand{};
-                int start = 0;
-                int end = 0;
-                const int code = scanner_.NextCommand(text, position, noRead, start, end, command.arguments,
-                                                      bufferEnd, CommandScanner::kLineModeNormal);
-                command.code = code;
-                command.start = start;
-                command.nameEnd = end;
-                command.record = scanner_.LastRecord();
-                if (code == ScanCode::kEndOfText) return endOfText();
-                if (code == ScanCode::kBadControl) return badControl(start);
-                FinishExtents(text, code, bufferEnd, command);
-                if (code == ScanCode::kUserMacro) return command.action = kExpandMacro;
-                if (code == Code::kBegin || code == Code::kEnd) {
-                    if (!EnvironmentName(text, command.arguments, command.environmentName)) {
-                        return badControl(start);
-                    }
-                    const std::string_view name = command.environmentName.view();
-                    if (!name.empty() && name == rawEnvironment.view()) {
-                        if (code == Code::kBegin) {
-                            if (name != "verbatim") return command.action = kBeginUnknownEnvironment;
-                        } else {
-                            // Both verbatim forms end their region alike.
-                            if (name == "verbatim" || name == "verbatim*") {
-                                return command.action = kEndRawRegion;
-                            }
-                            return command.action = kEndUnknownEnvironment;
-                        }
+        // One raw line: its text runs up to the command position.
+        command.start = command.argumentStart = lineEnd + 1;
+        command.nameEnd = command.end = lineEnd;
+        return command.action = kRawLine;
+    }
+    case RawMode::kExpansion: {
+        const std::string_view rest(text + position, static_cast<std::size_t>(bufferEnd > position ? bufferEnd - position : 0));
+        const std::size_t at = rest.find("%EndExpansion");
+        const int to = at == std::string_view::npos ? bufferEnd : position + static_cast<int>(at);
+        if (const int bad = firstBadControl(to); bad >= 0) return badControl(bad);
+        if (at == std::string_view::npos) return endOfText();
+        command.start = command.argumentStart = to;
+        command.nameEnd = command.end = to + 12;
+        return command.action = kEndExpansion;
+    }
+    case RawMode::kEnvironment: {
+        for (;;) {
+            command = BodyCommand{};
+            int start = 0;
+            int end = 0;
+            const int code = scanner_.NextCommand(text, position, noRead, start, end, command.arguments, bufferEnd,
+                                                  CommandScanner::kLineModeNormal);
+            command.code = code;
+            command.start = start;
+            command.nameEnd = end;
+            command.record = scanner_.LastRecord();
+            if (code == ScanCode::kEndOfText) return endOfText();
+            if (code == ScanCode::kBadControl) return badControl(start);
+            FinishExtents(text, code, bufferEnd, command);
+            if (code == ScanCode::kUserMacro) return command.action = kExpandMacro;
+            if (code == Code::kBegin || code == Code::kEnd) {
+                if (!EnvironmentName(text, command.arguments, command.environmentName)) { return badControl(start); }
+                const std::string_view name = command.environmentName.view();
+                if (!name.empty() && name == rawEnvironment.view()) {
+                    if (code == Code::kBegin) {
+                        if (name != "verbatim") return command.action = kBeginUnknownEnvironment;
+                    } else {
+                        // Both verbatim forms end their region alike.
+                        if (name == "verbatim" || name == "verbatim*") { return command.action = kEndRawRegion; }
+                        return command.action = kEndUnknownEnvironment;
                     }
                 }
-                position = command.end + 1 > start ? command.end + 1 : start + 1;
             }
+            position = command.end + 1 > start ? command.end + 1 : start + 1;
         }
-        default:
-            return ClassifyCommand(text, from, bufferEnd, noRead ? ClassifyFlag::kNoRead : 0, command);
+    }
+    default: return ClassifyCommand(text, from, bufferEnd, noRead ? ClassifyFlag::kNoRead : 0, command);
     }
 }
 
-int BodyClassifier::Classify(char* text, int from, int& bufferEnd, ClassifiedCommand& command) {
+int BodyClassifier::Classify(char* text, int from, int& bufferEnd, ClassifiedCommand& command)
+{
     BodyCommand body;
-    const int action = scanner_.rawMode != RawMode::kNone
-                           ? ClassifyRawCommand(text, from, bufferEnd, false, body)
-                           : ClassifyCommand(text, from, bufferEnd, 0, body);
+    const int action = scanner_.rawMode != RawMode::kNone ? ClassifyRawCommand(text, from, bufferEnd, false, body)
+                                                          : ClassifyCommand(text, from, bufferEnd, 0, body);
     command = static_cast<const ClassifiedCommand&>(body);
     return action;
 }
 
 // ------------------------------------------------------------ small tests
 
-int StartsWithRootOrFont(CommandScanner& scanner, char* text, int groupStart, int groupEnd) {
+int StartsWithRootOrFont(CommandScanner& scanner, char* text, int groupStart, int groupEnd)
+{
     if (text == nullptr || groupStart < 0 || groupEnd <= groupStart || text[groupStart] != '{') return 0;
     // Scanning may cut comments: it works on a copy of the group's inside.
     std::string inside(text + groupStart + 1, static_cast<std::size_t>(groupEnd - groupStart - 1));
@@ -870,11 +849,10 @@ int StartsWithRootOrFont(CommandScanner& scanner, char* text, int groupStart, in
     }
 }
 
-bool IsTagMappedEnvironment(const char* name, int length) {
-    return FontCommandCode(name, length, nullptr) != 0;
-}
+bool IsTagMappedEnvironment(const char* name, int length) { return FontCommandCode(name, length, nullptr) != 0; }
 
-int FindTextTagInScope(const char* name, int length, const std::vector<TextString>& tagsInForce) {
+int FindTextTagInScope(const char* name, int length, const std::vector<TextString>& tagsInForce)
+{
     if (!IsTagMappedEnvironment(name, length)) return -1;
     const std::string_view key(name, static_cast<std::size_t>(length));
     for (int i = static_cast<int>(tagsInForce.size()) - 1; i >= 0; --i) {
@@ -883,7 +861,8 @@ int FindTextTagInScope(const char* name, int length, const std::vector<TextStrin
     return -1;
 }
 
-int LookupEnvironmentKind(const char* name, int length, const DocumentState& document) {
+int LookupEnvironmentKind(const char* name, int length, const DocumentState& document)
+{
     if (name == nullptr || length <= 0) return 0;
     const std::string key(name, static_cast<std::size_t>(length));
     if (const int kind = ListEnvironmentKind(key.c_str(), document.IsRevtexClass())) return kind;
@@ -891,6 +870,4 @@ int LookupEnvironmentKind(const char* name, int length, const DocumentState& doc
     return definition != nullptr && definition->sort == EnvironmentDefinition::kSortList ? 7 : 0;
 }
 
-bool IsIndexSpaceCode(int action, bool flag) {
-    return !flag && (action == BodyAction::kBoxCommand || action == BodyAction::kCaptionMarks);
-}
+bool IsIndexSpaceCode(int action, bool flag) { return !flag && (action == BodyAction::kBoxCommand || action == BodyAction::kCaptionMarks); }

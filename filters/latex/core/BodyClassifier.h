@@ -23,14 +23,14 @@ struct DocumentState;
 // Action numbers.
 namespace BodyAction {
 constexpr int kEndOfText = 0;
-constexpr int kFractionCommand = 2;     // codes 4001-4999 (command.code)
+constexpr int kFractionCommand = 2;  // codes 4001-4999 (command.code)
 constexpr int kPar = 3;
 constexpr int kSectioning = 4;
 constexpr int kBeginVerbatim = 5;
 constexpr int kEndRawRegion = 6;
 constexpr int kBeginList = 7;
 constexpr int kEndList = 8;
-constexpr int kItem = 9;                // \item, \bibitem
+constexpr int kItem = 9;  // \item, \bibitem
 constexpr int kVerb = 10;
 constexpr int kEndDocument = 11;
 constexpr int kKeepAsTeX = 12;
@@ -47,13 +47,13 @@ constexpr int kBeginUnknownEnvironment = 22;
 constexpr int kEndUnknownEnvironment = 23;
 constexpr int kBeginFontEnvironment = 24;
 constexpr int kEndFontEnvironment = 25;
-constexpr int kBeginTable = 26;         // array, tabular, cases and the matrices
+constexpr int kBeginTable = 26;  // array, tabular, cases and the matrices
 constexpr int kExpandMacro = 27;
 constexpr int kNewcommand = 28;
 constexpr int kQnewcommand = 29;
-constexpr int kScript = 30;             // "_", "^"
+constexpr int kScript = 30;  // "_", "^"
 constexpr int kSqrtWithIndex = 34;
-constexpr int kStackrel = 35;           // \stackrel, \overset
+constexpr int kStackrel = 35;  // \stackrel, \overset
 constexpr int kBeginEquation = 36;
 constexpr int kEndEquation = 37;
 constexpr int kLabel = 38;
@@ -61,17 +61,17 @@ constexpr int kApostrophe = 39;
 constexpr int kQTP = 40;
 constexpr int kQTR = 41;
 constexpr int kStackunder = 42;
-constexpr int kTableCommand = 43;       // a command with an argument mask (command.argumentMask)
-constexpr int kFrontMatterCommand = 44; // \maketitle, \listoffigures ... (already noted)
+constexpr int kTableCommand = 43;  // a command with an argument mask (command.argumentMask)
+constexpr int kFrontMatterCommand = 44;  // \maketitle, \listoffigures ... (already noted)
 constexpr int kReference = 47;
 constexpr int kCite = 48;
 constexpr int kQQA = 49;
-constexpr int kStackedRows = 50;        // \Sb, \Sp
-constexpr int kEndStackedRows = 51;     // \endSb, \endSp, \end{Sb}, \end{Sp}
-constexpr int kLineBreak = 52;          // "\\"
-constexpr int kBoxCommand = 53;         // \fbox, \frame, \text
-constexpr int kButton = 54;             // \TeXButton, \HTMLButton
-constexpr int kBeginAlignment = 55;     // quote, center ... and the "Body Text" environments
+constexpr int kStackedRows = 50;  // \Sb, \Sp
+constexpr int kEndStackedRows = 51;  // \endSb, \endSp, \end{Sb}, \end{Sp}
+constexpr int kLineBreak = 52;  // "\\"
+constexpr int kBoxCommand = 53;  // \fbox, \frame, \text
+constexpr int kButton = 54;  // \TeXButton, \HTMLButton
+constexpr int kBeginAlignment = 55;  // quote, center ... and the "Body Text" environments
 constexpr int kEndAlignment = 56;
 constexpr int kEndTable = 57;
 constexpr int kSubDocument = 58;
@@ -80,18 +80,18 @@ constexpr int kVerbStar = 60;
 constexpr int kBeginFloat = 61;
 constexpr int kEndFloat = 62;
 constexpr int kCaption = 63;
-constexpr int kFootnote = 64;           // \footnote, \QQfnmark
+constexpr int kFootnote = 64;  // \footnote, \QQfnmark
 constexpr int kFootnoteMark = 65;
 constexpr int kFootnoteText = 66;
 constexpr int kQQfntext = 67;
-constexpr int kFootnoteInNote = 68;     // \footnote or \thanks in a footnote-like context
+constexpr int kFootnoteInNote = 68;  // \footnote or \thanks in a footnote-like context
 constexpr int kTitle = 69;
 constexpr int kAuthor = 70;
 constexpr int kDate = 71;
-constexpr int kMarkupMacro = 72;        // %WYRMACRO
+constexpr int kMarkupMacro = 72;  // %WYRMACRO
 constexpr int kBeginExpansion = 73;
 constexpr int kEndExpansion = 74;
-constexpr int kAddress = 75;            // REVTeX or AMS classes only
+constexpr int kAddress = 75;  // REVTeX or AMS classes only
 constexpr int kPacs = 76;
 constexpr int kCurrentAddress = 77;
 constexpr int kEmail = 78;
@@ -102,7 +102,7 @@ constexpr int kKeywords = 82;
 constexpr int kThanks = 83;
 constexpr int kDef = 84;
 constexpr int kBold = 85;
-constexpr int kTagCommand = 86;         // a \QTagDef-defined command
+constexpr int kTagCommand = 86;  // a \QTagDef-defined command
 constexpr int kChildStyles = 87;
 constexpr int kChildDefaults = 88;
 constexpr int kBibliographyStyle = 89;
@@ -110,31 +110,31 @@ constexpr int kBibliography = 90;
 constexpr int kNocite = 91;
 constexpr int kLeft = 92;
 constexpr int kRight = 93;
-constexpr int kBeginDisplay = 94;       // equation*, eqnarray, align ... (DisplayMathKind)
+constexpr int kBeginDisplay = 94;  // equation*, eqnarray, align ... (DisplayMathKind)
 constexpr int kEndDisplay = 95;
 constexpr int kBeginSubequations = 96;  // mathletters, subequations
 constexpr int kEndSubequations = 97;
 constexpr int kMarginpar = 98;
-constexpr int kBeginStackedRows = 99;   // \begin{Sb}, \begin{Sp}
-constexpr int kStyleCommand = 100;      // text styles (1405) and math alphabets (1406)
+constexpr int kBeginStackedRows = 99;  // \begin{Sb}, \begin{Sp}
+constexpr int kStyleCommand = 100;  // text styles (1405) and math alphabets (1406)
 constexpr int kRule = 101;
 constexpr int kINDEX = 102;
 constexpr int kSUBINDEX = 103;
 constexpr int kUnicode = 104;
-constexpr int kLineBreakStar = 105;     // "\\*"
+constexpr int kLineBreakStar = 105;  // "\\*"
 constexpr int kNewline = 106;
 constexpr int kCustomNote = 107;
 constexpr int kSpecial = 108;
 constexpr int kHTML = 109;
 constexpr int kOperatorname = 110;
 constexpr int kOperatornameStar = 111;
-constexpr int kStackedScript = 112;     // "_" or "^" before a \substack group
+constexpr int kStackedScript = 112;  // "_" or "^" before a \substack group
 constexpr int kGenfrac = 113;
 constexpr int kBeginTagEnvironment = 114;  // \QTagDef environment (option "E")
 constexpr int kEndTagEnvironment = 115;
-constexpr int kLabelMarks = 118;        // \Qlb, \Qlt
-constexpr int kCaptionMarks = 119;      // \Qct, \Qcb
-constexpr int kAccent = 120;            // command.accent
+constexpr int kLabelMarks = 118;  // \Qlb, \Qlt
+constexpr int kCaptionMarks = 119;  // \Qct, \Qcb
+constexpr int kAccent = 120;  // command.accent
 constexpr int kRawLine = 121;
 constexpr int kUnit = 122;
 constexpr int kEnsuremath = 123;
@@ -144,26 +144,26 @@ constexpr int kHyperlink = 126;
 constexpr int kHyperdef = 127;
 constexpr int kHypertarget = 128;
 constexpr int kProgramCall = 129;
-constexpr int kTextSymbol = 130;        // command.code 8507-8643
+constexpr int kTextSymbol = 130;  // command.code 8507-8643
 constexpr int kQhyperref = 131;
-constexpr int kAtSign = 132;            // "\@"
-constexpr int kSpace = 133;             // \hspace, \vspace and starred forms
-constexpr int kBadControl = 1000;       // backslash before a control character
+constexpr int kAtSign = 132;  // "\@"
+constexpr int kSpace = 133;  // \hspace, \vspace and starred forms
+constexpr int kBadControl = 1000;  // backslash before a control character
 }  // namespace BodyAction
 
 // Raw-mode states (CommandScanner::rawMode).
 namespace RawMode {
 constexpr int kNone = 0;
-constexpr int kVerbatim = 1;      // a verbatim-like environment, line by line
-constexpr int kExpansion = 2;     // between "%BeginExpansion" and "%EndExpansion"
-constexpr int kEnvironment = 3;   // an environment copied unchanged
+constexpr int kVerbatim = 1;  // a verbatim-like environment, line by line
+constexpr int kExpansion = 2;  // between "%BeginExpansion" and "%EndExpansion"
+constexpr int kEnvironment = 3;  // an environment copied unchanged
 }  // namespace RawMode
 
 // Flags of ClassifyCommand.
 namespace ClassifyFlag {
-constexpr int kKeep = 0x1;            // kept in the result (BodyCommand::flags)
-constexpr int kInFootnote = 0x4;      // \footnote and \thanks take the single-paragraph form
-constexpr int kNoRead = 0x100;        // no further lines are read
+constexpr int kKeep = 0x1;  // kept in the result (BodyCommand::flags)
+constexpr int kInFootnote = 0x4;  // \footnote and \thanks take the single-paragraph form
+constexpr int kNoRead = 0x100;  // no further lines are read
 // Body text was read before the command: front-matter commands stay where
 // they stand, as TeX (written in the front-matter block, before that text,
 // they would print in another place).
@@ -178,7 +178,7 @@ constexpr int kInShapeEnvironment = 0x800;
 
 // An accent command on a single character.
 struct AccentRecord {
-    int code = 0;                 // the accent command's code
+    int code = 0;  // the accent command's code
     std::uint32_t character = 0;  // the character ("\i" gives 305)
 };
 
@@ -187,11 +187,11 @@ struct AccentRecord {
 // first argument, end of the command: its last present argument, or
 // without arguments the last of the blanks after a control word):
 struct BodyCommand : ClassifiedCommand {
-    int code = 0;                     // the scanner's code of the command
-    int flags = 0;                    // the kept flag bits
-    std::uint32_t argumentMask = 0;   // action 43
-    AccentRecord accent;              // action 120
-    int frontMatterCode = 0;          // action 44: the item noted (0 when noted before)
+    int code = 0;  // the scanner's code of the command
+    int flags = 0;  // the kept flag bits
+    std::uint32_t argumentMask = 0;  // action 43
+    AccentRecord accent;  // action 120
+    int frontMatterCode = 0;  // action 44: the item noted (0 when noted before)
     // \begin, \end: the environment name ("thebibliography" for a REVTeX
     // "references", "f_" + the number for a \QTagDef environment).
     TextString environmentName;
@@ -200,8 +200,7 @@ struct BodyCommand : ClassifiedCommand {
 class BodyClassifier final : public CommandClassifier {
 public:
     // frontMatter may be null (no items are noted then).
-    BodyClassifier(CommandScanner& scanner, DocumentState& document,
-                   FrontMatterCollector* frontMatter);
+    BodyClassifier(CommandScanner& scanner, DocumentState& document, FrontMatterCollector* frontMatter);
 
     // The next command at or after from that needs an action, 0 at the end
     // of the text (start = bufferEnd). Lines are read only when text is the
@@ -218,8 +217,7 @@ public:
     //    pending environment, 6 for its \end when it is "verbatim" or
     //    "verbatim*", else 23; every other command is passed over.
     // 1000 for a backslash before a control character in every state.
-    int ClassifyRawCommand(char* text, int from, int& bufferEnd, bool noRead,
-                           BodyCommand& command);
+    int ClassifyRawCommand(char* text, int from, int& bufferEnd, bool noRead, BodyCommand& command);
 
     // CommandClassifier: the raw classifier while a raw mode is set, else
     // ClassifyCommand with no flags.
@@ -232,8 +230,7 @@ public:
     CommandScanner& Scanner() { return scanner_; }
 
 private:
-    int Action(char* text, int& bufferEnd, int code, int flags, BodyCommand& command,
-               bool& skip);
+    int Action(char* text, int& bufferEnd, int code, int flags, BodyCommand& command, bool& skip);
     int EnvironmentAction(const char* text, bool begin, bool afterBodyText, BodyCommand& command);
     int AccentAction(const char* text, int code, BodyCommand& command, bool& skip);
     void FinishExtents(const char* text, int code, int bufferEnd, BodyCommand& command) const;

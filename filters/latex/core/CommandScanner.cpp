@@ -33,7 +33,8 @@ constexpr int kCodeParbox = 1202;
 // The optional arguments a box command takes in a row in the text, where
 // its table gives one: \makebox[width][position]{text} (its picture form
 // has one), \parbox[position][height][inner position]{width}{text}.
-int OptionalsInARow(int code) {
+int OptionalsInARow(int code)
+{
     switch (code) {
     case kCodeFramebox:
     case kCodeMakebox: return 2;
@@ -42,11 +43,9 @@ int OptionalsInARow(int code) {
     }
 }
 
-using asciitext::IsLetter;
 using asciitext::IsDigit;
-inline bool IsHexDigit(unsigned char c) {
-    return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-}
+using asciitext::IsLetter;
+inline bool IsHexDigit(unsigned char c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Stop characters of NextCommand by line mode.
@@ -55,7 +54,8 @@ struct StopTables {
     bool math[256] = {};
     bool lines[256] = {};
     bool comments[256] = {};
-    StopTables() {
+    StopTables()
+    {
         for (const char* s = "#$%&\\^_{}~"; *s; ++s) {
             normal[static_cast<unsigned char>(*s)] = true;
             math[static_cast<unsigned char>(*s)] = true;
@@ -65,28 +65,29 @@ struct StopTables {
         lines[static_cast<unsigned char>('\n')] = true;
         comments[static_cast<unsigned char>('%')] = true;
         comments[static_cast<unsigned char>('\\')] = true;
-        for (int c = 128; c < 256; ++c) {
-            normal[c] = math[c] = comments[c] = true;
-        }
+        for (int c = 128; c < 256; ++c) { normal[c] = math[c] = comments[c] = true; }
     }
 };
 const StopTables kStops;
 
 // Whether text at position starts with the literal, all of it before end.
-bool HasAt(const char* text, int position, int end, std::string_view literal) {
+bool HasAt(const char* text, int position, int end, std::string_view literal)
+{
     return position >= 0 && end - position >= static_cast<int>(literal.size()) &&
            std::memcmp(text + position, literal.data(), literal.size()) == 0;
 }
 
 // Position of the first line feed at or after position, end when none.
-int FindLineFeed(const char* text, int position, int end) {
+int FindLineFeed(const char* text, int position, int end)
+{
     if (position >= end) return end;
     const void* hit = std::memchr(text + position, '\n', static_cast<std::size_t>(end - position));
     return hit ? static_cast<int>(static_cast<const char*>(hit) - text) : end;
 }
 
 // Position of the first occurrence of literal at or after position, -1 when none.
-int FindText(const char* text, int position, int end, std::string_view literal) {
+int FindText(const char* text, int position, int end, std::string_view literal)
+{
     if (position < 0 || position >= end) return -1;
     std::string_view hay(text + position, static_cast<std::size_t>(end - position));
     std::size_t hit = hay.find(literal);
@@ -97,7 +98,8 @@ int FindText(const char* text, int position, int end, std::string_view literal) 
 
 // ------------------------------------------------------------------ sources
 
-int MemoryLineSource::ReadLine(TextString& line) {
+int MemoryLineSource::ReadLine(TextString& line)
+{
     if (position_ >= text_.size()) {
         line.Empty();
         return 7;
@@ -115,12 +117,14 @@ int MemoryLineSource::ReadLine(TextString& line) {
 
 // ------------------------------------------------------------------ helpers
 
-int SkipBlanks(const char* text, int position) {
+int SkipBlanks(const char* text, int position)
+{
     while (text[position] == ' ' || text[position] == '\t') ++position;
     return position;
 }
 
-bool IsBracedGroup(const char* text, int length) {
+bool IsBracedGroup(const char* text, int length)
+{
     if (length < 2 || text[0] != '{') return false;
     int depth = 0;
     for (int i = 0; i < length; ++i) {
@@ -139,15 +143,16 @@ bool IsBracedGroup(const char* text, int length) {
 // ------------------------------------------------------------------ buffer
 
 CommandScanner::CommandScanner(int capacity)
-    : buffer_(new char[static_cast<std::size_t>(std::max(capacity, 2))]),
-      capacity_(std::max(capacity, 2)) {
+    : buffer_(new char[static_cast<std::size_t>(std::max(capacity, 2))]), capacity_(std::max(capacity, 2))
+{
     buffer_[0] = 0;
     RecomputeCharLengths();
 }
 
 CommandScanner::~CommandScanner() = default;
 
-void CommandScanner::Reset(std::int32_t fileOffset) {
+void CommandScanner::Reset(std::int32_t fileOffset)
+{
     length_ = 0;
     buffer_[0] = 0;
     fileOffset_ = fileOffset;
@@ -157,7 +162,8 @@ void CommandScanner::Reset(std::int32_t fileOffset) {
     expansions = 0;
 }
 
-bool CommandScanner::Load(std::string_view text, std::int32_t fileOffset) {
+bool CommandScanner::Load(std::string_view text, std::int32_t fileOffset)
+{
     Reset(fileOffset);
     if (static_cast<long long>(text.size()) >= capacity_) {
         RaiseError(kErrorBufferFull);
@@ -169,7 +175,8 @@ bool CommandScanner::Load(std::string_view text, std::int32_t fileOffset) {
     return true;
 }
 
-int CommandScanner::ReadMoreInput() {
+int CommandScanner::ReadMoreInput()
+{
     if (source_ == nullptr || inputExhausted_) {
         inputExhausted_ = true;
         return kInputEnd;
@@ -199,24 +206,24 @@ int CommandScanner::ReadMoreInput() {
     return kBlankLine;
 }
 
-int CommandScanner::ReadInto(const char* text, bool noRead, int& bufferEnd) {
+int CommandScanner::ReadInto(const char* text, bool noRead, int& bufferEnd)
+{
     if (!CanRead(text, noRead) || bufferEnd != length_) return kInputEnd;
     int result = ReadMoreInput();
     bufferEnd = length_;
     return result;
 }
 
-bool CommandScanner::ReplaceText(int position, int count, std::string_view replacement) {
+bool CommandScanner::ReplaceText(int position, int count, std::string_view replacement)
+{
     if (position < 0 || count < 0 || position + count > length_) return false;
-    const long long newLength =
-        static_cast<long long>(length_) - count + static_cast<long long>(replacement.size());
+    const long long newLength = static_cast<long long>(length_) - count + static_cast<long long>(replacement.size());
     if (newLength >= capacity_) {
         RaiseError(kErrorBufferFull);
         return false;
     }
     char* base = buffer_.get();
-    std::memmove(base + position + replacement.size(), base + position + count,
-                 static_cast<std::size_t>(length_ - position - count));
+    std::memmove(base + position + replacement.size(), base + position + count, static_cast<std::size_t>(length_ - position - count));
     if (!replacement.empty()) std::memcpy(base + position, replacement.data(), replacement.size());
     length_ = static_cast<int>(newLength);
     base[length_] = 0;
@@ -224,7 +231,8 @@ bool CommandScanner::ReplaceText(int position, int count, std::string_view repla
     return true;
 }
 
-bool CommandScanner::CutAt(char* text, int position, int count, int& bufferEnd) {
+bool CommandScanner::CutAt(char* text, int position, int count, int& bufferEnd)
+{
     if (count <= 0 || position < 0 || position + count > bufferEnd) return false;
     if (IsInBuffer(text)) {
         const int offset = static_cast<int>(text - buffer_.get());
@@ -233,8 +241,7 @@ bool CommandScanner::CutAt(char* text, int position, int count, int& bufferEnd) 
         return true;
     }
     // A text of the caller's: the rest moves down inside its own bounds.
-    std::memmove(text + position, text + position + count,
-                 static_cast<std::size_t>(bufferEnd - position - count));
+    std::memmove(text + position, text + position + count, static_cast<std::size_t>(bufferEnd - position - count));
     bufferEnd -= count;
     text[bufferEnd] = 0;
     return true;
@@ -242,14 +249,13 @@ bool CommandScanner::CutAt(char* text, int position, int count, int& bufferEnd) 
 
 // ------------------------------------------------------------ position map
 
-void CommandScanner::NoteShift(const char* text, int change, int position, int removedLength) {
+void CommandScanner::NoteShift(const char* text, int change, int position, int removedLength)
+{
     if (!IsInBuffer(text)) return;
     const int at = static_cast<int>(text - buffer_.get()) + position;
     if (removedLength != 0) {
         const int last = at + removedLength;
-        auto inside = [&](const std::pair<int, int>& entry) {
-            return entry.second >= at && entry.second < last;
-        };
+        auto inside = [&](const std::pair<int, int>& entry) { return entry.second >= at && entry.second < last; };
         for (const auto& entry : shifts_) {
             if (inside(entry)) change += entry.first;
         }
@@ -258,7 +264,8 @@ void CommandScanner::NoteShift(const char* text, int change, int position, int r
     shifts_.emplace_back(change, at);
 }
 
-int CommandScanner::ShiftBefore(int position) const {
+int CommandScanner::ShiftBefore(int position) const
+{
     // A change noted at the position itself counts: the byte now standing
     // there came after the text that was cut.
     int sum = 0;
@@ -271,18 +278,21 @@ int CommandScanner::ShiftBefore(int position) const {
 
 // ------------------------------------------------------------ characters
 
-void CommandScanner::SetCodePage(unsigned codePage, bool doubleByte) {
+void CommandScanner::SetCodePage(unsigned codePage, bool doubleByte)
+{
     codePage_ = codePage;
     doubleByte_ = doubleByte;
     RecomputeCharLengths();
 }
 
-void CommandScanner::SetInputEncodingActive(bool active) {
+void CommandScanner::SetInputEncodingActive(bool active)
+{
     encodingActive_ = active;
     RecomputeCharLengths();
 }
 
-void CommandScanner::RecomputeCharLengths() {
+void CommandScanner::RecomputeCharLengths()
+{
     for (int b = 0; b < 256; ++b) {
         int n = 1;
         if (!encodingActive_) {
@@ -290,8 +300,7 @@ void CommandScanner::RecomputeCharLengths() {
                 if (b >= 0xC2 && b <= 0xDF) n = 2;
                 else if (b >= 0xE0 && b <= 0xEF) n = 3;
                 else if (b >= 0xF0 && b <= 0xF4) n = 4;
-            } else if (doubleByte_ && b >= 0x80 &&
-                       lwp::IsDbcsLeadByte(static_cast<unsigned char>(b), codePage_)) {
+            } else if (doubleByte_ && b >= 0x80 && lwp::IsDbcsLeadByte(static_cast<unsigned char>(b), codePage_)) {
                 n = 2;
             }
         }
@@ -301,18 +310,18 @@ void CommandScanner::RecomputeCharLengths() {
 
 // ------------------------------------------------------------ comments
 
-int CommandScanner::SkipCommentLine(const char* text, int position, int bufferEnd) const {
+int CommandScanner::SkipCommentLine(const char* text, int position, int bufferEnd) const
+{
     if (position >= bufferEnd || text[position] != '%') return position;
-    if (bufferEnd - position >= 11 &&
-        (HasAt(text, position, bufferEnd, "%WYRDATA{") ||
-         HasAt(text, position, bufferEnd, "%WYRMACRO{"))) {
+    if (bufferEnd - position >= 11 && (HasAt(text, position, bufferEnd, "%WYRDATA{") || HasAt(text, position, bufferEnd, "%WYRMACRO{"))) {
         return position;
     }
     int lineFeed = FindLineFeed(text, position, bufferEnd);
     return lineFeed < bufferEnd ? lineFeed + 1 : bufferEnd;
 }
 
-int CommandScanner::SkipExpansionBlock(char* text, int lineStart, int& bufferEnd, bool noRead) {
+int CommandScanner::SkipExpansionBlock(char* text, int lineStart, int& bufferEnd, bool noRead)
+{
     static constexpr std::string_view kEndMarker = "%EndExpansion";
     int searchFrom = lineStart;
     for (;;) {
@@ -330,13 +339,11 @@ int CommandScanner::SkipExpansionBlock(char* text, int lineStart, int& bufferEnd
     }
 }
 
-int CommandScanner::ReadMacroLine(char* text, int position, int& bufferEnd, int mode, bool noRead) {
+int CommandScanner::ReadMacroLine(char* text, int position, int& bufferEnd, int mode, bool noRead)
+{
     if (position < 0 || position >= bufferEnd || text[position] != '%') return -1;
     const bool markupMacro = HasAt(text, position, bufferEnd, "%WYRMACRO{");
-    if ((mode & 0xF) == kMacroLineOptional &&
-        (markupMacro || HasAt(text, position, bufferEnd, "%WYRDATA{"))) {
-        return -1;
-    }
+    if ((mode & 0xF) == kMacroLineOptional && (markupMacro || HasAt(text, position, bufferEnd, "%WYRDATA{"))) { return -1; }
     if (markupMacro) {
         const int open = position + 9;
         int flags = ArgumentFlag::kStripPercent;
@@ -396,8 +403,8 @@ int CommandScanner::ReadMacroLine(char* text, int position, int& bufferEnd, int 
 
 // ------------------------------------------------------------ arguments
 
-int CommandScanner::ScanGroup(char* text, int open, bool noRead, int kind, int& bufferEnd,
-                              int flags) {
+int CommandScanner::ScanGroup(char* text, int open, bool noRead, int kind, int& bufferEnd, int flags)
+{
     char openChar = '{';
     char closeChar = '}';
     if (kind == ArgumentKind::kOptional) {
@@ -420,8 +427,7 @@ int CommandScanner::ScanGroup(char* text, int open, bool noRead, int kind, int& 
                 continue;
             }
             if (c == '\\') {
-                if (HasAt(text, p, bufferEnd, "\\verb") &&
-                    (p + 5 >= bufferEnd || !IsLetter(static_cast<unsigned char>(text[p + 5])))) {
+                if (HasAt(text, p, bufferEnd, "\\verb") && (p + 5 >= bufferEnd || !IsLetter(static_cast<unsigned char>(text[p + 5])))) {
                     int q = p + 5;
                     if (q < bufferEnd && text[q] == '*') ++q;
                     // A brace after \verb in a group is the group's own
@@ -446,8 +452,7 @@ int CommandScanner::ScanGroup(char* text, int open, bool noRead, int kind, int& 
                 continue;
             }
             if (c == '%') {
-                if ((flags & ArgumentFlag::kHexPercent) && p + 2 < bufferEnd &&
-                    IsHexDigit(static_cast<unsigned char>(text[p + 1])) &&
+                if ((flags & ArgumentFlag::kHexPercent) && p + 2 < bufferEnd && IsHexDigit(static_cast<unsigned char>(text[p + 1])) &&
                     IsHexDigit(static_cast<unsigned char>(text[p + 2]))) {
                     p += 3;
                     continue;
@@ -484,9 +489,9 @@ int CommandScanner::ScanGroup(char* text, int open, bool noRead, int kind, int& 
     return bufferEnd;
 }
 
-int CommandScanner::ScanArgument(char* text, int& position, bool noRead, int delimiterMode,
-                                 ArgumentExtent& extent, int& bufferEnd, int flags,
-                                 bool skipComments) {
+int CommandScanner::ScanArgument(char* text, int& position, bool noRead, int delimiterMode, ArgumentExtent& extent, int& bufferEnd,
+                                 int flags, bool skipComments)
+{
     extent.kind = delimiterMode;
     extent.start = -1;
     extent.end = -1;
@@ -532,11 +537,9 @@ int CommandScanner::ScanArgument(char* text, int& position, bool noRead, int del
                 p = lineFeed < bufferEnd ? lineFeed + 1 : bufferEnd;
                 continue;
             }
-            const int result =
-                ReadMacroLine(text, p, bufferEnd, optional ? kMacroLineOptional : kMacroLineArgument,
-                              noRead);
+            const int result = ReadMacroLine(text, p, bufferEnd, optional ? kMacroLineOptional : kMacroLineArgument, noRead);
             if (result != 0) return absentResult;
-            continue;   // the comment was cut out: look again at the same place
+            continue;  // the comment was cut out: look again at the same place
         }
         break;
     }
@@ -601,7 +604,8 @@ int CommandScanner::ScanArgument(char* text, int& position, bool noRead, int del
     return 0;
 }
 
-void CommandScanner::ScanToken(char* text, int position, ArgumentExtent& extent, int& bufferEnd) {
+void CommandScanner::ScanToken(char* text, int position, ArgumentExtent& extent, int& bufferEnd)
+{
     extent.start = -1;
     extent.end = -1;
     int p = position;
@@ -643,8 +647,8 @@ void CommandScanner::ScanToken(char* text, int position, ArgumentExtent& extent,
 
 // ------------------------------------------------------------ commands
 
-void CommandScanner::ScanUnknownArguments(char* text, int position, bool noRead,
-                                          ArgumentExtent* arguments, int& bufferEnd, int& end) {
+void CommandScanner::ScanUnknownArguments(char* text, int position, bool noRead, ArgumentExtent* arguments, int& bufferEnd, int& end)
+{
     int count = 0;
     int p = position;
     // A star right after the name is the command's starred form
@@ -694,9 +698,9 @@ void CommandScanner::ScanUnknownArguments(char* text, int position, bool noRead,
     (void)end;
 }
 
-void CommandScanner::ScanCommandArguments(char* text, int code, int nameStart, int nameEnd,
-                                          bool noRead, ArgumentExtent* arguments, int& bufferEnd,
-                                          int& end, int lineMode) {
+void CommandScanner::ScanCommandArguments(char* text, int code, int nameStart, int nameEnd, bool noRead, ArgumentExtent* arguments,
+                                          int& bufferEnd, int& end, int lineMode)
+{
     arguments[0].kind = ArgumentKind::kEnd;
     int kinds[kMaxArguments];
     int count = 0;
@@ -713,10 +717,7 @@ void CommandScanner::ScanCommandArguments(char* text, int code, int nameStart, i
         ScanUnknownArguments(text, p, noRead, arguments, bufferEnd, end);
         return;
     }
-    if (lineMode != kLineModeNormal && code != ScanCode::kUserMacro && code != kCodeBegin &&
-        code != kCodeEnd) {
-        return;
-    }
+    if (lineMode != kLineModeNormal && code != ScanCode::kUserMacro && code != kCodeBegin && code != kCodeEnd) { return; }
 
     if (code == ScanCode::kUserMacro || code == ScanCode::kTagCommand) {
         int n = 0;
@@ -731,9 +732,7 @@ void CommandScanner::ScanCommandArguments(char* text, int code, int nameStart, i
             firstOptional = tag->options.Find('O') >= 0;
         }
         n = std::clamp(n, 0, kMaxArguments);
-        for (int i = 0; i < n; ++i) {
-            kinds[count++] = (i == 0 && firstOptional) ? ArgumentKind::kOptional : ArgumentKind::kBraced;
-        }
+        for (int i = 0; i < n; ++i) { kinds[count++] = (i == 0 && firstOptional) ? ArgumentKind::kOptional : ArgumentKind::kBraced; }
     } else {
         std::uint32_t pattern = 0;
         if (code == kCodeBegin) {
@@ -773,19 +772,25 @@ void CommandScanner::ScanCommandArguments(char* text, int code, int nameStart, i
 
     // Flags by command.
     int flags = 0;
-    int hexFrom = -1;   // first argument from which "%xx" is text
+    int hexFrom = -1;  // first argument from which "%xx" is text
     bool everyBraceOrAbsent = false;
     switch (code) {
-        case kCodeHbox:
-        case kCodeVbox:
-        case kCodeVtop: flags = ArgumentFlag::kSkipToBrace; break;
-        case kCodeDef: flags = ArgumentFlag::kParameterText; break;
-        case kCodeWyrMacro: flags = ArgumentFlag::kStripPercent; hexFrom = 0; break;
-        case kCodeWyrData: flags = ArgumentFlag::kStripPercent; break;
-        case kCodeHyperref: everyBraceOrAbsent = true; hexFrom = 2; break;
-        case kCodeHref:
-        case kCodeQhyperref: hexFrom = 0; break;
-        default: break;
+    case kCodeHbox:
+    case kCodeVbox:
+    case kCodeVtop: flags = ArgumentFlag::kSkipToBrace; break;
+    case kCodeDef: flags = ArgumentFlag::kParameterText; break;
+    case kCodeWyrMacro:
+        flags = ArgumentFlag::kStripPercent;
+        hexFrom = 0;
+        break;
+    case kCodeWyrData: flags = ArgumentFlag::kStripPercent; break;
+    case kCodeHyperref:
+        everyBraceOrAbsent = true;
+        hexFrom = 2;
+        break;
+    case kCodeHref:
+    case kCodeQhyperref: hexFrom = 0; break;
+    default: break;
     }
     const bool bareName = code == kCodeNewcommand || code == kCodeRenewcommand || code == kCodeDef;
     const bool singleTokens = code > 4000;
@@ -805,9 +810,7 @@ void CommandScanner::ScanCommandArguments(char* text, int code, int nameStart, i
         if (hexFrom >= 0 && i >= hexFrom) argumentFlags |= ArgumentFlag::kHexPercent;
         if (everyBraceOrAbsent) argumentFlags |= ArgumentFlag::kBraceOrAbsent;
         if (bareName && i == 0) argumentFlags |= ArgumentFlag::kBareName;
-        if (ScanArgument(text, p, noRead, kinds[i], extent, bufferEnd, argumentFlags, true) == 1) {
-            absentRest = true;
-        }
+        if (ScanArgument(text, p, noRead, kinds[i], extent, bufferEnd, argumentFlags, true) == 1) { absentRest = true; }
         // The further optional arguments of the row belong to this one
         // (they set no text): the next argument is not a "[" of theirs.
         if (kinds[i] == ArgumentKind::kOptional && extent.start >= 0)
@@ -824,8 +827,9 @@ void CommandScanner::ScanCommandArguments(char* text, int code, int nameStart, i
     (void)nameEnd;
 }
 
-int CommandScanner::NextCommand(char* text, int from, bool noRead, int& start, int& end,
-                                ArgumentExtent* arguments, int& bufferEnd, int lineMode) {
+int CommandScanner::NextCommand(char* text, int from, bool noRead, int& start, int& end, ArgumentExtent* arguments, int& bufferEnd,
+                                int lineMode)
+{
     lastRecord_ = nullptr;
     arguments[0].kind = ArgumentKind::kEnd;
     const bool math = mathMode != 0;
@@ -856,94 +860,82 @@ int CommandScanner::NextCommand(char* text, int from, bool noRead, int& start, i
     }
     int code = 0;
     switch (c) {
-        case '\r':
-        case '\n':
-            end = (c == '\r' && p + 1 < bufferEnd && text[p + 1] == '\n') ? p + 1 : p;
-            return ScanCode::kLineEnd;
-        case '$':
-            end = (p + 1 < bufferEnd && text[p + 1] == '$') ? p + 1 : p;
-            break;
-        case '%': {
-            if (lineMode != kLineModeNormal) {
-                if (HasAt(text, p, bufferEnd, "%EndExpansion")) {
-                    end = p + 12;
-                    return ScanCode::kEndExpansion;
-                }
-                if (HasAt(text, p, bufferEnd, "%EndZKSPreambleData")) {
-                    end = p + 18;
-                    return ScanCode::kEndPreambleData;
-                }
-                end = p;
-                return ScanCode::kComment;
+    case '\r':
+    case '\n': end = (c == '\r' && p + 1 < bufferEnd && text[p + 1] == '\n') ? p + 1 : p; return ScanCode::kLineEnd;
+    case '$': end = (p + 1 < bufferEnd && text[p + 1] == '$') ? p + 1 : p; break;
+    case '%': {
+        if (lineMode != kLineModeNormal) {
+            if (HasAt(text, p, bufferEnd, "%EndExpansion")) {
+                end = p + 12;
+                return ScanCode::kEndExpansion;
             }
-            int q = p + 1;
-            while (q < bufferEnd && IsLetter(static_cast<unsigned char>(text[q]))) ++q;
-            const std::string_view word(text + p, static_cast<std::size_t>(q - p));
-            if (word == "%WYRMACRO" || word == "%WYRDATA") {
-                end = q - 1;
-                code = word.size() == 9 ? kCodeWyrMacro : kCodeWyrData;
-                ScanCommandArguments(text, code, start, end, noRead, arguments, bufferEnd, end,
-                                     lineMode);
-                return code;
+            if (HasAt(text, p, bufferEnd, "%EndZKSPreambleData")) {
+                end = p + 18;
+                return ScanCode::kEndPreambleData;
             }
-            struct Marker {
-                std::string_view text;
-                int code;
-            };
-            static constexpr Marker kMarkers[] = {
-                {"%BeginExpansion", ScanCode::kBeginExpansion},
-                {"%EndExpansion", ScanCode::kEndExpansion},
-                {"%BeginZKSPreambleData", ScanCode::kBeginPreambleData},
-                {"%EndZKSPreambleData", ScanCode::kEndPreambleData},
-            };
-            for (const Marker& marker : kMarkers) {
-                if (HasAt(text, p, bufferEnd, marker.text)) {
-                    end = p + static_cast<int>(marker.text.size()) - 1;
-                    return marker.code;
-                }
-            }
-            const int lineFeed = FindLineFeed(text, p, bufferEnd);
-            end = lineFeed < bufferEnd ? lineFeed : bufferEnd - 1;
+            end = p;
             return ScanCode::kComment;
         }
-        case '\\': {
-            if (p + 1 >= bufferEnd) {
-                end = p;
-                return ScanCode::kBadControl;
-            }
-            const unsigned char next = static_cast<unsigned char>(text[p + 1]);
-            if (IsLetter(next) || next == '@') {
-                int q = p + 1;
-                if (next == '@') {
-                    while (q + 1 < bufferEnd && (IsLetter(static_cast<unsigned char>(text[q + 1])) ||
-                                                 text[q + 1] == '@')) {
-                        ++q;
-                    }
-                } else {
-                    while (q + 1 < bufferEnd && IsLetter(static_cast<unsigned char>(text[q + 1]))) ++q;
-                }
-                end = q;
-            } else if (next >= ' ' || next == '\r' || next == '\n') {
-                end = p + 1;
-            } else {
-                end = p;
-                return ScanCode::kBadControl;
-            }
-            break;
+        int q = p + 1;
+        while (q < bufferEnd && IsLetter(static_cast<unsigned char>(text[q]))) ++q;
+        const std::string_view word(text + p, static_cast<std::size_t>(q - p));
+        if (word == "%WYRMACRO" || word == "%WYRDATA") {
+            end = q - 1;
+            code = word.size() == 9 ? kCodeWyrMacro : kCodeWyrData;
+            ScanCommandArguments(text, code, start, end, noRead, arguments, bufferEnd, end, lineMode);
+            return code;
         }
-        case '\'': {
-            int q = p;
-            while (q + 1 < bufferEnd && text[q + 1] == '\'') ++q;
-            end = q;
-            code = LookupCommandCode(text + p, 1, math, bufferEnd - p);
-            return code != 0 ? code : ScanCode::kUnknown;
+        struct Marker {
+            std::string_view text;
+            int code;
+        };
+        static constexpr Marker kMarkers[] = {
+            {"%BeginExpansion", ScanCode::kBeginExpansion},
+            {"%EndExpansion", ScanCode::kEndExpansion},
+            {"%BeginZKSPreambleData", ScanCode::kBeginPreambleData},
+            {"%EndZKSPreambleData", ScanCode::kEndPreambleData},
+        };
+        for (const Marker& marker : kMarkers) {
+            if (HasAt(text, p, bufferEnd, marker.text)) {
+                end = p + static_cast<int>(marker.text.size()) - 1;
+                return marker.code;
+            }
         }
-        case '{':
-            end = (p + 1 < bufferEnd && text[p + 1] == '}') ? p + 1 : p;
-            break;
-        default:
+        const int lineFeed = FindLineFeed(text, p, bufferEnd);
+        end = lineFeed < bufferEnd ? lineFeed : bufferEnd - 1;
+        return ScanCode::kComment;
+    }
+    case '\\': {
+        if (p + 1 >= bufferEnd) {
             end = p;
-            break;
+            return ScanCode::kBadControl;
+        }
+        const unsigned char next = static_cast<unsigned char>(text[p + 1]);
+        if (IsLetter(next) || next == '@') {
+            int q = p + 1;
+            if (next == '@') {
+                while (q + 1 < bufferEnd && (IsLetter(static_cast<unsigned char>(text[q + 1])) || text[q + 1] == '@')) { ++q; }
+            } else {
+                while (q + 1 < bufferEnd && IsLetter(static_cast<unsigned char>(text[q + 1]))) ++q;
+            }
+            end = q;
+        } else if (next >= ' ' || next == '\r' || next == '\n') {
+            end = p + 1;
+        } else {
+            end = p;
+            return ScanCode::kBadControl;
+        }
+        break;
+    }
+    case '\'': {
+        int q = p;
+        while (q + 1 < bufferEnd && text[q + 1] == '\'') ++q;
+        end = q;
+        code = LookupCommandCode(text + p, 1, math, bufferEnd - p);
+        return code != 0 ? code : ScanCode::kUnknown;
+    }
+    case '{': end = (p + 1 < bufferEnd && text[p + 1] == '}') ? p + 1 : p; break;
+    default: end = p; break;
     }
 
     const int length = end - start + 1;

@@ -63,30 +63,30 @@ constexpr int kBeginExpansion = 560;
 constexpr int kEndExpansion = 561;
 constexpr int kBeginPreambleData = 646;
 constexpr int kEndPreambleData = 647;
-constexpr int kLineEnd = 997;          // line mode 1 only
-constexpr int kBadControl = 998;       // backslash before a control character
-constexpr int kUserMacro = 999;        // kind-2 definition
+constexpr int kLineEnd = 997;  // line mode 1 only
+constexpr int kBadControl = 998;  // backslash before a control character
+constexpr int kUserMacro = 999;  // kind-2 definition
 constexpr int kUnknown = 1000;
-constexpr int kTagCommand = 1563;      // kind-6 definition (\QTagDef)
-constexpr int kHighByte = 1574;        // a byte of 128 or more
+constexpr int kTagCommand = 1563;  // kind-6 definition (\QTagDef)
+constexpr int kHighByte = 1574;  // a byte of 128 or more
 }  // namespace ScanCode
 
 // Argument kinds (on entry) of an ArgumentExtent; kEnd closes an array.
 namespace ArgumentKind {
 constexpr int kEnd = 0;
 constexpr int kBraced = 1;
-constexpr int kParenthesised = 2;   // for single tokens: a dimension such as "12pt"
+constexpr int kParenthesised = 2;  // for single tokens: a dimension such as "12pt"
 constexpr int kOptional = 3;
-constexpr int kSingleCharacter = 8; // delimited by the character that opens it (\verb)
+constexpr int kSingleCharacter = 8;  // delimited by the character that opens it (\verb)
 }  // namespace ArgumentKind
 
 // Argument flags.
 namespace ArgumentFlag {
-constexpr int kSkipToBrace = 0x1;        // characters before "{" are skipped
-constexpr int kStripPercent = 0x2;       // a continuation line loses its leading "%"
-constexpr int kParameterText = 0x4;      // the text up to "{" is the argument (\def)
-constexpr int kBraceOrAbsent = 0x8;      // present only when the next non-blank is "{"
-constexpr int kHexPercent = 0x10;        // "%" and two hex digits are text
+constexpr int kSkipToBrace = 0x1;  // characters before "{" are skipped
+constexpr int kStripPercent = 0x2;  // a continuation line loses its leading "%"
+constexpr int kParameterText = 0x4;  // the text up to "{" is the argument (\def)
+constexpr int kBraceOrAbsent = 0x8;  // present only when the next non-blank is "{"
+constexpr int kHexPercent = 0x10;  // "%" and two hex digits are text
 // A bracket argument whose "]" does not come before an empty line is none
 // (the "[" is text): an unknown command's, which may read its arguments
 // otherwise (linguex's \I[NP ...), as TeX ends an argument at a paragraph.
@@ -121,13 +121,13 @@ public:
 
     // Line modes of NextCommand.
     static constexpr int kLineModeNormal = 0;
-    static constexpr int kLineModeLines = 1;       // stop at line ends
-    static constexpr int kLineModeComments = 2;    // stop at "%" and "\"
+    static constexpr int kLineModeLines = 1;  // stop at line ends
+    static constexpr int kLineModeComments = 2;  // stop at "%" and "\"
 
     // Modes of ReadMacroLine.
     static constexpr int kMacroLineArgument = 1;
     static constexpr int kMacroLineOptional = 2;
-    static constexpr int kMacroLineEndAName = 9;   // result for "%EndAName"
+    static constexpr int kMacroLineEndAName = 9;  // result for "%EndAName"
 
     // capacity: bytes of the input buffer, its terminating zero included.
     explicit CommandScanner(int capacity);
@@ -151,9 +151,7 @@ public:
     int Length() const { return length_; }
     int Capacity() const { return capacity_; }
     std::int32_t FileOffset() const { return fileOffset_; }
-    bool IsInBuffer(const char* text) const {
-        return text >= buffer_.get() && text <= buffer_.get() + capacity_;
-    }
+    bool IsInBuffer(const char* text) const { return text >= buffer_.get() && text <= buffer_.get() + capacity_; }
 
     // Appends the next line of the source: kInputEnd at the end of the
     // source (the input-exhausted flag is then set), kBlankLine, kLine.
@@ -177,9 +175,7 @@ public:
     // Sum of the changes noted at or before the position.
     int ShiftBefore(int position) const;
     // The file offset of a buffer position.
-    std::int32_t FilePosition(int position) const {
-        return fileOffset_ + position + ShiftBefore(position);
-    }
+    std::int32_t FilePosition(int position) const { return fileOffset_ + position + ShiftBefore(position); }
     const std::vector<std::pair<int, int>>& PositionMap() const { return shifts_; }
 
     // --- Scanning ------------------------------------------------------------
@@ -191,15 +187,14 @@ public:
     // and its arguments (kind kEnd after the last). bufferEnd is the end of
     // the text; it grows when lines are read, which happens only when text
     // is the input buffer and noRead is false.
-    int NextCommand(char* text, int from, bool noRead, int& start, int& end,
-                    ArgumentExtent* arguments, int& bufferEnd, int lineMode);
+    int NextCommand(char* text, int from, bool noRead, int& start, int& end, ArgumentExtent* arguments, int& bufferEnd, int lineMode);
 
     // One argument of the kind in delimiterMode, from position (moved past
     // the blanks and comments before the argument). Returns 1 when an
     // argument marked with kBraceOrAbsent is absent, else 0; an absent
     // argument has start -1.
-    int ScanArgument(char* text, int& position, bool noRead, int delimiterMode,
-                     ArgumentExtent& extent, int& bufferEnd, int flags, bool skipComments);
+    int ScanArgument(char* text, int& position, bool noRead, int delimiterMode, ArgumentExtent& extent, int& bufferEnd, int flags,
+                     bool skipComments);
 
     // A single-token argument at position (kind 2 in extent: a dimension).
     void ScanToken(char* text, int position, ArgumentExtent& extent, int& bufferEnd);
@@ -233,7 +228,8 @@ public:
     void SetInputExhausted(bool value) { inputExhausted_ = value; }
     // The reader's error (0 none, 3 buffer full); the first one stays.
     int Error() const { return error_; }
-    void RaiseError(int error) {
+    void RaiseError(int error)
+    {
         if (error_ == 0) error_ = error;
     }
     void ClearError() { error_ = 0; }
@@ -248,7 +244,8 @@ public:
     // A short verb the preamble made by hand (an active character defined
     // to read its text with the specials made other) is kept as written:
     // it prints its blanks otherwise than \verb does.
-    void SetShortVerb(char c, bool byHand = false) {
+    void SetShortVerb(char c, bool byHand = false)
+    {
         shortVerb_ = c;
         shortVerbByHand_ = c != 0 && byHand;
     }
@@ -257,17 +254,13 @@ public:
     int CharLength(unsigned char byte) const { return charLength_[byte]; }
 
 private:
-    bool CanRead(const char* text, bool noRead) const {
-        return !noRead && source_ != nullptr && text == buffer_.get() && !inputExhausted_;
-    }
+    bool CanRead(const char* text, bool noRead) const { return !noRead && source_ != nullptr && text == buffer_.get() && !inputExhausted_; }
     bool CutAt(char* text, int position, int count, int& bufferEnd);
     int ScanGroup(char* text, int open, bool noRead, int kind, int& bufferEnd, int flags);
     int SkipExpansionBlock(char* text, int lineStart, int& bufferEnd, bool noRead);
-    void ScanCommandArguments(char* text, int code, int nameStart, int nameEnd, bool noRead,
-                              ArgumentExtent* arguments, int& bufferEnd, int& end,
-                              int lineMode);
-    void ScanUnknownArguments(char* text, int position, bool noRead, ArgumentExtent* arguments,
-                              int& bufferEnd, int& end);
+    void ScanCommandArguments(char* text, int code, int nameStart, int nameEnd, bool noRead, ArgumentExtent* arguments, int& bufferEnd,
+                              int& end, int lineMode);
+    void ScanUnknownArguments(char* text, int position, bool noRead, ArgumentExtent* arguments, int& bufferEnd, int& end);
     void RecomputeCharLengths();
 
     std::unique_ptr<char[]> buffer_;
@@ -276,7 +269,7 @@ private:
     std::int32_t fileOffset_ = 0;
     LineSource* source_ = nullptr;
     TextString line_;
-    std::vector<std::pair<int, int>> shifts_;   // (change, position)
+    std::vector<std::pair<int, int>> shifts_;  // (change, position)
     const DictionaryValue* lastRecord_ = nullptr;
     bool inputExhausted_ = false;
     int error_ = 0;

@@ -30,7 +30,8 @@ namespace {
 constexpr int kMaxSpan = 0x40000;
 constexpr int kActionSlots = 1001;
 
-std::array<ConstructAction, kActionSlots>& Actions() {
+std::array<ConstructAction, kActionSlots>& Actions()
+{
     static std::array<ConstructAction, kActionSlots> table{};
     return table;
 }
@@ -39,7 +40,8 @@ using asciitext::IsLetter;
 
 // Length of the control sequence at text[start] (backslash included, a
 // trailing "*" included); 1 for a character that is not a backslash.
-int NameLengthAt(const char* text, int start, int end) {
+int NameLengthAt(const char* text, int start, int end)
+{
     if (start > end || text[start] != '\\') return 1;
     int p = start + 1;
     if (p > end) return 1;
@@ -49,7 +51,8 @@ int NameLengthAt(const char* text, int start, int end) {
     return p - start;
 }
 
-bool IsBlankText(const char* text, int length) {
+bool IsBlankText(const char* text, int length)
+{
     for (int i = 0; i < length; ++i) {
         if (static_cast<unsigned char>(text[i]) >= '!') return false;
     }
@@ -57,7 +60,8 @@ bool IsBlankText(const char* text, int length) {
 }
 
 // The line end that a blank line follows in [from, to); -1 when none.
-int FindBlankLine(const char* text, int from, int to) {
+int FindBlankLine(const char* text, int from, int to)
+{
     for (int p = from; p < to; ++p) {
         if (text[p] != '\n') continue;
         int q = p + 1;
@@ -68,7 +72,8 @@ int FindBlankLine(const char* text, int from, int to) {
 }
 
 // Only blanks and then an empty line follow from.
-bool FollowedByEmptyLine(const char* text, int from, int to) {
+bool FollowedByEmptyLine(const char* text, int from, int to)
+{
     int p = from;
     while (p < to && (text[p] == ' ' || text[p] == '\t' || text[p] == '\r')) ++p;
     return p < to && text[p] == '\n' && FindBlankLine(text, p, to) == p;
@@ -76,7 +81,8 @@ bool FollowedByEmptyLine(const char* text, int from, int to) {
 
 // The command is followed by blanks and an empty line; the line after it
 // is read in when the buffer ends at its line end.
-bool DeclarationEndsParagraph(ConstructStep& step) {
+bool DeclarationEndsParagraph(ConstructStep& step)
+{
     const int from = step.CommandEnd() + 1;
     int p = from;
     while (p < step.call.length && (step.Text()[p] == ' ' || step.Text()[p] == '\t' || step.Text()[p] == '\r')) ++p;
@@ -89,7 +95,8 @@ bool DeclarationEndsParagraph(ConstructStep& step) {
 }
 
 // A blank that a line end left before closing braces goes.
-void DropTrailingBlank(ConstructStep& step) {
+void DropTrailingBlank(ConstructStep& step)
+{
     const char* data = step.Token().GetData();
     int& length = step.TokenLength();
     while (length > 1 && data[length - 1] == ' ' && data[length - 2] != '\\') --length;
@@ -102,38 +109,39 @@ constexpr int kFontDeclarationMark = 0x46444543;
 // level around its paragraphs (its first paragraph is a verbatim one).
 constexpr int kShapeAsEnvironmentMark = 0x53484145;
 
-bool IsGroupScope(int kind) {
+bool IsGroupScope(int kind)
+{
     switch (kind) {
-        case ScopeKind::kTextTag:
-        case ScopeKind::kBraceGroup:
-        case ScopeKind::kArgument:
-        case ScopeKind::kTableCell:
-        case DispatchScope::kFontGroup:
-        case DispatchScope::kRootGroup:
-        case DispatchScope::kNoteLevel:
-        case MathScope::kInline:
-            return true;
-        default:
-            return false;
+    case ScopeKind::kTextTag:
+    case ScopeKind::kBraceGroup:
+    case ScopeKind::kArgument:
+    case ScopeKind::kTableCell:
+    case DispatchScope::kFontGroup:
+    case DispatchScope::kRootGroup:
+    case DispatchScope::kNoteLevel:
+    case MathScope::kInline: return true;
+    default: return false;
     }
 }
 
 // Scopes an environment's end closes on its way: font declarations and
 // groups left open inside it.
-bool IsSoftScope(const ReaderScope& scope) {
-    return (scope.kind == DispatchScope::kEnvironmentTag && scope.extra == kFontDeclarationMark) ||
-           scope.kind == ScopeKind::kTextTag || scope.kind == ScopeKind::kClosedTextTag ||
-           scope.kind == DispatchScope::kFontGroup;
+bool IsSoftScope(const ReaderScope& scope)
+{
+    return (scope.kind == DispatchScope::kEnvironmentTag && scope.extra == kFontDeclarationMark) || scope.kind == ScopeKind::kTextTag ||
+           scope.kind == ScopeKind::kClosedTextTag || scope.kind == DispatchScope::kFontGroup;
 }
 
 // Pops the soft scopes above the innermost scope of the kind, when there is
 // one within them; answers whether that scope is now on top.
-bool IsTarget(const ReaderScope& scope, int kind) {
+bool IsTarget(const ReaderScope& scope, int kind)
+{
     if (scope.kind != kind) return false;
     return kind != DispatchScope::kEnvironmentTag || scope.extra != kFontDeclarationMark;
 }
 
-bool InsideShapeEnvironment(ReaderScopes& scopes) {
+bool InsideShapeEnvironment(ReaderScopes& scopes)
+{
     for (int at = scopes.Depth() - 1; at >= 0; --at) {
         if (IsTarget(*scopes.At(at), DispatchScope::kEnvironmentTag)) return true;
     }
@@ -143,7 +151,8 @@ bool InsideShapeEnvironment(ReaderScopes& scopes) {
 // The \end met closes a shaping environment kept as an environment level
 // around its paragraphs (KeepShapeAroundVerbatim): the innermost scope
 // apart from font declarations and groups is that level, of this name.
-bool ClosesShapeKeptAsEnvironment(ConstructStep& step) {
+bool ClosesShapeKeptAsEnvironment(ConstructStep& step)
+{
     ReaderScopes& scopes = *step.reader.scopes;
     int at = scopes.Depth() - 1;
     while (at >= 0 && IsSoftScope(*scopes.At(at))) --at;
@@ -155,13 +164,13 @@ bool ClosesShapeKeptAsEnvironment(ConstructStep& step) {
     return open != nullptr && step.environmentName != nullptr && std::strcmp(open, step.environmentName) == 0;
 }
 
-bool UncoverScope(ConstructStep& step, int kind) {
+bool UncoverScope(ConstructStep& step, int kind)
+{
     ReaderScopes& scopes = *step.reader.scopes;
     int at = scopes.Depth() - 1;
     while (at >= 0 && !IsTarget(*scopes.At(at), kind) && IsSoftScope(*scopes.At(at))) --at;
     if (at < 0 || !IsTarget(*scopes.At(at), kind)) return false;
-    const bool header = *step.call.paragraphState != ParagraphHeader::kNone &&
-                        *step.call.paragraphState != ParagraphHeader::kEndedEmpty;
+    const bool header = *step.call.paragraphState != ParagraphHeader::kNone && *step.call.paragraphState != ParagraphHeader::kEndedEmpty;
     while (scopes.Depth() - 1 > at) {
         ReaderScope* top = scopes.Top();
         if (top->kind == ScopeKind::kTextTag) {
@@ -176,13 +185,12 @@ bool UncoverScope(ConstructStep& step, int kind) {
 
 // Font declarations made since the innermost group or environment end
 // with it.
-void PopFontDeclarations(ConstructStep& step) {
+void PopFontDeclarations(ConstructStep& step)
+{
     ReaderScopes& scopes = *step.reader.scopes;
-    const bool close = *step.call.paragraphState != ParagraphHeader::kNone &&
-                       *step.call.paragraphState != ParagraphHeader::kEndedEmpty;
+    const bool close = *step.call.paragraphState != ParagraphHeader::kNone && *step.call.paragraphState != ParagraphHeader::kEndedEmpty;
     for (ReaderScope* top = scopes.Top();
-         top != nullptr && top->kind == DispatchScope::kEnvironmentTag && top->extra == kFontDeclarationMark;
-         top = scopes.Top()) {
+         top != nullptr && top->kind == DispatchScope::kEnvironmentTag && top->extra == kFontDeclarationMark; top = scopes.Top()) {
         if (close) DropTrailingBlank(step);
         scopes.PopScope(close, step.Token(), step.TokenLength(), close);
     }
@@ -191,7 +199,8 @@ void PopFontDeclarations(ConstructStep& step) {
 // ------------------------------------------------------------ structure actions
 
 // 3: \par.
-int ActionPar(ConstructStep& step) {
+int ActionPar(ConstructStep& step)
+{
     const int state = *step.call.paragraphState;
     step.Consume();
     ReaderScopes& scopes = *step.reader.scopes;
@@ -216,7 +225,8 @@ int ActionPar(ConstructStep& step) {
 }
 
 // 4: sectioning commands.
-int ActionHeading(ConstructStep& step) {
+int ActionHeading(ConstructStep& step)
+{
     if (step.call.ArgumentMode() || step.reader.scopes->nesting > 0) {
         if (*step.call.paragraphState == ParagraphHeader::kNone) {
             step.reader.scopes->BeginParagraphToken(3, step.Token(), step.TokenLength());
@@ -267,11 +277,11 @@ int ActionHeading(ConstructStep& step) {
 // holds nothing else. The group is kept as written instead, its braces as
 // commands of their own (the closing one where it stands) and each
 // declaration as its command, as a declaration after "\bgroup" reads.
-void KeepFontGroupAroundVerbatim(ConstructStep& step) {
+void KeepFontGroupAroundVerbatim(ConstructStep& step)
+{
     ReaderScopes& scopes = *step.reader.scopes;
     ReaderScope* top = scopes.Top();
-    if (top == nullptr || top->kind != DispatchScope::kFontGroup || !top->ownTextTags || scopes.nesting != 0 ||
-        !step.HeaderWritten())
+    if (top == nullptr || top->kind != DispatchScope::kFontGroup || !top->ownTextTags || scopes.nesting != 0 || !step.HeaderWritten())
         return;
     const std::vector<TextString>& tags = scopes.TextTagsInForce();
     if (tags.empty()) return;
@@ -285,9 +295,7 @@ void KeepFontGroupAroundVerbatim(ConstructStep& step) {
         written.find("\\QTR{", at + opening.size()) != std::string_view::npos)
         return;
     std::string kept(kKeptGroupBegin);
-    for (const TextString& tag : tags) {
-        kept += "\\" + std::string(tag.view()) + " ";
-    }
+    for (const TextString& tag : tags) { kept += "\\" + std::string(tag.view()) + " "; }
     if (!token.Splice(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(opening.size()), kept.data(),
                       static_cast<std::uint32_t>(kept.size())))
         return;
@@ -305,7 +313,8 @@ void KeepFontGroupAroundVerbatim(ConstructStep& step) {
 // own is; its \end closes that level (ActionEndShape). Returns whether
 // the shape's paragraphs before the listing were read with its tag: the
 // level goes on from them (kVerbatimGoesOnInShape).
-bool KeepShapeAroundVerbatim(ConstructStep& step) {
+bool KeepShapeAroundVerbatim(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
     // Font declarations made at its start ("\footnotesize" before the
@@ -331,9 +340,9 @@ bool KeepShapeAroundVerbatim(ConstructStep& step) {
     std::string opening;
     if (*step.call.paragraphState != ParagraphHeader::kNone) {
         const ReaderScope* declaration = scopes.Top();
-        if (at + 2 != scopes.Depth() || declaration->kind != DispatchScope::kEnvironmentTag ||
-            declaration->extra != kFontDeclarationMark || !declaration->ownTextTags ||
-            *step.call.paragraphState != ParagraphHeader::kWritten || reader.declarationHeaderEnd < shape->value)
+        if (at + 2 != scopes.Depth() || declaration->kind != DispatchScope::kEnvironmentTag || declaration->extra != kFontDeclarationMark ||
+            !declaration->ownTextTags || *step.call.paragraphState != ParagraphHeader::kWritten ||
+            reader.declarationHeaderEnd < shape->value)
             return false;
         declared = scopes.TextTagsInForce();
         for (const TextString& tag : declared) opening += "\\QTR{" + std::string(tag.view()) + "}{";
@@ -380,7 +389,8 @@ bool KeepShapeAroundVerbatim(ConstructStep& step) {
 }
 
 // 5: \begin of a verbatim environment.
-int ActionBeginVerbatim(ConstructStep& step) {
+int ActionBeginVerbatim(ConstructStep& step)
+{
     bool inShape = false;
     if (!step.call.ArgumentMode()) {
         KeepFontGroupAroundVerbatim(step);
@@ -388,13 +398,11 @@ int ActionBeginVerbatim(ConstructStep& step) {
     }
     int result = 0;
     if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
-    const std::string_view name = step.environmentName ? std::string_view(step.environmentName)
-                                                       : std::string_view("verbatim");
+    const std::string_view name = step.environmentName ? std::string_view(step.environmentName) : std::string_view("verbatim");
     const std::string copy(name);
     // Read before the header is written (it may begin the paragraph).
     const bool written = step.HeaderWritten();
-    step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0,
-                                  copy.c_str(), step.reader.MathMode(), false);
+    step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0, copy.c_str(), step.reader.MathMode(), false);
     step.EnsureHeader();
     // What the writer would not put back by itself: an empty line after
     // text, or the start of a second environment after one of its name.
@@ -421,21 +429,23 @@ int ActionBeginVerbatim(ConstructStep& step) {
     return SpanResult::kContinue;
 }
 
-bool IsTheoremLike(std::string_view name) {
+bool IsTheoremLike(std::string_view name)
+{
     ReaderDictionary* definitions = ReaderDefinitions();
     if (definitions == nullptr) return false;
-    auto* value = dynamic_cast<EnvironmentDefinition*>(definitions->Find(
-        name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment));
+    auto* value = dynamic_cast<EnvironmentDefinition*>(
+        definitions->Find(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment));
     return value != nullptr && value->sort == EnvironmentDefinition::kSortTheorem;
 }
 
 // An environment the document defines itself (\newenvironment) that
 // does not open a list: a list's items mark where each one starts.
-bool IsOwnBlockEnvironment(std::string_view name) {
+bool IsOwnBlockEnvironment(std::string_view name)
+{
     ReaderDictionary* definitions = ReaderDefinitions();
     if (definitions == nullptr) return false;
-    auto* value = dynamic_cast<EnvironmentDefinition*>(definitions->Find(
-        name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment));
+    auto* value = dynamic_cast<EnvironmentDefinition*>(
+        definitions->Find(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment));
     if (value == nullptr || value->sort != EnvironmentDefinition::kSortEnvironment) return false;
     // The list's own commands, as whole control words or environment names
     // (\lstinputlisting, \itemsep or \listoffigures open none).
@@ -461,15 +471,15 @@ bool IsOwnBlockEnvironment(std::string_view name) {
 // A list or theorem with no empty line before it: TeX takes it as part of
 // the paragraph (no paragraph skip above it). The paragraph ends in a
 // comment sign, as a file can have it, that says so.
-void MarkParagraphGoesOn(ConstructStep& step) {
+void MarkParagraphGoesOn(ConstructStep& step)
+{
     ByteBuffer& token = step.Token();
     int& position = step.TokenLength();
     MacroReader& macros = *step.reader.macros;
     const std::string_view written(token.GetData() ? token.GetData() : "", static_cast<std::size_t>(position));
     // Comment lines read last may still be open: the sign joins them.
     const bool open = macros.CommentBlockOpen();
-    const bool hasSign = open ? written.ends_with("\n%\r\n") || written.ends_with("{%\r\n")
-                              : EndsInCommentSign(written);
+    const bool hasSign = open ? written.ends_with("\n%\r\n") || written.ends_with("{%\r\n") : EndsInCommentSign(written);
     // "\QCOM{NNNNN}{" and the length of its text.
     constexpr std::size_t kOpener = 13;
     const std::size_t last = written.rfind("\\QCOM{");
@@ -498,7 +508,8 @@ void MarkParagraphGoesOn(ConstructStep& step) {
 }
 
 // 7, 114: \begin of a list-like or theorem-like environment.
-int ActionBeginList(ConstructStep& step) {
+int ActionBeginList(ConstructStep& step)
+{
     int result = 0;
     if (!step.AtParagraphStart(result)) {
         MarkParagraphGoesOn(step);
@@ -510,22 +521,19 @@ int ActionBeginList(ConstructStep& step) {
     if (name == "references") name = "thebibliography";
     if (name == "list" || name == "trivlist") {
         ParagraphState state;
-        state.header = *step.call.paragraphState == ParagraphHeader::kNone
-                           ? ParagraphState::kHeaderNone : ParagraphState::kHeaderWritten;
+        state.header = *step.call.paragraphState == ParagraphHeader::kNone ? ParagraphState::kHeaderNone : ParagraphState::kHeaderWritten;
         int argumentsAt = step.CommandStart();
         // The label and declaration arguments follow "\begin{list}".
         while (argumentsAt <= step.CommandEnd() && step.Text()[argumentsAt] != '}') ++argumentsAt;
         ++argumentsAt;
         if (name == "list") {
-            if (!scopes.WriteListLabel(step.Text(), argumentsAt, step.Token(), step.TokenLength(),
-                                       !step.call.IsLineBuffer(), state)) {
+            if (!scopes.WriteListLabel(step.Text(), argumentsAt, step.Token(), step.TokenLength(), !step.call.IsLineBuffer(), state)) {
                 return SpanResult::kFailed;
             }
             *step.call.paragraphState = ParagraphHeader::kWritten;
         }
     }
-    scopes.PushScope(DispatchScope::kListEnvironment, step.TokenLength(), 0, nullptr,
-                     reader.MathMode(), false);
+    scopes.PushScope(DispatchScope::kListEnvironment, step.TokenLength(), 0, nullptr, reader.MathMode(), false);
     reader.environments->Push(name.c_str());
     scopes.currentEnvironmentTag = reader.environments->Count() - 1;
     if (!IsTheoremLike(name)) scopes.MarkListStart();
@@ -600,8 +608,7 @@ int ActionBeginList(ConstructStep& step) {
     if (after < step.call.length && step.Text()[after] == '\n') step.ConsumeTo(after + 1);
     step.SkipBlanksAfter();
     if (name == "list" || name == "trivlist") {
-        return *step.call.paragraphState != ParagraphHeader::kNone ? SpanResult::kParagraphEnds
-                                                                   : SpanResult::kContinue;
+        return *step.call.paragraphState != ParagraphHeader::kNone ? SpanResult::kParagraphEnds : SpanResult::kContinue;
     }
     return SpanResult::kContinue;
 }
@@ -609,7 +616,8 @@ int ActionBeginList(ConstructStep& step) {
 // 8, 115: \end of such an environment.
 // list: the environment is a list to TeX (words right after its end go
 // on unindented).
-int EndListLevel(ConstructStep& step, bool list) {
+int EndListLevel(ConstructStep& step, bool list)
+{
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
     std::string name = step.environmentName ? step.environmentName : "";
@@ -647,7 +655,8 @@ int ActionEndList(ConstructStep& step) { return EndListLevel(step, step.action =
 int ActionCopy(ConstructStep& step);
 
 // 9: \item, \bibitem.
-int ActionItem(ConstructStep& step) {
+int ActionItem(ConstructStep& step)
+{
     int result = 0;
     if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
     if (step.call.ArgumentMode()) {
@@ -655,8 +664,7 @@ int ActionItem(ConstructStep& step) {
         return ActionCopy(step);
     }
     ParagraphState state;
-    step.reader.scopes->AddQitLine(step.Text() + step.CommandStart(), step.Text(),
-                                   step.command.arguments, state);
+    step.reader.scopes->AddQitLine(step.Text() + step.CommandStart(), step.Text(), step.command.arguments, state);
     // The item is a paragraph even when no text follows it before the next
     // item: TeX prints its label.
     step.EnsureHeader();
@@ -666,7 +674,8 @@ int ActionItem(ConstructStep& step) {
 }
 
 // 10, 60: \verb, \verb*.
-int ActionVerb(ConstructStep& step) {
+int ActionVerb(ConstructStep& step)
+{
     const char* t = step.Text();
     // A short verb ("|\\rm|") is its own delimiter.
     const bool shortForm = t[step.CommandStart()] != '\\';
@@ -684,7 +693,8 @@ int ActionVerb(ConstructStep& step) {
     if (close >= step.call.length || t[close] != delimiter) {
         // No closing delimiter on the line: the command stays as written.
         step.EnsureHeader();
-        step.WriteText(std::string_view(t + step.CommandStart(), static_cast<std::size_t>(close - step.CommandStart())), AppendMode::kBlanks);
+        step.WriteText(std::string_view(t + step.CommandStart(), static_cast<std::size_t>(close - step.CommandStart())),
+                       AppendMode::kBlanks);
         step.ConsumeTo(close);
         return SpanResult::kContinue;
     }
@@ -710,12 +720,12 @@ int ActionVerb(ConstructStep& step) {
 }
 
 // 11: \end{document}.
-int ActionEndDocument(ConstructStep& step) {
+int ActionEndDocument(ConstructStep& step)
+{
     // What the paragraph wrote is closed by its end; the scopes still open
     // (the document's, declarations that lasted to its end) go quietly.
     ReaderScopes& scopes = *step.reader.scopes;
-    const bool close = *step.call.paragraphState != ParagraphHeader::kNone &&
-                       *step.call.paragraphState != ParagraphHeader::kEndedEmpty;
+    const bool close = *step.call.paragraphState != ParagraphHeader::kNone && *step.call.paragraphState != ParagraphHeader::kEndedEmpty;
     if (close) DropTrailingBlank(step);
     while (scopes.Depth() > 1) {
         const bool closed = scopes.Top()->kind == ScopeKind::kClosedTextTag;
@@ -727,7 +737,8 @@ int ActionEndDocument(ConstructStep& step) {
 }
 
 // 13: a comment.
-int ActionComment(ConstructStep& step) {
+int ActionComment(ConstructStep& step)
+{
     const char* t = step.Text();
     const int s = step.CommandStart();
     int e = s;
@@ -742,8 +753,8 @@ int ActionComment(ConstructStep& step) {
     // A comment written right after a word ("keys---%" at a line's end)
     // joins it to the next line's: no blank comes between them.
     const bool glued = s > 0 && t[s - 1] != ' ' && t[s - 1] != '\t' && t[s - 1] != '\n' && t[s - 1] != '\r';
-    if (!glued && !step.reader.macros->CommentBlockOpen() && length > 0 && data != nullptr &&
-        data[length - 1] != ' ' && data[length - 1] != '>' && data[length - 1] != '{') {
+    if (!glued && !step.reader.macros->CommentBlockOpen() && length > 0 && data != nullptr && data[length - 1] != ' ' &&
+        data[length - 1] != '>' && data[length - 1] != '{') {
         step.Write(" ");
     }
     step.WriteText(std::string_view(t + s, static_cast<std::size_t>(e - s)), AppendMode::kComment);
@@ -758,13 +769,15 @@ int ActionComment(ConstructStep& step) {
 }
 
 // 14: \protect.
-int ActionDrop(ConstructStep& step) {
+int ActionDrop(ConstructStep& step)
+{
     step.Consume();
     return SpanResult::kContinue;
 }
 
 // 19: "{".
-int ActionOpenGroup(ConstructStep& step) {
+int ActionOpenGroup(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
     ReaderScope* top = scopes.Top();
@@ -814,16 +827,15 @@ int ActionOpenGroup(ConstructStep& step) {
 // a command kept as written, which puts them before text of its own (a
 // title format's): they stay as written rather than being dropped as empty
 // tags.
-void KeepDeclarationsEndingGroup(ConstructStep& step, const ReaderScope& group) {
+void KeepDeclarationsEndingGroup(ConstructStep& step, const ReaderScope& group)
+{
     ReaderScopes& scopes = *step.reader.scopes;
     std::string kept;
     while (static_cast<int>(scopes.TextTagsInForce().size()) > group.textTagMark) {
         const std::string name(scopes.TextTagsInForce().back().view());
         const std::string opened = "\\QTR{" + name + "}{";
         const std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
-        if (name.empty() || !written.ends_with(opened) ||
-            static_cast<int>(written.size() - opened.size()) < group.value)
-            break;
+        if (name.empty() || !written.ends_with(opened) || static_cast<int>(written.size() - opened.size()) < group.value) break;
         step.Token().SetLength(static_cast<std::uint32_t>(written.size() - opened.size()));
         step.TokenLength() = static_cast<int>(written.size() - opened.size());
         scopes.ForgetLastTextTag();
@@ -833,19 +845,21 @@ void KeepDeclarationsEndingGroup(ConstructStep& step, const ReaderScope& group) 
 }
 
 // The end of a group whose begin a paragraph's end left kept as written.
-void WriteKeptGroupEnd(ConstructStep& step) {
+void WriteKeptGroupEnd(ConstructStep& step)
+{
     step.EnsureHeader();
     step.Write(kKeptGroupEnd);
 }
 
 // 20: "}".
-int ActionCloseGroup(ConstructStep& step) {
+int ActionCloseGroup(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
     PopFontDeclarations(step);
     ReaderScope* top = scopes.Top();
-    if (top == nullptr || top->kind == ScopeKind::kBase || top->kind == ScopeKind::kArgument ||
-        top->kind == ScopeKind::kTableCell || top->kind == DispatchScope::kListEnvironment) {
+    if (top == nullptr || top->kind == ScopeKind::kBase || top->kind == ScopeKind::kArgument || top->kind == ScopeKind::kTableCell ||
+        top->kind == DispatchScope::kListEnvironment) {
         // A brace nobody opened here: kept as text.
         step.EnsureHeader();
         step.Write("}");
@@ -874,9 +888,7 @@ int ActionCloseGroup(ConstructStep& step) {
         return SpanResult::kContinue;
     }
     if (kind == ScopeKind::kTextTag) {
-        if (!step.call.ArgumentMode() && scopes.nesting == 0 && reader.openParagraphGroups > 0) {
-            --reader.openParagraphGroups;
-        }
+        if (!step.call.ArgumentMode() && scopes.nesting == 0 && reader.openParagraphGroups > 0) { --reader.openParagraphGroups; }
         KeepDeclarationsEndingGroup(step, *top);
         scopes.PopScope(true, step.Token(), step.TokenLength(), true);
         return SpanResult::kContinue;
@@ -901,8 +913,7 @@ int ActionCloseGroup(ConstructStep& step) {
             }
         }
         const std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
-        if (!opened.empty() && written.ends_with(opened) &&
-            static_cast<int>(written.size() - opened.size()) >= top->value) {
+        if (!opened.empty() && written.ends_with(opened) && static_cast<int>(written.size() - opened.size()) >= top->value) {
             scopes.ForgetTextTagsInForce();
             step.Token().SetLength(static_cast<std::uint32_t>(written.size() - opened.size()));
             step.TokenLength() = static_cast<int>(written.size() - opened.size());
@@ -926,7 +937,8 @@ int ActionCloseGroup(ConstructStep& step) {
 
 }  // namespace
 
-int EndFloatOrNote(ConstructStep& step) {
+int EndFloatOrNote(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     if (!reader.floats.closed) {
         reader.floats.closed = true;
@@ -944,7 +956,8 @@ int EndFloatOrNote(ConstructStep& step) {
     return SpanResult::kContinue;
 }
 
-bool InsideNote() {
+bool InsideNote()
+{
     NativeReaderState& reader = ReaderState();
     if (!reader.scopes) return false;
     for (int i = reader.scopes->Depth() - 1; i >= 0; --i) {
@@ -957,15 +970,14 @@ bool InsideNote() {
 
 // The innermost table cell is one whose note texts TeX drops (a note or
 // another table inside it decides for itself).
-bool InsideNoteDroppingCell() {
+bool InsideNoteDroppingCell()
+{
     NativeReaderState& reader = ReaderState();
     if (!reader.scopes) return false;
     for (int i = reader.scopes->Depth() - 1; i >= 0; --i) {
         const ReaderScope* scope = reader.scopes->At(i);
         if (scope->kind == ScopeKind::kTableCell) return scope->extra == kNotesDroppedMark;
-        if (scope->kind == DispatchScope::kNoteLevel ||
-            (scope->kind == ScopeKind::kFloat && scope->extra == kNoteScopeMark))
-            return false;
+        if (scope->kind == DispatchScope::kNoteLevel || (scope->kind == ScopeKind::kFloat && scope->extra == kNoteScopeMark)) return false;
     }
     return false;
 }
@@ -974,7 +986,8 @@ namespace {
 
 // The innermost scope is a plain group that stands right after a command
 // or a group (blanks between): an argument of a command kept as written.
-bool DeclarationInArgumentGroup(ConstructStep& step) {
+bool DeclarationInArgumentGroup(ConstructStep& step)
+{
     const ReaderScope* top = step.reader.scopes->Top();
     if (top == nullptr || top->kind != ScopeKind::kTextTag) return false;
     constexpr std::string_view kOpened = "\\QTR{group}{";
@@ -988,7 +1001,8 @@ bool DeclarationInArgumentGroup(ConstructStep& step) {
 }
 
 // 21, 24: font declarations.
-int ActionFont(ConstructStep& step) {
+int ActionFont(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
     std::string name;
@@ -997,25 +1011,22 @@ int ActionFont(ConstructStep& step) {
     } else {
         name = std::string(step.Name().substr(1));
     }
-    if (step.action == 21 && reader.MathMode() == 0 && !step.call.ArgumentMode() &&
-        reader.unrecognisedNesting == 0 &&
+    if (step.action == 21 && reader.MathMode() == 0 && !step.call.ArgumentMode() && reader.unrecognisedNesting == 0 &&
         scopes.Top() != nullptr && scopes.Top()->kind == ScopeKind::kDocument) {
         // A declaration at the body's own level lasts to the document's
         // end and stays as written: a group around it would end the local
         // settings made under it before the last page is shipped out.
         return ActionCopy(step);
     }
-    if (step.action == 21 && reader.MathMode() == 0 && !step.call.ArgumentMode() &&
-        reader.unrecognisedNesting == 0 && scopes.Top() != nullptr &&
-        scopes.Top()->kind == DispatchScope::kListEnvironment && scopes.ListAwaitsFirstItem()) {
+    if (step.action == 21 && reader.MathMode() == 0 && !step.call.ArgumentMode() && reader.unrecognisedNesting == 0 &&
+        scopes.Top() != nullptr && scopes.Top()->kind == DispatchScope::kListEnvironment && scopes.ListAwaitsFirstItem()) {
         // Before a list's first \item a declaration sets the whole list,
         // its spacing and labels too: it stays where it stands, as written
         // (a group around each item's text would set the text only).
         return ActionCopy(step);
     }
-    if (step.action == 21 && reader.MathMode() == 0 && !step.call.ArgumentMode() &&
-        reader.unrecognisedNesting == 0 && scopes.Top() != nullptr &&
-        scopes.Top()->kind == DispatchScope::kEnvironmentTag && !scopes.Top()->tagName.IsEmpty() &&
+    if (step.action == 21 && reader.MathMode() == 0 && !step.call.ArgumentMode() && reader.unrecognisedNesting == 0 &&
+        scopes.Top() != nullptr && scopes.Top()->kind == DispatchScope::kEnvironmentTag && !scopes.Top()->tagName.IsEmpty() &&
         DeclarationEndsParagraph(step)) {
         // A declaration that ends a paragraph of a shape sets the paragraphs
         // after it up to the shape's end, a listing among them: it stays as
@@ -1055,8 +1066,8 @@ int ActionFont(ConstructStep& step) {
     // elsewhere it lasts to the end of the enclosing environment.
     const bool inGroup = top != nullptr && step.action == 21 && IsGroupScope(top->kind);
     if (!inGroup) {
-        scopes.PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(),
-                         step.action == 21 ? kFontDeclarationMark : 0, nullptr, reader.MathMode(), true);
+        scopes.PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), step.action == 21 ? kFontDeclarationMark : 0, nullptr,
+                         reader.MathMode(), true);
     }
     scopes.AddTextTag(name);
     step.Write("\\QTR{");
@@ -1066,7 +1077,8 @@ int ActionFont(ConstructStep& step) {
 }
 
 // 25: \end of a font environment.
-int ActionEndFont(ConstructStep& step) {
+int ActionEndFont(ConstructStep& step)
+{
     step.Consume();
     if (UncoverScope(step, DispatchScope::kEnvironmentTag)) {
         const bool close = step.HeaderWritten() && *step.call.paragraphState != ParagraphHeader::kEndedEmpty;
@@ -1077,7 +1089,8 @@ int ActionEndFont(ConstructStep& step) {
 
 // A scope that names a paragraph tag is in force, up to the argument or
 // float that starts its own level.
-bool InsideShapeTag(ReaderScopes& scopes) {
+bool InsideShapeTag(ReaderScopes& scopes)
+{
     for (int at = scopes.Depth() - 1; at >= 0; --at) {
         const ReaderScope* scope = scopes.At(at);
         if (scope->kind == ScopeKind::kArgument || scope->kind == ScopeKind::kFloat) return false;
@@ -1087,7 +1100,8 @@ bool InsideShapeTag(ReaderScopes& scopes) {
 }
 
 // 22: \begin of an unrecognised environment.
-int ActionBeginUnknown(ConstructStep& step) {
+int ActionBeginUnknown(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     step.EnsureHeader();
     const std::string name = step.environmentName ? step.environmentName : "";
@@ -1105,27 +1119,27 @@ int ActionBeginUnknown(ConstructStep& step) {
 }
 
 // 26: array, tabular and alignment environments.
-int ActionTable(ConstructStep& step) {
+int ActionTable(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     const char* name = step.environmentName ? step.environmentName : "";
     // The whole environment must be in the text.
-    int limit = FindEnvironmentEnd(step.Text(), step.CommandStart(), step.call.length,
-                                   [&](int& length) -> char* {
-                                       if (!step.call.IsLineBuffer()) return nullptr;
-                                       if (reader.scanner->ReadMoreInput() == CommandScanner::kInputEnd) return nullptr;
-                                       step.call.length = reader.scanner->Length();
-                                       length = step.call.length;
-                                       return step.call.text;
-                                   });
+    int limit = FindEnvironmentEnd(step.Text(), step.CommandStart(), step.call.length, [&](int& length) -> char* {
+        if (!step.call.IsLineBuffer()) return nullptr;
+        if (reader.scanner->ReadMoreInput() == CommandScanner::kInputEnd) return nullptr;
+        step.call.length = reader.scanner->Length();
+        length = step.call.length;
+        return step.call.text;
+    });
     if (limit < 0) {
         // The document ends inside the table: what is there is kept.
         step.EnsureHeader();
         step.Write("\\QTO{");
         step.Write(name);
         step.Write("}{");
-        step.WriteText(std::string_view(step.Text() + step.CommandStart(),
-                                        static_cast<std::size_t>(step.call.length - step.CommandStart())),
-                       AppendMode::kLines);
+        step.WriteText(
+            std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(step.call.length - step.CommandStart())),
+            AppendMode::kLines);
         step.Write("}");
         step.ConsumeTo(step.call.length);
         return SpanResult::kContinue;
@@ -1136,8 +1150,7 @@ int ActionTable(ConstructStep& step) {
         step.Write("\\QTO{");
         step.Write(name);
         step.Write("}{");
-        step.WriteText(std::string_view(step.Text() + step.CommandStart(),
-                                        static_cast<std::size_t>(limit - step.CommandStart())),
+        step.WriteText(std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(limit - step.CommandStart())),
                        AppendMode::kLines);
         step.Write("}");
         step.ConsumeTo(limit);
@@ -1159,7 +1172,8 @@ int ActionTable(ConstructStep& step) {
 }
 
 // 27: a macro the document defined.
-int ActionMacro(ConstructStep& step) {
+int ActionMacro(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     const auto* record = dynamic_cast<const MacroRecord*>(step.command.record);
     if (record != nullptr && record->keep == 1) {
@@ -1174,11 +1188,9 @@ int ActionMacro(ConstructStep& step) {
     }
     if (record != nullptr && !record->body.IsEmpty()) {
         int bufferEnd = step.call.length;
-        reader.macros->ExpandMacro(step.Text(), step.CommandStart(), step.CommandEnd(),
-                                   step.command.arguments, *record, bufferEnd);
+        reader.macros->ExpandMacro(step.Text(), step.CommandStart(), step.CommandEnd(), step.command.arguments, *record, bufferEnd);
         if (bufferEnd != step.call.length || reader.scanner->Error() == 0) {
-            const bool changed = bufferEnd != step.call.length ||
-                                 std::string_view(step.Text() + step.CommandStart(), 1) != "\\";
+            const bool changed = bufferEnd != step.call.length || std::string_view(step.Text() + step.CommandStart(), 1) != "\\";
             step.call.length = bufferEnd;
             if (changed || reader.scanner->expansions > 0) {
                 // The expansion is read next, from where the call stood.
@@ -1197,10 +1209,10 @@ int ActionMacro(ConstructStep& step) {
 // A definition in the body stays where it stands (a call kept as written
 // needs it, and a \renewcommand changes what the calls after it print);
 // the calls after it are expanded with its meaning.
-int ActionNewCommand(ConstructStep& step) {
-    const bool ok = step.reader.macros->DefineMacro(step.action == 29 ? 1 : 0, step.Text(),
-                                                    step.CommandStart(), step.command.arguments);
-    (void)ok;   // a body that cannot be used leaves the calls as written
+int ActionNewCommand(ConstructStep& step)
+{
+    const bool ok = step.reader.macros->DefineMacro(step.action == 29 ? 1 : 0, step.Text(), step.CommandStart(), step.command.arguments);
+    (void)ok;  // a body that cannot be used leaves the calls as written
     if (step.action == 28) {
         step.EnsureHeader();
         step.CopyCommand();
@@ -1210,7 +1222,8 @@ int ActionNewCommand(ConstructStep& step) {
 }
 
 // 55: paragraph-shaping environments.
-int ActionBeginShape(ConstructStep& step) {
+int ActionBeginShape(ConstructStep& step)
+{
     // A paragraph has one tag: a shape inside another ("center" in a
     // "quotation") would take the outer one's place and be written outside
     // it, at another width. The inner one is kept as written.
@@ -1221,13 +1234,12 @@ int ActionBeginShape(ConstructStep& step) {
         return result;
     }
     const std::string name = step.environmentName ? step.environmentName : "quote";
-    if (step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0, name.c_str(),
-                                      step.reader.MathMode(), false) != 0)
+    if (step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0, name.c_str(), step.reader.MathMode(), false) !=
+        0)
         step.reader.scopes->Top()->paragraphStart = step.reader.lastParagraphStart;
     // Right after one of its name: a block of its own, not the same one's
     // next paragraph (TeX sets the space of a new block between them).
-    step.reader.scopes->shapeAgain =
-        !step.call.ArgumentMode() && step.reader.shapeBefore == name ? name : std::string();
+    step.reader.scopes->shapeAgain = !step.call.ArgumentMode() && step.reader.shapeBefore == name ? name : std::string();
     step.reader.shapeBefore.clear();
     step.Consume();
     step.SkipBlanksAfter();
@@ -1235,7 +1247,8 @@ int ActionBeginShape(ConstructStep& step) {
 }
 
 // 56: their \end.
-int ActionEndShape(ConstructStep& step) {
+int ActionEndShape(ConstructStep& step)
+{
     if (!step.call.ArgumentMode() && ClosesShapeKeptAsEnvironment(step)) {
         // LaTeX's shapes are lists to TeX.
         return EndListLevel(step, true);
@@ -1249,14 +1262,14 @@ int ActionEndShape(ConstructStep& step) {
     // LaTeX's own (quote, center, ...) are lists to TeX; the editor's
     // "Body Text" environments are not.
     const char* name = step.environmentName ? step.environmentName : "";
-    step.reader.blockEndedParagraph =
-        written && TextEnvironmentCode(name, static_cast<int>(std::strlen(name))) >= kFirstListShapeCode;
+    step.reader.blockEndedParagraph = written && TextEnvironmentCode(name, static_cast<int>(std::strlen(name))) >= kFirstListShapeCode;
     if (step.reader.blockEndedParagraph) step.reader.shapeJustEnded = name;
     return written ? SpanResult::kParagraphEnds : SpanResult::kContinue;
 }
 
 // 58: \QSubDoc.
-int ActionSubDocument(ConstructStep& step) {
+int ActionSubDocument(ConstructStep& step)
+{
     step.EnsureHeader();
     std::string command(step.CommandText());
     const std::size_t qtp = command.find("\\QTP");
@@ -1271,7 +1284,8 @@ int ActionSubDocument(ConstructStep& step) {
 }
 
 // 73, 74: expansion blocks.
-int ActionExpansion(ConstructStep& step) {
+int ActionExpansion(ConstructStep& step)
+{
     step.EnsureHeader();
     const char* t = step.Text();
     int e = step.CommandStart();
@@ -1283,7 +1297,8 @@ int ActionExpansion(ConstructStep& step) {
 }
 
 // 30, 41, 43, 53, 72, 119 and kept commands: copied with every argument translated.
-int ActionConvertArguments(ConstructStep& step) {
+int ActionConvertArguments(ConstructStep& step)
+{
     if (step.action == 72 && step.reader.scanner) {
         // A markup macro line in running text reads as the call it holds, its
         // expansion block dropped, as inside arguments: the writer makes the
@@ -1291,8 +1306,7 @@ int ActionConvertArguments(ConstructStep& step) {
         // text after it would be a comment to TeX and the block's text would
         // stay beside the call.
         const int before = step.call.length;
-        if (step.reader.scanner->ReadMacroLine(step.call.text, step.CommandStart(), step.call.length,
-                                               CommandScanner::kMacroLineArgument,
+        if (step.reader.scanner->ReadMacroLine(step.call.text, step.CommandStart(), step.call.length, CommandScanner::kMacroLineArgument,
                                                !step.call.IsLineBuffer()) == 0 &&
             (step.call.length != before || step.call.text[step.CommandStart()] != '%')) {
             *step.call.start = step.CommandStart();
@@ -1315,7 +1329,8 @@ int ActionConvertArguments(ConstructStep& step) {
 // 100: text styles and math alphabets.
 // The token so far ends in a control word, bare or as the whole of a
 // kept command ("\\QTO{LaTeX}{\\LaTeX}").
-bool EndsInControlWord(const ConstructStep& step) {
+bool EndsInControlWord(const ConstructStep& step)
+{
     const char* data = step.call.token->GetData();
     int end = std::min<int>(*step.call.position, static_cast<int>(step.call.token->GetLength()));
     if (data == nullptr || end <= 0) return false;
@@ -1327,7 +1342,8 @@ bool EndsInControlWord(const ConstructStep& step) {
     return !kept || (p >= 2 && data[p - 2] == '{');
 }
 
-int ActionTextStyle(ConstructStep& step) {
+int ActionTextStyle(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     const std::string_view name = step.Name().substr(1);
     const bool math = reader.MathMode() != 0;
@@ -1381,7 +1397,8 @@ int ActionTextStyle(ConstructStep& step) {
 }
 
 // Commands without an action and stray ends of tables and displays.
-int ActionCopy(ConstructStep& step) {
+int ActionCopy(ConstructStep& step)
+{
     step.EnsureHeader();
     step.CopyCommand();
     step.Consume();
@@ -1396,19 +1413,22 @@ int ActionFailure(ConstructStep&) { return SpanResult::kFailed; }
 // written there (whether it prints is not known: \abstract{...} in a class
 // without the command does): front-matter commands after them stay in
 // place, \maketitle and the abstract included.
-void NoteBodyText(const SpanCall& call, NativeReaderState& reader) {
+void NoteBodyText(const SpanCall& call, NativeReaderState& reader)
+{
     if (!call.ArgumentMode() && reader.document && reader.partName.IsEmpty()) reader.document->bodyTextRead = true;
 }
 
 // Whether the text at `from` begins with a character printed as text (not
 // a blank, nor one that starts a command or a group).
-bool StartsWithWord(const SpanCall& call, int from) {
+bool StartsWithWord(const SpanCall& call, int from)
+{
     while (from < call.length && static_cast<unsigned char>(call.text[from]) <= ' ') ++from;
     if (from >= call.length) return false;
     return std::string_view("\\{}$%&~#^_").find(call.text[from]) == std::string_view::npos;
 }
 
-ReadActionContext MakeContext(ConstructStep& step) {
+ReadActionContext MakeContext(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     ReadActionContext context;
     context.text = step.call.text;
@@ -1428,8 +1448,7 @@ ReadActionContext MakeContext(ConstructStep& step) {
     context.bibliographyScheme = &reader.document->bibliographyScheme;
     context.htmlPackage = reader.document->htmlPackage;
     context.hasVersionNumber = DocumentVersionNumber() != 0;
-    context.frontMatterField =
-        reader.frontMatterCollector != nullptr && reader.frontMatterCollector->FrontMatterSwitch();
+    context.frontMatterField = reader.frontMatterCollector != nullptr && reader.frontMatterCollector->FrontMatterSwitch();
     return context;
 }
 
@@ -1438,7 +1457,8 @@ ReadActionContext MakeContext(ConstructStep& step) {
 // meaning's, line ends included: read as a formula and written with
 // dollars, TeX set a formula instead. One past the "\)", or -1 when \(
 // means a formula or no \) follows.
-int RedefinedParenthesisEnd(ConstructStep& step) {
+int RedefinedParenthesisEnd(ConstructStep& step)
+{
     const char* text = step.Text();
     int n = step.call.length;
     const int start = step.CommandStart();
@@ -1469,7 +1489,8 @@ int RedefinedParenthesisEnd(ConstructStep& step) {
     }
 }
 
-int FamilyAction(ConstructStep& step) {
+int FamilyAction(ConstructStep& step)
+{
     if (step.action == BodyAction::kEndFloat) PopFontDeclarations(step);
     if (step.action == BodyAction::kEndFloat && !step.reader.floats.closed) {
         const ReaderScope* top = step.reader.scopes->Top();
@@ -1495,8 +1516,7 @@ int FamilyAction(ConstructStep& step) {
         if (const int end = RedefinedParenthesisEnd(step); end > 0) {
             step.EnsureHeader();
             step.Write("\\QTO{(}{");
-            step.WriteText(std::string_view(step.Text() + step.CommandStart(),
-                                            static_cast<std::size_t>(end - step.CommandStart())),
+            step.WriteText(std::string_view(step.Text() + step.CommandStart(), static_cast<std::size_t>(end - step.CommandStart())),
                            AppendMode::kVerbatim);
             step.Write("}");
             step.ConsumeTo(end);
@@ -1505,9 +1525,8 @@ int FamilyAction(ConstructStep& step) {
     }
     ReadActionContext context = MakeContext(step);
     // Text that the family writes starts a paragraph.
-    const bool quiet = step.action == 38 || step.action == 63 || step.action == 62 ||
-                       step.action == 95 || step.action == 57 || step.action == 96 ||
-                       step.action == 97 || step.action == 91;
+    const bool quiet = step.action == 38 || step.action == 63 || step.action == 62 || step.action == 95 || step.action == 57 ||
+                       step.action == 96 || step.action == 97 || step.action == 91;
     if (!quiet) step.EnsureHeader();
     const int before = step.TokenLength();
     const bool headerBefore = step.HeaderWritten();
@@ -1522,8 +1541,7 @@ int FamilyAction(ConstructStep& step) {
     if (quiet && !headerBefore && step.TokenLength() > before && step.action != BodyAction::kEndFloat) {
         // The action wrote text where no paragraph had begun: the header
         // goes in front of it.
-        const std::string written(step.Token().GetData() + before,
-                                  static_cast<std::size_t>(step.TokenLength() - before));
+        const std::string written(step.Token().GetData() + before, static_cast<std::size_t>(step.TokenLength() - before));
         step.TokenLength() = before;
         step.Token().SetLength(static_cast<std::uint32_t>(before));
         step.EnsureHeader();
@@ -1540,24 +1558,28 @@ int FamilyAction(ConstructStep& step) {
 
 // ------------------------------------------------------------ ConstructStep
 
-bool SpanCall::IsLineBuffer() const {
+bool SpanCall::IsLineBuffer() const
+{
     const NativeReaderState& reader = ReaderState();
     return reader.scanner && text == reader.scanner->Buffer() && (flags & SpanFlag::kPrivateCopy) == 0;
 }
 
-std::string_view ConstructStep::CommandText() const {
+std::string_view ConstructStep::CommandText() const
+{
     const int s = command.start;
     const int e = std::min(command.end, call.length - 1);
     if (e < s) return {};
     return {call.text + s, static_cast<std::size_t>(e - s + 1)};
 }
 
-std::string_view ConstructStep::Name() const {
+std::string_view ConstructStep::Name() const
+{
     const int n = NameLengthAt(call.text, command.start, std::min(command.end, call.length - 1));
     return {call.text + command.start, static_cast<std::size_t>(n)};
 }
 
-const ArgumentExtent& ConstructStep::Argument(int index) const {
+const ArgumentExtent& ConstructStep::Argument(int index) const
+{
     static const ArgumentExtent kAbsent{};
     if (index < 0 || index >= CommandScanner::kMaxArguments) return kAbsent;
     for (int i = 0; i < index; ++i) {
@@ -1566,12 +1588,14 @@ const ArgumentExtent& ConstructStep::Argument(int index) const {
     return command.arguments[index];
 }
 
-bool ConstructStep::HasArgument(int index) const {
+bool ConstructStep::HasArgument(int index) const
+{
     const ArgumentExtent& a = Argument(index);
     return a.kind != ArgumentKind::kEnd && a.start >= 0 && a.end >= a.start && a.end < call.length;
 }
 
-std::string_view ConstructStep::ArgumentInside(int index) const {
+std::string_view ConstructStep::ArgumentInside(int index) const
+{
     if (!HasArgument(index)) return {};
     const ArgumentExtent& a = Argument(index);
     const char open = call.text[a.start];
@@ -1584,37 +1608,32 @@ std::string_view ConstructStep::ArgumentInside(int index) const {
 
 void ConstructStep::Consume() const { ConsumeTo(command.end + 1); }
 
-void ConstructStep::ConsumeTo(int position) const {
-    *call.start = std::clamp(position, 0, call.length);
-}
+void ConstructStep::ConsumeTo(int position) const { *call.start = std::clamp(position, 0, call.length); }
 
-void ConstructStep::SkipBlanksAfter() const {
+void ConstructStep::SkipBlanksAfter() const
+{
     int p = *call.start;
     while (p < call.length && (call.text[p] == ' ' || call.text[p] == '\t')) ++p;
     *call.start = p;
 }
 
-void ConstructStep::Write(std::string_view text) const {
-    reader.macros->AppendTokenText(text.data(), static_cast<int>(text.size()), *call.token,
-                                   *call.position, AppendMode::kVerbatim);
+void ConstructStep::Write(std::string_view text) const
+{
+    reader.macros->AppendTokenText(text.data(), static_cast<int>(text.size()), *call.token, *call.position, AppendMode::kVerbatim);
 }
 
-void ConstructStep::WriteText(std::string_view text, int mode) const {
-    reader.macros->AppendTokenText(text.data(), static_cast<int>(text.size()), *call.token,
-                                   *call.position, mode);
+void ConstructStep::WriteText(std::string_view text, int mode) const
+{
+    reader.macros->AppendTokenText(text.data(), static_cast<int>(text.size()), *call.token, *call.position, mode);
 }
 
 void ConstructStep::CopyCommand() const { WriteText(CommandText(), AppendMode::kBlanks); }
 
-bool ConstructStep::HeaderWritten() const {
-    return *call.paragraphState != ParagraphHeader::kNone;
-}
+bool ConstructStep::HeaderWritten() const { return *call.paragraphState != ParagraphHeader::kNone; }
 
-void ConstructStep::EnsureHeader() const {
-    if (*call.paragraphState != ParagraphHeader::kNone &&
-        *call.paragraphState != ParagraphHeader::kEndedEmpty) {
-        return;
-    }
+void ConstructStep::EnsureHeader() const
+{
+    if (*call.paragraphState != ParagraphHeader::kNone && *call.paragraphState != ParagraphHeader::kEndedEmpty) { return; }
     ReaderScopes& scopes = *reader.scopes;
     ReaderScope* top = scopes.Top();
     const bool note = top != nullptr && top->kind == DispatchScope::kNoteLevel;
@@ -1627,7 +1646,8 @@ void ConstructStep::EnsureHeader() const {
     if (note) scopes.Top()->value = *call.position;
 }
 
-bool ConstructStep::AtParagraphStart(int& result) const {
+bool ConstructStep::AtParagraphStart(int& result) const
+{
     if (*call.paragraphState == ParagraphHeader::kNone || call.ArgumentMode()) return true;
     if (*call.paragraphState == ParagraphHeader::kEndedEmpty) {
         *call.paragraphState = ParagraphHeader::kNone;
@@ -1644,16 +1664,17 @@ bool ConstructStep::AtParagraphStart(int& result) const {
     return false;
 }
 
-bool ConstructStep::ConvertCommandArguments(std::uint32_t mask) const {
+bool ConstructStep::ConvertCommandArguments(std::uint32_t mask) const
+{
     const int from = command.start;
     const int to = std::min(command.end, call.length - 1);
     if (to < from) return true;
-    const int consumed = reader.scopes->ConvertArguments(call.text, from, to, mask, command.arguments,
-                                                         *call.token, *call.position);
+    const int consumed = reader.scopes->ConvertArguments(call.text, from, to, mask, command.arguments, *call.token, *call.position);
     return consumed >= 0;
 }
 
-bool ConstructStep::TranslateInto(const char* text, int length) const {
+bool ConstructStep::TranslateInto(const char* text, int length) const
+{
     if (length <= 0) return true;
     ReaderScopes& scopes = *reader.scopes;
     scopes.PushScope(ScopeKind::kArgument, *call.position, 0, nullptr, reader.MathMode(), false);
@@ -1665,13 +1686,13 @@ bool ConstructStep::TranslateInto(const char* text, int length) const {
     return ok;
 }
 
-bool ConstructStep::TranslateToBuffer(const char* text, int length, ByteBuffer& out) const {
+bool ConstructStep::TranslateToBuffer(const char* text, int length, ByteBuffer& out) const
+{
     int position = static_cast<int>(out.GetLength());
     ReaderScopes& scopes = *reader.scopes;
     scopes.PushScope(ScopeKind::kArgument, position, 0, nullptr, reader.MathMode(), false);
     ++scopes.nesting;
-    const bool ok = length <= 0 || TranslateFragment(text, length, out, position,
-                                                     call.flags & SpanFlag::kFootnoteContext);
+    const bool ok = length <= 0 || TranslateFragment(text, length, out, position, call.flags & SpanFlag::kFootnoteContext);
     --scopes.nesting;
     scopes.PopScope(true, out, position, true);
     return ok;
@@ -1679,11 +1700,13 @@ bool ConstructStep::TranslateToBuffer(const char* text, int length, ByteBuffer& 
 
 // ------------------------------------------------------------ registry
 
-void RegisterConstructAction(int actionClass, ConstructAction action) {
+void RegisterConstructAction(int actionClass, ConstructAction action)
+{
     if (actionClass >= 0 && actionClass < kActionSlots) Actions()[static_cast<std::size_t>(actionClass)] = action;
 }
 
-ConstructAction FindConstructAction(int actionClass) {
+ConstructAction FindConstructAction(int actionClass)
+{
     if (actionClass < 0 || actionClass >= kActionSlots) return nullptr;
     return Actions()[static_cast<std::size_t>(actionClass)];
 }
@@ -1693,7 +1716,8 @@ ConstructAction FindConstructAction(int actionClass) {
 // manual naming commands) most likely takes that word as its argument: the
 // word is kept with it, not read as a heading, definition or font. The end
 // of the word, or -1.
-int NamedCommandEnd(const ConstructStep& step) {
+int NamedCommandEnd(const ConstructStep& step)
+{
     const std::string_view own = step.CommandText();
     if (own.size() < 2 || own != step.Name() || !IsLetter(own.back())) return -1;
     const char* text = step.Text();
@@ -1711,7 +1735,8 @@ int NamedCommandEnd(const ConstructStep& step) {
 // argument (read as a call, \arabic took the next paragraph's first letter
 // and the empty line before it). from: just after "\let". One past the
 // second token, or -1.
-int LetAssignmentEnd(const ConstructStep& step, int from) {
+int LetAssignmentEnd(const ConstructStep& step, int from)
+{
     const char* text = step.Text();
     const int n = step.call.length;
     auto token = [&](int p) {
@@ -1739,7 +1764,8 @@ int LetAssignmentEnd(const ConstructStep& step, int from) {
 // paragraph's end to TeX, so those lines are kept as written up to that
 // group's or environment's end (or an empty line): joined or broken
 // elsewhere, they print other lines. One past the kept text, or -1.
-int ObeyedLinesEnd(ConstructStep& step) {
+int ObeyedLinesEnd(ConstructStep& step)
+{
     if (step.Name() != "\\obeylines" || !step.call.IsLineBuffer() || step.reader.scanner == nullptr) return -1;
     const char* text = step.Text();
     int n = step.call.length;
@@ -1781,7 +1807,8 @@ int ObeyedLinesEnd(ConstructStep& step) {
 // written to its last group (a "\\" in it is not a line break, and the
 // groups go to the glossary file as they stand): one past its end, or -1.
 // The groups may stand on the lines after the key: they are read in.
-int ParenthesisedKeyEnd(ConstructStep& step) {
+int ParenthesisedKeyEnd(ConstructStep& step)
+{
     if (step.Name() != "\\glossary") return -1;
     const char* text = step.Text();
     int n = step.call.length;
@@ -1852,7 +1879,8 @@ int ParenthesisedKeyEnd(ConstructStep& step) {
 // the code in braces, "\Verb*[options]+code+"), taken as written: its
 // blanks are printed as they stand and its text cannot go across a line.
 // One past its end, or -1.
-int InlineListingEnd(const ConstructStep& step) {
+int InlineListingEnd(const ConstructStep& step)
+{
     const bool verb = step.Name() == "\\Verb" || step.Name() == "\\Verb*";
     if (!verb && step.Name() != "\\lstinline") return -1;
     const char* text = step.Text();
@@ -1864,8 +1892,7 @@ int InlineListingEnd(const ConstructStep& step) {
         if (p >= n || text[p] != ']') return -1;
         ++p;
     }
-    if (p >= n || IsLetter(text[p]) || text[p] == ' ' || text[p] == '\n' || text[p] == '\r' || text[p] == '\t')
-        return -1;
+    if (p >= n || IsLetter(text[p]) || text[p] == ' ' || text[p] == '\n' || text[p] == '\r' || text[p] == '\t') return -1;
     if (verb && text[p] == '{') return -1;  // \Verb takes no braces
     const char close = text[p] == '{' ? '}' : text[p];
     for (int q = p + 1; q < n && text[q] != '\n' && text[q] != '\r'; ++q) {
@@ -1874,7 +1901,8 @@ int InlineListingEnd(const ConstructStep& step) {
     return -1;
 }
 
-int KeepCommandAsWritten(ConstructStep& step) {
+int KeepCommandAsWritten(ConstructStep& step)
+{
     step.EnsureHeader();
     const std::string_view name = step.Name();
     // A backslash that ends a line is TeX's control space, as "\ " is.
@@ -1901,7 +1929,7 @@ int KeepCommandAsWritten(ConstructStep& step) {
     int listing = -1;
     if (taken < 0) {
         taken = ObeyedLinesEnd(step);
-        listing = taken;   // its line ends are kept as they are
+        listing = taken;  // its line ends are kept as they are
     }
     if (taken < 0) {
         listing = InlineListingEnd(step);
@@ -1921,9 +1949,8 @@ int KeepCommandAsWritten(ConstructStep& step) {
     bool lineEnd = false;
     const std::string_view written = step.CommandText();
     int p = step.CommandStart() + static_cast<int>(name.size());
-    if (written.substr(0, name.size()) == name &&
-        written.find_first_not_of(" \t\r\n", name.size()) == std::string_view::npos && name.size() > 1 &&
-        std::isalpha(static_cast<unsigned char>(name[1]))) {
+    if (written.substr(0, name.size()) == name && written.find_first_not_of(" \t\r\n", name.size()) == std::string_view::npos &&
+        name.size() > 1 && std::isalpha(static_cast<unsigned char>(name[1]))) {
         while (p < step.call.length && (step.Text()[p] == ' ' || step.Text()[p] == '\t')) ++p;
         if (p < step.call.length && step.Text()[p] == '\r') ++p;
         lineEnd = p < step.call.length && step.Text()[p] == '\n';
@@ -1938,7 +1965,8 @@ int KeepCommandAsWritten(ConstructStep& step) {
     return SpanResult::kContinue;
 }
 
-void InstallConstructActions() {
+void InstallConstructActions()
+{
     static bool installed = false;
     if (installed) return;
     installed = true;
@@ -1980,7 +2008,8 @@ void InstallConstructActions() {
 
 // ------------------------------------------------------------ the dispatch
 
-void CloseKeptEnvironment(NativeReaderState& reader, ByteBuffer& token, int& position) {
+void CloseKeptEnvironment(NativeReaderState& reader, ByteBuffer& token, int& position)
+{
     const int start = reader.keptEnvironmentStart;
     if (start >= 0 && start <= position && token.GetData() != nullptr) {
         const std::string_view text(token.GetData() + start, static_cast<std::size_t>(position - start));
@@ -1988,8 +2017,7 @@ void CloseKeptEnvironment(NativeReaderState& reader, ByteBuffer& token, int& pos
         if (marked.size() != text.size()) {
             token.SetLength(static_cast<std::uint32_t>(start));
             position = start;
-            reader.macros->AppendTokenText(marked.data(), static_cast<int>(marked.size()), token, position,
-                                           AppendMode::kVerbatim);
+            reader.macros->AppendTokenText(marked.data(), static_cast<int>(marked.size()), token, position, AppendMode::kVerbatim);
         }
     }
     reader.macros->AppendTokenText("}", 1, token, position, AppendMode::kVerbatim);
@@ -2003,7 +2031,8 @@ namespace {
 // The first occurrence of what at or after from that no comment sign
 // before it on its line hides (a commented-out \begin of a picture does
 // not open one); npos when there is none.
-std::size_t FindOutsideComments(std::string_view text, std::string_view what, std::size_t from) {
+std::size_t FindOutsideComments(std::string_view text, std::string_view what, std::size_t from)
+{
     for (std::size_t at = text.find(what, from); at != std::string_view::npos; at = text.find(what, at + 1)) {
         std::size_t line = text.rfind('\n', at);
         line = line == std::string_view::npos ? 0 : line + 1;
@@ -2018,17 +2047,17 @@ std::size_t FindOutsideComments(std::string_view text, std::string_view what, st
 }
 
 // One step of a raw mode; the result, or -1 to go on.
-int RawStep(SpanCall& call, NativeReaderState& reader) {
+int RawStep(SpanCall& call, NativeReaderState& reader)
+{
     MacroReader& macros = *reader.macros;
     const int mode = reader.RawModeValue();
     BodyCommand command;
     int bufferEnd = call.length;
-    int action = reader.classifier->ClassifyRawCommand(call.text, *call.start, bufferEnd,
-                                                       !call.IsLineBuffer(), command);
+    int action = reader.classifier->ClassifyRawCommand(call.text, *call.start, bufferEnd, !call.IsLineBuffer(), command);
     call.length = bufferEnd;
     if (action == BodyAction::kBadControl) return SpanResult::kFailed;
-    if (mode == RawMode::kEnvironment && action != BodyAction::kBeginUnknownEnvironment &&
-        action != BodyAction::kEndUnknownEnvironment && action != BodyAction::kEndRawRegion) {
+    if (mode == RawMode::kEnvironment && action != BodyAction::kBeginUnknownEnvironment && action != BodyAction::kEndUnknownEnvironment &&
+        action != BodyAction::kEndRawRegion) {
         // A command passed over with its arguments must not swallow the
         // environment's own \begin or \end (an unbalanced brace in the
         // copied text would carry its argument past them).
@@ -2068,19 +2097,17 @@ int RawStep(SpanCall& call, NativeReaderState& reader) {
                 (escapedLength == 0 || escaped.GetData()[escapedLength - 1] != '\n')) {
                 escaped.Append("\n", 1);
             }
-            macros.AppendTokenText(escaped.GetData(), static_cast<int>(escaped.GetLength()), *call.token,
-                                   *call.position, AppendMode::kLines);
-        } else {
-            macros.AppendTokenText(call.text + *call.start, count, *call.token, *call.position,
+            macros.AppendTokenText(escaped.GetData(), static_cast<int>(escaped.GetLength()), *call.token, *call.position,
                                    AppendMode::kLines);
+        } else {
+            macros.AppendTokenText(call.text + *call.start, count, *call.token, *call.position, AppendMode::kLines);
         }
     }
     *call.start = stop;
     if (action == BodyAction::kEndOfText || action == BodyAction::kRawLine) return -1;
     const int end = std::clamp(command.end, stop, call.length - 1);
     auto copyCommand = [&]() {
-        macros.AppendTokenText(call.text + stop, end - stop + 1, *call.token, *call.position,
-                               AppendMode::kLines);
+        macros.AppendTokenText(call.text + stop, end - stop + 1, *call.token, *call.position, AppendMode::kLines);
         *call.start = end + 1;
     };
     if (mode == RawMode::kVerbatim && action == BodyAction::kEndRawRegion) {
@@ -2135,8 +2162,8 @@ int RawStep(SpanCall& call, NativeReaderState& reader) {
                     if (lineEnd < call.length) {
                         int restEnd = lineEnd;
                         if (restEnd > *call.start && call.text[restEnd - 1] == '\r') --restEnd;
-                        macros.AppendTokenText(call.text + *call.start, restEnd - *call.start, *call.token,
-                                               *call.position, AppendMode::kLines);
+                        macros.AppendTokenText(call.text + *call.start, restEnd - *call.start, *call.token, *call.position,
+                                               AppendMode::kLines);
                         macros.AppendTokenText("\r\n", 2, *call.token, *call.position, AppendMode::kVerbatim);
                         *call.start = lineEnd + 1;
                     }
@@ -2154,7 +2181,8 @@ int RawStep(SpanCall& call, NativeReaderState& reader) {
 
 }  // namespace
 
-int TranslateSpan(SpanCall& call) {
+int TranslateSpan(SpanCall& call)
+{
     if (call.length < 0 || call.length > kMaxSpan || call.text == nullptr) return SpanResult::kContinue;
     NativeReaderState& reader = ReaderState();
     if (!reader.scopes || !reader.classifier) return SpanResult::kFailed;
@@ -2183,37 +2211,31 @@ int TranslateSpan(SpanCall& call) {
         BodyCommand command;
         int bufferEnd = call.length;
         int classifyFlags = call.IsLineBuffer() ? 0 : ClassifyFlag::kNoRead;
-        if ((call.flags & SpanFlag::kFootnoteContext) != 0 || InsideNote()) {
-            classifyFlags |= ClassifyFlag::kInFootnote;
-        }
-        if (!call.ArgumentMode() && reader.document && reader.document->bodyTextRead)
-            classifyFlags |= ClassifyFlag::kAfterBodyText;
+        if ((call.flags & SpanFlag::kFootnoteContext) != 0 || InsideNote()) { classifyFlags |= ClassifyFlag::kInFootnote; }
+        if (!call.ArgumentMode() && reader.document && reader.document->bodyTextRead) classifyFlags |= ClassifyFlag::kAfterBodyText;
         // Words before the next command count too (the classifier notes
         // front matter as it classifies, so they are noted before it).
         if ((classifyFlags & ClassifyFlag::kAfterBodyText) == 0 && StartsWithWord(call, *call.start)) {
             NoteBodyText(call, reader);
-            if (!call.ArgumentMode() && reader.document && reader.document->bodyTextRead)
-                classifyFlags |= ClassifyFlag::kAfterBodyText;
+            if (!call.ArgumentMode() && reader.document && reader.document->bodyTextRead) classifyFlags |= ClassifyFlag::kAfterBodyText;
         }
         if (InsideNoteDroppingCell()) classifyFlags |= ClassifyFlag::kInNoteDroppingCell;
         if (InsideShapeEnvironment(*reader.scopes)) classifyFlags |= ClassifyFlag::kInShapeEnvironment;
-        const int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd,
-                                                              classifyFlags, command);
+        const int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd, classifyFlags, command);
         call.length = bufferEnd;
         // A heading prints its title and number.
         if (action == BodyAction::kKeepAsTeX || action == BodyAction::kSectioning) NoteBodyText(call, reader);
         // After an environment ended, anything but another end starts a new paragraph.
-        if (*call.paragraphState == ParagraphHeader::kEnvironmentEnded && !call.ArgumentMode() &&
-            action != BodyAction::kEndList && action != BodyAction::kEndTagEnvironment) {
+        if (*call.paragraphState == ParagraphHeader::kEnvironmentEnded && !call.ArgumentMode() && action != BodyAction::kEndList &&
+            action != BodyAction::kEndTagEnvironment) {
             int p = *call.start;
             while (p < call.length && static_cast<unsigned char>(call.text[p]) < '!') ++p;
             if (p < call.length) {
                 *call.start = p;
                 // Words right after a list's end, with no empty line
                 // between, go on unindented in TeX.
-                reader.continuesUnindented =
-                    reader.listJustEnded &&
-                    ContinuesAsText(std::string_view(call.text + p, static_cast<std::size_t>(call.length - p)));
+                reader.continuesUnindented = reader.listJustEnded &&
+                                             ContinuesAsText(std::string_view(call.text + p, static_cast<std::size_t>(call.length - p)));
                 // Comment lines first: the line after them decides.
                 if (reader.listJustEnded && call.text[p] == '%') reader.blockEndedParagraph = true;
                 reader.listJustEnded = false;
@@ -2221,8 +2243,7 @@ int TranslateSpan(SpanCall& call) {
                 break;
             }
         }
-        const bool atEnd = action == ClassifierAction::kEndOfText || command.start < *call.start ||
-                           command.start >= call.length;
+        const bool atEnd = action == ClassifierAction::kEndOfText || command.start < *call.start || command.start >= call.length;
         // Lines read ahead (by an argument that ran on) may hold a blank
         // line: the paragraph ends there.
         if (!call.ArgumentMode() && call.IsLineBuffer()) {
@@ -2233,8 +2254,7 @@ int TranslateSpan(SpanCall& call) {
                     NoteBodyText(call, reader);
                     ConstructStep plain{call, command, 0, 0, nullptr, reader};
                     plain.EnsureHeader();
-                    reader.macros->AppendTokenText(call.text + *call.start, count, *call.token,
-                                                   *call.position, AppendMode::kBlanks);
+                    reader.macros->AppendTokenText(call.text + *call.start, count, *call.token, *call.position, AppendMode::kBlanks);
                 }
                 *call.start = blankAt + 1;
                 if (*call.paragraphState != ParagraphHeader::kNone) {
@@ -2249,13 +2269,11 @@ int TranslateSpan(SpanCall& call) {
             const bool blank = count > 0 && IsBlankText(call.text + *call.start, count);
             const bool afterEnvironment = *call.paragraphState == ParagraphHeader::kEnvironmentEnded ||
                                           *call.paragraphState == ParagraphHeader::kEndedEmpty;
-            if (count > 0 && !(blank && afterEnvironment) &&
-                (*call.paragraphState != ParagraphHeader::kNone || !blank)) {
+            if (count > 0 && !(blank && afterEnvironment) && (*call.paragraphState != ParagraphHeader::kNone || !blank)) {
                 if (!blank) NoteBodyText(call, reader);
                 ConstructStep plain{call, command, 0, 0, nullptr, reader};
                 plain.EnsureHeader();
-                reader.macros->AppendTokenText(call.text + *call.start, count, *call.token,
-                                               *call.position, AppendMode::kBlanks);
+                reader.macros->AppendTokenText(call.text + *call.start, count, *call.token, *call.position, AppendMode::kBlanks);
             }
             *call.start = call.length;
             break;
@@ -2263,15 +2281,12 @@ int TranslateSpan(SpanCall& call) {
         const int count = command.start - *call.start;
         if (count > 0 && !IsBlankText(call.text + *call.start, count)) NoteBodyText(call, reader);
         if (count > 0) {
-            if (*call.paragraphState != ParagraphHeader::kNone &&
-                *call.paragraphState != ParagraphHeader::kEndedEmpty) {
-                reader.macros->AppendTokenText(call.text + *call.start, count, *call.token,
-                                               *call.position, AppendMode::kBlanks);
+            if (*call.paragraphState != ParagraphHeader::kNone && *call.paragraphState != ParagraphHeader::kEndedEmpty) {
+                reader.macros->AppendTokenText(call.text + *call.start, count, *call.token, *call.position, AppendMode::kBlanks);
             } else if (!IsBlankText(call.text + *call.start, count)) {
                 ConstructStep plain{call, command, action, 0, nullptr, reader};
                 plain.EnsureHeader();
-                reader.macros->AppendTokenText(call.text + *call.start, count, *call.token,
-                                               *call.position, AppendMode::kBlanks);
+                reader.macros->AppendTokenText(call.text + *call.start, count, *call.token, *call.position, AppendMode::kBlanks);
             }
             *call.start = command.start;
         }
@@ -2281,9 +2296,8 @@ int TranslateSpan(SpanCall& call) {
         if (action != BodyAction::kComment && reader.macros->CommentBlockOpen()) {
             reader.macros->CloseCommentBlock(*call.token, *call.position);
         }
-        ConstructStep step{call, command, action, command.code,
-                           command.environmentName.IsEmpty() ? nullptr : command.environmentName.c_str(),
-                           reader};
+        ConstructStep step{
+            call, command, action, command.code, command.environmentName.IsEmpty() ? nullptr : command.environmentName.c_str(), reader};
 
         int answer;
         if (action > 1000) {

@@ -38,46 +38,46 @@ struct NativeReaderState;
 
 // Flags of SpanCall.
 namespace SpanFlag {
-constexpr int kPrivateCopy = 0x1;    // work on a private copy of the text
-constexpr int kArgumentMode = 0x2;   // the span is the argument of another construct
+constexpr int kPrivateCopy = 0x1;  // work on a private copy of the text
+constexpr int kArgumentMode = 0x2;  // the span is the argument of another construct
 constexpr int kFootnoteContext = 0x4;  // inside a footnote-like context (classifier flag bit 2)
-constexpr int kFragment = 0x8;       // a front-matter fragment is being converted
+constexpr int kFragment = 0x8;  // a front-matter fragment is being converted
 }  // namespace SpanFlag
 
 // Paragraph states (SpanCall::paragraphState).
 namespace ParagraphHeader {
-constexpr int kNone = 0;          // no header written yet
-constexpr int kHeading = 1;       // header written for a heading
-constexpr int kWritten = 2;       // header written
+constexpr int kNone = 0;  // no header written yet
+constexpr int kHeading = 1;  // header written for a heading
+constexpr int kWritten = 2;  // header written
 constexpr int kEnvironmentEnded = 3;  // the previous action ended an environment
-constexpr int kEndedEmpty = 4;    // an environment ended before any header
+constexpr int kEndedEmpty = 4;  // an environment ended before any header
 }  // namespace ParagraphHeader
 
 // Scope kinds the dispatch pushes besides those of TokenAssembly.h.
 namespace DispatchScope {
 constexpr int kDisplayMath = 6;
-constexpr int kRootGroup = 8;          // a group starting with a root; also \left groups
+constexpr int kRootGroup = 8;  // a group starting with a root; also \left groups
 constexpr int kEquation = 9;
 constexpr int kListEnvironment = 10;
 constexpr int kQqaBefore = 12;
 constexpr int kQqaAfter = 13;
-constexpr int kEnvironmentTag = 15;    // verbatim, paragraph-shaping or font environment
-constexpr int kFontGroup = 19;         // a group starting with a font declaration
-constexpr int kNoteLevel = 20;         // a font or note level inside an argument
+constexpr int kEnvironmentTag = 15;  // verbatim, paragraph-shaping or font environment
+constexpr int kFontGroup = 19;  // a group starting with a font declaration
+constexpr int kNoteLevel = 20;  // a font or note level inside an argument
 }  // namespace DispatchScope
 
 // The span TranslateSpan works on and the paragraph it writes into. All
 // pointers are the caller's.
 struct SpanCall {
-    char* text = nullptr;          // the span; text[length] is readable
-    int length = 0;                // grows when more lines are read into the line buffer
+    char* text = nullptr;  // the span; text[length] is readable
+    int length = 0;  // grows when more lines are read into the line buffer
     ByteBuffer* token = nullptr;
-    int* position = nullptr;       // the token's current length
-    int* paragraphState = nullptr; // ParagraphHeader
+    int* position = nullptr;  // the token's current length
+    int* paragraphState = nullptr;  // ParagraphHeader
     int* paragraphKind = nullptr;  // 3 for text paragraphs
-    int* start = nullptr;          // first unconsumed character
-    int flags = 0;                 // SpanFlag
-    int* depthOut = nullptr;       // may be null
+    int* start = nullptr;  // first unconsumed character
+    int flags = 0;  // SpanFlag
+    int* depthOut = nullptr;  // may be null
 
     bool ArgumentMode() const { return (flags & SpanFlag::kArgumentMode) != 0; }
     // The span is the driver's line buffer (more lines can be read into it).
@@ -89,14 +89,14 @@ struct ConstructStep {
     SpanCall& call;
     BodyCommand& command;
     int action = 0;
-    int code = 0;                  // the command's keyword code when the classifier gave one
+    int code = 0;  // the command's keyword code when the classifier gave one
     const char* environmentName = nullptr;  // \begin / \end: the environment's name
     NativeReaderState& reader;
 
     // --- Where the command lies ---------------------------------------------------
     char* Text() const { return call.text; }
     int CommandStart() const { return command.start; }
-    int CommandEnd() const { return command.end; }    // last byte of the command
+    int CommandEnd() const { return command.end; }  // last byte of the command
     std::string_view CommandText() const;
     // The command's name as written, backslash included.
     std::string_view Name() const;
@@ -114,7 +114,7 @@ struct ConstructStep {
     void SkipBlanksAfter() const;
 
     // --- Writing ---------------------------------------------------------------------
-    void Write(std::string_view text) const;            // verbatim bytes
+    void Write(std::string_view text) const;  // verbatim bytes
     void WriteText(std::string_view text, int mode) const;  // through AppendTokenText
     // The command as written, through its end.
     void CopyCommand() const;

@@ -20,30 +20,31 @@ struct NamedCode {
 };
 
 constexpr NamedCode kDocInfoKeys[] = {
-    {"LaTeXstyle", 3}, {"LaTeX", 5},       {"Description", 9},           {"Created", 10},
-    {"LastRevised", 11}, {"Typist", 12},   {"Language", 14},             {"Front Matter Setup", 17},
-    {"Title", 100},    {"Author(s)", 101}, {"Subject", 105},             {"Date", 107},
-    {"Keywords", 109}, {"Abstract", 110},  {"PACS", 116},                {"Comments", 0},
+    {"LaTeXstyle", 3},   {"LaTeX", 5},       {"Description", 9}, {"Created", 10},
+    {"LastRevised", 11}, {"Typist", 12},     {"Language", 14},   {"Front Matter Setup", 17},
+    {"Title", 100},      {"Author(s)", 101}, {"Subject", 105},   {"Date", 107},
+    {"Keywords", 109},   {"Abstract", 110},  {"PACS", 116},      {"Comments", 0},
 };
 
 constexpr NamedCode kListEnvironments[] = {
-    {"list", 1}, {"itemize", 2}, {"trivlist", 3}, {"enumerate", 4}, {"description", 5},
-    {"thebibliography", 6},
+    {"list", 1}, {"itemize", 2}, {"trivlist", 3}, {"enumerate", 4}, {"description", 5}, {"thebibliography", 6},
 };
 
 constexpr std::string_view kDisplayMathNames[] = {
-    "equation", "eqnarray", "align",    "alignat",   "gather",  "multline", "equation*", "eqnarray*",
-    "align*",   "alignat*", "gather*",  "multline*", "xalignat", "xxalignat", "split",
+    "equation", "eqnarray", "align",   "alignat",   "gather",   "multline",  "equation*", "eqnarray*",
+    "align*",   "alignat*", "gather*", "multline*", "xalignat", "xxalignat", "split",
 };
 
-std::string_view View(const char* text, int length) {
+std::string_view View(const char* text, int length)
+{
     if (text == nullptr || length <= 0) return {};
     return std::string_view(text, static_cast<std::size_t>(length));
 }
 
 TextString g_verbatimList;
 
-bool ContainsAnyEntry(const ClassNameList* list, std::string_view text) {
+bool ContainsAnyEntry(const ClassNameList* list, std::string_view text)
+{
     if (list == nullptr) return false;
     for (const TextString& entry : list->Entries()) {
         if (!entry.IsEmpty() && text.find(entry.view()) != std::string_view::npos) return true;
@@ -53,7 +54,8 @@ bool ContainsAnyEntry(const ClassNameList* list, std::string_view text) {
 
 }  // namespace
 
-int DocInfoKeyCode(const char* key, int length) {
+int DocInfoKeyCode(const char* key, int length)
+{
     const std::string_view name = View(key, length);
     for (const auto& entry : kDocInfoKeys) {
         if (entry.name == name) return entry.code;
@@ -61,7 +63,8 @@ int DocInfoKeyCode(const char* key, int length) {
     return 0;
 }
 
-int ListEnvironmentKind(const char* name, bool references) {
+int ListEnvironmentKind(const char* name, bool references)
+{
     if (name == nullptr) return 0;
     const std::string_view key(name);
     for (const auto& entry : kListEnvironments) {
@@ -72,14 +75,15 @@ int ListEnvironmentKind(const char* name, bool references) {
 }
 
 const char* const kDefaultTheoremLines[10] = {
-    "\\newtheorem{axiom}{Axiom}",         "\\newtheorem{lemma}{Lemma}",
-    "\\newtheorem{remark}{Remark}",       "\\newtheorem{theorem}{Theorem}",
-    "\\newtheorem{example}{Example}",     "\\newtheorem{exercise}{Exercise}",
-    "\\newtheorem{corollary}{Corollary}", "\\newtheorem{conjecture}{Conjecture}",
+    "\\newtheorem{axiom}{Axiom}",           "\\newtheorem{lemma}{Lemma}",
+    "\\newtheorem{remark}{Remark}",         "\\newtheorem{theorem}{Theorem}",
+    "\\newtheorem{example}{Example}",       "\\newtheorem{exercise}{Exercise}",
+    "\\newtheorem{corollary}{Corollary}",   "\\newtheorem{conjecture}{Conjecture}",
     "\\newtheorem{definition}{Definition}", "\\newtheorem{proposition}{Proposition}",
 };
 
-std::string_view DefaultTheoremName(const char* line) {
+std::string_view DefaultTheoremName(const char* line)
+{
     const std::string_view text(line);
     const std::size_t open = text.find('{');
     const std::size_t close = open == std::string_view::npos ? open : text.find('}', open);
@@ -87,7 +91,8 @@ std::string_view DefaultTheoremName(const char* line) {
     return text.substr(open + 1, close - open - 1);
 }
 
-int TextEnvironmentCode(const char* name, int length) {
+int TextEnvironmentCode(const char* name, int length)
+{
     const std::string_view key = View(name, length);
     if (key.empty()) return -1;
     if (key.size() == 9) {
@@ -95,9 +100,7 @@ int TextEnvironmentCode(const char* name, int length) {
         if (key == "quotation") return 31;
         if (key == "flushleft") return 35;
     }
-    if (key.size() == 10 && key[9] >= 'A' && key[9] <= 'J') {
-        return key.substr(0, 9) == "Body Text" ? key[9] - 'A' + 1 : -1;
-    }
+    if (key.size() == 10 && key[9] >= 'A' && key[9] <= 'J') { return key.substr(0, 9) == "Body Text" ? key[9] - 'A' + 1 : -1; }
     // Compared by prefix: whatever follows the environment's name.
     if (key.starts_with("quote")) return 30;
     if (key.starts_with("center")) return 32;
@@ -106,14 +109,15 @@ int TextEnvironmentCode(const char* name, int length) {
     return -1;
 }
 
-int VerbatimEnvironmentCode(const char* name, int length) {
+int VerbatimEnvironmentCode(const char* name, int length)
+{
     const std::string_view key = View(name, length);
     if (key.empty()) return -1;
     const std::string_view list = g_verbatimList.view();
     std::size_t pos = 0;
     while (pos < list.size()) {
         const std::size_t bar = list.find('|', pos);
-        if (bar == std::string_view::npos || bar == pos) break;   // no "|" or empty entry
+        if (bar == std::string_view::npos || bar == pos) break;  // no "|" or empty entry
         if (list.substr(pos, bar - pos) == key) return kVerbatimEnvironmentCode;
         pos = bar + 1;
     }
@@ -121,11 +125,10 @@ int VerbatimEnvironmentCode(const char* name, int length) {
     return -1;
 }
 
-TextString& VerbatimEnvironmentList() {
-    return g_verbatimList;
-}
+TextString& VerbatimEnvironmentList() { return g_verbatimList; }
 
-std::size_t GroupEnd(std::string_view text, std::size_t open) {
+std::size_t GroupEnd(std::string_view text, std::size_t open)
+{
     int depth = 0;
     for (std::size_t i = open; i < text.size(); ++i) {
         if (text[i] == '\\') ++i;
@@ -135,17 +138,18 @@ std::size_t GroupEnd(std::string_view text, std::size_t open) {
     return std::string_view::npos;
 }
 
-bool ContinuesAsText(std::string_view text) {
+bool ContinuesAsText(std::string_view text)
+{
     if (text.empty()) return false;
     if (text[0] != '\\') return ContinuesAsText(text[0]);
     std::size_t end = 1;
     while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
     // A control symbol is one character long.
     if (end == 1 && text.size() > 1) end = 2;
-    static constexpr std::string_view kTextCommands[] = {
-        "\\textbf", "\\textit", "\\textsl", "\\textsc", "\\textup", "\\textmd", "\\textrm",
-        "\\textsf", "\\texttt", "\\textnormal", "\\emph", "\\underline", "\\verb",
-        "\\'", "\\`", "\\^", "\\\"", "\\~", "\\=", "\\.", "\\c", "\\u", "\\v", "\\H"};
+    static constexpr std::string_view kTextCommands[] = {"\\textbf", "\\textit", "\\textsl", "\\textsc",     "\\textup", "\\textmd",
+                                                         "\\textrm", "\\textsf", "\\texttt", "\\textnormal", "\\emph",   "\\underline",
+                                                         "\\verb",   "\\'",      "\\`",      "\\^",          "\\\"",     "\\~",
+                                                         "\\=",      "\\.",      "\\c",      "\\u",          "\\v",      "\\H"};
     const std::string_view name = text.substr(0, end);
     for (std::string_view command : kTextCommands) {
         if (name == command) return true;
@@ -153,11 +157,10 @@ bool ContinuesAsText(std::string_view text) {
     return false;
 }
 
-std::string SameEnvironmentAgainMark(std::string_view name) {
-    return "\\QTO{" + std::string(name) + "}{}";
-}
+std::string SameEnvironmentAgainMark(std::string_view name) { return "\\QTO{" + std::string(name) + "}{}"; }
 
-std::string_view HeaderTag(std::string_view token) {
+std::string_view HeaderTag(std::string_view token)
+{
     constexpr std::string_view kTag = " tag=\"";
     const std::size_t end = token.find('>');
     const std::size_t at = token.substr(0, end).find(kTag);
@@ -167,16 +170,17 @@ std::string_view HeaderTag(std::string_view token) {
     return close == std::string_view::npos ? std::string_view() : token.substr(start, close - start);
 }
 
-bool TagSetsEnvironment(std::string_view tag) {
-    for (std::string_view shape :
-         {"quote", "quotation", "center", "verse", "flushleft", "flushright", "verbatim", "verbatim*"}) {
+bool TagSetsEnvironment(std::string_view tag)
+{
+    for (std::string_view shape : {"quote", "quotation", "center", "verse", "flushleft", "flushright", "verbatim", "verbatim*"}) {
         if (tag == shape) return true;
     }
     if (tag.size() == 10 && tag.starts_with("Body Text") && tag[9] >= 'A' && tag[9] <= 'J') return true;
     return VerbatimEnvironmentCode(tag.data(), static_cast<int>(tag.size())) == kVerbatimEnvironmentCode;
 }
 
-bool EndsInCommentSign(std::string_view text) {
+bool EndsInCommentSign(std::string_view text)
+{
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     constexpr std::string_view kSign = "%\r\n}";
     if (!text.ends_with(kSign) || text.size() == kSign.size()) return false;
@@ -184,7 +188,8 @@ bool EndsInCommentSign(std::string_view text) {
     return (before == '{' || before == '\n') && text.rfind("\\QCOM{") != std::string_view::npos;
 }
 
-bool HasControlWord(std::string_view text, std::string_view word) {
+bool HasControlWord(std::string_view text, std::string_view word)
+{
     for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
         const std::size_t after = at + word.size();
         if (after >= text.size() || !std::isalpha(static_cast<unsigned char>(text[after]))) return true;
@@ -192,11 +197,11 @@ bool HasControlWord(std::string_view text, std::string_view word) {
     return false;
 }
 
-std::string VerbatimDefinitionNames(std::string_view definitions) {
+std::string VerbatimDefinitionNames(std::string_view definitions)
+{
     constexpr std::string_view kCommand = "\\newenvironment";
     std::string names;
-    for (std::size_t at = definitions.find(kCommand); at != std::string_view::npos;
-         at = definitions.find(kCommand, at + 1)) {
+    for (std::size_t at = definitions.find(kCommand); at != std::string_view::npos; at = definitions.find(kCommand, at + 1)) {
         std::size_t p = at + kCommand.size();
         auto blanks = [&]() {
             while (p < definitions.size() && std::isspace(static_cast<unsigned char>(definitions[p]))) ++p;
@@ -228,51 +233,44 @@ std::string VerbatimDefinitionNames(std::string_view definitions) {
     return names;
 }
 
-bool IsAMSBasedClass(const char* text, int length, const ArgumentExtent* arguments, bool skip) {
+bool IsAMSBasedClass(const char* text, int length, const ArgumentExtent* arguments, bool skip)
+{
     std::string_view view = View(text, length);
     if (skip) {
-        if (arguments == nullptr || arguments[1].start < 0 ||
-            static_cast<std::size_t>(arguments[1].start) >= view.size()) {
-            return false;
-        }
+        if (arguments == nullptr || arguments[1].start < 0 || static_cast<std::size_t>(arguments[1].start) >= view.size()) { return false; }
         view.remove_prefix(static_cast<std::size_t>(arguments[1].start));
     }
     if (view.empty()) return false;
     return ContainsAnyEntry(CurrentFilterFile().ClassNames(SettingsTable::AmsBasedStyles), view);
 }
 
-bool IsREVTeX4Class(const TextString& text) {
+bool IsREVTeX4Class(const TextString& text)
+{
     if (text.IsEmpty()) return false;
     return ContainsAnyEntry(CurrentFilterFile().ClassNames(SettingsTable::Revtex4Style), text.view());
 }
 
-bool IsCasesOrMatrix(const char* name, int length) {
+bool IsCasesOrMatrix(const char* name, int length)
+{
     const std::string_view key = View(name, length);
     switch (key.size()) {
-    case 5:
-        return key == "cases";
-    case 6:
-        return key == "matrix";
-    case 7:
-        return std::strchr("BVbpv", key[0]) != nullptr && key[0] != '\0' &&
-               key.substr(1) == "matrix";
-    case 11:
-        return key == "smallmatrix";
-    default:
-        return false;
+    case 5: return key == "cases";
+    case 6: return key == "matrix";
+    case 7: return std::strchr("BVbpv", key[0]) != nullptr && key[0] != '\0' && key.substr(1) == "matrix";
+    case 11: return key == "smallmatrix";
+    default: return false;
     }
 }
 
-bool IsArrayEnvironment(const char* name, int length, bool includeMatrices) {
+bool IsArrayEnvironment(const char* name, int length, bool includeMatrices)
+{
     const std::string_view key = View(name, length);
-    if (key == "array" || key == "arrax" || key == "tabular" || key == "tabulax" ||
-        key == "tabular*") {
-        return true;
-    }
+    if (key == "array" || key == "arrax" || key == "tabular" || key == "tabulax" || key == "tabular*") { return true; }
     return includeMatrices && IsCasesOrMatrix(name, length);
 }
 
-int DisplayMathKind(const char* name, int length) {
+int DisplayMathKind(const char* name, int length)
+{
     const std::string_view key = View(name, length);
     for (int kind = 0; kind < static_cast<int>(std::size(kDisplayMathNames)); ++kind) {
         if (kDisplayMathNames[kind] == key) return kind;
@@ -280,27 +278,27 @@ int DisplayMathKind(const char* name, int length) {
     return kNoDisplayMath;
 }
 
-bool IsDisplayMath(const char* name, int length) {
-    return DisplayMathKind(name, length) != kNoDisplayMath;
-}
+bool IsDisplayMath(const char* name, int length) { return DisplayMathKind(name, length) != kNoDisplayMath; }
 
-const char* DisplayMathName(int kind) {
+const char* DisplayMathName(int kind)
+{
     if (kind < 0 || kind >= static_cast<int>(std::size(kDisplayMathNames))) return nullptr;
     return kDisplayMathNames[kind].data();
 }
 
-bool IsPreambleMacroInput(const char* text, int length) {
+bool IsPreambleMacroInput(const char* text, int length)
+{
     const std::string_view view = View(text, length);
     std::string compact;
     compact.reserve(view.size());
     for (char c : view) {
         if (static_cast<unsigned char>(c) > 32) compact.push_back(c);
     }
-    return compact.find("\\input{wyrlatex}") != std::string::npos ||
-           compact.find("\\inputwyrlatex") != std::string::npos;
+    return compact.find("\\input{wyrlatex}") != std::string::npos || compact.find("\\inputwyrlatex") != std::string::npos;
 }
 
-int ParseVersionNumber(const TextString& text) {
+int ParseVersionNumber(const TextString& text)
+{
     const int major = TextToInt(text.c_str());
     const TextString minorText = text.MidCount(2, 2);
     const int minor = TextToInt(minorText.c_str());

@@ -103,8 +103,7 @@ bool MakesDefinition(std::string_view tex)
 {
     for (std::size_t at = tex.find('\\'); at != std::string_view::npos; at = tex.find('\\', at + 1)) {
         const std::string_view word = WordAt(tex, at);
-        if (word == "def" || word == "gdef" || word == "newcommand" || word == "renewcommand" ||
-            word == "DeclareRobustCommand")
+        if (word == "def" || word == "gdef" || word == "newcommand" || word == "renewcommand" || word == "DeclareRobustCommand")
             return true;
     }
     return false;
@@ -120,9 +119,8 @@ bool AfterDefiner(std::string_view text, std::size_t at)
     while (start > 0 && IsLetter(text[start - 1])) --start;
     if (start == 0 || text[start - 1] != '\\' || start == i) return false;
     const std::string_view word = text.substr(start, i - start);
-    return word == "def" || word == "gdef" || word == "edef" || word == "xdef" || word == "let" ||
-           word == "newcommand" || word == "renewcommand" || word == "providecommand" ||
-           word == "DeclareRobustCommand";
+    return word == "def" || word == "gdef" || word == "edef" || word == "xdef" || word == "let" || word == "newcommand" ||
+           word == "renewcommand" || word == "providecommand" || word == "DeclareRobustCommand";
 }
 
 // The parameter text of \def: #1#2… in order, nothing else.
@@ -155,10 +153,7 @@ std::size_t SkipFiller(std::string_view text, std::size_t i)
 
 // A TeX conditional that ends with \fi (\ifx, \ifdim, a switch of
 // \newif); not \iff (a relation) nor \ifthenelse (braced arguments).
-bool IsIfWord(std::string_view word)
-{
-    return word.substr(0, 2) == "if" && word != "iff" && word != "ifthenelse";
-}
+bool IsIfWord(std::string_view word) { return word.substr(0, 2) == "if" && word != "iff" && word != "ifthenelse"; }
 
 // One token of the text from i on: a control sequence (the blanks after a
 // control word are its own), or a character. Empty at the text's end and
@@ -270,9 +265,8 @@ bool Defining(std::string_view text)
 {
     for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
         const std::string_view word = WordAt(text, at);
-        for (const std::string_view definer : {"def", "edef", "gdef", "xdef", "newcommand", "renewcommand",
-                                               "providecommand", "DeclareRobustCommand", "NewDocumentCommand",
-                                               "RenewDocumentCommand"})
+        for (const std::string_view definer : {"def", "edef", "gdef", "xdef", "newcommand", "renewcommand", "providecommand",
+                                               "DeclareRobustCommand", "NewDocumentCommand", "RenewDocumentCommand"})
             if (word == definer) return true;
         if (word.empty()) ++at;
     }
@@ -327,8 +321,7 @@ void DecideConditionals(std::string& text, bool inMath)
                 continue;
             }
             const std::size_t from = SkipBlanks(text, next);
-            text.replace(at, SkipBlanks(text, fiAt + 3) - at,
-                         text.substr(from, (elseAt == std::string::npos ? fiAt : elseAt) - from));
+            text.replace(at, SkipBlanks(text, fiAt + 3) - at, text.substr(from, (elseAt == std::string::npos ? fiAt : elseAt) - from));
             continue;
         }
         if (word == "ifx") {
@@ -711,12 +704,23 @@ struct GlossaryCommand {
     bool capital;
 };
 constexpr GlossaryCommand kGlossaryCommands[] = {
-    {"gls", "text", false},       {"Gls", "text", true},        {"glspl", "plural", false},
-    {"Glspl", "plural", true},    {"glstext", "text", false},   {"Glstext", "text", true},
-    {"glsname", "name", false},   {"Glsname", "name", true},    {"glssymbol", "symbol", false},
-    {"Glssymbol", "symbol", true}, {"glsfirst", "first", false}, {"Glsfirst", "first", true},
-    {"glsdesc", "description", false}, {"Glsdesc", "description", true},
-    {"acrshort", "text", false},  {"acrlong", "long", false},   {"acrfull", "first", false},
+    {"gls", "text", false},
+    {"Gls", "text", true},
+    {"glspl", "plural", false},
+    {"Glspl", "plural", true},
+    {"glstext", "text", false},
+    {"Glstext", "text", true},
+    {"glsname", "name", false},
+    {"Glsname", "name", true},
+    {"glssymbol", "symbol", false},
+    {"Glssymbol", "symbol", true},
+    {"glsfirst", "first", false},
+    {"Glsfirst", "first", true},
+    {"glsdesc", "description", false},
+    {"Glsdesc", "description", true},
+    {"acrshort", "text", false},
+    {"acrlong", "long", false},
+    {"acrfull", "first", false},
 };
 
 }  // namespace
@@ -802,8 +806,7 @@ std::map<std::string, std::string> FindTexFiles(const std::vector<std::string>& 
     const std::unique_ptr<lw::proc::Process> search = lw::proc::Process::Start(options);
     if (!search) return found;
     std::string paths;
-    for (int waited = 0; search->ReadStdout(paths, 100) && waited < 100; ++waited) {
-    }
+    for (int waited = 0; search->ReadStdout(paths, 100) && waited < 100; ++waited) {}
     search->Stop(100);
     for (std::size_t from = 0; from < paths.size();) {
         std::size_t end = paths.find('\n', from);
@@ -878,8 +881,7 @@ namespace {
 
 // The code of the class and packages a head loads (a file beside the
 // document first, else TeX's installed one), the head last.
-std::vector<std::string> GatherDocumentCode(const std::string& head, const std::string& classLine,
-                                            const std::string& folder)
+std::vector<std::string> GatherDocumentCode(const std::string& head, const std::string& classLine, const std::string& folder)
 {
     std::vector<std::string> files;
     std::vector<std::string> names;
@@ -949,8 +951,7 @@ std::string_view WordBefore(std::string_view code, std::size_t at)
 
 // The occurrences of a control sequence as a whole (a control word not
 // followed by a letter), outside comments.
-template <typename Visit>
-bool AnyOccurrence(std::string_view code, std::string_view name, Visit visit)
+template <typename Visit> bool AnyOccurrence(std::string_view code, std::string_view name, Visit visit)
 {
     const bool word = name.size() > 1 && IsLetter(name.back());
     for (std::size_t at = code.find(name); at != std::string_view::npos; at = code.find(name, at + 1)) {
@@ -964,10 +965,19 @@ bool AnyOccurrence(std::string_view code, std::string_view name, Visit visit)
 
 bool IsDefiningWord(std::string_view word)
 {
-    static constexpr std::string_view kWords[] = {
-        "\\def", "\\gdef", "\\edef", "\\xdef", "\\let", "\\newcommand", "\\renewcommand", "\\providecommand",
-        "\\DeclareRobustCommand", "\\NewDocumentCommand", "\\RenewDocumentCommand", "\\DeclareDocumentCommand",
-        "\\ProvideDocumentCommand"};
+    static constexpr std::string_view kWords[] = {"\\def",
+                                                  "\\gdef",
+                                                  "\\edef",
+                                                  "\\xdef",
+                                                  "\\let",
+                                                  "\\newcommand",
+                                                  "\\renewcommand",
+                                                  "\\providecommand",
+                                                  "\\DeclareRobustCommand",
+                                                  "\\NewDocumentCommand",
+                                                  "\\RenewDocumentCommand",
+                                                  "\\DeclareDocumentCommand",
+                                                  "\\ProvideDocumentCommand"};
     return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
 }
 
@@ -978,10 +988,7 @@ bool DocumentCode::Redefines(std::string_view command)
     if (command.size() < 2 || command[0] != '\\') return false;
     Read();
     for (const std::string& code : files_) {
-        if (AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
-                return IsDefiningWord(WordBefore(code, at));
-            }))
-            return true;
+        if (AnyOccurrence(code, command, [&](std::size_t at, std::size_t) { return IsDefiningWord(WordBefore(code, at)); })) return true;
     }
     return false;
 }
@@ -994,16 +1001,15 @@ bool DocumentCode::EnvironmentDropsLineEnds(std::string_view name)
     const std::string command = "\\" + std::string(name);
     for (const std::string& code : files_) {
         if (!DropsLineEnds(code)) continue;
-        const bool defines =
-            AnyOccurrence(code, braced, [&](std::size_t at, std::size_t) {
-                const std::string_view word = WordBefore(code, at + 1);
-                return word == "\\newenvironment" || word == "\\renewenvironment" ||
-                       word == "\\NewDocumentEnvironment" || word == "\\RenewDocumentEnvironment" ||
-                       word == "\\DeclareDocumentEnvironment" || word == "\\ProvideDocumentEnvironment";
-            }) ||
-            AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
-                return IsDefiningWord(WordBefore(code, at));
-            });
+        const bool defines = AnyOccurrence(code, braced,
+                                           [&](std::size_t at, std::size_t) {
+                                               const std::string_view word = WordBefore(code, at + 1);
+                                               return word == "\\newenvironment" || word == "\\renewenvironment" ||
+                                                      word == "\\NewDocumentEnvironment" || word == "\\RenewDocumentEnvironment" ||
+                                                      word == "\\DeclareDocumentEnvironment" || word == "\\ProvideDocumentEnvironment";
+                                           }) ||
+                             AnyOccurrence(code, command,
+                                           [&](std::size_t at, std::size_t) { return IsDefiningWord(WordBefore(code, at)); });
         if (defines) return true;
     }
     return false;
@@ -1092,8 +1098,8 @@ void DocumentMacros::Read(std::string_view preamble)
             at = ReadGlossaryEntry(preamble, at + 1 + command.size(), command == "newacronym") - 1;
             continue;
         }
-        if (command == "NewDocumentCommand" || command == "RenewDocumentCommand" ||
-            command == "ProvideDocumentCommand" || command == "DeclareDocumentCommand") {
+        if (command == "NewDocumentCommand" || command == "RenewDocumentCommand" || command == "ProvideDocumentCommand" ||
+            command == "DeclareDocumentCommand") {
             const std::size_t end = ReadDocumentCommand(preamble, at + 1 + command.size());
             if (end != std::string_view::npos && command == "ProvideDocumentCommand") continue;
             if (end != std::string_view::npos) at = end - 1;
@@ -1102,8 +1108,8 @@ void DocumentMacros::Read(std::string_view preamble)
         // A call of the document's own macro whose body defines a macro
         // (\address{..} of \newcommand{\address}[1]{\gdef\theaddress{#1}})
         // makes that definition, as TeX runs it.
-        if (const auto known = macros_.find(command); known != macros_.end() && callDepth_ < 8 &&
-                                                     !AfterDefiner(preamble, at) && MakesDefinition(known->second.body)) {
+        if (const auto known = macros_.find(command);
+            known != macros_.end() && callDepth_ < 8 && !AfterDefiner(preamble, at) && MakesDefinition(known->second.body)) {
             std::size_t end = at + 1 + command.size();
             std::string argument;
             for (int n = 0; n < known->second.arguments; ++n) {
@@ -1148,8 +1154,7 @@ void DocumentMacros::Read(std::string_view preamble)
         Macro macro;
         if (def) {
             const std::size_t open = preamble.find('{', i);
-            if (open == std::string_view::npos || !PlainParameters(preamble.substr(i, open - i), macro.arguments))
-                continue;
+            if (open == std::string_view::npos || !PlainParameters(preamble.substr(i, open - i), macro.arguments)) continue;
             i = open;
         } else if (!op && !ReadArgumentCount(preamble, i, macro)) {
             continue;
@@ -1199,8 +1204,7 @@ std::size_t DocumentMacros::ReadGlossaryEntry(std::string_view text, std::size_t
 // \glslink[options]{key}{text}): the entry's field, or the text given;
 // false when it names no entry of the document's (or that field is not
 // there). end receives where the call ends.
-bool DocumentMacros::GlossaryText(std::string_view out, std::size_t at, std::string_view name, std::string& text,
-                                  std::size_t& end) const
+bool DocumentMacros::GlossaryText(std::string_view out, std::size_t at, std::string_view name, std::string& text, std::size_t& end) const
 {
     const bool given = name == "glslink" || name == "glsdisp";
     const GlossaryCommand* command = nullptr;
@@ -1414,8 +1418,8 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
             at = std::min(next, out.size());
             continue;
         }
-        if (name == "def" || name == "gdef" || name == "edef" || name == "xdef" || name == "let" ||
-            name == "newcommand" || name == "renewcommand" || name == "providecommand") {
+        if (name == "def" || name == "gdef" || name == "edef" || name == "xdef" || name == "let" || name == "newcommand" ||
+            name == "renewcommand" || name == "providecommand") {
             // The name a definition gives is not a use of the macro (a second
             // definition of a known name).
             std::size_t i = SkipBlanks(out, at + 1 + name.size());
@@ -1517,8 +1521,7 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
                     // TeX read the body's control word before the argument
                     // came: a letter must not join it (\lvert#1 with z).
                     const std::string& argument = arguments[d - '1'];
-                    if (!argument.empty() && IsLetter(argument.front()) && EndsWithControlWord(replacement))
-                        replacement += ' ';
+                    if (!argument.empty() && IsLetter(argument.front()) && EndsWithControlWord(replacement)) replacement += ' ';
                     replacement += argument;
                     ++b;
                     continue;
@@ -1532,12 +1535,10 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
         // run its conditionals now.
         if (HoldsConditional(replacement) && !Defining(replacement)) DecideConditionals(replacement, inMath);
         // A control word at the body's end must not run into a following letter.
-        if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && IsLetter(replacement.back()))
-            replacement += ' ';
+        if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && IsLetter(replacement.back())) replacement += ' ';
         // Nor a letter the body starts with into a control word before it
         // (\mu, expanded from one macro, and s from the next).
-        if (!replacement.empty() && IsLetter(replacement.front()) &&
-            EndsWithControlWord(std::string_view(out).substr(0, at)))
+        if (!replacement.empty() && IsLetter(replacement.front()) && EndsWithControlWord(std::string_view(out).substr(0, at)))
             replacement.insert(replacement.begin(), ' ');
         out.replace(at, i - at, replacement);
         if (out.size() > kMaxLength) return false;

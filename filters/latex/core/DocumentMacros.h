@@ -87,8 +87,7 @@ private:
     static bool ReadArgumentCount(std::string_view text, std::size_t& i, Macro& macro);
     std::size_t ReadEnvironment(std::string_view text, std::size_t i);
     std::size_t ReadGlossaryEntry(std::string_view text, std::size_t i, bool acronym);
-    bool GlossaryText(std::string_view out, std::size_t at, std::string_view name, std::string& text,
-                      std::size_t& end) const;
+    bool GlossaryText(std::string_view out, std::size_t at, std::string_view name, std::string& text, std::size_t& end) const;
     std::map<std::string, Macro, std::less<>> macros_;
     // The glossary's entries (\newglossaryentry, \newacronym) by key: their
     // fields (name, text, plural, first, symbol, description...).
@@ -146,7 +145,7 @@ private:
     std::string head_, classLine_, folder_;
     bool reset_ = false;
     bool read_ = false;
-    std::vector<std::string> files_;   // each file's code, the head last
+    std::vector<std::string> files_;  // each file's code, the head last
     std::future<std::vector<std::string>> pending_;
 };
 

@@ -12,11 +12,11 @@
 
 // Reader flags: the word published as FilterInfo slot 16.
 namespace ReaderFlag {
-constexpr std::uint32_t kProtected = 0x10;             // \PROTECTED seen
-constexpr std::uint32_t kChildDocument = 0x20;         // \LaTeXparent or "LaTeXparent="
-constexpr std::uint32_t kParentUnreadable = 0x40;      // the parent's head could not be read
-constexpr std::uint32_t kSubDocument = 0x200;          // \QSubDoc met in the body
-constexpr std::uint32_t kLatex2e = 0x400;              // \documentclass or \NeedsTeXFormat
+constexpr std::uint32_t kProtected = 0x10;  // \PROTECTED seen
+constexpr std::uint32_t kChildDocument = 0x20;  // \LaTeXparent or "LaTeXparent="
+constexpr std::uint32_t kParentUnreadable = 0x40;  // the parent's head could not be read
+constexpr std::uint32_t kSubDocument = 0x200;  // \QSubDoc met in the body
+constexpr std::uint32_t kLatex2e = 0x400;  // \documentclass or \NeedsTeXFormat
 constexpr std::uint32_t kFastLoad = 0x800;
 constexpr std::uint32_t kFastSave = 0x1000;
 constexpr std::uint32_t kDisableOutput = 0x8000;
@@ -28,8 +28,8 @@ constexpr std::uint32_t kSuppressIncGfxExt = 0x40000;
 // Keyword modes chosen by the class line.
 namespace KeywordMode {
 constexpr int kUnknown = 0;
-constexpr int kLatex209 = 209;   // \documentstyle
-constexpr int kLatex2e = 2;      // \documentclass
+constexpr int kLatex209 = 209;  // \documentstyle
+constexpr int kLatex2e = 2;  // \documentclass
 }  // namespace KeywordMode
 
 struct DocumentState {

@@ -67,13 +67,13 @@ private:
 
 // One heap block: the fields, then an inline text area of size + 2 bytes.
 struct TextNode {
-    TextNode* next;          // not set by New: the caller links the node
-    std::int32_t code;       // kind of the entry (front matter: 100 and up; 0 emptied)
-    std::int32_t length;     // length of the text
-    char* text;              // heap text owned by the node (malloc), or null
-    ByteBuffer* buffer;      // buffer owned by the node, or null
-    std::uint8_t flag;       // free for the list's owner
-    char inlineText[];       // size + 2 bytes, zero-terminated (allocated with the node)
+    TextNode* next;  // not set by New: the caller links the node
+    std::int32_t code;  // kind of the entry (front matter: 100 and up; 0 emptied)
+    std::int32_t length;  // length of the text
+    char* text;  // heap text owned by the node (malloc), or null
+    ByteBuffer* buffer;  // buffer owned by the node, or null
+    std::uint8_t flag;  // free for the list's owner
+    char inlineText[];  // size + 2 bytes, zero-terminated (allocated with the node)
 
     // Inline area of at least 2 bytes; code, length, text, buffer, flag
     // and the first inline byte are 0.

@@ -11,8 +11,7 @@ namespace filtercore {
 
 namespace {
 
-constexpr std::string_view kLevelNames[] = {"chapter",       "section",   "subsection",
-                                             "subsubsection", "paragraph", "subparagraph"};
+constexpr std::string_view kLevelNames[] = {"chapter", "section", "subsection", "subsubsection", "paragraph", "subparagraph"};
 
 int LevelOf(std::string_view name)
 {
@@ -24,8 +23,7 @@ int LevelOf(std::string_view name)
 // The classes whose equations LaTeX numbers within the chapter.
 bool HasChapters(std::string_view documentClass)
 {
-    constexpr std::string_view kClasses[] = {"book",    "report",  "scrbook", "scrreprt",
-                                             "memoir",  "amsbook", "extbook", "extreport"};
+    constexpr std::string_view kClasses[] = {"book", "report", "scrbook", "scrreprt", "memoir", "amsbook", "extbook", "extreport"};
     for (std::string_view c : kClasses)
         if (c == documentClass) return true;
     return false;
@@ -83,7 +81,7 @@ std::string Capital(int n) { return n <= 0 ? std::string() : std::string(1, stat
 std::string Roman(int n)
 {
     constexpr std::pair<int, std::string_view> kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
-                                                            {90, "xc"},  {50, "l"},   {40, "xl"},  {10, "x"},   {9, "ix"},
+                                                            {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
                                                             {5, "v"},    {4, "iv"},   {1, "i"}};
     std::string out;
     for (const auto& [value, digits] : kDigits)
@@ -109,7 +107,7 @@ bool Numbered(int kind) { return (kind >= 0 && kind <= 5) || kind == 12; }
 
 struct Row {
     std::size_t typeOpen = 0, typeEnd = 0;  // the type group, braces included
-    std::size_t tagOpen = 0, tagEnd = 0;    // the tag group, braces included
+    std::size_t tagOpen = 0, tagEnd = 0;  // the tag group, braces included
     char type = '1';
     std::string tag;
     std::string label;
@@ -370,9 +368,7 @@ void EquationNumbering::ReadNewTheorem(std::string_view text, std::size_t& after
 void EquationNumbering::EnterEnvironments(std::vector<std::string> environments)
 {
     std::size_t common = 0;
-    while (common < environments_.size() && common < environments.size() &&
-           environments_[common] == environments[common])
-        ++common;
+    while (common < environments_.size() && common < environments.size() && environments_[common] == environments[common]) ++common;
     while (environments_.size() > common) {
         current_ = labelsBefore_.back();
         labelsBefore_.pop_back();
@@ -487,8 +483,8 @@ void EquationNumbering::NumberDisplay(std::string& text, std::size_t at, std::si
     displayNumbers_.emplace_back();
     std::size_t i = next;
     std::string_view kindText, cells, label, group, rows;
-    if (!GroupAt(text, i, kindText) || !GroupAt(text, i, cells) || !GroupAt(text, i, label) ||
-        !GroupAt(text, i, group) || !GroupAt(text, i, rows)) {
+    if (!GroupAt(text, i, kindText) || !GroupAt(text, i, cells) || !GroupAt(text, i, label) || !GroupAt(text, i, group) ||
+        !GroupAt(text, i, rows)) {
         return;
     }
     const std::size_t displayEnd = i;
@@ -608,8 +604,8 @@ void EquationNumbering::NumberToken(std::string& token)
     }
     // The options of an enumerate list that begins next ("[label=(\alph*)]").
     if (const std::string_view body = Trimmed(std::string_view(token).substr(headerEnd + 1));
-        !environments_.empty() && environments_.back() == "enumerate" && body.size() >= 2 && body.front() == '[' &&
-        body.back() == ']' && body.find("\\QIT") == std::string_view::npos) {
+        !environments_.empty() && environments_.back() == "enumerate" && body.size() >= 2 && body.front() == '[' && body.back() == ']' &&
+        body.find("\\QIT") == std::string_view::npos) {
         customPending_ = static_cast<int>(std::count(environments_.begin(), environments_.end(), "enumerate"));
     }
     ExpandShortEquations(token);
@@ -704,8 +700,8 @@ std::vector<NumberedRow> DisplayRowsWithNumbers(std::string_view display)
     if (display.compare(i, 4, "\\EQN") != 0) return whole;
     i += 4;
     std::string_view kind, cells, label, group, rows;
-    if (!GroupAt(display, i, kind) || !GroupAt(display, i, cells) || !GroupAt(display, i, label) ||
-        !GroupAt(display, i, group) || !GroupAt(display, i, rows)) {
+    if (!GroupAt(display, i, kind) || !GroupAt(display, i, cells) || !GroupAt(display, i, label) || !GroupAt(display, i, group) ||
+        !GroupAt(display, i, rows)) {
         return whole;
     }
     const std::string head = "\\EQN{" + std::string(kind) + "}{" + std::string(cells) + "}{}{}{";
@@ -718,8 +714,7 @@ std::vector<NumberedRow> DisplayRowsWithNumbers(std::string_view display)
         }
         std::size_t g = r + 3;
         std::string_view rowCells, type, tag, rowLabel, spacing;
-        if (!GroupAt(rows, g, rowCells) || !GroupAt(rows, g, type) || !GroupAt(rows, g, tag) ||
-            !GroupAt(rows, g, rowLabel)) {
+        if (!GroupAt(rows, g, rowCells) || !GroupAt(rows, g, type) || !GroupAt(rows, g, tag) || !GroupAt(rows, g, rowLabel)) {
             return whole;
         }
         GroupAt(rows, g, spacing);

@@ -81,8 +81,8 @@ private:
     // table, footnote, a declared theorem's).
     struct Counter {
         int value = 0;
-        int within = -1;           // the heading level that resets it (-1: none)
-        bool prefix = true;        // its text starts with that heading's number
+        int within = -1;  // the heading level that resets it (-1: none)
+        bool prefix = true;  // its text starts with that heading's number
         bool whenStarted = false;  // ... only once such a heading has begun
     };
     // The part of the token from a position to its end that is a group
@@ -126,7 +126,7 @@ private:
     int equation_ = 0;
     bool inGroup_ = false;
     std::string parent_;  // the group's number
-    int sub_ = 0;         // rows numbered in the group so far
+    int sub_ = 0;  // rows numbered in the group so far
     // The number a \label binds to now (LaTeX's current label).
     std::string current_;
     std::map<std::string, std::string, std::less<>> labels_;
@@ -153,7 +153,7 @@ private:
 // One row of a display as a writer sets it with its number beside it.
 struct NumberedRow {
     std::string display;  // \EQN... with this row alone, untagged and unlabelled
-    std::string number;   // as printed: "(3a)", an author's \tag*{x} as "x"; "" none
+    std::string number;  // as printed: "(3a)", an author's \tag*{x} as "x"; "" none
 };
 // The rows of a numbered display (after NumberToken), each a display of its
 // own; a display with no number on any row, or that cannot be read, is one

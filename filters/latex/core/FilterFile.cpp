@@ -19,22 +19,17 @@ constexpr int kSettingsBufferSize = 4096;
 bool IsSectionHeader(const TextString& line, const char* section)
 {
     const int length = static_cast<int>(std::strlen(section));
-    if (line.GetLength() < length + 2 || line[0] != '[')
-        return false;
-    return strncasecmp(line.c_str() + 1, section, static_cast<size_t>(length)) == 0 &&
-           line[length + 1] == ']';
+    if (line.GetLength() < length + 2 || line[0] != '[') return false;
+    return strncasecmp(line.c_str() + 1, section, static_cast<size_t>(length)) == 0 && line[length + 1] == ']';
 }
 
 }  // namespace
 
-bool ReadSettingsSection(const FileSpec& settingsPath, const char* section,
-                         std::vector<TextString>& entries)
+bool ReadSettingsSection(const FileSpec& settingsPath, const char* section, std::vector<TextString>& entries)
 {
-    if (!section || settingsPath.IsEmpty())
-        return false;
+    if (!section || settingsPath.IsEmpty()) return false;
     TextFile file(settingsPath, TextFile::kModeRead, kSettingsBufferSize);
-    if (!file.IsOpen())
-        return false;
+    if (!file.IsOpen()) return false;
     TextString line;
     bool inSection = false;
     while (file.ReadLine(line) == TextFile::kOk) {
@@ -43,10 +38,8 @@ bool ReadSettingsSection(const FileSpec& settingsPath, const char* section,
             continue;
         }
         line.Trim();
-        if (line.IsEmpty() || line[0] == ';')
-            continue;
-        if (line[0] == '[')
-            break;
+        if (line.IsEmpty() || line[0] == ';') continue;
+        if (line[0] == '[') break;
         entries.push_back(line);
     }
     return true;
@@ -56,15 +49,13 @@ bool CommandSet::Load(const FileSpec& settingsPath, const char* section)
 {
     std::vector<TextString> entries;
     ReadSettingsSection(settingsPath, section, entries);
-    for (const TextString& entry : entries)
-        names_.insert(entry.str());
+    for (const TextString& entry : entries) names_.insert(entry.str());
     return !names_.empty();
 }
 
 bool CommandSet::Contains(const char* name, int length) const
 {
-    if (!name || length < 0)
-        return false;
+    if (!name || length < 0) return false;
     return Contains(std::string_view(name, static_cast<size_t>(length)));
 }
 
@@ -76,8 +67,7 @@ bool ClassNameList::Load(const FileSpec& settingsPath, const char* section)
 
 LinkTargetMap::LinkTargetMap(const ByteBuffer* buffer)
 {
-    if (!buffer)
-        return;
+    if (!buffer) return;
     int position = 0;
     TextString name;
     TextString flags;
@@ -85,46 +75,34 @@ LinkTargetMap::LinkTargetMap(const ByteBuffer* buffer)
     while (ReadBufferText(*buffer, position, name) && ReadBufferText(*buffer, position, flags)) {
         std::uint32_t value = static_cast<std::uint32_t>(HexTextToInt(flags.c_str()));
         auto it = targets_.find(name.str());
-        if (it != targets_.end())
-            it->second |= value;
-        else
-            targets_.emplace(name.str(), value);
+        if (it != targets_.end()) it->second |= value;
+        else targets_.emplace(name.str(), value);
     }
 }
 
 std::uint32_t LinkTargetMap::Flags(const char* name) const
 {
-    if (!name)
-        return 0;
+    if (!name) return 0;
     auto it = targets_.find(name);
     return it == targets_.end() ? 0 : it->second;
 }
 
-bool LinkTargetMap::TestBit0(const char* name) const
-{
-    return (Flags(name) & 0x1) != 0;
-}
+bool LinkTargetMap::TestBit0(const char* name) const { return (Flags(name) & 0x1) != 0; }
 
-bool LinkTargetMap::TestBits2to5(const char* name) const
-{
-    return (Flags(name) & 0x3C) != 0;
-}
+bool LinkTargetMap::TestBits2to5(const char* name) const { return (Flags(name) & 0x3C) != 0; }
 
 FilterFileState::FilterFileState() = default;
 FilterFileState::~FilterFileState() = default;
 
-void FilterFileState::SetCodePageState(std::uint32_t codePage, bool doubleByte,
-                                       bool systemConversion)
+void FilterFileState::SetCodePageState(std::uint32_t codePage, bool doubleByte, bool systemConversion)
 {
     codePage_ = codePage;
     doubleByte_ = doubleByte ? 1 : 0;
     systemConversion_ = systemConversion ? 1 : 0;
 }
 
-int FilterFileState::Open(const FileSpec& path, const FileSpec& settings, std::uint8_t direction,
-                          const TextString& text1, const TextString& text2,
-                          FilterOptions* options, ByteBuffer* tokenBuffer,
-                          const TextString& extra)
+int FilterFileState::Open(const FileSpec& path, const FileSpec& settings, std::uint8_t direction, const TextString& text1,
+                          const TextString& text2, FilterOptions* options, ByteBuffer* tokenBuffer, const TextString& extra)
 {
     options_ = options;
     settingsPath_ = settings;
@@ -139,15 +117,12 @@ int FilterFileState::Open(const FileSpec& path, const FileSpec& settings, std::u
     SetCodePageState(codePage, lwp::IsDbcsCodePage(codePage), lwp::IsValidCodePage(codePage));
 
     if (options) {
-        if (options->savePdf)
-            saveMode_ = 2;
+        if (options->savePdf) saveMode_ = 2;
         if (options->hasExtraPreamble) {
             extraPreambleFlag_ = 1;
             const FilterOptionText& text = options->extraPreamble;
-            if (text.text && text.length > 0)
-                extraPreamble_ = TextString(text.text, text.length);
-            else
-                extraPreamble_.Empty();
+            if (text.text && text.length > 0) extraPreamble_ = TextString(text.text, text.length);
+            else extraPreamble_.Empty();
         }
     }
 
@@ -160,10 +135,8 @@ int FilterFileState::Open(const FileSpec& path, const FileSpec& settings, std::u
         return OpenNativeReader(path, text1, text2);
     }
 
-    if (!linkTargets_)
-        linkTargets_ = std::make_unique<LinkTargetMap>(tokenBuffer);
-    if (!writer_ || !writer_->open)
-        return 0;
+    if (!linkTargets_) linkTargets_ = std::make_unique<LinkTargetMap>(tokenBuffer);
+    if (!writer_ || !writer_->open) return 0;
     return writer_->open(path, settingsPath_, text1, text2, extra);
 }
 
@@ -171,11 +144,9 @@ int FilterFileState::Close(std::uint8_t direction, int* count)
 {
     ReleaseSettingsTables();
     linkTargets_.reset();
-    int result = -1;   // nothing was written: the save failed
-    if (direction)
-        result = CloseNativeReader(count);
-    else if (writer_ && writer_->close)
-        result = writer_->close(count);
+    int result = -1;  // nothing was written: the save failed
+    if (direction) result = CloseNativeReader(count);
+    else if (writer_ && writer_->close) result = writer_->close(count);
     // The caller's options are lent for the open file only: kept, they
     // would answer for the next file after their owner is gone.
     options_ = nullptr;
@@ -188,26 +159,20 @@ int FilterFileState::Close(std::uint8_t direction, int* count)
 // (or found absent then) must not answer for this one.
 void FilterFileState::ReleaseSettingsTables()
 {
-    for (auto& set : commandSets_)
-        set.reset();
-    for (auto& list : classLists_)
-        list.reset();
-    for (auto& flag : loaded_)
-        flag = false;
+    for (auto& set : commandSets_) set.reset();
+    for (auto& list : classLists_) list.reset();
+    for (auto& flag : loaded_) flag = false;
 }
 
 const CommandSet* FilterFileState::Commands(SettingsTable table)
 {
-    static constexpr const char* kSections[3] = {kSectionMovingCommand, kSectionDoProtect,
-                                                 kSectionFragileCommand};
+    static constexpr const char* kSections[3] = {kSectionMovingCommand, kSectionDoProtect, kSectionFragileCommand};
     const int index = static_cast<int>(table);
-    if (index < 0 || index > 2)
-        return nullptr;
+    if (index < 0 || index > 2) return nullptr;
     if (!commandSets_[index] && !loaded_[index]) {
         loaded_[index] = true;
         auto set = std::make_unique<CommandSet>();
-        if (set->Load(settingsPath_, kSections[index]))
-            commandSets_[index] = std::move(set);
+        if (set->Load(settingsPath_, kSections[index])) commandSets_[index] = std::move(set);
     }
     return commandSets_[index].get();
 }
@@ -216,13 +181,11 @@ const ClassNameList* FilterFileState::ClassNames(SettingsTable table)
 {
     static constexpr const char* kSections[2] = {kSectionAmsBasedStyles, kSectionRevtex4Style};
     const int index = static_cast<int>(table) - static_cast<int>(SettingsTable::AmsBasedStyles);
-    if (index < 0 || index > 1)
-        return nullptr;
+    if (index < 0 || index > 1) return nullptr;
     if (!classLists_[index] && !loaded_[3 + index]) {
         loaded_[3 + index] = true;
         auto list = std::make_unique<ClassNameList>();
-        if (list->Load(settingsPath_, kSections[index]))
-            classLists_[index] = std::move(list);
+        if (list->Load(settingsPath_, kSections[index])) classLists_[index] = std::move(list);
     }
     return classLists_[index].get();
 }
@@ -233,15 +196,10 @@ FilterFileState& CurrentFilterFile()
     return state;
 }
 
-int OpenFilterFile(const FileSpec& path, const FileSpec& settings, std::uint8_t direction,
-                   const TextString& text1, const TextString& text2, FilterOptions* options,
-                   ByteBuffer* tokenBuffer, const TextString& extra)
+int OpenFilterFile(const FileSpec& path, const FileSpec& settings, std::uint8_t direction, const TextString& text1, const TextString& text2,
+                   FilterOptions* options, ByteBuffer* tokenBuffer, const TextString& extra)
 {
-    return CurrentFilterFile().Open(path, settings, direction, text1, text2, options,
-                                    tokenBuffer, extra);
+    return CurrentFilterFile().Open(path, settings, direction, text1, text2, options, tokenBuffer, extra);
 }
 
-int CloseFilterFile(std::uint8_t direction, int* count)
-{
-    return CurrentFilterFile().Close(direction, count);
-}
+int CloseFilterFile(std::uint8_t direction, int* count) { return CurrentFilterFile().Close(direction, count); }

@@ -35,8 +35,7 @@ inline constexpr const char* kSectionRevtex4Style = "REVTeX4Style";
 // first line that begins with "[" + section (any case) + "]", trimmed, up
 // to the next line that begins with "["; empty lines and lines beginning
 // with ";" are skipped. False when the file cannot be read.
-bool ReadSettingsSection(const FileSpec& settingsPath, const char* section,
-                         std::vector<TextString>& entries);
+bool ReadSettingsSection(const FileSpec& settingsPath, const char* section, std::vector<TextString>& entries);
 
 // Command names (without backslash) of one section, ordered byte-wise,
 // each stored once.
@@ -70,9 +69,9 @@ private:
 class LinkTargetMap {
 public:
     explicit LinkTargetMap(const ByteBuffer* buffer);
-    std::uint32_t Flags(const char* name) const;   // 0 when absent
-    bool TestBit0(const char* name) const;         // flag 0x1
-    bool TestBits2to5(const char* name) const;     // any of 0x3C
+    std::uint32_t Flags(const char* name) const;  // 0 when absent
+    bool TestBit0(const char* name) const;  // flag 0x1
+    bool TestBits2to5(const char* name) const;  // any of 0x3C
     int Count() const { return static_cast<int>(targets_.size()); }
 
 private:
@@ -83,8 +82,7 @@ private:
 // has one (the filter core itself writes nothing).
 struct NativeWriterEntry {
     // 1 when the output file is open for writing, else 0.
-    int (*open)(const FileSpec& path, const FileSpec& settings, const TextString& text1,
-                const TextString& text2, const TextString& extra);
+    int (*open)(const FileSpec& path, const FileSpec& settings, const TextString& text1, const TextString& text2, const TextString& extra);
     // 0 on success, -1 when a write failed.
     int (*close)(int* resultFlags);
 };
@@ -108,9 +106,8 @@ public:
     // Body of FFilterOpenFile: direction nonzero reads, 0 writes. Answers
     // what the reader's or the writer's open answers (0 on writing when
     // the library has no writer).
-    int Open(const FileSpec& path, const FileSpec& settings, std::uint8_t direction,
-             const TextString& text1, const TextString& text2, FilterOptions* options,
-             ByteBuffer* tokenBuffer, const TextString& extra);
+    int Open(const FileSpec& path, const FileSpec& settings, std::uint8_t direction, const TextString& text1, const TextString& text2,
+             FilterOptions* options, ByteBuffer* tokenBuffer, const TextString& extra);
     // Body of FFilterCloseFile: frees the settings tables and the link
     // targets, then answers what the reader's or the writer's close
     // answers (-1 on writing when the library has no writer).
@@ -162,7 +159,6 @@ private:
 FilterFileState& CurrentFilterFile();
 
 // The exports' bodies over CurrentFilterFile().
-int OpenFilterFile(const FileSpec& path, const FileSpec& settings, std::uint8_t direction,
-                   const TextString& text1, const TextString& text2, FilterOptions* options,
-                   ByteBuffer* tokenBuffer, const TextString& extra);
+int OpenFilterFile(const FileSpec& path, const FileSpec& settings, std::uint8_t direction, const TextString& text1, const TextString& text2,
+                   FilterOptions* options, ByteBuffer* tokenBuffer, const TextString& extra);
 int CloseFilterFile(std::uint8_t direction, int* count);

@@ -9,15 +9,15 @@ public:
     static constexpr int kSlotCount = 89;
 
     struct Slot {
-        char* text;   // heap text owned by the record, or null
-        int value;    // text bytes, or the slot's number
+        char* text;  // heap text owned by the record, or null
+        int value;  // text bytes, or the slot's number
     };
 
     // Slots with a number rather than a text, and their fresh values.
-    static constexpr int kViewSettings = 30;        // -1 when absent
-    static constexpr int kGraphicsSave = 75;        // 32
-    static constexpr int kSaveForMode = 81;         // 1
-    static constexpr int kNoteViewSettings = 82;    // -1 when absent
+    static constexpr int kViewSettings = 30;  // -1 when absent
+    static constexpr int kGraphicsSave = 75;  // 32
+    static constexpr int kSaveForMode = 81;  // 1
+    static constexpr int kNoteViewSettings = 82;  // -1 when absent
     static constexpr int kClassLine = 3;
     static constexpr int kPackageLines = 4;  // the \usepackage lines
     static constexpr int kFileFlags = 16;

@@ -23,14 +23,14 @@ struct TextNode;
 
 // ------------------------------------------------------------ token codes
 
-constexpr int kTokenEnd = 0;            // end of the document; no text
-constexpr int kTokenCallAgain = 4;      // internal to the reader; never reaches the host
+constexpr int kTokenEnd = 0;  // end of the document; no text
+constexpr int kTokenCallAgain = 4;  // internal to the reader; never reaches the host
 constexpr int kTokenTextParagraph = 3;  // the usual paragraph kind
-constexpr int kTokenEmpty = 7777;       // the paragraph produced no text
+constexpr int kTokenEmpty = 7777;  // the paragraph produced no text
 constexpr int kTokenErrorLimit = 9500;  // any internal code above this is reported as 9997
 constexpr int kTokenUnreadable = 9997;  // input cannot be read or a construct failed
-constexpr int kTokenBadHead = 9998;     // the document head cannot be read
-constexpr int kTokenTooLarge = 9999;    // paragraph outgrew the buffer, or too many retries
+constexpr int kTokenBadHead = 9998;  // the document head cannot be read
+constexpr int kTokenTooLarge = 9999;  // paragraph outgrew the buffer, or too many retries
 
 // Size of the filter's token buffer and of its part-name buffer.
 constexpr std::uint32_t kTokenBufferSize = 0x40000;
@@ -38,12 +38,12 @@ constexpr int kPartNameSize = 256;
 
 // ------------------------------------------------------- capability bits
 
-constexpr std::uint32_t kFilterDataEnvDefinitions = 0x8;   // FFilterGetNextEnvTag has entries
+constexpr std::uint32_t kFilterDataEnvDefinitions = 0x8;  // FFilterGetNextEnvTag has entries
 constexpr std::uint32_t kFilterDataFileText = 0x2;
-constexpr std::uint32_t kFilterDataFileSetting = 0x3;      // either bit
+constexpr std::uint32_t kFilterDataFileSetting = 0x3;  // either bit
 constexpr std::uint32_t kFilterDataCompanionFile = 0x2000;
-constexpr std::uint32_t kFilterDataLatex = 0x00642007;     // latex and the big export filters
-constexpr std::uint32_t kFilterDataTextInput = 0x00640001; // plain-text and earlier-system input
+constexpr std::uint32_t kFilterDataLatex = 0x00642007;  // latex and the big export filters
+constexpr std::uint32_t kFilterDataTextInput = 0x00640001;  // plain-text and earlier-system input
 constexpr std::uint32_t kFilterDataCalculatorInput = 0;
 
 // ---------------------------------------------------------- filter types
@@ -83,10 +83,10 @@ struct TokenMark {
 // reused by every later call; freed by the close on the reading side.
 struct TokenRecord {
     int code = 0;
-    std::vector<TokenMark> marks;        // emptied at the start of every token
+    std::vector<TokenMark> marks;  // emptied at the start of every token
     std::vector<TextString> formFields;  // emptied at the start of every token
-    ByteBuffer* text = nullptr;          // the filter's 256 KB token buffer
-    TextString part;                     // empty: the main part
+    ByteBuffer* text = nullptr;  // the filter's 256 KB token buffer
+    TextString part;  // empty: the main part
 };
 
 // ----------------------------------------------------------- options record
@@ -117,8 +117,7 @@ public:
 };
 
 // Conversion of "\special" commands: (user data, input, output, code page).
-using SpecialConvertProc = int (*)(int userData, ByteBuffer* input, ByteBuffer* output,
-                                   int codePage);
+using SpecialConvertProc = int (*)(int userData, ByteBuffer* input, ByteBuffer* output, int codePage);
 
 // The hook through which the reader's text files resolve file names that
 // are URLs: fetch writes the local path (260 characters) and answers
@@ -165,35 +164,35 @@ struct FilterOptionText {
 // written beside each field; with wider pointers every field after a
 // pointer moves by the extra width, the order staying the same.
 struct FilterOptions {
-    std::uint32_t unused0 = 0;                        // 0
-    SpecialConvertProc convertSpecial = nullptr;      // 4: reader's \special conversion
-    void* callbackWord = nullptr;                     // 8
-    std::int32_t convertUserData = 0;                 // 12: user data of convertSpecial
-    PictureServices* pictures = nullptr;              // 16: may be null
-    std::uint8_t unused20[20 - sizeof(void*)] = {};   // 20
-    void* graphicsExport1 = nullptr;                  // 36: host's graphics-export objects
-    void* graphicsExport2 = nullptr;                  // 40
-    FileAccessHook* fileAccessHook = nullptr;         // 44: may be null
-    std::uint32_t saveFlags = 0;                      // 48: bit 0x2 save-for mode in the info
+    std::uint32_t unused0 = 0;  // 0
+    SpecialConvertProc convertSpecial = nullptr;  // 4: reader's \special conversion
+    void* callbackWord = nullptr;  // 8
+    std::int32_t convertUserData = 0;  // 12: user data of convertSpecial
+    PictureServices* pictures = nullptr;  // 16: may be null
+    std::uint8_t unused20[20 - sizeof(void*)] = {};  // 20
+    void* graphicsExport1 = nullptr;  // 36: host's graphics-export objects
+    void* graphicsExport2 = nullptr;  // 40
+    FileAccessHook* fileAccessHook = nullptr;  // 44: may be null
+    std::uint32_t saveFlags = 0;  // 48: bit 0x2 save-for mode in the info
     // Words the host fills from its export settings before a write; the
     // latex writer reads none of them, other export filters may.
-    std::uint32_t exportFlags2 = 0;                   // 52
-    std::uint32_t exportFlags3 = 0;                   // 56
-    std::uint32_t pdfFlags = 0;                       // 60: bit 0x1 set with savePdf
-    std::uint32_t exportFlags5 = 0;                   // 64
-    std::uint32_t exportValues[4] = {1, 0, 0, 1};     // 68
-    FilterOptionText exportText;                      // 84
-    std::uint8_t savePdf = 0;                         // 96: writer's save mode becomes 2
-    std::uint8_t hasExtraPreamble = 0;                // 97: extraPreamble is given
-    std::int32_t filterType = kFilterTypeInput;       // 98: the filter's FFilterGetType
-    FilterOptionText clearedText;                     // 102: emptied by the host
-    FilterOptionText extraPreamble;                   // 114
-    std::uint8_t settingsByte = 0;                    // 126
+    std::uint32_t exportFlags2 = 0;  // 52
+    std::uint32_t exportFlags3 = 0;  // 56
+    std::uint32_t pdfFlags = 0;  // 60: bit 0x1 set with savePdf
+    std::uint32_t exportFlags5 = 0;  // 64
+    std::uint32_t exportValues[4] = {1, 0, 0, 1};  // 68
+    FilterOptionText exportText;  // 84
+    std::uint8_t savePdf = 0;  // 96: writer's save mode becomes 2
+    std::uint8_t hasExtraPreamble = 0;  // 97: extraPreamble is given
+    std::int32_t filterType = kFilterTypeInput;  // 98: the filter's FFilterGetType
+    FilterOptionText clearedText;  // 102: emptied by the host
+    FilterOptionText extraPreamble;  // 114
+    std::uint8_t settingsByte = 0;  // 126
     // Added after the fixed layout: the path the written file gets once
     // the host renames it (the host writes to a temporary name first), so
     // that the companions a writer names after its output (notes files,
     // style sheets, pictures) carry the final name. Empty: the open's path.
-    FilterOptionText finalName;                       // 127
+    FilterOptionText finalName;  // 127
 };
 #pragma pack(pop)
 
@@ -213,10 +212,8 @@ extern "C" {
 
 // Ordinal 1. Reading: the document kind (1 or 2 open, 0 not a document,
 // negative cannot open). Writing: the writer's result.
-using FFilterOpenFileProc = int (*)(const FileSpec& path, const FileSpec& settings,
-                                    std::uint8_t direction, const TextString& text1,
-                                    const TextString& text2, FilterOptions* options,
-                                    ByteBuffer* tokenBuffer, const TextString& extra);
+using FFilterOpenFileProc = int (*)(const FileSpec& path, const FileSpec& settings, std::uint8_t direction, const TextString& text1,
+                                    const TextString& text2, FilterOptions* options, ByteBuffer* tokenBuffer, const TextString& extra);
 // Ordinal 2.
 using FFilterGetTokenProc = TokenRecord* (*)();
 // Ordinal 3: the writer's verdict (0 stop, 1 go on, 2 remember, 3 go back).
@@ -227,8 +224,7 @@ using FFilterCloseFileProc = int (*)(std::uint8_t direction, int* value);
 // Ordinal 5.
 using FFilterDataProc = std::uint32_t (*)();
 // Ordinal 6: the next cursor, 0 when there are no more entries.
-using FFilterGetNextEnvTagProc = std::intptr_t (*)(std::intptr_t cursor, char* name, char* text,
-                                                   int size, int* kind);
+using FFilterGetNextEnvTagProc = std::intptr_t (*)(std::intptr_t cursor, char* name, char* text, int size, int* kind);
 // Ordinal 7.
 using FFilterGetDocInfoProc = std::uint8_t (*)(FilterInfo** info);
 // Ordinal 8.
@@ -249,23 +245,21 @@ constexpr int kFilterOrdinalCount = 12;
 
 // The export names in ordinal order (index 0 is ordinal 1).
 inline constexpr const char* kFilterExportNames[kFilterOrdinalCount] = {
-    "FFilterOpenFile",   "FFilterGetToken",       "FFilterPutToken",  "FFilterCloseFile",
-    "FFilterData",       "FFilterGetNextEnvTag",  "FFilterGetDocInfo", "FFilterGetFrontMatter",
-    "FFilterPutDocInfo", "FFilterChangeBin",      "FFilterFileIsValid", "FFilterGetType",
+    "FFilterOpenFile",   "FFilterGetToken",       "FFilterPutToken",   "FFilterCloseFile", "FFilterData",        "FFilterGetNextEnvTag",
+    "FFilterGetDocInfo", "FFilterGetFrontMatter", "FFilterPutDocInfo", "FFilterChangeBin", "FFilterFileIsValid", "FFilterGetType",
 };
 
 // A filter library's entry points in ordinal order, for the table it
 // exports; the parameters check each function against its type.
 using FilterEntryPoint = void (*)(void);
 using FilterEntryPoints = std::array<FilterEntryPoint, kFilterOrdinalCount>;
-inline FilterEntryPoints MakeFilterEntryPoints(FFilterOpenFileProc open, FFilterGetTokenProc getToken,
-                                               FFilterPutTokenProc putToken, FFilterCloseFileProc close,
-                                               FFilterDataProc data, FFilterGetNextEnvTagProc nextEnvTag,
+inline FilterEntryPoints MakeFilterEntryPoints(FFilterOpenFileProc open, FFilterGetTokenProc getToken, FFilterPutTokenProc putToken,
+                                               FFilterCloseFileProc close, FFilterDataProc data, FFilterGetNextEnvTagProc nextEnvTag,
                                                FFilterGetDocInfoProc getDocInfo, FFilterGetFrontMatterProc frontMatter,
                                                FFilterPutDocInfoProc putDocInfo, FFilterChangeBinProc changeBin,
                                                FFilterFileIsValidProc isValid, FFilterGetTypeProc getType)
 {
     const auto as = [](auto function) { return reinterpret_cast<FilterEntryPoint>(function); };
-    return {as(open),       as(getToken),  as(putToken), as(close),   as(data),    as(nextEnvTag),
+    return {as(open),       as(getToken),    as(putToken),   as(close),     as(data),    as(nextEnvTag),
             as(getDocInfo), as(frontMatter), as(putDocInfo), as(changeBin), as(isValid), as(getType)};
 }

@@ -15,57 +15,63 @@
 namespace {
 
 
-TextString Text(std::string_view view) {
-    return TextString(view.data(), static_cast<int>(view.size()));
-}
+TextString Text(std::string_view view) { return TextString(view.data(), static_cast<int>(view.size())); }
 
-TextString Trimmed(std::string_view view) {
+TextString Trimmed(std::string_view view)
+{
     TextString text = Text(view);
     text.Trim();
     return text;
 }
 
-void ConsumeCommand(ReadActionContext& context, const ClassifiedCommand& command) {
+void ConsumeCommand(ReadActionContext& context, const ClassifiedCommand& command)
+{
     context.Consume(std::max(command.end + 1, command.start + 1));
 }
 
-std::string_view CommandText(const ReadActionContext& context, const ClassifiedCommand& command) {
+std::string_view CommandText(const ReadActionContext& context, const ClassifiedCommand& command)
+{
     const int end = std::min(command.end, *context.length - 1);
     if (end < command.start) return {};
     return std::string_view(context.text + command.start, static_cast<std::size_t>(end - command.start + 1));
 }
 
 // The command's name without its backslash.
-std::string_view BareName(const ReadActionContext& context, const ClassifiedCommand& command) {
+std::string_view BareName(const ReadActionContext& context, const ClassifiedCommand& command)
+{
     std::string_view name = context.CommandName(command);
     if (!name.empty()) name.remove_prefix(1);
     return name;
 }
 
 // The inside of the first braced argument.
-std::string_view FirstBraced(const ReadActionContext& context, const ClassifiedCommand& command) {
+std::string_view FirstBraced(const ReadActionContext& context, const ClassifiedCommand& command)
+{
     const ArgumentExtent* argument = NthArgument(context, command, '{', 0);
     return argument != nullptr ? context.Inside(*argument) : std::string_view();
 }
 
 // The file offset of a span position (the span is the input buffer), else
 // the position itself.
-std::int32_t FilePositionOf(const ReadActionContext& context, int position) {
+std::int32_t FilePositionOf(const ReadActionContext& context, int position)
+{
     if (context.scanner->Buffer() == context.text) return context.scanner->FilePosition(position);
     return position;
 }
 
-int CopyCommand(ReadActionContext& context, const ClassifiedCommand& command) {
+int CopyCommand(ReadActionContext& context, const ClassifiedCommand& command)
+{
     context.Write(CommandText(context, command));
     ConsumeCommand(context, command);
     return SpanResult::kContinue;
 }
 
 // Copied with its arguments translated (mask: the arguments translated).
-int CopyTranslated(ReadActionContext& context, const ClassifiedCommand& command, std::uint32_t mask) {
+int CopyTranslated(ReadActionContext& context, const ClassifiedCommand& command, std::uint32_t mask)
+{
     if (command.end < command.start) return CopyCommand(context, command);
-    if (context.scopes->ConvertArguments(context.text, command.start, command.end, mask,
-                                         command.arguments, *context.token, *context.position) < 0) {
+    if (context.scopes->ConvertArguments(context.text, command.start, command.end, mask, command.arguments, *context.token,
+                                         *context.position) < 0) {
         return SpanResult::kFailed;
     }
     ConsumeCommand(context, command);
@@ -73,19 +79,20 @@ int CopyTranslated(ReadActionContext& context, const ClassifiedCommand& command,
 }
 
 // "\QTO{name}{command}": a command kept as written.
-int KeepAsWritten(ReadActionContext& context, const ClassifiedCommand& command) {
+int KeepAsWritten(ReadActionContext& context, const ClassifiedCommand& command)
+{
     context.Write("\\QTO{");
     context.Write(BareName(context, command));
     context.Write("}{");
-    context.macros->AppendTokenText(CommandText(context, command).data(),
-                                    static_cast<int>(CommandText(context, command).size()),
+    context.macros->AppendTokenText(CommandText(context, command).data(), static_cast<int>(CommandText(context, command).size()),
                                     *context.token, *context.position, AppendMode::kBlanks);
     context.Write("}");
     ConsumeCommand(context, command);
     return SpanResult::kContinue;
 }
 
-bool InsideFloat(ReadActionContext& context) {
+bool InsideFloat(ReadActionContext& context)
+{
     if (context.floats == nullptr || context.floats->Current() == nullptr) return false;
     for (int i = context.scopes->Depth() - 1; i >= 0; --i) {
         if (context.scopes->At(i)->kind == ScopeKind::kFloat) return true;
@@ -97,7 +104,8 @@ bool InsideFloat(ReadActionContext& context) {
 class ScopeTextConverter final : public LinkTextConverter {
 public:
     explicit ScopeTextConverter(ReadActionContext& context) : context_(context) {}
-    bool Convert(const char* text, int length, ByteBuffer& token, int& position) override {
+    bool Convert(const char* text, int length, ByteBuffer& token, int& position) override
+    {
         if (length <= 0) return true;
         ArgumentExtent arguments[2];
         arguments[0].kind = ArgumentKind::kBraced;
@@ -112,7 +120,8 @@ private:
 
 // --- The actions ----------------------------------------------------------
 
-int FloatBegin(ReadActionContext& context, const ClassifiedCommand& command) {
+int FloatBegin(ReadActionContext& context, const ClassifiedCommand& command)
+{
     if (context.argumentMode) {
         context.Consume(command.start);
         return SpanResult::kParagraphEnds;
@@ -141,10 +150,8 @@ int FloatBegin(ReadActionContext& context, const ClassifiedCommand& command) {
     const TextString opening = FloatFrameOpening(text + nameStart, nameEnd - nameStart, placement.data(),
                                                  static_cast<int>(placement.size()));
     context.macros->CloseCommentBlock(*context.token, *context.position);
-    context.macros->AppendTokenText(opening.c_str(), opening.GetLength(), *context.token,
-                                    *context.position, AppendMode::kVerbatim);
-    if (context.scopes->PushScope(ScopeKind::kFloat, *context.position, 0, nullptr,
-                                  context.scanner->mathMode, false) == 0) {
+    context.macros->AppendTokenText(opening.c_str(), opening.GetLength(), *context.token, *context.position, AppendMode::kVerbatim);
+    if (context.scopes->PushScope(ScopeKind::kFloat, *context.position, 0, nullptr, context.scanner->mathMode, false) == 0) {
         return SpanResult::kFailed;
     }
     while (i < limit && static_cast<unsigned char>(text[i]) <= ' ') ++i;
@@ -152,7 +159,8 @@ int FloatBegin(ReadActionContext& context, const ClassifiedCommand& command) {
     return SpanResult::kFloatOpened;
 }
 
-int FloatEnd(ReadActionContext& context, const ClassifiedCommand& command) {
+int FloatEnd(ReadActionContext& context, const ClassifiedCommand& command)
+{
     FloatReadState& floats = *context.floats;
     if (!floats.closed) {
         // The first meeting ends the inner paragraph at the command. The
@@ -183,14 +191,14 @@ int FloatEnd(ReadActionContext& context, const ClassifiedCommand& command) {
     return SpanResult::kContinue;
 }
 
-int Caption(ReadActionContext& context, const ClassifiedCommand& command) {
+int Caption(ReadActionContext& context, const ClassifiedCommand& command)
+{
     if (!InsideFloat(context)) return KeepAsWritten(context, command);
     FloatNode& node = *context.floats->Current();
     context.macros->CloseCommentBlock(*context.token, *context.position);
     ByteBuffer converted;
     int length = 0;
-    if (context.scopes->ConvertArguments(context.text, command.start, command.end, 0xFFFFFFFFu,
-                                         command.arguments, converted, length) < 0) {
+    if (context.scopes->ConvertArguments(context.text, command.start, command.end, 0xFFFFFFFFu, command.arguments, converted, length) < 0) {
         return SpanResult::kFailed;
     }
     converted.SetLength(static_cast<std::uint32_t>(length));
@@ -208,16 +216,13 @@ int Caption(ReadActionContext& context, const ClassifiedCommand& command) {
         token.SetLength(static_cast<std::uint32_t>(*context.position));
         // Inside the float's paragraph it stood in, which has ended since.
         int at = node.captionTokenAt;
-        const std::string_view written(token.GetData() != nullptr ? token.GetData() : "",
-                                       static_cast<std::size_t>(*context.position));
+        const std::string_view written(token.GetData() != nullptr ? token.GetData() : "", static_cast<std::size_t>(*context.position));
         const std::size_t paragraph = node.captionParagraphAt < 0
                                           ? std::string_view::npos
                                           : written.rfind("\\PARA{", static_cast<std::size_t>(node.captionParagraphAt));
         const std::size_t paragraphEnd = paragraph == std::string_view::npos ? paragraph : GroupEnd(written, paragraph + 5);
-        if (paragraphEnd != std::string_view::npos && static_cast<std::size_t>(at) > paragraphEnd)
-            at = static_cast<int>(paragraphEnd);
-        if (token.Splice(static_cast<std::uint32_t>(at), 0, kept.data(),
-                         static_cast<std::uint32_t>(kept.size()))) {
+        if (paragraphEnd != std::string_view::npos && static_cast<std::size_t>(at) > paragraphEnd) at = static_cast<int>(paragraphEnd);
+        if (token.Splice(static_cast<std::uint32_t>(at), 0, kept.data(), static_cast<std::uint32_t>(kept.size()))) {
             *context.position += static_cast<int>(kept.size());
             node.hasCaption = false;
             node.labelText.Empty();
@@ -240,13 +245,11 @@ int Caption(ReadActionContext& context, const ClassifiedCommand& command) {
                 const std::size_t name = static_cast<std::size_t>(run) + 5;
                 const std::string_view size = so.substr(name, so.find('}', name) - name);
                 const auto& tags = context.scopes->TextTagsInForce();
-                inForce = inForce && std::any_of(tags.begin(), tags.end(),
-                                                 [&](const TextString& tag) { return tag.view() == size; });
+                inForce = inForce && std::any_of(tags.begin(), tags.end(), [&](const TextString& tag) { return tag.view() == size; });
             }
             // A "\centering" before text stays before the caption below it
             // as written anyway: only one with nothing after it is marked.
-            const bool onlyDeclarations =
-                so.find_first_not_of(' ', static_cast<std::size_t>(opening.end)) == std::string_view::npos;
+            const bool onlyDeclarations = so.find_first_not_of(' ', static_cast<std::size_t>(opening.end)) == std::string_view::npos;
             node.captionAfterDeclarations = inForce && (!opening.sizeRuns.empty() || onlyDeclarations);
             // Printed matter before it: an earlier paragraph of the float,
             // or text after the opening declarations other than comments.
@@ -277,8 +280,7 @@ int Caption(ReadActionContext& context, const ClassifiedCommand& command) {
         kept.AppendText(std::string(BareName(context, command)).c_str());
         kept.AppendText("}{");
         keptLength = static_cast<int>(kept.GetLength());
-        context.macros->AppendTokenText(source.data(), static_cast<int>(source.size()), kept, keptLength,
-                                        AppendMode::kBlanks);
+        context.macros->AppendTokenText(source.data(), static_cast<int>(source.size()), kept, keptLength, AppendMode::kBlanks);
         kept.SetLength(static_cast<std::uint32_t>(keptLength));
         node.captionKept.assign(kept.GetData() ? kept.GetData() : "", kept.GetLength());
         node.captionKept += "}";
@@ -301,7 +303,8 @@ int Caption(ReadActionContext& context, const ClassifiedCommand& command) {
     return SpanResult::kContinue;
 }
 
-int Reference(ReadActionContext& context, const ClassifiedCommand& command, std::string_view argument) {
+int Reference(ReadActionContext& context, const ClassifiedCommand& command, std::string_view argument)
+{
     context.Write("\\QTSN{");
     context.Write(BareName(context, command));
     context.Write("}{");
@@ -311,7 +314,8 @@ int Reference(ReadActionContext& context, const ClassifiedCommand& command, std:
     return SpanResult::kContinue;
 }
 
-int Label(ReadActionContext& context, const ClassifiedCommand& command) {
+int Label(ReadActionContext& context, const ClassifiedCommand& command)
+{
     TextString label = Text(FirstBraced(context, command));
     ReplaceLineEnds(label);
     ReaderMathState* math = context.math;
@@ -341,8 +345,7 @@ int Label(ReadActionContext& context, const ClassifiedCommand& command) {
         const std::int32_t captionEnd = node.hasSecondCaption ? node.secondCaptionEnd : node.captionEnd;
         const std::int32_t gap = before > 0 ? 0 : FilePositionOf(context, 0) - captionEnd - 1;
         const bool adjacent = context.scanner->Buffer() == context.text &&
-                              (before > 0 ? FilePositionOf(context, before - 1) == captionEnd
-                                          : gap >= 1 && gap <= 2);
+                              (before > 0 ? FilePositionOf(context, before - 1) == captionEnd : gap >= 1 && gap <= 2);
         if (node.hasSecondCaption) {
             node.secondLabelText = text;
             if (adjacent) node.secondCaptionEnd = FilePositionOf(context, command.end);
@@ -358,7 +361,8 @@ int Label(ReadActionContext& context, const ClassifiedCommand& command) {
     return Reference(context, command, label.view());
 }
 
-int Cite(ReadActionContext& context, const ClassifiedCommand& command) {
+int Cite(ReadActionContext& context, const ClassifiedCommand& command)
+{
     context.Write("\\QCITE{");
     context.Write(BareName(context, command));
     context.Write("}{");
@@ -375,7 +379,8 @@ int Cite(ReadActionContext& context, const ClassifiedCommand& command) {
     return SpanResult::kContinue;
 }
 
-int Index(ReadActionContext& context, const ClassifiedCommand& command, bool sub) {
+int Index(ReadActionContext& context, const ClassifiedCommand& command, bool sub)
+{
     const ArgumentExtent* a = NthArgument(context, command, '{', 0);
     const ArgumentExtent* b = NthArgument(context, command, '{', 1);
     const ArgumentExtent* c = NthArgument(context, command, '{', 2);
@@ -392,7 +397,8 @@ int Index(ReadActionContext& context, const ClassifiedCommand& command, bool sub
 }
 
 // \hyperdef and \hypertarget: the target, then the text in braces.
-int Target(ReadActionContext& context, const ClassifiedCommand& command, bool withCategory) {
+int Target(ReadActionContext& context, const ClassifiedCommand& command, bool withCategory)
+{
     const ArgumentExtent* first = NthArgument(context, command, '{', 0);
     const ArgumentExtent* second = NthArgument(context, command, '{', 1);
     const ArgumentExtent* third = withCategory ? NthArgument(context, command, '{', 2) : second;
@@ -423,31 +429,33 @@ int Target(ReadActionContext& context, const ClassifiedCommand& command, bool wi
     return SpanResult::kContinue;
 }
 
-int Link(ReadActionContext& context, const ClassifiedCommand& command, int kind) {
+int Link(ReadActionContext& context, const ClassifiedCommand& command, int kind)
+{
     context.macros->CloseCommentBlock(*context.token, *context.position);
     ScopeTextConverter converter(context);
     const int nameLength = static_cast<int>(context.CommandName(command).size());
-    const int consumed = ConvertHyperlink(context.text, command.start, std::min(command.end, *context.length - 1),
-                                          nameLength, command.arguments, *context.token,
-                                          *context.position, converter, kind, context.htmlPackage,
+    const int consumed = ConvertHyperlink(context.text, command.start, std::min(command.end, *context.length - 1), nameLength,
+                                          command.arguments, *context.token, *context.position, converter, kind, context.htmlPackage,
                                           context.hasVersionNumber);
     if (consumed < 0) return SpanResult::kFailed;
     ConsumeCommand(context, command);
     return SpanResult::kContinue;
 }
 
-int ProgramCall(ReadActionContext& context, const ClassifiedCommand& command) {
+int ProgramCall(ReadActionContext& context, const ClassifiedCommand& command)
+{
     context.macros->CloseCommentBlock(*context.token, *context.position);
     ScopeTextConverter converter(context);
-    if (ConvertProgramCall(context.text, command.start, std::min(command.end, *context.length - 1),
-                           command.arguments, *context.token, *context.position, converter) < 0) {
+    if (ConvertProgramCall(context.text, command.start, std::min(command.end, *context.length - 1), command.arguments, *context.token,
+                           *context.position, converter) < 0) {
         return SpanResult::kFailed;
     }
     ConsumeCommand(context, command);
     return SpanResult::kContinue;
 }
 
-int Special(ReadActionContext& context, const ClassifiedCommand& command) {
+int Special(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const FilterOptions* options = CurrentFilterFile().Options();
     const ArgumentExtent* argument = NthArgument(context, command, '{', 0);
     if (options != nullptr && options->convertSpecial != nullptr && argument != nullptr) {
@@ -455,13 +463,11 @@ int Special(ReadActionContext& context, const ClassifiedCommand& command) {
         ByteBuffer input;
         input.Append(inside.data(), static_cast<std::uint32_t>(inside.size()));
         ByteBuffer output;
-        options->convertSpecial(options->convertUserData, &input, &output,
-                                static_cast<int>(CurrentFilterFile().CodePage()));
+        options->convertSpecial(options->convertUserData, &input, &output, static_cast<int>(CurrentFilterFile().CodePage()));
         if (output.GetLength() > 0 && output.GetData() != nullptr) {
-            context.Write(std::string_view(context.text + command.start,
-                                           static_cast<std::size_t>(argument->start - command.start)));
-            context.macros->AppendTokenText(output.GetData(), static_cast<int>(output.GetLength()),
-                                            *context.token, *context.position, AppendMode::kBlanks);
+            context.Write(std::string_view(context.text + command.start, static_cast<std::size_t>(argument->start - command.start)));
+            context.macros->AppendTokenText(output.GetData(), static_cast<int>(output.GetLength()), *context.token, *context.position,
+                                            AppendMode::kBlanks);
             ConsumeCommand(context, command);
             return SpanResult::kContinue;
         }
@@ -470,7 +476,8 @@ int Special(ReadActionContext& context, const ClassifiedCommand& command) {
 }
 
 // The value of an attribute in an HTML tag text (any case), quotes removed.
-TextString AttributeValue(const TextString& tag, const char* name) {
+TextString AttributeValue(const TextString& tag, const char* name)
+{
     const int at = tag.FindTextNoCase(name);
     if (at < 0) return {};
     int i = at + static_cast<int>(std::char_traits<char>::length(name));
@@ -486,18 +493,18 @@ TextString AttributeValue(const TextString& tag, const char* name) {
     return tag.MidCount(first, i - first);
 }
 
-int Html(ReadActionContext& context, const ClassifiedCommand& command) {
+int Html(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const TextString argument = Trimmed(FirstBraced(context, command));
     if (argument.GetLength() >= 7 && argument.Left(7).CompareNoCase("<INPUT ") == 0) {
         if (context.record != nullptr) context.record->formFields.push_back(argument);
-        if (AttributeValue(argument, "Type").CompareNoCase("Text") == 0) {
-            return CopyTranslated(context, command, 0xFFFFFFFFu);
-        }
+        if (AttributeValue(argument, "Type").CompareNoCase("Text") == 0) { return CopyTranslated(context, command, 0xFFFFFFFFu); }
     }
     return CopyCommand(context, command);
 }
 
-int Rule(ReadActionContext& context, const ClassifiedCommand& command) {
+int Rule(ReadActionContext& context, const ClassifiedCommand& command)
+{
     std::string out = "\\RULE{";
     if (const ArgumentExtent* raise = NthArgument(context, command, '[', 0)) {
         std::string_view inside = context.Inside(*raise);
@@ -517,15 +524,14 @@ int Rule(ReadActionContext& context, const ClassifiedCommand& command) {
     return SpanResult::kContinue;
 }
 
-int Space(ReadActionContext& context, const ClassifiedCommand& command) {
+int Space(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const std::string_view name = context.CommandName(command);
-    context.macros->AppendTokenText(name.data(), static_cast<int>(name.size()), *context.token,
-                                    *context.position, AppendMode::kPrintable);
+    context.macros->AppendTokenText(name.data(), static_cast<int>(name.size()), *context.token, *context.position, AppendMode::kPrintable);
     const int from = command.start + static_cast<int>(name.size());
     const int end = std::min(command.end, *context.length - 1);
     if (const ArgumentExtent* argument = NthArgument(context, command, '{', 0)) {
-        context.macros->AppendTokenText(context.text + argument->start,
-                                        argument->end - argument->start + 1, *context.token,
+        context.macros->AppendTokenText(context.text + argument->start, argument->end - argument->start + 1, *context.token,
                                         *context.position, AppendMode::kVerbatim);
     } else if (end >= from) {
         context.Write(std::string_view(context.text + from, static_cast<std::size_t>(end - from + 1)));
@@ -534,7 +540,8 @@ int Space(ReadActionContext& context, const ClassifiedCommand& command) {
     return SpanResult::kContinue;
 }
 
-int Unit(ReadActionContext& context, const ClassifiedCommand& command) {
+int Unit(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const TextString unit = Trimmed(FirstBraced(context, command));
     const char* form = nullptr;
     if (unit == "'") {
@@ -554,7 +561,8 @@ int Unit(ReadActionContext& context, const ClassifiedCommand& command) {
 
 // ------------------------------------------------------------ floats
 
-OpeningDeclarations ReadOpeningDeclarations(std::string_view text) {
+OpeningDeclarations ReadOpeningDeclarations(std::string_view text)
+{
     OpeningDeclarations found;
     std::size_t p = 0;
     for (;;) {
@@ -588,27 +596,28 @@ OpeningDeclarations ReadOpeningDeclarations(std::string_view text) {
     return found;
 }
 
-FloatNode& FloatReadState::Open(std::int32_t filePosition) {
+FloatNode& FloatReadState::Open(std::int32_t filePosition)
+{
     nodes.push_back(std::make_unique<FloatNode>());
     nodes.back()->start = filePosition;
     return *nodes.back();
 }
 
-void FloatReadState::CloseInnermost() {
+void FloatReadState::CloseInnermost()
+{
     if (!nodes.empty()) nodes.pop_back();
 }
 
-TextString FloatFrameOpening(const char* environmentName, int nameLength, const char* placement,
-                             int placementLength) {
+TextString FloatFrameOpening(const char* environmentName, int nameLength, const char* placement, int placementLength)
+{
     const std::string_view name = environmentName != nullptr && nameLength > 0
                                       ? std::string_view(environmentName, static_cast<std::size_t>(nameLength))
                                       : std::string_view();
     // The places take four letters or more: "!htbp" keeps all five. A
     // float written without any takes the class's default, which is not
     // "tbp" in every class: none are filled in.
-    std::string places = placement != nullptr && placementLength > 0
-                             ? std::string(placement, static_cast<std::size_t>(placementLength))
-                             : std::string();
+    std::string places = placement != nullptr && placementLength > 0 ? std::string(placement, static_cast<std::size_t>(placementLength))
+                                                                     : std::string();
     if (places.size() < 4) places.resize(4, ' ');
     std::string frame = "\\FRAME{f" + places + "x";
     frame += name.starts_with("figure") ? 'F' : 'T';
@@ -617,7 +626,8 @@ TextString FloatFrameOpening(const char* environmentName, int nameLength, const 
     return Text(frame);
 }
 
-void AddTokenMark(TokenRecord* record, const TextString& name, int kind) {
+void AddTokenMark(TokenRecord* record, const TextString& name, int kind)
+{
     if (record == nullptr) return;
     TokenMark mark;
     mark.text = name;
@@ -625,71 +635,86 @@ void AddTokenMark(TokenRecord* record, const TextString& name, int kind) {
     record->marks.push_back(std::move(mark));
 }
 
-bool IsFloatAction(int action) {
+bool IsFloatAction(int action)
+{
     switch (action) {
-        case 38: case 47: case 48: case 54: case 61: case 62: case 63: case 91: case 101:
-        case 102: case 103: case 108: case 109: case 118: case 119: case 122: case 124:
-        case 125: case 126: case 127: case 128: case 129: case 131: case 132: case 133:
-            return true;
-        default:
-            return false;
+    case 38:
+    case 47:
+    case 48:
+    case 54:
+    case 61:
+    case 62:
+    case 63:
+    case 91:
+    case 101:
+    case 102:
+    case 103:
+    case 108:
+    case 109:
+    case 118:
+    case 119:
+    case 122:
+    case 124:
+    case 125:
+    case 126:
+    case 127:
+    case 128:
+    case 129:
+    case 131:
+    case 132:
+    case 133: return true;
+    default: return false;
     }
 }
 
-int PerformFloatAction(ReadActionContext& context, int action, const ClassifiedCommand& command) {
+int PerformFloatAction(ReadActionContext& context, int action, const ClassifiedCommand& command)
+{
     if (!IsFloatAction(action)) return SpanResult::kNotHandled;
-    if (context.text == nullptr || context.start == nullptr || context.length == nullptr ||
-        context.token == nullptr || context.position == nullptr || context.scanner == nullptr ||
-        context.macros == nullptr || context.scopes == nullptr || command.start < 0 ||
-        command.start >= *context.length) {
+    if (context.text == nullptr || context.start == nullptr || context.length == nullptr || context.token == nullptr ||
+        context.position == nullptr || context.scanner == nullptr || context.macros == nullptr || context.scopes == nullptr ||
+        command.start < 0 || command.start >= *context.length) {
         return SpanResult::kFailed;
     }
-    if ((action == 61 || action == 62 || action == 63) && context.floats == nullptr) {
-        return SpanResult::kFailed;
-    }
+    if ((action == 61 || action == 62 || action == 63) && context.floats == nullptr) { return SpanResult::kFailed; }
     switch (action) {
-        case 61: return FloatBegin(context, command);
-        case 62: return FloatEnd(context, command);
-        case 63: return Caption(context, command);
-        case 38: return Label(context, command);
-        case 47: return Reference(context, command, FirstBraced(context, command));
-        case 48: return Cite(context, command);
-        case 91:
-            if (context.bibliographyScheme != nullptr && *context.bibliographyScheme == 0) {
-                *context.bibliographyScheme = 2;
-            }
-            context.Write("\\QNOCITE{");
-            context.Write(BareName(context, command));
-            context.Write("}{");
-            context.Write(FirstBraced(context, command));
-            context.Write("}");
-            ConsumeCommand(context, command);
-            return SpanResult::kContinue;
-        case 102: return Index(context, command, false);
-        case 103: return Index(context, command, true);
-        case 118:
-            AddTokenMark(context.record, Trimmed(FirstBraced(context, command)), kMarkCaptionLabel);
-            return CopyCommand(context, command);
-        case 119: return CopyTranslated(context, command, 0xFFFFFFFFu);
-        case 124: return Link(context, command, LinkKind::kHyperref);
-        case 125: return Link(context, command, LinkKind::kHref);
-        case 126: return Link(context, command, LinkKind::kHyperlink);
-        case 131: return Link(context, command, LinkKind::kQhyperref);
-        case 127: return Target(context, command, true);
-        case 128: return Target(context, command, false);
-        case 129: return ProgramCall(context, command);
-        case 108: return Special(context, command);
-        case 109: return Html(context, command);
-        case 54: return CopyCommand(context, command);
-        case 132:
-            // Kept as written: as a TeX button it came back wrapped in
-            // its expansion lines, which grew on every save.
-            context.Write("\\@");
-            context.Consume(command.start + 2);
-            return SpanResult::kContinue;
-        case 101: return Rule(context, command);
-        case 133: return Space(context, command);
-        case 122: return Unit(context, command);
-        default: return SpanResult::kNotHandled;
+    case 61: return FloatBegin(context, command);
+    case 62: return FloatEnd(context, command);
+    case 63: return Caption(context, command);
+    case 38: return Label(context, command);
+    case 47: return Reference(context, command, FirstBraced(context, command));
+    case 48: return Cite(context, command);
+    case 91:
+        if (context.bibliographyScheme != nullptr && *context.bibliographyScheme == 0) { *context.bibliographyScheme = 2; }
+        context.Write("\\QNOCITE{");
+        context.Write(BareName(context, command));
+        context.Write("}{");
+        context.Write(FirstBraced(context, command));
+        context.Write("}");
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
+    case 102: return Index(context, command, false);
+    case 103: return Index(context, command, true);
+    case 118: AddTokenMark(context.record, Trimmed(FirstBraced(context, command)), kMarkCaptionLabel); return CopyCommand(context, command);
+    case 119: return CopyTranslated(context, command, 0xFFFFFFFFu);
+    case 124: return Link(context, command, LinkKind::kHyperref);
+    case 125: return Link(context, command, LinkKind::kHref);
+    case 126: return Link(context, command, LinkKind::kHyperlink);
+    case 131: return Link(context, command, LinkKind::kQhyperref);
+    case 127: return Target(context, command, true);
+    case 128: return Target(context, command, false);
+    case 129: return ProgramCall(context, command);
+    case 108: return Special(context, command);
+    case 109: return Html(context, command);
+    case 54: return CopyCommand(context, command);
+    case 132:
+        // Kept as written: as a TeX button it came back wrapped in
+        // its expansion lines, which grew on every save.
+        context.Write("\\@");
+        context.Consume(command.start + 2);
+        return SpanResult::kContinue;
+    case 101: return Rule(context, command);
+    case 133: return Space(context, command);
+    case 122: return Unit(context, command);
+    default: return SpanResult::kNotHandled;
     }
 }

@@ -22,16 +22,16 @@ struct FloatNode {
 
     bool hasCaption = false;
     std::int32_t captionStart = 0;
-    ByteBuffer captionText;          // the \caption as converted, command included
+    ByteBuffer captionText;  // the \caption as converted, command included
     std::int32_t captionEnd = 0;
-    TextString labelText;            // "\Qlx{" + label + "}", empty: none
+    TextString labelText;  // "\Qlx{" + label + "}", empty: none
     // Something printed stood before the caption in the float, and where
     // the caption stood in the float's text and how it reads kept as
     // written: a second caption after it leaves it in the middle of the
     // float, where neither of the frame's captions stands.
     bool printedBeforeCaption = false;
     int captionTokenAt = -1;
-    int captionParagraphAt = -1;     // the header of the paragraph it stood in
+    int captionParagraphAt = -1;  // the header of the paragraph it stood in
     std::string captionKept;
 
     bool hasSecondCaption = false;
@@ -67,7 +67,8 @@ struct FloatReadState {
     }
     FloatNode& Open(std::int32_t filePosition);
     void CloseInnermost();
-    void Reset() {
+    void Reset()
+    {
         nodes.clear();
         closed = false;
     }
@@ -94,8 +95,7 @@ constexpr char kCaptionAfterDeclarationsMark = 'D';
 // (padded with blanks; all blanks without one; a longer one such as "!htbp"
 // pushes the rest along), "F" for a figure and "*" for a starred
 // environment.
-TextString FloatFrameOpening(const char* environmentName, int nameLength, const char* placement,
-                             int placementLength);
+TextString FloatFrameOpening(const char* environmentName, int nameLength, const char* placement, int placementLength);
 
 // Action classes handled by PerformFloatAction.
 bool IsFloatAction(int action);

@@ -19,15 +19,13 @@
 
 namespace {
 
-bool Starts(const char* text, int length, std::string_view candidate) {
-    return length >= static_cast<int>(candidate.size()) &&
-           std::memcmp(text, candidate.data(), candidate.size()) == 0;
+bool Starts(const char* text, int length, std::string_view candidate)
+{
+    return length >= static_cast<int>(candidate.size()) && std::memcmp(text, candidate.data(), candidate.size()) == 0;
 }
 
 // For zero-terminated texts: the candidate compared over its own length.
-bool StartsZ(const char* text, std::string_view candidate) {
-    return std::strncmp(text, candidate.data(), candidate.size()) == 0;
-}
+bool StartsZ(const char* text, std::string_view candidate) { return std::strncmp(text, candidate.data(), candidate.size()) == 0; }
 
 struct FontDeclaration {
     std::string_view name;
@@ -35,11 +33,10 @@ struct FontDeclaration {
 };
 
 constexpr FontDeclaration kFontDeclarations[] = {
-    {"rm", 5227}, {"em", 5074}, {"bf", 5024}, {"it", 5123}, {"sl", 5248}, {"sc", 5233},
-    {"sf", 5243}, {"tt", 5290}, {"Bbb", 5332}, {"cal", 5035}, {"frak", 5333},
-    {"mathfrak", 5333}, {"tiny", 5283}, {"scriptsize", 5234}, {"footnotesize", 5091},
-    {"small", 5250}, {"normalsize", 5187}, {"large", 5132}, {"Large", 5133},
-    {"LARGE", 5134}, {"huge", 5112}, {"Huge", 5113},
+    {"rm", 5227},    {"em", 5074},         {"bf", 5024},           {"it", 5123},    {"sl", 5248},         {"sc", 5233},
+    {"sf", 5243},    {"tt", 5290},         {"Bbb", 5332},          {"cal", 5035},   {"frak", 5333},       {"mathfrak", 5333},
+    {"tiny", 5283},  {"scriptsize", 5234}, {"footnotesize", 5091}, {"small", 5250}, {"normalsize", 5187}, {"large", 5132},
+    {"Large", 5133}, {"LARGE", 5134},      {"huge", 5112},         {"Huge", 5113},
 };
 
 struct StylePair {
@@ -48,38 +45,36 @@ struct StylePair {
 };
 
 constexpr StylePair kMathAlphabets[] = {
-    {"mathbb", "Bbb"}, {"mathbf", "bf"}, {"mathcal", "cal"}, {"mathit", "it"},
-    {"mathnormal", "nf"}, {"mathrm", "rm"}, {"mathsf", "sf"}, {"mathtt", "tt"},
-    {"textrm", "\\text"}, {"mathfrak", "frak"}, {"boldsymbol", "bs"},
+    {"mathbb", "Bbb"}, {"mathbf", "bf"}, {"mathcal", "cal"},   {"mathit", "it"},     {"mathnormal", "nf"}, {"mathrm", "rm"},
+    {"mathsf", "sf"},  {"mathtt", "tt"}, {"textrm", "\\text"}, {"mathfrak", "frak"}, {"boldsymbol", "bs"},
 };
 constexpr StylePair kTextStyles[] = {
-    {"textrm", "rm"}, {"textsf", "sf"}, {"texttt", "tt"}, {"textmd", "md"},
-    {"textbf", "bf"}, {"textup", "up"}, {"textit", "it"}, {"textsl", "sl"},
-    {"textsc", "sc"}, {"textnormal", "nf"}, {"mathfrak", "frak"}, {"boldsymbol", "bs"},
+    {"textrm", "rm"}, {"textsf", "sf"}, {"texttt", "tt"}, {"textmd", "md"},     {"textbf", "bf"},     {"textup", "up"},
+    {"textit", "it"}, {"textsl", "sl"}, {"textsc", "sc"}, {"textnormal", "nf"}, {"mathfrak", "frak"}, {"boldsymbol", "bs"},
 };
 constexpr StylePair kEitherMode[] = {
-    {"emph", "em"}, {"Bbb", "Bbb"}, {"cal", "cal"}, {"frak", "frak"},
+    {"emph", "em"},
+    {"Bbb", "Bbb"},
+    {"cal", "cal"},
+    {"frak", "frak"},
 };
 
-template <std::size_t N>
-const char* FindStyle(const StylePair (&list)[N], const char* name, int length) {
+template <std::size_t N> const char* FindStyle(const StylePair (&list)[N], const char* name, int length)
+{
     for (const auto& pair : list) {
         if (Starts(name, length, pair.name)) return pair.value;
     }
     return nullptr;
 }
 
-constexpr std::string_view kOldDeclarations[] = {"Bbb", "bf", "cal", "em", "frak", "it",
-                                                 "rm",  "sc", "sf",  "sl", "tt"};
+constexpr std::string_view kOldDeclarations[] = {"Bbb", "bf", "cal", "em", "frak", "it", "rm", "sc", "sf", "sl", "tt"};
 constexpr StylePair kMathCommands[] = {
-    {"Bbb", "mathbb"}, {"bf", "mathbf"},   {"cal", "mathcal"},   {"em", "emph"},
-    {"frak", "mathfrak"}, {"mathfrak", "mathfrak"}, {"it", "mathit"}, {"nf", "mathnormal"},
-    {"rm", "mathrm"},  {"sf", "mathsf"},   {"tt", "mathtt"},
+    {"Bbb", "mathbb"}, {"bf", "mathbf"},     {"cal", "mathcal"}, {"em", "emph"},   {"frak", "mathfrak"}, {"mathfrak", "mathfrak"},
+    {"it", "mathit"},  {"nf", "mathnormal"}, {"rm", "mathrm"},   {"sf", "mathsf"}, {"tt", "mathtt"},
 };
 constexpr StylePair kTextCommands[] = {
-    {"rm", "textrm"}, {"sf", "textsf"}, {"tt", "texttt"}, {"md", "textmd"},
-    {"bf", "textbf"}, {"up", "textup"}, {"it", "textit"}, {"sl", "textsl"},
-    {"sc", "textsc"}, {"em", "emph"},   {"nf", "textnormal"},
+    {"rm", "textrm"}, {"sf", "textsf"}, {"tt", "texttt"}, {"md", "textmd"}, {"bf", "textbf"},     {"up", "textup"},
+    {"it", "textit"}, {"sl", "textsl"}, {"sc", "textsc"}, {"em", "emph"},   {"nf", "textnormal"},
 };
 
 // Character forms: "m,t," then the mathematics form (m characters) and the
@@ -313,7 +308,8 @@ constexpr CharacterForm kCharacterForms[] = {
     {0xFB02, "2,2,flfl"},
 };
 
-constexpr bool FormsSorted() {
+constexpr bool FormsSorted()
+{
     for (std::size_t i = 1; i < std::size(kCharacterForms); ++i) {
         if (kCharacterForms[i - 1].codePoint >= kCharacterForms[i].codePoint) return false;
     }
@@ -322,13 +318,13 @@ constexpr bool FormsSorted() {
 static_assert(FormsSorted());
 
 constexpr std::uint16_t kSeparatorSet[] = {
-    42,  92,  161, 162, 163, 164, 165, 167, 169, 171, 174, 182, 183, 187, 191, 198,
-    208, 216, 222, 223, 230, 240, 248, 254, 272, 273, 305, 321, 322, 330, 331, 338,
-    339, 8221, 8224, 8225, 8249, 8250, 8355, 8356, 8359, 8364, 8466, 8497,
+    42,  92,  161, 162, 163, 164, 165, 167, 169, 171, 174, 182,  183,  187,  191,  198,  208,  216,  222,  223,  230,  240,
+    248, 254, 272, 273, 305, 321, 322, 330, 331, 338, 339, 8221, 8224, 8225, 8249, 8250, 8355, 8356, 8359, 8364, 8466, 8497,
 };
 
 // One-byte texts for the bytes of an input encoding.
-constexpr std::array<std::array<char, 2>, 256> MakeSingleBytes() {
+constexpr std::array<std::array<char, 2>, 256> MakeSingleBytes()
+{
     std::array<std::array<char, 2>, 256> bytes{};
     for (int i = 0; i < 256; ++i) bytes[i] = {static_cast<char>(i), '\0'};
     return bytes;
@@ -337,8 +333,8 @@ constexpr auto kSingleBytes = MakeSingleBytes();
 
 struct FallbackForm {
     std::uint32_t codePoint;
-    const char* text;   // null: none
-    const char* math;   // null: none
+    const char* text;  // null: none
+    const char* math;  // null: none
 };
 
 constexpr FallbackForm kFallbackForms[] = {
@@ -357,18 +353,15 @@ constexpr FallbackForm kFallbackForms[] = {
     {0x00BC, "$\\frac14$", "{\\frac14}"},
     {0x00BD, "$\\frac12$", "{\\frac12}"},
     {0x00BE, "$\\frac34$", "{\\frac34}"},
-    {0x0126, "H\\llap{\\protect\\rule[1.1ex]{.735em}{.1ex}}",
-     "H\\llap{\\protect\\rule[1.1ex]{.735em}{.1ex}}"},
+    {0x0126, "H\\llap{\\protect\\rule[1.1ex]{.735em}{.1ex}}", "H\\llap{\\protect\\rule[1.1ex]{.735em}{.1ex}}"},
     {0x0127, "h{\\hskip-.2em}\\llap{\\protect\\rule[1.1ex]{.325em}{.1ex}}{\\hskip.2em}",
      "h{\\hskip-.2em}\\llap{\\protect\\rule[1.1ex]{.325em}{.1ex}}{\\hskip.2em}"},
     {0x0132, "\\symbol{156}", "\\symbol{156}"},
     {0x0133, "\\symbol{188}", "\\symbol{188}"},
     {0x013F, "L{\\hskip-.05em}\\llap{\\raise.5ex\\hbox{$\\cdot$}}{\\hskip.05em}",
      "L{\\hskip-.05em}\\llap{\\raise.5ex\\hbox{$\\cdot$}}{\\hskip.05em}"},
-    {0x0140, "l{\\hskip.15em}\\llap{\\raise.25ex\\hbox{$\\cdot$}}",
-     "l{\\hskip.15em}\\llap{\\raise.25ex\\hbox{$\\cdot$}}"},
-    {0x0149, "n{\\hskip-.3em}\\llap{\\raise1.5ex\\hbox{,}}{\\hskip.3em}",
-     "n{\\hskip-.3em}\\llap{\\raise1.5ex\\hbox{,}}{\\hskip.3em}"},
+    {0x0140, "l{\\hskip.15em}\\llap{\\raise.25ex\\hbox{$\\cdot$}}", "l{\\hskip.15em}\\llap{\\raise.25ex\\hbox{$\\cdot$}}"},
+    {0x0149, "n{\\hskip-.3em}\\llap{\\raise1.5ex\\hbox{,}}{\\hskip.3em}", "n{\\hskip-.3em}\\llap{\\raise1.5ex\\hbox{,}}{\\hskip.3em}"},
     {0x0166, "T{\\hskip-.05em}\\llap{\\protect\\rule[.7ex]{.6em}{.1ex}}{\\hskip.05em}",
      "T{\\hskip-.05em}\\llap{\\protect\\rule[.7ex]{.6em}{.1ex}}{\\hskip.05em}"},
     {0x0167, "t{\\hskip-.05em}\\llap{\\protect\\rule[.7ex]{.36em}{.1ex}}{\\hskip.05em}",
@@ -389,19 +382,25 @@ constexpr FallbackForm kFallbackForms[] = {
     {0x212B, "{\\AA}", "\\text{\\AA}"},
 };
 
-bool IsDoubleStruck(std::uint32_t codePoint) {
+bool IsDoubleStruck(std::uint32_t codePoint)
+{
     switch (codePoint) {
-    case 0x2102: case 0x210D: case 0x2115: case 0x2119: case 0x211A: case 0x211D: case 0x2124:
-        return true;
-    default:
-        return false;
+    case 0x2102:
+    case 0x210D:
+    case 0x2115:
+    case 0x2119:
+    case 0x211A:
+    case 0x211D:
+    case 0x2124: return true;
+    default: return false;
     }
 }
 
 int g_doubleStruckLetters = 0;
 
 // Reads the decimal number at text[pos] up to the comma; -1 when malformed.
-int ReadFormLength(const char* text, int& pos) {
+int ReadFormLength(const char* text, int& pos)
+{
     int value = 0;
     int digits = 0;
     while (text[pos] >= '0' && text[pos] <= '9' && digits < 6) {
@@ -442,7 +441,8 @@ constexpr EscapeRow kEscapeRows[] = {
 
 }  // namespace
 
-int FontCommandCode(const char* name, int length, bool* isSize) {
+int FontCommandCode(const char* name, int length, bool* isSize)
+{
     if (isSize != nullptr) *isSize = false;
     if (name == nullptr || length <= 0) return 0;
     const std::string_view key(name, static_cast<std::size_t>(length));
@@ -455,18 +455,17 @@ int FontCommandCode(const char* name, int length, bool* isSize) {
     return 0;
 }
 
-const char* MathAlphabetStyle(const char* name, int length, bool math) {
+const char* MathAlphabetStyle(const char* name, int length, bool math)
+{
     if (name == nullptr || length <= 0) return nullptr;
-    const char* style = math ? FindStyle(kMathAlphabets, name, length)
-                             : FindStyle(kTextStyles, name, length);
+    const char* style = math ? FindStyle(kMathAlphabets, name, length) : FindStyle(kTextStyles, name, length);
     if (style == nullptr) style = FindStyle(kEitherMode, name, length);
-    if (style == nullptr) {
-        style = math ? FindStyle(kTextStyles, name, length) : FindStyle(kMathAlphabets, name, length);
-    }
+    if (style == nullptr) { style = math ? FindStyle(kTextStyles, name, length) : FindStyle(kMathAlphabets, name, length); }
     return style;
 }
 
-const char* StyleCommandName(const char* style, bool math, bool commandForm) {
+const char* StyleCommandName(const char* style, bool math, bool commandForm)
+{
     if (style == nullptr || style[0] == '\0') return nullptr;
     if (!commandForm) {
         for (std::string_view declaration : kOldDeclarations) {
@@ -482,7 +481,8 @@ const char* StyleCommandName(const char* style, bool math, bool commandForm) {
     return nullptr;
 }
 
-bool NeedsSeparator(std::uint32_t codePoint, bool flag) {
+bool NeedsSeparator(std::uint32_t codePoint, bool flag)
+{
     if (!flag && (codePoint == 197 || codePoint == 229)) return true;
     for (std::uint16_t member : kSeparatorSet) {
         if (member == codePoint) return true;
@@ -490,17 +490,17 @@ bool NeedsSeparator(std::uint32_t codePoint, bool flag) {
     return false;
 }
 
-const char* CharacterFormEntry(std::uint32_t codePoint) {
+const char* CharacterFormEntry(std::uint32_t codePoint)
+{
     const auto* begin = std::begin(kCharacterForms);
     const auto* end = std::end(kCharacterForms);
     const auto* it = std::lower_bound(begin, end, codePoint,
-                                      [](const CharacterForm& form, std::uint32_t cp) {
-                                          return form.codePoint < cp;
-                                      });
+                                      [](const CharacterForm& form, std::uint32_t cp) { return form.codePoint < cp; });
     return (it != end && it->codePoint == codePoint) ? it->entry : nullptr;
 }
 
-std::uint32_t TextFormCharacter(std::string_view name) {
+std::uint32_t TextFormCharacter(std::string_view name)
+{
     // Built once from the form table: each text form that is one control
     // word, the first character that has it.
     static const std::map<std::string, std::uint32_t, std::less<>> kByName = [] {
@@ -526,11 +526,11 @@ std::uint32_t TextFormCharacter(std::string_view name) {
     return it == kByName.end() ? 0 : it->second;
 }
 
-std::uint32_t PunctuationCommandCharacter(std::string_view name) {
+std::uint32_t PunctuationCommandCharacter(std::string_view name)
+{
     static constexpr std::pair<std::string_view, std::uint32_t> kCommands[] = {
-        {"\\textendash", 0x2013},      {"\\textemdash", 0x2014},     {"\\textquoteleft", 0x2018},
-        {"\\textquoteright", 0x2019},  {"\\quotesinglbase", 0x201A}, {"\\textquotedblleft", 0x201C},
-        {"\\textquotedblright", 0x201D}, {"\\quotedblbase", 0x201E},
+        {"\\textendash", 0x2013},     {"\\textemdash", 0x2014},       {"\\textquoteleft", 0x2018},     {"\\textquoteright", 0x2019},
+        {"\\quotesinglbase", 0x201A}, {"\\textquotedblleft", 0x201C}, {"\\textquotedblright", 0x201D}, {"\\quotedblbase", 0x201E},
     };
     for (const auto& [command, character] : kCommands) {
         if (name == command) return character;
@@ -538,8 +538,8 @@ std::uint32_t PunctuationCommandCharacter(std::string_view name) {
     return 0;
 }
 
-bool UnicodeToLaTeX(std::uint32_t codePoint, const char*& text, int& length, bool math,
-                    bool& separator) {
+bool UnicodeToLaTeX(std::uint32_t codePoint, const char*& text, int& length, bool math, bool& separator)
+{
     text = "";
     length = 0;
     separator = false;
@@ -573,7 +573,8 @@ bool UnicodeToLaTeX(std::uint32_t codePoint, const char*& text, int& length, boo
     return true;
 }
 
-bool UnicodeFallbackForm(std::uint32_t codePoint, TextString& out, bool math) {
+bool UnicodeFallbackForm(std::uint32_t codePoint, TextString& out, bool math)
+{
     for (const auto& form : kFallbackForms) {
         if (form.codePoint != codePoint) continue;
         const char* text = math ? form.math : form.text;
@@ -585,12 +586,10 @@ bool UnicodeFallbackForm(std::uint32_t codePoint, TextString& out, bool math) {
     return false;
 }
 
-int& DoubleStruckLetterCount() {
-    return g_doubleStruckLetters;
-}
+int& DoubleStruckLetterCount() { return g_doubleStruckLetters; }
 
-void ConvertTextEscapes(int direction, const char* text, int length, ByteBuffer& out,
-                        int& outLength, int& inputLength) {
+void ConvertTextEscapes(int direction, const char* text, int length, ByteBuffer& out, int& outLength, int& inputLength)
+{
     inputLength = length;
     const std::uint32_t startLength = out.GetLength();
     if (text == nullptr || length < 0) length = 0;
@@ -614,15 +613,11 @@ void ConvertTextEscapes(int direction, const char* text, int length, ByteBuffer&
             i += match->plain.size();
             // A control word needs a blank before what follows; a blank that
             // follows is escaped by its own row.
-            if (match->plainFlag == 2 && (i >= input.size() || input[i] != ' ')) {
-                out.AppendByte(' ');
-            }
+            if (match->plainFlag == 2 && (i >= input.size() || input[i] != ' ')) { out.AppendByte(' '); }
         }
         const std::uint32_t end = out.GetLength();
         const char* data = out.GetData();
-        if (end >= startLength + 2 && data[end - 2] == '\r' && data[end - 1] == '\n') {
-            out.SetLength(end - 2);
-        }
+        if (end >= startLength + 2 && data[end - 2] == '\r' && data[end - 1] == '\n') { out.SetLength(end - 2); }
     } else {
         while (i < input.size()) {
             const char c = input[i];
@@ -660,7 +655,8 @@ constexpr std::string_view kOpenMark = "\\QOB{}";
 constexpr std::string_view kCloseMark = "\\QCB{}";
 }  // namespace
 
-std::string MarkUnpairedBraces(std::string_view text) {
+std::string MarkUnpairedBraces(std::string_view text)
+{
     // Pairs are counted as the writer counts a group: a backslash takes
     // the character after it, a comment sign does not hide a brace.
     std::vector<std::size_t> open;
@@ -690,7 +686,8 @@ std::string MarkUnpairedBraces(std::string_view text) {
     return out;
 }
 
-std::string RestoreUnpairedBraces(std::string_view text) {
+std::string RestoreUnpairedBraces(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -716,7 +713,8 @@ std::string RestoreUnpairedBraces(std::string_view text) {
     return out;
 }
 
-std::uint16_t HexCode(const char* text, int length) {
+std::uint16_t HexCode(const char* text, int length)
+{
     if (text == nullptr || length <= 0) return 0;
     const TextString copy(text, length);
     return static_cast<std::uint16_t>(HexTextToInt(copy.c_str()) & 0xFFFF);

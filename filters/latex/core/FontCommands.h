@@ -44,8 +44,7 @@ std::uint32_t TextFormCharacter(std::string_view name);
 // The LaTeX of a code point: a byte of the input encoding in force (when it
 // maps the code point), else the mathematics or text form of the character
 // form table. text points to static storage; false when there is none.
-bool UnicodeToLaTeX(std::uint32_t codePoint, const char*& text, int& length, bool math,
-                    bool& separator);
+bool UnicodeToLaTeX(std::uint32_t codePoint, const char*& text, int& length, bool math, bool& separator);
 
 // The fallback form of a code point; replaces out's text when found.
 bool UnicodeFallbackForm(std::uint32_t codePoint, TextString& out, bool math);
@@ -60,8 +59,7 @@ const char* CharacterFormEntry(std::uint32_t codePoint);
 // Direction 1 escapes the characters TeX treats specially, 0 unescapes.
 // The result is appended to out; outLength receives out's length and
 // inputLength the length of the input.
-void ConvertTextEscapes(int direction, const char* text, int length, ByteBuffer& out,
-                        int& outLength, int& inputLength);
+void ConvertTextEscapes(int direction, const char* text, int length, ByteBuffer& out, int& outLength, int& inputLength);
 
 // The text of an environment kept as written is the group of a kept
 // command, so its braces must pair. A verbatim-like environment's text

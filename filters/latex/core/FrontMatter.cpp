@@ -21,12 +21,11 @@ constexpr int kCodeTeXButton = 1524;
 
 constexpr std::string_view kEndANameMarker = "%EndAName";
 
-bool Present(const ArgumentExtent& extent) {
-    return extent.kind != ArgumentKind::kEnd && extent.start >= 0 && extent.end >= extent.start;
-}
+bool Present(const ArgumentExtent& extent) { return extent.kind != ArgumentKind::kEnd && extent.start >= 0 && extent.end >= extent.start; }
 
 // The inside of a delimited argument, or the whole of a single token.
-std::string_view Inside(const char* text, const ArgumentExtent& extent) {
+std::string_view Inside(const char* text, const ArgumentExtent& extent)
+{
     if (!Present(extent)) return {};
     const char first = text[extent.start];
     if (first == '{' || first == '[' || first == '(') {
@@ -35,12 +34,11 @@ std::string_view Inside(const char* text, const ArgumentExtent& extent) {
     return {text + extent.start, static_cast<std::size_t>(extent.end - extent.start + 1)};
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The last byte of a command: its last present argument, else its name.
-int CommandEnd(int end, const ArgumentExtent* arguments) {
+int CommandEnd(int end, const ArgumentExtent* arguments)
+{
     for (int i = 0; i < CommandScanner::kMaxArguments && arguments[i].kind != ArgumentKind::kEnd; ++i) {
         if (Present(arguments[i]) && arguments[i].end > end) end = arguments[i].end;
     }
@@ -49,19 +47,19 @@ int CommandEnd(int end, const ArgumentExtent* arguments) {
 
 }  // namespace
 
-FrontMatterCollector::FrontMatterCollector(CommandScanner& scanner, const DocumentState& document)
-    : scanner_(scanner), document_(document) {}
+FrontMatterCollector::FrontMatterCollector(CommandScanner& scanner, const DocumentState& document) : scanner_(scanner), document_(document)
+{}
 
-FrontMatterCollector::~FrontMatterCollector() {
-    FreeTextNodeList(head_);
-}
+FrontMatterCollector::~FrontMatterCollector() { FreeTextNodeList(head_); }
 
-void FrontMatterCollector::Attach(FragmentReader* reader, ReaderScopes* scopes) {
+void FrontMatterCollector::Attach(FragmentReader* reader, ReaderScopes* scopes)
+{
     reader_ = reader;
     scopes_ = scopes;
 }
 
-void FrontMatterCollector::Reset() {
+void FrontMatterCollector::Reset()
+{
     FreeTextNodeList(head_);
     head_ = tail_ = nullptr;
     letters_.Empty();
@@ -69,13 +67,15 @@ void FrontMatterCollector::Reset() {
     frontMatterDepth_ = 0;
 }
 
-TextNode* FrontMatterCollector::ReleaseList() {
+TextNode* FrontMatterCollector::ReleaseList()
+{
     TextNode* list = head_;
     head_ = tail_ = nullptr;
     return list;
 }
 
-TextNode* FrontMatterCollector::Append(int code, const char* text, int length) {
+TextNode* FrontMatterCollector::Append(int code, const char* text, int length)
+{
     if (length < 0) length = 0;
     TextNode* node = TextNode::New(0);
     if (node == nullptr) return nullptr;
@@ -101,7 +101,8 @@ TextNode* FrontMatterCollector::Append(int code, const char* text, int length) {
 
 // ------------------------------------------------------------ fragments
 
-bool FrontMatterCollector::ConvertFragment(const char* text, int length, int flags, TextString& out) {
+bool FrontMatterCollector::ConvertFragment(const char* text, int length, int flags, TextString& out)
+{
     out.Empty();
     if (text == nullptr || length <= 0) return true;
     if (reader_ == nullptr) {
@@ -114,11 +115,8 @@ bool FrontMatterCollector::ConvertFragment(const char* text, int length, int fla
     if (frontMatter) ++frontMatterDepth_;
     ByteBuffer token;
     int position = 0;
-    const int depth = scopes_ != nullptr
-                          ? scopes_->PushScope(ScopeKind::kArgument, 0, 0, nullptr, scanner_.mathMode, false)
-                          : 0;
-    const bool converted =
-        reader_->ReadFragment(text, length, flags | FragmentFlag::kFragment, token, position);
+    const int depth = scopes_ != nullptr ? scopes_->PushScope(ScopeKind::kArgument, 0, 0, nullptr, scanner_.mathMode, false) : 0;
+    const bool converted = reader_->ReadFragment(text, length, flags | FragmentFlag::kFragment, token, position);
     if (depth > 0) scopes_->PopScope(true, token, position, true);
     if (frontMatter) --frontMatterDepth_;
     if (position > static_cast<int>(token.GetLength())) position = static_cast<int>(token.GetLength());
@@ -126,7 +124,8 @@ bool FrontMatterCollector::ConvertFragment(const char* text, int length, int fla
     return converted;
 }
 
-bool FrontMatterCollector::ConvertAddressLines(const char* text, int length, TextString& out) {
+bool FrontMatterCollector::ConvertAddressLines(const char* text, int length, TextString& out)
+{
     if (text == nullptr || length <= 0) {
         out.Empty();
         return true;
@@ -147,7 +146,7 @@ bool FrontMatterCollector::ConvertAddressLines(const char* text, int length, Tex
         const int lineEnd = (c == '\r' && i + 1 < length && text[i + 1] == '\n') ? 2 : 1;
         int next = i + lineEnd;
         while (next < length && (text[next] == ' ' || text[next] == '\t')) ++next;
-        bool rest = false;   // only a line end inside the text counts
+        bool rest = false;  // only a line end inside the text counts
         for (int k = next; k < length && !rest; ++k) rest = !IsBlank(text[k]);
         if (!rest) break;
         std::size_t last = lines.size();
@@ -161,11 +160,11 @@ bool FrontMatterCollector::ConvertAddressLines(const char* text, int length, Tex
         }
         i = next;
     }
-    return ConvertFragment(lines.data(), static_cast<int>(lines.size()), FragmentFlag::kFrontMatter,
-                           out);
+    return ConvertFragment(lines.data(), static_cast<int>(lines.size()), FragmentFlag::kFrontMatter, out);
 }
 
-bool FrontMatterCollector::SplitAuthors(const char* text, int length, std::string& block) {
+bool FrontMatterCollector::SplitAuthors(const char* text, int length, std::string& block)
+{
     block.clear();
     if (text == nullptr || length <= 0) {
         ++authorCounter_;
@@ -195,21 +194,18 @@ bool FrontMatterCollector::SplitAuthors(const char* text, int length, std::strin
     scanner_.mathMode = 0;
     int depth = 0;
     int entryStart = SkipBlanks(buffer, 0);
-    bool continuation = false;   // the current entry continues its author
-    bool nameEnded = false;      // this author's name was already split off
+    bool continuation = false;  // the current entry continues its author
+    bool nameEnded = false;  // this author's name was already split off
     int position = entryStart;
     ArgumentExtent arguments[CommandScanner::kMaxArguments + 1];
     while (position < bufferEnd) {
         int start = 0;
         int end = 0;
-        const int code = scanner_.NextCommand(buffer, position, true, start, end, arguments, bufferEnd,
-                                              CommandScanner::kLineModeNormal);
+        const int code = scanner_.NextCommand(buffer, position, true, start, end, arguments, bufferEnd, CommandScanner::kLineModeNormal);
         if (code == ScanCode::kEndOfText) break;
         const int last = CommandEnd(end, arguments);
         bool isAnd = code == kCodeAnd;
-        if (code == kCodeTeXButton && Present(arguments[0])) {
-            isAnd = Inside(buffer, arguments[0]).starts_with("\\and");
-        }
+        if (code == kCodeTeXButton && Present(arguments[0])) { isAnd = Inside(buffer, arguments[0]).starts_with("\\and"); }
         if (isAnd) {
             addEntry(entryStart, start, continuation);
             ++authorCounter_;
@@ -229,8 +225,7 @@ bool FrontMatterCollector::SplitAuthors(const char* text, int length, std::strin
             if (marker) {
                 int p = after;
                 while (p < bufferEnd && IsBlank(buffer[p])) ++p;
-                split = std::string_view(buffer + p, static_cast<std::size_t>(bufferEnd - p))
-                            .starts_with(kEndANameMarker);
+                split = std::string_view(buffer + p, static_cast<std::size_t>(bufferEnd - p)).starts_with(kEndANameMarker);
                 if (split) after = p + static_cast<int>(kEndANameMarker.size());
             }
             if (split) {
@@ -254,25 +249,20 @@ bool FrontMatterCollector::SplitAuthors(const char* text, int length, std::strin
 
 // ------------------------------------------------------------ items
 
-bool FrontMatterCollector::ConvertArgument(const char* text, const ArgumentExtent& extent,
-                                           bool unbraceGroup, TextString& out) {
+bool FrontMatterCollector::ConvertArgument(const char* text, const ArgumentExtent& extent, bool unbraceGroup, TextString& out)
+{
     std::string_view inside = Inside(text, extent);
-    if (unbraceGroup && IsBracedGroup(inside.data(), static_cast<int>(inside.size()))) {
-        inside = inside.substr(1, inside.size() - 2);
-    }
-    return ConvertFragment(inside.data(), static_cast<int>(inside.size()), FragmentFlag::kFrontMatter,
-                           out);
+    if (unbraceGroup && IsBracedGroup(inside.data(), static_cast<int>(inside.size()))) { inside = inside.substr(1, inside.size() - 2); }
+    return ConvertFragment(inside.data(), static_cast<int>(inside.size()), FragmentFlag::kFrontMatter, out);
 }
 
-int FrontMatterCollector::AddFrontMatterItem(int code, const char* text, int commandEnd,
-                                             const ArgumentExtent* arguments) {
+int FrontMatterCollector::AddFrontMatterItem(int code, const char* text, int commandEnd, const ArgumentExtent* arguments)
+{
     const ArgumentExtent none{};
     const ArgumentExtent* optional = &none;
     const ArgumentExtent* braced = &none;
     int consumed = commandEnd + 1;
-    for (int i = 0; arguments != nullptr && i < CommandScanner::kMaxArguments &&
-                    arguments[i].kind != ArgumentKind::kEnd;
-         ++i) {
+    for (int i = 0; arguments != nullptr && i < CommandScanner::kMaxArguments && arguments[i].kind != ArgumentKind::kEnd; ++i) {
         const ArgumentExtent& extent = arguments[i];
         if (!Present(extent)) continue;
         if (extent.end + 1 > consumed) consumed = extent.end + 1;
@@ -348,7 +338,8 @@ int FrontMatterCollector::AddFrontMatterItem(int code, const char* text, int com
     return ok ? consumed : -1;
 }
 
-bool FrontMatterCollector::AddFrontMatterText(int code, const char* text, int length) {
+bool FrontMatterCollector::AddFrontMatterText(int code, const char* text, int length)
+{
     if (text == nullptr || length < 0) length = 0;
     // The value stands for the braced argument of the command form.
     std::string braced;
@@ -364,7 +355,8 @@ bool FrontMatterCollector::AddFrontMatterText(int code, const char* text, int le
     return AddFrontMatterItem(code, braced.c_str(), -1, arguments) >= 0;
 }
 
-bool FrontMatterCollector::NoteFrontMatterCommand(char letter, int code) {
+bool FrontMatterCollector::NoteFrontMatterCommand(char letter, int code)
+{
     if (letters_.Find(letter) >= 0) return false;
     letters_.AppendChar(letter);
     return Append(code, nullptr, 0) != nullptr;

@@ -33,16 +33,16 @@ constexpr int kDate = 107;
 constexpr int kThanks = 108;
 constexpr int kKeywords = 109;
 constexpr int kAbstract = 110;
-constexpr int kMakeTitle = 111;        // letter T
-constexpr int kListOfFigures = 112;    // letter F
-constexpr int kListOfTables = 113;     // letter B
+constexpr int kMakeTitle = 111;  // letter T
+constexpr int kListOfFigures = 112;  // letter F
+constexpr int kListOfTables = 113;  // letter B
 constexpr int kTableOfContents = 114;  // letter C
-constexpr int kDraft = 115;            // letter D (REVTeX classes)
+constexpr int kDraft = 115;  // letter D (REVTeX classes)
 constexpr int kPacs = 116;
 constexpr int kShortTitle = 117;
 constexpr int kShortAuthor = 118;
-constexpr int kTagBase = 100;          // + the number of a \QTagDef definition
-constexpr int kOtherCommands = 200;    // optional argument and text
+constexpr int kTagBase = 100;  // + the number of a \QTagDef definition
+constexpr int kOtherCommands = 200;  // optional argument and text
 }  // namespace FrontMatterCode
 
 // Flags of a fragment run, on top of the caller's flags.
@@ -64,8 +64,7 @@ public:
     // terminated; the reader works on its own copy when it changes text)
     // with the flags; the token text is appended to token from position,
     // which ends at the new length. False when a construct failed.
-    virtual bool ReadFragment(const char* text, int length, int flags, ByteBuffer& token,
-                              int& position) = 0;
+    virtual bool ReadFragment(const char* text, int length, int flags, ByteBuffer& token, int& position) = 0;
 };
 
 class FrontMatterCollector {
@@ -111,8 +110,7 @@ public:
     // Answers the position just after the command's last present argument
     // (commandEnd + 1 when it has none); -1 when a conversion failed (the
     // item is still added, with what could be converted).
-    int AddFrontMatterItem(int code, const char* text, int commandEnd,
-                           const ArgumentExtent* arguments);
+    int AddFrontMatterItem(int code, const char* text, int commandEnd, const ArgumentExtent* arguments);
     // The same for a value that is not an argument (\QQQ in the head): the
     // text stands for the braced argument, no optional argument. False when
     // a conversion failed.
@@ -138,8 +136,7 @@ public:
 
 private:
     TextNode* Append(int code, const char* text, int length);
-    bool ConvertArgument(const char* text, const ArgumentExtent& extent, bool unbraceGroup,
-                         TextString& out);
+    bool ConvertArgument(const char* text, const ArgumentExtent& extent, bool unbraceGroup, TextString& out);
 
     CommandScanner& scanner_;
     const DocumentState& document_;

@@ -14,8 +14,8 @@ public:
     struct Picture {
         int number = 0;
         int flag = 0;
-        std::string name;        // explicit file name; empty: made from the base path
-        std::string extension;   // ".png", ".emf", ...
+        std::string name;  // explicit file name; empty: made from the base path
+        std::string extension;  // ".png", ".emf", ...
         // An enhanced metafile the renderer left in memory (its bits); empty
         // when it wrote a file.
         std::vector<std::uint8_t> metafile;
@@ -23,12 +23,12 @@ public:
         int resultKind = 0;
     };
 
-    std::string basePath;      // the exported document's path
+    std::string basePath;  // the exported document's path
     std::string subfolder;
     Picture current;
-    Picture defaults;          // copied into the current picture by Select
+    Picture defaults;  // copied into the current picture by Select
     int renderValues[2] = {0, 0};
-    void* host = nullptr;      // the host's own data for its renderers
+    void* host = nullptr;  // the host's own data for its renderers
 
     // The base path's folder with the subfolder, created when missing (the
     // subfolder is dropped when it still is no folder); ends in "/" unless empty.

@@ -22,8 +22,8 @@ struct EncodingRecord {
     std::uint16_t mode;
 };
 
-constexpr std::uint16_t kEncodingModeText = 0x54;   // 'T'
-constexpr std::uint16_t kEncodingModeMath = 0x5D;   // ']'
+constexpr std::uint16_t kEncodingModeText = 0x54;  // 'T'
+constexpr std::uint16_t kEncodingModeMath = 0x5D;  // ']'
 
 // The records of resource id, end record included; empty when the library
 // has no such resource. The tables are compiled into the library.
@@ -52,8 +52,8 @@ public:
 private:
     int number_;
     int direction_;
-    std::array<std::uint16_t, 256> toUnicode_{};        // 0: no entry
-    std::vector<std::uint32_t> toByte_;                 // sorted: code point << 16 | mode << 8 | byte
+    std::array<std::uint16_t, 256> toUnicode_{};  // 0: no entry
+    std::vector<std::uint32_t> toByte_;  // sorted: code point << 16 | mode << 8 | byte
 };
 
 // Chooses the encoding named in an inputenc option text (substring search

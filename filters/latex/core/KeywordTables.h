@@ -20,13 +20,13 @@ using CommandCode = std::uint16_t;
 
 // Codes that stand for a class of names; the consumer looks at the name.
 namespace CommandClass {
-constexpr CommandCode kEuro = 648;            // \euro, \texteuro
-constexpr CommandCode kTextStyle = 1405;      // \emph, \textbf ...
-constexpr CommandCode kMathAlphabet = 1406;   // \mathbb, \boldsymbol ...; \Bbb{ \cal{ \frak{ in math
-constexpr CommandCode kUnicode = 1575;        // \U, \UNICODE
-constexpr CommandCode kPlainSymbol = 8407;    // Greek letters, relations, arrows, text symbols
-constexpr CommandCode kAmsSymbol = 8506;      // symbols of the AMS symbol fonts
-constexpr CommandCode kAmsMath = 8594;        // \And, \dotsb, \implies ...
+constexpr CommandCode kEuro = 648;  // \euro, \texteuro
+constexpr CommandCode kTextStyle = 1405;  // \emph, \textbf ...
+constexpr CommandCode kMathAlphabet = 1406;  // \mathbb, \boldsymbol ...; \Bbb{ \cal{ \frak{ in math
+constexpr CommandCode kUnicode = 1575;  // \U, \UNICODE
+constexpr CommandCode kPlainSymbol = 8407;  // Greek letters, relations, arrows, text symbols
+constexpr CommandCode kAmsSymbol = 8506;  // symbols of the AMS symbol fonts
+constexpr CommandCode kAmsMath = 8594;  // \And, \dotsb, \implies ...
 }  // namespace CommandClass
 
 // Which table a name lives in (the short table holds names of up to 9
@@ -34,7 +34,7 @@ constexpr CommandCode kAmsMath = 8594;        // \And, \dotsb, \implies ...
 enum class KeywordTable : std::uint8_t { Special, Symbol, Short, Long };
 
 struct KeywordEntry {
-    const char* name;   // as written in a document, backslash included
+    const char* name;  // as written in a document, backslash included
     CommandCode code;
     KeywordTable table;
 };
@@ -96,9 +96,9 @@ std::uint32_t& ReaderFeatureFlags();
 // --- The reader's definitions dictionary ------------------------------------
 
 namespace DictionaryKind {
-constexpr std::int32_t kMacro = 2;         // MacroRecord
-constexpr std::int32_t kEnvironment = 3;   // EnvironmentDefinition
-constexpr std::int32_t kTag = 6;           // TagDefinition
+constexpr std::int32_t kMacro = 2;  // MacroRecord
+constexpr std::int32_t kEnvironment = 3;  // EnvironmentDefinition
+constexpr std::int32_t kTag = 6;  // TagDefinition
 constexpr std::int32_t kAny = NameTable::kAnyTag;
 }  // namespace DictionaryKind
 
@@ -111,11 +111,11 @@ struct DictionaryValue {
 
 // A user macro (\newcommand, \def, \EXPAND, \qnewcommand, \NOEXPAND).
 struct MacroRecord : DictionaryValue {
-    std::uint8_t keep = 0;        // 1: calls are kept as raw TeX
-    int argumentCount = 0;        // 0..9
-    bool firstOptional = false;   // the first argument is optional ([] may be empty)
-    TextString defaultText;       // the optional argument's default
-    TextString body;              // empty: none
+    std::uint8_t keep = 0;  // 1: calls are kept as raw TeX
+    int argumentCount = 0;  // 0..9
+    bool firstOptional = false;  // the first argument is optional ([] may be empty)
+    TextString defaultText;  // the optional argument's default
+    TextString body;  // empty: none
 };
 
 // An environment-like definition (\newtheorem, \newfield, \newenvironment,
@@ -143,7 +143,7 @@ struct EnvironmentDefinition : DictionaryValue {
 struct TagDefinition : DictionaryValue {
     int number = 0;
     int argumentCount = 1;
-    TextString options;   // empty: none
+    TextString options;  // empty: none
 };
 
 // A NameTable of 31 buckets, exact byte names, owning its values.
@@ -156,8 +156,7 @@ public:
 
     // Stores the value under (name, kind), replacing an entry of the same
     // name and kind. False only for an empty name, a kind of kAny or no value.
-    bool Add(const char* name, int length, std::int32_t kind,
-             std::unique_ptr<DictionaryValue> value);
+    bool Add(const char* name, int length, std::int32_t kind, std::unique_ptr<DictionaryValue> value);
     // The value of (name, kind), null when absent; kind kAny matches any.
     DictionaryValue* Find(const char* name, int length, std::int32_t kind) const;
     bool Remove(const char* name, int length, std::int32_t kind);
@@ -177,11 +176,10 @@ private:
 // The reader's definitions dictionary: made by the reader's open, freed by
 // its close; null while no reader is open.
 ReaderDictionary* ReaderDefinitions();
-ReaderDictionary& CreateReaderDefinitions();   // replaces any existing one
+ReaderDictionary& CreateReaderDefinitions();  // replaces any existing one
 void FreeReaderDefinitions();
 
 // Argument pattern of an environment's \begin line: built-in environments
 // first, then the definitions dictionary (the entry found goes to
 // *dictionaryValue when that is given; null when none).
-std::uint32_t EnvironmentArgPattern(const char* name, int length,
-                                    DictionaryValue** dictionaryValue);
+std::uint32_t EnvironmentArgPattern(const char* name, int length, DictionaryValue** dictionaryValue);

@@ -53,26 +53,23 @@ struct ProgramEntry {
 };
 
 constexpr ProgramEntry kPrograms[] = {
-    {"DVI Previewer", "dvishow32.exe"}, {"Freecell", "freecell.exe"},
-    {"Media Player", "mplay32.exe"},    {"Minesweeper", "winmine.exe"},
-    {"Movie", "mplay32.exe"},           {"Solitare", "sol.exe"},
-    {"Sound", "sounder.exe"},           {"Windows Help", "winhlp32.exe"},
-    {"Windows Notepad", "notepad.exe"},
+    {"DVI Previewer", "dvishow32.exe"}, {"Freecell", "freecell.exe"},     {"Media Player", "mplay32.exe"},
+    {"Minesweeper", "winmine.exe"},     {"Movie", "mplay32.exe"},         {"Solitare", "sol.exe"},
+    {"Sound", "sounder.exe"},           {"Windows Help", "winhlp32.exe"}, {"Windows Notepad", "notepad.exe"},
 };
 
-bool Present(const ArgumentExtent& extent) {
-    return extent.kind != ArgumentKind::kEnd && extent.start >= 0 && extent.end >= extent.start;
-}
+bool Present(const ArgumentExtent& extent) { return extent.kind != ArgumentKind::kEnd && extent.start >= 0 && extent.end >= extent.start; }
 
 // One argument group as found in the text: its opener and its inside.
 struct Group {
     char opener = 0;
-    int first = 0;   // inside
+    int first = 0;  // inside
     int last = -1;
 };
 
 // The present arguments of a command in order.
-std::vector<Group> Groups(const char* text, const ArgumentExtent* arguments) {
+std::vector<Group> Groups(const char* text, const ArgumentExtent* arguments)
+{
     std::vector<Group> groups;
     for (int k = 0; k < CommandScanner::kMaxArguments && arguments[k].kind != ArgumentKind::kEnd; ++k) {
         const ArgumentExtent& extent = arguments[k];
@@ -95,26 +92,30 @@ std::vector<Group> Groups(const char* text, const ArgumentExtent* arguments) {
     return groups;
 }
 
-std::string_view View(const char* text, const Group& group) {
+std::string_view View(const char* text, const Group& group)
+{
     if (group.opener == 0 || group.last < group.first) return {};
     return std::string_view(text + group.first, static_cast<std::size_t>(group.last - group.first + 1));
 }
 
 // Line ends replaced by blanks, then trimmed.
-TextString Plain(std::string_view view) {
+TextString Plain(std::string_view view)
+{
     TextString text(view.data(), static_cast<int>(view.size()));
     ReplaceLineEnds(text);
     text.Trim();
     return text;
 }
 
-TextString Trimmed(std::string_view view) {
+TextString Trimmed(std::string_view view)
+{
     TextString text(view.data(), static_cast<int>(view.size()));
     text.Trim();
     return text;
 }
 
-void Append(ByteBuffer& token, int& position, std::string_view text) {
+void Append(ByteBuffer& token, int& position, std::string_view text)
+{
     token.SetLength(static_cast<std::uint32_t>(position));
     token.Append(text.data(), static_cast<std::uint32_t>(text.size()));
     position = static_cast<int>(token.GetLength());
@@ -122,8 +123,8 @@ void Append(ByteBuffer& token, int& position, std::string_view text) {
 
 // A converted text: the icon frame when it holds "\WYRIcon", else the
 // reader's conversion.
-bool ConvertText(std::string_view view, ByteBuffer& token, int& position,
-                 LinkTextConverter& converter) {
+bool ConvertText(std::string_view view, ByteBuffer& token, int& position, LinkTextConverter& converter)
+{
     if (view.find("\\WYRIcon") != std::string_view::npos) {
         TextString frame;
         if (ConvertIconInText(view.data(), static_cast<int>(view.size()), frame)) {
@@ -135,13 +136,13 @@ bool ConvertText(std::string_view view, ByteBuffer& token, int& position,
     return converter.Convert(view.data(), static_cast<int>(view.size()), token, position);
 }
 
-bool ContainsNoCase(std::string_view text, std::string_view what) {
+bool ContainsNoCase(std::string_view text, std::string_view what)
+{
     if (what.empty() || text.size() < what.size()) return what.empty();
     for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
         bool same = true;
         for (std::size_t k = 0; k < what.size() && same; ++k) {
-            same = std::tolower(static_cast<unsigned char>(text[i + k])) ==
-                   std::tolower(static_cast<unsigned char>(what[k]));
+            same = std::tolower(static_cast<unsigned char>(text[i + k])) == std::tolower(static_cast<unsigned char>(what[k]));
         }
         if (same) return true;
     }
@@ -150,7 +151,8 @@ bool ContainsNoCase(std::string_view text, std::string_view what) {
 
 // A balanced "{...}" at position (after blanks): its inside; false when
 // there is none.
-bool ScanBraced(const char* text, int length, int& position, int& first, int& last) {
+bool ScanBraced(const char* text, int length, int& position, int& first, int& last)
+{
     int i = position;
     while (i < length && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
     if (i >= length || text[i] != '{') return false;
@@ -172,7 +174,8 @@ bool ScanBraced(const char* text, int length, int& position, int& first, int& la
 
 }  // namespace
 
-const IconSet* FindIconSet(const char* name, int length) {
+const IconSet* FindIconSet(const char* name, int length)
+{
     if (name == nullptr || length <= 0) return nullptr;
     const std::string_view key(name, static_cast<std::size_t>(length));
     for (const IconSet& set : kIconSets) {
@@ -181,8 +184,8 @@ const IconSet* FindIconSet(const char* name, int length) {
     return nullptr;
 }
 
-bool ConvertIcon(const char* text, int commandStart, int commandEnd, const ArgumentExtent* arguments,
-                 TextString& out) {
+bool ConvertIcon(const char* text, int commandStart, int commandEnd, const ArgumentExtent* arguments, TextString& out)
+{
     if (text == nullptr || arguments == nullptr || commandEnd < commandStart) return false;
     const std::vector<Group> groups = Groups(text, arguments);
     auto argument = [&](std::size_t index, const char* fallback) {
@@ -201,20 +204,18 @@ bool ConvertIcon(const char* text, int commandStart, int commandEnd, const Argum
     const TextString height = argument(2, "0.5in");
     const TextString depth = argument(3, "0in");
     std::string frame = "\\FRAME{itbpF}{";
-    frame += std::string(width.view()) + "}{" + std::string(height.view()) + "}{" +
-             std::string(depth.view()) + "}{}{}{" + set->bitmap +
+    frame += std::string(width.view()) + "}{" + std::string(height.view()) + "}{" + std::string(depth.view()) + "}{}{}{" + set->bitmap +
              "}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";maintain-aspect-ratio TRUE;"
              "display \"PICT\";valid_file \"F\";width " +
-             std::string(width.view()) + ";height " + std::string(height.view()) + ";depth " +
-             std::string(depth.view()) + ";original-width " + set->width + ";original-height " +
-             set->height +
-             ";cropleft \"0\";croptop \"1\";cropright \"1\";cropbottom \"0\";filename '" + set->bitmap +
-             "';file-properties \"XNPEU\";}}";
+             std::string(width.view()) + ";height " + std::string(height.view()) + ";depth " + std::string(depth.view()) +
+             ";original-width " + set->width + ";original-height " + set->height +
+             ";cropleft \"0\";croptop \"1\";cropright \"1\";cropbottom \"0\";filename '" + set->bitmap + "';file-properties \"XNPEU\";}}";
     out.AppendBytes(static_cast<int>(frame.size()), frame.data());
     return true;
 }
 
-bool ConvertIconInText(const char* text, int length, TextString& out) {
+bool ConvertIconInText(const char* text, int length, TextString& out)
+{
     if (text == nullptr || length <= 0) return false;
     const std::string_view view(text, static_cast<std::size_t>(length));
     const std::size_t at = view.find("\\WYRIcon");
@@ -236,8 +237,8 @@ bool ConvertIconInText(const char* text, int length, TextString& out) {
     return ConvertIcon(text, static_cast<int>(at), end, arguments, out);
 }
 
-int HyperrefForm(bool htmlPackage, bool hasVersionNumber, bool hasLabel, bool hasSecondOptional,
-                 int bracedCount) {
+int HyperrefForm(bool htmlPackage, bool hasVersionNumber, bool hasLabel, bool hasSecondOptional, int bracedCount)
+{
     if (htmlPackage) {
         if (!hasLabel && !hasSecondOptional && bracedCount == 4) return LinkForm::kHtmlNoLabel;
         if (hasLabel && !hasSecondOptional && bracedCount == 4) return LinkForm::kHtmlLabel;
@@ -245,16 +246,13 @@ int HyperrefForm(bool htmlPackage, bool hasVersionNumber, bool hasLabel, bool ha
         return LinkForm::kUnknown;
     }
     if (hasLabel && !hasSecondOptional && bracedCount >= 1) return LinkForm::kToLabel;
-    if (!hasLabel && !hasSecondOptional && bracedCount == 4) {
-        return hasVersionNumber ? LinkForm::kEditorHyperref : LinkForm::kHyperref;
-    }
+    if (!hasLabel && !hasSecondOptional && bracedCount == 4) { return hasVersionNumber ? LinkForm::kEditorHyperref : LinkForm::kHyperref; }
     return LinkForm::kUnknown;
 }
 
-int ConvertHyperlink(const char* text, int commandStart, int commandEnd, int nameLength,
-                     const ArgumentExtent* arguments, ByteBuffer& token, int& position,
-                     LinkTextConverter& converter, int linkKind, bool htmlPackage,
-                     bool hasVersionNumber) {
+int ConvertHyperlink(const char* text, int commandStart, int commandEnd, int nameLength, const ArgumentExtent* arguments, ByteBuffer& token,
+                     int& position, LinkTextConverter& converter, int linkKind, bool htmlPackage, bool hasVersionNumber)
+{
     if (text == nullptr || arguments == nullptr || commandEnd < commandStart) return 0;
     const std::vector<Group> groups = Groups(text, arguments);
     std::vector<Group> optional;
@@ -270,31 +268,22 @@ int ConvertHyperlink(const char* text, int commandStart, int commandEnd, int nam
         hasLabel = !groups.empty() && groups[0].opener == '[';
         hasSecondOptional = groups.size() > 1 && groups[1].opener == '[';
     }
-    auto bracedText = [&](std::size_t index) {
-        return index < braced.size() ? View(text, braced[index]) : std::string_view();
-    };
+    auto bracedText = [&](std::size_t index) { return index < braced.size() ? View(text, braced[index]) : std::string_view(); };
 
     int form = LinkForm::kUnknown;
     switch (linkKind) {
-        case LinkKind::kHyperref:
-            form = HyperrefForm(htmlPackage, hasVersionNumber, hasLabel, hasSecondOptional,
-                                static_cast<int>(braced.size()));
-            break;
-        case LinkKind::kHref: form = braced.size() >= 2 ? LinkForm::kHref : LinkForm::kUnknown; break;
-        case LinkKind::kHyperlink:
-            form = braced.size() >= 2 ? LinkForm::kHyperlink : LinkForm::kUnknown;
-            break;
-        case LinkKind::kQhyperref:
-            form = braced.size() >= 4 ? LinkForm::kQhyperref : LinkForm::kUnknown;
-            break;
-        default: break;
+    case LinkKind::kHyperref:
+        form = HyperrefForm(htmlPackage, hasVersionNumber, hasLabel, hasSecondOptional, static_cast<int>(braced.size()));
+        break;
+    case LinkKind::kHref: form = braced.size() >= 2 ? LinkForm::kHref : LinkForm::kUnknown; break;
+    case LinkKind::kHyperlink: form = braced.size() >= 2 ? LinkForm::kHyperlink : LinkForm::kUnknown; break;
+    case LinkKind::kQhyperref: form = braced.size() >= 4 ? LinkForm::kQhyperref : LinkForm::kUnknown; break;
+    default: break;
     }
 
     const int consumed = commandEnd - commandStart + 1;
     auto write = [&](std::string_view piece) { Append(token, position, piece); };
-    auto converted = [&](std::string_view piece) {
-        return ConvertText(piece, token, position, converter);
-    };
+    auto converted = [&](std::string_view piece) { return ConvertText(piece, token, position, converter); };
     // An address with "#": the part before it and the anchor after it.
     auto splitAddress = [](const TextString& address, TextString& before, TextString& anchor) {
         const int hash = address.Find('#');
@@ -312,77 +301,77 @@ int ConvertHyperlink(const char* text, int commandStart, int commandEnd, int nam
     };
 
     switch (form) {
-        case LinkForm::kEditorHyperref: {
-            TextString address;
-            TextString anchor;
-            splitAddress(Plain(bracedText(3)), address, anchor);
-            write("\\ZKSHYPERREF{");
-            if (!converted(bracedText(0))) return -1;
-            write("}{");
-            if (!converted(bracedText(1))) return -1;
-            write("}{");
-            if (!converted(bracedText(2))) return -1;
-            write("}{");
-            write(address.view());
-            write("}{");
-            write(anchor.view());
-            write("}");
-            return consumed;
-        }
-        case LinkForm::kHyperref:
-        case LinkForm::kQhyperref:
-            write("\\HYPERREF{");
-            write(Plain(bracedText(0)).view());
-            write("}{");
-            write(Plain(bracedText(1)).view());
-            write("}{");
-            write(Plain(bracedText(2)).view());
-            write("}{");
-            if (!converted(bracedText(3))) return -1;
-            write("}");
-            return consumed;
-        case LinkForm::kToLabel:
-            write("\\HREFTOLABEL{");
-            write(Plain(View(text, optional[0])).view());
-            write("}{");
-            if (!converted(bracedText(0))) return -1;
-            write("}");
-            return consumed;
-        case LinkForm::kHref: {
-            TextString address;
-            TextString anchor;
-            splitAddress(Plain(bracedText(0)), address, anchor);
-            write("\\HREF{");
-            write(address.view());
-            write("}{");
-            write(anchor.view());
-            write("}{");
-            if (!converted(bracedText(1))) return -1;
-            write("}");
-            return consumed;
-        }
-        case LinkForm::kHyperlink:
-            write("\\HYPERLINK{");
-            write(Plain(bracedText(0)).view());
-            write("}{");
-            if (!converted(bracedText(1))) return -1;
-            write("}");
-            return consumed;
-        default: {
-            // The html forms (7, 8, 9) and unknown ones keep their source.
-            const int name = std::clamp(nameLength, 1, consumed);
-            write("\\QTO{");
-            write(std::string_view(text + commandStart + 1, static_cast<std::size_t>(name - 1)));
-            write("}{");
-            write(std::string_view(text + commandStart, static_cast<std::size_t>(consumed)));
-            write("}");
-            return consumed;
-        }
+    case LinkForm::kEditorHyperref: {
+        TextString address;
+        TextString anchor;
+        splitAddress(Plain(bracedText(3)), address, anchor);
+        write("\\ZKSHYPERREF{");
+        if (!converted(bracedText(0))) return -1;
+        write("}{");
+        if (!converted(bracedText(1))) return -1;
+        write("}{");
+        if (!converted(bracedText(2))) return -1;
+        write("}{");
+        write(address.view());
+        write("}{");
+        write(anchor.view());
+        write("}");
+        return consumed;
+    }
+    case LinkForm::kHyperref:
+    case LinkForm::kQhyperref:
+        write("\\HYPERREF{");
+        write(Plain(bracedText(0)).view());
+        write("}{");
+        write(Plain(bracedText(1)).view());
+        write("}{");
+        write(Plain(bracedText(2)).view());
+        write("}{");
+        if (!converted(bracedText(3))) return -1;
+        write("}");
+        return consumed;
+    case LinkForm::kToLabel:
+        write("\\HREFTOLABEL{");
+        write(Plain(View(text, optional[0])).view());
+        write("}{");
+        if (!converted(bracedText(0))) return -1;
+        write("}");
+        return consumed;
+    case LinkForm::kHref: {
+        TextString address;
+        TextString anchor;
+        splitAddress(Plain(bracedText(0)), address, anchor);
+        write("\\HREF{");
+        write(address.view());
+        write("}{");
+        write(anchor.view());
+        write("}{");
+        if (!converted(bracedText(1))) return -1;
+        write("}");
+        return consumed;
+    }
+    case LinkForm::kHyperlink:
+        write("\\HYPERLINK{");
+        write(Plain(bracedText(0)).view());
+        write("}{");
+        if (!converted(bracedText(1))) return -1;
+        write("}");
+        return consumed;
+    default: {
+        // The html forms (7, 8, 9) and unknown ones keep their source.
+        const int name = std::clamp(nameLength, 1, consumed);
+        write("\\QTO{");
+        write(std::string_view(text + commandStart + 1, static_cast<std::size_t>(name - 1)));
+        write("}{");
+        write(std::string_view(text + commandStart, static_cast<std::size_t>(consumed)));
+        write("}");
+        return consumed;
+    }
     }
 }
 
-TextString ProgramCallTarget(const TextString& description, const TextString& category,
-                             const TextString& file) {
+TextString ProgramCallTarget(const TextString& description, const TextString& category, const TextString& file)
+{
     TextString target;
     TextString trimmedFile = file;
     trimmedFile.Trim();
@@ -408,21 +397,19 @@ TextString ProgramCallTarget(const TextString& description, const TextString& ca
     return target;
 }
 
-int ConvertProgramCall(const char* text, int commandStart, int commandEnd,
-                       const ArgumentExtent* arguments, ByteBuffer& token, int& position,
-                       LinkTextConverter& converter) {
+int ConvertProgramCall(const char* text, int commandStart, int commandEnd, const ArgumentExtent* arguments, ByteBuffer& token,
+                       int& position, LinkTextConverter& converter)
+{
     if (text == nullptr || arguments == nullptr || commandEnd < commandStart) return 0;
     std::vector<Group> braced;
     for (const Group& group : Groups(text, arguments)) {
         if (group.opener == '{') braced.push_back(group);
     }
-    auto argument = [&](std::size_t index) {
-        return index < braced.size() ? View(text, braced[index]) : std::string_view();
-    };
+    auto argument = [&](std::size_t index) { return index < braced.size() ? View(text, braced[index]) : std::string_view(); };
     const std::string_view description = argument(0);
     const std::string_view linkText = argument(1);
-    const TextString target = ProgramCallTarget(TextString(description.data(), static_cast<int>(description.size())),
-                                                Plain(argument(2)), Plain(argument(3)));
+    const TextString target = ProgramCallTarget(TextString(description.data(), static_cast<int>(description.size())), Plain(argument(2)),
+                                                Plain(argument(3)));
     Append(token, position, "\\HREF{");
     Append(token, position, target.view());
     Append(token, position, "}{}{");

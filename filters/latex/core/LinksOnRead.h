@@ -21,12 +21,12 @@ constexpr int kQhyperref = 10;
 // Forms of the written link.
 namespace LinkForm {
 constexpr int kUnknown = 0;
-constexpr int kEditorHyperref = 2;   // "\ZKSHYPERREF"
-constexpr int kHyperref = 3;         // "\HYPERREF"
-constexpr int kToLabel = 4;          // "\HREFTOLABEL"
+constexpr int kEditorHyperref = 2;  // "\ZKSHYPERREF"
+constexpr int kHyperref = 3;  // "\HYPERREF"
+constexpr int kToLabel = 4;  // "\HREFTOLABEL"
 constexpr int kHref = 5;
 constexpr int kHyperlink = 6;
-constexpr int kHtmlNoLabel = 7;      // with the html package
+constexpr int kHtmlNoLabel = 7;  // with the html package
 constexpr int kHtmlLabel = 8;
 constexpr int kHtmlLabelText = 9;
 constexpr int kQhyperref = 10;
@@ -53,35 +53,29 @@ struct LinkTextConverter {
 // them in text; the command from commandStart to commandEnd, its last
 // byte): appends the icon frame, or "\QTO{WYRIcon}{" + the command + "}"
 // for an unknown set. Answers false when the set is unknown.
-bool ConvertIcon(const char* text, int commandStart, int commandEnd,
-                 const ArgumentExtent* arguments, TextString& out);
+bool ConvertIcon(const char* text, int commandStart, int commandEnd, const ArgumentExtent* arguments, TextString& out);
 // Finds "\WYRIcon" in a text and converts the first one (from there to the
 // end of its arguments); false when there is none or it cannot be read.
 bool ConvertIconInText(const char* text, int length, TextString& out);
 
 // The written form of a \hyperref (kind 1) from the arguments present:
 // label (first optional), second optional, and the four braced ones.
-int HyperrefForm(bool htmlPackage, bool hasVersionNumber, bool hasLabel, bool hasSecondOptional,
-                 int bracedCount);
+int HyperrefForm(bool htmlPackage, bool hasVersionNumber, bool hasLabel, bool hasSecondOptional, int bracedCount);
 
 // Converts a link command: the command from commandStart to commandEnd
 // (its last byte), its name length (backslash included) and its argument
 // extents; the link kind decides the form (hyperref's arguments the form).
 // Writes into token from position; answers the bytes the command occupied,
 // -1 when a converted text failed.
-int ConvertHyperlink(const char* text, int commandStart, int commandEnd, int nameLength,
-                     const ArgumentExtent* arguments, ByteBuffer& token, int& position,
-                     LinkTextConverter& converter, int linkKind, bool htmlPackage,
-                     bool hasVersionNumber);
+int ConvertHyperlink(const char* text, int commandStart, int commandEnd, int nameLength, const ArgumentExtent* arguments, ByteBuffer& token,
+                     int& position, LinkTextConverter& converter, int linkKind, bool htmlPackage, bool hasVersionNumber);
 
 // The launch target of a \qExtProgCall from its description, category and
 // file (each may be empty): trimmed, backslashes turned into slashes.
-TextString ProgramCallTarget(const TextString& description, const TextString& category,
-                             const TextString& file);
+TextString ProgramCallTarget(const TextString& description, const TextString& category, const TextString& file);
 
 // Converts "\qExtProgCall{description}{link text}{category}{file}" into
 // "\HREF{target}{}{link text}". Answers the bytes the command occupied,
 // -1 when the link text failed.
-int ConvertProgramCall(const char* text, int commandStart, int commandEnd,
-                       const ArgumentExtent* arguments, ByteBuffer& token, int& position,
-                       LinkTextConverter& converter);
+int ConvertProgramCall(const char* text, int commandStart, int commandEnd, const ArgumentExtent* arguments, ByteBuffer& token,
+                       int& position, LinkTextConverter& converter);

@@ -19,12 +19,11 @@ constexpr int kCommentDigitsOffset = 6;
 // in a new block.
 constexpr int kCommentBlockLimit = 99999;
 
-bool Present(const ArgumentExtent& extent) {
-    return extent.kind != ArgumentKind::kEnd && extent.start >= 0;
-}
+bool Present(const ArgumentExtent& extent) { return extent.kind != ArgumentKind::kEnd && extent.start >= 0; }
 
 // Number of extents before the closing kEnd.
-int ArgumentCount(const ArgumentExtent* arguments) {
+int ArgumentCount(const ArgumentExtent* arguments)
+{
     int n = 0;
     while (n < CommandScanner::kMaxArguments && arguments[n].kind != ArgumentKind::kEnd) ++n;
     return n;
@@ -32,7 +31,8 @@ int ArgumentCount(const ArgumentExtent* arguments) {
 
 // The inside of a delimited argument ("[...]", "{...}", "(...)"), or the
 // whole of an undelimited one.
-std::string_view Inside(const char* text, const ArgumentExtent& extent) {
+std::string_view Inside(const char* text, const ArgumentExtent& extent)
+{
     if (!Present(extent) || extent.end < extent.start) return {};
     const char first = text[extent.start];
     if (first == '{' || first == '[' || first == '(') {
@@ -42,28 +42,26 @@ std::string_view Inside(const char* text, const ArgumentExtent& extent) {
     return {text + extent.start, static_cast<std::size_t>(extent.end - extent.start + 1)};
 }
 
-int DecimalValue(std::string_view text) {
+int DecimalValue(std::string_view text)
+{
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     long long value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000) {
-        value = value * 10 + (text[i++] - '0');
-    }
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000) { value = value * 10 + (text[i++] - '0'); }
     return static_cast<int>(negative ? -value : value);
 }
 
-bool Contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 using asciitext::IsLetter;
 
 // Whether the text ends in a control word ("\alpha"; not the letters after
 // a control symbol such as "\\" or after plain text): a letter put after it
 // would become part of its name.
-bool EndsInControlWord(std::string_view text) {
+bool EndsInControlWord(std::string_view text)
+{
     std::size_t i = text.size();
     while (i > 0 && IsLetter(text[i - 1])) --i;
     if (i == text.size() || i == 0 || text[i - 1] != '\\') return false;
@@ -77,10 +75,10 @@ bool EndsInControlWord(std::string_view text) {
 
 }  // namespace
 
-MacroReader::MacroReader(CommandScanner& scanner, ReaderDictionary& dictionary)
-    : scanner_(scanner), dictionary_(dictionary) {}
+MacroReader::MacroReader(CommandScanner& scanner, ReaderDictionary& dictionary) : scanner_(scanner), dictionary_(dictionary) {}
 
-void MacroReader::Reset() {
+void MacroReader::Reset()
+{
     theoremsDefined = false;
     commentStart_ = -1;
     scanner_.expansions = 0;
@@ -89,7 +87,8 @@ void MacroReader::Reset() {
 
 // ------------------------------------------------------------ definitions
 
-bool MacroReader::IsUsableMacroBody(const char* body, int length) {
+bool MacroReader::IsUsableMacroBody(const char* body, int length)
+{
     if (body == nullptr || length <= 0) return true;
     const std::string_view text(body, static_cast<std::size_t>(length));
     if (Contains(text, "\\marginpar") || Contains(text, "\\footnote")) return false;
@@ -119,8 +118,8 @@ bool MacroReader::IsUsableMacroBody(const char* body, int length) {
     return true;
 }
 
-bool MacroReader::DefineMacro(int keep, const char* text, int commandStart,
-                              const ArgumentExtent* arguments) {
+bool MacroReader::DefineMacro(int keep, const char* text, int commandStart, const ArgumentExtent* arguments)
+{
     const bool isDef = std::strncmp(text + commandStart, "\\def", 4) == 0;
     const int count = ArgumentCount(arguments);
     for (int i = 0; i < count; ++i) {
@@ -133,8 +132,7 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart,
     const ArgumentExtent& nameArgument = count > 0 ? arguments[0] : none;
     const ArgumentExtent& countArgument = count > 1 ? arguments[1] : none;
     const ArgumentExtent& defaultArgument = (!isDef && count > 2) ? arguments[2] : none;
-    const ArgumentExtent& bodyArgument = isDef ? (count > 2 ? arguments[2] : none)
-                                               : (count > 3 ? arguments[3] : none);
+    const ArgumentExtent& bodyArgument = isDef ? (count > 2 ? arguments[2] : none) : (count > 3 ? arguments[3] : none);
 
     auto record = std::make_unique<MacroRecord>();
     record->keep = static_cast<std::uint8_t>(keep != 0 ? 1 : 0);
@@ -163,9 +161,9 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart,
     }
     std::string_view body;
     if (Present(bodyArgument)) {
-        body = text[bodyArgument.start] == '{' ? Inside(text, bodyArgument)
-                                               : std::string_view(text + bodyArgument.start,
-                                                                  static_cast<std::size_t>(bodyArgument.end - bodyArgument.start + 1));
+        body = text[bodyArgument.start] == '{'
+                   ? Inside(text, bodyArgument)
+                   : std::string_view(text + bodyArgument.start, static_cast<std::size_t>(bodyArgument.end - bodyArgument.start + 1));
     }
     if (!body.empty()) record->body = TextString(body.data(), static_cast<int>(body.size()));
     // A body that cannot stand inside a paragraph (a note, a bare array
@@ -197,7 +195,8 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart,
     return usable;
 }
 
-bool MacroReader::DefineEnvironment(int sort, const char* text, const ArgumentExtent* arguments) {
+bool MacroReader::DefineEnvironment(int sort, const char* text, const ArgumentExtent* arguments)
+{
     const int count = ArgumentCount(arguments);
     if (count < 1 || !Present(arguments[0])) return false;
     for (int i = 0; i < count && i < 5; ++i) {
@@ -212,14 +211,13 @@ bool MacroReader::DefineEnvironment(int sort, const char* text, const ArgumentEx
     definition->sort = sort;
     for (int i = 1; i < count && i <= 4; ++i) {
         if (!Present(arguments[i])) continue;
-        definition->SetArgument(i - 1, text + arguments[i].start,
-                                arguments[i].end - arguments[i].start + 1);
+        definition->SetArgument(i - 1, text + arguments[i].start, arguments[i].end - arguments[i].start + 1);
     }
-    return dictionary_.Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment,
-                           std::move(definition));
+    return dictionary_.Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment, std::move(definition));
 }
 
-void MacroReader::DefineDefaultTheorems() {
+void MacroReader::DefineDefaultTheorems()
+{
     theoremsDefined = true;
     for (const char* theorem : kDefaultTheoremLines) {
         const std::string_view name = DefaultTheoremName(theorem);
@@ -227,12 +225,12 @@ void MacroReader::DefineDefaultTheorems() {
         definition->sort = EnvironmentDefinition::kSortTheorem;
         const std::string_view rest(name.data() + name.size() + 1);
         definition->SetArgument(1, rest.data(), static_cast<int>(rest.size()));
-        dictionary_.Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment,
-                        std::move(definition));
+        dictionary_.Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment, std::move(definition));
     }
 }
 
-bool MacroReader::DefineTag(const char* text, const ArgumentExtent* arguments) {
+bool MacroReader::DefineTag(const char* text, const ArgumentExtent* arguments)
+{
     const int count = ArgumentCount(arguments);
     if (count < 1 || !Present(arguments[0])) return false;
     const std::string_view name = Inside(text, arguments[0]);
@@ -248,18 +246,16 @@ bool MacroReader::DefineTag(const char* text, const ArgumentExtent* arguments) {
     } else {
         tag->argumentCount = tag->options.Find('O') >= 0 ? 2 : 1;
     }
-    return dictionary_.Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kTag,
-                           std::move(tag));
+    return dictionary_.Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kTag, std::move(tag));
 }
 
 // ------------------------------------------------------------ expansion
 
-int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const ArgumentExtent* arguments,
-                             const MacroRecord& record, int& bufferEnd) {
+int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const ArgumentExtent* arguments, const MacroRecord& record,
+                             int& bufferEnd)
+{
     lastExpansionDone_ = false;
-    if (!scanner_.IsInBuffer(text) || callStart < 0 || callEnd < callStart || callEnd >= bufferEnd) {
-        return 0;
-    }
+    if (!scanner_.IsInBuffer(text) || callStart < 0 || callEnd < callStart || callEnd >= bufferEnd) { return 0; }
     if (++scanner_.expansions > kExpansionLimit) {
         scanner_.RaiseError(kErrorExpansionLoop);
         return 0;
@@ -280,11 +276,9 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
             if (i + 1 < body.size()) result.push_back(body[++i]);
             continue;
         }
-        if (c == '#' && i + 1 < body.size() && body[i + 1] >= '1' && body[i + 1] <= '9' &&
-            body[i + 1] - '1' < argumentCount) {
+        if (c == '#' && i + 1 < body.size() && body[i + 1] >= '1' && body[i + 1] <= '9' && body[i + 1] - '1' < argumentCount) {
             const ArgumentExtent& extent = arguments[body[i + 1] - '1'];
-            const std::string_view value = Present(extent) ? Inside(text, extent)
-                                                           : record.defaultText.view();
+            const std::string_view value = Present(extent) ? Inside(text, extent) : record.defaultText.view();
             // A control word in the body must not run into the argument
             // (TeX skips the blank after it); plain letters and an argument
             // before it stay joined ("un#1", "#1#1").
@@ -313,8 +307,7 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
     // A blank after the call's last argument is a space TeX prints in text;
     // after a control word ending the body it would be skipped ("\meta{x} by").
     if (scanner_.mathMode == 0 && argumentCount > 0 && text[end] == '}' && end + 1 < bufferEnd &&
-        (text[end + 1] == ' ' || text[end + 1] == '\t' || text[end + 1] == '\n' || text[end + 1] == '\r') &&
-        EndsInControlWord(result)) {
+        (text[end + 1] == ' ' || text[end + 1] == '\t' || text[end + 1] == '\n' || text[end + 1] == '\r') && EndsInControlWord(result)) {
         result += "{}";
     }
     // Nor may a control word written before the call run into the text that
@@ -324,9 +317,7 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
     // blank after it as well.
     const bool lineBreak = before.size() >= 2 && before.substr(before.size() - 2) == "\\\\" &&
                            !EndsInControlWord(before.substr(0, before.size() - 1));
-    if (!result.empty() && IsLetter(result.front()) && (lineBreak || EndsInControlWord(before))) {
-        result.insert(result.begin(), ' ');
-    }
+    if (!result.empty() && IsLetter(result.front()) && (lineBreak || EndsInControlWord(before))) { result.insert(result.begin(), ' '); }
     const int offset = static_cast<int>(text - scanner_.Buffer());
     const int callLength = end - callStart + 1;
     if (!scanner_.ReplaceText(offset + callStart, callLength, result)) return 0;
@@ -336,8 +327,9 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
     return change;
 }
 
-bool MacroReader::SkipToMatchingCommand(char* text, int& position, int& bufferEnd, int openAction,
-                                        int closeAction, int count, CommandClassifier& classifier) {
+bool MacroReader::SkipToMatchingCommand(char* text, int& position, int& bufferEnd, int openAction, int closeAction, int count,
+                                        CommandClassifier& classifier)
+{
     int depth = count;
     ClassifiedCommand command;
     while (depth > 0) {
@@ -367,17 +359,15 @@ bool MacroReader::SkipToMatchingCommand(char* text, int& position, int& bufferEn
             if (!macro->body.IsEmpty()) {
                 ExpandMacro(text, command.start, command.end, command.arguments, *macro, bufferEnd);
                 if (scanner_.Error() != 0) return false;
-                rescan = lastExpansionDone_;   // calls inside the expansion are expanded in turn
+                rescan = lastExpansionDone_;  // calls inside the expansion are expanded in turn
             }
-        } else if (action == ClassifierAction::kMarkupMacro ||
-                   action == ClassifierAction::kBeginExpansion) {
-            rescan = scanner_.ReadMacroLine(text, command.start, bufferEnd,
-                                            CommandScanner::kMacroLineArgument, false) == 0;
+        } else if (action == ClassifierAction::kMarkupMacro || action == ClassifierAction::kBeginExpansion) {
+            rescan = scanner_.ReadMacroLine(text, command.start, bufferEnd, CommandScanner::kMacroLineArgument, false) == 0;
         }
         if (rescan) {
             next = command.start;
         } else if (next <= from) {
-            next = from + 1;   // a classifier that stands still cannot hold the walk
+            next = from + 1;  // a classifier that stands still cannot hold the walk
         }
         position = std::min(next, bufferEnd);
     }
@@ -386,7 +376,8 @@ bool MacroReader::SkipToMatchingCommand(char* text, int& position, int& bufferEn
 
 // ------------------------------------------------------------ token text
 
-void MacroReader::CloseCommentBlock(ByteBuffer& token, int& position) {
+void MacroReader::CloseCommentBlock(ByteBuffer& token, int& position)
+{
     if (commentStart_ < 0) return;
     const int textStart = commentStart_ + kCommentOpenerLength;
     char* data = token.GetData();
@@ -416,14 +407,15 @@ void MacroReader::CloseCommentBlock(ByteBuffer& token, int& position) {
     commentStart_ = -1;
 }
 
-bool MacroReader::ReopenCommentBlock(ByteBuffer& token, int& position) {
+bool MacroReader::ReopenCommentBlock(ByteBuffer& token, int& position)
+{
     if (&token != closedCommentToken_ || position != closedCommentEnd_ || closedCommentStart_ < 0 ||
         position > static_cast<int>(token.GetLength()))
         return false;
     const char* data = token.GetData();
     const int textStart = closedCommentStart_ + kCommentOpenerLength;
-    if (data == nullptr || textStart >= position ||
-        std::string_view(data + closedCommentStart_, kCommentDigitsOffset) != "\\QCOM{" || data[position - 1] != '}')
+    if (data == nullptr || textStart >= position || std::string_view(data + closedCommentStart_, kCommentDigitsOffset) != "\\QCOM{" ||
+        data[position - 1] != '}')
         return false;
     int length = 0;
     for (int i = 0; i < 5; ++i) length = length * 10 + (data[closedCommentStart_ + kCommentDigitsOffset + i] - '0');
@@ -439,7 +431,8 @@ namespace {
 
 // Whether the text so far (the token, then out) ends in a blank that is
 // not a control space.
-bool EndsInBlank(const std::string& out, const ByteBuffer& token, int position) {
+bool EndsInBlank(const std::string& out, const ByteBuffer& token, int position)
+{
     auto at = [&](int back) -> char {
         const int n = static_cast<int>(out.size());
         if (back <= n) return out[static_cast<std::size_t>(n - back)];
@@ -451,8 +444,8 @@ bool EndsInBlank(const std::string& out, const ByteBuffer& token, int position) 
 
 }  // namespace
 
-void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& token, int& position,
-                                  int mode) {
+void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& token, int& position, int mode)
+{
     if (text == nullptr) length = 0;
     if (length < 0) length = static_cast<int>(std::strlen(text));
     if (commentStart_ >= 0 && (mode == AppendMode::kBlanks || mode == AppendMode::kLines)) {
@@ -472,9 +465,7 @@ void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& toke
         position = static_cast<int>(token.GetLength());
         return;
     }
-    auto lastByte = [&]() -> char {
-        return position > 0 && token.GetData() ? token.GetData()[position - 1] : '\0';
-    };
+    auto lastByte = [&]() -> char { return position > 0 && token.GetData() ? token.GetData()[position - 1] : '\0'; };
     std::string out;
     out.reserve(static_cast<std::size_t>(length) + 8);
     char last = lastByte();
@@ -499,58 +490,57 @@ void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& toke
         const char c = text[i];
         const unsigned char u = static_cast<unsigned char>(c);
         switch (mode) {
-            case AppendMode::kBlanks:
-                if (u < '!') {
-                    int lineEnds = c == '\n' ? 1 : 0;
-                    while (i + 1 < length && static_cast<unsigned char>(text[i + 1]) < '!') {
-                        if (text[i + 1] == '\n') ++lineEnds;
-                        ++i;
-                    }
-                    // An empty line is TeX's \par, inside an argument too
-                    // (a side note of two paragraphs): one blank would run
-                    // them together.
-                    const bool emptyLine = lineEnds >= 2;
-                    if (inComment && lineEnds > 0) {
-                        out.append("\r\n");
-                        inComment = false;
-                        if (emptyLine) out.append("\\par ");
-                    } else if (emptyLine) {
-                        if (!EndsInBlank(out, token, position)) out.push_back(' ');
-                        out.append("\\par ");
-                    } else if (!EndsInBlank(out, token, position)) {
-                        // A line end and the blanks that start the next line
-                        // are one blank to TeX, whichever call brings them.
-                        out.push_back(' ');
-                    }
-                    escaped = false;
-                } else {
-                    if (c == '%' && !escaped) inComment = true;
-                    escaped = c == '\\' && !escaped;
-                    out.push_back(c);
+        case AppendMode::kBlanks:
+            if (u < '!') {
+                int lineEnds = c == '\n' ? 1 : 0;
+                while (i + 1 < length && static_cast<unsigned char>(text[i + 1]) < '!') {
+                    if (text[i + 1] == '\n') ++lineEnds;
+                    ++i;
                 }
-                break;
-            case AppendMode::kPrintable:
-                if (u >= '!') out.push_back(c);
-                break;
-            default:   // lines and comments
-                if (c == '\r' || c == '\0') break;
-                if (mode == AppendMode::kComment &&
-                    position + static_cast<int>(out.size()) - (commentStart_ + kCommentOpenerLength) >=
-                        kCommentBlockLimit) {
-                    token.Append(out.data(), static_cast<std::uint32_t>(out.size()));
-                    position = static_cast<int>(token.GetLength());
-                    out.clear();
-                    CloseCommentBlock(token, position);
-                    openBlock();
-                }
-                if (c == '\n') {
+                // An empty line is TeX's \par, inside an argument too
+                // (a side note of two paragraphs): one blank would run
+                // them together.
+                const bool emptyLine = lineEnds >= 2;
+                if (inComment && lineEnds > 0) {
                     out.append("\r\n");
-                } else if (c == ' ' && dropIndent && last == '\n') {
-                    // the blank that indents a new line is dropped
-                } else {
-                    out.push_back(c);
+                    inComment = false;
+                    if (emptyLine) out.append("\\par ");
+                } else if (emptyLine) {
+                    if (!EndsInBlank(out, token, position)) out.push_back(' ');
+                    out.append("\\par ");
+                } else if (!EndsInBlank(out, token, position)) {
+                    // A line end and the blanks that start the next line
+                    // are one blank to TeX, whichever call brings them.
+                    out.push_back(' ');
                 }
-                break;
+                escaped = false;
+            } else {
+                if (c == '%' && !escaped) inComment = true;
+                escaped = c == '\\' && !escaped;
+                out.push_back(c);
+            }
+            break;
+        case AppendMode::kPrintable:
+            if (u >= '!') out.push_back(c);
+            break;
+        default:  // lines and comments
+            if (c == '\r' || c == '\0') break;
+            if (mode == AppendMode::kComment &&
+                position + static_cast<int>(out.size()) - (commentStart_ + kCommentOpenerLength) >= kCommentBlockLimit) {
+                token.Append(out.data(), static_cast<std::uint32_t>(out.size()));
+                position = static_cast<int>(token.GetLength());
+                out.clear();
+                CloseCommentBlock(token, position);
+                openBlock();
+            }
+            if (c == '\n') {
+                out.append("\r\n");
+            } else if (c == ' ' && dropIndent && last == '\n') {
+                // the blank that indents a new line is dropped
+            } else {
+                out.push_back(c);
+            }
+            break;
         }
     }
     token.Append(out.data(), static_cast<std::uint32_t>(out.size()));

@@ -16,11 +16,11 @@ class ByteBuffer;
 
 // Modes of AppendTokenText.
 namespace AppendMode {
-constexpr int kBlanks = 0;        // each run of bytes below "!" becomes one blank
-constexpr int kLines = 1;         // line feeds as "\r\n", carriage returns and zeros dropped
-constexpr int kVerbatim = 2;      // every byte unchanged
-constexpr int kComment = 3;       // kLines inside a "\QCOM" block
-constexpr int kPrintable = 4;     // bytes below "!" dropped
+constexpr int kBlanks = 0;  // each run of bytes below "!" becomes one blank
+constexpr int kLines = 1;  // line feeds as "\r\n", carriage returns and zeros dropped
+constexpr int kVerbatim = 2;  // every byte unchanged
+constexpr int kComment = 3;  // kLines inside a "\QCOM" block
+constexpr int kPrintable = 4;  // bytes below "!" dropped
 }  // namespace AppendMode
 
 // Actions of the body classifier that the macro reader reacts to.
@@ -28,8 +28,8 @@ namespace ClassifierAction {
 constexpr int kEndOfText = 0;
 constexpr int kKeepAsTeX = 12;
 constexpr int kExpandMacro = 27;
-constexpr int kMarkupMacro = 72;      // %WYRMACRO
-constexpr int kBeginExpansion = 73;   // %BeginExpansion
+constexpr int kMarkupMacro = 72;  // %WYRMACRO
+constexpr int kBeginExpansion = 73;  // %BeginExpansion
 constexpr int kAccent = 120;
 constexpr int kBadControl = 1000;
 }  // namespace ClassifierAction
@@ -89,15 +89,14 @@ public:
     // length (the expansion's length minus the call's). 0 and nothing
     // changed when the result does not fit (reader error 3) or the expansion
     // budget is spent.
-    int ExpandMacro(char* text, int callStart, int callEnd, const ArgumentExtent* arguments,
-                    const MacroRecord& record, int& bufferEnd);
+    int ExpandMacro(char* text, int callStart, int callEnd, const ArgumentExtent* arguments, const MacroRecord& record, int& bufferEnd);
     void ResetExpansionBudget() { scanner_.expansions = 0; }
 
     // Moves over a construct to the n-th matching closing action, expanding
     // user macros on the way. position ends behind that command, or at the
     // end of the text. Returns true when the closing command was found.
-    bool SkipToMatchingCommand(char* text, int& position, int& bufferEnd, int openAction,
-                               int closeAction, int count, CommandClassifier& classifier);
+    bool SkipToMatchingCommand(char* text, int& position, int& bufferEnd, int openAction, int closeAction, int count,
+                               CommandClassifier& classifier);
 
     // --- Token text ------------------------------------------------------------
 
@@ -128,7 +127,7 @@ public:
 private:
     CommandScanner& scanner_;
     ReaderDictionary& dictionary_;
-    int commentStart_ = -1;     // token position of an open "\QCOM{" block
+    int commentStart_ = -1;  // token position of an open "\QCOM{" block
     // The last block closed: the token it is in and where it begins and
     // ends (after its closing brace).
     const ByteBuffer* closedCommentToken_ = nullptr;

@@ -28,21 +28,20 @@ using asciitext::IsLetter;
 
 bool IsDelimiter(char c) { return c == '{' || c == '[' || c == '('; }
 
-int CodeOf(const ReadActionContext& context, std::string_view name) {
+int CodeOf(const ReadActionContext& context, std::string_view name)
+{
     if (name.empty()) return 0;
     const int available = *context.length - static_cast<int>(name.data() - context.text);
-    return LookupCommandCode(name.data(), static_cast<int>(name.size()), context.scanner->mathMode != 0,
-                             available);
+    return LookupCommandCode(name.data(), static_cast<int>(name.size()), context.scanner->mathMode != 0, available);
 }
 
-void ConsumeCommand(ReadActionContext& context, const ClassifiedCommand& command) {
-    context.Consume(command.end + 1);
-}
+void ConsumeCommand(ReadActionContext& context, const ClassifiedCommand& command) { context.Consume(command.end + 1); }
 
 // "$", "\(" and "\)" are one or two characters; "\begin{math}" and
 // "\end{math}" are read whole (taking two characters left "egin{math}" as
 // text).
-void ConsumeInlineDelimiter(ReadActionContext& context, const ClassifiedCommand& command) {
+void ConsumeInlineDelimiter(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const char* at = context.text + command.start;
     if (at[0] == '$') {
         context.Consume(command.start + 1);
@@ -53,19 +52,22 @@ void ConsumeInlineDelimiter(ReadActionContext& context, const ClassifiedCommand&
     }
 }
 
-TextString Trimmed(std::string_view view) {
+TextString Trimmed(std::string_view view)
+{
     TextString text(view.data(), static_cast<int>(view.size()));
     text.Trim();
     return text;
 }
 
-int InnermostKind(ReadActionContext& context) {
+int InnermostKind(ReadActionContext& context)
+{
     ReaderScope* top = context.scopes->Top();
     return top == nullptr ? 0 : top->kind;
 }
 
 // Pops the innermost scope and gives back the math mode it saved.
-void PopMathScope(ReadActionContext& context, bool close) {
+void PopMathScope(ReadActionContext& context, bool close)
+{
     ReaderScope* top = context.scopes->Top();
     if (top == nullptr) return;
     const int saved = top->mathMode;
@@ -73,9 +75,9 @@ void PopMathScope(ReadActionContext& context, bool close) {
     context.scanner->mathMode = saved;
 }
 
-bool PushMathScope(ReadActionContext& context, int kind, int mode) {
-    const int depth = context.scopes->PushScope(kind, *context.position, 0, nullptr,
-                                                context.scanner->mathMode, false);
+bool PushMathScope(ReadActionContext& context, int kind, int mode)
+{
+    const int depth = context.scopes->PushScope(kind, *context.position, 0, nullptr, context.scanner->mathMode, false);
     if (depth == 0) return false;
     context.scanner->mathMode = mode;
     return true;
@@ -83,7 +85,8 @@ bool PushMathScope(ReadActionContext& context, int kind, int mode) {
 
 // A delimiter after \left or \right at position: its text and the
 // position after it.
-std::string Delimiter(const ReadActionContext& context, int& position) {
+std::string Delimiter(const ReadActionContext& context, int& position)
+{
     const char* text = context.text;
     const int limit = *context.length;
     while (position < limit && (text[position] == ' ' || text[position] == '\t')) ++position;
@@ -109,7 +112,8 @@ std::string Delimiter(const ReadActionContext& context, int& position) {
 }
 
 // A dimension text that stands for zero thickness ("0pt", "0", "0.0em").
-bool IsZeroDimension(const TextString& text) {
+bool IsZeroDimension(const TextString& text)
+{
     if (text.IsEmpty()) return false;
     const char* s = text.c_str();
     if (!(s[0] >= '0' && s[0] <= '9') && s[0] != '.') return false;
@@ -118,7 +122,8 @@ bool IsZeroDimension(const TextString& text) {
 
 // --- The actions ----------------------------------------------------------
 
-int InfixFraction(ReadActionContext& context, const ClassifiedCommand& command) {
+int InfixFraction(ReadActionContext& context, const ClassifiedCommand& command)
+{
     ReaderScope* top = context.scopes->Top();
     if (top == nullptr) return SpanResult::kFailed;
     if (top->pendingBraces > 0) {
@@ -126,8 +131,7 @@ int InfixFraction(ReadActionContext& context, const ClassifiedCommand& command) 
         --top->pendingBraces;
     }
     const int code = CodeOf(context, context.CommandName(command));
-    if (!context.scopes->ConvertGeneralFraction(context.text, code, command.arguments, *context.token,
-                                                *context.position)) {
+    if (!context.scopes->ConvertGeneralFraction(context.text, code, command.arguments, *context.token, *context.position)) {
         return SpanResult::kFailed;
     }
     top = context.scopes->Top();
@@ -139,7 +143,8 @@ int InfixFraction(ReadActionContext& context, const ClassifiedCommand& command) 
 // Remembers where the numbering digit of a display written from `from`
 // on stands, when the display belongs to a subequations group: "\EQN",
 // three groups, then the digit.
-void NoteGroupDisplay(ReadActionContext& context, int from) {
+void NoteGroupDisplay(ReadActionContext& context, int from)
+{
     ReaderMathState& math = *context.math;
     if (math.subNumbering == 0) return;
     math.groupDigitAt = -1;
@@ -174,7 +179,8 @@ void NoteGroupDisplay(ReadActionContext& context, int from) {
 // At the group's end: its latest display, when it is in the paragraph being
 // read, is marked the group's last (digit 1 becomes 3, 2 becomes 4).
 // False when there is no such display to mark.
-bool MarkGroupEnd(ReadActionContext& context) {
+bool MarkGroupEnd(ReadActionContext& context)
+{
     ReaderMathState& math = *context.math;
     const int at = math.groupDigitAt;
     math.groupDigitAt = -1;
@@ -189,7 +195,8 @@ bool MarkGroupEnd(ReadActionContext& context) {
 // empty line, or more paragraphs, before the end): kept as written where it
 // stands, so that the group still closes there and the labels and text
 // between stay inside it as TeX reads them.
-void KeepGroupEnd(ReadActionContext& context, const ClassifiedCommand& command) {
+void KeepGroupEnd(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const int end = std::min(command.end, *context.length - 1);
     if (end < command.start) return;
     context.Write("\\QTO{end}{");
@@ -197,7 +204,8 @@ void KeepGroupEnd(ReadActionContext& context, const ClassifiedCommand& command) 
     context.Write("}");
 }
 
-int DisplayOpen(ReadActionContext& context, const ClassifiedCommand& command) {
+int DisplayOpen(ReadActionContext& context, const ClassifiedCommand& command)
+{
     ReaderMathState& math = *context.math;
     std::string head = "\\EQN{6}{1}{}{";
     head.push_back(static_cast<char>('0' + std::clamp(math.subNumbering, 0, 2)));
@@ -222,7 +230,8 @@ int DisplayOpen(ReadActionContext& context, const ClassifiedCommand& command) {
     return SpanResult::kContinue;
 }
 
-int DisplayClose(ReadActionContext& context, const ClassifiedCommand& command) {
+int DisplayClose(ReadActionContext& context, const ClassifiedCommand& command)
+{
     if (InnermostKind(context) == MathScope::kDisplay) {
         PopMathScope(context, true);
     } else {
@@ -235,7 +244,8 @@ int DisplayClose(ReadActionContext& context, const ClassifiedCommand& command) {
 
 // Classes 94 (and the cases and matrix environments the classifier hands
 // to it): the environment is read to its end and written as an object.
-int DisplayEnvironment(ReadActionContext& context, const ClassifiedCommand& command) {
+int DisplayEnvironment(ReadActionContext& context, const ClassifiedCommand& command)
+{
     ReaderMathState& math = *context.math;
     int length = *context.length;
     char* text = context.text;
@@ -243,24 +253,21 @@ int DisplayEnvironment(ReadActionContext& context, const ClassifiedCommand& comm
     if (!context.noRead) {
         readMore = [&context](int& newLength) -> char* {
             int end = *context.length;
-            if (context.scanner->ReadInto(context.text, context.noRead, end) ==
-                CommandScanner::kInputEnd) {
-                return nullptr;
-            }
+            if (context.scanner->ReadInto(context.text, context.noRead, end) == CommandScanner::kInputEnd) { return nullptr; }
             *context.length = end;
             newLength = end;
             return context.text;
         };
     }
     const int limit = FindEnvironmentEnd(text, command.start, length, readMore);
-    if (limit < 0) return SpanResult::kFailed;   // the input ends inside the environment
+    if (limit < 0) return SpanResult::kFailed;  // the input ends inside the environment
     length = *context.length;
     text = context.text;
 
     TokenRecord* record = context.record;
     LabelSink labels = [record](const TextString& key) { AddTokenMark(record, key, kMarkLabel); };
-    std::unique_ptr<DisplayLayout> display =
-        MakeDisplayLayout(text, command.start, limit, math.subNumbering, math.keptLabel.c_str(), labels);
+    std::unique_ptr<DisplayLayout> display = MakeDisplayLayout(text, command.start, limit, math.subNumbering, math.keptLabel.c_str(),
+                                                               labels);
     if (display != nullptr) {
         if (math.subNumbering == 1) math.subNumbering = 2;
         // A display inside an equation (split, aligned) gives the equation
@@ -293,15 +300,15 @@ int DisplayEnvironment(ReadActionContext& context, const ClassifiedCommand& comm
     context.Write("\\QTO{");
     context.Write(name.view());
     context.Write("}{");
-    context.macros->AppendTokenText(text + command.start, limit - command.start, *context.token,
-                                    *context.position, AppendMode::kLines);
+    context.macros->AppendTokenText(text + command.start, limit - command.start, *context.token, *context.position, AppendMode::kLines);
     context.Write("}");
     context.Consume(limit);
     return SpanResult::kContinue;
 }
 
 // "'" in mathematics: primes, with a superscript that follows joined in.
-int Primes(ReadActionContext& context, const ClassifiedCommand& command) {
+int Primes(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const char* text = context.text;
     const int limit = *context.length;
     int i = command.start;
@@ -355,7 +362,8 @@ int Primes(ReadActionContext& context, const ClassifiedCommand& command) {
     return SpanResult::kContinue;
 }
 
-int Genfrac(ReadActionContext& context, const ClassifiedCommand& command) {
+int Genfrac(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const ArgumentExtent* a = command.arguments;
     for (int k = 0; k < 6; ++k) {
         if (a[k].kind == ArgumentKind::kEnd) return SpanResult::kFailed;
@@ -395,7 +403,8 @@ int Genfrac(ReadActionContext& context, const ClassifiedCommand& command) {
 
 // The letter an accent command stands on: a braced single character, the
 // dotless i, or a \UNICODE form; 0 when there is none.
-std::uint32_t AccentLetter(const ReadActionContext& context, const ClassifiedCommand& command) {
+std::uint32_t AccentLetter(const ReadActionContext& context, const ClassifiedCommand& command)
+{
     std::string_view inside = context.Inside(command.arguments[0]);
     if (!ArgumentPresent(command.arguments[0])) {
         // "\'e": the character after the name.
@@ -418,7 +427,8 @@ std::uint32_t AccentLetter(const ReadActionContext& context, const ClassifiedCom
     return 0;
 }
 
-int Accent(ReadActionContext& context, const ClassifiedCommand& command) {
+int Accent(ReadActionContext& context, const ClassifiedCommand& command)
+{
     if (context.scanner->mathMode == MathMode::kText) {
         const int code = CodeOf(context, context.CommandName(command));
         const std::uint32_t composed = ComposeAccentOnLetter(code, AccentLetter(context, command));
@@ -431,22 +441,22 @@ int Accent(ReadActionContext& context, const ClassifiedCommand& command) {
         }
     }
     // Copied with its text escapes.
-    if (context.scopes->ConvertArguments(context.text, command.start, command.end, 0, command.arguments,
-                                         *context.token, *context.position) < 0) {
+    if (context.scopes->ConvertArguments(context.text, command.start, command.end, 0, command.arguments, *context.token,
+                                         *context.position) < 0) {
         return SpanResult::kFailed;
     }
     ConsumeCommand(context, command);
     return SpanResult::kContinue;
 }
 
-int CopyWithArguments(ReadActionContext& context, const ClassifiedCommand& command,
-                      std::uint32_t mask) {
+int CopyWithArguments(ReadActionContext& context, const ClassifiedCommand& command, std::uint32_t mask)
+{
     if (command.end < command.start) {
         context.Consume(command.start + 1);
         return SpanResult::kContinue;
     }
-    if (context.scopes->ConvertArguments(context.text, command.start, command.end, mask,
-                                         command.arguments, *context.token, *context.position) < 0) {
+    if (context.scopes->ConvertArguments(context.text, command.start, command.end, mask, command.arguments, *context.token,
+                                         *context.position) < 0) {
         return SpanResult::kFailed;
     }
     ConsumeCommand(context, command);
@@ -454,7 +464,8 @@ int CopyWithArguments(ReadActionContext& context, const ClassifiedCommand& comma
 }
 
 // "_" or "^" whose group starts with \substack: a stacked-rows script.
-int StackedScript(ReadActionContext& context, const ClassifiedCommand& command) {
+int StackedScript(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const char* text = context.text;
     const int limit = *context.length;
     const bool subscript = text[command.start] == '_';
@@ -486,7 +497,8 @@ int StackedScript(ReadActionContext& context, const ClassifiedCommand& command) 
 // The paragraph read so far sets its lines ragged or centred, or is a
 // verse (whose "\\" starts a line of its own, with the verse's hanging
 // indent for a line that runs on; "\newline" has none).
-bool ParagraphSetsRaggedLines(const ReadActionContext& context) {
+bool ParagraphSetsRaggedLines(const ReadActionContext& context)
+{
     if (context.token == nullptr || context.position == nullptr || context.token->GetData() == nullptr) return false;
     const std::string_view written(context.token->GetData(), static_cast<std::size_t>(*context.position));
     const std::size_t header = written.rfind("<p type=");
@@ -505,12 +517,13 @@ bool ParagraphSetsRaggedLines(const ReadActionContext& context) {
 // Whether the code uses a control word that neither the reader nor the
 // document defines (a class's own command, a primitive): what it does to
 // the environment's body is unknown.
-bool UsesUnknownCommand(std::string_view code, const ReaderDictionary& dictionary) {
+bool UsesUnknownCommand(std::string_view code, const ReaderDictionary& dictionary)
+{
     for (std::size_t at = code.find('\\'); at != std::string_view::npos; at = code.find('\\', at + 1)) {
         std::size_t end = at + 1;
         while (end < code.size() && (std::isalpha(static_cast<unsigned char>(code[end])) || code[end] == '@')) ++end;
         if (end == at + 1) {
-            ++at;   // a control symbol ("\\\\" takes both backslashes)
+            ++at;  // a control symbol ("\\\\" takes both backslashes)
             continue;
         }
         const int length = static_cast<int>(end - at);
@@ -530,7 +543,8 @@ bool UsesUnknownCommand(std::string_view code, const ReaderDictionary& dictionar
 // class's declaration box, itself a tabular): there "\\" may end a row,
 // and "\newline" would break a line inside the cell instead. It stays as
 // written, which TeX reads alike either way.
-bool ParagraphInOwnAlignment(const ReadActionContext& context) {
+bool ParagraphInOwnAlignment(const ReadActionContext& context)
+{
     if (context.token == nullptr || context.position == nullptr || context.token->GetData() == nullptr) return false;
     const std::string_view written(context.token->GetData(), static_cast<std::size_t>(*context.position));
     const std::size_t header = written.rfind("<p type=");
@@ -554,7 +568,8 @@ bool ParagraphInOwnAlignment(const ReadActionContext& context) {
 // The paragraph begins with a command kept as written that neither the
 // reader nor the document defines: it may read the paragraph's lines up to
 // a "\\" as its arguments (a gloss's lines), which "\newline" is not.
-bool ParagraphBeginsWithUnknownCommand(const ReadActionContext& context) {
+bool ParagraphBeginsWithUnknownCommand(const ReadActionContext& context)
+{
     if (context.token == nullptr || context.position == nullptr || context.token->GetData() == nullptr) return false;
     const std::string_view written(context.token->GetData(), static_cast<std::size_t>(*context.position));
     const std::size_t header = written.rfind("<p type=");
@@ -571,7 +586,8 @@ bool ParagraphBeginsWithUnknownCommand(const ReadActionContext& context) {
            UsesUnknownCommand("\\" + std::string(paragraph.substr(kKept.size(), close - kKept.size())), *dictionary);
 }
 
-int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int action) {
+int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int action)
+{
     if (InnermostKind(context) == MathScope::kCellList) {
         context.Write("}\\CELL{");
         ConsumeCommand(context, command);
@@ -587,8 +603,8 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
         const ArgumentExtent& extent = command.arguments[k];
         if (ArgumentPresent(extent) && context.text[extent.start] == '[') optional = true;
     }
-    if (context.frontMatterField && action == 52 && name == "\\\\" && !optional && top != nullptr &&
-        top->kind == ScopeKind::kArgument && context.scanner->mathMode == MathMode::kText) {
+    if (context.frontMatterField && action == 52 && name == "\\\\" && !optional && top != nullptr && top->kind == ScopeKind::kArgument &&
+        context.scanner->mathMode == MathMode::kText) {
         context.Write("\\\\");
         ConsumeCommand(context, command);
         return SpanResult::kContinue;
@@ -615,8 +631,7 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
     // without the fill that "\newline" adds (which pushes a ragged-left
     // line to the left): in a paragraph that set one it stays as written.
     if (name == "\\\\" && !optional && context.scanner->mathMode == MathMode::kText &&
-        (ParagraphSetsRaggedLines(context) || ParagraphInOwnAlignment(context) ||
-         ParagraphBeginsWithUnknownCommand(context))) {
+        (ParagraphSetsRaggedLines(context) || ParagraphInOwnAlignment(context) || ParagraphBeginsWithUnknownCommand(context))) {
         context.Write("\\\\");
         ConsumeCommand(context, command);
         return SpanResult::kContinue;
@@ -632,8 +647,7 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
     }
     // Letters right after the break (a macro's expansion put there) must
     // not become part of the control word; TeX skips a blank after it.
-    if (out.back() != '}' && command.end + 1 < *context.length &&
-        std::isalpha(static_cast<unsigned char>(context.text[command.end + 1]))) {
+    if (out.back() != '}' && command.end + 1 < *context.length && std::isalpha(static_cast<unsigned char>(context.text[command.end + 1]))) {
         out += ' ';
     }
     context.Write(out);
@@ -641,7 +655,8 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
     return SpanResult::kContinue;
 }
 
-int Root(ReadActionContext& context, const ClassifiedCommand& command) {
+int Root(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const ArgumentExtent* index = nullptr;
     const ArgumentExtent* radicand = nullptr;
     for (int k = 0; k < CommandScanner::kMaxArguments && command.arguments[k].kind != ArgumentKind::kEnd; ++k) {
@@ -672,7 +687,8 @@ int Root(ReadActionContext& context, const ClassifiedCommand& command) {
     return SpanResult::kContinue;
 }
 
-int Stacked(ReadActionContext& context, const ClassifiedCommand& command, const char* opener) {
+int Stacked(ReadActionContext& context, const ClassifiedCommand& command, const char* opener)
+{
     const ArgumentExtent* first = nullptr;
     const ArgumentExtent* second = nullptr;
     for (int k = 0; k < CommandScanner::kMaxArguments && command.arguments[k].kind != ArgumentKind::kEnd; ++k) {
@@ -692,15 +708,14 @@ int Stacked(ReadActionContext& context, const ClassifiedCommand& command, const 
     return SpanResult::kContinue;
 }
 
-int LeftRight(ReadActionContext& context, const ClassifiedCommand& command, bool left) {
+int LeftRight(ReadActionContext& context, const ClassifiedCommand& command, bool left)
+{
     const std::string_view name = context.CommandName(command);
     int position = command.start + static_cast<int>(name.size());
     const std::string delimiter = Delimiter(context, position);
     if (!left && InnermostKind(context) == MathScope::kLeftGroup) PopMathScope(context, true);
     context.Write(std::string(left ? "\\left" : "\\right") + delimiter);
-    if (left && !PushMathScope(context, MathScope::kLeftGroup, context.scanner->mathMode)) {
-        return SpanResult::kFailed;
-    }
+    if (left && !PushMathScope(context, MathScope::kLeftGroup, context.scanner->mathMode)) { return SpanResult::kFailed; }
     context.Consume(position);
     return SpanResult::kContinue;
 }
@@ -710,7 +725,8 @@ int LeftRight(ReadActionContext& context, const ClassifiedCommand& command, bool
 // the editor's function holds it as its name, and a name set with commands
 // (\operatorname{\textsc{small}}) converted on one reading only would make
 // the second save differ.
-int OperatorName(ReadActionContext& context, const ClassifiedCommand& command, const char* form) {
+int OperatorName(ReadActionContext& context, const ClassifiedCommand& command, const char* form)
+{
     const ArgumentExtent& argument = command.arguments[0];
     std::string out = form;
     if (ArgumentPresent(argument)) {
@@ -721,7 +737,8 @@ int OperatorName(ReadActionContext& context, const ClassifiedCommand& command, c
     return SpanResult::kContinue;
 }
 
-int EnsureMath(ReadActionContext& context, const ClassifiedCommand& command) {
+int EnsureMath(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const ArgumentExtent& argument = command.arguments[0];
     if (context.scanner->mathMode == MathMode::kText) {
         context.Write("$");
@@ -738,7 +755,8 @@ int EnsureMath(ReadActionContext& context, const ClassifiedCommand& command) {
     return SpanResult::kContinue;
 }
 
-int UnicodeCommand(ReadActionContext& context, const ClassifiedCommand& command) {
+int UnicodeCommand(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const ArgumentExtent* argument = NthArgument(context, command, '{', 0);
     TextString digits = argument != nullptr ? Trimmed(context.Inside(*argument)) : TextString();
     if (digits.view().starts_with("0x") || digits.view().starts_with("0X")) digits = digits.Mid(2);
@@ -752,22 +770,22 @@ int UnicodeCommand(ReadActionContext& context, const ClassifiedCommand& command)
     return SpanResult::kContinue;
 }
 
-int HighByte(ReadActionContext& context, const ClassifiedCommand& command) {
+int HighByte(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const int at = std::max(command.start, *context.start);
     if (at >= *context.length) return SpanResult::kContinue;
     TextString out;
     const int taken = AppendHighByteCharacter(context.text + at, *context.length - at, out);
-    context.macros->AppendTokenText(out.c_str(), out.GetLength(), *context.token, *context.position,
-                                    AppendMode::kVerbatim);
+    context.macros->AppendTokenText(out.c_str(), out.GetLength(), *context.token, *context.position, AppendMode::kVerbatim);
     context.Consume(at + std::max(taken, 1));
     return SpanResult::kContinue;
 }
 
-int CopyCommand(ReadActionContext& context, const ClassifiedCommand& command) {
+int CopyCommand(ReadActionContext& context, const ClassifiedCommand& command)
+{
     const int end = std::min(command.end, *context.length - 1);
     if (end >= command.start) {
-        context.Write(std::string_view(context.text + command.start,
-                                        static_cast<std::size_t>(end - command.start + 1)));
+        context.Write(std::string_view(context.text + command.start, static_cast<std::size_t>(end - command.start + 1)));
     }
     context.Consume(std::max(end + 1, command.start + 1));
     return SpanResult::kContinue;
@@ -778,12 +796,13 @@ int CopyCommand(ReadActionContext& context, const ClassifiedCommand& command) {
 
 // ------------------------------------------------------------ context
 
-bool ArgumentPresent(const ArgumentExtent& extent) {
+bool ArgumentPresent(const ArgumentExtent& extent)
+{
     return extent.kind != ArgumentKind::kEnd && extent.start >= 0 && extent.end >= extent.start;
 }
 
-const ArgumentExtent* NthArgument(const ReadActionContext& context, const ClassifiedCommand& command,
-                                  char opener, int n) {
+const ArgumentExtent* NthArgument(const ReadActionContext& context, const ClassifiedCommand& command, char opener, int n)
+{
     for (int k = 0; k < CommandScanner::kMaxArguments && command.arguments[k].kind != ArgumentKind::kEnd; ++k) {
         const ArgumentExtent& extent = command.arguments[k];
         if (!ArgumentPresent(extent) || extent.start >= *context.length) continue;
@@ -792,16 +811,15 @@ const ArgumentExtent* NthArgument(const ReadActionContext& context, const Classi
     return nullptr;
 }
 
-void ReadActionContext::Write(std::string_view piece) {
-    macros->AppendTokenText(piece.data(), static_cast<int>(piece.size()), *token, *position,
-                            AppendMode::kBlanks);
+void ReadActionContext::Write(std::string_view piece)
+{
+    macros->AppendTokenText(piece.data(), static_cast<int>(piece.size()), *token, *position, AppendMode::kBlanks);
 }
 
-void ReadActionContext::Consume(int next) {
-    *start = std::clamp(next, *start, *length);
-}
+void ReadActionContext::Consume(int next) { *start = std::clamp(next, *start, *length); }
 
-std::string_view ReadActionContext::Inside(const ArgumentExtent& extent) const {
+std::string_view ReadActionContext::Inside(const ArgumentExtent& extent) const
+{
     if (!ArgumentPresent(extent) || extent.end >= *length) return {};
     int first = extent.start;
     int last = extent.end;
@@ -813,7 +831,8 @@ std::string_view ReadActionContext::Inside(const ArgumentExtent& extent) const {
     return std::string_view(text + first, static_cast<std::size_t>(last - first + 1));
 }
 
-bool ReadActionContext::TranslateRange(int first, int last) {
+bool ReadActionContext::TranslateRange(int first, int last)
+{
     if (last < first) return true;
     // Delimiters at the ends of the stretch are copied as they stand, so
     // the stretch comes out whole.
@@ -824,14 +843,16 @@ bool ReadActionContext::TranslateRange(int first, int last) {
     return scopes->ConvertArguments(text, first, last, 1, arguments, *token, *position) >= 0;
 }
 
-bool ReadActionContext::TranslateInside(const ArgumentExtent& extent) {
+bool ReadActionContext::TranslateInside(const ArgumentExtent& extent)
+{
     const std::string_view inside = Inside(extent);
     if (inside.empty()) return true;
     const int first = static_cast<int>(inside.data() - text);
     return TranslateRange(first, first + static_cast<int>(inside.size()) - 1);
 }
 
-std::string_view ReadActionContext::CommandName(const ClassifiedCommand& command) const {
+std::string_view ReadActionContext::CommandName(const ClassifiedCommand& command) const
+{
     int i = command.start;
     if (i < 0 || i >= *length || text[i] != '\\') return {};
     ++i;
@@ -846,11 +867,12 @@ std::string_view ReadActionContext::CommandName(const ClassifiedCommand& command
 
 // ------------------------------------------------------------ helpers
 
-std::uint32_t ComposeAccented(std::uint32_t letter, std::uint32_t mark) {
+std::uint32_t ComposeAccented(std::uint32_t letter, std::uint32_t mark)
+{
     if (letter == 0x0131) letter = 'i';
     if (letter >= 0x80 || !IsLetter(static_cast<char>(letter))) return 0;
-    const bool handled = (mark >= 0x0300 && mark <= 0x0304) || (mark >= 0x0306 && mark <= 0x0308) ||
-                         (mark >= 0x030A && mark <= 0x030C) || mark == 0x0327 || mark == 0x0328;
+    const bool handled = (mark >= 0x0300 && mark <= 0x0304) || (mark >= 0x0306 && mark <= 0x0308) || (mark >= 0x030A && mark <= 0x030C) ||
+                         mark == 0x0327 || mark == 0x0328;
     if (!handled) return 0;
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
@@ -859,32 +881,34 @@ std::uint32_t ComposeAccented(std::uint32_t letter, std::uint32_t mark) {
     return composed < 0 ? 0 : static_cast<std::uint32_t>(composed);
 }
 
-std::uint32_t ComposeAccentOnLetter(int accentCode, std::uint32_t letter) {
+std::uint32_t ComposeAccentOnLetter(int accentCode, std::uint32_t letter)
+{
     const std::uint32_t mark = AccentCombiningMark(accentCode);
     if (mark == 0 || letter == 0) return 0;
     return ComposeAccented(letter, mark);
 }
 
-std::uint32_t TextSymbolCharacter(int code) {
+std::uint32_t TextSymbolCharacter(int code)
+{
     switch (code) {
-        case 8507: return 0x00A2;
-        case 8508: return 0x00A5;
-        case 8610: return 0x00A4;
-        case 8611: return 0x20A7;
-        case 648: return 0x20AC;  // \texteuro (\euro is not read as the sign)
-        default: break;
+    case 8507: return 0x00A2;
+    case 8508: return 0x00A5;
+    case 8610: return 0x00A4;
+    case 8611: return 0x20A7;
+    case 648: return 0x20AC;  // \texteuro (\euro is not read as the sign)
+    default: break;
     }
     static constexpr std::uint32_t kFrom8614[] = {
-        0x0141, 0x0142, 0x00D8, 0x00F8, 0x00B6, 0x00A7, 0x00C5, 0x00E5, 0x00C6, 0x00E6,
-        0x00D0, 0x00F0, 0x0110, 0x0111, 0x00DE, 0x00FE, 0x00DF, 0x014A, 0x014B, 0x0152,
-        0x0153, 0x00A3, 0x00A9, 0x00AE, 0x00AB, 0x00BB, 0x2039, 0x203A, 0x00A1, 0x00BF,
+        0x0141, 0x0142, 0x00D8, 0x00F8, 0x00B6, 0x00A7, 0x00C5, 0x00E5, 0x00C6, 0x00E6, 0x00D0, 0x00F0, 0x0110, 0x0111, 0x00DE,
+        0x00FE, 0x00DF, 0x014A, 0x014B, 0x0152, 0x0153, 0x00A3, 0x00A9, 0x00AE, 0x00AB, 0x00BB, 0x2039, 0x203A, 0x00A1, 0x00BF,
     };
     static_assert(std::size(kFrom8614) == 8643 - 8614 + 1);
     if (code >= 8614 && code <= 8643) return kFrom8614[code - 8614];
     return 0;
 }
 
-void AppendUnicodeEscape(std::uint32_t character, TextString& out) {
+void AppendUnicodeEscape(std::uint32_t character, TextString& out)
+{
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, "\\U{%x}", character);
     out += buffer;
@@ -894,7 +918,8 @@ namespace {
 
 // Bytes of the character that starts with this byte under the open file's
 // code page (1 when the span is too short).
-int CharacterLength(const unsigned char* bytes, int available) {
+int CharacterLength(const unsigned char* bytes, int available)
+{
     const FilterFileState& file = CurrentFilterFile();
     int length = 1;
     if (file.CodePage() == 65001) {
@@ -914,18 +939,17 @@ int CharacterLength(const unsigned char* bytes, int available) {
 
 // Converts one character; a replacement character the converter put in
 // for bytes it could not read counts as no conversion.
-int ConvertCharacter(const char* text, int length, char16_t* units) {
+int ConvertCharacter(const char* text, int length, char16_t* units)
+{
     const int count = CodePageToUnicode(text, length, units, 4);
-    if (count == 1 && units[0] == 0xFFFD &&
-        std::string_view(text, static_cast<std::size_t>(length)) != "\xEF\xBF\xBD") {
-        return 0;
-    }
+    if (count == 1 && units[0] == 0xFFFD && std::string_view(text, static_cast<std::size_t>(length)) != "\xEF\xBF\xBD") { return 0; }
     return count;
 }
 
 }  // namespace
 
-int AppendHighByteCharacter(const char* text, int available, TextString& out) {
+int AppendHighByteCharacter(const char* text, int available, TextString& out)
+{
     if (text == nullptr || available <= 0) return 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     if (const InputEncoding* encoding = ActiveInputEncoding()) {
@@ -950,8 +974,7 @@ int AppendHighByteCharacter(const char* text, int available, TextString& out) {
     }
     if (count == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF) {
         char buffer[40];
-        std::snprintf(buffer, sizeof buffer, "\\U{%x}\\U{%x}", static_cast<unsigned>(units[0]),
-                      static_cast<unsigned>(units[1]));
+        std::snprintf(buffer, sizeof buffer, "\\U{%x}\\U{%x}", static_cast<unsigned>(units[0]), static_cast<unsigned>(units[1]));
         out += buffer;
         return taken;
     }
@@ -967,7 +990,8 @@ int AppendHighByteCharacter(const char* text, int available, TextString& out) {
     return taken;
 }
 
-void AppendEscapedText(const char* text, int length, TextString& out) {
+void AppendEscapedText(const char* text, int length, TextString& out)
+{
     if (text == nullptr || length <= 0) return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::string result;
@@ -982,8 +1006,7 @@ void AppendEscapedText(const char* text, int length, TextString& out) {
         const int count = ConvertCharacter(text + i, n, units);
         char buffer[40];
         if (count == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF) {
-            std::snprintf(buffer, sizeof buffer, "\\U{%x}\\U{%x}", static_cast<unsigned>(units[0]),
-                          static_cast<unsigned>(units[1]));
+            std::snprintf(buffer, sizeof buffer, "\\U{%x}\\U{%x}", static_cast<unsigned>(units[0]), static_cast<unsigned>(units[1]));
             result += buffer;
         } else if (count == 1 && units[0] > 0xFF) {
             std::snprintf(buffer, sizeof buffer, "\\U{%x}", static_cast<unsigned>(units[0]));
@@ -1002,188 +1025,194 @@ void AppendEscapedText(const char* text, int length, TextString& out) {
 
 // ------------------------------------------------------------ dispatch
 
-bool IsMathAction(int action) {
+bool IsMathAction(int action)
+{
     switch (action) {
-        case 1: case 2: case 15: case 16: case 17: case 18: case 30: case 33: case 34: case 35:
-        case 36: case 37: case 39: case 42: case 49: case 50: case 51: case 52: case 59: case 92:
-        case 93: case 94: case 95: case 96: case 97: case 99: case 104: case 105: case 106:
-        case 110: case 111: case 112: case 113: case 120: case 123: case 130:
-            return true;
-        default:
-            return false;
+    case 1:
+    case 2:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 30:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 39:
+    case 42:
+    case 49:
+    case 50:
+    case 51:
+    case 52:
+    case 59:
+    case 92:
+    case 93:
+    case 94:
+    case 95:
+    case 96:
+    case 97:
+    case 99:
+    case 104:
+    case 105:
+    case 106:
+    case 110:
+    case 111:
+    case 112:
+    case 113:
+    case 120:
+    case 123:
+    case 130: return true;
+    default: return false;
     }
 }
 
-int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCommand& command) {
+int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCommand& command)
+{
     if (!IsMathAction(action)) return SpanResult::kNotHandled;
-    if (context.text == nullptr || context.start == nullptr || context.length == nullptr ||
-        context.token == nullptr || context.position == nullptr || context.scanner == nullptr ||
-        context.macros == nullptr || context.scopes == nullptr || context.math == nullptr ||
-        command.start < 0 || command.start >= *context.length) {
+    if (context.text == nullptr || context.start == nullptr || context.length == nullptr || context.token == nullptr ||
+        context.position == nullptr || context.scanner == nullptr || context.macros == nullptr || context.scopes == nullptr ||
+        context.math == nullptr || command.start < 0 || command.start >= *context.length) {
         return SpanResult::kFailed;
     }
     ReaderMathState& math = *context.math;
     switch (action) {
-        case 1:
-        case 2:
-            return InfixFraction(context, command);
-        case 15:
-            context.Write("$");
-            if (!PushMathScope(context, MathScope::kInline, MathMode::kInline)) return SpanResult::kFailed;
-            ConsumeInlineDelimiter(context, command);
-            return SpanResult::kContinue;
-        case 17:
-            if (InnermostKind(context) == MathScope::kInline) {
-                PopMathScope(context, true);
-            } else {
-                context.scanner->mathMode = MathMode::kText;
-            }
-            context.Write("$");
-            ConsumeInlineDelimiter(context, command);
-            return SpanResult::kContinue;
-        case 16:
-            return DisplayOpen(context, command);
-        case 18:
-            return DisplayClose(context, command);
-        case 36:
-            // Inside a subequations group the equation is read as a display
-            // object, which carries the group's numbering: the short form
-            // has no place for it, and the group would be lost.
-            if (math.subNumbering != 0) return DisplayEnvironment(context, command);
-            context.Write("\\EQN{");
-            if (!PushMathScope(context, MathScope::kEquation, MathMode::kEquation)) return SpanResult::kFailed;
-            ConsumeCommand(context, command);
-            return SpanResult::kContinue;
-        case 37:
-            if (InnermostKind(context) == MathScope::kEquation) PopMathScope(context, true);
+    case 1:
+    case 2: return InfixFraction(context, command);
+    case 15:
+        context.Write("$");
+        if (!PushMathScope(context, MathScope::kInline, MathMode::kInline)) return SpanResult::kFailed;
+        ConsumeInlineDelimiter(context, command);
+        return SpanResult::kContinue;
+    case 17:
+        if (InnermostKind(context) == MathScope::kInline) {
+            PopMathScope(context, true);
+        } else {
             context.scanner->mathMode = MathMode::kText;
-            {
-                // A label on a line of its own left the blanks of both its
-                // line ends: the equation's text ends in one, as it does
-                // with the label elsewhere.
-                const char* data = context.token->GetData();
-                int& position = *context.position;
-                while (data != nullptr && position >= 2 && data[position - 1] == ' ' && data[position - 2] == ' ' &&
-                       (position < 3 || data[position - 3] != '\\')) {
-                    context.token->SetLength(static_cast<std::uint32_t>(--position));
-                }
-            }
-            if (!math.equationLabel.IsEmpty()) {
-                context.Write("}{");
-                context.Write(math.equationLabel.view());
-                context.Write("}");
-                math.equationLabel.Empty();
-            } else {
-                context.Write("}{}");
-            }
-            ConsumeCommand(context, command);
-            return SpanResult::kContinue;
-        case 94:
-            return DisplayEnvironment(context, command);
-        case 95:
-            // An \end that no environment reader consumed: kept as written.
-            return CopyCommand(context, command);
-        case 96:
-            if (++math.groupNesting == 1) math.subNumbering = 1;
-            ConsumeCommand(context, command);
-            return SpanResult::kContinue;
-        case 97:
-            if (math.groupNesting > 0 && --math.groupNesting == 0) {
-                // subNumbering 2: the group has a display, written by now.
-                if (!MarkGroupEnd(context) && math.subNumbering == 2) KeepGroupEnd(context, command);
-                math.subNumbering = 0;
-                math.keptLabel.Empty();
-            }
-            ConsumeCommand(context, command);
-            return SpanResult::kContinue;
-        case 30:
-        case 33:
-            return CopyWithArguments(context, command, action == 30 ? 0xFFFFFFFFu : 0);
-        case 112:
-            return StackedScript(context, command);
-        case 50:
-        case 99: {
-            const bool environment = action == 99;
-            std::string opener;
-            if (environment) {
-                const TextString name = BeginEnvironmentName(context.text, command.start, *context.length);
-                opener = "\\" + std::string(name.view().substr(0, 2));
-            } else {
-                opener = std::string(context.CommandName(command).substr(0, 3));
-            }
-            if (!PushMathScope(context, MathScope::kCellList, context.scanner->mathMode)) {
-                return SpanResult::kFailed;
-            }
-            context.Write(opener + "{\\CELL{");
-            ConsumeCommand(context, command);
-            return SpanResult::kContinue;
         }
-        case 51:
-            if (InnermostKind(context) == MathScope::kCellList) {
-                PopMathScope(context, true);
-                context.Write("}");
+        context.Write("$");
+        ConsumeInlineDelimiter(context, command);
+        return SpanResult::kContinue;
+    case 16: return DisplayOpen(context, command);
+    case 18: return DisplayClose(context, command);
+    case 36:
+        // Inside a subequations group the equation is read as a display
+        // object, which carries the group's numbering: the short form
+        // has no place for it, and the group would be lost.
+        if (math.subNumbering != 0) return DisplayEnvironment(context, command);
+        context.Write("\\EQN{");
+        if (!PushMathScope(context, MathScope::kEquation, MathMode::kEquation)) return SpanResult::kFailed;
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
+    case 37:
+        if (InnermostKind(context) == MathScope::kEquation) PopMathScope(context, true);
+        context.scanner->mathMode = MathMode::kText;
+        {
+            // A label on a line of its own left the blanks of both its
+            // line ends: the equation's text ends in one, as it does
+            // with the label elsewhere.
+            const char* data = context.token->GetData();
+            int& position = *context.position;
+            while (data != nullptr && position >= 2 && data[position - 1] == ' ' && data[position - 2] == ' ' &&
+                   (position < 3 || data[position - 3] != '\\')) {
+                context.token->SetLength(static_cast<std::uint32_t>(--position));
             }
-            ConsumeCommand(context, command);
-            return SpanResult::kContinue;
-        case 52:
-        case 105:
-        case 106:
-            return LineBreak(context, command, action);
-        case 34:
-            return Root(context, command);
-        case 35:
-            return Stacked(context, command, "\\overset{");
-        case 42:
-            return Stacked(context, command, "\\underset{");
-        case 39:
-            return Primes(context, command);
-        case 49:
-            // \QQA stays; its group is told apart by the scope.
-            if (!PushMathScope(context, MathScope::kQqaBefore, context.scanner->mathMode)) {
-                return SpanResult::kFailed;
-            }
-            context.Write("\\QQA");
-            context.Consume(command.start + static_cast<int>(context.CommandName(command).size()));
-            return SpanResult::kContinue;
-        case 92:
-            return LeftRight(context, command, true);
-        case 93:
-            return LeftRight(context, command, false);
-        case 110:
-            return OperatorName(context, command, "\\func");
-        case 111:
-            return OperatorName(context, command, "\\limfunc");
-        case 113:
-            return Genfrac(context, command);
-        case 120:
-            return Accent(context, command);
-        case 123:
-            return EnsureMath(context, command);
-        case 130: {
-            std::uint32_t character = TextSymbolCharacter(CodeOf(context, context.CommandName(command)));
-            if (character == 0) character = PunctuationCommandCharacter(context.CommandName(command));
-            if (character == 0) character = TextFormCharacter(context.CommandName(command));
-            if (character != 0) {
-                TextString out;
-                AppendUnicodeEscape(character, out);
-                context.Write(out.view());
-            }
-            ConsumeCommand(context, command);
-            // TeX skips the line end after a control word ("\S" at a line's
-            // end): written as the character it would be a blank.
-            if (character != 0 && IsLetter(context.text[command.start + 1])) {
-                int p = command.end + 1;
-                while (p < *context.length && (context.text[p] == ' ' || context.text[p] == '\t')) ++p;
-                if (p < *context.length && context.text[p] == '\r') ++p;
-                if (p < *context.length && context.text[p] == '\n') context.Consume(p + 1);
-            }
-            return SpanResult::kContinue;
         }
-        case 104:
-            return UnicodeCommand(context, command);
-        case 59:
-            return HighByte(context, command);
-        default:
-            return SpanResult::kNotHandled;
+        if (!math.equationLabel.IsEmpty()) {
+            context.Write("}{");
+            context.Write(math.equationLabel.view());
+            context.Write("}");
+            math.equationLabel.Empty();
+        } else {
+            context.Write("}{}");
+        }
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
+    case 94: return DisplayEnvironment(context, command);
+    case 95:
+        // An \end that no environment reader consumed: kept as written.
+        return CopyCommand(context, command);
+    case 96:
+        if (++math.groupNesting == 1) math.subNumbering = 1;
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
+    case 97:
+        if (math.groupNesting > 0 && --math.groupNesting == 0) {
+            // subNumbering 2: the group has a display, written by now.
+            if (!MarkGroupEnd(context) && math.subNumbering == 2) KeepGroupEnd(context, command);
+            math.subNumbering = 0;
+            math.keptLabel.Empty();
+        }
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
+    case 30:
+    case 33: return CopyWithArguments(context, command, action == 30 ? 0xFFFFFFFFu : 0);
+    case 112: return StackedScript(context, command);
+    case 50:
+    case 99: {
+        const bool environment = action == 99;
+        std::string opener;
+        if (environment) {
+            const TextString name = BeginEnvironmentName(context.text, command.start, *context.length);
+            opener = "\\" + std::string(name.view().substr(0, 2));
+        } else {
+            opener = std::string(context.CommandName(command).substr(0, 3));
+        }
+        if (!PushMathScope(context, MathScope::kCellList, context.scanner->mathMode)) { return SpanResult::kFailed; }
+        context.Write(opener + "{\\CELL{");
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
+    }
+    case 51:
+        if (InnermostKind(context) == MathScope::kCellList) {
+            PopMathScope(context, true);
+            context.Write("}");
+        }
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
+    case 52:
+    case 105:
+    case 106: return LineBreak(context, command, action);
+    case 34: return Root(context, command);
+    case 35: return Stacked(context, command, "\\overset{");
+    case 42: return Stacked(context, command, "\\underset{");
+    case 39: return Primes(context, command);
+    case 49:
+        // \QQA stays; its group is told apart by the scope.
+        if (!PushMathScope(context, MathScope::kQqaBefore, context.scanner->mathMode)) { return SpanResult::kFailed; }
+        context.Write("\\QQA");
+        context.Consume(command.start + static_cast<int>(context.CommandName(command).size()));
+        return SpanResult::kContinue;
+    case 92: return LeftRight(context, command, true);
+    case 93: return LeftRight(context, command, false);
+    case 110: return OperatorName(context, command, "\\func");
+    case 111: return OperatorName(context, command, "\\limfunc");
+    case 113: return Genfrac(context, command);
+    case 120: return Accent(context, command);
+    case 123: return EnsureMath(context, command);
+    case 130: {
+        std::uint32_t character = TextSymbolCharacter(CodeOf(context, context.CommandName(command)));
+        if (character == 0) character = PunctuationCommandCharacter(context.CommandName(command));
+        if (character == 0) character = TextFormCharacter(context.CommandName(command));
+        if (character != 0) {
+            TextString out;
+            AppendUnicodeEscape(character, out);
+            context.Write(out.view());
+        }
+        ConsumeCommand(context, command);
+        // TeX skips the line end after a control word ("\S" at a line's
+        // end): written as the character it would be a blank.
+        if (character != 0 && IsLetter(context.text[command.start + 1])) {
+            int p = command.end + 1;
+            while (p < *context.length && (context.text[p] == ' ' || context.text[p] == '\t')) ++p;
+            if (p < *context.length && context.text[p] == '\r') ++p;
+            if (p < *context.length && context.text[p] == '\n') context.Consume(p + 1);
+        }
+        return SpanResult::kContinue;
+    }
+    case 104: return UnicodeCommand(context, command);
+    case 59: return HighByte(context, command);
+    default: return SpanResult::kNotHandled;
     }
 }

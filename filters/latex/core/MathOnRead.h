@@ -23,11 +23,11 @@ struct FloatReadState;
 
 // Results of an action, as the dispatch answers them to the driver.
 namespace SpanResult {
-constexpr int kNotHandled = -1;   // not an action class of this file
-constexpr int kContinue = 0;      // consumed, read on
+constexpr int kNotHandled = -1;  // not an action class of this file
+constexpr int kContinue = 0;  // consumed, read on
 constexpr int kParagraphEnds = 1;
-constexpr int kFloatOpened = 2;   // the paragraph ends; its groups are carried on
-constexpr int kFailed = 3;        // the driver reports 9997
+constexpr int kFloatOpened = 2;  // the paragraph ends; its groups are carried on
+constexpr int kFailed = 3;  // the driver reports 9997
 constexpr int kCallAgain = 4;
 }  // namespace SpanResult
 
@@ -36,7 +36,7 @@ namespace MathMode {
 constexpr int kText = 0;
 constexpr int kInline = 1;
 constexpr int kDisplay = 2;
-constexpr int kEquation = 3;   // inside an equation environment
+constexpr int kEquation = 3;  // inside an equation environment
 }  // namespace MathMode
 
 // Scope kinds of mathematics (ReaderScopes; see ScopeKind for the others).
@@ -46,11 +46,11 @@ constexpr int kDisplay = 6;
 constexpr int kScriptGroup = 7;
 constexpr int kLeftGroup = 8;
 constexpr int kEquation = 9;
-constexpr int kQqaBefore = 12;   // \QQA before its opening brace
-constexpr int kQqaAfter = 13;    // \QQA after its opening brace
-constexpr int kCellList = 14;    // \Sb, \Sp and stacked scripts
+constexpr int kQqaBefore = 12;  // \QQA before its opening brace
+constexpr int kQqaAfter = 13;  // \QQA after its opening brace
+constexpr int kCellList = 14;  // \Sb, \Sp and stacked scripts
 constexpr int kTableObject = 18;
-constexpr int kRootGroup = 19;   // a braced group whose first item is a root
+constexpr int kRootGroup = 19;  // a braced group whose first item is a root
 }  // namespace MathScope
 
 // Numbering state of displays (one per reader; reset by the reader's open).
@@ -71,7 +71,8 @@ struct ReaderMathState {
     int groupDigitAt = -1;
     const ByteBuffer* groupDigitBuffer = nullptr;
 
-    void Reset() {
+    void Reset()
+    {
         subNumbering = 0;
         groupNesting = 0;
         groupDigitAt = -1;
@@ -146,8 +147,7 @@ struct ReadActionContext {
 bool ArgumentPresent(const ArgumentExtent& extent);
 // The n-th (from 0) present argument whose opening delimiter is the given
 // character ("{" or "["); null when there is none.
-const ArgumentExtent* NthArgument(const ReadActionContext& context, const ClassifiedCommand& command,
-                                  char opener, int n);
+const ArgumentExtent* NthArgument(const ReadActionContext& context, const ClassifiedCommand& command, char opener, int n);
 
 // Action classes handled by PerformMathAction.
 bool IsMathAction(int action);

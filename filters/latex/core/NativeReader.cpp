@@ -22,17 +22,15 @@
 
 namespace {
 
-constexpr std::uint32_t kReadMode = TextFile::kModeRead | TextFile::kModeText;   // 9
+constexpr std::uint32_t kReadMode = TextFile::kModeRead | TextFile::kModeText;  // 9
 constexpr int kCheckBufferSize = 0x10000;
 
 // Input buffer size: the file's size and 4096 more, at most 1 MB; small
 // (and absurdly large) files get 0x4000, URLs 0x10000.
 int InputBufferSize(const FileSpec& path, std::int32_t fileSize)
 {
-    if (path.IsUrl())
-        return 0x10000;
-    if (fileSize < 0x3000 || fileSize > 0x7FFFEFFF)
-        return 0x4000;
+    if (path.IsUrl()) return 0x10000;
+    if (fileSize < 0x3000 || fileSize > 0x7FFFEFFF) return 0x4000;
     const std::int64_t size = static_cast<std::int64_t>(fileSize) + 4096;
     return size > 0x100000 ? 0x100000 : static_cast<int>(size);
 }
@@ -46,8 +44,7 @@ bool& HookInstalled()
 void InstallHook(FilterOptions* options)
 {
     if (options && options->fileAccessHook && options->fileAccessHook->fetch) {
-        UrlFileHandler::SetCallbacks(options->fileAccessHook->fetch,
-                                     options->fileAccessHook->release);
+        UrlFileHandler::SetCallbacks(options->fileAccessHook->fetch, options->fileAccessHook->release);
         HookInstalled() = true;
     }
 }
@@ -65,10 +62,8 @@ bool ContainsBeginDocument(const TextString& line)
     int at = line.FindText("\\begin");
     while (at >= 0) {
         int p = at + 6;
-        while (p < line.GetLength() && (line[p] == ' ' || line[p] == '\t'))
-            ++p;
-        if (line.view().substr(static_cast<size_t>(p)).starts_with("{document}"))
-            return true;
+        while (p < line.GetLength() && (line[p] == ' ' || line[p] == '\t')) ++p;
+        if (line.view().substr(static_cast<size_t>(p)).starts_with("{document}")) return true;
         at = line.FindText("\\begin", at + 6);
     }
     return false;
@@ -81,12 +76,9 @@ int DocumentKind(TextFile& file, int mode)
     TextString line;
     while (file.ReadLine(line) == TextFile::kOk) {
         // A parent recorded in the editor's data line counts as "\LaTeXparent".
-        if (line.FindText("%WYRDATA{LaTeXparent=") >= 0 || line.FindText("\\LaTeXparent") >= 0)
-            return kDocumentChild;
-        if (ContainsBeginDocument(line))
-            return kDocumentMain;
-        if (mode == 2)
-            break;
+        if (line.FindText("%WYRDATA{LaTeXparent=") >= 0 || line.FindText("\\LaTeXparent") >= 0) return kDocumentChild;
+        if (ContainsBeginDocument(line)) return kDocumentMain;
+        if (mode == 2) break;
     }
     return kDocumentNone;
 }
@@ -95,13 +87,12 @@ int OpenNativeReader(const FileSpec& path, const TextString& text1, const TextSt
 {
     NativeReaderState& r = ReaderState();
     int ignored = 0;
-    CloseNativeReader(&ignored);   // a reader left open by a host that never closed
+    CloseNativeReader(&ignored);  // a reader left open by a host that never closed
 
     r.path = path;
     r.options = CurrentFilterFile().Options();
     InstallHook(r.options);
-    if (!path.IsUrl() && !FileExists(path))
-        return 0;
+    if (!path.IsUrl() && !FileExists(path)) return 0;
 
     const int inputSize = InputBufferSize(path, path.IsUrl() ? 0 : QueryFileInfo(path, 2));
     auto input = std::make_unique<TextFile>(path, kReadMode, inputSize);
@@ -126,8 +117,7 @@ int OpenNativeReader(const FileSpec& path, const TextString& text1, const TextSt
     ReaderFeatureFlags() = 0;
     PrepareReaderMachinery(r);
     // A URL or a read-only file cannot be written back.
-    if (path.IsUrl() || !TestFileAttributes(path, 2))
-        r.document->readerFlags |= FilterInfo::kFileNotWritable;
+    if (path.IsUrl() || !TestFileAttributes(path, 2)) r.document->readerFlags |= FilterInfo::kFileNotWritable;
     return kind;
 }
 
@@ -136,8 +126,7 @@ int CloseNativeReader(int* value)
     NativeReaderState& r = ReaderState();
     r.Clear();
     RemoveHook();
-    if (value)
-        *value = static_cast<int>(ReaderFeatureFlags() | 1);
+    if (value) *value = static_cast<int>(ReaderFeatureFlags() | 1);
     return 0;
 }
 
@@ -147,14 +136,11 @@ int CheckDocumentFile(const FileSpec& path, int mode, FilterOptions* options)
     int result;
     {
         TextFile file(path, kReadMode, kCheckBufferSize);
-        if (file.IsOpen())
-            result = DocumentKind(file, mode);
-        else
-            result = (path.IsUrl() || FileExists(path)) ? -2 : -1;
+        if (file.IsOpen()) result = DocumentKind(file, mode);
+        else result = (path.IsUrl() || FileExists(path)) ? -2 : -1;
     }
     // The hook stays only while a reader of an open document needs it.
-    if (!ReaderState().input)
-        RemoveHook();
+    if (!ReaderState().input) RemoveHook();
     return result;
 }
 
@@ -192,17 +178,13 @@ TokenRecord* NextReaderToken()
 bool HandOutDocInfo(FilterInfo** out)
 {
     NativeReaderState& r = ReaderState();
-    if (out)
-        *out = nullptr;
+    if (out) *out = nullptr;
     FilterInfo* info = r.info.get();
-    if (!info)
-        return false;
+    if (!info) return false;
     if (r.frontMatterCollector) {
         const TextString& letters = r.frontMatterCollector->Letters();
-        if (r.document && r.document->revtex)
-            info->SetText(FilterInfo::kFrontMatterLetters, "DTAP", 4);
-        else if (!letters.IsEmpty())
-            info->SetText(FilterInfo::kFrontMatterLetters, letters.c_str(), letters.GetLength());
+        if (r.document && r.document->revtex) info->SetText(FilterInfo::kFrontMatterLetters, "DTAP", 4);
+        else if (!letters.IsEmpty()) info->SetText(FilterInfo::kFrontMatterLetters, letters.c_str(), letters.GetLength());
     }
     const std::uint32_t features = ReaderFeatureFlags();
     std::uint32_t fileFlags = r.document ? r.document->readerFlags : 0;
@@ -217,14 +199,10 @@ bool HandOutDocInfo(FilterInfo** out)
     const int scheme = r.document ? r.document->bibliographyScheme : 0;
     info->SetText(FilterInfo::kBibliographyScheme, nullptr, scheme == 0 ? 1 : scheme);
     int family = 1;
-    if ((features & (ReaderFeature::kTableOfContents | ReaderFeature::kListOfFigures |
-                     ReaderFeature::kListOfTables)) != 0)
-        family = 3;
-    else if ((features & (ReaderFeature::kReferences | ReaderFeature::kCitations)) != 0)
-        family = 2;
+    if ((features & (ReaderFeature::kTableOfContents | ReaderFeature::kListOfFigures | ReaderFeature::kListOfTables)) != 0) family = 3;
+    else if ((features & (ReaderFeature::kReferences | ReaderFeature::kCitations)) != 0) family = 2;
     info->SetText(FilterInfo::kCrossReferenceLevel, nullptr, family);
-    if (out)
-        *out = info;
+    if (out) *out = info;
     return true;
 }
 
@@ -236,12 +214,9 @@ TextNode* HandOutFrontMatter()
         if (list != nullptr) {
             // Items collected after an earlier hand-out join the list.
             TextNode* tail = r.frontMatter;
-            while (tail != nullptr && tail->next != nullptr)
-                tail = tail->next;
-            if (tail != nullptr)
-                tail->next = list;
-            else
-                r.frontMatter = list;
+            while (tail != nullptr && tail->next != nullptr) tail = tail->next;
+            if (tail != nullptr) tail->next = list;
+            else r.frontMatter = list;
         }
     }
     r.frontMatter = SplitFrontMatter(r.frontMatter);
@@ -253,26 +228,22 @@ namespace {
 bool HasEnvironmentDefinitions()
 {
     const ReaderDictionary* definitions = ReaderDefinitions();
-    if (!definitions)
-        return false;
+    if (!definitions) return false;
     TextString name;
     std::int32_t tag = 0;
     void* value = nullptr;
     const NameTableEntry* entry = nullptr;
     while ((entry = definitions->Table().NextInOrder(entry, name, tag, value)) != nullptr) {
-        if (tag == DictionaryKind::kEnvironment)
-            return true;
+        if (tag == DictionaryKind::kEnvironment) return true;
     }
     return false;
 }
 
 void CopyOut(char* target, int size, const char* text, int length)
 {
-    if (!target || size <= 0)
-        return;
+    if (!target || size <= 0) return;
     const int n = std::min(length, size - 1);
-    if (n > 0)
-        std::memcpy(target, text, static_cast<std::size_t>(n));
+    if (n > 0) std::memcpy(target, text, static_cast<std::size_t>(n));
     target[std::max(n, 0)] = 0;
 }
 
@@ -282,38 +253,29 @@ std::intptr_t NextEnvironmentDefinition(std::intptr_t cursor, char* name, char* 
 {
     CopyOut(name, size, "", 0);
     CopyOut(text, size, "", 0);
-    if (kind)
-        *kind = 0;
+    if (kind) *kind = 0;
     const ReaderDictionary* definitions = ReaderDefinitions();
-    if (!definitions)
-        return 0;
+    if (!definitions) return 0;
     const auto* entry = reinterpret_cast<const NameTableEntry*>(cursor);
     TextString entryName;
     std::int32_t tag = 0;
     void* value = nullptr;
     while ((entry = definitions->Table().NextInOrder(entry, entryName, tag, value)) != nullptr) {
-        if (tag != DictionaryKind::kEnvironment)
-            continue;
+        if (tag != DictionaryKind::kEnvironment) continue;
         const auto* definition = dynamic_cast<const EnvironmentDefinition*>(static_cast<DictionaryValue*>(value));
-        if (entryName.GetLength() < size - 1)
-            CopyOut(name, size, entryName.c_str(), entryName.GetLength());
+        if (entryName.GetLength() < size - 1) CopyOut(name, size, entryName.c_str(), entryName.GetLength());
         // The definition's text: its first argument present after the name;
         // a theorem's is its title, also when a shared counter stands
         // before it (\newtheorem{lem}[thm]{Lemma}).
         const char* argument = nullptr;
-        if (definition && definition->sort == EnvironmentDefinition::kSortTheorem)
-            argument = definition->ArgumentText(1);
-        for (int i = 0; definition && i < 4 && argument == nullptr; ++i)
-            argument = definition->ArgumentText(i);
+        if (definition && definition->sort == EnvironmentDefinition::kSortTheorem) argument = definition->ArgumentText(1);
+        for (int i = 0; definition && i < 4 && argument == nullptr; ++i) argument = definition->ArgumentText(i);
         const int length = argument ? static_cast<int>(std::strlen(argument)) : 0;
         if (length >= 2) {
-            if (length - 2 < size - 1)
-                CopyOut(text, size, argument + 1, length - 2);
-            else
-                CopyOut(text, size, name ? name : "", name ? static_cast<int>(std::strlen(name)) : 0);
+            if (length - 2 < size - 1) CopyOut(text, size, argument + 1, length - 2);
+            else CopyOut(text, size, name ? name : "", name ? static_cast<int>(std::strlen(name)) : 0);
         }
-        if (kind)
-            *kind = definition ? (definition->flag != 0 ? kEnvKindMarked : definition->sort) : 0;
+        if (kind) *kind = definition ? (definition->flag != 0 ? kEnvKindMarked : definition->sort) : 0;
         return reinterpret_cast<std::intptr_t>(entry);
     }
     return 0;

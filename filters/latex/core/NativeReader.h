@@ -42,7 +42,6 @@ bool HandOutDocInfo(FilterInfo** out);
 // Body of FFilterGetFrontMatter.
 TextNode* HandOutFrontMatter();
 // Body of FFilterGetNextEnvTag.
-std::intptr_t NextEnvironmentDefinition(std::intptr_t cursor, char* name, char* text, int size,
-                                        int* kind);
+std::intptr_t NextEnvironmentDefinition(std::intptr_t cursor, char* name, char* text, int size, int* kind);
 // Body of FFilterData for the latex filter.
 std::uint32_t ReaderCapabilityBits();

@@ -20,14 +20,16 @@ constexpr int kBodyDefinitionsSlot = 6;
 constexpr int kChildDefaultsSlot = 7;
 
 // "%0*d<p ...>" with width 3 and 38: the header of a note's empty paragraph.
-std::string EmptyNoteParagraph(const char* kind) {
+std::string EmptyNoteParagraph(const char* kind)
+{
     char header[64];
     std::snprintf(header, sizeof header, "%0*d<p type=\"texpara\" tag=\"Body Text\" >", 3, 38);
     return std::string("{") + kind + "}{\\PARA{" + header + "}}";
 }
 
 // The digits of a note's optional number, "[n]"; empty when absent.
-std::string NoteNumber(const ConstructStep& step) {
+std::string NoteNumber(const ConstructStep& step)
+{
     for (int i = 0; i < CommandScanner::kMaxArguments; ++i) {
         const ArgumentExtent& a = step.Argument(i);
         if (a.kind == ArgumentKind::kEnd) break;
@@ -43,7 +45,8 @@ std::string NoteNumber(const ConstructStep& step) {
 }
 
 // Index of the last present braced argument; -1 when none.
-int LastBraced(const ConstructStep& step) {
+int LastBraced(const ConstructStep& step)
+{
     int found = -1;
     for (int i = 0; i < CommandScanner::kMaxArguments; ++i) {
         const ArgumentExtent& a = step.Argument(i);
@@ -53,7 +56,8 @@ int LastBraced(const ConstructStep& step) {
     return found;
 }
 
-int FirstOptional(const ConstructStep& step) {
+int FirstOptional(const ConstructStep& step)
+{
     for (int i = 0; i < CommandScanner::kMaxArguments; ++i) {
         const ArgumentExtent& a = step.Argument(i);
         if (a.kind == ArgumentKind::kEnd) break;
@@ -66,7 +70,8 @@ int FirstOptional(const ConstructStep& step) {
 // gathers them into this token (a float-like scope); inside an argument a
 // note level writes them in place. The text argument's opening brace is
 // consumed; its closing brace ends the note.
-int OpenNote(ConstructStep& step, const std::string& opening, int textArgument) {
+int OpenNote(ConstructStep& step, const std::string& opening, int textArgument)
+{
     step.EnsureHeader();
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
@@ -80,15 +85,13 @@ int OpenNote(ConstructStep& step, const std::string& opening, int textArgument) 
     const ArgumentExtent& text = step.Argument(textArgument);
     step.Write(opening);
     if (step.call.ArgumentMode() || scopes.nesting > 0) {
-        scopes.PushScope(DispatchScope::kNoteLevel, step.TokenLength(), *step.call.paragraphState, nullptr,
-                         reader.MathMode(), true);
+        scopes.PushScope(DispatchScope::kNoteLevel, step.TokenLength(), *step.call.paragraphState, nullptr, reader.MathMode(), true);
         *step.call.paragraphState = ParagraphHeader::kNone;
         reader.SetMathMode(0);
         step.ConsumeTo(text.start + 1);
         return SpanResult::kContinue;
     }
-    if (scopes.PushScope(ScopeKind::kFloat, step.TokenLength(), kNoteScopeMark, nullptr,
-                         reader.MathMode(), true) == 0) {
+    if (scopes.PushScope(ScopeKind::kFloat, step.TokenLength(), kNoteScopeMark, nullptr, reader.MathMode(), true) == 0) {
         return SpanResult::kFailed;
     }
     step.ConsumeTo(text.start + 1);
@@ -97,12 +100,11 @@ int OpenNote(ConstructStep& step, const std::string& opening, int textArgument) 
 }
 
 // 64: \footnote, \QQfnmark.
-int ActionFootnote(ConstructStep& step) {
-    return OpenNote(step, "\\FOOTNOTE" + NoteNumber(step) + "{b}{", LastBraced(step));
-}
+int ActionFootnote(ConstructStep& step) { return OpenNote(step, "\\FOOTNOTE" + NoteNumber(step) + "{b}{", LastBraced(step)); }
 
 // 65: \footnotemark.
-int ActionFootnoteMark(ConstructStep& step) {
+int ActionFootnoteMark(ConstructStep& step)
+{
     step.EnsureHeader();
     step.Write("\\FOOTNOTE" + NoteNumber(step) + EmptyNoteParagraph("m"));
     ++step.reader.deferredMarks;
@@ -113,13 +115,15 @@ int ActionFootnoteMark(ConstructStep& step) {
 // 66: \footnotetext. The text of an earlier mark takes that mark; it is
 // still kept as a note of its own ("t"), so that its words are not lost
 // and the file is written back with the same mark and text.
-int ActionFootnoteText(ConstructStep& step) {
+int ActionFootnoteText(ConstructStep& step)
+{
     if (step.reader.deferredMarks > 0) --step.reader.deferredMarks;
     return OpenNote(step, "\\FOOTNOTE" + NoteNumber(step) + "{t}{", LastBraced(step));
 }
 
 // 98: \marginpar.
-int ActionMarginNote(ConstructStep& step) {
+int ActionMarginNote(ConstructStep& step)
+{
     std::string opening = "\\marginpar";
     const int optional = FirstOptional(step);
     if (optional >= 0) opening += "[" + std::string(step.ArgumentInside(optional)) + "]";
@@ -127,7 +131,8 @@ int ActionMarginNote(ConstructStep& step) {
 }
 
 // 68: a note in the single-paragraph form.
-int ActionSingleParagraphNote(ConstructStep& step) {
+int ActionSingleParagraphNote(ConstructStep& step)
+{
     step.EnsureHeader();
     const int braced = LastBraced(step);
     std::string form = EmptyNoteParagraph("b");
@@ -136,12 +141,11 @@ int ActionSingleParagraphNote(ConstructStep& step) {
         step.Consume();
         return SpanResult::kContinue;
     }
-    form.resize(form.size() - 2);   // without its final "}}"
+    form.resize(form.size() - 2);  // without its final "}}"
     step.Write("\\FOOTNOTE" + form);
     const std::string_view inside = step.ArgumentInside(braced);
     TextString converted;
-    if (!step.reader.frontMatterCollector->ConvertFragment(inside.data(), static_cast<int>(inside.size()),
-                                                           0, converted)) {
+    if (!step.reader.frontMatterCollector->ConvertFragment(inside.data(), static_cast<int>(inside.size()), 0, converted)) {
         return SpanResult::kFailed;
     }
     step.Write(converted.view());
@@ -151,7 +155,8 @@ int ActionSingleParagraphNote(ConstructStep& step) {
 }
 
 // 107: \CustomNote[opt]{kind}{text}.
-int ActionCustomNote(ConstructStep& step) {
+int ActionCustomNote(ConstructStep& step)
+{
     step.EnsureHeader();
     int optional = -1;
     std::vector<int> braced;
@@ -179,30 +184,33 @@ int ActionCustomNote(ConstructStep& step) {
 }
 
 // 67, 87: consumed.
-int ActionConsume(ConstructStep& step) {
+int ActionConsume(ConstructStep& step)
+{
     step.Consume();
     return SpanResult::kContinue;
 }
 
-int FrontMatterCodeOf(int action) {
+int FrontMatterCodeOf(int action)
+{
     switch (action) {
-        case 69: return FrontMatterCode::kTitle;
-        case 70: return FrontMatterCode::kAuthor;
-        case 71: return FrontMatterCode::kDate;
-        case 75: return FrontMatterCode::kAddress;
-        case 76: return FrontMatterCode::kPacs;
-        case 77: return FrontMatterCode::kCurrentAddress;
-        case 78: return FrontMatterCode::kEmail;
-        case 80: return FrontMatterCode::kSubject;
-        case 81: return FrontMatterCode::kDedicatory;
-        case 82: return FrontMatterCode::kKeywords;
-        case 83: return FrontMatterCode::kThanks;
-        default: return 0;
+    case 69: return FrontMatterCode::kTitle;
+    case 70: return FrontMatterCode::kAuthor;
+    case 71: return FrontMatterCode::kDate;
+    case 75: return FrontMatterCode::kAddress;
+    case 76: return FrontMatterCode::kPacs;
+    case 77: return FrontMatterCode::kCurrentAddress;
+    case 78: return FrontMatterCode::kEmail;
+    case 80: return FrontMatterCode::kSubject;
+    case 81: return FrontMatterCode::kDedicatory;
+    case 82: return FrontMatterCode::kKeywords;
+    case 83: return FrontMatterCode::kThanks;
+    default: return 0;
     }
 }
 
 // 69-83: front-matter commands.
-int ActionFrontMatter(ConstructStep& step) {
+int ActionFrontMatter(ConstructStep& step)
+{
     // \thanks inside an argument (an author's or a title's) is that entry's
     // footnote, which is how the writer gives a front-matter footnote back;
     // only a \thanks of its own is an entry.
@@ -222,15 +230,15 @@ int ActionFrontMatter(ConstructStep& step) {
     }
     const int code = FrontMatterCodeOf(step.action);
     const int end = std::min(step.CommandEnd(), step.call.length - 1);
-    const int next = reader.frontMatterCollector->AddFrontMatterItem(code, step.Text(), end,
-                                                                     step.command.arguments);
+    const int next = reader.frontMatterCollector->AddFrontMatterItem(code, step.Text(), end, step.command.arguments);
     step.Consume();
     step.SkipBlanksAfter();
     return next < 0 ? SpanResult::kFailed : SpanResult::kContinue;
 }
 
 // 84: \def in the body.
-int ActionBodyDefinition(ConstructStep& step) {
+int ActionBodyDefinition(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     const bool inParagraph = *step.call.paragraphState != ParagraphHeader::kNone && !step.call.ArgumentMode();
     // Inside a group or a formula the definition holds only up to its end:
@@ -248,8 +256,7 @@ int ActionBodyDefinition(ConstructStep& step) {
         // not know where the group ends, and TeX picks the meaning in force.
         // So are the calls of one after printed text, which stays where it
         // stands: the meaning they print is the one in force where they are.
-        reader.macros->DefineMacro(local || (afterText && !inParagraph) ? 1 : 0, step.Text(), step.CommandStart(),
-                                   step.command.arguments);
+        reader.macros->DefineMacro(local || (afterText && !inParagraph) ? 1 : 0, step.Text(), step.CommandStart(), step.command.arguments);
         if (!inParagraph) step.EnsureHeader();
         step.CopyCommand();
         step.Consume();
@@ -259,23 +266,22 @@ int ActionBodyDefinition(ConstructStep& step) {
     if (!step.AtParagraphStart(result)) return result;
     reader.macros->DefineMacro(0, step.Text(), step.CommandStart(), step.command.arguments);
     const std::string_view text = step.CommandText();
-    if (reader.preamble) {
-        reader.preamble->StoreInfoText(kBodyDefinitionsSlot, text.data(), static_cast<int>(text.size()), false);
-    }
+    if (reader.preamble) { reader.preamble->StoreInfoText(kBodyDefinitionsSlot, text.data(), static_cast<int>(text.size()), false); }
     step.Consume();
     step.SkipBlanksAfter();
     return SpanResult::kContinue;
 }
 
 // 86: a command defined by \QTagDef.
-int ActionTagCommand(ConstructStep& step) {
+int ActionTagCommand(ConstructStep& step)
+{
     int result = 0;
     if (!step.AtParagraphStart(result)) return result;
     const auto* tag = dynamic_cast<const TagDefinition*>(step.command.record);
     if (tag != nullptr) {
         const int end = std::min(step.CommandEnd(), step.call.length - 1);
-        step.reader.frontMatterCollector->AddFrontMatterItem(FrontMatterCode::kTagBase + tag->number,
-                                                             step.Text(), end, step.command.arguments);
+        step.reader.frontMatterCollector->AddFrontMatterItem(FrontMatterCode::kTagBase + tag->number, step.Text(), end,
+                                                             step.command.arguments);
     }
     step.Consume();
     step.SkipBlanksAfter();
@@ -283,7 +289,8 @@ int ActionTagCommand(ConstructStep& step) {
 }
 
 // 40: \QTP{name}.
-int ActionParagraphTag(ConstructStep& step) {
+int ActionParagraphTag(ConstructStep& step)
+{
     if (*step.call.paragraphState == ParagraphHeader::kNone) {
         const int braced = LastBraced(step);
         if (braced >= 0) {
@@ -297,7 +304,8 @@ int ActionParagraphTag(ConstructStep& step) {
 }
 
 // 85: \bold.
-int ActionBold(ConstructStep& step) {
+int ActionBold(ConstructStep& step)
+{
     step.EnsureHeader();
     const int braced = LastBraced(step);
     step.Write("\\QTR{bf}{");
@@ -308,7 +316,8 @@ int ActionBold(ConstructStep& step) {
 }
 
 // 88: \ChildDefaults, "%WYRDATA{ChildDefaults=".
-int ActionChildDefaults(ConstructStep& step) {
+int ActionChildDefaults(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     std::string value;
     const std::string_view text = step.CommandText();
@@ -333,7 +342,8 @@ int ActionChildDefaults(ConstructStep& step) {
 }
 
 // 89: \bibliographystyle{s}.
-int ActionBibliographyStyle(ConstructStep& step) {
+int ActionBibliographyStyle(ConstructStep& step)
+{
     const int braced = LastBraced(step);
     if (braced >= 0) {
         const std::string_view style = step.ArgumentInside(braced);
@@ -365,7 +375,8 @@ int ActionBibliographyStyle(ConstructStep& step) {
 }
 
 // 90: \bibliography{files}.
-int ActionBibliography(ConstructStep& step) {
+int ActionBibliography(ConstructStep& step)
+{
     NativeReaderState& reader = step.reader;
     step.EnsureHeader();
     const int braced = LastBraced(step);
@@ -382,7 +393,8 @@ int ActionBibliography(ConstructStep& step) {
 
 }  // namespace
 
-void InstallNoteActions() {
+void InstallNoteActions()
+{
     RegisterConstructAction(64, ActionFootnote);
     RegisterConstructAction(65, ActionFootnoteMark);
     RegisterConstructAction(66, ActionFootnoteText);

@@ -18,10 +18,7 @@ namespace {
 constexpr std::size_t kBufferSize = 30000;
 }  // namespace
 
-OutputFile::~OutputFile()
-{
-    Abandon();
-}
+OutputFile::~OutputFile() { Abandon(); }
 
 bool OutputFile::Open(const std::string& target)
 {
@@ -40,10 +37,8 @@ bool OutputFile::Open(const std::string& target)
     const mode_t mask = ::umask(0);
     ::umask(mask);
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0)
-        ::fchmod(fd_, existing.st_mode & 07777);
-    else
-        ::fchmod(fd_, 0666 & ~mask);
+    if (::stat(target.c_str(), &existing) == 0) ::fchmod(fd_, existing.st_mode & 07777);
+    else ::fchmod(fd_, 0666 & ~mask);
     buffer_.clear();
     buffer_.reserve(kBufferSize);
     written_ = 0;
@@ -150,8 +145,8 @@ bool OutputFile::CommitInserting(std::int64_t offset, std::string_view text)
         }
         return true;
     };
-    bool ok = copy(0, std::min(offset, total)) && writeAll(text.data(), text.size()) &&
-              copy(std::min(offset, total), total) && ::fsync(fd) == 0;
+    bool ok = copy(0, std::min(offset, total)) && writeAll(text.data(), text.size()) && copy(std::min(offset, total), total) &&
+              ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(name.data(), target_.c_str()) == 0;
     if (!ok) ::unlink(name.data());

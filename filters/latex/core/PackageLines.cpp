@@ -80,10 +80,9 @@ bool LastUsepackageBefore(const std::string& text, std::size_t position, Package
 
 std::string GraphicxSwitch(std::string_view options, std::string_view date)
 {
-    static const char* const kDrivers[] = {
-        "wyrdvi",  "truetex", "dvipdf",   "dvipdfm",  "dvips",    "dvipsnam", "dvipsone",
-        "dviwindo", "dviwin", "emtex",    "oztex",    "pctex32",  "pctexhp",  "pctexps",
-        "pctexwin", "pdftex", "textures", "vtex",     "xdvi"};
+    static const char* const kDrivers[] = {"wyrdvi",   "truetex", "dvipdf",   "dvipdfm", "dvips",   "dvipsnam", "dvipsone",
+                                           "dviwindo", "dviwin",  "emtex",    "oztex",   "pctex32", "pctexhp",  "pctexps",
+                                           "pctexwin", "pdftex",  "textures", "vtex",    "xdvi"};
     std::string out = "%BeginZKSPreambleData\r\n\\ifx\\zksdvipdf\\zksundefined\r\n%EndZKSPreambleData\r\n";
     out += "\\usepackage";
     if (!options.empty()) out += "[" + std::string(options) + "]";
@@ -94,10 +93,8 @@ std::string GraphicxSwitch(std::string_view options, std::string_view date)
     std::size_t pos = 0;
     while (pos <= options.size()) {
         std::size_t comma = options.find(',', pos);
-        const std::string item =
-            Trim(options.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
-        const bool driver = std::any_of(std::begin(kDrivers), std::end(kDrivers),
-                                        [&](const char* d) { return item == d; });
+        const std::string item = Trim(options.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
+        const bool driver = std::any_of(std::begin(kDrivers), std::end(kDrivers), [&](const char* d) { return item == d; });
         if (!item.empty() && !driver) {
             if (!kept.empty()) kept += ",";
             kept += item;

@@ -9,8 +9,7 @@
 // The lines with the mathtime package last (unless packages are not
 // managed) and, with driverSwitch, the graphicx line replaced by
 // GraphicxSwitch.
-std::string AdjustPackageLines(std::string_view lines, bool suppressManagement,
-                               bool driverSwitch);
+std::string AdjustPackageLines(std::string_view lines, bool suppressManagement, bool driverSwitch);
 // graphicx loaded with its options when \zksdvipdf is undefined, else with
 // the dvipdfm driver in place of any driver option.
 std::string GraphicxSwitch(std::string_view options, std::string_view date);

@@ -64,11 +64,10 @@ constexpr int kDefaultVersion = 351;
 
 int g_documentVersion = 0;
 
-bool Present(const ArgumentExtent& extent) {
-    return extent.kind != ArgumentKind::kEnd && extent.start >= 0 && extent.end >= extent.start;
-}
+bool Present(const ArgumentExtent& extent) { return extent.kind != ArgumentKind::kEnd && extent.start >= 0 && extent.end >= extent.start; }
 
-std::string_view Inside(const char* text, const ArgumentExtent& extent) {
+std::string_view Inside(const char* text, const ArgumentExtent& extent)
+{
     if (!Present(extent)) return {};
     const char first = text[extent.start];
     if (first == '{' || first == '[' || first == '(') {
@@ -80,52 +79,43 @@ std::string_view Inside(const char* text, const ArgumentExtent& extent) {
     return {text + extent.start, static_cast<std::size_t>(extent.end - extent.start + 1)};
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool IsControl(char c) {
-    return static_cast<unsigned char>(c) < 0x20;
-}
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
-std::string_view TrimBlanks(std::string_view text) {
+std::string_view TrimBlanks(std::string_view text)
+{
     while (!text.empty() && IsTrimSpace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && IsTrimSpace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     return text;
 }
 
-bool Contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) { return false; }
     }
     return true;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && StartsWithNoCase(a, b);
-}
+bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
 
-std::size_t FindNoCase(std::string_view text, std::string_view part, std::size_t from = 0) {
+std::size_t FindNoCase(std::string_view text, std::string_view part, std::size_t from = 0)
+{
     for (std::size_t i = from; i + part.size() <= text.size(); ++i) {
         if (StartsWithNoCase(text.substr(i), part)) return i;
     }
     return std::string_view::npos;
 }
 
-int DecimalValue(std::string_view text) {
-    return TextToInt(std::string(text).c_str());
-}
+int DecimalValue(std::string_view text) { return TextToInt(std::string(text).c_str()); }
 
 // The last byte of a command: its last present argument, else its name.
-int CommandEnd(int nameEnd, const ArgumentExtent* arguments) {
+int CommandEnd(int nameEnd, const ArgumentExtent* arguments)
+{
     int end = nameEnd;
     for (int i = 0; i < CommandScanner::kMaxArguments && arguments[i].kind != ArgumentKind::kEnd; ++i) {
         if (Present(arguments[i]) && arguments[i].end > end) end = arguments[i].end;
@@ -133,30 +123,31 @@ int CommandEnd(int nameEnd, const ArgumentExtent* arguments) {
     return end;
 }
 
-bool IsAccumulatingSlot(int slot) {
-    return slot == 0 || slot == 2 || slot == 4 || slot == 5 || slot == 6 || (slot >= 18 && slot <= 22) ||
-           slot == 27 || slot == 33 || (slot >= 37 && slot <= 40);
+bool IsAccumulatingSlot(int slot)
+{
+    return slot == 0 || slot == 2 || slot == 4 || slot == 5 || slot == 6 || (slot >= 18 && slot <= 22) || slot == 27 || slot == 33 ||
+           (slot >= 37 && slot <= 40);
 }
 
-bool IsReplacedSlot(int slot) {
-    return slot == 1 || slot == 3 || (slot >= 7 && slot <= 17) || (slot >= 23 && slot <= 26) ||
-           (slot >= 28 && slot <= 32) || (slot >= 34 && slot <= 36) || (slot >= 41 && slot <= 88);
+bool IsReplacedSlot(int slot)
+{
+    return slot == 1 || slot == 3 || (slot >= 7 && slot <= 17) || (slot >= 23 && slot <= 26) || (slot >= 28 && slot <= 32) ||
+           (slot >= 34 && slot <= 36) || (slot >= 41 && slot <= 88);
 }
 
-bool IsNumberSlot(int slot) {
-    return slot == 30 || slot == 34 || slot == 35 || slot == 41 || slot == 75 || slot == 81 ||
-           slot == 82 || slot == 83;
+bool IsNumberSlot(int slot)
+{
+    return slot == 30 || slot == 34 || slot == 35 || slot == 41 || slot == 75 || slot == 81 || slot == 82 || slot == 83;
 }
 
 // Slots whose pieces are joined without a line break between them.
-bool IsJoinedSlot(int slot) {
-    return (slot >= 19 && slot <= 22) || slot == 33 || (slot >= 37 && slot <= 40);
-}
+bool IsJoinedSlot(int slot) { return (slot >= 19 && slot <= 22) || slot == 33 || (slot >= 37 && slot <= 40); }
 
 // A page-header line "text,NNNNNsparagraph..." written as "\PARA{...}"
 // groups: each record is a five-digit length (the digits and one separator
 // counted), the separator and the paragraph text.
-bool RewritePageLine(std::string_view line, std::string& out) {
+bool RewritePageLine(std::string_view line, std::string& out)
+{
     const std::size_t comma = line.find(',');
     if (comma == std::string_view::npos || line.substr(comma + 1).starts_with("\\PARA")) return false;
     out.assign(line.substr(0, comma + 1));
@@ -174,8 +165,8 @@ bool RewritePageLine(std::string_view line, std::string& out) {
         if (!digits || length < 1) break;
         const std::size_t textStart = p + 6;
         if (textStart > line.size()) break;
-        const std::size_t textLength =
-            std::min<std::size_t>(length > 6 ? static_cast<std::size_t>(length - 6) : 0, line.size() - textStart);
+        const std::size_t textLength = std::min<std::size_t>(length > 6 ? static_cast<std::size_t>(length - 6) : 0,
+                                                             line.size() - textStart);
         out.append("\\PARA{");
         out.append(line.substr(textStart, textLength));
         out.push_back('}');
@@ -186,21 +177,21 @@ bool RewritePageLine(std::string_view line, std::string& out) {
     return p > comma + 1;
 }
 
-bool IsDoubleByteCodePageNumber(unsigned codePage) {
+bool IsDoubleByteCodePageNumber(unsigned codePage)
+{
     return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 || codePage == 1361;
 }
 
 }  // namespace
 
-int& DocumentVersionNumber() {
-    return g_documentVersion;
-}
+int& DocumentVersionNumber() { return g_documentVersion; }
 
-PreambleReader::PreambleReader(CommandScanner& scanner, MacroReader& macros, DocumentState& document,
-                               FrontMatterCollector& frontMatter)
-    : scanner_(scanner), macros_(macros), document_(document), frontMatter_(frontMatter) {}
+PreambleReader::PreambleReader(CommandScanner& scanner, MacroReader& macros, DocumentState& document, FrontMatterCollector& frontMatter)
+    : scanner_(scanner), macros_(macros), document_(document), frontMatter_(frontMatter)
+{}
 
-PreambleReader::~PreambleReader() {
+PreambleReader::~PreambleReader()
+{
     if (source_ && file_ != nullptr) scanner_.SetSource(nullptr);
 }
 
@@ -208,11 +199,12 @@ namespace {
 
 // Whether the whole file is well-formed UTF-8 holding at least one
 // character beyond ASCII (read apart from the reader's own position).
-bool IsMultibyteUtf8(TextFile& file) {
+bool IsMultibyteUtf8(TextFile& file)
+{
     constexpr int kChunk = 1 << 16;
     std::vector<unsigned char> buffer(kChunk + 4);
     std::int32_t offset = 0;
-    int pending = 0;   // bytes of a character cut at the chunk's end
+    int pending = 0;  // bytes of a character cut at the chunk's end
     bool multibyte = false;
     for (;;) {
         int count = 0;
@@ -227,10 +219,9 @@ bool IsMultibyteUtf8(TextFile& file) {
                 ++i;
                 continue;
             }
-            const int n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+            const int n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
             if (n == 0) return false;
-            if (i + n > end) break;   // completed by the next chunk
+            if (i + n > end) break;  // completed by the next chunk
             const unsigned char second = buffer[static_cast<std::size_t>(i + 1)];
             // No overlong form, no surrogate, nothing past U+10FFFF.
             const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
@@ -252,7 +243,8 @@ bool IsMultibyteUtf8(TextFile& file) {
 // The character the preamble makes a short \verb ("\MakeShortVerb{\|}",
 // on a line of its own that no "%" comments out), 0 for none; byHand says
 // that the preamble made it itself rather than through \MakeShortVerb.
-char PreambleShortVerb(TextFile& file, bool& byHand) {
+char PreambleShortVerb(TextFile& file, bool& byHand)
+{
     byHand = false;
     constexpr int kLimit = 1 << 18;
     std::string head(kLimit, '\0');
@@ -262,8 +254,7 @@ char PreambleShortVerb(TextFile& file, bool& byHand) {
     const std::size_t body = head.find("\\begin{document}");
     if (body != std::string::npos) head.resize(body);
     char found = 0;
-    for (std::size_t at = head.find("\\MakeShortVerb"); at != std::string::npos;
-         at = head.find("\\MakeShortVerb", at + 1)) {
+    for (std::size_t at = head.find("\\MakeShortVerb"); at != std::string::npos; at = head.find("\\MakeShortVerb", at + 1)) {
         const std::size_t line = head.rfind('\n', at);
         const std::size_t from = line == std::string::npos ? 0 : line + 1;
         if (head.find('%', from) < at) continue;
@@ -283,9 +274,8 @@ char PreambleShortVerb(TextFile& file, bool& byHand) {
         if (p < head.size() && head[p] == '\\') ++p;
         if (p + 1 >= head.size()) break;
         const char c = head[p];
-        if (c == '\\' || c == '{' || c == '}' || c == '%' || c == '#' || c == '$' || c == '&' || c == '^' ||
-            c == '_' || c == '~' || static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x80 ||
-            std::isalnum(static_cast<unsigned char>(c)))
+        if (c == '\\' || c == '{' || c == '}' || c == '%' || c == '#' || c == '$' || c == '&' || c == '^' || c == '_' || c == '~' ||
+            static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c)))
             continue;
         std::size_t q = p + 1;
         while (q < head.size() && head[q] == ' ') ++q;
@@ -307,7 +297,8 @@ char PreambleShortVerb(TextFile& file, bool& byHand) {
 
 }  // namespace
 
-void PreambleReader::SetInput(TextFile* file) {
+void PreambleReader::SetInput(TextFile* file)
+{
     file_ = file;
     source_ = file != nullptr ? std::make_unique<TextFileLineSource>(*file) : nullptr;
     scanner_.SetSource(source_.get());
@@ -315,7 +306,8 @@ void PreambleReader::SetInput(TextFile* file) {
 
 // ------------------------------------------------------------ filing
 
-void PreambleReader::StoreInfoText(int slot, const char* text, int length, bool terminate) {
+void PreambleReader::StoreInfoText(int slot, const char* text, int length, bool terminate)
+{
     if (info_ == nullptr) return;
     // The screen-tag section's text is kept apart, whatever it holds.
     if (screenTagSection_) slot = 27;
@@ -350,7 +342,8 @@ void PreambleReader::StoreInfoText(int slot, const char* text, int length, bool 
     info_->SetText(slot, combined.data(), static_cast<int>(combined.size()));
 }
 
-void PreambleReader::StoreLines(int slot, const char* text, int from, int to) {
+void PreambleReader::StoreLines(int slot, const char* text, int from, int to)
+{
     int p = from;
     while (p < to) {
         while (p < to && IsControl(text[p])) ++p;
@@ -362,7 +355,8 @@ void PreambleReader::StoreLines(int slot, const char* text, int from, int to) {
     }
 }
 
-void PreambleReader::StoreMacroLines(const char* text, int from, int to) {
+void PreambleReader::StoreMacroLines(const char* text, int from, int to)
+{
     int p = from;
     while (p < to) {
         while (p < to && IsControl(text[p])) ++p;
@@ -398,14 +392,15 @@ void PreambleReader::StoreMacroLines(const char* text, int from, int to) {
     }
 }
 
-bool PreambleReader::StoreMathDefinitions(const char* text, int from, int to, int kind) {
+bool PreambleReader::StoreMathDefinitions(const char* text, int from, int to, int kind)
+{
     int slot = 19;
     switch (kind) {
-        case MathDefinitionKind::kCompute: slot = 19; break;
-        case MathDefinitionKind::kMaple: slot = 20; break;
-        case MathDefinitionKind::kMathematica: slot = 21; break;
-        case MathDefinitionKind::kMuPad: slot = 22; break;
-        default: return false;
+    case MathDefinitionKind::kCompute: slot = 19; break;
+    case MathDefinitionKind::kMaple: slot = 20; break;
+    case MathDefinitionKind::kMathematica: slot = 21; break;
+    case MathDefinitionKind::kMuPad: slot = 22; break;
+    default: return false;
     }
     bool converted = true;
     int p = from;
@@ -449,9 +444,7 @@ bool PreambleReader::StoreMathDefinitions(const char* text, int from, int to, in
             }
         }
         TextString token;
-        if (!frontMatter_.ConvertFragment(fragment.data(), static_cast<int>(fragment.size()), 0, token)) {
-            converted = false;
-        }
+        if (!frontMatter_.ConvertFragment(fragment.data(), static_cast<int>(fragment.size()), 0, token)) { converted = false; }
         std::string entry(token.view());
         entry.append(trailing);
         StoreInfoText(slot, entry.data(), static_cast<int>(entry.size()), true);
@@ -459,7 +452,8 @@ bool PreambleReader::StoreMathDefinitions(const char* text, int from, int to, in
     return converted;
 }
 
-void PreambleReader::StoreClassName(int slot, const char* text, int length) {
+void PreambleReader::StoreClassName(int slot, const char* text, int length)
+{
     std::string_view rest(text, static_cast<std::size_t>(length > 0 ? length : 0));
     const std::size_t close = rest.find('}');
     if (close != std::string_view::npos) {
@@ -471,7 +465,8 @@ void PreambleReader::StoreClassName(int slot, const char* text, int length) {
     StoreInfoText(slot, rest.data(), static_cast<int>(rest.size()), true);
 }
 
-void PreambleReader::ReadMultibyteHeader(const char* text, int length) {
+void PreambleReader::ReadMultibyteHeader(const char* text, int length)
+{
     if (document_.multibyteHeaderSeen) return;
     document_.multibyteHeaderSeen = true;
     const std::string_view header(text, static_cast<std::size_t>(length > 0 ? length : 0));
@@ -485,11 +480,11 @@ void PreambleReader::ReadMultibyteHeader(const char* text, int length) {
     document_.secondConversionTable = document_.doubleByteCodePage || codePage == 65001;
     // From here on characters are measured and converted by this code page.
     scanner_.SetCodePage(codePage, document_.doubleByteCodePage);
-    CurrentFilterFile().SetCodePageState(codePage, document_.doubleByteCodePage,
-                                         IsValidCodePageId(codePage));
+    CurrentFilterFile().SetCodePageState(codePage, document_.doubleByteCodePage, IsValidCodePageId(codePage));
 }
 
-TextString PreambleReader::GetQuotedAttribute(std::string_view text, const char* name) {
+TextString PreambleReader::GetQuotedAttribute(std::string_view text, const char* name)
+{
     const std::string pattern = std::string(" ") + name + "=";
     const std::size_t at = FindNoCase(text, pattern);
     if (at == std::string_view::npos) return TextString();
@@ -500,7 +495,8 @@ TextString PreambleReader::GetQuotedAttribute(std::string_view text, const char*
     return TextString(text.data() + open + 1, static_cast<int>(close - open - 1));
 }
 
-FileSpec PreambleReader::ResolveDocumentPath(TextString& name) {
+FileSpec PreambleReader::ResolveDocumentPath(TextString& name)
+{
     FileSpec result;
     const std::string_view value = name.view();
     const bool folderForm = value.find(':') != std::string_view::npos || value.find(';') != std::string_view::npos;
@@ -540,7 +536,8 @@ namespace {
 
 // Whether the command at `start` comes right after an \expandafter (blanks
 // between them allowed).
-bool AfterExpandafter(const char* text, int start) {
+bool AfterExpandafter(const char* text, int start)
+{
     constexpr std::string_view kExpandafter = "\\expandafter";
     int p = start;
     while (p > 0 && static_cast<unsigned char>(text[p - 1]) <= ' ') --p;
@@ -550,7 +547,8 @@ bool AfterExpandafter(const char* text, int start) {
 
 }  // namespace
 
-int PreambleReader::ClassifyPreambleLine(char* text, int from, int& bufferEnd, PreambleCommand& command) {
+int PreambleReader::ClassifyPreambleLine(char* text, int from, int& bufferEnd, PreambleCommand& command)
+{
     using namespace PreambleLine;
     int position = from < 0 ? 0 : from;
     for (;;) {
@@ -566,73 +564,71 @@ int PreambleReader::ClassifyPreambleLine(char* text, int from, int& bufferEnd, P
         command.record = scanner_.LastRecord();
         int kind = -1;
         switch (code) {
-            case ScanCode::kEndOfText:
-                command.start = command.nameEnd = command.end = bufferEnd;
-                return command.kind = kNone;
-            case Code::kDocumentStyle: kind = kDocumentStyle; break;
-            case Code::kDocumentClass: kind = kDocumentClass; break;
-            case Code::kNeedsTeXFormat: kind = kNeedsTeXFormat; break;
-            case Code::kNewtheorem:
-            case Code::kNewtheoremStar: kind = kNewtheorem; break;
-            case Code::kNewfield: kind = kNewfield; break;
-            case Code::kNewenvironment: kind = kNewenvironment; break;
-            case Code::kNewlist: kind = kNewlist; break;
-            case Code::kNewverbatim: kind = kNewverbatim; break;
-            case Code::kNewcommand:
-            case Code::kDef:
-            case Code::kExpand: kind = kNewcommand; break;
-            case Code::kQnewcommand:
-            case Code::kNoExpand: kind = kQnewcommand; break;
-            case Code::kQTagDef: kind = kQTagDef; break;
-            case Code::kTitle:
-            case Code::kAuthor:
-                // A title or author with a bracket in a class other than the
-                // AMS and REVTeX ones is the class's own command (it may be
-                // allowed only here): it and the front matter after it stay
-                // where they stand, in their order.
-                if (!document_.IsRevtexClass() && !document_.amsClass) {
-                    int p = end + 1;
-                    while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
-                    if (p < bufferEnd && text[p] == '[') classFrontMatter_ = true;
-                }
-                if (!classFrontMatter_) kind = code == Code::kTitle ? kTitle : kAuthor;
-                break;
-            case Code::kAddress:
-                // Only the AMS and REVTeX classes know \address as front
-                // matter (so the body reads it): in another class it is the
-                // class's own command, kept where it stands.
-                if (document_.IsRevtexClass() || document_.amsClass) kind = kAddress;
-                break;
-            case Code::kDate:
-                if (!classFrontMatter_) kind = kDate;
-                break;
-            case ScanCode::kTagCommand: kind = kTagCommand; break;
-            case Code::kQQQ: kind = kQQQ; break;
-            case Code::kProtected: kind = kProtected; break;
-            case Code::kUsePackage:
-                // Expanded by a construct around it (\expandafter\usepackage
-                // \expandafter{\csname ...}): it stays in its place.
-                if (!AfterExpandafter(text, start)) kind = kUsePackage;
-                break;
-            case Code::kSetCounter: kind = kSetCounter; break;
-            case Code::kInput: kind = kInput; break;
-            case ScanCode::kComment: kind = kComment; break;
-            case Code::kWyrMacro: kind = kWyrMacro; break;
-            case Code::kWyrData: kind = kWyrData; break;
-            case Code::kLatexParent: kind = kLatexParent; break;
-            case Code::kWyrEnd: kind = kWyrEnd; break;
-            case ScanCode::kBeginPreambleData: kind = kBeginPreambleData; break;
-            case ScanCode::kEndPreambleData: kind = kEndPreambleData; break;
-            case Code::kBegin: {
-                const std::string_view name = Inside(text, command.arguments[0]);
-                if (name == "document") {
-                    kind = kBeginDocument;
-                } else if (name == "filecontents" || name == "filecontents*") {
-                    kind = kBeginFileContents;
-                }
-                break;
+        case ScanCode::kEndOfText: command.start = command.nameEnd = command.end = bufferEnd; return command.kind = kNone;
+        case Code::kDocumentStyle: kind = kDocumentStyle; break;
+        case Code::kDocumentClass: kind = kDocumentClass; break;
+        case Code::kNeedsTeXFormat: kind = kNeedsTeXFormat; break;
+        case Code::kNewtheorem:
+        case Code::kNewtheoremStar: kind = kNewtheorem; break;
+        case Code::kNewfield: kind = kNewfield; break;
+        case Code::kNewenvironment: kind = kNewenvironment; break;
+        case Code::kNewlist: kind = kNewlist; break;
+        case Code::kNewverbatim: kind = kNewverbatim; break;
+        case Code::kNewcommand:
+        case Code::kDef:
+        case Code::kExpand: kind = kNewcommand; break;
+        case Code::kQnewcommand:
+        case Code::kNoExpand: kind = kQnewcommand; break;
+        case Code::kQTagDef: kind = kQTagDef; break;
+        case Code::kTitle:
+        case Code::kAuthor:
+            // A title or author with a bracket in a class other than the
+            // AMS and REVTeX ones is the class's own command (it may be
+            // allowed only here): it and the front matter after it stay
+            // where they stand, in their order.
+            if (!document_.IsRevtexClass() && !document_.amsClass) {
+                int p = end + 1;
+                while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
+                if (p < bufferEnd && text[p] == '[') classFrontMatter_ = true;
             }
-            default: break;
+            if (!classFrontMatter_) kind = code == Code::kTitle ? kTitle : kAuthor;
+            break;
+        case Code::kAddress:
+            // Only the AMS and REVTeX classes know \address as front
+            // matter (so the body reads it): in another class it is the
+            // class's own command, kept where it stands.
+            if (document_.IsRevtexClass() || document_.amsClass) kind = kAddress;
+            break;
+        case Code::kDate:
+            if (!classFrontMatter_) kind = kDate;
+            break;
+        case ScanCode::kTagCommand: kind = kTagCommand; break;
+        case Code::kQQQ: kind = kQQQ; break;
+        case Code::kProtected: kind = kProtected; break;
+        case Code::kUsePackage:
+            // Expanded by a construct around it (\expandafter\usepackage
+            // \expandafter{\csname ...}): it stays in its place.
+            if (!AfterExpandafter(text, start)) kind = kUsePackage;
+            break;
+        case Code::kSetCounter: kind = kSetCounter; break;
+        case Code::kInput: kind = kInput; break;
+        case ScanCode::kComment: kind = kComment; break;
+        case Code::kWyrMacro: kind = kWyrMacro; break;
+        case Code::kWyrData: kind = kWyrData; break;
+        case Code::kLatexParent: kind = kLatexParent; break;
+        case Code::kWyrEnd: kind = kWyrEnd; break;
+        case ScanCode::kBeginPreambleData: kind = kBeginPreambleData; break;
+        case ScanCode::kEndPreambleData: kind = kEndPreambleData; break;
+        case Code::kBegin: {
+            const std::string_view name = Inside(text, command.arguments[0]);
+            if (name == "document") {
+                kind = kBeginDocument;
+            } else if (name == "filecontents" || name == "filecontents*") {
+                kind = kBeginFileContents;
+            }
+            break;
+        }
+        default: break;
         }
         if (kind >= 0) return command.kind = kind;
         // Not a command the head reader knows: the scan goes on along the line.
@@ -642,7 +638,8 @@ int PreambleReader::ClassifyPreambleLine(char* text, int from, int& bufferEnd, P
 
 // ------------------------------------------------------------ reading
 
-bool PreambleReader::Reposition(int position) {
+bool PreambleReader::Reposition(int position)
+{
     if (file_ == nullptr) return false;
     const int at = SkipBlanks(scanner_.Buffer(), std::min(position, scanner_.Length()));
     const std::int32_t offset = scanner_.FilePosition(at);
@@ -650,12 +647,14 @@ bool PreambleReader::Reposition(int position) {
     return file_->Seek(offset) == 0;
 }
 
-void PreambleReader::Rewind(std::int32_t offset) {
+void PreambleReader::Rewind(std::int32_t offset)
+{
     if (file_ != nullptr) file_->Seek(offset);
     scanner_.Reset(offset);
 }
 
-void PreambleReader::AppendCommandText(int slot, int from, int to, bool escapes) {
+void PreambleReader::AppendCommandText(int slot, int from, int to, bool escapes)
+{
     if (to <= from) return;
     const char* text = scanner_.Buffer() + from;
     const int length = to - from;
@@ -669,7 +668,8 @@ void PreambleReader::AppendCommandText(int slot, int from, int to, bool escapes)
     StoreInfoText(slot, text, length, false);
 }
 
-bool PreambleReader::ReadPreamble(int nested) {
+bool PreambleReader::ReadPreamble(int nested)
+{
     if (file_ == nullptr) return true;
     ++depth_;
     bool result = true;
@@ -691,9 +691,7 @@ bool PreambleReader::ReadPreamble(int nested) {
         const std::string_view line(text, static_cast<std::size_t>(bufferEnd));
         if (fileContents_) {
             StoreInfoText(2, text, bufferEnd, false);
-            if (Contains(line, "\\end{filecontents}") || Contains(line, "\\end{filecontents*}")) {
-                fileContents_ = false;
-            }
+            if (Contains(line, "\\end{filecontents}") || Contains(line, "\\end{filecontents*}")) { fileContents_ = false; }
             continue;
         }
         if (read == CommandScanner::kBlankLine) continue;
@@ -704,16 +702,14 @@ bool PreambleReader::ReadPreamble(int nested) {
 
         PreambleCommand command;
         ClassifyPreambleLine(text, 0, bufferEnd, command);
-        if (depth_ == 1 && nested == 0 && !screenTagSection_ && ownTextStart_ < 0 &&
-            command.kind != PreambleLine::kWyrData && command.kind != PreambleLine::kComment &&
-            command.kind != PreambleLine::kLatexParent) {
+        if (depth_ == 1 && nested == 0 && !screenTagSection_ && ownTextStart_ < 0 && command.kind != PreambleLine::kWyrData &&
+            command.kind != PreambleLine::kComment && command.kind != PreambleLine::kLatexParent) {
             ownTextStart_ = lineStart;
         }
         // What the line holds before its first known command (all of it
         // when there is none).
         const std::string_view unknown = TrimBlanks(std::string_view(
-            scanner_.Buffer(), static_cast<std::size_t>(command.kind == PreambleLine::kNone ? scanner_.Length()
-                                                                                          : command.start)));
+            scanner_.Buffer(), static_cast<std::size_t>(command.kind == PreambleLine::kNone ? scanner_.Length() : command.start)));
         if (authorLast_ && !unknown.empty() && command.kind != PreambleLine::kComment) {
             authorLast_ = false;
             if (unknown.size() > 1 && unknown[0] == '\\' && std::isalpha(static_cast<unsigned char>(unknown[1])) &&
@@ -726,12 +722,10 @@ bool PreambleReader::ReadPreamble(int nested) {
         }
         // A bare "%" right after a command on its line (the command's
         // own line end, eaten).
-        const bool bareSign = midLine && unknown.empty() && command.kind == PreambleLine::kComment &&
-                              command.end >= command.start &&
+        const bool bareSign = midLine && unknown.empty() && command.kind == PreambleLine::kComment && command.end >= command.start &&
                               TrimBlanks(std::string_view(scanner_.Buffer() + command.start,
                                                           static_cast<std::size_t>(command.end + 1 - command.start))) == "%";
-        if (command.kind == PreambleLine::kComment && (!unknown.empty() || bareSign) &&
-            command.end >= command.start) {
+        if (command.kind == PreambleLine::kComment && (!unknown.empty() || bareSign) && command.end >= command.start) {
             // A comment after text on its line stays with that text: a "%"
             // at a line's end joins it to the next line (no blank between,
             // which in a definition's code would be set as a space).
@@ -749,8 +743,8 @@ bool PreambleReader::ReadPreamble(int nested) {
                 // end between them would be a blank of the text before.
                 using namespace PreambleLine;
                 const int k = command.kind;
-                joinNext_ = k == kNewcommand || k == kQnewcommand || k == kNewtheorem || k == kNewfield ||
-                            k == kNewenvironment || k == kNewlist || k == kNewverbatim;
+                joinNext_ = k == kNewcommand || k == kQnewcommand || k == kNewtheorem || k == kNewfield || k == kNewenvironment ||
+                            k == kNewlist || k == kNewverbatim;
             }
         }
         if (command.kind != PreambleLine::kComment) authorLast_ = command.kind == PreambleLine::kAuthor;
@@ -768,8 +762,8 @@ bool PreambleReader::ReadPreamble(int nested) {
     return result;
 }
 
-PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int nested, int& consumed,
-                                                   bool& result) {
+PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int nested, int& consumed, bool& result)
+{
     using namespace PreambleLine;
     char* text = scanner_.Buffer();
     const int lineEnd = scanner_.Length();
@@ -785,165 +779,154 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
     };
 
     switch (command.kind) {
-        case kDocumentStyle:
-        case kDocumentClass:
-            HandleClassLine(command);
-            break;
-        case kNeedsTeXFormat:
-            document_.readerFlags |= ReaderFlag::kLatex2e;
-            if (command.end >= command.start)
-                StoreInfoText(1, text + command.start, command.end + 1 - command.start, false);
-            break;
-        case kNewtheorem:
-        case kNewfield:
-        case kNewenvironment:
-        case kNewlist: {
-            const int sort = command.kind == kNewtheorem   ? EnvironmentDefinition::kSortTheorem
-                             : command.kind == kNewfield   ? EnvironmentDefinition::kSortField
-                             : command.kind == kNewlist    ? EnvironmentDefinition::kSortList
-                                                           : EnvironmentDefinition::kSortEnvironment;
-            // An environment that starts verbatim reading takes its text as
-            // it stands, as the verbatim environment does.
-            const bool verbatim =
-                command.kind == kNewenvironment && command.end >= command.start &&
-                !VerbatimDefinitionNames(std::string_view(text + command.start,
-                                                          static_cast<std::size_t>(command.end + 1 - command.start)))
-                     .empty();
-            // One that makes TeX read its lines without their ends is
-            // kept as written where it is used, as an environment of a
-            // package is: read as paragraphs, its line ends became blanks.
-            const bool dropsLineEnds =
-                command.kind == kNewenvironment && command.end >= command.start &&
-                filtercore::DropsLineEnds(std::string_view(text + command.start,
-                                                           static_cast<std::size_t>(command.end + 1 - command.start)));
-            if (!dropsLineEnds) define(verbatim ? EnvironmentDefinition::kSortVerbatim : sort);
-            ownDefinitionSeen_ = true;
-            AppendCommandText(5, command.start, command.end + 1, true);
-            break;
+    case kDocumentStyle:
+    case kDocumentClass: HandleClassLine(command); break;
+    case kNeedsTeXFormat:
+        document_.readerFlags |= ReaderFlag::kLatex2e;
+        if (command.end >= command.start) StoreInfoText(1, text + command.start, command.end + 1 - command.start, false);
+        break;
+    case kNewtheorem:
+    case kNewfield:
+    case kNewenvironment:
+    case kNewlist: {
+        const int sort = command.kind == kNewtheorem ? EnvironmentDefinition::kSortTheorem
+                         : command.kind == kNewfield ? EnvironmentDefinition::kSortField
+                         : command.kind == kNewlist  ? EnvironmentDefinition::kSortList
+                                                     : EnvironmentDefinition::kSortEnvironment;
+        // An environment that starts verbatim reading takes its text as
+        // it stands, as the verbatim environment does.
+        const bool verbatim = command.kind == kNewenvironment && command.end >= command.start &&
+                              !VerbatimDefinitionNames(
+                                   std::string_view(text + command.start, static_cast<std::size_t>(command.end + 1 - command.start)))
+                                   .empty();
+        // One that makes TeX read its lines without their ends is
+        // kept as written where it is used, as an environment of a
+        // package is: read as paragraphs, its line ends became blanks.
+        const bool dropsLineEnds = command.kind == kNewenvironment && command.end >= command.start &&
+                                   filtercore::DropsLineEnds(
+                                       std::string_view(text + command.start, static_cast<std::size_t>(command.end + 1 - command.start)));
+        if (!dropsLineEnds) define(verbatim ? EnvironmentDefinition::kSortVerbatim : sort);
+        ownDefinitionSeen_ = true;
+        AppendCommandText(5, command.start, command.end + 1, true);
+        break;
+    }
+    case kNewverbatim:
+        define(EnvironmentDefinition::kSortVerbatim);
+        AppendCommandText(5, command.start, command.end + 1, false);
+        break;
+    case kNewcommand:
+    case kQnewcommand: {
+        const int keep = command.kind == kQnewcommand ? 1 : 0;
+        // A body that cannot be used (a note in it, say) leaves its calls
+        // as written; the rest of the document still reads.
+        macros_.DefineMacro(keep, text, command.start, command.arguments);
+        ownDefinitionSeen_ = true;
+        AppendCommandText(5, command.start, command.end + 1, false);
+        break;
+    }
+    case kQTagDef:
+        AppendCommandText(18, command.start, command.end + 1, false);
+        macros_.DefineTag(text, command.arguments);
+        break;
+    case kTitle:
+    case kAuthor:
+    case kAddress:
+    case kDate: {
+        const int code = command.kind == kTitle     ? FrontMatterCode::kTitle
+                         : command.kind == kAuthor  ? FrontMatterCode::kAuthor
+                         : command.kind == kAddress ? FrontMatterCode::kAddress
+                                                    : FrontMatterCode::kDate;
+        DeferFrontMatterItem(code, command);
+        break;
+    }
+    case kTagCommand: {
+        const auto* tag = dynamic_cast<const TagDefinition*>(command.record);
+        if (tag != nullptr) DeferFrontMatterItem(FrontMatterCode::kTagBase + tag->number, command);
+        break;
+    }
+    case kQQQ: HandleQQQ(command); break;
+    case kProtected:
+        document_.protectedDocument = true;
+        document_.readerFlags |= ReaderFlag::kProtected;
+        break;
+    case kUsePackage: HandlePackage(command); break;
+    case kSetCounter: {
+        const std::string_view counter = Inside(text, command.arguments[0]);
+        if (!Contains(counter, "MaxMatrixCols") && command.end >= command.start) {
+            std::string kept(text + command.start, static_cast<std::size_t>(command.end + 1 - command.start));
+            kept.append("\r\n");
+            StoreInfoText(5, kept.data(), static_cast<int>(kept.size()), false);
         }
-        case kNewverbatim:
-            define(EnvironmentDefinition::kSortVerbatim);
-            AppendCommandText(5, command.start, command.end + 1, false);
-            break;
-        case kNewcommand:
-        case kQnewcommand: {
-            const int keep = command.kind == kQnewcommand ? 1 : 0;
-            // A body that cannot be used (a note in it, say) leaves its calls
-            // as written; the rest of the document still reads.
-            macros_.DefineMacro(keep, text, command.start, command.arguments);
-            ownDefinitionSeen_ = true;
-            AppendCommandText(5, command.start, command.end + 1, false);
-            break;
+        break;
+    }
+    case kInput: {
+        // The file name: a braced group, or the text up to the first
+        // blank, control character or backslash.
+        int end = command.nameEnd;
+        const ArgumentExtent& name = command.arguments[0];
+        if (Present(name) && text[name.start] == '{') {
+            end = name.end;
+        } else {
+            int p = SkipBlanks(text, command.nameEnd + 1);
+            while (p < lineEnd && !IsBlank(text[p]) && !IsControl(text[p]) && text[p] != '\\') ++p;
+            end = p - 1;
         }
-        case kQTagDef:
-            AppendCommandText(18, command.start, command.end + 1, false);
-            macros_.DefineTag(text, command.arguments);
-            break;
-        case kTitle:
-        case kAuthor:
-        case kAddress:
-        case kDate: {
-            const int code = command.kind == kTitle    ? FrontMatterCode::kTitle
-                             : command.kind == kAuthor ? FrontMatterCode::kAuthor
-                             : command.kind == kAddress ? FrontMatterCode::kAddress
-                                                        : FrontMatterCode::kDate;
-            DeferFrontMatterItem(code, command);
-            break;
+        AppendCommandText(5, command.start, end + 1, false);
+        consumed = end + 1;
+        break;
+    }
+    case kComment: HandleComment(command); break;
+    case kWyrMacro: {
+        const ArgumentExtent& argument = command.arguments[0];
+        if (Present(argument)) {
+            const int from = text[argument.start] == '{' ? argument.start + 1 : argument.start;
+            StoreMacroLines(text, from, argument.end);
         }
-        case kTagCommand: {
-            const auto* tag = dynamic_cast<const TagDefinition*>(command.record);
-            if (tag != nullptr) DeferFrontMatterItem(FrontMatterCode::kTagBase + tag->number, command);
-            break;
-        }
-        case kQQQ:
-            HandleQQQ(command);
-            break;
-        case kProtected:
-            document_.protectedDocument = true;
-            document_.readerFlags |= ReaderFlag::kProtected;
-            break;
-        case kUsePackage:
-            HandlePackage(command);
-            break;
-        case kSetCounter: {
-            const std::string_view counter = Inside(text, command.arguments[0]);
-            if (!Contains(counter, "MaxMatrixCols") && command.end >= command.start) {
-                std::string kept(text + command.start, static_cast<std::size_t>(command.end + 1 - command.start));
-                kept.append("\r\n");
-                StoreInfoText(5, kept.data(), static_cast<int>(kept.size()), false);
-            }
-            break;
-        }
-        case kInput: {
-            // The file name: a braced group, or the text up to the first
-            // blank, control character or backslash.
-            int end = command.nameEnd;
-            const ArgumentExtent& name = command.arguments[0];
-            if (Present(name) && text[name.start] == '{') {
-                end = name.end;
-            } else {
-                int p = SkipBlanks(text, command.nameEnd + 1);
-                while (p < lineEnd && !IsBlank(text[p]) && !IsControl(text[p]) && text[p] != '\\') ++p;
-                end = p - 1;
-            }
-            AppendCommandText(5, command.start, end + 1, false);
-            consumed = end + 1;
-            break;
-        }
-        case kComment:
-            HandleComment(command);
-            break;
-        case kWyrMacro: {
-            const ArgumentExtent& argument = command.arguments[0];
-            if (Present(argument)) {
-                const int from = text[argument.start] == '{' ? argument.start + 1 : argument.start;
-                StoreMacroLines(text, from, argument.end);
-            }
-            break;
-        }
-        case kWyrData: {
-            // The data is copied: a parent's head read from here reuses the buffer.
-            const std::string data(Inside(text, command.arguments[0]));
-            const bool parent = std::string_view(data).starts_with("LaTeXparent=");
-            if (parent) Reposition(consumed);
-            bool endsHead = false;
-            HandleDataLine(data, nested, endsHead);
-            if (endsHead) return Next::Return;
-            if (parent) consumed = 0;   // already positioned
-            break;
-        }
-        case kBeginFileContents:
-            StoreInfoText(2, text + command.start, lineEnd - command.start, false);
-            fileContents_ = true;
-            wholeLine();
-            break;
-        case kBeginDocument:
-            Reposition(consumed);
-            result = EndOfHead(result);
-            return Next::Return;
-        case kLatexParent: {
-            const std::string_view written = Inside(text, command.arguments[0]);
-            const TextString name(written.data(), static_cast<int>(written.size()));
-            Reposition(consumed);
-            HandleParent(name, true);
-            return Next::Return;
-        }
-        case kWyrEnd:
-            wholeLine();
-            Reposition(consumed);
-            return Next::Return;
-        case kBeginPreambleData:
-        case kEndPreambleData:
-            document_.preambleData = command.kind == kBeginPreambleData;
-            wholeLine();
-            break;
-        default:
-            break;
+        break;
+    }
+    case kWyrData: {
+        // The data is copied: a parent's head read from here reuses the buffer.
+        const std::string data(Inside(text, command.arguments[0]));
+        const bool parent = std::string_view(data).starts_with("LaTeXparent=");
+        if (parent) Reposition(consumed);
+        bool endsHead = false;
+        HandleDataLine(data, nested, endsHead);
+        if (endsHead) return Next::Return;
+        if (parent) consumed = 0;  // already positioned
+        break;
+    }
+    case kBeginFileContents:
+        StoreInfoText(2, text + command.start, lineEnd - command.start, false);
+        fileContents_ = true;
+        wholeLine();
+        break;
+    case kBeginDocument:
+        Reposition(consumed);
+        result = EndOfHead(result);
+        return Next::Return;
+    case kLatexParent: {
+        const std::string_view written = Inside(text, command.arguments[0]);
+        const TextString name(written.data(), static_cast<int>(written.size()));
+        Reposition(consumed);
+        HandleParent(name, true);
+        return Next::Return;
+    }
+    case kWyrEnd:
+        wholeLine();
+        Reposition(consumed);
+        return Next::Return;
+    case kBeginPreambleData:
+    case kEndPreambleData:
+        document_.preambleData = command.kind == kBeginPreambleData;
+        wholeLine();
+        break;
+    default: break;
     }
     return Next::Line;
 }
 
-void PreambleReader::HandleClassLine(const PreambleCommand& command) {
+void PreambleReader::HandleClassLine(const PreambleCommand& command)
+{
     const char* text = scanner_.Buffer();
     const int length = command.end + 1;
     if (command.kind == PreambleLine::kDocumentClass) {
@@ -954,8 +937,7 @@ void PreambleReader::HandleClassLine(const PreambleCommand& command) {
     }
     const ArgumentExtent& classArgument = command.arguments[1];
     if (Present(classArgument)) {
-        const std::string_view written(text + classArgument.start,
-                                       static_cast<std::size_t>(classArgument.end - classArgument.start + 1));
+        const std::string_view written(text + classArgument.start, static_cast<std::size_t>(classArgument.end - classArgument.start + 1));
         if (written == "{revtex}") document_.revtex = true;
         document_.revtex4 = IsREVTeX4Class(TextString(written.data(), static_cast<int>(written.size())));
         // The classes of LaTeX's own guides and of the amsmath guide make
@@ -969,8 +951,8 @@ void PreambleReader::HandleClassLine(const PreambleCommand& command) {
     // LaTeX reads a document as UTF-8 unless it loads inputenc with another
     // encoding: a file that is UTF-8 throughout is read so from its class
     // line on (an inputenc line after it still chooses its own table).
-    if (command.kind == PreambleLine::kDocumentClass && !document_.multibyteHeaderSeen &&
-        ActiveInputEncoding() == nullptr && file_ != nullptr && IsMultibyteUtf8(*file_)) {
+    if (command.kind == PreambleLine::kDocumentClass && !document_.multibyteHeaderSeen && ActiveInputEncoding() == nullptr &&
+        file_ != nullptr && IsMultibyteUtf8(*file_)) {
         const std::string header = "CodePage: 65001";
         ReadMultibyteHeader(header.data(), static_cast<int>(header.size()));
     }
@@ -981,7 +963,8 @@ void PreambleReader::HandleClassLine(const PreambleCommand& command) {
     StoreClassName(32, text + command.nameEnd + 1, length - command.nameEnd - 1);
 }
 
-void PreambleReader::HandlePackage(const PreambleCommand& command) {
+void PreambleReader::HandlePackage(const PreambleCommand& command)
+{
     const char* text = scanner_.Buffer();
     const ArgumentExtent& names = command.arguments[1];
     if (!Present(names)) return;
@@ -995,8 +978,7 @@ void PreambleReader::HandlePackage(const PreambleCommand& command) {
         // "utf8" names no 8-bit table: the file is UTF-8 text, read as the
         // converter's header for code page 65001 would have it read (under
         // the system code page every character would become two or three).
-        if (ActiveInputEncoding() == nullptr && !document_.multibyteHeaderSeen &&
-            Contains(optionText, "utf8")) {
+        if (ActiveInputEncoding() == nullptr && !document_.multibyteHeaderSeen && Contains(optionText, "utf8")) {
             const std::string header = "CodePage: 65001";
             ReadMultibyteHeader(header.data(), static_cast<int>(header.size()));
         }
@@ -1022,7 +1004,8 @@ void PreambleReader::HandlePackage(const PreambleCommand& command) {
     StoreInfoText(4, line.data(), static_cast<int>(line.size()), false);
 }
 
-void PreambleReader::HandleComment(const PreambleCommand& command) {
+void PreambleReader::HandleComment(const PreambleCommand& command)
+{
     const char* text = scanner_.Buffer();
     if (command.start < 0 || command.end < command.start) return;
     std::string_view comment(text + command.start, static_cast<std::size_t>(command.end + 1 - command.start));
@@ -1039,7 +1022,8 @@ void PreambleReader::HandleComment(const PreambleCommand& command) {
     StoreInfoText(0, after.data(), static_cast<int>(after.size()), false);
 }
 
-void PreambleReader::HandleQQQ(const PreambleCommand& command) {
+void PreambleReader::HandleQQQ(const PreambleCommand& command)
+{
     const char* text = scanner_.Buffer();
     const std::string_view key = Inside(text, command.arguments[0]);
     const int code = DocInfoKeyCode(key.data(), static_cast<int>(key.size()));
@@ -1053,7 +1037,8 @@ void PreambleReader::HandleQQQ(const PreambleCommand& command) {
     }
 }
 
-void PreambleReader::HandleMetaData(std::string_view data) {
+void PreambleReader::HandleMetaData(std::string_view data)
+{
     const TextString name = GetQuotedAttribute(data, "NAME");
     const TextString content = GetQuotedAttribute(data, "CONTENT");
     struct NamedSlot {
@@ -1062,10 +1047,9 @@ void PreambleReader::HandleMetaData(std::string_view data) {
         bool number;
     };
     static constexpr NamedSlot kMeta[] = {
-        {"PrintOptions", 34, true},    {"PrintViewPercent", 35, true}, {"ViewSettings", 30, true},
-        {"ViewPercent", 41, true},     {"NoteViewSettings", 82, true}, {"NoteViewPercent", 83, true},
-        {"GraphicsSave", 75, true},    {"SaveForMode", 81, true},      {"Title", 76, false},
-        {"DocumentShell", 78, false},
+        {"PrintOptions", 34, true},     {"PrintViewPercent", 35, true}, {"ViewSettings", 30, true}, {"ViewPercent", 41, true},
+        {"NoteViewSettings", 82, true}, {"NoteViewPercent", 83, true},  {"GraphicsSave", 75, true}, {"SaveForMode", 81, true},
+        {"Title", 76, false},           {"DocumentShell", 78, false},
     };
     for (const NamedSlot& entry : kMeta) {
         if (!EqualsNoCase(name.view(), entry.name)) continue;
@@ -1078,7 +1062,8 @@ void PreambleReader::HandleMetaData(std::string_view data) {
     }
 }
 
-void PreambleReader::HandleDataLine(std::string_view data, int nested, bool& endsHead) {
+void PreambleReader::HandleDataLine(std::string_view data, int nested, bool& endsHead)
+{
     endsHead = false;
     if (nested == 0 && DocumentVersionNumber() == 0) DocumentVersionNumber() = kDefaultVersion;
     if (data.starts_with("<")) {
@@ -1095,7 +1080,7 @@ void PreambleReader::HandleDataLine(std::string_view data, int nested, bool& end
     enum class Form { Value, Trimmed, Number, Lines, Macros, Math, Flag };
     struct Key {
         std::string_view key;
-        int slot;   // or flag, or math kind
+        int slot;  // or flag, or math kind
         Form form;
     };
     static constexpr Key kKeys[] = {
@@ -1166,9 +1151,7 @@ void PreambleReader::HandleDataLine(std::string_view data, int nested, bool& end
 
     if (data.starts_with("Description=")) {
         std::string value(data.substr(12));
-        for (std::size_t at = value.find("\\n"); at != std::string::npos; at = value.find("\\n", at + 2)) {
-            value.replace(at, 2, "\r\n");
-        }
+        for (std::size_t at = value.find("\\n"); at != std::string::npos; at = value.find("\\n", at + 2)) { value.replace(at, 2, "\r\n"); }
         const std::string_view trimmed = TrimBlanks(value);
         StoreInfoText(9, trimmed.data(), static_cast<int>(trimmed.size()), false);
         return;
@@ -1202,29 +1185,17 @@ void PreambleReader::HandleDataLine(std::string_view data, int nested, bool& end
         const int from = static_cast<int>(value.data() - data.data());
         const int to = static_cast<int>(data.size());
         switch (entry.form) {
-            case Form::Value:
-                StoreInfoText(entry.slot, value.data(), static_cast<int>(value.size()), false);
-                break;
-            case Form::Trimmed: {
-                const std::string_view trimmed = TrimBlanks(value);
-                StoreInfoText(entry.slot, trimmed.data(), static_cast<int>(trimmed.size()), false);
-                break;
-            }
-            case Form::Number:
-                StoreInfoText(entry.slot, nullptr, DecimalValue(value), false);
-                break;
-            case Form::Lines:
-                StoreLines(entry.slot, data.data(), from, to);
-                break;
-            case Form::Macros:
-                StoreMacroLines(data.data(), from, to);
-                break;
-            case Form::Math:
-                StoreMathDefinitions(data.data(), from, to, entry.slot);
-                break;
-            case Form::Flag:
-                document_.readerFlags |= static_cast<std::uint32_t>(entry.slot);
-                break;
+        case Form::Value: StoreInfoText(entry.slot, value.data(), static_cast<int>(value.size()), false); break;
+        case Form::Trimmed: {
+            const std::string_view trimmed = TrimBlanks(value);
+            StoreInfoText(entry.slot, trimmed.data(), static_cast<int>(trimmed.size()), false);
+            break;
+        }
+        case Form::Number: StoreInfoText(entry.slot, nullptr, DecimalValue(value), false); break;
+        case Form::Lines: StoreLines(entry.slot, data.data(), from, to); break;
+        case Form::Macros: StoreMacroLines(data.data(), from, to); break;
+        case Form::Math: StoreMathDefinitions(data.data(), from, to, entry.slot); break;
+        case Form::Flag: document_.readerFlags |= static_cast<std::uint32_t>(entry.slot); break;
         }
         return;
     }
@@ -1232,13 +1203,15 @@ void PreambleReader::HandleDataLine(std::string_view data, int nested, bool& end
 
 // ------------------------------------------------------------ the end of the head
 
-void PreambleReader::OpenDocumentScope() {
+void PreambleReader::OpenDocumentScope()
+{
     if (documentScopeOpened_ || scopes_ == nullptr) return;
     documentScopeOpened_ = true;
     scopes_->PushScope(ScopeKind::kDocument, 0, 0, nullptr, scanner_.mathMode, false);
 }
 
-void PreambleReader::ReadScreenTagSection() {
+void PreambleReader::ReadScreenTagSection()
+{
     if (!screenTagOpener_ || info_ == nullptr || screenTagSection_) return;
     std::unique_ptr<TextFile> section = screenTagOpener_(*info_);
     if (!section || !section->IsOpen()) return;
@@ -1251,13 +1224,13 @@ void PreambleReader::ReadScreenTagSection() {
     scanner_.Reset(document != nullptr ? document->Tell() : 0);
 }
 
-bool PreambleReader::EndOfHead(bool result) {
+bool PreambleReader::EndOfHead(bool result)
+{
     ReadScreenTagSection();
     if (info_ != nullptr) {
         auto holds = [&](int slot, const char* part) {
             const char* text = info_->Text(slot);
-            return text != nullptr &&
-                   Contains(std::string_view(text, static_cast<std::size_t>(std::max(info_->Value(slot), 0))), part);
+            return text != nullptr && Contains(std::string_view(text, static_cast<std::size_t>(std::max(info_->Value(slot), 0))), part);
         };
         if (holds(3, "thms") || holds(4, "thms") || holds(4, "thmdefs")) macros_.DefineDefaultTheorems();
     }
@@ -1266,7 +1239,8 @@ bool PreambleReader::EndOfHead(bool result) {
     return result;
 }
 
-void PreambleReader::DeferFrontMatterItem(int code, const PreambleCommand& command) {
+void PreambleReader::DeferFrontMatterItem(int code, const PreambleCommand& command)
+{
     const char* text = scanner_.Buffer();
     PendingFrontItem item;
     item.code = code;
@@ -1285,7 +1259,8 @@ void PreambleReader::DeferFrontMatterItem(int code, const PreambleCommand& comma
     pendingFront_.push_back(std::move(item));
 }
 
-void PreambleReader::KeepFrontMatterAsWritten() {
+void PreambleReader::KeepFrontMatterAsWritten()
+{
     classFrontMatter_ = true;
     for (const PendingFrontItem& item : pendingFront_) {
         const std::string kept = item.text + "\r\n";
@@ -1294,14 +1269,16 @@ void PreambleReader::KeepFrontMatterAsWritten() {
     pendingFront_.clear();
 }
 
-void PreambleReader::AddPendingFrontMatter() {
+void PreambleReader::AddPendingFrontMatter()
+{
     for (const PendingFrontItem& item : pendingFront_) {
         frontMatter_.AddFrontMatterItem(item.code, item.text.c_str(), item.nameEnd, item.arguments);
     }
     pendingFront_.clear();
 }
 
-void PreambleReader::HandleParent(const TextString& name, bool commandForm) {
+void PreambleReader::HandleParent(const TextString& name, bool commandForm)
+{
     // Only the document's own parent is followed: a parent naming a parent
     // of its own (or the document itself) must not lead the reader round,
     // nor describe the document being imported.

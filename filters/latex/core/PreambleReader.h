@@ -36,8 +36,8 @@ namespace PreambleLine {
 constexpr int kNone = 0;
 constexpr int kDocumentStyle = 1;
 constexpr int kNewtheorem = 2;
-constexpr int kNewcommand = 3;      // \newcommand, \def, \EXPAND
-constexpr int kQnewcommand = 4;     // \qnewcommand, \NOEXPAND
+constexpr int kNewcommand = 3;  // \newcommand, \def, \EXPAND
+constexpr int kQnewcommand = 4;  // \qnewcommand, \NOEXPAND
 constexpr int kNewenvironment = 5;
 constexpr int kTitle = 6;
 constexpr int kAuthor = 7;
@@ -50,7 +50,7 @@ constexpr int kNewfield = 13;
 constexpr int kLatexParent = 14;
 constexpr int kAddress = 15;
 constexpr int kQTagDef = 16;
-constexpr int kTagCommand = 17;     // a command defined by \QTagDef
+constexpr int kTagCommand = 17;  // a command defined by \QTagDef
 constexpr int kWyrMacro = 18;
 constexpr int kWyrData = 19;
 constexpr int kDocumentClass = 21;
@@ -68,21 +68,21 @@ constexpr int kInput = 35;
 
 // Where StoreMathDefinitions files its entries.
 namespace MathDefinitionKind {
-constexpr int kCompute = 0;       // slot 19
-constexpr int kMaple = 1;         // slot 20
-constexpr int kMathematica = 2;   // slot 21
-constexpr int kMuPad = 4;         // slot 22
+constexpr int kCompute = 0;  // slot 19
+constexpr int kMaple = 1;  // slot 20
+constexpr int kMathematica = 2;  // slot 21
+constexpr int kMuPad = 4;  // slot 22
 }  // namespace MathDefinitionKind
 
 // The command ClassifyPreambleLine found.
 struct PreambleCommand {
     int kind = PreambleLine::kNone;
-    int code = 0;         // the scanner's code
-    int start = 0;        // its first byte
-    int nameEnd = 0;      // the last byte of its name
-    int end = 0;          // its last byte (the last present argument)
+    int code = 0;  // the scanner's code
+    int start = 0;  // its first byte
+    int nameEnd = 0;  // the last byte of its name
+    int end = 0;  // its last byte (the last present argument)
     ArgumentExtent arguments[CommandScanner::kMaxArguments + 1];
-    const DictionaryValue* record = nullptr;   // kind 17: the TagDefinition
+    const DictionaryValue* record = nullptr;  // kind 17: the TagDefinition
 };
 
 // Opens the document's screen-tag file positioned after its "[FILTER]"
@@ -91,8 +91,7 @@ using ScreenTagSectionOpener = std::function<std::unique_ptr<TextFile>(FilterInf
 
 class PreambleReader {
 public:
-    PreambleReader(CommandScanner& scanner, MacroReader& macros, DocumentState& document,
-                   FrontMatterCollector& frontMatter);
+    PreambleReader(CommandScanner& scanner, MacroReader& macros, DocumentState& document, FrontMatterCollector& frontMatter);
     ~PreambleReader();
     PreambleReader(const PreambleReader&) = delete;
     PreambleReader& operator=(const PreambleReader&) = delete;
@@ -194,7 +193,7 @@ private:
     ScreenTagSectionOpener screenTagOpener_;
     bool screenTagSection_ = false;
     bool fileContents_ = false;
-    bool classFrontMatter_ = false;   // the head's front matter stays as written
+    bool classFrontMatter_ = false;  // the head's front matter stays as written
     // The last command of the head was an author: a command the reader does
     // not know right after it is the class's own front matter for that
     // author (an affiliation, an e-mail), which goes with it in its order.
@@ -207,15 +206,15 @@ private:
     void KeepFrontMatterAsWritten();
     bool ownDefinitionSeen_ = false;  // later packages stay in their place
     bool documentScopeOpened_ = false;
-    std::int32_t ownTextStart_ = -1;   // first line of the document's own head that is not data
-    int depth_ = 0;   // nesting of ReadPreamble runs
+    std::int32_t ownTextStart_ = -1;  // first line of the document's own head that is not data
+    int depth_ = 0;  // nesting of ReadPreamble runs
     // TeX expands \title and the other front matter at \maketitle, when the
     // whole head is defined: their arguments are converted at the head's
     // end, with the macros defined after them known, so that they read as
     // they do when a save puts them after \begin{document}.
     struct PendingFrontItem {
         int code = 0;
-        std::string text;   // the command and its arguments, as written
+        std::string text;  // the command and its arguments, as written
         int nameEnd = 0;
         ArgumentExtent arguments[CommandScanner::kMaxArguments + 1];
     };

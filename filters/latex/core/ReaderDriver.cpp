@@ -34,10 +34,12 @@ constexpr int kStallLimit = 8;
 // The reader run over arguments, cells and labels.
 class DriverConverter final : public SpanConverter {
 public:
-    bool ConvertSpan(const char* text, int length, ByteBuffer& token, int& position) override {
+    bool ConvertSpan(const char* text, int length, ByteBuffer& token, int& position) override
+    {
         return TranslateFragment(text, length, token, position, 0);
     }
-    void ConvertText(const char* text, int length, TextString& out) override {
+    void ConvertText(const char* text, int length, TextString& out) override
+    {
         out.Empty();
         if (length > 0) AppendEscapedText(text, length, out);
     }
@@ -46,7 +48,8 @@ public:
 // The reader run over front-matter fragments.
 class DriverFragments final : public FragmentReader {
 public:
-    bool ReadFragment(const char* text, int length, int flags, ByteBuffer& token, int& position) override {
+    bool ReadFragment(const char* text, int length, int flags, ByteBuffer& token, int& position) override
+    {
         int spanFlags = SpanFlag::kFragment;
         if ((flags & ClassifyFlag::kInFootnote) != 0) spanFlags |= SpanFlag::kFootnoteContext;
         return TranslateFragment(text, length, token, position, spanFlags);
@@ -56,7 +59,8 @@ public:
 // Reads the next line into the scanner's empty buffer, dropping blank lines
 // when asked (each one moves the paragraph position). kInputEnd, kBlankLine
 // or kLine.
-int NextLine(NativeReaderState& reader, bool skipBlank, int* skipped = nullptr) {
+int NextLine(NativeReaderState& reader, bool skipBlank, int* skipped = nullptr)
+{
     CommandScanner& scanner = *reader.scanner;
     for (;;) {
         const int r = scanner.ReadMoreInput();
@@ -68,14 +72,16 @@ int NextLine(NativeReaderState& reader, bool skipBlank, int* skipped = nullptr) 
 }
 
 // Whether the buffer position lies in text that a macro expansion inserted.
-bool InsideExpansion(const CommandScanner& scanner, int position) {
+bool InsideExpansion(const CommandScanner& scanner, int position)
+{
     for (const auto& [change, at] : scanner.PositionMap()) {
         if (change < 0 && at <= position && position < at - change) return true;
     }
     return false;
 }
 
-void CloseAllScopes(NativeReaderState& reader, ByteBuffer& buffer, int& position) {
+void CloseAllScopes(NativeReaderState& reader, ByteBuffer& buffer, int& position)
+{
     ReaderScopes& scopes = *reader.scopes;
     while (scopes.Depth() > 1) scopes.PopScope(true, buffer, position, true);
 }
@@ -83,14 +89,13 @@ void CloseAllScopes(NativeReaderState& reader, ByteBuffer& buffer, int& position
 // The opening of a group whose "\QTR{group}{" ends at opened becomes
 // the group's begin kept as a command; false, with nothing changed, when
 // the token does not hold that opening there.
-bool KeepGroupOpenAcrossParagraphs(ByteBuffer& buffer, int& position, int opened) {
+bool KeepGroupOpenAcrossParagraphs(ByteBuffer& buffer, int& position, int opened)
+{
     static constexpr std::string_view kGroupOpening = "\\QTR{group}{";
     const int at = opened - static_cast<int>(kGroupOpening.size());
-    if (at < 0 || opened > position ||
-        std::string_view(buffer.GetData() + at, kGroupOpening.size()) != kGroupOpening)
-        return false;
-    if (!buffer.Splice(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(kGroupOpening.size()),
-                       kKeptGroupBegin.data(), static_cast<std::uint32_t>(kKeptGroupBegin.size())))
+    if (at < 0 || opened > position || std::string_view(buffer.GetData() + at, kGroupOpening.size()) != kGroupOpening) return false;
+    if (!buffer.Splice(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(kGroupOpening.size()), kKeptGroupBegin.data(),
+                       static_cast<std::uint32_t>(kKeptGroupBegin.size())))
         return false;
     position += static_cast<int>(kKeptGroupBegin.size()) - static_cast<int>(kGroupOpening.size());
     return true;
@@ -104,27 +109,32 @@ NativeReaderState::NativeReaderState() = default;
 NativeReaderState::~NativeReaderState() { Clear(); }
 
 int NativeReaderState::MathMode() const { return scanner ? scanner->mathMode : 0; }
-void NativeReaderState::SetMathMode(int mode) {
+void NativeReaderState::SetMathMode(int mode)
+{
     if (scanner) scanner->mathMode = mode;
 }
 int NativeReaderState::RawModeValue() const { return scanner ? scanner->rawMode : 0; }
-void NativeReaderState::SetRawMode(int mode) {
+void NativeReaderState::SetRawMode(int mode)
+{
     if (scanner) scanner->rawMode = mode;
 }
 
-void NativeReaderState::AddMark(const char* text, int length, int kind) {
+void NativeReaderState::AddMark(const char* text, int length, int kind)
+{
     if (!token) return;
     token->marks.push_back(TokenMark{TextString(text, std::max(length, 0)), kind});
 }
 
-void NativeReaderState::AddFormField(const char* text, int length) {
+void NativeReaderState::AddFormField(const char* text, int length)
+{
     if (!token) return;
     token->formFields.emplace_back(text, std::max(length, 0));
 }
 
 unsigned NativeReaderState::CodePage() const { return CurrentFilterFile().CodePage(); }
 
-void NativeReaderState::Clear() {
+void NativeReaderState::Clear()
+{
     // The parts that refer to others go first.
     preamble.reset();
     classifier.reset();
@@ -180,12 +190,14 @@ void NativeReaderState::Clear() {
     math.Reset();
 }
 
-NativeReaderState& ReaderState() {
+NativeReaderState& ReaderState()
+{
     static NativeReaderState state;
     return state;
 }
 
-filtercore::DocumentCode& DocumentCodeOf(NativeReaderState& reader) {
+filtercore::DocumentCode& DocumentCodeOf(NativeReaderState& reader)
+{
     if (!reader.documentCode.IsReset()) {
         auto slot = [&reader](int number) {
             if (reader.info == nullptr) return std::string();
@@ -203,7 +215,8 @@ filtercore::DocumentCode& DocumentCodeOf(NativeReaderState& reader) {
     return reader.documentCode;
 }
 
-void PrepareReaderMachinery(NativeReaderState& reader) {
+void PrepareReaderMachinery(NativeReaderState& reader)
+{
     reader.scanner = std::make_unique<CommandScanner>(reader.lineBufferSize);
     reader.lines = std::make_unique<TextFileLineSource>(*reader.input);
     reader.scanner->SetSource(reader.lines.get());
@@ -218,10 +231,8 @@ void PrepareReaderMachinery(NativeReaderState& reader) {
     reader.frontMatterCollector = std::make_unique<FrontMatterCollector>(*reader.scanner, *reader.document);
     reader.fragments = std::make_unique<DriverFragments>();
     reader.frontMatterCollector->Attach(reader.fragments.get(), reader.scopes.get());
-    reader.classifier = std::make_unique<BodyClassifier>(*reader.scanner, *reader.document,
-                                                         reader.frontMatterCollector.get());
-    reader.preamble = std::make_unique<PreambleReader>(*reader.scanner, *reader.macros, *reader.document,
-                                                       *reader.frontMatterCollector);
+    reader.classifier = std::make_unique<BodyClassifier>(*reader.scanner, *reader.document, reader.frontMatterCollector.get());
+    reader.preamble = std::make_unique<PreambleReader>(*reader.scanner, *reader.macros, *reader.document, *reader.frontMatterCollector);
     reader.preamble->SetInput(reader.input.get());
     reader.preamble->SetDocumentPath(reader.path);
     reader.preamble->SetScopes(reader.scopes.get());
@@ -238,7 +249,8 @@ void PrepareReaderMachinery(NativeReaderState& reader) {
 
 // ------------------------------------------------------------ fragments
 
-bool TranslateFragment(const char* text, int length, ByteBuffer& token, int& position, int flags) {
+bool TranslateFragment(const char* text, int length, ByteBuffer& token, int& position, int flags)
+{
     NativeReaderState& reader = ReaderState();
     if (!reader.scopes || text == nullptr || length <= 0) return true;
     if (length > kTokenLimit) return false;
@@ -279,8 +291,7 @@ bool TranslateFragment(const char* text, int length, ByteBuffer& token, int& pos
         }
         if (start <= before && result != SpanResult::kContinue) {
             // A construct that cannot stand inside an argument stays as written.
-            reader.macros->AppendTokenText(copy.data() + start, length - start, token, position,
-                                           AppendMode::kBlanks);
+            reader.macros->AppendTokenText(copy.data() + start, length - start, token, position, AppendMode::kBlanks);
             break;
         }
         if (result == SpanResult::kContinue && start <= before) break;
@@ -312,7 +323,8 @@ bool TranslateFragment(const char* text, int length, ByteBuffer& token, int& pos
 
 // ------------------------------------------------------------ paragraphs
 
-int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
+int ReadParagraph(ByteBuffer& buffer, int& position, int& depth)
+{
     NativeReaderState& reader = ReaderState();
     CommandScanner& scanner = *reader.scanner;
     ReaderScopes& scopes = *reader.scopes;
@@ -330,8 +342,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     scanner.ClearError();
     // Paragraphs begin ever further on; a map that led back is not followed.
     // The end of a float is met twice at the same place by design.
-    if (reader.paragraphPosition <= reader.lastParagraphStart && reader.furthestRead > reader.lastParagraphStart &&
-        !reader.floats.closed) {
+    if (reader.paragraphPosition <= reader.lastParagraphStart && reader.furthestRead > reader.lastParagraphStart && !reader.floats.closed) {
         reader.paragraphPosition = reader.furthestRead;
     }
     reader.lastParagraphStart = std::max(reader.lastParagraphStart, reader.paragraphPosition);
@@ -383,25 +394,21 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
         if (firstLine && state == ParagraphHeader::kNone && reader.RawModeValue() == RawMode::kNone) {
             while (start < scanner.Length() && static_cast<unsigned char>(scanner.Buffer()[start]) < '!') ++start;
             // The rest of an ending environment's line is not an empty line.
-            if (afterText || !reader.verbatimBefore.empty())
-                reader.emptyLinesBefore = std::max(skippedBlank - (afterBlock ? 1 : 0), 0);
+            if (afterText || !reader.verbatimBefore.empty()) reader.emptyLinesBefore = std::max(skippedBlank - (afterBlock ? 1 : 0), 0);
             // TeX goes on without indenting after such an environment when
             // no empty line follows it.
             if (afterBlock && skippedBlank <= 1 && start < scanner.Length() &&
-                ContinuesAsText(std::string_view(scanner.Buffer() + start,
-                                                 static_cast<std::size_t>(scanner.Length() - start))))
+                ContinuesAsText(std::string_view(scanner.Buffer() + start, static_cast<std::size_t>(scanner.Length() - start))))
                 reader.continuesUnindented = true;
             // Comment lines between are nothing to TeX: the first line
             // after them decides.
-            unindentAfterComments = afterBlock && skippedBlank <= 1 && start < scanner.Length() &&
-                                    scanner.Buffer()[start] == '%';
+            unindentAfterComments = afterBlock && skippedBlank <= 1 && start < scanner.Length() && scanner.Buffer()[start] == '%';
         } else if (unindentAfterComments && reader.RawModeValue() == RawMode::kNone) {
             int p = 0;
             while (p < scanner.Length() && static_cast<unsigned char>(scanner.Buffer()[p]) < '!') ++p;
             if (p < scanner.Length() && scanner.Buffer()[p] != '%') {
                 unindentAfterComments = false;
-                if (ContinuesAsText(std::string_view(scanner.Buffer() + p,
-                                                     static_cast<std::size_t>(scanner.Length() - p)))) {
+                if (ContinuesAsText(std::string_view(scanner.Buffer() + p, static_cast<std::size_t>(scanner.Length() - p)))) {
                     reader.macros->CloseCommentBlock(buffer, position);
                     reader.macros->AppendTokenText("\\noindent ", 10, buffer, position, AppendMode::kVerbatim);
                 }
@@ -423,8 +430,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
         reader.paragraphPosition = scanner.FilePosition(start);
         // Text that macro expansion put into the buffer has no place in the
         // file: a paragraph that ends inside it goes on after all that was read.
-        if (reader.paragraphPosition < scanner.FileOffset() ||
-            (start > 0 && InsideExpansion(scanner, start))) {
+        if (reader.paragraphPosition < scanner.FileOffset() || (start > 0 && InsideExpansion(scanner, start))) {
             reader.paragraphPosition = scanner.FilePosition(scanner.Length());
         }
         reader.furthestRead = std::max(reader.furthestRead, scanner.FilePosition(scanner.Length()));
@@ -457,15 +463,13 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     }
     reader.macros->CloseCommentBlock(buffer, position);
 
-    if ((state == ParagraphHeader::kNone || state == ParagraphHeader::kEndedEmpty) &&
-        position > entryPosition) {
+    if ((state == ParagraphHeader::kNone || state == ParagraphHeader::kEndedEmpty) && position > entryPosition) {
         // Something wrote text where no paragraph had begun: it gets its header.
         ByteBuffer header;
         int headerLength = 0;
         scopes.BeginParagraphToken(kind, header, headerLength);
         buffer.SetLength(static_cast<std::uint32_t>(position));
-        buffer.Splice(static_cast<std::uint32_t>(entryPosition), 0, header.GetData(),
-                      static_cast<std::uint32_t>(header.GetLength()));
+        buffer.Splice(static_cast<std::uint32_t>(entryPosition), 0, header.GetData(), static_cast<std::uint32_t>(header.GetLength()));
         position = static_cast<int>(buffer.GetLength());
         state = ParagraphHeader::kWritten;
     }
@@ -491,11 +495,11 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     // the rest of that line, which reads as one too.
     // A paragraph of a shaping environment that ends at an empty line is
     // text the shape goes on from (a listing further on in it).
-    const std::string_view endedTag =
-        HeaderTag(std::string_view(buffer.GetData() + entryPosition, static_cast<std::size_t>(position - entryPosition)));
+    const std::string_view endedTag = HeaderTag(
+        std::string_view(buffer.GetData() + entryPosition, static_cast<std::size_t>(position - entryPosition)));
     const bool shapeText = TextEnvironmentCode(endedTag.data(), static_cast<int>(endedTag.size())) >= kFirstListShapeCode;
-    reader.previousWasText = state == ParagraphHeader::kWritten && endedAtEmptyLine &&
-                             reader.verbatimJustEnded.empty() && (!TagSetsEnvironment(endedTag) || shapeText);
+    reader.previousWasText = state == ParagraphHeader::kWritten && endedAtEmptyLine && reader.verbatimJustEnded.empty() &&
+                             (!TagSetsEnvironment(endedTag) || shapeText);
     reader.previousWasShapeText = reader.previousWasText && shapeText;
 
     // A heading's title ends the paragraph: a blank at its end is the
@@ -505,9 +509,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     auto dropTrailingBlank = [&]() {
         if (keepsTitleBlank) return;
         const char* data = buffer.GetData();
-        while (position > entryPosition + 1 && data[position - 1] == ' ' && data[position - 2] != '\\') {
-            --position;
-        }
+        while (position > entryPosition + 1 && data[position - 1] == ' ' && data[position - 2] != '\\') { --position; }
         buffer.SetLength(static_cast<std::uint32_t>(position));
     };
     dropTrailingBlank();
@@ -548,7 +550,8 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     return kind;
 }
 
-int ReadToken(ByteBuffer& buffer, int& position, TextString& partName, int& depth) {
+int ReadToken(ByteBuffer& buffer, int& position, TextString& partName, int& depth)
+{
     NativeReaderState& reader = ReaderState();
     int code = kTokenEnd;
     if (reader.macros) reader.macros->ClearCommentBlock();
@@ -586,30 +589,31 @@ int ReadToken(ByteBuffer& buffer, int& position, TextString& partName, int& dept
 
 namespace {
 
-int ReadTokenRetrying(ByteBuffer& buffer, int& position, TextString& partName) {
+int ReadTokenRetrying(ByteBuffer& buffer, int& position, TextString& partName)
+{
     int depth = 0;
     int code = ReadToken(buffer, position, partName, depth);
-    for (int n = 0; code == kTokenCallAgain && n < kRetryLimit; ++n) {
-        code = ReadToken(buffer, position, partName, depth);
-    }
+    for (int n = 0; code == kTokenCallAgain && n < kRetryLimit; ++n) { code = ReadToken(buffer, position, partName, depth); }
     return code == kTokenCallAgain ? kTokenTooLarge : code;
 }
 
 struct FloatFrame {
-    int depth = 0;          // scope depth of the float's scope
-    int insertAt = 0;       // where its captions go
+    int depth = 0;  // scope depth of the float's scope
+    int insertAt = 0;  // where its captions go
     int savedMath = 0;
     int savedGroups = 0;
-    bool frame = true;      // a "\FRAME" (false: a note)
+    bool frame = true;  // a "\FRAME" (false: a note)
 };
 
-bool OpensNewFloat(const NativeReaderState& reader, int depth) {
+bool OpensNewFloat(const NativeReaderState& reader, int depth)
+{
     ReaderScopes& scopes = *reader.scopes;
     ReaderScope* top = scopes.Top();
     return top != nullptr && top->kind == ScopeKind::kFloat && scopes.Depth() > depth;
 }
 
-void PushFrame(NativeReaderState& reader, std::vector<FloatFrame>& frames, int position) {
+void PushFrame(NativeReaderState& reader, std::vector<FloatFrame>& frames, int position)
+{
     FloatFrame frame;
     frame.depth = reader.scopes->Depth();
     frame.insertAt = std::max(position - 6, 0);
@@ -622,7 +626,8 @@ void PushFrame(NativeReaderState& reader, std::vector<FloatFrame>& frames, int p
     frames.push_back(frame);
 }
 
-void PopFrame(NativeReaderState& reader, std::vector<FloatFrame>& frames) {
+void PopFrame(NativeReaderState& reader, std::vector<FloatFrame>& frames)
+{
     const FloatFrame frame = frames.back();
     frames.pop_back();
     reader.SetMathMode(frame.savedMath);
@@ -633,13 +638,11 @@ void PopFrame(NativeReaderState& reader, std::vector<FloatFrame>& frames) {
 // Closes every open float where the reading stands (the document ended
 // inside it, or reading failed): the scopes opened inside go quietly, each
 // float's group is closed.
-void CloseFrames(NativeReaderState& reader, std::vector<FloatFrame>& frames, ByteBuffer& buffer,
-                 int& position) {
+void CloseFrames(NativeReaderState& reader, std::vector<FloatFrame>& frames, ByteBuffer& buffer, int& position)
+{
     if (frames.empty()) return;
     const int floor = frames.front().depth;
-    while (reader.scopes->Depth() >= floor && reader.scopes->Depth() > 1) {
-        reader.scopes->PopScope(false, buffer, position, false);
-    }
+    while (reader.scopes->Depth() >= floor && reader.scopes->Depth() > 1) { reader.scopes->PopScope(false, buffer, position, false); }
     while (!frames.empty()) {
         reader.macros->AppendTokenText("}", 1, buffer, position, AppendMode::kVerbatim);
         PopFrame(reader, frames);
@@ -649,7 +652,8 @@ void CloseFrames(NativeReaderState& reader, std::vector<FloatFrame>& frames, Byt
 
 }  // namespace
 
-int ReadTokenGathered(ByteBuffer& buffer, int& position, TextString& partName) {
+int ReadTokenGathered(ByteBuffer& buffer, int& position, TextString& partName)
+{
     NativeReaderState& reader = ReaderState();
     int code = ReadTokenRetrying(buffer, position, partName);
     if (code == kTokenEnd || code == kTokenEmpty || code >= kTokenUnreadable) return code;
@@ -663,9 +667,7 @@ int ReadTokenGathered(ByteBuffer& buffer, int& position, TextString& partName) {
     while (!frames.empty()) {
         const bool closedBefore = reader.floats.closed;
         const int pieceStart = position;
-        if (!closedBefore) {
-            reader.macros->AppendTokenText("\\PARA{", 6, buffer, position, AppendMode::kVerbatim);
-        }
+        if (!closedBefore) { reader.macros->AppendTokenText("\\PARA{", 6, buffer, position, AppendMode::kVerbatim); }
         const int inner = ReadTokenRetrying(buffer, position, innerPart);
         if (inner > kTokenErrorLimit) {
             code = kTokenUnreadable;
@@ -707,9 +709,7 @@ int ReadTokenGathered(ByteBuffer& buffer, int& position, TextString& partName) {
             const int header = ReadLength3(buffer.GetData(), contentStart);
             empty = header > 0 && position <= contentStart + header;
         }
-        if (reader.floats.closed && reader.floats.Innermost() != nullptr) {
-            reader.floats.Innermost()->end = reader.paragraphPosition;
-        }
+        if (reader.floats.closed && reader.floats.Innermost() != nullptr) { reader.floats.Innermost()->end = reader.paragraphPosition; }
         if (opened) {
             PushFrame(reader, frames, position);
         } else if (empty) {
@@ -728,7 +728,8 @@ int ReadTokenGathered(ByteBuffer& buffer, int& position, TextString& partName) {
     return code;
 }
 
-int InsertFloatCaptions(int at, FloatNode& node, ByteBuffer& buffer, int& position) {
+int InsertFloatCaptions(int at, FloatNode& node, ByteBuffer& buffer, int& position)
+{
     NativeReaderState& reader = ReaderState();
     if (at < 0 || at > position) return 0;
     auto captionForm = [](const ByteBuffer& caption, const char* name) {
@@ -777,22 +778,17 @@ int InsertFloatCaptions(int at, FloatNode& node, ByteBuffer& buffer, int& positi
     }
     if (position + total >= std::max(reader.lineBufferSize, kTokenLimit)) return 0;
     buffer.SetLength(static_cast<std::uint32_t>(position));
-    if (!buffer.Splice(static_cast<std::uint32_t>(at), 0, captions.data(),
-                       static_cast<std::uint32_t>(captions.size()))) {
-        return 0;
-    }
+    if (!buffer.Splice(static_cast<std::uint32_t>(at), 0, captions.data(), static_cast<std::uint32_t>(captions.size()))) { return 0; }
     if (!labels.empty()) {
         // The caption fills the frame's fifth group, the labels its sixth.
         const int sixth = at + static_cast<int>(captions.size());
         const char* data = buffer.GetData();
         const int length = static_cast<int>(buffer.GetLength());
         if (sixth + 1 < length && data[sixth] == '}' && data[sixth + 1] == '{') {
-            buffer.Splice(static_cast<std::uint32_t>(sixth + 2), 0, labels.data(),
-                          static_cast<std::uint32_t>(labels.size()));
+            buffer.Splice(static_cast<std::uint32_t>(sixth + 2), 0, labels.data(), static_cast<std::uint32_t>(labels.size()));
         } else {
             const std::string form = "}{" + labels;
-            buffer.Splice(static_cast<std::uint32_t>(sixth), 0, form.data(),
-                          static_cast<std::uint32_t>(form.size()));
+            buffer.Splice(static_cast<std::uint32_t>(sixth), 0, form.data(), static_cast<std::uint32_t>(form.size()));
         }
     }
     const int inserted = static_cast<int>(buffer.GetLength()) - position;
@@ -802,7 +798,8 @@ int InsertFloatCaptions(int at, FloatNode& node, ByteBuffer& buffer, int& positi
 
 // ------------------------------------------------------------ hand-out
 
-TextNode* SplitFrontMatter(TextNode* list) {
+TextNode* SplitFrontMatter(TextNode* list)
+{
     TextNode* head = list;
     for (TextNode* node = head; node != nullptr;) {
         TextNode* next = node->next;

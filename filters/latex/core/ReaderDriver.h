@@ -43,7 +43,7 @@ namespace HeadState {
 constexpr int kNotReady = 0;
 constexpr int kHeadToRead = 1;
 constexpr int kBody = 2;
-constexpr int kEnded = 3;   // \end{document} was read
+constexpr int kEnded = 3;  // \end{document} was read
 }  // namespace HeadState
 
 // Raw modes: RawMode of BodyClassifier.h (kept in the scanner).
@@ -57,36 +57,36 @@ struct NativeReaderState {
     // --- The file ------------------------------------------------------------------
     std::unique_ptr<TextFile> input;
     FileSpec path;
-    TextString text1;                // folder texts, backslashes as slashes
+    TextString text1;  // folder texts, backslashes as slashes
     TextString text2;
     FilterOptions* options = nullptr;
     int headState = HeadState::kNotReady;
     int lineBufferSize = 40960;
 
     // --- The reader's machinery ----------------------------------------------------------
-    std::unique_ptr<CommandScanner> scanner;        // its buffer is the line buffer
+    std::unique_ptr<CommandScanner> scanner;  // its buffer is the line buffer
     std::unique_ptr<LineSource> lines;
     std::unique_ptr<MacroReader> macros;
     std::unique_ptr<EnvironmentStack> environments;
     std::unique_ptr<SpanConverter> converter;
     std::unique_ptr<ReaderScopes> scopes;
-    std::unique_ptr<DocumentState> document;        // reader flags, class family, bibliography scheme
+    std::unique_ptr<DocumentState> document;  // reader flags, class family, bibliography scheme
     std::unique_ptr<BodyClassifier> classifier;
-    std::unique_ptr<FrontMatterCollector> frontMatterCollector;   // owns the list until handed out
+    std::unique_ptr<FrontMatterCollector> frontMatterCollector;  // owns the list until handed out
     std::unique_ptr<FragmentReader> fragments;
     std::unique_ptr<PreambleReader> preamble;
 
     // --- What is handed out --------------------------------------------------------------
     std::unique_ptr<FilterInfo> info;
-    TextNode* frontMatter = nullptr;                // the normalised list once handed out
+    TextNode* frontMatter = nullptr;  // the normalised list once handed out
     std::unique_ptr<TokenRecord> token;
     std::unique_ptr<ByteBuffer> tokenBuffer;
 
     // --- Paragraph state ---------------------------------------------------------------------
-    std::int32_t paragraphPosition = 0;   // file offset of the paragraph's unconsumed text
-    std::int32_t lastParagraphStart = -1; // where the last paragraph began
-    std::int32_t furthestRead = 0;        // the furthest file offset read into the line buffer
-    int paragraphTokenStart = 0;          // token offset where the current paragraph's header goes
+    std::int32_t paragraphPosition = 0;  // file offset of the paragraph's unconsumed text
+    std::int32_t lastParagraphStart = -1;  // where the last paragraph began
+    std::int32_t furthestRead = 0;  // the furthest file offset read into the line buffer
+    int paragraphTokenStart = 0;  // token offset where the current paragraph's header goes
     bool skipBlankLines = false;
     bool emptyTokenFlag = false;
     // Where the header a font declaration began ends in the token (-1
@@ -124,10 +124,10 @@ struct NativeReaderState {
     std::string shapeBefore;
     int emptyLinesBefore = 0;
     int openParagraphGroups = 0;
-    TextString currentEnvironmentTag;     // at most 63 characters
-    TextString rawEndName;                // the environment that ends raw mode 1
+    TextString currentEnvironmentTag;  // at most 63 characters
+    TextString rawEndName;  // the environment that ends raw mode 1
     int unrecognisedNesting = 0;
-    int keptEnvironmentStart = -1;        // where its text begins in the token
+    int keptEnvironmentStart = -1;  // where its text begins in the token
     TextString bibliographyStyle;
     bool environmentDefinitions = false;  // FFilterData bit 0x8
     // The code of the document's class, packages and head, read when a
@@ -135,8 +135,8 @@ struct NativeReaderState {
     filtercore::DocumentCode documentCode;
 
     // --- Floats, notes and mathematics ------------------------------------------------------
-    FloatReadState floats;          // open floats and notes (innermost last), float-closed flag
-    int deferredMarks = 0;          // \footnotemark waiting for its text
+    FloatReadState floats;  // open floats and notes (innermost last), float-closed flag
+    int deferredMarks = 0;  // \footnotemark waiting for its text
     ReaderMathState math;
 
     // Mathematics mode (0 text, 1 inline, 2 display, 3 equation): kept in
@@ -188,4 +188,3 @@ TextNode* SplitFrontMatter(TextNode* list);
 // SpanFlag bits; argument mode is always added. False when the stretch
 // could not be read.
 bool TranslateFragment(const char* text, int length, ByteBuffer& token, int& position, int flags);
-

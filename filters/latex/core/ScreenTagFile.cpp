@@ -14,7 +14,8 @@ namespace {
 
 constexpr int kSectionBufferSize = 4096;
 
-TextString Slashes(const TextString& text) {
+TextString Slashes(const TextString& text)
+{
     TextString out = text;
     out.Replace("\\", "/");
     return out;
@@ -25,7 +26,8 @@ TextString Slashes(const TextString& text) {
 // holds one such zero after each of its pieces: a zero ends a line here,
 // and the zeros at the end are dropped. Kept in the name, a zero would cut
 // every path built from it at the name.
-TextString Slot(const FilterInfo& info, int index) {
+TextString Slot(const FilterInfo& info, int index)
+{
     const char* text = info.Text(index);
     if (text == nullptr || info.Value(index) <= 0) return {};
     std::string value(text, static_cast<std::size_t>(info.Value(index)));
@@ -36,7 +38,8 @@ TextString Slot(const FilterInfo& info, int index) {
     return TextString(value.c_str());
 }
 
-TextString Join(const TextString& folder, const TextString& name) {
+TextString Join(const TextString& folder, const TextString& name)
+{
     TextString path = folder;
     if (!path.IsEmpty() && path[path.GetLength() - 1] != '/') path += "/";
     path += name;
@@ -44,7 +47,8 @@ TextString Join(const TextString& folder, const TextString& name) {
 }
 
 // The path with ".cst" in place of the extension of its last name.
-TextString WithExtension(const TextString& path, const TextString& extension) {
+TextString WithExtension(const TextString& path, const TextString& extension)
+{
     const int slash = std::max(path.ReverseFind('/'), path.ReverseFind('\\'));
     const int dot = path.ReverseFind('.');
     TextString out = dot > slash ? path.Left(dot) : path;
@@ -52,21 +56,20 @@ TextString WithExtension(const TextString& path, const TextString& extension) {
     return out;
 }
 
-bool IsAbsoluteName(const TextString& name) {
+bool IsAbsoluteName(const TextString& name)
+{
     const FileSpec spec(name);
     return !spec.IsEmpty() && !spec.IsRelative();
 }
 
 }  // namespace
 
-TagFileLocator::TagFileLocator(const TextString& styleFolder, const TextString& secondFolder,
-                               const TextString& documentPath)
-    : extension_(".cst"),
-      styleFolder_(Slashes(styleFolder)),
-      secondFolder_(Slashes(secondFolder)),
-      documentPath_(Slashes(documentPath)) {}
+TagFileLocator::TagFileLocator(const TextString& styleFolder, const TextString& secondFolder, const TextString& documentPath)
+    : extension_(".cst"), styleFolder_(Slashes(styleFolder)), secondFolder_(Slashes(secondFolder)), documentPath_(Slashes(documentPath))
+{}
 
-bool TagFileLocator::Candidate(const TextString& path, TextString& result) const {
+bool TagFileLocator::Candidate(const TextString& path, TextString& result) const
+{
     if (path.IsEmpty()) return false;
     const TextString candidate = WithExtension(path, extension_);
     if (!FileExists(FileSpec(candidate)) || IsDirectory(FileSpec(candidate))) return false;
@@ -74,7 +77,8 @@ bool TagFileLocator::Candidate(const TextString& path, TextString& result) const
     return true;
 }
 
-bool TagFileLocator::FindTagFile(FilterInfo& info, TextString& result) const {
+bool TagFileLocator::FindTagFile(FilterInfo& info, TextString& result) const
+{
     const TextString& s = styleFolder_;
     const TextString special = Join(s, "[Special]");
     TextString style = Slot(info, kSlotStyleName);
@@ -108,9 +112,7 @@ bool TagFileLocator::FindTagFile(FilterInfo& info, TextString& result) const {
             if (end >= 0) third = third.Left(end);
             third.Trim();
             third = Slashes(third);
-            if (!third.IsEmpty()) {
-                ok = Candidate(Join(Join(s, style), third), found) || Candidate(Join(special, third), found);
-            }
+            if (!third.IsEmpty()) { ok = Candidate(Join(Join(s, style), third), found) || Candidate(Join(special, third), found); }
         }
     }
     // 4. The packages, last brace group first, last name first.
@@ -135,9 +137,7 @@ bool TagFileLocator::FindTagFile(FilterInfo& info, TextString& result) const {
                 if (comma < 0) break;
                 rest = rest.Mid(comma + 1);
             }
-            for (auto name = names.rbegin(); !ok && name != names.rend(); ++name) {
-                ok = Candidate(Join(special, *name), found);
-            }
+            for (auto name = names.rbegin(); !ok && name != names.rend(); ++name) { ok = Candidate(Join(special, *name), found); }
         }
     }
     // 5. The style's own file, then any tag file of the style.
@@ -147,8 +147,7 @@ bool TagFileLocator::FindTagFile(FilterInfo& info, TextString& result) const {
         if (!ok) {
             DirScan scan;
             TextString name;
-            for (bool more = scan.FindFirst(Join(folder, "*.cst"), name); more && !ok;
-                 more = scan.FindNext(name)) {
+            for (bool more = scan.FindFirst(Join(folder, "*.cst"), name); more && !ok; more = scan.FindNext(name)) {
                 if (!scan.IsDirectoryEntry()) ok = Candidate(Join(folder, name), found);
             }
         }
@@ -165,7 +164,8 @@ bool TagFileLocator::FindTagFile(FilterInfo& info, TextString& result) const {
     return true;
 }
 
-std::unique_ptr<TextFile> TagFileLocator::OpenFilterSection(FilterInfo& info) const {
+std::unique_ptr<TextFile> TagFileLocator::OpenFilterSection(FilterInfo& info) const
+{
     if (styleFolder_.IsEmpty()) return nullptr;
     TextString path;
     if (!FindTagFile(info, path)) return nullptr;
@@ -175,11 +175,11 @@ std::unique_ptr<TextFile> TagFileLocator::OpenFilterSection(FilterInfo& info) co
     while (file->ReadLine(line) == TextFile::kOk) {
         if (line.view().starts_with("[FILTER]")) return file;
     }
-    return nullptr;   // no section: the file closes with its object
+    return nullptr;  // no section: the file closes with its object
 }
 
-std::unique_ptr<TextFile> OpenScreenTagFilterSection(FilterInfo& info, const TextString& styleFolder,
-                                                     const TextString& documentPath) {
+std::unique_ptr<TextFile> OpenScreenTagFilterSection(FilterInfo& info, const TextString& styleFolder, const TextString& documentPath)
+{
     const TagFileLocator locator(styleFolder, TextString(), documentPath);
     return locator.OpenFilterSection(info);
 }

@@ -16,16 +16,15 @@ class TagFileLocator {
 public:
     // FilterInfo slots the lookup reads and writes.
     static constexpr int kSlotPackages = 4;
-    static constexpr int kSlotStyleFields = 25;   // third comma field: a tag file
-    static constexpr int kSlotTagFilePath = 26;   // the path found (written)
+    static constexpr int kSlotStyleFields = 25;  // third comma field: a tag file
+    static constexpr int kSlotTagFilePath = 26;  // the path found (written)
     static constexpr int kSlotTagFileName = 31;
     static constexpr int kSlotStyleName = 32;
 
     // styleFolder: the first folder text given to the open (backslashes
     // become "/"); secondFolder is kept but not used by the lookup;
     // documentPath: the file being read.
-    TagFileLocator(const TextString& styleFolder, const TextString& secondFolder,
-                   const TextString& documentPath);
+    TagFileLocator(const TextString& styleFolder, const TextString& secondFolder, const TextString& documentPath);
 
     // Runs the search; on success slot 26 holds the path found and result
     // too; otherwise slot 26 is cleared.
@@ -47,6 +46,4 @@ private:
 };
 
 // The reader's form: the locator made from the folders of the open file.
-std::unique_ptr<TextFile> OpenScreenTagFilterSection(FilterInfo& info,
-                                                     const TextString& styleFolder,
-                                                     const TextString& documentPath);
+std::unique_ptr<TextFile> OpenScreenTagFilterSection(FilterInfo& info, const TextString& styleFolder, const TextString& documentPath);

@@ -69,8 +69,8 @@ void ExpandShortEquations(std::string& text)
         const std::string label = text.substr(open2 + 1, end2 - open2 - 2);
         // \nonumber or \notag in the equation takes its number away.
         const bool unnumbered = HasCommand(body, "nonumber") || HasCommand(body, "notag");
-        const std::string full = "\\EQN{0}{1}{" + label + "}{}{\\RD{\\CELL{" + std::string(body) + "}}{" +
-                                 (unnumbered ? "0" : "1") + "}{}{}{}}";
+        const std::string full = "\\EQN{0}{1}{" + label + "}{}{\\RD{\\CELL{" + std::string(body) + "}}{" + (unnumbered ? "0" : "1") +
+                                 "}{}{}{}}";
         text.replace(at, end2 - at, full);
     }
 }

@@ -24,20 +24,23 @@ bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // A lead byte of the open file's double-byte code page: its trail byte may
 // look like a backslash or a brace and must not be read as one.
-bool IsDoubleByteLead(char c) {
+bool IsDoubleByteLead(char c)
+{
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 0x80 && CurrentFilterFile().IsDoubleByte() && CodePageIsLeadByte(byte);
 }
 
 // Past a "%" comment: just after its line end, or limit.
-int SkipComment(const char* text, int position, int limit) {
+int SkipComment(const char* text, int position, int limit)
+{
     while (position < limit && text[position] != '\n' && text[position] != '\r') ++position;
     if (position < limit && text[position] == '\r') ++position;
     if (position < limit && text[position] == '\n') ++position;
     return position;
 }
 
-int SkipBlanksAndComments(const char* text, int position, int limit) {
+int SkipBlanksAndComments(const char* text, int position, int limit)
+{
     while (position < limit) {
         if (IsBlankOrControl(text[position])) {
             ++position;
@@ -52,7 +55,8 @@ int SkipBlanksAndComments(const char* text, int position, int limit) {
 
 // open at "{" or "[": the position just past the matching closer, limit
 // when the group does not close. Inside "[...]" braces are nested too.
-int SkipGroup(const char* text, int open, int limit) {
+int SkipGroup(const char* text, int open, int limit)
+{
     const char opener = text[open];
     const char closer = opener == '[' ? ']' : '}';
     int depth = 0;
@@ -80,7 +84,8 @@ int SkipGroup(const char* text, int open, int limit) {
 
 // The letters of a control word at text[position] == '\\' (one character
 // for a control symbol); answers the position after the name.
-int ControlNameEnd(const char* text, int position, int limit) {
+int ControlNameEnd(const char* text, int position, int limit)
+{
     int end = position + 1;
     if (end >= limit) return limit;
     if (!IsLetter(text[end])) return end + 1;
@@ -88,14 +93,16 @@ int ControlNameEnd(const char* text, int position, int limit) {
     return end;
 }
 
-std::string_view NameAt(const char* text, int position, int limit) {
+std::string_view NameAt(const char* text, int position, int limit)
+{
     const int end = ControlNameEnd(text, position, limit);
     return std::string_view(text + position + 1, static_cast<std::size_t>(std::max(end - position - 1, 0)));
 }
 
 // A "{name}" group at position (after blanks): the name and the position
 // past the group; false when there is none.
-bool ReadNameGroup(const char* text, int& position, int limit, std::string_view& name) {
+bool ReadNameGroup(const char* text, int& position, int limit, std::string_view& name)
+{
     int i = position;
     while (i < limit && (text[i] == ' ' || text[i] == '\t')) ++i;
     if (i >= limit || text[i] != '{') return false;
@@ -107,7 +114,8 @@ bool ReadNameGroup(const char* text, int& position, int limit, std::string_view&
 }
 
 // Past "\verb" and its delimited text (position at the backslash).
-int SkipVerb(const char* text, int position, int limit) {
+int SkipVerb(const char* text, int position, int limit)
+{
     int i = position + 5;
     if (i < limit && text[i] == '*') ++i;
     if (i >= limit) return limit;
@@ -119,7 +127,8 @@ int SkipVerb(const char* text, int position, int limit) {
 // Offset of the "\end{name}" that closes an environment whose content
 // starts at from, nested ones of the same name counted; its start in
 // endStart, the position past it as the answer. -1 when none.
-int FindOwnEnd(const char* text, int from, int limit, std::string_view name, int& endStart) {
+int FindOwnEnd(const char* text, int from, int limit, std::string_view name, int& endStart)
+{
     int depth = 0;
     for (int i = from; i < limit;) {
         const char c = text[i];
@@ -153,11 +162,10 @@ int FindOwnEnd(const char* text, int from, int limit, std::string_view name, int
     return -1;
 }
 
-TextString Text(std::string_view view) {
-    return TextString(view.data(), static_cast<int>(view.size()));
-}
+TextString Text(std::string_view view) { return TextString(view.data(), static_cast<int>(view.size())); }
 
-void Trim(std::string& text) {
+void Trim(std::string& text)
+{
     std::size_t first = 0;
     while (first < text.size() && IsTrimSpace(static_cast<unsigned char>(text[first]))) ++first;
     std::size_t last = text.size();
@@ -165,12 +173,14 @@ void Trim(std::string& text) {
     text = text.substr(first, last - first);
 }
 
-bool IsBlankText(std::string_view text) {
+bool IsBlankText(std::string_view text)
+{
     return std::all_of(text.begin(), text.end(), [](char c) { return IsBlankOrControl(c); });
 }
 
 // Blanks and comments only.
-bool IsBlankOrCommentText(std::string_view text) {
+bool IsBlankOrCommentText(std::string_view text)
+{
     for (std::size_t k = 0; k < text.size(); ++k) {
         if (text[k] == '%') {
             while (k < text.size() && text[k] != '\n') ++k;
@@ -183,7 +193,8 @@ bool IsBlankOrCommentText(std::string_view text) {
 
 // Appends a growing buffer's worth of text: the buffer grows by the needed
 // length plus 1,024 bytes.
-int AppendToBuffer(ByteBuffer& out, const TextString& text) {
+int AppendToBuffer(ByteBuffer& out, const TextString& text)
+{
     const std::uint32_t need = out.GetLength() + static_cast<std::uint32_t>(text.GetLength());
     if (need > out.GetCapacity() && !out.Reserve(need + 1024)) return 0;
     out.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
@@ -193,16 +204,17 @@ int AppendToBuffer(ByteBuffer& out, const TextString& text) {
 // The arguments after "\begin{name}" at position: an optional "[...]"
 // and braced groups, as the environment needs them.
 struct GroupExtent {
-    int start = -1;   // inside, after the delimiter
-    int end = -1;     // the closing delimiter
+    int start = -1;  // inside, after the delimiter
+    int end = -1;  // the closing delimiter
     bool Present() const { return start >= 0; }
-    std::string_view View(const char* text) const {
-        return Present() ? std::string_view(text + start, static_cast<std::size_t>(end - start))
-                         : std::string_view();
+    std::string_view View(const char* text) const
+    {
+        return Present() ? std::string_view(text + start, static_cast<std::size_t>(end - start)) : std::string_view();
     }
 };
 
-bool ReadGroup(const char* text, int& position, int limit, char opener, GroupExtent& out) {
+bool ReadGroup(const char* text, int& position, int limit, char opener, GroupExtent& out)
+{
     const int i = SkipBlanksAndComments(text, position, limit);
     if (i >= limit || text[i] != opener) return false;
     const int close = SkipGroup(text, i, limit);
@@ -218,7 +230,8 @@ bool ReadGroup(const char* text, int& position, int limit, char opener, GroupExt
 
 // ------------------------------------------------------------ environments
 
-TextString BeginEnvironmentName(const char* text, int begin, int length) {
+TextString BeginEnvironmentName(const char* text, int begin, int length)
+{
     if (text == nullptr || begin < 0 || begin >= length || text[begin] != '\\') return {};
     if (NameAt(text, begin, length) != "begin") return {};
     int after = ControlNameEnd(text, begin, length);
@@ -227,7 +240,8 @@ TextString BeginEnvironmentName(const char* text, int begin, int length) {
     return Text(name);
 }
 
-int FindEnvironmentEnd(const char* text, int begin, int length, const ReadMoreText& readMore) {
+int FindEnvironmentEnd(const char* text, int begin, int length, const ReadMoreText& readMore)
+{
     if (text == nullptr || begin < 0 || begin >= length) return -1;
     for (;;) {
         const TextString name = BeginEnvironmentName(text, begin, length);
@@ -249,7 +263,8 @@ int FindEnvironmentEnd(const char* text, int begin, int length, const ReadMoreTe
 
 // ------------------------------------------------------------ cell texts
 
-TextString NormaliseCellText(const char* text, int length) {
+TextString NormaliseCellText(const char* text, int length)
+{
     std::string out;
     if (text == nullptr || length <= 0) return {};
     out.reserve(static_cast<std::size_t>(length));
@@ -287,7 +302,7 @@ TextString NormaliseCellText(const char* text, int length) {
                     while (j < length && (text[j] == ' ' || text[j] == '\t')) ++j;
                     const char opener = kind == 3 ? '[' : '{';
                     if (kind == 2 || j >= length || text[j] != opener) {
-                        if (kind == 3) continue;   // an absent optional argument
+                        if (kind == 3) continue;  // an absent optional argument
                         break;
                     }
                     end = SkipGroup(text, j, length);
@@ -308,19 +323,21 @@ TextString NormaliseCellText(const char* text, int length) {
 
 // ------------------------------------------------------------ equations
 
-EquationReader::EquationReader(const char* text, int begin, int limit, int subState,
-                               const char* groupLabel, LabelSink labels)
-    : subState_(subState), groupLabel_(groupLabel), labels_(std::move(labels)) {
+EquationReader::EquationReader(const char* text, int begin, int limit, int subState, const char* groupLabel, LabelSink labels)
+    : subState_(subState), groupLabel_(groupLabel), labels_(std::move(labels))
+{
     if (text != nullptr && begin >= 0 && begin < limit) Parse(text, begin, limit);
 }
 
-EquationReader::~EquationReader() {
+EquationReader::~EquationReader()
+{
     // Every display of a numbering group carries the group's label; it is
     // defined once, where the group's first display stands.
     if (labels_ && !groupLabel_.IsEmpty() && subState_ <= 1) labels_(groupLabel_);
 }
 
-void EquationReader::Parse(const char* text, int begin, int limit) {
+void EquationReader::Parse(const char* text, int begin, int limit)
+{
     name_ = BeginEnvironmentName(text, begin, limit);
     if (name_.IsEmpty()) return;
     if (name_.GetLength() > kMaxNameLength) name_ = name_.Left(kMaxNameLength);
@@ -363,13 +380,9 @@ void EquationReader::Parse(const char* text, int begin, int limit) {
     std::string spacing;
     int ampersands = 0;
 
-    auto storeCell = [&](int from, int to) {
-        row.cells.push_back(NormaliseCellText(w + from, std::max(to - from, 0)));
-    };
+    auto storeCell = [&](int from, int to) { row.cells.push_back(NormaliseCellText(w + from, std::max(to - from, 0))); };
     auto finishRow = [&]() {
-        if (kind_ == 2 || kind_ == 8) {
-            cellsPerRow_ = std::max(cellsPerRow_, static_cast<int>(row.cells.size()));
-        }
+        if (kind_ == 2 || kind_ == 8) { cellsPerRow_ = std::max(cellsPerRow_, static_cast<int>(row.cells.size())); }
         std::string attributes = "{";
         attributes.push_back(mark);
         attributes += "}{" + tag + "}{" + rowLabel + "}{" + spacing + "}";
@@ -436,13 +449,12 @@ void EquationReader::Parse(const char* text, int begin, int limit) {
                 const int end2 = FindOwnEnd(w, after, n, group, innerEnd);
                 i = end2 >= 0 ? end2 : n;
             } else if (command == "end") {
-                i = after;   // another environment's end; the own one is the content's end
+                i = after;  // another environment's end; the own one is the content's end
             } else if (command == "intertext") {
                 GroupExtent argument;
                 int j = after;
                 if (ReadGroup(w, j, n, '{', argument)) {
-                    if (!IsBlankText(std::string_view(w + cellStart, static_cast<std::size_t>(i - cellStart))) ||
-                        !row.cells.empty()) {
+                    if (!IsBlankText(std::string_view(w + cellStart, static_cast<std::size_t>(i - cellStart))) || !row.cells.empty()) {
                         storeCell(cellStart, i);
                         finishRow();
                     }
@@ -452,9 +464,7 @@ void EquationReader::Parse(const char* text, int begin, int limit) {
                     inter.attributes = "{1}{}{}{}";
                     rows_.push_back(std::move(inter));
                     i = SkipBlanksAndComments(w, j, n);
-                    if (i + 1 < n && w[i] == '\\' && w[i + 1] == '\\') {
-                        i = SkipBlanksAndComments(w, i + 2, n);
-                    }
+                    if (i + 1 < n && w[i] == '\\' && w[i + 1] == '\\') { i = SkipBlanksAndComments(w, i + 2, n); }
                     cellStart = i;
                 } else {
                     i = after;
@@ -501,8 +511,7 @@ void EquationReader::Parse(const char* text, int begin, int limit) {
             } else if (command == "Sb" || command == "Sp") {
                 const std::string_view rest(w + after, static_cast<std::size_t>(n - after));
                 const std::size_t found = rest.find("\\endS");
-                i = found == std::string_view::npos ? n
-                                                    : std::min(n, after + static_cast<int>(found) + 6);
+                i = found == std::string_view::npos ? n : std::min(n, after + static_cast<int>(found) + 6);
             } else if (command == "verb") {
                 i = SkipVerb(w, i, n);
             } else {
@@ -520,7 +529,8 @@ void EquationReader::Parse(const char* text, int begin, int limit) {
     }
 }
 
-void EquationReader::WriteEquation(TextString& out) const {
+void EquationReader::WriteEquation(TextString& out) const
+{
     char head[96];
     std::snprintf(head, sizeof head, "\\EQN{%d}{%d}{", kind_, cellsPerRow_);
     out = head;
@@ -535,11 +545,10 @@ void EquationReader::WriteEquation(TextString& out) const {
     }
 }
 
-bool EquationReader::IsIntertextRow(int row) const {
-    return row >= 0 && row < Rows() && rows_[static_cast<std::size_t>(row)].isIntertext;
-}
+bool EquationReader::IsIntertextRow(int row) const { return row >= 0 && row < Rows() && rows_[static_cast<std::size_t>(row)].isIntertext; }
 
-const TextString& EquationReader::CellText(int row, int column) const {
+const TextString& EquationReader::CellText(int row, int column) const
+{
     static const TextString kEmpty;
     if (row < 0 || row >= Rows()) return kEmpty;
     const Row& r = rows_[static_cast<std::size_t>(row)];
@@ -547,24 +556,27 @@ const TextString& EquationReader::CellText(int row, int column) const {
     return r.cells[static_cast<std::size_t>(column)];
 }
 
-const TextString& EquationReader::Intertext(int row) const {
+const TextString& EquationReader::Intertext(int row) const
+{
     static const TextString kEmpty;
     return IsIntertextRow(row) ? rows_[static_cast<std::size_t>(row)].intertext : kEmpty;
 }
 
-const TextString& EquationReader::RowAttributes(int row) const {
+const TextString& EquationReader::RowAttributes(int row) const
+{
     static const TextString kEmpty;
     return row >= 0 && row < Rows() ? rows_[static_cast<std::size_t>(row)].attributes : kEmpty;
 }
 
-int EquationReader::WriteOpening(ByteBuffer& out) {
+int EquationReader::WriteOpening(ByteBuffer& out)
+{
     TextString head;
     WriteEquation(head);
     return AppendToBuffer(out, head);
 }
 
-int EquationReader::CellAt(int row, int column, TextString& text, const char*& content,
-                           int& contentLength) {
+int EquationReader::CellAt(int row, int column, TextString& text, const char*& content, int& contentLength)
+{
     text.Empty();
     content = nullptr;
     contentLength = 0;
@@ -583,19 +595,19 @@ int EquationReader::CellAt(int row, int column, TextString& text, const char*& c
     return 1;
 }
 
-int EquationReader::WriteRowEnd(int row, ByteBuffer& out) {
-    return AppendToBuffer(out, RowAttributes(row));
-}
+int EquationReader::WriteRowEnd(int row, ByteBuffer& out) { return AppendToBuffer(out, RowAttributes(row)); }
 
 // ------------------------------------------------------------ arrays
 
-int ArrayReader::Row::Width() const {
+int ArrayReader::Row::Width() const
+{
     int width = 0;
     for (const Cell& cell : cells) width += cell.spanning ? std::max(cell.span.columns, 1) : 1;
     return width;
 }
 
-ArrayReader::ArrayReader(const char* text, int begin, int limit) {
+ArrayReader::ArrayReader(const char* text, int begin, int limit)
+{
     if (text == nullptr || begin < 0 || begin >= limit) {
         convertible_ = false;
         return;
@@ -603,8 +615,8 @@ ArrayReader::ArrayReader(const char* text, int begin, int limit) {
     Parse(text, begin, limit);
 }
 
-bool ArrayReader::ParseSpecification(const char* spec, int length,
-                                     std::vector<ColumnFormat>& out, int depth) const {
+bool ArrayReader::ParseSpecification(const char* spec, int length, std::vector<ColumnFormat>& out, int depth) const
+{
     if (depth > 8) return false;
     if (out.empty()) out.emplace_back();
     auto current = [&]() -> ColumnFormat& {
@@ -625,82 +637,77 @@ bool ArrayReader::ParseSpecification(const char* spec, int length,
         }
         ++i;
         switch (c) {
-            case 'c':
-            case 'l':
-            case 'r':
-                current().letter = c;
-                break;
-            case 'p':
-            case 'm':
-            case 'b': {
-                std::string width;
-                if (!group(i, width)) return false;
-                ColumnFormat& node = current();
-                node.letter = c;
-                node.width = width;
-                break;
+        case 'c':
+        case 'l':
+        case 'r': current().letter = c; break;
+        case 'p':
+        case 'm':
+        case 'b': {
+            std::string width;
+            if (!group(i, width)) return false;
+            ColumnFormat& node = current();
+            node.letter = c;
+            node.width = width;
+            break;
+        }
+        case '|': {
+            ColumnFormat& node = current();
+            ++node.rulesBefore;
+            node.rulePattern.push_back('|');
+            break;
+        }
+        case '!': {
+            std::string text;
+            if (!group(i, text)) return false;
+            ColumnFormat& node = current();
+            ++node.rulesBefore;
+            node.hasPattern = true;
+            node.rulePattern += "!{" + text + "}";
+            break;
+        }
+        case '@': {
+            std::string text;
+            if (!group(i, text)) return false;
+            ColumnFormat& node = current();
+            node.atText = text;
+            node.hasAt = true;
+            break;
+        }
+        case '>': {
+            std::string text;
+            if (!group(i, text)) return false;
+            ColumnFormat& node = current();
+            node.beforeText = text;
+            node.hasBefore = true;
+            break;
+        }
+        case '<': {
+            std::string text;
+            if (!group(i, text)) return false;
+            ColumnFormat& node = out.back();
+            node.afterText = text;
+            node.hasAfter = true;
+            break;
+        }
+        case '*': {
+            std::string count;
+            std::string repeated;
+            if (!group(i, count) || !group(i, repeated)) return false;
+            const int times = TextToInt(count.c_str());
+            if (times < 0 || times > 100) return false;
+            for (int k = 0; k < times; ++k) {
+                if (!ParseSpecification(repeated.data(), static_cast<int>(repeated.size()), out, depth + 1)) { return false; }
             }
-            case '|': {
-                ColumnFormat& node = current();
-                ++node.rulesBefore;
-                node.rulePattern.push_back('|');
-                break;
-            }
-            case '!': {
-                std::string text;
-                if (!group(i, text)) return false;
-                ColumnFormat& node = current();
-                ++node.rulesBefore;
-                node.hasPattern = true;
-                node.rulePattern += "!{" + text + "}";
-                break;
-            }
-            case '@': {
-                std::string text;
-                if (!group(i, text)) return false;
-                ColumnFormat& node = current();
-                node.atText = text;
-                node.hasAt = true;
-                break;
-            }
-            case '>': {
-                std::string text;
-                if (!group(i, text)) return false;
-                ColumnFormat& node = current();
-                node.beforeText = text;
-                node.hasBefore = true;
-                break;
-            }
-            case '<': {
-                std::string text;
-                if (!group(i, text)) return false;
-                ColumnFormat& node = out.back();
-                node.afterText = text;
-                node.hasAfter = true;
-                break;
-            }
-            case '*': {
-                std::string count;
-                std::string repeated;
-                if (!group(i, count) || !group(i, repeated)) return false;
-                const int times = TextToInt(count.c_str());
-                if (times < 0 || times > 100) return false;
-                for (int k = 0; k < times; ++k) {
-                    if (!ParseSpecification(repeated.data(), static_cast<int>(repeated.size()), out,
-                                            depth + 1)) {
-                        return false;
-                    }
-                }
-                break;
-            }
-            default:
-                return false;
+            break;
+        }
+        default: return false;
         }
     }
     return true;
 }
 
-void ArrayReader::Parse(const char* text, int begin, int limit) {
+void ArrayReader::Parse(const char* text, int begin, int limit)
+{
     name_ = BeginEnvironmentName(text, begin, limit);
     if (name_.IsEmpty()) {
         convertible_ = false;
@@ -716,9 +723,7 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
     const bool hasSpecification = name_[0] == 'a' || name_[0] == 't';
     if (hasSpecification) {
         GroupExtent width;
-        if (name == "tabular*" && ReadGroup(text, position, limit, '{', width)) {
-            widthText_.assign(width.View(text));
-        }
+        if (name == "tabular*" && ReadGroup(text, position, limit, '{', width)) { widthText_.assign(width.View(text)); }
         GroupExtent vertical;
         if (ReadGroup(text, position, limit, '[', vertical)) {
             std::string letter(vertical.View(text));
@@ -726,8 +731,7 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
             if (letter == "t" || letter == "b" || letter == "c") position_ = letter[0];
         }
         GroupExtent spec;
-        if (!ReadGroup(text, position, limit, '{', spec) ||
-            !ParseSpecification(text + spec.start, spec.end - spec.start, formats_, 0)) {
+        if (!ReadGroup(text, position, limit, '{', spec) || !ParseSpecification(text + spec.start, spec.end - spec.start, formats_, 0)) {
             convertible_ = false;
         }
     } else {
@@ -754,16 +758,14 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
     bool endedByRule = false;
     int i = SkipBlanksAndComments(w, position, n);
     int cellStart = i;
-    bool cellOpen = true;   // text since cellStart belongs to a cell not yet stored
+    bool cellOpen = true;  // text since cellStart belongs to a cell not yet stored
 
     auto storeCell = [&](int from, int to) {
         Cell cell;
         cell.text = NormaliseCellText(w + from, std::max(to - from, 0));
         row.cells.push_back(std::move(cell));
     };
-    auto pendingText = [&](int to) {
-        return std::string_view(w + cellStart, static_cast<std::size_t>(std::max(to - cellStart, 0)));
-    };
+    auto pendingText = [&](int to) { return std::string_view(w + cellStart, static_cast<std::size_t>(std::max(to - cellStart, 0))); };
     auto readSpacing = [&](int from) {
         // "*" and "[...]" after "\\", with the blanks on both sides.
         int j = from;
@@ -879,8 +881,7 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
                 GroupExtent count;
                 GroupExtent spec;
                 GroupExtent body;
-                if (!ReadGroup(w, j, n, '{', count) || !ReadGroup(w, j, n, '{', spec) ||
-                    !ReadGroup(w, j, n, '{', body)) {
+                if (!ReadGroup(w, j, n, '{', count) || !ReadGroup(w, j, n, '{', spec) || !ReadGroup(w, j, n, '{', body)) {
                     i = after;
                     continue;
                 }
@@ -932,8 +933,7 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
             } else if (command == "Sb" || command == "Sp") {
                 const std::string_view rest(w + after, static_cast<std::size_t>(n - after));
                 const std::size_t found = rest.find("\\endS");
-                i = found == std::string_view::npos ? n
-                                                    : std::min(n, after + static_cast<int>(found) + 6);
+                i = found == std::string_view::npos ? n : std::min(n, after + static_cast<int>(found) + 6);
             } else {
                 i = std::max(after, i + 1);
             }
@@ -964,7 +964,8 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
     columns_ = hasSpecification ? std::max(widest, specColumns) : std::max(widest, 1);
 }
 
-void ArrayReader::WriteArray(TextString& out) const {
+void ArrayReader::WriteArray(TextString& out) const
+{
     char head[64];
     const int rows = Rows();
     if (name_.IsEmpty()) {
@@ -1020,14 +1021,16 @@ void ArrayReader::WriteArray(TextString& out) const {
     out = Text(text);
 }
 
-int ArrayReader::WriteOpening(ByteBuffer& out) {
+int ArrayReader::WriteOpening(ByteBuffer& out)
+{
     if (!convertible_) return 0;
     TextString head;
     WriteArray(head);
     return AppendToBuffer(out, head);
 }
 
-TextString ArrayReader::CellText(int row, int column) const {
+TextString ArrayReader::CellText(int row, int column) const
+{
     if (row < 0 || row >= Rows()) return {};
     int at = 0;
     for (const Cell& cell : rows_[static_cast<std::size_t>(row)].cells) {
@@ -1038,8 +1041,8 @@ TextString ArrayReader::CellText(int row, int column) const {
     return {};
 }
 
-int ArrayReader::CellAt(int column, int row, TextString& opening, const char*& content,
-                        int& contentLength) {
+int ArrayReader::CellAt(int column, int row, TextString& opening, const char*& content, int& contentLength)
+{
     opening.Empty();
     content = nullptr;
     contentLength = 0;
@@ -1066,9 +1069,7 @@ int ArrayReader::CellAt(int column, int row, TextString& opening, const char*& c
                 attributes += cell.span.afterLetter;
                 if (cell.span.hasAt) attributes += "@{" + cell.span.atText + "}";
                 attributes += ",";
-                if (letter == 'p' || letter == 'm' || letter == 'b') {
-                    attributes += cell.span.atBefore + "p{" + cell.span.width + "}";
-                }
+                if (letter == 'p' || letter == 'm' || letter == 'b') { attributes += cell.span.atBefore + "p{" + cell.span.width + "}"; }
                 attributes += "]";
                 opening = Text(attributes);
             }
@@ -1079,23 +1080,23 @@ int ArrayReader::CellAt(int column, int row, TextString& opening, const char*& c
             return span;
         }
         at += span;
-        if (at > column) return 0;   // covered by a span
+        if (at > column) return 0;  // covered by a span
     }
-    return 1;   // beyond a short row: an empty cell
+    return 1;  // beyond a short row: an empty cell
 }
 
 // ------------------------------------------------------------ factories
 
-std::unique_ptr<DisplayLayout> MakeDisplayLayout(const char* text, int begin, int limit,
-                                                 int subState, const char* groupLabel,
-                                                 LabelSink labels) {
+std::unique_ptr<DisplayLayout> MakeDisplayLayout(const char* text, int begin, int limit, int subState, const char* groupLabel,
+                                                 LabelSink labels)
+{
     const TextString name = BeginEnvironmentName(text, begin, limit);
     if (name.IsEmpty() || !IsDisplayMath(name.c_str(), name.GetLength())) return nullptr;
-    return std::make_unique<EquationReader>(text, begin, limit, subState, groupLabel,
-                                            std::move(labels));
+    return std::make_unique<EquationReader>(text, begin, limit, subState, groupLabel, std::move(labels));
 }
 
-std::unique_ptr<TableLayout> MakeTableLayout(const char* text, int begin, int limit) {
+std::unique_ptr<TableLayout> MakeTableLayout(const char* text, int begin, int limit)
+{
     const TextString name = BeginEnvironmentName(text, begin, limit);
     if (name.IsEmpty() || !IsArrayEnvironment(name.c_str(), name.GetLength(), true)) return nullptr;
     return std::make_unique<ArrayReader>(text, begin, limit);

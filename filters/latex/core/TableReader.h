@@ -53,8 +53,7 @@ public:
     // display, 2 a later one); groupLabel the label kept for the group
     // (null or empty: none). Every label key found goes to labels, the
     // group label when the reader is destroyed.
-    EquationReader(const char* text, int begin, int limit, int subState, const char* groupLabel,
-                   LabelSink labels = {});
+    EquationReader(const char* text, int begin, int limit, int subState, const char* groupLabel, LabelSink labels = {});
     ~EquationReader() override;
 
     // Kind of an environment name: 0 equation ... 14 split, 18 others.
@@ -76,8 +75,7 @@ public:
     int WriteOpening(ByteBuffer& out) override;
     int Rows() const override { return static_cast<int>(rows_.size()); }
     int Columns() const override { return cellsPerRow_; }
-    int CellAt(int row, int column, TextString& text, const char*& content,
-               int& contentLength) override;
+    int CellAt(int row, int column, TextString& text, const char*& content, int& contentLength) override;
     int WriteRowEnd(int row, ByteBuffer& out) override;
 
 private:
@@ -108,15 +106,15 @@ class ArrayReader final : public TableLayout {
 public:
     struct ColumnFormat {
         int rulesBefore = 0;
-        std::string rulePattern;   // kept only when a !{...} occurs
+        std::string rulePattern;  // kept only when a !{...} occurs
         bool hasPattern = false;
-        std::string atText;        // @{...} before the column
+        std::string atText;  // @{...} before the column
         bool hasAt = false;
-        char letter = 0;           // c l r, or p m b with a width
+        char letter = 0;  // c l r, or p m b with a width
         std::string width;
-        std::string beforeText;    // >{...}
+        std::string beforeText;  // >{...}
         bool hasBefore = false;
-        std::string afterText;     // <{...}
+        std::string afterText;  // <{...}
         bool hasAfter = false;
     };
 
@@ -132,8 +130,7 @@ public:
     int WriteOpening(ByteBuffer& out) override;
     int Rows() const override { return static_cast<int>(rows_.size()); }
     int Columns() const override { return columns_; }
-    int CellAt(int column, int row, TextString& opening, const char*& content,
-               int& contentLength) override;
+    int CellAt(int column, int row, TextString& opening, const char*& content, int& contentLength) override;
 
     // The "\MATRIX" or "\TABLE" head with its format and rule groups.
     void WriteArray(TextString& out) const;
@@ -149,8 +146,8 @@ private:
         char letter = 0;
         std::string atText;
         bool hasAt = false;
-        std::string atBefore;      // "@{...}>{...}" before the letter, whole
-        std::string afterLetter;   // "<{...}" after it
+        std::string atBefore;  // "@{...}>{...}" before the letter, whole
+        std::string afterLetter;  // "<{...}" after it
         std::string width;
     };
     struct Cell {
@@ -166,8 +163,7 @@ private:
     };
 
     void Parse(const char* text, int begin, int limit);
-    bool ParseSpecification(const char* spec, int length, std::vector<ColumnFormat>& out,
-                            int depth) const;
+    bool ParseSpecification(const char* spec, int length, std::vector<ColumnFormat>& out, int depth) const;
 
     TextString name_;
     char position_ = 'c';
@@ -176,7 +172,7 @@ private:
     bool convertible_ = true;
     std::vector<ColumnFormat> formats_;
     std::vector<Row> rows_;
-    Row tail_;   // rules after the last row
+    Row tail_;  // rules after the last row
     int consumed_ = 0;
 };
 
@@ -184,8 +180,7 @@ private:
 // name: an equation reader for the display environments, null otherwise
 // (MakeTableLayout: an array reader for arrays, tables, cases and
 // matrices, null otherwise).
-std::unique_ptr<DisplayLayout> MakeDisplayLayout(const char* text, int begin, int limit,
-                                                 int subState, const char* groupLabel,
+std::unique_ptr<DisplayLayout> MakeDisplayLayout(const char* text, int begin, int limit, int subState, const char* groupLabel,
                                                  LabelSink labels = {});
 std::unique_ptr<TableLayout> MakeTableLayout(const char* text, int begin, int limit);
 

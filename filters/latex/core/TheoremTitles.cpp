@@ -7,8 +7,7 @@ namespace filtercore {
 std::optional<std::string> DeclaredTheoremTitle(std::string_view preamble, std::string_view name)
 {
     constexpr std::string_view kDeclare = "\\declaretheorem";
-    for (std::size_t at = preamble.find(kDeclare); at != std::string_view::npos;
-         at = preamble.find(kDeclare, at + 1)) {
+    for (std::size_t at = preamble.find(kDeclare); at != std::string_view::npos; at = preamble.find(kDeclare, at + 1)) {
         std::size_t p = at + kDeclare.size();
         if (p < preamble.size() && std::isalpha(static_cast<unsigned char>(preamble[p]))) continue;  // \declaretheoremstyle
         // The options stand before the name or after it.

@@ -22,11 +22,10 @@ constexpr int kFractionAboveWithDelims = 4447;
 
 constexpr std::string_view kDefaultTag = "Body Text";
 
-bool Present(const ArgumentExtent& extent) {
-    return extent.kind != ArgumentKind::kEnd && extent.start >= 0;
-}
+bool Present(const ArgumentExtent& extent) { return extent.kind != ArgumentKind::kEnd && extent.start >= 0; }
 
-int ArgumentCount(const ArgumentExtent* arguments) {
+int ArgumentCount(const ArgumentExtent* arguments)
+{
     int n = 0;
     while (n < CommandScanner::kMaxArguments && arguments[n].kind != ArgumentKind::kEnd) ++n;
     return n;
@@ -35,7 +34,8 @@ int ArgumentCount(const ArgumentExtent* arguments) {
 bool IsDelimiter(char c) { return c == '{' || c == '[' || c == '('; }
 
 // An attribute value holds no double quote: the header would fall apart.
-std::string AttributeValue(std::string_view value) {
+std::string AttributeValue(std::string_view value)
+{
     std::string out;
     out.reserve(value.size());
     for (char c : value) {
@@ -45,7 +45,8 @@ std::string AttributeValue(std::string_view value) {
 }
 
 // Position of the brace that closes the group opened at open; -1 when none.
-int MatchingBrace(std::string_view text, std::size_t open) {
+int MatchingBrace(std::string_view text, std::size_t open)
+{
     int depth = 0;
     for (std::size_t i = open; i < text.size(); ++i) {
         const char c = text[i];
@@ -62,11 +63,10 @@ int MatchingBrace(std::string_view text, std::size_t open) {
 
 }  // namespace
 
-void SpanConverter::ConvertText(const char* text, int length, TextString& out) {
-    out = TextString(text, std::max(length, 0));
-}
+void SpanConverter::ConvertText(const char* text, int length, TextString& out) { out = TextString(text, std::max(length, 0)); }
 
-void ReplaceLineEnds(TextString& text) {
+void ReplaceLineEnds(TextString& text)
+{
     std::string out;
     const std::string_view in = text.view();
     out.reserve(in.size());
@@ -84,26 +84,27 @@ void ReplaceLineEnds(TextString& text) {
     text.Trim();
 }
 
-ReaderScopes::ReaderScopes(MacroReader& macros, EnvironmentStack& environmentTags,
-                           SpanConverter& converter)
-    : macros_(macros), environmentTags_(environmentTags), converter_(converter) {
+ReaderScopes::ReaderScopes(MacroReader& macros, EnvironmentStack& environmentTags, SpanConverter& converter)
+    : macros_(macros), environmentTags_(environmentTags), converter_(converter)
+{
     textTagLevels_.emplace_back();
 }
 
-void ReaderScopes::Write(std::string_view text, ByteBuffer& token, int& length) {
-    macros_.AppendTokenText(text.data(), static_cast<int>(text.size()), token, length,
-                            AppendMode::kVerbatim);
+void ReaderScopes::Write(std::string_view text, ByteBuffer& token, int& length)
+{
+    macros_.AppendTokenText(text.data(), static_cast<int>(text.size()), token, length, AppendMode::kVerbatim);
 }
 
-bool ReaderScopes::Convert(const char* text, int count, ByteBuffer& token, int& length) {
+bool ReaderScopes::Convert(const char* text, int count, ByteBuffer& token, int& length)
+{
     if (count <= 0) return true;
     return converter_.ConvertSpan(text, count, token, length);
 }
 
 // ------------------------------------------------------------ scopes
 
-int ReaderScopes::PushScope(int kind, int value, int extra, const char* tagName, int savedMode,
-                            bool ownTextTags) {
+int ReaderScopes::PushScope(int kind, int value, int extra, const char* tagName, int savedMode, bool ownTextTags)
+{
     if (static_cast<int>(scopes_.size()) >= kMaxScopes) return 0;
     ReaderScope scope;
     scope.definitionMark = macros_.Dictionary().Mark();
@@ -126,16 +127,15 @@ int ReaderScopes::PushScope(int kind, int value, int extra, const char* tagName,
     return static_cast<int>(scopes_.size());
 }
 
-int ReaderScopes::PopScope(bool close, ByteBuffer& token, int& length, bool closeTextTags) {
+int ReaderScopes::PopScope(bool close, ByteBuffer& token, int& length, bool closeTextTags)
+{
     if (scopes_.empty()) return 0;
     ReaderScope scope = std::move(scopes_.back());
     scopes_.pop_back();
     std::vector<TextString>& tags = textTagLevels_.back();
     if (close) {
         if (closeTextTags) {
-            for (int i = static_cast<int>(tags.size()); i > scope.textTagMark; --i) {
-                RemoveEmptyQtr(token, length);
-            }
+            for (int i = static_cast<int>(tags.size()); i > scope.textTagMark; --i) { RemoveEmptyQtr(token, length); }
         }
         if (scope.pendingBraces > 0) {
             Write("}", token, length);
@@ -154,28 +154,30 @@ int ReaderScopes::PopScope(bool close, ByteBuffer& token, int& length, bool clos
         tags.resize(static_cast<std::size_t>(scope.textTagMark));
     }
     switch (scope.kind) {
-        case ScopeKind::kArgument:
-        case ScopeKind::kFloat:
-            environmentTags_.PopLevel();
-            macros_.Scanner().mathMode = scope.mathMode;
-            currentEnvironmentTag = scope.environmentTagIndex;
-            break;
-        case ScopeKind::kModeSwitch: macros_.Scanner().mathMode = scope.mathMode; break;
-        case ScopeKind::kHandBack: return scope.extra;
-        default: break;
+    case ScopeKind::kArgument:
+    case ScopeKind::kFloat:
+        environmentTags_.PopLevel();
+        macros_.Scanner().mathMode = scope.mathMode;
+        currentEnvironmentTag = scope.environmentTagIndex;
+        break;
+    case ScopeKind::kModeSwitch: macros_.Scanner().mathMode = scope.mathMode; break;
+    case ScopeKind::kHandBack: return scope.extra;
+    default: break;
     }
     return 0;
 }
 
 // ------------------------------------------------------------ text tags
 
-bool ReaderScopes::AddTextTag(std::string_view name) {
+bool ReaderScopes::AddTextTag(std::string_view name)
+{
     if (name.empty()) return false;
     textTagLevels_.back().emplace_back(name.data(), static_cast<int>(name.size()));
     return true;
 }
 
-void ReaderScopes::RemoveEmptyQtr(ByteBuffer& token, int& length) {
+void ReaderScopes::RemoveEmptyQtr(ByteBuffer& token, int& length)
+{
     const char* data = token.GetData();
     if (data != nullptr && length >= 7 && data[length - 2] == '}' && data[length - 1] == '{') {
         // The "{" of the name group that ends just before the final "{".
@@ -193,8 +195,9 @@ void ReaderScopes::RemoveEmptyQtr(ByteBuffer& token, int& length) {
 
 // ------------------------------------------------------------ headers
 
-void ReaderScopes::BeginParagraphToken(int kind, ByteBuffer& token, int& length) {
-    (void)kind;   // every paragraph the reader writes is a text paragraph
+void ReaderScopes::BeginParagraphToken(int kind, ByteBuffer& token, int& length)
+{
+    (void)kind;  // every paragraph the reader writes is a text paragraph
     std::string_view tag = pendingTag.view();
     // A declaration or a group opened inside an environment does not end
     // it: the paragraph takes the tag of the innermost scope that names one,
@@ -241,8 +244,8 @@ void ReaderScopes::BeginParagraphToken(int kind, ByteBuffer& token, int& length)
     pendingTag.Empty();
 }
 
-void ReaderScopes::BeginParagraphInPara(int kind, ByteBuffer& token, int& length,
-                                        ParagraphState& state) {
+void ReaderScopes::BeginParagraphInPara(int kind, ByteBuffer& token, int& length, ParagraphState& state)
+{
     if (state.wantsPara && !state.paraWritten) {
         Write("\\PARA{", token, length);
         state.paraWritten = true;
@@ -253,19 +256,17 @@ void ReaderScopes::BeginParagraphInPara(int kind, ByteBuffer& token, int& length
 
 // ------------------------------------------------------------ lists
 
-bool ReaderScopes::WriteListLabel(char* text, int position, ByteBuffer& token, int& length,
-                                  bool noRead, ParagraphState& state) {
+bool ReaderScopes::WriteListLabel(char* text, int position, ByteBuffer& token, int& length, bool noRead, ParagraphState& state)
+{
     CommandScanner& scanner = macros_.Scanner();
-    int bufferEnd = scanner.IsInBuffer(text)
-                        ? scanner.Length() - static_cast<int>(text - scanner.Buffer())
-                        : static_cast<int>(std::strlen(text));
+    int bufferEnd = scanner.IsInBuffer(text) ? scanner.Length() - static_cast<int>(text - scanner.Buffer())
+                                             : static_cast<int>(std::strlen(text));
     ArgumentExtent label;
     ArgumentExtent declarations;
     int p = position;
     scanner.ScanArgument(text, p, noRead, ArgumentKind::kBraced, label, bufferEnd, 0, true);
     scanner.ScanArgument(text, p, noRead, ArgumentKind::kBraced, declarations, bufferEnd, 0, true);
-    if (label.start < 0 || declarations.start < 0 || label.end < label.start ||
-        declarations.end < declarations.start) {
+    if (label.start < 0 || declarations.start < 0 || label.end < label.start || declarations.end < declarations.start) {
         scanner.RaiseError(MacroReader::kErrorBadExtent);
         return false;
     }
@@ -282,19 +283,18 @@ bool ReaderScopes::WriteListLabel(char* text, int position, ByteBuffer& token, i
     return true;
 }
 
-void ReaderScopes::MarkListStart() {
+void ReaderScopes::MarkListStart()
+{
     // A \begin read again (after a blank line ended the paragraph it
     // opened in) marks its list once.
     const int depth = environmentTags_.Count();
     if (freshLists_.empty() || freshLists_.back() != depth) freshLists_.push_back(depth);
 }
 
-bool ReaderScopes::ListAwaitsFirstItem() const {
-    return !freshLists_.empty() && freshLists_.back() == environmentTags_.Count();
-}
+bool ReaderScopes::ListAwaitsFirstItem() const { return !freshLists_.empty() && freshLists_.back() == environmentTags_.Count(); }
 
-void ReaderScopes::AddQitLine(const char* commandStart, const char* text,
-                              const ArgumentExtent* arguments, ParagraphState& state) {
+void ReaderScopes::AddQitLine(const char* commandStart, const char* text, const ArgumentExtent* arguments, ParagraphState& state)
+{
     const char lineKind = commandStart[1] == 'b' ? 'B' : 'L';
     const int count = ArgumentCount(arguments);
     std::string_view label;
@@ -302,8 +302,7 @@ void ReaderScopes::AddQitLine(const char* commandStart, const char* text,
     auto inside = [&](const ArgumentExtent& extent) -> std::string_view {
         if (!Present(extent) || extent.end - extent.start < 1 || !IsDelimiter(text[extent.start])) {
             return Present(extent) && extent.end >= extent.start
-                       ? std::string_view(text + extent.start,
-                                          static_cast<std::size_t>(extent.end - extent.start + 1))
+                       ? std::string_view(text + extent.start, static_cast<std::size_t>(extent.end - extent.start + 1))
                        : std::string_view();
         }
         return {text + extent.start + 1, static_cast<std::size_t>(extent.end - extent.start - 1)};
@@ -322,14 +321,13 @@ void ReaderScopes::AddQitLine(const char* commandStart, const char* text,
         const char* tag = environmentTags_.NameAt(currentEnvironmentTag);
         if (tag != nullptr && isSpecialListTag(tag)) kindLetter = 'S';
     }
-    AppendQitLine(kindLetter, label.data(), static_cast<int>(label.size()), lineKind, key.data(),
-                  static_cast<int>(key.size()));
+    AppendQitLine(kindLetter, label.data(), static_cast<int>(label.size()), lineKind, key.data(), static_cast<int>(key.size()));
     ++state.itemLines;
     if (!label.empty() || !key.empty()) state.itemHasText = true;
 }
 
-void ReaderScopes::AppendQitLine(char kindLetter, const char* label, int labelLength, char lineKind,
-                                 const char* key, int keyLength) {
+void ReaderScopes::AppendQitLine(char kindLetter, const char* label, int labelLength, char lineKind, const char* key, int keyLength)
+{
     const int levels = environmentTags_.Count();
     if (qitBlock_.IsEmpty()) {
         qitMarkers_.clear();
@@ -338,14 +336,12 @@ void ReaderScopes::AppendQitLine(char kindLetter, const char* label, int labelLe
             qitMarkers_.push_back(qitBlock_.GetLength());
             qitBlock_.AppendText("\\QLN");
         }
-    } else if (lineKind == 'L' && !qitMarkers_.empty() &&
-               static_cast<int>(qitMarkers_.size()) == levels) {
+    } else if (lineKind == 'L' && !qitMarkers_.empty() && static_cast<int>(qitMarkers_.size()) == levels) {
         // A further item at the same depth replaces the last marker.
         qitBlock_ = qitBlock_.Left(qitMarkers_.back());
         qitMarkers_.pop_back();
         if (const char* name = levels > 0 ? environmentTags_.NameAt(levels - 1) : nullptr) {
-            const bool known = std::any_of(usedLists_.begin(), usedLists_.end(),
-                                           [&](const TextString& used) { return used == name; });
+            const bool known = std::any_of(usedLists_.begin(), usedLists_.end(), [&](const TextString& used) { return used == name; });
             if (!known) usedLists_.emplace_back(name);
         }
     } else if (qitBlock_.GetLength() > 0 && qitBlock_[qitBlock_.GetLength() - 1] == '}') {
@@ -383,7 +379,8 @@ void ReaderScopes::AppendQitLine(char kindLetter, const char* label, int labelLe
     qitBlock_.AppendChar('}');
 }
 
-void ReaderScopes::CloseQitBlock() {
+void ReaderScopes::CloseQitBlock()
+{
     const int index = environmentTags_.Count() - 1;
     if (qitBlock_.IsEmpty()) return;
     if (index < 0 || index >= static_cast<int>(qitMarkers_.size())) {
@@ -412,12 +409,12 @@ void ReaderScopes::CloseQitBlock() {
 
 // ------------------------------------------------------------ tables
 
-bool ReaderScopes::WriteCellTable(TableLayout& table, ByteBuffer& token, int& length) {
+bool ReaderScopes::WriteCellTable(TableLayout& table, ByteBuffer& token, int& length)
+{
     ByteBuffer opening;
     const int openingLength = table.WriteOpening(opening);
     if (openingLength > 0) {
-        Write(std::string_view(opening.GetData(), std::min<std::size_t>(openingLength, opening.GetLength())),
-              token, length);
+        Write(std::string_view(opening.GetData(), std::min<std::size_t>(openingLength, opening.GetLength())), token, length);
     }
     const int rows = table.Rows();
     const int columns = table.Columns();
@@ -450,12 +447,12 @@ bool ReaderScopes::WriteCellTable(TableLayout& table, ByteBuffer& token, int& le
     return true;
 }
 
-bool ReaderScopes::WriteMatrixRows(MatrixLayout& matrix, ByteBuffer& token, int& length) {
+bool ReaderScopes::WriteMatrixRows(MatrixLayout& matrix, ByteBuffer& token, int& length)
+{
     ByteBuffer opening;
     const int openingLength = matrix.WriteOpening(opening);
     if (openingLength > 0) {
-        Write(std::string_view(opening.GetData(), std::min<std::size_t>(openingLength, opening.GetLength())),
-              token, length);
+        Write(std::string_view(opening.GetData(), std::min<std::size_t>(openingLength, opening.GetLength())), token, length);
     }
     Write("{", token, length);
     const int rows = matrix.Rows();
@@ -488,9 +485,7 @@ bool ReaderScopes::WriteMatrixRows(MatrixLayout& matrix, ByteBuffer& token, int&
         const int rowEndLength = matrix.WriteRowEnd(row, rowEnd);
         if (rowEndLength > 0) {
             TextString converted;
-            converter_.ConvertText(rowEnd.GetData(),
-                                   std::min<int>(rowEndLength, static_cast<int>(rowEnd.GetLength())),
-                                   converted);
+            converter_.ConvertText(rowEnd.GetData(), std::min<int>(rowEndLength, static_cast<int>(rowEnd.GetLength())), converted);
             Write(converted.view(), token, length);
         }
     }
@@ -500,8 +495,8 @@ bool ReaderScopes::WriteMatrixRows(MatrixLayout& matrix, ByteBuffer& token, int&
 
 // ------------------------------------------------------------ fractions
 
-bool ReaderScopes::ConvertGeneralFraction(const char* text, int code, const ArgumentExtent* arguments,
-                                          ByteBuffer& token, int& length) {
+bool ReaderScopes::ConvertGeneralFraction(const char* text, int code, const ArgumentExtent* arguments, ByteBuffer& token, int& length)
+{
     if (scopes_.empty()) return false;
     auto piece = [&](int index, std::string& out) {
         const ArgumentExtent& extent = arguments[index];
@@ -515,24 +510,23 @@ bool ReaderScopes::ConvertGeneralFraction(const char* text, int code, const Argu
     std::string dimension;
     bool ok = true;
     switch (code) {
-        case kFractionOver: prefix = "\\frac{"; break;
-        case kFractionAtop: prefix = "\\QATOP{"; break;
-        case kFractionChoose: prefix = "\\binom{"; break;
-        case kFractionAbove:
-            ok = piece(0, dimension);
-            prefix = "\\QABOVE{" + dimension + "}{";
-            break;
-        case kFractionOverWithDelims:
-        case kFractionAtopWithDelims:
-            ok = piece(0, left) && piece(1, right);
-            prefix = std::string(code == kFractionOverWithDelims ? "\\QOVERD " : "\\QATOPD ") + left +
-                     " " + right + " {";
-            break;
-        case kFractionAboveWithDelims:
-            ok = piece(0, left) && piece(1, right) && piece(2, dimension);
-            prefix = "\\QABOVED " + left + " " + right + " {" + dimension + "}{";
-            break;
-        default: return false;
+    case kFractionOver: prefix = "\\frac{"; break;
+    case kFractionAtop: prefix = "\\QATOP{"; break;
+    case kFractionChoose: prefix = "\\binom{"; break;
+    case kFractionAbove:
+        ok = piece(0, dimension);
+        prefix = "\\QABOVE{" + dimension + "}{";
+        break;
+    case kFractionOverWithDelims:
+    case kFractionAtopWithDelims:
+        ok = piece(0, left) && piece(1, right);
+        prefix = std::string(code == kFractionOverWithDelims ? "\\QOVERD " : "\\QATOPD ") + left + " " + right + " {";
+        break;
+    case kFractionAboveWithDelims:
+        ok = piece(0, left) && piece(1, right) && piece(2, dimension);
+        prefix = "\\QABOVED " + left + " " + right + " {" + dimension + "}{";
+        break;
+    default: return false;
     }
     if (!ok) {
         macros_.Scanner().RaiseError(MacroReader::kErrorBadExtent);
@@ -544,24 +538,20 @@ bool ReaderScopes::ConvertGeneralFraction(const char* text, int code, const Argu
     const char* data = token.GetData();
     while (length > insertAt && data != nullptr && data[length - 1] == ' ') --length;
     token.SetLength(static_cast<std::uint32_t>(length));
-    if (!token.Splice(static_cast<std::uint32_t>(insertAt), 0, prefix.data(),
-                      static_cast<std::uint32_t>(prefix.size()))) {
-        return false;
-    }
+    if (!token.Splice(static_cast<std::uint32_t>(insertAt), 0, prefix.data(), static_cast<std::uint32_t>(prefix.size()))) { return false; }
     length = static_cast<int>(token.GetLength());
     Write("}{", token, length);
     return true;
 }
 
-int ReaderScopes::ConvertArguments(const char* text, int from, int to, std::uint32_t argumentMask,
-                                   const ArgumentExtent* arguments, ByteBuffer& token, int& length) {
+int ReaderScopes::ConvertArguments(const char* text, int from, int to, std::uint32_t argumentMask, const ArgumentExtent* arguments,
+                                   ByteBuffer& token, int& length)
+{
     if (to < from) return 0;
     int cursor = from;
     const int count = ArgumentCount(arguments);
     auto writeText = [&](int first, int last) {
-        if (last >= first) {
-            macros_.AppendTokenText(text + first, last - first + 1, token, length, AppendMode::kBlanks);
-        }
+        if (last >= first) { macros_.AppendTokenText(text + first, last - first + 1, token, length, AppendMode::kBlanks); }
     };
     for (int i = 0; i < count && i < 32; ++i) {
         if ((argumentMask & (1u << i)) == 0) continue;
@@ -581,8 +571,7 @@ int ReaderScopes::ConvertArguments(const char* text, int from, int to, std::uint
             innerStart = extent.start + 1;
             innerEnd = extent.end - 1;
             next = extent.end;
-            if (text[extent.start] == '[' && innerEnd >= innerStart &&
-                IsBracedGroup(text + innerStart, innerEnd - innerStart + 1)) {
+            if (text[extent.start] == '[' && innerEnd >= innerStart && IsBracedGroup(text + innerStart, innerEnd - innerStart + 1)) {
                 ++innerStart;
                 --innerEnd;
             }

@@ -39,14 +39,14 @@ namespace ScopeKind {
 constexpr int kBase = 1;
 constexpr int kDocument = 2;
 constexpr int kTableCell = 3;
-constexpr int kArgument = 4;        // converted argument or fragment
-constexpr int kMathematics = 5;     // opened by the driver
-constexpr int kTextTag = 7;         // a \QTR group
+constexpr int kArgument = 4;  // converted argument or fragment
+constexpr int kMathematics = 5;  // opened by the driver
+constexpr int kTextTag = 7;  // a \QTR group
 constexpr int kClosedTextTag = 16;  // a text-tag group already closed by the paragraph end
-constexpr int kBraceGroup = 14;     // needs a closing brace
-constexpr int kFloat = 17;          // mathematics or float with its own environment-tag level
+constexpr int kBraceGroup = 14;  // needs a closing brace
+constexpr int kFloat = 17;  // mathematics or float with its own environment-tag level
 constexpr int kModeSwitch = 18;
-constexpr int kHandBack = 20;       // hands its extra value back to the opener
+constexpr int kHandBack = 20;  // hands its extra value back to the opener
 }  // namespace ScopeKind
 
 // The table object that the table reader builds from an array, tabular or
@@ -64,8 +64,7 @@ public:
     virtual int Columns() const = 0;
     // Column and row from 1. 0 when no cell starts there, else the cell's
     // column span, with its opening text and its content (null when empty).
-    virtual int CellAt(int column, int row, TextString& opening, const char*& content,
-                       int& contentLength) = 0;
+    virtual int CellAt(int column, int row, TextString& opening, const char*& content, int& contentLength) = 0;
     // True where TeX prints the mark of a \footnote in a cell but drops its
     // text (tabular); such a note is kept as written.
     virtual bool DropsNoteTexts() const { return false; }
@@ -80,8 +79,7 @@ public:
     virtual int Columns() const = 0;
     // Row and column from 0. 1 for a cell (opening text and content); any
     // other value ends the row, text then holding what ends it.
-    virtual int CellAt(int row, int column, TextString& text, const char*& content,
-                       int& contentLength) = 0;
+    virtual int CellAt(int row, int column, TextString& text, const char*& content, int& contentLength) = 0;
     // The row-end text of a row; answers its length.
     virtual int WriteRowEnd(int row, ByteBuffer& out) = 0;
 };
@@ -103,7 +101,7 @@ struct ReaderScope {
     std::uint32_t definitionMark = 0;
     int textTagMark = 0;
     int kind = 0;
-    int value = 0;            // groups: the token length at which the scope's text began
+    int value = 0;  // groups: the token length at which the scope's text began
     int pendingBraces = 0;
     int mathMode = 0;
     TextString tagName;
@@ -120,9 +118,9 @@ struct ParagraphState {
     static constexpr int kHeaderNone = 0;
     static constexpr int kHeaderWritten = 2;
     int header = kHeaderNone;
-    bool wantsPara = false;     // "\PARA{" is to be written before the header
+    bool wantsPara = false;  // "\PARA{" is to be written before the header
     bool paraWritten = false;
-    int itemLines = 0;          // \item lines met in the paragraph
+    int itemLines = 0;  // \item lines met in the paragraph
     bool itemHasText = false;
 };
 
@@ -143,8 +141,7 @@ public:
 
     // Returns the new depth; 0 (nothing pushed) when the stack is full.
     // savedMode is the mathematics mode recorded for the scope.
-    int PushScope(int kind, int value, int extra, const char* tagName, int savedMode,
-                  bool ownTextTags);
+    int PushScope(int kind, int value, int extra, const char* tagName, int savedMode, bool ownTextTags);
     // Removes the top entry (nothing when the stack is empty); with close its
     // braces are written. Returns the extra value of a kind-20 scope, else 0.
     int PopScope(bool close, ByteBuffer& token, int& length, bool closeTextTags);
@@ -161,7 +158,8 @@ public:
     // were kept as written): nothing closes or reopens them.
     void ForgetTextTagsInForce() { textTagLevels_.back().clear(); }
     // The same for the last one only.
-    void ForgetLastTextTag() {
+    void ForgetLastTextTag()
+    {
         if (!textTagLevels_.back().empty()) textTagLevels_.back().pop_back();
     }
     // The last header was a verbatim paragraph's, which takes no text tags:
@@ -188,13 +186,10 @@ public:
 
     // text holds the label and declaration arguments of \begin{list} from
     // position on.
-    bool WriteListLabel(char* text, int position, ByteBuffer& token, int& length, bool noRead,
-                        ParagraphState& state);
+    bool WriteListLabel(char* text, int position, ByteBuffer& token, int& length, bool noRead, ParagraphState& state);
     // \item or \bibitem at commandStart, with its scanned arguments.
-    void AddQitLine(const char* commandStart, const char* text, const ArgumentExtent* arguments,
-                    ParagraphState& state);
-    void AppendQitLine(char kindLetter, const char* label, int labelLength, char lineKind,
-                       const char* key, int keyLength);
+    void AddQitLine(const char* commandStart, const char* text, const ArgumentExtent* arguments, ParagraphState& state);
+    void AppendQitLine(char kindLetter, const char* label, int labelLength, char lineKind, const char* key, int keyLength);
     void CloseQitBlock();
     const TextString& PendingQitBlock() const { return qitBlock_; }
     int QitMarkerCount() const { return static_cast<int>(qitMarkers_.size()); }
@@ -209,13 +204,12 @@ public:
     bool WriteMatrixRows(MatrixLayout& matrix, ByteBuffer& token, int& length);
     // The fraction command code (4441-4447) with its delimiter and dimension
     // tokens as the scanner found them in text.
-    bool ConvertGeneralFraction(const char* text, int code, const ArgumentExtent* arguments,
-                                ByteBuffer& token, int& length);
+    bool ConvertGeneralFraction(const char* text, int code, const ArgumentExtent* arguments, ByteBuffer& token, int& length);
     // Converts the arguments that the mask selects (bit 0 the first) between
     // from and to (the last byte); returns the bytes consumed, -1 when a
     // conversion failed.
-    int ConvertArguments(const char* text, int from, int to, std::uint32_t argumentMask,
-                         const ArgumentExtent* arguments, ByteBuffer& token, int& length);
+    int ConvertArguments(const char* text, int from, int to, std::uint32_t argumentMask, const ArgumentExtent* arguments, ByteBuffer& token,
+                         int& length);
 
     // Nesting of converted stretches (tables, arguments) inside each other.
     int nesting = 0;
@@ -231,9 +225,9 @@ private:
     std::vector<std::vector<TextString>> textTagLevels_;
     bool textTagsSkipped_ = false;
     TextString qitBlock_;
-    std::vector<int> qitMarkers_;     // positions of the markers in the block
+    std::vector<int> qitMarkers_;  // positions of the markers in the block
     std::vector<TextString> usedLists_;
-    std::vector<int> freshLists_;     // depths of lists begun and still without an item
+    std::vector<int> freshLists_;  // depths of lists begun and still without an item
 };
 
 // Each "\r\n" and each remaining "\n" becomes a blank; the text is trimmed.

@@ -14,8 +14,8 @@ class ByteBuffer;
 class TextString;
 
 // Header kinds of BeginParagraph.
-constexpr int kHeaderPlain = 0;      // "<p >"
-constexpr int kHeaderTextPara = 2;   // "<p type="texpara" tag="NAME" >"
+constexpr int kHeaderPlain = 0;  // "<p >"
+constexpr int kHeaderTextPara = 2;  // "<p type="texpara" tag="NAME" >"
 
 // Longest header the three digits can express.
 constexpr int kMaxHeaderLength = 999;
@@ -40,8 +40,7 @@ public:
 
     // The occurrence-th (1-based) attribute called name: its value, the
     // offset where its name begins and the offset of its closing quote.
-    bool GetAttribute(const char* name, int occurrence, TextString& value, int& nameStart,
-                      int& valueEnd) const;
+    bool GetAttribute(const char* name, int occurrence, TextString& value, int& nameStart, int& valueEnd) const;
     bool GetAttribute(const char* name, int occurrence, TextString& value) const;
 
     // Attribute edits (attached mode only). Names must be non-empty and

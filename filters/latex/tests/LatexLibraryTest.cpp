@@ -25,19 +25,14 @@ struct BoundFilter {
     lwp::LibraryHandle library = nullptr;
     lwp::LibraryProc procs[kFilterOrdinalCount] = {};
 
-    template <typename T>
-    T Get(int ordinal) const
-    {
-        return reinterpret_cast<T>(procs[ordinal - 1]);
-    }
+    template <typename T> T Get(int ordinal) const { return reinterpret_cast<T>(procs[ordinal - 1]); }
 };
 
 // Binds all twelve ordinals; a library missing one is unloaded again.
 bool BindFilter(const std::string& path, BoundFilter& filter)
 {
     filter.library = lwp::LoadLibraryPath(path);
-    if (!filter.library)
-        return false;
+    if (!filter.library) return false;
     for (int ordinal = 1; ordinal <= kFilterOrdinalCount; ++ordinal) {
         filter.procs[ordinal - 1] = lwp::GetProcByOrdinal(filter.library, ordinal);
         if (!filter.procs[ordinal - 1]) {
@@ -60,8 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        if (filter_.library)
-            lwp::FreeLibrary(filter_.library);
+        if (filter_.library) lwp::FreeLibrary(filter_.library);
         fs::remove_all(dir_);
     }
 
@@ -71,10 +65,7 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
         return FileSpec(TextString(path.string().c_str()));
     }
-    FileSpec Spec(const std::string& name) const
-    {
-        return FileSpec(TextString((dir_ / name).string().c_str()));
-    }
+    FileSpec Spec(const std::string& name) const { return FileSpec(TextString((dir_ / name).string().c_str())); }
 
     BoundFilter filter_;
     fs::path dir_;
@@ -110,8 +101,7 @@ TEST_F(LatexLibraryTest, ATheoremDefinitionGivesItsTitleWhateverCounterItShares)
     FilterOptions options;
     ByteBuffer hostBuffer;
     ASSERT_EQ(open(doc, settings, kFilterRead, TextString(), TextString(), &options, &hostBuffer, TextString()), 1);
-    while (getToken()->code != kTokenEnd) {
-    }
+    while (getToken()->code != kTokenEnd) {}
     std::map<std::string, std::string> titles;
     std::intptr_t cursor = 0;
     do {
@@ -137,14 +127,11 @@ TEST_F(LatexLibraryTest, ReadingOpensClassifiesAndCloses)
     auto frontMatter = filter_.Get<FFilterGetFrontMatterProc>(8);
     auto nextEnv = filter_.Get<FFilterGetNextEnvTagProc>(6);
 
-    const FileSpec doc = WriteFile(
-        "small.tex", "\\documentclass{article}\n\\begin{document}\nHello.\n\\end{document}\n");
+    const FileSpec doc = WriteFile("small.tex", "\\documentclass{article}\n\\begin{document}\nHello.\n\\end{document}\n");
     const FileSpec settings(TextString((std::string(LW_RUNTIME_DIR) + "/lwz.ini").c_str()));
     FilterOptions options;
     ByteBuffer hostBuffer;
-    EXPECT_EQ(open(doc, settings, kFilterRead, TextString(), TextString(), &options, &hostBuffer,
-                   TextString()),
-              1);
+    EXPECT_EQ(open(doc, settings, kFilterRead, TextString(), TextString(), &options, &hostBuffer, TextString()), 1);
 
     TokenRecord* token = getToken();
     ASSERT_NE(token, nullptr);
@@ -152,9 +139,9 @@ TEST_F(LatexLibraryTest, ReadingOpensClassifiesAndCloses)
     ASSERT_NE(token->text, nullptr);
     const std::string text(token->text->GetData(), token->text->GetLength());
     EXPECT_EQ(text, "038<p type=\"texpara\" tag=\"Body Text\" >Hello.");
-    EXPECT_EQ(getToken(), token);   // one record, reused
+    EXPECT_EQ(getToken(), token);  // one record, reused
     EXPECT_EQ(token->code, kTokenEnd);
-    EXPECT_EQ(getToken()->code, kTokenEnd);   // and it stays ended
+    EXPECT_EQ(getToken()->code, kTokenEnd);  // and it stays ended
 
     char name[8] = "x";
     char envText[8] = "x";
@@ -177,13 +164,9 @@ TEST_F(LatexLibraryTest, ReadingOpensClassifiesAndCloses)
 
     // Not a document, and no such file.
     const FileSpec plain = WriteFile("plain.tex", "no document here\n");
-    EXPECT_EQ(open(plain, settings, kFilterRead, TextString(), TextString(), &options,
-                   &hostBuffer, TextString()),
-              0);
+    EXPECT_EQ(open(plain, settings, kFilterRead, TextString(), TextString(), &options, &hostBuffer, TextString()), 0);
     EXPECT_EQ(close(kFilterRead, &value), 0);
-    EXPECT_EQ(open(Spec("absent.tex"), settings, kFilterRead, TextString(), TextString(),
-                   &options, &hostBuffer, TextString()),
-              0);
+    EXPECT_EQ(open(Spec("absent.tex"), settings, kFilterRead, TextString(), TextString(), &options, &hostBuffer, TextString()), 0);
     EXPECT_EQ(close(kFilterRead, &value), 0);
 }
 
@@ -219,13 +202,11 @@ TEST_F(LatexLibraryTest, WritingWithoutAHeadLeavesNoFile)
 
     FilterOptions options;
     ByteBuffer links;
-    EXPECT_EQ(open(Spec("out.tex"), Spec("latex.dat"), kFilterWrite, TextString(), TextString(),
-                   &options, &links, TextString()),
-              1);
+    EXPECT_EQ(open(Spec("out.tex"), Spec("latex.dat"), kFilterWrite, TextString(), TextString(), &options, &links, TextString()), 1);
     EXPECT_EQ(putDocInfo(nullptr), 0);
     EXPECT_EQ(changeBin(0, 2), 1);
     ByteBuffer token("007<p >text");
-    EXPECT_EQ(putToken(&token, 2, 1), 0);   // no type attribute
+    EXPECT_EQ(putToken(&token, 2, 1), 0);  // no type attribute
     int value = 0;
     EXPECT_LT(close(kFilterWrite, &value), 0);
     EXPECT_FALSE(fs::exists(dir_ / "out.tex"));

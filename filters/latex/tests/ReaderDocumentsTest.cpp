@@ -29,14 +29,16 @@ const fs::path kTestData = LW_TESTDATA_DIR;
 const std::string kLibraryPath = std::string(LW_RUNTIME_DIR) + "/latex.so";
 const std::string kSettingsPath = std::string(LW_RUNTIME_DIR) + "/latex.dat";
 
-std::string ReadAll(const fs::path& path) {
+std::string ReadAll(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-std::vector<fs::path> Documents(const fs::path& folder) {
+std::vector<fs::path> Documents(const fs::path& folder)
+{
     std::vector<fs::path> found;
     if (!fs::is_directory(folder)) return found;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -49,16 +51,18 @@ std::vector<fs::path> Documents(const fs::path& folder) {
 class ReaderDocumentsTest : public ::testing::Test {
 protected:
     // The library is loaded for each document, as the editor does.
-    tokendump::DumpResult Read(const fs::path& path) {
+    tokendump::DumpResult Read(const fs::path& path)
+    {
         tokendump::DumpResult result;
-        EXPECT_TRUE(tokendump::Dump(kLibraryPath, FileSpec(TextString(path.string().c_str())),
-                                    FileSpec(TextString(kSettingsPath.c_str())), result))
+        EXPECT_TRUE(
+            tokendump::Dump(kLibraryPath, FileSpec(TextString(path.string().c_str())), FileSpec(TextString(kSettingsPath.c_str())), result))
             << lwp::LastLibraryError();
         return result;
     }
 };
 
-TEST_F(ReaderDocumentsTest, GoldenTokenStreams) {
+TEST_F(ReaderDocumentsTest, GoldenTokenStreams)
+{
     const std::vector<fs::path> documents = Documents(kTestData / "latex" / "golden");
     ASSERT_FALSE(documents.empty());
     const char* update = std::getenv("LW_UPDATE_GOLDEN");
@@ -81,7 +85,8 @@ TEST_F(ReaderDocumentsTest, GoldenTokenStreams) {
 // The words of a document body that must survive reading: runs of three or
 // more ASCII letters outside control-sequence names, environment names,
 // definitions and comments of the editor's own markup.
-std::set<std::string> BodyWords(const std::string& source) {
+std::set<std::string> BodyWords(const std::string& source)
+{
     std::string body = source;
     const std::size_t begin = body.find("\\begin{document}");
     if (begin != std::string::npos) body = body.substr(begin + 16);
@@ -96,7 +101,10 @@ std::set<std::string> BodyWords(const std::string& source) {
         if (at >= body.size() || body[at] != '{') return at;
         int depth = 0;
         for (; at < body.size(); ++at) {
-            if (body[at] == '\\') { ++at; continue; }
+            if (body[at] == '\\') {
+                ++at;
+                continue;
+            }
             if (body[at] == '{') ++depth;
             if (body[at] == '}' && --depth == 0) return at + 1;
         }
@@ -124,9 +132,8 @@ std::set<std::string> BodyWords(const std::string& source) {
                 }
                 continue;
             }
-            if (name == "begin" || name == "end" || name == "newcommand" || name == "renewcommand" ||
-                name == "def" || name == "newtheorem" || name == "newenvironment" ||
-                name == "documentclass" || name == "usepackage") {
+            if (name == "begin" || name == "end" || name == "newcommand" || name == "renewcommand" || name == "def" ||
+                name == "newtheorem" || name == "newenvironment" || name == "documentclass" || name == "usepackage") {
                 i = skipGroup(i);
                 if (name != "begin" && name != "end") {
                     // The whole definition is kept by the reader, not in the text.
@@ -161,7 +168,8 @@ std::set<std::string> BodyWords(const std::string& source) {
     return words;
 }
 
-TEST_F(ReaderDocumentsTest, RealDocumentsLoseNoText) {
+TEST_F(ReaderDocumentsTest, RealDocumentsLoseNoText)
+{
     const std::vector<fs::path> documents = Documents(kTestData / "latex" / "real");
     ASSERT_FALSE(documents.empty());
     for (const fs::path& document : documents) {
@@ -173,14 +181,14 @@ TEST_F(ReaderDocumentsTest, RealDocumentsLoseNoText) {
         for (const std::string& word : BodyWords(ReadAll(document))) {
             if (result.allText.find(word) == std::string::npos) missing.push_back(word);
         }
-        EXPECT_TRUE(missing.empty()) << missing.size() << " words lost, the first: "
-                                     << (missing.empty() ? "" : missing.front());
+        EXPECT_TRUE(missing.empty()) << missing.size() << " words lost, the first: " << (missing.empty() ? "" : missing.front());
     }
 }
 
 // A document that ends inside an environment, an argument or a display is
 // read as far as it goes: the reader ends, it does not hang or fail.
-TEST_F(ReaderDocumentsTest, TruncatedDocumentsEnd) {
+TEST_F(ReaderDocumentsTest, TruncatedDocumentsEnd)
+{
     const std::string head = "\\documentclass{article}\n\\begin{document}\nSome words here.\n\n";
     const char* tails[] = {
         "\\begin{itemize}\n\\item one\n",
@@ -201,8 +209,7 @@ TEST_F(ReaderDocumentsTest, TruncatedDocumentsEnd) {
         const fs::path path = dir / "doc.tex";
         std::ofstream(path, std::ios::binary) << head << tail;
         const tokendump::DumpResult result = Read(path);
-        EXPECT_TRUE(result.finalCode == kTokenEnd || result.finalCode == kTokenUnreadable)
-            << result.finalCode;
+        EXPECT_TRUE(result.finalCode == kTokenEnd || result.finalCode == kTokenUnreadable) << result.finalCode;
         EXPECT_NE(result.allText.find("words"), std::string::npos);
     }
     fs::remove_all(dir);
@@ -210,7 +217,8 @@ TEST_F(ReaderDocumentsTest, TruncatedDocumentsEnd) {
 
 // Heads that end inside an argument of a data line or a front-matter command
 // once made the head reader take a negative length.
-TEST_F(ReaderDocumentsTest, HeadsEndingInsideAnArgumentAreRefusedCleanly) {
+TEST_F(ReaderDocumentsTest, HeadsEndingInsideAnArgumentAreRefusedCleanly)
+{
     const char* documents[] = {
         "%WYRMACRO{\\footnote{\\atop\\LaTeXparent}}",
         "u\\author{\\\\LaTeXparent%",
@@ -227,9 +235,8 @@ TEST_F(ReaderDocumentsTest, HeadsEndingInsideAnArgumentAreRefusedCleanly) {
         std::ofstream(path, std::ios::binary) << text;
         const tokendump::DumpResult result = Read(path);
         // Refused at the open (not a document, -1) or ended with a code.
-        EXPECT_TRUE(result.finalCode == -1 || result.finalCode == kTokenEnd ||
-                    result.finalCode == kTokenUnreadable || result.finalCode == kTokenBadHead ||
-                    result.finalCode == kTokenTooLarge)
+        EXPECT_TRUE(result.finalCode == -1 || result.finalCode == kTokenEnd || result.finalCode == kTokenUnreadable ||
+                    result.finalCode == kTokenBadHead || result.finalCode == kTokenTooLarge)
             << result.finalCode;
     }
     fs::remove_all(dir);

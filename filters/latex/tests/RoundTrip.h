@@ -42,8 +42,8 @@ inline std::string ReadAll(const fs::path& path)
 }
 
 struct Document {
-    std::vector<std::string> abstract;   // token texts of the "Abstract" part
-    std::vector<std::string> main;       // token texts of "MAIN"
+    std::vector<std::string> abstract;  // token texts of the "Abstract" part
+    std::vector<std::string> main;  // token texts of "MAIN"
     std::unique_ptr<FilterInfo> info = std::make_unique<FilterInfo>();
     int finalCode = -1;
     bool opened = false;
@@ -58,8 +58,7 @@ inline std::string FrontMatterToken(const std::string& et, const std::string& bo
     return digits + header + body;
 }
 
-inline bool Read(const tokendump::BoundFilter& filter, const fs::path& path, const FileSpec& settings,
-                 Document& doc)
+inline bool Read(const tokendump::BoundFilter& filter, const fs::path& path, const FileSpec& settings, Document& doc)
 {
     auto open = filter.Get<FFilterOpenFileProc>(1);
     auto getToken = filter.Get<FFilterGetTokenProc>(2);
@@ -68,8 +67,8 @@ inline bool Read(const tokendump::BoundFilter& filter, const fs::path& path, con
     auto getFrontMatter = filter.Get<FFilterGetFrontMatterProc>(8);
     FilterOptions options;
     ByteBuffer hostBuffer;
-    const int kind = open(FileSpec(TextString(path.string().c_str())), settings, kFilterRead, TextString(),
-                          TextString(), &options, &hostBuffer, TextString());
+    const int kind = open(FileSpec(TextString(path.string().c_str())), settings, kFilterRead, TextString(), TextString(), &options,
+                          &hostBuffer, TextString());
     if (kind <= 0) return false;
     doc.opened = true;
     std::vector<std::string> abstractTokens;
@@ -95,8 +94,7 @@ inline bool Read(const tokendump::BoundFilter& filter, const fs::path& path, con
         if (node->code == 110) {
             // An abstract without text keeps a blank paragraph of its own
             // in the mark's place.
-            if (!afterAbstract && abstractTokens.empty())
-                before.push_back(FrontMatterToken("abstract", " "));
+            if (!afterAbstract && abstractTokens.empty()) before.push_back(FrontMatterToken("abstract", " "));
             afterAbstract = true;
             continue;
         }
@@ -133,8 +131,8 @@ struct WriteResult {
 
 // The editor's save: the head, the abstract bin, the main bin with the
 // bibliography's second pass, the close.
-inline WriteResult Write(const tokendump::BoundFilter& filter, const fs::path& target, const FileSpec& settings,
-                         const Document& doc, const FilterOptions* given = nullptr)
+inline WriteResult Write(const tokendump::BoundFilter& filter, const fs::path& target, const FileSpec& settings, const Document& doc,
+                         const FilterOptions* given = nullptr)
 {
     WriteResult result;
     auto open = filter.Get<FFilterOpenFileProc>(1);
@@ -145,8 +143,8 @@ inline WriteResult Write(const tokendump::BoundFilter& filter, const fs::path& t
     FilterOptions options;
     if (given) options = *given;
     ByteBuffer hostBuffer;
-    if (open(FileSpec(TextString(target.string().c_str())), settings, kFilterWrite, TextString(), TextString(),
-             &options, &hostBuffer, TextString()) != 1) {
+    if (open(FileSpec(TextString(target.string().c_str())), settings, kFilterWrite, TextString(), TextString(), &options, &hostBuffer,
+             TextString()) != 1) {
         result.failure = "open for writing failed";
         return result;
     }
@@ -243,9 +241,8 @@ inline std::set<std::string> BodyWords(const std::string& source)
 inline std::string ParagraphWords(const std::string& token)
 {
     const int header = token.size() >= 3 ? std::atoi(token.substr(0, 3).c_str()) : 0;
-    const std::string body = header > 0 && static_cast<std::size_t>(header) <= token.size()
-                                 ? token.substr(static_cast<std::size_t>(header))
-                                 : token;
+    const std::string body = header > 0 && static_cast<std::size_t>(header) <= token.size() ? token.substr(static_cast<std::size_t>(header))
+                                                                                            : token;
     std::string words;
     std::size_t i = 0;
     while (i < body.size()) {
@@ -265,9 +262,9 @@ inline std::string ParagraphWords(const std::string& token)
 // A fragment of a document meant to be input by another: no line begins the
 // document body and none names a parent document. The filter opens no such
 // file (the program says so and leaves it alone).
-inline bool IsFragment(const std::string& text) {
-    if (text.find("%WYRDATA{LaTeXparent=") != std::string::npos || text.find("\\LaTeXparent") != std::string::npos)
-        return false;
+inline bool IsFragment(const std::string& text)
+{
+    if (text.find("%WYRDATA{LaTeXparent=") != std::string::npos || text.find("\\LaTeXparent") != std::string::npos) return false;
     for (std::size_t at = text.find("\\begin"); at != std::string::npos; at = text.find("\\begin", at + 6)) {
         std::size_t p = at + 6;
         while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
@@ -311,8 +308,8 @@ inline bool Read(const std::string& library, const fs::path& path, const FileSpe
     return loaded.ok && Read(loaded.filter, path, settings, doc);
 }
 
-inline WriteResult Write(const std::string& library, const fs::path& target, const FileSpec& settings,
-                         const Document& doc, const FilterOptions* given = nullptr)
+inline WriteResult Write(const std::string& library, const fs::path& target, const FileSpec& settings, const Document& doc,
+                         const FilterOptions* given = nullptr)
 {
     LoadedFilter loaded(library);
     if (!loaded.ok) {
@@ -324,8 +321,7 @@ inline WriteResult Write(const std::string& library, const fs::path& target, con
 }
 
 // Runs the round trip of one document; the written files go to folder.
-inline Outcome Run(const std::string& filter, const fs::path& source, const FileSpec& settings,
-                   const fs::path& folder)
+inline Outcome Run(const std::string& filter, const fs::path& source, const FileSpec& settings, const fs::path& folder)
 {
     Outcome outcome;
     Document first;
@@ -384,11 +380,12 @@ struct KnownGap {
 };
 
 inline constexpr KnownGap kKnownGaps[] = {
-    {nullptr, false, false, false},   // none at present
+    {nullptr, false, false, false},  // none at present
 };
 
 // The known gap of a document (by file name), or null.
-inline const KnownGap* FindKnownGap(const std::string& name) {
+inline const KnownGap* FindKnownGap(const std::string& name)
+{
     for (const KnownGap& gap : kKnownGaps)
         if (gap.document != nullptr && name == gap.document) return &gap;
     return nullptr;

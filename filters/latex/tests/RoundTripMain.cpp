@@ -60,13 +60,11 @@ int main(int argc, char** argv)
         const roundtrip::Outcome o = roundtrip::Run(library, document, settings, folder);
         const bool held = o.AllHeld();
         if (!held) ++failures;
-        std::printf("%s %s: read=%s words=%s paragraphs=%s stable=%s%s%s\n", held ? "OK  " : "FAIL",
-                    document.filename().string().c_str(), o.read ? "yes" : "no", o.wordsKept ? "yes" : "no",
-                    o.sameParagraphs ? "yes" : "no", o.stable ? "yes" : "no", o.detail.empty() ? "" : " - ",
-                    o.detail.c_str());
+        std::printf("%s %s: read=%s words=%s paragraphs=%s stable=%s%s%s\n", held ? "OK  " : "FAIL", document.filename().string().c_str(),
+                    o.read ? "yes" : "no", o.wordsKept ? "yes" : "no", o.sameParagraphs ? "yes" : "no", o.stable ? "yes" : "no",
+                    o.detail.empty() ? "" : " - ", o.detail.c_str());
     }
-    std::printf("%d of %zu documents held all three\n", static_cast<int>(documents.size()) - failures,
-                documents.size());
+    std::printf("%d of %zu documents held all three\n", static_cast<int>(documents.size()) - failures, documents.size());
     if (temporary) fs::remove_all(folder);
     return failures == 0 ? 0 : 1;
 }

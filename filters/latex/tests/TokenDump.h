@@ -23,14 +23,12 @@ struct BoundFilter {
     lwp::LibraryHandle library = nullptr;
     lwp::LibraryProc procs[kFilterOrdinalCount] = {};
 
-    template <typename T>
-    T Get(int ordinal) const {
-        return reinterpret_cast<T>(procs[ordinal - 1]);
-    }
+    template <typename T> T Get(int ordinal) const { return reinterpret_cast<T>(procs[ordinal - 1]); }
 };
 
 // Binds all twelve ordinals; a library missing one is unloaded again.
-inline bool BindFilter(const std::string& path, BoundFilter& filter) {
+inline bool BindFilter(const std::string& path, BoundFilter& filter)
+{
     filter.library = lwp::LoadLibraryPath(path);
     if (!filter.library) return false;
     for (int ordinal = 1; ordinal <= kFilterOrdinalCount; ++ordinal) {
@@ -44,7 +42,8 @@ inline bool BindFilter(const std::string& path, BoundFilter& filter) {
     return true;
 }
 
-inline void AppendEscaped(std::string& out, const char* text, std::size_t length) {
+inline void AppendEscaped(std::string& out, const char* text, std::size_t length)
+{
     for (std::size_t i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c >= 0x7F) {
@@ -58,18 +57,18 @@ inline void AppendEscaped(std::string& out, const char* text, std::size_t length
 }
 
 struct DumpResult {
-    std::string text;       // the dump
-    int finalCode = -1;     // the code that ended the token loop
-    int tokens = 0;         // paragraph tokens handed out
-    std::string allText;    // every token text and front-matter text, concatenated
+    std::string text;  // the dump
+    int finalCode = -1;  // the code that ended the token loop
+    int tokens = 0;  // paragraph tokens handed out
+    std::string allText;  // every token text and front-matter text, concatenated
 };
 
 // Reads the document; the dump's sections: "open", one "token" line per
 // token, "env" lines, "info" lines for every slot that is set, "front"
 // lines, "close". Tokens stop after maxTokens as a guard against a reader
 // that never ends.
-inline DumpResult DumpBound(const BoundFilter& filter, const FileSpec& document, const FileSpec& settings,
-                            int maxTokens = 200000) {
+inline DumpResult DumpBound(const BoundFilter& filter, const FileSpec& document, const FileSpec& settings, int maxTokens = 200000)
+{
     DumpResult result;
     std::string& out = result.text;
     auto open = filter.Get<FFilterOpenFileProc>(1);
@@ -82,8 +81,7 @@ inline DumpResult DumpBound(const BoundFilter& filter, const FileSpec& document,
 
     FilterOptions options;
     ByteBuffer hostBuffer;
-    const int kind = open(document, settings, kFilterRead, TextString(), TextString(), &options,
-                          &hostBuffer, TextString());
+    const int kind = open(document, settings, kFilterRead, TextString(), TextString(), &options, &hostBuffer, TextString());
     out += "open " + std::to_string(kind) + "\n";
     if (kind > 0) {
         for (int n = 0; n < maxTokens; ++n) {
@@ -101,12 +99,8 @@ inline DumpResult DumpBound(const BoundFilter& filter, const FileSpec& document,
                 result.allText.push_back('\n');
             }
             out += "\n";
-            for (const TokenMark& mark : token->marks) {
-                out += "  mark " + std::to_string(mark.kind) + " " + mark.text.str() + "\n";
-            }
-            for (const TextString& field : token->formFields) {
-                out += "  field " + field.str() + "\n";
-            }
+            for (const TokenMark& mark : token->marks) { out += "  mark " + std::to_string(mark.kind) + " " + mark.text.str() + "\n"; }
+            for (const TextString& field : token->formFields) { out += "  field " + field.str() + "\n"; }
             result.finalCode = token->code;
             if (token->code == kTokenEnd || token->code >= kTokenUnreadable) break;
             if (token->code != kTokenEmpty) ++result.tokens;
@@ -157,8 +151,8 @@ inline DumpResult DumpBound(const BoundFilter& filter, const FileSpec& document,
 // The same with the library loaded for this one document and unloaded
 // afterwards, as the editor loads a filter for each file it opens (the
 // library's settings tables are read once per load).
-inline bool Dump(const std::string& libraryPath, const FileSpec& document, const FileSpec& settings,
-                 DumpResult& result) {
+inline bool Dump(const std::string& libraryPath, const FileSpec& document, const FileSpec& settings, DumpResult& result)
+{
     BoundFilter filter;
     if (!BindFilter(libraryPath, filter)) return false;
     result = DumpBound(filter, document, settings);

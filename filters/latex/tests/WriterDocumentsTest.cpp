@@ -127,7 +127,7 @@ TEST_F(WriterTest, RoundTripOfTheTestDocuments)
         SCOPED_TRACE(document.filename().string());
         const roundtrip::Outcome o = roundtrip::Run(kLibraryPath, document, Settings(), dir_);
         if (roundtrip::IsFragment(roundtrip::ReadAll(document))) {
-            EXPECT_FALSE(o.read);   // refused: nothing to write
+            EXPECT_FALSE(o.read);  // refused: nothing to write
             continue;
         }
         ASSERT_TRUE(o.read) << o.detail;
@@ -153,10 +153,9 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         const char* name;
         const char* head;
         const char* body;
-        const char* written;   // must stand in the written file
+        const char* written;  // must stand in the written file
     } cases[] = {
-        {"text of an earlier footnote mark", "\\documentclass{article}\n",
-         "A mark\\footnotemark{} and\\footnotetext{Its text.} more.\n",
+        {"text of an earlier footnote mark", "\\documentclass{article}\n", "A mark\\footnotemark{} and\\footnotetext{Its text.} more.\n",
          "\\footnotemark {} and\\footnotetext{Its text.} more."},
         {"arguments of an environment the document defined",
          "\\documentclass{article}\n\\newenvironment{boxed}[2][x]{\\begin{center}#1 #2}{\\end{center}}\n",
@@ -166,59 +165,47 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         {"an equation inside a subequations group", "\\documentclass{article}\n\\usepackage{amsmath}\n",
          "\\begin{subequations}\n\\begin{equation}\np = q\n\\end{equation}\n\\end{subequations}\n",
          "\\begin{subequations}\n\\begin{equation}\np = q\n\\end{equation}"},
-        {"a declaration the reader does not know before a group", "\\documentclass{article}\n",
-         "\\scshape\\Large Big words\n", "\\scshape\\Large Big words"},
-        {"no line ends at the blank after a control word",
-         "\\documentclass{article}\n",
+        {"a declaration the reader does not know before a group", "\\documentclass{article}\n", "\\scshape\\Large Big words\n",
+         "\\scshape\\Large Big words"},
+        {"no line ends at the blank after a control word", "\\documentclass{article}\n",
          "Every formula will be by default numbered Arabic. To switch to Roman\n"
          "numbering, the command \\textbf{\\textbackslash setrom} is inserted\n"
          "in \\TeX -mode. With the command \\textbf{\\textbackslash setarab} the\n"
          "numbering is switched to Arabic.\n",
          "\\TeX -mode."},
         {"the editor's note in a table keeps its text in its mark", "\\documentclass{article}\n",
-         "\\begin{tabular}{c}\nx\\QQfnmark{Note one.} \\\\\n\\end{tabular}\\QQfntext{1}{Note one.} y\n",
-         "x\\QQfnmark{Note one.}"},
+         "\\begin{tabular}{c}\nx\\QQfnmark{Note one.} \\\\\n\\end{tabular}\\QQfntext{1}{Note one.} y\n", "x\\QQfnmark{Note one.}"},
         // TeX prints the mark of a \footnote in a tabular and drops its text.
         {"a footnote in a tabular stays as written", "\\documentclass{article}\n",
-         "\\begin{tabular}{c}\nx\\footnote{Note one.} \\\\\n\\end{tabular} y\n",
-         "x\\footnote{Note one.}"},
+         "\\begin{tabular}{c}\nx\\footnote{Note one.} \\\\\n\\end{tabular} y\n", "x\\footnote{Note one.}"},
         {"an empty note and an empty float", "\\documentclass{article}\n",
          "A\\footnote{} b\\marginpar{} c\n\n\\begin{figure}\\end{figure} d\n", "A\\footnote{} b\\marginpar{} c"},
         {"verbatim lines of a file with CR LF line ends", "\\documentclass{article}\r\n",
          "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}"},
-        {"a known command before a brace of the text", "\\documentclass{article}\n",
-         "Written in \\LaTeX{}. And in \\TeX{} too.\n", "Written in \\LaTeX{}. And in \\TeX{} too."},
-        {"a kept command that took a letter as its argument", "\\documentclass{article}\n",
-         "Use \\input baz.sty here.\n", "Use \\input baz.sty here."},
+        {"a known command before a brace of the text", "\\documentclass{article}\n", "Written in \\LaTeX{}. And in \\TeX{} too.\n",
+         "Written in \\LaTeX{}. And in \\TeX{} too."},
+        {"a kept command that took a letter as its argument", "\\documentclass{article}\n", "Use \\input baz.sty here.\n",
+         "Use \\input baz.sty here."},
         {"a heading after a verbatim environment", "\\documentclass{article}\n",
-         "\\begin{verbatim}\n   x\n\\end{verbatim}\n\n\\section{Next}\n",
-         "\\begin{verbatim}\n   x\n\\end{verbatim}\n\n\\section{Next}"},
+         "\\begin{verbatim}\n   x\n\\end{verbatim}\n\n\\section{Next}\n", "\\begin{verbatim}\n   x\n\\end{verbatim}\n\n\\section{Next}"},
         {"a verbatim environment inside a list", "\\documentclass{article}\n",
          "\\begin{enumerate}\n\\item First\n\\begin{verbatim}\n  a = b\n\\end{verbatim}\nthen more.\n"
          "\\item Second.\n\\end{enumerate}\n",
          "\\item First\n\\begin{verbatim}\n  a = b\n\\end{verbatim}"},
-        {"empty headings", "\\documentclass{article}\n", "\\section{}\n\nText.\n\n\\subsection{}\n",
-         "\\section{}\n\nText."},
-        {"the macro file's line after the preamble of an AMS class",
-         "\\documentclass{amsart}\n\\newtheorem{theorem}{Theorem}\n\n", "Text.\n",
-         "\\newtheorem{theorem}{Theorem}\n\\input{wyrlatex}\n\n\\begin{document}"},
+        {"empty headings", "\\documentclass{article}\n", "\\section{}\n\nText.\n\n\\subsection{}\n", "\\section{}\n\nText."},
+        {"the macro file's line after the preamble of an AMS class", "\\documentclass{amsart}\n\\newtheorem{theorem}{Theorem}\n\n",
+         "Text.\n", "\\newtheorem{theorem}{Theorem}\n\\input{wyrlatex}\n\n\\begin{document}"},
         {"a macro whose body holds a note (kept as written; the document opens)",
-         "\\documentclass{article}\n\\newcommand{\\fn}[1]{\\footnote{#1}}\n", "Text\\fn{a note} more.\n",
-         "Text\\fn{a note} more."},
-        {"a definition in the body", "\\documentclass{article}\n", "One.\n\n\\def\\xq{yy}\n\nTwo \\xq.\n",
-         "\\def\\xq{yy}"},
+         "\\documentclass{article}\n\\newcommand{\\fn}[1]{\\footnote{#1}}\n", "Text\\fn{a note} more.\n", "Text\\fn{a note} more."},
+        {"a definition in the body", "\\documentclass{article}\n", "One.\n\n\\def\\xq{yy}\n\nTwo \\xq.\n", "\\def\\xq{yy}"},
         {"a bibliography style given after the bibliography", "\\documentclass{article}\n",
-         "Text.\n\n\\bibliography{refs}\n\\bibliographystyle{alpha}\n",
-         "\\bibliographystyle{alpha}\n\\bibliography{refs}"},
-        {"a centred paragraph and a heading inside a theorem",
-         "\\documentclass{article}\n\\newtheorem{thm}{Theorem}\n",
+         "Text.\n\n\\bibliography{refs}\n\\bibliographystyle{alpha}\n", "\\bibliographystyle{alpha}\n\\bibliography{refs}"},
+        {"a centred paragraph and a heading inside a theorem", "\\documentclass{article}\n\\newtheorem{thm}{Theorem}\n",
          "\\begin{thm}\nA.\n\\begin{center}\nCentred.\n\\end{center}\n\\subsection{Inner}\nB.\n\\end{thm}\n",
          "\\begin{center}\nCentred.\n\\end{center}\n\n\\subsection{Inner}\n\nB.\n\\end{thm}"},
         {"two theorems of one kind in a row stay two", "\\documentclass{article}\n\\newtheorem{thm}{Theorem}\n",
-         "\\begin{thm}\nA.\n\\end{thm}\n\\begin{thm}\nB.\n\\end{thm}\n",
-         "A.\n\\end{thm}\n\n\\begin{thm}\nB."},
-        {"two centred blocks in a row stay two, and a quote after a quote",
-         "\\documentclass{article}\n",
+         "\\begin{thm}\nA.\n\\end{thm}\n\\begin{thm}\nB.\n\\end{thm}\n", "A.\n\\end{thm}\n\n\\begin{thm}\nB."},
+        {"two centred blocks in a row stay two, and a quote after a quote", "\\documentclass{article}\n",
          "\\begin{center}\nA.\n\\end{center}\n\\begin{center}\nB.\n\\end{center}\n"
          "\\begin{quote}\nC.\n\\end{quote}\n\\begin{quote}\nD.\n\\end{quote}\n",
          "A.\n\\end{center}\n\\begin{center}\nB.\n\\end{center}\n\n\\begin{quote}\nC.\n\\end{quote}\n"
@@ -228,11 +215,9 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         {"a float without a placement leaves it to the class", "\\documentclass{article}\n",
          "\\begin{figure}\nA.\n\\caption{C}\n\\end{figure}\n", "\\begin{figure}\nA."},
         {"a theorem's note after a theorem of its kind", "\\documentclass{article}\n\\newtheorem{thm}{Theorem}\n",
-         "\\begin{thm}\nA.\n\\end{thm}\n\\begin{thm}[N]\nB.\n\\end{thm}\n",
-         "A.\n\\end{thm}\n\n\\begin{thm}[N]\nB."},
+         "\\begin{thm}\nA.\n\\end{thm}\n\\begin{thm}[N]\nB.\n\\end{thm}\n", "A.\n\\end{thm}\n\n\\begin{thm}[N]\nB."},
         {"the editor's default theorems", "\\documentclass[thms]{article}\n",
-         "\\begin{lemma}\nA.\n\\end{lemma}\n\\begin{lemma}\nB.\n\\end{lemma}\n",
-         "A.\n\\end{lemma}\n\n\\begin{lemma}\nB."},
+         "\\begin{lemma}\nA.\n\\end{lemma}\n\\begin{lemma}\nB.\n\\end{lemma}\n", "A.\n\\end{lemma}\n\n\\begin{lemma}\nB."},
         // \cmd names the command that follows it: both are kept as written.
         {"an item command in running text (a key that is a control word)", "\\documentclass{article}\n",
          "Use the\n\\begin{quote}\n\\cmd\\bibitem\\verb+[+\\meta{short}\\verb+(+x\n\\end{quote}\nwhere it is.\n",
@@ -240,19 +225,17 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         {"a \\verb inside a kept command is never broken across lines", "\\documentclass{article}\n",
          "Emphasizing (\\hbox{\\verb|{\\em ...}|}) has replaced italicizing (\\hbox{\\verb|{\\it ...}|}). More text.\n",
          "\\hbox{\\verb|{\\it ...}|}"},
-        {"a paragraph that ends in a comment line", "\\documentclass{article}\n",
-         "A \\foo{x} %\n\nB\n", "\\foo{x} %\n\nB"},
+        {"a paragraph that ends in a comment line", "\\documentclass{article}\n", "A \\foo{x} %\n\nB\n", "\\foo{x} %\n\nB"},
         {"a comment inside the argument of a kept command", "\\documentclass{article}\n",
          "\\affiliation{Second\\\\ forced% with \\\\\n}%\nText.\n", "forced% with \\\\\n}"},
-        {"UTF-8 text of a document that loads inputenc with utf8",
-         "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n", "Caf\xc3\xa9 au lait.\n", "Caf\\'{e} au lait."},
+        {"UTF-8 text of a document that loads inputenc with utf8", "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n",
+         "Caf\xc3\xa9 au lait.\n", "Caf\\'{e} au lait."},
         {"\\verb as the whole argument of a command", "\\documentclass{article}\n",
          "Not allowed (like \\cmd{\\verb}) may be used.\\footnote\n{Actually.}\n\n\\begin{itemize}\n\\item Later.\n"
          "\\end{itemize}\n",
          "\\item Later."},
         {"a caption after a footnote in a float", "\\documentclass{article}\n",
-         "\\begin{figure}\nA picture\\footnote{Its note.}.\n\\caption{The caption}\n\\end{figure}\n\nNext.\n",
-         "\\caption{The caption}"},
+         "\\begin{figure}\nA picture\\footnote{Its note.}.\n\\caption{The caption}\n\\end{figure}\n\nNext.\n", "\\caption{The caption}"},
         {"an author's footnote, written as \\thanks", "\\documentclass{article}\n",
          "\\title{T}\n\\author{Ann\\footnote{Her note.}}\n\\maketitle\nText.\n", "\\thanks{Her note.}"},
     };
@@ -260,8 +243,7 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         SCOPED_TRACE(c.name);
         const fs::path source = dir_ / "case.tex";
         {
-            std::ofstream(source, std::ios::binary)
-                << c.head << "\\begin{document}\n" << c.body << "\\end{document}\n";
+            std::ofstream(source, std::ios::binary) << c.head << "\\begin{document}\n" << c.body << "\\end{document}\n";
         }
         const roundtrip::Outcome o = roundtrip::Run(kLibraryPath, source, Settings(), dir_);
         EXPECT_TRUE(o.AllHeld()) << o.detail;
@@ -319,18 +301,15 @@ TEST_F(WriterTest, OneLoadedLibraryWritesAnAmsDocumentAlikeTwice)
 // form (\address after \begin{document} is no front matter there).
 TEST_F(WriterTest, AddressesFollowTheirAuthorPastItsShortForm)
 {
-    const std::string out = WriteTokens({Token("tag=\"Body Text\"", "Text.")},
-                                        {
-                                            Token("tag=\"Body Text\" et=\"f_1\"", "Ann"),
-                                            Token("tag=\"Body Text\" et=\"f_18\"", "A."),
-                                            Token("tag=\"Body Text\" et=\"f_2\"", "Here"),
-                                            Token("tag=\"Body Text\" et=\"f_1\"", "Bob"),
-                                            Token("tag=\"Body Text\" et=\"f_2\"", "There"),
-                                        });
+    const std::string out = WriteTokens({Token("tag=\"Body Text\"", "Text.")}, {
+                                                                                   Token("tag=\"Body Text\" et=\"f_1\"", "Ann"),
+                                                                                   Token("tag=\"Body Text\" et=\"f_18\"", "A."),
+                                                                                   Token("tag=\"Body Text\" et=\"f_2\"", "Here"),
+                                                                                   Token("tag=\"Body Text\" et=\"f_1\"", "Bob"),
+                                                                                   Token("tag=\"Body Text\" et=\"f_2\"", "There"),
+                                                                               });
     EXPECT_EQ(out.find("\\address"), std::string::npos) << out;
-    EXPECT_NE(out.find("\\author[A.]{Ann \\and Bob \\\\\n%EndAName\nHere \\\\\n%EndAName\nThere}"),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find("\\author[A.]{Ann \\and Bob \\\\\n%EndAName\nHere \\\\\n%EndAName\nThere}"), std::string::npos) << out;
 }
 
 TEST_F(WriterTest, LinksToOtherDocumentsAreWrittenAsHyperref)
@@ -350,9 +329,7 @@ TEST_F(WriterTest, ListsOpenOnceAndItemsFollowTheirMarkers)
         Token("tag=\"Body Text\" et=\"itemize\"", "\\QIT{\\QLI{}}Two."),
         Token("tag=\"Body Text\"", "After."),
     });
-    EXPECT_NE(out.find("\\begin{itemize}\n\\item One.\n\n\\item Two.\n\\end{itemize}\n\nAfter."),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find("\\begin{itemize}\n\\item One.\n\n\\item Two.\n\\end{itemize}\n\nAfter."), std::string::npos) << out;
     EXPECT_EQ(out.find("\\begin{itemize}", out.find("\\begin{itemize}") + 1), std::string::npos);
 }
 
@@ -382,8 +359,7 @@ TEST_F(WriterTest, ItemMarksKeptAsATeXFieldByAnEditAreStillItems)
 // \lbreakskip{glue}: the saved file has LaTeX's own line breaks.
 TEST_F(WriterTest, LineBreaksOfAnEditedParagraphAreLaTeXLineBreaks)
 {
-    const std::string out = WriteTokens({Token("tag=\"Body Text\"",
-                                               "One\\lbreakskip{} two\\lbreakskip*{}three\\lbreakskip{2pt}four.")});
+    const std::string out = WriteTokens({Token("tag=\"Body Text\"", "One\\lbreakskip{} two\\lbreakskip*{}three\\lbreakskip{2pt}four.")});
     EXPECT_NE(out.find("One\\\\ two\\\\*three\\\\[2pt]four."), std::string::npos) << out;
 }
 
@@ -442,8 +418,7 @@ TEST_F(WriterTest, ListingGoesOnInTheShapeOfTheParagraphsBefore)
         const char* listing;
         const char* written;
     } cases[] = {
-        {"going on", "\\QTO{shape}{}x",
-         "\\begin{quote}\nA\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nB\n\\end{quote}"},
+        {"going on", "\\QTO{shape}{}x", "\\begin{quote}\nA\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nB\n\\end{quote}"},
         {"going on after an empty line", "\\QTO{shape}{}\\QTO{par}{}x",
          "\\begin{quote}\nA\n\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nB\n\\end{quote}"},
         {"a shape of its own", "x",
@@ -474,8 +449,8 @@ TEST_F(WriterTest, BibliographyOpensWithItsWidestLabel)
     for (const Case& c : cases) {
         std::vector<std::string> tokens = {Token("tag=\"Body Text\"", "Before.")};
         for (std::size_t i = 0; i < c.labels.size(); ++i) {
-            tokens.push_back(Token("tag=\"Body Text\" et=\"thebibliography\"",
-                                   "\\QIT{\\QBI{" + c.labels[i] + "}{k" + std::to_string(i) + "}}Item."));
+            tokens.push_back(
+                Token("tag=\"Body Text\" et=\"thebibliography\"", "\\QIT{\\QBI{" + c.labels[i] + "}{k" + std::to_string(i) + "}}Item."));
         }
         tokens.push_back(Token("tag=\"Body Text\"", "After."));
         const std::string out = WriteTokens(tokens);
@@ -518,8 +493,7 @@ TEST_F(WriterTest, InlineMarkupTable)
          "\\begin{align}\na &= b  \\nonumber  \\label{e1} \\\\\nc &= d\n\\end{align}"},
         {"\\EQN{0}{1}{}{2,g}{\\RD{\\CELL{p}}{1}{}{}{}}\\EQN{0}{1}{}{1,h}{\\RD{\\CELL{q}}{1}{}{}{}}",
          "\\end{subequations}\n\\begin{subequations}\n\\label{h}"},
-        {"Note\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >In the note.}} here.",
-         "Note\\footnote{In the note.} here."},
+        {"Note\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >In the note.}} here.", "Note\\footnote{In the note.} here."},
         {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{x\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Deferred.}}}",
          "x\\QQfnmark{Deferred.}\\end{tabular}\\QQfntext{1}{\nDeferred.}"},
         {"\\FRAME{fhtxF}{}{}{}{\\Qct{Top}}{\\Qlb{f1}}{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Inside.}}",
@@ -560,13 +534,17 @@ TEST_F(WriterTest, TheClassAndPackagesGiveAmsmath)
         std::vector<const char*> absent;
     } cases[] = {
         // A REVTeX 4 class loads what its options name: nothing added.
-        {"\\documentclass[%\n reprint,\n%preprint,\n amsmath,amssymb,\n]{revtex4-2}", "",
+        {"\\documentclass[%\n reprint,\n%preprint,\n amsmath,amssymb,\n]{revtex4-2}",
+         "",
          "$\\MATRIX[p]{2,1}{c}\\VR{}\\HR{ ,}\\CELL{1}\\CELL{2}$",
-         {" amsmath,amssymb,\n]{revtex4-2}"}, {"\\usepackage{amsmath}", "\\usepackage{amsfonts}"}},
+         {" amsmath,amssymb,\n]{revtex4-2}"},
+         {"\\usepackage{amsmath}", "\\usepackage{amsfonts}"}},
         // With amsmath a starred display stays the environment, "\\[" stays.
-        {"\\documentclass{article}", "\\usepackage{amsmath}\n",
+        {"\\documentclass{article}",
+         "\\usepackage{amsmath}\n",
          "\\EQN{6}{1}{}{}{\\RD{\\CELL{x}}{1}{}{}{}} and \\EQN{6}{1}{}{0}{\\RD{\\CELL{y}}{1}{}{}{}}",
-         {"\\begin{equation*}\r\nx\r\n\\end{equation*}", "\\[\r\ny\r\n\\]"}, {}},
+         {"\\begin{equation*}\r\nx\r\n\\end{equation*}", "\\[\r\ny\r\n\\]"},
+         {}},
     };
     for (const Case& c : cases) {
         roundtrip::Document doc;
@@ -578,8 +556,7 @@ TEST_F(WriterTest, TheClassAndPackagesGiveAmsmath)
         ASSERT_TRUE(roundtrip::Write(kLibraryPath, out, Settings(), doc).ok);
         const std::string text = roundtrip::ReadAll(out);
         for (const char* want : c.present) EXPECT_NE(text.find(want), std::string::npos) << want << "\n---\n" << text;
-        for (const char* unwanted : c.absent)
-            EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted << "\n---\n" << text;
+        for (const char* unwanted : c.absent) EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted << "\n---\n" << text;
     }
 }
 
@@ -598,14 +575,20 @@ TEST_F(WriterTest, FloatCaptionsKeepTheirDeclarationsAndNotes)
     } cases[] = {
         {"caption above, under the declarations",
          "\\FRAME{ftbp xT D}{}{}{}{\\Qct{C}}{}{}{" + opening + para + "\\QTR{footnotesize}{More.}}}",
-         {"\\centering\\footnotesize\n\\caption{C}", "\nMore."}, {"{\\footnotesize"}},
-        {"caption below, under the declarations", "\\FRAME{ftbp xT D}{}{}{}{\\Qcb{C}}{}{}{" + opening + "}",
-         {"\\centering\\footnotesize\n\\begin{tabular}"}, {"{\\footnotesize"}},
-        {"caption above, before the declarations", "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{" + opening + "}",
-         {"\\caption{C}\n\\centering\n{\\footnotesize"}, {"\\centering\\footnotesize"}},
-        {"note text after a table", "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{" + para + table +
-                                        " \\FOOTNOTE[1]{t}{" + para + "N}}}}",
-         {"\\footnotetext[1]{N}"}, {"QQfnmark", "QQfntext"}},
+         {"\\centering\\footnotesize\n\\caption{C}", "\nMore."},
+         {"{\\footnotesize"}},
+        {"caption below, under the declarations",
+         "\\FRAME{ftbp xT D}{}{}{}{\\Qcb{C}}{}{}{" + opening + "}",
+         {"\\centering\\footnotesize\n\\begin{tabular}"},
+         {"{\\footnotesize"}},
+        {"caption above, before the declarations",
+         "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{" + opening + "}",
+         {"\\caption{C}\n\\centering\n{\\footnotesize"},
+         {"\\centering\\footnotesize"}},
+        {"note text after a table",
+         "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{" + para + table + " \\FOOTNOTE[1]{t}{" + para + "N}}}}",
+         {"\\footnotetext[1]{N}"},
+         {"QQfnmark", "QQfntext"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -640,22 +623,20 @@ TEST_F(WriterTest, AnEmptyDocumentHasItsHeadAndEnd)
     ASSERT_TRUE(roundtrip::Write(kLibraryPath, out, Settings(), doc).ok);
     std::string text = roundtrip::ReadAll(out);
     for (const char* line : {"\\documentstyle[12pt]{article}\r\n", "%WYRDATA{OutputFilter=Latex.dll}\r\n",
-                             "%WYRDATA{<META NAME=\"SaveForMode\" CONTENT=\"1\">}\r\n",
-                             "%WYRDATA{BibliographyScheme=Manual}\r\n",
-                             "%WYRDATA{<META NAME=\"GraphicsSave\" CONTENT=\"32\">}\r\n",
-                             "\\input{wyrlatex}\r\n\r\n\\begin{document}\r\n", "\\end{document}\r\n"}) {
+                             "%WYRDATA{<META NAME=\"SaveForMode\" CONTENT=\"1\">}\r\n", "%WYRDATA{BibliographyScheme=Manual}\r\n",
+                             "%WYRDATA{<META NAME=\"GraphicsSave\" CONTENT=\"32\">}\r\n", "\\input{wyrlatex}\r\n\r\n\\begin{document}\r\n",
+                             "\\end{document}\r\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
     }
 }
 
 TEST_F(WriterTest, FrontMatterJoinsAuthorsAndTakesTheShortTitle)
 {
-    const std::string out = WriteTokens(
-        {Token("tag=\"Body Text\"", "Body.")},
-        {roundtrip::FrontMatterToken("f_0", "The Title"), roundtrip::FrontMatterToken("f_17", "Short"),
-         roundtrip::FrontMatterToken("f_1", "A"), roundtrip::FrontMatterToken("f_1", "B"),
-         roundtrip::FrontMatterToken("f_2", "Somewhere"), roundtrip::FrontMatterToken("f_11", ""),
-         roundtrip::FrontMatterToken("nothing", "Dropped")});
+    const std::string out = WriteTokens({Token("tag=\"Body Text\"", "Body.")},
+                                        {roundtrip::FrontMatterToken("f_0", "The Title"), roundtrip::FrontMatterToken("f_17", "Short"),
+                                         roundtrip::FrontMatterToken("f_1", "A"), roundtrip::FrontMatterToken("f_1", "B"),
+                                         roundtrip::FrontMatterToken("f_2", "Somewhere"), roundtrip::FrontMatterToken("f_11", ""),
+                                         roundtrip::FrontMatterToken("nothing", "Dropped")});
     EXPECT_NE(out.find("\\title[Short]{The Title}"), std::string::npos) << out;
     EXPECT_NE(out.find("\\author{A \\and B \\\\\n%EndAName\nSomewhere}"), std::string::npos) << out;
     EXPECT_NE(out.find("\\maketitle"), std::string::npos) << out;
@@ -684,10 +665,7 @@ public:
         mode = 2;
     }
     int GraphicsMode() const override { return mode; }
-    TextString ExportedFile() const override
-    {
-        return TextString(("out/FIG" + std::to_string(count) + ".PNG").c_str());
-    }
+    TextString ExportedFile() const override { return TextString(("out/FIG" + std::to_string(count) + ".PNG").c_str()); }
     bool TrimForbidden() const override { return false; }
     void FileExported(const TextString& name) override { told.push_back(name.str()); }
 };
@@ -699,9 +677,8 @@ TEST_F(WriterTest, GraphicsExportedByTheHostAreIncluded)
     doc.info->SetText(3, classLine, static_cast<int>(std::strlen(classLine)));
     doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
     doc.info->SetText(81, nullptr, -1);
-    const std::string frame =
-        "\\FRAME{ftbpF}{2in}{1in}{0pt}{\\Qcb{A picture}}{\\Qlb{fig:p}}{p.eps}{\\special{language "
-        "\"Lumenwrite\";width 2in;height 1in;filename 'p.eps';}}";
+    const std::string frame = "\\FRAME{ftbpF}{2in}{1in}{0pt}{\\Qcb{A picture}}{\\Qlb{fig:p}}{p.eps}{\\special{language "
+                              "\"Lumenwrite\";width 2in;height 1in;filename 'p.eps';}}";
     doc.main = {Token("tag=\"Body Text\"", "See " + frame + " here.")};
     ExportingHost host;
     FilterOptions options;
@@ -717,8 +694,7 @@ TEST_F(WriterTest, GraphicsExportedByTheHostAreIncluded)
     // exported file in a figure with its caption, label and trim.
     EXPECT_NE(text.find("original-width 4in;"), std::string::npos) << text;
     EXPECT_NE(text.find("\\begin{figure}[ptb]\\begin{center}"), std::string::npos) << text;
-    EXPECT_NE(text.find("trim=0.4000000000in 0.0000000000in 0.0000000000in 0.0000000000in,"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("trim=0.4000000000in 0.0000000000in 0.0000000000in 0.0000000000in,"), std::string::npos) << text;
     EXPECT_NE(text.find("{out/FIG" + std::to_string(host.count) + ".png}"), std::string::npos) << text;
     EXPECT_NE(text.find("\\caption{A picture}"), std::string::npos) << text;
     EXPECT_NE(text.find("\\label{fig:p}"), std::string::npos) << text;
@@ -730,10 +706,9 @@ TEST_F(WriterTest, GraphicsSavedForPdfKeepTheirMarkupInAComment)
     const char* classLine = "\\documentclass{article}";
     doc.info->SetText(3, classLine, static_cast<int>(std::strlen(classLine)));
     doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
-    doc.info->SetText(81, nullptr, -1);   // the save mode of the options stays
-    const std::string frame =
-        "\\FRAME{dtbpF}{2in}{1in}{0pt}{}{}{p.eps}{\\special{language \"Lumenwrite\";width 2in;height 1in;"
-        "filename 'p.eps';}}";
+    doc.info->SetText(81, nullptr, -1);  // the save mode of the options stays
+    const std::string frame = "\\FRAME{dtbpF}{2in}{1in}{0pt}{}{}{p.eps}{\\special{language \"Lumenwrite\";width 2in;height 1in;"
+                              "filename 'p.eps';}}";
     doc.main = {Token("tag=\"Body Text\"", "See " + frame + " here.")};
     FilterOptions options;
     options.savePdf = 1;
@@ -756,7 +731,9 @@ TEST_F(WriterTest, AFailedSaveLeavesThePreviousFile)
 {
     const fs::path target = dir_ / "kept.tex";
     const std::string previous = "\\documentclass{article}\n\\begin{document}\nOld.\n\\end{document}\n";
-    { std::ofstream(target, std::ios::binary) << previous; }
+    {
+        std::ofstream(target, std::ios::binary) << previous;
+    }
     roundtrip::Document doc;
     std::string big;
     for (int i = 0; i < 4000; ++i) big += "word" + std::to_string(i) + " ";

@@ -5,7 +5,6 @@
 
 int main()
 {
-    for (const std::string_view name : InternalMarkupCommands())
-        std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
+    for (const std::string_view name : InternalMarkupCommands()) std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

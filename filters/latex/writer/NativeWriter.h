@@ -25,8 +25,8 @@ class TextString;
 
 // ---------------------------------------------------------------- exports
 // 1 when the output file is open for writing, else 0.
-int OpenNativeWriter(const FileSpec& path, const FileSpec& settings, const TextString& text1,
-                     const TextString& text2, const TextString& extra);
+int OpenNativeWriter(const FileSpec& path, const FileSpec& settings, const TextString& text1, const TextString& text2,
+                     const TextString& extra);
 // Body of FFilterPutToken: 0 stop, 1 go on, 2 remember this paragraph, 3
 // go back to the remembered one.
 int PutNativeText(ByteBuffer* token, int bin, int pass);
@@ -87,8 +87,8 @@ const std::vector<std::string_view>& InternalMarkupCommands();
 // to the eighth argument's closing brace) whose picture was exported to
 // includeFile (empty: the frame's own file name), with "\protect" before
 // fragile commands when protect is set.
-std::string FramePlainLaTeX(const std::string& frameMarkup, const std::string& includeFile, bool protect,
-                            bool suppressExtension, bool trimAllowed);
+std::string FramePlainLaTeX(const std::string& frameMarkup, const std::string& includeFile, bool protect, bool suppressExtension,
+                            bool trimAllowed);
 
 // ------------------------------------------------------------ counted commands
 // Length of the control sequence at text[0] == '\\' to pass over inside a

@@ -112,10 +112,7 @@ int ListKind(const std::string& name)
     return 0;
 }
 
-std::string EnvironmentNameOut(const std::string& name)
-{
-    return (W().revtexMode && name == "thebibliography") ? "references" : name;
-}
+std::string EnvironmentNameOut(const std::string& name) { return (W().revtexMode && name == "thebibliography") ? "references" : name; }
 
 // The codes ClassifyTag gives the shaping environments (quote to
 // flushright; the verbatim code lies between).
@@ -127,11 +124,9 @@ int ClassifyTag(const std::string& tag)
     if (tag.empty()) return 0;
     const int length = static_cast<int>(tag.size());
     if (tag == "verbatim" || tag == "verbatim*") return kVerbatimEnvironmentCode;
-    if (VerbatimEnvironmentCode(tag.c_str(), length) == kVerbatimEnvironmentCode)
-        return kVerbatimEnvironmentCode;
+    if (VerbatimEnvironmentCode(tag.c_str(), length) == kVerbatimEnvironmentCode) return kVerbatimEnvironmentCode;
     if (tag == "Body Text") return 0;
-    if (length == 10 && tag.compare(0, 9, "Body Text") == 0 && tag[9] >= 'A' && tag[9] <= 'J')
-        return tag[9] - 'A' + 1;
+    if (length == 10 && tag.compare(0, 9, "Body Text") == 0 && tag[9] >= 'A' && tag[9] <= 'J') return tag[9] - 'A' + 1;
     if (tag == "quote") return 30;
     if (tag == "quotation") return 31;
     if (tag == "center") return 32;
@@ -139,8 +134,7 @@ int ClassifyTag(const std::string& tag)
     if (tag == "flushleft") return 35;
     if (tag == "flushright") return 36;
     const std::string command = "\\" + tag;
-    const CommandCode code = LookupCommandCode(command.c_str(), static_cast<int>(command.size()), false,
-                                               static_cast<int>(command.size()));
+    const CommandCode code = LookupCommandCode(command.c_str(), static_cast<int>(command.size()), false, static_cast<int>(command.size()));
     if (code >= 2000 && code < 3000) return -2;
     return -1;
 }
@@ -181,8 +175,7 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
     // The shape the paragraphs before were tagged with goes on as the
     // listing's level: neither ended nor begun again.
     bool joinsShape = false;
-    if (w.verbatimInShape && w.prevTag > 0 && k == S.size() && k + 1 == E.size() && E[k] == w.prevEnv &&
-        ClassifyTag(E[k]) == w.prevTag) {
+    if (w.verbatimInShape && w.prevTag > 0 && k == S.size() && k + 1 == E.size() && E[k] == w.prevEnv && ClassifyTag(E[k]) == w.prevTag) {
         S.push_back(E[k]);
         ++k;
         joinsShape = true;
@@ -223,8 +216,7 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
     } else if ((w.verbatimStart == 2 || w.shapeAgain) && close) {
         // Right after the one before, as it stood.
     } else if (!(nestedIndex == 0 && (nestingFlags & 2)) &&
-               !(w.prevEndedInCommentSign && closing.empty() &&
-                 (k < E.size() || (w.curTag > 0 && w.curTag != w.prevTag)))) {
+               !(w.prevEndedInCommentSign && closing.empty() && (k < E.size() || (w.curTag > 0 && w.curTag != w.prevTag)))) {
         closing += std::string(percent ? "%" : "") + kBreak;
     }
     std::string tag;
@@ -235,8 +227,7 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
     // a paragraph break like any other (the text before it ends in a
     // comment sign when it goes on).
     const bool loneBreak = closing == kBreak;
-    if (!closing.empty() &&
-        !(loneBreak && w.curTag == kVerbatimEnvironmentCode && w.verbatimStart != 1 && k == E.size()))
+    if (!closing.empty() && !(loneBreak && w.curTag == kVerbatimEnvironmentCode && w.verbatimStart != 1 && k == E.size()))
         AddPiece(2, closing, kNewLine | kHasLineBreaks);
 
     // Items. A paragraph without a marker that opens a list with a
@@ -267,9 +258,7 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
             // the text before its first item.
             if (!w.revtexMode && !(leading && i + 1 == E.size())) {
                 std::string widest = w.widestLabel;
-                if (widest.empty()) {
-                    widest = std::string(std::to_string(std::max(w.bibCount, 1)).size(), '9');
-                }
+                if (widest.empty()) { widest = std::string(std::to_string(std::max(w.bibCount, 1)).size(), '9'); }
                 AddPiece(2, "{" + widest + "}", 0);
             }
         } else if (list == 0) {
@@ -342,9 +331,7 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
         itemOnTextLine = true;
     }
     w.keyOverride = savedOverride;
-    if (w.curTag > 0 && (w.curTag != w.prevTag || close)) {
-        AddPiece(2, "\\begin{" + w.curEnv + "}", kNewLine | kLineBreakAfter);
-    }
+    if (w.curTag > 0 && (w.curTag != w.prevTag || close)) { AddPiece(2, "\\begin{" + w.curEnv + "}", kNewLine | kLineBreakAfter); }
     if (itemOnTextLine) {
         // The paragraph's text follows its item command on the same line.
         for (Piece& p : w.pieces) {
@@ -380,8 +367,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
         const int close = MatchGroup(body, 4, length);
         // Kept arguments begin with a bracket or a group; a kept command
         // of the same name begins with its backslash.
-        if (close > 5 && close + 2 < length && body[close + 1] == '{' &&
-            (body[close + 2] == '[' || body[close + 2] == '{')) {
+        if (close > 5 && close + 2 < length && body[close + 1] == '{' && (body[close + 2] == '[' || body[close + 2] == '{')) {
             w.reopened.assign(body + 5, static_cast<std::size_t>(close - 5));
         } else if (close > 5 && close + 2 < length && body[close + 1] == '{' && body[close + 2] == '}') {
             // An environment without arguments marks its start with an
@@ -397,8 +383,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
                 // environment may write its body to a file verbatim, where
                 // a comment line is a line of the listing).
                 const std::string_view rest(body, static_cast<std::size_t>(length));
-                if (rest.starts_with("\\QCOM{") && rest.ends_with("}{%\r\n}") &&
-                    rest.size() == sizeof("\\QCOM{00003}{%\r\n}") - 1)
+                if (rest.starts_with("\\QCOM{") && rest.ends_with("}{%\r\n}") && rest.size() == sizeof("\\QCOM{00003}{%\r\n}") - 1)
                     length = 0;
             }
         }
@@ -454,8 +439,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     // long as one ends before it; else its \noindent stays, after an
     // empty line.
     bool goesOn = false;
-    if (w.curTag == 0 && w.depth == 0 &&
-        std::string_view(body, static_cast<std::size_t>(length)).starts_with(kGoesOnAfterEnvironment) &&
+    if (w.curTag == 0 && w.depth == 0 && std::string_view(body, static_cast<std::size_t>(length)).starts_with(kGoesOnAfterEnvironment) &&
         (w.prevTag > 0 || EndsEnvironmentLevel(EnvironmentList(w.header)))) {
         goesOn = true;
         body += kGoesOnAfterEnvironment.size();
@@ -488,8 +472,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
             AddBody("]", 0, PieceKind::kCloseBracket);
         }
         const bool group = rest.size() >= 2 && rest.front() == '{' &&
-                           MatchGroup(rest.data(), 0, static_cast<int>(rest.size())) ==
-                               static_cast<int>(rest.size()) - 1;
+                           MatchGroup(rest.data(), 0, static_cast<int>(rest.size())) == static_cast<int>(rest.size()) - 1;
         if (!group) AddBody("{", 0);
         ConvertText(rest, kBreakable | kPercentAfter);
         if (!group) AddBody("}", 0);
@@ -598,9 +581,7 @@ void PopWriterContext()
 bool CloseTopEnvironments(bool all)
 {
     WriterState& w = W();
-    PieceList& target = w.depth > 0 && w.depth < static_cast<int>(w.slots.size())
-                            ? w.slots[static_cast<std::size_t>(w.depth)]
-                            : w.pieces;
+    PieceList& target = w.depth > 0 && w.depth < static_cast<int>(w.slots.size()) ? w.slots[static_cast<std::size_t>(w.depth)] : w.pieces;
     if (w.curTag > 0) {
         target.push_back(Piece{3, "\\end{" + w.curEnv + "}", kNewLine | kLineBreakAfter, 0, 0, 0, ""});
         w.curTag = 0;
@@ -609,8 +590,7 @@ bool CloseTopEnvironments(bool all)
     if (all) {
         std::vector<std::string>& S = w.environments.back();
         while (!S.empty()) {
-            target.push_back(Piece{3, "\\end{" + EnvironmentNameOut(S.back()) + "}", kNewLine | kLineBreakAfter,
-                                   0, 0, 0, ""});
+            target.push_back(Piece{3, "\\end{" + EnvironmentNameOut(S.back()) + "}", kNewLine | kLineBreakAfter, 0, 0, 0, ""});
             S.pop_back();
         }
     }
@@ -687,8 +667,7 @@ int PutTokenText(ByteBuffer* token, int bin, int pass)
                 Arg a = NextBraced(body.c_str(), static_cast<int>(p), static_cast<int>(body.size()));
                 if (a.Present()) {
                     std::string label(a.Inner(body.c_str()));
-                    if (label.size() >= 2 && label.front() == '{' && label.back() == '}')
-                        label = label.substr(1, label.size() - 2);
+                    if (label.size() >= 2 && label.front() == '{' && label.back() == '}') label = label.substr(1, label.size() - 2);
                     if (label.size() > w.widestLabel.size()) w.widestLabel = label;
                 }
             }
@@ -748,8 +727,8 @@ void AppendFrontMatterNode(int code, std::string body, const std::string* token)
             merge = body.compare(0, 12, "\\QIT{\\QLS{}}") != 0;
             if (code == 101 && w.amsBased) merge = false;
         } else if (code >= 200) {
-            merge = token == nullptr && body.compare(0, 10, "\\QIT{\\QLS{") != 0 &&
-                    body.compare(0, 10, "\\QIT{\\QES{") != 0 && !w.front.back().hasToken;
+            merge = token == nullptr && body.compare(0, 10, "\\QIT{\\QLS{") != 0 && body.compare(0, 10, "\\QIT{\\QES{") != 0 &&
+                    !w.front.back().hasToken;
         }
     }
     if (merge) {
@@ -869,8 +848,7 @@ bool WriteUserFrontMatter(const FrontNode& node)
     w.prevFlushKind = 1;
     AddBody("\\" + name, kNewLine);
     std::string text = node.text;
-    if (options.find('O') != std::string::npos && text.compare(0, 10, "\\QIT{\\QLS{") == 0 &&
-        text.size() > 10 && text[10] != '}') {
+    if (options.find('O') != std::string::npos && text.compare(0, 10, "\\QIT{\\QLS{") == 0 && text.size() > 10 && text[10] != '}') {
         const int close = MatchGroup(text.c_str(), 9, static_cast<int>(text.size()));
         if (close > 0) {
             AddBody("[", 0, PieceKind::kOpenBracket);
@@ -970,8 +948,7 @@ bool WriteFrontMatterList(int variant)
             if (variant == 1 && !(code <= 102 || code == 107 || code == 116)) break;
             if (variant == 2 && code == 116) break;
             const char* command = FrontCommand(code);
-            if (code >= 102 && code <= 109 && !node.hasOptional)
-                TakeLeadingOptional(node);
+            if (code >= 102 && code <= 109 && !node.hasOptional) TakeLeadingOptional(node);
             ok = WriteFrontMatterCommand(node, command);
             if (code == 100) titleWritten = true;
             break;
@@ -1039,25 +1016,15 @@ bool WriteFrontMatterCommand(const FrontNode& node, const char* command)
     return ok;
 }
 
-bool WriteNativeFrontMatter()
-{
-    return WriteFrontMatterList(0);
-}
+bool WriteNativeFrontMatter() { return WriteFrontMatterList(0); }
 
-bool WriteRevtexFrontMatter()
-{
-    return WriteFrontMatterList(1);
-}
+bool WriteRevtexFrontMatter() { return WriteFrontMatterList(1); }
 
-bool WriteAmsFrontMatter()
-{
-    return WriteFrontMatterList(2);
-}
+bool WriteAmsFrontMatter() { return WriteFrontMatterList(2); }
 
 // ------------------------------------------------------------ open and close
 
-int OpenWriter(const FileSpec& path, const FileSpec& settings, const TextString&,
-                     const TextString&, const TextString&)
+int OpenWriter(const FileSpec& path, const FileSpec& settings, const TextString&, const TextString&, const TextString&)
 {
     ResetWriterState();
     WriterState& w = W();
@@ -1124,24 +1091,12 @@ void RegisterWriter()
 }  // namespace nativewriter
 
 // The exported names outside the namespace.
-int OpenNativeWriter(const FileSpec& path, const FileSpec& settings, const TextString& text1,
-                     const TextString& text2, const TextString& extra)
+int OpenNativeWriter(const FileSpec& path, const FileSpec& settings, const TextString& text1, const TextString& text2,
+                     const TextString& extra)
 {
     return nativewriter::OpenWriter(path, settings, text1, text2, extra);
 }
-int PutNativeText(ByteBuffer* token, int bin, int pass)
-{
-    return nativewriter::PutTokenText(token, bin, pass);
-}
-bool ChangeOutputBin(int from, int to)
-{
-    return nativewriter::ChangeBin(from, to);
-}
-int CloseNativeWriter(int* resultFlags)
-{
-    return nativewriter::CloseWriter(resultFlags);
-}
-void RegisterNativeWriter()
-{
-    nativewriter::RegisterWriter();
-}
+int PutNativeText(ByteBuffer* token, int bin, int pass) { return nativewriter::PutTokenText(token, bin, pass); }
+bool ChangeOutputBin(int from, int to) { return nativewriter::ChangeBin(from, to); }
+int CloseNativeWriter(int* resultFlags) { return nativewriter::CloseWriter(resultFlags); }
+void RegisterNativeWriter() { nativewriter::RegisterWriter(); }

@@ -36,8 +36,7 @@ std::vector<std::pair<std::string, std::string>> Properties(std::string_view bod
     for (std::size_t i = 0; i < body.size(); ++i) {
         const char c = body[i];
         if (quote) {
-            if (c == '\\' && i + 1 < body.size() && (body[i + 1] == quote || body[i + 1] == '\\'))
-                property.push_back(body[++i]);
+            if (c == '\\' && i + 1 < body.size() && (body[i + 1] == quote || body[i + 1] == '\\')) property.push_back(body[++i]);
             else if (c == quote) quote = 0;
             else property.push_back(c);
             continue;
@@ -101,8 +100,7 @@ struct Frame {
     std::string topLabel, bottomLabel;
 };
 
-void ReadCaption(std::string_view arg, const char* command, bool& has, std::string& shortText,
-                 std::string& text)
+void ReadCaption(std::string_view arg, const char* command, bool& has, std::string& shortText, std::string& text)
 {
     const std::size_t at = arg.find(command);
     if (at == std::string_view::npos) return;
@@ -182,8 +180,7 @@ std::string IncludeName(std::string name, bool suppressExtension)
         if (suppressExtension) {
             name.erase(dot);
         } else {
-            for (std::size_t i = dot; i < name.size(); ++i)
-                name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+            for (std::size_t i = dot; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
         }
     }
     return name;
@@ -191,8 +188,8 @@ std::string IncludeName(std::string name, bool suppressExtension)
 
 }  // namespace
 
-std::string FramePlainLaTeX(const std::string& frameMarkup, const std::string& includeFile, bool protect,
-                            bool suppressExtension, bool trimAllowed)
+std::string FramePlainLaTeX(const std::string& frameMarkup, const std::string& includeFile, bool protect, bool suppressExtension,
+                            bool trimAllowed)
 {
     using nativewriter::Arg;
     const char* text = frameMarkup.c_str();
@@ -253,15 +250,12 @@ std::string FramePlainLaTeX(const std::string& frameMarkup, const std::string& i
     const double cl = std::atof(f.cropLeft.c_str()), cr = std::atof(f.cropRight.c_str());
     const double ct = std::atof(f.cropTop.c_str()), cb = std::atof(f.cropBottom.c_str());
     if (trimAllowed && (cl != 0 || cr != 1 || cb != 0 || ct != 1)) {
-        graphic += "trim=" + WriteDimension(ow.value * cl, ow.unit) + " " + WriteDimension(oh.value * cb, oh.unit) +
-                   " " + WriteDimension(ow.value * (1 - cr), ow.unit) + " " +
-                   WriteDimension(oh.value * (1 - ct), oh.unit) + ",";
+        graphic += "trim=" + WriteDimension(ow.value * cl, ow.unit) + " " + WriteDimension(oh.value * cb, oh.unit) + " " +
+                   WriteDimension(ow.value * (1 - cr), ow.unit) + " " + WriteDimension(oh.value * (1 - ct), oh.unit) + ",";
     }
     out += graphic + br;
-    out += "natheight=" + f.originalHeight + ", natwidth=" + f.originalWidth + ", height=" + f.height +
-           ", width=" + f.width + "]" + br;
-    out += "{" + IncludeName(includeFile.empty() ? f.fileName : includeFile, suppressExtension) + "}" +
-           (f.boxed ? "}" : "") + br;
+    out += "natheight=" + f.originalHeight + ", natwidth=" + f.originalWidth + ", height=" + f.height + ", width=" + f.width + "]" + br;
+    out += "{" + IncludeName(includeFile.empty() ? f.fileName : includeFile, suppressExtension) + "}" + (f.boxed ? "}" : "") + br;
     caption(f.hasBottom, f.bottomShort, f.bottomCaption, false);
     if (!f.bottomLabel.empty()) out += "\\label{" + f.bottomLabel + "}" + br;
     if (!close.empty()) out += close + br;
@@ -299,8 +293,7 @@ int WriteGraphicsFrame(const char* text, int start, int end)
     if (record && !properties.empty()) {
         record->PrepareRequest(gExportedGraphics, 0);
         ByteBuffer converted;
-        record->ConvertProperties(properties.data(), static_cast<int>(properties.size()), converted,
-                                  CurrentFilterFile().CodePage());
+        record->ConvertProperties(properties.data(), static_cast<int>(properties.size()), converted, CurrentFilterFile().CodePage());
         mode = record->GraphicsMode();
         if (mode != 0 && mode != 1) {
             includeFile = record->ExportedFile().str();

@@ -35,10 +35,7 @@ std::string SlotText(const FilterInfo* info, int slot)
     return s;
 }
 
-bool HasText(const FilterInfo* info, int slot)
-{
-    return info->Text(slot) != nullptr && info->Value(slot) > 0;
-}
+bool HasText(const FilterInfo* info, int slot) { return info->Text(slot) != nullptr && info->Value(slot) > 0; }
 
 std::string TrimRight(std::string s)
 {
@@ -52,10 +49,7 @@ std::string WithoutLineBreaks(std::string s)
     return s;
 }
 
-bool DataLine(const std::string& content)
-{
-    return WriteOutputLine("%WYRDATA{" + content + "}", 1);
-}
+bool DataLine(const std::string& content) { return WriteOutputLine("%WYRDATA{" + content + "}", 1); }
 
 bool MetaLine(const char* key, const std::string& content)
 {
@@ -199,10 +193,9 @@ bool WritePreambleData(const FilterInfo* info)
     }
     const FilterFileState& file = CurrentFilterFile();
     if ((w.saveMode & 2) && file.HasExtraPreamble() && !file.ExtraPreamble().IsEmpty()) {
-        if (!WriteOutputLine("%BeginZKSPreambleData", 1) ||
-            !WriteOutputLine("\\ifx\\zksdvipdf\\zksundefined\\else", 1) ||
-            !WriteTextBlock(file.ExtraPreamble().view(), false, false, false) ||
-            !WriteOutputLine("\\fi", 1) || !WriteOutputLine("%EndZKSPreambleData", 1)) {
+        if (!WriteOutputLine("%BeginZKSPreambleData", 1) || !WriteOutputLine("\\ifx\\zksdvipdf\\zksundefined\\else", 1) ||
+            !WriteTextBlock(file.ExtraPreamble().view(), false, false, false) || !WriteOutputLine("\\fi", 1) ||
+            !WriteOutputLine("%EndZKSPreambleData", 1)) {
             return false;
         }
     }
@@ -215,9 +208,8 @@ bool WritePreambleData(const FilterInfo* info)
 void DeclaredPackages(const std::string& text)
 {
     WriterState& w = W();
-    static const std::pair<const char*, int> kPackages[] = {
-        {"graphicx", 1}, {"makeidx", 4}, {"amsmath", 8}, {"amssymb", 16},
-        {"amstex", 32},  {"amsfonts", 64}, {"hyperref", 128}, {"eurosym", 256}};
+    static const std::pair<const char*, int> kPackages[] = {{"graphicx", 1}, {"makeidx", 4},   {"amsmath", 8},    {"amssymb", 16},
+                                                            {"amstex", 32},  {"amsfonts", 64}, {"hyperref", 128}, {"eurosym", 256}};
     for (const auto& [name, bit] : kPackages) {
         if (text.find(name) != std::string::npos) w.declared |= bit;
     }
@@ -226,10 +218,7 @@ void DeclaredPackages(const std::string& text)
 
 // The \def lines the reader took out of the body: they follow
 // "\begin{document}" in every class family (otherwise saving drops them).
-bool WriteBodyDefinitions(const FilterInfo* info)
-{
-    return !HasText(info, 6) || WriteTextBlock(SlotText(info, 6), false, false, true);
-}
+bool WriteBodyDefinitions(const FilterInfo* info) { return !HasText(info, 6) || WriteTextBlock(SlotText(info, 6), false, false, true); }
 
 bool WriteRevtexHead(const FilterInfo* info)
 {
@@ -238,10 +227,7 @@ bool WriteRevtexHead(const FilterInfo* info)
         const std::size_t at = slot5.substr(0, slot5.size() - 1).find("\\input wyrlatex");
         if (at != std::string::npos) {
             std::size_t e = at + 15;
-            while (e < slot5.size() && static_cast<unsigned char>(slot5[e]) >= 1 &&
-                   static_cast<unsigned char>(slot5[e]) <= 32) {
-                ++e;
-            }
+            while (e < slot5.size() && static_cast<unsigned char>(slot5[e]) >= 1 && static_cast<unsigned char>(slot5[e]) <= 32) { ++e; }
             slot5.erase(at, e - at);
         }
     }
@@ -519,8 +505,7 @@ bool FinishHead(bool latex2e)
             }
             if (latex2e) {
                 std::string lines;
-                if (symbol && !(w.declared & (std::strcmp(symbol, "amssymb") == 0 ? 16 : 64)))
-                    AddPackageLine(lines, symbol);
+                if (symbol && !(w.declared & (std::strcmp(symbol, "amssymb") == 0 ? 16 : 64))) AddPackageLine(lines, symbol);
                 bool matrixLine = false;
                 if (mathPackage && !(w.declared & 8)) {
                     AddPackageLine(lines, mathPackage);
@@ -530,15 +515,12 @@ bool FinishHead(bool latex2e)
                 // Packages the body needs.
                 std::string needed;
                 if ((w.graphics > 0 || child) && !(w.declared & 1)) AddPackageLine(needed, "graphicx");
-                if (!w.amsClass && (w.resultFlags & WriterResult::kIndex) && !(w.declared & 4))
-                    AddPackageLine(needed, "makeidx");
+                if (!w.amsClass && (w.resultFlags & WriterResult::kIndex) && !(w.declared & 4)) AddPackageLine(needed, "makeidx");
                 if ((w.euro > 0 || child) && !(w.declared & 256)) AddPackageLine(needed, "eurosym");
                 if (!needed.empty()) packages += "\r\n" + needed;
                 // The matrix column line follows the package lines, as the
                 // head writes it for a document that loads amsmath itself.
-                if (matrixLine) {
-                    packages += prepared.empty() ? std::string("\\setcounter{MaxMatrixCols}{10}\r\n") : prepared;
-                }
+                if (matrixLine) { packages += prepared.empty() ? std::string("\\setcounter{MaxMatrixCols}{10}\r\n") : prepared; }
             } else {
                 if (mathPackage) InsertClassOption(classLine, mathPackage);
                 if (symbol) InsertClassOption(classLine, symbol);
@@ -564,7 +546,7 @@ bool FinishHead(bool latex2e)
         std::size_t lf = packages.find('\n', p);
         const std::string line = packages.substr(p, lf == std::string::npos ? std::string::npos : lf + 1 - p);
         p = lf == std::string::npos ? packages.size() : lf + 1;
-        if (line == "\r\n") continue;   // the groups follow one another
+        if (line == "\r\n") continue;  // the groups follow one another
         block += line;
     }
     w.headInsert = block;
@@ -650,8 +632,7 @@ int WriteHead(const FilterInfo* info)
     w.amsClass = w.amsBased;
     w.revtex4 = IsREVTeX4Class(TextString(w.savedClass.c_str()));
     if (w.latex2e && w.revtex4) {
-        static const std::pair<const char*, int> kClassPackages[] = {
-            {"amsmath", 8}, {"amssymb", 16}, {"amsfonts", 64}};
+        static const std::pair<const char*, int> kClassPackages[] = {{"amsmath", 8}, {"amssymb", 16}, {"amsfonts", 64}};
         for (const std::string& option : ClassOptions(w.savedClass)) {
             for (const auto& [name, bit] : kClassPackages) {
                 if (option == name) w.declared |= bit;
@@ -662,8 +643,7 @@ int WriteHead(const FilterInfo* info)
     if (w.latex2e && HasText(info, 5)) {
         const std::string defs = SlotText(info, 5);
         std::string loaded;
-        for (std::size_t at = defs.find("\\usepackage"); at != std::string::npos;
-             at = defs.find("\\usepackage", at + 1)) {
+        for (std::size_t at = defs.find("\\usepackage"); at != std::string::npos; at = defs.find("\\usepackage", at + 1)) {
             loaded += defs.substr(at, defs.find('\n', at) - at);
         }
         DeclaredPackages(loaded);
@@ -696,10 +676,12 @@ int WriteHead(const FilterInfo* info)
     if (HasText(info, 10) && !DataLine("Created=" + WithoutLineBreaks(TrimRight(SlotText(info, 10))))) return 0;
     if (HasText(info, 11) && !DataLine("LastRevised=" + WithoutLineBreaks(TrimRight(SlotText(info, 11))))) return 0;
     // 10. Flag lines.
-    static const std::pair<int, const char*> kFlagLines[] = {
-        {0x800, "FastLoad"},        {0x1000, "FastSave"},
-        {0x8000, "DisableOutput"},  {0x10000, "DisableCompute"},
-        {0x20000, "SuppressPackageManagement"}, {0x40000, "SuppressIncGfxExt"}};
+    static const std::pair<int, const char*> kFlagLines[] = {{0x800, "FastLoad"},
+                                                             {0x1000, "FastSave"},
+                                                             {0x8000, "DisableOutput"},
+                                                             {0x10000, "DisableCompute"},
+                                                             {0x20000, "SuppressPackageManagement"},
+                                                             {0x40000, "SuppressIncGfxExt"}};
     for (const auto& [bit, word] : kFlagLines) {
         if ((w.flagsWord & bit) && !DataLine(word)) return 0;
     }
@@ -730,22 +712,44 @@ int WriteHead(const FilterInfo* info)
     if (HasText(info, 13) && !DataLine("Translator=" + WithoutLineBreaks(TrimRight(SlotText(info, 13))))) return 0;
     if (HasText(info, 14) && !DataLine("Language=" + WithoutLineBreaks(TrimRight(SlotText(info, 14))))) return 0;
     // 14 - 16.
-    static const std::pair<int, const char*> kDataSlots[] = {
-        {31, "CSTFile="}, {36, "PageSetup="}, {44, "MapleDefsState="}, {43, "ComputeGeneralSettings="},
-        {45, "ComputePlotFSettings="},
-        {60, "PlotRng3DTube="}, {52, "PlotRng2DPolar="}, {57, "PlotRng3DImplicit="},
-        {51, "PlotRng2DImplicit="}, {54, "PlotRng2DConformal="}, {56, "PlotRng3DSpherical="},
-        {50, "PlotRng2DParametric="}, {49, "PlotRng2DRectangular="}, {53, "PlotRng2DVectorField="},
-        {55, "PlotRng3DRectangular="}, {58, "PlotRng3DCylindrical="}, {59, "PlotRng3DVectorField="},
-        {73, "Plot3DTubeAnimSet="}, {65, "Plot2DPolarAnimSet="}, {70, "Plot3DImplicitAnimSet="},
-        {64, "Plot2DImplicitAnimSet="}, {67, "Plot2DConformalAnimSet="}, {69, "Plot3DSphericalAnimSet="},
-        {63, "Plot2DParametricAnimSet="}, {62, "Plot2DRectangularAnimSet="},
-        {66, "Plot2DVectorFieldAnimSet="}, {68, "Plot3DRectangularAnimSet="},
-        {71, "Plot3DCylindricalAnimSet="}, {72, "Plot3DVectorFieldAnimSet="},
-        {46, "ComputePlot2DSettings="}, {47, "ComputePlot3DSettings="}, {48, "ComputePlotGenSettings="},
-        {84, "CompPlotApproxSettings="}, {85, "CompPlotInequalitySettings="},
-        {88, "CompPlotConformalSettings="}, {86, "PlotRng2DInequality="}, {87, "Plot2DInequalityAnimSet="},
-        {42, "Counters="}};
+    static const std::pair<int, const char*> kDataSlots[] = {{31, "CSTFile="},
+                                                             {36, "PageSetup="},
+                                                             {44, "MapleDefsState="},
+                                                             {43, "ComputeGeneralSettings="},
+                                                             {45, "ComputePlotFSettings="},
+                                                             {60, "PlotRng3DTube="},
+                                                             {52, "PlotRng2DPolar="},
+                                                             {57, "PlotRng3DImplicit="},
+                                                             {51, "PlotRng2DImplicit="},
+                                                             {54, "PlotRng2DConformal="},
+                                                             {56, "PlotRng3DSpherical="},
+                                                             {50, "PlotRng2DParametric="},
+                                                             {49, "PlotRng2DRectangular="},
+                                                             {53, "PlotRng2DVectorField="},
+                                                             {55, "PlotRng3DRectangular="},
+                                                             {58, "PlotRng3DCylindrical="},
+                                                             {59, "PlotRng3DVectorField="},
+                                                             {73, "Plot3DTubeAnimSet="},
+                                                             {65, "Plot2DPolarAnimSet="},
+                                                             {70, "Plot3DImplicitAnimSet="},
+                                                             {64, "Plot2DImplicitAnimSet="},
+                                                             {67, "Plot2DConformalAnimSet="},
+                                                             {69, "Plot3DSphericalAnimSet="},
+                                                             {63, "Plot2DParametricAnimSet="},
+                                                             {62, "Plot2DRectangularAnimSet="},
+                                                             {66, "Plot2DVectorFieldAnimSet="},
+                                                             {68, "Plot3DRectangularAnimSet="},
+                                                             {71, "Plot3DCylindricalAnimSet="},
+                                                             {72, "Plot3DVectorFieldAnimSet="},
+                                                             {46, "ComputePlot2DSettings="},
+                                                             {47, "ComputePlot3DSettings="},
+                                                             {48, "ComputePlotGenSettings="},
+                                                             {84, "CompPlotApproxSettings="},
+                                                             {85, "CompPlotInequalitySettings="},
+                                                             {88, "CompPlotConformalSettings="},
+                                                             {86, "PlotRng2DInequality="},
+                                                             {87, "Plot2DInequalityAnimSet="},
+                                                             {42, "Counters="}};
     for (const auto& [slot, key] : kDataSlots) {
         if (!WriteDataSlotLine(info, slot, key)) return 0;
     }
@@ -765,14 +769,10 @@ int WriteHead(const FilterInfo* info)
     if (info->Value(35) != 0 && info->Text(35) == nullptr && !MetaLine("PrintViewPercent", std::to_string(info->Value(35)))) return 0;
     if (HasText(info, 74) && !DataLine(SlotText(info, 74))) return 0;
     // 20, 21. Computation definitions and page texts.
-    if (!WriteCommentEntries(info, 19, "ComputeDefs=", true) ||
-        !WriteCommentEntries(info, 20, "MapleMappings=", true) ||
-        !WriteCommentEntries(info, 21, "MathematicaMappings=", true) ||
-        !WriteCommentEntries(info, 22, "MuPadMappings=", true) ||
-        !WriteCommentEntries(info, 40, "AllPages=", false) ||
-        !WriteCommentEntries(info, 37, "EvenPages=", false) ||
-        !WriteCommentEntries(info, 38, "OddPages=", false) ||
-        !WriteCommentEntries(info, 39, "FirstPage=", false)) {
+    if (!WriteCommentEntries(info, 19, "ComputeDefs=", true) || !WriteCommentEntries(info, 20, "MapleMappings=", true) ||
+        !WriteCommentEntries(info, 21, "MathematicaMappings=", true) || !WriteCommentEntries(info, 22, "MuPadMappings=", true) ||
+        !WriteCommentEntries(info, 40, "AllPages=", false) || !WriteCommentEntries(info, 37, "EvenPages=", false) ||
+        !WriteCommentEntries(info, 38, "OddPages=", false) || !WriteCommentEntries(info, 39, "FirstPage=", false)) {
         return 0;
     }
     // 22.

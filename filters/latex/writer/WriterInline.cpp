@@ -118,9 +118,7 @@ bool CountedArgument(const char* text, int pos, int end, Arg& count, Arg& body)
         if (n > end) return false;
     }
     const int open = count.end + 1;
-    if (open >= end || text[open] != '{' || open + 1 + n >= end || text[open + 1 + n] != '}') {
-        return false;
-    }
+    if (open >= end || text[open] != '{' || open + 1 + n >= end || text[open + 1 + n] != '}') { return false; }
     body.start = open;
     body.end = static_cast<int>(open + 1 + n);
     return true;
@@ -172,9 +170,7 @@ void CountCommand(const char* name, int length)
     const std::string_view n(name, static_cast<std::size_t>(length));
     // amsmath's operator names: the editor writes its author's functions
     // with them, and plain LaTeX has neither.
-    if ((n == "\\dddot" || n == "\\ddddot" || n == "\\operatorname" || n == "\\operatornamewithlimits") &&
-        !w.amsBased)
-        ++w.amsMath;
+    if ((n == "\\dddot" || n == "\\ddddot" || n == "\\operatorname" || n == "\\operatornamewithlimits") && !w.amsBased) ++w.amsMath;
     if (n == "\\Bbb" || n == "\\frak") ++w.bbbFrak;
 }
 
@@ -192,16 +188,14 @@ bool IsSizeStyle(std::string_view style)
 {
     static const char* const kSizes[] = {"tiny",  "scriptsize", "footnotesize", "small", "normalsize",
                                          "large", "Large",      "LARGE",        "huge",  "Huge"};
-    return std::any_of(std::begin(kSizes), std::end(kSizes),
-                       [&](const char* s) { return style == s; });
+    return std::any_of(std::begin(kSizes), std::end(kSizes), [&](const char* s) { return style == s; });
 }
 
 // A text that is one braced group from its first to its last character.
 bool IsOneGroup(std::string_view text)
 {
     if (text.size() < 2 || text.front() != '{') return false;
-    return MatchGroup(text.data(), 0, static_cast<int>(text.size())) ==
-           static_cast<int>(text.size()) - 1;
+    return MatchGroup(text.data(), 0, static_cast<int>(text.size())) == static_cast<int>(text.size()) - 1;
 }
 
 // A comment in raw TeX ends its line: text the paragraph joined onto a "%"
@@ -233,7 +227,7 @@ std::string VerbDelimiter(std::string_view body)
             if (body.find(c) == std::string_view::npos) return std::string(1, c);
         }
     }
-    for (int c = '|'; ; ) {
+    for (int c = '|';;) {
         if (body.find(static_cast<char>(c)) == std::string_view::npos) return std::string(1, static_cast<char>(c));
         if (c == '|') c = '!';
         else if (c == ')') c = '+';
@@ -259,7 +253,7 @@ std::string_view LastControlWord(std::string_view body)
     if (i == body.size() || i == 0 || body[i - 1] != '\\') return {};
     std::size_t slashes = 0;
     for (std::size_t k = i; k > 0 && body[k - 1] == '\\'; --k) ++slashes;
-    if (slashes % 2 == 0) return {};   // "\\\\word": a line break and a word
+    if (slashes % 2 == 0) return {};  // "\\\\word": a line break and a word
     return body.substr(i - 1);
 }
 
@@ -401,8 +395,7 @@ void WriteUnicode(TextFlow& flow, std::string_view hex, char next, bool math)
         if (cp == 174 && w.moving) text = "\\protect" + text;
         // Forms written with the blank that ends their control word
         // ("\\euro "): that blank is not text.
-        if (text.size() > 2 && text.back() == ' ' && std::isalpha(static_cast<unsigned char>(text[text.size() - 2])))
-            text.pop_back();
+        if (text.size() > 2 && text.back() == ' ' && std::isalpha(static_cast<unsigned char>(text[text.size() - 2]))) text.pop_back();
         const bool endsWord = text.size() > 1 && std::isalpha(static_cast<unsigned char>(text.back())) &&
                               text.find('\\') != std::string::npos;
         // A control word takes the letters after it into its name and
@@ -440,9 +433,8 @@ void ConvertVerbatim(const char* text, int length)
 // Commands whose argument TeX sets as text, in mathematics too.
 bool IsTextArgumentCommand(std::string_view name)
 {
-    static constexpr std::string_view kNames[] = {"\\text",   "\\mbox",   "\\hbox",   "\\textrm",
-                                                  "\\textit", "\\textbf", "\\textsf", "\\texttt",
-                                                  "\\textsl", "\\textsc", "\\textup", "\\textnormal"};
+    static constexpr std::string_view kNames[] = {"\\text",   "\\mbox",   "\\hbox",   "\\textrm", "\\textit", "\\textbf",
+                                                  "\\textsf", "\\texttt", "\\textsl", "\\textsc", "\\textup", "\\textnormal"};
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
@@ -451,10 +443,8 @@ int ConvertText(const char* text, int length, int firstFlags)
     WriterState& w = W();
     TextFlow flow{firstFlags};
     int pos = 0;
-    int textArgumentEnd = -1;   // the end of a text command's argument in mathematics
-    auto letterAt = [&](int i) {
-        return i < length && std::isalpha(static_cast<unsigned char>(text[i]));
-    };
+    int textArgumentEnd = -1;  // the end of a text command's argument in mathematics
+    auto letterAt = [&](int i) { return i < length && std::isalpha(static_cast<unsigned char>(text[i])); };
     while (pos < length) {
         const char c = text[pos];
         if (c == '\0') {
@@ -464,8 +454,8 @@ int ConvertText(const char* text, int length, int firstFlags)
         if (c == '$') {
             const bool dbl = pos + 1 < length && text[pos + 1] == '$';
             if (dbl && (w.mathState == 0 || w.mathState == 2)) {
-                flow.Piece("$$", PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext |
-                                     PieceFlag::kNewLine | PieceFlag::kLineBreakAfter);
+                flow.Piece("$$",
+                           PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext | PieceFlag::kNewLine | PieceFlag::kLineBreakAfter);
                 w.mathState = w.mathState == 0 ? 2 : 0;
                 pos += 2;
             } else if (w.mathState == 1) {
@@ -518,8 +508,7 @@ int ConvertText(const char* text, int length, int firstFlags)
         }
         if (!lineBreak.empty()) {
             if (w.inAbstract && !w.moving) {
-                flow.Piece(lineBreak, PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext |
-                                          PieceFlag::kLineBreakAfter);
+                flow.Piece(lineBreak, PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext | PieceFlag::kLineBreakAfter);
             } else {
                 if (w.moving) flow.run += "\\protect";
                 flow.run += lineBreak;
@@ -535,8 +524,7 @@ int ConvertText(const char* text, int length, int firstFlags)
                 std::size_t p = 0;
                 while (p < inner.size()) {
                     std::size_t lf = inner.find('\n', p);
-                    std::string_view line =
-                        inner.substr(p, lf == std::string_view::npos ? std::string_view::npos : lf - p);
+                    std::string_view line = inner.substr(p, lf == std::string_view::npos ? std::string_view::npos : lf - p);
                     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
                     // Comment lines keep the "%" they were read with.
                     if (line.empty() || line.front() != '%') comment.push_back('%');
@@ -548,8 +536,7 @@ int ConvertText(const char* text, int length, int firstFlags)
                 for (char ch : flow.run) printable = printable || static_cast<unsigned char>(ch) > ' ';
                 flow.Flush();
                 if (!w.pieces.empty() && w.lastBody > 0) printable = true;
-                AddBody(std::move(comment), PieceFlag::kHasLineBreaks |
-                                                (printable ? PieceFlag::kPercentAfter : 0));
+                AddBody(std::move(comment), PieceFlag::kHasLineBreaks | (printable ? PieceFlag::kPercentAfter : 0));
                 flow.first = false;
                 pos = body.end + 1;
                 continue;
@@ -598,8 +585,7 @@ int ConvertText(const char* text, int length, int firstFlags)
                     int e = 1;
                     while (e < static_cast<int>(body.size()) && std::isalpha(static_cast<unsigned char>(body[e]))) ++e;
                     if (e == 1) e = 2;
-                    const bool prevProtect = flow.run.size() >= 8 &&
-                                             flow.run.compare(flow.run.size() - 8, 8, "\\protect") == 0;
+                    const bool prevProtect = flow.run.size() >= 8 && flow.run.compare(flow.run.size() - 8, 8, "\\protect") == 0;
                     if (NeedsProtect(body.c_str(), e) && !prevProtect) body = "\\protect" + body;
                 }
                 pos = b.end + 1;
@@ -639,8 +625,7 @@ int ConvertText(const char* text, int length, int firstFlags)
                 // A \verb or an inline listing inside the command's text
                 // ends at its line end: such a text is never broken across
                 // lines.
-                const bool verb = body.find("\\verb") != std::string::npos ||
-                                  body.find("\\Verb") != std::string::npos ||
+                const bool verb = body.find("\\verb") != std::string::npos || body.find("\\Verb") != std::string::npos ||
                                   body.find("\\lstinline") != std::string::npos;
                 flow.Piece(std::move(body),
                            (lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
@@ -750,8 +735,7 @@ int ConvertText(const char* text, int length, int firstFlags)
             if (b.Present()) {
                 w.resultFlags |= WriterResult::kNamedSymbol;
                 std::string command = "\\" + std::string(a.Inner(text));
-                if (w.moving && NeedsProtect(command.c_str(), static_cast<int>(command.size())))
-                    command = "\\protect" + command;
+                if (w.moving && NeedsProtect(command.c_str(), static_cast<int>(command.size()))) command = "\\protect" + command;
                 std::string argument(text + b.start, static_cast<std::size_t>(b.end - b.start + 1));
                 EndCommentLines(argument);
                 if (argument.find('\n') != std::string::npos) {
@@ -795,8 +779,7 @@ int ConvertText(const char* text, int length, int firstFlags)
                 const int code = name == "\\TeXButton" ? 1000 : 2002;
                 flow.Flush();
                 AddPiece(3, std::string(name) + "{" + std::string(a.Inner(text)) + "}{", 0, code, 0);
-                AddBody(std::string(b.Inner(text)), PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext |
-                                                        PieceFlag::kHasLineBreaks);
+                AddBody(std::string(b.Inner(text)), PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext | PieceFlag::kHasLineBreaks);
                 AddPiece(3, "}", 0, 0, code);
                 flow.first = false;
                 pos = b.end + 1;
@@ -965,8 +948,7 @@ int ConvertText(const char* text, int length, int firstFlags)
         if (name == "\\U" || name == "\\UNICODE") {
             Arg a = NextBraced(text, nameEnd, length);
             if (a.Present()) {
-                WriteUnicode(flow, a.Inner(text), a.end + 1 < length ? text[a.end + 1] : '\0',
-                             InMath() && pos > textArgumentEnd);
+                WriteUnicode(flow, a.Inner(text), a.end + 1 < length ? text[a.end + 1] : '\0', InMath() && pos > textArgumentEnd);
                 pos = a.end + 1;
                 continue;
             }
@@ -1115,19 +1097,17 @@ int ConvertText(const char* text, int length, int firstFlags)
         int wordEnd = nameEnd;
         if (starred && name.size() > 2) ++wordEnd;
         // Accents take the next character.
-        if (name.size() == 2 && std::strchr("\"'.=^`~", name[1]) != nullptr && wordEnd < length &&
-            text[wordEnd] != '{' && text[wordEnd] != '\\') {
+        if (name.size() == 2 && std::strchr("\"'.=^`~", name[1]) != nullptr && wordEnd < length && text[wordEnd] != '{' &&
+            text[wordEnd] != '\\') {
             ++wordEnd;
         }
         CountCommand(text + pos, nameEnd - pos);
         std::string command(text + pos, static_cast<std::size_t>(wordEnd - pos));
         if (w.moving && NeedsProtect(text + pos, nameEnd - pos)) {
-            const bool prevProtect = flow.run.size() >= 8 &&
-                                     flow.run.compare(flow.run.size() - 8, 8, "\\protect") == 0;
+            const bool prevProtect = flow.run.size() >= 8 && flow.run.compare(flow.run.size() - 8, 8, "\\protect") == 0;
             if (!prevProtect) command = "\\protect" + command;
         }
-        if ((name == "\\left" || name == "\\right") && wordEnd < length &&
-            (text[wordEnd] == '[' || text[wordEnd] == ']')) {
+        if ((name == "\\left" || name == "\\right") && wordEnd < length && (text[wordEnd] == '[' || text[wordEnd] == ']')) {
             flow.Piece(command + text[wordEnd], 0, PieceKind::kNeedsBraces);
             pos = wordEnd + 1;
             continue;

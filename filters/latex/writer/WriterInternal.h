@@ -58,7 +58,7 @@ struct FrontNode {
     std::string text;
     std::string optional;
     bool hasOptional = false;
-    std::string token;   // stored token (abstract, tags written as paragraphs)
+    std::string token;  // stored token (abstract, tags written as paragraphs)
     bool hasToken = false;
 };
 
@@ -82,15 +82,15 @@ struct ParagraphState {
 };
 
 struct DeferredFootnote {
-    int number = 0;   // -1: the footnote carried its own number
+    int number = 0;  // -1: the footnote carried its own number
     PieceList pieces;
 };
 
 // A definition of the preamble dictionary (slot 27).
 struct Definition {
     int kind = 0;
-    std::string line;    // \QTagDef: the whole line
-    std::string value;   // \REDEF: its second argument
+    std::string line;  // \QTagDef: the whole line
+    std::string value;  // \REDEF: its second argument
 };
 
 struct WriterState {
@@ -103,18 +103,18 @@ struct WriterState {
     // Bins and paragraphs.
     int bin = 0;
     bool inAbstract = false;
-    std::string header;   // the current token's header (attribute reader)
+    std::string header;  // the current token's header (attribute reader)
     int curTag = 0;
     int prevTag = 0;
     std::string curEnv;
     std::string prevEnv;
     std::vector<std::vector<std::string>> environments{1};
     PieceList pieces;
-    std::size_t lastBody = 0;   // index + 1 of the last body piece, 0 none
+    std::size_t lastBody = 0;  // index + 1 of the last body piece, 0 none
     int lastPieceKind = 0;
     int prevFlushKind = 1;
-    bool leadingOpen = false;   // the last paragraph was what stands before a list's first \item
-    std::string reopened;       // the environment whose arguments open the paragraph (a new one)
+    bool leadingOpen = false;  // the last paragraph was what stands before a list's first \item
+    std::string reopened;  // the environment whose arguments open the paragraph (a new one)
     bool keyOverride = false;
     int depth = 0;
     std::array<PieceList, 8> slots;
@@ -151,7 +151,7 @@ struct WriterState {
     // The paragraph ended in a lone comment sign: an environment opened
     // after it follows without an empty line.
     bool endedInCommentSign = false;
-    bool prevEndedInCommentSign = false;   // the head gives the title as the class has it
+    bool prevEndedInCommentSign = false;  // the head gives the title as the class has it
     // A verbatim paragraph begins an environment of its own: 1 after an
     // empty line, 2 right after one of its name; 0 otherwise.
     int verbatimStart = 0;
@@ -206,10 +206,8 @@ bool WriteRaw(std::string_view text);
 // A line break inside a paragraph: blanks before it are dropped.
 bool LineBreak();
 bool WriteOutputLine(std::string_view text, int lineBreaks);
-bool WriteTextBlock(std::string_view text, bool comment, bool join, bool finalEmptyLine,
-                    long* byteCounter = nullptr);
-void AddPiece(int key, std::string text, int flags, int macroCode = 0, int macroEnd = 0,
-              int kind = 0);
+bool WriteTextBlock(std::string_view text, bool comment, bool join, bool finalEmptyLine, long* byteCounter = nullptr);
+void AddPiece(int key, std::string text, int flags, int macroCode = 0, int macroEnd = 0, int kind = 0);
 // Adds to the body (key 3, or 2 under the key override).
 void AddBody(std::string text, int flags, int kind = 0);
 bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind);
@@ -263,8 +261,7 @@ int WriteGraphicsFrame(const char* text, int start, int end);
 void FlushDeferredFootnotes(bool writeNow);
 
 // ------------------------------------------------------------ paragraphs
-bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIndex,
-                         int nestingFlags);
+bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIndex, int nestingFlags);
 void PushWriterContext();
 void PopWriterContext();
 // Writes the inner \PARA paragraphs of text[start..end); true when the last
@@ -272,8 +269,7 @@ void PopWriterContext();
 bool WriteInnerParagraphs(const char* text, int start, int end, bool closeAll);
 bool CloseTopEnvironments(bool tagToo);
 // The attribute of the current header.
-bool HeaderAttribute(const std::string& header, const char* name, int occurrence,
-                     std::string& value);
+bool HeaderAttribute(const std::string& header, const char* name, int occurrence, std::string& value);
 
 // ------------------------------------------------------------ front matter
 bool WriteNativeFrontMatter();

@@ -53,8 +53,7 @@ bool WriteOutputLine(std::string_view text, int lineBreaks)
     return !W().out.Failed();
 }
 
-bool WriteTextBlock(std::string_view text, bool comment, bool join, bool finalEmptyLine,
-                    long* byteCounter)
+bool WriteTextBlock(std::string_view text, bool comment, bool join, bool finalEmptyLine, long* byteCounter)
 {
     std::size_t pos = 0;
     bool skippingEmpty = false;
@@ -109,10 +108,7 @@ void AddPiece(int key, std::string text, int flags, int macroCode, int macroEnd,
     if (key == 3) w.lastBody = at + 1;
 }
 
-void AddBody(std::string text, int flags, int kind)
-{
-    AddPiece(3, std::move(text), flags, 0, 0, kind);
-}
+void AddBody(std::string text, int flags, int kind) { AddPiece(3, std::move(text), flags, 0, 0, kind); }
 
 }  // namespace nativewriter
 
@@ -156,10 +152,7 @@ bool EndLine(bool percent)
 
 // A blank between a closing brace or bracket and an opening brace: what
 // follows is the next argument of the call before it.
-bool ArgumentFollows(char before, char after)
-{
-    return after == '{' && (before == '}' || before == ']');
-}
+bool ArgumentFollows(char before, char after) { return after == '{' && (before == '}' || before == ']'); }
 
 // The last blank among the first room characters that a break may take (not
 // one escaped by a backslash), or the first such blank after them; npos
@@ -202,8 +195,7 @@ bool WriteInComment(std::string_view text, int flags, int mode)
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t lf = text.find('\n', pos);
-        std::string_view part = text.substr(pos, lf == std::string_view::npos ? text.size() - pos
-                                                                               : lf + 1 - pos);
+        std::string_view part = text.substr(pos, lf == std::string_view::npos ? text.size() - pos : lf + 1 - pos);
         if (!WriteAtLineStart(part, flags, mode)) return false;
         if (!WriteRaw(part)) return false;
         pos += (lf == std::string_view::npos ? text.size() - pos : lf + 1 - pos);
@@ -216,8 +208,7 @@ std::string ExpandDefinition(const std::string& definition, const std::vector<st
     std::string out;
     for (std::size_t i = 0; i < definition.size(); ++i) {
         const char c = definition[i];
-        if (c == '#' && i + 1 < definition.size() && definition[i + 1] >= '1' &&
-            definition[i + 1] <= '9') {
+        if (c == '#' && i + 1 < definition.size() && definition[i + 1] >= '1' && definition[i + 1] <= '9') {
             const std::size_t n = static_cast<std::size_t>(definition[i + 1] - '1');
             if (n < args.size()) out += args[n];
             ++i;
@@ -278,8 +269,7 @@ std::size_t ExpandMacroRun(PieceList& list, std::size_t i, int mode)
     }
     while (!macro.empty() && (macro.back() == '\n' || macro.back() == '\r')) macro.pop_back();
     std::string expansionText = list[i].expansion;
-    const bool followBlank = j + 1 < list.size() && !list[j + 1].text.empty() &&
-                             static_cast<unsigned char>(list[j + 1].text[0]) <= ' ';
+    const bool followBlank = j + 1 < list.size() && !list[j + 1].text.empty() && static_cast<unsigned char>(list[j + 1].text[0]) <= ' ';
 
     // The comment line(s).
     std::string comment;
@@ -319,11 +309,9 @@ std::size_t ExpandMacroRun(PieceList& list, std::size_t i, int mode)
         replacement.text.clear();
     } else if (code >= 3000 && code < 4000) {
         // The run stays after the comment line, written as it is.
-        PieceList run(list.begin() + static_cast<std::ptrdiff_t>(i),
-                      list.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+        PieceList run(list.begin() + static_cast<std::ptrdiff_t>(i), list.begin() + static_cast<std::ptrdiff_t>(j) + 1);
         for (Piece& p : run) p.macroCode = p.macroEnd = 0;
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i),
-                   list.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i), list.begin() + static_cast<std::ptrdiff_t>(j) + 1);
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), run.begin(), run.end());
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), std::move(commentPiece));
         return i + 1;
@@ -344,8 +332,7 @@ std::size_t ExpandMacroRun(PieceList& list, std::size_t i, int mode)
         replacement.text += kBreak;
         replacement.flags = PieceFlag::kNewLine | PieceFlag::kHasLineBreaks;
     }
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i),
-               list.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i), list.begin() + static_cast<std::ptrdiff_t>(j) + 1);
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), std::move(replacement));
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), std::move(commentPiece));
     return i;
@@ -376,9 +363,8 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
     // the previous paragraph leaves come first, on the lines that follow it:
     // an empty line before "\end{verbatim}" would be a line of its text.
     const bool endsFirst = !list.empty() && list.front().key == 2 && list.front().text.rfind("\\end{", 0) == 0;
-    if (!list.empty() && !list.front().text.empty() && !(list.front().flags & kKeepLeadingSpaces) && !endsFirst &&
-        flushKind != 5 && w.prevFlushKind != 1 && w.prevFlushKind != 3 &&
-        !(w.prevFlushKind == 2 && flushKind == 3)) {
+    if (!list.empty() && !list.front().text.empty() && !(list.front().flags & kKeepLeadingSpaces) && !endsFirst && flushKind != 5 &&
+        w.prevFlushKind != 1 && w.prevFlushKind != 3 && !(w.prevFlushKind == 2 && flushKind == 3)) {
         if (!LineBreak()) return false;
     }
     w.prevFlushKind = flushKind;
@@ -413,12 +399,10 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
         }
         if (!text.empty() && text.back() == ' ') flags &= ~kPercentBeforeNext;
 
-        const bool wantPercent = ((flags & kPercentAfter) || (prevFlags & kPercentBeforeNext)) &&
-                                 w.lastChar != ' ';
+        const bool wantPercent = ((flags & kPercentAfter) || (prevFlags & kPercentBeforeNext)) && w.lastChar != ' ';
         if (((flags & (kNewLine | kCommentLine)) || (prevFlags & kNextOnNewLine)) && w.column > 0) {
             bool percent = wantPercent;
-            if (!percent && (prevFlags & kNextOnNewLine) && !(text.size() && text[0] == ' '))
-                percent = true;
+            if (!percent && (prevFlags & kNextOnNewLine) && !(text.size() && text[0] == ' ')) percent = true;
             if (!EndLine(percent)) return false;
         }
 
@@ -431,8 +415,8 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
         }
 
         if (!(flags & kBreakable)) {
-            if (w.column > 0 && w.column + static_cast<int>(text.size()) > kLineWidth &&
-                !(flags & kNeverMove) && text.find('\n') == std::string::npos) {
+            if (w.column > 0 && w.column + static_cast<int>(text.size()) > kLineWidth && !(flags & kNeverMove) &&
+                text.find('\n') == std::string::npos) {
                 const bool blankAround = w.lastChar == ' ' || (!text.empty() && text.front() == ' ');
                 if (!EndLine(!blankAround)) return false;
             }
@@ -455,9 +439,8 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                 const std::size_t lf = rest.find('\n');
                 const std::string_view line = lf == std::string_view::npos ? rest : rest.substr(0, lf + 1);
                 const int room = kLineWidth - w.column;
-                if (lf == std::string_view::npos && !line.empty() && line.back() == ' ' &&
-                    static_cast<int>(line.size()) <= room + 1 && i + 1 < list.size() && w.lastChar != '\\' &&
-                    !(mode & 1)) {
+                if (lf == std::string_view::npos && !line.empty() && line.back() == ' ' && static_cast<int>(line.size()) <= room + 1 &&
+                    i + 1 < list.size() && w.lastChar != '\\' && !(mode & 1)) {
                     // The blank that ends this piece is the line's last
                     // chance to break when the next word would not fit.
                     const std::string& next = list[i + 1].text;
@@ -465,8 +448,7 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                     if (word == std::string::npos) word = next.size();
                     const bool breakNext = !next.empty() && next.front() != ' ' &&
                                            !(line.size() >= 2 && ArgumentFollows(line[line.size() - 2], next.front())) &&
-                                           !(list[i + 1].flags & (kNewLine | kNeverMove)) &&
-                                           next.find('\n') == std::string::npos;
+                                           !(list[i + 1].flags & (kNewLine | kNeverMove)) && next.find('\n') == std::string::npos;
                     if (breakNext && w.column + static_cast<int>(line.size()) - 1 + static_cast<int>(word) > kLineWidth) {
                         if (line.size() > 1 && !WriteRaw(line.substr(0, line.size() - 1))) return false;
                         rest.remove_prefix(line.size());
@@ -487,14 +469,13 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                     rest.remove_prefix(line.size());
                     continue;
                 }
-                if (static_cast<int>(at) > room && w.column > 0 && w.lastChar == ' ' &&
-                    !(mode & 1)) {
+                if (static_cast<int>(at) > room && w.column > 0 && w.lastChar == ' ' && !(mode & 1)) {
                     // Nothing fits behind a blank: the line ends there.
                     if (!LineBreak()) return false;
                     continue;
                 }
                 if (!WriteRaw(rest.substr(0, at))) return false;
-                rest.remove_prefix(at + 1);   // the blank becomes the line break
+                rest.remove_prefix(at + 1);  // the blank becomes the line break
                 if (!LineBreak()) return false;
             }
         }
@@ -606,9 +587,9 @@ const MacroName kEditorMacros[] = {
 const char* SecondTableEntry(int code)
 {
     switch (code) {
-    case 1000: return "2#2";   // \TeXButton{name}{code}
+    case 1000: return "2#2";  // \TeXButton{name}{code}
     case 1001:
-    case 1002: return "2#2";   // \QSubDoc{...}{\input{...}}
+    case 1002: return "2#2";  // \QSubDoc{...}{\input{...}}
     default: return nullptr;
     }
 }
@@ -642,8 +623,7 @@ const std::vector<std::string_view>& InternalMarkupCommands()
         // kept commands, verbatim text, comment blocks and the export's own marks
         "QTO", "QTR", "QTv", "QTvs", "QTV", "QTVs", "QTSN", "QCOM", "QEXP", "QIT", "QLWaside",
         // citations, child documents, buttons and notes
-        "QCITE", "QNOCITE", "QBIBTEX", "QSubDoc", "TeXButton", "HTMLButton", "CustomNote", "QQfnmark",
-        "QQfntext", "QQQ",
+        "QCITE", "QNOCITE", "QBIBTEX", "QSubDoc", "TeXButton", "HTMLButton", "CustomNote", "QQfnmark", "QQfntext", "QQQ",
         // frames, tables and links
         "FRAME", "TABLE", "HYPERLINK", "HYPERDEF", "HYPERREF", "HYPERTARGET", "HREFTOLABEL", "ZKSHYPERREF"};
     return kNames;

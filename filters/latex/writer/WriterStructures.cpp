@@ -51,10 +51,7 @@ std::string TrimText(std::string_view s)
     return std::string(s.substr(a, b - a));
 }
 
-void ConvertCell(std::string_view text)
-{
-    ConvertText(text, kBreakable | kPercentAfter);
-}
+void ConvertCell(std::string_view text) { ConvertText(text, kBreakable | kPercentAfter); }
 
 std::string MatrixEnvironment(char letter)
 {
@@ -91,7 +88,7 @@ std::string ColumnSpec(const std::string& entry, bool& extended)
             out.append(static_cast<std::size_t>(std::clamp(count, 0, 16)), '|');
         }
     }
-    out += field(1);   // @{...}
+    out += field(1);  // @{...}
     const std::string before = field(4);
     if (!before.empty()) {
         out += before;
@@ -136,7 +133,7 @@ void SplitRuleEntry(const std::string& entry, std::string& rules, std::string& s
 // before the end of the tabular) is no row to TeX.
 bool OnlyRuleCommands(std::string_view content)
 {
-    static constexpr std::string_view kRules[] = {"toprule", "midrule", "bottomrule", "cmidrule", "hline",
+    static constexpr std::string_view kRules[] = {"toprule", "midrule",      "bottomrule",  "cmidrule",     "hline",
                                                   "cline",   "addlinespace", "specialrule", "morecmidrules"};
     const char* text = content.data();
     const int end = static_cast<int>(content.size());
@@ -206,8 +203,7 @@ int WriteTable(const char* text, int start, int end, char letter)
             p = g.end + 1;
         }
     }
-    if (letter == 'B' || letter == 'V' || letter == 'b' || letter == 'm' || letter == 'p' ||
-        letter == 's' || letter == 'v') {
+    if (letter == 'B' || letter == 'V' || letter == 'b' || letter == 'm' || letter == 'p' || letter == 's' || letter == 'v') {
         w.maxMatrixCols = std::max(w.maxMatrixCols, std::min(columns, 0xFFFF));
     }
 
@@ -270,12 +266,10 @@ int WriteTable(const char* text, int start, int end, char letter)
         if (rowColumns == 0) {
             std::string after, afterSpacing;
             ruleEntry(row + 1, after, afterSpacing);
-            rulesOnlyRow = row + 1 >= rows && after.empty() && afterSpacing.empty() && !options.Present() &&
-                           OnlyRuleCommands(content);
+            rulesOnlyRow = row + 1 >= rows && after.empty() && afterSpacing.empty() && !options.Present() && OnlyRuleCommands(content);
             heldSeparators = 0;
         }
-        const bool held =
-            rulesOnlyRow && rowColumns > 0 && !options.Present() && TrimText(std::string(content)).empty();
+        const bool held = rulesOnlyRow && rowColumns > 0 && !options.Present() && TrimText(std::string(content)).empty();
         if (held) {
             ++heldSeparators;
         } else if (rulesOnlyRow && rowColumns > 0) {
@@ -336,7 +330,7 @@ int WriteTable(const char* text, int start, int end, char letter)
 int WritePlainMatrix(const char* text, int start, int end)
 {
     WriterState& w = W();
-    int p = start + 7;   // after "\matrix"
+    int p = start + 7;  // after "\matrix"
     std::vector<std::vector<std::string>> rows(1);
     std::string align;
     char vertical = 0;
@@ -444,7 +438,7 @@ bool AllDigits(std::string_view s)
 int WriteEquation(const char* text, int start, int end)
 {
     WriterState& w = W();
-    const int after = start + 4;   // after "\EQN"
+    const int after = start + 4;  // after "\EQN"
     Arg args[5];
     int p = after;
     int found = 0;
@@ -513,8 +507,7 @@ int WriteEquation(const char* text, int start, int end)
     } else {
         begin += "\\begin{" + env + "}";
         if (((code >= 2 && code <= 5) || code >= 8) && !w.amsBased) ++w.amsMath;
-        if (code == 3 || code == 9 || code == 12 || code == 13)
-            begin += "{" + (columnsText.empty() ? std::string("1") : columnsText) + "}";
+        if (code == 3 || code == 9 || code == 12 || code == 13) begin += "{" + (columnsText.empty() ? std::string("1") : columnsText) + "}";
     }
     if (!label.empty()) begin += "  \\label{" + label + "}";
     AddBody(begin, kPercentAfter | kNewLine | kLineBreakAfter);
@@ -704,8 +697,8 @@ void WriteLabel(std::string_view arg, bool top)
 std::string TakeOpeningDeclarations(std::string& body)
 {
     struct Paragraph {
-        int content = 0;   // after the header
-        int close = 0;     // the closing brace of "\PARA{"
+        int content = 0;  // after the header
+        int close = 0;  // the closing brace of "\PARA{"
     };
     std::vector<Paragraph> paragraphs;
     for (std::size_t p = 0;;) {
@@ -725,21 +718,18 @@ std::string TakeOpeningDeclarations(std::string& body)
         inner = paragraph.close;
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
             const std::size_t name = body.find('}', static_cast<std::size_t>(paragraph.content + *run));
-            if (MatchGroup(body.c_str(), static_cast<int>(name) + 1, static_cast<int>(body.size())) != inner - 1)
-                return false;
+            if (MatchGroup(body.c_str(), static_cast<int>(name) + 1, static_cast<int>(body.size())) != inner - 1) return false;
             --inner;
         }
         return true;
     };
     const Paragraph first = paragraphs.front();
     const OpeningDeclarations opening = ReadOpeningDeclarations(
-        std::string_view(body).substr(static_cast<std::size_t>(first.content),
-                                      static_cast<std::size_t>(first.close - first.content)));
+        std::string_view(body).substr(static_cast<std::size_t>(first.content), static_cast<std::size_t>(first.close - first.content)));
     int inner = 0;
     if (opening.commands.empty() || !wholeRuns(first, opening.sizeRuns, inner)) return {};
     const int restAt = first.content + opening.end;
-    if (body.substr(static_cast<std::size_t>(restAt), static_cast<std::size_t>(inner - restAt))
-            .find_first_not_of(' ') == std::string::npos)
+    if (body.substr(static_cast<std::size_t>(restAt), static_cast<std::size_t>(inner - restAt)).find_first_not_of(' ') == std::string::npos)
         return {};
     std::vector<std::string> sizes;
     for (const int run : opening.sizeRuns) {
@@ -772,7 +762,7 @@ int WriteFloat(const char* text, int start, int end)
 {
     WriterState& w = W();
     Arg args[8];
-    int p = start + 6;   // after "\FRAME"
+    int p = start + 6;  // after "\FRAME"
     for (Arg& a : args) {
         a = NextBraced(text, p, end);
         if (!a.Present()) return start;
@@ -815,8 +805,7 @@ int WriteFloat(const char* text, int start, int end)
     WriteLabel(args[5].Inner(text), false);
     // A comment right after the float stays on its end's line: on the next
     // one, the line end before it would be a blank of the text.
-    const bool commentFollows = std::string_view(text + p, static_cast<std::size_t>(std::max(end - p, 0)))
-                                    .starts_with("\\QCOM{");
+    const bool commentFollows = std::string_view(text + p, static_cast<std::size_t>(std::max(end - p, 0))).starts_with("\\QCOM{");
     AddBody("\\end{" + env + "}", commentFollows ? kNewLine : (kNewLine | kLineBreakAfter));
     if (w.noteDeferDepth == 0) FlushDeferredFootnotes(false);
     return p;
@@ -825,7 +814,7 @@ int WriteFloat(const char* text, int start, int end)
 int WriteFootnote(const char* text, int start, int end)
 {
     WriterState& w = W();
-    int p = start + 9;   // after "\FOOTNOTE"
+    int p = start + 9;  // after "\FOOTNOTE"
     Arg number = NextOptional(text, p, end);
     if (number.Present()) p = number.end + 1;
     Arg type = NextBraced(text, p, end);
@@ -909,7 +898,7 @@ void FlushDeferredFootnotes(bool writeNow)
 
 int WriteMarginNote(const char* text, int start, int end)
 {
-    int p = start + 10;   // after "\marginpar"
+    int p = start + 10;  // after "\marginpar"
     Arg option = NextOptional(text, p, end);
     if (option.Present()) p = option.end + 1;
     Arg body = NextBraced(text, p, end);
@@ -923,7 +912,7 @@ int WriteMarginNote(const char* text, int start, int end)
 
 int WriteCustomNote(const char* text, int start, int end)
 {
-    int p = start + 11;   // after "\CustomNote"
+    int p = start + 11;  // after "\CustomNote"
     Arg option = NextOptional(text, p, end);
     if (option.Present()) p = option.end + 1;
     Arg type = NextBraced(text, p, end);

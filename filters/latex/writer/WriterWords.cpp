@@ -25,15 +25,9 @@ bool InSet(SettingsTable table, const char* text, int length)
 
 }  // namespace
 
-bool MovingCommand(const char* text, int length)
-{
-    return InSet(SettingsTable::MovingCommand, text, length);
-}
+bool MovingCommand(const char* text, int length) { return InSet(SettingsTable::MovingCommand, text, length); }
 
-bool DoProtect(const char* text, int length)
-{
-    return InSet(SettingsTable::DoProtect, text, length);
-}
+bool DoProtect(const char* text, int length) { return InSet(SettingsTable::DoProtect, text, length); }
 
 bool FragileCommand(const char* text, int length)
 {
@@ -43,10 +37,7 @@ bool FragileCommand(const char* text, int length)
     return InSet(SettingsTable::FragileCommand, text, length);
 }
 
-bool NeedsProtect(const char* text, int length)
-{
-    return DoProtect(text, length) || FragileCommand(text, length);
-}
+bool NeedsProtect(const char* text, int length) { return DoProtect(text, length) || FragileCommand(text, length); }
 
 // ------------------------------------------------------------ counted commands
 
@@ -71,8 +62,7 @@ int SkipCountedCommand(const char* text, int available)
         }
         if (q >= available || text[q] != '}') return p;
         ++q;
-        if (q < available && text[q] == '{' && q + 1 + count < available &&
-            text[q + 1 + count] == '}') {
+        if (q < available && text[q] == '{' && q + 1 + count < available && text[q + 1 + count] == '}') {
             return static_cast<int>(q + 2 + count);
         }
         return q;
@@ -82,12 +72,8 @@ int SkipCountedCommand(const char* text, int available)
         if (p < available && text[p] == '*') ++p;
         if (p >= available) return p;
         const char delimiter = text[p];
-        if (std::isalpha(static_cast<unsigned char>(delimiter)) || delimiter == ' ' || delimiter == '{' ||
-            delimiter == '}') {
-            return p;
-        }
-        const char* found = static_cast<const char*>(
-            std::memchr(text + p + 1, delimiter, static_cast<std::size_t>(available - p - 1)));
+        if (std::isalpha(static_cast<unsigned char>(delimiter)) || delimiter == ' ' || delimiter == '{' || delimiter == '}') { return p; }
+        const char* found = static_cast<const char*>(std::memchr(text + p + 1, delimiter, static_cast<std::size_t>(available - p - 1)));
         return found ? static_cast<int>(found - text) + 1 : 5;
     }
     return 2;

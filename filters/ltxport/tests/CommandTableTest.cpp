@@ -30,11 +30,9 @@ TEST(PortableCommandTable, TranslationsFillTheThreeModes)
     };
     const Case cases[] = {
         {"\\foo #1 textmode \"\\textbf{#1}\"", "\\textbf{#1}", "\\textbf{#1}", "\\textbf{#1}"},
-        {"\\foo #1 textmode \"\\mbox{#1}\", \"\\mathbf{#1}\"", "\\mbox{#1}", "\\mathbf{#1}",
-         "\\mbox{#1}"},
+        {"\\foo #1 textmode \"\\mbox{#1}\", \"\\mathbf{#1}\"", "\\mbox{#1}", "\\mathbf{#1}", "\\mbox{#1}"},
         {"\\foo textmode \"a\", \"b\", \"c\"", "a", "b", "c"},
-        {"\\foo textmode \"say \"\"hi\"\" # 1\"", "say \"hi\" # 1", "say \"hi\" # 1",
-         "say \"hi\" # 1"},
+        {"\\foo textmode \"say \"\"hi\"\" # 1\"", "say \"hi\" # 1", "say \"hi\" # 1", "say \"hi\" # 1"},
     };
     for (const Case& c : cases) {
         CommandMap map;
@@ -49,15 +47,14 @@ TEST(PortableCommandTable, ParametersModesMarksAndFlags)
 {
     CommandMap map;
     const CommandRecord& r = Read(map,
-        "% a comment line\r\n"
-        "\\sec * #1 $2 #m3 $m4 #s5 sectioning fragile\r\n"
-        "   textarg wyrmacro !\"\\section*{#1}\"! & TOC|LAB\r\n",
-        "\\sec");
+                                  "% a comment line\r\n"
+                                  "\\sec * #1 $2 #m3 $m4 #s5 sectioning fragile\r\n"
+                                  "   textarg wyrmacro !\"\\section*{#1}\"! & TOC|LAB\r\n",
+                                  "\\sec");
     EXPECT_TRUE(r.starred);
     EXPECT_TRUE(r.fragile);
     EXPECT_EQ(r.kind, writerframe::CommandKind::kSectioning);
-    EXPECT_EQ(r.flags, writerframe::CommandFlag::kTableOfContents |
-                       writerframe::CommandFlag::kLabel);
+    EXPECT_EQ(r.flags, writerframe::CommandFlag::kTableOfContents | writerframe::CommandFlag::kLabel);
     ASSERT_EQ(r.parameterCount, 5);
     const bool optional[] = {false, true, false, false, false};
     const bool string[] = {false, false, false, false, true};
@@ -85,13 +82,12 @@ TEST(PortableCommandTable, ParametersModesMarksAndFlags)
 TEST(PortableCommandTable, LaterEntryReplacesAndBadEntryStopsTheRead)
 {
     CommandMap map;
-    EXPECT_FALSE(writerframe::ReadCommandTable(
-        "\\a textmode \"one\" CIT\n"
-        "\\a #1 mathmode \"two\"\n"
-        "\\b textmode \"kept\"\n"
-        "\\c nomode \"lost\"\n"
-        "\\d textmode \"lost too\"\n",
-        map));
+    EXPECT_FALSE(writerframe::ReadCommandTable("\\a textmode \"one\" CIT\n"
+                                               "\\a #1 mathmode \"two\"\n"
+                                               "\\b textmode \"kept\"\n"
+                                               "\\c nomode \"lost\"\n"
+                                               "\\d textmode \"lost too\"\n",
+                                               map));
     ASSERT_EQ(map.size(), 2u);
     EXPECT_EQ(map.at("\\a")->translations[2].text, "two");
     EXPECT_EQ(map.at("\\a")->flags, 0);

@@ -50,7 +50,11 @@ TEST(PortableLayout, WordsBreakAtSpacesWithinTheWidth)
 
 TEST(PortableLayout, LinesThatCannotBreakStayWhole)
 {
-    struct Case { const char* name; std::string text; bool markAfterIndex; };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool markAfterIndex;
+    };
     const Case cases[] = {
         {"no marks", std::string(200, 'a'), false},
         {"index line", "\\index{" + std::string(100, 'k') + "}", true},
@@ -88,7 +92,10 @@ TEST(PortableLayout, LinesThatCannotBreakStayWhole)
 
 TEST(PortableLayout, LineEndAfterGroupGetsAPercentUnlessASpaceFollows)
 {
-    struct Case { const char* next; const char* firstLineEnd; };
+    struct Case {
+        const char* next;
+        const char* firstLineEnd;
+    };
     const Case cases[] = {
         {"x", "}%"},  // a bare line end would put a space before x
         {" x", "}"},
@@ -107,9 +114,7 @@ TEST(PortableLayout, LineEndAfterGroupGetsAPercentUnlessASpaceFollows)
         const auto lines = Lines(f.text);
         ASSERT_GE(lines.size(), 2u);
         const std::string& first = lines[0];
-        EXPECT_EQ(first.substr(first.size() - std::string(c.firstLineEnd).size()),
-                  c.firstLineEnd)
-            << c.next;
+        EXPECT_EQ(first.substr(first.size() - std::string(c.firstLineEnd).size()), c.firstLineEnd) << c.next;
         EXPECT_EQ(lines[1].substr(0, 1), "x");
     }
 }
@@ -129,10 +134,10 @@ TEST(PortableLayout, CommentLinesKeepTheirPercent)
 TEST(PortableLayout, TypedLineEndsAndVerbatim)
 {
     // An empty line typed in kept text (a paragraph break for TeX) stays.
-    for (const auto& [typed, laid] : std::vector<std::pair<std::string, std::string>>{
-             {"one\r\ntwo  three", "one\r\ntwo  three"},
-             {"one\r\n\r\ntwo", "one\r\n\r\ntwo"},
-             {"one\r\n  \r\ntwo\r\nthree", "one\r\n\r\ntwo\r\nthree"}}) {
+    for (const auto& [typed, laid] :
+         std::vector<std::pair<std::string, std::string>>{{"one\r\ntwo  three", "one\r\ntwo  three"},
+                                                          {"one\r\n\r\ntwo", "one\r\n\r\ntwo"},
+                                                          {"one\r\n  \r\ntwo\r\nthree", "one\r\n\r\ntwo\r\nthree"}}) {
         OutputText f;
         f.Write(typed);
         ltxport::LayOutLines(f, 0);

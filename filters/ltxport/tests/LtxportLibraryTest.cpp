@@ -21,7 +21,6 @@
 #include "platform/proc/Process.h"
 
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,11 +52,7 @@ protected:
         fs::remove_all(dir_);
     }
 
-    template <typename T>
-    T Get(int ordinal) const
-    {
-        return reinterpret_cast<T>(procs_[ordinal - 1]);
-    }
+    template <typename T> T Get(int ordinal) const { return reinterpret_cast<T>(procs_[ordinal - 1]); }
 
     // Runs an export to target; returns FFilterOpenFile's answer and the
     // close's result flags through flags.
@@ -67,16 +62,13 @@ protected:
         ByteBuffer tokenBuffer;
         const FileSpec path(TextString(target.string().c_str()));
         const FileSpec settings(TextString((std::string(LW_RUNTIME_DIR) + "/ltxport.dat").c_str()));
-        const int opened = Get<FFilterOpenFileProc>(1)(path, settings, kFilterWrite,
-                                                       TextString(dir_.string().c_str()),
-                                                       TextString(), &options, &tokenBuffer,
-                                                       TextString());
+        const int opened = Get<FFilterOpenFileProc>(1)(path, settings, kFilterWrite, TextString(dir_.string().c_str()), TextString(),
+                                                       &options, &tokenBuffer, TextString());
         if (opened != 1) return opened;
         FilterInfo info;
         info.SetText(16, nullptr, e.fileFlags);
         info.SetText(27, e.preamble.c_str(), static_cast<int>(e.preamble.size()));
-        if (!e.tagDefinitions.empty())
-            info.SetText(18, e.tagDefinitions.c_str(), static_cast<int>(e.tagDefinitions.size()));
+        if (!e.tagDefinitions.empty()) info.SetText(18, e.tagDefinitions.c_str(), static_cast<int>(e.tagDefinitions.size()));
         EXPECT_EQ(Get<FFilterPutDocInfoProc>(9)(&info), 1);
         EXPECT_EQ(Get<FFilterChangeBinProc>(10)(0, 1), 1);
         for (const std::string& t : e.tokens) {
@@ -128,17 +120,18 @@ TEST_F(LtxportLibraryTest, AnswersAsThePortableFilter)
 
 TEST_F(LtxportLibraryTest, DocumentEndsAsItsKindAsks)
 {
-    struct Case { int fileFlags; bool endsDocument; };
+    struct Case {
+        int fileFlags;
+        bool endsDocument;
+    };
     for (const Case& c : {Case{0, true}, Case{0x20, false}}) {
         const fs::path target = dir_ / "out.tex";
         Export e;
         e.fileFlags = c.fileFlags;
         ASSERT_EQ(Run(target, e), 1);
         const std::string text = Read(target);
-        EXPECT_EQ(text.find("\\end{document}") != std::string::npos, c.endsDocument)
-            << c.fileFlags;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            EXPECT_EQ(entry.path().filename(), "out.tex") << "no temporary file is left";
+        EXPECT_EQ(text.find("\\end{document}") != std::string::npos, c.endsDocument) << c.fileFlags;
+        for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_EQ(entry.path().filename(), "out.tex") << "no temporary file is left";
     }
 }
 
@@ -146,8 +139,7 @@ TEST_F(LtxportLibraryTest, ParagraphsAreReadWhateverTheyHold)
 {
     const fs::path target = dir_ / "doc.tex";
     Export e;
-    e.tokens = {std::string("037<p tag=\"Body Text\">Hel\0lo", 28),
-                "050<p tag=\"Body Text\" et=\"itemize\">\\QIT{\\QLS{}}item",
+    e.tokens = {std::string("037<p tag=\"Body Text\">Hel\0lo", 28), "050<p tag=\"Body Text\" et=\"itemize\">\\QIT{\\QLS{}}item",
                 "037<p tag=\"Body Text\">shut}", "037<p tag=\"Body Text\">{\\LARGE open",
                 "037<p tag=\"Body Text\">after\\index[names]\\QTR{group}{Fury}"};
     ASSERT_EQ(Run(target, e), 1);
@@ -172,7 +164,10 @@ TEST_F(LtxportLibraryTest, ParagraphsAreReadWhateverTheyHold)
 TEST_F(LtxportLibraryTest, DocumentTableAddsCommands)
 {
     std::ofstream(dir_ / "extra.tbl") << "\\mycite #1 modeless \"\\cite{#1}\" CIT\n";
-    struct Case { const char* preamble; int flags; };
+    struct Case {
+        const char* preamble;
+        int flags;
+    };
     const Case cases[] = {
         {"\\cmdtableadd{extra.tbl}", 0x20 | 0x80},
         {"\\cmdtableadd{extra.tbl", 0x80},  // no closing brace: ignored
@@ -205,17 +200,17 @@ TEST_F(LtxportLibraryTest, GoldenDocumentsTypesetWithStandardLatex)
     // documents use without defining it (graphics in draft mode: the
     // pictures are not there; the structure document uses an environment
     // it never defines).
-    const std::string head =
-        "\\documentclass{article}\n\\usepackage{amsmath,amssymb}\n\\usepackage[draft]{graphicx}\n"
-        "\\usepackage{hyperref}\n\\newtheorem{theorem}{Theorem}\n"
-        "\\newenvironment{unknownenv}{}{}\n";
+    const std::string head = "\\documentclass{article}\n\\usepackage{amsmath,amssymb}\n\\usepackage[draft]{graphicx}\n"
+                             "\\usepackage{hyperref}\n\\newtheorem{theorem}{Theorem}\n"
+                             "\\newenvironment{unknownenv}{}{}\n";
     struct Case {
         const char* name;
         std::vector<const char*> words;
     };
     const Case cases[] = {
-        {"structure", {"Introduction", "emphasis", "longer title", "Inner two", "Its description",
-                       "quoted paragraph", "signs", "kept as written", "new paragraph"}},
+        {"structure",
+         {"Introduction", "emphasis", "longer title", "Inner two", "Its description", "quoted paragraph", "signs", "kept as written",
+          "new paragraph"}},
         {"math", {"Inline", "text", "Cases", "matrix"}},
         {"frontmatter", {"abstract text", "footnote", "margin", "ends here"}},
         {"graphics", {"inline picture", "in the text", "displayed picture"}},
@@ -225,19 +220,15 @@ TEST_F(LtxportLibraryTest, GoldenDocumentsTypesetWithStandardLatex)
     // Picture files as draft graphics need them: there, with a size.
     std::ofstream(dir_ / "pic.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n";
     // A grey pixel.
-    const unsigned char png[] = {
-        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00,
-        0x00, 0x3a, 0x7e, 0x9b, 0x55, 0x00, 0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78,
-        0x9c, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x48, 0xaf, 0xa4, 0x71, 0x00,
-        0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-    std::ofstream(dir_ / "picture.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png), sizeof png);
+    const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+                                 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x3a, 0x7e, 0x9b, 0x55, 0x00,
+                                 0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01,
+                                 0x48, 0xaf, 0xa4, 0x71, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    std::ofstream(dir_ / "picture.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Export e;
-        e.tokens = ParagraphTokensOf(std::string(LW_TESTDATA_DIR) + "/latex/golden/" +
-                                     c.name + ".tokens");
+        e.tokens = ParagraphTokensOf(std::string(LW_TESTDATA_DIR) + "/latex/golden/" + c.name + ".tokens");
         ASSERT_FALSE(e.tokens.empty());
         const fs::path target = dir_ / (std::string(c.name) + ".tex");
         ASSERT_EQ(Run(target, e), 1);
@@ -248,9 +239,8 @@ TEST_F(LtxportLibraryTest, GoldenDocumentsTypesetWithStandardLatex)
             const bool begun = text.find("\\begin{document}") != std::string::npos;
             std::ofstream(target, std::ios::binary) << head << (begun ? "" : "\\begin{document}\n") << text;
         }
-        const int status = RunProgram({"pdflatex", "-interaction=nonstopmode", "-halt-on-error",
-                                       "-no-shell-escape", "-output-directory=" + dir_.string(),
-                                       target.string()},
+        const int status = RunProgram({"pdflatex", "-interaction=nonstopmode", "-halt-on-error", "-no-shell-escape",
+                                       "-output-directory=" + dir_.string(), target.string()},
                                       dir_ / "pdflatex.log");
         EXPECT_EQ(status, 0) << Read(target) << Read(dir_ / "pdflatex.log").substr(0, 6000);
         const fs::path pdf = dir_ / (std::string(c.name) + ".pdf");
@@ -289,13 +279,16 @@ std::string FrontToken(const std::string& body, const std::string& environment =
 // plug-in: the writer's own front matter is written then.
 TEST_F(LtxportLibraryTest, FrontMatterThroughThePluginTheDocumentNames)
 {
-    const std::vector<std::string> front = {
-        FrontToken("On Graphs", "f_0"),           FrontToken("Ann Author", "f_1"),
-        FrontToken("Some University", "f_2"),     FrontToken("Institute of Graphs", "f_100"),
-        FrontToken("ann@example.org", "f_4"),     FrontToken("A grant.", "f_150"),
-        FrontToken("graphs", "f_9"),
-        FrontToken("Short abstract.", "abstract"), FrontToken("", "f_11"),
-        FrontToken("Body text.")};
+    const std::vector<std::string> front = {FrontToken("On Graphs", "f_0"),
+                                            FrontToken("Ann Author", "f_1"),
+                                            FrontToken("Some University", "f_2"),
+                                            FrontToken("Institute of Graphs", "f_100"),
+                                            FrontToken("ann@example.org", "f_4"),
+                                            FrontToken("A grant.", "f_150"),
+                                            FrontToken("graphs", "f_9"),
+                                            FrontToken("Short abstract.", "abstract"),
+                                            FrontToken("", "f_11"),
+                                            FrontToken("Body text.")};
     struct Case {
         std::string plugin;
         const char* documentClass;
@@ -303,23 +296,26 @@ TEST_F(LtxportLibraryTest, FrontMatterThroughThePluginTheDocumentNames)
         std::vector<const char*> notWritten;
     };
     const Case cases[] = {
-        {"societyfm.dll", "amsart",
-         {"\\title{On Graphs}", "\\author{Ann Author}", "\\address{Some University}",
-          "\\email{ann@example.org}", "\\urladdr{Institute of Graphs}", "\\keywords{graphs}", "\\begin{abstract}", "Short abstract.",
-          "\\end{abstract}", "\\maketitle", "Body text."},
+        {"societyfm.dll",
+         "amsart",
+         {"\\title{On Graphs}", "\\author{Ann Author}", "\\address{Some University}", "\\email{ann@example.org}",
+          "\\urladdr{Institute of Graphs}", "\\keywords{graphs}", "\\begin{abstract}", "Short abstract.", "\\end{abstract}", "\\maketitle",
+          "Body text."},
          {"\\affiliation"}},
-        {"physfm", "revtex4-2",
-         {"\\title{On Graphs}", "\\author{Ann Author}", "\\affiliation{Institute of Graphs}",
-          "\\email{ann@example.org}", "\\keywords{graphs}", "\\begin{abstract}", "Short abstract.",
-          "\\end{abstract}", "\\maketitle", "Body text."},
+        {"physfm",
+         "revtex4-2",
+         {"\\title{On Graphs}", "\\author{Ann Author}", "\\affiliation{Institute of Graphs}", "\\email{ann@example.org}",
+          "\\keywords{graphs}", "\\begin{abstract}", "Short abstract.", "\\end{abstract}", "\\maketitle", "Body text."},
          {"\\address", "Some University"}},
         // Refused and missing: the built-in block, the address joined to
         // the author, unless the class has an \address of its own.
-        {"../bin/societyfm.dll", nullptr,
+        {"../bin/societyfm.dll",
+         nullptr,
          {"\\title{On Graphs}", "\\ifx\\address\\undefined", "\\author{Ann Author\\\\Some University}", "\\else",
           "\\author{Ann Author}\\address{Some University}", "\\fi"},
          {"\\affiliation"}},
-        {"nosuchfm.dll", nullptr,
+        {"nosuchfm.dll",
+         nullptr,
          {"\\author{Ann Author\\\\Some University}", "\\author{Ann Author}\\address{Some University}", "Body text."},
          {"\\affiliation"}},
     };
@@ -348,9 +344,8 @@ TEST_F(LtxportLibraryTest, FrontMatterThroughThePluginTheDocumentNames)
         const std::string cls = std::string(c.documentClass) + ".cls";
         if (RunProgram({"kpsewhich", cls}, dir_ / "kpsewhich.log") != 0) continue;
         std::ofstream(target, std::ios::binary) << "\\documentclass{" << c.documentClass << "}\n" << text;
-        const int status = RunProgram({"pdflatex", "-interaction=nonstopmode", "-halt-on-error",
-                                       "-no-shell-escape", "-output-directory=" + dir_.string(),
-                                       target.string()},
+        const int status = RunProgram({"pdflatex", "-interaction=nonstopmode", "-halt-on-error", "-no-shell-escape",
+                                       "-output-directory=" + dir_.string(), target.string()},
                                       dir_ / "pdflatex.log");
         EXPECT_EQ(status, 0) << Read(target) << Read(dir_ / "pdflatex.log").substr(0, 6000);
     }

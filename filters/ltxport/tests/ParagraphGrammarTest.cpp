@@ -24,10 +24,8 @@ std::vector<Token> BodyTokens(const std::string& body, const writerframe::Comman
     ParseState s(kHeader + body, map, nullptr);
     std::vector<Token> tokens;
     Span span;
-    for (int kind; (kind = s.NextToken(span)) != 0;)
-        tokens.push_back({kind, std::string(s.Text(span))});
-    auto end = std::find_if(tokens.begin(), tokens.end(),
-                            [](const Token& t) { return t.kind == 160; });
+    for (int kind; (kind = s.NextToken(span)) != 0;) tokens.push_back({kind, std::string(s.Text(span))});
+    auto end = std::find_if(tokens.begin(), tokens.end(), [](const Token& t) { return t.kind == 160; });
     return std::vector<Token>(end + 1, tokens.end());
 }
 
@@ -75,15 +73,16 @@ TEST(PortableParagraphGrammar, BodyTokens)
 TEST(PortableParagraphGrammar, CommandTableRetypesControlWords)
 {
     writerframe::CommandMap map;
-    ASSERT_TRUE(writerframe::ReadCommandTable(
-        "\\zero modeless \"a\"\n\\one #1 textmode \"b\" REF\n\\opt $1 textmode \"c\"\n"
-        "\\two #1 #2 textmode \"d\"\n\\raw #1 #s2 textmode \"e\"\n\\oo $1 #2 textmode \"f\"\n"
-        "\\op mathop \"g\"\n\\odd #1 $2 textmode \"h\" CIT\n",
-        map));
-    struct Case { const char* word; int kind; };
-    const Case cases[] = {{"\\zero", 84}, {"\\one", 85}, {"\\opt", 86}, {"\\two", 88},
-                          {"\\raw", 89}, {"\\oo", 87}, {"\\op", 95}, {"\\odd", 96},
-                          {"\\none", 96}};
+    ASSERT_TRUE(writerframe::ReadCommandTable("\\zero modeless \"a\"\n\\one #1 textmode \"b\" REF\n\\opt $1 textmode \"c\"\n"
+                                              "\\two #1 #2 textmode \"d\"\n\\raw #1 #s2 textmode \"e\"\n\\oo $1 #2 textmode \"f\"\n"
+                                              "\\op mathop \"g\"\n\\odd #1 $2 textmode \"h\" CIT\n",
+                                              map));
+    struct Case {
+        const char* word;
+        int kind;
+    };
+    const Case cases[] = {{"\\zero", 84}, {"\\one", 85}, {"\\opt", 86}, {"\\two", 88}, {"\\raw", 89},
+                          {"\\oo", 87},   {"\\op", 95},  {"\\odd", 96}, {"\\none", 96}};
     for (const Case& c : cases) {
         const auto tokens = BodyTokens(c.word, &map);
         ASSERT_EQ(tokens.size(), 1u) << c.word;
@@ -91,8 +90,7 @@ TEST(PortableParagraphGrammar, CommandTableRetypesControlWords)
     }
     ParseState s(kHeader + "\\one{x}\\odd", &map, nullptr);
     EXPECT_TRUE(s.Parse());
-    EXPECT_EQ(s.CommandFlags(), writerframe::CommandFlag::kReference |
-                                writerframe::CommandFlag::kCitation);
+    EXPECT_EQ(s.CommandFlags(), writerframe::CommandFlag::kReference | writerframe::CommandFlag::kCitation);
 }
 
 TEST(PortableParagraphGrammar, ListChangesReadTheRightTokens)
@@ -163,13 +161,15 @@ TEST(PortableParagraphGrammar, LetterRunsOnlyInBodyText)
 
 TEST(PortableParagraphGrammar, TagsAndMalformedInput)
 {
-    struct Case { const char* tag; int kind; };
-    for (const Case& c : {Case{"Body Text", 0}, Case{"subsection*", 1}, Case{"verbatim", 2},
-                          Case{"flushright", 3}, Case{"Invented", 0}})
+    struct Case {
+        const char* tag;
+        int kind;
+    };
+    for (const Case& c : {Case{"Body Text", 0}, Case{"subsection*", 1}, Case{"verbatim", 2}, Case{"flushright", 3}, Case{"Invented", 0}})
         EXPECT_EQ(ltxport::grammar::TagKind(c.tag), c.kind) << c.tag;
 
-    for (const char* bad : {"037<p tag=\"Body Text\">{open", "037<p tag=\"Body Text\">}",
-                            "no header", "", "037<p tag=\"Body Text\">\\QTv{99}{ab"}) {
+    for (const char* bad :
+         {"037<p tag=\"Body Text\">{open", "037<p tag=\"Body Text\">}", "no header", "", "037<p tag=\"Body Text\">\\QTv{99}{ab"}) {
         Recorder r;
         ParseState s(bad, nullptr, &r);
         EXPECT_FALSE(s.Parse()) << bad;

@@ -30,9 +30,8 @@ std::string Head(const Slots& s, const HeadOptions& options = {})
 {
     FilterInfo info;
     Fill(info, s);
-    const ltxport::PortableHead head = BuildPortableHead(info, options, [](std::string_view t) {
-        return "[" + std::string(t.substr(t.find('>') + 1)) + "]";
-    });
+    const ltxport::PortableHead head = BuildPortableHead(
+        info, options, [](std::string_view t) { return "[" + std::string(t.substr(t.find('>') + 1)) + "]"; });
     return head.straight + head.token;
 }
 
@@ -49,36 +48,55 @@ TEST(PortableHeadTest, PackagesAreCompletedByTheTextsLookedFor)
         const char* name;
         std::string packages;
         int flags;
-        std::vector<std::string> present;   // each exactly once
+        std::vector<std::string> present;  // each exactly once
         std::vector<std::string> absent;
-        std::string last;                   // what ends the package text
+        std::string last;  // what ends the package text
         std::string preamble;
     };
     // graphicx, added, keeps the page TeX would use without it; the
     // editor's package loads it as it stands.
     const std::string kGraphicx = "\\PassOptionsToPackage{nosetpagesize}{graphicx}\\usepackage{graphicx}";
     const std::vector<Case> cases = {
-        {"one command loads two", "\\usepackage{amsmath,amssymb}\r\n", 0,
-         {"\\usepackage{amsmath}", "\\usepackage{amssymb}", "\\usepackage{amsfonts}",
-          "\\setcounter{MaxMatrixCols}{30}", kGraphicx},
-         {}, kGraphicx, {}},
-        {"amsmath already there", "\\usepackage{amsmath}\r\n", 0,
-         {"\\usepackage{amsmath}", "\\usepackage{amssymb}"}, {}, kGraphicx, {}},
-        {"not managed", "\\usepackage{amsmath}\r\n", 0x20000,
+        {"one command loads two",
+         "\\usepackage{amsmath,amssymb}\r\n",
+         0,
+         {"\\usepackage{amsmath}", "\\usepackage{amssymb}", "\\usepackage{amsfonts}", "\\setcounter{MaxMatrixCols}{30}", kGraphicx},
+         {},
+         kGraphicx,
+         {}},
+        {"amsmath already there", "\\usepackage{amsmath}\r\n", 0, {"\\usepackage{amsmath}", "\\usepackage{amssymb}"}, {}, kGraphicx, {}},
+        {"not managed",
+         "\\usepackage{amsmath}\r\n",
+         0x20000,
          {"\\usepackage{amsmath}", "%WYRDATA{SuppressPackageManagement}"},
-         {"\\usepackage{amssymb}", "{graphicx}", "MaxMatrixCols"}, "%", {}},
-        {"mathtime last", "\\usepackage{mathtime}\r\n\\usepackage{bm}\r\n", 0,
-         {"\\usepackage{mathtime}", "\\usepackage{bm}"}, {}, "\\usepackage{mathtime}", {}},
-        {"bare line feeds", "% fonts\n\\usepackage{bm}\n", 0,
-         {"% fonts\r\n\\usepackage{bm}\r\n"}, {}, kGraphicx, {}},
-        {"class line over lines", "", 0,
-         {"\\documentclass[%\r\n,aps]{revtex4-2}\\zkssave{zksclass}\\zksfree\\usepackage{amsmath}"}, {}, kGraphicx, {}},
-        {"editor's package", "\\usepackage{bm}\r\n", 0, {"\\usepackage{bm}"}, {"nosetpagesize"}, "\\usepackage{graphicx}",
+         {"\\usepackage{amssymb}", "{graphicx}", "MaxMatrixCols"},
+         "%",
+         {}},
+        {"mathtime last",
+         "\\usepackage{mathtime}\r\n\\usepackage{bm}\r\n",
+         0,
+         {"\\usepackage{mathtime}", "\\usepackage{bm}"},
+         {},
+         "\\usepackage{mathtime}",
+         {}},
+        {"bare line feeds", "% fonts\n\\usepackage{bm}\n", 0, {"% fonts\r\n\\usepackage{bm}\r\n"}, {}, kGraphicx, {}},
+        {"class line over lines",
+         "",
+         0,
+         {"\\documentclass[%\r\n,aps]{revtex4-2}\\zkssave{zksclass}\\zksfree\\usepackage{amsmath}"},
+         {},
+         kGraphicx,
+         {}},
+        {"editor's package",
+         "\\usepackage{bm}\r\n",
+         0,
+         {"\\usepackage{bm}"},
+         {"nosetpagesize"},
+         "\\usepackage{graphicx}",
          "\\input{wyrlatex}\r\n"},
     };
     for (const Case& c : cases) {
-        const std::string classLine = c.packages.empty() ? "\\documentclass[%\n,aps]{revtex4-2}"
-                                                         : "\\documentclass{article}\r\n";
+        const std::string classLine = c.packages.empty() ? "\\documentclass[%\n,aps]{revtex4-2}" : "\\documentclass{article}\r\n";
         const std::string head = Head({{{3, classLine}, {4, c.packages}, {5, c.preamble}}, {{16, c.flags}}});
         for (const std::string& p : c.present) EXPECT_EQ(Count(head, p), 1u) << c.name << ": " << p << "\n" << head;
         for (const std::string& a : c.absent) EXPECT_EQ(Count(head, a), 0u) << c.name << ": " << a;
@@ -113,8 +131,7 @@ TEST(PortableHeadTest, ClassMeaningsAreKeptOverAddedPackages)
         {"all there", "\\usepackage{amsmath}\r\n\\usepackage{amsfonts}\r\n\\usepackage{amssymb}\r\n", 0, false},
         {"not managed", "\\usepackage{bm}\r\n", 0x20000, false},
         {"the editor's package read", "\\usepackage{bm}\r\n", 0, true, "\\input wyrlatex\r\n\\def\\a{b}\r\n"},
-        {"a package in the preamble", "\\usepackage{bm}\r\n", 0, true, "\\def\\a{b}\r\n\\usepackage{mathtools}\r\n",
-         false},
+        {"a package in the preamble", "\\usepackage{bm}\r\n", 0, true, "\\def\\a{b}\r\n\\usepackage{mathtools}\r\n", false},
         {"a file read in the preamble", "\\usepackage{bm}\r\n", 0, true, "\\input{defs}\r\n", false},
     };
     for (const Case& c : cases) {
@@ -154,8 +171,7 @@ TEST(PortableHeadTest, OldStyleDocumentLoadsWhatTheHeadAdds)
     for (const char* classLine : {"\\documentstyle[12pt]{article}", "\\documentclass{article}"}) {
         const bool old = std::string_view(classLine).find("style") != std::string_view::npos;
         const std::string head = Head({{{3, classLine}}, {}});
-        EXPECT_EQ(Count(head, "\\csname @latex@e@error\\expandafter\\endcsname\\csname @gobble\\endcsname"),
-                  old ? 1u : 0u) << classLine;
+        EXPECT_EQ(Count(head, "\\csname @latex@e@error\\expandafter\\endcsname\\csname @gobble\\endcsname"), old ? 1u : 0u) << classLine;
         EXPECT_EQ(Count(head, "\\RequirePackage"), old ? 4u : 0u) << classLine;
         EXPECT_EQ(Count(head, "\\usepackage"), old ? 0u : 4u) << classLine;
     }
@@ -166,7 +182,7 @@ TEST(PortableHeadTest, NumberLinesFollowTheirOwnRule)
     struct Case {
         int slot;
         int value;
-        std::string line;   // empty: no line
+        std::string line;  // empty: no line
     };
     const std::vector<Case> cases = {
         {30, -1, ""},
@@ -184,8 +200,10 @@ TEST(PortableHeadTest, NumberLinesFollowTheirOwnRule)
     for (const Case& c : cases) {
         const std::string head = Head({{}, {{c.slot, c.value}}});
         if (c.line.empty()) {
-            const std::string name = c.slot == 30 ? "\"ViewSettings\"" : c.slot == 41 ? "\"ViewPercent\""
-                                     : c.slot == 75 ? "\"GraphicsSave\"" : "\"PrintViewPercent\"";
+            const std::string name = c.slot == 30   ? "\"ViewSettings\""
+                                     : c.slot == 41 ? "\"ViewPercent\""
+                                     : c.slot == 75 ? "\"GraphicsSave\""
+                                                    : "\"PrintViewPercent\"";
             EXPECT_EQ(Count(head, name), 0u) << c.slot << " " << c.value;
         } else {
             EXPECT_EQ(Count(head, c.line), 1u) << c.slot << " " << c.value << "\n" << head;
@@ -197,17 +215,12 @@ TEST(PortableHeadTest, TextSlotsBecomeDataLines)
 {
     const std::string packed("a=1\0b=2\0", 8);
     const std::string compute("x:=1\0y:=2\0\0", 11);
-    const std::string head = Head({{{0, "first line\nsecond line"},
-                                    {9, "two\r\nlines"},
-                                    {33, "<LINK one><LINK two>"},
-                                    {40, packed},
-                                    {19, compute},
-                                    {14, ""}},
-                                   {}});
+    const std::string head = Head(
+        {{{0, "first line\nsecond line"}, {9, "two\r\nlines"}, {33, "<LINK one><LINK two>"}, {40, packed}, {19, compute}, {14, ""}}, {}});
     EXPECT_EQ(head.rfind("%first line\n%second line\r\n", 0), 0u) << head;
-    for (const char* line : {"%WYRDATA{Description=two lines}\r\n", "%WYRDATA{<LINK one>}\r\n",
-                             "%WYRDATA{<LINK two>}\r\n", "%WYRDATA{AllPages=\r\n%a=1\r\n%b=2\r\n%}\r\n",
-                             "%WYRDATA{ComputeDefs=\r\n%[x:=1]\r\n%[y:=2]\r\n%\r\n%}\r\n"}) {
+    for (const char* line :
+         {"%WYRDATA{Description=two lines}\r\n", "%WYRDATA{<LINK one>}\r\n", "%WYRDATA{<LINK two>}\r\n",
+          "%WYRDATA{AllPages=\r\n%a=1\r\n%b=2\r\n%}\r\n", "%WYRDATA{ComputeDefs=\r\n%[x:=1]\r\n%[y:=2]\r\n%\r\n%}\r\n"}) {
         EXPECT_EQ(Count(head, line), 1u) << line << "\n" << head;
     }
     EXPECT_EQ(Count(head, "Language="), 0u);

@@ -114,8 +114,7 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"a\\QTO{gl}{\\gl{b %}\r\nc\\%}} d", "a\\gl{b %}\nc\\%} d"},
         // A kept environment's brace without its pair comes marked; it is
         // written as the brace (a line break before the marks stays one).
-        {"\\QTO{code}{\\begin{code}\r\n\\a\\QOB{}%\r\n\\\\\\QCB{}\r\n\\end{code}} b",
-         "\\begin{code}\n\\a{%\n\\\\}\n\\end{code} b"},
+        {"\\QTO{code}{\\begin{code}\r\n\\a\\QOB{}%\r\n\\\\\\QCB{}\r\n\\end{code}} b", "\\begin{code}\n\\a{%\n\\\\}\n\\end{code} b"},
         {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
         {"\\U{00e9}t \\U{2200} \\U{20ac} 5", "\\'et \\ensuremath{\\forall} \\texteuro\\ 5"},
         // Characters the reader makes of text commands get those commands
@@ -142,21 +141,21 @@ TEST(PortableTranslation, TextCommentsAndCommands)
 TEST(PortableTranslation, TemplatesExpandArguments)
 {
     writerframe::CommandMap map;
-    ASSERT_TRUE(writerframe::ReadCommandTable(
-        "\\QTR{UNKNOWN} #1 textmode \"{#1}\"\n"
-        "\\bold #1 modeless \"\\mathbf{#1}\"\n"
-        "\\odd #1 modeless \"#0-#a-#\"\n"
-        "\\opt $1 #2 modeless \"\\x$1{#2}\"\n"
-        "\\mac #1 modeless wyrmacro \"\\textbf{#1}\"\n", map));
-    ExpectBodies({
-                     {"\\bold{x}", "\\mathbf{x}"},
-                     {"\\odd{x}", "#0-#a-#"},
-                     {"\\opt[]{y}z", "\\x{y}z"},
-                     {"\\opt[o]{y}", "\\x[o]{y}"},
-                     {"\\mac{x} y",
-                      "%WYRMACRO{\\mac{x} }%\n%BeginExpansion\n\\textbf{x}\n%EndExpansion\ny"},
-                 },
-                 &map);
+    ASSERT_TRUE(writerframe::ReadCommandTable("\\QTR{UNKNOWN} #1 textmode \"{#1}\"\n"
+                                              "\\bold #1 modeless \"\\mathbf{#1}\"\n"
+                                              "\\odd #1 modeless \"#0-#a-#\"\n"
+                                              "\\opt $1 #2 modeless \"\\x$1{#2}\"\n"
+                                              "\\mac #1 modeless wyrmacro \"\\textbf{#1}\"\n",
+                                              map));
+    ExpectBodies(
+        {
+            {"\\bold{x}", "\\mathbf{x}"},
+            {"\\odd{x}", "#0-#a-#"},
+            {"\\opt[]{y}z", "\\x{y}z"},
+            {"\\opt[o]{y}", "\\x[o]{y}"},
+            {"\\mac{x} y", "%WYRMACRO{\\mac{x} }%\n%BeginExpansion\n\\textbf{x}\n%EndExpansion\ny"},
+        },
+        &map);
 }
 
 TEST(PortableTranslation, ParagraphStructure)
@@ -173,31 +172,23 @@ TEST(PortableTranslation, ParagraphStructure)
     const std::vector<Step> steps = {
         {Token("section", "Intro"), "\\section{Intro}"},
         {Token("section", "Next"), "\\section{Next}"},
-        {Token("Body Text", "\\renewcommand{\\x}{y}", " et=\"itemize\""),
-         "\\begin{itemize}\n\\renewcommand{\\x}{y}"},
+        {Token("Body Text", "\\renewcommand{\\x}{y}", " et=\"itemize\""), "\\begin{itemize}\n\\renewcommand{\\x}{y}"},
         // The first item after leading material does not restart the list.
         {Token("Body Text", "\\QIT{\\QLS{}}one", " et=\"itemize\""), "\\item one"},
         {Token("Body Text", "\\QIT{\\QLI{}}[two]", " et=\"itemize\""), "\\item {}[two]"},
-        {Token("Body Text", "\\QIT{\\QLS{}}three", " et=\"itemize\""),
-         "\\end{itemize}\n\n\\begin{itemize}\n\\item three"},
-        {Token("Body Text", "\\QIT{\\QES{lab}}four", " et=\"itemize\""),
-         "\\end{itemize}\n\n\\begin{itemize}\n[lab]four"},
-        {Token("Body Text", "\\QIT{\\QLI{Name}}A theorem.", " et=\"theorem\""),
-         "\\end{itemize}\n\n\\begin{theorem}\n[Name]A theorem."},
-        {Token("Body Text", "\\QIT{\\QLI{}}Another theorem.", " et=\"theorem\""),
-         "\\end{theorem}\n\n\\begin{theorem}\nAnother theorem."},
-        {Token("Body Text", "\\QIT{\\QLI{Apple}}Red.", " et=\"glossy\""),
-         "\\end{theorem}\n\n\\begin{glossy}\n\\item[Apple] Red."},
+        {Token("Body Text", "\\QIT{\\QLS{}}three", " et=\"itemize\""), "\\end{itemize}\n\n\\begin{itemize}\n\\item three"},
+        {Token("Body Text", "\\QIT{\\QES{lab}}four", " et=\"itemize\""), "\\end{itemize}\n\n\\begin{itemize}\n[lab]four"},
+        {Token("Body Text", "\\QIT{\\QLI{Name}}A theorem.", " et=\"theorem\""), "\\end{itemize}\n\n\\begin{theorem}\n[Name]A theorem."},
+        {Token("Body Text", "\\QIT{\\QLI{}}Another theorem.", " et=\"theorem\""), "\\end{theorem}\n\n\\begin{theorem}\nAnother theorem."},
+        {Token("Body Text", "\\QIT{\\QLI{Apple}}Red.", " et=\"glossy\""), "\\end{theorem}\n\n\\begin{glossy}\n\\item[Apple] Red."},
         {Token("Body Text", "\\QIT{\\QLI{Pear}}Green.", " et=\"glossy\""), "\\item[Pear] Green."},
-        {Token("Body Text", "\\QIT{\\QLS{}}Mix.", " et=\"steps\""),
-         "\\end{glossy}\n\n\\begin{steps}\n\\item Mix."},
+        {Token("Body Text", "\\QIT{\\QLS{}}Mix.", " et=\"steps\""), "\\end{glossy}\n\n\\begin{steps}\n\\item Mix."},
         {Token("quote", "Quoted."), "\\end{steps}\n\n\\begin{quote}\nQuoted."},
         {Token("Body Text", "Plain."), "\\end{quote}\n\nPlain."},
         {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\r\nc\\$"),
          "\\begin{verbatim}\n\\a  {b}<|\nc$"},
         // Blocks the reader marks as begun again stay apart.
-        {Token("verbatim", "\\QTO{verbatim}{}d\\textquotedblright\\ \\textquotedblleft\r\n"),
-         "\\end{verbatim}\n\\begin{verbatim}\nd'' ``"},
+        {Token("verbatim", "\\QTO{verbatim}{}d\\textquotedblright\\ \\textquotedblleft\r\n"), "\\end{verbatim}\n\\begin{verbatim}\nd'' ``"},
         {Token("verbatim", "\\QTO{par}{}e\r\n"), "\\end{verbatim}\n\n\\begin{verbatim}\ne"},
         {Token("Body Text", "Done."), "\\end{verbatim}\n\nDone."},
         // A verbatim block inside an environment of the document's own.
@@ -209,18 +200,15 @@ TEST(PortableTranslation, ParagraphStructure)
         {Token("Body Text", "More.", " et=\"code\""), "More."},
         {Token("Body Text", "\\QTO{code}{}Second.", " et=\"code\""), "\\end{code}\n\n\\begin{code}\nSecond."},
         {Token("Body Text", "\\QTO{boxed}{{A} }Third.", " et=\"code\" et=\"boxed\""), "\\begin{boxed}\n{A} Third."},
-        {Token("Body Text", "\\QTO{boxed}{{B} }Fourth.", " et=\"code\" et=\"boxed\""),
-         "\\end{boxed}\n\n\\begin{boxed}\n{B} Fourth."},
+        {Token("Body Text", "\\QTO{boxed}{{B} }Fourth.", " et=\"code\" et=\"boxed\""), "\\end{boxed}\n\n\\begin{boxed}\n{B} Fourth."},
         {Token("Body Text", "\\QTO{then}{\\then}Fifth.", " et=\"code\" et=\"boxed\""), "\\then Fifth."},
         // A quote in a list item is an environment inside the item.
-        {Token("Body Text", "\\QIT{\\QLS{}}One:", " et=\"itemize\""),
-         "\\end{boxed}\n\\end{code}\n\n\\begin{itemize}\n\\item One:"},
+        {Token("Body Text", "\\QIT{\\QLS{}}One:", " et=\"itemize\""), "\\end{boxed}\n\\end{code}\n\n\\begin{itemize}\n\\item One:"},
         {Token("quote", "Q.", " et=\"itemize\""), "\\begin{quote}\nQ."},
         {Token("quote", "R.", " et=\"itemize\""), "R."},
         {Token("Body Text", "\\QIT{\\QLI{}}Two.", " et=\"itemize\""), "\\end{quote}\n\n\\item Two."},
     };
-    for (const Step& s : steps)
-        EXPECT_EQ(Trimmed(e.Paragraph(s.token)), s.expected) << s.token;
+    for (const Step& s : steps) EXPECT_EQ(Trimmed(e.Paragraph(s.token)), s.expected) << s.token;
 }
 
 // Paragraphs written one after another as the export file holds them:
@@ -236,8 +224,7 @@ TEST(PortableTranslation, ParagraphsJoinedWhereTheReaderMarksIt)
     };
     const std::vector<Run> runs = {
         // Text running into an environment and going on after it.
-        {{Token("Body Text", "Runs into" + runOn), Token("quote", "Q."),
-          Token("Body Text", runOn + "\\noindent goes on.")},
+        {{Token("Body Text", "Runs into" + runOn), Token("quote", "Q."), Token("Body Text", runOn + "\\noindent goes on.")},
          "Runs into%\n\\begin{quote}\nQ.\n\n\\end{quote}\ngoes on.\n"},
         // The same into a list: the item is no new paragraph either.
         {{Token("Body Text", "List:" + runOn), Token("Body Text", "\\QIT{\\QLS{}}one", " et=\"itemize\""),
@@ -252,8 +239,7 @@ TEST(PortableTranslation, ParagraphsJoinedWhereTheReaderMarksIt)
         // A verbatim block follows text on the next line unless the reader
         // marks an empty line before it; its end follows its last line (an
         // empty last line stays one).
-        {{Token("Body Text", "Code:"), Token("verbatim", "x\r\n"), Token("Body Text", "Text."),
-          Token("verbatim", "\\QTO{par}{}y\r\n\r\n")},
+        {{Token("Body Text", "Code:"), Token("verbatim", "x\r\n"), Token("Body Text", "Text."), Token("verbatim", "\\QTO{par}{}y\r\n\r\n")},
          "Code:\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nText.\n\n\\begin{verbatim}\ny\n\n\\end{verbatim}"},
     };
     for (const Run& run : runs) {
@@ -278,29 +264,25 @@ TEST(PortableTranslation, BibliographyWidth)
         std::string width;
         std::string begin;
     };
-    for (const W& w : {W{120, "abcde", "", "{99999}", "\\begin{thebibliography}{9} "},
-                       W{10, "a", "", "{99}", "\\begin{thebibliography}{9} "},
-                       W{3, "", "\\portkluwer", "{9}", "\\begin{thebibliography}{}\n"}}) {
+    for (const W& w :
+         {W{120, "abcde", "", "{99999}", "\\begin{thebibliography}{9} "}, W{10, "a", "", "{99}", "\\begin{thebibliography}{9} "},
+          W{3, "", "\\portkluwer", "{9}", "\\begin{thebibliography}{}\n"}}) {
         Export e;
         e.preamble = w.preamble;
         std::string first;
         for (int i = 0; i < w.items; ++i) {
             const std::string out = e.Paragraph(Token(
-                "Body Text", "\\QIT{\\QBI{" + (i == 0 ? w.label : "") + "}{k" + std::to_string(i) + "}}Ref",
-                " et=\"thebibliography\""));
+                "Body Text", "\\QIT{\\QBI{" + (i == 0 ? w.label : "") + "}{k" + std::to_string(i) + "}}Ref", " et=\"thebibliography\""));
             if (i == 0) first = out;
         }
         EXPECT_EQ(ltxport::BibliographyWidthText(e.state), w.width);
         EXPECT_NE(first.find(w.begin), std::string::npos) << first;
-        EXPECT_NE(first.find(w.label.empty() ? "\\bibitem {k0}" : "\\bibitem[" + w.label + "]{k0}"),
-                  std::string::npos)
-            << first;
+        EXPECT_NE(first.find(w.label.empty() ? "\\bibitem {k0}" : "\\bibitem[" + w.label + "]{k0}"), std::string::npos) << first;
     }
     // The document's own widest label takes the field; the rest of its
     // environment text stays before the first item.
     Export e;
-    const std::string head =
-        e.Paragraph(Token("Body Text", "\\QTO{thebibliography}{{Mm} }\\small", " et=\"thebibliography\""));
+    const std::string head = e.Paragraph(Token("Body Text", "\\QTO{thebibliography}{{Mm} }\\small", " et=\"thebibliography\""));
     e.Paragraph(Token("Body Text", "\\QIT{\\QBI{}{k}}Ref", " et=\"thebibliography\""));
     EXPECT_EQ(ltxport::BibliographyWidthText(e.state), "{Mm}");
     EXPECT_EQ(head.find("Mm"), std::string::npos) << head;
@@ -314,11 +296,9 @@ TEST(PortableTranslation, Equations)
         // A relation ending the first column keeps its space after it.
         {"\\EQN{7}{}{}{}{\\RD{\\CELL{M=&&x}}{1}{}{}{}\\RD{\\CELL{&&y}}{1}{}{}{}\\RD{\\CELL{a+&&b}}{1}{}{}{}}",
          "\\begin{align*}\nM={} & x\\\\\n& y\\\\\na+ & b\n\\end{align*}"},
-        {"\\EQN{8}{}{}{}{\\RD{\\CELL{x}\\CELL{y}\\CELL{z}}{1}{}{}{}}",
-         "\\begin{align*}\nx & y & z\n\\end{align*}"},
+        {"\\EQN{8}{}{}{}{\\RD{\\CELL{x}\\CELL{y}\\CELL{z}}{1}{}{}{}}", "\\begin{align*}\nx & y & z\n\\end{align*}"},
         {"\\EQN{6}{}{}{}{\\RD{\\CELL{a}}{0}{}{}{}}", "\\[\na\n\\]"},
-        {"\\EQN{0}{}{eq1}{}{\\RD{\\CELL{a}}{1}{}{}{}}",
-         "\\begin{equation}\n\\label{eq1}a\n\\end{equation}"},
+        {"\\EQN{0}{}{eq1}{}{\\RD{\\CELL{a}}{1}{}{}{}}", "\\begin{equation}\n\\label{eq1}a\n\\end{equation}"},
         // The short form of an equation environment.
         {"\\EQN{ x + y }{e1}", "\\begin{equation}\n\\label{e1} x + y\n\\end{equation}"},
         {"\\EQN{ \\EQN{14}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}} }{}",
@@ -330,13 +310,11 @@ TEST(PortableTranslation, Equations)
          "\\RD{\\CELL{c}}{1}{}{}{}}",
          "\\begin{gather*}\n\\begin{split}\na\\\\\nb\n\\end{split}\n\\\\[6pt]\nc\n\\end{gather*}"},
         // A cell per pair of columns, as in align: "&" between them.
-        {"\\EQN{9}{2}{}{}{\\RD{\\CELL{a&b}\\CELL{c&d}}{1}{}{}{}}",
-         "\\begin{alignat*}{2}\na & b & c & d\n\\end{alignat*}"},
+        {"\\EQN{9}{2}{}{}{\\RD{\\CELL{a&b}\\CELL{c&d}}{1}{}{}{}}", "\\begin{alignat*}{2}\na & b & c & d\n\\end{alignat*}"},
     });
     // A group of three: settings 1, 2 and 0.
     Export e;
-    const std::string first =
-        e.Body("\\EQN{0}{}{}{1,grp}{\\RD{\\CELL{a}}{1}{}{}{}}");
+    const std::string first = e.Body("\\EQN{0}{}{}{1,grp}{\\RD{\\CELL{a}}{1}{}{}{}}");
     const std::string second = e.Body("\\EQN{0}{}{}{2}{\\RD{\\CELL{b}}{1}{}{}{}}");
     const std::string third = e.Body("\\EQN{0}{}{}{0}{\\RD{\\CELL{c}}{1}{}{}{}}");
     EXPECT_NE(first.find("\\begin{subequations}\n\\label{grp}"), std::string::npos) << first;
@@ -361,9 +339,8 @@ TEST(PortableTranslation, Equations)
     EXPECT_FALSE(marked.state.subequationsOpen);
     // Inside a note no group opens.
     Export note;
-    const std::string inNote = note.Body(
-        "a\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >"
-        "\\EQN{0}{}{}{1,g}{\\RD{\\CELL{x}}{1}{}{}{}}}}");
+    const std::string inNote = note.Body("a\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >"
+                                         "\\EQN{0}{}{}{1,g}{\\RD{\\CELL{x}}{1}{}{}{}}}}");
     EXPECT_EQ(inNote.find("subequations"), std::string::npos) << inNote;
     EXPECT_FALSE(note.state.subequationsOpen);
 }
@@ -414,12 +391,10 @@ TEST(PortableTranslation, TablesAndMatrices)
 TEST(PortableTranslation, LinksAndRecords)
 {
     ExpectBodies({
-        {"\\ZKSHYPERREF{x}{see }{ here}{}{eq1}",
-         "%WYRMACRO{\\hyperref{x}{see }{ here}{eq1}}%\n%BeginExpansion\nsee \\ref{eq1} here\n"
-         "%EndExpansion"},
-        {"\\ZKSHYPERREF{x}{}{}{chap2.tex}{x}",
-         "%WYRMACRO{\\hyperref{x}{}{}{chap2.tex#x}}%\n%BeginExpansion\n\\ref{chap2.tex#x}\n"
-         "%EndExpansion"},
+        {"\\ZKSHYPERREF{x}{see }{ here}{}{eq1}", "%WYRMACRO{\\hyperref{x}{see }{ here}{eq1}}%\n%BeginExpansion\nsee \\ref{eq1} here\n"
+                                                 "%EndExpansion"},
+        {"\\ZKSHYPERREF{x}{}{}{chap2.tex}{x}", "%WYRMACRO{\\hyperref{x}{}{}{chap2.tex#x}}%\n%BeginExpansion\n\\ref{chap2.tex#x}\n"
+                                               "%EndExpansion"},
         {"\\HREF{notes.tex}{sec}{see notes}", "\\href{notes.tex\\#sec}{see notes}"},
         {"\\HREF{http://h/p#q}{}{x}", "\\href{http://h/p\\#q}{x}"},
         {"\\HYPERTARGET{top}{here}", "\\hypertarget{top}{here}"},
@@ -428,9 +403,8 @@ TEST(PortableTranslation, LinksAndRecords)
     // With links to ".pdf" files the native form is kept in a record.
     Export e;
     e.state.options.pdfLinks = true;
-    EXPECT_EQ(Trimmed(e.Body("\\HREF{notes.tex}{sec}{see notes}")),
-              "%WYRMACRO{\\href{notes.tex\\#sec}{see notes}}%\n%BeginExpansion\n"
-              "\\href{notes.pdf\\#sec}{see notes}%\n%EndExpansion");
+    EXPECT_EQ(Trimmed(e.Body("\\HREF{notes.tex}{sec}{see notes}")), "%WYRMACRO{\\href{notes.tex\\#sec}{see notes}}%\n%BeginExpansion\n"
+                                                                    "\\href{notes.pdf\\#sec}{see notes}%\n%EndExpansion");
     // A LaTeX label is reached with \hyperref.
     e.state.options.labelFlags = [](std::string_view) { return 0x04; };
     EXPECT_EQ(Trimmed(e.Body("\\HREFTOLABEL{lab}{there}")), "\\hyperref[lab]{there}");
@@ -440,18 +414,24 @@ TEST(PortableTranslation, FrontMatterBlock)
 {
     Export e;
     const std::string f = " et=\"f_";
-    for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
-             {"0", "On Graphs"}, {"0", "Part I"}, {"1", "A"}, {"2", "X"}, {"1", "B"}, {"8", "T"},
-             {"5", "[2010]P"}, {"4", "a@b"}, {"7", "  "}, {"11", ""}})
+    for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{{"0", "On Graphs"},
+                                                                                     {"0", "Part I"},
+                                                                                     {"1", "A"},
+                                                                                     {"2", "X"},
+                                                                                     {"1", "B"},
+                                                                                     {"8", "T"},
+                                                                                     {"5", "[2010]P"},
+                                                                                     {"4", "a@b"},
+                                                                                     {"7", "  "},
+                                                                                     {"11", ""}})
         EXPECT_EQ(e.Paragraph(Token("Body Text", text, f + code + "\"")), "") << code;
     const std::string body = e.Body("Body.");
     // A class with an \address of its own (and an \email, a \subjclass)
     // gets the items apart; any other the joined author line.
-    EXPECT_EQ(Trimmed(body),
-              "\\title{On Graphs\\\\Part I}\n\\ifx\\address\\undefined\n\\author{A\\\\X\n\\and B}\\thanks{T}\n"
-              "\\else\n\\author{A}\\address{X}\n\\author{B}\\thanks{T}\n\\fi\n"
-              "\\ifx\\subjclass\\undefined\\else\\subjclass[2010]{P}\\fi\n\\ifx\\email\\undefined\\else\\email{a@b}\\fi\n"
-              "\\date{}\n\\maketitle\n\nBody.");
+    EXPECT_EQ(Trimmed(body), "\\title{On Graphs\\\\Part I}\n\\ifx\\address\\undefined\n\\author{A\\\\X\n\\and B}\\thanks{T}\n"
+                             "\\else\n\\author{A}\\address{X}\n\\author{B}\\thanks{T}\n\\fi\n"
+                             "\\ifx\\subjclass\\undefined\\else\\subjclass[2010]{P}\\fi\n\\ifx\\email\\undefined\\else\\email{a@b}\\fi\n"
+                             "\\date{}\n\\maketitle\n\nBody.");
     // The abstract goes to the block, never where it stood.
     Export a;
     EXPECT_EQ(a.Paragraph(Token("Body Text", "Short.", " et=\"abstract\"")), "");
@@ -468,17 +448,17 @@ TEST(PortableTranslation, FrontMatterBlock)
     EXPECT_EQ(Trimmed(e.Body("More.")), "\\title{Again}\n\nMore.");
     // Empty addresses and authors (a template's) add no line end.
     Export blank;
-    for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
-             {"1", "A"}, {"2", " "}, {"1", ""}, {"2", ""}, {"2", "B%\r\n%%"}})
+    for (const auto& [code, text] :
+         std::vector<std::pair<std::string, std::string>>{{"1", "A"}, {"2", " "}, {"1", ""}, {"2", ""}, {"2", "B%\r\n%%"}})
         EXPECT_EQ(blank.Paragraph(Token("Body Text", text, f + code + "\"")), "") << code;
     // A text ending in a comment line keeps its closing brace out of it.
     EXPECT_EQ(Trimmed(blank.Body("Text.")),
               "\\ifx\\address\\undefined\n\\author{A\\\\B\n%%\n}\n\\else\n\\author{A}\\address{B\n%%\n}\n\\fi\n\nText.");
     // \maketitle alone gets an empty title, unless the preamble gives one.
-    for (const auto& [preamble, expected] : std::vector<std::pair<std::string, std::string>>{
-             {"", "\\title{}\n\\maketitle\n\nText."},
-             {"\\title[Short]{Long}\n", "\\maketitle\n\nText."},
-             {"\\titlepage\n", "\\title{}\n\\maketitle\n\nText."}}) {
+    for (const auto& [preamble, expected] :
+         std::vector<std::pair<std::string, std::string>>{{"", "\\title{}\n\\maketitle\n\nText."},
+                                                          {"\\title[Short]{Long}\n", "\\maketitle\n\nText."},
+                                                          {"\\titlepage\n", "\\title{}\n\\maketitle\n\nText."}}) {
         Export t;
         t.state.preambleData = preamble;
         EXPECT_EQ(t.Paragraph(Token("Body Text", "", f + "11\"")), "");
@@ -496,8 +476,7 @@ TEST(PortableTranslation, UserFrontMatterTagsWriteTheirOwnLines)
     for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
              {"0", "T"}, {"120", "https://a.example"}, {"121", "gone"}, {"130", "none"}, {"120", "\r\nsecond"}})
         EXPECT_EQ(e.Paragraph(Token("Body Text", text, f + code + "\"")), "") << code;
-    EXPECT_EQ(Trimmed(e.Body("Body.")),
-              "\\title{T}\n\\urladdr{https://a.example}\n\\qedhere\n\\urladdr{second}\n\nBody.");
+    EXPECT_EQ(Trimmed(e.Body("Body.")), "\\title{T}\n\\urladdr{https://a.example}\n\\qedhere\n\\urladdr{second}\n\nBody.");
     // Written once: a later block holds only what came after.
     EXPECT_EQ(e.Paragraph(Token("Body Text", "late", f + "120\"")), "");
     EXPECT_EQ(Trimmed(e.Body("More.")), "\\urladdr{late}\n\nMore.");
@@ -506,9 +485,8 @@ TEST(PortableTranslation, UserFrontMatterTagsWriteTheirOwnLines)
 TEST(PortableTranslation, BraceBeforeThreeColumnArrayBecomesCases)
 {
     Export e;
-    const std::string out = Trimmed(e.Body(
-        "$\\left\\{ \\MATRIX{3,2}{c}\\VR{,,l,,,}{,,c,,,}{,,l,,,}{,,,,,}\\HR{ , ,}"
-        "\\CELL{a}\\CELL{\\{b}\\CELL{x}\\CELL{c}\\CELL{d}\\CELL{y} \\right. $"));
+    const std::string out = Trimmed(e.Body("$\\left\\{ \\MATRIX{3,2}{c}\\VR{,,l,,,}{,,c,,,}{,,l,,,}{,,,,,}\\HR{ , ,}"
+                                           "\\CELL{a}\\CELL{\\{b}\\CELL{x}\\CELL{c}\\CELL{d}\\CELL{y} \\right. $"));
     // The native form in the record, the cases environment as expansion.
     EXPECT_NE(out.find("%WYRMACRO{\\left\\{"), std::string::npos) << out;
     EXPECT_NE(out.find("\\begin{cases}"), std::string::npos) << out;
@@ -525,11 +503,11 @@ TEST(PortableTranslation, GraphicsFrames)
     auto special = [](const std::string& file) {
         return "{\\special{language \"Lumenwrite\";type \"GRAPHIC\";width 2in;height 1in;depth 0in;"
                "original-width 2in;original-height 1in;cropleft \"0.1\";croptop \"1\";"
-               "cropright \"1\";cropbottom \"0\";filename '" + file + "';}}";
+               "cropright \"1\";cropbottom \"0\";filename '" +
+               file + "';}}";
     };
     Export e;
-    const std::string inline_ =
-        e.Body("\\FRAME{itbpF}{2in}{1in}{0.5in}{}{}{p.png}" + special("p.png"));
+    const std::string inline_ = e.Body("\\FRAME{itbpF}{2in}{1in}{0.5in}{}{}{p.png}" + special("p.png"));
     // A picture named only by the frame is guarded: the frame's empty box
     // stands in where the file is missing.
     EXPECT_NE(inline_.find("\\raisebox{-0.5in}{\\IfFileExists{p.png}{\\includegraphics[\ntrim=0.200000in 0.000000in "
@@ -538,8 +516,7 @@ TEST(PortableTranslation, GraphicsFrames)
               std::string::npos)
         << inline_;
     EXPECT_NE(inline_.find("%WYRMACRO{\\FRAME{itbpF}"), std::string::npos) << inline_;
-    const std::string floating =
-        e.Body("\\FRAME{fhtF}{2in}{1in}{0in}{\\Qcb{Cap}}{\\Qlb{f1}}{p.eps}" + special("p.eps"));
+    const std::string floating = e.Body("\\FRAME{fhtF}{2in}{1in}{0in}{\\Qcb{Cap}}{\\Qlb{f1}}{p.eps}" + special("p.eps"));
     EXPECT_NE(floating.find("\\begin{figure}[th]"), std::string::npos) << floating;
     EXPECT_EQ(floating.find("natwidth"), std::string::npos) << floating;
     // With a PDF variant the choice is made when the document is typeset.

@@ -48,14 +48,16 @@ TEST(RtfParserTest, ParagraphHeaderAndLeadIn)
                        "\\QIT{\\QLS{}}abc";
     Parser parser;
     std::unique_ptr<Composite> tree(parser.Parse(text.c_str()));
-    EXPECT_EQ(Dump(tree.get()),
-              "<PARAGRAPH>([type=texpara][tag=Body Text]ETVECTOR([et=itemize][et=enumerate])"
-              "QITVECTOR(\\QLS(TEXT()))TEXT(abc))");
+    EXPECT_EQ(Dump(tree.get()), "<PARAGRAPH>([type=texpara][tag=Body Text]ETVECTOR([et=itemize][et=enumerate])"
+                                "QITVECTOR(\\QLS(TEXT()))TEXT(abc))");
 }
 
 TEST(RtfParserTest, TreeShapes)
 {
-    struct Case { const char* body; const char* tree; };
+    struct Case {
+        const char* body;
+        const char* tree;
+    };
     const Case cases[] = {
         {"x^2", "TEXT(x^(TEXT(2)))"},
         {"x^{23}", "TEXT(x^(TEXT(23)))"},
@@ -111,16 +113,16 @@ TEST(RtfParserTest, SpansPointIntoTheTokenText)
 TEST(RtfParserTest, BadInputFails)
 {
     const char* const bad[] = {
-        "037<p >abc",                                  // no attributes
-        "037<p type=\"texpara\" >abc",                 // one attribute
-        "03<p type=\"a\" tag=\"b\" >x",               // two header digits
-        "037<p type=\"texpara\" tag=\"Body Text >x",   // quote never closed
-        "037<p type=\"a\" tag=\"b\" >a}b",             // stray brace at the top
-        "037<p type=\"a\" tag=\"b\" >{a",              // group never closed
-        "037<p type=\"a\" tag=\"b\" >$x",              // formula never closed
-        "037<p type=\"a\" tag=\"b\" >\\special{a",     // token text never closed
-        "037<p type=\"a\" tag=\"b\" >\\symbol{1 2}",   // blank in a number
-        "037<p type=\"a\" tag=\"b\" >\\QCOM{9}{ab}",   // counted text past the end
+        "037<p >abc",  // no attributes
+        "037<p type=\"texpara\" >abc",  // one attribute
+        "03<p type=\"a\" tag=\"b\" >x",  // two header digits
+        "037<p type=\"texpara\" tag=\"Body Text >x",  // quote never closed
+        "037<p type=\"a\" tag=\"b\" >a}b",  // stray brace at the top
+        "037<p type=\"a\" tag=\"b\" >{a",  // group never closed
+        "037<p type=\"a\" tag=\"b\" >$x",  // formula never closed
+        "037<p type=\"a\" tag=\"b\" >\\special{a",  // token text never closed
+        "037<p type=\"a\" tag=\"b\" >\\symbol{1 2}",  // blank in a number
+        "037<p type=\"a\" tag=\"b\" >\\QCOM{9}{ab}",  // counted text past the end
         "037<p type=\"a\" tag=\"b\" >\\QCOM{99999999999999}{ab}",
         "037<p type=\"a\" tag=\"b\" >\\sqrt[2",
     };
@@ -130,8 +132,7 @@ TEST(RtfParserTest, BadInputFails)
     }
     // Nesting deeper than any document has is refused, not followed until
     // the stack runs out.
-    for (const std::string& deep : {std::string(200000, '{'), std::string(1000, '{') + std::string(1000, '}'),
-                                    [] {
+    for (const std::string& deep : {std::string(200000, '{'), std::string(1000, '{') + std::string(1000, '}'), [] {
                                         std::string et;
                                         for (int i = 0; i < 1000; ++i) et += " et=\"x\"";
                                         return et;
@@ -151,17 +152,22 @@ TEST(RtfParserTest, BadInputFails)
 TEST(RtfCommandTableTest, SignaturesGiveReaders)
 {
     using R = ArgumentReader;
-    struct Case { const char* line; const char* name; std::vector<R> readers; };
+    struct Case {
+        const char* line;
+        const char* name;
+        std::vector<R> readers;
+    };
     const Case cases[] = {
         {"\\\"#1 .", "\\\"", {R::Ordinary}},
         {"\\  .", "\\ ", {}},
-        {"\\MATRIX$1#2#3#4:v#5:h#6:c .", "\\MATRIX",
+        {"\\MATRIX$1#2#3#4:v#5:h#6:c .",
+         "\\MATRIX",
          {R::Optional, R::Ordinary, R::Ordinary, R::VerticalRules, R::HorizontalRules, R::CellList}},
         {"\\newtheorem#1:t$2#3:t .", "\\newtheorem", {R::TokenText, R::Optional, R::TokenText}},
         {"\\Sp# .", "\\Sp", {R::Ordinary}},
         {"\\HTMLButton#1#s2 .", "\\HTMLButton", {R::Ordinary, R::Ordinary}},
-        {"\\odd#1:q#2 /", "\\odd", {}},           // unknown kind stops at the letter
-        {"\\odd2#1:#2", "\\odd2", {R::Ordinary}}, // reading goes on at "#"
+        {"\\odd#1:q#2 /", "\\odd", {}},  // unknown kind stops at the letter
+        {"\\odd2#1:#2", "\\odd2", {R::Ordinary}},  // reading goes on at "#"
         {"\\QCOM#1:n#2:x .", "\\QCOM", {R::Decimal, R::CountedVerbatim}},
     };
     for (const Case& c : cases) {

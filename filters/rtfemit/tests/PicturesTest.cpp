@@ -53,8 +53,7 @@ struct Storage {
 Storage ReadStorage(const Bytes& file)
 {
     const fs::path path = fs::temp_directory_path() / ("lw_rtfstorage_" + std::to_string(::getpid()) + ".bin");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     Storage storage;
     const std::string command = std::string(LW_SYSTEM_PYTHON " ") + LW_READ_STORAGE_SCRIPT + " " + path.string() + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -87,11 +86,16 @@ Bytes FromHexLines(const std::string& hex)
     std::string digits;
     for (char c : hex)
         if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
-const std::string kPlaceholder = "0301010301" "0a01128378" "0002861222" "0288310000" "00";
+const std::string kPlaceholder = "0301010301"
+                                 "0a01128378"
+                                 "0002861222"
+                                 "0288310000"
+                                 "00";
 
 }  // namespace
 
@@ -119,7 +123,8 @@ TEST(PicturesTest, TemplateReadsBackAsTheEquationStorage)
     EXPECT_EQ(s.geometry, "sector 512 mini 64 cutoff 4096");
     ASSERT_EQ(s.streams.size(), 4u);
     EXPECT_EQ(s.streams.at("\\x01Ole"), std::make_pair(std::size_t{20}, "01000002" + std::string(32, '0')));
-    const std::string compObj = "0100feff030a0000ffffffff" "02ce020000000000c000000000000046" +
+    const std::string compObj = "0100feff030a0000ffffffff"
+                                "02ce020000000000c000000000000046" +
                                 ("17000000" + Hex("Microsoft Equation 3.0") + "00") + ("0c000000" + Hex("DS Equation") + "00") +
                                 ("0b000000" + Hex("Equation.3") + "00") + "f439b271" + std::string(24, '0');
     EXPECT_EQ(s.streams.at("\\x01CompObj"), std::make_pair(std::size_t{102}, compObj));
@@ -130,7 +135,10 @@ TEST(PicturesTest, TemplateReadsBackAsTheEquationStorage)
 
 TEST(PicturesTest, EquationObjectSizesFollowTheDataLength)
 {
-    struct Case { std::size_t digits; std::size_t fileSize; };
+    struct Case {
+        std::size_t digits;
+        std::size_t fileSize;
+    };
     const Case cases[] = {{2, 3072}, {456, 3072}, {458, 3584}, {1480, 3584}, {1482, 4096}, {7624, 6656}};
     for (const Case& c : cases) {
         std::string hex;
@@ -264,10 +272,15 @@ TEST_F(FormulaTest, MetafilePictureGoesInLines)
 
 TEST_F(FormulaTest, ObjectGroupChoosesClassAndSize)
 {
-    struct Case { int kind; std::size_t digits; const char* size; bool object; };
+    struct Case {
+        int kind;
+        std::size_t digits;
+        const char* size;
+        bool object;
+    };
     const Case cases[] = {
-        {1, 2, "0c0000", true},       {1, 456, "0c0000", true}, {1, 458, "0e0000", true},
-        {2, 458, "0e0000", true},     {1, 7624, "1a0000", true}, {1, 7626, nullptr, false},
+        {1, 2, "0c0000", true},   {1, 456, "0c0000", true},  {1, 458, "0e0000", true},
+        {2, 458, "0e0000", true}, {1, 7624, "1a0000", true}, {1, 7626, nullptr, false},
     };
     for (const Case& c : cases) {
         host_->services.equationKind = c.kind;
@@ -326,9 +339,8 @@ TEST_F(FormulaTest, FramesBecomePicturesOrTheirAlternative)
         << "the frame renderer first gets the special as it stood";
     host_->renders = false;
     EXPECT_EQ(convert("A " + frame + " B"), "A [pic.eps] B") << "no picture: the file name";
-    EXPECT_EQ(host_->lastText,
-              "\n\t\n047<p type=\"texpara\" tag=\"Body Text\" grfx=\"1\" >\\FRAME{iitbp}{1in}{2in}{0pt}{}{}{pic.eps}"
-              "{\\special{language \"Lumenwrite\";display \"PICT\";filename 'pic.eps';}}")
+    EXPECT_EQ(host_->lastText, "\n\t\n047<p type=\"texpara\" tag=\"Body Text\" grfx=\"1\" >\\FRAME{iitbp}{1in}{2in}{0pt}{}{}{pic.eps}"
+                               "{\\special{language \"Lumenwrite\";display \"PICT\";filename 'pic.eps';}}")
         << "then the rebuilt frame as a paragraph token";
     const std::string floatFrame = "\\FRAME{ftbpF}{}{}{}{\\Qcb{The caption}}{}{}{\\PARA{038<p type=\"texpara\" "
                                    "tag=\"Body Text\" >Inside words}}";

@@ -17,8 +17,7 @@ using namespace rtfemit;
 namespace {
 
 // A paragraph token: tag, enclosing environments (outermost first), lead-in.
-std::string Token(const std::string& tag, const std::vector<std::string>& environments, const std::string& qit,
-                  const std::string& text)
+std::string Token(const std::string& tag, const std::vector<std::string>& environments, const std::string& qit, const std::string& text)
 {
     std::string header = "<p type=\"texpara\" tag=\"" + tag + "\"";
     for (const std::string& e : environments) header += " et=\"" + e + "\"";
@@ -79,13 +78,15 @@ protected:
 TEST_F(RestructureTest, EnvironmentsAndItems)
 {
     const std::string body = "Body Text";
-    struct Case { std::vector<std::string> tokens; const char* shape; };
+    struct Case {
+        std::vector<std::string> tokens;
+        const char* shape;
+    };
     const Case cases[] = {
         {{Token(body, {}, "", "a"), Token("section", {}, "", "b")}, "a b"},
-        {{Token("quote", {}, "", "q1"), Token("quote", {"x"}, "", "q2"), Token("verbatim", {}, "", "v")},
-         "E(quote q1 q2) E(verbatim v)"},
-        {{Token(body, {"itemize"}, "\\QLS{}", "1"), Token(body, {"itemize"}, "\\QLI{}", "2"),
-          Token(body, {"itemize"}, "", "2b"), Token(body, {"itemize"}, "\\QLI{}", "3"), Token(body, {}, "", "after")},
+        {{Token("quote", {}, "", "q1"), Token("quote", {"x"}, "", "q2"), Token("verbatim", {}, "", "v")}, "E(quote q1 q2) E(verbatim v)"},
+        {{Token(body, {"itemize"}, "\\QLS{}", "1"), Token(body, {"itemize"}, "\\QLI{}", "2"), Token(body, {"itemize"}, "", "2b"),
+          Token(body, {"itemize"}, "\\QLI{}", "3"), Token(body, {}, "", "after")},
          "E(itemize I(1) I(2 2b) I(3)) after"},
         {{Token(body, {"itemize"}, "\\QLS{}", "1"), Token(body, {"itemize"}, "\\QLS{}", "new"),
           Token(body, {"itemize"}, "\\QES{}", "again")},
@@ -95,11 +96,9 @@ TEST_F(RestructureTest, EnvironmentsAndItems)
          "E(itemize I(1 E(enumerate I(1.1) I(1.2))) I(2))"},
         // Theorems in a row: each lead-in opens the next one; a paragraph
         // without one continues the theorem.
-        {{Token(body, {"theorem"}, "\\QLS{}", "t1"), Token(body, {"theorem"}, "", "t1b"),
-          Token(body, {"theorem"}, "\\QLI{}", "t2")},
+        {{Token(body, {"theorem"}, "\\QLS{}", "t1"), Token(body, {"theorem"}, "", "t1b"), Token(body, {"theorem"}, "\\QLI{}", "t2")},
          "E(theorem t1 t1b) E(theorem t2)"},
-        {{Token(body, {"itemize", "theorem", "itemize"}, "\\QLS{}\\QLS{}\\QLS{}", "deep")},
-         "E(itemize I(E(theorem E(itemize I(deep)))))"},
+        {{Token(body, {"itemize", "theorem", "itemize"}, "\\QLS{}\\QLS{}\\QLS{}", "deep")}, "E(itemize I(E(theorem E(itemize I(deep)))))"},
     };
     for (const Case& c : cases) EXPECT_EQ(Regroup(c.tokens), c.shape) << c.shape;
 }
@@ -121,8 +120,9 @@ TEST_F(RestructureTest, Tables)
 {
     const char* cells = "\\CELL{a}\\CELL[2]{b}\\CELL{c}\\CELL{d}\\CELL{e}";
     Regroup({Token("Body Text", {}, "",
-                   std::string("\\TABLE{3,2}{c}\\VR{}\\HR{}") + cells + "\\TABLE{1,1}{l}\\VR{}\\HR{}\\CELL{\\TABLE{1,1}{r}\\VR{}\\HR{}\\CELL{in}}"
-                   "\\TABLE{2}{c}\\VR{}\\HR{}\\CELL{bad}")});
+                   std::string("\\TABLE{3,2}{c}\\VR{}\\HR{}") + cells +
+                       "\\TABLE{1,1}{l}\\VR{}\\HR{}\\CELL{\\TABLE{1,1}{r}\\VR{}\\HR{}\\CELL{in}}"
+                       "\\TABLE{2}{c}\\VR{}\\HR{}\\CELL{bad}")});
     const auto* text = dynamic_cast<const Composite*>(dynamic_cast<const Composite*>(root_->ChildAt(1))->ChildAt(5));
     const auto* table = dynamic_cast<const TableNode*>(text->ChildAt(1));
     ASSERT_NE(table, nullptr);

@@ -49,8 +49,7 @@ std::vector<std::string> TokensOf(const fs::path& dump)
         if (line.rfind("token 3", 0) != 0 || colon == std::string::npos) continue;
         std::string token;
         for (std::size_t i = colon + 2; i < line.size(); ++i) {
-            if (line.compare(i, 2, "\\x") == 0 && i + 3 < line.size() &&
-                std::isxdigit(static_cast<unsigned char>(line[i + 2])) &&
+            if (line.compare(i, 2, "\\x") == 0 && i + 3 < line.size() && std::isxdigit(static_cast<unsigned char>(line[i + 2])) &&
                 std::isxdigit(static_cast<unsigned char>(line[i + 3]))) {
                 token += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
                 i += 3;
@@ -109,8 +108,7 @@ std::vector<std::string> Words(const std::string& text)
 }
 
 // Each expected word is found after the one before it.
-void ExpectWordsInOrder(const std::vector<std::string>& words, const std::vector<std::string>& expected,
-                        const std::string& what)
+void ExpectWordsInOrder(const std::vector<std::string>& words, const std::vector<std::string>& expected, const std::string& what)
 {
     std::size_t at = 0;
     for (const std::string& w : expected) {
@@ -128,8 +126,7 @@ class RtfLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tokendump::BindFilter(std::string(LW_RUNTIME_DIR) + "/rtfemit.so", filter_))
-            << lwp::LastLibraryError();
+        ASSERT_TRUE(tokendump::BindFilter(std::string(LW_RUNTIME_DIR) + "/rtfemit.so", filter_)) << lwp::LastLibraryError();
         std::string pattern = (fs::temp_directory_path() / "lw_rtfemitlib_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -141,11 +138,7 @@ protected:
         fs::remove_all(dir_);
     }
 
-    template <typename T>
-    T Get(int ordinal) const
-    {
-        return filter_.Get<T>(ordinal);
-    }
+    template <typename T> T Get(int ordinal) const { return filter_.Get<T>(ordinal); }
 
     // An export as the editor drives it; FFilterOpenFile's answer.
     int Run(const fs::path& target, const std::vector<std::string>& tokens)
@@ -153,9 +146,9 @@ protected:
         FilterOptions options;
         options.callbackWord = reinterpret_cast<void*>(&Record);
         ByteBuffer tokenBuffer;
-        const int opened = Get<FFilterOpenFileProc>(1)(FileSpec(TextString(target.string().c_str())), FileSpec(),
-                                                       kFilterWrite, TextString((std::string(LW_TESTDATA_DIR) + "/rtfemit").c_str()),
-                                                       TextString(), &options, &tokenBuffer, TextString());
+        const int opened = Get<FFilterOpenFileProc>(1)(FileSpec(TextString(target.string().c_str())), FileSpec(), kFilterWrite,
+                                                       TextString((std::string(LW_TESTDATA_DIR) + "/rtfemit").c_str()), TextString(),
+                                                       &options, &tokenBuffer, TextString());
         if (opened != 1) return opened;
         EXPECT_EQ(Get<FFilterDataProc>(5)(), 0x00642007u);
         FilterInfo info;
@@ -189,23 +182,60 @@ TEST_F(RtfLibraryTest, AnswersAsTheRtfFilter)
 TEST_F(RtfLibraryTest, DocumentsReadBackWordForWord)
 {
     // Words of each document that a reader of the RTF must find, in order.
-    struct Case { const char* document; std::vector<std::string> words; };
+    struct Case {
+        const char* document;
+        std::vector<std::string> words;
+    };
     const Case cases[] = {
-        {"structure", {"Introduction", "The", "first", "paragraph", "has", "emphasis", "bold", "text", "Short",
-                       "A", "longer", "title", "Unnumbered", "Lists", "First", "item", "Second", "item", "Inner",
-                       "one", "Its", "description", "A", "quoted", "paragraph", "kept", "as", "written",
-                       "Text", "after", "a", "comment", "a", "new", "paragraph", "A", "paragraph", "tagged"}},
+        {"structure", {"Introduction",
+                       "The",
+                       "first",
+                       "paragraph",
+                       "has",
+                       "emphasis",
+                       "bold",
+                       "text",
+                       "Short",
+                       "A",
+                       "longer",
+                       "title",
+                       "Unnumbered",
+                       "Lists",
+                       "First",
+                       "item",
+                       "Second",
+                       "item",
+                       "Inner",
+                       "one",
+                       "Its",
+                       "description",
+                       "A",
+                       "quoted",
+                       "paragraph",
+                       "kept",
+                       "as",
+                       "written",
+                       "Text",
+                       "after",
+                       "a",
+                       "comment",
+                       "a",
+                       "new",
+                       "paragraph",
+                       "A",
+                       "paragraph",
+                       "tagged"}},
         // Formulas are equation objects, which unrtf does not show.
         {"math", {"Inline", "and", "and", "in", "text", "Cases", "and", "matrix", "Name", "Value", "Both"}},
         {"floats", {"See", "Figure", "page", "and", "the", "work", "knuth84"}},
         // A note's text follows its mark without a blank in the reader's text.
-        {"frontmatter", {"The", "abstract", "text", "Body", "text", "with", "a", "note", "text", "inside", "a",
-                         "margin", "A", "long", "paragraph", "of", "the", "note", "Second", "ends", "here"}},
+        {"frontmatter", {"The",    "abstract", "text", "Body",      "text", "with", "a",    "note",   "text", "inside", "a",
+                         "margin", "A",        "long", "paragraph", "of",   "the",  "note", "Second", "ends", "here"}},
         {"encoding", {"Caf", "na", "ve", "and"}},
     };
     for (const Case& c : cases) {
-        const std::vector<std::string> tokens =
-            TokensOf(fs::path(LW_TESTDATA_DIR) / "latex" / "golden" / (std::string(c.document) + ".tokens"));
+        const std::vector<std::string> tokens = TokensOf(fs::path(LW_TESTDATA_DIR) / "latex" / "golden" /
+                                                         (std::string(c.document) + ".tokens"));
         ASSERT_FALSE(tokens.empty()) << c.document;
         const fs::path target = dir_ / (std::string(c.document) + ".rtf");
         ASSERT_EQ(Run(target, tokens), 1) << c.document;
@@ -232,8 +262,8 @@ TEST_F(RtfLibraryTest, LibreOfficeReadsTheDocument)
     ASSERT_EQ(Run(target, TokensOf(fs::path(LW_TESTDATA_DIR) / "latex" / "golden" / "math.tokens")), 1);
     std::string out, errors;
     // A profile of its own, so that no other running office is disturbed.
-    ASSERT_EQ(RunProgram({"soffice", "-env:UserInstallation=file://" + (dir_ / "profile").string(), "--headless",
-                          "--convert-to", "html", "--outdir", dir_.string(), target.string()},
+    ASSERT_EQ(RunProgram({"soffice", "-env:UserInstallation=file://" + (dir_ / "profile").string(), "--headless", "--convert-to", "html",
+                          "--outdir", dir_.string(), target.string()},
                          dir_, out, errors),
               0)
         << "soffice (Debian package libreoffice-writer-nogui) converts the file: " << errors;

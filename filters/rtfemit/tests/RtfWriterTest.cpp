@@ -55,8 +55,8 @@ protected:
 
     // Runs an export with the worked example's style file; "" when no
     // file was written.
-    std::string Export(const std::vector<std::string>& bodies, const char* styleFile = "worked.cst",
-                       const std::string& preamble = "", const std::string& classLine = "")
+    std::string Export(const std::vector<std::string>& bodies, const char* styleFile = "worked.cst", const std::string& preamble = "",
+                       const std::string& classLine = "")
     {
         const fs::path target = dir_ / "out.rtf";
         RtfTables() = RtfTableState();  // style numbers from 0, as in a fresh load
@@ -106,20 +106,19 @@ protected:
 TEST_F(RtfWriterTest, WorkedExampleFile)
 {
     const std::string file = Export({"Hello \\QTR{bold}{world}\\U{20AC}"});
-    EXPECT_EQ(file,
-              "{\\rtf\\ansi {\\fonttbl\n"
-              "{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}\n"
-              "{\\f1\\froman\\fcharset0\\fprq2 Symbol;}}{\\colortbl;\\red0\\green0\\blue0;\n"
-              "}{\\stylesheet\n"
-              "{\\s0 \\ql \\li0\\ri0\\f0\\fs24 \\cf1 Normal;}\n"
-              "{\\*\\cs2 \\f0\\fs24 \\b Bold;}\n"
-              "}\\ftnbj\n"
-              "{\\*\\listtable\n"
-              "}\n"
-              "{\\*\\listoverridetable\n"
-              "}\n"
-              "{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 Hello {\\f0\\fs24 \\b \\*\\cs2 world}\\uc0\\u8364 \\par}\n"
-              "}");
+    EXPECT_EQ(file, "{\\rtf\\ansi {\\fonttbl\n"
+                    "{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}\n"
+                    "{\\f1\\froman\\fcharset0\\fprq2 Symbol;}}{\\colortbl;\\red0\\green0\\blue0;\n"
+                    "}{\\stylesheet\n"
+                    "{\\s0 \\ql \\li0\\ri0\\f0\\fs24 \\cf1 Normal;}\n"
+                    "{\\*\\cs2 \\f0\\fs24 \\b Bold;}\n"
+                    "}\\ftnbj\n"
+                    "{\\*\\listtable\n"
+                    "}\n"
+                    "{\\*\\listoverridetable\n"
+                    "}\n"
+                    "{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 Hello {\\f0\\fs24 \\b \\*\\cs2 world}\\uc0\\u8364 \\par}\n"
+                    "}");
     const std::vector<std::string> progress = {"Preparing document ...", "Writing document ...",
                                                "Writing paragraph 1/1. Press Esc to cancel export."};
     EXPECT_EQ(g_progress, progress);
@@ -127,13 +126,16 @@ TEST_F(RtfWriterTest, WorkedExampleFile)
 
 TEST_F(RtfWriterTest, InlineContent)
 {
-    struct Case { const char* body; const char* rtf; };
+    struct Case {
+        const char* body;
+        const char* rtf;
+    };
     const Case cases[] = {
         {"a\\U{e9}b\\U{9}", "a{\\'e9}b{\\'09}"},
         {"x\\unknowncommand y", "xy"},
-        {"\\frac{1}{2}{grp}\\vspace{3pt}z", "z"},               // commands with arguments write nothing
-        {"\\newline \\quad\\qquad|", "\\line    |"},         // \\newline's argument (\\quad) is written
-        {"\\newline gamma", "\\line gamma"},                  // ... and so is a word's first letter
+        {"\\frac{1}{2}{grp}\\vspace{3pt}z", "z"},  // commands with arguments write nothing
+        {"\\newline \\quad\\qquad|", "\\line    |"},  // \\newline's argument (\\quad) is written
+        {"\\newline gamma", "\\line gamma"},  // ... and so is a word's first letter
         {"\\{\\}\\%\\$\\#\\&\\_\\ \\LaTeX", "\\{\\}%$#&_ LaTeX"},
         {"\\textbackslash let\\textbackslash x\\textbar\\textless\\textgreater\\textasciitilde\\textasciicircum\\textunderscore",
          "\\\\let\\\\x|<>~^_"},
@@ -142,34 +144,32 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\underline{u}\\text{t}\\QTO{env}{o}", "{\\ul u}to"},
         {"\\QCITE{a}{b}{c}\\QCITE{a}{}{d}\\QTSN{r}{s}\\QTSN{x}{s}", "[c, b][d]s"},  // the note after the key
         {"\\HREF{http://x.org}{}{to a site} \\HYPERTARGET{top}{here}\\HYPERLINK{top}{there}", "to a site herethere"},
-        {"\\QTv{5}{a{b}\\}.", "a\\{b\\}\\\\."},                  // verbatim bytes, RTF's own escaped
-        {"\\QTvs{3}{x y}", "x\\uc0\\u9251 y"},                 // \\verb*: blanks shown
-        {"\\QIT{\\QLI{b)}}Inner", "{\\b b)} Inner"},            // a label no list took opens the paragraph
+        {"\\QTv{5}{a{b}\\}.", "a\\{b\\}\\\\."},  // verbatim bytes, RTF's own escaped
+        {"\\QTvs{3}{x y}", "x\\uc0\\u9251 y"},  // \\verb*: blanks shown
+        {"\\QIT{\\QLI{b)}}Inner", "{\\b b)} Inner"},  // a label no list took opens the paragraph
         {"\\TEXTsymbol{\\backslash}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\\symbol{94}\\symbol{126}", "\\\\<|^~"},
         {"\\QTR{nosuchtag}{plain}", "{plain}"},
         {"\\medskip", "\n{\\pard\\sb200\\par}\n"},
-        {"$x^{2}\\alpha$", " $x^\\{2\\}\\\\alpha$ "},              // without a renderer the TeX text stands for the picture
+        {"$x^{2}\\alpha$", " $x^\\{2\\}\\\\alpha$ "},  // without a renderer the TeX text stands for the picture
         {"\\FOOTNOTE{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >note}}",
          "{\\chftn{\\footnote\\chftn {\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 note\\par}\n\\par}}"},
-        {"caf\xe9", "caf\xe9"},                                   // bytes are written as they are
+        {"caf\xe9", "caf\xe9"},  // bytes are written as they are
         {"\\QTO{picture}{\\begin{picture}(40,20)\\put(0,0){\\line(1,0){100}}\\put(1,2) {A label}"
          "\\multiput(0,0)(1,1){3}{x}\\put(0,0){\\makebox(4,2){Box}}\\end{picture}}",
-         "A label Box  "},                   // a picture's text, not its coordinates
-        {"\\QTO{hbox}{\\hbox to 3pt{x}} \\QTO{vbox}{\\vbox{y}}", "x y"},   // a kept box: its text, not its size
-        {"\\QTO{tabular}{\\multicolumn{2}{c}{Shape} & x}", "Shape & x"},    // a spanning cell of a kept table
+         "A label Box  "},  // a picture's text, not its coordinates
+        {"\\QTO{hbox}{\\hbox to 3pt{x}} \\QTO{vbox}{\\vbox{y}}", "x y"},  // a kept box: its text, not its size
+        {"\\QTO{tabular}{\\multicolumn{2}{c}{Shape} & x}", "Shape & x"},  // a spanning cell of a kept table
         {"keys---usually 1--2 a-b ----", "keys\\emdash usually 1\\endash 2 a-b \\emdash -"},  // LaTeX's dashes
         // A command the writer does not know prints its groups' text, not the
         // arguments of a command that prints none, nor TeX's glue.
-        {"\\QTO{IEEEmembership}{\\IEEEmembership{Member, IEEE}} \\QTO{newblock}{\\newblock {\\em {\\LaTeX:} A}}",
-         "Member, IEEE LaTeX: A"},
+        {"\\QTO{IEEEmembership}{\\IEEEmembership{Member, IEEE}} \\QTO{newblock}{\\newblock {\\em {\\LaTeX:} A}}", "Member, IEEE LaTeX: A"},
         {"\\QTO{minipage}{\\begin{minipage}[t]{1\\columnwidth}%\r\n\\begin{shaded}%\r\n  {\\normalsize This\r\ndocument}\\end{shaded}}",
          "  This document"},
         {"\\QTO{unknownenv}{\\begin{unknownenv}[opt]}one\\QTO{footnote}{\\footnote{Dropped in a table.}}", "[opt]one"},
         {"\\QTO{setlength}{\\setlength{\\parindent}{0pt}}\\QTO{minipage}{\\begin{minipage}[t]{5cm}}"
          "\\QTO{markboth}{\\markboth*[x]{Left}{Right}}|",
          "|"},
-        {"ed.\\QTO{hskip}{\\hskip }1em plus 0.5em minus 0.4em\\QTO{relax}{\\relax }Harlow \\QTO{kern}{\\kern }3 pt pen",
-         "ed.Harlow pen"},
+        {"ed.\\QTO{hskip}{\\hskip }1em plus 0.5em minus 0.4em\\QTO{relax}{\\relax }Harlow \\QTO{kern}{\\kern }3 pt pen", "ed.Harlow pen"},
         {"\\QEXP{B\\kern-.05em{\\sc i\\kern-.025em b}\\kern-.08em\n  T\\lower.7ex\\hbox{E}\\kern-.125emX\\penalty10000 ing"
          "\\hskip 0pt plus 1fil minus 2\\parskip\\kern 2truecm.}",
          "BibTEXing."},
@@ -207,7 +207,8 @@ TEST_F(RtfWriterTest, TitleBlockAtMakeTitle)
          {"Left", "2010"}},
         // The reader's own \maketitle paragraph: its front-matter paragraphs
         // stand in the class's order already.
-        {{title, "052<p type=\"texpara\" tag=\"Body Text\" et=\"abstract\" >Summary.", makeTitle}, "\\author{Ann}",
+        {{title, "052<p type=\"texpara\" tag=\"Body Text\" et=\"abstract\" >Summary.", makeTitle},
+         "\\author{Ann}",
          {"Tides", "Summary.", "Ann\\par "},
          {}},
         // Without \maketitle LaTeX sets no title block: the paragraphs stay
@@ -237,15 +238,14 @@ TEST_F(RtfWriterTest, TitleBlockAtMakeTitle)
 
 TEST_F(RtfWriterTest, TagsAndUnreadableParagraphs)
 {
-    const std::string file =
-        Export({"038<p type=\"texpara\" tag=\"Body Text*\" >starred", "037<p >bad header", "038<p type=\"a\" tag=\"b\" >a}b",
-                "038<p type=\"texpara\" tag=\"nostyle\" >plain", "038<p type=\"texpara\" tag=\"Body Text\" >"});
+    const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text*\" >starred", "037<p >bad header",
+                                     "038<p type=\"a\" tag=\"b\" >a}b", "038<p type=\"texpara\" tag=\"nostyle\" >plain",
+                                     "038<p type=\"texpara\" tag=\"Body Text\" >"});
     EXPECT_NE(file.find("{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 starred\\par}\n"), std::string::npos);
     EXPECT_NE(file.find("{\\pard plain\\par}\n"), std::string::npos);
     EXPECT_NE(file.find("{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 \\par}\n}"), std::string::npos);
     // Paragraphs that cannot be parsed keep their place as their text.
-    EXPECT_NE(file.find("starred\\par}\n{\\pard bad header\\par}\n{\\pard a\\}b\\par}\n"), std::string::npos)
-        << file;
+    EXPECT_NE(file.find("starred\\par}\n{\\pard bad header\\par}\n{\\pard a\\}b\\par}\n"), std::string::npos) << file;
     EXPECT_EQ(std::count(g_progress.begin(), g_progress.end(), "Writing paragraph 5/5. Press Esc to cancel export."), 1);
 }
 
@@ -257,9 +257,7 @@ TEST_F(RtfWriterTest, ShortDisplaysAreFormulas)
                                      "038<p type=\"texpara\" tag=\"Body Text\" >\\EQN{6}{1}{}{0}{\\RD{\\CELL{z}}{1}{}{}{}}"});
     // Numbered, it stands on a line of its own with its number at the right.
     // Without an equation library a formula stays the TeX its author wrote.
-    EXPECT_NE(file.find("Before {\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\[ x+y \\\\]\\tab (1)\\par}"),
-              std::string::npos)
-        << file;
+    EXPECT_NE(file.find("Before {\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\[ x+y \\\\]\\tab (1)\\par}"), std::string::npos) << file;
     EXPECT_NE(file.find("{\\par\\qc\\\\[ z \\\\]\\par}"), std::string::npos) << file;
     EXPECT_EQ(file.find("EQN"), std::string::npos) << "no internal markup in the file";
     EXPECT_EQ(file.find("{\\pard Before"), std::string::npos) << "no paragraph is left unread";
@@ -267,11 +265,10 @@ TEST_F(RtfWriterTest, ShortDisplaysAreFormulas)
 
 TEST_F(RtfWriterTest, EquationNumbersBesideTheirRowsAndInReferences)
 {
-    const std::string file =
-        Export({"See \\QTO{eqref}{\\eqref{e2}}, \\QTSN{ref}{e1}, \\QTSN{ref}{sec} and \\QTSN{eqref}{sec}.",
-                "\\EQN{0}{1}{}{1,g}{\\RD{\\CELL{a}}{1}{}{e1}{}}",
-                "\\EQN{2}{1}{}{4,g}{\\RD{\\CELL{b &= c}}{1}{}{e2}{}\\RD{\\CELL{d}}{0}{}{}{}\\RD{\\CELL{e}}{3}{T}{}{}}",
-                "Now \\QTO{theequation}{\\theequation}."});
+    const std::string file = Export({"See \\QTO{eqref}{\\eqref{e2}}, \\QTSN{ref}{e1}, \\QTSN{ref}{sec} and \\QTSN{eqref}{sec}.",
+                                     "\\EQN{0}{1}{}{1,g}{\\RD{\\CELL{a}}{1}{}{e1}{}}",
+                                     "\\EQN{2}{1}{}{4,g}{\\RD{\\CELL{b &= c}}{1}{}{e2}{}\\RD{\\CELL{d}}{0}{}{}{}\\RD{\\CELL{e}}{3}{T}{}{}}",
+                                     "Now \\QTO{theequation}{\\theequation}."});
     const char* const parts[] = {
         // References before their equations: (number) for \eqref, the
         // number for \ref, a section's label as before.
@@ -294,12 +291,11 @@ TEST_F(RtfWriterTest, TheoremHeadsCarryTheirNumbers)
     const auto in = [](const char* environment, const std::string& text) {
         return std::string("038<p type=\"texpara\" tag=\"Body Text\" et=\"") + environment + "\" >" + text;
     };
-    const std::string file =
-        Export({"038<p type=\"texpara\" tag=\"section\" >Limits", in("theorem", "\\QIT{\\QLI{}}Every sequence."),
-                in("lemma", "\\QIT{\\QLI{Squeeze}}Then it converges."), in("remark", "\\QIT{\\QLI{}}Nothing more.")},
-               "worked.cst",
-               "\\newtheorem{theorem}{Theorem}[section]\n\\newtheorem{lemma}[theorem]{Lemma}\n"
-               "\\newtheorem*{remark}{Remark}\n");
+    const std::string file = Export({"038<p type=\"texpara\" tag=\"section\" >Limits", in("theorem", "\\QIT{\\QLI{}}Every sequence."),
+                                     in("lemma", "\\QIT{\\QLI{Squeeze}}Then it converges."), in("remark", "\\QIT{\\QLI{}}Nothing more.")},
+                                    "worked.cst",
+                                    "\\newtheorem{theorem}{Theorem}[section]\n\\newtheorem{lemma}[theorem]{Lemma}\n"
+                                    "\\newtheorem*{remark}{Remark}\n");
     EXPECT_NE(file.find(" Theorem 1.1 }"), std::string::npos) << file;
     EXPECT_NE(file.find(" Lemma 1.2 }"), std::string::npos) << file;
     EXPECT_NE(file.find(" Remark }"), std::string::npos) << file;
@@ -324,15 +320,19 @@ TEST_F(RtfWriterTest, WideTablesFitThePage)
     // Cells of 50 characters estimate 6100 twips each, held at 5000: two
     // columns fit (10000 > 8640 narrowed), one stays as estimated.
     const std::string wide(50, 'w');
-    struct Case { std::string cells; int columns; const char* edges; };
+    struct Case {
+        std::string cells;
+        int columns;
+        const char* edges;
+    };
     const Case cases[] = {
         {"\\CELL{" + wide + "}\\CELL{" + wide + "}", 2, "\\cellx4320\\cellx8640\n"},
         {"\\CELL{" + wide + "}", 1, "\\cellx5000\n"},
         {"\\CELL{a}\\CELL{b}", 2, "\\cellx1000\\cellx2000\n"},
     };
     for (const Case& c : cases) {
-        const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{" + std::to_string(c.columns) +
-                                         ",1}{c}\\VR{}\\HR{}" + c.cells});
+        const std::string file = Export(
+            {"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{" + std::to_string(c.columns) + ",1}{c}\\VR{}\\HR{}" + c.cells});
         EXPECT_NE(file.find(std::string("\\trql") + c.edges), std::string::npos) << file;
     }
 }
@@ -354,12 +354,10 @@ TEST_F(RtfWriterTest, KeptCommandsPrintTheirExpansion)
     // print the text their definitions give; a definition made by one
     // serves the rest; an expansion the writer cannot read, or one only
     // TeX computes, stays as kept.
-    const std::string preamble =
-        "\\newcommand{\\addr}[1]{\n\\par {\\raggedright #1\n\\vspace{1em}\\noindent\\par}}\n"
-        "\\newenvironment{ex}[1][A]{\\par\\textbf{Example #1.}\\ \\def\\then{\\endgroup\\ then }}{\\par}\n"
-        "\\newcommand{\\dollar}{$}\\newcommand{\\eval}[1]{\\ifx#1\\empty none\\else #1\\fi}";
-    const std::string file = Export({"\\QTO{addr}{\\addr{Dear Sir:}} We regret.",
-                                     "\\QTO{ex}{[B] }First \\QTO{then}{\\then }done.",
+    const std::string preamble = "\\newcommand{\\addr}[1]{\n\\par {\\raggedright #1\n\\vspace{1em}\\noindent\\par}}\n"
+                                 "\\newenvironment{ex}[1][A]{\\par\\textbf{Example #1.}\\ \\def\\then{\\endgroup\\ then }}{\\par}\n"
+                                 "\\newcommand{\\dollar}{$}\\newcommand{\\eval}[1]{\\ifx#1\\empty none\\else #1\\fi}";
+    const std::string file = Export({"\\QTO{addr}{\\addr{Dear Sir:}} We regret.", "\\QTO{ex}{[B] }First \\QTO{then}{\\then }done.",
                                      "a\\QTO{dollar}{\\dollar}b", "\\QTO{eval}{\\eval{}}c"},
                                     "worked.cst", preamble);
     for (const char* text : {" Dear Sir:  We regret.", "Example B.  First  then done.", "\\s0 ab\\par", "\\s0 c\\par"})
@@ -443,9 +441,9 @@ TEST_F(RtfWriterTest, UnwritableFileIsAFailedExport)
     // be made, and the close says so instead of reporting success.
     const fs::path folder = dir_ / "gone";
     fs::create_directory(folder);
-    ASSERT_EQ(RtfOpenOutput(FileSpec(TextString((folder / "out.rtf").string().c_str())), FileSpec(), TextString(),
-                            TextString(), TextString()),
-              1);
+    ASSERT_EQ(
+        RtfOpenOutput(FileSpec(TextString((folder / "out.rtf").string().c_str())), FileSpec(), TextString(), TextString(), TextString()),
+        1);
     fs::remove_all(folder);
     int count = 0;
     EXPECT_EQ(RtfCloseOutput(&count), -1);

@@ -53,18 +53,22 @@ TEST_F(StyleTablesTest, LookupsFallBackToDefaults)
                      "[Heading*]\nTAGLEVEL=1\n"
                      "[FKEYS]\nF1=x\n"
                      "[Dup]\nA=1\n[Dup]\nB=2\n; comment\nnoequals\n=5\nC=3\nC=4\n"));
-    struct Case { const char* tag; const char* key; const char* value; };
+    struct Case {
+        const char* tag;
+        const char* key;
+        const char* value;
+    };
     const Case cases[] = {
         {"Theorem", "TAG_TYPE", "THEOREMENV"},
-        {"Theorem*", "TAG_TYPE", "THEOREMENV"},   // one "*" dropped
-        {"Theorem", "FONT_SIZE", "11"},           // empty counts as absent
-        {"theorem", "FONT_SIZE", "9"},            // case matters
-        {"Theorem", "TAGLEVEL", "<null>"},        // never from Defaults
+        {"Theorem*", "TAG_TYPE", "THEOREMENV"},  // one "*" dropped
+        {"Theorem", "FONT_SIZE", "11"},  // empty counts as absent
+        {"theorem", "FONT_SIZE", "9"},  // case matters
+        {"Theorem", "TAGLEVEL", "<null>"},  // never from Defaults
         {"Theorem", "NO_SUCH_KEY", ""},
-        {"Heading**", "TAGLEVEL", "1"},           // looks for "Heading*"
-        {"Unknown", "FONT_FACE", "Serif"},        // Defaults section
-        {"fkeys", "F1", ""},                      // skipped section
-        {"Dup", "A", ""},                         // the later section replaced it
+        {"Heading**", "TAGLEVEL", "1"},  // looks for "Heading*"
+        {"Unknown", "FONT_FACE", "Serif"},  // Defaults section
+        {"fkeys", "F1", ""},  // skipped section
+        {"Dup", "A", ""},  // the later section replaced it
         {"Dup", "C", "4"},
         {"Theorem", "SECTIONNAME", "Theorem"},
     };
@@ -85,12 +89,10 @@ TEST_F(StyleTablesTest, TablesFromTheWorkedExample)
     ASSERT_TRUE(LoadStyleSections(FileSpec(TextString((std::string(LW_TESTDATA_DIR) + "/rtfemit/worked.cst").c_str()))));
     RtfBuildTables();
     const RtfTableState& t = RtfTables();
-    EXPECT_EQ(t.fontTable,
-              "{\\fonttbl\n{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}\n"
-              "{\\f1\\froman\\fcharset0\\fprq2 Symbol;}}");
+    EXPECT_EQ(t.fontTable, "{\\fonttbl\n{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}\n"
+                           "{\\f1\\froman\\fcharset0\\fprq2 Symbol;}}");
     EXPECT_EQ(t.colourTable, "{\\colortbl;\\red0\\green0\\blue0;\n}");
-    EXPECT_EQ(t.styleSheet,
-              "{\\stylesheet\n{\\s0 \\ql \\li0\\ri0\\f0\\fs24 \\cf1 Normal;}\n{\\*\\cs2 \\f0\\fs24 \\b Bold;}\n}");
+    EXPECT_EQ(t.styleSheet, "{\\stylesheet\n{\\s0 \\ql \\li0\\ri0\\f0\\fs24 \\cf1 Normal;}\n{\\*\\cs2 \\f0\\fs24 \\b Bold;}\n}");
     EXPECT_EQ(StyleTextOf("Body Text"), "\\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 ");
     EXPECT_EQ(StyleTextOf("bold"), "\\f0\\fs24 \\b \\*\\cs2 ");
     EXPECT_EQ(StyleTextOf("Defaults"), "") << "a tag without a style kind has no style text";
@@ -111,9 +113,8 @@ TEST_F(StyleTablesTest, FacesColoursAndFormatting)
     const RtfTableState& t = RtfTables();
     // No face for "Body Text": no font 0, Symbol is still \f1 and the next face takes the
     // number after it (never Symbol's again); faces differing in case are two fonts.
-    EXPECT_EQ(t.fontTable,
-              "{\\fonttbl\n{\\f1\\froman\\fcharset0\\fprq2 Symbol;}{\\f2\\froman\\fcharset0\\fprq2 Arial;}\n"
-              "{\\f3\\froman\\fcharset0\\fprq2 arial;}\n}");
+    EXPECT_EQ(t.fontTable, "{\\fonttbl\n{\\f1\\froman\\fcharset0\\fprq2 Symbol;}{\\f2\\froman\\fcharset0\\fprq2 Arial;}\n"
+                           "{\\f3\\froman\\fcharset0\\fprq2 arial;}\n}");
     EXPECT_EQ(t.colourTable, "{\\colortbl;\\red255\\green0\\blue0;\n\\red255\\green0\\blue0;\n}");
     EXPECT_EQ(StyleTextOf("a"), "\\qc \\li0\\ri0\\f2\\fs20 \\cf1\\i \\outlinelevel1 \\s2 ");
     // "b" has no style but uses number 3; the name goes through the encoder.

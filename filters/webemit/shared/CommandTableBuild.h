@@ -24,10 +24,7 @@ struct Builder {
     std::unique_ptr<writerframe::CommandRecord> record;
     writerframe::CommandTranslation working;
 
-    void NewEntry()
-    {
-        record = std::make_unique<writerframe::CommandRecord>();
-    }
+    void NewEntry() { record = std::make_unique<writerframe::CommandRecord>(); }
     void Parameter(bool optional, bool string, bool moving)
     {
         // The arrays have room for ten; the tables hold no more.
@@ -50,10 +47,8 @@ struct Builder {
     }
     void Translation(int index)
     {
-        if (index == 0)
-            record->translations.fill(working);
-        else
-            record->translations[static_cast<std::size_t>(index)] = working;
+        if (index == 0) record->translations.fill(working);
+        else record->translations[static_cast<std::size_t>(index)] = working;
     }
     void Store()
     {

@@ -141,11 +141,9 @@ void OutputText::AddMark(bool forced, bool commentToggle, int lineEnds, bool spa
     marks.push_back(BreakMark{end, forced, spaceAllowed, commentToggle, 0, lineEnds});
 }
 
-void OutputText::InsertMark(std::int32_t position, bool forced, bool commentToggle,
-                            int indentDelta, int lineEnds)
+void OutputText::InsertMark(std::int32_t position, bool forced, bool commentToggle, int indentDelta, int lineEnds)
 {
-    auto it = std::lower_bound(marks.begin(), marks.end(), position,
-                               [](const BreakMark& m, std::int32_t p) { return m.position < p; });
+    auto it = std::lower_bound(marks.begin(), marks.end(), position, [](const BreakMark& m, std::int32_t p) { return m.position < p; });
     if (it != marks.end() && it->position == position) {
         it->forced = it->forced || forced;
         it->commentToggle = it->commentToggle != commentToggle;

@@ -31,10 +31,7 @@ struct BreakMark {
     std::int32_t lineEnds = 1;
 };
 
-inline bool IsAsciiLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 class OutputText {
 public:
@@ -53,8 +50,7 @@ public:
     // Marks and text splices apply to this fragment only.
     void AddSeparatorSpace();
     void AddMark(bool forced, bool commentToggle, int lineEnds, bool spaceAllowed = true);
-    void InsertMark(std::int32_t position, bool forced, bool commentToggle, int indentDelta,
-                    int lineEnds);
+    void InsertMark(std::int32_t position, bool forced, bool commentToggle, int indentDelta, int lineEnds);
     void InsertText(std::int32_t position, std::string_view text);
     // The length characters at position become the text; marks after them move.
     void ReplaceText(std::int32_t position, std::int32_t length, std::string_view text);

@@ -21,8 +21,7 @@ int LeadingDecimal(std::string_view text)
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min(value * 10 + (text[i] - '0'), 1L << 24);
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = std::min(value * 10 + (text[i] - '0'), 1L << 24);
     return static_cast<int>(negative ? -value : value);
 }
 }  // namespace
@@ -37,8 +36,7 @@ void AddEnvironmentTag(ParagraphContext& context, std::string_view name)
     context.environmentTags.emplace_back(name);
 }
 
-void AddItem(ParagraphContext& context, int kind, const OutputText* label,
-             const OutputText* identifier)
+void AddItem(ParagraphContext& context, int kind, const OutputText* label, const OutputText* identifier)
 {
     ParagraphItem item;
     item.itemKind = kind;
@@ -74,8 +72,7 @@ const CommandRecord* TranslationMode::CommandFor(const CommandMap& map, std::str
     return unknown == map.end() ? nullptr : unknown->second.get();
 }
 
-const CommandRecord* TranslationMode::EnterCommandMode(const CommandMap& map,
-                                                       std::string_view text)
+const CommandRecord* TranslationMode::EnterCommandMode(const CommandMap& map, std::string_view text)
 {
     const CommandRecord* record = CommandFor(map, text);
     if (!record) return nullptr;
@@ -85,8 +82,7 @@ const CommandRecord* TranslationMode::EnterCommandMode(const CommandMap& map,
     return record;
 }
 
-const CommandRecord* TranslationMode::LeaveCommandMode(const CommandMap& map,
-                                                       std::string_view text)
+const CommandRecord* TranslationMode::LeaveCommandMode(const CommandMap& map, std::string_view text)
 {
     const CommandRecord* record = CommandFor(map, text);
     if (!record) return nullptr;

@@ -43,8 +43,7 @@ void SetParagraphTag(ParagraphContext& context, std::string_view name);
 // "f_" and a number give front-matter code 100 + number (no level);
 // "abstract" gives code 110 and is a level; any other name is a level.
 void AddEnvironmentTag(ParagraphContext& context, std::string_view name);
-void AddItem(ParagraphContext& context, int kind, const OutputText* label,
-             const OutputText* identifier);
+void AddItem(ParagraphContext& context, int kind, const OutputText* label, const OutputText* identifier);
 // A header attribute, its value still in quotes: "tag" names the
 // paragraph's tag, "et" adds an environment tag; others have no effect.
 void ApplyHeaderAttribute(ParagraphContext& context, std::string_view name, std::string_view quoted);

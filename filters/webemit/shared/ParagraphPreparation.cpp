@@ -29,10 +29,8 @@ std::string SpacingFirst(const std::string& entries)
             if (c == '{') ++depth;
             else if (c == '}') --depth;
             else if (depth == 0 && c == '[' && spacing == std::string::npos) spacing = end;
-            else if (depth == 0 && c == ']' && spacing != std::string::npos && spacingEnd == std::string::npos)
-                spacingEnd = end;
-            else if (depth == 0 && c == ',' && (spacing == std::string::npos || spacingEnd != std::string::npos))
-                break;
+            else if (depth == 0 && c == ']' && spacing != std::string::npos && spacingEnd == std::string::npos) spacingEnd = end;
+            else if (depth == 0 && c == ',' && (spacing == std::string::npos || spacingEnd != std::string::npos)) break;
         }
         end = std::min(end, entries.size());
         std::string entry = entries.substr(start, end - start);

@@ -25,7 +25,8 @@ namespace writerframe {
 
 // The bytes of a paragraph token without its NUL bytes; false when the
 // buffer cannot be read.
-inline bool TokenText(ByteBuffer* token, std::string& text) {
+inline bool TokenText(ByteBuffer* token, std::string& text)
+{
     text.clear();
     if (!token || token->GetLength() == 0) return true;
     const char* bytes = token->LockRead();
@@ -39,47 +40,45 @@ inline bool TokenText(ByteBuffer* token, std::string& text) {
 
 }  // namespace writerframe
 
-#define LW_WRITER_EXPORTS(putToken, putDocInfo, registerWriter, filterType)                      \
-    LW_EXPORT int FFilterOpenFile(const FileSpec& path, const FileSpec& settings,                \
-                                  std::uint8_t direction, const TextString& text1,               \
-                                  const TextString& text2, FilterOptions* options,               \
-                                  ByteBuffer* tokenBuffer, const TextString& extra) {            \
-        return OpenFilterFile(path, settings, direction, text1, text2, options, tokenBuffer,     \
-                              extra);                                                            \
-    }                                                                                            \
-    LW_EXPORT TokenRecord* FFilterGetToken() { return NextReaderToken(); }                       \
-    LW_EXPORT int FFilterPutToken(ByteBuffer* text, int, int) {                                  \
-        if (text == nullptr) return 0;                                                           \
-        const char zero = '\0';                                                                  \
-        text->Append(&zero, 1);                                                                  \
-        return putToken(text);                                                                   \
-    }                                                                                            \
-    LW_EXPORT int FFilterCloseFile(std::uint8_t direction, int* value) {                         \
-        int ignored = 0;                                                                         \
-        return CloseFilterFile(direction, value ? value : &ignored);                             \
-    }                                                                                            \
-    LW_EXPORT std::uint32_t FFilterData() { return ReaderCapabilityBits(); }                     \
-    LW_EXPORT std::intptr_t FFilterGetNextEnvTag(std::intptr_t cursor, char* name, char* text,   \
-                                                 int size, int* kind) {                          \
-        return NextEnvironmentDefinition(cursor, name, text, size, kind);                        \
-    }                                                                                            \
-    LW_EXPORT std::uint8_t FFilterGetDocInfo(FilterInfo** info) {                                \
-        return HandOutDocInfo(info) ? 1 : 0;                                                     \
-    }                                                                                            \
-    LW_EXPORT TextNode* FFilterGetFrontMatter() { return HandOutFrontMatter(); }                 \
+#define LW_WRITER_EXPORTS(putToken, putDocInfo, registerWriter, filterType) \
+    LW_EXPORT int FFilterOpenFile(const FileSpec& path, const FileSpec& settings, std::uint8_t direction, const TextString& text1, \
+                                  const TextString& text2, FilterOptions* options, ByteBuffer* tokenBuffer, const TextString& extra) \
+    { \
+        return OpenFilterFile(path, settings, direction, text1, text2, options, tokenBuffer, extra); \
+    } \
+    LW_EXPORT TokenRecord* FFilterGetToken() { return NextReaderToken(); } \
+    LW_EXPORT int FFilterPutToken(ByteBuffer* text, int, int) \
+    { \
+        if (text == nullptr) return 0; \
+        const char zero = '\0'; \
+        text->Append(&zero, 1); \
+        return putToken(text); \
+    } \
+    LW_EXPORT int FFilterCloseFile(std::uint8_t direction, int* value) \
+    { \
+        int ignored = 0; \
+        return CloseFilterFile(direction, value ? value : &ignored); \
+    } \
+    LW_EXPORT std::uint32_t FFilterData() { return ReaderCapabilityBits(); } \
+    LW_EXPORT std::intptr_t FFilterGetNextEnvTag(std::intptr_t cursor, char* name, char* text, int size, int* kind) \
+    { \
+        return NextEnvironmentDefinition(cursor, name, text, size, kind); \
+    } \
+    LW_EXPORT std::uint8_t FFilterGetDocInfo(FilterInfo** info) { return HandOutDocInfo(info) ? 1 : 0; } \
+    LW_EXPORT TextNode* FFilterGetFrontMatter() { return HandOutFrontMatter(); } \
     LW_EXPORT std::uint8_t FFilterPutDocInfo(FilterInfo* info) { return putDocInfo(info) ? 1 : 0; } \
-    /* The document parts are written as one stream of paragraphs. */                          \
-    LW_EXPORT std::uint8_t FFilterChangeBin(int, int) { return 1; }                              \
-    LW_EXPORT int FFilterFileIsValid(const FileSpec& path, int mode, FilterOptions* options) {   \
-        return CheckDocumentFile(path, mode, options);                                           \
-    }                                                                                            \
-    LW_EXPORT int FFilterGetType() { return filterType; }                                        \
-    namespace {                                                                                  \
-    const bool kWriterRegistered = (registerWriter(), true);                                     \
-    const FilterEntryPoints kProcs = MakeFilterEntryPoints(                                      \
-        &FFilterOpenFile, &FFilterGetToken, &FFilterPutToken, &FFilterCloseFile, &FFilterData,   \
-        &FFilterGetNextEnvTag, &FFilterGetDocInfo, &FFilterGetFrontMatter, &FFilterPutDocInfo,   \
-        &FFilterChangeBin, &FFilterFileIsValid, &FFilterGetType);                                \
-    const LwOrdinalTable kOrdinals = {kFilterOrdinalCount, kProcs.data()};                       \
-    }                                                                                            \
+    /* The document parts are written as one stream of paragraphs. */ \
+    LW_EXPORT std::uint8_t FFilterChangeBin(int, int) { return 1; } \
+    LW_EXPORT int FFilterFileIsValid(const FileSpec& path, int mode, FilterOptions* options) \
+    { \
+        return CheckDocumentFile(path, mode, options); \
+    } \
+    LW_EXPORT int FFilterGetType() { return filterType; } \
+    namespace { \
+    const bool kWriterRegistered = (registerWriter(), true); \
+    const FilterEntryPoints kProcs = MakeFilterEntryPoints( \
+        &FFilterOpenFile, &FFilterGetToken, &FFilterPutToken, &FFilterCloseFile, &FFilterData, &FFilterGetNextEnvTag, &FFilterGetDocInfo, \
+        &FFilterGetFrontMatter, &FFilterPutDocInfo, &FFilterChangeBin, &FFilterFileIsValid, &FFilterGetType); \
+    const LwOrdinalTable kOrdinals = {kFilterOrdinalCount, kProcs.data()}; \
+    } \
     LW_EXPORT const LwOrdinalTable* lw_ordinals(void) { return &kOrdinals; }

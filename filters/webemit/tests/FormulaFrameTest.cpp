@@ -20,8 +20,7 @@ using writerframe::OutputText;
 // ------------------------------------------------------------ equation rows
 
 // Rows of cells written as the grammar's actions write them.
-std::string Rows(EquationWriter& w, const std::vector<std::vector<std::string>>& rows,
-                 int numbering = 1, const std::string& label = "")
+std::string Rows(EquationWriter& w, const std::vector<std::vector<std::string>>& rows, int numbering = 1, const std::string& label = "")
 {
     OutputText all;
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -29,10 +28,8 @@ std::string Rows(EquationWriter& w, const std::vector<std::vector<std::string>>&
             w.BeginRowCells();
             for (const std::string& c : rows[r]) w.WriteRowCell(Text(c));
         });
-        const OutputText row = Into([&] {
-            w.WriteEquationRow(cells, numbering, Text("A"), Text(label),
-                               Text("[" + std::to_string(r + 1) + "pt]"));
-        });
+        const OutputText row = Into(
+            [&] { w.WriteEquationRow(cells, numbering, Text("A"), Text(label), Text("[" + std::to_string(r + 1) + "pt]")); });
         writerframe::SetCurrentFragment(&all);
         w.AppendEquationRow(row);
         writerframe::SetCurrentFragment(nullptr);
@@ -47,8 +44,7 @@ TEST(EquationRows, RowsCellsTagsAndLabels)
     w.BeginEquation(mode);
     EXPECT_EQ(mode.Mode(), 1);
     w.SetEquationKind(2);
-    EXPECT_EQ(Rows(w, {{"a", "b"}, {"c", "d"}, {"e", "f"}}),
-              "a & b\\\\[1pt]c & d\\\\[2pt]e & f");
+    EXPECT_EQ(Rows(w, {{"a", "b"}, {"c", "d"}, {"e", "f"}}), "a & b\\\\[1pt]c & d\\\\[2pt]e & f");
     w.EndEquation();
 
     w.BeginEquation(mode);
@@ -124,10 +120,9 @@ protected:
         s.exportFlags2 = kMathAsPictures;
         s.pictures = &host;
         s.outputPath = "/out/page.htm";
-        s.translations = {{"inlineMathGraphics",
-                           "<span class=\"inline-math-graphics\"><img width=\"%dpx\" height=\"%dpx\" "
-                           "src=\"%s\" alt=\"%s\" style=\"vertical-align:%dpx\"/></span>|<width>|<height>|"
-                           "<graphicSource>|<graphicAltText>|<minusDepth>"}};
+        s.translations = {{"inlineMathGraphics", "<span class=\"inline-math-graphics\"><img width=\"%dpx\" height=\"%dpx\" "
+                                                 "src=\"%s\" alt=\"%s\" style=\"vertical-align:%dpx\"/></span>|<width>|<height>|"
+                                                 "<graphicSource>|<graphicAltText>|<minusDepth>"}};
         SetMathServices(s);
         ResetPictureNumber();
     }
@@ -140,10 +135,9 @@ TEST_F(PictureTest, DisplayedPicturesCarryIdAltAndWmfHeight)
     const std::string p = "012345<p tag=\"Body Text\">$" + std::string(18, 'x') + "$ and more";
     const int s = static_cast<int>(p.find('$')), e20 = s + 19;
     host.info = PictureInfo{100, 40, 50, 200, 0, ".WMF"};
-    const std::string display =
-        Into([&] { MathAsImage(6, s - 1, s, e20, p, true, "eq\"1", ""); }).text;
-    EXPECT_EQ(display, "<span class=\"displayed\"><img id=\"eq&quot;1\" height=\"80\" src=\"page__1.png\" alt=\"$" +
-                           std::string(18, 'x') + "$\" /></span>");
+    const std::string display = Into([&] { MathAsImage(6, s - 1, s, e20, p, true, "eq\"1", ""); }).text;
+    EXPECT_EQ(display, "<span class=\"displayed\"><img id=\"eq&quot;1\" height=\"80\" src=\"page__1.png\" alt=\"$" + std::string(18, 'x') +
+                           "$\" /></span>");
     EXPECT_EQ(host.sources.back(), "\n\t\n" + p.substr(6, static_cast<std::size_t>(s - 6 + 20)));
     EXPECT_EQ(host.prepared, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}}));
 
@@ -214,11 +208,9 @@ protected:
 TEST_F(MathMLTest, FormulasBecomeMathElements)
 {
     const std::string p = "see $x^2$ here";
-    EXPECT_EQ(Into([&] { ConvertMath(p, 4, 8, false, ""); }).text,
-              "<math>\n<msup><mi>x</mi><mn>2</mn></msup>\r\n   </math>");
+    EXPECT_EQ(Into([&] { ConvertMath(p, 4, 8, false, ""); }).text, "<math>\n<msup><mi>x</mi><mn>2</mn></msup>\r\n   </math>");
     // Without a picture maker in the host, pictures are not possible.
-    EXPECT_EQ(Into([&] { MathAsImage(0, 0, 4, 8, p, false, "", ""); }).text,
-              "<math>\n<msup><mi>x</mi><mn>2</mn></msup>\r\n   </math>");
+    EXPECT_EQ(Into([&] { MathAsImage(0, 0, 4, 8, p, false, "", ""); }).text, "<math>\n<msup><mi>x</mi><mn>2</mn></msup>\r\n   </math>");
     indent_ = 6;
     EXPECT_EQ(Into([&] { ConvertMath(p, 4, 8, true, "e<1>"); }).text,
               "<math display=\"block\" id=\"e&lt;1&gt;\" >\n<msup><mi>x</mi><mn>2</mn></msup>\r\n      </math>");
@@ -267,12 +259,10 @@ TEST_F(MathMLTest, FormulasConvertedAheadLandWithTheirOwn)
     };
     const std::string square = "<math>\n<msup><mi>x</mi><mn>2</mn></msup>\r\n   </math>";
     const std::string y1 = "<math>\n<msub><mi>y</mi><mn>1</mn></msub>\r\n   </math>";
-    EXPECT_EQ(formulas(paragraphs[0]),
-              (std::vector<std::string>{square, "<code class=\"tex-source\">$\\frac{a$</code>",
-                                        "<code class=\"tex-source\">$\\pets$</code>", y1, square}));
+    EXPECT_EQ(formulas(paragraphs[0]), (std::vector<std::string>{square, "<code class=\"tex-source\">$\\frac{a$</code>",
+                                                                 "<code class=\"tex-source\">$\\pets$</code>", y1, square}));
     AddDocumentMacros("\\newcommand{\\pets}{a,b}");
-    EXPECT_EQ(formulas(paragraphs[1]),
-              (std::vector<std::string>{"<math>\n<mi>a</mi><mo>,</mo><mi>b</mi>\r\n   </math>", y1, square}));
+    EXPECT_EQ(formulas(paragraphs[1]), (std::vector<std::string>{"<math>\n<mi>a</mi><mo>,</mo><mi>b</mi>\r\n   </math>", y1, square}));
 }
 
 TEST_F(MathMLTest, RejectedFormulasKeepTheirTex)
@@ -312,8 +302,13 @@ TEST(FrameDimensions, TheUnitFollowsTheNumber)
         double value;
         int unit;
     } cases[] = {
-        {"0.5\\linewidth", 0.5, kMm}, {"2 PT", 2, kPt}, {"1.5bp", 1.5, kBp}, {"3em", 3, kMm},
-        {"10sp", 10, kSp},             {"4pc", 4, kPc},  {"-1dd", -1, kDd},
+        {"0.5\\linewidth", 0.5, kMm},
+        {"2 PT", 2, kPt},
+        {"1.5bp", 1.5, kBp},
+        {"3em", 3, kMm},
+        {"10sp", 10, kSp},
+        {"4pc", 4, kPc},
+        {"-1dd", -1, kDd},
     };
     for (const auto& c : cases) {
         Dimension d{9, kMm};
@@ -343,23 +338,20 @@ TEST(FrameDimensions, ScaleAgainstTheNaturalSize)
         });
         double h = 0, wd = 0;
         EXPECT_EQ(w.ComputeFrameScale(h, wd), c.scaled) << c.width << c.aspect;
-        if (c.scaled) {
-            EXPECT_EQ(wd != 0, c.widthKept) << c.width << c.aspect;
-        }
+        if (c.scaled) { EXPECT_EQ(wd != 0, c.widthKept) << c.width << c.aspect; }
     }
 }
 
 class FrameTest : public PictureTest {
 protected:
-    std::string Frame(const std::string& placement, const std::string& name, const std::string& caption,
-                      const std::string& type)
+    std::string Frame(const std::string& placement, const std::string& name, const std::string& caption, const std::string& type)
     {
         FrameWriter w;
         return Into([&] {
                    w.BeginFrame();
                    const OutputText props = Text("type \"" + type + "\";");
-                   w.WriteGraphicFrame(Text(placement), Text("3in"), Text("2in"), Text("0pt"),
-                                       Text(caption), Text(""), Text(name), props, 0, 0, "");
+                   w.WriteGraphicFrame(Text(placement), Text("3in"), Text("2in"), Text("0pt"), Text(caption), Text(""), Text(name), props,
+                                       0, 0, "");
                })
             .text;
     }
@@ -381,9 +373,7 @@ TEST_F(FrameTest, PicturesPlotsAndCaptions)
         << captioned;
     // A floating picture's caption is a figure's: numbered as LaTeX numbers it.
     const std::string floating = Frame("f", "graph.png", "A graph", "picture");
-    EXPECT_NE(floating.find("center\"><span class=\"captionNumber\">Figure 1:</span> A graph</span>"),
-              std::string::npos)
-        << floating;
+    EXPECT_NE(floating.find("center\"><span class=\"captionNumber\">Figure 1:</span> A graph</span>"), std::string::npos) << floating;
 
     host.frameFormat = false;  // no picture format: only the comment
     EXPECT_EQ(Frame("d", "x", "", "picture").find("<img"), std::string::npos);
@@ -413,11 +403,11 @@ TEST(TextFrames, FloatsBecomeBlocksWithTheirNumberedCaptions)
             w.BeginFrame();
             Into([&] { w.SetBottomCaption(Text(""), Text("The caption")); });
             w.SetBottomLabel(Text("fig:one"));
-            w.WriteTextFrame(Text(c.placement), Text("3in"), Text("2in"), Text("0pt"), Text("The caption"),
-                             Text(""), Text(""), Text("<p>inside</p>"), Text(""), 0, 0, "");
+            w.WriteTextFrame(Text(c.placement), Text("3in"), Text("2in"), Text("0pt"), Text("The caption"), Text(""), Text(""),
+                             Text("<p>inside</p>"), Text(""), 0, 0, "");
         });
-        EXPECT_EQ(out.text, std::string("<div class=\"") + c.block + "\"><p>inside</p><a id=\"fig:one\"></a>" +
-                                "<div class=\"caption\">" + c.number + "The caption</div></div>")
+        EXPECT_EQ(out.text, std::string("<div class=\"") + c.block + "\"><p>inside</p><a id=\"fig:one\"></a>" + "<div class=\"caption\">" +
+                                c.number + "The caption</div></div>")
             << c.placement;
         EXPECT_EQ(w.Frame().bottomCaption.text, "");  // the frame's state ended with it
     }

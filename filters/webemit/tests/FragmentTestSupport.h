@@ -16,8 +16,7 @@ inline writerframe::OutputText Text(const std::string& text)
 }
 
 // Runs fn with fragment as the current fragment.
-template <typename Fn>
-void Into(writerframe::OutputText& fragment, Fn fn)
+template <typename Fn> void Into(writerframe::OutputText& fragment, Fn fn)
 {
     writerframe::OutputText* before = writerframe::CurrentFragment();
     writerframe::SetCurrentFragment(&fragment);
@@ -26,8 +25,7 @@ void Into(writerframe::OutputText& fragment, Fn fn)
 }
 
 // What fn writes into a fresh current fragment.
-template <typename Fn>
-writerframe::OutputText Into(Fn fn)
+template <typename Fn> writerframe::OutputText Into(Fn fn)
 {
     writerframe::OutputText fragment;
     Into(fragment, fn);

@@ -12,7 +12,8 @@
 namespace webemit {
 namespace {
 
-std::string WriteConfig(const std::string& text) {
+std::string WriteConfig(const std::string& text)
+{
     char name[] = "/tmp/webemit-cfg-XXXXXX";
     const int fd = mkstemp(name);
     close(fd);
@@ -20,12 +21,12 @@ std::string WriteConfig(const std::string& text) {
     return name;
 }
 
-TEST(HtmlConfig, SectionsAreReadWithTheExportPrefix) {
-    const std::string path = WriteConfig(
-        "[FILEHEADER]\nnot this\n[HTML FILEHEADER]\n<!DOCTYPE html>\n<html>\n"
-        "[HTML FILEHEADER]\nsecond\n[html ADDTOEND]\nwrong case\n"
-        "[HTML SPECIFIC TRANSLATIONS]\ninlineGraphics=<img src=\"%s\">|<graphicSource>\n"
-        "extra=<b>%s</b>|<text>\n");
+TEST(HtmlConfig, SectionsAreReadWithTheExportPrefix)
+{
+    const std::string path = WriteConfig("[FILEHEADER]\nnot this\n[HTML FILEHEADER]\n<!DOCTYPE html>\n<html>\n"
+                                         "[HTML FILEHEADER]\nsecond\n[html ADDTOEND]\nwrong case\n"
+                                         "[HTML SPECIFIC TRANSLATIONS]\ninlineGraphics=<img src=\"%s\">|<graphicSource>\n"
+                                         "extra=<b>%s</b>|<text>\n");
     const HtmlConfig config(path, "HTML");
     EXPECT_EQ(config.Section("FILEHEADER"), "<!DOCTYPE html>\r\n<html>\r\n");
     std::string end = "kept";
@@ -42,19 +43,17 @@ TEST(HtmlConfig, SectionsAreReadWithTheExportPrefix) {
     EXPECT_EQ(missing.LoadSpecificTranslations().size(), 2u);
 }
 
-TEST(HtmlHead, MetaLinesTitleAndBodyStart) {
-    std::map<int, std::string> slots = {{0, "A <note> & more"},
-                                        {9, "two\r\nlines"},
-                                        {76, "Less < & \"quoted\""}};
+TEST(HtmlHead, MetaLinesTitleAndBodyStart)
+{
+    std::map<int, std::string> slots = {{0, "A <note> & more"}, {9, "two\r\nlines"}, {76, "Less < & \"quoted\""}};
     const InfoText info = [&](int slot) {
         const auto it = slots.find(slot);
         return it == slots.end() ? nullptr : it->second.c_str();
     };
-    EXPECT_EQ(HeadEnd(info, "page.htm"),
-              "<meta name=\"COMMENTS\" content=\"A &lt;note&gt; &amp; more\"/>\r\n"
-              "<meta name=\"DESCRIPTION\" content=\"twolines\"/>\r\n"
-              "<meta name=\"GENERATOR\" content=\"Lumenwrite\"/>\r\n"
-              "<title>Less &lt; &amp; &quot;quoted&quot;</title>\r\n</head>\r\n<body >\r\n");
+    EXPECT_EQ(HeadEnd(info, "page.htm"), "<meta name=\"COMMENTS\" content=\"A &lt;note&gt; &amp; more\"/>\r\n"
+                                         "<meta name=\"DESCRIPTION\" content=\"twolines\"/>\r\n"
+                                         "<meta name=\"GENERATOR\" content=\"Lumenwrite\"/>\r\n"
+                                         "<title>Less &lt; &amp; &quot;quoted&quot;</title>\r\n</head>\r\n<body >\r\n");
     slots.erase(76);
     EXPECT_EQ(MetaTag(info, "<title>%s</title>", 76, "page.htm"), "<title>page.htm</title>");
     EXPECT_EQ(MetaTag(info, "<title>%s</title>", 76, ""), "<title>No title</title>");
@@ -62,9 +61,9 @@ TEST(HtmlHead, MetaLinesTitleAndBodyStart) {
     EXPECT_EQ(EscapeHtml("a'b"), "a&apos;b");
 }
 
-TEST(HtmlConfig, MathMLSettingsByLineOrder) {
-    const std::vector<std::string> values =
-        MathMLSettingValues("scale=1.2\r\nno equals sign\r\nkey=a=b\r\nlast=\r\n");
+TEST(HtmlConfig, MathMLSettingsByLineOrder)
+{
+    const std::vector<std::string> values = MathMLSettingValues("scale=1.2\r\nno equals sign\r\nkey=a=b\r\nlast=\r\n");
     ASSERT_EQ(values.size(), static_cast<std::size_t>(kMathMLSettingCount));
     EXPECT_EQ(values[0], "1.2");
     EXPECT_EQ(values[1], "key=a=b");

@@ -17,12 +17,14 @@ namespace fs = std::filesystem;
 
 class TempFolder {
 public:
-    TempFolder() {
+    TempFolder()
+    {
         char name[] = "/tmp/webemit-test-XXXXXX";
         path_ = mkdtemp(name);
     }
     ~TempFolder() { fs::remove_all(path_); }
-    std::string Write(const std::string& name, const std::string& text) const {
+    std::string Write(const std::string& name, const std::string& text) const
+    {
         const std::string p = path_ + "/" + name;
         std::ofstream(p, std::ios::binary) << text;
         return p;
@@ -33,14 +35,16 @@ private:
     std::string path_;
 };
 
-std::string Css(const std::string& cst, TagTable* tags = nullptr) {
+std::string Css(const std::string& cst, TagTable* tags = nullptr)
+{
     TempFolder dir;
     StyleSheetWriter writer(dir.Write("doc.cst", cst), std::string(), tags, dir.Path());
     EXPECT_TRUE(writer.WriteStyleSheet());
     return writer.Text();
 }
 
-TEST(TagEntries, ElementsAndClassesFollowKindAndKeys) {
+TEST(TagEntries, ElementsAndClassesFollowKindAndKeys)
+{
     struct Case {
         const char* name;
         SectionMap values;
@@ -50,23 +54,26 @@ TEST(TagEntries, ElementsAndClassesFollowKindAndKeys) {
     const Case cases[] = {
         {"Body Text", {{"TAG_TYPE", "TEXT"}}, 4, 0, 0, "p", "", "", "", "", "", ""},
         {"Odd", {{"FONT_SIZE", "12"}}, 10, 0, 0, "", "", "", "", "Odd", "Odd", ""},
-        {"Section", {{"TAG_TYPE", "STRUCTURE"}, {"TAGLEVEL", "0"}}, 1, 0, 0, "h1", "", "", "",
-         "Section", "Section", ""},
-        {"Section*", {{"TAG_TYPE", "STRUCTURE"}, {"TAGLEVEL", "9"}}, 1, 0, 9, "h6", "", "", "",
-         "Section-star", "Section-star", ""},
+        {"Section", {{"TAG_TYPE", "STRUCTURE"}, {"TAGLEVEL", "0"}}, 1, 0, 0, "h1", "", "", "", "Section", "Section", ""},
+        {"Section*", {{"TAG_TYPE", "STRUCTURE"}, {"TAGLEVEL", "9"}}, 1, 0, 9, "h6", "", "", "", "Section-star", "Section-star", ""},
         {"Part", {{"TAG_TYPE", "STRUCTURE"}}, 1, 0, 1, "h1", "", "", "", "Part", "Part", ""},
-        {"Proof", {{"TAG_TYPE", "ENV"}, {"TAG_LEADIN", "#"}}, 3, 0, 0, "p", "div", "", "span",
-         "Proof", "Proof-FirstPara", ""},
-        {"Proof", {{"TAG_TYPE", "ENV"}, {"TAG_LEADIN", "Proof."}}, 3, 0, 0, "p", "div", "", "span",
-         "Proof", "Proof-FirstPara", "Proof."},
-        {"Note_Para", {{"TAG_TYPE", "PARA"}, {"TAG_LEADIN", "#"}}, 4, 0, 0, "p", "", "", "",
-         "Note-Para", "Note-Para", "#"},
-        {"Steps", {{"TAG_TYPE", "LISTENV"}, {"LISTNUMBERING", "ARABIC"}, {"LISTBULLETING", "DOT"}},
-         8, 2, 0, "p", "ol", "li", "", "Steps", "Steps", ""},
-        {"Glossary", {{"TAG_TYPE", "LISTENV"}}, 8, 3, 0, "p", "dl", "dd", "dt", "Glossary",
-         "Glossary", ""},
-        {"Points", {{"TAG_TYPE", "LISTENV"}, {"LISTBULLETING", "DOT"}}, 8, 1, 0, "p", "ul", "li",
-         "", "Points", "Points", ""},
+        {"Proof", {{"TAG_TYPE", "ENV"}, {"TAG_LEADIN", "#"}}, 3, 0, 0, "p", "div", "", "span", "Proof", "Proof-FirstPara", ""},
+        {"Proof", {{"TAG_TYPE", "ENV"}, {"TAG_LEADIN", "Proof."}}, 3, 0, 0, "p", "div", "", "span", "Proof", "Proof-FirstPara", "Proof."},
+        {"Note_Para", {{"TAG_TYPE", "PARA"}, {"TAG_LEADIN", "#"}}, 4, 0, 0, "p", "", "", "", "Note-Para", "Note-Para", "#"},
+        {"Steps",
+         {{"TAG_TYPE", "LISTENV"}, {"LISTNUMBERING", "ARABIC"}, {"LISTBULLETING", "DOT"}},
+         8,
+         2,
+         0,
+         "p",
+         "ol",
+         "li",
+         "",
+         "Steps",
+         "Steps",
+         ""},
+        {"Glossary", {{"TAG_TYPE", "LISTENV"}}, 8, 3, 0, "p", "dl", "dd", "dt", "Glossary", "Glossary", ""},
+        {"Points", {{"TAG_TYPE", "LISTENV"}, {"LISTBULLETING", "DOT"}}, 8, 1, 0, "p", "ul", "li", "", "Points", "Points", ""},
         {"itemize", {{"TAG_TYPE", "PARA"}}, 8, 1, 0, "p", "ul", "li", "", "", "", ""},
         {"Run In", {{"TAG_TYPE", "TEXT"}}, 0, 0, 0, "span", "", "", "", "Run-In", "Run-In", ""},
         {"large", {{"TAG_TYPE", "PARA"}}, 0, 0, 0, "span", "", "", "", "large1", "large1", ""},
@@ -89,27 +96,36 @@ TEST(TagEntries, ElementsAndClassesFollowKindAndKeys) {
     }
 }
 
-TEST(Selectors, EveryTargetOfTheTagKinds) {
+TEST(Selectors, EveryTargetOfTheTagKinds)
+{
     struct Case {
         const char* name;
         SectionMap values;
         const char *normal, *math, *environment, *listItem, *leadin, *firstPara;
     };
     const Case cases[] = {
-        {"Run In", {{"TAG_TYPE", "TEXT"}}, "span.Run-In, div.Run-In", "span.Run-In span.inlineMath", "", "",
-         "", ""},
-        {"Section", {{"TAG_TYPE", "STRUCTURE"}, {"TAGLEVEL", "2"}}, "h2.Section",
-         "h2.Section span.inlineMath", "", "", "", ""},
+        {"Run In", {{"TAG_TYPE", "TEXT"}}, "span.Run-In, div.Run-In", "span.Run-In span.inlineMath", "", "", "", ""},
+        {"Section", {{"TAG_TYPE", "STRUCTURE"}, {"TAGLEVEL", "2"}}, "h2.Section", "h2.Section span.inlineMath", "", "", "", ""},
         {"Body Text", {}, "p", "p span.inlineMath", "", "", "", ""},
         // A paragraph or run written as a div (it holds block content)
         // is selected as a div of its class, inside its block.
-        {"Theorem", {{"TAG_TYPE", "ENV"}}, "p.Theorem, div.Theorem div.Theorem", "div.Theorem span.inlineMath",
-         "div.Theorem", "div.Theorem", "div.Theorem span.leadin",
+        {"Theorem",
+         {{"TAG_TYPE", "ENV"}},
+         "p.Theorem, div.Theorem div.Theorem",
+         "div.Theorem span.inlineMath",
+         "div.Theorem",
+         "div.Theorem",
+         "div.Theorem span.leadin",
          "p.Theorem-FirstPara, div.Theorem div.Theorem-FirstPara"},
         {"itemize", {}, "ul li p", "ul li span.inlineMath", "ul", "ul li", "ul .leadin", ""},
-        {"Glossary", {{"TAG_TYPE", "LISTENV"}}, "dl.Glossary dd p, dl.Glossary dd div.Glossary",
-         "dl.Glossary dd span.inlineMath", "dl.Glossary", "dl.Glossary dd",
-         "dl.Glossary dt.leadin", ""},
+        {"Glossary",
+         {{"TAG_TYPE", "LISTENV"}},
+         "dl.Glossary dd p, dl.Glossary dd div.Glossary",
+         "dl.Glossary dd span.inlineMath",
+         "dl.Glossary",
+         "dl.Glossary dd",
+         "dl.Glossary dt.leadin",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +144,8 @@ TEST(Selectors, EveryTargetOfTheTagKinds) {
     EXPECT_TRUE(BuildSelectors("", BuildTagEntry("Foot", {{"TAG_TYPE", "NOTE"}})).rules.empty());
 }
 
-TEST(CssValues, ConversionsOfTheBuiltInRows) {
+TEST(CssValues, ConversionsOfTheBuiltInRows)
+{
     const std::map<std::string, SectionMap> sections;
     CssTranslator t(sections);
     t.LoadBuiltinTranslations();
@@ -136,15 +153,21 @@ TEST(CssValues, ConversionsOfTheBuiltInRows) {
         const char *key, *value, *converted;
     };
     const Case cases[] = {
-        {"FONT_SLANT", "1", "italic"},          {"FONT_SLANT", "0", "normal"},
-        {"FONT_SLANT", "2", "oblique"},         {"LINE_JUSTIFICATION", "4", "justify"},
-        {"LINE_JUSTIFICATION", "2", "center"},  {"LINE_JUSTIFICATION", "x", "left"},
+        {"FONT_SLANT", "1", "italic"},
+        {"FONT_SLANT", "0", "normal"},
+        {"FONT_SLANT", "2", "oblique"},
+        {"LINE_JUSTIFICATION", "4", "justify"},
+        {"LINE_JUSTIFICATION", "2", "center"},
+        {"LINE_JUSTIFICATION", "x", "left"},
         {"TEXT_COLOR", "R:255 G:128 B:0", "rgb(255,128,0)"},
         {"TEXT_COLOR", "r:10 g:20 b:30", "rgb(10,20,30)"},
         {"TEXT_COLOR", "B:7 R:1 G:2", "rgb(1,2,7)"},
-        {"TEXT_COLOR", "R:1 G:2", "rgb(0,0,0)"},  {"TEXT_COLOR", "Transparent", ""},
-        {"FONT_SIZE", "14", "117%"},            {"FONT_SIZE", "12", "100%"},
-        {"LEADIN_FONT_SIZE", "6", "50%"},       {"FONT_FACE", "Times", "Times"},
+        {"TEXT_COLOR", "R:1 G:2", "rgb(0,0,0)"},
+        {"TEXT_COLOR", "Transparent", ""},
+        {"FONT_SIZE", "14", "117%"},
+        {"FONT_SIZE", "12", "100%"},
+        {"LEADIN_FONT_SIZE", "6", "50%"},
+        {"FONT_FACE", "Times", "Times"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
@@ -155,11 +178,11 @@ TEST(CssValues, ConversionsOfTheBuiltInRows) {
     EXPECT_EQ(RelativeRatio("14", "0"), "100%");
     EXPECT_EQ(FontRelativeLength("1.5", "12pt"), "18pt");
     EXPECT_EQ(FontRelativeLength("1.5", "0"), "");
-    EXPECT_EQ(t.Find("HYPERLINK_FONT_FACE")->targets,
-              (std::vector<std::pair<int, std::string>>{{0, "hyperlink"}}));
+    EXPECT_EQ(t.Find("HYPERLINK_FONT_FACE")->targets, (std::vector<std::pair<int, std::string>>{{0, "hyperlink"}}));
 }
 
-TEST(CssValues, DataFileRowsReplaceTheBuiltInTable) {
+TEST(CssValues, DataFileRowsReplaceTheBuiltInTable)
+{
     std::size_t pos = 0;
     std::string field;
     const std::string text = "\"a, b\",\"say \"\"Times\"\"\", last ";
@@ -192,16 +215,15 @@ TEST(CssValues, DataFileRowsReplaceTheBuiltInTable) {
     EXPECT_EQ(writer.Text(), "\nspan.Run-In, div.Run-In {\n  colour: rgb(1,2,3)\n}");
 }
 
-TEST(StyleSheet, RulesOfTheTagsAndDefaults) {
+TEST(StyleSheet, RulesOfTheTagsAndDefaults)
+{
     struct Case {
         const char *cst, *css;
     };
     const Case cases[] = {
-        {"[Defaults]\nBKGROUND_COLOR=transparent\nFONT_SIZE=12\n",
-         "body {\r\n  background-color: transparent !\r\n  important\r\n}\r\n"
-         "\nbody {\n  background-color: rgb(255,255,255);\n  border: none\n}"},
-        {"[Section]\nTAG_TYPE=STRUCTURE\nTAGLEVEL=2\nFONT_SIZE=14\n",
-         "\nh2.Section {\n  font-size: 117%\n}"},
+        {"[Defaults]\nBKGROUND_COLOR=transparent\nFONT_SIZE=12\n", "body {\r\n  background-color: transparent !\r\n  important\r\n}\r\n"
+                                                                   "\nbody {\n  background-color: rgb(255,255,255);\n  border: none\n}"},
+        {"[Section]\nTAG_TYPE=STRUCTURE\nTAGLEVEL=2\nFONT_SIZE=14\n", "\nh2.Section {\n  font-size: 117%\n}"},
         {"[Theorem]\nTAG_TYPE=ENV\nFONT_SLANT=1\nTEXT_COLOR=transparent\nBKGROUND_COLOR=transparent\n",
          "\np.Theorem, div.Theorem div.Theorem {\n  font-style: italic\n}"
          "\np.Theorem-FirstPara, div.Theorem div.Theorem-FirstPara {\n  font-style: italic\n}"},
@@ -222,8 +244,7 @@ TEST(StyleSheet, RulesOfTheTagsAndDefaults) {
         {"[Defaults]\nLISTNUMBERING=ARABIC,LOWERCASE,ROMAN\nLISTBULLETING=DIAMOND,BOX\n",
          "\nul ul {\n  list-style-type: square\n}\nol {\n  list-style-type: decimal\n}"
          "\nol ol {\n  list-style-type: lower-alpha\n}\nol ol ol {\n  list-style-type: upper-roman\n}"},
-        {"[Defaults]\nHYPERLINK_TEXT_COLOR=R:0 G:0 B:255\n",
-         "\nbody hyperlink {\n  color: rgb(0,0,255)\n}"},
+        {"[Defaults]\nHYPERLINK_TEXT_COLOR=R:0 G:0 B:255\n", "\nbody hyperlink {\n  color: rgb(0,0,255)\n}"},
         {"[Section]\nTAG_TYPE=STRUCTURE\nFONT_SIZE=12\n[Defaults]\nFONT_SIZE=10\n",
          "\nh1.Section {\n  font-size: 100%\n}\nbody {\n  font-size: 83%\n}"},
         {"[Proof]\nTAG_TYPE=ENV\nLEADIN_FONT_WEIGHT=bold\n[Plain]\nTAG_TYPE=PARA\n"
@@ -245,11 +266,11 @@ TEST(StyleSheet, RulesOfTheTagsAndDefaults) {
     }
 }
 
-TEST(StyleSheet, TagTableIsFilledWithOrWithoutAStyleSheetFile) {
+TEST(StyleSheet, TagTableIsFilledWithOrWithoutAStyleSheetFile)
+{
     TempFolder dir;
-    const std::string cst =
-        dir.Write("doc.cst", "[Section]\nTAG_TYPE=STRUCTURE\nFONT_SIZE=14\n[Odd]\nFONT_SIZE=9\n"
-                             "[Blank]\nTAG_TYPE=\n[Defaults]\nFONT_SIZE=10\n");
+    const std::string cst = dir.Write("doc.cst", "[Section]\nTAG_TYPE=STRUCTURE\nFONT_SIZE=14\n[Odd]\nFONT_SIZE=9\n"
+                                                 "[Blank]\nTAG_TYPE=\n[Defaults]\nFONT_SIZE=10\n");
     TagTable without, with;
     EXPECT_TRUE(WriteStyleSheetFile(cst, "", &without, dir.Path()));
     const std::string css = dir.Path() + "/doc.css";

@@ -16,7 +16,7 @@ using writerframe::OutputText;
 struct RuleCase {
     const char* what;
     int rows, columns;
-    std::vector<int> hlines;     // \hline count per row boundary (rows + 1)
+    std::vector<int> hlines;  // \hline count per row boundary (rows + 1)
     std::vector<int> verticals;  // rule count per column boundary (columns + 1)
     const char* frame;
     const char* rules;
@@ -28,12 +28,10 @@ TEST(TableFrame, RulesReduceToFrameRulesAndOuterStyles)
     const RuleCase cases[] = {
         {"every rule", 2, 2, {1, 1, 1}, {1, 1, 1}, "border", "all", ""},
         {"hline above only", 2, 2, {1, 0, 0}, {0, 0, 0}, "above", "none", ""},
-        {"double top, single bottom", 2, 2, {2, 0, 1}, {0, 0, 0}, "hsides", "none",
-         "border-top: double 3px"},
+        {"double top, single bottom", 2, 2, {2, 0, 1}, {0, 0, 0}, "hsides", "none", "border-top: double 3px"},
         {"rule after the first of three rows", 3, 2, {0, 1, 0, 0}, {0, 0, 0}, "void", "groups", ""},
         {"rule after the first of two rows", 2, 2, {0, 1, 0}, {0, 0, 0}, "void", "rows", ""},
-        {"left and top only", 2, 2, {1, 0, 0}, {1, 0, 0}, "border", "none",
-         "border-right: transparent; border-bottom: transparent"},
+        {"left and top only", 2, 2, {1, 0, 0}, {1, 0, 0}, "border", "none", "border-right: transparent; border-bottom: transparent"},
         {"inner column rule", 1, 3, {0, 0}, {0, 1, 1, 0}, "void", "cols", ""},
     };
     for (const RuleCase& c : cases) {
@@ -87,8 +85,8 @@ TEST(TableFrame, PartialRuleStylesTheUnruledCellsAndSpansAreSkipped)
 // A table written as the grammar's actions write it: cells[r][c] as text;
 // hlines per row boundary; a span of 2 with alignment c in cell (r, 0)
 // when spanRow is that row.
-std::string WriteTable(int rows, int columns, const std::vector<std::vector<std::string>>& cells,
-                       const std::vector<int>& hlines, int spanRow = -1)
+std::string WriteTable(int rows, int columns, const std::vector<std::vector<std::string>>& cells, const std::vector<int>& hlines,
+                       int spanRow = -1)
 {
     TableWriter w;
     TagTable tags;
@@ -138,15 +136,13 @@ TEST(TableWriter, TablesBecomeTableElementsWithGroupsAndSpans)
               "<table class=\"inlineTable\" frame=\"above\" rules=\"none\">"
               "<colgroup><col align=\"center\"/><col align=\"center\"/></colgroup>"
               "<tbody><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></tbody></table>");
-    EXPECT_EQ(WriteTable(3, 1, {{"h"}, {"x"}, {"y"}}, {0, 1, 0, 0}),
-              "<table class=\"inlineTable\" frame=\"void\" rules=\"groups\">"
-              "<colgroup><col align=\"center\"/></colgroup>"
-              "<thead><tr><td>h</td></tr></thead>"
-              "<tbody><tr><td>x</td></tr><tr><td>y</td></tr></tbody></table>");
-    EXPECT_EQ(WriteTable(1, 2, {{"wide"}}, {0, 0}, 0),
-              "<table class=\"inlineTable\" frame=\"void\" rules=\"none\">"
-              "<colgroup><col align=\"center\"/><col align=\"center\"/></colgroup>"
-              "<tbody><tr><td colspan=\"2\" align=\"center\">wide</td></tr></tbody></table>");
+    EXPECT_EQ(WriteTable(3, 1, {{"h"}, {"x"}, {"y"}}, {0, 1, 0, 0}), "<table class=\"inlineTable\" frame=\"void\" rules=\"groups\">"
+                                                                     "<colgroup><col align=\"center\"/></colgroup>"
+                                                                     "<thead><tr><td>h</td></tr></thead>"
+                                                                     "<tbody><tr><td>x</td></tr><tr><td>y</td></tr></tbody></table>");
+    EXPECT_EQ(WriteTable(1, 2, {{"wide"}}, {0, 0}, 0), "<table class=\"inlineTable\" frame=\"void\" rules=\"none\">"
+                                                       "<colgroup><col align=\"center\"/><col align=\"center\"/></colgroup>"
+                                                       "<tbody><tr><td colspan=\"2\" align=\"center\">wide</td></tr></tbody></table>");
 }
 
 TEST(TableWriter, TableLinesIndentInStepsOfThree)

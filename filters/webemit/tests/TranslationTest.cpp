@@ -121,8 +121,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw <span class=\"group\">y</span>&lt;z&gt;</span>"},
         {"\\QTO{dots}{\\ldots \\emph{x}}", "<span class=\"QTO:dots\">\u2026<em>x</em></span>"},
         // Text of an object the grammar cannot read stays inline text.
-        {"\\emph{\\QTO{cmd}{\\cmd{\\QCOM{00006}{\\let}}}}",
-         "<em><span class=\"QTO:cmd\">\\cmd{\\QCOM{00006}{\\let}}</span></em>"},
+        {"\\emph{\\QTO{cmd}{\\cmd{\\QCOM{00006}{\\let}}}}", "<em><span class=\"QTO:cmd\">\\cmd{\\QCOM{00006}{\\let}}</span></em>"},
         // No blank after an object: TeX sets none after a control word.
         {"AMS-\\QTO{LaTeX}{\\LaTeX }-preamble", "AMS-<span class=\"QTO:LaTeX\">LaTeX</span>-preamble"},
         {"\\QTO{LaTeXe}{\\LaTeXe}", "<span class=\"QTO:LaTeXe\">LaTeX&#x2009;2&#x3B5;</span>"},
@@ -142,14 +141,12 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\QTO{parbox}{\\parbox[t][2em][c]{3cm}{p}}", "<span class=\"QTO:parbox\">p</span>"},
         // Kept text is read as TeX reads it: "\\\\" then a brace, a comment
         // hiding a brace; a kept command the table writes as nothing sets nothing.
-        {"a\\QTO{glossary}{\\glossary(\\\\){\\string\\\\}{x, %y}\r\n z}} b",
-         "a<span class=\"QTO:glossary\"></span> b"},
+        {"a\\QTO{glossary}{\\glossary(\\\\){\\string\\\\}{x, %y}\r\n z}} b", "a<span class=\"QTO:glossary\"></span> b"},
         {"a $x^2$ b", "a  b"},
         // TeX's dashes; a comment between two words joins them, one after a blank does not.
         {"a--b c---d e-f \\QTv{3}{x--}", "a&#8211;b c&#8212;d e-f <code class=\"verb\">x--</code>"},
         {"then\\QCOM{00012}{% a remark\r\n}the", "then<!-- ZKSCOMMENTLINE: % a remark -->the"},
-        {"word \\QCOM{00012}{% a remark\r\n}ends",
-         "word\r\n   <!-- ZKSCOMMENTLINE: % a remark -->\r\n   ends"},
+        {"word \\QCOM{00012}{% a remark\r\n}ends", "word\r\n   <!-- ZKSCOMMENTLINE: % a remark -->\r\n   ends"},
     };
     for (const BodyCase& c : cases) {
         Export e;
@@ -166,8 +163,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
 TEST(HtmlTranslation, CommentsDataAndLiteralLinesPassThrough)
 {
     Export e;
-    EXPECT_EQ(e.Run(Token("Body Text", {}, "a%note <x>\r\nb")),
-              "<p>\r\n   a\r\n   note &lt;x&gt;\r\n   b\r\n</p>");
+    EXPECT_EQ(e.Run(Token("Body Text", {}, "a%note <x>\r\nb")), "<p>\r\n   a\r\n   note &lt;x&gt;\r\n   b\r\n</p>");
     Export f;
     EXPECT_EQ(f.Run(Token("Body Text", {}, "\\QCOM{10}{one\r\ntwo\r\n}")),
               "<p>\r\n   <!-- ZKSCOMMENTLINE: one -->\r\n   <!-- ZKSCOMMENTLINE: two -->\r\n</p>");
@@ -179,9 +175,8 @@ TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
 {
     const BodyCase cases[] = {
         {"a \\renewcommand*{\\pet}[1][x]{dog #1} b", "a\r\n   <!-- ZKSCOMMENTLINE: \\renewcommand*{\\pet}[1][x]{dog #1} -->\r\n   b"},
-        {"\\def\\twice#1{#1 and #1}\\global\\let\\a=\\b c",
-         "<!-- ZKSCOMMENTLINE: \\def\\twice#1{#1 and #1} -->\r\n   "
-         "<!-- ZKSCOMMENTLINE: \\global\\let\\a=\\b -->\r\n   c"},
+        {"\\def\\twice#1{#1 and #1}\\global\\let\\a=\\b c", "<!-- ZKSCOMMENTLINE: \\def\\twice#1{#1 and #1} -->\r\n   "
+                                                            "<!-- ZKSCOMMENTLINE: \\global\\let\\a=\\b -->\r\n   c"},
         {"\\makeatletter \\newdimen\\w \\newenvironment{e}{[}{]}x",
          "<!-- ZKSCOMMENTLINE: \\makeatletter -->\r\n   <!-- ZKSCOMMENTLINE: \\newdimen\\w -->\r\n   "
          "<!-- ZKSCOMMENTLINE: \\newenvironment{e}{[}{]} -->\r\n   x"},
@@ -199,18 +194,16 @@ TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
     };
     for (const BodyCase& c : cases) {
         Export e;
-        EXPECT_EQ(e.Run(Token("Body Text", {}, c.body)), std::string("<p>\r\n   ") + c.html + "\r\n</p>")
-            << c.body;
+        EXPECT_EQ(e.Run(Token("Body Text", {}, c.body)), std::string("<p>\r\n   ") + c.html + "\r\n</p>") << c.body;
     }
 }
 
 TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPrint)
 {
-    const char* preamble =
-        "\\newenvironment{example}{\\par\\noindent\\textbf{Example.}\\ }{\\par}"
-        "\\newenvironment{titled}[1]{\\par\\begingroup\\textbf{#1.}\\def\\then{\\endgroup\\ then }}{\\par}"
-        "\\newcommand{\\pick}[1]{\\ifx#1\\empty none\\else #1\\fi}"
-        "\\newcommand{\\authornote}[2]{}";
+    const char* preamble = "\\newenvironment{example}{\\par\\noindent\\textbf{Example.}\\ }{\\par}"
+                           "\\newenvironment{titled}[1]{\\par\\begingroup\\textbf{#1.}\\def\\then{\\endgroup\\ then }}{\\par}"
+                           "\\newcommand{\\pick}[1]{\\ifx#1\\empty none\\else #1\\fi}"
+                           "\\newcommand{\\authornote}[2]{}";
     const struct {
         std::string body;
         const char* present;
@@ -218,8 +211,7 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
     } cases[] = {
         {"\\QTO{example}{}First", "<span class=\"QTO:example\"><strong>Example.</strong> </span>", "\\"},
         // The begin code's own definition holds for the text after it.
-        {"\\QTO{titled}{{One} }Third \\QTO{then}{\\then }done.", "<span class=\"QTO:then\"> then </span>",
-         nullptr},
+        {"\\QTO{titled}{{One} }Third \\QTO{then}{\\then }done.", "<span class=\"QTO:then\"> then </span>", nullptr},
         // A conditional the argument decides prints its branch; one only
         // TeX decides (\relax and \empty may mean the same) stays as kept.
         {"a \\QTO{pick}{\\pick{x}} b", "<span class=\"QTO:pick\">x</span>", "none"},
@@ -232,8 +224,7 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
          "<span class=\"QTO:somebox\"><span class=\"group\">c</span></span>", "hidden"},
         // A comment line in kept text prints nothing (REVTeX's abstract
         // kept as written); a "%" inside a line is left to the table.
-        {"\\QTO{abstract}{\\begin{abstract}\r\n  % hidden words\r\nshown words\r\n\\end{abstract}}",
-         "shown words", "hidden"},
+        {"\\QTO{abstract}{\\begin{abstract}\r\n  % hidden words\r\nshown words\r\n\\end{abstract}}", "shown words", "hidden"},
         // A command defined in the text with its argument kinds.
         {"\\QTO{NewDocumentCommand}{\\NewDocumentCommand}\\QTO{foo}{\\foo{m!o}{#1:\\IfNoValueTF{#2}{none}{#2}}} "
          "\\QTO{foo}{\\foo{a}[b]} \\QTO{foo}{\\foo{c} [d]}",
@@ -244,9 +235,7 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
         DefineDocumentMacros(preamble);
         const std::string html = e.Run(Token("Body Text", {}, c.body));
         EXPECT_NE(html.find(c.present), std::string::npos) << html;
-        if (c.absent) {
-            EXPECT_EQ(html.find(c.absent), std::string::npos) << html;
-        }
+        if (c.absent) { EXPECT_EQ(html.find(c.absent), std::string::npos) << html; }
     }
 }
 
@@ -274,8 +263,7 @@ TEST(HtmlTranslation, DetokenizedTextIsShownAsWritten)
 // document, loaded through the document's own macro.
 TEST(HtmlTranslation, PrintedCommandNamesAreShownAsTheirCharacters)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("webemit-names-" + std::to_string(::getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("webemit-names-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "names.sty") << "\\newcommand{\\cmd}[1]{\\texttt{\\string#1}}\n";
     const char* preamble = "\\newcommand{\\pkgname}{names}\n\\expandafter\\usepackage\\expandafter{\\pkgname}\n";
@@ -301,8 +289,7 @@ TEST(HtmlTranslation, PrintedCommandNamesAreShownAsTheirCharacters)
     // kept as written, its name not joined to the next command.
     Export e;
     DefineDocumentMacros(preamble, (folder / "elsewhere").string());
-    EXPECT_EQ(e.Run(Token("Body Text", {}, "\\QTO{cmd}{\\cmd}\\QTO{bibitem}{\\bibitem,}")).find("\\bibitem</code>"),
-              std::string::npos);
+    EXPECT_EQ(e.Run(Token("Body Text", {}, "\\QTO{cmd}{\\cmd}\\QTO{bibitem}{\\bibitem,}")).find("\\bibitem</code>"), std::string::npos);
     std::filesystem::remove_all(folder);
 }
 
@@ -312,9 +299,10 @@ TEST(HtmlTranslation, SpanningCellsReadTheirColumnsDecorations)
     // @{…}, >{…}, <{…} and rules around the letter; the letter aligns it.
     for (const char* column : {"c", "@{}c", ">{\\bfseries}c<{x}", "|c|", "@{}c@{.}"}) {
         Export e;
-        const std::string html = e.Run(Token("Body Text", {}, std::string("\\TABLE{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}"
-                                                                          "\\HR{ , ,}\\CELL[2,1,,,,,") +
-                                                                  column + ",,]{Head}\\CELL{c}\\CELL{d}"));
+        const std::string html = e.Run(Token("Body Text", {},
+                                             std::string("\\TABLE{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}"
+                                                         "\\HR{ , ,}\\CELL[2,1,,,,,") +
+                                                 column + ",,]{Head}\\CELL{c}\\CELL{d}"));
         EXPECT_NE(html.find("<td colspan=\"2\" align=\"center\">Head</td>"), std::string::npos) << column << html;
         EXPECT_EQ(html.find('\\'), std::string::npos) << column << html;
     }
@@ -351,8 +339,7 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
          "\r\n<ul>\r\n   <li>\r\n      <p>\r\n         one\r\n      </p>\r\n   </li>\r\n   <li>\r\n"
          "      <p>\r\n         two\r\n      </p>\r\n   </li>\r\n</ul>\r\n<p>\r\n   after\r\n</p>"},
         // A nested list closes when the next item of the outer one starts.
-        {{Token("Body Text", {"enumerate", "itemize"}, "\\QIT{\\QLI{}\\QLI{}}a"),
-          Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}b")},
+        {{Token("Body Text", {"enumerate", "itemize"}, "\\QIT{\\QLI{}\\QLI{}}a"), Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}b")},
          "\r\n<ol>\r\n   <li>\r\n      <ul>\r\n         <li>\r\n            <p>\r\n            a\r\n"
          "         </p>\r\n      </li>\r\n   </ul>\r\n</li>\r\n<li>\r\n   <p>\r\n      b\r\n   </p></li></ol>"},
         // An item's own label stands where the list's number would.
@@ -386,8 +373,7 @@ TEST(HtmlTranslation, VerbatimBlocksShowTheirCharacters)
         {Token("verbatim", {}, "\\TEXTsymbol{\\backslash}foo\\{\\ a\\ \\&\\ \\TEXTsymbol{<}\\}\r\n"),
          "<pre>\\foo{ a &amp; &lt;}\r\n</pre>"},
         // An environment the document defines to start \\verbatim is one.
-        {Token("listing", {}, "\\TEXTsymbol{\\backslash}begin\\{group\\}\\{\\%\r\n"),
-         "<pre>\\begin{group}{%\r\n</pre>"},
+        {Token("listing", {}, "\\TEXTsymbol{\\backslash}begin\\{group\\}\\{\\%\r\n"), "<pre>\\begin{group}{%\r\n</pre>"},
         // A kept environment whose braces do not pair is read by TeX as it
         // stands: its lines, as written.
         {Token("Body Text", {}, "\\QTO{lcode}{\\begin{lcode}\r\n\\mark{a}\\QOB{}%\r\n\\end{lcode}\r\n}"),
@@ -403,20 +389,19 @@ TEST(HtmlTranslation, VerbatimBlocksShowTheirCharacters)
 TEST(HtmlTranslation, AListsOptionsGiveItsLabelsAndFirstNumber)
 {
     Export e;
-    const std::string html = Document(
-        e, {Token("Body Text", {"itemize"}, "\\QIT{\\QLS{}}One"),
-            Token("Body Text", {"itemize", "enumerate"}, "[label=(\\QTO{alph*}{\\alph*)}, itemsep=0pt]"),
-            Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLN\\QLS{}}first"),
-            Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLN\\QLI{c)}}own"),
-            Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLN\\QLI{}}second"),
-            Token("Body Text", {}, "between"), Token("Body Text", {"enumerate"}, "[start=4,label=\\Roman*.]"),
-            Token("Body Text", {"enumerate"}, "\\QIT{\\QLS{}}fourth"), Token("Body Text", {}, "after"),
-            Token("Body Text", {"enumerate"}, "[{Step} A:]"), Token("Body Text", {"enumerate"}, "\\QIT{\\QLS{}}step"),
-            Token("Body Text", {}, "again"),
-            Token("Body Text", {"enumerate"}, "\\QIT{\\QLS{}}plain")});
+    const std::string html = Document(e, {Token("Body Text", {"itemize"}, "\\QIT{\\QLS{}}One"),
+                                          Token("Body Text", {"itemize", "enumerate"}, "[label=(\\QTO{alph*}{\\alph*)}, itemsep=0pt]"),
+                                          Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLN\\QLS{}}first"),
+                                          Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLN\\QLI{c)}}own"),
+                                          Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLN\\QLI{}}second"),
+                                          Token("Body Text", {}, "between"), Token("Body Text", {"enumerate"}, "[start=4,label=\\Roman*.]"),
+                                          Token("Body Text", {"enumerate"}, "\\QIT{\\QLS{}}fourth"), Token("Body Text", {}, "after"),
+                                          Token("Body Text", {"enumerate"}, "[{Step} A:]"),
+                                          Token("Body Text", {"enumerate"}, "\\QIT{\\QLS{}}step"), Token("Body Text", {}, "again"),
+                                          Token("Body Text", {"enumerate"}, "\\QIT{\\QLS{}}plain")});
     EXPECT_EQ(html.find("label"), std::string::npos) << html;
-    const char* inOrder[] = {"(a)", "first", "c)", "own", "(b)", "second", "<ol start=\"4\">", "IV.", "fourth",
-                             "Step A:", "step", "<ol>", "<li>"};
+    const char* inOrder[] = {"(a)", "first",  "c)",      "own",  "(b)",  "second", "<ol start=\"4\">",
+                             "IV.", "fourth", "Step A:", "step", "<ol>", "<li>"};
     std::size_t at = 0;
     for (const char* piece : inOrder) {
         at = html.find(piece, at);
@@ -428,9 +413,10 @@ TEST(HtmlTranslation, AListsOptionsGiveItsLabelsAndFirstNumber)
 TEST(HtmlTranslation, AColumnsFormatSetsItsTextAroundEachCell)
 {
     Export e;
-    const std::string html = e.Run(Token("Body Text", {}, "\\TABLE{2,2}{c}\\VR{,,,p{2cm},>{\\raggedright},}{1,,l,,,<{x}}"
-                                                          "{,,,,,}\\HR{ , ,}\\CELL[1,1,,,,,>{\\bfseries}c,,]{Head}"
-                                                          "\\CELL{b}\\CELL{c}\\CELL{d}"));
+    const std::string html = e.Run(Token("Body Text", {},
+                                         "\\TABLE{2,2}{c}\\VR{,,,p{2cm},>{\\raggedright},}{1,,l,,,<{x}}"
+                                         "{,,,,,}\\HR{ , ,}\\CELL[1,1,,,,,>{\\bfseries}c,,]{Head}"
+                                         "\\CELL{b}\\CELL{c}\\CELL{d}"));
     for (const char* cell : {">Head</td>", "<td>bx</td>", "<td>c</td>", "<td>dx</td>"})
         EXPECT_NE(html.find(cell), std::string::npos) << cell << html;
 }
@@ -440,8 +426,9 @@ TEST(HtmlTranslation, AColumnsFormatSetsItsTextAroundEachCell)
 TEST(HtmlTranslation, AColumnsFormatSetsItsTextBetweenColumnsInEveryRow)
 {
     Export e;
-    const std::string html = e.Run(Token("Body Text", {}, "\\TABLE{2,2}{c}\\VR{,@{},,r,,,}{,@{ ::= },,l,,>{y},}"
-                                                          "{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"));
+    const std::string html = e.Run(Token("Body Text", {},
+                                         "\\TABLE{2,2}{c}\\VR{,@{},,r,,,}{,@{ ::= },,l,,>{y},}"
+                                         "{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"));
     EXPECT_EQ(NestingFault(html), "") << html;
     for (const char* cell : {"<td>a</td>", "<td>c</td>"}) EXPECT_NE(html.find(cell), std::string::npos) << cell << html;
     std::size_t rows = 0;
@@ -508,8 +495,7 @@ TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
         // another before any item: each opens an item of its own.
         {{Token("Body Text", {"enumerate"}, "lead"), Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}one")},
          "<ol>\r\n   <li>\r\n      <p>\r\n         lead"},
-        {{Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLI{}}deep"),
-          Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}out")},
+        {{Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLI{}}deep"), Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}out")},
          "<ul>\r\n   <li>\r\n      <ol>"},
         // A label of an item in a bulleted or numbered list stands inside the item.
         {{Token("Body Text", {"enumerate"}, "\\QIT{\\QES{a}}labelled")}, "<li>a\r\n"},
@@ -518,16 +504,14 @@ TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
         // A description list is a definition list: each item's label is
         // its term, an item without one still has its (empty) term, and
         // text before the first item is an item too.
-        {{Token("Body Text", {"description"}, "\\QIT{\\QLI{Term}}its text"),
-          Token("Body Text", {"description"}, "\\QIT{\\QLI{}}bare")},
+        {{Token("Body Text", {"description"}, "\\QIT{\\QLI{Term}}its text"), Token("Body Text", {"description"}, "\\QIT{\\QLI{}}bare")},
          "<dl class=\"description\">\r\n   <dt class=\"leadin\">Term</dt><dd class=\"description\">\r\n"
          "      <p class=\"description\">\r\n         its text\r\n      </p>\r\n   </dd>\r\n"
          "   <dt class=\"leadin\"></dt><dd class=\"description\">"},
         {{Token("Body Text", {"description"}, "lead"), Token("Body Text", {"description"}, "\\QIT{\\QLI{T}}x")},
          "<dl class=\"description\">\r\n   <dt class=\"leadin\"></dt><dd class=\"description\">\r\n"},
         // A label the document repeats is an id once only.
-        {{Token("Body Text", {}, "a\\label{x}"), Token("Body Text", {}, "b\\label{x} c\\label{y}")},
-         "b<a></a> c<a id=\"y\"></a>"},
+        {{Token("Body Text", {}, "a\\label{x}"), Token("Body Text", {}, "b\\label{x} c\\label{y}")}, "b<a></a> c<a id=\"y\"></a>"},
         // An item with no text still opens its list for the next item.
         {{Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}"), Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two")},
          "<ul><li>\r\n</li>\r\n<li>"},
@@ -552,20 +536,19 @@ TEST(HtmlTranslation, TheoremLeadInsAndListsInsideNotes)
     theorem.firstParaClass = "Theorem-FirstPara";
     theorem.leadin = "Theorem";
     e.tags["Theorem"] = theorem;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("webemit-theorem-" + std::to_string(::getpid()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("webemit-theorem-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     e.st.notes.SetUp((dir / "t.htm").string(), "<html><head>", false);
     // The note's own list is closed inside the note; the outer list goes on.
-    EXPECT_EQ(Document(e, {Token("Body Text", {"Theorem"}, "\\QIT{\\QES{2.1}}Text"),
-                           Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}one\\FOOTNOTE{a}{\\PARA{" +
-                                                               Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}inner") +
-                                                               "}}"),
-                           Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two")}),
-              "\r\n<div class=\"Theorem\">\r\n   <span class=\"leadin\">Theorem (2.1)</span><p "
-              "class=\"Theorem-FirstPara\">\r\n      Text\r\n   </p>\r\n</div>\r\n<ul>\r\n   <li>\r\n      <p>\r\n"
-              "         one <a href=\"t__note.htm#Note_1\">Note_1</a>\r\n      </p>\r\n   </li>\r\n   <li>\r\n"
-              "      <p>\r\n         two\r\n      </p></li></ul>");
+    EXPECT_EQ(
+        Document(e, {Token("Body Text", {"Theorem"}, "\\QIT{\\QES{2.1}}Text"),
+                     Token("Body Text", {"itemize"},
+                           "\\QIT{\\QLI{}}one\\FOOTNOTE{a}{\\PARA{" + Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}inner") + "}}"),
+                     Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two")}),
+        "\r\n<div class=\"Theorem\">\r\n   <span class=\"leadin\">Theorem (2.1)</span><p "
+        "class=\"Theorem-FirstPara\">\r\n      Text\r\n   </p>\r\n</div>\r\n<ul>\r\n   <li>\r\n      <p>\r\n"
+        "         one <a href=\"t__note.htm#Note_1\">Note_1</a>\r\n      </p>\r\n   </li>\r\n   <li>\r\n"
+        "      <p>\r\n         two\r\n      </p></li></ul>");
     e.st.notes.Close();
     std::ifstream in(dir / "t__note.htm", std::ios::binary);
     std::stringstream note;
@@ -598,22 +581,21 @@ TEST(HtmlTranslation, ATheoremTheDocumentDeclaresIsLedInByItsTitle)
         const std::string html = e.Run(Token("Body Text", {c.tag}, std::string("\\QIT{\\QES{") + c.item + "}}Text"));
         if (c.leadin) {
             EXPECT_NE(html.find(c.leadin), std::string::npos) << html;
-        }
-        else EXPECT_EQ(html.find("leadin"), std::string::npos) << html;
+        } else EXPECT_EQ(html.find("leadin"), std::string::npos) << html;
     }
 }
 
 TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
 {
     Export e;
-    EXPECT_EQ(Document(e, {Token("Body Text", {"f_0"}, "The Title"), Token("Body Text", {"f_1"}, "A. Author"),
-                           Token("Body Text", {"f_2"}, "Place"), Token("Body Text", {"f_1"}, "B. Author"),
-                           Token("Body Text", {"f_7"}, "today"), Token("Body Text", {"f_7"}, "later"),
-                           Token("Body Text", {"abstract"}, "Short."), Token("Body Text", {"abstract"}, "More."),
-                           Token("Body Text", {}, "Body.")}),
-              "\r\n<p class=\"title\">The Title</p>\r\n<p class=\"Author\">A. Author Place B. Author</p>"
-              "\r\n<p class=\"Date\">today</p>\r\n<div class=\"abstract\"><span class=\"leadin\">Abstract</span> "
-              "Short.More.</div>\r\n<p>\r\n   Body.\r\n</p>");
+    EXPECT_EQ(
+        Document(e,
+                 {Token("Body Text", {"f_0"}, "The Title"), Token("Body Text", {"f_1"}, "A. Author"), Token("Body Text", {"f_2"}, "Place"),
+                  Token("Body Text", {"f_1"}, "B. Author"), Token("Body Text", {"f_7"}, "today"), Token("Body Text", {"f_7"}, "later"),
+                  Token("Body Text", {"abstract"}, "Short."), Token("Body Text", {"abstract"}, "More."), Token("Body Text", {}, "Body.")}),
+        "\r\n<p class=\"title\">The Title</p>\r\n<p class=\"Author\">A. Author Place B. Author</p>"
+        "\r\n<p class=\"Date\">today</p>\r\n<div class=\"abstract\"><span class=\"leadin\">Abstract</span> "
+        "Short.More.</div>\r\n<p>\r\n   Body.\r\n</p>");
     // \today is the day the page is made, as LaTeX writes a date.
     Export d;
     const std::string dated = Document(d, {Token("Body Text", {"f_7"}, "\\today"), Token("Body Text", {}, "Body.")});
@@ -647,19 +629,18 @@ TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
     // A preamble-defined tag adds its line; "[0]" takes no argument.
     Export f;
     f.st.preamble = "\\QTagDef{keywords}[0]{105}{x}\\QTagDef{msc}{106}{y}";
-    EXPECT_EQ(Document(f, {Token("Body Text", {"f_105"}, "k"), Token("Body Text", {"f_106"}, "35A01")}),
-              "\r\n\\keywords\r\n\\msc{35A01}");
+    EXPECT_EQ(Document(f, {Token("Body Text", {"f_105"}, "k"), Token("Body Text", {"f_106"}, "35A01")}), "\r\n\\keywords\r\n\\msc{35A01}");
 }
 
 TEST(HtmlTranslation, AmsClassesSetAddressesAtTheEndAndTheDateInTheFirstPagesFoot)
 {
-    const std::pair<const char*, TitleStyle> classes[] = {
-        {"\\documentclass[12pt]{amsart}", TitleStyle::kAms}, {"\\documentclass{ amsproc }", TitleStyle::kAms},
-        {"\\documentclass{aomart}", TitleStyle::kAnnals}, {"\\documentclass{article}", TitleStyle::kPlain},
-        {"\\documentclass[aps,prl]{revtex4-2}", TitleStyle::kRevtex}};
+    const std::pair<const char*, TitleStyle> classes[] = {{"\\documentclass[12pt]{amsart}", TitleStyle::kAms},
+                                                          {"\\documentclass{ amsproc }", TitleStyle::kAms},
+                                                          {"\\documentclass{aomart}", TitleStyle::kAnnals},
+                                                          {"\\documentclass{article}", TitleStyle::kPlain},
+                                                          {"\\documentclass[aps,prl]{revtex4-2}", TitleStyle::kRevtex}};
     for (const auto& [line, style] : classes) EXPECT_EQ(ClassTitleStyle(line), style) << line;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("webemit-ams-" + std::to_string(::getpid()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("webemit-ams-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     // Authors joined as the class joins them; "By" in the Annals' class.
     const struct {
@@ -680,9 +661,8 @@ TEST(HtmlTranslation, AmsClassesSetAddressesAtTheEndAndTheDateInTheFirstPagesFoo
             tokens.push_back(Token("Body Text", {"f_2"}, std::string(*a ? "Street " : "") + a));
         }
         tokens.insert(tokens.end(), {Token("Body Text", {"f_4"}, "a@b.org"), Token("Body Text", {"f_9"}, "waves"),
-                                     Token("Body Text", {"f_5"}, "[2010]Primary 86A05"),
-                                     Token("Body Text", {"f_7"}, "May 1"), Token("Body Text", {"f_11"}, ""),
-                                     Token("Body Text", {}, "Body\\FOOTNOTE{a}{own note}.")});
+                                     Token("Body Text", {"f_5"}, "[2010]Primary 86A05"), Token("Body Text", {"f_7"}, "May 1"),
+                                     Token("Body Text", {"f_11"}, ""), Token("Body Text", {}, "Body\\FOOTNOTE{a}{own note}.")});
         std::string page = Document(e, tokens);
         page += EndOfArticleMatter(e.st);
         SCOPED_TRACE(page);
@@ -694,11 +674,10 @@ TEST(HtmlTranslation, AmsClassesSetAddressesAtTheEndAndTheDateInTheFirstPagesFoo
         EXPECT_NE(page.find("<p class=\"email\"><em>Email address</em>: a@b.org</p>"), std::string::npos);
         // An empty field prints nothing.
         std::size_t addresses = 0;
-        for (std::size_t at = page.find("class=\"address\""); at != std::string::npos;
-             at = page.find("class=\"address\"", at + 1))
+        for (std::size_t at = page.find("class=\"address\""); at != std::string::npos; at = page.find("class=\"address\"", at + 1))
             ++addresses;
-        EXPECT_EQ(addresses, static_cast<std::size_t>(std::count_if(c.authors.begin(), c.authors.end(),
-                                                                   [](const char* a) { return *a != 0; })));
+        EXPECT_EQ(addresses,
+                  static_cast<std::size_t>(std::count_if(c.authors.begin(), c.authors.end(), [](const char* a) { return *a != 0; })));
         std::ifstream in(dir / "paper__note1.htm", std::ios::binary);
         std::stringstream note;
         note << in.rdbuf();
@@ -720,12 +699,11 @@ TEST(HtmlTranslation, KeptFrontMatterIsSetWhereTheClassSetsIt)
         TitleStyle style;
         const char* kept;
         const char* inPage;  // what the page shows where the command stands
-        const char* atEnd;   // what EndOfArticleMatter adds
+        const char* atEnd;  // what EndOfArticleMatter adds
     } cases[] = {
         {TitleStyle::kPlain, "\\QTO{thanks}{\\thanks{Funded.}}Body.", "<a href=\"__note1\">Note_1</a> Body.", ""},
         {TitleStyle::kAms, "\\QTO{thanks}{\\thanks{Funded.}}Body.", "\r\n   Body.", "Note_1</a></p>"},
-        {TitleStyle::kAms, "\\QTO{urladdr}{\\urladdr{x.org}}Body.", "\r\n   Body.",
-         "<p class=\"email\"><em>URL</em>: x.org</p>"},
+        {TitleStyle::kAms, "\\QTO{urladdr}{\\urladdr{x.org}}Body.", "\r\n   Body.", "<p class=\"email\"><em>URL</em>: x.org</p>"},
         {TitleStyle::kPlain, "\\QTO{urladdr}{\\urladdr{x.org}}Body.", "<p class=\"email\">x.org</p>", ""},
         {TitleStyle::kRevtex, "\\QTO{date}{\\date{May 1}}Body.", "<p class=\"Date\">(Dated: May 1)</p>", ""},
         {TitleStyle::kPlain, "\\QTO{date}{\\date{May 1}}Body.", "<p class=\"Date\">May 1</p>", ""},
@@ -740,8 +718,7 @@ TEST(HtmlTranslation, KeptFrontMatterIsSetWhereTheClassSetsIt)
         EXPECT_NE(page.find(c.inPage), std::string::npos) << c.kept << "\n" << page;
         if (*c.atEnd) {
             EXPECT_NE(end.find(c.atEnd), std::string::npos) << c.kept << "\n" << end;
-        }
-        else EXPECT_EQ(end, "") << c.kept;
+        } else EXPECT_EQ(end, "") << c.kept;
     }
 }
 
@@ -752,8 +729,7 @@ TEST(HtmlTranslation, MaketitlePrintsTheHeadsFrontMatterWhereItStands)
     // the class sets it; a document's own command of a front-matter name
     // is the document's; the title block stands where a kept \maketitle
     // stands, after what the paragraph sets before it.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("webemit-head-" + std::to_string(::getpid()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("webemit-head-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const struct {
         TitleStyle style;
@@ -761,48 +737,56 @@ TEST(HtmlTranslation, MaketitlePrintsTheHeadsFrontMatterWhereItStands)
         std::vector<std::string> tokens;
         std::vector<const char*> inOrder;  // in the page, then at the article's end
         const char* absent;
-        const char* note;                  // the first page's foot note
+        const char* note;  // the first page's foot note
     } cases[] = {
         {TitleStyle::kPlain,
          "\\usepackage{authblk}\n\\author[1]{Ann Lee}\n\\author[2]{Bob Roe}\n\\affil[1]{North College}\n"
          "\\affil[2]{South College}\n",
          {Token("Body Text", {"f_0"}, "Rivers"), Token("Body Text", {"f_11"}, ""), Token("Body Text", {}, "Flow.")},
          {"<p class=\"title\">Rivers</p>", "<p class=\"Author\">Ann Lee<sup>1</sup> and Bob Roe<sup>2</sup></p>",
-          "<p class=\"address\"><sup>1</sup>North College</p>", "<p class=\"address\"><sup>2</sup>South College</p>",
-          "Flow."},
-         nullptr, nullptr},
+          "<p class=\"address\"><sup>1</sup>North College</p>", "<p class=\"address\"><sup>2</sup>South College</p>", "Flow."},
+         nullptr,
+         nullptr},
         {TitleStyle::kAnnals,
          "\\newcommand{\\R}{\\mathbb{R}}\n\\title[Short]{A Long Title}\n\\author[First]{First Author}\n"
          "\\address{First Street}\n\\author{Second Author}\n\\publicationyear{2031}\n",
          {Token("Body Text", {"f_11"}, ""), Token("Body Text", {"abstract"}, "Abs."), Token("Body Text", {}, "Text.")},
-         {"<p class=\"title\">A Long Title</p>", "<p class=\"Author\">By First Author and Second Author</p>",
-          "Abs.", "Text.", "<p class=\"address\">First Street</p>"},
-         "Short", "© 2031 Department of Mathematics, Princeton University."},
-        {TitleStyle::kPlain, "\\newcommand{\\address}[1]{\\gdef\\theaddress{#1}}\n\\address{Dock Road 1}\n",
+         {"<p class=\"title\">A Long Title</p>", "<p class=\"Author\">By First Author and Second Author</p>", "Abs.", "Text.",
+          "<p class=\"address\">First Street</p>"},
+         "Short",
+         "© 2031 Department of Mathematics, Princeton University."},
+        {TitleStyle::kPlain,
+         "\\newcommand{\\address}[1]{\\gdef\\theaddress{#1}}\n\\address{Dock Road 1}\n",
          {Token("Body Text", {"f_0"}, "Ports"), Token("Body Text", {"f_11"}, ""),
           Token("Body Text", {}, "Sent from \\QTO{theaddress}{\\theaddress}.")},
          {"<p class=\"title\">Ports</p>", "Sent from <span class=\"QTO:theaddress\">Dock Road 1</span>."},
-         "class=\"address\"", nullptr},
-        {TitleStyle::kPlain, "",
+         "class=\"address\"",
+         nullptr},
+        {TitleStyle::kPlain,
+         "",
          {Token("Body Text", {"f_0"}, "Tides"), Token("Body Text", {"f_1"}, "Ann Lee"),
           Token("Body Text", {},
                 "\\QTO{abstract}{\\abstract{Rise.}} \\QTO{keywords}{\\keywords{sea}} \\QTO{maketitle}{\\maketitle }"
                 "Body.")},
-         {"<span class=\"leadin\">Abstract</span> Rise.", "sea", "<p class=\"title\">Tides</p>",
-          "<p class=\"Author\">Ann Lee</p>", "Body."},
-         nullptr, nullptr},
+         {"<span class=\"leadin\">Abstract</span> Rise.", "sea", "<p class=\"title\">Tides</p>", "<p class=\"Author\">Ann Lee</p>",
+          "Body."},
+         nullptr,
+         nullptr},
         // An abstract before \maketitle stands before the title block; an
         // empty date of the head prints no day.
-        {TitleStyle::kPlain, "\\title[Short]{Tides}\n\\date{}\n",
+        {TitleStyle::kPlain,
+         "\\title[Short]{Tides}\n\\date{}\n",
          {Token("Body Text", {"abstract"}, "Rise."), Token("Body Text", {"f_11"}, ""), Token("Body Text", {}, "Body.")},
          {"<span class=\"leadin\">Abstract</span> Rise.", "<p class=\"title\">Tides</p>", "Body."},
-         "class=\"Date\"", nullptr},
+         "class=\"Date\"",
+         nullptr},
         // A kept \date before the kept \maketitle dates its block.
-        {TitleStyle::kPlain, "",
-         {Token("Body Text", {"f_0"}, "Harbours"),
-          Token("Body Text", {}, "\\QTO{date}{\\date{June}} \\QTO{maketitle}{\\maketitle }Body.")},
+        {TitleStyle::kPlain,
+         "",
+         {Token("Body Text", {"f_0"}, "Harbours"), Token("Body Text", {}, "\\QTO{date}{\\date{June}} \\QTO{maketitle}{\\maketitle }Body.")},
          {"<p class=\"title\">Harbours</p>", "<p class=\"Date\">June</p>", "Body."},
-         nullptr, nullptr},
+         nullptr,
+         nullptr},
     };
     for (const auto& c : cases) {
         Export e;
@@ -819,9 +803,7 @@ TEST(HtmlTranslation, MaketitlePrintsTheHeadsFrontMatterWhereItStands)
             at = page.find(part, at);
             ASSERT_NE(at, std::string::npos) << part;
         }
-        if (c.absent) {
-            EXPECT_EQ(page.find(c.absent), std::string::npos) << c.absent;
-        }
+        if (c.absent) { EXPECT_EQ(page.find(c.absent), std::string::npos) << c.absent; }
         if (c.note) {
             std::ifstream in(dir / "paper__note1.htm", std::ios::binary);
             std::stringstream note;
@@ -834,8 +816,7 @@ TEST(HtmlTranslation, MaketitlePrintsTheHeadsFrontMatterWhereItStands)
 
 TEST(HtmlTranslation, NotesGoToTheNotesFileAndTheTextLinksThem)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("webemit-notes-" + std::to_string(::getpid()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("webemit-notes-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto read = [](const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -868,9 +849,7 @@ TEST(HtmlTranslation, NotesGoToTheNotesFileAndTheTextLinksThem)
     Export q;
     q.st.notes.SetUp((dir / "q.htm").string(), "<html><head>", false);
     const std::string html = q.Run(Token("Body Text", {}, "x\\FOOTNOTE{a}{one}\\QTO{box}{y\\FOOTNOTE{a}{two}}"));
-    EXPECT_NE(html.find("<span class=\"QTO:box\">y <a href=\"q__note.htm#Note_2\">Note_2</a> </span>"),
-              std::string::npos)
-        << html;
+    EXPECT_NE(html.find("<span class=\"QTO:box\">y <a href=\"q__note.htm#Note_2\">Note_2</a> </span>"), std::string::npos) << html;
     EXPECT_NE(read(dir / "q__note.htm").find("<h2 id=\"Note_2\">Note_2</h2>\ntwo"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
@@ -1005,17 +984,17 @@ TEST(HtmlTranslation, PageListsAreFilledFromTheWholeDocument)
 {
     Export e;
     std::string html = Document(e, {
-        Token("Body Text", {}, "\\QTO{tableofcontents}{\\tableofcontents}"),
-        Token("section", {}, "[Short]A long title"),
-        Token("section*", {}, "Unnumbered"),
-        Token("subsection", {}, "Inner"),
-        Token("Body Text", {}, "See \\QCITE{cite}{p.~3}{b,missing}\\index{zebra}\\index{apple!core}."),
-        Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{}{a}} First."),
-        Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{Bee}{b}} Second."),
-        // An entry inside kept LaTeX is the page's third.
-        Token("Body Text", {}, "\\QTO{hbox}{\\hbox{boxed\\index{boxed}}}"),
-        Token("Body Text", {}, "\\QTO{printindex}{\\printindex}"),
-    });
+                                       Token("Body Text", {}, "\\QTO{tableofcontents}{\\tableofcontents}"),
+                                       Token("section", {}, "[Short]A long title"),
+                                       Token("section*", {}, "Unnumbered"),
+                                       Token("subsection", {}, "Inner"),
+                                       Token("Body Text", {}, "See \\QCITE{cite}{p.~3}{b,missing}\\index{zebra}\\index{apple!core}."),
+                                       Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{}{a}} First."),
+                                       Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{Bee}{b}} Second."),
+                                       // An entry inside kept LaTeX is the page's third.
+                                       Token("Body Text", {}, "\\QTO{hbox}{\\hbox{boxed\\index{boxed}}}"),
+                                       Token("Body Text", {}, "\\QTO{printindex}{\\printindex}"),
+                                   });
     FillPageLists(html, e.st);
     EXPECT_EQ(NestingFault(html), "") << html;
     const auto contains = [&html](const std::string& part) { return html.find(part) != std::string::npos; };
@@ -1064,8 +1043,7 @@ TEST(HtmlTranslation, AClassesEnvironmentPrintsItsOwnWords)
     for (const auto& c : cases) {
         Export e;
         e.st.classLine = c.classLine;
-        const std::string html =
-            e.Run(Token("Body Text", {}, "\\QTO{IEEEkeywords}{\\begin{IEEEkeywords}A, B.\\end{IEEEkeywords}}"));
+        const std::string html = e.Run(Token("Body Text", {}, "\\QTO{IEEEkeywords}{\\begin{IEEEkeywords}A, B.\\end{IEEEkeywords}}"));
         EXPECT_NE(html.find(c.shown), std::string::npos) << c.classLine << "\n" << html;
     }
 }

@@ -21,14 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& p) {
+std::string Read(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 class WebemitLibraryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!fs::exists(fs::path(LW_RUNTIME_DIR) / "mlbridge-js" / "node_modules"))
             GTEST_SKIP() << "the MathML converter's MathJax (installed by build.sh) is missing";
         library_ = lwp::LoadLibraryPath(std::string(LW_RUNTIME_DIR) + "/webemit.so");
@@ -41,32 +43,28 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (library_) lwp::FreeLibrary(library_);
         if (!dir_.empty()) fs::remove_all(dir_);
     }
 
-    template <typename T>
-    T Get(int ordinal) const {
-        return reinterpret_cast<T>(procs_[ordinal - 1]);
-    }
+    template <typename T> T Get(int ordinal) const { return reinterpret_cast<T>(procs_[ordinal - 1]); }
 
     // Exports the tokens to target with the document's style file and
     // title; FFilterOpenFile's answer.
-    int Run(const fs::path& target, const std::vector<std::string>& tokens,
-            const std::string& styleFile, const std::string& title, bool separateCss,
-            const std::string& preamble = "", const std::string& preambleData = "") {
+    int Run(const fs::path& target, const std::vector<std::string>& tokens, const std::string& styleFile, const std::string& title,
+            bool separateCss, const std::string& preamble = "", const std::string& preambleData = "")
+    {
         FilterOptions options;
-        options.exportFlags2 = 0x2;   // mathematics as MathML
+        options.exportFlags2 = 0x2;  // mathematics as MathML
         if (separateCss) options.saveFlags |= 0x1;
         ByteBuffer tokenBuffer;
         const FileSpec path(TextString(target.string().c_str()));
         // The command table the editor names after the library.
         const FileSpec table(TextString((std::string(LW_RUNTIME_DIR) + "/webemit.dat").c_str()));
-        const int opened = Get<FFilterOpenFileProc>(1)(path, table, kFilterWrite,
-                                                       TextString(dir_.string().c_str()),
-                                                       TextString(), &options, &tokenBuffer,
-                                                       TextString("HTML"));
+        const int opened = Get<FFilterOpenFileProc>(1)(path, table, kFilterWrite, TextString(dir_.string().c_str()), TextString(), &options,
+                                                       &tokenBuffer, TextString("HTML"));
         if (opened != 1) return opened;
         FilterInfo info;
         info.SetText(26, styleFile.c_str(), static_cast<int>(styleFile.size()));
@@ -87,7 +85,8 @@ protected:
     }
 
     // The page checked by tests/check_html.py; its report, empty when sound.
-    std::string CheckPage(const fs::path& page) {
+    std::string CheckPage(const fs::path& page)
+    {
         const std::string script = std::string(LW_WEBEMIT_TESTS) + "/check_html.py";
         const int status = Spawn({LW_SYSTEM_PYTHON, script, page.string()});
         if (status < 0) return LW_SYSTEM_PYTHON " could not be run";
@@ -96,7 +95,8 @@ protected:
 
     // Runs argv (output to run.log); its exit status, -1 when it did not
     // run or did not end by itself.
-    int Spawn(std::vector<std::string> argv, std::vector<std::pair<std::string, std::string>> env = {}) {
+    int Spawn(std::vector<std::string> argv, std::vector<std::pair<std::string, std::string>> env = {})
+    {
         lw::proc::StartOptions options;
         options.argv = std::move(argv);
         options.setEnv = std::move(env);
@@ -112,21 +112,19 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(WebemitLibraryTest, ExportWritesHeadStyleSheetAndParagraphs) {
+TEST_F(WebemitLibraryTest, ExportWritesHeadStyleSheetAndParagraphs)
+{
     EXPECT_EQ(Get<FFilterGetTypeProc>(12)(), kFilterTypeHtml);
     std::ofstream(dir_ / "doc.cst") << "[Defaults]\nFONT_SIZE=10\n[Theorem]\nTAG_TYPE=ENV\n"
                                        "FONT_SLANT=1\n[Body Text]\nTAG_TYPE=PARA\n";
     const fs::path page = dir_ / "page.htm";
     const std::string nul("037<p type=\"texpara\" tag=\"Body Text\">with\0a NUL\r\n", 48);
-    ASSERT_EQ(Run(page,
-                  {"037<p type=\"texpara\" tag=\"Body Text\">First \\emph{words} \\& <more>\r\n", nul, ""},
-                  "doc.cst", "A <title>", true),
-              1);
+    ASSERT_EQ(
+        Run(page, {"037<p type=\"texpara\" tag=\"Body Text\">First \\emph{words} \\& <more>\r\n", nul, ""}, "doc.cst", "A <title>", true),
+        1);
     const std::string html = Read(page);
-    EXPECT_EQ(html.rfind("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\"/>\r\n", 0), 0u)
-        << html;
-    EXPECT_NE(html.find("<link href=\"page.css\" rel=\"stylesheet\" type=\"text/css\"/>"),
-              std::string::npos);
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\"/>\r\n", 0), 0u) << html;
+    EXPECT_NE(html.find("<link href=\"page.css\" rel=\"stylesheet\" type=\"text/css\"/>"), std::string::npos);
     EXPECT_NE(html.find("<title>A &lt;title&gt;</title>"), std::string::npos);
     EXPECT_NE(html.find("<body >\r\n<p>\r\n   First <em>words</em> &amp; &lt;more&gt;\r\n</p>\r\n"
                         "<p>\r\n   witha NUL\r\n</p>\r\n</body>"),
@@ -134,22 +132,21 @@ TEST_F(WebemitLibraryTest, ExportWritesHeadStyleSheetAndParagraphs) {
         << html;
     EXPECT_EQ(html.substr(html.size() - 22), "\r\n</body>\r\n\r\n</html>\r\n");
     EXPECT_EQ(CheckPage(page), "");
-    EXPECT_EQ(Read(dir_ / "page.css"),
-              "\nbody {\n  font-size: 83%\n}\np.Theorem, div.Theorem div.Theorem {\n  font-style: italic\n}"
-              "\np.Theorem-FirstPara, div.Theorem div.Theorem-FirstPara {\n  font-style: italic\n}");
+    EXPECT_EQ(Read(dir_ / "page.css"), "\nbody {\n  font-size: 83%\n}\np.Theorem, div.Theorem div.Theorem {\n  font-style: italic\n}"
+                                       "\np.Theorem-FirstPara, div.Theorem div.Theorem-FirstPara {\n  font-style: italic\n}");
     for (const auto& entry : fs::directory_iterator(dir_))
-        EXPECT_TRUE(entry.path().extension() != ".tmp" &&
-                    entry.path().filename().string().find("page.htm.") == std::string::npos)
+        EXPECT_TRUE(entry.path().extension() != ".tmp" && entry.path().filename().string().find("page.htm.") == std::string::npos)
             << entry.path();
 }
 
 // A numbered theorem's head carries its number, counted as LaTeX counts
 // it (within the section, a counter shared); an unnumbered one has none.
-TEST_F(WebemitLibraryTest, TheoremHeadsCarryTheirNumbers) {
+TEST_F(WebemitLibraryTest, TheoremHeadsCarryTheirNumbers)
+{
     std::ofstream(dir_ / "doc.cst") << "[Body Text]\nTAG_TYPE=PARA\n[section]\nTAG_TYPE=STRUCTURE\nTAGLEVEL=2\n";
     const auto token = [](const std::string& tag, const std::string& environment, const std::string& text) {
-        return "038<p type=\"texpara\" tag=\"" + tag + "\"" + (environment.empty() ? "" : " et=\"" + environment + "\"") +
-               " >" + text + "\r\n";
+        return "038<p type=\"texpara\" tag=\"" + tag + "\"" + (environment.empty() ? "" : " et=\"" + environment + "\"") + " >" + text +
+               "\r\n";
     };
     const fs::path page = dir_ / "page.htm";
     ASSERT_EQ(Run(page,
@@ -168,7 +165,8 @@ TEST_F(WebemitLibraryTest, TheoremHeadsCarryTheirNumbers) {
 
 // A document that names a journal family's front-matter plug-in gets the
 // plug-in's title block, its commands written as HTML, before the body.
-TEST_F(WebemitLibraryTest, FrontMatterThroughThePlugIns) {
+TEST_F(WebemitLibraryTest, FrontMatterThroughThePlugIns)
+{
     // The address paragraph: the society classes' \\address; the physics
     // classes' \\affiliation, a code of their own (the built-in block would
     // join the first to the author line and leave out the second).
@@ -185,8 +183,7 @@ TEST_F(WebemitLibraryTest, FrontMatterThroughThePlugIns) {
         ASSERT_EQ(Run(page,
                       {"046<p type=\"texpara\" tag=\"Body Text\" et=\"f_0\">On \\emph{Waves}\r\n",
                        "046<p type=\"texpara\" tag=\"Body Text\" et=\"f_1\">A. Writer\r\n",
-                       c.length + std::string("<p type=\"texpara\" tag=\"Body Text\" et=\"") + c.address +
-                           "\">Univ\r\n",
+                       c.length + std::string("<p type=\"texpara\" tag=\"Body Text\" et=\"") + c.address + "\">Univ\r\n",
                        "037<p type=\"texpara\" tag=\"Body Text\">The body.\r\n"},
                       "", "", false, std::string("\\documentclass{article}\\plugindll{") + c.plugin + "}"),
                   1);
@@ -201,24 +198,23 @@ TEST_F(WebemitLibraryTest, FrontMatterThroughThePlugIns) {
 }
 
 // A note's page is a page of its own: it carries the page's title.
-TEST_F(WebemitLibraryTest, NotesPagesAreWholePagesWithThePagesTitle) {
+TEST_F(WebemitLibraryTest, NotesPagesAreWholePagesWithThePagesTitle)
+{
     const fs::path page = dir_ / "paper.htm";
-    ASSERT_EQ(Run(page, {"037<p type=\"texpara\" tag=\"Body Text\">x\\FOOTNOTE{a}{one}\r\n"}, "", "Waves",
-                  false),
-              1);
+    ASSERT_EQ(Run(page, {"037<p type=\"texpara\" tag=\"Body Text\">x\\FOOTNOTE{a}{one}\r\n"}, "", "Waves", false), 1);
     const std::string notes = Read(dir_ / "paper__note1.htm");
     EXPECT_NE(notes.find("<title>Waves</title>"), std::string::npos) << notes;
     EXPECT_EQ(CheckPage(dir_ / "paper__note1.htm"), "");
     EXPECT_EQ(CheckPage(page), "");
 }
 
-TEST_F(WebemitLibraryTest, NoStyleFileNoParagraphsAndUnwritableTarget) {
+TEST_F(WebemitLibraryTest, NoStyleFileNoParagraphsAndUnwritableTarget)
+{
     const fs::path page = dir_ / "empty.htm";
     ASSERT_EQ(Run(page, {}, "missing.cst", "", false), 1);
     const std::string html = Read(page);
     EXPECT_EQ(html.find("<link"), std::string::npos);
-    EXPECT_NE(html.find("<title>empty.htm</title>\r\n</head>\r\n<body >\r\n\r\n</body>"),
-              std::string::npos);
+    EXPECT_NE(html.find("<title>empty.htm</title>\r\n</head>\r\n<body >\r\n\r\n</body>"), std::string::npos);
     EXPECT_EQ(CheckPage(page), "");
     EXPECT_FALSE(fs::exists(dir_ / "empty.css"));
 
@@ -230,7 +226,8 @@ TEST_F(WebemitLibraryTest, NoStyleFileNoParagraphsAndUnwritableTarget) {
 // The converter is looked for beside the program: this test program,
 // copied into a folder without it, runs this same test there, which then
 // exports and must leave no page.
-TEST_F(WebemitLibraryTest, NoConverterBesideTheProgramNoPage) {
+TEST_F(WebemitLibraryTest, NoConverterBesideTheProgramNoPage)
+{
     if (const char* folder = std::getenv("LW_WEBEMIT_NO_CONVERTER")) {
         const fs::path page = fs::path(folder) / "page.htm";
         EXPECT_EQ(Run(page, {"037<p type=\"texpara\" tag=\"Body Text\">words\r\n"}, "", "", false), 0);
@@ -245,8 +242,7 @@ TEST_F(WebemitLibraryTest, NoConverterBesideTheProgramNoPage) {
     const int status = Spawn({host.string(), "--gtest_filter=WebemitLibraryTest.NoConverterBesideTheProgramNoPage"},
                              {{"LW_WEBEMIT_NO_CONVERTER", dir_.string()}});
     EXPECT_EQ(status, 0) << Read(dir_ / "run.log");
-    EXPECT_NE(Read(dir_ / "run.log").find("[  PASSED  ] 1 test"), std::string::npos)
-        << Read(dir_ / "run.log");
+    EXPECT_NE(Read(dir_ / "run.log").find("[  PASSED  ] 1 test"), std::string::npos) << Read(dir_ / "run.log");
     EXPECT_FALSE(fs::exists(dir_ / "page.htm"));
 }
 

@@ -21,7 +21,8 @@
 
 namespace {
 
-QApplication& App() {
+QApplication& App()
+{
     static int argc = 1;
     static char name[] = "afx_tests";
     static char* argv[] = {name, nullptr};
@@ -29,7 +30,8 @@ QApplication& App() {
     return *app;
 }
 
-std::unique_ptr<lwp::ResModule> Compile(const std::string& script) {
+std::unique_ptr<lwp::ResModule> Compile(const std::string& script)
+{
     std::vector<lwp::BundleItem> items;
     std::string error;
     EXPECT_TRUE(rescomp::CompileScript(script, "test.rc", items, error)) << error;
@@ -73,7 +75,8 @@ BEGIN
 END
 )";
 
-TEST(AfxResources, MenusAcceleratorsAndDialogsComeBackAsWritten) {
+TEST(AfxResources, MenusAcceleratorsAndDialogsComeBackAsWritten)
+{
     App();
     auto module = Compile(kScript);
     ASSERT_TRUE(module);
@@ -115,7 +118,8 @@ TEST(AfxResources, MenusAcceleratorsAndDialogsComeBackAsWritten) {
 // A text with an access key gets the next control as its partner (so the
 // "&" is not shown and the key moves there); a text without one, or one
 // followed only by texts, gets none.
-TEST(AfxResources, ATextWithAnAccessKeyLeadsToTheNextControl) {
+TEST(AfxResources, ATextWithAnAccessKeyLeadsToTheNextControl)
+{
     App();
     auto module = Compile(R"(
 7001 DIALOG 0, 0, 200, 80 CAPTION "Words"
@@ -143,10 +147,11 @@ END
     }
 }
 
-TEST(AfxResources, DamagedOrMissingResourcesAreRefused) {
+TEST(AfxResources, DamagedOrMissingResourcesAreRefused)
+{
     std::vector<lwp::BundleItem> items = {
-        {lwp::kResTypeMenu, 9, {0, 0, 0x10, 0, 'F', 0}},            // a pop-up with no items
-        {lwp::kResTypeAccelerator, 9, {1, 0, 'N', 0, 1, 0}},         // cut short
+        {lwp::kResTypeMenu, 9, {0, 0, 0x10, 0, 'F', 0}},  // a pop-up with no items
+        {lwp::kResTypeAccelerator, 9, {1, 0, 'N', 0, 1, 0}},  // cut short
         {lwp::kResTypeDialog, 5, {1, 0, 0, 0, 0, 0, 10, 0, 10, 0}},  // no style or caption
     };
     auto module = lwp::LoadResourceModuleBytes(lwp::BuildBundle(items));
@@ -161,7 +166,8 @@ TEST(AfxResources, DamagedOrMissingResourcesAreRefused) {
     EXPECT_TRUE(afx::LoadBitmapResource(module.get(), 31).isNull());
 }
 
-TEST(AfxMessageBox, DefaultButtonsFollowTheStyle) {
+TEST(AfxMessageBox, DefaultButtonsFollowTheStyle)
+{
     struct Case {
         unsigned style;
         int answer;
@@ -183,7 +189,8 @@ TEST(AfxMessageBox, DefaultButtonsFollowTheStyle) {
 class TestFrame : public afx::CMDIFrameWnd {
 public:
     int timerTicks = 0;
-    void OnTimer(unsigned id) override {
+    void OnTimer(unsigned id) override
+    {
         if (id == 7) ++timerTicks;
         if (timerTicks == 2) close();
     }
@@ -193,17 +200,20 @@ class TestApp : public afx::CWinApp {
 public:
     long idleCalls = 0;
     bool exited = false;
-    bool OnIdle(long count) override {
+    bool OnIdle(long count) override
+    {
         ++idleCalls;
         return count < 3;
     }
-    int ExitInstance() override {
+    int ExitInstance() override
+    {
         exited = true;
         return CWinApp::ExitInstance();
     }
 };
 
-TEST(AfxFrame, CommandsRouteByIdAndClosingTheMainFrameEndsTheLoop) {
+TEST(AfxFrame, CommandsRouteByIdAndClosingTheMainFrameEndsTheLoop)
+{
     App();
     auto module = Compile(kScript);
     TestApp app;
@@ -231,7 +241,8 @@ TEST(AfxFrame, CommandsRouteByIdAndClosingTheMainFrameEndsTheLoop) {
     delete frame;
 }
 
-TEST(AfxFrame, BarStateRoundTripsAndForeignTextIsRefused) {
+TEST(AfxFrame, BarStateRoundTripsAndForeignTextIsRefused)
+{
     App();
     afx::CFrameWnd frame;
     auto* bar = new afx::CToolBar(&frame, 8001);
@@ -250,7 +261,8 @@ TEST(AfxFrame, BarStateRoundTripsAndForeignTextIsRefused) {
     EXPECT_EQ(bar->ButtonAction(2)->data().toUInt(), 57601u);
 }
 
-TEST(AfxFrame, BarsDockedOnASideTakeRowsOfTheirOwnAndRightOfABarItsRow) {
+TEST(AfxFrame, BarsDockedOnASideTakeRowsOfTheirOwnAndRightOfABarItsRow)
+{
     App();
     afx::CFrameWnd frame;
     frame.resize(900, 500);
@@ -276,9 +288,7 @@ TEST(AfxFrame, BarsDockedOnASideTakeRowsOfTheirOwnAndRightOfABarItsRow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << " " << c.right);
         EXPECT_EQ(at(c.left).top() == at(c.right).top(), c.sameRow);
-        if (c.sameRow) {
-            EXPECT_LT(at(c.left).left(), at(c.right).left());
-        }
+        if (c.sameRow) { EXPECT_LT(at(c.left).left(), at(c.right).left()); }
     }
     EXPECT_GT(at(2).top(), at(1).bottom() - 1);
     EXPECT_EQ(bars[5]->DockedSide(), afx::CBRS_ALIGN_BOTTOM);
@@ -300,7 +310,8 @@ TEST(AfxFrame, BarsDockedOnASideTakeRowsOfTheirOwnAndRightOfABarItsRow) {
 // The recent-file list of an application: newest first, an entry added
 // again moves up, the oldest falls off, and the list comes back from the
 // user's registry in the next run (ExitInstance writes it).
-TEST(AfxRecentFiles, TheListKeepsTheNewestFilesAcrossRuns) {
+TEST(AfxRecentFiles, TheListKeepsTheNewestFilesAcrossRuns)
+{
     char pattern[] = "/tmp/afx-recent-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
@@ -314,8 +325,7 @@ TEST(AfxRecentFiles, TheListKeepsTheNewestFilesAcrossRuns) {
         app.LoadStdProfileSettings(3);
         ASSERT_NE(app.GetRecentFileList(), nullptr);
         EXPECT_TRUE(app.GetRecentFileList()->Entries().empty());
-        for (const char* path : {"/a/one.sty", "/a/two.sty", "/b/R&D.sty", "/a/one.sty", "/a/four.sty"})
-            app.AddToRecentFileList(path);
+        for (const char* path : {"/a/one.sty", "/a/two.sty", "/b/R&D.sty", "/a/one.sty", "/a/four.sty"}) app.AddToRecentFileList(path);
         EXPECT_EQ(app.GetRecentFileList()->Entries(), (std::vector<std::string>{"/a/four.sty", "/a/one.sty", "/b/R&D.sty"}));
         EXPECT_EQ(app.GetRecentFileList()->MenuText(2), "&3 /b/R&&D.sty");
         EXPECT_EQ(app.GetRecentFileList()->MenuText(3), "");
@@ -325,15 +335,15 @@ TEST(AfxRecentFiles, TheListKeepsTheNewestFilesAcrossRuns) {
         afx::CWinApp app;
         app.m_pszAppName = "Tool";
         app.SetRegistryKey("Some Company");
-        app.LoadStdProfileSettings(2);   // a shorter list reads the first entries
+        app.LoadStdProfileSettings(2);  // a shorter list reads the first entries
         ASSERT_NE(app.GetRecentFileList(), nullptr);
         EXPECT_EQ(app.GetRecentFileList()->Entries(), (std::vector<std::string>{"/a/four.sty", "/a/one.sty"}));
         app.GetRecentFileList()->Remove(0);
-        app.GetRecentFileList()->Remove(5);   // no such entry: nothing happens
+        app.GetRecentFileList()->Remove(5);  // no such entry: nothing happens
         EXPECT_TRUE(app.GetRecentFileList()->WriteList());
         app.LoadStdProfileSettings(3);
         EXPECT_EQ(app.GetRecentFileList()->Entries(), (std::vector<std::string>{"/a/one.sty", "/b/R&D.sty"}));
-        app.LoadStdProfileSettings(0);   // no list: adding does nothing
+        app.LoadStdProfileSettings(0);  // no list: adding does nothing
         EXPECT_EQ(app.GetRecentFileList(), nullptr);
         app.AddToRecentFileList("/a/five.sty");
     }

@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lwp::automation;
 
-std::string Read(const std::string& path) {
+std::string Read(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -25,33 +26,36 @@ std::string Read(const std::string& path) {
 
 class Activation : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/lw-activation-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
         setenv("XDG_DATA_HOME", root_.c_str(), 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         unsetenv("XDG_DATA_HOME");
         fs::remove_all(root_);
     }
     std::string root_;
 };
 
-TEST_F(Activation, TheFileNamesTheServiceAndTheCommandWithEachArgumentWhole) {
-    const std::string text =
-        ActivationFileText("org.example.Editor", {"/opt/my editor/bin/editor", "/Automation", "/I/opt/a \"b\" $c\\"}, "5.50");
-    EXPECT_EQ(text,
-              "# Lets the session bus start the program for an automation client (version 5.50).\n"
-              "[D-BUS Service]\nName=org.example.Editor\n"
-              "Exec=\"/opt/my editor/bin/editor\" \"/Automation\" \"/I/opt/a \\\"b\\\" \\$c\\\\\"\n");
+TEST_F(Activation, TheFileNamesTheServiceAndTheCommandWithEachArgumentWhole)
+{
+    const std::string text = ActivationFileText("org.example.Editor", {"/opt/my editor/bin/editor", "/Automation", "/I/opt/a \"b\" $c\\"},
+                                                "5.50");
+    EXPECT_EQ(text, "# Lets the session bus start the program for an automation client (version 5.50).\n"
+                    "[D-BUS Service]\nName=org.example.Editor\n"
+                    "Exec=\"/opt/my editor/bin/editor\" \"/Automation\" \"/I/opt/a \\\"b\\\" \\$c\\\\\"\n");
     EXPECT_EQ(ActivationFilePath("org.example.Editor"), root_ + "/dbus-1/services/org.example.Editor.service");
     setenv("XDG_DATA_HOME", "relative/not/allowed", 1);
     const char* home = std::getenv("HOME");
     EXPECT_EQ(ActivationFilePath("x"), std::string(home ? home : "") + "/.local/share/dbus-1/services/x.service");
 }
 
-TEST_F(Activation, RegisteringWritesTheFileOnceAndSaysWhyItCannot) {
+TEST_F(Activation, RegisteringWritesTheFileOnceAndSaysWhyItCannot)
+{
     std::string reason;
     ASSERT_TRUE(RegisterActivation("org.example.Editor", {"/bin/editor", "/Automation"}, "1", reason)) << reason;
     const std::string path = ActivationFilePath("org.example.Editor");

@@ -5,13 +5,27 @@
 
 using namespace lwp::automation;
 
-TEST(ComValues, ResultCodesReduceToTheCallersCodes) {
-    const struct { std::uint32_t result; int code; bool connection; } cases[] = {
-        {0, 0, false},          {1, 24, false} /* S_FALSE is not listed */,
-        {0x80070057u, 1, false}, {0x8002000Bu, 4, false},  {0x80004002u, 7, true},
-        {0x80020003u, 9, false}, {0x80004005u, 13, true},  {0x80040005u, 13, true},
-        {0x800706BAu, 14, true}, {0x800706BFu, 17, true},  {0x80040170u, 18, true},
-        {0x800706B5u, 19, false}, {0x00040171u, 22, false}, {0x80010105u, 23, true},
+TEST(ComValues, ResultCodesReduceToTheCallersCodes)
+{
+    const struct {
+        std::uint32_t result;
+        int code;
+        bool connection;
+    } cases[] = {
+        {0, 0, false},
+        {1, 24, false} /* S_FALSE is not listed */,
+        {0x80070057u, 1, false},
+        {0x8002000Bu, 4, false},
+        {0x80004002u, 7, true},
+        {0x80020003u, 9, false},
+        {0x80004005u, 13, true},
+        {0x80040005u, 13, true},
+        {0x800706BAu, 14, true},
+        {0x800706BFu, 17, true},
+        {0x80040170u, 18, true},
+        {0x800706B5u, 19, false},
+        {0x00040171u, 22, false},
+        {0x80010105u, 23, true},
         {0x80020005u, 24, false},
     };
     for (const auto& c : cases) {
@@ -23,15 +37,20 @@ TEST(ComValues, ResultCodesReduceToTheCallersCodes) {
     EXPECT_TRUE(IsConnectionError(6));
 }
 
-TEST(ComValues, ValueTypesMapToAutomationTypes) {
-    const struct { int valueType; std::uint16_t vt; } cases[] = {
-        {2, 2}, {3, 3}, {6, 6}, {8, 8}, {9, 8}, {10, 9}, {12, 11}, {13, 0x400C}, {15, 0x4000}, {17, 0x4000},
-        {16, 17}, {0, 0}, {1, 0}, {18, 0},
+TEST(ComValues, ValueTypesMapToAutomationTypes)
+{
+    const struct {
+        int valueType;
+        std::uint16_t vt;
+    } cases[] = {
+        {2, 2},       {3, 3},       {6, 6},       {8, 8},   {9, 8}, {10, 9}, {12, 11},
+        {13, 0x400C}, {15, 0x4000}, {17, 0x4000}, {16, 17}, {0, 0}, {1, 0},  {18, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(VariantTypeForValueType(c.valueType), c.vt) << c.valueType;
 }
 
-TEST(ComValues, TextsRoundTripThroughTheCodePage) {
+TEST(ComValues, TextsRoundTripThroughTheCodePage)
+{
     SetConversionCodePage(1252);
     std::u16string wide;
     ASSERT_TRUE(TextToWide("caf\xE9 \x80", wide));
@@ -44,7 +63,8 @@ TEST(ComValues, TextsRoundTripThroughTheCodePage) {
     SetConversionCodePage(0);
 }
 
-TEST(ComValues, ClassIdsParseOnlyInRegistryForm) {
+TEST(ComValues, ClassIdsParseOnlyInRegistryForm)
+{
     ClassId id;
     ASSERT_TRUE(ParseClassId("{0123ABCD-4567-89ab-cdef-0123456789A0}", id));
     EXPECT_EQ(id.bytes[0], 0x01);
@@ -57,12 +77,19 @@ TEST(ComValues, ClassIdsParseOnlyInRegistryForm) {
     }
 }
 
-TEST(ComValues, DatesAndStampsConvertBothWays) {
+TEST(ComValues, DatesAndStampsConvertBothWays)
+{
     double date = 0;
     VariantDateFromStamp(0, date);
     EXPECT_DOUBLE_EQ(date, 25569.0);
-    const struct { double date; std::int64_t stamp; } cases[] = {
-        {25569.5, 43200}, {0.0, -2209161600}, {-1.25, -2209161600 - 86400 + 21600}, {45000.75, 1678903200} /* 15 March 2023, 18:00 */,
+    const struct {
+        double date;
+        std::int64_t stamp;
+    } cases[] = {
+        {25569.5, 43200},
+        {0.0, -2209161600},
+        {-1.25, -2209161600 - 86400 + 21600},
+        {45000.75, 1678903200} /* 15 March 2023, 18:00 */,
     };
     for (const auto& c : cases) {
         std::int64_t stamp = 0;
@@ -71,11 +98,16 @@ TEST(ComValues, DatesAndStampsConvertBothWays) {
     }
 }
 
-TEST(ComValues, CurrencyTexts) {
-    const struct { const char* text; int result; std::int64_t value; const char* back; } cases[] = {
-        {"12.5", 0, 125000, "12.5"},      {"-0.0001", 0, -1, "-0.0001"},   {" 3 ", 0, 30000, "3"},
-        {"1.23456", 0, 12346, "1.2346"}, {"abc", 1, 0, nullptr},           {"1.2.3", 1, 0, nullptr},
-        {"", 1, 0, nullptr},             {"99999999999999999999", 1, 0, nullptr},
+TEST(ComValues, CurrencyTexts)
+{
+    const struct {
+        const char* text;
+        int result;
+        std::int64_t value;
+        const char* back;
+    } cases[] = {
+        {"12.5", 0, 125000, "12.5"}, {"-0.0001", 0, -1, "-0.0001"}, {" 3 ", 0, 30000, "3"}, {"1.23456", 0, 12346, "1.2346"},
+        {"abc", 1, 0, nullptr},      {"1.2.3", 1, 0, nullptr},      {"", 1, 0, nullptr},    {"99999999999999999999", 1, 0, nullptr},
     };
     for (const auto& c : cases) {
         std::int64_t value = 0;
@@ -88,7 +120,8 @@ TEST(ComValues, CurrencyTexts) {
     }
 }
 
-TEST(ComValues, ArraysTakeIndicesLastDimensionFirstAndRefuseThoseOutside) {
+TEST(ComValues, ArraysTakeIndicesLastDimensionFirstAndRefuseThoseOutside)
+{
     EXPECT_EQ(SafeArray::Create(VarType::I4, {}), nullptr);
     EXPECT_EQ(SafeArray::Create(VarType::I4, {{-1, 0}}), nullptr);
     EXPECT_EQ(SafeArray::Create(VarType::I4, {{1 << 13, 0}, {1 << 13, 0}}), nullptr);

@@ -13,29 +13,37 @@ namespace {
 class Sample : public DispatchObject {
 public:
     std::u16string caption = u"first";
-    const DispatchTable& Table() const override {
+    const DispatchTable& Table() const override
+    {
         static const DispatchTable table({
             Member::PropertyOf("Name", Member::Kind::ReadOnly, VarType::Bstr,
-             [](DispatchObject&, const std::vector<Variant>&, Variant& r) { r = Variant::Bstr(u"Sample"); return hr::kOk; }),
-            Member::PropertyOf("Caption", Member::Kind::Property, VarType::Bstr,
-             [](DispatchObject& s, const std::vector<Variant>&, Variant& r) {
-                 r = Variant::Bstr(static_cast<Sample&>(s).caption);
-                 return hr::kOk;
-             },
-             [](DispatchObject& s, const std::vector<Variant>&, const Variant& v) {
-                 static_cast<Sample&>(s).caption = v.text;
-                 return hr::kOk;
-             }),
+                               [](DispatchObject&, const std::vector<Variant>&, Variant& r) {
+                                   r = Variant::Bstr(u"Sample");
+                                   return hr::kOk;
+                               }),
+            Member::PropertyOf(
+                "Caption", Member::Kind::Property, VarType::Bstr,
+                [](DispatchObject& s, const std::vector<Variant>&, Variant& r) {
+                    r = Variant::Bstr(static_cast<Sample&>(s).caption);
+                    return hr::kOk;
+                },
+                [](DispatchObject& s, const std::vector<Variant>&, const Variant& v) {
+                    static_cast<Sample&>(s).caption = v.text;
+                    return hr::kOk;
+                }),
             Member::DefaultOf("name"),
             Member::MethodOf("Add", {VarType::I2, VarType::I2}, VarType::I4,
-             [](DispatchObject&, const std::vector<Variant>& a, Variant& r) {
-                 r = Variant::I4(static_cast<std::int32_t>(a[0].integer + a[1].integer));
-                 return hr::kOk;
-             }),
+                             [](DispatchObject&, const std::vector<Variant>& a, Variant& r) {
+                                 r = Variant::I4(static_cast<std::int32_t>(a[0].integer + a[1].integer));
+                                 return hr::kOk;
+                             }),
             Member::PropertyOf("StatusBar", Member::Kind::WritesIgnored, VarType::Bstr,
-             [](DispatchObject&, const std::vector<Variant>&, Variant& r) { r = Variant::Bstr(u""); return hr::kOk; }),
+                               [](DispatchObject&, const std::vector<Variant>&, Variant& r) {
+                                   r = Variant::Bstr(u"");
+                                   return hr::kOk;
+                               }),
             Member::MethodOf("Boom", {}, VarType::Empty,
-             [](DispatchObject&, const std::vector<Variant>&, Variant&) -> HResult { throw std::runtime_error("x"); }),
+                             [](DispatchObject&, const std::vector<Variant>&, Variant&) -> HResult { throw std::runtime_error("x"); }),
         });
         return table;
     }
@@ -43,7 +51,8 @@ public:
 
 }  // namespace
 
-TEST(Dispatch, IdsArePositionsAndNamesIgnoreCase) {
+TEST(Dispatch, IdsArePositionsAndNamesIgnoreCase)
+{
     Sample s;
     EXPECT_EQ(s.Table().IdOfName("Name"), 1);
     EXPECT_EQ(s.Table().IdOfName("ADD"), 4);
@@ -55,10 +64,14 @@ TEST(Dispatch, IdsArePositionsAndNamesIgnoreCase) {
     EXPECT_EQ(r.text, u"Sample");
 }
 
-TEST(Dispatch, CallsAnswerResultsOrCodes) {
+TEST(Dispatch, CallsAnswerResultsOrCodes)
+{
     Sample s;
     const struct {
-        int id; std::uint16_t flags; std::vector<Variant> args; HResult result;
+        int id;
+        std::uint16_t flags;
+        std::vector<Variant> args;
+        HResult result;
     } cases[] = {
         {4, kCallMethod, {Variant::I4(2), Variant::R8(3.0)}, hr::kOk},
         {4, kCallMethod, {Variant::I2(2)}, hr::kBadParamCount},
@@ -93,26 +106,29 @@ namespace {
 class Numbers : public DispatchObject {
 public:
     std::vector<int> items;
-    const DispatchTable& Table() const override {
+    const DispatchTable& Table() const override
+    {
         static const DispatchTable table({
             Member::PropertyOf("Count", Member::Kind::ReadOnly, VarType::I4,
-             [](DispatchObject& s, const std::vector<Variant>&, Variant& r) {
-                 r = Variant::I4(static_cast<std::int32_t>(static_cast<Numbers&>(s).items.size()));
-                 return hr::kOk;
-             }),
+                               [](DispatchObject& s, const std::vector<Variant>&, Variant& r) {
+                                   r = Variant::I4(static_cast<std::int32_t>(static_cast<Numbers&>(s).items.size()));
+                                   return hr::kOk;
+                               }),
             Member::PropertyOf("_NewEnum", Member::Kind::ReadOnly, VarType::Unknown,
-             [](DispatchObject& s, const std::vector<Variant>&, Variant& r) {
-                 auto self = std::static_pointer_cast<Numbers>(s.shared_from_this());
-                 r = EnumeratorValue(std::make_shared<Enumerator>(
-                     self, [self] { return self->items.size(); }, [self](std::size_t i) { return Variant::I4(self->items[i]); }));
-                 return hr::kOk;
-             }),
+                               [](DispatchObject& s, const std::vector<Variant>&, Variant& r) {
+                                   auto self = std::static_pointer_cast<Numbers>(s.shared_from_this());
+                                   r = EnumeratorValue(std::make_shared<Enumerator>(
+                                       self, [self] { return self->items.size(); },
+                                       [self](std::size_t i) { return Variant::I4(self->items[i]); }));
+                                   return hr::kOk;
+                               }),
         });
         return table;
     }
 };
 
-std::vector<std::int64_t> Values(const std::vector<Variant>& items) {
+std::vector<std::int64_t> Values(const std::vector<Variant>& items)
+{
     std::vector<std::int64_t> values;
     for (const Variant& v : items) values.push_back(v.integer);
     return values;
@@ -120,7 +136,8 @@ std::vector<std::int64_t> Values(const std::vector<Variant>& items) {
 
 }  // namespace
 
-TEST(Enumerator, NextSkipResetAndCloneKeepTheirPlace) {
+TEST(Enumerator, NextSkipResetAndCloneKeepTheirPlace)
+{
     auto numbers = std::make_shared<Numbers>();
     numbers->items = {10, 20, 30};
     EXPECT_EQ(numbers->Table().IdOfName("_newenum"), kDispIdNewEnum);
@@ -159,7 +176,8 @@ TEST(Enumerator, NextSkipResetAndCloneKeepTheirPlace) {
     EXPECT_EQ(got.size(), 18u);
 }
 
-TEST(Enumerator, EnumerateWalksTheWholeCollection) {
+TEST(Enumerator, EnumerateWalksTheWholeCollection)
+{
     auto numbers = std::make_shared<Numbers>();
     for (int i = 1; i <= 40; ++i) numbers->items.push_back(i);  // more than one step of the walk
     std::vector<Variant> items;

@@ -51,23 +51,21 @@ TEST(LastError, ErrnoMapping)
 
 TEST(SystemMessageText, KnownCodesEndInLineBreakUnknownAreEmpty)
 {
-    for (lwp::ErrorCode code : {lwp::ERROR_FILE_NOT_FOUND, lwp::ERROR_BAD_NETPATH,
-                                lwp::ERROR_SHARING_VIOLATION, lwp::ERROR_ALREADY_EXISTS}) {
+    for (lwp::ErrorCode code :
+         {lwp::ERROR_FILE_NOT_FOUND, lwp::ERROR_BAD_NETPATH, lwp::ERROR_SHARING_VIOLATION, lwp::ERROR_ALREADY_EXISTS}) {
         const std::string text = lwp::SystemMessageText(code);
         ASSERT_GT(text.size(), 2u) << code;
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << code;
         EXPECT_EQ(text.find("\r\n"), text.size() - 2) << "one line only: " << code;
     }
-    EXPECT_NE(lwp::SystemMessageText(lwp::ERROR_FILE_NOT_FOUND),
-              lwp::SystemMessageText(lwp::ERROR_PATH_NOT_FOUND));
+    EXPECT_NE(lwp::SystemMessageText(lwp::ERROR_FILE_NOT_FOUND), lwp::SystemMessageText(lwp::ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(lwp::SystemMessageText(0xDEADu), "");
 }
 
 TEST(ResultCodes, FromErrorAndTests)
 {
     EXPECT_EQ(lwp::ResultFromError(0), lwp::S_OK);
-    EXPECT_EQ(static_cast<std::uint32_t>(lwp::ResultFromError(lwp::ERROR_ACCESS_DENIED)),
-              0x80070005u);
+    EXPECT_EQ(static_cast<std::uint32_t>(lwp::ResultFromError(lwp::ERROR_ACCESS_DENIED)), 0x80070005u);
     EXPECT_TRUE(lwp::Failed(lwp::ResultFromError(lwp::ERROR_ACCESS_DENIED)));
     EXPECT_TRUE(lwp::Succeeded(lwp::S_FALSE));
     EXPECT_TRUE(lwp::Failed(lwp::E_FAIL));

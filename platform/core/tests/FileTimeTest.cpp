@@ -59,17 +59,14 @@ TEST(FileTime, KnownInstantsBothWays)
 TEST(FileTime, InvalidFieldsAreRefused)
 {
     const lwp::SYSTEMTIME bad[] = {
-        Make(1600, 12, 31, 0, 0, 0, 0), Make(1999, 2, 29, 0, 0, 0, 0),
-        Make(1900, 2, 29, 0, 0, 0, 0),  Make(2000, 13, 1, 0, 0, 0, 0),
-        Make(2000, 4, 31, 0, 0, 0, 0),  Make(2000, 1, 0, 0, 0, 0, 0),
-        Make(2000, 1, 1, 24, 0, 0, 0),  Make(2000, 1, 1, 0, 60, 0, 0),
+        Make(1600, 12, 31, 0, 0, 0, 0), Make(1999, 2, 29, 0, 0, 0, 0),   Make(1900, 2, 29, 0, 0, 0, 0), Make(2000, 13, 1, 0, 0, 0, 0),
+        Make(2000, 4, 31, 0, 0, 0, 0),  Make(2000, 1, 0, 0, 0, 0, 0),    Make(2000, 1, 1, 24, 0, 0, 0), Make(2000, 1, 1, 0, 60, 0, 0),
         Make(2000, 1, 1, 0, 0, 60, 0),  Make(2000, 1, 1, 0, 0, 0, 1000),
     };
     for (const lwp::SYSTEMTIME& st : bad) {
         lwp::SetLastError(0);
         lwp::FILETIME ft;
-        EXPECT_FALSE(lwp::SystemTimeToFileTime(&st, &ft))
-            << st.wYear << "-" << st.wMonth << "-" << st.wDay;
+        EXPECT_FALSE(lwp::SystemTimeToFileTime(&st, &ft)) << st.wYear << "-" << st.wMonth << "-" << st.wDay;
         EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_INVALID_PARAMETER);
     }
     lwp::FILETIME tooLarge{0xFFFFFFFFu, 0x80000000u};
@@ -102,9 +99,8 @@ TEST(FileTime, NowAgreesWithTheCLibrary)
     // one by up to a tick: around a second's turn it still says the old
     // second. The system clock reads the precise one, as the file time does.
     const auto seconds = [] {
-        return static_cast<std::time_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                            std::chrono::system_clock::now().time_since_epoch())
-                                            .count());
+        return static_cast<std::time_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
     };
     const std::time_t before = seconds();
     lwp::FILETIME ft;
@@ -120,18 +116,15 @@ protected:
     {
         const char* old = std::getenv("TZ");
         hadTz_ = old != nullptr;
-        if (hadTz_)
-            oldTz_ = old;
+        if (hadTz_) oldTz_ = old;
         // Central Europe: +1 h in winter, +2 h in summer.
         setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
         tzset();
     }
     void TearDown() override
     {
-        if (hadTz_)
-            setenv("TZ", oldTz_.c_str(), 1);
-        else
-            unsetenv("TZ");
+        if (hadTz_) setenv("TZ", oldTz_.c_str(), 1);
+        else unsetenv("TZ");
         tzset();
     }
     bool hadTz_ = false;

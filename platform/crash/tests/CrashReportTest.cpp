@@ -18,14 +18,16 @@ namespace {
 std::string gMarker;
 
 // The emergency hook's test double: records the file it was told about.
-void RecordHook(const char* reportFile) {
+void RecordHook(const char* reportFile)
+{
     const int fd = open(gMarker.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) return;
     (void)!write(fd, reportFile, std::strlen(reportFile));
     close(fd);
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -34,7 +36,8 @@ std::string ReadFile(const std::string& path) {
 
 class CrashFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/lw-crash-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
@@ -44,7 +47,8 @@ protected:
 
     // Crashes a child with a write through a bad pointer; returns its
     // terminating signal.
-    int CrashChild() {
+    int CrashChild()
+    {
         const pid_t child = fork();
         if (child == 0) {
             lwp::InitCrashReport("5.50", (folder_ + "/lumenwrite").c_str());
@@ -61,7 +65,8 @@ protected:
     std::string folder_;
 };
 
-TEST_F(CrashFolder, AFaultLeavesALogAndADumpAndTellsTheHook) {
+TEST_F(CrashFolder, AFaultLeavesALogAndADumpAndTellsTheHook)
+{
     EXPECT_EQ(CrashChild(), SIGSEGV) << "the signal must still end the process";
     const std::string log = ReadFile(folder_ + "/ZKSException0000.log");
     EXPECT_EQ(log.rfind("Lumenwrite 5.50\r\n\r\n", 0), 0u) << log;
@@ -82,7 +87,8 @@ TEST_F(CrashFolder, AFaultLeavesALogAndADumpAndTellsTheHook) {
     EXPECT_EQ(ReadFile(gMarker), folder_ + "/lumenwrite0000.mdmp");
 }
 
-TEST_F(CrashFolder, ASecondCrashTakesTheNextCounter) {
+TEST_F(CrashFolder, ASecondCrashTakesTheNextCounter)
+{
     CrashChild();
     CrashChild();
     EXPECT_FALSE(ReadFile(folder_ + "/ZKSException0001.log").empty());
@@ -90,7 +96,8 @@ TEST_F(CrashFolder, ASecondCrashTakesTheNextCounter) {
     EXPECT_EQ(ReadFile(gMarker), folder_ + "/lumenwrite0001.mdmp");
 }
 
-TEST_F(CrashFolder, ASignalFromAnotherProcessNamesTheSender) {
+TEST_F(CrashFolder, ASignalFromAnotherProcessNamesTheSender)
+{
     const pid_t child = fork();
     if (child == 0) {
         lwp::InitCrashReport("", (folder_ + "/prog").c_str());
@@ -108,7 +115,8 @@ TEST_F(CrashFolder, ASignalFromAnotherProcessNamesTheSender) {
     EXPECT_EQ(log.find("Invalid"), std::string::npos);
 }
 
-TEST(CrashReportFile, ADumpReplacesALogNeverTheReverse) {
+TEST(CrashReportFile, ADumpReplacesALogNeverTheReverse)
+{
     lwp::InitCrashReport("", "/x/prog");
     lwp::RememberReportFile("/x/ZKSException0000.log");
     EXPECT_STREQ(lwp::CrashReportFile(), "/x/ZKSException0000.log");

@@ -13,14 +13,16 @@ using namespace lw::desktop;
 
 namespace {
 
-std::string Read(const fs::path& path) {
+std::string Read(const fs::path& path)
+{
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-void Write(const fs::path& path, const std::string& text) {
+void Write(const fs::path& path, const std::string& text)
+{
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
 }
@@ -29,7 +31,8 @@ void Write(const fs::path& path, const std::string& text) {
 // to other packages, and empty user folders.
 class DesktopTypesTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         root = fs::path(testing::TempDir()) / ("desktop-" + std::to_string(::getpid()));
         fs::remove_all(root);
         folders.dataHome = (root / "data").string();
@@ -43,7 +46,8 @@ protected:
     void TearDown() override { fs::remove_all(root); }
 
     // What xdg-mime answers as the default application of a type, in this home.
-    std::string QueryDefault(const std::string& type) {
+    std::string QueryDefault(const std::string& type)
+    {
         lw::proc::StartOptions options;
         options.argv = {"xdg-mime", "query", "default", type};
         options.setEnv = {{"HOME", root.string()},
@@ -57,8 +61,7 @@ protected:
         EXPECT_TRUE(process);
         if (!process) return {};
         std::string out;
-        while (process->ReadStdout(out, 10000)) {
-        }
+        while (process->ReadStdout(out, 10000)) {}
         process->Wait(10000);
         while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
         return out;
@@ -69,7 +72,8 @@ protected:
     Registration registration;
 };
 
-TEST_F(DesktopTypesTest, RegistersEntryTypeAndDefaultThenRemovesThem) {
+TEST_F(DesktopTypesTest, RegistersEntryTypeAndDefaultThenRemovesThem)
+{
     if (lw::proc::FindProgram("xdg-mime").empty()) GTEST_SKIP() << "xdg-utils is not installed";
     ASSERT_TRUE(Register(registration, folders));
 
@@ -86,9 +90,7 @@ TEST_F(DesktopTypesTest, RegistersEntryTypeAndDefaultThenRemovesThem) {
     // The user's MIME cache knows the new type.
     const fs::path globs = fs::path(folders.dataHome) / "mime" / "globs2";
     const bool cached = !lw::proc::FindProgram("update-mime-database").empty();
-    if (cached) {
-        EXPECT_NE(Read(globs).find("application/x-lumenwrite-lumenwrite-document:*.shl"), std::string::npos);
-    }
+    if (cached) { EXPECT_NE(Read(globs).find("application/x-lumenwrite-lumenwrite-document:*.shl"), std::string::npos); }
 
     EXPECT_EQ(QueryDefault("text/x-tex"), kDesktopFileName);
     EXPECT_EQ(QueryDefault(OwnMimeType("Lumenwrite.Document")), kDesktopFileName);
@@ -97,12 +99,11 @@ TEST_F(DesktopTypesTest, RegistersEntryTypeAndDefaultThenRemovesThem) {
     EXPECT_FALSE(fs::exists(fs::path(folders.dataHome) / "applications" / kDesktopFileName));
     EXPECT_FALSE(fs::exists(fs::path(folders.dataHome) / "mime" / "packages" / "lumenwrite.xml"));
     EXPECT_EQ(QueryDefault("text/x-tex"), "");
-    if (cached) {
-        EXPECT_EQ(Read(globs).find("*.shl"), std::string::npos);
-    }
+    if (cached) { EXPECT_EQ(Read(globs).find("*.shl"), std::string::npos); }
 }
 
-TEST_F(DesktopTypesTest, AnotherProgramsDefaultStays) {
+TEST_F(DesktopTypesTest, AnotherProgramsDefaultStays)
+{
     struct Case {
         std::string before;  // the user's mimeapps.list
         std::string registered;
@@ -130,30 +131,29 @@ TEST_F(DesktopTypesTest, AnotherProgramsDefaultStays) {
     }
 }
 
-TEST_F(DesktopTypesTest, TypeWithoutIdWritesNothing) {
+TEST_F(DesktopTypesTest, TypeWithoutIdWritesNothing)
+{
     registration.types = {{"", "Nameless", ".tex", true}};
     ASSERT_TRUE(Register(registration, folders));
     EXPECT_FALSE(fs::exists(folders.dataHome));
     EXPECT_FALSE(fs::exists(folders.configHome));
 }
 
-TEST_F(DesktopTypesTest, CommandsForwardedToARunningInstanceCarryTheSettingsFile) {
+TEST_F(DesktopTypesTest, CommandsForwardedToARunningInstanceCarryTheSettingsFile)
+{
     registration.types[0].plainCommands = false;
     registration.altSettings = "/home/me/my settings.ini";
     ASSERT_TRUE(Register(registration, folders));
     const std::string entry = Read(fs::path(folders.dataHome) / "applications" / kDesktopFileName);
-    EXPECT_NE(entry.find("Exec=\"/opt/lumen write/lumenwrite\" /I \"/home/me/my settings.ini\" /dde %F\n"), std::string::npos)
-        << entry;
+    EXPECT_NE(entry.find("Exec=\"/opt/lumen write/lumenwrite\" /I \"/home/me/my settings.ini\" /dde %F\n"), std::string::npos) << entry;
 }
 
-TEST(ExecWordTest, QuotesAndEscapesAsDesktopEntriesAsk) {
+TEST(ExecWordTest, QuotesAndEscapesAsDesktopEntriesAsk)
+{
     const std::pair<std::string, std::string> cases[] = {
-        {"/usr/bin/lumenwrite", "/usr/bin/lumenwrite"},
-        {"/opt/a b/lw", "\"/opt/a b/lw\""},
-        {"/opt/$HOME/`x`", "\"/opt/\\$HOME/\\`x\\`\""},
-        {"/opt/100%/lw", "/opt/100%%/lw"},
-        {"/opt/a\"b\\c", "\"/opt/a\\\"b\\\\c\""},
-        {"", "\"\""},
+        {"/usr/bin/lumenwrite", "/usr/bin/lumenwrite"}, {"/opt/a b/lw", "\"/opt/a b/lw\""},
+        {"/opt/$HOME/`x`", "\"/opt/\\$HOME/\\`x\\`\""}, {"/opt/100%/lw", "/opt/100%%/lw"},
+        {"/opt/a\"b\\c", "\"/opt/a\\\"b\\\\c\""},       {"", "\"\""},
     };
     for (const auto& [word, quoted] : cases) EXPECT_EQ(ExecWord(word), quoted) << word;
 }

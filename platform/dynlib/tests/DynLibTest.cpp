@@ -8,10 +8,7 @@ namespace {
 
 using IntProc = int (*)(void);
 
-int Call(lwp::LibraryProc proc)
-{
-    return reinterpret_cast<IntProc>(proc)();
-}
+int Call(lwp::LibraryProc proc) { return reinterpret_cast<IntProc>(proc)(); }
 
 TEST(DynLibTest, MapsDllNamesToSharedObjects)
 {
@@ -29,8 +26,7 @@ TEST(DynLibTest, MapsDllNamesToSharedObjects)
         {"name.dllx", "name.dllx"},
         {"", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(lwp::MapLibraryName(c.name), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(lwp::MapLibraryName(c.name), c.expected) << c.name;
 }
 
 TEST(DynLibTest, BindsByNameAndOrdinal)
@@ -52,8 +48,7 @@ TEST(DynLibTest, BindsByNameAndOrdinal)
     EXPECT_EQ(third, byName);
 
     // The empty entry, ordinal 0 and ordinals past the table are missing.
-    for (std::uint32_t ordinal : {0u, 2u, 4u, 0xFFFFFFFFu})
-        EXPECT_EQ(lwp::GetProcByOrdinal(lib, ordinal), nullptr) << ordinal;
+    for (std::uint32_t ordinal : {0u, 2u, 4u, 0xFFFFFFFFu}) EXPECT_EQ(lwp::GetProcByOrdinal(lib, ordinal), nullptr) << ordinal;
 
     EXPECT_TRUE(lwp::FreeLibrary(lib));
 }

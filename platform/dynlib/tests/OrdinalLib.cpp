@@ -13,9 +13,5 @@ static void (*const kProcs[])(void) = {
 };
 static const LwOrdinalTable kTable = {3, kProcs};
 
-__attribute__((visibility("default"))) const LwOrdinalTable* lw_ordinals(void)
-{
-    return &kTable;
-}
-
+__attribute__((visibility("default"))) const LwOrdinalTable* lw_ordinals(void) { return &kTable; }
 }

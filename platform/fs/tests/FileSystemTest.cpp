@@ -49,10 +49,7 @@ protected:
         std::replace(text.begin(), text.end(), '/', '\\');
         return text;
     }
-    void Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
+    void Write(const std::string& name, const std::string& text) const { std::ofstream(Path(name), std::ios::binary) << text; }
     std::string Read(const std::string& name) const
     {
         std::ifstream in(Path(name), std::ios::binary);
@@ -80,22 +77,22 @@ TEST_F(FsTest, PathMappingTable)
 
     struct Case {
         std::string in;
-        std::string out;   // empty: not mappable
+        std::string out;  // empty: not mappable
         lwp::ErrorCode error;
     };
     const Case cases[] = {
         {Win("d"), Path("d"), 0},
         {"D:\\sub\\f.txt", Path("d") + "/sub/f.txt", 0},
         {"d:/sub/../f.txt", Path("d") + "/f.txt", 0},
-        {"D:\\..\\..\\f", Path("d") + "/f", 0},           // ".." stops at the root
-        {"D:\\sub\\", Path("d") + "/sub/", 0},            // trailing separator kept
-        {"E:\\f", Path("d/sub") + "/f", 0},               // from LW_DRIVE_E
+        {"D:\\..\\..\\f", Path("d") + "/f", 0},  // ".." stops at the root
+        {"D:\\sub\\", Path("d") + "/sub/", 0},  // trailing separator kept
+        {"E:\\f", Path("d/sub") + "/f", 0},  // from LW_DRIVE_E
         {"C:\\", "/", 0},
-        {dir_ + "\\d\\.\\sub", Path("d/sub"), 0},         // "\" in a POSIX path
+        {dir_ + "\\d\\.\\sub", Path("d/sub"), 0},  // "\" in a POSIX path
         {"rel\\x", std::string(cwd) + "/rel/x", 0},
-        {"\\\\SRV\\share\\a\\b", "/Srv/Share/a/b", 0},    // configured share, any case
-        {"//envsrv/PUB/x", "/envsrv/pub/x", 0},           // share from LW_UNC_MOUNTS
-        {"Q:\\x", "", lwp::ERROR_PATH_NOT_FOUND},         // no such drive
+        {"\\\\SRV\\share\\a\\b", "/Srv/Share/a/b", 0},  // configured share, any case
+        {"//envsrv/PUB/x", "/envsrv/pub/x", 0},  // share from LW_UNC_MOUNTS
+        {"Q:\\x", "", lwp::ERROR_PATH_NOT_FOUND},  // no such drive
         {"\\\\srv\\other\\x", "", lwp::ERROR_BAD_NETPATH},
         {"\\\\lonely", "", lwp::ERROR_BAD_NETPATH},
         {"", "", lwp::ERROR_PATH_NOT_FOUND},
@@ -137,17 +134,15 @@ TEST_F(FsTest, CaseInsensitiveFallbackComponentByComponent)
         {"docs/sub/report.tex", "Docs/Sub/Report.TEX"},
         {"DOCS\\SUB\\REPORT.TEX", "Docs/Sub/Report.TEX"},
         {"docs/missing/Report.tex", "Docs/missing/Report.tex"},  // rest as written
-        {"docs/same", "Docs/same"},                              // exact name first
+        {"docs/same", "Docs/same"},  // exact name first
         {"docs/SAME", "Docs/SAME"},
-        {"docs/Same", "Docs/SAME"},                              // first in byte order
+        {"docs/Same", "Docs/SAME"},  // first in byte order
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(lwp::ToNativePath(Path(c.in)).value_or(""), Path(c.out)) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(lwp::ToNativePath(Path(c.in)).value_or(""), Path(c.out)) << c.in;
 
     // Every call goes through the mapping.
     EXPECT_EQ(lwp::GetFileAttributes(Win("DOCS\\sub\\report.tex")), lwp::FILE_ATTRIBUTE_NORMAL);
-    lwp::FileHandle file = lwp::CreateFile(Win("docs\\SUB\\report.tex"), lwp::GENERIC_READ,
-                                           lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
+    lwp::FileHandle file = lwp::CreateFile(Win("docs\\SUB\\report.tex"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
     ASSERT_NE(file, nullptr);
     char c = 0;
     std::uint32_t done = 0;
@@ -164,15 +159,10 @@ TEST_F(FsTest, FullLongAndShortPathNames)
         std::string in, out;
     };
     const Case cases[] = {
-        {"C:\\a\\.\\b\\..\\c", "C:\\a\\c"},
-        {"c:/x/y/", "c:\\x\\y\\"},
-        {"d:rel", "d:\\rel"},
-        {"\\\\srv\\sh\\a\\..\\b", "\\\\srv\\sh\\b"},
-        {"/a/b/../../..", "/"},
-        {"rel/../x", std::string(cwd) + "/x"},
+        {"C:\\a\\.\\b\\..\\c", "C:\\a\\c"},          {"c:/x/y/", "c:\\x\\y\\"}, {"d:rel", "d:\\rel"},
+        {"\\\\srv\\sh\\a\\..\\b", "\\\\srv\\sh\\b"}, {"/a/b/../../..", "/"},    {"rel/../x", std::string(cwd) + "/x"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(lwp::GetFullPathName(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(lwp::GetFullPathName(c.in), c.out) << c.in;
 
     fs::create_directories(Path("Long/Name"));
     EXPECT_EQ(lwp::GetLongPathName(Path("long/NAME")), Path("Long/Name"));
@@ -197,8 +187,8 @@ TEST_F(FsTest, OpenDispositions)
         const char* name;
         std::uint32_t access, disposition;
         bool opens;
-        lwp::ErrorCode error;   // last error after the call
-        long sizeAfter;         // -1: file absent afterwards
+        lwp::ErrorCode error;  // last error after the call
+        long sizeAfter;  // -1: file absent afterwards
     };
     const long kFolder = 4096;
     const Case cases[] = {
@@ -218,12 +208,10 @@ TEST_F(FsTest, OpenDispositions)
     };
     for (const Case& c : cases) {
         lwp::SetLastError(999);
-        lwp::FileHandle file = lwp::CreateFile(Win(c.name), c.access, lwp::FILE_SHARE_READ,
-                                               c.disposition);
+        lwp::FileHandle file = lwp::CreateFile(Win(c.name), c.access, lwp::FILE_SHARE_READ, c.disposition);
         EXPECT_EQ(file != nullptr, c.opens) << c.name << " " << c.disposition;
         EXPECT_EQ(lwp::GetLastError(), c.error) << c.name << " " << c.disposition;
-        if (file)
-            lwp::CloseHandle(file);
+        if (file) lwp::CloseHandle(file);
         std::error_code ec;
         if (c.sizeAfter < 0) {
             EXPECT_FALSE(fs::exists(Path(c.name))) << c.name;
@@ -235,8 +223,7 @@ TEST_F(FsTest, OpenDispositions)
 
 TEST_F(FsTest, ReadWriteSeekAndEndOfFile)
 {
-    lwp::FileHandle file = lwp::CreateFile(Path("data.bin"), lwp::GENERIC_READ | lwp::GENERIC_WRITE,
-                                           lwp::FILE_SHARE_READ, lwp::CREATE_NEW);
+    lwp::FileHandle file = lwp::CreateFile(Path("data.bin"), lwp::GENERIC_READ | lwp::GENERIC_WRITE, lwp::FILE_SHARE_READ, lwp::CREATE_NEW);
     ASSERT_NE(file, nullptr);
     std::uint32_t done = 0;
     ASSERT_TRUE(lwp::WriteFile(file, "hello world", 11, &done));
@@ -247,27 +234,26 @@ TEST_F(FsTest, ReadWriteSeekAndEndOfFile)
     char buffer[16] = {};
     ASSERT_TRUE(lwp::ReadFile(file, buffer, 16, &done));
     EXPECT_EQ(std::string(buffer, done), "world");
-    ASSERT_TRUE(lwp::ReadFile(file, buffer, 16, &done));   // at the end: success, nothing
+    ASSERT_TRUE(lwp::ReadFile(file, buffer, 16, &done));  // at the end: success, nothing
     EXPECT_EQ(done, 0u);
 
     EXPECT_EQ(lwp::SetFilePointer(file, -5, lwp::FILE_END), 6);
     EXPECT_EQ(lwp::SetFilePointer(file, -2, lwp::FILE_CURRENT), 4);
     EXPECT_EQ(lwp::SetFilePointer(file, -5, lwp::FILE_CURRENT), -1);
     EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_NEGATIVE_SEEK);
-    EXPECT_EQ(lwp::SetFilePointer(file, 0, lwp::FILE_CURRENT), 4);   // unchanged
+    EXPECT_EQ(lwp::SetFilePointer(file, 0, lwp::FILE_CURRENT), 4);  // unchanged
 
     EXPECT_EQ(lwp::SetFilePointer(file, 5, lwp::FILE_BEGIN), 5);
     ASSERT_TRUE(lwp::SetEndOfFile(file));
     EXPECT_EQ(lwp::GetFileSize(file), 5);
     EXPECT_EQ(lwp::SetFilePointer(file, 8, lwp::FILE_BEGIN), 8);
-    ASSERT_TRUE(lwp::SetEndOfFile(file));                   // extends
+    ASSERT_TRUE(lwp::SetEndOfFile(file));  // extends
     EXPECT_EQ(lwp::GetFileSize(file), 8);
     lwp::CloseHandle(file);
     EXPECT_EQ(Read("data.bin"), std::string("hello\0\0\0", 8));
 
     // Access that was not asked for is refused.
-    lwp::FileHandle reader = lwp::CreateFile(Path("data.bin"), lwp::GENERIC_READ,
-                                             lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
+    lwp::FileHandle reader = lwp::CreateFile(Path("data.bin"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
     ASSERT_NE(reader, nullptr);
     EXPECT_FALSE(lwp::WriteFile(reader, "x", 1, &done));
     EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_ACCESS_DENIED);
@@ -288,26 +274,21 @@ TEST_F(FsTest, SharingModes)
     };
     const Case cases[] = {
         {R, SR, R, SR, true},
-        {R, SR, R | W, SR | SW, false},    // the first denies writing
+        {R, SR, R | W, SR | SW, false},  // the first denies writing
         {R | W, SR, R, SR | SW, true},
-        {R | W, SR, R, SR, false},         // the second would deny the first's writing
-        {R, 0, R, SR | SW, false},         // the first denies reading
+        {R | W, SR, R, SR, false},  // the second would deny the first's writing
+        {R, 0, R, SR | SW, false},  // the first denies reading
         {R | W, SR | SW, R | W, SR | SW, true},
-        {R, SR | SW, R | W, SR, true},     // denying writes to a reader is fine
+        {R, SR | SW, R | W, SR, true},  // denying writes to a reader is fine
     };
     Write("shared.txt", "data");
     for (const Case& c : cases) {
-        lwp::FileHandle first = lwp::CreateFile(Path("shared.txt"), c.access1, c.share1,
-                                                lwp::OPEN_EXISTING);
+        lwp::FileHandle first = lwp::CreateFile(Path("shared.txt"), c.access1, c.share1, lwp::OPEN_EXISTING);
         ASSERT_NE(first, nullptr);
-        lwp::FileHandle second = lwp::CreateFile(Path("shared.txt"), c.access2, c.share2,
-                                                 lwp::OPEN_EXISTING);
-        EXPECT_EQ(second != nullptr, c.secondOpens)
-            << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2;
-        if (second)
-            lwp::CloseHandle(second);
-        else
-            EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_SHARING_VIOLATION);
+        lwp::FileHandle second = lwp::CreateFile(Path("shared.txt"), c.access2, c.share2, lwp::OPEN_EXISTING);
+        EXPECT_EQ(second != nullptr, c.secondOpens) << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2;
+        if (second) lwp::CloseHandle(second);
+        else EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_SHARING_VIOLATION);
         lwp::CloseHandle(first);
         // Once the first is closed, the second open always works.
         second = lwp::CreateFile(Path("shared.txt"), c.access2, c.share2, lwp::OPEN_EXISTING);
@@ -333,11 +314,11 @@ TEST_F(FsTest, ByteRangeLocks)
     ASSERT_NE(other, nullptr);
 
     ASSERT_TRUE(lwp::LockFile(owner, 0, 10));
-    EXPECT_FALSE(lwp::LockFile(owner, 5, 10));       // overlaps its own lock
+    EXPECT_FALSE(lwp::LockFile(owner, 5, 10));  // overlaps its own lock
     EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_LOCK_VIOLATION);
     EXPECT_FALSE(lwp::LockFile(other, 9, 4));
     EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_LOCK_VIOLATION);
-    EXPECT_TRUE(lwp::LockFile(other, 10, 4));        // adjacent range is free
+    EXPECT_TRUE(lwp::LockFile(other, 10, 4));  // adjacent range is free
 
     char buffer[8];
     std::uint32_t done = 99;
@@ -354,7 +335,7 @@ TEST_F(FsTest, ByteRangeLocks)
     lwp::SetFilePointer(owner, 0, lwp::FILE_BEGIN);
     EXPECT_TRUE(lwp::WriteFile(owner, "bb", 2, &done));
 
-    EXPECT_FALSE(lwp::UnlockFile(owner, 0, 5));      // not the range that was locked
+    EXPECT_FALSE(lwp::UnlockFile(owner, 0, 5));  // not the range that was locked
     EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_NOT_LOCKED);
     EXPECT_TRUE(lwp::UnlockFile(owner, 0, 10));
     lwp::SetFilePointer(other, 0, lwp::FILE_BEGIN);
@@ -372,12 +353,10 @@ TEST_F(FsTest, ByteRangeLocks)
 // Reads n bytes at an offset; "<error N>" when the read fails.
 std::string ReadAt(lwp::FileHandle file, std::int64_t offset, std::uint32_t n)
 {
-    if (lwp::SetFilePointer(file, offset, lwp::FILE_BEGIN) != offset)
-        return "<seek failed>";
+    if (lwp::SetFilePointer(file, offset, lwp::FILE_BEGIN) != offset) return "<seek failed>";
     std::string out(n, '\0');
     std::uint32_t done = 0;
-    if (!lwp::ReadFile(file, out.data(), n, &done))
-        return "<error " + std::to_string(lwp::GetLastError()) + ">";
+    if (!lwp::ReadFile(file, out.data(), n, &done)) return "<error " + std::to_string(lwp::GetLastError()) + ">";
     out.resize(done);
     return out;
 }
@@ -386,8 +365,7 @@ std::string ReadAt(lwp::FileHandle file, std::int64_t offset, std::uint32_t n)
 std::string Pattern(std::size_t size)
 {
     std::string text(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        text[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
     return text;
 }
 
@@ -395,8 +373,7 @@ TEST_F(FsTest, SequentialReadsMatchTheFileAcrossReadAheadWindows)
 {
     const std::string content = Pattern(200000);
     Write("big.txt", content);
-    lwp::FileHandle file = lwp::CreateFile(Path("big.txt"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ,
-                                           lwp::OPEN_EXISTING);
+    lwp::FileHandle file = lwp::CreateFile(Path("big.txt"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
     ASSERT_NE(file, nullptr);
     // Chunks that straddle every window boundary, then one larger than a window.
     for (std::uint32_t chunk : {5000u, 4096u, 1u << 17}) {
@@ -407,9 +384,7 @@ TEST_F(FsTest, SequentialReadsMatchTheFileAcrossReadAheadWindows)
         while (lwp::ReadFile(file, piece.data(), chunk, &done) && done > 0) {
             all.append(piece, 0, done);
             // A file read comes back short only at the end.
-            if (done < chunk) {
-                EXPECT_EQ(all.size(), content.size()) << "chunk " << chunk;
-            }
+            if (done < chunk) { EXPECT_EQ(all.size(), content.size()) << "chunk " << chunk; }
         }
         EXPECT_TRUE(all == content) << "chunk " << chunk << ", read " << all.size();
         EXPECT_EQ(lwp::SetFilePointer(file, 0, lwp::FILE_CURRENT), 200000);
@@ -419,7 +394,7 @@ TEST_F(FsTest, SequentialReadsMatchTheFileAcrossReadAheadWindows)
     EXPECT_EQ(ReadAt(file, 149990, 30), content.substr(149990, 30));
     EXPECT_EQ(ReadAt(file, 5, 10), content.substr(5, 10));
     EXPECT_EQ(ReadAt(file, 199995, 100), content.substr(199995));
-    EXPECT_EQ(ReadAt(file, 300000, 10), "");   // beyond the end: success, nothing
+    EXPECT_EQ(ReadAt(file, 300000, 10), "");  // beyond the end: success, nothing
     lwp::CloseHandle(file);
 }
 
@@ -428,8 +403,8 @@ TEST_F(FsTest, ReadAheadFollowsChangesThroughTheSameHandle)
     const std::string content = Pattern(100000);
     Write("rw.txt", content);
     // No write sharing: this handle reads ahead.
-    lwp::FileHandle file = lwp::CreateFile(Path("rw.txt"), lwp::GENERIC_READ | lwp::GENERIC_WRITE,
-                                           lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
+    lwp::FileHandle file = lwp::CreateFile(Path("rw.txt"), lwp::GENERIC_READ | lwp::GENERIC_WRITE, lwp::FILE_SHARE_READ,
+                                           lwp::OPEN_EXISTING);
     ASSERT_NE(file, nullptr);
     std::uint32_t done = 0;
 
@@ -468,8 +443,7 @@ TEST_F(FsTest, ReaderSeesWritesAndLocksOfOtherHandles)
     Write("shared.bin", content);
     const std::uint32_t RW = lwp::GENERIC_READ | lwp::GENERIC_WRITE;
     const std::uint32_t share = lwp::FILE_SHARE_READ | lwp::FILE_SHARE_WRITE;
-    lwp::FileHandle reader = lwp::CreateFile(Path("shared.bin"), lwp::GENERIC_READ, share,
-                                             lwp::OPEN_EXISTING);
+    lwp::FileHandle reader = lwp::CreateFile(Path("shared.bin"), lwp::GENERIC_READ, share, lwp::OPEN_EXISTING);
     lwp::FileHandle writer = lwp::CreateFile(Path("shared.bin"), RW, share, lwp::OPEN_EXISTING);
     ASSERT_NE(reader, nullptr);
     ASSERT_NE(writer, nullptr);
@@ -483,7 +457,7 @@ TEST_F(FsTest, ReaderSeesWritesAndLocksOfOtherHandles)
     ASSERT_TRUE(lwp::LockFile(writer, 100, 10));
     const std::string violation = "<error " + std::to_string(lwp::ERROR_LOCK_VIOLATION) + ">";
     EXPECT_EQ(ReadAt(reader, 104, 2), violation);
-    EXPECT_EQ(ReadAt(reader, 90, 10), content.substr(90, 10));   // ends where the lock begins
+    EXPECT_EQ(ReadAt(reader, 90, 10), content.substr(90, 10));  // ends where the lock begins
     EXPECT_EQ(ReadAt(reader, 110, 5), content.substr(110, 5));
     EXPECT_TRUE(lwp::UnlockFile(writer, 100, 10));
     EXPECT_EQ(ReadAt(reader, 104, 2), content.substr(104, 2));
@@ -495,8 +469,7 @@ TEST_F(FsTest, ReadAheadChecksLocksOnlyForWhatIsAsked)
 {
     const std::string content = Pattern(200000);
     Write("outside.bin", content);
-    lwp::FileHandle reader = lwp::CreateFile(Path("outside.bin"), lwp::GENERIC_READ,
-                                             lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
+    lwp::FileHandle reader = lwp::CreateFile(Path("outside.bin"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
     ASSERT_NE(reader, nullptr);
     // An exclusive lock taken outside this layer, as another program would.
     const int fd = open(Path("outside.bin").c_str(), O_RDWR);
@@ -509,14 +482,14 @@ TEST_F(FsTest, ReadAheadChecksLocksOnlyForWhatIsAsked)
     ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
 
     const std::string violation = "<error " + std::to_string(lwp::ERROR_LOCK_VIOLATION) + ">";
-    EXPECT_EQ(ReadAt(reader, 0, 100), content.substr(0, 100));   // the window would cross the lock
+    EXPECT_EQ(ReadAt(reader, 0, 100), content.substr(0, 100));  // the window would cross the lock
     EXPECT_EQ(ReadAt(reader, 990, 20), violation);
     std::uint32_t done = 99;
     char byte;
     lwp::SetFilePointer(reader, 1005, lwp::FILE_BEGIN);
     EXPECT_FALSE(lwp::ReadFile(reader, &byte, 1, &done));
     EXPECT_EQ(done, 0u);
-    EXPECT_EQ(lwp::SetFilePointer(reader, 0, lwp::FILE_CURRENT), 1005);   // nothing consumed
+    EXPECT_EQ(lwp::SetFilePointer(reader, 0, lwp::FILE_CURRENT), 1005);  // nothing consumed
     EXPECT_EQ(ReadAt(reader, 1010, 100), content.substr(1010, 100));
     EXPECT_EQ(ReadAt(reader, 150000, 4096), content.substr(150000, 4096));
     close(fd);
@@ -536,14 +509,13 @@ TEST_F(FsTest, FileTimes)
     lwp::FILETIME when;
     ASSERT_TRUE(lwp::SystemTimeToFileTime(&st, &when));
 
-    lwp::FileHandle file = lwp::CreateFile(Path("t.txt"), lwp::GENERIC_READ | lwp::GENERIC_WRITE,
-                                           lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
+    lwp::FileHandle file = lwp::CreateFile(Path("t.txt"), lwp::GENERIC_READ | lwp::GENERIC_WRITE, lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(lwp::SetFileTime(file, nullptr, nullptr, &when));
     lwp::FILETIME write, access;
     ASSERT_TRUE(lwp::GetFileTime(file, nullptr, &access, &write));
     EXPECT_EQ(lwp::FileTimeToTicks(write), lwp::FileTimeToTicks(when));
-    EXPECT_NE(lwp::FileTimeToTicks(access), lwp::FileTimeToTicks(when));   // left alone
+    EXPECT_NE(lwp::FileTimeToTicks(access), lwp::FileTimeToTicks(when));  // left alone
     lwp::CloseHandle(file);
 
     lwp::WIN32_FIND_DATA data;
@@ -552,8 +524,7 @@ TEST_F(FsTest, FileTimes)
     EXPECT_EQ(lwp::FileTimeToTicks(data.ftLastWriteTime), lwp::FileTimeToTicks(when));
     lwp::FindClose(find);
 
-    lwp::FileHandle reader = lwp::CreateFile(Path("t.txt"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ,
-                                             lwp::OPEN_EXISTING);
+    lwp::FileHandle reader = lwp::CreateFile(Path("t.txt"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
     ASSERT_NE(reader, nullptr);
     EXPECT_FALSE(lwp::SetFileTime(reader, nullptr, nullptr, &when));
     EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_ACCESS_DENIED);
@@ -616,7 +587,7 @@ TEST_F(FsTest, DeleteRemoveAndCreateFolders)
 
     EXPECT_TRUE(lwp::CreateDirectory(Win("made")));
     EXPECT_TRUE(fs::is_directory(Path("made")));
-    EXPECT_FALSE(lwp::CreateDirectory(Path("MADE")));          // exists under another case
+    EXPECT_FALSE(lwp::CreateDirectory(Path("MADE")));  // exists under another case
     EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_ALREADY_EXISTS);
     EXPECT_FALSE(lwp::CreateDirectory(Path("no/parent")));
     EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_PATH_NOT_FOUND);
@@ -634,7 +605,7 @@ TEST_F(FsTest, MoveFile)
     EXPECT_FALSE(fs::exists(Path("a.txt")));
     EXPECT_EQ(Read("c.txt"), "A");
 
-    EXPECT_TRUE(lwp::MoveFile(Path("c.txt"), Path("C.TXT")));   // a change of case only
+    EXPECT_TRUE(lwp::MoveFile(Path("c.txt"), Path("C.TXT")));  // a change of case only
     EXPECT_EQ(Read("C.TXT"), "A");
     EXPECT_FALSE(fs::exists(Path("c.txt")));
 
@@ -649,17 +620,17 @@ TEST_F(FsTest, ReplaceFile)
 {
     fs::create_directory(Path("dir"));
     struct Case {
-        const char* source;      // written with "new" unless missing
-        const char* target;      // written with "old" unless null
-        const char* replaceAs;   // the target name passed in
+        const char* source;  // written with "new" unless missing
+        const char* target;  // written with "old" unless null
+        const char* replaceAs;  // the target name passed in
         bool readOnlyTarget;
         bool ok;
         lwp::ErrorCode error;
     };
     const Case cases[] = {
         {"s1", "t1", "t1", false, true, 0},
-        {"s2", nullptr, "t2", false, true, 0},                  // no target yet
-        {"s3", "t3", "T3", false, true, 0},                     // the existing name is replaced
+        {"s2", nullptr, "t2", false, true, 0},  // no target yet
+        {"s3", "t3", "T3", false, true, 0},  // the existing name is replaced
         {"missing", "t4", "t4", false, false, lwp::ERROR_FILE_NOT_FOUND},
         {"s5", "t5", "t5", true, false, lwp::ERROR_ACCESS_DENIED},
         {"s6", nullptr, "dir", false, false, lwp::ERROR_ACCESS_DENIED},
@@ -667,12 +638,10 @@ TEST_F(FsTest, ReplaceFile)
     };
     for (const Case& c : cases) {
         const std::string source = c.source;
-        if (source != "missing")
-            Write(source, "new");
+        if (source != "missing") Write(source, "new");
         if (c.target) {
             Write(c.target, "old");
-            if (c.readOnlyTarget)
-                chmod(Path(c.target).c_str(), 0444);
+            if (c.readOnlyTarget) chmod(Path(c.target).c_str(), 0444);
         }
         lwp::SetLastError(0);
         EXPECT_EQ(lwp::ReplaceFile(Win(source), Win(c.replaceAs)), c.ok) << c.source;
@@ -682,21 +651,16 @@ TEST_F(FsTest, ReplaceFile)
             EXPECT_FALSE(fs::exists(Path(source))) << c.source;
             EXPECT_EQ(Read(targetName), "new") << c.source;
         } else {
-            if (source != "missing") {
-                EXPECT_EQ(Read(source), "new") << c.source;
-            }
-            if (c.target) {
-                EXPECT_EQ(Read(c.target), "old") << c.source;
-            }
+            if (source != "missing") { EXPECT_EQ(Read(source), "new") << c.source; }
+            if (c.target) { EXPECT_EQ(Read(c.target), "old") << c.source; }
         }
     }
-    EXPECT_FALSE(fs::exists(Path("T3")));   // no second file under the other case
+    EXPECT_FALSE(fs::exists(Path("T3")));  // no second file under the other case
 
     // A handle open on the old file goes on reading it.
     Write("doc", "first");
     Write("doc.tmp", "second");
-    lwp::FileHandle reader = lwp::CreateFile(Path("doc"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ,
-                                             lwp::OPEN_EXISTING);
+    lwp::FileHandle reader = lwp::CreateFile(Path("doc"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
     ASSERT_NE(reader, nullptr);
     ASSERT_TRUE(lwp::ReplaceFile(Path("doc.tmp"), Path("doc")));
     EXPECT_EQ(ReadAt(reader, 0, 10), "first");
@@ -717,7 +681,7 @@ TEST_F(FsTest, CopyFile)
     EXPECT_FALSE(lwp::CopyFile(Path("src.txt"), Path("old.txt"), true));
     EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_FILE_EXISTS);
     EXPECT_EQ(Read("old.txt"), "old");
-    EXPECT_TRUE(lwp::CopyFile(Path("src.txt"), Path("OLD.txt"), false));   // overwrites old.txt
+    EXPECT_TRUE(lwp::CopyFile(Path("src.txt"), Path("OLD.txt"), false));  // overwrites old.txt
     EXPECT_EQ(Read("old.txt"), "source text");
 
     Write("ro.txt", "keep");
@@ -739,19 +703,15 @@ TEST_F(FsTest, CopyFile)
     lwp::CloseHandle(holder);
 
     // No temporary file is left behind by any of this.
-    for (const auto& entry : fs::directory_iterator(dir_))
-        EXPECT_EQ(entry.path().filename().string().find(".lwcopy"), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_EQ(entry.path().filename().string().find(".lwcopy"), std::string::npos);
 }
 
 TEST_F(FsTest, UnreadableFile)
 {
-    if (RunningAsRoot())
-        GTEST_SKIP() << "permission bits do not apply to root";
+    if (RunningAsRoot()) GTEST_SKIP() << "permission bits do not apply to root";
     Write("secret.txt", "x");
     chmod(Path("secret.txt").c_str(), 0);
-    EXPECT_EQ(lwp::CreateFile(Path("secret.txt"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ,
-                              lwp::OPEN_EXISTING),
-              nullptr);
+    EXPECT_EQ(lwp::CreateFile(Path("secret.txt"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING), nullptr);
     EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_ACCESS_DENIED);
     fs::create_directory(Path("closed"));
     chmod(Path("closed").c_str(), 0);
@@ -770,17 +730,24 @@ TEST(Wildcards, MatchTable)
         bool match;
     };
     const Case cases[] = {
-        {"*.*", "noext", true},       {"*.*", ".", true},
-        {"*", "a.b.c", true},         {"*.txt", "A.TXT", true},
-        {"*.txt", "a.txt.bak", false}, {"?.txt", "ab.txt", false},
-        {"?.txt", "b.txt", true},     {"doc.*", "doc", true},
-        {"doc.*", "DOC.aux", true},   {"doc.*", "docs.aux", false},
-        {"a*b*c", "aXbYbZc", true},   {"a*b*c", "aXbYbZ", false},
-        {"exact", "EXACT", true},     {"exact", "exactly", false},
-        {"", "", true},               {"", "a", false},
+        {"*.*", "noext", true},
+        {"*.*", ".", true},
+        {"*", "a.b.c", true},
+        {"*.txt", "A.TXT", true},
+        {"*.txt", "a.txt.bak", false},
+        {"?.txt", "ab.txt", false},
+        {"?.txt", "b.txt", true},
+        {"doc.*", "doc", true},
+        {"doc.*", "DOC.aux", true},
+        {"doc.*", "docs.aux", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"exact", "EXACT", true},
+        {"exact", "exactly", false},
+        {"", "", true},
+        {"", "a", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(lwp::MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+    for (const Case& c : cases) EXPECT_EQ(lwp::MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
 }
 
 std::vector<std::string> Names(const std::string& pattern)
@@ -788,13 +755,12 @@ std::vector<std::string> Names(const std::string& pattern)
     std::vector<std::string> names;
     lwp::WIN32_FIND_DATA data;
     lwp::FindHandle find = lwp::FindFirstFile(pattern, &data);
-    if (find == nullptr)
-        return names;
+    if (find == nullptr) return names;
     do {
         names.push_back(data.cFileName);
     } while (lwp::FindNextFile(find, &data));
     EXPECT_EQ(lwp::GetLastError(), lwp::ERROR_NO_MORE_FILES);
-    EXPECT_FALSE(lwp::FindNextFile(find, &data));   // stays at the end
+    EXPECT_FALSE(lwp::FindNextFile(find, &data));  // stays at the end
     lwp::FindClose(find);
     return names;
 }
@@ -841,8 +807,7 @@ TEST_F(FsTest, FindFirstNext)
 TEST_F(FsTest, DriveTypeAndFreeSpace)
 {
     const std::uint32_t type = lwp::GetDriveType(Win(""));
-    EXPECT_TRUE(type == lwp::DRIVE_FIXED || type == lwp::DRIVE_RAMDISK || type == lwp::DRIVE_REMOTE)
-        << type;
+    EXPECT_TRUE(type == lwp::DRIVE_FIXED || type == lwp::DRIVE_RAMDISK || type == lwp::DRIVE_REMOTE) << type;
     EXPECT_EQ(lwp::GetDriveType("Q:\\"), lwp::DRIVE_NO_ROOT_DIR);
     EXPECT_EQ(lwp::GetDriveType("\\\\nosuch\\share\\"), lwp::DRIVE_NO_ROOT_DIR);
     EXPECT_EQ(lwp::GetDriveType(""), lwp::DRIVE_NO_ROOT_DIR);
@@ -870,8 +835,7 @@ TEST_F(FsTest, NetworkNamesAreTheIdentity)
     lwp::SetUncMount("srv", "two", true);
     lwp::SetUncMount("Other", "x", true);
     setenv("LW_UNC_MOUNTS", "SRV/three:srv/One", 1);
-    EXPECT_EQ(lwp::ServerShares("SRV"),
-              (std::vector<std::string>{"\\\\Srv\\One", "\\\\srv\\two", "\\\\SRV\\three"}));
+    EXPECT_EQ(lwp::ServerShares("SRV"), (std::vector<std::string>{"\\\\Srv\\One", "\\\\srv\\two", "\\\\SRV\\three"}));
     unsetenv("LW_UNC_MOUNTS");
     lwp::SetUncMount("srv", "ONE", false);
     EXPECT_EQ(lwp::ServerShares("srv"), (std::vector<std::string>{"\\\\srv\\two"}));

@@ -25,12 +25,14 @@ const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment)
 
 constexpr lwp::Colour kWhite = 0xFFFFFF;
 
-bool IsWhite(const lwp::DeviceContext& dc, int x, int y) {
+bool IsWhite(const lwp::DeviceContext& dc, int x, int y)
+{
     lwp::Colour c = 0;
     return dc.PixelAt(x, y, c) && c == kWhite;
 }
 
-int DarkPixelsIn(const lwp::DeviceContext& dc, int x0, int y0, int x1, int y1) {
+int DarkPixelsIn(const lwp::DeviceContext& dc, int x0, int y0, int x1, int y1)
+{
     int n = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
@@ -40,13 +42,15 @@ int DarkPixelsIn(const lwp::DeviceContext& dc, int x0, int y0, int x1, int y1) {
     return n;
 }
 
-std::filesystem::path TempDir() {
+std::filesystem::path TempDir()
+{
     auto dir = std::filesystem::temp_directory_path() / ("lw_gdi_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     return dir;
 }
 
-TEST(GdiUnits, ConversionsMeetAtWholeInchesAndPoints) {
+TEST(GdiUnits, ConversionsMeetAtWholeInchesAndPoints)
+{
     EXPECT_EQ(lwp::LogicalToPixels(1152, 96), 96);
     EXPECT_EQ(lwp::PixelsToLogical(96, 96), 1152);
     EXPECT_EQ(lwp::LogicalToPixels(-1152, 300), -300);
@@ -58,13 +62,13 @@ TEST(GdiUnits, ConversionsMeetAtWholeInchesAndPoints) {
     EXPECT_EQ(lwp::ScaledPointsToLogical(inchInSp), 1152);
     EXPECT_EQ(lwp::ScaledPointsToPixels(inchInSp, 600), 600);
     EXPECT_EQ(lwp::ScaledPointsToLogical(65536), 16);  // 15.94 rounds to 16
-    EXPECT_NEAR(static_cast<double>(lwp::LogicalToScaledPoints(lwp::ScaledPointsToLogical(10'000'000))),
-                10'000'000.0, 65536.0 / 16);
+    EXPECT_NEAR(static_cast<double>(lwp::LogicalToScaledPoints(lwp::ScaledPointsToLogical(10'000'000))), 10'000'000.0, 65536.0 / 16);
     // Large values do not overflow on the way.
     EXPECT_EQ(lwp::LogicalToPixels(2'000'000'000, 1152), 2'000'000'000);
 }
 
-TEST(FontSubst, EveryInstalledFaceIsServedByFontconfig) {
+TEST(FontSubst, EveryInstalledFaceIsServedByFontconfig)
+{
     int entries = 0;
     for (const lwp::FaceSubstitute* e = lwp::FaceSubstitutes(); e->requested; ++e, ++entries) {
         EXPECT_EQ(lwp::ServedFamily(e->installed), e->installed) << "for " << e->requested;
@@ -73,20 +77,26 @@ TEST(FontSubst, EveryInstalledFaceIsServedByFontconfig) {
     EXPECT_GT(entries, 0);
 }
 
-TEST(FontSubst, ResolvesByNameWithoutCase) {
+TEST(FontSubst, ResolvesByNameWithoutCase)
+{
     struct Case {
         const char* requested;
         const char* expected;
     } cases[] = {
-        {"Times New Roman", "Liberation Serif"}, {"times new roman", "Liberation Serif"},
-        {"ARIAL", "Liberation Sans"},            {"Courier New", "Liberation Mono"},
-        {"cmr10", "Latin Modern Roman"},         {"cmex10", "Latin Modern Math"},
-        {"", "Liberation Serif"},                {"Times New Romanesque", "Times New Romanesque"},
+        {"Times New Roman", "Liberation Serif"},
+        {"times new roman", "Liberation Serif"},
+        {"ARIAL", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"cmr10", "Latin Modern Roman"},
+        {"cmex10", "Latin Modern Math"},
+        {"", "Liberation Serif"},
+        {"Times New Romanesque", "Times New Romanesque"},
     };
     for (const Case& c : cases) EXPECT_EQ(lwp::ResolveFaceName(c.requested), c.expected) << c.requested;
 }
 
-TEST(DeviceContext, RefusesBadSizes) {
+TEST(DeviceContext, RefusesBadSizes)
+{
     EXPECT_EQ(lwp::DeviceContext::CreateRaster(0, 10, 96), nullptr);
     EXPECT_EQ(lwp::DeviceContext::CreateRaster(10, -1, 96), nullptr);
     EXPECT_EQ(lwp::DeviceContext::CreateRaster(10, 10, 0), nullptr);
@@ -95,7 +105,8 @@ TEST(DeviceContext, RefusesBadSizes) {
     EXPECT_EQ(lwp::DeviceContext::CreatePdf("/nonexistent-dir/x.pdf", 100, 100), nullptr);
 }
 
-TEST(DeviceContext, MeasuresWithTheServedFace) {
+TEST(DeviceContext, MeasuresWithTheServedFace)
+{
     auto dc = lwp::DeviceContext::CreateRaster(200, 100, 96);
     ASSERT_TRUE(dc);
     const int font = dc->CreateFont({"Times New Roman", 192, 400, false});
@@ -125,7 +136,8 @@ TEST(DeviceContext, MeasuresWithTheServedFace) {
     EXPECT_FALSE(dc->SelectFont(99));
 }
 
-TEST(DeviceContext, MathematicsFormsOfDelimitersAreDrawnAsTheDelimiters) {
+TEST(DeviceContext, MathematicsFormsOfDelimitersAreDrawnAsTheDelimiters)
+{
     auto dc = lwp::DeviceContext::CreateRaster(300, 100, 96);
     ASSERT_TRUE(dc);
     const int font = dc->CreateFont({"cmmi10", 96, 400, false});
@@ -138,15 +150,15 @@ TEST(DeviceContext, MathematicsFormsOfDelimitersAreDrawnAsTheDelimiters) {
     EXPECT_EQ(lwp::DrawnCharacter(0xE0A1), 0xE0A1);
     EXPECT_EQ(lwp::DrawnCharacter(0xE0A8), 0xE0A8);
     // The fences' own codes: the first, the angles, the null fence, the last.
-    const std::pair<char16_t, char16_t> fences[] = {{0xE080, u'('}, {0xE083, 0x27E8}, {0xE08B, 0x2506},
-                                                    {0xE093, 0x27E9}, {0xE096, u')'}, {0xE09C, 0x2194},
-                                                    {0xE07F, 0xE07F}, {0xE097, 0xE097}};
+    const std::pair<char16_t, char16_t> fences[] = {{0xE080, u'('}, {0xE083, 0x27E8}, {0xE08B, 0x2506}, {0xE093, 0x27E9},
+                                                    {0xE096, u')'}, {0xE09C, 0x2194}, {0xE07F, 0xE07F}, {0xE097, 0xE097}};
     for (const auto& [code, drawn] : fences) EXPECT_EQ(lwp::DrawnCharacter(code), drawn) << std::hex << int(code);
     ASSERT_TRUE(dc->SelectFont(font));
     EXPECT_EQ(dc->DrawText({10, 60}, u"\uE0A2x\uE0A3"), dc->MeasureText(font, u"(x)").width);
 }
 
-TEST(DeviceContext, FillsRulesInLogicalUnits) {
+TEST(DeviceContext, FillsRulesInLogicalUnits)
+{
     // 96 dpi: 12 logical units per pixel.
     auto dc = lwp::DeviceContext::CreateRaster(100, 100, 96);
     ASSERT_TRUE(dc);
@@ -167,7 +179,8 @@ TEST(DeviceContext, FillsRulesInLogicalUnits) {
     EXPECT_EQ(c, lwp::Rgb(255, 0, 0));
 }
 
-TEST(DeviceContext, RulesThinnerThanAPixelStillShow) {
+TEST(DeviceContext, RulesThinnerThanAPixelStillShow)
+{
     // 96 dpi: a pixel is 12 logical units; these rules are one unit thick
     // and cover no pixel's centre.
     struct Case {
@@ -189,7 +202,8 @@ TEST(DeviceContext, RulesThinnerThanAPixelStillShow) {
     }
 }
 
-TEST(DeviceContext, ClipRectangleLimitsDrawing) {
+TEST(DeviceContext, ClipRectangleLimitsDrawing)
+{
     auto dc = lwp::DeviceContext::CreateRaster(50, 50, 1152);  // one logical unit per pixel
     ASSERT_TRUE(dc);
     dc->SetClipRect({10, 10, 20, 20});
@@ -202,7 +216,8 @@ TEST(DeviceContext, ClipRectangleLimitsDrawing) {
     EXPECT_FALSE(IsWhite(*dc, 35, 35));
 }
 
-TEST(DeviceContext, NotXorDrawnTwiceLeavesNoTrace) {
+TEST(DeviceContext, NotXorDrawnTwiceLeavesNoTrace)
+{
     auto dc = lwp::DeviceContext::CreateRaster(60, 60, 1152);
     ASSERT_TRUE(dc);
     dc->FillRect({0, 0, 30, 60}, lwp::Rgb(200, 100, 50));
@@ -211,9 +226,7 @@ TEST(DeviceContext, NotXorDrawnTwiceLeavesNoTrace) {
     dc->SetBrush({true, 0});
     for (int pass = 0; pass < 2; ++pass) {
         dc->Rectangle({10, 10, 50, 50});
-        if (pass == 0) {
-            EXPECT_FALSE(IsWhite(*dc, 40, 10));
-        }
+        if (pass == 0) { EXPECT_FALSE(IsWhite(*dc, 40, 10)); }
     }
     EXPECT_TRUE(IsWhite(*dc, 40, 10));
     lwp::Colour c = 0;
@@ -230,11 +243,12 @@ TEST(DeviceContext, NotXorDrawnTwiceLeavesNoTrace) {
     EXPECT_EQ(c, lwp::Rgb(200, 100, 50));
 }
 
-TEST(DeviceContext, TextLandsAboveItsBaseline) {
+TEST(DeviceContext, TextLandsAboveItsBaseline)
+{
     auto dc = lwp::DeviceContext::CreateRaster(200, 60, 96);
     ASSERT_TRUE(dc);
     ASSERT_TRUE(dc->SelectFont(dc->CreateFont({"Arial", 288, 400, false})));  // 24 pt, 32 px
-    const std::int32_t width = dc->DrawText({120, 480}, u"HHHH");              // baseline at pixel 40
+    const std::int32_t width = dc->DrawText({120, 480}, u"HHHH");  // baseline at pixel 40
     EXPECT_GT(width, 0);
     const int right = static_cast<int>(lwp::LogicalToPixels(120 + width, 96));
     EXPECT_GT(DarkPixelsIn(*dc, 10, 20, right, 40), 50);
@@ -242,7 +256,8 @@ TEST(DeviceContext, TextLandsAboveItsBaseline) {
     EXPECT_EQ(DarkPixelsIn(*dc, right + 2, 0, 200, 60), 0);
 }
 
-TEST(DeviceContext, PdfIsWrittenThroughATemporaryFile) {
+TEST(DeviceContext, PdfIsWrittenThroughATemporaryFile)
+{
     const auto path = TempDir() / "page.pdf";
     std::filesystem::remove(path);
     auto dc = lwp::DeviceContext::CreatePdf(path.string(), 8 * 1152, 11 * 1152);

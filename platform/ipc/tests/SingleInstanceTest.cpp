@@ -17,7 +17,8 @@
 
 namespace {
 
-QCoreApplication& App() {
+QCoreApplication& App()
+{
     static int argc = 1;
     static char name[] = "ipc_tests";
     static char* argv[] = {name, nullptr};
@@ -27,21 +28,24 @@ QCoreApplication& App() {
 
 class RuntimeFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/lw-ipc-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
         setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
         App();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         std::string command = "rm -rf '" + folder_ + "'";
         (void)!std::system(command.c_str());
     }
     std::string folder_;
 };
 
-TEST_F(RuntimeFolder, TheLockDecidesWhoIsFirst) {
+TEST_F(RuntimeFolder, TheLockDecidesWhoIsFirst)
+{
     lwp::SingleInstance first("Test550");
     EXPECT_EQ(first.Folder(), folder_);
     EXPECT_EQ(first.Claim(), lwp::SingleInstance::Role::kFirst);
@@ -56,7 +60,8 @@ TEST_F(RuntimeFolder, TheLockDecidesWhoIsFirst) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST_F(RuntimeFolder, FilesReachTheFirstInstanceInOrder) {
+TEST_F(RuntimeFolder, FilesReachTheFirstInstanceInOrder)
+{
     lwp::SingleInstance first("Test550");
     ASSERT_EQ(first.Claim(), lwp::SingleInstance::Role::kFirst);
     int activations = 0;
@@ -82,12 +87,14 @@ TEST_F(RuntimeFolder, FilesReachTheFirstInstanceInOrder) {
     EXPECT_EQ(files[2].size(), 3000u);
 }
 
-TEST_F(RuntimeFolder, NobodyListeningMeansTheHandOverFails) {
+TEST_F(RuntimeFolder, NobodyListeningMeansTheHandOverFails)
+{
     lwp::SingleInstance second("Test550");
     EXPECT_FALSE(second.HandOver({"a.tex"}, 2, 10));
 }
 
-TEST_F(RuntimeFolder, AFolderOthersMayEnterIsNotUsed) {
+TEST_F(RuntimeFolder, AFolderOthersMayEnterIsNotUsed)
+{
     chmod(folder_.c_str(), 0755);
     const std::string fallback = lwp::UserRuntimeFolder("lw-ipc-test");
     EXPECT_NE(fallback, folder_);

@@ -57,8 +57,7 @@ QImage Play(const Metafile& m, int w = kW, int h = kH, bool* ok = nullptr)
     image.fill(Qt::white);
     QPainter painter(&image);
     MetafilePlayer player(&painter, {8, {0, 0}, {kW, kH}, {0, 0}, {w, h}});
-    const bool played = m.kind == MetafileKind::Enhanced ? PlayEnhancedMetafile(m, player, {0, 0, w, h})
-                                                         : PlayMetafile(m, player);
+    const bool played = m.kind == MetafileKind::Enhanced ? PlayEnhancedMetafile(m, player, {0, 0, w, h}) : PlayMetafile(m, player);
     if (ok) *ok = played;
     return image;
 }
@@ -71,9 +70,7 @@ double Difference(const QImage& a, const QImage& b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 60 || std::abs(qGreen(p) - qGreen(q)) > 60 ||
-                std::abs(qBlue(p) - qBlue(q)) > 60)
-                ++differing;
+            if (std::abs(qRed(p) - qRed(q)) > 60 || std::abs(qGreen(p) - qGreen(q)) > 60 || std::abs(qBlue(p) - qBlue(q)) > 60) ++differing;
         }
     return static_cast<double>(differing) / (a.width() * a.height());
 }
@@ -183,26 +180,38 @@ TEST(MetafileMeasure, NotesTheLargestExtent)
         LPoint largest;
     };
     const Case cases[] = {
-        {"window extent", [](MetafileWriter& w) {
+        {"window extent",
+         [](MetafileWriter& w) {
              w.SetWindowExt(400, -300);
              w.Rectangle({0, 0, 10, 10});
-         }, {400, 300}},
-        {"viewport before window", [](MetafileWriter& w) {
+         },
+         {400, 300}},
+        {"viewport before window",
+         [](MetafileWriter& w) {
              w.SetWindowExt(400, 300);
              w.SetViewportExt(40, 30);
              w.Rectangle({0, 0, 10, 10});
-         }, {40, 30}},
-        {"largest of two", [](MetafileWriter& w) {
+         },
+         {40, 30}},
+        {"largest of two",
+         [](MetafileWriter& w) {
              w.SetWindowExt(100, 500);
              w.Rectangle({0, 0, 10, 10});
              w.SetWindowExt(600, 50);
              w.Rectangle({0, 0, 10, 10});
-         }, {600, 500}},
-        {"clip rectangle as extent", [](MetafileWriter& w) {
+         },
+         {600, 500}},
+        {"clip rectangle as extent",
+         [](MetafileWriter& w) {
              w.IntersectClipRect({10, 20, 210, 120});
              w.Rectangle({0, 0, 10, 10});
-         }, {200, 100}},
-        {"none", [](MetafileWriter& w) { w.Rectangle({0, 0, 10, 10}); }, {0, 0}},
+         },
+         {200, 100}},
+        {"none",
+         [](MetafileWriter& w) {
+             w.Rectangle({0, 0, 10, 10});
+         },
+         {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,8 +283,8 @@ TEST(MetafilePlay, RefusesMalformedRecords)
         {"text longer than the record", {{8, 0, 0x0521, 900, 0x4141, 0, 0}}, false},
         {"escape data past the record", {{6, 0, 0x0626, 4115, 400, 0}}, false},
         {"bitmap of 50000 x 50000 declared",
-         {{31, 0, 0x0F43, 0x20, 0xCC, 0, 10, 10, 0, 0, 10, 10, 0, 0, 40, 0, 50000 & 0xFFFF, 0, 50000 & 0xFFFF, 0, 1,
-           24, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+         {{31, 0, 0x0F43, 0x20, 0xCC, 0, 10, 10, 0, 0, 10, 10, 0, 0, 40, 0, 50000 & 0xFFFF, 0, 50000 & 0xFFFF,
+           0,  1, 24,     0,    0,    0, 0,  0,  0, 0, 0,  0}},
          true},
         {"unknown objects selected", {{4, 0, 0x012D, 900}, {4, 0, 0x01F0, 65535}, {4, 0, 0x0127, 0x8000}}, true},
     };

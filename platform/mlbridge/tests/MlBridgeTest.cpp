@@ -111,8 +111,7 @@ protected:
             for (const std::string& f : formulas) out << (IsDisplay(f) ? "D " : "") << f << "\n";
         }
         std::vector<std::string> alone;
-        const std::string command = "node '" + std::string(LW_CONVERT_ALONE) + "' '" + dir_ +
-                                    "/mlbridge-js/mlbridge.js' '" + list + "'";
+        const std::string command = "node '" + std::string(LW_CONVERT_ALONE) + "' '" + dir_ + "/mlbridge-js/mlbridge.js' '" + list + "'";
         FILE* pipe = popen(command.c_str(), "r");
         EXPECT_NE(pipe, nullptr);
         if (!pipe) return alone;
@@ -181,10 +180,28 @@ protected:
 TEST_F(MlBridge, SeveralProcessesAnswerAsOne)
 {
     const std::vector<std::string> formulas = {
-        "$x^2$", "$\\sq{y}$", "$x^2$", "$\\frac{a$", "\\begin{align}a&=b\\end{align}",
-        "$\\newcommand{\\sq}[1]{#1^2}$", "$\\sq{y}$", "$x^2$", "$\\sq{y}+1$", "$\\sq{y}$",
-        "$a\\label{k}$", "$a\\label{k}$", "$\\renewcommand{\\sq}[1]{\\sqrt{#1}}$", "$\\sq{y}$", "$\\sq{y}+1$",
-        "$\\frac{a$", "$x^2$", "$\\def\\mk{\\label{m}}$", "$b\\mk$", "$b\\mk$", "$\\sq{y}$", "$x^2$",
+        "$x^2$",
+        "$\\sq{y}$",
+        "$x^2$",
+        "$\\frac{a$",
+        "\\begin{align}a&=b\\end{align}",
+        "$\\newcommand{\\sq}[1]{#1^2}$",
+        "$\\sq{y}$",
+        "$x^2$",
+        "$\\sq{y}+1$",
+        "$\\sq{y}$",
+        "$a\\label{k}$",
+        "$a\\label{k}$",
+        "$\\renewcommand{\\sq}[1]{\\sqrt{#1}}$",
+        "$\\sq{y}$",
+        "$\\sq{y}+1$",
+        "$\\frac{a$",
+        "$x^2$",
+        "$\\def\\mk{\\label{m}}$",
+        "$b\\mk$",
+        "$b\\mk$",
+        "$\\sq{y}$",
+        "$x^2$",
     };
     const std::vector<std::string> alone = Alone(formulas);
     ASSERT_EQ(alone.size(), formulas.size());
@@ -227,8 +244,15 @@ TEST_F(MlBridge, SeveralProcessesAnswerAsOne)
     // whether all are handed over at once or in growing parts, and asked
     // for in batches or one by one.
     const std::vector<std::string> labelled = {
-        "$x^2$", "$a\\tag{1}\\label{k}$", "$a\\tag{1}\\label{k}$", "$x^2$", "$\\frac{a$",
-        "\\begin{align}a&=b\\tag{2}\\label{j}\\end{align}", "$\\eqref{j}+\\ref{k}$", "$y$", "$\\eqref{j}$",
+        "$x^2$",
+        "$a\\tag{1}\\label{k}$",
+        "$a\\tag{1}\\label{k}$",
+        "$x^2$",
+        "$\\frac{a$",
+        "\\begin{align}a&=b\\tag{2}\\label{j}\\end{align}",
+        "$\\eqref{j}+\\ref{k}$",
+        "$y$",
+        "$\\eqref{j}$",
     };
     const std::vector<std::string> labelledAlone = Alone(labelled);
     ASSERT_EQ(labelledAlone.size(), labelled.size());
@@ -267,9 +291,7 @@ TEST_F(MlBridge, OnlyDefinitionsGoToEveryProcess)
     const std::vector<std::string> again = Many(formulas, formulas.size());
     ASSERT_EQ(again.size(), once.size());
     for (std::size_t i = 0; i < once.size(); ++i) {
-        if (!IsDisplay(formulas[i])) {
-            EXPECT_EQ(again[i], once[i]) << formulas[i];
-        }
+        if (!IsDisplay(formulas[i])) { EXPECT_EQ(again[i], once[i]) << formulas[i]; }
     }
     EXPECT_EQ(sent_(), 30 + 3 + 3);
     // A definition in the middle: what follows it is converted afresh, once.
@@ -311,7 +333,8 @@ TEST_F(MlBridge, ClassCommandsAndKeptCommentsConvert)
         {"$\\{a\\QCOM{00003}{%\n}b\\}$", "<mi>a</mi><mi>b</mi>"},
         {"$\\relax x\\QTO{relax}{\\relax }y$", "<mi>x</mi><mi>y</mi>"},
         {"$\\bm{x}$", "<mi mathvariant=\"bold-italic\">x</mi>"},
-        {"$\\nicefrac{1}{2}$", "<mrow><mn>1</mn></mrow></msup><mstyle scriptlevel=\"0\"><mspace width=\"-0.167em\"></mspace></mstyle><mrow><mo>/</mo></mrow>"},
+        {"$\\nicefrac{1}{2}$",
+         "<mrow><mn>1</mn></mrow></msup><mstyle scriptlevel=\"0\"><mspace width=\"-0.167em\"></mspace></mstyle><mrow><mo>/</mo></mrow>"},
         {"$\\begin{matrix}a\\\\\\hdotsfor[2]{3}\\end{matrix}$", "<mtd><mo>&#x22EF;</mo></mtd>"},
         {"$\\left\\{\\QTO{openone}{\\openone}\\right\\}$", "<mn mathvariant=\"double-struck\">1</mn>"},
         // revsymb's barred lambda: the letter, and a rule over it (no
@@ -341,7 +364,8 @@ TEST_F(MlBridge, StackedScriptsAndTextCommandsInFormulasConvert)
         {"$\\text{\\ensuremath{\\langle}\\textit{number}\\ensuremath{\\rangle}} + \\ensuremath{x}$",
          "<mtext mathvariant=\"italic\">number</mtext><mrow><mo fence=\"false\" stretchy=\"false\">&#x27E9;</mo></mrow></mrow><mo>+</mo>"
          "<mrow><mi>x</mi></mrow>"},
-        {"$x_{\\mbox{\\textsc{Max}\\ldots{\\itshape a}\\LaTeX}}$", "<mtext>Max</mtext><mtext>&#x2026;</mtext><mtext mathvariant=\"italic\">a</mtext>"
+        {"$x_{\\mbox{\\textsc{Max}\\ldots{\\itshape a}\\LaTeX}}$",
+         "<mtext>Max</mtext><mtext>&#x2026;</mtext><mtext mathvariant=\"italic\">a</mtext>"
          "<mtext>LaTeX</mtext>"},
     };
     for (const auto& [tex, mathml] : cases) {

@@ -18,7 +18,8 @@ namespace net_test {
 inline constexpr char kDocument[] = "\\documentclass{article}\n\\begin{document}\nFetched.\n\\end{document}\n";
 
 // A local port nobody listens on.
-inline int ClosedPort() {
+inline int ClosedPort()
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -32,7 +33,8 @@ inline int ClosedPort() {
 
 class LocalServer {
 public:
-    LocalServer() {
+    LocalServer()
+    {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -44,7 +46,8 @@ public:
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
-    ~LocalServer() {
+    ~LocalServer()
+    {
         stop_ = true;
         thread_.join();
         for (int fd : held_) ::close(fd);
@@ -53,7 +56,8 @@ public:
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
 private:
-    void Serve() {
+    void Serve()
+    {
         while (!stop_) {
             pollfd wait{listener_, POLLIN, 0};
             if (::poll(&wait, 1, 20) <= 0) continue;
@@ -65,8 +69,8 @@ private:
             const std::string path = request.substr(4, request.find(' ', 4) - 4);
             std::string answer;
             if (path == "/doc.tex") {
-                answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(sizeof kDocument - 1) +
-                         "\r\nConnection: close\r\n\r\n" + kDocument;
+                answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(sizeof kDocument - 1) + "\r\nConnection: close\r\n\r\n" +
+                         kDocument;
             } else if (path.rfind("/loop", 0) == 0) {
                 answer = "HTTP/1.1 302 Found\r\nLocation: " + path + "\r\nContent-Length: 0\r\n\r\n";
             } else if (path == "/stall") {

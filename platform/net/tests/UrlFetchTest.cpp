@@ -26,7 +26,8 @@ using net_test::LocalServer;
 
 class UrlFetchTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         cache = fs::path(testing::TempDir()) / ("urlcache-" + std::to_string(::getpid()));
         lw::net::SetCacheFolder(cache.string());
     }
@@ -35,7 +36,8 @@ protected:
     LocalServer server;
 };
 
-TEST_F(UrlFetchTest, DocumentIsFetchedIntoTheCacheAndReleased) {
+TEST_F(UrlFetchTest, DocumentIsFetchedIntoTheCacheAndReleased)
+{
     std::vector<long long> progress;
     lw::net::FetchOptions options;
     options.progress = [&](const std::string&, long long bytes) { progress.push_back(bytes); };
@@ -54,7 +56,8 @@ TEST_F(UrlFetchTest, DocumentIsFetchedIntoTheCacheAndReleased) {
     EXPECT_FALSE(lw::net::Release(server.Url("/doc.tex")));
 }
 
-TEST_F(UrlFetchTest, FailedTransfersAnswerFalseAndLeaveNothingInTheCache) {
+TEST_F(UrlFetchTest, FailedTransfersAnswerFalseAndLeaveNothingInTheCache)
+{
     struct Case {
         std::string url;
         int resultValue;
@@ -77,14 +80,13 @@ TEST_F(UrlFetchTest, FailedTransfersAnswerFalseAndLeaveNothingInTheCache) {
         EXPECT_EQ(result.resultValue, c.resultValue) << c.url << ": " << result.error;
         EXPECT_FALSE(result.error.empty()) << c.url;
         // The stalled server is waited for in steps, never in one block.
-        if (c.resultValue == CURLE_OPERATION_TIMEDOUT) {
-            EXPECT_GT(steps, 2);
-        }
+        if (c.resultValue == CURLE_OPERATION_TIMEDOUT) { EXPECT_GT(steps, 2); }
     }
     EXPECT_TRUE(!fs::exists(cache) || fs::is_empty(cache));
 }
 
-TEST_F(UrlFetchTest, CancelStopsAStalledTransfer) {
+TEST_F(UrlFetchTest, CancelStopsAStalledTransfer)
+{
     lw::net::FetchOptions options;
     options.cancelled = [] { return true; };
     const lw::net::FetchResult result = lw::net::Fetch(server.Url("/stall"), options);
@@ -93,7 +95,8 @@ TEST_F(UrlFetchTest, CancelStopsAStalledTransfer) {
     EXPECT_EQ(result.resultValue, CURLE_ABORTED_BY_CALLBACK);
 }
 
-TEST(LastNameComponentTest, NamesTheLastPartOfThePath) {
+TEST(LastNameComponentTest, NamesTheLastPartOfThePath)
+{
     const std::pair<std::string, std::string> cases[] = {
         {"http://host/a/doc.tex?x=1", "doc.tex"},
         {"http://host/a/", "index"},

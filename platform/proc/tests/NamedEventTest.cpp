@@ -16,7 +16,8 @@ using lw::proc::SignalNamedEvent;
 
 std::string UniqueName(const std::string& base) { return base + " " + std::to_string(::getpid()); }
 
-TEST(NamedEvent, SignalsReachTheEventOfThatNameOnly) {
+TEST(NamedEvent, SignalsReachTheEventOfThatNameOnly)
+{
     const std::string name = UniqueName("viewer closed");
     EXPECT_FALSE(SignalNamedEvent(name)) << "no event of that name yet";
     {
@@ -33,7 +34,8 @@ TEST(NamedEvent, SignalsReachTheEventOfThatNameOnly) {
     EXPECT_FALSE(SignalNamedEvent(name)) << "the event went with its maker";
 }
 
-TEST(NamedEvent, AnotherProcessSignalsByNameWithSlashes) {
+TEST(NamedEvent, AnotherProcessSignalsByNameWithSlashes)
+{
     // Names made of command lines hold slashes.
     const std::string name = UniqueName("/usr/bin/convert /tmp/a.wmf");
     NamedEvent event(name);
@@ -47,7 +49,8 @@ TEST(NamedEvent, AnotherProcessSignalsByNameWithSlashes) {
     EXPECT_TRUE(event.TakeSignal());
 }
 
-TEST(NamedEvent, ANameTooLongMakesNoEvent) {
+TEST(NamedEvent, ANameTooLongMakesNoEvent)
+{
     NamedEvent event(std::string(300, 'x'));
     EXPECT_FALSE(event.IsValid());
     EXPECT_FALSE(event.TakeSignal());

@@ -14,15 +14,16 @@ namespace {
 using lw::proc::Process;
 using lw::proc::StartOptions;
 
-std::string ReadAll(Process& p, int timeoutMs = 5000) {
+std::string ReadAll(Process& p, int timeoutMs = 5000)
+{
     std::string out;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (p.ReadStdout(out, 50) && std::chrono::steady_clock::now() < deadline) {
-    }
+    while (p.ReadStdout(out, 50) && std::chrono::steady_clock::now() < deadline) {}
     return out;
 }
 
-std::unique_ptr<Process> StartShell(const std::string& script, StartOptions options = {}) {
+std::unique_ptr<Process> StartShell(const std::string& script, StartOptions options = {})
+{
     options.argv = {"/bin/sh", "-c", script};
     options.pipeStdout = true;
     int error = 0;
@@ -31,7 +32,8 @@ std::unique_ptr<Process> StartShell(const std::string& script, StartOptions opti
     return p;
 }
 
-TEST(ProcessTest, ArgumentsReachTheProgramAsTheyStand) {
+TEST(ProcessTest, ArgumentsReachTheProgramAsTheyStand)
+{
     // Blanks, quotes and shell syntax in an argument are just characters.
     StartOptions options;
     options.argv = {"printf", "%s|", "a b", "$(echo no)", "x;y", "'q'"};
@@ -44,7 +46,8 @@ TEST(ProcessTest, ArgumentsReachTheProgramAsTheyStand) {
     EXPECT_EQ(p->Status().code, 0);
 }
 
-TEST(ProcessTest, StartFailuresGiveTheirErrno) {
+TEST(ProcessTest, StartFailuresGiveTheirErrno)
+{
     struct Case {
         std::vector<std::string> argv;
         int error;
@@ -68,7 +71,8 @@ TEST(ProcessTest, StartFailuresGiveTheirErrno) {
     std::filesystem::remove(notExec);
 }
 
-TEST(ProcessTest, ExitCodesAndSignalsAreReported) {
+TEST(ProcessTest, ExitCodesAndSignalsAreReported)
+{
     auto exits = StartShell("exit 3");
     ASSERT_TRUE(exits->Wait(5000));
     EXPECT_TRUE(exits->Status().exited);
@@ -80,7 +84,8 @@ TEST(ProcessTest, ExitCodesAndSignalsAreReported) {
     EXPECT_EQ(killed->Status().signal, SIGKILL);
 }
 
-TEST(ProcessTest, StdinAndStdoutPipesCarryData) {
+TEST(ProcessTest, StdinAndStdoutPipesCarryData)
+{
     StartOptions options;
     options.argv = {"cat"};
     options.pipeStdin = true;
@@ -99,13 +104,13 @@ TEST(ProcessTest, StdinAndStdoutPipesCarryData) {
         p->ReadStdout(got);
     }
     p->CloseStdin();
-    while (p->ReadStdout(got, 50)) {
-    }
+    while (p->ReadStdout(got, 50)) {}
     EXPECT_EQ(got, big);
     EXPECT_TRUE(p->Wait(5000));
 }
 
-TEST(ProcessTest, WorkingFolderEnvironmentAndOutputFile) {
+TEST(ProcessTest, WorkingFolderEnvironmentAndOutputFile)
+{
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lw-proc-test";
     std::filesystem::create_directories(dir);
     StartOptions options;
@@ -124,13 +129,13 @@ TEST(ProcessTest, WorkingFolderEnvironmentAndOutputFile) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(ProcessTest, WaitGivesUpAtItsLimitAndStopEndsTheWholeGroup) {
+TEST(ProcessTest, WaitGivesUpAtItsLimitAndStopEndsTheWholeGroup)
+{
     // The shell starts a grandchild and says its number; stopping the
     // shell must end the grandchild too.
     auto p = StartShell("sleep 30 & echo $!; wait");
     std::string line;
-    while (line.find('\n') == std::string::npos && p->ReadStdout(line, 100)) {
-    }
+    while (line.find('\n') == std::string::npos && p->ReadStdout(line, 100)) {}
     const pid_t grandchild = std::atoi(line.c_str());
     ASSERT_GT(grandchild, 0);
     EXPECT_FALSE(p->Wait(100));
@@ -153,7 +158,8 @@ TEST(ProcessTest, WaitGivesUpAtItsLimitAndStopEndsTheWholeGroup) {
     EXPECT_TRUE(gone);
 }
 
-TEST(ProcessTest, AStdinWriteToADeadChildFails) {
+TEST(ProcessTest, AStdinWriteToADeadChildFails)
+{
     StartOptions options;
     options.argv = {"true"};
     options.pipeStdin = true;
@@ -163,7 +169,8 @@ TEST(ProcessTest, AStdinWriteToADeadChildFails) {
     EXPECT_FALSE(p->WriteStdin(std::string(200000, 'x'), 1000));
 }
 
-TEST(ProcessTest, LaunchDoesNotWaitAndReportsAMissingProgram) {
+TEST(ProcessTest, LaunchDoesNotWaitAndReportsAMissingProgram)
+{
     EXPECT_EQ(lw::proc::Launch({"lw-no-such-viewer"}), ENOENT);
     EXPECT_EQ(lw::proc::Launch({"true"}), 0);
     EXPECT_EQ(lw::proc::FindProgram("sh").empty(), false);
@@ -172,7 +179,8 @@ TEST(ProcessTest, LaunchDoesNotWaitAndReportsAMissingProgram) {
 
 }  // namespace
 
-TEST(SplitArguments, BlanksSeparateAndQuotesGroup) {
+TEST(SplitArguments, BlanksSeparateAndQuotesGroup)
+{
     struct Case {
         const char* text;
         std::vector<std::string> arguments;
@@ -189,10 +197,11 @@ TEST(SplitArguments, BlanksSeparateAndQuotesGroup) {
 
 namespace {
 
-TEST(EnumerateProcesses, FindsAChildByItsWholeNameAndStopsWhenAsked) {
+TEST(EnumerateProcesses, FindsAChildByItsWholeNameAndStopsWhenAsked)
+{
     // A name longer than the kernel's 15-character command name.
-    const std::filesystem::path program =
-        std::filesystem::path(testing::TempDir()) / ("enum-" + std::to_string(::getpid())) / "long-viewer-name.exe";
+    const std::filesystem::path program = std::filesystem::path(testing::TempDir()) / ("enum-" + std::to_string(::getpid())) /
+                                          "long-viewer-name.exe";
     std::filesystem::create_directories(program.parent_path());
     std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
     StartOptions options;

@@ -12,13 +12,15 @@ namespace {
 using lwp::regtext::LineKind;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Text(const std::string& text) {
+Bytes Text(const std::string& text)
+{
     Bytes bytes(text.begin(), text.end());
     bytes.push_back(0);
     return bytes;
 }
 
-TEST(RegText, ValueLinesAreRead) {
+TEST(RegText, ValueLinesAreRead)
+{
     const struct {
         const char* line;
         const char* name;
@@ -49,14 +51,41 @@ TEST(RegText, ValueLinesAreRead) {
     }
 }
 
-TEST(RegText, BadLinesAreRefusedAndChangeNothing) {
+TEST(RegText, BadLinesAreRefusedAndChangeNothing)
+{
     const char* const bad[] = {
-        "", "   ", "REGEDIT4", "garbage", "N=\"x\"", "[no closing bracket",
-        "\"unclosed=\"x\"", "\"N\"", "\"N\"\"x\"", "@", "\"N\"=", "\"N\"=42", "\"N\"=word:1",
-        "\"N\"=\"unclosed", "\"N\"=\"x\" tail", "\"N\"=\"x\\",
-        "\"N\"=dword:123456789", "\"N\"=dword:xyz", "\"N\"=dword:12 34", "\"N\"=dword:-1", "\"N\"=dword:0x1",
-        "\"N\"=hex:01,,02", "\"N\"=hex:,01", "\"N\"=hex:01 02", "\"N\"=hex:012", "\"N\"=hex:0g", "\"N\"=hex:41\\",
-        "\"N\"=hex:41,\\ 42", "\"N\"=hex():41", "\"N\"=hex(7)41", "\"N\"=hex(123456789):41", "\"N\"=hex(x):41",
+        "",
+        "   ",
+        "REGEDIT4",
+        "garbage",
+        "N=\"x\"",
+        "[no closing bracket",
+        "\"unclosed=\"x\"",
+        "\"N\"",
+        "\"N\"\"x\"",
+        "@",
+        "\"N\"=",
+        "\"N\"=42",
+        "\"N\"=word:1",
+        "\"N\"=\"unclosed",
+        "\"N\"=\"x\" tail",
+        "\"N\"=\"x\\",
+        "\"N\"=dword:123456789",
+        "\"N\"=dword:xyz",
+        "\"N\"=dword:12 34",
+        "\"N\"=dword:-1",
+        "\"N\"=dword:0x1",
+        "\"N\"=hex:01,,02",
+        "\"N\"=hex:,01",
+        "\"N\"=hex:01 02",
+        "\"N\"=hex:012",
+        "\"N\"=hex:0g",
+        "\"N\"=hex:41\\",
+        "\"N\"=hex:41,\\ 42",
+        "\"N\"=hex():41",
+        "\"N\"=hex(7)41",
+        "\"N\"=hex(123456789):41",
+        "\"N\"=hex(x):41",
     };
     for (const char* line : bad) {
         std::string key = "kept";
@@ -72,7 +101,8 @@ TEST(RegText, BadLinesAreRefusedAndChangeNothing) {
     }
 }
 
-TEST(RegText, KeyLinesAndContinuedValues) {
+TEST(RegText, KeyLinesAndContinuedValues)
+{
     const struct {
         const char* line;
         LineKind kind;
@@ -101,7 +131,8 @@ TEST(RegText, KeyLinesAndContinuedValues) {
 
 // Written lines read back, long byte values broken before a byte once the
 // line has reached 80 characters, with no indentation.
-TEST(RegText, WrittenLinesReadBack) {
+TEST(RegText, WrittenLinesReadBack)
+{
     Bytes many(300);
     for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<std::uint8_t>(i * 7);
     const struct {
@@ -109,7 +140,10 @@ TEST(RegText, WrittenLinesReadBack) {
         std::uint32_t type;
         Bytes data;
     } cases[] = {
-        {"we\"ird\\name", 3, many}, {"", 7, {'x', 0, 'y', 0, 0}}, {"N", 0, {}}, {"Long binary value name", 3, many},
+        {"we\"ird\\name", 3, many},
+        {"", 7, {'x', 0, 'y', 0, 0}},
+        {"N", 0, {}},
+        {"Long binary value name", 3, many},
     };
     for (const auto& c : cases) {
         std::string text = lwp::regtext::NamePart(c.name);

@@ -19,9 +19,10 @@ namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("lwreg-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("lwreg-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         userFile_ = (dir_ / "cfg" / "user.reg").string();
@@ -29,29 +30,34 @@ protected:
         RegSetHiveFile(RegRootCurrentUser(), userFile_.c_str());
         RegSetHiveFile(RegRootLocalMachine(), machineFile_.c_str());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         RegSetHiveFile(RegRootCurrentUser(), userFile_.c_str());
         RegSetHiveFile(RegRootLocalMachine(), machineFile_.c_str());
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(dir_);
     }
     // Forgets the in-memory hives, as a new process would start.
-    void Restart() {
+    void Restart()
+    {
         RegSetHiveFile(RegRootCurrentUser(), userFile_.c_str());
         RegSetHiveFile(RegRootLocalMachine(), machineFile_.c_str());
     }
-    static std::string ReadFile(const std::string& path) {
+    static std::string ReadFile(const std::string& path)
+    {
         std::ifstream in(path, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    static void SetText(HKEY key, const char* name, const std::string& text) {
+    static void SetText(HKEY key, const char* name, const std::string& text)
+    {
         ASSERT_EQ(RegSetValueEx(key, name, REG_SZ, reinterpret_cast<const std::uint8_t*>(text.c_str()),
                                 static_cast<std::uint32_t>(text.size() + 1)),
                   ERROR_SUCCESS);
     }
-    static std::string GetText(HKEY key, const char* name) {
+    static std::string GetText(HKEY key, const char* name)
+    {
         std::uint8_t buffer[512];
         std::uint32_t size = sizeof buffer;
         std::uint32_t type = 0;
@@ -64,11 +70,11 @@ protected:
     std::string machineFile_;
 };
 
-TEST_F(RegistryTest, KeysAndValuesRoundTripThroughTheFile) {
+TEST_F(RegistryTest, KeysAndValuesRoundTripThroughTheFile)
+{
     HKEY key = nullptr;
     std::uint32_t disposition = 0;
-    ASSERT_EQ(RegCreateKeyEx(RegRootCurrentUser(), "Software\\Maker\\Product\\Options", 0, KEY_ALL_ACCESS, &key,
-                             &disposition),
+    ASSERT_EQ(RegCreateKeyEx(RegRootCurrentUser(), "Software\\Maker\\Product\\Options", 0, KEY_ALL_ACCESS, &key, &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     SetText(key, "Plain", "hello world");
@@ -81,8 +87,7 @@ TEST_F(RegistryTest, KeysAndValuesRoundTripThroughTheFile) {
     for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<std::uint8_t>(i * 7);
     ASSERT_EQ(RegSetValueEx(key, "Blob", REG_BINARY, binary.data(), 300), ERROR_SUCCESS);
     const char multi[] = "a\0bc\0";
-    ASSERT_EQ(RegSetValueEx(key, "Multi", REG_MULTI_SZ, reinterpret_cast<const std::uint8_t*>(multi), 6),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(key, "Multi", REG_MULTI_SZ, reinterpret_cast<const std::uint8_t*>(multi), 6), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueEx(key, "Empty", REG_NONE, nullptr, 0), ERROR_SUCCESS);
     HKEY empty = nullptr;
     ASSERT_EQ(RegCreateKeyEx(key, "EmptyKey", 0, KEY_ALL_ACCESS, &empty, nullptr), ERROR_SUCCESS);
@@ -97,8 +102,7 @@ TEST_F(RegistryTest, KeysAndValuesRoundTripThroughTheFile) {
     EXPECT_NE(text.find("@=\"default value\"\n"), std::string::npos);
 
     Restart();
-    ASSERT_EQ(RegOpenKeyEx(RegRootCurrentUser(), "software\\MAKER\\product\\options", 0, KEY_READ, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(RegRootCurrentUser(), "software\\MAKER\\product\\options", 0, KEY_READ, &key), ERROR_SUCCESS);
     EXPECT_EQ(GetText(key, "plain"), "hello world");
     EXPECT_EQ(GetText(key, "Quote\"and\\slash"), "a \"quoted\" C:\\path");
     EXPECT_EQ(GetText(key, "Lines"), "one\ntwo\r\nthree");
@@ -127,7 +131,8 @@ TEST_F(RegistryTest, KeysAndValuesRoundTripThroughTheFile) {
     RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, EnumerationIsInNameOrderAndSizesAreReported) {
+TEST_F(RegistryTest, EnumerationIsInNameOrderAndSizesAreReported)
+{
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(RegRootCurrentUser(), "S", 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
     for (const char* name : {"beta", "Alpha", "gamma"}) {
@@ -166,7 +171,8 @@ TEST_F(RegistryTest, EnumerationIsInNameOrderAndSizesAreReported) {
     RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, DeletionRules) {
+TEST_F(RegistryTest, DeletionRules)
+{
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(RegRootCurrentUser(), "A\\B\\C", 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
     SetText(key, "v", "x");
@@ -185,7 +191,8 @@ TEST_F(RegistryTest, DeletionRules) {
     RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, HivesAreSeparate) {
+TEST_F(RegistryTest, HivesAreSeparate)
+{
     HKEY user = nullptr;
     HKEY machine = nullptr;
     ASSERT_EQ(RegCreateKeyEx(RegRootCurrentUser(), "K", 0, KEY_ALL_ACCESS, &user, nullptr), ERROR_SUCCESS);
@@ -203,7 +210,8 @@ TEST_F(RegistryTest, HivesAreSeparate) {
 
 // A change made by another process is seen by the next call here, and two
 // processes writing at once lose nothing.
-TEST_F(RegistryTest, ProcessesSeeEachOthersWrites) {
+TEST_F(RegistryTest, ProcessesSeeEachOthersWrites)
+{
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(RegRootCurrentUser(), "Shared", 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
     SetText(key, "before", "1");
@@ -242,7 +250,8 @@ TEST_F(RegistryTest, ProcessesSeeEachOthersWrites) {
     RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, AForeignFileIsNeverOverwritten) {
+TEST_F(RegistryTest, AForeignFileIsNeverOverwritten)
+{
     fs::create_directories(fs::path(userFile_).parent_path());
     {
         std::ofstream out(userFile_);
@@ -255,7 +264,8 @@ TEST_F(RegistryTest, AForeignFileIsNeverOverwritten) {
     EXPECT_EQ(ReadFile(userFile_), "not a registry file\n");
 }
 
-TEST_F(RegistryTest, MalformedLinesAreSkippedAndTheRestIsRead) {
+TEST_F(RegistryTest, MalformedLinesAreSkippedAndTheRestIsRead)
+{
     fs::create_directories(fs::path(userFile_).parent_path());
     {
         std::ofstream out(userFile_);
@@ -288,7 +298,8 @@ TEST_F(RegistryTest, MalformedLinesAreSkippedAndTheRestIsRead) {
 
 // A read-only hive file (the machine's, for an ordinary user) refuses every
 // write, also for the superuser, and keeps its contents readable.
-TEST_F(RegistryTest, AHiveThatCannotBeWrittenRefusesWrites) {
+TEST_F(RegistryTest, AHiveThatCannotBeWrittenRefusesWrites)
+{
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(RegRootLocalMachine(), "K", 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
     SetText(key, "v", "kept");
@@ -304,7 +315,8 @@ TEST_F(RegistryTest, AHiveThatCannotBeWrittenRefusesWrites) {
     EXPECT_NE(ReadFile(machineFile_).find("\"v\"=\"kept\""), std::string::npos);
 }
 
-TEST_F(RegistryTest, BadArgumentsAreRefused) {
+TEST_F(RegistryTest, BadArgumentsAreRefused)
+{
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyEx(nullptr, "K", 0, KEY_READ, &key), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCreateKeyEx(RegRootCurrentUser(), "bad\nname", 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_INVALID_NAME);
@@ -322,14 +334,16 @@ TEST_F(RegistryTest, BadArgumentsAreRefused) {
 
 // The writers' change count kept in the hive's lock file: one per write of
 // the hive file.
-std::uint64_t FileWrites(const std::string& hiveFile) {
+std::uint64_t FileWrites(const std::string& hiveFile)
+{
     std::ifstream in(hiveFile + ".lock", std::ios::binary);
     std::uint64_t count = 0;
     in.read(reinterpret_cast<char*>(&count), sizeof count);
     return in ? count : 0;
 }
 
-TEST_F(RegistryTest, AWriteBatchWritesTheFileOnceAtItsEnd) {
+TEST_F(RegistryTest, AWriteBatchWritesTheFileOnceAtItsEnd)
+{
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(RegRootCurrentUser(), "Defaults", 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
     SetText(key, "old", "0");
@@ -374,7 +388,8 @@ TEST_F(RegistryTest, AWriteBatchWritesTheFileOnceAtItsEnd) {
 // Another process's change waits for the batch and is not lost by it; a
 // child forked inside the batch neither sees nor writes the parent's
 // unsaved changes.
-TEST_F(RegistryTest, AnotherProcessWritesAfterABatchWithoutLosingEither) {
+TEST_F(RegistryTest, AnotherProcessWritesAfterABatchWithoutLosingEither)
+{
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(RegRootCurrentUser(), "Shared", 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
     ASSERT_EQ(RegBeginWriteBatch(RegRootCurrentUser()), ERROR_SUCCESS);

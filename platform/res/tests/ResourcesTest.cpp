@@ -15,7 +15,8 @@ namespace {
 
 std::vector<unsigned char> Bytes(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
 
-std::vector<lwp::BundleItem> SampleItems() {
+std::vector<lwp::BundleItem> SampleItems()
+{
     return {
         {lwp::kResTypeString, 5016, Bytes("Nested too deeply.")},
         {lwp::kResTypeString, 7, Bytes("")},
@@ -26,11 +27,13 @@ std::vector<lwp::BundleItem> SampleItems() {
 
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         std::string pattern = (fs::temp_directory_path() / "lwres-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ec;
         if (!path_.empty()) fs::remove_all(path_, ec);
     }
@@ -40,20 +43,22 @@ private:
     std::string path_;
 };
 
-void Set32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
+void Set32(std::vector<unsigned char>& b, size_t at, uint32_t v)
+{
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-TEST(ResBundle, LayoutIsLittleEndianWithDirectory) {
+TEST(ResBundle, LayoutIsLittleEndianWithDirectory)
+{
     const std::vector<unsigned char> b = lwp::BuildBundle({{6, 0x01020304, Bytes("xyz")}});
-    const std::vector<unsigned char> expected = {
-        'L', 'W', 'R', 'B', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // header
-        6, 0, 0, 0, 4, 3, 2, 1, 32, 0, 0, 0, 3, 0, 0, 0,          // entry
-        'x', 'y', 'z'};
+    const std::vector<unsigned char> expected = {'L', 'W', 'R', 'B', 1, 0, 0, 0, 1,  0, 0, 0, 0, 0, 0, 0,  // header
+                                                 6,   0,   0,   0,   4, 3, 2, 1, 32, 0, 0, 0, 3, 0, 0, 0,  // entry
+                                                 'x', 'y', 'z'};
     EXPECT_EQ(b, expected);
 }
 
-TEST(ResBundle, RoundTripFindLoadLock) {
+TEST(ResBundle, RoundTripFindLoadLock)
+{
     TempDir dir;
     const std::string path = dir.path() + "/m.lwres";
     ASSERT_TRUE(lwp::WriteBundle(path, SampleItems()));
@@ -79,18 +84,24 @@ TEST(ResBundle, RoundTripFindLoadLock) {
     EXPECT_FALSE(lwp::LockResource(nullptr));
 }
 
-TEST(ResBundle, LoadStringTruncatesLikeLoadString) {
+TEST(ResBundle, LoadStringTruncatesLikeLoadString)
+{
     auto module = lwp::LoadResourceModuleBytes(lwp::BuildBundle(SampleItems()));
     ASSERT_TRUE(module);
-    struct Case { uint32_t id; int size; int count; const char* text; };
+    struct Case {
+        uint32_t id;
+        int size;
+        int count;
+        const char* text;
+    };
     const Case cases[] = {
         {5016, 64, 18, "Nested too deeply."},
         {5016, 19, 18, "Nested too deeply."},
         {5016, 18, 17, "Nested too deeply"},
         {5016, 4, 3, "Nes"},
         {5016, 1, 0, ""},
-        {7, 16, 0, ""},       // present but empty
-        {9999, 16, 0, ""},    // absent
+        {7, 16, 0, ""},  // present but empty
+        {9999, 16, 0, ""},  // absent
     };
     for (const Case& c : cases) {
         char buffer[80];
@@ -106,7 +117,8 @@ TEST(ResBundle, LoadStringTruncatesLikeLoadString) {
     EXPECT_EQ(lwp::LoadString(nullptr, 5016, &one, 1), 0);
 }
 
-TEST(ResBundle, EveryTruncationIsRefused) {
+TEST(ResBundle, EveryTruncationIsRefused)
+{
     const std::vector<unsigned char> good = lwp::BuildBundle(SampleItems());
     ASSERT_TRUE(lwp::LoadResourceModuleBytes(good));
     for (size_t n = 0; n < good.size(); ++n) {
@@ -115,10 +127,15 @@ TEST(ResBundle, EveryTruncationIsRefused) {
     }
 }
 
-TEST(ResBundle, CorruptHeadersAndDirectoriesAreRefused) {
+TEST(ResBundle, CorruptHeadersAndDirectoriesAreRefused)
+{
     const std::vector<unsigned char> good = lwp::BuildBundle(SampleItems());
     const size_t firstEntry = lwp::kBundleHeaderSize;
-    struct Case { const char* what; size_t at; uint32_t value; };
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    };
     const Case cases[] = {
         {"magic", 0, 0x42525758},
         {"version", 4, 2},
@@ -148,12 +165,14 @@ TEST(ResBundle, CorruptHeadersAndDirectoriesAreRefused) {
 
 class ResSearch : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         const char* old = std::getenv("LW_RESOURCE_DIR");
         hadOld_ = old != nullptr;
         if (old) old_ = old;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (hadOld_) ::setenv("LW_RESOURCE_DIR", old_.c_str(), 1);
         else ::unsetenv("LW_RESOURCE_DIR");
     }
@@ -161,7 +180,8 @@ protected:
     std::string old_;
 };
 
-TEST_F(ResSearch, ResourceDirThenExecutableFolder) {
+TEST_F(ResSearch, ResourceDirThenExecutableFolder)
+{
     TempDir dir;
     EXPECT_EQ(lwp::BundleFileName("lwz550ENU"), "lwz550ENU.lwres");
     const std::string name = "lwtest" + std::to_string(::getpid());
@@ -183,19 +203,19 @@ TEST_F(ResSearch, ResourceDirThenExecutableFolder) {
     EXPECT_FALSE(lwp::LoadResourceModule(besideName));
 }
 
-TEST_F(ResSearch, NamesThatAreNotPlainFileNamesAreRefused) {
+TEST_F(ResSearch, NamesThatAreNotPlainFileNamesAreRefused)
+{
     TempDir dir;
     fs::create_directory(dir.path() + "/sub");
     ASSERT_TRUE(lwp::WriteBundle(dir.path() + "/sub/x.lwres", SampleItems()));
     ASSERT_TRUE(lwp::WriteBundle(dir.path() + "/y.lwres", SampleItems()));
     ::setenv("LW_RESOURCE_DIR", (dir.path() + "/sub").c_str(), 1);
-    for (const char* name : {"", ".", "..", "../y", "sub/x", "..\\y", "/tmp/x"}) {
-        EXPECT_EQ(lwp::FindBundleFile(name), "") << name;
-    }
+    for (const char* name : {"", ".", "..", "../y", "sub/x", "..\\y", "/tmp/x"}) { EXPECT_EQ(lwp::FindBundleFile(name), "") << name; }
     EXPECT_NE(lwp::FindBundleFile("x"), "");
 }
 
-TEST(ResBundle, FailedWriteKeepsOldFile) {
+TEST(ResBundle, FailedWriteKeepsOldFile)
+{
     TempDir dir;
     const std::string path = dir.path() + "/keep.lwres";
     ASSERT_TRUE(lwp::WriteBundle(path, SampleItems()));
@@ -206,7 +226,10 @@ TEST(ResBundle, FailedWriteKeepsOldFile) {
     EXPECT_FALSE(lwp::WriteBundle(dir.path() + "/missing/x.lwres", SampleItems()));
     EXPECT_EQ(fs::file_size(path), before);
     int files = 0;
-    for (const auto& e : fs::directory_iterator(dir.path())) { (void)e; ++files; }
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        (void)e;
+        ++files;
+    }
     EXPECT_EQ(files, 1);
 }
 

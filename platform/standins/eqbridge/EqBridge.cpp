@@ -20,8 +20,7 @@ int Convert(char* tex, EqBridgeOutput output, const EqBridgeArguments* /*argumen
         return 1;
     }
     const std::string hex = eqbridge::ToHex(c.data);
-    for (std::size_t at = 0; at < hex.size(); at += kPieceDigits)
-        output(kEqBridgeDataCode, hex.substr(at, kPieceDigits).c_str());
+    for (std::size_t at = 0; at < hex.size(); at += kPieceDigits) output(kEqBridgeDataCode, hex.substr(at, kPieceDigits).c_str());
     return 0;
 }
 
@@ -31,21 +30,18 @@ extern "C" {
 
 // Nothing to prepare: the conversion needs no files or settings. The
 // arguments are checked so that a caller of another interface fails here.
-__attribute__((visibility("default"))) int Initialize(const char* folder, const char* prefix, int /*reserved*/,
-                                                      const char* /*text*/, int /*kind*/,
-                                                      const EqBridgeArguments* /*arguments*/)
+__attribute__((visibility("default"))) int Initialize(const char* folder, const char* prefix, int /*reserved*/, const char* /*text*/,
+                                                      int /*kind*/, const EqBridgeArguments* /*arguments*/)
 {
     return folder && prefix ? 0 : -1;
 }
 
-__attribute__((visibility("default"))) int ConvertInline(char* tex, EqBridgeOutput output,
-                                                         const EqBridgeArguments* arguments)
+__attribute__((visibility("default"))) int ConvertInline(char* tex, EqBridgeOutput output, const EqBridgeArguments* arguments)
 {
     return Convert(tex, output, arguments);
 }
 
-__attribute__((visibility("default"))) int ConvertDisplay(char* tex, EqBridgeOutput output,
-                                                          const EqBridgeArguments* arguments)
+__attribute__((visibility("default"))) int ConvertDisplay(char* tex, EqBridgeOutput output, const EqBridgeArguments* arguments)
 {
     return Convert(tex, output, arguments);
 }

@@ -24,8 +24,8 @@ struct EqBridgeArguments {
 // folder: the program folder with its trailing separator; prefix: "mml:";
 // reserved: 0; text: the caller's equation text; kind: the equation kind.
 // Answers 0 when the library is ready.
-typedef int (*EqBridgeInitialize)(const char* folder, const char* prefix, int reserved, const char* text,
-                                  int kind, const EqBridgeArguments* arguments);
+typedef int (*EqBridgeInitialize)(const char* folder, const char* prefix, int reserved, const char* text, int kind,
+                                  const EqBridgeArguments* arguments);
 
 // tex: a modifiable zero-terminated copy of the formula's TeX ("$...$" for
 // an inline formula, the editor's "\EQN..." or "\MATRIX..." markup for a

@@ -30,27 +30,27 @@ enum Selector : std::uint8_t {
     kTmplDoubleBar = 5,
     kTmplFloor = 6,
     kTmplCeiling = 7,
-    kTmplBracketBracket = 8,       // [ [
-    kTmplRBracketRBracket = 9,     // ] ]
-    kTmplRBracketBracket = 10,     // ] [
-    kTmplBracketParen = 11,        // [ )
-    kTmplParenBracket = 12,        // ( ]
-    kTmplRoot = 13,                // variation 0 square root, 1 with an index
+    kTmplBracketBracket = 8,  // [ [
+    kTmplRBracketRBracket = 9,  // ] ]
+    kTmplRBracketBracket = 10,  // ] [
+    kTmplBracketParen = 11,  // [ )
+    kTmplParenBracket = 12,  // ( ]
+    kTmplRoot = 13,  // variation 0 square root, 1 with an index
     kTmplFraction = 14,
-    kTmplScript = 15,              // variation 0 superscript, 1 subscript, 2 both
+    kTmplScript = 15,  // variation 0 superscript, 1 subscript, 2 both
     kTmplUnderbar = 16,
     kTmplOverbar = 17,
-    kTmplArrow = 18,               // an arrow over its slot
-    kTmplIntegral = 21,            // one, two, three signs: 21, 22, 23; limits beside
-    kTmplIntegralBelow = 24,       // one, two, three signs: 24, 25, 26; limits over and under
+    kTmplArrow = 18,  // an arrow over its slot
+    kTmplIntegral = 21,  // one, two, three signs: 21, 22, 23; limits beside
+    kTmplIntegralBelow = 24,  // one, two, three signs: 24, 25, 26; limits over and under
     kTmplOverbrace = 27,
     kTmplUnderbrace = 28,
-    kTmplSum = 29,                 // each operator: limits over and under, then beside
+    kTmplSum = 29,  // each operator: limits over and under, then beside
     kTmplProduct = 31,
     kTmplCoproduct = 33,
     kTmplUnion = 35,
     kTmplIntersection = 37,
-    kTmplLimit = 39,               // a function name with limits over and under
+    kTmplLimit = 39,  // a function name with limits over and under
 };
 
 // Embellishments of a character.
@@ -69,10 +69,10 @@ enum Embellishment : std::uint8_t {
 };
 
 enum class Role : std::uint8_t {
-    Ordinary,   // a character
-    Relation,   // a character that ends the operand of a big operator
-    BigOp,      // a big operator with limits: selector, variation, limits placement
-    Function,   // a function name written upright
+    Ordinary,  // a character
+    Relation,  // a character that ends the operand of a big operator
+    BigOp,  // a big operator with limits: selector, variation, limits placement
+    Function,  // a function name written upright
     Delimiter,  // usable after \left, \right and \big
 };
 
@@ -81,9 +81,9 @@ struct Symbol {
     Role role;
     std::uint8_t face;
     std::uint16_t code;
-    std::uint8_t selector = 0;    // big operators: the first selector of the operator
-    std::uint8_t signs = 0;       // integrals: extra signs (1 double, 2 triple), 3 a contour
-    bool limitsBelow = false;     // big operators: limits over and under by default
+    std::uint8_t selector = 0;  // big operators: the first selector of the operator
+    std::uint8_t signs = 0;  // integrals: extra signs (1 double, 2 triple), 3 a contour
+    bool limitsBelow = false;  // big operators: limits over and under by default
 };
 
 // The command's entry, or nullptr.

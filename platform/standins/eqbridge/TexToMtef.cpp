@@ -53,12 +53,12 @@ constexpr int kMaxDepth = 150;
 
 // Where a list of objects ends, besides the end of the text.
 enum Stop : unsigned {
-    kStopBrace = 1,      // a closing brace
-    kStopRight = 2,      // \right
-    kStopCell = 4,       // & and \\ (cells and rows of an environment)
-    kStopEnd = 8,        // \end
+    kStopBrace = 1,  // a closing brace
+    kStopRight = 2,  // \right
+    kStopCell = 4,  // & and \\ (cells and rows of an environment)
+    kStopEnd = 8,  // \end
     kStopRelation = 16,  // a relation (the operand of a big operator)
-    kStopAtOnce = 32,    // a lone argument: a big operator in it takes no operand
+    kStopAtOnce = 32,  // a lone argument: a big operator in it takes no operand
 };
 
 struct Refused {
@@ -158,8 +158,7 @@ private:
     }
 
     // A slot: a line of objects; an empty one is written as a null line.
-    template <typename F>
-    void Line(F&& body)
+    template <typename F> void Line(F&& body)
     {
         const std::size_t at = out_.size();
         Put(kLine);
@@ -175,8 +174,7 @@ private:
     void NullLine() { Put(kNullLine); }
 
     // Runs body with a fresh output and answers what it wrote.
-    template <typename F>
-    std::vector<std::uint8_t> Capture(F&& body)
+    template <typename F> std::vector<std::uint8_t> Capture(F&& body)
     {
         std::vector<std::uint8_t> saved;
         saved.swap(out_);
@@ -347,8 +345,7 @@ private:
             if ((stops & kStopRelation) && AtRelation()) return;
             if (c == '\\') {
                 const std::string_view name = CommandAt(p_);
-                if (name == "over" || name == "atop" || name == "choose" || name == "brack" || name == "brace")
-                    return Infix(start, stops);
+                if (name == "over" || name == "atop" || name == "choose" || name == "brack" || name == "brace") return Infix(start, stops);
             }
             Atom(stops);
             Scripts();
@@ -375,8 +372,7 @@ private:
             Append(lower);
             return Finish();
         }
-        if (name != "atop") Template(name == "choose" ? kTmplParen : name == "brack" ? kTmplBracket : kTmplBrace,
-                                     kFenceBoth);
+        if (name != "atop") Template(name == "choose" ? kTmplParen : name == "brack" ? kTmplBracket : kTmplBrace, kFenceBoth);
         auto pile = [&] {
             Put(kPile);
             Put(kAlignCenter);
@@ -415,12 +411,26 @@ private:
         if (IsDigit(c)) return Char(font_ == kFaceVector ? kFaceVector : kFaceNumber, uc);
         switch (c) {
         case '.': return Char(IsDigit(Peek()) ? kFaceNumber : kFaceText, '.');
-        case '+': case '=': case '<': case '>': return Char(kFaceSymbol, uc);
+        case '+':
+        case '=':
+        case '<':
+        case '>': return Char(kFaceSymbol, uc);
         case '-': return Char(kFaceSymbol, 0x2212);
         case '*': return Char(kFaceSymbol, 0x2217);
-        case '(': case ')': case '[': case ']': case '|': case ',': case ';': case ':': case '!': case '?':
-        case '/': case '@': case '"': case '`':
-            return Char(kFaceText, uc);
+        case '(':
+        case ')':
+        case '[':
+        case ']':
+        case '|':
+        case ',':
+        case ';':
+        case ':':
+        case '!':
+        case '?':
+        case '/':
+        case '@':
+        case '"':
+        case '`': return Char(kFaceText, uc);
         case '~': return;  // a space: the format spaces by itself
         case '\'': return Primes(1);
         case '\\': --p_; return Command(stops);
@@ -507,8 +517,10 @@ private:
         }
         if (!hasSub && !hasSup) return;
         Template(kTmplScript, hasSub && hasSup ? kScriptBoth : hasSub ? kScriptSub : kScriptSup);
-        if (hasSub) Append(sub); else NullLine();
-        if (hasSup) Append(sup); else NullLine();
+        if (hasSub) Append(sub);
+        else NullLine();
+        if (hasSup) Append(sup);
+        else NullLine();
         Put(kEnd);
         lastChar_ = kNone;
     }
@@ -550,7 +562,8 @@ private:
             }
             Template(kTmplRoot, index.empty() ? 0 : 1);
             Line([&] { Argument(); });
-            if (index.empty()) NullLine(); else Append(index);
+            if (index.empty()) NullLine();
+            else Append(index);
             return Finish();
         }
         if (name == "root") {
@@ -563,9 +576,9 @@ private:
             return Finish();
         }
         if (name == "left") return Fenced();
-        if (name == "big" || name == "Big" || name == "bigg" || name == "Bigg" || name == "bigl" ||
-            name == "bigr" || name == "Bigl" || name == "Bigr" || name == "biggl" || name == "biggr" ||
-            name == "Biggl" || name == "Biggr" || name == "bigm" || name == "Bigm") {
+        if (name == "big" || name == "Big" || name == "bigg" || name == "Bigg" || name == "bigl" || name == "bigr" || name == "Bigl" ||
+            name == "Bigr" || name == "biggl" || name == "biggr" || name == "Biggl" || name == "Biggr" || name == "bigm" ||
+            name == "Bigm") {
             const Delim d = ReadDelimiter();
             if (d.fence == Fence::None || d.fence == Fence::Invalid) Refuse("a sized delimiter");
             return Char(d.face, d.code);
@@ -577,8 +590,7 @@ private:
             return Finish();
         }
         if (name == "overbrace" || name == "underbrace") return Brace(name == "overbrace");
-        if (name == "text" || name == "textrm" || name == "mbox" || name == "textnormal" || name == "hbox" ||
-            name == "textup")
+        if (name == "text" || name == "textrm" || name == "mbox" || name == "textnormal" || name == "hbox" || name == "textup")
             return Text(kFaceText);
         if (name == "texttt" || name == "textsf") return Text(kFaceText);  // the face is the object's own
         if (name == "mathtt" || name == "mathsf") return Font(kFaceText);
@@ -611,9 +623,9 @@ private:
             return Char(kFaceText, ')');
         }
         if (name == "U") return Unicode();
-        if (name == "QATOP" || name == "QTATOP" || name == "QDATOP" || name == "QATOPD" || name == "QTATOPD" ||
-            name == "QDATOPD" || name == "QOVERD" || name == "QTOVERD" || name == "QDOVERD" || name == "QABOVE" ||
-            name == "QTABOVE" || name == "QDABOVE" || name == "QABOVED" || name == "QTABOVED" || name == "QDABOVED")
+        if (name == "QATOP" || name == "QTATOP" || name == "QDATOP" || name == "QATOPD" || name == "QTATOPD" || name == "QDATOPD" ||
+            name == "QOVERD" || name == "QTOVERD" || name == "QDOVERD" || name == "QABOVE" || name == "QTABOVE" || name == "QDABOVE" ||
+            name == "QABOVED" || name == "QTABOVED" || name == "QDABOVED")
             return Generalised(name);
         if (name == "QTR") return Styled();
         if (name == "QTO") {
@@ -643,13 +655,12 @@ private:
             return Finish();
         }
         if (name == "EQN") return Equation(false);
-        if (name == "phantom" || name == "hphantom" || name == "vphantom" || name == "hspace" ||
-            name == "vspace")
+        if (name == "phantom" || name == "hphantom" || name == "vphantom" || name == "hspace" || name == "vspace")
             return void(RawGroup());  // room only: the format spaces by itself
         // TeX's math classes set their argument with the spacing of an
         // operator, a relation...: the format spaces by itself.
-        if (name == "mathop" || name == "mathbin" || name == "mathrel" || name == "mathord" ||
-            name == "mathopen" || name == "mathclose" || name == "mathpunct" || name == "mathinner")
+        if (name == "mathop" || name == "mathbin" || name == "mathrel" || name == "mathord" || name == "mathopen" || name == "mathclose" ||
+            name == "mathpunct" || name == "mathinner")
             return Argument();
         // LaTeX's \ensuremath (a document's command that is right in text
         // and in formulas) is its argument in a formula.
@@ -661,9 +672,8 @@ private:
         if (name == "begin") return Environment();
         if (name == "MATRIX") return Matrix();
         if (name == "label" || name == "tag" || name == "tag*") return void(RawGroup());
-        if (IsSpaceCommand(name) || name == "nonumber" || name == "notag" || name == "displaystyle" ||
-            name == "textstyle" || name == "scriptstyle" || name == "scriptscriptstyle" || name == "limits" ||
-            name == "nolimits" || name == "left.")
+        if (IsSpaceCommand(name) || name == "nonumber" || name == "notag" || name == "displaystyle" || name == "textstyle" ||
+            name == "scriptstyle" || name == "scriptscriptstyle" || name == "limits" || name == "nolimits" || name == "left.")
             return;
         Refuse("the command \\" + std::string(name));
     }
@@ -695,8 +705,8 @@ private:
 
     static bool LimitLike(std::string_view name)
     {
-        return name == "lim" || name == "max" || name == "min" || name == "sup" || name == "inf" ||
-               name == "det" || name == "gcd" || name == "Pr" || name == "limsup" || name == "liminf";
+        return name == "lim" || name == "max" || name == "min" || name == "sup" || name == "inf" || name == "det" || name == "gcd" ||
+               name == "Pr" || name == "limsup" || name == "liminf";
     }
 
     // The editor's style markup \QTR{style}{...}: the styles the format has.
@@ -704,17 +714,14 @@ private:
     {
         const std::string style(Trim(RawGroup()));
         if (style == "group") return Font(font_);
-        if (style == "rm" || style == "mathrm" || style == "textrm" || style == "up" || style == "textup")
-            return Font(kFaceFunction);
-        if (style == "bf" || style == "mathbf" || style == "textbf" || style == "boldsymbol" || style == "bs")
-            return Font(kFaceVector);
+        if (style == "rm" || style == "mathrm" || style == "textrm" || style == "up" || style == "textup") return Font(kFaceFunction);
+        if (style == "bf" || style == "mathbf" || style == "textbf" || style == "boldsymbol" || style == "bs") return Font(kFaceVector);
         if (style == "it" || style == "mathit" || style == "textit" || style == "emph") return Font(kFaceVariable);
         if (style == "Bbb" || style == "mathbb") return Lettered(Alphabet::DoubleStruck);
         if (style == "cal" || style == "mathcal" || style == "mathscr") return Lettered(Alphabet::Script);
         if (style == "frak" || style == "mathfrak") return Lettered(Alphabet::Fraktur);
         if (style == "text" || style == "textnormal") return Text(kFaceText);
-        if (style == "tt" || style == "sf" || style == "mathtt" || style == "mathsf" || style == "texttt" ||
-            style == "textsf")
+        if (style == "tt" || style == "sf" || style == "mathtt" || style == "mathsf" || style == "texttt" || style == "textsf")
             return Font(kFaceText);
         Refuse("the style " + style);
     }
@@ -727,8 +734,8 @@ private:
 
     static bool IsSpaceCommand(std::string_view n)
     {
-        return n == "," || n == ":" || n == ";" || n == "!" || n == ">" || n == " " || n == "quad" || n == "qquad" ||
-               n == "enspace" || n == "thinspace" || n == "medspace" || n == "thickspace" || n == "negthinspace";
+        return n == "," || n == ":" || n == ";" || n == "!" || n == ">" || n == " " || n == "quad" || n == "qquad" || n == "enspace" ||
+               n == "thinspace" || n == "medspace" || n == "thickspace" || n == "negthinspace";
     }
 
     // The index of \sqrt[...]: up to the closing bracket.
@@ -795,8 +802,10 @@ private:
         }
         Template(selector, variation);
         Append(operand);
-        if (lower.empty()) NullLine(); else Append(lower);
-        if (upper.empty()) NullLine(); else Append(upper);
+        if (lower.empty()) NullLine();
+        else Append(lower);
+        if (upper.empty()) NullLine();
+        else Append(upper);
         Char(s.face, s.code);
         Finish();
     }
@@ -808,13 +817,17 @@ private:
         if (AtEnd()) Refuse("a missing delimiter");
         if (c == '\\') {
             const std::string_view name = ReadCommand();
-            static constexpr struct { std::string_view name; Fence fence; bool opening; } kNamed[] = {
-                {"{", Fence::Brace, true}, {"lbrace", Fence::Brace, true}, {"}", Fence::Brace, false},
-                {"rbrace", Fence::Brace, false}, {"lbrack", Fence::Bracket, true}, {"rbrack", Fence::Bracket, false},
-                {"langle", Fence::Angle, true}, {"rangle", Fence::Angle, false}, {"lfloor", Fence::Floor, true},
-                {"rfloor", Fence::Floor, false}, {"lceil", Fence::Ceiling, true}, {"rceil", Fence::Ceiling, false},
-                {"vert", Fence::Bar, true}, {"|", Fence::DoubleBar, true}, {"Vert", Fence::DoubleBar, true},
-                {"lvert", Fence::Bar, true}, {"rvert", Fence::Bar, true}, {"lVert", Fence::DoubleBar, true},
+            static constexpr struct {
+                std::string_view name;
+                Fence fence;
+                bool opening;
+            } kNamed[] = {
+                {"{", Fence::Brace, true},         {"lbrace", Fence::Brace, true},   {"}", Fence::Brace, false},
+                {"rbrace", Fence::Brace, false},   {"lbrack", Fence::Bracket, true}, {"rbrack", Fence::Bracket, false},
+                {"langle", Fence::Angle, true},    {"rangle", Fence::Angle, false},  {"lfloor", Fence::Floor, true},
+                {"rfloor", Fence::Floor, false},   {"lceil", Fence::Ceiling, true},  {"rceil", Fence::Ceiling, false},
+                {"vert", Fence::Bar, true},        {"|", Fence::DoubleBar, true},    {"Vert", Fence::DoubleBar, true},
+                {"lvert", Fence::Bar, true},       {"rvert", Fence::Bar, true},      {"lVert", Fence::DoubleBar, true},
                 {"rVert", Fence::DoubleBar, true},
             };
             for (const auto& n : kNamed)
@@ -875,17 +888,14 @@ private:
         } else if (left.fence == Fence::None || right.fence == Fence::None || left.fence == right.fence) {
             // A single side, or a matching pair.
             const Fence f = left.fence == Fence::None ? right.fence : left.fence;
-            const bool upright = left.fence == Fence::None || left.opening || left.fence == Fence::Bar ||
-                                 left.fence == Fence::DoubleBar;
+            const bool upright = left.fence == Fence::None || left.opening || left.fence == Fence::Bar || left.fence == Fence::DoubleBar;
             const bool closing = right.fence == Fence::None || !right.opening || right.fence == Fence::Bar ||
                                  right.fence == Fence::DoubleBar;
             if (upright && closing) {
                 selector = FenceSelector(f);
-                variation = left.fence == Fence::None ? kFenceRightOnly
-                            : right.fence == Fence::None ? kFenceLeftOnly : kFenceBoth;
+                variation = left.fence == Fence::None ? kFenceRightOnly : right.fence == Fence::None ? kFenceLeftOnly : kFenceBoth;
             } else if (f == Fence::Bracket) {
-                selector = left.opening ? kTmplBracketBracket : !right.opening ? kTmplRBracketRBracket
-                                                                                : kTmplRBracketBracket;
+                selector = left.opening ? kTmplBracketBracket : !right.opening ? kTmplRBracketRBracket : kTmplRBracketBracket;
                 variation = kFenceBoth;
             }
         } else if (left.fence == Fence::Paren && right.fence == Fence::Bracket && left.opening && !right.opening) {
@@ -893,8 +903,8 @@ private:
         } else if (left.fence == Fence::Bracket && right.fence == Fence::Paren && left.opening && !right.opening) {
             selector = kTmplBracketParen;
         }
-        const std::vector<std::uint8_t> inner =
-            body.size() > 1 ? std::vector<std::uint8_t>(body.begin() + 1, body.end() - 1) : std::vector<std::uint8_t>();
+        const std::vector<std::uint8_t> inner = body.size() > 1 ? std::vector<std::uint8_t>(body.begin() + 1, body.end() - 1)
+                                                                : std::vector<std::uint8_t>();
         if (selector == 0xFE) {  // \left. ... \right.
             Append(inner);
             lastChar_ = kNone;
@@ -917,8 +927,7 @@ private:
     void Generalised(std::string_view name)
     {
         const bool delimited = name.back() == 'D' && name != "QATOP";
-        std::string_view kind = name.substr(name.size() >= 2 && (name[1] == 'T' || name[1] == 'D') &&
-                                                    name.substr(2, 1) != "V" ? 2 : 1);
+        std::string_view kind = name.substr(name.size() >= 2 && (name[1] == 'T' || name[1] == 'D') && name.substr(2, 1) != "V" ? 2 : 1);
         if (delimited) kind.remove_suffix(1);
         Delim left{Fence::None, true, 0, 0}, right{Fence::None, false, 0, 0};
         if (delimited) {
@@ -977,8 +986,12 @@ private:
         } else if (name == "vec") {
             Template(kTmplArrow, 0);
         } else {
-            return OverMark(name == "hat" || name == "widehat" ? 0x02C6 : name == "tilde" || name == "widetilde" ? 0x02DC
-                            : name == "dot" ? 0x02D9 : name == "ddot" ? 0x00A8 : 0x2026, arg);
+            return OverMark(name == "hat" || name == "widehat"       ? 0x02C6
+                            : name == "tilde" || name == "widetilde" ? 0x02DC
+                            : name == "dot"                          ? 0x02D9
+                            : name == "ddot"                         ? 0x00A8
+                                                                     : 0x2026,
+                            arg);
         }
         Put(kLine);
         Append(arg);
@@ -998,7 +1011,8 @@ private:
         }
         Template(over ? kTmplOverbrace : kTmplUnderbrace, 0);
         Append(body);
-        if (label.empty()) NullLine(); else Append(label);
+        if (label.empty()) NullLine();
+        else Append(label);
         Finish();
     }
 
@@ -1020,8 +1034,8 @@ private:
 
     static std::uint8_t TextFaceOf(std::string_view n)
     {
-        if (n == "text" || n == "textrm" || n == "mbox" || n == "hbox" || n == "textnormal" || n == "textup" ||
-            n == "texttt" || n == "textsf")
+        if (n == "text" || n == "textrm" || n == "mbox" || n == "hbox" || n == "textnormal" || n == "textup" || n == "texttt" ||
+            n == "textsf")
             return kFaceText;
         if (n == "textit" || n == "emph") return kFaceVariable;
         if (n == "textbf") return kFaceVector;
@@ -1110,25 +1124,24 @@ private:
 
     void Letter(unsigned char c)
     {
-        struct Special { Alphabet alphabet; char letter; std::uint16_t code; };
+        struct Special {
+            Alphabet alphabet;
+            char letter;
+            std::uint16_t code;
+        };
         static constexpr Special kLetters[] = {
-            {Alphabet::DoubleStruck, 'C', 0x2102}, {Alphabet::DoubleStruck, 'H', 0x210D},
-            {Alphabet::DoubleStruck, 'N', 0x2115}, {Alphabet::DoubleStruck, 'P', 0x2119},
-            {Alphabet::DoubleStruck, 'Q', 0x211A}, {Alphabet::DoubleStruck, 'R', 0x211D},
-            {Alphabet::DoubleStruck, 'Z', 0x2124}, {Alphabet::Script, 'B', 0x212C},
-            {Alphabet::Script, 'E', 0x2130},       {Alphabet::Script, 'F', 0x2131},
-            {Alphabet::Script, 'H', 0x210B},       {Alphabet::Script, 'I', 0x2110},
-            {Alphabet::Script, 'L', 0x2112},       {Alphabet::Script, 'M', 0x2133},
-            {Alphabet::Script, 'R', 0x211B},       {Alphabet::Script, 'e', 0x212F},
-            {Alphabet::Script, 'g', 0x210A},       {Alphabet::Script, 'o', 0x2134},
-            {Alphabet::Fraktur, 'C', 0x212D},      {Alphabet::Fraktur, 'H', 0x210C},
-            {Alphabet::Fraktur, 'I', 0x2111},      {Alphabet::Fraktur, 'R', 0x211C},
-            {Alphabet::Fraktur, 'Z', 0x2128},
+            {Alphabet::DoubleStruck, 'C', 0x2102}, {Alphabet::DoubleStruck, 'H', 0x210D}, {Alphabet::DoubleStruck, 'N', 0x2115},
+            {Alphabet::DoubleStruck, 'P', 0x2119}, {Alphabet::DoubleStruck, 'Q', 0x211A}, {Alphabet::DoubleStruck, 'R', 0x211D},
+            {Alphabet::DoubleStruck, 'Z', 0x2124}, {Alphabet::Script, 'B', 0x212C},       {Alphabet::Script, 'E', 0x2130},
+            {Alphabet::Script, 'F', 0x2131},       {Alphabet::Script, 'H', 0x210B},       {Alphabet::Script, 'I', 0x2110},
+            {Alphabet::Script, 'L', 0x2112},       {Alphabet::Script, 'M', 0x2133},       {Alphabet::Script, 'R', 0x211B},
+            {Alphabet::Script, 'e', 0x212F},       {Alphabet::Script, 'g', 0x210A},       {Alphabet::Script, 'o', 0x2134},
+            {Alphabet::Fraktur, 'C', 0x212D},      {Alphabet::Fraktur, 'H', 0x210C},      {Alphabet::Fraktur, 'I', 0x2111},
+            {Alphabet::Fraktur, 'R', 0x211C},      {Alphabet::Fraktur, 'Z', 0x2128},
         };
         if (alphabet_ != Alphabet::None)
             for (const auto& l : kLetters)
-                if (l.alphabet == alphabet_ && static_cast<unsigned char>(l.letter) == c)
-                    return Char(kFaceSymbol, l.code);
+                if (l.alphabet == alphabet_ && static_cast<unsigned char>(l.letter) == c) return Char(kFaceSymbol, l.code);
         if (alphabet_ == Alphabet::DoubleStruck) return Char(kFaceVector, c);
         Char(font_ ? font_ : std::uint8_t{kFaceVariable}, c);
     }
@@ -1159,11 +1172,14 @@ private:
         } else if (!AtEnd()) {
             what = t_.substr(p_++, 1);
         }
-        static constexpr struct { std::string_view of; std::uint16_t code; } kNegated[] = {
-            {"=", 0x2260}, {"<", 0x226E}, {">", 0x226F}, {"in", 0x2209}, {"equiv", 0x2262}, {"sim", 0x2241},
-            {"simeq", 0x2244}, {"approx", 0x2249}, {"cong", 0x2247}, {"le", 0x2270}, {"leq", 0x2270},
-            {"ge", 0x2271}, {"geq", 0x2271}, {"subset", 0x2284}, {"supset", 0x2285}, {"subseteq", 0x2288},
-            {"supseteq", 0x2289}, {"mid", 0x2224}, {"parallel", 0x2226}, {"ni", 0x220C},
+        static constexpr struct {
+            std::string_view of;
+            std::uint16_t code;
+        } kNegated[] = {
+            {"=", 0x2260},        {"<", 0x226E},        {">", 0x226F},      {"in", 0x2209},       {"equiv", 0x2262},
+            {"sim", 0x2241},      {"simeq", 0x2244},    {"approx", 0x2249}, {"cong", 0x2247},     {"le", 0x2270},
+            {"leq", 0x2270},      {"ge", 0x2271},       {"geq", 0x2271},    {"subset", 0x2284},   {"supset", 0x2285},
+            {"subseteq", 0x2288}, {"supseteq", 0x2289}, {"mid", 0x2224},    {"parallel", 0x2226}, {"ni", 0x220C},
         };
         for (const auto& n : kNegated)
             if (n.of == what) return Char(kFaceSymbol, n.code);
@@ -1191,10 +1207,7 @@ private:
 
     using Row = std::vector<std::vector<std::uint8_t>>;
 
-    static std::uint8_t AlignOf(char letter)
-    {
-        return letter == 'l' ? kAlignLeft : letter == 'r' ? kAlignRight : kAlignCenter;
-    }
+    static std::uint8_t AlignOf(char letter) { return letter == 'l' ? kAlignLeft : letter == 'r' ? kAlignRight : kAlignCenter; }
 
     // A matrix record of lines, in its fence (by the environment letter).
     void WriteMatrix(const std::vector<Row>& rows, std::size_t columns, char kind, std::uint8_t align)
@@ -1208,14 +1221,17 @@ private:
         case 'B': selector = kTmplBrace; break;
         case 'v': selector = kTmplBar; break;
         case 'V': selector = kTmplDoubleBar; break;
-        case 'c': selector = kTmplBrace; variation = kFenceLeftOnly; break;
+        case 'c':
+            selector = kTmplBrace;
+            variation = kFenceLeftOnly;
+            break;
         default: break;
         }
         auto matrix = [&] {
             Put(kMatrix);
-            Put(1);      // vertical alignment: centred on the axis
+            Put(1);  // vertical alignment: centred on the axis
             Put(align);  // column justification
-            Put(0);      // row justification: baseline
+            Put(0);  // row justification: baseline
             Put(static_cast<std::uint8_t>(rows.size()));
             Put(static_cast<std::uint8_t>(columns));
             // No partition lines between rows or columns: two bits per line.
@@ -1223,7 +1239,8 @@ private:
             for (std::size_t i = 0; i < (2 * (columns + 1) + 7) / 8; ++i) Put(0);
             for (const Row& row : rows)
                 for (std::size_t c = 0; c < columns; ++c)
-                    if (c < row.size()) Append(row[c]); else NullLine();
+                    if (c < row.size()) Append(row[c]);
+                    else NullLine();
             Put(kEnd);
         };
         if (selector == 0xFF) {
@@ -1262,8 +1279,7 @@ private:
             break;  // \end
         }
         // A trailing \\ leaves an empty last row.
-        if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0].size() == 1 && rows.back()[0][0] == kNullLine)
-            rows.pop_back();
+        if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0].size() == 1 && rows.back()[0][0] == kNullLine) rows.pop_back();
         return rows;
     }
 
@@ -1390,7 +1406,8 @@ private:
             p_ = first + 1;
             const std::size_t saved = limit_;
             limit_ = afterFirst - 1;
-            if (top) Line([&] { List(0); }); else List(0);
+            if (top) Line([&] { List(0); });
+            else List(0);
             SkipSpace();
             if (p_ != limit_) Refuse("text after a display");
             limit_ = saved;

@@ -13,7 +13,7 @@ namespace eqbridge {
 struct Conversion {
     bool ok = false;
     std::vector<std::uint8_t> data;  // the equation data when ok
-    std::string reason;              // why not, when not ok
+    std::string reason;  // why not, when not ok
 };
 
 // Longest TeX text taken; longer formulas are refused.

@@ -4,14 +4,16 @@
 
 namespace lw::enginehost {
 
-void AppendFrame(std::string& out, FrameType type, std::string_view payload) {
+void AppendFrame(std::string& out, FrameType type, std::string_view payload)
+{
     const auto n = static_cast<std::uint32_t>(payload.size());
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
     out.push_back(static_cast<char>(type));
     out.append(payload);
 }
 
-static bool KnownType(char c) {
+static bool KnownType(char c)
+{
     switch (static_cast<FrameType>(c)) {
     case FrameType::Evaluate:
     case FrameType::Quit:
@@ -20,13 +22,13 @@ static bool KnownType(char c) {
     case FrameType::Error:
     case FrameType::Status:
     case FrameType::Plot:
-    case FrameType::Done:
-        return true;
+    case FrameType::Done: return true;
     }
     return false;
 }
 
-TakeResult TakeFrame(std::string& buffer, Frame& frame) {
+TakeResult TakeFrame(std::string& buffer, Frame& frame)
+{
     if (buffer.size() < 5) return TakeResult::NeedMore;
     std::uint32_t n = 0;
     for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(buffer[i])) << (8 * i);
@@ -38,13 +40,15 @@ TakeResult TakeFrame(std::string& buffer, Frame& frame) {
     return TakeResult::Frame;
 }
 
-std::string JoinHostPath(const std::string& folder, const std::string& name) {
+std::string JoinHostPath(const std::string& folder, const std::string& name)
+{
     if (!name.empty() && name[0] == '/') return name;
     if (folder.empty() || folder.back() == '/') return folder + name;
     return folder + '/' + name;
 }
 
-void ReadHostSettings(std::istream& in, const std::string& folder, HostSettings& settings) {
+void ReadHostSettings(std::istream& in, const std::string& folder, HostSettings& settings)
+{
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -18,14 +18,14 @@ namespace lw::enginehost {
 enum class FrameType : char {
     // library -> host
     Evaluate = 'E',  // payload: the command text
-    Quit = 'Q',      // no payload; the host ends
+    Quit = 'Q',  // no payload; the host ends
     // host -> library
-    Hello = 'H',     // payload: the host's version text
-    Text = 'T',      // payload: one byte with the output kind, then the text
-    Error = 'X',     // payload: the error text
-    Status = 'S',    // payload: four decimal numbers separated by spaces
-    Plot = 'P',      // payload: a plot the command made (PlotScene text)
-    Done = 'D',      // no payload
+    Hello = 'H',  // payload: the host's version text
+    Text = 'T',  // payload: one byte with the output kind, then the text
+    Error = 'X',  // payload: the error text
+    Status = 'S',  // payload: four decimal numbers separated by spaces
+    Plot = 'P',  // payload: a plot the command made (PlotScene text)
+    Done = 'D',  // no payload
 };
 
 struct Frame {

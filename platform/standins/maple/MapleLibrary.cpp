@@ -66,12 +66,14 @@ Kernel* g_kernel = nullptr;
 
 // The plots the commands made and the editor has not disposed of; a handle
 // is the address of its plot, checked against this set before any use.
-std::set<const PlotScene*>& LivePlots() {
+std::set<const PlotScene*>& LivePlots()
+{
     static std::set<const PlotScene*> plots;
     return plots;
 }
 
-const PlotScene* FindPlot(void* handle) {
+const PlotScene* FindPlot(void* handle)
+{
     auto& live = LivePlots();
     auto found = live.find(static_cast<const PlotScene*>(handle));
     return found == live.end() ? nullptr : *found;
@@ -79,7 +81,8 @@ const PlotScene* FindPlot(void* handle) {
 
 // A plot frame from the host: kept and handed to the new plot callback.
 // Without a callback nobody could ever dispose of it, so it is not kept.
-void TakePlot(const std::string& text, const MapleCallbacks* cb, void* data, bool& failed) {
+void TakePlot(const std::string& text, const MapleCallbacks* cb, void* data, bool& failed)
+{
     auto scene = std::make_unique<PlotScene>();
     if (!PlotScene::Read(text, *scene)) {
         failed = true;
@@ -92,7 +95,8 @@ void TakePlot(const std::string& text, const MapleCallbacks* cb, void* data, boo
     cb->newPlot(data, const_cast<PlotScene*>(plot));
 }
 
-std::string LibraryFolder() {
+std::string LibraryFolder()
+{
     Dl_info info = {};
     if (::dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) == 0 || !info.dli_fname) return ".";
     std::string path = info.dli_fname;
@@ -100,7 +104,8 @@ std::string LibraryFolder() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
     if (!name.empty() && name[0] == '/') return name;
     if (folder.empty() || folder.back() == '/') return folder + name;
     return folder + '/' + name;
@@ -110,7 +115,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // "maple.lib" in the library folder: lines "timelimit=<seconds>" and
 // "host=<program>" (relative to that folder). Lines starting with '#' and
 // unknown keys are ignored.
-void ReadSettings(const std::string& folder, Kernel& k) {
+void ReadSettings(const std::string& folder, Kernel& k)
+{
     std::ifstream in(JoinPath(folder, "maple.ind"));
     if (!in) in.open(JoinPath(folder, "maple.lib"));
     std::string line;
@@ -122,7 +128,8 @@ void ReadSettings(const std::string& folder, Kernel& k) {
 }
 
 // Starts the host and waits for its greeting. Empty on success, else why not.
-std::string StartHost(Kernel& k) {
+std::string StartHost(Kernel& k)
+{
     k.host.reset();
     k.incoming.clear();
     int error = 0;
@@ -147,15 +154,16 @@ std::string StartHost(Kernel& k) {
 
 // Whether a command changes what later commands see, so that it is
 // evaluated again after a restart.
-bool ChangesState(const std::string& command) {
-    for (const char* marker : {":=", "read", "with(", "unassign", "assign(", "alias(", "macro(", "assume(", "additionally(",
-                               "Digits"})
+bool ChangesState(const std::string& command)
+{
+    for (const char* marker : {":=", "read", "with(", "unassign", "assign(", "alias(", "macro(", "assume(", "additionally(", "Digits"})
         if (command.find(marker) != std::string::npos) return true;
     return false;
 }
 
 // Maple's restart: nothing said before counts any more.
-bool StartsAfresh(const std::string& command) {
+bool StartsAfresh(const std::string& command)
+{
     const auto first = command.find_first_not_of(" \t\r\n");
     return first != std::string::npos && command.compare(first, 7, "restart") == 0 &&
            (first + 7 == command.size() || !std::isalnum(static_cast<unsigned char>(command[first + 7])));
@@ -166,7 +174,8 @@ bool StartsAfresh(const std::string& command) {
 // restarted.
 enum class Outcome { Done, Stopped, KernelFailed };
 
-std::string EndedText(const HostProcess& host) {
+std::string EndedText(const HostProcess& host)
+{
     const lw::proc::ExitStatus& s = host.Status();
     if (s.signal) return "signal " + std::to_string(s.signal);
     return "exit code " + std::to_string(s.code);
@@ -176,7 +185,8 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
 
 // Kills the host, starts a new one and evaluates the recorded commands
 // again. Empty on success.
-std::string Restart(Kernel& k) {
+std::string Restart(Kernel& k)
+{
     if (k.host) k.host->Stop(0);
     if (std::string why = StartHost(k); !why.empty()) return why;
     const std::vector<std::string> commands = std::move(k.replay);
@@ -194,14 +204,16 @@ std::string Restart(Kernel& k) {
     return {};
 }
 
-void ReportError(const MapleCallbacks* cb, void* data, const std::string& text) {
+void ReportError(const MapleCallbacks* cb, void* data, const std::string& text)
+{
     if (cb && cb->error) cb->error(data, 0, text.c_str());
 }
 
 // Sends one command and passes what comes back to the callbacks until the
 // host is done; otherwise (see Outcome) the host is restarted and the
 // command's effects are lost.
-Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, void* data, bool& failed) {
+Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, void* data, bool& failed)
+{
     std::string frame;
     AppendFrame(frame, FrameType::Evaluate, command);
     const auto start = Clock::now();
@@ -223,8 +235,7 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
         if (r == TakeResult::Frame) {
             switch (f.type) {
             case FrameType::Text:
-                if (!f.payload.empty() && cb && cb->text)
-                    cb->text(data, static_cast<unsigned char>(f.payload[0]), f.payload.c_str() + 1);
+                if (!f.payload.empty() && cb && cb->text) cb->text(data, static_cast<unsigned char>(f.payload[0]), f.payload.c_str() + 1);
                 break;
             case FrameType::Error:
                 failed = true;
@@ -237,13 +248,9 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
                     cb->status(data, a, b, c, d);
                 }
                 break;
-            case FrameType::Plot:
-                TakePlot(f.payload, cb, data, failed);
-                break;
-            case FrameType::Done:
-                return Outcome::Done;
-            default:
-                break;
+            case FrameType::Plot: TakePlot(f.payload, cb, data, failed); break;
+            case FrameType::Done: return Outcome::Done;
+            default: break;
             }
             continue;
         }
@@ -264,14 +271,10 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
     failed = true;
     std::string text;
     if (stopReason == "timelimit")
-        text = "Error, the computation ran past the time limit of " + std::to_string(k.timeLimitSeconds) +
-               " seconds and was stopped";
-    else if (stopReason == "interrupted")
-        text = "Error, computation interrupted";
-    else if (stopReason == "ended")
-        text = "Error, the engine ended unexpectedly (" + EndedText(*k.host) + ")";
-    else
-        text = "Error, the engine " + stopReason;
+        text = "Error, the computation ran past the time limit of " + std::to_string(k.timeLimitSeconds) + " seconds and was stopped";
+    else if (stopReason == "interrupted") text = "Error, computation interrupted";
+    else if (stopReason == "ended") text = "Error, the engine ended unexpectedly (" + EndedText(*k.host) + ")";
+    else text = "Error, the engine " + stopReason;
     const bool stopped = stopReason == "timelimit" || stopReason == "interrupted";
     const std::string why = Restart(k);
     if (why.empty()) text += "; the engine was restarted";
@@ -280,7 +283,8 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
     return stopped && why.empty() ? Outcome::Stopped : Outcome::KernelFailed;
 }
 
-void CopyError(char* out, const std::string& text) {
+void CopyError(char* out, const std::string& text)
+{
     if (!out) return;
     std::snprintf(out, 256, "%s", text.c_str());
 }
@@ -289,7 +293,8 @@ void CopyError(char* out, const std::string& text) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) long MapleInitialize(int argc, char** argv, char* errorText) {
+__attribute__((visibility("default"))) long MapleInitialize(int argc, char** argv, char* errorText)
+{
     if (errorText) errorText[0] = '\0';
     if (g_kernel) {
         CopyError(errorText, "the kernel is already running");
@@ -310,8 +315,8 @@ __attribute__((visibility("default"))) long MapleInitialize(int argc, char** arg
     return kKernelHandle;
 }
 
-__attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char* text, const MapleCallbacks* callbacks,
-                                                         void* data) {
+__attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char* text, const MapleCallbacks* callbacks, void* data)
+{
     if (kernel != kKernelHandle || !g_kernel) {
         ReportError(callbacks, data, "Error, the kernel is not running");
         return kMapleEvaluateKernelFailed;
@@ -358,7 +363,8 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
     return failed ? kMapleEvaluateError : kMapleEvaluateOk;
 }
 
-__attribute__((visibility("default"))) void MapleQuit(long kernel) {
+__attribute__((visibility("default"))) void MapleQuit(long kernel)
+{
     // Not from inside a callback of a running command: that command still
     // uses the kernel.
     if (kernel != kKernelHandle || !g_kernel || g_kernel->busy) return;
@@ -379,42 +385,46 @@ __attribute__((visibility("default"))) void MapleQuit(long kernel) {
 
 __attribute__((visibility("default"))) int PlotSetAttribute(void*, const char*, const char*) { return 0; }
 
-__attribute__((visibility("default"))) int PlotGetAttribute(void*, const char*, char* value, int size) {
+__attribute__((visibility("default"))) int PlotGetAttribute(void*, const char*, char* value, int size)
+{
     if (value && size > 0) value[0] = '\0';
     return 0;
 }
 
-__attribute__((visibility("default"))) int PlotGetDimensions(void* plot, int* width, int* height) {
+__attribute__((visibility("default"))) int PlotGetDimensions(void* plot, int* width, int* height)
+{
     // The plot has no size of its own: the editor's rectangle gives it one.
     if (width) *width = 0;
     if (height) *height = 0;
     return FindPlot(plot) ? 1 : 0;
 }
 
-__attribute__((visibility("default"))) void PlotDispose(void* plot) {
+__attribute__((visibility("default"))) void PlotDispose(void* plot)
+{
     if (const PlotScene* scene = FindPlot(plot)) {
         LivePlots().erase(scene);
         delete scene;
     }
 }
 
-__attribute__((visibility("default"))) void PlotGetAxisRanges(void* plot, double* xmin, double* xmax, double* ymin,
-                                                              double* ymax, double* zmin, double* zmax) {
+__attribute__((visibility("default"))) void PlotGetAxisRanges(void* plot, double* xmin, double* xmax, double* ymin, double* ymax,
+                                                              double* zmin, double* zmax)
+{
     const PlotScene* scene = FindPlot(plot);
     double* out[6] = {xmin, xmax, ymin, ymax, zmin, zmax};
     for (int i = 0; i < 6; ++i)
         if (out[i]) *out[i] = scene ? scene->range[i] : 0.0;
 }
 
-__attribute__((visibility("default"))) const char* PlotRender(void* plot, const MapleRenderCallbacks* callbacks,
-                                                              void* record) {
+__attribute__((visibility("default"))) const char* PlotRender(void* plot, const MapleRenderCallbacks* callbacks, void* record)
+{
     const PlotScene* scene = FindPlot(plot);
     if (!scene) return "this plot is not known to the engine";
     return RenderScene(*scene, callbacks, record);
 }
 
-__attribute__((visibility("default"))) int PlotGetFont(long, long, char* family, int familySize, char* style,
-                                                       int styleSize, int* draw) {
+__attribute__((visibility("default"))) int PlotGetFont(long, long, char* family, int familySize, char* style, int styleSize, int* draw)
+{
     if (family && familySize > 0) family[0] = '\0';
     if (style && styleSize > 0) style[0] = '\0';
     if (draw) *draw = 0;

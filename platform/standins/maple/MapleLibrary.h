@@ -17,9 +17,9 @@ extern "C" {
 
 /* Kinds of the text output callback. */
 enum {
-    kMapleTextResult = 2,   /* a result printed by a statement ended by ';' */
-    kMapleTextPrinted = 3,  /* text printed by a procedure (print, lprint) */
-    kMapleTextWarning = 5   /* a warning ("Warning, ...") */
+    kMapleTextResult = 2, /* a result printed by a statement ended by ';' */
+    kMapleTextPrinted = 3, /* text printed by a procedure (print, lprint) */
+    kMapleTextWarning = 5 /* a warning ("Warning, ...") */
 };
 
 /* The nine kernel callbacks, in the order of the table. data is the user
@@ -55,20 +55,26 @@ typedef struct MapleRenderCallbacks {
     void (*entry[14])(void);
 } MapleRenderCallbacks;
 enum {
-    kMapleRenderPoint = 0, kMapleRenderLine = 1, kMapleRenderPolygon = 2, kMapleRenderText = 3,
-    kMapleRenderLine2 = 4, kMapleRenderFontText = 5, kMapleRenderUnused7 = 6, kMapleRenderTextExtent = 7,
-    kMapleRenderBegin = 8, kMapleRenderUnused10 = 9, kMapleRenderOne = 10, kMapleRenderQuery = 11,
+    kMapleRenderPoint = 0,
+    kMapleRenderLine = 1,
+    kMapleRenderPolygon = 2,
+    kMapleRenderText = 3,
+    kMapleRenderLine2 = 4,
+    kMapleRenderFontText = 5,
+    kMapleRenderUnused7 = 6,
+    kMapleRenderTextExtent = 7,
+    kMapleRenderBegin = 8,
+    kMapleRenderUnused10 = 9,
+    kMapleRenderOne = 10,
+    kMapleRenderQuery = 11,
     kMapleRenderInterrupt = 12
 };
 typedef void (*MapleRenderPointFn)(void* record, long a, long b, double x, double y, unsigned long colour);
-typedef void (*MapleRenderLineFn)(void* record, long a, long b, double x1, double y1, double x2, double y2,
-                                  unsigned long colour);
-typedef void (*MapleRenderPolygonFn)(void* record, long a, long b, int count, const double* xs, const double* ys,
-                                     unsigned long colour);
+typedef void (*MapleRenderLineFn)(void* record, long a, long b, double x1, double y1, double x2, double y2, unsigned long colour);
+typedef void (*MapleRenderPolygonFn)(void* record, long a, long b, int count, const double* xs, const double* ys, unsigned long colour);
 /* flags: 1 the text ends at x, 2 it starts there, else centred; 4 y is
  * the top, 8 the baseline, else the middle. The text may be cut in place. */
-typedef void (*MapleRenderTextFn)(void* record, long a, long b, double x, double y, char* text, int flags, long c,
-                                  long d);
+typedef void (*MapleRenderTextFn)(void* record, long a, long b, double x, double y, char* text, int flags, long c, long d);
 typedef void (*MapleRenderBeginFn)(void* record, long a, long b);
 /* code 4: background colour, 5: width, 6: height of the plot rectangle. */
 typedef int (*MapleRenderQueryFn)(void* record, long a, long b, int code);
@@ -80,10 +86,10 @@ typedef int (*MapleRenderInterruptFn)(void* record, long a, long b);
 typedef long (*MapleInitializeFn)(int argc, char** argv, char* errorText);
 /* Results of MapleEvaluate. */
 enum {
-    kMapleEvaluateOk = 0,           /* done, no error reported */
-    kMapleEvaluateError = 1,        /* an error was reported: the command's
+    kMapleEvaluateOk = 0, /* done, no error reported */
+    kMapleEvaluateError = 1, /* an error was reported: the command's
                                        own, a stop or the time limit */
-    kMapleEvaluateKernelFailed = 2  /* the kernel died (or broke down) during
+    kMapleEvaluateKernelFailed = 2 /* the kernel died (or broke down) during
                                        the command: reported, and restarted
                                        with the definitions made so far when
                                        that was possible */
@@ -107,8 +113,7 @@ typedef int (*PlotGetAttributeFn)(void* plot, const char* name, char* value, int
 typedef int (*PlotGetDimensionsFn)(void* plot, int* width, int* height);
 typedef void (*PlotDisposeFn)(void* plot);
 /* xmin, xmax, ymin, ymax, zmin, zmax. */
-typedef void (*PlotGetAxisRangesFn)(void* plot, double* xmin, double* xmax, double* ymin, double* ymax,
-                                    double* zmin, double* zmax);
+typedef void (*PlotGetAxisRangesFn)(void* plot, double* xmin, double* xmax, double* ymin, double* ymax, double* zmin, double* zmax);
 /* Null, or an error text owned by the library. */
 typedef const char* (*PlotRenderFn)(void* plot, const MapleRenderCallbacks* callbacks, void* record);
 /* (value b, value c, family buffer, its size, style buffer, its size, out

@@ -14,7 +14,8 @@ namespace lw::enginehost {
 
 namespace {
 
-void AppendNumber(std::string& out, double v) {
+void AppendNumber(std::string& out, double v)
+{
     char text[40];
     if (std::isnan(v)) std::snprintf(text, sizeof text, " nan");
     else std::snprintf(text, sizeof text, " %.17g", v);
@@ -23,7 +24,8 @@ void AppendNumber(std::string& out, double v) {
 
 // Reads the next number of a line; false at its end or on a word that is
 // not a number.
-bool NextNumber(const char*& p, const char* end, double& v) {
+bool NextNumber(const char*& p, const char* end, double& v)
+{
     while (p < end && *p == ' ') ++p;
     if (p >= end) return false;
     std::string word;
@@ -33,7 +35,8 @@ bool NextNumber(const char*& p, const char* end, double& v) {
     return stop && *stop == '\0' && !word.empty();
 }
 
-bool NextInt(const char*& p, const char* end, long& v, long low, long high) {
+bool NextInt(const char*& p, const char* end, long& v, long low, long high)
+{
     double d = 0;
     if (!NextNumber(p, end, d) || !(d >= static_cast<double>(low) && d <= static_cast<double>(high))) return false;
     v = static_cast<long>(d);
@@ -46,7 +49,8 @@ constexpr long kMaxValues = 4L * 1024 * 1024;
 
 }  // namespace
 
-bool PlotScene::HasFiniteValues() const {
+bool PlotScene::HasFiniteValues() const
+{
     for (const PlotCurve& c : curves)
         for (double v : c.values)
             if (std::isfinite(v)) return true;
@@ -56,13 +60,12 @@ bool PlotScene::HasFiniteValues() const {
     return false;
 }
 
-void PlotScene::FitRanges() {
+void PlotScene::FitRanges()
+{
     double low[3] = {INFINITY, INFINITY, INFINITY};
     double high[3] = {-INFINITY, -INFINITY, -INFINITY};
     // A point a logarithmic axis cannot show takes no part in the ranges.
-    auto shown = [&](double v, int axis) {
-        return std::isfinite(v) && (dimension != 2 || axis > 1 || !logAxis[axis] || v > 0);
-    };
+    auto shown = [&](double v, int axis) { return std::isfinite(v) && (dimension != 2 || axis > 1 || !logAxis[axis] || v > 0); };
     auto take = [&](const std::vector<double>& values, int stride) {
         for (std::size_t i = 0; i + static_cast<std::size_t>(stride) <= values.size(); i += static_cast<std::size_t>(stride)) {
             bool finite = true;
@@ -114,7 +117,8 @@ void PlotScene::FitRanges() {
     }
 }
 
-std::string PlotScene::Write() const {
+std::string PlotScene::Write() const
+{
     std::string out = "scene " + std::to_string(dimension) + "\nrange";
     for (double v : range) AppendNumber(out, v);
     out += "\nview " + std::to_string(viewSet[0]) + " " + std::to_string(viewSet[1]) + " " + std::to_string(viewSet[2]);
@@ -132,9 +136,9 @@ std::string PlotScene::Write() const {
         if (!label.empty()) out += "label " + std::to_string(i) + " " + label + "\n";
     }
     for (const PlotCurve& c : curves) {
-        out += "curve " + std::to_string(c.colour) + " " + std::to_string(c.lineStyle) + " " +
-               std::to_string(c.thickness) + " " + std::to_string(c.points) + " " + std::to_string(c.symbol) + " " +
-               std::to_string(c.dimension) + " " + std::to_string(c.values.size());
+        out += "curve " + std::to_string(c.colour) + " " + std::to_string(c.lineStyle) + " " + std::to_string(c.thickness) + " " +
+               std::to_string(c.points) + " " + std::to_string(c.symbol) + " " + std::to_string(c.dimension) + " " +
+               std::to_string(c.values.size());
         for (double v : c.values) AppendNumber(out, v);
         out += "\n";
     }
@@ -146,7 +150,8 @@ std::string PlotScene::Write() const {
     return out;
 }
 
-bool PlotScene::Read(std::string_view text, PlotScene& scene) {
+bool PlotScene::Read(std::string_view text, PlotScene& scene)
+{
     scene = PlotScene();
     std::size_t at = 0;
     long total = 0;
@@ -219,8 +224,8 @@ bool PlotScene::Read(std::string_view text, PlotScene& scene) {
         } else if (word == "mesh") {
             PlotMesh m;
             long colour = 0, rows = 0, columns = 0;
-            ok = NextInt(p, end, colour, 0, 0xFFFFFF) && NextInt(p, end, rows, 1, 4096) &&
-                 NextInt(p, end, columns, 1, 4096) && rows * columns * 3 <= kMaxValues - total;
+            ok = NextInt(p, end, colour, 0, 0xFFFFFF) && NextInt(p, end, rows, 1, 4096) && NextInt(p, end, columns, 1, 4096) &&
+                 rows * columns * 3 <= kMaxValues - total;
             m.colour = static_cast<std::uint32_t>(colour);
             m.rows = static_cast<int>(rows);
             m.columns = static_cast<int>(columns);
@@ -251,40 +256,43 @@ struct Painter {
     long count = 0;
     bool stopped = false;
 
-    template <typename Fn>
-    Fn Entry(int i) const {
-        return reinterpret_cast<Fn>(callbacks->entry[i]);
-    }
-    bool Stop() {
+    template <typename Fn> Fn Entry(int i) const { return reinterpret_cast<Fn>(callbacks->entry[i]); }
+    bool Stop()
+    {
         // The user may stop a long drawing; asked every 256 primitives.
         if (stopped || (++count & 255) != 0) return stopped;
         if (auto ask = Entry<MapleRenderInterruptFn>(kMapleRenderInterrupt)) stopped = ask(record, 0, 0) != 0;
         return stopped;
     }
-    void Line(double x1, double y1, double x2, double y2, unsigned long colour) {
+    void Line(double x1, double y1, double x2, double y2, unsigned long colour)
+    {
         if (auto f = Entry<MapleRenderLineFn>(kMapleRenderLine)) f(record, 0, 0, x1, y1, x2, y2, colour);
     }
-    void Point(double x, double y, unsigned long colour) {
+    void Point(double x, double y, unsigned long colour)
+    {
         if (auto f = Entry<MapleRenderPointFn>(kMapleRenderPoint)) f(record, 0, 0, x, y, colour);
     }
-    void Polygon(int n, const double* xs, const double* ys, unsigned long colour) {
+    void Polygon(int n, const double* xs, const double* ys, unsigned long colour)
+    {
         if (auto f = Entry<MapleRenderPolygonFn>(kMapleRenderPolygon)) f(record, 0, 0, n, xs, ys, colour);
     }
-    void Text(double x, double y, const std::string& text, int flags) {
+    void Text(double x, double y, const std::string& text, int flags)
+    {
         std::vector<char> copy(text.begin(), text.end());
         copy.push_back('\0');
         if (auto f = Entry<MapleRenderTextFn>(kMapleRenderText)) f(record, 0, 0, x, y, copy.data(), flags, 0, 0);
     }
 };
 
-unsigned long LineWord(std::uint32_t colour, int style, int thickness) {
-    return (colour & 0xFFFFFFu) | (static_cast<unsigned long>(style & 7) << 25) |
-           (static_cast<unsigned long>(thickness & 15) << 28);
+unsigned long LineWord(std::uint32_t colour, int style, int thickness)
+{
+    return (colour & 0xFFFFFFu) | (static_cast<unsigned long>(style & 7) << 25) | (static_cast<unsigned long>(thickness & 15) << 28);
 }
 
 // Tick positions: 1, 2 or 5 times a power of ten, about count (five when
 // not given) on the axis; none for a count of 0.
-std::vector<double> Ticks(double a, double b, int count = -1) {
+std::vector<double> Ticks(double a, double b, int count = -1)
+{
     std::vector<double> out;
     const double span = b - a;
     if (!(span > 0) || !std::isfinite(span) || count == 0) return out;
@@ -301,14 +309,16 @@ std::vector<double> Ticks(double a, double b, int count = -1) {
     return out;
 }
 
-std::string TickText(double v) {
+std::string TickText(double v)
+{
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
     return text;
 }
 
 // Clips the segment to the box; false when nothing of it is inside.
-bool Clip(double& x1, double& y1, double& x2, double& y2, double xmin, double xmax, double ymin, double ymax) {
+bool Clip(double& x1, double& y1, double& x2, double& y2, double xmin, double xmax, double ymin, double ymax)
+{
     double t0 = 0, t1 = 1;
     const double dx = x2 - x1, dy = y2 - y1;
     const double p[4] = {-dx, dx, -dy, dy};
@@ -336,7 +346,8 @@ using Area = PlotArea;
 // Where a value lies along an axis of a plane plot: itself, or its
 // logarithm on a logarithmic axis (NaN for 0 and below, which breaks a
 // curve there).
-double AxisPlace(const PlotScene& s, int axis, double v) {
+double AxisPlace(const PlotScene& s, int axis, double v)
+{
     if (s.dimension != 2 || axis > 1 || !s.logAxis[axis]) return v;
     return v > 0 ? std::log10(v) : NAN;
 }
@@ -345,7 +356,8 @@ double AxisPlace(const PlotScene& s, int axis, double v) {
 // powers of ten when at least three lie in the range (every second, fifth...
 // when there are more than about count), else 1, 2 and 5 times them, else
 // the linear ticks.
-std::vector<double> LogTicks(double a, double b, int count) {
+std::vector<double> LogTicks(double a, double b, int count)
+{
     std::vector<double> out;
     if (!(a > 0 && b > a) || count == 0) return out;
     const double la = std::log10(a), lb = std::log10(b);
@@ -364,7 +376,8 @@ std::vector<double> LogTicks(double a, double b, int count) {
     return out.size() >= 2 ? out : Ticks(a, b, count);
 }
 
-void Render2D(const PlotScene& s, Painter& paint, const Area& area) {
+void Render2D(const PlotScene& s, Painter& paint, const Area& area)
+{
     const double xmin = s.range[0], xmax = s.range[1], ymin = s.range[2], ymax = s.range[3];
     // The drawing works on the axes' places (logarithms on a logarithmic
     // axis); ticks and labels stay in plot units.
@@ -420,7 +433,8 @@ void Render2D(const PlotScene& s, Painter& paint, const Area& area) {
 }
 
 // A surface colour by height: from blue (low) through green to red (high).
-std::uint32_t HeightColour(double f) {
+std::uint32_t HeightColour(double f)
+{
     f = std::clamp(f, 0.0, 1.0);
     const double hue = (1 - f) * 240.0;
     const double h = hue / 60.0;
@@ -434,7 +448,8 @@ std::uint32_t HeightColour(double f) {
     return (byte(r) << 16) | (byte(g) << 8) | byte(b);
 }
 
-void Render3D(const PlotScene& s, Painter& paint, const Area& area) {
+void Render3D(const PlotScene& s, Painter& paint, const Area& area)
+{
     const double theta = s.orientation[0] * M_PI / 180, phi = s.orientation[1] * M_PI / 180;
     auto unit = [&](double v, int axis) {
         const double a = s.range[2 * axis], b = s.range[2 * axis + 1];
@@ -481,7 +496,9 @@ void Render3D(const PlotScene& s, Painter& paint, const Area& area) {
     };
     std::vector<Quad> quads;
     for (const PlotMesh& m : s.meshes) {
-        auto at = [&](int r, int c) { return &m.values[(static_cast<std::size_t>(r) * static_cast<std::size_t>(m.columns) + static_cast<std::size_t>(c)) * 3]; };
+        auto at = [&](int r, int c) {
+            return &m.values[(static_cast<std::size_t>(r) * static_cast<std::size_t>(m.columns) + static_cast<std::size_t>(c)) * 3];
+        };
         for (int r = 0; r + 1 < m.rows; ++r)
             for (int c = 0; c + 1 < m.columns; ++c) {
                 const double* corners[4] = {at(r, c), at(r, c + 1), at(r + 1, c + 1), at(r + 1, c)};
@@ -525,7 +542,8 @@ void Render3D(const PlotScene& s, Painter& paint, const Area& area) {
 
 }  // namespace
 
-PlotArea ScenePlotArea(const PlotScene& scene, double width, double height) {
+PlotArea ScenePlotArea(const PlotScene& scene, double width, double height)
+{
     PlotArea area{width * kMarginLeft / 65536.0, width * (1 - kMarginRight / 65536.0), height * kMarginBottom / 65536.0,
                   height * (1 - kMarginTop / 65536.0)};
     const double dx = AxisPlace(scene, 0, scene.range[1]) - AxisPlace(scene, 0, scene.range[0]);
@@ -542,7 +560,8 @@ PlotArea ScenePlotArea(const PlotScene& scene, double width, double height) {
     return area;
 }
 
-const char* RenderScene(const PlotScene& scene, const MapleRenderCallbacks* callbacks, void* record) {
+const char* RenderScene(const PlotScene& scene, const MapleRenderCallbacks* callbacks, void* record)
+{
     if (!callbacks) return "no drawing functions";
     Painter paint{callbacks, record};
     auto query = paint.Entry<MapleRenderQueryFn>(kMapleRenderQuery);

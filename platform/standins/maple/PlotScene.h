@@ -16,12 +16,12 @@ namespace lw::enginehost {
 
 struct PlotCurve {
     std::uint32_t colour = 0xFF0000;  // red in bits 16-23, blue in 0-7
-    int lineStyle = 0;                // 0 solid, 1-4 dash patterns
+    int lineStyle = 0;  // 0 solid, 1-4 dash patterns
     int thickness = 1;
-    bool points = false;              // drawn as symbols, not joined
-    int symbol = 0;                   // symbol kind for points
-    int dimension = 2;                // values per point: 2 or 3
-    std::vector<double> values;       // x, y (, z) per point; NaN breaks a curve
+    bool points = false;  // drawn as symbols, not joined
+    int symbol = 0;  // symbol kind for points
+    int dimension = 2;  // values per point: 2 or 3
+    std::vector<double> values;  // x, y (, z) per point; NaN breaks a curve
 };
 
 struct PlotMesh {
@@ -40,7 +40,7 @@ struct PlotScene {
     // Tick marks per axis: about that many (0 none); -1 as many as fit.
     int ticks[3] = {-1, -1, -1};
     double orientation[2] = {45, 45};  // theta, phi in degrees
-    int axes = 0;                       // 0 normal, 1 boxed, 2 frame, 3 none
+    int axes = 0;  // 0 normal, 1 boxed, 2 frame, 3 none
     // One unit is as long on every axis (a circle stays round): the plot
     // area is narrowed on the longer side instead of the units stretched.
     bool equalScales = false;

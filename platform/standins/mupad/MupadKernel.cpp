@@ -37,7 +37,8 @@ struct Kernel::Impl {
     bool busy = false;
     bool interruptAsked = false;
 
-    void ReadSettings(const std::string& folder) {
+    void ReadSettings(const std::string& folder)
+    {
         HostSettings settings{timeLimitSeconds, JoinHostPath(folder, "lwenginehost")};
         std::ifstream in(JoinHostPath(folder, "mupkern.ini"));
         ReadHostSettings(in, folder, settings);
@@ -45,7 +46,8 @@ struct Kernel::Impl {
         hostProgram = settings.hostProgram;
     }
 
-    std::string Start() {
+    std::string Start()
+    {
         int error = 0;
         lw::proc::StartOptions options;
         options.argv = {hostProgram, "--mupad"};
@@ -67,7 +69,8 @@ struct Kernel::Impl {
     }
 
     // The kernel is gone for good: ended, and the fatal-exit function told.
-    void FatalExit() {
+    void FatalExit()
+    {
         if (host) host->Stop(0);
         host.reset();
         incoming.clear();
@@ -76,7 +79,8 @@ struct Kernel::Impl {
 
     // One command: output to the handler until the kernel is done. False
     // when the kernel died on the way.
-    bool Run(int number, const std::string& text) {
+    bool Run(int number, const std::string& text)
+    {
         std::string frame;
         AppendFrame(frame, FrameType::Evaluate, text);
         if (!host->WriteStdin(frame, kWriteMs)) {
@@ -95,17 +99,14 @@ struct Kernel::Impl {
                 if (f.type == FrameType::Done) {
                     if (pastLimit)
                         handler->Output(number, Channel::Error,
-                                        "Error: the computation ran past the time limit of " +
-                                            std::to_string(timeLimitSeconds) + " seconds and was stopped");
+                                        "Error: the computation ran past the time limit of " + std::to_string(timeLimitSeconds) +
+                                            " seconds and was stopped");
                     handler->Done(number);
                     return true;
                 }
-                if (f.type == FrameType::Text && !f.payload.empty())
-                    handler->Output(number, Channel::Result, f.payload.substr(1));
-                else if (f.type == FrameType::Error)
-                    handler->Output(number, Channel::Error, f.payload);
-                else if (f.type == FrameType::Plot)
-                    handler->Output(number, Channel::Plot, f.payload);
+                if (f.type == FrameType::Text && !f.payload.empty()) handler->Output(number, Channel::Result, f.payload.substr(1));
+                else if (f.type == FrameType::Error) handler->Output(number, Channel::Error, f.payload);
+                else if (f.type == FrameType::Plot) handler->Output(number, Channel::Plot, f.payload);
                 continue;
             }
             if (!host->ReadStdout(incoming, kPollStepMs)) break;
@@ -131,7 +132,8 @@ Kernel::Kernel() : impl_(std::make_unique<Impl>()) {}
 
 Kernel::~Kernel() { Quit(); }
 
-std::unique_ptr<Kernel> Kernel::Get(MessageHandler* handler, const std::string& folder, std::string* error) {
+std::unique_ptr<Kernel> Kernel::Get(MessageHandler* handler, const std::string& folder, std::string* error)
+{
     std::unique_ptr<Kernel> kernel(new Kernel());
     kernel->impl_->handler = handler;
     kernel->impl_->ReadSettings(folder);
@@ -143,17 +145,20 @@ std::unique_ptr<Kernel> Kernel::Get(MessageHandler* handler, const std::string& 
     return kernel;
 }
 
-void Kernel::SetEventFunction(EventFunction function, void* data) {
+void Kernel::SetEventFunction(EventFunction function, void* data)
+{
     impl_->event = function;
     impl_->eventData = data;
 }
 
-void Kernel::SetFatalExitFunction(FatalExitFunction function, void* data) {
+void Kernel::SetFatalExitFunction(FatalExitFunction function, void* data)
+{
     impl_->fatal = function;
     impl_->fatalData = data;
 }
 
-bool Kernel::Input(int commandNumber, const std::string& text) {
+bool Kernel::Input(int commandNumber, const std::string& text)
+{
     if (!impl_->host || impl_->busy) return false;
     impl_->busy = true;
     impl_->interruptAsked = false;
@@ -162,13 +167,15 @@ bool Kernel::Input(int commandNumber, const std::string& text) {
     return ok;
 }
 
-bool Kernel::Interrupt() {
+bool Kernel::Interrupt()
+{
     if (!impl_->busy) return false;
     impl_->interruptAsked = true;
     return true;
 }
 
-void Kernel::Quit() {
+void Kernel::Quit()
+{
     if (!impl_->host) return;
     std::string frame;
     AppendFrame(frame, FrameType::Quit);

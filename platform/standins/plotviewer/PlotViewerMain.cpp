@@ -102,8 +102,7 @@ public:
         const int left = w * 1024 / 65536, top = h * 1536 / 65536;
         values_["2"] = {std::to_string(w)};
         values_["3"] = {std::to_string(h)};
-        values_["PlotRect"] = {std::to_string(left), std::to_string(top), std::to_string(w - left),
-                               std::to_string(h - top)};
+        values_["PlotRect"] = {std::to_string(left), std::to_string(top), std::to_string(w - left), std::to_string(h - top)};
         values_["OrthogonalProjection"] = {"0"};
         // Held by the editor when its calls come through a pipe; started
         // by hand, the viewer is nobody's and its window closes as usual.

@@ -82,8 +82,7 @@ protected:
         std::filesystem::remove_all(folder);
     }
     // Runs a dialog with `work` done on it while it is shown; its result.
-    template <class Dialog>
-    int Run(Dialog& dialog, const std::function<void()>& work)
+    template <class Dialog> int Run(Dialog& dialog, const std::function<void()>& work)
     {
         SetDialogRunner([&](QDialog& d) {
             d.show();

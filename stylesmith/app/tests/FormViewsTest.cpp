@@ -51,17 +51,20 @@ std::string Replaced(std::string text, const std::string& anchor, const std::str
 // each with values of its own so that a change names one line.
 std::string WithFloatsAndLevels(std::string style)
 {
-    const std::string table =
-        "\\Float{\n   \\Name{table}\n   \\Mode{0}\n   \\Components{}\n   \\ParagraphType{BodyText}\n"
-        "   \\Font{BodyTextFont}\n   \\FloatCountApp{alph}\n   \\FloatLabelComps{Table \\tableCount }\n"
-        "   \\FloatXrefComps{}\n   \\FloatXrefFont{BodyTextFont}\n   \\TOCLabelComponents{}\n}\n";
+    const std::string table = "\\Float{\n   \\Name{table}\n   \\Mode{0}\n   \\Components{}\n   \\ParagraphType{BodyText}\n"
+                              "   \\Font{BodyTextFont}\n   \\FloatCountApp{alph}\n   \\FloatLabelComps{Table \\tableCount }\n"
+                              "   \\FloatXrefComps{}\n   \\FloatXrefFont{BodyTextFont}\n   \\TOCLabelComponents{}\n}\n";
     auto level = [](const char* name, const char* number, const char* left, const char* dots) {
         return std::string("\\ContentsLevel{\n   \\Name{") + name + "}\n   \\Mode{0}\n   \\Level{" + number +
                "}\n   \\MakeTOCEntry{true}\n   \\LabelFont{BodyTextFont}\n   \\TOCTitleFont{BodyTextFont}\n"
                "   \\PgNoFont{BodyTextFont}\n   \\InterItemPenalty{0}\n   \\InterItemSkip{0 pt}\n"
-               "   \\LabelComponents{}\n   \\LeftMarginToNumber{" + left + "}\n   \\LeftMarginToText{2.3 em}\n"
+               "   \\LabelComponents{}\n   \\LeftMarginToNumber{" +
+               left +
+               "}\n   \\LeftMarginToText{2.3 em}\n"
                "   \\RightMarginToNumber{2.55 em plus 1 fil}\n   \\RightMarginToText{0 pt}\n"
-               "   \\ContinuationIndent{0 pt}\n   \\UseLeaderDots{" + dots + "}\n   \\MinDotLength{0 pt}\n"
+               "   \\ContinuationIndent{0 pt}\n   \\UseLeaderDots{" +
+               dots +
+               "}\n   \\MinDotLength{0 pt}\n"
                "   \\DotSeparation{4.5 pt}\n   \\UpperCase{false}\n}\n";
     };
     const std::size_t paragraph = style.find("\\Paragraph{\n   \\Name{@AAB}");
@@ -97,53 +100,68 @@ protected:
         for (int i = 0; i < list.count(); ++i)
             if (list.item(i)->text().toStdString() == name) list.setCurrentRow(i);
     }
-
 };
 
 struct ViewCase {
     std::string name;
     unsigned command;
-    std::string select;   // the item chosen, or the division of the contents list
-    std::string block;    // the item whose block holds the changed line
+    std::string select;  // the item chosen, or the division of the contents list
+    std::string block;  // the item whose block holds the changed line
     std::function<void(CWYRFormView&)> change;
     std::function<std::string(CWYRFormView&)> shown;
     const char* from;
-    const char* to;        // none: nothing is stored
-    const char* warning;   // with no change stored: the save fails
+    const char* to;  // none: nothing is stored
+    const char* warning;  // with no change stored: the save fails
 };
 
 void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 
-template <class V>
-V& As(CWYRFormView& v)
-{
-    return dynamic_cast<V&>(v);
-}
+template <class V> V& As(CWYRFormView& v) { return dynamic_cast<V&>(v); }
 
 using EditOf = QLineEdit& (*)(CWYRFormView&);
 using ButtonOf = QAbstractButton& (*)(CWYRFormView&);
 using ComboOf = QComboBox& (*)(CWYRFormView&);
 
-ViewCase Typed(const char* name, unsigned command, const char* select, const char* block, EditOf edit,
-               const char* typed, const char* from, const char* to, const char* warning = nullptr)
+ViewCase Typed(const char* name, unsigned command, const char* select, const char* block, EditOf edit, const char* typed, const char* from,
+               const char* to, const char* warning = nullptr)
 {
-    return {name, command, select, block, [edit, typed](CWYRFormView& v) { edit(v).setText(typed); },
-            [edit](CWYRFormView& v) { return edit(v).text().toStdString(); }, from, to, warning};
+    return {name,
+            command,
+            select,
+            block,
+            [edit, typed](CWYRFormView& v) { edit(v).setText(typed); },
+            [edit](CWYRFormView& v) { return edit(v).text().toStdString(); },
+            from,
+            to,
+            warning};
 }
 
-ViewCase Clicked(const char* name, unsigned command, const char* select, const char* block, ButtonOf button,
-                 const char* from, const char* to)
+ViewCase Clicked(const char* name, unsigned command, const char* select, const char* block, ButtonOf button, const char* from,
+                 const char* to)
 {
-    return {name, command, select, block, [button](CWYRFormView& v) { button(v).click(); },
-            [button](CWYRFormView& v) { return std::string(button(v).isChecked() ? "on" : "off"); }, from, to,
+    return {name,
+            command,
+            select,
+            block,
+            [button](CWYRFormView& v) { button(v).click(); },
+            [button](CWYRFormView& v) { return std::string(button(v).isChecked() ? "on" : "off"); },
+            from,
+            to,
             nullptr};
 }
 
-ViewCase Chosen(const char* name, unsigned command, const char* select, const char* block, ComboOf combo,
-                const char* choice, const char* from, const char* to)
+ViewCase Chosen(const char* name, unsigned command, const char* select, const char* block, ComboOf combo, const char* choice,
+                const char* from, const char* to)
 {
-    return {name, command, select, block, [combo, choice](CWYRFormView& v) { combo(v).setCurrentText(choice); },
-            [combo](CWYRFormView& v) { return combo(v).currentText().toStdString(); }, from, to, nullptr};
+    return {name,
+            command,
+            select,
+            block,
+            [combo, choice](CWYRFormView& v) { combo(v).setCurrentText(choice); },
+            [combo](CWYRFormView& v) { return combo(v).currentText().toStdString(); },
+            from,
+            to,
+            nullptr};
 }
 
 FVFloatCaption& Caption(CWYRFormView& v) { return As<FVFloatCaption>(v); }
@@ -160,220 +178,279 @@ const char* const kNoName = "Found an invalid name.  Assuming 'NONAME'.";
 
 const ViewCase kCases[] = {
     // Float captions: the figure's (32793) and the table's (32794).
-    Chosen("FigureCaptionNumbering", 32793, "", "{figure}", [](CWYRFormView& v) -> QComboBox& { return Caption(v).numbering; },
-           "I, II, III", "\\FloatCountApp{arabic}", "\\FloatCountApp{Roman}"),
-    Typed("FigureCaptionComponents", 32793, "", "{figure}", [](CWYRFormView& v) -> QLineEdit& { return Caption(v).components; },
-          "figureCount", "\\Components{}", "\\Components{\\figureCount }"),
-    Chosen("TableCaptionNumbering", 32794, "", "{table}", [](CWYRFormView& v) -> QComboBox& { return Caption(v).numbering; },
-           "A, B, C", "\\FloatCountApp{alph}", "\\FloatCountApp{Alph}"),
-    Typed("TableCaptionComponentsNotAllowed", 32794, "", "{table}",
-          [](CWYRFormView& v) -> QLineEdit& { return Caption(v).components; }, "}", "\\Components{}", nullptr, kNotAllowed),
+    Chosen(
+        "FigureCaptionNumbering", 32793, "", "{figure}", [](CWYRFormView& v) -> QComboBox& { return Caption(v).numbering; }, "I, II, III",
+        "\\FloatCountApp{arabic}", "\\FloatCountApp{Roman}"),
+    Typed(
+        "FigureCaptionComponents", 32793, "", "{figure}", [](CWYRFormView& v) -> QLineEdit& { return Caption(v).components; },
+        "figureCount", "\\Components{}", "\\Components{\\figureCount }"),
+    Chosen(
+        "TableCaptionNumbering", 32794, "", "{table}", [](CWYRFormView& v) -> QComboBox& { return Caption(v).numbering; }, "A, B, C",
+        "\\FloatCountApp{alph}", "\\FloatCountApp{Alph}"),
+    Typed(
+        "TableCaptionComponentsNotAllowed", 32794, "", "{table}", [](CWYRFormView& v) -> QLineEdit& { return Caption(v).components; }, "}",
+        "\\Components{}", nullptr, kNotAllowed),
     // Float placement: every edit; values outside the range and texts that
     // are not values keep the stored value; a rule that is not a name is
     // stored as NONAME with the warning.
-    Typed("PlacementTopNum", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).topNum; },
-          "4", "\\TopNum{2}", "\\TopNum{4}"),
-    Typed("PlacementTopNumOutOfRange", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).topNum; }, "101", "\\TopNum{2}", nullptr),
-    Typed("PlacementBottomNum", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).bottomNum; }, "0", "\\BottomNum{1}", "\\BottomNum{0}"),
-    Typed("PlacementTotalNum", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).totalNum; }, "100", "\\TotalNum{3}", "\\TotalNum{100}"),
-    Typed("PlacementDblTopNum", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).dblTopNum; }, "2", "\\DblTopNum{0}", "\\DblTopNum{2}"),
-    Typed("PlacementTopFrac", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).topFrac; },
-          "0.5", "\\TopFrac{0.7}", "\\TopFrac{0.5}"),
-    Typed("PlacementTopFracOutOfRange", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).topFrac; }, "1.5", "\\TopFrac{0.7}", nullptr),
-    Typed("PlacementTopFracNotANumber", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).topFrac; }, "most", "\\TopFrac{0.7}", nullptr),
-    Typed("PlacementTextFrac", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).textFrac; }, "0.1", "\\TextFrac{0.2}", "\\TextFrac{0.1}"),
-    Typed("PlacementBottomFrac", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).bottomFrac; }, "1", "\\BottomFrac{0.3}", "\\BottomFrac{1}"),
-    Typed("PlacementFloatPgFrac", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).floatPgFrac; }, "0.8", "\\FloatPgFrac{0.5}",
-          "\\FloatPgFrac{0.8}"),
-    Typed("PlacementDblTopFrac", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).dblTopFrac; }, "0.7", "\\DblTopFrac{0}", "\\DblTopFrac{0.7}"),
-    Typed("PlacementDblFloatPgFrac", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).dblFloatPgFrac; }, "0.5", "\\DblFloatPgFrac{0}",
-          "\\DblFloatPgFrac{0.5}"),
-    Typed("PlacementFloatSep", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).floatSep; }, "10 pt plus 1 fil",
-          "\\FloatSep{12 pt plus 2 pt minus 2 pt}", "\\FloatSep{10 pt plus 1 fil}"),
-    Typed("PlacementTextFloatSep", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).textFloatSep; }, "18 pt",
-          "\\TextFloatSep{20 pt plus 2 pt minus 4 pt}", "\\TextFloatSep{18 pt}"),
-    Typed("PlacementInTextSep", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).inTextSep; }, "1 em",
-          "\\InTextSep{12 pt plus 2 pt minus 2 pt}", "\\InTextSep{1 em}"),
-    Typed("PlacementDblFloatSep", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).dblFloatSep; }, "6 pt", "\\DblFloatSep{0 pt}",
-          "\\DblFloatSep{6 pt}"),
-    Typed("PlacementDblTextFloat", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).dblTextFloat; }, "8 pt", "\\DblTextFloat{0 pt}",
-          "\\DblTextFloat{8 pt}"),
-    Typed("PlacementGlueNotAGlue", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return Placement(v).floatSep; }, "wide",
-          "\\FloatSep{12 pt plus 2 pt minus 2 pt}", nullptr),
-    Typed("PlacementTopFigRule", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return *Placement(v).topFigRule; }, "thinrule", "\\TopFigRule{none}",
-          "\\TopFigRule{thinrule}"),
-    Typed("PlacementBottomFigRule", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return *Placement(v).bottomFigRule; }, "thinrule", "\\BottomFigRule{none}",
-          "\\BottomFigRule{thinrule}"),
-    Typed("PlacementDblFigRuleNotAName", 32789, "", "{GlobalParameters}",
-          [](CWYRFormView& v) -> QLineEdit& { return *Placement(v).dblFigRule; }, "", "\\DblFigRule{none}",
-          "\\DblFigRule{NONAME}", kNoName),
+    Typed(
+        "PlacementTopNum", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).topNum; }, "4",
+        "\\TopNum{2}", "\\TopNum{4}"),
+    Typed(
+        "PlacementTopNumOutOfRange", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).topNum; },
+        "101", "\\TopNum{2}", nullptr),
+    Typed(
+        "PlacementBottomNum", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).bottomNum; }, "0",
+        "\\BottomNum{1}", "\\BottomNum{0}"),
+    Typed(
+        "PlacementTotalNum", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).totalNum; }, "100",
+        "\\TotalNum{3}", "\\TotalNum{100}"),
+    Typed(
+        "PlacementDblTopNum", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).dblTopNum; }, "2",
+        "\\DblTopNum{0}", "\\DblTopNum{2}"),
+    Typed(
+        "PlacementTopFrac", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).topFrac; }, "0.5",
+        "\\TopFrac{0.7}", "\\TopFrac{0.5}"),
+    Typed(
+        "PlacementTopFracOutOfRange", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).topFrac; },
+        "1.5", "\\TopFrac{0.7}", nullptr),
+    Typed(
+        "PlacementTopFracNotANumber", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).topFrac; },
+        "most", "\\TopFrac{0.7}", nullptr),
+    Typed(
+        "PlacementTextFrac", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).textFrac; }, "0.1",
+        "\\TextFrac{0.2}", "\\TextFrac{0.1}"),
+    Typed(
+        "PlacementBottomFrac", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).bottomFrac; }, "1",
+        "\\BottomFrac{0.3}", "\\BottomFrac{1}"),
+    Typed(
+        "PlacementFloatPgFrac", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).floatPgFrac; },
+        "0.8", "\\FloatPgFrac{0.5}", "\\FloatPgFrac{0.8}"),
+    Typed(
+        "PlacementDblTopFrac", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).dblTopFrac; },
+        "0.7", "\\DblTopFrac{0}", "\\DblTopFrac{0.7}"),
+    Typed(
+        "PlacementDblFloatPgFrac", 32789, "", "{GlobalParameters}",
+        [](CWYRFormView& v) -> QLineEdit& { return Placement(v).dblFloatPgFrac; }, "0.5", "\\DblFloatPgFrac{0}", "\\DblFloatPgFrac{0.5}"),
+    Typed(
+        "PlacementFloatSep", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).floatSep; },
+        "10 pt plus 1 fil", "\\FloatSep{12 pt plus 2 pt minus 2 pt}", "\\FloatSep{10 pt plus 1 fil}"),
+    Typed(
+        "PlacementTextFloatSep", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).textFloatSep; },
+        "18 pt", "\\TextFloatSep{20 pt plus 2 pt minus 4 pt}", "\\TextFloatSep{18 pt}"),
+    Typed(
+        "PlacementInTextSep", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).inTextSep; }, "1 em",
+        "\\InTextSep{12 pt plus 2 pt minus 2 pt}", "\\InTextSep{1 em}"),
+    Typed(
+        "PlacementDblFloatSep", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).dblFloatSep; },
+        "6 pt", "\\DblFloatSep{0 pt}", "\\DblFloatSep{6 pt}"),
+    Typed(
+        "PlacementDblTextFloat", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).dblTextFloat; },
+        "8 pt", "\\DblTextFloat{0 pt}", "\\DblTextFloat{8 pt}"),
+    Typed(
+        "PlacementGlueNotAGlue", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return Placement(v).floatSep; },
+        "wide", "\\FloatSep{12 pt plus 2 pt minus 2 pt}", nullptr),
+    Typed(
+        "PlacementTopFigRule", 32789, "", "{GlobalParameters}", [](CWYRFormView& v) -> QLineEdit& { return *Placement(v).topFigRule; },
+        "thinrule", "\\TopFigRule{none}", "\\TopFigRule{thinrule}"),
+    Typed(
+        "PlacementBottomFigRule", 32789, "", "{GlobalParameters}",
+        [](CWYRFormView& v) -> QLineEdit& { return *Placement(v).bottomFigRule; }, "thinrule", "\\BottomFigRule{none}",
+        "\\BottomFigRule{thinrule}"),
+    Typed(
+        "PlacementDblFigRuleNotAName", 32789, "", "{GlobalParameters}",
+        [](CWYRFormView& v) -> QLineEdit& { return *Placement(v).dblFigRule; }, "", "\\DblFigRule{none}", "\\DblFigRule{NONAME}", kNoName),
     // The lists of figures (32791) and tables (32792).
-    Typed("FiguresLabelIndent", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).leftToNumber; },
-          "1 em", "\\LeftMarginToNumber{0 pt}", "\\LeftMarginToNumber{1 em}"),
-    Typed("FiguresLabelComponents", 32791, "", "{figure}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).components; },
-          "figureCount", "\\TOCLabelComponents{}", "\\TOCLabelComponents{\\figureCount }"),
-    Typed("FiguresLabelComponentsNotAllowed", 32791, "", "{figure}",
-          [](CWYRFormView& v) -> QLineEdit& { return Lof(v).components; }, "}", "\\TOCLabelComponents{}", nullptr, kNotAllowed),
-    Typed("FiguresTitleIndent", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).leftToText; },
-          "3 em", "\\LeftMarginToText{2.3 em}", "\\LeftMarginToText{3 em}"),
-    Typed("FiguresTurnLineIndent", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).turnIndent; },
-          "1 em", "\\ContinuationIndent{0 pt}", "\\ContinuationIndent{1 em}"),
-    Typed("FiguresTitleRightIndent", 32791, "", "{figure@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Lof(v).rightToText; }, "2 em", "\\RightMarginToText{0 pt}",
-          "\\RightMarginToText{2 em}"),
-    Clicked("FiguresUppercase", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QAbstractButton& { return *Lof(v).upperCase; },
-            "\\UpperCase{false}", "\\UpperCase{true}"),
-    Typed("FiguresPageNumberIndent", 32791, "", "{figure@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Lof(v).rightToNumber; }, "3 em plus 1 fil",
-          "\\RightMarginToNumber{2.55 em plus 1 fil}", "\\RightMarginToNumber{3 em plus 1 fil}"),
-    Clicked("FiguresLeaderDots", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QAbstractButton& { return *Lof(v).leaderDots; },
-            "\\UseLeaderDots{true}", "\\UseLeaderDots{false}"),
-    Typed("FiguresDotSeparation", 32791, "", "{figure@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Lof(v).dotSeparation; }, "3 pt", "\\DotSeparation{4.5 pt}",
-          "\\DotSeparation{3 pt}"),
-    Typed("FiguresMinDotLength", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).minDotLength; },
-          "1 em", "\\MinDotLength{0 pt}", "\\MinDotLength{1 em}"),
-    Typed("FiguresSpaceBetweenEntries", 32791, "", "{figure@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Lof(v).interItemSkip; }, "2 pt plus 1 pt", "\\InterItemSkip{0 pt}",
-          "\\InterItemSkip{2 pt plus 1 pt}"),
-    Typed("FiguresPenalty", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).penalty; }, "-50",
-          "\\InterItemPenalty{0}", "\\InterItemPenalty{-50}"),
-    Typed("TablesLabelIndent", 32792, "", "{table@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).leftToNumber; },
-          "2 em", "\\LeftMarginToNumber{1.5 em}", "\\LeftMarginToNumber{2 em}"),
+    Typed(
+        "FiguresLabelIndent", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).leftToNumber; }, "1 em",
+        "\\LeftMarginToNumber{0 pt}", "\\LeftMarginToNumber{1 em}"),
+    Typed(
+        "FiguresLabelComponents", 32791, "", "{figure}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).components; }, "figureCount",
+        "\\TOCLabelComponents{}", "\\TOCLabelComponents{\\figureCount }"),
+    Typed(
+        "FiguresLabelComponentsNotAllowed", 32791, "", "{figure}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).components; }, "}",
+        "\\TOCLabelComponents{}", nullptr, kNotAllowed),
+    Typed(
+        "FiguresTitleIndent", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).leftToText; }, "3 em",
+        "\\LeftMarginToText{2.3 em}", "\\LeftMarginToText{3 em}"),
+    Typed(
+        "FiguresTurnLineIndent", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).turnIndent; }, "1 em",
+        "\\ContinuationIndent{0 pt}", "\\ContinuationIndent{1 em}"),
+    Typed(
+        "FiguresTitleRightIndent", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).rightToText; }, "2 em",
+        "\\RightMarginToText{0 pt}", "\\RightMarginToText{2 em}"),
+    Clicked(
+        "FiguresUppercase", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QAbstractButton& { return *Lof(v).upperCase; },
+        "\\UpperCase{false}", "\\UpperCase{true}"),
+    Typed(
+        "FiguresPageNumberIndent", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).rightToNumber; },
+        "3 em plus 1 fil", "\\RightMarginToNumber{2.55 em plus 1 fil}", "\\RightMarginToNumber{3 em plus 1 fil}"),
+    Clicked(
+        "FiguresLeaderDots", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QAbstractButton& { return *Lof(v).leaderDots; },
+        "\\UseLeaderDots{true}", "\\UseLeaderDots{false}"),
+    Typed(
+        "FiguresDotSeparation", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).dotSeparation; }, "3 pt",
+        "\\DotSeparation{4.5 pt}", "\\DotSeparation{3 pt}"),
+    Typed(
+        "FiguresMinDotLength", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).minDotLength; }, "1 em",
+        "\\MinDotLength{0 pt}", "\\MinDotLength{1 em}"),
+    Typed(
+        "FiguresSpaceBetweenEntries", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).interItemSkip; },
+        "2 pt plus 1 pt", "\\InterItemSkip{0 pt}", "\\InterItemSkip{2 pt plus 1 pt}"),
+    Typed(
+        "FiguresPenalty", 32791, "", "{figure@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).penalty; }, "-50",
+        "\\InterItemPenalty{0}", "\\InterItemPenalty{-50}"),
+    Typed(
+        "TablesLabelIndent", 32792, "", "{table@toc}", [](CWYRFormView& v) -> QLineEdit& { return Lof(v).leftToNumber; }, "2 em",
+        "\\LeftMarginToNumber{1.5 em}", "\\LeftMarginToNumber{2 em}"),
     // The table of contents, on the division chosen in its list.
-    Typed("ContentsLabelIndent", 32786, "section", "{section@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Toc(v).leftToNumber; }, "1 em", "\\LeftMarginToNumber{0 pt}",
-          "\\LeftMarginToNumber{1 em}"),
-    Typed("ContentsLabelComponents", 32786, "section", "{section}",
-          [](CWYRFormView& v) -> QLineEdit& { return Toc(v).components; }, "sectionCount", "\\TOCLabelComponents{}",
-          "\\TOCLabelComponents{\\sectionCount }"),
-    Typed("ContentsLabelComponentsNotAllowed", 32786, "section", "{section}",
-          [](CWYRFormView& v) -> QLineEdit& { return Toc(v).components; }, "}", "\\TOCLabelComponents{}", nullptr, kNotAllowed),
-    Clicked("ContentsHasEntry", 32786, "section", "{section@toc}",
-            [](CWYRFormView& v) -> QAbstractButton& { return *As<FVContents>(v).hasEntry; }, "\\MakeTOCEntry{true}",
-            "\\MakeTOCEntry{false}"),
-    Typed("ContentsTitleIndent", 32786, "section", "{section@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Toc(v).leftToText; }, "2 em", "\\LeftMarginToText{1.5 em}",
-          "\\LeftMarginToText{2 em}"),
-    Typed("ContentsTurnLineIndent", 32786, "section", "{section@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Toc(v).turnIndent; }, "1 em", "\\ContinuationIndent{0 pt}",
-          "\\ContinuationIndent{1 em}"),
-    Typed("ContentsTitleRightIndent", 32786, "section", "{section@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Toc(v).rightToText; }, "1 cm", "\\RightMarginToText{0 pt}",
-          "\\RightMarginToText{1 cm}"),
-    Clicked("ContentsUppercase", 32786, "section", "{section@toc}",
-            [](CWYRFormView& v) -> QAbstractButton& { return *Toc(v).upperCase; }, "\\UpperCase{false}", "\\UpperCase{true}"),
-    Typed("ContentsPageNumberIndent", 32786, "section", "{section@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Toc(v).rightToNumber; }, "2 em", "\\RightMarginToNumber{2.55 em plus 1 fil}",
-          "\\RightMarginToNumber{2 em}"),
-    Clicked("ContentsLeaderDots", 32786, "section", "{section@toc}",
-            [](CWYRFormView& v) -> QAbstractButton& { return *Toc(v).leaderDots; }, "\\UseLeaderDots{true}",
-            "\\UseLeaderDots{false}"),
-    Typed("ContentsDotSeparation", 32786, "section", "{section@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Toc(v).dotSeparation; }, "5 pt", "\\DotSeparation{0 pt}",
-          "\\DotSeparation{5 pt}"),
-    Typed("ContentsMinDotLength", 32786, "section", "{section@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Toc(v).minDotLength; }, "2 em", "\\MinDotLength{0 pt}",
-          "\\MinDotLength{2 em}"),
-    Typed("ContentsSpaceAfter", 32786, "section", "{section@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Toc(v).interItemSkip; }, "3 pt", "\\InterItemSkip{0 pt}",
-          "\\InterItemSkip{3 pt}"),
-    Typed("ContentsPenalty", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).penalty; },
-          "100", "\\InterItemPenalty{0}", "\\InterItemPenalty{100}"),
-    Typed("ContentsPenaltyNotANumber", 32786, "section", "{section@toc}",
-          [](CWYRFormView& v) -> QLineEdit& { return Toc(v).penalty; }, "high", "\\InterItemPenalty{0}", nullptr),
+    Typed(
+        "ContentsLabelIndent", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).leftToNumber; }, "1 em",
+        "\\LeftMarginToNumber{0 pt}", "\\LeftMarginToNumber{1 em}"),
+    Typed(
+        "ContentsLabelComponents", 32786, "section", "{section}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).components; },
+        "sectionCount", "\\TOCLabelComponents{}", "\\TOCLabelComponents{\\sectionCount }"),
+    Typed(
+        "ContentsLabelComponentsNotAllowed", 32786, "section", "{section}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).components; },
+        "}", "\\TOCLabelComponents{}", nullptr, kNotAllowed),
+    Clicked(
+        "ContentsHasEntry", 32786, "section", "{section@toc}",
+        [](CWYRFormView& v) -> QAbstractButton& { return *As<FVContents>(v).hasEntry; }, "\\MakeTOCEntry{true}", "\\MakeTOCEntry{false}"),
+    Typed(
+        "ContentsTitleIndent", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).leftToText; }, "2 em",
+        "\\LeftMarginToText{1.5 em}", "\\LeftMarginToText{2 em}"),
+    Typed(
+        "ContentsTurnLineIndent", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).turnIndent; },
+        "1 em", "\\ContinuationIndent{0 pt}", "\\ContinuationIndent{1 em}"),
+    Typed(
+        "ContentsTitleRightIndent", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).rightToText; },
+        "1 cm", "\\RightMarginToText{0 pt}", "\\RightMarginToText{1 cm}"),
+    Clicked(
+        "ContentsUppercase", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QAbstractButton& { return *Toc(v).upperCase; },
+        "\\UpperCase{false}", "\\UpperCase{true}"),
+    Typed(
+        "ContentsPageNumberIndent", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).rightToNumber; },
+        "2 em", "\\RightMarginToNumber{2.55 em plus 1 fil}", "\\RightMarginToNumber{2 em}"),
+    Clicked(
+        "ContentsLeaderDots", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QAbstractButton& { return *Toc(v).leaderDots; },
+        "\\UseLeaderDots{true}", "\\UseLeaderDots{false}"),
+    Typed(
+        "ContentsDotSeparation", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).dotSeparation; },
+        "5 pt", "\\DotSeparation{0 pt}", "\\DotSeparation{5 pt}"),
+    Typed(
+        "ContentsMinDotLength", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).minDotLength; },
+        "2 em", "\\MinDotLength{0 pt}", "\\MinDotLength{2 em}"),
+    Typed(
+        "ContentsSpaceAfter", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).interItemSkip; }, "3 pt",
+        "\\InterItemSkip{0 pt}", "\\InterItemSkip{3 pt}"),
+    Typed(
+        "ContentsPenalty", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).penalty; }, "100",
+        "\\InterItemPenalty{0}", "\\InterItemPenalty{100}"),
+    Typed(
+        "ContentsPenaltyNotANumber", 32786, "section", "{section@toc}", [](CWYRFormView& v) -> QLineEdit& { return Toc(v).penalty; },
+        "high", "\\InterItemPenalty{0}", nullptr),
     // The index.
-    Typed("IndexItemIndent", 32785, "", "{theindex}", [](CWYRFormView& v) -> QLineEdit& { return Index(v).itemIndent; },
-          "2 em", "\\ItemIndent{1 em}", "\\ItemIndent{2 em}"),
-    Typed("IndexSubitemIndent", 32785, "", "{theindex}", [](CWYRFormView& v) -> QLineEdit& { return Index(v).subitemIndent; },
-          "3 em", "\\SubitemIndent{2 em}", "\\SubitemIndent{3 em}"),
-    Typed("IndexIndentNotADimension", 32785, "", "{theindex}",
-          [](CWYRFormView& v) -> QLineEdit& { return Index(v).itemIndent; }, "deep", "\\ItemIndent{1 em}", nullptr),
-    Clicked("IndexThreeColumns", 32785, "", "{theindex}", [](CWYRFormView& v) -> QAbstractButton& { return *Index(v).columns[2]; },
-            "\\NumColumns{2}", "\\NumColumns{3}"),
-    Clicked("IndexOneColumn", 32785, "", "{theindex}", [](CWYRFormView& v) -> QAbstractButton& { return *Index(v).columns[0]; },
-            "\\NumColumns{2}", "\\NumColumns{1}"),
+    Typed(
+        "IndexItemIndent", 32785, "", "{theindex}", [](CWYRFormView& v) -> QLineEdit& { return Index(v).itemIndent; }, "2 em",
+        "\\ItemIndent{1 em}", "\\ItemIndent{2 em}"),
+    Typed(
+        "IndexSubitemIndent", 32785, "", "{theindex}", [](CWYRFormView& v) -> QLineEdit& { return Index(v).subitemIndent; }, "3 em",
+        "\\SubitemIndent{2 em}", "\\SubitemIndent{3 em}"),
+    Typed(
+        "IndexIndentNotADimension", 32785, "", "{theindex}", [](CWYRFormView& v) -> QLineEdit& { return Index(v).itemIndent; }, "deep",
+        "\\ItemIndent{1 em}", nullptr),
+    Clicked(
+        "IndexThreeColumns", 32785, "", "{theindex}", [](CWYRFormView& v) -> QAbstractButton& { return *Index(v).columns[2]; },
+        "\\NumColumns{2}", "\\NumColumns{3}"),
+    Clicked(
+        "IndexOneColumn", 32785, "", "{theindex}", [](CWYRFormView& v) -> QAbstractButton& { return *Index(v).columns[0]; },
+        "\\NumColumns{2}", "\\NumColumns{1}"),
     // An inline element.
-    Typed("InlineComponents", 32775, "keyword", "{keyword}", [](CWYRFormView& v) -> QLineEdit& { return Inline(v).components; },
-          "title", "\\Components{[\\CaptionText ]}", "\\Components{\\title }"),
-    Typed("InlineComponentsNotAllowed", 32775, "keyword", "{keyword}",
-          [](CWYRFormView& v) -> QLineEdit& { return Inline(v).components; }, "}", "\\Components{", nullptr, kNotAllowed),
-    Clicked("InlineFixedWidth", 32775, "keyword", "{keyword}",
-            [](CWYRFormView& v) -> QAbstractButton& { return *Inline(v).fixedWidth; }, "\\FixedWidth{true}", "\\FixedWidth{false}"),
-    Clicked("InlineRightJustify", 32775, "keyword", "{keyword}",
-            [](CWYRFormView& v) -> QAbstractButton& { return *Inline(v).rightJustify; }, "\\RightJustified{false}",
-            "\\RightJustified{true}"),
-    Typed("InlineWidth", 32775, "keyword", "{keyword}", [](CWYRFormView& v) -> QLineEdit& { return *Inline(v).width; }, "2.5 cm",
-          "\\Width{2 cm}", "\\Width{2.5 cm}"),
-    Typed("InlineWidthInParsecs", 32775, "keyword", "{keyword}", [](CWYRFormView& v) -> QLineEdit& { return *Inline(v).width; },
-          "2 parsecs", "\\Width{2 cm}", nullptr, "Error in Unit"),
+    Typed(
+        "InlineComponents", 32775, "keyword", "{keyword}", [](CWYRFormView& v) -> QLineEdit& { return Inline(v).components; }, "title",
+        "\\Components{[\\CaptionText ]}", "\\Components{\\title }"),
+    Typed(
+        "InlineComponentsNotAllowed", 32775, "keyword", "{keyword}", [](CWYRFormView& v) -> QLineEdit& { return Inline(v).components; },
+        "}", "\\Components{", nullptr, kNotAllowed),
+    Clicked(
+        "InlineFixedWidth", 32775, "keyword", "{keyword}", [](CWYRFormView& v) -> QAbstractButton& { return *Inline(v).fixedWidth; },
+        "\\FixedWidth{true}", "\\FixedWidth{false}"),
+    Clicked(
+        "InlineRightJustify", 32775, "keyword", "{keyword}", [](CWYRFormView& v) -> QAbstractButton& { return *Inline(v).rightJustify; },
+        "\\RightJustified{false}", "\\RightJustified{true}"),
+    Typed(
+        "InlineWidth", 32775, "keyword", "{keyword}", [](CWYRFormView& v) -> QLineEdit& { return *Inline(v).width; }, "2.5 cm",
+        "\\Width{2 cm}", "\\Width{2.5 cm}"),
+    Typed(
+        "InlineWidthInParsecs", 32775, "keyword", "{keyword}", [](CWYRFormView& v) -> QLineEdit& { return *Inline(v).width; }, "2 parsecs",
+        "\\Width{2 cm}", nullptr, "Error in Unit"),
     {"InlinePrintColour", 32775, "keyword", "{keyword}", [](CWYRFormView& v) { Inline(v).color.click(); },
      [](CWYRFormView& v) { return CColorControl::ColourText(Inline(v).color.Colour()); }, "\\PrintColor{R:0 G:0 B:0}",
      "\\PrintColor{R:128 G:255 B:0}", nullptr},
     // Mathematics.
-    Chosen("MathAppearance", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QComboBox& { return Math(v).appearance; },
-           "i, ii, iii", "\\EqnCountApp{arabic}", "\\EqnCountApp{roman}"),
-    Typed("MathLabelComponentsNotAllowed", 32788, "", "{DefaultMath}",
-          [](CWYRFormView& v) -> QLineEdit& { return Math(v).components; }, "}", "\\Label{", nullptr, kNotAllowed),
-    Clicked("MathLabelRight", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QAbstractButton& { return *Math(v).labelRight; },
-            "\\LabelsOnRight{false}", "\\LabelsOnRight{true}"),
-    Clicked("MathFlushLeft", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QAbstractButton& { return *Math(v).flushLeft; },
-            "\\EquationsFlushLeft{false}", "\\EquationsFlushLeft{true}"),
-    Typed("MathIndent", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).indent; }, "2 em",
-          "\\MathIndent{0 pt}", "\\MathIndent{2 em}"),
-    Typed("MathSpaceAbove", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).above; }, "12 pt",
-          "\\BeforeSkip{10 pt plus 2 pt minus 5 pt}", "\\BeforeSkip{12 pt}"),
-    Typed("MathShortSpaceAbove", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).shortAbove; },
-          "3 pt plus 3 pt", "\\BeforeShortSkip{0 pt}", "\\BeforeShortSkip{3 pt plus 3 pt}"),
-    Typed("MathSpaceBelow", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).below; }, "8 pt",
-          "\\AfterSkip{10 pt plus 2 pt minus 5 pt}", "\\AfterSkip{8 pt}"),
-    Typed("MathShortSpaceBelow", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).shortBelow; },
-          "6 pt minus 3 pt", "\\AfterShortSkip{0 pt}", "\\AfterShortSkip{6 pt minus 3 pt}"),
-    Typed("MathColumnSep", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).colSep; }, "6 pt",
-          "\\ArrayColSep{5 pt}", "\\ArrayColSep{6 pt}"),
-    Typed("MathRowStretch", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return *Math(v).rowStretch; }, "1.5",
-          "\\ArrayStretch{1}", "\\ArrayStretch{1.5}"),
-    Typed("MathRowStretchNotANumber", 32788, "", "{DefaultMath}",
-          [](CWYRFormView& v) -> QLineEdit& { return *Math(v).rowStretch; }, "x", "\\ArrayStretch{1}", nullptr, "Error in number."),
-    Typed("MathRuleWidth", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).ruleWidth; }, "1 pt",
-          "\\ArrayRuleWidth{0.4 pt}", "\\ArrayRuleWidth{1 pt}"),
+    Chosen(
+        "MathAppearance", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QComboBox& { return Math(v).appearance; }, "i, ii, iii",
+        "\\EqnCountApp{arabic}", "\\EqnCountApp{roman}"),
+    Typed(
+        "MathLabelComponentsNotAllowed", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).components; }, "}",
+        "\\Label{", nullptr, kNotAllowed),
+    Clicked(
+        "MathLabelRight", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QAbstractButton& { return *Math(v).labelRight; },
+        "\\LabelsOnRight{false}", "\\LabelsOnRight{true}"),
+    Clicked(
+        "MathFlushLeft", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QAbstractButton& { return *Math(v).flushLeft; },
+        "\\EquationsFlushLeft{false}", "\\EquationsFlushLeft{true}"),
+    Typed(
+        "MathIndent", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).indent; }, "2 em",
+        "\\MathIndent{0 pt}", "\\MathIndent{2 em}"),
+    Typed(
+        "MathSpaceAbove", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).above; }, "12 pt",
+        "\\BeforeSkip{10 pt plus 2 pt minus 5 pt}", "\\BeforeSkip{12 pt}"),
+    Typed(
+        "MathShortSpaceAbove", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).shortAbove; },
+        "3 pt plus 3 pt", "\\BeforeShortSkip{0 pt}", "\\BeforeShortSkip{3 pt plus 3 pt}"),
+    Typed(
+        "MathSpaceBelow", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).below; }, "8 pt",
+        "\\AfterSkip{10 pt plus 2 pt minus 5 pt}", "\\AfterSkip{8 pt}"),
+    Typed(
+        "MathShortSpaceBelow", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).shortBelow; },
+        "6 pt minus 3 pt", "\\AfterShortSkip{0 pt}", "\\AfterShortSkip{6 pt minus 3 pt}"),
+    Typed(
+        "MathColumnSep", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).colSep; }, "6 pt",
+        "\\ArrayColSep{5 pt}", "\\ArrayColSep{6 pt}"),
+    Typed(
+        "MathRowStretch", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return *Math(v).rowStretch; }, "1.5",
+        "\\ArrayStretch{1}", "\\ArrayStretch{1.5}"),
+    Typed(
+        "MathRowStretchNotANumber", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return *Math(v).rowStretch; }, "x",
+        "\\ArrayStretch{1}", nullptr, "Error in number."),
+    Typed(
+        "MathRuleWidth", 32788, "", "{DefaultMath}", [](CWYRFormView& v) -> QLineEdit& { return Math(v).ruleWidth; }, "1 pt",
+        "\\ArrayRuleWidth{0.4 pt}", "\\ArrayRuleWidth{1 pt}"),
     // Theorems.
     // The lemma counts within the theorem: in sequence, the one theorem
     // listed is the theorem (never the lemma itself).
-    Clicked("TheoremInSequence", 32779, "lemma", "{lemma}",
-            [](CWYRFormView& v) -> QAbstractButton& { return *Theorem(v).inSequence; },
-            "\\UseWithin{true}\n   \\CounterRef{theorem}", "\\UseWithin{false}\n   \\CounterRef{theorem}"),
+    Clicked(
+        "TheoremInSequence", 32779, "lemma", "{lemma}", [](CWYRFormView& v) -> QAbstractButton& { return *Theorem(v).inSequence; },
+        "\\UseWithin{true}\n   \\CounterRef{theorem}", "\\UseWithin{false}\n   \\CounterRef{theorem}"),
     {"TheoremWithinSection", 32779, "theorem", "{theorem}",
-     [](CWYRFormView& v) { Theorem(v).counters->setCurrentRow(Theorem(v).counters->row(Theorem(v).counters->findItems("section", Qt::MatchExactly).front())); },
+     [](CWYRFormView& v) {
+         Theorem(v).counters->setCurrentRow(Theorem(v).counters->row(Theorem(v).counters->findItems("section", Qt::MatchExactly).front()));
+     },
      [](CWYRFormView& v) { return Theorem(v).counters->currentItem()->text().toStdString(); }, "\\CounterRef{Document}",
      "\\CounterRef{section}", nullptr},
-    Chosen("TheoremStyle", 32779, "theorem", "{theorem}", [](CWYRFormView& v) -> QComboBox& { return *Theorem(v).style; },
-           "Change Break", "\\Style{plain}", "\\Style{changebreak}"),
-    Typed("TheoremSpaceAbove", 32779, "theorem", "{theorem}", [](CWYRFormView& v) -> QLineEdit& { return Theorem(v).above; },
-          "9 pt", "\\SkipBefore{6 pt plus 2 pt}", "\\SkipBefore{9 pt}"),
-    Typed("TheoremSpaceBelow", 32779, "theorem", "{theorem}", [](CWYRFormView& v) -> QLineEdit& { return Theorem(v).below; },
-          "4 pt", "\\SkipAfter{0 pt}", "\\SkipAfter{4 pt}"),
-    Typed("TheoremTagLabel", 32779, "theorem", "{theorem}", [](CWYRFormView& v) -> QLineEdit& { return *Theorem(v).leadIn; },
-          "Proposition", "\\LeadIn{Theorem}", "\\LeadIn{Proposition}"),
+    Chosen(
+        "TheoremStyle", 32779, "theorem", "{theorem}", [](CWYRFormView& v) -> QComboBox& { return *Theorem(v).style; }, "Change Break",
+        "\\Style{plain}", "\\Style{changebreak}"),
+    Typed(
+        "TheoremSpaceAbove", 32779, "theorem", "{theorem}", [](CWYRFormView& v) -> QLineEdit& { return Theorem(v).above; }, "9 pt",
+        "\\SkipBefore{6 pt plus 2 pt}", "\\SkipBefore{9 pt}"),
+    Typed(
+        "TheoremSpaceBelow", 32779, "theorem", "{theorem}", [](CWYRFormView& v) -> QLineEdit& { return Theorem(v).below; }, "4 pt",
+        "\\SkipAfter{0 pt}", "\\SkipAfter{4 pt}"),
+    Typed(
+        "TheoremTagLabel", 32779, "theorem", "{theorem}", [](CWYRFormView& v) -> QLineEdit& { return *Theorem(v).leadIn; }, "Proposition",
+        "\\LeadIn{Theorem}", "\\LeadIn{Proposition}"),
 };
 
 class FormViewCases : public FormViewsTest, public ::testing::WithParamInterface<ViewCase> {};
@@ -407,9 +484,7 @@ TEST_P(FormViewCases, RevertApplyAndSaveStoreExactlyTheChange)
     if (c.warning) {
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0], c.warning);
-        if (!c.to) {
-            EXPECT_EQ(view->SendMessage(WM_ITEM_SAVE, 0, 0), 0);
-        }
+        if (!c.to) { EXPECT_EQ(view->SendMessage(WM_ITEM_SAVE, 0, 0), 0); }
     } else {
         EXPECT_TRUE(warnings.empty()) << warnings.front();
     }
@@ -442,10 +517,9 @@ TEST_F(FormViewsTest, EachCaptionCommandShowsItsOwnFloat)
         const char *counter, *title, *sample, *paragraphTitle;
         int help;
         const char* floatName;
-    } floats[] = {{32793, "figureCount", "Floating Figure Caption", "sampflof.tex",
-                   "Floating Figure Caption Paragraph Format", 245, "figure"},
-                  {32794, "tableCount", "Floating Table Caption", "sampflot.tex",
-                   "Floating Table Caption Paragraph Format", 250, "table"}};
+    } floats[] = {
+        {32793, "figureCount", "Floating Figure Caption", "sampflof.tex", "Floating Figure Caption Paragraph Format", 245, "figure"},
+        {32794, "tableCount", "Floating Table Caption", "sampflot.tex", "Floating Table Caption Paragraph Format", 250, "table"}};
     for (const auto& f : floats) {
         SCOPED_TRACE(f.title);
         ASSERT_TRUE(frame.OnCommand(f.command));
@@ -491,7 +565,7 @@ TEST_F(FormViewsTest, CrossReferencesAreStoredOnOkOnly)
         SetDialogRunner([&](QDialog& d) {
             auto& dialog = dynamic_cast<CXRefdlg&>(d);
             dialog.components.setText(QString::fromStdString(counter));
-            return 2;   // Cancel
+            return 2;  // Cancel
         });
         button->click();
         EXPECT_FALSE(doc.IsModified());
@@ -512,8 +586,7 @@ TEST_F(FormViewsTest, CrossReferencesAreStoredOnOkOnly)
 // Each font button of these views edits a private copy of its font when
 // pressed and changed; the shared font stays as it was, and a dialog
 // cancelled changes nothing.
-template <class Item>
-CFontParam& FontOf(const char* item, CFontParam Item::*member)
+template <class Item> CFontParam& FontOf(const char* item, CFontParam Item::*member)
 {
     return dynamic_cast<Item&>(*GetCurrentStyle()->FindItem(item)).*member;
 }
@@ -655,7 +728,7 @@ TEST_F(FormViewsTest, TheTheoremListsItsCountersAndMendsAnUnknownStyle)
     view.inSequence->click();
     EXPECT_EQ(entries(), std::vector<std::string>{"lemma"});
     EXPECT_EQ(view.counters->currentRow(), 0);
-    view.inSequence->click();   // already chosen: nothing changes
+    view.inSequence->click();  // already chosen: nothing changes
     EXPECT_EQ(entries(), std::vector<std::string>{"lemma"});
     view.within->click();
     EXPECT_EQ(entries().size(), 4u);
@@ -713,14 +786,13 @@ TEST_F(FormViewsTest, TheContentsSampleListsTheDivisionsByLevel)
     // (section before subsection) is not the sample's.
     dynamic_cast<CDivision&>(*doc.Style()->FindItem("subsection")).Level.SetInt(1);
     dynamic_cast<CDivision&>(*doc.Style()->FindItem("section")).Level.SetInt(2);
-    EXPECT_EQ(view.SampleText(),
-              "\\documentclass{stylesmithbase}\n\\usepackage{stylesmithtemp}\n\\input wyrlatex\n\\begin{document}\n\n"
-              "\\TableOfContents\n\\newpage\n"
-              "\\subsection{A sample subsection title}\n"
-              "\\subsection{A somewhat longer sample subsection title so you can observe wrap around effects}\n"
-              "\\section{A sample section title}\n"
-              "\\section{A somewhat longer sample section title so you can observe wrap around effects}\n"
-              "\\end{document}\n");
+    EXPECT_EQ(view.SampleText(), "\\documentclass{stylesmithbase}\n\\usepackage{stylesmithtemp}\n\\input wyrlatex\n\\begin{document}\n\n"
+                                 "\\TableOfContents\n\\newpage\n"
+                                 "\\subsection{A sample subsection title}\n"
+                                 "\\subsection{A somewhat longer sample subsection title so you can observe wrap around effects}\n"
+                                 "\\section{A sample section title}\n"
+                                 "\\section{A somewhat longer sample section title so you can observe wrap around effects}\n"
+                                 "\\end{document}\n");
     EXPECT_EQ(CVTheorem::SampleText("thm"),
               "\\documentclass{stylesmithbase}\n\\usepackage{stylesmithtemp}\n\\input wyrlatex\n\\begin{document}\n\n"
               "\\sampleparA\n\\begin{thm}\n\\samplethm\n\\end{thm}\n\\sampleparB\n\\end{document}\n");
@@ -730,8 +802,7 @@ TEST_F(FormViewsTest, OddColumnCountsShowOneAndAnUncheckedWidthIsDisabled)
 {
     for (const char* count : {"0", "4", "-2"}) {
         SCOPED_TRACE(count);
-        WriteFileAtomically(path, Replaced(original, "\\Name{theindex}", "\\NumColumns{2}",
-                                           std::string("\\NumColumns{") + count + "}"));
+        WriteFileAtomically(path, Replaced(original, "\\Name{theindex}", "\\NumColumns{2}", std::string("\\NumColumns{") + count + "}"));
         CStylesmithDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(path));
         CStylesmithFrame frame(doc, nullptr, nullptr);
@@ -755,8 +826,7 @@ TEST_F(FormViewsTest, OddColumnCountsShowOneAndAnUncheckedWidthIsDisabled)
 // a style where they differ shows the second and saves both.
 TEST_F(FormViewsTest, TheEquationLabelGoesIntoBothOfItsParameters)
 {
-    WriteFileAtomically(path, Replaced(original, "\\Name{DefaultMath}", "\\Label{(\\equationCount )}",
-                                       "\\Label{\\equationCount }"));
+    WriteFileAtomically(path, Replaced(original, "\\Name{DefaultMath}", "\\Label{(\\equationCount )}", "\\Label{\\equationCount }"));
     CStylesmithDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path));
     CStylesmithFrame frame(doc, nullptr, nullptr);
@@ -765,8 +835,7 @@ TEST_F(FormViewsTest, TheEquationLabelGoesIntoBothOfItsParameters)
     math.components.setText("\"Eq \" equationCount");
     ASSERT_TRUE(frame.OnCommand(kCommandSave));
     std::string expected = Replaced(original, "\\Name{DefaultMath}", "\\Label{(\\equationCount )}", "\\Label{Eq \\equationCount }");
-    expected = Replaced(expected, "\\Name{DefaultMath}", "\\EqnLabelComps{(\\equationCount )}",
-                        "\\EqnLabelComps{Eq \\equationCount }");
+    expected = Replaced(expected, "\\Name{DefaultMath}", "\\EqnLabelComps{(\\equationCount )}", "\\EqnLabelComps{Eq \\equationCount }");
     EXPECT_SAME_TEXT(Contents(path), expected);
     EXPECT_NE(shown.toStdString().find('('), std::string::npos);
 }
@@ -784,8 +853,8 @@ protected:
         FormViewsTest::SetUp();
         WriteFileAtomically(folder + "/viewer.sh", "#!/bin/sh\nexit 0\n");
         std::filesystem::permissions(folder + "/viewer.sh", std::filesystem::perms::owner_all);
-        WriteFileAtomically(folder + "/stylesmith.ini", "[Test]\nTrueTeXcmd=pdflatex -interaction=nonstopmode\nDVISHOWcmd=" +
-                                                            folder + "/viewer.sh\nTeXTimeLimit=60\n");
+        WriteFileAtomically(folder + "/stylesmith.ini",
+                            "[Test]\nTrueTeXcmd=pdflatex -interaction=nonstopmode\nDVISHOWcmd=" + folder + "/viewer.sh\nTeXTimeLimit=60\n");
         CloseSettingsFile();
         OpenSettingsFile(folder + "/stylesmith");
         SetMacrosFolder(folder + "/");
@@ -820,7 +889,7 @@ struct PreviewCase {
     const char* name;
     unsigned command;
     const char* select;
-    std::function<void(CWYRFormView&)> change;   // none: the sample is only typeset
+    std::function<void(CWYRFormView&)> change;  // none: the sample is only typeset
     const char* before;
     const char* after;
 };
@@ -830,14 +899,13 @@ void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
 const PreviewCase kPreviews[] = {
     {"MathAppearance", 32788, "", [](CWYRFormView& v) { Math(v).appearance.setCurrentText("I, II, III"); }, "(1)", "(I)"},
     {"MathLabel", 32788, "", [](CWYRFormView& v) { Math(v).components.setText("\"Eq \" equationCount"); }, "(2)", "Eq 2"},
-    {"ContentsInCapitals", 32786, "section", [](CWYRFormView& v) { Toc(v).upperCase->click(); },
-     "1 A sample section title", "1 A SAMPLE SECTION TITLE"},
+    {"ContentsInCapitals", 32786, "section", [](CWYRFormView& v) { Toc(v).upperCase->click(); }, "1 A sample section title",
+     "1 A SAMPLE SECTION TITLE"},
     {"TheoremHeadingStyle", 32779, "theorem", [](CWYRFormView& v) { Theorem(v).style->setCurrentText("Change"); },
      "theorem 1 Every sample statement", "1 theorem Every sample statement"},
     {"TheoremNumberedWithin", 32779, "theorem",
      [](CWYRFormView& v) {
-         Theorem(v).counters->setCurrentRow(
-             Theorem(v).counters->row(Theorem(v).counters->findItems("section", Qt::MatchExactly).front()));
+         Theorem(v).counters->setCurrentRow(Theorem(v).counters->row(Theorem(v).counters->findItems("section", Qt::MatchExactly).front()));
      },
      "theorem 1 Every", "theorem 0.1 Every"},
     {"ExceptionalPageNumbering", 32780, "TitlePage",
@@ -904,20 +972,19 @@ struct PlaceCase {
     unsigned command;
     std::function<void(CWYRFormView&)> change;
     const char* word;
-    const char* from;      // the distance is measured from this word
-    bool across;           // true: across the page, else down it
-    double added;          // points the change adds to the distance
+    const char* from;  // the distance is measured from this word
+    bool across;  // true: across the page, else down it
+    double added;  // points the change adds to the distance
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
 const PlaceCase kPlaces[] = {
     // everykind's subitems are indented 2 em (20 pt) from their item.
-    {"IndexSubitemIndent", 32785, [](CWYRFormView& v) { Index(v).subitemIndent.setText("60pt"); }, "separation,",
-     "column,", true, 40 * 72 / 72.27},
+    {"IndexSubitemIndent", 32785, [](CWYRFormView& v) { Index(v).subitemIndent.setText("60pt"); }, "separation,", "column,", true,
+     40 * 72 / 72.27},
     // Between two entries: 2 pt and then 30 pt.
-    {"BibliographyItemSep", 32784, [](CWYRFormView& v) { As<FVBibliog>(v).itemSep.setText("30pt"); }, "B.", "A.",
-     false, 28 * 72 / 72.27},
+    {"BibliographyItemSep", 32784, [](CWYRFormView& v) { As<FVBibliog>(v).itemSep.setText("30pt"); }, "B.", "A.", false, 28 * 72 / 72.27},
 };
 
 class FormViewPreviewPlaces : public FormViewPreviewTest, public ::testing::WithParamInterface<PlaceCase> {};

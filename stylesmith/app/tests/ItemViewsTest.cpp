@@ -46,15 +46,10 @@ protected:
         SetWarningSink([this](const std::string& t) { warnings.push_back(t); });
         SetFormViewHelp([this](int topic) { helps.push_back(topic); });
         PreviewRunner runner;
-        runner.typeset = [this](QWidget*, const std::string& name, bool sample) {
-            previews.push_back(name + (sample ? " sample" : ""));
-        };
-        runner.show = [this](QWidget*, int timer, const std::string& name, bool) {
-            shown.push_back(std::to_string(timer) + " " + name);
-        };
+        runner.typeset = [this](QWidget*, const std::string& name, bool sample) { previews.push_back(name + (sample ? " sample" : "")); };
+        runner.show = [this](QWidget*, int timer, const std::string& name, bool) { shown.push_back(std::to_string(timer) + " " + name); };
         SetPreviewRunner(runner);
-        for (const char* name : {"delta", "Alpha", "charlie", "Bravo", "echo"})
-            items.push_back(new UnknownItem(name));
+        for (const char* name : {"delta", "Alpha", "charlie", "Bravo", "echo"}) items.push_back(new UnknownItem(name));
     }
     void TearDown() override
     {
@@ -144,8 +139,7 @@ protected:
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        for (int i = 0; i < chooser->List()->count(); ++i)
-            names.push_back(chooser->List()->item(i)->text().toStdString());
+        for (int i = 0; i < chooser->List()->count(); ++i) names.push_back(chooser->List()->item(i)->text().toStdString());
         return names;
     }
     CStyleItem* Named(const std::string& name) const
@@ -166,7 +160,7 @@ TEST_F(ChooserTest, EntriesAreSortedAndTheLastAddedIsCurrent)
     EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Bravo", "charlie", "delta", "echo"}));
     EXPECT_EQ(chooser->Current(), 4);
     EXPECT_EQ(chooser->GetCurrentItem(), Named("echo"));
-    EXPECT_TRUE(selects.empty());   // adding announces nothing
+    EXPECT_TRUE(selects.empty());  // adding announces nothing
     chooser->ResetList();
     EXPECT_EQ(chooser->List()->count(), 0);
     EXPECT_EQ(chooser->GetCurrentItem(), nullptr);
@@ -195,9 +189,9 @@ TEST_F(ChooserTest, DeletingShowsTheNeighbourThatFollows)
 {
     struct Case {
         const char* what;
-        std::vector<std::string> names;   // the list before
+        std::vector<std::string> names;  // the list before
         int current;
-        std::string next;                 // announced as shown next ("" none)
+        std::string next;  // announced as shown next ("" none)
         int currentAfter;
     };
     const Case cases[] = {
@@ -247,8 +241,10 @@ TEST_F(ChooserTest, SingleModeAndTheButtonsThatGoToTheFrame)
     EXPECT_FALSE(chooser->Button(kChooserPreview)->isEnabled());
     chooser->EnablePreview(true);
 
-    const std::pair<int, unsigned> buttons[] = {{kChooserNew, WM_ITEM_NEW},         {kChooserHelp, WM_ITEM_HELP},
-                                                {kChooserPreview, WM_ITEM_PREVIEW}, {kChooserApply, WM_ITEM_APPLY},
+    const std::pair<int, unsigned> buttons[] = {{kChooserNew, WM_ITEM_NEW},
+                                                {kChooserHelp, WM_ITEM_HELP},
+                                                {kChooserPreview, WM_ITEM_PREVIEW},
+                                                {kChooserApply, WM_ITEM_APPLY},
                                                 {kChooserRevert, WM_ITEM_REVERT}};
     for (const auto& [id, message] : buttons) {
         frame.clear();

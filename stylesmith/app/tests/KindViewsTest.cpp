@@ -36,12 +36,12 @@ using stylesmith_ui_test::Replaced;
 struct ViewCase {
     const char* name;
     unsigned command;
-    const char* item;   // "" for the view of one fixed item
+    const char* item;  // "" for the view of one fixed item
     // What a user does in the view, and what the control then shows.
     std::function<void(CWYRFormView&)> change;
     std::function<std::string(CWYRFormView&)> shown;
-    const char* from;   // the item's line in the opened style
-    const char* to;     // and in the saved one; none: the style is unchanged
+    const char* from;  // the item's line in the opened style
+    const char* to;  // and in the saved one; none: the style is unchanged
     const char* warning;
 };
 
@@ -71,56 +71,48 @@ const ViewCase kCases[] = {
     {"RuleShift", 32774, "thinrule", [](CWYRFormView& v) { Type(Rule(v).shift, "-3 mm"); },
      [](CWYRFormView& v) { return Text(Rule(v).shift); }, "\\Shift{0 pt}", "\\Shift{-3 mm}", nullptr},
     {"RuleColour", 32774, "thinrule", [](CWYRFormView& v) { Rule(v).color.click(); },
-     [](CWYRFormView& v) { return ColourShown(Rule(v).color); }, "\\Color{R:0 G:0 B:255}",
-     "\\Color{R:128 G:255 B:0}", nullptr},
+     [](CWYRFormView& v) { return ColourShown(Rule(v).color); }, "\\Color{R:0 G:0 B:255}", "\\Color{R:128 G:255 B:0}", nullptr},
     // A length that is not a dimension keeps the stored one.
     {"RuleLengthNotADimension", 32774, "thinrule", [](CWYRFormView& v) { Type(Rule(v).length, "wide"); },
      [](CWYRFormView& v) { return Text(Rule(v).length); }, "\\Length{5 cm}", nullptr, nullptr},
-    {"ShellListEntryAdded", 32787, "",
-     [](CWYRFormView& v) { Shell(v).list->setPlainText("colophon " + Shell(v).list->toPlainText()); },
-     [](CWYRFormView& v) { return Shell(v).list->toPlainText().toStdString(); }, "\\TheList{\\title",
-     "\\TheList{\\colophon \\title", nullptr},
-    {"ShellListNotAllowed", 32787, "",
-     [](CWYRFormView& v) { Shell(v).list->setPlainText(Shell(v).list->toPlainText() + " }"); },
+    {"ShellListEntryAdded", 32787, "", [](CWYRFormView& v) { Shell(v).list->setPlainText("colophon " + Shell(v).list->toPlainText()); },
+     [](CWYRFormView& v) { return Shell(v).list->toPlainText().toStdString(); }, "\\TheList{\\title", "\\TheList{\\colophon \\title",
+     nullptr},
+    {"ShellListNotAllowed", 32787, "", [](CWYRFormView& v) { Shell(v).list->setPlainText(Shell(v).list->toPlainText() + " }"); },
      [](CWYRFormView& v) { return Shell(v).list->toPlainText().toStdString(); }, "\\TheList{", nullptr,
      "'}' is not allowed in this context"},
     {"StyleVariableValue", 32773, "publisher", [](CWYRFormView& v) { Type(*Var(v).value, "Other House"); },
-     [](CWYRFormView& v) { return Text(*Var(v).value); }, "\\Value{Example Press}", "\\Value{Other House}",
-     nullptr},
+     [](CWYRFormView& v) { return Text(*Var(v).value); }, "\\Value{Example Press}", "\\Value{Other House}", nullptr},
     {"TextTagPrintColour", 32781, "emph", [](CWYRFormView& v) { Tag(v).color.click(); },
-     [](CWYRFormView& v) { return ColourShown(Tag(v).color); },
-     "\\Font{EmphFont}\n   \\PrintColor{R:0 G:0 B:0}", "\\Font{EmphFont}\n   \\PrintColor{R:128 G:255 B:0}",
-     nullptr},
+     [](CWYRFormView& v) { return ColourShown(Tag(v).color); }, "\\Font{EmphFont}\n   \\PrintColor{R:0 G:0 B:0}",
+     "\\Font{EmphFont}\n   \\PrintColor{R:128 G:255 B:0}", nullptr},
     {"DisplayComponents", 32776, "maketitle", [](CWYRFormView& v) { Type(Display(v).components, "title"); },
-     [](CWYRFormView& v) { return Text(Display(v).components); }, "\\Components{\\title \\\r\n\\author }",
-     "\\Components{\\title }", nullptr},
-    {"DisplayComponentsNotAllowed", 32776, "maketitle", [](CWYRFormView& v) { Type(Display(v).components, "title }"); },
-     [](CWYRFormView& v) { return Text(Display(v).components); }, "\\Components{\\title", nullptr,
-     "'}' is not allowed in this context"},
-    {"DisplayColour", 32776, "maketitle", [](CWYRFormView& v) { Display(v).color.click(); },
-     [](CWYRFormView& v) { return ColourShown(Display(v).color); },
-     "\\Font{BodyTextFont}\n   \\Color{R:0 G:0 B:0}", "\\Font{BodyTextFont}\n   \\Color{R:128 G:255 B:0}",
+     [](CWYRFormView& v) { return Text(Display(v).components); }, "\\Components{\\title \\\r\n\\author }", "\\Components{\\title }",
      nullptr},
+    {"DisplayComponentsNotAllowed", 32776, "maketitle", [](CWYRFormView& v) { Type(Display(v).components, "title }"); },
+     [](CWYRFormView& v) { return Text(Display(v).components); }, "\\Components{\\title", nullptr, "'}' is not allowed in this context"},
+    {"DisplayColour", 32776, "maketitle", [](CWYRFormView& v) { Display(v).color.click(); },
+     [](CWYRFormView& v) { return ColourShown(Display(v).color); }, "\\Font{BodyTextFont}\n   \\Color{R:0 G:0 B:0}",
+     "\\Font{BodyTextFont}\n   \\Color{R:128 G:255 B:0}", nullptr},
     {"DocumentVariableDefault", 32772, "title", [](CWYRFormView& v) { DocVar(v).defaultValue->setPlainText("Untitled"); },
-     [](CWYRFormView& v) { return DocVar(v).defaultValue->toPlainText().toStdString(); }, "\\Default{A Title}",
-     "\\Default{Untitled}", nullptr},
+     [](CWYRFormView& v) { return DocVar(v).defaultValue->toPlainText().toStdString(); }, "\\Default{A Title}", "\\Default{Untitled}",
+     nullptr},
     {"DocumentVariableTagLabel", 32772, "title", [](CWYRFormView& v) { Type(*DocVar(v).tagLabel, "Heading"); },
      [](CWYRFormView& v) { return Text(*DocVar(v).tagLabel); }, "\\Leadin{title}", "\\Leadin{Heading}", nullptr},
     {"DocumentVariableFrontMatter", 32772, "title", [](CWYRFormView& v) { DocVar(v).frontMatter->setChecked(false); },
      [](CWYRFormView& v) { return std::string(DocVar(v).frontMatter->isChecked() ? "on" : "off"); },
      "\\Default{A Title}\n   \\Frontmatter{true}", "\\Default{A Title}\n   \\Frontmatter{false}", nullptr},
     {"VerticalMaterial", 32782, "frontrule", [](CWYRFormView& v) { Type(Vertical(v).material, "thinrule"); },
-     [](CWYRFormView& v) { return Text(Vertical(v).material); },
-     "\\Material{\\thinrule \\Space{6pt}\\thinrule }", "\\Material{\\thinrule }", nullptr},
+     [](CWYRFormView& v) { return Text(Vertical(v).material); }, "\\Material{\\thinrule \\Space{6pt}\\thinrule }",
+     "\\Material{\\thinrule }", nullptr},
     {"VerticalMaterialNotAllowed", 32782, "frontrule", [](CWYRFormView& v) { Type(Vertical(v).material, "}"); },
-     [](CWYRFormView& v) { return Text(Vertical(v).material); }, "\\Material{", nullptr,
-     "'}' is not allowed in this context"},
+     [](CWYRFormView& v) { return Text(Vertical(v).material); }, "\\Material{", nullptr, "'}' is not allowed in this context"},
     {"ExternalsBefore", 32790, "", [](CWYRFormView& v) { Type(*Externals(v).before, "first.sty"); },
      [](CWYRFormView& v) { return Text(*Externals(v).before); }, "\\ExternalFile{}\n   \\ExtMacroNames{}",
      "\\ExternalFile{first.sty}\n   \\ExtMacroNames{}", nullptr},
     {"ExternalsMacros", 32790, "", [](CWYRFormView& v) { Externals(v).macros->setPlainText("alpha\nbeta"); },
-     [](CWYRFormView& v) { return Externals(v).macros->toPlainText().toStdString(); },
-     "\\ExtMacroNames{}", "\\ExtMacroNames{alpha\r\nbeta}", nullptr},
+     [](CWYRFormView& v) { return Externals(v).macros->toPlainText().toStdString(); }, "\\ExtMacroNames{}",
+     "\\ExtMacroNames{alpha\r\nbeta}", nullptr},
     {"ExternalsAfter", 32790, "", [](CWYRFormView& v) { Type(*Externals(v).after, "last.sty"); },
      [](CWYRFormView& v) { return Text(*Externals(v).after); }, "\\Name{Trailer}\n   \\Mode{0}\n   \\ExternalFile{}",
      "\\Name{Trailer}\n   \\Mode{0}\n   \\ExternalFile{last.sty}", nullptr},
@@ -188,13 +180,13 @@ TEST_F(KindViewsTest, EachKindOpensItsOwnView)
         EXPECT_EQ(frame.ItemView()->TemplateId(), templateId) << command;
         EXPECT_EQ(dynamic_cast<CItemParamsView*>(frame.ItemView()), nullptr);
     }
-    ASSERT_TRUE(frame.OnCommand(32783));   // Paragraph Environment...: its own form too
+    ASSERT_TRUE(frame.OnCommand(32783));  // Paragraph Environment...: its own form too
     EXPECT_EQ(dynamic_cast<CItemParamsView*>(frame.ItemView()), nullptr);
     // Loading and saving without a change changes nothing: the line breaks
     // of the shell list and the shared font of a text tag included.
     ASSERT_TRUE(frame.OnCommand(32787));
     dynamic_cast<FVShell&>(*frame.ItemView()).OnListFocus();
-    ASSERT_TRUE(frame.OnCommand(32776));   // a display element, its list across two lines
+    ASSERT_TRUE(frame.OnCommand(32776));  // a display element, its list across two lines
     ASSERT_TRUE(frame.OnCommand(32772));
     ASSERT_TRUE(frame.OnCommand(32781));
     Choose(frame, "emph");
@@ -214,9 +206,9 @@ TEST_F(KindViewsTest, AnItemOfAnotherKindDisablesTheViewAndStoresNothing)
     CVDisplay display;
     CVDocVar docVar;
     CVertical vertical;
-    for (CWYRFormView* view : {static_cast<CWYRFormView*>(&rule), static_cast<CWYRFormView*>(&variable),
-                               static_cast<CWYRFormView*>(&tag), static_cast<CWYRFormView*>(&display),
-                               static_cast<CWYRFormView*>(&docVar), static_cast<CWYRFormView*>(&vertical)}) {
+    for (CWYRFormView* view :
+         {static_cast<CWYRFormView*>(&rule), static_cast<CWYRFormView*>(&variable), static_cast<CWYRFormView*>(&tag),
+          static_cast<CWYRFormView*>(&display), static_cast<CWYRFormView*>(&docVar), static_cast<CWYRFormView*>(&vertical)}) {
         warnings.clear();
         view->OnInitialUpdate();
         view->SendMessage(WM_ITEM_LOAD, 0, ItemParam(wrong));

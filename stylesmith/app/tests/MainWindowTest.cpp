@@ -111,10 +111,10 @@ TEST_F(MainWindowTest, AWarningOutlivesTheNextPromptAndOnlyThat)
 
     ShowStatusWarning("Converting old style (see Help, Recent Warnings)");
     EXPECT_EQ(Background(), red);
-    Prompt(frame, "Opens a style");   // the first prompt is dropped
+    Prompt(frame, "Opens a style");  // the first prompt is dropped
     EXPECT_EQ(MessagePane()->text().toStdString(), "Converting old style (see Help, Recent Warnings)");
     EXPECT_EQ(Background(), red);
-    Prompt(frame, "Saves the style");   // the second one replaces it
+    Prompt(frame, "Saves the style");  // the second one replaces it
     EXPECT_EQ(MessagePane()->text().toStdString(), "Saves the style");
     EXPECT_EQ(Background(), grey);
 
@@ -146,8 +146,8 @@ TEST_F(MainWindowTest, TheFileMenuListsRecentStylesAndOpensThem)
     ASSERT_TRUE(frame.OnCommand(kCommandOpen));
     EXPECT_EQ(doc.GetPathName(), report);
     EXPECT_EQ(frame.windowTitle().toStdString(), "report.sty - Style Editor");
-    EXPECT_EQ(MenuTexts(frame), (std::vector<std::string>{"&Open...", "&Save", "Save &As...", "-", "A&bandon Changes",
-                                                          "-", "&1 " + report, "&2 " + article, "-", "E&xit"}));
+    EXPECT_EQ(MenuTexts(frame), (std::vector<std::string>{"&Open...", "&Save", "Save &As...", "-", "A&bandon Changes", "-", "&1 " + report,
+                                                          "&2 " + article, "-", "E&xit"}));
 
     // The second entry opens the article again and moves it to the top.
     ASSERT_TRUE(frame.OnCommand(kCommandRecentFirst + 1));
@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     ASSERT_TRUE(doc.OnOpenDocument(report));
     CStylesmithFrame frame(doc, nullptr, nullptr);
     frame.show();
-    EXPECT_FALSE(frame.IsItemPaneShown());   // a white area until a command
+    EXPECT_FALSE(frame.IsItemPaneShown());  // a white area until a command
 
     // Division...: the divisions in name order, the last one shown.
     ASSERT_TRUE(frame.OnCommand(32777));
@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings.back(), "'}' is not allowed in this context");
     EXPECT_FALSE(doc.IsModified());
-    EXPECT_FALSE(frame.OnItemCommand(32781));   // nor another command
+    EXPECT_FALSE(frame.OnItemCommand(32781));  // nor another command
     std::string stored;
     subsection->SkipBefore.GetText(stored);
     EXPECT_EQ(stored, skipBefore);
@@ -228,12 +228,12 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     CItemParamsView* view = nullptr;
 
     // A single-item command: the chooser is disabled and keeps its list.
-    ASSERT_TRUE(frame.OnCommand(32788));   // Math...: the view finds its item itself
+    ASSERT_TRUE(frame.OnCommand(32788));  // Math...: the view finds its item itself
     ASSERT_NE(dynamic_cast<FVMath*>(frame.ItemView()), nullptr);
     EXPECT_TRUE(frame.ItemView()->isEnabled());
-    ASSERT_TRUE(frame.OnCommand(32784));   // a style without a bibliography
+    ASSERT_TRUE(frame.OnCommand(32784));  // a style without a bibliography
     view = dynamic_cast<CItemParamsView*>(frame.ItemView());
-    EXPECT_EQ(view, nullptr);   // the bibliography's own view, disabled
+    EXPECT_EQ(view, nullptr);  // the bibliography's own view, disabled
     EXPECT_NE(dynamic_cast<FVBibliog*>(frame.ItemView()), nullptr);
     EXPECT_FALSE(frame.ItemView()->isEnabled());
     EXPECT_FALSE(list->isEnabled());
@@ -241,10 +241,10 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
 
     // New item: a name in use is refused with its message; a placeholder's
     // name is taken.
-    ASSERT_TRUE(frame.OnCommand(32779));   // Theorem...
+    ASSERT_TRUE(frame.OnCommand(32779));  // Theorem...
     std::vector<std::string> answers = {"lemma", "conjecture"};
     ASSERT_NE(doc.Style()->FindItem("lemma"), nullptr);
-    doc.Style()->FindItemRef("conjecture");   // referred to, never defined
+    doc.Style()->FindItemRef("conjecture");  // referred to, never defined
     ASSERT_NE(doc.Style()->FindItem("conjecture"), nullptr);
     std::size_t asked = 0;
     frame.SetItemNameFunction([&](QWidget*, std::string& name) {
@@ -274,11 +274,10 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     ASSERT_TRUE(frame.OnCommand(kCommandSave));
     // The new level, and the counter reset by the division a level up.
     std::string expected = original;
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"\\Name{subsection}\n   \\Mode{0}\n   \\Level{2}",
-                                              "\\Name{subsection}\n   \\Mode{0}\n   \\Level{3}"},
-          {"\\Name{subsectionCount}\n   \\Mode{0}\n   \\ResetOn{sectionCount}",
-           "\\Name{subsectionCount}\n   \\Mode{0}\n   \\ResetOn{LevelTwoDiv}"}}) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\\Name{subsection}\n   \\Mode{0}\n   \\Level{2}",
+                                                                       "\\Name{subsection}\n   \\Mode{0}\n   \\Level{3}"},
+                                   {"\\Name{subsectionCount}\n   \\Mode{0}\n   \\ResetOn{sectionCount}",
+                                    "\\Name{subsectionCount}\n   \\Mode{0}\n   \\ResetOn{LevelTwoDiv}"}}) {
         const std::size_t at = expected.find(from);
         ASSERT_NE(at, std::string::npos) << from;
         expected.replace(at, from.size(), to);
@@ -340,7 +339,7 @@ TEST_F(MainWindowTest, ADivisionsHeadLabelAndCounterOverridesAreEditedThroughThe
     ASSERT_TRUE(doc.OnOpenDocument(article));
     CStylesmithFrame frame(doc, nullptr, nullptr);
     frame.show();
-    ASSERT_TRUE(frame.OnCommand(32777));   // Items > Division
+    ASSERT_TRUE(frame.OnCommand(32777));  // Items > Division
     auto* view = dynamic_cast<CVDivision*>(frame.ItemView());
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->Division(), nullptr);

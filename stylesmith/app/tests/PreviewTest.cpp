@@ -54,8 +54,8 @@ std::vector<PdfWord> PdfWords(const std::string& pdf)
         PdfWord w{};
         char text[256] = {};
         double xMax = 0;
-        if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &w.xMin,
-                        &w.yMin, &xMax, &w.yMax, text) == 5) {
+        if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &w.xMin, &w.yMin, &xMax,
+                        &w.yMax, text) == 5) {
             w.text = text;
             words.push_back(w);
         }
@@ -135,8 +135,7 @@ protected:
     static std::string Data(const std::string& name) { return std::string(LW_TESTDATA_DIR) + "/stylesmith/" + name; }
     void Settings(const std::string& tex, const std::string& viewer)
     {
-        WriteFileAtomically(folder + "/stylesmith.ini",
-                            "[Test]\nTrueTeXcmd=" + tex + "\nDVISHOWcmd=" + viewer + "\nTeXTimeLimit=60\n");
+        WriteFileAtomically(folder + "/stylesmith.ini", "[Test]\nTrueTeXcmd=" + tex + "\nDVISHOWcmd=" + viewer + "\nTeXTimeLimit=60\n");
         CloseSettingsFile();
         OpenSettingsFile(folder + "/stylesmith");
     }
@@ -154,8 +153,7 @@ protected:
     std::string Viewed() const
     {
         const std::string path = folder + "/viewer.txt";
-        for (int i = 0; i < 100 && Contents(path).empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i < 100 && Contents(path).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return Contents(path);
     }
     std::string folder, style;
@@ -275,11 +273,10 @@ TEST_F(PreviewTest, SheetChangesAreSavedExactlyAndTypesetInThePreview)
     // The base page setup holds the two margins and the type area they
     // leave. Besides, the text height follows the type area.
     std::vector<std::string> page = Changed(Block(original, "DefaultPageSetup"), Block(saved, "DefaultPageSetup"));
-    std::erase_if(page, [&](const std::string& line) {
-        return line.rfind("   \\TextHeight{", 0) == 0 && line != "   \\TextHeight{8.5 in}";
-    });
-    EXPECT_EQ(page, (std::vector<std::string>{"   \\OddLeftMargin{2 in}", "   \\TopMargin{3 in}",
-                                              "   \\TypeHeight{7 in}", "   \\TypeWidth{5.25 in}"}));
+    std::erase_if(page,
+                  [&](const std::string& line) { return line.rfind("   \\TextHeight{", 0) == 0 && line != "   \\TextHeight{8.5 in}"; });
+    EXPECT_EQ(page, (std::vector<std::string>{"   \\OddLeftMargin{2 in}", "   \\TopMargin{3 in}", "   \\TypeHeight{7 in}",
+                                              "   \\TypeWidth{5.25 in}"}));
     // The named body paragraph is untouched; the body text has its own
     // copy, which differs from it in exactly the two values.
     EXPECT_EQ(Block(original, "BodyText"), Block(saved, "BodyText"));
@@ -312,8 +309,7 @@ TEST_F(PreviewTest, SheetChangesAreSavedExactlyAndTypesetInThePreview)
     EXPECT_NEAR(closing->xMin, 144 + 72, 0.5);
     EXPECT_GT(closing->yMin - second->yMax, 36);
     // The paper is the style's trim size.
-    EXPECT_EQ(std::system(("pdfinfo '" + folder + "/stylesmithsample.pdf' | grep -q 'Page size: *612 x 792'").c_str()),
-              0);
+    EXPECT_EQ(std::system(("pdfinfo '" + folder + "/stylesmithsample.pdf' | grep -q 'Page size: *612 x 792'").c_str()), 0);
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ struct ViewCase {
     const char* item;
     std::function<void(CWYRFormView&)> change;
     std::function<std::string(CWYRFormView&)> shown;
-    const char* from;   // the item's lines in the opened style
-    const char* to;     // and in the saved one; none: the style is unchanged
+    const char* from;  // the item's lines in the opened style
+    const char* to;  // and in the saved one; none: the style is unchanged
     const char* warning;
 };
 
@@ -72,8 +72,10 @@ constexpr unsigned kList = 32778, kBib = 32784, kDivision = 32777, kEnvironment 
 const ViewCase kCases[] = {
     // Lists, one level at a time: the steps list shows its first level.
     {"ListSpaceAbove", kList, "steps", [](CWYRFormView& v) { List(v).spaceAbove.setText("8 pt"); },
-     [](CWYRFormView& v) { return Text(List(v).spaceAbove); }, "\\Name{stepsA}\n   \\Mode{0}\n   \\Level{1}\n   \\ItemSep{5 pt}\n   \\ItemFont{BodyTextFont}\n   \\ItemPar{BodyText}\n   \\TopSep{5 pt}",
-     "\\Name{stepsA}\n   \\Mode{0}\n   \\Level{1}\n   \\ItemSep{5 pt}\n   \\ItemFont{BodyTextFont}\n   \\ItemPar{BodyText}\n   \\TopSep{8 pt}", nullptr},
+     [](CWYRFormView& v) { return Text(List(v).spaceAbove); },
+     "\\Name{stepsA}\n   \\Mode{0}\n   \\Level{1}\n   \\ItemSep{5 pt}\n   \\ItemFont{BodyTextFont}\n   \\ItemPar{BodyText}\n   \\TopSep{5 pt}",
+     "\\Name{stepsA}\n   \\Mode{0}\n   \\Level{1}\n   \\ItemSep{5 pt}\n   \\ItemFont{BodyTextFont}\n   \\ItemPar{BodyText}\n   \\TopSep{8 pt}",
+     nullptr},
     {"ListSpaceBelow", kList, "steps", [](CWYRFormView& v) { List(v).spaceBelow.setText("3 pt plus 1 pt"); },
      [](CWYRFormView& v) { return Text(List(v).spaceBelow); }, "\\TopSep{5 pt}\n   \\BotSep{5 pt}\n   \\LabelScheme{custom}",
      "\\TopSep{5 pt}\n   \\BotSep{3 pt plus 1 pt}\n   \\LabelScheme{custom}", nullptr},
@@ -85,21 +87,20 @@ const ViewCase kCases[] = {
     {"ListSchemeBulleted", kList, "steps", [](CWYRFormView& v) { List(v).schemes.button(1)->click(); },
      [](CWYRFormView& v) { return Checked(List(v).schemes); }, "\\LabelScheme{custom}", "\\LabelScheme{bulleted}", nullptr},
     {"ListBullet", kList, "steps", [](CWYRFormView& v) { List(v).bullets.Select(3, false); },
-     [](CWYRFormView& v) { return std::to_string(List(v).bullets.GetSelection()); },
-     "\\LabelScheme{custom}\n   \\BulletType{BulletA}", "\\LabelScheme{custom}\n   \\BulletType{BulletD}", nullptr},
+     [](CWYRFormView& v) { return std::to_string(List(v).bullets.GetSelection()); }, "\\LabelScheme{custom}\n   \\BulletType{BulletA}",
+     "\\LabelScheme{custom}\n   \\BulletType{BulletD}", nullptr},
     // The bibliography.
     {"BibliographyItemSep", kBib, "", [](CWYRFormView& v) { Bib(v).itemSep.setText("6pt plus 2pt"); },
      [](CWYRFormView& v) { return Text(Bib(v).itemSep); }, "\\ItemSep{2 pt plus 1 pt}", "\\ItemSep{6 pt plus 2 pt}", nullptr},
     {"BibliographySuperscript", kBib, "", [](CWYRFormView& v) { Bib(v).superscript->click(); },
      [](CWYRFormView& v) { return On(*Bib(v).superscript); }, "\\Superscript{false}", "\\Superscript{true}", nullptr},
-    {"BibliographyRanges", kBib, "", [](CWYRFormView& v) { Bib(v).ranges->click(); },
-     [](CWYRFormView& v) { return On(*Bib(v).ranges); }, "\\Ranges{true}", "\\Ranges{false}", nullptr},
+    {"BibliographyRanges", kBib, "", [](CWYRFormView& v) { Bib(v).ranges->click(); }, [](CWYRFormView& v) { return On(*Bib(v).ranges); },
+     "\\Ranges{true}", "\\Ranges{false}", nullptr},
     {"BibliographyComponents", kBib, "", [](CWYRFormView& v) { Bib(v).components.setText("\"(\" CiteText \")\""); },
-     [](CWYRFormView& v) { return Text(Bib(v).components); }, "\\CiteComponents{[\\CiteText ]}",
-     "\\CiteComponents{(\\CiteText )}", nullptr},
+     [](CWYRFormView& v) { return Text(Bib(v).components); }, "\\CiteComponents{[\\CiteText ]}", "\\CiteComponents{(\\CiteText )}",
+     nullptr},
     {"BibliographyComponentsNotAllowed", kBib, "", [](CWYRFormView& v) { Bib(v).components.setText("CiteText }"); },
-     [](CWYRFormView& v) { return Text(Bib(v).components); }, "\\CiteComponents{", nullptr,
-     "'}' is not allowed in this context"},
+     [](CWYRFormView& v) { return Text(Bib(v).components); }, "\\CiteComponents{", nullptr, "'}' is not allowed in this context"},
     // A division's general page.
     {"DivisionHeadRunIn", kDivision, "chapter", [](CWYRFormView& v) { Gen(v).headType.button(0)->click(); },
      [](CWYRFormView& v) { return Checked(Gen(v).headType); }, "\\HeadType{Display}", "\\HeadType{Inline}", nullptr},
@@ -111,11 +112,10 @@ const ViewCase kCases[] = {
      [](CWYRFormView& v) { return On(*Gen(v).indent); }, "\\IndentFirstPar{false}\n   \\Position{NextOddPage}",
      "\\IndentFirstPar{true}\n   \\Position{NextOddPage}", nullptr},
     {"DivisionHeadComponents", kDivision, "chapter", [](CWYRFormView& v) { Gen(v).components.setText("CurrentHeading"); },
-     [](CWYRFormView& v) { return Text(Gen(v).components); },
-     "\\HeadComponents{Chapter \\chapterCount \\LineBreak \\CurrentHeading }", "\\HeadComponents{\\CurrentHeading }", nullptr},
+     [](CWYRFormView& v) { return Text(Gen(v).components); }, "\\HeadComponents{Chapter \\chapterCount \\LineBreak \\CurrentHeading }",
+     "\\HeadComponents{\\CurrentHeading }", nullptr},
     {"DivisionHeadComponentsNotAllowed", kDivision, "chapter", [](CWYRFormView& v) { Gen(v).components.setText("}"); },
-     [](CWYRFormView& v) { return Text(Gen(v).components); }, "\\HeadComponents{", nullptr,
-     "'}' is not allowed in this context"},
+     [](CWYRFormView& v) { return Text(Gen(v).components); }, "\\HeadComponents{", nullptr, "'}' is not allowed in this context"},
     {"DivisionHeadColour", kDivision, "chapter", [](CWYRFormView& v) { Gen(v).color.click(); },
      [](CWYRFormView& v) { return Colour(Gen(v).color); }, "\\HeadColor{R:0 G:0 B:0}", "\\HeadColor{R:128 G:255 B:0}", nullptr},
     // Its counters page: the division's level and flags, and its counter.
@@ -126,10 +126,12 @@ const ViewCase kCases[] = {
     {"DivisionOverrideFigure", kDivision, "chapter", [](CWYRFormView& v) { Cnt(v).overrides[1]->click(); },
      [](CWYRFormView& v) { return On(*Cnt(v).overrides[1]); }, "\\OverrideFigLabel{false}", "\\OverrideFigLabel{true}", nullptr},
     {"DivisionCounterAppearance", kDivision, "chapter", [](CWYRFormView& v) { Pick(Cnt(v).appearance, "I, II, III"); },
-     [](CWYRFormView& v) { return Combo(Cnt(v).appearance); }, "\\Name{chapterCount}\n   \\Mode{0}\n   \\ResetOn{Document}\n   \\Appearance{arabic}",
+     [](CWYRFormView& v) { return Combo(Cnt(v).appearance); },
+     "\\Name{chapterCount}\n   \\Mode{0}\n   \\ResetOn{Document}\n   \\Appearance{arabic}",
      "\\Name{chapterCount}\n   \\Mode{0}\n   \\ResetOn{Document}\n   \\Appearance{Roman}", nullptr},
     {"DivisionStartAtZero", kDivision, "chapter", [](CWYRFormView& v) { Cnt(v).startAtZero->click(); },
-     [](CWYRFormView& v) { return On(*Cnt(v).startAtZero); }, "\\RefFont{BodyTextFont}\n   \\InitialValue{0}\n}\n\\Counter{\n   \\Name{enumerateAcount}",
+     [](CWYRFormView& v) { return On(*Cnt(v).startAtZero); },
+     "\\RefFont{BodyTextFont}\n   \\InitialValue{0}\n}\n\\Counter{\n   \\Name{enumerateAcount}",
      "\\RefFont{BodyTextFont}\n   \\InitialValue{-1}\n}\n\\Counter{\n   \\Name{enumerateAcount}", nullptr},
     // A level-2 division reset by the level above.
     {"DivisionResetByHigherLevel", kDivision, "subsection", [](CWYRFormView& v) { Cnt(v).resetHigher->click(); },
@@ -146,8 +148,10 @@ const ViewCase kCases[] = {
      "\\OverrideTitle{true}\n   \\SETitlePage{ChapterPage}\n   \\RevertTitle{false}",
      "\\OverrideTitle{false}\n   \\SETitlePage{ChapterPage}\n   \\RevertTitle{true}", nullptr},
     {"DivisionOverrideRest", kDivision, "chapter", [](CWYRFormView& v) { Eff(v).overrideRest->click(); },
-     [](CWYRFormView& v) { return On(*Eff(v).overrideRest); }, "\\OverrideRest{false}\n   \\RestPages{DefaultPageSetup}\n   \\RevertRest{false}\n   \\TOCLabelComponents{}\n   \\IndentFirstPar{false}\n   \\Position{NextOddPage}",
-     "\\OverrideRest{true}\n   \\RestPages{DefaultPageSetup}\n   \\RevertRest{false}\n   \\TOCLabelComponents{}\n   \\IndentFirstPar{false}\n   \\Position{NextOddPage}", nullptr},
+     [](CWYRFormView& v) { return On(*Eff(v).overrideRest); },
+     "\\OverrideRest{false}\n   \\RestPages{DefaultPageSetup}\n   \\RevertRest{false}\n   \\TOCLabelComponents{}\n   \\IndentFirstPar{false}\n   \\Position{NextOddPage}",
+     "\\OverrideRest{true}\n   \\RestPages{DefaultPageSetup}\n   \\RevertRest{false}\n   \\TOCLabelComponents{}\n   \\IndentFirstPar{false}\n   \\Position{NextOddPage}",
+     nullptr},
     {"DivisionPageNumbering", kDivision, "chapter",
      [](CWYRFormView& v) {
          Eff(v).overrideNumbering->click();
@@ -156,7 +160,8 @@ const ViewCase kCases[] = {
      },
      [](CWYRFormView& v) { return On(*Eff(v).overrideNumbering) + On(*Eff(v).resetPageNumber) + Combo(Eff(v).numbering); },
      "\\OverridePageNo{false}\n   \\PageNoApp{arabic}\n   \\PageNoReset{false}\n   \\GenLeftMark{false}\n   \\GenRightMark{false}\n   \\Mark{\\CurrentShortHeading }\n}\n\\Division{\n   \\Name{section}",
-     "\\OverridePageNo{true}\n   \\PageNoApp{roman}\n   \\PageNoReset{true}\n   \\GenLeftMark{false}\n   \\GenRightMark{false}\n   \\Mark{\\CurrentShortHeading }\n}\n\\Division{\n   \\Name{section}", nullptr},
+     "\\OverridePageNo{true}\n   \\PageNoApp{roman}\n   \\PageNoReset{true}\n   \\GenLeftMark{false}\n   \\GenRightMark{false}\n   \\Mark{\\CurrentShortHeading }\n}\n\\Division{\n   \\Name{section}",
+     nullptr},
     {"DivisionLeftMark", kDivision, "chapter",
      [](CWYRFormView& v) {
          Eff(v).leftMark->click();
@@ -177,7 +182,8 @@ const ViewCase kCases[] = {
      [](CWYRFormView& v) { return Text(*Env(v).runOut); }, "\\Suffix{}\n   \\RunOut{}\n   \\Frontmatter{true}",
      "\\Suffix{}\n   \\RunOut{End}\n   \\Frontmatter{true}", nullptr},
     {"EnvironmentTrailingVertical", kEnvironment, "dedication", [](CWYRFormView& v) { Env(v).suffix->setPlainText("thinrule\nthinrule"); },
-     [](CWYRFormView& v) { return Text(*Env(v).suffix); }, "\\ParagraphType{BodyText}\n   \\Suffix{}\n   \\RunOut{}\n   \\Frontmatter{true}",
+     [](CWYRFormView& v) { return Text(*Env(v).suffix); },
+     "\\ParagraphType{BodyText}\n   \\Suffix{}\n   \\RunOut{}\n   \\Frontmatter{true}",
      "\\ParagraphType{BodyText}\n   \\Suffix{\\thinrule \\LineBreak \\thinrule }\n   \\RunOut{}\n   \\Frontmatter{true}", nullptr},
     {"EnvironmentFrontMatter", kEnvironment, "dedication", [](CWYRFormView& v) { Env(v).frontMatter->click(); },
      [](CWYRFormView& v) { return On(*Env(v).frontMatter); }, "\\Frontmatter{true}\n   \\Leadin{Dedication}",
@@ -210,8 +216,7 @@ const ViewCase kCases[] = {
      [](CWYRFormView& v) { return Text(Page(v).material); }, "\\VerticalMaterial{\\title \\author }",
      "\\VerticalMaterial{\\title \\LineBreak \\maketitle }", nullptr},
     {"PageMaterialNotAllowed", kPage, "TitlePage", [](CWYRFormView& v) { Page(v).material.setPlainText("title }"); },
-     [](CWYRFormView& v) { return Text(Page(v).material); }, "\\VerticalMaterial{", nullptr,
-     "'}' is not allowed in this context"},
+     [](CWYRFormView& v) { return Text(Page(v).material); }, "\\VerticalMaterial{", nullptr, "'}' is not allowed in this context"},
 };
 
 class SectionViewCases : public SectionViewsTest, public ::testing::WithParamInterface<ViewCase> {};
@@ -315,8 +320,8 @@ TEST_F(SectionViewsTest, AListShowsOneLevelAndItsSchemesControls)
         const char* caption;
         bool combo, bullets;
     };
-    for (const Shown& s : {Shown{1, "Bullet Appearance:", false, true}, Shown{2, "", false, false},
-                           Shown{0, "Counter Appearance:", true, false}}) {
+    for (const Shown& s :
+         {Shown{1, "Bullet Appearance:", false, true}, Shown{2, "", false, false}, Shown{0, "Counter Appearance:", true, false}}) {
         view.schemes.button(s.scheme)->click();
         EXPECT_EQ(view.appearanceCaption->text().toStdString(), s.caption) << s.scheme;
         EXPECT_EQ(view.appearanceCaption->isVisibleTo(&view), *s.caption != 0) << s.scheme;
@@ -576,21 +581,17 @@ struct PreviewCase {
     const char* item;
     const char* sample;
     std::function<void(CWYRFormView&)> change;
-    const char* shown;   // in the typeset sample after the change, not before
+    const char* shown;  // in the typeset sample after the change, not before
 };
 
 void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
 
 const PreviewCase kPreviews[] = {
-    {"ListScheme", kList, "steps", "samplist.tex", [](CWYRFormView& v) { List(v).schemes.button(0)->click(); },
-     "1. This is an item."},
-    {"DivisionCounterAppearance", kDivision, "section", "sampdiv.tex",
-     [](CWYRFormView& v) {
-         Pick(Cnt(v).appearance, "I, II, III");
-     },
+    {"ListScheme", kList, "steps", "samplist.tex", [](CWYRFormView& v) { List(v).schemes.button(0)->click(); }, "1. This is an item."},
+    {"DivisionCounterAppearance", kDivision, "section", "sampdiv.tex", [](CWYRFormView& v) { Pick(Cnt(v).appearance, "I, II, III"); },
      "\nII\n\nA long sample title"},
-    {"EnvironmentRunIn", kEnvironment, "dedication", "sampenv.tex",
-     [](CWYRFormView& v) { Env(v).runIn->setText("\"To my friends\""); }, "To my friends This is the paragraph"},
+    {"EnvironmentRunIn", kEnvironment, "dedication", "sampenv.tex", [](CWYRFormView& v) { Env(v).runIn->setText("\"To my friends\""); },
+     "To my friends This is the paragraph"},
 };
 
 class SectionPreviewCases : public SectionPreviewTest, public ::testing::WithParamInterface<PreviewCase> {};
@@ -620,18 +621,16 @@ INSTANTIATE_TEST_SUITE_P(Samples, SectionPreviewCases, ::testing::ValuesIn(kPrev
 
 TEST_F(SectionPreviewTest, TheSamplesNameTheItemAndASaveThatFailsWritesNone)
 {
-    EXPECT_EQ(CVCusList::SampleText("steps").rfind(
-                  "\\documentclass{stylesmithbase}\n\\usepackage{stylesmithtemp}\n\\def\\sampleItems{%\n", 0),
-              0u);
+    EXPECT_EQ(
+        CVCusList::SampleText("steps").rfind("\\documentclass{stylesmithbase}\n\\usepackage{stylesmithtemp}\n\\def\\sampleItems{%\n", 0),
+        0u);
     const std::string list = CVCusList::SampleText("steps");
     EXPECT_NE(list.find("\\sampleparA\n\\begin{steps}\n\\sampleItems\n\\begin{steps}\n\\sampleItems\n"
                         "\\begin{steps}\n\\sampleItems\n\\begin{steps}\n\\sampleItems\n"
                         "\\end{steps}\n\\end{steps}\n\\end{steps}\n\\end{steps}\n\\sampleparB\n\\end{document}\n"),
               std::string::npos);
-    EXPECT_NE(CVDivision::SampleText("section").find("\n\\section{A sample title}\n\\sampleparB\n\\section{A long"),
-              std::string::npos);
-    EXPECT_NE(CVenvirnment::SampleText("theorem").find("\n\\begin{theorem}\n\\sampleenvpar\n\\end{theorem}\n"),
-              std::string::npos);
+    EXPECT_NE(CVDivision::SampleText("section").find("\n\\section{A sample title}\n\\sampleparB\n\\section{A long"), std::string::npos);
+    EXPECT_NE(CVenvirnment::SampleText("theorem").find("\n\\begin{theorem}\n\\sampleenvpar\n\\end{theorem}\n"), std::string::npos);
     EXPECT_NE(CVEXPage::SampleText("TitlePage").find("\n\\TitlePage{}\n\\end{document}\n"), std::string::npos);
 
     // The exceptional page writes its sample and typesets it.

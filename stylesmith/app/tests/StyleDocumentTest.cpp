@@ -42,10 +42,7 @@ protected:
         std::filesystem::remove_all(folder);
         DestroyAllStyleItems();
     }
-    static std::string TestFile(const std::string& name)
-    {
-        return Contents(std::string(LW_TESTDATA_DIR) + "/stylesmith/" + name);
-    }
+    static std::string TestFile(const std::string& name) { return Contents(std::string(LW_TESTDATA_DIR) + "/stylesmith/" + name); }
     std::string folder;
     std::vector<std::string> warnings;
 };
@@ -108,7 +105,7 @@ TEST_F(StyleDocumentTest, AStyleThatFailsToOpenLeavesTheOpenStyleAsItWas)
     struct Case {
         const char* what;
         std::string path;
-        const char* warning;   // the start of the warning said
+        const char* warning;  // the start of the warning said
     };
     const Case cases[] = {
         {"malformed", bad, "Error in input file, line "},
@@ -245,11 +242,10 @@ TEST_F(StyleDocumentTest, StartsFromASettingsFileBesideItsFolders)
         ::mkdir((folder + sub).c_str(), 0755);
     }
     WriteFileAtomically(folder + "/standard.cst", "[FILTER]\n");
-    WriteFileAtomically(folder + "/stylesmith.ini",
-                        "[paths]\nStandardCST=" + folder + "/standard.cst\nMacros=" + folder + "/styles\n");
+    WriteFileAtomically(folder + "/stylesmith.ini", "[paths]\nStandardCST=" + folder + "/standard.cst\nMacros=" + folder + "/styles\n");
     OpenSettingsFile(folder + "/stylesmith");
     EXPECT_TRUE(LoadIniPaths());
-    ASSERT_EQ(warnings.size(), 1u);   // no help folder
+    ASSERT_EQ(warnings.size(), 1u);  // no help folder
     EXPECT_EQ(warnings[0].rfind("Sorry. I can't find the help path.", 0), 0u);
     EXPECT_EQ(GetCstFolder(), folder + "/styles/stylesmithbase");
     EXPECT_EQ(GetDocsFolder(), ".");

@@ -43,7 +43,7 @@ protected:
         SetWarningSink([this](const std::string& t) { warnings.push_back(t); });
         afx::SetMessageBoxHook([](const std::string&, const std::string&, unsigned) { return afx::IDNO; });
         SetColourChooser([](QWidget*, unsigned& colour) {
-            colour = 0x00ff80u;   // R:128 G:255 B:0
+            colour = 0x00ff80u;  // R:128 G:255 B:0
             return true;
         });
         RegisterStandardHandlers();

@@ -10,16 +10,15 @@ struct KindCase {
     const char* kind;
     const char* item;
     const char* param;
-    const char* value;     // display text (or word, name, "true"/"false")
-    const char* written;   // the value as its line holds it
+    const char* value;  // display text (or word, name, "true"/"false")
+    const char* written;  // the value as its line holds it
 };
 
 const KindCase kCases[] = {
     {"StyleEditorStyle", "StyleInfo", "StyleDescription", "Changed words", "Changed words"},
     {"GlobalParams", "GlobalParameters", "TopFrac", "0.85", "0.85"},
     // The list keeps its line break: the line after it stays as it was.
-    {"ShellDescriptor", "ShellDescriptor", "TheList", "title \"Introduction text\r\n\" colophon",
-     "\\title Introduction text\r"},
+    {"ShellDescriptor", "ShellDescriptor", "TheList", "title \"Introduction text\r\n\" colophon", "\\title Introduction text\r"},
     {"DocumentVariable", "author", "Default", "Nobody", "Nobody"},
     {"StyleVariable", "publisher", "Value", "Other Press", "Other Press"},
     {"Rule", "thinrule", "Height", "1.2pt", "1.2 pt"},
@@ -90,9 +89,7 @@ TEST_P(ItemKinds, OneChangedParameterChangesOneLine)
         return;
     }
     ASSERT_TRUE(SetFromText(p, c.value));
-    if (dynamic_cast<CRefParam*>(p) == nullptr) {
-        EXPECT_GT(modified, before);
-    }
+    if (dynamic_cast<CRefParam*>(p) == nullptr) { EXPECT_GT(modified, before); }
     const std::string changed = WriteStyleText(style);
 
     const auto a = Lines(original);

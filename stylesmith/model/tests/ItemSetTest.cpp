@@ -7,10 +7,7 @@ namespace {
 
 using ItemSetTest = StyleTest;
 
-bool Alive(CStyleItem* item)
-{
-    return std::find(AllStyleItems().begin(), AllStyleItems().end(), item) != AllStyleItems().end();
-}
+bool Alive(CStyleItem* item) { return std::find(AllStyleItems().begin(), AllStyleItems().end(), item) != AllStyleItems().end(); }
 
 TEST_F(ItemSetTest, KindsByKeyword)
 {

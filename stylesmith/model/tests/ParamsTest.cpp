@@ -76,12 +76,15 @@ TEST_F(ParamsTest, WordsMustBeNames)
 
 TEST_F(ParamsTest, ComponentListsInTheirTwoForms)
 {
-    struct Case { const char* display; const char* sty; const char* redisplay; } cases[] = {
+    struct Case {
+        const char* display;
+        const char* sty;
+        const char* redisplay;
+    } cases[] = {
         {"", "", ""},
         {"\"a[\"", "a\\lbrack ", "\"a[\""},
         {"Space {6pt}", "\\Space{6pt}", "Space{6pt} "},
-        {"\"Chapter \" chapterCount \r\n title", "Chapter \\chapterCount \\LineBreak \\title ",
-         "\"Chapter \"chapterCount \r\ntitle "},
+        {"\"Chapter \" chapterCount \r\n title", "Chapter \\chapterCount \\LineBreak \\title ", "\"Chapter \"chapterCount \r\ntitle "},
         {"\"x\" PageNum \"y\"", "x\\PageNum y", "\"x\" PageNum \"y\""},
     };
     for (const Case& c : cases) {

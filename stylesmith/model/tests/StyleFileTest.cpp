@@ -39,12 +39,15 @@ TEST_F(StyleFileTest, BadInputIsReportedWithItsLine)
 {
     const std::string good = TestFile("report.sty");
     const std::string truncated = good.substr(0, good.size() / 2);
-    struct Case { std::string name, text, warning; } cases[] = {
+    struct Case {
+        std::string name, text, warning;
+    } cases[] = {
         {"truncated", truncated, "Error in input file, line " + std::to_string(1 + std::count(truncated.begin(), truncated.end(), '\n'))},
         {"unknown kind", Replace(good, "\\Counter{", "\\Countess{"), ""},
         {"wrong type", Replace(good, "   \\Level{0}", "   \\Level{zero}"),
          "Error in input file, line " + std::to_string(LineOf(good, "   \\Level{0}"))},
-        {"wrong order", Replace(good, "   \\SetRightMark{false}\n   \\SetLeftMark{false}", "   \\SetLeftMark{false}\n   \\SetRightMark{false}"),
+        {"wrong order",
+         Replace(good, "   \\SetRightMark{false}\n   \\SetLeftMark{false}", "   \\SetLeftMark{false}\n   \\SetRightMark{false}"),
          "Error in input file, line " + std::to_string(LineOf(good, "   \\SetRightMark{false}"))},
         {"empty", " \\StyleEditorStyle{", "Empty File!"},
     };
@@ -149,7 +152,7 @@ TEST_F(StyleFileTest, CountersAndTheoremsFollowWhatTheyDependOn)
     for (CStyleItem* i : std::initializer_list<CStyleItem*>{a, b, loop, first, second}) style.DefineItem(i);
     const std::string text = WriteStyleText(style);
     EXPECT_LT(text.find("{Zcount}"), text.find("{Bcount}"));
-    EXPECT_NE(text.find("{Loop}"), std::string::npos);   // saved though its chain never ends
+    EXPECT_NE(text.find("{Loop}"), std::string::npos);  // saved though its chain never ends
     EXPECT_LT(text.find("{beta}"), text.find("{alpha}"));
 }
 

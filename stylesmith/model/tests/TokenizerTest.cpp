@@ -13,10 +13,26 @@ std::string TextOf(const std::string& input)
 
 TEST_F(TokenizerTest, EscapesAndAccentsBecomeLatin1Characters)
 {
-    struct Case { const char* input; std::string expected; } cases[] = {
-        {"\\'e", "\xE9"}, {"\\'Y", "\xDD"}, {"\\\"u", "\xFC"}, {"\\`a", "\xE0"}, {"\\~n", "\xF1"},
-        {"\\.A", "\xC5"}, {"\\c C", "\xC7"}, {"\\ss", "\xDF"}, {"\\$\\%\\&\\#\\_", "$%&#_"},
-        {"\\LBracket  x", "[x"}, {"\\rbrack", "]"}, {"\\backslash", "\\"}, {"a\xFF" "b", "a\xFF" "b"},
+    struct Case {
+        const char* input;
+        std::string expected;
+    } cases[] = {
+        {"\\'e", "\xE9"},
+        {"\\'Y", "\xDD"},
+        {"\\\"u", "\xFC"},
+        {"\\`a", "\xE0"},
+        {"\\~n", "\xF1"},
+        {"\\.A", "\xC5"},
+        {"\\c C", "\xC7"},
+        {"\\ss", "\xDF"},
+        {"\\$\\%\\&\\#\\_", "$%&#_"},
+        {"\\LBracket  x", "[x"},
+        {"\\rbrack", "]"},
+        {"\\backslash", "\\"},
+        {"a\xFF"
+         "b",
+         "a\xFF"
+         "b"},
     };
     for (const Case& c : cases) EXPECT_EQ(TextOf(c.input), c.expected) << c.input;
     EXPECT_TRUE(warnings.empty());
@@ -80,7 +96,8 @@ TEST_F(TokenizerTest, FormatsNumbersWithSixDigits)
 TEST_F(TokenizerTest, OutputLeavesHighBytesOutOfNamesOnly)
 {
     StyleOutput out;
-    out.PutText("a\xE9" "b");
+    out.PutText("a\xE9"
+                "b");
     out.PutRawText("\xE9");
     EXPECT_EQ(out.Text(), "ab\xE9");
 }

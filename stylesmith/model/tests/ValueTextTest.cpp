@@ -13,7 +13,7 @@ TEST(ValueTextTest, NumbersAreReadWithTheirSignFractionAndBound)
         const char* text;
         bool ok;
         double value;
-        const char* rest;   // what the reader left
+        const char* rest;  // what the reader left
     };
     const Case cases[] = {
         {"12", true, 12, ""},
@@ -25,12 +25,12 @@ TEST(ValueTextTest, NumbersAreReadWithTheirSignFractionAndBound)
         {".", true, 0, ""},
         {"0.125pt", true, 0.125, "pt"},
         {"999999999", true, 999999999, ""},
-        {"0000000001234", true, 1234, ""},   // leading zeros do not count
+        {"0000000001234", true, 1234, ""},  // leading zeros do not count
         {"1000000000", false, 0, ""},
         {"", false, 0, ""},
         {"   ", false, 0, ""},
         {"pt", false, 0, "pt"},
-        {"1e5", true, 1, "e5"},   // no exponent form
+        {"1e5", true, 1, "e5"},  // no exponent form
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -72,8 +72,8 @@ TEST(ValueTextTest, DimensionsInEveryUnit)
         const char* text;
         bool ok;
     };
-    const Case cases[] = {{"12 pt", true}, {"12PT", false}, {"12ptx", false}, {"12", false}, {"pt", false},
-                          {"", false},     {"999999999pt", true}, {"1000000000pt", false}};
+    const Case cases[] = {{"12 pt", true}, {"12PT", false}, {"12ptx", false},      {"12", false},
+                          {"pt", false},   {"", false},     {"999999999pt", true}, {"1000000000pt", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const char* cursor = c.text;
@@ -87,18 +87,18 @@ TEST(ValueTextTest, GlueReadAndWrittenBothWays)
     struct Case {
         const char* text;
         bool ok;
-        const char* written;   // the glue written back
+        const char* written;  // the glue written back
     };
     const Case cases[] = {
         {"12pt plus 2pt minus 1pt", true, "12pt plus 2pt minus 1pt"},
         {"3pt minus1pt plus2pt", true, "3pt plus 2pt minus 1pt"},
         {"0pt plus 1.5fil", true, "0pt plus 1.5fil"},
-        {"1pt plus 1pt plus 3fill", true, "1pt plus 3fill"},   // the last clause wins
+        {"1pt plus 1pt plus 3fill", true, "1pt plus 3fill"},  // the last clause wins
         {"  -4.25 mm  ", true, "-4.25mm"},
-        {"1.5fil", false, nullptr},        // no infinite natural size
+        {"1.5fil", false, nullptr},  // no infinite natural size
         {"3pt plus", false, nullptr},
         {"3ptplus1pt", false, nullptr},
-        {"3pt plus 1pt\r", false, nullptr},   // a carriage return is no blank
+        {"3pt plus 1pt\r", false, nullptr},  // a carriage return is no blank
         {"3pt and more", false, nullptr},
         {"", false, nullptr},
         {" \t\n", false, nullptr},
@@ -110,7 +110,7 @@ TEST(ValueTextTest, GlueReadAndWrittenBothWays)
         glue.natural.value = 99;
         ASSERT_EQ(ReadGlue(cursor, glue), c.ok);
         if (!c.ok) {
-            EXPECT_EQ(glue.natural.value, 99);   // nothing taken from a bad text
+            EXPECT_EQ(glue.natural.value, 99);  // nothing taken from a bad text
             continue;
         }
         std::string written;
@@ -132,8 +132,8 @@ TEST(ValueTextTest, NumbersAreWrittenShort)
         double value;
         const char* written;
     };
-    const Case cases[] = {{12, "12"},        {0.5, "0.5"},         {-2.25, "-2.25"}, {0.00001, "0"},
-                          {1.0 / 3, "0.333333"}, {1000000, "1e+06"}, {0.0001, "0.0001"}};
+    const Case cases[] = {{12, "12"},         {0.5, "0.5"},      {-2.25, "-2.25"}, {0.00001, "0"}, {1.0 / 3, "0.333333"},
+                          {1000000, "1e+06"}, {0.0001, "0.0001"}};
     for (const Case& c : cases) {
         std::string text;
         AppendReal(text, c.value);
@@ -155,7 +155,7 @@ TEST(ValueTextTest, KeywordsAndTheEndOfText)
     EXPECT_STREQ(cursor, "x");
     cursor = "  pl";
     EXPECT_FALSE(MatchKeyword(cursor, "plus"));
-    EXPECT_STREQ(cursor, "  pl");   // put back
+    EXPECT_STREQ(cursor, "  pl");  // put back
     cursor = " \t\n";
     EXPECT_TRUE(AtEndOfText(cursor));
     cursor = " \r";

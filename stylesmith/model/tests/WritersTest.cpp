@@ -50,12 +50,15 @@ TEST_F(WritersTest, TheEditorsTagStoreReadsTheScreenTagsOfAStyle)
     TagPropertyStore store;
     ASSERT_TRUE(store.ReadStyleFile(FileSpec(TextString(cst.c_str()))));
     // Report: chapter at level 0 gets 36 points, section 24, subsection 18.
-    struct Case { const char* tag; int level; int size; } cases[] = {
-        {"chapter", 0, 36}, {"section", 1, 24}, {"subsection", 2, 18}};
+    struct Case {
+        const char* tag;
+        int level;
+        int size;
+    } cases[] = {{"chapter", 0, 36}, {"section", 1, 24}, {"subsection", 2, 18}};
     for (const Case& c : cases) {
         const int tag = store.FindTagByName(TextString(c.tag));
         ASSERT_NE(tag, 0) << c.tag;
-        EXPECT_EQ(store.GetTagKind(tag), 4) << c.tag;   // a structure tag
+        EXPECT_EQ(store.GetTagKind(tag), 4) << c.tag;  // a structure tag
         std::int32_t value = -1;
         EXPECT_TRUE(store.GetTagInt(tag, TagProp::kSectionLevel, value));
         EXPECT_EQ(value, c.level) << c.tag;
@@ -89,7 +92,7 @@ TEST_F(WritersTest, UserChangesToDivisionTagsStay)
     EXPECT_NE(text.find("\\QTagDef{Setauthor}{150}{}"), std::string::npos);
     EXPECT_NE(text.find("\\QTagDef{Settitle}{151}{}"), std::string::npos);
     EXPECT_NE(text.find("[subsection]\nALIAS=subsection\nTAG_TYPE=STRUCTURE"), std::string::npos);
-    EXPECT_NE(text.find("FONT_SIZE=14"), std::string::npos);   // article: subsection at level 2
+    EXPECT_NE(text.find("FONT_SIZE=14"), std::string::npos);  // article: subsection at level 2
 }
 
 TEST_F(WritersTest, ShellDocumentsFromTheDescriptorOrTheVariables)
@@ -127,10 +130,9 @@ TEST_F(WritersTest, TheCatalogueListsStylesByType)
 {
     ::mkdir((folder + "/styles").c_str(), 0755);
     auto style = [&](const char* name, const char* type, const char* description) {
-        WriteFileAtomically(folder + "/styles/" + name,
-                            std::string("\\StyleEditorStyle{\n   \\Name{StyleInfo}\n") +
-                                (type ? std::string("   \\DocumentType{") + type + "}\n" : "") +
-                                "   \\StyleDescription{  " + description + " }\n}\n");
+        WriteFileAtomically(folder + "/styles/" + name, std::string("\\StyleEditorStyle{\n   \\Name{StyleInfo}\n") +
+                                                            (type ? std::string("   \\DocumentType{") + type + "}\n" : "") +
+                                                            "   \\StyleDescription{  " + description + " }\n}\n");
     };
     style("a.sty", "Article", "First");
     style("b.sty", "Book", "Second");
@@ -145,12 +147,8 @@ TEST_F(WritersTest, TheCatalogueListsStylesByType)
     EXPECT_EQ(GetDocumentType(2), "article");
     ASSERT_EQ(GetStyleCount(), 4);
     for (int i = 0; i < 4; ++i) {
-        if (GetStyleFileName(i) == "d.sty") {
-            EXPECT_EQ(GetStyleDocumentType(i), "");
-        }
-        if (GetStyleFileName(i) == "b.sty") {
-            EXPECT_EQ(GetStyleDescription(i), "Second");
-        }
+        if (GetStyleFileName(i) == "d.sty") { EXPECT_EQ(GetStyleDocumentType(i), ""); }
+        if (GetStyleFileName(i) == "b.sty") { EXPECT_EQ(GetStyleDescription(i), "Second"); }
     }
     EXPECT_EQ(HelpTopicFile(245), HelpTopicFile(250));
     EXPECT_EQ(HelpTopicFile(5), "stylesmithcontents.tex");

@@ -49,8 +49,8 @@ TEST_F(ExpertDialogsTest, AdvancedJustificationOffersTheFieldsOfItsAlignment)
         int index;
         bool left, right, zone;
     };
-    for (const Case& c : {Case{0, false, true, true}, Case{1, true, false, true}, Case{2, false, false, true},
-                          Case{3, false, false, false}}) {
+    for (const Case& c :
+         {Case{0, false, true, true}, Case{1, true, false, true}, Case{2, false, false, true}, Case{3, false, false, false}}) {
         SCOPED_TRACE(c.index);
         CAdvJustDlg dialog(c.index);
         EXPECT_EQ(dialog.leftRagEdit.isEnabled(), c.left);

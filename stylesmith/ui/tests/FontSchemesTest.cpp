@@ -47,12 +47,11 @@ std::string Bytes(const std::string& path)
     return text;
 }
 
-const std::string kSerif = std::string(kFamilyHeader) +
-                           "\nSerif\nT1\n"
-                           "Upright,Medium,normalsize,10pt,12pt,ptmr8t\n"
-                           "Italic,Medium,normalsize,10pt,12pt,ptmri8t\n"
-                           "Upright,Bold,Large,14pt,18pt,ptmb8t\n"
-                           "Upright,Medium,Large,14.4pt,18pt,ptmr8t\n";
+const std::string kSerif = std::string(kFamilyHeader) + "\nSerif\nT1\n"
+                                                        "Upright,Medium,normalsize,10pt,12pt,ptmr8t\n"
+                                                        "Italic,Medium,normalsize,10pt,12pt,ptmri8t\n"
+                                                        "Upright,Bold,Large,14pt,18pt,ptmb8t\n"
+                                                        "Upright,Medium,Large,14.4pt,18pt,ptmr8t\n";
 const std::string kSans = std::string(kFamilyHeader) + "\nSansSerif\nT1\nUpright,Bold,Large,14pt,18pt,phvb8t\n";
 
 class FontSchemesTest : public StyleTest {
@@ -67,8 +66,7 @@ protected:
         macros = folder + "/macros";
         fs::create_directory(fonts);
         fs::create_directory(macros);
-        WriteFileAtomically(folder + "/stylesmith.ini",
-                            "[FontScheme]\nLocation=" + fonts + "\n[Paths]\nMacros=" + macros + "\n");
+        WriteFileAtomically(folder + "/stylesmith.ini", "[FontScheme]\nLocation=" + fonts + "\n[Paths]\nMacros=" + macros + "\n");
         OpenSettingsFile(folder + "/stylesmith");
         SetMacrosFolder(macros);
         WriteFileAtomically(fonts + "/serif.fam", kSerif);
@@ -99,13 +97,12 @@ TEST_F(FontSchemesTest, AFamilyFileIsReadAndWrittenWithItsFontDefinitions)
 {
     // Same shape and weight apart in the list, two fonts of one logical
     // size, a file name holding commas, and an empty line ending the list.
-    WriteFileAtomically(fonts + "/mixed.fam", std::string(kFamilyHeader) +
-                                                  "\r\nMixed\r\nOT1\r\n"
-                                                  "Upright,Medium,normalsize,10pt,12pt,a\r\n"
-                                                  "Italic,Medium,normalsize,11pt,13pt,b,c,d\r\n"
-                                                  "Upright,Medium,small,9pt,11pt,e\r\n"
-                                                  "Slanted,only one comma\r\n"
-                                                  "\r\nUpright,Bold,huge,20pt,25pt,lost\r\n");
+    WriteFileAtomically(fonts + "/mixed.fam", std::string(kFamilyHeader) + "\r\nMixed\r\nOT1\r\n"
+                                                                           "Upright,Medium,normalsize,10pt,12pt,a\r\n"
+                                                                           "Italic,Medium,normalsize,11pt,13pt,b,c,d\r\n"
+                                                                           "Upright,Medium,small,9pt,11pt,e\r\n"
+                                                                           "Slanted,only one comma\r\n"
+                                                                           "\r\nUpright,Bold,huge,20pt,25pt,lost\r\n");
     FontFamily family;
     ASSERT_TRUE(ReadFontFamily(family, "mixed.fam"));
     EXPECT_EQ(family.GetDescriptor(), "Mixed");
@@ -119,12 +116,11 @@ TEST_F(FontSchemesTest, AFamilyFileIsReadAndWrittenWithItsFontDefinitions)
     EXPECT_EQ(odd.fontFile, "only one comma");
 
     ASSERT_TRUE(WriteFontFamily(family));
-    EXPECT_EQ(Bytes(fonts + "/mixed.fam"), std::string(kFamilyHeader) +
-                                               "\nMixed\nOT1\n"
-                                               "Upright,Medium,normalsize,10pt,12pt,a\n"
-                                               "Italic,Medium,normalsize,11pt,13pt,b,c,d\n"
-                                               "Upright,Medium,small,9pt,11pt,e\n"
-                                               "Slanted,,,,,only one comma\n");
+    EXPECT_EQ(Bytes(fonts + "/mixed.fam"), std::string(kFamilyHeader) + "\nMixed\nOT1\n"
+                                                                        "Upright,Medium,normalsize,10pt,12pt,a\n"
+                                                                        "Italic,Medium,normalsize,11pt,13pt,b,c,d\n"
+                                                                        "Upright,Medium,small,9pt,11pt,e\n"
+                                                                        "Slanted,,,,,only one comma\n");
     EXPECT_EQ(Bytes(macros + "/mixed.tex"), std::string("% ") + kFamilyHeader +
                                                 "\n% Mixed\n% OT1\n\\def\\Mixed@enc{OT1}\n"
                                                 "\\expandafter\\def\\csname normalsize@fsize\\endcsname{10pt}\n"
@@ -146,8 +142,8 @@ TEST_F(FontSchemesTest, AFamilyFileIsReadAndWrittenWithItsFontDefinitions)
     EXPECT_FALSE(ReadFontFamily(broken, "broken.fam"));
     EXPECT_EQ(warnings, (std::vector<std::string>{"Error in font family"}));
     // The library lists every family file, the broken one with no descriptor.
-    EXPECT_EQ(FamilyListTexts(), (std::vector<std::string>{" (broken.fam)", "Mixed (mixed.fam)", "SansSerif (sans.fam)",
-                                                           "Serif (serif.fam)"}));
+    EXPECT_EQ(FamilyListTexts(),
+              (std::vector<std::string>{" (broken.fam)", "Mixed (mixed.fam)", "SansSerif (sans.fam)", "Serif (serif.fam)"}));
     EXPECT_EQ(FindFamilyByFile("Serif.fam"), nullptr);
 }
 
@@ -203,7 +199,7 @@ TEST_F(FontSchemesTest, TheSchemeEditorPageCreatesModifiesAndDeletesSchemes)
         }
         auto& editor = dynamic_cast<CFSEditor&>(dialog);
         EXPECT_TRUE(editor.families->selectedItems().isEmpty());
-        editor.families->item(1)->setSelected(true);   // "Serif (serif.fam)"
+        editor.families->item(1)->setSelected(true);  // "Serif (serif.fam)"
         QMetaObject::invokeMethod(editor.findChild<QDialogButtonBox*>(), "accepted");
         return dialog.result() == QDialog::Accepted ? 1 : 2;
     });
@@ -267,8 +263,8 @@ TEST_F(FontSchemesTest, MakingASchemeCurrentSubstitutesTheFontsItLacks)
     ASSERT_TRUE(Read(TestFile("article.sty")));
     SetFontSchemeName("standard");
     CFSSelect select;
-    ASSERT_EQ(select.m_listSchemes->currentRow(), 1);   // "Standard fonts"
-    select.m_listSchemes->setCurrentRow(0);             // "Plain fonts": no sans serif
+    ASSERT_EQ(select.m_listSchemes->currentRow(), 1);  // "Standard fonts"
+    select.m_listSchemes->setCurrentRow(0);  // "Plain fonts": no sans serif
     std::vector<std::string> titles;
     SetDialogRunner([&](QDialog& dialog) {
         auto& font = dynamic_cast<CFontSelect&>(dialog);
@@ -383,31 +379,30 @@ TEST_F(FontSchemesTest, EditingAFamilyAddsChangesAndDeletesFontsAndSavesOnYes)
     std::vector<std::string> shapesOffered;
     std::vector<std::string> questions;
     DialogQueue queue({[&](QDialog& d) {
-        auto& edit = dynamic_cast<CEditFamily&>(d);
-        EXPECT_EQ(edit.familyText->text().toStdString(), sans);
-        EXPECT_EQ(Lines(edit), (std::vector<std::string>{"Upright,Bold,Large,phvb8t,14pt,18pt", ",,,,,"}));
-        // The blank last line: Edit and Delete do nothing.
-        edit.SelectLine(1);
-        edit.deleteButton->click();
-        edit.editButton->click();
-        EXPECT_EQ(Lines(edit).size(), 2u);
-        // Add with line 0 selected: appended, the selection back on line 0.
-        edit.SelectLine(0);
-        edit.addButton->click();
-        EXPECT_EQ(Lines(edit)[1], "Italic,Medium,normalsize,phvro8t,10pt,12pt");
-        EXPECT_EQ(edit.SelectedLine(), 0);
-        edit.editButton->click();
-        EXPECT_EQ(Lines(edit)[0], "Upright,Bold,Large,phvb8t,14.4pt,18pt");
-        edit.SelectLine(0);
-        edit.deleteButton->click();
-        EXPECT_EQ(Lines(edit), (std::vector<std::string>{"Italic,Medium,normalsize,phvro8t,10pt,12pt", ",,,,,"}));
-        return PressOk(d);
-    },
+                           auto& edit = dynamic_cast<CEditFamily&>(d);
+                           EXPECT_EQ(edit.familyText->text().toStdString(), sans);
+                           EXPECT_EQ(Lines(edit), (std::vector<std::string>{"Upright,Bold,Large,phvb8t,14pt,18pt", ",,,,,"}));
+                           // The blank last line: Edit and Delete do nothing.
+                           edit.SelectLine(1);
+                           edit.deleteButton->click();
+                           edit.editButton->click();
+                           EXPECT_EQ(Lines(edit).size(), 2u);
+                           // Add with line 0 selected: appended, the selection back on line 0.
+                           edit.SelectLine(0);
+                           edit.addButton->click();
+                           EXPECT_EQ(Lines(edit)[1], "Italic,Medium,normalsize,phvro8t,10pt,12pt");
+                           EXPECT_EQ(edit.SelectedLine(), 0);
+                           edit.editButton->click();
+                           EXPECT_EQ(Lines(edit)[0], "Upright,Bold,Large,phvb8t,14.4pt,18pt");
+                           edit.SelectLine(0);
+                           edit.deleteButton->click();
+                           EXPECT_EQ(Lines(edit), (std::vector<std::string>{"Italic,Medium,normalsize,phvro8t,10pt,12pt", ",,,,,"}));
+                           return PressOk(d);
+                       },
                        [&](QDialog& d) {
                            auto& add = dynamic_cast<CFontEntry&>(d);
                            EXPECT_EQ(add.windowTitle().toStdString(), "Add Font");
-                           for (int i = 0; i < add.shape->count(); ++i)
-                               shapesOffered.push_back(add.shape->itemText(i).toStdString());
+                           for (int i = 0; i < add.shape->count(); ++i) shapesOffered.push_back(add.shape->itemText(i).toStdString());
                            EXPECT_TRUE(add.shape->isEnabled());
                            add.shape->setEditText("Italic");
                            add.weight->setEditText("Medium");
@@ -437,8 +432,7 @@ TEST_F(FontSchemesTest, EditingAFamilyAddsChangesAndDeletesFontsAndSavesOnYes)
     EXPECT_TRUE(queue.Done());
     EXPECT_EQ(shapesOffered, (std::vector<std::string>{"Italic", "Upright"}));
     EXPECT_EQ(questions, std::vector<std::string>{"Do you want to save changes to the font family?"});
-    EXPECT_EQ(Bytes(fonts + "/sans.fam"),
-              std::string(kFamilyHeader) + "\nSansSerif\nT1\nItalic,Medium,normalsize,10pt,12pt,phvro8t\n");
+    EXPECT_EQ(Bytes(fonts + "/sans.fam"), std::string(kFamilyHeader) + "\nSansSerif\nT1\nItalic,Medium,normalsize,10pt,12pt,phvro8t\n");
     FontFamily saved;
     ASSERT_TRUE(ReadFontFamily(saved, "sans.fam"));
     EXPECT_EQ(Bytes(macros + "/sans.tex"), FontDefinitionText(saved));

@@ -292,8 +292,8 @@ TEST_F(ItemControlsTest, CounterAppearanceComboSelectsByExactKey)
         const char* key;
         int index;
         const char* shown;
-    } cases[] = {{"Roman", 1, "I, II, III"}, {"roman", 2, "i, ii, iii"}, {"unnumberedapp", 5, "Unnumbered"},
-                 {"ROMAN", -1, ""},          {"", -1, ""}};
+    } cases[] = {
+        {"Roman", 1, "I, II, III"}, {"roman", 2, "i, ii, iii"}, {"unnumberedapp", 5, "Unnumbered"}, {"ROMAN", -1, ""}, {"", -1, ""}};
     for (const auto& c : cases) {
         combo.SetValue(c.key);
         combo.Fill();

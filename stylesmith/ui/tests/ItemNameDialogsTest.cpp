@@ -42,8 +42,7 @@ TEST_F(ItemNameDialogsTest, ANewItemNameIsLettersOnlyAndOkNeedsText)
         const char* typed;
         bool accepted;
     };
-    for (const Case& c : {Case{"Chapter", true}, Case{"My item", false}, Case{"item2", false},
-                          Case{"\xc3\xa9t\xc3\xa9", false}}) {
+    for (const Case& c : {Case{"Chapter", true}, Case{"My item", false}, Case{"item2", false}, Case{"\xc3\xa9t\xc3\xa9", false}}) {
         SCOPED_TRACE(c.typed);
         warnings.clear();
         CNewItemName dialog;
@@ -53,9 +52,7 @@ TEST_F(ItemNameDialogsTest, ANewItemNameIsLettersOnlyAndOkNeedsText)
         dialog.okButton->click();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
         EXPECT_EQ(warnings.empty(), c.accepted);
-        if (c.accepted) {
-            EXPECT_EQ(dialog.m_strName, c.typed);
-        }
+        if (c.accepted) { EXPECT_EQ(dialog.m_strName, c.typed); }
         dialog.nameEdit->clear();
         EXPECT_FALSE(dialog.okButton->isEnabled());
     }

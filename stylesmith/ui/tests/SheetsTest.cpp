@@ -115,10 +115,13 @@ TEST_F(SheetsTest, ParagraphSheetWritesExactlyTheChangedSpacingOnOk)
     EXPECT_EQ(sheet.general.parSkip.text().toStdString(), "0pt plus 1pt");
     EXPECT_EQ(sheet.general.justification.GetSelection(), 2);
     EXPECT_EQ(sheet.Tabs()->count(), 1);
-    const int result = Run(sheet, [&] {
-        Retype(sheet.general.parSkip, "12pt plus 2pt");
-        Retype(sheet.general.leftIndent, "1cm");
-    }, true);
+    const int result = Run(
+        sheet,
+        [&] {
+            Retype(sheet.general.parSkip, "12pt plus 2pt");
+            Retype(sheet.general.leftIndent, "1cm");
+        },
+        true);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(Glue(body->ParSkip), "12pt plus 2pt");
     EXPECT_EQ(Dim(body->LeftIndent), "1cm");
@@ -129,13 +132,17 @@ TEST_F(SheetsTest, ParagraphSheetCancelledOrGivenBadTextKeepsTheParagraph)
 {
     {
         CParaSheet sheet("Body Text Paragraph Format", body, nullptr, 0, 0, nullptr, 0, nullptr);
-        EXPECT_EQ(Run(sheet, [&] { Retype(sheet.general.parIndent, "3cm"); }, false), 2);
+        EXPECT_EQ(Run(
+                      sheet, [&] { Retype(sheet.general.parIndent, "3cm"); }, false),
+                  2);
     }
     EXPECT_TRUE(ChangedLines().empty());
     {
         // A field left invalid (framed red) stores its last valid value.
         CParaSheet sheet("Body Text Paragraph Format", body, nullptr, 0, 0, nullptr, 0, nullptr);
-        EXPECT_EQ(Run(sheet, [&] { Retype(sheet.general.parIndent, "2x"); }, true), 1);
+        EXPECT_EQ(Run(
+                      sheet, [&] { Retype(sheet.general.parIndent, "2x"); }, true),
+                  1);
         EXPECT_FALSE(sheet.general.parIndent.IsValid());
     }
     EXPECT_EQ(Dim(body->ParIndent), "1.5em");
@@ -144,7 +151,8 @@ TEST_F(SheetsTest, ParagraphSheetCancelledOrGivenBadTextKeepsTheParagraph)
 TEST_F(SheetsTest, ChoosingAJustificationPictureSetsTheRagsAndParFill)
 {
     CParaSheet sheet("Body Text Paragraph Format", body, nullptr, 0, 0, nullptr, 0, nullptr);
-    Run(sheet, [&] { sheet.general.justification.Select(3, true); }, true);
+    Run(
+        sheet, [&] { sheet.general.justification.Select(3, true); }, true);
     EXPECT_EQ(body->Justification.Int(), 3);
     EXPECT_EQ(Dim(body->LeftRag), "1fil");
     EXPECT_EQ(Dim(body->RightRag), "1fil");
@@ -155,20 +163,23 @@ TEST_F(SheetsTest, MarginsPageRecalculatesTheAutomaticDimensionAndOkStoresIt)
 {
     CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 0, 0);
     EXPECT_NE(style.FindItem("TEMP1234"), nullptr);
-    const int result = Run(sheet, [&] {
-        CMarginPage& m = sheet.margins;
-        EXPECT_EQ(m.TrimHeightText()->text().toStdString(), "11in");
-        // The type area height is calculated: its field is disabled.
-        EXPECT_FALSE(m.Edit(kTypeHeight)->isEnabled());
-        EXPECT_TRUE(m.Edit(kTopMargin)->isEnabled());
-        Retype(*m.Edit(kTopMargin), "2in");
-        EXPECT_EQ(m.Edit(kTypeHeight)->text().toStdString(), "8in");
-        EXPECT_EQ(m.Edit(kTopMargin)->text().toStdString(), "2in");
-        Retype(*m.Edit(kLeftMargin), "1.5in");
-        EXPECT_EQ(m.Edit(kTypeWidth)->text().toStdString(), "5.75in");
-        // Nothing reaches the page setup before OK.
-        EXPECT_EQ(Dim(page->TopMargin), "1in");
-    }, true);
+    const int result = Run(
+        sheet,
+        [&] {
+            CMarginPage& m = sheet.margins;
+            EXPECT_EQ(m.TrimHeightText()->text().toStdString(), "11in");
+            // The type area height is calculated: its field is disabled.
+            EXPECT_FALSE(m.Edit(kTypeHeight)->isEnabled());
+            EXPECT_TRUE(m.Edit(kTopMargin)->isEnabled());
+            Retype(*m.Edit(kTopMargin), "2in");
+            EXPECT_EQ(m.Edit(kTypeHeight)->text().toStdString(), "8in");
+            EXPECT_EQ(m.Edit(kTopMargin)->text().toStdString(), "2in");
+            Retype(*m.Edit(kLeftMargin), "1.5in");
+            EXPECT_EQ(m.Edit(kTypeWidth)->text().toStdString(), "5.75in");
+            // Nothing reaches the page setup before OK.
+            EXPECT_EQ(Dim(page->TopMargin), "1in");
+        },
+        true);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(style.FindItem("TEMP1234"), nullptr);
     EXPECT_EQ(Dim(page->TopMargin), "2in");
@@ -181,7 +192,8 @@ TEST_F(SheetsTest, MarginsPageCancelLeavesThePageSetupAndDropsTheWorkCopy)
 {
     {
         CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 0, 0);
-        Run(sheet, [&] { Retype(*sheet.margins.Edit(kBottomMargin), "3in"); }, false);
+        Run(
+            sheet, [&] { Retype(*sheet.margins.Edit(kBottomMargin), "3in"); }, false);
     }
     EXPECT_EQ(style.FindItem("TEMP1234"), nullptr);
     for (const std::string& line : ChangedLines()) ADD_FAILURE() << line;
@@ -190,17 +202,20 @@ TEST_F(SheetsTest, MarginsPageCancelLeavesThePageSetupAndDropsTheWorkCopy)
 TEST_F(SheetsTest, ChangingTheAutomaticChoiceMovesTheDisabledField)
 {
     CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 0, 0);
-    Run(sheet, [&] {
-        CMarginPage& m = sheet.margins;
-        m.VerticalChoice(2)->click();
-        EXPECT_TRUE(m.Edit(kTypeHeight)->isEnabled());
-        EXPECT_FALSE(m.Edit(kBottomMargin)->isEnabled());
-        EXPECT_FALSE(m.Label(kBottomMargin)->isEnabled());
-        // No value changes until the next edit.
-        EXPECT_EQ(m.Edit(kBottomMargin)->text().toStdString(), "1in");
-        Retype(*m.Edit(kTypeHeight), "7in");
-        EXPECT_EQ(m.Edit(kBottomMargin)->text().toStdString(), "3in");
-    }, true);
+    Run(
+        sheet,
+        [&] {
+            CMarginPage& m = sheet.margins;
+            m.VerticalChoice(2)->click();
+            EXPECT_TRUE(m.Edit(kTypeHeight)->isEnabled());
+            EXPECT_FALSE(m.Edit(kBottomMargin)->isEnabled());
+            EXPECT_FALSE(m.Label(kBottomMargin)->isEnabled());
+            // No value changes until the next edit.
+            EXPECT_EQ(m.Edit(kBottomMargin)->text().toStdString(), "1in");
+            Retype(*m.Edit(kTypeHeight), "7in");
+            EXPECT_EQ(m.Edit(kBottomMargin)->text().toStdString(), "3in");
+        },
+        true);
     EXPECT_EQ(page->AutoVert.Int(), 2);
     EXPECT_EQ(Dim(page->BottomMargin), "3in");
 }
@@ -223,20 +238,24 @@ TEST_F(SheetsTest, HelpShowsTheTopicOfTheSheet)
 TEST_F(SheetsTest, TheColumnsPageAloneStoresItsValuesDisabledOrNot)
 {
     CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 1, 0);
-    EXPECT_EQ(Run(sheet, [&] {
-        CColumnPage& c = sheet.columns;
-        EXPECT_FALSE(sheet.margins.IsInitialized());
-        EXPECT_FALSE(c.columnSep.isEnabled());
-        c.twoColumn->click();
-        EXPECT_TRUE(c.columnSep.isEnabled());
-        Retype(c.columnSep, "18pt");
-        c.marginColumn->click();
-        EXPECT_TRUE(c.marginParWidth.isEnabled());
-        Retype(c.marginParWidth, "1in");
-        c.marginColumn->click();
-        EXPECT_FALSE(c.marginParWidth.isEnabled());
-        EXPECT_FALSE(c.reverse->isEnabled());
-    }, true), 1);
+    EXPECT_EQ(Run(
+                  sheet,
+                  [&] {
+                      CColumnPage& c = sheet.columns;
+                      EXPECT_FALSE(sheet.margins.IsInitialized());
+                      EXPECT_FALSE(c.columnSep.isEnabled());
+                      c.twoColumn->click();
+                      EXPECT_TRUE(c.columnSep.isEnabled());
+                      Retype(c.columnSep, "18pt");
+                      c.marginColumn->click();
+                      EXPECT_TRUE(c.marginParWidth.isEnabled());
+                      Retype(c.marginParWidth, "1in");
+                      c.marginColumn->click();
+                      EXPECT_FALSE(c.marginParWidth.isEnabled());
+                      EXPECT_FALSE(c.reverse->isEnabled());
+                  },
+                  true),
+              1);
     EXPECT_FALSE(sheet.margins.IsInitialized());
     EXPECT_EQ(Dim(page->ColumnSep), "18pt");
     EXPECT_TRUE(page->TwoColumn.Value());
@@ -278,27 +297,31 @@ TEST_F(HeadFootTest, APlaceNamingAnElementEditsThatElementForEveryPlaceUsingIt)
 {
     ASSERT_NE(Element(), nullptr);
     CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 2, 0);
-    EXPECT_EQ(Run(sheet, [&] {
-        CHeaders& h = sheet.headers;
-        EXPECT_EQ(h.details->title().toStdString(), "Details for Even Page Left Head");
-        EXPECT_EQ(h.components.text().toStdString(), "title");
-        EXPECT_TRUE(h.font.isEnabled());
-        h.components.setText("title \" - \" PageNum");
-        // The odd head's right place names the same element: it shows the
-        // change.
-        h.placeButtons[5]->click();
-        EXPECT_EQ(h.details->title().toStdString(), "Details for Odd Page Right Head");
-        EXPECT_EQ(h.components.text().toStdString(), "title \" - \" PageNum");
-        // The odd foot's middle names no element: its own components,
-        // without font or colour.
-        h.placeButtons[10]->click();
-        EXPECT_EQ(h.Element(), nullptr);
-        EXPECT_EQ(h.components.text().toStdString(), "PageNum");
-        EXPECT_FALSE(h.font.isEnabled());
-        EXPECT_FALSE(h.colour.isEnabled());
-        h.builtInButtons[3]->click();   // Empty
-        EXPECT_EQ(h.components.text().toStdString(), "");
-    }, true), 1);
+    EXPECT_EQ(Run(
+                  sheet,
+                  [&] {
+                      CHeaders& h = sheet.headers;
+                      EXPECT_EQ(h.details->title().toStdString(), "Details for Even Page Left Head");
+                      EXPECT_EQ(h.components.text().toStdString(), "title");
+                      EXPECT_TRUE(h.font.isEnabled());
+                      h.components.setText("title \" - \" PageNum");
+                      // The odd head's right place names the same element: it shows the
+                      // change.
+                      h.placeButtons[5]->click();
+                      EXPECT_EQ(h.details->title().toStdString(), "Details for Odd Page Right Head");
+                      EXPECT_EQ(h.components.text().toStdString(), "title \" - \" PageNum");
+                      // The odd foot's middle names no element: its own components,
+                      // without font or colour.
+                      h.placeButtons[10]->click();
+                      EXPECT_EQ(h.Element(), nullptr);
+                      EXPECT_EQ(h.components.text().toStdString(), "PageNum");
+                      EXPECT_FALSE(h.font.isEnabled());
+                      EXPECT_FALSE(h.colour.isEnabled());
+                      h.builtInButtons[3]->click();  // Empty
+                      EXPECT_EQ(h.components.text().toStdString(), "");
+                  },
+                  true),
+              1);
     EXPECT_EQ(Components(Element()->Components), "title \" - \" PageNum ");
     EXPECT_EQ(Components(page->OddFooterMiddle), "");
     EXPECT_EQ(Components(page->EvenHeaderLeft), "runningTitle ");
@@ -307,13 +330,17 @@ TEST_F(HeadFootTest, APlaceNamingAnElementEditsThatElementForEveryPlaceUsingIt)
 TEST_F(HeadFootTest, CancelKeepsAPlacesOwnComponentsButNotTheSharedElement)
 {
     CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 2, 0);
-    EXPECT_EQ(Run(sheet, [&] {
-        CHeaders& h = sheet.headers;
-        h.builtInButtons[2]->click();   // Page No.
-        h.placeButtons[10]->click();
-        h.builtInButtons[0]->click();   // Title
-        h.placeButtons[0]->click();
-    }, false), 2);
+    EXPECT_EQ(Run(
+                  sheet,
+                  [&] {
+                      CHeaders& h = sheet.headers;
+                      h.builtInButtons[2]->click();  // Page No.
+                      h.placeButtons[10]->click();
+                      h.builtInButtons[0]->click();  // Title
+                      h.placeButtons[0]->click();
+                  },
+                  false),
+              2);
     // The element is changed in place, as every item using it sees it; the
     // place's own list belonged to the work copy.
     EXPECT_EQ(Components(Element()->Components), "PageNum ");
@@ -323,40 +350,47 @@ TEST_F(HeadFootTest, CancelKeepsAPlacesOwnComponentsButNotTheSharedElement)
 TEST_F(HeadFootTest, AComponentTextThatDoesNotReadKeepsThePageOnItsPlace)
 {
     CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 2, 0);
-    Run(sheet, [&] {
-        CHeaders& h = sheet.headers;
-        h.components.setText("\"unclosed");
-        h.placeButtons[10]->click();
-        EXPECT_EQ(h.details->title().toStdString(), "Details for Even Page Left Head");
-        EXPECT_FALSE(warnings.empty());
-    }, false);
+    Run(
+        sheet,
+        [&] {
+            CHeaders& h = sheet.headers;
+            h.components.setText("\"unclosed");
+            h.placeButtons[10]->click();
+            EXPECT_EQ(h.details->title().toStdString(), "Details for Even Page Left Head");
+            EXPECT_FALSE(warnings.empty());
+        },
+        false);
 }
 
 TEST_F(SheetsTest, HeadFootDimensionsRecalculateTheAutomaticOneWhileTyping)
 {
     CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 3, 0);
-    EXPECT_EQ(Run(sheet, [&] {
-        CHeadFootDimPg& d = sheet.headFoot;
-        EXPECT_EQ(d.typeHeight->text().toStdString(), "9in");
-        // Text height (index 2) is the automatic one.
-        EXPECT_FALSE(d.edits[2].isEnabled());
-        EXPECT_TRUE(d.autoChoice[2]->isChecked());
-        // 9in (650.43pt) less 24pt and 18pt.
-        Retype(d.edits[0], "24pt");
-        EXPECT_EQ(d.edits[2].text().toStdString(), "8.41885in");
-        EXPECT_EQ(d.edits[0].text().toStdString(), "24pt");
-        // An invalid field suspends the recalculation.
-        Retype(d.edits[1], "x");
-        Retype(d.edits[3], "36pt");
-        EXPECT_EQ(d.edits[2].text().toStdString(), "8.41885in");
-        Retype(d.edits[1], "6pt");
-        EXPECT_EQ(d.edits[2].text().toStdString(), "8.08676in");
-        // Another automatic choice moves the disabled field.
-        d.autoChoice[4]->click();
-        EXPECT_TRUE(d.edits[2].isEnabled());
-        EXPECT_FALSE(d.edits[4].isEnabled());
-        EXPECT_EQ(d.typeHeight->text().toStdString(), "9in");
-    }, true), 1);
+    EXPECT_EQ(Run(
+                  sheet,
+                  [&] {
+                      CHeadFootDimPg& d = sheet.headFoot;
+                      EXPECT_EQ(d.typeHeight->text().toStdString(), "9in");
+                      // Text height (index 2) is the automatic one.
+                      EXPECT_FALSE(d.edits[2].isEnabled());
+                      EXPECT_TRUE(d.autoChoice[2]->isChecked());
+                      // 9in (650.43pt) less 24pt and 18pt.
+                      Retype(d.edits[0], "24pt");
+                      EXPECT_EQ(d.edits[2].text().toStdString(), "8.41885in");
+                      EXPECT_EQ(d.edits[0].text().toStdString(), "24pt");
+                      // An invalid field suspends the recalculation.
+                      Retype(d.edits[1], "x");
+                      Retype(d.edits[3], "36pt");
+                      EXPECT_EQ(d.edits[2].text().toStdString(), "8.41885in");
+                      Retype(d.edits[1], "6pt");
+                      EXPECT_EQ(d.edits[2].text().toStdString(), "8.08676in");
+                      // Another automatic choice moves the disabled field.
+                      d.autoChoice[4]->click();
+                      EXPECT_TRUE(d.edits[2].isEnabled());
+                      EXPECT_FALSE(d.edits[4].isEnabled());
+                      EXPECT_EQ(d.typeHeight->text().toStdString(), "9in");
+                  },
+                  true),
+              1);
     EXPECT_EQ(Dim(page->HeadHeight), "24pt");
     EXPECT_EQ(Dim(page->FootSkip), "36pt");
     EXPECT_EQ(page->AutoHead.Int(), 4);
@@ -366,15 +400,19 @@ TEST_F(SheetsTest, HeadFootDimensionsRecalculateTheAutomaticOneWhileTyping)
 TEST_F(SheetsTest, FootnotesPageStoresOnlyItsOwnSettings)
 {
     CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 4, 0);
-    EXPECT_EQ(Run(sheet, [&] {
-        CFNotePage& f = sheet.footnotes;
-        EXPECT_EQ(sheet.GetActiveIndex(), 4);
-        EXPECT_EQ(f.symbol->currentText().toStdString(), "arabic");
-        Retype(f.separation, "6pt");
-        Retype(f.ruleLength, "2in");
-        Retype(f.ruleWidth, "0.4pt");
-        f.symbol->setEditText("roman");
-    }, true), 1);
+    EXPECT_EQ(Run(
+                  sheet,
+                  [&] {
+                      CFNotePage& f = sheet.footnotes;
+                      EXPECT_EQ(sheet.GetActiveIndex(), 4);
+                      EXPECT_EQ(f.symbol->currentText().toStdString(), "arabic");
+                      Retype(f.separation, "6pt");
+                      Retype(f.ruleLength, "2in");
+                      Retype(f.ruleWidth, "0.4pt");
+                      f.symbol->setEditText("roman");
+                  },
+                  true),
+              1);
     EXPECT_FALSE(sheet.margins.IsInitialized());
     EXPECT_FALSE(sheet.headers.IsInitialized());
     EXPECT_FALSE(sheet.headFoot.IsInitialized());
@@ -392,7 +430,8 @@ TEST_F(SheetsTest, FootnotesPageStoresOnlyItsOwnSettings)
 TEST_F(SheetsTest, AnEmptyFootnoteSymbolIsStoredAsNoname)
 {
     CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 4, 0);
-    Run(sheet, [&] { sheet.footnotes.symbol->setEditText(""); }, true);
+    Run(
+        sheet, [&] { sheet.footnotes.symbol->setEditText(""); }, true);
     EXPECT_EQ(page->FootnoteSymbol.Value(), "NONAME");
     EXPECT_EQ(warnings, std::vector<std::string>{"Found an invalid name.  Assuming 'NONAME'."});
 }
@@ -400,12 +439,16 @@ TEST_F(SheetsTest, AnEmptyFootnoteSymbolIsStoredAsNoname)
 TEST_F(SheetsTest, MarginNotesPageStoresTheSpacingAndShowsTheFormats)
 {
     CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 5, 0);
-    EXPECT_EQ(Run(sheet, [&] {
-        CMarNotePage& m = sheet.marginNotes;
-        EXPECT_FALSE(m.paragraphText->text().isEmpty());
-        EXPECT_FALSE(m.fontText->text().isEmpty());
-        Retype(m.push, "5pt");
-    }, true), 1);
+    EXPECT_EQ(Run(
+                  sheet,
+                  [&] {
+                      CMarNotePage& m = sheet.marginNotes;
+                      EXPECT_FALSE(m.paragraphText->text().isEmpty());
+                      EXPECT_FALSE(m.fontText->text().isEmpty());
+                      Retype(m.push, "5pt");
+                  },
+                  true),
+              1);
     EXPECT_EQ(Dim(page->MarginParPush), "5pt");
     EXPECT_EQ(page->MarginParPar.ItemName(), "BodyText");
     EXPECT_EQ(ChangedLines(), std::vector<std::string>{"   \\MarginParPush{5 pt}"});
@@ -431,8 +474,8 @@ protected:
                 for (int x = 0; x < cell.width() && !pictured; ++x) pictured = qGray(cell.pixel(x, y)) < 64;
             if (item >= 0) {
                 QMouseEvent click(QEvent::MouseButtonPress, QPointF(wizard.pictures.GetItemRect(item).center()),
-                                  QPointF(wizard.pictures.mapToGlobal(wizard.pictures.GetItemRect(item).center())),
-                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                                  QPointF(wizard.pictures.mapToGlobal(wizard.pictures.GetItemRect(item).center())), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
                 QApplication::sendEvent(&wizard.pictures, &click);
             }
             if (ok) {
@@ -452,23 +495,26 @@ TEST_F(LabelPageTest, TheShownPageStoresTheLabelAndAlwaysSetsHasLabel)
 {
     CParaSheet sheet("Head paragraph format", body, nullptr, 0, 1, Counter("sectionCount"), 0, nullptr);
     ASSERT_EQ(sheet.Tabs()->count(), 2);
-    const int result = Run(sheet, [&] {
-        sheet.SetActivePage(1);
-        CParaLabel& l = sheet.label;
-        EXPECT_EQ(l.counterName->text().toStdString(), "sectionCount");
-        // The width, its label and right justification follow "Fixed width".
-        EXPECT_FALSE(l.fixedWidth->isChecked());
-        EXPECT_FALSE(l.labelWidth.isEnabled());
-        EXPECT_FALSE(l.rightJust->isEnabled());
-        l.fixedWidth->click();
-        EXPECT_TRUE(l.labelWidth.isEnabled());
-        EXPECT_TRUE(l.rightJust->isEnabled());
-        l.rightJust->click();
-        l.components.setText("sectionCount\".\"");
-        Retype(l.labelWidth, "2em");
-        Retype(l.labelSep, "6pt");
-        Retype(l.labelParIndent, "-2em");
-    }, true);
+    const int result = Run(
+        sheet,
+        [&] {
+            sheet.SetActivePage(1);
+            CParaLabel& l = sheet.label;
+            EXPECT_EQ(l.counterName->text().toStdString(), "sectionCount");
+            // The width, its label and right justification follow "Fixed width".
+            EXPECT_FALSE(l.fixedWidth->isChecked());
+            EXPECT_FALSE(l.labelWidth.isEnabled());
+            EXPECT_FALSE(l.rightJust->isEnabled());
+            l.fixedWidth->click();
+            EXPECT_TRUE(l.labelWidth.isEnabled());
+            EXPECT_TRUE(l.rightJust->isEnabled());
+            l.rightJust->click();
+            l.components.setText("sectionCount\".\"");
+            Retype(l.labelWidth, "2em");
+            Retype(l.labelSep, "6pt");
+            Retype(l.labelParIndent, "-2em");
+        },
+        true);
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(body->HasLabel.Value());
     EXPECT_TRUE(body->FixedWidth.Value());
@@ -484,7 +530,9 @@ TEST_F(LabelPageTest, TheShownPageStoresTheLabelAndAlwaysSetsHasLabel)
 TEST_F(LabelPageTest, APageNeverShownLeavesEveryLabelParameter)
 {
     CParaSheet sheet("Head paragraph format", body, nullptr, 0, 1, Counter("sectionCount"), 0, nullptr);
-    EXPECT_EQ(Run(sheet, [] {}, true), 1);
+    EXPECT_EQ(Run(
+                  sheet, [] {}, true),
+              1);
     EXPECT_FALSE(body->HasLabel.Value());
     for (const std::string& line : ChangedLines()) ADD_FAILURE() << line;
 }
@@ -492,10 +540,13 @@ TEST_F(LabelPageTest, APageNeverShownLeavesEveryLabelParameter)
 TEST_F(LabelPageTest, AnUnclosedQuoteKeepsTheSheetOpen)
 {
     CParaSheet sheet("Head paragraph format", body, nullptr, 0, 1, Counter("sectionCount"), 0, nullptr);
-    const int result = Run(sheet, [&] {
-        sheet.SetActivePage(1);
-        sheet.label.components.setText("sectionCount \")");
-    }, true);
+    const int result = Run(
+        sheet,
+        [&] {
+            sheet.SetActivePage(1);
+            sheet.label.components.setText("sectionCount \")");
+        },
+        true);
     EXPECT_EQ(result, 2);
     EXPECT_EQ(warnings, (std::vector<std::string>{"Missing quote"}));
 }

@@ -47,11 +47,11 @@ std::unique_ptr<StylesmithEdit> Make(const std::string& kind)
 
 struct TypingCase {
     const char* kind;
-    const char* shown;   // the value shown first
-    const char* typed;   // typed into the emptied field
+    const char* shown;  // the value shown first
+    const char* typed;  // typed into the emptied field
     bool valid;
-    const char* value;   // the value text afterwards (the last valid prefix)
-    int changes;         // value-changed notices on the last key
+    const char* value;  // the value text afterwards (the last valid prefix)
+    int changes;  // value-changed notices on the last key
 };
 
 TEST(ValueEditsTest, TypingJudgesTheTextAndKeepsTheLastValidValue)

@@ -11,15 +11,19 @@ using Bytes = std::vector<unsigned char>;
 
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-TEST(IdTableHash, Values) {
-    struct Case { std::string name; uint16_t hash; };
+TEST(IdTableHash, Values)
+{
+    struct Case {
+        std::string name;
+        uint16_t hash;
+    };
     const Case cases[] = {
         {"", 0},
-        {"x", 120},                       // odd length: last byte shifted by 0
-        {"ab", 97 * 128 + 98},            // one pair, no shift
-        {"abc", 12514 ^ (99 << 2)},       // last byte shifted by 2
+        {"x", 120},  // odd length: last byte shifted by 0
+        {"ab", 97 * 128 + 98},  // one pair, no shift
+        {"abc", 12514 ^ (99 << 2)},  // last byte shifted by 2
         {"abcde", 12514 ^ ((99 * 128 + 100) >> 2) ^ 101},
-        {"\xff\xff", 0x807F},             // bytes are unsigned
+        {"\xff\xff", 0x807F},  // bytes are unsigned
     };
     for (const Case& c : cases) EXPECT_EQ(rescomp::IdTableNameHash(c.name), c.hash) << c.name;
 }
@@ -30,16 +34,78 @@ TEST(IdTableHash, Values) {
 //   N = 7: "ab" (12514) and "abc" (12654) both hash to 5; "abc" moves on
 //   to (5 + 79) mod 7 = 0; "x" (120) to slot 1.
 //   Records start at 6 + 4 x 5 + 4 x 7 = 54: 54 "ab", 58 "abc", 63 "x".
-TEST(IdTableBuild, ByteExactAgainstHandBuiltTable) {
+TEST(IdTableBuild, ByteExactAgainstHandBuiltTable)
+{
     const Bytes expected = {
-        0, 5, 0, 7, 0, 0,
+        0,
+        5,
+        0,
+        7,
+        0,
+        0,
         // id array
-        0xFF, 0xFF, 0, 0,   0, 13, 0, 63,   0, 8, 0, 58,   0, 3, 0, 54,   0xFF, 0xFF, 0, 0,
+        0xFF,
+        0xFF,
+        0,
+        0,
+        0,
+        13,
+        0,
+        63,
+        0,
+        8,
+        0,
+        58,
+        0,
+        3,
+        0,
+        54,
+        0xFF,
+        0xFF,
+        0,
+        0,
         // name array
-        0, 8, 0, 58,   0, 13, 0, 63,   0xFF, 0xFF, 0, 0,   0xFF, 0xFF, 0, 0,
-        0xFF, 0xFF, 0, 0,   0, 3, 0, 54,   0xFF, 0xFF, 0, 0,
+        0,
+        8,
+        0,
+        58,
+        0,
+        13,
+        0,
+        63,
+        0xFF,
+        0xFF,
+        0,
+        0,
+        0xFF,
+        0xFF,
+        0,
+        0,
+        0xFF,
+        0xFF,
+        0,
+        0,
+        0,
+        3,
+        0,
+        54,
+        0xFF,
+        0xFF,
+        0,
+        0,
         // records
-        1, 'a', 'b', 0,   2, 'a', 'b', 'c', 0,   200, 'x', 0,
+        1,
+        'a',
+        'b',
+        0,
+        2,
+        'a',
+        'b',
+        'c',
+        0,
+        200,
+        'x',
+        0,
     };
     Bytes table;
     std::string error;
@@ -48,16 +114,17 @@ TEST(IdTableBuild, ByteExactAgainstHandBuiltTable) {
 
     // The same table from a script.
     std::vector<lwp::BundleItem> items;
-    ASSERT_TRUE(rescomp::CompileScript(
-        "13000 IDTABLE SLOTS 5, 7\nBEGIN\n  3, \"ab\", 1\n  8, \"abc\", 2\n  13, \"x\", 200\nEND\n",
-        "t.rc", items, error)) << error;
+    ASSERT_TRUE(rescomp::CompileScript("13000 IDTABLE SLOTS 5, 7\nBEGIN\n  3, \"ab\", 1\n  8, \"abc\", 2\n  13, \"x\", 200\nEND\n", "t.rc",
+                                       items, error))
+        << error;
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].type, lwp::kResTypeIdTable);
     EXPECT_EQ(items[0].id, 13000u);
     EXPECT_EQ(items[0].data, expected);
 }
 
-TEST(IdTableBuild, AutomaticSlotsHoldEveryEntry) {
+TEST(IdTableBuild, AutomaticSlotsHoldEveryEntry)
+{
     std::vector<rescomp::IdTableEntry> entries;
     for (uint16_t i = 0; i < 200; ++i) entries.push_back({static_cast<uint16_t>(i * 79), "n" + std::to_string(i), 1});
     Bytes table;
@@ -73,8 +140,13 @@ TEST(IdTableBuild, AutomaticSlotsHoldEveryEntry) {
     EXPECT_EQ(used, 200);
 }
 
-TEST(IdTableBuild, Refusals) {
-    struct Case { std::vector<rescomp::IdTableEntry> entries; unsigned I, N; const char* message; };
+TEST(IdTableBuild, Refusals)
+{
+    struct Case {
+        std::vector<rescomp::IdTableEntry> entries;
+        unsigned I, N;
+        const char* message;
+    };
     const std::string longName(128, 'a');
     const Case cases[] = {
         {{{0xFFFF, "a", 0}}, 0, 0, "65535"},
@@ -102,17 +174,17 @@ TEST(IdTableBuild, Refusals) {
     EXPECT_NE(error.find("64 KB"), std::string::npos) << error;
 }
 
-TEST(RcScript, StringsAndRcData) {
-    const std::string script =
-        "// alerts\n"
-        "STRINGTABLE\n"
-        "BEGIN\n"
-        "  5016, \"Too \\\"deep\\\".\\n\"\n"
-        "  5040 \"tab\\there \\x41\\101\\0end\"  /* no comma */\n"
-        "END\n"
-        "10004 RCDATA { \"ab\\0\", 258, -1, 0x01020304L, \"\\0\" }\n"
-        "10005 RCDATA BEGIN END\n"
-        "294 257 BEGIN \"a\\r\\n\", 0 END\n";
+TEST(RcScript, StringsAndRcData)
+{
+    const std::string script = "// alerts\n"
+                               "STRINGTABLE\n"
+                               "BEGIN\n"
+                               "  5016, \"Too \\\"deep\\\".\\n\"\n"
+                               "  5040 \"tab\\there \\x41\\101\\0end\"  /* no comma */\n"
+                               "END\n"
+                               "10004 RCDATA { \"ab\\0\", 258, -1, 0x01020304L, \"\\0\" }\n"
+                               "10005 RCDATA BEGIN END\n"
+                               "294 257 BEGIN \"a\\r\\n\", 0 END\n";
     std::vector<lwp::BundleItem> items;
     std::string error;
     ASSERT_TRUE(rescomp::CompileScript(script, "s.rc", items, error)) << error;
@@ -131,8 +203,12 @@ TEST(RcScript, StringsAndRcData) {
     EXPECT_EQ(items[4].data, (Bytes{'a', '\r', '\n', 0, 0}));
 }
 
-TEST(RcScript, ErrorsNameTheLine) {
-    struct Case { std::string script; const char* message; };
+TEST(RcScript, ErrorsNameTheLine)
+{
+    struct Case {
+        std::string script;
+        const char* message;
+    };
     const Case cases[] = {
         {"STRINGTABLE BEGIN 1, \"a\"\n2, \"b", "s.rc:2: unterminated string"},
         {"STRINGTABLE BEGIN 1, \"a\" 1, \"b\" END", "defined twice"},

@@ -43,7 +43,8 @@ namespace {
 using app_test::DocumentWindows;
 
 // The enabled commands of every menu, opened as the user opens them.
-void EnabledCommands(QMenu* menu, std::vector<std::pair<unsigned, std::string>>& out) {
+void EnabledCommands(QMenu* menu, std::vector<std::pair<unsigned, std::string>>& out)
+{
     Q_EMIT menu->aboutToShow();
     for (QAction* item : menu->actions()) {
         if (item->menu()) {
@@ -62,32 +63,32 @@ void EnabledCommands(QMenu* menu, std::vector<std::pair<unsigned, std::string>>&
 // What the user sees of the program, as far as a command can change it.
 struct Seen {
     std::vector<std::string> documents;  // each document's text and changed mark
-    std::vector<std::string> windows;    // document windows: title, place, state
+    std::vector<std::string> windows;  // document windows: title, place, state
     std::set<const QWidget*> topLevels;  // shown top-level windows
-    std::string view;                    // the active view: selection, caret, zoom, scroll
-    std::string bars;                    // shown bars and the status line's texts
+    std::string view;  // the active view: selection, caret, zoom, scroll
+    std::string bars;  // shown bars and the status line's texts
     std::string clipboard;
     bool operator==(const Seen&) const = default;
 };
 
-Seen Look(LumenwriteApp& app, const std::function<std::string(LumenwriteView&)>& text) {
+Seen Look(LumenwriteApp& app, const std::function<std::string(LumenwriteView&)>& text)
+{
     Seen seen;
     CMainFrame& frame = *app.MainFrame();
     for (LumenwriteDoc* document : app.Documents())
         seen.documents.push_back(std::to_string(document->IsModified()) + document->GetPathName().c_str());
     for (QMdiSubWindow* window : frame.MDIClient()->subWindowList()) {
         std::ostringstream out;
-        out << window->windowTitle().toStdString() << ' ' << window->geometry().x() << ',' << window->geometry().y()
-            << ' ' << window->width() << 'x' << window->height() << ' ' << window->windowState() << ' '
-            << window->isVisible();
+        out << window->windowTitle().toStdString() << ' ' << window->geometry().x() << ',' << window->geometry().y() << ' '
+            << window->width() << 'x' << window->height() << ' ' << window->windowState() << ' ' << window->isVisible();
         seen.windows.push_back(out.str());
     }
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->isVisible()) seen.topLevels.insert(widget);
     if (LumenwriteView* view = app.ActiveView()) {
         std::ostringstream out;
-        out << view->HasSelection() << ' ' << view->GetZoom() << ' ' << view->CaretRect().x() << ','
-            << view->CaretRect().y() << ' ' << (view->VerticalBar() ? view->VerticalBar()->value() : -1) << ' '
+        out << view->HasSelection() << ' ' << view->GetZoom() << ' ' << view->CaretRect().x() << ',' << view->CaretRect().y() << ' '
+            << (view->VerticalBar() ? view->VerticalBar()->value() : -1) << ' '
             << (view->HorizontalBar() ? view->HorizontalBar()->value() : -1) << '\n'
             << text(*view);
         // The ends of the selection, where its highlight runs.
@@ -95,10 +96,8 @@ Seen Look(LumenwriteApp& app, const std::function<std::string(LumenwriteView&)>&
             const auto place = [&out, controller](const EditPosition* position) {
                 DrawPoint point;
                 DrawExtent box;
-                if (position && controller->Display()->PositionBox(*position, point, box))
-                    out << ' ' << point.x << ',' << point.y;
-                else
-                    out << " -";
+                if (position && controller->Display()->PositionBox(*position, point, box)) out << ' ' << point.x << ',' << point.y;
+                else out << " -";
             };
             place(&controller->Caret());
             place(controller->OtherEnd());
@@ -121,7 +120,8 @@ class MenuCommands : public DocumentWindows {
 protected:
     // The program with the document open, two characters of its text
     // selected, the frame shown and active.
-    LumenwriteView* Prepare(const std::string& path) {
+    LumenwriteView* Prepare(const std::string& path)
+    {
         app_.reset();
         if (!Start({path}) || !app_->ActiveView()) return nullptr;
         CMainFrame& frame = *app_->MainFrame();
@@ -144,7 +144,8 @@ protected:
 constexpr unsigned kExit = 57665;
 constexpr unsigned kDocumentManager = 0x19B8;
 
-TEST_F(MenuCommands, EveryEnabledCommandDoesSomethingTheUserSees) {
+TEST_F(MenuCommands, EveryEnabledCommandDoesSomethingTheUserSees)
+{
     const std::string path = WriteDocument("mixed.tex", "Words $xyz+abc$ more words.\n\nA second paragraph.\n");
     ASSERT_NE(Prepare(path), nullptr);
     std::vector<std::pair<unsigned, std::string>> commands;
@@ -164,8 +165,7 @@ TEST_F(MenuCommands, EveryEnabledCommandDoesSomethingTheUserSees) {
         ASSERT_NE(Prepare(path), nullptr);
         // The document manager is a program of its own, which would stay
         // open after the test: one that ends at once stands in for it.
-        if (command == kDocumentManager)
-            app_->Settings()->WriteString(1317, 1318, TextString("true"), RegistryStore::kHiveUser);
+        if (command == kDocumentManager) app_->Settings()->WriteString(1317, 1318, TextString("true"), RegistryStore::kHiveUser);
         const auto text = [](LumenwriteView& view) { return MarkupText(view); };
         const Seen before = Look(*app_, text);
         const std::size_t alerts = shown_.size();

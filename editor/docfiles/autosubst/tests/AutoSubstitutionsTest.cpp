@@ -12,30 +12,34 @@ namespace {
 
 class AutoSubst : public ScratchSettings {
 protected:
-    std::vector<std::pair<int, std::string>> Names() const override {
+    std::vector<std::pair<int, std::string>> Names() const override
+    {
         return {{AutoSubstitutions::kSection, "Substitutions"}, {AutoSubstitutions::kKey, "Entry"}, {949, "On"}};
     }
-    std::string Stored(int instance) {
+    std::string Stored(int instance)
+    {
         IniKey key(AutoSubstitutions::kSection, AutoSubstitutions::kKey);
         key.SetPart(IniKey::kKey, nullptr, instance);
         TextString value;
         if (!db_->ReadValue(key, value, 6)) return "<none>";
         return value.str();
     }
-    static std::string TrieOf(const AutoSubstitutions& list) {
+    static std::string TrieOf(const AutoSubstitutions& list)
+    {
         const ByteBuffer& trie = list.Trie();
         return std::string(trie.GetData(), trie.GetLength());
     }
     static std::string Text(const char* text) { return text ? text : "<none>"; }
 };
 
-TEST_F(AutoSubst, WellFormedStoredValuesLoad) {
+TEST_F(AutoSubst, WellFormedStoredValuesLoad)
+{
     Put(948, 950, 0, "ab,1,$\\alpha$");
-    Put(948, 950, 1, "bad");         // no comma
-    Put(948, 950, 2, "cd,1");        // fewer than three characters after the comma
-    Put(948, 950, 3, "");            // a free instance
+    Put(948, 950, 1, "bad");  // no comma
+    Put(948, 950, 2, "cd,1");  // fewer than three characters after the comma
+    Put(948, 950, 3, "");  // a free instance
     Put(948, 950, 4, "xy,1,$x+y$");
-    Put(948, 949, -1, "1");          // no instance: a setting, not an entry
+    Put(948, 949, -1, "1");  // no instance: a setting, not an entry
     AutoSubstitutions list(db_.get());
     EXPECT_EQ(Text(list.Find("ab", 2)), "$\\alpha$");
     EXPECT_EQ(Text(list.Find("xy", 2)), "$x+y$");
@@ -49,7 +53,8 @@ TEST_F(AutoSubst, WellFormedStoredValuesLoad) {
     EXPECT_EQ(length, list.Trie().GetLength());
 }
 
-TEST_F(AutoSubst, TheTreeGroupsNamesByTheirSharedPieces) {
+TEST_F(AutoSubst, TheTreeGroupsNamesByTheirSharedPieces)
+{
     struct Case {
         std::vector<const char*> names;
         std::string tree;
@@ -70,7 +75,8 @@ TEST_F(AutoSubst, TheTreeGroupsNamesByTheirSharedPieces) {
     }
 }
 
-TEST_F(AutoSubst, ChangesWaitForTheSaveAndDeletedInstancesAreReused) {
+TEST_F(AutoSubst, ChangesWaitForTheSaveAndDeletedInstancesAreReused)
+{
     Put(948, 950, 0, "ab,1,$a$");
     Put(948, 950, 1, "cd,1,$c$");
     AutoSubstitutions list(db_.get());
@@ -103,7 +109,8 @@ TEST_F(AutoSubst, ChangesWaitForTheSaveAndDeletedInstancesAreReused) {
     EXPECT_EQ(Text(again.Find("gh", 2)), "$g$");
 }
 
-TEST_F(AutoSubst, DroppedChangesWriteNothing) {
+TEST_F(AutoSubst, DroppedChangesWriteNothing)
+{
     Put(948, 950, 0, "ab,1,$a$");
     AutoSubstitutions list(db_.get());
     list.Add("xy", 2, "$x$");
@@ -117,7 +124,8 @@ TEST_F(AutoSubst, DroppedChangesWriteNothing) {
     EXPECT_EQ(TrieOf(list), std::string("\1ab\0\1\0", 6));
 }
 
-TEST_F(AutoSubst, StoredInstancesMatchTheWholeName) {
+TEST_F(AutoSubst, StoredInstancesMatchTheWholeName)
+{
     Put(948, 950, 0, "abc,1,$x$");
     Put(948, 950, 1, "");
     Put(948, 950, 2, "ab,1,$y$");

@@ -31,11 +31,9 @@ public:
         }
         mbconvert::Settings settings;
         settings.codePage = std::atoi(codePage.c_str());
-        if (settings.codePage <= 0 || !lwp::IsValidCodePage(static_cast<unsigned>(settings.codePage)))
-            return false;
+        if (settings.codePage <= 0 || !lwp::IsValidCodePage(static_cast<unsigned>(settings.codePage))) return false;
         mbconvert::Reporter reporter;
-        return mbconvert::ConvertFile(source.GetText().str(), target.GetText().str(), settings, codePage.str(),
-                                      reporter) == 1;
+        return mbconvert::ConvertFile(source.GetText().str(), target.GetText().str(), settings, codePage.str(), reporter) == 1;
     }
     static std::string NativeOf(const FileSpec& spec)
     {
@@ -49,8 +47,7 @@ public:
 class DocumentExportTest : public DocumentFileFixture {
 protected:
     FileSpec Library() const { return FileSpec(TextString(kLatexLibrary.c_str())); }
-    bool SaveTo(DocumentFileObject& file, const fs::path& target, int kind = DocumentFileObject::kSaveAlways,
-                const char* codePage = "")
+    bool SaveTo(DocumentFileObject& file, const fs::path& target, int kind = DocumentFileObject::kSaveAlways, const char* codePage = "")
     {
         int value = 0;
         return file.Save(Spec(target), FileSpec(), FileSpec(), Library(), 0, kind, &value, TextString(codePage));
@@ -73,8 +70,7 @@ protected:
         std::vector<std::string> found;
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
             const std::string name = entry.path().filename().string();
-            if (name.rfind("lwz", 0) == 0 || name.rfind("lwx", 0) == 0)
-                found.push_back(name);
+            if (name.rfind("lwz", 0) == 0 || name.rfind("lwx", 0) == 0) found.push_back(name);
         }
         return found;
     }
@@ -84,8 +80,7 @@ protected:
         open.tags = std::make_unique<TagPropertyStore>(TagStoreServices{&settings, nullptr});
         open.filter = std::make_unique<FilterLibrary>(Library());
         open.file = std::make_unique<DocumentFileObject>(pages, nullptr, false, &callbacks);
-        return open.file->Load(Spec(dir / "work.dbf"), FileSpec(), FileSpec(), Spec(document), open.filter.get(),
-                               open.tags.get()) &&
+        return open.file->Load(Spec(dir / "work.dbf"), FileSpec(), FileSpec(), Spec(document), open.filter.get(), open.tags.get()) &&
                open.file->OpenPart(open.identity(), open.tags.get(), 0);
     }
     // A document of the test data, copied into the scratch folder.
@@ -131,8 +126,7 @@ TEST_F(DocumentExportTest, OnlyAnExportCopyExports)
     auto open = Open(Copy("structure.tex"));
     ASSERT_TRUE(open->loaded);
     int value = 0;
-    EXPECT_FALSE(open->file->ExportThroughFilter(Spec(dir / "export.tex"), Library(), *open->file, &value,
-                                                 TextString()));
+    EXPECT_FALSE(open->file->ExportThroughFilter(Spec(dir / "export.tex"), Library(), *open->file, &value, TextString()));
     EXPECT_FALSE(fs::exists(dir / "export.tex"));
 }
 
@@ -173,8 +167,7 @@ TEST_F(DocumentExportTest, FailedExportsLeaveThePreviousOutput)
             ::setrlimit(RLIMIT_FSIZE, &limit);
             Alerts alerts;
             int value = 0;
-            const bool exported =
-                made && copy.ExportThroughFilter(Spec(output), Library(), *open->file, &value, TextString());
+            const bool exported = made && copy.ExportThroughFilter(Spec(output), Library(), *open->file, &value, TextString());
             copy.Reset();
             ::_exit(!made ? 3 : exported ? 1 : alerts.Saw(5020) ? 0 : 2);
         }
@@ -211,8 +204,7 @@ TEST_F(DocumentExportTest, RewriteWithoutChangesKeepsTheFileByteIdentical)
     // A rewrite that fails leaves the file and the companion's time.
     fs::last_write_time(companion, old);
     Alerts alerts;
-    EXPECT_FALSE(open->file->RewriteDocumentFile(Spec(target), Spec(companion), Spec(dir / "nofilter.so"),
-                                                 TextString()));
+    EXPECT_FALSE(open->file->RewriteDocumentFile(Spec(target), Spec(companion), Spec(dir / "nofilter.so"), TextString()));
     EXPECT_EQ(ReadAll(target), saved);
     EXPECT_EQ(fs::last_write_time(companion), old);
     EXPECT_TRUE(Leftovers().empty());
@@ -244,14 +236,14 @@ TEST_F(DocumentExportTest, EveryFilterWriteLetsTheDocumentPrepareTheOptions)
     copy.Reset();
     const std::string type = " type " + std::to_string(open.filter->GetType());
     EXPECT_EQ(callbacks.calls, (std::vector<std::string>{Spec(dir / "saved.tex").GetText().str() + type,
-                                                          Spec(dir / "exported.tex").GetText().str() + type}));
+                                                         Spec(dir / "exported.tex").GetText().str() + type}));
 }
 
 TEST_F(DocumentExportTest, CodePageSaveWritesTheCodePageAndReadsBack)
 {
     struct Case {
         const char* codePage;
-        std::vector<std::string> present;   // in the saved file
+        std::vector<std::string> present;  // in the saved file
     };
     // The writer keeps accents as accent commands and writes other
     // characters as \U escapes; the code page turns those it has into its
@@ -279,10 +271,8 @@ TEST_F(DocumentExportTest, CodePageSaveWritesTheCodePageAndReadsBack)
         ASSERT_TRUE(SaveTo(*open.file, target, DocumentFileObject::kSaveAlways, c.codePage));
         EXPECT_TRUE(Leftovers().empty());
         const std::string saved = ReadAll(target);
-        EXPECT_EQ(saved.rfind(std::string("%mbconvert Version: 5.50.0.2953 CodePage: ") + c.codePage + "\n", 0), 0u)
-            << saved.substr(0, 80);
-        for (const std::string& text : c.present)
-            EXPECT_NE(saved.find(text), std::string::npos) << text;
+        EXPECT_EQ(saved.rfind(std::string("%mbconvert Version: 5.50.0.2953 CodePage: ") + c.codePage + "\n", 0), 0u) << saved.substr(0, 80);
+        for (const std::string& text : c.present) EXPECT_NE(saved.find(text), std::string::npos) << text;
         EXPECT_EQ(saved.find('?'), std::string::npos);
         // Opened again, the document has the same paragraphs.
         auto again = Open(target, "again.dbf");
@@ -299,8 +289,8 @@ TEST_F(DocumentExportTest, FailedConversionSavesTheFilterOutput)
     open->tags = std::make_unique<TagPropertyStore>(TagStoreServices{&settings, nullptr});
     open->filter = std::make_unique<FilterLibrary>(Library());
     open->file = std::make_unique<DocumentFileObject>(pages, nullptr, false, &callbacks);
-    ASSERT_TRUE(open->file->Load(Spec(dir / "work.dbf"), FileSpec(), FileSpec(), Spec(Copy("structure.tex")),
-                                 open->filter.get(), open->tags.get()) &&
+    ASSERT_TRUE(open->file->Load(Spec(dir / "work.dbf"), FileSpec(), FileSpec(), Spec(Copy("structure.tex")), open->filter.get(),
+                                 open->tags.get()) &&
                 open->file->OpenPart(open->identity(), open->tags.get(), 0));
     ASSERT_TRUE(SaveTo(*open->file, dir / "plain.tex"));
     // A code page the converter does not know: the conversion fails and the
@@ -345,8 +335,7 @@ protected:
         const void* data = nullptr;
         int length = 0;
         int kind = 0;
-        if (!file.GetProperties()->GetSlot(19, data, length, kind))
-            return {};
+        if (!file.GetProperties()->GetSlot(19, data, length, kind)) return {};
         return std::string(static_cast<const char*>(data), static_cast<std::size_t>(length));
     }
 };
@@ -383,10 +372,8 @@ TEST_F(ComputeDefinitionsTest, OptionAndKindDecideWhetherDefinitionsAreTaken)
         bool taken;
     };
     const Case cases[] = {
-        {0, DocumentFileObject::kSaveAlways, AlertAnswer::kYes, false},
-        {2, DocumentFileObject::kSaveCopy, AlertAnswer::kYes, false},
-        {1, DocumentFileObject::kSaveAlways, AlertAnswer::kNo, false},
-        {1, DocumentFileObject::kSaveAlways, AlertAnswer::kYes, true},
+        {0, DocumentFileObject::kSaveAlways, AlertAnswer::kYes, false}, {2, DocumentFileObject::kSaveCopy, AlertAnswer::kYes, false},
+        {1, DocumentFileObject::kSaveAlways, AlertAnswer::kNo, false},  {1, DocumentFileObject::kSaveAlways, AlertAnswer::kYes, true},
         {2, DocumentFileObject::kSaveAlways, AlertAnswer::kNo, true},
     };
     for (const Case& c : cases) {
@@ -394,7 +381,7 @@ TEST_F(ComputeDefinitionsTest, OptionAndKindDecideWhetherDefinitionsAreTaken)
         auto open = Open(Copy("structure.tex"), "work.dbf");
         ASSERT_TRUE(open->loaded);
         EngineManager::Instance().SetOption(1, c.option);
-        EngineManager::Instance().Define(TextString("c = 1"));   // a change to ask about
+        EngineManager::Instance().Define(TextString("c = 1"));  // a change to ask about
         Alerts alerts;
         alerts.answer = c.answer;
         ASSERT_TRUE(SaveTo(*open->file, dir / "doc.tex", c.kind));
@@ -432,7 +419,7 @@ TEST_F(ComputeDefinitionsTest, ReopenedDocumentGivesTheEngineItsDefinitions)
         SCOPED_TRACE(testing::Message() << "option " << c.option << " answer " << c.answer);
         EngineManager::Instance().ClearDefinitions();
         Engine().names.clear();
-        Engine().names["q0c"] = 7;   // the engine's own, left alone on "No"
+        Engine().names["q0c"] = 7;  // the engine's own, left alone on "No"
         EngineManager::Instance().SetOption(0, c.option);
         Alerts alerts;
         alerts.answer = c.answer;
@@ -496,9 +483,8 @@ protected:
     void SetUp() override
     {
         DocumentExportTest::SetUp();
-        SetDocumentGraphicsFactory([](DocumentFileObject&) -> std::unique_ptr<DocumentGraphicsTable> {
-            return std::make_unique<RecordingGraphics>();
-        });
+        SetDocumentGraphicsFactory(
+            [](DocumentFileObject&) -> std::unique_ptr<DocumentGraphicsTable> { return std::make_unique<RecordingGraphics>(); });
     }
     void TearDown() override
     {
@@ -522,13 +508,12 @@ TEST_F(GraphicsSaveTest, PreparedWithTheSaveModeAndFlags)
     const std::uint32_t keep = DocumentFileObject::kKeepCompanion;
     const std::uint32_t pending = DocumentGraphicsTable::kPendingFullSave;
     const Case cases[] = {
-        {1, 0, 0, false, 0, 0, 0, 0},               // nothing to save
-        {2, 0, 0, false, 4, 1, 1, 4},               // saved anyway; the target is read-only
-        {3, 0, 0, false, 0, 1, 5, 0},               // a copy
-        {1, keep, 0, true, 0, 1, 1, 8},             // the database needs no full save
-        {1, keep, pending, true, 0, 1, 1, 0},
-        {2, keep, 0, true, 0, 1, 1, 0},
-        {1, 0x1000, 0, true, 0, 1, 1, 4},           // the document file is not rewritten
+        {1, 0, 0, false, 0, 0, 0, 0},  // nothing to save
+        {2, 0, 0, false, 4, 1, 1, 4},  // saved anyway; the target is read-only
+        {3, 0, 0, false, 0, 1, 5, 0},  // a copy
+        {1, keep, 0, true, 0, 1, 1, 8},  // the database needs no full save
+        {1, keep, pending, true, 0, 1, 1, 0}, {2, keep, 0, true, 0, 1, 1, 0},
+        {1, 0x1000, 0, true, 0, 1, 1, 4},  // the document file is not rewritten
         {2, 0x1000, 0, true, 0, 1, 1, 0},
     };
     for (const Case& c : cases) {
@@ -541,8 +526,7 @@ TEST_F(GraphicsSaveTest, PreparedWithTheSaveModeAndFlags)
         // The GraphicsSave slot adds its 0x20 to every save mode.
         properties.SetSlot(75, nullptr, 0x21, DocumentProperties::kKindValue, false);
         open->file->SetProperties(properties);
-        if (!c.modified)
-            open->file->ResetModified(nullptr);
+        if (!c.modified) open->file->ResetModified(nullptr);
         auto* table = static_cast<RecordingGraphics*>(open->file->GraphicsTable(true));
         ASSERT_NE(table, nullptr);
         table->flags = c.tableFlags;
@@ -566,9 +550,8 @@ TEST_F(GraphicsSaveTest, TableFollowsTheParagraphsOfASaveButNotOfACopy)
     const std::size_t paragraphs = Records(*open->file, "MAIN").size() + Records(*open->file, "Abstract").size();
     ASSERT_TRUE(SaveTo(*open->file, dir / "doc.tex"));
     EXPECT_GE(static_cast<std::size_t>(table->written), paragraphs);
-    for (int mode : table->modesWhileWriting)
-        EXPECT_EQ(mode, 0x10002);
-    EXPECT_EQ(table->mode_, 7);   // restored
+    for (int mode : table->modesWhileWriting) EXPECT_EQ(mode, 0x10002);
+    EXPECT_EQ(table->mode_, 7);  // restored
     const int written = table->written;
     ASSERT_TRUE(SaveTo(*open->file, dir / "copy.tex", DocumentFileObject::kSaveCopy));
     EXPECT_EQ(table->written, written);
@@ -582,10 +565,10 @@ TEST_F(GraphicsSaveTest, SavesForTypesettingAndExportsExportThePictures)
         bool pdf;
     };
     const Case cases[] = {
-        {0, false, false},                                   // the document itself
+        {0, false, false},  // the document itself
         {DocumentFileObject::kSaveKeepBackup, false, false},
-        {DocumentFileObject::kSaveForPdf, true, true},       // typeset with pdfLaTeX
-        {DocumentFileObject::kSaveForOther, true, false},    // typeset otherwise
+        {DocumentFileObject::kSaveForPdf, true, true},  // typeset with pdfLaTeX
+        {DocumentFileObject::kSaveForOther, true, false},  // typeset otherwise
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -595,8 +578,8 @@ TEST_F(GraphicsSaveTest, SavesForTypesettingAndExportsExportThePictures)
         ASSERT_NE(table, nullptr);
         int value = 0;
         const fs::path target = dir / "typeset.tex";
-        ASSERT_TRUE(open->file->Save(Spec(target), FileSpec(), FileSpec(), Library(), c.flags,
-                                     DocumentFileObject::kSaveAlways, &value, TextString()));
+        ASSERT_TRUE(open->file->Save(Spec(target), FileSpec(), FileSpec(), Library(), c.flags, DocumentFileObject::kSaveAlways, &value,
+                                     TextString()));
         ASSERT_EQ(table->began.size(), c.began ? 1u : 0u);
         EXPECT_EQ(table->ended, c.began ? 1 : 0);
         if (c.began) {

@@ -36,19 +36,14 @@ inline std::string ReadAll(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+inline void WriteAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
 
 inline std::vector<fs::path> Documents(const fs::path& folder)
 {
     std::vector<fs::path> found;
-    if (!fs::is_directory(folder))
-        return found;
+    if (!fs::is_directory(folder)) return found;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".tex")
-            found.push_back(entry.path());
+        if (entry.path().extension() == ".tex") found.push_back(entry.path());
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -118,18 +113,15 @@ protected:
 
     // Opens a document as the document class does: the two companions
     // beside it, the working database in the scratch folder.
-    std::unique_ptr<OpenDocument> Open(const fs::path& document, const char* workName = "work.dbf",
-                                       KeyedTableStore* shared = nullptr)
+    std::unique_ptr<OpenDocument> Open(const fs::path& document, const char* workName = "work.dbf", KeyedTableStore* shared = nullptr)
     {
         auto open = std::make_unique<OpenDocument>();
         open->tags = std::make_unique<TagPropertyStore>(TagStoreServices{&settings, nullptr});
         open->filter = std::make_unique<FilterLibrary>(FileSpec(TextString(kLatexLibrary.c_str())));
         open->file = std::make_unique<DocumentFileObject>(pages, shared, false, nullptr);
-        open->loaded = open->file->Load(Spec(dir / workName), Spec(Companion(document, ".lwd")),
-                                        Spec(Companion(document, ".lwb")), Spec(document), open->filter.get(),
-                                        open->tags.get());
-        if (open->loaded)
-            open->loaded = open->file->OpenPart(open->identity(), open->tags.get(), 0);
+        open->loaded = open->file->Load(Spec(dir / workName), Spec(Companion(document, ".lwd")), Spec(Companion(document, ".lwb")),
+                                        Spec(document), open->filter.get(), open->tags.get());
+        if (open->loaded) open->loaded = open->file->OpenPart(open->identity(), open->tags.get(), 0);
         return open;
     }
 
@@ -138,8 +130,7 @@ protected:
     {
         std::vector<std::string> records;
         TableCursor* cursor = file.FindPart(part);
-        if (!cursor)
-            return records;
+        if (!cursor) return records;
         ElementRef ref;
         ref.Attach(cursor, 0, nullptr);
         ByteBuffer buffer;

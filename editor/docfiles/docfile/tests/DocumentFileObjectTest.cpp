@@ -48,20 +48,19 @@ TEST(LabelRegistryTest, MakeUniqueNames)
     labels.Add("sec", 4, none, false);
     labels.Add("sec copy(1)", 4, none, false);
     const Case cases[] = {
-        {"", 4, "label copy(1)"},         // empty name of a label kind
-        {"", 2, "bibItem"},               // empty name of a bibliography item
+        {"", 4, "label copy(1)"},  // empty name of a label kind
+        {"", 2, "bibItem"},  // empty name of a bibliography item
         {"", 1, "target"},
-        {"sec", 4, "sec copy(2)"},        // the first free copy
-        {"sec copy(1)", 4, "sec copy(2)"},// a copy's base is cut before " copy("
-        {"sec", 2, "sec"},                // other kinds leave the name free
+        {"sec", 4, "sec copy(2)"},  // the first free copy
+        {"sec copy(1)", 4, "sec copy(2)"},  // a copy's base is cut before " copy("
+        {"sec", 2, "sec"},  // other kinds leave the name free
     };
     for (const Case& c : cases) {
         TextString name = c.name;
         ASSERT_TRUE(labels.MakeUnique(name, c.kind)) << c.name;
         EXPECT_STREQ(name.c_str(), c.expected) << c.name;
     }
-    for (int n = 1; n <= 100; ++n)
-        labels.Add(TextString::ConcatText("x copy(", (std::to_string(n) + ")").c_str()), 4, none, false);
+    for (int n = 1; n <= 100; ++n) labels.Add(TextString::ConcatText("x copy(", (std::to_string(n) + ")").c_str()), 4, none, false);
     labels.Add("x", 4, none, false);
     TextString full = "x";
     EXPECT_FALSE(labels.MakeUnique(full, 4));
@@ -80,7 +79,7 @@ TEST(PlainTextConverterTest, MarkupBecomesOneLine)
         {"[Short title]{Long title}", 200, "Short title"},
         {"100\\% sure", 200, "100% sure"},
         {"abcdef", 3, "abc"},
-        {"\xC3\xA9t\xC3\xA9", 3, "\xC3\xA9t"},   // never cut inside a character
+        {"\xC3\xA9t\xC3\xA9", 3, "\xC3\xA9t"},  // never cut inside a character
     };
     PlainTextConverter converter;
     for (const Case& c : cases) {
@@ -122,23 +121,22 @@ TEST(DocStyleTest, ClassLineFromTheStyleFileSection)
     const TextString folder = dir.string().c_str();
     struct Case {
         const char* styleSlot;
-        const char* expected;   // null: unchanged
+        const char* expected;  // null: unchanged
     };
     const Case cases[] = {
         {"key=styles.ini,Article,more", "\\documentclass[12pt]{article}"},
-        {"key=styles.ini,article", "\\documentclass[12pt]{article}"},   // sections match without case
+        {"key=styles.ini,article", "\\documentclass[12pt]{article}"},  // sections match without case
         {"key=styles.ini,Missing", nullptr},
-        {"key=styles.ini,Empty", nullptr},   // "=" as the last character: no value
-        {"key=styles.ini,Same", nullptr},    // the same class line
+        {"key=styles.ini,Empty", nullptr},  // "=" as the last character: no value
+        {"key=styles.ini,Same", nullptr},  // the same class line
         {"key=missing.ini,Article", nullptr},
-        {"key=styles.ini", nullptr},         // no "," after "="
+        {"key=styles.ini", nullptr},  // no "," after "="
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.styleSlot);
         FilterInfo info;
-        const std::string classLine = c.expected || std::string(c.styleSlot).find("Same") == std::string::npos
-                                          ? "\\documentclass[qqaa]{x}"
-                                          : "\\documentclass{x}";
+        const std::string classLine = c.expected || std::string(c.styleSlot).find("Same") == std::string::npos ? "\\documentclass[qqaa]{x}"
+                                                                                                               : "\\documentclass{x}";
         info.SetText(FilterInfo::kClassLine, classLine.data(), static_cast<int>(classLine.size()));
         info.SetText(25, c.styleSlot, static_cast<int>(std::strlen(c.styleSlot)));
         EXPECT_EQ(ApplyDocStyle(info, folder), c.expected != nullptr);

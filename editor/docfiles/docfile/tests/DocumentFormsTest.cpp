@@ -58,8 +58,7 @@ public:
     }
     TextString SettingText(int section, int key) override
     {
-        if (section != formfields::kSettingsSection)
-            return {};
+        if (section != formfields::kSettingsSection) return {};
         return key == formfields::kLibraryKey ? TextString(library.c_str()) : TextString(fallback.c_str());
     }
     void BeginWait() override { ++waits; }
@@ -74,8 +73,7 @@ public:
     // The posted body, as the receiver echoed it.
     std::string Body(std::size_t n = 0) const
     {
-        if (n >= results.size())
-            return "(none)";
+        if (n >= results.size()) return "(none)";
         const std::string& text = results[n];
         const std::size_t at = text.find("body=");
         return at == std::string::npos ? "(none)" : text.substr(at + 5, text.find('\n', at) - at - 5);
@@ -118,8 +116,7 @@ public:
     }
     bool ReadElementRef(const ByteBuffer& buffer, std::uint32_t& position, std::uint32_t, ElementRef&) override
     {
-        if (position + 4 > buffer.GetLength() || std::string(buffer.GetData() + position) != "ref")
-            return false;
+        if (position + 4 > buffer.GetLength() || std::string(buffer.GetData() + position) != "ref") return false;
         position += 4;
         return true;
     }
@@ -144,8 +141,7 @@ std::vector<std::string> Values(const FormFieldTable& table, const char* name, s
 {
     std::vector<std::string> values;
     if (const auto* list = table.FieldsOf(name, kind))
-        for (const auto& field : *list)
-            values.push_back(field->record.value.str() + (field->record.checked ? "+" : "-"));
+        for (const auto& field : *list) values.push_back(field->record.value.str() + (field->record.checked ? "+" : "-"));
     return values;
 }
 
@@ -170,18 +166,17 @@ TEST_F(FormFieldTableTest, RepeatedFieldsAreToldApart)
     withSource.SetSource("pics\\box.png");
     const Case cases[] = {
         {Field(kCheckBox, "box", "on"), true},
-        {Field(kCheckBox, "box", "on"), true},     // the same: becomes CHECKBOX0
-        {Field(kCheckBox, "box", "on"), true},     // and CHECKBOX1
-        {Field(kCheckBox, "box", "off"), true},    // another value stays
+        {Field(kCheckBox, "box", "on"), true},  // the same: becomes CHECKBOX0
+        {Field(kCheckBox, "box", "on"), true},  // and CHECKBOX1
+        {Field(kCheckBox, "box", "off"), true},  // another value stays
         {Field(kRadio, "level", "1", true), true},
-        {Field(kRadio, "level", "2", true), true}, // a second radio comes unchecked
+        {Field(kRadio, "level", "2", true), true},  // a second radio comes unchecked
         {Field(kRadio, "mode", "a", false), true},
         {Field(kRadio, "mode", "b", true), true},  // kept: no earlier one is checked
         {Field(0, "odd", "x"), true},
-        {Field(0, "odd", "x"), false},             // no word to tell it apart
+        {Field(0, "odd", "x"), false},  // no word to tell it apart
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(table.AddFormField(Entry(c.record)), c.added) << c.record.name.str();
+    for (const Case& c : cases) EXPECT_EQ(table.AddFormField(Entry(c.record)), c.added) << c.record.name.str();
     EXPECT_EQ(Values(table, "box", kCheckBox), (std::vector<std::string>{"on-", "CHECKBOX0-", "CHECKBOX1-", "off-"}));
     EXPECT_EQ(Values(table, "level", kRadio), (std::vector<std::string>{"1+", "2-"}));
     EXPECT_EQ(Values(table, "mode", kRadio), (std::vector<std::string>{"a-", "b+"}));
@@ -199,8 +194,8 @@ TEST_F(FormFieldTableTest, RecordsRoundTripAcrossSeveralDatabaseRecords)
     const std::string big(3000, 'v');
     for (int name = 0; name < 40; ++name)
         for (int n = 0; n < 5; ++n)
-            table.AddFormField(Entry(Field(kCheckBox, ("f" + std::to_string(name)).c_str(),
-                                           (big + std::to_string(n)).c_str(), n % 2 == 0)));
+            table.AddFormField(
+                Entry(Field(kCheckBox, ("f" + std::to_string(name)).c_str(), (big + std::to_string(n)).c_str(), n % 2 == 0)));
     table.AddFormField(Entry(Field(kRadio, "r", "x y&z", true)));
     PlainCodec codec;
     std::vector<ByteBuffer> records;
@@ -216,8 +211,7 @@ TEST_F(FormFieldTableTest, RecordsRoundTripAcrossSeveralDatabaseRecords)
 
     FakeDocument other;
     FormFieldTable copy(other);
-    for (const ByteBuffer& record : records)
-        copy.ReadRecords(record, codec);
+    for (const ByteBuffer& record : records) copy.ReadRecords(record, codec);
     EXPECT_EQ(copy.FieldCount(), table.FieldCount());
     EXPECT_TRUE(Values(copy, "f7", kCheckBox) == Values(table, "f7", kCheckBox));
     EXPECT_EQ(Values(copy, "r", kRadio), (std::vector<std::string>{"x y&z+"}));
@@ -240,7 +234,7 @@ TEST_F(FormFieldTableTest, NodeReportsKeepTheTableInStep)
     EXPECT_EQ(table.OnContentChange(1, &data, nullptr, paragraph), 0);
     FormFieldData twin = data;
     EXPECT_EQ(table.OnContentChange(1, &twin, nullptr, paragraph), 0);
-    EXPECT_EQ(twin.value.str(), "CHECKBOX0");   // the node takes the renumbered value
+    EXPECT_EQ(twin.value.str(), "CHECKBOX0");  // the node takes the renumbered value
 
     FormFieldData changed = twin;
     changed.value = "yes";
@@ -265,14 +259,13 @@ TEST_F(FormFieldTableTest, RadioClickChecksOneButtonOfItsName)
 {
     using namespace formfields;
     ElementRef paragraph;
-    for (const char* value : {"1", "2", "3"})
-        table.AddFormField(Entry(Field(kRadio, "level", value, true)));
+    for (const char* value : {"1", "2", "3"}) table.AddFormField(Entry(Field(kRadio, "level", value, true)));
     FormFieldRecord third = Field(kRadio, "level", "3");
     document.openFlags = 1;
     EXPECT_TRUE(table.ActivateFormField(third, nullptr, paragraph));
     EXPECT_EQ(third.checked, 1);
     EXPECT_EQ(Values(table, "level", kRadio), (std::vector<std::string>{"1-", "2-", "3+"}));
-    EXPECT_EQ(document.commands[kCommandRefreshRadio], 1);   // only the one that was checked
+    EXPECT_EQ(document.commands[kCommandRefreshRadio], 1);  // only the one that was checked
 
     // A checked button does nothing.
     EXPECT_FALSE(table.ActivateFormField(third, nullptr, paragraph));
@@ -284,10 +277,10 @@ TEST_F(FormFieldTableTest, SubmissionSendsTheFieldsInOrder)
     using namespace formfields;
     Services services;
     services.engine = 4;
-    table.AddFormField(Entry(Field(kCheckBox, "box", "on", false)));   // not checked: not sent
+    table.AddFormField(Entry(Field(kCheckBox, "box", "on", false)));  // not checked: not sent
     table.AddFormField(Entry(Field(kCheckBox, "box2", "on", true)));
-    table.AddFormField(Entry(Field(kImage, "map", "map.png")));       // never sent as a field
-    table.AddFormField(Entry(Field(4142, "empty", "")));                // empty value: not sent
+    table.AddFormField(Entry(Field(kImage, "map", "map.png")));  // never sent as a field
+    table.AddFormField(Entry(Field(4142, "empty", "")));  // empty value: not sent
     FormFieldRecord answer = Field(4142, "ans", "x^2");
     answer.textForm = "x**2";
     answer.hasTextForm = 1;
@@ -295,15 +288,14 @@ TEST_F(FormFieldTableTest, SubmissionSendsTheFieldsInOrder)
     FormFieldRecord withText = Field(4142, "blank", "");
     withText.textForm = "t";
     withText.hasTextForm = 1;
-    table.AddFormField(Entry(withText));                                  // sent for its text form
+    table.AddFormField(Entry(withText));  // sent for its text form
 
     ElementRef paragraph;
     const DrawPoint click{12, 34};
     const TextString control = "map";
     ASSERT_TRUE(table.SubmitForm(&paragraph, &click, &control));
-    EXPECT_EQ(services.Body(),
-              "map.x=12&map.y=34&ENGINE=MUPAD&box2=on&ans=x^2&ans=x**2&ansTEX=x^2&blank=t&blankTEX=&"
-              "ORIGACTION=cgi_receiver");
+    EXPECT_EQ(services.Body(), "map.x=12&map.y=34&ENGINE=MUPAD&box2=on&ans=x^2&ans=x**2&ansTEX=x^2&blank=t&blankTEX=&"
+                               "ORIGACTION=cgi_receiver");
     EXPECT_NE(services.results[0].find("REQUEST_METHOD=POST"), std::string::npos);
     EXPECT_EQ(services.waits, 0);
     EXPECT_TRUE(alerts.ids.empty());
@@ -319,13 +311,11 @@ TEST_F(FormFieldTableTest, SubmissionFailures)
     };
     const Case cases[] = {
         {"", "wyrcgi.dll", formfields::kAlertNoFormDefinition, ""},
-        {"<FORM ACTION=\"cgi_receiver\">", "wyrcgi.dll", formfields::kAlertFormDefinitionIncomplete,
-         "<FORM ACTION=\"cgi_receiver\">"},
+        {"<FORM ACTION=\"cgi_receiver\">", "wyrcgi.dll", formfields::kAlertFormDefinitionIncomplete, "<FORM ACTION=\"cgi_receiver\">"},
         {"<FORM METHOD=POST>", "wyrcgi.dll", formfields::kAlertFormDefinitionIncomplete, "METHOD=POST"},
         {"<FORM METHOD=GET ACTION=cgi_receiver>", "wyrcgi.dll", kAlertFormError, "12"},
         {"<FORM METHOD=POST ACTION=no_such_program>", "wyrcgi.dll", kAlertFormLibraryMissing, "no_such_program"},
-        {"<FORM METHOD=POST ACTION=cgi_receiver>", "no_such_library.dll", kAlertFormLibraryMissing,
-         "no_such_library"},
+        {"<FORM METHOD=POST ACTION=cgi_receiver>", "no_such_library.dll", kAlertFormLibraryMissing, "no_such_library"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.definition + " " + c.library);
@@ -347,7 +337,7 @@ TEST_F(FormFieldTableTest, SubmitButtonsAndImagesPostTheForm)
 {
     using namespace formfields;
     Services services;
-    document.definition = "METHOD=\"post\" ACTION=\"http://example.org/quiz\"";   // a bare list
+    document.definition = "METHOD=\"post\" ACTION=\"http://example.org/quiz\"";  // a bare list
     services.fallback = "cgi_receiver";
     table.AddFormField(Entry(Field(4142, "who", "Ada Lovelace")));
     ElementRef paragraph;
@@ -385,8 +375,7 @@ struct OpenForm {
     {
         settings.folder = TextString(dir.string().c_str());
         auto spec = [&](const std::string& name) { return FileSpec(TextString((dir / name).string().c_str())); };
-        loaded = filter.IsLoaded() &&
-                 file.Load(spec(work), spec("forms.lwd"), spec("forms.lwb"), spec("forms.tex"), &filter, &tags) &&
+        loaded = filter.IsLoaded() && file.Load(spec(work), spec("forms.lwd"), spec("forms.lwb"), spec("forms.tex"), &filter, &tags) &&
                  file.OpenPart(this, &tags, 0);
     }
     FormFieldTable* Table() { return dynamic_cast<FormFieldTable*>(file.FormFields()); }
@@ -479,8 +468,7 @@ TEST(DocumentFormTest, ImportedFormIsSubmittedSavedAndReopened)
         // A click on the second radio button, then the database is saved.
         FormFieldRecord second = Field(kRadio, "level", "2");
         table->ActivateFormField(second, nullptr, who->front()->element);
-        ASSERT_TRUE(open.file.CopyStoreTo(3, &open, &open.tags, FileSpec(TextString((dir / "forms.lwd").string().c_str())),
-                                          false));
+        ASSERT_TRUE(open.file.CopyStoreTo(3, &open, &open.tags, FileSpec(TextString((dir / "forms.lwd").string().c_str())), false));
     }
     // The document is older than its database: it reopens from there.
     fs::last_write_time(dir / "forms.tex", fs::file_time_type::clock::now() - std::chrono::hours(2));

@@ -22,19 +22,14 @@ std::vector<FilterToken> FilterTokens(const fs::path& document)
 {
     std::vector<FilterToken> tokens;
     FilterLibrary filter(FileSpec(TextString(kLatexLibrary.c_str())));
-    if (!filter.IsLoaded())
-        return tokens;
+    if (!filter.IsLoaded()) return tokens;
     FileSpec settings = filter.Path();
     settings.SetExtension(".dat");
-    if (filter.OpenFile(FileSpec(TextString(document.string().c_str())), settings, kFilterRead, "", "", "") <= 0)
-        return tokens;
+    if (filter.OpenFile(FileSpec(TextString(document.string().c_str())), settings, kFilterRead, "", "", "") <= 0) return tokens;
     while (TokenRecord* token = filter.GetToken()) {
-        if (token->code == kTokenEnd || token->code >= kTokenUnreadable)
-            break;
-        if (token->code == kTokenEmpty)
-            continue;
-        tokens.push_back({token->part.IsEmpty() ? "MAIN" : token->part.str(),
-                          std::string(token->text->GetData(), token->text->GetLength()),
+        if (token->code == kTokenEnd || token->code >= kTokenUnreadable) break;
+        if (token->code == kTokenEmpty) continue;
+        tokens.push_back({token->part.IsEmpty() ? "MAIN" : token->part.str(), std::string(token->text->GetData(), token->text->GetLength()),
                           static_cast<int>(token->marks.size())});
     }
     int value = 0;
@@ -47,8 +42,7 @@ std::string Letters(const std::string& text)
 {
     std::string letters;
     for (char c : text)
-        if (std::isalpha(static_cast<unsigned char>(c)))
-            letters += c;
+        if (std::isalpha(static_cast<unsigned char>(c))) letters += c;
     return letters;
 }
 
@@ -58,8 +52,7 @@ bool IsSubsequence(const std::string& part, const std::string& whole)
     std::size_t at = 0;
     for (char c : part) {
         at = whole.find(c, at);
-        if (at == std::string::npos)
-            return false;
+        if (at == std::string::npos) return false;
         ++at;
     }
     return true;
@@ -94,8 +87,7 @@ protected:
             const std::vector<std::string> records = Records(file, part.c_str());
             std::size_t at = 0;
             for (const std::string& record : records)
-                if (at < texts.size() && record == texts[at])
-                    ++at;
+                if (at < texts.size() && record == texts[at]) ++at;
             EXPECT_EQ(at, texts.size()) << part;
         }
 
@@ -124,9 +116,7 @@ protected:
             TextString plain;
             const bool hasPlain = file.ParagraphText(*ref, plain, false);
             EXPECT_TRUE(IsSubsequence(Letters(plain.str()), Letters(content))) << plain.str();
-            if (hasPlain) {
-                EXPECT_EQ(plain.str().find_first_of("\\\n\t"), std::string::npos) << plain.str();
-            }
+            if (hasPlain) { EXPECT_EQ(plain.str().find_first_of("\\\n\t"), std::string::npos) << plain.str(); }
         } while (file.MoveCursor(static_cast<CursorHandle>(handle), DocumentFile::kMoveNext));
         EXPECT_EQ(index, mainTexts.size());
 
@@ -137,8 +127,7 @@ protected:
         for (const std::string& token : mainTexts)
             for (const char* tag : {"section", "subsection", "subsubsection", "Heading"})
                 for (const char* star : {"", "*"})
-                    if (token.find(std::string("tag=\"") + tag + star + "\"") != std::string::npos)
-                        ++headings;
+                    if (token.find(std::string("tag=\"") + tag + star + "\"") != std::string::npos) ++headings;
         EXPECT_EQ(file.Outline()->Count(), headings);
         EXPECT_TRUE(file.InSync());
         EXPECT_FALSE(file.IsModified(nullptr));
@@ -149,16 +138,14 @@ TEST_F(DocumentImportTest, GoldenDocumentsOpenIntoTheirParts)
 {
     const std::vector<fs::path> documents = Documents(kTestData / "latex" / "golden");
     ASSERT_FALSE(documents.empty());
-    for (const fs::path& document : documents)
-        CheckDocument(document);
+    for (const fs::path& document : documents) CheckDocument(document);
 }
 
 TEST_F(DocumentImportTest, RealDocumentsOpenIntoTheirParts)
 {
     const std::vector<fs::path> documents = Documents(kTestData / "latex" / "real");
     ASSERT_FALSE(documents.empty());
-    for (const fs::path& document : documents)
-        CheckDocument(document);
+    for (const fs::path& document : documents) CheckDocument(document);
 }
 
 TEST_F(DocumentImportTest, OutlineOfStructureDocument)
@@ -173,11 +160,10 @@ TEST_F(DocumentImportTest, OutlineOfStructureDocument)
         at += static_cast<std::uint32_t>(texts.back().size()) + 1;
     }
     // Heading text and level, in order; the starred subsection counts too.
-    const std::vector<std::string> expected = {"Introduction", "1", "Short", "1", "Unnumbered", "2",
-                                               "Lists", "2", "A paragraph tagged by the editor.", "1"};
+    const std::vector<std::string> expected = {
+        "Introduction", "1", "Short", "1", "Unnumbered", "2", "Lists", "2", "A paragraph tagged by the editor.", "1"};
     EXPECT_EQ(count, 5);
-    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + std::min(texts.size(), expected.size())),
-              expected);
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + std::min(texts.size(), expected.size())), expected);
     EXPECT_STREQ(open->file->OutlineEntryText(1, open->tags.get()).c_str(), "Short");
     EXPECT_STREQ(open->file->OutlineEntryText(-1, open->tags.get()).c_str(), "");
 }
@@ -203,8 +189,8 @@ TEST_F(DocumentImportTest, AbstractKeepsItsParagraphEvenWhenEmpty)
 {
     struct Case {
         const char* document;
-        const char* abstractBody;   // the body of the one abstract paragraph
-        const char* before;         // et of the front-matter paragraph before it
+        const char* abstractBody;  // the body of the one abstract paragraph
+        const char* before;  // et of the front-matter paragraph before it
     } cases[] = {
         {"real/amsart-template.tex", " ", "f_6"},
         {"golden/frontmatter.tex", "The abstract text.", nullptr},
@@ -216,8 +202,7 @@ TEST_F(DocumentImportTest, AbstractKeepsItsParagraphEvenWhenEmpty)
         const std::vector<std::string> abstract = Records(*open->file, "Abstract");
         std::vector<std::size_t> at;
         for (std::size_t i = 0; i < abstract.size(); ++i)
-            if (abstract[i].find(" et=\"abstract\"") != std::string::npos)
-                at.push_back(i);
+            if (abstract[i].find(" et=\"abstract\"") != std::string::npos) at.push_back(i);
         ASSERT_EQ(at.size(), 1u);
         const std::string& record = abstract[at[0]];
         const std::size_t header = static_cast<std::size_t>(std::stoi(record.substr(0, 3)));
@@ -225,8 +210,7 @@ TEST_F(DocumentImportTest, AbstractKeepsItsParagraphEvenWhenEmpty)
         EXPECT_EQ(record.substr(header), c.abstractBody);
         if (c.before) {
             ASSERT_GT(at[0], 0u);
-            EXPECT_NE(abstract[at[0] - 1].find(std::string(" et=\"") + c.before + "\""), std::string::npos)
-                << abstract[at[0] - 1];
+            EXPECT_NE(abstract[at[0] - 1].find(std::string(" et=\"") + c.before + "\""), std::string::npos) << abstract[at[0] - 1];
         }
     }
 
@@ -261,14 +245,12 @@ TEST_F(DocumentImportTest, RefusedAndDamagedDocuments)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path document = dir / c.name;
-        if (!c.bytes.empty())
-            WriteAll(document, c.bytes);
+        if (!c.bytes.empty()) WriteAll(document, c.bytes);
         const auto before = fs::exists(document) ? fs::last_write_time(document) : fs::file_time_type();
         alerts.ids.clear();
         auto open = Open(document, "refused.dbf");
         // The filter's refusal is told to the user.
-        const bool told = alerts.Saw(5056) || alerts.Saw(5050) || alerts.Saw(5038) || alerts.Saw(5076) ||
-                          alerts.Saw(5129);
+        const bool told = alerts.Saw(5056) || alerts.Saw(5050) || alerts.Saw(5038) || alerts.Saw(5076) || alerts.Saw(5129);
         EXPECT_TRUE(told || open->loaded);
         open->file.reset();
         EXPECT_FALSE(fs::exists(dir / "refused.dbf"));

@@ -21,14 +21,12 @@ TEST_F(DocumentInsertTest, TheSourceGivesTheFiltersTokensOfTheFile)
     bool continuation = false;
     bool sawIntroduction = false;
     while (source->Next(code, text, length, continuation)) {
-        if (code == kTokenEmpty)
-            continue;
+        if (code == kTokenEmpty) continue;
         ASSERT_LT(code, kTokenUnreadable);
         ASSERT_GE(length, 4);
         EXPECT_EQ(text[3], '<');
         ++paragraphs;
-        if (std::string(text, static_cast<std::size_t>(length)).find("Introduction") != std::string::npos)
-            sawIntroduction = true;
+        if (std::string(text, static_cast<std::size_t>(length)).find("Introduction") != std::string::npos) sawIntroduction = true;
     }
     EXPECT_GT(paragraphs, 5);
     EXPECT_TRUE(sawIntroduction);
@@ -42,8 +40,7 @@ TEST_F(DocumentInsertTest, AMissingFileOrFilterGivesNoSource)
     auto open = Open(document);
     ASSERT_TRUE(open->loaded);
     EXPECT_EQ(open->file->OpenInsertSource((dir / "missing.tex").string().c_str(), kLatexLibrary.c_str()), nullptr);
-    EXPECT_EQ(open->file->OpenInsertSource(document.string().c_str(), (dir / "nofilter.so").string().c_str()),
-              nullptr);
+    EXPECT_EQ(open->file->OpenInsertSource(document.string().c_str(), (dir / "nofilter.so").string().c_str()), nullptr);
     EXPECT_EQ(open->file->OpenInsertSource("", kLatexLibrary.c_str()), nullptr);
 }
 

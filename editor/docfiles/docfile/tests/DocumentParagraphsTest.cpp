@@ -34,8 +34,7 @@ protected:
     {
         file->MoveCursor(static_cast<CursorHandle>(handle), DocumentFile::kMoveFirst);
         do {
-            if (Read(*file->Element(handle)).find(text) != std::string::npos)
-                return true;
+            if (Read(*file->Element(handle)).find(text) != std::string::npos) return true;
         } while (file->MoveCursor(static_cast<CursorHandle>(handle), DocumentFile::kMoveNext));
         return false;
     }
@@ -96,8 +95,7 @@ TEST_F(DocumentParagraphsTest, OrdinalsCountFromTheLastPlaceReached)
     ASSERT_TRUE(file->ElementOrdinal(handle, ordinal, count));
     EXPECT_EQ(ordinal, 1);
     EXPECT_EQ(count, static_cast<int>(Records(*file, "MAIN").size()));
-    for (int i = 0; i < 5; ++i)
-        file->MoveCursor(static_cast<CursorHandle>(handle), DocumentFile::kMoveNext);
+    for (int i = 0; i < 5; ++i) file->MoveCursor(static_cast<CursorHandle>(handle), DocumentFile::kMoveNext);
     ASSERT_TRUE(file->ElementOrdinal(handle, ordinal, count));
     EXPECT_EQ(ordinal, 6);
     ASSERT_TRUE(file->ElementOrdinal(handle, ordinal, count));
@@ -117,7 +115,7 @@ TEST_F(DocumentParagraphsTest, EditContextsOpenTexParagraphsOnly)
     ElementRef* ref = file->Element(handle);
     DocumentContext* context = file->EditContextFor(*ref, tags);
     ASSERT_NE(context, nullptr);
-    EXPECT_EQ(file->EditContextFor(*ref, tags), context);   // cached, use count raised
+    EXPECT_EQ(file->EditContextFor(*ref, tags), context);  // cached, use count raised
     ASSERT_NE(context->ParagraphTag(), nullptr);
     EXPECT_STREQ(docfile::TagRefName(*context->ParagraphTag(), false).c_str(), "Body Text");
     ASSERT_EQ(context->GetTagCount(), 2);
@@ -192,9 +190,7 @@ TEST_F(DocumentParagraphsTest, LabelReportsOfTheNodes)
     context->OnContentChange(1, 3, &rename, nullptr);
     EXPECT_EQ(file->Labels()->KindsOf("eq:new"), 0u);
     int named = 0;
-    file->Labels()->ForEach([&](const TextString& name, const LabelRegistry::Entry&) {
-        named += name.str() == "eq:other";
-    });
+    file->Labels()->ForEach([&](const TextString& name, const LabelRegistry::Entry&) { named += name.str() == "eq:other"; });
     EXPECT_EQ(named, 2);
 
     objtext::NameKeyRecord removed{"eq:other", 4, TextString(), false};
@@ -255,7 +251,11 @@ TEST_F(DocumentParagraphsTest, RangeMovedToUndoAndBack)
     EXPECT_EQ(file->Outline()->Count(), outline);
     ByteBuffer list;
     file->ListOutline(list, tags);
-    EXPECT_NE(std::string(list.GetData(), list.GetLength()).find(std::string("Lists\0" "2", 7)), std::string::npos);
+    EXPECT_NE(std::string(list.GetData(), list.GetLength())
+                  .find(std::string("Lists\0"
+                                    "2",
+                                    7)),
+              std::string::npos);
     EXPECT_EQ(std::count(after.begin(), after.end(), firstText), 1);
     EXPECT_FALSE(file->DiscardPartChange(before));
     EXPECT_FALSE(file->IsChangePending(before));
@@ -271,7 +271,7 @@ TEST_F(DocumentParagraphsTest, KeptChangeDeletesWithoutCopying)
     const std::size_t records = Records(*file, "MAIN").size();
     ASSERT_TRUE(file->SaveRangeForUndo(first, nullptr, first, last));
     EXPECT_EQ(Records(*file, "MAIN").size(), records - 1);
-    EXPECT_TRUE(file->DiscardPartChange(first));   // kept: nothing happens
+    EXPECT_TRUE(file->DiscardPartChange(first));  // kept: nothing happens
     file->SetPendingChangeKeep(first, false);
     EXPECT_FALSE(file->DiscardPartChange(first));
 }
@@ -280,7 +280,7 @@ TEST_F(DocumentParagraphsTest, OutlineNavigation)
 {
     file->MoveCursor(static_cast<CursorHandle>(handle), DocumentFile::kMoveFirst);
     EXPECT_FALSE(file->GoToOutlineEntry(handle, 2, 0, tags));
-    ASSERT_TRUE(file->GoToOutlineEntry(handle, 1, 0, tags));   // next after the first: the second
+    ASSERT_TRUE(file->GoToOutlineEntry(handle, 1, 0, tags));  // next after the first: the second
     EXPECT_NE(Read(*file->Element(handle)).find("[Short]"), std::string::npos);
     ASSERT_TRUE(file->GoToOutlineEntry(handle, 0, 3, tags));
     EXPECT_NE(Read(*file->Element(handle)).find(">Lists"), std::string::npos);
@@ -343,9 +343,8 @@ TEST_F(DocumentParagraphsTest, PartsOfNewAndSubDocuments)
     EXPECT_EQ(std::stoi(a->file->PartOf(&subC)->Name().str().substr(3)), numberA + 2);
     const int at = static_cast<int>(a->file->OpenCursor(reinterpret_cast<CursorOwner>(&subC), a->tags.get()));
     ASSERT_NE(at, 0);
-    ASSERT_TRUE(a->file->InsertParagraphToken(at, &subC,
-                                              ByteBuffer("047<p type=\"texpara\" tag=\"quote\" et=\"itemize\" >Text"),
-                                              false, a->tags.get(), true));
+    ASSERT_TRUE(a->file->InsertParagraphToken(at, &subC, ByteBuffer("047<p type=\"texpara\" tag=\"quote\" et=\"itemize\" >Text"), false,
+                                              a->tags.get(), true));
     EXPECT_EQ(Read(*a->file->Element(at)), "038<p type=\"texpara\" tag=\"Body Text\" >Text");
     // A handle left standing in a released part is detached, not left dangling.
     ASSERT_TRUE(a->file->ReleaseDocument(&subC, 2));
@@ -389,8 +388,7 @@ TEST_F(DocumentParagraphsTest, PartAsTextAndBack)
     // balance: the paragraph group runs past it to its own end.
     const std::string verbatim = records[0] + " \\QTv{00003}{a}b}, \\QTvs{00002}{{x} and more text here.";
     const std::string withBlock = "\\PARA{" + verbatim + "}";
-    ASSERT_TRUE(file->InsertParagraphText(open->identity(), withBlock.c_str(),
-                                          static_cast<std::uint32_t>(withBlock.size())));
+    ASSERT_TRUE(file->InsertParagraphText(open->identity(), withBlock.c_str(), static_cast<std::uint32_t>(withBlock.size())));
     EXPECT_EQ(Records(*file, "MAIN"), std::vector<std::string>{verbatim});
 }
 

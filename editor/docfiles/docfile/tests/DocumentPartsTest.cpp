@@ -11,10 +11,7 @@ using namespace docfiletest;
 
 namespace {
 
-std::unique_ptr<PartContext> MakeParagraphPart(DocumentContext& context)
-{
-    return std::make_unique<ParagraphPart>(context);
-}
+std::unique_ptr<PartContext> MakeParagraphPart(DocumentContext& context) { return std::make_unique<ParagraphPart>(context); }
 
 std::string Token(const std::string& header, const std::string& body)
 {

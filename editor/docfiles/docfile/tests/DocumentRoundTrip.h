@@ -50,17 +50,16 @@ struct Opened {
     bool ok = false;
 };
 
-inline std::unique_ptr<Opened> Open(PagedStore& pages, TagStoreSettings& settings, const std::string& library,
-                                    const fs::path& document, const fs::path& folder, const std::string& work)
+inline std::unique_ptr<Opened> Open(PagedStore& pages, TagStoreSettings& settings, const std::string& library, const fs::path& document,
+                                    const fs::path& folder, const std::string& work)
 {
     auto open = std::make_unique<Opened>();
     open->tags = std::make_unique<TagPropertyStore>(TagStoreServices{&settings, nullptr});
     open->filter = std::make_unique<FilterLibrary>(Spec(library));
     open->file = std::make_unique<DocumentFileObject>(pages, nullptr, false, nullptr);
     open->ok = open->filter->IsLoaded() &&
-               open->file->Load(Spec(folder / (work + ".dbf")), Spec(folder / (work + ".lwd")),
-                                Spec(folder / (work + ".lwb")), Spec(document), open->filter.get(),
-                                open->tags.get()) &&
+               open->file->Load(Spec(folder / (work + ".dbf")), Spec(folder / (work + ".lwd")), Spec(folder / (work + ".lwb")),
+                                Spec(document), open->filter.get(), open->tags.get()) &&
                open->file->OpenPart(open.get(), open->tags.get(), 0);
     return open;
 }
@@ -71,16 +70,14 @@ inline std::vector<std::string> Paragraphs(DocumentFileObject& file)
     std::vector<std::string> all;
     for (const char* name : {"Abstract", "MAIN"}) {
         TableCursor* part = file.FindPart(name);
-        if (!part)
-            continue;
+        if (!part) continue;
         ElementRef ref;
         ref.Attach(part, 0, nullptr);
         ByteBuffer buffer;
         for (bool more = ref.MoveFirst(); more; more = ref.MoveNext()) {
             const std::uint32_t n = file.ParagraphToken(ref, buffer);
             std::string text(buffer.GetData() ? buffer.GetData() : "", n);
-            while (!text.empty() && text.back() == '\0')
-                text.pop_back();
+            while (!text.empty() && text.back() == '\0') text.pop_back();
             all.push_back(std::move(text));
         }
     }
@@ -90,8 +87,7 @@ inline std::vector<std::string> Paragraphs(DocumentFileObject& file)
 inline bool SaveTo(Opened& open, const std::string& library, const fs::path& target)
 {
     int value = 0;
-    return open.file->Save(Spec(target), FileSpec(), FileSpec(), Spec(library), 0, DocumentFileObject::kSaveAlways,
-                           &value, TextString());
+    return open.file->Save(Spec(target), FileSpec(), FileSpec(), Spec(library), 0, DocumentFileObject::kSaveAlways, &value, TextString());
 }
 
 using Outcome = roundtrip::Outcome;
@@ -101,16 +97,13 @@ inline void CheckWordsKept(const fs::path& source, const std::string& savedText,
 {
     std::vector<std::string> missing;
     for (const std::string& word : roundtrip::BodyWords(roundtrip::ReadAll(source)))
-        if (savedText.find(word) == std::string::npos)
-            missing.push_back(word);
+        if (savedText.find(word) == std::string::npos) missing.push_back(word);
     outcome.wordsKept = missing.empty();
-    if (!missing.empty())
-        outcome.detail += std::to_string(missing.size()) + " words missing (" + missing.front() + "); ";
+    if (!missing.empty()) outcome.detail += std::to_string(missing.size()) + " words missing (" + missing.front() + "); ";
 }
 
 // Check 2: the reopened document has as many paragraphs, with the same words.
-inline void CompareParagraphs(const std::vector<std::string>& first, const std::vector<std::string>& second,
-                              Outcome& outcome)
+inline void CompareParagraphs(const std::vector<std::string>& first, const std::vector<std::string>& second, Outcome& outcome)
 {
     // The first paragraph that differs is named too: with a count that
     // changed, it is where the paragraphs start to merge or split.
@@ -128,8 +121,8 @@ inline void CompareParagraphs(const std::vector<std::string>& first, const std::
     }
 }
 
-inline Outcome Run(PagedStore& pages, TagStoreSettings& settings, const std::string& library,
-                   const fs::path& source, const fs::path& folder)
+inline Outcome Run(PagedStore& pages, TagStoreSettings& settings, const std::string& library, const fs::path& source,
+                   const fs::path& folder)
 {
     Outcome outcome;
     const std::string stem = source.stem().string();
@@ -160,8 +153,7 @@ inline Outcome Run(PagedStore& pages, TagStoreSettings& settings, const std::str
     CompareParagraphs(first, Paragraphs(*reopened->file), outcome);
     const bool savedAgain = SaveTo(*reopened, library, again);
     outcome.stable = savedAgain && roundtrip::ReadAll(again) == savedText;
-    if (!outcome.stable)
-        outcome.detail += savedAgain ? "second save differs" : "second save failed";
+    if (!outcome.stable) outcome.detail += savedAgain ? "second save differs" : "second save failed";
     return outcome;
 }
 

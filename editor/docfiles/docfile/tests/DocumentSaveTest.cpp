@@ -14,19 +14,17 @@ using namespace docfiletest;
 
 class DocumentSaveTest : public DocumentFileFixture {
 protected:
-    bool SaveTo(OpenDocument& open, const fs::path& target, std::uint32_t flags = 0,
-                int kind = DocumentFileObject::kSaveAlways)
+    bool SaveTo(OpenDocument& open, const fs::path& target, std::uint32_t flags = 0, int kind = DocumentFileObject::kSaveAlways)
     {
         int value = 0;
-        return open.file->Save(Spec(target), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())),
-                               flags, kind, &value, TextString());
+        return open.file->Save(Spec(target), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())), flags, kind, &value,
+                               TextString());
     }
     std::vector<std::string> Leftovers() const
     {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().filename().string().rfind("lwz", 0) == 0)
-                found.push_back(entry.path().filename().string());
+            if (entry.path().filename().string().rfind("lwz", 0) == 0) found.push_back(entry.path().filename().string());
         return found;
     }
 };
@@ -39,19 +37,16 @@ TEST_F(DocumentSaveTest, RoundTripOfTheTestDocuments)
     const fs::path latex = dir / "latex";
     fs::copy(kTestData / "latex", latex, fs::copy_options::recursive);
     std::vector<fs::path> documents = Documents(latex / "golden");
-    for (const fs::path& p : Documents(latex / "real"))
-        documents.push_back(p);
-    for (const fs::path& p : Documents(latex))
-        documents.push_back(p);
-    for (const fs::path& p : Documents(latex / "roundtrip-cases"))
-        documents.push_back(p);
+    for (const fs::path& p : Documents(latex / "real")) documents.push_back(p);
+    for (const fs::path& p : Documents(latex)) documents.push_back(p);
+    for (const fs::path& p : Documents(latex / "roundtrip-cases")) documents.push_back(p);
     ASSERT_GE(documents.size(), 10u);
     int allHeld = 0;
     for (const fs::path& document : documents) {
         SCOPED_TRACE(document.filename().string());
         const docroundtrip::Outcome o = docroundtrip::Run(pages, settings, kLatexLibrary, document, dir);
         if (roundtrip::IsFragment(roundtrip::ReadAll(document))) {
-            EXPECT_FALSE(o.AllHeld());   // refused: nothing to write
+            EXPECT_FALSE(o.AllHeld());  // refused: nothing to write
             continue;
         }
         ASSERT_TRUE(o.read) << o.detail;
@@ -59,18 +54,11 @@ TEST_F(DocumentSaveTest, RoundTripOfTheTestDocuments)
         if (!gap) {
             EXPECT_TRUE(o.AllHeld()) << o.detail;
         } else {
-            if (gap->words) {
-                EXPECT_TRUE(o.wordsKept) << o.detail;
-            }
-            if (gap->paragraphs) {
-                EXPECT_TRUE(o.sameParagraphs) << o.detail;
-            }
-            if (gap->stable) {
-                EXPECT_TRUE(o.stable) << o.detail;
-            }
+            if (gap->words) { EXPECT_TRUE(o.wordsKept) << o.detail; }
+            if (gap->paragraphs) { EXPECT_TRUE(o.sameParagraphs) << o.detail; }
+            if (gap->stable) { EXPECT_TRUE(o.stable) << o.detail; }
         }
-        if (o.AllHeld())
-            ++allHeld;
+        if (o.AllHeld()) ++allHeld;
     }
     EXPECT_GE(allHeld, 4);
 }
@@ -113,8 +101,8 @@ TEST_F(DocumentSaveTest, MissingFilterReportsAndLeavesTheFile)
     WriteAll(target, "previous\n");
     Alerts alerts;
     int value = 0;
-    EXPECT_FALSE(open->file->Save(Spec(target), FileSpec(), FileSpec(), Spec(dir / "nofilter.so"), 0,
-                                  DocumentFileObject::kSaveAlways, &value, TextString()));
+    EXPECT_FALSE(open->file->Save(Spec(target), FileSpec(), FileSpec(), Spec(dir / "nofilter.so"), 0, DocumentFileObject::kSaveAlways,
+                                  &value, TextString()));
     EXPECT_TRUE(alerts.Saw(5152));
     EXPECT_EQ(ReadAll(target), "previous\n");
 }
@@ -127,16 +115,14 @@ TEST_F(DocumentSaveTest, UnwritableFolderLeavesThePreviousFile)
     fs::create_directory(folder);
     const fs::path target = folder / "doc.tex";
     WriteAll(target, "previous\n");
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     // The save runs in a child; as root it first becomes an ordinary
     // user, for whom the folder cannot be written.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::geteuid() == 0 && ::setuid(65534) != 0)
-            ::_exit(3);
+        if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
         Alerts alerts;
         const bool saved = SaveTo(*open, target);
         ::_exit(saved ? 1 : alerts.Saw(5028) ? 0 : 2);
@@ -193,8 +179,7 @@ protected:
     {
         DocumentFileFixture::SetUp();
         // The two lists of the document as list tags.
-        std::ofstream(dir / "lumenwrite.cst", std::ios::app)
-            << "\n[itemize]\nTAG_TYPE=LISTENV\n\n[enumerate]\nTAG_TYPE=LISTENV\n";
+        std::ofstream(dir / "lumenwrite.cst", std::ios::app) << "\n[itemize]\nTAG_TYPE=LISTENV\n\n[enumerate]\nTAG_TYPE=LISTENV\n";
     }
 };
 
@@ -214,15 +199,12 @@ TEST_F(ListLabelDocumentTest, LabelsOfANestedList)
     for (bool more = ref.MoveFirst(); more; more = ref.MoveNext()) {
         const std::uint32_t n = open->file->ParagraphToken(ref, buffer);
         const std::string text(buffer.GetData() ? buffer.GetData() : "", n);
-        if (text.find("et=\"itemize\"") == std::string::npos)
-            continue;
+        if (text.find("et=\"itemize\"") == std::string::npos) continue;
         DocumentContext* context = open->file->EditContextFor(ref, open->tags.get());
         ASSERT_NE(context, nullptr);
         TextString label;
-        if (open->file->ListEnvironmentText(*context, label, 0, nullptr))
-            outer.push_back(label.str());
-        if (open->file->ListEnvironmentText(*context, label, 1, nullptr))
-            inner.push_back(label.str());
+        if (open->file->ListEnvironmentText(*context, label, 0, nullptr)) outer.push_back(label.str());
+        if (open->file->ListEnvironmentText(*context, label, 1, nullptr)) inner.push_back(label.str());
         EXPECT_FALSE(open->file->ListEnvironmentText(*context, label, 2, nullptr));
         open->file->ReleaseContext(ref);
     }

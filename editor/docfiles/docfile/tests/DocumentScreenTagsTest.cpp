@@ -22,8 +22,8 @@ protected:
         DocumentFileFixture::SetUp();
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (dir / "user.reg").string().c_str());
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (dir / "machine.reg").string().c_str());
-        db = std::make_unique<IniDbase>(nullptr, FileSpec(), FileSpec(), FileSpec(),
-                                        TextString("Software\\Lumenwrite ScreenTags Test"), TextString("1.0"));
+        db = std::make_unique<IniDbase>(nullptr, FileSpec(), FileSpec(), FileSpec(), TextString("Software\\Lumenwrite ScreenTags Test"),
+                                        TextString("1.0"));
         styles = dir / "styles";
         docs = dir / "docs";
         fs::create_directories(styles / "stylesmithbase");
@@ -44,8 +44,7 @@ protected:
     void PutStyleTags(const fs::path& folder)
     {
         fs::create_directories(folder);
-        fs::copy_file(kTestData / "docfile" / "styletags" / "report.cst", folder / "report.cst",
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(kTestData / "docfile" / "styletags" / "report.cst", folder / "report.cst", fs::copy_options::overwrite_existing);
     }
 
     // Opens as the program does: the settings database handed to the file
@@ -54,8 +53,8 @@ protected:
     std::unique_ptr<OpenDocument> OpenWith(const fs::path& document, bool folderInSettings)
     {
         if (folderInSettings) {
-            EXPECT_TRUE(db->WriteString(kStyleFolderSection, kStyleFolderKey, TextString(styles.string().c_str()),
-                                        RegistryStore::kHiveUser));
+            EXPECT_TRUE(
+                db->WriteString(kStyleFolderSection, kStyleFolderKey, TextString(styles.string().c_str()), RegistryStore::kHiveUser));
         }
         iniTags = std::make_unique<IniTagSettings>(*db);
         defaultTags.folder = TextString(styles.string().c_str());
@@ -65,9 +64,8 @@ protected:
         open->filter = std::make_unique<FilterLibrary>(FileSpec(TextString(kLatexLibrary.c_str())));
         open->file = std::make_unique<DocumentFileObject>(pages, nullptr, false, nullptr);
         open->file->SetSettings(db.get());
-        open->loaded = open->file->Load(Spec(dir / "work.dbf"), Spec(Companion(document, ".lwd")),
-                                        Spec(Companion(document, ".lwb")), Spec(document), open->filter.get(),
-                                        open->tags.get()) &&
+        open->loaded = open->file->Load(Spec(dir / "work.dbf"), Spec(Companion(document, ".lwd")), Spec(Companion(document, ".lwb")),
+                                        Spec(document), open->filter.get(), open->tags.get()) &&
                        open->file->OpenPart(open->identity(), open->tags.get(), 0);
         return open;
     }
@@ -103,32 +101,28 @@ TEST_F(ScreenTagDocumentTest, ANamedScreenTagFileIsTheOneShown)
     const std::string head = "\\documentclass{stylesmithbase}\n\\usepackage{report}\n";
     struct Case {
         const char* what;
-        const char* tagFile;     // the name the document gives
-        const char* placed;      // where report.cst lies: "style", "document", or null: nowhere
+        const char* tagFile;  // the name the document gives
+        const char* placed;  // where report.cst lies: "style", "document", or null: nowhere
         bool folderInSettings;
-        const char* shownFrom;   // the file the tags come from, relative to dir
+        const char* shownFrom;  // the file the tags come from, relative to dir
         std::int32_t sectionSize;
     };
     const Case cases[] = {
-        {"in the style's folder, folder from the settings", "report.cst", "style", true, "styles/stylesmithbase/report.cst",
-         kStyleSection},
-        {"in the style's folder, the default folder", "report.cst", "style", false, "styles/stylesmithbase/report.cst",
-         kStyleSection},
+        {"in the style's folder, folder from the settings", "report.cst", "style", true, "styles/stylesmithbase/report.cst", kStyleSection},
+        {"in the style's folder, the default folder", "report.cst", "style", false, "styles/stylesmithbase/report.cst", kStyleSection},
         {"beside the document", "report.cst", "document", true, "docs/report.cst", kStyleSection},
         {"a name without its extension", "report", "style", true, "styles/stylesmithbase/report.cst", kStyleSection},
         {"a file that is nowhere", "missing.cst", nullptr, true, "styles/lumenwrite.cst", kProgramSection},
         {"no name at all", nullptr, nullptr, true, "styles/lumenwrite.cst", kProgramSection},
         // Without a name, a tag file in the folder of the class is taken.
-        {"no name, the class's folder has one", nullptr, "style", true, "styles/stylesmithbase/report.cst",
-         kStyleSection},
+        {"no name, the class's folder has one", nullptr, "style", true, "styles/stylesmithbase/report.cst", kStyleSection},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(styles / "stylesmithbase" / "report.cst");
         fs::remove(docs / "report.cst");
         db->DeleteKey(IniKey(kStyleFolderSection, kStyleFolderKey));
-        if (c.placed)
-            PutStyleTags(std::string(c.placed) == "style" ? styles / "stylesmithbase" : docs);
+        if (c.placed) PutStyleTags(std::string(c.placed) == "style" ? styles / "stylesmithbase" : docs);
         const fs::path document = docs / "paper.tex";
         std::ofstream(document, std::ios::trunc)
             << head << (c.tagFile ? std::string("%WYRDATA{CSTFile=") + c.tagFile + "}\n" : std::string())
@@ -149,8 +143,7 @@ TEST_F(ScreenTagDocumentTest, TheStyleEditorsShellDocumentOpensWithItsStyle)
     ASSERT_TRUE(open->loaded);
     // Its text: the body's words are in its paragraphs.
     std::string text;
-    for (const std::string& record : Records(*open->file, "MAIN"))
-        text += record;
+    for (const std::string& record : Records(*open->file, "MAIN")) text += record;
     EXPECT_NE(text.find("Introduction text"), std::string::npos);
     // Its style: the package it loads, the screen-tag file it names and
     // the one that was found, whose tags are shown.

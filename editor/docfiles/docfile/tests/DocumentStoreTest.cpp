@@ -43,10 +43,7 @@ public:
         Age(document);
     }
 
-    static void Age(const fs::path& path)
-    {
-        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(2));
-    }
+    static void Age(const fs::path& path) { fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(2)); }
 
     static bool HasMarker(DocumentFileObject& file) { return file.Labels()->KindsOf(kMarker) != 0; }
 
@@ -141,9 +138,7 @@ TEST_F(DocumentStoreTest, DamagedDatabasesFallBackToTheDocument)
         EXPECT_FALSE(HasMarker(*open->file));
         EXPECT_EQ(Records(*open->file, "MAIN"), savedMain);
         EXPECT_TRUE(open->file->InSync());
-        if (c.alert != 0) {
-            EXPECT_TRUE(alerts.Saw(c.alert));
-        }
+        if (c.alert != 0) { EXPECT_TRUE(alerts.Saw(c.alert)); }
         EXPECT_EQ(ReadAll(document), original);
         open.reset();
         EXPECT_FALSE(fs::exists(dir / "work.dbf"));
@@ -181,7 +176,7 @@ TEST_F(DocumentStoreTest, BackupDatabaseIsOfferedAndTaken)
 {
     SaveDatabase(second);
     {
-        Alerts alerts;   // answers No: the document is read
+        Alerts alerts;  // answers No: the document is read
         auto open = Open(document);
         ASSERT_TRUE(open->loaded);
         EXPECT_TRUE(alerts.Saw(5183));
@@ -200,12 +195,11 @@ TEST_F(DocumentStoreTest, BackupDatabaseIsOfferedAndTaken)
 
 TEST_F(DocumentStoreTest, EmergencyCopyReplacesTheDocumentOnlyWhenAccepted)
 {
-    const std::string emergency =
-        "\\documentclass{article}\n\\begin{document}\nRescued words from the emergency copy.\n\\end{document}\n";
+    const std::string emergency = "\\documentclass{article}\n\\begin{document}\nRescued words from the emergency copy.\n\\end{document}\n";
     Age(document);
     WriteAll(Companion(document, ".dmp"), emergency);
     {
-        Alerts alerts;   // No: the document stays as it is
+        Alerts alerts;  // No: the document stays as it is
         auto open = Open(document);
         ASSERT_TRUE(open->loaded);
         EXPECT_TRUE(alerts.Saw(5184));

@@ -49,8 +49,7 @@ int main(int argc, char** argv)
     DocumentFileObject file(pages, nullptr, false, nullptr);
     const std::string store = "/tmp/docfile_outline_" + std::to_string(getpid()) + ".dbf";
     const int identity = 0;
-    if (!file.Load(FileSpec(TextString(store.c_str())), FileSpec(), FileSpec(), FileSpec(TextString(argv[1])),
-                   &filter, &tags) ||
+    if (!file.Load(FileSpec(TextString(store.c_str())), FileSpec(), FileSpec(), FileSpec(TextString(argv[1])), &filter, &tags) ||
         !file.OpenPart(&identity, &tags, 0)) {
         std::fprintf(stderr, "docfile_outline: %s does not open\n", argv[1]);
         return 1;

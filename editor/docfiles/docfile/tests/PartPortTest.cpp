@@ -94,8 +94,8 @@ TEST_F(PartPortTest, APortSaysWhetherItsDocumentIsLoading)
         watcher.port = &port;
         EXPECT_FALSE(port.IsLoading());
         const fs::path document = good ? kTestData / "latex" / "golden" / "structure.tex" : dir / "missing.tex";
-        EXPECT_EQ(file.Load(Spec(dir / (good ? "a.dbf" : "b.dbf")), Spec(Companion(document, ".lwd")),
-                            Spec(Companion(document, ".lwb")), Spec(document), &filter, &tags),
+        EXPECT_EQ(file.Load(Spec(dir / (good ? "a.dbf" : "b.dbf")), Spec(Companion(document, ".lwd")), Spec(Companion(document, ".lwb")),
+                            Spec(document), &filter, &tags),
                   good);
         if (good) {
             ASSERT_FALSE(watcher.seen.empty());

@@ -9,15 +9,12 @@ const std::string kToken = "038<p type=\"texpara\" tag=\"Body Text\" >";
 
 // One token: a code selector byte (0 text, 3 empty, 4 unreadable, 5 bad
 // head, 6 too large), the text, the part and the items.
-std::string Token(char code, const std::string& text, const std::string& part = "",
-                  const std::vector<std::string>& items = {})
+std::string Token(char code, const std::string& text, const std::string& part = "", const std::vector<std::string>& items = {})
 {
     std::string token(1, code);
     token += text;
-    if (!part.empty() || !items.empty())
-        token += "\x1F" + part;
-    for (const std::string& item : items)
-        token += "\x1F" + item;
+    if (!part.empty() || !items.empty()) token += "\x1F" + part;
+    for (const std::string& item : items) token += "\x1F" + item;
     return token;
 }
 
@@ -26,8 +23,7 @@ protected:
     std::unique_ptr<OpenDocument> OpenStream(const std::vector<std::string>& tokens)
     {
         std::string bytes;
-        for (const std::string& token : tokens)
-            bytes += (bytes.empty() ? "" : "\x1E") + token;
+        for (const std::string& token : tokens) bytes += (bytes.empty() ? "" : "\x1E") + token;
         const fs::path document = dir / "stream.tok";
         WriteAll(document, bytes);
         auto open = std::make_unique<OpenDocument>();
@@ -35,8 +31,8 @@ protected:
         open->filter = std::make_unique<FilterLibrary>(FileSpec(TextString(LW_TOKEN_FILTER)));
         open->file = std::make_unique<DocumentFileObject>(pages, nullptr, false, nullptr);
         EXPECT_TRUE(open->filter->IsLoaded());
-        open->loaded = open->file->Load(Spec(dir / "stream.dbf"), FileSpec(), FileSpec(), Spec(document),
-                                        open->filter.get(), open->tags.get()) &&
+        open->loaded = open->file->Load(Spec(dir / "stream.dbf"), FileSpec(), FileSpec(), Spec(document), open->filter.get(),
+                                        open->tags.get()) &&
                        open->file->OpenPart(open->identity(), open->tags.get(), 0);
         return open;
     }
@@ -47,7 +43,7 @@ TEST_F(TokenStreamTest, EmptyParagraphsAreSkippedAndPartsAppend)
     Alerts alerts;
     auto open = OpenStream({
         Token(0, kToken + "First"),
-        Token(3, ""),                                   // an empty paragraph: no text at all
+        Token(3, ""),  // an empty paragraph: no text at all
         Token(0, kToken + "Front", "Abstract"),
         Token(0, kToken + "Second", "MAIN"),
     });
@@ -90,8 +86,14 @@ TEST_F(TokenStreamTest, LabelsOfTokensAreRegisteredEvenWhenTaken)
 {
     Alerts alerts;
     auto open = OpenStream({
-        Token(0, kToken + "One", "", {"L\x04" "eq:a", "L\x02" "knuth"}),
-        Token(0, kToken + "Two", "", {"L\x04" "eq:a"}),
+        Token(0, kToken + "One", "",
+              {"L\x04"
+               "eq:a",
+               "L\x02"
+               "knuth"}),
+        Token(0, kToken + "Two", "",
+              {"L\x04"
+               "eq:a"}),
     });
     ASSERT_TRUE(open->loaded);
     LabelRegistry& labels = *open->file->Labels();

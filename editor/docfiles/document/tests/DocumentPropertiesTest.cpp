@@ -30,16 +30,15 @@ TEST(DocumentClassSpecTest, ParsesAndWritesClassLines)
     };
     const Case cases[] = {
         {"\\documentclass[12pt]{article}", 2, "", "12pt", "article", "", "\\documentclass[12pt]{article}"},
-        {"\\documentclass[lwz20art,12pt]{report}", 2, "lwz20art", "12pt", "report", "",
-         "\\documentclass[12pt,lwz20art]{report}"},
+        {"\\documentclass[lwz20art,12pt]{report}", 2, "lwz20art", "12pt", "report", "", "\\documentclass[12pt,lwz20art]{report}"},
         {"\\documentclass[qqa,qqb]{book}", 2, "", "qqa,qqb", "book", "", "\\documentclass[qqa,qqb]{book}"},
         {"\\documentclass[qqmark]{book}", 2, "qqmark", "", "book", "", "\\documentclass[qqmark]{book}"},
-        {"\\documentclass[a4paper,,twoside]{amsart}[2004/08/06]", 2, "", "a4paper,,twoside", "amsart",
-         "2004/08/06", "\\documentclass[a4paper,,twoside]{amsart}"},
+        {"\\documentclass[a4paper,,twoside]{amsart}[2004/08/06]", 2, "", "a4paper,,twoside", "amsart", "2004/08/06",
+         "\\documentclass[a4paper,,twoside]{amsart}"},
         {"\\documentstyle{article}", 1, "", "", "article", "", "\\documentstyle{article}"},
         // Fields keep their sizes: the name is cut to 31 characters.
-        {"\\documentclass{abcdefghijklmnopqrstuvwxyz0123456789}", 2, "", "",
-         "abcdefghijklmnopqrstuvwxyz01234", "", "\\documentclass{abcdefghijklmnopqrstuvwxyz01234}"},
+        {"\\documentclass{abcdefghijklmnopqrstuvwxyz0123456789}", 2, "", "", "abcdefghijklmnopqrstuvwxyz01234", "",
+         "\\documentclass{abcdefghijklmnopqrstuvwxyz01234}"},
         // A "{" without its "}" names the class by the rest of the line.
         {"\\documentclass{article", 2, "", "", "article", "", "\\documentclass{article}"},
     };
@@ -92,7 +91,7 @@ TEST(DocumentClassSpecTest, GetTextCutsAndRecordFormRoundTrips)
     char small[4];
     EXPECT_TRUE(spec.GetText(2, small, sizeof small));
     EXPECT_STREQ(small, "ams");
-    EXPECT_FALSE(spec.GetText(6, small, sizeof small));   // empty part
+    EXPECT_FALSE(spec.GetText(6, small, sizeof small));  // empty part
     EXPECT_FALSE(spec.GetText(9, small, sizeof small));
 
     ByteBuffer record;
@@ -101,8 +100,7 @@ TEST(DocumentClassSpecTest, GetTextCutsAndRecordFormRoundTrips)
     std::uint32_t at = 0;
     ASSERT_TRUE(back.Read(record, at));
     EXPECT_EQ(at, record.GetLength());
-    for (int part = 0; part < DocumentClassSpec::kPartCount; ++part)
-        EXPECT_EQ(back.Text(part), spec.Text(part)) << part;
+    for (int part = 0; part < DocumentClassSpec::kPartCount; ++part) EXPECT_EQ(back.Text(part), spec.Text(part)) << part;
     EXPECT_EQ(back.Kind(), spec.Kind());
 
     // A field text that does not fit its field reads as empty; a cut record fails.
@@ -110,13 +108,12 @@ TEST(DocumentClassSpecTest, GetTextCutsAndRecordFormRoundTrips)
     const std::uint8_t head[3] = {2, 0, 0};
     longName.Append(head, 3);
     const std::uint8_t empty[2] = {0, 0};
-    longName.Append(empty, 2);   // part 0
-    longName.Append(empty, 2);   // part 1
+    longName.Append(empty, 2);  // part 0
+    longName.Append(empty, 2);  // part 1
     const std::uint8_t length[2] = {32, 0};
     longName.Append(length, 2);
-    longName.AppendText("0123456789012345678901234567890x");   // part 2, 32 bytes
-    for (int i = 0; i < 6; ++i)
-        longName.Append(empty, 2);
+    longName.AppendText("0123456789012345678901234567890x");  // part 2, 32 bytes
+    for (int i = 0; i < 6; ++i) longName.Append(empty, 2);
     at = 0;
     ASSERT_TRUE(back.Read(longName, at));
     EXPECT_EQ(back.Text(2), "");
@@ -137,7 +134,7 @@ TEST(DocumentLinkTest, RelationBitsAndHref)
         {"<LINK REL=\"Next Begin\" HREF=\"ch2.tex\">", 0x28, "ch2.tex"},
         {"<link rel=\"contents index\" href=\"toc.tex\">", 0x3, "toc.tex"},
         {"<LINK REL =\"made\" HREF= \"mailto:a@b\">", 1u << 23, "mailto:a@b"},
-        {"<LINK RELATED=\"next\" HREF=\"x\">", 0, "x"},   // REL must end the word
+        {"<LINK RELATED=\"next\" HREF=\"x\">", 0, "x"},  // REL must end the word
         {"<LINK REL=\"unknown top\">", 1u << 10, ""},
     };
     for (const Case& c : cases) {
@@ -191,7 +188,7 @@ TEST(DocumentPropertiesTest, SlotsKeepTheirKinds)
     char buffer[4];
     EXPECT_TRUE(properties.CopySlotText(12, buffer, 4));
     EXPECT_STREQ(buffer, "abc");
-    EXPECT_FALSE(properties.CopySlotText(12, buffer, 3));   // no room for the zero
+    EXPECT_FALSE(properties.CopySlotText(12, buffer, 3));  // no room for the zero
 
     ByteBuffer bytes("raw");
     properties.SetSlot(40, &bytes, 0, DocumentProperties::kKindBuffer, true);
@@ -201,7 +198,7 @@ TEST(DocumentPropertiesTest, SlotsKeepTheirKinds)
     int kind = 0;
     ASSERT_TRUE(properties.GetSlot(40, data, length, kind));
     EXPECT_EQ(kind, DocumentProperties::kKindBuffer);
-    EXPECT_EQ(static_cast<const ByteBuffer*>(data)->GetLength(), 3u);   // a copy was taken
+    EXPECT_EQ(static_cast<const ByteBuffer*>(data)->GetLength(), 3u);  // a copy was taken
 
     properties.SetSlot(8, reinterpret_cast<const void*>(std::uintptr_t{17}), 0, DocumentProperties::kKindNumber, false);
     ASSERT_TRUE(properties.GetSlot(8, data, length, kind));
@@ -282,8 +279,7 @@ std::vector<ByteBuffer> WriteAll(const DocumentProperties& properties)
         EXPECT_TRUE(properties.WriteRecord(record, slot, offset, 0));
         EXPECT_LE(record.GetLength(), DocumentProperties::kRecordLimit);
         records.push_back(record);
-        if (records.size() > 20)
-            break;
+        if (records.size() > 20) break;
     }
     return records;
 }
@@ -297,8 +293,7 @@ TEST(DocumentPropertiesTest, RecordsCarryEverySlotAndSplitLongTexts)
     properties.SetDefaultClass();
     properties.ClassSpec()->SetText("12pt", 3);
     std::string longText(600000, 'a');
-    for (std::size_t i = 0; i < longText.size(); i += 97)
-        longText[i] = static_cast<char>('0' + i % 10);
+    for (std::size_t i = 0; i < longText.size(); i += 97) longText[i] = static_cast<char>('0' + i % 10);
     properties.SetSlot(2, longText.c_str(), static_cast<int>(longText.size()), DocumentProperties::kKindText, true);
     properties.SetSlot(21, "\x00\x01\x02\x03", 4, DocumentProperties::kKindBlock, true);
     properties.SetSlot(35, nullptr, 77, DocumentProperties::kKindValue, false);
@@ -307,12 +302,11 @@ TEST(DocumentPropertiesTest, RecordsCarryEverySlotAndSplitLongTexts)
                        DocumentProperties::kKindLinks, false);
 
     const std::vector<ByteBuffer> records = WriteAll(properties);
-    ASSERT_EQ(records.size(), 3u);   // the long text spans three records
+    ASSERT_EQ(records.size(), 3u);  // the long text spans three records
     EXPECT_EQ(std::string(records[0].GetData(), 8), std::string("\x00\x04\x00\x00\x09\x00\x00\x00", 8));
 
     DocumentProperties back;
-    for (std::size_t i = 0; i < records.size(); ++i)
-        ASSERT_TRUE(back.ReadRecord(records[i], static_cast<int>(i), 0)) << i;
+    for (std::size_t i = 0; i < records.size(); ++i) ASSERT_TRUE(back.ReadRecord(records[i], static_cast<int>(i), 0)) << i;
     TextString text;
     ASSERT_TRUE(back.GetSlotString(2, text));
     EXPECT_EQ(text.str(), longText);
@@ -326,8 +320,7 @@ TEST(DocumentPropertiesTest, RecordsCarryEverySlotAndSplitLongTexts)
     int kind = 0;
     ASSERT_TRUE(back.GetSlot(21, data, length, kind));
     EXPECT_EQ(kind, DocumentProperties::kKindBlock);
-    EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<std::size_t>(length)),
-              std::string("\x00\x01\x02\x03", 4));
+    EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<std::size_t>(length)), std::string("\x00\x01\x02\x03", 4));
     ASSERT_TRUE(back.GetSlot(35, data, length, kind));
     EXPECT_EQ(length, 77);
     ASSERT_TRUE(back.GetSlot(82, data, length, kind));

@@ -19,10 +19,7 @@
 
 namespace {
 
-FileSpec Spec(const std::string& path)
-{
-    return FileSpec(TextString(path.c_str()));
-}
+FileSpec Spec(const std::string& path) { return FileSpec(TextString(path.c_str())); }
 
 // Whether the library file is mapped into this process.
 bool IsMapped(const std::string& path)
@@ -30,8 +27,7 @@ bool IsMapped(const std::string& path)
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line))
-        if (line.find(path) != std::string::npos)
-            return true;
+        if (line.find(path) != std::string::npos) return true;
     return false;
 }
 
@@ -53,14 +49,11 @@ ReadResult ReadDocument(FilterLibrary& filter, const std::string& name, Document
 {
     ReadResult result;
     const FileSpec document = Spec(std::string(LW_TESTDATA_DIR) + "/latex/real/" + name);
-    if (filter.OpenFile(document, Spec(kSettings), kFilterRead, TextString(), TextString(), TextString()) <= 0)
-        return result;
+    if (filter.OpenFile(document, Spec(kSettings), kFilterRead, TextString(), TextString(), TextString()) <= 0) return result;
     for (int guard = 0; guard < 10000; ++guard) {
         TokenRecord* token = filter.GetToken();
-        if (token == nullptr || token->code == kTokenEnd || token->code >= kTokenUnreadable)
-            break;
-        if (token->code == kTokenEmpty || token->text == nullptr)
-            continue;
+        if (token == nullptr || token->code == kTokenEnd || token->code >= kTokenUnreadable) break;
+        if (token->code == kTokenEmpty || token->text == nullptr) continue;
         ++result.paragraphs;
         result.body.append(token->text->GetData(), token->text->GetLength());
     }
@@ -69,8 +62,7 @@ ReadResult ReadDocument(FilterLibrary& filter, const std::string& name, Document
         TextString envText;
         int kind = 0;
         std::intptr_t cursor = 0;
-        for (int guard = 0; guard < 100 && (cursor = filter.NextEnvTag(cursor, envName, envText, &kind)) != 0;
-             ++guard)
+        for (int guard = 0; guard < 100 && (cursor = filter.NextEnvTag(cursor, envName, envText, &kind)) != 0; ++guard)
             result.environments.push_back(envName.str());
     }
     FilterInfo* info = nullptr;
@@ -132,9 +124,7 @@ TEST(FilterLibraryTest, RefusesAndUnloadsLibrariesThatAreNotWholeFilters)
         TextString text("keep");
         int value = 7;
         FilterInfo* info = nullptr;
-        EXPECT_EQ(filter.OpenFile(Spec("/tmp/x.tex"), Spec(kSettings), kFilterRead, TextString(), TextString(),
-                                  TextString()),
-                  0);
+        EXPECT_EQ(filter.OpenFile(Spec("/tmp/x.tex"), Spec(kSettings), kFilterRead, TextString(), TextString(), TextString()), 0);
         EXPECT_EQ(filter.PutToken(&filter.TokenBuffer(), 2, 1), 0);
         EXPECT_EQ(filter.CloseFile(kFilterRead, &value), 0);
         EXPECT_EQ(value, 7);
@@ -166,13 +156,9 @@ TEST(FilterLibraryTest, LendsItsOwnRecordsToEveryOpen)
         EXPECT_EQ(filter.GetType(), kFilterTypeHtml);
 
         filter.Options().settingsByte = 5;
-        EXPECT_EQ(filter.OpenFile(Spec("/tmp/a.tex"), Spec(kSettings), kFilterRead, TextString(), TextString(),
-                                  TextString()),
-                  1);
+        EXPECT_EQ(filter.OpenFile(Spec("/tmp/a.tex"), Spec(kSettings), kFilterRead, TextString(), TextString(), TextString()), 1);
         filter.Options().settingsByte = 9;
-        EXPECT_EQ(filter.OpenFile(Spec("/tmp/b.tex"), Spec(kSettings), kFilterWrite, TextString(), TextString(),
-                                  TextString()),
-                  1);
+        EXPECT_EQ(filter.OpenFile(Spec("/tmp/b.tex"), Spec(kSettings), kFilterWrite, TextString(), TextString(), TextString()), 1);
         ASSERT_EQ(state.opens, 2);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(state.options[i], &filter.Options());

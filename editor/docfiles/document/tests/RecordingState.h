@@ -6,11 +6,11 @@
 #include <cstdint>
 
 struct RecordingState {
-    int calls[13];                  // per ordinal
-    const void* options[4];         // the options record of each open
-    const void* tokenBuffers[4];    // the token buffer of each open
+    int calls[13];  // per ordinal
+    const void* options[4];  // the options record of each open
+    const void* tokenBuffers[4];  // the token buffer of each open
     std::uint8_t settingsBytes[4];  // options->settingsByte seen at each open
     int opens;
-    int envSize;                    // the size the host offered last
+    int envSize;  // the size the host offered last
     int lastBin[2];
 };

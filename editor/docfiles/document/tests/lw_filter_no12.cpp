@@ -4,24 +4,16 @@
 
 namespace {
 
-int Answer()
-{
-    return 1;
-}
+int Answer() { return 1; }
 
 void (*const kProcs[11])(void) = {
+    reinterpret_cast<void (*)(void)>(&Answer), reinterpret_cast<void (*)(void)>(&Answer), reinterpret_cast<void (*)(void)>(&Answer),
+    reinterpret_cast<void (*)(void)>(&Answer), reinterpret_cast<void (*)(void)>(&Answer), reinterpret_cast<void (*)(void)>(&Answer),
+    reinterpret_cast<void (*)(void)>(&Answer), reinterpret_cast<void (*)(void)>(&Answer), reinterpret_cast<void (*)(void)>(&Answer),
     reinterpret_cast<void (*)(void)>(&Answer), reinterpret_cast<void (*)(void)>(&Answer),
-    reinterpret_cast<void (*)(void)>(&Answer), reinterpret_cast<void (*)(void)>(&Answer),
-    reinterpret_cast<void (*)(void)>(&Answer), reinterpret_cast<void (*)(void)>(&Answer),
-    reinterpret_cast<void (*)(void)>(&Answer), reinterpret_cast<void (*)(void)>(&Answer),
-    reinterpret_cast<void (*)(void)>(&Answer), reinterpret_cast<void (*)(void)>(&Answer),
-    reinterpret_cast<void (*)(void)>(&Answer),
 };
 const LwOrdinalTable kTable = {11, kProcs};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const LwOrdinalTable* lw_ordinals(void)
-{
-    return &kTable;
-}
+extern "C" __attribute__((visibility("default"))) const LwOrdinalTable* lw_ordinals(void) { return &kTable; }

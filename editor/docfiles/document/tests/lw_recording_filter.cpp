@@ -13,8 +13,8 @@ namespace {
 RecordingState gState;
 char gToken[16];
 
-int Open(const FileSpec&, const FileSpec&, std::uint8_t, const TextString&, const TextString&,
-         FilterOptions* options, ByteBuffer* tokenBuffer, const TextString&)
+int Open(const FileSpec&, const FileSpec&, std::uint8_t, const TextString&, const TextString&, FilterOptions* options,
+         ByteBuffer* tokenBuffer, const TextString&)
 {
     ++gState.calls[1];
     if (gState.opens < 4) {
@@ -41,8 +41,7 @@ int PutToken(ByteBuffer*, int, int)
 int Close(std::uint8_t, int* value)
 {
     ++gState.calls[4];
-    if (value)
-        *value = 1;
+    if (value) *value = 1;
     return 0;
 }
 
@@ -62,15 +61,13 @@ std::intptr_t NextEnvTag(std::intptr_t cursor, char* name, char* text, int size,
         name[size - 1] = '\0';
         std::memset(text, 't', static_cast<std::size_t>(size - 1));
         text[size - 1] = '\0';
-        if (kind)
-            *kind = kEnvKindTheorem;
+        if (kind) *kind = kEnvKindTheorem;
         return 1;
     }
     if (cursor == 1) {
         std::strcpy(name, "lemma");
         std::strcpy(text, "{Lemma}");
-        if (kind)
-            *kind = kEnvKindNew;
+        if (kind) *kind = kEnvKindNew;
         return 2;
     }
     name[0] = '\0';
@@ -81,8 +78,7 @@ std::intptr_t NextEnvTag(std::intptr_t cursor, char* name, char* text, int size,
 std::uint8_t GetDocInfo(FilterInfo** info)
 {
     ++gState.calls[7];
-    if (info)
-        *info = nullptr;
+    if (info) *info = nullptr;
     return 1;
 }
 
@@ -118,27 +114,16 @@ int GetType()
     return kFilterTypeHtml;
 }
 
-template <typename F>
-void (*AsProc(F function))(void)
-{
-    return reinterpret_cast<void (*)(void)>(function);
-}
+template <typename F> void (*AsProc(F function))(void) { return reinterpret_cast<void (*)(void)>(function); }
 
 void (*const kProcs[kFilterOrdinalCount])(void) = {
-    AsProc(&Open),       AsProc(&GetToken),   AsProc(&PutToken),   AsProc(&Close),
-    AsProc(&Data),       AsProc(&NextEnvTag), AsProc(&GetDocInfo), AsProc(&FrontMatter),
-    AsProc(&PutDocInfo), AsProc(&ChangeBin),  AsProc(&IsValid),    AsProc(&GetType),
+    AsProc(&Open),       AsProc(&GetToken),    AsProc(&PutToken),   AsProc(&Close),     AsProc(&Data),    AsProc(&NextEnvTag),
+    AsProc(&GetDocInfo), AsProc(&FrontMatter), AsProc(&PutDocInfo), AsProc(&ChangeBin), AsProc(&IsValid), AsProc(&GetType),
 };
 const LwOrdinalTable kTable = {kFilterOrdinalCount, kProcs};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const LwOrdinalTable* lw_ordinals(void)
-{
-    return &kTable;
-}
+extern "C" __attribute__((visibility("default"))) const LwOrdinalTable* lw_ordinals(void) { return &kTable; }
 
-extern "C" __attribute__((visibility("default"))) RecordingState* lw_recording_state(void)
-{
-    return &gState;
-}
+extern "C" __attribute__((visibility("default"))) RecordingState* lw_recording_state(void) { return &gState; }

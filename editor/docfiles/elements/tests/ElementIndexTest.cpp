@@ -17,8 +17,7 @@ protected:
     std::vector<ElementRef> Records(int n)
     {
         std::vector<ElementRef> refs;
-        for (int i = 0; i < n; ++i)
-            refs.push_back(AppendRecord("r" + std::to_string(i)));
+        for (int i = 0; i < n; ++i) refs.push_back(AppendRecord("r" + std::to_string(i)));
         return refs;
     }
     ElementIndex index;
@@ -27,20 +26,20 @@ protected:
 TEST_F(ElementIndexTest, KeepsDocumentOrder)
 {
     const std::vector<ElementRef> refs = Records(5);
-    EXPECT_EQ(index.Find(refs[0], false, 0), -1);   // empty list
+    EXPECT_EQ(index.Find(refs[0], false, 0), -1);  // empty list
     ASSERT_TRUE(index.Add(refs[3], "three", 1));
     ASSERT_TRUE(index.Add(refs[1], "one", 2));
-    ASSERT_TRUE(index.Add(refs[0], "zero", 1));   // before all: position 0
+    ASSERT_TRUE(index.Add(refs[0], "zero", 1));  // before all: position 0
     ASSERT_TRUE(index.Add(refs[4], "four", 1));
     EXPECT_EQ(index.TextAt(0), "zero");
     EXPECT_EQ(index.TextAt(1), "one");
     EXPECT_EQ(index.TextAt(3), "four");
-    EXPECT_EQ(index.TextAt(4), "");   // outside the list
+    EXPECT_EQ(index.TextAt(4), "");  // outside the list
     EXPECT_EQ(index.EntryAt(-1), nullptr);
 
     EXPECT_EQ(index.Find(refs[2], true, 0), -1);
-    EXPECT_EQ(index.Find(refs[2], false, 0), 1);    // the last entry not after it
-    EXPECT_EQ(index.Find(refs[2], false, 1), 0);    // moved back past level 2
+    EXPECT_EQ(index.Find(refs[2], false, 0), 1);  // the last entry not after it
+    EXPECT_EQ(index.Find(refs[2], false, 1), 0);  // moved back past level 2
     EXPECT_EQ(index.Find(refs[3], true, 0), 2);
 
     ASSERT_TRUE(index.Update(refs[3], "THREE", 3));
@@ -58,8 +57,7 @@ TEST_F(ElementIndexTest, LevelsRanksAndNavigation)
 {
     const std::vector<ElementRef> refs = Records(4);
     const int levels[] = {1, 2, 2, 1};
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(index.Add(refs[static_cast<std::size_t>(i)], "h", levels[i]));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(index.Add(refs[static_cast<std::size_t>(i)], "h", levels[i]));
     EXPECT_EQ(index.NthAtLevel(1, 1), 3);
     EXPECT_EQ(index.RankAt(3, 1), 1);
     EXPECT_EQ(index.NthAtLevel(2, 1), -1);
@@ -72,10 +70,10 @@ TEST_F(ElementIndexTest, LevelsRanksAndNavigation)
         int bits;
     };
     const Case cases[] = {
-        {0, 1, 0, 2 | 4},       // first heading: one after
-        {2, 1, 0, 2 | 4},       // inside the first section
-        {3, 1, 1, 1 | 4},       // last heading: one before
-        {2, 2, 2, 1 | 2 | 4},   // at level 2 both neighbours exist
+        {0, 1, 0, 2 | 4},  // first heading: one after
+        {2, 1, 0, 2 | 4},  // inside the first section
+        {3, 1, 1, 1 | 4},  // last heading: one before
+        {2, 2, 2, 1 | 2 | 4},  // at level 2 both neighbours exist
     };
     for (const Case& c : cases) {
         OptionSlots slots;
@@ -89,8 +87,7 @@ TEST_F(ElementIndexTest, RecordsRoundTripThroughTheDocumentsParts)
 {
     const std::vector<ElementRef> refs = Records(40);
     for (int i = 0; i < 40; i += 3)
-        ASSERT_TRUE(index.Add(refs[static_cast<std::size_t>(i)], ("Heading " + std::to_string(i)).c_str(),
-                              1 + (i / 3) % 3));
+        ASSERT_TRUE(index.Add(refs[static_cast<std::size_t>(i)], ("Heading " + std::to_string(i)).c_str(), 1 + (i / 3) % 3));
 
     PartTableRefCodec codec(parts);
     ByteBuffer record;
@@ -127,8 +124,7 @@ TEST_F(ElementIndexTest, LongIndexSpansRecordsAndStopsWhenFull)
 {
     const std::vector<ElementRef> refs = Records(3);
     const std::string longText(100000, 'x');
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(index.Add(refs[static_cast<std::size_t>(i)], longText.c_str(), 1));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(index.Add(refs[static_cast<std::size_t>(i)], longText.c_str(), 1));
     PartTableRefCodec codec(parts);
     ElementIndex back;
     int cursor = 0;
@@ -146,8 +142,7 @@ TEST_F(ElementIndexTest, LongIndexSpansRecordsAndStopsWhenFull)
     // The index takes at most 16319 entries.
     ElementIndex full;
     ElementRef ref = refs[0];
-    for (int i = 0; i < ElementIndex::kMaxEntries; ++i)
-        ASSERT_TRUE(full.Add(ref, "", 1)) << i;
+    for (int i = 0; i < ElementIndex::kMaxEntries; ++i) ASSERT_TRUE(full.Add(ref, "", 1)) << i;
     EXPECT_FALSE(full.Add(ref, "", 1));
     EXPECT_EQ(full.Count(), ElementIndex::kMaxEntries);
 }

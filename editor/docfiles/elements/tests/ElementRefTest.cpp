@@ -98,8 +98,7 @@ TEST_F(ElementRefTest, InsertsWritesAndDeletesRecords)
 
     std::string order;
     ElementRef walker(a);
-    for (bool more = walker.MoveFirst(); more; more = walker.MoveNext())
-        order += Read(walker) + ",";
+    for (bool more = walker.MoveFirst(); more; more = walker.MoveNext()) order += Read(walker) + ",";
     EXPECT_EQ(order, "front,a,b,c,");
 
     ASSERT_TRUE(b.WriteFrom(ByteBuffer("B!")));
@@ -127,22 +126,22 @@ TEST_F(ElementRefTest, ReferenceTextsResolveByPartName)
         bool ok;
         std::uint32_t number;
         const char* key;
-        int undo;          // -1: the slot's flag was kept
-        int consumed;      // bytes consumed on success
+        int undo;  // -1: the slot's flag was kept
+        int consumed;  // bytes consumed on success
     };
     const Case cases[] = {
         {"MAIN;3;\x81;\x82;17;0;", true, 17, "\x81;\x82", 0, 16},
         {"MAIN;1;k;5;1;rest", true, 5, "k", 1, 13},
-        {"MAIN;1;k;5;", true, 5, "k", -1, 11},   // no undo field
+        {"MAIN;1;k;5;", true, 5, "k", -1, 11},  // no undo field
         {"NOPART;1;k;5;0;", false, 0, nullptr, 0, 0},
-        {"MAIN;9;k;5;0;", false, 0, nullptr, 0, 0},   // key longer than the text
+        {"MAIN;9;k;5;0;", false, 0, nullptr, 0, 0},  // key longer than the text
         {"MAIN;x;k;5;0;", false, 0, nullptr, 0, 0},
         {"MAIN;1;k;;0;", false, 0, nullptr, 0, 0},
     };
     for (const Case& c : cases) {
         ElementRef out;
         out.Attach(Main(), 0, nullptr);
-        out.SetSlot(1, "\x90", 1);   // an undo flag to keep or replace
+        out.SetSlot(1, "\x90", 1);  // an undo flag to keep or replace
         const char* cursor = c.text;
         int length = static_cast<int>(std::strlen(c.text));
         const int before = length;
@@ -171,7 +170,7 @@ TEST_F(ElementRefTest, PartTableBindsDocumentsToParts)
     EXPECT_EQ(parts.FindPart("main"), 0);
 
     EXPECT_TRUE(parts.BindDocument(&documentA, 5, main));
-    EXPECT_TRUE(parts.BindDocument(&documentA, 9, abstract));   // keeps its binding
+    EXPECT_TRUE(parts.BindDocument(&documentA, 9, abstract));  // keeps its binding
     EXPECT_TRUE(parts.BindDocument(&documentB, 7, abstract));
     std::uint32_t flags = 0;
     EXPECT_EQ(parts.PartOfDocument(&documentA, flags), main);
@@ -187,7 +186,7 @@ TEST_F(ElementRefTest, PartTableBindsDocumentsToParts)
     EXPECT_FALSE(parts.AnyModified());
 
     EXPECT_TRUE(parts.UnbindDocument(&documentB));
-    EXPECT_EQ(parts.Part(abstract), nullptr);   // the part went with it
+    EXPECT_EQ(parts.Part(abstract), nullptr);  // the part went with it
     EXPECT_EQ(parts.PartOfDocument(&documentB, flags), 0);
     EXPECT_EQ(flags, 0u);
     EXPECT_FALSE(parts.UnbindDocument(&documentB));

@@ -72,18 +72,16 @@ TEST_F(ParagraphCacheTest, TrimKeepsWhatIsInUseOrChanged)
     for (int i = 0; i < 80; ++i) {
         refs.push_back(AppendRecord("p" + std::to_string(i)));
         cache.Add(NewContext(), refs.back());
-        if (i % 10 != 0)
-            cache.Release(refs.back());   // idle, except every tenth
+        if (i % 10 != 0) cache.Release(refs.back());  // idle, except every tenth
     }
     cache.MarkChanged(refs[5]);
-    cache.Find(refs[7])->context->SetFlagsWord(1);   // still referenced
+    cache.Find(refs[7])->context->SetFlagsWord(1);  // still referenced
     cache.Trim();
     // Idle entries go a bucket at a time (up to eight each) until the
     // target is reached.
     EXPECT_LE(cache.Count(), 30);
     EXPECT_GE(cache.Count(), 30 - 8);
-    for (int i = 0; i < 80; i += 10)
-        EXPECT_TRUE(cache.Contains(refs[static_cast<std::size_t>(i)])) << i;
+    for (int i = 0; i < 80; i += 10) EXPECT_TRUE(cache.Contains(refs[static_cast<std::size_t>(i)])) << i;
     EXPECT_TRUE(cache.Contains(refs[5]));
     EXPECT_TRUE(cache.Contains(refs[7]));
 
@@ -123,8 +121,8 @@ TEST_F(ParagraphCacheTest, RandomEditsAgreeWithAPlainModel)
     std::mt19937 random(20261213);
     ParagraphCache cache;
     ElementIndex index;
-    std::map<std::string, ModelRecord> records;          // key -> record
-    std::map<std::string, std::pair<std::string, int>> headings;   // key -> text, level
+    std::map<std::string, ModelRecord> records;  // key -> record
+    std::map<std::string, std::pair<std::string, int>> headings;  // key -> text, level
     std::set<std::uint32_t> cached;
     std::set<std::uint32_t> pinned;
 
@@ -218,10 +216,8 @@ TEST_F(ParagraphCacheTest, RandomEditsAgreeWithAPlainModel)
             }
             ASSERT_NE(context, nullptr) << step;
             ASSERT_EQ(context->RecordNumber(), at->second.number) << step;
-            if (random() % 8 == 0 && pinned.size() < 5)
-                pinned.insert(at->second.number);   // kept in use
-            else
-                cache.Release(ref);
+            if (random() % 8 == 0 && pinned.size() < 5) pinned.insert(at->second.number);  // kept in use
+            else cache.Release(ref);
             // A heading's text changes now and then.
             if (headings.count(at->first) && random() % 2 == 0) {
                 const int level = 1 + static_cast<int>(random() % 3);
@@ -232,20 +228,15 @@ TEST_F(ParagraphCacheTest, RandomEditsAgreeWithAPlainModel)
             // Trim: idle entries go, those in use stay.
             cache.Trim();
             const int target = cache.TrimTarget();
-            if (static_cast<int>(cached.size()) <= target)
-                ASSERT_EQ(cache.Count(), static_cast<int>(cached.size())) << step;
-            else
-                ASSERT_LE(cache.Count(), std::max(target, static_cast<int>(pinned.size()))) << step;
+            if (static_cast<int>(cached.size()) <= target) ASSERT_EQ(cache.Count(), static_cast<int>(cached.size())) << step;
+            else ASSERT_LE(cache.Count(), std::max(target, static_cast<int>(pinned.size()))) << step;
             std::set<std::uint32_t> kept;
             for (const auto& [key, record] : records)
-                if (cache.Contains(refOf(key, record.number)))
-                    kept.insert(record.number);
-            for (std::uint32_t number : pinned)
-                ASSERT_EQ(kept.count(number), 1u) << step;
+                if (cache.Contains(refOf(key, record.number))) kept.insert(record.number);
+            for (std::uint32_t number : pinned) ASSERT_EQ(kept.count(number), 1u) << step;
             cached = kept;
         }
-        if (step % 200 == 0)
-            verify(step);
+        if (step % 200 == 0) verify(step);
     }
     verify(4000);
     EXPECT_GT(records.size(), 100u);

@@ -40,7 +40,7 @@ protected:
     {
         ElementRef ref;
         ref.Attach(part ? part : Main(), 0, nullptr);
-        ref.MoveLast();   // an empty table leaves the slot without a key: the end
+        ref.MoveLast();  // an empty table leaves the slot without a key: the end
         EXPECT_TRUE(ref.InsertAndWrite(ByteBuffer(text.c_str()), false, false));
         return ref;
     }

@@ -13,10 +13,9 @@ constexpr int kMore = 745;
 
 class FileTypes : public ScratchSettings {
 protected:
-    std::vector<std::pair<int, std::string>> Names() const override {
-        return {{kTypes, "FileTypes"}, {kMore, "MoreTypes"}};
-    }
-    void SetUp() override {
+    std::vector<std::pair<int, std::string>> Names() const override { return {{kTypes, "FileTypes"}, {kMore, "MoreTypes"}}; }
+    void SetUp() override
+    {
         ScratchSettings::SetUp();
         PutNamed(kTypes, "a", "LaTeX,T,latex.so,IOSR,latex,.tex");
         PutNamed(kTypes, "b", "Picture,G,gfx.so,IO,,.png");
@@ -24,7 +23,8 @@ protected:
         PutNamed(kTypes, "d", "Web Page,T,web.so,XO,web,.htm");
         PutNamed(kMore, "e", "Plain Text,T,text.so,IXR,,.txt");
     }
-    std::vector<std::string> Descriptions(const FileTypeList& list) const {
+    std::vector<std::string> Descriptions(const FileTypeList& list) const
+    {
         std::vector<std::string> out;
         FileTypeCursor cursor;
         while (const FileType* entry = list.NextEntry(cursor)) {
@@ -36,7 +36,8 @@ protected:
     }
 };
 
-TEST(FileType, FieldsAndTheFilterItem) {
+TEST(FileType, FieldsAndTheFilterItem)
+{
     const FileType entry(TextString("LaTeX Document,T,latex.so,IOSR,latex,.tex"), 3);
     EXPECT_EQ(entry.Kind(), 'T');
     const char* expected[] = {"LaTeX Document", "latex.so", "IOSR", "latex", ".tex"};
@@ -59,7 +60,8 @@ TEST(FileType, FieldsAndTheFilterItem) {
     EXPECT_EQ(entry.Copy()->Id(), -1);
 }
 
-TEST_F(FileTypes, KindsAndCodesChooseTheEntriesAndIdsStayConsecutive) {
+TEST_F(FileTypes, KindsAndCodesChooseTheEntriesAndIdsStayConsecutive)
+{
     struct Case {
         const char* kinds;
         const char* codes;
@@ -80,7 +82,8 @@ TEST_F(FileTypes, KindsAndCodesChooseTheEntriesAndIdsStayConsecutive) {
     }
 }
 
-TEST_F(FileTypes, AFolderKeepsOnlyTypesWhoseLibraryIsThereOrWhoseNameIsAsked) {
+TEST_F(FileTypes, AFolderKeepsOnlyTypesWhoseLibraryIsThereOrWhoseNameIsAsked)
+{
     WriteFile("latex.so", "");
     FileTypeList list(db_.get(), kTypes);
     list.Load("T", "IOX", FileSpec(TextString((dir_ + "/").c_str())));
@@ -89,7 +92,8 @@ TEST_F(FileTypes, AFolderKeepsOnlyTypesWhoseLibraryIsThereOrWhoseNameIsAsked) {
     EXPECT_EQ(Descriptions(list), (std::vector<std::string>{"1:LaTeX", "2:Web Page"}));
 }
 
-TEST_F(FileTypes, FindAddRemoveAndPositions) {
+TEST_F(FileTypes, FindAddRemoveAndPositions)
+{
     FileTypeList list(db_.get(), kTypes, kMore);
     list.LoadAll("T", "IOSRX");
     int id = 0;
@@ -118,7 +122,8 @@ TEST_F(FileTypes, FindAddRemoveAndPositions) {
     EXPECT_EQ(id, -1);
 }
 
-TEST_F(FileTypes, TheCursorOfAnEmptyListEndsAtOnce) {
+TEST_F(FileTypes, TheCursorOfAnEmptyListEndsAtOnce)
+{
     FileTypeList unnamed(db_.get(), 999);
     unnamed.LoadAll("TG", "IOSRX");
     EXPECT_EQ(unnamed.Count(), 0) << "a section without a name lists nothing, not the first section";
@@ -133,7 +138,8 @@ TEST_F(FileTypes, TheCursorOfAnEmptyListEndsAtOnce) {
 
 }  // namespace
 
-TEST(FileTypeListText, FilterStringPatternAndSort) {
+TEST(FileTypeListText, FilterStringPatternAndSort)
+{
     FileTypeList list(nullptr, 0);
     ByteBuffer empty;
     int position = 7;

@@ -46,8 +46,7 @@ protected:
     {
         ::unsetenv("CGI_RECEIVER_MODE");
         std::error_code ignored;
-        if (!scratch_.empty())
-            fs::remove_all(scratch_, ignored);
+        if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
     }
     fs::path Scratch()
     {
@@ -74,7 +73,7 @@ TEST_F(FormLibraryTest, LoadBindsTheSixOrdinalsOrReports)
         {kFolder + "/wyrcgi.dll", 0},  // the name documents and settings give
         {kFolder + "/no_such_library.so", kAlertFormLibraryMissing},
         {LW_DYNLIB_PLAINLIB, kAlertFormLibraryBroken},  // no ordinal table
-        {LW_DYNLIB_TESTLIB, kAlertFormLibraryBroken},   // ordinals 1 and 3 only
+        {LW_DYNLIB_TESTLIB, kAlertFormLibraryBroken},  // ordinals 1 and 3 only
     };
     for (const BindCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -103,8 +102,7 @@ TEST_F(FormLibraryTest, LongLibraryPathIsCutTo260Characters)
     while (folder.size() + name.size() < 260) {
         const std::size_t room = 260 - name.size() - folder.size();
         folder += std::string(std::min<std::size_t>(room, 100), 'd');
-        if (folder.size() + name.size() < 260)
-            folder += "/";
+        if (folder.size() + name.size() < 260) folder += "/";
     }
     ASSERT_EQ(folder.size() + name.size(), 260u);
     fs::create_directories(folder);

@@ -16,11 +16,12 @@ private:
     TextString title_;
 };
 
-TEST(JumpMarkTest, RecordsThePlaceAndACopyOfItsData) {
+TEST(JumpMarkTest, RecordsThePlaceAndACopyOfItsData)
+{
     const char data[] = "MAIN;3;abc;7;0;";
     JumpMark mark;
     mark.Set(Document("/home/u/paper.tex", "paper"), "Introduction", data, sizeof data, 2);
-    EXPECT_EQ(mark.Document(), "/home/u/paper.tex");   // no base folder: the path as it is
+    EXPECT_EQ(mark.Document(), "/home/u/paper.tex");  // no base folder: the path as it is
     EXPECT_EQ(mark.Place(), "Introduction");
     ASSERT_EQ(mark.Size(), sizeof data);
     EXPECT_STREQ(reinterpret_cast<const char*>(mark.Data()), data);
@@ -34,10 +35,11 @@ TEST(JumpMarkTest, RecordsThePlaceAndACopyOfItsData) {
     EXPECT_STREQ(reinterpret_cast<const char*>(copy.Data()), data);
 }
 
-TEST(JumpMarkTest, AMarkWithoutDataCopiesAsKindZero) {
+TEST(JumpMarkTest, AMarkWithoutDataCopiesAsKindZero)
+{
     JumpMark mark;
     mark.Set(Document("", "Untitled 1"), "", nullptr, 0, JumpMark::kFocusKind);
-    EXPECT_EQ(mark.Document(), "Untitled 1");   // no file name: the title
+    EXPECT_EQ(mark.Document(), "Untitled 1");  // no file name: the title
     EXPECT_EQ(mark.Kind(), JumpMark::kFocusKind);
     const JumpMark copy(mark);
     EXPECT_EQ(copy.Kind(), 0);
@@ -46,13 +48,15 @@ TEST(JumpMarkTest, AMarkWithoutDataCopiesAsKindZero) {
     EXPECT_EQ(copy.Document(), "Untitled 1");
 }
 
-TEST(JumpMarkTest, DocumentNamesAreShortenedAgainstTheBaseFolder) {
+TEST(JumpMarkTest, DocumentNamesAreShortenedAgainstTheBaseFolder)
+{
     EXPECT_EQ(JumpDocumentName("/work/docs/a/paper.tex", "t", "/work/docs"), "a/paper.tex");
     EXPECT_EQ(JumpDocumentName("", "Untitled", "/work/docs"), "Untitled");
     EXPECT_EQ(JumpDocumentName("/work/docs/paper.tex", "t", ""), "/work/docs/paper.tex");
 }
 
-TEST(JumpMarkListTest, ClearLeavesAnEmptyList) {
+TEST(JumpMarkListTest, ClearLeavesAnEmptyList)
+{
     JumpMarkList list;
     list.Marks().push_back(std::make_unique<JumpMark>());
     list.Marks().push_back(std::make_unique<JumpMark>());

@@ -12,8 +12,8 @@ class SpellTable : public ScratchSettings {
 protected:
     std::vector<std::pair<int, std::string>> Names() const override
     {
-        return {{kSpellSection, "Spelling"},      {kSpellLanguageKey, "Language"},
-                {kSpellLexiconsKey, "Lexicons"},  {kSpellSecondListKey, "LexiconOptions"},
+        return {{kSpellSection, "Spelling"},       {kSpellLanguageKey, "Language"},
+                {kSpellLexiconsKey, "Lexicons"},   {kSpellSecondListKey, "LexiconOptions"},
                 {kSpellUserSection, "SpellCheck"}, {kSpellUserListKey, "UserWordList"}};
     }
 };
@@ -32,9 +32,17 @@ TEST_F(SpellTable, FieldsComeFromTheSettingsWithInstallationVariablesExpanded)
         bool found;
         std::string value;
     } cases[] = {
-        {2, 1, true, "German"}, {2, 2, true, "p"}, {2, 3, true, "de.phon"}, {2, 4, true, "de.core"},
-        {2, 5, true, "/opt/lw/spelling/de"}, {2, 6, true, "user.clam"}, {2, 7, true, "de1.lex,de2.lex"},
-        {2, 8, false, ""}, {3, 1, false, ""}, {5, 5, true, "nl"}, {6, 5, true, "%INS_SPELL"},
+        {2, 1, true, "German"},
+        {2, 2, true, "p"},
+        {2, 3, true, "de.phon"},
+        {2, 4, true, "de.core"},
+        {2, 5, true, "/opt/lw/spelling/de"},
+        {2, 6, true, "user.clam"},
+        {2, 7, true, "de1.lex,de2.lex"},
+        {2, 8, false, ""},
+        {3, 1, false, ""},
+        {5, 5, true, "nl"},
+        {6, 5, true, "%INS_SPELL"},
     };
     std::string out;
     for (const auto& c : cases) {

@@ -56,8 +56,7 @@ public:
     bool Read(int section, int key, int instance, std::string& out) override
     {
         auto it = values.find({section, key, instance});
-        if (it == values.end())
-            return false;
+        if (it == values.end()) return false;
         out = it->second;
         return true;
     }
@@ -65,8 +64,7 @@ public:
     {
         const std::string marker = "%INS_SPELL%";
         const std::size_t at = text.find(marker);
-        if (at != std::string::npos)
-            text.replace(at, marker.size(), root);
+        if (at != std::string::npos) text.replace(at, marker.size(), root);
     }
     std::map<std::tuple<int, int, int>, std::string> values;
     std::string root;
@@ -84,31 +82,24 @@ struct SpellFolder {
         fs::copy_file(LW_LEXSPELL_LIBRARY, dir / "lexspell.so", fs::copy_options::overwrite_existing);
         settings.root = dir.string();
         settings.values[{kSpellSection, kSpellFolderKey, 0}] = dir.string();
-        Language(1, "English", "en", {"the", "house", "is", "small", "and", "old", "we", "live", "in", "there", "a"},
-                 {"Berlin", "known"});
-        Language(3, "French", "fr", {"la", "maison", "est", "petite", "et", "vieille", "nous", "y", "vivons"},
-                 {"Paris", "jardin"});
+        Language(1, "English", "en", {"the", "house", "is", "small", "and", "old", "we", "live", "in", "there", "a"}, {"Berlin", "known"});
+        Language(3, "French", "fr", {"la", "maison", "est", "petite", "et", "vieille", "nous", "y", "vivons"}, {"Paris", "jardin"});
     }
     ~SpellFolder() { fs::remove_all(dir); }
 
-    void Language(int entry, const std::string& name, const std::string& tag,
-                  const std::vector<std::string>& core, const std::vector<std::string>& lexicon)
+    void Language(int entry, const std::string& name, const std::string& tag, const std::vector<std::string>& core,
+                  const std::vector<std::string>& lexicon)
     {
         const fs::path folder = dir / tag;
         Put(folder / "words.phon", lexspell::WritePhoneticFile(lexspell::InventedData(entry, "")));
         Put(folder / "words.core", lexspell::WriteCoreLexicon(core, entry, nullptr));
-        auto phon = lexspell::PhoneticModule::FromBytes(lexspell::WritePhoneticFile(lexspell::InventedData(entry, "")),
-                                                        nullptr);
+        auto phon = lexspell::PhoneticModule::FromBytes(lexspell::WritePhoneticFile(lexspell::InventedData(entry, "")), nullptr);
         Put(folder / "words.lex", lexspell::WriteLexicon(lexicon, *phon, "Lexicon " + tag, false));
-        settings.values[{kSpellSection, kSpellLanguageKey, entry}] =
-            name + ",p,words.phon,words.core,%INS_SPELL%/" + tag;
+        settings.values[{kSpellSection, kSpellLanguageKey, entry}] = name + ",p,words.phon,words.core,%INS_SPELL%/" + tag;
         settings.values[{kSpellSection, kSpellLexiconsKey, entry}] = "words.lex";
         settings.values[{kSpellUserSection, kSpellUserListKey, entry}] = "user.clam";
     }
-    static void Put(const fs::path& path, const std::string& bytes)
-    {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
+    static void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 };
 
 // The words a pass shows, each ignored.
@@ -116,12 +107,10 @@ std::vector<std::string> ShownWords(LexiconSpellService& service, std::u16string
 {
     TexSpellExecutor executor(text, service);
     std::vector<std::string> shown;
-    if (!service.StartPass(language, SpellChecker::kRepeatedWords | SpellChecker::kCapitalWords, 1, &executor))
-        return {"<no start>"};
+    if (!service.StartPass(language, SpellChecker::kRepeatedWords | SpellChecker::kCapitalWords, 1, &executor)) return {"<no start>"};
     service.RunPass([&](SpellWordRecord& record) {
         std::string word = Narrow(record.word);
-        if (record.period)
-            word.pop_back();
+        if (record.period) word.pop_back();
         shown.push_back(word + (record.status == SpellWordRecord::kRepeated ? " (repeated)" : ""));
         return SpellChecker::kIgnore;
     });
@@ -144,8 +133,7 @@ TEST(SpellPass, ShowsExactlyTheMisspeltWordsOfTheRunningTextInEachLanguage)
         {"The house $x = qzx$ is \\emph{small} \\label{sec:hosue} % zzzz\nand \\[ abcq \\] old.", 1, {}},
         {"\\begin{equation} wxyz \\end{equation} a house \\ref{fig:qq} \\cite{knuthq}.", 1, {}},
         // Text in a second language of the table.
-        {"We live there. \\foreignlanguage{french}{La maizon est petitte.} The hosue is old.", 1,
-         {"maizon", "petitte", "hosue"}},
+        {"We live there. \\foreignlanguage{french}{La maizon est petitte.} The hosue is old.", 1, {"maizon", "petitte", "hosue"}},
         {"La maison est vieille. \\selectlanguage{english} The house is smal.", 3, {"smal"}},
         {"Nous vivons a Pariss et la maison est la la petite.", 3, {"a", "Pariss", "la (repeated)"}},
     };
@@ -168,8 +156,7 @@ TEST(SpellPass, AcceptedCorrectionReplacesOnlyTheWordAndUndoRestoresIt)
     std::vector<std::string> asked;
     service.RunPass([&](SpellWordRecord& record) {
         asked.push_back(Narrow(record.word));
-        if (record.period)
-            return SpellChecker::kIgnore;
+        if (record.period) return SpellChecker::kIgnore;
         std::vector<std::u16string> proposals;
         service.Proposals(record.word, proposals);
         if (record.word == u"hosue") {
@@ -221,26 +208,26 @@ TEST(SpellPass, AnUnusableLexiconGivesItsAlertAndNothingIsChecked)
         unsigned alert;
     } cases[] = {
         {"no library", [](SpellFolder& f) { fs::remove(f.dir / "lexspell.so"); }, kAlertLexiconLibraryMissing},
-        {"not a library",
-         [](SpellFolder& f) { SpellFolder::Put(f.dir / "lexspell.so", "not a library"); },
-         kAlertLexiconLibraryMissing},
+        {"not a library", [](SpellFolder& f) { SpellFolder::Put(f.dir / "lexspell.so", "not a library"); }, kAlertLexiconLibraryMissing},
         {"a library without the entry points",
          [](SpellFolder& f) { fs::copy_file(LW_DYNLIB_PLAINLIB, f.dir / "lexspell.so", fs::copy_options::overwrite_existing); },
          kAlertLexiconFailed},
         {"missing core lexicon", [](SpellFolder& f) { fs::remove(f.dir / "en" / "words.core"); }, kAlertLexiconFile},
-        {"truncated lexicon",
-         [](SpellFolder& f) { fs::resize_file(f.dir / "en" / "words.lex", 10); }, kAlertLexiconFile},
-        {"foreign phonetic file",
-         [](SpellFolder& f) { SpellFolder::Put(f.dir / "en" / "words.phon", std::string(600, 'x')); },
+        {"truncated lexicon", [](SpellFolder& f) { fs::resize_file(f.dir / "en" / "words.lex", 10); }, kAlertLexiconFile},
+        {"foreign phonetic file", [](SpellFolder& f) { SpellFolder::Put(f.dir / "en" / "words.phon", std::string(600, 'x')); },
          kAlertLexiconFailed},
-        {"damaged core lexicon",
-         [](SpellFolder& f) { SpellFolder::Put(f.dir / "en" / "words.core", std::string(5000, '\x7f')); },
+        {"damaged core lexicon", [](SpellFolder& f) { SpellFolder::Put(f.dir / "en" / "words.core", std::string(5000, '\x7f')); },
          kAlertLexiconFile},
         {"no core lexicon setting",
-         [](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,p,words.phon,,x"; },
+         [](SpellFolder& f) {
+             f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,p,words.phon,,x";
+         },
          kAlertLexiconEntry},
         {"no lexicon list",
-         [](SpellFolder& f) { f.settings.values.erase({kSpellSection, kSpellLexiconsKey, 1}); }, kAlertLexiconEntry},
+         [](SpellFolder& f) {
+             f.settings.values.erase({kSpellSection, kSpellLexiconsKey, 1});
+         },
+         kAlertLexiconEntry},
     };
     for (const auto& c : cases) {
         SpellFolder folder;
@@ -260,8 +247,8 @@ TEST(SpellPass, TheEndOfTheRangeOffersTheStartAndTheCountsAreReported)
 {
     SpellFolder folder;
     const struct {
-        int answer;             // to the question at the end of the range
-        std::size_t words;      // of "the house" repeated, before the start word
+        int answer;  // to the question at the end of the range
+        std::size_t words;  // of "the house" repeated, before the start word
         std::vector<std::string> shown;
         std::vector<unsigned> alerts;
     } cases[] = {
@@ -274,8 +261,7 @@ TEST(SpellPass, TheEndOfTheRangeOffersTheStartAndTheCountsAreReported)
         alerts.answer = c.answer;
         LexiconSpellService service(folder.settings);
         std::u16string text = u"smal ";
-        for (std::size_t i = 0; i < c.words; ++i)
-            text += u"the house ";
+        for (std::size_t i = 0; i < c.words; ++i) text += u"the house ";
         const std::size_t start = text.size();
         text += u"hosue";
         TexSpellExecutor executor(text, service, start);
@@ -303,9 +289,9 @@ TEST(SpellPass, LanguageTableFields)
         bool found;
         std::string value;
     } cases[] = {
-        {1, 1, true, "English"}, {1, 2, true, "p"},        {1, 4, true, "words.core"},
-        {1, 5, true, folder.dir.string() + "/en"},          {1, 6, true, "user.clam"},
-        {3, 7, true, "words.lex"}, {3, 8, false, ""},      {2, 1, false, ""}, {1, 9, false, ""},
+        {1, 1, true, "English"},   {1, 2, true, "p"},         {1, 4, true, "words.core"}, {1, 5, true, folder.dir.string() + "/en"},
+        {1, 6, true, "user.clam"}, {3, 7, true, "words.lex"}, {3, 8, false, ""},          {2, 1, false, ""},
+        {1, 9, false, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetSpellLanguageSetting(folder.settings, c.entry, c.field, out), c.found) << c.entry << c.field;
@@ -329,23 +315,45 @@ TEST(SpellCommand, MissingLexiconFilesEachGiveTheirAlert)
         std::vector<unsigned> alerts;
     } cases[] = {
         {[](SpellFolder&) {}, true, {}},
-        {[](SpellFolder& f) { f.settings.values.erase({kSpellUserSection, kSpellChoiceKey, 0}); }, false, {5004}},
-        {[](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,p,words.phon,words.core,"; },
-         false, {5002}},
+        {[](SpellFolder& f) {
+             f.settings.values.erase({kSpellUserSection, kSpellChoiceKey, 0});
+         },
+         false,
+         {5004}},
+        {[](SpellFolder& f) {
+             f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,p,words.phon,words.core,";
+         },
+         false,
+         {5002}},
         {[](SpellFolder& f) { fs::remove_all(f.dir / "en"); }, false, {5003}},
-        {[](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,,,,%INS_SPELL%/en"; },
-         false, {5006}},
+        {[](SpellFolder& f) {
+             f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,,,,%INS_SPELL%/en";
+         },
+         false,
+         {5006}},
         {[](SpellFolder& f) { fs::remove(f.dir / "lexspell.so"); }, false, {5007}},
-        {[](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,p,,words.core,%INS_SPELL%/en"; },
-         false, {5008}},
+        {[](SpellFolder& f) {
+             f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,p,,words.core,%INS_SPELL%/en";
+         },
+         false,
+         {5008}},
         {[](SpellFolder& f) { fs::remove(f.dir / "en" / "words.phon"); }, false, {5009}},
         {[](SpellFolder& f) { SpellFolder::Put(f.dir / "en" / "words.core", "damaged"); }, false, {5085, 5010}},
-        {[](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLexiconsKey, 1}] = "gone.lex,words.lex"; },
-         false, {5085, 5010}},
-        {[](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLexiconsKey, 1}] = "words.lex,gone.lex,more.lex"; },
-         true, {5012, 5012}},
-        {[](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,p,words.phon,,%INS_SPELL%/en"; },
-         false, {5084, 5010}},
+        {[](SpellFolder& f) {
+             f.settings.values[{kSpellSection, kSpellLexiconsKey, 1}] = "gone.lex,words.lex";
+         },
+         false,
+         {5085, 5010}},
+        {[](SpellFolder& f) {
+             f.settings.values[{kSpellSection, kSpellLexiconsKey, 1}] = "words.lex,gone.lex,more.lex";
+         },
+         true,
+         {5012, 5012}},
+        {[](SpellFolder& f) {
+             f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,p,words.phon,,%INS_SPELL%/en";
+         },
+         false,
+         {5084, 5010}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SpellFolder folder;
@@ -395,7 +403,10 @@ TEST(SpellCommand, TheDocumentsLanguageComesFromItsPropertyOrTheAuthor)
     // A flagged word is answered by the alert: OK leaves it, else the run stops.
     SpellWordRecord record;
     int dialogs = 0;
-    auto dialog = [&](SpellWordRecord&) { ++dialogs; return int{SpellChecker::kChange}; };
+    auto dialog = [&](SpellWordRecord&) {
+        ++dialogs;
+        return int{SpellChecker::kChange};
+    };
     alerts.answer = AlertAnswer::kOk;
     EXPECT_EQ(SpellCommand::AnswerWord(record, true, dialog), SpellChecker::kIgnore);
     alerts.answer = AlertAnswer::kCancel;

@@ -10,7 +10,8 @@ namespace {
 
 class Slots : public StyleFileSlots {
 public:
-    TextString SlotText(int slot) const override {
+    TextString SlotText(int slot) const override
+    {
         auto it = slots.find(slot);
         return it == slots.end() ? TextString() : it->second;
     }
@@ -20,7 +21,8 @@ public:
 
 class ScreenTagFileTest : public ::testing::Test {
 protected:
-    std::int32_t TagInt(TagPropertyStore& store, const char* tag, int property) {
+    std::int32_t TagInt(TagPropertyStore& store, const char* tag, int property)
+    {
         std::int32_t value = -1;
         EXPECT_TRUE(store.GetTagInt(store.FindTagByName(tag), property, value)) << tag << " " << property;
         return value;
@@ -29,7 +31,8 @@ protected:
     RecordingAlerts alerts;
 };
 
-TEST_F(ScreenTagFileTest, ReadsTagsAndDocumentWideValues) {
+TEST_F(ScreenTagFileTest, ReadsTagsAndDocumentWideValues)
+{
     const std::string path = folder.CopyTestFile("sample.cst", "sample.cst");
     TagPropertyStore store;
     ASSERT_TRUE(store.ReadStyleFile(FileSpec(path.c_str())));
@@ -57,7 +60,7 @@ TEST_F(ScreenTagFileTest, ReadsTagsAndDocumentWideValues) {
     std::int32_t number = 0;
     EXPECT_TRUE(store.GetDefaultInt(TagProp::kSize, number));
     EXPECT_EQ(number, 11);
-    EXPECT_TRUE(store.GetDefaultInt(TagProp::kSectionLevel, number));   // the built-in default
+    EXPECT_TRUE(store.GetDefaultInt(TagProp::kSectionLevel, number));  // the built-in default
     EXPECT_EQ(number, 3);
     EXPECT_EQ(store.DefaultTagName(), "Body Text");
     std::int32_t colour = 0;
@@ -66,7 +69,8 @@ TEST_F(ScreenTagFileTest, ReadsTagsAndDocumentWideValues) {
     EXPECT_TRUE(store.IsDefaultTag(store.FindTagByName("Body Text")));
 }
 
-TEST_F(ScreenTagFileTest, ContextsOfTheReadFile) {
+TEST_F(ScreenTagFileTest, ContextsOfTheReadFile)
+{
     const std::string path = folder.CopyTestFile("sample.cst", "sample.cst");
     TagPropertyStore store;
     ASSERT_TRUE(store.ReadStyleFile(FileSpec(path.c_str())));
@@ -83,24 +87,26 @@ TEST_F(ScreenTagFileTest, ContextsOfTheReadFile) {
     TextString face;
     EXPECT_TRUE(store.GetTextForContext(context, TagProp::kFace, face));
     EXPECT_EQ(face, "Arial");
-    EXPECT_TRUE(store.GetTextForContext(context, TagProp::kSecondFace, face));   // built-in default
+    EXPECT_TRUE(store.GetTextForContext(context, TagProp::kSecondFace, face));  // built-in default
     EXPECT_EQ(face, "Times New Roman");
 }
 
-TEST_F(ScreenTagFileTest, ReadingAndWritingBackKeepsTheBytes) {
+TEST_F(ScreenTagFileTest, ReadingAndWritingBackKeepsTheBytes)
+{
     const std::string path = folder.CopyTestFile("sample.cst", "sample.cst");
     const std::string original = ScratchFolder::ReadBytes(path);
     TagPropertyStore store;
     ASSERT_TRUE(store.ReadStyleFile(FileSpec(path.c_str())));
-    EXPECT_EQ(ScratchFolder::ReadBytes(path), original);   // reading changes nothing
-    const int tags[] = {store.FindTagByName("Body Text"), store.FindTagByName("Section"),
-                        store.FindTagByName("Emphasis"), store.FindTagByName("Numbered")};
+    EXPECT_EQ(ScratchFolder::ReadBytes(path), original);  // reading changes nothing
+    const int tags[] = {store.FindTagByName("Body Text"), store.FindTagByName("Section"), store.FindTagByName("Emphasis"),
+                        store.FindTagByName("Numbered")};
     ASSERT_TRUE(store.WriteTags(tags, 4));
     EXPECT_EQ(ScratchFolder::ReadBytes(path), original);
-    EXPECT_EQ(folder.Files(), std::vector<std::string>{"sample.cst"});   // no temporary file left
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{"sample.cst"});  // no temporary file left
 }
 
-TEST_F(ScreenTagFileTest, DocumentWideValuesWrittenReadBackTheSame) {
+TEST_F(ScreenTagFileTest, DocumentWideValuesWrittenReadBackTheSame)
+{
     const std::string path = folder.CopyTestFile("sample.cst", "sample.cst");
     TagPropertyStore first;
     ASSERT_TRUE(first.ReadStyleFile(FileSpec(path.c_str())));
@@ -124,10 +130,11 @@ TEST_F(ScreenTagFileTest, DocumentWideValuesWrittenReadBackTheSame) {
     EXPECT_EQ(ScratchFolder::ReadBytes(path), written);
 }
 
-TEST_F(ScreenTagFileTest, SectionsAndLinesAsTheyAreRead) {
+TEST_F(ScreenTagFileTest, SectionsAndLinesAsTheyAreRead)
+{
     const std::string path = folder.Write("lines.cst",
                                           "[Plain]\n"
-                                          "FONT_SIZE =20\n"          // the blank belongs to the key
+                                          "FONT_SIZE =20\n"  // the blank belongs to the key
                                           "FONT_WEIGHT=600\n"
                                           "[Gone]\n"
                                           "FONT_SIZE=9\n"
@@ -150,17 +157,17 @@ TEST_F(ScreenTagFileTest, SectionsAndLinesAsTheyAreRead) {
     std::int32_t value = -1;
     EXPECT_FALSE(store.GetTagInt(store.FindTagByName("Plain"), TagProp::kSize, value));
     EXPECT_EQ(TagInt(store, "Plain", TagProp::kWeight), 600);
-    EXPECT_EQ(store.FindTagByName("Gone"), 0);                  // deleted by its own section
-    EXPECT_EQ(TagInt(store, "UNUSED", TagProp::kSize), 7);      // a "TAG" section names it
-    EXPECT_EQ(store.FindTagByName("Never"), 0);                 // first key not the name: ignored
-    EXPECT_EQ(TagInt(store, "Twice", TagProp::kSize), 9);       // later sections replace values
-    EXPECT_EQ(TagInt(store, "tag04", TagProp::kSize), 5);       // the prefix only in capitals
+    EXPECT_EQ(store.FindTagByName("Gone"), 0);  // deleted by its own section
+    EXPECT_EQ(TagInt(store, "UNUSED", TagProp::kSize), 7);  // a "TAG" section names it
+    EXPECT_EQ(store.FindTagByName("Never"), 0);  // first key not the name: ignored
+    EXPECT_EQ(TagInt(store, "Twice", TagProp::kSize), 9);  // later sections replace values
+    EXPECT_EQ(TagInt(store, "tag04", TagProp::kSize), 5);  // the prefix only in capitals
 }
 
 struct KeyCase {
     const char* what;
     const char* file;
-    std::vector<std::pair<const char*, const char*>> keys;   // code, tag in table order
+    std::vector<std::pair<const char*, const char*>> keys;  // code, tag in table order
     // The file afterwards (null: unchanged). A section written anew goes at
     // the end of the file, after a blank line.
     const char* after;
@@ -168,7 +175,8 @@ struct KeyCase {
 
 class FunctionKeySectionTest : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(FunctionKeySectionTest, ReadsAndTidiesTheSection) {
+TEST_P(FunctionKeySectionTest, ReadsAndTidiesTheSection)
+{
     const KeyCase& c = GetParam();
     ScratchFolder folder;
     RecordingAlerts alerts;
@@ -186,20 +194,23 @@ TEST_P(FunctionKeySectionTest, ReadsAndTidiesTheSection) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FunctionKeySectionTest,
     ::testing::Values(
-        KeyCase{"F1 is rewritten as its code", "[Fkeys]\nF1=Body Text\n", {{"0x0000", "Body Text"}},
-                "\n[Fkeys]\n0x0000=Body Text\n"},
+        KeyCase{"F1 is rewritten as its code", "[Fkeys]\nF1=Body Text\n", {{"0x0000", "Body Text"}}, "\n[Fkeys]\n0x0000=Body Text\n"},
         KeyCase{"reversed form", "[Fkeys]\nSection=0x0003\n", {{"0x0003", "Section"}}, "\n[Fkeys]\n0x0003=Section\n"},
-        KeyCase{"codes only: not rewritten", "[Fkeys]\n0x0102=Body Text\n0x0001,0x0002=Section\n",
-                {{"0x0102", "Body Text"}, {"0x0001", "Section"}, {"0x0002", "Section"}}, nullptr},
-        KeyCase{"F10 is a function key", "[Fkeys]\nF10=Body Text\n", {{"0x0009", "Body Text"}},
-                "\n[Fkeys]\n0x0009=Body Text\n"},
+        KeyCase{"codes only: not rewritten",
+                "[Fkeys]\n0x0102=Body Text\n0x0001,0x0002=Section\n",
+                {{"0x0102", "Body Text"}, {"0x0001", "Section"}, {"0x0002", "Section"}},
+                nullptr},
+        KeyCase{"F10 is a function key", "[Fkeys]\nF10=Body Text\n", {{"0x0009", "Body Text"}}, "\n[Fkeys]\n0x0009=Body Text\n"},
         KeyCase{"F100 is a tag name", "[Fkeys]\nF100=0x0004\n", {{"0x0004", "F100"}}, "\n[Fkeys]\n0x0004=F100\n"},
-        KeyCase{"a second section of the exact name wins", "[FKEYS]\n0x0001=A\n[Fkeys]\n0x0002=B\n",
-                {{"0x0002", "B"}}, "[Fkeys]\n0x0002=B\n"},
-        KeyCase{"a second section of another case is removed", "[Fkeys]\n0x0001=A\n[FKEYS]\n0x0002=B\n",
-                {{"0x0001", "A"}}, "[Fkeys]\n0x0001=A\n"}));
+        KeyCase{
+            "a second section of the exact name wins", "[FKEYS]\n0x0001=A\n[Fkeys]\n0x0002=B\n", {{"0x0002", "B"}}, "[Fkeys]\n0x0002=B\n"},
+        KeyCase{"a second section of another case is removed",
+                "[Fkeys]\n0x0001=A\n[FKEYS]\n0x0002=B\n",
+                {{"0x0001", "A"}},
+                "[Fkeys]\n0x0001=A\n"}));
 
-TEST_F(ScreenTagFileTest, MalformedFilesAreRefusedAndLeftAlone) {
+TEST_F(ScreenTagFileTest, MalformedFilesAreRefusedAndLeftAlone)
+{
     struct Case {
         const char* what;
         std::string bytes;
@@ -224,7 +235,8 @@ TEST_F(ScreenTagFileTest, MalformedFilesAreRefusedAndLeftAlone) {
     }
 }
 
-TEST_F(ScreenTagFileTest, AStoreReadsOneFileOnly) {
+TEST_F(ScreenTagFileTest, AStoreReadsOneFileOnly)
+{
     const std::string path = folder.CopyTestFile("sample.cst", "sample.cst");
     TagPropertyStore store;
     EXPECT_FALSE(store.ReadStyleFile(FileSpec(folder.Path("missing.cst").c_str())));
@@ -235,7 +247,8 @@ TEST_F(ScreenTagFileTest, AStoreReadsOneFileOnly) {
     EXPECT_EQ(store.FindTagByName("Section"), 0);
 }
 
-TEST_F(ScreenTagFileTest, ReadOnlyFilesAreReadButNotTidied) {
+TEST_F(ScreenTagFileTest, ReadOnlyFilesAreReadButNotTidied)
+{
     const std::string path = folder.Write("ro.cst", "[Fkeys]\nF1=Body Text\n");
     ::chmod(path.c_str(), 0444);
     TagPropertyStore store;
@@ -245,11 +258,11 @@ TEST_F(ScreenTagFileTest, ReadOnlyFilesAreReadButNotTidied) {
     ::chmod(path.c_str(), 0644);
 }
 
-TEST_F(ScreenTagFileTest, BrokenReferencesAreRepairedAndSavedOnYes) {
-    const std::string path = folder.Write("refs.cst",
-                                          "[Defaults]\nDEFAULT_TAG=Heading\n"
-                                          "[Section]\nALIAS=Heading\nNEXT_TAG=Para\n"
-                                          "[Body Text]\nALIAS=Para\nNEXT_TAG=Nowhere\n");
+TEST_F(ScreenTagFileTest, BrokenReferencesAreRepairedAndSavedOnYes)
+{
+    const std::string path = folder.Write("refs.cst", "[Defaults]\nDEFAULT_TAG=Heading\n"
+                                                      "[Section]\nALIAS=Heading\nNEXT_TAG=Para\n"
+                                                      "[Body Text]\nALIAS=Para\nNEXT_TAG=Nowhere\n");
     alerts.answer = AlertAnswer::kYes;
     TagPropertyStore store;
     ASSERT_TRUE(store.ReadStyleFile(FileSpec(path.c_str())));
@@ -259,13 +272,13 @@ TEST_F(ScreenTagFileTest, BrokenReferencesAreRepairedAndSavedOnYes) {
     EXPECT_TRUE(store.GetTagText(store.FindTagByName("Section"), TagProp::kNextTag, next));
     EXPECT_EQ(next, "Body Text");
     EXPECT_FALSE(store.GetTagText(store.FindTagByName("Body Text"), TagProp::kNextTag, next));
-    EXPECT_EQ(ScratchFolder::ReadBytes(path),
-              "[Defaults]\nDEFAULT_TAG=Section\n"
-              "[Section]\nALIAS=Heading\nNEXT_TAG=Body Text\n"
-              "[Body Text]\nALIAS=Para\n");
+    EXPECT_EQ(ScratchFolder::ReadBytes(path), "[Defaults]\nDEFAULT_TAG=Section\n"
+                                              "[Section]\nALIAS=Heading\nNEXT_TAG=Body Text\n"
+                                              "[Body Text]\nALIAS=Para\n");
 }
 
-TEST_F(ScreenTagFileTest, FunctionKeysFromTheSettingsAndAssignedByTheUser) {
+TEST_F(ScreenTagFileTest, FunctionKeysFromTheSettingsAndAssignedByTheUser)
+{
     MemorySettings settings;
     settings.sections[1039] = {{"0x0105", "Emphasis"}, {"0x0106", ""}};
     settings.sections[1032] = {{"FONT_SIZE", "13"}, {"TAG_NAME", "Ignored"}};
@@ -281,16 +294,15 @@ TEST_F(ScreenTagFileTest, FunctionKeysFromTheSettingsAndAssignedByTheUser) {
     EXPECT_EQ(store.SettingsTagName(0), "Ignored");
 
     EXPECT_TRUE(store.AssignKey("Body Text", 0x0002, 0));
-    EXPECT_EQ(ScratchFolder::ReadBytes(path),
-              "[Fkeys]\n0x0001=Section\n0x0002=Body Text\n");
+    EXPECT_EQ(ScratchFolder::ReadBytes(path), "[Fkeys]\n0x0001=Section\n0x0002=Body Text\n");
     EXPECT_TRUE(store.AssignKey("Body Text", 0x0003, 1));
     EXPECT_EQ(settings.sections[1039].back().first, "0x0003");
     EXPECT_TRUE(store.RemoveKey("Section", 0x0001, 0));
-    EXPECT_EQ(ScratchFolder::ReadBytes(path),
-              "[Fkeys]\n0x0002=Body Text\n");
+    EXPECT_EQ(ScratchFolder::ReadBytes(path), "[Fkeys]\n0x0002=Body Text\n");
 }
 
-TEST_F(ScreenTagFileTest, ChoosingTheFileOfADocument) {
+TEST_F(ScreenTagFileTest, ChoosingTheFileOfADocument)
+{
     MemorySettings settings;
     settings.folder = folder.Path("styles").c_str();
     std::filesystem::create_directories(folder.Path("styles/article"));
@@ -298,13 +310,13 @@ TEST_F(ScreenTagFileTest, ChoosingTheFileOfADocument) {
     folder.Write("styles/article/paper.cst", "[Body Text]\nFONT_SIZE=11\n");
     folder.Write("styles/other.cst", "[Body Text]\nFONT_SIZE=12\n");
 
-    {   // No style file named: the default file.
+    {  // No style file named: the default file.
         TagPropertyStore store({&settings, nullptr});
         Slots slots;
         ASSERT_TRUE(store.LoadStyleFile(slots, false));
         EXPECT_EQ(TagInt(store, "Body Text", TagProp::kSize), 10);
     }
-    {   // A relative name inside the style folder: read without asking.
+    {  // A relative name inside the style folder: read without asking.
         TagPropertyStore store({&settings, nullptr});
         Slots slots;
         slots.slots[32] = "article";
@@ -314,7 +326,7 @@ TEST_F(ScreenTagFileTest, ChoosingTheFileOfADocument) {
         EXPECT_TRUE(alerts.ids.empty());
         EXPECT_EQ(TagInt(store, "Body Text", TagProp::kSize), 11);
     }
-    {   // An absolute name that cannot be used: asked, No stops.
+    {  // An absolute name that cannot be used: asked, No stops.
         TagPropertyStore store({&settings, nullptr});
         Slots slots;
         slots.slots[26] = folder.Path("missing.cst").c_str();
@@ -327,7 +339,7 @@ TEST_F(ScreenTagFileTest, ChoosingTheFileOfADocument) {
         ASSERT_TRUE(store.LoadStyleFile(slots, false));
         EXPECT_EQ(TagInt(store, "Body Text", TagProp::kSize), 10);
     }
-    {   // A relative name outside the class's folder: asked, slot 31 rewritten.
+    {  // A relative name outside the class's folder: asked, slot 31 rewritten.
         TagPropertyStore store({&settings, nullptr});
         Slots slots;
         slots.slots[32] = "article";
@@ -339,7 +351,7 @@ TEST_F(ScreenTagFileTest, ChoosingTheFileOfADocument) {
         EXPECT_EQ(slots.slots[31], "other.cst");
         EXPECT_EQ(TagInt(store, "Body Text", TagProp::kSize), 12);
     }
-    {   // The default file missing: error 5051.
+    {  // The default file missing: error 5051.
         MemorySettings empty;
         empty.folder = folder.Path("nothing").c_str();
         TagPropertyStore store({&empty, nullptr});

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::vector<std::string> AllWords(const WordList& list) {
+std::vector<std::string> AllWords(const WordList& list)
+{
     std::vector<std::string> words;
     for (int i = 0; i < list.Count(); ++i) {
         TextString word;
@@ -21,14 +22,15 @@ std::vector<std::string> AllWords(const WordList& list) {
     return words;
 }
 
-TEST(WordListTest, BuildsWordsFromTheirSource) {
+TEST(WordListTest, BuildsWordsFromTheirSource)
+{
     struct Case {
         const char* source;
         std::vector<std::string> words;
     } cases[] = {
         {"|alpha| beta |/|gamma|", {"alpha", "beta", "|gamma"}},
-        {"|alpha|beta", {"alpha", "bet"}},                 // the last character only ends the word
-        {"||one|", {"", "one"}},                            // an empty first word
+        {"|alpha|beta", {"alpha", "bet"}},  // the last character only ends the word
+        {"||one|", {"", "one"}},  // an empty first word
         {"|a/ b|  c  |", {"a b", "c"}},
         {"", {}},
         {"|", {}},
@@ -36,7 +38,8 @@ TEST(WordListTest, BuildsWordsFromTheirSource) {
     for (const Case& c : cases) EXPECT_EQ(AllWords(WordList(c.source)), c.words) << c.source;
 }
 
-TEST(WordListTest, KeepsAtMostThirtyOneWords) {
+TEST(WordListTest, KeepsAtMostThirtyOneWords)
+{
     std::string source = "|";
     for (int i = 0; i < 40; ++i) source += "w" + std::to_string(i) + "|";
     const WordList list(source.c_str());
@@ -48,7 +51,8 @@ TEST(WordListTest, KeepsAtMostThirtyOneWords) {
     EXPECT_TRUE(last.IsEmpty());
 }
 
-TEST(WordListTest, FindIsExact) {
+TEST(WordListTest, FindIsExact)
+{
     const WordList list("|alpha|beta|");
     int index = -1;
     EXPECT_TRUE(list.Find("beta", index));
@@ -57,7 +61,8 @@ TEST(WordListTest, FindIsExact) {
     EXPECT_FALSE(list.Find("bet", index));
 }
 
-TEST(TagTableTest, NewRecordsKnowTheirTagAndClonesCopyEverything) {
+TEST(TagTableTest, NewRecordsKnowTheirTagAndClonesCopyEverything)
+{
     TagTable table;
     const int first = table.Add(0);
     const int second = table.Add(0);
@@ -81,7 +86,8 @@ TEST(TagTableTest, NewRecordsKnowTheirTagAndClonesCopyEverything) {
     EXPECT_EQ(size, 16);
 }
 
-TEST(TagCatalogueTest, FormsFallbacksAndSets) {
+TEST(TagCatalogueTest, FormsFallbacksAndSets)
+{
     struct Case {
         int id;
         int form;
@@ -89,12 +95,10 @@ TEST(TagCatalogueTest, FormsFallbacksAndSets) {
         bool accepts;
         bool mayBeUnset;
     } cases[] = {
-        {5550, kFormNumber, 5550, false, false},  {5555, kFormWords, 5555, false, false},
-        {5556, kFormPoolText, 5556, false, false}, {5560, kFormPoolText, 5559, false, true},
-        {5588, kFormColour, 5588, true, true},    {5631, kFormColour, 5631, true, true},
-        {5638, kFormNumber, 5635, false, true},   {5690, kFormNumber, 5690, false, true},
-        {5646, kFormNumber, 5637, false, true},   {5745, kFormFactor, 5745, false, false},
-        {5757, kFormWords, 5757, false, false},   {5760, kFormPoolText, 5760, false, false},
+        {5550, kFormNumber, 5550, false, false},    {5555, kFormWords, 5555, false, false},  {5556, kFormPoolText, 5556, false, false},
+        {5560, kFormPoolText, 5559, false, true},   {5588, kFormColour, 5588, true, true},   {5631, kFormColour, 5631, true, true},
+        {5638, kFormNumber, 5635, false, true},     {5690, kFormNumber, 5690, false, true},  {5646, kFormNumber, 5637, false, true},
+        {5745, kFormFactor, 5745, false, false},    {5757, kFormWords, 5757, false, false},  {5760, kFormPoolText, 5760, false, false},
         {5764, kFormPlainText, 5764, false, false}, {6000, kFormNumber, 6000, false, false},
     };
     for (const Case& c : cases) {
@@ -109,7 +113,8 @@ TEST(TagCatalogueTest, FormsFallbacksAndSets) {
     EXPECT_FALSE(IsPoolTextProperty(5759, false));
 }
 
-TEST(TagCatalogueTest, PropertyListsByKind) {
+TEST(TagCatalogueTest, PropertyListsByKind)
+{
     EXPECT_EQ(GetPropertyIdList(0)[0], 5559);
     EXPECT_EQ(GetPropertyIdList(0)[13], 5631);
     EXPECT_EQ(GetPropertyIdList(8)[9], 5569);
@@ -127,15 +132,16 @@ protected:
     TagPropertyStore store;
 };
 
-TEST_F(TagValueTextTest, ColoursParseAndFormat) {
+TEST_F(TagValueTextTest, ColoursParseAndFormat)
+{
     struct Case {
         const char* text;
         std::int32_t value;
     } cases[] = {
         {"R:209 G:228 B:252", 209 + 228 * 256 + 252 * 65536},
         {"R:255 G:0 B:0", 255},
-        {"R:300 G:0 B:0", 44},          // components are taken modulo 256
-        {"R:1 B:2", 1 + 2 * 65536},     // no G: green 0
+        {"R:300 G:0 B:0", 44},  // components are taken modulo 256
+        {"R:1 B:2", 1 + 2 * 65536},  // no G: green 0
         {"none", TypedValue::kUnsetNumber},
         {"NONE", TypedValue::kUnsetNumber},
         {"UNSET", TypedValue::kUnsetNumber},
@@ -145,7 +151,8 @@ TEST_F(TagValueTextTest, ColoursParseAndFormat) {
     EXPECT_EQ(TagPropertyStore::FormatColour(TypedValue::kUnsetNumber), "NONE");
 }
 
-TEST_F(TagValueTextTest, ListStylesPackOneWordPerLevel) {
+TEST_F(TagValueTextTest, ListStylesPackOneWordPerLevel)
+{
     const std::int32_t four = store.ParseLevelWords(5738, "ARABIC,LOWERCASE,SMALLROMAN,UPPERCASE");
     EXPECT_EQ(four, 1 | 2 << 8 | 4 << 16 | 3 << 24);
     EXPECT_EQ(store.FormatLevelWords(5738, four), "ARABIC,LOWERCASE,SMALLROMAN,UPPERCASE");
@@ -154,7 +161,8 @@ TEST_F(TagValueTextTest, ListStylesPackOneWordPerLevel) {
     EXPECT_EQ(store.ParseLevelWords(5739, "BOX"), 2);
 }
 
-TEST_F(TagValueTextTest, FlagWordsWriteEveryBitButDocumentFlagsOnlyTheLowest) {
+TEST_F(TagValueTextTest, FlagWordsWriteEveryBitButDocumentFlagsOnlyTheLowest)
+{
     const std::int32_t bits = 1 | 8;
     EXPECT_EQ(store.FormatWords(5737, bits), "FOLLOWFONT|NOSTRUCTURETAGS");
     EXPECT_EQ(store.ParseWords(5737, " FOLLOWFONT | NOSTRUCTURETAGS "), bits);
@@ -164,7 +172,8 @@ TEST_F(TagValueTextTest, FlagWordsWriteEveryBitButDocumentFlagsOnlyTheLowest) {
     EXPECT_EQ(store.ParseWords(5757, "NOSUCHKIND"), 0);
 }
 
-TEST_F(TagValueTextTest, ValuesParseByTheirForm) {
+TEST_F(TagValueTextTest, ValuesParseByTheirForm)
+{
     EXPECT_EQ(store.ParseValue(5635, "+14pt").number, 14);
     EXPECT_EQ(store.ParseValue(5635, "UNSET").number, TypedValue::kUnsetNumber);
     EXPECT_DOUBLE_EQ(store.ParseValue(5745, "0.75").factor, 0.75);
@@ -176,7 +185,8 @@ TEST_F(TagValueTextTest, ValuesParseByTheirForm) {
     EXPECT_EQ(store.ParseValue(5764, "any text").text, "any text");
 }
 
-TEST_F(TagValueTextTest, FormattingAnUnsetValueUsesTheSuffixedKey) {
+TEST_F(TagValueTextTest, FormattingAnUnsetValueUsesTheSuffixedKey)
+{
     TextString key, text, extra;
     store.FormatValue(5638, TypedValue::Number(TypedValue::kUnsetNumber), key, text, extra);
     EXPECT_EQ(key, "MATH_SIZE_UNSET");
@@ -191,12 +201,13 @@ TEST_F(TagValueTextTest, FormattingAnUnsetValueUsesTheSuffixedKey) {
     EXPECT_EQ(text, "R:0 G:128 B:0");
 }
 
-TEST_F(TagValueTextTest, BuiltInDefaults) {
+TEST_F(TagValueTextTest, BuiltInDefaults)
+{
     struct Case {
         int id;
         std::int32_t number;
-    } numbers[] = {{5550, 2}, {5552, 1}, {5553, 400}, {5554, 700}, {5635, 12}, {5660, 70}, {5663, 150},
-                   {5675, 3}, {5580, -1}, {5593, 0xC0FFFF}, {5631, 0xFFFFFF}, {5638, TypedValue::kUnsetNumber},
+    } numbers[] = {{5550, 2},   {5552, 1}, {5553, 400}, {5554, 700},      {5635, 12},       {5660, 70},
+                   {5663, 150}, {5675, 3}, {5580, -1},  {5593, 0xC0FFFF}, {5631, 0xFFFFFF}, {5638, TypedValue::kUnsetNumber},
                    {5650, 0}};
     for (const Case& c : numbers) EXPECT_EQ(store.BuiltInDefault(c.id).number, c.number) << c.id;
     EXPECT_EQ(store.BuiltInDefault(5568).text, "Arial");

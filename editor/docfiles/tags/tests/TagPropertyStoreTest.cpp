@@ -11,18 +11,21 @@ namespace {
 
 class TagStoreTest : public ::testing::Test {
 protected:
-    int Tag(const char* name, int kind = 0) {
+    int Tag(const char* name, int kind = 0)
+    {
         const int tag = store.FindOrCreateTag(name);
         if (kind) store.SetTagProperty(tag, TagProp::kKind, TypedValue::Number(kind));
         return tag;
     }
-    void Set(int tag, int property, std::int32_t number) {
+    void Set(int tag, int property, std::int32_t number)
+    {
         ASSERT_TRUE(store.SetTagProperty(tag, property, TypedValue::Number(number))) << property;
     }
     TagPropertyStore store;
 };
 
-TEST_F(TagStoreTest, PoolInternsTextsOnce) {
+TEST_F(TagStoreTest, PoolInternsTextsOnce)
+{
     const std::int32_t first = store.StoreText("Arial");
     EXPECT_GT(first, 0);
     EXPECT_EQ(store.StoreText("Arial"), first);
@@ -36,7 +39,8 @@ TEST_F(TagStoreTest, PoolInternsTextsOnce) {
     EXPECT_EQ(store.PoolText(store.StoreText("Hello!World")), "Hello");
 }
 
-TEST_F(TagStoreTest, PoolRefusesTextsPastItsLimit) {
+TEST_F(TagStoreTest, PoolRefusesTextsPastItsLimit)
+{
     const std::string chunk(1000, 'x');
     std::int32_t last = 0;
     int stored = 0;
@@ -51,14 +55,15 @@ TEST_F(TagStoreTest, PoolRefusesTextsPastItsLimit) {
     EXPECT_EQ(store.PoolText(store.StoreText((chunk + "0").c_str())), (chunk + "0").c_str());
 }
 
-TEST_F(TagStoreTest, NamesAliasesAndStars) {
+TEST_F(TagStoreTest, NamesAliasesAndStars)
+{
     const int section = Tag("Section", 4);
     ASSERT_NE(section, 0);
     EXPECT_TRUE(store.SetAlias(section, "Heading"));
     EXPECT_EQ(store.FindTagByName("Section*"), section);
     EXPECT_EQ(store.FindTagByName("Heading"), 0);
     EXPECT_EQ(store.FindTagByAlias("Heading"), section);
-    EXPECT_EQ(store.FindTagByAlias("Section"), section);   // a name, not an alias
+    EXPECT_EQ(store.FindTagByAlias("Section"), section);  // a name, not an alias
     TextString shown;
     EXPECT_EQ(store.GetTagName(section, shown, true), 7);
     EXPECT_EQ(shown, "Heading");
@@ -76,13 +81,14 @@ TEST_F(TagStoreTest, NamesAliasesAndStars) {
     EXPECT_FALSE(store.DeleteTag(section));
 }
 
-TEST_F(TagStoreTest, TagValuesKeepTheirFormAndRefuseTheWrongType) {
+TEST_F(TagStoreTest, TagValuesKeepTheirFormAndRefuseTheWrongType)
+{
     const int tag = Tag("Body Text");
     EXPECT_TRUE(store.SetTagValueText(TagProp::kFace, "Arial", nullptr, tag));
     TextString face;
     EXPECT_TRUE(store.GetTagText(tag, TagProp::kFace, face));
     EXPECT_EQ(face, "Arial");
-    EXPECT_FALSE(store.SetTagProperty(tag, 5745, TypedValue::Number(2)));   // a factor property
+    EXPECT_FALSE(store.SetTagProperty(tag, 5745, TypedValue::Number(2)));  // a factor property
     EXPECT_TRUE(store.SetTagProperty(tag, 5745, TypedValue::Factor(0.5)));
     double factor = 9.0;
     EXPECT_TRUE(store.GetTagDouble(tag, 5745, factor));
@@ -102,7 +108,8 @@ TEST_F(TagStoreTest, TagValuesKeepTheirFormAndRefuseTheWrongType) {
     EXPECT_FALSE(store.GetTagInt(77, TagProp::kSize, size));
 }
 
-TEST_F(TagStoreTest, PresetNamesAndFollowingFonts) {
+TEST_F(TagStoreTest, PresetNamesAndFollowingFonts)
+{
     // "Body Math" is a preset name whose second weight is unset on creation.
     const int math = Tag("Body Math");
     TypedValue value = TypedValue::Of(TypedValue::kNumber);
@@ -122,7 +129,8 @@ TEST_F(TagStoreTest, PresetNamesAndFollowingFonts) {
     EXPECT_TRUE(face.IsUnset());
 }
 
-TEST_F(TagStoreTest, DefinitionsFromTheDocument) {
+TEST_F(TagStoreTest, DefinitionsFromTheDocument)
+{
     const int base = Tag("newtheorem");
     Set(base, TagProp::kWeight, 700);
     const int known = Tag("lemma", 7);
@@ -143,9 +151,10 @@ TEST_F(TagStoreTest, DefinitionsFromTheDocument) {
     EXPECT_EQ(second, "Claim");
 }
 
-TEST_F(TagStoreTest, DocumentWideValues) {
+TEST_F(TagStoreTest, DocumentWideValues)
+{
     std::int32_t number = 5;
-    EXPECT_FALSE(store.GetDefaultInt(TagProp::kSize, number));   // not set yet
+    EXPECT_FALSE(store.GetDefaultInt(TagProp::kSize, number));  // not set yet
     EXPECT_EQ(number, 5);
     EXPECT_TRUE(store.SetDefaultProperty(TagProp::kSize, TypedValue::Number(11)));
     EXPECT_TRUE(store.GetDefaultInt(TagProp::kSize, number));
@@ -187,7 +196,8 @@ class ContextQueryTest : public ::testing::TestWithParam<ContextCase> {};
 
 constexpr std::int32_t kUnset = TypedValue::kUnsetNumber;
 
-TEST_P(ContextQueryTest, GivesTheValueOfTheTagsInForce) {
+TEST_P(ContextQueryTest, GivesTheValueOfTheTagsInForce)
+{
     const ContextCase& c = GetParam();
     TagPropertyStore store;
     for (const auto& [id, value] : c.defaults) ASSERT_TRUE(store.SetDefaultProperty(id, TypedValue::Number(value)));
@@ -209,21 +219,19 @@ INSTANTIATE_TEST_SUITE_P(
         ContextCase{"innermost tag wins", {{{5635, 10}}, {{5635, 14}}}, {{5635, 12}}, 5635, true, 14},
         ContextCase{"an outer tag answers", {{{5635, 10}}, {{5636, 700}}}, {{5635, 12}}, 5635, true, 10},
         ContextCase{"no tag: the document", {{{5636, 700}}}, {{5635, 12}}, 5635, true, 12},
-        ContextCase{"unset second size follows the size in the context",
-                    {{{5635, 10}}, {{5638, kUnset}}}, {{5635, 12}, {5638, 9}}, 5638, true, 10},
-        ContextCase{"unset second size with no size on the stack: the document's size",
-                    {{{5638, kUnset}}}, {{5635, 12}, {5638, 9}}, 5638, true, 12},
-        ContextCase{"no fallback: unset is passed over, the document decides",
-                    {{{5675, kUnset}}}, {{5675, 2}}, 5675, true, 2},
-        ContextCase{"no fallback: unset passed over, an outer tag decides",
-                    {{{5675, 1}}, {{5675, kUnset}}}, {{5675, 2}}, 5675, true, 1},
+        ContextCase{
+            "unset second size follows the size in the context", {{{5635, 10}}, {{5638, kUnset}}}, {{5635, 12}, {5638, 9}}, 5638, true, 10},
+        ContextCase{
+            "unset second size with no size on the stack: the document's size", {{{5638, kUnset}}}, {{5635, 12}, {5638, 9}}, 5638, true, 12},
+        ContextCase{"no fallback: unset is passed over, the document decides", {{{5675, kUnset}}}, {{5675, 2}}, 5675, true, 2},
+        ContextCase{"no fallback: unset passed over, an outer tag decides", {{{5675, 1}}, {{5675, kUnset}}}, {{5675, 2}}, 5675, true, 1},
         ContextCase{"cumulative: two tags and the document", {{{5652, 10}}, {{5652, 10}}}, {{5652, 5}}, 5652, true, 25},
         ContextCase{"cumulative without tags", {{{5635, 1}}}, {{5652, 5}}, 5652, true, 5},
         ContextCase{"an unset colour that accepts it is an answer", {{{5588, kUnset}}}, {{5588, 7}}, 5588, true, kUnset},
-        ContextCase{"nothing anywhere", {{{5635, 1}}}, {}, 5640, false, 0},
-        ContextCase{"empty stack", {}, {{5637, 1}}, 5637, true, 1}));
+        ContextCase{"nothing anywhere", {{{5635, 1}}}, {}, 5640, false, 0}, ContextCase{"empty stack", {}, {{5637, 1}}, 5637, true, 1}));
 
-TEST_F(TagStoreTest, ContextMarkDepthAndPop) {
+TEST_F(TagStoreTest, ContextMarkDepthAndPop)
+{
     const int context = store.AddContext();
     const int outer = Tag("outer");
     const int inner = Tag("inner");
@@ -241,12 +249,13 @@ TEST_F(TagStoreTest, ContextMarkDepthAndPop) {
     // Defaults only: the document answers (nothing set here).
     EXPECT_FALSE(store.GetValueForContext(context, TagProp::kSize, value, false, true, false));
     EXPECT_TRUE(store.PopContextStyle(context));
-    EXPECT_FALSE(store.PopContextStyle(context));   // not below the mark
+    EXPECT_FALSE(store.PopContextStyle(context));  // not below the mark
     EXPECT_EQ(store.ContextCount(context), 1);
     EXPECT_EQ(store.ContextPathName(context, "x"), "outer > x");
 }
 
-TEST_F(TagStoreTest, ContextTextAndFactorQueries) {
+TEST_F(TagStoreTest, ContextTextAndFactorQueries)
+{
     const int context = store.AddContext();
     const int tag = Tag("Body");
     store.SetTagValueText(TagProp::kFace, "Arial", nullptr, tag);
@@ -270,7 +279,8 @@ TEST_F(TagStoreTest, ContextTextAndFactorQueries) {
     EXPECT_EQ(kept.number, 3);
 }
 
-TEST_F(TagStoreTest, TagListsForMenus) {
+TEST_F(TagStoreTest, TagListsForMenus)
+{
     const int a = Tag("Alpha", 1);
     const int hidden = Tag("Hidden", 1);
     Set(hidden, TagProp::kHidden, 1);
@@ -284,11 +294,12 @@ TEST_F(TagStoreTest, TagListsForMenus) {
     EXPECT_EQ(ids, (std::vector<int>{0, a}));
     const std::string bytes(names.GetData(), names.GetLength());
     EXPECT_EQ(bytes, std::string("(no text tag)\0Alpha\0\0", 21));
-    EXPECT_EQ(store.CollectTags(kinds, nullptr, 1, names, ids), 3);   // mode 1 shows flagged tags
+    EXPECT_EQ(store.CollectTags(kinds, nullptr, 1, names, ids), 3);  // mode 1 shows flagged tags
     EXPECT_EQ(ids.back(), quiet);
 }
 
-TEST_F(TagStoreTest, FunctionKeysOfTheStore) {
+TEST_F(TagStoreTest, FunctionKeysOfTheStore)
+{
     KeyedStringTable app;
     TagPropertyStore withApp({nullptr, &app});
     app.Set("0x0001", "Body Text");
@@ -297,7 +308,7 @@ TEST_F(TagStoreTest, FunctionKeysOfTheStore) {
     int kind = -1;
     EXPECT_TRUE(withApp.TagForKey(0, name, kind, 0));
     EXPECT_EQ(name, "Section");
-    EXPECT_TRUE(withApp.TagForKey(1, name, kind, 0));   // the application's table
+    EXPECT_TRUE(withApp.TagForKey(1, name, kind, 0));  // the application's table
     EXPECT_EQ(name, "Body Text");
     EXPECT_FALSE(withApp.TagForKey(1, name, kind, 1));  // own table only
     TextString codes;
@@ -307,12 +318,12 @@ TEST_F(TagStoreTest, FunctionKeysOfTheStore) {
     EXPECT_FALSE(withApp.TagForKey(0, name, kind, 1));
 }
 
-TEST(KeyedStringTableTest, HoldsAtMostItsCapacity) {
+TEST(KeyedStringTableTest, HoldsAtMostItsCapacity)
+{
     KeyedStringTable table;
-    for (int i = 0; i < KeyedStringTable::kCapacity; ++i)
-        ASSERT_TRUE(table.Set(("k" + std::to_string(i)).c_str(), "v"));
+    for (int i = 0; i < KeyedStringTable::kCapacity; ++i) ASSERT_TRUE(table.Set(("k" + std::to_string(i)).c_str(), "v"));
     EXPECT_FALSE(table.Set("one more", "v"));
-    EXPECT_TRUE(table.Set("k5", "w"));   // an existing key is still replaced
+    EXPECT_TRUE(table.Set("k5", "w"));  // an existing key is still replaced
     EXPECT_EQ(table.Count(), KeyedStringTable::kCapacity);
     EXPECT_FALSE(table.Add(" a , b ,", "x"));
     TextString keys;
@@ -325,7 +336,8 @@ TEST(KeyedStringTableTest, HoldsAtMostItsCapacity) {
 
 namespace {
 
-TEST(ParagraphTagRulesTest, NextTagAndDefaultParagraph) {
+TEST(ParagraphTagRulesTest, NextTagAndDefaultParagraph)
+{
     TagPropertyStore store;
     const int body = store.FindOrCreateTag("Body Text");
     const int section = store.FindOrCreateTag("Section");
@@ -345,7 +357,8 @@ TEST(ParagraphTagRulesTest, NextTagAndDefaultParagraph) {
 // A lead-in level's style tag is a tag of the store named after the level's
 // tag, made once; its properties are the store's, and its appearance goes
 // onto a drawing state's context and off again.
-TEST(ParagraphTagRulesTest, LeadinStyleTags) {
+TEST(ParagraphTagRulesTest, LeadinStyleTags)
+{
     TagPropertyStore store;
     const int theorem = store.FindOrCreateTag("Theorem");
     ParagraphTagRules rules(store);
@@ -379,7 +392,8 @@ TEST(ParagraphTagRulesTest, LeadinStyleTags) {
 
 namespace {
 
-TEST(KeyCodeTest, FunctionKeysAndModifiers) {
+TEST(KeyCodeTest, FunctionKeysAndModifiers)
+{
     EXPECT_EQ(KeyCodeFrom(0, 1 + 82), 0);
     EXPECT_EQ(KeyCodeFrom(2, 10 + 82), 0x209);
     int n = 0, modifiers = 0;

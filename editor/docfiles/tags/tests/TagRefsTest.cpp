@@ -19,8 +19,7 @@ protected:
     void SetUp() override
     {
         copy_ = std::filesystem::temp_directory_path() /
-                ("tagrefs-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cst");
+                ("tagrefs-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cst");
         std::filesystem::copy_file(std::string(LW_TESTDATA_DIR) + "/docfile/lumenwrite.cst", copy_,
                                    std::filesystem::copy_options::overwrite_existing);
         ASSERT_TRUE(store.ReadStyleFile(FileSpec(TextString(copy_.string().c_str()))));
@@ -75,8 +74,7 @@ TEST_F(TagRefsTest, KindsClassesFlagsAndMarkers)
     EXPECT_FALSE(tagref::SameClass(section, body));
     EXPECT_EQ(tagref::SectionLevel(body), 0);
     // Without flags nothing is set and nothing is excluded.
-    for (std::uint32_t mask : {0x1u, 0x4u, 0x8u, 0xFFFFu})
-        EXPECT_FALSE(tagref::HasFlags(body, mask)) << mask;
+    for (std::uint32_t mask : {0x1u, 0x4u, 0x8u, 0xFFFFu}) EXPECT_FALSE(tagref::HasFlags(body, mask)) << mask;
     EXPECT_EQ(tagref::LowFlags(body), 0);
     EXPECT_FALSE(tagref::ExcludesClass(section, 4));
     ASSERT_TRUE(tagref::SetNumber(section, false, 5737, 0x9));

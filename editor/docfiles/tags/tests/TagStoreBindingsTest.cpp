@@ -18,14 +18,16 @@ namespace {
 
 class TagStoreBindingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), folder.Path("user.reg").c_str());
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), folder.Path("machine.reg").c_str());
         setenv("XDG_CONFIG_HOME", folder.Path("").c_str(), 1);
-        db = std::make_unique<IniDbase>(nullptr, FileSpec(), FileSpec(), FileSpec(),
-                                        TextString("Software\\Lumenwrite Tag Test"), TextString("1.0"));
+        db = std::make_unique<IniDbase>(nullptr, FileSpec(), FileSpec(), FileSpec(), TextString("Software\\Lumenwrite Tag Test"),
+                                        TextString("1.0"));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         db.reset();
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), folder.Path("gone/user.reg").c_str());
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), folder.Path("gone/machine.reg").c_str());
@@ -35,7 +37,8 @@ protected:
     std::unique_ptr<IniDbase> db;
 };
 
-TEST_F(TagStoreBindingsTest, StyleFolderAndFunctionKeysFromTheSettings) {
+TEST_F(TagStoreBindingsTest, StyleFolderAndFunctionKeysFromTheSettings)
+{
     IniTagSettings settings(*db);
     ASSERT_TRUE(db->WriteString(726, 727, folder.Path("styles").c_str(), 2));
     EXPECT_EQ(settings.StyleFolder(), folder.Path("styles").c_str());
@@ -52,7 +55,8 @@ TEST_F(TagStoreBindingsTest, StyleFolderAndFunctionKeysFromTheSettings) {
     EXPECT_EQ(values[0].first, "0x0005");
 }
 
-TEST_F(TagStoreBindingsTest, ADocumentLoadsItsScreenTagFile) {
+TEST_F(TagStoreBindingsTest, ADocumentLoadsItsScreenTagFile)
+{
     std::filesystem::create_directories(folder.Path("styles"));
     folder.Write("styles/paper.cst", "[Body Text]\nFONT_SIZE=11\n");
     ASSERT_TRUE(db->WriteString(726, 727, folder.Path("styles").c_str(), 2));

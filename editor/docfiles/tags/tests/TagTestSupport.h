@@ -19,7 +19,8 @@ public:
     RecordingAlerts() { previous_ = SetAppAlertSink(this); }
     ~RecordingAlerts() override { SetAppAlertSink(previous_); }
 
-    int ShowAlert(int, unsigned stringId, const TextString& text) override {
+    int ShowAlert(int, unsigned stringId, const TextString& text) override
+    {
         ids.push_back(stringId);
         texts.push_back(text.str());
         return answer;
@@ -37,10 +38,9 @@ private:
 class MemorySettings : public TagStoreSettings {
 public:
     TextString StyleFolder() override { return folder; }
-    void SectionValues(int sectionId, std::vector<std::pair<TextString, TextString>>& out) override {
-        out = sections[sectionId];
-    }
-    bool WriteSectionValue(int sectionId, const TextString& key, const TextString& value) override {
+    void SectionValues(int sectionId, std::vector<std::pair<TextString, TextString>>& out) override { out = sections[sectionId]; }
+    bool WriteSectionValue(int sectionId, const TextString& key, const TextString& value) override
+    {
         auto& values = sections[sectionId];
         for (auto it = values.begin(); it != values.end(); ++it) {
             if (it->first == key) {
@@ -59,34 +59,37 @@ public:
 
 class ScratchFolder {
 public:
-    ScratchFolder() {
+    ScratchFolder()
+    {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = std::filesystem::temp_directory_path() /
-                ("lw-tags-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                 std::to_string(::getpid()));
+                ("lw-tags-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
     ~ScratchFolder() { std::filesystem::remove_all(path_); }
 
     std::string Path(const std::string& name) const { return (path_ / name).string(); }
-    std::string Write(const std::string& name, const std::string& bytes) const {
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
         std::ofstream out(Path(name), std::ios::binary);
         out << bytes;
         return Path(name);
     }
-    std::string CopyTestFile(const std::string& source, const std::string& name) const {
+    std::string CopyTestFile(const std::string& source, const std::string& name) const
+    {
         return Write(name, ReadBytes(std::string(LW_TESTDATA_DIR) + "/docfiles/tags/" + source));
     }
     // The names of the files in the folder.
-    std::vector<std::string> Files() const {
+    std::vector<std::string> Files() const
+    {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename().string());
         return names;
     }
 
-    static std::string ReadBytes(const std::string& path) {
+    static std::string ReadBytes(const std::string& path)
+    {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();

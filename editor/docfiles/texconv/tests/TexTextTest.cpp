@@ -21,10 +21,7 @@ protected:
     static void TearDownTestSuite() { InstallCharacterNameTable(nullptr); }
 };
 
-std::string Text(const ByteBuffer& buffer)
-{
-    return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
-}
+std::string Text(const ByteBuffer& buffer) { return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength()); }
 
 TEST_F(TexTextTest, CharactersOfATextRun)
 {
@@ -32,7 +29,7 @@ TEST_F(TexTextTest, CharactersOfATextRun)
         unsigned code;
         bool math;
         const char* tex;
-        bool afterControlWord;   // the state afterwards
+        bool afterControlWord;  // the state afterwards
     };
     const Case cases[] = {
         {'a', false, "a", false},
@@ -68,7 +65,7 @@ TEST_F(TexTextTest, CharactersOfATextRun)
         {0x201D, false, "\\textquotedblright ", true},
         {0x03B1, true, "\\alpha ", true},
         {0x03B1, false, "\\U{3b1}", false},
-        {0x4E00, true, "\\U{4e00}", false},   // no name: the code escape
+        {0x4E00, true, "\\U{4e00}", false},  // no name: the code escape
     };
     for (const Case& c : cases) {
         ByteBuffer buffer("x");
@@ -84,15 +81,13 @@ TEST_F(TexTextTest, RunsCarryStateBetweenCharacters)
 {
     ByteBuffer buffer;
     TexRunState state;
-    for (unsigned code : {'5', '0', '%'})
-        AppendTextAsTeX(buffer, code, false, state);
+    for (unsigned code : {'5', '0', '%'}) AppendTextAsTeX(buffer, code, false, state);
     EXPECT_EQ(Text(buffer), "50\\%");
 
     // After a control word an opening bracket is protected; so is one the
     // caller asks to protect.
     buffer.SetLength(0);
-    for (unsigned code : {0x03B1u, unsigned('['), unsigned('['), unsigned('x'), unsigned('[')})
-        AppendTextAsTeX(buffer, code, true, state);
+    for (unsigned code : {0x03B1u, unsigned('['), unsigned('['), unsigned('x'), unsigned('[')}) AppendTextAsTeX(buffer, code, true, state);
     EXPECT_EQ(Text(buffer), "\\alpha \\lbrack \\lbrack x[");
     buffer.SetLength(0);
     state = TexRunState{};
@@ -118,11 +113,11 @@ TEST_F(TexTextTest, AccentsOpenOneGroupPerMark)
         int groups;
     };
     const Case cases[] = {
-        {{0x0301, 0x0308}, false, false, "\\\"{\\'{", 2},   // the last mark first
+        {{0x0301, 0x0308}, false, false, "\\\"{\\'{", 2},  // the last mark first
         {{0x0327}, false, false, "\\c{", 1},
         {{0xE0C7}, false, false, "\\^{", 1},
         {{0x0360}, false, false, " {", 1},
-        {{0x0302, 0x0323}, true, false, "\\hat{", 1},       // no math accent for a mark below
+        {{0x0302, 0x0323}, true, false, "\\hat{", 1},  // no math accent for a mark below
         {{0x20D7}, true, false, "\\vec{", 1},
         {{0x0338}, true, true, "\\not", 0},
         {{0x0338}, false, false, "\\NEG{", 1},
@@ -130,16 +125,14 @@ TEST_F(TexTextTest, AccentsOpenOneGroupPerMark)
     for (const Case& c : cases) {
         ByteBuffer buffer;
         int groups = 0;
-        const int n = AppendAccentedAsTeX(buffer, c.marks.data(), static_cast<int>(c.marks.size()), c.math, groups,
-                                          c.notFlag);
+        const int n = AppendAccentedAsTeX(buffer, c.marks.data(), static_cast<int>(c.marks.size()), c.math, groups, c.notFlag);
         EXPECT_EQ(Text(buffer), c.tex) << c.tex;
         EXPECT_EQ(groups, c.groups) << c.tex;
         EXPECT_EQ(n, static_cast<int>(std::strlen(c.tex))) << c.tex;
     }
     for (unsigned code : {0x0300u, 0x0304u, 0x030Au, 0x030Cu, 0x20DCu, 0xE0C8u, 0xE0CAu})
         EXPECT_TRUE(IsAccentOverMark(code)) << std::hex << code;
-    for (unsigned code : {0x0305u, 0x0309u, 0x030Bu, 0x0323u, 0xE0C9u, 0x41u})
-        EXPECT_FALSE(IsAccentOverMark(code)) << std::hex << code;
+    for (unsigned code : {0x0305u, 0x0309u, 0x030Bu, 0x0323u, 0xE0C9u, 0x41u}) EXPECT_FALSE(IsAccentOverMark(code)) << std::hex << code;
 }
 
 TEST_F(TexTextTest, PrivateDelimiters)
@@ -149,10 +142,9 @@ TEST_F(TexTextTest, PrivateDelimiters)
         const char* tex;
     };
     const Case cases[] = {
-        {0xE080, "( "},         {0xE081, "[ "},          {0xE082, "\\{ "},       {0xE083, "\\langle "},
-        {0xE084, "\\lfloor "},  {0xE086, "\\vert "},     {0xE087, "\\Vert "},    {0xE089, "\\backslash "},
-        {0xE08B, ". "},         {0xE08D, "\\uparrow "},  {0xE091, "\\rceil "},   {0xE093, "\\rangle "},
-        {0xE094, "\\} "},       {0xE096, ") "},          {0xE097, "\\U{0} "},
+        {0xE080, "( "},       {0xE081, "[ "},        {0xE082, "\\{ "},         {0xE083, "\\langle "}, {0xE084, "\\lfloor "},
+        {0xE086, "\\vert "},  {0xE087, "\\Vert "},   {0xE089, "\\backslash "}, {0xE08B, ". "},        {0xE08D, "\\uparrow "},
+        {0xE091, "\\rceil "}, {0xE093, "\\rangle "}, {0xE094, "\\} "},         {0xE096, ") "},        {0xE097, "\\U{0} "},
     };
     for (const Case& c : cases) {
         ByteBuffer buffer;
@@ -179,8 +171,7 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "lwfragXXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
-        for (const char* file : {"b/deeper/Table.FRG", "a/table.txt", "a/Matrix.frg", "b/table.frg", "Cases.frg",
-                                 "notes.txt"}) {
+        for (const char* file : {"b/deeper/Table.FRG", "a/table.txt", "a/Matrix.frg", "b/table.frg", "Cases.frg", "notes.txt"}) {
             const std::filesystem::path path = root_ / file;
             std::filesystem::create_directories(path.parent_path());
             std::ofstream(path) << "fragment";
@@ -196,23 +187,21 @@ TEST_F(FragmentFileTest, FindsByNameInTheFolderThenItsSubfolders)
 {
     struct Case {
         const char* name;
-        const char* found;   // relative to the root; null: none
+        const char* found;  // relative to the root; null: none
     };
     const Case cases[] = {
-        {" Table", "b/table.frg"},          // none in the folder: the first subfolder that has one
+        {" Table", "b/table.frg"},  // none in the folder: the first subfolder that has one
         {"cases", "Cases.frg"},
         {"MATRIX", "a/Matrix.frg"},
-        {"deeper", nullptr},                // a folder is no fragment
-        {"notes", nullptr},                 // not a fragment file
+        {"deeper", nullptr},  // a folder is no fragment
+        {"notes", nullptr},  // not a fragment file
         {"", nullptr},
     };
     for (const Case& c : cases) {
         FileSpec path;
         const bool ok = FindFragmentFile(TextString(c.name), Root(), path);
         EXPECT_EQ(ok, c.found != nullptr) << c.name;
-        if (ok && c.found) {
-            EXPECT_EQ(lwp::ToNativePath(path.GetText().str()).value_or(""), (root_ / c.found).string()) << c.name;
-        }
+        if (ok && c.found) { EXPECT_EQ(lwp::ToNativePath(path.GetText().str()).value_or(""), (root_ / c.found).string()) << c.name; }
     }
 }
 

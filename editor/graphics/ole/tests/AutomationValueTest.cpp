@@ -14,7 +14,8 @@ using au::VarType;
 
 std::uint16_t Bits(VarType t) { return static_cast<std::uint16_t>(t); }
 
-TEST(AutomationValues, ScalarsGoOutAsTheirTypesAndComeBackUnchanged) {
+TEST(AutomationValues, ScalarsGoOutAsTheirTypesAndComeBackUnchanged)
+{
     AutomationValue currency;
     currency.type = kValueCurrency;
     currency.text = TextString("12.5");
@@ -75,7 +76,8 @@ TEST(AutomationValues, ScalarsGoOutAsTheirTypesAndComeBackUnchanged) {
     EXPECT_STREQ(cases[5].value.text.c_str(), "12.5");
 }
 
-TEST(AutomationValues, TrueGoesOutAsAllBitsSetInScalarsReferencesAndArrays) {
+TEST(AutomationValues, TrueGoesOutAsAllBitsSetInScalarsReferencesAndArrays)
+{
     AutomationValue scalar = AutomationValue::MakeBoolean(true);
     Variant out;
     scalar.ToVariant(out);
@@ -104,7 +106,8 @@ TEST(AutomationValues, TrueGoesOutAsAllBitsSetInScalarsReferencesAndArrays) {
     EXPECT_EQ(out.array->elements[1].integer, 0);
 }
 
-TEST(AutomationValues, ArraysKeepTheirShapeBoundsAndElements) {
+TEST(AutomationValues, ArraysKeepTheirShapeBoundsAndElements)
+{
     // 2 x 3 integers, lower bounds 0: element (i, j) is i x 3 + j.
     std::int32_t numbers[6] = {10, 11, 12, 20, 21, 22};
     AutomationValue grid = AutomationValue::MakeArray(kValueLong, 6, numbers);
@@ -151,7 +154,8 @@ TEST(AutomationValues, ArraysKeepTheirShapeBoundsAndElements) {
     EXPECT_EQ(last.text, u"d");
 }
 
-TEST(AutomationValues, ByteBlocksMoveOutOnceAndAreNotPutIntoArrays) {
+TEST(AutomationValues, ByteBlocksMoveOutOnceAndAreNotPutIntoArrays)
+{
     AutomationValue block;
     block.type = kValueBytes;
     block.block.Append("\x01\xff", 2);
@@ -177,13 +181,15 @@ TEST(AutomationValues, ByteBlocksMoveOutOnceAndAreNotPutIntoArrays) {
 // An automation interface that records what it is asked.
 class Recorder : public AutomationTarget {
 public:
-    HResult GetIDsOfNames(const std::vector<std::u16string>& names, std::vector<std::int32_t>& ids) override {
+    HResult GetIDsOfNames(const std::vector<std::u16string>& names, std::vector<std::int32_t>& ids) override
+    {
         lookups.push_back(names);
         ids.clear();
         for (const auto& name : names) ids.push_back(name == u"Unknown" ? kDispIdUnknown : 100 + static_cast<int>(ids.size()));
         return ids[0] == kDispIdUnknown ? au::hr::kUnknownName : au::hr::kOk;
     }
-    HResult Invoke(std::int32_t id, std::uint16_t flags, const DispatchParameters& parameters, Variant& result) override {
+    HResult Invoke(std::int32_t id, std::uint16_t flags, const DispatchParameters& parameters, Variant& result) override
+    {
         invoked.push_back({id, flags, parameters});
         result = Variant::I4(id);
         return answer;
@@ -198,7 +204,8 @@ public:
     HResult answer = au::hr::kOk;
 };
 
-TEST(AutomationCalls, APropertyPutSendsItsValueAsTheNamedPutArgument) {
+TEST(AutomationCalls, APropertyPutSendsItsValueAsTheNamedPutArgument)
+{
     Recorder target;
     std::vector<AutomationCall> calls(1);
     calls[0].member = TextString("Title");
@@ -212,7 +219,8 @@ TEST(AutomationCalls, APropertyPutSendsItsValueAsTheNamedPutArgument) {
     EXPECT_EQ(target.invoked[0].parameters.values[0].text, u"New");
 }
 
-TEST(AutomationCalls, ArgumentsGoLastFirstNamedOnesFirstAndNamesAreLookedUpOnce) {
+TEST(AutomationCalls, ArgumentsGoLastFirstNamedOnesFirstAndNamesAreLookedUpOnce)
+{
     Recorder target;
     std::vector<AutomationCall> calls(1);
     AutomationCall& call = calls[0];
@@ -250,7 +258,8 @@ TEST(AutomationCalls, ArgumentsGoLastFirstNamedOnesFirstAndNamesAreLookedUpOnce)
     EXPECT_EQ(target.lookups.size(), 3u);
 }
 
-TEST(AutomationCalls, FailuresAnswerTheirCodesAndClearTheResult) {
+TEST(AutomationCalls, FailuresAnswerTheirCodesAndClearTheResult)
+{
     Recorder target;
     std::vector<AutomationCall> calls(2);
     calls[0].member = TextString("Redraw");
@@ -271,7 +280,8 @@ TEST(AutomationCalls, FailuresAnswerTheirCodesAndClearTheResult) {
 class Plotter : public au::DispatchObject {
 public:
     std::u16string title = u"first";
-    const au::DispatchTable& Table() const override {
+    const au::DispatchTable& Table() const override
+    {
         static const au::DispatchTable table({
             au::Member::PropertyOf(
                 "Title", au::Member::Kind::Property, VarType::Bstr,
@@ -293,7 +303,8 @@ public:
     }
 };
 
-TEST(AutomationCalls, AnObjectOfTheAutomationLayerTakesABatch) {
+TEST(AutomationCalls, AnObjectOfTheAutomationLayerTakesABatch)
+{
     auto plotter = std::make_shared<Plotter>();
     DispatchObjectTarget target(plotter);
     std::vector<AutomationCall> calls(4);

@@ -45,7 +45,8 @@ public:
     std::function<void(ItemRequestRecord&)> answer;
 
 private:
-    bool Take(EngineRequest& request, bool queued, bool view) {
+    bool Take(EngineRequest& request, bool queued, bool view)
+    {
         EXPECT_EQ(request.Code(), kItemRequestCode);
         void* block = nullptr;
         if (!request.GetBlock40(2, block) || !block) return false;
@@ -61,7 +62,8 @@ private:
 class Watcher : public OleLinkWatcher {
 public:
     using OleLinkWatcher::OleLinkWatcher;
-    void OnLinkEvent(std::int32_t code, std::int32_t param, std::int32_t state) override {
+    void OnLinkEvent(std::int32_t code, std::int32_t param, std::int32_t state) override
+    {
         events.push_back({code, param, state});
         if (detachOnEvent) Detach();
         OleLinkWatcher::OnLinkEvent(code, param, state);
@@ -72,14 +74,16 @@ public:
 
 class Scratch : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         lwp::EnsureGuiApplication();
         folder_ = std::filesystem::temp_directory_path() /
                   ("ole-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::string Picture(const std::string& name, QColor colour) {
+    std::string Picture(const std::string& name, QColor colour)
+    {
         QImage image(60, 40, QImage::Format_RGB32);
         image.fill(colour);
         const std::string path = (folder_ / name).string();
@@ -87,7 +91,8 @@ protected:
         return path;
     }
     // Runs the event loop until the condition holds or five seconds pass.
-    static bool Await(const std::function<bool()>& condition) {
+    static bool Await(const std::function<bool()>& condition)
+    {
         QElapsedTimer timer;
         timer.start();
         while (!condition() && timer.elapsed() < 5000) {
@@ -96,7 +101,8 @@ protected:
         }
         return condition();
     }
-    static QColor Centre(OleLink& link) {
+    static QColor Centre(OleLink& link)
+    {
         auto dc = lwp::DeviceContext::CreateRaster(120, 80, lwp::kLogicalPerInch);
         EXPECT_TRUE(link.Draw(*dc, lwp::LRect{0, 0, 120, 80}, 1));
         return dc->Image()->pixelColor(60, 40);
@@ -104,7 +110,8 @@ protected:
     std::filesystem::path folder_;
 };
 
-TEST(OleLinks, WatchersHearEveryEventEvenWhenOneLeavesDuringIt) {
+TEST(OleLinks, WatchersHearEveryEventEvenWhenOneLeavesDuringIt)
+{
     Owner owner;
     auto link = std::make_unique<OleLink>(&owner);
     Watcher leaving(link.get()), staying(link.get()), last(link.get());
@@ -129,7 +136,8 @@ TEST(OleLinks, WatchersHearEveryEventEvenWhenOneLeavesDuringIt) {
     }
 }
 
-TEST(OleLinks, ChangesReachWatchersAndTheRequestPathUnlessQuiet) {
+TEST(OleLinks, ChangesReachWatchersAndTheRequestPathUnlessQuiet)
+{
     Owner owner;
     OleLink link(&owner);
     Watcher watcher(&link);
@@ -161,7 +169,8 @@ TEST(OleLinks, ChangesReachWatchersAndTheRequestPathUnlessQuiet) {
     EXPECT_EQ(watcher.events.back()[0], 3);
 }
 
-TEST(OleLinks, RecordsAreAnsweredByKind) {
+TEST(OleLinks, RecordsAreAnsweredByKind)
+{
     Owner owner;
     OleLink link(&owner);
     ItemRequestRecord record;
@@ -185,9 +194,17 @@ TEST(OleLinks, RecordsAreAnsweredByKind) {
     const struct {
         std::int32_t kind;
         bool known;
-    } kinds[] = {{kItemPosition, true}, {kItemDeactivateUI, true}, {kItemShow, true}, {kItemCanActivate, true},
-                 {kItemActivated, true}, {kItemActivatedUI, true}, {kItemDeactivated, true},
-                 {kItemClipboardData, true}, {kItemChange, false}, {kItemScroll, false}, {99, false}};
+    } kinds[] = {{kItemPosition, true},
+                 {kItemDeactivateUI, true},
+                 {kItemShow, true},
+                 {kItemCanActivate, true},
+                 {kItemActivated, true},
+                 {kItemActivatedUI, true},
+                 {kItemDeactivated, true},
+                 {kItemClipboardData, true},
+                 {kItemChange, false},
+                 {kItemScroll, false},
+                 {99, false}};
     for (const auto& k : kinds) {
         ItemRequestRecord r;
         r.words[0] = k.kind;
@@ -207,7 +224,8 @@ TEST(OleLinks, RecordsAreAnsweredByKind) {
     EXPECT_FALSE(link.HasItemName(TextString()));
 }
 
-TEST(OleLinks, ContentChangesAndRedrawsFollowTheRecord) {
+TEST(OleLinks, ContentChangesAndRedrawsFollowTheRecord)
+{
     Owner owner;
     OleLink link(&owner);
     const struct {
@@ -242,7 +260,8 @@ TEST(OleLinks, ContentChangesAndRedrawsFollowTheRecord) {
     EXPECT_TRUE(NeedsRedraw(loaded, link));
 }
 
-TEST(OleLinks, RectanglesComeFromTheHolderAndThereIsNoInPlaceObject) {
+TEST(OleLinks, RectanglesComeFromTheHolderAndThereIsNoInPlaceObject)
+{
     Owner owner;
     OleLink link(&owner);
     owner.answer = [](ItemRequestRecord& r) {
@@ -261,7 +280,8 @@ TEST(OleLinks, RectanglesComeFromTheHolderAndThereIsNoInPlaceObject) {
     EXPECT_TRUE(link.CanActivate());
 }
 
-TEST_F(Scratch, ALinkedFileIsDrawnAndDrawnAnewWhenItChanges) {
+TEST_F(Scratch, ALinkedFileIsDrawnAndDrawnAnewWhenItChanges)
+{
     const std::string path = Picture("linked.png", QColor(200, 30, 30));
     Owner owner;
     OleLink link(&owner);
@@ -280,7 +300,8 @@ TEST_F(Scratch, ALinkedFileIsDrawnAndDrawnAnewWhenItChanges) {
     EXPECT_EQ(Centre(link), QColor(20, 30, 220));
 }
 
-TEST_F(Scratch, FilesAreKeptAsCopiesOrLinkedAndOtherSourcesAreRefused) {
+TEST_F(Scratch, FilesAreKeptAsCopiesOrLinkedAndOtherSourcesAreRefused)
+{
     const std::string path = Picture("kept.png", QColor(10, 160, 10));
     Owner owner;
     for (std::int32_t kind = 1; kind <= 7; ++kind) {
@@ -317,15 +338,15 @@ TEST_F(Scratch, FilesAreKeptAsCopiesOrLinkedAndOtherSourcesAreRefused) {
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
-TEST_F(Scratch, OpeningStartsTheDesktopsProgramOnTheFile) {
+TEST_F(Scratch, OpeningStartsTheDesktopsProgramOnTheFile)
+{
     // A stand-in for the desktop's opener that notes what it was given.
     const std::string bin = (folder_ / "bin").string();
     std::filesystem::create_directories(bin);
     const std::string noted = (folder_ / "opened.txt").string();
     {
         std::ofstream script(bin + "/xdg-open");
-        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << noted << ".part' && mv '" << noted << ".part' '" << noted
-               << "'\n";
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << noted << ".part' && mv '" << noted << ".part' '" << noted << "'\n";
     }
     std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";

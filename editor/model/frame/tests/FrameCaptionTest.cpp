@@ -51,8 +51,8 @@ TEST(FrameCaption, CaptionsReadIntoListsAndWriteBackAsRead)
     struct Case {
         const char* placement;
         const char* captions;
-        const char* above;       // long list above ("-" none)
-        const char* below;       // long list below
+        const char* above;  // long list above ("-" none)
+        const char* below;  // long list below
         const char* belowShort;  // short list below
         const char* shownAbove;  // what GetCaption gives above / below
         const char* shownBelow;

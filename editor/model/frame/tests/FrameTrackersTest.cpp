@@ -23,8 +23,8 @@ public:
     TextString file;
     std::uint32_t ContextWord() const override { return 0xFFFFFFFF; }
     std::uint32_t SetContextWord(std::uint32_t) override { return 0xFFFFFFFF; }
-    int CreateObjectFromNamesForDrawing(const TextString&, std::uint32_t, const TextString& name, std::uint32_t,
-                                        std::uint32_t, DocumentContext*) override
+    int CreateObjectFromNamesForDrawing(const TextString&, std::uint32_t, const TextString& name, std::uint32_t, std::uint32_t,
+                                        DocumentContext*) override
     {
         file = name;
         return 1;
@@ -34,8 +34,7 @@ public:
     void ReleaseSlot(int, std::uint32_t) override {}
     bool SetFileByHandle(int, const TextString&, std::uint32_t, bool, std::uint32_t) override { return true; }
     std::uint32_t ChangeFileProperties(int, std::uint32_t, std::uint32_t, int, std::uint32_t) override { return 1; }
-    bool GetFileTexts(int, TextString& f, std::uint32_t& fw, TextString& t, std::uint32_t& tw, std::uint32_t,
-                      bool& aliases) override
+    bool GetFileTexts(int, TextString& f, std::uint32_t& fw, TextString& t, std::uint32_t& tw, std::uint32_t, bool& aliases) override
     {
         f = file;
         fw = tw = 0;
@@ -306,7 +305,7 @@ TEST(FrameProperties, TheFrameAnswersThePagesRequests)
         const char* what;
         std::int32_t code;
         IdPair pair;  // (0, 0): none
-        int slot;     // the block's pointer argument
+        int slot;  // the block's pointer argument
         Block block;
         std::uint16_t answer;
         bool modified;
@@ -354,14 +353,11 @@ TEST(FrameProperties, TheFrameAnswersThePagesRequests)
         if (c.block != Block::kNone) request.SetPointer(c.slot, &block);
         bool modified = false;
         std::uint32_t flags = 0;
-        EXPECT_EQ(f.frame->ApplyRequestAt(request, 3, nullptr, 0, nullptr, &f.state, &modified, 0, nullptr, &flags),
-                  c.answer);
+        EXPECT_EQ(f.frame->ApplyRequestAt(request, 3, nullptr, 0, nullptr, &f.state, &modified, 0, nullptr, &flags), c.answer);
         EXPECT_EQ(modified, c.modified);
         const std::string after = f.Text();
-        if (c.written)
-            EXPECT_NE(after.find(c.written), std::string::npos) << after;
-        else
-            EXPECT_EQ(after, before);
+        if (c.written) EXPECT_NE(after.find(c.written), std::string::npos) << after;
+        else EXPECT_EQ(after, before);
     }
     // The pages' request carries the frame's block in the view's units.
     Fixture f(kFrame);
@@ -420,14 +416,14 @@ TEST(FrameBase, PositionFromPoint)
         {"d", true, 70, 0, 1, 100, 70},
         {"d", true, 30, 0, 0, 0, 30},
         // Both directions.
-        {"i", false, -5, 0, -1, 0, -5},    // left of it: before
-        {"i", false, 20, 0, 0, 0, 20},     // first half: its start
-        {"i", false, 80, 0, 1, 100, 80},   // second half: its end
+        {"i", false, -5, 0, -1, 0, -5},  // left of it: before
+        {"i", false, 20, 0, 0, 0, 20},  // first half: its start
+        {"i", false, 80, 0, 1, 100, 80},  // second half: its end
         {"i", false, 120, 0, -1, 100, 120},  // beyond: after
         {"d", false, 20, 30, 0, 0, 20},
-        {"d", false, 20, 60, -1, 100, 20},   // above the rows of a displayed frame: after
+        {"d", false, 20, 60, -1, 100, 20},  // above the rows of a displayed frame: after
         {"d", false, 20, -20, -1, 100, 20},  // below them
-        {"i", false, 20, 60, 0, 0, 20},      // rows do not count in-line
+        {"i", false, 20, 60, 0, 0, 20},  // rows do not count in-line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.placement << " " << c.horizontalOnly << " " << c.x << "," << c.y);
@@ -464,11 +460,16 @@ TEST(FrameArea, PalettesArePlacedInTheirCornersAndShareAHalfThatIsTooSmall)
     };
     // The frame is 400 x 80: half its width is 200, half its height 40.
     const Case cases[] = {
-        {"one palette that fits, top right", {0, 0, 0, 40}, {0, 0, 0, 30}, {0, 0, 0, 6},
-         {{}, {}, {}, {360, 80, 400, 50}}},
-        {"two on the right, 60 high each, with 3 and 1 choices", {0, 20, 0, 20}, {0, 60, 0, 60}, {0, 3, 0, 1},
+        {"one palette that fits, top right", {0, 0, 0, 40}, {0, 0, 0, 30}, {0, 0, 0, 6}, {{}, {}, {}, {360, 80, 400, 50}}},
+        {"two on the right, 60 high each, with 3 and 1 choices",
+         {0, 20, 0, 20},
+         {0, 60, 0, 60},
+         {0, 3, 0, 1},
          {{}, {200, 30, 400, 0}, {}, {200, 80, 400, 70}}},
-        {"all four corners fit", {30, 30, 30, 30}, {20, 20, 20, 20}, {1, 2, 3, 4},
+        {"all four corners fit",
+         {30, 30, 30, 30},
+         {20, 20, 20, 20},
+         {1, 2, 3, 4},
          {{0, 20, 30, 0}, {370, 20, 400, 0}, {0, 80, 30, 60}, {370, 80, 400, 60}}},
     };
     for (const Case& c : cases) {
@@ -609,9 +610,9 @@ TEST(ToolArea, PaletteLabelsSelectToolsAndThePictureMoverMovesThePicture)
         const char* what;
         std::int32_t y;
         Tracker* atPress;  // the area hands the focus over at the press
-        Tracker* tool;     // and after the release
+        Tracker* tool;  // and after the release
         std::uint32_t status;  // bits the choice sets
-        std::int32_t cursor;   // over the area afterwards
+        std::int32_t cursor;  // over the area afterwards
     };
     const Case cases[] = {
         {"rotate", 45, rotation, rotation, 0x8001, 1},

@@ -123,7 +123,7 @@ TEST(PropList, KeywordTableAndWriter)
         }
     }
     EXPECT_EQ(PropKeywords[114].id, 115);  // file-properties
-    EXPECT_EQ(PropKeywords[53].id, 56);    // labeloverrides
+    EXPECT_EQ(PropKeywords[53].id, 56);  // labeloverrides
 
     struct W {
         PropListValue value;

@@ -76,8 +76,7 @@ struct Canvas {
         return any;
     }
     // A chain whose trackers paint with the frame origin at (ox, oy).
-    std::unique_ptr<TrackParam> Chain(std::int32_t ox, std::int32_t oy, std::int32_t x, std::int32_t y,
-                                      std::int32_t code)
+    std::unique_ptr<TrackParam> Chain(std::int32_t ox, std::int32_t oy, std::int32_t x, std::int32_t y, std::int32_t code)
     {
         std::unique_ptr<TrackParam> chain = TrackParam::Event(&state, x, y, code, false, 1);
         chain->hasOrigin = true;
@@ -107,10 +106,7 @@ struct FrameOnCanvas {
         std::int32_t skip = 0, room = 1000;
         frame->Draw(&canvas.state, origin, nullptr, skip, room);
     }
-    std::uint32_t Mouse(std::int32_t x, std::int32_t y, std::int32_t code)
-    {
-        return frame->TrackMouse(canvas.state, x, y, code, nullptr);
-    }
+    std::uint32_t Mouse(std::int32_t x, std::int32_t y, std::int32_t code) { return frame->TrackMouse(canvas.state, x, y, code, nullptr); }
 };
 
 TEST(TrackerDrawing, HandlesShowOnAnActiveFrameAndADragDrawsItsRectangle)
@@ -198,7 +194,10 @@ TEST(TrackerDrawing, EveryImageComesOffWhenDrawnAgain)
          // One column of six rows, 20 x 10 each, in the top-right corner:
          // x 140..160, y 20..80 in frame units; the second choice is the
          // second row from the top.
-         {180, 120, 200, 180}, 40 + 150, 200 - 65, kDark},
+         {180, 120, 200, 180},
+         40 + 150,
+         200 - 65,
+         kDark},
         {"zoom box after a drag",
          [&](Canvas& c, std::vector<std::unique_ptr<Tracker>>& keep, std::unique_ptr<TrackParam>& chain) {
              chain = c.Chain(40, 200, 10, 10, kPress);
@@ -208,7 +207,10 @@ TEST(TrackerDrawing, EveryImageComesOffWhenDrawnAgain)
              PressAndDrag(*zoom, *chain, 60, 40);
              keep.push_back(std::move(zoom));
          },
-         {50, 160, 100, 190}, 0, 0, 0},
+         {50, 160, 100, 190},
+         0,
+         0,
+         0},
         {"rotation cube after a drag",
          [&](Canvas& c, std::vector<std::unique_ptr<Tracker>>& keep, std::unique_ptr<TrackParam>& chain) {
              chain = c.Chain(40, 200, 50, 20, kPress);
@@ -217,7 +219,10 @@ TEST(TrackerDrawing, EveryImageComesOffWhenDrawnAgain)
              PressAndDrag(*cube, *chain, 60, 25);
              keep.push_back(std::move(cube));
          },
-         {0, 0, 319, 239}, 0, 0, 0},
+         {0, 0, 319, 239},
+         0,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,9 +238,7 @@ TEST(TrackerDrawing, EveryImageComesOffWhenDrawnAgain)
         EXPECT_GE(box.top, c.within.top);
         EXPECT_LE(box.right, c.within.right);
         EXPECT_LE(box.bottom, c.within.bottom);
-        if (c.colour) {
-            EXPECT_EQ(canvas.At(c.x, c.y), c.colour);
-        }
+        if (c.colour) { EXPECT_EQ(canvas.At(c.x, c.y), c.colour); }
         // Asked again to show: nothing changes.
         const std::vector<lwp::Colour> shown = canvas.Pixels();
         keep.back()->Draw(*chain, 1);

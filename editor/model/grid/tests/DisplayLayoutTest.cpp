@@ -19,7 +19,8 @@ namespace {
 
 class DisplayLayoutTest : public ::testing::Test {
 protected:
-    DisplayNode* Lay(const std::string& text, std::int32_t lineWidth) {
+    DisplayNode* Lay(const std::string& text, std::int32_t lineWidth)
+    {
         para_ = ReadPara(text);
         auto* display = dynamic_cast<DisplayNode*>(FindKind(para_.get(), kKindDisplay));
         if (!display) return nullptr;
@@ -31,12 +32,14 @@ protected:
         laidOut = extent.extent;
         return display;
     }
-    std::vector<std::int32_t> ContentX(DisplayNode& display) {
+    std::vector<std::int32_t> ContentX(DisplayNode& display)
+    {
         std::vector<std::int32_t> xs;
         for (int i = 1; i <= display.ChildCount(); ++i) xs.push_back(display.CellContentOrigin(device.Key(), i).x);
         return xs;
     }
-    std::vector<std::int32_t> Boundaries(DisplayNode& display) {
+    std::vector<std::int32_t> Boundaries(DisplayNode& display)
+    {
         const GridLayoutRecord* record = display.LayoutRecord(device.Key());
         std::vector<std::int32_t> xs;
         for (int i = 0; record && i <= display.ColumnCount(); ++i) xs.push_back(record->X(i));
@@ -49,13 +52,15 @@ protected:
     Extent laidOut;
 };
 
-std::string Rows(std::int32_t environment, const std::vector<std::string>& cells, const char* numbering = "1") {
+std::string Rows(std::int32_t environment, const std::vector<std::string>& cells, const char* numbering = "1")
+{
     std::string text = "\\EQN{" + std::to_string(environment) + "}{1}{}{}{";
     for (const std::string& cell : cells) text += "\\RD{\\CELL{" + cell + "}}{" + numbering + "}{}{}{}";
     return text + "}";
 }
 
-TEST_F(DisplayLayoutTest, AlignmentPointsLineUp) {
+TEST_F(DisplayLayoutTest, AlignmentPointsLineUp)
+{
     struct Case {
         const char* name;
         std::string text;
@@ -68,10 +73,8 @@ TEST_F(DisplayLayoutTest, AlignmentPointsLineUp) {
     // "c=ddd" are 80 wide each (82 with the margins), but lined up at "="
     // they need 30 + 70 + 2 = 102: the column widens by 20.
     const Case cases[] = {
-        {"align*, no room to centre: the display starts at the left and grows", Rows(8, {"aaa=b", "c=ddd"}), 0,
-         {0, 102}, {1, 21}, 106},
-        {"align*, centred on 200: it grows into its outer space", Rows(8, {"aaa=b", "c=ddd"}), 200, {49, 151},
-         {50, 70}, 200},
+        {"align*, no room to centre: the display starts at the left and grows", Rows(8, {"aaa=b", "c=ddd"}), 0, {0, 102}, {1, 21}, 106},
+        {"align*, centred on 200: it grows into its outer space", Rows(8, {"aaa=b", "c=ddd"}), 200, {49, 151}, {50, 70}, 200},
         {"equal rows still widen", Rows(8, {"aa=b", "c=dd"}), 0, {0, 82}, {1, 11}, 86},
         {"wide enough already", Rows(8, {"aa=bb", "a=b"}), 0, {2, 84}, {3, 13}, 86},
         {"explicit marks stand for the points", Rows(8, {"aa&b", "c&dd"}), 0, {0, 42}, {1, 11}, 46},
@@ -93,9 +96,9 @@ TEST_F(DisplayLayoutTest, AlignmentPointsLineUp) {
 // Equation numbers: beside their rows when they fit in the display's
 // outer space (on the row's baseline, one rule thickness from the right
 // edge), else under the rows, which grow to hold them.
-TEST_F(DisplayLayoutTest, RowNumbersBesideOrUnderTheirRows) {
-    const std::string text =
-        "\\EQN{2}{1}{}{}{\\RD{\\CELL{a=b}}{1}{}{}{}\\RD{\\CELL{c=d}}{2}{A}{}{}\\RD{\\CELL{e}}{0}{}{}{}}";
+TEST_F(DisplayLayoutTest, RowNumbersBesideOrUnderTheirRows)
+{
+    const std::string text = "\\EQN{2}{1}{}{}{\\RD{\\CELL{a=b}}{1}{}{}{}\\RD{\\CELL{c=d}}{2}{A}{}{}\\RD{\\CELL{e}}{0}{}{}{}}";
     struct Case {
         const char* name;
         std::int32_t lineWidth;
@@ -141,7 +144,8 @@ TEST_F(DisplayLayoutTest, RowNumbersBesideOrUnderTheirRows) {
 
 // "multline" widens its column to the line less its indent on each side:
 // the first row at the left, the last at the right, the others centred.
-TEST_F(DisplayLayoutTest, MultlineFillsTheLine) {
+TEST_F(DisplayLayoutTest, MultlineFillsTheLine)
+{
     const std::int32_t indent = DisplayNode::MultlineIndent();
     DisplayNode::SetMultlineIndent(0);
     DisplayNode* display = Lay(Rows(5, {"a", "bb", "c"}), 200);
@@ -158,9 +162,9 @@ TEST_F(DisplayLayoutTest, MultlineFillsTheLine) {
 // align and gather counts on, \nonumber rows none; multline is one
 // equation, numbered once beside its last line, taken away by a \nonumber
 // on any line and named by a \tag on any line.
-TEST_F(DisplayLayoutTest, NumbersGoOnTheRowsTeXNumbers) {
-    auto display = [](std::int32_t environment, const std::vector<const char*>& numbering,
-                      const std::vector<const char*>& tags = {}) {
+TEST_F(DisplayLayoutTest, NumbersGoOnTheRowsTeXNumbers)
+{
+    auto display = [](std::int32_t environment, const std::vector<const char*>& numbering, const std::vector<const char*>& tags = {}) {
         std::string text = "\\EQN{" + std::to_string(environment) + "}{1}{}{}{";
         for (std::size_t r = 0; r < numbering.size(); ++r)
             text += std::string("\\RD{\\CELL{x}}{") + numbering[r] + "}{" + (r < tags.size() ? tags[r] : "") + "}{}{}";

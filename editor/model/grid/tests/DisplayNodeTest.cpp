@@ -21,17 +21,20 @@ namespace {
 
 class DisplayNodeTest : public ::testing::Test {
 protected:
-    DisplayNode* Read(const std::string& text) {
+    DisplayNode* Read(const std::string& text)
+    {
         para_ = ReadPara(text);
         return dynamic_cast<DisplayNode*>(FindKind(para_.get(), kKindDisplay));
     }
-    std::uint16_t Send(DisplayNode& display, std::int32_t code, AttrChain* position, AttrChain** out = nullptr) {
+    std::uint16_t Send(DisplayNode& display, std::int32_t code, AttrChain* position, AttrChain** out = nullptr)
+    {
         EngineRequest request(code, nullptr);
         bool modified = false;
         std::uint32_t flags = 0;
         return display.ApplyRequestAt(request, 3, position, 1, nullptr, &device.state, &modified, 0, out, &flags);
     }
-    static AttrChain* At(GridNode& grid, int index, int inner) {
+    static AttrChain* At(GridNode& grid, int index, int inner)
+    {
         auto* position = new AttrChain(&grid, index);
         position->SetNext(new AttrChain(grid.PeekChild(index), inner));
         return position;
@@ -43,7 +46,8 @@ protected:
     std::unique_ptr<ListNode> para_;
 };
 
-TEST_F(DisplayNodeTest, EnterMakesRowsAndDeleteJoinsThem) {
+TEST_F(DisplayNodeTest, EnterMakesRowsAndDeleteJoinsThem)
+{
     DisplayNode* display = Read("\\EQN{0}{1}{}{}{\\RD{\\CELL{a=b}}{1}{}{}{}}");
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->Environment(), 0);
@@ -70,9 +74,9 @@ TEST_F(DisplayNodeTest, EnterMakesRowsAndDeleteJoinsThem) {
     EXPECT_EQ(Write(*para_), "\\EQN{0}{1}{}{}{\\RD{\\CELL{a=b}}{1}{}{}{}}");
 }
 
-TEST_F(DisplayNodeTest, NumberingPerRow) {
-    DisplayNode* display =
-        Read("\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}\\RD{\\CELL{c&=d}}{0}{}{}{}}");
+TEST_F(DisplayNodeTest, NumberingPerRow)
+{
+    DisplayNode* display = Read("\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}\\RD{\\CELL{c&=d}}{0}{}{}{}}");
     ASSERT_NE(display, nullptr);
     // The only numbered row loses its number: "align" becomes "align*" and
     // every row goes back to state 1.
@@ -92,9 +96,9 @@ TEST_F(DisplayNodeTest, NumberingPerRow) {
     EXPECT_EQ(single->Environment(), 6);
 }
 
-TEST_F(DisplayNodeTest, AlignmentsAndMarks) {
-    DisplayNode* multline =
-        Read("\\EQN{5}{1}{}{}{\\RD{\\CELL{a}}{1}{}{}{}\\RD{\\CELL{b}}{1}{}{}{}\\RD{\\CELL{c}}{1}{}{}{}}");
+TEST_F(DisplayNodeTest, AlignmentsAndMarks)
+{
+    DisplayNode* multline = Read("\\EQN{5}{1}{}{}{\\RD{\\CELL{a}}{1}{}{}{}\\RD{\\CELL{b}}{1}{}{}{}\\RD{\\CELL{c}}{1}{}{}{}}");
     ASSERT_NE(multline, nullptr);
     EXPECT_EQ(multline->Cell(1)->AlignmentType(), 1);
     EXPECT_EQ(multline->Cell(2)->AlignmentType(), 2);
@@ -120,7 +124,8 @@ TEST_F(DisplayNodeTest, AlignmentsAndMarks) {
     EXPECT_EQ(std::string(out.GetData(), out.GetLength()), "\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}}");
 }
 
-TEST_F(DisplayNodeTest, BadRowsAndHeaders) {
+TEST_F(DisplayNodeTest, BadRowsAndHeaders)
+{
     // A row the display cannot hold is dropped with alert 5052.
     DisplayNode* display = Read("\\EQN{2}{1}{}{}{\\RD{\\RDSKIP{x}}{1}{}{}{}\\RD{\\CELL{a}}{1}{}{}{}}");
     ASSERT_NE(display, nullptr);
@@ -143,7 +148,8 @@ TEST_F(DisplayNodeTest, BadRowsAndHeaders) {
 // The display's properties go out in request 70 and come back in request
 // 14 with the pair (14, 1): environment, labels, and the rows' numbering and
 // labels (a row without a number keeps no label).
-TEST_F(DisplayNodeTest, PropertiesGoOutAndComeBack) {
+TEST_F(DisplayNodeTest, PropertiesGoOutAndComeBack)
+{
     DisplayNode* display = Read("\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{1}{}{x}{}\\RD{\\CELL{b}}{1}{}{y}{}}");
     ASSERT_NE(display, nullptr);
     std::unique_ptr<AttrChain> caret(At(*display, 2, 0));
@@ -171,8 +177,7 @@ TEST_F(DisplayNodeTest, PropertiesGoOutAndComeBack) {
     };
     const Case cases[] = {
         {"not applied without the flag", 2, "1", 0, "\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{1}{}{x}{}\\RD{\\CELL{b}}{1}{}{y}{}}"},
-        {"a row loses its number and label", 0, "0", 1,
-         "\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{1}{}{x}{}\\RD{\\CELL{b}}{0}{}{}{}}"},
+        {"a row loses its number and label", 0, "0", 1, "\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{1}{}{x}{}\\RD{\\CELL{b}}{0}{}{}{}}"},
         {"an unnumbered environment", 7, "0", 1, nullptr},
     };
     for (const Case& c : cases) {
@@ -185,8 +190,7 @@ TEST_F(DisplayNodeTest, PropertiesGoOutAndComeBack) {
         request.SetPair(0, IdPair(14, 1));
         request.SetOwnedPointer(1, std::move(back));
         request.SetInteger(4, c.apply);
-        EXPECT_EQ(display->ApplyRequestAt(request, 1, nullptr, 1, nullptr, &device.state, nullptr, 0, nullptr, nullptr),
-                  1);
+        EXPECT_EQ(display->ApplyRequestAt(request, 1, nullptr, 1, nullptr, &device.state, nullptr, 0, nullptr, nullptr), 1);
         EXPECT_EQ(display->Environment(), c.apply ? c.environment : 0);
         EXPECT_EQ(display->CheckInvariants(), "");
         if (c.written) { EXPECT_EQ(Write(*para_), c.written); }
@@ -204,7 +208,8 @@ TEST_F(DisplayNodeTest, PropertiesGoOutAndComeBack) {
 // it is told to.
 class LabelDocument : public doccontext_test::FakeDocument {
 public:
-    std::int32_t OnContentChange(EditContext&, std::int32_t type, std::int32_t code, void* item, void*) override {
+    std::int32_t OnContentChange(EditContext&, std::int32_t type, std::int32_t code, void* item, void*) override
+    {
         if (type != objtext::kChangeNames || !item) return 0;
         const auto* record = static_cast<const objtext::NameKeyRecord*>(item);
         const std::string key = record->key.c_str();
@@ -218,7 +223,8 @@ public:
 // The display's labels (its own and each row's) go to the document when it
 // is read, copied and walked, and when its properties change; a label the
 // document refuses is cleared.
-TEST_F(DisplayNodeTest, LabelsAreOfferedToTheDocument) {
+TEST_F(DisplayNodeTest, LabelsAreOfferedToTheDocument)
+{
     LabelDocument document;
     document.refused = {"taken"};
     DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);

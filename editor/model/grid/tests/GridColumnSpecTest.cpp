@@ -19,7 +19,8 @@ protected:
 
 std::string Text(const ByteBuffer& buffer) { return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength()); }
 
-TEST_F(GridColumnSpecTest, WritesItsForms) {
+TEST_F(GridColumnSpecTest, WritesItsForms)
+{
     GridColumnSpec spec;
     spec.SetKind(1);
     spec.SetLabel("  Name ");
@@ -51,7 +52,8 @@ TEST_F(GridColumnSpecTest, WritesItsForms) {
     EXPECT_NE(std::string(spec.WidthText(kUnitMm).c_str()).find("mm"), std::string::npos);
 }
 
-TEST_F(GridColumnSpecTest, ContentKindsReadAndWriteTheirContent) {
+TEST_F(GridColumnSpecTest, ContentKindsReadAndWriteTheirContent)
+{
     GridColumnSpec spec;
     const std::string form = "{2}{abc}{}{}";
     int pos = 0;
@@ -72,7 +74,8 @@ TEST_F(GridColumnSpecTest, ContentKindsReadAndWriteTheirContent) {
     EXPECT_FALSE(broken.ReadText(half.data(), static_cast<int>(half.size()), at, nullptr));
 }
 
-TEST_F(GridColumnSpecTest, HeaderShowsTheLabel) {
+TEST_F(GridColumnSpecTest, HeaderShowsTheLabel)
+{
     FixedMetricsDevice device;
     GridColumnSpec spec;
     const std::string form = "{1}{}{x}{}";
@@ -87,7 +90,8 @@ TEST_F(GridColumnSpecTest, HeaderShowsTheLabel) {
 
 // A split cell of a three-part alignment writes its parts with "&" between
 // them; other column codes write fewer separators.
-TEST_F(GridColumnSpecTest, SplitCellWritesItsParts) {
+TEST_F(GridColumnSpecTest, SplitCellWritesItsParts)
+{
     struct Case {
         std::int32_t code;
         const char* in;
@@ -118,7 +122,8 @@ TEST_F(GridColumnSpecTest, SplitCellWritesItsParts) {
     }
 }
 
-TEST_F(GridColumnSpecTest, SplitCellLayoutValues) {
+TEST_F(GridColumnSpecTest, SplitCellLayoutValues)
+{
     SplitGridCell cell(1, std::make_unique<ListNode>(kKindDisplayed, kStyleDisplayPart));
     const char* text = "\\CELL{a&=&b}";
     TextRun scanner(text, static_cast<int>(std::strlen(text)), nullptr);

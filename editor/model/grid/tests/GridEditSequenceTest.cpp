@@ -17,7 +17,8 @@ namespace {
 
 class GridEditSequence : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(GridEditSequence, EveryOperationKeepsTheGridWhole) {
+TEST_P(GridEditSequence, EveryOperationKeepsTheGridWhole)
+{
     GridNamesScope names;
     std::ifstream in(std::string(LW_TESTDATA_DIR) + "/model/grids/" + GetParam(), std::ios::binary);
     std::stringstream text;
@@ -45,9 +46,8 @@ TEST_P(GridEditSequence, EveryOperationKeepsTheGridWhole) {
         request.SetInteger(8, operation == 2 ? (3 << 16) | 1 : 1 + seed % 3);
         request.SetInteger(9, 1);
         if (operation == 2 || operation == 3 || operation == 6)
-            request.SetOwnedPointer(2, std::make_unique<CellRange>(CellRange{
-                                           0, 0, static_cast<std::uint16_t>(grid.ColumnCount()),
-                                           static_cast<std::uint16_t>(grid.RowCount())}));
+            request.SetOwnedPointer(2, std::make_unique<CellRange>(CellRange{0, 0, static_cast<std::uint16_t>(grid.ColumnCount()),
+                                                                             static_cast<std::uint16_t>(grid.RowCount())}));
         if (operation == 3) request.SetOwnedPointer(8, std::make_unique<RuleCounts>(RuleCounts{1, 2, 1, 255}));
         if (operation == 6) request.SetTextString(8, TextString("m{1cm}"));
         std::unique_ptr<AttrChain> start(at(std::min(1 + seed % cells, grid.ChildCount()), 1));

@@ -23,31 +23,32 @@ using namespace paragraph_test;
 
 namespace {
 
-const char* const kTable =
-    "\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}";
+const char* const kTable = "\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}";
 
 class GridEditTest : public ::testing::Test {
 protected:
-    std::unique_ptr<DocumentContext> Load(const std::string& content) {
+    std::unique_ptr<DocumentContext> Load(const std::string& content)
+    {
         auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
         EXPECT_TRUE(LoadToken(*context, document.named, Token("Body", {}, content)));
         return context;
     }
     // A position in cell index of the grid at the root's first child.
-    static AttrChain* InCell(GridNode& grid, int index, int where = 1) {
+    static AttrChain* InCell(GridNode& grid, int index, int where = 1)
+    {
         auto* position = new AttrChain(&grid, index);
         if (Element* content = grid.PeekChild(index)) position->SetNext(content->CreatePosition(where, 0, 0));
         return position;
     }
     // The caller's undo record of a grid edit: the grid as it was, in the
     // place it stands in the paragraph.
-    static std::unique_ptr<UndoStep> RecordGrid(DocumentContext& context, int index) {
+    static std::unique_ptr<UndoStep> RecordGrid(DocumentContext& context, int index)
+    {
         Element* grid = context.Root()->ChildAt(index);
         auto list = std::make_unique<ListNode>(kKindList, 1);
         list->InsertChild(grid->Clone(&context).release(), 1, &context);
         ClipRecord clip;
-        clip.Set(ClipRecord::kReplaced, list.release(), new AttrChain(context.Root(), index - 1),
-                 new AttrChain(context.Root(), index));
+        clip.Set(ClipRecord::kReplaced, list.release(), new AttrChain(context.Root(), index - 1), new AttrChain(context.Root(), index));
         auto step = std::make_unique<UndoStep>();
         step->kind = 2;
         step->clipText = clip.WriteText();
@@ -71,30 +72,48 @@ struct EditCase {
 };
 
 // Operation codes and their slots as the dialogs fill them.
-EngineRequest Structural(std::int32_t operation) {
+EngineRequest Structural(std::int32_t operation)
+{
     EngineRequest request(14, nullptr);
     request.SetPair(0, IdPair(18, 1));
     request.SetInteger(7, operation);
     return request;
 }
 
-TEST_F(GridEditTest, StructuralEditsWriteAndUndo) {
-    const char* const spanned =
-        "\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL[2,1,,,,,c,,]{ab}\\CELL{c}\\CELL{d}";
+TEST_F(GridEditTest, StructuralEditsWriteAndUndo)
+{
+    const char* const spanned = "\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL[2,1,,,,,c,,]{ab}\\CELL{c}\\CELL{d}";
     const EditCase cases[] = {
         {"insert a row before row 2", kTable,
-         [](EngineRequest& r) { r.SetInteger(8, 2); r.SetInteger(9, 1); }, 1, 0,
-         "\\TABLE{2,3}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{a}\\CELL{b}\\CELL{}\\CELL{}\\CELL{c}\\CELL{d}"},
+         [](EngineRequest& r) {
+             r.SetInteger(8, 2);
+             r.SetInteger(9, 1);
+         },
+         1, 0, "\\TABLE{2,3}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{a}\\CELL{b}\\CELL{}\\CELL{}\\CELL{c}\\CELL{d}"},
         {"insert two rows at the top", kTable,
-         [](EngineRequest& r) { r.SetInteger(8, 1); r.SetInteger(9, 2); }, 1, 0,
+         [](EngineRequest& r) {
+             r.SetInteger(8, 1);
+             r.SetInteger(9, 2);
+         },
+         1, 0,
          "\\TABLE{2,4}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , , ,}\\CELL{}\\CELL{}\\CELL{}\\CELL{}\\CELL{a}\\CELL{b}"
          "\\CELL{c}\\CELL{d}"},
         {"append a column", kTable,
-         [](EngineRequest& r) { r.SetInteger(7, 1); r.SetInteger(8, 3); r.SetInteger(9, 1); }, 1, 0,
+         [](EngineRequest& r) {
+             r.SetInteger(7, 1);
+             r.SetInteger(8, 3);
+             r.SetInteger(9, 1);
+         },
+         1, 0,
          "\\TABLE{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{}\\CELL{c}\\CELL{d}"
          "\\CELL{}"},
         {"insert a column through a spanning cell", spanned,
-         [](EngineRequest& r) { r.SetInteger(7, 1); r.SetInteger(8, 2); r.SetInteger(9, 1); }, 1, 0,
+         [](EngineRequest& r) {
+             r.SetInteger(7, 1);
+             r.SetInteger(8, 2);
+             r.SetInteger(9, 1);
+         },
+         1, 0,
          "\\TABLE{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL[3,1,,,,,c,,]{ab}\\CELL{c}\\CELL{}"
          "\\CELL{d}"},
         {"delete the first column", kTable, [](EngineRequest& r) { r.SetInteger(7, 7); }, 1, 3,
@@ -129,8 +148,7 @@ TEST_F(GridEditTest, StructuralEditsWriteAndUndo) {
              r.SetOwnedPointer(2, std::make_unique<CellRange>(CellRange{0, 0, 1, 1}));
              r.SetOwnedPointer(8, std::make_unique<RuleCounts>(RuleCounts{255, 255, 255, 1}));
          },
-         0, 0,
-         "\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,\\cline{1-1} ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"},
+         0, 0, "\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,\\cline{1-1} ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"},
         {"right alignment everywhere", kTable,
          [](EngineRequest& r) {
              r.SetInteger(7, 2);
@@ -170,11 +188,11 @@ TEST_F(GridEditTest, StructuralEditsWriteAndUndo) {
         std::uint32_t answer;
         bool modified = false;
         if (end) {
-            answer = grid->ApplyRequestToRange(request, start.get(), end.get(), 1, &device.state, context.get(),
-                                               &modified, nullptr, nullptr);
+            answer = grid->ApplyRequestToRange(request, start.get(), end.get(), 1, &device.state, context.get(), &modified, nullptr,
+                                               nullptr);
         } else {
-            answer = grid->ApplyRequestAt(request, start ? 3 : 2, start.get(), 1, context.get(), &device.state,
-                                          &modified, 0, nullptr, nullptr);
+            answer = grid->ApplyRequestAt(request, start ? 3 : 2, start.get(), 1, context.get(), &device.state, &modified, 0, nullptr,
+                                          nullptr);
         }
         EXPECT_NE(answer & 0xFFFF, 0u);
         EXPECT_TRUE(modified);
@@ -188,7 +206,8 @@ TEST_F(GridEditTest, StructuralEditsWriteAndUndo) {
 }
 
 // Deleting every column is refused and leaves the grid as it was.
-TEST_F(GridEditTest, DeletingEveryColumnIsRefused) {
+TEST_F(GridEditTest, DeletingEveryColumnIsRefused)
+{
     auto context = Load(kTable);
     auto* grid = dynamic_cast<GridNode*>(context->Root()->ChildAt(1));
     ASSERT_NE(grid, nullptr);
@@ -207,15 +226,15 @@ TEST_F(GridEditTest, DeletingEveryColumnIsRefused) {
     other.SetInteger(8, 1);
     other.SetInteger(9, 1);
     bool modified = false;
-    EXPECT_EQ(grid->ApplyRequestAt(other, 2, nullptr, 1, context.get(), &device.state, &modified, 0, nullptr, nullptr),
-              1);
+    EXPECT_EQ(grid->ApplyRequestAt(other, 2, nullptr, 1, context.get(), &device.state, &modified, 0, nullptr, nullptr), 1);
     EXPECT_FALSE(modified);
     EXPECT_EQ(Content(*context), kTable);
 }
 
 // Range edits: clearing cells, pasting a grid over a selection, lines
 // deleted and joined, Enter in a one-column grid and in a matrix.
-TEST_F(GridEditTest, RangeAndLineEdits) {
+TEST_F(GridEditTest, RangeAndLineEdits)
+{
     auto para = ReadPara(kTable);
     auto* grid = dynamic_cast<GridNode*>(para->ChildAt(1));
     ASSERT_NE(grid, nullptr);
@@ -259,8 +278,7 @@ TEST_F(GridEditTest, RangeAndLineEdits) {
     join->SetNext(one->PeekChild(2)->CreatePosition(1, 0, 0));
     EngineRequest back(8, nullptr);
     AttrChain* out = nullptr;
-    const std::uint16_t joined =
-        one->ApplyRequestAt(back, 3, join.get(), 0x302, nullptr, &device.state, &modified, 0, &out, nullptr);
+    const std::uint16_t joined = one->ApplyRequestAt(back, 3, join.get(), 0x302, nullptr, &device.state, &modified, 0, &out, nullptr);
     // The matrix is down to one cell and dissolves into its content.
     EXPECT_EQ(joined, 32);
     ASSERT_NE(out, nullptr);
@@ -276,9 +294,8 @@ TEST_F(GridEditTest, RangeAndLineEdits) {
     std::unique_ptr<AttrChain> inside(new AttrChain(sq, 1));
     inside->SetNext(new AttrChain(sq->PeekChild(1), 1));
     EXPECT_EQ(sq->BreakLine(nullptr, inside.get()), 1);
-    EXPECT_EQ(Write(*square),
-              "$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{\\MATRIX{1,2}{c}\\VR{,,c,,,}{,,,,,}"
-              "\\HR{ , ,}\\CELL{x}\\CELL{+y}}\\CELL{b}\\CELL{c}\\CELL{d}$");
+    EXPECT_EQ(Write(*square), "$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{\\MATRIX{1,2}{c}\\VR{,,c,,,}{,,,,,}"
+                              "\\HR{ , ,}\\CELL{x}\\CELL{+y}}\\CELL{b}\\CELL{c}\\CELL{d}$");
     auto table = ReadPara(kTable);
     auto* t = dynamic_cast<GridNode*>(table->ChildAt(1));
     std::unique_ptr<AttrChain> tableCaret(new AttrChain(t, 1));

@@ -18,7 +18,8 @@ namespace {
 
 class GridLayoutTest : public ::testing::Test {
 protected:
-    GridNode* Lay(const std::string& text, std::int32_t kind) {
+    GridNode* Lay(const std::string& text, std::int32_t kind)
+    {
         para_ = ReadPara(text);
         auto* grid = dynamic_cast<GridNode*>(FindKind(para_.get(), kind));
         if (!grid) return nullptr;
@@ -36,7 +37,8 @@ protected:
     Extent laidOut;
 };
 
-TEST_F(GridLayoutTest, ColumnsRowsAndCellPlaces) {
+TEST_F(GridLayoutTest, ColumnsRowsAndCellPlaces)
+{
     struct Case {
         const char* name;
         const char* text;
@@ -49,23 +51,52 @@ TEST_F(GridLayoutTest, ColumnsRowsAndCellPlaces) {
     // Matrix: margins 1 (metric 2 x 0.5), outer spacing 2, cells 10 per
     // character plus 2, rows 8 + 2 + 2 high.
     const Case cases[] = {
-        {"centred 2x2 matrix", "$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{bb}\\CELL{c}\\CELL{d}$",
-         kKindMatrix, {2, 14, 36}, {26, 14, 2}, {16, 12, 38}, {{3, -5}, {15, -5}, {3, 7}, {20, 7}}},
-        {"left and right columns", "$\\MATRIX{2,2}{c}\\VR{,,l,,,}{,,r,,,}{,,,,,}\\HR{ , ,}\\CELL{aaa}\\CELL{b}\\CELL{c}\\CELL{dd}$",
-         kKindMatrix, {2, 34, 56}, {26, 14, 2}, {16, 12, 58}, {{3, -5}, {45, -5}, {3, 7}, {35, 7}}},
-        {"top position", "$\\MATRIX{1,2}{t}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}$", kKindMatrix, {2, 14},
-         {26, 14, 2}, {11, 17, 16}, {{3, 0}, {3, 12}}},
-        {"bottom position", "$\\MATRIX{1,2}{b}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}$", kKindMatrix, {2, 14},
-         {26, 14, 2}, {23, 5, 16}, {{3, -12}, {3, 0}}},
+        {"centred 2x2 matrix",
+         "$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{bb}\\CELL{c}\\CELL{d}$",
+         kKindMatrix,
+         {2, 14, 36},
+         {26, 14, 2},
+         {16, 12, 38},
+         {{3, -5}, {15, -5}, {3, 7}, {20, 7}}},
+        {"left and right columns",
+         "$\\MATRIX{2,2}{c}\\VR{,,l,,,}{,,r,,,}{,,,,,}\\HR{ , ,}\\CELL{aaa}\\CELL{b}\\CELL{c}\\CELL{dd}$",
+         kKindMatrix,
+         {2, 34, 56},
+         {26, 14, 2},
+         {16, 12, 58},
+         {{3, -5}, {45, -5}, {3, 7}, {35, 7}}},
+        {"top position",
+         "$\\MATRIX{1,2}{t}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}$",
+         kKindMatrix,
+         {2, 14},
+         {26, 14, 2},
+         {11, 17, 16},
+         {{3, 0}, {3, 12}}},
+        {"bottom position",
+         "$\\MATRIX{1,2}{b}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}$",
+         kKindMatrix,
+         {2, 14},
+         {26, 14, 2},
+         {23, 5, 16},
+         {{3, -12}, {3, 0}}},
         // Parentheses: the left glyph takes 10, the right 1 + 10.
-        {"parentheses", "$\\MATRIX[p]{1,1}{t}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{a}$", kKindMatrix, {12, 24}, {14, 2},
-         {10, 6, 37}, {{13, 1}}},
+        {"parentheses", "$\\MATRIX[p]{1,1}{t}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{a}$", kKindMatrix, {12, 24}, {14, 2}, {10, 6, 37}, {{13, 1}}},
         // A cell spanning both columns widens only the second column.
-        {"spanning cell", "$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL[2,1,,,,,c,,]{cccc}$",
-         kKindMatrix, {2, 14, 44}, {26, 14, 2}, {16, 12, 46}, {{3, -5}, {24, -5}, {3, 7}}},
+        {"spanning cell",
+         "$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL[2,1,,,,,c,,]{cccc}$",
+         kKindMatrix,
+         {2, 14, 44},
+         {26, 14, 2},
+         {16, 12, 46},
+         {{3, -5}, {24, -5}, {3, 7}}},
         // Two stacked full rules make the row one rule thicker.
-        {"stacked rules", "\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{\\hline\\hline ,}\\CELL{a}", kKindTable, {2, 14},
-         {15, 2}, {8, 9, 16}, {{3, 4}}},
+        {"stacked rules",
+         "\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{\\hline\\hline ,}\\CELL{a}",
+         kKindTable,
+         {2, 14},
+         {15, 2},
+         {8, 9, 16},
+         {{3, 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,9 +120,9 @@ TEST_F(GridLayoutTest, ColumnsRowsAndCellPlaces) {
 
 // The cell under a point (x from the grid's left edge, y down from its
 // baseline); points outside every cell give 0.
-TEST_F(GridLayoutTest, HitTesting) {
-    GridNode* grid = Lay(
-        "$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{bb}\\CELL[2,1,,,,,c,,]{c}$", kKindMatrix);
+TEST_F(GridLayoutTest, HitTesting)
+{
+    GridNode* grid = Lay("$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{bb}\\CELL[2,1,,,,,c,,]{c}$", kKindMatrix);
     ASSERT_NE(grid, nullptr);
     // Columns 2 | 14 | 36; rows from the top at y -14, -2, 10 (the grid is
     // 16 high and 12 deep).
@@ -100,11 +131,9 @@ TEST_F(GridLayoutTest, HitTesting) {
         int cell;
     };
     const Case cases[] = {
-        {3, -13, 1}, {13, -2, 1}, {14, -13, 2}, {35, -3, 2}, {3, -1, 3}, {30, 10, 3},
-        {1, -5, 0}, {36, -5, 0}, {20, -14, 0}, {20, 11, 0},
+        {3, -13, 1}, {13, -2, 1}, {14, -13, 2}, {35, -3, 2}, {3, -1, 3}, {30, 10, 3}, {1, -5, 0}, {36, -5, 0}, {20, -14, 0}, {20, 11, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(grid->CellAtPoint(device.Key(), c.x, c.y), c.cell) << c.x << "," << c.y;
+    for (const Case& c : cases) EXPECT_EQ(grid->CellAtPoint(device.Key(), c.x, c.y), c.cell) << c.x << "," << c.y;
     // The caret from a point on the baseline lands in the content of the
     // cell there.
     HitPoint x{20, 0};
@@ -116,7 +145,8 @@ TEST_F(GridLayoutTest, HitTesting) {
 }
 
 // Drawing: every cell's content at its place, the delimiters and the rules.
-TEST_F(GridLayoutTest, DrawsCellsDelimitersAndRules) {
+TEST_F(GridLayoutTest, DrawsCellsDelimitersAndRules)
+{
     GridNode* grid = Lay("$\\MATRIX[b]{1,1}{c}\\VR{1,,c,,,}{1,,,,,}\\HR{\\hline ,\\hline }\\CELL{a}$", kKindMatrix);
     ASSERT_NE(grid, nullptr);
     device.facade.calls.clear();

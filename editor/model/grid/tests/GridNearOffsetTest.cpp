@@ -20,7 +20,8 @@ namespace {
 
 class GridNearOffsetTest : public ::testing::Test {
 protected:
-    GridNode* Lay(const std::string& text) {
+    GridNode* Lay(const std::string& text)
+    {
         para_ = ReadPara(text);
         auto* grid = dynamic_cast<GridNode*>(FindKind(para_.get(), kKindMatrix));
         if (!grid) return nullptr;
@@ -36,12 +37,13 @@ protected:
     std::unique_ptr<ListNode> para_;
 };
 
-TEST_F(GridNearOffsetTest, TheCellOnTheBaselineAnswers) {
+TEST_F(GridNearOffsetTest, TheCellOnTheBaselineAnswers)
+{
     // Columns 2 | 14 | 36; the baseline runs through the second row, whose
     // contents start at x 3 ("c", or nothing) and 20 ("d").
     struct Case {
         const char* third;  // the third cell's content
-        int inCell;         // the cell of the position given; 0: none given
+        int inCell;  // the cell of the position given; 0: none given
         std::int32_t offset;
         std::uint16_t answer;
         const char* before;
@@ -62,8 +64,8 @@ TEST_F(GridNearOffsetTest, TheCellOnTheBaselineAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.third + "\" at " + std::to_string(c.offset));
-        GridNode* grid = Lay(std::string("$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{bb}\\CELL{") +
-                             c.third + "}\\CELL{d}$");
+        GridNode* grid = Lay(std::string("$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{bb}\\CELL{") + c.third +
+                             "}\\CELL{d}$");
         ASSERT_NE(grid, nullptr);
         std::unique_ptr<AttrChain> given;
         if (c.inCell) {

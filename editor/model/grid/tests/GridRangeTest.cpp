@@ -17,22 +17,24 @@ using namespace grid_test;
 namespace {
 
 // Row 1: a, b, c; row 2: d, e, f.
-const char* const kTable =
-    "\\TABLE{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}\\CELL{e}"
-    "\\CELL{f}";
+const char* const kTable = "\\TABLE{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}\\CELL{e}"
+                           "\\CELL{f}";
 
 class GridRangeTest : public ::testing::Test {
 protected:
-    GridNode* Load(const char* text = kTable) {
+    GridNode* Load(const char* text = kTable)
+    {
         para_ = ReadPara(text);
         return dynamic_cast<GridNode*>(FindKind(para_.get(), kKindTable));
     }
-    static std::unique_ptr<AttrChain> At(GridNode& grid, int index, int where = 1) {
+    static std::unique_ptr<AttrChain> At(GridNode& grid, int index, int where = 1)
+    {
         auto position = std::make_unique<AttrChain>(&grid, index);
         if (Element* content = grid.PeekChild(index)) position->SetNext(content->CreatePosition(where, 0, 0));
         return position;
     }
-    std::string Cells(GridNode& grid) {
+    std::string Cells(GridNode& grid)
+    {
         std::string out;
         for (int i = 1; i <= grid.ChildCount(); ++i) out += "[" + Write(*grid.PeekChild(i)) + "]";
         return out;
@@ -41,7 +43,8 @@ protected:
     std::unique_ptr<ListNode> para_;
 };
 
-TEST_F(GridRangeTest, LengthAndClassification) {
+TEST_F(GridRangeTest, LengthAndClassification)
+{
     GridNode* grid = Load("\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{abc}\\CELL{de}");
     ASSERT_NE(grid, nullptr);
     auto a = At(*grid, 1, 1);
@@ -50,8 +53,7 @@ TEST_F(GridRangeTest, LengthAndClassification) {
     // longest cell plus one, at least two.
     EXPECT_EQ(grid->RangeItemCount(a.get(), b.get()), grid->PeekChild(1)->RangeItemCount(a->Next(), b->Next()) + 1);
     auto c = At(*grid, 2, 2);
-    EXPECT_EQ(grid->RangeItemCount(a.get(), c.get()),
-              std::max(2, grid->PeekChild(1)->RangeItemCount(nullptr, nullptr) + 1));
+    EXPECT_EQ(grid->RangeItemCount(a.get(), c.get()), std::max(2, grid->PeekChild(1)->RangeItemCount(nullptr, nullptr) + 1));
 
     GridNode* table = Load();
     auto first = At(*table, 1);
@@ -70,7 +72,8 @@ TEST_F(GridRangeTest, LengthAndClassification) {
     EXPECT_EQ(table->ClassifyPosition(third.get(), first.get(), first.get()), 0u);
 }
 
-TEST_F(GridRangeTest, NormalizeWidensToWholeCells) {
+TEST_F(GridRangeTest, NormalizeWidensToWholeCells)
+{
     struct Case {
         const char* text;
         int from, to;
@@ -84,8 +87,7 @@ TEST_F(GridRangeTest, NormalizeWidensToWholeCells) {
         // Diagonal corners cover the whole grid: positions stay at its level.
         {kTable, 1, 6, false, 1, 6},
         // A cell spanning both rows pulls the selection over them.
-        {"\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{a}\\CELL[1,2,,,,,c,,]{b}\\CELL{c}", 1, 2, false,
-         1, 2},
+        {"\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{a}\\CELL[1,2,,,,,c,,]{b}\\CELL{c}", 1, 2, false, 1, 2},
         {"\\TABLE{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{a}\\CELL[1,2,,,,,c,,]{b}\\CELL{c}"
          "\\CELL{d}\\CELL{f}",
          1, 2, true, 1, 4},
@@ -112,11 +114,11 @@ TEST_F(GridRangeTest, NormalizeWidensToWholeCells) {
     }
 }
 
-TEST_F(GridRangeTest, ListsPutOverASelection) {
+TEST_F(GridRangeTest, ListsPutOverASelection)
+{
     // Three rows: a b c / d e f / g h i.
-    const char* const three =
-        "\\TABLE{3,3}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"
-        "\\CELL{e}\\CELL{f}\\CELL{g}\\CELL{h}\\CELL{i}";
+    const char* const three = "\\TABLE{3,3}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"
+                              "\\CELL{e}\\CELL{f}\\CELL{g}\\CELL{h}\\CELL{i}";
     struct Case {
         const char* what;
         const char* text;
@@ -169,11 +171,11 @@ TEST_F(GridRangeTest, ListsPutOverASelection) {
     }
 }
 
-TEST_F(GridRangeTest, NeighbourCells) {
+TEST_F(GridRangeTest, NeighbourCells)
+{
     // Row 1: a (two columns), c; row 2: d, e, f.
-    GridNode* grid = Load(
-        "\\TABLE{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL[2,1,,,,,c,,]{a}\\CELL{c}\\CELL{d}"
-        "\\CELL{e}\\CELL{f}");
+    GridNode* grid = Load("\\TABLE{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL[2,1,,,,,c,,]{a}\\CELL{c}\\CELL{d}"
+                          "\\CELL{e}\\CELL{f}");
     ASSERT_NE(grid, nullptr);
     struct Case {
         int index, direction, distance, expected;
@@ -193,10 +195,10 @@ TEST_F(GridRangeTest, NeighbourCells) {
 // Up and down carry the caret's distance across: from the start of a wide
 // cell to the cell under its left part, from its end to the cell under its
 // right part (at that content's end, being shorter), and back up.
-TEST_F(GridRangeTest, VerticalMovesCarryTheDistance) {
+TEST_F(GridRangeTest, VerticalMovesCarryTheDistance)
+{
     FixedMetricsDevice device;
-    para_ = ReadPara(
-        "$\\MATRIX{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}\\HR{ , ,}\\CELL[2,1,,,,,l,,]{abcdefgh}\\CELL{x}\\CELL{yz}$");
+    para_ = ReadPara("$\\MATRIX{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}\\HR{ , ,}\\CELL[2,1,,,,,l,,]{abcdefgh}\\CELL{x}\\CELL{yz}$");
     auto* grid = dynamic_cast<GridNode*>(FindKind(para_.get(), kKindMatrix));
     ASSERT_NE(grid, nullptr);
     ExtentRecord extent;
@@ -208,15 +210,11 @@ TEST_F(GridRangeTest, VerticalMovesCarryTheDistance) {
         int from, where;  // cell and its start (1) or end (2)
         bool up;
         bool moves;
-        int to, at;       // the cell reached and the place in it
+        int to, at;  // the cell reached and the place in it
     };
     const Case cases[] = {
-        {1, 1, false, true, 2, 1},
-        {1, 2, false, true, 3, 2},
-        {3, 2, true, true, 1, 0},
-        {2, 1, true, true, 1, 1},
-        {1, 1, true, false, 1, 1},
-        {2, 1, false, false, 2, 1},
+        {1, 1, false, true, 2, 1}, {1, 2, false, true, 3, 2}, {3, 2, true, true, 1, 0},
+        {2, 1, true, true, 1, 1},  {1, 1, true, false, 1, 1}, {2, 1, false, false, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + (c.up ? " up" : " down") + " from " + (c.where == 1 ? "start" : "end"));
@@ -237,7 +235,8 @@ TEST_F(GridRangeTest, VerticalMovesCarryTheDistance) {
 // The properties request (45): answered at a caret in every grid; across
 // cells a matrix answers it for whole rows or columns only, a table for any
 // selection (the request goes to the dialogs through the queue).
-TEST_F(GridRangeTest, PropertiesRequestIsRouted) {
+TEST_F(GridRangeTest, PropertiesRequestIsRouted)
+{
     struct Case {
         const char* text;
         std::int32_t kind;
@@ -249,7 +248,7 @@ TEST_F(GridRangeTest, PropertiesRequestIsRouted) {
         {matrix, kKindMatrix, 1, 2, 1},  // a whole row
         {matrix, kKindMatrix, 1, 3, 1},  // a whole column
         {matrix, kKindMatrix, 1, 1, 0},  // within one cell of a larger matrix
-        {kTable, kKindTable, 1, 5, 1},   // a block of a table
+        {kTable, kKindTable, 1, 5, 1},  // a block of a table
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.from) + "-" + std::to_string(c.to));
@@ -258,27 +257,23 @@ TEST_F(GridRangeTest, PropertiesRequestIsRouted) {
         ASSERT_NE(grid, nullptr);
         EngineRequest properties(45, nullptr);
         auto caret = At(*grid, c.from);
-        EXPECT_EQ(grid->ApplyRequestAt(properties, 3, caret.get(), grid->Argument(), nullptr, nullptr, nullptr, 0,
-                                       nullptr, nullptr),
-                  1);
+        EXPECT_EQ(grid->ApplyRequestAt(properties, 3, caret.get(), grid->Argument(), nullptr, nullptr, nullptr, 0, nullptr, nullptr), 1);
         auto from = At(*grid, c.from);
         auto to = At(*grid, c.to, 2);
-        EXPECT_EQ(grid->ApplyRequestToRange(properties, from.get(), to.get(), grid->Argument(), nullptr, nullptr,
-                                            nullptr, nullptr, nullptr) &
-                      0xFFFF,
-                  c.answer);
+        EXPECT_EQ(
+            grid->ApplyRequestToRange(properties, from.get(), to.get(), grid->Argument(), nullptr, nullptr, nullptr, nullptr, nullptr) &
+                0xFFFF,
+            c.answer);
     }
     // A block of a matrix that is neither whole rows nor whole columns.
-    para_ = ReadPara(
-        "$\\MATRIX{3,3}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"
-        "\\CELL{e}\\CELL{f}\\CELL{g}\\CELL{h}\\CELL{i}$");
+    para_ = ReadPara("$\\MATRIX{3,3}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"
+                     "\\CELL{e}\\CELL{f}\\CELL{g}\\CELL{h}\\CELL{i}$");
     auto* grid = dynamic_cast<GridNode*>(FindKind(para_.get(), kKindMatrix));
     ASSERT_NE(grid, nullptr);
     EngineRequest properties(45, nullptr);
     auto from = At(*grid, 1);
     auto to = At(*grid, 5, 2);
-    EXPECT_EQ(grid->ApplyRequestToRange(properties, from.get(), to.get(), grid->Argument(), nullptr, nullptr, nullptr,
-                                        nullptr, nullptr) &
+    EXPECT_EQ(grid->ApplyRequestToRange(properties, from.get(), to.get(), grid->Argument(), nullptr, nullptr, nullptr, nullptr, nullptr) &
                   0xFFFF,
               0u);
 }
@@ -290,10 +285,10 @@ namespace {
 // The grid's two position checks: true without a position or across
 // cells, else what the cell's content answers (false for plain text, true
 // over a grid inside it).
-TEST_F(GridRangeTest, PositionChecks) {
-    GridNode* grid = Load(
-        "\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{x}\\CELL{$\\MATRIX{1,1}{c}\\VR{,,c,,,}{,,,,,}"
-        "\\HR{ , }\\CELL{m}$}");
+TEST_F(GridRangeTest, PositionChecks)
+{
+    GridNode* grid = Load("\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{x}\\CELL{$\\MATRIX{1,1}{c}\\VR{,,c,,,}{,,,,,}"
+                          "\\HR{ , }\\CELL{m}$}");
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->ChildCount(), 2);
     auto text = At(*grid, 1, 1);

@@ -16,25 +16,26 @@ using namespace grid_test;
 
 namespace {
 
-const char* const kMatrix3 =
-    "$\\MATRIX{3,3}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}\\CELL{e}"
-    "\\CELL{f}\\CELL{g}\\CELL{h}\\CELL{i}$";
-const char* const kTable =
-    "\\TABLE{2,2}{c}\\VR{1,,l,,,}{1,,r,,,}{1,,,,,}\\HR{\\hline ,\\hline ,\\hline\\hline }\\CELL{a}\\CELL{b}\\CELL{c}"
-    "\\CELL[1,1,,,,,,,m{1in}]{d}";
+const char* const kMatrix3 = "$\\MATRIX{3,3}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}\\CELL{e}"
+                             "\\CELL{f}\\CELL{g}\\CELL{h}\\CELL{i}$";
+const char* const kTable = "\\TABLE{2,2}{c}\\VR{1,,l,,,}{1,,r,,,}{1,,,,,}\\HR{\\hline ,\\hline ,\\hline\\hline }\\CELL{a}\\CELL{b}\\CELL{c}"
+                           "\\CELL[1,1,,,,,,,m{1in}]{d}";
 
 class GridRequestTest : public ::testing::Test {
 protected:
-    GridNode* Grid(const char* text, std::int32_t kind) {
+    GridNode* Grid(const char* text, std::int32_t kind)
+    {
         para_ = ReadPara(text);
         return dynamic_cast<GridNode*>(FindKind(para_.get(), kind));
     }
-    static AttrChain* At(GridNode& grid, int index, int where = 1) {
+    static AttrChain* At(GridNode& grid, int index, int where = 1)
+    {
         auto* position = new AttrChain(&grid, index);
         if (Element* content = grid.PeekChild(index)) position->SetNext(content->CreatePosition(where, 0, 0));
         return position;
     }
-    static std::int32_t Int(const EngineRequest& request, int slot) {
+    static std::int32_t Int(const EngineRequest& request, int slot)
+    {
         std::int32_t value = -1;
         request.GetInteger(slot, value);
         return value;
@@ -45,7 +46,8 @@ protected:
     std::unique_ptr<ListNode> para_;
 };
 
-TEST_F(GridRequestTest, PropertyRequests) {
+TEST_F(GridRequestTest, PropertyRequests)
+{
     GridNode* matrix = Grid(kMatrix3, kKindMatrix);
     ASSERT_NE(matrix, nullptr);
     std::unique_ptr<AttrChain> a(At(*matrix, 4)), c(At(*matrix, 6)), b(At(*matrix, 5));
@@ -91,7 +93,8 @@ TEST_F(GridRequestTest, PropertyRequests) {
     EXPECT_EQ(static_cast<const RuleCounts*>(pointer)->bottom, 2);
 }
 
-TEST_F(GridRequestTest, ObjectQuery) {
+TEST_F(GridRequestTest, ObjectQuery)
+{
     GridNode* matrix = Grid(kMatrix3, kKindMatrix);
     ASSERT_NE(matrix, nullptr);
     std::unique_ptr<AttrChain> a(At(*matrix, 5)), b(At(*matrix, 9));
@@ -116,7 +119,8 @@ TEST_F(GridRequestTest, ObjectQuery) {
     EXPECT_EQ(info->verticalPosition, 2);
 }
 
-TEST_F(GridRequestTest, CommandOptions) {
+TEST_F(GridRequestTest, CommandOptions)
+{
     GridNode* table = Grid("\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{}\\CELL{b}", kKindTable);
     ASSERT_NE(table, nullptr);
     std::unique_ptr<AttrChain> empty(At(*table, 1));
@@ -137,7 +141,8 @@ TEST_F(GridRequestTest, CommandOptions) {
 
 // Stepping over the cells (cells without content are passed over) and
 // moving up and down between rows.
-TEST_F(GridRequestTest, CaretSteps) {
+TEST_F(GridRequestTest, CaretSteps)
+{
     GridNode* matrix = Grid(kMatrix3, kKindMatrix);
     ASSERT_NE(matrix, nullptr);
     AttrChain* position = nullptr;
@@ -165,7 +170,8 @@ TEST_F(GridRequestTest, CaretSteps) {
     EXPECT_EQ(across->Index(), 2);
 }
 
-TEST_F(GridRequestTest, SelectionBox) {
+TEST_F(GridRequestTest, SelectionBox)
+{
     GridNode* matrix = Grid(kMatrix3, kKindMatrix);
     ASSERT_NE(matrix, nullptr);
     ExtentRecord extent;

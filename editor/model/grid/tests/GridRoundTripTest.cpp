@@ -20,7 +20,8 @@ protected:
 // nested grids) and what their cells hold write back byte for byte, and so
 // does a copy; the fixture's third column, where a line has one, gives the
 // editor's own form instead, which reads back to itself.
-TEST_F(GridRoundTrip, EveryGridOfTheReaderWritesBack) {
+TEST_F(GridRoundTrip, EveryGridOfTheReaderWritesBack)
+{
     const auto grids = ReaderGrids();
     ASSERT_GE(grids.size(), 30u);
     for (const ReaderGrid& g : grids) {
@@ -48,7 +49,8 @@ TEST_F(GridRoundTrip, EveryGridOfTheReaderWritesBack) {
 // content ends in blanks of its own (a delimiter's). Text cells keep their
 // blanks in their lists. The edit here: the content's first child taken
 // again at its end; or the content's last child removed.
-TEST_F(GridRoundTrip, CellsWriteTheirTextUntilEdited) {
+TEST_F(GridRoundTrip, CellsWriteTheirTextUntilEdited)
+{
     const struct {
         const char* text;
         bool append;
@@ -68,8 +70,7 @@ TEST_F(GridRoundTrip, CellsWriteTheirTextUntilEdited) {
          "$\\MATRIX{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{(a+b)=c,d.5(}$"},
         {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{Name,Value.2}", true,
          "\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{Name,Value.2Name}"},
-        {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{ a  b }", false,
-         "\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{ a b}"},
+        {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{ a  b }", false, "\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{ a b}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -86,10 +87,8 @@ TEST_F(GridRoundTrip, CellsWriteTheirTextUntilEdited) {
         ASSERT_GT(content->PeekChildCount(), 0);
         // A copy of the grid keeps the text as read.
         std::unique_ptr<Element> copy = para->Clone(nullptr);
-        if (c.append)
-            content->InsertChild(content->PeekChild(1)->Clone(nullptr).release(), content->PeekChildCount() + 1, nullptr);
-        else
-            content->RemoveChild(content->PeekChildCount(), true, false);
+        if (c.append) content->InsertChild(content->PeekChild(1)->Clone(nullptr).release(), content->PeekChildCount() + 1, nullptr);
+        else content->RemoveChild(content->PeekChildCount(), true, false);
         const std::string edited = Write(*para);
         EXPECT_EQ(edited, c.edited);
         EXPECT_EQ(Write(*ReadPara(edited)), edited);
@@ -98,11 +97,11 @@ TEST_F(GridRoundTrip, CellsWriteTheirTextUntilEdited) {
 }
 
 // The grid pieces' control words come from the application's table.
-TEST_F(GridRoundTrip, NameTableHoldsTheGridWords) {
-    for (char16_t code : {gridcode::kDisplay, gridcode::kMlSub, gridcode::kMlSuper, gridcode::kTable,
-                          gridcode::kMatrix, gridcode::kCell, gridcode::kRow, gridcode::kDroppedRow,
-                          gridcode::kRowRules, gridcode::kColumnRules, gridcode::kFullRule, gridcode::kSpanRule,
-                          gridcode::kMultiCell}) {
+TEST_F(GridRoundTrip, NameTableHoldsTheGridWords)
+{
+    for (char16_t code : {gridcode::kDisplay, gridcode::kMlSub, gridcode::kMlSuper, gridcode::kTable, gridcode::kMatrix, gridcode::kCell,
+                          gridcode::kRow, gridcode::kDroppedRow, gridcode::kRowRules, gridcode::kColumnRules, gridcode::kFullRule,
+                          gridcode::kSpanRule, gridcode::kMultiCell}) {
         SCOPED_TRACE(static_cast<int>(code));
         TextString name;
         int font = 0;
@@ -114,7 +113,8 @@ TEST_F(GridRoundTrip, NameTableHoldsTheGridWords) {
 }
 
 // What the reader builds of a grid: kind, size, style and cell ranges.
-TEST_F(GridRoundTrip, ReaderBuildsGrids) {
+TEST_F(GridRoundTrip, ReaderBuildsGrids)
+{
     auto para = ReadPara("\\TABLE{2,2}{c}\\VR{1,,l,,,}{1,,c,,,}{1,,,,,}\\HR{\\hline , ,\\hline }"
                          "\\CELL{Name}\\CELL{Value}\\CELL[2,1,,,,,c,,]{Both}");
     auto* table = dynamic_cast<GridNode*>(FindKind(para.get(), kKindTable));
@@ -151,7 +151,8 @@ TEST_F(GridRoundTrip, ReaderBuildsGrids) {
 }
 
 // The pieces of the form one at a time, each read and written back.
-TEST_F(GridRoundTrip, FormsReadAndWriteBack) {
+TEST_F(GridRoundTrip, FormsReadAndWriteBack)
+{
     const char* const forms[] = {
         // Styles b, B, v, V, p, c, s, m; positions t, c, b.
         "$\\MATRIX[b]{1,1}{t}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{a}$",
@@ -194,7 +195,8 @@ TEST_F(GridRoundTrip, FormsReadAndWriteBack) {
 // Ragged rows, missing and extra cells, spans past the edges and broken
 // headers: the Part's error where the text is malformed, and always a grid
 // whose cells tile it.
-TEST_F(GridRoundTrip, BadGridsStayWellFormed) {
+TEST_F(GridRoundTrip, BadGridsStayWellFormed)
+{
     struct Case {
         const char* text;
         bool malformed;
@@ -206,10 +208,8 @@ TEST_F(GridRoundTrip, BadGridsStayWellFormed) {
         // Extra cells open further rows.
         {"\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{a}\\CELL{b}\\CELL{c}", false, 2, 2, 4},
         // A span past the right edge stops there; one past the last row too.
-        {"\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL[5,1,,,,,c,,]{b}\\CELL{c}\\CELL{d}",
-         false, 2, 2, 4},
-        {"\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL[1,18030,,,,,c,,]{a}\\CELL{b}\\CELL{d}", false, 2,
-         2, 3},
+        {"\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL[5,1,,,,,c,,]{b}\\CELL{c}\\CELL{d}", false, 2, 2, 4},
+        {"\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL[1,18030,,,,,c,,]{a}\\CELL{b}\\CELL{d}", false, 2, 2, 3},
         // A cell below a row-spanning one takes the next free place.
         {"\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL[1,2,,,,,l,,]{a}\\CELL{b}\\CELL{d}", false, 2, 2, 3},
         // Unknown rules end the separators, not the grid.
@@ -242,8 +242,7 @@ TEST_F(GridRoundTrip, BadGridsStayWellFormed) {
         Write(*para);
     }
     // Headers: zero rows or columns, no comma, a bracket never closed.
-    for (const char* header : {"\\TABLE{0,3}{c}", "\\TABLE{3,0}{c}", "\\TABLE{3}{c}", "\\MATRIX[bx{2,2}{c}",
-                               "\\MATRIX{2,2}{c"}) {
+    for (const char* header : {"\\TABLE{0,3}{c}", "\\TABLE{3,0}{c}", "\\TABLE{3}{c}", "\\MATRIX[bx{2,2}{c}", "\\MATRIX{2,2}{c"}) {
         std::uint16_t code = 0;
         auto para = ReadPara(std::string("$") + header + "$", &code);
         Write(*para);

@@ -35,7 +35,8 @@ struct GridName {
 // every code is asked for: the table's value is the font a character is
 // drawn in, which for these command codes is the command class the
 // scanner reads them by.
-inline std::vector<GridName> LoadGridNames(bool everyCode = false) {
+inline std::vector<GridName> LoadGridNames(bool everyCode = false)
+{
     std::vector<GridName> names;
 #ifdef LW_TESTDATA_DIR
     std::ifstream in(std::string(LW_TESTDATA_DIR) + "/../resources/tables.rc", std::ios::binary);
@@ -51,8 +52,7 @@ inline std::vector<GridName> LoadGridNames(bool everyCode = false) {
         char name[64] = {};
         int font = 0;
         if (std::sscanf(line.c_str(), " 0x%x , \"%63[^\"]\" , %d", &code, name, &font) != 3) continue;
-        if (everyCode || (code >= 0xE000 && code <= 0xF8FF))
-            names.push_back(GridName{static_cast<std::uint16_t>(code), name, font});
+        if (everyCode || (code >= 0xE000 && code <= 0xF8FF)) names.push_back(GridName{static_cast<std::uint16_t>(code), name, font});
     }
 #endif
     return names;
@@ -62,7 +62,8 @@ class GridNames : public MarkupServices {
 public:
     // everyCode: the whole table in front, as the application names
     // characters (arrows, relations and letters too).
-    explicit GridNames(bool everyCode = false) : previous_(&GetMarkupServices()), names_(LoadGridNames(everyCode)) {
+    explicit GridNames(bool everyCode = false) : previous_(&GetMarkupServices()), names_(LoadGridNames(everyCode))
+    {
         SetMarkupServices(this);
         RegisterGridNodeMakers();
     }
@@ -72,7 +73,8 @@ public:
 
     const std::vector<GridName>& Names() const { return names_; }
 
-    std::uint16_t NameToChar(const char* name, int length, int& font) const override {
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override
+    {
         for (const GridName& e : names_) {
             if (static_cast<int>(e.name.size()) == length && std::memcmp(e.name.data(), name, length) == 0) {
                 font = e.font;
@@ -81,7 +83,8 @@ public:
         }
         return previous_->NameToChar(name, length, font);
     }
-    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
+    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override
+    {
         for (const GridName& e : names_) {
             if (e.code == code) {
                 if (name) *name = e.name.c_str();
@@ -107,7 +110,8 @@ using math_test::ReadPara;
 using math_test::Write;
 
 // The first node of a kind in the tree (depth first), or null.
-inline Element* FindKind(Element* node, std::int32_t kind) {
+inline Element* FindKind(Element* node, std::int32_t kind)
+{
     if (!node) return nullptr;
     if (node->Kind() == kind) return node;
     for (int i = 1; i <= node->PeekChildCount(); ++i)
@@ -116,13 +120,15 @@ inline Element* FindKind(Element* node, std::int32_t kind) {
 }
 
 // Every grid node in the tree.
-inline void CollectGrids(Element* node, std::vector<GridNode*>& out) {
+inline void CollectGrids(Element* node, std::vector<GridNode*>& out)
+{
     if (!node) return;
     if (auto* grid = dynamic_cast<GridNode*>(node)) out.push_back(grid);
     for (int i = 1; i <= node->PeekChildCount(); ++i) CollectGrids(node->PeekChild(i), out);
 }
 
-inline std::string Unescape(const std::string& text) {
+inline std::string Unescape(const std::string& text)
+{
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
@@ -138,12 +144,13 @@ inline std::string Unescape(const std::string& text) {
 #ifdef LW_TESTDATA_DIR
 struct ReaderGrid {
     std::string document;
-    std::string text;     // as the reader writes it
+    std::string text;  // as the reader writes it
     std::string written;  // as the editor writes it back (text when the same)
 };
 
 // The fixture of grids the reader writes.
-inline std::vector<ReaderGrid> ReaderGrids() {
+inline std::vector<ReaderGrid> ReaderGrids()
+{
     std::vector<ReaderGrid> grids;
     std::ifstream in(std::string(LW_TESTDATA_DIR) + "/model/grids/reader-grids.txt", std::ios::binary);
     std::string line;
@@ -162,7 +169,8 @@ inline std::vector<ReaderGrid> ReaderGrids() {
 namespace detail {
 
 // The end of the group opened at text[i] ("{" or "["); npos when open.
-inline std::size_t GroupEnd(const std::string& t, std::size_t i) {
+inline std::size_t GroupEnd(const std::string& t, std::size_t i)
+{
     const char open = t[i];
     int depth = 0;
     for (std::size_t j = i; j < t.size(); ++j) {
@@ -179,7 +187,8 @@ inline std::size_t GroupEnd(const std::string& t, std::size_t i) {
     return std::string::npos;
 }
 
-inline bool At(const std::string& t, std::size_t i, const char* word) {
+inline bool At(const std::string& t, std::size_t i, const char* word)
+{
     const std::size_t n = std::strlen(word);
     if (t.compare(i, n, word) != 0) return false;
     return i + n >= t.size() || !std::isalpha(static_cast<unsigned char>(t[i + n]));
@@ -188,7 +197,8 @@ inline bool At(const std::string& t, std::size_t i, const char* word) {
 void Skeleton(const std::string& t, std::size_t from, std::size_t to, std::string& out);
 
 // A grid at i: its structure into out; the index after it.
-inline std::size_t GridSkeleton(const std::string& t, std::size_t i, std::size_t to, std::string& out) {
+inline std::size_t GridSkeleton(const std::string& t, std::size_t i, std::size_t to, std::string& out)
+{
     auto copyGroup = [&](std::size_t& j) {
         const std::size_t end = GroupEnd(t, j);
         if (end == std::string::npos || end > to) return false;
@@ -265,7 +275,8 @@ inline std::size_t GridSkeleton(const std::string& t, std::size_t i, std::size_t
     return j;
 }
 
-inline void Skeleton(const std::string& t, std::size_t from, std::size_t to, std::string& out) {
+inline void Skeleton(const std::string& t, std::size_t from, std::size_t to, std::string& out)
+{
     for (std::size_t i = from; i < to;) {
         if (t[i] == '\\' && (At(t, i, "\\MATRIX") || At(t, i, "\\TABLE") || At(t, i, "\\EQN"))) {
             const std::size_t next = GridSkeleton(t, i, to, out);
@@ -281,7 +292,8 @@ inline void Skeleton(const std::string& t, std::size_t from, std::size_t to, std
 // The structure of every grid in the text, nested ones too: headers,
 // formats, separators, cell brackets, display groups; everything else (the
 // contents of the cells) left out.
-inline std::string GridSkeleton(const std::string& text) {
+inline std::string GridSkeleton(const std::string& text)
+{
     std::string out;
     detail::Skeleton(text, 0, text.size(), out);
     return out;

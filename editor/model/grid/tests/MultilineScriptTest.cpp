@@ -21,7 +21,8 @@ protected:
 };
 
 // A chain of positions down a path of indexes from node.
-AttrChain* Path(Element* node, std::initializer_list<int> path) {
+AttrChain* Path(Element* node, std::initializer_list<int> path)
+{
     AttrChain* head = nullptr;
     AttrChain* tail = nullptr;
     for (int index : path) {
@@ -34,7 +35,8 @@ AttrChain* Path(Element* node, std::initializer_list<int> path) {
     return head;
 }
 
-TEST_F(MultilineScriptTest, LineBreakInAScriptMakesLines) {
+TEST_F(MultilineScriptTest, LineBreakInAScriptMakesLines)
+{
     struct Case {
         const char* text;
         int part;  // the script's part holding the caret
@@ -77,9 +79,7 @@ TEST_F(MultilineScriptTest, LineBreakInAScriptMakesLines) {
         // A further break adds a line.
         std::unique_ptr<AttrChain> inLine(new AttrChain(lines, 2));
         inLine->SetNext(new AttrChain(lines->PeekChild(2), 1));
-        EXPECT_EQ(lines->ApplyRequestAt(enter, 3, inLine.get(), 0x302, nullptr, &device.state, &modified, 0, nullptr,
-                                        nullptr),
-                  1);
+        EXPECT_EQ(lines->ApplyRequestAt(enter, 3, inLine.get(), 0x302, nullptr, &device.state, &modified, 0, nullptr, nullptr), 1);
         EXPECT_EQ(lines->RowCount(), 3);
         // Lay out: lines have no side margins; an empty line measures like M.
         ExtentRecord extent;
@@ -93,7 +93,8 @@ TEST_F(MultilineScriptTest, LineBreakInAScriptMakesLines) {
     }
 }
 
-TEST_F(MultilineScriptTest, CellFormReadsBack) {
+TEST_F(MultilineScriptTest, CellFormReadsBack)
+{
     MultilineScriptNode lines(kKindMlSub, 0x302);
     const std::string text = "{\\CELL{a}\\CELL{b}\\CELL{c}}";
     TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);

@@ -18,18 +18,19 @@ const char* const kTexTable[8] = {
     "1   1   *   (3) 0   0   0   (1)",  // Op
     "(2) (2) *   *   (2) *   *   (2)",  // Bin
     "(3) (3) *   0   (3) 0   0   (3)",  // Rel
-    "0   0   *   0   0   0   0   0",    // Open
+    "0   0   *   0   0   0   0   0",  // Open
     "0   1   (2) (3) 0   0   0   (1)",  // Close
     "(1) (1) *   (1) (1) (1) (1) (1)",  // Punct
     "(1) 1   (2) (3) (1) 0   (1) (1)",  // Inner
 };
 
 struct Expected {
-    int amount = 0;         // 0 none, 1 thin, 2 medium, 3 thick
-    bool scripts = false;   // kept in script sizes
+    int amount = 0;  // 0 none, 1 thin, 2 medium, 3 thick
+    bool scripts = false;  // kept in script sizes
 };
 
-Expected FromTexTable(int left, int right) {
+Expected FromTexTable(int left, int right)
+{
     std::istringstream row(kTexTable[left]);
     std::string cell;
     for (int i = 0; i <= right; ++i) row >> cell;
@@ -45,11 +46,13 @@ Expected FromTexTable(int left, int right) {
 }
 
 // The fixed device measures thin, medium and thick as 5, 10 and 15.
-std::int32_t Width(FixedMetricsDevice& device, int amount) {
+std::int32_t Width(FixedMetricsDevice& device, int amount)
+{
     return amount == 0 ? 0 : device.facade.FontMetric(device.Key(), 0, 29 + amount);
 }
 
-TEST(AtomSpacing, EveryPairOfClassesInEveryStyle) {
+TEST(AtomSpacing, EveryPairOfClassesInEveryStyle)
+{
     FixedMetricsDevice device;
     ASSERT_EQ(Width(device, 1), 5);
     ASSERT_EQ(Width(device, 2), 10);
@@ -77,29 +80,29 @@ TEST(AtomSpacing, EveryPairOfClassesInEveryStyle) {
 // in display and text styles only; 8 is no neighbour, other classes than
 // TeX's count as ordinary, and a binary operator without a left operand is
 // ordinary.
-TEST(AtomSpacing, CharacterClassesUseTheSameTable) {
+TEST(AtomSpacing, CharacterClassesUseTheSameTable)
+{
     const struct {
         int before, own, after, style;
         std::int32_t spaceBefore, spaceAfter;
     } cases[] = {
-        {0, 3, 0, 3, 15, 15},   // a = b
-        {0, 2, 0, 1, 10, 10},   // a + b in display
-        {3, 2, 0, 3, 15, 0},    // = + b: the plus is ordinary
-        {8, 2, 0, 3, 0, 0},     // + b at the start
-        {13, 2, 13, 4, 10, 10}, // other classes are ordinary
-        {0, 3, 2, 3, 15, 15},   // a relation before a binary operator
-        {0, 6, 2, 3, 0, 5},     // punctuation before a binary operator
-        {0, 6, 8, 3, 0, 0},     // no neighbour after
-        {5, 1, 0, 3, 5, 5},     // ) op a
-        {0, 7, 4, 3, 5, 5},     // ord inner open
-        {0, 3, 0, 5, 0, 0},     // script style: none
-        {0, 3, 0, 0, 0, 0},     // no mathematics style: none
+        {0, 3, 0, 3, 15, 15},  // a = b
+        {0, 2, 0, 1, 10, 10},  // a + b in display
+        {3, 2, 0, 3, 15, 0},  // = + b: the plus is ordinary
+        {8, 2, 0, 3, 0, 0},  // + b at the start
+        {13, 2, 13, 4, 10, 10},  // other classes are ordinary
+        {0, 3, 2, 3, 15, 15},  // a relation before a binary operator
+        {0, 6, 2, 3, 0, 5},  // punctuation before a binary operator
+        {0, 6, 8, 3, 0, 0},  // no neighbour after
+        {5, 1, 0, 3, 5, 5},  // ) op a
+        {0, 7, 4, 3, 5, 5},  // ord inner open
+        {0, 3, 0, 5, 0, 0},  // script style: none
+        {0, 3, 0, 0, 0, 0},  // no mathematics style: none
     };
     for (const auto& c : cases) {
         FixedMetricsDevice device;
         std::int32_t before = -1, after = -1;
-        MathLayout::ClassSpacing(c.before, c.own, c.after, before, after, static_cast<std::uint16_t>(c.style << 8 | 2),
-                                 &device.state);
+        MathLayout::ClassSpacing(c.before, c.own, c.after, before, after, static_cast<std::uint16_t>(c.style << 8 | 2), &device.state);
         EXPECT_EQ(before, c.spaceBefore) << c.before << " " << c.own << " " << c.after << " style " << c.style;
         EXPECT_EQ(after, c.spaceAfter) << c.before << " " << c.own << " " << c.after << " style " << c.style;
     }

@@ -17,7 +17,8 @@ namespace structure_test {
 
 // The first fault found, or "" when the text passes. strict: the written
 // text must read back to the same text.
-inline std::string CheckFormula(const std::string& text, FixedMetricsDevice& device, bool strict) {
+inline std::string CheckFormula(const std::string& text, FixedMetricsDevice& device, bool strict)
+{
     auto para = math_test::ReadPara(text);
     const std::string first = math_test::Write(*para);
     auto again = math_test::ReadPara(first);
@@ -60,8 +61,8 @@ inline std::string CheckFormula(const std::string& text, FixedMetricsDevice& dev
                 PositionBoxResult boxed;
                 item->PositionBox(at.get(), at.get(), 0, 0, {0, 0}, boxed, state, 0, 0);
                 if (offset.first < 0 || offset.first > reach) {
-                    return "a hit at " + std::to_string(x) + " gives offset " + std::to_string(offset.first) +
-                           " outside " + std::to_string(reach) + "\n" + first;
+                    return "a hit at " + std::to_string(x) + " gives offset " + std::to_string(offset.first) + " outside " +
+                           std::to_string(reach) + "\n" + first;
                 }
             }
         }

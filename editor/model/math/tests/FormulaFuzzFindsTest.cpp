@@ -13,7 +13,8 @@ using namespace structure_test;
 
 namespace {
 
-TEST(FormulaFuzzFinds, ReplayedInputsPass) {
+TEST(FormulaFuzzFinds, ReplayedInputsPass)
+{
     Scope names;
     FixedMetricsDevice device;
     const std::filesystem::path folder = std::filesystem::path(LW_TESTDATA_DIR) / "model/math/fuzz-finds";

@@ -5,14 +5,14 @@
 
 namespace {
 
-TEST(FractionLayout, PartStyleByForm) {
+TEST(FractionLayout, PartStyleByForm)
+{
     const struct {
         std::int32_t form;
         std::uint16_t style, parts;
     } cases[] = {
-        {0, 0x0001, 0x0302}, {0, 0x0601, 0x0602}, {0, 0x0503, 0x0503},
-        {1, 0x0001, 0x0102}, {1, 0x0402, 0x0202}, {1, 0x0703, 0x0103},
-        {2, 0x0001, 0x0302}, {2, 0x0602, 0x0402}, {2, 0x0507, 0x0307},
+        {0, 0x0001, 0x0302}, {0, 0x0601, 0x0602}, {0, 0x0503, 0x0503}, {1, 0x0001, 0x0102}, {1, 0x0402, 0x0202},
+        {1, 0x0703, 0x0103}, {2, 0x0001, 0x0302}, {2, 0x0602, 0x0402}, {2, 0x0507, 0x0307},
     };
     for (const auto& c : cases) {
         FractionSettings settings;
@@ -21,7 +21,8 @@ TEST(FractionLayout, PartStyleByForm) {
     }
 }
 
-TEST(FractionLayout, SettingsAndCodes) {
+TEST(FractionLayout, SettingsAndCodes)
+{
     FractionSettings settings;
     settings.Set(0, 1, kFractionBar, 0xE081, 0, nullptr);
     EXPECT_EQ(settings.delimiters, 0u);
@@ -31,7 +32,7 @@ TEST(FractionLayout, SettingsAndCodes) {
         std::int32_t bar;
         std::uint16_t left, right, code;
     } codes[] = {
-        {0, 0xE080, 0xE096, 63001}, {0, 0, 0, 63002}, {2, 0, 0, 63003}, {1, 0, 0, 63000},
+        {0, 0xE080, 0xE096, 63001}, {0, 0, 0, 63002},           {2, 0, 0, 63003},           {1, 0, 0, 63000},
         {1, 0xE081, 0xE097, 63004}, {0, 0xE081, 0xE097, 63005}, {2, 0xE080, 0xE096, 63006}, {1, 0xE080, 0, 63000},
     };
     for (const auto& c : codes) EXPECT_EQ(FractionSettings::CodeFor(c.bar, c.left, c.right), c.code);
@@ -39,7 +40,8 @@ TEST(FractionLayout, SettingsAndCodes) {
 
 Extent FixedDelimiter(void*, char16_t, const Extent&) { return Extent{15, 15, 6}; }
 
-TEST(FractionLayout, Placement) {
+TEST(FractionLayout, Placement)
+{
     FractionSettings settings;
     FractionMetrics metrics;
     metrics.gap = 2;

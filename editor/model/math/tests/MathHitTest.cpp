@@ -24,7 +24,8 @@ namespace {
 class AxisFacade : public FixedMetricsFacade {
 public:
     std::map<int, std::int32_t> metrics;
-    std::int32_t FontMetric(DeviceKey key, int font, int id) override {
+    std::int32_t FontMetric(DeviceKey key, int font, int id) override
+    {
         auto it = metrics.find(id);
         return it != metrics.end() ? it->second : FixedMetricsFacade::FontMetric(key, font, id);
     }
@@ -44,7 +45,8 @@ protected:
     // The text's first item (a formula, or the paragraph when it is
     // text) laid out on one line in the style; its child of the index, or
     // the item itself for index 0.
-    Element* LaidOut(const char* text, std::uint16_t style, int child) {
+    Element* LaidOut(const char* text, std::uint16_t style, int child)
+    {
         para = ReadPara(text);
         return LayOutFirstItem(*para, kKey, &state, style, child);
     }
@@ -54,15 +56,16 @@ protected:
 // path from the node down ("1.0": the upper part, before its first item);
 // a miss leaves no position and either moves the point before the node (x
 // negative) or moves the caller on past it (q grows by the width).
-TEST_F(MathHitTest, PointsFindThePartByHeight) {
+TEST_F(MathHitTest, PointsFindThePartByHeight)
+{
     struct Case {
         const char* text;
         int child;  // the node's index in the formula
         std::uint16_t style;
         std::int32_t x, y;
         const char* path;  // "" for no position
-        std::int32_t q;    // the caller's x after the call
-        bool before;       // a miss that lies before the node
+        std::int32_t q;  // the caller's x after the call
+        bool before;  // a miss that lies before the node
     };
     // Characters 8 high, 2 deep, 10 wide; the axis (metric 12) is 3.
     const Case cases[] = {
@@ -136,28 +139,26 @@ TEST_F(MathHitTest, PointsFindThePartByHeight) {
 // offset (downwards) from the node's baseline, by the parts' offsets. The
 // sum's limits lie 12 above and 12 below it; the integral's beside it from
 // x 10, the upper one 3 up and the lower 11 down.
-TEST_F(MathHitTest, RangeOffsetsGoThroughThePartsOffsets) {
+TEST_F(MathHitTest, RangeOffsetsGoThroughThePartsOffsets)
+{
     struct Case {
         const char* text;
         std::uint16_t style;
         int startPart, startIndex;  // startPart 0: from the node's start
-        int endPart, endIndex;      // endPart 0: to the node's end
+        int endPart, endIndex;  // endPart 0: to the node's end
         std::int32_t first, second;
     };
     // Heights count upwards: the upper limit above the baseline, the lower
     // one below it; leaving a part comes back down (or up) by its height.
     const Case cases[] = {
-        {"$\\sum_{i}^{n}a$", 0x0102, 0, 0, 1, 0, 0, 12},
-        {"$\\sum_{i}^{n}a$", 0x0102, 0, 0, 2, 1, 10, -12},
-        {"$\\sum_{i}^{n}a$", 0x0102, 1, 1, 0, 0, 0, -12},
-        {"$\\int_{0}^{1}f$", 0x0102, 0, 0, 1, 1, 20, 3},
-        {"$\\int_{0}^{1}f$", 0x0102, 1, 0, 2, 1, 10, -14},
-        {"$\\int_{0}^{1}f$", 0x0102, 2, 0, 2, 1, 10, 0},
+        {"$\\sum_{i}^{n}a$", 0x0102, 0, 0, 1, 0, 0, 12},   {"$\\sum_{i}^{n}a$", 0x0102, 0, 0, 2, 1, 10, -12},
+        {"$\\sum_{i}^{n}a$", 0x0102, 1, 1, 0, 0, 0, -12},  {"$\\int_{0}^{1}f$", 0x0102, 0, 0, 1, 1, 20, 3},
+        {"$\\int_{0}^{1}f$", 0x0102, 1, 0, 2, 1, 10, -14}, {"$\\int_{0}^{1}f$", 0x0102, 2, 0, 2, 1, 10, 0},
         {"$\\int_{0}^{1}f$", 0x0102, 0, 0, 0, 0, 20, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.startPart) + "." + std::to_string(c.startIndex) +
-                     " to " + std::to_string(c.endPart) + "." + std::to_string(c.endIndex));
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.startPart) + "." + std::to_string(c.startIndex) + " to " +
+                     std::to_string(c.endPart) + "." + std::to_string(c.endIndex));
         Element* node = LaidOut(c.text, c.style, 1);
         ASSERT_NE(node, nullptr);
         auto at = [&](int part, int index) -> std::unique_ptr<AttrChain> {
@@ -177,7 +178,8 @@ TEST_F(MathHitTest, RangeOffsetsGoThroughThePartsOffsets) {
 
 // A node without a layout for the key answers as any node: past it or
 // before it by halves of no width.
-TEST_F(MathHitTest, NoLayoutNoPosition) {
+TEST_F(MathHitTest, NoLayoutNoPosition)
+{
     para = ReadPara("$\\sum_{i}^{n}x_{i}\\overline{y}$");
     Element* math = para->ChildAt(1);
     for (int i : {1, 3, 4}) {
@@ -192,7 +194,8 @@ TEST_F(MathHitTest, NoLayoutNoPosition) {
 // The positions near an offset (a word selected by a double click): inside
 // the part under the offset, or the part of the position given; none over
 // an operator's glyph or in a decoration's margin.
-TEST_F(MathHitTest, PositionsNearAnOffsetComeFromTheParts) {
+TEST_F(MathHitTest, PositionsNearAnOffsetComeFromTheParts)
+{
     struct Case {
         const char* text;
         int child;

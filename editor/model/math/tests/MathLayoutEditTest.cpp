@@ -25,12 +25,13 @@ public:
     std::map<int, std::int32_t> metrics;
     // The sizes of the fonts selected, in order.
     std::vector<std::int32_t> sizes;
-    int SelectFont(DeviceKey key, const char* face, std::int32_t slant, std::int32_t weight,
-                   std::int32_t size) override {
+    int SelectFont(DeviceKey key, const char* face, std::int32_t slant, std::int32_t weight, std::int32_t size) override
+    {
         sizes.push_back(size);
         return FixedMetricsFacade::SelectFont(key, face, slant, weight, size);
     }
-    std::int32_t FontMetric(DeviceKey key, int font, int id) override {
+    std::int32_t FontMetric(DeviceKey key, int font, int id) override
+    {
         auto it = metrics.find(id);
         return it != metrics.end() ? it->second : FixedMetricsFacade::FontMetric(key, font, id);
     }
@@ -49,13 +50,14 @@ protected:
     MathDevice device;
 
     // The first node of the first formula of the text (kept alive by para).
-    template <class T>
-    T* FirstInMath(const char* text) {
+    template <class T> T* FirstInMath(const char* text)
+    {
         para = ReadPara(text);
         Element* math = para->ChildAt(1);
         return math ? dynamic_cast<T*>(math->ChildAt(1)) : nullptr;
     }
-    Extent PartExtent(Element* part) {
+    Extent PartExtent(Element* part)
+    {
         Extent e;
         part->GetExtent(e, MathDevice::kKey);
         return e;
@@ -67,7 +69,8 @@ protected:
 // (the tags' percentages of the mathematics size): the larger one in the
 // display styles, the other from the text style on; the normal size comes
 // back afterwards.
-TEST_F(MathLayoutTest, LargeOperatorsTakeTheOperatorSizes) {
+TEST_F(MathLayoutTest, LargeOperatorsTakeTheOperatorSizes)
+{
     device.tags.ints[5638] = 100;  // the mathematics size
     device.tags.ints[5662] = 120;
     device.tags.ints[5663] = 150;
@@ -84,14 +87,14 @@ TEST_F(MathLayoutTest, LargeOperatorsTakeTheOperatorSizes) {
         ExtentRecord placed;
         op->PlaceOnLine(MathDevice::kKey, &device.state, c.style, &placed, nullptr, nullptr);
         ASSERT_FALSE(device.facade.sizes.empty());
-        EXPECT_NE(std::find(device.facade.sizes.begin(), device.facade.sizes.end(), c.operatorSize),
-                  device.facade.sizes.end());
+        EXPECT_NE(std::find(device.facade.sizes.begin(), device.facade.sizes.end(), c.operatorSize), device.facade.sizes.end());
         // The last font selected is the style's own again.
         EXPECT_NE(device.facade.sizes.back(), c.operatorSize);
     }
 }
 
-TEST_F(MathLayoutTest, OperatorLimitsAboveAndBelow) {
+TEST_F(MathLayoutTest, OperatorLimitsAboveAndBelow)
+{
     device.facade.metrics = {{12, 3}, {14, 2}, {15, 3}, {16, 5}, {17, 6}, {18, 1}};
     auto* op = FirstInMath<OperatorNode>("$\\sum_{i}^{nn}a$");
     ASSERT_NE(op, nullptr);
@@ -118,18 +121,19 @@ TEST_F(MathLayoutTest, OperatorLimitsAboveAndBelow) {
     EXPECT_EQ(extent.extent.width, width);
 }
 
-TEST_F(MathLayoutTest, LimitsPlacementByStyleAndSetting) {
+TEST_F(MathLayoutTest, LimitsPlacementByStyleAndSetting)
+{
     struct Case {
         const char* text;
         std::uint16_t style;
         bool above;
     };
     const Case cases[] = {
-        {"$\\sum_{i}a$", 0x0102, true},           // display: a sum puts them above and below
-        {"$\\int_{i}a$", 0x0102, false},          // an integral keeps them beside
-        {"$\\int\\limits_{i}a$", 0x0102, true},   // unless the text asks
+        {"$\\sum_{i}a$", 0x0102, true},  // display: a sum puts them above and below
+        {"$\\int_{i}a$", 0x0102, false},  // an integral keeps them beside
+        {"$\\int\\limits_{i}a$", 0x0102, true},  // unless the text asks
         {"$\\sum\\nolimits_{i}a$", 0x0102, false},
-        {"$\\sum_{i}a$", 0x0302, false},          // inline: both beside
+        {"$\\sum_{i}a$", 0x0302, false},  // inline: both beside
         {"$\\int_{i}a$", 0x0302, false},
     };
     for (const Case& c : cases) {
@@ -140,19 +144,21 @@ TEST_F(MathLayoutTest, LimitsPlacementByStyleAndSetting) {
     }
 }
 
-TEST_F(MathLayoutTest, OperatorPartStyles) {
+TEST_F(MathLayoutTest, OperatorPartStyles)
+{
     const struct {
         std::int32_t size;
         std::uint16_t style, parts;
-    } cases[] = {{0, 0x0101, 0x0102}, {2, 0x0101, 0x0302}, {1, 0x0402, 0x0202}, {0, 0x0000, 0x0300},
-                 {0, 0x0502, 0x0302}, {0, 0x0602, 0x0402}};
+    } cases[] = {{0, 0x0101, 0x0102}, {2, 0x0101, 0x0302}, {1, 0x0402, 0x0202},
+                 {0, 0x0000, 0x0300}, {0, 0x0502, 0x0302}, {0, 0x0602, 0x0402}};
     for (const auto& c : cases) {
         OperatorNode op(0x2211, c.size, 0);
         EXPECT_EQ(op.ChildStyle(c.style), c.parts) << c.size << " " << c.style;
     }
 }
 
-TEST_F(MathLayoutTest, ScriptPlacedAgainstItsBase) {
+TEST_F(MathLayoutTest, ScriptPlacedAgainstItsBase)
+{
     device.facade.metrics = {{14, 3}, {15, 3}, {13, 1}, {44, 5}};
     auto para2 = ReadPara("$x_{i}^{2}$");
     Element* math = para2->ChildAt(1);
@@ -185,7 +191,8 @@ TEST_F(MathLayoutTest, ScriptPlacedAgainstItsBase) {
     EXPECT_EQ(taller.extent.height, std::max(20, up + upper.height));
 }
 
-TEST_F(MathLayoutTest, DecorationPlacement) {
+TEST_F(MathLayoutTest, DecorationPlacement)
+{
     struct Case {
         const char* text;
         bool inMath;
@@ -244,7 +251,8 @@ TEST_F(MathLayoutTest, DecorationPlacement) {
 
 // ---- Editing ----------------------------------------------------------------------------------------------------
 
-TEST_F(MathLayoutTest, OperatorSettingsAndParts) {
+TEST_F(MathLayoutTest, OperatorSettingsAndParts)
+{
     auto* op = FirstInMath<OperatorNode>("$\\sum_{i}a$");
     ASSERT_NE(op, nullptr);
     EngineRequest settings(14, nullptr);
@@ -286,7 +294,8 @@ TEST_F(MathLayoutTest, OperatorSettingsAndParts) {
     EXPECT_EQ(props->Code(), 87);
 }
 
-TEST_F(MathLayoutTest, ScriptGainsItsOtherPart) {
+TEST_F(MathLayoutTest, ScriptGainsItsOtherPart)
+{
     para = ReadPara("$x_{i}$");
     auto* script = dynamic_cast<ScriptNode*>(para->ChildAt(1)->ChildAt(2));
     ASSERT_NE(script, nullptr);
@@ -308,7 +317,8 @@ TEST_F(MathLayoutTest, ScriptGainsItsOtherPart) {
 
 // A prime typed after a script or an operator goes to the end of its upper
 // part (made when missing); with bit 0 of the flags set it is not taken.
-TEST_F(MathLayoutTest, APrimeGoesIntoTheUpperPart) {
+TEST_F(MathLayoutTest, APrimeGoesIntoTheUpperPart)
+{
     struct Case {
         const char* text;
         const char* primed;
@@ -324,8 +334,7 @@ TEST_F(MathLayoutTest, APrimeGoesIntoTheUpperPart) {
         Element* math = para->ChildAt(1);
         Element* node = nullptr;
         for (int i = 1; i <= math->ChildCount() && !node; ++i)
-            if (math->ChildAt(i)->Kind() == kKindScript || math->ChildAt(i)->Kind() == kKindOperator)
-                node = math->ChildAt(i);
+            if (math->ChildAt(i)->Kind() == kKindScript || math->ChildAt(i)->Kind() == kKindOperator) node = math->ChildAt(i);
         ASSERT_NE(node, nullptr);
         EngineRequest prime(11, nullptr);
         prime.SetPair(0, IdPair(8, 1));
@@ -345,7 +354,8 @@ TEST_F(MathLayoutTest, APrimeGoesIntoTheUpperPart) {
     }
 }
 
-TEST_F(MathLayoutTest, DecorationCodeChange) {
+TEST_F(MathLayoutTest, DecorationCodeChange)
+{
     para = ReadPara("\\underline{t}");
     auto* decor = dynamic_cast<DecorNode*>(para->ChildAt(1));
     ASSERT_NE(decor, nullptr);
@@ -368,7 +378,8 @@ TEST_F(MathLayoutTest, DecorationCodeChange) {
     EXPECT_EQ(frame.RangeDepth(nullptr, nullptr), frame.Child()->RangeDepth(nullptr, nullptr) + 1);
 }
 
-TEST_F(MathLayoutTest, OperatorTakesAFollowingScript) {
+TEST_F(MathLayoutTest, OperatorTakesAFollowingScript)
+{
     para = ReadPara("$\\sum x_{i}^{n}$");
     Element* math = para->ChildAt(1);
     auto* op = dynamic_cast<OperatorNode*>(math->ChildAt(1));
@@ -388,7 +399,8 @@ TEST_F(MathLayoutTest, OperatorTakesAFollowingScript) {
 
 // An operator or a script takes the parts of a following script that is not
 // empty: a part it lacks whole, the children of a part it has appended.
-TEST_F(MathLayoutTest, OperatorsAndScriptsAttachAFollowingScript) {
+TEST_F(MathLayoutTest, OperatorsAndScriptsAttachAFollowingScript)
+{
     struct Case {
         const char* text;
         int taker, script;  // indexes in the formula

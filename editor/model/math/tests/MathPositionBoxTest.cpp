@@ -31,7 +31,8 @@ protected:
 
     // The formula's child of the index (the paragraph's for text, 0 the
     // item itself) laid out on one line in the style.
-    Element* LaidOut(const char* text, std::uint16_t style, int child) {
+    Element* LaidOut(const char* text, std::uint16_t style, int child)
+    {
         para = ReadPara(text);
         return LayOutFirstItem(*para, kKey, &state, style, child);
     }
@@ -39,7 +40,8 @@ protected:
 
 // A position on a node from its path of indexes below it ("1.0": part 1,
 // before its first item); null for an empty path.
-AttrChain* At(Element* node, const std::vector<int>& path) {
+AttrChain* At(Element* node, const std::vector<int>& path)
+{
     AttrChain* top = nullptr;
     AttrChain* last = nullptr;
     Element* level = node;
@@ -57,7 +59,8 @@ AttrChain* At(Element* node, const std::vector<int>& path) {
     return top;
 }
 
-TEST_F(MathPositionBox, RangesAreBoxedInTheirParts) {
+TEST_F(MathPositionBox, RangesAreBoxedInTheirParts)
+{
     struct Case {
         const char* text;
         int child;

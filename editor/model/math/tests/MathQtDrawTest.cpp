@@ -21,7 +21,8 @@ namespace {
 // throughout (16 per point).
 class QtMathFacade : public FixedMetricsFacade {
 public:
-    QtMathFacade(lwp::DeviceContext& dc, const char* face, std::int32_t height) : dc_(dc) {
+    QtMathFacade(lwp::DeviceContext& dc, const char* face, std::int32_t height) : dc_(dc)
+    {
         lwp::FontSpec spec;
         spec.face = face;
         spec.height = height;
@@ -37,12 +38,15 @@ public:
     }
     std::string Served() const { return dc_.ServedFace(font_); }
 
-    std::int32_t FontMetric(DeviceKey, int, int id) override {
+    std::int32_t FontMetric(DeviceKey, int, int id) override
+    {
         switch (id) {
-        case 12: return em_ / 4;                    // the axis
-        case 13: return std::max(1, em_ / 25);      // rule thickness
-        case 14: case 15: return em_ / 8;           // script shifts
-        case 16: case 17: return em_ / 6;           // limit clearances
+        case 12: return em_ / 4;  // the axis
+        case 13: return std::max(1, em_ / 25);  // rule thickness
+        case 14:
+        case 15: return em_ / 8;  // script shifts
+        case 16:
+        case 17: return em_ / 6;  // limit clearances
         case 18: return em_ / 20;
         case 28: return blankWidth;
         case 31: return blankWidth;
@@ -51,34 +55,39 @@ public:
         default: return em_ / 10;
         }
     }
-    int CharExtent(DeviceKey, int, char16_t code, DrawExtent& out) override {
+    int CharExtent(DeviceKey, int, char16_t code, DrawExtent& out) override
+    {
         const lwp::GlyphInk ink = dc_.MeasureGlyph(font_, code);
         out = {std::max(ink.above, 0), std::max(ink.below, 0), ink.advance};
         return ink.advance;
     }
-    void TextExtent(DrawExtent& out, DeviceKey, int, const char16_t* text, int length) override {
+    void TextExtent(DrawExtent& out, DeviceKey, int, const char16_t* text, int length) override
+    {
         const lwp::TextSize size = dc_.MeasureText(font_, std::u16string_view(text, std::max(length, 0)));
         out = {size.ascent, size.descent, size.width};
     }
-    std::int32_t DrawChars(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length) override {
+    std::int32_t DrawChars(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length) override
+    {
         FixedMetricsFacade::DrawChars(key, font, point, text, length);
         return dc_.DrawText({point.x, point.y}, std::u16string_view(text, std::max(length, 0)));
     }
-    std::int32_t DrawCharAt(DeviceKey key, int font, DrawPoint point, char16_t code) override {
+    std::int32_t DrawCharAt(DeviceKey key, int font, DrawPoint point, char16_t code) override
+    {
         FixedMetricsFacade::DrawCharAt(key, font, point, code);
         return dc_.DrawText({point.x, point.y}, std::u16string_view(&code, 1));
     }
-    std::int32_t DrawTextRun(TextDrawState& state, DrawPoint point, const char16_t* text, int length) override {
+    std::int32_t DrawTextRun(TextDrawState& state, DrawPoint point, const char16_t* text, int length) override
+    {
         FixedMetricsFacade::DrawTextRun(state, point, text, length);
         return dc_.DrawText({point.x, point.y}, std::u16string_view(text, std::max(length, 0)));
     }
-    void DrawTextAt(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length,
-                    const DrawExtent* extent) override {
+    void DrawTextAt(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length, const DrawExtent* extent) override
+    {
         FixedMetricsFacade::DrawTextAt(key, font, point, text, length, extent);
         dc_.DrawText({point.x, point.y}, std::u16string_view(text, std::max(length, 0)));
     }
-    void DrawRule(DeviceKey key, DrawPoint point, const DrawExtent& extent, const PenRecord& pen, std::uint32_t colour,
-                  int mode) override {
+    void DrawRule(DeviceKey key, DrawPoint point, const DrawExtent& extent, const PenRecord& pen, std::uint32_t colour, int mode) override
+    {
         FixedMetricsFacade::DrawRule(key, point, extent, pen, colour, mode);
         dc_.Rectangle({point.x, point.y - extent.height, point.x + extent.width, point.y + extent.depth});
     }
@@ -89,7 +98,8 @@ private:
     std::int32_t em_ = 0;
 };
 
-TEST(MathQtDraw, FormulasDrawnWithAMathematicsFont) {
+TEST(MathQtDraw, FormulasDrawnWithAMathematicsFont)
+{
     lwp::EnsureGuiApplication();
     MathNamesScope names;
     std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(900, 260, 96);

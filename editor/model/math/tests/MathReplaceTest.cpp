@@ -26,19 +26,22 @@ namespace {
 
 class MathReplaceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         previous_ = SetSpanMatcher(nullptr);
         SpanEditor::Install();
     }
     void TearDown() override { SetSpanMatcher(previous_); }
 
-    std::unique_ptr<DocumentContext> Load(const std::string& content) {
+    std::unique_ptr<DocumentContext> Load(const std::string& content)
+    {
         auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
         EXPECT_TRUE(LoadToken(*context, document.named, Token("Body", {}, content)));
         return context;
     }
     // The native text between two carets.
-    static std::string Between(DocumentContext& context, int a, int b) {
+    static std::string Between(DocumentContext& context, int a, int b)
+    {
         ByteBuffer buffer;
         TextWriterState state;
         context.Root()->GetRangeText(buffer, state, context.CaretPosition(a), context.CaretPosition(b));
@@ -53,7 +56,8 @@ protected:
     SpanMatcher previous_ = nullptr;
 };
 
-TEST_F(MathReplaceTest, ReplacementsInFormulasAndTheirUndo) {
+TEST_F(MathReplaceTest, ReplacementsInFormulasAndTheirUndo)
+{
     struct Case {
         const char* text;
         const char* pattern;

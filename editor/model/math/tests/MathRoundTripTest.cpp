@@ -60,7 +60,8 @@ const char* const kFormulas[] = {
     "text $\\int_{a}^{b}x^{2}$ and $\\overline{z}$ here",
 };
 
-TEST_F(MathRoundTrip, FormulasReadAndWriteBackByteForByte) {
+TEST_F(MathRoundTrip, FormulasReadAndWriteBackByteForByte)
+{
     for (const char* formula : kFormulas) {
         SCOPED_TRACE(formula);
         std::uint16_t code = 0xFFFF;
@@ -76,20 +77,16 @@ TEST_F(MathRoundTrip, FormulasReadAndWriteBackByteForByte) {
 // The tree the reader builds: kinds by number (17 SCRIPT, 18 OPERATOR,
 // 20 DECOR; 39 SUB, 40 SUPER; 48 DECORED, 49 UNDERLINED, 51 FRAMED; 59
 // MATH, 1 WORD). Parts are listed upper first, then lower ("-" missing).
-TEST_F(MathRoundTrip, ReaderBuildsTheKinds) {
+TEST_F(MathRoundTrip, ReaderBuildsTheKinds)
+{
     struct Case {
         const char* text;
         const char* shape;
     };
     const Case cases[] = {
-        {"$x_{i}$", "59(1 17(- 39))"},
-        {"$x^{2}$", "59(1 17(40 -))"},
-        {"$\\sum_{i}^{n}a$", "59(18(40 39) 1)"},
-        {"$\\prod x$", "59(18(- -) 1)"},
-        {"$\\overline{x}$", "59(20(48))"},
-        {"\\underline{t}", "20(49)"},
-        {"\\fbox{t}", "20(51)"},
-        {"$\\^{ab}$", "59(20(49))"},
+        {"$x_{i}$", "59(1 17(- 39))"},   {"$x^{2}$", "59(1 17(40 -))"},     {"$\\sum_{i}^{n}a$", "59(18(40 39) 1)"},
+        {"$\\prod x$", "59(18(- -) 1)"}, {"$\\overline{x}$", "59(20(48))"}, {"\\underline{t}", "20(49)"},
+        {"\\fbox{t}", "20(51)"},         {"$\\^{ab}$", "59(20(49))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -98,7 +95,8 @@ TEST_F(MathRoundTrip, ReaderBuildsTheKinds) {
     }
 }
 
-TEST_F(MathRoundTrip, OperatorValuesFromText) {
+TEST_F(MathRoundTrip, OperatorValuesFromText)
+{
     auto para = ReadPara("$\\dsum\\limits_{i}a$");
     auto* math = para->ChildAt(1);
     ASSERT_NE(math, nullptr);
@@ -115,7 +113,8 @@ TEST_F(MathRoundTrip, OperatorValuesFromText) {
 // part before a lower one keeps what follows them out of both (an integral
 // of a grid's display once read "e" into its lower limit and the next
 // superscript into its upper one).
-TEST_F(MathRoundTrip, UnbracedPartsInEitherOrderTakeOneCharacter) {
+TEST_F(MathRoundTrip, UnbracedPartsInEitherOrderTakeOneCharacter)
+{
     struct Case {
         const char* text;
         const char* written;
@@ -141,10 +140,15 @@ TEST_F(MathRoundTrip, UnbracedPartsInEitherOrderTakeOneCharacter) {
 
 // Broken parts: the reader reports the error, keeps what it read and never
 // crashes; the rest of the paragraph is not silently dropped.
-TEST_F(MathRoundTrip, BrokenPartsKeepWhatWasRead) {
+TEST_F(MathRoundTrip, BrokenPartsKeepWhatWasRead)
+{
     const char* const broken[] = {
-        "$x_$", "$x^{y$", "$\\sum_$", "$\\sum_{i}^", "$x_}$", "$\\overline$", "$\\overline{x$", "\\fbox{",
-        "$x_{a}_{b}$", "$\\sum\\limits\\limits_{i}a$", "$^{}$", "$_$",
+        "$x_$",           "$x^{y$",
+        "$\\sum_$",       "$\\sum_{i}^",
+        "$x_}$",          "$\\overline$",
+        "$\\overline{x$", "\\fbox{",
+        "$x_{a}_{b}$",    "$\\sum\\limits\\limits_{i}a$",
+        "$^{}$",          "$_$",
     };
     for (const char* text : broken) {
         SCOPED_TRACE(text);
@@ -167,7 +171,8 @@ TEST_F(MathRoundTrip, BrokenPartsKeepWhatWasRead) {
 // in the editor's own form where the file gives one (a script's part in
 // braces, a blank after an operator without parts), which reads back to
 // itself.
-TEST_F(MathRoundTrip, FormulasOfRealDocumentsWriteBack) {
+TEST_F(MathRoundTrip, FormulasOfRealDocumentsWriteBack)
+{
     std::ifstream in(std::string(LW_TESTDATA_DIR) + "/model/formulas.txt", std::ios::binary);
     ASSERT_TRUE(in.is_open());
     std::string line;
@@ -179,8 +184,7 @@ TEST_F(MathRoundTrip, FormulasOfRealDocumentsWriteBack) {
         ASSERT_NE(tab, std::string::npos) << line;
         const size_t second = line.find('\t', tab + 1);
         const std::string text = text_test::Unescape(line.substr(tab + 1, second - tab - 1));
-        const std::string written =
-            second == std::string::npos ? text : text_test::Unescape(line.substr(second + 1));
+        const std::string written = second == std::string::npos ? text : text_test::Unescape(line.substr(second + 1));
         SCOPED_TRACE(line);
         std::uint16_t code = 0;
         auto para = ReadPara(text, &code);

@@ -24,13 +24,15 @@ namespace {
 
 class MathUndoTest : public ::testing::Test {
 protected:
-    std::unique_ptr<DocumentContext> Load(const std::string& content) {
+    std::unique_ptr<DocumentContext> Load(const std::string& content)
+    {
         auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
         EXPECT_TRUE(LoadToken(*context, document.named, Token("Body", {}, content)));
         return context;
     }
     // A caret down a path of indexes from the root.
-    int CaretAt(DocumentContext& c, std::initializer_list<int> path) {
+    int CaretAt(DocumentContext& c, std::initializer_list<int> path)
+    {
         const int handle = c.Carets().Add(0);
         Element* node = c.Root();
         AttrChain* head = nullptr;
@@ -53,7 +55,8 @@ protected:
     FixedMetricsDevice device;
 };
 
-TEST_F(MathUndoTest, RangeEditsAreUndoneExactly) {
+TEST_F(MathUndoTest, RangeEditsAreUndoneExactly)
+{
     struct Case {
         const char* text;
         std::int32_t code;
@@ -61,11 +64,8 @@ TEST_F(MathUndoTest, RangeEditsAreUndoneExactly) {
     };
     // Items: WORD(1) SPACE(2) object(3) SPACE(4) WORD(5).
     const Case cases[] = {
-        {"ab $\\sum_{i=1}^{n}x_{i}$ cd", 8, 2, 4},
-        {"ab $\\sum_{i=1}^{n}x_{i}$ cd", 6, 1, 3},
-        {"ab \\fbox{x y} cd", 8, 2, 4},
-        {"ab \\underline{x} cd", 6, 0, 5},
-        {"ab $\\overline{a_{b}}^{2}$ cd", 8, 1, 4},
+        {"ab $\\sum_{i=1}^{n}x_{i}$ cd", 8, 2, 4}, {"ab $\\sum_{i=1}^{n}x_{i}$ cd", 6, 1, 3},  {"ab \\fbox{x y} cd", 8, 2, 4},
+        {"ab \\underline{x} cd", 6, 0, 5},         {"ab $\\overline{a_{b}}^{2}$ cd", 8, 1, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -86,7 +86,8 @@ TEST_F(MathUndoTest, RangeEditsAreUndoneExactly) {
     }
 }
 
-TEST_F(MathUndoTest, TypingInsideAPart) {
+TEST_F(MathUndoTest, TypingInsideAPart)
+{
     // Root item 1 is the formula; in it item 1 the operator; its part 2 the
     // lower limit, whose start is index 0.
     auto context = Load("$\\sum_{i}^{n}x$");
@@ -131,7 +132,8 @@ TEST_F(MathUndoTest, TypingInsideAPart) {
             AttrChain* tail = nullptr;
             for (int index : path) {
                 auto* level = new AttrChain(node, index);
-                if (!head) head = level; else tail->SetNext(level);
+                if (!head) head = level;
+                else tail->SetNext(level);
                 tail = level;
                 node = node ? node->ChildAt(index) : nullptr;
             }
@@ -154,18 +156,16 @@ TEST_F(MathUndoTest, TypingInsideAPart) {
 // A blank typed into a word, in a formula (at its start, inside and behind
 // a word) or in text next to a blank, is written so that it reads back (TeX
 // drops plain blanks in formulas and takes two blanks in text as one).
-TEST_F(MathUndoTest, ABlankTypedIntoAWordReadsBack) {
+TEST_F(MathUndoTest, ABlankTypedIntoAWordReadsBack)
+{
     struct Case {
         const char* text;
         std::vector<int> path;
         const char* written;
     };
     const Case cases[] = {
-        {"$ab+c$ d", {1, 0}, "$\\ ab+c$ d"},
-        {"$ab+c$ d", {1, 1}, "$ab\\ +c$ d"},
-        {"$ab+c$ d", {1, 2}, "$ab+\\ c$ d"},
-        {"ab cd", {1, 2}, "ab \\ cd"},
-        {"ab cd", {1, 1}, "a b cd"},
+        {"$ab+c$ d", {1, 0}, "$\\ ab+c$ d"}, {"$ab+c$ d", {1, 1}, "$ab\\ +c$ d"}, {"$ab+c$ d", {1, 2}, "$ab+\\ c$ d"},
+        {"ab cd", {1, 2}, "ab \\ cd"},       {"ab cd", {1, 1}, "a b cd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -177,7 +177,8 @@ TEST_F(MathUndoTest, ABlankTypedIntoAWordReadsBack) {
             AttrChain* tail = nullptr;
             for (int index : c.path) {
                 auto* level = new AttrChain(node, index);
-                if (!head) head = level; else tail->SetNext(level);
+                if (!head) head = level;
+                else tail->SetNext(level);
                 tail = level;
                 node = node ? node->ChildAt(index) : nullptr;
             }

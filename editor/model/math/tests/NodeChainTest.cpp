@@ -13,19 +13,22 @@ namespace {
 Element* NewWord() { return new WordNode(std::make_unique<WordText>(), 0); }
 
 // A chain of n cells with fresh nodes.
-ChildCell* Chain(int n) {
+ChildCell* Chain(int n)
+{
     ChildCell* head = ChildChain::InsertAt(nullptr, NewWord(), 1);
     for (int i = 2; i <= n; ++i) ChildChain::Append(head, NewWord());
     return head;
 }
 
-void Free(ChildCell* head) {
+void Free(ChildCell* head)
+{
     if (!head) return;
     ChildChain::Destroy(head);
     delete head;
 }
 
-TEST(NodeChain, EdgesOfTheChildChain) {
+TEST(NodeChain, EdgesOfTheChildChain)
+{
     // Inserting at 5 into two cells appends the third.
     ChildCell* head = Chain(2);
     Element* third = NewWord();
@@ -64,7 +67,8 @@ TEST(NodeChain, EdgesOfTheChildChain) {
     Free(head);
 }
 
-TEST(NodeChain, NewRecordsLeadTheChain) {
+TEST(NodeChain, NewRecordsLeadTheChain)
+{
     WordNode word(std::make_unique<WordText>(), 0);
     KeyedRecord* a1 = word.GetRecord(1);
     KeyedRecord* a2 = word.GetRecord(2);
@@ -76,7 +80,8 @@ TEST(NodeChain, NewRecordsLeadTheChain) {
     EXPECT_EQ(word.FindRecord(1), a1);
 }
 
-TEST(NodeChain, BaseSpaceKindAnswers) {
+TEST(NodeChain, BaseSpaceKindAnswers)
+{
     SpaceKind kind;
     KeyedRecord record(1);
     record.extent = {8, 2, 10};

@@ -20,17 +20,20 @@ class SizeFacade : public FixedMetricsFacade {
 public:
     std::map<char16_t, std::int32_t> measured, drawn;
     int SelectFont(DeviceKey, const char*, std::int32_t, std::int32_t, std::int32_t size) override { return size; }
-    void TextExtent(DrawExtent& out, DeviceKey key, int font, const char16_t* text, int length) override {
+    void TextExtent(DrawExtent& out, DeviceKey key, int font, const char16_t* text, int length) override
+    {
         for (int i = 0; i < length; ++i) measured[text[i]] = font;
         FixedMetricsFacade::TextExtent(out, key, font, text, length);
     }
-    std::int32_t DrawChars(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length) override {
+    std::int32_t DrawChars(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length) override
+    {
         for (int i = 0; i < length; ++i) drawn[text[i]] = font;
         return FixedMetricsFacade::DrawChars(key, font, point, text, length);
     }
 };
 
-TEST(PartFontSize, PartsTakeTheSizeOfTheirStyle) {
+TEST(PartFontSize, PartsTakeTheSizeOfTheirStyle)
+{
     struct Case {
         const char* formula;
         std::uint16_t style;

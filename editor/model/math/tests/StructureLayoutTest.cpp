@@ -30,7 +30,8 @@ protected:
     FixedMetricsDevice device;
 
     // The first item of the formula's zone, laid out alone.
-    Extent LayOut(const std::string& formula, Element** item = nullptr) {
+    Extent LayOut(const std::string& formula, Element** item = nullptr)
+    {
         paras_.push_back(math_test::ReadPara(formula));
         Element* zone = Zone(*paras_.back());
         LayOutZone(*zone, device.state);
@@ -43,7 +44,8 @@ protected:
     std::vector<std::unique_ptr<ListNode>> paras_;
 };
 
-TEST_F(StructureLayout, BoxesOnTheFixedDevice) {
+TEST_F(StructureLayout, BoxesOnTheFixedDevice)
+{
     struct Case {
         const char* formula;
         Extent box;  // height, depth, width
@@ -77,7 +79,8 @@ TEST_F(StructureLayout, BoxesOnTheFixedDevice) {
     }
 }
 
-TEST_F(StructureLayout, FractionPlacesItsPartsAndBar) {
+TEST_F(StructureLayout, FractionPlacesItsPartsAndBar)
+{
     Element* node = nullptr;
     LayOut("$\\frac{a}{bc}$", &node);
     auto* record = static_cast<FractionRecord*>(node->FindRecord(device.state.Key()));
@@ -95,14 +98,14 @@ TEST_F(StructureLayout, FractionPlacesItsPartsAndBar) {
     node->Draw(&device.state, pen, nullptr, skip, room);
     bool bar = false;
     for (const RecordedDraw& call : device.facade.calls) {
-        if (call.kind == RecordedDraw::kRule && call.point.x == 102 && call.point.y == 198 && call.extent.width == 24)
-            bar = true;
+        if (call.kind == RecordedDraw::kRule && call.point.x == 102 && call.point.y == 198 && call.extent.width == 24) bar = true;
     }
     EXPECT_TRUE(bar);
     EXPECT_EQ(pen.x, 128);
 }
 
-TEST_F(StructureLayout, FenceGrowsWithItsBody) {
+TEST_F(StructureLayout, FenceGrowsWithItsBody)
+{
     Element* small = nullptr;
     Element* tall = nullptr;
     const Extent a = LayOut("$\\left( x\\right) $", &small);
@@ -125,7 +128,8 @@ TEST_F(StructureLayout, FenceGrowsWithItsBody) {
 // The size of \left and \right by TeX's rule: max(901/1000 of 2r, 2r - 5pt)
 // where r is the body's farther reach from the axis (2); the fixed device's
 // unit is a point and its glyph covers 10.
-TEST_F(StructureLayout, FencesAreSizedByTeXsDelimiterRule) {
+TEST_F(StructureLayout, FencesAreSizedByTeXsDelimiterRule)
+{
     struct Case {
         const char* formula;
         std::int32_t half;  // half the delimiters' height
@@ -154,7 +158,8 @@ TEST_F(StructureLayout, FencesAreSizedByTeXsDelimiterRule) {
 
 // A superscript after a slanted letter stands right of the letter's italic
 // correction (its ink past the advance), as in TeX; a subscript does not.
-TEST_F(StructureLayout, SuperscriptClearsTheItalicCorrection) {
+TEST_F(StructureLayout, SuperscriptClearsTheItalicCorrection)
+{
     struct Case {
         const char* formula;  // its script node follows the word
         std::int32_t upperShift;
@@ -201,7 +206,8 @@ TEST_F(StructureLayout, SuperscriptClearsTheItalicCorrection) {
 // Accents over one letter: each mark after the first stands over the one
 // below, a rule (1) above its ink (marks float 6 to 9 over the baseline on
 // the fixed device), where the font would set them all at one height.
-TEST_F(StructureLayout, StackedAccentsStandEachOverTheOneBelow) {
+TEST_F(StructureLayout, StackedAccentsStandEachOverTheOneBelow)
+{
     struct Case {
         const char16_t* chars;
         std::vector<std::int32_t> raises;  // of each drawn piece, in order
@@ -237,7 +243,8 @@ TEST_F(StructureLayout, StackedAccentsStandEachOverTheOneBelow) {
     }
 }
 
-TEST_F(StructureLayout, RootIndexSitsInTheCrook) {
+TEST_F(StructureLayout, RootIndexSitsInTheCrook)
+{
     Element* node = nullptr;
     LayOut("$\\root{3} \\of{x}$", &node);
     auto* record = static_cast<RadicalRecord*>(node->FindRecord(device.state.Key()));
@@ -255,7 +262,8 @@ TEST_F(StructureLayout, RootIndexSitsInTheCrook) {
 
 // ---- Pattern matcher -----------------------------------------------------------------------------------------
 
-TEST_F(StructureLayout, PatternMatcherFindsFormulas) {
+TEST_F(StructureLayout, PatternMatcherFindsFormulas)
+{
     struct Case {
         const char* document;
         const char* pattern;
@@ -299,7 +307,8 @@ TEST_F(StructureLayout, PatternMatcherFindsFormulas) {
     }
 }
 
-TEST_F(StructureLayout, CompareModesFollowTheMatchMode) {
+TEST_F(StructureLayout, CompareModesFollowTheMatchMode)
+{
     auto one = math_test::ReadPara("$x$");
     auto two = math_test::ReadPara("$x+y$");
     EXPECT_EQ(SpanEditor(Zone(*one), 0, 3).CompareMode(), 3);
@@ -324,7 +333,8 @@ TEST_F(StructureLayout, CompareModesFollowTheMatchMode) {
 
 // Steps the caret through a structure from outside; the part index at each
 // stop while it is inside.
-std::vector<int> PartsVisited(Element* node, bool forward) {
+std::vector<int> PartsVisited(Element* node, bool forward)
+{
     std::vector<int> parts;
     AttrChain* position = nullptr;
     int guard = 0;
@@ -335,7 +345,8 @@ std::vector<int> PartsVisited(Element* node, bool forward) {
     return parts;
 }
 
-TEST_F(StructureLayout, CaretMovesIntoAndOutOfScriptsAndParts) {
+TEST_F(StructureLayout, CaretMovesIntoAndOutOfScriptsAndParts)
+{
     struct Case {
         const char* formula;
         int item;
@@ -343,11 +354,10 @@ TEST_F(StructureLayout, CaretMovesIntoAndOutOfScriptsAndParts) {
         std::vector<int> backward;
     };
     const Case cases[] = {
-        {"$x_{i}^{2}$", 2, {1, 2}, {2, 1}},      // superscript first, then subscript
-        {"$\\frac{a}{b}$", 1, {1, 2}, {2, 1}},   // numerator, denominator
+        {"$x_{i}^{2}$", 2, {1, 2}, {2, 1}},  // superscript first, then subscript
+        {"$\\frac{a}{b}$", 1, {1, 2}, {2, 1}},  // numerator, denominator
         {"$\\root{3} \\of{x}$", 1, {2, 1}, {1, 2}},  // index, radicand
-        {"$\\left( x\\right) $", 1, {1}, {1}},
-        {"$\\lim_{n}x$", 1, {2}, {2}},           // a function's own subscript
+        {"$\\left( x\\right) $", 1, {1}, {1}},      {"$\\lim_{n}x$", 1, {2}, {2}},  // a function's own subscript
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -359,7 +369,8 @@ TEST_F(StructureLayout, CaretMovesIntoAndOutOfScriptsAndParts) {
     }
 }
 
-TEST_F(StructureLayout, UpAndDownMoveBetweenScripts) {
+TEST_F(StructureLayout, UpAndDownMoveBetweenScripts)
+{
     auto para = math_test::ReadPara("$x_{i}^{2}$");
     Element* script = Zone(*para)->ChildAt(2);
     // The caret at the end of the subscript.
@@ -377,7 +388,8 @@ TEST_F(StructureLayout, UpAndDownMoveBetweenScripts) {
     delete position;
 }
 
-TEST_F(StructureLayout, TypingAfterFunctions) {
+TEST_F(StructureLayout, TypingAfterFunctions)
+{
     auto para = math_test::ReadPara("$\\sin x$");
     auto* sine = static_cast<FunctionNode*>(Zone(*para)->ChildAt(1));
     ASSERT_EQ(sine->Kind(), kKindFunction);
@@ -401,7 +413,8 @@ TEST_F(StructureLayout, TypingAfterFunctions) {
     EXPECT_EQ(cosine->FunctionCode(), 63195);
 }
 
-TEST_F(StructureLayout, DeletingIntoStructures) {
+TEST_F(StructureLayout, DeletingIntoStructures)
+{
     // Backspace at the end of (x) leaves x; delete before a fraction with
     // an empty denominator leaves its numerator; with both parts empty
     // nothing happens.
@@ -412,11 +425,8 @@ TEST_F(StructureLayout, DeletingIntoStructures) {
         std::uint16_t answer;
     };
     const Case cases[] = {
-        {"$\\left( x\\right) $", 8, 2, 32},
-        {"$\\left( x\\right) $", 6, 2, 0},
-        {"$\\frac{x}{}$", 6, 1, 32},
-        {"$\\frac{}{}$", 6, 1, 0},
-        {"$\\sqrt{x}$", 8, 2, 32},
+        {"$\\left( x\\right) $", 8, 2, 32}, {"$\\left( x\\right) $", 6, 2, 0}, {"$\\frac{x}{}$", 6, 1, 32},
+        {"$\\frac{}{}$", 6, 1, 0},          {"$\\sqrt{x}$", 8, 2, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -425,9 +435,7 @@ TEST_F(StructureLayout, DeletingIntoStructures) {
         EngineRequest request(c.code, nullptr);
         AttrChain* out = nullptr;
         bool modified = false;
-        EXPECT_EQ(node->ApplyRequestAt(request, c.where, nullptr, 0x0302, nullptr, nullptr, &modified, 0, &out,
-                                       nullptr),
-                  c.answer);
+        EXPECT_EQ(node->ApplyRequestAt(request, c.where, nullptr, 0x0302, nullptr, nullptr, &modified, 0, &out, nullptr), c.answer);
         if (c.answer == 32) {
             ASSERT_NE(out, nullptr);
             Element* part = out->Node();
@@ -442,7 +450,8 @@ TEST_F(StructureLayout, DeletingIntoStructures) {
 
 namespace {
 
-TEST_F(StructureLayout, ScriptEditing) {
+TEST_F(StructureLayout, ScriptEditing)
+{
     bool modified = false;
     // Backspace in the empty subscript of x_{}^{2}: the subscript goes, the
     // caret lands at the start of the superscript, answer 3.
@@ -492,14 +501,15 @@ TEST_F(StructureLayout, ScriptEditing) {
 
 namespace {
 
-TEST_F(StructureLayout, PointsFindTheirPartsByHeight) {
+TEST_F(StructureLayout, PointsFindTheirPartsByHeight)
+{
     // y is the height above the node's baseline; the axis is at 2. The
     // pen q ends at the caret's x: the part's left edge plus the place in
     // it (every character 10 wide).
     struct Case {
         const char* formula;
         HitPoint point;
-        int part;        // 0: no position
+        int part;  // 0: no position
         std::int32_t q;  // with no position: the width when past the node, else -1 (x made negative)
     };
     const Case cases[] = {
@@ -557,7 +567,8 @@ TEST_F(StructureLayout, PointsFindTheirPartsByHeight) {
     }
 }
 
-TEST_F(StructureLayout, OffsetsAndBoxesOfPositionsInParts) {
+TEST_F(StructureLayout, OffsetsAndBoxesOfPositionsInParts)
+{
     // a over bc: the numerator at (9, raise 6), the denominator at (4, -8);
     // the box is 14 high, 10 deep and 28 wide.
     Element* node = nullptr;
@@ -576,9 +587,9 @@ TEST_F(StructureLayout, OffsetsAndBoxesOfPositionsInParts) {
         OffsetPair offset;
     };
     const Case cases[] = {
-        {nullptr, num.get(), {19, 6}},       // after "a"
-        {nullptr, den.get(), {4, -8}},       // before "bc"
-        {num.get(), nullptr, {28 - 19, -6}}, // from there to the node's end
+        {nullptr, num.get(), {19, 6}},  // after "a"
+        {nullptr, den.get(), {4, -8}},  // before "bc"
+        {num.get(), nullptr, {28 - 19, -6}},  // from there to the node's end
         {den.get(), denEnd.get(), {20, 0}},  // within one part
         {num.get(), den.get(), {-15, -14}},  // between the parts
         {nullptr, nullptr, {28, 0}},
@@ -608,11 +619,12 @@ TEST_F(StructureLayout, OffsetsAndBoxesOfPositionsInParts) {
 
 namespace {
 
-TEST_F(StructureLayout, FunctionsTakeOverTheScriptsOfAScriptNode) {
+TEST_F(StructureLayout, FunctionsTakeOverTheScriptsOfAScriptNode)
+{
     struct Case {
         const char* function;
         const char* script;  // its zone's second item is the script node
-        bool merge;          // MergeWith with flag 0, else AttachScripts
+        bool merge;  // MergeWith with flag 0, else AttachScripts
         int answer;
         const char* written;
         int caretPart;  // MergeWith: the part the caret lands in
@@ -653,7 +665,8 @@ TEST_F(StructureLayout, FunctionsTakeOverTheScriptsOfAScriptNode) {
     }
 }
 
-TEST_F(StructureLayout, FormulaShowsItsSourceWithoutAnEngine) {
+TEST_F(StructureLayout, FormulaShowsItsSourceWithoutAnEngine)
+{
     std::uint16_t code = 0;
     auto para = math_test::ReadPara("\\FORMULA{x+1}{}{20001}", &code);
     Element* node = para->ChildAt(1);
@@ -687,7 +700,8 @@ TEST_F(StructureLayout, FormulaShowsItsSourceWithoutAnEngine) {
 // The document's own definitions reach a formula, also when it is laid out
 // (which computes without a context) and in a copy: another document's
 // definition of the same name is not used.
-TEST_F(StructureLayout, FormulasComputeWithTheirDocumentsDefinitions) {
+TEST_F(StructureLayout, FormulasComputeWithTheirDocumentsDefinitions)
+{
     struct NumberedDocument : doccontext_test::FakeDocument {
         std::uint16_t EngineDocumentNumber() const override { return 7; }
     } document;
@@ -719,13 +733,15 @@ TEST_F(StructureLayout, FormulasComputeWithTheirDocumentsDefinitions) {
 // The fixed device, showing formula frames when asked to.
 class FramingFacade : public FixedMetricsFacade {
 public:
-    void DeviceFlags(DeviceKey, bool read, std::uint32_t& flags) override {
+    void DeviceFlags(DeviceKey, bool read, std::uint32_t& flags) override
+    {
         if (read) flags = displayFlags;
     }
     std::uint32_t displayFlags = 0;
 };
 
-TEST_F(StructureLayout, FormulasComputeThroughTheRunningEngine) {
+TEST_F(StructureLayout, FormulasComputeThroughTheRunningEngine)
+{
     auto made = std::make_unique<IntegerEngine>();
     IntegerEngine* engine = made.get();
     EngineManager::Instance().StartEngine(1, std::move(made));

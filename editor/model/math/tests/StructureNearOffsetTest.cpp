@@ -23,7 +23,8 @@ protected:
     Scope names;
     FixedMetricsDevice device;
 
-    Element* LaidOut(const std::string& formula) {
+    Element* LaidOut(const std::string& formula)
+    {
         paras_.push_back(math_test::ReadPara(formula));
         Element* zone = Zone(*paras_.back());
         LayOutZone(*zone, device.state);
@@ -33,7 +34,8 @@ protected:
     std::vector<std::unique_ptr<ListNode>> paras_;
 };
 
-TEST_F(StructureNearOffset, PartsReachingTheBaselineAnswer) {
+TEST_F(StructureNearOffset, PartsReachingTheBaselineAnswer)
+{
     struct Case {
         const char* formula;
         int inPart;  // the part of the position given; 0: none given
@@ -81,8 +83,7 @@ TEST_F(StructureNearOffset, PartsReachingTheBaselineAnswer) {
         std::int32_t width = c.offset;
         AttrChain* before = nullptr;
         AttrChain* after = nullptr;
-        EXPECT_EQ(node->PositionsNearOffset(width, given.get(), device.state.Key(), 0x0302, 0, &before, &after),
-                  c.answer);
+        EXPECT_EQ(node->PositionsNearOffset(width, given.get(), device.state.Key(), 0x0302, 0, &before, &after), c.answer);
         std::unique_ptr<AttrChain> ownBefore(before), ownAfter(after);
         EXPECT_EQ(PositionPath(before), c.before);
         EXPECT_EQ(PositionPath(after), c.after);

@@ -18,7 +18,8 @@ using namespace structure_test;
 
 namespace {
 
-TEST(StructureQtDraw, RealFormulasDrawnWithAMathematicsFont) {
+TEST(StructureQtDraw, RealFormulasDrawnWithAMathematicsFont)
+{
     lwp::EnsureGuiApplication();
     Scope names;
     std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(1400, 1400, 96);

@@ -17,14 +17,16 @@ using namespace structure_test;
 
 namespace {
 
-bool HoldsGrids(const std::string& formula) {
+bool HoldsGrids(const std::string& formula)
+{
     for (const char* word : {"\\MATRIX", "\\CELL", "\\TABLE", "\\EQN"}) {
         if (formula.find(word) != std::string::npos) return true;
     }
     return false;
 }
 
-TEST(StructureRoundTrip, ReaderFormulasReadWithoutErrors) {
+TEST(StructureRoundTrip, ReaderFormulasReadWithoutErrors)
+{
     Scope names;
     const std::vector<std::string> formulas = Formulas("formulas.txt");
     ASSERT_GT(formulas.size(), 950u);
@@ -48,18 +50,16 @@ TEST(StructureRoundTrip, ReaderFormulasReadWithoutErrors) {
 // ("\tfrac a2" is a over 2): the rest of the formula stays after the
 // command. Read as one word, the parts took the whole word and the
 // formula ended there.
-TEST(StructureRoundTrip, UnbracedArgumentsOfCommandsAreOneCharacter) {
+TEST(StructureRoundTrip, UnbracedArgumentsOfCommandsAreOneCharacter)
+{
     Scope names;
     const struct {
         const char* text;
         const char* written;
     } cases[] = {
-        {"$\\frac12$ end", "$\\frac{1}{2}$ end"},
-        {"$1-\\tfrac a2+b$", "$1-\\tfrac{a}{2}+b$"},
-        {"$\\frac{x}2y$", "$\\frac{x}{2}y$"},
-        {"$\\frac 1{xy}z$", "$\\frac{1}{xy}z$"},
-        {"$\\sqrt2x$", "$\\sqrt{2}x$"},
-        {"$\\overline ab$", "$\\overline{a}b$"},
+        {"$\\frac12$ end", "$\\frac{1}{2}$ end"}, {"$1-\\tfrac a2+b$", "$1-\\tfrac{a}{2}+b$"},
+        {"$\\frac{x}2y$", "$\\frac{x}{2}y$"},     {"$\\frac 1{xy}z$", "$\\frac{1}{xy}z$"},
+        {"$\\sqrt2x$", "$\\sqrt{2}x$"},           {"$\\overline ab$", "$\\overline{a}b$"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -70,7 +70,8 @@ TEST(StructureRoundTrip, UnbracedArgumentsOfCommandsAreOneCharacter) {
     }
 }
 
-TEST(StructureRoundTrip, NativeFormulasWriteBackByteForByte) {
+TEST(StructureRoundTrip, NativeFormulasWriteBackByteForByte)
+{
     Scope names;
     const std::vector<std::string> formulas = Formulas("structures.txt");
     ASSERT_GT(formulas.size(), 900u);

@@ -23,12 +23,13 @@ namespace {
 // Text tags of the lead-in kinds, with their layout properties.
 class LeadinTags : public TagStore {
 public:
-    static constexpr int kSection = 1;   // kind 0: a numbered level
-    static constexpr int kTheorem = 2;   // kind 7: a counter with a title
-    static constexpr int kNamed = 3;     // kind 8: a text with the counter
-    static constexpr int kColumn = 4;    // kind 7, its column keeps its end
+    static constexpr int kSection = 1;  // kind 0: a numbered level
+    static constexpr int kTheorem = 2;  // kind 7: a counter with a title
+    static constexpr int kNamed = 3;  // kind 8: a text with the counter
+    static constexpr int kColumn = 4;  // kind 7, its column keeps its end
 
-    LeadinTags() {
+    LeadinTags()
+    {
         kinds_ = {{kSection, 0}, {kTheorem, 7}, {kNamed, 8}, {kColumn, 7}};
         ints_[kSection] = {{5653, 30}, {5654, 10}, {5647, 4}};
         // The theorem's lead-in is drawn in its own colour, size, style
@@ -39,7 +40,8 @@ public:
         faces_[kTheorem] = "Serif";
     }
     TagRef Tag(int id) const { return TagRef::Make(this, id, kinds_.at(id)); }
-    bool TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const override {
+    bool TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const override
+    {
         auto tag = ints_.find(tagId);
         if (tag == ints_.end()) return false;
         auto value = tag->second.find(propertyId);
@@ -47,7 +49,8 @@ public:
         out = value->second;
         return true;
     }
-    bool TagTextProperty(std::int32_t tagId, int propertyId, TextString& out) const override {
+    bool TagTextProperty(std::int32_t tagId, int propertyId, TextString& out) const override
+    {
         const auto& texts = propertyId == 5759 ? texts_ : faces_;
         auto text = texts.find(tagId);
         if ((propertyId != 5759 && propertyId != 5561) || text == texts.end()) return false;
@@ -69,25 +72,30 @@ private:
 class StyleTagStore : public doccontext_test::FakeTagStore, public LeadinTagStyles {
 public:
     static constexpr int kFirstStyleTag = 100;
-    bool MakeStyleTag(const TagRef& tag, const TextString& suffix, TagRef& out) override {
+    bool MakeStyleTag(const TagRef& tag, const TextString& suffix, TagRef& out) override
+    {
         made.emplace_back(tag.tagId, suffix.str());
         out = TagRef::Make(this, kFirstStyleTag + tag.tagId, 0);
         return true;
     }
-    bool SetTagInt(const TagRef& tag, int id, std::int32_t value) override {
+    bool SetTagInt(const TagRef& tag, int id, std::int32_t value) override
+    {
         ints[{tag.tagId, id}] = value;
         return true;
     }
-    bool SetTagText(const TagRef& tag, int id, const TextString& value) override {
+    bool SetTagText(const TagRef& tag, int id, const TextString& value) override
+    {
         texts[{tag.tagId, id}] = value.str();
         return true;
     }
-    bool PushStyle(TextDrawState&, const TagRef& tag) override {
+    bool PushStyle(TextDrawState&, const TagRef& tag) override
+    {
         pushed.push_back(tag.tagId);
         ++depth;
         return true;
     }
-    void PopStyle(TextDrawState&) override {
+    void PopStyle(TextDrawState&) override
+    {
         ++pops;
         --depth;
     }
@@ -115,7 +123,8 @@ public:
 class LeadinNodeTest : public ::testing::Test {
 protected:
     // A paragraph with the text tags, loaded from the content.
-    std::unique_ptr<DocumentContext> Load(std::initializer_list<int> tags, const std::string& content) {
+    std::unique_ptr<DocumentContext> Load(std::initializer_list<int> tags, const std::string& content)
+    {
         auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
         for (int id : tags) EXPECT_TRUE(context->AddTextTag(store.Tag(id)));
         ByteBuffer buffer;
@@ -124,9 +133,7 @@ protected:
         return context;
     }
     static std::string Written(DocumentContext& context) { return doccontext_test::Content(context); }
-    static LeadinNode* LeadinOf(DocumentContext& context) {
-        return dynamic_cast<LeadinNode*>(context.Root()->ChildAt(1));
-    }
+    static LeadinNode* LeadinOf(DocumentContext& context) { return dynamic_cast<LeadinNode*>(context.Root()->ChildAt(1)); }
 
     SavedMakers savedMakers;
     // The text kinds' names and makers (runs, spaces) under the objects'.
@@ -139,7 +146,8 @@ protected:
     FixedMetricsDevice device;
 };
 
-TEST_F(LeadinNodeTest, LevelsAreReadAndWrittenBackByteForByte) {
+TEST_F(LeadinNodeTest, LevelsAreReadAndWrittenBackByteForByte)
+{
     struct Case {
         std::initializer_list<int> tags;
         const char* text;
@@ -167,7 +175,8 @@ TEST_F(LeadinNodeTest, LevelsAreReadAndWrittenBackByteForByte) {
     EXPECT_TRUE(document.names.count("Rule"));
 }
 
-TEST_F(LeadinNodeTest, WithoutTagsALeadinIsReadAndDropped) {
+TEST_F(LeadinNodeTest, WithoutTagsALeadinIsReadAndDropped)
+{
     auto context = Load({}, "\\LEADIN{\\LEADINA{one}}body");
     EXPECT_EQ(Written(*context), "body");
     // A lead-in group that never closes is malformed and keeps what was read.
@@ -175,7 +184,8 @@ TEST_F(LeadinNodeTest, WithoutTagsALeadinIsReadAndDropped) {
     ASSERT_NE(broken->Root(), nullptr);
 }
 
-TEST_F(LeadinNodeTest, NothingIsWrittenForAnOuterLastLevelOrAHiddenLeadin) {
+TEST_F(LeadinNodeTest, NothingIsWrittenForAnOuterLastLevelOrAHiddenLeadin)
+{
     auto context = Load({LeadinTags::kSection, LeadinTags::kTheorem}, "\\LEADIN{\\LEADINA{one}\\LEADINB{two}}x");
     LeadinNode* leadin = LeadinOf(*context);
     ASSERT_NE(leadin, nullptr);
@@ -186,14 +196,14 @@ TEST_F(LeadinNodeTest, NothingIsWrittenForAnOuterLastLevelOrAHiddenLeadin) {
     EXPECT_EQ(Written(*context), "x");
 }
 
-TEST_F(LeadinNodeTest, DeletingHidesNothingGoesBeforeAndSettingsReplaceTheLevels) {
+TEST_F(LeadinNodeTest, DeletingHidesNothingGoesBeforeAndSettingsReplaceTheLevels)
+{
     auto context = Load({LeadinTags::kSection, LeadinTags::kTheorem}, "\\LEADIN{\\LEADINA{one}\\LEADINB{two}}x");
     LeadinNode* leadin = LeadinOf(*context);
     ASSERT_NE(leadin, nullptr);
     auto apply = [&](EngineRequest& request, int where, std::uint32_t* flags = nullptr) {
         bool modified = false;
-        return leadin->ApplyRequestAt(request, where, nullptr, 1, context.get(), nullptr, &modified, 0, nullptr,
-                                      flags);
+        return leadin->ApplyRequestAt(request, where, nullptr, 1, context.get(), nullptr, &modified, 0, nullptr, flags);
     };
     EngineRequest insert(11, nullptr);
     insert.SetPair(0, IdPair('a', 0));
@@ -235,7 +245,8 @@ TEST_F(LeadinNodeTest, DeletingHidesNothingGoesBeforeAndSettingsReplaceTheLevels
     EXPECT_EQ(kind, 15);
 }
 
-TEST_F(LeadinNodeTest, ATitledSingleLevelTakesItsTextFromTheSettings) {
+TEST_F(LeadinNodeTest, ATitledSingleLevelTakesItsTextFromTheSettings)
+{
     auto context = Load({LeadinTags::kNamed}, "\\LEADIN{\\LEADINTEXT{}{Old}}x");
     LeadinNode* leadin = LeadinOf(*context);
     ASSERT_NE(leadin, nullptr);
@@ -250,8 +261,7 @@ TEST_F(LeadinNodeTest, ATitledSingleLevelTakesItsTextFromTheSettings) {
     settings.SetTextString(1, TextString("New"));
     settings.SetOwnedPointer(2, objtext::ParseMarkup(TextString("c"), context.get(), 1, nullptr));
     bool modified = false;
-    EXPECT_EQ(leadin->ApplyRequestAt(settings, 2, nullptr, 1, context.get(), nullptr, &modified, 0, nullptr, nullptr),
-              1);
+    EXPECT_EQ(leadin->ApplyRequestAt(settings, 2, nullptr, 1, context.get(), nullptr, &modified, 0, nullptr, nullptr), 1);
     EXPECT_EQ(Written(*context), "\\LEADIN{\\LEADINTEXT{c}{New}}x");
     // The change of the text was announced with the old one.
     bool changed = false;
@@ -264,7 +274,8 @@ TEST_F(LeadinNodeTest, ATitledSingleLevelTakesItsTextFromTheSettings) {
     EXPECT_EQ(alerts.alerts[0].second, 5026);
 }
 
-TEST_F(LeadinNodeTest, LevelsAreLaidOutInColumns) {
+TEST_F(LeadinNodeTest, LevelsAreLaidOutInColumns)
+{
     // Two levels, section then theorem: each column is the wider of its
     // content with the inner margin and its minimum width.
     auto context = Load({LeadinTags::kSection, LeadinTags::kTheorem}, "\\LEADIN{\\LEADINA{ab}\\LEADINB{}}x");
@@ -302,7 +313,8 @@ TEST_F(LeadinNodeTest, LevelsAreLaidOutInColumns) {
     EXPECT_TRUE(theorem);
 }
 
-TEST_F(LeadinNodeTest, AColumnWithItsOwnModeKeepsItsEnd) {
+TEST_F(LeadinNodeTest, AColumnWithItsOwnModeKeepsItsEnd)
+{
     auto context = Load({LeadinTags::kColumn}, "\\LEADIN{\\LEADINB{abcdef}}x");
     LeadinNode* leadin = LeadinOf(*context);
     ASSERT_NE(leadin, nullptr);
@@ -318,7 +330,8 @@ TEST_F(LeadinNodeTest, AColumnWithItsOwnModeKeepsItsEnd) {
 // Every level with content is laid out and drawn in a style tag of its own,
 // named after its tag with " Lead-in", which takes the tag's lead-in
 // drawing properties as its own; the style is pushed and popped in pairs.
-TEST_F(LeadinNodeTest, EachLevelIsDrawnInAStyleTagOfItsOwn) {
+TEST_F(LeadinNodeTest, EachLevelIsDrawnInAStyleTagOfItsOwn)
+{
     auto context = Load({LeadinTags::kSection, LeadinTags::kTheorem}, "\\LEADIN{\\LEADINA{ab}\\LEADINB{}}x");
     LeadinNode* leadin = LeadinOf(*context);
     ASSERT_NE(leadin, nullptr);
@@ -328,13 +341,11 @@ TEST_F(LeadinNodeTest, EachLevelIsDrawnInAStyleTagOfItsOwn) {
     ASSERT_NE(leadin->Entry(1)->styleTag, nullptr);
     const int theorem = StyleTagStore::kFirstStyleTag + LeadinTags::kTheorem;
     EXPECT_EQ(leadin->Entry(1)->styleTag->tagId, theorem);
-    const std::vector<std::pair<int, std::string>> made = {{LeadinTags::kSection, " Lead-in"},
-                                                           {LeadinTags::kTheorem, " Lead-in"}};
+    const std::vector<std::pair<int, std::string>> made = {{LeadinTags::kSection, " Lead-in"}, {LeadinTags::kTheorem, " Lead-in"}};
     EXPECT_EQ(styles.made, made);
     // Colour 5586 becomes 5582, size 5641 5635, style number 5651 5633,
     // face 5561 5559; what the tag does not set is not copied.
-    const std::map<std::pair<int, int>, std::int32_t> ints = {
-        {{theorem, 5582}, 0xFF}, {{theorem, 5635}, 14}, {{theorem, 5633}, 2}};
+    const std::map<std::pair<int, int>, std::int32_t> ints = {{{theorem, 5582}, 0xFF}, {{theorem, 5635}, 14}, {{theorem, 5633}, 2}};
     EXPECT_EQ(styles.ints, ints);
     const std::map<std::pair<int, int>, std::string> texts = {{{theorem, 5559}, "Serif"}};
     EXPECT_EQ(styles.texts, texts);
@@ -367,7 +378,8 @@ TEST_F(LeadinNodeTest, EachLevelIsDrawnInAStyleTagOfItsOwn) {
 
 // The tag's lengths are points; the entry keeps them in the device's units
 // (two a point here), and a tag without a box colour takes the document's.
-TEST_F(LeadinNodeTest, TagLengthsAreConvertedForTheDevice) {
+TEST_F(LeadinNodeTest, TagLengthsAreConvertedForTheDevice)
+{
     device.facade.pointScale = 2;
     device.tags.ints[5588] = 0x123456;
     auto context = Load({LeadinTags::kTheorem}, "\\LEADIN{\\LEADINB{}}x");

@@ -24,7 +24,8 @@ namespace {
 class ObjectClassTags : public FixedTagProperties {
 public:
     std::map<std::pair<int, std::string>, std::int32_t> byName;
-    std::int32_t PropertyByName(int, int id, const TextString& name) override {
+    std::int32_t PropertyByName(int, int id, const TextString& name) override
+    {
         auto it = byName.find({id, name.str()});
         return it == byName.end() ? 0 : it->second;
     }
@@ -43,11 +44,13 @@ public:
     std::unique_ptr<FontHandleSet> Clone() const override { return std::make_unique<TwoPictures>(*this); }
     void CopyFrom(const FontHandleSet& other) override { index_ = other.CurrentIndex(); }
     bool Equals(const FontHandleSet& other) const override { return other.CurrentIndex() == index_; }
-    bool MeasureText(const DimenDeviceContext*, Extent& out, int, int) const override {
+    bool MeasureText(const DimenDeviceContext*, Extent& out, int, int) const override
+    {
         out = Extent{12, 3, 20};
         return true;
     }
-    bool GetMetrics(const DimenDeviceContext*, Extent& out, int) const override {
+    bool GetMetrics(const DimenDeviceContext*, Extent& out, int) const override
+    {
         out = Extent{12, 3, 20};
         return true;
     }
@@ -55,7 +58,8 @@ public:
     int Count() const override { return 2; }
     int CurrentIndex() const override { return index_; }
     void SetCurrentIndex(int index) override { index_ = index; }
-    bool DrawInto(TextDrawState&, DrawPoint at, const Extent& box) const override {
+    bool DrawInto(TextDrawState&, DrawPoint at, const Extent& box) const override
+    {
         if (pictureLog) pictureLog->drawn.push_back({index_, Extent{box.height, box.depth, at.x}});
         return true;
     }
@@ -64,7 +68,8 @@ private:
     int index_ = 0;
 };
 
-std::unique_ptr<FontHandleSet> MakeTwoPictures(const TextString& name, bool fromFile) {
+std::unique_ptr<FontHandleSet> MakeTwoPictures(const TextString& name, bool fromFile)
+{
     if (pictureLog) pictureLog->made.push_back({name.str(), fromFile});
     return std::make_unique<TwoPictures>();
 }
@@ -74,7 +79,8 @@ class NoteTagStore : public TagStore {
 public:
     bool TagIntProperty(std::int32_t, int, std::int32_t&) const override { return false; }
     bool TestKind3Tag(std::int32_t) const override { return false; }
-    bool TagTextProperty(std::int32_t, int id, TextString& out) const override {
+    bool TagTextProperty(std::int32_t, int id, TextString& out) const override
+    {
         if (id == 5580) out = "notepics";
         else if (id == 5581) out = "10pt,4pt,1pt";
         else return false;
@@ -84,11 +90,13 @@ public:
 
 class ObjectAppearanceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         pictureLog = &log;
         previousMaker = objtext::SetPictureSetMaker(&MakeTwoPictures);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         objtext::SetPictureSetMaker(previousMaker);
         pictureLog = nullptr;
     }
@@ -102,7 +110,8 @@ protected:
     objtext::PictureSetMaker previousMaker = nullptr;
 };
 
-TEST_F(ObjectAppearanceTest, ObjectsHaveTheClassOfTheirKind) {
+TEST_F(ObjectAppearanceTest, ObjectsHaveTheClassOfTheirKind)
+{
     struct Case {
         const char* text;
         std::int32_t objectClass;  // 0: no appearance
@@ -134,7 +143,8 @@ TEST_F(ObjectAppearanceTest, ObjectsHaveTheClassOfTheirKind) {
 // Laid out, a reference, a citation, a push button and a target take the
 // tag the document's tags give their class and name; a node whose class
 // has no tag stays without one.
-TEST_F(ObjectAppearanceTest, LayoutTakesTheTagOfTheAppearance) {
+TEST_F(ObjectAppearanceTest, LayoutTakesTheTagOfTheAppearance)
+{
     classTags.byName[{objtext::kClassReference, "Reference"}] = 71;
     classTags.byName[{objtext::kClassCitation, "Citation"}] = 72;
     classTags.byName[{objtext::kClassFormField, "Form Field"}] = 73;
@@ -144,11 +154,8 @@ TEST_F(ObjectAppearanceTest, LayoutTakesTheTagOfTheAppearance) {
         std::int32_t tagId;  // 0: none
     };
     const Case cases[] = {
-        {"\\QTSN{ref}{x}", 71},
-        {"\\QCITE{cite}{}{k}", 72},
-        {"\\HTML{<INPUT TYPE=\"BUTTON\" NAME=\"b\" VALUE=\"Go\">}", 73},
-        {"\\HYPERTARGET{t}{ab}", 74},
-        {"\\QTSN{label}{x}", 0},
+        {"\\QTSN{ref}{x}", 71},       {"\\QCITE{cite}{}{k}", 72}, {"\\HTML{<INPUT TYPE=\"BUTTON\" NAME=\"b\" VALUE=\"Go\">}", 73},
+        {"\\HYPERTARGET{t}{ab}", 74}, {"\\QTSN{label}{x}", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -178,7 +185,8 @@ TEST_F(ObjectAppearanceTest, LayoutTakesTheTagOfTheAppearance) {
 // Check boxes and radio buttons show the picture of their CHECKED state
 // from the set named by their type; an image button its SRC file. The
 // picture is drawn inside the margin (font metric 30: 5) on both sides.
-TEST_F(ObjectAppearanceTest, FieldsShowThePictureOfTheirState) {
+TEST_F(ObjectAppearanceTest, FieldsShowThePictureOfTheirState)
+{
     struct Case {
         const char* text;
         std::pair<std::string, bool> made;
@@ -218,7 +226,8 @@ TEST_F(ObjectAppearanceTest, FieldsShowThePictureOfTheirState) {
 
 // A note whose tag names a picture set and a box is shown as that picture;
 // one with an appearance of its own keeps it.
-TEST_F(ObjectAppearanceTest, ANoteTagGivesThePictureAndTheBox) {
+TEST_F(ObjectAppearanceTest, ANoteTagGivesThePictureAndTheBox)
+{
     NoteTagStore store;
     const TagRef noteTag = TagRef::Make(&store, 9, 1);
     auto list = paragraph_test::ReadList(kKindList, "\\FOOTNOTE{b}{\\PARA{003x}}");

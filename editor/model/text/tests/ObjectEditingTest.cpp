@@ -38,7 +38,8 @@ protected:
 // A range deleted into an undo step and the step replayed: the paragraph
 // is back as it was, whether the range covers objects whole or ends inside
 // a link's or a target's text.
-TEST_F(ObjectEditingTest, DeletedRangesAroundObjectsAreUndoneExactly) {
+TEST_F(ObjectEditingTest, DeletedRangesAroundObjectsAreUndoneExactly)
+{
     struct Case {
         const char* name;
         const char* text;
@@ -86,7 +87,8 @@ TEST_F(ObjectEditingTest, DeletedRangesAroundObjectsAreUndoneExactly) {
 // The same with the text kinds' own makers (mathematics zones, runs,
 // groups) installed, as the editor has them: text cut from inside a link or
 // a target is kept as text, and its undo puts text back, not a formula.
-TEST_F(ObjectEditingTest, RangesInsideLinkAndTargetTextsAreUndoneAsText) {
+TEST_F(ObjectEditingTest, RangesInsideLinkAndTargetTextsAreUndoneAsText)
+{
     SavedMakers saved;
     text_test::TextNames textNames;
     const struct {
@@ -118,7 +120,8 @@ TEST_F(ObjectEditingTest, RangesInsideLinkAndTargetTextsAreUndoneAsText) {
 
 // Typing and deleting at a caret inside a link's text edits the text; the
 // link stays a link.
-TEST_F(ObjectEditingTest, TypingInsideALinkEditsItsText) {
+TEST_F(ObjectEditingTest, TypingInsideALinkEditsItsText)
+{
     Paragraph paragraph(document, "ab \\HREF{u}{n}{xy} cd");
     ListNode& root = paragraph.Root();
     auto* link = dynamic_cast<TexLinkNode*>(root.ChildAt(3));
@@ -140,7 +143,8 @@ TEST_F(ObjectEditingTest, TypingInsideALinkEditsItsText) {
 // A selection of an object alone (from right before it to right behind it)
 // stays that object when the range is normalised, and deleting it takes
 // the object and nothing else.
-TEST_F(ObjectEditingTest, ASelectedObjectAloneStaysSelected) {
+TEST_F(ObjectEditingTest, ASelectedObjectAloneStaysSelected)
+{
     const char* texts[] = {"ab \\HREF{u}{n}{link text} cd", "ab \\QTSN{ref}{x} cd"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -166,7 +170,8 @@ TEST_F(ObjectEditingTest, ASelectedObjectAloneStaysSelected) {
 }
 
 // Inserting a link at a link edits that link instead of nesting a second.
-TEST_F(ObjectEditingTest, InsertingALinkAtALinkEditsIt) {
+TEST_F(ObjectEditingTest, InsertingALinkAtALinkEditsIt)
+{
     Paragraph paragraph(document, "\\HYPERLINK{old}{text}");
     Element* link = paragraph.Root().ChildAt(1);
     EngineRequest request(kInsertStructure, nullptr);
@@ -175,13 +180,13 @@ TEST_F(ObjectEditingTest, InsertingALinkAtALinkEditsIt) {
     request.SetTextString(3, TextString("sec.one.two"));
     request.SetInteger(4, linkcode::kHyperref);
     bool modified = false;
-    EXPECT_EQ(link->ApplyRequestAt(request, 2, nullptr, 1, &paragraph.context, nullptr, &modified, 0, nullptr, nullptr),
-              1);
+    EXPECT_EQ(link->ApplyRequestAt(request, 2, nullptr, 1, &paragraph.context, nullptr, &modified, 0, nullptr, nullptr), 1);
     EXPECT_TRUE(modified);
     EXPECT_EQ(paragraph.Written(), "\\HYPERREF{http://x.org}{sec}{one.two}{text}");
 }
 
-TEST_F(ObjectEditingTest, TargetTextsSplitIntoCategoryAndName) {
+TEST_F(ObjectEditingTest, TargetTextsSplitIntoCategoryAndName)
+{
     struct Case {
         const char* text;
         const char* current;
@@ -202,7 +207,8 @@ TEST_F(ObjectEditingTest, TargetTextsSplitIntoCategoryAndName) {
 
 // The dialog knows three commands: a label link is reported as \HYPERREF
 // and comes back as a label link while it has no URL and no category.
-TEST_F(ObjectEditingTest, LabelLinksGoThroughTheDialogAsHyperref) {
+TEST_F(ObjectEditingTest, LabelLinksGoThroughTheDialogAsHyperref)
+{
     EngineRequest request(82, nullptr);
     request.SetTextString(3, TextString("sec:a"));
     request.SetInteger(4, linkcode::kHyperref);
@@ -216,7 +222,8 @@ TEST_F(ObjectEditingTest, LabelLinksGoThroughTheDialogAsHyperref) {
     EXPECT_TRUE(made->GetPointer(1, content));
 }
 
-TEST_F(ObjectEditingTest, PropertiesRequestsChangeReferencesAndRenameLabels) {
+TEST_F(ObjectEditingTest, PropertiesRequestsChangeReferencesAndRenameLabels)
+{
     Paragraph paragraph(document, "\\QTSN{label}{old} \\QTSN{ref}{x}");
     auto* label = dynamic_cast<TexButtonNode*>(paragraph.Root().ChildAt(1));
     auto* reference = dynamic_cast<TexButtonNode*>(paragraph.Root().ChildAt(3));
@@ -238,7 +245,8 @@ TEST_F(ObjectEditingTest, PropertiesRequestsChangeReferencesAndRenameLabels) {
     EXPECT_EQ(paragraph.Written(), "\\QTSN{label}{new} \\QTSN{pageref}{x}");
 }
 
-TEST_F(ObjectEditingTest, LabelStructuresReadWriteAndDissolve) {
+TEST_F(ObjectEditingTest, LabelStructuresReadWriteAndDissolve)
+{
     auto list = paragraph_test::ReadList(kKindList, "\\Qlt{a}{bc}\\Qlb{}{x}");
     ASSERT_EQ(list->ChildCount(), 2);
     auto* above = dynamic_cast<LabelNode*>(list->ChildAt(1));
@@ -263,8 +271,7 @@ TEST_F(ObjectEditingTest, LabelStructuresReadWriteAndDissolve) {
     Element* removed = new ListNode(kKindUndoList, 1);
     std::uint32_t flags = 0;
     bool modified = false;
-    list->ApplyRequestAt(erase, 3, position.get(), 1, nullptr, nullptr, &modified, 0, ListNode::SlotForList(&removed),
-                         &flags);
+    list->ApplyRequestAt(erase, 3, position.get(), 1, nullptr, nullptr, &modified, 0, ListNode::SlotForList(&removed), &flags);
     EXPECT_EQ(paragraph_test::NativeText(*list), "\\Qlb{a}{c}\\Qlb{}{x}");
     delete removed;
     removed = new ListNode(kKindUndoList, 1);
@@ -276,7 +283,8 @@ TEST_F(ObjectEditingTest, LabelStructuresReadWriteAndDissolve) {
     delete removed;
 }
 
-TEST_F(ObjectEditingTest, LabelStructuresAreLaidOutWithTheLabelCentred) {
+TEST_F(ObjectEditingTest, LabelStructuresAreLaidOutWithTheLabelCentred)
+{
     auto list = paragraph_test::ReadList(kKindList, "\\Qlt{a}{bcd}");
     Element* node = list->ChildAt(1);
     ExtentRecord placed;
@@ -288,8 +296,8 @@ TEST_F(ObjectEditingTest, LabelStructuresAreLaidOutWithTheLabelCentred) {
     std::int32_t skip = 0, room = 1000;
     node->Draw(&device.state, origin, nullptr, skip, room);
     ASSERT_EQ(device.facade.DrawnTexts(), (std::vector<std::u16string>{u"a", u"bcd"}));
-    EXPECT_EQ(device.facade.calls[0].point.x, 10);   // centred over the base
-    EXPECT_LT(device.facade.calls[0].point.y, 50);   // above the baseline
+    EXPECT_EQ(device.facade.calls[0].point.x, 10);  // centred over the base
+    EXPECT_LT(device.facade.calls[0].point.y, 50);  // above the baseline
     EXPECT_EQ(device.facade.calls[1].point.x, 0);
     EXPECT_EQ(origin.x, 30);
 }
@@ -297,7 +305,8 @@ TEST_F(ObjectEditingTest, LabelStructuresAreLaidOutWithTheLabelCentred) {
 // The caret moves between a label's parts: up and down at the same
 // horizontal place (towards the label only from the base, and back), and
 // to the other part's end with the part switches.
-TEST_F(ObjectEditingTest, TheCaretMovesBetweenALabelsParts) {
+TEST_F(ObjectEditingTest, TheCaretMovesBetweenALabelsParts)
+{
     auto list = paragraph_test::ReadList(kKindList, "\\Qlt{a}{bcd}");
     Element* node = list->ChildAt(1);
     ExtentRecord placed;

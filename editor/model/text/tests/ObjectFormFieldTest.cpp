@@ -19,7 +19,8 @@ namespace {
 class ObjectFormFieldTest : public ::testing::Test {
 protected:
     // A field read from its text behind the marker; the read code.
-    std::uint16_t Read(const std::string& text, FormFieldNode& field, DocumentContext* context = nullptr) {
+    std::uint16_t Read(const std::string& text, FormFieldNode& field, DocumentContext* context = nullptr)
+    {
         TextRun scanner(text.c_str(), static_cast<int>(text.size()), nullptr);
         return field.ReadContent(context, 1, &scanner);
     }
@@ -30,7 +31,8 @@ protected:
     FixedMetricsDevice device;
 };
 
-TEST_F(ObjectFormFieldTest, FieldsWriteBackByteForByte) {
+TEST_F(ObjectFormFieldTest, FieldsWriteBackByteForByte)
+{
     const char* const cases[] = {
         "Answer: \\HTML{<INPUT TYPE=\"TEXT\" NAME=\"q1\" VALUE=\"abc\">} done",
         "\\HTML{<INPUT TYPE=\"CHECKBOX\" NAME=\"c\" VALUE=\"on\" CHECKED>}",
@@ -49,11 +51,10 @@ TEST_F(ObjectFormFieldTest, FieldsWriteBackByteForByte) {
     }
 }
 
-TEST_F(ObjectFormFieldTest, AttributesAreReadIntoTheData) {
+TEST_F(ObjectFormFieldTest, AttributesAreReadIntoTheData)
+{
     FormFieldNode field(1);
-    ASSERT_EQ(Read("{<INPUT TYPE=\"richtext\" NAME=\"first\" NAME=\"second\" VALUE=\"783D31\" CHECKED MATH SIZE=7>}",
-                   field),
-              kReadOk);
+    ASSERT_EQ(Read("{<INPUT TYPE=\"richtext\" NAME=\"first\" NAME=\"second\" VALUE=\"783D31\" CHECKED MATH SIZE=7>}", field), kReadOk);
     const FormFieldData* data = field.Data();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->type, formfield::kRichInput);
@@ -70,7 +71,8 @@ TEST_F(ObjectFormFieldTest, AttributesAreReadIntoTheData) {
               "\\HTML{<INPUT TYPE=\"RICHTEXT\" NAME=\"first\" VALUE=\"24783D3124\" SIZE=7 CHECKED  MATH>}");
 }
 
-TEST_F(ObjectFormFieldTest, BadAttributeTextsGiveTheReadCodes) {
+TEST_F(ObjectFormFieldTest, BadAttributeTextsGiveTheReadCodes)
+{
     struct Case {
         const char* text;
         std::uint16_t code;
@@ -99,7 +101,8 @@ TEST_F(ObjectFormFieldTest, BadAttributeTextsGiveTheReadCodes) {
     EXPECT_EQ(pairs.Find("C").str(), "word");
 }
 
-TEST_F(ObjectFormFieldTest, RequestsEventsAndClicksReportToTheDocument) {
+TEST_F(ObjectFormFieldTest, RequestsEventsAndClicksReportToTheDocument)
+{
     DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
     EngineRequest request(14, nullptr);
     request.SetPair(0, IdPair(21, 1));
@@ -130,7 +133,8 @@ TEST_F(ObjectFormFieldTest, RequestsEventsAndClicksReportToTheDocument) {
     EXPECT_EQ(document.reports.size(), reports);
 }
 
-TEST_F(ObjectFormFieldTest, BoxesAreMeasuredFromTheirTextOrSize) {
+TEST_F(ObjectFormFieldTest, BoxesAreMeasuredFromTheirTextOrSize)
+{
     struct Case {
         std::string text;
         std::int32_t width;
@@ -157,7 +161,8 @@ TEST_F(ObjectFormFieldTest, BoxesAreMeasuredFromTheirTextOrSize) {
 
 // A point over a button's frame (relative to a caret behind it) answers
 // the field's mode; beside it the default answers.
-TEST_F(ObjectFormFieldTest, APointOverAFieldAnswersItsMode) {
+TEST_F(ObjectFormFieldTest, APointOverAFieldAnswersItsMode)
+{
     FormFieldNode field(1);
     Read("{<INPUT TYPE=\"BUTTON\" NAME=\"n\" VALUE=\"Send\">}", field);
     ExtentRecord placed;
@@ -182,7 +187,8 @@ TEST_F(ObjectFormFieldTest, APointOverAFieldAnswersItsMode) {
 }
 
 // Typing into a rich input field edits its content and its VALUE follows.
-TEST_F(ObjectFormFieldTest, EditingTheContentUpdatesTheValue) {
+TEST_F(ObjectFormFieldTest, EditingTheContentUpdatesTheValue)
+{
     DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
     FormFieldNode field(1);
     ASSERT_EQ(Read("{<INPUT TYPE=\"RICHTEXT\" NAME=\"n\" VALUE=\"6162\" SIZE=0>}", field, &context), kReadOk);

@@ -19,7 +19,8 @@ namespace {
 
 class ObjectLayoutTest : public ::testing::Test {
 protected:
-    std::unique_ptr<ListNode> Read(const std::string& text) {
+    std::unique_ptr<ListNode> Read(const std::string& text)
+    {
         auto list = std::make_unique<ListNode>(kKindPara, 1);
         TextRun scanner(text.c_str(), static_cast<int>(text.size()), nullptr);
         list->ReadContent(nullptr, 1, &scanner);
@@ -27,7 +28,8 @@ protected:
     }
 
     // Breaks the next line of width lineWidth from start; the new start.
-    std::unique_ptr<AttrChain> Break(ListNode& root, AttrChain* start, std::int32_t lineWidth) {
+    std::unique_ptr<AttrChain> Break(ListNode& root, AttrChain* start, std::int32_t lineWidth)
+    {
         LineState line;
         line.Init();
         line.lineBase = lineWidth;
@@ -41,7 +43,8 @@ protected:
         std::vector<std::u16string> texts;
         std::vector<std::int32_t> xs;
     };
-    Drawn DrawFrom(ListNode& root, AttrChain* start) {
+    Drawn DrawFrom(ListNode& root, AttrChain* start)
+    {
         device.facade.calls.clear();
         DrawPoint origin{0, 20};
         std::int32_t skip = 0, room = 100000;
@@ -60,7 +63,8 @@ protected:
     FixedMetricsDevice device;
 };
 
-TEST_F(ObjectLayoutTest, ObjectsAreDrawnAsLabelsBetweenWords) {
+TEST_F(ObjectLayoutTest, ObjectsAreDrawnAsLabelsBetweenWords)
+{
     struct Case {
         const char* text;
         std::vector<std::u16string> texts;
@@ -90,7 +94,8 @@ TEST_F(ObjectLayoutTest, ObjectsAreDrawnAsLabelsBetweenWords) {
 // in from its sides (a sixth of the text's height, at least a unit), so
 // that a command the view cannot show never reads as words of the text:
 // "and \\upto z." shows a framed "upto" between "and" and ".".
-TEST_F(ObjectLayoutTest, ButtonsShowTheirLabelInAFrame) {
+TEST_F(ObjectLayoutTest, ButtonsShowTheirLabelInAFrame)
+{
     struct Case {
         const char* text;
         std::u16string label;
@@ -124,9 +129,7 @@ TEST_F(ObjectLayoutTest, ButtonsShowTheirLabelInAFrame) {
         EXPECT_EQ(frame->point.x, c.frameX);
         EXPECT_EQ(frame->extent.width, width);
         EXPECT_EQ(label->point.x, c.frameX + inset);
-        if (after) {
-            EXPECT_EQ(after->point.x, c.frameX + width);
-        }
+        if (after) { EXPECT_EQ(after->point.x, c.frameX + width); }
     }
     // Verbatim text and logos are what TeX prints: no frame, no inset.
     for (const char* text : {"ab \\QTv{00003}{a}b}", "ab \\TeX{}"}) {
@@ -143,7 +146,8 @@ TEST_F(ObjectLayoutTest, ButtonsShowTheirLabelInAFrame) {
 // A point over a laid-out link (relative to the caret's position in it)
 // makes the link answer its mode and its description; a point beside it
 // clears the description.
-TEST_F(ObjectLayoutTest, APointOverALinkAnswersItsDescription) {
+TEST_F(ObjectLayoutTest, APointOverALinkAnswersItsDescription)
+{
     std::unique_ptr<ListNode> root = Read("\\HREF{u}{n}{cd}");
     Break(*root, nullptr, 10000);
     Element* link = root->ChildAt(1);
@@ -188,7 +192,8 @@ TEST_F(ObjectLayoutTest, APointOverALinkAnswersItsDescription) {
 
 // A reference (inserted whole) answers a point over its label box with its
 // mode and key text; a point beside it gets an empty text.
-TEST_F(ObjectLayoutTest, APointOverAReferenceAnswersItsKey) {
+TEST_F(ObjectLayoutTest, APointOverAReferenceAnswersItsKey)
+{
     std::unique_ptr<ListNode> root = Read("\\QTSN{ref}{sec}");
     Break(*root, nullptr, 10000);
     Element* reference = root->ChildAt(1);
@@ -223,7 +228,8 @@ TEST_F(ObjectLayoutTest, APointOverAReferenceAnswersItsKey) {
 
 // An object does not fit at the end of a line: the line breaks at the blank
 // before it and the object opens the next line.
-TEST_F(ObjectLayoutTest, AnObjectTooWideForTheLineOpensTheNextOne) {
+TEST_F(ObjectLayoutTest, AnObjectTooWideForTheLineOpensTheNextOne)
+{
     for (const char* text : {"ab \\QTSN{ref}{x}", "ab \\HREF{u}{n}{longlink}", "ab \\index{key}"}) {
         std::unique_ptr<ListNode> root = Read(text);
         std::unique_ptr<AttrChain> second = Break(*root, nullptr, 50);
@@ -239,7 +245,8 @@ TEST_F(ObjectLayoutTest, AnObjectTooWideForTheLineOpensTheNextOne) {
     }
 }
 
-TEST_F(ObjectLayoutTest, RecordsAreReusedUntilTheObjectChanges) {
+TEST_F(ObjectLayoutTest, RecordsAreReusedUntilTheObjectChanges)
+{
     std::unique_ptr<ListNode> root = Read("\\QTSN{ref}{x}");
     Element* object = root->ChildAt(1);
     ExtentRecord placed;

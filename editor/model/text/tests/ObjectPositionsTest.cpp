@@ -26,7 +26,8 @@ constexpr std::uint16_t kNoBreak = 0xFFFF;
 class ObjectPositionsTest : public ::testing::Test {
 protected:
     // A list read from text and laid out on one wide line.
-    std::unique_ptr<ListNode> Laid(const std::string& text) {
+    std::unique_ptr<ListNode> Laid(const std::string& text)
+    {
         auto list = paragraph_test::ReadList(kKindList, text);
         LineState line;
         line.Init();
@@ -35,7 +36,8 @@ protected:
     }
 
     // A chain of positions from node through the given indexes.
-    static std::unique_ptr<AttrChain> Chain(Element* node, std::initializer_list<int> indexes) {
+    static std::unique_ptr<AttrChain> Chain(Element* node, std::initializer_list<int> indexes)
+    {
         AttrChain* head = nullptr;
         AttrChain* tail = nullptr;
         for (int index : indexes) {
@@ -59,7 +61,8 @@ protected:
 // The word-selection search at a point over a link's or a target's text
 // takes the whole item: the two places are around it in the list, never
 // inside it.
-TEST_F(ObjectPositionsTest, LinksAndTargetsAreOneItemToTheBreakSearch) {
+TEST_F(ObjectPositionsTest, LinksAndTargetsAreOneItemToTheBreakSearch)
+{
     const char* const cases[] = {
         "ab \\HREF{u}{n}{cd ef}",
         "ab \\HYPERTARGET{t}{cd ef}",
@@ -90,7 +93,8 @@ TEST_F(ObjectPositionsTest, LinksAndTargetsAreOneItemToTheBreakSearch) {
 // Once marking is active, a link or a target is marked whole even where a
 // plain list would be walked into (the stop byte set); before the walk is
 // active, or once its end is found, the container's walk runs.
-TEST_F(ObjectPositionsTest, AnActiveMarkingTakesALinkWhole) {
+TEST_F(ObjectPositionsTest, AnActiveMarkingTakesALinkWhole)
+{
     struct Case {
         const char* text;
         std::uint8_t stateIn;
@@ -126,7 +130,8 @@ TEST_F(ObjectPositionsTest, AnActiveMarkingTakesALinkWhole) {
 // side): places inside its content are measured from the field's edge,
 // boxes come from the content, the break search answers only over the
 // content.
-TEST_F(ObjectPositionsTest, FormFieldPlacesLieInsideTheirContent) {
+TEST_F(ObjectPositionsTest, FormFieldPlacesLieInsideTheirContent)
+{
     FormFieldNode field(1);
     const std::string text = "{<INPUT TYPE=\"RICHTEXT\" NAME=\"n\" VALUE=\"6162\" SIZE=0>}";
     TextRun scanner(text.c_str(), static_cast<int>(text.size()), nullptr);
@@ -147,9 +152,9 @@ TEST_F(ObjectPositionsTest, FormFieldPlacesLieInsideTheirContent) {
         std::int32_t x;
     };
     const OffsetCase offsets[] = {
-        {nullptr, middle.get(), 10 + 10},       // the inset and "a"
+        {nullptr, middle.get(), 10 + 10},  // the inset and "a"
         {middle.get(), nullptr, 220 - 10 - 10},  // from there to the right edge
-        {middle.get(), end.get(), 10},           // inside the content: "b"
+        {middle.get(), end.get(), 10},  // inside the content: "b"
         {nullptr, nullptr, 0},
     };
     for (const OffsetCase& c : offsets) {
@@ -173,8 +178,7 @@ TEST_F(ObjectPositionsTest, FormFieldPlacesLieInsideTheirContent) {
         std::int32_t width = c.x;
         AttrChain* before = nullptr;
         AttrChain* after = nullptr;
-        const std::uint16_t answer =
-            field.PositionsNearOffset(width, nullptr, device.Key(), 1, 0, &before, &after);
+        const std::uint16_t answer = field.PositionsNearOffset(width, nullptr, device.Key(), 1, 0, &before, &after);
         EXPECT_EQ(answer != kNoBreak, c.answers);
         for (AttrChain* place : {before, after}) {
             if (!place) continue;
@@ -203,23 +207,22 @@ TEST_F(ObjectPositionsTest, FormFieldPlacesLieInsideTheirContent) {
 // "\Qlt{a}{bcd}": the base "bcd" at (0, 0), the label "a" centred above it
 // at (10, -12) (y downwards: the base's ascent 8, a gap of 2, the label's
 // descent 2); "\Qlb{a}{bcd}" has the label at (10, 12).
-TEST_F(ObjectPositionsTest, APointGoesToTheLabelPartAtItsHeight) {
+TEST_F(ObjectPositionsTest, APointGoesToTheLabelPartAtItsHeight)
+{
     struct Case {
         const char* text;
         std::int32_t x;
         std::int32_t y;
-        int part;        // 0: no position
+        int part;  // 0: no position
         std::int32_t q;  // the distance passed to the caret
     };
     const Case cases[] = {
-        {"\\Qlt{a}{bcd}", 12, 0, 1, 10},
-        {"\\Qlt{a}{bcd}", 12, 8, 1, 10},    // the base's top still is the base
-        {"\\Qlt{a}{bcd}", 12, 9, 2, 10},    // above it: the label
-        {"\\Qlt{a}{bcd}", 28, 15, 2, 20},   // right of the label: its end
-        {"\\Qlt{a}{bcd}", 0, 15, 0, 0},     // the left edge: before the node
-        {"\\Qlb{a}{bcd}", 12, 0, 1, 10},
-        {"\\Qlb{a}{bcd}", 12, -3, 1, 10},   // the base's descent
-        {"\\Qlb{a}{bcd}", 12, -5, 2, 10},   // below the label's top (-4)
+        {"\\Qlt{a}{bcd}", 12, 0, 1, 10},  {"\\Qlt{a}{bcd}", 12, 8, 1, 10},  // the base's top still is the base
+        {"\\Qlt{a}{bcd}", 12, 9, 2, 10},  // above it: the label
+        {"\\Qlt{a}{bcd}", 28, 15, 2, 20},  // right of the label: its end
+        {"\\Qlt{a}{bcd}", 0, 15, 0, 0},  // the left edge: before the node
+        {"\\Qlb{a}{bcd}", 12, 0, 1, 10},  {"\\Qlb{a}{bcd}", 12, -3, 1, 10},  // the base's descent
+        {"\\Qlb{a}{bcd}", 12, -5, 2, 10},  // below the label's top (-4)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
@@ -246,7 +249,8 @@ TEST_F(ObjectPositionsTest, APointGoesToTheLabelPartAtItsHeight) {
     }
 }
 
-TEST_F(ObjectPositionsTest, LabelOffsetsAndBoxesSpanTheParts) {
+TEST_F(ObjectPositionsTest, LabelOffsetsAndBoxesSpanTheParts)
+{
     auto list = Laid("\\Qlt{a}{bcd}");
     Element* node = list->ChildAt(1);
     auto baseStart = Chain(node, {1, 0});
@@ -260,10 +264,8 @@ TEST_F(ObjectPositionsTest, LabelOffsetsAndBoxesSpanTheParts) {
     };
     const Case cases[] = {
         {baseStart.get(), baseEnd.get(), 30, 0},  // within the base: its own answer
-        {baseEnd.get(), labelEnd.get(), -10, -12},
-        {nullptr, labelEnd.get(), 20, -12},
-        {labelEnd.get(), nullptr, 10, 12},
-        {nullptr, nullptr, 30, 0},
+        {baseEnd.get(), labelEnd.get(), -10, -12}, {nullptr, labelEnd.get(), 20, -12},
+        {labelEnd.get(), nullptr, 10, 12},         {nullptr, nullptr, 30, 0},
     };
     for (const Case& c : cases) {
         OffsetPair out;
@@ -275,14 +277,12 @@ TEST_F(ObjectPositionsTest, LabelOffsetsAndBoxesSpanTheParts) {
     // Within the label the box is the label's line (boxes count upwards).
     auto labelStart = Chain(node, {2, 0});
     PositionBoxResult box;
-    EXPECT_TRUE(node->PositionBox(labelStart.get(), labelEnd.get(), 60, 70, DrawPoint{0, 100}, box, &device.state, 0,
-                                  0));
+    EXPECT_TRUE(node->PositionBox(labelStart.get(), labelEnd.get(), 60, 70, DrawPoint{0, 100}, box, &device.state, 0, 0));
     EXPECT_EQ(box.top, 100 + 12 + 8);
     EXPECT_EQ(box.bottom, 100 + 12 - 2);
     // Across the parts: the whole node, from the start's point back to its edge.
     box = PositionBoxResult{};
-    EXPECT_TRUE(
-        node->PositionBox(baseEnd.get(), labelEnd.get(), 80, 70, DrawPoint{0, 100}, box, &device.state, 0, 0));
+    EXPECT_TRUE(node->PositionBox(baseEnd.get(), labelEnd.get(), 80, 70, DrawPoint{0, 100}, box, &device.state, 0, 0));
     EXPECT_EQ(box.left, 50);
     EXPECT_EQ(box.right, 80);
     EXPECT_EQ(box.top, 100 + 20);
@@ -306,7 +306,8 @@ TEST_F(ObjectPositionsTest, LabelOffsetsAndBoxesSpanTheParts) {
 
 // Character steps run through the base, then the label, and leave the
 // node at either end; going back the other way round.
-TEST_F(ObjectPositionsTest, CharacterStepsCrossFromTheBaseToTheLabel) {
+TEST_F(ObjectPositionsTest, CharacterStepsCrossFromTheBaseToTheLabel)
+{
     auto list = Laid("\\Qlt{a}{bcd}");
     Element* node = list->ChildAt(1);
     for (const bool forward : {true, false}) {

@@ -18,7 +18,8 @@ namespace {
 class ObjectReadErrorsTest : public ::testing::Test {
 protected:
     // Reads one node through the factory; its read code.
-    std::uint16_t ReadOne(const std::string& text, std::unique_ptr<Element>& node, DocumentContext* context = nullptr) {
+    std::uint16_t ReadOne(const std::string& text, std::unique_ptr<Element>& node, DocumentContext* context = nullptr)
+    {
         text_ = text;
         scanner_ = std::make_unique<TextRun>(text_.c_str(), static_cast<int>(text_.size()), nullptr);
         ReadNodeBlock block;
@@ -38,16 +39,18 @@ protected:
     std::unique_ptr<TextRun> scanner_;
 };
 
-TEST_F(ObjectReadErrorsTest, MissingBodyGroupsAreMalformed) {
-    const char* const cases[] = {"\\QTSN{ref}", "\\QCITE{cite}{note}", "\\TeXButton{name}", "\\QTO",
-                                 "\\QCOM{00010}{short}", "\\index{unclosed"};
+TEST_F(ObjectReadErrorsTest, MissingBodyGroupsAreMalformed)
+{
+    const char* const cases[] = {"\\QTSN{ref}", "\\QCITE{cite}{note}",  "\\TeXButton{name}",
+                                 "\\QTO",       "\\QCOM{00010}{short}", "\\index{unclosed"};
     for (const char* text : cases) {
         std::unique_ptr<Element> node;
         EXPECT_EQ(ReadOne(text, node), kReadMalformed) << text;
     }
 }
 
-TEST_F(ObjectReadErrorsTest, MalformedObjectKeepsWhatWasReadInTheParagraph) {
+TEST_F(ObjectReadErrorsTest, MalformedObjectKeepsWhatWasReadInTheParagraph)
+{
     const std::string text = "before \\QTSN{ref}";
     auto list = std::make_unique<ListNode>(kKindList, 1);
     TextRun scanner(text.c_str(), static_cast<int>(text.size()), nullptr);
@@ -57,7 +60,8 @@ TEST_F(ObjectReadErrorsTest, MalformedObjectKeepsWhatWasReadInTheParagraph) {
     EXPECT_EQ(paragraph_test::NativeText(*list), "before ");
 }
 
-TEST_F(ObjectReadErrorsTest, LinksWithMissingArgumentsKeepTheirFields) {
+TEST_F(ObjectReadErrorsTest, LinksWithMissingArgumentsKeepTheirFields)
+{
     std::unique_ptr<Element> node;
     EXPECT_EQ(ReadOne("\\HREF{u}", node), kReadOk);
     auto* link = dynamic_cast<TexLinkNode*>(node.get());
@@ -75,7 +79,8 @@ TEST_F(ObjectReadErrorsTest, LinksWithMissingArgumentsKeepTheirFields) {
     EXPECT_EQ(scanner_->Position(), static_cast<int>(std::string("\\HYPERREF{u}{c}{n}").size()));
 }
 
-TEST_F(ObjectReadErrorsTest, ABraceFarBehindIsNotTakenAsAnArgument) {
+TEST_F(ObjectReadErrorsTest, ABraceFarBehindIsNotTakenAsAnArgument)
+{
     std::unique_ptr<Element> node;
     ReadOne("\\HYPERLINK{n} words {x}", node);
     auto* link = dynamic_cast<TexLinkNode*>(node.get());
@@ -83,14 +88,15 @@ TEST_F(ObjectReadErrorsTest, ABraceFarBehindIsNotTakenAsAnArgument) {
     EXPECT_EQ(objtext::ListText(link).str(), "\\HYPERLINK{n}{HYPERLINK}");
 }
 
-TEST_F(ObjectReadErrorsTest, DuplicateTargetNamesTakeAFreeVariant) {
+TEST_F(ObjectReadErrorsTest, DuplicateTargetNamesTakeAFreeVariant)
+{
     Paragraph paragraph(document, "\\HYPERTARGET{top}{a}\\HYPERDEF{c}{n}{b}\\HYPERTARGET{top}{c}\\HYPERDEF{c}{n}{d}");
     ASSERT_TRUE(paragraph.loaded);
-    EXPECT_EQ(paragraph.Written(),
-              "\\HYPERTARGET{top}{a}\\HYPERDEF{c}{n}{b}\\HYPERTARGET{top copy(1)}{c}\\HYPERDEF{c}{n copy(1)}{d}");
+    EXPECT_EQ(paragraph.Written(), "\\HYPERTARGET{top}{a}\\HYPERDEF{c}{n}{b}\\HYPERTARGET{top copy(1)}{c}\\HYPERDEF{c}{n copy(1)}{d}");
 }
 
-TEST_F(ObjectReadErrorsTest, DuplicateLabelsAreReportedAsAProblem) {
+TEST_F(ObjectReadErrorsTest, DuplicateLabelsAreReportedAsAProblem)
+{
     std::unique_ptr<Element> node;
     document.names.insert("sec:a");
     DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
@@ -100,7 +106,8 @@ TEST_F(ObjectReadErrorsTest, DuplicateLabelsAreReportedAsAProblem) {
     EXPECT_TRUE(context.TimeStampFlag());
 }
 
-TEST_F(ObjectReadErrorsTest, UnknownCommandsAreKeptAsRawTeX) {
+TEST_F(ObjectReadErrorsTest, UnknownCommandsAreKeptAsRawTeX)
+{
     Paragraph paragraph(document, "a \\unknowncmd{x}{y} b");
     ASSERT_TRUE(paragraph.loaded);
     const std::string written = paragraph.Written();
@@ -109,10 +116,10 @@ TEST_F(ObjectReadErrorsTest, UnknownCommandsAreKeptAsRawTeX) {
     EXPECT_EQ(again.Written(), written);
 }
 
-TEST_F(ObjectReadErrorsTest, TruncatedTextsNeverCrash) {
-    const std::string full =
-        "\\HREF{u}{n}{t}\\HYPERDEF{c}{n}{x}\\ZKSHYPERREF{a}{b}{c}{d}{e}\\index{a@b!c|see{d}}"
-        "\\QCITE{cite}{o}{k}\\FOOTNOTE[2]{b}{\\PARA{003x}}\\QCOM{00003}{%ab}";
+TEST_F(ObjectReadErrorsTest, TruncatedTextsNeverCrash)
+{
+    const std::string full = "\\HREF{u}{n}{t}\\HYPERDEF{c}{n}{x}\\ZKSHYPERREF{a}{b}{c}{d}{e}\\index{a@b!c|see{d}}"
+                             "\\QCITE{cite}{o}{k}\\FOOTNOTE[2]{b}{\\PARA{003x}}\\QCOM{00003}{%ab}";
     for (size_t n = 0; n <= full.size(); ++n) {
         Paragraph paragraph(document, full.substr(0, n));
         paragraph.Written();

@@ -38,22 +38,20 @@ protected:
     NamingDocument document;
 };
 
-TEST_F(ObjectRoundTripTest, ParagraphsWriteBackByteForByte) {
+TEST_F(ObjectRoundTripTest, ParagraphsWriteBackByteForByte)
+{
     const Case cases[] = {
         // As the LaTeX reader writes them (testdata/latex/golden).
-        {"references and a citation",
-         "See Figure~\\QTSN{ref}{fig:one}, page \\QTSN{pageref}{fig:one} and the work "
-         "\\QCITE{cite}{p.~3}{knuth84}."},
-        {"label, index entry, link and target",
-         "A label\\QTSN{label}{sec:here} here, an index entry\\index{reader} and a link "
-         "\\HREF{http://example.org}{}{to a site}. A target \\HYPERTARGET{top}{here}."},
+        {"references and a citation", "See Figure~\\QTSN{ref}{fig:one}, page \\QTSN{pageref}{fig:one} and the work "
+                                      "\\QCITE{cite}{p.~3}{knuth84}."},
+        {"label, index entry, link and target", "A label\\QTSN{label}{sec:here} here, an index entry\\index{reader} and a link "
+                                                "\\HREF{http://example.org}{}{to a site}. A target \\HYPERTARGET{top}{here}."},
         {"footnote with a number", "a footnote\\FOOTNOTE[3]{b}{\\PARA{" + kNoteHeader + "The note text.}} inside"},
         {"footnote mark", "a mark\\FOOTNOTE{m}{\\PARA{" + kNoteHeader + "}} and"},
         {"footnote of two paragraphs",
          "A long note\\FOOTNOTE{b}{\\PARA{" + kNoteHeader + "First.}\\PARA{" + kNoteHeader + "Second.}} ends"},
         {"margin note", "a margin note\\marginpar{\\PARA{" + kNoteHeader + "In the margin.}} too."},
-        {"comment kept as counted raw TeX",
-         "\\QCOM{00037}{% a comment line before a paragraph\r\n}Text after a comment"},
+        {"comment kept as counted raw TeX", "\\QCOM{00037}{% a comment line before a paragraph\r\n}Text after a comment"},
         {"raw TeX of a command", "Done \\QTO{today}{\\today}."},
         {"bibliography", "\\QBIBTEX{BIBTEX}{alpha,refs}"},
         {"nocite", "x\\QNOCITE{nocite}{all}"},
@@ -86,7 +84,8 @@ TEST_F(ObjectRoundTripTest, ParagraphsWriteBackByteForByte) {
 // A counted block's body is taken by its count, never by balancing its
 // braces: verbatim text holds lone braces, and the text after the block
 // belongs to the paragraph.
-TEST_F(ObjectRoundTripTest, CountedBodiesWithLoneBracesKeepTheRestOfTheParagraph) {
+TEST_F(ObjectRoundTripTest, CountedBodiesWithLoneBracesKeepTheRestOfTheParagraph)
+{
     struct Counted {
         const char* what;
         std::string text;
@@ -98,8 +97,7 @@ TEST_F(ObjectRoundTripTest, CountedBodiesWithLoneBracesKeepTheRestOfTheParagraph
         {"both, reversed", "A \\QTv{00004}{}x{y} and more text here.", "}x{y"},
         {"a lone closing brace", "A \\QTv{00001}{}} and more text here.", "}"},
         {"inside a link", "\\HREF{u}{n}{see \\QTv{00003}{a}b} and} more text here.", "a}b"},
-        {"inside a note",
-         "n\\FOOTNOTE{b}{\\PARA{" + kNoteHeader + "x \\QTvs{00002}{{a}.}} and more text here.", ""},
+        {"inside a note", "n\\FOOTNOTE{b}{\\PARA{" + kNoteHeader + "x \\QTvs{00002}{{a}.}} and more text here.", ""},
         {"comment with a brace", "\\QCOM{00005}{% }\r\n} and more text here.", "% }\r\n"},
     };
     for (const Counted& c : cases) {
@@ -113,10 +111,8 @@ TEST_F(ObjectRoundTripTest, CountedBodiesWithLoneBracesKeepTheRestOfTheParagraph
                 Element* child = node.ChildAt(i);
                 if (!child) continue;
                 const auto* button = dynamic_cast<const TexButtonNode*>(child);
-                if (button && button->IsCounted())
-                    block = button;
-                else
-                    find(*child);
+                if (button && button->IsCounted()) block = button;
+                else find(*child);
             }
         };
         find(root);
@@ -132,10 +128,10 @@ TEST_F(ObjectRoundTripTest, CountedBodiesWithLoneBracesKeepTheRestOfTheParagraph
 
 // Each form is read into the node class its command names, with its
 // arguments in their fields.
-TEST_F(ObjectRoundTripTest, FormsReadIntoTheirClasses) {
-    Paragraph paragraph(document,
-                        "\\HYPERREF{u.tex}{cat}{nm}{text}\\HYPERDEF{c}{n}{x}\\QCITE{cite}{p.~3}{k1,k2}"
-                        "\\index{a@b!c}\\ZKSHYPERREF{t}{}{}{d.tex}{x}");
+TEST_F(ObjectRoundTripTest, FormsReadIntoTheirClasses)
+{
+    Paragraph paragraph(document, "\\HYPERREF{u.tex}{cat}{nm}{text}\\HYPERDEF{c}{n}{x}\\QCITE{cite}{p.~3}{k1,k2}"
+                                  "\\index{a@b!c}\\ZKSHYPERREF{t}{}{}{d.tex}{x}");
     ListNode& root = paragraph.Root();
     auto* link = dynamic_cast<TexLinkNode*>(root.ChildAt(1));
     ASSERT_NE(link, nullptr);
@@ -165,7 +161,8 @@ TEST_F(ObjectRoundTripTest, FormsReadIntoTheirClasses) {
 // A command the editor does not know is kept as raw TeX with everything it
 // takes as written: a definition's star, brackets and parameters never
 // become words of the paragraph (an edited paragraph wrote "[1][\#1]").
-TEST_F(ObjectRoundTripTest, UnknownCommandsKeepTheirArgumentsAsWritten) {
+TEST_F(ObjectRoundTripTest, UnknownCommandsKeepTheirArgumentsAsWritten)
+{
     const struct {
         const char* text;
         const char* body;
@@ -191,7 +188,8 @@ TEST_F(ObjectRoundTripTest, UnknownCommandsKeepTheirArgumentsAsWritten) {
     }
 }
 
-TEST_F(ObjectRoundTripTest, NoteParagraphsAreResultItems) {
+TEST_F(ObjectRoundTripTest, NoteParagraphsAreResultItems)
+{
     Paragraph paragraph(document, "n\\FOOTNOTE[2]{b}{\\PARA{" + kNoteHeader + "One.}\\PARA{" + kNoteHeader + "Two.}}");
     auto* note = dynamic_cast<ResultNode*>(paragraph.Root().ChildAt(2));
     ASSERT_NE(note, nullptr);
@@ -211,7 +209,8 @@ TEST_F(ObjectRoundTripTest, NoteParagraphsAreResultItems) {
 // A note made again from its request carries its paragraphs as they stand
 // after an edit; freed, it has none and writes an empty group; a search
 // of its paragraphs finds what they hold.
-TEST_F(ObjectRoundTripTest, NoteParagraphsFollowEditsSearchesAndFreeing) {
+TEST_F(ObjectRoundTripTest, NoteParagraphsFollowEditsSearchesAndFreeing)
+{
     const std::string one = "\\PARA{" + kNoteHeader + "One.}";
     Paragraph paragraph(document, "n\\FOOTNOTE[2]{b}{" + one + "\\PARA{" + kNoteHeader + "see \\HYPERLINK{t}{here}.}}");
     auto* note = dynamic_cast<ResultNode*>(paragraph.Root().ChildAt(2));
@@ -258,7 +257,8 @@ private:
     std::string name_;
 };
 
-std::string AppearanceText(Element& node) {
+std::string AppearanceText(Element& node)
+{
     ByteBuffer buffer;
     node.WriteAttachedText(buffer);
     return paragraph_test::BufferText(buffer);
@@ -266,7 +266,8 @@ std::string AppearanceText(Element& node) {
 
 // A note given an appearance of its own (font and box) keeps it through the request that makes it again; a note
 // in its tag's appearance hands none on.
-TEST_F(ObjectRoundTripTest, ANoteKeepsItsOwnAppearanceThroughItsRequest) {
+TEST_F(ObjectRoundTripTest, ANoteKeepsItsOwnAppearanceThroughItsRequest)
+{
     Paragraph paragraph(document, "n\\FOOTNOTE[2]{b}{\\PARA{" + kNoteHeader + "One.}}");
     auto* note = dynamic_cast<ResultNode*>(paragraph.Root().ChildAt(2));
     ASSERT_NE(note, nullptr);
@@ -297,23 +298,23 @@ TEST_F(ObjectRoundTripTest, ANoteKeepsItsOwnAppearanceThroughItsRequest) {
 // A walk reaching into a note's paragraphs tells the caller that an item
 // flagged (a formula there asked to be computed again); a note whose
 // paragraphs flag nothing adds nothing.
-TEST_F(ObjectRoundTripTest, AWalkSaysWhenANoteParagraphFlagged) {
+TEST_F(ObjectRoundTripTest, AWalkSaysWhenANoteParagraphFlagged)
+{
     for (const bool formula : {true, false}) {
         SCOPED_TRACE(formula ? "formula in the note" : "words only");
         Paragraph paragraph(document, "n\\FOOTNOTE{b}{\\PARA{" + kNoteHeader + "x and y}}");
         auto* note = dynamic_cast<ResultNode*>(paragraph.Root().ChildAt(2));
         ASSERT_NE(note, nullptr);
         ListNode* content = note->Items()->Content();
-        if (formula) {
-            ASSERT_TRUE(content->InsertChild(new FormulaNode(1), 1, &paragraph.context));
-        }
+        if (formula) { ASSERT_TRUE(content->InsertChild(new FormulaNode(1), 1, &paragraph.context)); }
         std::uint32_t flags = 0;
         note->ForEachChildUntil(0, 7, &flags, &paragraph.context);
         EXPECT_EQ(flags, formula ? 0x100 | ResultNode::kItemFlagged : 0u);
     }
 }
 
-TEST_F(ObjectRoundTripTest, ResultItemHeaderLengthComesFromItsFirstDigits) {
+TEST_F(ObjectRoundTripTest, ResultItemHeaderLengthComesFromItsFirstDigits)
+{
     ResultItem item("005abcdefgh", 11, nullptr, nullptr);
     EXPECT_EQ(item.Header().str(), "005ab");
     EXPECT_EQ(objtext::ListText(item.Content()).str(), "cdefgh");
@@ -322,7 +323,8 @@ TEST_F(ObjectRoundTripTest, ResultItemHeaderLengthComesFromItsFirstDigits) {
 
 // Writing normalises what the reader leaves open: a new link writes \HREF,
 // a link with a URL cannot stay a label link, a category makes \HYPERREF.
-TEST_F(ObjectRoundTripTest, LinkCommandsAreNormalisedWhenWritten) {
+TEST_F(ObjectRoundTripTest, LinkCommandsAreNormalisedWhenWritten)
+{
     const Case cases[] = {
         {"\\HYPERLINK{n}{t}", "\\HYPERLINK{n}{t}"},
         {"\\HREFTOLABEL{n}{t}", "\\HREFTOLABEL{n}{t}"},
@@ -343,7 +345,8 @@ TEST_F(ObjectRoundTripTest, LinkCommandsAreNormalisedWhenWritten) {
 namespace {
 
 // A paragraph line of the fixtures: "\xHH" stands for the byte HH.
-std::string UnescapeLine(const std::string& line) {
+std::string UnescapeLine(const std::string& line)
+{
     std::string out;
     for (size_t i = 0; i < line.size(); ++i) {
         auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
@@ -365,7 +368,8 @@ protected:
     NamingDocument document;
 };
 
-TEST_F(RealParagraphsTest, WriteBackByteForByte) {
+TEST_F(RealParagraphsTest, WriteBackByteForByte)
+{
     std::ifstream in(std::string(LW_TESTDATA_DIR) + "/text-objects/paragraphs.txt", std::ios::binary);
     ASSERT_TRUE(in.is_open());
     std::string line;

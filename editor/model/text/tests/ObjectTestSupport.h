@@ -38,7 +38,8 @@ public:
     ObjectNames(const ObjectNames&) = delete;
     ObjectNames& operator=(const ObjectNames&) = delete;
 
-    std::uint16_t NameToChar(const char* name, int length, int& font) const override {
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override
+    {
         for (const Entry& e : kEntries) {
             if (static_cast<int>(std::strlen(e.name)) == length && std::memcmp(e.name, name, length) == 0) {
                 font = e.font;
@@ -47,7 +48,8 @@ public:
         }
         return previous_->NameToChar(name, length, font);
     }
-    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
+    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override
+    {
         for (const Entry& e : kEntries) {
             if (e.code == code) {
                 if (name) *name = e.name;
@@ -60,17 +62,17 @@ public:
 
 private:
     static constexpr Entry kEntries[] = {
-        {63122, "QTO", kCommandFont},        {63125, "QCOM", kCommandFont},      {63139, "TeXButton", kCommandFont},
-        {63145, "QTSN", kCommandFont},       {63146, "QCITE", kCommandFont},     {63147, "index", kCommandFont},
-        {63153, "FOOTNOTE", kCommandFont},   {63154, "marginpar", kCommandFont}, {63155, "CustomNote", kCommandFont},
-        {63156, "TeX", kCommandFont},        {63157, "LaTeX", kCommandFont},     {63161, "QTagDef", kCommandFont},
-        {63132, "LEADIN", kCommandFont},     {63133, "LEADINSKIP", kCommandFont}, {63134, "LEADINA", kCommandFont},
-        {63135, "LEADINB", kCommandFont},    {63136, "LEADINC", kCommandFont},   {63137, "LEADINTEXT", kCommandFont},
-        {63162, "QBIBTEX", kCommandFont},    {63163, "QNOCITE", kCommandFont},   {63181, "Qlt", kCommandFont},
-        {63182, "Qlb", kCommandFont},        {63189, "PARA", kCommandFont},      {63257, "HTML", kCommandFont},
-        {63258, "HTMLButton", kCommandFont}, {63264, "HREF", kCommandFont},      {63265, "HYPERREF", kCommandFont},
-        {63266, "HREFTOLABEL", kCommandFont}, {63267, "HYPERLINK", kCommandFont}, {63268, "HYPERTARGET", kCommandFont},
-        {63269, "HYPERDEF", kCommandFont},   {63270, "ZKSHYPERREF", kCommandFont}, {63126, "QTv", kCommandFont},
+        {63122, "QTO", kCommandFont},         {63125, "QCOM", kCommandFont},        {63139, "TeXButton", kCommandFont},
+        {63145, "QTSN", kCommandFont},        {63146, "QCITE", kCommandFont},       {63147, "index", kCommandFont},
+        {63153, "FOOTNOTE", kCommandFont},    {63154, "marginpar", kCommandFont},   {63155, "CustomNote", kCommandFont},
+        {63156, "TeX", kCommandFont},         {63157, "LaTeX", kCommandFont},       {63161, "QTagDef", kCommandFont},
+        {63132, "LEADIN", kCommandFont},      {63133, "LEADINSKIP", kCommandFont},  {63134, "LEADINA", kCommandFont},
+        {63135, "LEADINB", kCommandFont},     {63136, "LEADINC", kCommandFont},     {63137, "LEADINTEXT", kCommandFont},
+        {63162, "QBIBTEX", kCommandFont},     {63163, "QNOCITE", kCommandFont},     {63181, "Qlt", kCommandFont},
+        {63182, "Qlb", kCommandFont},         {63189, "PARA", kCommandFont},        {63257, "HTML", kCommandFont},
+        {63258, "HTMLButton", kCommandFont},  {63264, "HREF", kCommandFont},        {63265, "HYPERREF", kCommandFont},
+        {63266, "HREFTOLABEL", kCommandFont}, {63267, "HYPERLINK", kCommandFont},   {63268, "HYPERTARGET", kCommandFont},
+        {63269, "HYPERDEF", kCommandFont},    {63270, "ZKSHYPERREF", kCommandFont}, {63126, "QTv", kCommandFont},
         {63127, "QTvs", kCommandFont},
     };
     const MarkupServices* previous_;
@@ -81,8 +83,8 @@ private:
 // file makes them.
 class NamingDocument : public doccontext_test::FakeDocument {
 public:
-    std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item,
-                                 void* extra) override {
+    std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item, void* extra) override
+    {
         FakeDocument::OnContentChange(context, type, code, item, extra);
         if (type == objtext::kChangeNames && code == objtext::kNameRead && item) {
             const std::string key = static_cast<objtext::NameKeyRecord*>(item)->key.str();
@@ -90,7 +92,8 @@ public:
         }
         return 0;
     }
-    bool MakeUniqueLabel(EditContext&, TextString& name, std::int32_t) override {
+    bool MakeUniqueLabel(EditContext&, TextString& name, std::int32_t) override
+    {
         std::string base = name.str();
         const size_t cut = base.find(" copy(");
         if (cut != std::string::npos) base.resize(cut);
@@ -112,10 +115,12 @@ public:
 // names install the text kinds' makers for good).
 class SavedMakers {
 public:
-    SavedMakers() {
+    SavedMakers()
+    {
         for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i) saved_[i] = GetNodeMaker(static_cast<NodeClass>(i));
     }
-    ~SavedMakers() {
+    ~SavedMakers()
+    {
         for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i) SetNodeMaker(static_cast<NodeClass>(i), saved_[i]);
     }
 
@@ -126,11 +131,13 @@ private:
 // The object makers, the stand-in group and the space maker while it lives.
 class ObjectMakers {
 public:
-    ObjectMakers() : group_(NodeClass::Group, &paragraph_test::MakeStandInGroup) {
+    ObjectMakers() : group_(NodeClass::Group, &paragraph_test::MakeStandInGroup)
+    {
         for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i) saved_[i] = GetNodeMaker(static_cast<NodeClass>(i));
         RegisterObjectNodeMakers();
     }
-    ~ObjectMakers() {
+    ~ObjectMakers()
+    {
         for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i)
             if (static_cast<NodeClass>(i) != NodeClass::Group) SetNodeMaker(static_cast<NodeClass>(i), saved_[i]);
     }
@@ -147,7 +154,8 @@ private:
 class Paragraph {
 public:
     explicit Paragraph(doccontext_test::FakeDocument& document, const std::string& content)
-        : document_(document), context(DocumentContext::kParagraphContextKind, nullptr, &document) {
+        : document_(document), context(DocumentContext::kParagraphContextKind, nullptr, &document)
+    {
         loaded = doccontext_test::LoadToken(context, document.store, doccontext_test::Token("Body", {}, content));
     }
     std::string Written() { return doccontext_test::Content(context); }

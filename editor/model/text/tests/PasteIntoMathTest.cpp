@@ -32,12 +32,13 @@ protected:
     FixedMetricsDevice device;
 };
 
-TEST_F(PasteIntoMath, BlanksOfPastedTextArePassedOver) {
+TEST_F(PasteIntoMath, BlanksOfPastedTextArePassedOver)
+{
     const struct {
         const char* paragraph;
         int index;  // the caret: child of the root, then inside it
         int inner;
-        bool fit;   // the paste asks to be fitted to the typing context
+        bool fit;  // the paste asks to be fitted to the typing context
         const char* pasted;
         const char* written;
     } cases[] = {

@@ -24,7 +24,8 @@ namespace {
 
 // A character-name table that names the space codes: "\sp" and the code's
 // hex digits as letters (F677 -> "\spPGHH" style names, all letters).
-std::string NameOf(std::uint16_t code) {
+std::string NameOf(std::uint16_t code)
+{
     char hex[8];
     std::snprintf(hex, sizeof hex, "%04X", code);
     std::string name = "sp";
@@ -34,12 +35,14 @@ std::string NameOf(std::uint16_t code) {
 
 class SpaceMarkup : public MarkupServices {
 public:
-    SpaceMarkup() {
+    SpaceMarkup()
+    {
         for (std::uint16_t code = 0xF675; code <= 0xF68D; ++code) names[code] = NameOf(code);
         names[0xF6CB] = NameOf(0xF6CB);
         names[0xF6CC] = NameOf(0xF6CC);
     }
-    std::uint16_t NameToChar(const char* name, int length, int& font) const override {
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override
+    {
         const std::string wanted(name, static_cast<size_t>(length));
         for (const auto& [code, text] : names) {
             if (text == wanted) {
@@ -49,7 +52,8 @@ public:
         }
         return 0;
     }
-    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
+    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override
+    {
         const auto it = names.find(code);
         if (it == names.end()) return false;
         if (name) *name = TextString(it->second.c_str());
@@ -62,7 +66,8 @@ public:
 // "\" and the control word of a code.
 std::string W(std::uint16_t code) { return "\\" + NameOf(code); }
 
-std::string Write(Element& node, TextWriterState state = {}) {
+std::string Write(Element& node, TextWriterState state = {})
+{
     ByteBuffer buffer;
     node.GetRangeText(buffer, state, nullptr, nullptr);
     return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
@@ -70,15 +75,16 @@ std::string Write(Element& node, TextWriterState state = {}) {
 
 class SpaceNodeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RegisterSpaceNodeMaker();
         SetMarkupServices(&markup_);
     }
     void TearDown() override { SetMarkupServices(nullptr); }
 
     // Reads one node from the text; code receives ReadNode's answer.
-    std::unique_ptr<Element> Read(const std::string& text, std::uint16_t style, std::uint16_t* code = nullptr,
-                                  int* consumed = nullptr) {
+    std::unique_ptr<Element> Read(const std::string& text, std::uint16_t style, std::uint16_t* code = nullptr, int* consumed = nullptr)
+    {
         TextRun scanner(text.c_str(), static_cast<int>(text.size()), nullptr);
         ReadNodeBlock block;
         block.scanner = &scanner;
@@ -94,7 +100,8 @@ protected:
 
 SpaceNode* AsSpace(const std::unique_ptr<Element>& node) { return dynamic_cast<SpaceNode*>(node.get()); }
 
-TEST_F(SpaceNodeTest, EveryTypeReadFromTextWritesItselfBack) {
+TEST_F(SpaceNodeTest, EveryTypeReadFromTextWritesItselfBack)
+{
     struct Case {
         std::string text;
         std::uint16_t style;
@@ -163,7 +170,8 @@ TEST_F(SpaceNodeTest, EveryTypeReadFromTextWritesItselfBack) {
     }
 }
 
-TEST_F(SpaceNodeTest, ReadArgumentsSetTheSpaceKind) {
+TEST_F(SpaceNodeTest, ReadArgumentsSetTheSpaceKind)
+{
     std::unique_ptr<Element> node = Read(W(0xF68B) + "[3]", 0);
     std::int16_t penalty = 0;
     ASSERT_TRUE(AsSpace(node)->GetSpaceKind().GetPenalty(penalty));
@@ -189,7 +197,8 @@ TEST_F(SpaceNodeTest, ReadArgumentsSetTheSpaceKind) {
     }
 }
 
-TEST_F(SpaceNodeTest, BlankAfterControlWordBecomesControlBlank) {
+TEST_F(SpaceNodeTest, BlankAfterControlWordBecomesControlBlank)
+{
     struct Case {
         std::uint16_t argument;
         std::uint8_t separator;
@@ -220,7 +229,8 @@ TEST_F(SpaceNodeTest, BlankAfterControlWordBecomesControlBlank) {
     EXPECT_EQ(state.separator, 1);
 }
 
-TEST_F(SpaceNodeTest, AlignmentTabOnlyInsideColumns) {
+TEST_F(SpaceNodeTest, AlignmentTabOnlyInsideColumns)
+{
     SpaceNode tab(11, 2);
     TextWriterState inside;
     inside.columns = 2;
@@ -228,7 +238,8 @@ TEST_F(SpaceNodeTest, AlignmentTabOnlyInsideColumns) {
     EXPECT_EQ(Write(tab), "");
 }
 
-TEST_F(SpaceNodeTest, StarredFillWritesAsExplicitSpace) {
+TEST_F(SpaceNodeTest, StarredFillWritesAsExplicitSpace)
+{
     SpaceNode fill(23, 0);
     fill.GetSpaceKind().SetStretch(kUnitFill, 0x10000);
     fill.SetStarred(1);
@@ -239,7 +250,8 @@ TEST_F(SpaceNodeTest, StarredFillWritesAsExplicitSpace) {
     EXPECT_EQ(Write(fill), W(0xF679) + "*{" + W(0xF6CB) + "}");
 }
 
-TEST_F(SpaceNodeTest, MalformedArgumentsKeepWhatWasRead) {
+TEST_F(SpaceNodeTest, MalformedArgumentsKeepWhatWasRead)
+{
     struct Case {
         std::string text;
         std::uint16_t code;
@@ -273,8 +285,7 @@ TEST_F(SpaceNodeTest, MalformedArgumentsKeepWhatWasRead) {
         std::int32_t type;
         std::string argument;
     };
-    const Problem problems[] = {{21, "{abc}"}, {28, "{x}"}, {39, "{pt}"}, {34, "{}{q}{1pt}"},
-                                {21, "{" + W(0xF6CC) + "{zz}}"}};
+    const Problem problems[] = {{21, "{abc}"}, {28, "{x}"}, {39, "{pt}"}, {34, "{}{q}{1pt}"}, {21, "{" + W(0xF6CC) + "{zz}}"}};
     for (const Problem& p : problems) {
         SCOPED_TRACE(p.argument);
         SpaceNode space(p.type, 0);
@@ -286,7 +297,8 @@ TEST_F(SpaceNodeTest, MalformedArgumentsKeepWhatWasRead) {
     }
 }
 
-TEST_F(SpaceNodeTest, FromRequestPackets) {
+TEST_F(SpaceNodeTest, FromRequestPackets)
+{
     struct Case {
         std::int32_t type;
         bool withType;
@@ -328,7 +340,8 @@ TEST_F(SpaceNodeTest, FromRequestPackets) {
     EXPECT_EQ(Write(*node), W(0xF679) + "*{3pt}");
 }
 
-TEST_F(SpaceNodeTest, SettingsRecordTypes) {
+TEST_F(SpaceNodeTest, SettingsRecordTypes)
+{
     struct Case {
         std::int32_t set;
         std::uint16_t leader;
@@ -336,9 +349,8 @@ TEST_F(SpaceNodeTest, SettingsRecordTypes) {
         std::int32_t nodeType;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},   {12, 0, 12, 12}, {34, 0, 34, 34}, {21, 0, 17, 21}, {23, 0, 17, 23},
-        {25, 0, 17, 23}, {25, 1, 17, 25}, {26, 2, 17, 26}, {42, 0, 17, 21}, {1, 0, 1, 1},
-        {99, 0, 1, 1},  {13, 0, 1, 1},
+        {0, 0, 0, 0},    {12, 0, 12, 12}, {34, 0, 34, 34}, {21, 0, 17, 21}, {23, 0, 17, 23}, {25, 0, 17, 23},
+        {25, 1, 17, 25}, {26, 2, 17, 26}, {42, 0, 17, 21}, {1, 0, 1, 1},    {99, 0, 1, 1},   {13, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -364,7 +376,8 @@ TEST_F(SpaceNodeTest, SettingsRecordTypes) {
     EXPECT_FALSE(wide.StarApplies());
 }
 
-TEST_F(SpaceNodeTest, GlueSettingsRoundTrip) {
+TEST_F(SpaceNodeTest, GlueSettingsRoundTrip)
+{
     SpaceNode fill(21, 0);
     fill.GetSpaceKind().SetNatural(kUnitFill, 3 * 0x10000);
     const SpaceSpec fromFill = SpaceSpec::FromNode(fill);
@@ -375,9 +388,17 @@ TEST_F(SpaceNodeTest, GlueSettingsRoundTrip) {
 
     // Every space with settings comes back unchanged through its record.
     const std::string texts[] = {
-        W(0xF679) + "{3pt}", W(0xF679) + "*{" + W(0xF6CB) + "}", W(0xF679) + "{" + W(0xF6CC) + "{2.5}}",
-        W(0xF67D) + " ", W(0xF67E) + " ", W(0xF680) + "{1.5pt}", W(0xF680) + "*{" + W(0xF6CB) + "}",
-        W(0xF686) + "{1pt}{2pt}{3pt}", W(0xF686) + "{}{2pt}{3pt}", W(0xF688) + "{2pt}", W(0xF688) + "*{}",
+        W(0xF679) + "{3pt}",
+        W(0xF679) + "*{" + W(0xF6CB) + "}",
+        W(0xF679) + "{" + W(0xF6CC) + "{2.5}}",
+        W(0xF67D) + " ",
+        W(0xF67E) + " ",
+        W(0xF680) + "{1.5pt}",
+        W(0xF680) + "*{" + W(0xF6CB) + "}",
+        W(0xF686) + "{1pt}{2pt}{3pt}",
+        W(0xF686) + "{}{2pt}{3pt}",
+        W(0xF688) + "{2pt}",
+        W(0xF688) + "*{}",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
@@ -389,7 +410,8 @@ TEST_F(SpaceNodeTest, GlueSettingsRoundTrip) {
     }
 }
 
-TEST_F(SpaceNodeTest, ApplySpecChangesTypeAndAnswers) {
+TEST_F(SpaceNodeTest, ApplySpecChangesTypeAndAnswers)
+{
     SpaceNode same(0, 0);
     EngineRequest keep(14, nullptr);
     keep.SetInteger(1, 0);
@@ -421,7 +443,8 @@ TEST_F(SpaceNodeTest, ApplySpecChangesTypeAndAnswers) {
     EXPECT_EQ(Write(plain), "~");
 }
 
-TEST_F(SpaceNodeTest, MakeRequestDescribesTheSpace) {
+TEST_F(SpaceNodeTest, MakeRequestDescribesTheSpace)
+{
     struct Case {
         std::int32_t type;
         std::int32_t code;
@@ -446,7 +469,8 @@ TEST_F(SpaceNodeTest, MakeRequestDescribesTheSpace) {
     }
 }
 
-TEST_F(SpaceNodeTest, InsertingABlankNextToABlankIsRefused) {
+TEST_F(SpaceNodeTest, InsertingABlankNextToABlankIsRefused)
+{
     SpaceNode blank(0, 0);
     auto insert = [&](bool withSlot1, std::int32_t slot1, int where) {
         EngineRequest request(11, nullptr);
@@ -472,12 +496,12 @@ TEST_F(SpaceNodeTest, InsertingABlankNextToABlankIsRefused) {
         ASSERT_TRUE(doccontext_test::LoadToken(context, document.store, doccontext_test::Token(tag, {}, "a")));
         EngineRequest insertBlank(11, nullptr);
         insertBlank.SetPair(0, IdPair(10, 1));
-        EXPECT_EQ(blank.ApplyRequestAt(insertBlank, 2, nullptr, 0, &context, nullptr, nullptr, 0, nullptr, nullptr),
-                  answer);
+        EXPECT_EQ(blank.ApplyRequestAt(insertBlank, 2, nullptr, 0, &context, nullptr, nullptr, 0, nullptr, nullptr), answer);
     }
 }
 
-TEST_F(SpaceNodeTest, BreakAnswersByType) {
+TEST_F(SpaceNodeTest, BreakAnswersByType)
+{
     SpaceNode pureFill(21, 0);
     pureFill.GetSpaceKind().SetStretch(kUnitFill, 0x10000);
     EXPECT_EQ(pureFill.BreakPenalty(), 10000);
@@ -500,7 +524,8 @@ TEST_F(SpaceNodeTest, BreakAnswersByType) {
     EXPECT_EQ(a.FindPattern(&c, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
-TEST_F(SpaceNodeTest, GlueKindSettersAndReset) {
+TEST_F(SpaceNodeTest, GlueKindSettersAndReset)
+{
     GlueSpaceKind glue;
     glue.SetNatural(kUnitFill, 2 * 0x10000);
     EXPECT_EQ(glue.glue.Natural().Value(), 0);
@@ -539,7 +564,8 @@ TEST_F(SpaceNodeTest, GlueKindSettersAndReset) {
     EXPECT_EQ(glue.glue.Stretch().Value(), 0);
 }
 
-TEST_F(SpaceNodeTest, PriorityDigits) {
+TEST_F(SpaceNodeTest, PriorityDigits)
+{
     struct Case {
         std::int32_t type;
         std::string text;
@@ -559,11 +585,12 @@ TEST_F(SpaceNodeTest, PriorityDigits) {
 // right after the break's word here): the group is the break's, so it is
 // neither shown as text nor lost when written; a group that is no length,
 // or one after a blank, stays the paragraph's.
-TEST_F(SpaceNodeTest, ALineBreakTakesItsExtraSpace) {
+TEST_F(SpaceNodeTest, ALineBreakTakesItsExtraSpace)
+{
     struct Case {
         std::string after;
         std::string taken;  // what the break takes of it
-        std::string left;   // what is left for the paragraph
+        std::string left;  // what is left for the paragraph
     };
     const Case cases[] = {
         // The blank after the group ends the break, as after a control
@@ -608,9 +635,7 @@ public:
     FakeFacade() : DrawFacade(nullptr) {}
     std::int32_t FontMetric(DeviceKey, int, int id) override { return id == 44 ? 6 : 4; }
     void LineExtent(DrawExtent& out, DeviceKey, int, bool withExtra) override { out = {10, 3, withExtra ? 4 : 0}; }
-    void TextExtent(DrawExtent& out, DeviceKey, int, const char16_t*, int length) override {
-        out = {8, 2, 3 * length};
-    }
+    void TextExtent(DrawExtent& out, DeviceKey, int, const char16_t*, int length) override { out = {8, 2, 3 * length}; }
     std::int32_t PointsToDevice(DeviceKey, std::int32_t value) override { return value * 65536; }
     std::int32_t DeviceToPoints(DeviceKey, std::int32_t value) override { return value / 65536; }
     int SelectFont(DeviceKey, const char*, std::int32_t, std::int32_t, std::int32_t) override { return 1; }
@@ -622,7 +647,8 @@ public:
     void ReleaseContextEntry(int) override {}
     void BeginContextUpdate(int) override {}
     void EndContextUpdate(int) override {}
-    bool GetIntForContext(int, int id, std::int32_t& out, const TagRef*, int) override {
+    bool GetIntForContext(int, int id, std::int32_t& out, const TagRef*, int) override
+    {
         if (id != kSpaceTagAmountProperty) return false;
         out = 20;
         return true;
@@ -641,11 +667,13 @@ public:
 
 class SpaceMeasureTest : public SpaceNodeTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SpaceNodeTest::SetUp();
         SetSpaceViewServices(&view_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetSpaceViewServices(nullptr);
         SpaceNodeTest::TearDown();
     }
@@ -655,7 +683,8 @@ protected:
     static constexpr DeviceKey kKey = 77;
 };
 
-TEST_F(SpaceMeasureTest, RuleTakesTheViewWidthForZeroSizes) {
+TEST_F(SpaceMeasureTest, RuleTakesTheViewWidthForZeroSizes)
+{
     SpaceSpec spec;
     spec.type = 34;
     spec.thirdText = "2pt";
@@ -670,7 +699,8 @@ TEST_F(SpaceMeasureTest, RuleTakesTheViewWidthForZeroSizes) {
     EXPECT_EQ(extent, (Extent{2 + 7, -2, 7}));
 }
 
-TEST_F(SpaceMeasureTest, TagAmountOfVerticalSkips) {
+TEST_F(SpaceMeasureTest, TagAmountOfVerticalSkips)
+{
     struct Case {
         std::int32_t type;
         std::int32_t word2;
@@ -688,7 +718,8 @@ TEST_F(SpaceMeasureTest, TagAmountOfVerticalSkips) {
     }
 }
 
-TEST_F(SpaceMeasureTest, DiscardedSpaceHasNoWidth) {
+TEST_F(SpaceMeasureTest, DiscardedSpaceHasNoWidth)
+{
     SpaceNode blank(17, 0);
     TextDrawState state(&tags_, &facade_, kKey);
     LineState line;
@@ -699,12 +730,12 @@ TEST_F(SpaceMeasureTest, DiscardedSpaceHasNoWidth) {
     EXPECT_EQ(blank.RecordValue(kKey), 0);
     // Placing again notes the discard state and clears the request.
     blank.PlaceOnLine(kKey, &state, 0, nullptr, &line, nullptr);
-    EXPECT_EQ(blank.FindRecord(kKey)->flags & (kSpaceRecordDiscard | kSpaceRecordDiscardSeen),
-              kSpaceRecordDiscardSeen);
+    EXPECT_EQ(blank.FindRecord(kKey)->flags & (kSpaceRecordDiscard | kSpaceRecordDiscardSeen), kSpaceRecordDiscardSeen);
     EXPECT_EQ(blank.RecordValue(kKey), 7);
 }
 
-TEST_F(SpaceMeasureTest, DotLeadersCountTheDotsThatFit) {
+TEST_F(SpaceMeasureTest, DotLeadersCountTheDotsThatFit)
+{
     struct Case {
         std::int32_t width;
         int dots;

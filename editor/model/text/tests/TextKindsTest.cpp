@@ -29,7 +29,8 @@ protected:
     TextNames names;
 
     // One node read from the text with the reader's answer.
-    std::unique_ptr<Element> ReadOne(const std::string& text, std::uint16_t& code, std::uint16_t style = 1) {
+    std::unique_ptr<Element> ReadOne(const std::string& text, std::uint16_t& code, std::uint16_t style = 1)
+    {
         TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
         ReadNodeBlock block;
         block.scanner = &scanner;
@@ -43,22 +44,23 @@ protected:
 
 struct Malformed {
     const char* text;
-    std::uint16_t code;     // the reader's answer
-    std::int32_t kind;      // the node made
-    const char* kept;       // what it holds (written), "" for nothing
+    std::uint16_t code;  // the reader's answer
+    std::int32_t kind;  // the node made
+    const char* kept;  // what it holds (written), "" for nothing
 };
 
-TEST_F(TextKinds, MalformedTextGivesTheErrorCodeAndKeepsWhatWasRead) {
+TEST_F(TextKinds, MalformedTextGivesTheErrorCodeAndKeepsWhatWasRead)
+{
     const Malformed cases[] = {
-        {"$x+y", kReadMalformed, kKindMath, "$x+y$"},                       // unclosed zone
+        {"$x+y", kReadMalformed, kKindMath, "$x+y$"},  // unclosed zone
         {"\\QTR{em}{ab cd", kReadMalformed, kKindTagdRun, "\\QTR{em}{ab cd}"},  // unclosed content
-        {"\\QTR{em} ab", kReadMalformed, kKindTagdRun, "\\QTR{em}{}"},       // no content group
-        {"\\QTR{em", kReadMalformed, kKindTagdRun, "\\QTR{}{}"},             // unclosed name
-        {"\\QTR", kReadMalformed, kKindTagdRun, "\\QTR{}{}"},                // no arguments at all
-        {"{ab cd", kReadOk, kKindGroup, "{ab cd}"},                         // the text ends the group
-        {"a\\hspace b", kReadOk, kKindWord, "a"},                            // the word before it
-        {"\\hspace b", kReadMalformed, kKindSpace, "\\hspace{0pt}"},         // no argument group
-        {"{ab $x}", kReadMalformed, kKindGroup, "{ab $x$}"},                  // a zone left open inside
+        {"\\QTR{em} ab", kReadMalformed, kKindTagdRun, "\\QTR{em}{}"},  // no content group
+        {"\\QTR{em", kReadMalformed, kKindTagdRun, "\\QTR{}{}"},  // unclosed name
+        {"\\QTR", kReadMalformed, kKindTagdRun, "\\QTR{}{}"},  // no arguments at all
+        {"{ab cd", kReadOk, kKindGroup, "{ab cd}"},  // the text ends the group
+        {"a\\hspace b", kReadOk, kKindWord, "a"},  // the word before it
+        {"\\hspace b", kReadMalformed, kKindSpace, "\\hspace{0pt}"},  // no argument group
+        {"{ab $x}", kReadMalformed, kKindGroup, "{ab $x$}"},  // a zone left open inside
     };
     for (const Malformed& c : cases) {
         SCOPED_TRACE(c.text);
@@ -71,7 +73,8 @@ TEST_F(TextKinds, MalformedTextGivesTheErrorCodeAndKeepsWhatWasRead) {
     }
 }
 
-TEST_F(TextKinds, SpaceArgumentsOfWrongFormAreReadAsTheyCan) {
+TEST_F(TextKinds, SpaceArgumentsOfWrongFormAreReadAsTheyCan)
+{
     // A missing, empty or wrong argument leaves the space's defaults; the
     // text after it is read on as text.
     const std::pair<const char*, const char*> cases[] = {
@@ -91,7 +94,8 @@ TEST_F(TextKinds, SpaceArgumentsOfWrongFormAreReadAsTheyCan) {
 // An alignment tab outside an alignment (an environment of the document's
 // own that TeX sets as a table) is kept as TeX; it once ended the reading
 // and the rest of the paragraph was lost.
-TEST_F(TextKinds, AnAlignmentTabInRunningTextKeepsTheRestOfTheParagraph) {
+TEST_F(TextKinds, AnAlignmentTabInRunningTextKeepsTheRestOfTheParagraph)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"first & one, second & two", "first \\QTO{TeX}{&} one, second \\QTO{TeX}{&} two"},
         {"a&b", "a\\QTO{TeX}{&}b"},
@@ -114,7 +118,8 @@ struct Typed {
     char16_t result;  // 0: no merge
 };
 
-TEST_F(TextKinds, TypedPunctuationMergesIntoItsLigature) {
+TEST_F(TextKinds, TypedPunctuationMergesIntoItsLigature)
+{
     const Typed cases[] = {
         {u'-', u'-', 0x2013}, {0x2013, u'-', 0x2014}, {u'!', u'`', 0x00A1}, {u'?', u'`', 0x00BF},
         {u'`', u'`', 0x201C}, {u'\'', u'\'', 0x201D}, {u'-', u'+', 0},      {0x2014, u'-', 0},
@@ -125,13 +130,10 @@ TEST_F(TextKinds, TypedPunctuationMergesIntoItsLigature) {
         EngineRequest request(11, nullptr);
         request.SetPair(0, IdPair(c.typed, 0));
         bool modified = false;
-        const std::uint16_t answer =
-            node.ApplyRequestAt(request, 2, nullptr, 1, nullptr, nullptr, &modified, 0, nullptr, nullptr);
+        const std::uint16_t answer = node.ApplyRequestAt(request, 2, nullptr, 1, nullptr, nullptr, &modified, 0, nullptr, nullptr);
         EXPECT_EQ(answer, c.result ? 1 : 0);
         EXPECT_EQ(modified, c.result != 0);
-        if (c.result) {
-            EXPECT_EQ(node.Current(), c.result);
-        }
+        if (c.result) { EXPECT_EQ(node.Current(), c.result); }
     }
     // Quotes made from the ASCII characters turn into typographic ones.
     EXPECT_EQ(SpecCharNode(u'\'', 13, 1).Current(), 0x2019);
@@ -143,7 +145,8 @@ TEST_F(TextKinds, TypedPunctuationMergesIntoItsLigature) {
     EXPECT_EQ(minus.ApplyRequestAt(request, 2, nullptr, 0x0302, nullptr, nullptr, nullptr, 0, nullptr, nullptr), 0);
 }
 
-TEST_F(TextKinds, CharacterModesAndMathematicsForms) {
+TEST_F(TextKinds, CharacterModesAndMathematicsForms)
+{
     EXPECT_EQ(SpecCharNode::ModeOf(u'+'), 0);
     EXPECT_EQ(SpecCharNode::ModeOf(0x00B1), 2);
     EXPECT_EQ(SpecCharNode::ModeOf(0x20AC), 1);
@@ -161,10 +164,12 @@ TEST_F(TextKinds, CharacterModesAndMathematicsForms) {
     EXPECT_EQ(dash.Current(), u'-');
 }
 
-TEST_F(TextKinds, MarksAreAddedOrReplacedAsTheSettingSays) {
+TEST_F(TextKinds, MarksAreAddedOrReplacedAsTheSettingSays)
+{
     struct Setting : NodeFactoryServices {
         std::int32_t value = 0;
-        bool GetIntSetting(int section, int key, std::int32_t& out) override {
+        bool GetIntSetting(int section, int key, std::int32_t& out) override
+        {
             if (section != kMarkSettingSection || key != kMarkSettingKey) return false;
             out = value;
             return true;
@@ -183,7 +188,8 @@ TEST_F(TextKinds, MarksAreAddedOrReplacedAsTheSettingSays) {
     SetNodeFactoryServices(nullptr);
 }
 
-TEST_F(TextKinds, RunsMergeOnlyWithTheirOwnKindAndTag) {
+TEST_F(TextKinds, RunsMergeOnlyWithTheirOwnKindAndTag)
+{
     auto para = ReadParagraph("\\QTR{em}{ab}\\QTR{em}{cd}\\QTR{bf}{ef}$x$");
     ASSERT_EQ(KindsOf(*para), "TAGDRUN TAGDRUN TAGDRUN MATH");
     Element* first = para->ChildAt(1);
@@ -198,7 +204,8 @@ TEST_F(TextKinds, RunsMergeOnlyWithTheirOwnKindAndTag) {
     EXPECT_EQ(first->MergeWith(para->ChildAt(3), nullptr, 0, nullptr), 0);  // another kind
 }
 
-TEST_F(TextKinds, ConvertingRunsTakesOutTheInnerRuns) {
+TEST_F(TextKinds, ConvertingRunsTakesOutTheInnerRuns)
+{
     auto para = ReadParagraph("$a\\TEXT{if}b$");
     auto* zone = static_cast<MathNode*>(para->ChildAt(1));
     std::unique_ptr<Element> list = zone->ConvertRun(MathNode::kTakeOutText, nullptr, nullptr);
@@ -213,7 +220,8 @@ TEST_F(TextKinds, ConvertingRunsTakesOutTheInnerRuns) {
     EXPECT_EQ(WriteNode(*plainZone), "$ab$");
 }
 
-TEST_F(TextKinds, ASealedCellIsOneItem) {
+TEST_F(TextKinds, ASealedCellIsOneItem)
+{
     CellListNode cell(kKindEntry, 0x0302);
     cell.InsertChild(new SpecCharNode(u'x', 13, 0x0302), 1, nullptr);
     cell.InsertChild(new SpecCharNode(u'y', 13, 0x0302), 2, nullptr);
@@ -239,7 +247,8 @@ TEST_F(TextKinds, ASealedCellIsOneItem) {
 // ---- Layout and drawing ------------------------------------------------------------------------
 
 // The line ends of a paragraph at a width, as position texts.
-std::vector<std::string> LineEnds(ListNode& para, FixedMetricsDevice& device, std::int32_t width) {
+std::vector<std::string> LineEnds(ListNode& para, FixedMetricsDevice& device, std::int32_t width)
+{
     std::vector<std::string> ends;
     std::unique_ptr<AttrChain> start;
     std::int16_t after = 0;
@@ -249,8 +258,7 @@ std::vector<std::string> LineEnds(ListNode& para, FixedMetricsDevice& device, st
         line.lineBase = width;
         AttrChain* end = nullptr;
         std::int16_t before = 0;
-        if (!para.FindLineEnd(device.Key(), &device.state, 1, &line, start.get(), &end, &before, &after, nullptr) ||
-            !end) {
+        if (!para.FindLineEnd(device.Key(), &device.state, 1, &line, start.get(), &end, &before, &after, nullptr) || !end) {
             delete end;
             break;
         }
@@ -264,13 +272,15 @@ std::vector<std::string> LineEnds(ListNode& para, FixedMetricsDevice& device, st
     return ends;
 }
 
-std::unique_ptr<ListNode> Paragraph(const std::string& text) {
+std::unique_ptr<ListNode> Paragraph(const std::string& text)
+{
     auto para = ReadParagraph(text);
     para->InsertChild(new SpaceNode(10, 1), para->ChildCount() + 1, nullptr);
     return para;
 }
 
-TEST_F(TextKinds, LinesBreakAroundEachKind) {
+TEST_F(TextKinds, LinesBreakAroundEachKind)
+{
     struct Case {
         const char* text;
         std::int32_t width;
@@ -279,12 +289,12 @@ TEST_F(TextKinds, LinesBreakAroundEachKind) {
     // Characters are 10 wide, a blank 10.
     const Case cases[] = {
         {"aa $xy$ bb", 1000, {"PARA:6"}},
-        {"aa $xy$ bb", 55, {"PARA:4", "PARA:6"}},          // the zone fits with its blank
+        {"aa $xy$ bb", 55, {"PARA:4", "PARA:6"}},  // the zone fits with its blank
         {"aa $xy$ bb", 45, {"PARA:2", "PARA:4", "PARA:6"}},  // the zone starts line 2
         {"aa \\QTR{em}{bb cc} dd", 1000, {"PARA:6"}},
-        {"aa~bb cc", 45, {"PARA:4", "PARA:6"}},            // no break at the tie
-        {"aa\\newline bb", 1000, {"PARA:2", "PARA:4"}},    // a forced break
-        {"aa, bb", 35, {"PARA:3", "PARA:5"}},              // the comma stays with its word
+        {"aa~bb cc", 45, {"PARA:4", "PARA:6"}},  // no break at the tie
+        {"aa\\newline bb", 1000, {"PARA:2", "PARA:4"}},  // a forced break
+        {"aa, bb", 35, {"PARA:3", "PARA:5"}},  // the comma stays with its word
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -294,7 +304,8 @@ TEST_F(TextKinds, LinesBreakAroundEachKind) {
     }
 }
 
-TEST_F(TextKinds, DrawingPlacesEachKindAfterTheOneBefore) {
+TEST_F(TextKinds, DrawingPlacesEachKindAfterTheOneBefore)
+{
     FixedMetricsDevice device;
     auto para = Paragraph("ab, $x$ (c)");
     LineEnds(*para, device, 1000);

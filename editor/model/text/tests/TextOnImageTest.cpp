@@ -20,7 +20,8 @@ namespace {
 
 constexpr DeviceKey kScreen = 0x1000;
 
-int DarkPixels(lwp::DeviceContext& dc, int x0, int x1, int height) {
+int DarkPixels(lwp::DeviceContext& dc, int x0, int x1, int height)
+{
     int n = 0;
     for (int y = 0; y < height; ++y)
         for (int x = x0; x < x1; ++x) {
@@ -30,7 +31,8 @@ int DarkPixels(lwp::DeviceContext& dc, int x0, int x1, int height) {
     return n;
 }
 
-TEST(TextOnImage, EveryKindLeavesInkWhereItWasPlaced) {
+TEST(TextOnImage, EveryKindLeavesInkWhereItWasPlaced)
+{
     TextNames names;
     lwp::EnsureGuiApplication();
     auto dc = lwp::DeviceContext::CreateRaster(600, 60, 96);

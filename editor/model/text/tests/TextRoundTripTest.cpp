@@ -77,7 +77,8 @@ const RoundTrip kByKind[] = {
     {"\\QTR{em}{one, two}\\,cm", "TAGDRUN UBSPACE WORD"},
 };
 
-TEST_F(TextRoundTrip, EachKindReadsAndWritesBackByteForByte) {
+TEST_F(TextRoundTrip, EachKindReadsAndWritesBackByteForByte)
+{
     for (const RoundTrip& row : kByKind) {
         SCOPED_TRACE(row.text);
         std::uint16_t code = 1;
@@ -90,9 +91,9 @@ TEST_F(TextRoundTrip, EachKindReadsAndWritesBackByteForByte) {
 
 // Forms the writer normalises: what it writes reads back to itself.
 const std::pair<const char*, const char*> kNormalised[] = {
-    {"\\newpage", "\\newpage "},            // the separating blank of a control word
+    {"\\newpage", "\\newpage "},  // the separating blank of a control word
     {"a\\hspace{ 2cm }b", "a\\hspace{2cm}b"},
-    {"$a + b$", "$a+b$"},                     // blanks in mathematics are not kept
+    {"$a + b$", "$a+b$"},  // blanks in mathematics are not kept
     {"\\medskip {}", "\\medskip{}"},
     // Characters the writer puts in text form read back as the characters.
     {"$a|b$", "$a\\TEXTsymbol{\\vert}b$"},
@@ -104,7 +105,8 @@ const std::pair<const char*, const char*> kNormalised[] = {
     {"$\\", "$\\TEXTsymbol{\\backslash}$"},
 };
 
-TEST_F(TextRoundTrip, NormalisedFormsReadBackToThemselves) {
+TEST_F(TextRoundTrip, NormalisedFormsReadBackToThemselves)
+{
     for (const auto& [text, written] : kNormalised) {
         SCOPED_TRACE(text);
         auto para = ReadParagraph(text);
@@ -117,7 +119,8 @@ TEST_F(TextRoundTrip, NormalisedFormsReadBackToThemselves) {
 // "$$" is not the editor's form of a display, but a paragraph holding one
 // keeps its contents as one formula, closed where its "$$" closes it, and
 // everything after it as text; what is written is stable.
-TEST_F(TextRoundTrip, DoubleDollarsLoseNothing) {
+TEST_F(TextRoundTrip, DoubleDollarsLoseNothing)
+{
     const struct {
         const char* text;
         const char* written;
@@ -136,7 +139,8 @@ TEST_F(TextRoundTrip, DoubleDollarsLoseNothing) {
     }
 }
 
-TEST_F(TextRoundTrip, NestedRunsKeepTheirKindsAndTags) {
+TEST_F(TextRoundTrip, NestedRunsKeepTheirKindsAndTags)
+{
     auto para = ReadParagraph("\\QTR{em}{a $x\\TEXT{if}y$ b}");
     ASSERT_EQ(para->ChildCount(), 1);
     auto* run = static_cast<MathNode*>(para->ChildAt(1));
@@ -150,7 +154,8 @@ TEST_F(TextRoundTrip, NestedRunsKeepTheirKindsAndTags) {
     EXPECT_EQ(zone->ChildAt(2)->GetMode(), 2);
 }
 
-TEST_F(TextRoundTrip, GroupsDissolveOrStand) {
+TEST_F(TextRoundTrip, GroupsDissolveOrStand)
+{
     // One child: the group is that child; several: spliced into the
     // paragraph (and written without braces, as the reader dissolved them).
     auto single = ReadParagraph("{x}");
@@ -168,7 +173,8 @@ TEST_F(TextRoundTrip, GroupsDissolveOrStand) {
 // A formula left empty (its last character deleted) is not written as
 // "$$", which would read as the opening of a display and take the rest of
 // the paragraph with it.
-TEST_F(TextRoundTrip, AnEmptyFormulaReadsBackAsAFormula) {
+TEST_F(TextRoundTrip, AnEmptyFormulaReadsBackAsAFormula)
+{
     MathNode empty(2, 1);
     ASSERT_EQ(empty.Kind(), kKindMath);
     EXPECT_EQ(WriteNode(empty), "${}$");
@@ -176,7 +182,8 @@ TEST_F(TextRoundTrip, AnEmptyFormulaReadsBackAsAFormula) {
     EXPECT_EQ(WriteNode(*para), "a ${}$ b");
 }
 
-TEST_F(TextRoundTrip, ParagraphsOfRealDocuments) {
+TEST_F(TextRoundTrip, ParagraphsOfRealDocuments)
+{
     std::ifstream in(std::string(LW_TESTDATA_DIR) + "/model/text-paragraphs.txt", std::ios::binary);
     ASSERT_TRUE(in) << "fixture missing";
     std::string line;
@@ -194,7 +201,8 @@ TEST_F(TextRoundTrip, ParagraphsOfRealDocuments) {
     EXPECT_GT(count, 50);
 }
 
-TEST_F(TextRoundTrip, ClonesWriteWhatTheOriginalWrites) {
+TEST_F(TextRoundTrip, ClonesWriteWhatTheOriginalWrites)
+{
     const std::string text = "\\QTR{em}{a $x\\TEXT{if}(y)$\\hspace*{2pt}b} \\newline \\rule{1pt}{2pt}{3pt}";
     auto para = ReadParagraph(text);
     std::unique_ptr<Element> copy = para->Clone(nullptr);

@@ -118,7 +118,8 @@ class TextNames : public MarkupServices {
 public:
     // Names this table does not hold are asked of the services installed
     // before it, which come back when it goes.
-    TextNames() : previous_(&GetMarkupServices()) {
+    TextNames() : previous_(&GetMarkupServices())
+    {
         SetMarkupServices(this);
         RegisterTextNodeMakers();
     }
@@ -126,7 +127,8 @@ public:
     TextNames(const TextNames&) = delete;
     TextNames& operator=(const TextNames&) = delete;
 
-    std::uint16_t NameToChar(const char* name, int length, int& font) const override {
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override
+    {
         for (const CharName& entry : kCharNames) {
             if (entry.name && static_cast<int>(std::strlen(entry.name)) == length &&
                 std::memcmp(entry.name, name, static_cast<size_t>(length)) == 0) {
@@ -136,7 +138,8 @@ public:
         }
         return previous_->NameToChar(name, length, font);
     }
-    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
+    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override
+    {
         // Asked for every character written: looked up by code, the first
         // line of a code winning as in a walk of the table.
         const int index = CodeIndex()[code];
@@ -150,11 +153,11 @@ public:
     }
 
 private:
-    static const std::vector<std::int16_t>& CodeIndex() {
+    static const std::vector<std::int16_t>& CodeIndex()
+    {
         static const std::vector<std::int16_t> index = [] {
             std::vector<std::int16_t> codes(0x10000, -1);
-            for (size_t i = std::size(kCharNames); i-- > 0;)
-                codes[kCharNames[i].code] = static_cast<std::int16_t>(i);
+            for (size_t i = std::size(kCharNames); i-- > 0;) codes[kCharNames[i].code] = static_cast<std::int16_t>(i);
             return codes;
         }();
         return index;
@@ -164,13 +167,12 @@ private:
 };
 
 // The bytes of a buffer.
-inline std::string Bytes(const ByteBuffer& buffer) {
-    return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
-}
+inline std::string Bytes(const ByteBuffer& buffer) { return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength()); }
 
 // A paragraph line of the fixtures: "\xHH" stands for the byte HH (the
 // token dumps of the reader write line ends and bytes above 126 so).
-inline std::string Unescape(const std::string& line) {
+inline std::string Unescape(const std::string& line)
+{
     std::string out;
     for (size_t i = 0; i < line.size(); ++i) {
         auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
@@ -185,7 +187,8 @@ inline std::string Unescape(const std::string& line) {
 }
 
 // The writer state of stored paragraphs (runs and zones with markers).
-inline TextWriterState StoredState() {
+inline TextWriterState StoredState()
+{
     TextWriterState state;
     state.taggedRun = 1;
     state.math = 1;
@@ -194,7 +197,8 @@ inline TextWriterState StoredState() {
 
 // A paragraph container read from the text; code receives the reader's
 // answer.
-inline std::unique_ptr<ListNode> ReadParagraph(const std::string& text, std::uint16_t* code = nullptr) {
+inline std::unique_ptr<ListNode> ReadParagraph(const std::string& text, std::uint16_t* code = nullptr)
+{
     auto para = std::make_unique<ListNode>(kKindPara, 1);
     TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
     const std::uint16_t answer = para->ReadContent(nullptr, 1, &scanner);
@@ -202,7 +206,8 @@ inline std::unique_ptr<ListNode> ReadParagraph(const std::string& text, std::uin
     return para;
 }
 
-inline std::string WriteNode(Element& node) {
+inline std::string WriteNode(Element& node)
+{
     ByteBuffer buffer;
     TextWriterState state = StoredState();
     node.GetRangeText(buffer, state, nullptr, nullptr);
@@ -210,7 +215,8 @@ inline std::string WriteNode(Element& node) {
 }
 
 // The kinds of the paragraph's children, in order ("WORD SPACE MATH ...").
-inline std::string KindsOf(Element& list) {
+inline std::string KindsOf(Element& list)
+{
     std::string out;
     for (int i = 1; i <= list.ChildCount(); ++i) {
         if (!out.empty()) out += ' ';

@@ -24,7 +24,8 @@ namespace {
 constexpr std::int32_t kTyping = 11;
 
 // Each item of the tree: its kind and, for a leaf, the class it answers.
-std::string Shape(Element& node) {
+std::string Shape(Element& node)
+{
     std::string out = std::to_string(node.Kind());
     if (node.ChildCount() == 0) return out + ":" + std::to_string(node.ItemValue(0));
     out += "(";
@@ -39,7 +40,8 @@ class TypedMath : public ::testing::Test {
 protected:
     std::unique_ptr<DocumentContext> Load(const std::string& text) { return LoadParagraph(&document, text); }
 
-    std::int32_t Width(DocumentContext& context) {
+    std::int32_t Width(DocumentContext& context)
+    {
         ExtentRecord placed;
         context.Root()->PlaceOnLine(device.Key(), &device.state, 1, &placed, nullptr, nullptr);
         return placed.extent.width;
@@ -52,14 +54,15 @@ protected:
     FixedMetricsDevice device;
 };
 
-TEST_F(TypedMath, TypedOperatorsAreItemsOfTheirClassAsReadOnesAre) {
+TEST_F(TypedMath, TypedOperatorsAreItemsOfTheirClassAsReadOnesAre)
+{
     const struct {
         const char* typed;
         const char* read;
     } cases[] = {
-        {"+a", "$x+a$"},    // binary operator
-        {"=a", "$x=a$"},    // relation
-        {",a", "$x,a$"},    // punctuation
+        {"+a", "$x+a$"},  // binary operator
+        {"=a", "$x=a$"},  // relation
+        {",a", "$x,a$"},  // punctuation
         {"+-a", "$x+-a$"},  // an operator after an operator
     };
     for (const auto& c : cases) {

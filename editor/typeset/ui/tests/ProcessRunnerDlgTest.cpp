@@ -20,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 
-
 lw::typeset::RunSpec Spec(const std::string& line, unsigned runs, const fs::path& folder)
 {
     lw::typeset::RunSpec spec;
@@ -39,22 +38,22 @@ TEST(ProcessRunnerDlg, ShowsEachRunAndTakesARaisedCount)
     ProcessRunnerDlg dialog(nullptr, GetAppResourceHandle(), "Lumenwrite");
     std::vector<std::string> shown;
     bool raised = false;
-    const auto report = lw::typeset::RunPasses(
-        Spec("sh -c \"echo run >> runs.txt; sleep 0.1\"", 2, scratch.Path()), [&](lw::typeset::PassRunner& runner) {
-            const bool going = dialog.Poll(runner);
-            if (shown.empty() || shown.back() != dialog.RunText()) shown.push_back(dialog.RunText());
-            if (!raised) {
-                // The author types 3 into the count while run 1 goes on.
-                auto* edit = qobject_cast<QLineEdit*>(afx::GetDlgItem(&dialog, 6038));
-                EXPECT_NE(edit, nullptr);
-                if (edit) {
-                    edit->setText("3");
-                    Q_EMIT edit->textEdited("3");
-                }
-                raised = true;
-            }
-            return going;
-        });
+    const auto report = lw::typeset::RunPasses(Spec("sh -c \"echo run >> runs.txt; sleep 0.1\"", 2, scratch.Path()),
+                                               [&](lw::typeset::PassRunner& runner) {
+                                                   const bool going = dialog.Poll(runner);
+                                                   if (shown.empty() || shown.back() != dialog.RunText()) shown.push_back(dialog.RunText());
+                                                   if (!raised) {
+                                                       // The author types 3 into the count while run 1 goes on.
+                                                       auto* edit = qobject_cast<QLineEdit*>(afx::GetDlgItem(&dialog, 6038));
+                                                       EXPECT_NE(edit, nullptr);
+                                                       if (edit) {
+                                                           edit->setText("3");
+                                                           Q_EMIT edit->textEdited("3");
+                                                       }
+                                                       raised = true;
+                                                   }
+                                                   return going;
+                                               });
     EXPECT_EQ(report.end, lw::typeset::RunEnd::kFinished);
     EXPECT_EQ(report.runsStarted, 3u);
     EXPECT_EQ(shown, (std::vector<std::string>{"Run 1", "Run 2", "Run 3"}));
@@ -68,16 +67,15 @@ TEST(ProcessRunnerDlg, CancelStopsThePass)
     typesettest::ScratchFolder scratch;
     ProcessRunnerDlg dialog(nullptr, GetAppResourceHandle(), "Lumenwrite");
     int polls = 0;
-    const auto report =
-        lw::typeset::RunPasses(Spec("sh -c \"sleep 30; echo late > late.txt\"", 1, scratch.Path()),
-                               [&](lw::typeset::PassRunner& runner) {
-                                   if (++polls == 2) {
-                                       auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(&dialog, 2));
-                                       EXPECT_NE(cancel, nullptr);
-                                       if (cancel) cancel->click();
-                                   }
-                                   return dialog.Poll(runner);
-                               });
+    const auto report = lw::typeset::RunPasses(Spec("sh -c \"sleep 30; echo late > late.txt\"", 1, scratch.Path()),
+                                               [&](lw::typeset::PassRunner& runner) {
+                                                   if (++polls == 2) {
+                                                       auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(&dialog, 2));
+                                                       EXPECT_NE(cancel, nullptr);
+                                                       if (cancel) cancel->click();
+                                                   }
+                                                   return dialog.Poll(runner);
+                                               });
     EXPECT_EQ(report.end, lw::typeset::RunEnd::kCancelled);
     EXPECT_TRUE(dialog.Cancelled());
     EXPECT_FALSE(fs::exists(scratch.Path() / "late.txt"));

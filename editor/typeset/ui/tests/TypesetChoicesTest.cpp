@@ -101,9 +101,7 @@ TEST(TypesetChoicesDlg, RenamingFollowsTheAnswers)
             EXPECT_EQ(current.Value(2), "zathura") << c.typed;
             EXPECT_EQ(current.OutputKind(), "pdf") << c.typed;
         }
-        if (c.count == 4) {
-            EXPECT_EQ((*list.Cursor())->Id(), 10);
-        }
+        if (c.count == 4) { EXPECT_EQ((*list.Cursor())->Id(), 10); }
     }
 }
 

@@ -21,10 +21,7 @@ struct FakeStore : PrinterStore {
     std::map<std::string, PrinterRecord> records;
     bool writable = true;
     int writes = 0;
-    unsigned Capabilities(const std::string&, const std::string&) override
-    {
-        return DM_ORIENTATION | DM_COPIES | DM_COLLATE;
-    }
+    unsigned Capabilities(const std::string&, const std::string&) override { return DM_ORIENTATION | DM_COPIES | DM_COLLATE; }
     bool Read(const std::string& device, PrinterRecord& out) override
     {
         auto it = records.find(device);

@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(AuthorTex, TakesTheEditorsMarkupApart) {
+TEST(AuthorTex, TakesTheEditorsMarkupApart)
+{
     struct Case {
         const char* markup;
         const char* tex;
@@ -31,7 +32,8 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart) {
     for (const Case& c : cases) EXPECT_EQ(filtercore::AuthorTex(c.markup), c.tex) << c.markup;
 }
 
-TEST(AuthorTex, KeptMarkupLosesOnlyTheExpansionsMarks) {
+TEST(AuthorTex, KeptMarkupLosesOnlyTheExpansionsMarks)
+{
     EXPECT_EQ(filtercore::AuthorTex("\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\QEXP{\\frac{a}{b}} + \\QTO{xr}{\\xr{h}}}}{1}{}{}{}}",
                                     filtercore::Equations::kKept),
               "\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\frac{a}{b} + \\QTO{xr}{\\xr{h}}}}{1}{}{}{}}");

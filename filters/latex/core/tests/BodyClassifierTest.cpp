@@ -16,7 +16,8 @@ namespace {
 
 class ClassifierFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dictionary_ = &CreateReaderDefinitions();
         frontMatter_ = std::make_unique<FrontMatterCollector>(scanner_, document_);
         classifier_ = std::make_unique<BodyClassifier>(scanner_, document_, frontMatter_.get());
@@ -24,15 +25,16 @@ protected:
     void TearDown() override { FreeReaderDefinitions(); }
 
     // The first action in text from `from`, with the command in command_.
-    int Classify(const std::string& text, int mathMode = 0, int flags = 0, int from = 0) {
+    int Classify(const std::string& text, int mathMode = 0, int flags = 0, int from = 0)
+    {
         scanner_.Reset();
         EXPECT_TRUE(scanner_.Load(text));
         scanner_.mathMode = mathMode;
         bufferEnd_ = scanner_.Length();
-        return classifier_->ClassifyCommand(scanner_.Buffer(), from, bufferEnd_,
-                                            flags | ClassifyFlag::kNoRead, command_);
+        return classifier_->ClassifyCommand(scanner_.Buffer(), from, bufferEnd_, flags | ClassifyFlag::kNoRead, command_);
     }
-    int ClassifyRaw(const std::string& text, int mode, const char* environment, int from = 0) {
+    int ClassifyRaw(const std::string& text, int mode, const char* environment, int from = 0)
+    {
         scanner_.Reset();
         EXPECT_TRUE(scanner_.Load(text));
         scanner_.rawMode = mode;
@@ -40,9 +42,9 @@ protected:
         bufferEnd_ = scanner_.Length();
         return classifier_->ClassifyRawCommand(scanner_.Buffer(), from, bufferEnd_, true, command_);
     }
-    std::string CommandText() const {
-        return std::string(scanner_.Buffer() + command_.start,
-                           static_cast<std::size_t>(command_.end + 1 - command_.start));
+    std::string CommandText() const
+    {
+        return std::string(scanner_.Buffer() + command_.start, static_cast<std::size_t>(command_.end + 1 - command_.start));
     }
 
     CommandScanner scanner_{4096};
@@ -54,12 +56,13 @@ protected:
     int bufferEnd_ = 0;
 };
 
-TEST_F(ClassifierFixture, CommandsAndTheirActions) {
+TEST_F(ClassifierFixture, CommandsAndTheirActions)
+{
     struct Case {
         const char* text;
         int mathMode;
         int action;
-        const char* command;   // the text from start to end
+        const char* command;  // the text from start to end
     };
     const Case cases[] = {
         {"plain text only", 0, BodyAction::kEndOfText, ""},
@@ -124,13 +127,12 @@ TEST_F(ClassifierFixture, CommandsAndTheirActions) {
         const int action = Classify(c.text, c.mathMode);
         EXPECT_EQ(action, c.action) << c.text;
         EXPECT_EQ(command_.action, c.action) << c.text;
-        if (action != BodyAction::kEndOfText) {
-            EXPECT_EQ(CommandText(), c.command) << c.text;
-        }
+        if (action != BodyAction::kEndOfText) { EXPECT_EQ(CommandText(), c.command) << c.text; }
     }
 }
 
-TEST_F(ClassifierFixture, ExtentsOfACommand) {
+TEST_F(ClassifierFixture, ExtentsOfACommand)
+{
     ASSERT_EQ(Classify("ab \\section [S] {T}  x"), BodyAction::kSectioning);
     EXPECT_EQ(command_.start, 3);
     EXPECT_EQ(command_.nameEnd, 10);
@@ -145,20 +147,18 @@ TEST_F(ClassifierFixture, ExtentsOfACommand) {
     EXPECT_EQ(command_.end, 0) << "a special character takes no blanks";
 }
 
-TEST_F(ClassifierFixture, AccentsOnSingleLetters) {
+TEST_F(ClassifierFixture, AccentsOnSingleLetters)
+{
     struct Case {
         const char* text;
         int action;
         std::uint32_t character;
     };
     const Case cases[] = {
-        {"\\'{e}", BodyAction::kAccent, 'e'},
-        {"\\'{ e }", BodyAction::kAccent, 'e'},
-        {"\\'{\\i}", BodyAction::kAccent, 305},
-        {"\\\"{\\UNICODE{0x0131}}", BodyAction::kAccent, 0x131},
-        {"\\'{ab}", BodyAction::kEndOfText, 0},    // no mark table entry: passed over
-        {"\\bar{ab}", BodyAction::kTableCommand, 0},
-        {"\\bar x", BodyAction::kTableCommand, 0},
+        {"\\'{e}", BodyAction::kAccent, 'e'},        {"\\'{ e }", BodyAction::kAccent, 'e'},
+        {"\\'{\\i}", BodyAction::kAccent, 305},      {"\\\"{\\UNICODE{0x0131}}", BodyAction::kAccent, 0x131},
+        {"\\'{ab}", BodyAction::kEndOfText, 0},  // no mark table entry: passed over
+        {"\\bar{ab}", BodyAction::kTableCommand, 0}, {"\\bar x", BodyAction::kTableCommand, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Classify(c.text), c.action) << c.text;
@@ -171,7 +171,8 @@ TEST_F(ClassifierFixture, AccentsOnSingleLetters) {
     EXPECT_EQ(command_.argumentMask, 6u);
 }
 
-TEST_F(ClassifierFixture, ClassFamiliesAndContextChangeActions) {
+TEST_F(ClassifierFixture, ClassFamiliesAndContextChangeActions)
+{
     struct Case {
         const char* text;
         int flags;
@@ -205,7 +206,8 @@ TEST_F(ClassifierFixture, ClassFamiliesAndContextChangeActions) {
     EXPECT_EQ(Classify("\\end{references}"), BodyAction::kEndList) << "REVTeX 4 counts too";
 }
 
-TEST_F(ClassifierFixture, SideEffectsOnTheDocument) {
+TEST_F(ClassifierFixture, SideEffectsOnTheDocument)
+{
     EXPECT_EQ(Classify("\\bibitem{k} x"), BodyAction::kItem);
     EXPECT_EQ(document_.bibliographyScheme, 1);
     EXPECT_EQ(Classify("\\bibliography{refs}"), BodyAction::kBibliography);
@@ -229,13 +231,15 @@ TEST_F(ClassifierFixture, SideEffectsOnTheDocument) {
     EXPECT_EQ(items, 2);
 }
 
-TEST_F(ClassifierFixture, MarkupDataLinesInTheBody) {
+TEST_F(ClassifierFixture, MarkupDataLinesInTheBody)
+{
     EXPECT_EQ(Classify("%WYRDATA{Typist=A}\n\\par"), BodyAction::kPar) << "other data lines are passed over";
     EXPECT_EQ(Classify("%WYRDATA{ChildDefaults=x}\n"), BodyAction::kChildDefaults);
     EXPECT_EQ(Classify("%WYRMACRO{\\foo}\n"), BodyAction::kMarkupMacro);
 }
 
-TEST_F(ClassifierFixture, Environments) {
+TEST_F(ClassifierFixture, Environments)
+{
     auto theorem = std::make_unique<EnvironmentDefinition>();
     theorem->sort = EnvironmentDefinition::kSortTheorem;
     dictionary_->Add("thm", 3, DictionaryKind::kEnvironment, std::move(theorem));
@@ -293,7 +297,8 @@ TEST_F(ClassifierFixture, Environments) {
     EXPECT_EQ(CommandText(), "\\begin{figure}[ht]");
 }
 
-TEST_F(ClassifierFixture, VerbatimRegionsLineByLine) {
+TEST_F(ClassifierFixture, VerbatimRegionsLineByLine)
+{
     const std::string text = "a \\end{foo}\n\\end{verb%atim}\n  \\end {verbatim} tail";
     int from = 0;
     ASSERT_EQ(ClassifyRaw(text, RawMode::kVerbatim, "verbatim", from), BodyAction::kRawLine);
@@ -311,7 +316,8 @@ TEST_F(ClassifierFixture, VerbatimRegionsLineByLine) {
     EXPECT_EQ(ClassifyRaw("", RawMode::kVerbatim, "verbatim"), BodyAction::kEndOfText);
 }
 
-TEST_F(ClassifierFixture, ExpansionAndRawEnvironments) {
+TEST_F(ClassifierFixture, ExpansionAndRawEnvironments)
+{
     ASSERT_EQ(ClassifyRaw("abc %EndExpansion x", RawMode::kExpansion, ""), BodyAction::kEndExpansion);
     EXPECT_EQ(command_.start, 4);
     EXPECT_EQ(CommandText(), "%EndExpansion");
@@ -322,35 +328,34 @@ TEST_F(ClassifierFixture, ExpansionAndRawEnvironments) {
     dictionary_->Add("mac", 3, DictionaryKind::kMacro, std::move(macro));
     const std::string text = "\\section{s} \\mac \\begin{foo}\\end{bar}\\end{foo}\\end{foo}";
     ASSERT_EQ(ClassifyRaw(text, RawMode::kEnvironment, "foo"), BodyAction::kExpandMacro);
-    ASSERT_EQ(ClassifyRaw(text, RawMode::kEnvironment, "foo", command_.end + 1),
-              BodyAction::kBeginUnknownEnvironment);
-    ASSERT_EQ(ClassifyRaw(text, RawMode::kEnvironment, "foo", command_.end + 1),
-              BodyAction::kEndUnknownEnvironment);
+    ASSERT_EQ(ClassifyRaw(text, RawMode::kEnvironment, "foo", command_.end + 1), BodyAction::kBeginUnknownEnvironment);
+    ASSERT_EQ(ClassifyRaw(text, RawMode::kEnvironment, "foo", command_.end + 1), BodyAction::kEndUnknownEnvironment);
     EXPECT_EQ(CommandText(), "\\end{foo}") << "other environments' ends are passed over";
     EXPECT_EQ(ClassifyRaw("\\end{verbatim*}", RawMode::kEnvironment, "verbatim*"), BodyAction::kEndRawRegion);
 }
 
-TEST_F(ClassifierFixture, SkippingAConstructCountsNestedEnvironments) {
+TEST_F(ClassifierFixture, SkippingAConstructCountsNestedEnvironments)
+{
     MacroReader macros(scanner_, *dictionary_);
-    const std::string text =
-        "\\begin{tabular}{c}\\begin{tabular}{c}a\\end{tabular}\\end{tabular} tail";
+    const std::string text = "\\begin{tabular}{c}\\begin{tabular}{c}a\\end{tabular}\\end{tabular} tail";
     scanner_.Reset();
     ASSERT_TRUE(scanner_.Load(text));
     int bufferEnd = scanner_.Length();
     int position = static_cast<int>(std::string("\\begin{tabular}{c}").size());
-    EXPECT_TRUE(macros.SkipToMatchingCommand(scanner_.Buffer(), position, bufferEnd, BodyAction::kBeginTable,
-                                             BodyAction::kEndTable, 1, *classifier_));
+    EXPECT_TRUE(macros.SkipToMatchingCommand(scanner_.Buffer(), position, bufferEnd, BodyAction::kBeginTable, BodyAction::kEndTable, 1,
+                                             *classifier_));
     EXPECT_EQ(std::string(scanner_.Buffer() + position), " tail");
 }
 
-TEST_F(ClassifierFixture, SmallTestsOfTheDriver) {
+TEST_F(ClassifierFixture, SmallTestsOfTheDriver)
+{
     struct Case {
         const char* group;
         int result;
     };
     const Case cases[] = {
-        {"{\\sqrt{x}}", 2}, {"{ \\sqrt[3]{x} }", 2}, {"{\\sqrt{x} y}", 0},
-        {"{\\protect\\bf x}", 1}, {"{ \\it x}", 1}, {"{x \\bf}", 0}, {"{\\ref{a}}", 0},
+        {"{\\sqrt{x}}", 2}, {"{ \\sqrt[3]{x} }", 2}, {"{\\sqrt{x} y}", 0}, {"{\\protect\\bf x}", 1},
+        {"{ \\it x}", 1},   {"{x \\bf}", 0},         {"{\\ref{a}}", 0},
     };
     for (const Case& c : cases) {
         std::string text = std::string(c.group) + " after";

@@ -21,14 +21,16 @@ protected:
     void TearDown() override { FreeReaderDefinitions(); }
 
     // Loads text and, when more is given, feeds it line by line afterwards.
-    void Load(const std::string& text, const std::string& more = "") {
+    void Load(const std::string& text, const std::string& more = "")
+    {
         source_ = std::make_unique<MemoryLineSource>(more_ = more);
         scanner_.Reset();
         ASSERT_TRUE(scanner_.Load(text));
         scanner_.SetSource(source_.get());
     }
 
-    std::vector<std::string> Texts(const ArgumentExtent* arguments) const {
+    std::vector<std::string> Texts(const ArgumentExtent* arguments) const
+    {
         std::vector<std::string> out;
         for (int i = 0; arguments[i].kind != ArgumentKind::kEnd; ++i) {
             if (arguments[i].start < 0) {
@@ -52,12 +54,13 @@ struct CommandCase {
     const char* input;
     int mathMode;
     int lineMode;
-    int code;                          // expected; -1 when only the token is checked
+    int code;  // expected; -1 when only the token is checked
     const char* token;
     std::vector<std::string> arguments;
 };
 
-TEST_F(ScannerFixture, CommandsAndTheirArguments) {
+TEST_F(ScannerFixture, CommandsAndTheirArguments)
+{
     const CommandCase cases[] = {
         {"\\verb|a}b| x", 0, 0, 1305, "\\verb", {"|a}b|"}},
         {"\\verb*+x y+", 0, 0, 1306, "\\verb*", {"+x y+"}},
@@ -116,11 +119,8 @@ TEST_F(ScannerFixture, CommandsAndTheirArguments) {
         int end = 0;
         int bufferEnd = scanner_.Length();
         ArgumentExtent arguments[CommandScanner::kMaxArguments + 1];
-        const int code = scanner_.NextCommand(scanner_.Buffer(), 0, false, start, end, arguments,
-                                              bufferEnd, c.lineMode);
-        if (c.code >= 0) {
-            EXPECT_EQ(code, c.code);
-        }
+        const int code = scanner_.NextCommand(scanner_.Buffer(), 0, false, start, end, arguments, bufferEnd, c.lineMode);
+        if (c.code >= 0) { EXPECT_EQ(code, c.code); }
         const std::string token = code == 0 ? "" : std::string(scanner_.Buffer() + start, end - start + 1);
         EXPECT_EQ(token, c.token);
         EXPECT_EQ(Texts(arguments), c.arguments);
@@ -128,7 +128,8 @@ TEST_F(ScannerFixture, CommandsAndTheirArguments) {
     }
 }
 
-TEST_F(ScannerFixture, ArgumentContinuesOnLinesReadFromTheFile) {
+TEST_F(ScannerFixture, ArgumentContinuesOnLinesReadFromTheFile)
+{
     Load("\\textbf{a\n", "b {c}\nd} tail\n");
     int start = 0, end = 0, bufferEnd = scanner_.Length();
     ArgumentExtent arguments[CommandScanner::kMaxArguments + 1];
@@ -145,9 +146,10 @@ TEST_F(ScannerFixture, ArgumentContinuesOnLinesReadFromTheFile) {
     EXPECT_EQ(BufferText(), "\\textbf{a\n");
 }
 
-TEST_F(ScannerFixture, DocumentEndingInsideAnArgumentStopsAtTheBufferEnd) {
-    const char* inputs[] = {"\\section{Title\n", "\\frac{a}{b", "\\item[x", "\\verb|abc",
-                            "\\begin{itemize", "\\def\\x#1", "%WYRMACRO{\\foo{", "\\zz{"};
+TEST_F(ScannerFixture, DocumentEndingInsideAnArgumentStopsAtTheBufferEnd)
+{
+    const char* inputs[] = {"\\section{Title\n", "\\frac{a}{b", "\\item[x",         "\\verb|abc",
+                            "\\begin{itemize",   "\\def\\x#1",  "%WYRMACRO{\\foo{", "\\zz{"};
     for (const char* input : inputs) {
         SCOPED_TRACE(input);
         Load(input, "more text {\nand more\n");
@@ -155,14 +157,13 @@ TEST_F(ScannerFixture, DocumentEndingInsideAnArgumentStopsAtTheBufferEnd) {
         ArgumentExtent arguments[CommandScanner::kMaxArguments + 1];
         scanner_.NextCommand(scanner_.Buffer(), 0, false, start, end, arguments, bufferEnd, 0);
         EXPECT_EQ(bufferEnd, scanner_.Length());
-        for (int i = 0; arguments[i].kind != ArgumentKind::kEnd; ++i) {
-            EXPECT_LE(arguments[i].end, bufferEnd);
-        }
+        for (int i = 0; arguments[i].kind != ArgumentKind::kEnd; ++i) { EXPECT_LE(arguments[i].end, bufferEnd); }
         EXPECT_EQ(scanner_.Buffer()[scanner_.Length()], '\0');
     }
 }
 
-TEST_F(ScannerFixture, CommentBeforeAnArgumentIsCutAndNoted) {
+TEST_F(ScannerFixture, CommentBeforeAnArgumentIsCutAndNoted)
+{
     Load("\\section% a remark\n{Title} x");
     int start = 0, end = 0, bufferEnd = scanner_.Length();
     ArgumentExtent arguments[CommandScanner::kMaxArguments + 1];
@@ -174,7 +175,8 @@ TEST_F(ScannerFixture, CommentBeforeAnArgumentIsCutAndNoted) {
     EXPECT_EQ(scanner_.FilePosition(x), 27);
 }
 
-TEST_F(ScannerFixture, MarkupMacroLineReplacesItsExpansion) {
+TEST_F(ScannerFixture, MarkupMacroLineReplacesItsExpansion)
+{
     Load("%WYRMACRO{\\foo{1}}\n", "%BeginExpansion\nbar\n%EndExpansion\nafter\n");
     int bufferEnd = scanner_.Length();
     EXPECT_EQ(scanner_.ReadMacroLine(scanner_.Buffer(), 0, bufferEnd, CommandScanner::kMacroLineArgument, false), 0);
@@ -184,10 +186,11 @@ TEST_F(ScannerFixture, MarkupMacroLineReplacesItsExpansion) {
     EXPECT_EQ(BufferText(), "\\foo{1}\nafter\n");
     const int after = static_cast<int>(BufferText().find("after"));
     EXPECT_EQ(scanner_.FilePosition(after), 53);
-    EXPECT_EQ(scanner_.FilePosition(1), 11);   // "foo" came after "%WYRMACRO{\"
+    EXPECT_EQ(scanner_.FilePosition(1), 11);  // "foo" came after "%WYRMACRO{\"
 }
 
-TEST_F(ScannerFixture, MarkupLinesByMode) {
+TEST_F(ScannerFixture, MarkupLinesByMode)
+{
     struct Case {
         const char* input;
         int mode;
@@ -213,10 +216,11 @@ TEST_F(ScannerFixture, MarkupLinesByMode) {
     }
 }
 
-TEST_F(ScannerFixture, PositionMapMergesCutsInsideARemovedRange) {
+TEST_F(ScannerFixture, PositionMapMergesCutsInsideARemovedRange)
+{
     Load(std::string(100, 'a'));
-    ASSERT_TRUE(scanner_.CutText(10, 5));      // file bytes 10-14 gone
-    ASSERT_TRUE(scanner_.ReplaceText(20, 2, "xyzw"));   // two bytes become four
+    ASSERT_TRUE(scanner_.CutText(10, 5));  // file bytes 10-14 gone
+    ASSERT_TRUE(scanner_.ReplaceText(20, 2, "xyzw"));  // two bytes become four
     EXPECT_EQ(scanner_.ShiftBefore(9), 0);
     EXPECT_EQ(scanner_.ShiftBefore(10), 5);
     EXPECT_EQ(scanner_.ShiftBefore(15), 5);
@@ -229,7 +233,8 @@ TEST_F(ScannerFixture, PositionMapMergesCutsInsideARemovedRange) {
     EXPECT_EQ(scanner_.FilePosition(5), 28);
 }
 
-TEST_F(ScannerFixture, LineFeeding) {
+TEST_F(ScannerFixture, LineFeeding)
+{
     Load("", "one\r  \t\nlast");
     EXPECT_EQ(scanner_.ReadMoreInput(), CommandScanner::kLine);
     EXPECT_EQ(BufferText(), "one\n");
@@ -241,7 +246,8 @@ TEST_F(ScannerFixture, LineFeeding) {
     EXPECT_EQ(scanner_.Error(), 0);
 }
 
-TEST(CommandScanner, LineThatDoesNotFitRaisesErrorThree) {
+TEST(CommandScanner, LineThatDoesNotFitRaisesErrorThree)
+{
     CommandScanner scanner(16);
     MemoryLineSource source("short\nthis line is far too long\n");
     scanner.SetSource(&source);
@@ -258,7 +264,8 @@ TEST(CommandScanner, LineThatDoesNotFitRaisesErrorThree) {
     EXPECT_EQ(withZero.Error(), CommandScanner::kErrorBufferFull);
 }
 
-TEST(CommandScanner, CharacterLengthsFollowTheCodePage) {
+TEST(CommandScanner, CharacterLengthsFollowTheCodePage)
+{
     CommandScanner scanner(64);
     EXPECT_EQ(scanner.CharLength(0xE2), 1);
     scanner.SetCodePage(65001, false);
@@ -271,10 +278,11 @@ TEST(CommandScanner, CharacterLengthsFollowTheCodePage) {
     scanner.SetInputEncodingActive(false);
     scanner.SetCodePage(932, true);
     EXPECT_EQ(scanner.CharLength(0x95), 2);
-    EXPECT_EQ(scanner.CharLength(0xA5), 1);   // half-width katakana stands alone
+    EXPECT_EQ(scanner.CharLength(0xA5), 1);  // half-width katakana stands alone
 }
 
-TEST(CommandScanner, TrailByteEqualToABraceDoesNotCloseTheArgument) {
+TEST(CommandScanner, TrailByteEqualToABraceDoesNotCloseTheArgument)
+{
     // In code page 932 the character 0x95 0x7D ends in the byte of "}".
     CommandScanner scanner(64);
     scanner.SetCodePage(932, true);
@@ -287,19 +295,19 @@ TEST(CommandScanner, TrailByteEqualToABraceDoesNotCloseTheArgument) {
     EXPECT_EQ(extent.end, 4);
 }
 
-TEST(CommandScanner, BracedGroupTest) {
+TEST(CommandScanner, BracedGroupTest)
+{
     struct Case {
         const char* text;
         bool braced;
     };
     const Case cases[] = {{"{a}", true},   {"{a}{b}", false}, {"{a\\}}", true}, {"{{a}b}", true},
                           {"a{b}", false}, {"{a", false},     {"{}", true},     {"", false}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsBracedGroup(c.text, static_cast<int>(std::strlen(c.text))), c.braced) << c.text;
-    }
+    for (const Case& c : cases) { EXPECT_EQ(IsBracedGroup(c.text, static_cast<int>(std::strlen(c.text))), c.braced) << c.text; }
 }
 
-TEST(CommandScanner, MemorySourceSplitsEveryLineEnding) {
+TEST(CommandScanner, MemorySourceSplitsEveryLineEnding)
+{
     MemoryLineSource source("a\r\nb\rc\nd");
     std::vector<std::string> lines;
     TextString line;

@@ -19,22 +19,38 @@ namespace {
 
 int Len(const char* text) { return static_cast<int>(std::strlen(text)); }
 
-TEST(DocumentKeys, DocInfoKeys) {
+TEST(DocumentKeys, DocInfoKeys)
+{
     const std::pair<const char*, int> cases[] = {
-        {"LaTeXstyle", 3}, {"LaTeX", 5},        {"Description", 9}, {"Created", 10},
-        {"LastRevised", 11}, {"Typist", 12},    {"Language", 14},   {"Front Matter Setup", 17},
-        {"Title", 100},    {"Author(s)", 101},  {"Author", 0},      {"Subject", 105},
-        {"Date", 107},     {"Keywords", 109},   {"Abstract", 110},  {"PACS", 116},
-        {"Comments", 0},   {"title", 0},        {"", 0},
+        {"LaTeXstyle", 3},
+        {"LaTeX", 5},
+        {"Description", 9},
+        {"Created", 10},
+        {"LastRevised", 11},
+        {"Typist", 12},
+        {"Language", 14},
+        {"Front Matter Setup", 17},
+        {"Title", 100},
+        {"Author(s)", 101},
+        {"Author", 0},
+        {"Subject", 105},
+        {"Date", 107},
+        {"Keywords", 109},
+        {"Abstract", 110},
+        {"PACS", 116},
+        {"Comments", 0},
+        {"title", 0},
+        {"", 0},
     };
     for (const auto& [key, code] : cases) EXPECT_EQ(DocInfoKeyCode(key, Len(key)), code) << key;
     EXPECT_EQ(DocInfoKeyCode("Titles", 5), 100) << "only the given length counts";
 }
 
-TEST(DocumentKeys, ListEnvironments) {
+TEST(DocumentKeys, ListEnvironments)
+{
     const std::pair<const char*, int> cases[] = {
-        {"list", 1}, {"itemize", 2}, {"trivlist", 3}, {"enumerate", 4}, {"description", 5},
-        {"thebibliography", 6}, {"itemizes", 0}, {"", 0},
+        {"list", 1},        {"itemize", 2},         {"trivlist", 3}, {"enumerate", 4},
+        {"description", 5}, {"thebibliography", 6}, {"itemizes", 0}, {"", 0},
     };
     for (const auto& [name, kind] : cases) {
         EXPECT_EQ(ListEnvironmentKind(name, false), kind) << name;
@@ -45,13 +61,12 @@ TEST(DocumentKeys, ListEnvironments) {
     EXPECT_EQ(ListEnvironmentKind(nullptr, true), 0);
 }
 
-TEST(DocumentKeys, ParagraphAndVerbatimEnvironments) {
+TEST(DocumentKeys, ParagraphAndVerbatimEnvironments)
+{
     const std::pair<const char*, int> cases[] = {
-        {"Body Text", 0}, {"Body TextA", 1}, {"Body TextB", 2}, {"Body TextJ", 10},
-        {"Body TextK", -1}, {"Body textB", -1}, {"quote", 30}, {"quotes", 30},
-        {"quotation", 31}, {"center", 32}, {"centering", 32}, {"verse1", 33},
-        {"flushleft", 35}, {"flushright", 36}, {"flushleftx", -1}, {"verbatim", -1},
-        {"quot", -1}, {"", -1},
+        {"Body Text", 0},  {"Body TextA", 1},  {"Body TextB", 2},  {"Body TextJ", 10}, {"Body TextK", -1}, {"Body textB", -1},
+        {"quote", 30},     {"quotes", 30},     {"quotation", 31},  {"center", 32},     {"centering", 32},  {"verse1", 33},
+        {"flushleft", 35}, {"flushright", 36}, {"flushleftx", -1}, {"verbatim", -1},   {"quot", -1},       {"", -1},
     };
     for (const auto& [name, code] : cases) EXPECT_EQ(TextEnvironmentCode(name, Len(name)), code) << name;
 
@@ -60,10 +75,16 @@ TEST(DocumentKeys, ParagraphAndVerbatimEnvironments) {
         const char* name;
         int code;
     } verbatim[] = {
-        {"", "verbatim", 34},          {"", "verbatim*", 34},        {"", "verbatimx", -1},
-        {"code|listing|", "code", 34}, {"code|listing|", "listing", 34},
-        {"code|listing", "listing", -1}, {"code|listing", "code", 34},
-        {"code||late|", "late", -1},   {"code|", "cod", -1},         {"code|", "", -1},
+        {"", "verbatim", 34},
+        {"", "verbatim*", 34},
+        {"", "verbatimx", -1},
+        {"code|listing|", "code", 34},
+        {"code|listing|", "listing", 34},
+        {"code|listing", "listing", -1},
+        {"code|listing", "code", 34},
+        {"code||late|", "late", -1},
+        {"code|", "cod", -1},
+        {"code|", "", -1},
     };
     for (const auto& c : verbatim) {
         VerbatimEnvironmentList() = c.list;
@@ -72,16 +93,14 @@ TEST(DocumentKeys, ParagraphAndVerbatimEnvironments) {
     VerbatimEnvironmentList().Empty();
 }
 
-TEST(DocumentKeys, ArraysMatricesAndDisplays) {
-    for (const char* name : {"cases", "matrix", "bmatrix", "Bmatrix", "pmatrix", "vmatrix",
-                             "Vmatrix", "smallmatrix"}) {
+TEST(DocumentKeys, ArraysMatricesAndDisplays)
+{
+    for (const char* name : {"cases", "matrix", "bmatrix", "Bmatrix", "pmatrix", "vmatrix", "Vmatrix", "smallmatrix"}) {
         EXPECT_TRUE(IsCasesOrMatrix(name, Len(name))) << name;
         EXPECT_TRUE(IsArrayEnvironment(name, Len(name), true)) << name;
         EXPECT_FALSE(IsArrayEnvironment(name, Len(name), false)) << name;
     }
-    for (const char* name : {"xmatrix", "Matrix", "case", "smallmatrixx", ""}) {
-        EXPECT_FALSE(IsCasesOrMatrix(name, Len(name))) << name;
-    }
+    for (const char* name : {"xmatrix", "Matrix", "case", "smallmatrixx", ""}) { EXPECT_FALSE(IsCasesOrMatrix(name, Len(name))) << name; }
     for (const char* name : {"array", "arrax", "tabular", "tabulax", "tabular*"}) {
         EXPECT_TRUE(IsArrayEnvironment(name, Len(name), false)) << name;
     }
@@ -100,15 +119,18 @@ TEST(DocumentKeys, ArraysMatricesAndDisplays) {
     EXPECT_FALSE(IsDisplayMath("displaymath", 11));
 }
 
-TEST(DocumentKeys, MacroInputAndVersion) {
+TEST(DocumentKeys, MacroInputAndVersion)
+{
     const std::pair<const char*, bool> inputs[] = {
-        {"\\input{wyrlatex}", true}, {"\\input {wyrlatex}", true}, {"  \\input\twyrlatex ", true},
-        {"\\input{ wyrlatex }", true}, {"\\input{wyrlate}", false}, {"\\include{wyrlatex}", false},
+        {"\\input{wyrlatex}", true},
+        {"\\input {wyrlatex}", true},
+        {"  \\input\twyrlatex ", true},
+        {"\\input{ wyrlatex }", true},
+        {"\\input{wyrlate}", false},
+        {"\\include{wyrlatex}", false},
         {"", false},
     };
-    for (const auto& [text, expected] : inputs) {
-        EXPECT_EQ(IsPreambleMacroInput(text, Len(text)), expected) << text;
-    }
+    for (const auto& [text, expected] : inputs) { EXPECT_EQ(IsPreambleMacroInput(text, Len(text)), expected) << text; }
     const std::pair<const char*, int> versions[] = {
         {"5.50", 550}, {"4.0", 400}, {"3.0", 351}, {"5.5", 505}, {"", 351}, {"99999999.99", INT32_MAX},
     };
@@ -116,9 +138,9 @@ TEST(DocumentKeys, MacroInputAndVersion) {
 }
 
 // The class lists come from the settings file beside the library.
-TEST(DocumentKeys, ClassFamiliesFromTheSettingsFile) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("lw_h6_keys_" + std::to_string(::getpid()));
+TEST(DocumentKeys, ClassFamiliesFromTheSettingsFile)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("lw_h6_keys_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
         std::ofstream dat(dir / "latex.dat");

@@ -10,29 +10,31 @@ using filtercore::DocumentMacros;
 
 namespace {
 
-const char kPreamble[] =
-    "\\documentclass{article}\n"
-    "\\newcommand{\\vect}[1]{\\mathbf{#1}}\n"
-    "\\newcommand\\bare{B}\n"
-    "\\renewcommand*{\\pair}[2]{(#1,#2)}\n"
-    "\\def\\swap#1#2{#2#1}\n"
-    "\\def\\upto#1.{[#1]}\n"                          // delimited: not simple
-    "\\newcommand{\\opt}[2][0]{#1+#2}\n"              // an optional first argument with its default
-    "\\newcommand{\\ev}[2][{]}]{#2|#1}\n"
-    "\\newcommand{\\R}{\\mathbb{R}}\n"
-    "\\providecommand{\\R}{\\mathcal{R}}\n"           // R is defined already
-    "\\newcommand{\\loop}{\\loop x}\n"
-    "\\DeclareMathOperator{\\wt}{wt}\n"
-    "\\DeclareMathOperator*{\\argmax}{arg\\,max}\n"
-    "\\let\\abs=\\vect \\let\\eps\\varepsilon\n"
-    "\\newcommand{\\envert}[1]{\\left\\lvert#1\\right\\rvert}\n"
-    "\\chardef\\bslash=`\\\\ \\chardef\\at`@ \\chardef\\hash=`\\# \\chardef\\tl=126 \\chardef\\cs=`\\relax\n"
-    "\\newcommand{\\cn}[1]{{\\protect\\ttfamily\\bslash#1}}\n";
+const char kPreamble[] = "\\documentclass{article}\n"
+                         "\\newcommand{\\vect}[1]{\\mathbf{#1}}\n"
+                         "\\newcommand\\bare{B}\n"
+                         "\\renewcommand*{\\pair}[2]{(#1,#2)}\n"
+                         "\\def\\swap#1#2{#2#1}\n"
+                         "\\def\\upto#1.{[#1]}\n"  // delimited: not simple
+                         "\\newcommand{\\opt}[2][0]{#1+#2}\n"  // an optional first argument with its default
+                         "\\newcommand{\\ev}[2][{]}]{#2|#1}\n"
+                         "\\newcommand{\\R}{\\mathbb{R}}\n"
+                         "\\providecommand{\\R}{\\mathcal{R}}\n"  // R is defined already
+                         "\\newcommand{\\loop}{\\loop x}\n"
+                         "\\DeclareMathOperator{\\wt}{wt}\n"
+                         "\\DeclareMathOperator*{\\argmax}{arg\\,max}\n"
+                         "\\let\\abs=\\vect \\let\\eps\\varepsilon\n"
+                         "\\newcommand{\\envert}[1]{\\left\\lvert#1\\right\\rvert}\n"
+                         "\\chardef\\bslash=`\\\\ \\chardef\\at`@ \\chardef\\hash=`\\# \\chardef\\tl=126 \\chardef\\cs=`\\relax\n"
+                         "\\newcommand{\\cn}[1]{{\\protect\\ttfamily\\bslash#1}}\n";
 
 TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
 {
     const DocumentMacros macros = DocumentMacros::FromPreamble(kPreamble);
-    const struct { const char* in; const char* out; } cases[] = {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"$\\vect{v} + \\vect x$", "$\\mathbf{v} + \\mathbf{x}$"},
         {"$\\bare^2 + \\pair{a}{\\vect{b}}$", "$B^2 + (a,\\mathbf{b})$"},
         {"$\\swap{1}{2} \\swap\\alpha x$", "$21 x\\alpha$"},
@@ -48,8 +50,7 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\abs{u} < \\eps$", "$\\mathbf{u} < \\varepsilon$"},
         // A character \chardef names: escaped where TeX gives it a meaning;
         // a control word is no character.
-        {"$\\text{\\cn{over}: \\at\\hash \\tl} \\cs$",
-         "$\\text{{\\protect\\ttfamily\\textbackslash{}over}: @\\#\\textasciitilde{}} \\cs$"},
+        {"$\\text{\\cn{over}: \\at\\hash \\tl} \\cs$", "$\\text{{\\protect\\ttfamily\\textbackslash{}over}: @\\#\\textasciitilde{}} \\cs$"},
         {"$\\envert{z} \\envert{\\\\z} \\envert{1}$",
          "$\\left\\lvert z\\right\\rvert \\left\\lvert\\\\z\\right\\rvert \\left\\lvert1\\right\\rvert$"},
         // The name \string makes characters of is not run.
@@ -76,15 +77,17 @@ TEST(DocumentMacros, ACallWhoseBodyDefinesMakesTheDefinition)
     // A document's own \address that stores its argument for the text
     // (\theaddress); a definition naming the macro is no call of it, and a
     // call inside another definition runs only when that one is called.
-    const DocumentMacros macros = DocumentMacros::FromPreamble(
-        "\\newcommand{\\address}[1]{\\gdef\\theaddress{#1}}\n"
-        "\\address{Dock Road 1}\n"
-        "\\newcommand{\\place}[2][at]{\\def\\theplace{#1 #2}}\n"
-        "\\place{Pier}\n"
-        "\\newcommand{\\later}{\\place[by]{Quay}}\n"
-        "\\def\\note#1{\\gdef\\thenote{#1}}\n"
-        "\\let\\copyaddress\\address\n");
-    const struct { const char* in; const char* out; } cases[] = {
+    const DocumentMacros macros = DocumentMacros::FromPreamble("\\newcommand{\\address}[1]{\\gdef\\theaddress{#1}}\n"
+                                                               "\\address{Dock Road 1}\n"
+                                                               "\\newcommand{\\place}[2][at]{\\def\\theplace{#1 #2}}\n"
+                                                               "\\place{Pier}\n"
+                                                               "\\newcommand{\\later}{\\place[by]{Quay}}\n"
+                                                               "\\def\\note#1{\\gdef\\thenote{#1}}\n"
+                                                               "\\let\\copyaddress\\address\n");
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"Sent from \\theaddress.", "Sent from Dock Road 1."},
         {"\\theplace", "at Pier"},
         {"\\thenote", "\\thenote"},  // \note is never called
@@ -98,14 +101,16 @@ TEST(DocumentMacros, ACallWhoseBodyDefinesMakesTheDefinition)
 
 TEST(DocumentMacros, EnvironmentsAreTheirBeginAndEndMacros)
 {
-    DocumentMacros macros = DocumentMacros::FromPreamble(
-        "\\newenvironment{ex}{\\par\\textbf{Example.}}{\\par}\n"
-        "\\renewenvironment{boxed}[2][x]{(#1 #2)}{end}\n"
-        "\\newenvironment{broken}[2]{no end code}\n");
+    DocumentMacros macros = DocumentMacros::FromPreamble("\\newenvironment{ex}{\\par\\textbf{Example.}}{\\par}\n"
+                                                         "\\renewenvironment{boxed}[2][x]{(#1 #2)}{end}\n"
+                                                         "\\newenvironment{broken}[2]{no end code}\n");
     EXPECT_TRUE(macros.Defines("ex") && macros.Defines("endex") && macros.Defines("endboxed"));
     EXPECT_FALSE(macros.Defines("broken"));
     macros.Read("\\def\\then{\\endgroup\\ then }");
-    const struct { const char* in; const char* out; } cases[] = {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"\\ex Text\\endex", "\\par\\textbf{Example.}Text\\par"},
         {"\\boxed[y]{A} \\boxed{B}", "(y A) (x B)"},
         {"\\then\\def\\then{again}\\let\\ex\\relax", "\\endgroup\\ then \\def\\then{again}\\let\\ex\\relax"},  // a name being defined stays
@@ -134,7 +139,11 @@ TEST(DocumentMacros, ConditionalsTheArgumentsDecidePrintTheirBranch)
         "\\NewDocumentCommand{\\bar}{s O{d} m}{\\IfBooleanT{#1}{star }(#2,#3)\\IfValueF{#2}{never}}\n"
         "\\NewDocumentCommand{\\odd}{r()}{#1}\n");
     EXPECT_FALSE(macros.Defines("odd"));  // a kind not read here
-    const struct { const char* name; const char* in; const char* out; } cases[] = {
+    const struct {
+        const char* name;
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"pick", "\\pick{}", "none"},
         {"pick", "\\pick{x} \\pick{\\relax}", "some \\relax none"},
         {"pick", "\\pick{xy}", "some"},
@@ -164,9 +173,8 @@ TEST(DocumentMacros, InAFormulaIfmmodeTakesItsMathBranch)
 {
     // A document's own \text (the formula converter knows \mbox): in a
     // formula \ifmmode holds; elsewhere only the place it lands tells.
-    const DocumentMacros macros = DocumentMacros::FromPreamble(
-        "\\NewDocumentCommand\\text{m}{\\ifmmode\\mbox{#1}\\else#1\\fi}\n"
-        "\\newcommand{\\only}[1]{\\ifmmode #1\\fi}\n");
+    const DocumentMacros macros = DocumentMacros::FromPreamble("\\NewDocumentCommand\\text{m}{\\ifmmode\\mbox{#1}\\else#1\\fi}\n"
+                                                               "\\newcommand{\\only}[1]{\\ifmmode #1\\fi}\n");
     std::string formula = "x \\text{ if } y \\only{z}";
     EXPECT_TRUE(macros.Expand(formula, true));
     EXPECT_EQ(formula, "x \\mbox{ if } y z");
@@ -193,7 +201,11 @@ namespace {
 // package not loaded defines nothing.
 TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
 {
-    const struct { const char* preamble; const char* in; const char* out; } cases[] = {
+    const struct {
+        const char* preamble;
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"\\usepackage{amsmath,physics}", "$\\dv{f}{x}$", "$\\frac{\\mathrm{d}f}{\\mathrm{d}x}$"},
         {"\\usepackage{physics}", "$\\dv[2]{f}{x}$", "$\\frac{\\mathrm{d}^{2}f}{\\mathrm{d}x^{2}}$"},
         {"\\usepackage{physics}", "$\\dv{x}$", "$\\frac{\\mathrm{d}}{\\mathrm{d}x}$"},
@@ -217,8 +229,7 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
         {"\\usepackage{abraces}", "$\\aoverbrace[*{6}{0}l1D1r*{5}{0}]{x}$", "$\\overbrace{x}$"},
         {"\\usepackage{halloweenmath}", "$x\\pumpkin y \\xrightwitchonbroom*[g]{f} \\bigskull_{i} \\mathwitch* A$",
          "$x\\mathbin{\\unicode{x1F383}}y \\xrightarrow[g]{f} \\mathop{\\unicode{x1F480}}_{i} \\mathop{\\unicode{x1F9D9}} A$"},
-        {"\\usepackage{maybemath}", "$\\maybebm{x^3} + \\mayberm{B_\\maybeitsubscript{d}}$",
-         "${x^3} + {\\mathrm{B_{d}}}$"},
+        {"\\usepackage{maybemath}", "$\\maybebm{x^3} + \\mayberm{B_\\maybeitsubscript{d}}$", "${x^3} + {\\mathrm{B_{d}}}$"},
         {"\\usepackage{zed-csp}", "$\\mu X \\spot a \\then[t] P \\timeout[t] \\Traces[P] \\Traces$",
          "$\\mu X \\mathrel{\\bullet}a \\mathrel{\\stackrel{t}{\\rightarrow}} P \\mathrel{\\triangleright\\{t\\}} "
          "{traces}\\,\\llbracket P\\rrbracket {traces}$"},
@@ -226,8 +237,8 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
          "$\\frac{\\begin{matrix}A \\to B & \\frac{\\begin{matrix}C\\end{matrix}}{A}\\end{matrix}}{B}\\,{\\scriptstyle (\\to E)}$"},
         {"\\DeclareRobustCommand{\\vv}[1]{\\vec{#1}}", "$\\vv{x}$", "$\\vec{x}$"},
         // A command that looks at the next character takes its branch.
-        {"\\makeatletter\\def\\then{\\@ifnextchar[{\\@then}{\\mathrel{\\rightarrow}}}\\makeatother",
-         "$a \\then b \\then[t] c \\then$", "$a \\mathrel{\\rightarrow}b \\@then[t] c \\mathrel{\\rightarrow}$"},
+        {"\\makeatletter\\def\\then{\\@ifnextchar[{\\@then}{\\mathrel{\\rightarrow}}}\\makeatother", "$a \\then b \\then[t] c \\then$",
+         "$a \\mathrel{\\rightarrow}b \\@then[t] c \\mathrel{\\rightarrow}$"},
     };
     for (const auto& c : cases) {
         const DocumentMacros macros = DocumentMacros::FromPreamble(c.preamble);
@@ -243,13 +254,15 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
 // or a field its entry lacks, stays as written.
 TEST(DocumentMacros, GlossaryReferencesPrintTheirEntries)
 {
-    const char* const preamble =
-        "\\newcommand{\\erf}{\\operatorname{erf}}\n"
-        "\\newglossaryentry{Gamma}{name=\\ensuremath{\\Gamma(z)},\ndescription=Gamma function,\nsort=Gamma}\n"
-        "\\newglossaryentry{erf}{name={\\ensuremath{\\erf(x)}}, description={Error function, as, listed}}\n"
-        "\\newglossaryentry{set}{name=set, text={set}, plural={sets of}, symbol={\\mathcal{S}}}\n"
-        "\\newacronym[longplural=x]{fft}{FFT}{fast Fourier transform}\n";
-    const struct { const char* in; const char* out; } cases[] = {
+    const char* const preamble = "\\newcommand{\\erf}{\\operatorname{erf}}\n"
+                                 "\\newglossaryentry{Gamma}{name=\\ensuremath{\\Gamma(z)},\ndescription=Gamma function,\nsort=Gamma}\n"
+                                 "\\newglossaryentry{erf}{name={\\ensuremath{\\erf(x)}}, description={Error function, as, listed}}\n"
+                                 "\\newglossaryentry{set}{name=set, text={set}, plural={sets of}, symbol={\\mathcal{S}}}\n"
+                                 "\\newacronym[longplural=x]{fft}{FFT}{fast Fourier transform}\n";
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"$\\gls{Gamma} = \\int$", "${\\ensuremath{\\Gamma(z)}} = \\int$"},
         {"$\\gls[hyper=false]{erf}$", "${\\ensuremath{\\operatorname{erf}(x)}}$"},
         {"$\\glslink{Gamma}{\\Gamma(x+1)} = x$", "${\\Gamma(x+1)} = x$"},
@@ -278,8 +291,7 @@ TEST(DocumentMacros, PackagesBesideTheDocumentBringTheirCommands)
     std::ofstream(folder / "notation.sty") << "\\ProvidesPackage{notation}\n\\newcommand{\\Stop}{\\mathrm{STOP}}\n"
                                               "\\def\\then{\\rightarrow}\n\\newcommand{\\own}{P}\n";
     std::ofstream(folder / "sub" / "hidden.sty") << "\\newcommand{\\hid}{H}\n";
-    const std::string preamble =
-        "\\usepackage[opt]{amsmath, notation}\n\\usepackage{sub/hidden}\n\\newcommand{\\own}{D}\n";
+    const std::string preamble = "\\usepackage[opt]{amsmath, notation}\n\\usepackage{sub/hidden}\n\\newcommand{\\own}{D}\n";
     const DocumentMacros beside = DocumentMacros::ForDocument(preamble, folder.string());
     std::string text = "$a \\then \\Stop \\own \\hid$";
     EXPECT_TRUE(beside.Expand(text, true));
@@ -302,9 +314,13 @@ TEST(DocumentMacros, InstalledPackagesDefineWhatTheDocumentLoads)
 {
     if (filtercore::FindTexFiles({"zed-csp.sty", "exam-n.cls"}).size() != 2)
         GTEST_SKIP() << "TeX Live's zed-csp and exam-n are not installed";
-    const struct { const char* classLine; const char* preamble; const char* in; const char* out; } cases[] = {
-        {"\\documentclass{article}", "\\usepackage{zed-csp}", "$\\Head s$",
-         "$\\mathop{\\mathstrut{\\mathrm{head}}}\\nolimits s$"},
+    const struct {
+        const char* classLine;
+        const char* preamble;
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\\documentclass{article}", "\\usepackage{zed-csp}", "$\\Head s$", "$\\mathop{\\mathstrut{\\mathrm{head}}}\\nolimits s$"},
         {"\\documentclass{article}", "\\usepackage{zed-csp}\\newcommand{\\Head}{H}", "$\\Head s$", "$H s$"},
         {"\\documentclass[compose]{exam-n}", "", "$\\SI{3}{\\metre}$", "$3\\,\\mathrm{m}$"},
     };
@@ -342,14 +358,10 @@ TEST(DocumentCode, RedefinedCommandsAndEnvironmentsWithoutLineEnds)
         const char* command;
         bool redefined;
     } commands[] = {
-        {"\\def\\({\\begin{box}}", "\\(", true},
-        {"\\renewcommand{\\(}{x}", "\\(", true},
-        {"\\DeclareRobustCommand*\\(}{x}", "\\(", true},
-        {"\\let\\(\\relax", "\\(", true},
-        {"\\let\\open\\(", "\\(", false},          // \( is the target, not the name
-        {"% \\def\\({x}", "\\(", false},           // a comment
-        {"\\newcommand{\\(x}{y}", "\\(", true},
-        {"\\def\\foobar{x}", "\\foo", false},      // another word
+        {"\\def\\({\\begin{box}}", "\\(", true}, {"\\renewcommand{\\(}{x}", "\\(", true}, {"\\DeclareRobustCommand*\\(}{x}", "\\(", true},
+        {"\\let\\(\\relax", "\\(", true},        {"\\let\\open\\(", "\\(", false},  // \( is the target, not the name
+        {"% \\def\\({x}", "\\(", false},  // a comment
+        {"\\newcommand{\\(x}{y}", "\\(", true},  {"\\def\\foobar{x}", "\\foo", false},  // another word
         {"\\usepackage{amsmath}", "\\(", false},
     };
     for (const auto& c : commands) {
@@ -373,7 +385,7 @@ TEST(DocumentCode, RedefinedCommandsAndEnvironmentsWithoutLineEnds)
     for (const auto& c : environments) {
         filtercore::DocumentCode code;
         code.Reset(c.head, "\\documentclass{article}", folder.string());
-        code.Prefetch();   // the files read beside, as the reader asks for them
+        code.Prefetch();  // the files read beside, as the reader asks for them
         EXPECT_EQ(code.EnvironmentDropsLineEnds(c.environment), c.drops) << c.head << " " << c.environment;
     }
     std::filesystem::remove_all(folder);

@@ -35,7 +35,7 @@ TEST(EnvironmentStackTest, PushPopAndQueries)
     EXPECT_EQ(stack.NameAt(2), nullptr);
     EXPECT_EQ(stack.NameAt(-1), nullptr);
     EXPECT_TRUE(stack.IsLastName(1, "center"));
-    EXPECT_FALSE(stack.IsLastName(0, "itemize"));   // not the last one
+    EXPECT_FALSE(stack.IsLastName(0, "itemize"));  // not the last one
     EXPECT_FALSE(stack.IsLastName(1, "centerx"));
     EXPECT_EQ(NameOf(stack, 3), "");
 }
@@ -43,8 +43,7 @@ TEST(EnvironmentStackTest, PushPopAndQueries)
 TEST(EnvironmentStackTest, ALevelHoldsThirtyTwoNames)
 {
     EnvironmentStack stack;
-    for (int i = 0; i < 32; ++i)
-        ASSERT_NE(stack.Push("a"), nullptr) << i;
+    for (int i = 0; i < 32; ++i) ASSERT_NE(stack.Push("a"), nullptr) << i;
     EXPECT_EQ(stack.Push("a"), nullptr);
     EXPECT_EQ(stack.Count(), 32);
     // Reading under index = count stays inside the level.
@@ -57,10 +56,10 @@ TEST(EnvironmentStackTest, ThePoolHoldsFewerThan256Bytes)
     EnvironmentStack stack;
     const std::string hundred(100, 'n');
     ASSERT_NE(stack.Push(hundred.c_str()), nullptr);
-    ASSERT_NE(stack.Push(hundred.c_str()), nullptr);   // 202 bytes in use
+    ASSERT_NE(stack.Push(hundred.c_str()), nullptr);  // 202 bytes in use
     EXPECT_EQ(stack.Push(std::string(60, 's').c_str()), nullptr);
-    EXPECT_NE(stack.Push(std::string(53, 's').c_str()), nullptr);   // 202 + 53 < 256
-    EXPECT_EQ(stack.Push(""), nullptr);   // its zero no longer fits
+    EXPECT_NE(stack.Push(std::string(53, 's').c_str()), nullptr);  // 202 + 53 < 256
+    EXPECT_EQ(stack.Push(""), nullptr);  // its zero no longer fits
     EXPECT_EQ(stack.Count(), 3);
 }
 
@@ -75,7 +74,7 @@ TEST(EnvironmentStackTest, MatchingPopFreesTheBytesAndLeavesThemReadable)
     const char* c = stack.Push("c");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(NameOf(stack, 1), "c");
-    EXPECT_EQ(c, stack.NameAt(0) + 2);   // in b's place
+    EXPECT_EQ(c, stack.NameAt(0) + 2);  // in b's place
 }
 
 TEST(EnvironmentStackTest, MismatchedPopKeepsTheBytesOccupied)
@@ -86,7 +85,7 @@ TEST(EnvironmentStackTest, MismatchedPopKeepsTheBytesOccupied)
     EXPECT_EQ(stack.Pop("x"), 1);
     const char* c = stack.Push("c");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c, stack.NameAt(0) + 4);   // after b's bytes
+    EXPECT_EQ(c, stack.NameAt(0) + 4);  // after b's bytes
     // A matching pop of an earlier entry goes back below them.
     EXPECT_EQ(stack.Pop(nullptr), 1);
     EXPECT_EQ(stack.Pop("a"), 0);
@@ -100,7 +99,7 @@ TEST(EnvironmentStackTest, LevelsSeparateNames)
     stack.PushLevel();
     EXPECT_EQ(stack.Count(), 0);
     EXPECT_EQ(stack.Pop(nullptr), -1);
-    EXPECT_EQ(NameOf(stack, 0), "");   // nothing ever recorded on this level
+    EXPECT_EQ(NameOf(stack, 0), "");  // nothing ever recorded on this level
     stack.Push("inner");
     EXPECT_STREQ(stack.NameAt(0), "inner");
     stack.PopLevel();
@@ -126,7 +125,7 @@ TEST(TextNodeTest, NewNodesAreClearedAndHaveRoomForTheirText)
     EXPECT_EQ(small->buffer, nullptr);
     EXPECT_EQ(small->flag, 0);
     EXPECT_EQ(small->inlineText[0], 0);
-    small->inlineText[0] = 'x';   // its zero and one spare byte
+    small->inlineText[0] = 'x';  // its zero and one spare byte
     small->inlineText[1] = 0;
 
     TextNode* big = TextNode::New(100);
@@ -149,7 +148,7 @@ TEST(TextNodeTest, FreeReleasesOwnedTextAndBuffer)
     node->next = nullptr;
     node->text = static_cast<char*>(std::malloc(8));
     node->buffer = new ByteBuffer("owned");
-    EXPECT_EQ(TextNode::Free(node), 0);   // leak-free under the sanitizers
+    EXPECT_EQ(TextNode::Free(node), 0);  // leak-free under the sanitizers
 
     TextNode* inlineOnly = TextNode::New(4);
     ASSERT_NE(inlineOnly, nullptr);

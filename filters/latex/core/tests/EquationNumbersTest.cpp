@@ -62,9 +62,9 @@ const Case kCases[] = {
     {"numbered within sections: starred headings, subsections and the appendix",
      "article",
      "\\usepackage{amsmath}\n\\numberwithin{equation}{section}\n",
-     {"Body Text|\\EQN{ z }{before}", "section|One", "Body Text|\\EQN{ a }{a1} \\EQN{ b }{a2}",
-      "section*|Starred", "subsection|Sub", "Body Text|\\EQN{ c }{a3} \\label{sec}", "section|Two",
-      "Body Text|\\EQN{ d }{b1} \\QTO{appendix}{\\appendix }", "section|App", "Body Text|\\EQN{ e }{app} \\theequation"},
+     {"Body Text|\\EQN{ z }{before}", "section|One", "Body Text|\\EQN{ a }{a1} \\EQN{ b }{a2}", "section*|Starred", "subsection|Sub",
+      "Body Text|\\EQN{ c }{a3} \\label{sec}", "section|Two", "Body Text|\\EQN{ d }{b1} \\QTO{appendix}{\\appendix }", "section|App",
+      "Body Text|\\EQN{ e }{app} \\theequation"},
      {"before=0.1", "a1=1.1", "a2=1.2", "a3=1.3", "b1=2.1", "app=A.1", "sec="},
      "\\EQN{0}{1}{app}{}{\\RD{\\CELL{ e }}{2}{A.1}{}{}} A.1"},
     {"a class with chapters numbers within the chapter once one has begun",
@@ -94,27 +94,34 @@ const Case kCases[] = {
       "Body Text|\\QTSN{label}{s3}A\\FOOTNOTE{b}{" + Para("n\\QTSN{label}{fn1}") + "} b\\QTSN{label}{back} \\FOOTNOTE[7]{b}{" +
           Para("\\QTSN{label}{fn7}") + "}\\FOOTNOTE{m}{}{}\\FOOTNOTE{t}{" + Para("\\QTSN{label}{fnt}") + "}",
       "Body Text@theorem|\\QIT{\\QLI{}}\\QTSN{label}{t1} \\EQN{ x }{e1} \\QTSN{label}{t1b}",
-      "Body Text@lemma|\\QIT{\\QLI{Name}}\\QTSN{label}{l1}", "Body Text@remark|\\QIT{\\QLI{}}\\QTSN{label}{r1}",
+      "Body Text@lemma|\\QIT{\\QLI{Name}}\\QTSN{label}{l1}",
+      "Body Text@remark|\\QIT{\\QLI{}}\\QTSN{label}{r1}",
       "Body Text@note|\\QIT{\\QLI{}}\\QTSN{label}{u1}",
       "Body Text|\\FRAME{ftbp xF }{}{}{}{\\Qcb{C}}{\\Qlb{f1}}{}{" + Para("\\QTSN{label}{f1in}") +
           "} \\FRAME{ftbp xF }{}{}{}{}{\\Qlb{f0}}{}{} \\FRAME{h xT }{}{}{}{\\Qct{T}}{}{}{" + Para("y\\QTSN{label}{t1in}") +
           "}\\QTSN{label}{out}",
-      "Body Text@enumerate|\\QIT{\\QLS{}}a\\QTSN{label}{i1}", "Body Text@enumerate|\\QIT{\\QLI{}}b",
+      "Body Text@enumerate|\\QIT{\\QLS{}}a\\QTSN{label}{i1}",
+      "Body Text@enumerate|\\QIT{\\QLI{}}b",
       "Body Text@enumerate,enumerate|\\QIT{\\QLN\\QLS{}}c",
       "Body Text@enumerate,enumerate|\\QIT{\\QLI{}}d\\QTSN{label}{i2b}",
       "Body Text@enumerate,enumerate,enumerate|\\QIT{\\QLN\\QLN\\QLS{}}e\\QTSN{label}{i2b1}",
-      "Body Text@enumerate|\\QIT{\\QLI{x}}\\QTSN{label}{iown}", "Body Text@enumerate|[label=(\\alph*)]",
-      "Body Text@enumerate|\\QIT{\\QLS{}}z\\QTSN{label}{icustom}", "section*|Starred", "Body Text|\\QTSN{label}{star}",
-      "Body Text|\\QTO{appendix}{\\appendix }", "section|App", "paragraph|Unnumbered",
+      "Body Text@enumerate|\\QIT{\\QLI{x}}\\QTSN{label}{iown}",
+      "Body Text@enumerate|[label=(\\alph*)]",
+      "Body Text@enumerate|\\QIT{\\QLS{}}z\\QTSN{label}{icustom}",
+      "section*|Starred",
+      "Body Text|\\QTSN{label}{star}",
+      "Body Text|\\QTO{appendix}{\\appendix }",
+      "section|App",
+      "paragraph|Unnumbered",
       "Body Text|\\QTSN{label}{app} \\QTSN{ref}{t1}"},
-     {"s3=3", "fn1=1", "back=3", "fn7=7", "fnt=3", "t1=3.1", "e1=1", "t1b=3.1", "l1=3.2", "r1=1", "u1=3", "f1=1",
-      "f1in=1", "f0=3", "t1in=1", "out=3", "i1=1", "i2b=2b", "i2b1=2(b)i", "iown=2", "icustom=", "star=3", "app=A"},
+     {"s3=3",   "fn1=1", "back=3", "fn7=7", "fnt=3", "t1=3.1", "e1=1",       "t1b=3.1", "l1=3.2",   "r1=1",   "u1=3", "f1=1",
+      "f1in=1", "f0=3",  "t1in=1", "out=3", "i1=1",  "i2b=2b", "i2b1=2(b)i", "iown=2",  "icustom=", "star=3", "app=A"},
      "\\QTSN{label}{app} \\QTSN{ref}{t1}"},
     {"a class with chapters: floats and notes within the chapter, headings to the subsection",
      "report",
      "",
-     {"chapter|One", "Body Text|\\FRAME{h xF }{}{}{}{\\Qcb{C}}{\\Qlb{f}}{}{} \\FOOTNOTE{b}{" + Para("\\QTSN{label}{n1}") + "}",
-      "section|S", "subsection|T", "subsubsection|U", "Body Text|\\QTSN{label}{u}", "chapter|Two",
+     {"chapter|One", "Body Text|\\FRAME{h xF }{}{}{}{\\Qcb{C}}{\\Qlb{f}}{}{} \\FOOTNOTE{b}{" + Para("\\QTSN{label}{n1}") + "}", "section|S",
+      "subsection|T", "subsubsection|U", "Body Text|\\QTSN{label}{u}", "chapter|Two",
       "Body Text|\\FOOTNOTE{b}{" + Para("\\QTSN{label}{n2}") + "}\\FRAME{h xF }{}{}{}{\\Qcb{D}}{\\Qlb{g}}{}{}",
       "Body Text|\\QTO{setcounter}{\\setcounter{secnumdepth}{3}}", "subsubsection|V", "Body Text|\\QTSN{label}{v}"},
      {"f=1.1", "n1=1", "u=1.1.1", "n2=1", "g=2.1", "v=2.0.0.1"},
@@ -151,11 +158,11 @@ TEST(EquationNumbers, CaptionAndHeadingNumbersInDocumentOrder)
 {
     EquationNumbering numbering;
     numbering.Begin("\\documentclass[a4paper]{book}", "");
-    for (const char* line : {"Body Text|\\FRAME{h xF }{}{}{}{\\Qcb{A}}{}{}{}", "chapter|One",
-                             "Body Text|\\FRAME{h xT }{}{}{}{\\Qct{B}}{}{}{} \\FRAME{h xF }{}{}{}{\\Qcb{C}}{}{}{}",
-                             "Body Text|\\QTO{setcounter}{\\setcounter{chapter}{4}}", "chapter|Five", "section|S", "subsubsection|U",
-                             "chapter*|Preface",
-                             "Body Text|\\FRAME{h xF }{}{}{}{\\Qcb{D}}{}{}{} \\QTO{appendix}{\\appendix}", "chapter|Extra"}) {
+    for (const char* line :
+         {"Body Text|\\FRAME{h xF }{}{}{}{\\Qcb{A}}{}{}{}", "chapter|One",
+          "Body Text|\\FRAME{h xT }{}{}{}{\\Qct{B}}{}{}{} \\FRAME{h xF }{}{}{}{\\Qcb{C}}{}{}{}",
+          "Body Text|\\QTO{setcounter}{\\setcounter{chapter}{4}}", "chapter|Five", "section|S", "subsubsection|U", "chapter*|Preface",
+          "Body Text|\\FRAME{h xF }{}{}{}{\\Qcb{D}}{}{}{} \\QTO{appendix}{\\appendix}", "chapter|Extra"}) {
         std::string token = Token(line);
         numbering.NumberToken(token);
     }
@@ -183,8 +190,11 @@ TEST(EquationNumbers, TheoremHeadsGetTheirNumbers)
 {
     EquationNumbering numbering;
     numbering.Begin("\\documentclass{amsart}", "\\newtheorem{theorem}{Theorem}[section]\n"
-                                              "\\newtheorem{lemma}[theorem]{Lemma}\n\\newtheorem*{remark}{Remark}\n");
-    const struct { const char* line; const char* number; } rows[] = {
+                                               "\\newtheorem{lemma}[theorem]{Lemma}\n\\newtheorem*{remark}{Remark}\n");
+    const struct {
+        const char* line;
+        const char* number;
+    } rows[] = {
         {"section|One", ""},
         {"Body Text@theorem|\\QIT{\\QLI{}}First", "1.1"},
         {"Body Text@theorem|more of it", ""},

@@ -33,10 +33,7 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-    FileSpec Spec(const std::string& name) const
-    {
-        return FileSpec(TextString((dir_ / name).string().c_str()));
-    }
+    FileSpec Spec(const std::string& name) const { return FileSpec(TextString((dir_ / name).string().c_str())); }
 
     fs::path dir_;
 };
@@ -45,29 +42,26 @@ std::vector<std::string> SectionOf(const FileSpec& path, const char* section, bo
 {
     std::vector<TextString> entries;
     const bool ok = ReadSettingsSection(path, section, entries);
-    if (read)
-        *read = ok;
+    if (read) *read = ok;
     std::vector<std::string> out;
-    for (const TextString& e : entries)
-        out.push_back(e.str());
+    for (const TextString& e : entries) out.push_back(e.str());
     return out;
 }
 
 TEST_F(FilterFileTest, SectionsAreFoundByNameIgnoringCase)
 {
-    Write("latex.dat",
-          "; settings\r\n"
-          "[Other]\r\nx\r\n"
-          "[DoProtectX]\r\nnot this\r\n"
-          "[doprotect] ; trailing comment\r\n"
-          "  alpha  \r\n"
-          " ; a comment after blanks\r\n"
-          "\r\n"
-          "\tbeta\r"
-          "alpha\n"
-          "[DoProtect]\nsecond section ignored\n"
-          "[FragileCommand]\n"
-          "[MovingCommand]\nlast\n");
+    Write("latex.dat", "; settings\r\n"
+                       "[Other]\r\nx\r\n"
+                       "[DoProtectX]\r\nnot this\r\n"
+                       "[doprotect] ; trailing comment\r\n"
+                       "  alpha  \r\n"
+                       " ; a comment after blanks\r\n"
+                       "\r\n"
+                       "\tbeta\r"
+                       "alpha\n"
+                       "[DoProtect]\nsecond section ignored\n"
+                       "[FragileCommand]\n"
+                       "[MovingCommand]\nlast\n");
     const FileSpec path = Spec("latex.dat");
     struct Case {
         const char* section;
@@ -79,23 +73,22 @@ TEST_F(FilterFileTest, SectionsAreFoundByNameIgnoringCase)
         {"DoProtectX", {"not this"}},
         {"Other", {"x"}},
         {"FragileCommand", {}},
-        {"MovingCommand", {"last"}},   // the end of the file ends it
+        {"MovingCommand", {"last"}},  // the end of the file ends it
         {"Missing", {}},
         {"Do", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SectionOf(path, c.section), c.entries) << c.section;
+    for (const Case& c : cases) EXPECT_EQ(SectionOf(path, c.section), c.entries) << c.section;
 
     CommandSet set;
     EXPECT_TRUE(set.Load(path, "DoProtect"));
-    EXPECT_EQ(set.Count(), 2);   // a repeated entry is stored once
+    EXPECT_EQ(set.Count(), 2);  // a repeated entry is stored once
     EXPECT_TRUE(set.Contains("alpha", 5));
     EXPECT_FALSE(set.Contains("alph", 4));
     EXPECT_FALSE(set.Contains(nullptr, 3));
 
     ClassNameList list;
     EXPECT_TRUE(list.Load(path, "doProtect"));
-    EXPECT_EQ(list.Count(), 3);   // repeats stay
+    EXPECT_EQ(list.Count(), 3);  // repeats stay
 
     CommandSet empty;
     EXPECT_FALSE(empty.Load(path, "FragileCommand"));
@@ -134,10 +127,8 @@ TEST_F(FilterFileTest, ReaderTakesLatexDatFromTheSettingsFolder)
     for (const Case& c : cases) {
         FilterFileState state;
         const FileSpec settings = Spec(c.settingsName);
-        state.Open(Spec("doc.tex"), settings, c.direction, TextString(), TextString(), nullptr,
-                   nullptr, TextString());
-        EXPECT_EQ(state.SettingsPath().GetFileName(false).GetText().str(), c.expectedName)
-            << c.settingsName;
+        state.Open(Spec("doc.tex"), settings, c.direction, TextString(), TextString(), nullptr, nullptr, TextString());
+        EXPECT_EQ(state.SettingsPath().GetFileName(false).GetText().str(), c.expectedName) << c.settingsName;
         EXPECT_EQ(state.SettingsPath().GetDirectory().Compare(settings.GetDirectory()), 0);
         int value = 0;
         state.Close(c.direction, &value);
@@ -146,23 +137,21 @@ TEST_F(FilterFileTest, ReaderTakesLatexDatFromTheSettingsFolder)
 
 TEST_F(FilterFileTest, SettingsTablesAreReadOncePerLoad)
 {
-    Write("latex.dat",
-          "[DoProtect]\nfootnote\n[MovingCommand]\nsection\n[AMSBasedStyles]\namsart\n");
+    Write("latex.dat", "[DoProtect]\nfootnote\n[MovingCommand]\nsection\n[AMSBasedStyles]\namsart\n");
     Write("doc.tex", "\\begin{document}\n");
     FilterFileState state;
-    EXPECT_EQ(state.Open(Spec("doc.tex"), Spec("x.ini"), kFilterRead, TextString(), TextString(),
-                         nullptr, nullptr, TextString()),
+    EXPECT_EQ(state.Open(Spec("doc.tex"), Spec("x.ini"), kFilterRead, TextString(), TextString(), nullptr, nullptr, TextString()),
               kDocumentMain);
     const CommandSet* protect = state.Commands(SettingsTable::DoProtect);
     ASSERT_NE(protect, nullptr);
     EXPECT_TRUE(protect->Contains("footnote"));
-    EXPECT_EQ(state.Commands(SettingsTable::DoProtect), protect);   // kept while open
-    EXPECT_EQ(state.Commands(SettingsTable::FragileCommand), nullptr);   // no such section
+    EXPECT_EQ(state.Commands(SettingsTable::DoProtect), protect);  // kept while open
+    EXPECT_EQ(state.Commands(SettingsTable::FragileCommand), nullptr);  // no such section
     const ClassNameList* ams = state.ClassNames(SettingsTable::AmsBasedStyles);
     ASSERT_NE(ams, nullptr);
     EXPECT_EQ(ams->Entries().front().str(), "amsart");
     EXPECT_EQ(state.ClassNames(SettingsTable::Revtex4Style), nullptr);
-    EXPECT_EQ(state.ClassNames(SettingsTable::DoProtect), nullptr);   // not a class list
+    EXPECT_EQ(state.ClassNames(SettingsTable::DoProtect), nullptr);  // not a class list
 
     int value = 0;
     EXPECT_EQ(state.Close(kFilterRead, &value), 0);
@@ -170,8 +159,7 @@ TEST_F(FilterFileTest, SettingsTablesAreReadOncePerLoad)
 
     // A second open in the same load (the editor keeps the library loaded
     // between a document's import and its saves) reads the tables again.
-    state.Open(Spec("doc.tex"), Spec("latex.dat"), kFilterRead, TextString(), TextString(),
-               nullptr, nullptr, TextString());
+    state.Open(Spec("doc.tex"), Spec("latex.dat"), kFilterRead, TextString(), TextString(), nullptr, nullptr, TextString());
     ASSERT_NE(state.Commands(SettingsTable::DoProtect), nullptr);
     EXPECT_TRUE(state.Commands(SettingsTable::DoProtect)->Contains("footnote"));
     ASSERT_NE(state.ClassNames(SettingsTable::AmsBasedStyles), nullptr);
@@ -184,8 +172,7 @@ TEST_F(FilterFileTest, SettingsTablesAreReadOncePerLoad)
 TEST(LinkTargetMapTest, PairsAreMergedUntilTheFirstEmptyText)
 {
     ByteBuffer buffer;
-    for (const char* text : {"A", "1", "A", "0x4", "", "8", "B", "2"})
-        buffer.AppendTextZ(text);
+    for (const char* text : {"A", "1", "A", "0x4", "", "8", "B", "2"}) buffer.AppendTextZ(text);
     LinkTargetMap map(&buffer);
     EXPECT_EQ(map.Count(), 1);
     EXPECT_EQ(map.Flags("A"), 0x5u);
@@ -202,17 +189,15 @@ TEST(LinkTargetMapTest, PairsAreMergedUntilTheFirstEmptyText)
         int count;
     };
     const Case cases[] = {
-        {{"T", "40"}, false, false, 1},   // bit 6 only
-        {{"T", "20"}, false, true, 1},    // bit 5
-        {{"T", "3"}, true, false, 1},     // bits 0 and 1
-        {{"T"}, false, false, 0},         // a name without its flags is dropped
-        {{"T", ""}, false, false, 0},
-        {{}, false, false, 0},
+        {{"T", "40"}, false, false, 1},  // bit 6 only
+        {{"T", "20"}, false, true, 1},  // bit 5
+        {{"T", "3"}, true, false, 1},  // bits 0 and 1
+        {{"T"}, false, false, 0},  // a name without its flags is dropped
+        {{"T", ""}, false, false, 0},   {{}, false, false, 0},
     };
     for (const Case& c : cases) {
         ByteBuffer pairs;
-        for (const char* text : c.texts)
-            pairs.AppendTextZ(text);
+        for (const char* text : c.texts) pairs.AppendTextZ(text);
         LinkTargetMap m(&pairs);
         EXPECT_EQ(m.Count(), c.count);
         EXPECT_EQ(m.TestBit0("T"), c.bit0);
@@ -224,8 +209,7 @@ TEST(LinkTargetMapTest, PairsAreMergedUntilTheFirstEmptyText)
 // A writer that records what reaches it.
 int writerOpens = 0;
 TextString writerExtra;
-int FakeOpen(const FileSpec&, const FileSpec&, const TextString&, const TextString&,
-             const TextString& extra)
+int FakeOpen(const FileSpec&, const FileSpec&, const TextString&, const TextString&, const TextString& extra)
 {
     ++writerOpens;
     writerExtra = extra;
@@ -240,14 +224,11 @@ int FakeClose(int* flags)
 TEST_F(FilterFileTest, WritingBuildsLinkTargetsAndRoutesToTheWriter)
 {
     ByteBuffer targets;
-    for (const char* text : {"sec:a", "1", "sec:b", "4"})
-        targets.AppendTextZ(text);
+    for (const char* text : {"sec:a", "1", "sec:b", "4"}) targets.AppendTextZ(text);
 
     FilterFileState state;
     // Without a writer the open fails and the close reports a failed save.
-    EXPECT_EQ(state.Open(Spec("out.tex"), Spec("x.ini"), kFilterWrite, TextString(), TextString(),
-                         nullptr, &targets, TextString()),
-              0);
+    EXPECT_EQ(state.Open(Spec("out.tex"), Spec("x.ini"), kFilterWrite, TextString(), TextString(), nullptr, &targets, TextString()), 0);
     ASSERT_NE(state.LinkTargets(), nullptr);
     EXPECT_EQ(state.LinkTargets()->Flags("sec:b"), 4u);
     int flags = 0;
@@ -256,8 +237,7 @@ TEST_F(FilterFileTest, WritingBuildsLinkTargetsAndRoutesToTheWriter)
 
     const NativeWriterEntry writer{&FakeOpen, &FakeClose};
     state.SetNativeWriter(&writer);
-    EXPECT_EQ(state.Open(Spec("out.tex"), Spec("x.ini"), kFilterWrite, TextString(), TextString(),
-                         nullptr, &targets, TextString("extra")),
+    EXPECT_EQ(state.Open(Spec("out.tex"), Spec("x.ini"), kFilterWrite, TextString(), TextString(), nullptr, &targets, TextString("extra")),
               1);
     EXPECT_EQ(writerOpens, 1);
     EXPECT_EQ(writerExtra.str(), "extra");
@@ -280,8 +260,7 @@ TEST_F(FilterFileTest, OptionsSetSaveModeAndExtraPreamble)
     options.hasExtraPreamble = 1;
     options.extraPreamble = FilterOptionText{12, 12, preamble};
     int value = 0;
-    state.Open(Spec("doc.tex"), Spec("latex.dat"), kFilterRead, TextString(), TextString(),
-               &options, nullptr, TextString());
+    state.Open(Spec("doc.tex"), Spec("latex.dat"), kFilterRead, TextString(), TextString(), &options, nullptr, TextString());
     EXPECT_EQ(state.Options(), &options);
     EXPECT_EQ(state.SaveMode(), 2);
     EXPECT_TRUE(state.HasExtraPreamble());
@@ -293,8 +272,7 @@ TEST_F(FilterFileTest, OptionsSetSaveModeAndExtraPreamble)
     // Every open starts from the load-time values: what an earlier file's
     // options asked for does not carry over to the next file.
     FilterOptions plain;
-    state.Open(Spec("doc.tex"), Spec("latex.dat"), kFilterRead, TextString(), TextString(),
-               &plain, nullptr, TextString());
+    state.Open(Spec("doc.tex"), Spec("latex.dat"), kFilterRead, TextString(), TextString(), &plain, nullptr, TextString());
     EXPECT_EQ(state.SaveMode(), 1);
     EXPECT_FALSE(state.HasExtraPreamble());
     EXPECT_TRUE(state.ExtraPreamble().IsEmpty());
@@ -306,17 +284,15 @@ TEST_F(FilterFileTest, ReaderOpenClassifiesDocuments)
     fs::create_directory(dir_ / "folder.tex");
     struct Case {
         const char* name;
-        const char* content;   // null: no such file is written
+        const char* content;  // null: no such file is written
         int open;
-        int firstLine;         // CheckDocumentFile with mode 2
-        int firstToken;        // the first token's code
+        int firstLine;  // CheckDocumentFile with mode 2
+        int firstToken;  // the first token's code
     };
     const Case cases[] = {
-        {"main.tex", "\\documentclass{article}\n\\begin{document}\nx\n\\end{document}\n", 1, 0,
-         kTokenTextParagraph},
+        {"main.tex", "\\documentclass{article}\n\\begin{document}\nx\n\\end{document}\n", 1, 0, kTokenTextParagraph},
         {"spaced.tex", "\\begin  \t{document}\r\n", 1, 1, kTokenEnd},
-        {"child.tex", "x\r%WYRDATA{LaTeXparent=main.tex}\r\\begin{document}\r", 2, 0,
-         kTokenTextParagraph},
+        {"child.tex", "x\r%WYRDATA{LaTeXparent=main.tex}\r\\begin{document}\r", 2, 0, kTokenTextParagraph},
         {"parent.tex", "\\LaTeXparent{main.tex}\n", 2, 2, kTokenEnd},
         {"plain.tex", "just text\n\\begin{itemize}\n", 0, 0, kTokenUnreadable},
         {"empty.tex", "", 0, 0, kTokenUnreadable},
@@ -324,11 +300,9 @@ TEST_F(FilterFileTest, ReaderOpenClassifiesDocuments)
         {"folder.tex", nullptr, -2, -2, kTokenUnreadable},
     };
     for (const Case& c : cases) {
-        if (c.content)
-            Write(c.name, c.content);
+        if (c.content) Write(c.name, c.content);
         FilterFileState state;
-        EXPECT_EQ(state.Open(Spec(c.name), Spec("latex.dat"), kFilterRead, TextString(),
-                             TextString(), nullptr, nullptr, TextString()),
+        EXPECT_EQ(state.Open(Spec(c.name), Spec("latex.dat"), kFilterRead, TextString(), TextString(), nullptr, nullptr, TextString()),
                   c.open)
             << c.name;
         TokenRecord* token = NextReaderToken();

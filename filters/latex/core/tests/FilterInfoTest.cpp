@@ -12,12 +12,9 @@ TEST(FilterInfoTest, FreshRecordHoldsTheInitialValues)
     FilterInfo info;
     for (int slot = 0; slot < FilterInfo::kSlotCount; ++slot) {
         int expected = 0;
-        if (slot == 30 || slot == 82)
-            expected = -1;
-        else if (slot == 75)
-            expected = 32;
-        else if (slot == 81)
-            expected = 1;
+        if (slot == 30 || slot == 82) expected = -1;
+        else if (slot == 75) expected = 32;
+        else if (slot == 81) expected = 1;
         EXPECT_EQ(info.Value(slot), expected) << slot;
         EXPECT_EQ(info.Text(slot), nullptr) << slot;
     }
@@ -41,9 +38,9 @@ TEST(FilterInfoTest, SetTextCopiesCountedBytesAndStoresValues)
 {
     FilterInfo info;
     const char source[] = {'a', 0, 'b', 'c'};
-    ASSERT_TRUE(info.SetText(9, source, 3));   // zero bytes inside are kept
+    ASSERT_TRUE(info.SetText(9, source, 3));  // zero bytes inside are kept
     EXPECT_EQ(info.Value(9), 3);
-    EXPECT_EQ(std::memcmp(info.Text(9), "a\0b", 4), 0);   // and a zero follows
+    EXPECT_EQ(std::memcmp(info.Text(9), "a\0b", 4), 0);  // and a zero follows
 
     // Without a source the slot becomes a plain value.
     ASSERT_TRUE(info.SetText(9, nullptr, 77));
@@ -73,7 +70,7 @@ TEST(FilterInfoTest, CopyFromCopiesValuesAndExactTexts)
 {
     FilterInfo source;
     const char classLine[] = "\\documentclass{article}";
-    ASSERT_TRUE(source.SetText(3, classLine, sizeof(classLine)));   // terminated: zero counted
+    ASSERT_TRUE(source.SetText(3, classLine, sizeof(classLine)));  // terminated: zero counted
     ASSERT_TRUE(source.SetText(4, "\\usepackage{amsmath}", 20));
     ASSERT_TRUE(source.SetText(30, nullptr, 7));
     ASSERT_TRUE(source.SetText(81, nullptr, 2));
@@ -92,7 +89,7 @@ TEST(FilterInfoTest, CopyFromCopiesValuesAndExactTexts)
     EXPECT_EQ(copy.Value(30), 7);
     EXPECT_EQ(copy.Value(81), 2);
     EXPECT_EQ(copy.Value(82), -1);
-    EXPECT_EQ(copy.Value(75), 32);   // back to the initial state, then copied
+    EXPECT_EQ(copy.Value(75), 32);  // back to the initial state, then copied
     EXPECT_EQ(copy.Text(9), nullptr);
     EXPECT_EQ(copy.Value(9), 0);
 }

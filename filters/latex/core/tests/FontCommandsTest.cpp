@@ -16,18 +16,31 @@ int Len(const char* text) { return static_cast<int>(std::strlen(text)); }
 
 std::string Str(const char* text) { return text ? text : "<none>"; }
 
-TEST(FontCommands, FontCommandCodes) {
+TEST(FontCommands, FontCommandCodes)
+{
     struct Case {
         const char* name;
         int code;
         bool size;
     } cases[] = {
-        {"rm", 5227, false},        {"em", 5074, false},        {"tt", 5290, false},
-        {"Bbb", 5332, false},       {"cal", 5035, false},       {"frak", 5333, false},
-        {"mathfrak", 5333, false},  {"tiny", 5283, true},       {"Tiny", 0, false},
-        {"scriptsize", 5234, true}, {"footnotesize", 5091, true}, {"small", 5250, true},
-        {"normalsize", 5187, true}, {"LARGE", 5134, true},      {"Huge", 5113, true},
-        {"huge", 5112, true},       {"bff", 0, false},          {"", 0, false},
+        {"rm", 5227, false},
+        {"em", 5074, false},
+        {"tt", 5290, false},
+        {"Bbb", 5332, false},
+        {"cal", 5035, false},
+        {"frak", 5333, false},
+        {"mathfrak", 5333, false},
+        {"tiny", 5283, true},
+        {"Tiny", 0, false},
+        {"scriptsize", 5234, true},
+        {"footnotesize", 5091, true},
+        {"small", 5250, true},
+        {"normalsize", 5187, true},
+        {"LARGE", 5134, true},
+        {"Huge", 5113, true},
+        {"huge", 5112, true},
+        {"bff", 0, false},
+        {"", 0, false},
     };
     for (const auto& c : cases) {
         bool size = !c.size;
@@ -37,40 +50,38 @@ TEST(FontCommands, FontCommandCodes) {
     EXPECT_EQ(FontCommandCode("rmx", 2, nullptr), 5227) << "only the given length counts";
 }
 
-TEST(FontCommands, MathAlphabetStyles) {
+TEST(FontCommands, MathAlphabetStyles)
+{
     struct Case {
         const char* name;
         bool math;
         const char* style;
     } cases[] = {
-        {"textbf", true, "bf"},   {"mathbb", false, "Bbb"},  {"emph", true, "em"},
-        {"emph", false, "em"},    {"textrm", true, "\\text"}, {"textrm", false, "rm"},
-        {"mathrm", false, "rm"},  {"boldsymbol", false, "bs"}, {"mathnormal", true, "nf"},
-        {"textnormal", true, "nf"}, {"frak", true, "frak"},   {"textsc", false, "sc"},
-        {"mathit", true, "it"},   {"bold", true, nullptr},    {"text", false, nullptr},
+        {"textbf", true, "bf"},     {"mathbb", false, "Bbb"},   {"emph", true, "em"},     {"emph", false, "em"},
+        {"textrm", true, "\\text"}, {"textrm", false, "rm"},    {"mathrm", false, "rm"},  {"boldsymbol", false, "bs"},
+        {"mathnormal", true, "nf"}, {"textnormal", true, "nf"}, {"frak", true, "frak"},   {"textsc", false, "sc"},
+        {"mathit", true, "it"},     {"bold", true, nullptr},    {"text", false, nullptr},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Str(MathAlphabetStyle(c.name, Len(c.name), c.math)), Str(c.style))
-            << c.name << (c.math ? " math" : " text");
+        EXPECT_EQ(Str(MathAlphabetStyle(c.name, Len(c.name), c.math)), Str(c.style)) << c.name << (c.math ? " math" : " text");
     }
     EXPECT_EQ(MathAlphabetStyle("mathbb", 5, true), nullptr) << "never reads past the length";
 }
 
-TEST(FontCommands, StyleCommandNames) {
+TEST(FontCommands, StyleCommandNames)
+{
     struct Case {
         const char* style;
         bool math;
         bool commandForm;
         const char* name;
     } cases[] = {
-        {"bs", true, true, "boldsymbol"}, {"bs", false, true, "boldsymbol"},
-        {"bs", true, false, nullptr},     {"bf", true, false, "bf"},
-        {"Bbb", false, false, "Bbb"},     {"nf", false, false, nullptr},
-        {"Bbb", true, true, "mathbb"},    {"frak", true, true, "mathfrak"},
-        {"mathfrak", true, true, "mathfrak"}, {"em", true, true, "emph"},
-        {"rm", false, true, "textrm"},    {"md", false, true, "textmd"},
-        {"md", true, true, nullptr},      {"cal", false, true, nullptr},
-        {"nf", true, true, "mathnormal"}, {"", true, true, nullptr},
+        {"bs", true, true, "boldsymbol"}, {"bs", false, true, "boldsymbol"}, {"bs", true, false, nullptr},
+        {"bf", true, false, "bf"},        {"Bbb", false, false, "Bbb"},      {"nf", false, false, nullptr},
+        {"Bbb", true, true, "mathbb"},    {"frak", true, true, "mathfrak"},  {"mathfrak", true, true, "mathfrak"},
+        {"em", true, true, "emph"},       {"rm", false, true, "textrm"},     {"md", false, true, "textmd"},
+        {"md", true, true, nullptr},      {"cal", false, true, nullptr},     {"nf", true, true, "mathnormal"},
+        {"", true, true, nullptr},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Str(StyleCommandName(c.style, c.math, c.commandForm)), Str(c.name))
@@ -80,15 +91,16 @@ TEST(FontCommands, StyleCommandNames) {
 }
 
 // Every style a command reads as leads back to a command of that style.
-TEST(FontCommands, StylesRoundTripThroughCommands) {
-    for (const char* name : {"mathbb", "mathbf", "mathcal", "mathit", "mathnormal", "mathrm",
-                             "mathsf", "mathtt", "mathfrak", "boldsymbol"}) {
+TEST(FontCommands, StylesRoundTripThroughCommands)
+{
+    for (const char* name :
+         {"mathbb", "mathbf", "mathcal", "mathit", "mathnormal", "mathrm", "mathsf", "mathtt", "mathfrak", "boldsymbol"}) {
         const char* style = MathAlphabetStyle(name, Len(name), true);
         ASSERT_NE(style, nullptr) << name;
         EXPECT_EQ(Str(StyleCommandName(style, true, true)), name);
     }
-    for (const char* name : {"textrm", "textsf", "texttt", "textmd", "textbf", "textup",
-                             "textit", "textsl", "textsc", "textnormal", "emph", "boldsymbol"}) {
+    for (const char* name :
+         {"textrm", "textsf", "texttt", "textmd", "textbf", "textup", "textit", "textsl", "textsc", "textnormal", "emph", "boldsymbol"}) {
         const char* style = MathAlphabetStyle(name, Len(name), false);
         ASSERT_NE(style, nullptr) << name;
         EXPECT_EQ(Str(StyleCommandName(style, false, true)), name);
@@ -98,7 +110,8 @@ TEST(FontCommands, StylesRoundTripThroughCommands) {
 class CharacterFormTest : public ::testing::Test {
 protected:
     void TearDown() override { FreeInputEncoding(); }
-    static std::string Form(std::uint32_t codePoint, bool math, bool* separator = nullptr) {
+    static std::string Form(std::uint32_t codePoint, bool math, bool* separator = nullptr)
+    {
         const char* text = nullptr;
         int length = -1;
         bool sep = true;
@@ -111,7 +124,8 @@ protected:
     }
 };
 
-TEST_F(CharacterFormTest, FormsFromTheTable) {
+TEST_F(CharacterFormTest, FormsFromTheTable)
+{
     struct Case {
         std::uint32_t codePoint;
         const char* math;
@@ -146,13 +160,12 @@ TEST_F(CharacterFormTest, FormsFromTheTable) {
         EXPECT_EQ(Form(c.codePoint, true), c.math) << std::hex << c.codePoint;
         const std::string text = Form(c.codePoint, false, &separator);
         EXPECT_EQ(text, c.text) << std::hex << c.codePoint;
-        if (text != "<none>") {
-            EXPECT_EQ(separator, c.separator) << std::hex << c.codePoint;
-        }
+        if (text != "<none>") { EXPECT_EQ(separator, c.separator) << std::hex << c.codePoint; }
     }
 }
 
-TEST_F(CharacterFormTest, WholeTableIsWellFormed) {
+TEST_F(CharacterFormTest, WholeTableIsWellFormed)
+{
     int entries = 0;
     for (std::uint32_t cp = 0; cp < 0x10000; ++cp) {
         const char* entry = CharacterFormEntry(cp);
@@ -162,21 +175,21 @@ TEST_F(CharacterFormTest, WholeTableIsWellFormed) {
         ASSERT_EQ(std::sscanf(entry, "%d,%d,%n", &m, &t, &consumed), 2) << std::hex << cp;
         EXPECT_EQ(consumed + m + t, Len(entry)) << std::hex << cp;
         // Every accented Latin letter has its text form.
-        if (cp >= 0xC0 && cp <= 0x17F) {
-            EXPECT_GT(t, 0) << std::hex << cp;
-        }
+        if (cp >= 0xC0 && cp <= 0x17F) { EXPECT_GT(t, 0) << std::hex << cp; }
     }
     EXPECT_GT(entries, 200);
 }
 
-TEST_F(CharacterFormTest, DeclaredEncodingWinsWhenWriting) {
+TEST_F(CharacterFormTest, DeclaredEncodingWinsWhenWriting)
+{
     SelectInputEncoding("latin1", InputEncoding::kWriting);
     EXPECT_EQ(Form(0x00E9, false), "\xE9");
     EXPECT_EQ(Form(0x00B2, true), "\xB2");
     EXPECT_EQ(Form(0x0151, false), "\\H{o}") << "characters outside the encoding use the table";
 }
 
-TEST(FontCommands, FallbackForms) {
+TEST(FontCommands, FallbackForms)
+{
     struct Case {
         std::uint32_t codePoint;
         const char* text;
@@ -208,7 +221,8 @@ TEST(FontCommands, FallbackForms) {
     EXPECT_EQ(DoubleStruckLetterCount(), before + 2);
 }
 
-TEST(FontCommands, Separators) {
+TEST(FontCommands, Separators)
+{
     EXPECT_TRUE(NeedsSeparator(8497, false));
     EXPECT_TRUE(NeedsSeparator(197, false));
     EXPECT_FALSE(NeedsSeparator(197, true));
@@ -216,17 +230,18 @@ TEST(FontCommands, Separators) {
     EXPECT_FALSE(NeedsSeparator(65, false));
 }
 
-std::string Convert(int direction, const std::string& text) {
+std::string Convert(int direction, const std::string& text)
+{
     ByteBuffer out;
     int outLength = -1, inputLength = -1;
-    ConvertTextEscapes(direction, text.data(), static_cast<int>(text.size()), out, outLength,
-                       inputLength);
+    ConvertTextEscapes(direction, text.data(), static_cast<int>(text.size()), out, outLength, inputLength);
     EXPECT_EQ(inputLength, static_cast<int>(text.size()));
     EXPECT_EQ(outLength, static_cast<int>(out.GetLength()));
     return std::string(out.GetData() ? out.GetData() : "", out.GetLength());
 }
 
-TEST(FontCommands, TextEscapes) {
+TEST(FontCommands, TextEscapes)
+{
     const std::pair<std::string, std::string> escaping[] = {
         {"a''b", "a\\textquotedblright b"},
         {"''", "\\textquotedblright "},
@@ -259,12 +274,11 @@ TEST(FontCommands, TextEscapes) {
 
 // Braces that do not pair are marked so that the text is one group, and
 // come back as they stood; paired and escaped ones stay as they are.
-TEST(FontCommands, UnpairedBraces) {
+TEST(FontCommands, UnpairedBraces)
+{
     const std::pair<std::string, std::string> cases[] = {
-        {"\\a{b}\\{ \\}", "\\a{b}\\{ \\}"},
-        {"\\a{%\n  x{y}", "\\a\\QOB{}%\n  x{y}"},
-        {"x}{y}}", "x\\QCB{}{y}\\QCB{}"},
-        {"}{", "\\QCB{}\\QOB{}"},
+        {"\\a{b}\\{ \\}", "\\a{b}\\{ \\}"}, {"\\a{%\n  x{y}", "\\a\\QOB{}%\n  x{y}"},
+        {"x}{y}}", "x\\QCB{}{y}\\QCB{}"},   {"}{", "\\QCB{}\\QOB{}"},
         {"\\\\{", "\\\\\\QOB{}"},
     };
     for (const auto& [text, marked] : cases) {
@@ -273,7 +287,8 @@ TEST(FontCommands, UnpairedBraces) {
     }
 }
 
-TEST(FontCommands, HexCodes) {
+TEST(FontCommands, HexCodes)
+{
     EXPECT_EQ(HexCode("e9", 2), 0xE9);
     EXPECT_EQ(HexCode("0x20ac", 6), 0x20AC);
     EXPECT_EQ(HexCode("1F600", 5), 0xF600);

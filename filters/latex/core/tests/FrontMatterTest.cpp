@@ -23,7 +23,8 @@ class MarkingReader final : public FragmentReader {
 public:
     explicit MarkingReader(FrontMatterCollector*& collector) : collector_(collector) {}
 
-    bool ReadFragment(const char* text, int length, int flags, ByteBuffer& token, int& position) override {
+    bool ReadFragment(const char* text, int length, int flags, ByteBuffer& token, int& position) override
+    {
         calls.push_back(std::string(text, static_cast<std::size_t>(length)));
         lastFlags = flags;
         switchOn = collector_ != nullptr && collector_->FrontMatterSwitch();
@@ -58,7 +59,8 @@ public:
 
 class FrontMatterFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CreateReaderDefinitions();
         collector_ = std::make_unique<FrontMatterCollector>(scanner_, document_);
         raw_ = collector_.get();
@@ -67,7 +69,8 @@ protected:
     void TearDown() override { FreeReaderDefinitions(); }
 
     // Scans the command at the start of text and adds its item.
-    int Add(int code, const std::string& text) {
+    int Add(int code, const std::string& text)
+    {
         scanner_.Reset();
         EXPECT_TRUE(scanner_.Load(text));
         int bufferEnd = scanner_.Length();
@@ -77,16 +80,16 @@ protected:
         return collector_->AddFrontMatterItem(code, scanner_.Buffer(), end, arguments_);
     }
 
-    std::vector<const TextNode*> Items() const {
+    std::vector<const TextNode*> Items() const
+    {
         std::vector<const TextNode*> items;
         for (const TextNode* node = collector_->List(); node != nullptr; node = node->next) items.push_back(node);
         return items;
     }
-    static std::string Text(const TextNode* node) {
-        return std::string(node->text, static_cast<std::size_t>(node->length));
-    }
+    static std::string Text(const TextNode* node) { return std::string(node->text, static_cast<std::size_t>(node->length)); }
     // An author-block entry.
-    static std::string Entry(int author, int continuation, const std::string& text) {
+    static std::string Entry(int author, int continuation, const std::string& text)
+    {
         std::string entry;
         entry.push_back(static_cast<char>(author));
         entry.push_back(static_cast<char>(continuation));
@@ -103,7 +106,8 @@ protected:
     ArgumentExtent arguments_[CommandScanner::kMaxArguments + 1];
 };
 
-TEST_F(FrontMatterFixture, TitleWithShortTitle) {
+TEST_F(FrontMatterFixture, TitleWithShortTitle)
+{
     const std::string text = "\\title[Short]{Long title} more";
     EXPECT_EQ(Add(FrontMatterCode::kTitle, text), static_cast<int>(text.find(" more")));
     const auto items = Items();
@@ -118,19 +122,18 @@ TEST_F(FrontMatterFixture, TitleWithShortTitle) {
               FragmentFlag::kFragment | FragmentFlag::kFrontMatter);
 }
 
-TEST_F(FrontMatterFixture, AuthorListsSplitIntoEntries) {
+TEST_F(FrontMatterFixture, AuthorListsSplitIntoEntries)
+{
     struct Case {
         const char* command;
-        std::vector<std::string> entries;   // as Entry() builds them, authors counted from 1
+        std::vector<std::string> entries;  // as Entry() builds them, authors counted from 1
     };
     const Case cases[] = {
         {"\\author{A \\and B}", {Entry(1, 0, "<A>"), Entry(2, 0, "<B>")}},
         {"\\author{Ann Smith\\\\ Univ X\\\\ Town \\and Bob}",
          {Entry(1, 0, "<Ann Smith>"), Entry(1, 1, "<Univ X\\\\ Town>"), Entry(2, 0, "<Bob>")}},
-        {"\\author{Name\\\\ Line\\\\ %EndAName\nAddress}",
-         {Entry(1, 0, "<Name\\\\ Line>"), Entry(1, 1, "<Address>")}},
-        {"\\author{\\begin{tabular}{c}A\\\\B\\end{tabular}}",
-         {Entry(1, 0, "<\\begin{tabular}{c}A\\\\B\\end{tabular}>")}},
+        {"\\author{Name\\\\ Line\\\\ %EndAName\nAddress}", {Entry(1, 0, "<Name\\\\ Line>"), Entry(1, 1, "<Address>")}},
+        {"\\author{\\begin{tabular}{c}A\\\\B\\end{tabular}}", {Entry(1, 0, "<\\begin{tabular}{c}A\\\\B\\end{tabular}>")}},
         {"\\author{A\\TeXButton{\\and}{\\and} B}", {Entry(1, 0, "<A>"), Entry(2, 0, "<B>")}},
         {"\\author{A\\ \\and   \\and B}", {Entry(1, 0, "<A\\ >"), Entry(3, 0, "<B>")}},
     };
@@ -146,7 +149,8 @@ TEST_F(FrontMatterFixture, AuthorListsSplitIntoEntries) {
     }
 }
 
-TEST_F(FrontMatterFixture, AddressesBelongToTheLastAuthor) {
+TEST_F(FrontMatterFixture, AddressesBelongToTheLastAuthor)
+{
     Add(FrontMatterCode::kAuthor, "\\author[A.]{A \\and B}");
     Add(FrontMatterCode::kAddress, "\\address{Here}");
     Add(FrontMatterCode::kAuthor, "\\author{C}");
@@ -162,7 +166,8 @@ TEST_F(FrontMatterFixture, AddressesBelongToTheLastAuthor) {
     EXPECT_EQ(Text(items[5]), "<Today>") << "a date has no author bytes";
 }
 
-TEST_F(FrontMatterFixture, AddressLinesUnderREVTeX) {
+TEST_F(FrontMatterFixture, AddressLinesUnderREVTeX)
+{
     const std::string address = "\\address{Dept.\n  Univ.\\\\\nTown\n}";
     Add(FrontMatterCode::kDate, address);
     document_.revtex4 = true;
@@ -173,7 +178,8 @@ TEST_F(FrontMatterFixture, AddressLinesUnderREVTeX) {
     EXPECT_EQ(Text(items[1]), "<Dept.\\\\Univ.\\\\\nTown>");
 }
 
-TEST_F(FrontMatterFixture, OtherItemsByCode) {
+TEST_F(FrontMatterFixture, OtherItemsByCode)
+{
     Add(FrontMatterCode::kPacs, "\\pacs{12.34 $x$}");
     Add(FrontMatterCode::kKeywords, "\\keywords{k}");
     Add(250, "\\QTagThing[{opt}]{main}");
@@ -194,7 +200,8 @@ TEST_F(FrontMatterFixture, OtherItemsByCode) {
     EXPECT_EQ(Text(Items().back()), "<From data>");
 }
 
-TEST_F(FrontMatterFixture, NotedCommandsAddOneItemPerLetter) {
+TEST_F(FrontMatterFixture, NotedCommandsAddOneItemPerLetter)
+{
     EXPECT_TRUE(collector_->NoteFrontMatterCommand('T', FrontMatterCode::kMakeTitle));
     EXPECT_FALSE(collector_->NoteFrontMatterCommand('T', FrontMatterCode::kMakeTitle));
     EXPECT_TRUE(collector_->NoteFrontMatterCommand('C', FrontMatterCode::kTableOfContents));
@@ -205,7 +212,8 @@ TEST_F(FrontMatterFixture, NotedCommandsAddOneItemPerLetter) {
     EXPECT_EQ(collector_->Letters(), "TC");
 }
 
-TEST_F(FrontMatterFixture, FragmentsRunInAnArgumentScope) {
+TEST_F(FrontMatterFixture, FragmentsRunInAnArgumentScope)
+{
     ReaderDictionary* dictionary = ReaderDefinitions();
     MacroReader macros(scanner_, *dictionary);
     EnvironmentStack environments;

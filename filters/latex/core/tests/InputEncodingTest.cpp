@@ -16,23 +16,28 @@ namespace {
 // Restores the open file's code-page state and drops the encoding in force.
 class CodePageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FilterFileState& state = CurrentFilterFile();
         saved_ = {state.CodePage(), state.IsDoubleByte(), state.UsesSystemConversion()};
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CurrentFilterFile().SetCodePageState(saved_.codePage, saved_.doubleByte, saved_.system);
         FreeInputEncoding();
     }
-    static void Use(std::uint32_t codePage, bool system) {
+    static void Use(std::uint32_t codePage, bool system)
+    {
         CurrentFilterFile().SetCodePageState(codePage, lwp::IsDbcsCodePage(codePage), system);
     }
-    static std::u16string Convert(const std::string& bytes, int capacity = 8) {
+    static std::u16string Convert(const std::string& bytes, int capacity = 8)
+    {
         char16_t out[8] = {};
         const int n = CodePageToUnicode(bytes.data(), static_cast<int>(bytes.size()), out, capacity);
         return std::u16string(out, static_cast<std::size_t>(n > 0 ? n : 0));
     }
-    static std::string Escapes(const std::string& bytes) {
+    static std::string Escapes(const std::string& bytes)
+    {
         ByteBuffer out;
         out.AppendText("stale");
         AppendUnicodeEscapes(bytes.data(), static_cast<int>(bytes.size()), out);
@@ -49,13 +54,15 @@ private:
 
 using InputEncodingTest = CodePageTest;
 
-TEST_F(InputEncodingTest, OptionTextsSelectByFixedSearchOrder) {
+TEST_F(InputEncodingTest, OptionTextsSelectByFixedSearchOrder)
+{
     const std::pair<const char*, int> cases[] = {
-        {"latin10", 15}, {"latin1", 9},          {"[latin1]{inputenc}", 9}, {"cp437de", 5},
-        {"cp437", 4},    {"latin2,cp850", 6},    {"ansinew", 1},            {"cp1252", 2},
-        {"applemac", 3}, {"decmulti", 16},       {"next", 17},              {"cp858", 18},
-        {"cp866", 19},   {"cp1250", 20},         {"cp1257", 21},            {"latin9", 14},
-        {"utf8", 0},     {"", 0},
+        {"latin10", 15},  {"latin1", 9},  {"[latin1]{inputenc}", 9},
+        {"cp437de", 5},   {"cp437", 4},   {"latin2,cp850", 6},
+        {"ansinew", 1},   {"cp1252", 2},  {"applemac", 3},
+        {"decmulti", 16}, {"next", 17},   {"cp858", 18},
+        {"cp866", 19},    {"cp1250", 20}, {"cp1257", 21},
+        {"latin9", 14},   {"utf8", 0},    {"", 0},
     };
     for (const auto& [text, number] : cases) {
         EXPECT_EQ(InputEncodingNumber(text), number) << text;
@@ -80,11 +87,11 @@ TEST_F(InputEncodingTest, OptionTextsSelectByFixedSearchOrder) {
     EXPECT_EQ(ActiveInputEncoding(), nullptr) << "a new selection frees the old encoding";
 }
 
-TEST_F(InputEncodingTest, EveryTableReadsAndWritesConsistently) {
+TEST_F(InputEncodingTest, EveryTableReadsAndWritesConsistently)
+{
     // Defined bytes per resource where the table's extent is known exactly.
-    const std::pair<int, int> sizes[] = {{6000, 96}, {6002, 89}, {6007, 82}, {6011, 128},
-                                         {6012, 120}, {6015, 112}, {6017, 128}, {6018, 123},
-                                         {6019, 116}};
+    const std::pair<int, int> sizes[] = {{6000, 96},  {6002, 89},  {6007, 82},  {6011, 128}, {6012, 120},
+                                         {6015, 112}, {6017, 128}, {6018, 123}, {6019, 116}};
     for (const auto& [id, size] : sizes) {
         const auto records = EncodingResource(id);
         ASSERT_FALSE(records.empty()) << id;
@@ -127,17 +134,14 @@ TEST_F(InputEncodingTest, EveryTableReadsAndWritesConsistently) {
     }
 }
 
-TEST_F(InputEncodingTest, TablesAgreeWithTheCodePagesOutsideTheirOwnRows) {
+TEST_F(InputEncodingTest, TablesAgreeWithTheCodePagesOutsideTheirOwnRows)
+{
     struct Case {
         int number;
         unsigned codePage;
-        std::vector<int> ownRows;   // rows the table deliberately maps otherwise
+        std::vector<int> ownRows;  // rows the table deliberately maps otherwise
     } cases[] = {
-        {2, 1252, {0x88, 0x96, 0x97, 0x98, 0x9F}},
-        {19, 866, {}},
-        {20, 1250, {}},
-        {21, 1257, {}},
-        {6, 850, {0xF0}},
+        {2, 1252, {0x88, 0x96, 0x97, 0x98, 0x9F}},      {19, 866, {}}, {20, 1250, {}}, {21, 1257, {}}, {6, 850, {0xF0}},
         {7, 852, {0xD0, 0xD1, 0xD4, 0xF0, 0xF1, 0xF8}},
     };
     for (const Case& c : cases) {
@@ -158,7 +162,8 @@ TEST_F(InputEncodingTest, TablesAgreeWithTheCodePagesOutsideTheirOwnRows) {
     }
 }
 
-TEST_F(InputEncodingTest, SpotValues) {
+TEST_F(InputEncodingTest, SpotValues)
+{
     const InputEncoding latin1(9, InputEncoding::kWriting);
     std::uint8_t byte = 0;
     char mode = 0;
@@ -200,12 +205,13 @@ TEST_F(InputEncodingTest, SpotValues) {
     EXPECT_FALSE(sideways.ToByte(0xE9, byte, mode));
 }
 
-TEST_F(InputEncodingTest, BuiltInConversionsWithoutTheSystem) {
+TEST_F(InputEncodingTest, BuiltInConversionsWithoutTheSystem)
+{
     struct Case {
         std::uint32_t codePage;
         std::string bytes;
         int capacity;
-        std::u16string expected;   // empty: fails
+        std::u16string expected;  // empty: fails
     } cases[] = {
         {65001, "\xE2\x82\xAC", 8, u"\u20AC"},
         {65001, "\xED\xA0\x80", 8, u""},
@@ -240,7 +246,8 @@ TEST_F(InputEncodingTest, BuiltInConversionsWithoutTheSystem) {
     EXPECT_EQ(CodePageToUnicode(nullptr, 1, out, 2), 0);
 }
 
-TEST_F(InputEncodingTest, LeadBytes) {
+TEST_F(InputEncodingTest, LeadBytes)
+{
     Use(932, false);
     EXPECT_TRUE(CodePageIsLeadByte(0x82));
     EXPECT_TRUE(CodePageIsLeadByte(0xE0));
@@ -255,7 +262,8 @@ TEST_F(InputEncodingTest, LeadBytes) {
     EXPECT_FALSE(CodePageIsLeadByte(0x82));
 }
 
-TEST_F(InputEncodingTest, UnicodeEscapesOfCodePageText) {
+TEST_F(InputEncodingTest, UnicodeEscapesOfCodePageText)
+{
     Use(1252, true);
     EXPECT_EQ(Escapes("a\xE9"), "a\\U{e9}");
     EXPECT_EQ(Escapes(std::string("x\0y", 3)), "x\\U{0}y");

@@ -14,7 +14,8 @@ int Len(const char* text) { return static_cast<int>(std::strlen(text)); }
 
 // Every pattern digit is 1, 2, 3, 5 or 7 (braced, parenthesised, bracketed,
 // moving braced, moving bracketed); no digit 0 between described arguments.
-bool PatternWellFormed(std::uint32_t pattern) {
+bool PatternWellFormed(std::uint32_t pattern)
+{
     if (pattern == 0) return false;
     while (pattern != 0) {
         const std::uint32_t digit = pattern & 7;
@@ -24,13 +25,15 @@ bool PatternWellFormed(std::uint32_t pattern) {
     return true;
 }
 
-int PatternArguments(std::uint32_t pattern) {
+int PatternArguments(std::uint32_t pattern)
+{
     int n = 0;
     for (; pattern != 0; pattern >>= 3) ++n;
     return n;
 }
 
-TEST(KeywordTables, EveryNameRoundTripsThroughItsOwnLookup) {
+TEST(KeywordTables, EveryNameRoundTripsThroughItsOwnLookup)
+{
     std::map<KeywordTable, int> counts;
     std::set<std::string> names;
     for (const KeywordEntry& entry : AllKeywordEntries()) {
@@ -42,9 +45,7 @@ TEST(KeywordTables, EveryNameRoundTripsThroughItsOwnLookup) {
         ReaderFeatureFlags() = 0;
         EXPECT_EQ(LookupCommandCode(entry.name, length, false, length), entry.code);
         switch (entry.table) {
-        case KeywordTable::Symbol:
-            EXPECT_EQ(SymbolCode(entry.name, length), entry.code);
-            break;
+        case KeywordTable::Symbol: EXPECT_EQ(SymbolCode(entry.name, length), entry.code); break;
         case KeywordTable::Short:
             ASSERT_LE(length - 1, 9);
             EXPECT_EQ(KeywordCodeShort(entry.name + 1, length - 1, false), entry.code);
@@ -57,17 +58,14 @@ TEST(KeywordTables, EveryNameRoundTripsThroughItsOwnLookup) {
             EXPECT_EQ(KeywordCodeShort(entry.name + 1, length - 1, false), 0);
             EXPECT_EQ(SymbolCode(entry.name, length), 0);
             break;
-        case KeywordTable::Special:
-            EXPECT_EQ(KeywordCode(entry.name, length, false, length), entry.code);
-            break;
+        case KeywordTable::Special: EXPECT_EQ(KeywordCode(entry.name, length, false, length), entry.code); break;
         }
         // One character short of the name is another name or nothing, never
         // this code (except for names whose prefix shares the class code).
         if (length > 2 && entry.table != KeywordTable::Special) {
             const CommandCode shorter = LookupCommandCode(entry.name, length - 1, false, length);
             if (shorter == entry.code) {
-                EXPECT_TRUE(entry.code == CommandClass::kPlainSymbol ||
-                            entry.code == CommandClass::kAmsSymbol || entry.code == 8594 ||
+                EXPECT_TRUE(entry.code == CommandClass::kPlainSymbol || entry.code == CommandClass::kAmsSymbol || entry.code == 8594 ||
                             entry.code == 1405 || entry.code == 1406 || entry.code == 648)
                     << "prefix of length " << length - 1 << " also found";
             }
@@ -79,7 +77,8 @@ TEST(KeywordTables, EveryNameRoundTripsThroughItsOwnLookup) {
     EXPECT_EQ(counts[KeywordTable::Long], 132);
 }
 
-TEST(KeywordTables, CodesAreUniqueExceptForClassCodes) {
+TEST(KeywordTables, CodesAreUniqueExceptForClassCodes)
+{
     const std::set<int> shared = {648, 1405, 1406, 1575, 8407, 8506, 8594};
     std::map<int, std::string> seen;
     int plain = 0, ams = 0;
@@ -94,12 +93,13 @@ TEST(KeywordTables, CodesAreUniqueExceptForClassCodes) {
     EXPECT_EQ(ams, 234);
 }
 
-TEST(KeywordTables, SpotValues) {
+TEST(KeywordTables, SpotValues)
+{
     struct Case {
         const char* text;
-        int length;      // -1: whole text
+        int length;  // -1: whole text
         bool math;
-        int available;   // -1: whole text
+        int available;  // -1: whole text
         CommandCode code;
     } cases[] = {
         {"\\section", -1, false, -1, 2238},
@@ -114,7 +114,7 @@ TEST(KeywordTables, SpotValues) {
         {"\\Bbb{", 4, false, 5, 5332},
         {"\\cal{", 4, true, 5, 1406},
         {"\\frak{", 5, true, 6, 1406},
-        {"\\frak{", 5, true, 5, 5333},   // the brace lies beyond what may be read
+        {"\\frak{", 5, true, 5, 5333},  // the brace lies beyond what may be read
         {"\\huge", -1, false, -1, 5112},
         {"\\Huge", -1, false, -1, 5113},
         {"\\matrix", -1, false, -1, 1459},
@@ -152,12 +152,12 @@ TEST(KeywordTables, SpotValues) {
     for (const Case& c : cases) {
         const int length = c.length < 0 ? Len(c.text) : c.length;
         const int available = c.available < 0 ? Len(c.text) : c.available;
-        EXPECT_EQ(LookupCommandCode(c.text, length, c.math, available), c.code)
-            << c.text << " length " << length;
+        EXPECT_EQ(LookupCommandCode(c.text, length, c.math, available), c.code) << c.text << " length " << length;
     }
 }
 
-TEST(KeywordTables, ShortAndLongTablesNeverCross) {
+TEST(KeywordTables, ShortAndLongTablesNeverCross)
+{
     // A name of 10 or more characters is never asked of the short table,
     // one of 9 or fewer never of the long one.
     EXPECT_EQ(KeywordCodeShort("arraycolsep", 11, false), 0);
@@ -166,7 +166,8 @@ TEST(KeywordTables, ShortAndLongTablesNeverCross) {
     EXPECT_EQ(KeywordCodeShort("appendix", 8, false), 9) << "\\appendix is 8 letters";
 }
 
-TEST(KeywordTables, ArgumentPatternsAreWellFormed) {
+TEST(KeywordTables, ArgumentPatternsAreWellFormed)
+{
     int described = 0;
     for (int code = 1; code < 9000; ++code) {
         const std::uint32_t pattern = CommandArgPattern(code);
@@ -180,13 +181,12 @@ TEST(KeywordTables, ArgumentPatternsAreWellFormed) {
     EXPECT_GT(described, 300);
     // Every masked command has a pattern.
     for (int code = 1; code < 9000; ++code) {
-        if (CommandArgMask(code) != 0) {
-            EXPECT_NE(CommandArgPattern(code), 0u) << code;
-        }
+        if (CommandArgMask(code) != 0) { EXPECT_NE(CommandArgPattern(code), 0u) << code; }
     }
 }
 
-TEST(KeywordTables, CodeTablesSpotValues) {
+TEST(KeywordTables, CodeTablesSpotValues)
+{
     struct Case {
         const char* name;
         std::uint32_t pattern;
@@ -217,8 +217,8 @@ TEST(KeywordTables, CodeTablesSpotValues) {
         EXPECT_EQ(IsKeptAsTeX(code), c.kept) << c.name;
     }
     // Codes that no name produces still have their table rows.
-    EXPECT_EQ(CommandArgPattern(1339), 01u);   // \operatorname*
-    EXPECT_EQ(CommandArgPattern(1384), 03u);   // \\*
+    EXPECT_EQ(CommandArgPattern(1339), 01u);  // \operatorname*
+    EXPECT_EQ(CommandArgPattern(1384), 03u);  // \\*
     EXPECT_EQ(CommandArgPattern(1404), 03131u);
     EXPECT_EQ(CommandArgPattern(1415), 01u);
     EXPECT_TRUE(IsKeptAsTeX(1000));
@@ -228,13 +228,13 @@ TEST(KeywordTables, CodeTablesSpotValues) {
     EXPECT_EQ(CommandArgPattern(-5), 0u);
 }
 
-TEST(KeywordTables, StarredFormsAreTheirOwnCodes) {
+TEST(KeywordTables, StarredFormsAreTheirOwnCodes)
+{
     const std::pair<const char*, int> cases[] = {
-        {"\\circle", 1043}, {"\\hspace", 1111}, {"\\newtheorem", 1404}, {"\\pageref", 1604},
-        {"\\ref", 1603},    {"\\verb", 1306},   {"\\vspace", 1309},     {"\\operatorname", 1339},
-        {"\\\\", 1384},     {"\\chapter", 2040}, {"\\paragraph", 2201}, {"\\part", 2207},
-        {"\\section", 2239}, {"\\subparagraph", 2258}, {"\\subsection", 2260},
-        {"\\subsubsection", 2262},
+        {"\\circle", 1043},  {"\\hspace", 1111},       {"\\newtheorem", 1404}, {"\\pageref", 1604},
+        {"\\ref", 1603},     {"\\verb", 1306},         {"\\vspace", 1309},     {"\\operatorname", 1339},
+        {"\\\\", 1384},      {"\\chapter", 2040},      {"\\paragraph", 2201},  {"\\part", 2207},
+        {"\\section", 2239}, {"\\subparagraph", 2258}, {"\\subsection", 2260}, {"\\subsubsection", 2262},
     };
     for (const auto& [name, starred] : cases) {
         const int code = LookupCommandCode(name, Len(name), false, Len(name));
@@ -242,14 +242,13 @@ TEST(KeywordTables, StarredFormsAreTheirOwnCodes) {
         // Where a starred name exists in the tables it has that code too.
         const std::string star = std::string(name) + "*";
         const int direct = LookupCommandCode(star.c_str(), Len(star.c_str()), false, 0);
-        if (direct != 0) {
-            EXPECT_EQ(direct, starred) << star;
-        }
+        if (direct != 0) { EXPECT_EQ(direct, starred) << star; }
     }
-    EXPECT_EQ(StarredFormCode(1129), 0);   // \label
+    EXPECT_EQ(StarredFormCode(1129), 0);  // \label
 }
 
-TEST(KeywordTables, AccentMarks) {
+TEST(KeywordTables, AccentMarks)
+{
     int accents = 0;
     for (const KeywordEntry& entry : AllKeywordEntries()) {
         const bool isAccent = entry.code >= 3000 && entry.code <= 3598;
@@ -265,21 +264,30 @@ TEST(KeywordTables, AccentMarks) {
     }
     EXPECT_EQ(accents, 39);
     const std::pair<const char*, std::uint32_t> spots[] = {
-        {"\\'", 0x0301}, {"\\acute", 0x0301}, {"\\Acute", 0xE0C0}, {"\\t", 0xE0C9},
-        {"\\vec", 0x20D6}, {"\\mathring", 0x030A}, {"\\r", 0x030A}, {"\\ddddot", 0x20DC},
+        {"\\'", 0x0301},   {"\\acute", 0x0301},    {"\\Acute", 0xE0C0}, {"\\t", 0xE0C9},
+        {"\\vec", 0x20D6}, {"\\mathring", 0x030A}, {"\\r", 0x030A},     {"\\ddddot", 0x20DC},
     };
-    for (const auto& [name, mark] : spots) {
-        EXPECT_EQ(AccentCombiningMark(LookupCommandCode(name, Len(name), false, 0)), mark) << name;
-    }
+    for (const auto& [name, mark] : spots) { EXPECT_EQ(AccentCombiningMark(LookupCommandCode(name, Len(name), false, 0)), mark) << name; }
 }
 
-TEST(KeywordTables, FeatureFlagsComeFromKeywordCodes) {
+TEST(KeywordTables, FeatureFlagsComeFromKeywordCodes)
+{
     const std::pair<const char*, std::uint32_t> cases[] = {
-        {"\\tableofcontents", 0x02}, {"\\listoffigures", 0x04}, {"\\listoftables", 0x08},
-        {"\\ref", 0x10},           {"\\pageref", 0x10},       {"\\hyperref", 0x10},
-        {"\\qhyperref", 0x10},     {"\\glossary", 0x10},      {"\\cite", 0x20},
-        {"\\nocite", 0x20},        {"\\bibliography", 0x40},  {"\\index", 0x80},
-        {"\\INDEX", 0x80},         {"\\SUBINDEX", 0x80},      {"\\section", 0},
+        {"\\tableofcontents", 0x02},
+        {"\\listoffigures", 0x04},
+        {"\\listoftables", 0x08},
+        {"\\ref", 0x10},
+        {"\\pageref", 0x10},
+        {"\\hyperref", 0x10},
+        {"\\qhyperref", 0x10},
+        {"\\glossary", 0x10},
+        {"\\cite", 0x20},
+        {"\\nocite", 0x20},
+        {"\\bibliography", 0x40},
+        {"\\index", 0x80},
+        {"\\INDEX", 0x80},
+        {"\\SUBINDEX", 0x80},
+        {"\\section", 0},
         {"\\alpha", 0},
     };
     for (const auto& [name, flag] : cases) {
@@ -294,7 +302,8 @@ TEST(KeywordTables, FeatureFlagsComeFromKeywordCodes) {
     ReaderFeatureFlags() = 0;
 }
 
-TEST(KeywordTables, LeftRightAndAmsMath) {
+TEST(KeywordTables, LeftRightAndAmsMath)
+{
     EXPECT_TRUE(IsLeftOrRight(LookupCommandCode("\\left", 5, false, 0)));
     EXPECT_TRUE(IsLeftOrRight(LookupCommandCode("\\right", 6, false, 0)));
     EXPECT_FALSE(IsLeftOrRight(LookupCommandCode("\\rightarrow", 11, false, 0)));
@@ -311,16 +320,17 @@ protected:
     void SetUp() override { dictionary_ = &CreateReaderDefinitions(); }
     void TearDown() override { FreeReaderDefinitions(); }
 
-    void DefineEnvironment(const char* name, int sort, const char* count, const char* defaultArg) {
+    void DefineEnvironment(const char* name, int sort, const char* count, const char* defaultArg)
+    {
         auto definition = std::make_unique<EnvironmentDefinition>();
         definition->sort = sort;
         if (count) definition->SetArgument(0, count, Len(count));
         if (defaultArg) definition->SetArgument(1, defaultArg, Len(defaultArg));
         definition->SetArgument(2, "{\\begin}", 8);
-        ASSERT_TRUE(dictionary_->Add(name, Len(name), DictionaryKind::kEnvironment,
-                                     std::move(definition)));
+        ASSERT_TRUE(dictionary_->Add(name, Len(name), DictionaryKind::kEnvironment, std::move(definition)));
     }
-    void DefineTag(const char* name, const char* options) {
+    void DefineTag(const char* name, const char* options)
+    {
         auto tag = std::make_unique<TagDefinition>();
         tag->options = options;
         ASSERT_TRUE(dictionary_->Add(name, Len(name), DictionaryKind::kTag, std::move(tag)));
@@ -329,7 +339,8 @@ protected:
     ReaderDictionary* dictionary_ = nullptr;
 };
 
-TEST_F(EnvironmentPatternTest, BuiltInAndDefinedEnvironments) {
+TEST_F(EnvironmentPatternTest, BuiltInAndDefinedEnvironments)
+{
     DefineEnvironment("three", EnvironmentDefinition::kSortEnvironment, "[3]", "[x]");
     DefineEnvironment("two", EnvironmentDefinition::kSortEnvironment, "[2]", nullptr);
     DefineEnvironment("none", EnvironmentDefinition::kSortEnvironment, nullptr, nullptr);
@@ -343,11 +354,9 @@ TEST_F(EnvironmentPatternTest, BuiltInAndDefinedEnvironments) {
         std::uint32_t pattern;
         bool handedBack;
     } cases[] = {
-        {"letter", 1, false},   {"alignat*", 1, false}, {"figure*", 3, false},
-        {"list", 9, false},     {"minipage", 11, false}, {"picture", 18, false},
-        {"tabular*", 89, false}, {"three", 0113, true},   {"two", 011, true},
-        {"none", 0, true},      {"zero", 0, true},      {"huge", 0111111111, true},
-        {"axiom", 3, true},     {"optional", 3, false}, {"plain", 0, false},
+        {"letter", 1, false},   {"alignat*", 1, false},     {"figure*", 3, false}, {"list", 9, false},     {"minipage", 11, false},
+        {"picture", 18, false}, {"tabular*", 89, false},    {"three", 0113, true}, {"two", 011, true},     {"none", 0, true},
+        {"zero", 0, true},      {"huge", 0111111111, true}, {"axiom", 3, true},    {"optional", 3, false}, {"plain", 0, false},
         {"unknown", 0, false},  {"tabular**", 0, false},
     };
     for (const Case& c : cases) {
@@ -357,14 +366,16 @@ TEST_F(EnvironmentPatternTest, BuiltInAndDefinedEnvironments) {
     }
 }
 
-TEST_F(EnvironmentPatternTest, WithoutDictionaryOnlyBuiltIns) {
+TEST_F(EnvironmentPatternTest, WithoutDictionaryOnlyBuiltIns)
+{
     DefineEnvironment("three", EnvironmentDefinition::kSortEnvironment, "[3]", "[x]");
     FreeReaderDefinitions();
     EXPECT_EQ(EnvironmentArgPattern("three", 5, nullptr), 0u);
     EXPECT_EQ(EnvironmentArgPattern("table", 5, nullptr), 3u);
 }
 
-TEST_F(EnvironmentPatternTest, DictionaryKindsAndScopes) {
+TEST_F(EnvironmentPatternTest, DictionaryKindsAndScopes)
+{
     auto macro = std::make_unique<MacroRecord>();
     macro->argumentCount = 2;
     ASSERT_TRUE(dictionary_->Add("x", 1, DictionaryKind::kMacro, std::move(macro)));
@@ -396,13 +407,14 @@ TEST_F(EnvironmentPatternTest, DictionaryKindsAndScopes) {
     EXPECT_FALSE(dictionary_->Add("z", 1, DictionaryKind::kAny, std::make_unique<MacroRecord>()));
 }
 
-TEST(EnvironmentDefinitionTest, ArgumentTexts) {
+TEST(EnvironmentDefinitionTest, ArgumentTexts)
+{
     EnvironmentDefinition definition;
     EXPECT_EQ(definition.ArgumentText(0), nullptr);
     definition.SetArgument(1, "{Axiom}", 7);
     EXPECT_EQ(definition.ArgumentText(0), nullptr);
     EXPECT_STREQ(definition.ArgumentText(1), "{Axiom}");
-    definition.SetArgument(4, "{x}", 3);   // beyond the four arguments: ignored
+    definition.SetArgument(4, "{x}", 3);  // beyond the four arguments: ignored
     EXPECT_EQ(definition.ArgumentText(4), nullptr);
     EXPECT_EQ(definition.ArgumentText(-1), nullptr);
 }

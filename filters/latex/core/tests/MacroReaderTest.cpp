@@ -22,7 +22,8 @@ constexpr int kQTagDef = 1562;
 
 class MacroFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dictionary_ = &CreateReaderDefinitions();
         macros_ = std::make_unique<MacroReader>(scanner_, *dictionary_);
     }
@@ -30,7 +31,8 @@ protected:
 
     // Scans the command at the start of text: its code, with the arguments
     // in arguments_.
-    int Scan(const std::string& text) {
+    int Scan(const std::string& text)
+    {
         scanner_.Reset();
         EXPECT_TRUE(scanner_.Load(text));
         bufferEnd_ = scanner_.Length();
@@ -38,34 +40,29 @@ protected:
     }
 
     // Reads a definition the way the driver does; the body's usability.
-    bool Define(const std::string& definition) {
+    bool Define(const std::string& definition)
+    {
         const int code = Scan(definition);
-        if (code == kNewcommand || code == kDef) {
-            return macros_->DefineMacro(0, scanner_.Buffer(), start_, arguments_);
-        }
+        if (code == kNewcommand || code == kDef) { return macros_->DefineMacro(0, scanner_.Buffer(), start_, arguments_); }
         if (code == kNewenvironment) {
-            return macros_->DefineEnvironment(EnvironmentDefinition::kSortEnvironment, scanner_.Buffer(),
-                                              arguments_);
+            return macros_->DefineEnvironment(EnvironmentDefinition::kSortEnvironment, scanner_.Buffer(), arguments_);
         }
-        if (code == kNewtheorem) {
-            return macros_->DefineEnvironment(EnvironmentDefinition::kSortTheorem, scanner_.Buffer(),
-                                              arguments_);
-        }
+        if (code == kNewtheorem) { return macros_->DefineEnvironment(EnvironmentDefinition::kSortTheorem, scanner_.Buffer(), arguments_); }
         if (code == kQTagDef) return macros_->DefineTag(scanner_.Buffer(), arguments_);
         ADD_FAILURE() << "not a definition: " << definition << " (code " << code << ")";
         return false;
     }
 
     // Expands every user macro call of the text, rescanning each expansion.
-    std::string ExpandAll(const std::string& text) {
+    std::string ExpandAll(const std::string& text)
+    {
         scanner_.Reset();
         EXPECT_TRUE(scanner_.Load(text));
         int bufferEnd = scanner_.Length();
         int from = 0;
         for (int guard = 0; guard < 10000 && scanner_.Error() == 0; ++guard) {
             int start = 0, end = 0;
-            const int code = scanner_.NextCommand(scanner_.Buffer(), from, true, start, end, arguments_,
-                                                  bufferEnd, 0);
+            const int code = scanner_.NextCommand(scanner_.Buffer(), from, true, start, end, arguments_, bufferEnd, 0);
             if (code == ScanCode::kEndOfText) break;
             from = end + 1;
             if (code != ScanCode::kUserMacro) continue;
@@ -80,9 +77,9 @@ protected:
         return std::string(scanner_.Buffer(), scanner_.Length());
     }
 
-    const MacroRecord* Macro(const char* name) const {
-        return static_cast<const MacroRecord*>(
-            dictionary_->Find(name, static_cast<int>(std::strlen(name)), DictionaryKind::kMacro));
+    const MacroRecord* Macro(const char* name) const
+    {
+        return static_cast<const MacroRecord*>(dictionary_->Find(name, static_cast<int>(std::strlen(name)), DictionaryKind::kMacro));
     }
 
     CommandScanner scanner_{4096};
@@ -94,7 +91,8 @@ protected:
     int bufferEnd_ = 0;
 };
 
-TEST_F(MacroFixture, ExpansionOfDefinedMacros) {
+TEST_F(MacroFixture, ExpansionOfDefinedMacros)
+{
     struct Case {
         const char* definition;
         const char* call;
@@ -139,7 +137,8 @@ TEST_F(MacroFixture, ExpansionOfDefinedMacros) {
     }
 }
 
-TEST_F(MacroFixture, DefinitionRecords) {
+TEST_F(MacroFixture, DefinitionRecords)
+{
     ASSERT_TRUE(Define("\\newcommand{\\y}[2][d]{#1/#2}"));
     const MacroRecord* y = Macro("y");
     ASSERT_NE(y, nullptr);
@@ -165,7 +164,8 @@ TEST_F(MacroFixture, DefinitionRecords) {
     EXPECT_EQ(Macro("q")->keep, 1);
 }
 
-TEST_F(MacroFixture, UsableBodies) {
+TEST_F(MacroFixture, UsableBodies)
+{
     struct Case {
         const char* body;
         bool usable;
@@ -182,14 +182,14 @@ TEST_F(MacroFixture, UsableBodies) {
         {"\\end{tabular}", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MacroReader::IsUsableMacroBody(c.body, static_cast<int>(std::strlen(c.body))), c.usable)
-            << c.body;
+        EXPECT_EQ(MacroReader::IsUsableMacroBody(c.body, static_cast<int>(std::strlen(c.body))), c.usable) << c.body;
     }
     EXPECT_FALSE(Define("\\newcommand{\\fn}{see\\footnote{x}}"));
     EXPECT_TRUE(Define("\\newcommand{\\tb}{\\begin{tabular}}"));
 }
 
-TEST_F(MacroFixture, RedefinedKeywordsAreTakenAsUserMacros) {
+TEST_F(MacroFixture, RedefinedKeywordsAreTakenAsUserMacros)
+{
     EXPECT_EQ(Scan("\\section{A}"), 2238);
     ASSERT_TRUE(Define("\\newcommand{\\section}[1]{S:#1}"));
     EXPECT_EQ(scanner_.redefinitionCount, 1);
@@ -200,10 +200,10 @@ TEST_F(MacroFixture, RedefinedKeywordsAreTakenAsUserMacros) {
     EXPECT_EQ(scanner_.redefinitionCount, 1);
 }
 
-TEST_F(MacroFixture, EnvironmentDefinitions) {
+TEST_F(MacroFixture, EnvironmentDefinitions)
+{
     ASSERT_TRUE(Define("\\newtheorem{axiom}{Axiom}"));
-    const auto* axiom = static_cast<const EnvironmentDefinition*>(
-        dictionary_->Find("axiom", 5, DictionaryKind::kEnvironment));
+    const auto* axiom = static_cast<const EnvironmentDefinition*>(dictionary_->Find("axiom", 5, DictionaryKind::kEnvironment));
     ASSERT_NE(axiom, nullptr);
     EXPECT_EQ(axiom->sort, EnvironmentDefinition::kSortTheorem);
     EXPECT_EQ(axiom->argumentOffsets[0], -1);
@@ -228,11 +228,12 @@ TEST_F(MacroFixture, EnvironmentDefinitions) {
     EXPECT_EQ(scanner_.Error(), MacroReader::kErrorBadExtent);
 }
 
-TEST_F(MacroFixture, DefaultTheorems) {
+TEST_F(MacroFixture, DefaultTheorems)
+{
     macros_->DefineDefaultTheorems();
     EXPECT_TRUE(macros_->theoremsDefined);
-    const char* names[] = {"axiom",     "lemma",     "remark",    "theorem",    "example",
-                           "exercise",  "corollary", "conjecture", "definition", "proposition"};
+    const char* names[] = {"axiom",    "lemma",     "remark",     "theorem",    "example",
+                           "exercise", "corollary", "conjecture", "definition", "proposition"};
     for (const char* name : names) {
         const auto* definition = static_cast<const EnvironmentDefinition*>(
             dictionary_->Find(name, static_cast<int>(std::strlen(name)), DictionaryKind::kEnvironment));
@@ -245,7 +246,8 @@ TEST_F(MacroFixture, DefaultTheorems) {
     }
 }
 
-TEST_F(MacroFixture, TagDefinitions) {
+TEST_F(MacroFixture, TagDefinitions)
+{
     struct Case {
         const char* definition;
         int number;
@@ -272,7 +274,8 @@ TEST_F(MacroFixture, TagDefinitions) {
     EXPECT_EQ(arguments_[0].start, 5);
 }
 
-TEST_F(MacroFixture, RunawayExpansionsEndInAnError) {
+TEST_F(MacroFixture, RunawayExpansionsEndInAnError)
+{
     // A macro that expands into itself never ends; one that doubles itself
     // fills the buffer. Both stop with the reader's error.
     ASSERT_TRUE(Define("\\newcommand{\\self}{\\self}"));
@@ -298,21 +301,21 @@ public:
     static constexpr int kOpen = 19;
     static constexpr int kClose = 20;
     explicit BraceClassifier(CommandScanner& scanner) : scanner_(scanner) {}
-    int Classify(char* text, int from, int& bufferEnd, ClassifiedCommand& command) override {
-        const int code = scanner_.NextCommand(text, from, false, command.start, command.end,
-                                              command.arguments, bufferEnd, 0);
+    int Classify(char* text, int from, int& bufferEnd, ClassifiedCommand& command) override
+    {
+        const int code = scanner_.NextCommand(text, from, false, command.start, command.end, command.arguments, bufferEnd, 0);
         command.record = scanner_.LastRecord();
         for (int i = 0; command.arguments[i].kind != ArgumentKind::kEnd; ++i) {
             if (command.arguments[i].start >= 0) command.end = std::max(command.end, command.arguments[i].end);
         }
         switch (code) {
-            case ScanCode::kEndOfText: return ClassifierAction::kEndOfText;
-            case ScanCode::kBadControl: return ClassifierAction::kBadControl;
-            case ScanCode::kUserMacro: return ClassifierAction::kExpandMacro;
-            case 1559: return ClassifierAction::kMarkupMacro;
-            case 356: return kOpen;
-            case 357: return kClose;
-            default: return 500;
+        case ScanCode::kEndOfText: return ClassifierAction::kEndOfText;
+        case ScanCode::kBadControl: return ClassifierAction::kBadControl;
+        case ScanCode::kUserMacro: return ClassifierAction::kExpandMacro;
+        case 1559: return ClassifierAction::kMarkupMacro;
+        case 356: return kOpen;
+        case 357: return kClose;
+        default: return 500;
         }
     }
 
@@ -320,15 +323,16 @@ private:
     CommandScanner& scanner_;
 };
 
-TEST_F(MacroFixture, SkipToMatchingCommandExpandsOnTheWay) {
+TEST_F(MacroFixture, SkipToMatchingCommandExpandsOnTheWay)
+{
     ASSERT_TRUE(Define("\\newcommand{\\grp}{{y}}"));
     BraceClassifier classifier(scanner_);
     struct Case {
         const char* text;
         const char* more;
         bool found;
-        const char* rest;     // the text after the position reached
-        const char* buffer;   // the buffer afterwards
+        const char* rest;  // the text after the position reached
+        const char* buffer;  // the buffer afterwards
     };
     const Case cases[] = {
         {"a {b} c} tail", "", true, " tail", "a {b} c} tail"},
@@ -347,9 +351,8 @@ TEST_F(MacroFixture, SkipToMatchingCommandExpandsOnTheWay) {
         scanner_.SetSource(&source);
         int position = 0;
         int bufferEnd = scanner_.Length();
-        const bool found = macros_->SkipToMatchingCommand(scanner_.Buffer(), position, bufferEnd,
-                                                          BraceClassifier::kOpen, BraceClassifier::kClose,
-                                                          1, classifier);
+        const bool found = macros_->SkipToMatchingCommand(scanner_.Buffer(), position, bufferEnd, BraceClassifier::kOpen,
+                                                          BraceClassifier::kClose, 1, classifier);
         EXPECT_EQ(found, c.found);
         const std::string buffer(scanner_.Buffer(), scanner_.Length());
         EXPECT_EQ(buffer, c.buffer);
@@ -357,15 +360,15 @@ TEST_F(MacroFixture, SkipToMatchingCommandExpandsOnTheWay) {
     }
 }
 
-TEST_F(MacroFixture, CommentBlocks) {
+TEST_F(MacroFixture, CommentBlocks)
+{
     ByteBuffer token(kTokenBufferSize);
     int position = 0;
     macros_->AppendTokenText("text ", -1, token, position, AppendMode::kVerbatim);
     macros_->AppendTokenText(" first\r\n", -1, token, position, AppendMode::kComment);
     macros_->AppendTokenText(" second\n", -1, token, position, AppendMode::kComment);
     macros_->AppendTokenText("more", -1, token, position, AppendMode::kBlanks);
-    EXPECT_EQ(std::string(token.GetData(), position),
-              "text \\QCOM{00017}{ first\r\n second\r\n}more");
+    EXPECT_EQ(std::string(token.GetData(), position), "text \\QCOM{00017}{ first\r\n second\r\n}more");
 
     // A comment of blanks leaves no block.
     position = 0;
@@ -383,7 +386,8 @@ TEST_F(MacroFixture, CommentBlocks) {
     EXPECT_FALSE(macros_->CommentBlockOpen());
 }
 
-TEST_F(MacroFixture, AppendModes) {
+TEST_F(MacroFixture, AppendModes)
+{
     struct Case {
         int mode;
         bool dropIndent;

@@ -36,7 +36,8 @@ private:
 
 class ActionFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dictionary_ = &CreateReaderDefinitions();
         macros_ = std::make_unique<MacroReader>(scanner_, *dictionary_);
         scopes_ = std::make_unique<ReaderScopes>(*macros_, environments_, converter_);
@@ -45,7 +46,8 @@ protected:
     void TearDown() override { FreeReaderDefinitions(); }
 
     // The action of a command as the body classifier would give it.
-    int Classify(std::string_view command, std::string_view environment) const {
+    int Classify(std::string_view command, std::string_view environment) const
+    {
         const int mode = scanner_.mathMode;
         if (command == "$") return mode == 0 ? 15 : 17;
         if (command == "$$") return mode == 0 ? 16 : 18;
@@ -55,22 +57,18 @@ protected:
         if (command == "\\begin" || command == "\\end") {
             const bool begin = command == "\\begin";
             if (environment == "equation") return begin ? 36 : 37;
-            if (environment == "align" || environment == "gather" || environment == "pmatrix") {
-                return begin ? 94 : 95;
-            }
+            if (environment == "align" || environment == "gather" || environment == "pmatrix") { return begin ? 94 : 95; }
             if (environment == "subequations") return begin ? 96 : 97;
             if (environment == "figure" || environment == "table*") return begin ? 61 : 62;
             return 0;
         }
         static const std::pair<const char*, int> kActions[] = {
-            {"\\label", 38},      {"\\sqrt", 34},       {"\\left", 92},       {"\\right", 93},
-            {"\\'", 120},         {"\\ensuremath", 123}, {"\\L", 130},        {"\\U", 104},
-            {"\\operatorname", 110}, {"\\genfrac", 113}, {"\\caption", 63},    {"\\ref", 47},
-            {"\\cite", 48},       {"\\nocite", 91},     {"\\hyperref", 124},  {"\\href", 125},
-            {"\\hyperlink", 126}, {"\\hypertarget", 128}, {"\\hyperdef", 127}, {"\\stackrel", 35},
-            {"\\Sb", 50},         {"\\endSb", 51},      {"\\\\", 52},         {"\\INDEX", 102},
-            {"\\special", 108},   {"\\rule", 101},      {"\\unit", 122},      {"\\HTML", 109},
-            {"\\qExtProgCall", 129}, {"\\@", 132},
+            {"\\label", 38},       {"\\sqrt", 34},       {"\\left", 92},         {"\\right", 93},         {"\\'", 120},
+            {"\\ensuremath", 123}, {"\\L", 130},         {"\\U", 104},           {"\\operatorname", 110}, {"\\genfrac", 113},
+            {"\\caption", 63},     {"\\ref", 47},        {"\\cite", 48},         {"\\nocite", 91},        {"\\hyperref", 124},
+            {"\\href", 125},       {"\\hyperlink", 126}, {"\\hypertarget", 128}, {"\\hyperdef", 127},     {"\\stackrel", 35},
+            {"\\Sb", 50},          {"\\endSb", 51},      {"\\\\", 52},           {"\\INDEX", 102},        {"\\special", 108},
+            {"\\rule", 101},       {"\\unit", 122},      {"\\HTML", 109},        {"\\qExtProgCall", 129}, {"\\@", 132},
         };
         for (const auto& [name, action] : kActions) {
             if (command == name) return action;
@@ -80,7 +78,8 @@ protected:
 
 public:
     // Walks a span: plain text copied, classified commands performed.
-    int Walk(char* text, int length, ByteBuffer& token, int& position) {
+    int Walk(char* text, int length, ByteBuffer& token, int& position)
+    {
         int start = 0;
         int spanLength = length;
         while (start < spanLength) {
@@ -88,8 +87,7 @@ public:
             int commandEnd = 0;
             ClassifiedCommand command;
             int bufferEnd = spanLength;
-            const int code = scanner_.NextCommand(text, start, true, commandStart, commandEnd,
-                                                  command.arguments, bufferEnd, 0);
+            const int code = scanner_.NextCommand(text, start, true, commandStart, commandEnd, command.arguments, bufferEnd, 0);
             if (code == 0 || commandStart >= spanLength) {
                 macros_->AppendTokenText(text + start, spanLength - start, token, position, AppendMode::kBlanks);
                 return SpanResult::kContinue;
@@ -118,8 +116,7 @@ public:
             }
             const int action = Classify(name, environment);
             if (action == 0) {
-                macros_->AppendTokenText(text + commandStart, commandEnd - commandStart + 1, token, position,
-                                         AppendMode::kBlanks);
+                macros_->AppendTokenText(text + commandStart, commandEnd - commandStart + 1, token, position, AppendMode::kBlanks);
                 start = commandEnd + 1;
                 continue;
             }
@@ -127,13 +124,14 @@ public:
             const int result = IsMathAction(action) ? PerformMathAction(context, action, command)
                                                     : PerformFloatAction(context, action, command);
             if (result != SpanResult::kContinue) return result;
-            if (start <= commandStart) return SpanResult::kFailed;   // no progress
+            if (start <= commandStart) return SpanResult::kFailed;  // no progress
         }
         return SpanResult::kContinue;
     }
 
 protected:
-    ReadActionContext Context(char* text, int* start, int* length, ByteBuffer& token, int& position) {
+    ReadActionContext Context(char* text, int* start, int* length, ByteBuffer& token, int& position)
+    {
         ReadActionContext context;
         context.text = text;
         context.start = start;
@@ -153,14 +151,16 @@ protected:
     }
 
     // Translates a whole span and answers the token text.
-    std::string Read(const std::string& source, int* result = nullptr) {
+    std::string Read(const std::string& source, int* result = nullptr)
+    {
         source_ = source;
         const int r = Walk(source_.data(), static_cast<int>(source_.size()), token_, length_);
         if (result != nullptr) *result = r;
         return std::string(token_.GetData() ? token_.GetData() : "", static_cast<std::size_t>(length_));
     }
 
-    std::vector<std::pair<std::string, int>> Marks() const {
+    std::vector<std::pair<std::string, int>> Marks() const
+    {
         std::vector<std::pair<std::string, int>> marks;
         for (const TokenMark& mark : record_.marks) marks.emplace_back(mark.text.str(), mark.kind);
         return marks;
@@ -183,12 +183,14 @@ protected:
     bool hasVersionNumber_ = false;
 };
 
-bool WalkingConverter::ConvertSpan(const char* text, int length, ByteBuffer& token, int& position) {
+bool WalkingConverter::ConvertSpan(const char* text, int length, ByteBuffer& token, int& position)
+{
     std::string copy(text, static_cast<std::size_t>(length));
     return fixture_.Walk(copy.data(), length, token, position) == SpanResult::kContinue;
 }
 
-TEST_F(ActionFixture, MathematicsIsWrittenInTheNativeMarkup) {
+TEST_F(ActionFixture, MathematicsIsWrittenInTheNativeMarkup)
+{
     struct Case {
         const char* source;
         const char* token;
@@ -220,10 +222,8 @@ TEST_F(ActionFixture, MathematicsIsWrittenInTheNativeMarkup) {
         {"\\ensuremath{x}", "$x$"},
         {"$\\ensuremath{x}$", "$x $"},
         {"$\\Sb a \\\\ b \\endSb$", "$\\Sb{\\CELL{ a }\\CELL{ b }}$"},
-        {"\\begin{align}a&=b\\\\c&=d\\end{align}",
-         "\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}\\RD{\\CELL{c&=d}}{1}{}{}{}}"},
-        {"$\\begin{pmatrix}1&2\\end{pmatrix}$",
-         "$\\MATRIX[p]{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL{1}\\CELL{2}$"},
+        {"\\begin{align}a&=b\\\\c&=d\\end{align}", "\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}\\RD{\\CELL{c&=d}}{1}{}{}{}}"},
+        {"$\\begin{pmatrix}1&2\\end{pmatrix}$", "$\\MATRIX[p]{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL{1}\\CELL{2}$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -238,7 +238,8 @@ TEST_F(ActionFixture, MathematicsIsWrittenInTheNativeMarkup) {
     }
 }
 
-TEST_F(ActionFixture, NumberingGroupsCarryTheirDigitAndLabel) {
+TEST_F(ActionFixture, NumberingGroupsCarryTheirDigitAndLabel)
+{
     // The group's last display carries its digit plus 2: the group ends
     // after it, not at the next display.
     EXPECT_EQ(Read("\\begin{subequations}$$a$$ $$b$$\\end{subequations}$$c$$"),
@@ -266,7 +267,7 @@ TEST_F(ActionFixture, NumberingGroupsCarryTheirDigitAndLabel) {
     EXPECT_EQ(Read("\\begin{subequations}$$a$$"), "\\EQN{6}{1}{}{1}{\\RD{\\CELL{a}}{1}{}{}{}}");
     token_.SetLength(0);
     length_ = 0;
-    math_.groupDigitAt = -1;   // as at a paragraph's start
+    math_.groupDigitAt = -1;  // as at a paragraph's start
     EXPECT_EQ(Read("\\label{s}\\end{subequations}"), "\\QTSN{label}{s}\\QTO{end}{\\end{subequations}}");
     // A group without a display leaves nothing to close.
     token_.SetLength(0);
@@ -274,13 +275,15 @@ TEST_F(ActionFixture, NumberingGroupsCarryTheirDigitAndLabel) {
     EXPECT_EQ(Read("\\begin{subequations}\\end{subequations}"), "");
 }
 
-TEST_F(ActionFixture, DisplayThatNeverEndsIsAFailureNotALoop) {
+TEST_F(ActionFixture, DisplayThatNeverEndsIsAFailureNotALoop)
+{
     int result = -1;
     Read("\\begin{align} a &= b \\\\", &result);
     EXPECT_EQ(result, SpanResult::kFailed);
 }
 
-TEST_F(ActionFixture, InfixFractionBecomesPrefix) {
+TEST_F(ActionFixture, InfixFractionBecomesPrefix)
+{
     scopes_->PushScope(ScopeKind::kBraceGroup, 0, 0, nullptr, 1, false);
     scanner_.mathMode = 1;
     Read("a \\over b");
@@ -306,7 +309,8 @@ TEST_F(ActionFixture, InfixFractionBecomesPrefix) {
     EXPECT_EQ(std::string(token_.GetData(), static_cast<std::size_t>(length_)), "\\frac{a}{b}}");
 }
 
-TEST_F(ActionFixture, FloatsOpenCloseAndKeepTheirCaptionsAndLabels) {
+TEST_F(ActionFixture, FloatsOpenCloseAndKeepTheirCaptionsAndLabels)
+{
     struct Case {
         const char* source;
         const char* frame;
@@ -353,7 +357,8 @@ TEST_F(ActionFixture, FloatsOpenCloseAndKeepTheirCaptionsAndLabels) {
     EXPECT_EQ(scopes_->Depth(), 1);
 }
 
-TEST_F(ActionFixture, ReferencesCitationsAndLinks) {
+TEST_F(ActionFixture, ReferencesCitationsAndLinks)
+{
     struct Case {
         const char* source;
         const char* token;
@@ -372,7 +377,7 @@ TEST_F(ActionFixture, ReferencesCitationsAndLinks) {
         {"\\special{a b}", "\\special{a b}"},
         {"\\rule[{1pt}]{2pt}{3pt}", "\\RULE{1pt}{2pt}{3pt}"},
         {"\\unit{'} \\unit{m}", "\\unit{\\U{2032}} \\unit{m}"},
-        {"\\@", "\\@"},   // kept as written: TeX reads it before a full stop
+        {"\\@", "\\@"},  // kept as written: TeX reads it before a full stop
         {"\\qExtProgCall{x}{clip}{Sound Clips}{a.wav}", "\\HREF{../Sound/a.wav}{}{clip}"},
     };
     for (const Case& c : cases) {
@@ -385,32 +390,34 @@ TEST_F(ActionFixture, ReferencesCitationsAndLinks) {
     EXPECT_EQ(Marks(), (std::vector<std::pair<std::string, int>>{{"t1", kMarkHyperTarget}, {"c.n", kMarkHyperTarget}}));
 }
 
-TEST_F(ActionFixture, FourArgumentHyperrefOfTheEditorKeepsItsParts) {
+TEST_F(ActionFixture, FourArgumentHyperrefOfTheEditorKeepsItsParts)
+{
     hasVersionNumber_ = true;
     EXPECT_EQ(Read("\\hyperref{a}{b}{c}{d.tex#x}"), "\\ZKSHYPERREF{a}{b}{c}{d.tex}{x}");
 }
 
-TEST_F(ActionFixture, HtmlInputFieldsAreRecorded) {
-    EXPECT_EQ(Read("\\HTML{<INPUT Type=\"Text\" Name=\"a\">}\\HTML{<b>}"),
-              "\\HTML{<INPUT Type=\"Text\" Name=\"a\">}\\HTML{<b>}");
+TEST_F(ActionFixture, HtmlInputFieldsAreRecorded)
+{
+    EXPECT_EQ(Read("\\HTML{<INPUT Type=\"Text\" Name=\"a\">}\\HTML{<b>}"), "\\HTML{<INPUT Type=\"Text\" Name=\"a\">}\\HTML{<b>}");
     ASSERT_EQ(record_.formFields.size(), 1u);
     EXPECT_EQ(record_.formFields[0], "<INPUT Type=\"Text\" Name=\"a\">");
 }
 
 int g_specialCalls = 0;
-int UpperSpecial(int, ByteBuffer* input, ByteBuffer* output, int) {
+int UpperSpecial(int, ByteBuffer* input, ByteBuffer* output, int)
+{
     ++g_specialCalls;
     output->AppendText("{CONVERTED}");
     (void)input;
     return 0;
 }
 
-TEST_F(ActionFixture, SpecialGoesThroughTheHostsConversion) {
+TEST_F(ActionFixture, SpecialGoesThroughTheHostsConversion)
+{
     FilterOptions options;
     options.convertSpecial = UpperSpecial;
     TextString none;
-    CurrentFilterFile().Open(FileSpec(TextString("/nonexistent/x.tex")), FileSpec(), 1, none, none,
-                             &options, nullptr, none);
+    CurrentFilterFile().Open(FileSpec(TextString("/nonexistent/x.tex")), FileSpec(), 1, none, none, &options, nullptr, none);
     EXPECT_EQ(Read("\\special{x}"), "\\special{CONVERTED}");
     EXPECT_EQ(g_specialCalls, 1);
     int value = 0;
@@ -421,7 +428,8 @@ TEST_F(ActionFixture, SpecialGoesThroughTheHostsConversion) {
 
 namespace {
 
-TEST(HighByteTextTest, CharactersOfTheCodePageBecomeEscapes) {
+TEST(HighByteTextTest, CharactersOfTheCodePageBecomeEscapes)
+{
     struct Case {
         unsigned codePage;
         std::string bytes;
@@ -432,14 +440,13 @@ TEST(HighByteTextTest, CharactersOfTheCodePageBecomeEscapes) {
         {1252, "\xE9x", "\\U{e9}", 1},
         {65001, "\xC3\xA9x", "\\U{e9}", 2},
         {65001, "\xF0\x9D\x9B\xA2", "\\U{d835}\\U{dee2}", 4},
-        {65001, "\xC3", "\xC3", 1},          // too short: the first byte
-        {65001, "\xC2\x85", &"\xC2\x85"[1], 2},   // below U+00A0: one byte
+        {65001, "\xC3", "\xC3", 1},  // too short: the first byte
+        {65001, "\xC2\x85", &"\xC2\x85"[1], 2},  // below U+00A0: one byte
     };
     for (const Case& c : cases) {
         CurrentFilterFile().SetCodePageState(c.codePage, false, true);
         TextString out;
-        EXPECT_EQ(AppendHighByteCharacter(c.bytes.data(), static_cast<int>(c.bytes.size()), out), c.taken)
-            << c.codePage << " " << c.out;
+        EXPECT_EQ(AppendHighByteCharacter(c.bytes.data(), static_cast<int>(c.bytes.size()), out), c.taken) << c.codePage << " " << c.out;
         EXPECT_EQ(out, c.out) << c.codePage;
     }
     CurrentFilterFile().SetCodePageState(65001, false, true);
@@ -449,13 +456,14 @@ TEST(HighByteTextTest, CharactersOfTheCodePageBecomeEscapes) {
     CurrentFilterFile().SetCodePageState(0, false, true);
 }
 
-TEST(ComposeAccentedTest, LatinLettersAndMarks) {
+TEST(ComposeAccentedTest, LatinLettersAndMarks)
+{
     EXPECT_EQ(ComposeAccented('e', 0x0301), 0xE9u);
-    EXPECT_EQ(ComposeAccented(0x0131, 0x0308), 0xEFu);   // dotless i counts as i
+    EXPECT_EQ(ComposeAccented(0x0131, 0x0308), 0xEFu);  // dotless i counts as i
     EXPECT_EQ(ComposeAccented('c', 0x030C), 0x10Du);
-    EXPECT_EQ(ComposeAccented('x', 0x0301), 0u);         // no such letter
-    EXPECT_EQ(ComposeAccented('e', 0x0323), 0u);         // a mark outside the list
-    EXPECT_EQ(ComposeAccented(0xE9, 0x0301), 0u);        // letters above 127
+    EXPECT_EQ(ComposeAccented('x', 0x0301), 0u);  // no such letter
+    EXPECT_EQ(ComposeAccented('e', 0x0323), 0u);  // a mark outside the list
+    EXPECT_EQ(ComposeAccented(0xE9, 0x0301), 0u);  // letters above 127
     EXPECT_EQ(TextSymbolCharacter(8630), 0xDFu);
     EXPECT_EQ(TextSymbolCharacter(8609), 0u);
 }

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 const std::string kHeader = "038<p type=\"texpara\" tag=\"Body Text\" >";
 const std::string kHeaderEt = "051<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >";
 
-std::string Header(const std::string& tag) {
+std::string Header(const std::string& tag)
+{
     std::string h = "000<p type=\"texpara\" tag=\"" + tag + "\" >";
     char digits[4];
     std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(h.size()));
@@ -36,7 +37,8 @@ std::string Header(const std::string& tag) {
 }
 
 // A paragraph inside an environment level (a list, a block environment).
-std::string HeaderIn(const std::string& tag, const std::string& environment) {
+std::string HeaderIn(const std::string& tag, const std::string& environment)
+{
     std::string h = "000<p type=\"texpara\" tag=\"" + tag + "\" et=\"" + environment + "\" >";
     char digits[4];
     std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(h.size()));
@@ -52,7 +54,7 @@ struct Token {
 
 struct ReadResult {
     int kind = 0;
-    std::vector<Token> tokens;   // 7777 tokens left out
+    std::vector<Token> tokens;  // 7777 tokens left out
     int finalCode = -1;
     std::vector<std::pair<int, std::string>> frontMatter;
     std::vector<TokenMark> marks;
@@ -61,12 +63,14 @@ struct ReadResult {
 
 class ReaderDriverTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string pattern = (fs::temp_directory_path() / "lw_reader_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         int value = 0;
         CloseFilterFile(kFilterRead, &value);
         fs::remove_all(dir_);
@@ -74,15 +78,16 @@ protected:
 
     // Reads a whole file; the reader stays open (for the hand-outs) until
     // the next read or the end of the test.
-    ReadResult ReadFile(const std::string& content, const std::string& name = "doc.tex") {
+    ReadResult ReadFile(const std::string& content, const std::string& name = "doc.tex")
+    {
         int value = 0;
         CloseFilterFile(kFilterRead, &value);
         const fs::path path = dir_ / name;
         std::ofstream(path, std::ios::binary) << content;
         ReadResult result;
         const FileSpec settings(TextString((dir_ / "latex.dat").string().c_str()));
-        result.kind = OpenFilterFile(FileSpec(TextString(path.string().c_str())), settings, kFilterRead,
-                                     TextString(), TextString(), &options_, &host_, TextString());
+        result.kind = OpenFilterFile(FileSpec(TextString(path.string().c_str())), settings, kFilterRead, TextString(), TextString(),
+                                     &options_, &host_, TextString());
         if (result.kind <= 0) return result;
         for (int n = 0; n < 1000; ++n) {
             TokenRecord* token = NextReaderToken();
@@ -90,25 +95,23 @@ protected:
             for (const TokenMark& mark : token->marks) result.marks.push_back(mark);
             if (token->code == kTokenEnd || token->code >= kTokenUnreadable) break;
             if (token->code == kTokenEmpty) continue;
-            result.tokens.push_back({token->code,
-                                     std::string(token->text->GetData(), token->text->GetLength()),
-                                     token->part.str()});
+            result.tokens.push_back({token->code, std::string(token->text->GetData(), token->text->GetLength()), token->part.str()});
         }
         HandOutDocInfo(&result.info);
         for (TextNode* node = HandOutFrontMatter(); node != nullptr; node = node->next) {
             result.frontMatter.emplace_back(node->code,
-                                            node->text ? std::string(node->text, static_cast<std::size_t>(node->length))
-                                                       : std::string());
+                                            node->text ? std::string(node->text, static_cast<std::size_t>(node->length)) : std::string());
         }
         return result;
     }
 
-    ReadResult ReadBody(const std::string& body, const std::string& documentClass = "article") {
-        return ReadFile("\\documentclass{" + documentClass + "}\n\\begin{document}\n" + body +
-                        "\n\\end{document}\n");
+    ReadResult ReadBody(const std::string& body, const std::string& documentClass = "article")
+    {
+        return ReadFile("\\documentclass{" + documentClass + "}\n\\begin{document}\n" + body + "\n\\end{document}\n");
     }
 
-    static std::vector<std::string> Texts(const ReadResult& result) {
+    static std::vector<std::string> Texts(const ReadResult& result)
+    {
         std::vector<std::string> texts;
         for (const Token& token : result.tokens) texts.push_back(token.text);
         return texts;
@@ -119,7 +122,8 @@ protected:
     ByteBuffer host_;
 };
 
-TEST_F(ReaderDriverTest, ParagraphStructure) {
+TEST_F(ReaderDriverTest, ParagraphStructure)
+{
     struct Case {
         const char* name;
         const char* body;
@@ -128,33 +132,36 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
     const Case cases[] = {
         {"blank lines make no tokens", "\n\nOne.\n\n\n\nTwo.\n\n", {kHeader + "One.", kHeader + "Two."}},
         {"lines of a paragraph join", "One\nline.\n", {kHeader + "One line."}},
-        {"heading with a short title", "\\section[Short]{Long title}\nText.",
-         {Header("section") + "[Short]Long title", kHeader + "Text."}},
-        {"heading inside a paragraph ends it", "Before \\section{Title} after.",
+        {"heading with a short title", "\\section[Short]{Long title}\nText.", {Header("section") + "[Short]Long title", kHeader + "Text."}},
+        {"heading inside a paragraph ends it",
+         "Before \\section{Title} after.",
          {kHeader + "Before", Header("section") + "Title", kHeader + "after."}},
         {"starred heading", "\\subsection*{Star}", {Header("subsection*") + "Star"}},
         // The blank is the title's: TeX sets it in the contents line too.
-        {"heading title ending in a blank", "\\subsection{Rounding value }\nText. \n",
+        {"heading title ending in a blank",
+         "\\subsection{Rounding value }\nText. \n",
          {Header("subsection") + "Rounding value ", kHeader + "Text."}},
-        {"heading inside a paragraph, then a blank", "Before \\section{Title} after. ",
+        {"heading inside a paragraph, then a blank",
+         "Before \\section{Title} after. ",
          {kHeader + "Before", Header("section") + "Title", kHeader + "after."}},
         {"verb", "See \\verb|a b| here.", {kHeader + "See \\QTv{3}{a b} here."}},
-        {"verb with a lone brace", "A \\verb|a}b| and more text here.",
-         {kHeader + "A \\QTv{3}{a}b} and more text here."}},
+        {"verb with a lone brace", "A \\verb|a}b| and more text here.", {kHeader + "A \\QTv{3}{a}b} and more text here."}},
         // A saved file has CR LF line ends: verbatim lines keep them.
-        {"verbatim lines ending in CR LF", "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
+        {"verbatim lines ending in CR LF",
+         "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
         // What the writer would not put back by itself is marked: an
         // empty line after text, a second environment right after one of
         // its name. After an environment of another kind or another name,
         // or with no empty line after text, nothing is.
-        {"verbatim after text and an empty line", "One.\n\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nTwo.",
+        {"verbatim after text and an empty line",
+         "One.\n\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nTwo.",
          {kHeader + "One.", Header("verbatim") + "\\QTO{par}{}x\r\n", kHeader + "Two."}},
         {"verbatim environments in a row",
          "\\begin{verbatim}\nx\n\\end{verbatim}\n\n\\begin{verbatim}\ny\n\\end{verbatim}\n"
          "\\begin{verbatim}\nz\n\\end{verbatim}\n\\begin{verbatim*}\nw\n\\end{verbatim*}\n\nTwo.",
-         {Header("verbatim") + "x\r\n", Header("verbatim") + "\\QTO{par}{}y\r\n",
-          Header("verbatim") + "\\QTO{verbatim}{}z\r\n", Header("verbatim*") + "w\r\n", kHeader + "Two."}},
+         {Header("verbatim") + "x\r\n", Header("verbatim") + "\\QTO{par}{}y\r\n", Header("verbatim") + "\\QTO{verbatim}{}z\r\n",
+          Header("verbatim*") + "w\r\n", kHeader + "Two."}},
         // A listing that opens a shape takes the paragraph's one tag: the
         // shape is an environment level around it, a declaration made
         // before it stays as written, and words right after the shape's end
@@ -171,8 +178,7 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         // the shape's end, a listing among them: kept as written there.
         {"declaration ending a paragraph of a shape",
          "\\begin{flushleft}\n\\small\n\nA\n\\begin{verbatim}\nx\n\\end{verbatim}\n\\end{flushleft}",
-         {Header("flushleft") + "\\small", Header("flushleft") + "A",
-          HeaderIn("verbatim", "flushleft") + "\\QTO{shape}{}x\r\n"}},
+         {Header("flushleft") + "\\small", Header("flushleft") + "A", HeaderIn("verbatim", "flushleft") + "\\QTO{shape}{}x\r\n"}},
         // A listing further on in a shape: the paragraphs before keep the
         // shape as their tag, the listing's level goes on from them (an
         // empty line before it is the shape's own); one opening a second
@@ -190,47 +196,43 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          {Header("flushleft") + "A", HeaderIn("verbatim", "flushleft") + "x\r\n"}},
         {"list whose last paragraph is a listing",
          "\\begin{itemize}\n\\item A\n\\begin{verbatim}\nx\n\\end{verbatim}\n\\end{itemize}\nAfter.",
-         {kHeaderEt + "\\QIT{\\QLS{}}A", HeaderIn("verbatim", "itemize") + "x\r\n",
-          kHeader + "\\QCOM{00003}{%\r\n}\\noindent After."}},
+         {kHeaderEt + "\\QIT{\\QLS{}}A", HeaderIn("verbatim", "itemize") + "x\r\n", kHeader + "\\QCOM{00003}{%\r\n}\\noindent After."}},
         {"verbatim after a list and an empty line",
          "\\begin{itemize}\n\\item A.\n\\end{itemize}\n\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nTwo.",
-         {"051<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >\\QIT{\\QLS{}}A.", Header("verbatim") + "x\r\n",
-          kHeader + "Two."}},
-        {"a declaration in force takes no verbatim text", "\\small\nOne.\n\\begin{verbatim}\n x\n\\end{verbatim}\nTwo.",
+         {"051<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >\\QIT{\\QLS{}}A.", Header("verbatim") + "x\r\n", kHeader + "Two."}},
+        {"a declaration in force takes no verbatim text",
+         "\\small\nOne.\n\\begin{verbatim}\n x\n\\end{verbatim}\nTwo.",
          {kHeader + "\\small One.", Header("verbatim") + "\\ x\r\n", kHeader + "\\QCOM{00003}{%\r\n}\\noindent Two."}},
-        {"a backslash at a line end is a control space", "A\\\nb \\TeX\\\r\nc.",
-         {kHeader + "A\\ b \\QTO{TeX}{\\TeX}\\ c."}},
-        {"verbatim lines ending in LF", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}\n",
-         {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
+        {"a backslash at a line end is a control space", "A\\\nb \\TeX\\\r\nc.", {kHeader + "A\\ b \\QTO{TeX}{\\TeX}\\ c."}},
+        {"verbatim lines ending in LF", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}\n", {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
         {"braced group", "A {b c} d.", {kHeader + "A \\QTR{group}{b c} d."}},
         // TeX keeps a group open over an empty line: its braces are kept
         // as commands where they stand.
-        {"unclosed group goes on over the paragraph end", "A {b c\n\nNext.",
-         {kHeader + "A \\QTO{bgroup}{\\bgroup}b c", kHeader + "Next."}},
+        {"unclosed group goes on over the paragraph end", "A {b c\n\nNext.", {kHeader + "A \\QTO{bgroup}{\\bgroup}b c", kHeader + "Next."}},
         // "\newline" would add a fill that pushes a ragged-left line left.
-        {"row end under a ragged declaration", "{\\raggedleft A \\\\ B\\par}\n\nC\\\\ D",
-         {kHeader + "\\QTO{bgroup}{\\bgroup}\\QTO{raggedleft}{\\raggedleft }A \\\\ B",
-          kHeader + "\\QTO{egroup}{\\egroup{}}", kHeader + "C\\newline D"}},
+        {"row end under a ragged declaration",
+         "{\\raggedleft A \\\\ B\\par}\n\nC\\\\ D",
+         {kHeader + "\\QTO{bgroup}{\\bgroup}\\QTO{raggedleft}{\\raggedleft }A \\\\ B", kHeader + "\\QTO{egroup}{\\egroup{}}",
+          kHeader + "C\\newline D"}},
         // In a verse "\\" starts a line of its own (a line that runs on is
         // indented); an empty line in a kept command's argument is a \par.
-        {"row end in a verse; an empty line in a kept argument", "\\begin{verse}\nA \\\\\nB\n\\end{verse}\n"
+        {"row end in a verse; an empty line in a kept argument",
+         "\\begin{verse}\nA \\\\\nB\n\\end{verse}\n"
          "\\parbox{2cm}{One\n\ntwo}",
          {Header("verse") + "A \\\\ B", kHeader + "\\QTO{parbox}{\\parbox{2cm}{One \\par two}}"}},
-        {"character command at a line end", "See \\S\nC.8, \\S\n\nNext \\S C.10.",
+        {"character command at a line end",
+         "See \\S\nC.8, \\S\n\nNext \\S C.10.",
          {kHeader + "See \\U{a7}C.8, \\U{a7}", kHeader + "Next \\U{a7}C.10."}},
-        {"group closed in a later paragraph", "A {\\itshape b\n\nc\n\\par d} e\n\n{f\n\n}\nNext.",
-         {kHeader + "A \\QTO{bgroup}{\\bgroup}\\QTO{itshape}{\\itshape }b", kHeader + "c",
-          kHeader + "d\\QTO{egroup}{\\egroup{}} e", kHeader + "\\QTO{bgroup}{\\bgroup}f",
-          kHeader + "\\QTO{egroup}{\\egroup{}} Next."}},
+        {"group closed in a later paragraph",
+         "A {\\itshape b\n\nc\n\\par d} e\n\n{f\n\n}\nNext.",
+         {kHeader + "A \\QTO{bgroup}{\\bgroup}\\QTO{itshape}{\\itshape }b", kHeader + "c", kHeader + "d\\QTO{egroup}{\\egroup{}} e",
+          kHeader + "\\QTO{bgroup}{\\bgroup}f", kHeader + "\\QTO{egroup}{\\egroup{}} Next."}},
         {"editor tag", "\\QTP{Heading}\nTagged.", {Header("Heading") + "Tagged."}},
         {"bibliography without style", "\\bibliography{refs}", {kHeader + "\\QBIBTEX{BIBTEX}{plain,refs}"}},
-        {"bibliography with style", "\\bibliographystyle{alpha}\n\\bibliography{a,b}",
-         {kHeader + "\\QBIBTEX{BIBTEX}{alpha,a,b}"}},
+        {"bibliography with style", "\\bibliographystyle{alpha}\n\\bibliography{a,b}", {kHeader + "\\QBIBTEX{BIBTEX}{alpha,a,b}"}},
         {"bold", "\\bold{x y}", {kHeader + "\\QTR{bf}{x y}"}},
-        {"declaration open at the end of the document", "\\small Last",
-         {kHeader + "\\small Last"}},
-        {"declaration inside a group is a run", "{\\small Last}",
-         {kHeader + "\\QTR{small}{Last}"}},
+        {"declaration open at the end of the document", "\\small Last", {kHeader + "\\small Last"}},
+        {"declaration inside a group is a run", "{\\small Last}", {kHeader + "\\QTR{small}{Last}"}},
         {"unknown environment nested in itself",
          "\\begin{foo}\na \\begin{foo} b \\end{foo} c\n\\end{foo}",
          {kHeader + "\\QTO{foo}{\\begin{foo}\r\na \\begin{foo} b \\end{foo} c\r\n\\end{foo}\r\n}"}},
@@ -243,18 +245,19 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         // A list with no empty line before it goes on from the paragraph:
         // the paragraph ends in a lone comment sign, joined to comment
         // lines that end it, and one already there is not doubled.
-        {"list without an empty line before it", "Lead:\n\\begin{itemize}\\item A\\end{itemize}",
+        {"list without an empty line before it",
+         "Lead:\n\\begin{itemize}\\item A\\end{itemize}",
          {kHeader + "Lead:\\QCOM{00003}{%\r\n}", kHeaderEt + "\\QIT{\\QLS{}}A"}},
-        {"list after comment lines", "Lead. % a\n% b\n\\begin{itemize}\\item A\\end{itemize}",
+        {"list after comment lines",
+         "Lead. % a\n% b\n\\begin{itemize}\\item A\\end{itemize}",
          {kHeader + "Lead. \\QCOM{00013}{% a\r\n% b\r\n%\r\n}", kHeaderEt + "\\QIT{\\QLS{}}A"}},
-        {"list after a comment sign", "Lead:%\n\\begin{itemize}\\item A\\end{itemize}",
+        {"list after a comment sign",
+         "Lead:%\n\\begin{itemize}\\item A\\end{itemize}",
          {kHeader + "Lead:\\QCOM{00003}{%\r\n}", kHeaderEt + "\\QIT{\\QLS{}}A"}},
         // A line end and the next line's indentation are one blank; so
         // are the blanks after "\[" (mathematics skips them).
-        {"kept command, then an indented line", "\\foo{a}\n   \\baz{b}",
-         {kHeader + "\\QTO{foo}{\\foo{a}} \\QTO{baz}{\\baz{b}}"}},
-        {"display whose text starts on the next line", "\\[\nx\n\\]",
-         {kHeader + "\\EQN{6}{1}{}{0}{\\RD{\\CELL{x }}{1}{}{}{}}"}},
+        {"kept command, then an indented line", "\\foo{a}\n   \\baz{b}", {kHeader + "\\QTO{foo}{\\foo{a}} \\QTO{baz}{\\baz{b}}"}},
+        {"display whose text starts on the next line", "\\[\nx\n\\]", {kHeader + "\\EQN{6}{1}{}{0}{\\RD{\\CELL{x }}{1}{}{}{}}"}},
         {"commented-out begin inside an unknown environment",
          "\\begin{foo}\n%\\begin{foo}\n\\end{foo}\n\nAfter.",
          {kHeader + "\\QTO{foo}{\\begin{foo}\r\n%\\begin{foo}\r\n\\end{foo}\r\n}", kHeader + "After."}},
@@ -263,16 +266,20 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         // ending a paragraph stays as written (a group around each
         // paragraph's text would end before the paragraph, which TeX then
         // sets at the other size's line spacing).
-        {"declaration and an empty line in a quotation", "\\begin{quote}\n\\small\n\nA\n\nB\n\\end{quote}",
+        {"declaration and an empty line in a quotation",
+         "\\begin{quote}\n\\small\n\nA\n\nB\n\\end{quote}",
          {Header("quote") + "\\small", Header("quote") + "A", Header("quote") + "B"}},
         // A paragraph has one tag: an inner shape is kept as written.
-        {"centred lines inside a quotation", "\\begin{quote}\nA\n\\begin{center}\nB\n\\end{center}\nC\n\\end{quote}",
+        {"centred lines inside a quotation",
+         "\\begin{quote}\nA\n\\begin{center}\nB\n\\end{center}\nC\n\\end{quote}",
          {Header("quote") + "A \\QTO{center}{\\begin{center}\r\nB\r\n\\end{center}\r\n} C"}},
-        {"group over an empty line in a quotation", "\\begin{quote}\n{\\bf A\n\nB}\n\\end{quote}",
+        {"group over an empty line in a quotation",
+         "\\begin{quote}\n{\\bf A\n\nB}\n\\end{quote}",
          {Header("quote") + "\\QTR{bf}{A}", Header("quote") + "\\QTR{bf}{B}"}},
         // Before a list's first item a declaration sets the whole list
         // (spacing and labels): it stays as written.
-        {"declaration before the first item", "\\begin{itemize}\n\\small\n\n\\item A\n\\small B\n\\end{itemize}",
+        {"declaration before the first item",
+         "\\begin{itemize}\n\\small\n\n\\item A\n\\small B\n\\end{itemize}",
          {kHeaderEt + "\\small", kHeaderEt + "\\QIT{\\QLS{}}A \\QTR{small}{B}"}},
         // The caption above the table stays above it when a note's text
         // follows the table.
@@ -280,15 +287,17 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          "\\begin{table}\n\\caption{C}\n\\begin{tabular}{l}\na\\footnotemark[1]\\\\\n\\end{tabular}\n"
          "\\footnotetext[1]{N}\n\\end{table}",
          {kHeader + "\\FRAME{f    xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
-          "\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}\\CELL{a\\FOOTNOTE[1]{m}{\\PARA{" + kHeader +
-          "}}} \\FOOTNOTE[1]{t}{\\PARA{" + kHeader + "N}}}}"}},
+          "\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}\\CELL{a\\FOOTNOTE[1]{m}{\\PARA{" + kHeader + "}}} \\FOOTNOTE[1]{t}{\\PARA{" +
+          kHeader + "N}}}}"}},
         // The text commands the writer writes characters as read back as
         // the characters; in mathematics a command stays as written.
-        {"text commands of characters", "a\\textperiodcentered{} b\\dag\\ c\\i{} $\\dag$",
+        {"text commands of characters",
+         "a\\textperiodcentered{} b\\dag\\ c\\i{} $\\dag$",
          {kHeader + "a\\U{b7}{} b\\U{2020}\\ c\\U{131}{} $\\dag$"}},
         // "\\\\" right after a control word may be its argument: kept as
         // written; elsewhere it is the line break.
-        {"row end after a control word", "(\\foo\\\\) and \\string\\\\ and a line\\\\\nNext \\\\[2pt] more `\\\\.",
+        {"row end after a control word",
+         "(\\foo\\\\) and \\string\\\\ and a line\\\\\nNext \\\\[2pt] more `\\\\.",
          {kHeader + "(\\QTO{foo}{\\foo}\\\\) and \\QTO{string}{\\string}\\\\ and a line\\newline Next "
                     "\\newline{2pt} more `\\\\."}},
         // A control word without arguments right after an unknown one may
@@ -310,12 +319,10 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
           "\\QTO{centering}{\\centering}\\QTR{small}{ The table's own text.}}}"}},
         {"caption before the declarations of a float",
          "\\begin{table}\n\\caption{C}\n\\centering\\small\nT\n\\end{table}",
-         {kHeader + "\\FRAME{f    xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
-          "\\QTO{centering}{\\centering}\\QTR{small}{ T}}}"}},
+         {kHeader + "\\FRAME{f    xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader + "\\QTO{centering}{\\centering}\\QTR{small}{ T}}}"}},
         {"caption after a group of a float",
          "\\begin{table}\n\\centering{\\small T}\n\\caption{C}\n\\end{table}",
-         {kHeader + "\\FRAME{f    xT }{}{}{}{\\Qcb{C}}{}{}{\\PARA{" + kHeader +
-          "\\QTO{centering}{\\centering}\\QTR{small}{T}}}"}},
+         {kHeader + "\\FRAME{f    xT }{}{}{}{\\Qcb{C}}{}{}{\\PARA{" + kHeader + "\\QTO{centering}{\\centering}\\QTR{small}{T}}}"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,27 +332,29 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
     }
 }
 
-TEST_F(ReaderDriverTest, NotesAreGatheredIntoTheirParagraph) {
+TEST_F(ReaderDriverTest, NotesAreGatheredIntoTheirParagraph)
+{
     struct Case {
         const char* name;
         const char* body;
         std::vector<std::string> tokens;
     };
     const Case cases[] = {
-        {"numbered footnote", "Text\\footnote[3]{x} more.",
-         {kHeader + "Text\\FOOTNOTE[3]{b}{\\PARA{" + kHeader + "x}} more."}},
-        {"note of two paragraphs", "A\\footnote{one\n\ntwo} b.",
+        {"numbered footnote", "Text\\footnote[3]{x} more.", {kHeader + "Text\\FOOTNOTE[3]{b}{\\PARA{" + kHeader + "x}} more."}},
+        {"note of two paragraphs",
+         "A\\footnote{one\n\ntwo} b.",
          {kHeader + "A\\FOOTNOTE{b}{\\PARA{" + kHeader + "one}\\PARA{" + kHeader + "two}} b."}},
-        {"empty paragraph inside a note leaves nothing", "A\\footnote{one\n\n\n\n} b.",
+        {"empty paragraph inside a note leaves nothing",
+         "A\\footnote{one\n\n\n\n} b.",
          {kHeader + "A\\FOOTNOTE{b}{\\PARA{" + kHeader + "one}} b."}},
         // The text of an earlier mark is kept as a note of its own.
-        {"mark and later text", "A\\footnotemark{} b\\footnotetext{x} c.",
+        {"mark and later text",
+         "A\\footnotemark{} b\\footnotetext{x} c.",
          {kHeader + "A\\FOOTNOTE{m}{\\PARA{" + kHeader + "}}{} b\\FOOTNOTE{t}{\\PARA{" + kHeader + "x}} c."}},
         // A note that ends before any paragraph of its own is not the
         // document's end, and the text after it stays.
         {"empty note", "A\\footnote{} b.\n\nNext.", {kHeader + "A\\FOOTNOTE{b}{} b.", kHeader + "Next."}},
-        {"margin note", "A\\marginpar{m} b.",
-         {kHeader + "A\\marginpar{\\PARA{" + kHeader + "m}} b."}},
+        {"margin note", "A\\marginpar{m} b.", {kHeader + "A\\marginpar{\\PARA{" + kHeader + "m}} b."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,10 +364,9 @@ TEST_F(ReaderDriverTest, NotesAreGatheredIntoTheirParagraph) {
     }
 }
 
-TEST_F(ReaderDriverTest, FrontMatterGoesToItsList) {
-    const ReadResult result =
-        ReadBody("\\title{T}\n\\author{A \\and B}\n\\begin{abstract}\nAbs.\n\\end{abstract}\n\nBody.",
-                 "amsart");
+TEST_F(ReaderDriverTest, FrontMatterGoesToItsList)
+{
+    const ReadResult result = ReadBody("\\title{T}\n\\author{A \\and B}\n\\begin{abstract}\nAbs.\n\\end{abstract}\n\nBody.", "amsart");
     EXPECT_EQ(result.finalCode, kTokenEnd);
     ASSERT_EQ(result.tokens.size(), 2u);
     EXPECT_EQ(result.tokens[0].part, "Abstract");
@@ -375,7 +383,8 @@ TEST_F(ReaderDriverTest, FrontMatterGoesToItsList) {
 }
 
 // The first item of each list starts it anew: two lists in a row stay two.
-TEST_F(ReaderDriverTest, ListsCarryTheirEnvironmentTags) {
+TEST_F(ReaderDriverTest, ListsCarryTheirEnvironmentTags)
+{
     const ReadResult result = ReadBody(
         "\\begin{itemize}\n\\item One.\n\\item Two.\n\\end{itemize}\n\n\\begin{itemize}\\item Three.\\end{itemize}\nAfter.");
     EXPECT_EQ(result.finalCode, kTokenEnd);
@@ -393,34 +402,31 @@ TEST_F(ReaderDriverTest, ListsCarryTheirEnvironmentTags) {
 // after an empty line, or before a command, it starts a paragraph as usual.
 // Such a display with no empty line before it is part of the paragraph (no
 // \partopsep above it): the paragraph before it ends in a comment sign.
-TEST_F(ReaderDriverTest, ParagraphsAroundADisplayEnvironment) {
+TEST_F(ReaderDriverTest, ParagraphsAroundADisplayEnvironment)
+{
     struct Case {
         const char* name;
         const char* body;
-        const char* text;   // the last paragraph's text after its header
-        bool first = false; // the first paragraph's instead
+        const char* text;  // the last paragraph's text after its header
+        bool first = false;  // the first paragraph's instead
     };
     const Case cases[] = {
         {"verbatim, next line", "\\begin{verbatim}\nx\n\\end{verbatim}\nAfter.", "\\QCOM{00003}{%\r\n}\\noindent After."},
         {"verbatim, same line", "\\begin{verbatim}\nx\n\\end{verbatim} After.", "\\QCOM{00003}{%\r\n}\\noindent After."},
         {"verbatim, empty line", "\\begin{verbatim}\nx\n\\end{verbatim}\n\nAfter.", "After."},
-        {"tag environment, next line", "Lead.\n\\begin{boxed}\nIn.\n\\end{boxed}\n$x$ after.",
-         "\\QCOM{00003}{%\r\n}\\noindent $x$ after."},
+        {"tag environment, next line", "Lead.\n\\begin{boxed}\nIn.\n\\end{boxed}\n$x$ after.", "\\QCOM{00003}{%\r\n}\\noindent $x$ after."},
         {"tag environment, empty line", "Lead.\n\\begin{boxed}\nIn.\n\\end{boxed}\n\nAfter.", "After."},
         {"center, next line", "Lead.\n\\begin{center}\nIn.\n\\end{center}\nAfter.", "\\QCOM{00003}{%\r\n}\\noindent After."},
         {"quote, empty line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n\nAfter.", "After."},
         // Comment lines between are nothing to TeX.
-        {"quote, comment line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n%c\nAfter.",
-         "\\QCOM{00004}{%c\r\n}\\noindent After."},
+        {"quote, comment line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n%c\nAfter.", "\\QCOM{00004}{%c\r\n}\\noindent After."},
         {"quote, comment line, empty line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n%c\n\nAfter.", "After."},
-        {"list, comment line", "\\begin{itemize}\\item A.\n\\end{itemize}\n%c\nAfter.",
-         "\\QCOM{00004}{%c\r\n}\\noindent After."},
+        {"list, comment line", "\\begin{itemize}\\item A.\n\\end{itemize}\n%c\nAfter.", "\\QCOM{00004}{%c\r\n}\\noindent After."},
         // A command that sets words goes on as they do; one that leaves
         // no text does not.
         {"list, font command", "\\begin{itemize}\\item A.\n\\end{itemize}\n\\emph{And} after.",
          "\\QCOM{00003}{%\r\n}\\noindent \\QTR{em}{And} after."},
-        {"quote, accent", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n\\'{e}t\\'{e}.",
-         "\\QCOM{00003}{%\r\n}\\noindent \\U{e9}t\\U{e9}."},
+        {"quote, accent", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n\\'{e}t\\'{e}.", "\\QCOM{00003}{%\r\n}\\noindent \\U{e9}t\\U{e9}."},
         {"list, label", "\\begin{itemize}\\item A.\n\\end{itemize}\n\\label{a}After.", "\\QTSN{label}{a}After."},
         {"quote, then a heading", "\\begin{quote}\nIn.\n\\end{quote}\n\\section{S}", "S"},
         // A list's end seen earlier says nothing about a later paragraph.
@@ -432,7 +438,8 @@ TEST_F(ReaderDriverTest, ParagraphsAroundADisplayEnvironment) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ReadResult result = ReadFile("\\documentclass{article}\n\\QTagDef{boxed}{150}{E}\n"
-                                           "\\begin{document}\n" + std::string(c.body) + "\n\\end{document}\n");
+                                           "\\begin{document}\n" +
+                                           std::string(c.body) + "\n\\end{document}\n");
         ASSERT_FALSE(result.tokens.empty());
         const std::string& text = c.first ? result.tokens.front().text : result.tokens.back().text;
         ASSERT_NE(text.find('>'), std::string::npos);
@@ -442,7 +449,8 @@ TEST_F(ReaderDriverTest, ParagraphsAroundADisplayEnvironment) {
 
 // Broken input is read to its end; every token is a paragraph with its
 // header and the text around the fault survives.
-TEST_F(ReaderDriverTest, BrokenInputKeepsTokensWhole) {
+TEST_F(ReaderDriverTest, BrokenInputKeepsTokensWhole)
+{
     struct Case {
         const char* name;
         const char* body;
@@ -450,14 +458,12 @@ TEST_F(ReaderDriverTest, BrokenInputKeepsTokensWhole) {
     };
     const Case cases[] = {
         {"stray brace inside a figure", "\\begin{figure}\n\\center}\n\\end{figure}\n\nText one.", "Text one."},
-        {"unbalanced brace in an unknown environment", "\\begin{lcode}\n\\foo{a}{%\n\\end{lcode}\n\nText two.",
-         "Text two."},
+        {"unbalanced brace in an unknown environment", "\\begin{lcode}\n\\foo{a}{%\n\\end{lcode}\n\nText two.", "Text two."},
         {"label before any text", "\\label{a}Text three.", "Text three."},
         {"stray closing brace", "} Text four.", "Text four."},
         {"end of a list that never began", "\\end{itemize}\nText five.", "Text five."},
         {"end of a figure that never began", "\\end{figure}\nText six.", "Text six."},
-        {"infix fraction in a group begun in an earlier paragraph", "${a \\over b\n\nText \\atop d}$ seven.",
-         "seven."},
+        {"infix fraction in a group begun in an earlier paragraph", "${a \\over b\n\nText \\atop d}$ seven.", "seven."},
         {"list opened inside an argument", "\\email{x \\begin{itemize} y}\n\nText eight.", "Text eight."},
     };
     for (const Case& c : cases) {
@@ -475,7 +481,8 @@ TEST_F(ReaderDriverTest, BrokenInputKeepsTokensWhole) {
 
 // Declarations, groups and environments close the scopes they open: at
 // the end of the document only the base scope is left.
-TEST_F(ReaderDriverTest, ScopesDoNotPileUp) {
+TEST_F(ReaderDriverTest, ScopesDoNotPileUp)
+{
     std::string body;
     for (int i = 0; i < 60; ++i) {
         body += "\\small Text {\\bf b \\it c} and \\begin{bf}e\\end{bf}.\n\n"
@@ -502,7 +509,8 @@ TEST_F(ReaderDriverTest, ScopesDoNotPileUp) {
 
 // A comment inside a front-matter argument is closed in the fragment it
 // belongs to, not in the paragraph token that follows.
-TEST_F(ReaderDriverTest, CommentInAFragmentStaysThere) {
+TEST_F(ReaderDriverTest, CommentInAFragmentStaysThere)
+{
     const ReadResult result = ReadFile("u\\author{\\\\LaTeXparent%");
     EXPECT_EQ(result.kind, kDocumentChild);
     EXPECT_EQ(result.finalCode, kTokenEnd);
@@ -512,7 +520,8 @@ TEST_F(ReaderDriverTest, CommentInAFragmentStaysThere) {
     }
 }
 
-TEST_F(ReaderDriverTest, LineBufferIsSizedFromTheFile) {
+TEST_F(ReaderDriverTest, LineBufferIsSizedFromTheFile)
+{
     const std::string head = "\\documentclass{article}\n\\begin{document}\n";
     struct Case {
         std::size_t size;
@@ -536,15 +545,15 @@ TEST_F(ReaderDriverTest, LineBufferIsSizedFromTheFile) {
 
 // A paragraph that writes nothing (front matter before any text) does
 // not end the document; a definition in the body stays where it stands.
-TEST_F(ReaderDriverTest, ParagraphsWithoutTextDoNotEndTheDocument) {
-    const ReadResult result =
-        ReadBody("\\title{T}\n\nFirst.\n\n\\newcommand{\\x}{y}\n\nLast \\x.");
+TEST_F(ReaderDriverTest, ParagraphsWithoutTextDoNotEndTheDocument)
+{
+    const ReadResult result = ReadBody("\\title{T}\n\nFirst.\n\n\\newcommand{\\x}{y}\n\nLast \\x.");
     EXPECT_EQ(result.finalCode, kTokenEnd);
-    EXPECT_EQ(Texts(result), (std::vector<std::string>{kHeader + "First.", kHeader + "\\newcommand{\\x}{y}",
-                                                       kHeader + "Last y."}));
+    EXPECT_EQ(Texts(result), (std::vector<std::string>{kHeader + "First.", kHeader + "\\newcommand{\\x}{y}", kHeader + "Last y."}));
 }
 
-TEST_F(ReaderDriverTest, DocumentKindsAndEndings) {
+TEST_F(ReaderDriverTest, DocumentKindsAndEndings)
+{
     EXPECT_EQ(ReadFile("%WYRDATA{LaTeXparent=main.tex}\nText.\n").kind, kDocumentChild);
     EXPECT_EQ(ReadFile("no document\n").kind, kDocumentNone);
 
@@ -560,7 +569,8 @@ TEST_F(ReaderDriverTest, DocumentKindsAndEndings) {
     EXPECT_EQ(Texts(result), std::vector<std::string>{kHeader + "Last words."});
 }
 
-TEST_F(ReaderDriverTest, DocumentInformationIsCompletedOnHandOut) {
+TEST_F(ReaderDriverTest, DocumentInformationIsCompletedOnHandOut)
+{
     const ReadResult result = ReadBody("See \\ref{x} and \\cite{y}.\n\n\\tableofcontents");
     ASSERT_NE(result.info, nullptr);
     EXPECT_EQ(result.info->Value(FilterInfo::kBibliographyScheme), 1);
@@ -572,7 +582,8 @@ TEST_F(ReaderDriverTest, DocumentInformationIsCompletedOnHandOut) {
 
 // ------------------------------------------------------------ pure parts
 
-TextNode* MakeNode(int code, const std::string& text) {
+TextNode* MakeNode(int code, const std::string& text)
+{
     TextNode* node = TextNode::New(0);
     node->next = nullptr;
     node->code = code;
@@ -583,11 +594,10 @@ TextNode* MakeNode(int code, const std::string& text) {
     return node;
 }
 
-TEST(SplitFrontMatterTest, EntriesBecomeNodes) {
+TEST(SplitFrontMatterTest, EntriesBecomeNodes)
+{
     using Entry = std::string;
-    auto entry = [](char author, char continuation, const char* text) {
-        return Entry{author, continuation} + text + std::string(1, '\0');
-    };
+    auto entry = [](char author, char continuation, const char* text) { return Entry{author, continuation} + text + std::string(1, '\0'); };
     struct Case {
         const char* name;
         int code;
@@ -595,11 +605,9 @@ TEST(SplitFrontMatterTest, EntriesBecomeNodes) {
         std::vector<std::pair<int, std::string>> nodes;
     };
     const Case cases[] = {
-        {"one author in four pieces", 101,
-         entry(1, 0, "A") + entry(1, 0, "n") + entry(1, 0, "n") + entry(1, 0, "a"), {{101, "Anna"}}},
+        {"one author in four pieces", 101, entry(1, 0, "A") + entry(1, 0, "n") + entry(1, 0, "n") + entry(1, 0, "a"), {{101, "Anna"}}},
         {"a new author starts a new node", 101, entry(1, 0, "A") + entry(2, 0, "B"), {{101, "A"}, {101, "B"}}},
-        {"a continuation becomes an address", 101, entry(1, 0, "A") + entry(1, 1, "Town"),
-         {{101, "A"}, {102, "Town"}}},
+        {"a continuation becomes an address", 101, entry(1, 0, "A") + entry(1, 1, "Town"), {{101, "A"}, {102, "Town"}}},
         {"empty entries are skipped", 102, entry(1, 1, "") + entry(1, 1, "X"), {{102, "X"}}},
         {"no text at all leaves the node empty", 104, entry(1, 1, ""), {{104, ""}}},
         {"other codes stay", 100, "Title", {{100, "Title"}}},
@@ -616,21 +624,19 @@ TEST(SplitFrontMatterTest, EntriesBecomeNodes) {
     }
 }
 
-TEST(InsertFloatCaptionsTest, CaptionAndLabelFillTheFrameGroups) {
+TEST(InsertFloatCaptionsTest, CaptionAndLabelFillTheFrameGroups)
+{
     const std::string frame = "\\FRAME{f    xF }{}{}{}{}{}{}{";
     struct Case {
         const char* name;
-        int captionStart, captionEnd, end;   // float start is 0
+        int captionStart, captionEnd, end;  // float start is 0
         bool label;
         std::string expected;
     };
     const Case cases[] = {
-        {"caption after the picture goes to the bottom", 80, 90, 100, false,
-         "\\FRAME{f    xF }{}{}{}{\\Qcb{Cap}}{}{}{"},
-        {"caption before the picture goes to the top", 5, 15, 100, true,
-         "\\FRAME{f    xF }{}{}{}{\\Qct{Cap}}{\\Qlt{fig}}{}{"},
-        {"label after a bottom caption", 80, 90, 100, true,
-         "\\FRAME{f    xF }{}{}{}{\\Qcb{Cap}}{\\Qlb{fig}}{}{"},
+        {"caption after the picture goes to the bottom", 80, 90, 100, false, "\\FRAME{f    xF }{}{}{}{\\Qcb{Cap}}{}{}{"},
+        {"caption before the picture goes to the top", 5, 15, 100, true, "\\FRAME{f    xF }{}{}{}{\\Qct{Cap}}{\\Qlt{fig}}{}{"},
+        {"label after a bottom caption", 80, 90, 100, true, "\\FRAME{f    xF }{}{}{}{\\Qcb{Cap}}{\\Qlb{fig}}{}{"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -662,7 +668,8 @@ TEST(InsertFloatCaptionsTest, CaptionAndLabelFillTheFrameGroups) {
 
 // The options a file is opened with belong to the caller: once the file is
 // closed the library no longer holds them (a later reader took freed ones).
-TEST_F(ReaderDriverTest, TheOptionsOfAFileAreLetGoWhenItCloses) {
+TEST_F(ReaderDriverTest, TheOptionsOfAFileAreLetGoWhenItCloses)
+{
     ReadBody("Text.");
     EXPECT_EQ(CurrentFilterFile().Options(), &options_);
     int value = 0;

@@ -15,10 +15,10 @@ namespace fs = std::filesystem;
 
 class ScreenTagFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("lw_tagfile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() / ("lw_tagfile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "styles" / "[Special]");
         fs::create_directories(root_ / "styles" / "article");
@@ -26,20 +26,21 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    std::string Put(const std::string& relative, const std::string& text = "[TAGS]\n[FILTER]\n\\newtheorem{a}{A}\n") {
+    std::string Put(const std::string& relative, const std::string& text = "[TAGS]\n[FILTER]\n\\newtheorem{a}{A}\n")
+    {
         const fs::path path = root_ / relative;
         fs::create_directories(path.parent_path());
         std::ofstream(path) << text;
         return path.string();
     }
-    void SetSlot(int slot, const std::string& text) {
-        info_.SetText(slot, text.c_str(), static_cast<int>(text.size()));
-    }
-    TagFileLocator Locator() const {
+    void SetSlot(int slot, const std::string& text) { info_.SetText(slot, text.c_str(), static_cast<int>(text.size())); }
+    TagFileLocator Locator() const
+    {
         return TagFileLocator(TextString((root_ / "styles").string().c_str()), TextString(),
                               TextString((root_ / "docs" / "paper.tex").string().c_str()));
     }
-    std::string Found() {
+    std::string Found()
+    {
         TextString result;
         if (!Locator().FindTagFile(info_, result)) return "";
         EXPECT_EQ(std::string(info_.Text(TagFileLocator::kSlotTagFilePath)), result.str());
@@ -50,7 +51,8 @@ protected:
     FilterInfo info_;
 };
 
-TEST_F(ScreenTagFixture, SearchOrder) {
+TEST_F(ScreenTagFixture, SearchOrder)
+{
     // Style and tag file: the style's folder before the special one.
     Put("styles/article/mytags.cst");
     Put("styles/[Special]/mytags.cst");
@@ -91,12 +93,11 @@ TEST_F(ScreenTagFixture, SearchOrder) {
     EXPECT_EQ(Found(), "styles/lumenwrite.cst");
 }
 
-TEST_F(ScreenTagFixture, SlotsAsTheReaderLeavesThem) {
+TEST_F(ScreenTagFixture, SlotsAsTheReaderLeavesThem)
+{
     // The reader counts a text's terminating zero in the slot's length, and
     // an accumulated slot holds one after each of its lines.
-    auto setRaw = [this](int slot, const std::string& text) {
-        info_.SetText(slot, text.data(), static_cast<int>(text.size()));
-    };
+    auto setRaw = [this](int slot, const std::string& text) { info_.SetText(slot, text.data(), static_cast<int>(text.size())); };
     setRaw(TagFileLocator::kSlotStyleName, std::string("article\0", 8));
     setRaw(TagFileLocator::kSlotTagFileName, "mytags.cst");
     Put("styles/article/mytags.cst");
@@ -116,7 +117,8 @@ TEST_F(ScreenTagFixture, SlotsAsTheReaderLeavesThem) {
     EXPECT_EQ(Found(), "styles/article/article.cst");
 }
 
-TEST_F(ScreenTagFixture, NothingFoundClearsTheSlot) {
+TEST_F(ScreenTagFixture, NothingFoundClearsTheSlot)
+{
     SetSlot(TagFileLocator::kSlotTagFilePath, "stale");
     SetSlot(TagFileLocator::kSlotStyleName, "article");
     EXPECT_EQ(Found(), "");
@@ -124,7 +126,8 @@ TEST_F(ScreenTagFixture, NothingFoundClearsTheSlot) {
     EXPECT_EQ(Locator().OpenFilterSection(info_), nullptr);
 }
 
-TEST_F(ScreenTagFixture, OpensTheFilterSection) {
+TEST_F(ScreenTagFixture, OpensTheFilterSection)
+{
     Put("styles/lumenwrite.cst", "[TAGS]\nx\n[FILTER]\n\\newtheorem{thm}{Theorem}\n");
     auto file = Locator().OpenFilterSection(info_);
     ASSERT_NE(file, nullptr);

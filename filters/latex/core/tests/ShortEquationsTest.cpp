@@ -8,7 +8,10 @@ namespace {
 
 TEST(ShortEquations, KeptDisplaysBecomeEquations)
 {
-    const struct { const char* in; const char* out; } cases[] = {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"\\QTO{theorem}{Then \\[ a = \\frac{1}{h} \\] holds.}",
          "\\QTO{theorem}{Then \\EQN{6}{1}{}{}{\\RD{\\CELL{ a = \\frac{1}{h} }}{1}{}{}{}} holds.}"},
         {"\\QTO{lemma}{$$x^2$$ and $y$}", "\\QTO{lemma}{\\EQN{6}{1}{}{}{\\RD{\\CELL{x^2}}{1}{}{}{}} and $y$}"},

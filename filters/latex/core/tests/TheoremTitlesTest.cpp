@@ -6,7 +6,11 @@ namespace {
 
 TEST(TheoremTitles, DeclaredTheoremsAreHeadedByTheirTitle)
 {
-    const struct { const char* preamble; const char* name; const char* title; } cases[] = {
+    const struct {
+        const char* preamble;
+        const char* name;
+        const char* title;
+    } cases[] = {
         {"\\declaretheorem{theorem}", "theorem", "Theorem"},
         {"\\declaretheorem[name=Satz, numberwithin=section]{satz}", "satz", "Satz"},
         {"\\declaretheorem{lemma}[title={Hilfssatz}]", "lemma", "Hilfssatz"},

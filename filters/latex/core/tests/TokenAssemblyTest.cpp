@@ -21,7 +21,8 @@ namespace {
 // upper case, so the tests see what went through the conversion.
 class UpperCaseConverter final : public SpanConverter {
 public:
-    bool ConvertSpan(const char* text, int length, ByteBuffer& token, int& position) override {
+    bool ConvertSpan(const char* text, int length, ByteBuffer& token, int& position) override
+    {
         std::string out(text, static_cast<std::size_t>(length));
         for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (out == "FAIL") return false;
@@ -34,7 +35,8 @@ public:
 
 class AssemblyFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dictionary_ = &CreateReaderDefinitions();
         macros_ = std::make_unique<MacroReader>(scanner_, *dictionary_);
         scopes_ = std::make_unique<ReaderScopes>(*macros_, environments_, converter_);
@@ -54,7 +56,8 @@ protected:
     int length_ = 0;
 };
 
-TEST_F(AssemblyFixture, ParagraphHeaders) {
+TEST_F(AssemblyFixture, ParagraphHeaders)
+{
     struct Case {
         std::vector<const char*> environments;
         std::vector<const char*> textTags;
@@ -66,8 +69,7 @@ TEST_F(AssemblyFixture, ParagraphHeaders) {
         {{}, {}, "", "", "038<p type=\"texpara\" tag=\"Body Text\" >"},
         {{}, {}, "Heading 1", "Quote", "038<p type=\"texpara\" tag=\"Heading 1\" >"},
         {{}, {}, "", "Quote", "034<p type=\"texpara\" tag=\"Quote\" >"},
-        {{"itemize", "enumerate"}, {}, "", "",
-         "066<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" et=\"enumerate\" >"},
+        {{"itemize", "enumerate"}, {}, "", "", "066<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" et=\"enumerate\" >"},
         {{}, {"Em", "Strong"}, "", "", "038<p type=\"texpara\" tag=\"Body Text\" >\\QTR{Em}{\\QTR{Strong}{"},
         {{}, {}, "say \"hi\"", "", "035<p type=\"texpara\" tag=\"say hi\" >"},
     };
@@ -87,7 +89,8 @@ TEST_F(AssemblyFixture, ParagraphHeaders) {
     }
 }
 
-TEST_F(AssemblyFixture, HeaderNeverOutgrowsItsThreeDigits) {
+TEST_F(AssemblyFixture, HeaderNeverOutgrowsItsThreeDigits)
+{
     environments_.Push("itemize");
     environments_.Push("enumerate");
     scopes_->pendingTag = TextString('T', 1200);
@@ -100,7 +103,8 @@ TEST_F(AssemblyFixture, HeaderNeverOutgrowsItsThreeDigits) {
     EXPECT_EQ(header.substr(header.size() - 2), " >");
 }
 
-TEST_F(AssemblyFixture, ParaWrapperIsWrittenOnce) {
+TEST_F(AssemblyFixture, ParaWrapperIsWrittenOnce)
+{
     ParagraphState state;
     state.wantsPara = true;
     scopes_->BeginParagraphInPara(3, token_, length_, state);
@@ -110,14 +114,15 @@ TEST_F(AssemblyFixture, ParaWrapperIsWrittenOnce) {
     EXPECT_EQ(state.header, ParagraphState::kHeaderWritten);
 }
 
-TEST_F(AssemblyFixture, TextTagGroups) {
+TEST_F(AssemblyFixture, TextTagGroups)
+{
     struct Case {
         const char* before;
         const char* inside;
         const char* expected;
     };
     const Case cases[] = {
-        {"a ", "", "a "},                        // ends before any text: nothing left
+        {"a ", "", "a "},  // ends before any text: nothing left
         {"a ", "b", "a \\QTR{Em}{b}"},
     };
     for (const Case& c : cases) {
@@ -144,7 +149,8 @@ TEST_F(AssemblyFixture, TextTagGroups) {
     EXPECT_EQ(scopes_->openTextTags, 0);
 }
 
-TEST_F(AssemblyFixture, ScopesRestoreWhatTheyChanged) {
+TEST_F(AssemblyFixture, ScopesRestoreWhatTheyChanged)
+{
     // Definitions made inside a scope disappear with it.
     scopes_->PushScope(ScopeKind::kBraceGroup, 0, 0, nullptr, 0, false);
     auto record = std::make_unique<MacroRecord>();
@@ -173,10 +179,9 @@ TEST_F(AssemblyFixture, ScopesRestoreWhatTheyChanged) {
     EXPECT_EQ(scopes_->PopScope(false, token_, length_, false), 42);
 }
 
-TEST_F(AssemblyFixture, ScopeStackIsBounded) {
-    for (int i = 1; i <= ReaderScopes::kMaxScopes; ++i) {
-        ASSERT_EQ(scopes_->PushScope(ScopeKind::kFloat, 0, 0, "t", 0, true), i);
-    }
+TEST_F(AssemblyFixture, ScopeStackIsBounded)
+{
+    for (int i = 1; i <= ReaderScopes::kMaxScopes; ++i) { ASSERT_EQ(scopes_->PushScope(ScopeKind::kFloat, 0, 0, "t", 0, true), i); }
     EXPECT_EQ(scopes_->PushScope(ScopeKind::kBraceGroup, 0, 0, nullptr, 0, false), 0);
     EXPECT_LE(scopes_->TextTagScopeDepth(), ReaderScopes::kMaxTextTagScopes + 1);
     for (int i = 0; i < ReaderScopes::kMaxScopes + 3; ++i) scopes_->PopScope(true, token_, length_, true);
@@ -185,7 +190,8 @@ TEST_F(AssemblyFixture, ScopeStackIsBounded) {
     EXPECT_EQ(length_, 0);
 }
 
-TEST_F(AssemblyFixture, InfixFractionsBecomePrefixes) {
+TEST_F(AssemblyFixture, InfixFractionsBecomePrefixes)
+{
     struct Case {
         const char* numerator;
         int code;
@@ -201,8 +207,7 @@ TEST_F(AssemblyFixture, InfixFractionsBecomePrefixes) {
         {"x", 4442, "\\atop", {}, "y", "\\QATOP{x}{y}"},
         {"p ", 4444, "\\above 2pt", {A{2, 7, 9}}, "q", "\\QABOVE{2pt}{p}{q}"},
         {"a", 4445, "\\overwithdelims()", {A{1, 15, 15}, A{1, 16, 16}}, "b", "\\QOVERD ( ) {a}{b}"},
-        {"a", 4447, "\\abovewithdelims[]1pt", {A{1, 16, 16}, A{1, 17, 17}, A{2, 18, 20}}, "b",
-         "\\QABOVED [ ] {1pt}{a}{b}"},
+        {"a", 4447, "\\abovewithdelims[]1pt", {A{1, 16, 16}, A{1, 17, 17}, A{2, 18, 20}}, "b", "\\QABOVED [ ] {1pt}{a}{b}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -224,7 +229,8 @@ TEST_F(AssemblyFixture, InfixFractionsBecomePrefixes) {
     EXPECT_EQ(scanner_.Error(), MacroReader::kErrorBadExtent);
 }
 
-TEST_F(AssemblyFixture, ListItemMarkers) {
+TEST_F(AssemblyFixture, ListItemMarkers)
+{
     struct Case {
         std::vector<const char*> environments;
         std::vector<const char*> items;
@@ -262,7 +268,8 @@ TEST_F(AssemblyFixture, ListItemMarkers) {
     }
 }
 
-TEST_F(AssemblyFixture, SpecialListsMarkTheirFirstItem) {
+TEST_F(AssemblyFixture, SpecialListsMarkTheirFirstItem)
+{
     environments_.Push("enumerate");
     scopes_->currentEnvironmentTag = 0;
     scopes_->isSpecialListTag = [](const char* tag) { return std::string(tag) == "enumerate"; };
@@ -273,24 +280,26 @@ TEST_F(AssemblyFixture, SpecialListsMarkTheirFirstItem) {
     EXPECT_EQ(scopes_->PendingQitBlock().str(), "\\QIT{\\QLS{}}");
 }
 
-TEST_F(AssemblyFixture, ClosingAQitBlockKeepsTheCurrentDepth) {
+TEST_F(AssemblyFixture, ClosingAQitBlockKeepsTheCurrentDepth)
+{
     environments_.Push("itemize");
     environments_.Push("enumerate");
-    scopes_->AppendQitLine('I', nullptr, 0, 'L', nullptr, 0);   // \QIT{\QLN\QLI{}}
+    scopes_->AppendQitLine('I', nullptr, 0, 'L', nullptr, 0);  // \QIT{\QLN\QLI{}}
     environments_.Pop("enumerate");
-    scopes_->CloseQitBlock();   // the marker of depth 1 is a \QLN: nothing to keep
+    scopes_->CloseQitBlock();  // the marker of depth 1 is a \QLN: nothing to keep
     EXPECT_TRUE(scopes_->PendingQitBlock().IsEmpty());
 
-    scopes_->AppendQitLine('I', "a", 1, 'L', nullptr, 0);      // \QIT{\QLI{A}}
+    scopes_->AppendQitLine('I', "a", 1, 'L', nullptr, 0);  // \QIT{\QLI{A}}
     environments_.Push("enumerate");
-    scopes_->AppendQitLine('I', "b", 1, 'L', nullptr, 0);      // a second level
+    scopes_->AppendQitLine('I', "b", 1, 'L', nullptr, 0);  // a second level
     EXPECT_EQ(scopes_->PendingQitBlock().str(), "\\QIT{\\QLI{A}\\QLI{B}}");
     environments_.Pop("enumerate");
     scopes_->CloseQitBlock();
     EXPECT_EQ(scopes_->PendingQitBlock().str(), "\\QIT{\\QLI{A}}");
 }
 
-TEST_F(AssemblyFixture, ListLabel) {
+TEST_F(AssemblyFixture, ListLabel)
+{
     ASSERT_TRUE(scanner_.Load("{\\bfseries\n--}{\\setlength{\\x}{1pt}} rest"));
     ParagraphState state;
     ASSERT_TRUE(scopes_->WriteListLabel(scanner_.Buffer(), 0, token_, length_, true, state));
@@ -313,13 +322,15 @@ public:
     bool CanRepresent() const override { return true; }
     char KindLetter() const override { return 't'; }
     int ConsumedLength() const override { return 0; }
-    int WriteOpening(ByteBuffer& out) override {
+    int WriteOpening(ByteBuffer& out) override
+    {
         out.AssignText("\\TABLE{}");
         return 8;
     }
     int Rows() const override { return rows_; }
     int Columns() const override { return columns_; }
-    int CellAt(int column, int row, TextString& opening, const char*& content, int& length) override {
+    int CellAt(int column, int row, TextString& opening, const char*& content, int& length) override
+    {
         ++asked;
         for (const Cell& cell : cells_) {
             if (cell.column == column && cell.row == row) {
@@ -338,11 +349,12 @@ private:
     std::vector<Cell> cells_;
 };
 
-TEST_F(AssemblyFixture, TableCells) {
+TEST_F(AssemblyFixture, TableCells)
+{
     FixedTable table(2, 2, {{1, 1, 2, "wide"}, {1, 2, 1, "a"}, {2, 2, 1, nullptr}});
     ASSERT_TRUE(scopes_->WriteCellTable(table, token_, length_));
     EXPECT_EQ(Token(), "\\TABLE{}\\CELL[s]{WIDE}\\CELL{A}\\CELL{}");
-    EXPECT_EQ(table.asked, 3);   // the spanning cell is asked for and written once
+    EXPECT_EQ(table.asked, 3);  // the spanning cell is asked for and written once
     EXPECT_EQ(scopes_->Depth(), 0);
 
     FixedTable failing(1, 1, {{1, 1, 1, "fail"}});
@@ -353,16 +365,18 @@ TEST_F(AssemblyFixture, TableCells) {
 
 class FixedMatrix final : public MatrixLayout {
 public:
-    int WriteOpening(ByteBuffer& out) override {
+    int WriteOpening(ByteBuffer& out) override
+    {
         out.AssignText("\\MATRIX");
         return 7;
     }
     int Rows() const override { return 2; }
     int Columns() const override { return 2; }
-    int CellAt(int row, int column, TextString& text, const char*& content, int& length) override {
+    int CellAt(int row, int column, TextString& text, const char*& content, int& length) override
+    {
         if (row == 1 && column == 1) {
             text = "  \\hfill ";
-            return 0;   // the second row has one cell only
+            return 0;  // the second row has one cell only
         }
         static const char* const kContent[2][2] = {{"a", "b"}, {"c", nullptr}};
         text = "";
@@ -370,30 +384,30 @@ public:
         length = content ? 1 : 0;
         return 1;
     }
-    int WriteRowEnd(int row, ByteBuffer& out) override {
+    int WriteRowEnd(int row, ByteBuffer& out) override
+    {
         out.AssignText(row == 0 ? "\\\\" : "");
         return row == 0 ? 2 : 0;
     }
 };
 
-TEST_F(AssemblyFixture, MatrixRows) {
+TEST_F(AssemblyFixture, MatrixRows)
+{
     FixedMatrix matrix;
     ASSERT_TRUE(scopes_->WriteMatrixRows(matrix, token_, length_));
     EXPECT_EQ(Token(), "\\MATRIX{\\RD{\\CELL{A}\\CELL{B}}\\\\\\RD{\\CELL{C} \\hfill }}");
 }
 
-TEST_F(AssemblyFixture, ArgumentConversion) {
+TEST_F(AssemblyFixture, ArgumentConversion)
+{
     struct Case {
         const char* text;
         std::uint32_t mask;
         const char* expected;
     };
     const Case cases[] = {
-        {"\\frac{a}{b} tail", 6, "\\frac{A}{B} tail"},
-        {"\\frac{a}{b}", 4, "\\frac{a}{B}"},
-        {"\\sqrt[{3}]{x}", 3, "\\sqrt[3]{X}"},
-        {"\\dfrac\n{a}\t{b}", 3, "\\dfrac {A} {B}"},
-        {"\\sqrt{x}", 1, "\\sqrt{x}"},
+        {"\\frac{a}{b} tail", 6, "\\frac{A}{B} tail"}, {"\\frac{a}{b}", 4, "\\frac{a}{B}"}, {"\\sqrt[{3}]{x}", 3, "\\sqrt[3]{X}"},
+        {"\\dfrac\n{a}\t{b}", 3, "\\dfrac {A} {B}"},   {"\\sqrt{x}", 1, "\\sqrt{x}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -404,15 +418,15 @@ TEST_F(AssemblyFixture, ArgumentConversion) {
         scanner_.NextCommand(scanner_.Buffer(), 0, true, start, end, arguments, bufferEnd, 0);
         length_ = 0;
         const int last = scanner_.Length() - 1;
-        EXPECT_EQ(scopes_->ConvertArguments(scanner_.Buffer(), 0, last, c.mask, arguments, token_, length_),
-                  last + 1);
+        EXPECT_EQ(scopes_->ConvertArguments(scanner_.Buffer(), 0, last, c.mask, arguments, token_, length_), last + 1);
         EXPECT_EQ(Token(), c.expected);
         EXPECT_EQ(scopes_->Depth(), 0);
         EXPECT_EQ(scopes_->nesting, 0);
     }
 }
 
-TEST(TokenAssembly, ReplaceLineEnds) {
+TEST(TokenAssembly, ReplaceLineEnds)
+{
     struct Case {
         const char* in;
         const char* out;

@@ -10,15 +10,9 @@
 
 namespace {
 
-std::string Contents(const ByteBuffer& buffer)
-{
-    return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
-}
+std::string Contents(const ByteBuffer& buffer) { return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength()); }
 
-void Fill(ByteBuffer& buffer, const std::string& text)
-{
-    buffer.AssignText(text.c_str());
-}
+void Fill(ByteBuffer& buffer, const std::string& text) { buffer.AssignText(text.c_str()); }
 
 TEST(TokenTextTest, BeginParagraphWritesTheHeaderForms)
 {
@@ -62,8 +56,7 @@ TEST(TokenTextTest, BeginParagraphRefusesOtherKindsDetachedModeAndQuotes)
 
 TEST(TokenTextTest, GetAttributeFindsOccurrencesAndWholeNames)
 {
-    const char* header =
-        "066<p type=\"texpara\" tag=\"Body Text\" et=\"one\" et=\"two\" et=\"3 a=b\" >content";
+    const char* header = "066<p type=\"texpara\" tag=\"Body Text\" et=\"one\" et=\"two\" et=\"3 a=b\" >content";
     TaggedStreamWriter reader(header);
     struct Case {
         const char* name;
@@ -72,23 +65,16 @@ TEST(TokenTextTest, GetAttributeFindsOccurrencesAndWholeNames)
         const char* value;
     };
     const Case cases[] = {
-        {"tag", 1, true, "Body Text"},
-        {"type", 1, true, "texpara"},
-        {"et", 1, true, "one"},
-        {"et", 2, true, "two"},
-        {"et", 3, true, "3 a=b"},   // "=" inside quotes is no attribute
-        {"et", 4, false, ""},
-        {"ag", 1, false, ""},       // only the end of "tag"
-        {"a", 1, false, ""},
-        {"tag", 0, false, ""},
-        {"grfx", 1, false, ""},
+        {"tag", 1, true, "Body Text"}, {"type", 1, true, "texpara"}, {"et", 1, true, "one"},
+        {"et", 2, true, "two"},        {"et", 3, true, "3 a=b"},  // "=" inside quotes is no attribute
+        {"et", 4, false, ""},          {"ag", 1, false, ""},  // only the end of "tag"
+        {"a", 1, false, ""},           {"tag", 0, false, ""},        {"grfx", 1, false, ""},
     };
     for (const Case& c : cases) {
         TextString value("stale");
         int nameStart = -1;
         int valueEnd = -1;
-        EXPECT_EQ(reader.GetAttribute(c.name, c.occurrence, value, nameStart, valueEnd), c.found)
-            << c.name << " " << c.occurrence;
+        EXPECT_EQ(reader.GetAttribute(c.name, c.occurrence, value, nameStart, valueEnd), c.found) << c.name << " " << c.occurrence;
         EXPECT_EQ(value.str(), c.value) << c.name << " " << c.occurrence;
         if (c.found) {
             EXPECT_EQ(std::string(header + nameStart, std::strlen(c.name)), c.name);
@@ -236,7 +222,7 @@ TEST(TokenTextTest, LengthDigitsAndComparison)
     EXPECT_EQ(CompareText("abc", "abc"), 0);
     EXPECT_EQ(CompareText("abc", "abd"), -1);
     EXPECT_EQ(CompareText("b", "abc"), 1);
-    EXPECT_EQ(CompareText("\xE9", "z"), 1);   // unsigned bytes
+    EXPECT_EQ(CompareText("\xE9", "z"), 1);  // unsigned bytes
     EXPECT_EQ(CompareText("ab", "abc"), -1);
 }
 

@@ -23,11 +23,11 @@ TEST(BreakPositionTest, Cases)
         int column;
         int expected;
     } cases[] = {
-        {&words, 0, 72},              // the last blank within 77 columns
-        {&words, 77, 0},              // no room at all
-        {&noBreak, 0, 200},           // no break point: the whole text at the line start
-        {&noBreak, 10, 0},            // ... and nothing after text
-        {&slashes, 0, 60},            // before the backslash
+        {&words, 0, 72},  // the last blank within 77 columns
+        {&words, 77, 0},  // no room at all
+        {&noBreak, 0, 200},  // no break point: the whole text at the line start
+        {&noBreak, 10, 0},  // ... and nothing after text
+        {&slashes, 0, 60},  // before the backslash
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BreakPosition(c.text->c_str(), static_cast<int>(c.text->size()), c.column), c.expected)
@@ -44,8 +44,8 @@ protected:
         // A write-direction open sets the settings path (this library has
         // no writer registered, so nothing is opened).
         const FileSpec settings(TextString((std::string(LW_RUNTIME_DIR) + "/latex.dat").c_str()));
-        CurrentFilterFile().Open(FileSpec(TextString("/nonexistent/out.tex")), settings, 0, TextString(),
-                                 TextString(), nullptr, nullptr, TextString());
+        CurrentFilterFile().Open(FileSpec(TextString("/nonexistent/out.tex")), settings, 0, TextString(), TextString(), nullptr, nullptr,
+                                 TextString());
     }
     void TearDown() override
     {
@@ -62,15 +62,9 @@ TEST_F(SettingsTest, FragileMovingAndProtected)
         bool fragile;
         bool protect;
     } cases[] = {
-        {"\\section", true, false, false},
-        {"\\section*", true, false, false},
-        {"section", false, false, false},
-        {"\\footnote", false, true, true},
-        {"\\footnote*", false, true, true},
-        {"\\(", false, true, true},
-        {"\\)*", false, true, true},
-        {"\\&", false, false, false},
-        {"\\ref", false, false, true},
+        {"\\section", true, false, false}, {"\\section*", true, false, false}, {"section", false, false, false},
+        {"\\footnote", false, true, true}, {"\\footnote*", false, true, true}, {"\\(", false, true, true},
+        {"\\)*", false, true, true},       {"\\&", false, false, false},       {"\\ref", false, false, true},
         {"", false, false, false},
     };
     for (const Case& c : cases) {
@@ -86,7 +80,7 @@ TEST(EditorMacroCodeTest, NamesByLength)
     EXPECT_EQ(EditorMacroCode("\\dint", 5), 37);
     EXPECT_EQ(EditorMacroCode("\\dintx", 6), 0);
     EXPECT_EQ(EditorMacroCode("dint", 4), 0);
-    EXPECT_EQ(EditorMacroCode("\\QTRa", 4), 58);   // only length - 1 characters count
+    EXPECT_EQ(EditorMacroCode("\\QTRa", 4), 58);  // only length - 1 characters count
     EXPECT_EQ(EditorMacroCode("\\QTP", 4), 2005);
     EXPECT_EQ(EditorMacroCode("\\tbiguplus", 10), 36);
     EXPECT_STREQ(MacroExpansionEntry(3), "2{\\displaystyle{#1 \\over #2}}");
@@ -101,18 +95,14 @@ TEST(PackageLinesTest, Adjustments)
         bool driverSwitch;
         const char* expected;
     } cases[] = {
-        {"\\usepackage{mathtime}\r\n\\usepackage{amsmath}", false, false,
-         "\\usepackage{amsmath}\r\n\\usepackage{mathtime}"},
-        {"\\usepackage{mathtime}\r\n\\usepackage{amsmath}", true, false,
-         "\\usepackage{mathtime}\r\n\\usepackage{amsmath}"},
+        {"\\usepackage{mathtime}\r\n\\usepackage{amsmath}", false, false, "\\usepackage{amsmath}\r\n\\usepackage{mathtime}"},
+        {"\\usepackage{mathtime}\r\n\\usepackage{amsmath}", true, false, "\\usepackage{mathtime}\r\n\\usepackage{amsmath}"},
         {"\\usepackage{graphicx}", false, true,
          "%BeginZKSPreambleData\r\n\\ifx\\zksdvipdf\\zksundefined\r\n%EndZKSPreambleData\r\n"
          "\\usepackage{graphicx}\r\n%BeginZKSPreambleData\r\n\\else\r\n"
          "\\usepackage[dvipdfm]{graphicx}\r\n\\fi\r\n%EndZKSPreambleData\r\n"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(AdjustPackageLines(c.lines, c.suppress, c.driverSwitch), c.expected) << c.lines;
-    }
+    for (const Case& c : cases) { EXPECT_EQ(AdjustPackageLines(c.lines, c.suppress, c.driverSwitch), c.expected) << c.lines; }
     const std::string switched = GraphicxSwitch("dvips,draft", "");
     EXPECT_NE(switched.find("\\usepackage[dvips,draft]{graphicx}"), std::string::npos);
     EXPECT_NE(switched.find("\\usepackage[draft,dvipdfm]{graphicx}"), std::string::npos);
@@ -151,35 +141,48 @@ TEST(FramePlainLaTeXTest, PlacementsCaptionsAndTrim)
         bool suppress;
         std::vector<const char*> expected;
     } cases[] = {
-        {"fhtbX", "", "", props, false,
-         {"\\begin{figure}[htb]\\begin{center}\r\n", "\\fbox{\\includegraphics[\r\n",
-          "{c:/pics/Fig.eps}}\r\n", "\\end{center}\\end{figure}\r\n"}},
+        {"fhtbX",
+         "",
+         "",
+         props,
+         false,
+         {"\\begin{figure}[htb]\\begin{center}\r\n", "\\fbox{\\includegraphics[\r\n", "{c:/pics/Fig.eps}}\r\n",
+          "\\end{center}\\end{figure}\r\n"}},
         {"fbth", "", "", props, false, {"\\begin{figure}[htb]"}},
-        {"itbpF", "", "", "width 1in;height 1in;depth 0.1in;filename 'a.png';", false,
+        {"itbpF",
+         "",
+         "",
+         "width 1in;height 1in;depth 0.1in;filename 'a.png';",
+         false,
          {"\\raisebox{-0.1000000000in}{\r\n", "{a.png}\r\n}\r\n"}},
         {"d", "", "", props, true, {"\\begin{center}\r\n", "{c:/pics/Fig}\r\n", "\\end{center}\r\n"}},
-        {"d", "", "", "width 2in;height 1in;original-width 2in;original-height 1in;cropleft 0.1;cropright 1;"
-                      "croptop 1;cropbottom 0;filename 'x.eps';", false,
+        {"d",
+         "",
+         "",
+         "width 2in;height 1in;original-width 2in;original-height 1in;cropleft 0.1;cropright 1;"
+         "croptop 1;cropbottom 0;filename 'x.eps';",
+         false,
          {"trim=0.2000000000in 0.0000000000in 0.0000000000in 0.0000000000in,"}},
         // Quoted values holding ';' (a plot's text, a file name) do not end
         // their property.
-        {"d", "", "", "width 3in;height 2in;function \"x; y\";label 'it\\'s; so';filename 'plot;1.png';", false,
+        {"d",
+         "",
+         "",
+         "width 3in;height 2in;function \"x; y\";label 'it\\'s; so';filename 'plot;1.png';",
+         false,
          {"height=2in, width=3in]\r\n", "{plot;1.png}\r\n"}},
-        {"fh", "\\Qct{Top}\\Qcb{Short}{Bottom}", "\\Qlb{fig:x}", props, false,
-         {"\\caption{Top}\r\n"}},
+        {"fh", "\\Qct{Top}\\Qcb{Short}{Bottom}", "\\Qlb{fig:x}", props, false, {"\\caption{Top}\r\n"}},
     };
     for (std::size_t i = 0; i + 1 < std::size(cases); ++i) {
         const Case& c = cases[i];
-        const std::string out = FramePlainLaTeX(Frame(c.placement, c.captions, c.keys, c.properties), "", false,
-                                                c.suppress, true);
+        const std::string out = FramePlainLaTeX(Frame(c.placement, c.captions, c.keys, c.properties), "", false, c.suppress, true);
         for (const char* piece : c.expected) {
             EXPECT_NE(out.find(piece), std::string::npos) << c.placement << ": " << piece << "\n---\n" << out;
         }
     }
     const Case& captioned = cases[std::size(cases) - 1];
-    const std::string out = FramePlainLaTeX(
-        Frame(captioned.placement, captioned.captions, captioned.keys, captioned.properties), "exported.PNG", true,
-        false, true);
+    const std::string out = FramePlainLaTeX(Frame(captioned.placement, captioned.captions, captioned.keys, captioned.properties),
+                                            "exported.PNG", true, false, true);
     EXPECT_NE(out.find("\\caption{Top}\r\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\\caption[Short]{Bottom}\r\n\\label{fig:x}\r\n"), std::string::npos) << out;
     EXPECT_NE(out.find("{exported.png}"), std::string::npos) << out;

@@ -6,7 +6,11 @@ using writerframe::OutputText;
 
 TEST(OutputText, ControlWordIsSeparatedOnlyFromALetter)
 {
-    struct Case { const char* after; const char* text; std::size_t marks; };
+    struct Case {
+        const char* after;
+        const char* text;
+        std::size_t marks;
+    };
     const Case cases[] = {
         {"alpha", "\\beta alpha", 1},
         {"(x)", "\\beta(x)", 0},

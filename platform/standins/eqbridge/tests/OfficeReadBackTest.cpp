@@ -66,8 +66,12 @@ Bytes CompoundFile(const Bytes& equation)
     Put32(native, static_cast<std::uint32_t>(equation.size()));
     native.resize(28, 0);
     native.insert(native.end(), equation.begin(), equation.end());
-    const std::pair<std::u16string, const Bytes*> streams[] = {
-        {u"\x01Ole", &ole}, {u"\x01" u"CompObj", &compObj}, {u"\x03ObjInfo", &objInfo}, {u"Equation Native", &native}};
+    const std::pair<std::u16string, const Bytes*> streams[] = {{u"\x01Ole", &ole},
+                                                               {u"\x01"
+                                                                u"CompObj",
+                                                                &compObj},
+                                                               {u"\x03ObjInfo", &objInfo},
+                                                               {u"Equation Native", &native}};
 
     Bytes mini;
     std::vector<std::uint32_t> miniFat, starts;
@@ -94,8 +98,8 @@ Bytes CompoundFile(const Bytes& equation)
     for (std::uint32_t i = 0; i < miniSectors; ++i) fat.push_back(i + 1 < miniSectors ? 5 + i : kEndOfChain);
     fat.resize(128, kFree);
     for (std::uint32_t v : fat) Put32(file, v);
-    auto entry = [&](const std::u16string& name, std::uint8_t type, std::uint32_t right, std::uint32_t child,
-                     std::uint32_t start, std::uint32_t size, bool root) {
+    auto entry = [&](const std::u16string& name, std::uint8_t type, std::uint32_t right, std::uint32_t child, std::uint32_t start,
+                     std::uint32_t size, bool root) {
         const std::size_t at = file.size();
         for (char16_t c : name) Put16(file, c);
         file.resize(at + 64, 0);
@@ -103,14 +107,14 @@ Bytes CompoundFile(const Bytes& equation)
         file.push_back(type);
         file.push_back(1);  // black
         for (std::uint32_t v : {kFree, right, child}) Put32(file, v);
-        if (root) file.insert(file.end(), classId.begin(), classId.end()); else file.resize(file.size() + 16, 0);
+        if (root) file.insert(file.end(), classId.begin(), classId.end());
+        else file.resize(file.size() + 16, 0);
         file.resize(file.size() + 20, 0);  // state bits and times
         for (std::uint32_t v : {start, size, 0u}) Put32(file, v);
     };
     entry(u"Root Entry", 5, kFree, 1, 4, miniSize, true);
     for (std::uint32_t i = 0; i < 4; ++i)
-        entry(streams[i].first, 2, i < 3 ? i + 2 : kFree, kFree, starts[i],
-              static_cast<std::uint32_t>(streams[i].second->size()), false);
+        entry(streams[i].first, 2, i < 3 ? i + 2 : kFree, kFree, starts[i], static_cast<std::uint32_t>(streams[i].second->size()), false);
     for (int i = 0; i < 3; ++i) entry(u"", 0, kFree, kFree, 0, 0, false);
     miniFat.resize(128, kFree);
     for (std::uint32_t v : miniFat) Put32(file, v);
@@ -131,9 +135,8 @@ std::string ObjectGroup(const Bytes& equation)
     for (std::uint32_t v : {0u, 0u, static_cast<std::uint32_t>(storage.size())}) Put32(ole1, v);
     ole1.insert(ole1.end(), storage.begin(), storage.end());
     for (std::uint32_t v : {0x0501u, 0u}) Put32(ole1, v);
-    static const char kPixel[] =
-        "89504e470d0a1a0a0000000d4948445200000001000000010800000000"
-        "3a7e9b550000000a49444154789c636800000082008177cd72b60000000049454e44ae426082";
+    static const char kPixel[] = "89504e470d0a1a0a0000000d4948445200000001000000010800000000"
+                                 "3a7e9b550000000a49444154789c636800000082008177cd72b60000000049454e44ae426082";
     return "{\\object\\objemb\\objw200\\objh200{\\*\\objclass Equation.3}{\\*\\objdata " + Hex(ole1) +
            "}{\\result{\\pict\\pngblip\\picw1\\pich1 " + kPixel + "}}}";
 }
@@ -151,8 +154,8 @@ std::string Squeeze(const std::string& s)
 
 std::string Unescape(std::string s)
 {
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"},
-                                   {"&gt;", ">"}, {"&amp;", "&"}}) {
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
         for (std::size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), to);
     }
     return s;
@@ -172,12 +175,9 @@ TEST(EqBridgeOffice, FormulasReadBackAsTheirFormulaText)
         {"$\\root{3} \\of{y}$", "size 12{ nroot {3} {y} } {}"},
         {"$\\sqrt{x^2+1} \\le \\frac{1}{2}$", "size 12{ sqrt {x rSup {2} +1} <= { {1} over {2} } } {}"},
         {"$\\left( z \\right) + \\left[ 0, 1 \\right)$", "size 12{ left (z right )+ \\[0,1\\)} {}"},
-        {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ \\int_0^1 x\\,dx }}{1}{}{}{}}",
-         "size 12{ Int rSub {0} rSup {1} { ital \"xdx\"} } {}"},
-        {"$\\sum_{i=1}^{n} a_i = \\prod_{k} b_k$",
-         "size 12{ Sum cSub {i=1} cSup {n} {a rSub {i} } = Prod cSub {k} {b rSub {k} } } {}"},
-        {"$\\lim_{x \\to 0} \\frac{\\sin x}{x} = 1$",
-         "size 12{ {\"lim\"} cSub {x rightarrow 0} { {\"sin\"x} over {x} } =1} {}"},
+        {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ \\int_0^1 x\\,dx }}{1}{}{}{}}", "size 12{ Int rSub {0} rSup {1} { ital \"xdx\"} } {}"},
+        {"$\\sum_{i=1}^{n} a_i = \\prod_{k} b_k$", "size 12{ Sum cSub {i=1} cSup {n} {a rSub {i} } = Prod cSub {k} {b rSub {k} } } {}"},
+        {"$\\lim_{x \\to 0} \\frac{\\sin x}{x} = 1$", "size 12{ {\"lim\"} cSub {x rightarrow 0} { {\"sin\"x} over {x} } =1} {}"},
         {"$\\hat{x} + \\bar{y} + \\vec{v} + \\dot{q} + \\tilde{n}$",
          "size 12{ { hat {x}}+ { bar {y}}+ { vec {v}}+ { dot {q}}+ { tilde {n}}} {}"},
         {"$\\alpha,\\beta \\dots \\Omega \\ne \\infty$", "size 12{α,β dotslow %OMEGA <> infinity } {}"},
@@ -195,10 +195,8 @@ TEST(EqBridgeOffice, FormulasReadBackAsTheirFormulaText)
          "size 12{x rSub {Å} +\" if \" left [alignc { stack { p {} # q {} } } right ]} {}"},
         {"$\\mathcal{L} + \\QTR{frak}{gR} + \\QTR{Bbb}{AZ}$", "size 12{ laplace +g Re +A setZ } {}"},
         {"$p{'\\atop q}$", "size 12{palignc { stack { ′ {} # q {} } } } {}"},  // the prime stays in its group
-        {"$\\acute{a} + \\breve{u} + \\widehat{xy}$",
-         "size 12{ {a} cSup {´} + {u} cSup {˘} + { ital \"xy\"} cSup {ˆ} } {}"},
-        {"$\\textcolor{red}{x} + \\mbox{ if $x^2$ \\textbf{and}}\\raise5pt\\hbox{y}$",
-         "size 12{x+\" if \"x rSup {2} bold \"and\"y} {}"},
+        {"$\\acute{a} + \\breve{u} + \\widehat{xy}$", "size 12{ {a} cSup {´} + {u} cSup {˘} + { ital \"xy\"} cSup {ˆ} } {}"},
+        {"$\\textcolor{red}{x} + \\mbox{ if $x^2$ \\textbf{and}}\\raise5pt\\hbox{y}$", "size 12{x+\" if \"x rSup {2} bold \"and\"y} {}"},
         {"$\\limfunc{lim}_{n} a_n + \\func{sgn} x$", "size 12{ {\"lim\"} cSub {n} a rSub {n} +\"sgn\"x} {}"},
         {"\\EQN{ \\EQN{14}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}\\RD{\\CELL{&=c}}{1}{}{}{}} }{}",
          "size 12{alignc { stack { a=b {} # =c {} } } } {}"},
@@ -216,8 +214,10 @@ TEST(EqBridgeOffice, FormulasReadBackAsTheirFormulaText)
     std::ofstream(dir / "formulas.rtf", std::ios::binary) << rtf;
 
     lw::proc::StartOptions options;
-    options.argv = {"soffice", "-env:UserInstallation=file://" + (dir / "profile").string(), "--headless",
-                    "--convert-to", "fodt", "--outdir", dir.string(), (dir / "formulas.rtf").string()};
+    options.argv = {"soffice",    "-env:UserInstallation=file://" + (dir / "profile").string(),
+                    "--headless", "--convert-to",
+                    "fodt",       "--outdir",
+                    dir.string(), (dir / "formulas.rtf").string()};
     options.workingDir = dir.string();
     options.stdoutFile = (dir / "soffice.log").string();
     options.stderrToStdout = true;

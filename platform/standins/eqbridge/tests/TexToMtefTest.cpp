@@ -24,25 +24,88 @@ TEST(TexToMtef, SmallFormulasGiveTheirExactRecords)
         const char* hex;
     } const cases[] = {
         // x − 1: a variable, the minus sign, a number.
-        {"$x-1$", "03010103010a01" "02837800" "02861222" "02883100" "00" "00"},
+        {"$x-1$", "03010103010a01"
+                  "02837800"
+                  "02861222"
+                  "02883100"
+                  "00"
+                  "00"},
         // x²: the base, then a script template (superscript form) with a null subscript slot.
-        {"$x^2$", "03010103010a01" "02837800" "030f0000" "11" "01" "02883200" "00" "00" "00" "00"},
+        {"$x^2$", "03010103010a01"
+                  "02837800"
+                  "030f0000"
+                  "11"
+                  "01"
+                  "02883200"
+                  "00"
+                  "00"
+                  "00"
+                  "00"},
         // ½: numerator and denominator slots.
-        {"$\\frac{1}{2}$", "03010103010a01" "030e0000" "01" "02883100" "00" "01" "02883200" "00" "00" "00" "00"},
+        {"$\\frac{1}{2}$", "03010103010a01"
+                           "030e0000"
+                           "01"
+                           "02883100"
+                           "00"
+                           "01"
+                           "02883200"
+                           "00"
+                           "00"
+                           "00"
+                           "00"},
         // The editor's \root: radicand, then the index slot.
-        {"$\\root{3} \\of{y}$", "03010103010a01" "030d0100" "01" "02837900" "00" "01" "02883300" "00" "00" "00"
+        {"$\\root{3} \\of{y}$", "03010103010a01"
+                                "030d0100"
+                                "01"
+                                "02837900"
+                                "00"
+                                "01"
+                                "02883300"
+                                "00"
+                                "00"
+                                "00"
                                 "00"},
         // (z) as a fence template with both sides.
-        {"$\\left( z \\right)$", "03010103010a01" "03010000" "01" "02837a00" "00" "00" "00" "00"},
+        {"$\\left( z \\right)$", "03010103010a01"
+                                 "03010000"
+                                 "01"
+                                 "02837a00"
+                                 "00"
+                                 "00"
+                                 "00"
+                                 "00"},
         // x′: a character with a prime embellishment.
-        {"$x'$", "03010103010a01" "22837800" "0605" "00" "00" "00" "00"},
+        {"$x'$", "03010103010a01"
+                 "22837800"
+                 "0605"
+                 "00"
+                 "00"
+                 "00"
+                 "00"},
         // α: lower-case Greek.
-        {"$\\alpha$", "03010103010a01" "0284b103" "00" "00"},
+        {"$\\alpha$", "03010103010a01"
+                      "0284b103"
+                      "00"
+                      "00"},
         // A class's own letter: the barred lambda (U+019B) in the symbol face.
-        {"$\\lambdabar$", "03010103010a01" "02869b01" "00" "00"},
+        {"$\\lambdabar$", "03010103010a01"
+                          "02869b01"
+                          "00"
+                          "00"},
         // A sum with its lower limit only: operand, lower, null upper, the sign.
-        {"$\\sum_{i} a$", "03010103010a01" "031d0000" "01" "02836100" "00" "01" "02836900" "00" "11" "02861122" "00"
-                          "00" "00"},
+        {"$\\sum_{i} a$", "03010103010a01"
+                          "031d0000"
+                          "01"
+                          "02836100"
+                          "00"
+                          "01"
+                          "02836900"
+                          "00"
+                          "11"
+                          "02861122"
+                          "00"
+                          "00"
+                          "00"},
     };
     for (const Case& c : cases) {
         const auto r = ConvertTex(c.tex);
@@ -55,11 +118,13 @@ TEST(TexToMtef, SmallFormulasGiveTheirExactRecords)
 // argument alone would be set.
 TEST(TexToMtef, MathClassesAreTheirArgument)
 {
-    const struct { const char* withClass; const char* alone; } cases[] = {
+    const struct {
+        const char* withClass;
+        const char* alone;
+    } cases[] = {
         {"$a \\mathrel{=} b$", "$a = b$"},
         {"$\\mathop{\\mathrm{head}}\\nolimits s$", "$\\mathrm{head} s$"},
-        {"$x \\mathbin{\\&} y \\mathpunct{,} \\mathopen{(}z\\mathclose{)} \\mathord{\\ast} \\mathinner{w}$",
-         "$x \\& y , (z) \\ast w$"},
+        {"$x \\mathbin{\\&} y \\mathpunct{,} \\mathopen{(}z\\mathclose{)} \\mathord{\\ast} \\mathinner{w}$", "$x \\& y , (z) \\ast w$"},
         {"$\\ensuremath{\\Gamma(z)} = {\\ensuremath{x}}$", "${\\Gamma(z)} = {x}$"},
     };
     for (const auto& c : cases) {
@@ -75,9 +140,12 @@ TEST(TexToMtef, MathClassesAreTheirArgument)
 // (and the AMS fonts' curly relations) convert, each to its character.
 TEST(TexToMtef, TheRestOfLatexsSymbolsConvert)
 {
-    const struct { const char* name; const char* code; } cases[] = {
-        {"sqcap", "9322"}, {"sqcup", "9422"}, {"preccurlyeq", "7c22"}, {"smallfrown", "2223"},
-        {"bigwedge", "c022"}, {"bigvee", "c122"}, {"models", "a722"}, {"doteq", "5022"}, {"spadesuit", "6026"},
+    const struct {
+        const char* name;
+        const char* code;
+    } cases[] = {
+        {"sqcap", "9322"},  {"sqcup", "9422"},  {"preccurlyeq", "7c22"}, {"smallfrown", "2223"}, {"bigwedge", "c022"},
+        {"bigvee", "c122"}, {"models", "a722"}, {"doteq", "5022"},       {"spadesuit", "6026"},
     };
     for (const auto& c : cases) {
         const std::string tex = std::string("$a \\") + c.name + " b$";
@@ -93,12 +161,28 @@ TEST(TexToMtef, BadInputIsRefused)
     const std::string deep = std::string(5000, '{') + "x" + std::string(5000, '}');
     const std::string huge = "$" + std::string(eqbridge::kMaxTexLength, 'x') + "$";
     const std::string cases[] = {
-        "$x^{2$",           "${x}}$",         "$\\frac{1}$",       "$\\unknowncommand x$",
-        "$x^2^3$",          "$\\left( x$",    "$x \\right)$",      "$\\begin{pmatrix} 1 \\end{bmatrix}$",
-        "$\\text{a $x}$",  "$\\text{a\\b}$", "$\\sqrt[3{x}$",     "",
-        "$$",               deep,             huge,                "\\EQN{6}{1}{}{0}{\\RD{\\CELL{x}",
-        "$\\MATRIX[p]{2,2}{c}\\CELL{1}$",     "$\\U{110000}$",     "$\\root{3} y$",
-        "$\\QTO{eval}{\\eval{x}}$",       "$\\QTR{odd}{A}$",   "$\\quad$",
+        "$x^{2$",
+        "${x}}$",
+        "$\\frac{1}$",
+        "$\\unknowncommand x$",
+        "$x^2^3$",
+        "$\\left( x$",
+        "$x \\right)$",
+        "$\\begin{pmatrix} 1 \\end{bmatrix}$",
+        "$\\text{a $x}$",
+        "$\\text{a\\b}$",
+        "$\\sqrt[3{x}$",
+        "",
+        "$$",
+        deep,
+        huge,
+        "\\EQN{6}{1}{}{0}{\\RD{\\CELL{x}",
+        "$\\MATRIX[p]{2,2}{c}\\CELL{1}$",
+        "$\\U{110000}$",
+        "$\\root{3} y$",
+        "$\\QTO{eval}{\\eval{x}}$",
+        "$\\QTR{odd}{A}$",
+        "$\\quad$",
         "$\\raise{x}$",
     };
     for (const std::string& tex : cases) {

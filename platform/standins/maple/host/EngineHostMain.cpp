@@ -20,7 +20,8 @@ namespace {
 
 int g_out = -1;  // the protocol's output; standard output is the log
 
-bool WriteAll(const std::string& data) {
+bool WriteAll(const std::string& data)
+{
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(g_out, data.data() + done, data.size() - done);
@@ -31,7 +32,8 @@ bool WriteAll(const std::string& data) {
     return true;
 }
 
-void Send(FrameType type, const std::string& payload = {}) {
+void Send(FrameType type, const std::string& payload = {})
+{
     std::string frame;
     AppendFrame(frame, type, payload);
     if (!WriteAll(frame)) std::_Exit(0);  // the library is gone
@@ -42,7 +44,8 @@ public:
     void Text(int kind, const std::string& text) override { Send(FrameType::Text, std::string(1, static_cast<char>(kind)) + text); }
     void Error(const std::string& text) override { Send(FrameType::Error, text); }
     void Plot(const std::string& scene) override { Send(FrameType::Plot, scene); }
-    void Status(long a, long b, long c, long d) override {
+    void Status(long a, long b, long c, long d) override
+    {
         Send(FrameType::Status, std::to_string(a) + ' ' + std::to_string(b) + ' ' + std::to_string(c) + ' ' + std::to_string(d));
     }
 };
@@ -66,7 +69,8 @@ void OnInterrupt(int) { MapleSession::RequestInterrupt(); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const bool mupad = argc > 1 && std::string(argv[1]) == "--mupad";
     // The host never outlives the program that started it. (Strictly: the
     // thread that started it; the library is called on the editor's
@@ -96,8 +100,7 @@ int main(int argc, char** argv) {
         TakeResult r;
         while ((r = TakeFrame(buffer, frame)) == TakeResult::Frame) {
             if (frame.type == FrameType::Quit) return 0;
-            if (frame.type == FrameType::Evaluate)
-                session.Evaluate(mupad ? MupadToHostInput(frame.payload) : frame.payload, sink);
+            if (frame.type == FrameType::Evaluate) session.Evaluate(mupad ? MupadToHostInput(frame.payload) : frame.payload, sink);
             else sink.Error("Error, the engine host got a frame it does not take");
             Send(FrameType::Done);
         }

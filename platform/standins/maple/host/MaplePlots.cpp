@@ -22,32 +22,37 @@ constexpr int kDefaultPoints = 200;
 constexpr int kDefaultGrid = 25;
 constexpr int kMaxPoints = 20000;
 
-std::string Lower(std::string s) {
+std::string Lower(std::string s)
+{
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 // The name a gen prints as, without giac's quotes and in lower case.
-std::string NameOf(const gen& g, giac::context* ctx) {
+std::string NameOf(const gen& g, giac::context* ctx)
+{
     std::string s = g.print(ctx);
     s.erase(std::remove(s.begin(), s.end(), '\''), s.end());
     return Lower(s);
 }
 
-vecteur One(const gen& g) {
+vecteur One(const gen& g)
+{
     vecteur v;
     v.push_back(g);
     return v;
 }
 
-vecteur Sequence(const gen& g) {
+vecteur Sequence(const gen& g)
+{
     if (g.type == giac::_VECT && g.subtype == giac::_SEQ__VECT) return *g._VECTptr;
     return One(g);
 }
 
 // A procedure call: its name (lower case) and arguments. Names giac does
 // not know come as applications ("of").
-bool Call(const gen& g, giac::context* ctx, std::string& name, vecteur& args) {
+bool Call(const gen& g, giac::context* ctx, std::string& name, vecteur& args)
+{
     if (g.type != giac::_SYMB) return false;
     name = Lower(g._SYMBptr->sommet.ptr()->s);
     args = Sequence(g._SYMBptr->feuille);
@@ -62,7 +67,8 @@ bool IsEquation(const gen& g) { return g.is_symb_of_sommet(giac::at_equal); }
 const gen& Lhs(const gen& g) { return g._SYMBptr->feuille._VECTptr->front(); }
 const gen& Rhs(const gen& g) { return g._SYMBptr->feuille._VECTptr->back(); }
 
-bool Number(const gen& g, giac::context* ctx, double& v) {
+bool Number(const gen& g, giac::context* ctx, double& v)
+{
     try {
         const gen e = giac::evalf_double(g, 1, ctx);
         if (e.type == giac::_DOUBLE_) v = e._DOUBLE_val;
@@ -75,17 +81,17 @@ bool Number(const gen& g, giac::context* ctx, double& v) {
 }
 
 // A plot point: giac writes plane points as complex numbers.
-bool PlanePoint(const gen& g, giac::context* ctx, double& x, double& y) {
+bool PlanePoint(const gen& g, giac::context* ctx, double& x, double& y)
+{
     if (g.type == giac::_CPLX) return Number(g._CPLXptr[0], ctx, x) && Number(g._CPLXptr[1], ctx, y);
     y = 0;
-    return (g.type == giac::_DOUBLE_ || g.type == giac::_INT_ || g.type == giac::_FRAC || g.type == giac::_ZINT) &&
-           Number(g, ctx, x);
+    return (g.type == giac::_DOUBLE_ || g.type == giac::_INT_ || g.type == giac::_FRAC || g.type == giac::_ZINT) && Number(g, ctx, x);
 }
 
 // The bounds of a range a..b.
-bool Range(const gen& g, giac::context* ctx, double& a, double& b) {
-    if (!g.is_symb_of_sommet(giac::at_interval) || g._SYMBptr->feuille.type != giac::_VECT ||
-        g._SYMBptr->feuille._VECTptr->size() != 2)
+bool Range(const gen& g, giac::context* ctx, double& a, double& b)
+{
+    if (!g.is_symb_of_sommet(giac::at_interval) || g._SYMBptr->feuille.type != giac::_VECT || g._SYMBptr->feuille._VECTptr->size() != 2)
         return false;
     return Number(g._SYMBptr->feuille._VECTptr->front(), ctx, a) && Number(g._SYMBptr->feuille._VECTptr->back(), ctx, b);
 }
@@ -116,7 +122,8 @@ struct Options {
     int scaling = -1;
 };
 
-int SymbolKind(const std::string& name) {
+int SymbolKind(const std::string& name)
+{
     if (name == "diamond") return 2;
     if (name == "box") return 3;
     if (name == "circle") return 4;
@@ -126,12 +133,13 @@ int SymbolKind(const std::string& name) {
 
 // Reads the options "name=value" among the arguments; the others are
 // left in positional, in order.
-Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional) {
+Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional)
+{
     Options o;
-    static const char* const kKeys[] = {"color", "colour", "linestyle", "thickness", "style", "symbol", "numpoints",
-                                        "grid", "coords", "view", "labels", "axes", "orientation", "connect",
-                                        "discont", "shading", "scaling", "axesfont", "tickmarks", "ambientlight",
-                                        "light", "numxy", "radius"};
+    static const char* const kKeys[] = {"color",       "colour",       "linestyle", "thickness", "style",   "symbol",
+                                        "numpoints",   "grid",         "coords",    "view",      "labels",  "axes",
+                                        "orientation", "connect",      "discont",   "shading",   "scaling", "axesfont",
+                                        "tickmarks",   "ambientlight", "light",     "numxy",     "radius"};
     for (const gen& a : args) {
         // A range "x = a..b" is an equation too: only the option names
         // make options.
@@ -202,7 +210,8 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
     return o;
 }
 
-PlotCurve NewCurve(const Options& o, int dimension) {
+PlotCurve NewCurve(const Options& o, int dimension)
+{
     PlotCurve c;
     c.colour = o.colour;
     c.lineStyle = o.lineStyle;
@@ -215,7 +224,8 @@ PlotCurve NewCurve(const Options& o, int dimension) {
 
 // The plane polylines of a result of giac's plot functions, each broken
 // where a point is not a number.
-void CollectLines(const gen& g, giac::context* ctx, const Options& o, std::vector<PlotCurve>& out, int depth = 0) {
+void CollectLines(const gen& g, giac::context* ctx, const Options& o, std::vector<PlotCurve>& out, int depth = 0)
+{
     if (depth > 16) return;
     if (g.type == giac::_SYMB) {
         const std::string name = g._SYMBptr->sommet.ptr()->s;
@@ -226,9 +236,9 @@ void CollectLines(const gen& g, giac::context* ctx, const Options& o, std::vecto
             // A conic giac recognised: the diameter's ends and two angles.
             const gen& diameter = (*f._VECTptr)[0];
             double ax = 0, ay = 0, bx = 0, by = 0, t0 = 0, t1 = 0;
-            if (diameter.type != giac::_VECT || diameter._VECTptr->size() != 2 ||
-                !PlanePoint(diameter._VECTptr->front(), ctx, ax, ay) || !PlanePoint(diameter._VECTptr->back(), ctx, bx, by) ||
-                !Number((*f._VECTptr)[1], ctx, t0) || !Number((*f._VECTptr)[2], ctx, t1))
+            if (diameter.type != giac::_VECT || diameter._VECTptr->size() != 2 || !PlanePoint(diameter._VECTptr->front(), ctx, ax, ay) ||
+                !PlanePoint(diameter._VECTptr->back(), ctx, bx, by) || !Number((*f._VECTptr)[1], ctx, t0) ||
+                !Number((*f._VECTptr)[2], ctx, t1))
                 return;
             const double cx = (ax + bx) / 2, cy = (ay + by) / 2, r = std::hypot(bx - ax, by - ay) / 2;
             PlotCurve c = NewCurve(o, 2);
@@ -263,7 +273,8 @@ void CollectLines(const gen& g, giac::context* ctx, const Options& o, std::vecto
 }
 
 // The range argument "name=a..b" (or a bare range): the name and bounds.
-bool RangeArgument(const gen& g, giac::context* ctx, gen& name, double& a, double& b) {
+bool RangeArgument(const gen& g, giac::context* ctx, gen& name, double& a, double& b)
+{
     if (IsEquation(g)) {
         name = Lhs(g);
         return Range(Rhs(g), ctx, a, b);
@@ -272,11 +283,10 @@ bool RangeArgument(const gen& g, giac::context* ctx, gen& name, double& a, doubl
     return Range(g, ctx, a, b);
 }
 
-gen Equation(const gen& name, double a, double b) {
-    return giac::symb_equal(name, giac::symb_interval(gen(a), gen(b)));
-}
+gen Equation(const gen& name, double a, double b) { return giac::symb_equal(name, giac::symb_interval(gen(a), gen(b))); }
 
-double ValueAt(const gen& e, const vecteur& names, const vecteur& values, giac::context* ctx) {
+double ValueAt(const gen& e, const vecteur& names, const vecteur& values, giac::context* ctx)
+{
     double v = NAN;
     try {
         if (!Number(giac::subst(e, gen(names), gen(values), false, ctx), ctx, v)) return NAN;
@@ -289,7 +299,8 @@ double ValueAt(const gen& e, const vecteur& names, const vecteur& values, giac::
 
 // A complex value of e at the complex point z of the name; false when e
 // is not a number there.
-bool ComplexAt(const gen& e, const gen& name, double zr, double zi, giac::context* ctx, double& wr, double& wi) {
+bool ComplexAt(const gen& e, const gen& name, double zr, double zi, giac::context* ctx, double& wr, double& wi)
+{
     try {
         const gen z = gen(zr, zi);
         const gen w = giac::evalf_double(giac::subst(e, name, z, false, ctx), 1, ctx);
@@ -302,7 +313,8 @@ bool ComplexAt(const gen& e, const gen& name, double zr, double zi, giac::contex
 }
 
 // The real and imaginary parts of a complex number's value.
-bool ComplexNumber(const gen& g, giac::context* ctx, double& re, double& im) {
+bool ComplexNumber(const gen& g, giac::context* ctx, double& re, double& im)
+{
     try {
         const gen v = giac::evalf_double(g, 1, ctx);
         if (v.type == giac::_CPLX) return Number(v._CPLXptr[0], ctx, re) && Number(v._CPLXptr[1], ctx, im);
@@ -316,7 +328,8 @@ bool ComplexNumber(const gen& g, giac::context* ctx, double& re, double& im) {
 // An arrow from p along d, its head two strokes back from the tip; NaN
 // ends each stroke. Plane arrows have z = w = 0 and
 // are written with two values per point.
-void Arrow(std::vector<double>& out, int dimension, const double p[3], const double d[3]) {
+void Arrow(std::vector<double>& out, int dimension, const double p[3], const double d[3])
+{
     const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (!(length > 0) || !std::isfinite(length)) return;
     double tip[3], side[3] = {-d[1] / length, d[0] / length, 0};
@@ -344,7 +357,8 @@ void Arrow(std::vector<double>& out, int dimension, const double p[3], const dou
 
 // The value at t of the function sampled at ascending xs (linear between
 // the samples).
-double Interpolated(const std::vector<double>& xs, const std::vector<double>& ys, double t) {
+double Interpolated(const std::vector<double>& xs, const std::vector<double>& ys, double t)
+{
     const auto it = std::lower_bound(xs.begin(), xs.end(), t);
     if (it == xs.end()) return ys.back();
     const std::size_t i = static_cast<std::size_t>(it - xs.begin());
@@ -355,17 +369,16 @@ double Interpolated(const std::vector<double>& xs, const std::vector<double>& ys
 
 class Builder {
 public:
-    Builder(giac::context* ctx, OutputSink& sink, const NumericCurves* numeric = nullptr)
-        : ctx_(ctx), sink_(sink), numeric_(numeric) {}
+    Builder(giac::context* ctx, OutputSink& sink, const NumericCurves* numeric = nullptr) : ctx_(ctx), sink_(sink), numeric_(numeric) {}
 
-    bool Build(const std::string& head, const vecteur& args, PlotScene& part) {
+    bool Build(const std::string& head, const vecteur& args, PlotScene& part)
+    {
         vecteur pos;
         const Options o = ReadOptions(args, ctx_, pos);
         if (pos.empty()) return Fail("Error, (in " + head + ") expects an expression to plot");
-        const vecteur exprs = pos[0].type == giac::_VECT && pos[0].subtype == giac::_SET__VECT ? *pos[0]._VECTptr
-                                                                                               : One(pos[0]);
-        if (head == "plot" || head == "plotfunc" || head == "logplot" || head == "loglogplot" ||
-            head == "polarplot" || head == "plotpolar") {
+        const vecteur exprs = pos[0].type == giac::_VECT && pos[0].subtype == giac::_SET__VECT ? *pos[0]._VECTptr : One(pos[0]);
+        if (head == "plot" || head == "plotfunc" || head == "logplot" || head == "loglogplot" || head == "polarplot" ||
+            head == "plotpolar") {
             part.dimension = 2;
             const bool polar = o.polar || head == "polarplot" || head == "plotpolar";
             // A logarithmic vertical axis, and for loglogplot a logarithmic
@@ -376,8 +389,7 @@ public:
                 // The graph of a numeric solution named alone (MuPAD plots
                 // a procedure so).
                 std::string variable;
-                if (!polar && e.type == giac::_IDNT && pos.size() >= 2 && numeric_ &&
-                    numeric_->Known(e.print(ctx_), variable)) {
+                if (!polar && e.type == giac::_IDNT && pos.size() >= 2 && numeric_ && numeric_->Known(e.print(ctx_), variable)) {
                     const gen x{giac::identificateur(variable)};
                     const gen graph = giac::makevecteur(x, giac::symbolic(giac::at_of, giac::makesequence(e, x)));
                     if (!Ode(giac::makevecteur(e, gen(One(graph)), pos[1]), o, part)) return false;
@@ -464,12 +476,14 @@ public:
     }
 
 private:
-    bool Fail(const std::string& text) {
+    bool Fail(const std::string& text)
+    {
         sink_.Error(text);
         return false;
     }
 
-    static bool HasConnect(const vecteur& args) {
+    static bool HasConnect(const vecteur& args)
+    {
         for (const gen& a : args)
             if (IsEquation(a) && Lhs(a).print().find("connect") != std::string::npos) return true;
         return false;
@@ -478,11 +492,10 @@ private:
     gen StepOption(int n) { return gen("nstep=" + std::to_string(n), ctx_); }
 
     // An angle as radians: one in degrees scaled.
-    static gen Angle(const gen& angle, const Options& o) {
-        return o.degrees ? angle * giac::cst_pi / gen(180) : angle;
-    }
+    static gen Angle(const gen& angle, const Options& o) { return o.degrees ? angle * giac::cst_pi / gen(180) : angle; }
 
-    bool Graph(const gen& e, const vecteur& pos, const Options& o, bool polar, PlotScene& part, bool logX = false) {
+    bool Graph(const gen& e, const vecteur& pos, const Options& o, bool polar, PlotScene& part, bool logX = false)
+    {
         // [x(t), y(t), t=a..b]: a parametric curve.
         if (e.type == giac::_VECT && e._VECTptr->size() == 3 && IsEquation(e._VECTptr->back())) {
             gen t;
@@ -531,7 +544,8 @@ private:
 
     // A surface over a grid of its two variables; coords 1: r(theta, z)
     // in cylindrical coordinates, 2: r(theta, phi) in spherical ones.
-    bool Surface(const gen& e, const vecteur& pos, const Options& o, int coords, PlotScene& part) {
+    bool Surface(const gen& e, const vecteur& pos, const Options& o, int coords, PlotScene& part)
+    {
         gen x, y;
         double a = 0, b = 0, c = 0, d = 0;
         if (pos.size() < 3 || !RangeArgument(pos[1], ctx_, x, a, b) || !RangeArgument(pos[2], ctx_, y, c, d))
@@ -567,7 +581,8 @@ private:
         return true;
     }
 
-    bool SpaceCurve(const gen& e, const vecteur& pos, const Options& o, PlotScene& part) {
+    bool SpaceCurve(const gen& e, const vecteur& pos, const Options& o, PlotScene& part)
+    {
         gen t;
         double a = 0, b = 0;
         if (e.type != giac::_VECT || e._VECTptr->size() != 3 || pos.size() < 2 || !RangeArgument(pos[1], ctx_, t, a, b))
@@ -585,7 +600,8 @@ private:
 
     // The graph of f over x=a..b and n boxes under it, each as high as f
     // at its left end, right end or middle.
-    bool Boxes(const std::string& head, const vecteur& pos, const Options& o, PlotScene& part) {
+    bool Boxes(const std::string& head, const vecteur& pos, const Options& o, PlotScene& part)
+    {
         gen x;
         double a = 0, b = 0, n = 0;
         if (pos.size() < 3 || !RangeArgument(pos[1], ctx_, x, a, b) || !Number(pos[2], ctx_, n) || n < 1 || !(a < b))
@@ -607,7 +623,8 @@ private:
 
     // The images under f of the grid lines of a rectangle of the complex
     // plane (grid: the lines each way, numxy: the points on each line).
-    bool Conformal(const vecteur& pos, const Options& o, PlotScene& part) {
+    bool Conformal(const vecteur& pos, const Options& o, PlotScene& part)
+    {
         double ar = 0, ai = 0, br = 0, bi = 0;
         if (pos.size() < 2 || !IsEquation(pos[1]) || !Rhs(pos[1]).is_symb_of_sommet(giac::at_interval) ||
             !ComplexNumber(Rhs(pos[1])._SYMBptr->feuille._VECTptr->front(), ctx_, ar, ai) ||
@@ -638,7 +655,8 @@ private:
 
     // Arrows of a vector field (or of the gradient of a function) at the
     // points of a grid, the longest as long as a grid step.
-    bool Field(const gen& e, bool gradient, const vecteur& pos, const Options& o, PlotScene& part) {
+    bool Field(const gen& e, bool gradient, const vecteur& pos, const Options& o, PlotScene& part)
+    {
         const int d = part.dimension;
         gen names[3];
         double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
@@ -654,8 +672,7 @@ private:
         } else {
             return Fail("Error, (in fieldplot) expects a vector of " + std::to_string(d) + " components");
         }
-        const int steps[3] = {o.gridSet ? o.grid[0] : (d == 2 ? 20 : 8), o.gridSet ? o.grid[1] : (d == 2 ? 20 : 8),
-                              d == 3 ? o.grid3 : 1};
+        const int steps[3] = {o.gridSet ? o.grid[0] : (d == 2 ? 20 : 8), o.gridSet ? o.grid[1] : (d == 2 ? 20 : 8), d == 3 ? o.grid3 : 1};
         vecteur names3(names, names + d);
         std::vector<double> at, vectors;
         double longest = 0;
@@ -697,7 +714,8 @@ private:
 
     // A tube of the given radius (a number or an expression of the
     // parameter) around a space curve: [[x,y,z], t=a..b, radius=r, ...].
-    bool Tube(const vecteur& pos, PlotScene& part) {
+    bool Tube(const vecteur& pos, PlotScene& part)
+    {
         if (pos.empty() || pos[0].type != giac::_VECT) return Fail("Error, (in tubeplot) expects [curve, range, options]");
         vecteur inner;
         const Options o = ReadOptions(*pos[0]._VECTptr, ctx_, inner);
@@ -733,7 +751,8 @@ private:
         for (int i = 0; i < rows; ++i) {
             const int i0 = std::max(0, i - 1), i1 = std::min(rows - 1, i + 1);
             double tangent[3];
-            for (int k = 0; k < 3; ++k) tangent[k] = centre[static_cast<std::size_t>(3 * i1 + k)] - centre[static_cast<std::size_t>(3 * i0 + k)];
+            for (int k = 0; k < 3; ++k)
+                tangent[k] = centre[static_cast<std::size_t>(3 * i1 + k)] - centre[static_cast<std::size_t>(3 * i0 + k)];
             double tl = std::sqrt(tangent[0] * tangent[0] + tangent[1] * tangent[1] + tangent[2] * tangent[2]);
             if (!(tl > 0)) tl = 1, tangent[0] = 1, tangent[1] = tangent[2] = 0;
             for (double& c : tangent) c /= tl;
@@ -754,7 +773,8 @@ private:
             for (int j = 0; j <= around; ++j) {
                 const double angle = 2 * M_PI * j / around, r = radii[static_cast<std::size_t>(i)];
                 for (int k = 0; k < 3; ++k)
-                    m.values.push_back(centre[static_cast<std::size_t>(3 * i + k)] + r * (std::cos(angle) * normal[k] + std::sin(angle) * binormal[k]));
+                    m.values.push_back(centre[static_cast<std::size_t>(3 * i + k)] +
+                                       r * (std::cos(angle) * normal[k] + std::sin(angle) * binormal[k]));
             }
         }
         part.meshes.push_back(std::move(m));
@@ -763,7 +783,8 @@ private:
 
     // The surface f = 0 (or lhs = rhs) drawn as its level curves on
     // planes across each axis (a cage), each found by marching squares.
-    bool ImplicitSurface(const gen& e, const vecteur& pos, const Options& o, PlotScene& part) {
+    bool ImplicitSurface(const gen& e, const vecteur& pos, const Options& o, PlotScene& part)
+    {
         gen names[3];
         double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
         if (pos.size() < 4) return Fail("Error, (in implicitplot3d) expects the ranges of three variables");
@@ -785,8 +806,8 @@ private:
                     for (int j = 0; j <= steps[v]; ++j) {
                         p[u] = at(u, i);
                         p[v] = at(v, j);
-                        value[static_cast<std::size_t>(i * (steps[v] + 1) + j)] =
-                            ValueAt(f, vars, giac::makevecteur(gen(p[0]), gen(p[1]), gen(p[2])), ctx_);
+                        value[static_cast<std::size_t>(i * (steps[v] + 1) + j)] = ValueAt(
+                            f, vars, giac::makevecteur(gen(p[0]), gen(p[1]), gen(p[2])), ctx_);
                     }
                 if (giac::ctrl_c || giac::interrupted) return Fail("Error, computation interrupted");
                 for (int i = 0; i < steps[u]; ++i)
@@ -824,7 +845,8 @@ private:
     // ftp<n>. The curves are [[u, v], ...], each v against u, or [u, v],
     // or [v] (against the variable); u and v are the variable or a
     // solution applied to it.
-    bool Ode(const vecteur& pos, const Options& o, PlotScene& part) {
+    bool Ode(const vecteur& pos, const Options& o, PlotScene& part)
+    {
         const std::string head = pos.empty() ? std::string() : NameOf(pos[0], ctx_);
         std::string function, variable, error;
         const bool numbered = head.size() > 3 && head.compare(0, 3, "ftp") == 0 &&
@@ -857,8 +879,8 @@ private:
         double from = a, to = b;
         auto known = [&](const gen& e, std::string& f) {
             if (e.type == giac::_IDNT && e.print(ctx_) == variable) return f.clear(), true;
-            if (!e.is_symb_of_sommet(giac::at_of) || e._SYMBptr->feuille.type != giac::_VECT ||
-                e._SYMBptr->feuille._VECTptr->size() != 2 || e._SYMBptr->feuille._VECTptr->back().print(ctx_) != variable)
+            if (!e.is_symb_of_sommet(giac::at_of) || e._SYMBptr->feuille.type != giac::_VECT || e._SYMBptr->feuille._VECTptr->size() != 2 ||
+                e._SYMBptr->feuille._VECTptr->back().print(ctx_) != variable)
                 return false;
             f = e._SYMBptr->feuille._VECTptr->front().print(ctx_);
             if (samples.count(f)) return true;
@@ -896,7 +918,8 @@ private:
 
 // "QPLT<n>:=" (or the boxes' "QBL:=", "QBR:=") at the start: the part's
 // name, else empty.
-std::string PartName(const std::string& s, std::size_t& rhs) {
+std::string PartName(const std::string& s, std::size_t& rhs)
+{
     std::size_t i = s.find_first_not_of(" \t\r\n");
     if (i == std::string::npos || s[i] != 'Q') return {};
     std::size_t j = i + 1;
@@ -909,13 +932,15 @@ std::string PartName(const std::string& s, std::size_t& rhs) {
     return s.substr(i, j - i);
 }
 
-bool IsDisplay(const std::string& s) {
+bool IsDisplay(const std::string& s)
+{
     const std::size_t i = s.find_first_not_of(" \t\r\n");
     return i != std::string::npos && s.compare(i, 8, "display(") == 0;
 }
 
 // A plot procedure whose plot is shown as it stands, without display.
-bool IsShownDirectly(const std::string& s) {
+bool IsShownDirectly(const std::string& s)
+{
     const std::size_t i = s.find_first_not_of(" \t\r\n");
     if (i == std::string::npos) return false;
     for (const char* head : {"leftbox(", "rightbox(", "middlebox(", "conformal("})
@@ -924,7 +949,8 @@ bool IsShownDirectly(const std::string& s) {
 }
 
 // Unset labels come as two backquotes, which giac does not read as a name.
-std::string WithoutEmptyNames(std::string s) {
+std::string WithoutEmptyNames(std::string s)
+{
     for (std::size_t at = 0; (at = s.find("``", at)) != std::string::npos;) s.replace(at, 2, "\"\"");
     return s;
 }
@@ -932,13 +958,15 @@ std::string WithoutEmptyNames(std::string s) {
 // The MuPAD plot call: LWXplot30(Dimension=d, scene attributes,
 // objects [Mode=..., ...], OutputFile="path"). Each object is drawn as the
 // Maple plot procedure of its mode draws it.
-bool IsSpecification(const std::string& s) {
+bool IsSpecification(const std::string& s)
+{
     const std::size_t i = s.find_first_not_of(" \t\r\n");
     return i != std::string::npos && s.compare(i, 10, "LWXplot30(") == 0;
 }
 
 // "x=[a,b]": the variable and its bounds as a Maple range "x=a..b".
-bool SpecRange(const gen& g, gen& out) {
+bool SpecRange(const gen& g, gen& out)
+{
     if (!IsEquation(g) || Rhs(g).type != giac::_VECT || Rhs(g)._VECTptr->size() != 2) return false;
     out = giac::symb_equal(Lhs(g), giac::symb_interval(Rhs(g)._VECTptr->front(), Rhs(g)._VECTptr->back()));
     return true;
@@ -946,22 +974,25 @@ bool SpecRange(const gen& g, gen& out) {
 
 // The object's attributes as plot options (only its colour changes the
 // picture drawn here: Color=[Flat,[r,g,b]]).
-void SpecOptions(const vecteur& attributes, giac::context* ctx, vecteur& args) {
+void SpecOptions(const vecteur& attributes, giac::context* ctx, vecteur& args)
+{
     for (const gen& a : attributes) {
         if (!IsEquation(a) || NameOf(Lhs(a), ctx) != "color" || Rhs(a).type != giac::_VECT) continue;
         for (const gen& part : *Rhs(a)._VECTptr)
             if (part.type == giac::_VECT && part._VECTptr->size() == 3) {
                 vecteur rgb = One(gen(giac::identificateur("RGB")));
                 for (const gen& c : *part._VECTptr) rgb.push_back(c);
-                args.push_back(giac::symb_equal(gen(giac::identificateur("color")),
-                                                giac::symbolic(giac::at_of, giac::makesequence(gen(giac::identificateur("COLOR")), gen(rgb, giac::_SEQ__VECT)))));
+                args.push_back(giac::symb_equal(
+                    gen(giac::identificateur("color")),
+                    giac::symbolic(giac::at_of, giac::makesequence(gen(giac::identificateur("COLOR")), gen(rgb, giac::_SEQ__VECT)))));
                 return;
             }
     }
 }
 
 // The ranges an object of the mode has without animation.
-std::size_t StillRanges(const std::string& mode, int dimension) {
+std::size_t StillRanges(const std::string& mode, int dimension)
+{
     if (mode == "explicitlist") return 0;
     if (mode == "surface" || mode == "inequalityplot") return 2;
     if (mode == "equalityplot" || mode == "vectorfield") return static_cast<std::size_t>(dimension);
@@ -972,7 +1003,8 @@ std::size_t StillRanges(const std::string& mode, int dimension) {
 // it at the initial time (its beginning when not set).
 struct AnimationTimes {
     double begin = 0, end = 10, initial = NAN;
-    void Read(const gen& a, giac::context* ctx) {
+    void Read(const gen& a, giac::context* ctx)
+    {
         const std::string name = NameOf(Lhs(a), ctx);
         if (name == "timebegin") Number(Rhs(a), ctx, begin);
         if (name == "timeend") Number(Rhs(a), ctx, end);
@@ -980,7 +1012,8 @@ struct AnimationTimes {
     }
     // How far the picture is into the animation: 0 its first frame, 1
     // its last.
-    double Progress() const {
+    double Progress() const
+    {
         return end > begin && std::isfinite(initial) ? std::clamp((initial - begin) / (end - begin), 0.0, 1.0) : 0.0;
     }
 };
@@ -989,8 +1022,8 @@ struct AnimationTimes {
 // parameter's, last) drawn as its frame at the given part of the
 // animation: the parameter's value there put in, its range and its place
 // among the variables taken out.
-void FrameOfAnimation(const std::string& mode, int dimension, double progress, giac::context* ctx,
-                      vecteur& expressions, vecteur& ranges) {
+void FrameOfAnimation(const std::string& mode, int dimension, double progress, giac::context* ctx, vecteur& expressions, vecteur& ranges)
+{
     if (ranges.size() <= StillRanges(mode, dimension)) return;
     const gen range = ranges.back();
     ranges.pop_back();
@@ -1012,8 +1045,8 @@ void FrameOfAnimation(const std::string& mode, int dimension, double progress, g
 // One object as a Maple procedure and its arguments; false for a mode
 // drawn by no procedure here. An animated object is drawn at the initial
 // time of the scene's animation (or of its own).
-bool SpecObject(const vecteur& o, int dimension, AnimationTimes times, giac::context* ctx, std::string& head,
-                vecteur& args) {
+bool SpecObject(const vecteur& o, int dimension, AnimationTimes times, giac::context* ctx, std::string& head, vecteur& args)
+{
     if (o.empty() || !IsEquation(o[0])) return false;
     const std::string mode = NameOf(Rhs(o[0]), ctx);
     vecteur expressions, ranges, attributes;
@@ -1027,8 +1060,7 @@ bool SpecObject(const vecteur& o, int dimension, AnimationTimes times, giac::con
         if (attribute) {
             attributes.push_back(o[i]);
             times.Read(o[i], ctx);
-        }
-        else if (SpecRange(o[i], range)) ranges.push_back(range);
+        } else if (SpecRange(o[i], range)) ranges.push_back(range);
         else expressions.push_back(o[i]);
     }
     FrameOfAnimation(mode, dimension, times.Progress(), ctx, expressions, ranges);
@@ -1113,14 +1145,12 @@ bool SpecObject(const vecteur& o, int dimension, AnimationTimes times, giac::con
             e = expressions[0]._VECTptr->back();
         else if (mode == "curve" && expressions.size() == 2 && !ranges.empty())
             e = gen(giac::makevecteur(expressions[0], expressions[1], ranges[0]));
-        else if (mode == "surface" && expressions.size() == 3)
-            e = gen(expressions);
-        else
-            return false;
-        head = mode == "curve" ? (dimension == 3 ? "spacecurve" : "plot")
+        else if (mode == "surface" && expressions.size() == 3) e = gen(expressions);
+        else return false;
+        head = mode == "curve"                                  ? (dimension == 3 ? "spacecurve" : "plot")
                : coordinates.compare(0, 11, "cylindrical") == 0 ? "cylinderplot"
                : coordinates.compare(0, 9, "spherical") == 0    ? "sphereplot"
-                                                                 : "plot3d";
+                                                                : "plot3d";
         if (mode == "curve" && dimension == 3 && expressions.size() == 3) e = gen(expressions);
         args.push_back(e);
         if (!(mode == "curve" && dimension == 2 && e.type == giac::_VECT))
@@ -1137,7 +1167,8 @@ bool SpecObject(const vecteur& o, int dimension, AnimationTimes times, giac::con
 }
 
 // Writes the text to the path through a temporary file.
-bool WriteWhole(const std::string& path, const std::string& text) {
+bool WriteWhole(const std::string& path, const std::string& text)
+{
     const std::string temporary = path + ".part";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -1154,7 +1185,8 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 // attribute list with nothing in it leaves its comma behind), and with the
 // scene library's names (plot::DistantLight, plot::View3d) as plain names
 // the reader takes.
-std::string WithoutEmptyArguments(const std::string& s) {
+std::string WithoutEmptyArguments(const std::string& s)
+{
     std::string out;
     bool quoted = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -1174,14 +1206,16 @@ std::string WithoutEmptyArguments(const std::string& s) {
     return out;
 }
 
-bool IsPreparation(const std::string& s) {
+bool IsPreparation(const std::string& s)
+{
     const std::size_t i = s.find_first_not_of(" \t\r\n");
     return i != std::string::npos && s.compare(i, 17, "lwzPreparePlot30(") == 0;
 }
 
 // The text between the first open and the next close at or after from;
 // from moves past the close. False when either is missing.
-bool Between(const std::string& s, char open, char close, std::size_t& from, std::string& out) {
+bool Between(const std::string& s, char open, char close, std::size_t& from, std::string& out)
+{
     const std::size_t a = s.find(open, from);
     const std::size_t b = a == std::string::npos ? a : s.find(close, a + 1);
     if (b == std::string::npos) return false;
@@ -1191,7 +1225,8 @@ bool Between(const std::string& s, char open, char close, std::size_t& from, std
 }
 
 // A new plot file in the temporary folder.
-std::string NewPlotFile() {
+std::string NewPlotFile()
+{
     static int serial = 0;
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
@@ -1201,7 +1236,8 @@ std::string NewPlotFile() {
 
 }  // namespace
 
-bool PlotStatements::RunPreparation(const std::string& statement, giac::context* ctx, OutputSink& sink) {
+bool PlotStatements::RunPreparation(const std::string& statement, giac::context* ctx, OutputSink& sink)
+{
     // lwzPreparePlot30([variables],[held axes],"expression",d,kind,...):
     // the item's kind and variables as the editor gave them, once the
     // expression is known to be one the engine reads.
@@ -1235,12 +1271,12 @@ bool PlotStatements::RunPreparation(const std::string& statement, giac::context*
     // A complex image has one (complex) variable: the editor gives the
     // slots of its real and imaginary parts.
     if (kind == "complexImage") variables = variables.substr(0, variables.find(','));
-    sink.Plot("[\"" + (kind.empty() ? std::string("functionGraph") : kind) + "\", [" + variables + "], [" + held +
-              "], , []]");
+    sink.Plot("[\"" + (kind.empty() ? std::string("functionGraph") : kind) + "\", [" + variables + "], [" + held + "], , []]");
     return true;
 }
 
-bool PlotStatements::RunSpecification(const std::string& statement, giac::context* ctx, OutputSink& sink) {
+bool PlotStatements::RunSpecification(const std::string& statement, giac::context* ctx, OutputSink& sink)
+{
     try {
         giac::first_error_line(0, ctx);
         const gen parsed(WithoutEmptyArguments(statement), ctx);
@@ -1308,13 +1344,15 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
     }
 }
 
-bool PlotStatements::Handles(const std::string& statement) {
+bool PlotStatements::Handles(const std::string& statement)
+{
     std::size_t rhs = 0;
-    return !PartName(statement, rhs).empty() || IsDisplay(statement) || IsShownDirectly(statement) ||
-           IsSpecification(statement) || IsPreparation(statement);
+    return !PartName(statement, rhs).empty() || IsDisplay(statement) || IsShownDirectly(statement) || IsSpecification(statement) ||
+           IsPreparation(statement);
 }
 
-bool PlotStatements::Run(const std::string& statement, giac::context* ctx, OutputSink& sink) {
+bool PlotStatements::Run(const std::string& statement, giac::context* ctx, OutputSink& sink)
+{
     if (IsSpecification(statement)) return RunSpecification(statement, ctx, sink);
     if (IsPreparation(statement)) return RunPreparation(statement, ctx, sink);
     std::size_t rhs = 0;

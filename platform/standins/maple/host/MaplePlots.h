@@ -32,8 +32,8 @@ public:
     virtual bool Known(const std::string& function, std::string& variable) const = 0;
     // The function's values over a..b: ascending x from a to b and the
     // values there; false (with the reason) when they cannot be computed.
-    virtual bool Values(const std::string& function, double a, double b, std::vector<double>& x,
-                        std::vector<double>& y, std::string& error) const = 0;
+    virtual bool Values(const std::string& function, double a, double b, std::vector<double>& x, std::vector<double>& y,
+                        std::string& error) const = 0;
 };
 
 class PlotStatements {

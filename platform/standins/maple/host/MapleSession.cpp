@@ -39,7 +39,8 @@ gen Nothing() { return gen(vecteur(), giac::_SEQ__VECT); }
 
 // The name under which a call was written: the function of a symbolic
 // node, or for the application of an unknown function f(..) the name f.
-std::string CallName(const gen& g) {
+std::string CallName(const gen& g)
+{
     if (g.type != giac::_SYMB) return {};
     const char* s = g._SYMBptr->sommet.ptr()->s;
     std::string name = s ? s : "";
@@ -52,7 +53,8 @@ std::string CallName(const gen& g) {
 }
 
 // The arguments of a call as a list.
-vecteur CallArgs(const gen& g) {
+vecteur CallArgs(const gen& g)
+{
     const gen& f = g._SYMBptr->feuille;
     vecteur args;
     if (f.type == giac::_VECT && f.subtype == giac::_SEQ__VECT) args = *f._VECTptr;
@@ -68,7 +70,8 @@ vecteur CallArgs(const gen& g) {
     return args;
 }
 
-gen Boolean(bool b) {
+gen Boolean(bool b)
+{
     gen g(b ? 1 : 0);
     g.subtype = giac::_INT_BOOLEAN;
     return g;
@@ -77,7 +80,8 @@ gen Boolean(bool b) {
 
 bool IsEquation(const gen& g) { return g.is_symb_of_sommet(giac::at_equal); }
 
-bool IsMatrix(const gen& g) {
+bool IsMatrix(const gen& g)
+{
     if (g.type != giac::_VECT || g.subtype == giac::_SEQ__VECT || g.subtype == giac::_SET__VECT) return false;
     if (!giac::ckmatrix(g)) return false;
     for (const gen& row : *g._VECTptr)
@@ -87,7 +91,8 @@ bool IsMatrix(const gen& g) {
 }
 
 // Maple's type(e, t) for the types the editor and our procedures ask for.
-bool MapleType(const gen& e, const std::string& t, giac::context* ctx) {
+bool MapleType(const gen& e, const std::string& t, giac::context* ctx)
+{
     const bool vect = e.type == giac::_VECT;
     const bool seqOrSet = vect && (e.subtype == giac::_SEQ__VECT || e.subtype == giac::_SET__VECT);
     if (t == "matrix" || t == "Matrix" || t == "array") return IsMatrix(e);
@@ -114,11 +119,11 @@ bool MapleType(const gen& e, const std::string& t, giac::context* ctx) {
 // expression and the initial value; the editor numbers the solutions.
 struct NumericSolution {
     long number = 0;
-    gen slope;     // y' as an expression of the variable and `value`
+    gen slope;  // y' as an expression of the variable and `value`
     gen variable;  // the independent variable
-    gen value;     // the name standing for the function's value
-    gen start;     // the initial point
-    gen initial;   // the function's value there
+    gen value;  // the name standing for the function's value
+    gen start;  // the initial point
+    gen initial;  // the function's value there
 };
 // By the function's name.
 using NumericSolutions = std::map<std::string, NumericSolution>;
@@ -130,7 +135,8 @@ class SolutionCurves : public NumericCurves {
 public:
     SolutionCurves(giac::context* ctx, const NumericSolutions& solutions) : ctx_(ctx), solutions_(solutions) {}
 
-    bool Named(long number, std::string& function, std::string& variable) const override {
+    bool Named(long number, std::string& function, std::string& variable) const override
+    {
         for (const auto& [name, s] : solutions_)
             if (s.number == number) {
                 function = TidyOutput(name);
@@ -140,14 +146,16 @@ public:
         return false;
     }
 
-    bool Known(const std::string& function, std::string& variable) const override {
+    bool Known(const std::string& function, std::string& variable) const override
+    {
         const NumericSolution* s = Find(function);
         if (s) variable = TidyOutput(s->variable.print(ctx_));
         return s != nullptr;
     }
 
     bool Values(const std::string& function, double a, double b, std::vector<double>& x, std::vector<double>& y,
-                std::string& error) const override {
+                std::string& error) const override
+    {
         const NumericSolution* found = Find(function);
         if (!found) {
             error = "`" + function + "` is no numeric solution";
@@ -165,9 +173,8 @@ public:
             const gen curve("curve", ctx_);
             for (const double end : {a, b}) {
                 if (end == x0._DOUBLE_val) continue;
-                const gen r = giac::_odesolve(giac::makesequence(s.slope, giac::makevecteur(s.variable, s.value),
-                                                                 giac::makevecteur(x0, y0), gen(end), curve),
-                                              ctx_);
+                const gen r = giac::_odesolve(
+                    giac::makesequence(s.slope, giac::makevecteur(s.variable, s.value), giac::makevecteur(x0, y0), gen(end), curve), ctx_);
                 if (r.type != giac::_VECT) continue;
                 // Points [t, [y]] from the initial point towards the end.
                 for (const gen& p : *r._VECTptr) {
@@ -202,7 +209,8 @@ public:
 
 private:
     // The solution of the function named as the document names it.
-    const NumericSolution* Find(const std::string& function) const {
+    const NumericSolution* Find(const std::string& function) const
+    {
         auto found = solutions_.find(TranslateInput(function));
         if (found == solutions_.end()) found = solutions_.find(function);
         return found == solutions_.end() ? nullptr : &found->second;
@@ -214,12 +222,13 @@ private:
 
 class Evaluator {
 public:
-    Evaluator(giac::context* ctx, OutputSink& sink, NumericSolutions* solutions = nullptr)
-        : ctx_(ctx), sink_(sink), solutions_(solutions) {}
+    Evaluator(giac::context* ctx, OutputSink& sink, NumericSolutions* solutions = nullptr) : ctx_(ctx), sink_(sink), solutions_(solutions)
+    {}
 
     // The Maple procedures that giac has not, or has in another form, are
     // done here before the evaluation; elsewhere the tree is kept.
-    gen Rewrite(const gen& g) {
+    gen Rewrite(const gen& g)
+    {
         if (g.type == giac::_VECT) {
             vecteur v;
             v.reserve(g._VECTptr->size());
@@ -288,21 +297,18 @@ public:
             // as yODE(x0) = y0. As a series: the solution's series at the
             // initial point (0 without one) to Maple's order 6.
             vecteur a = CallArgs(g);
-            if (a.size() >= 2 && a[1].type == giac::_VECT && a[1].subtype == giac::_SET__VECT &&
-                a[1]._VECTptr->size() == 1) {
+            if (a.size() >= 2 && a[1].type == giac::_VECT && a[1].subtype == giac::_SET__VECT && a[1]._VECTptr->size() == 1) {
                 const gen unknown = a[1]._VECTptr->front();
                 const std::string function = CallName(unknown);
                 gen start(0);
-                const gen equations =
-                    RenameFunction(Rewrite(a[0]), function + "ODE", function, &start);
+                const gen equations = RenameFunction(Rewrite(a[0]), function + "ODE", function, &start);
                 vecteur two;
                 two.push_back(equations);
                 two.push_back(unknown);
                 const gen solve = giac::symbolic(g._SYMBptr->sommet, gen(two, giac::_SEQ__VECT));
                 const bool series = a.size() > 2 && ((a[2].type == giac::_FUNC && a[2]._FUNCptr->ptr()->s == std::string("series")) ||
                                                      (a[2].type == giac::_IDNT && a[2].print(ctx_) == "series"));
-                if (series &&
-                    unknown.is_symb_of_sommet(giac::at_of)) {
+                if (series && unknown.is_symb_of_sommet(giac::at_of)) {
                     gen solution = Eval(solve);
                     if (solution.type == giac::_VECT && solution._VECTptr->size() == 1) solution = solution._VECTptr->front();
                     if (solution.type == giac::_VECT) throw std::runtime_error("dsolve: no single solution to expand");
@@ -344,8 +350,7 @@ public:
             for (const gen& e : CallArgs(g)) a.push_back(Rewrite(e));
             if (a.size() == 2) {
                 const gen column = Eval(a[0]);
-                if (column.type != giac::_VECT || column._VECTptr->empty())
-                    throw std::runtime_error("extrema expects an expression");
+                if (column.type != giac::_VECT || column._VECTptr->empty()) throw std::runtime_error("extrema expects an expression");
                 const vecteur& cells = *column._VECTptr;
                 const gen variables = a[1];
                 a.clear();
@@ -437,7 +442,8 @@ public:
     // The implicit derivative dy/dx of an equation F(x, y(x)) = 0, written
     // as wyrimplicitdiff(diff(F, x)): -F_x/F_y, y the one function of x
     // the equation applies.
-    gen ImplicitDerivative(const gen& g) {
+    gen ImplicitDerivative(const gen& g)
+    {
         const vecteur a = CallArgs(g);
         if (a.size() != 1 || !a.front().is_symb_of_sommet(giac::at_derive))
             throw std::runtime_error("implicitdiff expects an equation and its variable");
@@ -455,12 +461,12 @@ public:
         const gen slope = -giac::derive(plain, x, ctx_) / giac::derive(plain, y, ctx_);
         // Maple answers in the function's plain name (y, not y(x)).
         std::string plainName = CallName(applied);
-        if (plainName.size() > 3 && plainName.compare(plainName.size() - 3, 3, "DIM") == 0)
-            plainName.resize(plainName.size() - 3);
+        if (plainName.size() > 3 && plainName.compare(plainName.size() - 3, 3, "DIM") == 0) plainName.resize(plainName.size() - 3);
         return giac::subst(Eval(giac::symbolic(giac::at_normal, slope)), y, gen(giac::identificateur(plainName)), false, ctx_);
     }
     // The first application f(x) of an unknown function to x alone.
-    void FindApplication(const gen& g, const gen& x, gen& found) {
+    void FindApplication(const gen& g, const gen& x, gen& found)
+    {
         if (found.is_symb_of_sommet(giac::at_of)) return;
         if (g.type == giac::_VECT) {
             for (const gen& e : *g._VECTptr) FindApplication(e, x, found);
@@ -480,7 +486,8 @@ public:
     // intparts(Int(f, x), u) = u*v - Int(v*u', x) with v = int(f/u, x);
     // changevar(x = g(t), Int(f, x)) = Int(f(g(t))*g'(t), t), t the new
     // name of the substitution (changevar(u = h(x), ...) solved for x).
-    gen IntegralStep(const std::string& name, const gen& g) {
+    gen IntegralStep(const std::string& name, const gen& g)
+    {
         const vecteur a = CallArgs(g);
         if (a.size() < 2) throw std::runtime_error(name + " expects an integral and its argument");
         const gen integral = name == "intparts" ? a[0] : a[1];
@@ -533,8 +540,10 @@ public:
             t = names._VECTptr->front();
         } else if (left.type == giac::_IDNT) {
             t = left;
-            const gen roots = Eval(giac::symbolic(giac::at_solve, giac::makesequence(giac::symbolic(giac::at_equal, giac::makesequence(left, right)), x)));
-            if (roots.type != giac::_VECT || roots._VECTptr->empty()) throw std::runtime_error("changevar: the substitution cannot be solved for the variable");
+            const gen roots = Eval(
+                giac::symbolic(giac::at_solve, giac::makesequence(giac::symbolic(giac::at_equal, giac::makesequence(left, right)), x)));
+            if (roots.type != giac::_VECT || roots._VECTptr->empty())
+                throw std::runtime_error("changevar: the substitution cannot be solved for the variable");
             xOfT = roots._VECTptr->front();
         } else {
             throw std::runtime_error("changevar expects x = g(t) or t = h(x)");
@@ -553,7 +562,8 @@ public:
     // The tree with the applications of the function `from` made
     // applications of `to`; the point of the last one found goes to
     // *point.
-    gen RenameFunction(const gen& g, const std::string& from, const std::string& to, gen* point) {
+    gen RenameFunction(const gen& g, const std::string& from, const std::string& to, gen* point)
+    {
         if (g.type == giac::_VECT) {
             vecteur v;
             for (const gen& e : *g._VECTptr) v.push_back(RenameFunction(e, from, to, point));
@@ -572,10 +582,11 @@ public:
     }
 
     // Maple procedures giac has under another name.
-    static const char* RenamedProcedure(const std::string& name) {
+    static const char* RenamedProcedure(const std::string& name)
+    {
         static const std::pair<const char*, const char*> kNames[] = {
-            {"minpoly", "pmin"}, {"diverge", "divergence"}, {"vecpotent", "vpotential"},
-            {"singularvals", "SVL"}, {"QRdecomp", "qr"}, {"ffgausselim", "gausselim"},
+            {"minpoly", "pmin"},     {"diverge", "divergence"}, {"vecpotent", "vpotential"},
+            {"singularvals", "SVL"}, {"QRdecomp", "qr"},        {"ffgausselim", "gausselim"},
         };
         for (const auto& n : kNames)
             if (name == n.first) return n.second;
@@ -585,7 +596,8 @@ public:
     // Maple's median: the middle value of the sorted data, or the mean of
     // the middle two, exact (the engine's own takes the lower one as a
     // float).
-    gen Median(const vecteur& data) {
+    gen Median(const vecteur& data)
+    {
         if (data.empty()) throw std::runtime_error("median expects data");
         const gen sorted = Eval(giac::symbolic(giac::at_sort, gen(data, 0)));
         if (sorted.type != giac::_VECT) throw std::runtime_error("median: data that cannot be sorted");
@@ -594,15 +606,16 @@ public:
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / gen(2);
     }
 
-    static bool IsStatistic(const std::string& name) {
-        return name == "mean" || name == "median" || name == "variance" || name == "stddev" || name == "mode" ||
-               name == "meandev" || name == "meandeviation" || name == "geomean" || name == "geometricmean" ||
-               name == "harmean" || name == "harmonicmean";
+    static bool IsStatistic(const std::string& name)
+    {
+        return name == "mean" || name == "median" || name == "variance" || name == "stddev" || name == "mode" || name == "meandev" ||
+               name == "meandeviation" || name == "geomean" || name == "geometricmean" || name == "harmean" || name == "harmonicmean";
     }
 
     // The most frequent values, in the order first met (one value, or a
     // sequence when several are as frequent).
-    gen Mode(const vecteur& data) {
+    gen Mode(const vecteur& data)
+    {
         if (data.empty()) throw std::runtime_error("mode expects data");
         vecteur values;
         std::vector<int> counts;
@@ -623,14 +636,16 @@ public:
         return modes.size() == 1 ? modes.front() : gen(modes, giac::_SEQ__VECT);
     }
 
-    gen Mean(const vecteur& data) {
+    gen Mean(const vecteur& data)
+    {
         gen sum(0);
         for (const gen& x : data) sum = sum + Eval(x);
         return sum / gen(static_cast<int>(data.size()));
     }
 
     // The mean of the distances from the mean.
-    gen MeanDeviation(const vecteur& data) {
+    gen MeanDeviation(const vecteur& data)
+    {
         if (data.empty()) throw std::runtime_error("meandev expects data");
         const gen m = Mean(data);
         vecteur distances;
@@ -638,14 +653,16 @@ public:
         return giac::normal(Mean(distances), ctx_);
     }
 
-    gen GeometricMean(const vecteur& data) {
+    gen GeometricMean(const vecteur& data)
+    {
         if (data.empty()) throw std::runtime_error("geomean expects data");
         gen product(1);
         for (const gen& x : data) product = product * Eval(x);
         return giac::simplify(giac::pow(product, gen(1) / gen(static_cast<int>(data.size())), ctx_), ctx_);
     }
 
-    gen HarmonicMean(const vecteur& data) {
+    gen HarmonicMean(const vecteur& data)
+    {
         if (data.empty()) throw std::runtime_error("harmean expects data");
         gen sum(0);
         for (const gen& x : data) sum = sum + gen(1) / Eval(x);
@@ -655,7 +672,8 @@ public:
     // The variable a polynomial command is taken in when none is written:
     // for a matrix x, under the document prefix its names carry (x itself
     // when it holds none); for a polynomial its only name.
-    gen PolynomialVariable(const std::string& command, const gen& arg) {
+    gen PolynomialVariable(const std::string& command, const gen& arg)
+    {
         const vecteur names = giac::lidnt(arg);
         if (command == "charpoly" || command == "minpoly") {
             for (const gen& n : names) {
@@ -673,7 +691,8 @@ public:
     // Maple's roots: the rational roots of a polynomial with rational
     // coefficients (all roots for other coefficients), each with its
     // multiplicity, as [root, multiplicity] pairs.
-    gen RationalRoots(const gen& p, const gen& x) {
+    gen RationalRoots(const gen& p, const gen& x)
+    {
         const gen all = giac::_roots(giac::makesequence(p, x), ctx_);
         if (all.type != giac::_VECT) throw std::runtime_error("roots expects a polynomial");
         bool rationalCoefficients = true;
@@ -695,7 +714,8 @@ public:
     // values it starts from; the sequence is the one named (a name, f(n)
     // or a set of one), or else the function applied to a term that holds
     // a name. giac answers a list of one solution; Maple the solution.
-    gen Recurrence(const gen& g) {
+    gen Recurrence(const gen& g)
+    {
         const vecteur a = CallArgs(g);
         if (a.empty()) throw std::runtime_error("rsolve expects equations");
         // The equations (one by one, or in sets or lists) and the
@@ -734,8 +754,7 @@ public:
                 const gen& f = t._SYMBptr->feuille;
                 if (f.type == giac::_VECT)
                     for (const gen& c : *f._VECTptr) find(c);
-                else
-                    find(f);
+                else find(f);
             };
             applied = gen(0);
             find(e);
@@ -764,7 +783,8 @@ public:
     // wyrodenum(equations.., [y(x)], ['y'], number): the derivative's
     // equation and the initial value y(x0) = y0 define y numerically; the
     // answer is the function's name.
-    gen NumericSolve(const gen& g) {
+    gen NumericSolve(const gen& g)
+    {
         const vecteur a = CallArgs(g);
         if (a.size() < 4 || !solutions_) throw std::runtime_error("wyrodenum expects equations, functions, names and a number");
         const gen number = Eval(a.back());
@@ -821,7 +841,8 @@ public:
 
     // The value of a numeric solution at a point; a call at a point that
     // is no number stays as it is.
-    gen NumericValue(const NumericSolution& solution, const gen& g) {
+    gen NumericValue(const NumericSolution& solution, const gen& g)
+    {
         const vecteur a = CallArgs(g);
         if (a.size() != 1) return g;
         const gen at = giac::evalf(Eval(Rewrite(a.front())), 1, ctx_);
@@ -837,7 +858,8 @@ public:
     // of f. The transform's variables are told from f: its name ending in
     // t (s for the inverse), or its only name; the other variable is that
     // name with its last letter changed, as the editor names the pair.
-    gen TransformPair(const gen& g) {
+    gen TransformPair(const gen& g)
+    {
         const vecteur a = CallArgs(g);
         if (a.size() != 4) throw std::runtime_error("wyraddtranspair expects 4 arguments");
         std::string kind = a[0].print(ctx_);
@@ -866,7 +888,8 @@ public:
     // Whether two values are equal as mathematics: expressions whose
     // difference simplifies to 0; lists, matrices and equations part by
     // part; sets whatever the order of their members.
-    bool Same(const gen& a, const gen& b) {
+    bool Same(const gen& a, const gen& b)
+    {
         if (a.type == giac::_VECT || b.type == giac::_VECT) {
             if (a.type != giac::_VECT || b.type != giac::_VECT) return false;
             const vecteur& u = *a._VECTptr;
@@ -895,7 +918,8 @@ public:
         return giac::is_zero(giac::simplify(a - b, ctx_), ctx_);
     }
 
-    void ReportStatus() {
+    void ReportStatus()
+    {
         long pages = 0, resident = 0;
         std::ifstream statm("/proc/self/statm");
         statm >> pages >> resident;
@@ -912,7 +936,8 @@ private:
 void Join(const vecteur& v, giac::context* ctx, std::string& out);
 
 // One value in Maple's printed form.
-void PrintMaple(const gen& g, giac::context* ctx, std::string& out) {
+void PrintMaple(const gen& g, giac::context* ctx, std::string& out)
+{
     if (g.type == giac::_VECT) {
         const vecteur& v = *g._VECTptr;
         if (g.subtype == giac::_SEQ__VECT) {
@@ -962,7 +987,8 @@ void PrintMaple(const gen& g, giac::context* ctx, std::string& out) {
     out += TidyOutput(g.print(ctx));
 }
 
-void Join(const vecteur& v, giac::context* ctx, std::string& out) {
+void Join(const vecteur& v, giac::context* ctx, std::string& out)
+{
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (i) out += ", ";
         PrintMaple(v[i], ctx, out);
@@ -971,7 +997,8 @@ void Join(const vecteur& v, giac::context* ctx, std::string& out) {
 
 // solve's answer as Maple gives it: values for one unknown given as a
 // name, otherwise one set of equations per solution.
-std::string PrintSolutions(const gen& call, const gen& result, giac::context* ctx) {
+std::string PrintSolutions(const gen& call, const gen& result, giac::context* ctx)
+{
     const vecteur args = CallArgs(call);
     const bool asSets = args.size() < 2 || args[1].type == giac::_VECT ||
                         (args[0].type == giac::_VECT && args[0].subtype == giac::_SET__VECT);
@@ -1022,7 +1049,8 @@ std::string PrintSolutions(const gen& call, const gen& result, giac::context* ct
 }
 
 // A word in the printed form that stands on its own (not part of a name).
-bool HasWord(const std::string& s, const std::string& word, bool signedAllowed) {
+bool HasWord(const std::string& s, const std::string& word, bool signedAllowed)
+{
     for (std::size_t p = s.find(word); p != std::string::npos; p = s.find(word, p + 1)) {
         const bool startOk = p == 0 || !(std::isalnum(static_cast<unsigned char>(s[p - 1])) || s[p - 1] == '_');
         const std::size_t e = p + word.size();
@@ -1039,7 +1067,8 @@ bool HasWord(const std::string& s, const std::string& word, bool signedAllowed) 
 // giac's evalf leaves the numbers of a product apart when names stand
 // between them (36000.0*mQU*0.000277778/sQU); Maple multiplies them into
 // one coefficient.
-gen JoinNumberFactors(const gen& g, const giac::context* contextptr) {
+gen JoinNumberFactors(const gen& g, const giac::context* contextptr)
+{
     if (g.type == giac::_VECT) {
         vecteur v;
         for (const gen& e : *g._VECTptr) v.push_back(JoinNumberFactors(e, contextptr));
@@ -1069,7 +1098,8 @@ gen JoinNumberFactors(const gen& g, const giac::context* contextptr) {
     return giac::symbolic(g._SYMBptr->sommet, f);
 }
 
-std::string FailureText(const gen& g) {
+std::string FailureText(const gen& g)
+{
     if (g.type == giac::_STRNG) {
         const std::string& t = *g._STRNGptr;
         if (t.rfind("Error: ", 0) == 0 || t.rfind("Uninitialized local variable", 0) == 0) return t;
@@ -1082,7 +1112,8 @@ std::string FailureText(const gen& g) {
     return {};
 }
 
-std::string StripErrorPrefix(std::string text) {
+std::string StripErrorPrefix(std::string text)
+{
     for (const char* prefix : {"Error: ", "Error, ", "Error "})
         if (text.rfind(prefix, 0) == 0) return text.substr(std::string(prefix).size());
     return text;
@@ -1095,7 +1126,8 @@ struct MapleSession::Impl {
     NullBuffer nullBuffer;
     std::ostream nullStream{&nullBuffer};
 
-    Impl() {
+    Impl()
+    {
         Settings();
         plots.SetNumericCurves(&curves);
     }
@@ -1104,7 +1136,8 @@ struct MapleSession::Impl {
     SolutionCurves curves{&ctx, solutions};
     PlotStatements plots;
 
-    void Settings() {
+    void Settings()
+    {
         giac::xcas_mode(&ctx) = 1;  // Maple syntax in and out
         giac::logptr(&nullStream, &ctx);
         giac::decimal_digits(&ctx) = 10;
@@ -1117,7 +1150,8 @@ struct MapleSession::Impl {
     // first starts on a line of its own.
     int printed = 0;
 
-    bool Run(std::string_view command, OutputSink& sink, int depth) {
+    bool Run(std::string_view command, OutputSink& sink, int depth)
+    {
         if (depth == 0) printed = 0;
         for (const auto& st : SplitStatements(command))
             if (!Statement(st, sink, depth)) return false;
@@ -1125,7 +1159,8 @@ struct MapleSession::Impl {
     }
 };
 
-bool MapleSession::Impl::ReadFile(const std::string& path, OutputSink& sink, int depth) {
+bool MapleSession::Impl::ReadFile(const std::string& path, OutputSink& sink, int depth)
+{
     if (depth > 8) {
         sink.Error("Error, files read one another too deeply");
         return false;
@@ -1142,9 +1177,7 @@ bool MapleSession::Impl::ReadFile(const std::string& path, OutputSink& sink, int
     public:
         FileSink(OutputSink& outer, const std::string& path) : outer_(outer), path_(path) {}
         void Text(int, const std::string&) override {}
-        void Error(const std::string& text) override {
-            outer_.Error("Error, while reading `" + path_ + "`: " + StripErrorPrefix(text));
-        }
+        void Error(const std::string& text) override { outer_.Error("Error, while reading `" + path_ + "`: " + StripErrorPrefix(text)); }
         void Status(long a, long b, long c, long d) override { outer_.Status(a, b, c, d); }
 
     private:
@@ -1154,7 +1187,8 @@ bool MapleSession::Impl::ReadFile(const std::string& path, OutputSink& sink, int
     return Run(text.str(), fileSink, depth + 1);
 }
 
-bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSink& sink, int depth) {
+bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSink& sink, int depth)
+{
     if (std::string file = ReadFileName(st.text); !file.empty()) return ReadFile(file, sink, depth);
     if (st.text == "restart") {  // every name forgotten, the settings as at start
         solutions.clear();
@@ -1170,7 +1204,7 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
         if (giac::first_error_line(&ctx) > 0) {
             const std::string token = giac::error_token_name(&ctx);
             sink.Error(token.empty() || token == "end of input" ? "Error, syntax error: the statement is incomplete"
-                                                               : "Error, syntax error near `" + token + "`");
+                                                                : "Error, syntax error near `" + token + "`");
             return false;
         }
         Evaluator ev(&ctx, sink, &solutions);
@@ -1183,8 +1217,7 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
             // are given, and answers with sets of equations.
             const gen equations = ev.Eval(input._SYMBptr->feuille);
             vecteur names = giac::lidnt(equations);
-            input = giac::symbolic(input._SYMBptr->sommet,
-                                   giac::makesequence(equations, gen(names, giac::_SET__VECT)));
+            input = giac::symbolic(input._SYMBptr->sommet, giac::makesequence(equations, gen(names, giac::_SET__VECT)));
         }
         if (call == "fsolve") {
             // giac's fsolve takes a system and its unknowns as lists.
@@ -1192,8 +1225,7 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
             if (!a.empty() && a[0].type == giac::_VECT && a[0].subtype == giac::_SET__VECT) {
                 const gen equations = ev.Eval(a[0]);
                 systemUnknowns = a.size() > 1 && a[1].type == giac::_VECT ? *a[1]._VECTptr : giac::lidnt(equations);
-                input = giac::symbolic(input._SYMBptr->sommet,
-                                       giac::makesequence(gen(*equations._VECTptr), gen(systemUnknowns)));
+                input = giac::symbolic(input._SYMBptr->sommet, giac::makesequence(gen(*equations._VECTptr), gen(systemUnknowns)));
             }
         }
         const gen result = call == "evalf" ? JoinNumberFactors(ev.Eval(input), &ctx) : ev.Eval(input);
@@ -1213,8 +1245,7 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
         // list that starts with the complaint.
         if (result.type == giac::_VECT && !result._VECTptr->empty() && result._VECTptr->front().type == giac::_STRNG &&
             result._VECTptr->front()._STRNGptr->find("sto not allowed") != std::string::npos) {
-            sink.Error("Error, attempting to assign to a name that is protected here (" +
-                       *result._VECTptr->front()._STRNGptr + ")");
+            sink.Error("Error, attempting to assign to a name that is protected here (" + *result._VECTptr->front()._STRNGptr + ")");
             return false;
         }
         const std::string raw = result.print(&ctx);
@@ -1249,8 +1280,8 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
                    (result._VECTptr->empty() || !IsEquation(result._VECTptr->front()))) {
             // Maple's fsolve answers a polynomial's real roots as a sequence.
             Join(*result._VECTptr, &ctx, out);
-        } else if (call == "dsolve" && !IsEquation(result) && result.type != giac::_VECT &&
-                   CallArgs(parsed).size() >= 2 && CallArgs(parsed)[1].type == giac::_SYMB) {
+        } else if (call == "dsolve" && !IsEquation(result) && result.type != giac::_VECT && CallArgs(parsed).size() >= 2 &&
+                   CallArgs(parsed)[1].type == giac::_SYMB) {
             // Maple answers with the unknown function's equation.
             PrintMaple(CallArgs(parsed)[1], &ctx, out);
             out += " = ";
@@ -1290,7 +1321,8 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
 MapleSession::MapleSession() : impl_(std::make_unique<Impl>()) {}
 MapleSession::~MapleSession() = default;
 
-bool MapleSession::Evaluate(std::string_view command, OutputSink& sink) {
+bool MapleSession::Evaluate(std::string_view command, OutputSink& sink)
+{
     // A stop that came after the previous command had ended is not for
     // this one.
     giac::ctrl_c = false;
@@ -1298,7 +1330,8 @@ bool MapleSession::Evaluate(std::string_view command, OutputSink& sink) {
     return impl_->Run(command, sink, 0);
 }
 
-void MapleSession::RequestInterrupt() {
+void MapleSession::RequestInterrupt()
+{
     giac::ctrl_c = true;
     giac::interrupted = true;
 }

@@ -12,7 +12,8 @@ bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 
 // Skips a quoted run starting at i (on the opening quote); i ends after the
 // closing quote, or at the end when there is none.
-std::size_t SkipQuoted(std::string_view s, std::size_t i) {
+std::size_t SkipQuoted(std::string_view s, std::size_t i)
+{
     const char q = s[i++];
     while (i < s.size() && s[i] != q) {
         if (s[i] == '\\' && q == '"' && i + 1 < s.size()) ++i;
@@ -23,7 +24,8 @@ std::size_t SkipQuoted(std::string_view s, std::size_t i) {
 
 // When a quoted run (string or back-quoted name) starts at i, copies it to
 // out unchanged, moves i past it and answers true.
-bool CopyQuoted(std::string_view s, std::size_t& i, std::string& out) {
+bool CopyQuoted(std::string_view s, std::size_t& i, std::string& out)
+{
     if (s[i] != '"' && s[i] != '`') return false;
     const std::size_t j = SkipQuoted(s, i);
     out.append(s.substr(i, j - i));
@@ -31,14 +33,16 @@ bool CopyQuoted(std::string_view s, std::size_t& i, std::string& out) {
     return true;
 }
 
-std::size_t SkipSpace(std::string_view s, std::size_t i) {
+std::size_t SkipSpace(std::string_view s, std::size_t i)
+{
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
     return i;
 }
 
 }  // namespace
 
-std::vector<Statement> SplitStatements(std::string_view s) {
+std::vector<Statement> SplitStatements(std::string_view s)
+{
     std::vector<Statement> out;
     std::string current;
     int brackets = 0;
@@ -113,7 +117,8 @@ std::vector<Statement> SplitStatements(std::string_view s) {
     return out;
 }
 
-std::string ReadFileName(std::string_view s) {
+std::string ReadFileName(std::string_view s)
+{
     std::size_t i = SkipSpace(s, 0);
     if (s.substr(i, 4) != "read") return {};
     i += 4;
@@ -136,7 +141,8 @@ constexpr std::string_view kUnderscoreName = "lwU_";
 // it again in output.
 constexpr std::string_view kDocumentName = "lwQ_";
 
-bool IsDocumentName(std::string_view word) {
+bool IsDocumentName(std::string_view word)
+{
     if (word.size() < 3 || word[0] != 'q') return false;
     std::size_t i = 1;
     while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
@@ -147,7 +153,8 @@ bool IsDocumentName(std::string_view word) {
 // "[kind,distribution](" rewritten as the opening of the library's call,
 // the parameters translated; answers the position after the "(", or 0
 // (nothing written) when the text has another form.
-static std::size_t StatevalfCall(std::string_view s, std::size_t i, std::string& call) {
+static std::size_t StatevalfCall(std::string_view s, std::size_t i, std::string& call)
+{
     auto name = [&](std::size_t& at) {
         at = SkipSpace(s, at);
         const std::size_t start = at;
@@ -186,7 +193,8 @@ static std::size_t StatevalfCall(std::string_view s, std::size_t i, std::string&
 
 // root(x, n) at i (just after the name): the engine's root(n, x), each
 // argument translated; 0 when no call of two arguments follows.
-static std::size_t SwappedRootCall(std::string_view s, std::size_t i, std::string& call) {
+static std::size_t SwappedRootCall(std::string_view s, std::size_t i, std::string& call)
+{
     std::size_t at = SkipSpace(s, i);
     if (at >= s.size() || s[at] != '(') return 0;
     const std::size_t open = at;
@@ -203,12 +211,12 @@ static std::size_t SwappedRootCall(std::string_view s, std::size_t i, std::strin
         }
     }
     if (at >= s.size() || comma == std::string_view::npos) return 0;
-    call = "root(" + TranslateInput(s.substr(comma + 1, at - comma - 1)) + "," +
-           TranslateInput(s.substr(open + 1, comma - open - 1)) + ")";
+    call = "root(" + TranslateInput(s.substr(comma + 1, at - comma - 1)) + "," + TranslateInput(s.substr(open + 1, comma - open - 1)) + ")";
     return at + 1;
 }
 
-std::string TranslateInput(std::string_view s) {
+std::string TranslateInput(std::string_view s)
+{
     static const std::unordered_map<std::string_view, std::string_view> names = {
         {"infinity", "(+infinity)"},
         // Maple's solve finds complex roots too.
@@ -317,22 +325,21 @@ std::string TranslateInput(std::string_view s) {
 namespace {
 
 // giac's spellings of functions that Maple spells otherwise.
-std::string_view MapleName(std::string_view word) {
+std::string_view MapleName(std::string_view word)
+{
     static const std::unordered_map<std::string_view, std::string_view> names = {
-        {"undef", "undefined"},
-        {"integrate", "int"},  // an integral left unevaluated
-        {"asin", "arcsin"},   {"acos", "arccos"},   {"atan", "arctan"},   {"acot", "arccot"},
-        {"asec", "arcsec"},   {"acsc", "arccsc"},   {"asinh", "arcsinh"}, {"acosh", "arccosh"},
-        {"atanh", "arctanh"}, {"acoth", "arccoth"}, {"Gamma", "GAMMA"},   {"rootof", "RootOf"},
-        {"function_diff", "D"},
-        {"re", "Re"},         {"im", "Im"},         {"conj", "conjugate"}, {"sign", "signum"},
+        {"undef", "undefined"}, {"integrate", "int"},  // an integral left unevaluated
+        {"asin", "arcsin"},     {"acos", "arccos"},   {"atan", "arctan"},   {"acot", "arccot"},    {"asec", "arcsec"}, {"acsc", "arccsc"},
+        {"asinh", "arcsinh"},   {"acosh", "arccosh"}, {"atanh", "arctanh"}, {"acoth", "arccoth"},  {"Gamma", "GAMMA"}, {"rootof", "RootOf"},
+        {"function_diff", "D"}, {"re", "Re"},         {"im", "Im"},         {"conj", "conjugate"}, {"sign", "signum"},
     };
     auto it = names.find(word);
     return it != names.end() ? it->second : word;
 }
 
 // A truncated series ends in "+T*order_size(x)"; Maple writes O(T).
-std::string OrderTerm(std::string s) {
+std::string OrderTerm(std::string s)
+{
     static const std::string marker = "*order_size(";
     for (std::size_t p = s.find(marker); p != std::string::npos; p = s.find(marker)) {
         std::size_t close = p + marker.size();
@@ -351,9 +358,7 @@ std::string OrderTerm(std::string s) {
                 if (depth == 0) break;
                 --depth;
             }
-            if (depth == 0 && (c == '+' || c == '-' || c == ',') && start - 1 > 0 && s[start - 2] != '^' &&
-                s[start - 2] != 'e')
-                break;
+            if (depth == 0 && (c == '+' || c == '-' || c == ',') && start - 1 > 0 && s[start - 2] != '^' && s[start - 2] != 'e') break;
             --start;
         }
         s = s.substr(0, start) + "O(" + s.substr(start, p - start) + ")" + s.substr(close);
@@ -363,7 +368,8 @@ std::string OrderTerm(std::string s) {
 
 }  // namespace
 
-std::string TidyOutput(std::string_view printed) {
+std::string TidyOutput(std::string_view printed)
+{
     const std::string whole = OrderTerm(std::string(printed));
     const std::string_view s = whole;
     std::string out;
@@ -401,8 +407,8 @@ std::string TidyOutput(std::string_view printed) {
             while (j < s.size() && IsNameChar(s[j])) ++j;
             const std::string_view word = s.substr(i, j - i);
             if (MapleName(word) != word) out.append(MapleName(word));
-            else if (word.size() > 2 && word.substr(0, 2) == "c_" &&
-                     word.find_first_not_of("0123456789", 2) == std::string_view::npos && word.size() < 9)
+            else if (word.size() > 2 && word.substr(0, 2) == "c_" && word.find_first_not_of("0123456789", 2) == std::string_view::npos &&
+                     word.size() < 9)
                 // The constants of a solved differential equation: _C1, _C2, ...
                 out.append("_C").append(std::to_string(std::stol(std::string(word.substr(2))) + 1));
             else if (word.size() > kUnderscoreName.size() && word.substr(0, kUnderscoreName.size()) == kUnderscoreName)
@@ -444,7 +450,8 @@ std::string TidyOutput(std::string_view printed) {
     return out;
 }
 
-std::string ProcedureForm(std::string_view printed) {
+std::string ProcedureForm(std::string_view printed)
+{
     // One line: every run of blanks and line breaks becomes one space.
     std::string s;
     for (char c : printed) {

@@ -11,7 +11,7 @@
 namespace lw::enginehost {
 
 struct Statement {
-    std::string text;     // without its terminator
+    std::string text;  // without its terminator
     bool showResult = false;  // ended by ';' (or by nothing at the end)
 };
 

@@ -17,7 +17,8 @@ bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 
 // The end of the name starting at i: letters, digits, underscores, and a
 // library qualifier "::" joining two names.
-std::size_t NameEnd(std::string_view s, std::size_t i) {
+std::size_t NameEnd(std::string_view s, std::size_t i)
+{
     ++i;
     for (;;) {
         while (i < s.size() && IsNameChar(s[i])) ++i;
@@ -31,8 +32,8 @@ std::size_t NameEnd(std::string_view s, std::size_t i) {
 
 // Rewrites every name outside strings and back-quoted names through map;
 // a name the map answers empty for is kept.
-template <typename Map>
-std::string RenameWords(std::string_view s, Map map) {
+template <typename Map> std::string RenameWords(std::string_view s, Map map)
+{
     std::string out;
     out.reserve(s.size());
     std::size_t i = 0;
@@ -64,25 +65,48 @@ std::string RenameWords(std::string_view s, Map map) {
     return out;
 }
 
-const std::unordered_map<std::string_view, std::string_view>& InputWords() {
+const std::unordered_map<std::string_view, std::string_view>& InputWords()
+{
     static const std::unordered_map<std::string_view, std::string_view> words = {
-        {"PI", "Pi"}, {"E", "exp(1)"}, {"DIGITS", "Digits"}, {"TRUE", "true"}, {"FALSE", "false"},
-        {"UNKNOWN", "FAIL"}, {"fact", "factorial"}, {"gamma", "GAMMA"}, {"zeta", "Zeta"},
-        {"sign", "signum"}, {"arg", "argument"}, {"besselI", "BesselI"}, {"besselJ", "BesselJ"},
-        {"besselK", "BesselK"}, {"besselY", "BesselY"}, {"float", "evalf"}, {"testtype", "type"},
-        {"bool", "testeq"}, {"Dom::Matrix", "matrix"}, {"_or", "`or`"}, {"_and", "`and`"},
-        {"linalg::nrows", "rowdim"}, {"linalg::ncols", "coldim"}, {"linalg::scalarProduct", "dotprod"},
-        {"linalg::crossProduct", "crossprod"}, {"linalg::divergence", "diverge"}, {"stats::stdev", "stddev"},
+        {"PI", "Pi"},
+        {"E", "exp(1)"},
+        {"DIGITS", "Digits"},
+        {"TRUE", "true"},
+        {"FALSE", "false"},
+        {"UNKNOWN", "FAIL"},
+        {"fact", "factorial"},
+        {"gamma", "GAMMA"},
+        {"zeta", "Zeta"},
+        {"sign", "signum"},
+        {"arg", "argument"},
+        {"besselI", "BesselI"},
+        {"besselJ", "BesselJ"},
+        {"besselK", "BesselK"},
+        {"besselY", "BesselY"},
+        {"float", "evalf"},
+        {"testtype", "type"},
+        {"bool", "testeq"},
+        {"Dom::Matrix", "matrix"},
+        {"_or", "`or`"},
+        {"_and", "`and`"},
+        {"linalg::nrows", "rowdim"},
+        {"linalg::ncols", "coldim"},
+        {"linalg::scalarProduct", "dotprod"},
+        {"linalg::crossProduct", "crossprod"},
+        {"linalg::divergence", "diverge"},
+        {"stats::stdev", "stddev"},
         {"stats::modal", "mode"},
-        {"stats::geometricMean", "geomean"}, {"stats::harmonicMean", "harmean"},
+        {"stats::geometricMean", "geomean"},
+        {"stats::harmonicMean", "harmean"},
     };
     return words;
 }
 
-const std::unordered_map<std::string_view, std::string_view>& OutputWords() {
+const std::unordered_map<std::string_view, std::string_view>& OutputWords()
+{
     static const std::unordered_map<std::string_view, std::string_view> words = {
-        {"Pi", "PI"}, {"true", "TRUE"}, {"false", "FALSE"}, {"GAMMA", "gamma"}, {"Zeta", "zeta"},
-        {"signum", "sign"}, {"factorial", "fact"}, {"argument", "arg"},
+        {"Pi", "PI"},           {"true", "TRUE"},       {"false", "FALSE"},     {"GAMMA", "gamma"},
+        {"Zeta", "zeta"},       {"signum", "sign"},     {"factorial", "fact"},  {"argument", "arg"},
         {"BesselI", "besselI"}, {"BesselJ", "besselJ"}, {"BesselK", "besselK"}, {"BesselY", "besselY"},
     };
     return words;
@@ -91,7 +115,8 @@ const std::unordered_map<std::string_view, std::string_view>& OutputWords() {
 // The library qualifiers whose functions the host knows by their own names.
 constexpr std::string_view kLibraries[] = {"linalg::", "stats::", "transform::", "numeric::", "student::"};
 
-std::string InputWord(std::string_view word, std::string_view s, std::size_t after) {
+std::string InputWord(std::string_view word, std::string_view s, std::size_t after)
+{
     const auto& words = InputWords();
     if (auto found = words.find(word); found != words.end()) return std::string(found->second);
     // hold(f): the inert form of f.
@@ -102,8 +127,7 @@ std::string InputWord(std::string_view word, std::string_view s, std::size_t aft
         if (inner == "sum") return "Sum";
     }
     for (std::string_view library : kLibraries)
-        if (word.size() > library.size() && word.substr(0, library.size()) == library)
-            return std::string(word.substr(library.size()));
+        if (word.size() > library.size() && word.substr(0, library.size()) == library) return std::string(word.substr(library.size()));
     return {};
 }
 
@@ -111,7 +135,8 @@ std::string Trimmed(std::string_view s);
 
 // The top-level arguments of the call whose '(' is at open; close is set
 // to the matching ')'. Empty when the brackets do not close.
-std::optional<std::vector<std::string>> CallArguments(std::string_view s, std::size_t open, std::size_t& close) {
+std::optional<std::vector<std::string>> CallArguments(std::string_view s, std::size_t open, std::size_t& close)
+{
     std::vector<std::string> args;
     int depth = 0;
     std::size_t start = open + 1;
@@ -138,7 +163,8 @@ std::optional<std::vector<std::string>> CallArguments(std::string_view s, std::s
     return std::nullopt;
 }
 
-std::string Joined(const std::vector<std::string>& parts, std::size_t from, std::size_t to) {
+std::string Joined(const std::vector<std::string>& parts, std::size_t from, std::size_t to)
+{
     std::string out;
     for (std::size_t i = from; i < to && i < parts.size(); ++i) out += (i > from ? "," : "") + parts[i];
     return out;
@@ -147,12 +173,15 @@ std::string Joined(const std::vector<std::string>& parts, std::size_t from, std:
 // A distribution's value in the host's library: its kind and family from
 // the MuPAD name (family, then PDF/PF/CDF/Quantile; a discrete family's
 // distribution function and quantile have kinds of their own).
-std::optional<std::string> DistributionCall(std::string_view name, const std::vector<std::string>& args) {
-    static const std::pair<std::string_view, std::string_view> kFamilies[] = {
-        {"stdNormal", "normald"}, {"normal", "normald"},   {"binomial", "binomiald"},    {"poisson", "poisson"},
-        {"t", "studentst"},       {"stdUniform", "uniform"}, {"chisquare", "chisquare"}, {"exponential", "exponential"},
-        {"stdCauchy", "cauchy"},  {"f", "fratio"},          {"gamma", "gamma"},          {"beta", "beta"},
-        {"weibull", "weibull"},   {"uniform", "discreteuniform"}};
+std::optional<std::string> DistributionCall(std::string_view name, const std::vector<std::string>& args)
+{
+    static const std::pair<std::string_view, std::string_view> kFamilies[] = {{"stdNormal", "normald"},   {"normal", "normald"},
+                                                                              {"binomial", "binomiald"},  {"poisson", "poisson"},
+                                                                              {"t", "studentst"},         {"stdUniform", "uniform"},
+                                                                              {"chisquare", "chisquare"}, {"exponential", "exponential"},
+                                                                              {"stdCauchy", "cauchy"},    {"f", "fratio"},
+                                                                              {"gamma", "gamma"},         {"beta", "beta"},
+                                                                              {"weibull", "weibull"},     {"uniform", "discreteuniform"}};
     static const std::pair<std::string_view, std::string_view> kKinds[] = {
         {"PDF", "pdf"}, {"PF", "pf"}, {"CDF", "cdf"}, {"Quantile", "icdf"}};
     if (name.substr(0, 7) != "stats::" || args.empty()) return std::nullopt;
@@ -165,8 +194,7 @@ std::optional<std::string> DistributionCall(std::string_view name, const std::ve
             const bool discrete = maple == "binomiald" || maple == "poisson";
             std::string k(kind);
             if (discrete && (k == "cdf" || k == "icdf")) k = k == "cdf" ? "dcdf" : "idcdf";
-            return "wyrstatevalf(\"" + k + "\",\"" + std::string(maple) + "\",[" + Joined(args, 1, args.size()) + "]," +
-                   args[0] + ")";
+            return "wyrstatevalf(\"" + k + "\",\"" + std::string(maple) + "\",[" + Joined(args, 1, args.size()) + "]," + args[0] + ")";
         }
     }
     return std::nullopt;
@@ -174,7 +202,8 @@ std::optional<std::string> DistributionCall(std::string_view name, const std::ve
 
 // In the equations of a numeric solution MuPAD names the functions solved
 // for bare: each bare name of functions[k] becomes its application.
-std::string ApplyBareNames(const std::string& equation, const std::string& names, const std::string& functions) {
+std::string ApplyBareNames(const std::string& equation, const std::string& names, const std::string& functions)
+{
     std::size_t namesClose = 0, functionsClose = 0;
     const std::string bracketedNames = "(" + names.substr(names.empty() ? 0 : 1);
     const std::string bracketedFunctions = "(" + functions.substr(functions.empty() ? 0 : 1);
@@ -192,7 +221,8 @@ std::string ApplyBareNames(const std::string& equation, const std::string& names
 // MuPAD's piecewise([condition, value], ...) is the host's
 // piecewise(condition, value, ...); a branch "[Otherwise, value]" is the
 // value alone. Nothing when an argument is no such pair.
-std::optional<std::string> PiecewiseCall(const std::vector<std::string>& args) {
+std::optional<std::string> PiecewiseCall(const std::vector<std::string>& args)
+{
     std::string out = "piecewise(";
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
@@ -210,7 +240,8 @@ std::optional<std::string> PiecewiseCall(const std::vector<std::string>& args) {
 // the expression first, the matrix procedure LWXmatrix(rows, columns, list)
 // is its list, a distribution's parameters follow its argument. Inner calls
 // first.
-std::string RewriteCalls(std::string_view s) {
+std::string RewriteCalls(std::string_view s)
+{
     std::string out;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -238,29 +269,24 @@ std::string RewriteCalls(std::string_view s) {
                 }
             }
             if (j < s.size() && s[j] == '(' &&
-                (name == "subs" || name == "LWXmatrix" || name == "wyrodenum" || name == "log" ||
-                 name == "piecewise" || name.substr(0, 7) == "stats::")) {
+                (name == "subs" || name == "LWXmatrix" || name == "wyrodenum" || name == "log" || name == "piecewise" ||
+                 name.substr(0, 7) == "stats::")) {
                 if (auto args = CallArguments(s, j, close)) {
                     for (std::string& a : *args) a = RewriteCalls(a);
                     std::optional<std::string> call;
-                    if (name == "subs" && args->size() >= 2)
-                        call = "subs(" + Joined(*args, 1, args->size()) + "," + (*args)[0] + ")";
-                    else if (name == "LWXmatrix" && args->size() == 3)
-                        call = (*args)[2];
+                    if (name == "subs" && args->size() >= 2) call = "subs(" + Joined(*args, 1, args->size()) + "," + (*args)[0] + ")";
+                    else if (name == "LWXmatrix" && args->size() == 3) call = (*args)[2];
                     else if (name == "log" && args->size() == 2)
                         // log(b, x): the logarithm of x to the base b, exact
                         // where it is (log(2, 8) is 3, as in MuPAD).
                         call = "simplify(log[" + (*args)[0] + "](" + (*args)[1] + "))";
-                    else if (name == "piecewise")
-                        call = PiecewiseCall(*args);
+                    else if (name == "piecewise") call = PiecewiseCall(*args);
                     else if (name == "wyrodenum" && args->size() >= 4) {
                         const std::size_t count = args->size();
                         for (std::size_t k = 0; k + 3 < count; ++k)
                             (*args)[k] = ApplyBareNames((*args)[k], (*args)[count - 2], (*args)[count - 3]);
                         call = "wyrodenum(" + Joined(*args, 0, count) + ")";
-                    }
-                    else
-                        call = DistributionCall(name, *args);
+                    } else call = DistributionCall(name, *args);
                     if (call) {
                         out += *call;
                         i = close + 1;
@@ -278,20 +304,22 @@ std::string RewriteCalls(std::string_view s) {
     return out;
 }
 
-std::string Trimmed(std::string_view s) {
+std::string Trimmed(std::string_view s)
+{
     std::size_t a = 0, b = s.size();
     while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
     while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
     return std::string(s.substr(a, b - a));
 }
 
-bool StartsWithWord(std::string_view s, std::string_view word) {
-    return s.size() >= word.size() && s.substr(0, word.size()) == word &&
-           (s.size() == word.size() || !IsNameChar(s[word.size()]));
+bool StartsWithWord(std::string_view s, std::string_view word)
+{
+    return s.size() >= word.size() && s.substr(0, word.size()) == word && (s.size() == word.size() || !IsNameChar(s[word.size()]));
 }
 
 // One statement in the host's reading; empty when it does nothing there.
-std::string HostStatement(const std::string& statement) {
+std::string HostStatement(const std::string& statement)
+{
     if (statement.compare(0, 6, "Pref::") == 0) return {};
     if (StartsWithWord(statement, "delete")) {
         // delete a, b: the names forgotten.
@@ -322,8 +350,8 @@ std::string HostStatement(const std::string& statement) {
     }
     // The solving methods of an equation are options in MuPAD and words or
     // settings in the host's reading.
-    static constexpr std::pair<std::string_view, std::string_view> kMethods[] = {
-        {"Type=Series", "series"}, {"Type=Laplace", "method=laplace"}};
+    static constexpr std::pair<std::string_view, std::string_view> kMethods[] = {{"Type=Series", "series"},
+                                                                                 {"Type=Laplace", "method=laplace"}};
     for (const auto& [mupad, host] : kMethods) {
         for (std::size_t at = out.find(mupad); at != std::string::npos; at = out.find(mupad, at + host.size()))
             out.replace(at, mupad.size(), host);
@@ -333,7 +361,8 @@ std::string HostStatement(const std::string& statement) {
 
 }  // namespace
 
-std::string MupadToHostInput(std::string_view command) {
+std::string MupadToHostInput(std::string_view command)
+{
     std::string out;
     for (const Statement& statement : SplitStatements(command)) {
         const std::string host = HostStatement(statement.text);
@@ -344,7 +373,8 @@ std::string MupadToHostInput(std::string_view command) {
     return out;
 }
 
-std::string HostToMupadOutput(std::string_view printed) {
+std::string HostToMupadOutput(std::string_view printed)
+{
     return RenameWords(printed, [](std::string_view word, std::string_view, std::size_t) {
         const auto& words = OutputWords();
         const auto found = words.find(word);

@@ -27,13 +27,15 @@ struct Output {
     int queries = 0;
 };
 
-void OnText(void* data, int kind, const char* text) {
+void OnText(void* data, int kind, const char* text)
+{
     auto* out = static_cast<Output*>(data);
     if (kind == kMapleTextResult || kind == kMapleTextPrinted) out->text += text;
 }
 void OnError(void* data, long, const char* text) { static_cast<Output*>(data)->errors.push_back(text); }
 void OnStatus(void* data, long a, long b, long c, long d) { static_cast<Output*>(data)->status = {a, b, c, d}; }
-int OnInterrupt(void* data) {
+int OnInterrupt(void* data)
+{
     auto* out = static_cast<Output*>(data);
     ++out->queries;
     return out->interruptAfter >= 0 && out->queries > out->interruptAfter ? 1 : 0;
@@ -46,7 +48,8 @@ protected:
     static void SetUpTestSuite() { Start(LW_MAPLE_DIR); }
 
     // Binds the library by name and starts the kernel of that library folder.
-    static void Start(std::string folder) {
+    static void Start(std::string folder)
+    {
         lib_ = lwp::LoadLibraryPath(std::string(LW_MAPLE_DIR) + "/lwmaple.dll");
         ASSERT_NE(lib_, nullptr) << lwp::LastLibraryError();
         init_ = reinterpret_cast<MapleInitializeFn>(lwp::GetProcByName(lib_, "MapleInitialize"));
@@ -56,24 +59,28 @@ protected:
         kernel_ = Init(folder);
         ASSERT_GT(kernel_, 0) << error_;
     }
-    static long Init(std::string folder) {
+    static long Init(std::string folder)
+    {
         char maple[] = "maple", b[] = "-b";
         char* argv[] = {maple, b, folder.data(), nullptr};
         return init_(3, argv, error_);
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         if (kernel_ > 0) quit_(kernel_);
         lwp::FreeLibrary(lib_);
     }
 
-    static Output Eval(const std::string& command, int interruptAfter = -1) {
+    static Output Eval(const std::string& command, int interruptAfter = -1)
+    {
         Output out;
         out.interruptAfter = interruptAfter;
         eval_(kernel_, command.c_str(), &kCallbacks, &out);
         return out;
     }
     // True when the engine finds the reply equal to the expected value.
-    static bool SameMath(const std::string& reply, const std::string& expected) {
+    static bool SameMath(const std::string& reply, const std::string& expected)
+    {
         const Output check = Eval("testeq(" + reply + ", " + expected + ");");
         return check.errors.empty() && check.text == "true";
     }
@@ -86,13 +93,15 @@ protected:
     static inline char error_[256] = "";
 };
 
-TEST_F(MapleLibrary, BindsEveryEntryPointByName) {
-    for (const char* name : {"MapleInitialize", "MapleEvaluate", "MapleQuit", "PlotSetAttribute", "PlotGetAttribute",
-                             "PlotGetDimensions", "PlotDispose", "PlotGetAxisRanges", "PlotRender", "PlotGetFont"})
+TEST_F(MapleLibrary, BindsEveryEntryPointByName)
+{
+    for (const char* name : {"MapleInitialize", "MapleEvaluate", "MapleQuit", "PlotSetAttribute", "PlotGetAttribute", "PlotGetDimensions",
+                             "PlotDispose", "PlotGetAxisRanges", "PlotRender", "PlotGetFont"})
         EXPECT_NE(lwp::GetProcByName(lib_, name), nullptr) << name;
 }
 
-TEST_F(MapleLibrary, EvaluatesFirstCommands) {
+TEST_F(MapleLibrary, EvaluatesFirstCommands)
+{
     EXPECT_EQ(Eval("1+1;").text, "2");
     const Output integral = Eval("int(x^2,x=0..1);");
     EXPECT_TRUE(integral.errors.empty());
@@ -102,7 +111,8 @@ TEST_F(MapleLibrary, EvaluatesFirstCommands) {
 
 // Each command's reply is read back by the engine and compared with the
 // expected value as mathematics (sets and lists member by member).
-TEST_F(MapleLibrary, ComputationTable) {
+TEST_F(MapleLibrary, ComputationTable)
+{
     struct Case {
         const char* command;
         const char* expected;
@@ -146,7 +156,8 @@ TEST_F(MapleLibrary, ComputationTable) {
     }
 }
 
-TEST_F(MapleLibrary, SolveAnswersInMapleForms) {
+TEST_F(MapleLibrary, SolveAnswersInMapleForms)
+{
     // One unknown given as a name: the values; unknowns in a set: one set
     // of equations per solution.
     EXPECT_EQ(Eval("solve(x^2-4=0,x);").text.find('{'), std::string::npos);
@@ -160,7 +171,8 @@ TEST_F(MapleLibrary, SolveAnswersInMapleForms) {
     EXPECT_EQ(Eval("solve(x^2<=4,x);").text, "{-2 <= x, x <= 2}");
 }
 
-TEST_F(MapleLibrary, EvaluatesFloatsToTheDigitsAsked) {
+TEST_F(MapleLibrary, EvaluatesFloatsToTheDigitsAsked)
+{
     const std::string pi = Eval("evalf(Pi,20);").text;
     EXPECT_NEAR(std::strtod(pi.c_str(), nullptr), 3.14159265358979323846, 1e-15);
     std::size_t digits = 0;
@@ -172,7 +184,8 @@ TEST_F(MapleLibrary, EvaluatesFloatsToTheDigitsAsked) {
     EXPECT_NEAR(std::strtod(big.c_str(), nullptr), 2.353852668e17, 1e8);
 }
 
-TEST_F(MapleLibrary, DefinitionsHoldForLaterCommandsAndUndefinedNamesStaySymbolic) {
+TEST_F(MapleLibrary, DefinitionsHoldForLaterCommandsAndUndefinedNamesStaySymbolic)
+{
     EXPECT_TRUE(Eval("defa:=5: deff:=t->t^2+1:").errors.empty());
     EXPECT_TRUE(SameMath(Eval("deff(defa)+defb;").text, "26+defb"));
     EXPECT_TRUE(Eval("unassign('defa');").errors.empty());
@@ -192,26 +205,34 @@ TEST_F(MapleLibrary, DefinitionsHoldForLaterCommandsAndUndefinedNamesStaySymboli
     EXPECT_EQ(Eval("defc;").text, "defc");
 }
 
-TEST_F(MapleLibrary, RefusesACommandFromInsideACallback) {
+TEST_F(MapleLibrary, RefusesACommandFromInsideACallback)
+{
     struct Nested {
         Output inner;
         bool called = false;
     } nested;
-    const MapleCallbacks reentering = {
-        [](void* data, int, const char*) {
-            auto* n = static_cast<Nested*>(data);
-            if (n->called) return;
-            n->called = true;
-            eval_(kernel_, "2+2;", &kCallbacks, &n->inner);
-        },
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    const MapleCallbacks reentering = {[](void* data, int, const char*) {
+                                           auto* n = static_cast<Nested*>(data);
+                                           if (n->called) return;
+                                           n->called = true;
+                                           eval_(kernel_, "2+2;", &kCallbacks, &n->inner);
+                                       },
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
     eval_(kernel_, "1+1;", &reentering, &nested);
     ASSERT_EQ(nested.inner.errors.size(), 1u);
     EXPECT_NE(nested.inner.errors[0].find("busy"), std::string::npos);
     EXPECT_EQ(Eval("3+3;").text, "6");
 }
 
-TEST_F(MapleLibrary, ReportsErrorsAndKeepsWorking) {
+TEST_F(MapleLibrary, ReportsErrorsAndKeepsWorking)
+{
     struct Case {
         const char* command;
         const char* errorPart;
@@ -238,7 +259,8 @@ TEST_F(MapleLibrary, ReportsErrorsAndKeepsWorking) {
     EXPECT_EQ(Eval("2+3;").text, "5");
 }
 
-TEST_F(MapleLibrary, AnswersTheBindingsOwnQuestions) {
+TEST_F(MapleLibrary, AnswersTheBindingsOwnQuestions)
+{
     EXPECT_TRUE(Eval("qm1:=matrix([[1,2],[3,4]]): qm2:=matrix([[1,2,3]]):").errors.empty());
     EXPECT_EQ(Eval("type(eval(qm1),matrix);").text, "true");
     EXPECT_EQ(Eval("type(7,matrix);").text, "false");
@@ -255,7 +277,8 @@ TEST_F(MapleLibrary, AnswersTheBindingsOwnQuestions) {
     EXPECT_TRUE(Eval("with(linalg):").errors.empty());
 }
 
-TEST_F(MapleLibrary, ReadsTheProcedureLibrary) {
+TEST_F(MapleLibrary, ReadsTheProcedureLibrary)
+{
     const Output read = Eval(std::string("read `") + LW_RUNTIME_DIR + "/wyrmaple.mpl`:");
     ASSERT_TRUE(read.errors.empty()) << read.errors[0];
     EXPECT_TRUE(SameMath(Eval("wyrint(x^2,x,0,1);").text, "1/3"));
@@ -272,12 +295,13 @@ TEST_F(MapleLibrary, ReadsTheProcedureLibrary) {
 
 // The procedures the editor's commands call by name, read from the
 // library: each answer compared with the expected value as mathematics.
-TEST_F(MapleLibrary, TheLibrarysProceduresAnswer) {
+TEST_F(MapleLibrary, TheLibrarysProceduresAnswer)
+{
     ASSERT_TRUE(Eval(std::string("read `") + LW_RUNTIME_DIR + "/wyrmaple.mpl`:").errors.empty());
     struct Case {
         const char* command;
         const char* expected;  // as the engine reads it
-        const char* printed;   // the reply itself, when its form matters
+        const char* printed;  // the reply itself, when its form matters
     };
     const Case cases[] = {
         {"wyrmixnum(7/2);", "7/2", "3+1/2"},
@@ -309,17 +333,15 @@ TEST_F(MapleLibrary, TheLibrarysProceduresAnswer) {
         ASSERT_TRUE(out.errors.empty()) << out.errors[0];
         // In brackets: a sequence of answers compares member by member.
         EXPECT_TRUE(SameMath("[" + out.text + "]", "[" + std::string(c.expected) + "]")) << out.text;
-        if (c.printed) {
-            EXPECT_EQ(out.text, c.printed);
-        }
+        if (c.printed) { EXPECT_EQ(out.text, c.printed); }
     }
     // Random matrices: the entries lie in the range; the kinds hold their shape.
     struct Shape {
         int kind;
         const char* holds;  // asked of A, the matrix made
     };
-    for (const Shape& c : {Shape{1, "true"}, Shape{2, "testeq(A, transpose(A))"},
-                           Shape{3, "testeq(A, -transpose(A))"}, Shape{4, "testeq(A[2,1]+A[3,1]+A[3,2], 0)"}}) {
+    for (const Shape& c : {Shape{1, "true"}, Shape{2, "testeq(A, transpose(A))"}, Shape{3, "testeq(A, -transpose(A))"},
+                           Shape{4, "testeq(A[2,1]+A[3,1]+A[3,2], 0)"}}) {
         SCOPED_TRACE(c.kind);
         const Output made = Eval("A := wyrrandmat(3, 3, " + std::to_string(c.kind) + ", 1..9);");
         ASSERT_TRUE(made.errors.empty()) << made.errors[0];
@@ -342,8 +364,7 @@ TEST_F(MapleLibrary, TheLibrarysProceduresAnswer) {
         SCOPED_TRACE(command);
         const Output out = Eval(command);
         ASSERT_TRUE(out.errors.empty()) << out.errors[0];
-        EXPECT_EQ(Eval(std::string("nops(") + std::string(command).substr(0, std::strlen(command) - 1) + ");").text,
-                  "6");
+        EXPECT_EQ(Eval(std::string("nops(") + std::string(command).substr(0, std::strlen(command) - 1) + ");").text, "6");
         EXPECT_EQ(out.text.find('-'), std::string::npos) << out.text;
         EXPECT_EQ(out.text.find('.'), std::string::npos) << out.text;
     }
@@ -356,13 +377,15 @@ constexpr const char* kEndless = "lwloop:=proc() local i; i:=0; while true do i:
 // of its own.
 class MapleLibraryLimits : public MapleLibrary {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         folder_ = ::testing::TempDir() + "lwmaple-limits-" + std::to_string(::getpid());
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ + "/maple.lib") << "#MVR5\ntimelimit=1\nhost=" << LW_MAPLE_DIR << "/lwenginehost\n";
         Start(folder_);
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         MapleLibrary::TearDownTestSuite();
         std::filesystem::remove_all(folder_);
     }
@@ -378,14 +401,16 @@ class MapleLibraryStops : public MapleLibrary {};
 // Starting and ending the kernel: the suite starts none of its own.
 class MapleLibraryStart : public MapleLibrary {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         Start(LW_MAPLE_DIR);
         quit_(kernel_);
         kernel_ = 0;
     }
 };
 
-TEST_F(MapleLibraryStart, TheLibraryFolderCarriesAReleaseFiveLibraryHeader) {
+TEST_F(MapleLibraryStart, TheLibraryFolderCarriesAReleaseFiveLibraryHeader)
+{
     // The binding starts the kernel only when bytes 2 to 4 are "MVR" and
     // byte 5 is the digit 5.
     std::ifstream in(std::string(LW_MAPLE_DIR) + "/maple.lib", std::ios::binary);
@@ -395,7 +420,8 @@ TEST_F(MapleLibraryStart, TheLibraryFolderCarriesAReleaseFiveLibraryHeader) {
     EXPECT_EQ(head[4], '5');
 }
 
-TEST_F(MapleLibraryStart, ReportsAHostThatCannotStartAndStartsAgainAfterQuit) {
+TEST_F(MapleLibraryStart, ReportsAHostThatCannotStartAndStartsAgainAfterQuit)
+{
     const std::string broken = ::testing::TempDir() + "lwmaple-nohost-" + std::to_string(::getpid());
     std::filesystem::create_directories(broken);
     std::ofstream(broken + "/maple.lib") << "#MVR5\nhost=no-such-host-program\n";
@@ -412,7 +438,8 @@ TEST_F(MapleLibraryStart, ReportsAHostThatCannotStartAndStartsAgainAfterQuit) {
 }
 
 // The engine host is our only child of that name.
-pid_t HostPid() {
+pid_t HostPid()
+{
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string pid, comm, state;
@@ -424,14 +451,15 @@ pid_t HostPid() {
 }
 
 // Callbacks whose interrupt query kills the host.
-int KillHost(void*) {
+int KillHost(void*)
+{
     if (pid_t pid = HostPid(); pid > 0) ::kill(pid, SIGKILL);
     return 0;
 }
-const MapleCallbacks kKillingCallbacks = {OnText, OnError, OnStatus, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr, KillHost};
+const MapleCallbacks kKillingCallbacks = {OnText, OnError, OnStatus, nullptr, nullptr, nullptr, nullptr, nullptr, KillHost};
 
-TEST_F(MapleLibraryLimits, StopsAComputationPastTheTimeLimitAndGoesOn) {
+TEST_F(MapleLibraryLimits, StopsAComputationPastTheTimeLimitAndGoesOn)
+{
     ASSERT_TRUE(Eval("keep:=41:").errors.empty());
     const pid_t before = HostPid();
     Output out;
@@ -444,7 +472,8 @@ TEST_F(MapleLibraryLimits, StopsAComputationPastTheTimeLimitAndGoesOn) {
     EXPECT_EQ(Eval("keep+1;").text, "42");
 }
 
-TEST_F(MapleLibraryStops, TheUserStopsAComputation) {
+TEST_F(MapleLibraryStops, TheUserStopsAComputation)
+{
     ASSERT_TRUE(Eval("keep2:=7:").errors.empty());
     const Output out = Eval(kEndless, 3);
     ASSERT_EQ(out.errors.size(), 1u);
@@ -452,7 +481,8 @@ TEST_F(MapleLibraryStops, TheUserStopsAComputation) {
     EXPECT_EQ(Eval("keep2*6;").text, "42");
 }
 
-TEST_F(MapleLibraryStops, AHostKilledInTheMiddleIsDetectedAndRestarted) {
+TEST_F(MapleLibraryStops, AHostKilledInTheMiddleIsDetectedAndRestarted)
+{
     ASSERT_TRUE(Eval("keep3:=6:").errors.empty());
     Output out;
     EXPECT_EQ(eval_(kernel_, kEndless, &kKillingCallbacks, &out), kMapleEvaluateKernelFailed);
@@ -462,7 +492,8 @@ TEST_F(MapleLibraryStops, AHostKilledInTheMiddleIsDetectedAndRestarted) {
     EXPECT_EQ(Eval("keep3*7;").text, "42");
 }
 
-TEST_F(MapleLibraryStops, DefinitionsSurviveOneRestartAfterAnother) {
+TEST_F(MapleLibraryStops, DefinitionsSurviveOneRestartAfterAnother)
+{
     Output out;
     ASSERT_TRUE(Eval("first:=2:").errors.empty());
     EXPECT_EQ(eval_(kernel_, kEndless, &kKillingCallbacks, &out), kMapleEvaluateKernelFailed);

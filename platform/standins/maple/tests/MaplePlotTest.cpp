@@ -42,7 +42,8 @@ struct Drawn {
     int width = 1000, height = 800;
 };
 Drawn* D(void* r) { return static_cast<Drawn*>(r); }
-void LineFn(void* r, long, long, double x1, double y1, double x2, double y2, unsigned long c) {
+void LineFn(void* r, long, long, double x1, double y1, double x2, double y2, unsigned long c)
+{
     D(r)->lines.push_back({x1, y1, x2, y2, c});
 }
 void PointFn(void* r, long, long, double x, double y, unsigned long) { D(r)->points.push_back({x, y}); }
@@ -50,7 +51,8 @@ void PolygonFn(void* r, long, long, int, const double*, const double*, unsigned 
 void TextFn(void* r, long, long, double, double, char* text, int, long, long) { D(r)->texts.push_back(text); }
 int QueryFn(void* r, long, long, int code) { return code == 5 ? D(r)->width : code == 6 ? D(r)->height : 0; }
 
-MapleRenderCallbacks Recorder() {
+MapleRenderCallbacks Recorder()
+{
     MapleRenderCallbacks t{};
     using Entry = void (*)(void);
     t.entry[kMapleRenderLine] = reinterpret_cast<Entry>(&LineFn);
@@ -63,7 +65,8 @@ MapleRenderCallbacks Recorder() {
 
 class MaplePlots : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         lib_ = lwp::LoadLibraryPath(std::string(LW_MAPLE_DIR) + "/lwmaple.dll");
         ASSERT_NE(lib_, nullptr) << lwp::LastLibraryError();
         auto init = reinterpret_cast<MapleInitializeFn>(lwp::GetProcByName(lib_, "MapleInitialize"));
@@ -80,7 +83,8 @@ protected:
         kernel_ = init(3, argv, error);
         ASSERT_GT(kernel_, 0) << error;
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         if (kernel_ > 0) quit_(kernel_);
         lwp::FreeLibrary(lib_);
     }
@@ -99,18 +103,21 @@ protected:
 struct Mapping {
     double xmin, xmax, ymin, ymax, width, height;
     bool equalScales = false;
-    lw::enginehost::PlotArea Area() const {
+    lw::enginehost::PlotArea Area() const
+    {
         PlotScene scene;
         scene.equalScales = equalScales;
         const double r[6] = {xmin, xmax, ymin, ymax, 0, 1};
         std::copy(r, r + 6, scene.range);
         return lw::enginehost::ScenePlotArea(scene, width, height);
     }
-    double X(double px) const {
+    double X(double px) const
+    {
         const auto area = Area();
         return xmin + (px - area.x0) / (area.x1 - area.x0) * (xmax - xmin);
     }
-    double Y(double py) const {
+    double Y(double py) const
+    {
         const auto area = Area();
         return ymin + (py - area.y0) / (area.y1 - area.y0) * (ymax - ymin);
     }
@@ -118,7 +125,8 @@ struct Mapping {
 
 // Evaluates the plot command (";" added) and draws the one plot it made
 // into drawn; the plot, null when none was made (a failure then told).
-void* DrawnPlot(MapleEvaluateFn eval, PlotRenderFn render, long kernel, const std::string& command, Drawn& drawn) {
+void* DrawnPlot(MapleEvaluateFn eval, PlotRenderFn render, long kernel, const std::string& command, Drawn& drawn)
+{
     Made made;
     EXPECT_EQ(eval(kernel, (command + ";").c_str(), &kCallbacks, &made), kMapleEvaluateOk);
     EXPECT_TRUE(made.errors.empty()) << (made.errors.empty() ? "" : made.errors.front());
@@ -129,7 +137,8 @@ void* DrawnPlot(MapleEvaluateFn eval, PlotRenderFn render, long kernel, const st
     return made.plots[0];
 }
 
-TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
+TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem)
+{
     struct Case {
         const char* name;
         const char* command;
@@ -139,7 +148,8 @@ TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
         bool equalScales = false;  // a curve given by an equation
     };
     const std::vector<Case> cases = {
-        {"function graph", "QPLT1:=plot({sin(q1x)},q1x=0..6.2832,color=COLOR(RGB, 1, 0, 0),linestyle=1,thickness=1):display([QPLT1],labels=[x,y])",
+        {"function graph",
+         "QPLT1:=plot({sin(q1x)},q1x=0..6.2832,color=COLOR(RGB, 1, 0, 0),linestyle=1,thickness=1):display([QPLT1],labels=[x,y])",
          [](double x, double y) { return std::fabs(y - std::sin(x)); }, 0.02},
         {"parametric curve", "QPLT1:=plot([2*cos(q1t),sin(q1t),q1t=0..6.2832],color=COLOR(RGB, 1, 0, 0)):display([QPLT1],labels=[``,``])",
          [](double x, double y) { return std::fabs(std::hypot(x / 2, y) - 1); }, 0.02},
@@ -162,18 +172,22 @@ TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
              const double box = std::floor(std::clamp(x, 0.0, 1.999) * 2) / 2;
              const double side = std::fabs(x * 2 - std::round(x * 2)) / 2;
              return std::min({std::fabs(y - x * x), std::fabs(y), side, std::fabs(y - box * box)});
-         }, 0.01},
-        {"both boxes", "QBR:=rightbox(q1x,q1x=0..1,2,shading=white,color=COLOR(RGB, 1, 0, 0)):QBL:=leftbox(q1x,q1x=0..1,2,shading=white,color=COLOR(RGB, 1, 0, 0)):display([QBL,QBR])",
+         },
+         0.01},
+        {"both boxes",
+         "QBR:=rightbox(q1x,q1x=0..1,2,shading=white,color=COLOR(RGB, 1, 0, 0)):QBL:=leftbox(q1x,q1x=0..1,2,shading=white,color=COLOR(RGB, 1, 0, 0)):display([QBL,QBR])",
          [](double x, double y) {
              const double side = std::fabs(x * 2 - std::round(x * 2)) / 2;
              return std::min({std::fabs(y - x), std::fabs(y), side, std::fabs(y - 0.5), std::fabs(y - 1)});
-         }, 0.01},
+         },
+         0.01},
         // z -> z + 1 moves the square's grid lines by one.
         {"conformal map", "conformal(q1z+1,q1z=0+0*I..1+1*I,grid=[3,3],numxy=[5,5],color=COLOR(RGB, 1, 0, 0))",
          [](double x, double y) {
              const double gx = std::fabs(x * 2 - std::round(x * 2)) / 2, gy = std::fabs(y * 2 - std::round(y * 2)) / 2;
              return x < 0.99 || x > 2.01 || y < -0.01 || y > 1.01 ? 1.0 : std::min(gx, gy);
-         }, 0.01},
+         },
+         0.01},
         // A horizontal field: shafts along the grid's rows, heads within
         // a sixth of a step of them.
         {"vector field", "QPLT1:=fieldplot({[1,0]},q1x=0..1,q1y=0..1,color=COLOR(RGB, 1, 0, 0),grid=[3,3]):display([QPLT1])",
@@ -217,7 +231,8 @@ TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
     }
 }
 
-TEST_F(MaplePlots, SurfacesAreMeshesOfTheirGrid) {
+TEST_F(MaplePlots, SurfacesAreMeshesOfTheirGrid)
+{
     Drawn drawn;
     void* plot = DrawnPlot(eval_, render_, kernel_, "QPLT1:=plot3d({q1x*q1y},q1x=-1..1,q1y=-1..1,grid=[11,9]):display([QPLT1])", drawn);
     ASSERT_NE(plot, nullptr);
@@ -230,7 +245,8 @@ TEST_F(MaplePlots, SurfacesAreMeshesOfTheirGrid) {
 }
 
 // Plots in space: the ranges of what is drawn tell where it lies.
-TEST_F(MaplePlots, SpacePlotsLieWhereTheirMathematicsPutsThem) {
+TEST_F(MaplePlots, SpacePlotsLieWhereTheirMathematicsPutsThem)
+{
     struct Case {
         const char* name;
         const char* command;
@@ -239,29 +255,43 @@ TEST_F(MaplePlots, SpacePlotsLieWhereTheirMathematicsPutsThem) {
     };
     const std::vector<Case> cases = {
         // A tube of radius 0.5 around the unit circle.
-        {"tube", "QPLT1:=tubeplot([cos(q1t),sin(q1t),0,q1t=0..6.2832,numpoints=40,radius=0.5]):display([QPLT1])",
-         {-1.5, 1.5, -1.5, 1.5, -0.5, 0.5}, true},
+        {"tube",
+         "QPLT1:=tubeplot([cos(q1t),sin(q1t),0,q1t=0..6.2832,numpoints=40,radius=0.5]):display([QPLT1])",
+         {-1.5, 1.5, -1.5, 1.5, -0.5, 0.5},
+         true},
         // r = 1 over theta and phi: the unit sphere as a mesh.
-        {"sphere in spherical coordinates", "QPLT1:=sphereplot({1},q1u=0..6.2832,q1v=0..3.1416):display([QPLT1])",
-         {-1, 1, -1, 1, -1, 1}, true},
+        {"sphere in spherical coordinates",
+         "QPLT1:=sphereplot({1},q1u=0..6.2832,q1v=0..3.1416):display([QPLT1])",
+         {-1, 1, -1, 1, -1, 1},
+         true},
         // r = 2 over theta and z: a cylinder of radius 2.
         {"cylinder", "QPLT1:=cylinderplot({2},q1u=0..6.2832,q1v=0..1):display([QPLT1])", {-2, 2, -2, 2, 0, 1}, true},
         // Angles in degrees (as MuPAD's coordinate systems give them): the
         // upper half of the sphere and half the cylinder, where radians
         // would go round many times.
-        {"half sphere in degrees", "QPLT1:=sphereplot({1},q1u=0..360,q1v=0..90,coords=sphericalDegrees):display([QPLT1])",
-         {-1, 1, -1, 1, 0, 1}, true},
-        {"half cylinder in degrees", "QPLT1:=cylinderplot({2},q1u=0..180,q1v=0..1,coords=cylindricalDegrees):display([QPLT1])",
-         {-2, 2, 0, 2, 0, 1}, true},
+        {"half sphere in degrees",
+         "QPLT1:=sphereplot({1},q1u=0..360,q1v=0..90,coords=sphericalDegrees):display([QPLT1])",
+         {-1, 1, -1, 1, 0, 1},
+         true},
+        {"half cylinder in degrees",
+         "QPLT1:=cylinderplot({2},q1u=0..180,q1v=0..1,coords=cylindricalDegrees):display([QPLT1])",
+         {-2, 2, 0, 2, 0, 1},
+         true},
         // The unit sphere, its level circles on planes across each axis.
-        {"implicit surface", "QPLT1:=implicitplot3d({q1x^2+q1y^2+q1z^2=1},q1x=-2..2,q1y=-2..2,q1z=-2..2,grid=[20,20,20]):display([QPLT1])",
-         {-1, 1, -1, 1, -1, 1}, false},
+        {"implicit surface",
+         "QPLT1:=implicitplot3d({q1x^2+q1y^2+q1z^2=1},q1x=-2..2,q1y=-2..2,q1z=-2..2,grid=[20,20,20]):display([QPLT1])",
+         {-1, 1, -1, 1, -1, 1},
+         false},
         // Arrows of the field (0,0,1) from the box's points, one step long,
         // their heads 0.15 to either side in x.
-        {"field in space", "QPLT1:=fieldplot3d({[0,0,1]},q1x=0..1,q1y=0..1,q1z=0..1,grid=[2,2,2]):display([QPLT1])",
-         {-0.15, 1.15, 0, 1, 0, 2}, false},
-        {"gradient in space", "QPLT1:=gradplot3d({q1z},q1x=0..1,q1y=0..1,q1z=0..1,grid=[2,2,2]):display([QPLT1])",
-         {-0.15, 1.15, 0, 1, 0, 2}, false},
+        {"field in space",
+         "QPLT1:=fieldplot3d({[0,0,1]},q1x=0..1,q1y=0..1,q1z=0..1,grid=[2,2,2]):display([QPLT1])",
+         {-0.15, 1.15, 0, 1, 0, 2},
+         false},
+        {"gradient in space",
+         "QPLT1:=gradplot3d({q1z},q1x=0..1,q1y=0..1,q1z=0..1,grid=[2,2,2]):display([QPLT1])",
+         {-0.15, 1.15, 0, 1, 0, 2},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,13 +306,14 @@ TEST_F(MaplePlots, SpacePlotsLieWhereTheirMathematicsPutsThem) {
     }
 }
 
-TEST_F(MaplePlots, PlotsTheEngineCannotMakeAreErrorsWithoutAPlot) {
+TEST_F(MaplePlots, PlotsTheEngineCannotMakeAreErrorsWithoutAPlot)
+{
     for (const char* command : {
-             "QPLT1:=plot({foo(q1x)},q1x=0..1):display([QPLT1]);",        // never a number
-             "QPLT1:=plot({sin(q1x)},q1x=a..b):display([QPLT1]);",        // a range that is not numeric
+             "QPLT1:=plot({foo(q1x)},q1x=0..1):display([QPLT1]);",  // never a number
+             "QPLT1:=plot({sin(q1x)},q1x=a..b):display([QPLT1]);",  // a range that is not numeric
              "QPLT1:=odeplot(ftp99,[[q1x,q1y(q1x)]],0..1):display([QPLT1]);",  // no such numeric solution
-             "leftbox(q1x^2,q1x=0..1,0):",                                  // no box
-             "display([QPLT7]);",                                           // not a plot part
+             "leftbox(q1x^2,q1x=0..1,0):",  // no box
+             "display([QPLT7]);",  // not a plot part
          }) {
         SCOPED_TRACE(command);
         Made made;
@@ -299,7 +330,8 @@ TEST_F(MaplePlots, PlotsTheEngineCannotMakeAreErrorsWithoutAPlot) {
 
 // A graph through a pole (1/x sampled across 0) keeps a height that shows
 // the curve; a graph without one keeps its whole extent.
-TEST(PlotSceneRanges, APoleDoesNotFlattenTheGraph) {
+TEST(PlotSceneRanges, APoleDoesNotFlattenTheGraph)
+{
     for (const bool pole : {true, false}) {
         SCOPED_TRACE(pole);
         PlotScene scene;
@@ -325,10 +357,12 @@ TEST(PlotSceneRanges, APoleDoesNotFlattenTheGraph) {
 
 // Through the engine: the graph of 1/x across its pole gets a height that
 // shows both branches; tan x over a period likewise.
-TEST_F(MaplePlots, GraphsThroughAPoleKeepAVisibleHeight) {
-    for (const char* command : {"QPLT1:=plot({1/q1x},q1x=-1..1,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
-                                "QPLT1:=plot({tan(q1x)},q1x=-3..3,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
-                                "QPLT1:=plot({1/q1x},q1x=-5..5,color=COLOR(RGB, 1, 0, 0),linestyle=1,thickness=1):display([QPLT1],labels=[x,y])"}) {
+TEST_F(MaplePlots, GraphsThroughAPoleKeepAVisibleHeight)
+{
+    for (const char* command :
+         {"QPLT1:=plot({1/q1x},q1x=-1..1,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
+          "QPLT1:=plot({tan(q1x)},q1x=-3..3,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
+          "QPLT1:=plot({1/q1x},q1x=-5..5,color=COLOR(RGB, 1, 0, 0),linestyle=1,thickness=1):display([QPLT1],labels=[x,y])"}) {
         SCOPED_TRACE(command);
         Drawn drawn;
         void* plot = DrawnPlot(eval_, render_, kernel_, command, drawn);
@@ -344,7 +378,8 @@ TEST_F(MaplePlots, GraphsThroughAPoleKeepAVisibleHeight) {
 
 // An implicit circle drawn into a wide rectangle is as wide as it is high:
 // its scales are equal, whatever the rectangle.
-TEST_F(MaplePlots, AnImplicitCircleIsRound) {
+TEST_F(MaplePlots, AnImplicitCircleIsRound)
+{
     for (const auto& [width, height] : {std::pair{1000, 400}, std::pair{300, 900}}) {
         SCOPED_TRACE(width);
         Drawn drawn;
@@ -376,7 +411,8 @@ TEST_F(MaplePlots, AnImplicitCircleIsRound) {
 
 // Tick marks as asked: none, about as many as given, or as many as fit;
 // the numbers drawn at them tell.
-TEST_F(MaplePlots, TickMarksFollowTheCountsAsked) {
+TEST_F(MaplePlots, TickMarksFollowTheCountsAsked)
+{
     const std::string plot = "QPLT1:=plot({sin(q1x)},q1x=-5..5,color=COLOR(RGB, 1, 0, 0)):display([QPLT1],labels=[x,y]";
     auto numbers = [&](const std::string& options) {
         Drawn drawn;
@@ -405,7 +441,8 @@ TEST_F(MaplePlots, TickMarksFollowTheCountsAsked) {
 // Graphs on logarithmic axes: the drawn curve lies where the logarithms
 // of its points put it, the ticks are powers of ten, and a linear graph of
 // the same function would be far off.
-TEST_F(MaplePlots, LogarithmicAxesSpaceTheGraphByItsLogarithms) {
+TEST_F(MaplePlots, LogarithmicAxesSpaceTheGraphByItsLogarithms)
+{
     struct Case {
         const char* name;
         const char* command;
@@ -419,8 +456,7 @@ TEST_F(MaplePlots, LogarithmicAxesSpaceTheGraphByItsLogarithms) {
         {"vertical axis", "QPLT1:=logplot({q1x^2},q1x=1..100,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])", false, true,
          [](double x, double y) { return y > 0 ? std::fabs(std::log10(y) - 2 * std::log10(x)) : 99.0; }, "1000"},
         {"both axes", "QPLT1:=loglogplot({q1x^3},q1x=0.01..10,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])", true, true,
-         [](double x, double y) { return x > 0 && y > 0 ? std::fabs(std::log10(y) - 3 * std::log10(x)) : 99.0; },
-         "1e-06"},
+         [](double x, double y) { return x > 0 && y > 0 ? std::fabs(std::log10(y) - 3 * std::log10(x)) : 99.0; }, "1e-06"},
         // Exponential growth is a straight line on a logarithmic height.
         {"exponential", "QPLT1:=logplot({exp(q1x)},q1x=0..10,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])", false, true,
          [](double x, double y) { return y > 0 ? std::fabs(std::log10(y) - x / std::log(10.0)) : 99.0; }, "100"},
@@ -437,8 +473,8 @@ TEST_F(MaplePlots, LogarithmicAxesSpaceTheGraphByItsLogarithms) {
         ranges_(plot, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
         ASSERT_GT(r[2], 0);
         auto place = [](double v, bool log) { return log ? std::log10(v) : v; };
-        const Mapping map{place(r[0], c.logX), place(r[1], c.logX), place(r[2], c.logY), place(r[3], c.logY),
-                          double(drawn.width), double(drawn.height)};
+        const Mapping map{place(r[0], c.logX), place(r[1], c.logX), place(r[2], c.logY),
+                          place(r[3], c.logY), double(drawn.width), double(drawn.height)};
         auto back = [](double v, bool log) { return log ? std::pow(10.0, v) : v; };
         int red = 0;
         for (const auto& s : drawn.lines) {
@@ -455,7 +491,8 @@ TEST_F(MaplePlots, LogarithmicAxesSpaceTheGraphByItsLogarithms) {
     }
 }
 
-TEST(PlotSceneRanges, ALogarithmicAxisLeavesOutWhatItCannotShow) {
+TEST(PlotSceneRanges, ALogarithmicAxisLeavesOutWhatItCannotShow)
+{
     PlotScene scene;
     scene.logAxis[1] = true;
     scene.curves.push_back({0xFF0000, 0, 1, false, 0, 2, {-1, -5, 0, 0, 1, 0.01, 2, 100}});
@@ -474,7 +511,8 @@ TEST(PlotSceneRanges, ALogarithmicAxisLeavesOutWhatItCannotShow) {
     EXPECT_TRUE(drawn.lines.empty());
 }
 
-TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText) {
+TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText)
+{
     PlotScene scene;
     scene.dimension = 3;
     scene.labels[0] = "x";
@@ -496,8 +534,8 @@ TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText) {
     EXPECT_FALSE(back.logAxis[0]);
     EXPECT_TRUE(back.logAxis[1]);
     EXPECT_TRUE(std::isnan(back.curves[0].values[2]));
-    for (const char* broken : {"", "range 0 1 0 1 0 1\n", "scene 4\n", "scene 2\ncurve 0 0 1 0 0 2 4 1 2 3\n",
-                               "scene 2\nmesh 0 99999 2\n", "scene 2\ncurve 0 0 1 0 0 2 2 1 x\n", "scene 2\nwhat 1\n"}) {
+    for (const char* broken : {"", "range 0 1 0 1 0 1\n", "scene 4\n", "scene 2\ncurve 0 0 1 0 0 2 4 1 2 3\n", "scene 2\nmesh 0 99999 2\n",
+                               "scene 2\ncurve 0 0 1 0 0 2 2 1 x\n", "scene 2\nwhat 1\n"}) {
         SCOPED_TRACE(broken);
         EXPECT_FALSE(PlotScene::Read(broken, back));
         EXPECT_TRUE(back.curves.empty() && back.meshes.empty());

@@ -7,14 +7,15 @@ using namespace lw::enginehost;
 
 namespace {
 
-template <std::size_t N>
-void ExpectEach(std::string (*fn)(std::string_view), const std::pair<const char*, const char*> (&cases)[N]) {
+template <std::size_t N> void ExpectEach(std::string (*fn)(std::string_view), const std::pair<const char*, const char*> (&cases)[N])
+{
     for (const auto& [in, out] : cases) EXPECT_EQ(fn(in), out) << in;
 }
 
 }  // namespace
 
-TEST(MapleText, SplitsStatementsAtTheirTerminators) {
+TEST(MapleText, SplitsStatementsAtTheirTerminators)
+{
     const auto s = SplitStatements("a:=1: f:=proc(x) local y; y:=x; y end proc; `a;b`; g(x::integer);");
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s[0].text, "a:=1");
@@ -25,7 +26,8 @@ TEST(MapleText, SplitsStatementsAtTheirTerminators) {
     EXPECT_EQ(s[3].text, "g(x::integer)");
 }
 
-TEST(MapleText, ReadsTheFileNameOfARead) {
+TEST(MapleText, ReadsTheFileNameOfARead)
+{
     EXPECT_EQ(ReadFileName("read `/a b/lib.mpl`"), "/a b/lib.mpl");
     EXPECT_EQ(ReadFileName("read \"x.mpl\""), "x.mpl");
     EXPECT_EQ(ReadFileName("readlib(f)"), "");
@@ -33,7 +35,8 @@ TEST(MapleText, ReadsTheFileNameOfARead) {
     EXPECT_EQ(ReadFileName("read `unclosed"), "");
 }
 
-TEST(MapleText, TranslatesMapleInput) {
+TEST(MapleText, TranslatesMapleInput)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"int(f,x=0..infinity)", "int(f,x=0..(+infinity))"},
         {"linalg[det](A)+LinearAlgebra[ MatrixInverse ](B)", "det(A)+inverse(B)"},
@@ -56,7 +59,8 @@ TEST(MapleText, TranslatesMapleInput) {
     ExpectEach(TranslateInput, cases);
 }
 
-TEST(MapleText, TidiesOutputIntoMapleForms) {
+TEST(MapleText, TidiesOutputIntoMapleForms)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"+infinity", "infinity"},
         {"[-infinity,+infinity]", "[-infinity,infinity]"},
@@ -80,7 +84,8 @@ TEST(MapleText, TidiesOutputIntoMapleForms) {
     ExpectEach(TidyOutput, cases);
 }
 
-TEST(MapleText, WritesProceduresOnOneLine) {
+TEST(MapleText, WritesProceduresOnOneLine)
+{
     const std::pair<const char*, const char*> cases[] = {
         {" (x)->x^2+1", "x -> x^2+1"},
         {" (x,y)->x*y", "(x, y) -> x*y"},

@@ -6,7 +6,8 @@
 
 using namespace lw::enginehost;
 
-TEST(MupadText, CommandsComeInTheHostsReading) {
+TEST(MupadText, CommandsComeInTheHostsReading)
+{
     const std::pair<const char*, const char*> cases[] = {
         // library-qualified names, constants and the kernel's own words
         {"linalg::det(matrix(2,2,[[1,2],[3,4]]));", "det(matrix(2,2,[[1,2],[3,4]]));"},
@@ -38,8 +39,7 @@ TEST(MupadText, CommandsComeInTheHostsReading) {
         {"stats::stdNormalPDF(0);", "wyrstatevalf(\"pdf\",\"normald\",[],0);"},
         {"stats::mean(1,2);", "mean(1,2);"},
         {"y''(x);", "wyrdiff(y(x),x$2);"},
-        {"wyrodenum(y'(x)=y,yODE(0)=1,[y(x)],[y],1);",
-         "wyrodenum(wyrdiff(y(x),x$1)=y(x),yODE(0)=1,[y(x)],[y],1);"},
+        {"wyrodenum(y'(x)=y,yODE(0)=1,[y(x)],[y],1);", "wyrodenum(wyrdiff(y(x),x$1)=y(x),yODE(0)=1,[y(x)],[y],1);"},
         // brackets that do not close are left as they stand, for the
         // host's reader to refuse
         {"subs(x, a=1;", "subs(x, a=1;;"},
@@ -47,7 +47,8 @@ TEST(MupadText, CommandsComeInTheHostsReading) {
     for (const auto& [in, out] : cases) EXPECT_EQ(MupadToHostInput(in), out) << in;
 }
 
-TEST(MupadText, ResultsComeBackInMupadsWords) {
+TEST(MupadText, ResultsComeBackInMupadsWords)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"2*Pi", "2*PI"},
         {"true", "TRUE"},
