@@ -10,6 +10,7 @@
 #include "ComputeSettings.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
+#include "RequestCodes.h"
 #include "FrameProperties.h"
 #include "PlotDefaults.h"
 #include "PlotFrameNode.h"
@@ -183,7 +184,7 @@ bool LumenwriteView::AnswerComputeRequest(EngineRequest& asking)
 {
     const std::int32_t code = asking.Code();
     switch (code) {
-    case 62: {
+    case req::ReqFrameProperties: {
         // A plot frame's pages: its properties sheet, modeless beside
         // the document. Other frames' pages are not the computation's.
         void* block = nullptr;
@@ -198,11 +199,11 @@ bool LumenwriteView::AnswerComputeRequest(EngineRequest& asking)
         if (!sheet->CreateInFrame(this)) delete sheet;
         return true;
     }
-    case 156:
-    case 157: {
+    case req::ReqAskAreaBounds:
+    case req::ReqAskIntegralRule: {
         // The area of an expression asks its bounds; an integral
         // brings its own and asks only the rule.
-        const bool integral = code == 157;
+        const bool integral = code == req::ReqAskIntegralRule;
         AreaIntegralDialog dialog(this, integral, std::clamp(ReadInt(kAreaSection, kAreaNumberKey, 10), 1, 1000),
                                   ReadInt(kAreaSection, kAreaMethodKey, 0),
                                   integral ? std::string() : ReadText(kAreaSection, kAreaLowerKey),
@@ -224,20 +225,20 @@ bool LumenwriteView::AnswerComputeRequest(EngineRequest& asking)
         ExecuteRequest(request);
         return true;
     }
-    case 158:
-    case 159:
-    case 160:
-    case 161:
-    case 162: {
+    case req::ReqAskSolveVariables:
+    case req::ReqAskExtremaVariables:
+    case req::ReqAskVariables:
+    case req::ReqAskODEVariables:
+    case req::ReqAskComputeVariables: {
         static constexpr int kModes[] = {3, 7, 4, 5, 6};
         const QPointer<LumenwriteView> self(this);
         const ComputeSender sender{[self](EngineRequest& request) { return self && self->ExecuteRequest(request); },
                                    document_.CommandTarget()};
         // The dialog keeps its own copy: the asking request may go at once.
-        StartComputeDialog(new ComputeArgumentDialog(this, kModes[code - 158], &asking, sender));
+        StartComputeDialog(new ComputeArgumentDialog(this, kModes[code - req::ReqAskSolveVariables], &asking, sender));
         return true;
     }
-    case 163: {
+    case req::ReqAskSubstitution: {
         SubstitutionChoiceDialog dialog(this);
         if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) {
             EngineManager::Instance().SetPendingMode(0);

@@ -1,5 +1,7 @@
 #include "PlotPropertiesSheet.h"
 
+#include "RequestCodes.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1285,7 +1287,7 @@ void CPlotPropertiesSheet::HandBack(LumenwriteView* view)
     view->ExecuteRequest(request);
     // The sheet goes (later: its frame is deleted from the event loop).
     CloseFrame(true);
-    EngineRequest done(125, target);
+    EngineRequest done(req::ReqPlotSheetDone, target);
     done.SetInteger(1, 1);
     view->PostRequest(done, 16);
 }

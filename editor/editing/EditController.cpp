@@ -184,22 +184,22 @@ namespace {
 bool HidesFirst(std::int32_t code, bool hasRange)
 {
     switch (code) {
-    case 15:
-    case 40:
-    case 41:
-    case 42:
-    case 45:
-    case 47:
-    case 48:
-    case 50:
-    case 56:
-    case 119:
-    case 125: return false;
-    case 39:
-    case 59:
-    case 106: return !hasRange;
-    case 3:
-    case 46: return hasRange;
+    case req::ReqSetCaretStyle:
+    case req::ReqMouse:
+    case req::ReqCopy:
+    case req::ReqGetContent:
+    case req::ReqProperties:
+    case req::ReqResize:
+    case req::ReqQueryObjectKind:
+    case req::ReqNodeAction50:
+    case req::ReqQueryObject:
+    case req::ReqGetPart:
+    case req::ReqPlotSheetDone: return false;
+    case req::ReqExtend:
+    case req::ReqScroll:
+    case req::ReqPage: return !hasRange;
+    case req::ReqCut:
+    case req::ReqPaint: return hasRange;
     default: return true;
     }
 }
@@ -210,10 +210,11 @@ bool EditController::Execute(EngineRequest& request)
 {
     const std::int32_t code = request.Code();
     AlertSink* sink = Sink();
-    const bool blocked = (state_ & kRangeDrag) && code != 16 && code != 40 && code != 46 && code != 49 && code != 57;
+    const bool blocked = (state_ & kRangeDrag) && code != req::ReqDropRange && code != req::ReqMouse && code != req::ReqPaint &&
+                         code != req::ReqRefresh && code != req::ReqIdle;
     if (blocked) return false;
     bool sinkEntered = false;
-    if (sink && request.CollectsAlerts() && code != 40) {
+    if (sink && request.CollectsAlerts() && code != req::ReqMouse) {
         sink->EnterMode(3);
         sinkEntered = true;
     }
@@ -225,7 +226,8 @@ bool EditController::Execute(EngineRequest& request)
     // The caret's own request filter (an object at the caret that takes
     // the keys) sees the request first.
     bool feedbackAsked = false;
-    if ((state_ & kOwnFilter) && code != 3 && code != 16 && code != 40 && code != 46 && code != 49 && code != 57) {
+    if ((state_ & kOwnFilter) && code != req::ReqCut && code != req::ReqDropRange && code != req::ReqMouse && code != req::ReqPaint &&
+        code != req::ReqRefresh && code != req::ReqIdle) {
         EditPosition copy(*caret_);
         const std::uint32_t answer = caret_->ItemFeedback(&request);
         if (answer & 0x100) {
@@ -247,20 +249,20 @@ bool EditController::Execute(EngineRequest& request)
 
     // The highlight (or caret) is hidden while the request runs.
     std::int32_t argument = 0;
-    const bool keepHighlight = (code == 59 && request.GetInteger(1, argument) && argument == 5) ||
-                               (code == 67 && request.GetInteger(0, argument) && (argument & 0x10000));
+    const bool keepHighlight = (code == req::ReqScroll && request.GetInteger(1, argument) && argument == 5) ||
+                               (code == req::ReqDocumentEdge && request.GetInteger(0, argument) && (argument & 0x10000));
     bool restore = false;
     std::uint16_t saved = displayFlags_;
     if (!highlightHidden_ && !keepHighlight && HidesFirst(code, otherEnd_ != nullptr)) {
         saved = displayFlags_;
         if (otherEnd_) {
-            if (code == 46) {
+            if (code == req::ReqPaint) {
                 displayFlags_ = static_cast<std::uint16_t>(displayFlags_ & ~3);
             } else {
                 SetDisplayState(0, false);
                 highlightHidden_ = true;
             }
-        } else if (code != 46) {
+        } else if (code != req::ReqPaint) {
             SetDisplayState(0, false);
         }
         restore = true;
@@ -276,11 +278,11 @@ bool EditController::Execute(EngineRequest& request)
     // A computation that failed left the document as it was: it is not
     // reported as a change (which would also wipe the failure's message
     // from the status line).
-    if (changes && (result || !request.IsComputeRequest())) request.SetCode(120);
+    if (changes && (result || !request.IsComputeRequest())) request.SetCode(req::ReqDocumentChanged);
 
     // A new edit makes what was undone unreachable.
-    if (topLevel && changes && code != 12 && CurrentRecord() != before) redo_.clear();
-    if (code == 116) {
+    if (topLevel && changes && code != req::ReqUndo && CurrentRecord() != before) redo_.clear();
+    if (code == req::ReqBeginFind) {
         saved = 2;
         restore = true;
     }
@@ -1049,7 +1051,7 @@ bool EditController::Mouse(EngineRequest& request)
     if (caret_->Differs(&before)) display_->DrawState()->ClearAfterCaretMove();
     if (placed) TypeTextBesideFormula();
     SetDisplayState(saved, updateDesiredX_);
-    if (changed) request.SetCode(120);
+    if (changed) request.SetCode(req::ReqDocumentChanged);
     return result;
 }
 
@@ -1250,7 +1252,12 @@ bool EditController::FindReplaceStep(EngineRequest& request)
         findOrigin_.reset();
         findPos_.reset();
         otherEnd_.reset();
-        if (record->savedCaret) caret_ = std::move(record->savedCaret);
+        // The caret keeps its own cursor and only moves: the undo record of
+        // the sequence's replacements is held through that cursor, and
+        // would be lost with it.
+        if (record->savedCaret)
+            caret_->Set(caret_->Cursor(), record->savedCaret->Part(), record->savedCaret->Key(), record->savedCaret->Handle());
+        record->savedCaret.reset();
         otherEnd_ = std::move(record->savedOtherEnd);
         record->started = 0;
         ApplyRangeRule();
@@ -1303,13 +1310,13 @@ bool EditController::FindReplaceStep(EngineRequest& request)
     }
 
     if (record->mode == 3) {
+        // A replace all leaves no selection behind: one that stood when it
+        // went on from an occurrence (after a confirmation) holds a place
+        // the replacements have moved.
         record->savedCaret = std::make_unique<EditPosition>(*caret_);
-        record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr;
+        record->savedOtherEnd.reset();
     }
     if (!otherEnd_) otherEnd_ = std::make_unique<EditPosition>(*caret_);
-    // The caret itself runs the step: a replacement's undo record belongs
-    // to the caret's cursor, which outlives the step (a copy's cursor goes
-    // with the copy, and the record with it).
     const bool result = FindInRange(*caret_, *otherEnd_, findPos_.get(), request, *display_);
     ApplyRangeRule();
 
@@ -1318,7 +1325,8 @@ bool EditController::FindReplaceStep(EngineRequest& request)
     case 2:
     case 3: record->savedCaret = std::make_unique<EditPosition>(*caret_); break;
     default:
-        if (record->savedCaret) *caret_ = *record->savedCaret;
+        if (record->savedCaret)
+            caret_->Set(caret_->Cursor(), record->savedCaret->Part(), record->savedCaret->Key(), record->savedCaret->Handle());
         if (record->savedOtherEnd) SetOtherEnd(record->savedOtherEnd.get());
         else DropRange();
         break;

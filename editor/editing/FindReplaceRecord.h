@@ -33,6 +33,13 @@ struct FindReplaceRecord : FindRecord {
     std::uint8_t started = 0;
     std::uint8_t restart = 0;
     std::uint8_t keepOrigin = 0;
+    // The step goes on with a replace all that stopped for a confirmation:
+    // its replacements join the sequence's last undo record, so that one
+    // Undo still takes back the whole replace all.
+    std::uint8_t joinUndo = 0;
+    // The undo record this sequence made last (only compared, never used
+    // once it is not the document's current record).
+    const void* undoRecord = nullptr;
     // Where caret and range go when the sequence ends (mode 0).
     std::unique_ptr<EditPosition> savedCaret;
     std::unique_ptr<EditPosition> savedOtherEnd;

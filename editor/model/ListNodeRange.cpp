@@ -832,7 +832,10 @@ std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pat
         if (SpanMatcher matcher = CurrentSpanMatcher(); matcher && clone && patternRun) {
             AttrChain* start = nullptr;
             AttrChain* end = nullptr;
-            matched = matcher(patternRun, 0, 0, context, clone.get(), nullptr, nullptr, &start, &end);
+            // Exact in case: an occurrence the search found only because
+            // case was ignored ("Cat" for "cat") is asked about too.
+            constexpr std::uint32_t kExactCase = 1;
+            matched = matcher(patternRun, kExactCase, 0, context, clone.get(), nullptr, nullptr, &start, &end);
             delete start;
             delete end;
         }

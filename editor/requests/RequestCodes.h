@@ -83,8 +83,10 @@ enum Code : std::int32_t {
     ReqDocumentChanged = 120,  // a handled request that changed the document comes back with this code
     ReqNodeAction121 = 121,
     ReqGoToLocation = 123,
+    ReqPlotSheetDone = 125,  // the plot properties sheet applied its values and closed
 
     // ---- Object properties the nodes build for the view's dialogs ----
+    ReqFrameProperties = 62,  // a frame (a plot) asks for its properties sheet
     ReqFractionProperties = 64,
     ReqGridDisplayProperties = 70,
     ReqGridCellProperties = 81,
@@ -138,6 +140,15 @@ enum Code : std::int32_t {
     ReqNodeAction150 = 150,
     ReqEngineEvent = 152,  // queued for the engine's events (restart, answers)
     ReqComputeAnswer = 153,  // handed straight to the node during a computation
+    // The view asks the user what a computation needs (its dialogs).
+    ReqAskAreaBounds = 156,
+    ReqAskIntegralRule = 157,
+    ReqAskSolveVariables = 158,
+    ReqAskExtremaVariables = 159,
+    ReqAskVariables = 160,
+    ReqAskODEVariables = 161,
+    ReqAskComputeVariables = 162,
+    ReqAskSubstitution = 163,
     ReqCompute164 = 164,
 
     // ---- The view, the document and the application ----

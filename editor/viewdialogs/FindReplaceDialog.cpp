@@ -13,6 +13,8 @@
 #include "DialogHelpers.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "Element.h"
+#include "text/ObjectText.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
 
@@ -34,6 +36,19 @@ std::string& StoredReplacement()
 {
     static std::string text;
     return text;
+}
+
+// The paragraph of an editing view's content: what a find request takes
+// as its pattern or replacement.
+void* ParagraphOf(LumenwriteView* view)
+{
+    if (!view) return nullptr;
+    view->GetDocument().StorePart(0);
+    EngineRequest request(kRequestSelection, view->GetDocument().CommandTarget());
+    if (!view->ExecuteRequest(request)) return nullptr;
+    void* paragraph = nullptr;
+    request.GetPointer(0, paragraph);
+    return paragraph;
 }
 
 bool RunOn(LumenwriteView* view, std::int32_t code, std::int32_t value, bool withValue)
@@ -202,17 +217,7 @@ void CFindDlg::UpdateButtons()
     if (find_) find_->setEnabled(!PatternEmpty());
 }
 
-void* CFindDlg::EmbeddedParagraph(unsigned index)
-{
-    LumenwriteView* view = GetEmbeddedView(index);
-    if (!view) return nullptr;
-    view->GetDocument().StorePart(0);
-    EngineRequest request(kRequestSelection, view->GetDocument().CommandTarget());
-    if (!view->ExecuteRequest(request)) return nullptr;
-    void* paragraph = nullptr;
-    request.GetPointer(0, paragraph);
-    return paragraph;
-}
+void* CFindDlg::EmbeddedParagraph(unsigned index) { return ParagraphOf(GetEmbeddedView(index)); }
 
 void CFindDlg::EndSequence()
 {
@@ -248,7 +253,12 @@ void CFindDlg::Search(std::int32_t mode)
     searched_ = true;
     if (mode >= 2) replaceAsked_ = true;
     const std::uint16_t bits = OptionBits();
-    if (bits != lastOptions_ || changed_) {
+    const bool continuing = continuing_ && mode == 3;
+    continuing_ = false;
+    if (mode == 3 && !continuing) askEach_ = true;
+    if (continuing) {
+        // The sequence goes on where the confirmation left it.
+    } else if (bits != lastOptions_ || changed_) {
         EndSequence();
         lastOptions_ = bits;
         changed_ = false;
@@ -256,7 +266,7 @@ void CFindDlg::Search(std::int32_t mode)
     }
     // Replace all outside a selection takes the whole document from its
     // start in one step (one change for Undo).
-    if (mode == 3 && !scoped_) {
+    if (mode == 3 && !scoped_ && !continuing) {
         EndSequence();
         replaceAsked_ = true;
         RunOn(owner, kRequestDocumentEdge, 1, true);
@@ -276,6 +286,9 @@ void CFindDlg::Search(std::int32_t mode)
         request_->SetPointer(0, EmbeddedParagraph(0));
         if (replacing) request_->SetPointer(1, EmbeddedParagraph(1));
         record_.mode = mode;
+        record_.state.confirm = mode == 3 && replacing && askEach_ ? 1 : 0;
+        record_.state.pending.reset();
+        record_.joinUndo = continuing ? 1 : 0;
         find_->setEnabled(false);
         if (replace_) replace_->setEnabled(false);
         if (replaceAll_) replaceAll_->setEnabled(false);
@@ -319,6 +332,14 @@ void CFindDlg::Search(std::int32_t mode)
         AfterFound();
         return;
     }
+    if (status == 5 && AskConfirmation()) return;
+    Finish();
+}
+
+void CFindDlg::Finish()
+{
+    QPointer<CFindDlg> self(this);
+    record_.state.pending.reset();
     ReportEnd();
     if (!self) return;
     find_->setEnabled(false);
@@ -357,6 +378,8 @@ void CFindDlg::SaveTexts()
 void CFindDlg::SaveState()
 {
     if (IsClosing()) return;
+    if (auto* replace = dynamic_cast<CReplaceDlg*>(this); replace && replace->Confirmation())
+        replace->Confirmation()->CloseDialogFrame(true);
     if (request_ && record_.started) {
         record_.mode = 0;
         request_->SetCode(kFindRequest);
@@ -448,4 +471,166 @@ bool OpenFindDialog(LumenwriteView& view, bool replace, IniDbase* settings)
     if (replace && !replacement.empty()) dialog->SetEmbeddedContent(1, replacement.data(), static_cast<std::uint32_t>(replacement.size()));
     dialog->SelectPattern();
     return true;
+}
+
+// ---- The confirmation of one replacement ------------------------------------
+
+CReplaceConfirmDlg* CReplaceDlg::Confirmation() const
+{
+    return confirmation_ && !confirmation_->IsClosing() ? confirmation_.data() : nullptr;
+}
+
+bool CReplaceDlg::AskConfirmation()
+{
+    std::unique_ptr<EngineRequest> request = std::move(record_.state.pending);
+    if (!request || request->Code() != 118) return false;
+    auto* dialog = new CReplaceConfirmDlg(Owner(), this, std::move(request));
+    dialog->DefineEmbeddedView(0, CReplaceConfirmDlg::kViewKind, nullptr, false);
+    dialog->DefineEmbeddedView(1, CReplaceConfirmDlg::kViewKind, nullptr, false);
+    if (!dialog->RunInFrame(true, false)) {
+        delete dialog;
+        return false;
+    }
+    confirmation_ = dialog;
+    // Nothing here runs while the question is open.
+    setEnabled(false);
+    RunOn(Owner(), kRequestShowRange, 1, true);
+    return true;
+}
+
+std::int32_t CReplaceDlg::Step(std::int32_t mode, void* replacement)
+{
+    LumenwriteView* owner = Owner();
+    if (!owner || !request_) return 0;
+    request_->SetPointer(0, EmbeddedParagraph(0));
+    request_->SetPointer(1, replacement);
+    request_->SetInteger(3, 0);
+    record_.mode = mode;
+    record_.state.confirm = 0;
+    record_.state.pending.reset();
+    record_.joinUndo = 1;
+    request_->SetCode(kFindRequest);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    owner->ExecuteRequest(*request_);
+    QApplication::restoreOverrideCursor();
+    record_.joinUndo = 0;
+    replaced_ = record_.replaced;
+    return record_.status;
+}
+
+void CReplaceDlg::ConfirmationAnswered(CReplaceConfirmDlg& confirmation, int answer)
+{
+    QPointer<CReplaceDlg> self(this);
+    setEnabled(true);
+    // The occurrence asked about was found, whatever the answer.
+    ++found_;
+    std::int32_t status = 1;
+    if (answer == CReplaceConfirmDlg::kAnswerReplace) {
+        // Replaced with what the confirmation shows, then on to the next.
+        void* replacement = confirmation.ReplacementParagraph();
+        status = replacement ? Step(2, replacement) : 0;
+    } else if (answer == CReplaceConfirmDlg::kAnswerSkip) {
+        status = Step(1, nullptr);
+    } else if (answer == CReplaceConfirmDlg::kAnswerAll) {
+        // This one is replaced by the replace all itself.
+        --found_;
+        askEach_ = false;
+    }
+    confirmation.CloseDialogFrame(true);
+    if (!self) return;
+    if (answer == CReplaceConfirmDlg::kAnswerCancel) {
+        Finish();
+        if (self) OnCancel();
+        return;
+    }
+    if (status == 1 || status == 2) {
+        // The next occurrence is selected: the replace all takes it first.
+        continuing_ = true;
+        Search(3);
+        return;
+    }
+    Finish();
+}
+
+CReplaceConfirmDlg::CReplaceConfirmDlg(LumenwriteView* ownerView, CReplaceDlg* replaceDialog, std::unique_ptr<EngineRequest> request)
+    : CDlgView(kTemplate, ownerView, 2), replaceDialog_(replaceDialog), request_(std::move(request))
+{}
+
+QPushButton* CReplaceConfirmDlg::Button(int answer) const
+{
+    return answer >= kAnswerCancel && answer <= kAnswerSkip ? buttons_[answer] : nullptr;
+}
+
+void CReplaceConfirmDlg::BuildControls()
+{
+    const DialogTexts texts(kTemplate);
+    setWindowTitle(QString::fromStdString(texts.Caption()));
+    auto* grid = new QGridLayout(this);
+    const unsigned labels[2] = {kFoundLabel, kReplacementLabel};
+    for (int i = 0; i < 2; ++i) {
+        auto* label = new QLabel(texts.QText(labels[i]), this);
+        label->setObjectName(QString::number(labels[i]));
+        grid->addWidget(label, 2 * i, 0);
+        placeholders_[i] = new QWidget(this);
+        placeholders_[i]->setObjectName(QString::number(kFirstViewControl + static_cast<unsigned>(i)));
+        placeholders_[i]->setMinimumSize(300, 56);
+        placeholders_[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        grid->addWidget(placeholders_[i], 2 * i + 1, 0);
+    }
+    auto* column = new QVBoxLayout;
+    const std::pair<int, unsigned> order[] = {{kAnswerReplace, 1}, {kAnswerAll, kReplaceAll}, {kAnswerSkip, kSkip}, {kAnswerCancel, 2}};
+    for (const auto& [answer, id] : order) {
+        auto* button = new QPushButton(texts.QText(id), this);
+        button->setObjectName(QString::number(id));
+        button->setAutoDefault(false);
+        column->addWidget(button);
+        buttons_[answer] = button;
+        const int given = answer;
+        connect(button, &QPushButton::clicked, this, [this, given] { Answer(given); });
+    }
+    buttons_[kAnswerReplace]->setDefault(true);
+    column->addStretch(1);
+    grid->addLayout(column, 0, 1, 4, 1);
+}
+
+QWidget* CReplaceConfirmDlg::ViewPlaceholder(unsigned index) { return index < 2 ? placeholders_[index] : nullptr; }
+
+bool CReplaceConfirmDlg::OnInitDialog()
+{
+    if (!CDlgView::OnInitDialog()) return false;
+    const unsigned labels[2] = {kFoundLabel, kReplacementLabel};
+    for (unsigned i = 0; i < 2; ++i)
+        if (auto* label = findChild<QLabel*>(QString::number(labels[i]))) label->setBuddy(GetEmbeddedView(i));
+    return true;
+}
+
+bool CReplaceConfirmDlg::RunInFrame(bool show, bool)
+{
+    if (!CDlgView::RunInFrame(show, true)) return false;
+    const std::string caption = DialogTexts(kTemplate).Caption();
+    if (Frame() && !caption.empty()) Frame()->setWindowTitle(QString::fromStdString(caption));
+    // The found content and the replacement as the executor handed them.
+    for (unsigned i = 0; i < 2; ++i) {
+        void* content = nullptr;
+        if (request_ && request_->GetPointer(static_cast<int>(i), content) && content)
+            SetEmbeddedMarkup(i, objtext::ListText(static_cast<Element*>(content)).c_str());
+    }
+    MarkEmbeddedViewSaved(1);
+    buttons_[kAnswerReplace]->setFocus();
+    return true;
+}
+
+void* CReplaceConfirmDlg::ReplacementParagraph()
+{
+    CommitEmbeddedView(1);
+    return ParagraphOf(GetEmbeddedView(1));
+}
+
+void CReplaceConfirmDlg::Answer(int answer)
+{
+    if (answered_ || IsClosing()) return;
+    answered_ = true;
+    QPointer<CReplaceConfirmDlg> self(this);
+    if (replaceDialog_) replaceDialog_->ConfirmationAnswered(*this, answer);
+    if (self && !IsClosing()) CloseDialogFrame(true);
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+
+#include <QPointer>
 #include <string>
 
 #include "DlgView.h"
@@ -62,6 +64,12 @@ protected:
     // The search, common to both dialogs: mode 1 find, 2 replace, 3 replace
     // all (the find record's modes).
     void Search(std::int32_t mode);
+    // After a search that ends without a selected occurrence: the counts
+    // told, only Close offered.
+    void Finish();
+    // A replace all stopped at an occurrence that waits for the user (the
+    // executor's confirmation request): true when the question is open.
+    virtual bool AskConfirmation() { return false; }
     virtual void UpdateButtons();
     virtual void AfterFound();
     virtual void ReportEnd();
@@ -72,6 +80,12 @@ protected:
     void DropSavedPositions();
     // The selection object of an embedded view: its paragraph.
     void* EmbeddedParagraph(unsigned index);
+    // Replace all asks about each occurrence whose content differs from
+    // the pattern (another case, other tags), until the user answers All.
+    bool askEach_ = true;
+    // The next replace all goes on from the occurrence selected now
+    // instead of the document's start, within the same Undo.
+    bool continuing_ = false;
     std::uint16_t OptionBits() const;
     bool Ask(unsigned id, bool defaultNo);
     void Tell(unsigned id, int first = 0, int second = 0);
@@ -100,6 +114,8 @@ protected:
     class QVBoxLayout* buttons_ = nullptr;
 };
 
+class CReplaceConfirmDlg;
+
 class CReplaceDlg : public CFindDlg {
 public:
     static constexpr unsigned kTemplate = 6317;
@@ -112,12 +128,68 @@ public:
 
     QPushButton* ReplaceButton() const { return replace_; }
     QPushButton* ReplaceAllButton() const { return replaceAll_; }
+    // The confirmation open for this dialog's replace all; null when none.
+    CReplaceConfirmDlg* Confirmation() const;
+    // The answer of the confirmation (its kAnswer values): the occurrence
+    // asked about is replaced (with the replacement as the user left it in
+    // the confirmation) or left, and the replace all goes on; Cancel ends
+    // it, tells the counts and closes this dialog.
+    void ConfirmationAnswered(CReplaceConfirmDlg& confirmation, int answer);
 
 protected:
+    bool AskConfirmation() override;
+    // One step of the executor in the mode with the replacement paragraph
+    // (none for a find); the status it leaves.
+    std::int32_t Step(std::int32_t mode, void* replacement);
     void UpdateButtons() override;
     void AfterFound() override;
     void ReportEnd() override;
     void SaveTexts() override;
+
+private:
+    QPointer<CReplaceConfirmDlg> confirmation_;
+};
+
+// The question of a replace all about one occurrence: what was found and
+// what would take its place, each in an editing view (the replacement may
+// be changed there), answered Replace, Replace All, Skip or Cancel. Not
+// modal: it runs in a frame of its own over the document.
+class CReplaceConfirmDlg : public CDlgView {
+public:
+    static constexpr unsigned kTemplate = 6399;
+    static constexpr unsigned kReplaceAll = 6069, kSkip = 6071, kFoundLabel = 6022, kReplacementLabel = 6023;
+    static constexpr std::int32_t kViewKind = 247;
+    // The answers: stop, replace this and the rest without asking, replace
+    // this one, leave this one.
+    static constexpr int kAnswerCancel = 1, kAnswerAll = 2, kAnswerReplace = 3, kAnswerSkip = 4;
+
+    // The request (code 118) is the executor's: found content in pointer
+    // 0, the replacement in pointer 1; the dialog keeps it.
+    CReplaceConfirmDlg(LumenwriteView* ownerView, CReplaceDlg* replaceDialog, std::unique_ptr<EngineRequest> request);
+
+    bool RunInFrame(bool show, bool titleGiven) override;
+    QPushButton* Button(int answer) const;
+    // The paragraph of the replacement as it stands in its view.
+    void* ReplacementParagraph();
+    // The texts shown, as the editor's markup.
+    std::string FoundMarkup() { return EmbeddedMarkup(0); }
+    std::string ReplacementMarkup() { return EmbeddedMarkup(1); }
+    void Answer(int answer);
+
+protected:
+    void BuildControls() override;
+    bool OnInitDialog() override;
+    QWidget* ViewPlaceholder(unsigned index) override;
+    void OnOK() override { Answer(kAnswerReplace); }
+    void OnCancel() override { Answer(kAnswerCancel); }
+    void CloseView() override { Answer(kAnswerCancel); }
+
+private:
+    QPointer<CReplaceDlg> replaceDialog_;
+    std::unique_ptr<EngineRequest> request_;
+    QWidget* placeholders_[2] = {};
+    QPushButton* buttons_[5] = {};
+    bool answered_ = false;
 };
 
 // Edit > Find (replace false) and Edit > Replace on view: false when the

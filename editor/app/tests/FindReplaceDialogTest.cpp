@@ -40,7 +40,7 @@ protected:
     }
     // The view emptied, then the text typed into it.
     // As mathematics: Ctrl+M first, as a person types a formula.
-    static void TypeInto(CFindDlg& dialog, unsigned slot, const QString& text, bool math = false)
+    static void TypeInto(CDlgView& dialog, unsigned slot, const QString& text, bool math = false)
     {
         ASSERT_TRUE(dialog.ClearEmbeddedView(slot));
         LumenwriteView* view = dialog.GetEmbeddedView(slot);
@@ -63,6 +63,14 @@ protected:
         char out[300];
         std::snprintf(out, sizeof out, format.c_str(), a, b);
         return out;
+    }
+    // The question about one occurrence, when one is open.
+    static CReplaceConfirmDlg* Confirmation()
+    {
+        QApplication::processEvents();
+        for (CDlgView* dialog : CDlgView::Dialogs())
+            if (auto* confirm = dynamic_cast<CReplaceConfirmDlg*>(dialog)) return confirm;
+        return nullptr;
     }
     // The document's text without the frame of the file.
     std::string Body(LumenwriteView& view)
@@ -138,6 +146,10 @@ TEST_F(FindReplaceDialogTest, ReplaceAllChangesWhatTheOptionsMatchAndOneUndoTake
         dialog->Option(CFindDlg::kMatchCase)->setChecked(c.matchCase);
         shown_.clear();
         Click(replace->ReplaceAllButton());
+        // "Cat" differs from "cat": Replace All asks, and All replaces it
+        // and the rest without asking again.
+        if (CReplaceConfirmDlg* confirm = Confirmation(); confirm && !c.matchCase) Click(confirm->Button(CReplaceConfirmDlg::kAnswerAll));
+        EXPECT_EQ(Confirmation(), nullptr);
         ASSERT_EQ(shown_.size(), 1u) << "no question: the whole document is taken from its start";
         const std::string told = c.found == 0   ? Text(CFindDlg::kNotFound)
                                  : c.found == 1 ? Text(CReplaceDlg::kReplacedOnly)
@@ -153,6 +165,105 @@ TEST_F(FindReplaceDialogTest, ReplaceAllChangesWhatTheOptionsMatchAndOneUndoTake
             ASSERT_TRUE(Run(kEditUndo));
             EXPECT_EQ(Body(*view), before) << "one Undo restores every replacement";
         }
+        app_.reset();
+    }
+}
+
+// Replace All replaces what matches the pattern exactly and asks about
+// each occurrence that differs from it (here in its case): each answer,
+// the replacement changed in the question, the counts told at the end,
+// and one Undo that takes back the whole Replace All.
+TEST_F(FindReplaceDialogTest, ReplaceAllAsksAboutOccurrencesThatDifferAndOneUndoTakesItBack)
+{
+    constexpr int kReplace = CReplaceConfirmDlg::kAnswerReplace, kSkip = CReplaceConfirmDlg::kAnswerSkip,
+                  kAll = CReplaceConfirmDlg::kAnswerAll, kCancel = CReplaceConfirmDlg::kAnswerCancel;
+    const char* const body = "A cat, a Cat, a CAT and a cat.\n\n";
+    struct Case {
+        const char* name;
+        std::vector<int> answers;
+        const char* edited;  // typed as the first question's replacement
+        const char* after;
+        int found, replaced;
+        bool closed;  // Cancel closes the replace dialog
+    };
+    const Case cases[] = {
+        {"replace both", {kReplace, kReplace}, nullptr, "A dog, a dog, a dog and a dog.", 4, 4, false},
+        {"skip both", {kSkip, kSkip}, nullptr, "A dog, a Cat, a CAT and a dog.", 4, 2, false},
+        {"all at the first", {kAll}, nullptr, "A dog, a dog, a dog and a dog.", 4, 4, false},
+        {"the replacement changed", {kReplace, kSkip}, "Dog", "A dog, a Dog, a CAT and a dog.", 4, 3, false},
+        {"skip then all", {kSkip, kAll}, nullptr, "A dog, a Cat, a dog and a dog.", 4, 3, false},
+        {"cancel", {kCancel}, nullptr, "A dog, a Cat, a CAT and a cat.", 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = StartShown(WriteDocument("doc.tex", body));
+        ASSERT_NE(view, nullptr);
+        const std::string before = Body(*view);
+        ASSERT_TRUE(Run(kEditReplace));
+        auto* dialog = dynamic_cast<CReplaceDlg*>(Open());
+        ASSERT_NE(dialog, nullptr);
+        TypeInto(*dialog, 0, "cat");
+        TypeInto(*dialog, 1, "dog");
+        dialog->Option(CFindDlg::kMatchCase)->setChecked(false);
+        shown_.clear();
+        Click(dialog->ReplaceAllButton());
+        const char* asked[] = {"Cat", "CAT"};
+        for (std::size_t i = 0; i < c.answers.size(); ++i) {
+            CReplaceConfirmDlg* confirm = Confirmation();
+            ASSERT_NE(confirm, nullptr) << "question " << i;
+            EXPECT_TRUE(shown_.empty()) << "nothing told while a question is open";
+            EXPECT_FALSE(dialog->isEnabled()) << "the replace dialog waits for the answer";
+            EXPECT_EQ(confirm->FoundMarkup(), asked[i]);
+            EXPECT_EQ(confirm->ReplacementMarkup(), "dog");
+            EXPECT_TRUE(view->HasSelection()) << "the occurrence asked about is selected";
+            if (i == 0 && c.edited) TypeInto(*confirm, 1, c.edited);
+            Click(confirm->Button(c.answers[i]));
+        }
+        EXPECT_EQ(Confirmation(), nullptr);
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_.front(),
+                  c.replaced == 1 ? Text(CReplaceDlg::kReplacedOneOf, c.found) : Text(CReplaceDlg::kReplacedCounts, c.found, c.replaced));
+        EXPECT_NE(Body(*view).find(c.after), std::string::npos) << Body(*view);
+        EXPECT_EQ(CDlgView::Dialogs().empty(), c.closed);
+        if (!c.closed) Click(dialog->CloseButton());
+        ASSERT_TRUE(Run(kEditUndo));
+        EXPECT_EQ(Body(*view), before) << "one Undo restores every replacement";
+        app_.reset();
+    }
+}
+
+// The occurrences lie in paragraphs after the caret's, and the one asked
+// about in another than the last replaced: after the answers the caret goes
+// back where it was, and one Undo still takes back every replacement of
+// every paragraph.
+TEST_F(FindReplaceDialogTest, AConfirmedReplaceAllOverSeveralParagraphsIsTakenBackByOneUndo)
+{
+    const int answers[] = {CReplaceConfirmDlg::kAnswerReplace, CReplaceConfirmDlg::kAnswerAll};
+    for (int answer : answers) {
+        SCOPED_TRACE(answer);
+        LumenwriteView* view = StartShown(WriteDocument("doc.tex", "First words.\n\nA cat and a Cat.\n\nAnother cat here.\n\nLast cat.\n"));
+        ASSERT_NE(view, nullptr);
+        const std::string before = Body(*view);
+        ASSERT_TRUE(Run(kEditReplace));
+        auto* dialog = dynamic_cast<CReplaceDlg*>(Open());
+        ASSERT_NE(dialog, nullptr);
+        TypeInto(*dialog, 0, "cat");
+        TypeInto(*dialog, 1, "dog");
+        dialog->Option(CFindDlg::kMatchCase)->setChecked(false);
+        shown_.clear();
+        Click(dialog->ReplaceAllButton());
+        CReplaceConfirmDlg* confirm = Confirmation();
+        ASSERT_NE(confirm, nullptr);
+        Click(confirm->Button(answer));
+        EXPECT_EQ(Confirmation(), nullptr);
+        ASSERT_EQ(shown_.size(), 1u);
+        const std::string after = Body(*view);
+        EXPECT_NE(after.find("A dog and a dog."), std::string::npos) << after;
+        EXPECT_NE(after.find("Another dog here."), std::string::npos) << after;
+        EXPECT_NE(after.find("Last dog."), std::string::npos) << after;
+        Click(dialog->CloseButton());
+        ASSERT_TRUE(Run(kEditUndo));
+        EXPECT_EQ(Body(*view), before) << "one Undo restores every replacement";
         app_.reset();
     }
 }
@@ -194,6 +305,8 @@ TEST_F(FindReplaceDialogTest, AFormulaPatternReplacesOnlyInMathematics)
         TypeInto(*dialog, 1, "dog", c.replacementMath);
         shown_.clear();
         Click(replace->ReplaceAllButton());
+        // Typed as text, "cat" also finds "Cat", which is asked about.
+        if (CReplaceConfirmDlg* confirm = Confirmation(); confirm && !c.patternMath) Click(confirm->Button(CReplaceConfirmDlg::kAnswerAll));
         ASSERT_EQ(shown_.size(), 1u);
         EXPECT_EQ(shown_.front(), c.found == 1 ? Text(CReplaceDlg::kReplacedOnly) : Text(CReplaceDlg::kReplacedCounts, c.found, c.found));
         const std::string after = Body(*view);

@@ -19,6 +19,7 @@
 #include "NodeFactory.h"
 #include "ObjectText.h"
 #include "PropList.h"
+#include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "TextConvert.h"
 #include "TextDrawState.h"
@@ -1133,7 +1134,7 @@ std::unique_ptr<EngineRequest> FrameNode::MakeRequest(DocumentContext* context, 
 
 std::unique_ptr<EngineRequest> FrameNode::MakePagesRequest(DocumentContext* context, TextDrawState* state) const
 {
-    auto request = std::make_unique<EngineRequest>(62, nullptr);
+    auto request = std::make_unique<EngineRequest>(req::ReqFrameProperties, nullptr);
     request->SetInteger(0, 1);
     auto block = std::make_unique<FrameProperties>(nullptr, link_ && link_->HoldsObject() ? 1 : 4, context);
     FillProperties(*block, state);

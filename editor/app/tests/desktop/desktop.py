@@ -1556,7 +1556,8 @@ def scenario_citation(desktop):
 
 def scenario_find_replace(desktop):
     """Edit > Replace: the pattern and the replacement typed into the
-    dialog's own views, Replace All (Alt+A) replaces over text and
+    dialog's own views, Replace All (Alt+A) asks about the occurrence that
+    differs in case (Replace All there goes on), replaces over text and
     mathematics and tells the counts; the dialog closed with Escape, the
     page shows the change and one Ctrl+Z shows the document as it was."""
     path = write_document("find.tex", "The cat sat on the mat. A Cat is not a category.\n\n"
@@ -1574,6 +1575,14 @@ def scenario_find_replace(desktop):
     keep_window(desktop, dialog, "replace-filled")
     others = desktop.other_windows()
     desktop.key("alt+a")
+    # "Cat" differs from the pattern in its case: Replace All asks about it
+    # first, and Replace All there replaces it and the rest.
+    confirm = desktop.new_window(others, what="the question about \"Cat\"")
+    time.sleep(0.5)
+    keep_window(desktop, confirm, "replace-confirm")
+    others = desktop.other_windows()
+    desktop.key("alt+a")
+    closes(desktop, confirm, "the question")
     message = desktop.new_window(others, what="the counts of Replace All")
     time.sleep(0.5)
     keep_window(desktop, message, "replace-counts")
