@@ -606,12 +606,12 @@ bool EditController::DeleteFamily(EngineRequest& request)
 {
     const std::int32_t code = request.Code();
     updateDesiredX_ = true;
-    if (code == 5) DropRange();
+    if (code == req::ReqClearDocument) DropRange();
     if (otherEnd_) {
         OrderEnds();
         const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
         if (done) DropRange();
-        if (done && code == 26) {
+        if (done && code == req::ReqSplit) {
             EngineRequest split(26, request.Context());
             return RunAt(*caret_, split, *display_);
         }
@@ -673,7 +673,7 @@ bool EditController::InsertFamily(EngineRequest& request)
         request.SetCode(11);
         request.SetPair(0, IdPair(typed == u'^' ? 1 : 0, 1));
     }
-    if (code == 11) {
+    if (code == req::ReqInsertNode) {
         IdPair pair;
         if (request.GetPair(0, pair)) {
             // Links and targets take the draw state from the factory: their
@@ -683,7 +683,7 @@ bool EditController::InsertFamily(EngineRequest& request)
         }
     }
     std::int32_t keep = 0;
-    if (code == 18) {
+    if (code == req::ReqPaste) {
         request.GetInteger(6, keep);
         request.ClearSlot(6);
     }

@@ -264,7 +264,7 @@ bool ParagraphOpOverParts(EditPosition& start, EditPosition& end, EngineRequest&
     EditPosition to(end);
     to.MoveToPartEdge(false);
     std::int32_t extra = 0;
-    if (code != 29) ExtendOverParts(to, extra, code == 22 ? 4 : 3);
+    if (code != req::ReqParagraphOp29) ExtendOverParts(to, extra, code == req::ReqParagraphOp22 ? 4 : 3);
     display.RefreshRange(&from, &to, RefreshFlags{flags | 0x4001 | 32, extra}, nullptr);
     end = start;
     return true;
