@@ -92,14 +92,15 @@ TEST_F(BibliographyDialogsTest, TheSchemeChosenIsTheDocumentsAndCancelChangesNot
         unsigned checkedAtOpening;
         int scheme;
     };
+    const int initial = Scheme();
     const Step steps[] = {
-        {CBibSchemeDlg::kSecond, true, CBibSchemeDlg::kManual, 3},
-        {CBibSchemeDlg::kFirst, false, CBibSchemeDlg::kSecond, 3},
-        {CBibSchemeDlg::kFirst, true, CBibSchemeDlg::kSecond, 2},
+        {CBibSchemeDlg::kSecond, false, CBibSchemeDlg::kManual, initial}, {CBibSchemeDlg::kSecond, true, CBibSchemeDlg::kManual, 3},
+        {CBibSchemeDlg::kFirst, false, CBibSchemeDlg::kSecond, 3},        {CBibSchemeDlg::kFirst, true, CBibSchemeDlg::kSecond, 2},
         {CBibSchemeDlg::kManual, true, CBibSchemeDlg::kFirst, 1},
     };
+    ASSERT_FALSE(view_->GetDocument().IsModified());
+    int stored = 0;
     for (const Step& step : steps) {
-        view_->GetDocument().SetModifiedFlag(false);
         bool asked = false;
         Answer([&](QDialog& dialog) {
             auto* scheme = dynamic_cast<CBibSchemeDlg*>(&dialog);
@@ -112,12 +113,16 @@ TEST_F(BibliographyDialogsTest, TheSchemeChosenIsTheDocumentsAndCancelChangesNot
         ASSERT_TRUE(app_->MainFrame()->OnCommand(kSchemeCommand));
         EXPECT_TRUE(asked);
         EXPECT_EQ(Scheme(), step.scheme);
-        EXPECT_EQ(view_->GetDocument().IsModified(), step.ok);
-        int stored = 0;
+        // Cancel leaves the document unchanged (the first step) and the
+        // settings default as it was.
+        if (&step == &steps[0]) { EXPECT_FALSE(view_->GetDocument().IsModified()); }
         if (step.ok) {
-            EXPECT_TRUE(app_->Settings()->GetInt(916, 917, stored, RegistryStore::kHiveUser));
-            EXPECT_EQ(stored, step.scheme);
+            EXPECT_TRUE(view_->GetDocument().IsModified());
+            stored = step.scheme;
         }
+        int now = 0;
+        app_->Settings()->GetInt(916, 917, now, RegistryStore::kHiveUser);
+        EXPECT_EQ(now, stored) << step.radio;
     }
 }
 
