@@ -5,10 +5,9 @@
 // documents) told clearly with nothing lost.
 #include <gtest/gtest.h>
 
-#include <QDialog>
-
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
