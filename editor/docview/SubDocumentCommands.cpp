@@ -26,7 +26,6 @@ namespace {
 constexpr char kParentMarker[] = "%WYRDATA{LaTeXparent=";
 constexpr char kOldParentMarker[] = "\\LaTeXparent{";
 constexpr unsigned kAlertSubDocumentReadOnly = 5154;
-constexpr int kSlotBibliographyScheme = 8;
 
 std::string WithSlash(std::string folder)
 {
@@ -204,23 +203,7 @@ void LumenwriteView::EditSubDocument(EngineRequest* invoking)
 
 void LumenwriteView::EditBibliography(EngineRequest* invoking)
 {
-    std::int32_t scheme = 2;
-    if (DocumentProperties* properties = document_.GetDocumentProperties()) {
-        TextString stored;
-        if (properties->GetSlotString(kSlotBibliographyScheme, stored) && !stored.IsEmpty()) scheme = TextToInt(stored.c_str());
-    }
-    TextString initial;
-    if (invoking) invoking->GetTextString(3, initial);
-    std::string text = initial.c_str();
-    if (text.size() > 159) text.resize(159);
-    std::vector<DialogField> fields(2);
-    fields[0] = {DialogField::kText, "Bibliography files", 0, 0, 0, text, {}};
-    fields[1] = {DialogField::kNumber, "Scheme", scheme, 0, 0, {}, {}};
-    if (DoModalFromView([&] { return AskViewForm(this, viewcmd::kBibliography, "Bibliography", fields); }) != 1) return;
-    EngineRequest request(invoking ? 14 : 11, document_.CommandTarget());
-    request.SetPair(0, IdPair(12, 1));
-    request.SetInteger(1, 15);
-    request.SetString(2, "BIBTEX", 7);
-    request.SetString(3, fields[0].text.c_str(), static_cast<int>(fields[0].text.size()));
-    ExecuteRequest(request);
+    // The style and databases are chosen from the BibTeX folders, in a
+    // dialog made above this library.
+    OpenViewDialogFor(*this, viewcmd::kBibliography, invoking);
 }

@@ -344,8 +344,10 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
         state.enabled = (slot(6) & (id == kNavigateBack ? 1 : 2)) != 0;
     } else if (id == kPreamble || id == kDocumentInfo) {
         state.enabled = !readOnly && !inDialog && HasViewDialogOpener();
-    } else if (id == 0x19CD || id == 0x19CF) {
+    } else if (id == 0x19CD) {
         state.enabled = !inDialog && !readOnly;
+    } else if (id == kBibliographyScheme) {
+        state.enabled = !inDialog && !readOnly && HasViewDialogOpener();
     } else if (InRange(id, 0xE900, 0xE903)) {
         state.enabled = !inDialog;
     } else if (id == kSpellCheck) {
@@ -546,6 +548,7 @@ bool LumenwriteView::OnViewCommand(unsigned id)
     case kInsertPicture: InsertPictureCommand(); return true;
     case kSubDocument: EditSubDocument(nullptr); return true;
     case kBibliography: EditBibliography(nullptr); return true;
+    case kBibliographyScheme: OpenViewDialogFor(*this, id); return true;
     case kBrackets:
     case kOperator:
     case kMatrix:

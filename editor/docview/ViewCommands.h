@@ -53,6 +53,7 @@ constexpr unsigned kApplyTag = 0x19B5;
 // The automatic substitution dialog.
 constexpr unsigned kAutoSubstitution = 0x19BF;
 constexpr unsigned kPreamble = 0x19CE;
+constexpr unsigned kBibliographyScheme = 0x19CF;
 // The document information sheet.
 constexpr unsigned kDocumentInfo = 0x1972;
 constexpr unsigned kWholeObject = 0x19B6;

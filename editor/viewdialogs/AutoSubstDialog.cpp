@@ -17,10 +17,12 @@
 #include "AppAlerts.h"
 #include "AppResources.h"
 #include "AutoSubstitutions.h"
+#include "BibDialogs.h"
 #include "CitationDialog.h"
 #include "DisplayPropertiesDialog.h"
 #include "DialogHelpers.h"
 #include "DocumentFileObject.h"
+#include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "TargetDialog.h"
 #include "TexLinkDialog.h"
@@ -363,7 +365,15 @@ void CAutoSubstDlg::OnOK()
 bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request, const ViewDialogServices& services)
 {
     constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B, kTarget = 0x19A0, kTexLink = 0x19A1, kFunctionName = 0x198B;
-    if (command == kCitation) return OpenCitationDialog(view, request);
+    constexpr unsigned kBibliography = 0x199C, kBibliographyScheme = 0x19CF;
+    if (command == kCitation) {
+        // A BibTeX document cites the keys of its databases.
+        const int scheme = bib::DocumentScheme(view.GetDocument().GetDocumentProperties());
+        if (scheme == 2 || scheme == 3) return OpenBibTeXCitationDialog(view, request, scheme, services.settings);
+        return OpenCitationDialog(view, request);
+    }
+    if (command == kBibliographyScheme) return RunBibSchemeDialog(view, services.settings);
+    if (command == kBibliography) return RunBibTeXObjectDialog(view, request, services.settings);
     if (command == kTarget) return OpenTargetDialog(view, request);
     if (command == kTexLink) return OpenTexLinkDialog(view, request);
     if (command == kFunctionName) return OpenFunctionDialog(view, request, services);

@@ -234,6 +234,7 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState)
         {6579, "01111"},
         {6515, "01111"},
         {6606, "00111"},
+        {6607, "00111"},
         {6608, "00111"},
         {6609, "01111"},
         {6610, "00111"},

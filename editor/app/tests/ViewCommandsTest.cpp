@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
@@ -570,10 +571,20 @@ TEST_F(ViewCommands, ASubDocumentButtonPullsInItsFileWhichNamesItsParent)
     EXPECT_EQ(app_test::ReadFile(three), "%WYRDATA{LaTeXparent=0,0,old.tex}\nbody\n");
     EXPECT_EQ(Tex(*view), before);
 
-    // The bibliography button names its files.
-    formAnswers_.push_back({"references", "2"});
+    // The bibliography button names the style and the databases chosen
+    // from the BibTeX folders (the first of each when a person just says OK).
+    fs::create_directories(documents_ + "/bib");
+    app_test::WriteFile(documents_ + "/bib/references.bib", "");
+    app_test::WriteFile(documents_ + "/bib/plain.bst", "");
+    app_->Settings()->WriteString(658, 660, TextString((documents_ + "/bib").c_str()), 2);
+    app_->Settings()->WriteString(658, 659, TextString((documents_ + "/bib").c_str()), 2);
+    SetViewModalHook([](QDialog& dialog) {
+        dialog.accept();
+        return dialog.result();
+    });
     ASSERT_TRUE(Run(kBibliography));
-    EXPECT_NE(Tex(*view).find("references"), std::string::npos) << Tex(*view);
+    SetViewModalHook(nullptr);
+    EXPECT_NE(Tex(*view).find("{plain,references}"), std::string::npos) << Tex(*view);
 }
 
 TEST_F(ViewCommands, AUserToolIsListedAndRunsItsProgramWithItsArguments)
