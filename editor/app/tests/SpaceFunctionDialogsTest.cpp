@@ -147,7 +147,7 @@ TEST_F(SpaceFunctionDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTh
          },
          // It takes no room on its line: Properties still reaches it, not the
          // space before it.
-         "\\medskip", "VSPACEOFFER",
+         "\\medskip", "Vertical Space Properties: 6079",
          [](QDialog& d) {
              Click(d, 6080);
              d.accept();
