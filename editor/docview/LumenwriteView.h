@@ -260,6 +260,12 @@ public:
     // The object dialogs that a request of an edit code opens (a double
     // click on an object, for one); false for the other codes.
     bool RunEditCode(EngineRequest& request);
+    // Whether a request that an object answers Properties with opens
+    // something here (its dialog, a plot's sheet or viewer).
+    static bool OpensFromProperties(const EngineRequest& request);
+    // Whether the object at the caret or selection answers Properties with
+    // something that opens: asked without delivering anything.
+    bool HasPropertiesAtCaret();
 
     // ---- Page setup, the print dialog, the selection as a picture, paste
     // special and the magnification dialog (ViewSetupCommands.cpp) ----
@@ -398,6 +404,9 @@ private:
     void RadicalDialog(EngineRequest& request);
     void FractionStyleDialog(EngineRequest& request);
     void MatrixAlignmentDialog(EngineRequest& request);
+    // A table's properties (request 72): its alignment, lines and column
+    // width; each page opened sends its change.
+    void TablePropertiesSheet(EngineRequest& request);
     void AccentDialog(EngineRequest& request);
     // The on/off switch of the object at the caret (request 24 after OK).
     void SwitchDialog(EngineRequest& request);

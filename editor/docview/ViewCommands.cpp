@@ -21,18 +21,21 @@
 #include "EditCommand.h"
 #include "EditController.h"
 #include "FormFieldDialog.h"
+#include "FrameProperties.h"
 #include "MarkupText.h"
 #include "grid/GridNode.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteSubDoc.h"
 #include "LumenwriteView.h"
 #include "OptionSlots.h"
+#include "PlotFrameNode.h"
 #include "PositionRunners.h"
 #include "RequestRouting.h"
 #include "TagPropertyStore.h"
 #include "text/FormFieldNode.h"
 #include "TextConvert.h"
 #include "TagListDialog.h"
+#include "TableSheet.h"
 #include "ViewDialogs.h"
 #include "ChoiceDialogs.h"
 #include "DelimiterDialogs.h"
@@ -312,7 +315,9 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
     } else if (id == kEditRedo) {
         state.enabled = controller_ && controller_->CanRedo();
     } else if (id == 0x1975) {
-        state.enabled = slot(2) != 0 && guarded;
+        // Only an object that has a dialog: Properties elsewhere would do
+        // nothing.
+        state.enabled = guarded && HasPropertiesAtCaret();
     } else if (id == kEditCut) {
         state.enabled = (selection || objectSelected) && guarded;
     } else if (InRange(id, kFirstUserTool, kLastUserTool)) {
@@ -795,19 +800,53 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking)
 
 // ---- Dialogs of edit requests -----------------------------------------------------------------
 
-bool LumenwriteView::RunEditCode(EngineRequest& request)
+namespace {
+
+// The codes of requests that open one of the view's object dialogs.
+bool IsEditDialogCode(const EngineRequest& request)
 {
     const std::int32_t code = request.Code();
     std::int32_t buttonType = 0;
     request.GetInteger(1, buttonType);
     std::int32_t functionForm = 0;
     request.GetInteger(2, functionForm);
-    const bool dialog = code == 64 || (code >= 68 && code <= 69) ||
-                        (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 ||
-                        code == 75 || code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
-                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 ||
-                        code == 84 || code == 91;
-    if (!dialog) return false;
+    return code == 64 || (code >= 68 && code <= 69) ||
+           (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 || code == 75 ||
+           code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) || (code >= 94 && code <= 97) ||
+           code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 || code == 84 || code == 91 || code == 72;
+}
+
+}  // namespace
+
+bool LumenwriteView::OpensFromProperties(const EngineRequest& request)
+{
+    if (IsEditDialogCode(request)) return true;
+    // A plot frame's sheet; other frames' pages have no sheet yet.
+    void* block = nullptr;
+    if (request.Code() == 62)
+        return request.GetPointer(1, block) && block && static_cast<FrameProperties*>(block)->frameClass == PlotFrameNode::kPlotFrameClass;
+    // An object that acts itself (a plot opened in its viewer) hands the
+    // probe the properties request back.
+    return request.Code() == 45;
+}
+
+bool LumenwriteView::HasPropertiesAtCaret()
+{
+    if (!controller_) return false;
+    RequestProbe probe;
+    EngineRequest ask(45, document_.CommandTarget());
+    controller_->Execute(ask);
+    for (const auto& routed : probe.Routed())
+        if (OpensFromProperties(*routed)) return true;
+    return false;
+}
+
+bool LumenwriteView::RunEditCode(EngineRequest& request)
+{
+    const std::int32_t code = request.Code();
+    std::int32_t buttonType = 0;
+    request.GetInteger(1, buttonType);
+    if (!IsEditDialogCode(request)) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
         ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
@@ -840,6 +879,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     case 97: SpaceDialog(kBreak, &request); return true;
     case 99: FractionStyleDialog(request); return true;
     case 91: MatrixAlignmentDialog(request); return true;
+    case 72: TablePropertiesSheet(request); return true;
     case 100: RadicalDialog(request); return true;
     case 109: EditSubDocument(&request); return true;
     case 115: EditBibliography(&request); return true;
@@ -1108,6 +1148,14 @@ void LumenwriteView::FractionStyleDialog(EngineRequest& invoking)
     request.SetInteger(1, dialog.Bar());
     request.SetInteger(2, dialog.Size());
     ExecuteRequest(request);
+}
+
+void LumenwriteView::TablePropertiesSheet(EngineRequest& request)
+{
+    // Slot 7 names the answers' object: a table.
+    request.SetInteger(7, 1);
+    CRevTable sheet(request, this, [this](EngineRequest& change) { ExecuteRequest(change); });
+    DoModalFromView([&] { return RunViewModal(sheet) == QDialog::Accepted ? 1 : 0; });
 }
 
 void LumenwriteView::MatrixAlignmentDialog(EngineRequest& request)

@@ -99,6 +99,25 @@ void DropPendingTag(TextDrawState* drawState)
 
 DeviceKey KeyOf(const TextDrawState* drawState) { return drawState ? drawState->Key() : 0; }
 
+// An object that takes no room on its line (a vertical space, an index
+// entry, a strut) but has properties of its own: the properties request
+// stops at it instead of passing over it to the object before. These
+// kinds describe themselves without a position.
+bool HasOwnProperties(Element& leaf, DocumentContext* context)
+{
+    switch (leaf.Kind()) {
+    case kKindTexButton:
+    case kKindWyrInput:
+    case kKindSpace:
+    case kKindUbSpace:
+    case kKindLabel:
+    case kKindTexLink:
+    case kKindTarget:
+    case kKindZksLink: return leaf.MakeRequest(context, nullptr, 0, 0, 0) != nullptr;
+    default: return false;
+    }
+}
+
 std::int32_t IntArgument(const EngineRequest& request, int slot, std::int32_t fallback)
 {
     std::int32_t value = fallback;
@@ -496,7 +515,7 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
         const DeviceKey key = KeyOf(drawState);
         for (int guard = 0; guard < kStepGuard; ++guard) {
             Element* leaf = copy->LeafBefore();
-            if (leaf == nullptr || leaf->RecordValue(key) > 0) break;
+            if (leaf == nullptr || leaf->RecordValue(key) > 0 || HasOwnProperties(*leaf, this)) break;
             if (!root_->MovePosition(&copy, 1, 0, 0, 0)) break;
         }
         run.stepped.reset(copy);

@@ -280,8 +280,10 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
     if (request.Code() == 45 && where && !hasPair && plot_ && !plot_->viewerFile.empty() &&
         EngineManager::Instance().EngineKind() == plotengine::kThird) {
         // Opened or not (a missing viewer is told), the request is taken:
-        // the document stays as it is.
-        OpenInViewer(request.Context());
+        // the document stays as it is. Asked only whether something would
+        // open, the frame says so without starting the viewer.
+        if (RequestProbe::IsProbing()) RouteRequest(request, true);
+        else OpenInViewer(request.Context());
         return 1;
     }
     if (request.Code() == 45 && where && plot_ && valid_ && (!hasPair || pair == IdPair(13, 1))) {

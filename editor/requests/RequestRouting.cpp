@@ -10,6 +10,7 @@
 namespace {
 
 CLumenwriteApp* theApp = nullptr;
+RequestProbe* activeProbe = nullptr;
 
 // Status panes the application functions write.
 constexpr int kMessagePane = 6;
@@ -55,8 +56,16 @@ void SetLumenwriteApp(CLumenwriteApp* app) { theApp = app; }
 
 // ---- Routing ----------------------------------------------------------------------
 
+RequestProbe::RequestProbe() : previous_(activeProbe) { activeProbe = this; }
+RequestProbe::~RequestProbe() { activeProbe = previous_; }
+bool RequestProbe::IsProbing() { return activeProbe != nullptr; }
+
 bool RouteRequest(EngineRequest& request, bool queued)
 {
+    if (activeProbe) {
+        activeProbe->routed_.push_back(std::make_unique<EngineRequest>(request));
+        return true;
+    }
     if (!theApp) return false;
     if (ViewRequestEntry* view = theApp->GetActiveEditView()) {
         return queued ? view->PostRequest(request, ViewRequestEntry::kPostQueued) : view->ExecuteRequest(request);

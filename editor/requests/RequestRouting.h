@@ -31,6 +31,29 @@ class TextRun;
 // request. False when there is no application.
 bool RouteRequest(EngineRequest& request, bool queued);
 
+// While one lives, RouteRequest delivers nothing: it keeps a copy of each
+// request routed and answers true. A command's state asks this way what a
+// request would make an object answer (Properties is enabled only when the
+// object at the caret answers with something that opens). Objects that
+// would act at once instead of routing a request ask IsProbing and route
+// their request instead. A probe made inside another takes the requests
+// until it ends.
+class RequestProbe {
+public:
+    RequestProbe();
+    ~RequestProbe();
+    RequestProbe(const RequestProbe&) = delete;
+    RequestProbe& operator=(const RequestProbe&) = delete;
+
+    static bool IsProbing();
+    const std::vector<std::unique_ptr<EngineRequest>>& Routed() const { return routed_; }
+
+private:
+    friend bool RouteRequest(EngineRequest& request, bool queued);
+    RequestProbe* previous_ = nullptr;
+    std::vector<std::unique_ptr<EngineRequest>> routed_;
+};
+
 // A view's queue of requests to run later. Append keeps a heap copy, so the
 // caller's request may go away at once; the view drains the queue from its
 // posted command, never inside RouteRequest.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "ObjectDialogs.h"
 #include "SpaceDialogs.h"
 #include "SpinEdit.h"
+#include "TableSheet.h"
 #include "UnitCombos.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
@@ -143,9 +145,9 @@ TEST_F(SpaceFunctionDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTh
              Click(d, 6079);
              d.accept();
          },
-         // Properties does not reach a vertical space at the caret yet (the
-         // object before it answers): only the insert is checked.
-         "\\medskip", nullptr,
+         // It takes no room on its line: Properties still reaches it, not the
+         // space before it.
+         "\\medskip", "Vertical Space Properties: 6079",
          [](QDialog& d) {
              Click(d, 6080);
              d.accept();
@@ -304,6 +306,90 @@ TEST_F(SpaceFunctionDialogs, BadValuesKeepTheDialogOpenAndTheDocumentUnchanged)
         EXPECT_EQ(MarkupText(*view), before);
         EXPECT_FALSE(view->GetDocument().IsModified());
     }
+}
+
+// Properties is offered exactly where the object at the caret has a dialog:
+// not at the start of an empty paragraph, yes on a vertical space (which
+// takes no room on its line) and in a table.
+TEST_F(SpaceFunctionDialogs, PropertiesIsEnabledOnlyOnAnObjectWithADialog)
+{
+    LumenwriteView* view = StartShown(WriteDocument("enable.tex", "\n\n"));
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->CommandStateOf(kProperties).enabled) << MarkupText(*view);
+    // Asking changes nothing and opens nothing.
+    EXPECT_FALSE(view->GetDocument().IsModified());
+    EXPECT_FALSE(view->CommandStateOf(kEditUndo).enabled);
+    seen_.clear();
+    answers_ = {[](QDialog& d) { d.accept(); }};
+    ASSERT_TRUE(Run(kVerticalSpace));
+    EXPECT_TRUE(view->CommandStateOf(kProperties).enabled) << MarkupText(*view);
+    answers_ = {[](QDialog& d) { d.reject(); }};
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    ASSERT_EQ(seen_.size(), 2u);
+    EXPECT_EQ(seen_[1].substr(0, 14), "Vertical Space") << seen_[1];
+}
+
+// A table's properties: a sheet of alignment, lines and column width. Lines
+// chosen go into the table, Properties shows them again, Undo takes them
+// back and the saved document typesets.
+TEST_F(SpaceFunctionDialogs, TableSheetDrawsLinesAndUndoes)
+{
+    LumenwriteView* view = StartShown(WriteDocument("table.tex", "Table: \n\n"));
+    ASSERT_NE(view, nullptr);
+    ToEnd(*view);
+    answers_ = {[](QDialog& d) { d.accept(); }};
+    ASSERT_TRUE(Run(kTable));
+    const std::string table = MarkupText(*view);
+    ASSERT_NE(table.find("\\TABLE"), std::string::npos) << table;
+    EXPECT_TRUE(view->CommandStateOf(kProperties).enabled);
+    seen_.clear();
+    answers_ = {[](QDialog& d) {
+        auto& sheet = dynamic_cast<CRevTable&>(d);
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        sheet.LinesPage().findChild<QRadioButton*>("6088")->click();
+        sheet.LinesPage().findChild<QCheckBox*>("6104")->click();
+        sheet.accept();
+    }};
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].substr(0, 16), "Table Properties");
+    const std::string lined = MarkupText(*view);
+    EXPECT_NE(lined, table);
+    // Properties again: single lines all round are what the page finds.
+    answers_ = {[](QDialog& d) {
+        auto& sheet = dynamic_cast<CRevTable&>(d);
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        sheet.LinesPage().findChild<QRadioButton*>("6088")->click();
+        EXPECT_EQ(sheet.LinesPage().findChild<QCheckBox*>("6104")->checkState(), Qt::PartiallyChecked);
+        for (int side = 0; side < 4; ++side) EXPECT_EQ(sheet.LinesPage().PreviewStyle(side), 1) << side;
+        sheet.reject();
+    }};
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    EXPECT_EQ(MarkupText(*view), lined);
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(MarkupText(*view), table);
+    ASSERT_TRUE(Run(kEditRedo));
+    EXPECT_EQ(MarkupText(*view), lined);
+    ASSERT_TRUE(Run(kFileSave));
+    if (lw::proc::FindProgram("pdflatex").empty()) GTEST_SKIP() << "TeX missing";
+    const std::string out = documents_ + "/typeset";
+    std::filesystem::create_directories(out);
+    lw::proc::StartOptions options;
+    options.argv = {"pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, documents_ + "/table.tex"};
+    options.workingDir = documents_;
+    options.setEnv = {{"TEXINPUTS", std::string(LW_RUNTIME_DIR) + ":"}};
+    auto pdflatex = lw::proc::Process::Start(options);
+    ASSERT_TRUE(pdflatex && pdflatex->Wait(120000));
+    std::ifstream logFile(out + "/table.log", std::ios::binary);
+    std::ostringstream log;
+    log << logFile.rdbuf();
+    EXPECT_NE(log.str().find("Output written"), std::string::npos) << log.str();
+    EXPECT_EQ(log.str().find("\n!"), std::string::npos) << log.str();
 }
 
 }  // namespace

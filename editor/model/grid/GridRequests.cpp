@@ -2,10 +2,13 @@
 // request of a selection, the object query, the command options, stepping
 // from cell to cell and the box of a selection.
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "AttrChain.h"
 #include "EngineRequest.h"
 #include "OptionSlots.h"
+#include "TexDimension.h"
 #include "TextDrawState.h"
 #include "grid/GridNode.h"
 
@@ -15,6 +18,20 @@ constexpr std::int32_t kTableProperties = 72;
 constexpr std::int32_t kGridProperties = 91;
 
 bool IsGroupNode(const Element* node) { return node && node->Kind() > 55; }
+
+// A fixed column width in sixteenths of a big point, as the width page
+// shows it; a width relative to the font or the line (em, ex, \linewidth)
+// has no fixed length and reads as 0.
+std::int32_t WidthInBigPointSixteenths(const std::string& text)
+{
+    if (text.empty()) return 0;
+    const TextString typed(text.c_str());
+    const DimenValue width(typed, 0);
+    if (width.UnitCode() > kUnitDd) return 0;
+    // Held in scaled points: 65536 to the point, 72.27 points to 72 big
+    // points.
+    return static_cast<std::int32_t>(std::llround(static_cast<double>(width.Value()) * 16.0 * 72.0 / (65536.0 * 72.27)));
+}
 
 }  // namespace
 
@@ -63,7 +80,7 @@ std::unique_ptr<EngineRequest> GridNode::MakePropertyRequest(const EngineRequest
             if (firstInside) {
                 if (alignment == 0 || alignment != cell.AlignmentType()) alignment = cell.AlignmentType();
                 mode = cell.VerticalAlignment();
-                if (mode != 0) width = static_cast<std::int32_t>(cell.WidthText().size());
+                if (mode != 0) width = WidthInBigPointSixteenths(cell.WidthText());
                 firstInside = false;
             } else {
                 if (alignment != 0 && cell.AlignmentType() != alignment) alignment = 0;
@@ -92,8 +109,6 @@ std::unique_ptr<EngineRequest> GridNode::MakePropertyRequest(const EngineRequest
     else request->SetPointer(4, nullptr);
     if (mode < 0) mode = 0;
     request->SetInteger(5, mode);
-    // The width as the dialog shows it: the length of the width text here,
-    // since resolving needs the cell's dimension against a device.
     if (mode != 0) request->SetInteger(6, width);
     request->SetInteger(10, gridStyle_);
     return request;

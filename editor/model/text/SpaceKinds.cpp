@@ -624,3 +624,12 @@ void RuleSpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState&
     const std::int32_t d = DeviceLength(width, drawState);
     record.SetExtent(::Extent{l + (h > 0 ? h : w), -l, d > 0 ? d : w}, 1);
 }
+
+DrawExtent RuleSpaceKind::Ink(TextDrawState& drawState) const
+{
+    const std::int32_t h = DeviceLength(height, drawState);
+    const std::int32_t d = DeviceLength(width, drawState);
+    if (h <= 0 || d <= 0) return DrawExtent{};
+    const std::int32_t l = DeviceLength(lift, drawState);
+    return DrawExtent{l + h, -l, d};
+}

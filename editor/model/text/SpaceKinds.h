@@ -215,6 +215,10 @@ public:
     void ResetRecord(KeyedRecord& record) override;
     bool PrepareUnits(TextDrawState* drawState) override;
     void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument, LineState* line) override;
+    // The ink of the rule for a drawing context, from the baseline: empty
+    // (all zero) when its width or height is not positive, as TeX sets an
+    // invisible strut then.
+    DrawExtent Ink(TextDrawState& drawState) const;
 
     DimenValue height;
     DimenValue lift;

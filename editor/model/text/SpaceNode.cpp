@@ -835,7 +835,13 @@ void SpaceNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
     kind_->Extent(extent, *record);
     const std::int32_t w = extent.width;
     DrawFacade* facade = state->Facade();
-    if (type_ == 25) {
+    if (type_ == 34) {
+        // The rule's box, raised by its lift; a strut (no width or no height)
+        // leaves no ink.
+        const auto* rule = dynamic_cast<const RuleSpaceKind*>(kind_.get());
+        const DrawExtent ink = rule ? rule->Ink(*state) : DrawExtent{};
+        if (facade && ink.width > 0) facade->DrawRule(state->Key(), origin, ink, PenRecord{}, 0, 0);
+    } else if (type_ == 25) {
         if (facade) {
             const DrawExtent rule{1, 0, w};
             facade->DrawRule(state->Key(), origin, rule, PenRecord{}, 0, 0);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ByteBuffer.h"
 #include "DocumentContext.h"
@@ -697,6 +698,51 @@ TEST_F(SpaceMeasureTest, RuleTakesTheViewWidthForZeroSizes)
     Extent extent;
     rule.GetExtent(extent, kKey);
     EXPECT_EQ(extent, (Extent{2 + 7, -2, 7}));
+}
+
+// A rule leaves its box in the window, raised by its lift; a strut (no
+// width or no height) leaves none.
+TEST_F(SpaceMeasureTest, RuleDrawsItsBoxAndAStrutNothing)
+{
+    class RuleRecorder : public FakeFacade {
+    public:
+        void DrawRule(DeviceKey, DrawPoint point, const DrawExtent& extent, const PenRecord&, std::uint32_t, int mode) override
+        {
+            drawn.push_back({point.x, point.y, extent.height, extent.depth, extent.width, mode});
+        }
+        std::vector<std::vector<std::int32_t>> drawn;
+    };
+    struct Case {
+        const char* width;
+        const char* height;
+        const char* lift;
+        std::vector<std::vector<std::int32_t>> drawn;  // x, y, height, depth, width, mode
+    };
+    const Case cases[] = {
+        {"4pt", "3pt", "", {{10, 20, 3, 0, 4, 0}}},
+        {"4pt", "3pt", "2pt", {{10, 20, 5, -2, 4, 0}}},
+        {"4pt", "3pt", "-1pt", {{10, 20, 2, 1, 4, 0}}},
+        {"0pt", "12pt", "", {}},
+        {"4pt", "0pt", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " " + c.height + " " + c.lift);
+        SpaceSpec spec;
+        spec.type = 34;
+        spec.firstText = c.width;
+        spec.secondText = c.height;
+        spec.thirdText = c.lift;
+        SpaceNode rule(34, 0, &spec);
+        RuleRecorder facade;
+        TextDrawState state(&tags_, &facade, kKey);
+        LineState line;
+        line.Init();
+        rule.PlaceOnLine(kKey, &state, 0, nullptr, &line, nullptr);
+        DrawPoint origin{10, 20};
+        std::int32_t skip = 0, room = 100;
+        rule.Draw(&state, origin, nullptr, skip, room);
+        EXPECT_EQ(facade.drawn, c.drawn);
+    }
 }
 
 TEST_F(SpaceMeasureTest, TagAmountOfVerticalSkips)
