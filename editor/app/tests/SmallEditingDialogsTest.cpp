@@ -322,6 +322,12 @@ TEST_F(SmallEditingDialogsTest, TheScratchWindowEditsTextOfItsOwn)
     EXPECT_FALSE(frame.MDIClient()->isEnabled()) << "the document waits for the window";
     LumenwriteView* scratch = dialog->GetEmbeddedView(0);
     ASSERT_NE(scratch, nullptr);
+    // The view takes its placeholder's place below the label (it once
+    // stayed in the dialog's top left corner, over the label).
+    QWidget* label = dialog->findChild<QWidget*>(QStringLiteral("6011"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(scratch->geometry().top(), label->geometry().bottom());
+    EXPECT_GT(scratch->width(), label->width() / 2);
     scratch->setFocus();
     QTest::keyClicks(scratch, "first");
     QTest::keyClick(scratch, Qt::Key_Return);
