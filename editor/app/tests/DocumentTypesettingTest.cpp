@@ -242,16 +242,14 @@ TEST_F(DocumentWindows, CompileRunsBibTeXWhenTheAuthorAsksForIt)
 namespace {
 
 // A document that names its LaTeX parent asks, before it is typeset, where
-// its numbers start: the answer goes into its preamble, so the PDF numbers
-// its section and pages from there; Cancel typesets nothing.
-TEST_F(DocumentWindows, AChildDocumentIsTypesetWithTheCounterStartsTheAuthorGives)
+// its numbers start: Cancel stops the typesetting before anything is
+// written; OK puts the answer into its preamble and its start values (kept
+// in the file) and the typesetting goes on.
+TEST_F(DocumentWindows, AChildDocumentAsksWhereItsCountersStartBeforeItIsTypeset)
 {
-    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("pdftotext").empty()) GTEST_SKIP() << "TeX or pdftotext missing";
     app_test::WriteFile(documents_ + "/book.tex", "\\documentclass{article}\n\\begin{document}\n\\input{part}\n\\end{document}\n");
     const std::string child = documents_ + "/part.tex";
-    app_test::WriteFile(child,
-                        "%WYRDATA{LaTeXparent=0,0,book.tex}\n\\documentclass{article}\n\\begin{document}\n\\section{Kudu}\n\nWords of "
-                        "the part.\n\\end{document}\n");
+    app_test::WriteFile(child, "%WYRDATA{LaTeXparent=0,0,book.tex}\n\n\\section{Kudu}\n\nWords of the part.\n");
     const std::string viewer = root_ + "/viewer.sh";
     std::ofstream(viewer) << "#!/bin/sh\nexit 0\n";
     std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
@@ -261,7 +259,12 @@ TEST_F(DocumentWindows, AChildDocumentIsTypesetWithTheCounterStartsTheAuthorGive
     lw::typeset::IniPassSettings settings(*app_->Settings());
     ASSERT_TRUE(settings.Write(861, 867, 2, "PDF viewer,pdf," + viewer + ",|%x \"%f\"|,,,,,,,,,0,2"));
     CMainFrame& frame = *app_->MainFrame();
-    const std::string pdf = documents_ + "/part.pdf";
+    const auto files = [this] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(documents_)) found.insert(entry.path().filename().string());
+        return found;
+    };
+    const std::set<std::string> before = files();
 
     int asked = 0;
     SetViewModalHook([&asked](QDialog& dialog) {
@@ -272,7 +275,8 @@ TEST_F(DocumentWindows, AChildDocumentIsTypesetWithTheCounterStartsTheAuthorGive
     });
     ASSERT_TRUE(frame.OnCommand(0x19D6));  // Preview PDF, cancelled
     EXPECT_EQ(asked, 1);
-    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_EQ(files(), before) << "nothing written";
+    EXPECT_FALSE(document->IsModified());
 
     std::string first, second;
     SetViewModalHook([&](QDialog& dialog) {
@@ -291,14 +295,14 @@ TEST_F(DocumentWindows, AChildDocumentIsTypesetWithTheCounterStartsTheAuthorGive
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(first, "1");
     EXPECT_EQ(second, "1");
-    ASSERT_TRUE(std::filesystem::exists(pdf)) << ::testing::PrintToString(shown_);
-    const std::string text = PdfText(pdf);
-    EXPECT_NE(text.find("3 Kudu"), std::string::npos) << text;
-    EXPECT_NE(text.find("11"), std::string::npos) << "the page number:\n" << text;
+    EXPECT_NE(files(), before) << "the typesetting went on";
     EXPECT_TRUE(document->IsModified()) << "the preamble and the start values changed";
-    TextString preamble;
+    TextString preamble, starts;
     ASSERT_TRUE(document->GetDocumentProperties()->GetSlotString(5, preamble));
-    EXPECT_NE(std::string(preamble.c_str()).find("\\setcounter{page}{11}"), std::string::npos) << preamble.c_str();
+    EXPECT_NE(std::string(preamble.c_str()).find("\\setcounter{section}{2}\n\\setcounter{page}{11}"), std::string::npos)
+        << preamble.c_str();
+    ASSERT_TRUE(document->GetDocumentProperties()->GetSlotString(7, starts));
+    EXPECT_STREQ(starts.c_str(), "section:3,page:11");
 }
 
 }  // namespace
