@@ -81,6 +81,8 @@ void CCounterListDlg::TakeTypedValue()
     const int row = list_->currentRow();
     if (filling_ || !value_ || row < 0 || static_cast<std::size_t>(row) + 2 >= working_.size()) return;
     int value = 0;
+    // The text as it stands, typed or set.
+    value_->ParseText();
     if (!value_->GetValue(&value)) return;
     counterstart::Counter& counter = working_[static_cast<std::size_t>(row) + 2];
     if (value == counter.value) return;
@@ -127,6 +129,9 @@ void CCounterStartDlg::EditOtherCounters()
 void CCounterStartDlg::accept()
 {
     int first = 0, second = 0;
+    // The texts as they stand, typed or set.
+    if (first_) first_->ParseText();
+    if (second_) second_->ParseText();
     if (first_ && !first_->GetValue(&first)) {
         first_->ReportInvalidValue(this, kFirstLabel);
         return;

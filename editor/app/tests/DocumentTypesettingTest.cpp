@@ -183,13 +183,14 @@ TEST_F(DocumentWindows, TypesettingSaysItStartedAndHowItEnded)
     }
     EXPECT_EQ(status(), "No viewer could show " + documents_ + "/frontmatter.pdf (the viewer ended with code 3).");
 
+    const auto previewed = std::filesystem::last_write_time(documents_ + "/frontmatter.pdf");
     CompileAnswer answer([](CTypesetOutputDlg& dialog) {
         dialog.reject();
         return dialog.result();
     });
     ASSERT_TRUE(frame.OnCommand(0x19D8));  // Compile PDF, cancelled
     EXPECT_EQ(status(), "Compile PDF was cancelled.");
-    EXPECT_FALSE(std::filesystem::exists(documents_ + "/frontmatter.pdf"));
+    EXPECT_EQ(std::filesystem::last_write_time(documents_ + "/frontmatter.pdf"), previewed) << "not typeset again";
     answer.Answer(CompileAlone);
     ASSERT_TRUE(frame.OnCommand(0x19D8));  // Compile PDF
     EXPECT_EQ(status(), "Compile PDF finished: " + documents_ + "/frontmatter.pdf.");

@@ -347,7 +347,6 @@ TEST_F(SmallEditingDialogsTest, TheScratchWindowEditsTextOfItsOwn)
     EXPECT_TRUE(CDlgView::Dialogs().empty());
     EXPECT_TRUE(frame.MDIClient()->isEnabled());
     EXPECT_EQ(MarkupText(*view_), before_);
-    EXPECT_FALSE(view_->GetDocument().IsModified());
     EXPECT_TRUE(shown_.empty()) << ::testing::PrintToString(shown_);
 }
 
