@@ -17,11 +17,15 @@
 #include "LumenwriteDoc.h"
 #include "MainFrame.h"
 #include "ProcessRunnerDlg.h"
+#include "RequestCodes.h"
+#include "RequestRouting.h"
 #include "TypesetCommands.h"
 #include "TypesetGeneralSetDlg.h"
+#include "TypesetOutputDlg.h"
 #include "TypesetOptionsDlg.h"
 #include "TypesetPrintDlg.h"
 #include "TypesetStrings.h"
+#include "ViewDialogs.h"
 #include "platform/gdi/Printers.h"
 #include "platform/proc/Process.h"
 #include "settings/IniDbase.h"
@@ -40,6 +44,18 @@ TextString Slot(LumenwriteDoc& document, int slot)
     TextString text;
     if (DocumentProperties* properties = document.GetDocumentProperties()) properties->GetSlotString(slot, text);
     return text;
+}
+
+// A slot that holds a number (slots 29 and 81): its value, else fallback.
+int SlotValue(LumenwriteDoc& document, int slot, int fallback)
+{
+    DocumentProperties* properties = document.GetDocumentProperties();
+    const void* data = nullptr;
+    int value = fallback, kind = 0;
+    if (!properties || !properties->GetSlot(slot, data, value, kind)) return fallback;
+    if (kind == DocumentProperties::kKindValue) return value;
+    TextString text;
+    return properties->GetSlotString(slot, text) ? std::atoi(text.c_str()) : fallback;
 }
 
 // The editor's document as the typesetting commands see it.
@@ -63,7 +79,7 @@ public:
         if (DocumentProperties* properties = document_.GetDocumentProperties())
             properties->SetSecondWord(static_cast<std::uint32_t>(count));
     }
-    int SaveForMode() const override { return std::atoi(Slot(document_, kSlotSaveForMode).c_str()) & 3; }
+    int SaveForMode() const override { return SlotValue(document_, kSlotSaveForMode, 0) & 3; }
     std::string LastCodePage() const override { return Slot(document_, kSlotCodepage).c_str(); }
     bool UsesHyperref() const override { return false; }
     std::string TypesetFile() const override { return typesetFile_; }
@@ -84,12 +100,21 @@ public:
             std::remove(temp.c_str());
             return false;
         }
-        featureFlags = std::atoi(Slot(document_, kSlotFeatureFlags).c_str()) | 0x01;
+        featureFlags = SlotValue(document_, kSlotFeatureFlags, 0) | 0x01;
         return true;
     }
     std::vector<std::string> TakeWrittenFiles() override { return {}; }
     bool ConfirmNotice(unsigned messageId, unsigned, int, int) override { return ShowAlert(kAlertOkCancel, messageId) == AlertAnswer::kOk; }
-    bool AskLatexParent() override { return true; }
+    // The view asks where the counters start; its answer (integer 0) comes
+    // only with OK.
+    bool AskLatexParent() override
+    {
+        EngineRequest ask(req::ReqCounterStartValues, document_.CommandTarget());
+        ask.SetPointer(1, &document_);
+        RouteRequest(ask, false);
+        std::int32_t answer = -1;
+        return ask.GetInteger(0, answer);
+    }
 
 private:
     LumenwriteDoc& document_;
@@ -304,10 +329,26 @@ bool RunCommand(const DocumentTypesettingContext& context, LumenwriteDoc& docume
     lw::typeset::TypesetCommands commands(adapter, host);
     // A run may take long: the user sees at once that it started, and is
     // told how it ended.
+    lw::typeset::CompileChoice choice;
+    if (command.action == Action::kCompile) {
+        // What runs besides TeX: BibTeX and MakeIndex where the last LaTeX
+        // file needs them. Cancel ends the command.
+        CTypesetOutputDlg ask(command.pdf, ShellFrame(), context.templates);
+        ask.SetDocumentPath(document.GetPathName().c_str());
+        ask.SetDocumentFlags(document.GetDocumentFlags());
+        ask.SetOutputFlags(SlotValue(document, kSlotFeatureFlags, 0));
+        ask.Prepare();
+        if (RunViewModal(ask) != QDialog::Accepted) {
+            SayInStatusLine(ShellFrame(), CommandName(command) + " was cancelled.");
+            return false;
+        }
+        choice.bibtex = ask.RunBibTeX();
+        choice.makeindex = ask.RunMakeIndex();
+    }
     SayInStatusLine(ShellFrame(), running);
     bool done = false;
     switch (command.action) {
-    case Action::kCompile: done = commands.Compile(command.pdf, command.set, {}); break;
+    case Action::kCompile: done = commands.Compile(command.pdf, command.set, choice); break;
     case Action::kPreview: done = commands.Preview(command.pdf, command.set); break;
     case Action::kPrint: done = commands.Print(command.pdf, command.set); break;
     case Action::kBibTeX: done = commands.BibTeXAlone(command.set); break;

@@ -408,6 +408,9 @@ private:
     // width; each page opened sends its change.
     void TablePropertiesSheet(EngineRequest& request);
     void AccentDialog(EngineRequest& request);
+    // Request 80: where the counters of a document with a LaTeX parent
+    // start; integer 0 of the request is set to 0 on OK.
+    void CounterStartDialog(EngineRequest& request);
     // The on/off switch of the object at the caret (request 24 after OK).
     void SwitchDialog(EngineRequest& request);
 

@@ -38,6 +38,8 @@
 #include "TableSheet.h"
 #include "ViewDialogs.h"
 #include "ChoiceDialogs.h"
+#include "CounterStartDialogs.h"
+#include "RequestCodes.h"
 #include "DelimiterDialogs.h"
 #include "ObjectDialogs.h"
 #include "ViewFiles.h"
@@ -349,8 +351,9 @@ CommandState LumenwriteView::CommandStateOf(unsigned id)
         state.enabled = (slot(6) & (id == kNavigateBack ? 1 : 2)) != 0;
     } else if (id == kPreamble || id == kDocumentInfo) {
         state.enabled = !readOnly && !inDialog && HasViewDialogOpener();
-    } else if (id == 0x19CD) {
-        state.enabled = !inDialog && !readOnly;
+    } else if (id == kScratchWindow) {
+        // Its window is made above this library.
+        state.enabled = !inDialog && !readOnly && HasViewDialogOpener();
     } else if (id == kBibliographyScheme) {
         state.enabled = !inDialog && !readOnly && HasViewDialogOpener();
     } else if (InRange(id, 0xE900, 0xE903)) {
@@ -594,6 +597,7 @@ bool LumenwriteView::OnViewCommand(unsigned id)
     case kApplyTag: ApplyTagDialog(); return true;
     case kAutoSubstitution:
     case kPreamble:
+    case kScratchWindow:
     case kDocumentInfo:
     case kEditFind:
     case kEditReplace:
@@ -813,7 +817,8 @@ bool IsEditDialogCode(const EngineRequest& request)
     return code == 64 || (code >= 68 && code <= 69) ||
            (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 || code == 75 ||
            code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) || (code >= 94 && code <= 97) ||
-           code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 || code == 84 || code == 91 || code == 72;
+           code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 || code == 84 || code == 91 || code == 72 ||
+           code == req::ReqCounterStartValues;
 }
 
 }  // namespace
@@ -873,6 +878,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request)
     case 98: OpenViewDialogFor(*this, kFunctionName, &request); return true;
     case 79: ApplyTagDialog(); return true;
     case 90: AccentDialog(request); return true;
+    case req::ReqCounterStartValues: CounterStartDialog(request); return true;
     case 94: SpaceDialog(kHorizontalSpace, &request); return true;
     case 95: SpaceDialog(kVerticalSpace, &request); return true;
     case 96: SpaceDialog(kRule, &request); return true;
@@ -1217,6 +1223,16 @@ void LumenwriteView::AccentDialog(EngineRequest& invoking)
     request.SetWideString(1, sent.data(), static_cast<int>(sent.size()));
     request.SetInteger(2, static_cast<std::int32_t>(sent.size()));
     ExecuteRequest(request);
+}
+
+void LumenwriteView::CounterStartDialog(EngineRequest& request)
+{
+    DocumentProperties* properties = document_.GetDocumentProperties();
+    if (!properties) return;
+    CCounterStartDlg dialog(this, *properties);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+    if (dialog.Changed()) document_.MarkPropertiesModified();
+    request.SetInteger(0, 0);
 }
 
 // ---- Markers and numbers -----------------------------------------------------------------------

@@ -54,6 +54,8 @@ constexpr unsigned kApplyTag = 0x19B5;
 constexpr unsigned kAutoSubstitution = 0x19BF;
 constexpr unsigned kPreamble = 0x19CE;
 constexpr unsigned kBibliographyScheme = 0x19CF;
+// The scratch editing window beside the document.
+constexpr unsigned kScratchWindow = 0x19CD;
 // The document information sheet.
 constexpr unsigned kDocumentInfo = 0x1972;
 constexpr unsigned kWholeObject = 0x19B6;

@@ -106,6 +106,9 @@ enum Code : std::int32_t {
     ReqFormulaProperties = 101,
     ReqContainer102 = 102,  // built and routed by a paragraph container
     ReqContainer118 = 118,
+    // A document with a LaTeX parent is about to be typeset: the view asks
+    // where its counters start (answer: integer 0 set to 0 on OK).
+    ReqCounterStartValues = 80,
 
     // ---- Computation over the range ----
     ReqFitCurve = 110,

@@ -20,6 +20,7 @@
 #include "BibDialogs.h"
 #include "CitationDialog.h"
 #include "DisplayPropertiesDialog.h"
+#include "SingleViewDialog.h"
 #include "DialogHelpers.h"
 #include "DocumentFileObject.h"
 #include "LumenwriteDoc.h"
@@ -377,6 +378,7 @@ bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest*
     if (command == kTarget) return OpenTargetDialog(view, request);
     if (command == kTexLink) return OpenTexLinkDialog(view, request);
     if (command == kFunctionName) return OpenFunctionDialog(view, request, services);
+    if (command == CSingleViewDlg::kCommand) return OpenSingleViewDialog(view);
     if (command == CDisplayPropertiesDlg::kTemplate) return request && OpenDisplayPropertiesDialog(view, *request);
     if (command != kAutoSubstitution || !services.substitutions) return false;
     auto* dialog = new CAutoSubstDlg(&view, *services.substitutions, services.settings, services.setSubstitutionSwitch);

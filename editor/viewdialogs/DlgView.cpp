@@ -235,16 +235,21 @@ LumenwriteView* CDlgView::CreateEmbeddedView(unsigned index, LumenwriteDoc& docu
         // rectangle) and its place in the tab order.
         view->setMinimumSize(placeholder->minimumSize());
         view->setSizePolicy(placeholder->sizePolicy());
+        bool laidOut = false;
         if (QLayout* layout = parent->layout(); layout && layout->indexOf(placeholder) >= 0) {
             delete layout->replaceWidget(placeholder, view);
+            laidOut = true;
         } else if (parent->layout()) {
             for (QLayout* inner : parent->findChildren<QLayout*>()) {
                 if (inner->indexOf(placeholder) < 0) continue;
                 delete inner->replaceWidget(placeholder, view);
+                laidOut = true;
                 break;
             }
         }
-        if (!view->geometry().isValid() || view->geometry().isEmpty()) view->setGeometry(placeholder->geometry());
+        // Outside a layout (a template's fixed places) a new child's
+        // default rectangle is valid but is not the placeholder's.
+        if (!laidOut || !view->geometry().isValid() || view->geometry().isEmpty()) view->setGeometry(placeholder->geometry());
         // The placeholder takes no focus, so the view goes after the widget
         // before it in the chain (a tab order set after the placeholder
         // itself is passed over).
@@ -262,6 +267,16 @@ LumenwriteView* CDlgView::CreateEmbeddedView(unsigned index, LumenwriteDoc& docu
     view->show();
     view->OnInitialUpdate();
     return view;
+}
+
+void CDlgView::BuildControls()
+{
+    CLWZCustomDlg::BuildControls();
+    // The template's push buttons do nothing by themselves: OK and Cancel
+    // (or Close) end the dialog as its own OK and Cancel.
+    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1))) connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2)))
+        connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
 }
 
 bool CDlgView::OnInitDialog()

@@ -145,6 +145,8 @@ public:
 
 protected:
     bool UsesCustomTemplate() const override { return true; }
+    // The template's controls; its buttons 1 and 2 answer OnOK and OnCancel.
+    void BuildControls() override;
     bool OnInitDialog() override;
     // Where slot index's view goes: by default the template's placeholder
     // control 6219 + index.

@@ -17,11 +17,17 @@
 #include <sstream>
 #include <thread>
 
+#include "CounterStartDialogs.h"
 #include "DocumentWindowFixture.h"
+#include "SpinEdit.h"
+#include "DocumentProperties.h"
+#include "LumenwriteDoc.h"
 #include "IniPassSettings.h"
 #include "MainFrame.h"
 #include "ProcessRunnerDlg.h"
+#include "TypesetOutputDlg.h"
 #include "TypesetPrintDlg.h"
+#include "ViewDialogs.h"
 #include "platform/proc/Process.h"
 
 namespace {
@@ -41,6 +47,35 @@ std::string PdfText(const std::string& pdf)
     return text.str();
 }
 
+// The question a compile asks first (BibTeX, MakeIndex), answered by the
+// test for as long as this lives.
+class CompileAnswer {
+public:
+    explicit CompileAnswer(std::function<int(CTypesetOutputDlg&)> answer) : answer_(std::move(answer))
+    {
+        SetViewModalHook([this](QDialog& dialog) {
+            auto* ask = dynamic_cast<CTypesetOutputDlg*>(&dialog);
+            if (!ask) return int(QDialog::Rejected);
+            ++asked;
+            return answer_(*ask);
+        });
+    }
+    ~CompileAnswer() { SetViewModalHook(nullptr); }
+    CompileAnswer(const CompileAnswer&) = delete;
+    CompileAnswer& operator=(const CompileAnswer&) = delete;
+    void Answer(std::function<int(CTypesetOutputDlg&)> answer) { answer_ = std::move(answer); }
+    int asked = 0;
+
+private:
+    std::function<int(CTypesetOutputDlg&)> answer_;
+};
+
+int CompileAlone(CTypesetOutputDlg& dialog)
+{
+    dialog.accept();
+    return dialog.result();
+}
+
 TEST_F(DocumentWindows, CompileToPdfFromTheDocumentWritesAPdfOfItsWords)
 {
     if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("pdftotext").empty()) GTEST_SKIP() << "TeX or pdftotext missing";
@@ -50,7 +85,9 @@ TEST_F(DocumentWindows, CompileToPdfFromTheDocumentWritesAPdfOfItsWords)
     EXPECT_TRUE(document->IsCommandEnabled(0x19D7));
     EXPECT_TRUE(document->IsCommandEnabled(0x19E4));
     ASSERT_TRUE(document->IsCommandEnabled(0x19D8));
+    CompileAnswer answer(CompileAlone);
     ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19D8));
+    EXPECT_EQ(answer.asked, 1);
     const std::string pdf = documents_ + "/frontmatter.pdf";
     ASSERT_TRUE(std::filesystem::exists(pdf)) << ::testing::PrintToString(shown_);
     const std::string text = PdfText(pdf);
@@ -146,6 +183,15 @@ TEST_F(DocumentWindows, TypesettingSaysItStartedAndHowItEnded)
     }
     EXPECT_EQ(status(), "No viewer could show " + documents_ + "/frontmatter.pdf (the viewer ended with code 3).");
 
+    const auto previewed = std::filesystem::last_write_time(documents_ + "/frontmatter.pdf");
+    CompileAnswer answer([](CTypesetOutputDlg& dialog) {
+        dialog.reject();
+        return dialog.result();
+    });
+    ASSERT_TRUE(frame.OnCommand(0x19D8));  // Compile PDF, cancelled
+    EXPECT_EQ(status(), "Compile PDF was cancelled.");
+    EXPECT_EQ(std::filesystem::last_write_time(documents_ + "/frontmatter.pdf"), previewed) << "not typeset again";
+    answer.Answer(CompileAlone);
     ASSERT_TRUE(frame.OnCommand(0x19D8));  // Compile PDF
     EXPECT_EQ(status(), "Compile PDF finished: " + documents_ + "/frontmatter.pdf.");
     // MakeIndex alone, with no index entries written: makeindex finds no
@@ -153,6 +199,111 @@ TEST_F(DocumentWindows, TypesettingSaysItStartedAndHowItEnded)
     ASSERT_TRUE(frame.OnCommand(0x19E1));
     EXPECT_NE(status().find("MakeIndex ended with code"), std::string::npos) << status();
     EXPECT_TRUE(shown_.empty()) << ::testing::PrintToString(shown_);
+}
+
+}  // namespace
+
+namespace {
+
+// A document that cites a bibliography database offers BibTeX before the
+// compile; with it chosen the PDF lists the entry the document cites
+// (without it, the citation stays unresolved).
+TEST_F(DocumentWindows, CompileRunsBibTeXWhenTheAuthorAsksForIt)
+{
+    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("bibtex").empty() || lw::proc::FindProgram("pdftotext").empty())
+        GTEST_SKIP() << "TeX, BibTeX or pdftotext missing";
+    std::ofstream(documents_ + "/refs.bib") << "@book{tables,\n  author = {Ann Author},\n  title = {Tables of Little Numbers},\n"
+                                               "  publisher = {Small Press},\n  year = {1999}\n}\n";
+    const std::string path = WriteDocument("cites.tex",
+                                           "As shown in~\\cite{tables}.\n\n\\bibliographystyle{plain}\n\\bibliography{refs}\n");
+    ASSERT_TRUE(Start({path}));
+    std::string caption, output;
+    bool bibtexOffered = false, makeindexOffered = true;
+    CompileAnswer answer([&](CTypesetOutputDlg& dialog) {
+        caption = dialog.windowTitle().toStdString();
+        output = dialog.ControlText(CTypesetOutputDlg::kOutputPath);
+        bibtexOffered = dialog.Check(CTypesetOutputDlg::kBibTeX)->isEnabled();
+        makeindexOffered = dialog.Check(CTypesetOutputDlg::kMakeIndex)->isEnabled();
+        dialog.Check(CTypesetOutputDlg::kBibTeX)->setChecked(true);
+        dialog.accept();
+        return dialog.result();
+    });
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19D8));
+    EXPECT_EQ(caption, "Compile PDF");
+    EXPECT_EQ(output, documents_ + "/cites.pdf");
+    EXPECT_TRUE(bibtexOffered);
+    EXPECT_FALSE(makeindexOffered) << "the document has no index";
+    const std::string text = PdfText(documents_ + "/cites.pdf");
+    EXPECT_NE(text.find("Tables of Little Numbers"), std::string::npos) << text << ::testing::PrintToString(shown_);
+    EXPECT_EQ(text.find("[?]"), std::string::npos) << "the citation is resolved:\n" << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A document that names its LaTeX parent asks, before it is typeset, where
+// its numbers start: Cancel stops the typesetting before anything is
+// written; OK puts the answer into its preamble and its start values (kept
+// in the file) and the typesetting goes on.
+TEST_F(DocumentWindows, AChildDocumentAsksWhereItsCountersStartBeforeItIsTypeset)
+{
+    app_test::WriteFile(documents_ + "/book.tex", "\\documentclass{article}\n\\begin{document}\n\\input{part}\n\\end{document}\n");
+    const std::string child = documents_ + "/part.tex";
+    app_test::WriteFile(child, "%WYRDATA{LaTeXparent=0,0,book.tex}\n\n\\section{Kudu}\n\nWords of the part.\n");
+    const std::string viewer = root_ + "/viewer.sh";
+    std::ofstream(viewer) << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(Start({child}));
+    LumenwriteDoc* document = app_->Documents().front();
+    ASSERT_NE(document->GetDocumentFlags() & LumenwriteDoc::kFlagLatexParent, 0u);
+    lw::typeset::IniPassSettings settings(*app_->Settings());
+    ASSERT_TRUE(settings.Write(861, 867, 2, "PDF viewer,pdf," + viewer + ",|%x \"%f\"|,,,,,,,,,0,2"));
+    CMainFrame& frame = *app_->MainFrame();
+    const auto files = [this] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(documents_)) found.insert(entry.path().filename().string());
+        return found;
+    };
+    const std::set<std::string> before = files();
+
+    int asked = 0;
+    SetViewModalHook([&asked](QDialog& dialog) {
+        if (!dynamic_cast<CCounterStartDlg*>(&dialog)) return int(QDialog::Rejected);
+        ++asked;
+        dialog.reject();
+        return dialog.result();
+    });
+    ASSERT_TRUE(frame.OnCommand(0x19D6));  // Preview PDF, cancelled
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(files(), before) << "nothing written";
+    EXPECT_FALSE(document->IsModified());
+
+    std::string first, second;
+    SetViewModalHook([&](QDialog& dialog) {
+        auto* counters = dynamic_cast<CCounterStartDlg*>(&dialog);
+        if (!counters) return int(QDialog::Rejected);
+        ++asked;
+        first = counters->First()->text().toStdString();
+        second = counters->Second()->text().toStdString();
+        counters->First()->setText("3");
+        counters->Second()->setText("11");
+        dialog.accept();
+        return dialog.result();
+    });
+    ASSERT_TRUE(frame.OnCommand(0x19D6));  // Preview PDF
+    SetViewModalHook(nullptr);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(first, "1");
+    EXPECT_EQ(second, "1");
+    EXPECT_NE(files(), before) << "the typesetting went on";
+    EXPECT_TRUE(document->IsModified()) << "the preamble and the start values changed";
+    TextString preamble, starts;
+    ASSERT_TRUE(document->GetDocumentProperties()->GetSlotString(5, preamble));
+    EXPECT_NE(std::string(preamble.c_str()).find("\\setcounter{section}{2}\n\\setcounter{page}{11}"), std::string::npos)
+        << preamble.c_str();
+    ASSERT_TRUE(document->GetDocumentProperties()->GetSlotString(7, starts));
+    EXPECT_STREQ(starts.c_str(), "section:3,page:11");
 }
 
 }  // namespace

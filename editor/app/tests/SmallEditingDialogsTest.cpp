@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "CitationDialog.h"
 #include "DocumentWindowFixture.h"
 #include "EngineRequest.h"
+#include "SingleViewDialog.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
@@ -295,6 +297,57 @@ TEST_F(SmallEditingDialogsTest, TheSwitchRequestStartsFromItsFlag)
         EXPECT_TRUE(view_->ExecuteRequest(request));
         EXPECT_EQ(shownAnswer, flag ? 0 : 1);
     }
+}
+
+// The scratch window (toolbar and command 0x19CD): an editing view of its
+// own beside the document; Enter makes a new line there instead of closing
+// it, and nothing typed reaches the document. Once enabled with nothing
+// behind it, the command now opens the window.
+TEST_F(SmallEditingDialogsTest, TheScratchWindowEditsTextOfItsOwn)
+{
+    view_ = StartShown(WriteDocument("a.tex", "Some text.\n\n"));
+    ASSERT_NE(view_, nullptr);
+    before_ = MarkupText(*view_);
+    CMainFrame& frame = *app_->MainFrame();
+    QAction* action = frame.CommandAction(CSingleViewDlg::kCommand);
+    frame.OnUpdateCommand(CSingleViewDlg::kCommand, action);
+    EXPECT_TRUE(action->isEnabled());
+    ASSERT_TRUE(frame.OnCommand(CSingleViewDlg::kCommand));
+    QApplication::processEvents();
+    ASSERT_EQ(CDlgView::Dialogs().size(), 1u);
+    auto* dialog = dynamic_cast<CSingleViewDlg*>(CDlgView::Dialogs().front());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->Frame(), nullptr);
+    EXPECT_EQ(dialog->Frame()->windowTitle().toStdString(), "Scratch Window");
+    EXPECT_FALSE(frame.MDIClient()->isEnabled()) << "the document waits for the window";
+    LumenwriteView* scratch = dialog->GetEmbeddedView(0);
+    ASSERT_NE(scratch, nullptr);
+    // The view takes its placeholder's place below the label (it once
+    // stayed in the dialog's top left corner, over the label).
+    QWidget* label = dialog->findChild<QWidget*>(QStringLiteral("6011"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(scratch->geometry().top(), label->geometry().bottom());
+    EXPECT_GT(scratch->width(), label->width() / 2);
+    scratch->setFocus();
+    QTest::keyClicks(scratch, "first");
+    QTest::keyClick(scratch, Qt::Key_Return);
+    QTest::keyClicks(scratch, "second");
+    QApplication::processEvents();
+    ASSERT_EQ(CDlgView::Dialogs().size(), 1u) << "Enter stays in the view";
+    ByteBuffer typed;
+    ASSERT_TRUE(dialog->ConvertEmbeddedContent(0, typed));
+    const std::string text(typed.GetData() ? typed.GetData() : "", typed.GetLength());
+    EXPECT_NE(text.find("first"), std::string::npos) << text;
+    EXPECT_NE(text.find("second"), std::string::npos) << text;
+    EXPECT_LT(text.find_first_of("\r\n", text.find("first")), text.find("second")) << "two lines: " << text;
+    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("1"));
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+    EXPECT_TRUE(frame.MDIClient()->isEnabled());
+    EXPECT_EQ(MarkupText(*view_), before_);
+    EXPECT_TRUE(shown_.empty()) << ::testing::PrintToString(shown_);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@
 #include "ChoiceDialogs.h"
 #include "DelimiterDialogs.h"
 #include "ObjectDialogAnswers.h"
+#include "TypesetOutputDlg.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -99,6 +100,11 @@ protected:
             if (auto* key = dynamic_cast<CTexButtonNameDlg*>(&dialog)) return AnswerKey(*key);
             if (auto* reference = dynamic_cast<CTexButtonRefDlg*>(&dialog)) return AnswerReference(*reference);
             if (dynamic_cast<CObjectDlg*>(&dialog)) return AnswerObject(dialog);
+            if (dynamic_cast<CTypesetOutputDlg*>(&dialog)) {
+                // A compile runs TeX alone.
+                dialog.accept();
+                return dialog.result();
+            }
             auto* delimiters = dynamic_cast<DelimiterDialogBase*>(&dialog);
             if (!delimiters) return QDialog::Rejected;
             auto* fraction = dynamic_cast<CGenFractionDlg*>(&dialog);

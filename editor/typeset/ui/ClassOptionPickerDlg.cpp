@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "TextEntryDlg.h"
 #include "platform/afx/Afx.h"
 
 namespace {
@@ -25,7 +26,7 @@ std::string FormatWithName(QWidget* control, const std::string& name)
 
 CClassOptionPickerDlg::CClassOptionPickerDlg(QWidget* parent, lwp::ModuleHandle templates, const std::string& name, int mode,
                                              const std::string& optionText, const std::string& descriptionFile)
-    : QDialog(parent), name_(name), mode_(mode), optionText_(optionText)
+    : QDialog(parent), templates_(templates), name_(name), mode_(mode), optionText_(optionText)
 {
     afx::DialogTemplate layout;
     if (afx::LoadDialogTemplate(templates, kTemplate, layout)) {
@@ -44,10 +45,9 @@ CClassOptionPickerDlg::CClassOptionPickerDlg(QWidget* parent, lwp::ModuleHandle 
     if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1))) connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2)))
         connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    // The option text dialog of the class options is not there yet: the
-    // button takes the author to the text itself.
+    // The whole option text in a dialog of its own.
     if (auto* edit = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 6068)))
-        connect(edit, &QPushButton::clicked, this, [this] { text_->setFocus(); });
+        connect(edit, &QPushButton::clicked, this, [this] { EditWholeText(); });
 
     if (mode_ != 0 && !name_.empty() && !descriptionFile.empty()) {
         std::ifstream in(descriptionFile, std::ios::binary);
@@ -110,4 +110,12 @@ void CClassOptionPickerDlg::accept()
 {
     optionText_ = text_->text().toStdString();
     QDialog::accept();
+}
+
+void CClassOptionPickerDlg::EditWholeText()
+{
+    CTextEntryDlg entry(this, templates_);
+    entry.SetText(text_->text().toStdString());
+    if (entry.DoModal() != 1) return;
+    text_->setText(QString::fromStdString(entry.Text()));
 }

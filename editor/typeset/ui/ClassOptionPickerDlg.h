@@ -32,11 +32,14 @@ public:
     const std::string& Message() const { return message_; }
 
     void accept() override;
+    // Button 6068: the option text edited whole in the text dialog.
+    void EditWholeText();
 
 private:
     void ShowGroup(int index);
     void OnOptionsChanged();
 
+    lwp::ModuleHandle templates_;
     std::string name_;
     int mode_;
     std::string optionText_;

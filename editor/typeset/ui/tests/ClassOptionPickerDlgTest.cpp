@@ -2,11 +2,17 @@
 // the options list edits the text; no description gives the message.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
 
 #include "AppResources.h"
 #include "ClassOptionPickerDlg.h"
+#include "TextEntryDlg.h"
 #include "TypesetTestSupport.h"
 #include "UiTestSupport.h"
 
@@ -44,6 +50,69 @@ TEST(ClassOptionPickerDlg, WithoutADescriptionOnlyTheTextCanBeEdited)
     EXPECT_EQ(dialog.Text()->text().toStdString(), "opt");
     CClassOptionPickerDlg closed(nullptr, GetAppResourceHandle(), "x", 0, "", "");
     EXPECT_EQ(closed.DoModal(), 2);
+}
+
+// The text dialog, once it is the modal window, answered by the test.
+void AnswerTextEntry(std::function<void(CTextEntryDlg&)> answer)
+{
+    QTimer::singleShot(10, [answer] {
+        if (auto* entry = dynamic_cast<CTextEntryDlg*>(QApplication::activeModalWidget())) answer(*entry);
+        else AnswerTextEntry(answer);
+    });
+}
+
+// Edit (6068) hands the whole option text to the text dialog; its OK puts
+// the typed text in its place, Cancel leaves it.
+TEST(ClassOptionPickerDlg, EditTakesTheWholeTextInItsDialog)
+{
+    App();
+    CClassOptionPickerDlg dialog(nullptr, GetAppResourceHandle(), "mypkg", 2, "draft,final", "/nonexistent/packages.opt");
+    auto* edit = qobject_cast<QPushButton*>(dialog.findChild<QWidget*>(QStringLiteral("6068")));
+    ASSERT_NE(edit, nullptr);
+    dialog.show();
+    std::string offered;
+    AnswerTextEntry([&offered](CTextEntryDlg& entry) {
+        offered = entry.Edit()->text().toStdString();
+        entry.Edit()->setText("colour=blue, scale=2");
+        entry.accept();
+    });
+    edit->click();
+    EXPECT_EQ(offered, "draft,final");
+    EXPECT_EQ(dialog.Text()->text().toStdString(), "colour=blue, scale=2");
+    AnswerTextEntry([](CTextEntryDlg& entry) {
+        entry.Edit()->setText("lost");
+        entry.reject();
+    });
+    edit->click();
+    EXPECT_EQ(dialog.Text()->text().toStdString(), "colour=blue, scale=2");
+    dialog.accept();
+    EXPECT_EQ(dialog.OptionText(), "colour=blue, scale=2");
+}
+
+TEST(TextEntryDlg, ShowsTheTextHandedInAndGivesBackWhatWasTyped)
+{
+    App();
+    const struct {
+        const char* in;
+        const char* typed;  // null: left as shown
+        bool ok;
+        const char* out;
+    } cases[] = {
+        {"", nullptr, true, ""},
+        {"a4paper", nullptr, true, "a4paper"},
+        {"a4paper", "a5paper,landscape", true, "a5paper,landscape"},
+        {"a4paper", "changed", false, "a4paper"},
+    };
+    for (const auto& c : cases) {
+        CTextEntryDlg entry(nullptr, GetAppResourceHandle());
+        EXPECT_EQ(entry.windowTitle().toStdString(), "Edit Text");
+        entry.SetText(c.in);
+        EXPECT_EQ(entry.Edit()->text().toStdString(), c.in);
+        if (c.typed) entry.Edit()->setText(c.typed);
+        if (c.ok) entry.accept();
+        else entry.reject();
+        EXPECT_EQ(entry.Text(), c.out) << c.in << " -> " << (c.typed ? c.typed : "(as shown)");
+    }
 }
 
 }  // namespace
