@@ -4,8 +4,13 @@ namespace {
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// A byte that the reading turns into a character of another form.
-bool FormByte(unsigned char c) { return c >= 0x80 || c == '\\' || c == '`' || c == '\'' || c == '"' || c == '-' || c == '~'; }
+// A byte that the reading turns into a character the writer gives another
+// form ("<" is written \TEXTsymbol{<}: a package may give the bare
+// character a meaning of its own, as a short \verb does "|").
+bool FormByte(unsigned char c)
+{
+    return c >= 0x80 || c == '\\' || c == '`' || c == '\'' || c == '"' || c == '-' || c == '~' || c == '<' || c == '>' || c == '|';
+}
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
