@@ -51,9 +51,3 @@ std::unique_ptr<KeptSourceForm> KeptSourceForm::For(std::string_view source, std
     if (letters < source.size() && letters > 0 && source[letters - 1] == '\\') return nullptr;
     return std::unique_ptr<KeptSourceForm>(new KeptSourceForm(source, units));
 }
-
-std::unique_ptr<KeptSourceForm> KeptSourceForm::ForWritten(std::string_view source, std::string_view written)
-{
-    if (source.empty() || source == written || !WellFormed(source)) return nullptr;
-    return std::unique_ptr<KeptSourceForm>(new KeptSourceForm(source, written));
-}

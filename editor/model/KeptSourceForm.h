@@ -21,24 +21,13 @@ public:
     // would then decide).
     static std::unique_ptr<KeptSourceForm> For(std::string_view source, std::u16string_view units);
 
-    // A formula's text (source) beside what the editor writes for the
-    // formula as read (written): null when the two are the same or the
-    // source does not read back as it stands. The editor's form of a formula
-    // drops the author's blanks, braces and spellings (R'' for R^{\prime
-    // \prime}); while the formula writes the same, its source is written.
-    static std::unique_ptr<KeptSourceForm> ForWritten(std::string_view source, std::string_view written);
-
     // The node still holds the characters it was read with.
     bool Matches(std::u16string_view units) const { return units == units_; }
-    // The formula still writes what it wrote when it was read.
-    bool MatchesWritten(std::string_view written) const { return written == written_; }
     const std::string& Source() const { return source_; }
 
 private:
     KeptSourceForm(std::string_view source, std::u16string_view units) : source_(source), units_(units) {}
-    KeptSourceForm(std::string_view source, std::string_view written) : source_(source), written_(written) {}
 
     std::string source_;
     std::u16string units_;
-    std::string written_;
 };

@@ -13,7 +13,6 @@
 #include "IncludedGraphic.h"
 #include "ListNode.h"
 #include "MarkupText.h"
-#include "MathNode.h"
 #include "PropList.h"
 #include "SpecCharNode.h"
 #include "TagRef.h"
@@ -830,9 +829,6 @@ void KeepSourceForm(Element& node, const TextRun& scanner, int start)
     const std::string_view source(scanner.Text() + start, static_cast<std::size_t>(end - start));
     if (node.Kind() == kKindWord) static_cast<WordNode&>(node).KeepSourceForm(source);
     else if (node.Kind() == kKindSpecChar) static_cast<SpecCharNode&>(node).KeepSourceForm(source);
-    else if (node.Kind() == kKindMath) {
-        if (auto* formula = dynamic_cast<MathNode*>(&node)) formula->KeepSourceForm(source);
-    }
 }
 
 }  // namespace

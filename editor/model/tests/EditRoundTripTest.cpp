@@ -179,8 +179,6 @@ TEST_F(EditRoundTripTest, UntouchedWordsKeepTheAuthorsForm)
         {"r\\U{e9}sum\\U{e9} and caf\\'{e}", 5, "r\\U{e9}sum\\U{e9} and cxaf\xe9"},
         {"``Quoted'' Fran\\c cois", 5, "``Quoted'' Fxran\xe7ois"},
         {"pages 1--2 and \\U{201c}x\\U{201d}", 3, "pages 1x--2 and \\U{201c}x\\U{201d}"},
-        // A formula keeps the author's blanks and braces.
-        {"ab $ {x} ^{2} $ and $y$", 1, "axb $ {x} ^{2} $ and $y$"},
     };
     for (const Case& c : cases) {
         DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
