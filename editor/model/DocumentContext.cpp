@@ -336,7 +336,6 @@ std::unique_ptr<Element> DocumentContext::MakeLeadin(EngineRequest* request, boo
 std::uint16_t DocumentContext::ReadRoot(const char* text, std::uint32_t length, TagProperties* tags)
 {
     TextRun reader(text, static_cast<int>(length), tags);
-    reader.SetKeepsSourceForms(true);
     return root_->ReadContent(this, 1, &reader);
 }
 

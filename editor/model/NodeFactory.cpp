@@ -819,13 +819,11 @@ std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint
 
 namespace {
 
-// A word, a character or a formula of a stored paragraph keeps the text it
-// was read from (start to the first token it did not take), so that an
-// edited paragraph writes back the author's form of what the user did not
-// touch.
+// A word or a character of running text keeps the text it was read from
+// (start to the first token it did not take), so that an edited paragraph
+// writes back the author's form of what the user did not touch.
 void KeepSourceForm(Element& node, const TextRun& scanner, int start)
 {
-    if (!scanner.KeepsSourceForms()) return;
     const int end = scanner.Token().consumed ? scanner.Position() : scanner.TokenStart();
     if (start < 0 || end <= start || end > scanner.Length()) return;
     const std::string_view source(scanner.Text() + start, static_cast<std::size_t>(end - start));

@@ -100,9 +100,9 @@ TextRun::TextRun(const char* text, int length, TagProperties* tags)
 {}
 
 TextRun::TextRun(const TextRun& other)
-    : text_(other.text_), pos_(other.pos_), tokenStart_(other.tokenStart_), keepsForms_(other.keepsForms_), length_(other.length_),
-      wordMode_(other.wordMode_), mathMode_(other.mathMode_), displayZone_(other.displayZone_), mode_(other.mode_),
-      token_(std::make_unique<TextToken>(*other.token_)), tags_(other.tags_), nesting_(other.nesting_), aux_(other.aux_)
+    : text_(other.text_), pos_(other.pos_), tokenStart_(other.tokenStart_), length_(other.length_), wordMode_(other.wordMode_),
+      mathMode_(other.mathMode_), displayZone_(other.displayZone_), mode_(other.mode_), token_(std::make_unique<TextToken>(*other.token_)),
+      tags_(other.tags_), nesting_(other.nesting_), aux_(other.aux_)
 {}
 
 TextRun& TextRun::operator=(const TextRun& other)
@@ -111,7 +111,6 @@ TextRun& TextRun::operator=(const TextRun& other)
         text_ = other.text_;
         pos_ = other.pos_;
         tokenStart_ = other.tokenStart_;
-        keepsForms_ = other.keepsForms_;
         length_ = other.length_;
         wordMode_ = other.wordMode_;
         mathMode_ = other.mathMode_;

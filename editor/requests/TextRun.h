@@ -78,11 +78,6 @@ public:
     // Where the current token's text starts (with the tokens of kind 0
     // passed over before it): the token spans TokenStart() to Position().
     int TokenStart() const { return tokenStart_; }
-    // The reader of a stored paragraph asks the nodes to keep the text they
-    // were read from (text typed, pasted or answered is written in the
-    // editor's form).
-    bool KeepsSourceForms() const { return keepsForms_ != 0; }
-    void SetKeepsSourceForms(bool on) { keepsForms_ = on ? 1 : 0; }
     void SetPosition(int pos) { pos_ = pos < 0 ? 0 : (pos > length_ ? length_ : pos); }
     int Length() const { return length_; }
     bool WordMode() const { return wordMode_ != 0; }
@@ -122,7 +117,6 @@ private:
     const char* text_;
     std::int32_t pos_;
     std::int32_t tokenStart_ = 0;
-    std::uint8_t keepsForms_ = 0;
     std::int32_t length_;
     std::uint8_t wordMode_;
     std::int32_t mathMode_;
